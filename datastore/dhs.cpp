@@ -1,0 +1,54 @@
+#include "datastore/dhs.h"
+
+#include <algorithm>
+#include <new>
+#include <string>
+
+namespace brx {
+
+Word& BufferArea::at(Word k) {
+    if (k >= 1 && k <= static_cast<Word>(main_.size())) return main_[static_cast<std::size_t>(k - 1)];
+    if (k >= kExtendedBase && k - kExtendedBase < static_cast<Word>(ext_.size()))
+        return ext_[static_cast<std::size_t>(k - kExtendedBase)];
+    throw DhsIndexError("buffer area index out of range: " + std::to_string(k));
+}
+
+std::span<Word> BufferArea::words(Word k, Word n) {
+    if (n <= 0) return {};
+    if (k >= 1 && n <= static_cast<Word>(main_.size()) && k <= static_cast<Word>(main_.size()) - n + 1)
+        return {main_.data() + (k - 1), static_cast<std::size_t>(n)};
+    if (k >= kExtendedBase && n <= static_cast<Word>(ext_.size()) &&
+        k - kExtendedBase <= static_cast<Word>(ext_.size()) - n)
+        return {ext_.data() + (k - kExtendedBase), static_cast<std::size_t>(n)};
+    throw DhsIndexError("buffer area range out of range: " + std::to_string(k) + " + " +
+                        std::to_string(n));
+}
+
+void BufferArea::resize_main(Word lengt) {
+    main_.resize(static_cast<std::size_t>(std::max<Word>(lengt, 1)), 0);
+    main_[0] = kFileBlock;
+}
+
+void BufferArea::clear_main() { std::fill(main_.begin() + 1, main_.end(), 0); }
+
+bool BufferArea::allocate_extended(Word n) {
+    ext_.clear();
+    if (n <= 0) return true;
+    try {
+        ext_.assign(static_cast<std::size_t>(n), 0);
+    } catch (const std::bad_alloc&) {
+        ext_.clear();
+        return false;
+    } catch (const std::length_error&) {
+        ext_.clear();
+        return false;
+    }
+    return true;
+}
+
+DhsState& dhs_state() {
+    static DhsState state;
+    return state;
+}
+
+}  // namespace brx

@@ -1,0 +1,239 @@
+// The data store's state: its parameters, the buffer area W(1..LENGT) with
+// the extended area, the control words kept beside it, the transfer packet
+// and the small bits of state the engine's routines share.
+//
+// What holds:
+//  - every quantity of the data store is an 8-byte signed word (Word);
+//  - the buffer area and the extended area are ONE index space over storage
+//    the engine owns: indices 1..LENGT reach the main area, indices from
+//    kExtendedBase on reach the extended area; every access is bounds-checked
+//    (a bad index is a program fault and throws DhsIndexError);
+//  - W(1) holds 19, the length of a file block, from program load on;
+//  - file number f (data files 1..NMDF, save files NMDF+1..NMDF+NSF, then
+//    the master file and the CD-file) has the block of 19 words that ends at
+//    its entry index K = 19 f; see the table of words below;
+//  - the error word IERR is sticky: every routine returns at once while it is
+//    negative.
+//
+// File entry words (K = 19 x f):
+//   K-17..K-11 unit entry of the system I/O level (unit index INDU = K-18):
+//              INDU+1 size, +2 position, +3 unit number, +4 sector length,
+//              +5 organisation, +6 transfer count, +7 handle
+//   K-10  read-only flag (-1: the file may only be read)
+//   K-9   next extension entry      K-8  asynchronous direct mode word
+//   K-7   pending direct transfer   K-6  pending buffer word
+//   K-5   precision word 1000 x IPREC + DPREC
+//   K-4   sector size               K-3  capacity (last word address)
+//   K-2   unit index                K-1, K  chain links (LRU, MRU)
+//   K+1   written length
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "base/fixed_text.h"
+
+namespace brx {
+
+using Word = std::int64_t;
+
+inline constexpr Word kFileBlock = 19;      // words of one file block
+inline constexpr Word kBufferHead = 5;      // control words of a buffer record (NWR + 5)
+inline constexpr Word kExtendedBase = Word{1} << 40;  // first index of the extended area
+inline constexpr Word kMaxUnits = 100;      // unit ordinals of IOPT00
+inline constexpr Word kTrue = -1;           // logical true in a word
+
+// Entry word offsets relative to K = 19 x f.
+namespace entry {
+inline constexpr Word kReadOnly = -10;
+inline constexpr Word kNextExtension = -9;
+inline constexpr Word kAsyncDirect = -8;
+inline constexpr Word kPendingDirect = -7;
+inline constexpr Word kPendingBuffer = -6;
+inline constexpr Word kPrecision = -5;
+inline constexpr Word kSectorSize = -4;
+inline constexpr Word kCapacity = -3;
+inline constexpr Word kUnitIndex = -2;
+inline constexpr Word kChainBack = -1;
+inline constexpr Word kChainFwd = 0;
+inline constexpr Word kWritten = 1;
+}  // namespace entry
+
+// Unit entry word offsets relative to the unit index INDU.
+namespace unit {
+inline constexpr Word kSize = 1;
+inline constexpr Word kPosition = 2;
+inline constexpr Word kNumber = 3;
+inline constexpr Word kSectorLength = 4;
+inline constexpr Word kOrganisation = 5;
+inline constexpr Word kCount = 6;
+inline constexpr Word kHandle = 7;
+}  // namespace unit
+
+// Buffer record word offsets relative to the buffer index B.
+namespace buf {
+inline constexpr Word kBack = -1;
+inline constexpr Word kFwd = 0;
+inline constexpr Word kSector = 1;   // 0-based word offset of the sector in its file
+inline constexpr Word kOwner = 2;    // +K changed, -K clean, 0 free
+inline constexpr Word kStamp = 3;
+inline constexpr Word kData = 4;     // first data word
+}  // namespace buf
+
+class DhsIndexError : public std::out_of_range {
+public:
+    using std::out_of_range::out_of_range;
+};
+
+// W(1..LENGT) and the extended area as one bounds-checked index space.
+class BufferArea {
+public:
+    Word& operator()(Word k) { return at(k); }
+    Word operator()(Word k) const { return const_cast<BufferArea*>(this)->at(k); }
+    // n contiguous words from index k, all inside one region (checked).
+    std::span<Word> words(Word k, Word n);
+
+    // Main area of lengt words; W(1) = 19. Contents from index 2 on are kept
+    // up to the smaller length.
+    void resize_main(Word lengt);
+    Word main_length() const { return static_cast<Word>(main_.size()); }
+    // Set all words W(2)..W(LENGT) to 0.
+    void clear_main();
+
+    // The extended area of n words at kExtendedBase; false when the memory
+    // cannot be had (nothing allocated then).
+    bool allocate_extended(Word n);
+    Word extended_length() const { return static_cast<Word>(ext_.size()); }
+    void release_extended() { ext_.clear(); ext_.shrink_to_fit(); }
+
+private:
+    Word& at(Word k);
+    std::vector<Word> main_ = std::vector<Word>(1, kFileBlock);
+    std::vector<Word> ext_;
+};
+
+// The named parameters (IDHS00). LMASY, LASY and LZERO are logicals.
+struct DhsParameters {
+    Word IERR = 0;
+    Word IW = 6;
+    Word MAXSUB = 36;
+    Word NWORK = 1000000;
+    Word NIWORK = 1000000;
+    std::array<Word, 9> IPSW{};  // IPSW01..IPSW09
+    Word IPSWCD = 0;
+    Word IPSWMD = 0;
+    Word IPSWAL = 0;
+    Word IPSWSA = 0;
+    Word LENGT = 1000000;
+    Word NWR = 1024;
+    Word NWS = 64;
+    Word NIPRL = 1;
+    Word LENEXT = 0;
+    Word NBYIN = 8;
+    bool LMASY = false;
+    bool LASY = false;
+    bool LZERO = true;
+    Word IZERO = 0;
+    Word DIRTRA = 16000;
+    Word FSAVE = 0;
+    Word NSPI = 2;
+    Word MEMA = 0, MEMH = 0, MEMR = 0, MEMP = 0, MEMV = 0;
+};
+
+// The data store's record of the transfer in progress (read by MDTR02).
+// Operation codes: 1 IBWT, 2 IBRD, 3 IERR, 4 MAWT, 5 MARD, 6 FLSH, 7 IAWT,
+// 8 IARD, 9 ICHK.
+struct TransferPacket {
+    Word op = 0;
+    Word file = 0;       // file entry index K
+    Word remaining = 0;  // words remaining
+    Word offset = 0;     // current 0-based word offset
+    Word position = 1;   // 1-based position in the caller's array
+    Word buffer = 0;     // buffer index
+    Word status = 0;     // status of the last level-00 call
+};
+
+// Control values of the CD storage (control data arrays).
+struct CdStorage {
+    Word stride = 4;
+    Word km = 0;            // master file entry index
+    Word kc = 0;            // CD-file entry index, base of the CD table
+    Word master_pages = 0;  // pages in use on the master file
+    Word cd_pages = 0;      // pages in use on the CD-file
+    Word rw_switch = 2;     // 1 while NCDW01 writes, 2 otherwise
+};
+
+struct DhsState {
+    DhsParameters par;
+    BufferArea w;
+
+    // Global words kept beside the buffer area.
+    Word lengt = 0;        // LENGT in force since the last initialisation
+    Word next_free = 0;    // next free index of the buffer area
+    Word pool_header = 0;  // H, the pool header index (0: pool not open)
+    Word nwr = 0;          // buffer size in force
+    Word nbuf = 0;         // number of buffers
+    Word nmdf = 0;         // data files in the table
+    Word nsf = 0;          // save files
+    Word ncdf = 0;         // CD-files (0 or 2)
+    Word ncda = 0;         // control data arrays
+    Word use_counter = 1;  // the pool's use counter
+    Word first_buffer = 0; // index of the first main buffer
+    bool pool_opened_once = false;  // the extended area is asked for once a run
+
+    // Initialisation state.
+    Word nmdf_asked = 0;
+    Word nsf_asked = 0;
+    bool reinit = false;
+    FixedText version = FixedText(30);
+    std::vector<Word> mmdfu;  // units of the data files of the last OPEN00
+    std::vector<Word> maxl;   // their capacities
+
+    CdStorage cd;
+    TransferPacket packet;
+    Word trace_lines = 0;
+    bool area_warning_given = false;  // the once-a-run warning of IAMS03
+
+    // Start counters (CNTI00/CNTG00, FLGS00/FLGG00).
+    std::int32_t start_count = 0;
+    std::int32_t flag_word = 0;
+
+    // Per-unit options (IOPT00): -2 detect, 1 forced swap, 2 found swapped.
+    std::array<Word, kMaxUnits> unit_options = make_unit_options();
+
+    // Names of the open data files by file number (index 0 unused).
+    std::vector<std::string> file_names;
+
+    static std::array<Word, kMaxUnits> make_unit_options() {
+        std::array<Word, kMaxUnits> a{};
+        a.fill(-2);
+        return a;
+    }
+};
+
+DhsState& dhs_state();
+// Close every file the data store holds open and return it to the state of
+// program load (for tests and for a fresh start).
+void reset_datastore();
+
+// Short forms.
+inline DhsParameters& dhs_par() { return dhs_state().par; }
+inline BufferArea& W() { return dhs_state().w; }
+inline Word& IERR() { return dhs_state().par.IERR; }
+
+// An 8-byte value kept as two 4-byte words in the head records, low word
+// first, so that it reads back on a machine of either byte order.
+inline void split_word(Word v, std::int32_t& low, std::int32_t& high) {
+    low = static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(v)));
+    high = static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(v) >> 32));
+}
+inline Word join_word(std::int32_t low, std::int32_t high) {
+    return static_cast<Word>((static_cast<std::uint64_t>(static_cast<std::uint32_t>(high)) << 32) |
+                             static_cast<std::uint32_t>(low));
+}
+
+}  // namespace brx

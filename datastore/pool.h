@@ -1,0 +1,57 @@
+// Buffer pool: sector buffers of NWR words in the buffer area (and the
+// extended area), found through a hashing table, kept in recency order per
+// file, stolen least-recently-used across files, written back when changed.
+//
+// States of a buffer: free (owner 0, in the free chain), clean (owner -K, in
+// file K's chain), changed (owner +K, in K's chain). Reading makes a buffer
+// clean, writing makes it changed, write-back makes it clean, stealing makes
+// it the requesting file's, closing a file returns its buffers to the free
+// chain after write-back.
+//
+// Pool header at H: H-1, H free chain links; H+1 first index of the
+// extended area (0 none); H+2 NHASH; H+4.. hash slots. A slot holds 0, the
+// one buffer that maps to it, or -n when n buffers map to it.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "datastore/dhs.h"
+
+namespace brx {
+
+void BUOP01();
+// Memory size in bytes from the configuration lines (MSIZE keys); 0 none.
+void MSIZ01(std::string_view name, Word& size);
+// Buffer holding the sector of OFFSET in file K, or 0 (N then reduced to
+// the words up to the first later sector in the pool; 0 on a hit).
+Word IBTS02(Word k, Word offset, Word unused, Word& n);
+// A buffer for file K, sector S (IB > 0: that buffer); negative on failure.
+Word IBGT02(Word k, Word s, Word ib, Word unused);
+// Read / write NW words at 1-based word address IPT of file K.
+Word IBRD02(Word k, Word nw, std::span<Word> a, Word& ipt);
+Word IBWT02(Word k, Word nw, std::span<Word> a, Word& ipt);
+void FLSH02(Word ifile);
+Word PKGT02();
+
+// Hash slot of (entry index K, sector offset S).
+Word hash_slot(Word k, Word s);
+// Words of the hash slot h: W(H + 4 + h).
+Word& hash_word(Word h);
+// Chain primitives over the buffer area (anchors and buffers alike).
+void chain_unlink(Word b);
+void chain_push_front(Word anchor, Word b);
+void chain_push_back(Word anchor, Word b);
+// Stamp a buffer with the use counter.
+void pool_stamp(Word b);
+// Statistics of the pool since it was opened (for benchmarks and tests).
+struct PoolStats {
+    Word hits = 0;
+    Word misses = 0;
+    Word steals = 0;
+    Word write_backs = 0;
+    Word direct_words = 0;
+};
+PoolStats& pool_stats();
+
+}  // namespace brx

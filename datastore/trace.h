@@ -1,0 +1,11 @@
+// Transfer trace: one line showing the transfer in progress (the
+// TransferPacket) at trace point P, with a column header every 25 lines.
+#pragma once
+
+#include "datastore/dhs.h"
+
+namespace brx {
+
+void MDTR02(Word p);
+
+}  // namespace brx
