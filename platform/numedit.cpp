@@ -1,0 +1,386 @@
+// Numeric field editing. Every output form is built from the digits that
+// std::to_chars gives at the precision the form needs (correctly rounded from
+// the binary value), laid out by the form's rules, then placed right-justified
+// in the field or replaced by '*' when it does not fit. No printf family on
+// any path: the E form is written tens of millions of times per file.
+#include "platform/numedit.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <system_error>
+
+namespace brx::numedit {
+namespace {
+
+// Digits and widths beyond these are refused with a field of '*': no form
+// the program writes comes near them, and they bound the work buffers.
+constexpr int kMaxDigits = 120;
+constexpr int kMaxWidth = 400;
+
+void stars(char* out, int w) { std::memset(out, '*', static_cast<std::size_t>(w)); }
+
+// Put text (n characters) right-justified into the w-character field.
+void place(char* out, int w, const char* text, int n) {
+    if (n > w) {
+        stars(out, w);
+        return;
+    }
+    std::memset(out, ' ', static_cast<std::size_t>(w - n));
+    std::memcpy(out + (w - n), text, static_cast<std::size_t>(n));
+}
+
+// NaN and the infinities in any real form. True when v was one of them.
+bool edit_special(char* out, double v, int w) {
+    if (std::isnan(v)) {
+        place(out, w, "NaN", 3);
+        return true;
+    }
+    if (std::isinf(v)) {
+        if (!std::signbit(v)) {
+            if (w >= 8)
+                place(out, w, "Infinity", 8);
+            else
+                place(out, w, "Inf", 3);
+        } else {
+            if (w >= 9)
+                place(out, w, "-Infinity", 9);
+            else
+                place(out, w, "-Inf", 4);
+        }
+        return true;
+    }
+    return false;
+}
+
+// |v| (finite, above 0) rounded to s significant digits (1 <= s <=
+// kMaxDigits), as the fraction 0.DDDD times 10^exp10. The digits are written
+// into buf (at least kMaxDigits + 8 characters) and digits points at them.
+struct Rounded {
+    const char* digits;
+    int exp10;
+};
+
+Rounded round_to_significant(char* buf, double a, int s) {
+    // "d.ddd...e-XXX" from buf[1]: s digits, the point, 'e', sign, exponent.
+    const auto r = std::to_chars(buf + 1, buf + s + 8, a, std::chars_format::scientific, s - 1);
+    const char* p = buf + 2;
+    const char* digits = buf + 1;
+    if (s > 1) {
+        // Close the digits up over the point: buf[2 .. s+1].
+        buf[2] = buf[1];
+        digits = buf + 2;
+        p += s;
+    }
+    ++p;  // 'e'
+    const bool eneg = *p++ == '-';
+    int x = 0;
+    while (p < r.ptr) x = x * 10 + (*p++ - '0');
+    return {digits, (eneg ? -x : x) + 1};
+}
+
+// The E form written straight into the w-character field, right-justified,
+// or '*' when it does not fit.
+void write_e(char* out, double v, int w, int scale, int s) {
+    const double a = std::fabs(v);
+    std::array<char, kMaxDigits + 8> buf;
+    const char* digits = buf.data();
+    int out_exp = 0;
+    if (a == 0.0) {
+        std::memset(buf.data(), '0', static_cast<std::size_t>(s));
+    } else {
+        const Rounded r = round_to_significant(buf.data(), a, s);
+        digits = r.digits;
+        out_exp = r.exp10 - scale;
+    }
+    const int ae = out_exp < 0 ? -out_exp : out_exp;
+    if (ae > 999) {
+        stars(out, w);
+        return;
+    }
+    const bool neg = std::signbit(v) && a != 0.0;
+    // sign, mantissa digits, point, zeros of a negative scale, exponent.
+    int len = (neg ? 1 : 0) + s + 1 + (scale < 0 ? -scale : 0) + 4;
+    // The optional zero of 0.DDDD only when the field has room for it.
+    const bool lead_zero = scale <= 0 && len < w;
+    if (lead_zero) ++len;
+    if (len > w) {
+        stars(out, w);
+        return;
+    }
+    std::memset(out, ' ', static_cast<std::size_t>(w - len));
+    char* q = out + (w - len);
+    if (neg) *q++ = '-';
+    if (scale <= 0) {
+        if (lead_zero) *q++ = '0';
+        *q++ = '.';
+        for (int i = 0; i < -scale; ++i) *q++ = '0';
+        std::memcpy(q, digits, static_cast<std::size_t>(s));
+        q += s;
+    } else {
+        std::memcpy(q, digits, static_cast<std::size_t>(scale));
+        q += scale;
+        *q++ = '.';
+        std::memcpy(q, digits + scale, static_cast<std::size_t>(s - scale));
+        q += s - scale;
+    }
+    const char esign = out_exp < 0 ? '-' : '+';
+    if (ae <= 99) {
+        *q++ = 'E';
+        *q++ = esign;
+    } else {
+        *q++ = esign;
+        *q++ = static_cast<char>('0' + ae / 100);
+    }
+    *q++ = static_cast<char>('0' + (ae / 10) % 10);
+    *q = static_cast<char>('0' + ae % 10);
+}
+
+// The F form laid out into line; returns its length (-1 when it cannot fit w).
+int layout_f(char* line, double v, int w, int d) {
+    const double a = std::fabs(v);
+    // Integer digits alone beyond the width: no need to produce them.
+    if (a >= 1e300 || (w < 300 && a >= std::pow(10.0, w))) return -1;
+    std::array<char, kMaxWidth + kMaxDigits + 8> buf;
+    const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), a, std::chars_format::fixed, d);
+    if (r.ec != std::errc{}) return -1;
+    const char* b = buf.data();
+    const int n = static_cast<int>(r.ptr - b);
+    const int int_len = d > 0 ? n - d - 1 : n;
+    bool all_zero = true;
+    for (const char* p = b; p < r.ptr; ++p)
+        if (*p >= '1' && *p <= '9') {
+            all_zero = false;
+            break;
+        }
+    const bool neg = std::signbit(v) && !all_zero;
+    // The lone zero in front of the point may go when the field is too narrow.
+    const bool zero_int = int_len == 1 && b[0] == '0';
+    const int full = (neg ? 1 : 0) + int_len + 1 + d;
+    const bool drop_zero = zero_int && d > 0 && full > w;
+    if (full - (drop_zero ? 1 : 0) > w) return -1;
+    char* q = line;
+    if (neg) *q++ = '-';
+    if (!drop_zero) {
+        std::memcpy(q, b, static_cast<std::size_t>(int_len));
+        q += int_len;
+    }
+    *q++ = '.';
+    if (d > 0) {
+        std::memcpy(q, b + int_len + 1, static_cast<std::size_t>(d));
+        q += d;
+    }
+    return static_cast<int>(q - line);
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\0'; }
+
+std::string_view trim_field(std::string_view f) {
+    std::size_t b = 0, e = f.size();
+    while (b < e && is_blank(f[b])) ++b;
+    while (e > b && is_blank(f[e - 1])) --e;
+    return f.substr(b, e - b);
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+template <class F>
+std::string as_string(int w, F&& edit) {
+    if (w <= 0) return {};
+    std::string s(static_cast<std::size_t>(w), ' ');
+    edit(s.data());
+    return s;
+}
+
+}  // namespace
+
+void edit_i_to(char* out, std::int64_t v, int w) {
+    if (w <= 0) return;
+    std::array<char, 24> buf;
+    const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), v);
+    place(out, w, buf.data(), static_cast<int>(r.ptr - buf.data()));
+}
+
+void edit_f_to(char* out, double v, int w, int d) {
+    if (w <= 0) return;
+    if (edit_special(out, v, w)) return;
+    if (d < 0 || d > kMaxDigits || w > kMaxWidth) {
+        stars(out, w);
+        return;
+    }
+    std::array<char, kMaxWidth + kMaxDigits + 8> line;
+    const int n = layout_f(line.data(), v, w, d);
+    if (n < 0)
+        stars(out, w);
+    else
+        place(out, w, line.data(), n);
+}
+
+void edit_e_to(char* out, double v, int w, int d, int scale) {
+    if (w <= 0) return;
+    if (edit_special(out, v, w)) return;
+    // Significant digits: d + k for a scale -d < k <= 0, d + 1 for 0 < k < d + 2.
+    int s = 0;
+    if (d >= 0 && d <= kMaxDigits) {
+        if (scale <= 0 && scale > -d)
+            s = d + scale;
+        else if (scale > 0 && scale < d + 2)
+            s = d + 1;
+    }
+    if (s < 1 || s > kMaxDigits) {
+        stars(out, w);
+        return;
+    }
+    write_e(out, v, w, scale, s);
+}
+
+void edit_g_to(char* out, double v, int w, int d) {
+    if (w <= 0) return;
+    if (edit_special(out, v, w)) return;
+    if (d < 1 || d > kMaxDigits || w > kMaxWidth) {
+        stars(out, w);
+        return;
+    }
+    // Fixed point with d significant digits and four blanks behind when the
+    // value rounded to d digits lies in [0.1, 10^d) or is zero.
+    const double a = std::fabs(v);
+    int decimals = -1;
+    if (a == 0.0) {
+        decimals = d - 1;
+    } else {
+        std::array<char, kMaxDigits + 8> buf;
+        const int k = round_to_significant(buf.data(), a, d).exp10;
+        if (k >= 0 && k <= d) decimals = d - k;
+    }
+    if (decimals < 0) {
+        edit_e_to(out, v, w, d, 0);
+        return;
+    }
+    constexpr int kTrail = 4;
+    const int fw = w - kTrail;
+    std::array<char, kMaxWidth + kMaxDigits + 8> line;
+    const int n = fw > 0 ? layout_f(line.data(), v, fw, decimals) : -1;
+    if (n < 0) {
+        stars(out, w);
+        return;
+    }
+    place(out, fw, line.data(), n);
+    std::memset(out + fw, ' ', kTrail);
+}
+
+std::string edit_i(std::int64_t v, int w) {
+    return as_string(w, [&](char* p) { edit_i_to(p, v, w); });
+}
+std::string edit_f(double v, int w, int d) {
+    return as_string(w, [&](char* p) { edit_f_to(p, v, w, d); });
+}
+std::string edit_e(double v, int w, int d, int scale) {
+    return as_string(w, [&](char* p) { edit_e_to(p, v, w, d, scale); });
+}
+std::string edit_g(double v, int w, int d) {
+    return as_string(w, [&](char* p) { edit_g_to(p, v, w, d); });
+}
+
+int read_real(std::string_view field, double& v) {
+    const std::string_view f = trim_field(field);
+    if (f.empty()) {
+        v = 0.0;
+        return 0;
+    }
+    std::size_t i = 0;
+    bool neg = false;
+    if (f[i] == '+' || f[i] == '-') neg = f[i++] == '-';
+    // Mantissa: digits with at most one point, at least one digit.
+    const std::size_t mant_begin = i;
+    int ndigits = 0;
+    bool point = false;
+    for (; i < f.size(); ++i) {
+        if (is_digit(f[i]))
+            ++ndigits;
+        else if (f[i] == '.' && !point)
+            point = true;
+        else
+            break;
+    }
+    if (ndigits == 0) return kInputConversionError;
+    const std::string_view mant = f.substr(mant_begin, i - mant_begin);
+    // Exponent: a letter with an optional sign, or a sign alone.
+    long exp = 0;
+    if (i < f.size()) {
+        const char c = f[i];
+        if (c == 'E' || c == 'e' || c == 'D' || c == 'd' || c == 'Q' || c == 'q') {
+            ++i;
+        } else if (c != '+' && c != '-') {
+            return kInputConversionError;
+        }
+        bool eneg = false;
+        if (i < f.size() && (f[i] == '+' || f[i] == '-')) eneg = f[i++] == '-';
+        if (i == f.size() || !is_digit(f[i])) return kInputConversionError;
+        for (; i < f.size() && is_digit(f[i]); ++i)
+            if (exp < 1000000) exp = exp * 10 + (f[i] - '0');
+        if (i != f.size()) return kInputConversionError;
+        if (eneg) exp = -exp;
+    }
+    // mantissa 'e' exponent, for the exact decimal-to-binary conversion.
+    std::string big;
+    std::array<char, 128> small;
+    char* buf = small.data();
+    const std::size_t need = mant.size() + 16;
+    if (need > small.size()) {
+        big.resize(need);
+        buf = big.data();
+    }
+    std::memcpy(buf, mant.data(), mant.size());
+    char* q = buf + mant.size();
+    *q++ = 'e';
+    q = std::to_chars(q, buf + need, exp).ptr;
+    double x = 0.0;
+    const auto r = std::from_chars(buf, q, x, std::chars_format::general);
+    if (r.ec == std::errc::result_out_of_range) {
+        // Tell underflow (reads as zero) from overflow (an error) by the
+        // decimal exponent of the first significant digit.
+        long lead = 0;
+        bool seen_point = false, seen_digit = false;
+        for (char c : mant) {
+            if (c == '.') {
+                seen_point = true;
+            } else if (c != '0' || seen_digit) {
+                seen_digit = true;
+                if (seen_point) break;
+                ++lead;
+            } else if (seen_point) {
+                --lead;
+            }
+        }
+        if (lead + exp > 0) return kInputConversionError;
+        x = 0.0;
+    } else if (r.ec != std::errc{} || r.ptr != q) {
+        return kInputConversionError;
+    }
+    v = neg ? -x : x;
+    return 0;
+}
+
+int read_int(std::string_view field, std::int64_t& v) {
+    std::string_view f = trim_field(field);
+    if (f.empty()) {
+        v = 0;
+        return 0;
+    }
+    // One optional sign, then digits only (from_chars takes '-' but not '+').
+    if (f[0] == '+') {
+        f.remove_prefix(1);
+        if (f.empty() || !is_digit(f[0])) return kInputConversionError;
+    }
+    const std::size_t first_digit = f[0] == '-' ? 1 : 0;
+    if (f.size() <= first_digit || !is_digit(f[first_digit])) return kInputConversionError;
+    std::int64_t x = 0;
+    const auto r = std::from_chars(f.data(), f.data() + f.size(), x);
+    if (r.ec != std::errc{} || r.ptr != f.data() + f.size()) return kInputConversionError;
+    v = x;
+    return 0;
+}
+
+}  // namespace brx::numedit

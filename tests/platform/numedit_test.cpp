@@ -1,0 +1,235 @@
+#include "platform/numedit.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+namespace brx::numedit {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+struct ECase {
+    double v;
+    int w, d, scale;
+    const char* want;
+};
+
+TEST(NumeditE, Table) {
+    const ECase cases[] = {
+        // The interface-file forms.
+        {1.0, 16, 8, 1, "  1.00000000E+00"},
+        {-12.5, 16, 8, 1, " -1.25000000E+01"},
+        {1024.0, 16, 8, 1, "  1.02400000E+03"},
+        {0.0, 16, 8, 1, "  0.00000000E+00"},
+        {-0.0, 16, 8, 1, "  0.00000000E+00"},
+        {1e-5, 16, 8, 1, "  1.00000000E-05"},
+        {1.0, 24, 16, 1, "  1.0000000000000000E+00"},
+        {0.1, 24, 16, 1, "  1.0000000000000001E-01"},
+        {-0.1, 24, 16, 1, " -1.0000000000000001E-01"},
+        // Rounding at the last digit, with a carry into the exponent.
+        {2.0000000051, 16, 8, 1, "  2.00000001E+00"},
+        {2.0000000049, 16, 8, 1, "  2.00000000E+00"},
+        {9.999999999, 16, 8, 1, "  1.00000000E+01"},
+        // Exponents of three digits take the place of the letter.
+        {1e100, 16, 8, 1, "  1.00000000+100"},
+        {-1e-100, 16, 8, 1, " -1.00000000-100"},
+        {1e300, 16, 8, 1, "  1.00000000+300"},
+        {5e-324, 16, 8, 1, "  4.94065646-324"},
+        {1e100, 16, 8, 0, "  0.10000000+101"},
+        {1e99, 16, 8, 0, "  0.10000000+100"},
+        {1e98, 16, 8, 0, "  0.10000000E+99"},
+        // Scale 0: 0.dddd with the optional zero only when there is room.
+        {1.0, 16, 8, 0, "  0.10000000E+01"},
+        {-1.0, 16, 8, 0, " -0.10000000E+01"},
+        {0.0, 16, 8, 0, "  0.00000000E+00"},
+        {-1.5, 10, 3, 0, "-0.150E+01"},
+        {-1.5, 9, 3, 0, "-.150E+01"},
+        {-1.5, 8, 3, 0, "********"},
+        {1.0, 8, 3, 1, "********"},
+        // Other scale factors.
+        {1234.5, 12, 4, 2, "  12.345E+02"},
+        {1234.5, 12, 4, -1, "  0.0123E+05"},
+        {1.0, 8, 0, 1, "  1.E+00"},
+        {1.0, 8, 0, 0, "********"},
+        {1.0, 12, 3, -3, "************"},
+        {1.0, 12, 3, 5, "************"},
+        // NaN and infinities.
+        {kNaN, 16, 8, 1, "             NaN"},
+        {kInf, 16, 8, 1, "        Infinity"},
+        {-kInf, 16, 8, 1, "       -Infinity"},
+        {kInf, 5, 2, 1, "  Inf"},
+        {-kInf, 8, 2, 1, "    -Inf"},
+        {-kInf, 3, 2, 1, "***"},
+        {kNaN, 2, 1, 1, "**"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.v << " E" << c.w << "." << c.d << " scale " << c.scale);
+        EXPECT_EQ(edit_e(c.v, c.w, c.d, c.scale), c.want);
+        std::string buf(static_cast<std::size_t>(c.w) + 2, '#');
+        edit_e_to(buf.data() + 1, c.v, c.w, c.d, c.scale);
+        EXPECT_EQ(buf, "#" + std::string(c.want) + "#") << "edit_e_to writes exactly w characters";
+    }
+}
+
+struct FCase {
+    double v;
+    int w, d;
+    const char* want;
+};
+
+TEST(NumeditF, Table) {
+    const FCase cases[] = {
+        {1.0, 16, 2, "            1.00"},
+        {-1.0, 6, 2, " -1.00"},
+        // The optional leading zero goes only when the field would overflow.
+        {0.5, 4, 2, "0.50"},
+        {0.5, 3, 2, ".50"},
+        {-0.5, 5, 2, "-0.50"},
+        {-0.5, 4, 2, "-.50"},
+        {0.5, 2, 2, "**"},
+        {0.3, 3, 0, " 0."},
+        // Rounding from the exact binary value, ties to even.
+        {0.125, 5, 2, " 0.12"},
+        {0.135, 5, 2, " 0.14"},
+        {2.675, 6, 2, "  2.67"},
+        {2.5, 5, 0, "   2."},
+        {3.5, 5, 0, "   4."},
+        {99.96, 6, 1, " 100.0"},
+        // No minus sign on a zero.
+        {-0.001, 6, 2, "  0.00"},
+        {-0.0, 6, 2, "  0.00"},
+        // Overflow.
+        {1000.0, 6, 2, "******"},
+        {1000.0, 7, 2, "1000.00"},
+        {1e300, 10, 3, "**********"},
+        {-kInf, 12, 2, "   -Infinity"},
+        {kNaN, 4, 1, " NaN"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.v << " F" << c.w << "." << c.d);
+        EXPECT_EQ(edit_f(c.v, c.w, c.d), c.want);
+    }
+}
+
+TEST(NumeditI, Table) {
+    EXPECT_EQ(edit_i(42, 5), "   42");
+    EXPECT_EQ(edit_i(-42, 3), "-42");
+    EXPECT_EQ(edit_i(-42, 2), "**");
+    EXPECT_EQ(edit_i(0, 1), "0");
+    EXPECT_EQ(edit_i(std::numeric_limits<std::int64_t>::min(), 20), "-9223372036854775808");
+    EXPECT_EQ(edit_i(7, 0), "");
+}
+
+TEST(NumeditG, Table) {
+    const FCase cases[] = {
+        {1.0, 12, 5, "  1.0000    "},
+        {0.0, 12, 5, "  0.0000    "},
+        {-2.5, 12, 5, " -2.5000    "},
+        {123456.0, 12, 5, " 0.12346E+06"},
+        {0.05, 12, 5, " 0.50000E-01"},
+        // The choice is made on the value rounded to d digits.
+        {99999.49, 12, 5, "  99999.    "},
+        {99999.5, 12, 5, " 0.10000E+06"},
+        {0.0999999, 12, 5, " 0.10000    "},
+        {0.099999, 12, 5, " 0.99999E-01"},
+        {100.0, 24, 6, "             100.000    "},
+        {1e7, 24, 6, "            0.100000E+08"},
+        {1e-300, 14, 6, "  0.100000-299"},
+        {-1234567.0, 10, 6, "**********"},
+        {kNaN, 8, 3, "     NaN"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.v << " G" << c.w << "." << c.d);
+        EXPECT_EQ(edit_g(c.v, c.w, c.d), c.want);
+    }
+}
+
+TEST(NumeditRead, RealsAccepted) {
+    const struct {
+        const char* field;
+        double want;
+    } cases[] = {
+        {"  1.00000000E+00", 1.0},
+        {" -1.25000000E+01", -12.5},
+        {"  1.00000000+100", 1e100},
+        {"1.0-100", 1e-100},
+        {"1D3", 1000.0},
+        {"1d-3", 0.001},
+        {"2.5e2", 250.0},
+        {"1.0Q2", 100.0},
+        {".5", 0.5},
+        {"5.", 5.0},
+        {"+.5E-3", 0.0005},
+        {"  3.5  ", 3.5},
+        {"\t7\t", 7.0},
+        {"", 0.0},
+        {"     ", 0.0},
+        {"0.1", 0.1},
+        {"0.30000000000000004", 0.1 + 0.2},
+        {"16777217", 16777217.0},
+        {"1E-400", 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        double v = -99.0;
+        EXPECT_EQ(read_real(c.field, v), 0);
+        EXPECT_EQ(v, c.want);
+    }
+    double v = 0.0;
+    ASSERT_EQ(read_real("-1e-400", v), 0);
+    EXPECT_TRUE(v == 0.0 && std::signbit(v));
+}
+
+TEST(NumeditRead, RealsRefusedLeaveValue) {
+    for (const char* field : {"1E400", "-1.0+400", "1 2", "abc", ".", "1.2.3", "1E", "1E+", "E5", "+", "NaN",
+                              "inf", "--1", "1.0e5x", "1.0E5.0", "1,5", "0x10"}) {
+        SCOPED_TRACE(field);
+        double v = 42.0;
+        EXPECT_EQ(read_real(field, v), kInputConversionError);
+        EXPECT_EQ(v, 42.0);
+    }
+}
+
+TEST(NumeditRead, IntegersExact) {
+    const struct {
+        const char* field;
+        std::int64_t want;
+    } ok[] = {
+        {"42", 42},
+        {"  -42  ", -42},
+        {"+7", 7},
+        {"", 0},
+        {"16777217", 16777217},
+        {"9223372036854775807", std::numeric_limits<std::int64_t>::max()},
+        {"-9223372036854775808", std::numeric_limits<std::int64_t>::min()},
+    };
+    for (const auto& c : ok) {
+        SCOPED_TRACE(c.field);
+        std::int64_t v = -1;
+        EXPECT_EQ(read_int(c.field, v), 0);
+        EXPECT_EQ(v, c.want);
+    }
+    for (const char* field : {"9223372036854775808", "1.0", "1E3", "+-5", "-", "+", "1 2", "x"}) {
+        SCOPED_TRACE(field);
+        std::int64_t v = 5;
+        EXPECT_EQ(read_int(field, v), kInputConversionError);
+        EXPECT_EQ(v, 5);
+    }
+}
+
+// What the writer puts in a 1PE24.16 field the reader gets back bit for bit.
+TEST(NumeditRead, WideFieldRoundTrips) {
+    for (double x : {0.1, -1.0 / 3.0, 6.02214076e23, 1e-310, 1.7976931348623157e308, 123456789.123456789}) {
+        double back = 0.0;
+        ASSERT_EQ(read_real(edit_e(x, 24, 16, 1), back), 0) << x;
+        EXPECT_EQ(back, x);
+    }
+}
+
+}  // namespace
+}  // namespace brx::numedit
