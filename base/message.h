@@ -1,0 +1,121 @@
+// The message library MELDOR: the one way the program tells the user
+// anything.
+//
+// A message is built in a buffer of at most 24 lines of 80 characters: lines
+// are put (MSGPUT), runs of "$" in them are fields that the values fill in
+// order (MSGFIN, MSGFTX, MSGFRE), and the message is flushed with a severity
+// (MSGUSE). A flushed line goes to the journal hook (as a "%% " comment), to
+// the message window, to the message history and to the message output unit.
+//
+// Fields (FINDLC): a field starts at "$", or at ".", "E", "F", "G" directly
+// followed by "$".
+//   - "$$$$"      type I, width 4: an integer (right-justified) or a text
+//                 (left-justified);
+//   - "$$$$.$$"   type F, width 7, 2 decimals; "E" gives 1PEw.d, "G" Gw.d.
+// A value that does not fit fills its field with "*"; a value with no field
+// left is appended after one blank (after a non-stopping report).
+//
+// What holds:
+//   - only the program's own texts are scanned for fields: the text of a
+//     filled field and text appended by MSGATX, MSGAIN, MSGARE or MSGOPR is
+//     never taken for a field, whatever "$" it holds, so file names and
+//     titles from outside enter a message only as values;
+//   - the illegal-use report goes to the standard output unit, leaves the
+//     buffer as it is, and stops the program unless armed by "NO ABORT";
+//   - MSGSYS never returns: the report, WINDUP, WALK and exit code 1.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "base/fixed_text.h"
+
+namespace brx {
+
+inline constexpr int kMsgMaxLines = 24;
+inline constexpr int kMsgWidth = 80;
+inline constexpr int kMsgCapacity = kMsgMaxLines * kMsgWidth;
+inline constexpr int kMsgMaxStars = 10;
+
+// The buffer and its control words (MessageBuffer) with the library's private
+// words. Changed only through the routines below.
+struct MessageState {
+    int unit = 0;              // message output unit; <= 0: none
+    int journal_switch = 0;    // 0: never copied into the journal
+    int line_count = 0;        // lines in use
+    int scan = 1;              // next field searched from here (1..1920)
+    int nstars = 3;            // width of the star column
+    int mstaru = 2;            // highest star level
+    int default_level = 0;     // level of severities -1 and 99
+    int journal_threshold = 0; // -1: every level; else levels at or above it
+    std::array<int, 10> off{}; // off-counters of levels 0..9 (level 10 counts as 9)
+    int iwar = 2;              // lowest level of the warning class
+    int ierr = 4;              // lowest level of the error class
+    std::string lines = std::string(kMsgCapacity, ' ');
+    // Positions holding values (filled fields, appended texts): never fields.
+    std::array<bool, kMsgCapacity> literal{};
+
+    // Private words.
+    std::array<std::string, kMsgMaxLines> history;  // lines shown by the error box
+    int history_count = 0;
+    bool initialised = false;
+    bool ill_stops = true;     // the next illegal-use report stops the program
+    int log_state = 0;         // 0 not asked yet, 1 unit open, -1 unit not open
+    std::function<void(int, std::string_view)> journal_hook;
+};
+
+MessageState& message_state();
+// Back to the state at program load (uninitialised, no hook).
+void reset_message_state();
+
+// The main program's journal message hook (JNLMSG): called with code 2 and
+// the line for every message line that is to reach the journal.
+void set_journal_message_hook(std::function<void(int code, std::string_view text)> hook);
+
+// Initialise the library. MSTARU above 10 and NSTARS below MSTARU are
+// corrected (with a non-stopping report) and written back.
+void MELDOR(int iunit, int& nstars, int& mstaru);
+
+void MSGPUT(std::string_view text);
+void MSGOPR(int iostat);
+void MSGATX(int nblank, std::string_view text);
+void MSGAIN(int nblank, std::int64_t ival);
+void MSGARE(int nblank, double value, std::string_view form, int ndig);
+void MSGFIN(std::int64_t ival);
+void MSGFTX(std::string_view text);
+void MSGFRE(double value);
+// The field defines the form; FORM and NDIG are accepted and not used.
+void MSGFRE(double value, std::string_view form, int ndig);
+void MSGUSE(int isev);
+void MSGTAK(FixedText& text, int& nchar);
+void MSGCLR();
+[[noreturn]] void MSGSYS(std::string_view name);
+void MSGJNL(int iswtch, int ilevel);
+void MSGLVL(std::string_view option, int level);
+void MSGSEV(int ierr, int iwar);
+// Output switch: code -1 one line, code >= 0 the end of a message (class,
+// 10 plain text, +100 box), below -1 nothing.
+void MSGOUT(int code, int jcode, std::string_view text);
+
+// The next field from the scan position (internal; open for tests).
+struct DollarField {
+    int line = 0;       // 1..24
+    int column = 0;     // 1..80
+    int width = 0;
+    int decimals = 0;
+    char type = ' ';    // 'I', 'E', 'F', 'G'; blank when there is none
+};
+DollarField FINDLC();
+
+// Write TEXT to the message output unit, one record per line-feed piece.
+void MSGLOG(std::string_view text);
+// Illegal-use report; ROUTINE "NO ABORT" arms the next report not to stop.
+void MSGILL(std::string_view routine, std::string_view text, std::int64_t ivalue);
+
+void VERSION_10(FixedText& name, FixedText& title, FixedText& version, FixedText& update,
+                FixedText& notes, FixedText& date);
+
+}  // namespace brx
