@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/registry.h"
 #include "base/settings.h"
 
 extern char** environ;
@@ -40,9 +41,9 @@ const std::string& kept(std::optional<std::string>& slot, std::string (*query)()
 }
 
 std::string_view trim(std::string_view s) {
-    const auto b = s.find_first_not_of(" \t\r");
+    const auto b = s.find_first_not_of(" \t\r\n");
     if (b == std::string_view::npos) return {};
-    const auto e = s.find_last_not_of(" \t\r");
+    const auto e = s.find_last_not_of(" \t\r\n");
     return s.substr(b, e - b + 1);
 }
 
@@ -295,6 +296,30 @@ int SpawnQuoted(std::string_view file, const std::vector<std::string>& args, boo
 int StartProgram(std::string_view title, std::string_view file, const std::vector<std::string>& args, bool nowait) {
     (void)title;
     return SpawnQuoted(file, args, nowait);
+}
+
+std::vector<std::string> status_list_arguments() {
+    std::vector<std::string> args;
+    const auto program = GetVersionField("VERSION_0", "PROGRAM");
+    if (program && equal_nocase(*program, "KARVO MANAGER")) return args;
+    if (program && !program->empty()) args.push_back("/program=" + *program);
+    if (auto v = GetVersionField("VERSION_0", "VERSION")) {
+        std::string_view ver = trim(*v);
+        ver = ver.substr(0, ver.find(' '));
+        if (!ver.empty() && ver[0] == 'V') ver.remove_prefix(1);
+        if (!ver.empty() && ver[0] != 'D' && ver[0] != 'M') args.push_back("/version=" + std::string(ver));
+    }
+    return args;
+}
+
+void StartStatusList(int& istat) {
+    auto file = FindExecutable(0, "STATUS_MOTIF");
+    if (!file) file = FindExecutable(0, "status");
+    if (!file) {
+        istat = 1;
+        return;
+    }
+    istat = StartProgram("Status List", *file, status_list_arguments(), true) < 0 ? 1 : 0;
 }
 
 int PRCSID() { return static_cast<int>(static_cast<unsigned>(::getpid()) & 0x7fffffffu); }

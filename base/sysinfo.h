@@ -91,6 +91,15 @@ std::optional<std::string> FindExecutable(int useenv, std::string_view name);
 int SpawnQuoted(std::string_view file, const std::vector<std::string>& args, bool nowait);
 // SpawnQuoted(FILE, ARGS, NOWAIT); TITLE is not used.
 int StartProgram(std::string_view title, std::string_view file, const std::vector<std::string>& args, bool nowait);
+// The arguments for the suite's status-list program, from the version texts
+// registered as "VERSION_0": "/program=" + program name (not for KARVO
+// MANAGER) and "/version=" + version (first word, leading V dropped; not
+// when empty or beginning with D or M), each its own argument.
+std::vector<std::string> status_list_arguments();
+// Starts the suite's status-list program (STATUS_MOTIF, else status) for
+// this program without waiting. ISTAT 0 started, 1 no such program found or
+// it could not be started.
+void StartStatusList(int& istat);
 // The process number with its top bit cleared.
 int PRCSID();
 // The running program's file (from /proc/self/exe); none when unknown.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/sysinfo.h"
+#include "tests/base/env_guard.h"
 #include "tests/support/test_support.h"
 
 namespace brx {
@@ -24,27 +25,7 @@ protected:
     }
 };
 
-// Sets an environment variable for the scope of a test.
-class EnvVar {
-public:
-    EnvVar(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~EnvVar() {
-        if (old_)
-            ::setenv(name_.c_str(), old_->c_str(), 1);
-        else
-            ::unsetenv(name_.c_str());
-    }
-
-private:
-    std::string name_;
-    std::optional<std::string> old_;
-};
+using test::EnvVar;
 
 std::vector<std::string> items_of(const std::vector<FixedText>& v) {
     std::vector<std::string> r;
