@@ -1,0 +1,472 @@
+#include "base/vecmat.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace brx {
+
+namespace {
+
+// A broken rule of the caller: an array shorter than its dimensions say.
+template <typename T>
+void need(std::span<T> s, long long words, const char* routine) {
+    if (words > 0 && static_cast<long long>(s.size()) < words) {
+        throw std::invalid_argument(std::string(routine) + ": array of " + std::to_string(s.size()) +
+                                    " words where " + std::to_string(words) + " are needed");
+    }
+}
+
+// Element (i, j), 1-based, of a column-major matrix with n rows.
+constexpr std::size_t at(int i, int j, int n) {
+    return static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(n) + static_cast<std::size_t>(i - 1);
+}
+
+double dot(std::span<const float> a, std::span<const float> b, int n) {
+    double s = 0.0;
+    for (int i = 0; i < n; ++i) s += static_cast<double>(a[static_cast<std::size_t>(i)]) * b[static_cast<std::size_t>(i)];
+    return s;
+}
+
+double length(std::span<const float> a, int n) { return std::sqrt(dot(a, a, n)); }
+
+void cross(std::span<const float> a, std::span<const float> b, std::span<float> v, const char* routine) {
+    need(a, 3, routine);
+    need(b, 3, routine);
+    need(v, 3, routine);
+    const float x = a[1] * b[2] - a[2] * b[1];
+    const float y = a[2] * b[0] - a[0] * b[2];
+    const float z = a[0] * b[1] - a[1] * b[0];
+    v[0] = x;
+    v[1] = y;
+    v[2] = z;
+}
+
+// The points of the two lines, checked once for the closest-point routines.
+void need_lines(std::span<const float> p1, std::span<const float> p2, std::span<const float> q1,
+                std::span<const float> q2, int n, const char* routine) {
+    need(p1, n, routine);
+    need(p2, n, routine);
+    need(q1, n, routine);
+    need(q2, n, routine);
+}
+
+}  // namespace
+
+void VCROSS(std::span<const float> a, std::span<const float> b, std::span<float> v) { cross(a, b, v, "VCROSS"); }
+
+void VCROS2(std::span<const float> a, std::span<const float> b, std::span<float> v) { cross(a, b, v, "VCROS2"); }
+
+void VCDOTP(std::span<const float> a, std::span<const float> b, int n, float& s) {
+    need(a, n, "VCDOTP");
+    need(b, n, "VCDOTP");
+    s = n > 0 ? static_cast<float>(dot(a, b, n)) : 0.0f;
+}
+
+float VCLENG(int n, std::span<const float> a) {
+    need(a, n, "VCLENG");
+    return n > 0 ? static_cast<float>(length(a, n)) : 0.0f;
+}
+
+float VCDIST(int n, std::span<const float> a, std::span<const float> b) {
+    need(a, n, "VCDIST");
+    need(b, n, "VCDIST");
+    double s = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const double d = static_cast<double>(a[static_cast<std::size_t>(i)]) - b[static_cast<std::size_t>(i)];
+        s += d * d;
+    }
+    return static_cast<float>(std::sqrt(s));
+}
+
+void VCSCAL(std::span<const float> a, float s, int n, std::span<float> b) {
+    need(a, n, "VCSCAL");
+    need(b, n, "VCSCAL");
+    for (int i = 0; i < n; ++i) b[static_cast<std::size_t>(i)] = s * a[static_cast<std::size_t>(i)];
+}
+
+void VCNORM(std::span<const float> a, int n, std::span<float> b) {
+    need(a, n, "VCNORM");
+    need(b, n, "VCNORM");
+    if (n <= 0) return;
+    const double len = length(a, n);
+    for (int i = 0; i < n; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        b[k] = len == 0.0 ? a[k] : static_cast<float>(a[k] / len);
+    }
+}
+
+void MXMULT(std::span<const float> a, std::span<const float> b, std::span<float> p, int l, int m, int n) {
+    if (l <= 0 || m <= 0 || n <= 0) return;
+    need(a, static_cast<long long>(l) * m, "MXMULT");
+    need(b, static_cast<long long>(m) * n, "MXMULT");
+    need(p, static_cast<long long>(l) * n, "MXMULT");
+    for (int j = 1; j <= n; ++j) {
+        for (int i = 1; i <= l; ++i) {
+            double s = 0.0;
+            for (int k = 1; k <= m; ++k) s += static_cast<double>(a[at(i, k, l)]) * b[at(k, j, m)];
+            p[at(i, j, l)] = static_cast<float>(s);
+        }
+    }
+}
+
+void MXUNIT(std::span<float> a, int n, int m) {
+    if (n <= 0 || m <= 0) return;
+    need(a, static_cast<long long>(n) * m, "MXUNIT");
+    for (int j = 1; j <= m; ++j) {
+        for (int i = 1; i <= n; ++i) a[at(i, j, n)] = i == j ? 1.0f : 0.0f;
+    }
+}
+
+void MXCOPY(std::span<const float> a, std::span<float> b, int n, int m) {
+    if (n <= 0 || m <= 0) return;
+    const long long words = static_cast<long long>(n) * m;
+    need(a, words, "MXCOPY");
+    need(b, words, "MXCOPY");
+    std::copy_n(a.begin(), words, b.begin());
+}
+
+void MXSCAL(float s, std::span<const float> a, int n, int m, std::span<float> b) {
+    if (n <= 0 || m <= 0) return;
+    const long long words = static_cast<long long>(n) * m;
+    need(a, words, "MXSCAL");
+    need(b, words, "MXSCAL");
+    for (long long k = 0; k < words; ++k) b[static_cast<std::size_t>(k)] = s * a[static_cast<std::size_t>(k)];
+}
+
+void MXTRSQ(std::span<float> a, int n) {
+    if (n <= 0) return;
+    need(a, static_cast<long long>(n) * n, "MXTRSQ");
+    for (int j = 2; j <= n; ++j) {
+        for (int i = 1; i < j; ++i) std::swap(a[at(i, j, n)], a[at(j, i, n)]);
+    }
+}
+
+void MXLUDC(std::span<float> a, std::span<int> ipiv, int n, int& istat) {
+    if (n < 1) {
+        istat = -1;
+        return;
+    }
+    need(a, static_cast<long long>(n) * n, "MXLUDC");
+    need(ipiv, n, "MXLUDC");
+    auto piv = [&ipiv](int k) -> int& { return ipiv[static_cast<std::size_t>(k - 1)]; };
+    for (int k = 1; k <= n; ++k) piv(k) = k;
+    for (int i = 1; i <= n; ++i) {
+        int best = i;
+        for (int k = i + 1; k <= n; ++k) {
+            if (std::fabs(a[at(piv(k), i, n)]) > std::fabs(a[at(piv(best), i, n)])) best = k;
+        }
+        std::swap(piv(i), piv(best));
+        const int prow = piv(i);
+        const float pivot = a[at(prow, i, n)];
+        if (pivot == 0.0f) {
+            istat = -2;
+            return;
+        }
+        for (int k = i + 1; k <= n; ++k) {
+            const int row = piv(k);
+            const float f = a[at(row, i, n)] / pivot;
+            a[at(row, i, n)] = f;
+            for (int j = i + 1; j <= n; ++j) a[at(row, j, n)] -= f * a[at(prow, j, n)];
+        }
+    }
+    istat = 0;
+}
+
+void MXLUSV(std::span<const float> a, std::span<const int> ipiv, int n, std::span<float> x,
+            std::span<const float> b, int& istat) {
+    if (n < 1) {
+        istat = -1;
+        return;
+    }
+    need(a, static_cast<long long>(n) * n, "MXLUSV");
+    need(ipiv, n, "MXLUSV");
+    need(x, n, "MXLUSV");
+    need(b, n, "MXLUSV");
+    auto piv = [&ipiv](int k) { return ipiv[static_cast<std::size_t>(k - 1)]; };
+    auto xv = [&x](int row) -> float& { return x[static_cast<std::size_t>(row - 1)]; };
+    for (int k = 1; k <= n; ++k) {
+        if (piv(k) < 1 || piv(k) > n) throw std::invalid_argument("MXLUSV: pivot order out of range");
+    }
+    // Forward: L y = b in pivot order; y(k) is kept at X(IPIV(k)).
+    for (int k = 1; k <= n; ++k) {
+        const int row = piv(k);
+        double s = b[static_cast<std::size_t>(row - 1)];
+        for (int j = 1; j < k; ++j) s -= static_cast<double>(a[at(row, j, n)]) * xv(piv(j));
+        xv(row) = static_cast<float>(s);
+    }
+    // Back: U x = y, dividing by the diagonal.
+    for (int k = n; k >= 1; --k) {
+        const int row = piv(k);
+        const float diag = a[at(row, k, n)];
+        if (diag == 0.0f) {
+            istat = -2;
+            return;
+        }
+        double s = xv(row);
+        for (int j = k + 1; j <= n; ++j) s -= static_cast<double>(a[at(row, j, n)]) * xv(piv(j));
+        xv(row) = static_cast<float>(s / diag);
+    }
+    istat = 0;
+}
+
+void MXINVS(std::span<const float> a, int n, std::span<float> ainv, std::span<float> work, std::span<int> ipiv,
+            int& istat) {
+    if (n < 1) {
+        istat = -1;
+        return;
+    }
+    const auto nn = static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
+    need(a, static_cast<long long>(nn), "MXINVS");
+    need(ainv, static_cast<long long>(nn), "MXINVS");
+    need(work, static_cast<long long>(n) * (n + 2), "MXINVS");
+    need(ipiv, n, "MXINVS");
+    auto lu = work.first(nn);
+    auto sol = work.subspan(nn, static_cast<std::size_t>(n));
+    auto unit = work.subspan(nn + static_cast<std::size_t>(n), static_cast<std::size_t>(n));
+    MXCOPY(a, lu, n, n);
+    MXLUDC(lu, ipiv, n, istat);
+    if (istat != 0) return;
+    for (int i = 1; i <= n; ++i) {
+        std::fill(unit.begin(), unit.end(), 0.0f);
+        unit[static_cast<std::size_t>(i - 1)] = 1.0f;
+        MXLUSV(lu, ipiv, n, sol, unit, istat);
+        if (istat != 0) return;
+        for (int j = 1; j <= n; ++j) ainv[at(j, i, n)] = sol[static_cast<std::size_t>(ipiv[static_cast<std::size_t>(j - 1)] - 1)];
+    }
+}
+
+void TRINVS(std::span<const float> t, std::span<float> tinv) {
+    need(t, 12, "TRINVS");
+    need(tinv, 12, "TRINVS");
+    float r[9];
+    for (int i = 1; i <= 3; ++i) {
+        for (int j = 1; j <= 3; ++j) r[at(i, j, 3)] = t[at(j, i, 3)];
+    }
+    float tr[3];
+    for (int i = 1; i <= 3; ++i) {
+        double s = 0.0;
+        for (int j = 1; j <= 3; ++j) s += static_cast<double>(r[at(i, j, 3)]) * t[static_cast<std::size_t>(8 + j)];
+        tr[i - 1] = static_cast<float>(-s);
+    }
+    std::copy_n(r, 9, tinv.begin());
+    std::copy_n(tr, 3, tinv.begin() + 9);
+}
+
+void LOCAXS(std::span<const float> x1, std::span<const float> x2, std::span<const float> x3, float tol,
+            std::span<float> t, int& istat) {
+    need(x1, 3, "LOCAXS");
+    need(x2, 3, "LOCAXS");
+    need(x3, 3, "LOCAXS");
+    need(t, 12, "LOCAXS");
+    istat = -1;
+    float x[3], u[3], z[3], y[3];
+    for (std::size_t i = 0; i < 3; ++i) {
+        x[i] = x2[i] - x1[i];
+        u[i] = x3[i] - x1[i];
+    }
+    if (VCLENG(3, x) <= tol || VCLENG(3, u) <= tol) return;
+    VCNORM(x, 3, x);
+    VCNORM(u, 3, u);
+    VCROSS(x, u, z);
+    if (VCLENG(3, z) <= tol) return;  // the points are in a line
+    VCNORM(z, 3, z);
+    VCROSS(z, x, y);
+    const float* axes[3] = {x, y, z};
+    for (int i = 1; i <= 3; ++i) {
+        for (int j = 1; j <= 3; ++j) t[at(i, j, 3)] = axes[i - 1][j - 1];
+    }
+    for (int i = 1; i <= 3; ++i) {
+        double s = 0.0;
+        for (int j = 1; j <= 3; ++j) s += static_cast<double>(t[at(i, j, 3)]) * x1[static_cast<std::size_t>(j - 1)];
+        t[static_cast<std::size_t>(8 + i)] = static_cast<float>(-s);
+    }
+    istat = 0;
+}
+
+void ROTAXS(std::span<float> r, int n, int m, std::span<const float> x1, std::span<const float> x2, float tol,
+            float angle, int& istat) {
+    istat = 0;
+    MXUNIT(r, n, m);
+    if (n != 3 || (m != 3 && m != 4)) {
+        istat = -1;
+        return;
+    }
+    need(x1, 3, "ROTAXS");
+    need(x2, 3, "ROTAXS");
+    double ax[3];
+    for (std::size_t i = 0; i < 3; ++i) ax[i] = static_cast<double>(x2[i]) - x1[i];
+    const double len = std::sqrt(ax[0] * ax[0] + ax[1] * ax[1] + ax[2] * ax[2]);
+    if (tol > len || len == 0.0) {
+        istat = -2;
+        return;
+    }
+    for (double& v : ax) v /= len;
+    const double rad = static_cast<double>(angle) * 3.1415927 / 180.0;
+    const double co = std::cos(rad);
+    const double si = std::sin(rad);
+    // e: the cross-product matrix of the axis.
+    const double e[3][3] = {{0.0, -ax[2], ax[1]}, {ax[2], 0.0, -ax[0]}, {-ax[1], ax[0], 0.0}};
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            const double d = i == j ? 1.0 : 0.0;
+            r[at(i + 1, j + 1, 3)] = static_cast<float>(co * d + (1.0 - co) * ax[i] * ax[j] + si * e[i][j]);
+        }
+    }
+    if (m == 4) {
+        for (int i = 1; i <= 3; ++i) {
+            double s = 0.0;
+            for (int j = 1; j <= 3; ++j) s += static_cast<double>(r[at(i, j, 3)]) * x1[static_cast<std::size_t>(j - 1)];
+            r[at(i, 4, 3)] = static_cast<float>(x1[static_cast<std::size_t>(i - 1)] - s);
+        }
+    }
+}
+
+void LINPRJ(std::span<const float> p, std::span<const float> a, std::span<const float> b, int n,
+            std::span<float> foot, float& dist, float& t) {
+    need(p, n, "LINPRJ");
+    need(a, n, "LINPRJ");
+    need(b, n, "LINPRJ");
+    need(foot, n, "LINPRJ");
+    double ab2 = 0.0, abap = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        const double ab = static_cast<double>(b[k]) - a[k];
+        ab2 += ab * ab;
+        abap += ab * (static_cast<double>(p[k]) - a[k]);
+    }
+    const double tt = ab2 == 0.0 ? 0.0 : abap / ab2;
+    double d2 = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        const double f = tt * b[k] + (1.0 - tt) * a[k];
+        foot[k] = static_cast<float>(f);
+        d2 += (f - p[k]) * (f - p[k]);
+    }
+    t = static_cast<float>(tt);
+    dist = static_cast<float>(std::sqrt(d2));
+}
+
+namespace {
+
+// The directions of two lines and their lengths, in double precision.
+struct LinePair {
+    std::vector<double> d1, d2;
+    double a = 0.0, b = 0.0;
+};
+
+LinePair line_pair(std::span<const float> p1, std::span<const float> p2, std::span<const float> q1,
+                   std::span<const float> q2, int n) {
+    LinePair lp;
+    const auto un = static_cast<std::size_t>(std::max(n, 0));
+    lp.d1.resize(un);
+    lp.d2.resize(un);
+    for (std::size_t k = 0; k < un; ++k) {
+        lp.d1[k] = static_cast<double>(p2[k]) - p1[k];
+        lp.d2[k] = static_cast<double>(q2[k]) - q1[k];
+        lp.a += lp.d1[k] * lp.d1[k];
+        lp.b += lp.d2[k] * lp.d2[k];
+    }
+    lp.a = std::sqrt(lp.a);
+    lp.b = std::sqrt(lp.b);
+    return lp;
+}
+
+bool parallel(const LinePair& lp, float lentol, float angtol, int& istat) {
+    const bool short1 = !(lp.a > lentol);
+    const bool short2 = !(lp.b > lentol);
+    istat = short1 && short2 ? -3 : short1 ? -1 : short2 ? -2 : 0;
+    if (istat != 0) return false;
+    double c = 0.0;
+    for (std::size_t k = 0; k < lp.d1.size(); ++k) c += lp.d1[k] * lp.d2[k];
+    c = std::min(std::fabs(c) / (lp.a * lp.b), 1.0);
+    return std::acos(c) <= angtol;
+}
+
+}  // namespace
+
+bool LINPAR(std::span<const float> p1, std::span<const float> p2, std::span<const float> q1,
+            std::span<const float> q2, int n, float lentol, float angtol, int& istat) {
+    need_lines(p1, p2, q1, q2, n, "LINPAR");
+    return parallel(line_pair(p1, p2, q1, q2, n), lentol, angtol, istat);
+}
+
+void LINCL2(std::span<const float> p1, std::span<const float> p2, std::span<const float> q1,
+            std::span<const float> q2, int n, float lentol, float angtol, float& s, float& t, int& istat) {
+    need_lines(p1, p2, q1, q2, n, "LINCL2");
+    const LinePair lp = line_pair(p1, p2, q1, q2, n);
+    int ip = 0;
+    if (parallel(lp, lentol, angtol, ip)) {
+        istat = -1;
+        return;
+    }
+    if (ip != 0) {
+        istat = ip == -1 ? -2 : ip == -2 ? -3 : -4;
+        return;
+    }
+    double k = 0.0, uw = 0.0, vw = 0.0;
+    for (std::size_t i = 0; i < lp.d1.size(); ++i) {
+        const double u = lp.d1[i] / lp.a;
+        const double v = lp.d2[i] / lp.b;
+        const double w = static_cast<double>(q1[i]) - p1[i];
+        k += u * v;
+        uw += u * w;
+        vw += v * w;
+    }
+    const double den = 1.0 - k * k;
+    if (den == 0.0) {
+        istat = -1;
+        return;
+    }
+    s = static_cast<float>((uw - k * vw) / (lp.a * den));
+    t = static_cast<float>((k * uw - vw) / (lp.b * den));
+    istat = 0;
+}
+
+void LINCLS(std::span<const float> p1, std::span<const float> p2, std::span<const float> q1,
+            std::span<const float> q2, int n, float angtol, float& s, float& t, int& istat) {
+    LINCL2(p1, p2, q1, q2, n, 0.0f, angtol, s, t, istat);
+}
+
+void SEGCL2(std::span<const float> p1, std::span<const float> p2, std::span<const float> q1,
+            std::span<const float> q2, int n, float lentol, float angtol, std::span<float> f1,
+            std::span<float> f2, float& dist, bool& inside, int& istat) {
+    need(f1, n, "SEGCL2");
+    need(f2, n, "SEGCL2");
+    float s = 0.0f, t = 0.0f;
+    LINCL2(p1, p2, q1, q2, n, lentol, angtol, s, t, istat);
+    if (istat < 0) return;
+    double d2 = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        const double a = p1[k] + static_cast<double>(s) * (static_cast<double>(p2[k]) - p1[k]);
+        const double b = q1[k] + static_cast<double>(t) * (static_cast<double>(q2[k]) - q1[k]);
+        f1[k] = static_cast<float>(a);
+        f2[k] = static_cast<float>(b);
+        d2 += (a - b) * (a - b);
+    }
+    dist = static_cast<float>(std::sqrt(d2));
+    inside = s >= 0.0f && s <= 1.0f && t >= 0.0f && t <= 1.0f;
+}
+
+void SEGCLS(std::span<const float> p1, std::span<const float> p2, std::span<const float> q1,
+            std::span<const float> q2, int n, float angtol, std::span<float> f1, std::span<float> f2,
+            float& dist, bool& inside, int& istat) {
+    SEGCL2(p1, p2, q1, q2, n, 0.0f, angtol, f1, f2, dist, inside, istat);
+}
+
+void VERSION_7(FixedText& name, FixedText& title, FixedText& version, FixedText& update, FixedText& notes,
+               FixedText& date) {
+    name = "NUMPAK";
+    title = "QELS Mathematical Library";
+    version = "5.3-10";
+    update.blank();
+    notes.blank();
+    date = " 6-APR-2011";
+}
+
+}  // namespace brx

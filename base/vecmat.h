@@ -1,0 +1,104 @@
+// Small linear algebra: vector products and norms, matrix products,
+// transposes and inverses, coordinate systems from points, rotations about
+// an axis, projections on lines and the closest points of two lines or
+// segments. No state, no messages: results and status codes only.
+//
+// Reals are single precision. A matrix of N rows and M columns is stored
+// column by column: element (i, j) is word (j - 1) x N + i (1-based).
+// A transformation is 12 reals: a 3 x 3 rotation R column by column (words
+// 1 to 9) and a translation t (words 10 to 12); it maps global x to R x + t.
+//
+// Every array must hold the words the dimensions ask for; a shorter one is
+// a broken rule of the caller (std::invalid_argument). The plain vector and
+// matrix routines do nothing for dimensions of 0 or less.
+#pragma once
+
+#include <span>
+
+#include "base/fixed_text.h"
+
+namespace brx {
+
+// V = A x B for 3-vectors (two equivalent routines).
+void VCROSS(std::span<const float> a, std::span<const float> b, std::span<float> v);
+void VCROS2(std::span<const float> a, std::span<const float> b, std::span<float> v);
+// S = sum of A(i) B(i); 0 for N <= 0.
+void VCDOTP(std::span<const float> a, std::span<const float> b, int n, float& s);
+// Euclidean length of A; 0 for N <= 0.
+float VCLENG(int n, std::span<const float> a);
+// Distance between A and B; 0 for N <= 0.
+float VCDIST(int n, std::span<const float> a, std::span<const float> b);
+// B = S A.
+void VCSCAL(std::span<const float> a, float s, int n, std::span<float> b);
+// B = A / length of A; B = A when the length is 0.
+void VCNORM(std::span<const float> a, int n, std::span<float> b);
+
+// P (L x N) = A (L x M) times B (M x N).
+void MXMULT(std::span<const float> a, std::span<const float> b, std::span<float> p, int l, int m, int n);
+// A (N x M) zero with 1.0 on the diagonal.
+void MXUNIT(std::span<float> a, int n, int m);
+// B = A (N x M).
+void MXCOPY(std::span<const float> a, std::span<float> b, int n, int m);
+// B = S A (N x M).
+void MXSCAL(float s, std::span<const float> a, int n, int m, std::span<float> b);
+// A (N x N) transposed in place.
+void MXTRSQ(std::span<float> a, int n);
+
+// LU decomposition of A (N x N) in place; rows stay where they are, IPIV
+// records the pivot order. istat 0 done, -1 N below 1, -2 zero pivot.
+void MXLUDC(std::span<float> a, std::span<int> ipiv, int n, int& istat);
+// Solve A x = B with the factors of MXLUDC; unknown i ends up in X(IPIV(i)).
+// X may be B. istat 0, -1 N below 1, -2 zero diagonal.
+void MXLUSV(std::span<const float> a, std::span<const int> ipiv, int n, std::span<float> x,
+            std::span<const float> b, int& istat);
+// AINV = inverse of A (N x N); WORK holds N x (N + 2) reals, IPIV N integers.
+// istat as MXLUDC and MXLUSV give it.
+void MXINVS(std::span<const float> a, int n, std::span<float> ainv, std::span<float> work,
+            std::span<int> ipiv, int& istat);
+
+// Inverse of a transformation (12 reals each).
+void TRINVS(std::span<const float> t, std::span<float> tinv);
+// Local axis system from three points as a transformation of 12 reals: x
+// along X2 - X1, z normal to the plane of the points, y = z x x; the
+// rotation has the axes as its rows. istat 0, -1 degenerate points.
+void LOCAXS(std::span<const float> x1, std::span<const float> x2, std::span<const float> x3, float tol,
+            std::span<float> t, int& istat);
+// R (N x M) = rotation by ANGLE degrees about the axis from X1 to X2
+// (right-handed); with M = 4 the fourth column keeps X1 in place.
+// istat 0, -1 shape other than 3 x 3 or 3 x 4 (R the identity), -2 axis
+// shorter than TOL.
+void ROTAXS(std::span<float> r, int n, int m, std::span<const float> x1, std::span<const float> x2, float tol,
+            float angle, int& istat);
+
+// Projection of P on the line through A and B: FOOT = T B + (1 - T) A and
+// DIST the distance of FOOT from P (T 0 when A equals B).
+void LINPRJ(std::span<const float> p, std::span<const float> a, std::span<const float> b, int n,
+            std::span<float> foot, float& dist, float& t);
+// True when the lines P1-P2 and Q1-Q2 are parallel within ANGTOL radians.
+// istat 0; -1, -2, -3 when the first, the second or both are not longer
+// than LENTOL (then false).
+bool LINPAR(std::span<const float> p1, std::span<const float> p2, std::span<const float> q1,
+            std::span<const float> q2, int n, float lentol, float angtol, int& istat);
+// Parameters S and T of the closest points P1 + S (P2 - P1) and
+// Q1 + T (Q2 - Q1) of two lines. istat 0; -1 parallel; -2, -3, -4 the first,
+// the second or both lines too short.
+void LINCL2(std::span<const float> p1, std::span<const float> p2, std::span<const float> q1,
+            std::span<const float> q2, int n, float lentol, float angtol, float& s, float& t, int& istat);
+// LINCL2 with length tolerance 0.
+void LINCLS(std::span<const float> p1, std::span<const float> p2, std::span<const float> q1,
+            std::span<const float> q2, int n, float angtol, float& s, float& t, int& istat);
+// Closest points F1, F2 of two segments, their distance, and INSIDE true
+// when both lie within their segments. istat as LINCL2.
+void SEGCL2(std::span<const float> p1, std::span<const float> p2, std::span<const float> q1,
+            std::span<const float> q2, int n, float lentol, float angtol, std::span<float> f1,
+            std::span<float> f2, float& dist, bool& inside, int& istat);
+// SEGCL2 with length tolerance 0.
+void SEGCLS(std::span<const float> p1, std::span<const float> p2, std::span<const float> q1,
+            std::span<const float> q2, int n, float angtol, std::span<float> f1, std::span<float> f2,
+            float& dist, bool& inside, int& istat);
+
+// The library's version texts.
+void VERSION_7(FixedText& name, FixedText& title, FixedText& version, FixedText& update, FixedText& notes,
+               FixedText& date);
+
+}  // namespace brx
