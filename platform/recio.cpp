@@ -1,14 +1,31 @@
-// First cut of the record I/O layer over stdio streams. The unit table maps
-// unit numbers to open files; units 5 and 6 are bound to the standard streams
-// until something else is opened on them.
+// Record I/O layer over POSIX file descriptors with one buffer per unit.
+//
+// A unit's buffer is in one of two modes:
+//  - Read: buf[0, len) holds the file's bytes from offset start; the unit's
+//    position is start + cur (cur <= len). An empty buffer (len 0) is simply
+//    "positioned at start".
+//  - Write: buf[0, len) holds bytes not yet written, which belong at offset
+//    start; the position is start + len.
+// Moving between the modes flushes a write buffer first, so the file and the
+// buffer never disagree. Files are read and written with pread / pwrite at the
+// buffer's offset; terminals and pipes (the standard streams, or any file that
+// cannot seek) with read / write in order.
+//
+// A write error sets the unit's sticky status; every later write, flush and
+// the close return it, so a full disk is never taken for success.
 #include "platform/recio.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,25 +33,60 @@
 namespace brx::recio {
 namespace {
 
+constexpr std::size_t kBufferSize = std::size_t{1} << 18;  // 256 KiB
+constexpr std::uint32_t kMaxRecord = 0x7fffffffu;
+
+enum class Mode { Read, Write };
+
 struct Unit {
-    std::FILE* fp = nullptr;
-    bool owned = true;      // false for the standard streams
-    std::string name;
-    std::string scratch_path;  // removed on close
+    int fd = -1;
+    bool owned = true;    // false for the standard streams
+    bool stream = false;  // no positions: read / write in order
+    std::string name;     // as given at the open; empty for streams and scratch
+    bool scratch = false;
     Form form = Form::Formatted;
     Access access = Access::Sequential;
     bool read_only = false;
+    bool swap = false;  // length markers in the other byte order
     int recl = 0;
     int echo_fd = -1;
-    bool partial = false;   // a line was begun by write_partial
-    bool last_was_write = false;
+    bool at_end = false;  // the end of the file was read
+    int error = 0;        // sticky write status
+    dev_t dev = 0;
+    ino_t ino = 0;
+
+    std::unique_ptr<char[]> buf;
+    Mode mode = Mode::Read;
+    std::int64_t start = 0;  // file offset of buf[0]
+    std::size_t len = 0;
+    std::size_t cur = 0;
+
+    std::int64_t tell() const {
+        return start + static_cast<std::int64_t>(mode == Mode::Write ? len : cur);
+    }
+    char* buffer() {
+        if (!buf) buf = std::make_unique_for_overwrite<char[]>(kBufferSize);
+        return buf.get();
+    }
 };
 
 struct State {
     std::map<int, Unit> units;
-    State() {
-        units[5] = Unit{stdin, false, {}, {}, Form::Formatted, Access::Sequential, true, 0, -1, false, false};
-        units[6] = Unit{stdout, false, {}, {}, Form::Formatted, Access::Sequential, false, 0, -1, false, false};
+    int last_unit = 0;
+    Unit* last = nullptr;
+    State() { bind_standard(); }
+    void bind_standard() {
+        bind_stream(5, 0, true);
+        bind_stream(6, 1, false);
+    }
+    void bind_stream(int n, int fd, bool read_only) {
+        Unit u;
+        u.fd = fd;
+        u.owned = false;
+        u.stream = true;
+        u.read_only = read_only;
+        units[n] = std::move(u);
+        last = nullptr;
     }
 };
 
@@ -44,108 +96,386 @@ State& state() {
 }
 
 Unit* find(int unit) {
-    auto& u = state().units;
-    auto it = u.find(unit);
-    return it == u.end() ? nullptr : &it->second;
+    State& s = state();
+    if (s.last && s.last_unit == unit) return s.last;
+    auto it = s.units.find(unit);
+    if (it == s.units.end()) return nullptr;
+    s.last_unit = unit;
+    s.last = &it->second;
+    return s.last;
 }
 
-int close_unit(Unit& u, bool keep) {
-    int st = 0;
-    if (u.fp && u.owned) {
-        if (std::fclose(u.fp) != 0) st = kCloseError;
-    } else if (u.fp) {
-        std::fflush(u.fp);
+// --- errno table ----------------------------------------------------------
+
+struct ErrnoCode {
+    int err;
+    int code;
+};
+constexpr std::array kErrnoTable{
+    ErrnoCode{ENOENT, kFileNotFound},       ErrnoCode{ENOTDIR, kFileNotFound},
+    ErrnoCode{EEXIST, kFileExists},         ErrnoCode{EACCES, kAccessNotAllowed},
+    ErrnoCode{EPERM, kAccessNotAllowed},    ErrnoCode{EROFS, kReadOnlyOrLocked},
+    ErrnoCode{ETXTBSY, kReadOnlyOrLocked},  ErrnoCode{EMFILE, kTooManyOpenFiles},
+    ErrnoCode{ENFILE, kTooManyOpenFiles},   ErrnoCode{ENOSPC, kNoSpace},
+    ErrnoCode{EDQUOT, kNoSpace},            ErrnoCode{EFBIG, kNoSpace},
+    ErrnoCode{ENAMETOOLONG, kFileNameError}, ErrnoCode{ELOOP, kFileNameError},
+    ErrnoCode{ENOMEM, kNoMemory},           ErrnoCode{EISDIR, kOpenFailure},
+    ErrnoCode{ENXIO, kNoSuchDevice},        ErrnoCode{ENODEV, kNoSuchDevice},
+    ErrnoCode{EBADF, kOpenRequired},
+};
+
+// --- raw transfers ----------------------------------------------------------
+
+// Write all n bytes at off (or in order on a stream); 0 or a status.
+int raw_write(Unit& u, const char* p, std::size_t n, std::int64_t off) {
+    while (n > 0) {
+        const ssize_t w = u.stream ? ::write(u.fd, p, n) : ::pwrite(u.fd, p, n, off);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return status_from_errno(errno, kWriteError);
+        }
+        if (w == 0) return kWriteError;
+        p += w;
+        n -= static_cast<std::size_t>(w);
+        off += w;
     }
-    u.fp = nullptr;
-    if (!u.scratch_path.empty()) {
-        ::unlink(u.scratch_path.c_str());
-    } else if (!keep && !u.name.empty()) {
-        ::unlink(u.name.c_str());
+    return 0;
+}
+
+// Read up to n bytes at off; the count (0 at the end) or -status.
+ssize_t raw_read(Unit& u, char* p, std::size_t n, std::int64_t off) {
+    for (;;) {
+        const ssize_t r = u.stream ? ::read(u.fd, p, n) : ::pread(u.fd, p, n, off);
+        if (r >= 0) return r;
+        if (errno == EINTR) continue;
+        return -status_from_errno(errno, kReadError);
     }
+}
+
+// --- buffer -----------------------------------------------------------------
+
+int flush_buffer(Unit& u) {
+    if (u.error) return u.error;
+    if (u.mode != Mode::Write || u.len == 0) return 0;
+    const int st = raw_write(u, u.buf.get(), u.len, u.start);
+    u.start += static_cast<std::int64_t>(u.len);
+    u.len = 0;
+    if (st) u.error = st;
     return st;
 }
 
-int write_all(std::FILE* fp, const void* p, std::size_t n) {
-    if (n && std::fwrite(p, 1, n, fp) != n) return status_from_errno(errno);
+// Leave write mode (flushing) and hold an empty read buffer at the position.
+int to_read(Unit& u) {
+    if (u.mode == Mode::Read) return 0;
+    const int st = flush_buffer(u);
+    u.mode = Mode::Read;
+    u.len = u.cur = 0;
+    return st;
+}
+
+// Enter write mode at the unit's position. A sequential file ends there.
+int to_write(Unit& u) {
+    if (u.error) return u.error;
+    if (u.mode == Mode::Write) return 0;
+    const std::int64_t pos = u.tell();
+    u.mode = Mode::Write;
+    u.start = pos;
+    u.len = u.cur = 0;
+    u.at_end = false;
+    if (!u.stream && u.access == Access::Sequential) {
+        struct stat st {};
+        if (::fstat(u.fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > pos &&
+            ::ftruncate(u.fd, pos) != 0) {
+            u.error = status_from_errno(errno, kWriteError);
+            return u.error;
+        }
+    }
     return 0;
+}
+
+int seek(Unit& u, std::int64_t off) {
+    if (u.mode == Mode::Write) {
+        if (off == u.tell()) return 0;
+        if (int st = flush_buffer(u)) return st;
+        u.mode = Mode::Read;
+    } else if (off >= u.start && off <= u.start + static_cast<std::int64_t>(u.len)) {
+        u.cur = static_cast<std::size_t>(off - u.start);
+        return 0;
+    }
+    u.start = off;
+    u.len = u.cur = 0;
+    return 0;
+}
+
+// Append bytes at the position (write mode).
+int put(Unit& u, const char* p, std::size_t n) {
+    if (n == 0) return 0;
+    if (n <= kBufferSize - u.len) {
+        std::memcpy(u.buffer() + u.len, p, n);
+        u.len += n;
+        return 0;
+    }
+    if (int st = flush_buffer(u)) return st;
+    if (n >= kBufferSize) {
+        const int st = raw_write(u, p, n, u.start);
+        u.start += static_cast<std::int64_t>(n);
+        if (st) u.error = st;
+        return st;
+    }
+    std::memcpy(u.buffer(), p, n);
+    u.len = n;
+    return 0;
+}
+
+// Refill an exhausted read buffer; bytes now available, 0 at the end, or -status.
+ssize_t refill(Unit& u) {
+    u.start += static_cast<std::int64_t>(u.len);
+    u.len = u.cur = 0;
+    const ssize_t r = raw_read(u, u.buffer(), kBufferSize, u.start);
+    if (r > 0) u.len = static_cast<std::size_t>(r);
+    return r;
+}
+
+// Read exactly n bytes (read mode); the count got, or -status.
+ssize_t get(Unit& u, char* p, std::size_t n) {
+    std::size_t got = 0;
+    while (got < n) {
+        if (u.cur == u.len) {
+            const std::size_t want = n - got;
+            if (want >= kBufferSize && !u.stream) {
+                // Large transfer: straight into the caller's memory.
+                u.start += static_cast<std::int64_t>(u.len);
+                u.len = u.cur = 0;
+                const ssize_t r = raw_read(u, p + got, want, u.start);
+                if (r < 0) return r;
+                if (r == 0) break;
+                u.start += r;
+                got += static_cast<std::size_t>(r);
+                continue;
+            }
+            const ssize_t r = refill(u);
+            if (r < 0) return r;
+            if (r == 0) break;
+        }
+        const std::size_t k = std::min(n - got, u.len - u.cur);
+        std::memcpy(p + got, u.buf.get() + u.cur, k);
+        u.cur += k;
+        got += k;
+    }
+    return static_cast<ssize_t>(got);
+}
+
+std::int64_t file_size(const Unit& u) {
+    struct stat st {};
+    if (u.stream || ::fstat(u.fd, &st) != 0) return -1;
+    return st.st_size;
+}
+
+// --- open and close ---------------------------------------------------------
+
+int close_unit(Unit& u, bool keep) {
+    int st = flush_buffer(u);
+    if (u.owned && u.fd >= 0) {
+        if (::close(u.fd) != 0 && st == 0) st = status_from_errno(errno, kCloseError);
+        if (!keep && !u.scratch && !u.name.empty()) ::unlink(u.name.c_str());
+    }
+    u.fd = -1;
+    return st;
+}
+
+std::string scratch_dir() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string dir = (tmp && *tmp) ? tmp : "/tmp";
+    if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    return dir;
+}
+
+// Create a scratch file: exclusive, no symbolic link followed, 0600; another
+// name on a collision. Its name is removed at once.
+int open_scratch(int& fd) {
+    static std::mt19937_64 rng{std::random_device{}() ^ static_cast<std::uint64_t>(::getpid())};
+    const std::string dir = scratch_dir();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[32];
+        std::snprintf(suffix, sizeof suffix, "/brx%d_%012llx", static_cast<int>(::getpid()),
+                      static_cast<unsigned long long>(rng() & 0xffffffffffffULL));
+        const std::string path = dir + suffix;
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::unlink(path.c_str());
+            return 0;
+        }
+        if (errno != EEXIST && errno != EINTR) return status_from_errno(errno);
+    }
+    return kOpenFailure;
+}
+
+bool writable(const Unit& u) { return !u.read_only; }
+
+// The unit (other than self) on which the file with dev/ino is open, or 0.
+int unit_with_file(dev_t dev, ino_t ino, int self) {
+    for (auto& [n, u] : state().units)
+        if (n != self && !u.stream && !u.scratch && u.dev == dev && u.ino == ino) return n;
+    return 0;
+}
+
+// Rebind a standard unit to its stream, or forget the unit.
+void unbind(int unit) {
+    State& s = state();
+    s.units.erase(unit);
+    s.last = nullptr;
+    if (unit == 5) s.bind_stream(5, 0, true);
+    if (unit == 6) s.bind_stream(6, 1, false);
+}
+
+std::uint32_t swap32(std::uint32_t v) {
+    return ((v & 0xffu) << 24) | ((v & 0xff00u) << 8) | ((v >> 8) & 0xff00u) | (v >> 24);
+}
+
+std::uint32_t load_marker(const char* p, bool swap) {
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    return swap ? swap32(v) : v;
+}
+
+void store_marker(char* p, std::uint32_t v, bool swap) {
+    if (swap) v = swap32(v);
+    std::memcpy(p, &v, 4);
+}
+
+// Checks common to the record calls.
+int prepare_write(Unit* u, Form form) {
+    if (!u) return kOpenRequired;
+    if (u->read_only) return kWriteToReadOnly;
+    if (u->form != form || u->access != Access::Sequential) return kMixedAccess;
+    return to_write(*u);
+}
+
+int prepare_read(Unit* u, Form form) {
+    if (!u) return kOpenRequired;
+    if (u->form != form || u->access != Access::Sequential) return kMixedAccess;
+    u->at_end = false;
+    return to_read(*u);
+}
+
+void echo(const Unit& u, const char* p, std::size_t n) {
+    while (u.echo_fd >= 0 && n > 0) {
+        const ssize_t w = ::write(u.echo_fd, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return;  // the echo is a copy; the unit's own write counts
+        p += w;
+        n -= static_cast<std::size_t>(w);
+    }
 }
 
 }  // namespace
 
-int status_from_errno(int err) {
-    switch (err) {
-        case ENOENT: return kFileNotFound;
-        case EEXIST: return kFileExists;
-        case EACCES: case EPERM: return kAccessNotAllowed;
-        case EROFS: return kReadOnlyOrLocked;
-        case EMFILE: case ENFILE: return kTooManyOpenFiles;
-        case ENOSPC: case EDQUOT: case EFBIG: return kNoSpace;
-        case ENAMETOOLONG: return kFileNameError;
-        case ENOMEM: return kNoMemory;
-        case EISDIR: return kOpenFailure;
-        default: return err > 0 ? kWriteError : kOpenFailure;
-    }
+int status_from_errno(int err, int fallback) {
+    for (const auto& e : kErrnoTable)
+        if (e.err == err) return e.code;
+    return fallback;
 }
 
 int open(int unit, const OpenSpec& spec) {
     if (unit <= 0) return kInvalidUnit;
+    if (spec.access == Access::Direct && spec.recl <= 0) return kKeywordValueError;
+    if (spec.recl < 0) return kKeywordValueError;
     if (Unit* old = find(unit)) {
-        close_unit(*old, true);
+        // Reopening a unit closes what it held; that close must not fail unseen.
+        const int st = close_unit(*old, true);
         state().units.erase(unit);
+        state().last = nullptr;
+        if (st) return st;
     }
+
     Unit u;
     u.form = spec.form;
     u.access = spec.access;
     u.recl = spec.recl;
+    u.swap = spec.other_byte_order;
     u.read_only = spec.action == Action::Read;
-    if (spec.access == Access::Direct && spec.recl <= 0) return kKeywordValueError;
 
-    int flags = u.read_only ? O_RDONLY : O_RDWR;
-    std::string path = spec.file;
-    switch (spec.status) {
-        case OpenStatus::Old: break;
-        case OpenStatus::New: flags |= O_CREAT | O_EXCL; break;
-        case OpenStatus::Unknown: if (!u.read_only) flags |= O_CREAT; break;
-        case OpenStatus::Replace: flags |= O_CREAT | O_TRUNC; break;
-        case OpenStatus::Scratch: {
-            const char* tmp = std::getenv("TMPDIR");
-            std::string dir = (tmp && *tmp) ? tmp : "/tmp";
-            std::string templ = dir + "/brxscrXXXXXX";
-            int fd = ::mkstemp(templ.data());
-            if (fd < 0) return status_from_errno(errno);
-            ::fchmod(fd, 0600);
-            u.fp = ::fdopen(fd, "w+b");
-            if (!u.fp) { ::close(fd); ::unlink(templ.c_str()); return kOpenFailure; }
-            u.scratch_path = templ;
-            u.name = templ;
-            state().units[unit] = std::move(u);
-            return 0;
+    if (spec.status == OpenStatus::Scratch) {
+        if (u.read_only) return kKeywordValueError;
+        if (int st = open_scratch(u.fd)) return st;
+        u.scratch = true;
+    } else {
+        if (spec.file.empty()) return kFileNameError;
+        const std::string& path = spec.file;
+        // The same file on another unit: refuse before anything is changed.
+        struct stat pre {};
+        if (::stat(path.c_str(), &pre) == 0)
+            if (int other = unit_with_file(pre.st_dev, pre.st_ino, unit);
+                other && (writable(state().units[other]) || !u.read_only))
+                return kDuplicateFile;
+
+        int flags = O_CLOEXEC;
+        switch (spec.status) {
+            case OpenStatus::Old: break;
+            case OpenStatus::New: flags |= O_CREAT | O_EXCL; break;
+            case OpenStatus::Unknown: if (!u.read_only) flags |= O_CREAT; break;
+            case OpenStatus::Replace: flags |= O_CREAT | O_TRUNC; break;
+            case OpenStatus::Scratch: break;
         }
+        if (u.read_only && (flags & (O_CREAT | O_TRUNC))) return kKeywordValueError;
+        u.fd = ::open(path.c_str(), flags | (u.read_only ? O_RDONLY : O_RDWR), 0644);
+        if (u.fd < 0) {
+            const int e = errno;
+            // An existing file that cannot be written is read only.
+            const bool may_read = spec.action == Action::Default && (e == EACCES || e == EROFS) &&
+                                  (spec.status == OpenStatus::Old || spec.status == OpenStatus::Unknown);
+            if (may_read) u.fd = ::open(path.c_str(), O_CLOEXEC | O_RDONLY);
+            if (u.fd < 0) return status_from_errno(e);
+            u.read_only = true;
+        }
+        u.name = path;
     }
-    if (path.empty()) return kFileNameError;
-    int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
-    if (fd < 0) return status_from_errno(errno);
-    struct stat st{};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) { ::close(fd); return kOpenFailure; }
-    u.fp = ::fdopen(fd, u.read_only ? "rb" : "r+b");
-    if (!u.fp) { int e = errno; ::close(fd); return status_from_errno(e); }
-    if (spec.position == Position::Append) std::fseek(u.fp, 0, SEEK_END);
-    u.name = path;
-    state().units[unit] = std::move(u);
+
+    struct stat st {};
+    if (::fstat(u.fd, &st) != 0) {
+        const int e = errno;
+        ::close(u.fd);
+        return status_from_errno(e);
+    }
+    if (S_ISDIR(st.st_mode)) {
+        ::close(u.fd);
+        return kOpenFailure;
+    }
+    u.dev = st.st_dev;
+    u.ino = st.st_ino;
+    // Terminals, pipes and sockets: in order, no positions.
+    u.stream = !S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode);
+    if (!u.stream && spec.position == Position::Append) u.start = st.st_size;
+
+    State& s = state();
+    s.units[unit] = std::move(u);
+    s.last = nullptr;
     return 0;
 }
 
 int close(int unit, bool keep) {
     Unit* u = find(unit);
     if (!u) return 0;
-    int st = close_unit(*u, keep);
-    state().units.erase(unit);
+    const int st = close_unit(*u, keep);
+    unbind(unit);
     return st;
 }
 
-void close_all() {
-    for (auto& [n, u] : state().units) close_unit(u, true);
-    state().units.clear();
+int close_all() {
+    State& s = state();
+    int first = 0;
+    for (auto& [n, u] : s.units) {
+        const int st = close_unit(u, true);
+        if (st && !first) first = st;
+    }
+    s.units.clear();
+    s.last = nullptr;
+    return first;
+}
+
+void reset() {
+    close_all();
+    state().bind_standard();
 }
 
 bool is_open(int unit) { return find(unit) != nullptr; }
@@ -156,65 +486,91 @@ std::string file_name(int unit) {
 }
 
 int unit_of_file(std::string_view path) {
-    for (auto& [n, u] : state().units)
-        if (!u.name.empty() && u.name == path) return n;
+    const std::string p(path);
+    struct stat st {};
+    const bool exists = ::stat(p.c_str(), &st) == 0;
+    for (auto& [n, u] : state().units) {
+        if (u.stream || u.scratch) continue;
+        if (exists ? (u.dev == st.st_dev && u.ino == st.st_ino) : u.name == p) return n;
+    }
     return 0;
 }
 
-static int prepare_write(Unit* u, Form form) {
-    if (!u || !u->fp) return kOpenRequired;
-    if (u->read_only) return kWriteToReadOnly;
-    if (u->form != form) return kMixedAccess;
-    if (!u->last_was_write && u->owned) std::fseek(u->fp, 0, SEEK_CUR);
-    u->last_was_write = true;
-    return 0;
-}
-
-static int prepare_read(Unit* u, Form form) {
-    if (!u || !u->fp) return kOpenRequired;
-    if (u->form != form) return kMixedAccess;
-    if (u->last_was_write && u->owned) std::fseek(u->fp, 0, SEEK_CUR);
-    u->last_was_write = false;
-    return 0;
+bool inquire(int unit, UnitInfo& info) {
+    Unit* u = find(unit);
+    if (!u) return false;
+    info.name = u->name;
+    info.form = u->form;
+    info.access = u->access;
+    info.read_only = u->read_only;
+    info.scratch = u->scratch;
+    info.standard_stream = !u->owned;
+    info.other_byte_order = u->swap;
+    info.recl = u->recl;
+    return true;
 }
 
 int write_line(int unit, std::string_view line) {
     Unit* u = find(unit);
     if (int st = prepare_write(u, Form::Formatted)) return st;
-    int st = write_all(u->fp, line.data(), line.size());
-    if (!st) st = write_all(u->fp, "\n", 1);
-    if (u->echo_fd >= 0) {
-        std::string s(line);
-        s += '\n';
-        [[maybe_unused]] auto r = ::write(u->echo_fd, s.data(), s.size());
+    if (u->len + line.size() < kBufferSize) {
+        // The common case: one copy into the buffer.
+        char* b = u->buffer() + u->len;
+        if (!line.empty()) std::memcpy(b, line.data(), line.size());
+        b[line.size()] = '\n';
+        u->len += line.size() + 1;
+    } else {
+        if (int st = put(*u, line.data(), line.size())) return st;
+        if (int st = put(*u, "\n", 1)) return st;
     }
-    if (!u->owned) std::fflush(u->fp);
-    u->partial = false;
-    return st;
+    if (u->echo_fd >= 0) {
+        echo(*u, line.data(), line.size());
+        echo(*u, "\n", 1);
+    }
+    return u->owned ? 0 : flush_buffer(*u);
 }
 
 int write_partial(int unit, std::string_view text) {
     Unit* u = find(unit);
     if (int st = prepare_write(u, Form::Formatted)) return st;
-    int st = write_all(u->fp, text.data(), text.size());
-    if (u->echo_fd >= 0) [[maybe_unused]] auto r = ::write(u->echo_fd, text.data(), text.size());
-    std::fflush(u->fp);
-    u->partial = true;
-    return st;
+    if (int st = put(*u, text.data(), text.size())) return st;
+    echo(*u, text.data(), text.size());
+    return u->owned ? 0 : flush_buffer(*u);
 }
 
 int read_line(int unit, std::string& line) {
     Unit* u = find(unit);
     if (int st = prepare_read(u, Form::Formatted)) return st;
     line.clear();
-    int c;
     bool any = false;
-    while ((c = std::getc(u->fp)) != EOF) {
+    for (;;) {
+        if (u->cur == u->len) {
+            const ssize_t r = refill(*u);
+            if (r < 0) return static_cast<int>(-r);
+            if (r == 0) {
+                if (!any) {
+                    u->at_end = true;
+                    return kEndOfFile;
+                }
+                break;  // a last line without its end
+            }
+        }
+        const char* b = u->buf.get() + u->cur;
+        const std::size_t avail = u->len - u->cur;
+        const void* nl = std::memchr(b, '\n', avail);
+        if (nl) {
+            const std::size_t k = static_cast<std::size_t>(static_cast<const char*>(nl) - b);
+            if (any)
+                line.append(b, k);
+            else
+                line.assign(b, k);
+            u->cur += k + 1;
+            break;
+        }
+        line.append(b, avail);
+        u->cur = u->len;
         any = true;
-        if (c == '\n') break;
-        line.push_back(static_cast<char>(c));
     }
-    if (!any) return std::ferror(u->fp) ? kReadError : kEndOfFile;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return 0;
 }
@@ -222,89 +578,277 @@ int read_line(int unit, std::string& line) {
 int write_record(int unit, std::span<const std::byte> data) {
     Unit* u = find(unit);
     if (int st = prepare_write(u, Form::Unformatted)) return st;
-    if (data.size() > 0x7fffffffu) return kInconsistentRecordLength;
-    std::uint32_t n = static_cast<std::uint32_t>(data.size());
-    if (int st = write_all(u->fp, &n, 4)) return st;
-    if (int st = write_all(u->fp, data.data(), data.size())) return st;
-    return write_all(u->fp, &n, 4);
+    if (data.size() > kMaxRecord) return kInconsistentRecordLength;
+    const auto n = static_cast<std::uint32_t>(data.size());
+    char marker[4];
+    store_marker(marker, n, u->swap);
+    if (u->len + data.size() + 8 <= kBufferSize) {
+        char* b = u->buffer() + u->len;
+        std::memcpy(b, marker, 4);
+        if (n) std::memcpy(b + 4, data.data(), n);
+        std::memcpy(b + 4 + n, marker, 4);
+        u->len += data.size() + 8;
+        return 0;
+    }
+    if (int st = put(*u, marker, 4)) return st;
+    if (int st = put(*u, reinterpret_cast<const char*>(data.data()), data.size())) return st;
+    return put(*u, marker, 4);
 }
 
 int read_record(int unit, std::vector<std::byte>& data) {
     Unit* u = find(unit);
     if (int st = prepare_read(u, Form::Unformatted)) return st;
-    std::uint32_t n = 0, m = 0;
-    std::size_t got = std::fread(&n, 1, 4, u->fp);
-    if (got == 0) return std::ferror(u->fp) ? kReadError : kEndOfFile;
-    if (got != 4 || n > 0x7fffffffu) return kBadUnformatted;
-    if (u->recl > 0 && n > static_cast<std::uint32_t>(u->recl)) return kInputRecordTooLong;
+    const std::int64_t at = u->tell();
+    char marker[4];
+    ssize_t r = get(*u, marker, 4);
+    if (r < 0) return static_cast<int>(-r);
+    if (r == 0) {
+        u->at_end = true;
+        return kEndOfFile;
+    }
+    auto fail = [&](int st) {
+        seek(*u, at);
+        return st;
+    };
+    if (r < 4) return fail(kEndDuringRead);
+    const std::uint32_t n = load_marker(marker, u->swap);
+    if (n > kMaxRecord) return fail(kBadUnformatted);
+    // A record longer than what is left of the file is refused before any
+    // memory is taken for it (a damaged marker must not allocate gigabytes).
+    if (n > kBufferSize) {
+        const std::int64_t size = file_size(*u);
+        if (size >= 0 && at + 8 + static_cast<std::int64_t>(n) > size) return fail(kEndDuringRead);
+    }
     data.resize(n);
-    if (std::fread(data.data(), 1, n, u->fp) != n) return kEndDuringRead;
-    if (std::fread(&m, 1, 4, u->fp) != 4 || m != n) return kBadUnformatted;
+    r = get(*u, reinterpret_cast<char*>(data.data()), n);
+    if (r < 0) return fail(static_cast<int>(-r));
+    if (static_cast<std::uint32_t>(r) != n) return fail(kEndDuringRead);
+    r = get(*u, marker, 4);
+    if (r < 0) return fail(static_cast<int>(-r));
+    if (r != 4) return fail(kEndDuringRead);
+    if (load_marker(marker, u->swap) != n) return fail(kBadUnformatted);
     return 0;
+}
+
+int set_other_byte_order(int unit, bool on) {
+    Unit* u = find(unit);
+    if (!u) return kOpenRequired;
+    u->swap = on;
+    return 0;
+}
+
+int probe_record_order(int unit, bool& swapped) {
+    Unit* u = find(unit);
+    if (int st = prepare_read(u, Form::Unformatted)) return st;
+    if (u->stream) return kMixedAccess;
+    const std::int64_t at = u->tell();
+    const std::int64_t size = file_size(*u);
+    char head[4];
+    const ssize_t r = raw_read(*u, head, 4, at);
+    if (r < 0) return static_cast<int>(-r);
+    if (r == 0) return kEndOfFile;
+    if (r < 4) return kBadUnformatted;
+    for (bool swap : {u->swap, !u->swap}) {
+        const std::uint32_t n = load_marker(head, swap);
+        if (n > kMaxRecord || at + 8 + static_cast<std::int64_t>(n) > size) continue;
+        char tail[4];
+        if (raw_read(*u, tail, 4, at + 4 + n) != 4 || load_marker(tail, swap) != n) continue;
+        swapped = swap;
+        return 0;
+    }
+    return kBadUnformatted;
 }
 
 int write_direct(int unit, std::int64_t recno, std::span<const std::byte> data) {
     Unit* u = find(unit);
-    if (!u || !u->fp) return kOpenRequired;
+    if (!u) return kOpenRequired;
     if (u->access != Access::Direct) return kMixedAccess;
     if (u->read_only) return kWriteToReadOnly;
-    if (recno < 1) return kRecordOutsideRange;
+    if (recno < 1 || recno > INT64_MAX / u->recl) return kRecordOutsideRange;
     if (data.size() > static_cast<std::size_t>(u->recl)) return kInconsistentRecordLength;
-    if (std::fseek(u->fp, static_cast<long>((recno - 1) * u->recl), SEEK_SET) != 0) return kWriteError;
-    if (int st = write_all(u->fp, data.data(), data.size())) return st;
-    std::vector<char> pad(static_cast<std::size_t>(u->recl) - data.size(), 0);
-    return write_all(u->fp, pad.data(), pad.size());
+    if (int st = seek(*u, (recno - 1) * u->recl)) return st;
+    if (int st = to_write(*u)) return st;
+    if (int st = put(*u, reinterpret_cast<const char*>(data.data()), data.size())) return st;
+    static constexpr char zeros[4096] = {};
+    for (std::size_t pad = static_cast<std::size_t>(u->recl) - data.size(); pad > 0;) {
+        const std::size_t k = std::min(pad, sizeof zeros);
+        if (int st = put(*u, zeros, k)) return st;
+        pad -= k;
+    }
+    return 0;
 }
 
 int read_direct(int unit, std::int64_t recno, std::span<std::byte> data) {
     Unit* u = find(unit);
-    if (!u || !u->fp) return kOpenRequired;
+    if (!u) return kOpenRequired;
     if (u->access != Access::Direct) return kMixedAccess;
-    if (recno < 1) return kRecordOutsideRange;
+    if (recno < 1 || recno > INT64_MAX / u->recl) return kRecordOutsideRange;
     if (data.size() > static_cast<std::size_t>(u->recl)) return kInconsistentRecordLength;
-    if (std::fseek(u->fp, static_cast<long>((recno - 1) * u->recl), SEEK_SET) != 0) return kReadError;
-    if (std::fread(data.data(), 1, data.size(), u->fp) != data.size()) return kNonExistentRecord;
+    if (int st = to_read(*u)) return st;
+    if (int st = seek(*u, (recno - 1) * u->recl)) return st;
+    const ssize_t r = get(*u, reinterpret_cast<char*>(data.data()), data.size());
+    if (r < 0) return static_cast<int>(-r);
+    if (static_cast<std::size_t>(r) != data.size()) return kNonExistentRecord;
     return 0;
 }
 
 int rewind(int unit) {
     Unit* u = find(unit);
-    if (!u || !u->fp) return kOpenRequired;
-    if (u->owned) std::fseek(u->fp, 0, SEEK_SET);
-    return 0;
+    if (!u) return kOpenRequired;
+    u->at_end = false;
+    if (u->stream) return flush_buffer(*u);
+    if (int st = to_read(*u)) return st;
+    return seek(*u, 0);
 }
 
 int backspace(int unit) {
-    // Not needed by the first users of this layer; see the full layer.
     Unit* u = find(unit);
-    if (!u || !u->fp) return kOpenRequired;
-    return 23;
+    if (!u) return kOpenRequired;
+    if (u->access != Access::Sequential) return kMixedAccess;
+    if (u->stream) return kBackspaceError;
+    if (int st = to_read(*u)) return st;
+    if (u->at_end) {
+        // Back before the end of the file: the position stays at the end.
+        u->at_end = false;
+        return 0;
+    }
+    const std::int64_t pos = u->tell();
+    if (pos == 0) return 0;
+    if (u->form == Form::Unformatted) {
+        if (pos < 8) return kBackspaceError;
+        char marker[4];
+        if (raw_read(*u, marker, 4, pos - 4) != 4) return kBackspaceError;
+        const std::uint32_t n = load_marker(marker, u->swap);
+        if (n > kMaxRecord || pos < 8 + static_cast<std::int64_t>(n)) return kBackspaceError;
+        return seek(*u, pos - 8 - static_cast<std::int64_t>(n));
+    }
+    // Formatted: to just after the line end before the previous line. The
+    // line just read ends at pos - 1 unless it was a last line without one.
+    std::int64_t end = pos;
+    char last;
+    if (raw_read(*u, &last, 1, pos - 1) != 1) return kBackspaceError;
+    if (last == '\n') --end;
+    char chunk[4096];
+    while (end > 0) {
+        const std::int64_t from = std::max<std::int64_t>(0, end - static_cast<std::int64_t>(sizeof chunk));
+        const auto k = static_cast<std::size_t>(end - from);
+        if (raw_read(*u, chunk, k, from) != static_cast<ssize_t>(k)) return kBackspaceError;
+        for (std::size_t i = k; i > 0; --i)
+            if (chunk[i - 1] == '\n') return seek(*u, from + static_cast<std::int64_t>(i));
+        end = from;
+    }
+    return seek(*u, 0);
 }
 
 int endfile(int unit) {
     Unit* u = find(unit);
-    if (!u || !u->fp) return kOpenRequired;
+    if (!u) return kOpenRequired;
     if (u->read_only) return kWriteToReadOnly;
-    std::fflush(u->fp);
-    if (u->owned && ::ftruncate(::fileno(u->fp), std::ftell(u->fp)) != 0) return 33;
+    if (u->access != Access::Sequential) return kMixedAccess;
+    if (int st = flush_buffer(*u)) return st;
+    if (u->stream) return 0;
+    const std::int64_t pos = u->tell();
+    if (::ftruncate(u->fd, pos) != 0) return status_from_errno(errno, kEndfileError);
+    u->mode = Mode::Read;
+    u->start = pos;
+    u->len = u->cur = 0;
+    u->at_end = true;
     return 0;
 }
 
 int flush(int unit) {
     Unit* u = find(unit);
-    if (!u || !u->fp) return kOpenRequired;
-    return std::fflush(u->fp) == 0 ? 0 : status_from_errno(errno);
+    if (!u) return kOpenRequired;
+    return flush_buffer(*u);
 }
 
 void set_echo(int unit, int fd) {
     if (Unit* u = find(unit)) u->echo_fd = fd;
 }
 
+namespace {
+
+struct StatusText {
+    int code;
+    std::string_view text;
+};
+constexpr std::array<StatusText, 56> kStatusTexts{{
+    {21, "DUPLICATE FILE SPECIFICATIONS"},
+    {22, "INPUT RECORD TOO LONG"},
+    {23, "BACKSPACE ERROR"},
+    {24, "END-OF-FILE DURING READ"},
+    {25, "RECORD NUMBER OUTSIDE RANGE"},
+    {26, "OPEN OR DEFINE FILE REQUIRED"},
+    {27, "TOO MANY RECORDS IN I/O STATEMEMT"},
+    {28, "CLOSE ERROR"},
+    {29, "FILE NOT FOUND"},
+    {30, "OPEN FAILURE"},
+    {31, "MIXED FILE ACCESS MODE"},
+    {32, "INVALID LOGICAL UNIT NUMBER"},
+    {33, "ENDFILE ERROR"},
+    {34, "UNIT ALREADY OPEN"},
+    {35, "SEGMENTED RECORD FORMAT ERROR"},
+    {36, "ATTEMPT TO ACCESS NON-EXISTENT RECORD"},
+    {37, "INCONSISTENT RECORD LENGTH"},
+    {38, "ERROR DURING WRITE"},
+    {39, "ERROR DURING READ"},
+    {40, "RECURSIVE I/O OPERATION"},
+    {41, "INSUFFICIENT VIRTUAL MEMORY"},
+    {42, "NO SUCH DEVICE"},
+    {43, "FILE NAME SPECIFICATION ERROR"},
+    {44, "INCONSISTENT RECORD TYPE"},
+    {45, "KEYWORD VALUE ERROR IN OPEN STATEMENT"},
+    {46, "INCONSISTENT OPEN/CLOSE PARAMETERS"},
+    {47, "WRITE TO READONLY FILE"},
+    {48, "INVALID ARGUMENT TO FORTRAN RUN-TIME LIBRARY"},
+    {49, "INVALID KEY SPECIFICATION"},
+    {50, "INCONSISTENT KEY CHANGE OR DUPLICATE KEY"},
+    {51, "INCONSISTENT FILE ORGANIZATION"},
+    {52, "SPECIFIED RECORD LOCKED"},
+    {53, "NO CURRENT RECORD"},
+    {54, "REWRITE ERROR"},
+    {55, "DELETE ERROR"},
+    {56, "UNLOCK ERROR"},
+    {57, "FIND ERROR"},
+    {59, "LIST-DIRECTED I/O SYNTAX ERROR"},
+    {60, "INFINITE FORMAT LOOP"},
+    {61, "FORMAT/VARIABLE-TYPE MISMATCH"},
+    {62, "SYNTAX ERROR IN FORMAT"},
+    {63, "OUTPUT CONVERSION ERROR"},
+    {64, "INPUT CONVERSION ERROR"},
+    {66, "OUTPUT STATEMENT OVERFLOWS RECORD"},
+    {67, "INPUT STATEMENT REQUIRES TOO MUCH DATA"},
+    {68, "VARIABLE FORMAT EXPRESSION VALUE ERROR"},
+    {600, "ACCESS NOT ALLOWED"},
+    {601, "FILE ALREADY EXISTS"},
+    {602, "FILE NOT FOUND"},
+    {603, "TOO MANY OPEN FILES"},
+    {605, "ILLEGAL STRUCTURE FOR UNFORMATTED FILE"},
+    {607, "FILE READ-ONLY OR LOCKED AGAINST WRITING"},
+    {608, "NO SPACE LEFT ON DEVICE"},
+    {612, "FILE NOT OPEN FOR READING OR FILE LOCKED"},
+    {613, "END OF FILE ENCOUNTERED"},
+    {616, "INVALID NUMBER IN INPUT"},
+}};
+
+}  // namespace
+
 std::string io_status_text(int code) {
-    std::string t(72, ' ');
-    std::snprintf(t.data(), t.size() + 1, "OPERATING SYSTEM MESSAGE NO.:%7d", code);
+    char head[40];
+    std::string t;
+    for (const auto& e : kStatusTexts) {
+        if (e.code == code) {
+            std::snprintf(head, sizeof head, "%6d:", code);
+            t = head;
+            t += e.text;
+            break;
+        }
+    }
+    if (t.empty()) {
+        std::snprintf(head, sizeof head, "OPERATING SYSTEM MESSAGE NO.: %6d", code);
+        t = head;
+    }
     t.resize(72, ' ');
-    for (auto& c : t) if (c == '\0') c = ' ';
     return t;
 }
 

@@ -2,11 +2,13 @@
 // sequential and direct-access files are read and written.
 //
 // A unit is a small integer bound to an open file. Units 5 and 6 start bound to
-// standard input and standard output. A unit holds records:
+// standard input and standard output, and return to them when the file opened
+// on them is closed. A unit holds records:
 //  - formatted: text lines; LF ends a line on write, LF or CR LF on read, and
 //    a last line without its end is still a line;
 //  - unformatted sequential: records framed by 4-byte length markers before
-//    and after, in this machine's byte order;
+//    and after, in this machine's byte order unless the unit is set to the
+//    other byte order (files written on a machine of the other order);
 //  - direct access: fixed-length records addressed by number from 1.
 //
 // Every call returns an I/O status: 0 done, kEndOfFile at the end of a
@@ -17,9 +19,23 @@
 //  - I/O on a unit that is not open is refused (26, "OPEN OR DEFINE FILE
 //    REQUIRED"); nothing is ever created under a default name;
 //  - a unit opened for reading only refuses writes (47);
-//  - a scratch file is created exclusively with mode 0600 and is removed when
-//    its unit is closed;
+//  - a write error (disk full, quota, file size limit, I/O error) is never
+//    lost: it is returned by the call that meets it, and the unit keeps it, so
+//    every later write, flush and the close return it too;
+//  - a sequential write ends the file after the record written (the classic
+//    sequential rule): after a rewind or backspace, a write drops what followed;
+//  - a scratch file is created exclusively (O_EXCL, O_NOFOLLOW) with mode 0600
+//    in TMPDIR (default /tmp), under another name when one is taken; its name
+//    is removed at once, so it is gone when its unit is closed (or the process
+//    ends), whatever happens;
+//  - one file is open on at most one unit, unless every unit reads it only
+//    (21): two buffers on one file would each miss the other's writes;
 //  - close_all() flushes and closes every unit (the orderly stop).
+//
+// Each unit buffers its file in memory and moves it in large blocks (pread /
+// pwrite on files, read / write on terminals and pipes): lines and records
+// cost no system call of their own. Standard output is written at the end of
+// every line and every partial line, so prompts and messages show at once.
 #pragma once
 
 #include <cstddef>
@@ -34,7 +50,9 @@ namespace brx::recio {
 inline constexpr int kEndOfFile = -1;
 
 // Status codes used by this layer (texts in io_status_text).
+inline constexpr int kDuplicateFile = 21;
 inline constexpr int kInputRecordTooLong = 22;
+inline constexpr int kBackspaceError = 23;
 inline constexpr int kEndDuringRead = 24;
 inline constexpr int kRecordOutsideRange = 25;
 inline constexpr int kOpenRequired = 26;
@@ -43,14 +61,17 @@ inline constexpr int kFileNotFound = 29;
 inline constexpr int kOpenFailure = 30;
 inline constexpr int kMixedAccess = 31;
 inline constexpr int kInvalidUnit = 32;
+inline constexpr int kEndfileError = 33;
 inline constexpr int kNonExistentRecord = 36;
 inline constexpr int kInconsistentRecordLength = 37;
 inline constexpr int kWriteError = 38;
 inline constexpr int kReadError = 39;
 inline constexpr int kNoMemory = 41;
+inline constexpr int kNoSuchDevice = 42;
 inline constexpr int kFileNameError = 43;
 inline constexpr int kKeywordValueError = 45;
 inline constexpr int kWriteToReadOnly = 47;
+inline constexpr int kInputConversionError = 64;
 inline constexpr int kAccessNotAllowed = 600;
 inline constexpr int kFileExists = 601;
 inline constexpr int kTooManyOpenFiles = 603;
@@ -64,7 +85,10 @@ enum class Access { Sequential, Direct };
 // Old: must exist. New: must not exist. Scratch: unnamed, removed on close.
 // Unknown: opened if it exists, created otherwise. Replace: created or emptied.
 enum class OpenStatus { Old, New, Scratch, Unknown, Replace };
-enum class Action { ReadWrite, Read };
+// ReadWrite: reading and writing, refused when the file cannot be written.
+// Read: reading only. Default: reading and writing, or reading only when the
+// file exists but cannot be written (writes are then refused with 47).
+enum class Action { ReadWrite, Read, Default };
 enum class Position { Rewind, Append };
 
 struct OpenSpec {
@@ -75,19 +99,42 @@ struct OpenSpec {
     Action action = Action::ReadWrite;
     Position position = Position::Rewind;
     int recl = 0;  // direct access: record length in bytes (required);
-                   // sequential: largest record accepted, 0 = no limit
+                   // sequential: the record length given at the open, kept
+                   // for inquiry (records of any length are read and written)
+    bool other_byte_order = false;  // unformatted: length markers in the
+                                    // other byte order
 };
 
 int open(int unit, const OpenSpec& spec);
-// Close a unit; keep = false deletes the file. Scratch files are always removed.
+// Close a unit; keep = false deletes the file. Scratch files are always
+// removed. The status of the last flush and of close(2) is returned, as is a
+// write error the unit met earlier. Closing a unit that is not open is 0.
 int close(int unit, bool keep = true);
-void close_all();
+// Flush and close every unit; the first failure's status (0 when none).
+int close_all();
+// Close every unit and bind units 5 and 6 to the standard streams again
+// (tests).
+void reset();
 
 bool is_open(int unit);
-// Name of the file open on unit (empty when none or standard stream).
+// Name of the file open on unit (empty when none, a standard stream or scratch).
 std::string file_name(int unit);
-// Unit on which the file at path is open, or 0.
+// Unit on which the file at path is open (the same file, by device and
+// inode when it exists), or 0.
 int unit_of_file(std::string_view path);
+
+struct UnitInfo {
+    std::string name;
+    Form form = Form::Formatted;
+    Access access = Access::Sequential;
+    bool read_only = false;
+    bool scratch = false;
+    bool standard_stream = false;
+    bool other_byte_order = false;
+    int recl = 0;
+};
+// What is open on unit; false when nothing is.
+bool inquire(int unit, UnitInfo& info);
 
 // Formatted sequential records.
 int write_line(int unit, std::string_view line);
@@ -97,14 +144,26 @@ int read_line(int unit, std::string& line);
 
 // Unformatted sequential records (4-byte length markers at both ends).
 int write_record(int unit, std::span<const std::byte> data);
+// Records whose markers disagree or run past the end of the file are refused
+// (605, 24) and the unit stays before the record.
 int read_record(int unit, std::vector<std::byte>& data);
+// Length markers of unit in the other byte order (on) or in this machine's.
+int set_other_byte_order(int unit, bool on);
+// Look at the record at the unit's position without moving: swapped = false
+// when its markers make sense in this machine's byte order, true when only in
+// the other one. Status 0, kEndOfFile, or 605 when neither order fits.
+int probe_record_order(int unit, bool& swapped);
 
-// Direct-access records, numbered from 1, each recl bytes.
+// Direct-access records, numbered from 1, each recl bytes. A shorter write is
+// padded with zero bytes; reading a record never written is 36.
 int write_direct(int unit, std::int64_t recno, std::span<const std::byte> data);
 int read_direct(int unit, std::int64_t recno, std::span<std::byte> data);
 
 int rewind(int unit);
+// Back one record (formatted or unformatted sequential). After the end of the
+// file was read, back before the end (the next write appends).
 int backspace(int unit);
+// End the file at the unit's position.
 int endfile(int unit);
 int flush(int unit);
 
@@ -112,8 +171,9 @@ int flush(int unit);
 // (-1 stops it): the message log unit echoes to the terminal this way.
 void set_echo(int unit, int fd);
 
-// The I/O status code for a system error number.
-int status_from_errno(int err);
+// The I/O status code for a system error number; fallback for a number the
+// table does not hold (the code of the operation that failed).
+int status_from_errno(int err, int fallback = kOpenFailure);
 // The 72-character text of an I/O status code: code right-aligned in 6
 // columns, ':' and the message; "OPERATING SYSTEM MESSAGE NO.:" and the code
 // in columns 31 to 36 for a code without a text.
