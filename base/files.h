@@ -1,0 +1,114 @@
+// Files by unit number: the one way the program opens its sequential files
+// (interface files, journal, listings, message log, the converters' files)
+// on the numbered units of the record I/O layer (platform/recio.h).
+//
+// OPNFIL builds the file name from a prefix, a name and an extension, turns a
+// small vocabulary of status and form words into the open, and keeps a copy
+// of a file it is about to replace under its name with ".bak" added.
+//
+// Status words (upper case, compared without trailing blanks):
+//   OLD      the file must exist; read-write, or read-only when it cannot be
+//            written
+//   READ     the file must exist; read-only
+//   APPEND   the file must exist; read-write, positioned at its end
+//   NEW      a new file; an existing one is first renamed to NAME.bak (one
+//   PRINT    atomic rename that replaces an older .bak)
+//   SCRATCH  a file without a name in TMPDIR, gone when closed
+//   UNKNOWN  opened if it exists, created otherwise
+// Form words (any case): FORMATTED, UNFORMATTED, IEEE-UNFORMATTED (taken as
+// UNFORMATTED), blank (FORMATTED); each may carry "=n", a record length kept
+// with the unit.
+//
+// What holds:
+//  - names are built whole and never cut: a name that does not fit the
+//    caller's field is refused with status 43 ("FILE NAME SPECIFICATION
+//    ERROR") and nothing is opened under a cut name;
+//  - an unknown status word (lower case included), an unknown form word or a
+//    record length that is not a whole number from 1 to 2147483647 opens
+//    nothing and gives status 45 ("KEYWORD VALUE ERROR IN OPEN STATEMENT");
+//  - a NEW or PRINT open of a file that is open on another unit is refused
+//    (21) before anything is renamed;
+//  - open failures are not reported here: the status goes back to the
+//    caller, which reports it with IOSTXT.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "base/fixed_text.h"
+
+namespace brx {
+
+// Open a sequential file on IUNIT; IOSTAT = the open's status (0 done).
+void OPNFIL(int iunit, std::string_view prefix, std::string_view name, std::string_view ext,
+            std::string_view status, std::string_view form, int& iostat);
+// OPNFIL as it is (the status word passed on whole).
+void OPNOLD(int iunit, std::string_view prefix, std::string_view name, std::string_view ext,
+            std::string_view status, std::string_view form, int& iostat);
+// OPNFIL with status OLD made READ (read-only open of an existing file).
+void OPNRD(int iunit, std::string_view prefix, std::string_view name, std::string_view ext,
+           std::string_view status, std::string_view form, int& iostat);
+// OPNFIL formatted, with status NEW made PRINT.
+void OPNPRT(int iunit, std::string_view prefix, std::string_view name, std::string_view ext,
+            std::string_view status, int& iostat);
+// OPNFIL formatted; opened APPEND or NEW, the file gets the lines "%%",
+// "%% OPENED DATE: DD-MMM-YYYY  HH:MM:SS" and "%%" (a failed write of them
+// is the status).
+void OPNLOG(int iunit, std::string_view prefix, std::string_view name, std::string_view ext,
+            std::string_view status, int& iostat);
+// With IOSTAT -1 on entry first the lines "%%", "%% CLOSED DATE: ..." and
+// "%%" and an end of file; then the close. IOSTAT = the first failure's
+// status (0 done).
+void CLSLOG(int iunit, int& iostat);
+
+// Close IUNIT (kept; a scratch file goes away); the close's status. The four
+// names serve different callers and do the same.
+int CLOSEF(int iunit);
+int CLSFIL(int iunit);
+int CLSUNT(int iunit);
+int CLSUNI(int iunit);
+void CLOSEF(int iunit, int& iostat);
+void CLSFIL(int iunit, int& iostat);
+void CLSUNT(int iunit, int& iostat);
+void CLSUNI(int iunit, int& iostat);
+
+// PREFIX + NAME + EXT, each without trailing blanks, no separator added.
+std::string file_name_of(std::string_view prefix, std::string_view name, std::string_view ext);
+// The same into FILE, blank-padded: 0, or 43 with FILE blank when the name
+// does not fit.
+int FILNAM(std::string_view prefix, std::string_view name, std::string_view ext, FixedText& file);
+// Whether the file PREFIX + NAME + EXT exists. KIND is the caller's label.
+void FILEXI(std::string_view kind, std::string_view prefix, std::string_view name,
+            std::string_view ext, bool& exists);
+// Where programs announce the files they use; does nothing in this program.
+void FILIDN(std::string_view option, std::string_view kind, std::string_view prefix,
+            std::string_view name);
+
+// Rename OLD to NEW (names without trailing blanks) with one rename(2), which
+// replaces an existing NEW atomically. 0 done; 1 OLD does not exist (nothing
+// done); -1 OLD could not be looked at or the rename failed; -2 a name is
+// blank or too long for the system.
+int RENFIL(std::string_view old_name, std::string_view new_name);
+void RENFIL(std::string_view old_name, std::string_view new_name, int& istat);
+
+// The scratch-file name prefix: TMPDIR (default /tmp) + "/" + the user name
+// (only A-Z a-z 0-9 _ -; "TMP" when nothing is left) + the last four digits
+// of the process number. Built on first use and kept for the run.
+std::string scratch_prefix();
+// The prefix for a given folder, user and process number (the rule above).
+std::string scratch_prefix_of(std::string_view tmpdir, std::string_view user, long pid);
+// The kept prefix into PREFIX: 0, or 43 with PREFIX blank when it does not fit.
+int SCRPFX(FixedText& prefix);
+
+// The text of an I/O status code (recio::io_status_text), cut at TEXT's
+// width; for a code without a text only "OPERATING SYSTEM MESSAGE NO.:"
+// when TEXT is narrower than 36.
+void IOSTXT(int icode, FixedText& text);
+// The system's message for an error number, cut at TEXT's width; a shorter
+// message is followed by NUL characters.
+void ERRTXT(int errnum, FixedText& text);
+
+// Forget the kept scratch prefix (tests).
+void files_reset();
+
+}  // namespace brx
