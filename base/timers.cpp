@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/numedit.h"
 #include "platform/recio.h"
 
 namespace brx {
@@ -34,15 +35,7 @@ double process_cpu_seconds() {
 // Seconds in whole hundredths, truncated toward zero.
 double hundredths(double seconds) { return std::trunc(seconds * 100.0); }
 
-// Fixed-point field of width w with d decimals; '*' over the field when the
-// value does not fit.
-std::string fixed(double v, int w, int d) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%*.*f", w, d, v);
-    std::string s(buf);
-    if (static_cast<int>(s.size()) > w) s.assign(static_cast<std::size_t>(w), '*');
-    return s;
-}
+std::string fixed(double v, int w, int d) { return numedit::edit_f(v, w, d); }
 
 void put(const std::string& line) {
     const int unit = g_timers.report_unit ? g_timers.report_unit() : 6;
@@ -67,9 +60,7 @@ void start_report(double clock, float cpu, float channel) {
     const long long tod = s % 86400;
     char hms[16];
     std::snprintf(hms, sizeof hms, "%02lld:%02lld:%02lld", tod / 3600, tod / 60 % 60, tod % 60);
-    char dd[24];
-    std::snprintf(dd, sizeof dd, "%2lld", day);
-    put(std::string("REAL-CLOCK TIME:") + (day > 99 ? "**" : dd) + " " + hms);
+    put("REAL-CLOCK TIME:" + numedit::edit_i(day, 2) + " " + hms);
     if (channel > -0.001f) {
         put("TOTAL CAU TIME IN SECONDS    :" + fixed(cpu, 10, 3));
         put("TOTAL CHANNEL TIME IN SECONDS:" + fixed(channel, 10, 3));
