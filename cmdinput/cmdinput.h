@@ -1,0 +1,130 @@
+// The command input library DORTIN: the program's one way of taking
+// commands, from the terminal, from the graphic dialogue or from a command
+// input file, with a journal of every accepted command.
+//
+// Each input routine takes the next parameter of the current command line (a
+// line of up to 512 characters, typed in full, in part or not at all) and
+// prompts for whatever is missing. Every word may be abbreviated while it
+// stays unique; every parameter has a prompt and, as a rule, a default.
+//
+// Calling protocol, followed by every caller:
+//   1. CLRDEF when the parameter has no default (for NXTALT also when IDEF is
+//      0 and no integer default is offered); ALTINT and ALTDEF when NXTALT
+//      shall also accept an integer;
+//   2. the input call;
+//   3. at once TRMNAT: true means the command was aborted or ended, and the
+//      caller returns to its menu without using the result;
+//   4. NEWTRY to reject what was read and ask again.
+//
+// Letter case: keywords and menu items match without regard to case and are
+// journaled in full upper case. Texts follow the case option (TXTCAS,
+// CASINP); a text that names a file or a folder is read with NXTFIL and
+// keeps the case the user typed, end to end (prompt, journal, result).
+//
+// Special keys (outside quotes): "?" help, "!" operating-system command (a
+// line's first non-blank), ";" all further defaults, "," one default, ".."
+// abort the command, "$" (anywhere in a new line before its first quote)
+// abort the line, "%" comment line ("%%" dropped). Ctrl-C is the abort
+// request that TRMNAT reports.
+#pragma once
+
+#include <functional>
+#include <span>
+#include <string_view>
+
+#include "base/fixed_text.h"
+
+namespace brx {
+
+// --- input routines ---------------------------------------------------------
+
+// One alternative of a menu. CHOSEN: the 1-based index; 0 when an integer was
+// given after ALTINT (read it with ALTVAL); unchanged when the command ended.
+void NXTALT(int& chosen, int idef, std::string_view prompt, std::span<const std::string_view> items);
+void NXTALT(int& chosen, int idef, std::string_view prompt, std::span<const FixedText> items);
+// The next command of a menu: the 1-based index; -1 for a forced exit from
+// the program. Every command starts on a new line; "EXIT" may not be
+// abbreviated; "HELP" is added when help topics are installed.
+void NXTCOM(int& chosen, std::string_view prompt, std::span<const std::string_view> commands);
+void NXTCOM(int& chosen, std::string_view prompt, std::span<const FixedText> commands);
+void NXTINT(int& ival, int idef, std::string_view prompt);
+void NXTREA(float& rval, float rdef, std::string_view prompt);
+// A text: TEXT left-justified and blank-padded, NCHAR its length. TDEF may be
+// TEXT itself. A given text longer than TEXT is refused and asked again (a
+// text is never cut). The case follows the case option of the line.
+void NXTTXT(FixedText& text, int& nchar, std::string_view tdef, std::string_view prompt);
+// As NXTTXT for a text that names a file or a folder: its case is kept.
+void NXTFIL(FixedText& text, int& nchar, std::string_view tdef, std::string_view prompt);
+
+void ALTINT();            // the next NXTALT also accepts an integer
+void ALTDEF(int ival);    // the integer default of the next NXTALT
+int ALTVAL();             // the integer given to the last NXTALT
+void ALTNOI();            // the next NXTALT accepts no integer
+
+void VERSION_6(FixedText& name, FixedText& title, FixedText& version, FixedText& update,
+               FixedText& notes, FixedText& date);
+
+// --- keys, defaults, abort and help -------------------------------------------
+
+// Set-up: try limit, largest integer, terminal input and output units.
+void NITINP(int trylim, int maxint, int inunit, int outunit);
+// Called once after NITINP with MODE 4; no effect.
+void ABTNIT(int mode);
+void SETDEF();
+void CLRDEF();
+// True when the current command was aborted (Ctrl-C, "..", "$") or ended
+// (try limit); asks the abort request first.
+bool TRMNAT();
+// Reject the last N parameters and ask again.
+void NEWTRY(int n);
+// Standing case option "UPPER" or "INPUT".
+void TXTCAS(std::string_view option);
+// The next line read keeps its letter case.
+void CASINP();
+// The next parameter first skips the rest of the command up to the next ";".
+void SKPCOM();
+// True when the forced exit is on; TEXT "ON" or "OFF" switches it, a blank
+// TEXT only asks. The first call looks up FORCED-EXIT on the command line.
+bool FRCEXT(std::string_view text);
+
+// A HELP topic routine: called with its own topic name.
+using HelpTopicRoutine = std::function<void(std::string_view topic)>;
+// Install a HELP topic: 0 done, 1 the name exists, 2 table full, -1 the
+// routine could not be registered.
+int HLPINS(std::string_view name, HelpTopicRoutine routine);
+// The HELP command.
+void HLPEXE();
+// Prompt set for a database file (prefix, name, status OLD/NEW), taken from
+// the command line when any of PREFIX, NAME, STATUS is given there.
+void DBFPRM(std::string_view stem, FixedText& prefix, FixedText& name, FixedText& status, bool& given,
+            int& istat);
+
+// --- command input files and the journal -------------------------------------
+
+// Take commands from the file open on UNIT; the user is asked whether to go
+// on before the N-th command (N below 0 counts as 0).
+void CIFUNI(int unit, int n);
+void CIFEND();            // commands from the terminal again
+bool INPTRM();            // commands come from the terminal
+void LOGUNI(int unit);    // journal unit; writing stays off until LOGON
+void LOGON();
+void LOGOFF();
+void LOGCLS();            // no journal
+// Write the completed part of the accepted command and the queued lines.
+void PUTLOG();
+// Append NQUOTE quote characters and CH to the accepted text, CH to the
+// parameter text.
+void PUTCAR(char ch, int nquote);
+// Replace the current parameter in the accepted text by TEXT in full.
+void FULLOG(std::string_view text);
+// Step back one character in the accepted text (quoted parts as one).
+void GETCAO(char& ch, bool& quoted);
+// The application's journal message hook body: ICODE 2 queues "%% " + TEXT,
+// 1 queues "%  " + TEXT, 0 writes TEXT as a line of its own at once.
+void journal_message(int icode, std::string_view text);
+// Mark the start of a new parameter in the accepted text / its end (the
+// graphic dialogue's picked words).
+void mark_parameter_start();
+void mark_parameter_end();
+
+}  // namespace brx

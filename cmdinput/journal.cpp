@@ -1,0 +1,183 @@
+// Command input files, the accepted text and the journal.
+//
+// The journal has three states: none (LOGCLS), unit set with writing off
+// (LOGUNI, LOGOFF) and writing (LOGON). Records:
+//   - an accepted command (or its completed part): one blank and the text;
+//   - a comment line: one blank and the line (a line that begins with a
+//     blank as it is);
+//   - a queued line: as queued, without trailing blanks.
+// Commands come from the terminal, or from a command input file (CIFUNI)
+// until its end, an abort, a NEWTRY, a read error or the user's answer.
+//
+// What holds:
+//  - the accepted text never exceeds 512 characters: the completed part is
+//    flushed first, and what still does not fit is not written past it;
+//  - the queue never holds more than 5 lines: it is flushed first;
+//  - a failed journal write ends journaling for the run (two screen lines)
+//    and command input goes on.
+#include <algorithm>
+#include <string>
+
+#include "base/fixed_text.h"
+#include "cmdinput/cmdinput.h"
+#include "cmdinput/internal.h"
+#include "cmdinput/journal_io.h"
+#include "cmdinput/state.h"
+#include "platform/recio.h"
+
+namespace brx {
+namespace {
+
+CommandInputState& st() { return command_input_state(); }
+
+}  // namespace
+
+CommandInputState& command_input_state() {
+    static CommandInputState state;
+    return state;
+}
+
+void reset_command_input() { command_input_state() = CommandInputState{}; }
+
+void CIFUNI(int unit, int n) {
+    auto& s = st();
+    s.command_unit = unit;
+    s.cif_countdown = std::max(0, n);
+}
+
+void CIFEND() {
+    auto& s = st();
+    s.command_unit = s.in_unit;
+    s.cif_countdown = -1;
+}
+
+bool INPTRM() { return st().cif_countdown < 0; }
+
+void LOGUNI(int unit) {
+    auto& s = st();
+    s.journal_unit = unit;
+    s.journal_set = true;
+    s.journal_on = false;
+}
+
+void LOGON() { st().journal_on = true; }
+void LOGOFF() { st().journal_on = false; }
+
+void LOGCLS() {
+    auto& s = st();
+    s.journal_unit = -1;
+    s.journal_set = false;
+    s.journal_on = false;
+}
+
+bool journal_write(std::string_view record) {
+    auto& s = st();
+    if (!s.journal_set) return false;
+    int ios = recio::write_line(s.journal_unit, record.empty() ? std::string_view(" ") : record);
+    if (ios == 0) ios = recio::flush(s.journal_unit);
+    if (ios == 0) return true;
+    const std::string text = recio::io_status_text(ios);
+    OUTLIN("     FAILED TO WRITE ON LOG FILE");
+    OUTLIN("     " + std::string(trim_right(text)));
+    LOGCLS();
+    return false;
+}
+
+void PUTLOG() {
+    auto& s = st();
+    if (!s.command_active) {
+        // An aborted or ended command is not journaled. When part of it is in
+        // the journal already, ".." follows, so that a replay aborts it too.
+        s.accepted.clear();
+        s.completed_end = -1;
+        s.param_start = 0;
+        if (s.journaled_part && s.journal_set && s.journal_on) journal_write(" ..");
+        s.journaled_part = false;
+    }
+    if (s.completed_end > 0) {
+        const std::size_t end = std::min<std::size_t>(static_cast<std::size_t>(s.completed_end), s.accepted.size());
+        const std::string record = " " + s.accepted.substr(0, end);
+        if (INPTRM()) OUTLIN(std::string_view(record).substr(1));
+        if (s.journal_set && s.journal_on && journal_write(record)) s.journaled_part = true;
+        s.accepted.erase(0, end);
+        s.param_start = std::max(0, s.param_start - static_cast<int>(end));
+        s.completed_end = -1;
+    }
+    if (s.journal_set && s.journal_on) {
+        for (const std::string& line : s.journal_queue) {
+            const std::string_view text = trim_right(line);
+            if (!journal_write(text.empty() ? std::string_view(" ") : text)) break;
+        }
+    }
+    s.journal_queue.clear();
+}
+
+void accepted_append(std::string_view text) {
+    auto& s = st();
+    if (s.accepted.size() + text.size() > static_cast<std::size_t>(kLineWidth)) PUTLOG();
+    const std::size_t room = static_cast<std::size_t>(kLineWidth) - std::min<std::size_t>(s.accepted.size(), kLineWidth);
+    s.accepted.append(text.substr(0, std::min(room, text.size())));
+}
+
+void PUTCAR(char ch, int nquote) {
+    auto& s = st();
+    std::string text(static_cast<std::size_t>(std::max(0, nquote)), '\'');
+    text += ch;
+    accepted_append(text);
+    if (s.param.size() < static_cast<std::size_t>(kLineWidth)) s.param += ch;
+}
+
+void FULLOG(std::string_view text) {
+    auto& s = st();
+    std::string_view t = trim_right(text);
+    t.remove_prefix(std::min(t.size(), t.find_first_not_of(' ') == std::string_view::npos ? t.size()
+                                                                                           : t.find_first_not_of(' ')));
+    std::string full(t);
+    const bool special = full.find('$') != std::string::npos || full.find("..") != std::string::npos ||
+                         full.find(';') != std::string::npos || full.find(' ') != std::string::npos;
+    if (special && !full.empty()) {
+        if (full.front() != '\'') full.insert(full.begin(), '\'');
+        if (full.size() < 2 || full.back() != '\'') full += '\'';
+    }
+    std::size_t start = std::min<std::size_t>(static_cast<std::size_t>(s.param_start), s.accepted.size());
+    s.accepted.erase(start);
+    if (start > 0 && s.accepted[start - 1] != ' ') full.insert(full.begin(), ' ');
+    accepted_append(full);
+    s.param_start = std::min<int>(s.param_start, static_cast<int>(s.accepted.size()));
+}
+
+void GETCAO(char& ch, bool& quoted) {
+    auto& s = st();
+    if (s.accepted.empty()) {
+        ch = ' ';
+        return;
+    }
+    ch = s.accepted.back();
+    s.accepted.pop_back();
+    if (ch == '\'') quoted = !quoted;
+}
+
+void journal_message(int icode, std::string_view text) {
+    auto& s = st();
+    if (!s.journal_set || !s.journal_on) return;
+    if (static_cast<int>(s.journal_queue.size()) >= kJournalQueueLines) PUTLOG();
+    auto queue = [&](std::string line) {
+        if (line.size() > static_cast<std::size_t>(kJournalQueueWidth)) line.resize(kJournalQueueWidth);
+        s.journal_queue.push_back(std::move(line));
+    };
+    switch (icode) {
+        case 2: queue("%% " + std::string(text)); break;
+        case 1: queue("%  " + std::string(text)); break;
+        case 0:
+            PUTLOG();
+            queue(std::string(text));
+            PUTLOG();
+            break;
+        default: break;
+    }
+}
+
+void mark_parameter_start() { st().param_start = static_cast<int>(st().accepted.size()); }
+void mark_parameter_end() { st().completed_end = static_cast<int>(st().accepted.size()); }
+
+}  // namespace brx

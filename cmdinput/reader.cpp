@@ -1,0 +1,321 @@
+// Reading the command line: characters (GETCAI), parameters (GETPAR) and new
+// lines from the command input unit.
+//
+// States of the line reader:
+//   - line position 0..512: characters remain in the current line;
+//   - line position 513: the line is used up; the next parameter reads a new
+//     line (so does reading mode 2; reading mode 1 first skips to behind the
+//     next ";" outside quotes).
+// A new line is read for up to the try limit of failed attempts: comment
+// lines, "!" lines and the end of a command input file do not count; a read
+// error, a line longer than 512 characters and the end of input at the
+// terminal do. When all attempts fail the line becomes ".." (the command is
+// aborted) and the input-exhausted flag is set.
+//
+// What holds:
+//  - the line is never longer than 512 characters: a longer input line is
+//    refused with a message, never cut;
+//  - behind the 512th character (or behind the last non-blank while a quote
+//    is open) the line reads as a comma, and an open quote is closed there;
+//  - the accepted text repeats every quote consumed, so a parameter typed in
+//    quotes is journaled in quotes.
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "base/fixed_text.h"
+#include "base/message.h"
+#include "base/registry.h"
+#include "cmdinput/cmdinput.h"
+#include "cmdinput/graphic_prompt.h"
+#include "cmdinput/internal.h"
+#include "cmdinput/journal_io.h"
+#include "cmdinput/state.h"
+#include "platform/recio.h"
+
+namespace brx {
+namespace {
+
+CommandInputState& st() { return command_input_state(); }
+
+char at(int pos1) { return st().line[static_cast<std::size_t>(pos1 - 1)]; }
+
+// Last non-blank position of the line (0 when blank).
+int line_end() { return static_cast<int>(trimmed_length(st().line)); }
+
+void set_line(std::string_view text) { set_command_line(text); }
+
+}  // namespace
+
+void set_command_line(std::string_view text) {
+    auto& s = st();
+    s.line.assign(static_cast<std::size_t>(kLineWidth), ' ');
+    std::copy_n(text.data(), std::min<std::size_t>(text.size(), kLineWidth), s.line.data());
+    s.line_pos = 0;
+    s.in_quote = false;
+}
+
+namespace {
+
+void upper_in_place(std::string& text, std::size_t from = 0) {
+    for (std::size_t k = from; k < text.size(); ++k)
+        text[k] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[k])));
+}
+
+// Position (0-based) of the first non-blank, npos when blank.
+std::size_t first_non_blank(std::string_view text) { return text.find_first_not_of(' '); }
+
+// Read lines until one is a command line; see the states above.
+void read_new_line(std::string_view prompt) {
+    auto& s = st();
+    int failures = 0;
+    for (;;) {
+        if (failures >= s.try_limit) {
+            set_line("..");
+            s.input_exhausted = true;
+            return;
+        }
+        PRMOUT(prompt);
+        const bool upper = s.case_option == 1;
+        const bool from_file = !INPTRM();
+        std::string raw;
+        bool eof = false;
+        int ios = 0;
+        LININP(s.command_unit, raw, eof, ios, true);
+        if (eof) {
+            if (from_file) {
+                OUTLIN("END OF COMMAND INPUT FILE");
+                CIFEND();
+                if (FRCEXT("")) {
+                    OUTLIN("PROGRAM EXIT REQUESTED FROM COMMAND LINE");
+                    s.line_upper = true;
+                    set_line("EXIT");
+                    return;
+                }
+                continue;
+            }
+            OUTLIN("* TERMINATED BY END-OF-FILE OR CONTROL-Z");
+            failures = s.try_limit;
+            continue;
+        }
+        if (ios != 0) {
+            OUTLIN(trim_right(recio::io_status_text(ios)));
+            CIFEND();
+            ++failures;
+            continue;
+        }
+        if (trimmed_length(raw) > static_cast<std::size_t>(kLineWidth)) {
+            OUTLIN("INPUT LINE LONGER THAN 512 CHARACTERS IGNORED");
+            if (from_file) CIFEND();
+            ++failures;
+            continue;
+        }
+        const std::size_t fnb = first_non_blank(raw);
+        if (fnb != std::string::npos && raw[fnb] == '!') {
+            if (from_file) OUTLIN(trim_right(raw));
+            const std::string_view command = trim_right(std::string_view(raw).substr(fnb + 1));
+            if (first_non_blank(command) != std::string_view::npos) OSCMND(command);
+            continue;
+        }
+        if (fnb != std::string::npos && raw[fnb] == '%') {
+            if (fnb + 1 < raw.size() && raw[fnb + 1] == '%') continue;
+            if (upper) upper_in_place(raw);
+            PUTLOG();
+            const std::string_view text = trim_right(raw);
+            if (s.journal_set) journal_write(text.front() == ' ' ? std::string(text) : " " + std::string(text));
+            if (from_file) OUTLIN(text);
+            continue;
+        }
+        if (from_file) OUTLIN(trim_right(raw));
+        s.line_upper = upper;
+        const std::size_t quote = raw.find('\'');
+        const std::size_t dollar = raw.find('$');
+        if (dollar != std::string::npos && (quote == std::string::npos || dollar < quote))
+            set_line("..");
+        else
+            set_line(raw);
+        return;
+    }
+}
+
+// Reading mode 1: skip to behind the next ";" outside quotes (or to the end).
+void skip_to_semicolon() {
+    auto& s = st();
+    while (s.line_pos <= kLineWidth) {
+        const LineChar c = GETCAI();
+        if (s.line_pos > kLineWidth) break;
+        if (!c.quoted && c.ch == ';') break;
+    }
+    s.in_quote = false;
+}
+
+// Append one character to the accepted text (flushing the completed part
+// first when it is full).
+void append_accepted(char ch) { accepted_append(std::string_view(&ch, 1)); }
+
+}  // namespace
+
+LineChar GETCAI() {
+    auto& s = st();
+    LineChar r;
+    for (;;) {
+        ++s.line_pos;
+        if (s.line_pos > kLineWidth || (s.in_quote && s.line_pos > line_end())) {
+            s.line_pos = kLineWidth + 1;
+            if (s.in_quote) {
+                s.in_quote = false;
+                ++r.nquote;  // the accepted text gets the closing quote
+            }
+            r.ch = ',';
+            return r;
+        }
+        const char c = at(s.line_pos);
+        if (c == '\'') {
+            if (!s.in_quote) {
+                s.in_quote = true;
+                ++r.nquote;
+                continue;
+            }
+            if (s.line_pos < kLineWidth && at(s.line_pos + 1) == '\'') {
+                ++s.line_pos;
+                ++r.nquote;
+                r.ch = '\'';
+                r.quoted = true;
+                return r;
+            }
+            s.in_quote = false;
+            ++r.nquote;
+            continue;
+        }
+        if (s.in_quote) {
+            r.ch = c;
+            r.quoted = true;
+            return r;
+        }
+        if (c == ',') {
+            while (s.line_pos < kLineWidth && at(s.line_pos + 1) == ' ') ++s.line_pos;
+            r.ch = ',';
+            return r;
+        }
+        if (c == ' ') {
+            while (s.line_pos < kLineWidth && at(s.line_pos + 1) == ' ') ++s.line_pos;
+            const char next = s.line_pos < kLineWidth ? at(s.line_pos + 1) : ',';
+            if (next == ',') {
+                ++s.line_pos;
+                while (s.line_pos < kLineWidth && at(s.line_pos + 1) == ' ') ++s.line_pos;
+                r.ch = ',';
+                return r;
+            }
+            if (next == ';') {
+                ++s.line_pos;
+                r.ch = ';';
+                return r;
+            }
+            r.ch = ' ';
+            return r;
+        }
+        r.ch = c;
+        return r;
+    }
+}
+
+void GETPAR(std::string_view prompt, bool& help) {
+    auto& s = st();
+    if (!s.trmnat_called || !s.command_active) {
+        MSGPUT(prompt);
+        MSGPUT("NOT CALLED TRMNAT OR NXTCOM.");
+        MSGSYS("GETPAR");
+    }
+    if (!s.journal_queue.empty()) PUTLOG();
+    s.trmnat_called = false;
+    s.retry_allowed = true;
+    help = false;
+    if (s.reading_mode == 1) {
+        PUTLOG();
+        skip_to_semicolon();
+    }
+    bool new_line = false;
+    if (s.reading_mode == 2 || s.line_pos > kLineWidth) {
+        read_new_line(prompt);
+        new_line = true;
+    }
+    s.reading_mode = 0;
+    s.param.clear();
+    s.param_start = static_cast<int>(s.accepted.size());
+
+    // The separator in front of the token goes into the accepted text.
+    if (new_line) {
+        const LineChar c = GETCAI();
+        bool comma = false;
+        if (!c.quoted && c.nquote == 0 && (c.ch == ' ' || c.ch == ',')) {
+            comma = c.ch == ',';
+        } else {
+            s.line_pos = 0;
+            s.in_quote = false;
+            const std::size_t f = first_non_blank(s.line);
+            comma = f != std::string::npos && s.line[f] == ';';
+        }
+        if (!s.accepted.empty()) append_accepted(comma || s.accepted.back() == ',' ? ',' : ' ');
+    } else {
+        append_accepted(s.last_separator);
+    }
+    s.param_start = std::min<int>(s.param_start, static_cast<int>(s.accepted.size()));
+
+    bool at_start = true;
+    for (;;) {
+        const LineChar c = GETCAI();
+        if (!c.quoted && (c.ch == ' ' || c.ch == ',' || c.ch == ';')) {
+            for (int q = 0; q < c.nquote; ++q) append_accepted('\'');
+            if (c.ch == ';') {
+                --s.line_pos;  // every further parameter reads an empty token
+                s.last_separator = ' ';
+            } else {
+                s.last_separator = c.ch;
+            }
+            break;
+        }
+        if (!c.quoted && c.ch == '?') {
+            help = true;
+            break;
+        }
+        if (!c.quoted && at_start && c.nquote == 0 && c.ch == '.' && s.line_pos < kLineWidth &&
+            at(s.line_pos + 1) == '.') {
+            ++s.line_pos;
+            s.command_active = false;
+            s.param = "..";
+            return;
+        }
+        PUTCAR(c.ch, c.nquote);
+        at_start = false;
+    }
+    if (s.line_upper && !s.file_text) {
+        upper_in_place(s.param);
+        upper_in_place(s.accepted, static_cast<std::size_t>(s.param_start));
+    }
+}
+
+std::string_view current_parameter_in_accepted() {
+    auto& s = st();
+    const std::size_t from = std::min<std::size_t>(static_cast<std::size_t>(s.param_start), s.accepted.size());
+    return std::string_view(s.accepted).substr(from);
+}
+
+std::string_view parameter_text() {
+    const std::string_view p = trim_right(st().param);
+    return p.empty() ? std::string_view(" ") : p;
+}
+
+void PRMOUT(std::string_view prompt) {
+    auto& s = st();
+    if (!s.prompt_output) return;
+    std::string text = " ";
+    text += prompt;
+    recio::write_partial(s.out_unit, text);
+}
+
+void OUTLIN(std::string_view text) {
+    MSGOUT(-1, -1, text);
+    MSGOUT(0, -1, " ");
+}
+
+}  // namespace brx

@@ -1,0 +1,86 @@
+// The state of the command input library (CommandInputState): one struct,
+// reached through command_input_state(), set up by NITINP and reset for tests
+// by reset_command_input().
+//
+// The command line, the accepted text and the parameter text are texts of
+// kLineWidth characters. Positions follow the classic counting: the line
+// position is the last character read (0 before the first, 513 once the
+// line is used up); the accepted text holds accepted_length characters.
+//
+// What holds:
+//  - no line, accepted text, parameter text or queue ever grows beyond its
+//    fixed size: a longer input line is refused with a message, a longer
+//    accepted text is flushed first, a full queue is flushed first;
+//  - help topics and menu slots are bounded (kMaxHelpTopics, kMaxMenuItems);
+//    a caller that passes more is stopped through the system error.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace brx {
+
+inline constexpr int kLineWidth = 512;          // command line, accepted and parameter text
+inline constexpr int kJournalQueueLines = 5;    // queued journal lines
+inline constexpr int kJournalQueueWidth = 80;
+inline constexpr int kMaxHelpTopics = 20;
+inline constexpr int kHelpTopicWidth = 60;
+inline constexpr int kCommandSlotWidth = 60;    // NXTCOM's copies of the commands
+inline constexpr int kMaxMenuItems = 100;       // items of one menu (the graphic prompt block)
+inline constexpr int kMessageTextWidth = 72;
+
+struct CommandInputState {
+    // Flags.
+    bool journal_on = false;        // journal records are written
+    bool journal_set = false;       // a journal unit has been given
+    bool integer_allowed = false;   // the next NXTALT also accepts an integer
+    bool defaults_on = true;        // the next input call offers its default
+    bool trmnat_called = true;      // TRMNAT ran since the last parameter
+    bool command_active = true;     // a command is in progress
+    bool retry_allowed = false;     // one NEWTRY is allowed
+    bool input_exhausted = false;   // the try limit of failed line reads was reached
+
+    int out_unit = 6;               // prompts and terminal echo
+    int in_unit = 5;                // the terminal
+    int journal_unit = -1;
+    int command_unit = 5;           // where lines are read from
+    int try_limit = 3;
+    double largest_integer = 2147482624.0;
+    int cif_countdown = -1;         // -1 terminal; 0.. reading a command input file
+    int reading_mode = 2;           // 0 go on, 1 skip to behind the next ";", 2 new line
+    int alt_integer = 0;            // ALTDEF in, ALTVAL out
+    bool alt_default = false;       // ALTDEF was given for the next NXTALT
+
+    // The command line and where we are in it.
+    std::string line = std::string(kLineWidth, ' ');
+    int line_pos = kLineWidth + 1;  // 0..513
+    bool in_quote = false;          // GETCAI is inside a quoted part
+    char last_separator = ' ';      // blank or comma that ended the last parameter
+    bool line_upper = true;         // the line was read under the case option UPPER
+    bool file_text = false;         // the current NXTTXT reads a file or folder text
+    bool journaled_part = false;    // part of the current command is in the journal
+
+    // The accepted text (rebuilt command) and the current parameter.
+    std::string accepted;           // accepted_length == accepted.size() <= kLineWidth
+    int param_start = 0;            // where the current parameter begins in accepted
+    int completed_end = -1;         // end of the complete part; -1 none
+    std::string param;              // the current parameter without quotes
+
+    std::vector<std::string> journal_queue;  // at most kJournalQueueLines
+
+    std::string default_text;       // the default as shown in the prompt
+    int case_option = 1;            // 1 UPPER, 2 INPUT: for the next line read
+    int standing_case = 1;
+    bool prompt_output = true;
+
+    std::vector<std::string> help_topics;   // upper case, at most kMaxHelpTopics
+    std::string last_help_topic;
+
+    int forced_exit = -1;           // -1 not looked up yet, 0 off, 1 on
+};
+
+CommandInputState& command_input_state();
+// Back to the state at program load (tests).
+void reset_command_input();
+
+}  // namespace brx

@@ -1,0 +1,78 @@
+#include "tests/cmdinput/session.h"
+
+#include <gtest/gtest.h>
+
+#include "base/message.h"
+#include "base/registry.h"
+#include "cmdinput/cmdinput.h"
+#include "cmdinput/graphic_prompt.h"
+#include "cmdinput/state.h"
+#include "platform/recio.h"
+
+namespace brx::test {
+
+CommandSession::CommandSession(const std::string& terminal, bool journal) {
+    recio::reset();
+    reset_message_state();
+    registry_reset();
+    reset_graphic_prompt_block();
+    write_file(dir_.file("terminal.txt"), terminal);
+    recio::OpenSpec in;
+    in.file = dir_.file("terminal.txt");
+    in.status = recio::OpenStatus::Old;
+    in.action = recio::Action::Read;
+    EXPECT_EQ(recio::open(5, in), 0);
+    recio::OpenSpec out;
+    out.file = dir_.file("screen.txt");
+    out.status = recio::OpenStatus::Replace;
+    EXPECT_EQ(recio::open(6, out), 0);
+    int nstars = 3, mstaru = 2;
+    MELDOR(6, nstars, mstaru);
+    MSGJNL(1, 1);
+    set_journal_message_hook([](int code, std::string_view text) { journal_message(code, text); });
+    NITINP(3, 2147482624, 5, 6);
+    ABTNIT(4);
+    if (journal) {
+        recio::OpenSpec j;
+        j.file = dir_.file("journal.jnl");
+        j.status = recio::OpenStatus::Replace;
+        EXPECT_EQ(recio::open(28, j), 0);
+        LOGUNI(28);
+        LOGON();
+    }
+}
+
+CommandSession::~CommandSession() {
+    recio::reset();
+    reset_message_state();
+    reset_command_input();
+    registry_reset();
+}
+
+std::string CommandSession::screen() {
+    recio::flush(6);
+    return read_file(dir_.file("screen.txt"));
+}
+
+std::vector<std::string> CommandSession::journal() {
+    recio::flush(28);
+    return read_lines(dir_.file("journal.jnl"));
+}
+
+void CommandSession::command_file(const std::string& contents, int n) {
+    write_file(dir_.file("commands.jnl"), contents);
+    recio::OpenSpec f;
+    f.file = dir_.file("commands.jnl");
+    f.status = recio::OpenStatus::Old;
+    f.action = recio::Action::Read;
+    ASSERT_EQ(recio::open(29, f), 0);
+    CIFUNI(29, n);
+}
+
+int count(const std::string& hay, const std::string& needle) {
+    int n = 0;
+    for (std::size_t p = hay.find(needle); p != std::string::npos; p = hay.find(needle, p + needle.size())) ++n;
+    return n;
+}
+
+}  // namespace brx::test
