@@ -1,0 +1,265 @@
+// Command input files, comment lines, "!" lines, the journal and its
+// failures, the help topics.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string_view>
+
+#include "base/fixed_text.h"
+#include "base/message.h"
+#include "base/registry.h"
+#include "cmdinput/cmdinput.h"
+#include "cmdinput/state.h"
+#include "platform/recio.h"
+#include "platform/shell.h"
+#include "tests/cmdinput/session.h"
+
+namespace brx {
+namespace {
+
+using test::CommandSession;
+using test::count;
+
+constexpr std::string_view kMenu[] = {"TEST-MENU", "EXIT"};
+
+// TEST-MENU with an integer (default 10) and a text (default HELLO).
+// Answers the command chosen, 0 when it ended.
+int run_command(int* number = nullptr) {
+    int command = 0, n = 0, nchar = 0;
+    FixedText text(40);
+    NXTCOM(command, "#", kMenu);
+    if (TRMNAT()) return 0;
+    if (command != 1) return command;
+    NXTINT(n, 10, "NUMBER");
+    if (TRMNAT()) return 0;
+    if (number) *number = n;
+    NXTTXT(text, nchar, "HELLO", "TEXT");
+    if (TRMNAT()) return 0;
+    PUTLOG();
+    return command;
+}
+
+TEST(CommandFile, LinesAreShownAndTheTerminalTakesOverAtItsEnd) {
+    CommandSession s("TEST 3 C\n");
+    s.command_file(" TEST-MENU 1 A\n% a comment\n%% dropped\n TEST-MENU 2 B\n");
+    int number = 0;
+    EXPECT_EQ(run_command(&number), 1);
+    EXPECT_EQ(number, 1);
+    EXPECT_EQ(run_command(&number), 1);
+    EXPECT_EQ(number, 2);
+    EXPECT_FALSE(INPTRM());
+    EXPECT_EQ(run_command(&number), 1);  // from the terminal
+    EXPECT_EQ(number, 3);
+    EXPECT_TRUE(INPTRM());
+    const std::string screen = s.screen();
+    EXPECT_NE(screen.find(" TEST-MENU 1 A\n"), std::string::npos) << screen;
+    EXPECT_NE(screen.find(" % A COMMENT\n"), std::string::npos) << screen;
+    EXPECT_EQ(count(screen, "dropped"), 0);
+    EXPECT_NE(screen.find(" END OF COMMAND INPUT FILE\n"), std::string::npos);
+    const auto j = s.journal();
+    ASSERT_EQ(j.size(), 4u);
+    EXPECT_EQ(j[0], " TEST-MENU 1 A");
+    EXPECT_EQ(j[1], " % A COMMENT");
+    EXPECT_EQ(j[2], " TEST-MENU 2 B");
+    EXPECT_EQ(j[3], " TEST-MENU 3 C");
+}
+
+TEST(CommandFile, ForcedExitChoosesExitAtItsEnd) {
+    CommandSession s("");
+    FRCEXT("ON");
+    s.command_file(" TEST-MENU 1 A\n");
+    EXPECT_EQ(run_command(), 1);
+    EXPECT_EQ(run_command(), 2);  // EXIT, without reading the terminal
+    const std::string screen = s.screen();
+    EXPECT_NE(screen.find("PROGRAM EXIT REQUESTED FROM COMMAND LINE"), std::string::npos) << screen;
+}
+
+TEST(CommandFile, AskedBeforeTheNthCommand) {
+    {
+        CommandSession s("#\nTEST 7 T\n");  // the answer returns to the terminal
+        s.command_file(" TEST-MENU 1 A\n", 1);
+        int number = 0;
+        EXPECT_EQ(run_command(&number), 1);
+        EXPECT_EQ(number, 7);
+        EXPECT_NE(s.screen().find(" >"), std::string::npos);
+    }
+    {
+        CommandSession s("\n");  // any other answer reads on from the file
+        s.command_file(" TEST-MENU 1 A\n", 1);
+        int number = 0;
+        EXPECT_EQ(run_command(&number), 1);
+        EXPECT_EQ(number, 1);
+    }
+}
+
+TEST(CommandFile, ErrorAbortsTheCommandAndReturnsToTheTerminal) {
+    CommandSession s("TEST 4 D\n");
+    s.command_file(" TEST-MENU X A\n TEST-MENU 2 B\n");
+    EXPECT_EQ(run_command(), 0);  // X is no integer: aborted
+    EXPECT_TRUE(INPTRM());
+    int number = 0;
+    EXPECT_EQ(run_command(&number), 1);
+    EXPECT_EQ(number, 4);
+    EXPECT_NE(s.screen().find("ILLEGAL <INTEGER>"), std::string::npos);
+}
+
+TEST(CommandFile, NewtryFromAFileAbortsTheCommand) {
+    CommandSession s("");
+    s.command_file(" TEST-MENU 5 A\n");
+    int command = 0, n = 0;
+    NXTCOM(command, "#", kMenu);
+    ASSERT_FALSE(TRMNAT());
+    NXTINT(n, 10, "NUMBER");
+    ASSERT_FALSE(TRMNAT());
+    NEWTRY(1);
+    NXTINT(n, 10, "NUMBER");
+    EXPECT_TRUE(TRMNAT());
+    EXPECT_TRUE(INPTRM());
+}
+
+TEST(Journal, CommentLinesGoToTheJournalEvenWithWritingOff) {
+    CommandSession s("% first note\nTEST 1 A\n");
+    LOGOFF();
+    EXPECT_EQ(run_command(), 1);
+    const auto j = s.journal();
+    ASSERT_EQ(j.size(), 1u);
+    EXPECT_EQ(j[0], " % FIRST NOTE");
+}
+
+TEST(Journal, MessageDuringACommandLandsBetweenItsParameters) {
+    CommandSession s("TEST 5\nA\n");
+    int command = 0, n = 0, nchar = 0;
+    FixedText text(40);
+    NXTCOM(command, "#", kMenu);
+    ASSERT_FALSE(TRMNAT());
+    NXTINT(n, 10, "NUMBER");
+    ASSERT_FALSE(TRMNAT());
+    MSGPUT("A WARNING");
+    MSGUSE(1);
+    NXTTXT(text, nchar, "HELLO", "TEXT");
+    ASSERT_FALSE(TRMNAT());
+    PUTLOG();
+    const auto j = s.journal();
+    ASSERT_EQ(j.size(), 3u);
+    EXPECT_EQ(j[0], " TEST-MENU 5");
+    EXPECT_EQ(j[1], "%%   * A WARNING");
+    EXPECT_EQ(j[2], " A");
+}
+
+TEST(Journal, AbortAfterAPartWasJournaledIsJournaledAsAbort) {
+    CommandSession s("TEST 5\n..\nTEST;\n");
+    int command = 0, n = 0, nchar = 0;
+    FixedText text(40);
+    NXTCOM(command, "#", kMenu);
+    ASSERT_FALSE(TRMNAT());
+    NXTINT(n, 10, "NUMBER");
+    ASSERT_FALSE(TRMNAT());
+    MSGPUT("A WARNING");
+    MSGUSE(1);
+    NXTTXT(text, nchar, "HELLO", "TEXT");
+    ASSERT_TRUE(TRMNAT());
+    EXPECT_EQ(run_command(), 1);
+    const auto j = s.journal();
+    ASSERT_EQ(j.size(), 4u);
+    EXPECT_EQ(j[2], " ..");
+    EXPECT_EQ(j[3], " TEST-MENU 10 HELLO");
+}
+
+TEST(Journal, FailedWriteEndsTheJournalAndInputGoesOn) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    CommandSession s("TEST 1 A\nTEST 2 B\n", false);
+    recio::OpenSpec j;
+    j.file = "/dev/full";
+    j.status = recio::OpenStatus::Old;
+    ASSERT_EQ(recio::open(28, j), 0);
+    LOGUNI(28);
+    LOGON();
+    EXPECT_EQ(run_command(), 1);
+    int number = 0;
+    EXPECT_EQ(run_command(&number), 1);
+    EXPECT_EQ(number, 2);
+    const std::string screen = s.screen();
+    EXPECT_EQ(count(screen, "      FAILED TO WRITE ON LOG FILE\n"), 1) << screen;
+    EXPECT_FALSE(command_input_state().journal_set);
+}
+
+TEST(SpecialKeys, BangLineRunsAShellCommandAndAsksAgain) {
+    CommandSession s("");
+    const std::string marker = s.file("Marker.txt");
+    test::write_file(s.file("terminal2.txt"), "!echo hi > '" + marker + "'\n!\nTEST 6 X\n");
+    recio::OpenSpec in;
+    in.file = s.file("terminal2.txt");
+    in.status = recio::OpenStatus::Old;
+    in.action = recio::Action::Read;
+    ASSERT_EQ(recio::open(5, in), 0);
+    int number = 0;
+    EXPECT_EQ(run_command(&number), 1);
+    EXPECT_EQ(number, 6);
+    EXPECT_TRUE(std::filesystem::exists(marker));  // the case of the line was kept
+}
+
+TEST(Help, TopicsAreListedAndRun) {
+    CommandSession s("HELP\nSPECIAL\nHELP\n\nEXIT\n");
+    int command = 0;
+    NXTCOM(command, "#", kMenu);
+    EXPECT_FALSE(TRMNAT());
+    EXPECT_EQ(command, 2);
+    const std::string screen = s.screen();
+    EXPECT_NE(screen.find("Abort the command"), std::string::npos) << screen;
+    EXPECT_EQ(count(screen, "Abort the command"), 2);  // the default is the topic chosen last
+    EXPECT_TRUE(s.journal().empty());                   // HELP is not journaled
+}
+
+TEST(Help, TwentyFirstTopicIsRefused) {
+    CommandSession s("");
+    int istat = 0;
+    for (int k = 5; k <= 20; ++k) {
+        istat = HLPINS("TOPIC-" + std::to_string(k), [](std::string_view) {});
+        ASSERT_EQ(istat, 0) << k;
+    }
+    EXPECT_EQ(HLPINS("ONE-TOO-MANY", [](std::string_view) {}), 2);
+    EXPECT_EQ(HLPINS("SUPPORT", [](std::string_view) {}), 1);
+    const std::string screen = s.screen();
+    EXPECT_NE(screen.find("Too many commands in HELP menu. Max 20 allowed"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Cannot install ONE-TOO-MANY in HELP menu"), std::string::npos);
+    EXPECT_NE(screen.find("SUPPORT command already exists in HELP menu"), std::string::npos);
+}
+
+TEST(Help, SupportListsEveryRegisteredLibrarySkippingGaps) {
+    CommandSession s("HELP SUPPORT\nEXIT\n");
+    auto version = [](std::string_view name) {
+        return VersionRoutine([name](std::span<FixedText, 6> t) {
+            fill_version_texts(t, {name, "T", "1.0-01", " ", " ", " 6-APR-2011"});
+        });
+    };
+    int istat = 0;
+    REGRTN(version("FIRSTLIB"), "VERSION_1", istat);
+    REGRTN(version("THIRDLIB"), "VERSION_3", istat);
+    REGRTN(version("FINALLIB"), "VERSION_15", istat);
+    int command = 0;
+    NXTCOM(command, "#", kMenu);
+    const std::string screen = s.screen();
+    EXPECT_NE(screen.find("Library      Version      Date               Implementation update"), std::string::npos)
+        << screen;
+    for (std::string_view lib : {"FIRSTLIB", "THIRDLIB", "FINALLIB"})
+        EXPECT_NE(screen.find(std::string(lib) + "     1.0-01"), std::string::npos) << lib;
+}
+
+TEST(Abort, TrmnatAfterAnAbortRequest) {
+    CommandSession s("TEST 1 A\n");
+    s.command_file(" TEST-MENU 1 A\n TEST-MENU 2 B\n");
+    int command = 0;
+    NXTCOM(command, "#", kMenu);
+    ASSERT_FALSE(TRMNAT());
+    install_abort_handler();
+    ASSERT_EQ(::raise(SIGINT), 0);
+    EXPECT_TRUE(TRMNAT());
+    EXPECT_TRUE(INPTRM());
+    const std::string screen = s.screen();
+    EXPECT_NE(screen.find("TERMINATED BY CONTROL-C OR <SHIFT><ESC>"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("STOPPED READING FROM COMMAND INPUT FILE"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace brx
