@@ -10,6 +10,7 @@
 #include <deque>
 #include <new>
 
+#include "base/message.h"
 #include "platform/recio.h"
 
 extern char** environ;
@@ -82,14 +83,28 @@ const RoutineEntry* entry_for_call(std::string_view name) {
 }
 
 // Tells the user that an operating-system command failed: STATUS -1 when it
-// could not be started, else its exit status.
+// could not be started, else its exit status. The command enters the message
+// as a value, never as a format.
 void report_command_failure(std::string_view cmd, int status) {
-    std::string line = status < 0 ? " *** Command could not be started: "
-                                  : " *** Command ended with exit status " + std::to_string(status) + ": ";
-    line += cmd;
-    if (recio::is_open(6) && recio::write_line(6, line) == 0) return;
-    std::fprintf(stdout, "%s\n", line.c_str());
-    std::fflush(stdout);
+    if (!message_state().initialised) {
+        // Before the message library is started: plain output.
+        const std::string line = (status < 0 ? std::string("Cannot start operating system command:")
+                                             : "Operating system command ended with exit status " +
+                                                   std::to_string(status) + ":") +
+                                 " " + std::string(cmd) + "\n";
+        std::fputs(line.c_str(), stdout);
+        std::fflush(stdout);
+        return;
+    }
+    if (status < 0) {
+        MSGPUT("Cannot start operating system command:");
+    } else {
+        MSGPUT("Operating system command ended with exit status");
+        MSGAIN(1, status);
+        MSGATX(0, ":");
+    }
+    MSGATX(1, cmd);
+    MSGUSE(1);
 }
 
 std::string flush_and_copy(std::string_view command) {

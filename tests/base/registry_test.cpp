@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "base/message.h"
+#include "platform/recio.h"
 #include "tests/support/test_support.h"
 
 namespace brx {
@@ -180,6 +182,19 @@ TEST_F(Registry, OperatingSystemCommands) {
     const std::string payload(2000, 'x');
     EXPECT_EQ(OSCMND("printf '%s' \"" + payload + " a/b 'q'\" > '" + out + "'"), 0);
     EXPECT_EQ(test::read_file(out), payload + " a/b 'q'");
+
+    // Once the message library runs, a failure is a message of severity 1
+    // with the command as a value ("$" in it is no field).
+    reset_message_state();
+    int nstars = 3, mstaru = 2;
+    MELDOR(6, nstars, mstaru);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(OSCMND("exit 4 # $$$$"), 4);
+    recio::flush(6);
+    const std::string shown = testing::internal::GetCapturedStdout();
+    reset_message_state();
+    EXPECT_NE(shown.find("Operating system command ended with exit status 4: exit 4 # $$$$"), std::string::npos)
+        << shown;
 
     const CommandResult r = RunSystemCommand("exit 0", true);
     EXPECT_TRUE(r.started);
