@@ -30,6 +30,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -177,6 +178,7 @@ struct DhsState {
     Word pool_header = 0;  // H, the pool header index (0: pool not open)
     Word nwr = 0;          // buffer size in force
     Word nbuf = 0;         // number of buffers
+    Word nbuf_main = 0;    // of them in the main area
     Word nmdf = 0;         // data files in the table
     Word nsf = 0;          // save files
     Word ncdf = 0;         // CD-files (0 or 2)
@@ -205,8 +207,12 @@ struct DhsState {
     // Per-unit options (IOPT00): -2 detect, 1 forced swap, 2 found swapped.
     std::array<Word, kMaxUnits> unit_options = make_unit_options();
 
-    // Names of the open data files by file number (index 0 unused).
-    std::vector<std::string> file_names;
+    // Byte layer: open handles and their swap flags.
+    std::map<Word, bool> cio_handles;
+    // System error number of the last failed open of the system I/O level.
+    Word last_errno = 0;
+    // System I/O level: the name each unit entry was opened under.
+    std::map<Word, std::string> unit_names;
 
     static std::array<Word, kMaxUnits> make_unit_options() {
         std::array<Word, kMaxUnits> a{};

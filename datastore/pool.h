@@ -42,6 +42,9 @@ Word& hash_word(Word h);
 void chain_unlink(Word b);
 void chain_push_front(Word anchor, Word b);
 void chain_push_back(Word anchor, Word b);
+// Write buffer b back to its owner's file when it holds changes; it is
+// clean afterwards. Result the level-00 status (0 when nothing to do).
+Word pool_write_back(Word b);
 // Stamp a buffer with the use counter.
 void pool_stamp(Word b);
 // Statistics of the pool since it was opened (for benchmarks and tests).

@@ -1,0 +1,217 @@
+// Byte-level file layer over POSIX calls.
+#include "datastore/cio.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+namespace brx {
+namespace {
+
+// Trailing blanks dropped; an all-blank text is one blank.
+std::string trimmed_name(std::string_view s) {
+    std::string_view t = trim_right(s);
+    if (t.empty()) return " ";
+    return std::string(t);
+}
+
+void reverse_groups(std::byte* p, std::size_t bytes) {
+    const std::size_t groups = (bytes + 3) / 4;
+    for (std::size_t g = 0; g < groups; ++g) {
+        std::byte* q = p + 4 * g;
+        std::swap(q[0], q[3]);
+        std::swap(q[1], q[2]);
+    }
+}
+
+}  // namespace
+
+void CIOOPN(Word mode, Word& ierrno, Word& ihandle, Word& nwords, std::string_view name) {
+    ierrno = 0;
+    ihandle = -1;
+    nwords = 0;
+    const std::string n = trimmed_name(name);
+    if (n.size() > kMaxPathLength) return;
+    int flags = O_CLOEXEC;
+    mode_t perm = 0666;
+    switch (mode) {
+    case 1: flags |= O_RDWR | O_CREAT | O_EXCL; break;
+    case 2: flags |= O_RDWR; break;
+    case 3: flags |= O_RDWR | O_CREAT; break;
+    case 5: flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW; perm = 0600; break;
+    case 6: flags |= O_RDONLY; break;
+    default: ierrno = EINVAL; return;
+    }
+    const int fd = ::open(n.c_str(), flags, perm);
+    if (fd < 1) {
+        ierrno = fd < 0 ? errno : EBADF;
+        if (fd == 0) ::close(fd);
+        return;
+    }
+    if (mode == 5) ::unlink(n.c_str());  // gone from the folder; space freed on close
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        ierrno = errno;
+        ::close(fd);
+        return;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ierrno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        ::close(fd);
+        return;
+    }
+    ihandle = fd;
+    nwords = static_cast<Word>(st.st_size) / 8;
+    dhs_state().cio_handles[fd] = false;
+}
+
+void CIORW(Word ihandle, Word iop, Word iadr, Word nw, std::span<Word> buffer, Word& ierrno, Word& ndone) {
+    ierrno = 0;
+    ndone = 0;
+    auto& handles = dhs_state().cio_handles;
+    const auto it = handles.find(ihandle);
+    if (it == handles.end()) {
+        ierrno = EBADF;
+        ndone = -1;
+        return;
+    }
+    if (iadr < 0 || iadr > (std::numeric_limits<Word>::max() / 8) || nw < 0 ||
+        nw > static_cast<Word>(buffer.size())) {
+        ierrno = EINVAL;
+        ndone = -1;
+        return;
+    }
+    const bool swapped = it->second;
+    const int fd = static_cast<int>(ihandle);
+    auto* p = reinterpret_cast<std::byte*>(buffer.data());
+    const std::size_t want = static_cast<std::size_t>(nw) * 8;
+    std::size_t done = 0;
+    off_t pos = static_cast<off_t>(iadr) * 8;
+    if (iop == 1) {
+        if (swapped) {
+            ierrno = EROFS;
+            ndone = -1;
+            return;
+        }
+        while (done < want) {
+            const ssize_t r = ::pwrite(fd, p + done, want - done, pos);
+            if (r < 0) {
+                if (errno == EINTR) continue;
+                ierrno = errno;
+                ndone = -1;
+                return;
+            }
+            if (r == 0) break;
+            done += static_cast<std::size_t>(r);
+            pos += r;
+        }
+    } else {
+        while (done < want) {
+            const ssize_t r = ::pread(fd, p + done, want - done, pos);
+            if (r < 0) {
+                if (errno == EINTR) continue;
+                ierrno = errno;
+                ndone = -1;
+                return;
+            }
+            if (r == 0) break;
+            done += static_cast<std::size_t>(r);
+            pos += r;
+        }
+        if (swapped && done > 0) reverse_groups(p, done);
+    }
+    ndone = static_cast<Word>(done / 8);
+}
+
+void CIOCMT(Word ihandle, Word& ierrno, Word& istat) {
+    ierrno = 0;
+    istat = 0;
+    if (::fsync(static_cast<int>(ihandle)) != 0) {
+        ierrno = errno;
+        istat = -1;
+    }
+}
+
+void CIOCLS(Word ihandle, Word& ierrno, Word& istat) {
+    ierrno = 0;
+    istat = 0;
+    auto& handles = dhs_state().cio_handles;
+    const auto it = handles.find(ihandle);
+    if (it == handles.end()) {
+        ierrno = EBADF;
+        istat = -1;
+        return;
+    }
+    handles.erase(it);
+    if (::close(static_cast<int>(ihandle)) != 0) {
+        ierrno = errno;
+        istat = -1;
+    }
+}
+
+void CIOSWP(Word ihandle, Word iflag) {
+    auto& handles = dhs_state().cio_handles;
+    const auto it = handles.find(ihandle);
+    if (it != handles.end()) it->second = iflag != 0;
+}
+
+bool cio_swapped(Word ihandle) {
+    const auto& handles = dhs_state().cio_handles;
+    const auto it = handles.find(ihandle);
+    return it != handles.end() && it->second;
+}
+
+std::size_t cio_open_count() { return dhs_state().cio_handles.size(); }
+
+void CIOREN(std::string_view oldname, std::string_view newname, Word& ierrno, Word& istat) {
+    ierrno = 0;
+    const std::string o = trimmed_name(oldname);
+    const std::string n = trimmed_name(newname);
+    if (o.size() > kMaxPathLength || n.size() > kMaxPathLength) {
+        istat = -17;
+        return;
+    }
+    struct stat st {};
+    if (::lstat(o.c_str(), &st) != 0) {
+        istat = errno == ENOENT ? 1 : 0;
+        return;
+    }
+    if (::access(o.c_str(), W_OK) != 0) {
+        ierrno = errno;
+        istat = -18;
+        return;
+    }
+    // rename() replaces NEWNAME in one step: there is no moment without it.
+    if (::rename(o.c_str(), n.c_str()) != 0) {
+        ierrno = errno;
+        istat = errno == EISDIR || errno == ENOTEMPTY || errno == EEXIST ? -16 : -1;
+        return;
+    }
+    istat = 0;
+}
+
+void CIOCHD(std::string_view path, Word& ierrno, Word& istat) {
+    ierrno = 0;
+    const std::string p = trimmed_name(path);
+    if (p.size() > kMaxPathLength) {
+        istat = -17;
+        return;
+    }
+    if (::chdir(p.c_str()) != 0) {
+        ierrno = errno;
+        istat = 0;
+        return;
+    }
+    istat = 1;
+}
+
+std::string cio_error_text(Word err) {
+    return std::strerror(static_cast<int>(err));
+}
+
+}  // namespace brx

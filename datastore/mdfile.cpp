@@ -1,0 +1,874 @@
+// Data files: open with a status keyword and its head records, flush, close
+// one or all, empty the pool, check the hashing table.
+//
+// States of a data file's entry: reserved (capacity 0, unit index 0, empty
+// chain), open (capacity > 0, unit index set; read-only flag for files
+// that may only be read), and back to reserved when closed. A file is
+// never left half open: a failure after the system open closes it again.
+//
+// Head walk of an existing file: records from single address 1, each with a
+// sound packed name (2051) and L from 1 to 64; IEXT moves on to another
+// address; the walk is bounded (visited addresses, at most 1000 records),
+// a loop or a broken record is the error -204.
+#include "datastore/mdfile.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <numeric>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "datastore/alloc.h"
+#include "datastore/cdarrays.h"
+#include "datastore/cio.h"
+#include "datastore/dhsmsg.h"
+#include "datastore/packtext.h"
+#include "datastore/pool.h"
+#include "datastore/sysio.h"
+#include "datastore/trace.h"
+#include "datastore/words.h"
+#include "platform/recio.h"
+
+namespace brx {
+namespace {
+
+constexpr Word kMaxHeadL = 64;
+constexpr int kMaxHeadRecords = 1000;
+
+struct HeadRecord {
+    std::string name;  // trimmed
+    Word addr = 0;     // single address of its first word
+    Word l = 0;
+    std::vector<std::int32_t> data;  // L - 1 data words
+    Word d(std::size_t i) const { return i >= 1 && i <= data.size() ? data[i - 1] : 0; }
+    Word next() const { return addr + 3 + l; }
+};
+
+bool swapped_file(Word f) {
+    BufferArea& w = W();
+    const Word indu = w(file_entry(f) + entry::kUnitIndex);
+    return indu > 0 && w(indu + unit::kOrganisation) == 2 && cio_swapped(w(indu + unit::kHandle));
+}
+
+void reverse4(std::int32_t& v) {
+    auto* b = reinterpret_cast<unsigned char*>(&v);
+    std::swap(b[0], b[3]);
+    std::swap(b[1], b[2]);
+}
+
+// Read the head record at single address addr. 1: read, 0: no record there
+// (not a sound name, or beyond the data), -1: a broken record.
+int read_head(Word f, Word addr, HeadRecord& r) {
+    const Word saved = IERR();
+    const Word written = W()(file_entry(f) + entry::kWritten);
+    const Word nspi = dhs_par().NSPI;
+    if (addr < 1 || addr + 3 > written * nspi) return 0;
+    std::array<std::int32_t, 4> h{};
+    Word ip = addr;
+    IERR() = 0;
+    MARS02(f, ip, 4, h);
+    if (IERR() < 0) {
+        IERR() = saved;
+        return 0;
+    }
+    IERR() = saved;
+    if (h[0] != 2051) return 0;
+    if (swapped_file(f)) {
+        reverse4(h[1]);
+        reverse4(h[2]);
+    }
+    std::string name(8, ' ');
+    std::memcpy(name.data(), &h[1], 4);
+    std::memcpy(name.data() + 4, &h[2], 4);
+    r.name = std::string(trim_right(name));
+    r.addr = addr;
+    r.l = h[3];
+    if (r.l < 1 || r.l > kMaxHeadL || addr + 3 + r.l - 1 > written * nspi) return -1;
+    r.data.assign(static_cast<std::size_t>(r.l - 1), 0);
+    if (r.l > 1) {
+        IERR() = 0;
+        MARS02(f, ip, r.l - 1, r.data);
+        const bool bad = IERR() < 0;
+        IERR() = saved;
+        if (bad) return -1;
+    }
+    return 1;
+}
+
+// Write a head record at iadr; iadr moves past it.
+void write_head(Word f, Word& iadr, std::string_view name, std::span<const std::int32_t> data) {
+    std::vector<std::int32_t> rec(4 + data.size());
+    pack_text(std::string(name) + std::string(8 - std::min<std::size_t>(8, name.size()), ' '),
+              std::span<std::int32_t>(rec.data(), 3));
+    rec[3] = static_cast<std::int32_t>(data.size() + 1);
+    std::copy(data.begin(), data.end(), rec.begin() + 4);
+    MAWS02(f, iadr, static_cast<Word>(rec.size()), rec);
+}
+
+// Data words of the first record (KULMEX or the status keyword).
+std::vector<std::int32_t> first_record_data(Word f, bool kulmex) {
+    const Word nspi = dhs_par().NSPI;
+    const Word k = file_entry(f);
+    const Word dprec = W()(k + entry::kPrecision) % 1000;
+    const Word written = W()(k + entry::kWritten);
+    if (nspi > 1) {
+        std::int32_t lo = 0, hi = 0;
+        split_word(written, lo, hi);
+        std::vector<std::int32_t> d = {0, static_cast<std::int32_t>(dprec), static_cast<std::int32_t>(nspi), lo, hi};
+        d.resize(static_cast<std::size_t>(nspi + 4), 0);
+        return d;
+    }
+    if (kulmex) return {static_cast<std::int32_t>(written), static_cast<std::int32_t>(dprec), 1, 0};
+    return {static_cast<std::int32_t>(written), static_cast<std::int32_t>(dprec)};
+}
+
+void clear_entry(Word f) {
+    BufferArea& w = W();
+    const Word k = file_entry(f);
+    for (Word i = k - 17; i <= k + 1; ++i) w(i) = 0;
+    w(k + entry::kChainBack) = k;
+    w(k + entry::kChainFwd) = k;
+}
+
+Word open_errno_status(Word err) {
+    switch (err) {
+    case ENOSPC:
+    case EDQUOT: return -7;
+    case EAGAIN:
+    case ETXTBSY: return -10;
+    case ENOENT: return -11;
+    case EEXIST: return -12;
+    case EMFILE:
+    case ENFILE: return -13;
+    case EACCES:
+    case EPERM: return -15;
+    case ENAMETOOLONG: return -17;
+    case EROFS: return -18;
+    default: return -14;
+    }
+}
+
+std::string_view open_status_text(Word st) {
+    switch (st) {
+    case -7: return "     File space not available.";
+    case -10: return "     File locked by another user.";
+    case -11: return "     File not found.";
+    case -12: return "     File already exist.";
+    case -13: return "     File could not be created.";
+    case -14: return "     File specification in error.";
+    case -15: return "     File protection violation.";
+    case -16: return "     File rename failed.";
+    case -17: return "     File name too long.";
+    case -18: return "     File is protected or read only.";
+    default: return "";
+    }
+}
+
+Word system_status(std::string_view kw) {
+    if (kw == "NEW") return 1;
+    if (kw == "OLD" || kw == "RESTART" || kw == "EXTEND") return 2;
+    if (kw == "ANY" || kw == "UNKNOWN" || kw == "EMPTY") return 3;
+    if (kw == "SCRATCH") return 5;
+    if (kw == "READ") return 6;
+    return 2;  // an unknown keyword never creates a file
+}
+
+void maop_error(Word code) {
+    IERR() = code;
+    dhs_error_return("MAOP02", code);
+    ERHK00();
+}
+
+// Close file f's unit after a failure found once it was open.
+void abandon(Word f) {
+    BufferArea& w = W();
+    const Word k = file_entry(f);
+    // Its buffers go back to the free chain unwritten: nothing of them is wanted.
+    const Word h = dhs_state().pool_header;
+    if (h > 0) {
+        for (Word b = w(k + entry::kChainFwd), n = 0; b != k && n <= dhs_state().nbuf; ++n) {
+            const Word next = w(b + buf::kFwd);
+            Word& slot = hash_word(hash_slot(k, w(b + buf::kSector)));
+            if (slot == b) slot = 0;
+            else if (slot < 0) slot += 1;
+            w(b + buf::kOwner) = 0;
+            chain_unlink(b);
+            chain_push_back(h, b);
+            b = next;
+        }
+    }
+    if (w(k + entry::kUnitIndex) > 0) ICLS00(w(k + entry::kUnitIndex));
+    clear_entry(f);
+}
+
+Word open_md(Word ifile, Word& nws, Word iu, FixedText& cname, FixedText& cstat, int depth);
+
+// Walk the head of an existing file. restart: only KULMEX, FILENAME and
+// ALLOCATE. Result 0 or an error code (reported here).
+Word walk_head(Word f, Word iu, FixedText& cname, FixedText& cstat, bool restart, int depth) {
+    DhsState& s = dhs_state();
+    BufferArea& w = s.w;
+    const Word k = file_entry(f);
+    const Word nspi = s.par.NSPI;
+    const std::string kw(cstat.trimmed());
+    w(k + entry::kWritten) = s.nwr;
+    std::set<Word> visited;
+    Word addr = 1;
+    bool results = false;
+    bool first = true;
+    for (int count = 0;; ++count) {
+        if (count >= kMaxHeadRecords || !visited.insert(addr).second) {
+            dhs_print("     CHAIN OF HEAD RECORDS IS LINKED IN LOOP. N:" + dhs_i(count, 8));
+            return -204;
+        }
+        HeadRecord r;
+        const int got = read_head(f, addr, r);
+        if (got < 0) {
+            dhs_print("     Head record of MD-file" + dhs_i(f, 4) + " is damaged at address" + dhs_i(addr, 12));
+            return -204;
+        }
+        if (first) {
+            // Only a file that begins with a sound first record is a data file of ours.
+            const bool known = got == 1 && (r.name == "KULMEX" || r.name == "SCRATCH" || r.name == "UNKNOWN" ||
+                                            r.name == "EMPTY");
+            if (!known || r.l < 3 || r.l > 10) {
+                std::string line = "     *** MD-file" + dhs_i(f, 4) + " has no data store head: " +
+                                   std::string(trim_right(unit_file_name(w(k + entry::kUnitIndex))));
+                dhs_print(line);
+                return -204;
+            }
+        }
+        if (got == 0) break;
+        const Word next = r.next();
+        if (first) {
+            first = false;
+            Word written = 0, prec = 0;
+            if (restart) {
+                if (r.l >= 5 && r.d(3) == 2) {
+                    written = join_word(static_cast<std::int32_t>(r.d(4)), static_cast<std::int32_t>(r.d(5)));
+                    prec = 2000 + r.d(2);
+                } else {
+                    written = r.d(1);
+                    prec = r.d(2);
+                }
+            } else if (r.l == 3) {
+                if (nspi > 1) {
+                    written = (r.d(1) + 1) / nspi;
+                    prec = 1000 + r.d(2);
+                } else {
+                    written = r.d(1);
+                    prec = 1000 * nspi + r.d(2);
+                }
+            } else if (r.d(3) == nspi && r.l >= 5 && r.d(3) == 2) {
+                written = join_word(static_cast<std::int32_t>(r.d(4)), static_cast<std::int32_t>(r.d(5)));
+                prec = 2000 + r.d(2);
+            } else if (r.d(3) == 1) {
+                written = nspi > 1 ? (r.d(1) + 1) / nspi : r.d(1);
+                prec = 1000 + r.d(2);
+            } else {
+                written = -1;
+            }
+            if (written < 0 || written > w(k + entry::kCapacity) || prec % 1000 < 1) {
+                std::string line = " *** Integer data type in file:" + dhs_i(f, 8) +
+                                   " cannot be processed by this library version.";
+                dhs_print(line);
+                PRLN00(line);
+                return -204;
+            }
+            w(k + entry::kWritten) = std::max<Word>(written, 0);
+            w(k + entry::kPrecision) = prec;
+            if ((kw == "OLD" || restart) && (written <= s.nwr || written * nspi < next)) cstat = "EMPTY";
+            addr = next;
+            continue;
+        }
+        if (r.name == "FILENAME") {
+            addr = next;
+        } else if (r.name == "ALLOCATE") {
+            if (iu > 0) {
+                Word iadr = addr;
+                const Word cap = w(k + entry::kCapacity);
+                ALMD03(f, s.nwr, iu, cap, kw, iadr);
+                if (IERR() < 0) return IERR();
+                addr = iadr > addr ? iadr : next;
+            } else {
+                addr = next;
+            }
+            if (restart) break;
+        } else if (restart) {
+            break;
+        } else if (r.name == "EXTEND") {
+            const Word cap = r.d(1);
+            std::vector<std::int32_t> text(r.data.begin() + std::min<std::size_t>(4, r.data.size()), r.data.end());
+            if (swapped_file(f))
+                for (std::size_t i = 1; i < text.size(); ++i) reverse4(text[i]);
+            const std::string ext_name = unpack_text(text);
+            const Word ext = w(k + entry::kNextExtension);
+            if (ext >= 0 || cap <= 0 || cap > kDirectCapacity || ext_name.empty()) {
+                dhs_print("     Extension file control packet not defined.");
+                dhs_print("     Unable to open Extension file:" + ext_name);
+                return -7;
+            }
+            const Word ke = -ext;
+            const Word fe = ke / kFileBlock;
+            if (ke % kFileBlock != 0 || fe < 1 || fe > s.nmdf || fe == f) {
+                dhs_print("     Extension file control packet not defined.");
+                dhs_print("     Unable to open Extension file:" + ext_name);
+                return -7;
+            }
+            if (md_file_open(fe)) return -208;
+            w(k + entry::kCapacity) = cap;
+            w(k + entry::kNextExtension) = ke;
+            FixedText ename(kMaxPathLength, ext_name);
+            cname.assign(ext_name);
+            FixedText estat(8, md_file_read_only(f) ? "READ" : "EXTEND");
+            Word ews = w(k + entry::kSectorSize);
+            Word eunit = w(ke - 18 + unit::kNumber);
+            if (eunit == 0) eunit = std::abs(iu);
+            const Word st = open_md(fe, ews, -std::abs(eunit), ename, estat, depth + 1);
+            if (st != 0 || estat == "ERROR") {
+                w(k + entry::kNextExtension) = ext;
+                dhs_print("     Unable to open Extension file:" + ext_name);
+                return st != 0 ? st : -7;
+            }
+            break;
+        } else if (r.name == "RESULTS") {
+            if (s.par.IPSWMD >= 1) dhs_print("     MD-FILE" + dhs_i(f, 4) + " Is Kulmex direct access Results file.");
+            results = true;
+            addr = next;
+        } else if (r.name == "IEXT") {
+            const Word to = s.w(k + entry::kPrecision) / 1000 > 1
+                                ? join_word(static_cast<std::int32_t>(r.d(2)), static_cast<std::int32_t>(r.d(3)))
+                                : r.d(2);
+            addr = to;
+        } else {
+            break;
+        }
+    }
+    if (results) cstat = "RESULTS";
+    return 0;
+}
+
+Word open_md(Word ifile, Word& nws, Word iu, FixedText& cname, FixedText& cstat, int depth) {
+    DhsState& s = dhs_state();
+    BufferArea& w = s.w;
+    if (depth > s.nmdf) return -7;
+    if (ifile < 1 || ifile > s.nmdf) {
+        dhs_print(" *** FILE NUMBER IS WRONG" + dhs_i(ifile, 6) + " MAXIMUM" + dhs_i(s.nmdf, 6));
+        return -202;
+    }
+    const std::string kw(cstat.trimmed());
+    const Word istat0 = system_status(kw);
+    if (md_file_open(ifile)) {
+        dhs_print(" *** File is open, IFILE:" + dhs_i(ifile, 6));
+        return -208;
+    }
+    if (nws == 0) {
+        dhs_print("*** NWS=0 I=" + dhs_i(ifile, 6) + " ILLEGAL FOR STANDARD VERSION ***");
+        return -206;
+    }
+    const Word sector = nws == 1 ? s.nwr : std::abs(nws);
+    const Word unit_sector = nws > 0 ? std::gcd(sector, s.nwr) : sector;
+    const std::string name(cname.trimmed());
+
+    // Keep what a new head would overwrite.
+    bool keep = kw == "NEW";
+    if (kw == "UNKNOWN" || kw == "EMPTY") {
+        struct stat st {};
+        keep = !name.empty() && ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+               st.st_size / 8 > s.nwr;
+    }
+    if (keep) {
+        Word err = 0, st = 0;
+        CIOREN(name, name + ".bak", err, st);
+        if (st != 0 && st != 1) {
+            std::string line = "     RENAME failed, IER = " + dhs_i(st, 6);
+            PRLN00(line);
+            return -205;
+        }
+    }
+
+    const Word k = file_entry(ifile);
+    const Word indu = k - 18;
+    Word mxphys = 0;
+    Word istat = istat0;
+    s.last_errno = 0;
+    Word r = ICAT00(indu, unit_sector, mxphys, std::abs(iu), name, istat, 2);
+    if (r < 0) {
+        if (r == -1 && s.last_errno != 0) r = open_errno_status(s.last_errno);
+        if (s.par.IPSWMD != -1) {
+            dhs_print(" *** MD-FILE" + dhs_i(ifile, 4) + " NOT OPENED. UNIT" + dhs_i(std::abs(iu), 4) + " INDEX" +
+                      dhs_i(indu, 6) + " STATUS:" + dhs_i(r, 6));
+            dhs_print(" NAME   " + name);
+            dhs_print(" STATUS " + kw);
+        }
+        if (!open_status_text(r).empty()) dhs_print(open_status_text(r));
+        cstat = "ERROR";
+        clear_entry(ifile);
+        return r;
+    }
+    // Fill the entry.
+    w(k + entry::kReadOnly) = (kw == "READ" || istat == 6) ? kTrue : 0;
+    w(k + entry::kAsyncDirect) = 0;
+    w(k + entry::kPendingDirect) = -1;
+    w(k + entry::kPendingBuffer) = 0;
+    if (w(k + entry::kPrecision) == 0) w(k + entry::kPrecision) = s.par.NIPRL;
+    w(k + entry::kSectorSize) = nws;
+    w(k + entry::kCapacity) = mxphys;
+    w(k + entry::kUnitIndex) = indu;
+    w(k + entry::kChainBack) = k;
+    w(k + entry::kChainFwd) = k;
+    w(k + entry::kWritten) = 0;
+    if (s.par.IPSWMD >= 0) {
+        dhs_print("     MD-FILE" + dhs_i(ifile, 4) + " OPENED ON UNIT" + dhs_i(std::abs(iu), 4) + " WITH INDEX" +
+                  dhs_i(indu, 6) + " MAX LENGTH=" + dhs_i(mxphys, 15) + " WORDS AND BLOCKSIZE=" + dhs_i(nws, 6));
+        dhs_print(" NAME   " + name);
+        dhs_print(" STATUS " + kw);
+    }
+    if (mxphys == kSequentialCapacity) {
+        dhs_print(" *** ADDRESSABLE FILE ON MAGNETIC TAPE ILLEGAL FOR STANDARD VERSION ***");
+        abandon(ifile);
+        cstat = "ERROR";
+        return -203;
+    }
+    if (istat == 6 && (kw == "OLD" || kw == "RESTART" || kw == "EXTEND"))
+        dhs_print(" Only Reading is allowed from existing file " + name);
+    if (nws < 0) return 0;
+
+    const Word nspi = s.par.NSPI;
+    const Word dprec = std::max<Word>(1, w(k + entry::kPrecision) % 1000);
+    auto new_head = [&](std::string_view first_name, bool results_file) {
+        w(k + entry::kPrecision) = 1000 * nspi + dprec;
+        Word iadr = 1;
+        const auto d = first_record_data(ifile, results_file);
+        write_head(ifile, iadr, first_name, d);
+        if (results_file) {
+            std::array<std::int32_t, kMaxPackedWords> t{};
+            const Word n = pack_text(name.substr(0, std::min<std::size_t>(name.size(), kMaxPackedChars)), t);
+            write_head(ifile, iadr, "FILENAME", std::span<const std::int32_t>(t.data(), static_cast<std::size_t>(n)));
+        }
+        if (iu > 0) {
+            Word before = iadr;
+            ALMD03(ifile, s.nwr, iu, mxphys, kw, iadr);
+            if (iadr < before) iadr = before;
+        }
+        const std::array<std::int32_t, 4> zeros{};
+        write_head(ifile, iadr, "IEND", zeros);
+        cstat = "EMPTY";
+    };
+    Word st = 0;
+    if (kw == "NEW") {
+        new_head("KULMEX", true);
+    } else if (kw == "SCRATCH" || kw == "UNKNOWN" || kw == "EMPTY") {
+        new_head(kw, false);
+    } else if (kw == "OLD" || kw == "EXTEND" || kw == "READ" || kw == "RESTART") {
+        if (istat == 0 || istat == 4) {
+            // An existing empty file: nothing to read.
+            w(k + entry::kWritten) = 0;
+            if (kw == "OLD" || kw == "RESTART") cstat = "EMPTY";
+        } else {
+            st = walk_head(ifile, iu, cname, cstat, kw == "RESTART", depth);
+        }
+    }
+    if (st == 0 && IERR() < 0) st = IERR();
+    if (st != 0) {
+        abandon(ifile);
+        cstat = "ERROR";
+        return st;
+    }
+    return 0;
+}
+
+// The first head record and a saved account brought up to date.
+void update_head(Word f) {
+    DhsState& s = dhs_state();
+    BufferArea& w = s.w;
+    const Word k = file_entry(f);
+    if (w(k + entry::kSectorSize) < 0 || w(k + entry::kReadOnly) != 0 || w(k + entry::kCapacity) <= 0) return;
+    const Word written = w(k + entry::kWritten);
+    if (written <= 5) return;
+    const Word nspi = s.par.NSPI;
+    HeadRecord r;
+    if (read_head(f, 1, r) != 1) return;
+    if (r.l >= 5 && r.d(3) == 2) {
+        std::array<std::int32_t, 2> v{};
+        split_word(written, v[0], v[1]);
+        Word ip = r.addr + 3 + 4;
+        MAWS02(f, ip, 2, v);
+    } else if (r.l == 3 || r.d(3) == 1) {
+        const Word singles = written * nspi;
+        if (singles > std::numeric_limits<std::int32_t>::max()) {
+            IERR() = -204;
+            dhs_error_return("MACL02", -204);
+            dhs_print("     Written length" + dhs_i(written, 20) + " does not fit the head of MD-file" + dhs_i(f, 4));
+            return;
+        }
+        std::array<std::int32_t, 1> v{static_cast<std::int32_t>(singles)};
+        Word ip = r.addr + 3 + 1;
+        MAWS02(f, ip, 1, v);
+    }
+    // A saved allocation account goes back to its place in the head.
+    if (s.ncdf != 2 || s.ncda < 10) return;
+    const Word e10 = s.cd.kc + s.cd.stride * 10;
+    if (w(e10 + 1) < 10 * f + 10) return;
+    std::array<Word, 10> acct{};
+    Word ip = 10 * f + 1;
+    NCDR01(10, ip, 10, acct);
+    if (IERR() < 0 || acct[0] != 2 || acct[1] < 1) return;
+    Word isav = acct[1];
+    if (w(k + entry::kPrecision) / 1000 == 1) {
+        std::array<std::int32_t, 10> v{};
+        for (std::size_t i = 0; i < 10; ++i) {
+            Word a = acct[i];
+            if (i >= 2 && i <= 6 && a > 0) a = (a - 1) * nspi + 1;
+            v[i] = static_cast<std::int32_t>(a);
+        }
+        MAWS02(f, isav, 10, v);
+    } else {
+        std::array<std::int32_t, 20> v{};
+        for (std::size_t i = 0; i < 10; ++i) split_word(acct[i], v[2 * i], v[2 * i + 1]);
+        MAWS02(f, isav, 20, v);
+    }
+}
+
+// Write back every changed buffer of file K; false on a failure (reported).
+bool write_back_chain(std::string_view name, Word k) {
+    DhsState& s = dhs_state();
+    BufferArea& w = s.w;
+    Word b = w(k + entry::kChainFwd);
+    for (Word n = 0; b != k; ++n) {
+        if (n > s.nbuf) {
+            IERR() = -2;
+            dhs_print("     ERROR RETURN FROM " + std::string(name) + " ERROR FLAG:" + dhs_i(-2, 4));
+            dhs_print("     CHAIN OF BUFFERS IS LINKED IN LOOP. N:" + dhs_i(n, 8));
+            return false;
+        }
+        if (w(b + buf::kOwner) > 0) {
+            const Word st = pool_write_back(b);
+            if (st < s.nwr) {
+                IERR() = st < 0 ? st : -1;
+                dhs_print(" *** Error writing buffer to disk. IST:" + dhs_i(st, 8));
+                return false;
+            }
+        }
+        b = w(b + buf::kFwd);
+    }
+    return true;
+}
+
+// Close file f's buffers and unit; the entry is cleared.
+bool close_one(Word f, bool write_head_first) {
+    DhsState& s = dhs_state();
+    BufferArea& w = s.w;
+    const Word k = file_entry(f);
+    if (write_head_first) update_head(f);
+    if (IERR() < 0) return false;
+    Word handled = 0;
+    if (s.pool_header > 0) {
+        Word b = w(k + entry::kChainFwd);
+        while (b != k) {
+            if (handled > s.nbuf) {
+                IERR() = -204;
+                dhs_print("     CHAIN OF BUFFERS IS LINKED IN LOOP. N:" + dhs_i(handled, 8));
+                return false;
+            }
+            const Word next = w(b + buf::kFwd);
+            s.packet = TransferPacket{0, k, 0, w(b + buf::kSector), 1, b, 0};
+            if (s.par.IPSWMD != 0) MDTR02(2);
+            if (w(b + buf::kOwner) > 0) {
+                const Word st = pool_write_back(b);
+                if (st < s.nwr) {
+                    IERR() = -2;
+                    dhs_print(" *** Error writing buffer to disk. IST:" + dhs_i(st, 8));
+                    return false;
+                }
+            }
+            const Word h = hash_slot(k, w(b + buf::kSector));
+            Word& slot = hash_word(h);
+            if (slot == b) slot = 0;
+            else if (slot < 0) slot += 1;
+            else {
+                IERR() = -255;
+                dhs_print(" MACL02 Undetected error in hashing table." + dhs_i(h, 8) + dhs_i(s.pool_header + 4 + h, 8) +
+                          dhs_i(slot, 8) + dhs_i(b, 8) + dhs_i(s.nbuf, 8) + dhs_i(w(b + buf::kSector), 12));
+                s.packet.op = 3;
+                MDTR02(9);
+                HCHK02();
+                ERHK00();
+                return false;
+            }
+            w(b + buf::kOwner) = 0;
+            w(b + buf::kSector) = 0;
+            chain_unlink(b);
+            chain_push_back(s.pool_header, b);
+            ++handled;
+            b = next;
+        }
+    }
+    const Word indu = w(k + entry::kUnitIndex);
+    if (indu > 0) ICLS00(indu);
+    clear_entry(f);
+    if (s.par.IPSWMD >= 3) dhs_print("     LEAVING MACL02 : NW=" + dhs_i(handled, 6));
+    return true;
+}
+
+}  // namespace
+
+bool md_file_open(Word f) {
+    const DhsState& s = dhs_state();
+    if (f < 1 || f > s.nmdf) return false;
+    return s.w(file_entry(f) + entry::kCapacity) != 0;
+}
+
+bool md_file_read_only(Word f) {
+    const DhsState& s = dhs_state();
+    if (f < 1 || f > s.nmdf) return false;
+    return s.w(file_entry(f) + entry::kReadOnly) != 0;
+}
+
+void MAOP02(Word ifile, Word& nws, Word iu, FixedText& cname, FixedText& cstat) {
+    if (IERR() < 0) return;
+    ifile %= Word{1} << 30;
+    const Word st = open_md(ifile, nws, iu, cname, cstat, 0);
+    if (st != 0) maop_error(st);
+}
+
+void MACL02(Word ifil) {
+    if (IERR() < 0) return;
+    DhsState& s = dhs_state();
+    BufferArea& w = s.w;
+    if (ifil > 0) {
+        ifil %= Word{1} << 30;
+        if (s.par.IPSWMD >= 3) dhs_print("     ENTERING MACL02 : IFIL=" + dhs_i(ifil, 6));
+        if (ifil > s.nmdf) {
+            IERR() = -201;
+            dhs_print(" *** FILE NUMBER IS WRONG" + dhs_i(ifil, 6) + " MAXIMUM" + dhs_i(s.nmdf, 6));
+            dhs_error_return("MACL02", -201);
+            return;
+        }
+        const Word k = file_entry(ifil);
+        if (ifil < 1 || w(k + entry::kCapacity) == 0) {
+            IERR() = 209;
+            if (s.par.IPSWMD >= 0 && ifil >= 1) {
+                dhs_print(" *** MD-FILE" + dhs_i(ifil, 4) + " IS NOT OPEN.");
+                dhs_print("     NIPREA" + dhs_i(w(k + entry::kPrecision), 8) + " MRC" +
+                          dhs_i(w(k + entry::kWritten), 12) + " KMAX" + dhs_i(w(k + entry::kCapacity), 15));
+            }
+            if (ifil >= 1) w(k + entry::kWritten) = 0;
+            return;
+        }
+        Word f = ifil;
+        for (Word steps = 0; f > 0 && steps <= s.nmdf; ++steps) {
+            const Word ext = w(file_entry(f) + entry::kNextExtension);
+            if (w(file_entry(f) + entry::kCapacity) == 0) break;
+            if (!close_one(f, true)) {
+                dhs_error_return("MACL02", IERR());
+                return;
+            }
+            f = ext > 0 ? ext / kFileBlock : 0;
+        }
+        return;
+    }
+    // All files: heads first, then the whole pool, then the units.
+    for (Word f = 1; f <= s.nmdf; ++f)
+        if (md_file_open(f)) update_head(f);
+    if (IERR() < 0) {
+        dhs_error_return("MACL02", IERR());
+        return;
+    }
+    if (s.pool_header > 0) CLOS02();
+    if (IERR() < 0) {
+        dhs_error_return("MACL02", IERR());
+        return;
+    }
+    for (Word f = 1; f <= s.nmdf; ++f)
+        if (md_file_open(f)) close_one(f, false);
+    if (s.ncdf == 2) {
+        for (Word k : {s.cd.km, s.cd.kc}) {
+            if (k > 0 && w(k + entry::kCapacity) != 0) {
+                if (w(k + entry::kUnitIndex) > 0) ICLS00(w(k + entry::kUnitIndex));
+                w(k + entry::kCapacity) = 0;
+                w(k + entry::kUnitIndex) = 0;
+            }
+        }
+    }
+}
+
+void CLOS02() {
+    if (IERR() < 0) return;
+    DhsState& s = dhs_state();
+    BufferArea& w = s.w;
+    const bool talk = s.par.IPSWMD >= 0 || s.par.IPSWCD >= 0;
+    if (talk) dhs_print("     ENTERING CLOS02");
+    const Word h = s.pool_header;
+    if (h <= 0) return;
+    const Word lngtbf = s.nwr + kBufferHead;
+    const Word nbx = s.nbuf - s.nbuf_main;
+    auto empty_buffer = [&](Word b) -> bool {
+        const Word owner = w(b + buf::kOwner);
+        if (owner == 0) return true;
+        s.packet = TransferPacket{0, std::abs(owner), 0, w(b + buf::kSector), 1, b, 0};
+        if (s.par.IPSWMD != 0) MDTR02(2);
+        if (owner > 0) {
+            const Word st = pool_write_back(b);
+            if (st < s.nwr) {
+                IERR() = -1;
+                dhs_print("     Unable to extend file when writing.");
+                dhs_print("     Buffer index" + dhs_i(b, 8) + " File address" + dhs_i(w(b + buf::kSector), 12) +
+                          " MRC" + dhs_i(w(owner + entry::kWritten), 12));
+                return false;
+            }
+        }
+        chain_unlink(b);
+        std::span<Word> rec = w.words(b + buf::kSector, s.nwr + 3);
+        std::fill(rec.begin(), rec.end(), 0);
+        chain_push_back(h, b);
+        return true;
+    };
+    for (Word i = 0; i < s.nbuf_main; ++i)
+        if (!empty_buffer(s.first_buffer + i * lngtbf)) return dhs_error_return("CLOS02", IERR());
+    for (Word i = 0; i < nbx; ++i)
+        if (!empty_buffer(kExtendedBase + 2 + i * lngtbf)) return dhs_error_return("CLOS02", IERR());
+    const Word nh = w(h + 2);
+    for (Word i = 0; i < nh; ++i) hash_word(i) = 0;
+    if (talk) dhs_print("     LEAVING CLOS02");
+}
+
+void HCHK02() {
+    DhsState& s = dhs_state();
+    BufferArea& w = s.w;
+    const Word h = s.pool_header;
+    if (h <= 0) return;
+    const Word nh = w(h + 2);
+    Word active = 0, previous = 0, collisions = 0, unused = 0;
+    bool bad = false;
+    for (Word i = 0; i < nh; ++i) {
+        const Word e = hash_word(i);
+        if (e > 0) {
+            ++active;
+            const Word owner = std::abs(w(e + buf::kOwner));
+            const Word ic = hash_slot(owner, w(e + buf::kSector));
+            if (ic != i) {
+                bad = true;
+                dhs_print(" ERROR  HCHK02 Hash table entry is wrong.IC =" + dhs_i(ic, 8) + " is not equal to  IH =" +
+                          dhs_i(i, 8) + "LAD=" + dhs_i(w(e + buf::kSector), 12) + " NRBUF=" + dhs_i(owner, 8) +
+                          " IBUF=" + dhs_i(e, 8));
+            }
+        } else if (e == -1) {
+            ++previous;
+        } else if (e < 0) {
+            collisions += -e;
+        } else {
+            ++unused;
+        }
+    }
+    dhs_print("     Hashing table size" + dhs_i(nh, 10));
+    dhs_print("     Active entries    " + dhs_i(active, 10));
+    dhs_print("     Previous collision" + dhs_i(previous, 10));
+    dhs_print("     Collision entries " + dhs_i(collisions, 10));
+    dhs_print("     Unused entries    " + dhs_i(unused, 10));
+    dhs_print("     Free Buffers      " + dhs_i(s.nbuf - active - previous - collisions, 10));
+    if (active + collisions > s.nbuf) {
+        bad = true;
+        dhs_print(" ERROR  HCHK02 Number of Entries exceed Buffers.");
+    }
+    if (s.par.IPSWMD >= 3) {
+        dhs_print("ENTERING HCHK02 : IFILE=" + dhs_i(1, 6));
+        dhs_print("     Hashing table");
+        std::string line;
+        for (Word i = 0; i < nh; ++i) {
+            line += dhs_i(hash_word(i), 8);
+            if (i % 10 == 9 || i == nh - 1) {
+                dhs_print(line);
+                line.clear();
+            }
+        }
+    }
+    for (Word f = 1; f <= s.nmdf; ++f) {
+        if (!md_file_open(f)) continue;
+        const Word k = file_entry(f);
+        Word b = w(k + entry::kChainFwd);
+        for (Word n = 0; b != k; ++n) {
+            if (n > s.nbuf) {
+                bad = true;
+                dhs_print("CHAIN OF BUFFERS IS LINKED IN LOOP. N:" + dhs_i(n, 8));
+                break;
+            }
+            const Word hs = hash_slot(k, w(b + buf::kSector));
+            const Word e = hash_word(hs);
+            if (e != b && e >= 0) {
+                bad = true;
+                dhs_print(" HCHK02 Undetected error in hashing table." + dhs_i(hs, 8) + dhs_i(h + 4 + hs, 8) +
+                          dhs_i(e, 8) + dhs_i(b, 8) + dhs_i(k, 8) + dhs_i(w(b + buf::kSector), 12));
+                s.packet.op = 3;
+                MDTR02(9);
+            }
+            b = w(b + buf::kFwd);
+        }
+    }
+    if (bad) {
+        if (IERR() >= 0) IERR() = -255;
+        dhs_error_return("HCHK02", IERR());
+        ERHK00();
+    }
+    if (s.par.IPSWMD >= 3) dhs_print("LEAVING HCHK02 : NW=" + dhs_i(active, 6));
+}
+
+void FLSH02(Word ifile) {
+    if (IERR() < 0) return;
+    DhsState& s = dhs_state();
+    BufferArea& w = s.w;
+    const bool talk = s.par.IPSWCD > 0 || s.par.IPSWMD > 0;
+    if (talk) dhs_print("ENTERING FLSH02");
+    s.packet.op = 6;
+    if (ifile < 0) {
+        IERR() = -2;
+        dhs_error_return("FLSH02", -2);
+        return;
+    }
+    ifile %= Word{1} << 30;
+    if (ifile == 0) return;
+    Word f = ifile;
+    for (Word steps = 0; f > 0 && f <= s.nmdf && steps <= s.nmdf; ++steps) {
+        const Word k = file_entry(f);
+        if (w(k + entry::kCapacity) == 0) break;
+        update_head(f);
+        if (IERR() < 0 || !write_back_chain("FLSH02", k)) {
+            dhs_error_return("FLSH02", IERR());
+            return;
+        }
+        ICMT00(w(k + entry::kUnitIndex));
+        const Word ext = w(k + entry::kNextExtension);
+        f = ext > 0 ? ext / kFileBlock : 0;
+    }
+    if (talk) dhs_print("LEAVING FLSH02");
+}
+
+void reset_datastore() {
+    DhsState& s = dhs_state();
+    for (const auto& [handle, swapped] : s.cio_handles) {
+        (void)swapped;
+        Word err = 0, st = 0;
+        CIOCMT(handle, err, st);
+    }
+    std::vector<Word> handles;
+    for (const auto& [handle, swapped] : s.cio_handles) handles.push_back(handle);
+    for (Word hnd : handles) {
+        Word err = 0, st = 0;
+        CIOCLS(hnd, err, st);
+    }
+    // Sequential units the system I/O level opened.
+    for (const auto& [indu, name] : s.unit_names) {
+        (void)name;
+        if (indu >= 1 && indu + unit::kHandle <= s.w.main_length() && s.w(indu + unit::kOrganisation) == 1)
+            recio::close(static_cast<int>(s.w(indu + unit::kHandle)));
+    }
+    s = DhsState{};
+    pool_stats() = PoolStats{};
+}
+
+}  // namespace brx

@@ -1,0 +1,553 @@
+// Buffer pool: opening, lookup, buffer getting and stealing, reads and
+// writes of file words through the pool.
+//
+// Invariants kept here:
+//  - every buffer is in exactly one chain: the free chain (owner 0) or the
+//    chain of its file (owner +-K); chains are circular, doubly linked, and
+//    their anchors are the pair of link words of the pool header or of the
+//    file's entry;
+//  - a hash slot holds 0, the index of the one buffer that maps to it, or
+//    -n when n >= 2 buffers map to it (-1 after one of two was released);
+//  - a buffer with owner +K holds words not yet on the file; nothing reads
+//    the file's copy of such a sector while the buffer holds it.
+#include "datastore/pool.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "datastore/dhsmsg.h"
+#include "datastore/mdfile.h"
+#include "datastore/params.h"
+#include "datastore/sysio.h"
+#include "datastore/trace.h"
+
+namespace brx {
+namespace {
+
+Word nhash() {
+    const DhsState& s = dhs_state();
+    return s.pool_header > 0 ? s.w(s.pool_header + 2) : 0;
+}
+
+bool tracing() { return dhs_par().IPSWMD != 0; }
+
+void trace(Word p) {
+    if (tracing()) MDTR02(p);
+}
+
+// Hash slot insert for buffer b of (K, S).
+void hash_insert(Word k, Word s, Word b) {
+    Word& slot = hash_word(hash_slot(k, s));
+    if (slot == 0) slot = b;
+    else if (slot > 0) slot = -2;
+    else slot -= 1;
+}
+
+// Release b's slot. False when the slot does not account for b.
+bool hash_release(Word k, Word s, Word b) {
+    Word& slot = hash_word(hash_slot(k, s));
+    if (slot == b) slot = 0;
+    else if (slot < 0) slot += 1;
+    else return false;
+    return true;
+}
+
+double file_gb(Word sector_offset) {
+    const DhsState& s = dhs_state();
+    const Word kb = (sector_offset + s.nwr + 1023) / 1024;
+    return static_cast<double>(s.par.NBYIN) * static_cast<double>(kb) / 1048576.0;
+}
+
+// Read the sector S of file K into buffer b (IZERO beyond the file's end).
+Word read_sector(Word k, Word s, Word b) {
+    DhsState& st = dhs_state();
+    BufferArea& w = st.w;
+    const Word indu = w(k + entry::kUnitIndex);
+    std::span<Word> data = w.words(b + buf::kData, st.nwr);
+    Word m = IINP00(indu, st.nwr, data, s, indu);
+    st.packet.status = m;
+    if (m == -3) m = 0;
+    if (m < 0) return m;
+    if (m < st.nwr) std::fill(data.begin() + m, data.end(), st.par.IZERO);
+    return m;
+}
+
+}  // namespace
+
+PoolStats& pool_stats() {
+    static PoolStats stats;
+    return stats;
+}
+
+Word hash_slot(Word k, Word s) {
+    const Word n = nhash();
+    return n > 0 ? (k + s) % n : 0;
+}
+
+Word& hash_word(Word h) { return W()(dhs_state().pool_header + 4 + h); }
+
+void chain_unlink(Word b) {
+    BufferArea& w = W();
+    const Word prev = w(b + buf::kBack);
+    const Word next = w(b + buf::kFwd);
+    w(next + buf::kBack) = prev;
+    w(prev + buf::kFwd) = next;
+    w(b + buf::kBack) = b;
+    w(b + buf::kFwd) = b;
+}
+
+void chain_push_front(Word anchor, Word b) {
+    BufferArea& w = W();
+    const Word first = w(anchor + buf::kFwd);
+    w(b + buf::kFwd) = first;
+    w(b + buf::kBack) = anchor;
+    w(first + buf::kBack) = b;
+    w(anchor + buf::kFwd) = b;
+}
+
+void chain_push_back(Word anchor, Word b) {
+    BufferArea& w = W();
+    const Word last = w(anchor + buf::kBack);
+    w(b + buf::kBack) = last;
+    w(b + buf::kFwd) = anchor;
+    w(last + buf::kFwd) = b;
+    w(anchor + buf::kBack) = b;
+}
+
+void pool_stamp(Word b) {
+    DhsState& s = dhs_state();
+    s.w(b + buf::kStamp) = s.use_counter++;
+}
+
+void MSIZ01(std::string_view name, Word& size) {
+    // The configuration lines are not reachable from here yet: no setting.
+    (void)name;
+    size = 0;
+}
+
+void BUOP01() {
+    DhsState& s = dhs_state();
+    DhsParameters& p = s.par;
+    BufferArea& w = s.w;
+    if (p.IPSWAL >= 2) {
+        dhs_blank();
+        dhs_print("     ENTERING BUOP01");
+    }
+    s.use_counter = 1;
+    const Word nwr = s.nwr;
+    const Word lngtbf = nwr + kBufferHead;
+
+    if (!s.pool_opened_once) {
+        s.pool_opened_once = true;
+        Word size = 0;
+        MSIZ01("DHSBUF", size);
+        if (size <= 0) size = p.LENEXT * p.NBYIN;
+        else p.LENEXT = std::max(p.LENEXT, size / p.NBYIN);
+        if (p.LENEXT > nwr) {
+            const Word bytes = p.LENEXT * p.NBYIN;
+            const bool fits = p.LENEXT <= max_extended_words() && p.LENEXT - 3 >= lngtbf;
+            if (!fits || !w.allocate_extended(p.LENEXT)) {
+                w.release_extended();
+                dhs_print("   * WARNING FROM BUOP01 * EXTENDED BUFFER AREA NOT ALLOCATED.");
+                dhs_print("     REQUESTED BYTES:" + dhs_i(bytes, 10) + "  GRANTED BYTES:" + dhs_i(bytes, 10));
+            }
+        }
+    }
+
+    const Word h = s.next_free + 2;
+    s.pool_header = h;
+    w(h - 1) = h;
+    w(h) = h;
+    const Word ext_words = w.extended_length();
+    const Word nbx = ext_words > 3 ? (ext_words - 3) / lngtbf : 0;
+
+    const Word nb = (s.lengt - 3 * nbx - s.next_free - 202) / (nwr + 8);
+    if (nb < 3) {
+        s.nbuf = nb;
+        s.next_free += 3;
+        IERR() = -5;
+        s.pool_header = 0;
+        dhs_blank(3);
+        dhs_print(" *** ERROR RETURN FROM BUOP01 *** ERROR FLAG =" + dhs_i(-5, 3));
+        dhs_print("Insufficient buffer area: LENGTH=" + dhs_i(s.lengt, 6) + " NEXT=" + dhs_i(s.next_free, 5) +
+                  " LNGTBF=" + dhs_i(lngtbf, 5));
+        dhs_print(" BUFFER AREA=" + dhs_i(s.lengt - s.next_free, 8) + " BUFFER SIZE=" + dhs_i(nwr, 6) +
+                  " NUMBER OF BUFFERS=" + dhs_i(nb, 5));
+        dhs_print("LEAVING BUOP01");
+        return;
+    }
+
+    Word t = 3 * (nbx + nb);
+    if (t % 2 == 0) ++t;
+    Word n = t;
+    for (;;) {
+        n += 2;
+        const Word r = static_cast<Word>(std::lround(std::sqrt(static_cast<float>(n)))) + 1;
+        bool prime = true;
+        for (Word k = 3; k <= r && prime; k += 2)
+            if (n % k == 0 && n != k) prime = false;
+        if (prime) break;
+    }
+    w(h + 1) = nbx >= 3 ? kExtendedBase : 0;
+    w(h + 2) = n;
+    w(h + 3) = 0;
+    for (Word i = 0; i < n; ++i) w(h + 4 + i) = 0;
+    if (p.IPSWAL >= 0)
+        dhs_print("    HASHING TABLE WITH " + dhs_i(n, 6) + " ENTRIES AT INDEX" + dhs_i(h, 5));
+
+    const Word last_slot = h + 3 + n;
+    const Word nbm = std::max<Word>(0, (s.lengt - last_slot - 199) / lngtbf);
+    s.next_free = last_slot + 2;
+    s.first_buffer = s.next_free;
+    auto setup = [&](Word b) {
+        w(b + buf::kSector) = 0;
+        w(b + buf::kOwner) = 0;
+        w(b + buf::kStamp) = 0;
+        chain_push_back(h, b);
+    };
+    for (Word i = 0; i < nbm; ++i) setup(s.first_buffer + i * lngtbf);
+    s.nbuf = nbm;
+    s.nbuf_main = nbm;
+    if (p.IPSWAL >= 0)
+        dhs_print("    BUFFER AREA=" + dhs_i(s.lengt - s.first_buffer, 8) + " BUFFER SIZE=" + dhs_i(nwr, 6) +
+                  " NUMBER OF BUFFERS=" + dhs_i(nbm, 5));
+    if (nbx >= 3) {
+        for (Word i = 0; i < nbx; ++i) setup(kExtendedBase + 2 + i * lngtbf);
+        s.nbuf = nbm + nbx;
+        if (p.IPSWAL >= 0) {
+            dhs_print("    EXTENDED BUFFER AREA=" + dhs_i(ext_words - 3, 12) + " BUFFER SIZE=" + dhs_i(nwr, 6) +
+                      " NUMBER OF BUFFERS=" + dhs_i(nbx, 5));
+            dhs_blank();
+        }
+    }
+    pool_stats() = PoolStats{};
+    if (p.IPSWAL >= 2) dhs_print("     LEAVING BUOP01");
+}
+
+Word IBTS02(Word k, Word offset, Word, Word& n) {
+    DhsState& s = dhs_state();
+    BufferArea& w = s.w;
+    const Word nh = nhash();
+    if (s.pool_header <= 0 || nh <= 0) {
+        dhs_print(" *** ERROR Hashing table is corrupted. IXHASH:" + dhs_i(s.pool_header, 8) + " NWHASH:" +
+                  dhs_i(nh, 8));
+        return -255;
+    }
+    if (s.nwr <= 0) {
+        dhs_print(" *** ERROR NWR is wrong: " + dhs_i(s.nwr, 8));
+        return -255;
+    }
+    auto find = [&](Word sector, bool fix_slot) -> Word {
+        Word& slot = hash_word((k + sector) % nh);
+        const Word e = slot;
+        if (e > 0) {
+            if (w(e + buf::kSector) == sector && std::abs(w(e + buf::kOwner)) == k) return e;
+            return 0;
+        }
+        if (e == 0) return 0;
+        Word b = w(k + entry::kChainFwd);
+        for (Word steps = 0; b != k; ++steps) {
+            if (steps > s.nbuf) {
+                IERR() = -2;
+                dhs_print("     ERROR RETURN FROM IBTS02 ERROR FLAG:" + dhs_i(-2, 4));
+                dhs_print("     Chain of buffers is linked in loop. N:" + dhs_i(steps, 8));
+                return -2;
+            }
+            if (b < s.first_buffer) {
+                IERR() = -2;
+                dhs_print("     ERROR RETURN FROM IBTS02 ERROR FLAG:" + dhs_i(-2, 4));
+                dhs_print("     A buffer in front of control packet. INDX:" + dhs_i(b, 8) + " LAD:" + dhs_i(sector, 12));
+                return -2;
+            }
+            if (w(b + buf::kSector) == sector) {
+                if (fix_slot && slot == -1) slot = b;
+                return b;
+            }
+            b = w(b + buf::kFwd);
+        }
+        return 0;
+    };
+    const Word sec = offset - offset % s.nwr;
+    const Word b = find(sec, true);
+    if (b < 0) return b;
+    if (b > 0) {
+        if (w(k + entry::kChainFwd) != b) {
+            chain_unlink(b);
+            chain_push_front(k, b);
+        }
+        n = 0;
+        ++pool_stats().hits;
+        return b;
+    }
+    ++pool_stats().misses;
+    for (Word next = sec + s.nwr; next < offset + n; next += s.nwr) {
+        const Word nb = find(next, false);
+        if (nb < 0) return nb;
+        if (nb > 0) {
+            n = next - offset;
+            break;
+        }
+    }
+    return 0;
+}
+
+// Write buffer b back to its owner's file when it holds changes.
+Word pool_write_back(Word b) {
+    DhsState& s = dhs_state();
+    BufferArea& w = s.w;
+    const Word owner = w(b + buf::kOwner);
+    if (owner <= 0) return 0;
+    const Word sector = w(b + buf::kSector);
+    const Word indu = w(owner + entry::kUnitIndex);
+    const Word st = IOUT00(indu, s.nwr, w.words(b + buf::kData, s.nwr), sector, indu);
+    s.packet.status = st;
+    if (st < 0) return st;
+    w(b + buf::kOwner) = -owner;
+    ++pool_stats().write_backs;
+    return st;
+}
+
+Word IBGT02(Word k, Word sec, Word ib, Word) {
+    DhsState& s = dhs_state();
+    BufferArea& w = s.w;
+    const Word h = s.pool_header;
+    Word b = 0;
+    if (ib > 0) {
+        b = ib;
+    } else if (w(h + buf::kFwd) != h) {
+        b = w(h + buf::kFwd);
+        if (s.par.IPSWMD <= -4)
+            dhs_print(" IBGT02 FREE BUFFER: I=" + dhs_i(b, 6) + " K=" + dhs_i(k, 6) + " LAD=" + dhs_i(sec, 6));
+    } else {
+        b = s.first_buffer;
+        Word best = w(b + buf::kStamp);
+        auto consider = [&](Word anchor) {
+            const Word lru = w(anchor + entry::kChainBack);
+            if (lru != anchor && w(lru + buf::kStamp) < best) {
+                b = lru;
+                best = w(lru + buf::kStamp);
+            }
+        };
+        for (Word f = 1; f <= s.nmdf; ++f) {
+            const Word kf = kFileBlock * f;
+            if (w(kf + entry::kSectorSize) >= 0) consider(kf);
+        }
+        if (s.ncdf == 2) {
+            consider(s.cd.km);
+            consider(s.cd.kc);
+        }
+        ++pool_stats().steals;
+        if (s.par.IPSWMD <= -4)
+            dhs_print(" IBGT02 STOLEN BUFFER: I=" + dhs_i(b, 6) + " K=" + dhs_i(k, 6) + " LAD=" + dhs_i(sec, 6));
+    }
+    const Word owner = w(b + buf::kOwner);
+    if (owner > 0) {
+        const Word st = pool_write_back(b);
+        if (st < 0) {
+            const Word old_sec = w(b + buf::kSector);
+            if (st == -7) {
+                dhs_error_return("IBGT02", st);
+                dhs_print("     Unable to extend file size.");
+                dhs_print("     Buffer index" + dhs_i(b, 8) + " File address" + dhs_i(old_sec, 12) + " MRC" +
+                          dhs_i(w(owner + entry::kWritten), 12));
+                dhs_print(" *** Unable to extend file size to" + dhs_f(file_gb(old_sec), 8, 3) + "GB");
+            } else {
+                std::string line = "     Error writing to file" + dhs_i(owner / kFileBlock, 2) + " at pointer" +
+                                   dhs_i(old_sec, 20) + " length" + dhs_i(s.nwr, 10) + " file size" +
+                                   dhs_f(file_gb(old_sec), 8, 3) + "GB";
+                PRLN00(line);
+                dhs_print(" *** ERROR FROM IBGT02 *** ERROR WRITING BUFFER TO FILE" + dhs_i(st, 10) + dhs_i(b, 10) +
+                          dhs_i(old_sec, 10));
+            }
+            return st;
+        }
+    }
+    if (owner != 0 && !hash_release(std::abs(owner), w(b + buf::kSector), b)) {
+        const Word hs = hash_slot(std::abs(owner), w(b + buf::kSector));
+        dhs_print(" IBGT02 Undetected error in hashing table." + dhs_i(hs, 6) + dhs_i(hash_word(hs), 6) +
+                  dhs_i(b, 6) + dhs_i(std::abs(owner), 6));
+        HCHK02();
+        return -255;
+    }
+    w(b + buf::kOwner) = 0;
+    w(b + buf::kSector) = 0;
+    w(b + buf::kStamp) = 0;
+    chain_unlink(b);
+    chain_push_front(k, b);
+    return b;
+}
+
+namespace {
+
+// Whole sectors straight between the caller's array and the file.
+bool direct_eligible(Word k, Word offset, Word remaining) {
+    const DhsState& s = dhs_state();
+    const Word sector_size = s.w(k + entry::kSectorSize);
+    return remaining >= s.par.DIRTRA && remaining >= s.nwr && sector_size > 1 && offset % sector_size == 0 &&
+           offset % s.nwr == 0;
+}
+
+}  // namespace
+
+Word IBRD02(Word k, Word nw, std::span<Word> a, Word& ipt) {
+    DhsState& s = dhs_state();
+    BufferArea& w = s.w;
+    TransferPacket& pk = s.packet;
+    pk = TransferPacket{2, k, nw, ipt - 1, 1, 0, 0};
+    trace(0);
+    if (nw < 0 || nw > static_cast<Word>(a.size()) || ipt < 1) return -2;
+    if (ipt + nw - 1 > w(k + entry::kWritten) + 1) return -20;
+    const Word nwr = s.nwr;
+    const Word indu = w(k + entry::kUnitIndex);
+    while (pk.remaining > 0) {
+        const Word r = pk.offset % nwr;
+        const Word sec = pk.offset - r;
+        const bool direct = direct_eligible(k, pk.offset, pk.remaining);
+        Word n = direct ? pk.remaining : 0;
+        Word b = IBTS02(k, pk.offset, 0, n);
+        if (b < 0) return b;
+        if (b == 0 && direct) {
+            const Word end = std::min(pk.offset + n, (pk.offset + pk.remaining) / nwr * nwr);
+            const Word cnt = end - pk.offset;
+            if (cnt > 0) {
+                trace(3);
+                std::span<Word> dst = a.subspan(static_cast<std::size_t>(pk.position - 1), static_cast<std::size_t>(cnt));
+                Word m = IINP00(indu, cnt, dst, pk.offset, indu);
+                pk.status = m;
+                if (m == -3) m = 0;
+                if (m < 0) return -1;
+                if (m < cnt) std::fill(dst.begin() + m, dst.end(), s.par.IZERO);
+                pool_stats().direct_words += cnt;
+                pk.offset += cnt;
+                pk.position += cnt;
+                pk.remaining -= cnt;
+                trace(5);
+                continue;
+            }
+        }
+        if (b == 0) {
+            b = IBGT02(k, sec, 0, 0);
+            if (b < 0) return b;
+            pk.buffer = b;
+            w(b + buf::kSector) = sec;
+            w(b + buf::kOwner) = -k;
+            hash_insert(k, sec, b);
+            trace(3);
+            if (read_sector(k, sec, b) < 0) return -4;
+            trace(5);
+        } else {
+            pk.buffer = b;
+            trace(1);
+        }
+        const Word cnt = std::min(nwr - r, pk.remaining);
+        std::memcpy(a.data() + (pk.position - 1), w.words(b + buf::kData + r, cnt).data(),
+                    static_cast<std::size_t>(cnt) * sizeof(Word));
+        pool_stamp(b);
+        pk.offset += cnt;
+        pk.position += cnt;
+        pk.remaining -= cnt;
+    }
+    ipt = pk.offset + 1;
+    return 1;
+}
+
+Word IBWT02(Word k, Word nw, std::span<Word> a, Word& ipt) {
+    DhsState& s = dhs_state();
+    BufferArea& w = s.w;
+    TransferPacket& pk = s.packet;
+    pk = TransferPacket{1, k, nw, ipt - 1, 1, 0, 0};
+    trace(0);
+    if (nw < 0 || nw > static_cast<Word>(a.size()) || ipt < 1) return -2;
+    const Word nwr = s.nwr;
+    const Word indu = w(k + entry::kUnitIndex);
+    Word& written = w(k + entry::kWritten);
+    while (pk.remaining > 0) {
+        const Word r = pk.offset % nwr;
+        const Word sec = pk.offset - r;
+        const Word e = (written + nwr - 1) / nwr * nwr;
+        const bool direct = (sec <= e || !s.par.LZERO) && direct_eligible(k, pk.offset, pk.remaining);
+        Word n = direct ? pk.remaining : 0;
+        Word b = IBTS02(k, pk.offset, 0, n);
+        if (b < 0) return b;
+        if (b == 0 && sec > e && s.par.LZERO) {
+            // Clear the sectors between the end of the data and this one, so
+            // that the file has no holes.
+            std::vector<Word> zeros(static_cast<std::size_t>(std::min<Word>(sec - e, 64 * nwr)), s.par.IZERO);
+            for (Word at = e; at < sec;) {
+                const Word cnt = std::min<Word>(sec - at, static_cast<Word>(zeros.size()));
+                const Word st = IOUT00(indu, cnt, zeros, at, indu);
+                pk.status = st;
+                if (st <= 0) {
+                    if (st == -7) {
+                        dhs_print("     Unable to extend file. IST=" + dhs_i(st, 8) + " INDF=" + dhs_i(k, 5) +
+                                  " MRC=" + dhs_i(written, 12) + " KMAX=" + dhs_i(w(k + entry::kCapacity), 12));
+                        return -7;
+                    }
+                    dhs_print("     Error clearing a block on file. IST=" + dhs_i(st, 8) + " INDF=" + dhs_i(k, 5) +
+                              " L=" + dhs_i(at, 10) + " NWR=" + dhs_i(nwr, 8));
+                    return -3;
+                }
+                at += cnt;
+            }
+            written = std::max(written, sec);
+        }
+        if (b == 0 && direct) {
+            const Word end = std::min(pk.offset + n, (pk.offset + pk.remaining) / nwr * nwr);
+            const Word cnt = end - pk.offset;
+            if (cnt > 0) {
+                trace(2);
+                Word st = IOUT00(indu, cnt, a.subspan(static_cast<std::size_t>(pk.position - 1), static_cast<std::size_t>(cnt)),
+                                 pk.offset, indu);
+                pk.status = st;
+                if (st == -7) return -7;
+                if (st <= 0) return -1;
+                pool_stats().direct_words += cnt;
+                pk.offset += cnt;
+                pk.position += cnt;
+                pk.remaining -= cnt;
+                written = std::max(written, pk.offset);
+                trace(4);
+                continue;
+            }
+        }
+        const Word cnt = std::min(nwr - r, pk.remaining);
+        if (b == 0) {
+            b = IBGT02(k, sec, 0, 0);
+            if (b < 0) return b;
+            pk.buffer = b;
+            w(b + buf::kSector) = sec;
+            w(b + buf::kOwner) = -k;
+            hash_insert(k, sec, b);
+            if (sec < written && cnt < nwr) {
+                trace(3);
+                if (read_sector(k, sec, b) < 0) return -4;
+                trace(5);
+            } else {
+                std::span<Word> data = w.words(b + buf::kData, nwr);
+                std::fill(data.begin(), data.end(), s.par.IZERO);
+            }
+        } else {
+            pk.buffer = b;
+            trace(1);
+        }
+        std::memcpy(w.words(b + buf::kData + r, cnt).data(), a.data() + (pk.position - 1),
+                    static_cast<std::size_t>(cnt) * sizeof(Word));
+        w(b + buf::kOwner) = k;
+        pool_stamp(b);
+        pk.offset += cnt;
+        pk.position += cnt;
+        pk.remaining -= cnt;
+        written = std::max(written, pk.offset);
+    }
+    ipt = pk.offset + 1;
+    return 1;
+}
+
+Word PKGT02() {
+    // Transfers are synchronous: no control packets are ever needed.
+    return 0;
+}
+
+}  // namespace brx

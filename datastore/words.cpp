@@ -1,0 +1,484 @@
+// Word transfers between callers' arrays and data files.
+//
+// A transfer is checked whole before anything moves: file number, count
+// against the caller's array, precision word, file limit, read-only flag.
+// Reads walk the chain of extension files with a step limit; writes of
+// single values continue into the next extension file past the capacity.
+// 8-byte values of a file of the other byte order are turned around as
+// whole words (the byte layer reverses each 4-byte group, this level then
+// exchanges the two halves of the word).
+#include "datastore/words.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "datastore/alloc.h"
+#include "datastore/cio.h"
+#include "datastore/dhsmsg.h"
+#include "datastore/pool.h"
+#include "datastore/sysio.h"
+#include "datastore/trace.h"
+
+namespace brx {
+namespace {
+
+struct Fail {
+    Word code = 0;
+    std::string line;
+};
+
+Word entry_word(Word ifile, Word off) { return W()(kFileBlock * ifile + off); }
+
+bool file_swapped(Word k) {
+    BufferArea& w = W();
+    const Word indu = w(k + entry::kUnitIndex);
+    if (indu <= 0) return false;
+    return w(indu + unit::kOrganisation) == 2 && cio_swapped(w(indu + unit::kHandle));
+}
+
+void swap_halves(std::span<Word> words) {
+    for (Word& v : words) {
+        const auto u = static_cast<std::uint64_t>(v);
+        v = static_cast<Word>((u << 32) | (u >> 32));
+    }
+}
+
+void report_read_error(std::string_view name, const Fail& f, Word ifile, Word ipt, Word nw) {
+    if (IERR() >= 0 || f.code != -1) IERR() = f.code;
+    dhs_blank(3);
+    dhs_print(" *** ERROR RETURN FROM " + std::string(name) + " ***");
+    if (!f.line.empty()) dhs_print("     " + f.line);
+    dhs_print("     ERROR FLAG =" + dhs_i(IERR(), 3));
+    dhs_print("     ENTERING " + std::string(name) + " : IFILE=" + dhs_i(ifile, 4) + " IPT=" + dhs_i(ipt, 15) +
+              " NW=" + dhs_i(nw, 8));
+    dhs_state().packet.op = 3;
+    if (dhs_par().IPSWMD > 0) MDTR02(9);
+    ERHK00();
+}
+
+void report_write_error(std::string_view name, const Fail& f, Word ifile, Word ipt, Word nw) {
+    IERR() = f.code;
+    dhs_blank(2);
+    dhs_print(" *** ERROR RETURN FROM " + std::string(name) + " ***");
+    if (!f.line.empty()) dhs_print("     " + f.line);
+    dhs_print("     ERROR FLAG =" + dhs_i(f.code, 3));
+    const Word mrc = ifile >= 1 && ifile <= dhs_state().nmdf ? entry_word(ifile, entry::kWritten) : 0;
+    dhs_print("     Input arguments: IFILE=" + dhs_i(ifile, 4) + "  IPT=" + dhs_i(ipt, 12) + "  NW=" + dhs_i(nw, 10) +
+              "  MRC=" + dhs_i(mrc, 12));
+    dhs_state().packet.op = 3;
+    if (dhs_par().IPSWMD > 0) MDTR02(9);
+    ERHK00();
+}
+
+bool file_ok(Word ifile) { return ifile >= 1 && ifile <= dhs_state().nmdf; }
+
+// Read n words from word address p (1-based) of file ifile into dst.
+Fail read_words(Word ifile, Word p, Word n, std::span<Word> dst) {
+    DhsState& s = dhs_state();
+    BufferArea& w = s.w;
+    Word k = kFileBlock * ifile;
+    if (p < 1) return {-2, "Error in input argument."};
+    const Word ss = w(k + entry::kSectorSize);
+    if (ss < 0) {
+        if ((p - 1) % (-ss) != 0) return {-5, "Pointer is not a sector boundary on direct transfer."};
+        if (p + n - 1 > w(k + entry::kWritten)) return {-3, "Attempt to read outside written data."};
+        const Word indu = w(k + entry::kUnitIndex);
+        const Word st = IINP00(indu, n, dst, p - 1, indu);
+        if (st < n) return {-6, "Error status from direct transfer routine." + dhs_i(st, 8)};
+        return {};
+    }
+    Word pos = 0;
+    for (Word steps = 0; n > 0; ++steps) {
+        if (steps > s.nmdf) return {-3, "Attempt to read outside written data."};
+        const Word cap = std::abs(w(k + entry::kCapacity));
+        const Word written = w(k + entry::kWritten);
+        if (p > cap && cap > 0) {
+            const Word next = w(k + entry::kNextExtension);
+            if (next <= 0) return {-3, "Attempt to read outside written data."};
+            p = p - cap + s.nwr;
+            k = next;
+            continue;
+        }
+        const Word here = cap > 0 ? std::min(n, cap - p + 1) : n;
+        if (p + here - 1 > written) return {-3, "Attempt to read outside written data."};
+        if (ss == 0 && w(k + entry::kSectorSize) == 0) return {-3, "Attempt to read outside written data."};
+        Word ipt = p;
+        const Word st = IBRD02(k, here, dst.subspan(static_cast<std::size_t>(pos), static_cast<std::size_t>(here)), ipt);
+        if (st < 0) return {-1, ""};
+        pos += here;
+        n -= here;
+        p += here;
+    }
+    return {};
+}
+
+// Write n words at word address p of file ifile; extend: continue in the
+// extension files past the capacity.
+Fail write_words(Word ifile, Word p, Word n, std::span<Word> src, bool extend) {
+    DhsState& s = dhs_state();
+    BufferArea& w = s.w;
+    Word k = kFileBlock * ifile;
+    Word pos = 0;
+    for (Word steps = 0; n > 0; ++steps) {
+        const Word f = k / kFileBlock;
+        if (w(k + entry::kReadOnly) != 0) return {-218, "File is protected against writing. IFILE=" + dhs_i(f, 4)};
+        const Word cap = w(k + entry::kCapacity);
+        if (cap <= 0) return {-219, "File is not open. IFILE" + dhs_i(f, 4)};
+        Word here = n;
+        if (p + n - 1 > cap) {
+            const Word next = w(k + entry::kNextExtension);
+            if (!extend || next <= 0 || steps > s.nmdf || p > cap)
+                return {-4, "Attempt to write outside file limit."};
+            here = cap - p + 1;
+        }
+        const Word ss = w(k + entry::kSectorSize);
+        std::span<Word> part = src.subspan(static_cast<std::size_t>(pos), static_cast<std::size_t>(here));
+        if (ss > 0) {
+            Word ipt = p;
+            const Word st = IBWT02(k, here, part, ipt);
+            if (st == -7)
+                return {-7, "Unable to increase file size. IST=" + dhs_i(st, 8) + " INDF=" + dhs_i(k, 5) + " MRC=" +
+                                dhs_i(w(k + entry::kWritten), 12) + "KMAX=" + dhs_i(cap, 12)};
+            if (st < 0) return {-1, ""};
+        } else if (ss < 0) {
+            if ((p - 1) % (-ss) != 0) return {-5, "Pointer is not a sector boundary on direct transfer."};
+            const Word indu = w(k + entry::kUnitIndex);
+            const Word st = IOUT00(indu, here, part, p - 1, indu);
+            if (st <= 0) return {st == -7 ? Word{-7} : Word{-6}, "Error status from direct transfer routine." + dhs_i(st, 8)};
+            w(k + entry::kWritten) = std::max(w(k + entry::kWritten), p - 1 + here);
+        } else {
+            return {-8, "Error in file control information."};
+        }
+        pos += here;
+        n -= here;
+        if (n > 0) {
+            p = s.nwr + 1;
+            k = w(k + entry::kNextExtension);
+        }
+    }
+    return {};
+}
+
+Word dprec_of(Word ifile) { return entry_word(ifile, entry::kPrecision) % 1000; }
+Word iprec_of(Word ifile) { return entry_word(ifile, entry::kPrecision) / 1000; }
+
+void trace_enter_read(std::string_view name, Word ifile, Word ipt, Word nw) {
+    if (dhs_par().IPSWMD > 0) {
+        dhs_blank();
+        dhs_print("     ENTERING " + std::string(name) + " : IFILE=" + dhs_i(ifile, 4) + " IPT=" + dhs_i(ipt, 15) +
+                  " NW=" + dhs_i(nw, 8));
+    }
+}
+
+void trace_leave_read(std::string_view name, Word ipt) {
+    if (dhs_par().IPSWMD > 0) dhs_print("     LEAVING " + std::string(name) + " : IPT=" + dhs_i(ipt, 15));
+}
+
+// Whole-word values (doubles or integers of DPREC words each).
+void read_values(std::string_view name, Word ifile, Word& ipt, Word nw, std::span<Word> a) {
+    if (IERR() < 0) return;
+    const Word ipt0 = ipt;
+    trace_enter_read(name, ifile, ipt, nw);
+    dhs_state().packet.op = 5;
+    if (!file_ok(ifile) || nw < 0 || nw > static_cast<Word>(a.size()))
+        return report_read_error(name, {-2, "Error in input argument."}, ifile, ipt0, nw);
+    if (nw == 0) return trace_leave_read(name, ipt);
+    const Word dprec = dprec_of(ifile);
+    if (dprec < 1) return report_read_error(name, {-2, "Error in input argument."}, ifile, ipt0, nw);
+    if (ipt < 1 || ipt > std::numeric_limits<Word>::max() / dprec)
+        return report_read_error(name, {-2, "Error in input argument."}, ifile, ipt0, nw);
+    const Word p = (ipt - 1) * dprec + 1;
+    const Word n = nw * dprec;
+    Fail f;
+    if (dprec == 1) {
+        f = read_words(ifile, p, n, a.subspan(0, static_cast<std::size_t>(n)));
+    } else {
+        std::vector<Word> tmp(static_cast<std::size_t>(n));
+        f = read_words(ifile, p, n, tmp);
+        if (f.code == 0)
+            for (Word i = 0; i < nw; ++i) a[static_cast<std::size_t>(i)] = tmp[static_cast<std::size_t>(i * dprec)];
+    }
+    if (f.code != 0) return report_read_error(name, f, ifile, ipt0, nw);
+    if (file_swapped(kFileBlock * ifile)) swap_halves(a.subspan(0, static_cast<std::size_t>(nw)));
+    ipt = (p + n - 1) / dprec + 1;
+    trace_leave_read(name, ipt);
+}
+
+// Single values (4 bytes each), NSPI to a word.
+void read_singles(std::string_view name, Word ifile, Word& ipt, Word nw, std::span<std::byte> a) {
+    if (IERR() < 0) return;
+    const Word ipt0 = ipt;
+    trace_enter_read(name, ifile, ipt, nw);
+    dhs_state().packet.op = 5;
+    if (!file_ok(ifile) || nw < 0 || nw * 4 > static_cast<Word>(a.size()) || ipt < 1)
+        return report_read_error(name, {-2, "Error in input argument."}, ifile, ipt0, nw);
+    if (nw == 0) return trace_leave_read(name, ipt);
+    const Word nspi = dhs_par().NSPI;
+    Fail f;
+    if (nspi == 1) {
+        std::vector<Word> tmp(static_cast<std::size_t>(nw));
+        f = read_words(ifile, ipt, nw, tmp);
+        if (f.code == 0)
+            for (Word i = 0; i < nw; ++i) std::memcpy(a.data() + 4 * i, &tmp[static_cast<std::size_t>(i)], 4);
+    } else {
+        const Word p = (ipt - 1) / nspi + 1;
+        const Word n = (ipt + nw - 1 + nspi - 1) / nspi - (ipt - 1) / nspi;
+        std::vector<Word> tmp(static_cast<std::size_t>(n));
+        f = read_words(ifile, p, n, tmp);
+        if (f.code == 0)
+            std::memcpy(a.data(), reinterpret_cast<const std::byte*>(tmp.data()) + 4 * ((ipt - 1) % nspi),
+                        static_cast<std::size_t>(4 * nw));
+    }
+    if (f.code != 0) return report_read_error(name, f, ifile, ipt0, nw);
+    ipt += nw;
+    trace_leave_read(name, ipt);
+}
+
+void trace_enter_write(std::string_view name, Word ifile, Word ipt, Word nw) {
+    const DhsParameters& p = dhs_par();
+    if (p.IPSWMD >= 2) {
+        dhs_blank();
+        const Word mrc = file_ok(ifile) ? entry_word(ifile, entry::kWritten) : 0;
+        dhs_print("     ENTERING " + std::string(name) + ": IFILE=" + dhs_i(ifile, 4) + "  IPT=" + dhs_i(ipt, 12) +
+                  "  NW=" + dhs_i(nw, 10) + "  MRC=" + dhs_i(mrc, 12));
+    }
+    if (p.IPSWMD >= 1 && nw > 9999)
+        dhs_print("     Large MD transfer:  IFILE=" + dhs_i(ifile, 4) + "  IPT=" + dhs_i(ipt, 12) + "  NW=" +
+                  dhs_i(nw, 10));
+}
+
+// Checks common to the writers, before anything is written.
+Fail write_checks(Word ifile, Word nw, Word avail) {
+    if (!file_ok(ifile) || nw < 0 || nw > avail) return {-2, "Error in input argument."};
+    const Word k = kFileBlock * ifile;
+    if (W()(k + entry::kReadOnly) != 0) return {-218, "File is protected against writing. IFILE=" + dhs_i(ifile, 4)};
+    if (W()(k + entry::kCapacity) <= 0) return {-219, "File is not open. IFILE" + dhs_i(ifile, 4)};
+    return {};
+}
+
+void write_values(std::string_view name, Word ifile, Word& ipt, Word nw, std::span<Word> a) {
+    if (IERR() < 0) return;
+    const Word ipt0 = ipt;
+    trace_enter_write(name, ifile, ipt, nw);
+    dhs_state().packet.op = 4;
+    Fail f = write_checks(ifile, nw, static_cast<Word>(a.size()));
+    if (f.code != 0) return report_write_error(name, f, ifile, ipt0, nw);
+    if (nw == 0) return;
+    const Word dprec = dprec_of(ifile);
+    if (dprec < 1) return report_write_error(name, {-8, "Error in file control information."}, ifile, ipt0, nw);
+    if (ipt < 1 || ipt > std::numeric_limits<Word>::max() / dprec)
+        return report_write_error(name, {-2, "Error in input argument."}, ifile, ipt0, nw);
+    const Word p = (ipt - 1) * dprec + 1;
+    const Word n = nw * dprec;
+    const Word cap = entry_word(ifile, entry::kCapacity);
+    if (p + n - 1 > cap) return report_write_error(name, {-4, "Attempt to write outside file limit."}, ifile, ipt0, nw);
+    if (dprec == 1) {
+        f = write_words(ifile, p, n, a.subspan(0, static_cast<std::size_t>(n)), false);
+    } else {
+        std::vector<Word> tmp(static_cast<std::size_t>(n), 0);
+        for (Word i = 0; i < nw; ++i) tmp[static_cast<std::size_t>(i * dprec)] = a[static_cast<std::size_t>(i)];
+        f = write_words(ifile, p, n, tmp, false);
+    }
+    if (f.code != 0) return report_write_error(name, f, ifile, ipt0, nw);
+    ipt = (p + n - 1) / dprec + 1;
+    if (dhs_par().IPSWMD >= 2) dhs_print("     LEAVING " + std::string(name) + " : IPT=" + dhs_i(ipt, 12));
+}
+
+void write_singles(std::string_view name, Word ifile, Word& ipt, Word nw, std::span<const std::byte> a) {
+    if (IERR() < 0) return;
+    const Word ipt0 = ipt;
+    const DhsParameters& par = dhs_par();
+    if (par.IPSWMD >= 2) {
+        dhs_blank();
+        std::int32_t first = 0;
+        if (nw > 0 && a.size() >= 4) std::memcpy(&first, a.data(), 4);
+        dhs_print("     ENTERING " + std::string(name) + " : IFILE=" + dhs_i(ifile, 4) + " IPT=" + dhs_i(ipt, 15) +
+                  " NW=" + dhs_i(nw, 10) + dhs_i(first, 15));
+    }
+    dhs_state().packet.op = 4;
+    Fail f = write_checks(ifile, nw, static_cast<Word>(a.size() / 4));
+    if (f.code == 0 && ipt < 1) f = {-2, "Error in input argument."};
+    if (f.code != 0) return report_write_error(name, f, ifile, ipt0, nw);
+    if (nw == 0) return;
+    const Word nspi = par.NSPI;
+    std::vector<Word> tmp;
+    Word p = 0;
+    if (nspi == 1) {
+        p = ipt;
+        tmp.assign(static_cast<std::size_t>(nw), 0);
+        for (Word i = 0; i < nw; ++i) std::memcpy(&tmp[static_cast<std::size_t>(i)], a.data() + 4 * i, 4);
+    } else {
+        p = (ipt - 1) / nspi + 1;
+        const Word n = (ipt + nw - 1 + nspi - 1) / nspi - (ipt - 1) / nspi;
+        tmp.assign(static_cast<std::size_t>(n), par.IZERO);
+        const Word k = kFileBlock * ifile;
+        const Word written = W()(k + entry::kWritten);
+        // A half word at either end keeps its other half: read it first.
+        auto fetch = [&](Word word_addr, Word& into) -> Fail {
+            if (word_addr > written) return {};
+            Word one = 0;
+            Fail rf = read_words(ifile, word_addr, 1, std::span<Word>(&one, 1));
+            if (rf.code == 0) into = one;
+            return rf;
+        };
+        if ((ipt - 1) % nspi != 0) f = fetch(p, tmp.front());
+        if (f.code == 0 && (ipt + nw - 1) % nspi != 0 && !(n == 1 && (ipt - 1) % nspi != 0))
+            f = fetch(p + n - 1, tmp.back());
+        if (f.code != 0) return report_write_error(name, f, ifile, ipt0, nw);
+        std::memcpy(reinterpret_cast<std::byte*>(tmp.data()) + 4 * ((ipt - 1) % nspi), a.data(),
+                    static_cast<std::size_t>(4 * nw));
+    }
+    f = write_words(ifile, p, static_cast<Word>(tmp.size()), tmp, true);
+    if (f.code != 0) return report_write_error(name, f, ifile, ipt0, nw);
+    ipt += nw;
+    if (par.IPSWMD >= 2)
+        dhs_print("     LEAVING " + std::string(name) + " : IPT=" + dhs_i(ipt, 15) + " IPV=" + dhs_i(p, 15));
+}
+
+}  // namespace
+
+void MARD02(Word ifile, Word& ipt, Word nw, std::span<double> a) {
+    read_values("MARD02", ifile, ipt, nw, std::span<Word>(reinterpret_cast<Word*>(a.data()), a.size()));
+}
+
+void MARD02(Word ifile, Word& ipt, Word nw, std::span<Word> a) { read_values("MARD02", ifile, ipt, nw, a); }
+
+void MARS02(Word ifile, Word& ipt, Word nw, std::span<float> a) {
+    read_singles("MARS02", ifile, ipt, nw, std::as_writable_bytes(a));
+}
+
+void MARS02(Word ifile, Word& ipt, Word nw, std::span<std::int32_t> a) {
+    read_singles("MARS02", ifile, ipt, nw, std::as_writable_bytes(a));
+}
+
+void MARI02(Word ifile, Word& ipt, Word nw, std::span<Word> a) {
+    if (IERR() < 0) return;
+    if (file_ok(ifile) && iprec_of(ifile) == 1 && dhs_par().NSPI != 1) {
+        if (nw > 1024 || nw > static_cast<Word>(a.size()) || nw < 0) {
+            const Word ipt0 = ipt;
+            trace_enter_read("MARI02", ifile, ipt, nw);
+            return report_read_error("MARI02",
+                                     nw > 1024 ? Fail{-9, "Unable to convert integer data."}
+                                               : Fail{-2, "Error in input argument."},
+                                     ifile, ipt0, nw);
+        }
+        std::int32_t list[1024];
+        read_singles("MARI02", ifile, ipt, nw, std::as_writable_bytes(std::span<std::int32_t>(list, 1024)));
+        if (IERR() < 0) return;
+        for (Word i = 0; i < nw; ++i) a[static_cast<std::size_t>(i)] = list[i];
+        return;
+    }
+    read_values("MARI02", ifile, ipt, nw, a);
+}
+
+Word MDIP02(Word ifile) {
+    if (IERR() < 0) return 0;
+    if (ifile < 1 || ifile > dhs_state().nmdf) {
+        IERR() = -1;
+        dhs_error_return("MDIP02", -1);
+        return 0;
+    }
+    return iprec_of(ifile);
+}
+
+Word MDPR02(Word ifile) {
+    if (IERR() < 0) return 0;
+    if (ifile < 1 || ifile > dhs_state().nmdf) {
+        IERR() = -1;
+        dhs_error_return("MDPR02", -1);
+        return 0;
+    }
+    return dprec_of(ifile);
+}
+
+Word NWSI02(Word ifile) {
+    if (IERR() < 0) return 0;
+    if (ifile < 1 || ifile > dhs_state().nmdf) {
+        IERR() = -1;
+        dhs_error_return("NWSI02", -1);
+        dhs_print(" IFILE=" + dhs_i(ifile, 5));
+        return 0;
+    }
+    if (entry_word(ifile, entry::kCapacity) == 0) return 0;
+    const Word dprec = std::max<Word>(1, dprec_of(ifile));
+    const Word v = entry_word(ifile, entry::kSectorSize) / dprec;
+    return v == 0 ? 1 : v;
+}
+
+void MDCI02(Word ifile, Word& ip, Word nw, Word i) {
+    if (IERR() < 0) return;
+    if (dhs_par().IPSWMD > 2)
+        dhs_print("     ENTERING MDCI02 : IFILE=" + dhs_i(ifile, 6) + " IP=" + dhs_i(ip, 6) + " NW=" + dhs_i(nw, 6) +
+                  " I =" + dhs_i(i, 10));
+    if (nw < 0 || !file_ok(ifile)) {
+        IERR() = -2;
+        dhs_error_return("MDCI02", -2);
+        return;
+    }
+    // Pieces: up to the next sector boundary, then whole sectors.
+    const Word sector = std::max<Word>(1, NWSI02(ifile));
+    const Word chunk = std::max<Word>(sector, (4096 / sector) * sector);
+    const bool narrow = iprec_of(ifile) == 1 && dhs_par().NSPI != 1;
+    std::vector<Word> list(static_cast<std::size_t>(std::min<Word>(std::max<Word>(nw, 1), narrow ? 1024 : chunk)), i);
+    Word left = nw;
+    Word first = std::min(left, sector - (ip - 1) % sector);
+    while (left > 0 && IERR() >= 0) {
+        Word piece = std::min<Word>({first > 0 ? first : left, static_cast<Word>(list.size()), left});
+        MAWI02(ifile, ip, piece, list);
+        left -= piece;
+        first = 0;
+    }
+    if (IERR() < 0) {
+        dhs_error_return("MDCI02", IERR());
+        return;
+    }
+    if (dhs_par().IPSWMD > 2) dhs_print("     LEAVING MDCI02 : IP=" + dhs_i(ip, 6));
+}
+
+void MAWT02(Word ifile, Word& ipt, Word nw, std::span<const double> a) {
+    write_values("MAWT02", ifile, ipt, nw,
+                 std::span<Word>(reinterpret_cast<Word*>(const_cast<double*>(a.data())), a.size()));
+}
+
+void MAWT02(Word ifile, Word& ipt, Word nw, std::span<const Word> a) {
+    write_values("MAWT02", ifile, ipt, nw, std::span<Word>(const_cast<Word*>(a.data()), a.size()));
+}
+
+void MAWS02(Word ifile, Word& ipt, Word nw, std::span<const float> a) {
+    write_singles("MAWS02", ifile, ipt, nw, std::as_bytes(a));
+}
+
+void MAWS02(Word ifile, Word& ipt, Word nw, std::span<const std::int32_t> a) {
+    write_singles("MAWS02", ifile, ipt, nw, std::as_bytes(a));
+}
+
+void MAWI02(Word ifile, Word& ipt, Word nw, std::span<const Word> a) {
+    if (IERR() < 0) return;
+    if (file_ok(ifile) && iprec_of(ifile) == 1 && dhs_par().NSPI != 1) {
+        Fail f;
+        if (nw < 0 || nw > static_cast<Word>(a.size())) f = {-2, "Error in input argument."};
+        else if (nw > 1024) f = {-9, "Unable to convert integer data."};
+        else
+            for (Word j = 0; j < nw; ++j) {
+                const Word v = a[static_cast<std::size_t>(j)];
+                if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max()) {
+                    f = {-9, "Unable to convert integer data. Value" + dhs_i(v, 20) + " does not fit 4 bytes."};
+                    break;
+                }
+            }
+        if (f.code != 0) {
+            trace_enter_write("MAWI02", ifile, ipt, nw);
+            return report_write_error("MAWI02", f, ifile, ipt, nw);
+        }
+        std::int32_t list[1024];
+        for (Word j = 0; j < nw; ++j) list[j] = static_cast<std::int32_t>(a[static_cast<std::size_t>(j)]);
+        write_singles("MAWI02", ifile, ipt, nw, std::as_bytes(std::span<const std::int32_t>(list, static_cast<std::size_t>(nw))));
+        return;
+    }
+    write_values("MAWI02", ifile, ipt, nw, std::span<Word>(const_cast<Word*>(a.data()), a.size()));
+}
+
+}  // namespace brx

@@ -1,0 +1,396 @@
+// Data files through the whole engine: open, write through the pool, close,
+// reopen, read back; head records on raw bytes; refusals.
+#include <cstring>
+#include <filesystem>
+#include <numeric>
+
+#include "datastore/cio.h"
+#include "datastore/pool.h"
+#include "datastore/words.h"
+#include "tests/datastore/ds_fixture.h"
+
+namespace brx::dstest {
+namespace {
+
+using DataFileTest = DsTest;
+
+std::vector<std::int32_t> raw_ints(const std::string& file, std::size_t n) {
+    const std::string bytes = test::read_file(file);
+    std::vector<std::int32_t> v(std::min(n, bytes.size() / 4));
+    std::memcpy(v.data(), bytes.data(), v.size() * 4);
+    return v;
+}
+
+std::string chars(std::int32_t a, std::int32_t b) {
+    std::string s(8, ' ');
+    std::memcpy(s.data(), &a, 4);
+    std::memcpy(s.data() + 4, &b, 4);
+    return s;
+}
+
+TEST_F(DataFileTest, NewFileWrittenClosedReopenedAndReadBack) {
+    start(3, 20000, 256);  // a small pool, so that buffers are stolen
+    ASSERT_EQ(IERR(), 0);
+    const std::string f = path("work.kin");
+    EXPECT_EQ(open_file(1, f, "NEW"), "EMPTY");
+    ASSERT_EQ(IERR(), 0);
+    std::vector<Word> data(50000);
+    std::iota(data.begin(), data.end(), Word{1} << 40);
+    Word ipt = 1001;
+    MAWI02(1, ipt, 20000, data);
+    MAWI02(1, ipt, 30000, std::span<const Word>(data).subspan(20000));
+    ASSERT_EQ(IERR(), 0);
+    EXPECT_EQ(ipt, 51001);
+    EXPECT_GT(pool_stats().steals, 0);
+    EXPECT_GT(pool_stats().write_backs, 0);
+    MACL02(1);
+    ASSERT_EQ(IERR(), 0);
+    EXPECT_FALSE(md_file_open(1));
+    EXPECT_EQ(cio_open_count(), 0u);
+
+    EXPECT_EQ(open_file(1, f, "OLD"), "OLD");
+    ASSERT_EQ(IERR(), 0);
+    EXPECT_EQ(W()(file_entry(1) + entry::kWritten), 51000);
+    std::vector<Word> back(50000, -1);
+    ipt = 1001;
+    MARI02(1, ipt, 50000, back);
+    ASSERT_EQ(IERR(), 0);
+    EXPECT_EQ(back, data);
+    EXPECT_EQ(ipt, 51001);
+}
+
+TEST_F(DataFileTest, HeadRecordsOnRawBytes) {
+    start();
+    const std::string f = path("head.kin");
+    open_file(1, f, "NEW");
+    MACL02(1);
+    ASSERT_EQ(IERR(), 0);
+    const auto v = raw_ints(f, 64);
+    ASSERT_GE(v.size(), 30u);
+    // KULMEX, L = 7: 0, DPREC 1, NSPI 2, written length low and high, reserved.
+    EXPECT_EQ(v[0], 2051);
+    EXPECT_EQ(chars(v[1], v[2]), "KULMEX  ");
+    EXPECT_EQ(v[3], 7);
+    EXPECT_EQ(v[4], 0);
+    EXPECT_EQ(v[5], 1);
+    EXPECT_EQ(v[6], 2);
+    const Word written = join_word(v[7], v[8]);
+    EXPECT_GT(written, 5);
+    EXPECT_LT(written, 256);
+    EXPECT_EQ(v[9], 0);
+    // FILENAME with the name as packed text.
+    EXPECT_EQ(v[10], 2051);
+    EXPECT_EQ(chars(v[11], v[12]), "FILENAME");
+    const Word w = v[14] % 256;
+    EXPECT_EQ(v[13], w + 1);
+    EXPECT_EQ(v[14] / 256, static_cast<Word>(std::min<std::size_t>(f.size(), 80)));
+    // IEND, L = 5, four zero words.
+    const std::size_t e = 14 + static_cast<std::size_t>(w);
+    EXPECT_EQ(v[e], 2051);
+    EXPECT_EQ(chars(v[e + 1], v[e + 2]), "IEND    ");
+    EXPECT_EQ(v[e + 3], 5);
+    // The file holds whole sectors of 256 words.
+    EXPECT_EQ(std::filesystem::file_size(f) % (256 * 8), 0u);
+}
+
+TEST_F(DataFileTest, StatusesOfOpen) {
+    start();
+    const std::string f = path("st.kin");
+    test::write_file(f, "old contents that must survive");
+    EXPECT_EQ(open_file(1, f, "NEW"), "EMPTY");
+    EXPECT_EQ(test::read_file(f + ".bak"), "old contents that must survive");
+    MACL02(1);
+    EXPECT_EQ(open_file(1, f, "OLD"), "EMPTY");  // only its head
+    // Opening a file number that is open: -208, the open file untouched.
+    EXPECT_EQ(open_file(1, path("other.kin"), "NEW"), "NEW");
+    EXPECT_EQ(IERR(), -208);
+    EXPECT_TRUE(printed_has(" *** File is open, IFILE:"));
+    EXPECT_TRUE(md_file_open(1));
+    IERR() = 0;
+    MACL02(1);
+    // A missing file opened OLD: the status text and "ERROR"; the number is free again.
+    EXPECT_EQ(open_file(2, path("missing.kin"), "OLD"), "ERROR");
+    EXPECT_EQ(IERR(), -11);
+    EXPECT_TRUE(printed_has("     File not found."));
+    EXPECT_FALSE(md_file_open(2));
+    IERR() = 0;
+    // A foreign file opened OLD is refused and left closed.
+    test::write_file(path("foreign.dat"), std::string(4096, 'x'));
+    EXPECT_EQ(open_file(2, path("foreign.dat"), "OLD"), "ERROR");
+    EXPECT_EQ(IERR(), -204);
+    EXPECT_FALSE(md_file_open(2));
+    EXPECT_EQ(cio_open_count(), 0u);
+}
+
+TEST_F(DataFileTest, UnknownOverAFileWithDataKeepsABackup) {
+    start();
+    const std::string f = path("u.kin");
+    open_file(1, f, "NEW");
+    std::vector<Word> d(1000, 7);
+    Word ipt = 300;
+    MAWT02(1, ipt, 1000, d);
+    MACL02(1);
+    const std::string before = test::read_file(f);
+    EXPECT_EQ(open_file(1, f, "UNKNOWN"), "EMPTY");
+    EXPECT_EQ(test::read_file(f + ".bak"), before);
+    MACL02(1);
+    ASSERT_EQ(IERR(), 0);
+}
+
+TEST_F(DataFileTest, ReadOnlyFilesRefuseWrites) {
+    start();
+    const std::string f = path("r.kin");
+    open_file(1, f, "NEW");
+    std::vector<Word> d = {1, 2, 3};
+    Word ipt = 257;
+    MAWT02(1, ipt, 3, d);
+    MACL02(1);
+    EXPECT_EQ(open_file(1, f, "READ"), "READ");
+    EXPECT_TRUE(md_file_read_only(1));
+    ipt = 257;
+    std::vector<Word> back(3);
+    MARD02(1, ipt, 3, back);
+    EXPECT_EQ(back, d);
+    ipt = 257;
+    MAWT02(1, ipt, 3, d);
+    EXPECT_EQ(IERR(), -218);
+    EXPECT_EQ(ipt, 257);
+    EXPECT_TRUE(printed_has("File is protected against writing. IFILE=   1"));
+    IERR() = 0;
+    MACL02(1);
+    EXPECT_EQ(IERR(), 0);
+}
+
+TEST_F(DataFileTest, TransferRefusals) {
+    start();
+    open_file(1, path("t.kin"), "NEW");
+    std::vector<Word> a(10, 5);
+    Word ipt = 257;
+    MAWT02(1, ipt, 10, a);
+    // Reading one word past the written data.
+    ipt = 258;
+    MARD02(1, ipt, 10, std::span<Word>(a));
+    EXPECT_EQ(IERR(), -3);
+    EXPECT_TRUE(printed_has("Attempt to read outside written data."));
+    EXPECT_EQ(ipt, 258);
+    // IERR negative on entry: nothing happens, nothing printed.
+    clear_printed();
+    ipt = 1;
+    MARD02(1, ipt, 1, std::span<Word>(a));
+    EXPECT_EQ(ipt, 1);
+    EXPECT_TRUE(printed().empty());
+    IERR() = 0;
+    // NW larger than the array, a bad file number, NW 0.
+    MAWT02(1, ipt, 11, std::span<const Word>(a));
+    EXPECT_EQ(IERR(), -2);
+    IERR() = 0;
+    MARD02(9, ipt, 1, std::span<Word>(a));
+    EXPECT_EQ(IERR(), -2);
+    IERR() = 0;
+    MARD02(1, ipt, 0, std::span<Word>(a));
+    EXPECT_EQ(IERR(), 0);
+    EXPECT_EQ(ipt, 1);
+    // A file that is not open.
+    MAWT02(2, ipt, 1, std::span<const Word>(a));
+    EXPECT_EQ(IERR(), -219);
+    IERR() = 0;
+    // Beyond the capacity.
+    ipt = W()(file_entry(1) + entry::kCapacity);
+    MAWT02(1, ipt, 2, std::span<const Word>(a));
+    EXPECT_EQ(IERR(), -4);
+}
+
+TEST_F(DataFileTest, SingleValuesPackTwoToAWord) {
+    start();
+    open_file(1, path("s.kin"), "NEW");
+    std::vector<std::int32_t> v = {11, 12, 13, 14, 15, 16};
+    Word ipt = 513;  // word 257
+    MAWS02(1, ipt, 6, v);
+    EXPECT_EQ(ipt, 519);
+    std::vector<std::int32_t> r(3);
+    ipt = 514;
+    MARS02(1, ipt, 3, r);
+    EXPECT_EQ(r, (std::vector<std::int32_t>{12, 13, 14}));
+    EXPECT_EQ(ipt, 517);
+    ipt = 513;
+    MARS02(1, ipt, 3, r);
+    EXPECT_EQ(r, (std::vector<std::int32_t>{11, 12, 13}));
+    // One value at an even address keeps the first half of its word.
+    std::vector<std::int32_t> one = {99};
+    ipt = 516;
+    MAWS02(1, ipt, 1, one);
+    std::vector<std::int32_t> all(6);
+    ipt = 513;
+    MARS02(1, ipt, 6, all);
+    EXPECT_EQ(all, (std::vector<std::int32_t>{11, 12, 13, 99, 15, 16}));
+    std::vector<float> fl = {1.5f, -2.25f};
+    ipt = 519;
+    MAWS02(1, ipt, 2, fl);
+    std::vector<float> fr(2);
+    ipt = 519;
+    MARS02(1, ipt, 2, fr);
+    EXPECT_EQ(fr, fl);
+}
+
+TEST_F(DataFileTest, IntegersThatDoNotFitFourBytesAreRefused) {
+    start();
+    open_file(1, path("i.kin"), "NEW");
+    // A file of 4-byte integers (older layout).
+    W()(file_entry(1) + entry::kPrecision) = 1001;
+    std::vector<Word> v = {1, -2, Word{1} << 33};
+    Word ipt = 513;
+    MAWI02(1, ipt, 3, v);
+    EXPECT_EQ(IERR(), -9);
+    EXPECT_EQ(ipt, 513);
+    IERR() = 0;
+    MAWI02(1, ipt, 2, v);
+    ASSERT_EQ(IERR(), 0);
+    std::vector<Word> back(2);
+    ipt = 513;
+    MARI02(1, ipt, 2, back);
+    EXPECT_EQ(back, (std::vector<Word>{1, -2}));
+    std::vector<Word> many(1025);
+    MARI02(1, ipt, 1025, many);
+    EXPECT_EQ(IERR(), -9);
+}
+
+TEST_F(DataFileTest, DirectFilesBypassThePool) {
+    start();
+    Word nws = -64;
+    FixedText cname(512, path("d.kin")), cstat(8, "NEW");
+    MAOP02(1, nws, -41, cname, cstat);
+    ASSERT_EQ(IERR(), 0);
+    EXPECT_EQ(nws, -64);
+    EXPECT_EQ(W()(file_entry(1) + entry::kSectorSize), -64);
+    std::vector<Word> d(128);
+    std::iota(d.begin(), d.end(), 1);
+    Word ipt = 65;
+    MAWT02(1, ipt, 128, d);
+    ASSERT_EQ(IERR(), 0);
+    ipt = 3;
+    MAWT02(1, ipt, 1, d);
+    EXPECT_EQ(IERR(), -5);
+    IERR() = 0;
+    std::vector<Word> r(128);
+    ipt = 65;
+    MARD02(1, ipt, 128, r);
+    EXPECT_EQ(r, d);
+    EXPECT_EQ(pool_stats().hits + pool_stats().misses, 0);
+}
+
+TEST_F(DataFileTest, LargeTransfersGoStraightToTheFile) {
+    start(3, 200000, 1024);
+    Word nws = 1024;
+    FixedText cname(512, path("big.kin")), cstat(8, "NEW");
+    MAOP02(1, nws, -41, cname, cstat);
+    std::vector<Word> d(40000);
+    std::iota(d.begin(), d.end(), 3);
+    Word ipt = 1025;
+    MAWT02(1, ipt, 40000, d);
+    ASSERT_EQ(IERR(), 0);
+    EXPECT_GE(pool_stats().direct_words, 32768);
+    std::vector<Word> r(40000);
+    ipt = 1025;
+    MARD02(1, ipt, 40000, r);
+    EXPECT_EQ(r, d);
+    MACL02(0);
+    EXPECT_EQ(open_file(1, path("big.kin"), "OLD", 1024), "OLD");
+    ipt = 1025;
+    std::fill(r.begin(), r.end(), 0);
+    MARD02(1, ipt, 40000, r);
+    EXPECT_EQ(r, d);
+}
+
+TEST_F(DataFileTest, GapsAreClearedAndShortSectorsPadded) {
+    start();
+    open_file(1, path("g.kin"), "NEW");
+    std::vector<Word> one = {42};
+    Word ipt = 2000;  // far beyond the head
+    MAWT02(1, ipt, 1, one);
+    std::vector<Word> r(1800, -1);
+    ipt = 201;
+    MARD02(1, ipt, 1800, r);
+    ASSERT_EQ(IERR(), 0);
+    EXPECT_EQ(r[1799], 42);
+    EXPECT_EQ(std::count(r.begin() + 60, r.end() - 1, 0), 1739);
+    MACL02(1);
+    // The gap is on the file as zeros: no holes.
+    EXPECT_GE(std::filesystem::file_size(path("g.kin")), 2000u * 8);
+}
+
+TEST_F(DataFileTest, CloseAllAndNotOpenWarning) {
+    start();
+    open_file(1, path("a.kin"), "NEW");
+    open_file(2, path("b.kin"), "NEW");
+    MACL02(0);
+    EXPECT_EQ(IERR(), 0);
+    EXPECT_FALSE(md_file_open(1));
+    EXPECT_FALSE(md_file_open(2));
+    EXPECT_EQ(cio_open_count(), 0u);
+    MACL02(3);
+    EXPECT_EQ(IERR(), 209);
+    EXPECT_TRUE(printed_has(" IS NOT OPEN."));
+}
+
+TEST_F(DataFileTest, ResultsRecordIsReported) {
+    start();
+    const std::string f = path("res.kin");
+    open_file(1, f, "NEW");
+    // Put a RESULTS record where IEND was.
+    std::vector<std::int32_t> head(64);
+    Word ipt = 1;
+    MARS02(1, ipt, 2 * W()(file_entry(1) + entry::kWritten), head);
+    ASSERT_EQ(IERR(), 0);
+    std::size_t e = 10 + static_cast<std::size_t>(head[14] % 256) + 4;
+    std::vector<std::int32_t> rec(9, 0);
+    std::memcpy(rec.data(), head.data() + e, 4 * 4);
+    const char* name = "RESULTS ";
+    std::memcpy(&rec[1], name, 8);
+    ipt = static_cast<Word>(e) + 1;
+    MAWS02(1, ipt, 9, rec);
+    std::vector<std::int32_t> iend(head.begin() + static_cast<long>(e), head.begin() + static_cast<long>(e) + 9);
+    MAWS02(1, ipt, 9, iend);
+    MACL02(1);
+    EXPECT_EQ(open_file(1, f, "OLD"), "RESULTS");
+}
+
+TEST_F(DataFileTest, LoopedHeadChainIsRefused) {
+    start();
+    const std::string f = path("loop.kin");
+    open_file(1, f, "NEW");
+    // Replace IEND by IEXT pointing back to the FILENAME record.
+    std::vector<std::int32_t> head(64);
+    Word ipt = 1;
+    MARS02(1, ipt, 2 * W()(file_entry(1) + entry::kWritten), head);
+    ASSERT_EQ(IERR(), 0);
+    const std::size_t e = 10 + static_cast<std::size_t>(head[14] % 256) + 4;
+    std::vector<std::int32_t> rec = {2051, 0, 0, 5, 0, 11, 0, 0, 0};
+    std::memcpy(&rec[1], "IEXT    ", 8);
+    ipt = static_cast<Word>(e) + 1;
+    MAWS02(1, ipt, 9, rec);
+    MACL02(1);
+    EXPECT_EQ(open_file(1, f, "OLD"), "ERROR");
+    EXPECT_EQ(IERR(), -204);
+    EXPECT_FALSE(md_file_open(1));
+}
+
+TEST_F(DataFileTest, FlushWritesChangedBuffersAndTheHead) {
+    start();
+    const std::string f = path("fl.kin");
+    open_file(1, f, "NEW");
+    std::vector<Word> d(300, 9);
+    Word ipt = 257;
+    MAWT02(1, ipt, 300, d);
+    FLSH02(1);
+    ASSERT_EQ(IERR(), 0);
+    const auto v = raw_ints(f, 12);
+    EXPECT_EQ(join_word(v[7], v[8]), 556);
+    const std::string bytes = test::read_file(f);
+    ASSERT_GE(bytes.size(), 556u * 8);
+    Word last = 0;
+    std::memcpy(&last, bytes.data() + 555 * 8, 8);
+    EXPECT_EQ(last, 9);
+}
+
+}  // namespace
+}  // namespace brx::dstest
