@@ -1,0 +1,302 @@
+// Packed text, the byte layer and the system I/O level.
+#include <sys/stat.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "datastore/cio.h"
+#include "datastore/dhsmsg.h"
+#include "datastore/packtext.h"
+#include "datastore/sysio.h"
+#include "tests/datastore/ds_fixture.h"
+
+namespace brx::dstest {
+namespace {
+
+using PackTextTest = DsTest;
+using CioTest = DsTest;
+using SysIoTest = DsTest;
+
+TEST_F(PackTextTest, PackAndUnpack) {
+    struct Case {
+        std::string text;
+        Word nchar, nwords, header;
+    };
+    const Case cases[] = {{"DATE", 4, 2, 1026},
+                          {std::string(100, 'A'), 80, 21, 20501},
+                          {"", 0, 2, 2},
+                          {"ABCDEFGH", 8, 3, 2051},
+                          {"NODES ", 6, 3, 1539}};
+    for (const auto& c : cases) {
+        FixedText t(c.text.size(), c.text);
+        std::array<std::int32_t, 21> w{};
+        Word nchar = -1, nwords = -1;
+        TXPK00(t, nchar, w, nwords, 1);
+        EXPECT_EQ(nchar, c.nchar) << c.text;
+        EXPECT_EQ(nwords, c.nwords) << c.text;
+        EXPECT_EQ(w[0], c.header) << c.text;
+    }
+    FixedText date(4, "DATE"), back(10);
+    std::array<std::int32_t, 21> w{};
+    Word nchar = 0, nwords = 0;
+    TXPK00(date, nchar, w, nwords, 1);
+    TXPK00(back, nchar, w, nwords, 2);
+    EXPECT_EQ(back.view(), "DATE      ");
+    EXPECT_EQ(nchar, 4);
+    // The empty text unpacks to blanks and 0 characters.
+    FixedText empty(0);
+    TXPK00(empty, nchar, w, nwords, 1);
+    TXPK00(back, nchar, w, nwords, 2);
+    EXPECT_TRUE(back.is_blank());
+    EXPECT_EQ(nchar, 0);
+}
+
+TEST_F(PackTextTest, UnsoundHeadersUnpackBlank) {
+    struct Case {
+        std::int32_t header;
+        bool sound;
+    };
+    const Case cases[] = {{3 * 256 + 3, true}, {9 * 256 + 3, false}, {1 * 256 + 4, false}, {-(3 * 256 + 3), false},
+                          {90 * 256 + 24, false}};
+    for (const auto& c : cases) {
+        std::array<std::int32_t, 30> w{};
+        w.fill(0x41414141);
+        w[0] = c.header;
+        FixedText t(12, "xxxxxxxxxxxx");
+        Word nchar = 0, nwords = 0;
+        TXPK00(t, nchar, w, nwords, 2);
+        EXPECT_EQ(!t.is_blank(), c.sound) << c.header;
+        EXPECT_EQ(nchar != 0, c.sound) << c.header;
+    }
+    // A header that names more words than the array holds.
+    std::array<std::int32_t, 2> small{8 * 256 + 3, 0};
+    EXPECT_EQ(unpack_text(small), "");
+}
+
+TEST_F(PackTextTest, SwappedTextsAreTurnedBack) {
+    const Word unit = 5;
+    std::array<Word, 3> words{};
+    words[0] = 1539;
+    std::memcpy(&words[1], "HGFE    ", 8);
+    std::memcpy(&words[2], "  KJ    ", 8);
+    auto native = words;
+    EXPECT_EQ(SWTX00(unit, native), 0);
+    EXPECT_EQ(native, words);
+    IOPT00(2, unit);
+    EXPECT_EQ(SWTX00(unit, words), 3);
+    EXPECT_EQ(std::memcmp(&words[1], "EFGH    ", 8), 0);
+    EXPECT_EQ(std::memcmp(&words[2], "JK      ", 8), 0);
+
+    // A TEXT record: packed text from element 6, 4-byte elements reversed.
+    std::vector<std::int32_t> rec(8, 0);
+    rec[5] = 2 * 256 + 2;
+    std::memcpy(&rec[6], "BA  ", 4);
+    std::vector<std::int32_t> gnode = rec;
+    EXPECT_EQ(SWRC00("GNODE", unit, gnode, 7), 0);
+    EXPECT_EQ(gnode, rec);
+    EXPECT_EQ(SWRC00("TEXT", unit, rec, 7), 0);
+    EXPECT_EQ(std::memcmp(&rec[6], "  AB", 4), 0);
+    // A header that runs past NVAL ends the walk with an error, nothing past it touched.
+    std::vector<std::int32_t> bad(8, 0);
+    bad[4] = 2 * 256 + 9;
+    EXPECT_EQ(SWRC00("TDNODE", unit, bad, 8), -1);
+    bad[4] = 0;  // a text of no words would not advance
+    EXPECT_EQ(SWRC00("TDNODE", unit, bad, 8), -1);
+}
+
+TEST_F(CioTest, NamesModesAndSizes) {
+    Word err = 0, h = 0, nw = 0;
+    // A name of exactly 512 characters, in folders of at most 200.
+    std::string long_name = path("");
+    while (512 - long_name.size() > 200) {
+        long_name += std::string(199, 'd');
+        std::filesystem::create_directory(long_name);
+        long_name += '/';
+    }
+    long_name += std::string(512 - long_name.size(), 'n');
+    ASSERT_EQ(long_name.size(), 512u);
+    CIOOPN(3, err, h, nw, long_name + "   ");
+    EXPECT_GT(h, 0);
+    Word st = 0;
+    CIOCLS(h, err, st);
+    CIOOPN(3, err, h, nw, long_name + "x");
+    EXPECT_EQ(h, -1);
+    EXPECT_EQ(err, 0);
+
+    const std::string f = path("c.dat");
+    test::write_file(f, std::string(20, 'z'));
+    CIOOPN(1, err, h, nw, f);
+    EXPECT_EQ(h, -1);
+    EXPECT_EQ(err, EEXIST);
+    CIOOPN(3, err, h, nw, f);
+    ASSERT_GT(h, 0);
+    EXPECT_EQ(nw, 2);
+    CIOCLS(h, err, st);
+}
+
+TEST_F(CioTest, ReadsStopAtTheEndAndSwapFourByteGroups) {
+    const std::string f = path("r.dat");
+    std::string bytes(40, '\0');
+    for (int i = 0; i < 40; ++i) bytes[static_cast<std::size_t>(i)] = static_cast<char>(i + 1);
+    test::write_file(f, bytes);
+    Word err = 0, h = 0, nw = 0, done = 0, st = 0;
+    CIOOPN(6, err, h, nw, f);
+    ASSERT_GT(h, 0);
+    EXPECT_EQ(nw, 5);
+    std::array<Word, 4> buf{};
+    CIORW(h, 2, 2, 4, buf, err, done);
+    EXPECT_EQ(done, 3);
+    CIORW(h, 2, 5, 4, buf, err, done);
+    EXPECT_EQ(done, 0);
+    CIOSWP(h, 1);
+    CIORW(h, 2, 0, 1, buf, err, done);
+    const unsigned char want[8] = {4, 3, 2, 1, 8, 7, 6, 5};
+    EXPECT_EQ(std::memcmp(buf.data(), want, 8), 0);
+    // Writing through a swapped handle is refused.
+    CIORW(h, 1, 0, 1, buf, err, done);
+    EXPECT_LT(done, 0);
+    CIOCLS(h, err, st);
+}
+
+TEST_F(CioTest, ScratchFilesArePrivateAndGone) {
+    const std::string f = path("scr.dat");
+    Word err = 0, h = 0, nw = 0, st = 0;
+    CIOOPN(5, err, h, nw, f);
+    ASSERT_GT(h, 0);
+    EXPECT_FALSE(std::filesystem::exists(f));  // removed from the folder at once
+    struct stat sb {};
+    ASSERT_EQ(::fstat(static_cast<int>(h), &sb), 0);
+    EXPECT_EQ(sb.st_mode & 0777, 0600u);
+    CIOCLS(h, err, st);
+    // A symlink planted under the name is not followed.
+    std::filesystem::create_symlink(path("target"), f);
+    CIOOPN(5, err, h, nw, f);
+    EXPECT_EQ(h, -1);
+    EXPECT_FALSE(std::filesystem::exists(path("target")));
+}
+
+TEST_F(CioTest, Rename) {
+    Word err = 0, st = 0;
+    CIOREN(path("none"), path("other"), err, st);
+    EXPECT_EQ(st, 1);
+    EXPECT_FALSE(std::filesystem::exists(path("other")));
+    test::write_file(path("a"), "A");
+    test::write_file(path("b"), "B");
+    CIOREN(path("a"), path("b"), err, st);
+    EXPECT_EQ(st, 0);
+    EXPECT_EQ(test::read_file(path("b")), "A");
+    CIOREN(path("a") + std::string(600, 'x'), path("b"), err, st);
+    EXPECT_EQ(st, -17);
+}
+
+class SysIoUnit : public DsTest {
+protected:
+    void SetUp() override {
+        DsTest::SetUp();
+        W().resize_main(1000);
+    }
+    Word open_unit(Word indu, const std::string& f, Word istat, Word nws = 64) {
+        Word mx = 0;
+        const Word r = ICAT00(indu, nws, mx, 12, f, istat, 2);
+        EXPECT_EQ(r, 0);
+        return istat;
+    }
+};
+
+TEST_F(SysIoUnit, StatusesOfIcat) {
+    Word mx = 0, istat = 4;
+    EXPECT_EQ(ICAT00(1, 64, mx, 12, path("x"), istat, 2), -3);
+    EXPECT_TRUE(printed_has("     Illegal ISTAT :         4"));
+    test::write_file(path("empty"), "");
+    EXPECT_EQ(open_unit(1, path("empty"), 2), 0);
+    EXPECT_EQ(W()(1 + unit::kSize), -1);
+    ICLS00(1);
+    EXPECT_EQ(open_unit(1, path("empty"), 3), 4);
+    ICLS00(1);
+    EXPECT_EQ(open_unit(1, "", 5), 5);
+    EXPECT_NE(unit_file_name(1).find("DHS0012"), std::string::npos);
+    ICLS00(1);
+}
+
+TEST_F(SysIoUnit, SectorTransfers) {
+    const std::string f = path("s.dat");
+    open_unit(1, f, 1);
+    std::vector<Word> buf(200, 7);
+    EXPECT_EQ(IOUT00(1, 10, buf, 100, 1), -1);
+    EXPECT_TRUE(printed_has("Transfer address not at start of sector :        100"));
+    EXPECT_EQ(IOUT00(1, 70, buf, 128, 1), 128);
+    EXPECT_EQ(W()(1 + unit::kSize), 256);
+    ICLS00(1);
+    // A file of 160 words: a read at 128 for 64 gives 32, at 192 the end.
+    std::filesystem::resize_file(f, 160 * 8);
+    open_unit(1, f, 2);
+    EXPECT_EQ(IINP00(1, 64, buf, 128, 1), 32);
+    EXPECT_EQ(IINP00(1, 64, buf, 192, 1), -3);
+    EXPECT_EQ(IINP00(1, 64, buf, 640, 1), -3);  // refused before the byte layer
+    ICLS00(1);
+}
+
+TEST_F(SysIoUnit, ByteOrderOfAKinFile) {
+    // Word 0 a packed text header, word 1 "KULM" and four blanks.
+    auto make = [&](const std::string& f, bool other) {
+        std::string bytes(32, '\0');
+        Word w0 = 1539;
+        std::memcpy(bytes.data(), &w0, 8);
+        if (other) std::reverse(bytes.begin(), bytes.begin() + 8);
+        std::memcpy(bytes.data() + 8, "KULM    ", 8);
+        test::write_file(f, bytes);
+    };
+    make(path("n.KIN"), false);
+    make(path("o.kin"), true);
+    make(path("o.dat"), true);
+    EXPECT_EQ(open_unit(20, path("n.KIN"), 2), 3);
+    EXPECT_FALSE(cio_swapped(W()(20 + unit::kHandle)));
+    ICLS00(20);
+    EXPECT_EQ(open_unit(20, path("o.kin"), 2), 6);
+    EXPECT_TRUE(cio_swapped(W()(20 + unit::kHandle)));
+    EXPECT_TRUE(printed_has(" File is swapped, only read access is allowed."));
+    EXPECT_EQ(IOPT00(0, 2), 2);
+    ICLS00(20);
+    EXPECT_EQ(open_unit(20, path("o.dat"), 2), 3);  // the marker test is for .KIN names
+    ICLS00(20);
+    EXPECT_EQ(IOPT00(0, 2), -2);
+    // READ: read only, without the message.
+    clear_printed();
+    EXPECT_EQ(open_unit(20, path("o.kin"), 6), 3);
+    EXPECT_TRUE(cio_swapped(W()(20 + unit::kHandle)));
+    EXPECT_FALSE(printed_has("only read access"));
+    ICLS00(20);
+}
+
+TEST_F(SysIoUnit, BackupRenameAndOptions) {
+    EXPECT_EQ(DAOP00(path("f"), 2), 0);
+    EXPECT_EQ(DAOP00(path("f"), 1), 0);
+    test::write_file(path("f"), "keep");
+    EXPECT_EQ(DAOP00(path("f"), 1), 0);
+    EXPECT_EQ(test::read_file(path("f.bak")), "keep");
+    for (Word k = 1; k <= 100; ++k) EXPECT_EQ(IOPT00(0, k), -2);
+    EXPECT_EQ(IOPT00(0, 101), 0);
+    EXPECT_EQ(IOPT00(1, 0), 0);
+}
+
+TEST_F(SysIoUnit, PrintLineAndCounters) {
+    std::string line(140, 'p');
+    PRLN00(line);
+    EXPECT_EQ(line, std::string(140, ' '));
+    EXPECT_TRUE(printed_has(" Next line has  140 characters - truncated to 132"));
+    const auto lines = printed();
+    EXPECT_EQ(lines.back(), std::string(131, 'p'));
+    std::string ok(131, 'q');
+    clear_printed();
+    PRLN00(ok);
+    EXPECT_EQ(printed().size(), 1u);
+    EXPECT_EQ(CNTG00(), 0);
+    CNTI00();
+    EXPECT_EQ(CNTG00(), 1);
+    EXPECT_EQ(FLGG00(), 0);
+    FLGS00(1);
+    EXPECT_EQ(FLGG00(), 1);
+}
+
+}  // namespace
+}  // namespace brx::dstest

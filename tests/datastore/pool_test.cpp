@@ -1,0 +1,175 @@
+// Buffer pool, initialisation and the transfer trace.
+#include "datastore/pool.h"
+#include "datastore/trace.h"
+#include "datastore/words.h"
+#include "tests/datastore/ds_fixture.h"
+
+namespace brx::dstest {
+namespace {
+
+using PoolTest = DsTest;
+using InitTest = DsTest;
+
+TEST_F(PoolTest, HashTableSizeIsTheNextPrime) {
+    // NMDF 0: the pool starts at index 1; NB = (LENGT - 203) / (NWR + 8) = 100.
+    start(0, 100 * 72 + 203, 64);
+    ASSERT_EQ(IERR(), 0);
+    const DhsState& s = dhs_state();
+    EXPECT_EQ(s.w(s.pool_header + 2), 307);
+    EXPECT_EQ(W()(1), kFileBlock);
+    EXPECT_TRUE(printed_has("HASHING TABLE WITH    307 ENTRIES AT INDEX"));
+}
+
+TEST_F(PoolTest, TooSmallForThreeBuffers) {
+    start(0, 400, 64);
+    EXPECT_EQ(IERR(), -1);  // OPEN00 reports the pool's -5 as its own -1
+    EXPECT_TRUE(printed_has(" *** ERROR RETURN FROM BUOP01 *** ERROR FLAG = -5"));
+    EXPECT_TRUE(printed_has(" *** ERROR RETURN FROM OPEN00 ***"));
+}
+
+TEST_F(PoolTest, BuffersAreStolenLeastRecentlyUsedFirst) {
+    start(3, 5 * 261 + 1000, 256);
+    ASSERT_EQ(IERR(), 0);
+    DhsState& s = dhs_state();
+    const Word nbuf = s.nbuf;
+    ASSERT_GE(nbuf, 3);
+    open_file(1, path("p.kin"), "NEW");
+    // Fill every buffer, then touch sector 0 again: the next new sector
+    // must take the least recently used one, not sector 0's buffer.
+    std::vector<Word> a(256, 1);
+    for (Word sec = 1; sec < nbuf; ++sec) {
+        Word ipt = sec * 256 + 1;
+        MAWT02(1, ipt, 256, a);
+    }
+    ASSERT_EQ(IERR(), 0);
+    Word ipt = 1;
+    std::vector<Word> one(1);
+    MARD02(1, ipt, 1, one);
+    const Word k = file_entry(1);
+    const Word head_buffer = s.w(k + entry::kChainFwd);
+    EXPECT_EQ(s.w(head_buffer + buf::kSector), 0);
+    const Word lru = s.w(k + entry::kChainBack);
+    ipt = nbuf * 256 + 1;
+    MAWT02(1, ipt, 256, a);
+    ASSERT_EQ(IERR(), 0);
+    EXPECT_EQ(s.w(lru + buf::kSector), nbuf * 256);
+    EXPECT_EQ(s.w(head_buffer + buf::kSector), 0);
+    EXPECT_GE(pool_stats().steals, 1);
+    HCHK02();
+    EXPECT_EQ(IERR(), 0);
+    EXPECT_FALSE(printed_has("ERROR  HCHK02"));
+    // Everything reads back after the close.
+    MACL02(1);
+    open_file(1, path("p.kin"), "OLD");
+    std::vector<Word> back(256);
+    for (Word sec = 1; sec <= nbuf; ++sec) {
+        ipt = sec * 256 + 1;
+        MARD02(1, ipt, 256, back);
+        ASSERT_EQ(back, a) << sec;
+    }
+}
+
+TEST_F(PoolTest, SharedHashSlotsCount) {
+    start(3, 200000, 256);
+    open_file(1, path("h.kin"), "NEW");
+    DhsState& s = dhs_state();
+    const Word nh = s.w(s.pool_header + 2);
+    const Word k = file_entry(1);
+    // Two sectors of the same file that fall into one slot.
+    Word step = 256;
+    while (step % nh != 0) step += 256;
+    std::vector<Word> a(1, 5);
+    Word ipt = 257;
+    MAWT02(1, ipt, 1, a);
+    ipt = 257 + step;
+    MAWT02(1, ipt, 1, a);
+    const Word h = hash_slot(k, 256);
+    EXPECT_EQ(hash_slot(k, 256 + step), h);
+    EXPECT_EQ(hash_word(h), -2);
+    MACL02(1);
+    EXPECT_EQ(hash_word(h), 0);
+    EXPECT_EQ(IERR(), 0);
+}
+
+TEST_F(PoolTest, TraceLines) {
+    start();
+    open_file(1, path("tr.kin"), "NEW");
+    clear_printed();
+    Word v = -1;
+    IDHS00("IPSWMD", v, 1);
+    std::vector<Word> a(3, 1);
+    Word ipt = 300;
+    MAWT02(1, ipt, 3, a);
+    EXPECT_TRUE(printed().empty());
+    dhs_state().packet.op = 3;
+    dhs_state().packet.file = file_entry(1);
+    MDTR02(0);
+    auto lines = printed();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].substr(0, 20), " TEXT OP UNIT INDX  ");
+    EXPECT_EQ(lines[1].substr(0, 5), " IERR");
+    for (int i = 0; i < 24; ++i) MDTR02(0);
+    EXPECT_EQ(printed().size(), 26u);  // 25 lines, one header
+    MDTR02(0);
+    EXPECT_EQ(printed().size(), 28u);  // the 26th line comes after a second header
+}
+
+TEST_F(InitTest, BannerAndReservedFiles) {
+    start(3);
+    ASSERT_EQ(IERR(), 0);
+    EXPECT_TRUE(printed_has("1    CONTROL INFORMATION FROM KULMEX DATA HANDLING SYSTEM."));
+    bool version = false;
+    for (const auto& l : printed())
+        if (l.rfind("     Subroutine library version : KULMEX ", 0) == 0 && l.substr(l.size() - 3) == "/DP") version = true;
+    EXPECT_TRUE(version);
+    for (Word f = 1; f <= 3; ++f) {
+        EXPECT_EQ(W()(file_entry(f) + entry::kPendingDirect), -1);
+        EXPECT_FALSE(md_file_open(f));
+    }
+    Word n = 0;
+    IDHS00("NMDF", n, 2);
+    EXPECT_EQ(n, 3);
+}
+
+TEST_F(InitTest, RefusedArguments) {
+    Word v = -1;
+    IDHS00("IPSWAL", v, 1);
+    clear_printed();
+    Word nsf = 0, nwr = 0;
+    OPEN00(201, 0, nsf, nwr, {}, {}, {}, {}, {});
+    EXPECT_EQ(IERR(), -2);
+    EXPECT_TRUE(printed_has(" *** ERROR RETURN FROM OPEN00 ***"));
+    EXPECT_TRUE(printed_has("     ENTERING OPEN00 : NCDA= 201"));
+    const std::vector<Word> one = {1}, unit = {31};
+    OPEN00(0, 1, nsf, nwr, {}, one, {}, unit, {});  // a data file on a unit needs CD-array 10
+    EXPECT_EQ(IERR(), -2);
+    OPEN00(0, 26, nsf, nwr, {}, {}, {}, {}, {});
+    EXPECT_EQ(IERR(), -3);
+}
+
+TEST_F(InitTest, BufferAreaTooSmallForTheDataFiles) {
+    start(1, 100, 64);
+    EXPECT_EQ(IERR(), -1);
+    EXPECT_TRUE(printed_has("     *** BUFFER AREA     100 WORDS TOO SMALL FOR BUFFER SIZE   64 WORDS ***"));
+}
+
+TEST_F(InitTest, ReinitialisationClosesTheFilesOfTheFirstStart) {
+    start(2);
+    open_file(1, path("keep.kin"), "NEW");
+    std::vector<Word> a(10, 4);
+    Word ipt = 257;
+    MAWT02(1, ipt, 10, a);
+    Word nsf = -0, nwr = 0;
+    std::vector<Word> mnws = {1, 1}, mmdfu = {0, 0};
+    OPEN00(0, 2, nsf, nwr, {}, mnws, {}, mmdfu, {});
+    ASSERT_EQ(IERR(), 0);
+    EXPECT_FALSE(md_file_open(1));
+    EXPECT_EQ(open_file(1, path("keep.kin"), "OLD"), "OLD");
+    std::vector<Word> b(10);
+    ipt = 257;
+    MARD02(1, ipt, 10, b);
+    EXPECT_EQ(b, a);
+}
+
+}  // namespace
+}  // namespace brx::dstest
