@@ -658,33 +658,19 @@ int KeyLookup(std::span<const std::string_view> list, MaybeText name) {
 
 int StrToDouble(MaybeText s, double& value) {
     if (!s || s->empty()) return 0;
-    const std::string_view t = *s;
+    std::string_view t = *s;
     if (std::string_view("0123456789.+-").find(t[0]) == std::string_view::npos) return 0;
-    // sign, digits with one point (at least one digit), optional exponent
-    // with e, E, d or D; then white space only.
-    std::size_t i = 0;
-    if (t[i] == '+' || t[i] == '-') ++i;
-    int ndig = 0;
-    bool point = false;
-    for (; i < t.size(); ++i) {
-        if (is_digit(t[i]))
-            ++ndig;
-        else if (t[i] == '.' && !point)
-            point = true;
-        else
-            break;
+    while (!t.empty() && is_space(t.back())) t.remove_suffix(1);
+    // The field reader also takes a Q exponent and an exponent sign without
+    // its letter; here only e, E, d and D introduce an exponent.
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        const char c = t[i];
+        if (c == 'q' || c == 'Q' || is_space(c) || c == '\0') return 0;
+        if ((c == '+' || c == '-') && i > 0 && std::string_view("eEdD").find(t[i - 1]) == std::string_view::npos)
+            return 0;
     }
-    if (ndig == 0) return 0;
-    if (i < t.size() && (t[i] == 'e' || t[i] == 'E' || t[i] == 'd' || t[i] == 'D')) {
-        ++i;
-        if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-        if (i >= t.size() || !is_digit(t[i])) return 0;
-        while (i < t.size() && is_digit(t[i])) ++i;
-    }
-    const std::string_view number = t.substr(0, i);
-    if (!std::all_of(t.begin() + static_cast<std::ptrdiff_t>(i), t.end(), is_space)) return 0;
     double v = 0.0;
-    if (numedit::read_real(number, v) != 0 || !std::isfinite(v)) return 0;
+    if (numedit::read_real(t, v) != 0 || !std::isfinite(v)) return 0;
     value = v;
     return 1;
 }
