@@ -165,6 +165,27 @@ std::string fixed_value(void (*get)(FixedText&), std::size_t width) {
     return std::string(t.trimmed());
 }
 
+// Today's date and time and the installation facts, texts cut to WIDTH.
+struct RunFacts {
+    std::string date, time, inst, proc, os;
+    int cpuid = 0;
+    bool lcase = false;
+};
+
+RunFacts run_facts(std::size_t width) {
+    RunFacts f;
+    FixedText d(11), t(8), inst(width), proc(width), os(width);
+    DATSTP(d);
+    TIMSTP(t);
+    INSTIN(inst, proc, os, f.cpuid, f.lcase);
+    f.date = d.str();
+    f.time = t.str();
+    f.inst = inst.str();
+    f.proc = proc.str();
+    f.os = os.str();
+    return f;
+}
+
 enum class Layout { Narrow, Small, Wide };
 
 std::string upper(std::string s) {
@@ -378,27 +399,21 @@ std::vector<std::string> banner_lines(std::string_view name, std::string_view ti
         p.put(below_box, std::max(centre2 - static_cast<int>(title2.size()) / 2, 1), title2);
     }
 
-    FixedText date_now(11), time_now(8);
-    DATSTP(date_now);
-    TIMSTP(time_now);
-    FixedText inst(25), proc(25), os(25);
-    int cpuid = 0;
-    bool lcase = false;
-    INSTIN(inst, proc, os, cpuid, lcase);
+    const RunFacts f = run_facts(25);
 
     const int l0 = info_line;
     p.put(l0, left_col, "Program id   : " + std::string(trim_right(version)));
     p.put(l0 + 1, left_col, "Release date : " + std::string(trim_right(date)));
-    p.put(l0 + 2, left_col, "Access time  : " + std::string(date_now.trimmed()) + " " + std::string(time_now.trimmed()));
+    p.put(l0 + 2, left_col, "Access time  : " + f.date + " " + f.time);
     if (!user.empty()) p.put(l0 + 3, left_col, "User id      : " + user);
     if (!account.empty()) p.put(l0 + 4, left_col, "Account      : " + account);
-    p.put(l0, right_col, "Computer         : " + std::string(proc.trimmed()));
+    p.put(l0, right_col, "Computer         : " + f.proc);
     p.put(l0 + 1, right_col, "Impl. update     : " + std::string(trim_right(update)));
-    p.put(l0 + 2, right_col, "Operating system : " + std::string(os.trimmed()));
-    std::string id = numedit::edit_i(cpuid, 10);
+    p.put(l0 + 2, right_col, "Operating system : " + f.os);
+    std::string id = numedit::edit_i(f.cpuid, 10);
     std::replace(id.begin(), id.end(), ' ', '0');
     p.put(l0 + 3, right_col, "CPU id           : " + id);
-    p.put(l0 + 4, right_col, "Installation     : " + std::string(inst.trimmed()));
+    p.put(l0 + 4, right_col, "Installation     : " + f.inst);
     p.touch(l0 + 4);
 
     int next = l0 + 6;
@@ -425,10 +440,7 @@ void BANNER(int iunit, std::string_view name, std::string_view title, std::strin
             std::string_view header) {
     std::vector<std::string> lines = banner_lines(name, title, version, update, notes, date, header);
     if (lines.empty()) return;
-    FixedText inst(1), proc(1), os(1);
-    int cpuid = 0;
-    bool lcase = false;
-    INSTIN(inst, proc, os, cpuid, lcase);
+    const bool lcase = run_facts(1).lcase;
     const bool to_stdout = iunit == standard_output_unit();
     for (std::string& l : lines) {
         if (lcase) l = upper(std::move(l));
@@ -469,29 +481,23 @@ void IDLINS(std::string_view name, std::string_view version, std::string_view da
     auto put = [&](std::size_t line, std::size_t col, std::string_view value) {
         lines[line].put(col, value.substr(0, std::min<std::size_t>(value.size(), 20)));
     };
-    FixedText d(11), t(8);
-    DATSTP(d);
-    TIMSTP(t);
-    FixedText inst(16), proc(16), os(16);
-    int cpuid = 0;
-    bool lcase = false;
-    INSTIN(inst, proc, os, cpuid, lcase);
+    const RunFacts f = run_facts(16);
     FixedText user(20), account(20);
     USRNAM(user);
     ACCNAM(account);
 
     lines[0].put(9, "DATE:");
-    put(0, 19, d.view());
+    put(0, 19, f.date);
     lines[0].put(39, "TIME:");
-    put(0, 53, t.view());
+    put(0, 53, f.time);
     lines[1].put(9, "PROGRAM:");
     put(1, 19, "KARVO " + std::string(trim_right(name)));
     lines[1].put(39, "VERSION:");
     put(1, 53, std::string(trim_right(version)) + " " + std::string(date));
     lines[2].put(9, "COMPUTER:");
-    put(2, 19, proc.str() + " " + os.str());
+    put(2, 19, f.proc + " " + f.os);
     lines[2].put(39, "INSTALLATION:");
-    put(2, 53, inst.view());
+    put(2, 53, f.inst);
     lines[3].put(9, "USER:");
     put(3, 19, user.view());
     lines[3].put(39, "ACCOUNT:");

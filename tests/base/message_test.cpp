@@ -22,13 +22,11 @@ constexpr int kLogUnit = 31;
 class MessageTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        reset_message_state();
         recio::OpenSpec spec;
         spec.file = dir_.file("msg.log");
         spec.status = recio::OpenStatus::Replace;
         ASSERT_EQ(recio::open(kLogUnit, spec), 0);
-        int nstars = 3, mstaru = 2;
-        MELDOR(kLogUnit, nstars, mstaru);
+        restart(kLogUnit);
         set_journal_message_hook([this](int code, std::string_view text) {
             journal_.emplace_back(code, std::string(text));
         });
@@ -36,6 +34,13 @@ protected:
     void TearDown() override {
         recio::close(kLogUnit);
         reset_message_state();
+    }
+
+    // The library from load, set up on UNIT as the program does.
+    static void restart(int unit) {
+        reset_message_state();
+        int nstars = 3, mstaru = 2;
+        MELDOR(unit, nstars, mstaru);
     }
 
     std::vector<std::string> records() {
@@ -163,9 +168,7 @@ TEST_F(MessageDeathTest, UnknownLevelOptionStops) {
 }
 
 TEST_F(MessageDeathTest, SystemErrorStopsWithWalkback) {
-    reset_message_state();
-    int nstars = 3, mstaru = 2;
-    MELDOR(6, nstars, mstaru);
+    restart(6);
     MSGPUT("TABLE INDEX $$$ OUT OF RANGE");
     MSGFIN(999);
     EXPECT_EXIT(
@@ -387,9 +390,7 @@ TEST_F(MessageTest, LogRecordsSplitAtLineFeeds) {
 }
 
 TEST_F(MessageTest, LogUnitNotOpenWritesNothing) {
-    reset_message_state();
-    int nstars = 3, mstaru = 2;
-    MELDOR(77, nstars, mstaru);
+    restart(77);
     MSGPUT("LOST");
     MSGUSE(1);
     EXPECT_FALSE(recio::is_open(77));
