@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include "base/cmdline.h"
 #include "base/settings.h"
 #include "platform/recio.h"
 #include "tests/support/test_support.h"
@@ -30,6 +31,7 @@ protected:
     static void reset() {
         settings_reset();
         set_configuration_lines({});
+        cmdline_reset();
         runenv_reset();
     }
     static std::vector<std::string> short_banner(std::string_view name, std::string_view title,
@@ -158,6 +160,26 @@ TEST_F(RunEnvTest, LocalAddressesAndUpperCase) {
     EXPECT_EQ(from(lines, 18, 33, 13), "B R E N D A X");
     EXPECT_EQ(from(lines, 26, 3, 15), "PROGRAM ID   : ");
     EXPECT_EQ(lines[32], "  HELPDESK");
+}
+
+TEST_F(RunEnvTest, RunModeAskedOnce) {
+    struct Case { const char* arg; bool batch; };
+    for (const Case& c : {Case{"/RUN-MODE=batch", true}, Case{"/RUN-MODE=BATCH", true},
+                          Case{"/RUN-MODE=INTERACTIVE", false}, Case{"", false}}) {
+        cmdline_reset();
+        runenv_reset();
+        set_cmdline_printer([](std::string_view) {});
+        if (*c.arg) ParseArgv(std::vector<std::string>{c.arg});
+        EXPECT_EQ(BATCHM(), c.batch) << c.arg;
+    }
+    cmdline_reset();  // the answer is kept for the run
+    EXPECT_FALSE(BATCHM());
+    ParseArgv(std::vector<std::string>{"/RUN-MODE=BATCH"});
+    EXPECT_FALSE(BATCHM());
+    // In a batch run any other banner form is the wide one.
+    runenv_reset();
+    EXPECT_EQ(banner_lines("BRENDAX", kTitle, "V", "U", "", "D", "OTHER")[0], "1");
+    EXPECT_EQ(banner_lines("BRENDAX", kTitle, "V", "U", "", "D", "SHORT")[0], " ");
 }
 
 TEST_F(RunEnvTest, BigLetters) {
