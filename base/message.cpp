@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/runenv.h"
+#include "base/text.h"
 #include "platform/numedit.h"
 #include "platform/recio.h"
 #include "platform/shell.h"
@@ -202,12 +203,10 @@ void MSGAIN(int nblank, std::int64_t ival) {
 
 void MSGARE(int nblank, double value, std::string_view form, int ndig) {
     check_initialised();
-    // Interim form until the text routines' STRFMR is in: general form with
-    // NDIG significant digits (0 means 6), leading blanks dropped.
-    const int digits = ndig > 0 ? std::min(ndig, 16) : 6;
-    const std::string text = numedit::edit_g(value, 30, digits);
-    const std::size_t first = text.find_first_not_of(' ');
-    append_text(nblank, first == std::string::npos ? std::string_view() : std::string_view(text).substr(first), true);
+    FixedText text(30);
+    int nchar = 0;
+    STRFMR(value, "L", form, ndig, text, 30, nchar);
+    append_text(nblank, text.trimmed(), true);
 }
 
 DollarField FINDLC() {

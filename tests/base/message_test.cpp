@@ -86,6 +86,8 @@ const FieldCase kFieldCases[] = {
     {"fields_in_order", "$$ AND $$$", [] { MSGFIN(1); MSGFIN(22); }, " 1 AND  22"},
     {"letter_before_dollars_starts_real_field", "TYPE$$", [] { MSGFIN(7); }, "TYP  7"},
     {"no_field_left_appended", "A $$", [] { MSGFIN(1); MSGFIN(2); }, "A  1 2"},
+    {"no_field_real_appended_pretty", "R=$$", [] { MSGFIN(1); MSGFRE(1.5); MSGFRE(100.0); MSGFRE(1.0e7); },
+     "R= 1 1.5 100.0 0.1E+08"},
     {"no_field_text_appended", "NONE", [] { MSGFTX("WORD"); }, "NONE WORD"},
     {"dollar_in_text_value_is_not_a_field", "F=$$$$$ N=$$", [] { MSGFTX("a$b"); MSGFIN(3); },
      "F=a$b   N= 3"},
