@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "base/files.h"
 #include "base/runenv.h"
 #include "base/text.h"
 #include "platform/numedit.h"
@@ -190,7 +191,9 @@ void MSGPUT(std::string_view text) {
 }
 
 void MSGOPR(int iostat) {
-    put_text("MSGOPR", recio::io_status_text(iostat), true);
+    FixedText text(kMsgWidth);
+    IOSTXT(iostat, text);
+    put_text("MSGOPR", text.view(), true);
 }
 
 void MSGATX(int nblank, std::string_view text) { append_text(nblank, text, true); }
