@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <regex>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/recio.h"
@@ -194,24 +193,19 @@ TEST_F(Files, LogFilesGetDatedHeadAndTail) {
 // A file size limit in a child process stands for a full disk: closing the
 // log must give an error status, not success.
 TEST_F(Files, FullDiskAtLogCloseIsReported) {
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
+    const int code = test::exit_code_in_child([&] {
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit lim{2000, 2000};
         ::setrlimit(RLIMIT_FSIZE, &lim);
         int ios = 0;
         OPNLOG(27, prefix, "FULL", ".LOG", "NEW", ios);
-        if (ios) ::_exit(1);
+        if (ios) return 1;
         for (int i = 0; i < 100; ++i) recio::write_line(27, std::string(70, 'x'));
         ios = -1;
         CLSLOG(27, ios);
-        ::_exit(ios == recio::kNoSpace ? 0 : 2);
-    }
-    int wst = 0;
-    ASSERT_EQ(::waitpid(pid, &wst, 0), pid);
-    ASSERT_TRUE(WIFEXITED(wst));
-    EXPECT_EQ(WEXITSTATUS(wst), 0);
+        return ios == recio::kNoSpace ? 0 : 2;
+    });
+    EXPECT_EQ(code, 0);
 }
 
 TEST_F(Files, NamesAreNeverCut) {

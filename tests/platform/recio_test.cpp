@@ -9,7 +9,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "tests/support/test_support.h"
@@ -455,49 +454,38 @@ TEST_F(Recio, FullDiskGivesAnErrorStatus) {
                           Case{Form::Unformatted, false}}) {
         SCOPED_TRACE(testing::Message() << static_cast<int>(c.form) << c.close_only);
         std::filesystem::remove(f);
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
+        const int code = test::exit_code_in_child([&] {
             std::signal(SIGXFSZ, SIG_IGN);
             const rlimit lim{4096, 4096};
             ::setrlimit(RLIMIT_FSIZE, &lim);
             int first = 0;
-            int st = open(40, {.file = f, .status = OpenStatus::New, .form = c.form});
-            if (st) ::_exit(1);
+            if (open(40, {.file = f, .status = OpenStatus::New, .form = c.form})) return 1;
             const std::string line(100, 'x');
             const int count = c.close_only ? 60 : 20000;
             for (int i = 0; i < count && !first; ++i)
                 first = c.form == Form::Formatted ? write_line(40, line) : write_record(40, bytes(line));
-            if (c.close_only && first) ::_exit(2);  // must not fail before the close
+            if (c.close_only && first) return 2;  // must not fail before the close
             const int cst = close(40);
             if (!first) first = cst;
-            ::_exit(first == kNoSpace ? 0 : 3);
-        }
-        int wst = 0;
-        ASSERT_EQ(::waitpid(pid, &wst, 0), pid);
-        ASSERT_TRUE(WIFEXITED(wst));
-        EXPECT_EQ(WEXITSTATUS(wst), 0);
+            return first == kNoSpace ? 0 : 3;
+        });
+        EXPECT_EQ(code, 0);
     }
 }
 
 TEST_F(Recio, WriteErrorIsKeptUntilClose) {
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
+    const int code = test::exit_code_in_child([&] {
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit lim{1000, 1000};
         ::setrlimit(RLIMIT_FSIZE, &lim);
-        if (open(41, {.file = f, .status = OpenStatus::New})) ::_exit(1);
+        if (open(41, {.file = f, .status = OpenStatus::New})) return 1;
         const std::string big(300000, 'y');  // more than a buffer: written at once
-        if (write_line(41, big) != kNoSpace) ::_exit(2);
-        if (write_line(41, "z") != kNoSpace) ::_exit(3);
-        if (flush(41) != kNoSpace) ::_exit(4);
-        ::_exit(close(41) == kNoSpace ? 0 : 5);
-    }
-    int wst = 0;
-    ASSERT_EQ(::waitpid(pid, &wst, 0), pid);
-    ASSERT_TRUE(WIFEXITED(wst));
-    EXPECT_EQ(WEXITSTATUS(wst), 0);
+        if (write_line(41, big) != kNoSpace) return 2;
+        if (write_line(41, "z") != kNoSpace) return 3;
+        if (flush(41) != kNoSpace) return 4;
+        return close(41) == kNoSpace ? 0 : 5;
+    });
+    EXPECT_EQ(code, 0);
 }
 
 TEST(RecioStatus, Texts) {

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace brx::test {
@@ -52,6 +53,15 @@ std::filesystem::path data_dir() {
 std::filesystem::path bin_dir() {
     if (const char* d = std::getenv("BRX_BIN_DIR")) return d;
     return std::filesystem::current_path();
+}
+
+int exit_code_in_child(const std::function<int()>& body) {
+    const pid_t pid = ::fork();
+    if (pid < 0) return -1;
+    if (pid == 0) ::_exit(body());
+    int wst = 0;
+    if (::waitpid(pid, &wst, 0) != pid || !WIFEXITED(wst)) return -1;
+    return WEXITSTATUS(wst);
 }
 
 }  // namespace brx::test

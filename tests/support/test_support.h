@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,5 +32,9 @@ void write_file(const std::string& path, const std::string& contents);
 std::filesystem::path data_dir();
 // The build folder (where the program binary brendax is found under app/).
 std::filesystem::path bin_dir();
+// Run body in a child process (fork) and return its result as the child's
+// exit code (-1 when the child did not exit normally): for tests that change
+// process limits.
+int exit_code_in_child(const std::function<int()>& body);
 
 }  // namespace brx::test
