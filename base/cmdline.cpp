@@ -10,6 +10,8 @@
 #include <fstream>
 #include <new>
 
+#include "base/text.h"
+
 namespace brx {
 namespace {
 
@@ -106,68 +108,14 @@ void message(const std::string& text) {
     if (cmdline_state().echo > 0) out("Cmd.Line: " + text);
 }
 
-char up(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
 
-bool equal_nocase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return up(x) == up(y); });
-}
-
-bool starts_nocase(std::string_view s, std::string_view prefix) {
-    return s.size() >= prefix.size() && equal_nocase(s.substr(0, prefix.size()), prefix);
-}
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
-
-// Keyword matching: -1 exact, the keyword's length for an abbreviation, 0
-// no match. A hyphen in NAME (not its first character) skips KEYWORD to its
-// next hyphen.
-int key_match(std::string_view keyword, std::string_view name) {
-    if (name.empty() || keyword.empty()) return 0;
-    const bool keyword_has_blank = keyword.find(' ') != std::string_view::npos;
-    std::size_t i = 0, j = 0;  // i in name, j in keyword
-    while (i < name.size()) {
-        if (j < keyword.size() && up(name[i]) == up(keyword[j])) {
-            ++i;
-            ++j;
-            continue;
-        }
-        if (name[i] == '-' && i > 0 && !keyword_has_blank) {
-            const auto h = keyword.find('-', j);
-            if (h == std::string_view::npos) return 0;
-            j = h + 1;
-            ++i;
-            continue;
-        }
-        return 0;
-    }
-    if (name.size() == keyword.size() && i == j) return -1;
-    if (equal_nocase(keyword, "EXIT")) return 0;
-    return static_cast<int>(keyword.size());
-}
-
-// Index of NAME among NAMES: exact match first, else a unique abbreviation;
-// -1 ambiguous, -2 none.
-template <typename Names, typename Get>
-int key_lookup(const Names& names, Get get, std::string_view name) {
-    int exact = -2, found = -2, count = 0;
-    for (std::size_t k = 0; k < names.size(); ++k) {
-        const int m = key_match(get(names[k]), name);
-        if (m == -1) {
-            if (exact != -2) return -1;
-            exact = static_cast<int>(k);
-        } else if (m > 0) {
-            found = static_cast<int>(k);
-            ++count;
-        }
-    }
-    if (exact != -2) return exact;
-    if (count > 1) return -1;
-    return found;
-}
 
 // The matching list: the 34 names, then "NO" + name of each negatable row.
 struct NameList {
     std::vector<std::string> names;
+    std::vector<std::string_view> views;  // of names, for the lookup
     std::vector<int> row;
     std::vector<bool> negated;
 };
@@ -186,6 +134,7 @@ const NameList& name_list() {
             l.row.push_back(static_cast<int>(i));
             l.negated.push_back(true);
         }
+        l.views.assign(l.names.begin(), l.names.end());
         return l;
     }();
     return list;
@@ -193,14 +142,16 @@ const NameList& name_list() {
 
 // -1 ambiguous, -2 none, else the index into name_list().
 int find_known(std::string_view name) {
-    const auto& l = name_list();
-    return key_lookup(l.names, [](const std::string& s) { return std::string_view(s); }, name);
+    return KeyLookup(name_list().views, name);
 }
 
 // Entry matching NAME among the stored ones: its index, -1 ambiguous, -2 none.
 int find_entry(std::string_view name) {
     const auto& e = cmdline_state().entries;
-    return key_lookup(e, [](const ArgEntry& a) { return std::string_view(a.name); }, name);
+    std::vector<std::string_view> names;
+    names.reserve(e.size());
+    for (const auto& a : e) names.emplace_back(a.name);
+    return KeyLookup(names, name);
 }
 
 // Stores one value; the entry's position from 1, 0 when an existing value
@@ -209,7 +160,7 @@ int store_arg_value(int type, int ival, double rval, std::string_view name, std:
                     int& errors) {
     auto& s = cmdline_state();
     auto it = std::find_if(s.entries.begin(), s.entries.end(),
-                           [&](const ArgEntry& a) { return equal_nocase(a.name, name); });
+                           [&](const ArgEntry& a) { return StrEqualNoCase(a.name, name); });
     if (it == s.entries.end()) {
         if (s.entries.size() >= static_cast<std::size_t>(kMaxArguments)) {
             message("Too many command line arguments. Max " + std::to_string(kMaxArguments) + " allowed.\n");
@@ -246,9 +197,9 @@ void set_known_arg(int index, bool negated, std::optional<std::string> value, in
         // A value NO or OFF switches the argument off; ON and YES say what
         // the bare name says; anything else is ignored with a note.
         const std::string_view v = *value;
-        if (equal_nocase(v, "NO") || equal_nocase(v, "OFF")) {
+        if (StrEqualNoCase(v, "NO") || StrEqualNoCase(v, "OFF")) {
             negated = true;
-        } else if (!equal_nocase(v, "ON") && !equal_nocase(v, "YES")) {
+        } else if (!StrEqualNoCase(v, "ON") && !StrEqualNoCase(v, "YES")) {
             message("Value of /" + name + " ignored: " + *value + "\n");
         }
     }
@@ -270,7 +221,7 @@ void set_known_arg(int index, bool negated, std::optional<std::string> value, in
             }
             if (!value) return refuse("/" + name + " must have a value.\n");
             {
-                const int k = key_lookup(row.keywords, [](std::string_view s) { return s; }, *value);
+                const int k = KeyLookup(row.keywords, std::string_view(*value));
                 if (k == -1) return;  // ambiguous keyword: dropped without a message
                 if (k >= 0) {
                     text = std::string(row.keywords[static_cast<std::size_t>(k)]);
@@ -335,8 +286,8 @@ void positional(std::string value, int& errors) {
 
 // -L or -LINE at the start of TOKEN: true when it was one (handled).
 bool line_switch(std::string_view token, int& errors) {
-    if (!starts_nocase(token, "-L")) return false;
-    const std::size_t n = starts_nocase(token, "-LINE") ? 5 : 2;
+    if (!StrPrefixNoCase(token, "-L", 2)) return false;
+    const std::size_t n = StrPrefixNoCase(token, "-LINE", 5) ? 5 : 2;
     if (token.size() == n) {
         set_known_arg(kInterfaceRow, false, std::string("LINE"), errors);
     } else {
@@ -351,7 +302,7 @@ bool line_switch(std::string_view token, int& errors) {
 bool names_an_argument(std::string_view name) {
     if (name.empty()) return false;
     if (find_known(name) != -2) return true;
-    return std::any_of(kFurtherNames.begin(), kFurtherNames.end(), [&](std::string_view f) { return equal_nocase(f, name); });
+    return std::any_of(kFurtherNames.begin(), kFurtherNames.end(), [&](std::string_view f) { return StrEqualNoCase(f, name); });
 }
 
 int parse_element(std::string_view el) {
@@ -451,18 +402,7 @@ bool arg_text_to_int(std::string_view s, int& value) {
     return true;
 }
 
-bool arg_text_to_double(std::string_view s, double& value) {
-    if (!read_decimal(s)) return false;
-    std::string t(s);
-    for (char& c : t)
-        if (c == 'D' || c == 'd') c = 'E';
-    errno = 0;
-    char* end = nullptr;
-    const double v = std::strtod(t.c_str(), &end);
-    if (!std::isfinite(v)) return false;
-    value = v;
-    return true;
-}
+bool arg_text_to_double(std::string_view s, double& value) { return StrToDouble(s, value) == 1; }
 
 std::span<const KnownArg> known_arguments() { return kTable; }
 
@@ -551,7 +491,7 @@ int ReadArgFile(std::string_view program) {
             const std::size_t close = line.find(']');
             const std::string_view sect = line.substr(1, close == std::string_view::npos ? line.npos : close - 1);
             reading = sect.find_first_of(" \t") == std::string_view::npos &&
-                      ((!program.empty() && equal_nocase(sect, program)) || equal_nocase(sect, "KARVO"));
+                      ((!program.empty() && StrEqualNoCase(sect, program)) || StrEqualNoCase(sect, "KARVO"));
             continue;
         }
         if (!reading) continue;

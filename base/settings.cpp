@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "base/sysinfo.h"
+#include "base/text.h"
 
 namespace brx {
 namespace {
@@ -42,18 +43,10 @@ SettingsState& settings_state() {
     return s;
 }
 
-char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
 
-bool equal_nocase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return upper(x) == upper(y); });
-}
 
-std::string upper_copy(std::string_view s) {
-    std::string r(s);
-    for (char& c : r) c = upper(c);
-    return r;
-}
+
+std::string upper_text(std::string_view s) { return StrUpperCopy(s).value_or(""); }
 
 // Character i of a configuration line read as a 70-character blank-padded
 // field: positions past the end read as blanks.
@@ -125,7 +118,7 @@ long digits(std::string_view s, bool blank_ok = false) {
 // 1..12 for a month abbreviation (letter case ignored), 0 otherwise.
 int month_of(std::string_view abbr) {
     if (abbr.size() != 3) return 0;
-    const std::string u = upper_copy(abbr);
+    const std::string u = upper_text(abbr);
     for (int m = 0; m < 12; ++m)
         if (kMonths.substr(static_cast<std::size_t>(m) * 3, 3) == u) return m + 1;
     return 0;
@@ -146,7 +139,7 @@ struct Ymd {
 };
 
 std::optional<Ymd> read_date(std::string_view text) {
-    const std::string w = upper_copy(date_word(text));
+    const std::string w = upper_text(date_word(text));
     Ymd r;
     long d = -1, m = -1, y = -1;
     if (w.size() == 11 && w[2] == '-' && w[6] == '-') {
@@ -208,12 +201,12 @@ void SETSTO(std::string_view option, std::string_view name, FixedText& value) {
     const std::string_view key = trim_right(name);
     const std::string_view opt = trim_right(option);
     auto it = std::find_if(s.settings.begin(), s.settings.end(), [&](const auto& e) { return e.first == key; });
-    if (equal_nocase(opt, "PUT")) {
+    if (StrEqualNoCase(opt, "PUT")) {
         if (it != s.settings.end())
             it->second = std::string(value.trimmed());
         else if (s.settings.size() < kMaxSettings)
             s.settings.emplace_back(std::string(key), std::string(value.trimmed()));
-    } else if (equal_nocase(opt, "GET")) {
+    } else if (StrEqualNoCase(opt, "GET")) {
         if (it != s.settings.end())
             value = it->second;
         else
@@ -226,8 +219,8 @@ void CFGLUP(std::string_view option, std::string_view name, std::span<FixedText>
     for (auto& l : lines) l.blank();
     const std::string_view opt = trim_right(option);
     const std::string_view key = trim_right(name);
-    const bool idents = equal_nocase(opt, "IDENTS");
-    const bool tail = equal_nocase(opt, "GET-TAIL");
+    const bool idents = StrEqualNoCase(opt, "IDENTS");
+    const bool tail = StrEqualNoCase(opt, "GET-TAIL");
     const std::size_t len = key.size();
     const std::size_t maxn = lines.size();
     const auto& cfg = config_lines();
@@ -353,7 +346,7 @@ void DATTXT(std::string_view in, FixedText& out) {
 }
 
 void DATCNV(std::string_view option, std::string_view date1, FixedText& date2, int& iout) {
-    const std::string opt = upper_copy(trim_right(option));
+    const std::string opt = upper_text(trim_right(option));
     iout = -1;
     const auto d1 = read_date(date1);
     if (!d1) return;

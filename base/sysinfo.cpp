@@ -16,6 +16,7 @@
 
 #include "base/registry.h"
 #include "base/settings.h"
+#include "base/text.h"
 
 extern char** environ;
 
@@ -47,17 +48,7 @@ std::string_view trim(std::string_view s) {
     return s.substr(b, e - b + 1);
 }
 
-bool equal_nocase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-           });
-}
 
-std::string lower_copy(std::string_view s) {
-    std::string r(s);
-    for (char& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return r;
-}
 
 constexpr std::size_t kIniValueMax = 255;
 
@@ -165,13 +156,13 @@ std::optional<std::string> ini_value_in_file(const std::string& path, std::strin
         if (line.empty() || line[0] == ';' || line[0] == '#') continue;
         if (line[0] == '[') {
             const auto close = line.find(']');
-            in_section = equal_nocase(trim(line.substr(1, close == std::string_view::npos ? line.npos : close - 1)),
+            in_section = StrEqualNoCase(trim(line.substr(1, close == std::string_view::npos ? line.npos : close - 1)),
                                       trim(section));
             continue;
         }
         if (!in_section) continue;
         const auto eq = line.find('=');
-        if (eq == std::string_view::npos || !equal_nocase(trim(line.substr(0, eq)), trim(key))) continue;
+        if (eq == std::string_view::npos || !StrEqualNoCase(trim(line.substr(0, eq)), trim(key))) continue;
         std::string_view v = trim(line.substr(eq + 1));
         if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
             v = v.substr(1, v.size() - 2);
@@ -265,7 +256,7 @@ std::optional<std::string> FindExecutable(int useenv, std::string_view name) {
         const std::string var = "KARVO_" + std::string(name);
         if (const char* v = std::getenv(var.c_str()); v && PathAccessible(v, "x")) return std::string(v);
     }
-    const std::string file = lower_copy(name);
+    const std::string file = StrLowerCopy(name).value_or("");
     if (auto exe = ProgramFile())
         if (auto dir = DirOfPath(*exe); dir && PathAccessible(*dir + file, "x")) return *dir + file;
     if (auto bin = HomeBinDir(); bin && PathAccessible(*bin + file, "x")) return *bin + file;
@@ -301,7 +292,7 @@ int StartProgram(std::string_view title, std::string_view file, const std::vecto
 std::vector<std::string> status_list_arguments() {
     std::vector<std::string> args;
     const auto program = GetVersionField("VERSION_0", "PROGRAM");
-    if (program && equal_nocase(*program, "KARVO MANAGER")) return args;
+    if (program && StrEqualNoCase(*program, "KARVO MANAGER")) return args;
     if (program && !program->empty()) args.push_back("/program=" + *program);
     if (auto v = GetVersionField("VERSION_0", "VERSION")) {
         std::string_view ver = trim(*v);
