@@ -1,19 +1,13 @@
 #include "base/registry.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
 #include <deque>
 #include <new>
 
 #include "base/message.h"
+#include "base/sysinfo.h"
 #include "platform/recio.h"
-
-extern char** environ;
 
 namespace brx {
 namespace {
@@ -263,30 +257,8 @@ std::optional<std::string> GetVersionField(std::string_view name, std::string_vi
 
 CommandResult RunSystemCommand(std::string_view command, bool nowait) {
     const std::string cmd = flush_and_copy(command);
-    const std::string shell(kShell);
-    char arg0[] = "sh";
-    char arg1[] = "-c";
-    char* argv[] = {arg0, arg1, const_cast<char*>(cmd.c_str()), nullptr};
-    pid_t pid = 0;
-    CommandResult r;
-    if (::posix_spawn(&pid, shell.c_str(), nullptr, nullptr, argv, environ) != 0) return r;
-    r.started = true;
-    if (nowait) {
-        r.status = static_cast<int>(pid);
-        return r;
-    }
-    int st = 0;
-    while (::waitpid(pid, &st, 0) < 0) {
-        if (errno != EINTR) {
-            r.status = -1;
-            return r;
-        }
-    }
-    if (WIFEXITED(st))
-        r.status = WEXITSTATUS(st);
-    else if (WIFSIGNALED(st))
-        r.status = 128 + WTERMSIG(st);
-    return r;
+    const int r = SpawnQuoted(kShell, {"-c", cmd}, nowait);
+    return CommandResult{r >= 0, r};
 }
 
 int OSCMND(std::string_view command) {
