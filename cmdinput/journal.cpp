@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <string>
 
+#include "base/files.h"
 #include "base/fixed_text.h"
 #include "cmdinput/cmdinput.h"
 #include "cmdinput/internal.h"
@@ -76,9 +77,10 @@ bool journal_write(std::string_view record) {
     int ios = recio::write_line(s.journal_unit, record.empty() ? std::string_view(" ") : record);
     if (ios == 0) ios = recio::flush(s.journal_unit);
     if (ios == 0) return true;
-    const std::string text = recio::io_status_text(ios);
+    FixedText text(72);
+    IOSTXT(ios, text);
     OUTLIN("     FAILED TO WRITE ON LOG FILE");
-    OUTLIN("     " + std::string(trim_right(text)));
+    OUTLIN("     " + std::string(text.trimmed()));
     LOGCLS();
     return false;
 }

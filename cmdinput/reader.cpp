@@ -23,6 +23,7 @@
 #include <cctype>
 #include <string>
 
+#include "base/files.h"
 #include "base/fixed_text.h"
 #include "base/message.h"
 #include "base/registry.h"
@@ -99,7 +100,9 @@ void read_new_line(std::string_view prompt) {
             continue;
         }
         if (ios != 0) {
-            OUTLIN(trim_right(recio::io_status_text(ios)));
+            FixedText text(72);
+            IOSTXT(ios, text);
+            OUTLIN(text.trimmed());
             CIFEND();
             ++failures;
             continue;

@@ -52,7 +52,11 @@ std::filesystem::path data_dir() {
 
 std::filesystem::path bin_dir() {
     if (const char* d = std::getenv("BRX_BIN_DIR")) return d;
+#ifdef BRX_DEFAULT_BIN_DIR
+    return BRX_DEFAULT_BIN_DIR;
+#else
     return std::filesystem::current_path();
+#endif
 }
 
 int exit_code_in_child(const std::function<int()>& body) {
