@@ -1,0 +1,424 @@
+// Allocation of areas in data files and of element ranges in CD-arrays.
+//
+// The rules of the account itself are in alloc_core; this file reads and
+// writes the account words, turns value counts into sector-rounded word
+// lengths and back, and reports. An account is read into a local copy and
+// written back only when the operation succeeded, so every refusal and every
+// error leaves it as it was.
+#include "datastore/alloc.h"
+
+#include <string>
+#include <vector>
+
+#include "datastore/account.h"
+#include "datastore/cdarrays.h"
+#include "datastore/dhsmsg.h"
+#include "datastore/mdfile.h"
+#include "datastore/words.h"
+
+namespace brx {
+namespace {
+
+DhsState& st() { return dhs_state(); }
+
+enum class Kind { Single, Double, Integer };
+
+struct FileUnits {
+    Word nspi = 2;
+    Word dprec = 1;
+    Word iprec = 0;
+    Word nws = 1;  // words per sector (magnitude; 1 for a file kept unrounded)
+};
+
+FileUnits file_units(Word f) {
+    FileUnits u;
+    const Word k = file_entry(f);
+    u.nspi = std::max<Word>(st().par.NSPI, 1);
+    const Word prec = W()(k + entry::kPrecision);
+    u.iprec = prec / 1000;
+    u.dprec = std::max<Word>(prec % 1000, 1);
+    const Word sec = W()(k + entry::kSectorSize);
+    u.nws = sec == 0 ? 1 : (sec < 0 ? -sec : sec);
+    return u;
+}
+
+// Words needed for NW values of the kind; false when it does not fit a word.
+bool words_for(Kind kind, const FileUnits& u, Word nw, Word& w) {
+    switch (kind) {
+    case Kind::Single: w = (nw - 1) / u.nspi + 1; return true;
+    case Kind::Double: return !__builtin_mul_overflow(nw, u.dprec, &w);
+    case Kind::Integer: w = nw; return true;
+    }
+    return false;
+}
+
+Word address_of(Kind kind, const FileUnits& u, Word s) {
+    switch (kind) {
+    case Kind::Single: return (s - 1) * u.nspi + 1;
+    case Kind::Double: return (s - 1) / u.dprec + 1;
+    case Kind::Integer: return s;
+    }
+    return 0;
+}
+
+// The word address of value address IP, or 0 when IP is not the first
+// value of a word (a value address the allocation never hands out).
+Word word_of(Kind kind, const FileUnits& u, Word ip) {
+    switch (kind) {
+    case Kind::Single: return (ip - 1) % u.nspi == 0 ? (ip - 1) / u.nspi + 1 : 0;
+    case Kind::Double: {
+        Word s = 0;
+        if (__builtin_mul_overflow(ip - 1, u.dprec, &s)) return 0;
+        return s + 1;
+    }
+    case Kind::Integer: return ip;
+    }
+    return 0;
+}
+
+const char* alloc_name(Kind k) { return k == Kind::Single ? "IAMS03" : k == Kind::Double ? "IAMD03" : "IAMI03"; }
+const char* release_name(Kind k) { return k == Kind::Single ? "REMS03" : k == Kind::Double ? "REMD03" : "REMI03"; }
+
+bool integers_are_single(Word f) {
+    return f >= 1 && f <= st().nmdf && file_units(f).iprec == 1 && st().par.NSPI != 1;
+}
+
+void damaged_blocks(std::string_view name, Word f) {
+    if (IERR() < 0) return;  // the CD routines have reported already
+    IERR() = -1;
+    dhs_error_return(name, -1);
+    dhs_print("     Free-area blocks of the allocation account are damaged. IFILE=" + dhs_i(f, 4));
+    ERHK00();
+}
+
+// One file's try at an area of NW values (steps 3 to 5). Done / NoRoom /
+// Broken; KIND3 tells a protected file; ACCOUNT_ kept for the reports.
+struct Attempt {
+    AllocAccount acct;
+    bool has_account = false;
+    bool protected_file = false;
+    Word len = 0;
+    Word limit = 0;
+    Word start = 0;
+};
+
+AllocOutcome try_file(Kind kind, Word f, Word nw, bool eighty_percent, Attempt& at) {
+    const FileUnits u = file_units(f);
+    Word w = 0;
+    if (!words_for(kind, u, nw, w) || !area_length(w, u.nws, at.len)) at.len = 0;
+    AccountsLayout lay;
+    if (!accounts_layout(lay)) return AllocOutcome::NoRoom;
+    if (!read_account(f, at.acct)) return AllocOutcome::Broken;
+    at.protected_file = at.acct.kind == 3 || at.acct.ipl2 < 0 || md_file_read_only(f);
+    at.has_account = at.acct.kind > 0 && at.acct.kind != 3;
+    if (!at.has_account || at.protected_file || at.len <= 0) return AllocOutcome::NoRoom;
+    if (st().par.IPSWAL >= 4) ALDP03(f);
+    at.limit = eighty_percent ? at.acct.ipl2 / 10 * 8 : at.acct.ipl2;
+    CdFreeBlocks blocks(lay);
+    return take_area(at.acct, blocks, at.len, at.limit, at.start);
+}
+
+void refusal(Kind kind, Word ifile, Word nw, Word f, const Attempt& at) {
+    const std::string name = alloc_name(kind);
+    const std::string args = "  IFILE=" + dhs_i(ifile, 6) + "  NW=" + dhs_i(nw, 12);
+    if (at.protected_file) {
+        IERR() = -319;
+        dhs_error_return(name, -319);
+        dhs_print(args);
+        std::string line = "File is protected against writing. IFILE=" + dhs_i(ifile, 4);
+        dhs_print(line);
+        PRLN00(line);
+        return;
+    }
+    IERR() = -3;
+    const bool single = kind == Kind::Single;
+    if (st().par.IPSWAL >= 0) {
+        dhs_error_return(name, -3);
+        dhs_print(args);
+        dhs_print("Allocation not possible or space not available in file" + dhs_i(f, 4));
+    }
+    std::string line;
+    auto put = [&](std::string text) {
+        line = std::move(text);
+        PRLN00(line);
+    };
+    put("");
+    put(" *** Error in DHS file area allocation.");
+    put("Allocation not possible or space not available in file" + dhs_i(f, 4));
+    if (at.acct.iplu > at.limit - at.len || at.acct.ipl1 > at.limit - at.len)
+        put("Previous allocation plus the present request will exceed");
+    const Word nbyin = st().par.NBYIN;
+    const Word gb = nbyin * (((at.limit / 1024) + 1) / 1024 / 1024);
+    put("allocation limit" + dhs_i(at.limit, 20) + " corresponding to" + dhs_i(gb, 10) +
+        (single ? "GByte file size." : "GB file size."));
+    put("Largest integer pointer is" + dhs_i(INT64_MAX, 20) +
+        (single ? " on the current version." : " on the current processor."));
+    const Word keep = IERR();
+    IERR() = 0;
+    dhs_print("Dump of allocation account of file" + dhs_i(f, 4) + " is attempted");
+    ALDP03(f);
+    IERR() = keep;
+}
+
+Word allocate(Kind kind, Word ifile, Word nw, Word* placed_in) {
+    if (IERR() < 0) return 0;
+    if (kind == Kind::Integer && integers_are_single(ifile < 0 ? -ifile : ifile))
+        return allocate(Kind::Single, ifile, nw, placed_in);
+    if (IERR() > 0) IERR() = 0;
+    const std::string name = alloc_name(kind);
+    const Word sw = st().par.IPSWAL;
+    if (sw >= 3) {
+        dhs_blank();
+        dhs_print("     ENTERING " + name + " : IFILE=" + dhs_i(ifile, 6) + " NW=" + dhs_i(nw, 12));
+    }
+    const Word f = ifile < 0 ? -ifile : ifile;
+    if (ifile == 0 || f > st().nmdf || nw <= 0) {
+        IERR() = -2;
+        dhs_error_return(name, -2);
+        dhs_print("  IFILE=" + dhs_i(ifile, 6) + "  NW=" + dhs_i(nw, 12));
+        return 0;
+    }
+
+    Attempt at;
+    AllocOutcome r = try_file(kind, f, nw, ifile < 0, at);
+    Word used = f;
+    if (r == AllocOutcome::NoRoom && ifile < 0 && at.has_account && !at.protected_file) {
+        const FileUnits uf = file_units(f);
+        const Word secf = W()(file_entry(f) + entry::kSectorSize);
+        for (Word g = f + 1; g <= st().nmdf && r == AllocOutcome::NoRoom; ++g) {
+            const Word secg = W()(file_entry(g) + entry::kSectorSize);
+            if (secg != secf || secg == 0 || file_units(g).dprec != uf.dprec) continue;
+            Attempt other;
+            const AllocOutcome rg = try_file(kind, g, nw, true, other);
+            if (rg == AllocOutcome::NoRoom) continue;
+            r = rg;
+            if (rg == AllocOutcome::Done) {
+                at = other;
+                used = g;
+            }
+        }
+        if (r == AllocOutcome::NoRoom) {
+            IERR() = 3;
+            if (!st().area_warning_given) {
+                st().area_warning_given = true;
+                dhs_print("   * WARNING from " + name + " *");
+                dhs_print("Remaining space in MD-file" + dhs_i(f, 4) + " is small.");
+            }
+            AccountsLayout lay;
+            if (accounts_layout(lay) && read_account(f, at.acct)) {
+                CdFreeBlocks blocks(lay);
+                at.limit = at.acct.ipl2;
+                r = take_from_mark(at.acct, blocks, at.len, at.limit, at.start);
+            } else {
+                r = AllocOutcome::Broken;
+            }
+        }
+    }
+    if (r == AllocOutcome::Broken) {
+        damaged_blocks(name, used);
+        return 0;
+    }
+    if (r != AllocOutcome::Done) {
+        refusal(kind, ifile, nw, f, at);
+        return 0;
+    }
+    if (!write_account(used, at.acct)) return 0;
+    if (sw >= 4) ALDP03(used);
+    const Word addr = address_of(kind, file_units(used), at.start);
+    if (sw >= 3)
+        dhs_print("     LEAVING " + name + " : " + name + "=" + dhs_i(addr, 15) + " IFILE=" +
+                  dhs_i(ifile, 6));
+    if (placed_in != nullptr) *placed_in = used;
+    return addr;
+}
+
+void release(Kind kind, Word ifile, Word ip, Word nw) {
+    if (IERR() < 0) return;
+    if (kind == Kind::Integer && integers_are_single(ifile)) return release(Kind::Single, ifile, ip, nw);
+    IERR() = 0;
+    const std::string name = release_name(kind);
+    const Word sw = st().par.IPSWAL;
+    const std::string args = " IFILE=" + dhs_i(ifile, 6) + " IP=" + dhs_i(ip, 15) + " NW=" + dhs_i(nw, 12);
+    if (sw >= 3) {
+        dhs_blank();
+        dhs_print("     ENTERING " + name + " :" + args);
+    }
+    auto leave = [&] {
+        if (sw >= 3) dhs_print("     LEAVING " + name);
+    };
+    auto error = [&](Word code) {
+        IERR() = code;
+        dhs_error_return(name, code);
+        dhs_print(args);
+        IERR() = 0;
+        dhs_print("DUMP OF ALLOCATION ACCOUNT OF FILE" + dhs_i(ifile, 4) + " IS ATTEMPTED");
+        ALDP03(ifile);
+        IERR() = code;
+        leave();
+    };
+    if (ifile < 1 || ifile > st().nmdf || ip <= 0 || nw <= 0) return error(-2);
+
+    AllocAccount acct;
+    AccountsLayout lay;
+    const bool have = accounts_layout(lay);
+    if (have && !read_account(ifile, acct)) return;
+    if (kind == Kind::Double) {
+        auto warn = [&](Word status, std::string_view text) {
+            IERR() = status;
+            dhs_print(" *** WARNING FROM REMD03 ***");
+            dhs_print(std::string(text));
+            dhs_print("STATUS FLAG =" + dhs_i(status, 3));
+            leave();
+        };
+        if (W()(file_entry(ifile) + entry::kCapacity) == 0)
+            return warn(0, "Attempt to release area on file that was not open.");
+        if (acct.kind <= 0) return warn(2, "Attempt to release area on file without allocation.");
+    }
+    const FileUnits u = file_units(ifile);
+    const Word s = word_of(kind, u, ip);
+    Word w = 0, len = 0;
+    if (s <= 0 || (s - 1) % u.nws != 0 || acct.kind <= 0 || !words_for(kind, u, nw, w) ||
+        !area_length(w, u.nws, len) || len > INT64_MAX - s)
+        return error(-2);
+
+    CdFreeBlocks blocks(lay);
+    const AllocOutcome r = release_area(acct, blocks, s, s + len);
+    if (r == AllocOutcome::Broken) {
+        damaged_blocks(name, ifile);
+        return;
+    }
+    if (r == AllocOutcome::Refused) {
+        IERR() = 1;
+        if (sw >= 0) {
+            dhs_print(" *** WARNING FROM " + name + " ***");
+            dhs_print("Attempt to release area that was not allocated.");
+            dhs_print("ERROR FLAG =" + dhs_i(1, 3) + args);
+        }
+        if (sw >= 4) {
+            ALDP03(ifile);
+            ERHK00();
+        }
+        leave();
+        return;
+    }
+    write_account(ifile, acct);
+    leave();
+}
+
+// Run FN on the account of file IFILE and write it back when it succeeded.
+template <class Fn>
+void with_account(std::string_view name, Word ifile, Fn fn) {
+    if (IERR() < 0) return;
+    AccountsLayout lay;
+    AllocAccount acct;
+    if (ifile < 1 || ifile > st().nmdf || !accounts_layout(lay)) {
+        IERR() = -2;
+        dhs_error_return(name, -2);
+        return;
+    }
+    if (!read_account(ifile, acct)) return;
+    CdFreeBlocks blocks(lay);
+    if (fn(acct, blocks) != AllocOutcome::Done) {
+        damaged_blocks(name, ifile);
+        return;
+    }
+    write_account(ifile, acct);
+}
+
+}  // namespace
+
+Word IAMS03(Word ifile, Word nw) { return allocate(Kind::Single, ifile, nw, nullptr); }
+Word IAMD03(Word ifile, Word nw) { return allocate(Kind::Double, ifile, nw, nullptr); }
+Word IAMI03(Word ifile, Word nw) { return allocate(Kind::Integer, ifile, nw, nullptr); }
+Word IAMS03(Word ifile, Word nw, Word& placed_in) { return allocate(Kind::Single, ifile, nw, &placed_in); }
+Word IAMD03(Word ifile, Word nw, Word& placed_in) { return allocate(Kind::Double, ifile, nw, &placed_in); }
+Word IAMI03(Word ifile, Word nw, Word& placed_in) { return allocate(Kind::Integer, ifile, nw, &placed_in); }
+
+void REMS03(Word ifile, Word ip, Word nw) { release(Kind::Single, ifile, ip, nw); }
+void REMD03(Word ifile, Word ip, Word nw) { release(Kind::Double, ifile, ip, nw); }
+void REMI03(Word ifile, Word ip, Word nw) { release(Kind::Integer, ifile, ip, nw); }
+
+void ALFR03(Word ifile, Word s, Word e) {
+    with_account("ALFR03", ifile, [&](AllocAccount& a, FreeAreaBlocks& b) { return put_free_area(a, b, s, e); });
+}
+
+void ALSL03(Word ifile) {
+    with_account("ALSL03", ifile, [&](AllocAccount& a, FreeAreaBlocks& b) { return choose_slot(a, b); });
+}
+
+Word CDRM03(Word iarr, Word ip) {
+    const Word kc = st().cd.kc;
+    if (st().ncdf != 2 || kc <= 0 || iarr < 1 || iarr > st().ncda || st().nwr <= 3) return 0;
+    const Word written = W()(kc + 4 * iarr + 1);
+    const Word cap = W()(kc + entry::kCapacity);
+    const Word cd_written = W()(kc + entry::kWritten);
+    return (written - ip + 1) + ((cap - cd_written - 1) / st().nwr) * (st().nwr - 3);
+}
+
+Word IACD03(Word iarr, Word nw) {
+    if (IERR() < 0) return 0;
+    const Word sw = st().par.IPSWAL;
+    if (sw >= 3) {
+        dhs_blank();
+        dhs_print("     ENTERING IACD03 : IARR=" + dhs_i(iarr, 6) + " NW=" + dhs_i(nw, 10));
+    }
+    AccountsLayout lay;
+    if (iarr < 1 || iarr > st().ncda || nw < 0 || !accounts_layout(lay)) {
+        IERR() = -2;
+        dhs_error_return("IACD03", -2);
+        return 0;
+    }
+    const Word elem = lay.first_free - 1 + iarr;
+    Word ff = ICDR00(kAllocArray, elem);
+    if (IERR() < 0) return 0;
+    if (ff <= 0) {
+        dhs_print(" *** WARNING FROM IACD03 ***" + std::string(" FLAG =") + dhs_i(2, 3) +
+                  " ALLOCATION POINTER IS NEGATIVE." + " IP=" + dhs_i(ff, 10));
+        ff = 1;
+        IERR() = 0;
+    }
+    if (CDRM03(iarr, ff) < nw) {
+        IERR() = -3;
+        dhs_error_return("IACD03", -3);
+        return 0;
+    }
+    Word ip = elem;
+    const Word next[1] = {ff + nw};
+    NCDW01(kAllocArray, ip, 1, next);
+    if (IERR() < 0) return 0;
+    if (sw >= 3) dhs_print("     LEAVING IACD03 : IP=" + dhs_i(ff, 10));
+    return ff;
+}
+
+void RECD03(Word iarr, Word ip, Word nw) {
+    if (IERR() < 0) return;
+    const Word sw = st().par.IPSWAL;
+    if (sw >= 3) {
+        dhs_blank();
+        dhs_print("     ENTERING RECD03 : IARR=" + dhs_i(iarr, 6) + " IP=" + dhs_i(ip, 10) + " NW=" +
+                  dhs_i(nw, 10));
+    }
+    AccountsLayout lay;
+    if (iarr < 1 || iarr > st().ncda || ip <= 0 || nw <= 0 || !accounts_layout(lay)) {
+        IERR() = -2;
+        dhs_error_return("RECD03", -2);
+        return;
+    }
+    const Word elem = lay.first_free - 1 + iarr;
+    const Word ff = ICDR00(kAllocArray, elem);
+    if (IERR() < 0) return;
+    if (nw > INT64_MAX - ip || ip + nw > ff) {
+        IERR() = -3;
+        dhs_error_return("RECD03", -3);
+        dhs_print("FIRST FREE ELEMENT IN CD-ARRAY:" + dhs_i(ff, 10));
+        return;
+    }
+    if (ip + nw == ff) {
+        Word at = elem;
+        const Word v[1] = {ip};
+        NCDW01(kAllocArray, at, 1, v);
+    }
+    if (sw >= 3) dhs_print("     LEAVING RECD03");
+}
+
+}  // namespace brx
