@@ -411,7 +411,7 @@ void ALMD03(Word ifile, Word nwr, Word iu, Word maxlen, std::string_view cstat, 
     const bool have = accounts_layout(lay);
     if (IERR() < 0) return;
     const bool known = kw == "SCRATCH" || kw == "UNKNOWN" || kw == "ANY" || kw == "NEW" || kw == "EMPTY" ||
-                       kw == "READ" || kw == "OLD" || kw == "RESTART";
+                       kw == "READ" || kw == "OLD" || kw == "EXTEND" || kw == "RESTART";
     if (!known) {
         IERR() = -2;
         dhs_print("     UNKNOWN FILE STATUS KEYWORD:" + std::string(kw));
@@ -487,7 +487,8 @@ void ALMD03(Word ifile, Word nwr, Word iu, Word maxlen, std::string_view cstat, 
             } else {
                 changed = false;
             }
-        } else if (kw == "OLD") {
+        } else if (kw == "OLD" || kw == "EXTEND") {
+            // A file opened to be extended keeps its account as one opened OLD.
             if (sound && saved.kind == 2) {
                 const Word blk = fresh_block(lay);
                 if (blk <= 0) return fail();

@@ -104,12 +104,18 @@ TEST_P(AllocScript, RunsAsExpected) {
             std::int64_t start = 0;
             const AllocOutcome r = take_area(a, blocks, st.a, a.ipl2, start);
             ASSERT_EQ(r, st.expect);
-            if (r == Done) EXPECT_EQ(start, st.b);
-            if (r == NoRoom) EXPECT_EQ(a, before);
+            if (r == Done) {
+                EXPECT_EQ(start, st.b);
+            }
+            if (r == NoRoom) {
+                EXPECT_EQ(a, before);
+            }
         } else {
             const AllocOutcome r = release_area(a, blocks, st.a, st.b);
             ASSERT_EQ(r, st.expect);
-            if (r == Refused) EXPECT_EQ(a, before);
+            if (r == Refused) {
+                EXPECT_EQ(a, before);
+            }
         }
     }
     EXPECT_EQ(a.ipsl1, sc.slot1);
@@ -244,7 +250,9 @@ TEST(AllocCore, AreaLengthRoundsToSectorsAndRefusesOverflow) {
     for (const Case& c : cases) {
         std::int64_t len = 0;
         EXPECT_EQ(area_length(c.words, c.nws, len), c.ok) << c.words << "/" << c.nws;
-        if (c.ok) EXPECT_EQ(len, c.len);
+        if (c.ok) {
+            EXPECT_EQ(len, c.len);
+        }
     }
 }
 

@@ -1,0 +1,451 @@
+// Areas and accounts through the whole engine: the allocation CD-array, the
+// record "ALLOCATE" in a file's head, allocation and release in data files,
+// close and reopen, protected and damaged files, element ranges of CD-arrays.
+#include "datastore/alloc.h"
+
+#include <cstring>
+
+#include "datastore/account.h"
+#include "datastore/cdarrays.h"
+#include "datastore/dhsmsg.h"
+#include "datastore/words.h"
+#include "tests/datastore/ds_fixture.h"
+
+namespace brx::dstest {
+namespace {
+
+constexpr Word kNwr = 64;
+
+class AllocTest : public DsTest {
+protected:
+    // NMDF data files (units MMDFU) and 12 CD-arrays on units 10 and 20.
+    void open_store(std::vector<Word> mmdfu = {0, 0, 0}, Word nwr = kNwr, Word lengt = 40000) {
+        dhs_par().LENGT = lengt;
+        const Word nmdf = static_cast<Word>(mmdfu.size());
+        std::vector<Word> mnws(static_cast<std::size_t>(nmdf), 1);
+        Word nsf = 0, w = nwr;
+        const std::vector<Word> mcdfu = {10, 20};
+        OPEN00(12, nmdf, nsf, w, {}, mnws, mcdfu, mmdfu, {});
+        ASSERT_EQ(IERR(), 0);
+    }
+    // Open data file f with an account (positive unit) unless iu says no.
+    std::string open_acct(Word f, const std::string& name, std::string_view status, Word nws = kNwr,
+                          Word iu = 0) {
+        FixedText cname(512, name), cstat(8, status);
+        MAOP02(f, nws, iu != 0 ? iu : 40 + f, cname, cstat);
+        return std::string(cstat.trimmed());
+    }
+    AllocAccount account(Word f) {
+        AllocAccount a;
+        EXPECT_TRUE(read_account(f, a));
+        return a;
+    }
+    Word element(Word e) { return ICDR00(kAllocArray, e); }
+};
+
+std::vector<std::int32_t> raw_ints(const std::string& file) {
+    const std::string bytes = test::read_file(file);
+    std::vector<std::int32_t> v(bytes.size() / 4);
+    std::memcpy(v.data(), bytes.data(), v.size() * 4);
+    return v;
+}
+
+void write_raw_ints(const std::string& file, const std::vector<std::int32_t>& v) {
+    std::string bytes = test::read_file(file);
+    std::memcpy(bytes.data(), v.data(), std::min(bytes.size(), v.size() * 4));
+    test::write_file(file, bytes);
+}
+
+// Index of the record named NAME in the head (0-based), -1 when absent.
+long find_record(const std::vector<std::int32_t>& v, std::string_view name) {
+    std::string padded(name);
+    padded.resize(8, ' ');
+    for (std::size_t i = 0; i + 3 < v.size() && i < 512; ++i) {
+        if (v[i] != 2051) continue;
+        if (std::memcmp(&v[i + 1], padded.data(), 8) == 0) return static_cast<long>(i);
+    }
+    return -1;
+}
+
+TEST_F(AllocTest, LayoutOfTheAllocationArray) {
+    // Ten data files, the first a scratch file on unit 31; NWR 4096; 99 arrays.
+    dhs_par().LENGT = 100000;
+    std::vector<Word> mmdfu(10, 0), mnws(10, 1);
+    mmdfu[0] = 31;
+    Word nsf = 0, w = 4096;
+    const std::vector<Word> mcdfu = {10, 20};
+    OPEN00(99, 10, nsf, w, {}, mnws, mcdfu, mmdfu, {});
+    ASSERT_EQ(IERR(), 0);
+    AccountsLayout lay;
+    ASSERT_TRUE(accounts_layout(lay));
+    EXPECT_EQ(lay.nwr, 4096);
+    EXPECT_EQ(lay.block, 4093);
+    EXPECT_EQ(lay.m, 10);
+    EXPECT_EQ(lay.first_free, 111);
+    EXPECT_EQ(lay.t, 4094);
+    EXPECT_EQ(element(1), 4096);
+    EXPECT_EQ(element(2), 4093);
+    EXPECT_EQ(element(10), 111);
+    const AllocAccount a1 = account(1);
+    EXPECT_EQ(a1.kind, 1);
+    EXPECT_EQ(a1.ipl1, 4097);
+    EXPECT_EQ(a1.iplu, 4097);
+    EXPECT_EQ(a1.ipl2, W()(file_entry(1) + entry::kCapacity) + 1);
+    EXPECT_EQ(a1.iprfi, 4094);
+    const AllocAccount a2 = account(2);
+    EXPECT_EQ(a2.kind, 0);
+    EXPECT_EQ(a2.ipl2, 1);
+    // First-free table: 1 for every array, CD-array 10 behind its one block.
+    EXPECT_EQ(element(111), 1);
+    EXPECT_EQ(element(110 + 99), 1);
+    EXPECT_EQ(element(110 + 10), 4094 + 4093);
+    EXPECT_TRUE(printed_has("     ALLOCATION ACCOUNT OPENED FOR   99 CD-ARRAYS"));
+    EXPECT_TRUE(printed_has("     ALLOCATION ACCOUNT OPENED FOR MD-FILE NO.  1"));
+
+    // The scratch file's head: SCRATCH (L 6), ALLOCATE (L 21), IEND.
+    std::vector<std::int32_t> head(40);
+    Word ipt = 1;
+    MARS02(1, ipt, 40, std::span<std::int32_t>(head));
+    ASSERT_EQ(IERR(), 0);
+    EXPECT_EQ(head[0], 2051);
+    EXPECT_EQ(head[3], 6);
+    EXPECT_EQ(head[6], 2);  // NSPI
+    EXPECT_EQ(head[9], 2051);
+    EXPECT_EQ(head[12], 21);
+    EXPECT_EQ(join_word(head[13], head[14]), 1);      // kind
+    EXPECT_EQ(join_word(head[21], head[22]), 4097);  // IPL1
+    EXPECT_EQ(head[33], 2051);
+    EXPECT_EQ(head[36], 5);
+}
+
+TEST_F(AllocTest, AreasAreWholeSectorsInValueUnits) {
+    open_store();
+    ASSERT_EQ(open_acct(1, path("a.kin"), "NEW"), "EMPTY");
+    ASSERT_EQ(IERR(), 0);
+    struct Case {
+        char kind;  // S single, D double, I integer
+        Word nw;
+        Word address;
+        Word mark_after;  // IPL1
+    };
+    const Case cases[] = {
+        {'S', 1, 2 * kNwr + 1, 129},   // the first area starts behind the head sector
+        {'S', 128, 2 * 128 + 1, 193},  // 128 single values: one sector
+        {'S', 129, 2 * 192 + 1, 321},  // one more: two sectors
+        {'D', 64, 321, 385},
+        {'I', 65, 385, 513},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(1, c.kind) + " " + std::to_string(c.nw));
+        const Word a = c.kind == 'S' ? IAMS03(1, c.nw) : c.kind == 'D' ? IAMD03(1, c.nw) : IAMI03(1, c.nw);
+        ASSERT_EQ(IERR(), 0);
+        EXPECT_EQ(a, c.address);
+        EXPECT_EQ(account(1).ipl1, c.mark_after);
+    }
+}
+
+TEST_F(AllocTest, ReleaseAndReuse) {
+    open_store();
+    open_acct(1, path("r.kin"), "NEW");
+    const Word a = IAMI03(1, 64), b = IAMI03(1, 64), c = IAMI03(1, 64);
+    ASSERT_EQ(IERR(), 0);
+    // The middle one comes back from the slot.
+    REMI03(1, b, 64);
+    ASSERT_EQ(IERR(), 0);
+    EXPECT_EQ(account(1).ipsl1, b);
+    EXPECT_EQ(IAMI03(1, 64), b);
+    // The last one lowers the mark and comes back from it.
+    REMI03(1, c, 64);
+    EXPECT_EQ(account(1).ipl1, c);
+    EXPECT_EQ(IAMI03(1, 10), c);
+    // A second release of the same area is refused, the account unchanged.
+    REMI03(1, a, 64);
+    ASSERT_EQ(IERR(), 0);
+    const AllocAccount before = account(1);
+    clear_printed();
+    REMI03(1, a, 64);
+    EXPECT_EQ(IERR(), 1);
+    EXPECT_EQ(account(1), before);
+    EXPECT_TRUE(printed_has("Attempt to release area that was not allocated."));
+    // Single values: the address is in single-value units.
+    IERR() = 0;
+    const Word s = IAMS03(1, 100);
+    REMS03(1, s, 100);
+    EXPECT_EQ(IERR(), 0);
+    EXPECT_EQ(IAMS03(1, 100), s);
+}
+
+TEST_F(AllocTest, ReleaseRefusals) {
+    open_store();
+    open_acct(1, path("x.kin"), "NEW");
+    open_acct(2, path("y.kin"), "NEW", kNwr, -42);  // no account
+    const Word a = IAMI03(1, 64);
+    ASSERT_EQ(IERR(), 0);
+    struct Case {
+        const char* what;
+        char kind;
+        Word ifile, ip, nw, status;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"file 0", 'I', 0, a, 64, -2, " *** ERROR RETURN FROM REMI03 ***"},
+        {"not a sector start", 'I', 1, a + 1, 64, -2, " *** ERROR RETURN FROM REMI03 ***"},
+        {"second half of a word", 'S', 1, 2 * a, 64, -2, " *** ERROR RETURN FROM REMS03 ***"},
+        {"file without account", 'I', 2, a, 64, -2, " *** ERROR RETURN FROM REMI03 ***"},
+        {"double: file without account", 'D', 2, a, 64, 2, "Attempt to release area on file without allocation."},
+        {"double: file not open", 'D', 3, a, 64, 0, "Attempt to release area on file that was not open."},
+        {"above the mark", 'I', 1, a + 640, 64, 1, "Attempt to release area that was not allocated."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        IERR() = 0;
+        clear_printed();
+        const AllocAccount before = account(1);
+        if (c.kind == 'I') REMI03(c.ifile, c.ip, c.nw);
+        if (c.kind == 'S') REMS03(c.ifile, c.ip, c.nw);
+        if (c.kind == 'D') REMD03(c.ifile, c.ip, c.nw);
+        EXPECT_EQ(IERR(), c.status);
+        EXPECT_TRUE(printed_has(c.line));
+        IERR() = 0;
+        EXPECT_EQ(account(1), before);
+    }
+}
+
+TEST_F(AllocTest, NoRoomIsRefusedWithTheLimitLines) {
+    open_store();
+    open_acct(1, path("f.kin"), "NEW");
+    const Word limit = account(1).ipl2;
+    clear_printed();
+    EXPECT_EQ(IAMI03(1, limit), 0);
+    EXPECT_EQ(IERR(), -3);
+    EXPECT_TRUE(printed_has("Allocation not possible or space not available in file   1"));
+    EXPECT_TRUE(printed_has("allocation limit"));
+    EXPECT_TRUE(printed_has("Largest integer pointer is 9223372036854775807 on the current processor."));
+    EXPECT_TRUE(printed_has("Dump of allocation account of file   1 is attempted"));
+    // Bad arguments.
+    for (Word nw : {Word{0}, Word{-5}}) {
+        IERR() = 0;
+        EXPECT_EQ(IAMS03(1, nw), 0);
+        EXPECT_EQ(IERR(), -2);
+    }
+    IERR() = 0;
+    EXPECT_EQ(IAMS03(4, 1), 0);
+    EXPECT_EQ(IERR(), -2);
+    // A file without an account refuses with -3.
+    IERR() = 0;
+    open_acct(2, path("g.kin"), "NEW", kNwr, -42);
+    EXPECT_EQ(IAMS03(2, 1), 0);
+    EXPECT_EQ(IERR(), -3);
+}
+
+TEST_F(AllocTest, NegativeFileMovesOnToTheNextFileOfTheSameKind) {
+    open_store();
+    open_acct(1, path("m1.kin"), "NEW");
+    open_acct(2, path("m2.kin"), "NEW");
+    const Word limit = account(1).ipl2;
+    const Word half = (limit / 2 / kNwr) * kNwr;
+    ASSERT_GT(IAMI03(1, half), 0);
+    Word placed = 0;
+    const Word a = IAMI03(-1, (limit / 10 * 4 / kNwr) * kNwr, placed);
+    ASSERT_EQ(IERR(), 0);
+    EXPECT_EQ(placed, 2);
+    EXPECT_EQ(a, kNwr + 1);
+    // Beyond 80 % of every file: back in file 1 with the warning status 3.
+    const Word b = IAMI03(-1, (limit / 10 * 4 / kNwr) * kNwr, placed);
+    EXPECT_EQ(IERR(), 3);
+    EXPECT_EQ(placed, 1);
+    EXPECT_EQ(b, kNwr + 1 + half);
+    EXPECT_TRUE(printed_has("Remaining space in MD-file   1 is small."));
+}
+
+TEST_F(AllocTest, AccountsSurviveCloseAndReopen) {
+    open_store();
+    const std::string f = path("keep.kin");
+    open_acct(1, f, "NEW");
+    const Word a = IAMI03(1, 64), b = IAMI03(1, 200), c = IAMI03(1, 64);
+    ASSERT_EQ(IERR(), 0);
+    std::vector<Word> data(64, 5);
+    Word ipt = c;
+    MAWI02(1, ipt, 64, data);
+    REMI03(1, b, 200);  // becomes the slot
+    ASSERT_EQ(IERR(), 0);
+    const AllocAccount before = account(1);
+    EXPECT_EQ(before.kind, 2);
+    MACL02(1);
+    ASSERT_EQ(IERR(), 0);
+
+    // The record in the file holds the account as it was at close.
+    const auto v = raw_ints(f);
+    const long r = find_record(v, "ALLOCATE");
+    ASSERT_GE(r, 0);
+    EXPECT_EQ(v[static_cast<std::size_t>(r) + 3], 21);
+    EXPECT_EQ(join_word(v[static_cast<std::size_t>(r) + 4], v[static_cast<std::size_t>(r) + 5]), 2);
+    EXPECT_EQ(before.isav, r + 1 + 4);
+
+    // Opened again OLD in another store: mark, slot and limit come back.
+    reset_datastore();
+    dhs_par().IW = kPrintUnit;
+    open_store();
+    EXPECT_EQ(open_acct(1, f, "OLD"), "OLD");
+    ASSERT_EQ(IERR(), 0);
+    const AllocAccount after = account(1);
+    EXPECT_EQ(after.kind, 2);
+    EXPECT_EQ(after.isav, before.isav);
+    EXPECT_EQ(after.ipsl1, before.ipsl1);
+    EXPECT_EQ(after.ipsl2, before.ipsl2);
+    EXPECT_EQ(after.ipl1, before.ipl1);
+    EXPECT_EQ(after.iplu, before.iplu);
+    // The released area is handed out again, the kept one is not.
+    EXPECT_EQ(IAMI03(1, 200), b);
+    const Word d = IAMI03(1, 64);
+    EXPECT_GE(d, c + 64);
+    EXPECT_NE(d, a);
+    std::vector<Word> back(64, 0);
+    ipt = c;
+    MARI02(1, ipt, 64, back);
+    EXPECT_EQ(back, data);
+    // Closed and opened once more: the new mark is kept too.
+    const Word mark = account(1).ipl1;
+    MACL02(1);
+    open_acct(1, f, "OLD");
+    EXPECT_EQ(account(1).ipl1, mark);
+}
+
+TEST_F(AllocTest, FileOpenedForReadingRefusesAllocation) {
+    open_store();
+    const std::string f = path("ro.kin");
+    open_acct(1, f, "NEW");
+    IAMI03(1, 64);
+    MACL02(1);
+    ASSERT_EQ(IERR(), 0);
+    open_acct(1, f, "READ");
+    ASSERT_EQ(IERR(), 0);
+    EXPECT_EQ(account(1).kind, 3);
+    clear_printed();
+    EXPECT_EQ(IAMI03(1, 10), 0);
+    EXPECT_EQ(IERR(), -319);
+    EXPECT_TRUE(printed_has("File is protected against writing. IFILE="));
+    IERR() = 0;
+    EXPECT_EQ(IAMI03(-1, 10), 0);
+    EXPECT_EQ(IERR(), -319);
+}
+
+TEST_F(AllocTest, DamagedAllocateRecordLeavesTheFileWithoutAccount) {
+    struct Case {
+        const char* what;
+        int word;            // record word (0-based from the name) to change
+        std::int32_t value;  // new value
+    };
+    const Case cases[] = {
+        {"mark inside the head", 12, 1},       // IPL1 low word
+        {"slot above the mark", 8, 1 << 30},   // IPSL1 low word
+        {"length word", 3, 15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset_datastore();
+        dhs_par().IW = kPrintUnit;
+        open_store();
+        const std::string f = path("bad.kin");
+        std::filesystem::remove(f);
+        open_acct(1, f, "NEW");
+        const Word a = IAMI03(1, 64);
+        REMI03(1, IAMI03(1, 64), 64);
+        std::vector<Word> data(64, 9);
+        Word ipt = a;
+        MAWI02(1, ipt, 64, data);
+        MACL02(1);
+        ASSERT_EQ(IERR(), 0);
+        auto v = raw_ints(f);
+        const long r = find_record(v, "ALLOCATE");
+        ASSERT_GE(r, 0);
+        v[static_cast<std::size_t>(r + c.word)] = c.value;
+        write_raw_ints(f, v);
+
+        open_acct(1, f, "OLD");
+        ASSERT_EQ(IERR(), 0);
+        EXPECT_EQ(account(1).kind, 0);
+        EXPECT_EQ(IAMI03(1, 64), 0);
+        EXPECT_EQ(IERR(), -3);
+        IERR() = 0;
+        std::vector<Word> back(64, 0);
+        ipt = a;
+        MARI02(1, ipt, 64, back);
+        EXPECT_EQ(back, data);
+        MACL02(1);
+        IERR() = 0;
+    }
+}
+
+TEST_F(AllocTest, ElementRangesOfCdArrays) {
+    open_store();
+    // NW 0 gives the first free element and does not move it.
+    EXPECT_EQ(IACD03(3, 0), 1);
+    EXPECT_EQ(IACD03(3, 0), 1);
+    EXPECT_EQ(IACD03(3, 10), 1);
+    EXPECT_EQ(IACD03(3, 5), 11);
+    EXPECT_EQ(IACD03(3, 0), 16);
+    // Releasing a range in the middle changes nothing; the last range moves
+    // the first free element back.
+    RECD03(3, 1, 10);
+    EXPECT_EQ(IACD03(3, 0), 16);
+    RECD03(3, 11, 5);
+    EXPECT_EQ(IACD03(3, 0), 11);
+    // Beyond the first free element: -3.
+    RECD03(3, 11, 5);
+    EXPECT_EQ(IERR(), -3);
+    EXPECT_TRUE(printed_has("FIRST FREE ELEMENT IN CD-ARRAY:"));
+    struct Case {
+        Word iarr, nw;
+    };
+    for (const Case c : {Case{0, 1}, Case{13, 1}, Case{3, -1}}) {
+        IERR() = 0;
+        EXPECT_EQ(IACD03(c.iarr, c.nw), 0);
+        EXPECT_EQ(IERR(), -2);
+    }
+    // The room of an array: its written part plus what the CD-file can take.
+    IERR() = 0;
+    EXPECT_GT(CDRM03(3, 1), Word{1} << 30);
+}
+
+TEST_F(AllocTest, DumpOfAccounts) {
+    open_store();
+    open_acct(1, path("d.kin"), "NEW");
+    open_acct(2, path("e.kin"), "NEW", kNwr, -42);
+    Word areas[5];
+    for (Word& a : areas) a = IAMI03(1, 64);
+    REMI03(1, areas[3], 64);  // the slot
+    REMI03(1, areas[1], 64);  // a free pair
+    ASSERT_EQ(IERR(), 0);
+    clear_printed();
+    ALDP03(1);
+    EXPECT_TRUE(printed_has("Dump of allocation account of file   1"));
+    EXPECT_TRUE(printed_has("Main parameters: ISAV="));
+    EXPECT_TRUE(printed_has("Internal free areas:   START      LENGTH    DISTANCE"));
+    EXPECT_TRUE(printed_has(std::string(16, ' ') + dhs_i(areas[3], 12) + dhs_i(64, 12)));
+    EXPECT_TRUE(printed_has(std::string(16, ' ') + dhs_i(areas[1], 12) + dhs_i(64, 12) + dhs_i(0, 12)));
+    EXPECT_TRUE(printed_has("Internal free areas total length:        64"));
+    clear_printed();
+    ALDP03(2);
+    EXPECT_EQ(printed(), (std::vector<std::string>{"Dump of allocation account of file   2",
+                                                   "This is a Non-Allocation file"}));
+    IERR() = -1;
+    clear_printed();
+    ALDP03(1);
+    EXPECT_TRUE(printed_has("Dump is prohibited by the error flag"));
+}
+
+TEST_F(AllocTest, ExtendOpensTheAccountAsOld) {
+    open_store();
+    const std::string f = path("x.kin");
+    open_acct(1, f, "NEW");
+    const Word a = IAMI03(1, 64);
+    MACL02(1);
+    open_acct(1, f, "EXTEND");
+    ASSERT_EQ(IERR(), 0);
+    EXPECT_EQ(account(1).kind, 2);
+    EXPECT_EQ(account(1).ipl1, a + 64);
+}
+
+}  // namespace
+}  // namespace brx::dstest
