@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "base/message.h"
 #include "datastore/alloc.h"
 #include "datastore/cdarrays.h"
 #include "datastore/cio.h"
@@ -435,8 +436,15 @@ Word open_md(Word ifile, Word& nws, Word iu, FixedText& cname, FixedText& cstat,
         cstat = "ERROR";
         return -203;
     }
-    if (istat == 6 && (kw == "OLD" || kw == "RESTART" || kw == "EXTEND"))
-        dhs_print(" Only Reading is allowed from existing file " + name);
+    if (istat == 6 && (kw == "OLD" || kw == "RESTART" || kw == "EXTEND")) {
+        if (message_state().initialised) {
+            MSGPUT("Only Reading is allowed from existing file ");
+            MSGATX(0, name);
+            MSGUSE(-1);
+        } else {
+            dhs_print(" Only Reading is allowed from existing file " + name);
+        }
+    }
     if (nws < 0) return 0;
 
     const Word nspi = s.par.NSPI;

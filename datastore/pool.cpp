@@ -13,10 +13,13 @@
 #include "datastore/pool.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
+#include "base/settings.h"
+#include "base/sysinfo.h"
 #include "datastore/dhsmsg.h"
 #include "datastore/mdfile.h"
 #include "datastore/params.h"
@@ -122,9 +125,43 @@ void pool_stamp(Word b) {
 }
 
 void MSIZ01(std::string_view name, Word& size) {
-    // The configuration lines are not reachable from here yet: no setting.
-    (void)name;
+    FixedText prog(20), comp(20);
+    PRGNAM("GET", prog);
+    COMPNM(comp);
+    const std::string host(comp.trimmed());
+    const std::string pname(prog.trimmed());
+    std::vector<std::string> keys;
+    if (!trim_right(name).empty()) keys.push_back("MSIZE-" + pname + "-" + std::string(trim_right(name)));
+    keys.push_back("MSIZE-" + pname);
+    keys.push_back("MSIZE");
+    auto as_int = [](std::string_view t) -> Word {
+        while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+        t = trim_right(t);
+        Word v = 0;
+        const auto [ptr, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+        return ec == std::errc() && ptr == t.data() + t.size() && v > 0 ? v : 0;
+    };
     size = 0;
+    for (const std::string& key : keys) {
+        std::vector<FixedText> lines(30, FixedText(50));
+        int n = 0;
+        CFGLUP("GET", key, lines, n);
+        if (n < 1 || lines[0].trimmed() == ",") continue;
+        Word general = as_int(lines[0].view());
+        Word computer = 0;
+        for (int i = 0; i < n && i < 30; ++i) {
+            const std::string_view l = lines[static_cast<std::size_t>(i)].view();
+            if (!host.empty() && l.substr(0, host.size() + 1) == host + "=") computer = as_int(l.substr(host.size() + 1));
+        }
+        if (computer != 0) {
+            size = computer;
+            return;
+        }
+        if (general != 0) {
+            size = general;
+            return;
+        }
+    }
 }
 
 void BUOP01() {

@@ -1,9 +1,6 @@
 // System I/O level: unit entries, sector transfers, sequential records.
 #include "datastore/sysio.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -11,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/files.h"
 #include "datastore/cio.h"
 #include "datastore/dhsmsg.h"
 #include "platform/recio.h"
@@ -176,17 +174,6 @@ recio::OpenStatus recio_status(Word istat) {
 }
 
 }  // namespace
-
-std::string scratch_prefix() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string dir = tmp && *tmp ? tmp : "/tmp";
-    if (dir.back() != '/') dir += '/';
-    std::string user;
-    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_name) user = pw->pw_name;
-    std::string pid = std::to_string(::getpid() % 10000);
-    if (pid.size() < 4) pid.insert(0, 4 - pid.size(), '0');
-    return dir + user + pid;
-}
 
 Word IOPT00(Word v, Word ordinal) {
     if (ordinal < 1 || ordinal > kMaxUnits) return 0;

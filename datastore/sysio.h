@@ -61,7 +61,4 @@ Word IOPT00(Word v, Word ordinal);
 // included); empty when none.
 std::string unit_file_name(Word indu);
 
-// Stand-in for the run environment's scratch-file prefix until that lands.
-std::string scratch_prefix();
-
 }  // namespace brx

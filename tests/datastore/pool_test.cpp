@@ -1,4 +1,6 @@
 // Buffer pool, initialisation and the transfer trace.
+#include "base/settings.h"
+#include "base/sysinfo.h"
 #include "datastore/pool.h"
 #include "datastore/trace.h"
 #include "datastore/words.h"
@@ -89,6 +91,27 @@ TEST_F(PoolTest, SharedHashSlotsCount) {
     MACL02(1);
     EXPECT_EQ(hash_word(h), 0);
     EXPECT_EQ(IERR(), 0);
+}
+
+TEST_F(PoolTest, MemorySizeFromTheConfiguration) {
+    FixedText comp(20);
+    COMPNM(comp);
+    const std::string host(comp.trimmed());
+    struct Case {
+        std::vector<std::string> lines;
+        Word size;
+    };
+    const Case cases[] = {{{}, 0},
+                          {{"MSIZE 16000000"}, 16000000},
+                          {{"MSIZE 100 " + host + "=2000"}, 2000},
+                          {{"MSIZE nonsense"}, 0}};
+    for (const auto& c : cases) {
+        set_configuration_lines(c.lines);
+        Word size = -1;
+        MSIZ01("DHSBUF", size);
+        EXPECT_EQ(size, c.size) << (c.lines.empty() ? "" : c.lines[0]);
+    }
+    settings_reset();
 }
 
 TEST_F(PoolTest, TraceLines) {
