@@ -189,6 +189,12 @@ int to_write(Unit& u) {
             u.error = status_from_errno(errno, kWriteError);
             return u.error;
         }
+        // A last line without its end stays a line of its own.
+        char last = '\n';
+        if (u.form == Form::Formatted && pos > 0 && raw_read(u, &last, 1, pos - 1) == 1 && last != '\n') {
+            u.buffer()[0] = '\n';
+            u.len = 1;
+        }
     }
     return 0;
 }

@@ -24,6 +24,7 @@
 //    every later write, flush and the close return it too;
 //  - a sequential write ends the file after the record written (the classic
 //    sequential rule): after a rewind or backspace, a write drops what followed;
+//    a line written after a last line without its end starts a line of its own;
 //  - a scratch file is created exclusively (O_EXCL, O_NOFOLLOW) with mode 0600
 //    in TMPDIR (default /tmp), under another name when one is taken; its name
 //    is removed at once, so it is gone when its unit is closed (or the process
@@ -105,6 +106,8 @@ struct OpenSpec {
                                     // other byte order
 };
 
+// A unit that holds a file is closed first; when that close fails, its status
+// is returned and nothing new is opened.
 int open(int unit, const OpenSpec& spec);
 // Close a unit; keep = false deletes the file. Scratch files are always
 // removed. The status of the last flush and of close(2) is returned, as is a

@@ -144,15 +144,18 @@ TEST_F(Recio, BackspaceFormatted) {
 }
 
 TEST_F(Recio, BackspaceAfterEndThenWriteAppends) {
-    test::write_file(f, "a\nb\n");
-    ASSERT_EQ(open(23, {.file = f, .status = OpenStatus::Old}), 0);
-    std::string line;
-    while (read_line(23, line) == 0) {
+    for (const std::string contents : {"a\nb\n", "a\nb"}) {
+        SCOPED_TRACE(contents);
+        test::write_file(f, contents);
+        ASSERT_EQ(open(23, {.file = f, .status = OpenStatus::Old}), 0);
+        std::string line;
+        while (read_line(23, line) == 0) {
+        }
+        EXPECT_EQ(backspace(23), 0);
+        EXPECT_EQ(write_line(23, "c"), 0);
+        EXPECT_EQ(close(23), 0);
+        EXPECT_EQ(test::read_file(f), "a\nb\nc\n");
     }
-    EXPECT_EQ(backspace(23), 0);
-    EXPECT_EQ(write_line(23, "c"), 0);
-    EXPECT_EQ(close(23), 0);
-    EXPECT_EQ(test::read_file(f), "a\nb\nc\n");
 }
 
 TEST_F(Recio, BackspaceUnformatted) {
@@ -197,11 +200,13 @@ TEST_F(Recio, EndfileCutsAtThePosition) {
 }
 
 TEST_F(Recio, AppendPositionsAtTheEnd) {
-    test::write_file(f, "old\n");
-    ASSERT_EQ(open(26, {.file = f, .status = OpenStatus::Old, .position = Position::Append}), 0);
-    EXPECT_EQ(write_line(26, "new"), 0);
-    EXPECT_EQ(close(26), 0);
-    EXPECT_EQ(test::read_file(f), "old\nnew\n");
+    for (const std::string contents : {"old\n", "old"}) {
+        test::write_file(f, contents);
+        ASSERT_EQ(open(26, {.file = f, .status = OpenStatus::Old, .position = Position::Append}), 0);
+        EXPECT_EQ(write_line(26, "new"), 0);
+        EXPECT_EQ(close(26), 0);
+        EXPECT_EQ(test::read_file(f), "old\nnew\n");
+    }
 }
 
 TEST_F(Recio, DirectAccessRecords) {
