@@ -15,6 +15,7 @@
 #include <fstream>
 
 #include "base/registry.h"
+#include "base/runenv.h"
 #include "base/settings.h"
 #include "base/text.h"
 
@@ -125,6 +126,12 @@ std::int32_t AdapterIdC() {
 void COMPNM(FixedText& name) { name = kept(sysinfo_state().computer, ComputerNameC); }
 void USRNAM(FixedText& name) { name = kept(sysinfo_state().user, UserNameC); }
 void ACCNAM(FixedText& name) { name.blank(); }
+
+void USRACC(FixedText& user, FixedText& account, int& ibatch) {
+    USRNAM(user);
+    ACCNAM(account);
+    ibatch = BATCHM() ? -1 : 0;
+}
 void PRCTYP(FixedText& text) { text = kept(sysinfo_state().proc, ProcessorTypeC); }
 void OSTEXT(FixedText& text) { text = kept(sysinfo_state().os, OsVersionC); }
 

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "base/cmdline.h"
 #include "base/registry.h"
+#include "base/runenv.h"
 #include "base/settings.h"
 #include "tests/base/env_guard.h"
 #include "tests/support/test_support.h"
@@ -85,6 +87,23 @@ TEST_F(Sysinfo, KeptQueries) {
     EXPECT_EQ(CPUIDN(), id);
     EXPECT_EQ(LOWKEY(), -2147483647);
     EXPECT_GT(PRCSID(), 0);
+}
+
+TEST_F(Sysinfo, UserAccountAndRunMode) {
+    FixedText user(20), acc(10, "junk");
+    int batch = 5;
+    for (const char* mode : {"batch", "INTERACTIVE"}) {
+        cmdline_reset();
+        runenv_reset();
+        const std::vector<std::string> args = {"brendax", std::string("/RUN-MODE=") + mode};
+        ParseCmdLine("", args);
+        USRACC(user, acc, batch);
+        EXPECT_EQ(batch, std::string(mode) == "batch" ? -1 : 0) << mode;
+    }
+    cmdline_reset();
+    runenv_reset();
+    EXPECT_EQ(user, UserNameC().substr(0, 20));
+    EXPECT_TRUE(acc.is_blank());
 }
 
 TEST_F(Sysinfo, IniValuesFromFixedPlacesOnly) {
