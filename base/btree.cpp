@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "base/broken_rule.h"
+
 namespace brx {
 
 namespace {
@@ -29,14 +31,12 @@ constexpr int kNodeExtra = 5;
 constexpr int kMinNodeSize = 4;
 constexpr int kMaxNodeSize = 1000;
 
-[[noreturn]] void broken_rule(const std::string& what) { throw std::logic_error("B-tree: " + what); }
-
 // A view of one tree: its shape, read from the header, and word access to
 // its nodes. Node spans are fetched afresh after every allocation.
 class Tree {
 public:
-    explicit Tree(BTreeBase& base) : heap_(base.heap), header_(base.handle) {
-        if (header_ == 0) broken_rule("no tree in this base");
+    Tree(BTreeBase& base, std::string_view routine) : heap_(base.heap), header_(base.handle), routine_(routine) {
+        if (header_ == 0) broken_rule(routine_, "NO TREE IN THIS BASE");
         auto h = heap_.block(header_);
         nkey_ = h[kHdrNkey];
         ndata_ = h[kHdrNdata];
@@ -126,17 +126,15 @@ public:
     }
     void set_root(int h) { heap_.block(header_)[kHdrRoot] = h; }
     WordHeap& heap() { return heap_; }
+    std::string_view routine() const { return routine_; }
 
 private:
     WordHeap& heap_;
     int header_;
+    std::string_view routine_;
     int nkey_ = 0, ndata_ = 0, m_ = 0, entry_words_ = 0;
     bool unique_ = false;
 };
-
-void check_key(const Tree& t, std::span<const int> key) {
-    if (key.size() < static_cast<std::size_t>(t.nkey())) broken_rule("key shorter than the tree's key");
-}
 
 // Search with path: for each level from the root the node, its count and
 // the position chosen. In inner nodes a wanted sub-key 0 is taken as -1 so
@@ -147,7 +145,7 @@ bool BTRPTH(Tree& t, const int* key, int sub) {
     st.depth = 0;
     int h = t.root();
     for (;;) {
-        if (st.depth == kBtreeMaxDepth) broken_rule("path deeper than its record");
+        if (st.depth == kBtreeMaxDepth) broken_rule(t.routine(), "SEARCH PATH DEEPER THAN ITS RECORD");
         BTreePathLevel& lv = st.path[static_cast<std::size_t>(++st.depth)];
         lv.node = h;
         lv.count = t.count(h);
@@ -184,7 +182,7 @@ int entry_for_child(Tree& t, int parent, int guess, int child) {
     for (int p = t.count(parent); p >= 1; --p) {
         if (t.child_of(parent, p) == child) return p;
     }
-    broken_rule("node missing from its parent");
+    broken_rule(t.routine(), "NODE MISSING FROM ITS PARENT");
 }
 
 // After the first entry of the node at path level d changed, carry its key
@@ -298,8 +296,10 @@ BTreeState& btree_state() { return g_state; }
 void reset_btree_state() { g_state = BTreeState{}; }
 
 int BTRNEW(BTreeBase& base, int nkey, int ndata, bool unique, int nodesz) {
-    if (base.handle != 0) broken_rule("base already holds a tree");
-    if (nkey < 1 || ndata < 0) broken_rule("bad key or data word count");
+    if (base.handle != 0) broken_rule("BTRNEW", "THE BASE ALREADY HOLDS A TREE");
+    if (nkey < 1 || ndata < 0) {
+        broken_rule("BTRNEW", "KEY WORDS " + std::to_string(nkey) + ", DATA WORDS " + std::to_string(ndata));
+    }
     if (nodesz == 0) {
         g_state.node_size = kBtreeDefaultNodeSize;
     } else if (nodesz >= kMinNodeSize && nodesz <= kMaxNodeSize) {
@@ -331,9 +331,9 @@ int BTRNEW(BTreeBase& base, int nkey, int ndata, bool unique, int nodesz) {
 }
 
 int BTRINS(BTreeBase& base, std::span<const int> key, std::span<const int> data) {
-    Tree t(base);
-    check_key(t, key);
-    if (data.size() < static_cast<std::size_t>(t.ndata())) broken_rule("data shorter than the tree's data");
+    Tree t(base, "BTRINS");
+    need_words(key, t.nkey(), t.routine());
+    need_words(data, t.ndata(), t.routine());
     const int want = t.unique() ? 0 : -1;
     if (BTRPTH(t, key.data(), want) && t.unique()) return 0;
 
@@ -374,8 +374,8 @@ int BTRINS(BTreeBase& base, std::span<const int> key, std::span<const int> data)
 }
 
 void BTRGET(BTreeBase& base, std::span<const int> key, int& sub, std::span<int> data, bool& found) {
-    Tree t(base);
-    check_key(t, key);
+    Tree t(base, "BTRGET");
+    need_words(key, t.nkey(), t.routine());
     if (sub < 0) sub = 0;
     found = BTRPTH(t, key.data(), sub);
     if (!found) return;
@@ -387,8 +387,8 @@ void BTRGET(BTreeBase& base, std::span<const int> key, int& sub, std::span<int> 
 }
 
 int BTRDEL(BTreeBase& base, std::span<const int> key, int sub) {
-    Tree t(base);
-    check_key(t, key);
+    Tree t(base, "BTRDEL");
+    need_words(key, t.nkey(), t.routine());
     if (!BTRPTH(t, key.data(), sub)) return 0;
     auto& st = g_state;
     for (int d = st.depth; d >= 1; --d) {
@@ -423,8 +423,8 @@ void deliver(Tree& t, std::span<int> key, int& sub, std::span<int> data) {
 }  // namespace
 
 void BTRFST(BTreeBase& base, std::span<int> key, int& sub, std::span<int> data, bool& found) {
-    Tree t(base);
-    check_key(t, key);
+    Tree t(base, "BTRFST");
+    need_words(key, t.nkey(), t.routine());
     // The path to the leftmost leaf, positioned before its first entry.
     auto& st = g_state;
     st.depth = 0;
@@ -445,8 +445,8 @@ void BTRFST(BTreeBase& base, std::span<int> key, int& sub, std::span<int> data, 
 }
 
 void BTRNXT(BTreeBase& base, std::span<int> key, int& sub, std::span<int> data, bool& found) {
-    Tree t(base);
-    check_key(t, key);
+    Tree t(base, "BTRNXT");
+    need_words(key, t.nkey(), t.routine());
     if (sub < 0) sub = 0;
     BTRPTH(t, key.data(), sub);
     found = advance(t);

@@ -6,10 +6,10 @@
 #include <type_traits>
 #include <cstring>
 #include <initializer_list>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "base/broken_rule.h"
 #include "base/message.h"
 #include "platform/numedit.h"
 #include "platform/recio.h"
@@ -280,7 +280,7 @@ void transfer(int n, std::span<T> vals, int nval, int& istat) {
         return;
     }
     if (vals.size() < static_cast<std::size_t>(nval)) {
-        throw std::invalid_argument(std::string(K::get) + ": value array shorter than the count to transfer");
+        broken_rule(K::get, "VALUE ARRAY SHORTER THAN THE COUNT TO TRANSFER");
     }
     g.transferred = true;
     istat = 0;
@@ -346,7 +346,7 @@ int INIGET(int nstr, std::span<const int> iunits, std::span<const int> iforms, i
         return -1;
     }
     if (iunits.size() < static_cast<std::size_t>(nstr) || iforms.size() < static_cast<std::size_t>(nstr)) {
-        throw std::invalid_argument("INIGET: fewer units or forms than streams");
+        broken_rule("INIGET", "FEWER UNITS OR FORMS THAN STREAMS");
     }
     g_groups.count = nstr;
     for (int i = 0; i < kMaxGroupStreams; ++i) {

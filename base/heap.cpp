@@ -4,20 +4,20 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/broken_rule.h"
+
 namespace brx {
 
 // A handle is (generation << 24) | (slot index + 1): never 0, always positive,
 // and a handle kept after its block was freed no longer matches the slot's
 // generation once the slot is reused.
 
-WordHeap::Slot& WordHeap::live_slot(int handle) {
-    return const_cast<Slot&>(static_cast<const WordHeap&>(*this).live_slot(handle));
+WordHeap::Slot& WordHeap::live_slot(int handle, std::string_view routine) {
+    return const_cast<Slot&>(static_cast<const WordHeap&>(*this).live_slot(handle, routine));
 }
 
-const WordHeap::Slot& WordHeap::live_slot(int handle) const {
-    if (!is_live(handle)) {
-        throw std::out_of_range("heap block handle " + std::to_string(handle) + " is not a live block");
-    }
+const WordHeap::Slot& WordHeap::live_slot(int handle, std::string_view routine) const {
+    if (!is_live(handle)) broken_rule(routine, "HEAP BLOCK HANDLE " + std::to_string(handle) + " NAMES NO BLOCK");
     return slots_[(static_cast<std::uint32_t>(handle) & kSlotMask) - 1];
 }
 
@@ -56,8 +56,8 @@ int WordHeap::allocate(int n) {
 }
 
 bool WordHeap::resize(int handle, int n) {
-    Slot& s = live_slot(handle);
-    if (n < 1) throw std::invalid_argument("heap block resized to " + std::to_string(n) + " words");
+    Slot& s = live_slot(handle, "IREALL");
+    if (n < 1) broken_rule("IREALL", "HEAP BLOCK RESIZED TO " + std::to_string(n) + " WORDS");
     const auto want = static_cast<std::size_t>(n);
     if (want > s.words.size() && !gate_allows(n)) return false;
     try {
@@ -71,7 +71,7 @@ bool WordHeap::resize(int handle, int n) {
 }
 
 void WordHeap::release(int handle) {
-    Slot& s = live_slot(handle);
+    Slot& s = live_slot(handle, "IFREE");
     s.words = {};
     s.live = false;
     s.generation = (s.generation + 1) & kGenerationMask;
@@ -79,13 +79,13 @@ void WordHeap::release(int handle) {
     free_slots_.push_back(static_cast<std::uint32_t>(handle) & kSlotMask);
 }
 
-int WordHeap::size(int handle) const { return static_cast<int>(live_slot(handle).words.size()); }
+int WordHeap::size(int handle) const { return static_cast<int>(live_slot(handle, kAccessName).words.size()); }
 
 std::int32_t& WordHeap::word(int handle, int i) {
-    Slot& s = live_slot(handle);
+    Slot& s = live_slot(handle, kAccessName);
     if (i < 1 || static_cast<std::size_t>(i) > s.words.size()) {
-        throw std::out_of_range("word " + std::to_string(i) + " outside heap block of " +
-                                std::to_string(s.words.size()) + " words");
+        broken_rule(kAccessName, "WORD " + std::to_string(i) + " OUTSIDE HEAP BLOCK OF " +
+                                     std::to_string(s.words.size()) + " WORDS");
     }
     return s.words[static_cast<std::size_t>(i) - 1];
 }
@@ -94,9 +94,9 @@ std::int32_t WordHeap::word(int handle, int i) const {
     return const_cast<WordHeap&>(*this).word(handle, i);
 }
 
-std::span<std::int32_t> WordHeap::block(int handle) { return live_slot(handle).words; }
+std::span<std::int32_t> WordHeap::block(int handle) { return live_slot(handle, kAccessName).words; }
 
-std::span<const std::int32_t> WordHeap::block(int handle) const { return live_slot(handle).words; }
+std::span<const std::int32_t> WordHeap::block(int handle) const { return live_slot(handle, kAccessName).words; }
 
 int IALLOC(int n, WordHeap& base, int& ioff) {
     ioff = base.allocate(n);

@@ -11,8 +11,9 @@
 //  - handle 0 means "no block"; no live block ever has it;
 //  - a handle stays valid until its block is freed, also across IREALL
 //    (a block that grows keeps its handle);
-//  - a freed handle is refused by the accessors (std::out_of_range), also
-//    after its slot has been reused for a new block;
+//  - a word outside its block, and a handle that names no live block (also
+//    one whose block was freed and whose slot was reused), is a broken rule
+//    of the caller: the system-error stop naming HEAPWD (IFREE, IREALL);
 //  - a failed allocation changes nothing: IALLOC gives 0, IREALL status 9999
 //    with the old block and its handle as they were.
 #pragma once
@@ -72,8 +73,9 @@ private:
     static constexpr std::uint32_t kSlotMask = (1u << kSlotBits) - 1;
     static constexpr std::uint32_t kGenerationMask = 0x7f;
 
-    Slot& live_slot(int handle);
-    const Slot& live_slot(int handle) const;
+    static constexpr std::string_view kAccessName = "HEAPWD";
+    Slot& live_slot(int handle, std::string_view routine);
+    const Slot& live_slot(int handle, std::string_view routine) const;
     bool gate_allows(int n) const { return !gate_ || gate_(n); }
 
     std::vector<Slot> slots_;

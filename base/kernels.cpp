@@ -2,24 +2,13 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <stdexcept>
 #include <string>
+
+#include "base/broken_rule.h"
 
 namespace brx {
 
 namespace {
-
-[[noreturn]] void broken(const char* routine, const std::string& what) {
-    throw std::invalid_argument(std::string(routine) + ": " + what);
-}
-
-template <typename T>
-void need(std::span<T> s, long long words, const char* routine) {
-    if (words > 0 && static_cast<long long>(s.size()) < words) {
-        broken(routine, "array of " + std::to_string(s.size()) + " words where " + std::to_string(words) +
-                            " are needed");
-    }
-}
 
 // Words of a matrix of rows x cols with leading dimension ld.
 long long matrix_words(int rows, int cols, int ld) {
@@ -47,10 +36,10 @@ void accumulate(const char* routine, bool transposed, bool subtract, int n, std:
     if (n <= 0 || m <= 0) return;
     const int rows = transposed ? m : n;
     const int cols = transposed ? n : m;
-    if (lda < rows) broken(routine, "leading dimension " + std::to_string(lda) + " below " + std::to_string(rows));
-    need(y, n, routine);
-    need(x, m, routine);
-    need(a, matrix_words(rows, cols, lda), routine);
+    if (lda < rows) broken_rule(routine, "LEADING DIMENSION " + std::to_string(lda) + " BELOW " + std::to_string(rows) + " ROWS");
+    need_words(y, n, routine);
+    need_words(x, m, routine);
+    need_words(a, matrix_words(rows, cols, lda), routine);
     const auto ld = static_cast<std::size_t>(lda);
     auto elem = [&](int i, int j) {  // A(i, j) of the untransposed view
         return transposed ? a[static_cast<std::size_t>(j - 1) + static_cast<std::size_t>(i - 1) * ld]
@@ -90,11 +79,11 @@ void product(const char* routine, bool transposed, std::span<const float> a, int
     const int prow = transposed ? nca : nra;  // rows of P
     const int inner = transposed ? nra : nca;  // length of a column of B
     if (prow <= 0 || ncp <= 0) return;
-    if (ldp < prow) broken(routine, "leading dimension of P below its rows");
-    if (ldb < inner) broken(routine, "leading dimension of B below its rows");
-    if (inner > 0 && nca > 0 && lda < nra) broken(routine, "leading dimension of A below its rows");
-    need(p, matrix_words(prow, ncp, ldp), routine);
-    need(b, matrix_words(inner, ncp, ldb), routine);
+    if (ldp < prow) broken_rule(routine, "LEADING DIMENSION OF P BELOW ITS ROWS");
+    if (ldb < inner) broken_rule(routine, "LEADING DIMENSION OF B BELOW ITS ROWS");
+    if (inner > 0 && nca > 0 && lda < nra) broken_rule(routine, "LEADING DIMENSION OF A BELOW ITS ROWS");
+    need_words(p, matrix_words(prow, ncp, ldp), routine);
+    need_words(b, matrix_words(inner, ncp, ldb), routine);
     for (int j = 1; j <= ncp; ++j) {
         const int r = lower ? j : 1;
         if (r > prow) continue;
@@ -144,11 +133,11 @@ void MTMOPT(std::span<const float> a, int lda, int nra, int nca, std::span<const
 void MTBMPR(std::span<const float> a, int lda, int m, int n, std::span<const float> b, int ldb, std::span<float> w,
             std::span<float> p, int ldp, int iopt) {
     if (iopt != 1 || m <= 0 || n <= 0) return;
-    if (lda < m || ldb < m || ldp < n) broken("MTBMPR", "leading dimension below the rows used");
-    need(a, matrix_words(m, n, lda), "MTBMPR");
-    need(b, matrix_words(m, m, ldb), "MTBMPR");
-    need(w, m, "MTBMPR");
-    need(p, matrix_words(n, n, ldp), "MTBMPR");
+    if (lda < m || ldb < m || ldp < n) broken_rule("MTBMPR", "LEADING DIMENSION BELOW THE ROWS USED");
+    need_words(a, matrix_words(m, n, lda), "MTBMPR");
+    need_words(b, matrix_words(m, m, ldb), "MTBMPR");
+    need_words(w, m, "MTBMPR");
+    need_words(p, matrix_words(n, n, ldp), "MTBMPR");
     const auto ws = w.first(static_cast<std::size_t>(m));
     for (int i = 1; i <= n; ++i) {
         auto pcol = column(p, ldp, i, i).first(static_cast<std::size_t>(n - i + 1));

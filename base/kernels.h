@@ -11,7 +11,8 @@
 //    undefined matrix entries in its columns never reach Y;
 //  - dimensions of 0 or less change nothing;
 //  - an array shorter than its dimensions, or a leading dimension below the
-//    rows used, is a broken rule of the caller (std::invalid_argument).
+//    rows used, is a broken rule of the caller: the system-error stop naming
+//    the routine.
 #pragma once
 
 #include <span>

@@ -3,23 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "base/broken_rule.h"
+
 namespace brx {
 
 namespace {
-
-// A broken rule of the caller: an array shorter than its dimensions say.
-template <typename T>
-void need(std::span<T> s, long long words, const char* routine) {
-    if (words > 0 && static_cast<long long>(s.size()) < words) {
-        throw std::invalid_argument(std::string(routine) + ": array of " + std::to_string(s.size()) +
-                                    " words where " + std::to_string(words) + " are needed");
-    }
-}
 
 // Element (i, j), 1-based, of a column-major matrix with n rows.
 constexpr std::size_t at(int i, int j, int n) {
@@ -35,9 +27,9 @@ double dot(std::span<const float> a, std::span<const float> b, int n) {
 double length(std::span<const float> a, int n) { return std::sqrt(dot(a, a, n)); }
 
 void cross(std::span<const float> a, std::span<const float> b, std::span<float> v, const char* routine) {
-    need(a, 3, routine);
-    need(b, 3, routine);
-    need(v, 3, routine);
+    need_words(a, 3, routine);
+    need_words(b, 3, routine);
+    need_words(v, 3, routine);
     const float x = a[1] * b[2] - a[2] * b[1];
     const float y = a[2] * b[0] - a[0] * b[2];
     const float z = a[0] * b[1] - a[1] * b[0];
@@ -49,10 +41,10 @@ void cross(std::span<const float> a, std::span<const float> b, std::span<float> 
 // The points of the two lines, checked once for the closest-point routines.
 void need_lines(std::span<const float> p1, std::span<const float> p2, std::span<const float> q1,
                 std::span<const float> q2, int n, const char* routine) {
-    need(p1, n, routine);
-    need(p2, n, routine);
-    need(q1, n, routine);
-    need(q2, n, routine);
+    need_words(p1, n, routine);
+    need_words(p2, n, routine);
+    need_words(q1, n, routine);
+    need_words(q2, n, routine);
 }
 
 }  // namespace
@@ -62,19 +54,19 @@ void VCROSS(std::span<const float> a, std::span<const float> b, std::span<float>
 void VCROS2(std::span<const float> a, std::span<const float> b, std::span<float> v) { cross(a, b, v, "VCROS2"); }
 
 void VCDOTP(std::span<const float> a, std::span<const float> b, int n, float& s) {
-    need(a, n, "VCDOTP");
-    need(b, n, "VCDOTP");
+    need_words(a, n, "VCDOTP");
+    need_words(b, n, "VCDOTP");
     s = n > 0 ? static_cast<float>(dot(a, b, n)) : 0.0f;
 }
 
 float VCLENG(int n, std::span<const float> a) {
-    need(a, n, "VCLENG");
+    need_words(a, n, "VCLENG");
     return n > 0 ? static_cast<float>(length(a, n)) : 0.0f;
 }
 
 float VCDIST(int n, std::span<const float> a, std::span<const float> b) {
-    need(a, n, "VCDIST");
-    need(b, n, "VCDIST");
+    need_words(a, n, "VCDIST");
+    need_words(b, n, "VCDIST");
     double s = 0.0;
     for (int i = 0; i < n; ++i) {
         const double d = static_cast<double>(a[static_cast<std::size_t>(i)]) - b[static_cast<std::size_t>(i)];
@@ -84,14 +76,14 @@ float VCDIST(int n, std::span<const float> a, std::span<const float> b) {
 }
 
 void VCSCAL(std::span<const float> a, float s, int n, std::span<float> b) {
-    need(a, n, "VCSCAL");
-    need(b, n, "VCSCAL");
+    need_words(a, n, "VCSCAL");
+    need_words(b, n, "VCSCAL");
     for (int i = 0; i < n; ++i) b[static_cast<std::size_t>(i)] = s * a[static_cast<std::size_t>(i)];
 }
 
 void VCNORM(std::span<const float> a, int n, std::span<float> b) {
-    need(a, n, "VCNORM");
-    need(b, n, "VCNORM");
+    need_words(a, n, "VCNORM");
+    need_words(b, n, "VCNORM");
     if (n <= 0) return;
     const double len = length(a, n);
     for (int i = 0; i < n; ++i) {
@@ -102,9 +94,9 @@ void VCNORM(std::span<const float> a, int n, std::span<float> b) {
 
 void MXMULT(std::span<const float> a, std::span<const float> b, std::span<float> p, int l, int m, int n) {
     if (l <= 0 || m <= 0 || n <= 0) return;
-    need(a, static_cast<long long>(l) * m, "MXMULT");
-    need(b, static_cast<long long>(m) * n, "MXMULT");
-    need(p, static_cast<long long>(l) * n, "MXMULT");
+    need_words(a, static_cast<long long>(l) * m, "MXMULT");
+    need_words(b, static_cast<long long>(m) * n, "MXMULT");
+    need_words(p, static_cast<long long>(l) * n, "MXMULT");
     for (int j = 1; j <= n; ++j) {
         for (int i = 1; i <= l; ++i) {
             double s = 0.0;
@@ -116,7 +108,7 @@ void MXMULT(std::span<const float> a, std::span<const float> b, std::span<float>
 
 void MXUNIT(std::span<float> a, int n, int m) {
     if (n <= 0 || m <= 0) return;
-    need(a, static_cast<long long>(n) * m, "MXUNIT");
+    need_words(a, static_cast<long long>(n) * m, "MXUNIT");
     for (int j = 1; j <= m; ++j) {
         for (int i = 1; i <= n; ++i) a[at(i, j, n)] = i == j ? 1.0f : 0.0f;
     }
@@ -125,22 +117,22 @@ void MXUNIT(std::span<float> a, int n, int m) {
 void MXCOPY(std::span<const float> a, std::span<float> b, int n, int m) {
     if (n <= 0 || m <= 0) return;
     const long long words = static_cast<long long>(n) * m;
-    need(a, words, "MXCOPY");
-    need(b, words, "MXCOPY");
+    need_words(a, words, "MXCOPY");
+    need_words(b, words, "MXCOPY");
     std::copy_n(a.begin(), words, b.begin());
 }
 
 void MXSCAL(float s, std::span<const float> a, int n, int m, std::span<float> b) {
     if (n <= 0 || m <= 0) return;
     const long long words = static_cast<long long>(n) * m;
-    need(a, words, "MXSCAL");
-    need(b, words, "MXSCAL");
+    need_words(a, words, "MXSCAL");
+    need_words(b, words, "MXSCAL");
     for (long long k = 0; k < words; ++k) b[static_cast<std::size_t>(k)] = s * a[static_cast<std::size_t>(k)];
 }
 
 void MXTRSQ(std::span<float> a, int n) {
     if (n <= 0) return;
-    need(a, static_cast<long long>(n) * n, "MXTRSQ");
+    need_words(a, static_cast<long long>(n) * n, "MXTRSQ");
     for (int j = 2; j <= n; ++j) {
         for (int i = 1; i < j; ++i) std::swap(a[at(i, j, n)], a[at(j, i, n)]);
     }
@@ -151,8 +143,8 @@ void MXLUDC(std::span<float> a, std::span<int> ipiv, int n, int& istat) {
         istat = -1;
         return;
     }
-    need(a, static_cast<long long>(n) * n, "MXLUDC");
-    need(ipiv, n, "MXLUDC");
+    need_words(a, static_cast<long long>(n) * n, "MXLUDC");
+    need_words(ipiv, n, "MXLUDC");
     auto piv = [&ipiv](int k) -> int& { return ipiv[static_cast<std::size_t>(k - 1)]; };
     for (int k = 1; k <= n; ++k) piv(k) = k;
     for (int i = 1; i <= n; ++i) {
@@ -183,14 +175,14 @@ void MXLUSV(std::span<const float> a, std::span<const int> ipiv, int n, std::spa
         istat = -1;
         return;
     }
-    need(a, static_cast<long long>(n) * n, "MXLUSV");
-    need(ipiv, n, "MXLUSV");
-    need(x, n, "MXLUSV");
-    need(b, n, "MXLUSV");
+    need_words(a, static_cast<long long>(n) * n, "MXLUSV");
+    need_words(ipiv, n, "MXLUSV");
+    need_words(x, n, "MXLUSV");
+    need_words(b, n, "MXLUSV");
     auto piv = [&ipiv](int k) { return ipiv[static_cast<std::size_t>(k - 1)]; };
     auto xv = [&x](int row) -> float& { return x[static_cast<std::size_t>(row - 1)]; };
     for (int k = 1; k <= n; ++k) {
-        if (piv(k) < 1 || piv(k) > n) throw std::invalid_argument("MXLUSV: pivot order out of range");
+        if (piv(k) < 1 || piv(k) > n) broken_rule("MXLUSV", "PIVOT ORDER OUT OF RANGE");
     }
     // Forward: L y = b in pivot order; y(k) is kept at X(IPIV(k)).
     for (int k = 1; k <= n; ++k) {
@@ -221,10 +213,10 @@ void MXINVS(std::span<const float> a, int n, std::span<float> ainv, std::span<fl
         return;
     }
     const auto nn = static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
-    need(a, static_cast<long long>(nn), "MXINVS");
-    need(ainv, static_cast<long long>(nn), "MXINVS");
-    need(work, static_cast<long long>(n) * (n + 2), "MXINVS");
-    need(ipiv, n, "MXINVS");
+    need_words(a, static_cast<long long>(nn), "MXINVS");
+    need_words(ainv, static_cast<long long>(nn), "MXINVS");
+    need_words(work, static_cast<long long>(n) * (n + 2), "MXINVS");
+    need_words(ipiv, n, "MXINVS");
     auto lu = work.first(nn);
     auto sol = work.subspan(nn, static_cast<std::size_t>(n));
     auto unit = work.subspan(nn + static_cast<std::size_t>(n), static_cast<std::size_t>(n));
@@ -241,8 +233,8 @@ void MXINVS(std::span<const float> a, int n, std::span<float> ainv, std::span<fl
 }
 
 void TRINVS(std::span<const float> t, std::span<float> tinv) {
-    need(t, 12, "TRINVS");
-    need(tinv, 12, "TRINVS");
+    need_words(t, 12, "TRINVS");
+    need_words(tinv, 12, "TRINVS");
     float r[9];
     for (int i = 1; i <= 3; ++i) {
         for (int j = 1; j <= 3; ++j) r[at(i, j, 3)] = t[at(j, i, 3)];
@@ -259,10 +251,10 @@ void TRINVS(std::span<const float> t, std::span<float> tinv) {
 
 void LOCAXS(std::span<const float> x1, std::span<const float> x2, std::span<const float> x3, float tol,
             std::span<float> t, int& istat) {
-    need(x1, 3, "LOCAXS");
-    need(x2, 3, "LOCAXS");
-    need(x3, 3, "LOCAXS");
-    need(t, 12, "LOCAXS");
+    need_words(x1, 3, "LOCAXS");
+    need_words(x2, 3, "LOCAXS");
+    need_words(x3, 3, "LOCAXS");
+    need_words(t, 12, "LOCAXS");
     istat = -1;
     float x[3], u[3], z[3], y[3];
     for (std::size_t i = 0; i < 3; ++i) {
@@ -296,8 +288,8 @@ void ROTAXS(std::span<float> r, int n, int m, std::span<const float> x1, std::sp
         istat = -1;
         return;
     }
-    need(x1, 3, "ROTAXS");
-    need(x2, 3, "ROTAXS");
+    need_words(x1, 3, "ROTAXS");
+    need_words(x2, 3, "ROTAXS");
     double ax[3];
     for (std::size_t i = 0; i < 3; ++i) ax[i] = static_cast<double>(x2[i]) - x1[i];
     const double len = std::sqrt(ax[0] * ax[0] + ax[1] * ax[1] + ax[2] * ax[2]);
@@ -328,10 +320,10 @@ void ROTAXS(std::span<float> r, int n, int m, std::span<const float> x1, std::sp
 
 void LINPRJ(std::span<const float> p, std::span<const float> a, std::span<const float> b, int n,
             std::span<float> foot, float& dist, float& t) {
-    need(p, n, "LINPRJ");
-    need(a, n, "LINPRJ");
-    need(b, n, "LINPRJ");
-    need(foot, n, "LINPRJ");
+    need_words(p, n, "LINPRJ");
+    need_words(a, n, "LINPRJ");
+    need_words(b, n, "LINPRJ");
+    need_words(foot, n, "LINPRJ");
     double ab2 = 0.0, abap = 0.0;
     for (int i = 0; i < n; ++i) {
         const auto k = static_cast<std::size_t>(i);
@@ -435,8 +427,8 @@ void LINCLS(std::span<const float> p1, std::span<const float> p2, std::span<cons
 void SEGCL2(std::span<const float> p1, std::span<const float> p2, std::span<const float> q1,
             std::span<const float> q2, int n, float lentol, float angtol, std::span<float> f1,
             std::span<float> f2, float& dist, bool& inside, int& istat) {
-    need(f1, n, "SEGCL2");
-    need(f2, n, "SEGCL2");
+    need_words(f1, n, "SEGCL2");
+    need_words(f2, n, "SEGCL2");
     float s = 0.0f, t = 0.0f;
     LINCL2(p1, p2, q1, q2, n, lentol, angtol, s, t, istat);
     if (istat < 0) return;

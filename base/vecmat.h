@@ -9,8 +9,8 @@
 // 1 to 9) and a translation t (words 10 to 12); it maps global x to R x + t.
 //
 // Every array must hold the words the dimensions ask for; a shorter one is
-// a broken rule of the caller (std::invalid_argument). The plain vector and
-// matrix routines do nothing for dimensions of 0 or less.
+// a broken rule of the caller (the system-error stop naming the routine).
+// The plain vector and matrix routines do nothing for dimensions of 0 or less.
 #pragma once
 
 #include <span>

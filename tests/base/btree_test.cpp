@@ -341,6 +341,20 @@ TEST_F(BTreeTest, CreateWithoutMemoryLeavesNoTree) {
     }
 }
 
+TEST(BTreeDeathTest, BrokenCallerRulesStop) {
+    BTreeBase none;
+    int sub = 0;
+    bool found = false;
+    std::vector<int> data(1);
+    EXPECT_EXIT(BTRINS(none, Key{1}, data), ::testing::ExitedWithCode(1), "SYSTEM ERROR IN ROUTINE: BTRINS");
+    BTreeBase base;
+    ASSERT_EQ(BTRNEW(base, 2, 1, true, 0), 0);
+    EXPECT_EXIT(BTRGET(base, Key{1}, sub, data, found), ::testing::ExitedWithCode(1),
+                "SYSTEM ERROR IN ROUTINE: BTRGET");  // key of one word in a tree of two
+    EXPECT_EXIT(BTRNEW(base, 1, 1, true, 0), ::testing::ExitedWithCode(1), "SYSTEM ERROR IN ROUTINE: BTRNEW");
+    BTRFRE(base);
+}
+
 TEST_F(BTreeTest, FreeReleasesEveryBlock) {
     make(1, 3, false, 4);
     for (int i = 0; i < 300; ++i) BTRINS(base, Key{i % 17}, std::vector{i, i, i});

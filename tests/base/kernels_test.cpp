@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include <cmath>
 #include <limits>
-#include <stdexcept>
 #include <vector>
 
 namespace brx {
@@ -21,6 +23,11 @@ void expect_near_all(const Vec& got, const Vec& want) {
 
 // A (3 x 2, leading dimension 4; row 4 is padding) = [1 2; 3 4; 5 6].
 const Vec kA{1, 3, 5, 99, 2, 4, 6, 99};
+
+// The call stops the program through the system-error report naming routine.
+void expect_system_error(const std::function<void()>& call, const std::string& routine) {
+    EXPECT_EXIT(call(), ::testing::ExitedWithCode(1), "SYSTEM ERROR IN ROUTINE: " + routine);
+}
 
 TEST(Kernels, MatrixVectorAccumulations) {
     struct Case {
@@ -139,12 +146,12 @@ TEST(Kernels, SymmetricTripleProduct) {
     expect_near_all(untouched, Vec(4, -1.0f));
 }
 
-TEST(Kernels, ShortArraysAndLeadingDimensionsAreRefused) {
+TEST(KernelsDeathTest, ShortArraysAndLeadingDimensionsStop) {
     Vec y(3);
-    EXPECT_THROW(MVPADD(3, y, 2, 2, Vec{1, 1}, kA), std::invalid_argument);  // ld below rows
-    EXPECT_THROW(MVPADD(3, y, 3, 4, Vec{1, 1, 1}, kA), std::invalid_argument);  // A too short
+    expect_system_error([&] { MVPADD(3, y, 2, 2, Vec{1, 1}, kA); }, "MVPADD");  // ld below rows
+    expect_system_error([&] { MTVSUB(3, y, 3, 4, Vec{1, 1, 1}, kA); }, "MTVSUB");  // A too short
     Vec p(3);
-    EXPECT_THROW(MMPOPT(kA, 4, 3, 2, Vec{1, 2}, 2, 1, p, 2, 1), std::invalid_argument);
+    expect_system_error([&] { MMPOPT(kA, 4, 3, 2, Vec{1, 2}, 2, 1, p, 2, 1); }, "MMPOPT");
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include <array>
 #include <cmath>
-#include <stdexcept>
 #include <vector>
 
 namespace brx {
@@ -12,6 +14,11 @@ namespace {
 
 using V3 = std::array<float, 3>;
 constexpr float kEps = 1e-5f;
+
+// The call stops the program through the system-error report naming routine.
+void expect_system_error(const std::function<void()>& call, const std::string& routine) {
+    EXPECT_EXIT(call(), ::testing::ExitedWithCode(1), "SYSTEM ERROR IN ROUTINE: " + routine);
+}
 
 void expect_near_all(std::span<const float> got, std::span<const float> want, float eps = kEps) {
     ASSERT_EQ(got.size(), want.size());
@@ -43,12 +50,12 @@ TEST(Vectors, ProductsLengthsAndNorms) {
     expect_near_all(n, V3{2, -4, 6});
 }
 
-TEST(Vectors, ShortArraysAreRefused) {
+TEST(VectorsDeathTest, ShortArraysStop) {
     std::array<float, 2> shorty{};
     V3 v{};
-    EXPECT_THROW(VCROSS(shorty, v, v), std::invalid_argument);
+    expect_system_error([&] { VCROSS(shorty, v, v); }, "VCROSS");
     float s = 0;
-    EXPECT_THROW(VCDOTP(v, v, 4, s), std::invalid_argument);
+    expect_system_error([&] { VCDOTP(v, v, 4, s); }, "VCDOTP");
 }
 
 TEST(Matrices, ColumnMajorProductUnitCopyScaleTranspose) {

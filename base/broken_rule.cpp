@@ -1,0 +1,20 @@
+#include "base/broken_rule.h"
+
+#include <cstdio>
+
+#include "base/message.h"
+
+namespace brx {
+
+void broken_rule(std::string_view routine, std::string_view text) {
+    if (message_state().initialised) {
+        // The text is the program's own (no "$" in it): it goes into the
+        // buffer that the system-error report prints.
+        MSGPUT(text);
+    } else {
+        std::fprintf(stderr, " %.*s\n", static_cast<int>(text.size()), text.data());
+    }
+    MSGSYS(routine);
+}
+
+}  // namespace brx
