@@ -75,7 +75,10 @@ bool journal_write(std::string_view record) {
     auto& s = st();
     if (!s.journal_set) return false;
     int ios = recio::write_line(s.journal_unit, record.empty() ? std::string_view(" ") : record);
-    if (ios == 0) ios = recio::flush(s.journal_unit);
+    // At the terminal every record reaches the file at once; while a command
+    // input file is read the unit's buffer collects them (a write error is
+    // kept by the unit and met by the next write or the close).
+    if (ios == 0 && INPTRM()) ios = recio::flush(s.journal_unit);
     if (ios == 0) return true;
     FixedText text(72);
     IOSTXT(ios, text);

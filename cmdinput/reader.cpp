@@ -41,9 +41,6 @@ CommandInputState& st() { return command_input_state(); }
 
 char at(int pos1) { return st().line[static_cast<std::size_t>(pos1 - 1)]; }
 
-// Last non-blank position of the line (0 when blank).
-int line_end() { return static_cast<int>(trimmed_length(st().line)); }
-
 void set_line(std::string_view text) { set_command_line(text); }
 
 }  // namespace
@@ -52,6 +49,7 @@ void set_command_line(std::string_view text) {
     auto& s = st();
     s.line.assign(static_cast<std::size_t>(kLineWidth), ' ');
     std::copy_n(text.data(), std::min<std::size_t>(text.size(), kLineWidth), s.line.data());
+    s.line_length = static_cast<int>(trimmed_length(s.line));
     s.line_pos = 0;
     s.in_quote = false;
 }
@@ -160,10 +158,14 @@ void append_accepted(char ch) { accepted_append(std::string_view(&ch, 1)); }
 
 LineChar GETCAI() {
     auto& s = st();
+    const char* line = s.line.data() - 1;  // line[p] is position p (1..512)
+    auto at = [line](int pos1) { return line[pos1]; };
     LineChar r;
     for (;;) {
         ++s.line_pos;
-        if (s.line_pos > kLineWidth || (s.in_quote && s.line_pos > line_end())) {
+        // Behind the last non-blank only blanks follow: as a run of blanks
+        // up to the end, they read as the comma behind the 512th character.
+        if (s.line_pos > s.line_length) {
             s.line_pos = kLineWidth + 1;
             if (s.in_quote) {
                 s.in_quote = false;

@@ -54,6 +54,7 @@ struct CommandInputState {
     // The command line and where we are in it.
     std::string line = std::string(kLineWidth, ' ');
     int line_pos = kLineWidth + 1;  // 0..513
+    int line_length = 0;            // last non-blank position of the line
     bool in_quote = false;          // GETCAI is inside a quoted part
     char last_separator = ' ';      // blank or comma that ended the last parameter
     bool line_upper = true;         // the line was read under the case option UPPER
