@@ -334,7 +334,7 @@ Word walk_head(Word f, Word iu, FixedText& cname, FixedText& cstat, bool restart
             if (st != 0 || estat == "ERROR") {
                 w(k + entry::kNextExtension) = ext;
                 dhs_print("     Unable to open Extension file:" + ext_name);
-                return st != 0 ? st : -7;
+                return st == -208 ? st : -7;
             }
             break;
         } else if (r.name == "RESULTS") {

@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "datastore/cio.h"
+#include "datastore/packtext.h"
 #include "datastore/pool.h"
 #include "datastore/words.h"
 #include "tests/datastore/ds_fixture.h"
@@ -390,6 +391,90 @@ TEST_F(DataFileTest, FlushWritesChangedBuffersAndTheHead) {
     Word last = 0;
     std::memcpy(&last, bytes.data() + 555 * 8, 8);
     EXPECT_EQ(last, 9);
+}
+
+}  // namespace
+}  // namespace brx::dstest
+
+namespace brx::dstest {
+namespace {
+
+class ExtensionTest : public DsTest {
+protected:
+    // File 1 named main.kin whose head ends in an EXTEND record naming ext
+    // with capacity cap; the extension entry (file 2) is announced.
+    void make_chain(const std::string& ext, Word cap) {
+        start(3);
+        open_file(1, path("main.kin"), "NEW");
+        std::vector<std::int32_t> head(64);
+        Word ipt = 1;
+        MARS02(1, ipt, 2 * W()(file_entry(1) + entry::kWritten), head);
+        ASSERT_EQ(IERR(), 0);
+        const std::size_t e = 14 + static_cast<std::size_t>(head[14] % 256);
+        std::array<std::int32_t, 21> name{};
+        const Word w = pack_text(ext, name);
+        std::vector<std::int32_t> rec = {2051, 0, 0, static_cast<std::int32_t>(5 + w), static_cast<std::int32_t>(cap), 0, 0, 0};
+        std::memcpy(&rec[1], "EXTEND  ", 8);
+        rec.insert(rec.end(), name.begin(), name.begin() + w);
+        ipt = static_cast<Word>(e) + 1;
+        MAWS02(1, ipt, static_cast<Word>(rec.size()), rec);
+        ASSERT_EQ(IERR(), 0);
+        MACL02(1);
+    }
+    void announce() { W()(file_entry(1) + entry::kNextExtension) = -file_entry(2); }
+};
+
+TEST_F(ExtensionTest, ChainIsOpenedWrittenAndRead) {
+    make_chain(path("ext.kin"), 600);
+    open_file(2, path("ext.kin"), "NEW");
+    MACL02(2);
+    announce();
+    EXPECT_EQ(open_file(1, path("main.kin"), "OLD"), "EMPTY");
+    ASSERT_EQ(IERR(), 0);
+    EXPECT_TRUE(md_file_open(2));
+    EXPECT_EQ(W()(file_entry(1) + entry::kCapacity), 600);
+    // Singles past the capacity continue in the extension after its head sector.
+    std::vector<std::int32_t> v(400);
+    std::iota(v.begin(), v.end(), 1);
+    Word ipt = 2 * 500 + 1;
+    MAWS02(1, ipt, 400, v);
+    ASSERT_EQ(IERR(), 0);
+    EXPECT_GT(W()(file_entry(2) + entry::kWritten), 256);
+    std::vector<std::int32_t> back(400);
+    ipt = 2 * 500 + 1;
+    MARS02(1, ipt, 400, back);
+    ASSERT_EQ(IERR(), 0);
+    EXPECT_EQ(back, v);
+    MACL02(1);
+    EXPECT_FALSE(md_file_open(2));
+}
+
+TEST_F(ExtensionTest, ForeignExtensionIsRefused) {
+    make_chain(path("passwd"), 600);
+    test::write_file(path("passwd"), std::string(5000, 'r'));
+    announce();
+    EXPECT_EQ(open_file(1, path("main.kin"), "OLD"), "ERROR");
+    EXPECT_EQ(IERR(), -7);
+    EXPECT_TRUE(printed_has("     Unable to open Extension file:"));
+    EXPECT_FALSE(md_file_open(1));
+    EXPECT_FALSE(md_file_open(2));
+    EXPECT_EQ(test::read_file(path("passwd")), std::string(5000, 'r'));
+    // A name that is no file is never created.
+    IERR() = 0;
+    make_chain(path("nothing.kin"), 600);
+    announce();
+    EXPECT_EQ(open_file(1, path("main.kin"), "OLD"), "ERROR");
+    EXPECT_FALSE(std::filesystem::exists(path("nothing.kin")));
+}
+
+TEST_F(ExtensionTest, ExtensionOfAReadFileIsReadOnly) {
+    make_chain(path("ext.kin"), 600);
+    open_file(2, path("ext.kin"), "NEW");
+    MACL02(2);
+    announce();
+    EXPECT_EQ(open_file(1, path("main.kin"), "READ"), "READ");
+    ASSERT_EQ(IERR(), 0);
+    EXPECT_TRUE(md_file_read_only(2));
 }
 
 }  // namespace
