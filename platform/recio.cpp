@@ -374,15 +374,7 @@ void echo(const Unit& u, const char* p, std::size_t n) {
     }
 }
 
-}  // namespace
-
-int status_from_errno(int err, int fallback) {
-    for (const auto& e : kErrnoTable)
-        if (e.err == err) return e.code;
-    return fallback;
-}
-
-int open(int unit, const OpenSpec& spec) {
+int open_unit(int unit, const OpenSpec& spec) {
     if (unit <= 0) return kInvalidUnit;
     if (spec.access == Access::Direct && spec.recl <= 0) return kKeywordValueError;
     if (spec.recl < 0) return kKeywordValueError;
@@ -457,6 +449,21 @@ int open(int unit, const OpenSpec& spec) {
     s.units[unit] = std::move(u);
     s.last = nullptr;
     return 0;
+}
+
+}  // namespace
+
+int status_from_errno(int err, int fallback) {
+    for (const auto& e : kErrnoTable)
+        if (e.err == err) return e.code;
+    return fallback;
+}
+
+int open(int unit, const OpenSpec& spec) {
+    const int st = open_unit(unit, spec);
+    // A standard unit whose open failed is back on its stream, not lost.
+    if (st && (unit == 5 || unit == 6) && !find(unit)) unbind(unit);
+    return st;
 }
 
 int close(int unit, bool keep) {

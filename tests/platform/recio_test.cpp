@@ -430,6 +430,10 @@ TEST_F(Recio, StandardUnitsReturnAfterClose) {
     ASSERT_TRUE(inquire(6, info));
     EXPECT_TRUE(info.standard_stream);
     EXPECT_EQ(test::read_file(f), "to the file\n");
+    // A failed open leaves the standard unit on its stream.
+    EXPECT_EQ(open(6, {.file = dir.file("missing"), .status = OpenStatus::Old}), kFileNotFound);
+    ASSERT_TRUE(inquire(6, info));
+    EXPECT_TRUE(info.standard_stream);
 }
 
 TEST_F(Recio, EchoCopiesLines) {
