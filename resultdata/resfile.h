@@ -1,0 +1,204 @@
+// The result data routines' file table and directory of data groups
+// (ResultFileControl with its PointerTableHeaders), and the routines that
+// select, open and close results files, save and select superelements, build
+// pointer tables and delete records.
+//
+// What holds:
+//  - at most ten results files are known at a time, one slot each (slots are
+//    counted 1..10); a slot with number 0 and a blank kind is free; only the
+//    kinds FORMATTED, UNFORMATTED and KULMEX are ever stored;
+//  - ICURIN / ICUROT name the slots of the current input and output file
+//    (0: none); both may name the same slot;
+//  - the directory holds at most 200 data groups; entry j (1..NGROUP) has the
+//    name CDGNAM[j] and the 18-word header header[j - 1]; the routines
+//    exchange an entry as its index IDGR = 18 x (j - 1) + 1;
+//  - an entry with a blank name is free; NGROUP is the highest entry in use
+//    (entries below it may be free);
+//  - the 73-routines take 4-byte ints; the bookkeeping words are 8-byte;
+//  - every message of these routines goes to the data store's print unit IW
+//    (dhs_print); a negative status has been reported by the routine itself
+//    with " *** ERROR RETURN FROM <name>, ERROR FLAG =" and the code.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "base/fixed_text.h"
+#include "datastore/dhs.h"
+
+namespace brx {
+
+inline constexpr int kMaxResultFiles = 10;
+inline constexpr int kMaxDataGroups = 200;
+inline constexpr int kHeaderWords = 18;
+// Table words move in pieces of at most this many words.
+inline constexpr Word kTablePiece = 300;
+// Record length of an unformatted output file (IRECSIZE).
+inline constexpr Word kUnformattedRecordSize = 1024;
+
+// The index header of one data group (18 8-byte words, in this order).
+struct PointerTableHeader {
+    Word IATAB = 0;   // CD-array that holds the table while not on the file; 0 on the file
+    Word IPTAB = 0;   // base of the table: slot s is word IPTAB + s
+    Word NWTAB = 0;   // slots in use (1 ref) / highest first reference value in use
+    Word NWALL = 0;   // allocated slots / extent of the first ref; -1 temporary
+    Word IDSEQ = 0;   // walk position (last slot / current first ref); count in a temporary table
+    Word IFTAB = 0;   // MD-file of the table and the records
+    Word NRTAB = 0;   // code: 100 x precision + 10 x record type + NREF
+    Word IPSEQ = 0;   // walk position in a chain of record type 5
+    Word IWOTAB = 0;  // walk order 1..3
+    Word IHDADR = 0;  // word address of the header record on the file; 0 until written
+    Word IKTPOS = 0;  // word address of the entry's slot in the file key table; 0 none
+    Word IRFTAB = 0;  // superelement reference saved under / restored from; 0 none
+    Word NWTAB2 = 0;  // highest second reference value in use
+    Word NWTAB3 = 0;  // highest third reference value in use
+    Word NWALL2 = 0;  // extent of the second reference value
+    Word NWALL3 = 0;  // extent of the third reference value
+    Word IDSEQ2 = 0;  // walk position: current second reference value
+    Word IDSEQ3 = 0;  // walk position: current third reference value
+
+    int nref() const { return static_cast<int>(NRTAB % 10); }
+    int record_type() const { return static_cast<int>((NRTAB % 100) / 10); }
+    int precision() const { return static_cast<int>(NRTAB / 100); }
+    bool double_precision() const { return precision() == 2; }
+    bool temporary() const { return NWALL < 0; }
+    // The 18 words in order (word k is words()[k - 1]).
+    std::array<Word, kHeaderWords> words() const;
+    void set_words(std::span<const Word, kHeaderWords> w);
+};
+
+// One results file.
+struct ResultFileSlot {
+    Word IFNUM = 0;                   // MD-file number (KULMEX) or record I/O unit
+    FixedText CFKIND = FixedText(11); // FORMATTED, UNFORMATTED, KULMEX; blank when free
+    Word IRECSZ = 0;                  // record length of an unformatted file (IRECSIZE)
+    Word NWIDTH = 16;                 // number field width of a sequential file: 16 or 24
+    Word IKTADR = 0;                  // word address of the file key table's header record
+    Word ISEREF = -1;                 // superelement selected on the file; -1 none
+    FixedText CPEND = FixedText(8);   // name of a record read ahead; blank when none
+    std::array<float, 4> SAVE4{};     // read-ahead values (words 3, 4: text line and count)
+    std::array<double, 4> SAVE4D{};   // read-ahead values for width 24
+
+    bool is_free() const { return IFNUM == 0 && CFKIND.is_blank(); }
+    bool is_kulmex() const { return CFKIND == "KULMEX"; }
+    bool is_formatted() const { return CFKIND == "FORMATTED"; }
+    bool is_unformatted() const { return CFKIND == "UNFORMATTED"; }
+    bool is_sequential() const { return is_formatted() || is_unformatted(); }
+    // Back to free (number 0, blank kind, nothing read ahead, no superelement).
+    void release();
+};
+
+struct ResultFileControl {
+    Word ICURIN = 0;  // slot of the current input file; 0 none
+    Word ICUROT = 0;  // slot of the current output file; 0 none
+    std::array<ResultFileSlot, kMaxResultFiles> slots{};  // slots 1..10 at [0..9]
+    Word IPRSW = 0;   // print switch (last IPRINT of SRES73)
+    Word IDGLST = 0;  // entry found last by IDGR73
+    Word IWODEF = 0;  // default walk order of new headers
+    Word IDGLSW = 0;  // entry found last by IDGW73
+    Word ICDPT = 0;   // internal CD-array of pointer tables; 0 until the first KULMEX file
+    Word NGROUP = 0;  // highest directory entry in use
+    std::array<FixedText, kMaxDataGroups + 1> CDGNAM = blank_names();  // [0..200]
+    std::array<PointerTableHeader, kMaxDataGroups> header{};          // entry j at [j - 1]
+    bool started = false;  // SRES73 has cleared the slots once
+
+    static std::array<FixedText, kMaxDataGroups + 1> blank_names();
+};
+
+ResultFileControl& result_files();
+// Back to the state at program load (for tests); the storage option, the
+// record chunk table and IDGW73's memory go with it.
+void reset_result_files();
+
+// Slot k (1..10); nullptr for 0 or out of range.
+ResultFileSlot* file_slot(Word k);
+// The current input / output slot, nullptr when none.
+ResultFileSlot* input_slot();
+ResultFileSlot* output_slot();
+// The file number of the current input / output slot (0 when none).
+Word input_file_number();
+Word output_file_number();
+
+// Directory: IDGR <-> entry.
+inline constexpr Word entry_of(Word idgr) { return (idgr - 1) / kHeaderWords + 1; }
+inline constexpr Word index_of(Word entry) { return kHeaderWords * (entry - 1) + 1; }
+// The header of entry IDGR (an index 18 x (j - 1) + 1); a bad index is a
+// program fault (std::out_of_range).
+PointerTableHeader& header_at(Word idgr);
+FixedText& name_at(Word idgr);
+// Clear entry j (header words 0, blank name); NGROUP drops to the highest
+// entry still in use when j was the last.
+void clear_entry(Word j);
+
+// Slot number of reference values r (1..3 values, counted from 1) in table H:
+// one ref: r1 (r1 within NWALL when NWALL > 0); two: r2 + NWALL2 x (r1 - 1);
+// three: r3 + NWALL3 x ((r2 - 1) + NWALL2 x (r1 - 1)). 0 when a value lies
+// outside the extents (or below 1).
+Word table_slot(const PointerTableHeader& h, std::span<const Word> r);
+// Read / write table slot s of H (in its CD-array IATAB or on MD-file IFTAB).
+// Return 0, or the data store's negative error flag (left set).
+Word read_table_slot(const PointerTableHeader& h, Word s, Word& value);
+Word write_table_slot(const PointerTableHeader& h, Word s, Word value);
+
+// " *** ERROR RETURN FROM <name>, ERROR FLAG =" with the code in 6 columns.
+void error_return73(std::string_view name, int ierr);
+
+// ---- Results files --------------------------------------------------------
+// IFIN / IFOUT: file numbers (out with kind CURRENT); a negative number
+// releases that file's entry. Kinds FORMATTED, UNFORMATTED, KULMEX, DEFAULT,
+// CURRENT; anything else clears the current entry. IERR 0, 7341 (KULMEX input
+// without a results data base), 7399 (no free slot), negative on failure.
+void SRES73(int& ifin, std::string_view ctypin, int& ifout, std::string_view ctypout, int iprint,
+            int& ierr);
+// STATUS in: NEW, OLD, READ, ...; out: "RESULTS" (a results data base to
+// read), "EMPTY" (a new or empty file, or one without results data),
+// "ERROR", or the data store's answer.
+void OPEN73(int ifile, std::string_view prefix, std::string_view name, std::string_view ext,
+            FixedText& status);
+// Release every data group, close the current MD-files and a formatted file;
+// IFILE negative also stops the program. Returns IERR.
+int CLOS73(int ifile);
+// Chain file 2 of FILES as extension of file 1, 3 of 2, ... Returns IERR.
+int EXTC73(std::span<const int> files);
+// Open the next extension of IFILE's chain. MAXSZ capacity in data store
+// words for the last file (0 no limit). STATUS "EMPTY", "EXCEEDED", "ERROR".
+void EXTF73(int& ifile, int& iextf, Word maxsz, FixedText& name, FixedText& status);
+
+// ---- Superelements ---------------------------------------------------------
+int PSEL73(int iref);
+void CSEL73(int& iref, int& ierr);
+int RSEL73();
+
+// ---- Pointer tables ---------------------------------------------------------
+// ITAB: requested extents of the reference values (up to three; 0 or less
+// open). NTAB the data group code. Returns IERR.
+int PTAB73(std::string_view name, std::span<const int> itab, int ntab);
+int PTCL73(std::string_view name);
+
+// ---- Records and work-array words ------------------------------------------
+void DREC73(std::string_view name, int& nw, std::span<const int> iref, int niref, int& ierr);
+// Single (4-byte) words IP..IP+NW-1 of CD-array IA; IP raised by NW.
+// Failures only in the data store's error flag.
+void NCDR73(int ia, int& ip, int nw, std::span<std::int32_t> values);
+void NCDW73(int ia, int& ip, int nw, std::span<const std::int32_t> values);
+void NCDR73(int ia, int& ip, int nw, std::span<float> values);
+void NCDW73(int ia, int& ip, int nw, std::span<const float> values);
+
+// ---- Writing-side identification and header ---------------------------------
+// IDX the entry's index (0 none), NREF, ITYPE; IERR 0, 7309, 7331.
+void IDGW73(std::string_view name, int& idx, int& nref, int& itype, int& ierr);
+// Write the header at IDX to its header record. Returns 0 or negative.
+int PHED73(std::string_view name, int idx, int nref);
+// Area of NW single words on IFILE, out of chunks of stream ICHNK; IFILE 0
+// gives back what is left of the chunks and closes the table.
+void CHNK73(std::string_view name, int ichnk, Word ifile, Word& iaddr, Word nw, int& ierr);
+// Release every data group of the current direct-access file but HIERARCH
+// and HSUPTRAN (0, 7303, 7306 or negative) / one data group (0, 7306, 7309).
+Word DSEL73();
+int DTAB73(std::string_view name);
+// OP "PUT" / "GET" the storage option; true when OPTION is in force.
+bool SOPT73(std::string_view op, std::string_view option, Word& mode);
+
+}  // namespace brx
