@@ -1,0 +1,146 @@
+// The sequential interface files, formatted (.KIF, .FEM) and unformatted
+// (.KIU): the line and record layer under the record readers and writers.
+//
+// Formatted line: columns 1-8 the name field, then up to four number fields
+// without separators, 16 or 24 columns each (1PE16.8 / 1PE24.16). The
+// records IEND and FORMATxx of at most four words use fixed point F16.2.
+// A continuation line has a blank name field. Text lines are written as they
+// stand. Lines are written with LF; CR LF and a last line without its end are
+// read the same (the record I/O layer does that).
+//
+// Unformatted record (4-byte length markers, record I/O layer):
+//  - header / line record: 8 name characters and four reals, 4-byte at
+//    width 16, 8-byte at width 24;
+//  - data record: k reals and nothing else;
+//  - text record: the characters of one line.
+// A file of the other byte order is read the same: the length markers are
+// recognised by the record I/O layer and the reals are turned here.
+//
+// What holds:
+//  - a width other than 16 or 24 is refused by every routine (kBadWidth);
+//  - every record read is checked against the size it must have: a record
+//    whose length does not match its form is an error (kBadRecord), never a
+//    short or padded success;
+//  - a number field that is not a number, or a value outside the single
+//    precision range where one is asked for, is an error (kBadField);
+//  - nothing here allocates per field or per line: lines are built in one
+//    buffer and records in one reusable byte buffer.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brx::seqif {
+
+inline constexpr int kNameChars = 8;
+inline constexpr int kFieldsPerLine = 4;
+inline constexpr int kMaxLine = kNameChars + kFieldsPerLine * 24;  // 104 columns
+inline constexpr int kTextLineChars = 72;   // a line of a TEXT / DATE record
+inline constexpr int kDescLineChars = 64;   // at most, a line of a text description
+
+// Statuses of this layer in the record I/O codes, so that their texts come
+// from IOSTXT: a record of the wrong length, a field that is not a number of
+// the asked kind, a record that ends before its words; and a width other than
+// 16 or 24 (a code of its own, without a text).
+inline constexpr int kBadRecord = 37;  // INCONSISTENT RECORD LENGTH
+inline constexpr int kBadField = 64;   // INPUT CONVERSION ERROR
+inline constexpr int kTruncated = 24;  // END-OF-FILE DURING READ
+inline constexpr int kBadWidth = 9001;
+
+constexpr bool valid_width(int w) noexcept { return w == 16 || w == 24; }
+
+// The 8-character name field of a record (blank-padded, cut at 8).
+using Name = std::array<char, kNameChars>;
+Name make_name(std::string_view text) noexcept;
+inline std::string_view name_view(const Name& n) noexcept { return {n.data(), n.size()}; }
+bool name_blank(const Name& n) noexcept;
+
+// ---- Number fields ---------------------------------------------------------
+
+// One number field of width 16 (1PE16.8) or 24 (1PE24.16) at out.
+void put_number(char* out, double v, int width) noexcept;
+// One fixed-point field F16.2 at out.
+void put_fixed(char* out, double v) noexcept;
+
+// ---- Formatted output ------------------------------------------------------
+
+// One line: the name field and 0 to 4 numbers of the width.
+template <class T>
+int write_number_line(int unit, std::string_view name, std::span<const T> v, int width);
+// Continuation lines: 8 blanks and four numbers a line (the last may hold fewer).
+template <class T>
+int write_number_lines(int unit, std::span<const T> v, int width);
+// One line: the name field and 0 to 4 numbers in F16.2.
+template <class T>
+int write_fixed_line(int unit, std::string_view name, std::span<const T> v);
+// A text line: the text blank-padded (or cut) to columns characters; with
+// indent, 8 blanks in front.
+int write_text_line(int unit, std::string_view text, int columns, bool indent);
+
+// ---- Formatted input -------------------------------------------------------
+
+struct NumberLine {
+    Name name{};
+    std::array<double, kFieldsPerLine> v{};
+    int nfields = 0;  // fields that the line reaches (absent ones read as 0)
+};
+
+// Split a line into its name field and number fields of the width. 0, or
+// kBadField when a field present is not a number (the field's index in
+// bad_field, from 0), kBadWidth for another width.
+int parse_number_line(std::string_view line, int width, NumberLine& out, int* bad_field = nullptr);
+
+// ---- Unformatted output ----------------------------------------------------
+
+// Header or line record: the name and four reals (missing ones written as 0).
+template <class T>
+int write_header_record(int unit, std::string_view name, std::span<const T> v, int width);
+// Data record of the reals as 4-byte (width 16) or 8-byte (width 24) values.
+template <class T>
+int write_data_record(int unit, std::span<const T> v, int width);
+// Data record of 4-byte reals whatever the width.
+template <class T>
+int write_single_record(int unit, std::span<const T> v);
+int write_text_record(int unit, std::string_view text);
+
+// ---- Unformatted input -----------------------------------------------------
+
+// Reads the next record of an unformatted unit into a reusable buffer. A file
+// written in the other byte order is recognised at its first record (and at
+// any record whose markers only make sense that way) and read on in that order.
+class RecordReader {
+public:
+    // 0, kEndOfFile, or an I/O status.
+    int next(int unit);
+    std::span<const std::byte> bytes() const noexcept { return {buf_.data(), buf_.size()}; }
+    bool swapped() const noexcept { return swapped_; }
+    // Ask the record I/O layer again for the unit's order at the next record
+    // (a unit declared anew).
+    void forget() noexcept;
+
+    // The record as a header or line record: the name and four reals, 4-byte
+    // or 8-byte by the record's length (24 or 40 bytes). 0 or kBadRecord.
+    int header(Name& name, std::array<double, kFieldsPerLine>& v) const;
+    // The record as exactly out.size() reals of the width (8-byte reals at
+    // width 24). kBadRecord when the length differs.
+    int reals(int width, std::span<double> out) const;
+    int reals(int width, std::span<float> out) const;  // kBadField on overflow
+    // The record as text of exactly n characters (kBadRecord otherwise).
+    int text(std::size_t n, std::string_view& out) const;
+
+private:
+    std::vector<std::byte> buf_;
+    int unit_ = 0;
+    bool swapped_ = false;
+};
+
+// A double as a single-precision real: kBadField when it lies outside the
+// float range (underflow gives 0 or a subnormal, as the conversion does).
+int to_single(double v, float& out) noexcept;
+
+}  // namespace brx::seqif

@@ -1,0 +1,538 @@
+// The sequential reader: one record of a formatted or unformatted interface
+// file a call, with the special records consumed on the way.
+//
+// States of a file slot between calls:
+//  - nothing read ahead (CPEND blank): the next header is read from the file;
+//  - a header read ahead (CPEND its name, SAVE4 / SAVE4D its four values):
+//    an open-ended record ended at the next record's header, which the next
+//    call takes instead of reading;
+//  - CPEND "ENDFILE ": the file ended after an open-ended record; the next
+//    call reports the end of the file.
+// The width (NWIDTH) and the record length (IRECSZ) change only through
+// FORMAT and IRECSIZE records.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "base/files.h"
+#include "datastore/dhsmsg.h"
+#include "datastore/packtext.h"
+#include "platform/recio.h"
+#include "resultdata/dgroups.h"
+#include "resultdata/seqrecords.h"
+
+namespace brx::seqif {
+
+namespace {
+
+constexpr int kTextWords = 19;  // a packed line of 72 characters
+
+std::string with_int(std::string_view text, long long v, int w) {
+    std::string s(text);
+    s += dhs_i(v, w);
+    return s;
+}
+
+bool is_special_16(const Name& nm) {
+    const std::string_view n = name_view(nm);
+    return n == "IEND    " || n.substr(0, 6) == "FORMAT";
+}
+
+// One GREC73 call on a sequential file.
+class Reader {
+public:
+    Reader(int slot, ResultFileSlot& f, int iprsw, const ReaderHooks& hooks, std::span<float> values, int& maxnw)
+        : f_(f),
+          iprsw_(iprsw),
+          hooks_(hooks),
+          rr_(seq_io_state().readers[static_cast<std::size_t>(slot - 1)]),
+          line_(seq_io_state().line),
+          unit_(static_cast<int>(f.IFNUM)),
+          fmt_(f.is_formatted()),
+          values_(values),
+          maxnw_(maxnw),
+          cap_(static_cast<int>(std::clamp<long long>(maxnw, 0, static_cast<long long>(values.size())))) {}
+
+    int run(FixedText& idgr, int& nw);
+
+private:
+    ResultFileSlot& f_;
+    int iprsw_;
+    const ReaderHooks& hooks_;
+    RecordReader& rr_;
+    std::string& line_;
+    int unit_;
+    bool fmt_;
+    std::span<float> values_;
+    int& maxnw_;
+    int cap_;
+    int status_ = 0;  // the status of an ordinary record (identification)
+
+    int width() const { return static_cast<int>(f_.NWIDTH); }
+
+    // The report of a failed read; the call's negative status.
+    int bad_width(int w) {
+        dhs_print(with_int("     Number field width is not 16 or 24:", w, 6));
+        return error_return(fmt_ ? -rc::kFormattedRead : -rc::kUnformattedRead);
+    }
+    int fail(int st) {
+        const int code = fmt_ ? -rc::kFormattedRead : -rc::kUnformattedRead;
+        if (st == kBadWidth) return bad_width(width());
+        {
+            if (fmt_) {
+                dhs_print("     Error reading formatted results file.");
+                dhs_print(with_int("     Status", st, 6) + with_int(" Unit", unit_, 6));
+            } else {
+                dhs_print("     Error reading unformatted results file.");
+                dhs_print(with_int("     Status", st, 6) + with_int(" Unit", unit_, 6) +
+                          with_int(" Record length", static_cast<long long>(f_.IRECSZ), 8));
+            }
+            FixedText t(72);
+            IOSTXT(st, t);
+            dhs_print("     " + std::string(t.trimmed()));
+        }
+        return error_return(code);
+    }
+    int error_return(int code) {
+        dhs_print(with_int(" *** ERROR RETURN FROM GREC73, ERROR FLAG =", code, 6));
+        return code;
+    }
+    int too_small() {
+        dhs_print("     Data group longer than buffer.");
+        return error_return(-rc::kLongerThanBuffer);
+    }
+
+    // Word k (1-based) of VALUES from a double; false (and the report) on
+    // a value beyond single precision.
+    int put(int k, double v) {
+        float x = 0;
+        if (int st = to_single(v, x)) return st;
+        values_[static_cast<std::size_t>(k - 1)] = x;
+        return 0;
+    }
+    void put_int_words(int k, std::span<const std::int32_t> w) {
+        std::memcpy(values_.data() + (k - 1), w.data(), w.size() * sizeof(std::int32_t));
+    }
+
+    // The width the header line of a record of this name is written in.
+    int header_width(const Name& nm) const {
+        if (width() == 16 || is_special_16(nm)) return 16;
+        if (hooks_.identify) {
+            const GroupType g = hooks_.identify(name_view(nm));
+            if (g.irec == 4) return 16;  // text records keep width 16
+        }
+        return width();
+    }
+
+    // The next header (or line record): 0, recio::kEndOfFile, or a status.
+    // nf: the number fields the line holds (4 for a record).
+    int read_head(Name& nm, std::array<double, 4>& v, int& nf) {
+        if (fmt_) {
+            if (int st = recio::read_line(unit_, line_)) return st;
+            NumberLine nl;
+            const Name probe = make_name(line_);
+            const int w = name_blank(probe) ? width() : header_width(probe);
+            if (int st = parse_number_line(line_, w, nl)) return st;
+            nm = nl.name;
+            v = nl.v;
+            nf = nl.nfields;
+            return 0;
+        }
+        if (int st = rr_.next(unit_)) return st;
+        nf = 4;
+        return rr_.header(nm, v);
+    }
+
+    // Words p.. p+n-1 from continuation lines of the width (formatted) or one
+    // data record of n reals (unformatted). Every word must be there.
+    int read_words(int p, int n, int w) {
+        if (n <= 0) return 0;
+        if (fmt_) {
+            for (int q = p; q < p + n; q += 4) {
+                const int k = std::min(4, p + n - q);
+                const int st = recio::read_line(unit_, line_);
+                if (st == recio::kEndOfFile) return kTruncated;
+                if (st) return st;
+                NumberLine nl;
+                if (int s2 = parse_number_line(line_, w, nl)) return s2;
+                if (nl.nfields < k) return kBadRecord;
+                for (int j = 0; j < k; ++j)
+                    if (int s3 = put(q + j, nl.v[static_cast<std::size_t>(j)])) return s3;
+            }
+            return 0;
+        }
+        const int st = rr_.next(unit_);
+        if (st == recio::kEndOfFile) return kTruncated;
+        if (st) return st;
+        return rr_.reals(w, values_.subspan(static_cast<std::size_t>(p - 1), static_cast<std::size_t>(n)));
+    }
+
+    // One text line of exactly n characters into text (blank-padded).
+    // Formatted lines skip 8 columns when indent is set.
+    int read_text(std::size_t n, bool indent, char* text) {
+        std::memset(text, ' ', n);
+        if (fmt_) {
+            const int st = recio::read_line(unit_, line_);
+            if (st == recio::kEndOfFile) return kTruncated;
+            if (st) return st;
+            const std::string_view l = line_;
+            const std::size_t off = indent ? kNameChars : 0;
+            if (trimmed_length(l) > off + n) return kBadRecord;  // the text would be cut
+            if (l.size() > off) std::memcpy(text, l.data() + off, std::min(n, l.size() - off));
+            return 0;
+        }
+        const int st = rr_.next(unit_);
+        if (st == recio::kEndOfFile) return kTruncated;
+        if (st) return st;
+        const auto b = rr_.bytes();
+        // TEXT / DATE lines are records of up to 72 characters; text
+        // description lines exactly as long as the header says.
+        if (indent ? b.size() != n : b.size() > n) return kBadRecord;
+        std::memcpy(text, b.data(), b.size());
+        return 0;
+    }
+
+    void keep_pending(const Name& nm, const std::array<double, 4>& v) {
+        f_.CPEND.assign(name_view(nm));
+        for (std::size_t j = 0; j < 4; ++j) {
+            f_.SAVE4D[j] = v[j];
+            f_.SAVE4[j] = static_cast<float>(std::clamp(v[j], -3.4e38, 3.4e38));
+        }
+    }
+
+    int definition(const Name& nm, const std::array<double, 4>& hv, int w1);
+    int counted(int w1, int& nw);
+    int open_ended(int& nw);
+    int text_record(const std::array<double, 4>& hv, int& nw);
+    int text_description(const std::array<double, 4>& hv, int& nw);
+    int computed(const Name& nm, const std::array<double, 4>& hv, int& nw);
+};
+
+int Reader::run(FixedText& idgr, int& nw) {
+    for (;;) {
+        Name nm{};
+        std::array<double, 4> hv{};
+        if (!f_.CPEND.is_blank()) {
+            nm = make_name(f_.CPEND.view());
+            f_.CPEND.blank();
+            hv = f_.SAVE4D;
+        } else {
+            int nf = 0;
+            const int st = read_head(nm, hv, nf);
+            if (st == recio::kEndOfFile) nm = make_name("ENDFILE ");
+            else if (st) return fail(st);
+        }
+        const std::string_view name = name_view(nm);
+        idgr.assign(name);
+        if (name == "ENDFILE ") {
+            dhs_print("     End of result file data.");
+            nw = 0;
+            return -rc::kEndOfFile;
+        }
+        if (iprsw_ >= 2) dhs_print("     GREC73, IDGR: " + std::string(name));
+        if (iprsw_ >= 3) {
+            std::string l(19, ' ');
+            l += name;
+            char field[16];
+            for (double x : hv) {
+                put_number(field, x, 16);
+                l.append(field, 16);
+            }
+            dhs_print(l);
+        }
+        if (cap_ < 4) return too_small();
+        for (int j = 0; j < 4; ++j)
+            if (put(j + 1, hv[static_cast<std::size_t>(j)])) return fail(kBadField);
+        int w1 = 0;
+        if (!word_to_int(hv[0], w1)) return fail(kBadField);
+        nw = w1;
+
+        if (w1 < 0) {
+            if (int st = definition(nm, hv, w1)) return st;
+            continue;
+        }
+        if (name == "IEND    ") {
+            if (w1 == 0 || w1 == 2 || w1 == 4) {
+                if (iprsw_ > 0) dhs_print("     End of result file data.");
+                return rc::kEndOfFile;
+            }
+            if (w1 == 1) {
+                if (iprsw_ > 0) dhs_print("     End of superelement results.");
+                return rc::kEndOfSuperelement;
+            }
+            nw = std::min(w1, 4);
+            return 0;
+        }
+        if (name == "IRECSIZE") {
+            int r = 0;
+            if (!word_to_int(hv[1], r) || r < 1 || r > (1 << 24)) return fail(kBadRecord);
+            f_.IRECSZ = r;
+            continue;
+        }
+        if (name == "TEXT    " || name == "DATE    ") return text_record(hv, nw);
+        if (name == "BNWALO  " || name == "BEWALO1 ") return computed(nm, hv, nw);
+        if (name.substr(0, 6) == "FORMAT") {
+            const double t = std::trunc(hv[1]);
+            const bool named16 = name == "FORMAT16", named24 = name == "FORMAT24";
+            if (named16 || (!named24 && t == 16)) {
+                f_.NWIDTH = 16;
+                continue;
+            }
+            if (named24 || t == 24) {
+                f_.NWIDTH = 24;
+                nw = 0;
+                return rc::kPrecisionChanged;
+            }
+            if (t > 0 && t < 16) return bad_width(static_cast<int>(t));
+            // any other: an ordinary record
+        }
+        if (name_blank(nm)) {
+            dhs_print("     Unsupported data type ignored." + std::string(name));
+            continue;
+        }
+        const GroupType g = hooks_.identify ? hooks_.identify(name) : GroupType{rc::kUnknownDataGroup, 0, 0};
+        status_ = g.status;
+        if (g.status == rc::kUnknownDataGroup) return counted(w1, nw);
+        switch (g.irec) {
+            case 4:
+                if (g.nref == 0) return text_record(hv, nw);
+                return text_description(hv, nw);
+            case 2:
+            case 3:
+            case 5:
+                return open_ended(nw);
+            default:
+                return counted(w1, nw);
+        }
+    }
+}
+
+int Reader::definition(const Name& nm, const std::array<double, 4>& hv, int w1) {
+    std::array<int, 3> itab{};
+    int ntab = 0;
+    if (w1 >= -3) {
+        ntab = -w1 - 1;
+        if (!word_to_int(hv[1], itab[0]) || !word_to_int(hv[2], itab[1])) return fail(kBadField);
+    } else {
+        if (!word_to_int(hv[1], ntab) || !word_to_int(hv[2], itab[0]) || !word_to_int(hv[3], itab[1]))
+            return fail(kBadField);
+        const int extra = -w1 - 4;
+        if (extra > 4) return fail(kBadRecord);  // at most one line of extents and width
+        if (extra > 0) {
+            if (cap_ < 4 + extra) return too_small();
+            const int saved = static_cast<int>(f_.NWIDTH);
+            f_.NWIDTH = 16;  // the definition record is always of width 16
+            const int st = read_words(5, extra, 16);
+            f_.NWIDTH = saved;
+            if (st) return fail(st);
+            if (!word_to_int(values_[4], itab[2])) return fail(kBadField);
+        }
+    }
+    if (!hooks_.define_table) return 0;
+    const int st = hooks_.define_table(name_view(nm), itab, ntab, width());
+    if (st < 0) return error_return(st);
+    return 0;
+}
+
+int Reader::counted(int w1, int& nw) {
+    nw = w1;
+    const bool records = !fmt_ && f_.IRECSZ > 0;
+    if (!records && cap_ < nw) {
+        maxnw_ = cap_;
+        nw = 4 * (cap_ / 4);
+        f_.SAVE4[0] = static_cast<float>(w1 - nw);
+        status_ = rc::kLongerThanBuffer;
+    } else {
+        f_.SAVE4[0] = 0;
+    }
+    if (fmt_) {
+        if (nw > 4)
+            if (int st = read_words(5, nw - 4, width())) return fail(st);
+        return status_;
+    }
+    if (records) {
+        const int rs = static_cast<int>(f_.IRECSZ);
+        int p = 5;
+        int left = w1 - 4;
+        while (left > 0) {
+            const int k = std::min(rs, left);
+            if (p + k - 1 > cap_) {
+                nw = p - 1;
+                maxnw_ = nw;
+                f_.SAVE4[0] = static_cast<float>(left);
+                return rc::kLongerThanBuffer;
+            }
+            if (int st = read_words(p, k, width())) return fail(st);
+            p += k;
+            left -= k;
+        }
+        f_.SAVE4[0] = 0;
+        return status_;
+    }
+    // No record length: the words follow in line records of four reals; the
+    // first line record that is not blank-named is the next header.
+    int p = 5;
+    do {
+        if (p + 3 > cap_) {
+            maxnw_ = p - 1;
+            nw = p - 1;
+            return rc::kLongerThanBuffer;
+        }
+        Name nm{};
+        std::array<double, 4> v{};
+        int nf = 0;
+        const int st = read_head(nm, v, nf);
+        if (st == recio::kEndOfFile) {
+            if (p <= nw) return fail(kTruncated);
+            f_.CPEND.assign("ENDFILE ");
+            f_.SAVE4[0] = 0;
+            f_.SAVE4D[0] = 0;
+            return status_;
+        }
+        if (st) return fail(st);
+        if (!name_blank(nm)) {
+            keep_pending(nm, v);
+            if (p <= nw) return fail(kTruncated);
+            return status_;
+        }
+        for (int j = 0; j < 4; ++j)
+            if (put(p + j, v[static_cast<std::size_t>(j)])) return fail(kBadField);
+        p += 4;
+    } while (p <= nw);
+    return status_;
+}
+
+int Reader::open_ended(int& nw) {
+    if (cap_ < 5) return too_small();
+    // Words 2 to 5 are the header values.
+    for (int j = 4; j >= 1; --j) values_[static_cast<std::size_t>(j)] = values_[static_cast<std::size_t>(j - 1)];
+    nw = 5;
+    values_[0] = 5;
+    for (;;) {
+        if (nw + 4 > cap_) {
+            maxnw_ = nw;
+            return rc::kLongerThanBuffer;
+        }
+        Name nm{};
+        std::array<double, 4> v{};
+        int nf = 0;
+        const int st = read_head(nm, v, nf);
+        if (st == recio::kEndOfFile) {
+            f_.CPEND.assign("ENDFILE ");
+            f_.SAVE4[0] = 0;
+            f_.SAVE4D[0] = 0;
+            return status_;
+        }
+        if (st) return fail(st);
+        if (!name_blank(nm)) {
+            keep_pending(nm, v);
+            return status_;
+        }
+        if (nf == 0) nf = 4;  // a line without fields: four zeros
+        for (int j = 0; j < nf; ++j)
+            if (put(nw + 1 + j, v[static_cast<std::size_t>(j)])) return fail(kBadField);
+        nw += nf;
+        values_[0] = static_cast<float>(nw);
+    }
+}
+
+int Reader::text_record(const std::array<double, 4>& hv, int& nw) {
+    if (cap_ < 5) return too_small();
+    for (int j = 0; j < 4; ++j) values_[static_cast<std::size_t>(j + 1)] = static_cast<float>(hv[static_cast<std::size_t>(j)]);
+    nw = 5;
+    values_[0] = 5;
+    int n = 0;
+    if (!word_to_int(hv[2], n) || n < 0) return fail(kBadRecord);
+    char text[kTextLineChars];
+    std::array<std::int32_t, kTextWords> words{};
+    for (int t = 1; t <= n; ++t) {
+        if (nw + kTextWords > cap_) {
+            maxnw_ = nw;
+            f_.SAVE4[2] = static_cast<float>(t);
+            f_.SAVE4[3] = static_cast<float>(n);
+            values_[0] = static_cast<float>(nw);
+            return rc::kLongerThanBuffer;
+        }
+        if (int st = read_text(kTextLineChars, false, text)) return fail(st);
+        const Word k = pack_text(std::string_view(text, kTextLineChars), words);
+        put_int_words(nw + 1, std::span<const std::int32_t>(words.data(), static_cast<std::size_t>(k)));
+        nw += static_cast<int>(k);
+        if (iprsw_ > 0) dhs_print("     " + std::string(text, kTextLineChars));
+    }
+    values_[0] = static_cast<float>(nw);
+    return 0;
+}
+
+int Reader::text_description(const std::array<double, 4>& hv, int& nw) {
+    int c3 = 0, c4 = 0, nhead = 0;
+    if (!word_to_int(hv[2], c3) || !word_to_int(hv[3], c4) || !word_to_int(hv[0], nhead) || c3 < 0 || c4 < 0)
+        return fail(kBadRecord);
+    const int nname = c3 / 100, lname = c3 % 100, ntext = c4 / 100, ltext = c4 % 100;
+    if (lname > kDescLineChars || ltext > kDescLineChars) return fail(kBadRecord);
+    char text[kDescLineChars];
+    std::array<std::int32_t, kDescLineChars / 4 + 2> words{};
+    int pos = 5;
+    auto line_words = [](int chars) { return (chars - 1) / 4 + 2; };
+    for (int j = 0; j < nname; ++j) {
+        if (pos + line_words(lname) - 1 > cap_) return too_small();
+        if (int st = read_text(static_cast<std::size_t>(lname), true, text)) return fail(st);
+        const Word k = pack_text(std::string_view(text, static_cast<std::size_t>(lname)), words);
+        put_int_words(pos, std::span<const std::int32_t>(words.data(), static_cast<std::size_t>(k)));
+        pos += static_cast<int>(k);
+        if (iprsw_ >= 3) dhs_print("        " + std::string(text, static_cast<std::size_t>(lname)));
+    }
+    for (int j = 0; j < ntext; ++j) {
+        if (pos + line_words(ltext) - 1 > cap_) {
+            maxnw_ = pos - 1;
+            f_.SAVE4[2] = static_cast<float>(j + 1);
+            f_.SAVE4[3] = static_cast<float>(ntext);
+            nw = nhead;
+            return rc::kLongerThanBuffer;
+        }
+        if (int st = read_text(static_cast<std::size_t>(ltext), true, text)) return fail(st);
+        const Word k = pack_text(std::string_view(text, static_cast<std::size_t>(ltext)), words);
+        put_int_words(pos, std::span<const std::int32_t>(words.data(), static_cast<std::size_t>(k)));
+        pos += static_cast<int>(k);
+        if (iprsw_ >= 3) dhs_print("        " + std::string(text, static_cast<std::size_t>(ltext)));
+    }
+    nw = pos - 1;
+    values_[0] = static_cast<float>(nw);
+    return status_;
+}
+
+int Reader::computed(const Name& nm, const std::array<double, 4>& hv, int& nw) {
+    if (cap_ < 5) return too_small();
+    for (int j = 0; j < 4; ++j) values_[static_cast<std::size_t>(j + 1)] = static_cast<float>(hv[static_cast<std::size_t>(j)]);
+    int a = 0, b = 0;
+    if (!word_to_int(hv[2], a) || !word_to_int(hv[3], b) || a < 0 || b < 0) return fail(kBadRecord);
+    const long long n = name_view(nm) == "BNWALO  " ? static_cast<long long>(b) * (a + 1)
+                                                   : static_cast<long long>(b) * (3LL * a + 4) + 1;
+    if (n + 5 > cap_) return too_small();
+    nw = static_cast<int>(n + 5);
+    values_[0] = static_cast<float>(nw);
+    if (int st = read_words(6, static_cast<int>(n), width())) return fail(st);
+    return 0;
+}
+
+}  // namespace
+
+SeqIoState& seq_io_state() {
+    static SeqIoState s;
+    return s;
+}
+
+void reset_seq_io() { seq_io_state() = SeqIoState{}; }
+
+bool word_to_int(double v, int& out) noexcept {
+    if (!(std::fabs(v) < 2147483647.5)) return false;
+    out = static_cast<int>(std::lround(v));
+    return true;
+}
+
+int read_next(int slot, ResultFileSlot& f, int iprsw, const ReaderHooks& hooks, FixedText& idgr, int& nw,
+              std::span<float> values, int& maxnw) {
+    Reader r(slot, f, iprsw, hooks, values, maxnw);
+    return r.run(idgr, nw);
+}
+
+}  // namespace brx::seqif

@@ -1,0 +1,443 @@
+// The sequential writers: one record (PRES73), the next piece of a record
+// (PREM73) and text records (PTXT73) on formatted and unformatted files.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "datastore/dhsmsg.h"
+#include "datastore/packtext.h"
+#include "platform/recio.h"
+#include "resultdata/dgroups.h"
+#include "resultdata/seqrecords.h"
+
+namespace brx::seqif {
+
+namespace {
+
+std::string with_int(std::string_view text, long long v, int w) {
+    std::string s(text);
+    s += dhs_i(v, w);
+    return s;
+}
+
+int round_word(float v) {
+    int n = 0;
+    return word_to_int(static_cast<double>(v), n) ? n : 0;
+}
+
+// One writing call on a sequential output slot.
+class Writer {
+public:
+    Writer(std::string_view routine, ResultFileSlot& out, std::array<float, 4>* text_state, int iprsw,
+           const Identify& identify, std::string_view idgr, std::span<const float> values, int& maxnw)
+        : routine_(routine),
+          out_(out),
+          text_state_(text_state),
+          iprsw_(iprsw),
+          identify_(identify),
+          name_(make_name(idgr)),
+          unit_(static_cast<int>(out.IFNUM)),
+          fmt_(out.is_formatted()),
+          values_(values),
+          maxnw_(maxnw),
+          cap_(static_cast<int>(std::clamp<long long>(maxnw, 0, static_cast<long long>(values.size())))) {}
+
+    int record(int nw);
+    int more(int nw);
+
+private:
+    std::string_view routine_;
+    ResultFileSlot& out_;
+    std::array<float, 4>* text_state_;
+    int iprsw_;
+    const Identify& identify_;
+    Name name_;
+    int unit_;
+    bool fmt_;
+    std::span<const float> values_;
+    int& maxnw_;
+    int cap_;
+
+    std::string_view name() const { return name_view(name_); }
+    int width() const { return static_cast<int>(out_.NWIDTH); }
+    std::span<const float> words(int first, int n) const {
+        return values_.subspan(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(std::max(n, 0)));
+    }
+
+    int error_return(int code) {
+        dhs_print(with_int(" *** ERROR RETURN FROM " + std::string(routine_) + ", ERROR FLAG =", code, 6) +
+                  dhs_i(IERR(), 6));
+        return code;
+    }
+    int fail(int st) {
+        if (st == kBadWidth) {
+            dhs_print(with_int("     Number field width is not 16 or 24:", width(), 6));
+        } else if (fmt_) {
+            dhs_print("     Error writing to formatted results file.");
+            dhs_print(with_int("     Fortran I/O Status value:", st, 6));
+        } else {
+            dhs_print("     Error writing to unformatted results file.");
+            dhs_print(with_int("     Fortran I/O Status value:", st, 6));
+        }
+        return error_return(fmt_ ? -rc::kFormattedWrite : -rc::kUnformattedWrite);
+    }
+    int too_small() {
+        dhs_print("     Data group longer than buffer. IDGR: " + std::string(name()));
+        return error_return(-rc::kLongerThanBuffer);
+    }
+    int damaged() {
+        dhs_print("     Record is empty or destroyed. IDGR: " + std::string(name()));
+        return error_return(-rc::kRecordDestroyed);
+    }
+
+    GroupType group() const {
+        GroupType g = identify_ ? identify_(name()) : GroupType{rc::kUnknownDataGroup, 0, 0};
+        if (g.status == rc::kUnknownDataGroup) g = GroupType{0, 0, 0};  // an unknown name: counted
+        g.status = 0;
+        return g;
+    }
+
+    // Header / line of numbers in the file's form.
+    int head(std::span<const float> v, int w) {
+        return fmt_ ? write_number_line<float>(unit_, name(), v, w) : write_header_record<float>(unit_, name(), v, w);
+    }
+    // Line records of four (8 blanks in the name's place), zeros after the last word.
+    int line_records(std::span<const float> v, int w) {
+        for (std::size_t j = 0; j < v.size(); j += 4) {
+            std::array<float, 4> line{};
+            const std::size_t k = std::min<std::size_t>(4, v.size() - j);
+            std::copy_n(v.begin() + static_cast<std::ptrdiff_t>(j), k, line.begin());
+            if (int st = write_header_record<float>(unit_, {}, line, w)) return st;
+        }
+        return 0;
+    }
+    int data_records(std::span<const float> v, int w) {
+        const std::size_t rs = static_cast<std::size_t>(out_.IRECSZ);
+        for (std::size_t j = 0; j < v.size(); j += rs)
+            if (int st = write_data_record<float>(unit_, v.subspan(j, std::min(rs, v.size() - j)), w)) return st;
+        return 0;
+    }
+
+    // The packed line at word p: its text (all characters the header
+    // names) and word count; false when the packed header is not sound or
+    // the line runs past MAXNW.
+    bool unpack_at(int p, std::string& text, int& nwords) const {
+        if (p < 1 || p > cap_) return false;
+        std::int32_t head = 0;
+        std::memcpy(&head, values_.data() + (p - 1), sizeof head);
+        nwords = head % 256;
+        const int nchar = head / 256;
+        if (head <= 0 || nwords < 1 || nwords > kMaxPackedWords || nchar > kMaxPackedChars ||
+            p + nwords - 1 > cap_)
+            return false;
+        std::array<std::int32_t, kMaxPackedWords> w{};
+        std::memcpy(w.data(), values_.data() + (p - 1), static_cast<std::size_t>(nwords) * sizeof(std::int32_t));
+        text = unpack_text(std::span<const std::int32_t>(w.data(), static_cast<std::size_t>(nwords)));
+        if (text.empty() && nwords > 1) return false;
+        text.resize(std::min<std::size_t>(text.size(), static_cast<std::size_t>(nchar)));
+        return true;
+    }
+    // Word count of the packed line at p (1 when there is none to see).
+    int words_at(int p) const {
+        if (p < 1 || p > cap_) return 1;
+        std::int32_t head = 0;
+        std::memcpy(&head, values_.data() + (p - 1), sizeof head);
+        return std::max(head % 256, 1);
+    }
+
+    int counted(int nw, int w1);
+    int open_ended(int nw, int w1);
+    int computed(int nw, int w1);
+    int text_lines(int first, int from_line, int nlines, int& written);
+    int text_description(int nw);
+};
+
+bool is_format_name(std::string_view n) { return n.substr(0, 6) == "FORMAT"; }
+
+int Writer::record(int nw) {
+    out_.CPEND.assign(name());
+    const std::string_view n = name();
+    if (!fmt_ && n == "IRECSIZE") {
+        if (cap_ < 4) return too_small();
+        const int r = round_word(values_[1]);
+        if (r < 1) return fail(kBadRecord);
+        out_.IRECSZ = r;
+        if (int st = write_header_record<float>(unit_, n, words(1, 4), width())) return fail(st);
+        return 0;
+    }
+    if (n == "IEND    " || is_format_name(n)) {
+        if (cap_ < std::min(nw, 4) || nw < 1) return too_small();
+        int newwidth = 0;
+        if (is_format_name(n)) {
+            // The width the record sets: the integer part of word 2 (16.8,
+            // 24.16), or the name's for a record of one word.
+            const float wv = nw >= 2 ? values_[1] : values_[0];
+            newwidth = static_cast<int>(std::trunc(wv));
+            if (!valid_width(newwidth)) return fail(kBadWidth);
+        }
+        int st = 0;
+        if (fmt_ && nw <= 4) {
+            st = write_fixed_line<float>(unit_, n, words(1, nw));
+        } else if (!fmt_) {
+            std::array<float, 4> v{};
+            std::copy_n(values_.begin(), std::min(nw, 4), v.begin());
+            st = write_header_record<float>(unit_, n, v, width());
+        } else {
+            return counted(nw, round_word(values_[0]));
+        }
+        if (st) return fail(st);
+        if (newwidth) out_.NWIDTH = newwidth;
+        return 0;
+    }
+    if (cap_ < 1 || nw < 1) return too_small();
+    const int w1 = round_word(values_[0]);
+    if (n == "BNWALO  " || n == "BEWALO1 ") return computed(nw, w1);
+    const GroupType g = group();
+    if (g.irec == 4) {
+        if (g.nref == 0) {
+            if (std::min(nw, cap_) < 5) return too_small();
+            if (int st = head(words(2, 4), 16)) return fail(st);
+            if (!fmt_) out_.CPEND.blank();
+            int written = 0;
+            return text_lines(6, 1, round_word(values_[3]), written);
+        }
+        return text_description(nw);
+    }
+    if (g.irec == 2 || g.irec == 3 || g.irec == 5) return open_ended(nw, w1);
+    return counted(nw, w1);
+}
+
+int Writer::counted(int nw, int w1) {
+    if (!valid_width(width())) return fail(kBadWidth);
+    int n = std::min({nw, cap_, std::max(w1, 1)});
+    int ierr = 0;
+    if (fmt_) {
+        if (w1 > n) {
+            n = 4 * (n / 4);
+            if (n < 4) return too_small();
+            ierr = rc::kLongerThanBuffer;
+            maxnw_ = n;
+        }
+        if (int st = write_number_line<float>(unit_, name(), words(1, std::min(n, 4)), width())) return fail(st);
+        if (n > 4)
+            if (int st = write_number_lines<float>(unit_, words(5, n - 4), width())) return fail(st);
+        return ierr;
+    }
+    if (out_.IRECSZ < 1) return fail(kBadRecord);
+    const int rs = static_cast<int>(out_.IRECSZ);
+    if (n < 4) return too_small();
+    if (w1 > n) {
+        // Cut at whole data records, so that the rest continues in records
+        // of the same length.
+        n = 4 + rs * ((n - 4) / rs);
+        ierr = rc::kLongerThanBuffer;
+        maxnw_ = n;
+    }
+    if (int st = write_header_record<float>(unit_, name(), words(1, 4), width())) return fail(st);
+    if (n > 4)
+        if (int st = data_records(words(5, n - 4), width())) return fail(st);
+    return ierr;
+}
+
+int Writer::open_ended(int nw, int w1) {
+    if (!valid_width(width())) return fail(kBadWidth);
+    int n = std::min(nw, cap_);
+    int ierr = 0;
+    if (w1 > n) {
+        n = 4 * ((n - 1) / 4) + 1;
+        ierr = rc::kLongerThanBuffer;
+        maxnw_ = n;
+    }
+    if (n < 1) return too_small();
+    if (int st = head(words(2, std::min(n, 5) - 1), width())) return fail(st);
+    if (!fmt_) out_.CPEND.blank();
+    if (n > 5) {
+        const int st = fmt_ ? write_number_lines<float>(unit_, words(6, n - 5), width())
+                            : line_records(words(6, n - 5), width());
+        if (st) return fail(st);
+    }
+    return ierr;
+}
+
+// BNWALO and BEWALO1: header words 2 to 5, then the counted rest, on an
+// unformatted file in one record (the reader's form).
+int Writer::computed(int nw, int w1) {
+    if (!valid_width(width())) return fail(kBadWidth);
+    const int n = std::min(nw, w1);
+    if (n < 5 || n > cap_) return too_small();
+    if (int st = head(words(2, 4), width())) return fail(st);
+    if (n > 5) {
+        const int st = fmt_ ? write_number_lines<float>(unit_, words(6, n - 5), width())
+                            : write_data_record<float>(unit_, words(6, n - 5), width());
+        if (st) return fail(st);
+    }
+    return 0;
+}
+
+// Lines from_line..nlines of a TEXT / DATE record, packed from word first.
+// Stops before a line that would end beyond MAXNW (7304, the line to go on
+// with in the text state).
+int Writer::text_lines(int first, int from_line, int nlines, int& written) {
+    int p = first;
+    std::string text;
+    for (int t = from_line; t <= nlines; ++t) {
+        int nwords = 0;
+        if (!unpack_at(p, text, nwords) || trimmed_length(text) > kTextLineChars) return damaged();
+        text.resize(kTextLineChars, ' ');
+        const std::string_view line = text;
+        const int st = fmt_ ? write_text_line(unit_, line, kTextLineChars, false) : write_text_record(unit_, line);
+        if (st) return fail(st);
+        if (iprsw_ > 2) dhs_print(std::string(line));
+        p += nwords;
+        written = p - 1;
+        if (t < nlines && p + words_at(p) - 1 > cap_) {
+            maxnw_ = p - 1;
+            if (text_state_) {
+                (*text_state_)[2] = static_cast<float>(t + 1);
+                (*text_state_)[3] = static_cast<float>(nlines);
+            }
+            return rc::kLongerThanBuffer;
+        }
+    }
+    return 0;
+}
+
+int Writer::text_description(int nw) {
+    if (std::min(nw, cap_) < 4) return too_small();
+    std::array<float, 4> head4{};
+    std::copy_n(values_.begin(), 4, head4.begin());
+    if (fmt_) head4[0] = 4;
+    if (int st = fmt_ ? write_number_line<float>(unit_, name(), head4, 16)
+                      : write_header_record<float>(unit_, name(), head4, 16))
+        return fail(st);
+    if (!fmt_) out_.CPEND.blank();
+    const int c3 = round_word(values_[2]), c4 = round_word(values_[3]);
+    if (c3 < 0 || c4 < 0 || c3 % 100 > kDescLineChars || c4 % 100 > kDescLineChars) return damaged();
+    int p = 5;
+    std::string text;
+    auto one_line = [&](int chars) -> int {
+        int nwords = 0;
+        if (!unpack_at(p, text, nwords) || trimmed_length(text) > static_cast<std::size_t>(chars)) return damaged();
+        text.resize(static_cast<std::size_t>(chars), ' ');
+        const int st = fmt_ ? write_text_line(unit_, text, chars, true) : write_text_record(unit_, text);
+        if (st) return fail(st);
+        if (iprsw_ > 2) dhs_print("        " + text);
+        p += nwords;
+        return 0;
+    };
+    for (int j = 0; j < c3 / 100; ++j)
+        if (int st = one_line(c3 % 100)) return st;
+    const int ntext = c4 / 100;
+    for (int j = 0; j < ntext; ++j) {
+        if (int st = one_line(c4 % 100)) return st;
+        if (j + 1 < ntext) {
+            if (p > cap_ || p + words_at(p) - 1 > cap_) {
+                maxnw_ = p - 1;
+                if (text_state_) {
+                    (*text_state_)[2] = static_cast<float>(j + 2);
+                    (*text_state_)[3] = static_cast<float>(ntext);
+                }
+                return rc::kLongerThanBuffer;
+            }
+        }
+    }
+    return 0;
+}
+
+int Writer::more(int nw) {
+    const std::string_view n = name();
+    if (!fmt_ && n == "IRECSIZE") {
+        dhs_print("     Impossible data group type. IDGR: " + std::string(n));
+        return error_return(-rc::kUnsupportedType);
+    }
+    const GroupType g = group();
+    if (!fmt_) out_.CPEND.blank();
+    if (g.irec == 4 && g.nref == 0) {
+        if (!text_state_) return too_small();
+        const int t = round_word((*text_state_)[2]), l = round_word((*text_state_)[3]);
+        if (l < t) return 0;
+        int written = 0;
+        return text_lines(1, t, l, written);
+    }
+    if (!valid_width(width())) return fail(kBadWidth);
+    int k = std::min(nw, cap_);
+    int ierr = 0;
+    const bool counted_rec = !(g.irec == 2 || g.irec == 3 || g.irec == 5 || g.irec == 4);
+    if (!fmt_ && counted_rec) {
+        if (out_.IRECSZ < 1) return fail(kBadRecord);
+        if (nw > cap_) {
+            k = static_cast<int>(out_.IRECSZ * (cap_ / out_.IRECSZ));
+            if (k < 1) return too_small();
+            ierr = rc::kLongerThanBuffer;
+            maxnw_ = k;
+        }
+        if (int st = data_records(words(1, k), width())) return fail(st);
+        return ierr;
+    }
+    if (nw >= cap_) {
+        k = 4 * (cap_ / 4);
+        if (k < 1) return too_small();
+        ierr = rc::kLongerThanBuffer;
+        maxnw_ = k;
+    }
+    const int st = fmt_ ? write_number_lines<float>(unit_, words(1, k), width()) : line_records(words(1, k), width());
+    if (st) return fail(st);
+    return ierr;
+}
+
+}  // namespace
+
+int write_record(ResultFileSlot& out, std::array<float, 4>* text_state, int iprsw, const Identify& identify,
+                 std::string_view idgr, int nw, std::span<const float> values, int& maxnw) {
+    Writer w("PRES73", out, text_state, iprsw, identify, idgr, values, maxnw);
+    return w.record(nw);
+}
+
+int write_more(ResultFileSlot& out, std::array<float, 4>* text_state, int iprsw, const Identify& identify,
+               std::string_view idgr, int nw, std::span<const float> values, int& maxnw) {
+    Writer w("PREM73", out, text_state, iprsw, identify, idgr, values, maxnw);
+    return w.more(nw);
+}
+
+int build_text_record(int nref, std::span<const int> iref, std::string_view tname, int nname,
+                      std::span<const std::string_view> tlines, int name_len, int line_len,
+                      std::span<float> words) {
+    const std::size_t cap = std::min<std::size_t>(words.size(), kTextRecordWords);
+    std::array<std::int32_t, kMaxPackedWords> packed{};
+    std::size_t p = 0;
+    auto put = [&](float v) {
+        if (p >= cap) return false;
+        words[p++] = v;
+        return true;
+    };
+    auto put_text = [&](std::string_view text, int len) {
+        std::string line(static_cast<std::size_t>(len), ' ');
+        std::copy_n(text.data(), std::min(text.size(), line.size()), line.data());
+        const Word k = pack_text(line, packed);
+        if (k <= 0 || p + static_cast<std::size_t>(k) > cap) return false;
+        std::memcpy(words.data() + p, packed.data(), static_cast<std::size_t>(k) * sizeof(std::int32_t));
+        p += static_cast<std::size_t>(k);
+        return true;
+    };
+    const float r1 = iref.empty() ? 0.0f : static_cast<float>(iref[0]);
+    const int nlin = static_cast<int>(tlines.size());
+    if (nref == 1) {
+        if (!put(0) || !put(r1) || !put(nname > 0 ? static_cast<float>(100 * nname + name_len) : 0.0f) ||
+            !put(nlin > 0 ? static_cast<float>(100 * nlin + line_len) : 0.0f))
+            return -1;
+        for (int j = 0; j < nname; ++j)
+            if (!put_text(tname, name_len)) return -1;
+    } else {
+        const float r2 = iref.size() > 1 ? static_cast<float>(iref[1]) : 0.0f;
+        if (!put(0) || !put(r1) || !put(r2) || !put(static_cast<float>(nlin)) || !put(static_cast<float>(line_len)))
+            return -1;
+    }
+    for (std::string_view l : tlines) {
+        if (trimmed_length(l) > static_cast<std::size_t>(line_len)) return -1;
+        if (!put_text(l, line_len)) return -1;
+    }
+    words[0] = static_cast<float>(p);
+    return static_cast<int>(p);
+}
+
+}  // namespace brx::seqif
