@@ -1,21 +1,122 @@
+// The BRENDAX main program: from the command line through the program start
+// to the command loop and back out through the program stop.
+//
+// Order of start-up: the main program's own routines are registered, the
+// fixed option line is put in front of the user's arguments, the arguments
+// are parsed, PREFIX / ARG1 may change the working folder, the program start
+// prints the banner and opens the message log, the libraries' version
+// routines are registered, then the command loop runs. Whatever happens in
+// between, the run ends through EXITRC, which closes every unit first.
 #include "app/program.h"
 
+#include "app/driver.h"
+
+#include <array>
 #include <string>
 #include <vector>
 
-#include "app/driver.h"
 #include "base/cmdline.h"
-#include "platform/recio.h"
+#include "base/fixed_text.h"
+#include "base/message.h"
+#include "base/registry.h"
+#include "base/runenv.h"
+#include "base/text.h"
+#include "base/vecmat.h"
+#include "cmdinput/cmdinput.h"
+#include "datastore/cio.h"
+#include "platform/shell.h"
 
 namespace brx::app {
+namespace {
+
+constexpr std::string_view kProgramName = "BRENDAX";
+
+// The main program's version texts: name, title, version, update text,
+// special notes, release date.
+constexpr std::array<std::string_view, 6> kVersionTexts = {
+    "BRENDAX", "Utility program for KARVO postprocessing", "8.2-04", " ", " ", " 6-APR-2011"};
+
+void main_version(std::span<FixedText, 6> texts) { fill_version_texts(texts, kVersionTexts); }
+
+// Adapts a version routine that takes its six fields one by one.
+template <auto Fn>
+void six_field_version(std::span<FixedText, 6> t) {
+    Fn(t[0], t[1], t[2], t[3], t[4], t[5]);
+}
+
+// The working-folder rule for a PREFIX or ARG1 value: a value that names a
+// folder from the root ("/home/me/run1/" or "/home/me/run1/job.jnl") makes
+// that folder the working folder; a relative value changes nothing, since
+// it is already read relative to the folder the user is in.
+void apply_working_folder(std::string_view value) {
+    if (value.empty() || value.front() != '/') return;
+    const std::size_t last = value.rfind('/');
+    const std::string dir(value.substr(0, last + 1));
+    Word ierrno = 0;
+    Word istat = 0;
+    CIOCHD(dir, ierrno, istat);
+    if (istat != 1) MSGPUT("ERROR when setting Directory");
+}
+
+// REGAPP: the main program's version routine and the main program itself.
+void register_application() {
+    REGVER(main_version);
+    int istat = 0;
+    REGRTN(RoutineNoArgs([] {}), "AppMain", istat);
+}
+
+void register_library_versions() {
+    int istat = 0;
+    REGRTN(VersionRoutine(main_version), "VERSION_0", istat);
+    REGRTN(VersionRoutine(six_field_version<VERSION_6>), "VERSION_6", istat);
+    REGRTN(VersionRoutine(six_field_version<VERSION_7>), "VERSION_7", istat);
+    REGRTN(VersionRoutine(six_field_version<VERSION_10>), "VERSION_10", istat);
+    REGRTN(VersionRoutine(utipak_version), "VERSION_11", istat);
+    REGRTN(VersionRoutine(six_field_version<VERSION_12>), "VERSION_12", istat);
+    REGRTN(VersionRoutine(hoplix_version), "VERSION_13", istat);
+}
+
+}  // namespace
 
 int run_program(std::span<char* const> args) {
-    std::vector<std::string> argv{"brendax"};
+    install_abort_handler();
+    register_application();
+
+    // The fixed options stand in front of the user's own, which may override
+    // them. With no window system the program talks through the terminal.
+    std::vector<std::string> argv = {std::string(kProgramName), "/INTERFACE=LINE", "/STATUS=UNKNOWN",
+                                     "/NAME=" + std::string(kProgramName)};
     for (char* a : args) argv.emplace_back(a);
-    ParseCmdLine("BRENDAX", argv);
+    ParseCmdLine(kProgramName, argv);
+
+    // Working folder from PREFIX, else from ARG1.
+    bool folder_chosen = false;
+    for (std::string_view name : {"PREFIX", "ARG1"}) {
+        int st = 0;
+        const auto value = GetArgValue(name, st);
+        if (st != kArgGiven || !value || value->empty()) continue;
+        if (!folder_chosen) apply_working_folder(*value);
+        folder_chosen = true;
+    }
+
+    FixedText header(5);
+    int st = 0;
+    ARGVAL("HEADER", header, st);
+    STRCNV(header, "Upper");
+    if (header.is_blank()) header = "SHORT";
+
+    const int start = PRGSTA(kVersionTexts[0], kVersionTexts[1], kVersionTexts[2], kVersionTexts[3],
+                             kVersionTexts[4], kVersionTexts[5], header.view());
+    if ((start & 1) == 0) {
+        PRGSTP(kProgramName);
+        EXITRC(1);
+    }
+    register_library_versions();
+
     const int code = run_test_menu();
-    recio::close_all();
-    return code;
+
+    PRGSTP(kProgramName);
+    EXITRC(code);
 }
 
 }  // namespace brx::app

@@ -33,6 +33,5 @@ function(brx_test lib)
   target_link_libraries(${tname} PRIVATE ${ARG_DEPS} brx_testsupport GTest::gtest GTest::gtest_main)
   gtest_discover_tests(${tname}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "BRX_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;BRX_BIN_DIR=${PROJECT_BINARY_DIR}"
     DISCOVERY_TIMEOUT 60)
 endfunction()

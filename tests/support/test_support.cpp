@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,16 +49,12 @@ void write_file(const std::string& path, const std::string& contents) {
 
 std::filesystem::path data_dir() {
     if (const char* d = std::getenv("BRX_TEST_DATA")) return d;
-    return std::filesystem::path(__FILE__).parent_path().parent_path() / "data";
+    return std::filesystem::path(BRX_SOURCE_DIR) / "tests" / "data";
 }
 
 std::filesystem::path bin_dir() {
     if (const char* d = std::getenv("BRX_BIN_DIR")) return d;
-#ifdef BRX_DEFAULT_BIN_DIR
-    return BRX_DEFAULT_BIN_DIR;
-#else
-    return std::filesystem::current_path();
-#endif
+    return std::filesystem::path(BRX_BUILD_DIR);
 }
 
 int exit_code_in_child(const std::function<int()>& body) {
@@ -66,6 +64,37 @@ int exit_code_in_child(const std::function<int()>& body) {
     int wst = 0;
     if (::waitpid(pid, &wst, 0) != pid || !WIFEXITED(wst)) return -1;
     return WEXITSTATUS(wst);
+}
+
+RunResult run_brendax(const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                      const std::string& input) {
+    TempDir io;
+    const std::string in_path = io.file("stdin"), out_path = io.file("stdout"), err_path = io.file("stderr");
+    write_file(in_path, input);
+    const std::string exe = (bin_dir() / "app" / "brendax").string();
+    std::vector<std::string> argv_s = {exe};
+    argv_s.insert(argv_s.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : argv_s) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 0, in_path.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&fa, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
+    pid_t pid = 0;
+    RunResult r;
+    if (posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
+    }
+    posix_spawn_file_actions_destroy(&fa);
+    r.out = read_file(out_path);
+    r.err = read_file(err_path);
+    return r;
 }
 
 }  // namespace brx::test

@@ -37,4 +37,13 @@ std::filesystem::path bin_dir();
 // process limits.
 int exit_code_in_child(const std::function<int()>& body);
 
+struct RunResult {
+    int exit_code = -1;  // -1 when the program did not end normally
+    std::string out;     // standard output
+    std::string err;     // standard error
+};
+// Runs the program binary with ARGS in folder CWD, INPUT on its standard input.
+RunResult run_brendax(const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                      const std::string& input = {});
+
 }  // namespace brx::test
