@@ -142,6 +142,13 @@ Word table_slot(const PointerTableHeader& h, std::span<const Word> r);
 Word read_table_slot(const PointerTableHeader& h, Word s, Word& value);
 Word write_table_slot(const PointerTableHeader& h, Word s, Word value);
 
+// The link word of a record of record type 5 at single address P of FILE:
+// the NSPI single words in front of it, taken as one integer (the address of
+// the next record of the same identification, 0 at the end). Failures in the
+// data store's error flag.
+Word read_link_word(Word file, Word p);
+void write_link_word(Word file, Word p, Word value);
+
 // " *** ERROR RETURN FROM <name>, ERROR FLAG =" with the code in 6 columns.
 void error_return73(std::string_view name, int ierr);
 

@@ -1,0 +1,309 @@
+// Data group name table, identification for reading, status texts, the time
+// report and the version routine of the result data routines.
+#include "resultdata/dgroups.h"
+
+#include <cmath>
+#include <string>
+
+#include "base/registry.h"
+#include "base/timers.h"
+#include "datastore/dhsmsg.h"
+#include "resultdata/resfile.h"
+
+namespace brx {
+namespace {
+
+constexpr std::array<DataGroupName, kNameTableSize> kNameTable = {{
+        {"IDENT   ", 20}, {"CPDATA  ", 0}, {"DATE    ", 40}, {"TEXT    ", 40}, {"GNODE   ", 31},  // 1-5
+        {"GCOORD  ", 21}, {"GELMNT1 ", 31}, {"GELREF1 ", 21}, {"GELTH   ", 21}, {"GBEAMG  ", 20},  // 6-10
+        {"GIORH   ", 20}, {"GUSYI   ", 20}, {"GCHAN   ", 20}, {"GBOX    ", 20}, {"GPIPE   ", 20},  // 11-15
+        {"GBARM   ", 20}, {"GTONP   ", 20}, {"MISOSEL ", 20}, {"MISOPL  ", 20}, {"MISOHL  ", 20},  // 16-20
+        {"MISOHNL ", 20}, {"MISOEML ", 20}, {"MISOAL  ", 20}, {"MORSMEL ", 20}, {"MORSSEL ", 20},  // 21-25
+        {"MAXSPR  ", 20}, {"MAXDMP  ", 20}, {"MGSPRNG ", 20}, {"MGDAMP  ", 20}, {"ADDATA  ", 21},  // 26-30
+        {"AMDSTIFF", 3}, {"AMDMASS ", 3}, {"AMDDAMP ", 3}, {"AMDLOAD ", 3}, {"AME     ", 22},  // 31-35
+        {"BNBCD   ", 21}, {"BLDEP   ", 51}, {"BQDP    ", 21}, {"BNDOF   ", 21}, {"BNTRCOS ", 21},  // 36-40
+        {"BNDISPL ", 52}, {"BNLOAD  ", 52}, {"BEUSLO  ", 52}, {"", 0}, {"BEUVLO  ", 52},  // 41-45
+        {"BELLO2  ", 52}, {"BELOAD1 ", 52}, {"BNMASS  ", 51}, {"GELMNT2 ", 21}, {"GGELDES ", 0},  // 46-50
+        {"BSELL   ", 22}, {"CADATA  ", 0}, {"GELINT  ", 21}, {"GCROINT ", 21}, {"GECCEN  ", 21},  // 51-55
+        {"GUNIVEC ", 21}, {"", 0}, {"GLMASS  ", 20}, {"GELSTRP ", 21}, {"ASTR    ", 0},  // 56-60
+        {"BGRAV   ", 51}, {"BROT    ", 20}, {"BEISTE  ", 52}, {"BELFIX  ", 21}, {"BNTEMP  ", 52},  // 61-65
+        {"BNINCO  ", 52}, {"BNACCLO ", 52}, {"MORSSOL ", 20}, {"MTRSOL  ", 21}, {"MTRMEL  ", 21},  // 66-70
+        {"MTRSEL  ", 21}, {"BNWALO  ", 22}, {"BEWALO1 ", 22}, {"BEMASS1 ", 31}, {"ACFD    ", 20},  // 71-75
+        {"BELLAX  ", 52}, {"BNLOAX  ", 52}, {"GDOBO   ", 20}, {"GLSEC   ", 20}, {"GIORHR  ", 20},  // 76-80
+        {"GCHANR  ", 20}, {"GLSECR  ", 20}, {"MSHGLSP ", 20}, {"MGLMASS ", 20}, {"MGLDAMP ", 20},  // 81-85
+        {"MGMASS  ", 20}, {"MCNT    ", 20}, {"AMATRIX ", 1}, {"", 0}, {"GSETMEMB", 3},  // 86-90
+        {"TDNODE  ", 41}, {"TDELEM  ", 41}, {"TDRESREF", 41}, {"TDSERIES", 41}, {"TDSUPNAM", 41},  // 91-95
+        {"TDSETNAM", 41}, {"TDLOAD  ", 41}, {"TDSECT  ", 41}, {"TDMATER ", 41}, {"TSLAYER ", 41},  // 96-100
+        {"HIERARCH", 1}, {"HSUPTRAN", 1}, {"HSUPSTAT", 1}, {"GSLAYER ", 21}, {"GSLPLATE", 21},  // 101-105
+        {"GSLSTIFF", 21}, {"GSEPSPEC", 21}, {"GECC    ", 21}, {"GSLSOLID", 21}, {"", 0},  // 106-110
+        {"BRIGDI  ", 21}, {"BRIGVE  ", 21}, {"BRIGAC  ", 51}, {"BEDRAG1 ", 31}, {"BNIEQ   ", 51},  // 111-115
+        {"", 0}, {"", 0}, {"", 0}, {"", 0}, {"", 0},  // 116-120
+        {"AMDDISP ", 3}, {"AMDACCL ", 3}, {"AMDVELO ", 3}, {"AMDFREQ ", 1}, {"", 0},  // 121-125
+        {"", 0}, {"", 0}, {"", 0}, {"", 0}, {"", 0},  // 126-130
+        {"TDSCONC ", 41}, {"SCONCEPT", 1}, {"SCONMESH", 1}, {"SCONPLIS", 1}, {"SPROSELE", 1},  // 131-135
+        {"SPROSECT", 1}, {"SPROMATR", 1}, {"SPROSEGM", 1}, {"SPROHYDR", 1}, {"SPROCODE", 1},  // 136-140
+        {"SPROORIE", 1}, {"SPROECCE", 1}, {"SPROPILE", 1}, {"SPROSOIL", 1}, {"", 0},  // 141-145
+        {"", 0}, {"", 0}, {"", 0}, {"", 0}, {"", 0},  // 146-150
+        {"RSUMLOAD", 1}, {"RSUMREAC", 1}, {"RSUMMASS", 0}, {"", 0}, {"", 0},  // 151-155
+        {"", 0}, {"", 0}, {"", 0}, {"", 0}, {"", 0},  // 156-160
+        {"WDRESREF", 1}, {"", 0}, {"", 0}, {"", 0}, {"", 0},  // 161-165
+        {"", 0}, {"", 0}, {"", 0}, {"", 0}, {"", 0},  // 166-170
+        {"W1PANPRE", 1}, {"W1PANEL ", 2}, {"W1MOTION", 2}, {"W1VELOCI", 2}, {"W1ACCELE", 2},  // 171-175
+        {"", 0}, {"", 0}, {"", 0}, {"", 0}, {"", 0},  // 176-180
+        {"RVFATDAM", 2}, {"TDFATDAM", 41}, {"", 0}, {"", 0}, {"", 0},  // 181-185
+        {"", 0}, {"", 0}, {"", 0}, {"", 0}, {"", 0},  // 186-190
+        {"", 0}, {"", 0}, {"", 0}, {"", 0}, {"", 0},  // 191-195
+        {"", 0}, {"", 0}, {"", 0}, {"", 0}, {"", 0},  // 196-200
+}};
+
+constexpr std::string_view kFallback = "ERROR MESSAGE NOT DEFINED, $$$$$$$$$";
+
+// Texts of 7301..7356; the unused codes hold the fallback text.
+constexpr std::array<std::string_view, 56> kCodeTexts = {
+    "End of result file.",
+    "End of superelement.",
+    "End of data group type.",
+    "Data group longer than buffer.",
+    "Reference outside pointer table.",
+    "Record is empty or not established.",
+    "Record is already established with same reference.",
+    "Impossible file type for operation.",
+    "Pointer table is not established.",
+    "Pointer table already exists.",
+    "Scratch array not located.",
+    "Failure to create pointer table.",
+    "Error in allocation of pointer table.",
+    "Error writing to pointer table.",
+    "Error writing to addressable results file.",
+    "Error writing to formatted results file.",
+    "Error writing to unformatted results file.",
+    "Error in allocation of result file record.",
+    "Writing is not allowed on this file.",
+    kFallback,  // 7320
+    "Pointer table is temporary and not completed.",
+    "Failure to release pointer table.",
+    kFallback,  // 7323
+    "Error reading pointer table.",
+    "Error reading addressable result file.",
+    "Error reading from formatted results file.",
+    "Error reading from unformatted results file.",
+    "Failure to release record.",
+    kFallback,  // 7329
+    kFallback,  // 7330
+    "Unknown data group type.",
+    "Pointer is outside record size.",
+    "Attempt to reduce pointer table size is ignored.",
+    "Maximum number of pointer table headers exceeded.",
+    "Maximum reference value exceeded.",
+    "Reference value is zero or negative.",
+    "Pointer table is empty or corrupted.",
+    "Wrong number of Reference values.",
+    "Unsupported data group type.",
+    kFallback,  // 7340
+    "File does not contain result data base.",
+    "Result data with same reference already exists.",
+    kFallback,  // 7343
+    "Impossible to update file key table.",
+    "Specified Reference not found.",
+    "Result data not found.",
+    "Result data with same reference already exists.",
+    kFallback,  // 7348
+    "Error closing direct access results file.",
+    kFallback,  // 7350
+    "More records with same identification.",
+    "Last record with this identification.",
+    "Record type 5 cannot be extended by PREM73.",
+    "Data precision has changed.",
+    kFallback,  // 7355
+    "Record is empty or destroyed.",
+};
+
+struct Time73State {
+    double previous = 0.0;
+    double day_offset = 0.0;
+};
+Time73State& time73() {
+    static Time73State s;
+    return s;
+}
+
+void print_trace(std::string_view kind, std::string_view name, const std::string& rest) {
+    dhs_print(std::string("     ") + std::string(kind) + ", IDGR: " + std::string(name) + rest);
+}
+
+std::string name8(std::string_view name) {
+    FixedText t(8, name);
+    return t.str();
+}
+
+}  // namespace
+
+const std::array<DataGroupName, kNameTableSize>& data_group_name_table() { return kNameTable; }
+
+int data_group_position(std::string_view name) {
+    for (int i = 0; i < kNameTableSize; ++i) {
+        if (text_equal(kNameTable[i].name, name)) return i + 1;
+    }
+    return 0;
+}
+
+std::string_view result_code_text(int icode) {
+    const int a = icode < 0 ? -icode : icode;
+    if (a >= 7301 && a <= 7356) return kCodeTexts[static_cast<std::size_t>(a - 7301)];
+    return kFallback;
+}
+
+void EMSG73(int icode, FixedText& text) {
+    text.assign(result_code_text(icode));
+    // The code goes over the "$" run only when the field holds it whole.
+    if (text.width() >= 36 && text.view().find('$') != std::string_view::npos) {
+        text.put(28, dhs_i(icode, 9));
+    }
+}
+
+void IDGR73(std::string_view name, int& ind, int& nref, int& irec, int& ierr) {
+    ind = 0;
+    nref = 0;
+    irec = 0;
+    ierr = 0;
+    ResultFileControl& rf = result_files();
+    const std::string nm = name8(name);
+
+    // Only a direct-access file has entries of its own.
+    auto kulmex_number = [](const ResultFileSlot* s) -> Word {
+        return (s != nullptr && s->is_kulmex()) ? s->IFNUM : 0;
+    };
+    const Word fin = kulmex_number(input_slot());
+    const Word fout = kulmex_number(output_slot());
+
+    Word found = 0;
+    auto matches = [&](Word j, Word f) {
+        return f > 0 && j >= 1 && j <= rf.NGROUP && rf.CDGNAM[static_cast<std::size_t>(j)] == nm &&
+               rf.header[static_cast<std::size_t>(j - 1)].IFTAB == f;
+    };
+    if (matches(rf.IDGLST, fin)) found = rf.IDGLST;
+    for (Word f : {fin, fout}) {
+        for (Word j = 1; found == 0 && j <= rf.NGROUP; ++j) {
+            if (matches(j, f)) found = j;
+        }
+    }
+
+    if (found > 0) {
+        const PointerTableHeader& h = rf.header[static_cast<std::size_t>(found - 1)];
+        rf.IDGLST = found;
+        ind = static_cast<int>(index_of(found));
+        nref = h.nref();
+        irec = h.record_type();
+        if (rf.IPRSW >= 4) {
+            print_trace("Pointer table", nm,
+                        "  IND:" + dhs_i(ind, 4) + "  NREF:" + dhs_i(nref, 2) + "  IREC:" + dhs_i(irec, 2));
+        }
+        return;
+    }
+    const int pos = data_group_position(nm);
+    if (pos > 0) {
+        const std::int64_t code = kNameTable[static_cast<std::size_t>(pos - 1)].code;
+        nref = static_cast<int>(code % 10);
+        irec = static_cast<int>((code % 100) / 10);
+        ierr = rc::kNoPointerTable;
+        if (rf.IPRSW >= 4) {
+            print_trace("Predefined data group", nm, "  NREF:" + dhs_i(nref, 2) + "  IREC:" + dhs_i(irec, 2));
+        }
+        return;
+    }
+    ierr = rc::kUnknownDataGroup;
+    if (rf.IPRSW >= 4) print_trace("Unknown data group type", nm, "");
+}
+
+namespace {
+
+std::string f103(double v) { return dhs_f(v, 10, 3); }
+
+void print_used(float clock, float cpu, float chan) {
+    dhs_blank();
+    dhs_print("     TIME USED  (IN SECONDS)");
+    const std::string lead(12, ' ');
+    // The channel measure of this system is always present (0).
+    dhs_print(lead + " CAU TIME        :" + f103(cpu));
+    dhs_print(lead + " CHANNEL TIME    :" + f103(chan));
+    dhs_print(lead + " REAL-CLOCK TIME :" + f103(clock));
+}
+
+void print_start(float clock, float cpu, float chan, bool channel) {
+    dhs_blank();
+    long long secs = std::llround(static_cast<double>(clock));
+    if (secs < 0) secs = 0;
+    const long long days = secs / 86400;
+    const long long tod = secs % 86400;
+    const long long h = tod / 3600, m = (tod / 60) % 60, s = tod % 60;
+    std::string line = "     REAL-CLOCK TIME:" + std::string(12, ' ') + dhs_i(days, 2) + " ";
+    line += dhs_i(h / 10, 1) + dhs_i(h % 10, 1) + ":" + dhs_i(m / 10, 1) + dhs_i(m % 10, 1) + ":" +
+            dhs_i(s / 10, 1) + dhs_i(s % 10, 1);
+    dhs_print(line);
+    if (channel) {
+        dhs_print("     TOTAL CAU TIME IN SECONDS    :   " + f103(cpu));
+        dhs_print("     TOTAL CHANNEL TIME IN SECONDS:   " + f103(chan));
+    } else {
+        dhs_print("     TOTAL CPU TIME IN SECONDS:   " + f103(cpu));
+    }
+}
+
+}  // namespace
+
+void TIME73(float& clock, float& cpu, float& chan, int mode) {
+    bool print = false;
+    if (mode >= 2) {
+        print = true;
+        mode -= 2;
+    }
+    if (mode == -1) {
+        print_used(clock, cpu, chan);
+        return;
+    }
+    if (mode <= -2) {
+        const std::string tab(mode == -2 ? 46 : 5, ' ');
+        dhs_print(tab + "CPU Time:" + dhs_f(cpu, 10, 2) + "   Clock Time:" + dhs_f(clock, 10, 2) +
+                  "   Channel Time:" + dhs_f(chan, 10, 2));
+        return;
+    }
+    Time73State& st = time73();
+    const float zero = 0.0f;
+    const double reading = ELPSEC(zero);
+    if (reading < st.previous) st.day_offset += 86400.0;
+    st.previous = reading;
+    const double now_clock = reading + st.day_offset;
+    const double now_cpu = CPUTIM(zero);
+    const double now_chan = OTHTIM(zero);
+    const bool channel = now_chan > -0.001;
+
+    if (mode == 0) {
+        clock = static_cast<float>(now_clock);
+        cpu = static_cast<float>(now_cpu);
+        chan = static_cast<float>(now_chan);
+        if (print) print_start(clock, cpu, chan, channel);
+        return;
+    }
+    double dclock = now_clock - clock;
+    if (dclock < 0.0) dclock += 86400.0;
+    clock = static_cast<float>(dclock);
+    cpu = static_cast<float>(now_cpu - cpu);
+    chan = static_cast<float>(now_chan - chan);
+    if (print) {
+        if (channel) {
+            print_used(clock, cpu, chan);
+        } else {
+            dhs_blank();
+            dhs_print("     TIME USED  (IN SECONDS)");
+            dhs_print(std::string(12, ' ') + " CPU TIME        :" + f103(cpu));
+            dhs_print(std::string(12, ' ') + " REAL-CLOCK TIME :" + f103(clock));
+        }
+    }
+}
+
+void reset_time73() { time73() = Time73State{}; }
+
+void VERSION_5(std::span<FixedText, 6> texts) {
+    fill_version_texts(texts, {"KULMEX", "General Finite Element Library", "8.4-02", "LINUX-C20", " ", " 6-APR-2011"});
+}
+
+}  // namespace brx

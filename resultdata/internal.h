@@ -1,0 +1,65 @@
+// Helpers shared by the result data routines' sources (not a public header).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "datastore/dhs.h"
+#include "datastore/dhsmsg.h"
+#include "resultdata/resfile.h"
+
+namespace brx::rd {
+
+// Name as 8 blank-padded characters.
+std::string name8(std::string_view name);
+
+// One record of an MD-file's head chain (single-word addresses).
+struct ChainRecord {
+    std::string name;  // keyword, trimmed
+    Word addr = 0;     // single address of its first word
+    Word n = 0;        // words of the packed keyword
+    Word l = 0;        // length word: itself and the words after it
+    std::vector<std::int32_t> data;  // the L - 1 words after the length word
+    Word d(std::size_t i) const { return i >= 1 && i <= data.size() ? data[i - 1] : 0; }
+    Word next() const { return addr + n + l; }
+};
+
+// Read the chain record at single address ADDR of MD-file F. 1 read; 0 no
+// record (beyond the written data or a read that fails); -1 a packed
+// keyword or length that is not sound. The data store's error flag is left
+// as it was on entry.
+int read_chain_record(Word f, Word addr, ChainRecord& r);
+// File version from a KULMEX or SCRATCH record: 2 (8-byte integers) or 1.
+Word chain_version(const ChainRecord& r);
+// The address an IEXT record links to.
+Word iext_target(const ChainRecord& r, Word version);
+// Write a chain record (all single words) at ADDR; ADDR moves past it.
+// Returns the data store's error flag afterwards (0 or negative).
+Word write_chain_record(Word f, Word& addr, std::string_view name, const std::vector<std::int32_t>& data);
+// Most records a chain walk visits; a walk that gets here, or comes back to
+// an address it has seen, has met a looped chain.
+inline constexpr int kMaxChainSteps = 1000;
+
+// Integer address <-> single address.
+inline Word single_of(Word iaddr) { return (iaddr - 1) * dhs_par().NSPI + 1; }
+
+// Complete entry j's temporary table (the work of PTCL73 for one entry).
+int complete_entry(Word j, std::string_view caller);
+// Give back the work array of a temporary table (header H): its words and its
+// slot. 0 or -7311; IATAB becomes 0.
+int release_scratch_table(PointerTableHeader& h);
+// PTAB73 on a sequential output file: the pointer table definition record
+// (and FORMAT24 for double precision).
+int ptab_sequential(const std::string& name, const std::array<Word, 3>& itab, int ntab);
+
+// Storage of the record chunk allocator and IDGW73's memory (reset with the
+// file table).
+void reset_table_helpers();
+
+// Print helpers: Iw field.
+inline std::string iw(Word v, int w) { return dhs_i(v, w); }
+
+}  // namespace brx::rd

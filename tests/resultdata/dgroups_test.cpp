@@ -1,0 +1,133 @@
+// Data group name table, identification for reading, status texts.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "resultdata/dgroups.h"
+#include "tests/resultdata/rd_fixture.h"
+
+namespace brx::rdtest {
+namespace {
+
+TEST(DataGroupNameTable, PositionsAndCodes) {
+    const auto& t = data_group_name_table();
+    int used = 0;
+    std::set<int> unused;
+    for (int i = 0; i < kNameTableSize; ++i) {
+        if (t[static_cast<std::size_t>(i)].name.empty()) {
+            unused.insert(i + 1);
+            EXPECT_EQ(t[static_cast<std::size_t>(i)].code, 0);
+        } else {
+            ++used;
+            EXPECT_EQ(t[static_cast<std::size_t>(i)].name.size(), 8u);
+        }
+    }
+    EXPECT_EQ(used, 140);
+    for (int p : {44, 57, 89, 110, 116, 120, 125, 130, 145, 150, 154, 160, 162, 170, 176, 180, 183, 200})
+        EXPECT_TRUE(unused.count(p)) << p;
+    struct Case { std::string_view name; int pos; int code; };
+    for (const Case c : {Case{"IDENT", 1, 20}, Case{"DATE", 3, 40}, Case{"GNODE", 5, 31}, Case{"BEUSLO", 43, 52},
+                         Case{"BEUVLO", 45, 52}, Case{"HIERARCH", 101, 1}, Case{"TDRESREF", 93, 41},
+                         Case{"RVFATDAM", 181, 2}, Case{"TDFATDAM", 182, 41}, Case{"W1PANPRE", 171, 1}}) {
+        EXPECT_EQ(data_group_position(c.name), c.pos) << c.name;
+        EXPECT_EQ(t[static_cast<std::size_t>(c.pos - 1)].code, c.code) << c.name;
+    }
+    EXPECT_EQ(data_group_position("NOSUCH"), 0);
+}
+
+class Identify : public RdTest {};
+
+TEST_F(Identify, NameTableAnswers) {
+    struct Case { std::string_view name; int nref, irec, ierr; };
+    for (const Case c : {Case{"GNODE", 1, 3, 7309}, Case{"BNLOAD  ", 2, 5, 7309}, Case{"TEXT", 0, 4, 7309},
+                         Case{"", 0, 0, 7309}, Case{"XYZ", 0, 0, 7331}}) {
+        int ind = -1, nref = -1, irec = -1, ierr = -1;
+        IDGR73(c.name, ind, nref, irec, ierr);
+        EXPECT_EQ(ind, 0) << c.name;
+        EXPECT_EQ(nref, c.nref) << c.name;
+        EXPECT_EQ(irec, c.irec) << c.name;
+        EXPECT_EQ(ierr, c.ierr) << c.name;
+    }
+}
+
+TEST_F(Identify, DirectoryEntryOfInputBeforeOutput) {
+    ResultFileControl& rf = result_files();
+    rf.slots[0].IFNUM = 1;
+    rf.slots[0].CFKIND = "KULMEX";
+    rf.slots[1].IFNUM = 2;
+    rf.slots[1].CFKIND = "KULMEX";
+    rf.ICURIN = 1;
+    rf.ICUROT = 2;
+    rf.NGROUP = 3;
+    rf.CDGNAM[1] = "GNODE";
+    rf.header[0].IFTAB = 2;
+    rf.header[0].NRTAB = 131;
+    rf.CDGNAM[3] = "GNODE";
+    rf.header[2].IFTAB = 1;
+    rf.header[2].NRTAB = 231;
+    int ind = 0, nref = 0, irec = 0, ierr = -1;
+    IDGR73("GNODE", ind, nref, irec, ierr);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_EQ(ind, 37);  // entry 3
+    EXPECT_EQ(nref, 1);
+    EXPECT_EQ(irec, 3);
+    EXPECT_EQ(rf.IDGLST, 3);
+    // Not on the input: the output's entry.
+    rf.header[2].IFTAB = 5;
+    IDGR73("GNODE", ind, nref, irec, ierr);
+    EXPECT_EQ(ind, 1);
+}
+
+TEST(ResultCodeTexts, Emsg73) {
+    FixedText t(64);
+    EMSG73(-7304, t);
+    EXPECT_EQ(t.trimmed(), "Data group longer than buffer.");
+    EMSG73(7345, t);
+    EXPECT_EQ(t.trimmed(), "Specified Reference not found.");
+    EMSG73(7320, t);
+    EXPECT_EQ(t.trimmed(), "ERROR MESSAGE NOT DEFINED,      7320");
+    EXPECT_EQ(t.sub(28, 9), "     7320");
+    EMSG73(0, t);
+    EXPECT_EQ(t.sub(28, 9), "        0");
+    EMSG73(-9999, t);
+    EXPECT_EQ(t.sub(28, 9), "    -9999");
+    // A text too short for the code keeps the "$" run as it is.
+    FixedText shortt(30);
+    EMSG73(7320, shortt);
+    EXPECT_EQ(shortt.view(), "ERROR MESSAGE NOT DEFINED, $$$");
+    FixedText tiny(10);
+    EMSG73(7301, tiny);
+    EXPECT_EQ(tiny.view(), "End of res");
+}
+
+TEST(ResultCodeTexts, EveryCodeHasSixtyCharactersAtMost) {
+    for (int c = 7301; c <= 7356; ++c) EXPECT_LE(result_code_text(c).size(), 60u) << c;
+    EXPECT_EQ(result_code_text(7399), "ERROR MESSAGE NOT DEFINED, $$$$$$$$$");
+}
+
+class Time73Test : public RdTest {};
+
+TEST_F(Time73Test, DifferenceAcrossMidnightIsPositive) {
+    reset_time73();
+    float clock = 86390.0f, cpu = 0, chan = 0;
+    // The difference of a start reading late in the day.
+    TIME73(clock, cpu, chan, 1);
+    EXPECT_GE(clock, 0.0f);
+    EXPECT_LT(clock, 86400.0f);
+}
+
+TEST_F(Time73Test, PrintsTimeUsedBlock) {
+    float clock = 0, cpu = 0, chan = 0;
+    TIME73(clock, cpu, chan, 2);
+    TIME73(clock, cpu, chan, 3);
+    EXPECT_TRUE(printed_has("     REAL-CLOCK TIME:"));
+    EXPECT_TRUE(printed_has("     TIME USED  (IN SECONDS)"));
+    EXPECT_TRUE(printed_has("             CHANNEL TIME    :"));
+    clock = 1.5f;
+    cpu = 2.25f;
+    TIME73(clock, cpu, chan, -2);
+    EXPECT_TRUE(printed_has(std::string(46, ' ') + "CPU Time:      2.25   Clock Time:      1.50   Channel Time:      0.00"));
+}
+
+}  // namespace
+}  // namespace brx::rdtest

@@ -1,0 +1,82 @@
+// Shared fixture of the result data tests: a fresh data store, file table,
+// slot table and message library, with the data store's print unit and the
+// message unit writing to files of the test's own folder.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/message.h"
+#include "datastore/dhs.h"
+#include "datastore/init.h"
+#include "datastore/mdfile.h"
+#include "platform/recio.h"
+#include "resultdata/dgroups.h"
+#include "resultdata/kiftool.h"
+#include "resultdata/resfile.h"
+#include "tests/support/test_support.h"
+
+namespace brx::rdtest {
+
+inline constexpr int kPrintUnit = 61;
+inline constexpr int kMessageUnit = 62;
+
+class RdTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        reset_all();
+        iw_ = dir_.file("iw.txt");
+        ASSERT_EQ(recio::open(kPrintUnit, {.file = iw_, .status = recio::OpenStatus::Replace}), 0);
+        ASSERT_EQ(recio::open(kMessageUnit, {.file = dir_.file("msg.txt"), .status = recio::OpenStatus::Replace}), 0);
+        int nstars = 3, mstaru = 2;
+        MELDOR(kMessageUnit, nstars, mstaru);
+        dhs_par().IW = kPrintUnit;
+    }
+    void TearDown() override {
+        reset_all();
+        recio::close(kPrintUnit);
+        recio::close(kMessageUnit);
+    }
+    static void reset_all() {
+        reset_datastore();
+        reset_result_files();
+        reset_kiftool();
+        reset_message_state();
+    }
+
+    // Start the toolkit and the data store: NCDA work arrays, NMD MD-files
+    // reserved (no file opened at start).
+    int start(int ncda = 30, int nmd = 4) {
+        dhs_par().LENGT = 400000;
+        dhs_par().NWR = 256;
+        std::vector<int> mmdfu;
+        for (int k = 1; k <= nmd; ++k) mmdfu.push_back(-(30 + k));
+        const std::vector<int> mcdfu = {10, 20};
+        int istat = 0;
+        KIFTOL(kPrintUnit, kPrintUnit, ncda, mcdfu, nmd, mmdfu, istat);
+        dhs_par().IW = kPrintUnit;
+        return istat;
+    }
+
+    std::vector<std::string> printed() {
+        recio::flush(kPrintUnit);
+        return test::read_lines(iw_);
+    }
+    bool printed_has(std::string_view text) {
+        for (const auto& l : printed())
+            if (l.find(text) != std::string::npos) return true;
+        return false;
+    }
+    std::string messages() {
+        recio::flush(kMessageUnit);
+        return test::read_file(dir_.file("msg.txt"));
+    }
+
+    test::TempDir dir_;
+    std::string iw_;
+};
+
+}  // namespace brx::rdtest
