@@ -1,0 +1,131 @@
+// Selection, opening and closing of results files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "datastore/words.h"
+#include "resultdata/resfile.h"
+#include "tests/resultdata/rd_fixture.h"
+
+namespace brx::rdtest {
+namespace {
+
+class Sres73 : public RdTest {
+protected:
+    int sres(int in, std::string_view kin, int out, std::string_view kout, int iprint = 0) {
+        int ierr = -1;
+        SRES73(in, kin, out, kout, iprint, ierr);
+        return ierr;
+    }
+    static int used_slots() {
+        int n = 0;
+        for (const auto& s : result_files().slots) n += s.is_free() ? 0 : 1;
+        return n;
+    }
+};
+
+TEST_F(Sres73, SequentialKindsAndTheirSlots) {
+    EXPECT_EQ(sres(21, "FORMATTED", 22, "UNFORMATTED"), 0);
+    ASSERT_NE(input_slot(), nullptr);
+    ASSERT_NE(output_slot(), nullptr);
+    EXPECT_EQ(input_slot()->IFNUM, 21);
+    EXPECT_TRUE(input_slot()->is_formatted());
+    EXPECT_EQ(output_slot()->IRECSZ, 1024);
+    EXPECT_EQ(output_slot()->ISEREF, -1);
+    EXPECT_EQ(used_slots(), 2);
+    // CURRENT answers the numbers; DEFAULT keeps the selection.
+    int in = 0, out = 0, ierr = 0;
+    SRES73(in, "CURRENT", out, "CURRENT", 0, ierr);
+    EXPECT_EQ(in, 21);
+    EXPECT_EQ(out, 22);
+    EXPECT_EQ(sres(0, "DEFAULT", 0, "DEFAULT"), 0);
+    EXPECT_EQ(output_file_number(), 22);
+    // A negative number releases the entry; the output part still runs.
+    EXPECT_EQ(sres(-21, "FORMATTED", 23, "FORMATTED"), 0);
+    EXPECT_EQ(result_files().ICURIN, 0);
+    EXPECT_EQ(output_file_number(), 23);
+    EXPECT_EQ(used_slots(), 2);
+}
+
+TEST_F(Sres73, EleventhFileFindsNoSlot) {
+    for (int u = 1; u <= 10; ++u) ASSERT_EQ(sres(20 + u, "FORMATTED", 20 + u, "FORMATTED"), 0);
+    EXPECT_EQ(used_slots(), 10);
+    EXPECT_EQ(sres(99, "FORMATTED", 30, "FORMATTED", 1), 7399);
+    EXPECT_TRUE(printed_has("     MD-file:   99 is empty."));
+    EXPECT_EQ(input_file_number(), 30);
+    EXPECT_EQ(sres(0, "DEFAULT", 0, "DEFAULT"), 7399);
+}
+
+TEST_F(Sres73, PrintSwitchThreeTracesEntry) {
+    EXPECT_EQ(sres(21, "FORMATTED", 22, "FORMATTED", 3), 0);
+    EXPECT_TRUE(printed_has("     Input  result file is FORMATTED Fortran unit  21"));
+    EXPECT_TRUE(printed_has("     Output result file is FORMATTED Fortran unit  22"));
+    EXPECT_TRUE(printed_has(" Printswitch   3"));
+}
+
+class OpenClose : public RdTest {
+protected:
+    void SetUp() override {
+        RdTest::SetUp();
+        ASSERT_EQ(start(30, 4), 0);
+        prefix_ = dir_.path().string() + "/";
+    }
+    std::string open(int f, std::string_view name, std::string_view status) {
+        FixedText st(8, status);
+        OPEN73(f, prefix_, name, ".KIN", st);
+        return std::string(st.trimmed());
+    }
+    std::string prefix_;
+};
+
+TEST_F(OpenClose, NewFileIsEmptyOutputAndReopensEmpty) {
+    EXPECT_EQ(open(1, "R1", "NEW"), "EMPTY");
+    ASSERT_NE(output_slot(), nullptr);
+    EXPECT_TRUE(output_slot()->is_kulmex());
+    EXPECT_EQ(output_file_number(), 1);
+    EXPECT_EQ(result_files().ICDPT, 7);
+    EXPECT_EQ(CLOS73(1), 0);
+    EXPECT_TRUE(output_slot()->is_free());
+    EXPECT_FALSE(md_file_open(1));
+    // A file without a results data base never answers RESULTS.
+    EXPECT_EQ(open(1, "R1", "READ"), "EMPTY");
+    EXPECT_EQ(input_file_number(), 1);
+    EXPECT_EQ(CLOS73(1), 0);
+    EXPECT_EQ(open(1, "R1", "OLD"), "EMPTY");
+    EXPECT_TRUE(printed_has(" Warning from OPEN73: Old file is empty."));
+    EXPECT_EQ(CLOS73(1), 0);
+}
+
+TEST_F(OpenClose, KulmexInputWithoutResultsIsSelectedWith7341) {
+    EXPECT_EQ(open(1, "R1", "NEW"), "EMPTY");
+    int in = 0, out = -1, ierr = 0;
+    SRES73(in, "DEFAULT", out, "KULMEX", 0, ierr);  // forget the entry
+    EXPECT_EQ(result_files().ICUROT, 0);
+    in = 1;
+    out = 1;
+    SRES73(in, "KULMEX", out, "KULMEX", 1, ierr);
+    EXPECT_EQ(ierr, 7341);
+    EXPECT_EQ(result_files().ICURIN, result_files().ICUROT);
+    SRES73(in, "KULMEX", out, "KULMEX", 0, ierr);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_EQ(CLOS73(1), 0);
+}
+
+TEST_F(OpenClose, IllegalFileNumberAndMissingFile) {
+    EXPECT_EQ(open(5, "R1", "NEW"), "ERROR");
+    EXPECT_TRUE(printed_has(" Illegal MD-file number=    5"));
+    EXPECT_EQ(open(1, "NOFILE", "OLD"), "ERROR");
+    EXPECT_TRUE(printed_has(" Error from OPEN73: Could not open file."));
+    EXPECT_EQ(IERR(), 0);
+}
+
+TEST_F(OpenClose, CorruptHeadIsRefused) {
+    test::write_file(prefix_ + "BAD.KIN", std::string(4096, 'x'));
+    EXPECT_EQ(open(1, "BAD", "READ"), "ERROR");
+    EXPECT_TRUE(printed_has(" Error from OPEN73: Could not open file."));
+    EXPECT_EQ(IERR(), 0);
+    EXPECT_EQ(test::read_file(prefix_ + "BAD.KIN"), std::string(4096, 'x'));
+}
+
+}  // namespace
+}  // namespace brx::rdtest
