@@ -148,6 +148,8 @@ void skip_to_semicolon() {
         if (!c.quoted && c.ch == ';') break;
     }
     s.in_quote = false;
+    // The blanks behind the ";" separate it from the next parameter.
+    while (s.line_pos < s.line_length && at(s.line_pos + 1) == ' ') ++s.line_pos;
 }
 
 // Append one character to the accepted text (flushing the completed part

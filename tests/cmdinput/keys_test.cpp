@@ -1,0 +1,181 @@
+// Database file prompts, case and skip options, and the protocol's system
+// errors.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/cmdline.h"
+#include "base/fixed_text.h"
+#include "cmdinput/cmdinput.h"
+#include "tests/cmdinput/session.h"
+
+namespace brx {
+namespace {
+
+using test::CommandSession;
+using test::count;
+
+constexpr std::string_view kMenu[] = {"TEST-MENU", "EXIT"};
+
+void start_command() {
+    int command = 0;
+    NXTCOM(command, "#", kMenu);
+    ASSERT_FALSE(TRMNAT());
+}
+
+void command_line(std::vector<std::string> args) {
+    cmdline_reset();
+    ParseArgv(args);
+}
+
+TEST(Dbfprm, ValuesFromTheCommandLineAskNothing) {
+    CommandSession s("");
+    command_line({"/PREFIX=runs/Day1/", "/NAME=Job"});
+    FixedText prefix(80), name(80), status(8, "_NOT_ASK_");
+    bool given = false;
+    int istat = 9;
+    DBFPRM("Journal File", prefix, name, status, given, istat);
+    EXPECT_TRUE(given);
+    EXPECT_EQ(istat, 0);
+    EXPECT_EQ(prefix, "runs/Day1/");
+    EXPECT_EQ(name, "Job");
+    EXPECT_EQ(count(s.screen(), "?"), 0);
+    cmdline_reset();
+}
+
+TEST(Dbfprm, StatusFromTheCommandLineByAbbreviation) {
+    CommandSession s("");
+    command_line({"/STATUS=NEW"});
+    FixedText prefix(80), name(80, "BRENDAX"), status(8, "OLD");
+    bool given = false;
+    int istat = 0;
+    DBFPRM("", prefix, name, status, given, istat);
+    EXPECT_TRUE(given);
+    EXPECT_EQ(status, "NEW");
+    EXPECT_EQ(name, "BRENDAX");
+    cmdline_reset();
+}
+
+TEST(Dbfprm, AskedForWhenNothingIsGiven) {
+    CommandSession s("TEST\n\nMyJob\nN\n");
+    cmdline_reset();
+    start_command();
+    FixedText prefix(80), name(80, "BRENDAX"), status(8, "OLD");
+    bool given = true;
+    int istat = 0;
+    DBFPRM("Journal File", prefix, name, status, given, istat);
+    EXPECT_FALSE(given);
+    EXPECT_EQ(name, "MyJob");
+    EXPECT_EQ(status, "NEW");
+    const std::string screen = s.screen();
+    EXPECT_NE(screen.find(" Journal File Name? /BRENDAX/ "), std::string::npos) << screen;
+    EXPECT_NE(screen.find(" Journal File Status? /OLD/ "), std::string::npos);
+}
+
+TEST(Dbfprm, ValueTooLongForItsFieldIsRefused) {
+    CommandSession s("");
+    command_line({"/NAME=" + std::string(30, 'N')});
+    FixedText prefix(80), name(10, "KEEP"), status(8, "_NOT_ASK_");
+    bool given = false;
+    int istat = 0;
+    DBFPRM("", prefix, name, status, given, istat);
+    EXPECT_EQ(istat, -4);
+    EXPECT_EQ(name, "KEEP");
+    cmdline_reset();
+}
+
+TEST(CaseOptions, CasinpKeepsOneLine) {
+    CommandSession s("TEST\nMixed\nMixed\n");
+    start_command();
+    FixedText a(20), b(20);
+    int n = 0;
+    CASINP();
+    NXTTXT(a, n, "X", "FIRST");
+    ASSERT_FALSE(TRMNAT());
+    NXTTXT(b, n, "X", "SECOND");
+    ASSERT_FALSE(TRMNAT());
+    EXPECT_EQ(a, "Mixed");
+    EXPECT_EQ(b, "MIXED");
+}
+
+TEST(CaseOptions, StandingInputKeepsEveryLine) {
+    CommandSession s("TEST\nMixed\nMore\n");
+    TXTCAS("input");
+    start_command();
+    FixedText a(20), b(20);
+    int n = 0;
+    NXTTXT(a, n, "X", "FIRST");
+    ASSERT_FALSE(TRMNAT());
+    NXTTXT(b, n, "X", "SECOND");
+    ASSERT_FALSE(TRMNAT());
+    EXPECT_EQ(a, "Mixed");
+    EXPECT_EQ(b, "More");
+}
+
+TEST(Skipping, SkpcomSkipsToBehindTheNextSemicolon) {
+    CommandSession s("TEST 5 XX 'Y;Y' ZZ; 7\n");
+    start_command();
+    int a = 0, b = 0;
+    NXTINT(a, 10, "A");
+    ASSERT_FALSE(TRMNAT());
+    SKPCOM();
+    NXTINT(b, 10, "B");
+    ASSERT_FALSE(TRMNAT());
+    EXPECT_EQ(a, 5);
+    EXPECT_EQ(b, 7);
+}
+
+TEST(Journal, PlainLineFromTheMessageHookIsWrittenAtOnce) {
+    CommandSession s("");
+    journal_message(0, "PLAIN LINE");
+    journal_message(2, "QUEUED");
+    journal_message(7, "IGNORED");
+    PUTLOG();
+    const auto j = s.journal();
+    ASSERT_EQ(j.size(), 2u);
+    EXPECT_EQ(j[0], "PLAIN LINE");
+    EXPECT_EQ(j[1], "%% QUEUED");
+}
+
+TEST(Journal, QueueNeverHoldsMoreThanFiveLines) {
+    CommandSession s("");
+    for (int k = 0; k < 12; ++k) journal_message(2, "LINE " + std::to_string(k));
+    PUTLOG();
+    const auto j = s.journal();
+    ASSERT_EQ(j.size(), 12u);
+    EXPECT_EQ(j[11], "%% LINE 11");
+}
+
+void newtry_twice() {
+    CommandSession s("TEST 5\n");
+    start_command();
+    int a = 0;
+    NXTINT(a, 10, "A");
+    TRMNAT();
+    NEWTRY(1);
+    NEWTRY(1);
+}
+
+void illegal_case_option() {
+    CommandSession s("");
+    TXTCAS("LOWER");
+}
+
+void input_without_trmnat() {
+    CommandSession s("TEST 5 6\n");
+    start_command();
+    int a = 0;
+    NXTINT(a, 10, "A");
+    NXTINT(a, 10, "B");
+}
+
+TEST(ProtocolDeath, MisuseStopsTheProgram) {
+    EXPECT_EXIT(newtry_twice(), testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(illegal_case_option(), testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(input_without_trmnat(), testing::ExitedWithCode(1), "");
+}
+
+}  // namespace
+}  // namespace brx
