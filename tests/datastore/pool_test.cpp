@@ -2,6 +2,7 @@
 #include "base/settings.h"
 #include "base/sysinfo.h"
 #include "datastore/pool.h"
+#include "datastore/sysio.h"
 #include "datastore/trace.h"
 #include "datastore/words.h"
 #include "tests/datastore/ds_fixture.h"
@@ -192,6 +193,35 @@ TEST_F(InitTest, ReinitialisationClosesTheFilesOfTheFirstStart) {
     ipt = 257;
     MARD02(1, ipt, 10, b);
     EXPECT_EQ(b, a);
+}
+
+}  // namespace
+}  // namespace brx::dstest
+
+namespace brx::dstest {
+namespace {
+
+using SaveFileTest = DsTest;
+
+TEST_F(SaveFileTest, SequentialSaveFileRecords) {
+    dhs_par().LENGT = 100000;
+    dhs_par().NWR = 256;
+    const std::vector<Word> mnwsr = {4}, msfu = {23};
+    Word nsf = 1, nwr = 0;
+    OPEN00(0, 0, nsf, nwr, mnwsr, {}, {}, {}, msfu);
+    ASSERT_EQ(IERR(), 0);
+    EXPECT_TRUE(printed_has("     SAVE-FILE  1 OPENED ON UNIT  23"));
+    const Word indu = W()(file_entry(1) + entry::kUnitIndex);
+    std::vector<Word> rec = {1, 2, 3, Word{1} << 50};
+    EXPECT_EQ(ITPO00(indu, rec), 4);
+    EXPECT_EQ(ITPO00(indu, rec), 4);
+    EXPECT_EQ(W()(indu + unit::kPosition), 9);
+    EXPECT_EQ(ITPR00(indu), 0);
+    std::vector<Word> back(4);
+    EXPECT_EQ(ITPI00(indu, back), 4);
+    EXPECT_EQ(back, rec);
+    EXPECT_EQ(ITPB00(indu), 0);
+    EXPECT_EQ(W()(indu + unit::kPosition), 1);
 }
 
 }  // namespace
