@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "base/message.h"
+#include "datastore/account.h"
 #include "datastore/alloc.h"
 #include "datastore/cdarrays.h"
 #include "datastore/cio.h"
@@ -520,27 +521,7 @@ void update_head(Word f) {
         MAWS02(f, ip, 1, v);
     }
     // A saved allocation account goes back to its place in the head.
-    if (s.ncdf != 2 || s.ncda < 10) return;
-    const Word e10 = s.cd.kc + s.cd.stride * 10;
-    if (w(e10 + 1) < 10 * f + 10) return;
-    std::array<Word, 10> acct{};
-    Word ip = 10 * f + 1;
-    NCDR01(10, ip, 10, acct);
-    if (IERR() < 0 || acct[0] != 2 || acct[1] < 1) return;
-    Word isav = acct[1];
-    if (w(k + entry::kPrecision) / 1000 == 1) {
-        std::array<std::int32_t, 10> v{};
-        for (std::size_t i = 0; i < 10; ++i) {
-            Word a = acct[i];
-            if (i >= 2 && i <= 6 && a > 0) a = (a - 1) * nspi + 1;
-            v[i] = static_cast<std::int32_t>(a);
-        }
-        MAWS02(f, isav, 10, v);
-    } else {
-        std::array<std::int32_t, 20> v{};
-        for (std::size_t i = 0; i < 10; ++i) split_word(acct[i], v[2 * i], v[2 * i + 1]);
-        MAWS02(f, isav, 20, v);
-    }
+    account_write_back(f);
 }
 
 // Write back every changed buffer of file K; false on a failure (reported).

@@ -2,6 +2,8 @@
 #include "base/settings.h"
 #include "base/sysinfo.h"
 #include "datastore/pool.h"
+#include "datastore/cio.h"
+#include <numeric>
 #include "datastore/sysio.h"
 #include "datastore/trace.h"
 #include "datastore/words.h"
@@ -222,6 +224,49 @@ TEST_F(SaveFileTest, SequentialSaveFileRecords) {
     EXPECT_EQ(back, rec);
     EXPECT_EQ(ITPB00(indu), 0);
     EXPECT_EQ(W()(indu + unit::kPosition), 1);
+}
+
+}  // namespace
+}  // namespace brx::dstest
+
+namespace brx::dstest {
+namespace {
+
+using StartUpTest = DsTest;
+
+// The start the program makes: LENEXT and NWR set, 99 CD-arrays, nine data
+// files of which the first is a scratch file on unit 31.
+TEST_F(StartUpTest, ProgramStartUp) {
+    Word v = 10000000;
+    IDHS00("LENEXT", v, 1);
+    v = 4096;
+    IDHS00("NWR", v, 1);
+    std::vector<Word> mnws(9, 1), mmdfu(9, 0);
+    mmdfu[0] = 31;
+    const std::vector<Word> mcdfu = {10, 20};
+    Word nsf = 0, nwr = 0;
+    OPEN00(99, 9, nsf, nwr, {}, mnws, mcdfu, mmdfu, {});
+    ASSERT_EQ(IERR(), 0);
+    EXPECT_EQ(nwr, 4096);
+    Word got = 0;
+    IDHS00("NWR", got, 2);
+    EXPECT_EQ(got, 4096);
+    EXPECT_TRUE(md_file_open(1));
+    for (Word f = 2; f <= 9; ++f) {
+        EXPECT_FALSE(md_file_open(f));
+        EXPECT_EQ(W()(file_entry(f) + entry::kPendingDirect), -1);
+    }
+    EXPECT_GT(dhs_state().nbuf, dhs_state().nbuf_main);  // the extended area is in use
+    EXPECT_TRUE(printed_has("     MD-FILE    1 OPENED ON UNIT  31"));
+    // The scratch file holds its head; a results file gets an account.
+    EXPECT_EQ(open_file(2, path("work.kin"), "NEW"), "EMPTY");
+    std::vector<Word> d(5000);
+    std::iota(d.begin(), d.end(), 1);
+    Word ipt = 8193;
+    MAWT02(2, ipt, 5000, d);
+    MACL02(0);
+    ASSERT_EQ(IERR(), 0);
+    EXPECT_EQ(cio_open_count(), 0u);
 }
 
 }  // namespace
