@@ -55,6 +55,10 @@ int release_scratch_table(PointerTableHeader& h);
 // (and FORMAT24 for double precision).
 int ptab_sequential(const std::string& name, const std::array<Word, 3>& itab, int ntab);
 
+// The header record's index block: L and the words after it (compatible
+// form when every packed value fits a 4-byte integer, else expanded).
+std::vector<Word> header_block(const PointerTableHeader& h);
+
 // Storage of the record chunk allocator and IDGW73's memory (reset with the
 // file table).
 void reset_table_helpers();

@@ -86,8 +86,10 @@ bool compatible_form(const PointerTableHeader& h) {
     return true;
 }
 
+}  // namespace
+
 // The index block behind the name: L and the words after it.
-std::vector<Word> header_block(const PointerTableHeader& h) {
+std::vector<Word> rd::header_block(const PointerTableHeader& h) {
     const Word code = (h.NRTAB >= 100 && h.NRTAB < 200) ? h.NRTAB - 100 : h.NRTAB;
     const int nref = h.nref();
     if (nref <= 1) return {5, code, h.IPTAB, h.NWTAB, h.NWALL};
@@ -100,6 +102,8 @@ std::vector<Word> header_block(const PointerTableHeader& h) {
     if (nref == 2) return {7, code, h.IPTAB, h.NWTAB, h.NWALL, h.NWTAB2, h.NWALL2};
     return {9, code, h.IPTAB, h.NWTAB, h.NWALL, h.NWTAB2, h.NWALL2, h.NWTAB3, h.NWALL3};
 }
+
+namespace {
 
 void corrupt_header_lines(std::string_view name, const PointerTableHeader& h) {
     dhs_print("     Pointer table is empty or corrupted, IDGR:" + std::string(name));
@@ -241,7 +245,7 @@ int PHED73(std::string_view name, int idx, int nref) {
         corrupt_header_lines(nm, h);
         return phed_fail(-rc::kTableCorrupt);
     }
-    const std::vector<Word> block = header_block(h);
+    const std::vector<Word> block = rd::header_block(h);
     if (h.IHDADR > 0) {
         // The copy on the file must be this data group's.
         std::array<std::int32_t, 3> text{};
@@ -281,7 +285,7 @@ int PHED73(std::string_view name, int idx, int nref) {
         h.IHDADR = addr;
         if (h.IPTAB == 0) h.IPTAB = addr + 3 + block[0];
     }
-    std::vector<Word> words = header_block(h);  // IPTAB may just have been set
+    std::vector<Word> words = rd::header_block(h);  // IPTAB may just have been set
     std::array<std::int32_t, 6> text{};
     pack_text(nm, std::span<std::int32_t>(text.data(), 3));
     Word ip = rd::single_of(h.IHDADR);
@@ -753,7 +757,7 @@ int PTAB73(std::string_view name, std::span<const int> itab_in, int ntab) {
         }
         // Set the table up anew and carry the old slots over.
         const PointerTableHeader old = h;
-        const Word oldL = header_block(old)[0];
+        const Word oldL = rd::header_block(old)[0];
         const int st = set_up_table(j, nm, itab, h.nref(), ntab);
         if (st < 0) {
             h = old;
