@@ -21,12 +21,6 @@ constexpr int kCommandUnit = 29;
 constexpr std::string_view kMainMenu[] = {"TEST-COMMAND", "FILE-NAME", "EXIT"};
 constexpr std::string_view kAlternatives[] = {"ALPHA", "BETA-GAMMA", "BETA-DELTA", "COMMAND-INPUT-FILE"};
 
-std::string upper(std::string_view text) {
-    std::string out(trim_right(text));
-    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
-
 // The value of a command-line argument; empty when not given.
 std::string argument(std::string_view name) {
     FixedText value(1024);
@@ -37,10 +31,10 @@ std::string argument(std::string_view name) {
 
 bool open_journal() {
     const std::string prefix = argument("PREFIX");
-    if (upper(prefix) == "NONE") return false;
+    if (upper_text(prefix) == "NONE") return false;
     std::string name = argument("NAME");
     if (name.empty()) name = "BRENDAX";
-    std::string status = upper(argument("STATUS"));
+    std::string status = upper_text(argument("STATUS"));
     if (status.empty() || status == "UNKNOWN") {
         bool exists = false;
         FILEXI("BRENDAX-COM-LOG", prefix, name, ".JNL", exists);

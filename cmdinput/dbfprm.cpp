@@ -16,12 +16,6 @@
 namespace brx {
 namespace {
 
-std::string upper(std::string_view text) {
-    std::string out(trim_right(text));
-    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
-
 struct ArgValue {
     bool given = false;
     std::string value;
@@ -67,7 +61,7 @@ void DBFPRM(std::string_view stem, FixedText& prefix, FixedText& name, FixedText
     const ArgValue cl_name = argument("NAME");
     const ArgValue cl_status = argument("STATUS");
     given = cl_prefix.given || cl_name.given || cl_status.given;
-    const std::string status_word = upper(status.view());
+    const std::string status_word = upper_text(status.view());
     const bool no_prompt = status_word == "NO-PROMPT";
     if (no_prompt) given = false;
 
@@ -78,7 +72,7 @@ void DBFPRM(std::string_view stem, FixedText& prefix, FixedText& name, FixedText
         std::string_view what;
     };
     for (const Field f : {Field{"PREFIX", cl_prefix, prefix, "Prefix"}, Field{"NAME", cl_name, name, "Name"}}) {
-        if (upper(f.field.view()) == "_NOT_ASK_") continue;
+        if (upper_text(f.field.view()) == "_NOT_ASK_") continue;
         if (given) {
             if (f.cl.given && !take(f.argname, f.cl, f.field)) {
                 istat = -4;

@@ -17,6 +17,7 @@
 #include "base/settings.h"
 #include "base/sysinfo.h"
 #include "cmdinput/cmdinput.h"
+#include "cmdinput/internal.h"
 #include "cmdinput/help_topics.h"
 #include "cmdinput/state.h"
 #include "platform/shell.h"
@@ -26,15 +27,7 @@ namespace {
 
 CommandInputState& st() { return command_input_state(); }
 
-std::string upper(std::string_view text) {
-    std::string out(trim_right(text));
-    const std::size_t f = out.find_first_not_of(' ');
-    out.erase(0, f == std::string::npos ? out.size() : f);
-    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
-
-std::string routine_name(std::string_view topic) { return "HELP MENU " + upper(topic); }
+std::string routine_name(std::string_view topic) { return "HELP MENU " + upper_text(topic); }
 
 bool registered(std::string_view name) {
     int istat = 0;
@@ -186,7 +179,7 @@ void help_status_list() {
 // A built-in topic's routine: runs BODY only when called with its own name.
 HelpTopicRoutine only_for(std::string topic, void (*body)()) {
     return [topic = std::move(topic), body](std::string_view name) {
-        if (upper(name) == topic) body();
+        if (upper_text(name) == topic) body();
     };
 }
 
@@ -209,7 +202,7 @@ void install_builtin_help_topics() {
 
 int HLPINS(std::string_view name, HelpTopicRoutine routine) {
     auto& s = st();
-    const std::string topic = upper(name);
+    const std::string topic = upper_text(name);
     if (topic.size() > static_cast<std::size_t>(kHelpTopicWidth)) {
         MSGPUT("HELP topic name longer than 60 characters:");
         cannot_install(topic);

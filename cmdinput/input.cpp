@@ -29,18 +29,6 @@ namespace {
 
 CommandInputState& st() { return command_input_state(); }
 
-std::string upper(std::string_view text) {
-    std::string out(trim_right(text));
-    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
-
-std::string trimmed_both(std::string_view text) {
-    text = trim_right(text);
-    const std::size_t f = text.find_first_not_of(' ');
-    return f == std::string_view::npos ? std::string() : std::string(text.substr(f));
-}
-
 struct Verdict {
     bool accepted = false;
     bool end_quietly = false;            // NXTCOM's empty answer: ends like an abort
@@ -163,8 +151,8 @@ void command_file_choice(std::string_view command_prompt) {
             return;
         }
     }
-    const std::string a = trimmed_both(answer);
-    const char first = command_prompt.empty() ? '#' : trimmed_both(command_prompt).front();
+    const std::string a = trimmed_text(answer);
+    const char first = command_prompt.empty() ? '#' : trimmed_text(command_prompt).front();
     if (a.find('$') != std::string::npos || (!a.empty() && a.front() == first) || (!a.empty() && ALTMAT(a, kItems) == 1))
         CIFEND();
 }
@@ -184,7 +172,7 @@ std::string PRMTXT(std::string_view prompt) {
     std::string out(trim_right(prompt));
     if (s.defaults_on) {
         out += "? /";
-        out += trimmed_both(s.default_text);
+        out += trimmed_text(s.default_text);
         out += "/ ";
     } else {
         out += "? ";
@@ -242,7 +230,7 @@ void NXTALT(int& chosen, int idef, std::string_view prompt, std::span<const std:
         if (empty_parameter()) {
             if (s.defaults_on && idef >= 1) {
                 chosen = idef;
-                FULLOG(upper(items[idef - 1]));
+                FULLOG(upper_text(items[idef - 1]));
                 v.accepted = true;
             } else if (s.defaults_on && int_default) {
                 chosen = 0;
@@ -258,7 +246,7 @@ void NXTALT(int& chosen, int idef, std::string_view prompt, std::span<const std:
         const int m = ALTMAT(token, items);
         if (m > 0) {
             chosen = m;
-            FULLOG(upper(items[m - 1]));
+            FULLOG(upper_text(items[m - 1]));
             v.accepted = true;
             return v;
         }
@@ -299,7 +287,7 @@ void NXTCOM(int& chosen, std::string_view prompt, std::span<const std::string_vi
             MSGATX(1, trim_right(c));
             MSGSYS("NXTCOM");
         }
-        slots.push_back(upper(c));
+        slots.push_back(upper_text(c));
     }
     const int n = static_cast<int>(slots.size());
     int help_index = 0;
@@ -347,7 +335,7 @@ void NXTCOM(int& chosen, std::string_view prompt, std::span<const std::string_vi
             }
             const std::string token(parameter_text());
             const int m = ALTMAT(token, items);
-            if (m > 0 && slots[static_cast<std::size_t>(m - 1)] == "EXIT" && upper(token) != "EXIT") {
+            if (m > 0 && slots[static_cast<std::size_t>(m - 1)] == "EXIT" && upper_text(token) != "EXIT") {
                 v.warning = "EXIT command may not be abbreviated";
                 return v;
             }
@@ -471,7 +459,7 @@ void NXTTXT(FixedText& text, int& nchar, std::string_view tdef, std::string_view
         Verdict v;
         if (empty_parameter()) {
             if (s.defaults_on) {
-                std::string_view d = trimmed_both(def).empty() ? std::string_view() : std::string_view(def);
+                std::string_view d = trimmed_text(def).empty() ? std::string_view() : std::string_view(def);
                 std::string value(d);
                 if (value.size() >= 2 && value.front() == '\'' && value.back() == '\'')
                     value = value.substr(1, value.size() - 2);

@@ -27,6 +27,10 @@ int TXTREA(std::string_view token, float& value);
 // A real as a short text: 7 significant digits, one decimal kept, trailing
 // zeros and an exponent E+00 dropped (5 -> 5.0).
 std::string REATXT(double value);
+// TEXT without trailing blanks, in upper case.
+std::string upper_text(std::string_view text);
+// TEXT from its first to its last non-blank.
+std::string trimmed_text(std::string_view text);
 // A text as it must be typed to be read back whole: quoted (inner quotes
 // doubled) when it holds a blank, a quote or a special key.
 std::string quote_text(std::string_view text);

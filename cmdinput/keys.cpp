@@ -19,12 +19,6 @@ namespace {
 
 CommandInputState& st() { return command_input_state(); }
 
-std::string upper(std::string_view text) {
-    std::string out(trim_right(text));
-    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
-
 }  // namespace
 
 void NITINP(int trylim, int maxint, int inunit, int outunit) {
@@ -107,7 +101,7 @@ void NEWTRY(int n) {
 
 void TXTCAS(std::string_view option) {
     auto& s = st();
-    const std::string o = upper(option);
+    const std::string o = upper_text(option);
     if (o == "UPPER") {
         s.standing_case = s.case_option = 1;
     } else if (o == "INPUT") {
@@ -129,9 +123,9 @@ bool FRCEXT(std::string_view text) {
         FixedText value(20);
         int istat = 0;
         ARGVAL("FORCED-EXIT", value, istat);
-        s.forced_exit = istat == 0 && upper(value.view()) == "ON" ? 1 : 0;
+        s.forced_exit = istat == 0 && upper_text(value.view()) == "ON" ? 1 : 0;
     }
-    const std::string o = upper(text).substr(0, 3);
+    const std::string o = upper_text(text).substr(0, 3);
     if (o == "ON") s.forced_exit = 1;
     if (o == "OFF") s.forced_exit = 0;
     return s.forced_exit == 1;

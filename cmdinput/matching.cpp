@@ -8,6 +8,7 @@
 #include "cmdinput/internal.h"
 #include "cmdinput/state.h"
 #include "platform/numedit.h"
+#include "base/settings.h"
 #include "base/text.h"
 
 namespace brx {
@@ -119,6 +120,18 @@ std::string REATXT(double value) {
     int nchar = 0;
     STRFMR(value, "Left", "Pretty", 7, text, 24, nchar);
     return std::string(text.trimmed());
+}
+
+std::string upper_text(std::string_view text) {
+    std::string out(trim_right(text));
+    UPCASE(out);
+    return out;
+}
+
+std::string trimmed_text(std::string_view text) {
+    text = trim_right(text);
+    const std::size_t f = text.find_first_not_of(' ');
+    return f == std::string_view::npos ? std::string() : std::string(text.substr(f));
 }
 
 std::string quote_text(std::string_view text) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string_view>
+#include <vector>
 
 #include "base/fixed_text.h"
 #include "cmdinput/cmdinput.h"
@@ -49,21 +50,34 @@ TestCommand run_command() {
     return c;
 }
 
-TEST(CommandInput, AbbreviatedCommandIsJournaledInFull) {
-    CommandSession s("te b-g 7\n;\n");
-    const TestCommand c = run_command();
-    ASSERT_FALSE(c.ended);
-    EXPECT_EQ(c.alternative, 2);
-    EXPECT_EQ(c.number, 7);
-    EXPECT_FLOAT_EQ(c.real, 2.5f);
-    EXPECT_EQ(c.text, "HELLO");
-    EXPECT_EQ(c.nchar, 5);
-    const auto j = s.journal();
-    ASSERT_EQ(j.size(), 1u);
-    EXPECT_EQ(j[0], " TEST-MENU BETA-GAMMA 7 2.5 HELLO");
-    const std::string screen = s.screen();
-    EXPECT_NE(screen.find(" REAL? /2.5/ "), std::string::npos) << screen;
-    EXPECT_NE(screen.find(" TEST-MENU BETA-GAMMA 7 2.5 HELLO"), std::string::npos);
+TEST(CommandInput, TypedCommandsAreJournaledInFull) {
+    struct Case {
+        std::string typed;
+        int alternative;
+        int number;
+        float real;
+        std::string_view text;
+        std::string journal;
+    };
+    const Case cases[] = {
+        {"te b-g 7\n;\n", 2, 7, 2.5f, "HELLO", " TEST-MENU BETA-GAMMA 7 2.5 HELLO"},
+        {"TEST BETA-D;\n", 3, 10, 2.5f, "HELLO", " TEST-MENU BETA-DELTA 10 2.5 HELLO"},
+        {"TEST A,,3.5 WORLD\n", 1, 10, 3.5f, "WORLD", " TEST-MENU ALPHA 10,3.5 WORLD"},
+        {"TEST A 1 5 X\n", 1, 1, 5.0f, "X", " TEST-MENU ALPHA 1 5.0 X"},
+        {"t-m beta-gamma\n8\n;\n", 2, 8, 2.5f, "HELLO", " TEST-MENU BETA-GAMMA 8 2.5 HELLO"},
+    };
+    for (const Case& c : cases) {
+        CommandSession s(c.typed);
+        const TestCommand r = run_command();
+        ASSERT_FALSE(r.ended) << c.typed;
+        EXPECT_EQ(r.alternative, c.alternative) << c.typed;
+        EXPECT_EQ(r.number, c.number) << c.typed;
+        EXPECT_FLOAT_EQ(r.real, c.real) << c.typed;
+        EXPECT_EQ(r.text, c.text) << c.typed;
+        EXPECT_EQ(s.journal(), std::vector<std::string>{c.journal}) << c.typed;
+        // The rebuilt command is shown when it is flushed.
+        EXPECT_NE(s.screen().find(c.journal + "\n"), std::string::npos) << c.typed;
+    }
 }
 
 TEST(CommandInput, PromptsShowDefaults) {
@@ -76,25 +90,6 @@ TEST(CommandInput, PromptsShowDefaults) {
     for (std::string_view p : {" # ", " ALTERNATIVE? /ALPHA/ ", " NUMBER? /10/ ", " REAL? /2.5/ ", " TEXT? /HELLO/ "})
         EXPECT_NE(screen.find(p), std::string::npos) << p;
     EXPECT_EQ(s.journal().at(0), " TEST-MENU ALPHA 10 2.5 HELLO");
-}
-
-TEST(CommandInput, SemicolonTakesAllDefaults) {
-    CommandSession s("TEST BETA-D;\n");
-    const TestCommand c = run_command();
-    ASSERT_FALSE(c.ended);
-    EXPECT_EQ(c.alternative, 3);
-    EXPECT_EQ(c.number, 10);
-    EXPECT_EQ(s.journal().at(0), " TEST-MENU BETA-DELTA 10 2.5 HELLO");
-}
-
-TEST(CommandInput, CommaTakesOneDefault) {
-    CommandSession s("TEST A,,3.5 WORLD\n");
-    const TestCommand c = run_command();
-    ASSERT_FALSE(c.ended);
-    EXPECT_EQ(c.number, 10);
-    EXPECT_FLOAT_EQ(c.real, 3.5f);
-    EXPECT_EQ(c.text, "WORLD");
-    EXPECT_EQ(s.journal().at(0), " TEST-MENU ALPHA 10,3.5 WORLD");
 }
 
 TEST(CommandInput, QuestionMarkListsWithoutUsingAnAttempt) {
@@ -208,19 +203,9 @@ TEST(CommandInput, QuotedTexts) {
     }
 }
 
-TEST(CommandInput, RealWithoutPointIsJournaledWithOne) {
-    CommandSession s("TEST A 1 5 X\n");
-    const TestCommand c = run_command();
-    ASSERT_FALSE(c.ended);
-    EXPECT_EQ(s.journal().at(0), " TEST-MENU ALPHA 1 5.0 X");
-}
-
 TEST(CommandInput, CommandWordWithFirstParameterThenPrompt) {
     CommandSession s("TEST BETA-G\n8\n;\n");
-    const TestCommand c = run_command();
-    ASSERT_FALSE(c.ended);
-    EXPECT_EQ(c.alternative, 2);
-    EXPECT_EQ(c.number, 8);
+    ASSERT_FALSE(run_command().ended);
     const std::string screen = s.screen();
     EXPECT_EQ(count(screen, "ALTERNATIVE?"), 0);
     EXPECT_EQ(count(screen, "NUMBER? /10/"), 1);

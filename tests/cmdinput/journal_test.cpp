@@ -127,18 +127,24 @@ TEST(Journal, CommentLinesGoToTheJournalEvenWithWritingOff) {
     EXPECT_EQ(j[0], " % FIRST NOTE");
 }
 
-TEST(Journal, MessageDuringACommandLandsBetweenItsParameters) {
-    CommandSession s("TEST 5\nA\n");
+// TEST-MENU with a warning raised between its integer and its text;
+// answers whether the command ended.
+bool command_with_warning() {
     int command = 0, n = 0, nchar = 0;
     FixedText text(40);
     NXTCOM(command, "#", kMenu);
-    ASSERT_FALSE(TRMNAT());
+    if (TRMNAT()) return true;
     NXTINT(n, 10, "NUMBER");
-    ASSERT_FALSE(TRMNAT());
+    if (TRMNAT()) return true;
     MSGPUT("A WARNING");
     MSGUSE(1);
     NXTTXT(text, nchar, "HELLO", "TEXT");
-    ASSERT_FALSE(TRMNAT());
+    return TRMNAT();
+}
+
+TEST(Journal, MessageDuringACommandLandsBetweenItsParameters) {
+    CommandSession s("TEST 5\nA\n");
+    ASSERT_FALSE(command_with_warning());
     PUTLOG();
     const auto j = s.journal();
     ASSERT_EQ(j.size(), 3u);
@@ -149,16 +155,7 @@ TEST(Journal, MessageDuringACommandLandsBetweenItsParameters) {
 
 TEST(Journal, AbortAfterAPartWasJournaledIsJournaledAsAbort) {
     CommandSession s("TEST 5\n..\nTEST;\n");
-    int command = 0, n = 0, nchar = 0;
-    FixedText text(40);
-    NXTCOM(command, "#", kMenu);
-    ASSERT_FALSE(TRMNAT());
-    NXTINT(n, 10, "NUMBER");
-    ASSERT_FALSE(TRMNAT());
-    MSGPUT("A WARNING");
-    MSGUSE(1);
-    NXTTXT(text, nchar, "HELLO", "TEXT");
-    ASSERT_TRUE(TRMNAT());
+    ASSERT_TRUE(command_with_warning());
     EXPECT_EQ(run_command(), 1);
     const auto j = s.journal();
     ASSERT_EQ(j.size(), 4u);
