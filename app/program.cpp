@@ -25,6 +25,7 @@
 #include "cmdinput/cmdinput.h"
 #include "datastore/cio.h"
 #include "platform/shell.h"
+#include "resultdata/elemtypes.h"
 
 namespace brx::app {
 namespace {
@@ -70,6 +71,7 @@ void register_library_versions() {
     REGRTN(VersionRoutine(main_version), "VERSION_0", istat);
     REGRTN(VersionRoutine(six_field_version<VERSION_6>), "VERSION_6", istat);
     REGRTN(VersionRoutine(six_field_version<VERSION_7>), "VERSION_7", istat);
+    REGRTN(VersionRoutine(six_field_version<VERSION_8>), "VERSION_8", istat);
     REGRTN(VersionRoutine(six_field_version<VERSION_10>), "VERSION_10", istat);
     REGRTN(VersionRoutine(utipak_version), "VERSION_11", istat);
     REGRTN(VersionRoutine(six_field_version<VERSION_12>), "VERSION_12", istat);
