@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "datastore/cdarrays.h"
 #include "datastore/dhs.h"
 #include "datastore/init.h"
 #include "datastore/mdfile.h"
@@ -167,12 +168,38 @@ void random_reads(benchmark::State& state, Word span_words, bool warm) {
 void BM_EngineRandomWarm(benchmark::State& state) { random_reads(state, 500000, true); }
 void BM_EngineRandomCold(benchmark::State& state) { random_reads(state, kWords, false); }
 
+// Control data array traffic: 1,000,000 elements of one array written and
+// read back in runs of 100.
+void BM_CdArrayTraffic(benchmark::State& state) {
+    constexpr Word kElements = 1000000;
+    std::vector<Word> run(100, 3);
+    for (auto _ : state) {
+        brx::reset_datastore();
+        auto& p = brx::dhs_par();
+        p.IPSWAL = p.IPSWMD = p.IPSWCD = p.IPSWSA = -1;
+        p.LENGT = 1000000;
+        p.NWR = 4096;
+        const std::vector<Word> mcdfu = {10, 20};
+        Word nsf = 0, nwr = 0;
+        brx::OPEN00(20, 0, nsf, nwr, {}, {}, mcdfu, {}, {});
+        Word ip = 1;
+        for (Word e = 0; e < kElements; e += 100) brx::NCDW01(1, ip, 100, run);
+        ip = 1;
+        for (Word e = 0; e < kElements; e += 100) brx::NCDR01(1, ip, 100, run);
+        if (brx::IERR() != 0) state.SkipWithError("engine error");
+    }
+    report_pool(state);
+    state.SetItemsProcessed(state.iterations() * 2 * kElements);
+    brx::reset_datastore();
+}
+
 BENCHMARK(BM_RawPwrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineSequentialWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawPread)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineSequentialRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineRandomWarm);
 BENCHMARK(BM_EngineRandomCold);
+BENCHMARK(BM_CdArrayTraffic)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -148,7 +148,7 @@ Word transfer00(bool writing, Word indu, Word nw, std::span<Word> buffer, Word i
                          dhs_i(status, 5) + " File" + dhs_i(handle, writing ? 10 : 5) + " Pointer" +
                          dhs_i(iadr, 15) + " Length" + dhs_i(nw, 10) + " Errno:" + dhs_i(err, 10));
         if (status < 0) report_errno(err);
-        if (err == ENOSPC) {
+        if (err == ENOSPC || err == EFBIG || err == EDQUOT) {  // the file cannot grow
             IERR() = -7;
             return -7;
         }

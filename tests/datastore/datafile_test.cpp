@@ -479,3 +479,45 @@ TEST_F(ExtensionTest, ExtensionOfAReadFileIsReadOnly) {
 
 }  // namespace
 }  // namespace brx::dstest
+
+namespace brx::dstest {
+namespace {
+
+using WordsTest = DsTest;
+
+TEST_F(WordsTest, SectorSizesInValueUnits) {
+    start(3);
+    Word nws = 1024;
+    FixedText a(512, path("a.kin")), b(512, path("b.kin")), st1(8, "NEW"), st2(8, "NEW");
+    MAOP02(1, nws, -41, a, st1);
+    W()(file_entry(1) + entry::kPrecision) = 2002;
+    EXPECT_EQ(NWSI02(1), 512);
+    nws = -1024;
+    MAOP02(2, nws, -42, b, st2);
+    EXPECT_EQ(NWSI02(2), -1024);
+    EXPECT_EQ(NWSI02(3), 0);  // not open
+    NWSI02(7);
+    EXPECT_EQ(IERR(), -1);
+}
+
+TEST_F(WordsTest, LargeTransferLineAndIntegerLimit) {
+    start(3);
+    open_file(1, path("l.kin"), "NEW");
+    Word v = 1;
+    IDHS00("IPSWMD", v, 1);
+    std::vector<Word> d(10000, 1);
+    Word ipt = 300;
+    MAWT02(1, ipt, 9999, d);
+    EXPECT_FALSE(printed_has("Large MD transfer:"));
+    MAWT02(1, ipt, 10000, d);
+    EXPECT_TRUE(printed_has("     Large MD transfer:  IFILE=   1  IPT=       10299  NW=     10000"));
+    W()(file_entry(1) + entry::kPrecision) = 1001;
+    std::vector<Word> many(1025, 1);
+    ipt = 1;
+    MAWI02(1, ipt, 1025, many);
+    EXPECT_EQ(IERR(), -9);
+    EXPECT_EQ(ipt, 1);
+}
+
+}  // namespace
+}  // namespace brx::dstest
