@@ -92,39 +92,26 @@ void CIORW(Word ihandle, Word iop, Word iadr, Word nw, std::span<Word> buffer, W
     const std::size_t want = static_cast<std::size_t>(nw) * 8;
     std::size_t done = 0;
     off_t pos = static_cast<off_t>(iadr) * 8;
-    if (iop == 1) {
-        if (swapped) {
-            ierrno = EROFS;
+    if (iop == 1 && swapped) {
+        ierrno = EROFS;
+        ndone = -1;
+        return;
+    }
+    // One call may move fewer bytes than asked: go on until all are moved
+    // or the end of the file is met.
+    while (done < want) {
+        const ssize_t r = iop == 1 ? ::pwrite(fd, p + done, want - done, pos) : ::pread(fd, p + done, want - done, pos);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            ierrno = errno;
             ndone = -1;
             return;
         }
-        while (done < want) {
-            const ssize_t r = ::pwrite(fd, p + done, want - done, pos);
-            if (r < 0) {
-                if (errno == EINTR) continue;
-                ierrno = errno;
-                ndone = -1;
-                return;
-            }
-            if (r == 0) break;
-            done += static_cast<std::size_t>(r);
-            pos += r;
-        }
-    } else {
-        while (done < want) {
-            const ssize_t r = ::pread(fd, p + done, want - done, pos);
-            if (r < 0) {
-                if (errno == EINTR) continue;
-                ierrno = errno;
-                ndone = -1;
-                return;
-            }
-            if (r == 0) break;
-            done += static_cast<std::size_t>(r);
-            pos += r;
-        }
-        if (swapped && done > 0) reverse_groups(p, done);
+        if (r == 0) break;
+        done += static_cast<std::size_t>(r);
+        pos += r;
     }
+    if (iop != 1 && swapped && done > 0) reverse_groups(p, done);
     ndone = static_cast<Word>(done / 8);
 }
 

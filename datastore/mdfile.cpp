@@ -51,18 +51,6 @@ struct HeadRecord {
     Word next() const { return addr + 3 + l; }
 };
 
-bool swapped_file(Word f) {
-    BufferArea& w = W();
-    const Word indu = w(file_entry(f) + entry::kUnitIndex);
-    return indu > 0 && w(indu + unit::kOrganisation) == 2 && cio_swapped(w(indu + unit::kHandle));
-}
-
-void reverse4(std::int32_t& v) {
-    auto* b = reinterpret_cast<unsigned char*>(&v);
-    std::swap(b[0], b[3]);
-    std::swap(b[1], b[2]);
-}
-
 // Read the head record at single address addr. 1: read, 0: no record there
 // (not a sound name, or beyond the data), -1: a broken record.
 int read_head(Word f, Word addr, HeadRecord& r) {
@@ -80,9 +68,9 @@ int read_head(Word f, Word addr, HeadRecord& r) {
     }
     IERR() = saved;
     if (h[0] != 2051) return 0;
-    if (swapped_file(f)) {
-        reverse4(h[1]);
-        reverse4(h[2]);
+    if (md_file_swapped(f)) {
+        reverse_bytes4(&h[1]);
+        reverse_bytes4(&h[2]);
     }
     std::string name(8, ' ');
     std::memcpy(name.data(), &h[1], 4);
@@ -306,8 +294,8 @@ Word walk_head(Word f, Word iu, FixedText& cname, FixedText& cstat, bool restart
         } else if (r.name == "EXTEND") {
             const Word cap = r.d(1);
             std::vector<std::int32_t> text(r.data.begin() + std::min<std::size_t>(4, r.data.size()), r.data.end());
-            if (swapped_file(f))
-                for (std::size_t i = 1; i < text.size(); ++i) reverse4(text[i]);
+            if (md_file_swapped(f))
+                for (std::size_t i = 1; i < text.size(); ++i) reverse_bytes4(&text[i]);
             const std::string ext_name = unpack_text(text);
             const Word ext = w(k + entry::kNextExtension);
             if (ext >= 0 || cap <= 0 || cap > kDirectCapacity || ext_name.empty()) {
@@ -611,6 +599,13 @@ bool md_file_open(Word f) {
     const DhsState& s = dhs_state();
     if (f < 1 || f > s.nmdf) return false;
     return s.w(file_entry(f) + entry::kCapacity) != 0;
+}
+
+bool md_file_swapped(Word f) {
+    const DhsState& s = dhs_state();
+    if (f < 1 || f > s.nmdf) return false;
+    const Word indu = s.w(file_entry(f) + entry::kUnitIndex);
+    return indu > 0 && s.w(indu + unit::kOrganisation) == 2 && cio_swapped(s.w(indu + unit::kHandle));
 }
 
 bool md_file_read_only(Word f) {

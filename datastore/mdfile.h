@@ -26,6 +26,8 @@ void HCHK02();
 inline constexpr Word file_entry(Word f) { return kFileBlock * f; }
 // True when data file f is open.
 bool md_file_open(Word f);
+// True when data file f was written with the other byte order.
+bool md_file_swapped(Word f);
 // True when data file f may only be read.
 bool md_file_read_only(Word f);
 

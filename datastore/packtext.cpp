@@ -27,12 +27,6 @@ const std::vector<std::string>& text_groups() {
     return groups;
 }
 
-void reverse4(void* p) {
-    auto* b = static_cast<unsigned char*>(p);
-    std::swap(b[0], b[3]);
-    std::swap(b[1], b[2]);
-}
-
 // Characters and words of a header word, or false when it is not sound.
 bool sound_header(std::int32_t h, Word& chars, Word& words) {
     words = h % 256;
@@ -42,6 +36,12 @@ bool sound_header(std::int32_t h, Word& chars, Word& words) {
 }
 
 }  // namespace
+
+void reverse_bytes4(void* p) {
+    auto* b = static_cast<unsigned char*>(p);
+    std::swap(b[0], b[3]);
+    std::swap(b[1], b[2]);
+}
 
 Word pack_text(std::string_view text, std::span<std::int32_t> words) {
     const Word nchar = std::min<Word>(static_cast<Word>(text.size()), kMaxPackedChars);
@@ -93,7 +93,7 @@ Word SWTX00(Word iunit, std::span<Word> words) {
     if (n > static_cast<Word>(words.size())) return -1;
     for (Word j = 1; j < n; ++j) {
         auto* b = reinterpret_cast<unsigned char*>(&words[static_cast<std::size_t>(j)]);
-        reverse4(b);
+        reverse_bytes4(b);
         std::memset(b + 4, ' ', 4);
     }
     return n;
@@ -114,7 +114,7 @@ int SWRC00(std::string_view name, Word iunit, std::span<std::int32_t> record, st
     while (e <= last) {
         const Word n = record[static_cast<std::size_t>(e - 1)] % 256;
         if (n < 1 || e + n - 1 > last) return -1;
-        for (Word j = e + 1; j <= e + n - 1; ++j) reverse4(&record[static_cast<std::size_t>(j - 1)]);
+        for (Word j = e + 1; j <= e + n - 1; ++j) reverse_bytes4(&record[static_cast<std::size_t>(j - 1)]);
         e += n;
     }
     return 0;

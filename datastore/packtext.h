@@ -29,6 +29,9 @@ Word pack_text(std::string_view text, std::span<std::int32_t> words);
 // Unpack: the text, or empty when the header is not sound.
 std::string unpack_text(std::span<const std::int32_t> words);
 
+// The four bytes at p in reverse order (a 4-byte word of the other byte order).
+void reverse_bytes4(void* p);
+
 // Text in the 8-byte form of a file of the other byte order put back in
 // order. Result n (the word count) or 0 when the file is in native order;
 // a header that asks for more words than WORDS holds gives -1, changes nothing.

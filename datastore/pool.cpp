@@ -101,23 +101,21 @@ void chain_unlink(Word b) {
     w(b + buf::kFwd) = b;
 }
 
-void chain_push_front(Word anchor, Word b) {
+namespace {
+// Put b between prev and prev's successor.
+void chain_insert_after(Word prev, Word b) {
     BufferArea& w = W();
-    const Word first = w(anchor + buf::kFwd);
-    w(b + buf::kFwd) = first;
-    w(b + buf::kBack) = anchor;
-    w(first + buf::kBack) = b;
-    w(anchor + buf::kFwd) = b;
+    const Word next = w(prev + buf::kFwd);
+    w(b + buf::kFwd) = next;
+    w(b + buf::kBack) = prev;
+    w(next + buf::kBack) = b;
+    w(prev + buf::kFwd) = b;
 }
+}  // namespace
 
-void chain_push_back(Word anchor, Word b) {
-    BufferArea& w = W();
-    const Word last = w(anchor + buf::kBack);
-    w(b + buf::kBack) = last;
-    w(b + buf::kFwd) = anchor;
-    w(last + buf::kFwd) = b;
-    w(anchor + buf::kBack) = b;
-}
+void chain_push_front(Word anchor, Word b) { chain_insert_after(anchor, b); }
+
+void chain_push_back(Word anchor, Word b) { chain_insert_after(W()(anchor + buf::kBack), b); }
 
 void pool_stamp(Word b) {
     DhsState& s = dhs_state();

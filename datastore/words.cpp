@@ -18,6 +18,7 @@
 #include "datastore/alloc.h"
 #include "datastore/cio.h"
 #include "datastore/dhsmsg.h"
+#include "datastore/mdfile.h"
 #include "datastore/pool.h"
 #include "datastore/sysio.h"
 #include "datastore/trace.h"
@@ -31,13 +32,6 @@ struct Fail {
 };
 
 Word entry_word(Word ifile, Word off) { return W()(kFileBlock * ifile + off); }
-
-bool file_swapped(Word k) {
-    BufferArea& w = W();
-    const Word indu = w(k + entry::kUnitIndex);
-    if (indu <= 0) return false;
-    return w(indu + unit::kOrganisation) == 2 && cio_swapped(w(indu + unit::kHandle));
-}
 
 void swap_halves(std::span<Word> words) {
     for (Word& v : words) {
@@ -202,7 +196,7 @@ void read_values(std::string_view name, Word ifile, Word& ipt, Word nw, std::spa
             for (Word i = 0; i < nw; ++i) a[static_cast<std::size_t>(i)] = tmp[static_cast<std::size_t>(i * dprec)];
     }
     if (f.code != 0) return report_read_error(name, f, ifile, ipt0, nw);
-    if (file_swapped(kFileBlock * ifile)) swap_halves(a.subspan(0, static_cast<std::size_t>(nw)));
+    if (md_file_swapped(ifile)) swap_halves(a.subspan(0, static_cast<std::size_t>(nw)));
     ipt = (p + n - 1) / dprec + 1;
     trace_leave_read(name, ipt);
 }
