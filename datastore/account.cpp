@@ -442,6 +442,17 @@ void ALMD03(Word ifile, Word nwr, Word iu, Word maxlen, std::string_view cstat, 
         dhs_error_return("ALMD03", IERR());
         ERHK00();
     };
+    // The saved words of a kind-2 account, kept where they were read, with
+    // the limit of this opening and a fresh free-area block.
+    auto restore_saved = [&](const AllocAccount& saved) -> bool {
+        const Word blk = fresh_block(lay);
+        if (blk <= 0) return false;
+        acct = saved;
+        acct.isav = iadr + 4;
+        acct.ipl2 = (maxlen < 0 ? -maxlen : maxlen) + 1;
+        acct.iprfi = blk;
+        return true;
+    };
     auto unsound = [&] {
         dhs_print("     Allocation record in the head of MD-file" + dhs_i(ifile, 4) +
                   " is not sound; the file gets no allocation account.");
@@ -490,12 +501,7 @@ void ALMD03(Word ifile, Word nwr, Word iu, Word maxlen, std::string_view cstat, 
         } else if (kw == "OLD" || kw == "EXTEND") {
             // A file opened to be extended keeps its account as one opened OLD.
             if (sound && saved.kind == 2) {
-                const Word blk = fresh_block(lay);
-                if (blk <= 0) return fail();
-                acct = saved;
-                acct.isav = iadr + 4;
-                acct.ipl2 = (maxlen < 0 ? -maxlen : maxlen) + 1;
-                acct.iprfi = blk;
+                if (!restore_saved(saved)) return fail();
             } else if (!(sound && saved.kind == 1)) {
                 acct = AllocAccount{};
             }
@@ -504,12 +510,7 @@ void ALMD03(Word ifile, Word nwr, Word iu, Word maxlen, std::string_view cstat, 
             if (!got || !sound) {
                 changed = false;
             } else if (saved.kind == 2) {
-                const Word blk = fresh_block(lay);
-                if (blk <= 0) return fail();
-                acct = saved;
-                acct.isav = iadr + 4;
-                acct.ipl2 = (maxlen < 0 ? -maxlen : maxlen) + 1;
-                acct.iprfi = blk;
+                if (!restore_saved(saved)) return fail();
             } else if (saved.kind == 1) {
                 acct.ipl2 = maxlen + 1;
                 if (acct.kind != 2) W()(file_entry(ifile) + entry::kWritten) = acct.ipl1 - 1;

@@ -18,6 +18,12 @@ bool read_block_head(FreeAreaBlocks& blocks, I64 p, I64& link, I64& n) {
     return n >= 0 && n <= max_pairs(blocks) && (link == 0 || blocks.block_start_ok(link));
 }
 
+// Enter block P of a chain walk: its link and count, checked, and the walk's
+// step count against the most blocks there can be.
+bool enter_block(FreeAreaBlocks& blocks, I64 p, I64& steps, I64& link, I64& n) {
+    return ++steps <= blocks.max_blocks() && read_block_head(blocks, p, link, n);
+}
+
 // Set pair i of block P to (0, 0) and drop the trailing empty pairs from the
 // block's count.
 bool clear_pair(FreeAreaBlocks& blocks, I64 p, I64 i) {
@@ -60,18 +66,14 @@ bool area_length(I64 words, I64 nws, I64& len) {
 
 AllocOutcome walk_pairs(const AllocAccount& acct, FreeAreaBlocks& blocks,
                         const std::function<bool(I64, I64, I64, I64)>& f) {
-    I64 p = acct.iprfi;
-    I64 steps = 0;
-    while (p != 0) {
-        if (++steps > blocks.max_blocks()) return AllocOutcome::Broken;
-        I64 link = 0, n = 0;
-        if (!read_block_head(blocks, p, link, n)) return AllocOutcome::Broken;
+    I64 steps = 0, link = 0, n = 0;
+    for (I64 p = acct.iprfi; p != 0; p = link) {
+        if (!enter_block(blocks, p, steps, link, n)) return AllocOutcome::Broken;
         for (I64 i = 1; i <= n; ++i) {
             I64 a = 0, b = 0;
             if (!blocks.get(p + 2 * i, a) || !blocks.get(p + 2 * i + 1, b)) return AllocOutcome::Broken;
             if (!f(p, i, a, b)) return AllocOutcome::Done;
         }
-        p = link;
     }
     return AllocOutcome::Done;
 }
@@ -82,13 +84,9 @@ AllocOutcome put_free_area(AllocAccount& acct, FreeAreaBlocks& blocks, I64 s, I6
         acct.ipsl2 = e;
         return AllocOutcome::Done;
     }
-    I64 p = acct.iprfi;
-    I64 last = 0;
-    I64 steps = 0;
-    while (p != 0) {
-        if (++steps > blocks.max_blocks()) return AllocOutcome::Broken;
-        I64 link = 0, n = 0;
-        if (!read_block_head(blocks, p, link, n)) return AllocOutcome::Broken;
+    I64 last = 0, steps = 0, link = 0, n = 0;
+    for (I64 p = acct.iprfi; p != 0; p = link) {
+        if (!enter_block(blocks, p, steps, link, n)) return AllocOutcome::Broken;
         for (I64 i = 1; i <= n; ++i) {
             I64 a = 0;
             if (!blocks.get(p + 2 * i, a)) return AllocOutcome::Broken;
@@ -99,7 +97,6 @@ AllocOutcome put_free_area(AllocAccount& acct, FreeAreaBlocks& blocks, I64 s, I6
             return AllocOutcome::Done;
         }
         last = p;
-        p = link;
     }
     const I64 q = blocks.new_block();
     if (q <= 0) return AllocOutcome::Broken;

@@ -447,5 +447,39 @@ TEST_F(AllocTest, ExtendOpensTheAccountAsOld) {
     EXPECT_EQ(account(1).ipl1, a + 64);
 }
 
+
+TEST_F(AllocTest, RestartKeepsTheSavedAccountAndUnknownKeywordsAreRefused) {
+    open_store();
+    const std::string f = path("rs.kin");
+    open_acct(1, f, "NEW");
+    const Word a = IAMI03(1, 64);
+    MACL02(1);
+    ASSERT_EQ(IERR(), 0);
+    clear_printed();
+    open_acct(1, f, "RESTART");
+    ASSERT_EQ(IERR(), 0);
+    EXPECT_EQ(account(1).kind, 2);
+    EXPECT_EQ(account(1).ipl1, a + 64);
+    EXPECT_TRUE(printed_has("     MD-FILE   1 ALLOCATION ACCOUNT MODIFIED"));
+    Word iadr = 1;
+    ALMD03(1, kNwr, 41, 1000, "BOGUS", iadr);
+    EXPECT_EQ(IERR(), -2);
+    EXPECT_TRUE(printed_has("     UNKNOWN FILE STATUS KEYWORD:BOGUS"));
+}
+
+TEST_F(AllocTest, ReinitialisationSetsUpTheAccountsOfTheNewStorage) {
+    open_store({31, 0});
+    ASSERT_EQ(account(1).kind, 1);
+    EXPECT_EQ(IAMI03(1, 10), kNwr + 1);
+    // Started again: the CD storage and the scratch data file are new, so
+    // are the accounts, and areas are handed out from the start again.
+    Word nsf = -1, w = kNwr;
+    const std::vector<Word> mmdfu = {31, 0}, mnws = {1, 1}, mcdfu = {10, 20}, mnwsr = {8}, msfu = {0};
+    OPEN00(12, 2, nsf, w, mnwsr, mnws, mcdfu, mmdfu, msfu);
+    ASSERT_EQ(IERR(), 0);
+    EXPECT_EQ(account(1).kind, 1);
+    EXPECT_EQ(IAMI03(1, 10), kNwr + 1);
+}
+
 }  // namespace
 }  // namespace brx::dstest
