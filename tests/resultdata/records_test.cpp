@@ -1,0 +1,296 @@
+// Records got and put by name: a formatted file read into a .KIN, walked
+// back out and written again; reading by reference; texts; bad input.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "datastore/packtext.h"
+#include "resultdata/records.h"
+#include "resultdata/seqrecords.h"
+#include "tests/resultdata/rd_fixture.h"
+
+namespace brx::rdtest {
+namespace {
+
+constexpr int kIn = 41;
+constexpr int kOut = 42;
+
+std::vector<float> packed(std::vector<float> head, std::initializer_list<std::string_view> lines) {
+    for (std::string_view l : lines) {
+        std::array<std::int32_t, 21> w{};
+        const auto k = pack_text(l, w);
+        for (Word j = 0; j < k; ++j) {
+            float f;
+            std::memcpy(&f, &w[static_cast<std::size_t>(j)], 4);
+            head.push_back(f);
+        }
+    }
+    head[0] = static_cast<float>(head.size());
+    return head;
+}
+
+// The model: data groups in walk order, records in reference order.
+struct Rec {
+    std::string name;
+    std::vector<float> v;
+};
+std::vector<Rec> model() {
+    std::vector<Rec> m;
+    m.push_back({"DATE", packed({0, 1, 0, 2, 72}, {std::string(72, 'd'), "        run of the test"})});
+    m.push_back({"IDENT", {5, 1, 1, 3, 0}});
+    for (int n = 1; n <= 4; ++n)
+        m.push_back({"GNODE", {5, static_cast<float>(10 + n), static_cast<float>(n), 6, 123456}});
+    for (int n = 1; n <= 4; ++n)
+        m.push_back({"GCOORD", {5, static_cast<float>(n), 0.5f * n, -1.0f / 3 * n, 1e-20f * n}});
+    m.push_back({"GELMNT1", {9, 1, 1, 15, 1, 1, 2, 3, 4}});
+    m.push_back({"GELMNT1", {9, 2, 2, 15, 1, 2, 3, 4, 1}});
+    m.push_back({"TDNODE", packed({0, 2, 105, 112}, {"NODES", "a text line."})});
+    // Type 5 with two references (words 2 and 6): a chain of two on (1, 3).
+    m.push_back({"BNDISPL", {9, 1, 0, 0, 0, 2, 1, 0.25f, 0}});
+    m.push_back({"BNDISPL", {9, 1, 0, 0, 0, 3, 1, 0.5f, 0}});
+    m.push_back({"BNDISPL", {9, 1, 0, 0, 0, 3, 1, 0.75f, 0}});
+    m.push_back({"BNDISPL", {9, 2, 0, 0, 0, 2, 1, 1.5f, 0}});
+    std::vector<float> big(1100);
+    big[0] = 1100;
+    big[1] = 1;
+    for (std::size_t j = 2; j < big.size(); ++j) big[j] = static_cast<float>(j) * 0.25f;
+    m.push_back({"AMATRIX", big});
+    return m;
+}
+
+class Records : public RdTest {
+protected:
+    std::string prefix;
+    void SetUp() override {
+        RdTest::SetUp();
+        ASSERT_EQ(start(30, 4), 0);
+        prefix = dir_.path().string() + "/";
+        FixedText st(8, "NEW");
+        OPEN73(1, prefix, "R1", ".KIN", st);
+        ASSERT_EQ(st.trimmed(), "EMPTY");
+    }
+    void open_unit(int u, const std::string& path, bool write) {
+        recio::OpenSpec s;
+        s.file = path;
+        s.status = write ? recio::OpenStatus::Replace : recio::OpenStatus::Old;
+        s.action = write ? recio::Action::ReadWrite : recio::Action::Read;
+        ASSERT_EQ(recio::open(u, s), 0);
+    }
+    void select(int in, std::string_view kin, int out, std::string_view kout) {
+        int ierr = 0;
+        SRES73(in, kin, out, kout, 0, ierr);
+        ASSERT_GE(ierr, 0);
+    }
+    // Every record of the model onto the current output (long ones in pieces).
+    void write_model() {
+        for (const Rec& r : model()) {
+            std::vector<float> v = r.v;
+            int maxnw = 1024, ierr = 0;
+            const int nw = static_cast<int>(v.size());
+            PRES73(r.name, nw, v, maxnw, ierr);
+            if (ierr == 7304) {
+                std::vector<float> rest(v.begin() + maxnw, v.end());
+                rest.resize(1024);
+                const std::array<int, 1> iref{1};
+                int m2 = 1024, e2 = 0;
+                PREM73(r.name, nw - maxnw, iref, 1, maxnw + 1, rest, m2, e2);
+                ASSERT_EQ(e2, 0) << r.name;
+            } else {
+                ASSERT_EQ(ierr, 0) << r.name;
+            }
+        }
+        const std::vector<float> iend{0, 0, 0, 0};
+        int m = 4, ierr = 0;
+        PRES73("IEND", 4, iend, m, ierr);
+        ASSERT_EQ(ierr, 0);
+    }
+    // Read the current sequential input into the current output.
+    int copy_in() {
+        std::vector<float> v(2048);
+        FixedText name(8);
+        for (int k = 0; k < 1000; ++k) {
+            int nw = 0, maxnw = 2048, ierr = 0;
+            GREC73(name, nw, v, maxnw, ierr);
+            if (ierr == 7301 || ierr == 7302 || ierr < 0) return ierr;
+            EXPECT_TRUE(ierr == 0 || ierr == 7309 || ierr == 7331) << ierr;
+            int m = 2048, e = 0;
+            PRES73(name.view(), nw, v, m, e);
+            EXPECT_EQ(e, 0) << name.view();
+        }
+        return 0;
+    }
+    // Walk the data groups of the model out of the .KIN into the output.
+    void walk_out() {
+        std::vector<std::string> names;
+        for (const Rec& r : model())
+            if (names.empty() || names.back() != r.name) names.push_back(r.name);
+        std::vector<float> v(2048);
+        for (const std::string& n : names) {
+            EXPECT_EQ(SFIR73(n, 0), 0) << n;
+            FixedText name(8, n);
+            for (int k = 0; k < 100; ++k) {
+                int nw = 0, maxnw = 2048, ierr = 0;
+                GREC73(name, nw, v, maxnw, ierr);
+                if (ierr == 7303) break;
+                ASSERT_TRUE(ierr == 0 || ierr == 7351 || ierr == 7352) << n << " " << ierr;
+                int m = 2048, e = 0;
+                PRES73(n, nw, v, m, e);
+                ASSERT_EQ(e, 0) << n;
+            }
+        }
+        const std::vector<float> iend{0, 0, 0, 0};
+        int m = 4, ierr = 0;
+        PRES73("IEND", 4, iend, m, ierr);
+    }
+};
+
+TEST_F(Records, KifIntoKinAndBackIsByteIdentical) {
+    const std::string kif1 = prefix + "a.kif", kif2 = prefix + "b.kif";
+    open_unit(kOut, kif1, true);
+    select(1, "KULMEX", kOut, "FORMATTED");
+    write_model();
+    ASSERT_EQ(recio::close(kOut), 0);
+
+    open_unit(kIn, kif1, false);
+    select(kIn, "FORMATTED", 1, "KULMEX");
+    EXPECT_EQ(copy_in(), 7301);
+    select(1, "KULMEX", 1, "KULMEX");  // completes the tables
+
+    // Reading by reference: the chain on (1, 3) and a node.
+    std::vector<float> v(64);
+    int nw = 0, ierr = 0;
+    const std::array<int, 2> r13{1, 3};
+    GRES73("BNDISPL", nw, r13, 2, v, 64, ierr);
+    EXPECT_EQ(ierr, 7351);
+    EXPECT_EQ(v[7], 0.5f);
+    const std::array<int, 1> n3{3};
+    GRES73("GNODE", nw, n3, 1, v, 64, ierr);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_EQ(v[1], 13.0f);
+    const std::array<int, 1> n9{9};
+    GRES73("GNODE", nw, n9, 1, v, 64, ierr);
+    EXPECT_EQ(ierr, 7305);
+    int nrec = 0, nref = 0;
+    std::array<int, 3> hi{};
+    GNRC73("BNDISPL", nrec, hi, nref, ierr);
+    EXPECT_EQ(nrec, 4);
+    EXPECT_EQ(nref, 2);
+    EXPECT_EQ(hi[0], 2);
+    EXPECT_EQ(hi[1], 3);
+
+    // Texts by reference.
+    FixedText tname(16);
+    std::array<FixedText, 3> lines{FixedText(72), FixedText(72), FixedText(72)};
+    int nname = 0, nlin = 0;
+    const std::array<int, 1> two{2};
+    GTXT73("TDNODE", two, 1, tname, nname, 3, lines, nlin, ierr);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_EQ(nname, 1);
+    EXPECT_EQ(tname.trimmed(), "NODES");
+    EXPECT_EQ(nlin, 1);
+    EXPECT_EQ(lines[0].trimmed(), "a text line.");
+    const std::array<int, 1> one{1};
+    GTXT73("DATE", one, 1, tname, nname, 3, lines, nlin, ierr);
+    EXPECT_EQ(nlin, 2);
+    EXPECT_EQ(lines[1].trimmed(), "        run of the test");
+    GTXT73("GNODE", one, 1, tname, nname, 3, lines, nlin, ierr);
+    EXPECT_EQ(ierr, -7301);
+
+    open_unit(kOut, kif2, true);
+    select(1, "KULMEX", kOut, "FORMATTED");
+    walk_out();
+    ASSERT_EQ(recio::close(kOut), 0);
+    EXPECT_EQ(test::read_file(kif2), test::read_file(kif1));
+}
+
+TEST_F(Records, WalkOrdersAndRestart) {
+    select(1, "KULMEX", 1, "KULMEX");
+    const std::array<int, 3> itab{2, 3, 0};
+    ASSERT_GE(PTAB73("BNLOAD", itab, 52), 0);
+    for (int a = 1; a <= 2; ++a)
+        for (int b = 1; b <= 3; ++b) {
+            const std::vector<float> v{6, static_cast<float>(a), 0, 0, 0, static_cast<float>(b)};
+            int m = 6, e = 0;
+            PRES73("BNLOAD", 6, v, m, e);
+            ASSERT_EQ(e, 0);
+        }
+    auto walk = [&](int mode) {
+        EXPECT_EQ(SFIR73("BNLOAD", mode), 0);
+        std::vector<std::pair<int, int>> got;
+        std::vector<float> v(16);
+        FixedText name(8, "BNLOAD");
+        for (int k = 0; k < 10; ++k) {
+            int nw = 0, maxnw = 16, ierr = 0;
+            GREC73(name, nw, v, maxnw, ierr);
+            if (ierr == 7303) break;
+            got.emplace_back(static_cast<int>(v[1]), static_cast<int>(v[5]));
+        }
+        return got;
+    };
+    using P = std::vector<std::pair<int, int>>;
+    EXPECT_EQ(walk(2), (P{{1, 1}, {2, 1}, {1, 2}, {2, 2}, {1, 3}, {2, 3}}));
+    EXPECT_EQ(walk(1), (P{{1, 1}, {1, 2}, {1, 3}, {2, 1}, {2, 2}, {2, 3}}));
+    // After the end the next walk starts again at the first record.
+    EXPECT_EQ(walk(0).size(), 6u);
+    // The same reference again: 7307 for other types, a chain for type 5.
+    const std::vector<float> g{5, 1, 1, 6, 0};
+    int m = 5, e = 0;
+    PRES73("GNODE", 5, g, m, e);
+    PRES73("GNODE", 5, g, m, e);
+    EXPECT_EQ(e, 0);  // a temporary table is entered in order
+    const std::vector<float> zero{5, 1, 0, 6, 0};
+    PRES73("GNODE", 5, zero, m, e);
+    EXPECT_EQ(e, -7336);
+}
+
+TEST_F(Records, TruncatedInputLeavesStoredRecordsIntact) {
+    const std::string kif = prefix + "t.kif";
+    test::write_file(kif, "GNODE     1.10000000E+01  1.00000000E+00  6.00000000E+00  0.00000000E+00\n"
+                          "AMATRIX   1.00000000E+01  1.00000000E+00  2.00000000E+00  3.00000000E+00\n"
+                          "          4.00000000E+00\n");
+    open_unit(kIn, kif, false);
+    select(kIn, "FORMATTED", 1, "KULMEX");
+    EXPECT_EQ(copy_in(), -7326);
+    EXPECT_TRUE(printed_has("     Error reading formatted results file."));
+    select(1, "KULMEX", 1, "KULMEX");
+    std::vector<float> v(16);
+    int nw = 0, ierr = 0;
+    const std::array<int, 1> r{1};
+    GRES73("GNODE", nw, r, 1, v, 16, ierr);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_EQ(nw, 5);
+    // Nothing of the cut record was stored.
+    int nrec = 0, nref = 0;
+    std::array<int, 3> hi{};
+    GNRC73("AMATRIX", nrec, hi, nref, ierr);
+    EXPECT_EQ(nrec, 0);
+}
+
+TEST_F(Records, TextWriterAndKinds) {
+    select(1, "KULMEX", 1, "KULMEX");
+    // A name of 4 characters in a field of 8: name length 8, 7 words.
+    const std::array<int, 1> r{5};
+    EXPECT_EQ(PTXT73("TDNODE", r, 1, "ABCD    ", 1, {}, 0), 0);
+    std::vector<float> v(16);
+    int nw = 0, ierr = 0;
+    GRES73("TDNODE", nw, r, 1, v, 16, ierr);
+    EXPECT_EQ(nw, 7);
+    EXPECT_EQ(v[2], 108.0f);
+    EXPECT_EQ(v[3], 0.0f);
+    // Too many lines for the 1024 words of a text record: refused.
+    std::vector<FixedText> many(60, FixedText(72, "x"));
+    EXPECT_EQ(PTXT73("TEXT", r, 1, "", 0, many, 60), -7304);
+    // A data group of another type.
+    EXPECT_EQ(PTXT73("GNODE", r, 1, "", 0, {}, 0), -7301);
+    // No output file: impossible file type.
+    int in = 1, out = 0;
+    SRES73(in, "KULMEX", out, " ", 0, ierr);
+    std::vector<float> g{5, 1, 1, 6, 0};
+    int m = 5;
+    PRES73("GNODE", 5, g, m, ierr);
+    EXPECT_EQ(ierr, -7308);
+    EXPECT_TRUE(printed_has("     Impossible file type."));
+}
+
+}  // namespace
+}  // namespace brx::rdtest
