@@ -63,6 +63,9 @@ void ALTNOI();            // the next NXTALT accepts no integer
 
 void VERSION_6(FixedText& name, FixedText& title, FixedText& version, FixedText& update,
                FixedText& notes, FixedText& date);
+// The same in the shape of the registry's version routines (VersionRoutine),
+// to be registered as "VERSION_6".
+void dortin_version(std::span<FixedText, 6> texts);
 
 // --- keys, defaults, abort and help -------------------------------------------
 

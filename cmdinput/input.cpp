@@ -276,7 +276,7 @@ void NXTALT(int& chosen, int idef, std::string_view prompt, std::span<const Fixe
 
 void NXTCOM(int& chosen, std::string_view prompt, std::span<const std::string_view> commands) {
     auto& s = st();
-    check_menu("NXTCOM", commands.size() + 1);
+    check_menu("NXTCOM", commands.size());
     // The commands in upper case in slots of their own; HELP added when help
     // topics are installed and the menu has none.
     std::vector<std::string> slots;

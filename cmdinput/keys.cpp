@@ -1,12 +1,14 @@
 // Set-up, defaults, the abort test, the retry, case and skip options and the
 // forced exit.
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <string>
 
 #include "base/cmdline.h"
 #include "base/fixed_text.h"
 #include "base/message.h"
+#include "base/registry.h"
 #include "cmdinput/cmdinput.h"
 #include "cmdinput/graphic_prompt.h"
 #include "cmdinput/help_topics.h"
@@ -131,14 +133,17 @@ bool FRCEXT(std::string_view text) {
     return s.forced_exit == 1;
 }
 
+namespace {
+constexpr std::array<std::string_view, 6> kVersionTexts = {"DORTIN", "QELS Command Input Library", "7.1-03", " ", " ",
+                                                           " 6-APR-2011"};
+}  // namespace
+
 void VERSION_6(FixedText& name, FixedText& title, FixedText& version, FixedText& update, FixedText& notes,
                FixedText& date) {
-    name = "DORTIN";
-    title = "QELS Command Input Library";
-    version = "7.1-03";
-    update = " ";
-    notes = " ";
-    date = " 6-APR-2011";
+    const std::array<FixedText*, 6> out = {&name, &title, &version, &update, &notes, &date};
+    for (std::size_t k = 0; k < out.size(); ++k) *out[k] = kVersionTexts[k];
 }
+
+void dortin_version(std::span<FixedText, 6> texts) { fill_version_texts(texts, kVersionTexts); }
 
 }  // namespace brx

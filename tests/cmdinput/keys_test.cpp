@@ -2,6 +2,7 @@
 // errors.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -175,6 +176,24 @@ TEST(ProtocolDeath, MisuseStopsTheProgram) {
     EXPECT_EXIT(newtry_twice(), testing::ExitedWithCode(1), "");
     EXPECT_EXIT(illegal_case_option(), testing::ExitedWithCode(1), "");
     EXPECT_EXIT(input_without_trmnat(), testing::ExitedWithCode(1), "");
+}
+
+}  // namespace
+}  // namespace brx
+
+namespace brx {
+namespace {
+
+TEST(Version, DortinTextsInBothShapes) {
+    FixedText t[6] = {FixedText(20), FixedText(255), FixedText(20), FixedText(20), FixedText(100), FixedText(20)};
+    VERSION_6(t[0], t[1], t[2], t[3], t[4], t[5]);
+    EXPECT_EQ(t[0], "DORTIN");
+    EXPECT_EQ(t[2], "7.1-03");
+    std::array<FixedText, 6> u = {FixedText(20), FixedText(255), FixedText(20), FixedText(20), FixedText(100),
+                                  FixedText(20)};
+    dortin_version(u);
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(u[k], t[k]) << k;
+    EXPECT_EQ(u[5], " 6-APR-2011");
 }
 
 }  // namespace
