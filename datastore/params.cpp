@@ -126,9 +126,9 @@ bool set_parameter(DhsParameters& p, std::string_view name, Word v) {
     return true;
 }
 
-bool get_parameter(const DhsState& s, std::string_view name, Word& v) {
-    const DhsParameters& p = s.par;
-    DhsParameters& mp = const_cast<DhsParameters&>(p);
+bool get_parameter(DhsState& s, std::string_view name, Word& v) {
+    DhsParameters& p = s.par;
+    DhsParameters& mp = p;
     if (name == "IERR") v = p.IERR;
     else if (name == "IW") v = p.IW;
     else if (name == "MAXSUB") v = p.MAXSUB;
