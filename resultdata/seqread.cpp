@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "base/files.h"
 #include "datastore/dhsmsg.h"
@@ -38,11 +39,15 @@ bool is_special_16(const Name& nm) {
     return n == "IEND    " || n.substr(0, 6) == "FORMAT";
 }
 
-// One GREC73 call on a sequential file.
+// One reading call on a sequential file, in the values of T (float or
+// double) and with the differences of the member M.
+template <class T>
 class Reader {
 public:
-    Reader(int slot, ResultFileSlot& f, int iprsw, const ReaderHooks& hooks, std::span<float> values, int& maxnw)
-        : f_(f),
+    Reader(const Member& m, int slot, ResultFileSlot& f, int iprsw, const ReaderHooks& hooks, std::span<T> values,
+           int& maxnw)
+        : m_(m),
+          f_(f),
           iprsw_(iprsw),
           hooks_(hooks),
           rr_(seq_io_state().readers[static_cast<std::size_t>(slot - 1)]),
@@ -54,8 +59,10 @@ public:
           cap_(static_cast<int>(std::clamp<long long>(maxnw, 0, static_cast<long long>(values.size())))) {}
 
     int run(FixedText& idgr, int& nw);
+    int more(const GroupType& g, std::string_view idgr, int ip, int& nw);
 
 private:
+    const Member& m_;
     ResultFileSlot& f_;
     int iprsw_;
     const ReaderHooks& hooks_;
@@ -63,7 +70,7 @@ private:
     std::string& line_;
     int unit_;
     bool fmt_;
-    std::span<float> values_;
+    std::span<T> values_;
     int& maxnw_;
     int cap_;
     int status_ = 0;  // the status of an ordinary record (identification)
@@ -94,7 +101,7 @@ private:
         return error_return(code);
     }
     int error_return(int code) {
-        dhs_print(with_int(" *** ERROR RETURN FROM GREC73, ERROR FLAG =", code, 6));
+        dhs_print(with_int(" *** ERROR RETURN FROM " + std::string(m_.name) + ", ERROR FLAG =", code, 6));
         return code;
     }
     int too_small() {
@@ -102,17 +109,22 @@ private:
         return error_return(-rc::kLongerThanBuffer);
     }
 
-    // Word k (1-based) of VALUES from a double; false (and the report) on
-    // a value beyond single precision.
+    // Word k (1-based) of VALUES from a double; a status for a value beyond
+    // single precision in a 32-bit real array.
     int put(int k, double v) {
-        float x = 0;
-        if (int st = to_single(v, x)) return st;
-        values_[static_cast<std::size_t>(k - 1)] = x;
+        if constexpr (std::is_same_v<T, float>) {
+            float x = 0;
+            if (int st = to_single(v, x)) return st;
+            values_[static_cast<std::size_t>(k - 1)] = x;
+        } else {
+            values_[static_cast<std::size_t>(k - 1)] = v;
+        }
         return 0;
     }
     void put_int_words(int k, std::span<const std::int32_t> w) {
-        std::memcpy(values_.data() + (k - 1), w.data(), w.size() * sizeof(std::int32_t));
+        for (std::size_t j = 0; j < w.size(); ++j) values_[static_cast<std::size_t>(k - 1) + j] = packed_word<T>(w[j]);
     }
+    void set(int k, double v) { values_[static_cast<std::size_t>(k - 1)] = static_cast<T>(v); }
 
     // The width the header line of a record of this name is written in.
     int header_width(const Name& nm) const {
@@ -144,8 +156,9 @@ private:
     }
 
     // Words p.. p+n-1 from continuation lines of the width (formatted) or one
-    // data record of n reals (unformatted). Every word must be there.
-    int read_words(int p, int n, int w) {
+    // data record of n reals (unformatted; with any_width the reals may be of
+    // either precision, told by the record's length). Every word must be there.
+    int read_words(int p, int n, int w, bool any_width = false) {
         if (n <= 0) return 0;
         if (fmt_) {
             for (int q = p; q < p + n; q += 4) {
@@ -164,7 +177,26 @@ private:
         const int st = rr_.next(unit_);
         if (st == recio::kEndOfFile) return kTruncated;
         if (st) return st;
+        if (any_width) w = rr_.bytes().size() == 8 * static_cast<std::size_t>(n) ? 24 : 16;
         return rr_.reals(w, values_.subspan(static_cast<std::size_t>(p - 1), static_cast<std::size_t>(n)));
+    }
+    // Words p.. p+n-1 of a counted record on a file without record length:
+    // formatted continuation lines, or unformatted line records of a blank
+    // name and four reals.
+    int read_line_words(int p, int n) {
+        if (fmt_) return read_words(p, n, width());
+        for (int q = p; q < p + n; q += 4) {
+            Name nm{};
+            std::array<double, 4> v{};
+            int nf = 0;
+            const int st = read_head(nm, v, nf);
+            if (st == recio::kEndOfFile) return kTruncated;
+            if (st) return st;
+            if (!name_blank(nm)) return kTruncated;  // the next record began inside this one
+            for (int j = 0; j < std::min(4, p + n - q); ++j)
+                if (int s2 = put(q + j, v[static_cast<std::size_t>(j)])) return s2;
+        }
+        return 0;
     }
 
     // One text line of exactly n characters into text (blank-padded).
@@ -192,6 +224,15 @@ private:
         return 0;
     }
 
+    // A record with a negative first number that is no table definition: on
+    // a formatted file, for the member that checks, a data group that has its
+    // table already or whose records are of type 2, 3 or 4.
+    bool ordinary_despite_sign(const Name& nm) const {
+        if (!m_.header_check || !fmt_ || !hooks_.identify) return false;
+        const GroupType g = hooks_.identify(name_view(nm));
+        return g.status == 0 || g.irec == 2 || g.irec == 3 || g.irec == 4;
+    }
+
     void keep_pending(const Name& nm, const std::array<double, 4>& v) {
         f_.CPEND.assign(name_view(nm));
         for (std::size_t j = 0; j < 4; ++j) {
@@ -208,7 +249,8 @@ private:
     int computed(const Name& nm, const std::array<double, 4>& hv, int& nw);
 };
 
-int Reader::run(FixedText& idgr, int& nw) {
+template <class T>
+int Reader<T>::run(FixedText& idgr, int& nw) {
     for (;;) {
         Name nm{};
         std::array<double, 4> hv{};
@@ -229,9 +271,9 @@ int Reader::run(FixedText& idgr, int& nw) {
             nw = 0;
             return -rc::kEndOfFile;
         }
-        if (iprsw_ >= 2) dhs_print("     GREC73, IDGR: " + std::string(name));
+        if (iprsw_ >= 2) dhs_print("     " + std::string(m_.trace) + ", IDGR: " + std::string(name));
         if (iprsw_ >= 3) {
-            std::string l(19, ' ');
+            std::string l(m_.trace.size() + 13, ' ');
             l += name;
             char field[16];
             for (double x : hv) {
@@ -247,8 +289,9 @@ int Reader::run(FixedText& idgr, int& nw) {
         if (!word_to_int(hv[0], w1)) return fail(kBadField);
         nw = w1;
 
-        if (w1 < 0) {
+        if (w1 < 0 && !ordinary_despite_sign(nm)) {
             if (int st = definition(nm, hv, w1)) return st;
+            if (m_.header_check) idgr.blank();
             continue;
         }
         if (name == "IEND    ") {
@@ -272,18 +315,20 @@ int Reader::run(FixedText& idgr, int& nw) {
         if (name == "TEXT    " || name == "DATE    ") return text_record(hv, nw);
         if (name == "BNWALO  " || name == "BEWALO1 ") return computed(nm, hv, nw);
         if (name.substr(0, 6) == "FORMAT") {
+            // A FORMAT record of this member's own width is read on; one of
+            // the other width hands the file to the other member (7354).
             const double t = std::trunc(hv[1]);
-            const bool named16 = name == "FORMAT16", named24 = name == "FORMAT24";
-            if (named16 || (!named24 && t == 16)) {
-                f_.NWIDTH = 16;
-                continue;
-            }
-            if (named24 || t == 24) {
-                f_.NWIDTH = 24;
+            int w = 0;
+            if (name == "FORMAT16") w = 16;
+            else if (name == "FORMAT24") w = 24;
+            else if (t == 16 || t == 24) w = static_cast<int>(t);
+            else if (t > 0 && t < 16) return bad_width(static_cast<int>(t));
+            if (w != 0) {
+                f_.NWIDTH = w;
+                if (w == m_.native_width) continue;
                 nw = 0;
                 return rc::kPrecisionChanged;
             }
-            if (t > 0 && t < 16) return bad_width(static_cast<int>(t));
             // any other: an ordinary record
         }
         if (name_blank(nm)) {
@@ -307,7 +352,8 @@ int Reader::run(FixedText& idgr, int& nw) {
     }
 }
 
-int Reader::definition(const Name& nm, const std::array<double, 4>& hv, int w1) {
+template <class T>
+int Reader<T>::definition(const Name& nm, const std::array<double, 4>& hv, int w1) {
     std::array<int, 3> itab{};
     int ntab = 0;
     if (w1 >= -3) {
@@ -320,11 +366,9 @@ int Reader::definition(const Name& nm, const std::array<double, 4>& hv, int w1) 
         if (extra > 4) return fail(kBadRecord);  // at most one line of extents and width
         if (extra > 0) {
             if (cap_ < 4 + extra) return too_small();
-            const int saved = static_cast<int>(f_.NWIDTH);
-            f_.NWIDTH = 16;  // the definition record is always of width 16
-            const int st = read_words(5, extra, 16);
-            f_.NWIDTH = saved;
-            if (st) return fail(st);
+            // The definition's lines are always of width 16; as one record
+            // they may be of either precision.
+            if (int st = read_words(5, extra, 16, true)) return fail(st);
             if (!word_to_int(values_[4], itab[2])) return fail(kBadField);
         }
     }
@@ -334,7 +378,8 @@ int Reader::definition(const Name& nm, const std::array<double, 4>& hv, int w1) 
     return 0;
 }
 
-int Reader::counted(int w1, int& nw) {
+template <class T>
+int Reader<T>::counted(int w1, int& nw) {
     nw = w1;
     const bool records = !fmt_ && f_.IRECSZ > 0;
     if (!records && cap_ < nw) {
@@ -402,7 +447,8 @@ int Reader::counted(int w1, int& nw) {
     return status_;
 }
 
-int Reader::open_ended(int& nw) {
+template <class T>
+int Reader<T>::open_ended(int& nw) {
     if (cap_ < 5) return too_small();
     // Words 2 to 5 are the header values.
     for (int j = 4; j >= 1; --j) values_[static_cast<std::size_t>(j)] = values_[static_cast<std::size_t>(j - 1)];
@@ -432,13 +478,14 @@ int Reader::open_ended(int& nw) {
         for (int j = 0; j < nf; ++j)
             if (put(nw + 1 + j, v[static_cast<std::size_t>(j)])) return fail(kBadField);
         nw += nf;
-        values_[0] = static_cast<float>(nw);
+        values_[0] = static_cast<T>(nw);
     }
 }
 
-int Reader::text_record(const std::array<double, 4>& hv, int& nw) {
+template <class T>
+int Reader<T>::text_record(const std::array<double, 4>& hv, int& nw) {
     if (cap_ < 5) return too_small();
-    for (int j = 0; j < 4; ++j) values_[static_cast<std::size_t>(j + 1)] = static_cast<float>(hv[static_cast<std::size_t>(j)]);
+    for (int j = 0; j < 4; ++j) set(j + 2, hv[static_cast<std::size_t>(j)]);
     nw = 5;
     values_[0] = 5;
     int n = 0;
@@ -448,9 +495,10 @@ int Reader::text_record(const std::array<double, 4>& hv, int& nw) {
     for (int t = 1; t <= n; ++t) {
         if (nw + kTextWords > cap_) {
             maxnw_ = nw;
+            f_.SAVE4[1] = 0;  // lines of 72 characters
             f_.SAVE4[2] = static_cast<float>(t);
             f_.SAVE4[3] = static_cast<float>(n);
-            values_[0] = static_cast<float>(nw);
+            values_[0] = static_cast<T>(nw);
             return rc::kLongerThanBuffer;
         }
         if (int st = read_text(kTextLineChars, false, text)) return fail(st);
@@ -459,11 +507,12 @@ int Reader::text_record(const std::array<double, 4>& hv, int& nw) {
         nw += static_cast<int>(k);
         if (iprsw_ > 0) dhs_print("     " + std::string(text, kTextLineChars));
     }
-    values_[0] = static_cast<float>(nw);
+    values_[0] = static_cast<T>(nw);
     return 0;
 }
 
-int Reader::text_description(const std::array<double, 4>& hv, int& nw) {
+template <class T>
+int Reader<T>::text_description(const std::array<double, 4>& hv, int& nw) {
     int c3 = 0, c4 = 0, nhead = 0;
     if (!word_to_int(hv[2], c3) || !word_to_int(hv[3], c4) || !word_to_int(hv[0], nhead) || c3 < 0 || c4 < 0)
         return fail(kBadRecord);
@@ -484,6 +533,7 @@ int Reader::text_description(const std::array<double, 4>& hv, int& nw) {
     for (int j = 0; j < ntext; ++j) {
         if (pos + line_words(ltext) - 1 > cap_) {
             maxnw_ = pos - 1;
+            f_.SAVE4[1] = static_cast<float>(ltext);  // indented lines of this length
             f_.SAVE4[2] = static_cast<float>(j + 1);
             f_.SAVE4[3] = static_cast<float>(ntext);
             nw = nhead;
@@ -496,22 +546,144 @@ int Reader::text_description(const std::array<double, 4>& hv, int& nw) {
         if (iprsw_ >= 3) dhs_print("        " + std::string(text, static_cast<std::size_t>(ltext)));
     }
     nw = pos - 1;
-    values_[0] = static_cast<float>(nw);
+    values_[0] = static_cast<T>(nw);
     return status_;
 }
 
-int Reader::computed(const Name& nm, const std::array<double, 4>& hv, int& nw) {
+template <class T>
+int Reader<T>::computed(const Name& nm, const std::array<double, 4>& hv, int& nw) {
     if (cap_ < 5) return too_small();
-    for (int j = 0; j < 4; ++j) values_[static_cast<std::size_t>(j + 1)] = static_cast<float>(hv[static_cast<std::size_t>(j)]);
+    for (int j = 0; j < 4; ++j) set(j + 2, hv[static_cast<std::size_t>(j)]);
     int a = 0, b = 0;
     if (!word_to_int(hv[2], a) || !word_to_int(hv[3], b) || a < 0 || b < 0) return fail(kBadRecord);
     const long long n = name_view(nm) == "BNWALO  " ? static_cast<long long>(b) * (a + 1)
                                                    : static_cast<long long>(b) * (3LL * a + 4) + 1;
     if (n + 5 > cap_) return too_small();
     nw = static_cast<int>(n + 5);
-    values_[0] = static_cast<float>(nw);
-    if (int st = read_words(6, static_cast<int>(n), width())) return fail(st);
+    values_[0] = static_cast<T>(nw);
+    if (int st = read_words(6, static_cast<int>(n), width(), true)) return fail(st);
     return 0;
+}
+
+
+// The rest of a record that a reading call handed out in part (7304), from
+// the state it left: SAVE4 word 1 the words of a counted record still unread,
+// word 2 the line length of a cut text description (0: TEXT / DATE lines),
+// words 3 and 4 the next text line and the line count. Open-ended records
+// go on until the next record's header, which is kept read ahead.
+template <class T>
+int Reader<T>::more(const GroupType& g, std::string_view idgr, int ip, int& nw) {
+    status_ = g.status;
+    if (iprsw_ >= 4) dhs_print("     " + std::string(m_.trace) + ", IDGR: " + std::string(idgr));
+    if (g.irec == 4) {
+        if constexpr (std::is_same_v<T, double>) {
+            dhs_print("     Impossible data group type. IDGR: " + std::string(idgr));
+            return error_return(-rc::kUnsupportedType);
+        }
+        int len = 0, t = 0, l = 0;
+        if (!word_to_int(f_.SAVE4[1], len) || !word_to_int(f_.SAVE4[2], t) || !word_to_int(f_.SAVE4[3], l) ||
+            len < 0 || len > kTextLineChars || t < 1)
+            return fail(kBadRecord);
+        const bool indent = len > 0;
+        const std::size_t chars = indent ? static_cast<std::size_t>(len) : kTextLineChars;
+        const int lw = static_cast<int>((chars + 3) / 4) + 1;  // words of one packed line
+        char text[kTextLineChars];
+        std::array<std::int32_t, kTextWords> words{};
+        int p = 1;
+        nw = 0;
+        for (int j = t; j <= l; ++j) {
+            if (p + lw - 1 > cap_) {
+                if (p == 1) return too_small();
+                maxnw_ = p - 1;
+                f_.SAVE4[2] = static_cast<float>(j);
+                return rc::kLongerThanBuffer;
+            }
+            if (int st = read_text(chars, indent, text)) return fail(st);
+            const Word k = pack_text(std::string_view(text, chars), words);
+            put_int_words(p, std::span<const std::int32_t>(words.data(), static_cast<std::size_t>(k)));
+            p += static_cast<int>(k);
+            nw = p - 1;
+            if (iprsw_ > 0) dhs_print("     " + std::string(text, chars));
+        }
+        f_.SAVE4[2] = static_cast<float>(l + 1);
+        return status_;
+    }
+    if (g.irec == 2 || g.irec == 3 || g.irec == 5) {
+        nw = 0;
+        if (f_.CPEND == "ENDFILE ") return rc::kOutsideRecord;
+        for (int i = 1;; i += 4) {
+            if (i + 3 > cap_) {
+                if (i == 1) return too_small();
+                maxnw_ = i - 1;
+                return rc::kLongerThanBuffer;
+            }
+            if (iprsw_ >= 3)
+                dhs_print("     " + std::string(m_.trace) + ", IDGR: " + dhs_i(i, 8) + dhs_i(i + 3, 8) + dhs_i(4, 8));
+            Name nm{};
+            std::array<double, 4> v{};
+            int nf = 0;
+            const int st = read_head(nm, v, nf);
+            if (st == recio::kEndOfFile) {
+                f_.CPEND.assign("ENDFILE ");
+                f_.SAVE4[0] = 0;
+                f_.SAVE4D[0] = 0;
+                return i == 1 ? rc::kOutsideRecord : status_;
+            }
+            if (st) return fail(st);
+            if (!name_blank(nm)) {
+                keep_pending(nm, v);
+                return i == 1 ? rc::kOutsideRecord : status_;
+            }
+            if (nf == 0) nf = 4;
+            for (int j = 0; j < nf; ++j)
+                if (put(i + j, v[static_cast<std::size_t>(j)])) return fail(kBadField);
+            nw = ip - 1 + i + nf - 1;
+        }
+    }
+    // Counted records.
+    int rest = 0;
+    if (!word_to_int(f_.SAVE4[0], rest) || rest < 0) return fail(kBadRecord);
+    nw = 0;
+    if (rest == 0) return rc::kOutsideRecord;
+    const bool records = !fmt_ && f_.IRECSZ > 0;
+    if (records) {
+        const int rs = static_cast<int>(f_.IRECSZ);
+        if (std::min(rest, rs) > cap_) {
+            if (iprsw_ > 0) {
+                dhs_print("     Record is too long to fit in record array.");
+                std::string l = "     IDGR: " + std::string(idgr) + " NWR: " + dhs_i(rest, 6) + " NREC:" + dhs_i(cap_, 6) +
+                                " LENREC:" + dhs_i(f_.IRECSZ, 6);
+                dhs_print(l);
+            }
+            return error_return(-rc::kLongerThanBuffer);
+        }
+        int i = 1;
+        while (rest > 0) {
+            const int k = std::min(rest, rs);
+            if (i + k - 1 > cap_) {
+                nw = i - 1;
+                f_.SAVE4[0] = static_cast<float>(rest);
+                return rc::kLongerThanBuffer;
+            }
+            if (int st = read_words(i, k, width())) return fail(st);
+            i += k;
+            rest -= k;
+        }
+        f_.SAVE4[0] = 0;
+        nw = i - 1;
+        return status_;
+    }
+    int m = rest;
+    int ierr = status_;
+    if (rest > cap_) {
+        if (cap_ < 4) return too_small();
+        m = 4 * (cap_ / 4);
+        ierr = rc::kLongerThanBuffer;
+    }
+    if (int st = read_line_words(1, m)) return fail(st);
+    f_.SAVE4[0] = static_cast<float>(rest - m);
+    nw = m;
+    return ierr;
 }
 
 }  // namespace
@@ -529,10 +701,32 @@ bool word_to_int(double v, int& out) noexcept {
     return true;
 }
 
+template <class T>
+int read_next_as(const Member& m, int slot, ResultFileSlot& f, int iprsw, const ReaderHooks& hooks, FixedText& idgr,
+                 int& nw, std::span<T> values, int& maxnw) {
+    Reader<T> r(m, slot, f, iprsw, hooks, values, maxnw);
+    return r.run(idgr, nw);
+}
+template int read_next_as<float>(const Member&, int, ResultFileSlot&, int, const ReaderHooks&, FixedText&, int&,
+                                 std::span<float>, int&);
+template int read_next_as<double>(const Member&, int, ResultFileSlot&, int, const ReaderHooks&, FixedText&, int&,
+                                  std::span<double>, int&);
+
+template <class T>
+int read_more_as(const Member& m, int slot, ResultFileSlot& f, int iprsw, const GroupType& g, std::string_view idgr,
+                 int ip, int& nw, std::span<T> values, int& maxnw) {
+    ReaderHooks none;
+    Reader<T> r(m, slot, f, iprsw, none, values, maxnw);
+    return r.more(g, idgr, ip, nw);
+}
+template int read_more_as<float>(const Member&, int, ResultFileSlot&, int, const GroupType&, std::string_view, int,
+                                 int&, std::span<float>, int&);
+template int read_more_as<double>(const Member&, int, ResultFileSlot&, int, const GroupType&, std::string_view, int,
+                                  int&, std::span<double>, int&);
+
 int read_next(int slot, ResultFileSlot& f, int iprsw, const ReaderHooks& hooks, FixedText& idgr, int& nw,
               std::span<float> values, int& maxnw) {
-    Reader r(slot, f, iprsw, hooks, values, maxnw);
-    return r.run(idgr, nw);
+    return read_next_as<float>(kGrec73, slot, f, iprsw, hooks, idgr, nw, values, maxnw);
 }
 
 }  // namespace brx::seqif

@@ -23,6 +23,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -59,6 +60,61 @@ struct SeqIoState {
 SeqIoState& seq_io_state();
 void reset_seq_io();
 
+// The members of a family of record routines (the 32-bit real routine and
+// its "_R" and "_D" typed members) differ in the name they report under and
+// in the width of file they read on: a FORMAT record of the other width
+// hands the file over to the member of that precision (7354).
+enum class FixedForm { F16_2, X8_F8_2, F16_8 };
+struct Member {
+    std::string_view name;   // in the error line
+    std::string_view trace;  // in the trace lines
+    int native_width;        // 16 for the 32-bit real members, 24 for "_D"
+    // On a formatted file a record with a negative first number is a table
+    // definition only when its data group has no table yet and is not of
+    // type 2, 3 or 4 (otherwise an ordinary record).
+    bool header_check = false;
+    // The fields of the IEND and FORMAT lines a writer puts on a formatted file.
+    FixedForm fixed = FixedForm::F16_2;
+};
+inline constexpr Member kGrec73{"GREC73", "GREC73", 16, false};
+inline constexpr Member kGrec73R{"GREC73_R", "GREC73_R", 16, true};
+inline constexpr Member kGrec73D{"GREC73", "GREC73", 24, false};
+inline constexpr Member kGrem73{"GREM73", "GREM73", 16, false};
+inline constexpr Member kGrem73R{"GREM73_R", "GREM73", 16, false};
+inline constexpr Member kGrem73D{"GREM73_D", "GREM73", 24, false};
+inline constexpr Member kPres73{"PRES73", "PRES73", 16, false};
+inline constexpr Member kPres73R{"PRES73", "PRES73", 16, false, FixedForm::X8_F8_2};
+inline constexpr Member kPres73D{"PRES73", "PRES73", 24, false, FixedForm::F16_8};
+inline constexpr Member kPrem73{"PREM73", "PREM73", 16, false};
+inline constexpr Member kPrem73R{"PREM73", "PREM73", 16, false};
+inline constexpr Member kPrem73D{"PREM73", "PREM73", 24, false};
+
+// A packed text word (4 bytes) in an array of T: in a 64-bit real array it
+// is the 32-bit real of the same bits, widened, so that the assignment to a
+// 32-bit real gives the word back unchanged.
+template <class T>
+T packed_word(std::int32_t w) noexcept {
+    return static_cast<T>(std::bit_cast<float>(w));
+}
+template <class T>
+std::int32_t word_of(T v) noexcept {
+    return std::bit_cast<std::int32_t>(static_cast<float>(v));
+}
+
+// One reading call (GREC73 and its typed members) on sequential file slot
+// F (index 1..10): the next record. IDGR receives its name. Returns IERR.
+template <class T>
+int read_next_as(const Member& m, int slot, ResultFileSlot& f, int iprsw, const ReaderHooks& hooks, FixedText& idgr,
+                 int& nw, std::span<T> values, int& maxnw);
+// The rest of a record that read_next_as handed out in part (7304), into
+// VALUES from word 1 (GREM73 and its members). G: the data group's
+// identification; IP the record position of the first word wanted (for the
+// word count of open-ended records). 0 the rest is handed out, 7304 more
+// remains, 7332 nothing was left, negative on failure.
+template <class T>
+int read_more_as(const Member& m, int slot, ResultFileSlot& f, int iprsw, const GroupType& g, std::string_view idgr,
+                 int ip, int& nw, std::span<T> values, int& maxnw);
+
 // One GREC73 call on sequential file slot F (index 1..10): the next record.
 // IDGR receives its name. Returns IERR.
 int read_next(int slot, ResultFileSlot& f, int iprsw, const ReaderHooks& hooks, FixedText& idgr, int& nw,
@@ -69,6 +125,13 @@ int read_next(int slot, ResultFileSlot& f, int iprsw, const ReaderHooks& hooks, 
 // cut), nullptr when there is no input slot. Returns IERR.
 int write_record(ResultFileSlot& out, std::array<float, 4>* text_state, int iprsw, const Identify& identify,
                  std::string_view idgr, int nw, std::span<const float> values, int& maxnw);
+// The same for the members of a family, in the values of T.
+template <class T>
+int write_record_as(const Member& m, ResultFileSlot& out, std::array<float, 4>* text_state, int iprsw,
+                    const Identify& identify, std::string_view idgr, int nw, std::span<const T> values, int& maxnw);
+template <class T>
+int write_more_as(const Member& m, ResultFileSlot& out, std::array<float, 4>* text_state, int iprsw,
+                  const Identify& identify, std::string_view idgr, int nw, std::span<const T> values, int& maxnw);
 // PREM73 on a sequential output slot: the next piece of the record.
 int write_more(ResultFileSlot& out, std::array<float, 4>* text_state, int iprsw, const Identify& identify,
                std::string_view idgr, int nw, std::span<const float> values, int& maxnw);

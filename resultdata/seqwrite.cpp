@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "datastore/dhsmsg.h"
 #include "datastore/packtext.h"
+#include "platform/numedit.h"
 #include "platform/recio.h"
 #include "resultdata/dgroups.h"
 #include "resultdata/seqrecords.h"
@@ -20,17 +22,22 @@ std::string with_int(std::string_view text, long long v, int w) {
     return s;
 }
 
-int round_word(float v) {
+
+template <class T>
+int round_word(T v) {
     int n = 0;
     return word_to_int(static_cast<double>(v), n) ? n : 0;
 }
 
-// One writing call on a sequential output slot.
+// One writing call on a sequential output slot, in the values of T and with
+// the differences of the member.
+template <class T>
 class Writer {
 public:
-    Writer(std::string_view routine, ResultFileSlot& out, std::array<float, 4>* text_state, int iprsw,
-           const Identify& identify, std::string_view idgr, std::span<const float> values, int& maxnw)
-        : routine_(routine),
+    Writer(const Member& m, ResultFileSlot& out, std::array<float, 4>* text_state, int iprsw,
+           const Identify& identify, std::string_view idgr, std::span<const T> values, int& maxnw)
+        : m_(m),
+          routine_(m.name),
           out_(out),
           text_state_(text_state),
           iprsw_(iprsw),
@@ -46,6 +53,7 @@ public:
     int more(int nw);
 
 private:
+    const Member& m_;
     std::string_view routine_;
     ResultFileSlot& out_;
     std::array<float, 4>* text_state_;
@@ -54,13 +62,13 @@ private:
     Name name_;
     int unit_;
     bool fmt_;
-    std::span<const float> values_;
+    std::span<const T> values_;
     int& maxnw_;
     int cap_;
 
     std::string_view name() const { return name_view(name_); }
     int width() const { return static_cast<int>(out_.NWIDTH); }
-    std::span<const float> words(int first, int n) const {
+    std::span<const T> words(int first, int n) const {
         return values_.subspan(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(std::max(n, 0)));
     }
 
@@ -90,6 +98,25 @@ private:
         return error_return(-rc::kRecordDestroyed);
     }
 
+    // The IEND / FORMAT line of four fixed-point fields, in the member's
+    // form: F16.2, or 8X and F8.2 (the same columns while a value fits), or
+    // F16.8 from the 64-bit real member.
+    int fixed_line(std::string_view n, std::span<const T> v) {
+        if (m_.fixed == FixedForm::F16_2) return write_fixed_line<T>(unit_, n, v);
+        char line[kNameChars + 4 * 16];
+        std::memset(line, ' ', sizeof line);
+        std::memcpy(line, make_name(n).data(), kNameChars);
+        const std::size_t k = std::min<std::size_t>(v.size(), 4);
+        for (std::size_t j = 0; j < k; ++j) {
+            const double x = static_cast<double>(v[j]);
+            if (m_.fixed == FixedForm::F16_8)
+                numedit::edit_f_to(line + kNameChars + 16 * j, x, 16, 8);
+            else
+                numedit::edit_f_to(line + kNameChars + 16 * j + 8, x, 8, 2);
+        }
+        return recio::write_line(unit_, std::string_view(line, kNameChars + 16 * k));
+    }
+
     GroupType group() const {
         GroupType g = identify_ ? identify_(name()) : GroupType{rc::kUnknownDataGroup, 0, 0};
         if (g.status == rc::kUnknownDataGroup) g = GroupType{0, 0, 0};  // an unknown name: counted
@@ -98,23 +125,26 @@ private:
     }
 
     // Header / line of numbers in the file's form.
-    int head(std::span<const float> v, int w) {
-        return fmt_ ? write_number_line<float>(unit_, name(), v, w) : write_header_record<float>(unit_, name(), v, w);
+    int head(std::span<const T> v, int w) {
+        return fmt_ ? write_number_line<T>(unit_, name(), v, w) : write_header_record<T>(unit_, name(), v, w);
     }
+    // The header record of an open-ended or text record on an unformatted
+    // file is in the caller's precision when that is 64-bit real.
+    int unformatted_head_width(int w) const { return m_.native_width == 24 ? 24 : w; }
     // Line records of four (8 blanks in the name's place), zeros after the last word.
-    int line_records(std::span<const float> v, int w) {
+    int line_records(std::span<const T> v, int w) {
         for (std::size_t j = 0; j < v.size(); j += 4) {
-            std::array<float, 4> line{};
+            std::array<T, 4> line{};
             const std::size_t k = std::min<std::size_t>(4, v.size() - j);
             std::copy_n(v.begin() + static_cast<std::ptrdiff_t>(j), k, line.begin());
-            if (int st = write_header_record<float>(unit_, {}, line, w)) return st;
+            if (int st = write_header_record<T>(unit_, {}, std::span<const T>(line), w)) return st;
         }
         return 0;
     }
-    int data_records(std::span<const float> v, int w) {
+    int data_records(std::span<const T> v, int w) {
         const std::size_t rs = static_cast<std::size_t>(out_.IRECSZ);
         for (std::size_t j = 0; j < v.size(); j += rs)
-            if (int st = write_data_record<float>(unit_, v.subspan(j, std::min(rs, v.size() - j)), w)) return st;
+            if (int st = write_data_record<T>(unit_, v.subspan(j, std::min(rs, v.size() - j)), w)) return st;
         return 0;
     }
 
@@ -123,15 +153,14 @@ private:
     // the line runs past MAXNW.
     bool unpack_at(int p, std::string& text, int& nwords) const {
         if (p < 1 || p > cap_) return false;
-        std::int32_t head = 0;
-        std::memcpy(&head, values_.data() + (p - 1), sizeof head);
+        const std::int32_t head = word_of(values_[static_cast<std::size_t>(p - 1)]);
         nwords = head % 256;
         const int nchar = head / 256;
         if (head <= 0 || nwords < 1 || nwords > kMaxPackedWords || nchar > kMaxPackedChars ||
             p + nwords - 1 > cap_)
             return false;
         std::array<std::int32_t, kMaxPackedWords> w{};
-        std::memcpy(w.data(), values_.data() + (p - 1), static_cast<std::size_t>(nwords) * sizeof(std::int32_t));
+        for (int j = 0; j < nwords; ++j) w[static_cast<std::size_t>(j)] = word_of(values_[static_cast<std::size_t>(p - 1 + j)]);
         text = unpack_text(std::span<const std::int32_t>(w.data(), static_cast<std::size_t>(nwords)));
         if (text.empty() && nwords > 1) return false;
         text.resize(std::min<std::size_t>(text.size(), static_cast<std::size_t>(nchar)));
@@ -140,9 +169,7 @@ private:
     // Word count of the packed line at p (1 when there is none to see).
     int words_at(int p) const {
         if (p < 1 || p > cap_) return 1;
-        std::int32_t head = 0;
-        std::memcpy(&head, values_.data() + (p - 1), sizeof head);
-        return std::max(head % 256, 1);
+        return std::max(word_of(values_[static_cast<std::size_t>(p - 1)]) % 256, 1);
     }
 
     int counted(int nw, int w1);
@@ -154,7 +181,8 @@ private:
 
 bool is_format_name(std::string_view n) { return n.substr(0, 6) == "FORMAT"; }
 
-int Writer::record(int nw) {
+template <class T>
+int Writer<T>::record(int nw) {
     out_.CPEND.assign(name());
     const std::string_view n = name();
     if (!fmt_ && n == "IRECSIZE") {
@@ -162,7 +190,7 @@ int Writer::record(int nw) {
         const int r = round_word(values_[1]);
         if (r < 1) return fail(kBadRecord);
         out_.IRECSZ = r;
-        if (int st = write_header_record<float>(unit_, n, words(1, 4), width())) return fail(st);
+        if (int st = write_header_record<T>(unit_, n, words(1, 4), width())) return fail(st);
         return 0;
     }
     if (n == "IEND    " || is_format_name(n)) {
@@ -171,17 +199,17 @@ int Writer::record(int nw) {
         if (is_format_name(n)) {
             // The width the record sets: the integer part of word 2 (16.8,
             // 24.16), or the name's for a record of one word.
-            const float wv = nw >= 2 ? values_[1] : values_[0];
+            const double wv = nw >= 2 ? values_[1] : values_[0];
             newwidth = static_cast<int>(std::trunc(wv));
             if (!valid_width(newwidth)) return fail(kBadWidth);
         }
         int st = 0;
         if (fmt_ && nw <= 4) {
-            st = write_fixed_line<float>(unit_, n, words(1, nw));
+            st = fixed_line(n, words(1, nw));
         } else if (!fmt_) {
-            std::array<float, 4> v{};
+            std::array<T, 4> v{};
             std::copy_n(values_.begin(), std::min(nw, 4), v.begin());
-            st = write_header_record<float>(unit_, n, v, width());
+            st = write_header_record<T>(unit_, n, std::span<const T>(v), width());
         } else {
             return counted(nw, round_word(values_[0]));
         }
@@ -196,7 +224,7 @@ int Writer::record(int nw) {
     if (g.irec == 4) {
         if (g.nref == 0) {
             if (std::min(nw, cap_) < 5) return too_small();
-            if (int st = head(words(2, 4), 16)) return fail(st);
+            if (int st = head(words(2, 4), fmt_ ? 16 : unformatted_head_width(16))) return fail(st);
             if (!fmt_) out_.CPEND.blank();
             int written = 0;
             return text_lines(6, 1, round_word(values_[3]), written);
@@ -207,7 +235,8 @@ int Writer::record(int nw) {
     return counted(nw, w1);
 }
 
-int Writer::counted(int nw, int w1) {
+template <class T>
+int Writer<T>::counted(int nw, int w1) {
     if (!valid_width(width())) return fail(kBadWidth);
     int n = std::min({nw, cap_, std::max(w1, 1)});
     int ierr = 0;
@@ -218,9 +247,9 @@ int Writer::counted(int nw, int w1) {
             ierr = rc::kLongerThanBuffer;
             maxnw_ = n;
         }
-        if (int st = write_number_line<float>(unit_, name(), words(1, std::min(n, 4)), width())) return fail(st);
+        if (int st = write_number_line<T>(unit_, name(), words(1, std::min(n, 4)), width())) return fail(st);
         if (n > 4)
-            if (int st = write_number_lines<float>(unit_, words(5, n - 4), width())) return fail(st);
+            if (int st = write_number_lines<T>(unit_, words(5, n - 4), width())) return fail(st);
         return ierr;
     }
     if (out_.IRECSZ < 1) return fail(kBadRecord);
@@ -233,13 +262,14 @@ int Writer::counted(int nw, int w1) {
         ierr = rc::kLongerThanBuffer;
         maxnw_ = n;
     }
-    if (int st = write_header_record<float>(unit_, name(), words(1, 4), width())) return fail(st);
+    if (int st = write_header_record<T>(unit_, name(), words(1, 4), width())) return fail(st);
     if (n > 4)
         if (int st = data_records(words(5, n - 4), width())) return fail(st);
     return ierr;
 }
 
-int Writer::open_ended(int nw, int w1) {
+template <class T>
+int Writer<T>::open_ended(int nw, int w1) {
     if (!valid_width(width())) return fail(kBadWidth);
     int n = std::min(nw, cap_);
     int ierr = 0;
@@ -249,10 +279,10 @@ int Writer::open_ended(int nw, int w1) {
         maxnw_ = n;
     }
     if (n < 1) return too_small();
-    if (int st = head(words(2, std::min(n, 5) - 1), width())) return fail(st);
+    if (int st = head(words(2, std::min(n, 5) - 1), fmt_ ? width() : unformatted_head_width(width()))) return fail(st);
     if (!fmt_) out_.CPEND.blank();
     if (n > 5) {
-        const int st = fmt_ ? write_number_lines<float>(unit_, words(6, n - 5), width())
+        const int st = fmt_ ? write_number_lines<T>(unit_, words(6, n - 5), width())
                             : line_records(words(6, n - 5), width());
         if (st) return fail(st);
     }
@@ -261,14 +291,15 @@ int Writer::open_ended(int nw, int w1) {
 
 // BNWALO and BEWALO1: header words 2 to 5, then the counted rest, on an
 // unformatted file in one record (the reader's form).
-int Writer::computed(int nw, int w1) {
+template <class T>
+int Writer<T>::computed(int nw, int w1) {
     if (!valid_width(width())) return fail(kBadWidth);
     const int n = std::min(nw, w1);
     if (n < 5 || n > cap_) return too_small();
     if (int st = head(words(2, 4), width())) return fail(st);
     if (n > 5) {
-        const int st = fmt_ ? write_number_lines<float>(unit_, words(6, n - 5), width())
-                            : write_data_record<float>(unit_, words(6, n - 5), width());
+        const int st = fmt_ ? write_number_lines<T>(unit_, words(6, n - 5), width())
+                            : write_data_record<T>(unit_, words(6, n - 5), width());
         if (st) return fail(st);
     }
     return 0;
@@ -277,7 +308,8 @@ int Writer::computed(int nw, int w1) {
 // Lines from_line..nlines of a TEXT / DATE record, packed from word first.
 // Stops before a line that would end beyond MAXNW (7304, the line to go on
 // with in the text state).
-int Writer::text_lines(int first, int from_line, int nlines, int& written) {
+template <class T>
+int Writer<T>::text_lines(int first, int from_line, int nlines, int& written) {
     int p = first;
     std::string text;
     for (int t = from_line; t <= nlines; ++t) {
@@ -302,13 +334,14 @@ int Writer::text_lines(int first, int from_line, int nlines, int& written) {
     return 0;
 }
 
-int Writer::text_description(int nw) {
+template <class T>
+int Writer<T>::text_description(int nw) {
     if (std::min(nw, cap_) < 4) return too_small();
-    std::array<float, 4> head4{};
+    std::array<T, 4> head4{};
     std::copy_n(values_.begin(), 4, head4.begin());
     if (fmt_) head4[0] = 4;
-    if (int st = fmt_ ? write_number_line<float>(unit_, name(), head4, 16)
-                      : write_header_record<float>(unit_, name(), head4, 16))
+    if (int st = fmt_ ? write_number_line<T>(unit_, name(), std::span<const T>(head4), 16)
+                      : write_header_record<T>(unit_, name(), std::span<const T>(head4), unformatted_head_width(16)))
         return fail(st);
     if (!fmt_) out_.CPEND.blank();
     const int c3 = round_word(values_[2]), c4 = round_word(values_[3]);
@@ -344,7 +377,8 @@ int Writer::text_description(int nw) {
     return 0;
 }
 
-int Writer::more(int nw) {
+template <class T>
+int Writer<T>::more(int nw) {
     const std::string_view n = name();
     if (!fmt_ && n == "IRECSIZE") {
         dhs_print("     Impossible data group type. IDGR: " + std::string(n));
@@ -380,23 +414,42 @@ int Writer::more(int nw) {
         ierr = rc::kLongerThanBuffer;
         maxnw_ = k;
     }
-    const int st = fmt_ ? write_number_lines<float>(unit_, words(1, k), width()) : line_records(words(1, k), width());
+    const int st = fmt_ ? write_number_lines<T>(unit_, words(1, k), width()) : line_records(words(1, k), width());
     if (st) return fail(st);
     return ierr;
 }
 
 }  // namespace
 
+template <class T>
+int write_record_as(const Member& m, ResultFileSlot& out, std::array<float, 4>* text_state, int iprsw,
+                    const Identify& identify, std::string_view idgr, int nw, std::span<const T> values, int& maxnw) {
+    Writer<T> w(m, out, text_state, iprsw, identify, idgr, values, maxnw);
+    return w.record(nw);
+}
+template <class T>
+int write_more_as(const Member& m, ResultFileSlot& out, std::array<float, 4>* text_state, int iprsw,
+                  const Identify& identify, std::string_view idgr, int nw, std::span<const T> values, int& maxnw) {
+    Writer<T> w(m, out, text_state, iprsw, identify, idgr, values, maxnw);
+    return w.more(nw);
+}
+template int write_record_as<float>(const Member&, ResultFileSlot&, std::array<float, 4>*, int, const Identify&,
+                                    std::string_view, int, std::span<const float>, int&);
+template int write_record_as<double>(const Member&, ResultFileSlot&, std::array<float, 4>*, int, const Identify&,
+                                     std::string_view, int, std::span<const double>, int&);
+template int write_more_as<float>(const Member&, ResultFileSlot&, std::array<float, 4>*, int, const Identify&,
+                                  std::string_view, int, std::span<const float>, int&);
+template int write_more_as<double>(const Member&, ResultFileSlot&, std::array<float, 4>*, int, const Identify&,
+                                   std::string_view, int, std::span<const double>, int&);
+
 int write_record(ResultFileSlot& out, std::array<float, 4>* text_state, int iprsw, const Identify& identify,
                  std::string_view idgr, int nw, std::span<const float> values, int& maxnw) {
-    Writer w("PRES73", out, text_state, iprsw, identify, idgr, values, maxnw);
-    return w.record(nw);
+    return write_record_as<float>(kPres73, out, text_state, iprsw, identify, idgr, nw, values, maxnw);
 }
 
 int write_more(ResultFileSlot& out, std::array<float, 4>* text_state, int iprsw, const Identify& identify,
                std::string_view idgr, int nw, std::span<const float> values, int& maxnw) {
-    Writer w("PREM73", out, text_state, iprsw, identify, idgr, values, maxnw);
-    return w.more(nw);
+    return write_more_as<float>(kPrem73, out, text_state, iprsw, identify, idgr, nw, values, maxnw);
 }
 
 int build_text_record(int nref, std::span<const int> iref, std::string_view tname, int nname,
