@@ -1,0 +1,945 @@
+// The typed record routines on both kinds of results file. The sequential
+// paths are the reader and writers of seqread.cpp / seqwrite.cpp; here are
+// the data base paths and the choice between them.
+//
+// Data base addresses: a table slot s of header H is the word IPTAB + s of
+// the table (in its CD-array while the table is temporary, else on IFTAB); a
+// record pointer is the address of the record's word 1 in values of the
+// table's precision (single values when the code is below 200). A record of
+// type 5 has its link in front of it: the pointer of the next record with the
+// same reference values, 0 for the last (MDIP02 single words, or one 8-byte
+// word in double precision).
+#include "resultdata/typedrec.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "datastore/alloc.h"
+#include "datastore/cdarrays.h"
+#include "datastore/dhsmsg.h"
+#include "datastore/packtext.h"
+#include "datastore/words.h"
+#include "resultdata/dgroups.h"
+#include "resultdata/resfile.h"
+
+namespace brx {
+
+namespace {
+
+using seqif::Member;
+
+// Values move between the caller's array and the file in pieces of this many.
+constexpr Word kPiece = 1028;
+
+Word iprsw() { return result_files().IPRSW; }
+std::string name8(std::string_view n) { return FixedText(8, n).str(); }
+std::string i8(Word v) { return dhs_i(v, 8); }
+
+int cap_of(int nwmax, std::size_t size) {
+    return static_cast<int>(std::clamp<long long>(nwmax, 0, static_cast<long long>(size)));
+}
+
+// Nearest integer of a value word (0 for a value that is no 32-bit integer).
+int nint(double v) {
+    int n = 0;
+    return seqif::word_to_int(v, n) ? n : 0;
+}
+
+seqif::GroupType identify(std::string_view name) {
+    seqif::GroupType g;
+    int ind = 0;
+    IDGR73(name, ind, g.nref, g.irec, g.status);
+    return g;
+}
+
+seqif::ReaderHooks read_hooks() {
+    seqif::ReaderHooks h;
+    h.identify = identify;
+    h.define_table = [](std::string_view name, std::span<const int> itab, int ntab, int width) {
+        if (ResultFileSlot* out = output_slot()) out->NWIDTH = width;
+        const int st = PTAB73(name, itab, ntab);
+        return st < 0 ? st : 0;
+    };
+    return h;
+}
+
+std::array<float, 4>* text_state() {
+    ResultFileSlot* in = input_slot();
+    return in ? &in->SAVE4 : nullptr;
+}
+
+// ---- Word transfers in the table's precision ---------------------------------
+
+// N values of the record area at pointer A into OUT (converted).
+template <class T>
+void read_values(const PointerTableHeader& h, Word a, Word n, std::span<T> out) {
+    Word ip = a;
+    if (h.double_precision()) {
+        if constexpr (std::is_same_v<T, double>) {
+            MARD02(h.IFTAB, ip, n, out.first(static_cast<std::size_t>(n)));
+        } else {
+            std::array<double, kPiece> buf{};
+            for (Word j = 0; j < n && IERR() >= 0; j += kPiece) {
+                const Word k = std::min(kPiece, n - j);
+                MARD02(h.IFTAB, ip, k, std::span<double>(buf.data(), static_cast<std::size_t>(k)));
+                for (Word i = 0; i < k; ++i)
+                    out[static_cast<std::size_t>(j + i)] = static_cast<T>(buf[static_cast<std::size_t>(i)]);
+            }
+        }
+        return;
+    }
+    if constexpr (std::is_same_v<T, float>) {
+        MARS02(h.IFTAB, ip, n, out.first(static_cast<std::size_t>(n)));
+    } else {
+        std::array<float, kPiece> buf{};
+        for (Word j = 0; j < n && IERR() >= 0; j += kPiece) {
+            const Word k = std::min(kPiece, n - j);
+            MARS02(h.IFTAB, ip, k, std::span<float>(buf.data(), static_cast<std::size_t>(k)));
+            for (Word i = 0; i < k; ++i)
+                out[static_cast<std::size_t>(j + i)] = static_cast<T>(buf[static_cast<std::size_t>(i)]);
+        }
+    }
+}
+
+// N values of IN to the record area at pointer A (converted first).
+template <class T>
+void write_values(const PointerTableHeader& h, Word a, Word n, std::span<const T> in) {
+    Word ip = a;
+    if (h.double_precision()) {
+        if constexpr (std::is_same_v<T, double>) {
+            MAWT02(h.IFTAB, ip, n, in.first(static_cast<std::size_t>(n)));
+        } else {
+            std::array<double, kPiece> buf{};
+            for (Word j = 0; j < n && IERR() >= 0; j += kPiece) {
+                const Word k = std::min(kPiece, n - j);
+                for (Word i = 0; i < k; ++i) buf[static_cast<std::size_t>(i)] = in[static_cast<std::size_t>(j + i)];
+                MAWT02(h.IFTAB, ip, k, std::span<const double>(buf.data(), static_cast<std::size_t>(k)));
+            }
+        }
+        return;
+    }
+    if constexpr (std::is_same_v<T, float>) {
+        MAWS02(h.IFTAB, ip, n, in.first(static_cast<std::size_t>(n)));
+    } else {
+        std::array<float, kPiece> buf{};
+        for (Word j = 0; j < n && IERR() >= 0; j += kPiece) {
+            const Word k = std::min(kPiece, n - j);
+            for (Word i = 0; i < k; ++i)
+                buf[static_cast<std::size_t>(i)] = static_cast<float>(in[static_cast<std::size_t>(j + i)]);
+            MAWS02(h.IFTAB, ip, k, std::span<const float>(buf.data(), static_cast<std::size_t>(k)));
+        }
+    }
+}
+
+// The length word of the record at pointer A (nearest integer).
+Word length_word(const PointerTableHeader& h, Word a) {
+    std::array<double, 1> v{};
+    read_values<double>(h, a, 1, v);
+    return IERR() < 0 ? 0 : static_cast<Word>(std::llround(std::clamp(v[0], -9.0e15, 9.0e15)));
+}
+
+// The link in front of the record at pointer A, and writing it.
+Word read_link(const PointerTableHeader& h, Word a) {
+    if (h.double_precision()) {
+        std::array<Word, 1> v{};
+        Word ip = a - 1;
+        MARD02(h.IFTAB, ip, 1, std::span<Word>(v));
+        return v[0];
+    }
+    const Word b = std::clamp<Word>(MDIP02(h.IFTAB), 1, 2);
+    std::array<std::int32_t, 2> w{};
+    Word ip = a - b;
+    MARS02(h.IFTAB, ip, b, std::span<std::int32_t>(w.data(), static_cast<std::size_t>(b)));
+    if (b == 1) return w[0];
+    Word v = 0;
+    std::memcpy(&v, w.data(), sizeof v);
+    return v;
+}
+void write_link(const PointerTableHeader& h, Word a, Word value) {
+    if (h.double_precision()) {
+        const std::array<Word, 1> v{value};
+        Word ip = a - 1;
+        MAWT02(h.IFTAB, ip, 1, std::span<const Word>(v));
+        return;
+    }
+    const Word b = std::clamp<Word>(MDIP02(h.IFTAB), 1, 2);
+    std::array<std::int32_t, 2> w{};
+    if (b == 1)
+        w[0] = static_cast<std::int32_t>(value);
+    else
+        std::memcpy(w.data(), &value, sizeof value);
+    Word ip = a - b;
+    MAWS02(h.IFTAB, ip, b, std::span<const std::int32_t>(w.data(), static_cast<std::size_t>(b)));
+}
+// Words of a link in the table's value units.
+Word link_words(const PointerTableHeader& h) {
+    return h.double_precision() ? 1 : std::clamp<Word>(MDIP02(h.IFTAB), 1, 2);
+}
+
+// A new area of N values of the table's precision; 0 on failure.
+Word allocate(const PointerTableHeader& h, Word n) {
+    const Word a = h.double_precision() ? IAMD03(h.IFTAB, n) : IAMS03(h.IFTAB, n);
+    return IERR() < 0 ? 0 : a;
+}
+void release(const PointerTableHeader& h, Word a, Word n) {
+    if (h.double_precision())
+        REMD03(h.IFTAB, a, n);
+    else
+        REMS03(h.IFTAB, a, n);
+}
+
+// The data store refuses writing to the file (-218 protected, -219, -319).
+bool write_refused() { return IERR() == -218 || IERR() == -219 || IERR() == -319; }
+
+// ---- Reading ----------------------------------------------------------------
+
+// The next position of a data group's walk: slot s. 0, 7303 at the end
+// (positions reset), 7321 for a temporary table of 2 or 3 references.
+int next_position(PointerTableHeader& h, int nref, Word& s) {
+    auto end = [&]() {
+        h.IDSEQ = h.IDSEQ2 = h.IDSEQ3 = 0;
+        return rc::kEndOfDataGroup;
+    };
+    if (nref <= 1) {
+        const Word pos = h.IDSEQ + 1;
+        if (pos > h.NWTAB || pos < 1) return end();
+        h.IDSEQ = pos;
+        s = pos;
+        return 0;
+    }
+    if (h.NWALL <= 0) return rc::kTemporaryTable;
+    std::array<Word*, 3> c{&h.IDSEQ, &h.IDSEQ2, &h.IDSEQ3};
+    const std::array<Word, 3> d{h.NWALL, h.NWALL2, nref == 3 ? h.NWALL3 : 1};
+    if (d[1] < 1 || d[2] < 1) return end();
+    // Axes from the fastest to the slowest, by the walk order.
+    std::array<int, 3> axes{};
+    int na = nref;
+    if (nref == 2)
+        axes = h.IWOTAB == 2 ? std::array<int, 3>{0, 1, 2} : std::array<int, 3>{1, 0, 2};
+    else if (h.IWOTAB == 2)
+        axes = {2, 0, 1};
+    else if (h.IWOTAB == 3)
+        axes = {0, 1, 2};
+    else
+        axes = {2, 1, 0};
+    bool start = false;
+    for (int k = 0; k < nref; ++k)
+        if (*c[static_cast<std::size_t>(k)] < 1) start = true;
+    if (start) {
+        for (int k = 0; k < nref; ++k) *c[static_cast<std::size_t>(k)] = 1;
+    } else {
+        int k = 0;
+        for (; k < na; ++k) {
+            const auto a = static_cast<std::size_t>(axes[static_cast<std::size_t>(k)]);
+            if (*c[a] < d[a]) {
+                ++*c[a];
+                break;
+            }
+            *c[a] = 1;
+        }
+        if (k == na) return end();
+    }
+    s = (h.IDSEQ - 1) * d[1] * d[2] + (h.IDSEQ2 - 1) * d[2] + (nref == 3 ? h.IDSEQ3 : 1);
+    return 0;
+}
+
+int report(const Member& m, int code) {
+    error_return73(m.name, code);
+    return code;
+}
+
+void destroyed_message(std::string_view name, Word ptr, Word n, int nref, std::span<const Word> refs) {
+    dhs_print("     Record is empty or destroyed. IDGR:" + name8(name));
+    dhs_print("     POINTER:" + dhs_i(ptr, 12) + " NWG:" + i8(n));
+    std::string l = "     NREF:" + dhs_i(nref, 4) + " IREF:";
+    for (Word r : refs) l += i8(r);
+    dhs_print(l);
+}
+
+// Packed texts of a record read from a file of the other byte order.
+template <class T>
+void restore_texts(std::string_view name, const PointerTableHeader& h, std::span<T> v, int nw) {
+    std::vector<std::int32_t> w(static_cast<std::size_t>(nw));
+    for (int j = 0; j < nw; ++j) w[static_cast<std::size_t>(j)] = seqif::word_of(v[static_cast<std::size_t>(j)]);
+    SWRC00(name8(name), h.IFTAB, w, nw);
+    for (int j = 0; j < nw; ++j) v[static_cast<std::size_t>(j)] = seqif::packed_word<T>(w[static_cast<std::size_t>(j)]);
+}
+
+template <class T>
+int db_next(const Member& m, std::string_view name, int& nw, std::span<T> values, int& nwmax) {
+    const int cap = cap_of(nwmax, values.size());
+    if (iprsw() >= 4) dhs_print("     " + std::string(m.trace) + ", IDGR: " + name8(name));
+    int ind = 0, nref = 0, irec = 0, st = 0;
+    IDGR73(name, ind, nref, irec, st);
+    if (ind == 0) {
+        if (iprsw() > 0) dhs_print("     Pointer table does not exist. IDGR: " + name8(name));
+        return rc::kNoPointerTable;
+    }
+    PointerTableHeader& h = header_at(ind);
+    Word ptr = 0;
+    if (irec == 5 && h.IPSEQ > 0) {
+        ptr = h.IPSEQ;
+    } else {
+        for (;;) {
+            Word s = 0;
+            const int w = next_position(h, nref, s);
+            if (w == rc::kEndOfDataGroup) {
+                if (iprsw() > 0) dhs_print("     End of data group type. " + name8(name));
+                return w;
+            }
+            if (w == rc::kTemporaryTable) {
+                if (iprsw() > 0) dhs_print("     Pointer table is temporary and not completed. " + name8(name));
+                return w;
+            }
+            Word v = 0;
+            if (read_table_slot(h, s, v) < 0) {
+                dhs_print("     Error reading pointer table.");
+                return report(m, -rc::kTableRead);
+            }
+            if (v > 0) {
+                ptr = v;
+                break;
+            }
+        }
+    }
+    int ierr = 0;
+    if (irec == 5) {
+        h.IPSEQ = std::max<Word>(read_link(h, ptr), 0);
+        ierr = h.IPSEQ > 0 ? rc::kMoreSameIdent : rc::kLastSameIdent;
+    }
+    Word n = IERR() < 0 ? 0 : length_word(h, ptr);
+    if (IERR() >= 0) {
+        if (n <= 0) {
+            nw = static_cast<int>(n);
+            const std::array<Word, 3> walk{h.IDSEQ, h.IDSEQ2, h.IDSEQ3};
+            destroyed_message(name, ptr, n, nref, walk);
+            h.IPSEQ = 0;
+            return report(m, -rc::kRecordDestroyed);
+        }
+        if (n > cap) {
+            ierr = rc::kLongerThanBuffer;
+            n = cap;
+        }
+        nw = static_cast<int>(n);
+        read_values<T>(h, ptr, n, values);
+    }
+    if (IERR() < 0) {
+        dhs_print("     Error reading addressable results file." + name8(name) + i8(nref) + i8(irec) + i8(ind) + i8(ptr));
+        return report(m, -rc::kAddressableRead);
+    }
+    if (irec == 4) restore_texts<T>(name, h, values, nw);
+    if (iprsw() >= 4) {
+        std::string l(19, ' ');
+        l += name8(name);
+        for (int j = 0; j < std::min(nw, 4); ++j) l += dhs_i(nint(values[static_cast<std::size_t>(j)]), 8);
+        dhs_print(l);
+    }
+    return ierr;
+}
+
+// The slot of a record addressed by its reference values (GREM73, PREM73):
+// 0 found, 7305 outside, 7321 temporary table of 2 or 3 references.
+int addressed_slot(PointerTableHeader& h, int nref, std::span<const int> iref, Word& s) {
+    auto ref = [&](std::size_t k) { return k < iref.size() ? Word{iref[k]} : Word{0}; };
+    const Word r1 = ref(0), r2 = ref(1), r3 = ref(2);
+    if (nref <= 1) {
+        if (r1 < 1 || r1 > h.NWTAB) return rc::kOutsideTable;
+        h.IDSEQ = r1;
+        s = r1;
+        return 0;
+    }
+    if (h.NWALL <= 0) return rc::kTemporaryTable;
+    if (r1 < 1 || r1 > h.NWALL || r2 < 1 || r2 > h.NWALL2) return rc::kOutsideTable;
+    if (nref == 2) {
+        h.IDSEQ = r1;
+        h.IDSEQ2 = r2;
+        s = (r1 - 1) * h.NWALL2 + r2;
+        return 0;
+    }
+    if (nref > 3 || r3 < 1 || r3 > h.NWALL3) return rc::kOutsideTable;
+    h.IDSEQ = r1;
+    h.IDSEQ2 = r2;
+    h.IDSEQ3 = r3;
+    s = (r1 - 1) * h.NWALL2 * h.NWALL3 + (r2 - 1) * h.NWALL3 + r3;
+    return 0;
+}
+
+std::string refs_text(std::span<const int> iref, int n) {
+    std::string l;
+    for (int k = 0; k < n && k < static_cast<int>(iref.size()); ++k) l += i8(iref[static_cast<std::size_t>(k)]);
+    return l;
+}
+
+template <class T>
+int db_more(const Member& m, std::string_view name, int& nw, std::span<const int> iref, int nref, int ip,
+            std::span<T> values, int& nwmax, int ierr) {
+    const int cap = cap_of(nwmax, values.size());
+    if (iprsw() >= 4) dhs_print("     GREM73, IDGR: " + name8(name) + refs_text(iref, nref));
+    int ind = 0, nref_t = 0, irec = 0, st = 0;
+    IDGR73(name, ind, nref_t, irec, st);
+    if (ind == 0) {
+        if (iprsw() > 0) dhs_print("     Pointer table does not exist, IDGR: " + name8(name));
+        return rc::kNoPointerTable;
+    }
+    PointerTableHeader& h = header_at(ind);
+    Word s = 0;
+    const int where = addressed_slot(h, nref, iref, s);
+    if (where == rc::kTemporaryTable) {
+        if (iprsw() > 0) dhs_print("     Pointer table is temporary and not completed. " + name8(name));
+        return where;
+    }
+    if (where == rc::kOutsideTable) {
+        if (iprsw() > 0)
+            dhs_print("     Reference outside pointer table. IDGR: " + name8(name) + " NREF:" + dhs_i(nref, 4) +
+                      " IREF:" + refs_text(iref, std::max(nref, 1)));
+        return where;
+    }
+    Word ptr = 0;
+    if (read_table_slot(h, s, ptr) < 0) {
+        dhs_print("     Error reading from pointer table. IDGR: " + name8(name));
+        return report(m, -rc::kTableRead);
+    }
+    if (ptr <= 0) {
+        if (iprsw() > 0)
+            dhs_print("     Record does not exist. IDGR: " + name8(name) + " NREF:" + dhs_i(nref, 4) +
+                      " IREF:" + refs_text(iref, std::max(nref, 1)));
+        return rc::kRecordEmpty;
+    }
+    const Word n = length_word(h, ptr);
+    if (IERR() < 0) {
+        dhs_print("     Error reading from results file. IDGR: " + name8(name) + i8(ip) + i8(nwmax));
+        return report(m, -rc::kAddressableRead);
+    }
+    if (n <= 0) {
+        nw = static_cast<int>(n);
+        std::array<Word, 3> r{};
+        for (std::size_t k = 0; k < 3 && k < iref.size(); ++k) r[k] = iref[k];
+        destroyed_message(name, ptr, n, nref, r);
+        return report(m, -rc::kRecordDestroyed);
+    }
+    if (ip < 1 || ip > n) {
+        nw = static_cast<int>(n);
+        if (iprsw() > 0)
+            dhs_print("     Pointer is outside record size. " + name8(name) + i8(iref.empty() ? 0 : iref[0]) + i8(ip));
+        return rc::kOutsideRecord;
+    }
+    Word k = n - ip + 1;
+    if (k > cap) {
+        ierr = rc::kLongerThanBuffer;
+        k = cap;
+    }
+    nw = static_cast<int>(k);
+    read_values<T>(h, ptr + ip - 1, k, values);
+    if (IERR() < 0) {
+        dhs_print("     Error reading from results file. IDGR: " + name8(name) + i8(ip) + i8(nwmax));
+        return report(m, -rc::kAddressableRead);
+    }
+    if (iprsw() >= 4) dhs_print(std::string(19, ' ') + name8(name));
+    return ierr;
+}
+
+// ---- Writing ----------------------------------------------------------------
+
+// The error report of the put routines: the status and the data store's
+// error flag, then the record's identification.
+int put_report(std::string_view routine, int code, std::string_view name, int nref, std::span<const Word> refs) {
+    dhs_print(" *** ERROR RETURN FROM " + std::string(routine) + ", ERROR FLAG =" + dhs_i(code, 6) + dhs_i(IERR(), 6));
+    if (iprsw() >= 0) {
+        std::string l = "     Pointer table error. IDGR:" + name8(name) + i8(nref);
+        for (int k = 0; k < nref && k < static_cast<int>(refs.size()); ++k) l += i8(refs[static_cast<std::size_t>(k)]);
+        dhs_print(l);
+    }
+    return code;
+}
+
+// The reference-count argument of PTAB73 for a data group of this type.
+int table_code(int nref, int type) {
+    if (type == 2 || type == 3 || type == 5) return 10 * type;
+    if (type == 4) return nref + 40;
+    return nref;
+}
+
+// The status of a data store failure in allocating or writing.
+int store_failure(int otherwise, std::string_view text) {
+    if (write_refused()) {
+        IERR() = 0;
+        dhs_print("     Writing is not allowed on this file.");
+        return -rc::kWriteNotAllowed;
+    }
+    dhs_print(std::string(text));
+    return otherwise;
+}
+
+template <class T>
+int db_put(const Member& m, std::string_view name, int nw, std::span<const T> values, int& nwmax) {
+    const int cap = cap_of(nwmax, values.size());
+    int idx = 0, nref = 0, type = 0, st = 0;
+    IDGW73(name, idx, nref, type, st);
+    std::array<Word, 3> refs{};
+    auto fail = [&](int code) { return put_report(m.name, code, name, nref, refs); };
+    if (st == rc::kUnknownDataGroup || st == rc::kNoPointerTable || idx == 0) {
+        if (st == rc::kUnknownDataGroup) nref = 1, type = 0;
+        const std::array<int, 3> temp{-1, 0, 0};
+        const int pt = PTAB73(name, temp, table_code(nref, type));
+        if (pt < 0) return fail(pt);
+        IDGW73(name, idx, nref, type, st);
+        if (IERR() < 0 || idx == 0) return fail(IERR() < 0 ? static_cast<int>(IERR()) : -rc::kNoPointerTable);
+    }
+    PointerTableHeader& h = header_at(idx);
+    if (nref > 3) return fail(-rc::kWrongReferenceCount);
+    const int lim = std::min(nw, cap);
+    auto word = [&](int k) { return k <= lim ? nint(static_cast<double>(values[static_cast<std::size_t>(k - 1)])) : 0; };
+    if (lim < 1) return fail(-rc::kLongerThanBuffer);
+    if (iprsw() >= (nref == 0 ? 2 : 4)) dhs_print("     PRES73, IDGR: " + name8(name));
+
+    int ierr = 0;
+    const int code = table_code(nref, type);
+    auto extend_to = [&](std::array<int, 3> itab) {
+        const int pt = PTAB73(name, std::span<const int>(itab.data(), static_cast<std::size_t>(std::max(nref, 1))), code);
+        if (pt < 0) return pt;
+        ierr = rc::kOutsideTable;
+        if (iprsw() >= 1) dhs_print("     Pointer table extended. " + name8(name) + i8(nref));
+        return 0;
+    };
+    auto rewrite_header = [&]() { return PHED73(name, idx, nref); };
+
+    Word s = 0;
+    bool fresh = false;  // the slot is known to be empty without reading it
+    if (nref == 0) {
+        const Word number = h.NWTAB + 1;
+        h.IDSEQ = number;
+        if (h.NWALL == 0) {
+            dhs_print("     Pointer table is empty or corrupted, IDGR:" + name8(name));
+            const auto w = h.words();
+            static constexpr std::array<const char*, 8> labels{"IATAB", "IPTAB", "NWTAB", "NWALL",
+                                                               "IDSEQ", "IFTAB", "NRTAB", "IPSEQ"};
+            for (std::size_t k = 0; k < labels.size(); ++k) dhs_print("         " + std::string(labels[k]) + dhs_i(w[k], 12));
+            return fail(-rc::kTableCorrupt);
+        }
+        if (h.NWALL < 0) {
+            fresh = true;
+        } else {
+            if (number > h.NWALL)
+                if (int pt = extend_to({static_cast<int>(number), 0, 0})) return fail(pt);
+            h.NWTAB = number;
+            if (int ph = rewrite_header(); ph < 0) return fail(ph);
+        }
+        s = number;
+        h.NWTAB = std::max(h.NWTAB, number);
+    } else {
+        refs[0] = word(type == 3 && nref == 1 ? 3 : 2);
+        if (nref >= 2) refs[1] = word(type == 5 && nref == 2 ? 6 : 3);
+        if (nref == 3) refs[2] = word(4);
+        for (int k = 0; k < nref; ++k)
+            if (refs[static_cast<std::size_t>(k)] < 1) {
+                dhs_print("     Reference is zero or negative. IDGR:" + name8(name) + "  NREF:" + i8(nref) + "  IREF:" +
+                          i8(refs[0]) + i8(refs[1]) + i8(refs[2]));
+                return fail(-rc::kReferenceNotPositive);
+            }
+        const bool temp = h.NWALL < 0;
+        if (nref == 1) {
+            const Word r1 = refs[0];
+            if (temp) {
+                if (r1 > h.NWTAB) {
+                    if (r1 - 1 > h.NWTAB) {
+                        Word ip = h.IPTAB + h.NWTAB + 1;
+                        CDAC01(h.IATAB, ip, r1 - 1 - h.NWTAB, 0);
+                    }
+                    fresh = true;
+                }
+            } else {
+                if (r1 > h.NWALL)
+                    if (int pt = extend_to({static_cast<int>(r1), 0, 0})) return fail(pt);
+                if (r1 > h.NWTAB) {
+                    h.NWTAB = r1;
+                    if (int ph = rewrite_header(); ph < 0) return fail(ph);
+                }
+            }
+            h.NWTAB = std::max(h.NWTAB, r1);
+            h.IDSEQ = r1;
+            s = r1;
+        } else if (temp) {
+            h.IDSEQ += 1;
+            s = h.IDSEQ;
+            h.NWTAB = std::max(h.NWTAB, refs[0]);
+            h.NWTAB2 = std::max(h.NWTAB2, refs[1]);
+            if (nref == 3) h.NWTAB3 = std::max(h.NWTAB3, refs[2]);
+            fresh = true;
+        } else {
+            const bool outside = refs[0] > h.NWALL || refs[1] > h.NWALL2 || (nref == 3 && refs[2] > h.NWALL3);
+            if (outside) {
+                const std::array<int, 3> want{static_cast<int>(std::max(refs[0], h.NWALL)),
+                                              static_cast<int>(std::max(refs[1], h.NWALL2)),
+                                              static_cast<int>(nref == 3 ? std::max(refs[2], h.NWALL3) : 0)};
+                if (int pt = extend_to(want)) return fail(pt);
+            }
+            const bool higher = refs[0] > h.NWTAB || refs[1] > h.NWTAB2 || (nref == 3 && refs[2] > h.NWTAB3);
+            h.NWTAB = std::max(h.NWTAB, refs[0]);
+            h.NWTAB2 = std::max(h.NWTAB2, refs[1]);
+            if (nref == 3) h.NWTAB3 = std::max(h.NWTAB3, refs[2]);
+            if (higher)
+                if (int ph = rewrite_header(); ph < 0) return fail(ph);
+            h.IDSEQ = refs[0];
+            h.IDSEQ2 = refs[1];
+            if (nref == 3) h.IDSEQ3 = refs[2];
+            s = nref == 2 ? (refs[0] - 1) * h.NWALL2 + refs[1]
+                          : (refs[0] - 1) * h.NWALL2 * h.NWALL3 + (refs[1] - 1) * h.NWALL3 + refs[2];
+        }
+    }
+
+    Word addr = 0;
+    if (h.NWALL < 0) h.IPSEQ = s;
+    if (!fresh) {
+        if (read_table_slot(h, s, addr) < 0) {
+            dhs_print("     Error reading from pointer table.");
+            return fail(-rc::kTableRead);
+        }
+    }
+    const int n = std::min(nw, cap);
+    if (n < nw) ierr = rc::kLongerThanBuffer;
+    if (n < nw) nwmax = n;
+
+    if (type == 5) {
+        const Word lp = link_words(h);
+        const Word len = std::max<Word>(word(1), n);
+        const Word area = allocate(h, len + lp);
+        if (area == 0) return fail(store_failure(-rc::kRecordAllocation, "     Error in allocation of result file record."));
+        const Word piece = area + lp;
+        write_values<T>(h, piece, n, values);
+        if (IERR() < 0) return fail(store_failure(-rc::kAddressableWrite, "     Error writing to addressable results file."));
+        write_link(h, piece, 0);
+        if (IERR() < 0) return fail(store_failure(-rc::kTableWrite, "     Error writing to pointer table."));
+        if (addr <= 0 || (h.NWALL <= 0 && nref != 1)) {
+            if (write_table_slot(h, s, piece) < 0)
+                return fail(store_failure(-rc::kTableWrite, "     Error writing to pointer table."));
+        } else {
+            // Follow the chain to its last record; a chain that comes back
+            // on itself or runs longer than the file can hold is damaged.
+            Word last = addr;
+            for (int steps = 0;; ++steps) {
+                const Word next = read_link(h, last);
+                if (IERR() < 0) return fail(store_failure(-rc::kAddressableRead, "     Error reading from results file."));
+                if (next <= 0) break;
+                if (next == last || steps > 10'000'000) {
+                    dhs_print("     Record chain is looped. IDGR:" + name8(name));
+                    return fail(-rc::kTableCorrupt);
+                }
+                last = next;
+            }
+            write_link(h, last, piece);
+            if (IERR() < 0) return fail(store_failure(-rc::kTableWrite, "     Error writing to pointer table."));
+            h.IPSEQ = last;
+        }
+        return ierr;
+    }
+    if (addr > 0) {
+        if (iprsw() >= 0) {
+            dhs_print("     Record is already established. IDGR:" + name8(name) + i8(nref) + i8(refs[0]) + i8(refs[1]) +
+                      i8(refs[2]));
+            dhs_print(std::string(20, ' ') + dhs_i(idx, 16) + dhs_i(h.IATAB, 16) + dhs_i(h.IFTAB, 16) + dhs_i(s, 16) +
+                      dhs_i(addr, 16));
+        }
+        return rc::kAlreadyEstablished;
+    }
+    const Word len = std::max<Word>(word(1), nw);
+    if (nref == 2 && !h.double_precision()) {
+        int cst = 0;
+        CHNK73(name, static_cast<int>(refs[0]), h.IFTAB, addr, len, cst);
+        if (cst < 0) return fail(cst);
+        if (addr <= 0) return fail(-rc::kRecordAllocation);
+    } else {
+        addr = allocate(h, len);
+        if (addr == 0) return fail(store_failure(-rc::kRecordAllocation, "     Error in allocation of result file record."));
+    }
+    write_values<T>(h, addr, n, values);
+    if (IERR() < 0) return fail(store_failure(-rc::kAddressableWrite, "     Error writing to addressable results file."));
+    if (write_table_slot(h, s, addr) < 0)
+        return fail(store_failure(-rc::kTableWrite, "     Error writing to pointer table."));
+    return ierr;
+}
+
+template <class T>
+int db_put_more(const Member& m, bool extend, std::string_view name, int nw, std::span<const int> iref, int niref,
+                int iprec, std::span<const T> values, int& nwmax) {
+    const int cap = cap_of(nwmax, values.size());
+    int idx = 0, nref = 0, type = 0, st = 0;
+    IDGW73(name, idx, nref, type, st);
+    std::array<Word, 3> refs{};
+    for (std::size_t k = 0; k < 3 && k < iref.size(); ++k) refs[k] = iref[k];
+    auto fail = [&](int code) { return put_report(m.name, code, name, niref, refs); };
+    auto outside = [&]() {
+        if (iprsw() >= 1)
+            dhs_print("     Reference outside pointer table. IDGR:" + name8(name) + " NIREF:" + i8(niref) + " IREF:" +
+                      refs_text(iref, std::max(niref, 1)));
+        return rc::kOutsideTable;
+    };
+    if (idx == 0) {
+        dhs_print("     Pointer table does not exist, IDGR:" + name8(name));
+        return rc::kNoPointerTable;
+    }
+    PointerTableHeader& h = header_at(idx);
+    int ierr = 0;
+    if (extend) {
+        for (int k = 0; k < std::min(niref, 3); ++k)
+            if (refs[static_cast<std::size_t>(k)] < 1) {
+                dhs_print("     Reference is zero or negative. IDGR:" + name8(name) + "  NREF:" + i8(niref) + "  IREF:" +
+                          refs_text(iref, niref));
+                return fail(-rc::kReferenceNotPositive);
+            }
+    }
+    Word s = 0;
+    auto find_slot = [&]() -> bool {
+        const Word r1 = refs[0], r2 = refs[1], r3 = refs[2];
+        if (niref > 3) return false;
+        if (h.NWALL > 0) {
+            if (niref == 0) {
+                if (h.NWTAB == 0 || r1 < 0 || r1 > h.NWTAB) return false;
+                if (r1 == 0) {
+                    s = h.IDSEQ;
+                    return s >= 1 && s <= h.NWALL;
+                }
+                h.IDSEQ = r1;
+                s = r1;
+                return true;
+            }
+            if (niref == 1) {
+                if (h.NWTAB == 0 || r1 < 1 || r1 > h.NWTAB) return false;
+                h.IDSEQ = r1;
+                s = r1;
+                return true;
+            }
+            if (r1 < 1 || r1 > h.NWALL || r2 < 1 || r2 > h.NWALL2) return false;
+            if (niref == 2) {
+                s = (r1 - 1) * h.NWALL2 + r2;
+                h.IDSEQ = r1;
+                h.IDSEQ2 = r2;
+                return true;
+            }
+            if (r3 < 1 || r3 > h.NWALL3) return false;
+            s = (r1 - 1) * h.NWALL2 * h.NWALL3 + (r2 - 1) * h.NWALL3 + r3;
+            h.IDSEQ = r1;
+            h.IDSEQ2 = r2;
+            h.IDSEQ3 = r3;
+            return true;
+        }
+        if (h.NWALL == -1) {
+            if (niref == 1) {
+                if (h.NWTAB == 0 || r1 < 1 || r1 > h.NWTAB) return false;
+                s = r1;
+                h.IDSEQ = r1;
+                return true;
+            }
+            s = niref < 1 ? h.IDSEQ : h.IPSEQ;
+            return s >= 1;
+        }
+        return false;
+    };
+    if (!find_slot()) {
+        if (!extend || h.NWALL <= 0 || niref < 1 || niref > 3) return outside();
+        std::array<int, 3> want{static_cast<int>(std::max(refs[0], niref == 1 ? h.NWTAB : h.NWALL)),
+                                static_cast<int>(std::max(refs[1], h.NWALL2)), static_cast<int>(std::max(refs[2], h.NWALL3))};
+        const int pt = PTAB73(name, std::span<const int>(want.data(), static_cast<std::size_t>(niref)),
+                              table_code(nref, type));
+        if (pt < 0) return fail(pt);
+        if (niref == 1 && refs[0] > h.NWTAB) {
+            h.NWTAB = refs[0];
+            if (int ph = PHED73(name, idx, nref); ph < 0) return fail(ph);
+        }
+        ierr = rc::kOutsideTable;
+        if (iprsw() >= 1) dhs_print("     Pointer table extended. " + name8(name) + i8(nref));
+        if (!find_slot()) return outside();
+    }
+    Word addr = 0;
+    if (read_table_slot(h, s, addr) < 0) {
+        dhs_print("     Error reading from pointer table.");
+        return fail(-rc::kTableRead);
+    }
+    if (addr <= 0) {
+        if (iprsw() >= 1)
+            dhs_print("     Record does not exist. IDGR:" + name8(name) + " NIREF:" + i8(niref) + " IREF:" +
+                      refs_text(iref, std::max(niref, 1)));
+        return rc::kRecordEmpty;
+    }
+    Word nwr = length_word(h, addr);
+    if (IERR() < 0) {
+        dhs_print("     Error reading from results file.");
+        return fail(-rc::kAddressableRead);
+    }
+    if (nwr < nw) {
+        if (type == 5) {
+            dhs_print("     Data group type 5. IDGR: " + name8(name) + " cannot be extended by PREM73");
+            dhs_print(std::string(24, ' ') + "NWR: " + i8(nwr) + " NWG: " + i8(nw));
+            return fail(-rc::kType5NotExtended);
+        }
+        // Allocate and fill the new area, point the table at it, then give
+        // the old one back: a failure on the way leaves the old record whole.
+        const Word fresh = allocate(h, nw);
+        if (fresh == 0) return fail(store_failure(-rc::kRecordAllocation, "     Error in allocation of result file record."));
+        const std::array<double, 1> len{static_cast<double>(nw)};
+        write_values<double>(h, fresh, 1, len);
+        std::array<double, 300> buf{};
+        for (Word j = 2; j <= nwr && IERR() >= 0; j += static_cast<Word>(buf.size())) {
+            const Word k = std::min<Word>(static_cast<Word>(buf.size()), nwr - j + 1);
+            read_values<double>(h, addr + j - 1, k, std::span<double>(buf.data(), static_cast<std::size_t>(k)));
+            if (IERR() < 0) {
+                release(h, fresh, nw);
+                return fail(store_failure(-rc::kAddressableRead, "     Error reading from results file."));
+            }
+            write_values<double>(h, fresh + j - 1, k, std::span<const double>(buf.data(), static_cast<std::size_t>(k)));
+        }
+        if (IERR() < 0) {
+            const int code = store_failure(-rc::kAddressableWrite, "     Error writing to addressable results file.");
+            release(h, fresh, nw);
+            return fail(code);
+        }
+        if (write_table_slot(h, s, fresh) < 0) {
+            const int code = store_failure(-rc::kTableWrite, "     Error writing to pointer table.");
+            release(h, fresh, nw);
+            return fail(code);
+        }
+        // The record is whole in its new area; an old area that cannot be
+        // given back only stays unused.
+        release(h, addr, nwr);
+        if (IERR() < 0) IERR() = 0;
+        addr = fresh;
+        nwr = nw;
+    }
+    if (iprec < 1 || iprec > nwr) {
+        if (iprsw() >= 1) {
+            dhs_print("     Pointer is outside record size. IDGR:" + name8(name) + " NIREF:" + i8(niref) + " IREF:" +
+                      refs_text(iref, std::max(niref, 1)));
+            dhs_print(std::string(36, ' ') + " IPREC:" + i8(iprec) + " NREC:" + i8(nwmax) + " NWR: " + i8(nwr));
+        }
+        return rc::kOutsideRecord;
+    }
+    Word n = nwr - iprec + 1;
+    if (n > cap) {
+        ierr = rc::kLongerThanBuffer;
+        n = cap;
+        nwmax = static_cast<int>(n);
+    }
+    write_values<T>(h, addr + iprec - 1, n, values);
+    if (IERR() < 0) return fail(store_failure(-rc::kAddressableWrite, "     Error writing to addressable results file."));
+    return ierr;
+}
+
+}  // namespace
+
+// ---- The family bodies --------------------------------------------------------
+
+template <class T>
+int next_record(const Member& m, FixedText& idgr, int& nw, std::span<T> values, int& nwmax) {
+    nw = 0;
+    ResultFileSlot* in = input_slot();
+    if (in && in->is_kulmex()) return db_next<T>(m, idgr.view(), nw, values, nwmax);
+    if (in && in->is_sequential()) {
+        const seqif::ReaderHooks hooks = read_hooks();
+        return seqif::read_next_as<T>(m, static_cast<int>(result_files().ICURIN), *in, static_cast<int>(iprsw()), hooks, idgr, nw, values, nwmax);
+    }
+    dhs_print("     Impossible file type for operation. " + (in ? in->CFKIND.str() : std::string()));
+    return report(m, -rc::kImpossibleFileType);
+}
+
+template <class T>
+int more_record(const Member& m, std::string_view idgr, int& nw, std::span<const int> iref, int nref, int ip,
+                std::span<T> values, int& nwmax) {
+    int ind = 0;
+    seqif::GroupType g;
+    IDGR73(idgr, ind, g.nref, g.irec, g.status);
+    ResultFileSlot* in = input_slot();
+    if (in && in->is_kulmex()) return db_more<T>(m, idgr, nw, iref, nref, ip, values, nwmax, g.status);
+    if (in && in->is_sequential())
+        return seqif::read_more_as<T>(m, static_cast<int>(result_files().ICURIN), *in, static_cast<int>(iprsw()), g,
+                                      idgr, ip, nw, values, nwmax);
+    dhs_print("     Impossible file type for operation. " + (in ? in->CFKIND.str() : std::string()));
+    return report(m, -rc::kImpossibleFileType);
+}
+
+template <class T>
+int put_record(const Member& m, std::string_view idgr, int nw, std::span<const T> values, int& nwmax) {
+    ResultFileSlot* out = output_slot();
+    if (out && out->is_kulmex()) return db_put<T>(m, idgr, nw, values, nwmax);
+    if (out && out->is_sequential())
+        return seqif::write_record_as<T>(m, *out, text_state(), static_cast<int>(iprsw()), identify, idgr, nw, values,
+                                         nwmax);
+    dhs_print("     Impossible file type.");
+    std::array<Word, 3> none{};
+    return put_report(m.name, -rc::kImpossibleFileType, idgr, 0, none);
+}
+
+template <class T>
+int put_more(const Member& m, bool extend, std::string_view idgr, int nw, std::span<const int> iref, int niref,
+             int iprec, std::span<const T> values, int& nwmax) {
+    ResultFileSlot* out = output_slot();
+    if (out && out->is_kulmex()) return db_put_more<T>(m, extend, idgr, nw, iref, niref, iprec, values, nwmax);
+    if (out && out->is_sequential()) {
+        if constexpr (std::is_same_v<T, double>) {
+            if (identify(idgr).irec == 4) {
+                dhs_print("     Impossible data group type. IDGR: " + name8(idgr));
+                return report(m, -rc::kUnsupportedType);
+            }
+        }
+        return seqif::write_more_as<T>(m, *out, text_state(), static_cast<int>(iprsw()), identify, idgr, nw, values,
+                                       nwmax);
+    }
+    dhs_print("     Impossible file type for operation. " + (out ? out->CFKIND.str() : std::string()));
+    return report(m, -rc::kImpossibleFileType);
+}
+
+template int next_record<float>(const Member&, FixedText&, int&, std::span<float>, int&);
+template int next_record<double>(const Member&, FixedText&, int&, std::span<double>, int&);
+template int more_record<float>(const Member&, std::string_view, int&, std::span<const int>, int, int,
+                                std::span<float>, int&);
+template int more_record<double>(const Member&, std::string_view, int&, std::span<const int>, int, int,
+                                 std::span<double>, int&);
+template int put_record<float>(const Member&, std::string_view, int, std::span<const float>, int&);
+template int put_record<double>(const Member&, std::string_view, int, std::span<const double>, int&);
+template int put_more<float>(const Member&, bool, std::string_view, int, std::span<const int>, int, int,
+                             std::span<const float>, int&);
+template int put_more<double>(const Member&, bool, std::string_view, int, std::span<const int>, int, int,
+                              std::span<const double>, int&);
+
+// ---- The typed routines ----------------------------------------------------------
+
+void GREC73_D(FixedText& idgr, int& nw, std::span<double> values, int& nwmax, int& ierr) {
+    ierr = next_record<double>(seqif::kGrec73D, idgr, nw, values, nwmax);
+}
+void GREC73_R(FixedText& idgr, int& nw, std::span<float> values, int& nwmax, int& ierr) {
+    ierr = next_record<float>(seqif::kGrec73R, idgr, nw, values, nwmax);
+}
+
+void GREM73(std::string_view idgr, int& nw, std::span<const int> iref, int nref, int ip, std::span<float> values,
+            int& nwmax, int& ierr) {
+    ierr = more_record<float>(seqif::kGrem73, idgr, nw, iref, nref, ip, values, nwmax);
+}
+void GREM73_D(std::string_view idgr, int& nw, std::span<const int> iref, int nref, int ip, std::span<double> values,
+              int& nwmax, int& ierr) {
+    ierr = more_record<double>(seqif::kGrem73D, idgr, nw, iref, nref, ip, values, nwmax);
+}
+void GREM73_R(std::string_view idgr, int& nw, std::span<const int> iref, int nref, int ip, std::span<float> values,
+              int& nwmax, int& ierr) {
+    ierr = more_record<float>(seqif::kGrem73R, idgr, nw, iref, nref, ip, values, nwmax);
+}
+
+void PRES73_D(std::string_view idgr, int nw, std::span<const double> values, int& nwmax, int& ierr) {
+    ierr = put_record<double>(seqif::kPres73D, idgr, nw, values, nwmax);
+}
+void PRES73_R(std::string_view idgr, int nw, std::span<const float> values, int& nwmax, int& ierr) {
+    ierr = put_record<float>(seqif::kPres73R, idgr, nw, values, nwmax);
+}
+
+void PREM73_D(std::string_view idgr, int nw, std::span<const int> iref, int niref, int iprec,
+              std::span<const double> values, int& nwmax, int& ierr) {
+    ierr = put_more<double>(seqif::kPrem73D, false, idgr, nw, iref, niref, iprec, values, nwmax);
+}
+void PREM73_R(std::string_view idgr, int nw, std::span<const int> iref, int niref, int iprec,
+              std::span<const float> values, int& nwmax, int& ierr) {
+    ierr = put_more<float>(seqif::kPrem73R, false, idgr, nw, iref, niref, iprec, values, nwmax);
+}
+
+}  // namespace brx
