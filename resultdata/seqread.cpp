@@ -536,7 +536,9 @@ int Reader<T>::text_description(const std::array<double, 4>& hv, int& nw) {
             f_.SAVE4[1] = static_cast<float>(ltext);  // indented lines of this length
             f_.SAVE4[2] = static_cast<float>(j + 1);
             f_.SAVE4[3] = static_cast<float>(ntext);
-            nw = nhead;
+            // The words handed out, as every cut record tells them (word 1
+            // keeps the record's own first number).
+            nw = pos - 1;
             return rc::kLongerThanBuffer;
         }
         if (int st = read_text(static_cast<std::size_t>(ltext), true, text)) return fail(st);

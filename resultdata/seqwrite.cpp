@@ -47,7 +47,8 @@ public:
           fmt_(out.is_formatted()),
           values_(values),
           maxnw_(maxnw),
-          cap_(static_cast<int>(std::clamp<long long>(maxnw, 0, static_cast<long long>(values.size())))) {}
+          cap_(static_cast<int>(std::clamp<long long>(maxnw, 0, static_cast<long long>(values.size())))),
+          lim_(cap_) {}
 
     int record(int nw);
     int more(int nw);
@@ -65,6 +66,7 @@ private:
     std::span<const T> values_;
     int& maxnw_;
     int cap_;
+    int lim_;  // the last word of packed text lines that may be read: min(NW, MAXNW)
 
     std::string_view name() const { return name_view(name_); }
     int width() const { return static_cast<int>(out_.NWIDTH); }
@@ -152,12 +154,12 @@ private:
     // names) and word count; false when the packed header is not sound or
     // the line runs past MAXNW.
     bool unpack_at(int p, std::string& text, int& nwords) const {
-        if (p < 1 || p > cap_) return false;
+        if (p < 1 || p > lim_) return false;
         const std::int32_t head = word_of(values_[static_cast<std::size_t>(p - 1)]);
         nwords = head % 256;
         const int nchar = head / 256;
         if (head <= 0 || nwords < 1 || nwords > kMaxPackedWords || nchar > kMaxPackedChars ||
-            p + nwords - 1 > cap_)
+            p + nwords - 1 > lim_)
             return false;
         std::array<std::int32_t, kMaxPackedWords> w{};
         for (int j = 0; j < nwords; ++j) w[static_cast<std::size_t>(j)] = word_of(values_[static_cast<std::size_t>(p - 1 + j)]);
@@ -168,7 +170,7 @@ private:
     }
     // Word count of the packed line at p (1 when there is none to see).
     int words_at(int p) const {
-        if (p < 1 || p > cap_) return 1;
+        if (p < 1 || p > lim_) return 1;
         return std::max(word_of(values_[static_cast<std::size_t>(p - 1)]) % 256, 1);
     }
 
@@ -215,9 +217,11 @@ int Writer<T>::record(int nw) {
         }
         if (st) return fail(st);
         if (newwidth) out_.NWIDTH = newwidth;
+        if (n == "IEND    ") out_.CPEND.blank();
         return 0;
     }
     if (cap_ < 1 || nw < 1) return too_small();
+    lim_ = std::min(nw, cap_);
     const int w1 = round_word(values_[0]);
     if (n == "BNWALO  " || n == "BEWALO1 ") return computed(nw, w1);
     const GroupType g = group();
@@ -322,7 +326,7 @@ int Writer<T>::text_lines(int first, int from_line, int nlines, int& written) {
         if (iprsw_ > 2) dhs_print(std::string(line));
         p += nwords;
         written = p - 1;
-        if (t < nlines && p + words_at(p) - 1 > cap_) {
+        if (t < nlines && p + words_at(p) - 1 > lim_) {
             maxnw_ = p - 1;
             if (text_state_) {
                 (*text_state_)[2] = static_cast<float>(t + 1);
@@ -364,7 +368,7 @@ int Writer<T>::text_description(int nw) {
     for (int j = 0; j < ntext; ++j) {
         if (int st = one_line(c4 % 100)) return st;
         if (j + 1 < ntext) {
-            if (p > cap_ || p + words_at(p) - 1 > cap_) {
+            if (p > lim_ || p + words_at(p) - 1 > lim_) {
                 maxnw_ = p - 1;
                 if (text_state_) {
                     (*text_state_)[2] = static_cast<float>(j + 2);
@@ -386,12 +390,33 @@ int Writer<T>::more(int nw) {
     }
     const GroupType g = group();
     if (!fmt_) out_.CPEND.blank();
-    if (g.irec == 4 && g.nref == 0) {
-        if (!text_state_) return too_small();
-        const int t = round_word((*text_state_)[2]), l = round_word((*text_state_)[3]);
-        if (l < t) return 0;
-        int written = 0;
-        return text_lines(1, t, l, written);
+    if (g.irec == 4) {
+        // The next whole lines of a text record: those VALUES holds, up to
+        // min(NW, MAXNW); a text description's lines keep the length its
+        // reading left in the look-ahead words.
+        lim_ = std::min(nw, cap_);
+        int chars = kTextLineChars;
+        const bool indent = g.nref == 1;
+        if (indent) {
+            chars = text_state_ ? round_word((*text_state_)[1]) : 0;
+            if (chars < 1 || chars > kDescLineChars) return damaged();
+        }
+        int p = 1;
+        std::string text;
+        while (p <= lim_) {
+            int nwords = 0;
+            if (!unpack_at(p, text, nwords) || trimmed_length(text) > static_cast<std::size_t>(chars)) return damaged();
+            text.resize(static_cast<std::size_t>(chars), ' ');
+            const int st = fmt_ ? write_text_line(unit_, text, chars, indent) : write_text_record(unit_, text);
+            if (st) return fail(st);
+            if (iprsw_ > 2) dhs_print((indent ? "        " : "") + text);
+            p += nwords;
+        }
+        if (nw > cap_) {
+            maxnw_ = p - 1;
+            return rc::kLongerThanBuffer;
+        }
+        return 0;
     }
     if (!valid_width(width())) return fail(kBadWidth);
     int k = std::min(nw, cap_);

@@ -1,0 +1,457 @@
+// The typed record routines: records read and put in 32-bit and 64-bit real
+// values, records longer than the caller's array continued, the change of
+// member on a FORMAT record, on sequential files and on the data base.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "platform/recio.h"
+#include "resultdata/typedrec.h"
+#include "tests/resultdata/rd_fixture.h"
+
+namespace brx::rdtest {
+namespace {
+
+constexpr int kIn = 41;
+constexpr int kOut = 42;
+
+class Typed : public RdTest {
+protected:
+    void SetUp() override {
+        RdTest::SetUp();
+        seqif::reset_seq_io();
+    }
+    void TearDown() override {
+        recio::close(kIn);
+        recio::close(kOut);
+        RdTest::TearDown();
+    }
+    void open_unit(int u, const std::string& path, bool formatted, bool write) {
+        recio::OpenSpec spec;
+        spec.file = path;
+        spec.status = write ? recio::OpenStatus::Replace : recio::OpenStatus::Old;
+        spec.form = formatted ? recio::Form::Formatted : recio::Form::Unformatted;
+        spec.action = write ? recio::Action::ReadWrite : recio::Action::Read;
+        ASSERT_EQ(recio::open(u, spec), 0) << path;
+    }
+    static int sres(int in, std::string_view kin, int out, std::string_view kout, int iprint = 0) {
+        int ierr = -1;
+        SRES73(in, kin, out, kout, iprint, ierr);
+        return ierr;
+    }
+    static std::string kind(bool formatted) { return formatted ? "FORMATTED" : "UNFORMATTED"; }
+
+    // Writes and reads in the caller's precision.
+    static int put_r(std::string_view name, std::vector<float> v) {
+        int nwmax = static_cast<int>(v.size()), ierr = 0;
+        PRES73_R(name, nwmax, v, nwmax, ierr);
+        return ierr;
+    }
+    static int put_d(std::string_view name, std::vector<double> v) {
+        int nwmax = static_cast<int>(v.size()), ierr = 0;
+        PRES73_D(name, nwmax, v, nwmax, ierr);
+        return ierr;
+    }
+};
+
+std::vector<float> counted(int n, float ref, float step) {
+    std::vector<float> v(static_cast<std::size_t>(n));
+    v[0] = static_cast<float>(n);
+    v[1] = ref;
+    for (int j = 2; j < n; ++j) v[static_cast<std::size_t>(j)] = step * static_cast<float>(j) - 3.0f;
+    return v;
+}
+
+std::vector<float> text_record(int nref, std::vector<std::string> lines, int len) {
+    std::vector<float> w(1024);
+    std::vector<std::string_view> views(lines.begin(), lines.end());
+    const std::vector<int> iref = {5, 0};
+    const int n = nref == 1 ? seqif::build_text_record(1, iref, "NAME OF NODE FIVE", 1, views, 20, len, w)
+                            : seqif::build_text_record(0, iref, "", 0, views, 0, len, w);
+    w.resize(static_cast<std::size_t>(std::max(n, 0)));
+    return w;
+}
+
+// ---- Sequential files -----------------------------------------------------------
+
+struct CopyCase {
+    bool formatted;
+    int capacity;
+};
+
+class TypedCopy : public Typed, public ::testing::WithParamInterface<CopyCase> {
+protected:
+    // A source file of both widths: records longer than small arrays of each
+    // class, a FORMAT24 record in the middle and IEND at the end.
+    void write_source(const std::string& path, bool formatted) {
+        open_unit(kOut, path, formatted, true);
+        ASSERT_EQ(sres(0, "DEFAULT", kOut, kind(formatted)), 0);
+        if (!formatted) ASSERT_EQ(put_r("IRECSIZE", {4, 16, 0, 0}), 0);
+        ASSERT_EQ(put_r("HIERARCH", counted(150, 1, 0.25f)), 0);
+        ASSERT_EQ(put_r("GCOORD", counted(30, 7, 1.5f)), 0);
+        std::vector<std::string> lines;
+        for (int j = 1; j <= 6; ++j) lines.push_back("LINE " + std::to_string(j) + " OF THE TEXT RECORD");
+        ASSERT_EQ(put_r("TEXT", text_record(0, lines, 72)), 0);
+        ASSERT_EQ(put_r("TDNODE", text_record(1, lines, 40)), 0);
+        ASSERT_EQ(put_d("FORMAT24", {2, 24.16}), 0);
+        std::vector<double> m(40);
+        m[0] = 40;
+        m[1] = 3;
+        for (std::size_t j = 2; j < m.size(); ++j) m[j] = 1.0 / static_cast<double>(j);
+        ASSERT_EQ(put_d("AMATRIX", m), 0);
+        ASSERT_EQ(put_d("GNODE", {9, 0, 12, 1, 2, 3, 4, 5, 6}), 0);
+        ASSERT_EQ(put_d("IEND", {0, 0, 0, 0}), 0);
+        recio::close(kOut);
+        ASSERT_EQ(sres(0, "DEFAULT", -kOut, kind(formatted)), 0);  // the unit's entry goes
+    }
+
+    // The record copier's loop: read with the member of the file's width,
+    // put with the same member, continue long records piece by piece.
+    void copy(bool formatted, int cap) {
+        std::vector<float> r(static_cast<std::size_t>(cap));
+        std::vector<double> d(static_cast<std::size_t>(cap));
+        bool dbl = false;
+        if (!formatted) ASSERT_EQ(put_r("IRECSIZE", {4, 16, 0, 0}), 0);
+        for (int guard = 0; guard < 1000; ++guard) {
+            FixedText name(8);
+            int nw = 0, nwmax = cap, ierr = 0;
+            if (dbl)
+                GREC73_D(name, nw, d, nwmax, ierr);
+            else
+                GREC73_R(name, nw, r, nwmax, ierr);
+            if (ierr == rc::kPrecisionChanged) {
+                EXPECT_EQ(nw, 0);
+                dbl = !dbl;
+                ASSERT_EQ(dbl ? put_d("FORMAT24", {2, 24.16}) : put_r("FORMAT16", {2, 16.8f}), 0);
+                continue;
+            }
+            if (ierr == rc::kEndOfFile) {
+                ASSERT_EQ(put_d("IEND", {0, 0, 0, 0}), 0);
+                return;
+            }
+            ASSERT_TRUE(ierr == 0 || ierr == rc::kLongerThanBuffer || ierr == rc::kNoPointerTable ||
+                        ierr == rc::kUnknownDataGroup)
+                << name.str() << " " << ierr;
+            const bool longer = ierr == rc::kLongerThanBuffer;
+            int put = cap, pst = 0;
+            if (dbl)
+                PRES73_D(name.view(), nw, std::span<const double>(d), put, pst);
+            else
+                PRES73_R(name.view(), nw, std::span<const float>(r), put, pst);
+            ASSERT_TRUE(pst == 0 || pst == rc::kLongerThanBuffer) << name.str() << " " << pst;
+            if (!longer) continue;
+            // Pieces until neither side has more to come (7304).
+            int ip = nw + 1, st = rc::kLongerThanBuffer, ps = 0;
+            const std::vector<int> refs = {1};
+            for (int pieces = 0; st == rc::kLongerThanBuffer || ps == rc::kLongerThanBuffer; ++pieces) {
+                ASSERT_LT(pieces, 1000);
+                int n2 = 0, m2 = cap;
+                if (dbl)
+                    GREM73_D(name.view(), n2, refs, 1, ip, d, m2, st);
+                else
+                    GREM73_R(name.view(), n2, refs, 1, ip, r, m2, st);
+                if (st == rc::kOutsideRecord) break;
+                ASSERT_GE(st, 0) << name.str();
+                int pm = cap;
+                if (dbl)
+                    PREM73_D(name.view(), n2, refs, 1, ip, std::span<const double>(d),
+                             pm, ps);
+                else
+                    PREM73_R(name.view(), n2, refs, 1, ip, std::span<const float>(r),
+                             pm, ps);
+                ASSERT_TRUE(ps == 0 || ps == rc::kLongerThanBuffer) << name.str() << " " << ps;
+                ASSERT_EQ(ps == 0 ? n2 : pm, n2) << name.str() << " " << ip;
+                ip += n2;
+            }
+        }
+        FAIL() << "the copy did not end";
+    }
+};
+
+TEST_P(TypedCopy, CopyThroughSmallArraysIsByteIdentical) {
+    const CopyCase c = GetParam();
+    const std::string src = dir_.file("src.kif"), dst = dir_.file("dst.kif");
+    write_source(src, c.formatted);
+    open_unit(kIn, src, c.formatted, false);
+    open_unit(kOut, dst, c.formatted, true);
+    ASSERT_EQ(sres(kIn, kind(c.formatted), kOut, kind(c.formatted)), 0);
+    copy(c.formatted, c.capacity);
+    recio::close(kOut);
+    EXPECT_EQ(test::read_file(dst), test::read_file(src));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, TypedCopy,
+                         ::testing::Values(CopyCase{true, 1028}, CopyCase{true, 64}, CopyCase{true, 37},
+                                           CopyCase{false, 1028}, CopyCase{false, 64}, CopyCase{false, 37}));
+
+TEST_F(Typed, LongCountedRecordComesInRecordSizePieces) {
+    const std::string path = dir_.file("long.kiu");
+    open_unit(kOut, path, false, true);
+    ASSERT_EQ(sres(0, "DEFAULT", kOut, "UNFORMATTED"), 0);
+    ASSERT_EQ(put_r("IRECSIZE", {4, 1024, 0, 0}), 0);
+    const std::vector<float> rec = counted(2500, 1, 0.5f);
+    ASSERT_EQ(put_r("HIERARCH", rec), 0);
+    recio::close(kOut);
+    ASSERT_EQ(sres(0, "DEFAULT", -kOut, "UNFORMATTED"), 0);
+
+    for (const int second : {1024, 1000}) {
+        SCOPED_TRACE(second);
+        seqif::reset_seq_io();
+        open_unit(kIn, path, false, false);
+        ASSERT_EQ(sres(kIn, "UNFORMATTED", 0, "DEFAULT", 1), 0);
+        std::vector<float> v(1028);
+        FixedText name(8);
+        int nw = 0, nwmax = 1028, ierr = 0;
+        GREC73_R(name, nw, v, nwmax, ierr);
+        EXPECT_EQ(ierr, rc::kLongerThanBuffer);
+        EXPECT_EQ(name, "HIERARCH");
+        EXPECT_EQ(nw, 1028);
+        EXPECT_EQ(v[1027], rec[1027]);
+        const std::vector<int> refs = {1};
+        nwmax = second;
+        GREM73_R("HIERARCH", nw, refs, 1, 1029, v, nwmax, ierr);
+        if (second == 1000) {
+            EXPECT_EQ(ierr, -rc::kLongerThanBuffer);
+            EXPECT_TRUE(printed_has("     Record is too long to fit in record array."));
+            EXPECT_TRUE(printed_has(" *** ERROR RETURN FROM GREM73_R, ERROR FLAG = -7304"));
+        } else {
+            EXPECT_EQ(ierr, rc::kLongerThanBuffer);
+            EXPECT_EQ(nw, 1024);
+            EXPECT_EQ(v[0], rec[1028]);
+            nwmax = 1024;
+            GREM73_R("HIERARCH", nw, refs, 1, 2053, v, nwmax, ierr);
+            EXPECT_EQ(ierr, rc::kNoPointerTable);  // the whole record: the identification's status
+            EXPECT_EQ(nw, 448);
+            EXPECT_EQ(v[447], rec[2499]);
+            EXPECT_EQ(input_slot()->SAVE4[0], 0.0f);
+        }
+        recio::close(kIn);
+    }
+}
+
+TEST_F(Typed, FormatRecordsHandTheFileToTheOtherMember) {
+    const std::string path = dir_.file("fmt.kif");
+    {
+        std::string text = "FORMAT24            2.00           24.16\n"
+                           "HIERARCH  4.0000000000000000E+00  1.0000000000000000E+00  3.3333333333333331E-01"
+                           "  0.0000000000000000E+00\n"
+                           "FORMAT16            2.00           16.80\n"
+                           "HIERARCH  4.00000000E+00  2.00000000E+00  5.00000000E-01  0.00000000E+00\n";
+        test::write_file(path, text);
+    }
+    open_unit(kIn, path, true, false);
+    ASSERT_EQ(sres(kIn, "FORMATTED", 0, "DEFAULT"), 0);
+    std::vector<double> d(16);
+    std::vector<float> r(16);
+    FixedText name(8);
+    int nw = -1, nwmax = 16, ierr = 0;
+    // FORMAT24 is read on silently by the 64-bit member.
+    GREC73_D(name, nw, d, nwmax, ierr);
+    EXPECT_EQ(ierr, rc::kNoPointerTable);
+    EXPECT_EQ(nw, 4);
+    EXPECT_EQ(d[2], 0.33333333333333331);
+    // FORMAT16 hands the file back: nothing handed out, width 16.
+    GREC73_D(name, nw, d, nwmax, ierr);
+    EXPECT_EQ(ierr, rc::kPrecisionChanged);
+    EXPECT_EQ(nw, 0);
+    EXPECT_EQ(input_slot()->NWIDTH, 16);
+    GREC73_R(name, nw, r, nwmax, ierr);
+    EXPECT_EQ(ierr, rc::kNoPointerTable);
+    EXPECT_EQ(r[1], 2.0f);
+    EXPECT_EQ(r[2], 0.5f);
+    GREC73_R(name, nw, r, nwmax, ierr);
+    EXPECT_EQ(ierr, -rc::kEndOfFile);
+}
+
+TEST_F(Typed, OpenEndedRecordEndingAtTheArrayEnd) {
+    const std::string path = dir_.file("oe.kif");
+    open_unit(kOut, path, true, true);
+    ASSERT_EQ(sres(0, "DEFAULT", kOut, "FORMATTED"), 0);
+    ASSERT_EQ(put_r("GCOORD", counted(9, 3, 1)), 0);
+    ASSERT_EQ(put_r("GCOORD", counted(5, 4, 1)), 0);
+    recio::close(kOut);
+    open_unit(kIn, path, true, false);
+    ASSERT_EQ(sres(kIn, "FORMATTED", 0, "DEFAULT"), 0);
+    std::vector<double> d(9);
+    FixedText name(8);
+    int nw = 0, nwmax = 9, ierr = 0;
+    GREC73_D(name, nw, d, nwmax, ierr);
+    EXPECT_EQ(ierr, rc::kLongerThanBuffer);
+    EXPECT_EQ(nw, 9);
+    EXPECT_EQ(nwmax, 9);
+    const std::vector<int> refs = {3};
+    nwmax = 9;
+    GREM73_D("GCOORD", nw, refs, 1, 10, d, nwmax, ierr);
+    EXPECT_EQ(ierr, rc::kOutsideRecord);
+    EXPECT_EQ(input_slot()->CPEND, "GCOORD");
+    nwmax = 9;
+    GREC73_D(name, nw, d, nwmax, ierr);
+    EXPECT_EQ(ierr, rc::kNoPointerTable);  // a name table group without table: handed out
+    EXPECT_EQ(nw, 5);
+    EXPECT_EQ(d[1], 4.0);
+}
+
+TEST_F(Typed, FixedFieldsOfIendAndFormatLinesByMember) {
+    struct Case {
+        bool dbl;
+        std::string want;
+    };
+    const std::vector<Case> cases = {
+        {true, "IEND          1.00000000      0.00000000      0.00000000      0.00000000"},
+        {false, "IEND                1.00            0.00            0.00            0.00"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir_.file(c.dbl ? "d.kif" : "r.kif");
+        open_unit(kOut, path, true, true);
+        ASSERT_EQ(sres(0, "DEFAULT", kOut, "FORMATTED"), 0);
+        ASSERT_EQ(c.dbl ? put_d("IEND", {1, 0, 0, 0}) : put_r("IEND", {1, 0, 0, 0}), 0);
+        EXPECT_TRUE(output_slot()->CPEND.is_blank());
+        recio::close(kOut);
+        EXPECT_EQ(test::read_file(path), c.want + "\n");
+    }
+}
+
+TEST_F(Typed, DoubleMemberRefusesTextContinuation) {
+    const std::string path = dir_.file("t.kif");
+    open_unit(kOut, path, true, true);
+    ASSERT_EQ(sres(0, "DEFAULT", kOut, "FORMATTED"), 0);
+    const std::vector<double> v(10, 0.0);
+    const std::vector<int> refs = {1};
+    int nwmax = 10, ierr = 0;
+    PREM73_D("TDNODE", 10, refs, 1, 1, v, nwmax, ierr);
+    EXPECT_EQ(ierr, -rc::kUnsupportedType);
+    EXPECT_TRUE(printed_has("     Impossible data group type. IDGR: TDNODE"));
+}
+
+TEST_F(Typed, UnknownFileKind) {
+    FixedText name(8, "GCOORD");
+    std::vector<float> v(8);
+    int nw = 0, nwmax = 8, ierr = 0;
+    GREC73_R(name, nw, v, nwmax, ierr);
+    EXPECT_EQ(ierr, -rc::kImpossibleFileType);
+    EXPECT_TRUE(printed_has(" *** ERROR RETURN FROM GREC73_R, ERROR FLAG = -7308"));
+    PRES73_R("GCOORD", 5, v, nwmax, ierr);
+    EXPECT_EQ(ierr, -rc::kImpossibleFileType);
+}
+
+// ---- The data base ---------------------------------------------------------------
+
+class TypedBase : public Typed {
+protected:
+    void SetUp() override {
+        Typed::SetUp();
+        ASSERT_EQ(start(30, 4), 0);
+        FixedText st(8, "NEW");
+        OPEN73(1, dir_.path().string() + "/", "R1", ".KIN", st);
+        ASSERT_EQ(st, "EMPTY");
+        ASSERT_EQ(sres(1, "KULMEX", 1, "KULMEX"), 0);
+    }
+    void TearDown() override {
+        CLOS73(1);
+        Typed::TearDown();
+    }
+};
+
+TEST_F(TypedBase, RecordsPutAndWalkedInBothPrecisions) {
+    ASSERT_EQ(put_r("HIERARCH", counted(12, 2, 1)), 0);
+    ASSERT_EQ(put_d("HIERARCH", {6, 1, 0.1, 0.2, 0.3, 0.4}), 0);
+    // The same reference again: refused, the first record kept.
+    EXPECT_EQ(put_r("HIERARCH", counted(8, 2, 7)), rc::kAlreadyEstablished);
+    EXPECT_TRUE(printed_has("     Record is already established. IDGR:HIERARCH"));
+    ASSERT_EQ(PTCL73("HIERARCH"), 0);
+
+    std::vector<double> d(64);
+    FixedText name(8, "HIERARCH");
+    int nw = 0, nwmax = 64, ierr = 0;
+    GREC73_D(name, nw, d, nwmax, ierr);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_EQ(nw, 6);
+    EXPECT_EQ(d[2], static_cast<double>(0.1f));  // stored in 32-bit real
+    GREC73_D(name, nw, d, nwmax, ierr);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_EQ(nw, 12);
+    EXPECT_EQ(d[11], 8.0);
+    GREC73_D(name, nw, d, nwmax, ierr);
+    EXPECT_EQ(ierr, rc::kEndOfDataGroup);
+    // The walk starts again.
+    std::vector<float> r(4);
+    nwmax = 4;
+    GREC73_R(name, nw, r, nwmax, ierr);
+    EXPECT_EQ(ierr, rc::kLongerThanBuffer);
+    EXPECT_EQ(nw, 4);
+    EXPECT_EQ(r[0], 6.0f);
+}
+
+TEST_F(TypedBase, RecordReadFromAPositionAndGrown) {
+    ASSERT_EQ(put_r("HIERARCH", counted(20, 3, 1)), 0);
+    ASSERT_EQ(PTCL73("HIERARCH"), 0);
+    const std::vector<int> refs = {3};
+    std::vector<float> v(40);
+    struct Case {
+        int ip, nw, ierr;
+    };
+    for (const Case& c : {Case{21, 20, rc::kOutsideRecord}, Case{20, 1, 0}, Case{5, 16, 0}}) {
+        int nw = 0, nwmax = 40, ierr = 0;
+        GREM73_R("HIERARCH", nw, refs, 1, c.ip, v, nwmax, ierr);
+        EXPECT_EQ(ierr, c.ierr) << c.ip;
+        EXPECT_EQ(nw, c.nw) << c.ip;
+    }
+    int nw = 0, nwmax = 40, ierr = 0;
+    const std::vector<int> zero = {0};
+    GREM73_R("HIERARCH", nw, zero, 1, 1, v, nwmax, ierr);
+    EXPECT_EQ(ierr, rc::kOutsideTable);
+
+    // Words 5..20 overwritten in place, then the record grown to 30 words.
+    std::vector<float> more(16, 9.0f);
+    nwmax = 16;
+    PREM73_R("HIERARCH", 20, refs, 1, 5, more, nwmax, ierr);
+    EXPECT_EQ(ierr, 0);
+    std::vector<float> tail = {21, 22, 23, 24, 25, 26, 27, 28, 29, 30};
+    nwmax = 10;
+    PREM73_R("HIERARCH", 30, refs, 1, 21, tail, nwmax, ierr);
+    EXPECT_EQ(ierr, 0);
+    nwmax = 40;
+    GREM73_R("HIERARCH", nw, refs, 1, 1, v, nwmax, ierr);
+    EXPECT_EQ(ierr, 0);
+    ASSERT_EQ(nw, 30);
+    EXPECT_EQ(v[0], 30.0f);
+    EXPECT_EQ(v[1], 3.0f);
+    EXPECT_EQ(v[4], 9.0f);
+    EXPECT_EQ(v[29], 30.0f);
+    // Beyond the record: nothing written.
+    nwmax = 10;
+    PREM73_R("HIERARCH", 30, refs, 1, 31, tail, nwmax, ierr);
+    EXPECT_EQ(ierr, rc::kOutsideRecord);
+}
+
+TEST_F(TypedBase, ChainOfRecordsWithTheSameReferences) {
+    // BLDEP: record type 5, one reference value (word 2).
+    ASSERT_EQ(put_r("BLDEP", {6, 4, 1, 1, 1, 1}), 0);
+    ASSERT_EQ(put_r("BLDEP", {6, 4, 2, 2, 2, 2}), 0);
+    ASSERT_EQ(PTCL73("BLDEP"), 0);
+    std::vector<float> v(16);
+    FixedText name(8, "BLDEP");
+    int nw = 0, nwmax = 16, ierr = 0;
+    GREC73_R(name, nw, v, nwmax, ierr);
+    EXPECT_EQ(ierr, rc::kMoreSameIdent);
+    EXPECT_EQ(v[2], 1.0f);
+    GREC73_R(name, nw, v, nwmax, ierr);
+    EXPECT_EQ(ierr, rc::kLastSameIdent);
+    EXPECT_EQ(v[2], 2.0f);
+    // A type 5 record cannot grow.
+    const std::vector<int> refs = {4};
+    std::vector<float> more(4, 0.0f);
+    nwmax = 4;
+    PREM73_R("BLDEP", 10, refs, 1, 7, more, nwmax, ierr);
+    EXPECT_EQ(ierr, -rc::kType5NotExtended);
+}
+
+TEST_F(TypedBase, ZeroReferenceIsRefused) {
+    EXPECT_EQ(put_r("HIERARCH", counted(6, 0, 1)), -rc::kReferenceNotPositive);
+    EXPECT_TRUE(printed_has("     Reference is zero or negative. IDGR:HIERARCH"));
+}
+
+}  // namespace
+}  // namespace brx::rdtest
