@@ -252,6 +252,13 @@ bool CdFreeBlocks::get(std::int64_t e, std::int64_t& v) {
     return IERR() >= 0;
 }
 
+bool CdFreeBlocks::get_range(std::int64_t e, std::span<std::int64_t> out) {
+    if (out.empty()) return IERR() >= 0;
+    Word ip = e;
+    NCDR01(kAllocArray, ip, static_cast<Word>(out.size()), out);
+    return IERR() >= 0;
+}
+
 bool CdFreeBlocks::put(std::int64_t e, std::int64_t v) {
     Word ip = e;
     const Word one[1] = {v};

@@ -52,6 +52,7 @@ public:
     std::int64_t block_length() const override { return lay_.block; }
     bool get(std::int64_t e, std::int64_t& v) override;
     bool put(std::int64_t e, std::int64_t v) override;
+    bool get_range(std::int64_t e, std::span<std::int64_t> out) override;
     std::int64_t new_block() override;
     bool block_start_ok(std::int64_t e) const override;
     std::int64_t max_blocks() const override;

@@ -67,12 +67,14 @@ bool area_length(I64 words, I64 nws, I64& len) {
 AllocOutcome walk_pairs(const AllocAccount& acct, FreeAreaBlocks& blocks,
                         const std::function<bool(I64, I64, I64, I64)>& f) {
     I64 steps = 0, link = 0, n = 0;
+    std::vector<I64> pairs;
     for (I64 p = acct.iprfi; p != 0; p = link) {
         if (!enter_block(blocks, p, steps, link, n)) return AllocOutcome::Broken;
+        pairs.resize(static_cast<std::size_t>(2 * n));
+        if (!blocks.get_range(p + 2, pairs)) return AllocOutcome::Broken;
         for (I64 i = 1; i <= n; ++i) {
-            I64 a = 0, b = 0;
-            if (!blocks.get(p + 2 * i, a) || !blocks.get(p + 2 * i + 1, b)) return AllocOutcome::Broken;
-            if (!f(p, i, a, b)) return AllocOutcome::Done;
+            const auto k = static_cast<std::size_t>(2 * (i - 1));
+            if (!f(p, i, pairs[k], pairs[k + 1])) return AllocOutcome::Done;
         }
     }
     return AllocOutcome::Done;

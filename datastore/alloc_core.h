@@ -60,6 +60,13 @@ public:
     // Element e; false after a failure of the store.
     virtual bool get(std::int64_t e, std::int64_t& v) = 0;
     virtual bool put(std::int64_t e, std::int64_t v) = 0;
+    // Elements e .. e + out.size() - 1 in one call (the walks read a block's
+    // pairs so); by default one by one.
+    virtual bool get_range(std::int64_t e, std::span<std::int64_t> out) {
+        for (std::size_t i = 0; i < out.size(); ++i)
+            if (!get(e + static_cast<std::int64_t>(i), out[i])) return false;
+        return true;
+    }
     // A new block of zeros: its first element, 0 when there is no room.
     virtual std::int64_t new_block() = 0;
     // True when a block may start at element e (chains are checked with it).
