@@ -972,11 +972,13 @@ void GRES73(std::string_view idgr, int& nw, std::span<const int> iref, int niref
     ResultFileSlot* in = input_slot();
     if (!in || !in->is_kulmex()) return impossible_file("GRES73", ierr, in);
     const std::string nm = name8(idgr);
-    std::array<Word, 3> r{};
-    for (int i = 0; i < std::min({niref, 3, static_cast<int>(iref.size())}); ++i) r[static_cast<std::size_t>(i)] = iref[static_cast<std::size_t>(i)];
-    if (rf.IPRSW >= 4) dhs_print("     GRES73, IDGR: " + nm + refs_text(r, std::max(niref, 1)));
     int ind = 0, nref = 0, irec = 0, ist = 0;
     IDGR73(nm, ind, nref, irec, ist);
+    // A wrong count is only reported: the data group's own count of values is used.
+    std::array<Word, 3> r{};
+    for (int i = 0; i < std::min({std::max(niref, nref), 3, static_cast<int>(iref.size())}); ++i)
+        r[static_cast<std::size_t>(i)] = iref[static_cast<std::size_t>(i)];
+    if (rf.IPRSW >= 4) dhs_print("     GRES73, IDGR: " + nm + refs_text(r, std::max(niref, 1)));
     if (ind == 0) {
         ierr = rc::kNoPointerTable;
         if (rf.IPRSW > 0) dhs_print("     Pointer table does not exist, IDGR:" + nm);

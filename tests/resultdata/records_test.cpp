@@ -294,3 +294,144 @@ TEST_F(Records, TextWriterAndKinds) {
 
 }  // namespace
 }  // namespace brx::rdtest
+
+namespace brx::rdtest {
+namespace {
+
+class DirectRecords : public Records {
+protected:
+    void SetUp() override {
+        Records::SetUp();
+        select(1, "KULMEX", 1, "KULMEX");
+    }
+    int put(std::string_view name, std::vector<float> v) {
+        int m = static_cast<int>(v.size()), e = 0;
+        PRES73(name, static_cast<int>(v.size()), v, m, e);
+        return e;
+    }
+};
+
+TEST_F(DirectRecords, ReadByReference) {
+    const std::array<int, 3> itab{3, 10, 0};
+    ASSERT_GE(PTAB73("BSELL", itab, 22), 0);  // type 2, two references
+    for (int a = 1; a <= 3; ++a)
+        for (int b = 1; b <= 10; ++b)
+            ASSERT_EQ(put("BSELL", {5, static_cast<float>(a), static_cast<float>(b), 100.0f * a + b, 0}), 0);
+    std::vector<float> v(8);
+    int nw = 0, ierr = 0;
+    const std::array<int, 2> r27{2, 7};
+    GRES73("BSELL", nw, r27, 2, v, 8, ierr);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_EQ(v[3], 207.0f);
+    // The walk goes on after the record read by reference.
+    FixedText name(8, "BSELL");
+    int maxnw = 8;
+    GREC73(name, nw, v, maxnw, ierr);
+    EXPECT_EQ(v[3], 208.0f);
+    const std::array<int, 2> r41{4, 1};
+    GRES73("BSELL", nw, r41, 2, v, 8, ierr);
+    EXPECT_EQ(ierr, 7305);
+    // One reference value given for two: reported, and looked up with both.
+    const std::array<int, 2> r31{3, 1};
+    GRES73("BSELL", nw, r31, 1, v, 8, ierr);
+    EXPECT_TRUE(printed_has("     Wrong number of Reference values."));
+    EXPECT_EQ(v[3], 301.0f);
+    // A record cut to MAXNW says so.
+    GRES73("BSELL", nw, r27, 2, v, 3, ierr);
+    EXPECT_EQ(ierr, 7304);
+    EXPECT_EQ(nw, 3);
+}
+
+TEST_F(DirectRecords, ChainsOfRecordType5) {
+    const std::array<int, 3> itab{2, 5, 0};
+    ASSERT_GE(PTAB73("BNLOAD", itab, 52), 0);
+    for (float x : {1.0f, 2.0f, 3.0f}) ASSERT_EQ(put("BNLOAD", {7, 1, 0, 0, 0, 4, x}), 0);
+    ASSERT_EQ(put("BNLOAD", {7, 2, 0, 0, 0, 1, 9}), 0);
+    ASSERT_EQ(SFIR73("BNLOAD", 0), 0);
+    std::vector<int> statuses;
+    std::vector<float> seen;
+    std::vector<float> v(16);
+    FixedText name(8, "BNLOAD");
+    for (int k = 0; k < 10; ++k) {
+        int nw = 0, maxnw = 16, ierr = 0;
+        GREC73(name, nw, v, maxnw, ierr);
+        if (ierr == 7303) break;
+        statuses.push_back(ierr);
+        seen.push_back(v[6]);
+    }
+    EXPECT_EQ(statuses, (std::vector<int>{7351, 7351, 7352, 7352}));
+    EXPECT_EQ(seen, (std::vector<float>{1, 2, 3, 9}));
+    int nrec = 0, nref = 0, ierr = 0;
+    std::array<int, 3> hi{};
+    GNRC73("BNLOAD", nrec, hi, nref, ierr);
+    EXPECT_EQ(nrec, 4);
+    // A type 5 record cannot be lengthened.
+    std::vector<float> more(8, 1.0f);
+    const std::array<int, 2> r{1, 4};
+    int m = 8;
+    PREM73("BNLOAD", 3000, r, 2, 1, more, m, ierr);
+    EXPECT_EQ(ierr, -7353);
+}
+
+TEST_F(DirectRecords, PiecesOfARecord) {
+    // A record of 2000 words written as 1024 and the rest from word 1025.
+    std::vector<float> v(2000);
+    v[0] = 2000;
+    v[1] = 1;
+    for (std::size_t j = 2; j < v.size(); ++j) v[j] = static_cast<float>(j);
+    int maxnw = 1024, ierr = 0;
+    PRES73("AMATRIX", 2000, v, maxnw, ierr);
+    EXPECT_EQ(ierr, 7304);
+    EXPECT_EQ(maxnw, 1024);
+    std::vector<float> rest(v.begin() + 1024, v.end());
+    const std::array<int, 1> r{1};
+    int m = 1024;
+    PREM73("AMATRIX", 2000, r, 1, 1025, rest, m, ierr);
+    EXPECT_EQ(ierr, 0);
+    std::vector<float> back(2000);
+    int nw = 0;
+    GRES73("AMATRIX", nw, r, 1, back, 2000, ierr);
+    EXPECT_EQ(nw, 2000);
+    EXPECT_EQ(back, v);
+    // Lengthened: the old words stay, the new ones follow.
+    std::vector<float> tail{7, 8};
+    m = 2;
+    PREM73("AMATRIX", 2002, r, 1, 2001, tail, m, ierr);
+    EXPECT_EQ(ierr, 0);
+    back.resize(2002);
+    GRES73("AMATRIX", nw, r, 1, back, 2002, ierr);
+    EXPECT_EQ(nw, 2002);
+    EXPECT_EQ(back[1999], v[1999]);
+    EXPECT_EQ(back[2001], 8.0f);
+    // Beyond the record: 7332.
+    PREM73("AMATRIX", 10, r, 1, 3000, tail, m, ierr);
+    EXPECT_EQ(ierr, 7332);
+}
+
+TEST_F(DirectRecords, SameReferenceTwiceAndEmptyTables) {
+    const std::array<int, 3> itab{10, 0, 0};
+    ASSERT_GE(PTAB73("GCOORD", itab, 21), 0);
+    EXPECT_EQ(put("GCOORD", {5, 3, 1, 2, 3}), 0);
+    EXPECT_EQ(put("GCOORD", {5, 3, 9, 9, 9}), 7307);
+    EXPECT_EQ(put("GCOORD", {5, 5, 1, 2, 3}), 0);
+    std::vector<float> v(8);
+    int nw = 0, ierr = 0;
+    const std::array<int, 1> r3{3}, r4{4};
+    GRES73("GCOORD", nw, r3, 1, v, 8, ierr);
+    EXPECT_EQ(v[2], 1.0f);
+    nw = -5;
+    GRES73("GCOORD", nw, r4, 1, v, 8, ierr);
+    EXPECT_EQ(ierr, 7306);
+    EXPECT_EQ(nw, -5);
+    // A table without records: 7303 at once.
+    ASSERT_GE(PTAB73("GELTH", itab, 21), 0);
+    FixedText name(8, "GELTH");
+    int maxnw = 8;
+    GREC73(name, nw, v, maxnw, ierr);
+    EXPECT_EQ(ierr, 7303);
+    EXPECT_EQ(SFIR73("GELTH", 0), 7303);
+    EXPECT_EQ(SFIR73("GBOX", 0), 7309);
+}
+
+}  // namespace
+}  // namespace brx::rdtest
