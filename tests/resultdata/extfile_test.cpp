@@ -1,0 +1,77 @@
+// Extension files of the working file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "datastore/mdfile.h"
+#include "resultdata/resfile.h"
+#include "tests/resultdata/rd_fixture.h"
+
+namespace brx::rdtest {
+namespace {
+
+class Extensions : public RdTest {
+protected:
+    void SetUp() override {
+        RdTest::SetUp();
+        ASSERT_EQ(start(30, 6), 0);
+        prefix_ = dir_.path().string() + "/";
+    }
+    std::string prefix_;
+};
+
+TEST_F(Extensions, ChainedAndOpenedWithItsDigit) {
+    const std::vector<int> list = {1, 4, 5};
+    EXPECT_EQ(EXTC73(list), 0);
+    EXPECT_EQ(EXTC73(list), 0);  // the same chain again changes nothing
+    FixedText st(8, "NEW");
+    OPEN73(1, prefix_, "R1", "", st);
+    ASSERT_EQ(st, "EMPTY");
+    int ifile = 1, iextf = 0;
+    FixedText name(500, prefix_ + "R1");
+    FixedText status(8, "NEW");
+    EXTF73(ifile, iextf, 100000, name, status);
+    EXPECT_EQ(status, "EMPTY");
+    EXPECT_EQ(ifile, 1);
+    EXPECT_EQ(iextf, 4);
+    EXPECT_EQ(name.trimmed(), prefix_ + "R12");
+    EXPECT_TRUE(std::filesystem::exists(prefix_ + "R12"));
+    EXPECT_TRUE(md_file_open(4));
+    // The next one goes behind file 4.
+    name = prefix_ + "R1";
+    status = "NEW";
+    ifile = 1;
+    EXTF73(ifile, iextf, 100000, name, status);
+    EXPECT_EQ(status, "EMPTY");
+    EXPECT_EQ(ifile, 4);
+    EXPECT_EQ(iextf, 5);
+    EXPECT_EQ(name.trimmed(), prefix_ + "R13");
+    // No further file in the chain.
+    name = prefix_ + "R1";
+    status = "NEW";
+    ifile = 1;
+    EXTF73(ifile, iextf, 100000, name, status);
+    EXPECT_EQ(status, "EXCEEDED");
+    EXPECT_TRUE(printed_has(" Extension file unit not available."));
+    // Closed and opened again: the head names the extension.
+    EXPECT_EQ(CLOS73(1), 0);
+    EXPECT_EQ(EXTC73(list), 0);
+    st = "OLD";
+    OPEN73(1, prefix_, "R1", "", st);
+    EXPECT_NE(st, "ERROR");
+    EXPECT_EQ(IERR(), 0);
+    EXPECT_EQ(CLOS73(1), 0);
+}
+
+TEST_F(Extensions, WrongLists) {
+    const std::vector<int> bad = {1, 0};
+    EXPECT_EQ(EXTC73(bad), -2);
+    EXPECT_TRUE(printed_has(" *** ERROR RETURN FROM EXTC73 ***"));
+    EXPECT_EQ(EXTC73(std::vector<int>{1, 4}), 0);
+    EXPECT_EQ(EXTC73(std::vector<int>{1, 5}), -209);
+    EXPECT_TRUE(printed_has(" Another extension file is already defined."));
+    EXPECT_TRUE(printed_has(" IFILE    1 IEXTF    5"));
+}
+
+}  // namespace
+}  // namespace brx::rdtest
