@@ -10,6 +10,8 @@
 #include "base/cmdline.h"
 #include "base/fixed_text.h"
 #include "cmdinput/cmdinput.h"
+#include "cmdinput/graphic_prompt.h"
+#include "cmdinput/state.h"
 #include "tests/cmdinput/session.h"
 
 namespace brx {
@@ -194,6 +196,39 @@ TEST(Version, DortinTextsInBothShapes) {
     dortin_version(u);
     for (int k = 0; k < 6; ++k) EXPECT_EQ(u[k], t[k]) << k;
     EXPECT_EQ(u[5], " 6-APR-2011");
+}
+
+}  // namespace
+}  // namespace brx
+
+namespace brx {
+namespace {
+
+TEST(GraphicPrompt, GraphicsOffReadsTheTerminalAndHandsNoMenuOver) {
+    CommandSession s("TEST BETA-G\n");
+    start_command();
+    constexpr std::string_view items[] = {"ALPHA", "BETA-GAMMA"};
+    int chosen = 0;
+    NXTALT(chosen, 1, "ALTERNATIVE   ", items);
+    ASSERT_FALSE(TRMNAT());
+    EXPECT_EQ(chosen, 2);
+    const GraphicPromptBlock& b = graphic_prompt_block();
+    EXPECT_FALSE(b.menu_request);
+    EXPECT_EQ(b.prompt, "ALTERNATIVE?");
+    EXPECT_EQ(b.accepted, "TEST-MENU");
+    EXPECT_FALSE(HLPGRA());
+}
+
+void menu_too_large() {
+    CommandSession s("TEST\n");
+    start_command();
+    std::vector<std::string_view> items(kMaxMenuItems + 1, "ITEM");
+    int chosen = 0;
+    NXTALT(chosen, 1, "ITEM", items);
+}
+
+TEST(GraphicPromptDeath, MenuLargerThanTheBlockIsASystemError) {
+    EXPECT_EXIT(menu_too_large(), testing::ExitedWithCode(1), "");
 }
 
 }  // namespace
