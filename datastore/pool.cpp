@@ -424,6 +424,18 @@ bool direct_eligible(Word k, Word offset, Word remaining) {
            offset % s.nwr == 0;
 }
 
+// A buffer for sector sec of file K, entered in the hash table, clean.
+Word take_buffer(Word k, Word sec) {
+    DhsState& s = dhs_state();
+    const Word b = IBGT02(k, sec, 0, 0);
+    if (b < 0) return b;
+    s.packet.buffer = b;
+    s.w(b + buf::kSector) = sec;
+    s.w(b + buf::kOwner) = -k;
+    hash_insert(k, sec, b);
+    return b;
+}
+
 }  // namespace
 
 Word IBRD02(Word k, Word nw, std::span<Word> a, Word& ipt) {
@@ -463,12 +475,8 @@ Word IBRD02(Word k, Word nw, std::span<Word> a, Word& ipt) {
             }
         }
         if (b == 0) {
-            b = IBGT02(k, sec, 0, 0);
+            b = take_buffer(k, sec);
             if (b < 0) return b;
-            pk.buffer = b;
-            w(b + buf::kSector) = sec;
-            w(b + buf::kOwner) = -k;
-            hash_insert(k, sec, b);
             trace(3);
             if (read_sector(k, sec, b) < 0) return -4;
             trace(5);
@@ -549,12 +557,8 @@ Word IBWT02(Word k, Word nw, std::span<Word> a, Word& ipt) {
         }
         const Word cnt = std::min(nwr - r, pk.remaining);
         if (b == 0) {
-            b = IBGT02(k, sec, 0, 0);
+            b = take_buffer(k, sec);
             if (b < 0) return b;
-            pk.buffer = b;
-            w(b + buf::kSector) = sec;
-            w(b + buf::kOwner) = -k;
-            hash_insert(k, sec, b);
             if (sec < written && cnt < nwr) {
                 trace(3);
                 if (read_sector(k, sec, b) < 0) return -4;
