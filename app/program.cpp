@@ -9,9 +9,11 @@
 // between, the run ends through EXITRC, which closes every unit first.
 #include "app/program.h"
 
-#include "app/driver.h"
+#include "app/cmdloop.h"
+#include "app/startup.h"
 
 #include <array>
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -24,20 +26,13 @@
 #include "base/vecmat.h"
 #include "cmdinput/cmdinput.h"
 #include "datastore/cio.h"
+#include "resultdata/dgroups.h"
+#include "resultdata/kiftool.h"
 #include "platform/shell.h"
 #include "resultdata/elemtypes.h"
 
 namespace brx::app {
 namespace {
-
-constexpr std::string_view kProgramName = "BRENDAX";
-
-// The main program's version texts: name, title, version, update text,
-// special notes, release date.
-constexpr std::array<std::string_view, 6> kVersionTexts = {
-    "BRENDAX", "Utility program for KARVO postprocessing", "8.2-04", " ", " ", " 6-APR-2011"};
-
-void main_version(std::span<FixedText, 6> texts) { fill_version_texts(texts, kVersionTexts); }
 
 // Adapts a version routine that takes its six fields one by one.
 template <auto Fn>
@@ -69,6 +64,8 @@ void register_application() {
 void register_library_versions() {
     int istat = 0;
     REGRTN(VersionRoutine(main_version), "VERSION_0", istat);
+    REGRTN(VersionRoutine(VERSION_1), "VERSION_1", istat);
+    REGRTN(VersionRoutine(VERSION_5), "VERSION_5", istat);
     REGRTN(VersionRoutine(six_field_version<VERSION_6>), "VERSION_6", istat);
     REGRTN(VersionRoutine(six_field_version<VERSION_7>), "VERSION_7", istat);
     REGRTN(VersionRoutine(six_field_version<VERSION_8>), "VERSION_8", istat);
@@ -82,6 +79,9 @@ void register_library_versions() {
 
 int run_program(std::span<char* const> args) {
     install_abort_handler();
+    // A file-size limit makes the write that meets it fail with a status the
+    // program reports, instead of ending the process.
+    std::signal(SIGXFSZ, SIG_IGN);
     register_application();
 
     // The fixed options stand in front of the user's own, which may override
@@ -115,7 +115,8 @@ int run_program(std::span<char* const> args) {
     }
     register_library_versions();
 
-    const int code = run_test_menu();
+    KIFINI();
+    const int code = KIFMEN();
 
     PRGSTP(kProgramName);
     EXITRC(code);

@@ -1,0 +1,94 @@
+// OPEN: a direct-access interface file becomes the working file.
+#include <array>
+#include <string>
+
+#include "app/cmdloop.h"
+#include "app/filetypes.h"
+#include "app/workfile.h"
+#include "base/message.h"
+#include "cmdinput/cmdinput.h"
+#include "resultdata/resfile.h"
+
+namespace brx::app {
+namespace {
+
+FixedText& last_name() {
+    static FixedText name(260);
+    return name;
+}
+
+void not_opened(const FixedText& answer) {
+    MSGPUT("FILE NOT OPENED, STATUS= $$$$$$$$$$$ ");
+    MSGFTX(answer.trimmed());
+    MSGUSE(2);
+}
+
+}  // namespace
+
+void KINOPN(int& itype, FixedText& prefix, int& idatrd, int& mode, int& istat) {
+    static constexpr std::array<std::string_view, 1> kType = {"KIN-DIRECT-ACCESS"};
+    static constexpr std::array<std::string_view, 3> kStatus = {"NEW", "OLD", "SCRATCH"};
+    static constexpr std::array<std::string_view, 2> kProtection = {"READ-ONLY", "WRITE-PERMITTED"};
+    istat = 0;
+    int chosen = 1;
+    NXTALT(chosen, 1, "TYPE OF INTERFACE FILE", kType);
+    if (TRMNAT()) return;
+    FixedText pfx(260);
+    int nchar = 0;
+    NXTFIL(pfx, nchar, prefix.view(), "FILE PREFIX");
+    if (TRMNAT()) return;
+    prefix = pfx.view();
+    FixedText name(260);
+    NXTFIL(name, nchar, last_name().view(), "INTERFACE FILE NAME");
+    if (TRMNAT()) return;
+    last_name() = name.view();
+
+    int st = 2;
+    NXTALT(st, 2, "FILE STATUS", kStatus);
+    if (TRMNAT()) return;
+    int protection = 1;
+    if (st == 2) {
+        NXTALT(protection, 1, "PROTECTION", kProtection);
+        if (TRMNAT()) return;
+    }
+    const std::string_view word = st == 1 ? "NEW" : st == 3 ? "SCRATCH" : protection == 1 ? "READ" : "OLD";
+
+    FixedText ext(80), form(80);
+    GETEXT(kKinDirectAccess, ext, form);
+    FixedText answer(11);
+    // The current working file stays open until the new one is known to open.
+    if (!working_file_can_open(prefix.trimmed(), name.trimmed(), ext.trimmed(), word, answer)) {
+        not_opened(answer);
+        istat = -1;
+        return;
+    }
+    replace_working_file(prefix.trimmed(), name.trimmed(), ext.trimmed(), word, answer);
+    if (st != 2) {
+        idatrd = 0;
+        if (!(answer == "EMPTY")) {
+            not_opened(answer);
+            istat = -1;
+        }
+    } else if (!(answer == "RESULTS")) {
+        not_opened(answer);
+        idatrd = 0;
+        istat = -1;
+    } else {
+        idatrd = 1;
+    }
+    if (st == 2 && protection == 1) {
+        mode = 2;
+    } else if (st == 3) {
+        mode = 0;
+    } else {
+        mode = 1;
+        if (istat == 0) {
+            int f1 = 1, f2 = 1, ierr = 0;
+            SRES73(f1, "KULMEX", f2, "KULMEX", 0, ierr);
+            if (ierr < 0) MSGSYS("KINOPN");
+        }
+    }
+    (void)itype;
+}
+
+}  // namespace brx::app

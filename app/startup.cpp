@@ -1,0 +1,83 @@
+#include "app/startup.h"
+
+#include <string>
+
+#include "app/filetypes.h"
+#include "app/hooks.h"
+#include "base/message.h"
+#include "base/registry.h"
+#include "cmdinput/cmdinput.h"
+#include "datastore/params.h"
+#include "resultdata/kiftool.h"
+
+namespace brx::app {
+namespace {
+
+ProgramIdentity& identity() {
+    static ProgramIdentity id;
+    return id;
+}
+
+}  // namespace
+
+void main_version(std::span<FixedText, 6> texts) { fill_version_texts(texts, kVersionTexts); }
+
+const ProgramIdentity& program_identity() { return identity(); }
+
+void KIFINI() {
+    NI3781();
+    const FileTypeTable& t = file_type_table();
+
+    NITINP(3, 2147482624, t.term_in, t.term_out);
+    ABTNIT(4);
+
+    int nstars = 3, mstaru = 2;
+    MELDOR(t.term_out, nstars, mstaru);
+    MSGJNL(1, 1);
+    install_application_hooks();
+
+    MSGPUT("... PLEASE WAIT FOR FILE SYSTEM INITIALIZATION");
+    MSGUSE(0);
+
+    Word lenext = 10000000, nwr = 4096;
+    IDHS00("LENEXT", lenext, 1);
+    IDHS00("NWR", nwr, 1);
+
+    // The MD-file list with its third entry replaced by 0: no file is opened
+    // for MD-file 3 at start.
+    std::array<int, 9> md = t.md_units;
+    md[2] = 0;
+    int ncda = t.ncda;
+    int istat = 0;
+    KIFTOL(6, 6, ncda, t.cd_units, t.nmd, std::span<const int>(md.data(), static_cast<std::size_t>(t.nmd)), istat);
+    if (istat != 0) MSGSYS("KIFINI");
+
+    MSGPUT("    FILE SYSTEM INITIALIZATION COMPLETED.");
+    MSGPUT(" ");
+    MSGUSE(0);
+
+    // A scratch array that cannot be had would leave a handle unset for
+    // every later user: that is a failed start.
+    FileTypeTable& tw = file_type_table();
+    for (int k = 0; k < 10; ++k) {
+        int slot = 0, st = 0;
+        ASCR73("KIFINI", "DI-TEMP. FILE " + std::to_string(k + 1), slot, st);
+        if (st != 0) {
+            MSGPUT("NO WORK ARRAY FOR DI-TEMP. FILE $$");
+            MSGFIN(k + 1);
+            MSGSYS("KIFINI");
+        }
+        tw.scratch[static_cast<std::size_t>(k)] = slot;
+    }
+
+    std::array<FixedText, 6> v = {FixedText(10), FixedText(50), FixedText(10),
+                                  FixedText(10), FixedText(100), FixedText(12)};
+    main_version(v);
+    identity().name = v[0].view();
+    identity().version = v[2].view();
+    identity().date = v[5].view();
+    // No graphics package on a terminal: the graphic dialogue's set-up has
+    // nothing to start, whatever RUN-MODE and INTERFACE say.
+}
+
+}  // namespace brx::app

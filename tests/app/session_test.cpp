@@ -1,0 +1,129 @@
+// The program binary driven as a user drives it: typed sessions with their
+// journal, replays of the journal with forced exit, refused commands and the
+// commands that later builds fill.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/cmdinput/session.h"
+#include "tests/support/test_support.h"
+
+namespace brx::test {
+namespace {
+
+// The journal's command and comment lines: everything but the "%%" lines.
+std::vector<std::string> command_lines(const std::string& path) {
+    std::vector<std::string> out;
+    for (const std::string& line : read_lines(path))
+        if (line.rfind("%%", 0) != 0) out.push_back(line);
+    return out;
+}
+
+bool has(const std::string& hay, const std::string& needle) { return hay.find(needle) != std::string::npos; }
+
+TEST(Session, TypedSessionReplaysFromItsJournal) {
+    TempDir dir;
+    const RunResult first = run_brendax({"/NAME=first"}, dir.path(),
+                                        "op kin ' ' work new\n"
+                                        "cop\n"
+                                        "% a note\n"
+                                        "cre\n"
+                                        "op kin ' ' other\n..\n"
+                                        "EXI\nEXIT\n");
+    ASSERT_EQ(first.exit_code, 0) << first.out << first.err;
+    EXPECT_TRUE(has(first.out, "EXIT command may not be abbreviated")) << first.out;
+    EXPECT_TRUE(has(first.out, "ERROR: COPY is not available in this build.")) << first.out;
+    const std::vector<std::string> expected = {
+        " OPEN KIN-DIRECT-ACCESS ' ' work NEW",
+        " COPY",
+        " % A NOTE",
+    };
+    const std::vector<std::string> got = command_lines(dir.file("first.JNL"));
+    ASSERT_GE(got.size(), 3u);
+    EXPECT_EQ(got[0], expected[0]);
+    EXPECT_TRUE(std::filesystem::exists(dir.file("work.KIN")));
+
+    // The replay runs the same commands; the refused COPY marks the batch run.
+    std::filesystem::rename(dir.file("work.KIN"), dir.file("work-first.KIN"));
+    const RunResult replay = run_brendax({"/NAME=second", "/FORCED-EXIT", "first.JNL"}, dir.path());
+    EXPECT_EQ(replay.exit_code, 1) << replay.out;
+    EXPECT_TRUE(has(replay.out, "PROGRAM EXIT REQUESTED FROM COMMAND LINE")) << replay.out;
+    EXPECT_EQ(command_lines(dir.file("second.JNL")), got);
+    EXPECT_TRUE(std::filesystem::exists(dir.file("work.KIN")));
+}
+
+TEST(Session, DefaultJournalIsCreatedThenAppended) {
+    TempDir dir;
+    const RunResult first = run_brendax({}, dir.path(), "EXIT\n");
+    ASSERT_EQ(first.exit_code, 0);
+    EXPECT_TRUE(has(first.out, "ERROR OPENING OLD JOURNAL FILE")) << first.out;
+    EXPECT_TRUE(has(first.out, "NEW JOURNAL FILE OPENED"));
+    const RunResult second = run_brendax({}, dir.path(), "EXIT\n");
+    EXPECT_FALSE(has(second.out, "ERROR OPENING OLD JOURNAL FILE"));
+    EXPECT_FALSE(has(second.out, "NEW JOURNAL FILE OPENED"));
+    const std::string journal = read_file(dir.file("BRENDAX.JNL"));
+    EXPECT_EQ(count(journal, "%% OPENED DATE:"), 2) << journal;
+}
+
+TEST(Session, PrefixNoneRunsWithoutJournal) {
+    TempDir dir;
+    const RunResult r = run_brendax({"/PREFIX=NONE"}, dir.path(), "EXIT\n");
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("BRENDAX.JNL")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("NONEBRENDAX.JNL")));
+}
+
+struct Refusal {
+    const char* typed;
+    const char* message;
+};
+
+TEST(Session, RefusedCommandsLeaveTheSessionGoingOn) {
+    const Refusal cases[] = {
+        {"WRITE\n", "ERROR: No input data read, use READ command."},
+        {"CHANGE\n", "ERROR: No input data read, use READ command."},
+        {"CREATE\n", "ERROR: No input data read, use READ command."},
+        {"MERGE\n", "ERROR: USE READ-COMMAND FOR FIRST FILE."},
+        {"#\n", "NO COMMAND-FILE OPEN,"},
+        {"SET\n", "ERROR: SET is not available in this build."},
+        {"PRINT\n", "ERROR: PRINT is not available in this build."},
+        {"TRANSFORM\n", "ERROR: TRANSFORM is not available in this build."},
+        {"CONVERT STRUCAD\n", "ERROR: CONVERT STRUCAD-TO-FEM is not available in this build."},
+        {"READ PATRAN\n", "is not available in this build."},
+        {"READ RES-F\n", "is not available in this build."},
+        {"OPEN KIN ' ' missing OLD READ\n", "FILE NOT OPENED, STATUS= NOT FOUND"},
+    };
+    for (const Refusal& c : cases) {
+        TempDir dir;
+        const RunResult r = run_brendax({"/PREFIX=NONE"}, dir.path(), std::string(c.typed) + "OPEN KIN ' ' w NEW\nEXIT\n");
+        EXPECT_EQ(r.exit_code, 0) << c.typed;
+        EXPECT_TRUE(has(r.out, c.message)) << c.typed << r.out;
+        // The session went on to the next command.
+        EXPECT_TRUE(std::filesystem::exists(dir.file("w.KIN"))) << c.typed;
+    }
+}
+
+TEST(Session, BatchRunWithFailingCommandEndsWithExitCode1) {
+    TempDir dir;
+    write_file(dir.file("run.JNL"), " OPEN KIN ' ' a NEW\n WRITE KIU ' ' out\n");
+    const RunResult failing = run_brendax({"/FORCED-EXIT", "run"}, dir.path());
+    EXPECT_EQ(failing.exit_code, 1) << failing.out;
+    write_file(dir.file("ok.JNL"), " OPEN KIN ' ' b NEW\n");
+    const RunResult good = run_brendax({"/FORCED-EXIT", "ok"}, dir.path());
+    EXPECT_EQ(good.exit_code, 0) << good.out;
+    const RunResult missing = run_brendax({"/FORCED-EXIT", "absent"}, dir.path());
+    EXPECT_TRUE(has(missing.out, "COMMAND INPUT FILE NOT FOUND")) << missing.out;
+}
+
+TEST(Session, ProtectedWorkingFileRefusesChanges) {
+    TempDir dir;
+    const RunResult made = run_brendax({"/PREFIX=NONE"}, dir.path(), "OPEN KIN ' ' base NEW\nEXIT\n");
+    ASSERT_EQ(made.exit_code, 0) << made.out;
+    const RunResult r = run_brendax({"/PREFIX=NONE"}, dir.path(), "OPEN KIN ' ' base OLD READ-ONLY\nCOPY\nEXIT\n");
+    EXPECT_TRUE(has(r.out, "FILE NOT OPENED, STATUS= EMPTY")) << r.out;
+}
+
+}  // namespace
+}  // namespace brx::test
