@@ -450,7 +450,11 @@ template <class T>
 int write_record_as(const Member& m, ResultFileSlot& out, std::array<float, 4>* text_state, int iprsw,
                     const Identify& identify, std::string_view idgr, int nw, std::span<const T> values, int& maxnw) {
     Writer<T> w(m, out, text_state, iprsw, identify, idgr, values, maxnw);
-    return w.record(nw);
+    const int ierr = w.record(nw);
+    // The name stays only while a record is unfinished: a slot read after it
+    // was written must not take it for a header read ahead.
+    if (ierr != rc::kLongerThanBuffer) out.CPEND.blank();
+    return ierr;
 }
 template <class T>
 int write_more_as(const Member& m, ResultFileSlot& out, std::array<float, 4>* text_state, int iprsw,

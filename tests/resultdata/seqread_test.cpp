@@ -326,3 +326,27 @@ TEST_F(SeqRead, RoundTripKifKiuKif) {
 
 }  // namespace
 }  // namespace brx::seqtest
+
+namespace brx::seqtest {
+namespace {
+
+TEST_F(SeqTest, ASlotWrittenAndThenReadHasNoHeaderReadAhead) {
+    const std::string path = dir.file("w.kif");
+    ResultFileSlot s = open_slot(kUnitA, path, true, true);
+    ASSERT_EQ(put(s, "GNODE", {5, 1, 1, 6, 0}), 0);
+    EXPECT_TRUE(s.CPEND.is_blank());
+    recio::close(kUnitA);
+    recio::OpenSpec spec;
+    spec.file = path;
+    spec.status = recio::OpenStatus::Old;
+    ASSERT_EQ(recio::open(kUnitA, spec), 0);
+    std::vector<float> v(16);
+    FixedText name(8);
+    int nw = 0, maxnw = 16;
+    EXPECT_EQ(seqif::read_next(1, s, 0, hooks(), name, nw, v, maxnw), 7309);
+    EXPECT_EQ(v[1], 1.0f);
+    EXPECT_EQ(seqif::read_next(1, s, 0, hooks(), name, nw, v, maxnw), -7301);
+}
+
+}  // namespace
+}  // namespace brx::seqtest
