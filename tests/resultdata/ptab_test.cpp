@@ -318,5 +318,68 @@ TEST_F(Tables, DamagedKeyTableSlots) {
     EXPECT_TRUE(printed_has(" *** ERROR RETURN FROM CSEL73, ERROR FLAG = -7337"));
 }
 
+TEST_F(Tables, DataGroupsReleasedWithTheirRecords) {
+    const std::array<int, 3> itab = {3, 0, 0};
+    const std::array<int, 3> open = {0, 0, 0};
+    ASSERT_EQ(PTAB73("GNODE", itab, 1), 0);
+    for (Word n = 1; n <= 3; ++n) put("GNODE", {5, static_cast<float>(n), 0, 0, 1}, {n});
+    ASSERT_EQ(PTAB73("HIERARCH", itab, 1), 0);
+    put("HIERARCH", {3, 1, 1}, {1});
+    ASSERT_EQ(PTAB73("BNLOAD", open, 2), 0);
+    put("BNLOAD", {7, 1, 0, 0, 0, 2, 5}, {1, 2}, true);
+    const Word scratch = header("BNLOAD")->IATAB;
+    select_both();
+
+    EXPECT_EQ(DTAB73("HIERARCH"), 0);
+    EXPECT_NE(header("HIERARCH"), nullptr);
+    EXPECT_EQ(DTAB73("GCOORD"), 7309);
+    EXPECT_EQ(DTAB73("GNODE"), 0);
+    EXPECT_EQ(header("GNODE"), nullptr);
+    EXPECT_EQ(DSEL73(), 7303);
+    EXPECT_EQ(header("BNLOAD"), nullptr);
+    EXPECT_EQ(kiftool_state().slots[static_cast<std::size_t>(scratch - 1)].state, 0);
+    EXPECT_NE(header("HIERARCH"), nullptr);
+    EXPECT_EQ(IERR(), 0);
+    // The space is used again.
+    ASSERT_EQ(PTAB73("GNODE", itab, 1), 0);
+    put("GNODE", {5, 1, 0, 0, 42}, {1});
+    EXPECT_EQ(get("GNODE", {1}, 5), 42.0f);
+}
+
+TEST_F(Tables, StorageOption) {
+    Word mode = 9;
+    EXPECT_FALSE(SOPT73("GET", "SPLIT", mode));
+    EXPECT_EQ(mode, 0);
+    mode = 4;
+    EXPECT_FALSE(SOPT73("PUT", "", mode));
+    struct Case { std::string_view option; bool in; };
+    for (const Case c : {Case{"SPLIT", true}, Case{"SPLIT+MATRIX", true}, Case{"MATRIX", true}, Case{"SPLIT+SUPER", false}}) {
+        Word m = 0;
+        EXPECT_EQ(SOPT73("GET", c.option, m), c.in) << c.option;
+        EXPECT_EQ(m, 4);
+    }
+    Word m = 4;
+    EXPECT_FALSE(SOPT73("GET", "OTHER", m));
+    EXPECT_EQ(m, 0);
+}
+
+TEST_F(Tables, WritingIdentificationByCurrentSuperelement) {
+    const std::array<int, 3> itab = {2, 0, 0};
+    ASSERT_EQ(PTAB73("GNODE", itab, 1), 0);
+    ASSERT_EQ(PSEL73(4), 0);
+    int ind = 0, nref = 0, itype = 0, ierr = 0;
+    IDGW73("GNODE", ind, nref, itype, ierr);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_GT(ind, 0);
+    output_slot()->ISEREF = 5;  // another superelement is current
+    IDGW73("GNODE", ind, nref, itype, ierr);
+    EXPECT_EQ(ierr, 7309);
+    EXPECT_EQ(ind, 0);
+    EXPECT_EQ(nref, 1);
+    EXPECT_EQ(itype, 3);
+    IDGW73("MYGROUP", ind, nref, itype, ierr);
+    EXPECT_EQ(ierr, 7331);
+}
+
 }  // namespace
 }  // namespace brx::rdtest
