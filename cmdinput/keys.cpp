@@ -55,7 +55,8 @@ bool TRMNAT() {
     auto& s = st();
     int answer = 0;
     traw_win_abort(answer);
-    if (answer > 0) {
+    if (answer > 0 || s.abort_pending) {
+        s.abort_pending = false;
         s.command_active = false;
         MSGPUT("TERMINATED BY CONTROL-C OR <SHIFT><ESC>");
         MSGUSE(1);

@@ -33,6 +33,7 @@
 #include "cmdinput/journal_io.h"
 #include "cmdinput/state.h"
 #include "platform/recio.h"
+#include "platform/shell.h"
 
 namespace brx {
 namespace {
@@ -81,6 +82,14 @@ void read_new_line(std::string_view prompt) {
         bool eof = false;
         int ios = 0;
         LININP(s.command_unit, raw, eof, ios, true);
+        // Ctrl-C while the line was typed aborts the command at once.
+        int abort = 0;
+        traw_win_abort(abort);
+        if (abort > 0) {
+            s.abort_pending = true;
+            set_line("..");
+            return;
+        }
         if (eof) {
             if (from_file) {
                 OUTLIN("END OF COMMAND INPUT FILE");

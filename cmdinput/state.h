@@ -39,6 +39,7 @@ struct CommandInputState {
     bool command_active = true;     // a command is in progress
     bool retry_allowed = false;     // one NEWTRY is allowed
     bool input_exhausted = false;   // the try limit of failed line reads was reached
+    bool abort_pending = false;     // an abort request came while a line was read
 
     int out_unit = 6;               // prompts and terminal echo
     int in_unit = 5;                // the terminal

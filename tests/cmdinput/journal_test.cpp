@@ -260,3 +260,25 @@ TEST(Abort, TrmnatAfterAnAbortRequest) {
 
 }  // namespace
 }  // namespace brx
+
+namespace brx {
+namespace {
+
+TEST(Abort, RequestWhileALineIsTypedAbortsTheCommandAtOnce) {
+    CommandSession s("TEST\n5\n");
+    int command = 0, n = 0;
+    NXTCOM(command, "#", std::span<const std::string_view>(kMenu));
+    ASSERT_FALSE(TRMNAT());
+    install_abort_handler();
+    ASSERT_EQ(::raise(SIGINT), 0);  // as if Ctrl-C came while the next line was typed
+    NXTINT(n, 10, "NUMBER");
+    EXPECT_TRUE(TRMNAT());
+    EXPECT_EQ(n, 0);
+    EXPECT_TRUE(TRMNAT());  // until the next command starts; the request is used up
+    const std::string screen = s.screen();
+    EXPECT_NE(screen.find("END COMMAND"), std::string::npos) << screen;
+    EXPECT_EQ(count(screen, "TERMINATED BY CONTROL-C OR <SHIFT><ESC>"), 1);
+}
+
+}  // namespace
+}  // namespace brx
