@@ -24,6 +24,7 @@
 #include "datastore/cdarrays.h"
 #include "datastore/dhs.h"
 #include "datastore/dhsmsg.h"
+#include "datastore/mdfile.h"
 #include "datastore/packtext.h"
 #include "datastore/words.h"
 #include "resultdata/dgroups.h"
@@ -163,6 +164,16 @@ int read_stored(const PointerTableHeader& h, Word p, int& nw, std::span<float> v
         if (IERR() < 0) return -rc::kAddressableRead;
     }
     return st;
+}
+
+// The texts of a record read from a file of the other byte order put back
+// in order (the numbers were turned by the word transfer).
+void unswap_texts(std::string_view name, const PointerTableHeader& h, std::span<float> values, int nw) {
+    if (nw <= 0 || !md_file_swapped(h.IFTAB)) return;
+    std::vector<std::int32_t> w(static_cast<std::size_t>(nw));
+    std::memcpy(w.data(), values.data(), w.size() * sizeof(std::int32_t));
+    if (SWRC00(name, h.IFTAB, w, nw) == 0)
+        std::memcpy(values.data(), w.data(), w.size() * sizeof(std::int32_t));
 }
 
 void impossible_file(std::string_view routine, int& ierr, const ResultFileSlot* s) {
@@ -330,6 +341,7 @@ void walk_record(std::string_view name, int& nw, std::span<float> values, int ca
         return;
     }
     if (st == rc::kLongerThanBuffer) ierr = st;
+    unswap_texts(name8(name), h, values, nw);
     if (rf.IPRSW >= 4) dhs_print(std::string(19, ' ') + name8(name));
 }
 
@@ -1062,6 +1074,7 @@ void GRES73(std::string_view idgr, int& nw, std::span<const int> iref, int niref
         return;
     }
     if (st == rc::kLongerThanBuffer) ierr = st;
+    unswap_texts(nm, h, values, nw);
 }
 
 void GTXT73(std::string_view idgr, std::span<const int> iref, int niref, FixedText& tname, int& nname, int maxlin,

@@ -431,6 +431,18 @@ TEST_F(DirectRecords, SameReferenceTwiceAndEmptyTables) {
     EXPECT_EQ(ierr, 7303);
     EXPECT_EQ(SFIR73("GELTH", 0), 7303);
     EXPECT_EQ(SFIR73("GBOX", 0), 7309);
+    // An unknown data type: its status and message, nothing changed.
+    int nrec = 5, nref = 0;
+    std::array<int, 3> hi{9, 9, 9};
+    GNRC73("NOSUCH", nrec, hi, nref, ierr);
+    EXPECT_EQ(nrec, 0);
+    EXPECT_EQ(hi[0], 0);
+    FixedText unknown(8, "NOSUCH");
+    GREC73(unknown, nw, v, maxnw, ierr);
+    EXPECT_EQ(ierr, 7309);
+    GRES73("GCOORD", nw, r3, 1, v, 8, ierr);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_EQ(v[2], 1.0f);
 }
 
 }  // namespace
