@@ -350,9 +350,12 @@ void SRES73(int& ifin, std::string_view ctypin, int& ifout, std::string_view cty
         if (match > 0 && ifin < 0) {
             file_slot(match)->release();
             rf.ICURIN = 0;
+            if (rf.ICUROT == match) rf.ICUROT = 0;
         } else if (match > 0) {
             rf.ICURIN = match;
             stored = true;
+        } else if (ifin < 0) {
+            // Nothing of that number to release.
         } else if (free == 0) {
             if (iprint > 0) print_empty(ifin);
             ierr = rc::kNoSlot;
@@ -393,12 +396,14 @@ void SRES73(int& ifin, std::string_view ctypin, int& ifout, std::string_view cty
     if (match > 0 && ifout < 0) {
         file_slot(match)->release();
         rf.ICUROT = 0;
+        if (rf.ICURIN == match) rf.ICURIN = 0;
         return;
     }
     if (match > 0) {
         rf.ICUROT = match;
         return;
     }
+    if (ifout < 0) return;
     if (free == 0) {
         if (rf.IPRSW > 0) print_empty(ifout);
         ierr = rc::kNoSlot;

@@ -5,29 +5,11 @@
 #include <vector>
 
 #include "datastore/dhsmsg.h"
-#include "platform/numedit.h"
-#include "platform/recio.h"
+#include "resultdata/seqformat.h"
 #include "resultdata/dgroups.h"
 #include "resultdata/internal.h"
 
 namespace brx::rd {
-namespace {
-
-int write_line(int unit, const std::string& line) { return recio::write_line(unit, line); }
-
-int write_reals(int unit, const std::string& name, std::span<const float> v) {
-    std::vector<std::byte> rec;
-    if (!name.empty()) {
-        rec.resize(8);
-        std::memcpy(rec.data(), name.data(), 8);
-    }
-    const std::size_t at = rec.size();
-    rec.resize(at + v.size() * sizeof(float));
-    std::memcpy(rec.data() + at, v.data(), v.size() * sizeof(float));
-    return recio::write_record(unit, rec);
-}
-
-}  // namespace
 
 int ptab_sequential(const std::string& name, const std::array<Word, 3>& itab, int ntab) {
     ResultFileControl& rf = result_files();
@@ -45,28 +27,18 @@ int ptab_sequential(const std::string& name, const std::array<Word, 3>& itab, in
     w[1] = dbl ? ntab : ntab % 100;
     for (int i = 0; i < std::max(nref, 1); ++i) w[static_cast<std::size_t>(2 + i)] = static_cast<double>(itab[static_cast<std::size_t>(i)]);
     if (dbl) w[static_cast<std::size_t>(std::max(nref, 1) + 2)] = 24.16;
+    const std::span<const double> head(w.data(), 4), rest(w.data() + 4, w.size() - 4);
+    const std::array<double, 4> format24 = {2.0, 24.16, 0.0, 0.0};
 
     int st = 0;
     if (out.is_formatted()) {
-        std::string line = name;
-        for (int i = 0; i < 4; ++i) line += numedit::edit_e(w[static_cast<std::size_t>(i)], 16, 8, 1);
-        st = write_line(unit, line);
-        if (st == 0 && u > 4) {
-            std::string cont(8, ' ');
-            for (int i = 4; i < u; ++i) cont += numedit::edit_e(w[static_cast<std::size_t>(i)], 16, 8, 1);
-            st = write_line(unit, cont);
-        }
-        if (st == 0 && dbl)
-            st = write_line(unit, "FORMAT24" + std::string(8, ' ') + numedit::edit_f(2.0, 8, 2) + std::string(8, ' ') +
-                                      numedit::edit_f(24.16, 8, 2));
+        st = seqif::write_number_line(unit, name, head, 16);
+        if (st == 0 && !rest.empty()) st = seqif::write_number_lines(unit, rest, 16);
+        if (st == 0 && dbl) st = seqif::write_fixed_line(unit, "FORMAT24", std::span<const double>(format24.data(), 2));
     } else {
-        std::vector<float> f(w.begin(), w.end());
-        st = write_reals(unit, name, std::span<const float>(f.data(), 4));
-        if (st == 0 && u > 4) st = write_reals(unit, "", std::span<const float>(f.data() + 4, f.size() - 4));
-        if (st == 0 && dbl) {
-            const std::array<float, 4> fm = {2.0f, 24.16f, 0.0f, 0.0f};
-            st = write_reals(unit, "FORMAT24", fm);
-        }
+        st = seqif::write_header_record(unit, name, head, 16);
+        if (st == 0 && !rest.empty()) st = seqif::write_single_record(unit, rest);
+        if (st == 0 && dbl) st = seqif::write_header_record(unit, "FORMAT24", std::span<const double>(format24), 16);
     }
     if (st != 0) {
         const int e = out.is_formatted() ? -rc::kFormattedWrite : -rc::kUnformattedWrite;

@@ -47,6 +47,33 @@ TEST_F(Sres73, SequentialKindsAndTheirSlots) {
     EXPECT_EQ(used_slots(), 2);
 }
 
+TEST_F(Sres73, ReleasingOneFileAsInputAndOutput) {
+    EXPECT_EQ(sres(21, "FORMATTED", 21, "FORMATTED"), 0);
+    EXPECT_EQ(used_slots(), 1);
+    EXPECT_EQ(sres(-21, "FORMATTED", -21, "FORMATTED"), 0);
+    EXPECT_EQ(used_slots(), 0);
+    EXPECT_EQ(result_files().ICURIN, 0);
+    EXPECT_EQ(result_files().ICUROT, 0);
+}
+
+TEST_F(Sres73, DefinitionRecordsOnSequentialOutput) {
+    const std::string f = dir_.file("out.kif");
+    ASSERT_EQ(recio::open(23, {.file = f, .status = recio::OpenStatus::Replace}), 0);
+    EXPECT_EQ(sres(0, "DEFAULT", 23, "FORMATTED"), 0);
+    const std::array<int, 3> itab = {100, 0, 0};
+    EXPECT_EQ(PTAB73("GNODE", itab, 101), 0);     // in the name table: nothing
+    EXPECT_EQ(PTAB73("MYGROUP", itab, 1), 0);     // not there: the record
+    EXPECT_EQ(output_slot()->NWIDTH, 16);
+    EXPECT_EQ(PTAB73("GNODE", itab, 231), 0);     // double precision
+    EXPECT_EQ(output_slot()->NWIDTH, 24);
+    recio::close(23);
+    const auto lines = test::read_lines(f);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "MYGROUP  -4.00000000E+00  1.00000000E+00  1.00000000E+02  0.00000000E+00");
+    EXPECT_EQ(lines[1], "GNODE    -4.00000000E+00  2.31000000E+02  1.00000000E+02  2.41600000E+01");
+    EXPECT_EQ(lines[2], "FORMAT24            2.00           24.16");
+}
+
 TEST_F(Sres73, EleventhFileFindsNoSlot) {
     for (int u = 1; u <= 10; ++u) ASSERT_EQ(sres(20 + u, "FORMATTED", 20 + u, "FORMATTED"), 0);
     EXPECT_EQ(used_slots(), 10);
