@@ -379,26 +379,47 @@ void NXTCOM(int& chosen, std::string_view prompt, std::span<const FixedText> com
     NXTCOM(chosen, prompt, std::span<const std::string_view>(v));
 }
 
-void NXTINT(int& ival, int idef, std::string_view prompt) {
+namespace {
+
+// What tells one value routine (NXTINT, NXTREA, NXTTXT) from another.
+struct ValueKind {
+    std::string_view routine;    // for the system error
+    std::string_view kind;       // "Integer", "Real", "Text" for the graphic dialogue
+    std::string_view give;       // the second "GIVE" line
+    std::string_view end_line;   // its "END COMMAND" line
+};
+
+// The loop of a value routine: SHOWN is the default as shown and journaled;
+// TAKE_DEFAULT stores the default; CONVERT judges a given token.
+template <class TakeDefault, class Convert>
+void value_input(const ValueKind& k, std::string_view prompt, const std::string& shown, TakeDefault&& take_default,
+                 Convert&& convert) {
     auto& s = st();
-    const std::string def = std::to_string(idef);
-    s.default_text = s.defaults_on ? def : "?";
+    s.default_text = s.defaults_on ? shown : "?";
     PRMGRA(prompt, "?", s.accepted);
-    DEFGRA(s.command_unit, s.default_text, !s.defaults_on, "Integer");
-    const InputSpec spec{"NXTINT", PRMTXT(prompt), "   END COMMAND"};
-    auto give = [](std::string_view) { return std::vector<std::string>{"   GIVE", "       <INTEGER>"}; };
+    DEFGRA(s.command_unit, s.default_text, !s.defaults_on, k.kind);
+    const InputSpec spec{k.routine, PRMTXT(prompt), k.end_line};
+    auto give = [&k](std::string_view) { return std::vector<std::string>{"   GIVE", std::string(k.give)}; };
     input_loop(spec, give, [&] {
         Verdict v;
-        if (empty_parameter()) {
-            if (s.defaults_on) {
-                ival = idef;
-                FULLOG(def);
-                v.accepted = true;
-            } else {
-                v.lines = give("");
-            }
-            return v;
+        if (!empty_parameter()) return convert();
+        if (s.defaults_on) {
+            take_default();
+            FULLOG(shown);
+            v.accepted = true;
+        } else {
+            v.lines = give("");
         }
+        return v;
+    });
+}
+
+}  // namespace
+
+void NXTINT(int& ival, int idef, std::string_view prompt) {
+    static constexpr ValueKind kInteger{"NXTINT", "Integer", "       <INTEGER>", "   END COMMAND"};
+    value_input(kInteger, prompt, std::to_string(idef), [&] { ival = idef; }, [&] {
+        Verdict v;
         int value = 0;
         const int ist = TXTINT(parameter_text(), value);
         if (ist == 0) {
@@ -414,25 +435,9 @@ void NXTINT(int& ival, int idef, std::string_view prompt) {
 }
 
 void NXTREA(float& rval, float rdef, std::string_view prompt) {
-    auto& s = st();
-    const std::string def = REATXT(rdef);
-    s.default_text = s.defaults_on ? def : "?";
-    PRMGRA(prompt, "?", s.accepted);
-    DEFGRA(s.command_unit, s.default_text, !s.defaults_on, "Real");
-    const InputSpec spec{"NXTREA", PRMTXT(prompt), "     END COMMAND"};
-    auto give = [](std::string_view) { return std::vector<std::string>{"   GIVE", "       <REAL>"}; };
-    input_loop(spec, give, [&] {
+    static constexpr ValueKind kReal{"NXTREA", "Real", "       <REAL>", "     END COMMAND"};
+    value_input(kReal, prompt, REATXT(rdef), [&] { rval = rdef; }, [&] {
         Verdict v;
-        if (empty_parameter()) {
-            if (s.defaults_on) {
-                rval = rdef;
-                FULLOG(def);
-                v.accepted = true;
-            } else {
-                v.lines = give("");
-            }
-            return v;
-        }
         const std::string token(parameter_text());
         float value = 0;
         if (TXTREA(token, value) == 0) {
@@ -447,35 +452,22 @@ void NXTREA(float& rval, float rdef, std::string_view prompt) {
 }
 
 void NXTTXT(FixedText& text, int& nchar, std::string_view tdef, std::string_view prompt) {
-    auto& s = st();
+    static constexpr ValueKind kText{"NXTTXT", "Text", "       TEXT", "     END COMMAND"};
     const std::string def(trim_right(tdef));  // a copy: TDEF may be TEXT itself
-    const std::string shown = quote_text(def);
-    s.default_text = s.defaults_on ? shown : "?";
-    PRMGRA(prompt, "?", s.accepted);
-    DEFGRA(s.command_unit, s.default_text, !s.defaults_on, "Text");
-    const InputSpec spec{"NXTTXT", PRMTXT(prompt), "     END COMMAND"};
-    auto give = [](std::string_view) { return std::vector<std::string>{"   GIVE", "       TEXT"}; };
-    input_loop(spec, give, [&] {
+    auto take_default = [&] {
+        // The default without its quotes; NCHAR up to its last character
+        // that is not a blank, NUL or quote.
+        std::string value = trimmed_text(def).empty() ? std::string() : def;
+        if (value.size() >= 2 && value.front() == '\'' && value.back() == '\'')
+            value = value.substr(1, value.size() - 2);
+        std::size_t len = value.size();
+        while (len > 0 && (value[len - 1] == ' ' || value[len - 1] == '\0' || value[len - 1] == '\'')) --len;
+        text.assign(value);
+        nchar = static_cast<int>(std::min(len, text.width()));
+    };
+    value_input(kText, prompt, quote_text(def), take_default, [&] {
         Verdict v;
-        if (empty_parameter()) {
-            if (s.defaults_on) {
-                std::string_view d = trimmed_text(def).empty() ? std::string_view() : std::string_view(def);
-                std::string value(d);
-                if (value.size() >= 2 && value.front() == '\'' && value.back() == '\'')
-                    value = value.substr(1, value.size() - 2);
-                std::size_t len = value.size();
-                while (len > 0 && (value[len - 1] == ' ' || value[len - 1] == '\0' || value[len - 1] == '\''))
-                    --len;
-                text.assign(value);
-                nchar = static_cast<int>(std::min(len, text.width()));
-                FULLOG(shown);
-                v.accepted = true;
-            } else {
-                v.lines = give("");
-            }
-            return v;
-        }
-        const std::string_view given = trim_right(s.param);
+        const std::string_view given = trim_right(st().param);
         if (given.size() > text.width()) {
             v.lines.push_back("   TEXT LONGER THAN " + std::to_string(text.width()) + " CHARACTERS");
             return v;

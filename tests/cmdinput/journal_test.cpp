@@ -184,12 +184,7 @@ TEST(Journal, FailedWriteEndsTheJournalAndInputGoesOn) {
 TEST(SpecialKeys, BangLineRunsAShellCommandAndAsksAgain) {
     CommandSession s("");
     const std::string marker = s.file("Marker.txt");
-    test::write_file(s.file("terminal2.txt"), "!echo hi > '" + marker + "'\n!\nTEST 6 X\n");
-    recio::OpenSpec in;
-    in.file = s.file("terminal2.txt");
-    in.status = recio::OpenStatus::Old;
-    in.action = recio::Action::Read;
-    ASSERT_EQ(recio::open(5, in), 0);
+    s.terminal("!echo hi > '" + marker + "'\n!\nTEST 6 X\n");
     int number = 0;
     EXPECT_EQ(run_command(&number), 1);
     EXPECT_EQ(number, 6);

@@ -10,18 +10,26 @@
 #include "platform/recio.h"
 
 namespace brx::test {
+namespace {
+
+// Write CONTENTS into PATH and open it on UNIT for reading.
+void open_for_reading(int unit, const std::string& path, const std::string& contents) {
+    write_file(path, contents);
+    recio::OpenSpec in;
+    in.file = path;
+    in.status = recio::OpenStatus::Old;
+    in.action = recio::Action::Read;
+    ASSERT_EQ(recio::open(unit, in), 0);
+}
+
+}  // namespace
 
 CommandSession::CommandSession(const std::string& terminal, bool journal) {
     recio::reset();
     reset_message_state();
     registry_reset();
     reset_graphic_prompt_block();
-    write_file(dir_.file("terminal.txt"), terminal);
-    recio::OpenSpec in;
-    in.file = dir_.file("terminal.txt");
-    in.status = recio::OpenStatus::Old;
-    in.action = recio::Action::Read;
-    EXPECT_EQ(recio::open(5, in), 0);
+    open_for_reading(5, dir_.file("terminal.txt"), terminal);
     recio::OpenSpec out;
     out.file = dir_.file("screen.txt");
     out.status = recio::OpenStatus::Replace;
@@ -59,13 +67,12 @@ std::vector<std::string> CommandSession::journal() {
     return read_lines(dir_.file("journal.jnl"));
 }
 
+void CommandSession::terminal(const std::string& contents) {
+    open_for_reading(5, dir_.file("terminal2.txt"), contents);
+}
+
 void CommandSession::command_file(const std::string& contents, int n) {
-    write_file(dir_.file("commands.jnl"), contents);
-    recio::OpenSpec f;
-    f.file = dir_.file("commands.jnl");
-    f.status = recio::OpenStatus::Old;
-    f.action = recio::Action::Read;
-    ASSERT_EQ(recio::open(29, f), 0);
+    open_for_reading(29, dir_.file("commands.jnl"), contents);
     CIFUNI(29, n);
 }
 

@@ -21,7 +21,9 @@ public:
     std::string screen();
     // The journal records written so far.
     std::vector<std::string> journal();
-    // Open FILE (with CONTENTS) on unit 29 as a command input file.
+    // Replace what the user types from now on.
+    void terminal(const std::string& contents);
+    // Open a file with CONTENTS on unit 29 as a command input file.
     void command_file(const std::string& contents, int n = 100000);
     std::string file(const std::string& name) const { return dir_.file(name); }
 
