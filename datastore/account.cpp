@@ -563,6 +563,10 @@ void account_write_back(Word ifile) {
     std::array<Word, 10> words = acct.words();
     if (file_has_4byte_integers(ifile) && nspi != 1)
         for (int i : kAddressWords) words[static_cast<std::size_t>(i)] = to_single(words[static_cast<std::size_t>(i)], nspi);
+    // The limit is taken from the file's size at every opening, never from the
+    // record, so a 4-byte record keeps the largest limit it can hold; every
+    // other word must fit as it is.
+    if (four_byte) words[5] = std::min<Word>(words[5], kInt32Max);
     std::vector<std::int32_t> body;
     Word bad = 0;
     if (!account_singles(words, four_byte, body, bad)) return value_too_large("ALMD03", ifile, bad);

@@ -481,5 +481,61 @@ TEST_F(AllocTest, ReinitialisationSetsUpTheAccountsOfTheNewStorage) {
     EXPECT_EQ(IAMI03(1, 10), kNwr + 1);
 }
 
+
+// A file of the older layout, written by hand: 4-byte integers (head record
+// "KULMEX" with L 3), an account record of ten 4-byte words with single
+// addresses, one data sector after the head.
+std::string old_layout_file(const std::string& name) {
+    auto text = [](const char* four) {
+        std::int32_t v = 0;
+        std::memcpy(&v, four, 4);
+        return v;
+    };
+    std::vector<std::int32_t> w(256, 0);
+    const std::vector<std::int32_t> head = {
+        2051, text("KULM"), text("EX  "), 3, 256, 1,                   // written length in singles, DPREC
+        2051, text("ALLO"), text("CATE"), 11, 2, 11, 0, 0, 129, 999, 129, 0, 0, 0,  // kind 2, ISAV 11
+        2051, text("IEND"), text("    "), 5, 0, 0, 0, 0};
+    std::copy(head.begin(), head.end(), w.begin());
+    for (std::size_t i = 128; i < 256; ++i) w[i] = static_cast<std::int32_t>(i);
+    std::string bytes(w.size() * 4, '\0');
+    std::memcpy(bytes.data(), w.data(), bytes.size());
+    test::write_file(name, bytes);
+    return name;
+}
+
+TEST_F(AllocTest, OlderLayoutKeepsItsAccountInFourByteWords) {
+    open_store();
+    const std::string f = old_layout_file(path("old.kin"));
+    EXPECT_EQ(open_acct(1, f, "OLD"), "OLD");
+    ASSERT_EQ(IERR(), 0);
+    AllocAccount a = account(1);
+    EXPECT_EQ(a.kind, 2);
+    EXPECT_EQ(a.ipl1, 65);  // single address 129 is word 65
+    // Integers are single values here: the area's address is a single address.
+    EXPECT_EQ(IAMI03(1, 100), 129);
+    EXPECT_EQ(account(1).ipl1, 129);
+    MACL02(1);
+    ASSERT_EQ(IERR(), 0);
+    const auto v = raw_ints(f);
+    EXPECT_EQ(v[9], 11);           // L unchanged
+    EXPECT_EQ(v[14], 257);         // IPL1 back as a single address
+    EXPECT_EQ(v[15], INT32_MAX);   // the limit: the largest a 4-byte word holds
+    EXPECT_EQ(open_acct(1, f, "OLD"), "OLD");
+    EXPECT_EQ(account(1).ipl1, 129);
+
+    // A mark that no 4-byte word can hold is refused, not cut.
+    a = account(1);
+    a.ipl1 = Word{1} << 31;
+    ASSERT_TRUE(write_account(1, a));
+    clear_printed();
+    MACL02(1);
+    EXPECT_EQ(IERR(), -1);
+    EXPECT_TRUE(printed_has("does not fit a 4-byte word in the head of MD-file   1"));
+    IERR() = 0;
+    const auto after = raw_ints(f);
+    EXPECT_EQ(after[14], 257);
+}
+
 }  // namespace
 }  // namespace brx::dstest
