@@ -749,6 +749,10 @@ int PTXT73(std::string_view idgr, std::span<const int> iref, int nref, std::stri
     }
     if (gnref == 1 && trimmed_length(tname) > static_cast<std::size_t>(name_len))
         return fail(-rc::kLongerThanBuffer, "     Data group longer than buffer.");
+    // Reference values travel as 4-byte reals: exact only up to 2**24.
+    for (int i = 0; i < std::min(std::max(nref, 0), static_cast<int>(iref.size())); ++i)
+        if (std::abs(iref[static_cast<std::size_t>(i)]) > (1 << 24))
+            return fail(-rc::kReferenceTooLarge, "     Maximum reference value exceeded. IDGR: " + nm);
     std::vector<float> words(seqif::kTextRecordWords);
     const int nwords = seqif::build_text_record(gnref, iref.first(std::min<std::size_t>(iref.size(), std::max(nref, 0))),
                                                 tname, std::max(nname, 0), lines, name_len, line_len, words);

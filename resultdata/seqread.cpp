@@ -158,6 +158,26 @@ private:
     // Words p.. p+n-1 from continuation lines of the width (formatted) or one
     // data record of n reals (unformatted; with any_width the reals may be of
     // either precision, told by the record's length). Every word must be there.
+    // The data records of a counted record from word p on: LEFT words in
+    // records of at most RS. Stops with 7304 before a record that would end
+    // beyond the room (NW the words read, SAVE4 word 1 the words left).
+    int data_records(int p, int left, int rs, int& nw) {
+        while (left > 0) {
+            const int k = std::min(rs, left);
+            if (p + k - 1 > cap_) {
+                nw = p - 1;
+                f_.SAVE4[0] = static_cast<float>(left);
+                return rc::kLongerThanBuffer;
+            }
+            if (int st = read_words(p, k, width())) return fail(st);
+            p += k;
+            left -= k;
+        }
+        f_.SAVE4[0] = 0;
+        nw = p - 1;
+        return status_;
+    }
+
     int read_words(int p, int n, int w, bool any_width = false) {
         if (n <= 0) return 0;
         if (fmt_) {
@@ -397,22 +417,10 @@ int Reader<T>::counted(int w1, int& nw) {
     }
     if (records) {
         const int rs = static_cast<int>(f_.IRECSZ);
-        int p = 5;
-        int left = w1 - 4;
-        while (left > 0) {
-            const int k = std::min(rs, left);
-            if (p + k - 1 > cap_) {
-                nw = p - 1;
-                maxnw_ = nw;
-                f_.SAVE4[0] = static_cast<float>(left);
-                return rc::kLongerThanBuffer;
-            }
-            if (int st = read_words(p, k, width())) return fail(st);
-            p += k;
-            left -= k;
-        }
-        f_.SAVE4[0] = 0;
-        return status_;
+        const int st = data_records(5, w1 - 4, rs, nw);
+        if (st == rc::kLongerThanBuffer) maxnw_ = nw;
+        else if (st >= 0) nw = w1;  // a record of fewer than 4 words keeps its count
+        return st;
     }
     // No record length: the words follow in line records of four reals; the
     // first line record that is not blank-named is the next header.
@@ -659,21 +667,7 @@ int Reader<T>::more(const GroupType& g, std::string_view idgr, int ip, int& nw) 
             }
             return error_return(-rc::kLongerThanBuffer);
         }
-        int i = 1;
-        while (rest > 0) {
-            const int k = std::min(rest, rs);
-            if (i + k - 1 > cap_) {
-                nw = i - 1;
-                f_.SAVE4[0] = static_cast<float>(rest);
-                return rc::kLongerThanBuffer;
-            }
-            if (int st = read_words(i, k, width())) return fail(st);
-            i += k;
-            rest -= k;
-        }
-        f_.SAVE4[0] = 0;
-        nw = i - 1;
-        return status_;
+        return data_records(1, rest, rs, nw);
     }
     int m = rest;
     int ierr = status_;

@@ -280,6 +280,9 @@ TEST_F(Records, TextWriterAndKinds) {
     // Too many lines for the 1024 words of a text record: refused.
     std::vector<FixedText> many(60, FixedText(72, "x"));
     EXPECT_EQ(PTXT73("TEXT", r, 1, "", 0, many, 60), -7304);
+    // A reference value a 4-byte real cannot hold exactly.
+    const std::array<int, 1> huge{16777217};
+    EXPECT_EQ(PTXT73("TDNODE", huge, 1, "ABCD", 1, {}, 0), -7335);
     // A data group of another type.
     EXPECT_EQ(PTXT73("GNODE", r, 1, "", 0, {}, 0), -7301);
     // No output file: impossible file type.
