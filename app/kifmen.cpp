@@ -121,7 +121,7 @@ bool journal_dialogue(CommandLoopState& s) {
         } else {
             MSGPUT("COMMAND INPUT FILE NOT FOUND : ");
             MSGPUT(" ");
-            MSGATX(0, file);
+            MSGATX(1, file);
             MSGUSE(2);
             s.failed = true;
         }
@@ -287,6 +287,9 @@ int KIFMEN() {
     int istat = 0;
     ASCR73("KIFMEN", "SELECTED RESULTCASES", s.selected_cases, istat);
     if (istat != 0) MSGSYS("KIFMEN");
+    int ip = 1;
+    const std::array<std::int32_t, 1> none = {-1};
+    NCDW73(s.selected_cases, ip, 1, none);
 
     GETPFX(s.prefix);
     s.output_prefix = s.prefix.view();

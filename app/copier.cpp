@@ -1,0 +1,301 @@
+// The record copier. Each record is read in the precision its file holds it
+// (GREC73_R / GREC73_D, switching on 7354) and written with the member of the
+// same precision; a record longer than the buffer goes on in pieces
+// (GREM73_x / PREM73_x) from the word after the last one handed out. The
+// copier drops no record: whatever the reader delivers is written under its
+// own name.
+#include "app/copier.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "app/cmdloop.h"
+#include "datastore/dhs.h"
+#include "datastore/dhsmsg.h"
+#include "resultdata/dgroups.h"
+#include "resultdata/resfile.h"
+#include "resultdata/typedrec.h"
+
+namespace brx::app {
+namespace {
+
+constexpr int kBuffer = 1028;
+
+struct Buffers {
+    std::vector<float> r = std::vector<float>(kBuffer);
+    std::vector<double> d = std::vector<double>(kBuffer);
+};
+
+Buffers& buffers() {
+    static Buffers b;
+    return b;
+}
+
+int nearest(double v) { return static_cast<int>(std::lround(v)); }
+
+bool sequential(const ResultFileSlot* f) { return f && f->is_sequential(); }
+
+// Writes a special record of four values or fewer in single precision.
+int put_special(std::string_view name, std::span<const float> v) {
+    int maxw = kBuffer, st = 0;
+    PRES73_R(name, static_cast<int>(v.size()), v, maxw, st);
+    return st;
+}
+
+// The number width of a sequential output goes back to 16 with a FORMAT16
+// record carrying its full value list.
+int back_to_width16(ResultFileSlot* out) {
+    int st = 0;
+    if (sequential(out) && out->NWIDTH > 16) {
+        static constexpr std::array<float, 2> kFormat16 = {2.0f, 16.8f};
+        st = put_special("FORMAT16", kFormat16);
+    }
+    if (out) out->NWIDTH = 16;
+    return st;
+}
+
+std::string i4(Word v) { return dhs_i(v, 4); }
+
+class Copier {
+public:
+    explicit Copier(int option) : option_(option), digit_(option % 10) {}
+
+    int run();
+
+private:
+    enum class Next { Record, GroupEnd, FileEnd, Fail };
+
+    int copy_group_records(const std::string& name, bool from_base, int prec, int rtype);
+    Next one_record(FixedText& name, bool& dbl, int& maxw);
+    Next long_record(const FixedText& name, bool& dbl, int nw, int maxw);
+    int fail(int st) {
+        ierr_ = st;
+        error_return73("MRES73", st);
+        return st;
+    }
+
+    int option_, digit_;
+    int ierr_ = 0;
+    int last_rtype_ = -1;  // record type of the last long record of a sequential input
+};
+
+int Copier::run() {
+    ResultFileControl& rf = result_files();
+    ResultFileSlot* in = input_slot();
+    ResultFileSlot* out = output_slot();
+    if (!in || !out) return fail(-rc::kImpossibleFileType);
+    if (rf.IPRSW > 2)
+        dhs_print("     MRES73 opt" + i4(option_) + " from " + in->CFKIND.str() + i4(in->IFNUM) + " to " +
+                  out->CFKIND.str() + i4(out->IFNUM));
+    if (out->is_unformatted()) {
+        out->IRECSZ = kUnformattedRecordSize;
+        static constexpr std::array<float, 4> kRecSize = {2.0f, 1024.0f, 0.0f, 0.0f};
+        const int st = put_special("IRECSIZE", kRecSize);
+        if (st < 0) return fail(st);
+    }
+    if (out->is_kulmex() && option_ < 10) RSEL73();
+    if (in->is_kulmex() == out->is_kulmex() && in->IFNUM == out->IFNUM) {
+        ierr_ = rc::kImpossibleFileType;
+        dhs_print(" *** Impossible file type for operation.");
+        dhs_print("     Input  file:" + in->CFKIND.str() + " Unit" + i4(in->IFNUM));
+        dhs_print("     Output file:" + out->CFKIND.str() + " Unit" + i4(out->IFNUM));
+        error_return73("MRES73", ierr_);
+        return ierr_;
+    }
+
+    if (in->is_kulmex()) {
+        for (Word j = 1; j <= rf.NGROUP; ++j) {
+            const std::string name = rf.CDGNAM[static_cast<std::size_t>(j)].str();
+            if (text_equal(name, "")) continue;
+            PointerTableHeader& h = rf.header[static_cast<std::size_t>(j - 1)];
+            Word code = h.NRTAB;
+            const int prec = std::max(1, h.precision());
+            const int rtype = h.record_type();
+            const int nref = h.nref();
+            if (text_equal(name, "RVNODDIS")) {
+                code = 100 * prec + 10 * rtype + nref;
+            } else {
+                const int st = back_to_width16(out);
+                if (st < 0) return fail(st);
+            }
+            if (h.IFTAB != in->IFNUM) continue;
+            const bool hier = text_equal(name, "HIERARCH") || text_equal(name, "HSUPTRAN");
+            if (digit_ == 1 && hier) continue;
+            if (digit_ == 2 && !hier) continue;
+            if (h.NWTAB == 0) continue;
+            if (h.temporary()) {
+                const int st = PTCL73(name);
+                if (st < 0) return fail(st);
+            }
+            std::array<int, 3> iref{};
+            h.IDSEQ = 0;
+            h.IPSEQ = 0;
+            iref[0] = static_cast<int>(h.NWTAB);
+            if (nref >= 2) {
+                iref[1] = static_cast<int>(h.NWTAB2);
+                h.IDSEQ2 = 0;
+            }
+            if (nref >= 3) {
+                iref[2] = static_cast<int>(h.NWTAB3);
+                h.IDSEQ3 = 0;
+            }
+            if (out->is_kulmex() || nref == 0 || nref == 2 || nref == 3 || rtype == 4 || prec == 2) {
+                const int st = PTAB73(name, std::span<const int>(iref.data(), static_cast<std::size_t>(std::max(nref, 1))),
+                                      static_cast<int>(code));
+                if (st < 0) return fail(st);
+            }
+            const int st = copy_group_records(name, true, prec, rtype);
+            if (st != 0) return st < 0 ? ierr_ : st;
+        }
+        if (!sequential(out)) return ierr_;
+    } else {
+        const int st = copy_group_records("", false, 1, -1);
+        if (st < 0) return ierr_;
+    }
+
+    if (sequential(out)) {
+        static constexpr std::array<float, 4> kEnd = {1.0f, 0.0f, 0.0f, 0.0f};
+        const int st = put_special("IEND", kEnd);
+        ierr_ = st;
+        if (st < 0) return fail(st);
+    }
+    return ierr_;
+}
+
+// The records of one data group (working file as input) or of the whole
+// superelement (sequential input). 0 at the end of the group / file, a
+// negative status after a failure.
+int Copier::copy_group_records(const std::string& name, bool from_base, int prec, int rtype) {
+    ResultFileSlot* out = output_slot();
+    bool dbl = out->NWIDTH > 20 || (from_base && prec == 2);
+    for (;;) {
+        int maxw = kBuffer;
+        const int rt = from_base ? rtype : last_rtype_;
+        if (rt >= 2 && rt <= 5) maxw = 1025;
+        FixedText idgr(8, name);
+        switch (one_record(idgr, dbl, maxw)) {
+        case Next::Record: continue;
+        case Next::GroupEnd:
+            if (dbl) {
+                const int st = back_to_width16(out);
+                if (st < 0) return fail(st);
+            }
+            if (from_base) return 0;
+            dbl = out->NWIDTH > 20;
+            continue;
+        case Next::FileEnd: return 0;
+        case Next::Fail: return -1;
+        }
+    }
+}
+
+Copier::Next Copier::one_record(FixedText& name, bool& dbl, int& maxw) {
+    Buffers& b = buffers();
+    for (;;) {
+        int nw = 0, nwmax = maxw, st = 0;
+        if (dbl)
+            GREC73_D(name, nw, b.d, nwmax, st);
+        else
+            GREC73_R(name, nw, b.r, nwmax, st);
+        switch (st) {
+        case 0:
+        case rc::kLongerThanBuffer:
+        case rc::kNoPointerTable:
+        case rc::kUnknownDataGroup:
+        case rc::kMoreSameIdent:
+        case rc::kLastSameIdent: {
+            const int n = std::clamp(nw, 0, maxw);
+            int wmax = maxw, wst = 0;
+            if (dbl)
+                PRES73_D(name.view(), nw, std::span<const double>(b.d.data(), static_cast<std::size_t>(n)), wmax, wst);
+            else
+                PRES73_R(name.view(), nw, std::span<const float>(b.r.data(), static_cast<std::size_t>(n)), wmax, wst);
+            if (wst < 0) {
+                fail(wst);
+                return Next::Fail;
+            }
+            if (st == rc::kLongerThanBuffer) return long_record(name, dbl, n, maxw);
+            if (wst == 0 || wst == rc::kOutsideTable || wst == rc::kAlreadyEstablished) return Next::Record;
+            fail(wst);
+            return Next::Fail;
+        }
+        case rc::kPrecisionChanged: dbl = !dbl; continue;
+        case rc::kEndOfDataGroup: return Next::GroupEnd;
+        case rc::kEndOfFile:
+        case rc::kEndOfSuperelement: ierr_ = st; return Next::FileEnd;
+        default: fail(st); return Next::Fail;
+        }
+    }
+}
+
+Copier::Next Copier::long_record(const FixedText& name, bool& dbl, int nw, int maxw) {
+    Buffers& b = buffers();
+    int kpos = std::min(nw, maxw) + 1;
+    int ind = 0, nref = 0, irec = 0, ist = 0;
+    IDGR73(name.view(), ind, nref, irec, ist);
+    if (ist == rc::kUnknownDataGroup) {
+        nref = 1;
+        irec = 0;
+    }
+    last_rtype_ = irec;
+    std::array<int, 3> iref{};
+    const auto value = [&](int k) { return dbl ? b.d[static_cast<std::size_t>(k - 1)] : b.r[static_cast<std::size_t>(k - 1)]; };
+    if (nref == 0) {
+        iref[0] = ind > 0 ? static_cast<int>(header_at(ind).IDSEQ) : 0;
+    } else {
+        for (int i = 1; i <= std::min(nref, 3); ++i) iref[static_cast<std::size_t>(i - 1)] = nearest(value(i + 1));
+    }
+    if (irec == 3) iref[0] = nearest(value(3));
+    if (irec == 5 && nref == 2) iref[1] = nearest(value(6));
+    const int nr = std::clamp(nref, 1, 3);
+    const std::span<const int> refs(iref.data(), static_cast<std::size_t>(nr));
+    maxw = 1024;
+    int rst = 0, wst = 0;
+    do {
+        int n = 0, nwmax = maxw;
+        if (dbl)
+            GREM73_D(name.view(), n, refs, nref, kpos, b.d, nwmax, rst);
+        else
+            GREM73_R(name.view(), n, refs, nref, kpos, b.r, nwmax, rst);
+        if (rst != 0 && rst != rc::kLongerThanBuffer) {
+            if (rst == rc::kOutsideRecord) {
+                dbl = false;
+                return Next::Record;
+            }
+            fail(rst);
+            return Next::Fail;
+        }
+        const int m = std::clamp(n, 0, maxw);
+        int wmax = maxw;
+        if (dbl)
+            PREM73_D(name.view(), n, refs, nref, kpos, std::span<const double>(b.d.data(), static_cast<std::size_t>(m)), wmax,
+                     wst);
+        else
+            PREM73_R(name.view(), n, refs, nref, kpos, std::span<const float>(b.r.data(), static_cast<std::size_t>(m)), wmax,
+                     wst);
+        if (wst < 0) {
+            fail(wst);
+            return Next::Fail;
+        }
+        kpos += m;
+    } while (wst == rc::kLongerThanBuffer || rst == rc::kLongerThanBuffer);
+    if (rst == rc::kEndOfDataGroup || wst == 0) {
+        dbl = false;
+        return Next::Record;
+    }
+    fail(wst);
+    return Next::Fail;
+}
+
+}  // namespace
+
+void MRES73(int option, int& ierr) {
+    Copier c(option);
+    ierr = c.run();
+}
+
+}  // namespace brx::app

@@ -1,0 +1,167 @@
+// The main road through the program binary: interface files read into the
+// working file and written out again in every form this build has, in batch
+// from a command input file; and the bad input that must leave the session
+// going.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/recio.h"
+#include "resultdata/putifr.h"
+#include "tests/support/test_support.h"
+
+namespace brx::test {
+namespace {
+
+struct Rec {
+    std::string name;
+    std::vector<float> v;
+};
+
+// A small model: identification, nodes with coordinates, elements, a
+// boundary condition chain and a record longer than one buffer.
+std::vector<Rec> model() {
+    std::vector<Rec> m;
+    m.push_back({"IDENT", {1, 1, 0, 0}});
+    for (int n = 1; n <= 4; ++n) m.push_back({"GNODE", {static_cast<float>(10 + n), static_cast<float>(n), 6, 123456}});
+    for (int n = 1; n <= 4; ++n)
+        m.push_back({"GCOORD", {static_cast<float>(n), 0.5f * n, -1.0f / 3 * n, 1e-20f * n}});
+    m.push_back({"GELMNT1", {1, 1, 15, 0, 1, 2, 0, 0}});
+    m.push_back({"GELMNT1", {2, 2, 15, 0, 2, 3, 0, 0}});
+    m.push_back({"BNDISPL", {1, 0, 0, 0, 2, 1, 0.25f, 0}});
+    m.push_back({"BNDISPL", {1, 0, 0, 0, 3, 1, 1.5f, 0}});
+    std::vector<float> big(1100);
+    big[0] = 1100;
+    big[1] = 1;
+    for (std::size_t j = 2; j < big.size(); ++j) big[j] = static_cast<float>(j) * 0.25f;
+    m.push_back({"AMATRIX", big});
+    return m;
+}
+
+void write_model(const std::string& path) {
+    recio::OpenSpec s;
+    s.file = path;
+    s.status = recio::OpenStatus::Replace;
+    ASSERT_EQ(recio::open(60, s), 0);
+    int nrec = 0, iostat = 0;
+    for (const Rec& r : model()) {
+        PUTIFR(60, 1, r.name, r.v, static_cast<int>(r.v.size()), {}, nrec, iostat);
+        ASSERT_EQ(iostat, 0) << r.name;
+    }
+    recio::close(60);
+    // The end marks as the program writes them: the copier's and the file's.
+    const std::string zeros = "            0.00            0.00            0.00\n";
+    write_file(path, read_file(path) + "IEND                1.00" + zeros + "IEND                2.00" + zeros);
+}
+
+bool has(const std::string& hay, const std::string& needle) { return hay.find(needle) != std::string::npos; }
+
+RunResult batch(const TempDir& dir, const std::string& commands) {
+    write_file(dir.file("cmds.JNL"), commands);
+    return run_brendax({"/NAME=session", "/FORCED-EXIT", "/COMMAND=cmds"}, dir.path());
+}
+
+TEST(Road, KifToKiuAndBackIsByteIdentical) {
+    TempDir dir;
+    write_model(dir.file("model.KIF"));
+    const RunResult r = batch(dir,
+                              " READ KIF-FORMATTED ' ' model ALL\n"
+                              " WRITE KIU-UNFORMATTED ' ' step ALL\n"
+                              " READ KIU-UNFORMATTED ' ' step ALL\n"
+                              " WRITE KIF-FORMATTED ' ' back ALL\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    ASSERT_TRUE(std::filesystem::exists(dir.file("back.KIF"))) << r.out;
+    EXPECT_EQ(read_file(dir.file("back.KIF")), read_file(dir.file("model.KIF")));
+    const RunResult again = batch(dir,
+                                  " READ KIF-FORMATTED ' ' back ALL\n"
+                                  " WRITE KIF-FORMATTED ' ' back2 ALL\n");
+    ASSERT_EQ(again.exit_code, 0) << again.out;
+    EXPECT_EQ(read_file(dir.file("back2.KIF")), read_file(dir.file("back.KIF")));
+}
+
+}  // namespace
+}  // namespace brx::test
+
+namespace brx::test {
+namespace {
+
+TEST(Road, WriteKinThenReadKinGivesTheSameRecords) {
+    TempDir dir;
+    write_model(dir.file("model.KIF"));
+    const RunResult r = batch(dir,
+                              " READ KIF-FORMATTED ' ' model ALL\n"
+                              " WRITE KIN-DIRECT-ACCESS ' ' copy ALL\n"
+                              " READ KIN-DIRECT-ACCESS ' ' copy\n"
+                              " WRITE KIF-FORMATTED ' ' fromkin ALL\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_TRUE(has(r.out, "Preferably use #OPEN KIN-DIRECT-ACCESS command")) << r.out;
+    EXPECT_EQ(read_file(dir.file("fromkin.KIF")), read_file(dir.file("model.KIF")));
+}
+
+TEST(Road, OverwrittenOutputIsKeptAsBackup) {
+    TempDir dir;
+    write_model(dir.file("model.KIF"));
+    write_file(dir.file("out.KIU"), "earlier output");
+    const RunResult r = batch(dir,
+                              " READ KIF-FORMATTED ' ' model ALL\n"
+                              " WRITE KIU-UNFORMATTED ' ' out ALL\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(read_file(dir.file("out.KIU.bak")), "earlier output");
+}
+
+struct BadInput {
+    const char* what;
+    std::string file;      // contents of bad.KIF ("" = no such file)
+    const char* command;   // the failing command
+    const char* message;
+};
+
+TEST(Road, BadInputIsReportedAndTheSessionGoesOn) {
+    TempDir probe;
+    write_model(probe.file("model.KIF"));
+    const std::string good = read_file(probe.file("model.KIF"));
+    const BadInput cases[] = {
+        {"missing file", "", " READ KIF-FORMATTED ' ' bad ALL\n", "FILE NOT FOUND"},
+        {"truncated file", good.substr(0, good.size() / 2 + 7), " READ KIF-FORMATTED ' ' bad ALL\n", "MRES73"},
+        {"not a number", "GNODE     1.00000000E+00  x.00000000E+00\n", " READ KIF-FORMATTED ' ' bad ALL\n", "MRES73"},
+        {"wrong type", good, " READ KIU-UNFORMATTED ' ' bad ALL\n", "MRES73"},
+    };
+    for (const BadInput& c : cases) {
+        TempDir dir;
+        write_model(dir.file("model.KIF"));
+        if (!c.file.empty()) {
+            write_file(dir.file("bad.KIF"), c.file);
+            write_file(dir.file("bad.KIU"), c.file);
+        }
+        // A good read first: the failing read clears the data-read flag, so
+        // the WRITE after it is refused; the session still reaches the end.
+        const RunResult r = batch(dir, std::string(" READ KIF-FORMATTED ' ' model ALL\n") + c.command +
+                                           " WRITE KIF-FORMATTED ' ' after ALL\n"
+                                           " READ KIF-FORMATTED ' ' model ALL\n"
+                                           " WRITE KIF-FORMATTED ' ' last ALL\n");
+        EXPECT_EQ(r.exit_code, 1) << c.what << r.out;
+        EXPECT_TRUE(has(r.out, c.message)) << c.what << r.out;
+        EXPECT_TRUE(has(r.out, "ERROR: No input data read, use READ command.")) << c.what << r.out;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("after.KIF"))) << c.what;
+        EXPECT_EQ(read_file(dir.file("last.KIF")), read_file(dir.file("model.KIF"))) << c.what << r.out;
+    }
+}
+
+TEST(Road, WriteBeforeReadAndUnwritableOutput) {
+    TempDir dir;
+    write_model(dir.file("model.KIF"));
+    const RunResult r = batch(dir,
+                              " WRITE KIF-FORMATTED ' ' early ALL\n"
+                              " READ KIF-FORMATTED ' ' model ALL\n"
+                              " WRITE KIF-FORMATTED no/such/dir/ out ALL\n"
+                              " WRITE KIF-FORMATTED ' ' fine ALL\n");
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_TRUE(has(r.out, "ERROR: No input data read, use READ command.")) << r.out;
+    EXPECT_TRUE(has(r.out, "FILE NAME = no/such/dir/out.KIF")) << r.out;
+    EXPECT_EQ(read_file(dir.file("fine.KIF")), read_file(dir.file("model.KIF")));
+}
+
+}  // namespace
+}  // namespace brx::test
