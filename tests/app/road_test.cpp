@@ -165,3 +165,39 @@ TEST(Road, WriteBeforeReadAndUnwritableOutput) {
 
 }  // namespace
 }  // namespace brx::test
+
+namespace brx::test {
+namespace {
+
+TEST(Road, InteractiveJournalReplaysToTheSameFiles) {
+    TempDir dir;
+    write_model(dir.file("model.KIF"));
+    const RunResult typed = run_brendax({"/NAME=typed"}, dir.path(),
+                                        "read kif ' ' model\nall\n"
+                                        "write\n\n' '\nout\nall\n"
+                                        "wri kif-f ' ' out2 all\n"
+                                        "EXIT\n");
+    ASSERT_EQ(typed.exit_code, 0) << typed.out;
+    const std::string kiu = read_file(dir.file("out.KIU"));
+    const std::string kif = read_file(dir.file("out2.KIF"));
+    ASSERT_FALSE(kiu.empty()) << typed.out;
+    EXPECT_EQ(kif, read_file(dir.file("model.KIF")));
+    std::filesystem::remove(dir.file("out.KIU"));
+    std::filesystem::remove(dir.file("out2.KIF"));
+
+    const RunResult replay = run_brendax({"/NAME=replayed", "/FORCED-EXIT", "typed.JNL"}, dir.path());
+    ASSERT_EQ(replay.exit_code, 0) << replay.out;
+    EXPECT_EQ(read_file(dir.file("out.KIU")), kiu);
+    EXPECT_EQ(read_file(dir.file("out2.KIF")), kif);
+    const auto commands = [](const std::string& path) {
+        std::vector<std::string> out;
+        for (const std::string& line : read_lines(path))
+            if (!line.empty() && line[0] != '%') out.push_back(line);
+        return out;
+    };
+    EXPECT_EQ(commands(dir.file("replayed.JNL")), commands(dir.file("typed.JNL")));
+    EXPECT_EQ(commands(dir.file("typed.JNL")).size(), 4u) << read_file(dir.file("typed.JNL"));
+}
+
+}  // namespace
+}  // namespace brx::test

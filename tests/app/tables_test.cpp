@@ -7,6 +7,9 @@
 
 #include "app/compnames.h"
 #include "app/filetypes.h"
+#include "app/hooks.h"
+#include "base/message.h"
+#include "cmdinput/cmdinput.h"
 #include "app/selsup.h"
 #include "tests/cmdinput/session.h"
 
@@ -143,6 +146,34 @@ TEST(SuperelementSelection, DefaultsFollowTheLastNumber) {
     // After a number the default is END: the selection ends with key 5.
     EXPECT_EQ(nsel, 1);
     EXPECT_EQ(selected[0], 5);
+}
+
+}  // namespace
+}  // namespace brx::app
+
+namespace brx::app {
+namespace {
+
+TEST(ApplicationHooks, MessagesReachTheJournalBehindTheCommand) {
+    test::CommandSession s("");
+    install_application_hooks();
+    MSGPUT("SOMETHING WENT WRONG");
+    MSGUSE(2);
+    PUTLOG();
+    const std::vector<std::string> j = s.journal();
+    ASSERT_FALSE(j.empty());
+    EXPECT_NE(j.back().find("%% "), std::string::npos) << j.back();
+    EXPECT_NE(j.back().find("SOMETHING WENT WRONG"), std::string::npos);
+}
+
+TEST(ApplicationHooks, PickedWordJoinsTheCommand) {
+    test::CommandSession s("");
+    PUTWRD("  NODE 12");
+    PUTWRD("   ");
+    PUTLOG();
+    const std::vector<std::string> j = s.journal();
+    ASSERT_EQ(j.size(), 1u);
+    EXPECT_EQ(j[0], "  NODE");  // the journal line's own blank, then the appended one
 }
 
 }  // namespace
