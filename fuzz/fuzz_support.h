@@ -4,7 +4,10 @@
 // file of TMPDIR.
 #pragma once
 
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstddef>
 #include <cstdint>
@@ -57,9 +60,23 @@ inline void write_input(const std::string& path, const std::uint8_t* data, std::
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 }
 
+// Files of this process are limited to kFileLimit bytes: a record whose
+// reference values ask for a pointer table of billions of slots makes the
+// working file's writes fail (and be reported) instead of filling the disk.
+inline constexpr rlim_t kFileLimit = rlim_t{16} << 20;
+inline void limit_file_size() {
+    static const bool done = [] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lim{kFileLimit, kFileLimit};
+        return ::setrlimit(RLIMIT_FSIZE, &lim) == 0;
+    }();
+    if (!done) std::abort();
+}
+
 // Everything back to program load, then the toolkit started with a small
 // data store; the print unit and the message unit go to /dev/null.
 inline void start_toolkit() {
+    limit_file_size();
     reset_datastore();
     reset_result_files();
     reset_kiftool();
