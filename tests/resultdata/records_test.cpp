@@ -69,9 +69,10 @@ protected:
         OPEN73(1, prefix, "R1", ".KIN", st);
         ASSERT_EQ(st.trimmed(), "EMPTY");
     }
-    void open_unit(int u, const std::string& path, bool write) {
+    void open_unit(int u, const std::string& path, bool write, bool formatted = true) {
         recio::OpenSpec s;
         s.file = path;
+        s.form = formatted ? recio::Form::Formatted : recio::Form::Unformatted;
         s.status = write ? recio::OpenStatus::Replace : recio::OpenStatus::Old;
         s.action = write ? recio::Action::ReadWrite : recio::Action::Read;
         ASSERT_EQ(recio::open(u, s), 0);
@@ -85,19 +86,19 @@ protected:
     void write_model() {
         for (const Rec& r : model()) {
             std::vector<float> v = r.v;
-            int maxnw = 1024, ierr = 0;
+            int maxnw = 1028, ierr = 0;
             const int nw = static_cast<int>(v.size());
             PRES73(r.name, nw, v, maxnw, ierr);
-            if (ierr == 7304) {
-                std::vector<float> rest(v.begin() + maxnw, v.end());
-                rest.resize(1024);
+            // A long record goes on in pieces, as the record copier writes it.
+            for (int done = maxnw; ierr == 7304;) {
+                std::vector<float> rest(v.begin() + done, v.end());
+                rest.resize(std::max<std::size_t>(rest.size(), 1028));
                 const std::array<int, 1> iref{1};
-                int m2 = 1024, e2 = 0;
-                PREM73(r.name, nw - maxnw, iref, 1, maxnw + 1, rest, m2, e2);
-                ASSERT_EQ(e2, 0) << r.name;
-            } else {
-                ASSERT_EQ(ierr, 0) << r.name;
+                int m = 1028;
+                PREM73(r.name, nw - done, iref, 1, done + 1, rest, m, ierr);
+                done += m;
             }
+            ASSERT_EQ(ierr, 0) << r.name;
         }
         const std::vector<float> iend{0, 0, 0, 0};
         int m = 4, ierr = 0;
@@ -446,6 +447,93 @@ TEST_F(DirectRecords, SameReferenceTwiceAndEmptyTables) {
     GRES73("GCOORD", nw, r3, 1, v, 8, ierr);
     EXPECT_EQ(ierr, 0);
     EXPECT_EQ(v[2], 1.0f);
+}
+
+}  // namespace
+}  // namespace brx::rdtest
+
+namespace brx::rdtest {
+namespace {
+
+TEST_F(Records, KinClosedAndReopenedReturnsEveryRecord) {
+    // Read a formatted file with a pointer table definition record of a data
+    // group the name table does not know, then the model.
+    const std::string kif = prefix + "d.kif";
+    open_unit(kOut, kif, true);
+    select(1, "KULMEX", kOut, "FORMATTED");
+    write_model();
+    ASSERT_EQ(recio::close(kOut), 0);
+    std::string text = test::read_file(kif);
+    text = "MYGROUP  -4.00000000E+00  1.00000000E+00  2.00000000E+01  0.00000000E+00\n"
+           "MYGROUP   5.00000000E+00  7.00000000E+00  1.00000000E+00  2.00000000E+00\n"
+           "          3.00000000E+00\n" + text;
+    test::write_file(kif, text);
+    open_unit(kIn, kif, false);
+    select(kIn, "FORMATTED", 1, "KULMEX");
+    EXPECT_EQ(copy_in(), 7301);
+    select(1, "KULMEX", 1, "KULMEX");
+    int nrec = 0, nref = 0, ierr = 0;
+    std::array<int, 3> hi{};
+    GNRC73("MYGROUP", nrec, hi, nref, ierr);
+    EXPECT_EQ(nrec, 1);
+    EXPECT_EQ(hi[0], 7);
+    ASSERT_GE(PSEL73(1), 0);
+    ASSERT_EQ(CLOS73(1), 0);
+
+    FixedText st(8, "OLD");
+    OPEN73(1, prefix, "R1", ".KIN", st);
+    ASSERT_EQ(st.trimmed(), "RESULTS");
+    select(1, "KULMEX", 1, "KULMEX");
+    int se = 1;
+    CSEL73(se, ierr);
+    ASSERT_EQ(ierr, 0);
+    const std::string back = prefix + "e.kif";
+    open_unit(kOut, back, true);
+    select(1, "KULMEX", kOut, "FORMATTED");
+    walk_out();
+    ASSERT_EQ(recio::close(kOut), 0);
+    EXPECT_EQ(test::read_file(back), text.substr(text.find("DATE")));
+    std::vector<float> v(8);
+    int nw = 0;
+    const std::array<int, 1> r{7};
+    GRES73("MYGROUP", nw, r, 1, v, 8, ierr);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_EQ(v[4], 3.0f);
+}
+
+}  // namespace
+}  // namespace brx::rdtest
+
+namespace brx::rdtest {
+namespace {
+
+TEST_F(Records, KiuIntoKinAndOutAsKif) {
+    const std::string kif1 = prefix + "u1.kif", kiu = prefix + "u.kiu", kif2 = prefix + "u2.kif";
+    open_unit(kOut, kif1, true);
+    select(1, "KULMEX", kOut, "FORMATTED");
+    write_model();
+    ASSERT_EQ(recio::close(kOut), 0);
+    int in = kOut, out = 0, ierr = 0;
+    SRES73(in, "FORMATTED", out, " ", 0, ierr);  // the slot of the closed unit cleared
+
+    open_unit(kOut, kiu, true, false);
+    select(1, "KULMEX", kOut, "UNFORMATTED");
+    const std::vector<float> irecsize{4, 1024, 0, 0};
+    int m = 4;
+    PRES73("IRECSIZE", 4, irecsize, m, ierr);
+    ASSERT_EQ(ierr, 0);
+    write_model();
+    ASSERT_EQ(recio::close(kOut), 0);
+
+    open_unit(kIn, kiu, false, false);
+    select(kIn, "UNFORMATTED", 1, "KULMEX");
+    EXPECT_EQ(copy_in(), 7301);
+    select(1, "KULMEX", 1, "KULMEX");
+    open_unit(kOut + 1, kif2, true);
+    select(1, "KULMEX", kOut + 1, "FORMATTED");
+    walk_out();
+    ASSERT_EQ(recio::close(kOut + 1), 0);
+    EXPECT_EQ(test::read_file(kif2), test::read_file(kif1));
 }
 
 }  // namespace
