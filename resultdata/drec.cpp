@@ -131,7 +131,7 @@ void DREC73(std::string_view name, int& nw, std::span<const int> iref, int niref
         std::vector<Word> seen;
         for (Word p = first; p != 0;) {
             Word len = 0;
-            const Word link = read_link_word(h.IFTAB, p);
+            const Word link = read_chain_link(h, p);
             if (IERR() < 0 || !record_length(h, p, len) || static_cast<int>(pieces.size()) >= kMaxChain ||
                 std::find(seen.begin(), seen.end(), p) != seen.end() || link < 0) {
                 dhs_print("     Error reading from results file.");
@@ -156,9 +156,10 @@ void DREC73(std::string_view name, int& nw, std::span<const int> iref, int niref
     if (nuse == 1 && r[0] == h.NWTAB) h.NWTAB = r[0] - 1;
     for (const Piece& pc : pieces) {
         if (chain) {
-            write_link_word(h.IFTAB, pc.at, 0);
-            nw = static_cast<int>(sp + pc.nw);
-            release_area(h, pc.at - sp, sp + pc.nw);
+            write_chain_link(h, pc.at, 0);
+            const Word lw = h.double_precision() ? 1 : sp;  // the link word in values
+            nw = static_cast<int>(lw + pc.nw);
+            release_area(h, pc.at - lw, lw + pc.nw);
         } else {
             nw = static_cast<int>(pc.nw);
             release_area(h, pc.at, pc.nw);

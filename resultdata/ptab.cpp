@@ -12,6 +12,7 @@
 //    (IPTAB + 1 .. IPTAB + IDSEQ). PTCL73 lays it out on the file.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -569,6 +570,21 @@ void write_link_word(Word file, Word p, Word value) {
     MAWI02(file, ip, 1, v);
 }
 
+Word read_chain_link(const PointerTableHeader& h, Word p) {
+    if (!h.double_precision()) return read_link_word(h.IFTAB, p);
+    std::array<Word, 1> v{};
+    Word ip = p - 1;
+    MARD02(h.IFTAB, ip, 1, v);
+    return v[0];
+}
+
+void write_chain_link(const PointerTableHeader& h, Word p, Word value) {
+    if (!h.double_precision()) return write_link_word(h.IFTAB, p, value);
+    const std::array<double, 1> v{std::bit_cast<double>(value)};
+    Word ip = p - 1;
+    MAWT02(h.IFTAB, ip, 1, v);
+}
+
 int rd::release_scratch_table(PointerTableHeader& h) {
     if (h.IATAB <= 0) return 0;
     const Word saved = IERR();
@@ -644,7 +660,7 @@ int rd::complete_entry(Word j, std::string_view caller) {
                     // Append to the chain of this identification.
                     Word p = in_slot;
                     for (int steps = 0;; ++steps) {
-                        const Word link = read_link_word(h.IFTAB, p);
+                        const Word link = read_chain_link(h, p);
                         if (IERR() < 0 || steps > 10000000 || p == addr) {
                             const int e = -rc::kNoSlot;
                             IERR() = 0;
@@ -654,8 +670,8 @@ int rd::complete_entry(Word j, std::string_view caller) {
                         if (link <= 0) break;
                         p = link;
                     }
-                    write_link_word(h.IFTAB, p, addr);
-                    write_link_word(h.IFTAB, addr, 0);
+                    write_chain_link(h, p, addr);
+                    write_chain_link(h, addr, 0);
                     if (IERR() < 0) return fail(-rc::kTableWrite, "     Error writing to pointer table.");
                 } else {
                     status = rc::kAlreadyEstablished;

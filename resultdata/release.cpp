@@ -96,7 +96,7 @@ int release_group(Word j, std::string_view routine) {
             const bool chain = h.record_type() == 5;
             for (int steps = 0; p > 0; ++steps) {
                 Word len = 0;
-                const Word link = chain ? read_link_word(h.IFTAB, p) : 0;
+                const Word link = chain ? read_chain_link(h, p) : 0;
                 if (!first_value(h, p, len) || steps > 1000000)
                     return fail(-rc::kTableRead, "     Error reading pointer table.");
                 if (len <= 0) {
@@ -104,8 +104,9 @@ int release_group(Word j, std::string_view routine) {
                     if (rf.IPRSW >= 1) dhs_print("     Record does not exist, IDGR: " + nm + " IREF:" + dhs_i(s0 + i, 8));
                     break;
                 }
+                const Word lw = h.double_precision() ? 1 : sp;  // the link word in values
                 if (chain)
-                    give_back(h, p - sp, sp + len);
+                    give_back(h, p - lw, lw + len);
                 else
                     give_back(h, p, len);
                 if (IERR() < 0) return fail(-rc::kRecordRelease, "     Failure to release record.");

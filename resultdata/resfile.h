@@ -148,6 +148,10 @@ Word write_table_slot(const PointerTableHeader& h, Word s, Word value);
 // data store's error flag.
 Word read_link_word(Word file, Word p);
 void write_link_word(Word file, Word p, Word value);
+// The same for a record of data group H: a double-precision record (code
+// 200 and up) at double address P keeps its link in the double word P - 1.
+Word read_chain_link(const PointerTableHeader& h, Word p);
+void write_chain_link(const PointerTableHeader& h, Word p, Word value);
 
 // " *** ERROR RETURN FROM <name>, ERROR FLAG =" with the code in 6 columns.
 void error_return73(std::string_view name, int ierr);
