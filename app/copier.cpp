@@ -60,6 +60,16 @@ int back_to_width16(ResultFileSlot* out) {
 
 std::string i4(Word v) { return dhs_i(v, 4); }
 
+// A data group of the same name on the same file earlier in the directory
+// (the hierarchy groups stay in it across superelement selections): its
+// records are copied once.
+bool seen_before(const ResultFileControl& rf, Word j, const std::string& name, Word file) {
+    for (Word k = 1; k < j; ++k)
+        if (rf.CDGNAM[static_cast<std::size_t>(k)] == name && rf.header[static_cast<std::size_t>(k - 1)].IFTAB == file)
+            return true;
+    return false;
+}
+
 class Copier {
 public:
     explicit Copier(int option) : option_(option), digit_(option % 10) {}
@@ -123,6 +133,7 @@ int Copier::run() {
                 if (st < 0) return fail(st);
             }
             if (h.IFTAB != in->IFNUM) continue;
+            if (seen_before(rf, j, name, h.IFTAB)) continue;
             const bool hier = text_equal(name, "HIERARCH") || text_equal(name, "HSUPTRAN");
             if (digit_ == 1 && hier) continue;
             if (digit_ == 2 && !hier) continue;

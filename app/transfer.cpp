@@ -296,7 +296,7 @@ void KIFREA(int itype, std::string_view prefix, int& istat) {
             MSGUSE(1);
             continue;
         }
-        std::string name = result_file_stem(1, word(rec, 3));
+        std::string name = result_file_stem(itype == kFemFormatted ? 1 : ref, word(rec, 3));
         if (itype == kFemFormatted) name[0] = 'T';
         const std::string file = file_name_of(prefix, name, ext.trimmed());
         int iostat = 0;

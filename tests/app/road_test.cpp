@@ -201,3 +201,71 @@ TEST(Road, InteractiveJournalReplaysToTheSameFiles) {
 
 }  // namespace
 }  // namespace brx::test
+
+namespace brx::test {
+namespace {
+
+void write_records(const std::string& path, const std::vector<Rec>& recs) {
+    recio::OpenSpec s;
+    s.file = path;
+    s.status = recio::OpenStatus::Replace;
+    ASSERT_EQ(recio::open(60, s), 0);
+    int nrec = 0, iostat = 0;
+    for (const Rec& r : recs) {
+        PUTIFR(60, 1, r.name, r.v, static_cast<int>(r.v.size()), {}, nrec, iostat);
+        ASSERT_EQ(iostat, 0) << r.name;
+    }
+    recio::close(60);
+    const std::string zeros = "            0.00            0.00            0.00\n";
+    write_file(path, read_file(path) + "IEND                1.00" + zeros + "IEND                2.00" + zeros);
+}
+
+// A top level with two superelements below it (references 2 and 3, types 2
+// and 3), each in a first-level file of its own.
+void write_two_levels(const TempDir& dir) {
+    write_records(dir.file("top.KIF"), {{"IDENT", {1, 1, 0, 0}},
+                                        {"HIERARCH", {12, 1, 1, 1, 0, 0, 0, 2, 2, 3, 0, 0}},
+                                        {"HIERARCH", {8, 2, 2, 1, 1, 0, 1, 0}},
+                                        {"HIERARCH", {8, 3, 3, 2, 1, 0, 1, 0}}});
+    std::vector<Rec> sub = model();
+    write_records(dir.file("R2H2.KIF"), sub);
+    sub.pop_back();  // the second superelement without the long record
+    write_records(dir.file("R3H3.KIF"), sub);
+}
+
+TEST(Road, TwoLevelsReadAndWrittenBack) {
+    TempDir dir;
+    write_two_levels(dir);
+    const std::string top = read_file(dir.file("top.KIF"));
+    const std::string r2 = read_file(dir.file("R2H2.KIF"));
+    const std::string r3 = read_file(dir.file("R3H3.KIF"));
+    const RunResult r = batch(dir,
+                              " READ KIF-FORMATTED ' ' top ALL\n"
+                              " WRITE KIU-UNFORMATTED ' ' top ALL\n"
+                              " READ KIU-UNFORMATTED ' ' top ALL\n"
+                              " WRITE KIF-FORMATTED ' ' top ALL\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_TRUE(has(r.out, "READING FILE: R2H2.KIF")) << r.out;
+    EXPECT_TRUE(has(r.out, "TOP LEVEL RESULTS FILE HAS BEEN WRITTEN.")) << r.out;
+    EXPECT_TRUE(has(r.out, "WRITING FILE: R3H3.KIU")) << r.out;
+    EXPECT_TRUE(std::filesystem::exists(dir.file("R2H2.KIU")));
+    EXPECT_EQ(read_file(dir.file("top.KIF")), top);
+    EXPECT_EQ(read_file(dir.file("R2H2.KIF")), r2);
+    EXPECT_EQ(read_file(dir.file("R3H3.KIF")), r3);
+    EXPECT_EQ(read_file(dir.file("R2H2.KIF.bak")), r2);  // the file read first is kept
+}
+
+TEST(Road, MissingFirstLevelFileSkipsOnlyThatSuperelement) {
+    TempDir dir;
+    write_two_levels(dir);
+    std::filesystem::remove(dir.file("R3H3.KIF"));
+    const RunResult r = batch(dir,
+                              " READ KIF-FORMATTED ' ' top ALL\n"
+                              " WRITE KIF-FORMATTED ' ' out ALL\n");
+    EXPECT_TRUE(has(r.out, "FILE NAME = R3H3.KIF")) << r.out;
+    EXPECT_TRUE(has(r.out, "SUPERELEMENT IS ABSENT ON WORKING FILE.")) << r.out;
+    EXPECT_EQ(read_file(dir.file("R2H2.KIF")), read_file(dir.file("R2H2.KIF.bak")));
+}
+
+}  // namespace
+}  // namespace brx::test
