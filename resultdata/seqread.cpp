@@ -253,6 +253,31 @@ private:
         return g.status == 0 || g.irec == 2 || g.irec == 3 || g.irec == 4;
     }
 
+    // The next line of an open-ended record into words at..: 1 read (NF its
+    // fields), 0 the record ended (the next record's header, or the end of
+    // the file, kept read ahead), negative a failure (reported).
+    int continuation(int at, int& nf) {
+        Name nm{};
+        std::array<double, 4> v{};
+        nf = 0;
+        const int st = read_head(nm, v, nf);
+        if (st == recio::kEndOfFile) {
+            f_.CPEND.assign("ENDFILE ");
+            f_.SAVE4[0] = 0;
+            f_.SAVE4D[0] = 0;
+            return 0;
+        }
+        if (st) return fail(st);
+        if (!name_blank(nm)) {
+            keep_pending(nm, v);
+            return 0;
+        }
+        if (nf == 0) nf = 4;  // a line without fields: four zeros
+        for (int j = 0; j < nf; ++j)
+            if (put(at + j, v[static_cast<std::size_t>(j)])) return fail(kBadField);
+        return 1;
+    }
+
     void keep_pending(const Name& nm, const std::array<double, 4>& v) {
         f_.CPEND.assign(name_view(nm));
         for (std::size_t j = 0; j < 4; ++j) {
@@ -467,24 +492,9 @@ int Reader<T>::open_ended(int& nw) {
             maxnw_ = nw;
             return rc::kLongerThanBuffer;
         }
-        Name nm{};
-        std::array<double, 4> v{};
         int nf = 0;
-        const int st = read_head(nm, v, nf);
-        if (st == recio::kEndOfFile) {
-            f_.CPEND.assign("ENDFILE ");
-            f_.SAVE4[0] = 0;
-            f_.SAVE4D[0] = 0;
-            return status_;
-        }
-        if (st) return fail(st);
-        if (!name_blank(nm)) {
-            keep_pending(nm, v);
-            return status_;
-        }
-        if (nf == 0) nf = 4;  // a line without fields: four zeros
-        for (int j = 0; j < nf; ++j)
-            if (put(nw + 1 + j, v[static_cast<std::size_t>(j)])) return fail(kBadField);
+        const int r = continuation(nw + 1, nf);
+        if (r <= 0) return r < 0 ? r : status_;
         nw += nf;
         values_[0] = static_cast<T>(nw);
     }
@@ -621,7 +631,7 @@ int Reader<T>::more(const GroupType& g, std::string_view idgr, int ip, int& nw) 
     if (g.irec == 2 || g.irec == 3 || g.irec == 5) {
         nw = 0;
         if (f_.CPEND == "ENDFILE ") return rc::kOutsideRecord;
-        for (int i = 1;; i += 4) {
+        for (int i = 1;;) {
             if (i + 3 > cap_) {
                 if (i == 1) return too_small();
                 maxnw_ = i - 1;
@@ -629,25 +639,12 @@ int Reader<T>::more(const GroupType& g, std::string_view idgr, int ip, int& nw) 
             }
             if (iprsw_ >= 3)
                 dhs_print("     " + std::string(m_.trace) + ", IDGR: " + dhs_i(i, 8) + dhs_i(i + 3, 8) + dhs_i(4, 8));
-            Name nm{};
-            std::array<double, 4> v{};
             int nf = 0;
-            const int st = read_head(nm, v, nf);
-            if (st == recio::kEndOfFile) {
-                f_.CPEND.assign("ENDFILE ");
-                f_.SAVE4[0] = 0;
-                f_.SAVE4D[0] = 0;
-                return i == 1 ? rc::kOutsideRecord : status_;
-            }
-            if (st) return fail(st);
-            if (!name_blank(nm)) {
-                keep_pending(nm, v);
-                return i == 1 ? rc::kOutsideRecord : status_;
-            }
-            if (nf == 0) nf = 4;
-            for (int j = 0; j < nf; ++j)
-                if (put(i + j, v[static_cast<std::size_t>(j)])) return fail(kBadField);
-            nw = ip - 1 + i + nf - 1;
+            const int r = continuation(i, nf);
+            if (r < 0) return r;
+            if (r == 0) return i == 1 ? rc::kOutsideRecord : status_;
+            nw = i + nf - 1;  // the words handed out, as for the other kinds
+            i += nf;
         }
     }
     // Counted records.

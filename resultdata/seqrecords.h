@@ -107,10 +107,10 @@ template <class T>
 int read_next_as(const Member& m, int slot, ResultFileSlot& f, int iprsw, const ReaderHooks& hooks, FixedText& idgr,
                  int& nw, std::span<T> values, int& maxnw);
 // The rest of a record that read_next_as handed out in part (7304), into
-// VALUES from word 1 (GREM73 and its members). G: the data group's
-// identification; IP the record position of the first word wanted (for the
-// word count of open-ended records). 0 the rest is handed out, 7304 more
-// remains, 7332 nothing was left, negative on failure.
+// VALUES from word 1 (GREM73 and its members), NW the words handed out
+// (for every kind of record). G: the data group's identification; IP the
+// record position of the first word wanted. 0 the rest is handed out, 7304
+// more remains, 7332 nothing was left, negative on failure.
 template <class T>
 int read_more_as(const Member& m, int slot, ResultFileSlot& f, int iprsw, const GroupType& g, std::string_view idgr,
                  int ip, int& nw, std::span<T> values, int& maxnw);

@@ -770,6 +770,12 @@ int db_put_more(const Member& m, bool extend, std::string_view name, int nw, std
         dhs_print("     Error reading from results file.");
         return fail(-rc::kAddressableRead);
     }
+    // NW is the record's length after the call; an NW below IPREC, which
+    // could write nothing, is the word count of a piece handed on from a
+    // continued reading: the record then reaches to its last word.
+    const bool piece = iprec > 1 && nw >= 1 && nw < iprec;
+    Word piece_words = piece ? nw : 0;
+    if (piece) nw = iprec - 1 + nw;
     if (nwr < nw) {
         if (type == 5) {
             dhs_print("     Data group type 5. IDGR: " + name8(name) + " cannot be extended by PREM73");
@@ -818,6 +824,7 @@ int db_put_more(const Member& m, bool extend, std::string_view name, int nw, std
         return rc::kOutsideRecord;
     }
     Word n = nwr - iprec + 1;
+    if (piece) n = std::min(n, piece_words);
     if (n > cap) {
         ierr = rc::kLongerThanBuffer;
         n = cap;
@@ -884,8 +891,8 @@ int put_more(const Member& m, bool extend, std::string_view idgr, int nw, std::s
                 return report(m, -rc::kUnsupportedType);
             }
         }
-        return seqif::write_more_as<T>(m, *out, text_state(), static_cast<int>(iprsw()), identify, idgr, nw, values,
-                                       nwmax);
+        return seqif::write_more_as<T>(m, *out, text_state(), static_cast<int>(iprsw()), identify, idgr,
+                                       nw, values, nwmax);
     }
     dhs_print("     Impossible file type for operation. " + (out ? out->CFKIND.str() : std::string()));
     return report(m, -rc::kImpossibleFileType);

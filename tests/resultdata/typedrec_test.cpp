@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/recio.h"
+#include "resultdata/records.h"
 #include "resultdata/typedrec.h"
 #include "tests/resultdata/rd_fixture.h"
 
@@ -91,6 +92,7 @@ protected:
         if (!formatted) ASSERT_EQ(put_r("IRECSIZE", {4, 16, 0, 0}), 0);
         ASSERT_EQ(put_r("HIERARCH", counted(150, 1, 0.25f)), 0);
         ASSERT_EQ(put_r("GCOORD", counted(30, 7, 1.5f)), 0);
+        ASSERT_EQ(put_r("GCOORD", counted(157, 8, 0.75f)), 0);
         std::vector<std::string> lines;
         for (int j = 1; j <= 6; ++j) lines.push_back("LINE " + std::to_string(j) + " OF THE TEXT RECORD");
         ASSERT_EQ(put_r("TEXT", text_record(0, lines, 72)), 0);
@@ -102,6 +104,10 @@ protected:
         for (std::size_t j = 2; j < m.size(); ++j) m[j] = 1.0 / static_cast<double>(j);
         ASSERT_EQ(put_d("AMATRIX", m), 0);
         ASSERT_EQ(put_d("GNODE", {9, 0, 12, 1, 2, 3, 4, 5, 6}), 0);
+        std::vector<double> g(121, 0.125);
+        g[0] = 121;
+        g[2] = 13;
+        ASSERT_EQ(put_d("GNODE", g), 0);
         ASSERT_EQ(put_d("IEND", {0, 0, 0, 0}), 0);
         recio::close(kOut);
         ASSERT_EQ(sres(0, "DEFAULT", -kOut, kind(formatted)), 0);  // the unit's entry goes
@@ -420,9 +426,18 @@ TEST_F(TypedBase, RecordReadFromAPositionAndGrown) {
     EXPECT_EQ(v[1], 3.0f);
     EXPECT_EQ(v[4], 9.0f);
     EXPECT_EQ(v[29], 30.0f);
-    // Beyond the record: nothing written.
+    // A piece handed on from a continued reading (NW its word count, below
+    // IPREC) lengthens the record to its last word.
     nwmax = 10;
-    PREM73_R("HIERARCH", 30, refs, 1, 31, tail, nwmax, ierr);
+    PREM73_R("HIERARCH", 5, refs, 1, 31, tail, nwmax, ierr);
+    EXPECT_EQ(ierr, 0);
+    nwmax = 40;
+    GREM73_R("HIERARCH", nw, refs, 1, 31, v, nwmax, ierr);
+    EXPECT_EQ(nw, 5);
+    EXPECT_EQ(v[4], 25.0f);
+    // Beyond the record with no words: nothing written.
+    nwmax = 10;
+    PREM73_R("HIERARCH", 0, refs, 1, 41, tail, nwmax, ierr);
     EXPECT_EQ(ierr, rc::kOutsideRecord);
 }
 
@@ -451,6 +466,55 @@ TEST_F(TypedBase, ChainOfRecordsWithTheSameReferences) {
 TEST_F(TypedBase, ZeroReferenceIsRefused) {
     EXPECT_EQ(put_r("HIERARCH", counted(6, 0, 1)), -rc::kReferenceNotPositive);
     EXPECT_TRUE(printed_has("     Reference is zero or negative. IDGR:HIERARCH"));
+}
+
+}  // namespace
+}  // namespace brx::rdtest
+
+namespace brx::rdtest {
+namespace {
+
+TEST_F(TypedBase, LongOpenEndedRecordReadInPiecesIntoTheDataBase) {
+    const std::string path = dir_.file("oe.kif");
+    open_unit(kOut, path, true, true);
+    ASSERT_EQ(sres(1, "KULMEX", kOut, "FORMATTED"), 0);
+    const std::vector<float> rec = counted(157, 8, 0.75f);
+    ASSERT_EQ(put_r("GCOORD", rec), 0);
+    recio::close(kOut);
+    ASSERT_EQ(sres(0, "DEFAULT", -kOut, "FORMATTED"), 0);
+    open_unit(kIn, path, true, false);
+    ASSERT_EQ(sres(kIn, "FORMATTED", 1, "KULMEX"), 0);
+
+    constexpr int cap = 37;
+    std::vector<float> v(cap);
+    FixedText name(8);
+    int nw = 0, nwmax = cap, ierr = 0;
+    GREC73_R(name, nw, v, nwmax, ierr);
+    ASSERT_EQ(ierr, rc::kLongerThanBuffer);
+    int pm = cap, ps = 0;
+    PRES73_R(name.view(), nw, v, pm, ps);
+    ASSERT_EQ(ps, 0);
+    const std::vector<int> refs = {8};
+    int ip = nw + 1, st = rc::kLongerThanBuffer;
+    while (st == rc::kLongerThanBuffer) {
+        int n2 = 0, m2 = cap;
+        GREM73_R("GCOORD", n2, refs, 1, ip, v, m2, st);
+        ASSERT_GE(st, 0);
+        if (st == rc::kOutsideRecord) break;
+        pm = cap;
+        PREM73_R("GCOORD", n2, refs, 1, ip, v, pm, ps);
+        ASSERT_EQ(ps, 0) << ip;
+        ip += n2;
+    }
+    ASSERT_EQ(PTCL73("GCOORD"), 0);
+    ASSERT_EQ(sres(1, "KULMEX", 0, "DEFAULT"), 0);
+    std::vector<float> back(200);
+    int n = 0;
+    GRES73("GCOORD", n, refs, 1, back, 200, ierr);
+    EXPECT_EQ(ierr, 0);
+    ASSERT_EQ(n, 157);
+    EXPECT_EQ(back[0], 157.0f);
+    for (int j = 1; j < 157; ++j) EXPECT_EQ(back[std::size_t(j)], rec[std::size_t(j)]) << j;
 }
 
 }  // namespace
