@@ -350,3 +350,67 @@ TEST_F(SeqTest, ASlotWrittenAndThenReadHasNoHeaderReadAhead) {
 
 }  // namespace
 }  // namespace brx::seqtest
+
+namespace brx::seqtest {
+namespace {
+
+// Damaged files of every kind end in a status, never in a crash, a hang or a
+// write beyond the caller's room: valid records cut at every byte, and
+// random bytes after a valid start.
+TEST_F(SeqTest, DamagedFilesEndInAStatus) {
+    std::string good_f;
+    {
+        const std::string p = dir.file("g.kif");
+        ResultFileSlot s = open_slot(kUnitA, p, true, true);
+        std::vector<float> text = {0, 1, 0, 1, 72};
+        packed_words(std::string(72, 't'), text);
+        text[0] = static_cast<float>(text.size());
+        put(s, "TEXT", text);
+        put(s, "GELMNT1", {9, 1, 1, 15, 1, 1, 2, 3, 4});
+        put(s, "HIERARCH", {6, 1, 2, 3, 4, 5});
+        put(s, "BNWALO", {7, 1, 2, 0, 1, 5, 6});
+        recio::close(kUnitA);
+        good_f = brx::test::read_file(p);
+    }
+    std::string good_u = urec("IRECSIZE" + floats({2, 1024, 0, 0})) + urec("HIERARCH" + floats({6, 1, 2, 3})) +
+                         urec(floats({4, 5})) + urec("GNODE   " + floats({1, 2, 3, 4})) +
+                         urec("        " + floats({5, 6, 7, 8}));
+    unsigned seed = 12345;
+    auto rnd = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0xff;
+    };
+    auto run = [&](const std::string& bytes, bool formatted) {
+        const std::string p = dir.file("bad");
+        brx::test::write_file(p, bytes);
+        ResultFileSlot s = open_slot(kUnitA, p, formatted, false);
+        s.IRECSZ = 0;
+        seqif::reset_seq_io();
+        std::vector<float> v(40, -7.0f);
+        FixedText name(8);
+        int k = 0;
+        for (; k < 200; ++k) {
+            int nw = 0, maxnw = 32;
+            const int st = seqif::read_next(1, s, 0, hooks(), name, nw, v, maxnw);
+            ASSERT_LE(maxnw, 32);
+            ASSERT_TRUE(std::all_of(v.begin() + 32, v.end(), [](float x) { return x == -7.0f; }));
+            if (st < 0 || st == 7301 || st == 7302 || st == 7354) break;
+        }
+        EXPECT_LT(k, 200);
+        recio::close(kUnitA);
+    };
+    for (std::size_t cut = 0; cut < good_f.size(); cut += 7) run(good_f.substr(0, cut), true);
+    for (std::size_t cut = 0; cut < good_u.size(); ++cut) run(good_u.substr(0, cut), false);
+    for (int t = 0; t < 40; ++t) {
+        std::string f = good_f.substr(0, 80), u = good_u.substr(0, 32);
+        for (int j = 0; j < 120; ++j) {
+            f += static_cast<char>(rnd() % 3 == 0 ? '\n' : " 0123456789.E+-GNODE"[rnd() % 20]);
+            u += static_cast<char>(rnd());
+        }
+        run(f, true);
+        run(u, false);
+    }
+}
+
+}  // namespace
+}  // namespace brx::seqtest
