@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/kernels.h"
 #include "datastore/alloc.h"
 #include "datastore/cdarrays.h"
 #include "datastore/dhsmsg.h"
@@ -194,6 +195,11 @@ int DTAB73(std::string_view name) {
     const int r = release_group(entry_of(ind), "DTAB73");
     rf.IDGLST = 0;
     return r;
+}
+
+void SYMTAT(std::span<const float> a, int lda, int m, int n, std::span<const float> b, int ldb, std::span<float> w,
+            std::span<float> p, int ldp, int iopt) {
+    MTBMPR(a, lda, m, n, b, ldb, w, p, ldp, iopt);
 }
 
 }  // namespace brx

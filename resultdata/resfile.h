@@ -211,5 +211,9 @@ Word DSEL73();
 int DTAB73(std::string_view name);
 // OP "PUT" / "GET" the storage option; true when OPTION is in force.
 bool SOPT73(std::string_view op, std::string_view option, Word& mode);
+// P (N x N) := transpose(A) B A for A (M x N), B (M x M) symmetric; W a work
+// vector of M words. Only IOPT 1 does anything.
+void SYMTAT(std::span<const float> a, int lda, int m, int n, std::span<const float> b, int ldb, std::span<float> w,
+            std::span<float> p, int ldp, int iopt);
 
 }  // namespace brx

@@ -346,6 +346,34 @@ TEST_F(Tables, DataGroupsReleasedWithTheirRecords) {
     EXPECT_EQ(get("GNODE", {1}, 5), 42.0f);
 }
 
+TEST(SymmetricTripleProduct, TransposeABA) {
+    // A = [1 2; 3 4] (column-major), B = [2 0; 0 1].
+    const std::array<float, 4> a = {1, 3, 2, 4}, b = {2, 0, 0, 1};
+    std::array<float, 2> w{};
+    std::array<float, 4> p{};
+    SYMTAT(a, 2, 2, 2, b, 2, w, p, 2, 1);
+    EXPECT_EQ(p, (std::array<float, 4>{11, 16, 16, 24}));
+    std::array<float, 4> q = {7, 7, 7, 7};
+    SYMTAT(a, 2, 2, 2, b, 2, w, q, 2, 2);
+    EXPECT_EQ(q, (std::array<float, 4>{7, 7, 7, 7}));
+}
+
+TEST_F(Tables, OpenTablesCompletedWhenTheOutputIsReadAndReleasedAtClose) {
+    const std::array<int, 3> open = {0, 0, 0};
+    ASSERT_EQ(PTAB73("GNODE", open, 1), 0);
+    put("GNODE", {5, 0, 2, 0, 8}, {2});
+    select_both();  // the file written so far is now read
+    ASSERT_NE(header("GNODE"), nullptr);
+    EXPECT_FALSE(header("GNODE")->temporary());
+    EXPECT_EQ(get("GNODE", {2}, 5), 8.0f);
+    ASSERT_EQ(PTAB73("GCOORD", open, 1), 0);
+    const Word scratch = header("GCOORD")->IATAB;
+    ASSERT_GT(scratch, 0);
+    EXPECT_EQ(CLOS73(1), 0);
+    EXPECT_EQ(kiftool_state().slots[static_cast<std::size_t>(scratch - 1)].state, 0);
+    EXPECT_EQ(result_files().NGROUP, 0);
+}
+
 TEST_F(Tables, StorageOption) {
     Word mode = 9;
     EXPECT_FALSE(SOPT73("GET", "SPLIT", mode));
