@@ -63,6 +63,9 @@ void KIFREA(int itype, std::string_view prefix, int& istat);
 void RDLOAD(int iunit, std::string_view prefix, std::string_view ext, std::string_view form, int& istat);
 // WRITE: type menu and create; ISTAT 0, -1.
 void KIFOPW(int& itype, FixedText& prefix, int& istat);
+// WRITE of one superelement as a FEM input interface file on IUNIT; ISTAT 0
+// or the failing routine's status.
+void FEMWRI(int iunit, int& istat);
 // WRITE of types 1, 2, 3, 11, 12 from the working file.
 void KIFWRI(int itype, std::string_view prefix, int& istat);
 

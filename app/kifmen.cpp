@@ -213,7 +213,10 @@ void write_command(CommandLoopState& s) {
         return;
     }
     GETUNT(s.read_unit, s.write_unit);
-    KIFWRI(s.output_type, s.output_prefix.trimmed(), istat);
+    if (s.output_type == kFemFormatted)
+        FEMWRI(s.write_unit, istat);
+    else
+        KIFWRI(s.output_type, s.output_prefix.trimmed(), istat);
     if (istat != 0) s.failed = true;
 }
 

@@ -24,6 +24,7 @@
 #include "datastore/mdfile.h"
 #include "resultdata/dgroups.h"
 #include "resultdata/hierarchy.h"
+#include "resultdata/kifmov.h"
 #include "resultdata/records.h"
 #include "resultdata/resfile.h"
 
@@ -225,14 +226,101 @@ void KIFOPR(int& itype, FixedText& prefix, int& mode, int& istat) {
 }
 
 void RDLOAD(int iunit, std::string_view prefix, std::string_view ext, std::string_view form, int& istat) {
-    istat = -3;
-    MSGPUT("Implicit read of Load Interface File:");
-    MSGPUT("Superelement type not available, cannot read.");
-    MSGUSE(1);
-    (void)iunit;
-    (void)prefix;
-    (void)ext;
-    (void)form;
+    istat = 0;
+    std::vector<float> rec(1028, 0.0f);
+    int nw = 0, maxw = 1028, st = SFIR73("IDENT", 0);
+    FixedText ident(8, "IDENT");
+    if (st == 0) GREC73(ident, nw, rec, maxw, st);
+    if (st != 0 && st != rc::kLastSameIdent) {
+        MSGPUT("Implicit read of Load Interface File:");
+        MSGPUT("Superelement type not available, cannot read.");
+        MSGUSE(1);
+        istat = -3;
+        return;
+    }
+    const std::string name = "L" + std::to_string(word(rec, 3));
+    const std::string file = file_name_of(prefix, name, ext);
+    int iostat = 0;
+    OPNOLD(iunit, prefix, name, ext, "OLD", form, iostat);
+    if (iostat != 0) {
+        MSGPUT("Implicit read of Load Interface File:");
+        open_failure(iostat, file, 1);
+        istat = -2;
+        return;
+    }
+    MSGPUT("Reading Load Interface File:");
+    MSGPUT("File name =");
+    MSGATX(1, file);
+    MSGUSE(0);
+    sres(iunit, form, 1, "KULMEX", "RDLOAD");
+    int ierr = 0;
+    MRES73(12, ierr);
+    int ios = 0;
+    CLSFIL(iunit, ios);
+    if (ierr < 0) {
+        status_text(ierr);
+        MSGUSE(2);
+        istat = -1;
+    }
+}
+
+// FEM input interface file of one superelement on IUNIT. ISTAT 0, or the
+// failing routine's status (reported).
+void FEMWRI(int iunit, int& istat) {
+    istat = 0;
+    const auto report = [&](int st, std::string_view routine) {
+        status_text(st);
+        MSGPUT("Error status $$$$$$$ returned from $$$$$$$");
+        MSGFIN(st);
+        MSGFTX(routine);
+        MSGUSE(2);
+        istat = st != 0 ? st : -1;
+    };
+    int top = 0, st = 0;
+    CSEL73(top, st);
+    std::vector<int> list(kMaxDataGroups * 50, 0);
+    int nlist = 0;
+    if (st == 0) {
+        GESLST(1, list, nlist, st);
+        if (st != 0) nlist = 0;
+        list.resize(static_cast<std::size_t>(nlist));
+        KIFLST(-1, list, nlist);
+        if (nlist == 0) list = {0};
+        int key = 1;
+        for (;;) {
+            NXTINT(key, 1, "SELECT ONE SUPERELEMENT (GIVE KEY)");
+            if (TRMNAT()) {
+                int ios = 0;
+                CLSFIL(iunit, ios);
+                istat = -1;
+                return;
+            }
+            if (key >= 1 && key <= static_cast<int>(list.size())) break;
+            MSGPUT("KEY VALUES MUST BE IN RANGE 1 - $$$$");
+            MSGFIN(static_cast<int>(list.size()));
+            MSGUSE(1);
+            NEWTRY(1);
+        }
+        int ref = list[static_cast<std::size_t>(key - 1)];
+        CSEL73(ref, st);
+        if (st != 0) {
+            report(st, "CSEL73");
+        } else {
+            static const std::array<FixedText, 2> kClasses = {FixedText(4, "MODL"), FixedText(4, "LOAD")};
+            KIFMOV(0, kClasses, 2, "", 0, 0, 0, st);
+            if (st != 0) report(st, "KIFMOV");
+        }
+    } else {
+        report(st, "CSEL73");
+    }
+    int ios = 0;
+    CLSFIL(iunit, ios);
+    if (ios != 0) {
+        MSGOPR(ios);
+        MSGUSE(2);
+        if (istat == 0) istat = -1;
+    }
+    working_file_both("FEMWRI");
 }
 
 void KIFREA(int itype, std::string_view prefix, int& istat) {
@@ -268,6 +356,15 @@ void KIFREA(int itype, std::string_view prefix, int& istat) {
         int ios = 0;
         CLSFIL(rd, ios);
         if (lst != 0) istat = -1;
+        return;
+    }
+    if (itype == kFemFormatted) {
+        int ios = 0;
+        CLSFIL(rd, ios);
+        int lst2 = 0;
+        RDLOAD(rd, prefix, ext.trimmed(), inform, lst2);
+        if ((st = psel(1)) < 0) return fail(st);
+        working_file_both("KIFREA");
         return;
     }
     if (list.size() == 1 && list[0] == 1) {
@@ -333,7 +430,7 @@ void KIFOPW(int& itype, FixedText& prefix, int& istat) {
     NXTALT(chosen, 3, "TYPE OF INTERFACE FILE", items);
     if (TRMNAT()) return;
     const int type = kWriteTypes[static_cast<std::size_t>(chosen - 1)];
-    if (type != kKinDirectAccess && type != kKifFormatted && type != kKiuUnformatted) {
+    if (type != kKinDirectAccess && type != kKifFormatted && type != kKiuUnformatted && type != kFemFormatted) {
         not_in_this_build("WRITE " + std::string(file_type_name(type)));
         istat = -1;
         return;
@@ -358,7 +455,7 @@ void KIFOPW(int& itype, FixedText& prefix, int& istat) {
         GRES73("IDENT", nw, ref, 1, rec, 1000, ierr);
         if (ierr == 0) t = word(rec, 3);
     }
-    if (t >= 1) last = result_file_stem(1, t);
+    if (t >= 1) last = type == kFemFormatted ? "T" + std::to_string(t) : result_file_stem(1, t);
 
     FixedText pfx(260), name(260);
     int nchar = 0;

@@ -269,3 +269,38 @@ TEST(Road, MissingFirstLevelFileSkipsOnlyThatSuperelement) {
 
 }  // namespace
 }  // namespace brx::test
+
+namespace brx::test {
+namespace {
+
+TEST(Road, FemWrittenAndReadWithItsLoadFile) {
+    TempDir dir;
+    write_model(dir.file("model.KIF"));
+    const RunResult w = batch(dir,
+                              " READ KIF-FORMATTED ' ' model ALL\n"
+                              " WRITE FEM-FORMATTED ' ' T1 1\n");
+    ASSERT_EQ(w.exit_code, 0) << w.out;
+    const std::string fem = read_file(dir.file("T1.FEM"));
+    EXPECT_TRUE(has(fem, "GCOORD    1.00000000E+00  5.00000000E-01")) << fem;
+    EXPECT_TRUE(has(fem, "IEND")) << fem;
+
+    // Without its load file the model is still read, with the message.
+    const RunResult r = batch(dir,
+                              " READ FEM-FORMATTED ' ' T1 ALL\n"
+                              " WRITE KIF-FORMATTED ' ' fromfem ALL\n");
+    EXPECT_TRUE(has(r.out, "Implicit read of Load Interface File:")) << r.out;
+    EXPECT_TRUE(has(r.out, "FILE NAME = L1.FEM")) << r.out;
+    EXPECT_TRUE(has(read_file(dir.file("fromfem.KIF")), "GCOORD    1.00000000E+00  5.00000000E-01")) << r.out;
+
+    // With it, both are read.
+    write_records(dir.file("L1.FEM"), {{"IDENT", {1, 1, 0, 0}},
+                                       {"BNDISPL", {1, 0, 0, 0, 4, 1, 2.5f, 0}}});
+    const RunResult l = batch(dir,
+                              " READ FEM-FORMATTED ' ' T1 ALL\n"
+                              " WRITE KIF-FORMATTED ' ' withload ALL\n");
+    EXPECT_TRUE(has(l.out, "Reading Load Interface File:")) << l.out;
+    EXPECT_TRUE(has(read_file(dir.file("withload.KIF")), "2.50000000E+00")) << l.out;
+}
+
+}  // namespace
+}  // namespace brx::test
