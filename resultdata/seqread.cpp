@@ -155,9 +155,6 @@ private:
         return rr_.header(nm, v);
     }
 
-    // Words p.. p+n-1 from continuation lines of the width (formatted) or one
-    // data record of n reals (unformatted; with any_width the reals may be of
-    // either precision, told by the record's length). Every word must be there.
     // The data records of a counted record from word p on: LEFT words in
     // records of at most RS. Stops with 7304 before a record that would end
     // beyond the room (NW the words read, SAVE4 word 1 the words left).
@@ -178,6 +175,9 @@ private:
         return status_;
     }
 
+    // Words p.. p+n-1 from continuation lines of the width (formatted) or one
+    // data record of n reals (unformatted; with any_width the reals may be of
+    // either precision, told by the record's length). Every word must be there.
     int read_words(int p, int n, int w, bool any_width = false) {
         if (n <= 0) return 0;
         if (fmt_) {
