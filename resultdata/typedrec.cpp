@@ -464,6 +464,13 @@ int table_code(int nref, int type) {
     return nref;
 }
 
+// The extent a table of one reference value is extended to for reference
+// NEED: with room for more, so that a table filled record by record is not
+// laid out anew for every record.
+int grown(Word extent, Word need) {
+    return static_cast<int>(std::min<Word>(std::max(need, extent + extent / 2 + 16), 2'000'000'000));
+}
+
 // The status of a data store failure in allocating or writing.
 int store_failure(int otherwise, std::string_view text) {
     if (write_refused()) {
@@ -525,7 +532,7 @@ int db_put(const Member& m, std::string_view name, int nw, std::span<const T> va
             fresh = true;
         } else {
             if (number > h.NWALL)
-                if (int pt = extend_to({static_cast<int>(number), 0, 0})) return fail(pt);
+                if (int pt = extend_to({grown(h.NWALL, number), 0, 0})) return fail(pt);
             h.NWTAB = number;
             if (int ph = rewrite_header(); ph < 0) return fail(ph);
         }
@@ -554,7 +561,7 @@ int db_put(const Member& m, std::string_view name, int nw, std::span<const T> va
                 }
             } else {
                 if (r1 > h.NWALL)
-                    if (int pt = extend_to({static_cast<int>(r1), 0, 0})) return fail(pt);
+                    if (int pt = extend_to({grown(h.NWALL, r1), 0, 0})) return fail(pt);
                 if (r1 > h.NWTAB) {
                     h.NWTAB = r1;
                     if (int ph = rewrite_header(); ph < 0) return fail(ph);
@@ -772,8 +779,9 @@ int db_put_more(const Member& m, bool extend, std::string_view name, int nw, std
     }
     // NW is the record's length after the call; an NW below IPREC, which
     // could write nothing, is the word count of a piece handed on from a
-    // continued reading: the record then reaches to its last word.
-    const bool piece = iprec > 1 && nw >= 1 && nw < iprec;
+    // continued reading: when the piece goes on from within the record or
+    // right after its end, the record then reaches to its last word.
+    const bool piece = iprec > 1 && iprec <= nwr + 1 && nw >= 1 && nw < iprec;
     Word piece_words = piece ? nw : 0;
     if (piece) nw = iprec - 1 + nw;
     if (nwr < nw) {

@@ -435,10 +435,12 @@ TEST_F(TypedBase, RecordReadFromAPositionAndGrown) {
     GREM73_R("HIERARCH", nw, refs, 1, 31, v, nwmax, ierr);
     EXPECT_EQ(nw, 5);
     EXPECT_EQ(v[4], 25.0f);
-    // Beyond the record with no words: nothing written.
-    nwmax = 10;
-    PREM73_R("HIERARCH", 0, refs, 1, 41, tail, nwmax, ierr);
-    EXPECT_EQ(ierr, rc::kOutsideRecord);
+    // A position beyond the record's end leaves no gap: nothing written.
+    for (const int n : {0, 10}) {
+        nwmax = 10;
+        PREM73_R("HIERARCH", n, refs, 1, 50, tail, nwmax, ierr);
+        EXPECT_EQ(ierr, rc::kOutsideRecord) << n;
+    }
 }
 
 TEST_F(TypedBase, ChainOfRecordsWithTheSameReferences) {
