@@ -8,6 +8,7 @@
 #include "resultdata/records.h"
 #include "resultdata/seqrecords.h"
 #include "tests/resultdata/rd_fixture.h"
+#include "tests/resultdata/seq_support.h"
 
 namespace brx::rdtest {
 namespace {
@@ -16,15 +17,7 @@ constexpr int kIn = 41;
 constexpr int kOut = 42;
 
 std::vector<float> packed(std::vector<float> head, std::initializer_list<std::string_view> lines) {
-    for (std::string_view l : lines) {
-        std::array<std::int32_t, 21> w{};
-        const auto k = pack_text(l, w);
-        for (Word j = 0; j < k; ++j) {
-            float f;
-            std::memcpy(&f, &w[static_cast<std::size_t>(j)], 4);
-            head.push_back(f);
-        }
-    }
+    for (std::string_view l : lines) seqtest::packed_words(l, head);
     head[0] = static_cast<float>(head.size());
     return head;
 }
@@ -296,11 +289,6 @@ TEST_F(Records, TextWriterAndKinds) {
     EXPECT_TRUE(printed_has("     Impossible file type."));
 }
 
-}  // namespace
-}  // namespace brx::rdtest
-
-namespace brx::rdtest {
-namespace {
 
 class DirectRecords : public Records {
 protected:
@@ -449,11 +437,6 @@ TEST_F(DirectRecords, SameReferenceTwiceAndEmptyTables) {
     EXPECT_EQ(v[2], 1.0f);
 }
 
-}  // namespace
-}  // namespace brx::rdtest
-
-namespace brx::rdtest {
-namespace {
 
 TEST_F(Records, KinClosedAndReopenedReturnsEveryRecord) {
     // Read a formatted file with a pointer table definition record of a data
@@ -501,11 +484,6 @@ TEST_F(Records, KinClosedAndReopenedReturnsEveryRecord) {
     EXPECT_EQ(v[4], 3.0f);
 }
 
-}  // namespace
-}  // namespace brx::rdtest
-
-namespace brx::rdtest {
-namespace {
 
 TEST_F(Records, KiuIntoKinAndOutAsKif) {
     const std::string kif1 = prefix + "u1.kif", kiu = prefix + "u.kiu", kif2 = prefix + "u2.kif";

@@ -108,7 +108,8 @@ inline std::string doubles(std::initializer_list<double> v) {
     for (double x : v) s.append(reinterpret_cast<const char*>(&x), 8);
     return s;
 }
-inline std::string packed_words(std::string_view text, std::vector<float>& out) {
+// TEXT as packed words appended to out (the words as 4-byte reals).
+inline void packed_words(std::string_view text, std::vector<float>& out) {
     std::array<std::int32_t, 21> w{};
     const auto k = pack_text(text, w);
     for (Word j = 0; j < k; ++j) {
@@ -116,7 +117,6 @@ inline std::string packed_words(std::string_view text, std::vector<float>& out) 
         std::memcpy(&f, &w[static_cast<std::size_t>(j)], 4);
         out.push_back(f);
     }
-    return {};
 }
 
 }  // namespace brx::seqtest

@@ -324,11 +324,6 @@ TEST_F(SeqRead, RoundTripKifKiuKif) {
     EXPECT_EQ(read_file(kif2), read_file(kif1));
 }
 
-}  // namespace
-}  // namespace brx::seqtest
-
-namespace brx::seqtest {
-namespace {
 
 TEST_F(SeqTest, ASlotWrittenAndThenReadHasNoHeaderReadAhead) {
     const std::string path = dir.file("w.kif");
@@ -348,11 +343,6 @@ TEST_F(SeqTest, ASlotWrittenAndThenReadHasNoHeaderReadAhead) {
     EXPECT_EQ(seqif::read_next(1, s, 0, hooks(), name, nw, v, maxnw), -7301);
 }
 
-}  // namespace
-}  // namespace brx::seqtest
-
-namespace brx::seqtest {
-namespace {
 
 // Damaged files of every kind end in a status, never in a crash, a hang or a
 // write beyond the caller's room: valid records cut at every byte, and
