@@ -21,31 +21,6 @@ namespace {
 
 constexpr int kMaxChain = 1000000;
 
-// The first value of the record at single address P: its length in values.
-bool record_length(const PointerTableHeader& h, Word p, Word& len) {
-    double v = 0.0;
-    Word ip = p;
-    if (h.double_precision()) {
-        std::array<double, 1> a{};
-        MARD02(h.IFTAB, ip, 1, a);
-        v = a[0];
-    } else {
-        std::array<float, 1> a{};
-        MARS02(h.IFTAB, ip, 1, a);
-        v = a[0];
-    }
-    if (IERR() < 0 || !(std::fabs(v) < 1.0e15)) return false;
-    len = static_cast<Word>(std::llround(v));
-    return len >= 1;
-}
-
-void release_area(const PointerTableHeader& h, Word p, Word nw) {
-    if (h.double_precision())
-        REMD03(h.IFTAB, p, nw);
-    else
-        REMS03(h.IFTAB, p, nw);
-}
-
 std::string refs_text(std::span<const Word> r) {
     std::string s;
     for (Word v : r) s += dhs_i(v, 8);
@@ -132,7 +107,7 @@ void DREC73(std::string_view name, int& nw, std::span<const int> iref, int niref
         for (Word p = first; p != 0;) {
             Word len = 0;
             const Word link = read_chain_link(h, p);
-            if (IERR() < 0 || !record_length(h, p, len) || static_cast<int>(pieces.size()) >= kMaxChain ||
+            if (IERR() < 0 || !rd::record_count(h, p, len) || len < 1 || static_cast<int>(pieces.size()) >= kMaxChain ||
                 std::find(seen.begin(), seen.end(), p) != seen.end() || link < 0) {
                 dhs_print("     Error reading from results file.");
                 return fail(-rc::kAddressableRead);
@@ -143,7 +118,7 @@ void DREC73(std::string_view name, int& nw, std::span<const int> iref, int niref
         }
     } else {
         Word len = 0;
-        if (!record_length(h, first, len)) {
+        if (!rd::record_count(h, first, len) || len < 1) {
             dhs_print("     Error reading from results file.");
             return fail(-rc::kAddressableRead);
         }
@@ -159,10 +134,10 @@ void DREC73(std::string_view name, int& nw, std::span<const int> iref, int niref
             write_chain_link(h, pc.at, 0);
             const Word lw = h.double_precision() ? 1 : sp;  // the link word in values
             nw = static_cast<int>(lw + pc.nw);
-            release_area(h, pc.at - lw, lw + pc.nw);
+            rd::give_back_record(h, pc.at - lw, lw + pc.nw);
         } else {
             nw = static_cast<int>(pc.nw);
-            release_area(h, pc.at, pc.nw);
+            rd::give_back_record(h, pc.at, pc.nw);
         }
         if (IERR() < 0) {
             dhs_print("     Failure to release record.");

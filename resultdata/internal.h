@@ -59,6 +59,14 @@ int ptab_sequential(const std::string& name, const std::array<Word, 3>& itab, in
 // form when every packed value fits a 4-byte integer, else expanded).
 std::vector<Word> header_block(const PointerTableHeader& h);
 
+// The first value of the record of data group H at address P (its word
+// count, rounded; 0 for a value that is no count). False when it cannot be
+// read (the data store's error flag is then set).
+bool record_count(const PointerTableHeader& h, Word p, Word& len);
+// NW values from P back to the free areas of the data group's file, in the
+// precision of its records.
+void give_back_record(const PointerTableHeader& h, Word p, Word nw);
+
 // Storage of the record chunk allocator and IDGW73's memory (reset with the
 // file table).
 void reset_table_helpers();

@@ -585,6 +585,30 @@ void write_chain_link(const PointerTableHeader& h, Word p, Word value) {
     MAWT02(h.IFTAB, ip, 1, v);
 }
 
+bool rd::record_count(const PointerTableHeader& h, Word p, Word& len) {
+    double v = 0;
+    Word ip = p;
+    if (h.double_precision()) {
+        std::array<double, 1> a{};
+        MARD02(h.IFTAB, ip, 1, a);
+        v = a[0];
+    } else {
+        std::array<float, 1> a{};
+        MARS02(h.IFTAB, ip, 1, a);
+        v = a[0];
+    }
+    if (IERR() < 0) return false;
+    len = std::fabs(v) < 1.0e15 ? static_cast<Word>(std::llround(v)) : 0;
+    return true;
+}
+
+void rd::give_back_record(const PointerTableHeader& h, Word p, Word nw) {
+    if (h.double_precision())
+        REMD03(h.IFTAB, p, nw);
+    else
+        REMS03(h.IFTAB, p, nw);
+}
+
 int rd::release_scratch_table(PointerTableHeader& h) {
     if (h.IATAB <= 0) return 0;
     const Word saved = IERR();

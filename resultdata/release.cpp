@@ -39,30 +39,6 @@ Word table_entries(const PointerTableHeader& h) {
     }
 }
 
-bool first_value(const PointerTableHeader& h, Word p, Word& len) {
-    double v = 0;
-    Word ip = p;
-    if (h.double_precision()) {
-        std::array<double, 1> a{};
-        MARD02(h.IFTAB, ip, 1, a);
-        v = a[0];
-    } else {
-        std::array<float, 1> a{};
-        MARS02(h.IFTAB, ip, 1, a);
-        v = a[0];
-    }
-    if (IERR() < 0) return false;
-    len = std::fabs(v) < 1.0e15 ? static_cast<Word>(std::llround(v)) : 0;
-    return true;
-}
-
-void give_back(const PointerTableHeader& h, Word p, Word nw) {
-    if (h.double_precision())
-        REMD03(h.IFTAB, p, nw);
-    else
-        REMS03(h.IFTAB, p, nw);
-}
-
 // Release entry j: its records, its table storage, its key table slot and the
 // entry itself. 0, 7306 (a record missing) or negative (reported).
 int release_group(Word j, std::string_view routine) {
@@ -98,7 +74,7 @@ int release_group(Word j, std::string_view routine) {
             for (int steps = 0; p > 0; ++steps) {
                 Word len = 0;
                 const Word link = chain ? read_chain_link(h, p) : 0;
-                if (!first_value(h, p, len) || steps > 1000000)
+                if (!rd::record_count(h, p, len) || steps > 1000000)
                     return fail(-rc::kTableRead, "     Error reading pointer table.");
                 if (len <= 0) {
                     status = rc::kRecordEmpty;
@@ -107,9 +83,9 @@ int release_group(Word j, std::string_view routine) {
                 }
                 const Word lw = h.double_precision() ? 1 : sp;  // the link word in values
                 if (chain)
-                    give_back(h, p - lw, lw + len);
+                    rd::give_back_record(h, p - lw, lw + len);
                 else
-                    give_back(h, p, len);
+                    rd::give_back_record(h, p, len);
                 if (IERR() < 0) return fail(-rc::kRecordRelease, "     Failure to release record.");
                 if (IERR() > 0) {
                     IERR() = 0;
