@@ -374,6 +374,37 @@ TEST_F(Tables, OpenTablesCompletedWhenTheOutputIsReadAndReleasedAtClose) {
     EXPECT_EQ(result_files().NGROUP, 0);
 }
 
+TEST_F(Tables, RecordChunks) {
+    const Word cs = dhs_state().nwr * dhs_par().NSPI;
+    Word a = 0, b = 0, c = 0;
+    int st = 0;
+    CHNK73("BSELL", 1, 1, a, 1, st);
+    ASSERT_EQ(st, 0);
+    CHNK73("BSELL", 1, 1, b, 3, st);
+    EXPECT_EQ(b, a + 2);  // one value takes two words
+    CHNK73("BSELL", 1, 1, c, 1, st);
+    EXPECT_EQ(c, b + 4);
+    EXPECT_EQ((a - 1) / cs, (c - 1) / cs);  // the chunk does not cross a page
+    // A record of a whole chunk gets an area of its own.
+    Word big = 0;
+    CHNK73("BSELL", 1, 1, big, cs, st);
+    EXPECT_EQ(st, 0);
+    EXPECT_NE(big, c + 2);
+    // Stream 60 of 60: the streams stop at 50.
+    Word d = 0;
+    CHNK73("BSELL", 60, 1, d, 1, st);
+    EXPECT_EQ(st, 0);
+    EXPECT_GT(d, 0);
+    // Closed: what is left goes back, the next call starts a new table.
+    CHNK73("", 0, 0, d, 0, st);
+    EXPECT_EQ(st, 0);
+    EXPECT_EQ(IERR(), 0);
+    Word e = 0;
+    CHNK73("BSELL", 1, 1, e, 1, st);
+    EXPECT_EQ(st, 0);
+    EXPECT_GT(e, 0);
+}
+
 TEST_F(Tables, StorageOption) {
     Word mode = 9;
     EXPECT_FALSE(SOPT73("GET", "SPLIT", mode));
