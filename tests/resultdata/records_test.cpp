@@ -230,8 +230,9 @@ TEST_F(Records, WalkOrdersAndRestart) {
     const std::vector<float> g{5, 1, 1, 6, 0};
     int m = 5, e = 0;
     PRES73("GNODE", 5, g, m, e);
+    EXPECT_EQ(e, 0);
     PRES73("GNODE", 5, g, m, e);
-    EXPECT_EQ(e, 0);  // a temporary table is entered in order
+    EXPECT_EQ(e, 7307);  // also while the table is temporary: the first record stays
     const std::vector<float> zero{5, 1, 0, 6, 0};
     PRES73("GNODE", 5, zero, m, e);
     EXPECT_EQ(e, -7336);
