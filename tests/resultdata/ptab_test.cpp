@@ -405,6 +405,31 @@ TEST_F(Tables, RecordChunks) {
     EXPECT_GT(e, 0);
 }
 
+TEST_F(Tables, LoopedHeadChainEndsEveryWalk) {
+    // The IEND record becomes an IEXT back to the file's first record.
+    Word addr = 1, iend = 0;
+    for (int i = 0; i < 20 && iend == 0; ++i) {
+        rd::ChainRecord r;
+        ASSERT_EQ(rd::read_chain_record(1, addr, r), 1);
+        if (r.name == "IEND") iend = addr;
+        addr = r.next();
+    }
+    ASSERT_GT(iend, 0);
+    Word at = iend;
+    ASSERT_EQ(rd::write_chain_record(1, at, "IEXT", {0, 1, 0, 512}), 0);
+    EXPECT_EQ(PSEL73(2), -7344);
+    int in = 0, out = -1, ierr = 0;
+    SRES73(in, "DEFAULT", out, "KULMEX", 0, ierr);
+    in = 1;
+    out = 1;
+    SRES73(in, "KULMEX", out, "KULMEX", 0, ierr);
+    EXPECT_EQ(ierr, 7341);
+    int iref = 2;
+    CSEL73(iref, ierr);
+    EXPECT_EQ(ierr, -7325);
+    EXPECT_EQ(IERR(), 0);
+}
+
 TEST_F(Tables, StorageOption) {
     Word mode = 9;
     EXPECT_FALSE(SOPT73("GET", "SPLIT", mode));
