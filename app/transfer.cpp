@@ -7,7 +7,9 @@
 // the program does not stop for a damaged input file or an output file that
 // cannot be written. A READ into the working file writes into it only after
 // the file was opened and checked to be readable.
+#include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -132,6 +134,18 @@ bool copy(int option, std::string_view what) {
     status_text(ierr);
     MSGUSE(2);
     return false;
+}
+
+// A type the routine does not take: the program error report (severity 2).
+bool illegal_type(int itype, std::initializer_list<int> allowed, std::string_view routine) {
+    if (std::find(allowed.begin(), allowed.end(), itype) != allowed.end()) return false;
+    MSGPUT("PROGRAM ERROR IN S/R '");
+    MSGATX(0, routine);
+    MSGATX(0, "', ILLEGAL INPUT.");
+    MSGPUT("ITYPE = $$$$$$");
+    MSGFIN(itype);
+    MSGUSE(2);
+    return true;
 }
 
 int psel(int iref) {
@@ -325,11 +339,7 @@ void FEMWRI(int iunit, int& istat) {
 
 void KIFREA(int itype, std::string_view prefix, int& istat) {
     istat = 0;
-    if (itype != 2 && itype != 3 && itype != 6 && itype != 11 && itype != 12) {
-        MSGPUT("PROGRAM ERROR IN S/R 'KIFREA', ILLEGAL INPUT.");
-        MSGPUT("ITYPE = $$$$$$");
-        MSGFIN(itype);
-        MSGUSE(2);
+    if (illegal_type(itype, {2, 3, 6, 11, 12}, "KIFREA")) {
         istat = -1;
         return;
     }
@@ -493,11 +503,7 @@ void KIFOPW(int& itype, FixedText& prefix, int& istat) {
 
 void KIFWRI(int itype, std::string_view prefix, int& istat) {
     istat = 0;
-    if (itype != 1 && itype != 2 && itype != 3 && itype != 11 && itype != 12) {
-        MSGPUT("PROGRAM ERROR IN S/R 'KIFWRI', ILLEGAL INPUT.");
-        MSGPUT("ITYPE = $$$$$$");
-        MSGFIN(itype);
-        MSGUSE(2);
+    if (illegal_type(itype, {1, 2, 3, 11, 12}, "KIFWRI")) {
         istat = -1;
         return;
     }

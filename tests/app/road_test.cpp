@@ -40,21 +40,8 @@ std::vector<Rec> model() {
     return m;
 }
 
-void write_model(const std::string& path) {
-    recio::OpenSpec s;
-    s.file = path;
-    s.status = recio::OpenStatus::Replace;
-    ASSERT_EQ(recio::open(60, s), 0);
-    int nrec = 0, iostat = 0;
-    for (const Rec& r : model()) {
-        PUTIFR(60, 1, r.name, r.v, static_cast<int>(r.v.size()), {}, nrec, iostat);
-        ASSERT_EQ(iostat, 0) << r.name;
-    }
-    recio::close(60);
-    // The end marks as the program writes them: the copier's and the file's.
-    const std::string zeros = "            0.00            0.00            0.00\n";
-    write_file(path, read_file(path) + "IEND                1.00" + zeros + "IEND                2.00" + zeros);
-}
+void write_records(const std::string& path, const std::vector<Rec>& recs);
+void write_model(const std::string& path) { write_records(path, model()); }
 
 bool has(const std::string& hay, const std::string& needle) { return hay.find(needle) != std::string::npos; }
 
@@ -81,11 +68,6 @@ TEST(Road, KifToKiuAndBackIsByteIdentical) {
     EXPECT_EQ(read_file(dir.file("back2.KIF")), read_file(dir.file("back.KIF")));
 }
 
-}  // namespace
-}  // namespace brx::test
-
-namespace brx::test {
-namespace {
 
 TEST(Road, WriteKinThenReadKinGivesTheSameRecords) {
     TempDir dir;
@@ -163,11 +145,6 @@ TEST(Road, WriteBeforeReadAndUnwritableOutput) {
     EXPECT_EQ(read_file(dir.file("fine.KIF")), read_file(dir.file("model.KIF")));
 }
 
-}  // namespace
-}  // namespace brx::test
-
-namespace brx::test {
-namespace {
 
 TEST(Road, InteractiveJournalReplaysToTheSameFiles) {
     TempDir dir;
@@ -199,11 +176,6 @@ TEST(Road, InteractiveJournalReplaysToTheSameFiles) {
     EXPECT_EQ(commands(dir.file("typed.JNL")).size(), 4u) << read_file(dir.file("typed.JNL"));
 }
 
-}  // namespace
-}  // namespace brx::test
-
-namespace brx::test {
-namespace {
 
 void write_records(const std::string& path, const std::vector<Rec>& recs) {
     recio::OpenSpec s;
@@ -267,11 +239,6 @@ TEST(Road, MissingFirstLevelFileSkipsOnlyThatSuperelement) {
     EXPECT_EQ(read_file(dir.file("R2H2.KIF")), read_file(dir.file("R2H2.KIF.bak")));
 }
 
-}  // namespace
-}  // namespace brx::test
-
-namespace brx::test {
-namespace {
 
 TEST(Road, FemWrittenAndReadWithItsLoadFile) {
     TempDir dir;

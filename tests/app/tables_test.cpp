@@ -148,11 +148,6 @@ TEST(SuperelementSelection, DefaultsFollowTheLastNumber) {
     EXPECT_EQ(selected[0], 5);
 }
 
-}  // namespace
-}  // namespace brx::app
-
-namespace brx::app {
-namespace {
 
 TEST(ApplicationHooks, MessagesReachTheJournalBehindTheCommand) {
     test::CommandSession s("");
