@@ -75,65 +75,54 @@ std::array<float, 4>* text_state() {
 
 // ---- Word transfers in the table's precision ---------------------------------
 
-// N values of the record area at pointer A into OUT (converted).
-template <class T>
-void read_values(const PointerTableHeader& h, Word a, Word n, std::span<T> out) {
-    Word ip = a;
-    if (h.double_precision()) {
-        if constexpr (std::is_same_v<T, double>) {
-            MARD02(h.IFTAB, ip, n, out.first(static_cast<std::size_t>(n)));
-        } else {
-            std::array<double, kPiece> buf{};
-            for (Word j = 0; j < n && IERR() >= 0; j += kPiece) {
-                const Word k = std::min(kPiece, n - j);
-                MARD02(h.IFTAB, ip, k, std::span<double>(buf.data(), static_cast<std::size_t>(k)));
-                for (Word i = 0; i < k; ++i)
-                    out[static_cast<std::size_t>(j + i)] = static_cast<T>(buf[static_cast<std::size_t>(i)]);
-            }
-        }
-        return;
-    }
-    if constexpr (std::is_same_v<T, float>) {
-        MARS02(h.IFTAB, ip, n, out.first(static_cast<std::size_t>(n)));
+// N values between the caller's type T and the stored type S: straight
+// when they agree, else in pieces through a buffer. XFER moves one piece.
+template <class S, class T, class Xfer>
+void read_as(Word n, std::span<T> out, Xfer xfer) {
+    if constexpr (std::is_same_v<S, T>) {
+        xfer(out.first(static_cast<std::size_t>(n)));
     } else {
-        std::array<float, kPiece> buf{};
+        std::array<S, kPiece> buf{};
         for (Word j = 0; j < n && IERR() >= 0; j += kPiece) {
-            const Word k = std::min(kPiece, n - j);
-            MARS02(h.IFTAB, ip, k, std::span<float>(buf.data(), static_cast<std::size_t>(k)));
-            for (Word i = 0; i < k; ++i)
-                out[static_cast<std::size_t>(j + i)] = static_cast<T>(buf[static_cast<std::size_t>(i)]);
+            const auto b = std::span<S>(buf.data(), static_cast<std::size_t>(std::min(kPiece, n - j)));
+            xfer(b);
+            for (std::size_t i = 0; i < b.size(); ++i) out[static_cast<std::size_t>(j) + i] = static_cast<T>(b[i]);
+        }
+    }
+}
+template <class S, class T, class Xfer>
+void write_as(Word n, std::span<const T> in, Xfer xfer) {
+    if constexpr (std::is_same_v<S, T>) {
+        xfer(in.first(static_cast<std::size_t>(n)));
+    } else {
+        std::array<S, kPiece> buf{};
+        for (Word j = 0; j < n && IERR() >= 0; j += kPiece) {
+            const std::size_t k = static_cast<std::size_t>(std::min(kPiece, n - j));
+            for (std::size_t i = 0; i < k; ++i) buf[i] = static_cast<S>(in[static_cast<std::size_t>(j) + i]);
+            xfer(std::span<const S>(buf.data(), k));
         }
     }
 }
 
-// N values of IN to the record area at pointer A (converted first).
+// N values of the record area at pointer A into OUT, and of IN to it,
+// converted between the caller's precision and the table's.
+template <class T>
+void read_values(const PointerTableHeader& h, Word a, Word n, std::span<T> out) {
+    Word ip = a;
+    const auto size = [](auto b) { return static_cast<Word>(b.size()); };
+    if (h.double_precision())
+        read_as<double>(n, out, [&](std::span<double> b) { MARD02(h.IFTAB, ip, size(b), b); });
+    else
+        read_as<float>(n, out, [&](std::span<float> b) { MARS02(h.IFTAB, ip, size(b), b); });
+}
 template <class T>
 void write_values(const PointerTableHeader& h, Word a, Word n, std::span<const T> in) {
     Word ip = a;
-    if (h.double_precision()) {
-        if constexpr (std::is_same_v<T, double>) {
-            MAWT02(h.IFTAB, ip, n, in.first(static_cast<std::size_t>(n)));
-        } else {
-            std::array<double, kPiece> buf{};
-            for (Word j = 0; j < n && IERR() >= 0; j += kPiece) {
-                const Word k = std::min(kPiece, n - j);
-                for (Word i = 0; i < k; ++i) buf[static_cast<std::size_t>(i)] = in[static_cast<std::size_t>(j + i)];
-                MAWT02(h.IFTAB, ip, k, std::span<const double>(buf.data(), static_cast<std::size_t>(k)));
-            }
-        }
-        return;
-    }
-    if constexpr (std::is_same_v<T, float>) {
-        MAWS02(h.IFTAB, ip, n, in.first(static_cast<std::size_t>(n)));
-    } else {
-        std::array<float, kPiece> buf{};
-        for (Word j = 0; j < n && IERR() >= 0; j += kPiece) {
-            const Word k = std::min(kPiece, n - j);
-            for (Word i = 0; i < k; ++i)
-                buf[static_cast<std::size_t>(i)] = static_cast<float>(in[static_cast<std::size_t>(j + i)]);
-            MAWS02(h.IFTAB, ip, k, std::span<const float>(buf.data(), static_cast<std::size_t>(k)));
-        }
-    }
+    const auto size = [](auto b) { return static_cast<Word>(b.size()); };
+    if (h.double_precision())
+        write_as<double>(n, in, [&](std::span<const double> b) { MAWT02(h.IFTAB, ip, size(b), b); });
+    else
+        write_as<float>(n, in, [&](std::span<const float> b) { MAWS02(h.IFTAB, ip, size(b), b); });
 }
 
 // The length word of the record at pointer A (nearest integer).
