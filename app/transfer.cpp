@@ -348,9 +348,12 @@ void KIFREA(int itype, std::string_view prefix, int& istat) {
     FixedText ext(80), form(80);
     GETEXT(itype, ext, form);
     const std::string inform = input_form(itype, form);
+    // What a failed read put into the working file is released unsaved: the
+    // superelements saved before the command stay as they were.
     const auto fail = [&](int st) {
         int ios = 0;
         CLSFIL(rd, ios);
+        RSEL73();
         working_file_both("KIFREA");
         istat = st < 0 ? st : -1;
     };

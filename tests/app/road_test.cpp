@@ -269,5 +269,30 @@ TEST(Road, FemWrittenAndReadWithItsLoadFile) {
     EXPECT_TRUE(has(read_file(dir.file("withload.KIF")), "2.50000000E+00")) << l.out;
 }
 
+TEST(Road, PermanentWorkingFileAndItsProtection) {
+    TempDir dir;
+    write_model(dir.file("model.KIF"));
+    const RunResult made = batch(dir,
+                                 " OPEN KIN-DIRECT-ACCESS ' ' work NEW\n"
+                                 " READ KIF-FORMATTED ' ' model ALL\n"
+                                 " OPEN KIN-DIRECT-ACCESS ' ' mistyped OLD WRITE-PERMITTED\n"
+                                 " WRITE KIF-FORMATTED ' ' kept ALL\n");
+    EXPECT_TRUE(has(made.out, "FILE NOT OPENED, STATUS= NOT FOUND")) << made.out;
+    EXPECT_FALSE(has(made.out, "NOTE: YOU ARE NOW CREATING A SCRATCH WORKING FILE.")) << made.out;
+    // The mistyped name left the working file and its data as they were.
+    EXPECT_EQ(read_file(dir.file("kept.KIF")), read_file(dir.file("model.KIF")));
+
+    const RunResult r = batch(dir,
+                              " OPEN KIN-DIRECT-ACCESS ' ' work OLD READ-ONLY\n"
+                              " COPY\n"
+                              " READ KIF-FORMATTED ' ' model ALL\n"
+                              " OPEN KIN-DIRECT-ACCESS ' ' work OLD READ-ONLY\n"
+                              " WRITE KIF-FORMATTED ' ' fromold ALL\n");
+    EXPECT_TRUE(has(r.out, "ERROR: File is protected against writing.")) << r.out;
+    EXPECT_TRUE(has(r.out, "COPY command cannot be used.")) << r.out;
+    EXPECT_TRUE(has(r.out, "DOES NOT ALLOW changes to the file!")) << r.out;
+    EXPECT_EQ(read_file(dir.file("fromold.KIF")), read_file(dir.file("model.KIF"))) << r.out;
+}
+
 }  // namespace
 }  // namespace brx::test
