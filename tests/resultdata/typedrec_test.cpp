@@ -521,3 +521,44 @@ TEST_F(TypedBase, LongOpenEndedRecordReadInPiecesIntoTheDataBase) {
 
 }  // namespace
 }  // namespace brx::rdtest
+
+namespace brx::rdtest {
+namespace {
+
+TEST_F(TypedBase, DoublePrecisionTableKeepsTheValuesWhole) {
+    const std::array<int, 3> temp{-1, 0, 0};
+    ASSERT_GE(PTAB73("AMATRIX", temp, 201), 0);  // one reference value, 64-bit real storage
+    std::vector<double> v(1500);
+    v[0] = 1500;
+    v[1] = 2;
+    for (std::size_t j = 2; j < v.size(); ++j) v[j] = 1.0 / static_cast<double>(j);
+    int nwmax = 1500, ierr = 0;
+    PRES73_D("AMATRIX", 1500, v, nwmax, ierr);
+    ASSERT_EQ(ierr, 0);
+    ASSERT_EQ(PTCL73("AMATRIX"), 0);
+
+    std::vector<double> d(1100);
+    FixedText name(8, "AMATRIX");
+    int nw = 0;
+    nwmax = 1100;
+    GREC73_D(name, nw, d, nwmax, ierr);
+    EXPECT_EQ(ierr, rc::kLongerThanBuffer);
+    EXPECT_EQ(nw, 1100);
+    EXPECT_EQ(d[2], 0.5);
+    EXPECT_EQ(d[1099], 1.0 / 1099.0);
+    const std::vector<int> refs = {2};
+    nwmax = 1100;
+    GREM73_D("AMATRIX", nw, refs, 1, 1101, d, nwmax, ierr);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_EQ(nw, 400);
+    EXPECT_EQ(d[399], 1.0 / 1499.0);
+    // The 32-bit real members narrow.
+    std::vector<float> r(8);
+    nwmax = 8;
+    GREM73_R("AMATRIX", nw, refs, 1, 4, r, nwmax, ierr);
+    EXPECT_EQ(ierr, rc::kLongerThanBuffer);
+    EXPECT_EQ(r[0], static_cast<float>(1.0 / 3.0));
+}
+
+}  // namespace
+}  // namespace brx::rdtest
