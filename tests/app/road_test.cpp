@@ -294,5 +294,22 @@ TEST(Road, PermanentWorkingFileAndItsProtection) {
     EXPECT_EQ(read_file(dir.file("fromold.KIF")), read_file(dir.file("model.KIF"))) << r.out;
 }
 
+TEST(Road, FailedReadKeepsTheWorkingFile) {
+    TempDir dir;
+    write_model(dir.file("model.KIF"));
+    const std::string good = read_file(dir.file("model.KIF"));
+    write_file(dir.file("cut.KIF"), good.substr(0, good.size() / 2 + 7));
+    const RunResult r = batch(dir,
+                              " OPEN KIN-DIRECT-ACCESS ' ' work NEW\n"
+                              " READ KIF-FORMATTED ' ' model ALL\n"
+                              " READ KIF-FORMATTED ' ' cut ALL\n");
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    const RunResult after = batch(dir,
+                                  " OPEN KIN-DIRECT-ACCESS ' ' work OLD READ-ONLY\n"
+                                  " WRITE KIF-FORMATTED ' ' kept ALL\n");
+    EXPECT_EQ(after.exit_code, 0) << after.out;
+    EXPECT_EQ(read_file(dir.file("kept.KIF")), good) << after.out;
+}
+
 }  // namespace
 }  // namespace brx::test
