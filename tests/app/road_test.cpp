@@ -32,6 +32,18 @@ std::vector<Rec> model() {
     m.push_back({"GELMNT1", {2, 2, 15, 0, 2, 3, 0, 0}});
     m.push_back({"BNDISPL", {1, 0, 0, 0, 2, 1, 0.25f, 0}});
     m.push_back({"BNDISPL", {1, 0, 0, 0, 3, 1, 1.5f, 0}});
+    m.push_back({"GBEAMG", {1, 0, 0.01f, 1.0e-4f}});
+    m.push_back({"MISOSEL", {1, 2.1e11f, 0.3f, 7850}});
+    m.push_back({"BNLOAD", {1, 0, 0, 0, 2, 6, 100, 0}});
+    // Two result cases; the displacements' table (two reference values) is
+    // defined in front of its records.
+    for (int c = 1; c <= 2; ++c)
+        m.push_back({"RDRESREF", {8, static_cast<float>(c), 1, static_cast<float>(10 * c), 1, 0, 0, 0}});
+    m.push_back({"RVNODDIS", {-4, 2, 2, 4}});
+    for (int c = 1; c <= 2; ++c)
+        for (int n = 1; n <= 4; ++n)
+            m.push_back({"RVNODDIS", {12, static_cast<float>(c), static_cast<float>(n), 0.001f * n * c, -0.002f * n, 0,
+                                      0, 0, 1.0e-5f * c, 0, 0, 0}});
     std::vector<float> big(1100);
     big[0] = 1100;
     big[1] = 1;
