@@ -89,17 +89,6 @@ std::array<Word, 3> record_refs(std::span<const float> v, int n, int nref, int i
     return r;
 }
 
-// The link word in front of the record at P.
-Word read_link(const PointerTableHeader& h, Word p) {
-    if (h.double_precision()) {
-        std::array<Word, 1> v{};
-        Word ip = p - 1;
-        MARD02(h.IFTAB, ip, 1, v);
-        return v[0];
-    }
-    return read_link_word(h.IFTAB, p);
-}
-
 // Read the stored record at P: its count and the first min(count, cap)
 // values. 0, 7304 (cut), -7325 (data store error), -7356 (count <= 0).
 int read_stored(const PointerTableHeader& h, Word p, int& nw, std::span<float> values, int cap, int& count) {
@@ -334,7 +323,7 @@ void GRES73(std::string_view idgr, int& nw, std::span<const int> iref, int niref
         return;
     }
     if (irec == 5) {
-        const Word link = read_link(h, p);
+        const Word link = read_chain_link(h, p);
         if (IERR() < 0) {
             ierr = -rc::kAddressableRead;
             dhs_print("     Error reading from results file.");
@@ -530,7 +519,7 @@ void GNRC73(std::string_view idgr, int& nrec, std::span<int> iref, int& nref, in
                 ++nrec;
                 if (irec == 5) {
                     for (Word steps = 0;; ++steps) {
-                        const Word link = read_link(h, p);
+                        const Word link = read_chain_link(h, p);
                         if (IERR() < 0 || steps > kMaxChainSteps || link == p) return false;
                         if (link <= 0) break;
                         ++nrec;
