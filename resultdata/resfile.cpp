@@ -13,7 +13,6 @@
 #include "base/files.h"
 #include "base/runenv.h"
 #include "datastore/cdarrays.h"
-#include "datastore/cio.h"
 #include "datastore/dhsmsg.h"
 #include "datastore/mdfile.h"
 #include "datastore/packtext.h"
@@ -147,22 +146,6 @@ namespace rd {
 
 std::string name8(std::string_view name) { return FixedText(8, name).str(); }
 
-namespace {
-
-bool swapped(Word f) {
-    BufferArea& w = W();
-    const Word indu = w(file_entry(f) + entry::kUnitIndex);
-    return indu > 0 && w(indu + unit::kOrganisation) == 2 && cio_swapped(w(indu + unit::kHandle));
-}
-
-void reverse4(std::int32_t& v) {
-    auto* b = reinterpret_cast<unsigned char*>(&v);
-    std::swap(b[0], b[3]);
-    std::swap(b[1], b[2]);
-}
-
-}  // namespace
-
 int read_chain_record(Word f, Word addr, ChainRecord& r) {
     const Word saved = IERR();
     if (saved < 0) return 0;
@@ -189,8 +172,8 @@ int read_chain_record(Word f, Word addr, ChainRecord& r) {
         IERR() = saved;
         return 0;
     }
-    if (swapped(f))
-        for (Word i = 1; i < n; ++i) reverse4(words[static_cast<std::size_t>(i)]);
+    if (md_file_swapped(f))
+        for (Word i = 1; i < n; ++i) reverse_bytes4(&words[static_cast<std::size_t>(i)]);
     r.name = std::string(trim_right(unpack_text(std::span<const std::int32_t>(words.data(), static_cast<std::size_t>(n)))));
     r.addr = addr;
     r.n = n;
