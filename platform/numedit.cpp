@@ -7,6 +7,7 @@
 
 #include <array>
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -186,6 +187,31 @@ std::string_view trim_field(std::string_view f) {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// The powers of ten a double holds exactly.
+constexpr std::array<double, 23> kExactPowersOfTen = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// mantissa 'e' exponent converted exactly. The result's ptr is end when the
+// whole text was taken (the text itself lives in a local buffer).
+std::from_chars_result convert_mantissa_exponent(std::string_view mant, long exp, double& x, const char* end) {
+    std::string big;
+    std::array<char, 128> small;
+    char* buf = small.data();
+    const std::size_t need = mant.size() + 16;
+    if (need > small.size()) {
+        big.resize(need);
+        buf = big.data();
+    }
+    std::memcpy(buf, mant.data(), mant.size());
+    char* q = buf + mant.size();
+    *q++ = 'e';
+    q = std::to_chars(q, buf + need, exp).ptr;
+    auto r = std::from_chars(buf, q, x, std::chars_format::general);
+    r.ptr = r.ptr == q ? end : nullptr;
+    return r;
+}
+
 template <class F>
 std::string as_string(int w, F&& edit) {
     if (w <= 0) return {};
@@ -218,7 +244,53 @@ void edit_f_to(char* out, double v, int w, int d) {
         place(out, w, line.data(), n);
 }
 
+namespace {
+
+// The 1PEw.d form (the interface files' number fields) when the field has room
+// for every value: the digits and exponent as to_chars gives them at d
+// decimals, "d.ddde+XX", moved into place. The same field as write_e.
+void write_e_scale1(char* out, double v, int w, int d) {
+    std::array<char, kMaxDigits + 12> buf;
+    const double a = std::fabs(v);
+    const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), a, std::chars_format::scientific, d);
+    // buf: digit, point, d digits, 'e', sign, two or three exponent digits.
+    const int mant = d + 2;
+    const int edigits = static_cast<int>(r.ptr - buf.data()) - mant - 2;
+    const bool neg = std::signbit(v) && a != 0.0;
+    const int len = (neg ? 1 : 0) + mant + 4;
+    std::memset(out, ' ', static_cast<std::size_t>(w - len));
+    char* q = out + (w - len);
+    if (neg) *q++ = '-';
+    std::memcpy(q, buf.data(), static_cast<std::size_t>(mant));
+    q += mant;
+    const char* e = buf.data() + mant + 1;  // the exponent's sign
+    if (edigits == 2) {
+        q[0] = 'E';
+        q[1] = e[0] == '-' ? '-' : '+';
+        q[2] = e[1];
+        q[3] = e[2];
+    } else {
+        q[0] = e[0] == '-' ? '-' : '+';
+        q[1] = e[1];
+        q[2] = e[2];
+        q[3] = e[3];
+    }
+}
+
+}  // namespace
+
 void edit_e_to(char* out, double v, int w, int d, int scale) {
+    if (w <= 0) return;
+    if (edit_special(out, v, w)) return;
+    // The longest 1PEw.d field: sign, d + 1 digits, point, four exponent places.
+    if (scale == 1 && d >= 1 && d <= kMaxDigits && w >= d + 7) {
+        write_e_scale1(out, v, w, d);
+        return;
+    }
+    detail::edit_e_general_to(out, v, w, d, scale);
+}
+
+void detail::edit_e_general_to(char* out, double v, int w, int d, int scale) {
     if (w <= 0) return;
     if (edit_special(out, v, w)) return;
     // Significant digits: d + k for a scale -d < k <= 0, d + 1 for 0 < k < d + 2.
@@ -292,17 +364,23 @@ int read_real(std::string_view field, double& v) {
     std::size_t i = 0;
     bool neg = false;
     if (f[i] == '+' || f[i] == '-') neg = f[i++] == '-';
-    // Mantissa: digits with at most one point, at least one digit.
+    // Mantissa: digits with at most one point, at least one digit. Up to 19
+    // digits are also gathered as an integer (m) with the count of those
+    // behind the point (frac).
     const std::size_t mant_begin = i;
     int ndigits = 0;
+    int frac = 0;
+    std::uint64_t m = 0;
     bool point = false;
     for (; i < f.size(); ++i) {
-        if (is_digit(f[i]))
-            ++ndigits;
-        else if (f[i] == '.' && !point)
+        if (is_digit(f[i])) {
+            if (++ndigits <= 19) m = m * 10 + static_cast<std::uint64_t>(f[i] - '0');
+            if (point) ++frac;
+        } else if (f[i] == '.' && !point) {
             point = true;
-        else
+        } else {
             break;
+        }
     }
     if (ndigits == 0) return kInputConversionError;
     const std::string_view mant = f.substr(mant_begin, i - mant_begin);
@@ -323,21 +401,28 @@ int read_real(std::string_view field, double& v) {
         if (i != f.size()) return kInputConversionError;
         if (eneg) exp = -exp;
     }
-    // mantissa 'e' exponent, for the exact decimal-to-binary conversion.
-    std::string big;
-    std::array<char, 128> small;
-    char* buf = small.data();
-    const std::size_t need = mant.size() + 16;
-    if (need > small.size()) {
-        big.resize(need);
-        buf = big.data();
+    // An integer mantissa exact in a double and a power of ten exact in one:
+    // one multiplication or division rounds the value correctly, the same
+    // double as the general conversion gives.
+    if (ndigits <= 19 && m <= (std::uint64_t{1} << 53)) {
+        const long k = exp - frac;
+        if (k >= -22 && k <= 22) {
+            const double mm = static_cast<double>(m);
+            const double x = k >= 0 ? mm * kExactPowersOfTen[static_cast<std::size_t>(k)]
+                                    : mm / kExactPowersOfTen[static_cast<std::size_t>(-k)];
+            v = neg ? -x : x;
+            return 0;
+        }
     }
-    std::memcpy(buf, mant.data(), mant.size());
-    char* q = buf + mant.size();
-    *q++ = 'e';
-    q = std::to_chars(q, buf + need, exp).ptr;
+    // A field in the form from_chars takes as it stands (no exponent, or one
+    // of a few digits after E) is converted in place; any other goes through
+    // mantissa 'e' exponent in a buffer.
+    const std::size_t exp_at = mant_begin + mant.size();
+    const bool direct =
+        exp_at == f.size() || ((f[exp_at] == 'E' || f[exp_at] == 'e') && f.size() - exp_at <= 6);
     double x = 0.0;
-    const auto r = std::from_chars(buf, q, x, std::chars_format::general);
+    const std::from_chars_result r = direct ? std::from_chars(mant.data(), f.data() + f.size(), x)
+                                            : convert_mantissa_exponent(mant, exp, x, f.data() + f.size());
     if (r.ec == std::errc::result_out_of_range) {
         // Tell underflow (reads as zero) from overflow (an error) by the
         // decimal exponent of the first significant digit.
@@ -356,7 +441,7 @@ int read_real(std::string_view field, double& v) {
         }
         if (lead + exp > 0) return kInputConversionError;
         x = 0.0;
-    } else if (r.ec != std::errc{} || r.ptr != q) {
+    } else if (r.ec != std::errc{} || r.ptr != f.data() + f.size()) {
         return kInputConversionError;
     }
     v = neg ? -x : x;

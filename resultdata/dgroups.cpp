@@ -2,6 +2,7 @@
 // report and the version routine of the result data routines.
 #include "resultdata/dgroups.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -140,11 +141,57 @@ std::string name8(std::string_view name) {
 
 const std::array<DataGroupName, kNameTableSize>& data_group_name_table() { return kNameTable; }
 
+namespace {
+
+// A name of at most 8 characters after its trailing blanks and NULs are cut,
+// as one word (the characters from the low byte, zeros behind): two names are
+// equal blank-padded exactly when their keys are. Longer names have no key.
+bool name_key(std::string_view name, std::uint64_t& key) noexcept {
+    const std::size_t n = trimmed_length(name);
+    if (n > 8) return false;
+    std::uint64_t k = 0;
+    for (std::size_t i = n; i-- > 0;) k = (k << 8) | static_cast<unsigned char>(name[i]);
+    key = k;
+    return true;
+}
+
+struct KeyedPosition {
+    std::uint64_t key;
+    int pos;
+};
+
+// The table's names by key, a name found more than once at its first position
+// first: the records read and written look their data group up by name.
+const std::array<KeyedPosition, kNameTableSize>& keyed_positions() {
+    static const auto table = [] {
+        std::array<KeyedPosition, kNameTableSize> t{};
+        for (int i = 0; i < kNameTableSize; ++i) {
+            std::uint64_t k = 0;
+            (void)name_key(kNameTable[static_cast<std::size_t>(i)].name, k);
+            t[static_cast<std::size_t>(i)] = {k, i + 1};
+        }
+        std::sort(t.begin(), t.end(), [](const KeyedPosition& a, const KeyedPosition& b) {
+            return a.key != b.key ? a.key < b.key : a.pos < b.pos;
+        });
+        return t;
+    }();
+    return table;
+}
+
+}  // namespace
+
 int data_group_position(std::string_view name) {
-    for (int i = 0; i < kNameTableSize; ++i) {
-        if (text_equal(kNameTable[i].name, name)) return i + 1;
+    std::uint64_t key = 0;
+    if (!name_key(name, key)) {
+        for (int i = 0; i < kNameTableSize; ++i) {
+            if (text_equal(kNameTable[static_cast<std::size_t>(i)].name, name)) return i + 1;
+        }
+        return 0;
     }
-    return 0;
+    const auto& t = keyed_positions();
+    const auto it = std::lower_bound(t.begin(), t.end(), key,
+                                     [](const KeyedPosition& e, std::uint64_t k) { return e.key < k; });
+    return it != t.end() && it->key == key ? it->pos : 0;
 }
 
 std::string_view result_code_text(int icode) {

@@ -4,8 +4,12 @@
 
 #include <cmath>
 #include <cstdint>
+#include <bit>
+#include <charconv>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace brx::numedit {
 namespace {
@@ -228,6 +232,139 @@ TEST(NumeditRead, WideFieldRoundTrips) {
         double back = 0.0;
         ASSERT_EQ(read_real(edit_e(x, 24, 16, 1), back), 0) << x;
         EXPECT_EQ(back, x);
+    }
+}
+
+
+// Values for the comparisons of the short ways with the general ones: edges of
+// the exponent (two and three digits, rounding over a power of ten), the
+// extremes of both precisions, and random values of every magnitude.
+std::vector<double> comparison_values() {
+    std::vector<double> v = {0.0,
+                             -0.0,
+                             1.0,
+                             -1.0,
+                             0.5,
+                             9.999999995,
+                             9.9999999949999,
+                             9.99999999999999995,
+                             1e99,
+                             9.999999995e99,
+                             9.9999999949e99,
+                             1e100,
+                             -1e100,
+                             1e-99,
+                             1e-100,
+                             9.999999995e-100,
+                             9.9999999999999999e-100,
+                             1.000000005,
+                             1.0000000000000000555,
+                             123456789.0,
+                             1234567895.0,
+                             std::numeric_limits<double>::max(),
+                             -std::numeric_limits<double>::max(),
+                             std::numeric_limits<double>::min(),
+                             std::numeric_limits<double>::denorm_min(),
+                             -std::numeric_limits<double>::denorm_min(),
+                             static_cast<double>(std::numeric_limits<float>::max()),
+                             static_cast<double>(std::numeric_limits<float>::min()),
+                             static_cast<double>(std::numeric_limits<float>::denorm_min())};
+    for (int e = -324; e <= 308; ++e) v.push_back(std::pow(10.0, e));
+    std::mt19937_64 gen(20261214);
+    for (int i = 0; i < 40000; ++i) {
+        const double x = std::bit_cast<double>(gen());
+        if (std::isfinite(x)) v.push_back(x);
+        const float f = std::bit_cast<float>(static_cast<std::uint32_t>(gen()));
+        if (std::isfinite(f)) v.push_back(static_cast<double>(f));
+        // Values a model holds: a few digits, any sign, moderate exponents.
+        v.push_back(std::ldexp(static_cast<double>(gen() % 2000001) - 1e6, static_cast<int>(gen() % 80) - 40));
+    }
+    return v;
+}
+
+// The 1PE16.8 and 1PE24.16 fields of the interface files take a short way;
+// it gives the characters of the general layout for every value.
+TEST(NumeditE, InterfaceFieldsMatchGeneralLayout) {
+    const struct {
+        int w, d;
+    } forms[] = {{16, 8}, {24, 16}, {15, 8}, {17, 8}, {23, 16}, {12, 3}};
+    for (const double x : comparison_values()) {
+        for (const auto& f : forms) {
+            const std::string got = edit_e(x, f.w, f.d, 1);
+            std::string want(static_cast<std::size_t>(f.w), '?');
+            detail::edit_e_general_to(want.data(), x, f.w, f.d, 1);
+            ASSERT_EQ(got, want) << std::hexfloat << x << " w=" << f.w << " d=" << f.d;
+        }
+    }
+}
+
+// A field of the writer's form converted by std::from_chars alone: the
+// exponent letter (or the sign that stands for it) made 'e'. False when
+// from_chars does not give a value.
+bool from_chars_reference(std::string_view field, double& x) {
+    std::string t;
+    for (char c : field)
+        if (c != ' ') t += c;
+    bool neg = false;
+    if (!t.empty() && (t[0] == '+' || t[0] == '-')) {
+        neg = t[0] == '-';
+        t.erase(0, 1);
+    }
+    const auto at = t.find_first_of("EDed+-");
+    if (at != std::string::npos) {
+        if (t[at] == '+' || t[at] == '-')
+            t.insert(at, 1, 'e');
+        else
+            t[at] = 'e';
+    }
+    const auto r = std::from_chars(t.data(), t.data() + t.size(), x);
+    if (r.ec != std::errc{} || r.ptr != t.data() + t.size()) return false;
+    if (neg) x = -x;
+    return true;
+}
+
+// Every field the writer gives is read as std::from_chars reads it, bit for
+// bit, whichever way read_real takes (exact powers, in place, rebuilt text);
+// the same number with a D exponent reads the same; fields of 1PE24.16 give
+// the value written.
+TEST(NumeditRead, ShortWaysMatchFromChars) {
+    for (const double x : comparison_values()) {
+        for (const int w : {16, 24}) {
+            const std::string e = edit_e(x, w, w == 24 ? 16 : 8, 1);
+            std::string d = e;
+            if (const auto at = d.find('E'); at != std::string::npos) d[at] = 'D';
+            double ve = -7.0, vd = -7.0, want = 0.0;
+            const int se = read_real(e, ve), sd = read_real(d, vd);
+            ASSERT_EQ(se, 0) << e;
+            ASSERT_EQ(sd, 0) << d;
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(ve), std::bit_cast<std::uint64_t>(vd)) << e;
+            if (from_chars_reference(e, want)) {
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(ve), std::bit_cast<std::uint64_t>(want)) << e;
+            }
+            if (w == 24 && std::fabs(x) >= std::numeric_limits<double>::min()) {
+                ASSERT_EQ(ve, x) << e;
+            }
+        }
+    }
+    // Short mantissas of any exponent near the exact powers of ten.
+    std::mt19937_64 gen(7);
+    for (int i = 0; i < 100000; ++i) {
+        const std::string f = std::to_string(gen() % 100000000000ULL) + "." + std::to_string(gen() % 1000) + "E" +
+                              std::to_string(static_cast<int>(gen() % 80) - 40);
+        double got = 0.0, want = 0.0;
+        ASSERT_TRUE(from_chars_reference(f, want)) << f;
+        ASSERT_EQ(read_real(f, got), 0) << f;
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(want)) << f;
+    }
+    // Edges of range and form, each read both ways.
+    for (const char* f : {"1E308", "1.8E308", "1E-324", "2.5E-324", "3E-324", "-1E-400", "1E+9999", "1E-9999",
+                          "0E+99999", "1.E5", ".5E-3", "00000000000000000001E-5", "1E+00005", "1.0E",
+                          "-.E5", "1E5E5", "1E+5-"}) {
+        std::string d = f;
+        if (const auto at = d.find('E'); at != std::string::npos) d[at] = 'D';
+        double ve = -7.0, vd = -7.0;
+        EXPECT_EQ(read_real(f, ve), read_real(d, vd)) << f;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(ve), std::bit_cast<std::uint64_t>(vd)) << f;
     }
 }
 
