@@ -81,6 +81,17 @@ void sres(int in, std::string_view kin, int out, std::string_view kout, std::str
 
 void working_file_both(std::string_view who) { sres(1, "KULMEX", 1, "KULMEX", who); }
 
+// A file just opened on UNIT starts with a fresh entry in the result file
+// table: nothing read ahead, width and record size of a file read or
+// written on that unit before are forgotten.
+void forget_unit(int unit, std::string_view kind, bool as_input) {
+    int ierr = 0, one = 1, gone = -unit;
+    if (as_input)
+        SRES73(gone, kind, one, "KULMEX", 0, ierr);
+    else
+        SRES73(one, "KULMEX", gone, kind, 0, ierr);
+}
+
 bool types_in_build(int itype) {
     return itype == kKinDirectAccess || itype == kKifFormatted || itype == kKiuUnformatted ||
            itype == kFemFormatted || itype == kIeeeUnformatted || itype == kVaxUnformatted;
@@ -236,6 +247,7 @@ void KIFOPR(int& itype, FixedText& prefix, int& mode, int& istat) {
         istat = -1;
         return;
     }
+    forget_unit(rd, input_form(type, form), true);
     sres(rd, input_form(type, form), 1, "KULMEX", "KIFOPR");
 }
 
@@ -266,6 +278,7 @@ void RDLOAD(int iunit, std::string_view prefix, std::string_view ext, std::strin
     MSGPUT("File name =");
     MSGATX(1, file);
     MSGUSE(0);
+    forget_unit(iunit, form, true);
     sres(iunit, form, 1, "KULMEX", "RDLOAD");
     int ierr = 0;
     MRES73(12, ierr);
@@ -424,6 +437,7 @@ void KIFREA(int itype, std::string_view prefix, int& istat) {
         MSGPUT("READING FILE:");
         MSGATX(1, file);
         MSGUSE(0);
+        forget_unit(rd, inform, true);
         sres(rd, inform, 1, "KULMEX", "KIFREA");
         if (!copy(1, "reading a first-level file")) return fail(-1);
         CLSFIL(rd, ios);
@@ -501,6 +515,7 @@ void KIFOPW(int& itype, FixedText& prefix, int& istat) {
         istat = -1;
         return;
     }
+    forget_unit(wr, input_form(type, form), false);
     sres(1, "KULMEX", wr, input_form(type, form), "KIFOPW");
 }
 
@@ -641,6 +656,7 @@ void KIFWRI(int itype, std::string_view prefix, int& istat) {
         MSGPUT("WRITING FILE:");
         MSGATX(1, file);
         MSGUSE(0);
+        forget_unit(wr, itype == 2 ? "FORMATTED" : "UNFORMATTED", false);
         sres(1, "KULMEX", wr, itype == 2 ? "FORMATTED" : "UNFORMATTED", "KIFWRI");
         if (!copy(1, "writing a first-level file") || !end_file()) return fail();
         CLSFIL(wr, ios);

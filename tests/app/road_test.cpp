@@ -10,6 +10,7 @@
 
 #include "platform/recio.h"
 #include "resultdata/putifr.h"
+#include "resultdata/seqformat.h"
 #include "tests/support/test_support.h"
 
 namespace brx::test {
@@ -321,6 +322,43 @@ TEST(Road, FailedReadKeepsTheWorkingFile) {
                                   " WRITE KIF-FORMATTED ' ' kept ALL\n");
     EXPECT_EQ(after.exit_code, 0) << after.out;
     EXPECT_EQ(read_file(dir.file("kept.KIF")), good) << after.out;
+}
+
+// A line of a formatted file: the name and number fields of the width.
+std::string number_line(std::string_view name, std::vector<double> v, int width) {
+    std::string line(8 + v.size() * static_cast<std::size_t>(width), ' ');
+    std::copy(name.begin(), name.end(), line.begin());
+    for (std::size_t i = 0; i < v.size(); ++i) seqif::put_number(line.data() + 8 + i * static_cast<std::size_t>(width), v[i], width);
+    return line + "\n";
+}
+
+TEST(Road, DoublePrecisionGroupKeepsItsDigits) {
+    TempDir dir;
+    const std::string zeros = "            0.00            0.00            0.00\n";
+    std::string kif = number_line("IDENT", {1, 1, 0, 0}, 16);
+    // A displacement table stored in double precision, then its records in
+    // fields of 24 characters.
+    kif += number_line("RVNODDIS", {-5, 202, 1, 2}, 16) + number_line("", {24.16}, 16);
+    kif += "FORMAT24            2.00           24.16\n";
+    for (int n = 1; n <= 2; ++n) {
+        kif += number_line("RVNODDIS", {8, 1, double(n), 0.1234567890123456 * n}, 24);
+        kif += number_line("", {-1.0e-30 * n, 0, 0, 1.0 / 3.0}, 24);
+    }
+    kif += "IEND                1.00" + zeros + "IEND                2.00" + zeros;
+    write_file(dir.file("dbl.KIF"), kif);
+    const RunResult r = batch(dir,
+                              " READ KIF-FORMATTED ' ' dbl ALL\n"
+                              " WRITE KIU-UNFORMATTED ' ' dbl ALL\n"
+                              " READ KIU-UNFORMATTED ' ' dbl ALL\n"
+                              " WRITE KIF-FORMATTED ' ' a ALL\n"
+                              " READ KIF-FORMATTED ' ' a ALL\n"
+                              " WRITE KIF-FORMATTED ' ' b ALL\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    const std::string a = read_file(dir.file("a.KIF"));
+    EXPECT_TRUE(has(a, "2.4691357802469119E-01")) << a;
+    EXPECT_TRUE(has(a, "3.3333333333333331E-01")) << a;
+    EXPECT_TRUE(has(a, "FORMAT16")) << a;
+    EXPECT_EQ(read_file(dir.file("b.KIF")), a);
 }
 
 }  // namespace
