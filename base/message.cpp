@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/files.h"
+#include "base/registry.h"
 #include "base/runenv.h"
 #include "base/text.h"
 #include "platform/numedit.h"
@@ -471,12 +472,8 @@ void MSGILL(std::string_view routine, std::string_view text, std::int64_t ivalue
 
 void VERSION_10(FixedText& name, FixedText& title, FixedText& version, FixedText& update,
                 FixedText& notes, FixedText& date) {
-    name = "MELDOR";
-    title = "Message and simple error handling";
-    version = "6.1-07";
-    update.blank();
-    notes.blank();
-    date = " 6-APR-2011";
+    fill_version_texts(name, title, version, update, notes, date,
+                       {"MELDOR", "Message and simple error handling", "6.1-07", " ", " ", " 6-APR-2011"});
 }
 
 }  // namespace brx

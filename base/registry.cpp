@@ -110,8 +110,14 @@ std::string flush_and_copy(std::string_view command) {
 
 }  // namespace
 
+void fill_version_texts(FixedText& name, FixedText& title, FixedText& version, FixedText& update,
+                        FixedText& notes, FixedText& date, const std::array<std::string_view, 6>& texts) {
+    const std::array<FixedText*, 6> out = {&name, &title, &version, &update, &notes, &date};
+    for (std::size_t i = 0; i < out.size(); ++i) *out[i] = texts[i];
+}
+
 void fill_version_texts(std::span<FixedText, 6> out, const std::array<std::string_view, 6>& texts) {
-    for (std::size_t i = 0; i < 6; ++i) out[i] = texts[i];
+    fill_version_texts(out[0], out[1], out[2], out[3], out[4], out[5], texts);
 }
 
 int RegAdd(Routine routine, std::string_view name, int kind) {

@@ -58,6 +58,9 @@ inline constexpr std::array<std::size_t, 6> kVersionWidths = {20, 255, 20, 20, 1
 
 // Fills six version fields from constant texts (for version routines).
 void fill_version_texts(std::span<FixedText, 6> out, const std::array<std::string_view, 6>& texts);
+// The same for a version routine that hands out its six fields one by one.
+void fill_version_texts(FixedText& name, FixedText& title, FixedText& version, FixedText& update,
+                        FixedText& notes, FixedText& date, const std::array<std::string_view, 6>& texts);
 
 // --- blank-padded side ---
 // Register ROUTINE under NAME with kind 1. ISTAT 0 done, 1 empty name.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/registry.h"
 #include "platform/numedit.h"
 
 namespace brx {
@@ -549,12 +550,8 @@ void STRSHR(FixedText& text, int n) {
 
 void VERSION_12(FixedText& name, FixedText& title, FixedText& version, FixedText& update, FixedText& notes,
                 FixedText& date) {
-    name = "STRPAK";
-    title = "Text handling routines";
-    version = "2.5-02";
-    update.blank();
-    notes.blank();
-    date = " 6-APR-2011";
+    fill_version_texts(name, title, version, update, notes, date,
+                       {"STRPAK", "Text handling routines", "2.5-02", " ", " ", " 6-APR-2011"});
 }
 
 // ---- Terminated texts ----------------------------------------------------

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/broken_rule.h"
+#include "base/registry.h"
 
 namespace brx {
 
@@ -453,12 +454,8 @@ void SEGCLS(std::span<const float> p1, std::span<const float> p2, std::span<cons
 
 void VERSION_7(FixedText& name, FixedText& title, FixedText& version, FixedText& update, FixedText& notes,
                FixedText& date) {
-    name = "NUMPAK";
-    title = "QELS Mathematical Library";
-    version = "5.3-10";
-    update.blank();
-    notes.blank();
-    date = " 6-APR-2011";
+    fill_version_texts(name, title, version, update, notes, date,
+                       {"NUMPAK", "QELS Mathematical Library", "5.3-10", " ", " ", " 6-APR-2011"});
 }
 
 }  // namespace brx

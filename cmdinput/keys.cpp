@@ -141,8 +141,7 @@ constexpr std::array<std::string_view, 6> kVersionTexts = {"DORTIN", "QELS Comma
 
 void VERSION_6(FixedText& name, FixedText& title, FixedText& version, FixedText& update, FixedText& notes,
                FixedText& date) {
-    const std::array<FixedText*, 6> out = {&name, &title, &version, &update, &notes, &date};
-    for (std::size_t k = 0; k < out.size(); ++k) *out[k] = kVersionTexts[k];
+    fill_version_texts(name, title, version, update, notes, date, kVersionTexts);
 }
 
 void dortin_version(std::span<FixedText, 6> texts) { fill_version_texts(texts, kVersionTexts); }

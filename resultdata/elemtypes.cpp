@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "base/message.h"
+#include "base/registry.h"
 #include "base/text.h"
 
 namespace brx {
@@ -709,12 +710,8 @@ void SCTPCL(std::string_view name, int maxn, std::span<int> kinds, std::span<int
 
 void VERSION_8(FixedText& name, FixedText& title, FixedText& version, FixedText& update, FixedText& notes,
                FixedText& date) {
-    name = "KODTAB";
-    title = "Karvo data definitions";
-    version = "5.5-04";
-    update.blank();
-    notes.blank();
-    date = " 6-APR-2011";
+    fill_version_texts(name, title, version, update, notes, date,
+                       {"KODTAB", "Karvo data definitions", "5.5-04", " ", " ", " 6-APR-2011"});
 }
 
 }  // namespace brx
