@@ -6,6 +6,7 @@
 #include "platform/numedit.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cmath>
@@ -250,13 +251,27 @@ namespace {
 // for every value: the digits and exponent as to_chars gives them at d
 // decimals, "d.ddde+XX", moved into place. The same field as write_e.
 void write_e_scale1(char* out, double v, int w, int d) {
-    std::array<char, kMaxDigits + 12> buf;
     const double a = std::fabs(v);
+    const bool neg = std::signbit(v) && a != 0.0;
+    {
+        // A two-digit exponent, the common case: to_chars writes the
+        // field's characters in place, "e" then made "E".
+        const int len = (neg ? 1 : 0) + d + 6;
+        char* const q = out + (w - len);
+        char* const digits = q + (neg ? 1 : 0);
+        const auto r = std::to_chars(digits, out + w, a, std::chars_format::scientific, d);
+        if (r.ec == std::errc{} && r.ptr == out + w) {
+            std::memset(out, ' ', static_cast<std::size_t>(w - len));
+            if (neg) *q = '-';
+            out[w - 4] = 'E';
+            return;
+        }
+    }
+    std::array<char, kMaxDigits + 12> buf;
     const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), a, std::chars_format::scientific, d);
     // buf: digit, point, d digits, 'e', sign, two or three exponent digits.
     const int mant = d + 2;
     const int edigits = static_cast<int>(r.ptr - buf.data()) - mant - 2;
-    const bool neg = std::signbit(v) && a != 0.0;
     const int len = (neg ? 1 : 0) + mant + 4;
     std::memset(out, ' ', static_cast<std::size_t>(w - len));
     char* q = out + (w - len);
@@ -355,7 +370,86 @@ std::string edit_g(double v, int w, int d) {
     return as_string(w, [&](char* p) { edit_g_to(p, v, w, d); });
 }
 
+namespace {
+
+// Eight characters at p all digits (as one little-endian word).
+bool eight_digits(std::uint64_t w) noexcept {
+    return (((w + 0x4646464646464646ULL) | (w - 0x3030303030303030ULL)) & 0x8080808080808080ULL) == 0;
+}
+
+// The value of eight digits in a little-endian word.
+std::uint64_t eight_digit_value(std::uint64_t w) noexcept {
+    w -= 0x3030303030303030ULL;
+    w = w * 10 + (w >> 8);
+    return (((w & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
+            (((w >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >>
+           32;
+}
+
+// The fields the program writes: blanks, an optional sign, at most 19 digits
+// with one point, an optional E exponent of one to three digits, nothing
+// behind. When the digits as an integer and the power of ten are exact in a
+// double, one multiplication or division rounds the value correctly (the
+// double the general conversion gives) and v is set. False for any other
+// field, which the general reading then takes.
+bool read_plain(std::string_view field, double& v) noexcept {
+    const char* p = field.data();
+    const char* const end = p + field.size();
+    while (p < end && *p == ' ') ++p;
+    if (p == end) return false;
+    bool neg = false;
+    if (*p == '+' || *p == '-') neg = *p++ == '-';
+    std::uint64_t m = 0;
+    int ndigits = 0, frac = 0;
+    while (p < end && is_digit(*p)) {
+        m = m * 10 + static_cast<std::uint64_t>(*p++ - '0');
+        ++ndigits;
+    }
+    if (p < end && *p == '.') {
+        ++p;
+        const char* const first = p;
+        if constexpr (std::endian::native == std::endian::little) {
+            while (end - p >= 8) {
+                std::uint64_t w;
+                std::memcpy(&w, p, 8);
+                if (!eight_digits(w)) break;
+                m = m * 100000000ULL + eight_digit_value(w);
+                p += 8;
+                if (ndigits + (p - first) > 19) return false;
+            }
+        }
+        while (p < end && is_digit(*p)) {
+            m = m * 10 + static_cast<std::uint64_t>(*p++ - '0');
+            if (ndigits + (p - first) > 19) return false;
+        }
+        frac = static_cast<int>(p - first);
+        ndigits += frac;
+    }
+    if (ndigits == 0 || ndigits > 19 || m > (std::uint64_t{1} << 53)) return false;
+    int exp = 0;
+    if (p < end) {
+        if (*p != 'E' && *p != 'e') return false;
+        ++p;
+        bool eneg = false;
+        if (p < end && (*p == '+' || *p == '-')) eneg = *p++ == '-';
+        const char* const first = p;
+        while (p < end && is_digit(*p) && p - first < 3) exp = exp * 10 + (*p++ - '0');
+        if (p == first || p != end) return false;
+        if (eneg) exp = -exp;
+    }
+    const int k = exp - frac;
+    if (k < -22 || k > 22) return false;
+    const double mm = static_cast<double>(m);
+    const double x = k >= 0 ? mm * kExactPowersOfTen[static_cast<std::size_t>(k)]
+                            : mm / kExactPowersOfTen[static_cast<std::size_t>(-k)];
+    v = neg ? -x : x;
+    return true;
+}
+
+}  // namespace
+
 int read_real(std::string_view field, double& v) {
+    if (read_plain(field, v)) return 0;
     const std::string_view f = trim_field(field);
     if (f.empty()) {
         v = 0.0;
@@ -364,23 +458,17 @@ int read_real(std::string_view field, double& v) {
     std::size_t i = 0;
     bool neg = false;
     if (f[i] == '+' || f[i] == '-') neg = f[i++] == '-';
-    // Mantissa: digits with at most one point, at least one digit. Up to 19
-    // digits are also gathered as an integer (m) with the count of those
-    // behind the point (frac).
+    // Mantissa: digits with at most one point, at least one digit.
     const std::size_t mant_begin = i;
     int ndigits = 0;
-    int frac = 0;
-    std::uint64_t m = 0;
     bool point = false;
     for (; i < f.size(); ++i) {
-        if (is_digit(f[i])) {
-            if (++ndigits <= 19) m = m * 10 + static_cast<std::uint64_t>(f[i] - '0');
-            if (point) ++frac;
-        } else if (f[i] == '.' && !point) {
+        if (is_digit(f[i]))
+            ++ndigits;
+        else if (f[i] == '.' && !point)
             point = true;
-        } else {
+        else
             break;
-        }
     }
     if (ndigits == 0) return kInputConversionError;
     const std::string_view mant = f.substr(mant_begin, i - mant_begin);
@@ -400,19 +488,6 @@ int read_real(std::string_view field, double& v) {
             if (exp < 1000000) exp = exp * 10 + (f[i] - '0');
         if (i != f.size()) return kInputConversionError;
         if (eneg) exp = -exp;
-    }
-    // An integer mantissa exact in a double and a power of ten exact in one:
-    // one multiplication or division rounds the value correctly, the same
-    // double as the general conversion gives.
-    if (ndigits <= 19 && m <= (std::uint64_t{1} << 53)) {
-        const long k = exp - frac;
-        if (k >= -22 && k <= 22) {
-            const double mm = static_cast<double>(m);
-            const double x = k >= 0 ? mm * kExactPowersOfTen[static_cast<std::size_t>(k)]
-                                    : mm / kExactPowersOfTen[static_cast<std::size_t>(-k)];
-            v = neg ? -x : x;
-            return 0;
-        }
     }
     // A field in the form from_chars takes as it stands (no exponent, or one
     // of a few digits after E) is converted in place; any other goes through
