@@ -1,6 +1,9 @@
 #include "app/workfile.h"
 
+#include <array>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 
@@ -8,6 +11,26 @@
 #include "resultdata/resfile.h"
 
 namespace brx::app {
+namespace {
+
+// A data file starts with its head: the packed 8-character name, whose first
+// word is 8 x 256 + 3, in either byte order. An empty file answers EMPTY.
+bool has_data_store_head(const std::string& file, FixedText& answer) {
+    std::ifstream in(file, std::ios::binary);
+    std::array<unsigned char, 4> b{};
+    if (!in.read(reinterpret_cast<char*>(b.data()), 4)) {
+        answer = in.gcount() == 0 ? "EMPTY" : "NOT KIN";
+        return false;
+    }
+    const std::uint32_t little = b[0] | (b[1] << 8) | (b[2] << 16) | (std::uint32_t{b[3]} << 24);
+    const std::uint32_t big = b[3] | (b[2] << 8) | (b[1] << 16) | (std::uint32_t{b[0]} << 24);
+    constexpr std::uint32_t kHeadWord = 8 * 256 + 3;
+    if (little == kHeadWord || big == kHeadWord) return true;
+    answer = "NOT KIN";
+    return false;
+}
+
+}  // namespace
 
 bool working_file_can_open(std::string_view prefix, std::string_view name, std::string_view ext,
                            std::string_view status, FixedText& answer) {
@@ -22,7 +45,7 @@ bool working_file_can_open(std::string_view prefix, std::string_view name, std::
             answer = "ERROR";
             return false;
         }
-        return true;
+        return has_data_store_head(file, answer);
     }
     if (status == "NEW") {
         std::filesystem::path dir = std::filesystem::path(file).parent_path();

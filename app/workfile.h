@@ -11,7 +11,7 @@ namespace brx::app {
 // Whether PREFIX + NAME + EXT can be opened with the status word (NEW,
 // OLD, READ, SCRATCH): OLD and READ need an existing readable file with a
 // data store head, NEW a file that does not exist yet in a folder where it
-// can be created. ANSWER says why not ("NOT FOUND", "EXISTS", "NOT KIN",
+// can be created. ANSWER says why not ("NOT FOUND", "EMPTY", "NOT KIN",
 // "ERROR").
 bool working_file_can_open(std::string_view prefix, std::string_view name, std::string_view ext,
                            std::string_view status, FixedText& answer);

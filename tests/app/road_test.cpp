@@ -285,12 +285,15 @@ TEST(Road, FemWrittenAndReadWithItsLoadFile) {
 TEST(Road, PermanentWorkingFileAndItsProtection) {
     TempDir dir;
     write_model(dir.file("model.KIF"));
+    write_file(dir.file("text.KIN"), read_file(dir.file("model.KIF")));  // not a direct-access file
     const RunResult made = batch(dir,
                                  " OPEN KIN-DIRECT-ACCESS ' ' work NEW\n"
                                  " READ KIF-FORMATTED ' ' model ALL\n"
                                  " OPEN KIN-DIRECT-ACCESS ' ' mistyped OLD WRITE-PERMITTED\n"
+                                 " OPEN KIN-DIRECT-ACCESS ' ' text OLD WRITE-PERMITTED\n"
                                  " WRITE KIF-FORMATTED ' ' kept ALL\n");
     EXPECT_TRUE(has(made.out, "FILE NOT OPENED, STATUS= NOT FOUND")) << made.out;
+    EXPECT_TRUE(has(made.out, "FILE NOT OPENED, STATUS= NOT KIN")) << made.out;
     EXPECT_FALSE(has(made.out, "NOTE: YOU ARE NOW CREATING A SCRATCH WORKING FILE.")) << made.out;
     // The mistyped name left the working file and its data as they were.
     EXPECT_EQ(read_file(dir.file("kept.KIF")), read_file(dir.file("model.KIF")));
