@@ -59,9 +59,11 @@ int ptab_sequential(const std::string& name, const std::array<Word, 3>& itab, in
 // form when every packed value fits a 4-byte integer, else expanded).
 std::vector<Word> header_block(const PointerTableHeader& h);
 
-// The first value of the record of data group H at address P (its word
-// count, rounded; 0 for a value that is no count). False when it cannot be
-// read (the data store's error flag is then set).
+// The first value of the record of data group H at address P as stored, in
+// the precision of its records. False when it cannot be read (the data
+// store's error flag is then set).
+bool read_count_value(const PointerTableHeader& h, Word p, double& v);
+// The same value as a word count, rounded; 0 for a value that is no count.
 bool record_count(const PointerTableHeader& h, Word p, Word& len);
 // NW values from P back to the free areas of the data group's file, in the
 // precision of its records.

@@ -585,8 +585,7 @@ void write_chain_link(const PointerTableHeader& h, Word p, Word value) {
     MAWT02(h.IFTAB, ip, 1, v);
 }
 
-bool rd::record_count(const PointerTableHeader& h, Word p, Word& len) {
-    double v = 0;
+bool rd::read_count_value(const PointerTableHeader& h, Word p, double& v) {
     Word ip = p;
     if (h.double_precision()) {
         std::array<double, 1> a{};
@@ -597,7 +596,12 @@ bool rd::record_count(const PointerTableHeader& h, Word p, Word& len) {
         MARS02(h.IFTAB, ip, 1, a);
         v = a[0];
     }
-    if (IERR() < 0) return false;
+    return IERR() >= 0;
+}
+
+bool rd::record_count(const PointerTableHeader& h, Word p, Word& len) {
+    double v = 0;
+    if (!read_count_value(h, p, v)) return false;
     len = std::fabs(v) < 1.0e15 ? static_cast<Word>(std::llround(v)) : 0;
     return true;
 }

@@ -31,6 +31,7 @@
 #include "datastore/packtext.h"
 #include "datastore/words.h"
 #include "resultdata/dgroups.h"
+#include "resultdata/internal.h"
 #include "resultdata/resfile.h"
 #include "resultdata/seqrecords.h"
 #include "platform/numedit.h"
@@ -93,21 +94,10 @@ std::array<Word, 3> record_refs(std::span<const float> v, int n, int nref, int i
 // values. 0, 7304 (cut), -7325 (data store error), -7356 (count <= 0).
 int read_stored(const PointerTableHeader& h, Word p, int& nw, std::span<float> values, int cap, int& count) {
     count = 0;
-    if (h.double_precision()) {
-        std::array<double, 1> c{};
-        Word ip = p;
-        MARD02(h.IFTAB, ip, 1, c);
-        if (IERR() < 0) return -rc::kAddressableRead;
-        if (!(std::fabs(c[0]) < 2e9)) return -rc::kRecordDestroyed;
-        count = static_cast<int>(std::lround(c[0]));
-    } else {
-        std::array<float, 1> c{};
-        Word ip = p;
-        MARS02(h.IFTAB, ip, 1, c);
-        if (IERR() < 0) return -rc::kAddressableRead;
-        if (!(std::fabs(c[0]) < 2e9f)) return -rc::kRecordDestroyed;
-        count = static_cast<int>(std::lround(c[0]));
-    }
+    double c = 0;
+    if (!rd::read_count_value(h, p, c)) return -rc::kAddressableRead;
+    if (!(std::fabs(c) < 2e9)) return -rc::kRecordDestroyed;
+    count = static_cast<int>(std::lround(c));
     if (count <= 0) {
         nw = count;
         return -rc::kRecordDestroyed;
