@@ -254,7 +254,11 @@ Copier::Next Copier::long_record(const FixedText& name, bool& dbl, int nw, int m
     }
     last_rtype_ = irec;
     std::array<int, 3> iref{};
-    const auto value = [&](int k) { return dbl ? b.d[static_cast<std::size_t>(k - 1)] : b.r[static_cast<std::size_t>(k - 1)]; };
+    // Reference values only from the words the reader handed out.
+    const auto value = [&](int k) {
+        if (k < 1 || k > nw) return 0.0;
+        return dbl ? b.d[static_cast<std::size_t>(k - 1)] : static_cast<double>(b.r[static_cast<std::size_t>(k - 1)]);
+    };
     if (nref == 0) {
         iref[0] = ind > 0 ? static_cast<int>(header_at(ind).IDSEQ) : 0;
     } else {
