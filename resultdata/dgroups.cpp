@@ -132,10 +132,6 @@ void print_trace(std::string_view kind, std::string_view name, const std::string
     dhs_print(std::string("     ") + std::string(kind) + ", IDGR: " + std::string(name) + rest);
 }
 
-std::string name8(std::string_view name) {
-    FixedText t(8, name);
-    return t.str();
-}
 
 }  // namespace
 
@@ -214,7 +210,12 @@ void IDGR73(std::string_view name, int& ind, int& nref, int& irec, int& ierr) {
     irec = 0;
     ierr = 0;
     ResultFileControl& rf = result_files();
-    const std::string nm = name8(name);
+    // The name blank-padded or cut to 8 (every record read or written comes
+    // here: no text built on the heap).
+    std::array<char, 8> padded;
+    padded.fill(' ');
+    std::copy_n(name.data(), std::min<std::size_t>(name.size(), padded.size()), padded.data());
+    const std::string_view nm(padded.data(), padded.size());
 
     // Only a direct-access file has entries of its own.
     auto kulmex_number = [](const ResultFileSlot* s) -> Word {
@@ -230,7 +231,7 @@ void IDGR73(std::string_view name, int& ind, int& nref, int& irec, int& ierr) {
     };
     if (matches(rf.IDGLST, fin)) found = rf.IDGLST;
     for (Word f : {fin, fout}) {
-        for (Word j = 1; found == 0 && j <= rf.NGROUP; ++j) {
+        for (Word j = 1; f > 0 && found == 0 && j <= rf.NGROUP; ++j) {
             if (matches(j, f)) found = j;
         }
     }
