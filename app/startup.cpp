@@ -9,6 +9,7 @@
 #include "cmdinput/cmdinput.h"
 #include "datastore/params.h"
 #include "resultdata/kiftool.h"
+#include "resultdata/putdat.h"
 
 namespace brx::app {
 namespace {
@@ -76,6 +77,13 @@ void KIFINI() {
     identity().name = v[0].view();
     identity().version = v[2].view();
     identity().date = v[5].view();
+    // The DATE record written in front of created interface data names this
+    // program.
+    set_program_identity_source([] {
+        const ProgramIdentity& id = identity();
+        return brx::ProgramIdentity{std::string(id.name.trimmed()), std::string(id.version.trimmed()),
+                                    std::string(id.date.trimmed())};
+    });
     // No graphics package on a terminal: the graphic dialogue's set-up has
     // nothing to start, whatever RUN-MODE and INTERFACE say.
 }
