@@ -15,6 +15,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -471,6 +472,26 @@ int store_failure(int otherwise, std::string_view text) {
     return otherwise;
 }
 
+// Values of 64-bit callers that a single-precision table cannot hold: a
+// finite value beyond the single range would turn into an infinity, and a
+// non-zero one below it into zero, without notice. Such a record is refused
+// before anything of it is stored, as the readers refuse such numbers.
+template <class T>
+bool beyond_table_precision(const PointerTableHeader& h, std::span<const T> values) {
+    if constexpr (std::is_same_v<T, float>) {
+        return false;
+    } else {
+        if (h.double_precision()) return false;
+        for (const T v : values) {
+            if (!std::isfinite(v)) continue;
+            const double a = std::fabs(static_cast<double>(v));
+            if (a > static_cast<double>(std::numeric_limits<float>::max())) return true;
+            if (a != 0.0 && static_cast<float>(a) == 0.0f) return true;
+        }
+        return false;
+    }
+}
+
 template <class T>
 int db_put(const Member& m, std::string_view name, int nw, std::span<const T> values, int& nwmax) {
     const int cap = cap_of(nwmax, values.size());
@@ -491,6 +512,10 @@ int db_put(const Member& m, std::string_view name, int nw, std::span<const T> va
     const int lim = std::min(nw, cap);
     auto word = [&](int k) { return k <= lim ? nint(static_cast<double>(values[static_cast<std::size_t>(k - 1)])) : 0; };
     if (lim < 1) return fail(-rc::kLongerThanBuffer);
+    if (beyond_table_precision<T>(h, values.first(static_cast<std::size_t>(lim)))) {
+        dhs_print("     Value beyond single precision for the table of IDGR:" + name8(name));
+        return fail(-rc::kAddressableWrite);
+    }
     if (iprsw() >= (nref == 0 ? 2 : 4)) dhs_print("     PRES73, IDGR: " + name8(name));
 
     int ierr = 0;
@@ -680,6 +705,10 @@ int db_put_more(const Member& m, bool extend, std::string_view name, int nw, std
     }
     PointerTableHeader& h = header_at(idx);
     int ierr = 0;
+    if (beyond_table_precision<T>(h, values.first(static_cast<std::size_t>(std::min(std::max(nw, 0), cap))))) {
+        dhs_print("     Value beyond single precision for the table of IDGR:" + name8(name));
+        return fail(-rc::kAddressableWrite);
+    }
     if (extend) {
         for (int k = 0; k < std::min(niref, 3); ++k)
             if (refs[static_cast<std::size_t>(k)] < 1) {

@@ -562,3 +562,41 @@ TEST_F(TypedBase, DoublePrecisionTableKeepsTheValuesWhole) {
 
 }  // namespace
 }  // namespace brx::rdtest
+
+namespace brx::rdtest {
+namespace {
+
+// A 64-bit value that a table of 32-bit reals cannot hold is refused before
+// anything of its record is stored; values inside the range are kept.
+TEST_F(TypedBase, ValuesBeyondSinglePrecisionAreRefusedForASingleTable) {
+    struct Case {
+        double value;
+        int ierr;
+    };
+    const Case cases[] = {{1.0e300, -rc::kAddressableWrite}, {-1.0e300, -rc::kAddressableWrite},
+                          {1.0e-300, -rc::kAddressableWrite}, {3.0e38, 0}, {1.5e-30, 0}, {0.0, 0}};
+    int ref = 1;
+    for (const Case& c : cases) {
+        ASSERT_EQ(put_d("HIERARCH", {4, static_cast<double>(ref), c.value, 7}), c.ierr) << c.value;
+        if (c.ierr != 0)
+            EXPECT_TRUE(printed_has("     Value beyond single precision for the table of IDGR:HIERARCH")) << c.value;
+        ++ref;
+    }
+    ASSERT_EQ(PTCL73("HIERARCH"), 0);
+    // Only the records in range are there.
+    FixedText name(8, "HIERARCH");
+    std::vector<double> d(8);
+    int nw = 0, nwmax = 8, ierr = 0, found = 0;
+    for (;;) {
+        GREC73_D(name, nw, d, nwmax, ierr);
+        if (ierr != 0) break;
+        EXPECT_GE(d[1], 4.0);
+        EXPECT_TRUE(std::isfinite(d[2]));
+        ++found;
+    }
+    EXPECT_EQ(ierr, rc::kEndOfDataGroup);
+    EXPECT_EQ(found, 3);
+}
+
+}  // namespace
+}  // namespace brx::rdtest
