@@ -16,6 +16,11 @@
 // Size: --model_size=N (nodes = elements = N, default 1000000), e.g.
 //   bench_interface_file --model_size=20000
 // for a quick run. The other arguments are Google Benchmark's.
+//
+// Measured at the default size (RelWithDebInfo, shared 8-core machine, so
+// +-30 %): formatted write 238-262 MB/s against to_chars 275-279 MB/s;
+// formatted read 369-537 MB/s against from_chars 662-918 MB/s; unformatted
+// write 267-336 MB/s, read 243-282 MB/s.
 #include <benchmark/benchmark.h>
 
 #include <charconv>
