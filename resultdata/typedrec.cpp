@@ -58,15 +58,19 @@ seqif::GroupType identify(std::string_view name) {
     return g;
 }
 
-seqif::ReaderHooks read_hooks() {
-    seqif::ReaderHooks h;
-    h.identify = identify;
-    h.define_table = [](std::string_view name, std::span<const int> itab, int ntab, int width) {
-        if (ResultFileSlot* out = output_slot()) out->NWIDTH = width;
-        const int st = PTAB73(name, itab, ntab);
-        return st < 0 ? st : 0;
-    };
-    return h;
+// Made once: every record read from a sequential file passes them on.
+const seqif::ReaderHooks& read_hooks() {
+    static const seqif::ReaderHooks hooks = [] {
+        seqif::ReaderHooks h;
+        h.identify = identify;
+        h.define_table = [](std::string_view name, std::span<const int> itab, int ntab, int width) {
+            if (ResultFileSlot* out = output_slot()) out->NWIDTH = width;
+            const int st = PTAB73(name, itab, ntab);
+            return st < 0 ? st : 0;
+        };
+        return h;
+    }();
+    return hooks;
 }
 
 std::array<float, 4>* text_state() {
@@ -871,8 +875,8 @@ int next_record(const Member& m, FixedText& idgr, int& nw, std::span<T> values, 
     ResultFileSlot* in = input_slot();
     if (in && in->is_kulmex()) return db_next<T>(m, idgr.view(), nw, values, nwmax);
     if (in && in->is_sequential()) {
-        const seqif::ReaderHooks hooks = read_hooks();
-        return seqif::read_next_as<T>(m, static_cast<int>(result_files().ICURIN), *in, static_cast<int>(iprsw()), hooks, idgr, nw, values, nwmax);
+        return seqif::read_next_as<T>(m, static_cast<int>(result_files().ICURIN), *in, static_cast<int>(iprsw()),
+                                      read_hooks(), idgr, nw, values, nwmax);
     }
     dhs_print("     Impossible file type for operation. " + (in ? in->CFKIND.str() : std::string()));
     return report(m, -rc::kImpossibleFileType);
