@@ -30,7 +30,7 @@ struct OpenRequest {
     bool backup = false;  // NEW, PRINT: keep an existing file as .bak first
 };
 
-// The status word into the spec; false for a word that is not one.
+// The status word into the open request; false for a word that is not one.
 bool apply_status(std::string_view word, OpenRequest& req) {
     recio::OpenSpec& s = req.spec;
     const std::string_view w = trim_right(word);
@@ -64,7 +64,7 @@ bool equal_nocase(std::string_view a, std::string_view b) {
     return true;
 }
 
-// The form word and its record length into the spec; false when either is
+// The form word and its record length into the open request; false when either is
 // not one (the whole digit run is read: 65536 is 65536).
 bool apply_form(std::string_view form, OpenRequest& req) {
     std::string_view f = trim_right(form);
