@@ -3,7 +3,8 @@
 // benchmark runs one batch session that ends with the step named, so a step's
 // cost is the difference to the session before it; the counters give the
 // bytes of the files the session reads and writes per second and the peak
-// memory of the program. The argument is the number of nodes (and elements).
+// memory of the program. The argument is the number of nodes (and elements),
+// BRX_BENCH_NODES in the environment (100,000 when not set).
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -91,15 +92,22 @@ void session(benchmark::State& state, int steps) {
     fs::remove_all(dir);
 }
 
+// The model size: BRX_BENCH_NODES, or 100,000 nodes for a quick run.
+long model_nodes() {
+    const char* v = std::getenv("BRX_BENCH_NODES");
+    const long n = v ? std::atol(v) : 0;
+    return n > 0 ? n : 100000;
+}
+
 void BM_ReadKif(benchmark::State& s) { session(s, 1); }
 void BM_ReadKifWriteKiu(benchmark::State& s) { session(s, 2); }
 void BM_ThenReadKiu(benchmark::State& s) { session(s, 3); }
 void BM_ThenWriteKif(benchmark::State& s) { session(s, 4); }
 
-BENCHMARK(BM_ReadKif)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_ReadKifWriteKiu)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_ThenReadKiu)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_ThenWriteKif)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_ReadKif)->Arg(model_nodes())->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_ReadKifWriteKiu)->Arg(model_nodes())->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_ThenReadKiu)->Arg(model_nodes())->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_ThenWriteKif)->Arg(model_nodes())->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 
