@@ -148,6 +148,20 @@ bool copy(int option, std::string_view what) {
 }
 
 // A type the routine does not take: the program error report (severity 2).
+// The read and write units and the extension and form words of a file type.
+struct TypeFiles {
+    int rd = 0;
+    int wr = 0;
+    FixedText ext{80};
+    FixedText form{80};
+};
+TypeFiles files_of(int type) {
+    TypeFiles f;
+    GETEXT(type, f.ext, f.form);
+    GETUNT(f.rd, f.wr);
+    return f;
+}
+
 bool illegal_type(int itype, std::initializer_list<int> allowed, std::string_view routine) {
     if (std::find(allowed.begin(), allowed.end(), itype) != allowed.end()) return false;
     MSGPUT("PROGRAM ERROR IN S/R '");
@@ -183,10 +197,7 @@ void KIFOPR(int& itype, FixedText& prefix, int& mode, int& istat) {
         istat = -1;
         return;
     }
-    FixedText ext(80), form(80);
-    GETEXT(type, ext, form);
-    int rd = 0, wr = 0;
-    GETUNT(rd, wr);
+    auto [rd, wr, ext, form] = files_of(type);
     FixedText pfx(260), name(260);
     int nchar = 0;
     NXTFIL(pfx, nchar, prefix.view(), "FILE PREFIX");
@@ -356,10 +367,7 @@ void KIFREA(int itype, std::string_view prefix, int& istat) {
         istat = -1;
         return;
     }
-    int rd = 0, wr = 0;
-    GETUNT(rd, wr);
-    FixedText ext(80), form(80);
-    GETEXT(itype, ext, form);
+    auto [rd, wr, ext, form] = files_of(itype);
     const std::string inform = input_form(itype, form);
     // What a failed read put into the working file is released unsaved: the
     // superelements saved before the command stay as they were.
@@ -463,10 +471,7 @@ void KIFOPW(int& itype, FixedText& prefix, int& istat) {
         return;
     }
     itype = type;
-    FixedText ext(80), form(80);
-    GETEXT(type, ext, form);
-    int rd = 0, wr = 0;
-    GETUNT(rd, wr);
+    auto [rd, wr, ext, form] = files_of(type);
 
     // The name default from the top superelement's type.
     FixedText& last = names_of(false)[static_cast<std::size_t>(type - 1)];
@@ -525,10 +530,7 @@ void KIFWRI(int itype, std::string_view prefix, int& istat) {
         istat = -1;
         return;
     }
-    int rd = 0, wr = 0;
-    GETUNT(rd, wr);
-    FixedText ext(80), form(80);
-    GETEXT(itype, ext, form);
+    auto [rd, wr, ext, form] = files_of(itype);
     const bool seq = itype != kKinDirectAccess;
     const auto close_output = [&] {
         if (seq) {
