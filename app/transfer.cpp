@@ -262,7 +262,12 @@ void KIFOPR(int& itype, FixedText& prefix, int& mode, int& istat) {
     sres(rd, input_form(type, form), 1, "KULMEX", "KIFOPR");
 }
 
-void RDLOAD(int iunit, std::string_view prefix, std::string_view ext, std::string_view form, int& istat) {
+namespace {
+
+// The load interface file of the current superelement into the working file
+// (the work of RDLOAD). True when its copy failed part way, so that the
+// working file holds part of it.
+bool read_load_file(int iunit, std::string_view prefix, std::string_view ext, std::string_view form, int& istat) {
     istat = 0;
     std::vector<float> rec(1028, 0.0f);
     int nw = 0, maxw = 1028, st = SFIR73("IDENT", 0);
@@ -273,33 +278,72 @@ void RDLOAD(int iunit, std::string_view prefix, std::string_view ext, std::strin
         MSGPUT("Superelement type not available, cannot read.");
         MSGUSE(1);
         istat = -3;
-        return;
+        return false;
     }
     const std::string name = "L" + std::to_string(word(rec, 3));
     const std::string file = file_name_of(prefix, name, ext);
-    int iostat = 0;
-    OPNOLD(iunit, prefix, name, ext, "OLD", form, iostat);
-    if (iostat != 0) {
+    const auto open_as = [&](std::string_view fmt) {
+        int iostat = 0;
+        OPNOLD(iunit, prefix, name, ext, "OLD", fmt, iostat);
+        if (iostat != 0) {
+            MSGPUT("Implicit read of Load Interface File:");
+            open_failure(iostat, file, 1);
+            istat = -2;
+            return false;
+        }
+        forget_unit(iunit, fmt, true);
+        sres(iunit, fmt, 1, "KULMEX", "RDLOAD");
+        return true;
+    };
+    // The first record (the file's identification) tells whether the file
+    // is of the format given; it is not copied.
+    const auto first_record = [&] {
+        FixedText head(8);
+        int n = 0, m = 1028, ierr = 0;
+        GREC73(head, n, rec, m, ierr);
+        return ierr;
+    };
+    int ios = 0;
+    if (!open_as(form)) return false;
+    st = first_record();
+    if (st == -rc::kFormattedRead || st == -rc::kUnformattedRead) {
+        const std::string other = text_equal(form, "FORMATTED") ? "UNFORMATTED" : "FORMATTED";
         MSGPUT("Implicit read of Load Interface File:");
-        open_failure(iostat, file, 1);
-        istat = -2;
-        return;
+        status_text(st);
+        MSGPUT("Trying $$$$$$$$$$$ read instead.");
+        MSGFTX(other);
+        MSGUSE(1);
+        CLSFIL(iunit, ios);
+        if (!open_as(other)) return false;
+        st = first_record();
+    }
+    if (st < 0) {
+        status_text(st);
+        MSGUSE(2);
+        CLSFIL(iunit, ios);
+        istat = -1;
+        return false;
     }
     MSGPUT("Reading Load Interface File:");
     MSGPUT("File name =");
     MSGATX(1, file);
     MSGUSE(0);
-    forget_unit(iunit, form, true);
-    sres(iunit, form, 1, "KULMEX", "RDLOAD");
     int ierr = 0;
     MRES73(12, ierr);
-    int ios = 0;
     CLSFIL(iunit, ios);
     if (ierr < 0) {
         status_text(ierr);
         MSGUSE(2);
         istat = -1;
+        return true;
     }
+    return false;
+}
+
+}  // namespace
+
+void RDLOAD(int iunit, std::string_view prefix, std::string_view ext, std::string_view form, int& istat) {
+    read_load_file(iunit, prefix, ext, form, istat);
 }
 
 // FEM input interface file of one superelement on IUNIT. ISTAT 0, or the
@@ -369,14 +413,34 @@ void KIFREA(int itype, std::string_view prefix, int& istat) {
     }
     auto [rd, wr, ext, form] = files_of(itype);
     const std::string inform = input_form(itype, form);
-    // What a failed read put into the working file is released unsaved: the
-    // superelements saved before the command stay as they were.
+    const bool fem = itype == kFemFormatted;
+    // Everything this READ saves on the working file is undone when it
+    // fails: the superelements saved before the command stay as they were,
+    // also those a multi-level READ saved before the failing file.
+    if (mark_superelements() < 0) {
+        MSGPUT("Error return from MRES73");
+        MSGATX(1, "reading the working file");
+        status_text(-rc::kAddressableRead);
+        MSGUSE(2);
+        int ios = 0;
+        CLSFIL(rd, ios);
+        istat = -1;
+        return;
+    }
     const auto fail = [&](int st) {
         int ios = 0;
         CLSFIL(rd, ios);
         RSEL73();
+        if (restore_superelements() < 0) {
+            MSGPUT("THE WORKING FILE COULD NOT BE SET BACK TO ITS STATE BEFORE THE READ.");
+            MSGUSE(2);
+        }
         working_file_both("KIFREA");
         istat = st < 0 ? st : -1;
+    };
+    const auto done = [&] {
+        working_file_both("KIFREA");
+        keep_superelements();
     };
 
     if (!copy(2, "reading the hierarchy")) return fail(-1);
@@ -390,18 +454,20 @@ void KIFREA(int itype, std::string_view prefix, int& istat) {
         int ios = 0;
         CLSFIL(rd, ios);
         if (lst != 0) istat = -1;
+        keep_superelements();
         return;
     }
-    if (itype == kFemFormatted) {
+    const bool single_level = list.size() == 1 && list[0] == 1;
+    if (fem) {
+        // A FEM file holds its superelement whole: the copy above read it
+        // to its end, and its loads come from the load interface file.
         int ios = 0;
         CLSFIL(rd, ios);
         int lst2 = 0;
-        RDLOAD(rd, prefix, ext.trimmed(), inform, lst2);
+        if (read_load_file(rd, prefix, ext.trimmed(), inform, lst2)) return fail(-1);
         if ((st = psel(1)) < 0) return fail(st);
         working_file_both("KIFREA");
-        return;
-    }
-    if (list.size() == 1 && list[0] == 1) {
+    } else if (single_level) {
         sres(rd, inform, 1, "KULMEX", "KIFREA");
         if (!copy(1, "reading the superelement")) return fail(-1);
         if ((st = psel(1)) < 0) return fail(st);
@@ -409,14 +475,11 @@ void KIFREA(int itype, std::string_view prefix, int& istat) {
     }
     int ios = 0;
     CLSFIL(rd, ios);
-    if (ios != 0) {
+    if (ios != 0 && !fem) {
         MSGOPR(ios);
         MSGUSE(1);
     }
-    if (list.empty() || (list.size() == 1 && list[0] == 1)) {
-        working_file_both("KIFREA");
-        return;
-    }
+    if (list.empty() || single_level) return done();
     std::vector<float> rec;
     for (int ref : selected) {
         working_file_both("KIFREA");
@@ -427,11 +490,11 @@ void KIFREA(int itype, std::string_view prefix, int& istat) {
             MSGUSE(1);
             continue;
         }
-        std::string name = result_file_stem(itype == kFemFormatted ? 1 : ref, word(rec, 3));
-        if (itype == kFemFormatted) name[0] = 'T';
+        std::string name = result_file_stem(fem ? 1 : ref, word(rec, 3));
+        if (fem) name[0] = 'T';
         const std::string file = file_name_of(prefix, name, ext.trimmed());
         int iostat = 0;
-        if (itype == kFemFormatted)
+        if (fem)
             OPNOLD(rd, prefix, name, ext.trimmed(), "OLD", form.trimmed(), iostat);
         else
             OPNRD(rd, prefix, name, ext.trimmed(), "OLD", form.trimmed(), iostat);
@@ -450,10 +513,15 @@ void KIFREA(int itype, std::string_view prefix, int& istat) {
         if (!copy(1, "reading a first-level file")) return fail(-1);
         CLSFIL(rd, ios);
         working_file_both("KIFREA");
+        if (fem) {
+            int lst2 = 0;
+            if (read_load_file(rd, prefix, ext.trimmed(), inform, lst2)) return fail(-1);
+            working_file_both("KIFREA");
+        }
         if ((st = psel(ref)) < 0) return fail(st);
         RSEL73();
     }
-    working_file_both("KIFREA");
+    done();
 }
 
 // ---- WRITE ------------------------------------------------------------------

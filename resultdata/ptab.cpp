@@ -240,7 +240,6 @@ int PHED73(std::string_view name, int idx, int nref) {
     if (idx < 1 || entry_of(idx) > kMaxDataGroups) return phed_fail(-rc::kTableCorrupt);
     PointerTableHeader& h = header_at(idx);
     const std::string nm = rd::name8(name);
-    const Word sp = nspi();
 
     if (trim_right(nm).empty() || ((h.nref() == 2 || h.nref() == 3) && h.NWALL < 0)) {
         corrupt_header_lines(nm, h);

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "base/fixed_text.h"
 #include "datastore/dhs.h"
@@ -69,6 +70,21 @@ struct PointerTableHeader {
     void set_words(std::span<const Word, kHeaderWords> w);
 };
 
+// The superelements of a working file as a command found them: the head
+// chain's end and its RESULTS records, and the key tables given up since.
+struct SuperelementMark {
+    struct Results {
+        Word addr = 0;                      // single address of the record
+        std::vector<std::int32_t> data;     // its words after the length word
+    };
+    bool active = false;
+    Word file = 0;                          // MD-file number
+    Word end = 0;                           // single address of the chain's IEND
+    std::vector<Results> results;
+    std::vector<Word> replaced;             // key tables of references saved again
+    std::vector<Word> saved;                // key tables written since the mark
+};
+
 // One results file.
 struct ResultFileSlot {
     Word IFNUM = 0;                   // MD-file number (KULMEX) or record I/O unit
@@ -103,6 +119,7 @@ struct ResultFileControl {
     std::array<FixedText, kMaxDataGroups + 1> CDGNAM = blank_names();  // [0..200]
     std::array<PointerTableHeader, kMaxDataGroups> header{};          // entry j at [j - 1]
     bool started = false;  // SRES73 has cleared the slots once
+    SuperelementMark mark;  // what a failed command goes back to (see mark_superelements)
 
     static std::array<FixedText, kMaxDataGroups + 1> blank_names();
 };
@@ -181,6 +198,22 @@ void EXTF73(int& ifile, int& iextf, Word maxsz, FixedText& name, FixedText& stat
 int PSEL73(int iref);
 void CSEL73(int& iref, int& ierr);
 int RSEL73();
+// A command that saves several superelements on the current output working
+// file (a READ of a file hierarchy) marks the file first; when it fails it
+// goes back to the mark, and when it succeeds it keeps what it saved.
+// mark_superelements: 0, or negative when the head chain cannot be read. It
+// also releases every data group of the file from the directory, the
+// hierarchy groups too, so that what the command writes goes into tables of
+// its own and never into those saved under a reference.
+int mark_superelements();
+// Keep what was saved since the mark; the key tables that were replaced go
+// back to the file's free areas.
+void keep_superelements();
+// Back to the mark: references saved since are gone from the head chain,
+// references saved again point at their key tables of before, and every data
+// group of the file is released from the directory (the next selection reads
+// them again). 0, or negative when the chain cannot be written.
+int restore_superelements();
 
 // ---- Pointer tables ---------------------------------------------------------
 // ITAB: requested extents of the reference values (up to three; 0 or less

@@ -102,6 +102,17 @@ bool header_from_record(const HeaderRecord& r, PointerTableHeader& h) {
     return h.NWTAB >= 0 && h.NWALL >= 0 && h.NWTAB2 >= 0 && h.NWALL2 >= 0 && h.NWTAB3 >= 0 && h.NWALL3 >= 0;
 }
 
+// The key table at integer address KADDR of F back to the file's free areas
+// (nothing when the address holds no key table).
+void give_back_key_table(Word f, Word kaddr) {
+    HeaderRecord r;
+    if (read_header_record(f, kaddr, r) == 0 && text_equal(r.name, "PTAB") && r.l == 5) {
+        const Word n = std::max<Word>(r.w[3], 0);
+        REMI03(f, kaddr, 3 + r.l + n + 1);
+    }
+    if (IERR() < 0) IERR() = 0;
+}
+
 void write_word(Word f, Word addr, Word v) {
     const std::array<Word, 1> a{v};
     Word ip = addr;
@@ -325,14 +336,16 @@ int PSEL73(int iref) {
     Word old_kaddr = 0;
     const int rst = record_results(f, iref, key.IHDADR, old_kaddr);
     if (rst < 0) return rst;
+    SuperelementMark& mark = rf.mark;
+    const bool marked = mark.active && mark.file == f;
+    if (marked) mark.saved.push_back(key.IHDADR);
     if (old_kaddr > 0) {
-        // The old key table goes back to the file's free areas.
-        HeaderRecord r;
-        if (read_header_record(f, old_kaddr, r) == 0 && text_equal(r.name, "PTAB") && r.l == 5) {
-            const Word n = std::max<Word>(r.w[3], 0);
-            REMI03(f, old_kaddr, 3 + r.l + n + 1);
-            if (IERR() < 0) IERR() = 0;
-        }
+        // The old key table goes back to the file's free areas; under a mark
+        // only when the command keeps what it saved.
+        if (marked)
+            mark.replaced.push_back(old_kaddr);
+        else
+            give_back_key_table(f, old_kaddr);
     }
     out->ISEREF = iref;
     clear_entry(kj);
@@ -505,6 +518,97 @@ void CSEL73(int& iref, int& ierr) {
                       dhs_i(h.NWTAB, 8));
     }
     in->ISEREF = iref;
+}
+
+// ---- Mark and restore -----------------------------------------------------------
+
+namespace {
+
+// Every data group of F out of the directory, the hierarchy groups too, and
+// no superelement selected: the next selection reads them from the file. What
+// is written next goes into tables of its own, never into the saved ones.
+int forget_selection(Word f) {
+    const int st = release_entries({f}, "RSEL73", false);
+    for (ResultFileSlot* s : {input_slot(), output_slot()}) {
+        if (s && s->is_kulmex() && s->IFNUM == f) {
+            s->IKTADR = 0;
+            s->ISEREF = -1;
+        }
+    }
+    return st;
+}
+
+}  // namespace
+
+int mark_superelements() {
+    ResultFileControl& rf = result_files();
+    SuperelementMark& mark = rf.mark;
+    mark = SuperelementMark{};
+    const ResultFileSlot* out = output_slot();
+    if (!out || !out->is_kulmex()) return 0;
+    const Word f = out->IFNUM;
+    Word addr = 1, version = 1;
+    std::set<Word> seen;
+    for (int step = 0;; ++step) {
+        rd::ChainRecord r;
+        if (step >= rd::kMaxChainSteps || !seen.insert(addr).second || rd::read_chain_record(f, addr, r) != 1) {
+            dhs_print("     Error reading addressable result file.");
+            return -rc::kAddressableRead;
+        }
+        if (r.name == "KULMEX" || r.name == "SCRATCH") {
+            version = rd::chain_version(r);
+        } else if (r.name == "RESULTS") {
+            mark.results.push_back({r.addr, r.data});
+        } else if (r.name == "IEXT") {
+            addr = rd::iext_target(r, version);
+            continue;
+        } else if (r.name == "IEND") {
+            mark.end = r.addr;
+            break;
+        }
+        addr = r.next();
+    }
+    mark.file = f;
+    mark.active = true;
+    forget_selection(f);
+    return 0;
+}
+
+void keep_superelements() {
+    SuperelementMark& mark = result_files().mark;
+    if (mark.active)
+        for (Word kaddr : mark.replaced) give_back_key_table(mark.file, kaddr);
+    mark = SuperelementMark{};
+}
+
+int restore_superelements() {
+    ResultFileControl& rf = result_files();
+    SuperelementMark mark = std::move(rf.mark);
+    rf.mark = SuperelementMark{};
+    if (!mark.active) return 0;
+    const Word f = mark.file;
+    if (IERR() < 0) IERR() = 0;
+    // The chain ends where it ended; what was appended since (RESULTS records
+    // of new references, links to new areas) is cut off.
+    Word at = mark.end;
+    int status = rd::write_chain_record(f, at, "IEND", {0, 0, 0, 0}) < 0 ? -rc::kAddressableWrite : 0;
+    for (const SuperelementMark::Results& r : mark.results) {
+        at = r.addr;
+        if (rd::write_chain_record(f, at, "RESULTS", r.data) < 0) status = -rc::kAddressableWrite;
+    }
+    if (IERR() < 0) IERR() = 0;
+    FLSH02(f);
+    if (IERR() < 0) {
+        IERR() = 0;
+        status = -rc::kAddressableWrite;
+    }
+    if (status < 0) {
+        dhs_print("     Error writing to addressable results file. CTEXT: RESULTS FILE:" + dhs_i(f, 4));
+        return status;
+    }
+    // The key tables written since are referenced no more.
+    for (Word kaddr : std::set<Word>(mark.saved.begin(), mark.saved.end())) give_back_key_table(f, kaddr);
+    return forget_selection(f);
 }
 
 }  // namespace brx

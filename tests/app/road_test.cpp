@@ -54,6 +54,7 @@ std::vector<Rec> model() {
 }
 
 void write_records(const std::string& path, const std::vector<Rec>& recs);
+void write_unformatted(const std::string& path, const std::vector<Rec>& recs);
 void write_model(const std::string& path) { write_records(path, model()); }
 
 bool has(const std::string& hay, const std::string& needle) { return hay.find(needle) != std::string::npos; }
@@ -205,6 +206,21 @@ void write_records(const std::string& path, const std::vector<Rec>& recs) {
     write_file(path, read_file(path) + "IEND                1.00" + zeros + "IEND                2.00" + zeros);
 }
 
+void write_unformatted(const std::string& path, const std::vector<Rec>& recs) {
+    recio::OpenSpec s;
+    s.file = path;
+    s.status = recio::OpenStatus::Replace;
+    s.form = recio::Form::Unformatted;
+    ASSERT_EQ(recio::open(60, s), 0);
+    int nrec = 0, iostat = 0;
+    for (const Rec& r : recs) {
+        PUTIFR(60, 0, r.name, r.v, static_cast<int>(r.v.size()), {}, nrec, iostat);
+        ASSERT_EQ(iostat, 0) << r.name;
+    }
+    PUTIFR(60, 0, "IEND", std::vector<float>{1, 0, 0, 0}, 4, {}, nrec, iostat);
+    recio::close(60);
+}
+
 // A top level with two superelements below it (references 2 and 3, types 2
 // and 3), each in a first-level file of its own.
 void write_two_levels(const TempDir& dir) {
@@ -252,6 +268,93 @@ TEST(Road, MissingFirstLevelFileSkipsOnlyThatSuperelement) {
     EXPECT_EQ(read_file(dir.file("R2H2.KIF")), read_file(dir.file("R2H2.KIF.bak")));
 }
 
+
+// A READ of a file hierarchy that meets a damaged first-level file after it
+// has saved others leaves the working file as it was before the command: the
+// earlier model with its own hierarchy, nothing of the new one.
+TEST(Road, TwoLevelReadFailingLateLeavesTheWorkingFileAsItWas) {
+    TempDir dir;
+    write_two_levels(dir);
+    std::filesystem::create_directories(dir.file("bad"));
+    std::filesystem::create_directories(dir.file("out"));
+    write_records(dir.file("bad/top.KIF"), {{"IDENT", {1, 1, 0, 0}},
+                                            {"HIERARCH", {12, 1, 1, 1, 0, 0, 0, 2, 2, 4, 0, 0}},
+                                            {"HIERARCH", {8, 2, 2, 1, 1, 0, 1, 0}},
+                                            {"HIERARCH", {8, 4, 4, 2, 1, 0, 1, 0}}});
+    std::vector<Rec> other = model();
+    for (Rec& r : other)
+        if (r.name == "GCOORD") r.v[1] += 7;
+    write_records(dir.file("bad/R2H2.KIF"), other);
+    write_records(dir.file("bad/R4H4.KIF"), other);
+    const std::string whole = read_file(dir.file("bad/R4H4.KIF"));
+    write_file(dir.file("bad/R4H4.KIF"), whole.substr(0, whole.size() / 2 + 7));
+
+    const RunResult r = batch(dir,
+                              " OPEN KIN-DIRECT-ACCESS ' ' work NEW\n"
+                              " READ KIF-FORMATTED ' ' top ALL\n"
+                              " READ KIF-FORMATTED 'bad/' top ALL\n");
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_TRUE(has(r.out, "READING FILE: bad/R2H2.KIF")) << r.out;
+    EXPECT_TRUE(has(r.out, "READING FILE: bad/R4H4.KIF")) << r.out;
+
+    const RunResult after = batch(dir,
+                                  " OPEN KIN-DIRECT-ACCESS ' ' work OLD READ-ONLY\n"
+                                  " WRITE KIF-FORMATTED 'out/' top ALL\n");
+    ASSERT_EQ(after.exit_code, 0) << after.out;
+    for (const char* f : {"top.KIF", "R2H2.KIF", "R3H3.KIF"})
+        EXPECT_EQ(read_file(dir.file(std::string("out/") + f)), read_file(dir.file(f))) << f << after.out;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out/R4H4.KIF")));
+
+    // Mended, the other hierarchy is read whole over the first: its top
+    // level lists its own superelements only.
+    write_records(dir.file("bad/R4H4.KIF"), other);
+    std::filesystem::create_directories(dir.file("again"));
+    const RunResult mended = batch(dir,
+                                   " OPEN KIN-DIRECT-ACCESS ' ' work OLD WRITE-PERMITTED\n"
+                                   " READ KIF-FORMATTED 'bad/' top ALL\n"
+                                   " WRITE KIF-FORMATTED 'again/' top ALL\n");
+    ASSERT_EQ(mended.exit_code, 0) << mended.out;
+    for (const char* f : {"top.KIF", "R2H2.KIF", "R4H4.KIF"})
+        EXPECT_EQ(read_file(dir.file(std::string("again/") + f)), read_file(dir.file(std::string("bad/") + f))) << f;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("again/R3H3.KIF")));
+}
+
+// A FEM file hierarchy: the top level and each first-level file are read
+// with their load interface files; a load file of the other format is read
+// in that format, a missing one is reported and its superelement still read.
+TEST(Road, FemHierarchyReadWithTheLoadFilesOfItsSuperelements) {
+    TempDir dir;
+    write_records(dir.file("T1.FEM"), {{"IDENT", {1, 1, 1, 0}},
+                                       {"HIERARCH", {12, 1, 1, 1, 0, 0, 0, 2, 2, 3, 0, 0}},
+                                       {"HIERARCH", {8, 2, 2, 1, 1, 0, 1, 0}},
+                                       {"HIERARCH", {8, 3, 3, 2, 1, 0, 1, 0}}});
+    std::vector<Rec> sub = model();
+    sub[0] = {"IDENT", {1, 2, 2, 0}};
+    write_records(dir.file("T2.FEM"), sub);
+    sub[0] = {"IDENT", {1, 3, 3, 0}};
+    write_records(dir.file("T3.FEM"), sub);
+    write_records(dir.file("L1.FEM"), {{"IDENT", {1, 1, 1, 0}}, {"BNDISPL", {1, 0, 0, 0, 9, 1, 4321.5f, 0}}});
+    write_unformatted(dir.file("L2.FEM"), {{"IDENT", {1, 2, 2, 0}}, {"BNDISPL", {1, 0, 0, 0, 9, 1, 9876.5f, 0}}});
+    std::filesystem::create_directories(dir.file("o"));
+
+    const RunResult r = batch(dir,
+                              " READ FEM-FORMATTED ' ' T1 ALL\n"
+                              " WRITE KIF-FORMATTED 'o/' top ALL\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_TRUE(has(r.out, "READING FILE: T2.FEM")) << r.out;
+    EXPECT_TRUE(has(r.out, "Trying UNFORMATTED read instead.")) << r.out;
+    EXPECT_TRUE(has(r.out, "FILE NAME = L3.FEM")) << r.out;
+    const std::string top = read_file(dir.file("o/top.KIF"));
+    const std::string r2 = read_file(dir.file("o/R2H2.KIF"));
+    const std::string r3 = read_file(dir.file("o/R3H3.KIF"));
+    EXPECT_TRUE(has(top, "4.32150000E+03")) << top;
+    EXPECT_TRUE(has(r2, "9.87650000E+03")) << r2;
+    EXPECT_TRUE(has(r2, "GCOORD    1.00000000E+00  5.00000000E-01")) << r2;
+    EXPECT_TRUE(has(r3, "GCOORD    1.00000000E+00  5.00000000E-01")) << r3;
+    EXPECT_FALSE(has(r3, "9.87650000E+03")) << r3;
+    // The load file's identification is not copied over the model's.
+    EXPECT_EQ(r2.find("IDENT"), r2.rfind("IDENT")) << r2;
+}
 
 TEST(Road, FemWrittenAndReadWithItsLoadFile) {
     TempDir dir;

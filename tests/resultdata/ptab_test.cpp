@@ -286,6 +286,54 @@ TEST_F(Tables, SuperelementsSavedAndSelected) {
     EXPECT_EQ(iref, 7);
 }
 
+// A command that saves superelements and then fails goes back to the mark:
+// references saved again point at their data of before, new references and
+// the chain areas they needed are gone, and the chain takes saves again.
+TEST_F(Tables, RestoredMarkForgetsWhatWasSavedSince) {
+    const std::array<int, 3> itab = {2, 0, 0};
+    const auto save = [&](int ref, float v) {
+        ASSERT_EQ(PTAB73("GNODE", itab, 1), 0);
+        put("GNODE", {5, 1, 0, 0, v}, {1});
+        ASSERT_GE(PSEL73(ref), 0);
+        ASSERT_EQ(RSEL73(), 0);
+    };
+    const auto value_of = [&](int ref) {
+        int iref = ref, ierr = 0;
+        CSEL73(iref, ierr);
+        return ierr == 0 && iref == ref ? get("GNODE", {1}, 5) : static_cast<float>(-ierr);
+    };
+    save(1, 100);
+    save(2, 200);
+    ASSERT_EQ(mark_superelements(), 0);
+    save(2, 201);
+    save(3, 300);
+    for (int ref = 10; ref < 110; ++ref) save(ref, static_cast<float>(ref));  // beyond the chain's first area
+    ASSERT_EQ(restore_superelements(), 0);
+    EXPECT_EQ(header("GNODE"), nullptr);
+    save(4, 400);
+
+    EXPECT_EQ(reopen("READ"), "RESULTS");
+    EXPECT_EQ(value_of(1), 100.0f);
+    EXPECT_EQ(value_of(2), 200.0f);
+    EXPECT_EQ(value_of(3), -7345.0f);
+    EXPECT_EQ(value_of(50), -7345.0f);
+    EXPECT_EQ(value_of(4), 400.0f);
+
+    // Kept: what was saved since the mark stays, and a restore after it
+    // changes nothing.
+    EXPECT_EQ(reopen("OLD"), "RESULTS");
+    select_both();
+    ASSERT_EQ(mark_superelements(), 0);
+    save(2, 202);
+    save(5, 500);
+    keep_superelements();
+    EXPECT_EQ(restore_superelements(), 0);
+    EXPECT_EQ(reopen("READ"), "RESULTS");
+    EXPECT_EQ(value_of(2), 202.0f);
+    EXPECT_EQ(value_of(5), 500.0f);
+    EXPECT_EQ(value_of(1), 100.0f);
+}
+
 TEST_F(Tables, DamagedKeyTableSlots) {
     const std::array<int, 3> itab = {2, 0, 0};
     ASSERT_EQ(PTAB73("GNODE", itab, 1), 0);

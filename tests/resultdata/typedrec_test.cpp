@@ -89,7 +89,9 @@ protected:
     void write_source(const std::string& path, bool formatted) {
         open_unit(kOut, path, formatted, true);
         ASSERT_EQ(sres(0, "DEFAULT", kOut, kind(formatted)), 0);
-        if (!formatted) ASSERT_EQ(put_r("IRECSIZE", {4, 16, 0, 0}), 0);
+        if (!formatted) {
+            ASSERT_EQ(put_r("IRECSIZE", {4, 16, 0, 0}), 0);
+        }
         ASSERT_EQ(put_r("HIERARCH", counted(150, 1, 0.25f)), 0);
         ASSERT_EQ(put_r("GCOORD", counted(30, 7, 1.5f)), 0);
         ASSERT_EQ(put_r("GCOORD", counted(157, 8, 0.75f)), 0);
@@ -119,7 +121,9 @@ protected:
         std::vector<float> r(static_cast<std::size_t>(cap));
         std::vector<double> d(static_cast<std::size_t>(cap));
         bool dbl = false;
-        if (!formatted) ASSERT_EQ(put_r("IRECSIZE", {4, 16, 0, 0}), 0);
+        if (!formatted) {
+            ASSERT_EQ(put_r("IRECSIZE", {4, 16, 0, 0}), 0);
+        }
         for (int guard = 0; guard < 1000; ++guard) {
             FixedText name(8);
             int nw = 0, nwmax = cap, ierr = 0;
@@ -578,8 +582,9 @@ TEST_F(TypedBase, ValuesBeyondSinglePrecisionAreRefusedForASingleTable) {
     int ref = 1;
     for (const Case& c : cases) {
         ASSERT_EQ(put_d("HIERARCH", {4, static_cast<double>(ref), c.value, 7}), c.ierr) << c.value;
-        if (c.ierr != 0)
+        if (c.ierr != 0) {
             EXPECT_TRUE(printed_has("     Value beyond single precision for the table of IDGR:HIERARCH")) << c.value;
+        }
         ++ref;
     }
     ASSERT_EQ(PTCL73("HIERARCH"), 0);
