@@ -57,6 +57,12 @@ void write_records(const std::string& path, const std::vector<Rec>& recs);
 void write_unformatted(const std::string& path, const std::vector<Rec>& recs);
 void write_model(const std::string& path) { write_records(path, model()); }
 
+// The file ends in the middle of a line of a record.
+void cut_in_the_middle(const std::string& path) {
+    const std::string whole = read_file(path);
+    write_file(path, whole.substr(0, whole.size() / 2 + 7));
+}
+
 bool has(const std::string& hay, const std::string& needle) { return hay.find(needle) != std::string::npos; }
 
 RunResult batch(const TempDir& dir, const std::string& commands) {
@@ -286,8 +292,7 @@ TEST(Road, TwoLevelReadFailingLateLeavesTheWorkingFileAsItWas) {
         if (r.name == "GCOORD") r.v[1] += 7;
     write_records(dir.file("bad/R2H2.KIF"), other);
     write_records(dir.file("bad/R4H4.KIF"), other);
-    const std::string whole = read_file(dir.file("bad/R4H4.KIF"));
-    write_file(dir.file("bad/R4H4.KIF"), whole.substr(0, whole.size() / 2 + 7));
+    cut_in_the_middle(dir.file("bad/R4H4.KIF"));
 
     const RunResult r = batch(dir,
                               " OPEN KIN-DIRECT-ACCESS ' ' work NEW\n"
@@ -417,7 +422,8 @@ TEST(Road, FailedReadKeepsTheWorkingFile) {
     TempDir dir;
     write_model(dir.file("model.KIF"));
     const std::string good = read_file(dir.file("model.KIF"));
-    write_file(dir.file("cut.KIF"), good.substr(0, good.size() / 2 + 7));
+    write_file(dir.file("cut.KIF"), good);
+    cut_in_the_middle(dir.file("cut.KIF"));
     const RunResult r = batch(dir,
                               " OPEN KIN-DIRECT-ACCESS ' ' work NEW\n"
                               " READ KIF-FORMATTED ' ' model ALL\n"
