@@ -36,11 +36,8 @@
 #include <vector>
 
 #include "base/fixed_text.h"
-#include "base/message.h"
-#include "datastore/dhs.h"
-#include "datastore/init.h"
+#include "bench/toolkit.h"
 #include "platform/recio.h"
-#include "resultdata/kiftool.h"
 #include "resultdata/records.h"
 #include "resultdata/resfile.h"
 
@@ -48,12 +45,12 @@ namespace {
 
 using namespace brx;
 
-constexpr int kPrintUnit = 61;
-constexpr int kIn = 41;
-constexpr int kOut = 42;
-constexpr int kKin = 1;        // file number of the working file
+using bench::kIn;
+using bench::kKin;
+using bench::kMaxWords;
+using bench::kOut;
+using bench::kPrintUnit;
 constexpr int kResultCases = 3;
-constexpr int kMaxWords = 2048;
 constexpr std::size_t kChunk = std::size_t{1} << 20;
 
 long g_model_size = 1000000;
@@ -90,69 +87,16 @@ long record_count(long n) { return 2 + 3 * n + kResultCases * n; }
 
 // ---- Set-up ------------------------------------------------------------------
 
-struct Scratch {
-    std::filesystem::path dir;
-    Scratch() {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/brx_bench_XXXXXX";
-        if (::mkdtemp(templ.data()) == nullptr) std::abort();
-        dir = templ;
-    }
-    ~Scratch() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-    std::string file(const char* name) const { return (dir / name).string(); }
-};
+using bench::Scratch;
 
 Scratch& scratch() {
     static Scratch s;
     return s;
 }
 
-void start_toolkit() {
-    static bool started = false;
-    if (started) return;
-    started = true;
-    recio::open(kPrintUnit, {.file = scratch().file("print.txt"), .status = recio::OpenStatus::Replace});
-    int nstars = 3, mstaru = 2;
-    MELDOR(kPrintUnit, nstars, mstaru);
-    dhs_par().LENGT = 400000;
-    dhs_par().NWR = 256;
-    dhs_par().IW = kPrintUnit;
-    const std::vector<int> mcdfu = {10, 20};
-    const std::vector<int> mmdfu = {-31, -32, -33, -34};
-    int istat = 0, ncda = 30;
-    KIFTOL(kPrintUnit, kPrintUnit, ncda, mcdfu, 4, mmdfu, istat);
-    dhs_par().IW = kPrintUnit;
-    if (istat != 0) std::abort();
-}
-
-// A fresh working file as file 1 (the current one closed and removed).
-void open_kin() {
-    start_toolkit();
-    CLOS73(kKin);
-    const std::string prefix = scratch().dir.string() + "/";
-    std::filesystem::remove(prefix + "W.KIN");
-    FixedText st(8, "NEW");
-    OPEN73(kKin, prefix, "W", ".KIN", st);
-    if (st.trimmed() != "EMPTY") std::abort();
-}
-
-void open_unit(int unit, const std::string& path, bool write, bool formatted) {
-    recio::OpenSpec s;
-    s.file = path;
-    s.status = write ? recio::OpenStatus::Replace : recio::OpenStatus::Old;
-    s.action = write ? recio::Action::ReadWrite : recio::Action::Read;
-    s.form = formatted ? recio::Form::Formatted : recio::Form::Unformatted;
-    if (recio::open(unit, s) != 0) std::abort();
-}
-
-void select(int in, std::string_view kin, int out, std::string_view kout) {
-    int ierr = 0;
-    SRES73(in, kin, out, kout, 0, ierr);
-    if (ierr < 0) std::abort();
-}
+void open_kin() { bench::open_kin(scratch().dir); }
+using bench::open_unit;
+using bench::select;
 
 double file_bytes(const std::string& path) { return double(std::filesystem::file_size(path)); }
 
@@ -209,27 +153,7 @@ const std::string& kiu_file() {
     return path;
 }
 
-// Every record of the current sequential input; with PUT each goes on to the
-// current output. Returns the number of records.
-long read_all(bool put) {
-    std::vector<float> v(kMaxWords);
-    FixedText name(8);
-    long n = 0;
-    for (;;) {
-        int nw = 0, maxnw = kMaxWords, ierr = 0;
-        GREC73(name, nw, v, maxnw, ierr);
-        if (ierr == 7301 || ierr == 7302) break;
-        if (ierr < 0 || ierr == 7304) std::abort();
-        ++n;
-        benchmark::DoNotOptimize(v.data());
-        if (put) {
-            int m = kMaxWords, e = 0;
-            PRES73(name.view(), nw, v, m, e);
-            if (e < 0) std::abort();
-        }
-    }
-    return n;
-}
+using bench::read_all;
 
 // ---- Interface file reader and writer ----------------------------------------
 

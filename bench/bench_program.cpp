@@ -1,95 +1,59 @@
-// The program binary in batch on a generated model: READ KIF-FORMATTED,
-// WRITE KIU-UNFORMATTED, READ of that file, WRITE KIF-FORMATTED. Each
-// benchmark runs one batch session that ends with the step named, so a step's
-// cost is the difference to the session before it; the counters give the
-// bytes of the files the session reads and writes per second and the peak
-// memory of the program. The argument is the number of nodes (and elements),
-// BRX_BENCH_NODES in the environment (100,000 when not set).
+// The program binary in batch on a generated model of N nodes, N two-node
+// elements and two result cases (node displacements): one session of
+//   READ KIF-FORMATTED, WRITE KIU-UNFORMATTED, READ of that file, WRITE KIF-FORMATTED,
+// each step set beside the result data library's bare reader or writer on the
+// same file in this process.
+//
+// Step times: the session runs "!date" into a stamp file before the first
+// step and after each one (the "!" lines of a command input file go to the
+// shell at once), so a step's time is the difference of two stamps of one
+// session and the program's start-up and exit count for no step. A shell
+// start costs about a millisecond, nothing beside seconds of a step.
+//
+// The bare counterparts, on the same data:
+//   READ KIF   GREC73 walking the model file (the records not kept)
+//   WRITE KIU  PRES73 writing the model's records unformatted
+//   READ KIU   GREC73 walking the program's unformatted file
+//   WRITE KIF  PRES73 writing the model's records formatted (this is how the
+//              model file itself is made)
+// Counters per step: MBps (the program, MB of the step's file per second),
+// bare_MBps, ratio_to_bare (the target: 0.33 or more), file_MB, peak_MB (the
+// program's peak resident size in the session: the same at every model size
+// when nothing is held per record) and, for WRITE KIF, same_bytes (1 when
+// the program's file equals the model file byte for byte). The program's
+// unformatted file also holds the pointer table records of its data groups,
+// so it is a few records longer than the bare writer's.
+//
+// Size: BRX_BENCH_NODES in the environment (100,000 when not set).
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
-#include "resultdata/seqformat.h"
+#include "bench/toolkit.h"
 
 namespace {
 
+using namespace brx;
 namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kResultCases = 2;
 
 fs::path program() {
     std::array<char, 4096> exe{};
     const ssize_t n = ::readlink("/proc/self/exe", exe.data(), exe.size() - 1);
     return fs::path(std::string(exe.data(), n > 0 ? static_cast<std::size_t>(n) : 0)).parent_path().parent_path() / "app" /
            "brendax";
-}
-
-void line(std::FILE* f, std::string_view name, std::array<double, 4> v) {
-    char buf[brx::seqif::kMaxLine + 1];
-    std::string_view n = name.substr(0, 8);
-    std::fill(buf, buf + 8, ' ');
-    std::copy(n.begin(), n.end(), buf);
-    for (int i = 0; i < 4; ++i) brx::seqif::put_number(buf + 8 + 16 * i, v[static_cast<std::size_t>(i)], 16);
-    buf[72] = '\n';
-    std::fwrite(buf, 1, 73, f);
-}
-
-// A model of N nodes with coordinates and N two-node elements.
-void generate(const fs::path& file, long n) {
-    std::FILE* f = std::fopen(file.c_str(), "w");
-    line(f, "IDENT", {1, 1, 0, 0});
-    for (long i = 1; i <= n; ++i) line(f, "GNODE", {double(i), double(i), 6, 123456});
-    for (long i = 1; i <= n; ++i) line(f, "GCOORD", {double(i), 0.5 * i, -0.25 * i, 1.0e-3 * i});
-    for (long i = 1; i <= n; ++i) {
-        line(f, "GELMNT1", {double(i), double(i), 15, 0});
-        line(f, "", {double(i), double(i % n + 1), 0, 0});
-    }
-    const char* zeros = "            0.00            0.00            0.00\n";
-    std::fprintf(f, "IEND                1.00%sIEND                2.00%s", zeros, zeros);
-    std::fclose(f);
-}
-
-constexpr std::array<const char*, 4> kSteps = {
-    " READ KIF-FORMATTED ' ' model ALL\n",
-    " WRITE KIU-UNFORMATTED ' ' step ALL\n",
-    " READ KIU-UNFORMATTED ' ' step ALL\n",
-    " WRITE KIF-FORMATTED ' ' back ALL\n",
-};
-constexpr std::array<const char*, 4> kFiles = {"model.KIF", "step.KIU", "step.KIU", "back.KIF"};
-
-void session(benchmark::State& state, int steps) {
-    const long n = state.range(0);
-    const fs::path dir = fs::temp_directory_path() / ("brxbench" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    generate(dir / "model.KIF", n);
-    std::string cmds;
-    for (int k = 0; k < steps; ++k) cmds += kSteps[static_cast<std::size_t>(k)];
-    if (std::FILE* f = std::fopen((dir / "cmds.JNL").c_str(), "w")) {
-        std::fputs(cmds.c_str(), f);
-        std::fclose(f);
-    }
-    const std::string run = "cd '" + dir.string() + "' && '" + program().string() +
-                            "' /NAME=bench /FORCED-EXIT /COMMAND=cmds > screen.txt 2>&1";
-    for (auto _ : state) {
-        const int st = std::system(run.c_str());
-        if (st != 0) state.SkipWithError("the batch run failed");
-    }
-    std::int64_t bytes = 0;
-    for (int k = 0; k < steps; ++k) {
-        std::error_code ec;
-        const auto size = fs::file_size(dir / kFiles[static_cast<std::size_t>(k)], ec);
-        if (!ec) bytes += static_cast<std::int64_t>(size);
-    }
-    state.SetBytesProcessed(bytes * state.iterations());
-    rusage ru{};
-    ::getrusage(RUSAGE_CHILDREN, &ru);
-    state.counters["peak_MB"] = static_cast<double>(ru.ru_maxrss) / 1024.0;
-    fs::remove_all(dir);
 }
 
 // The model size: BRX_BENCH_NODES, or 100,000 nodes for a quick run.
@@ -99,16 +63,178 @@ long model_nodes() {
     return n > 0 ? n : 100000;
 }
 
-void BM_ReadKif(benchmark::State& s) { session(s, 1); }
-void BM_ReadKifWriteKiu(benchmark::State& s) { session(s, 2); }
-void BM_ThenReadKiu(benchmark::State& s) { session(s, 3); }
-void BM_ThenWriteKif(benchmark::State& s) { session(s, 4); }
+// The model's records through PRES73 on the current output (word 1 of a
+// record is its length); the displacements' pointer table (result case,
+// node) is declared in front of them.
+void put_model(long n) {
+    std::array<float, 9> w{};
+    const auto put = [&](std::string_view name, std::initializer_list<float> words) {
+        std::copy(words.begin(), words.end(), w.begin());
+        int maxnw = int(w.size()), ierr = 0;
+        PRES73(name, int(words.size()), std::span<const float>(w.data(), words.size()), maxnw, ierr);
+        if (ierr < 0) std::abort();
+    };
+    put("IDENT", {5, 1, 1, 3, 0});
+    for (long i = 1; i <= n; ++i) put("GNODE", {5, float(i), float(i), 6, 123456});
+    for (long i = 1; i <= n; ++i) put("GCOORD", {5, float(i), 0.5f * float(i), -0.25f * float(i), 1.0e-3f * float(i)});
+    for (long e = 1; e <= n; ++e) put("GELMNT1", {9, float(e), float(e), 15, 0, float(e), float(e % n + 1), 0, 0});
+    for (int c = 1; c <= kResultCases; ++c) put("RDRESREF", {8, float(c), 1, float(10 * c), 1, 0, 0, 0});
+    const std::array<int, 2> itab{kResultCases, int(n)};
+    if (PTAB73("RVNODDIS", itab, 2) < 0) std::abort();
+    for (int c = 1; c <= kResultCases; ++c)
+        for (long i = 1; i <= n; ++i) {
+            const float s = float(c) * 1.0e-4f;
+            put("RVNODDIS", {7, float(c), float(i), 1, s * float(i % 977), -s * float(i % 313), s * 3.5f});
+        }
+    // The end of the superelement and of the file, as the program writes them.
+    put("IEND", {1, 0, 0, 0});
+    put("IEND", {2, 0, 0, 0});
+}
 
-BENCHMARK(BM_ReadKif)->Arg(model_nodes())->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_ReadKifWriteKiu)->Arg(model_nodes())->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_ThenReadKiu)->Arg(model_nodes())->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_ThenWriteKif)->Arg(model_nodes())->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+// Seconds to write the model onto PATH through the library's writer.
+double write_model(const fs::path& dir, const std::string& path, bool formatted) {
+    const auto t0 = Clock::now();
+    bench::open_kin(dir);
+    bench::open_unit(bench::kOut, path, true, formatted);
+    bench::select(bench::kKin, "KULMEX", bench::kOut, formatted ? "FORMATTED" : "UNFORMATTED");
+    if (!formatted) {
+        const std::array<float, 4> irecsize{2, 1024, 0, 0};
+        int maxnw = 4, ierr = 0;
+        PRES73("IRECSIZE", 4, irecsize, maxnw, ierr);
+    }
+    put_model(model_nodes());
+    recio::close(bench::kOut);
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+// Seconds for GREC73 to walk the file at PATH.
+double read_file(const fs::path& dir, const std::string& path, bool formatted) {
+    const auto t0 = Clock::now();
+    bench::open_kin(dir);
+    bench::open_unit(bench::kIn, path, false, formatted);
+    bench::select(bench::kIn, formatted ? "FORMATTED" : "UNFORMATTED", bench::kKin, "KULMEX");
+    bench::read_all(false);
+    recio::close(bench::kIn);
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+std::string contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct Step {
+    const char* command;
+    const char* file;  // the file the step reads or writes
+    double seconds = 0;
+    double bare_seconds = 0;
+    const char* bare_file;
+    double same_bytes = -1;  // -1: no comparison for a reading step
+};
+
+struct Results {
+    std::array<Step, 4> steps{{
+        {" READ KIF-FORMATTED ' ' model ALL", "model.KIF", 0, 0, "model.KIF"},
+        {" WRITE KIU-UNFORMATTED ' ' step ALL", "step.KIU", 0, 0, "bare.KIU"},
+        {" READ KIU-UNFORMATTED ' ' step ALL", "step.KIU", 0, 0, "step.KIU"},
+        {" WRITE KIF-FORMATTED ' ' back ALL", "back.KIF", 0, 0, "model.KIF"},
+    }};
+    double peak_mb = 0;
+    std::string error;
+};
+
+bench::Scratch& scratch() {
+    static bench::Scratch s;
+    return s;
+}
+
+Results run_all() {
+    Results r;
+    const fs::path dir = scratch().dir;
+    const auto file = [&](const char* name) { return scratch().file(name); };
+
+    r.steps[3].bare_seconds = write_model(dir, file("model.KIF"), true);
+
+    std::string cmds = "!date +%s.%N > stamps.txt\n";
+    for (const Step& s : r.steps) cmds += std::string(s.command) + "\n!date +%s.%N >> stamps.txt\n";
+    if (std::FILE* f = std::fopen(file("cmds.JNL").c_str(), "w")) {
+        std::fputs(cmds.c_str(), f);
+        std::fclose(f);
+    }
+    const std::string run = "cd '" + dir.string() + "' && '" + program().string() +
+                            "' /NAME=bench /FORCED-EXIT /COMMAND=cmds > screen.txt 2>&1";
+    if (std::system(run.c_str()) != 0) r.error = "the batch run failed: see screen.txt";
+    rusage ru{};
+    ::getrusage(RUSAGE_CHILDREN, &ru);
+    r.peak_mb = double(ru.ru_maxrss) / 1024.0;
+
+    std::vector<double> stamps;
+    std::ifstream in(file("stamps.txt"));
+    for (double t = 0; in >> t;) stamps.push_back(t);
+    if (stamps.size() != r.steps.size() + 1 && r.error.empty()) r.error = "the session left no stamp after every step";
+    for (std::size_t k = 0; k + 1 < stamps.size() && k < r.steps.size(); ++k) r.steps[k].seconds = stamps[k + 1] - stamps[k];
+    if (const std::string screen = contents(file("screen.txt"));
+        r.error.empty() && (screen.find("ERROR", screen.find("NEW JOURNAL FILE OPENED")) != std::string::npos ||
+                            screen.find("WARNING") != std::string::npos))
+        r.error = "the session reported an error or warning: see screen.txt";
+
+    r.steps[0].bare_seconds = read_file(dir, file("model.KIF"), true);
+    r.steps[1].bare_seconds = write_model(dir, file("bare.KIU"), false);
+    r.steps[2].bare_seconds = read_file(dir, file("step.KIU"), false);
+    r.steps[3].same_bytes = contents(file("back.KIF")) == contents(file("model.KIF")) ? 1 : 0;
+    if (!r.error.empty() && std::getenv("BRX_BENCH_KEEP") != nullptr)
+        std::fprintf(stderr, "%s (kept in %s)\n", r.error.c_str(), dir.c_str());
+    return r;
+}
+
+const Results& results() {
+    static const Results r = run_all();
+    return r;
+}
+
+void report_step(benchmark::State& state, std::size_t k) {
+    const Results& r = results();
+    const Step& s = r.steps[k];
+    for (auto _ : state) state.SetIterationTime(s.seconds > 0 ? s.seconds : 1e-9);
+    if (!r.error.empty()) {
+        state.SkipWithError(r.error.c_str());
+        return;
+    }
+    std::error_code ec;
+    const double mb = double(fs::file_size(scratch().file(s.file), ec)) / 1.0e6;
+    const double bare_mb = double(fs::file_size(scratch().file(s.bare_file), ec)) / 1.0e6;
+    const double rate = mb / s.seconds;
+    const double bare = bare_mb / s.bare_seconds;
+    state.counters["MBps"] = rate;
+    state.counters["bare_MBps"] = bare;
+    state.counters["ratio_to_bare"] = rate / bare;
+    state.counters["file_MB"] = mb;
+    state.counters["peak_MB"] = r.peak_mb;
+    if (s.same_bytes >= 0) state.counters["same_bytes"] = s.same_bytes;
+}
+
+void BM_ReadKif(benchmark::State& s) { report_step(s, 0); }
+void BM_WriteKiu(benchmark::State& s) { report_step(s, 1); }
+void BM_ReadKiu(benchmark::State& s) { report_step(s, 2); }
+void BM_WriteKif(benchmark::State& s) { report_step(s, 3); }
+
+BENCHMARK(BM_ReadKif)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_WriteKiu)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_ReadKiu)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_WriteKif)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::AddCustomContext("model", std::to_string(model_nodes()) + " nodes, " + std::to_string(model_nodes()) +
+                                             " elements, " + std::to_string(kResultCases) + " result cases");
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    // Close what the toolkit holds before the scratch folder goes.
+    CLOS73(bench::kKin);
+    recio::close(bench::kPrintUnit);
+    if (std::getenv("BRX_BENCH_KEEP") != nullptr) scratch().dir = fs::path();
+    return 0;
+}
