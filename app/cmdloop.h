@@ -52,6 +52,10 @@ int KIFMEN();
 // marked as failed.
 void not_in_this_build(std::string_view what);
 
+// Marks the run as failed: for a command that reported an error (severity 2)
+// without failing as a whole, so that a batch run still ends with exit code 1.
+void mark_run_failed();
+
 // The commands (each returns at once on an abort, leaving what it wrote).
 // OPEN: ISTAT 0 done, -1 failed.
 void KINOPN(int& itype, FixedText& prefix, int& idatrd, int& mode, int& istat);

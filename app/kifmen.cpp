@@ -119,9 +119,10 @@ bool journal_dialogue(CommandLoopState& s) {
         if (iostat == 0) {
             CIFUNI(unit, 100000);
         } else {
+            // The name as a line of its own, taken as a value (never as fields).
             MSGPUT("COMMAND INPUT FILE NOT FOUND : ");
             MSGPUT(" ");
-            MSGATX(1, file);
+            MSGATX(0, file);
             MSGUSE(2);
             s.failed = true;
         }
@@ -234,6 +235,7 @@ void dispatch(CommandLoopState& s, int command) {
     case kMerge:
         if (s.data_read == 0) return refuse("ERROR: USE READ-COMMAND FOR FIRST FILE.");
         if (s.mode == 2) return refuse_protected("       MERGE command cannot be used.");
+        s.input_type = kKiuUnformatted;
         return not_in_this_build("MERGE");
     case kOpen: {
         s.input_type = kKinDirectAccess;
@@ -271,6 +273,8 @@ CommandLoopState& loop_storage() {
 
 CommandLoopState& command_loop_state() { return loop_storage(); }
 void reset_command_loop_state() { loop_storage() = CommandLoopState{}; }
+
+void mark_run_failed() { command_loop_state().failed = true; }
 
 void not_in_this_build(std::string_view what) {
     MSGPUT("ERROR:");

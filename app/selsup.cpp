@@ -1,5 +1,7 @@
 #include "app/selsup.h"
 
+#include "app/cmdloop.h"
+
 #include <algorithm>
 #include <array>
 #include <string_view>
@@ -34,6 +36,7 @@ void SELSUP(std::span<const int> keys, std::span<int> selected, int& nsel) {
             if (nsel > 0) return;
             MSGPUT("NO SUPERELEMENTS SELECTED");
             MSGUSE(2);
+            mark_run_failed();
             return;
         }
         const int k = ALTVAL();
@@ -47,6 +50,7 @@ void SELSUP(std::span<const int> keys, std::span<int> selected, int& nsel) {
             MSGPUT("ILLEGAL VALUE, MIN = 1, MAX= $$$$");
             MSGFIN(n);
             MSGUSE(2);
+            mark_run_failed();
             NEWTRY(1);
             continue;
         }

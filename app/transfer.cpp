@@ -322,6 +322,7 @@ bool read_load_file(int iunit, std::string_view prefix, std::string_view ext, st
         MSGUSE(2);
         CLSFIL(iunit, ios);
         istat = -1;
+        mark_run_failed();
         return false;
     }
     MSGPUT("Reading Load Interface File:");
@@ -364,7 +365,11 @@ void FEMWRI(int iunit, int& istat) {
     int nlist = 0;
     if (st == 0) {
         GESLST(1, list, nlist, st);
-        if (st != 0) nlist = 0;
+        if (st != 0) {
+            // Reported by the listing; the top level is still offered.
+            nlist = 0;
+            mark_run_failed();
+        }
         list.resize(static_cast<std::size_t>(nlist));
         KIFLST(-1, list, nlist);
         if (nlist == 0) list = {0};
@@ -463,6 +468,10 @@ void KIFREA(int itype, std::string_view prefix, int& istat) {
         // to its end, and its loads come from the load interface file.
         int ios = 0;
         CLSFIL(rd, ios);
+        if (ios != 0) {
+            MSGOPR(ios);
+            MSGUSE(1);
+        }
         int lst2 = 0;
         if (read_load_file(rd, prefix, ext.trimmed(), inform, lst2)) return fail(-1);
         if ((st = psel(1)) < 0) return fail(st);
@@ -699,6 +708,11 @@ void KIFWRI(int itype, std::string_view prefix, int& istat) {
         const int t = hierarch_record(ref, rec) == 0 ? word(rec, 3) : 0;
         int r = ref;
         CSEL73(r, st);
+        if (st < 0) {
+            status_text(st);
+            MSGUSE(2);
+            return fail();
+        }
         const std::string name = result_file_stem(ref, t);
         const std::string file = file_name_of(prefix, name, ext.trimmed());
         if (st == rc::kReferenceNotFound || t < 1) {

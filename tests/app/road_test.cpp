@@ -151,6 +151,20 @@ TEST(Road, BadInputIsReportedAndTheSessionGoesOn) {
     }
 }
 
+// Ending the superelement selection without choosing one is an error of the
+// command file: reported, and the batch run ends with exit code 1.
+TEST(Road, EmptySuperelementSelectionFailsTheBatchRun) {
+    TempDir dir;
+    write_model(dir.file("model.KIF"));
+    const RunResult r = batch(dir,
+                              " READ KIF-FORMATTED ' ' model ALL\n"
+                              " WRITE KIF-FORMATTED ' ' none END\n"
+                              " WRITE KIF-FORMATTED ' ' fine ALL\n");
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_TRUE(has(r.out, "NO SUPERELEMENTS SELECTED")) << r.out;
+    EXPECT_EQ(read_file(dir.file("fine.KIF")), read_file(dir.file("model.KIF"))) << r.out;
+}
+
 TEST(Road, WriteBeforeReadAndUnwritableOutput) {
     TempDir dir;
     write_model(dir.file("model.KIF"));

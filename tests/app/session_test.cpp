@@ -114,7 +114,24 @@ TEST(Session, BatchRunWithFailingCommandEndsWithExitCode1) {
     const RunResult good = run_brendax({"/FORCED-EXIT", "ok"}, dir.path());
     EXPECT_EQ(good.exit_code, 0) << good.out;
     const RunResult missing = run_brendax({"/FORCED-EXIT", "absent"}, dir.path());
-    EXPECT_TRUE(has(missing.out, "COMMAND INPUT FILE NOT FOUND")) << missing.out;
+    EXPECT_TRUE(has(missing.out, "COMMAND INPUT FILE NOT FOUND :\n     absent.JNL\n")) << missing.out;
+}
+
+// The start command file: ".JNL" is added only to a name without any ".".
+TEST(Session, StartCommandFileNameTakesTheJournalExtensionOnlyWithoutADot) {
+    struct Case {
+        const char* given;
+        const char* file;
+    };
+    const Case cases[] = {{"run", "run.JNL"}, {"run.txt", "run.txt"}, {"dir.x/run", "dir.x/run"}};
+    for (const Case& c : cases) {
+        TempDir dir;
+        std::filesystem::create_directory(dir.file("dir.x"));
+        write_file(dir.file(c.file), " OPEN KIN ' ' made NEW\n");
+        const RunResult r = run_brendax({"/FORCED-EXIT", std::string("/COMMAND=") + c.given}, dir.path());
+        EXPECT_EQ(r.exit_code, 0) << c.given << r.out;
+        EXPECT_TRUE(std::filesystem::exists(dir.file("made.KIN"))) << c.given << r.out;
+    }
 }
 
 TEST(Session, ProtectedWorkingFileRefusesChanges) {
