@@ -6,10 +6,9 @@
 
 namespace brx {
 
-Word& BufferArea::at(Word k) {
-    if (k >= 1 && k <= static_cast<Word>(main_.size())) return main_[static_cast<std::size_t>(k - 1)];
-    if (k >= kExtendedBase && k - kExtendedBase < static_cast<Word>(ext_.size()))
-        return ext_[static_cast<std::size_t>(k - kExtendedBase)];
+DhsState detail::dhs_state_object;
+
+void BufferArea::out_of_range(Word k) {
     throw DhsIndexError("buffer area index out of range: " + std::to_string(k));
 }
 
@@ -44,11 +43,6 @@ bool BufferArea::allocate_extended(Word n) {
         return false;
     }
     return true;
-}
-
-DhsState& dhs_state() {
-    static DhsState state;
-    return state;
 }
 
 }  // namespace brx

@@ -112,7 +112,15 @@ public:
     void release_extended() { ext_.clear(); ext_.shrink_to_fit(); }
 
 private:
-    Word& at(Word k);
+    // The checks inline (every word of the data store goes through here); the
+    // refusal out of line.
+    Word& at(Word k) {
+        if (k >= 1 && k <= static_cast<Word>(main_.size())) return main_[static_cast<std::size_t>(k - 1)];
+        if (k >= kExtendedBase && k - kExtendedBase < static_cast<Word>(ext_.size()))
+            return ext_[static_cast<std::size_t>(k - kExtendedBase)];
+        out_of_range(k);
+    }
+    [[noreturn]] static void out_of_range(Word k);
     std::vector<Word> main_ = std::vector<Word>(1, kFileBlock);
     std::vector<Word> ext_;
 };
@@ -221,7 +229,12 @@ struct DhsState {
     }
 };
 
-DhsState& dhs_state();
+// The data store's one state, reached inline: it is asked for at every word.
+// Nothing touches the data store before main, so a plain object serves.
+namespace detail {
+extern DhsState dhs_state_object;
+}
+inline DhsState& dhs_state() { return detail::dhs_state_object; }
 // Close every file the data store holds open and return it to the state of
 // program load (for tests and for a fresh start).
 void reset_datastore();

@@ -54,10 +54,7 @@ std::array<FixedText, kMaxDataGroups + 1> ResultFileControl::blank_names() {
     return a;
 }
 
-ResultFileControl& result_files() {
-    static ResultFileControl s;
-    return s;
-}
+ResultFileControl detail::result_files_object;
 
 void reset_result_files() {
     result_files() = ResultFileControl{};
