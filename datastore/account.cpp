@@ -228,9 +228,16 @@ bool accounts_layout(AccountsLayout& lay) {
 }
 
 bool read_account(Word f, AllocAccount& acct) {
-    acct = AllocAccount{};
     AccountsLayout lay;
-    if (!accounts_layout(lay)) return IERR() >= 0;
+    if (!accounts_layout(lay)) {
+        acct = AllocAccount{};
+        return IERR() >= 0;
+    }
+    return read_account(f, acct, lay);
+}
+
+bool read_account(Word f, AllocAccount& acct, const AccountsLayout& lay) {
+    acct = AllocAccount{};
     if (f < 1 || f > lay.m) return true;
     std::array<Word, AllocAccount::kWords> w{};
     Word ip = 10 * f + 1;
@@ -242,7 +249,12 @@ bool read_account(Word f, AllocAccount& acct) {
 
 bool write_account(Word f, const AllocAccount& acct) {
     AccountsLayout lay;
-    if (!accounts_layout(lay) || f < 1 || f > lay.m) return IERR() >= 0;
+    if (!accounts_layout(lay)) return IERR() >= 0;
+    return write_account(f, acct, lay);
+}
+
+bool write_account(Word f, const AllocAccount& acct, const AccountsLayout& lay) {
+    if (f < 1 || f > lay.m) return IERR() >= 0;
     const auto w = acct.words();
     return put_elements(10 * f + 1, w);
 }

@@ -44,6 +44,10 @@ bool accounts_layout(AccountsLayout& lay);
 // an empty account.
 bool read_account(Word f, AllocAccount& acct);
 bool write_account(Word f, const AllocAccount& acct);
+// The same with the layout already read (it does not change while the data
+// store is open).
+bool read_account(Word f, AllocAccount& acct, const AccountsLayout& lay);
+bool write_account(Word f, const AllocAccount& acct, const AccountsLayout& lay);
 
 // The free-area blocks of the accounts in CD-array 10.
 class CdFreeBlocks : public FreeAreaBlocks {

@@ -95,6 +95,7 @@ void damaged_blocks(std::string_view name, Word f) {
 // Broken; KIND3 tells a protected file; ACCOUNT_ kept for the reports.
 struct Attempt {
     AllocAccount acct;
+    AccountsLayout lay;  // read once for the read and the write of the account
     bool has_account = false;
     bool protected_file = false;
     Word len = 0;
@@ -106,9 +107,9 @@ AllocOutcome try_file(Kind kind, Word f, Word nw, bool eighty_percent, Attempt& 
     const FileUnits u = file_units(f);
     Word w = 0;
     if (!words_for(kind, u, nw, w) || !area_length(w, u.nws, at.len)) at.len = 0;
-    AccountsLayout lay;
+    AccountsLayout& lay = at.lay;
     if (!accounts_layout(lay)) return AllocOutcome::NoRoom;
-    if (!read_account(f, at.acct)) return AllocOutcome::Broken;
+    if (!read_account(f, at.acct, lay)) return AllocOutcome::Broken;
     at.protected_file = at.acct.kind == 3 || at.acct.ipl2 < 0 || md_file_read_only(f);
     at.has_account = at.acct.kind > 0 && at.acct.kind != 3;
     if (!at.has_account || at.protected_file || at.len <= 0) return AllocOutcome::NoRoom;
@@ -204,9 +205,8 @@ Word allocate(Kind kind, Word ifile, Word nw, Word* placed_in) {
                 dhs_print("   * WARNING from " + name + " *");
                 dhs_print("Remaining space in MD-file" + dhs_i(f, 4) + " is small.");
             }
-            AccountsLayout lay;
-            if (accounts_layout(lay) && read_account(f, at.acct)) {
-                CdFreeBlocks blocks(lay);
+            if (accounts_layout(at.lay) && read_account(f, at.acct, at.lay)) {
+                CdFreeBlocks blocks(at.lay);
                 at.limit = at.acct.ipl2;
                 r = take_from_mark(at.acct, blocks, at.len, at.limit, at.start);
             } else {
@@ -222,7 +222,7 @@ Word allocate(Kind kind, Word ifile, Word nw, Word* placed_in) {
         refusal(kind, ifile, nw, f, at);
         return 0;
     }
-    if (!write_account(used, at.acct)) return 0;
+    if (!write_account(used, at.acct, at.lay)) return 0;
     if (sw >= 4) ALDP03(used);
     const Word addr = address_of(kind, file_units(used), at.start);
     if (sw >= 3)

@@ -87,10 +87,11 @@ void read_as(Word n, std::span<T> out, Xfer xfer) {
     if constexpr (std::is_same_v<S, T>) {
         xfer(out.first(static_cast<std::size_t>(n)));
     } else {
-        std::array<S, kPiece> buf{};
+        std::array<S, kPiece> buf;  // not cleared: each piece is read into or zeroed
         for (Word j = 0; j < n && IERR() >= 0; j += kPiece) {
             const auto b = std::span<S>(buf.data(), static_cast<std::size_t>(std::min(kPiece, n - j)));
             xfer(b);
+            if (IERR() < 0) std::fill(b.begin(), b.end(), S{});
             for (std::size_t i = 0; i < b.size(); ++i) out[static_cast<std::size_t>(j) + i] = static_cast<T>(b[i]);
         }
     }
@@ -100,7 +101,7 @@ void write_as(Word n, std::span<const T> in, Xfer xfer) {
     if constexpr (std::is_same_v<S, T>) {
         xfer(in.first(static_cast<std::size_t>(n)));
     } else {
-        std::array<S, kPiece> buf{};
+        std::array<S, kPiece> buf;  // not cleared: each piece is filled before it is used
         for (Word j = 0; j < n && IERR() >= 0; j += kPiece) {
             const std::size_t k = static_cast<std::size_t>(std::min(kPiece, n - j));
             for (std::size_t i = 0; i < k; ++i) buf[i] = static_cast<S>(in[static_cast<std::size_t>(j) + i]);
@@ -132,9 +133,17 @@ void write_values(const PointerTableHeader& h, Word a, Word n, std::span<const T
 
 // The length word of the record at pointer A (nearest integer).
 Word length_word(const PointerTableHeader& h, Word a) {
-    std::array<double, 1> v{};
-    read_values<double>(h, a, 1, v);
-    return IERR() < 0 ? 0 : static_cast<Word>(std::llround(std::clamp(v[0], -9.0e15, 9.0e15)));
+    double v = 0;
+    if (h.double_precision()) {
+        std::array<double, 1> d{};
+        read_values<double>(h, a, 1, d);
+        v = d[0];
+    } else {
+        std::array<float, 1> f{};
+        read_values<float>(h, a, 1, f);
+        v = f[0];
+    }
+    return IERR() < 0 ? 0 : static_cast<Word>(std::llround(std::clamp(v, -9.0e15, 9.0e15)));
 }
 
 // The link in front of the record at pointer A, and writing it.
