@@ -276,6 +276,22 @@ TEST(Road, TwoLevelsReadAndWrittenBack) {
     EXPECT_EQ(read_file(dir.file("R2H2.KIF.bak")), r2);  // the file read first is kept
 }
 
+// A file hierarchy written as one direct-access file and read back from it
+// gives the same files again.
+TEST(Road, TwoLevelsThroughADirectAccessFile) {
+    TempDir dir;
+    write_two_levels(dir);
+    std::filesystem::create_directories(dir.file("o"));
+    const RunResult r = batch(dir,
+                              " READ KIF-FORMATTED ' ' top ALL\n"
+                              " WRITE KIN-DIRECT-ACCESS ' ' whole ALL\n"
+                              " READ KIN-DIRECT-ACCESS ' ' whole\n"
+                              " WRITE KIF-FORMATTED 'o/' top ALL\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    for (const char* f : {"top.KIF", "R2H2.KIF", "R3H3.KIF"})
+        EXPECT_EQ(read_file(dir.file(std::string("o/") + f)), read_file(dir.file(f))) << f << r.out;
+}
+
 TEST(Road, MissingFirstLevelFileSkipsOnlyThatSuperelement) {
     TempDir dir;
     write_two_levels(dir);
