@@ -37,8 +37,10 @@ void reset_paged_units();
 void FILOPN(std::string_view name, int nchar, int arg3, int arg4, int lun, int form, int status, int recl,
             int& ierr);
 // Move NWORDS 4-byte words of page PAGE (from 1) of paged unit LUN: MODE 0
-// reads into BUF, other values write BUF. A failed transfer is reported and
-// ends the program.
+// reads into BUF, other values write BUF. A failed transfer is reported on
+// the data store's print unit and ends the program with exit code 1, the
+// program's one code for a stop on error (the negative status is in the
+// report).
 void RANDIO(std::span<std::int32_t> buf, int page, int nwords, int mode, int lun);
 // Close the paged unit LUN when it is open (the graphics package's close);
 // its handle becomes -1.

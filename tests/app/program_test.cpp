@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "tests/support/test_support.h"
 
@@ -41,6 +43,30 @@ TEST(ProgramStart, AbsolutePrefixBecomesWorkingFolder) {
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "run1" / "BRENDAX.MLG"));
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "BRENDAX.MLG"));
+}
+
+// PREFIX names the working folder when it is absolute; ARG1 only when no
+// PREFIX was given. The message log shows where the run went.
+TEST(ProgramStart, WorkingFolderFromPrefixBeforeArg1) {
+    struct Case {
+        bool prefix;
+        const char* arg1;      // below the test folder
+        const char* log_in;    // folder that gets the message log
+    };
+    const Case cases[] = {{true, "other/", "work"}, {false, "other/job", "other"}, {false, "other", ""}};
+    for (const Case& c : cases) {
+        TempDir dir;
+        std::filesystem::create_directory(dir.path() / "work");
+        std::filesystem::create_directory(dir.path() / "other");
+        std::vector<std::string> args;
+        if (c.prefix) args.push_back("/PREFIX=" + (dir.path() / "work").string() + "/");
+        args.push_back((dir.path() / c.arg1).string());
+        const RunResult r = run_brendax(args, dir.path());
+        EXPECT_TRUE(std::filesystem::exists(dir.path() / c.log_in / "BRENDAX.MLG")) << c.arg1 << r.out;
+        for (const char* other : {"", "work", "other"})
+            if (std::string(other) != c.log_in)
+                EXPECT_FALSE(std::filesystem::exists(dir.path() / other / "BRENDAX.MLG")) << c.arg1 << other;
+    }
 }
 
 }  // namespace
