@@ -74,6 +74,9 @@ private:
     int& maxnw_;
     int cap_;
     int status_ = 0;  // the status of an ordinary record (identification)
+    Name cur_{};      // the name of the record being read (traces)
+
+    std::string_view cur() const { return name_view(cur_); }
 
     int width() const { return static_cast<int>(f_.NWIDTH); }
 
@@ -85,20 +88,20 @@ private:
     int fail(int st) {
         const int code = fmt_ ? -rc::kFormattedRead : -rc::kUnformattedRead;
         if (st == kBadWidth) return bad_width(width());
-        {
-            if (fmt_) {
-                dhs_print("     Error reading formatted results file.");
-                dhs_print(with_int("     Status", st, 6) + with_int(" Unit", unit_, 6));
-            } else {
-                dhs_print("     Error reading unformatted results file.");
-                dhs_print(with_int("     Status", st, 6) + with_int(" Unit", unit_, 6) +
-                          with_int(" Record length", static_cast<long long>(f_.IRECSZ), 8));
-            }
+        if (fmt_) {
+            dhs_print("     Error reading formatted results file.");
+            dhs_print(with_int("     Status", st, 6) + (m_.io == IoReport::Full ? with_int(" Unit", unit_, 6) : ""));
+        } else {
+            dhs_print("     Error reading unformatted results file.");
+            dhs_print(with_int("     Status", st, 8) + with_int(" Unit", unit_, 4) +
+                      with_int(" Record length", static_cast<long long>(f_.IRECSZ), 8));
+        }
+        if (m_.io != IoReport::Bare) {
             FixedText t(72);
             IOSTXT(st, t);
             dhs_print("     " + std::string(t.trimmed()));
         }
-        return error_return(code);
+        return m_.io == IoReport::Full ? error_return(code) : code;
     }
     int error_return(int code) {
         dhs_print(with_int(" *** ERROR RETURN FROM " + std::string(m_.name) + ", ERROR FLAG =", code, 6));
@@ -107,6 +110,42 @@ private:
     int too_small() {
         dhs_print("     Data group longer than buffer.");
         return error_return(-rc::kLongerThanBuffer);
+    }
+    // The rest of a record cannot go on in the caller's array: REST words
+    // unread, the array holds CAP.
+    int too_long(std::string_view idgr, int rest) {
+        if (iprsw_ > 0) {
+            dhs_print("     Record is too long to fit in record array.");
+            std::string l = "     IDGR: " + std::string(idgr) + " NWR: " + dhs_i(rest, 6) + " NREC:" + dhs_i(cap_, 6) +
+                            " LENREC:";
+            for (const ResultFileSlot& s : result_files().slots)
+                if (s.is_sequential()) l += dhs_i(s.IRECSZ, 6);
+            dhs_print(l);
+        }
+        return error_return(-rc::kLongerThanBuffer);
+    }
+    // The trace of one piece read: words I to LAST, K of them.
+    void trace_piece(std::string_view idgr, int i, int last, int k) const {
+        if (iprsw_ >= 3)
+            dhs_print("     " + std::string(m_.trace) + ", IDGR: " + std::string(idgr) + dhs_i(i, 8) + dhs_i(last, 8) +
+                      dhs_i(k, 8));
+    }
+    // The values of a piece read, four a line behind 8 blanks.
+    void trace_values(int i, int k) const {
+        if (iprsw_ < 3) return;
+        char field[16];
+        for (int q = i; q < i + k; q += 4) {
+            std::string l(kNameChars, ' ');
+            for (int j = q; j < std::min(q + 4, i + k); ++j) {
+                put_number(field, static_cast<double>(values_[static_cast<std::size_t>(j - 1)]), 16);
+                l.append(field, 16);
+            }
+            dhs_print(l);
+        }
+    }
+    // The name line a typed member prints before the lines of a text record.
+    void trace_text_name(std::string_view idgr, int level) const {
+        if (m_.typed && iprsw_ >= level) dhs_print(std::string(m_.trace.size() + 13, ' ') + std::string(idgr));
     }
 
     // Word k (1-based) of VALUES from a double; a status for a value beyond
@@ -166,7 +205,9 @@ private:
                 f_.SAVE4[0] = static_cast<float>(left);
                 return rc::kLongerThanBuffer;
             }
+            trace_piece(cur(), p, p + k - 1, k);
             if (int st = read_words(p, k, width())) return fail(st);
+            trace_values(p, k);
             p += k;
             left -= k;
         }
@@ -310,6 +351,7 @@ int Reader<T>::run(FixedText& idgr, int& nw) {
             else if (st) return fail(st);
         }
         const std::string_view name = name_view(nm);
+        cur_ = nm;
         idgr.assign(name);
         if (name == "ENDFILE ") {
             dhs_print("     End of result file data.");
@@ -417,8 +459,23 @@ int Reader<T>::definition(const Name& nm, const std::array<double, 4>& hv, int w
             if (!word_to_int(values_[4], itab[2])) return fail(kBadField);
         }
     }
+    // A definition that goes on beyond its extents carries the output
+    // file's width in the word after them (16.x or 24.x; 24 makes the table
+    // one of 64-bit reals). Only a word 2 of 2 or 3 counts extents here: the
+    // definitions this system writes hold a data group code there, and end
+    // with their extents. Otherwise the output takes the input file's width.
+    int out_width = width();
+    const int extra = std::max(-w1 - 4, 0);
+    if (w1 < -2 - ntab && (ntab == 2 || ntab == 3) && 3 + ntab <= 4 + extra) {
+        const double wv = std::trunc(static_cast<double>(values_[static_cast<std::size_t>(2 + ntab)]));
+        if (wv == 16 || wv == 24) {
+            out_width = static_cast<int>(wv);
+            if (ntab == 2) itab[2] = 0;
+            if (out_width == 24) ntab += 200;
+        }
+    }
     if (!hooks_.define_table) return 0;
-    const int st = hooks_.define_table(name_view(nm), itab, ntab, width());
+    const int st = hooks_.define_table(name_view(nm), itab, ntab, out_width);
     if (st < 0) return error_return(st);
     return 0;
 }
@@ -456,6 +513,7 @@ int Reader<T>::counted(int w1, int& nw) {
             nw = p - 1;
             return rc::kLongerThanBuffer;
         }
+        trace_piece(cur(), p, p + 3, 4);
         Name nm{};
         std::array<double, 4> v{};
         int nf = 0;
@@ -492,6 +550,7 @@ int Reader<T>::open_ended(int& nw) {
             maxnw_ = nw;
             return rc::kLongerThanBuffer;
         }
+        trace_piece(cur(), nw + 1, nw + 4, 4);
         int nf = 0;
         const int r = continuation(nw + 1, nf);
         if (r <= 0) return r < 0 ? r : status_;
@@ -503,6 +562,7 @@ int Reader<T>::open_ended(int& nw) {
 template <class T>
 int Reader<T>::text_record(const std::array<double, 4>& hv, int& nw) {
     if (cap_ < 5) return too_small();
+    trace_text_name(cur(), 1);
     for (int j = 0; j < 4; ++j) set(j + 2, hv[static_cast<std::size_t>(j)]);
     nw = 5;
     values_[0] = 5;
@@ -536,6 +596,7 @@ int Reader<T>::text_description(const std::array<double, 4>& hv, int& nw) {
         return fail(kBadRecord);
     const int nname = c3 / 100, lname = c3 % 100, ntext = c4 / 100, ltext = c4 % 100;
     if (lname > kDescLineChars || ltext > kDescLineChars) return fail(kBadRecord);
+    trace_text_name(cur(), 3);
     char text[kDescLineChars];
     std::array<std::int32_t, kDescLineChars / 4 + 2> words{};
     int pos = 5;
@@ -594,7 +655,8 @@ int Reader<T>::computed(const Name& nm, const std::array<double, 4>& hv, int& nw
 template <class T>
 int Reader<T>::more(const GroupType& g, std::string_view idgr, int ip, int& nw) {
     status_ = g.status;
-    if (iprsw_ >= 4) dhs_print("     " + std::string(m_.trace) + ", IDGR: " + std::string(idgr));
+    cur_ = make_name(idgr);
+    if (iprsw_ >= 4) dhs_print("     " + std::string(m_.trace) + ", IDGR: " + std::string(cur()));
     if (g.irec == 4) {
         if constexpr (std::is_same_v<T, double>) {
             dhs_print("     Impossible data group type. IDGR: " + std::string(idgr));
@@ -637,8 +699,7 @@ int Reader<T>::more(const GroupType& g, std::string_view idgr, int ip, int& nw) 
                 maxnw_ = i - 1;
                 return rc::kLongerThanBuffer;
             }
-            if (iprsw_ >= 3)
-                dhs_print("     " + std::string(m_.trace) + ", IDGR: " + dhs_i(i, 8) + dhs_i(i + 3, 8) + dhs_i(4, 8));
+            trace_piece(cur(), i, i + 3, 4);
             int nf = 0;
             const int r = continuation(i, nf);
             if (r < 0) return r;
@@ -655,21 +716,13 @@ int Reader<T>::more(const GroupType& g, std::string_view idgr, int ip, int& nw) 
     const bool records = !fmt_ && f_.IRECSZ > 0;
     if (records) {
         const int rs = static_cast<int>(f_.IRECSZ);
-        if (std::min(rest, rs) > cap_) {
-            if (iprsw_ > 0) {
-                dhs_print("     Record is too long to fit in record array.");
-                std::string l = "     IDGR: " + std::string(idgr) + " NWR: " + dhs_i(rest, 6) + " NREC:" + dhs_i(cap_, 6) +
-                                " LENREC:" + dhs_i(f_.IRECSZ, 6);
-                dhs_print(l);
-            }
-            return error_return(-rc::kLongerThanBuffer);
-        }
+        if (std::min(rest, rs) > cap_) return too_long(cur(), rest);
         return data_records(1, rest, rs, nw);
     }
     int m = rest;
     int ierr = status_;
     if (rest > cap_) {
-        if (cap_ < 4) return too_small();
+        if (cap_ < 4) return too_long(cur(), rest);
         m = 4 * (cap_ / 4);
         ierr = rc::kLongerThanBuffer;
     }

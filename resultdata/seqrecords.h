@@ -65,6 +65,10 @@ void reset_seq_io();
 // in the width of file they read on: a FORMAT record of the other width
 // hands the file over to the member of that precision (7354).
 enum class FixedForm { F16_2, X8_F8_2, F16_8 };
+// What a reader prints when the file cannot be read: GREC73 the status with
+// the unit, its text and the error line; the typed next-record members the
+// status and its text; the record array routines the status alone.
+enum class IoReport { Full, Text, Bare };
 struct Member {
     std::string_view name;   // in the error line
     std::string_view trace;  // in the trace lines
@@ -75,13 +79,16 @@ struct Member {
     bool header_check = false;
     // The fields of the IEND and FORMAT lines a writer puts on a formatted file.
     FixedForm fixed = FixedForm::F16_2;
+    IoReport io = IoReport::Full;
+    // The typed next-record members also trace the name of a text record.
+    bool typed = false;
 };
 inline constexpr Member kGrec73{"GREC73", "GREC73", 16, false};
-inline constexpr Member kGrec73R{"GREC73_R", "GREC73_R", 16, true};
-inline constexpr Member kGrec73D{"GREC73", "GREC73", 24, false};
-inline constexpr Member kGrem73{"GREM73", "GREM73", 16, false};
-inline constexpr Member kGrem73R{"GREM73_R", "GREM73", 16, false};
-inline constexpr Member kGrem73D{"GREM73_D", "GREM73", 24, false};
+inline constexpr Member kGrec73R{"GREC73_R", "GREC73_R", 16, true, FixedForm::F16_2, IoReport::Text, true};
+inline constexpr Member kGrec73D{"GREC73", "GREC73", 24, false, FixedForm::F16_2, IoReport::Text, true};
+inline constexpr Member kGrem73{"GREM73", "GREM73", 16, false, FixedForm::F16_2, IoReport::Bare};
+inline constexpr Member kGrem73R{"GREM73_R", "GREM73", 16, false, FixedForm::F16_2, IoReport::Bare};
+inline constexpr Member kGrem73D{"GREM73_D", "GREM73", 24, false, FixedForm::F16_2, IoReport::Bare};
 inline constexpr Member kPres73{"PRES73", "PRES73", 16, false};
 inline constexpr Member kPres73R{"PRES73", "PRES73", 16, false, FixedForm::X8_F8_2};
 inline constexpr Member kPres73D{"PRES73", "PRES73", 24, false, FixedForm::F16_8};

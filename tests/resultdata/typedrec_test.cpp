@@ -11,6 +11,7 @@
 #include "resultdata/records.h"
 #include "resultdata/typedrec.h"
 #include "tests/resultdata/rd_fixture.h"
+#include "tests/resultdata/seq_support.h"
 
 namespace brx::rdtest {
 namespace {
@@ -601,6 +602,168 @@ TEST_F(TypedBase, ValuesBeyondSinglePrecisionAreRefusedForASingleTable) {
     }
     EXPECT_EQ(ierr, rc::kEndOfDataGroup);
     EXPECT_EQ(found, 3);
+}
+
+}  // namespace
+}  // namespace brx::rdtest
+
+namespace brx::rdtest {
+namespace {
+
+// A file that cannot be read: each member reports it in its own form. The
+// record array routines give the status alone, the typed next-record
+// members add its text, GREC73 also the unit and the error line.
+TEST_F(Typed, ReadFailureReportedInEachMembersForm) {
+    const std::string path = dir_.file("bad.kif");
+    test::write_file(path,
+                     "GCOORD    1.20000000E+01  1.00000000E+00  2.00000000E+00  3.00000000E+00\n"
+                     "          4.00000000E+00  5.00000000E+00  6.00000000E+00  7.00000000E+00\n"
+                     "          8.00000000E+00  NOT A NUMBER    1.00000000E+01  1.10000000E+01\n");
+    struct Case {
+        std::string_view member;
+        bool text, error_line;
+    };
+    const std::vector<Case> cases = {
+        {"GREC73", true, true}, {"GREC73_R", true, false}, {"GREC73_D", true, false}, {"GREM73_R", false, false},
+        {"GREM73", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.member));
+        open_unit(kIn, path, true, false);
+        ASSERT_EQ(sres(kIn, "FORMATTED", 0, "DEFAULT"), 0);
+        seqif::reset_seq_io();
+        std::vector<float> r(16);
+        std::vector<double> d(16);
+        FixedText name(8);
+        int nw = 0, nwmax = 16, ierr = 0;
+        const std::vector<int> refs = {1};
+        if (c.member == "GREC73") {
+            GREC73(name, nw, r, nwmax, ierr);
+        } else if (c.member == "GREC73_R") {
+            GREC73_R(name, nw, r, nwmax, ierr);
+        } else if (c.member == "GREC73_D") {
+            GREC73_D(name, nw, d, nwmax, ierr);
+        } else {
+            nwmax = 8;  // the first line and one continuation
+            GREC73_R(name, nw, r, nwmax, ierr);
+            ASSERT_EQ(ierr, rc::kLongerThanBuffer);
+            nwmax = 16;
+            if (c.member == "GREM73")
+                GREM73("GCOORD", nw, refs, 1, 9, r, nwmax, ierr);
+            else
+                GREM73_R("GCOORD", nw, refs, 1, 9, r, nwmax, ierr);
+        }
+        EXPECT_EQ(ierr, -rc::kFormattedRead);
+        EXPECT_TRUE(printed_has("     Error reading formatted results file."));
+        EXPECT_EQ(printed_has("INPUT CONVERSION ERROR"), c.text);
+        EXPECT_EQ(printed_has(" *** ERROR RETURN FROM"), c.error_line);
+        recio::close(kIn);
+        ASSERT_EQ(sres(0, "DEFAULT", -kIn, "FORMATTED"), 0);
+        recio::close(kPrintUnit);
+        ASSERT_EQ(recio::open(kPrintUnit, {.file = iw_, .status = recio::OpenStatus::Replace}), 0);
+    }
+}
+
+TEST_F(Typed, UnformattedReadFailureLine) {
+    const std::string path = dir_.file("bad.kiu");
+    std::string bytes = seqtest::urec("IRECSIZE" + seqtest::floats({4, 16, 0, 0}));
+    bytes += seqtest::urec("GCOORD  " + seqtest::floats({10, 1, 2, 3}));
+    bytes += seqtest::urec(seqtest::floats({4, 5, 6, 7, 8}));  // six words announced
+    test::write_file(path, bytes);
+    open_unit(kIn, path, false, false);
+    ASSERT_EQ(sres(kIn, "UNFORMATTED", 0, "DEFAULT"), 0);
+    std::vector<float> r(16);
+    FixedText name(8);
+    int nw = 0, nwmax = 16, ierr = 0;
+    GREC73_R(name, nw, r, nwmax, ierr);
+    EXPECT_EQ(ierr, -rc::kUnformattedRead);
+    EXPECT_TRUE(printed_has("     Error reading unformatted results file."));
+    EXPECT_TRUE(printed_has("     Status      37 Unit  41 Record length      16"));
+    EXPECT_FALSE(printed_has(" *** ERROR RETURN FROM"));
+}
+
+// The rest of a formatted counted record cannot go on in fewer than four
+// words: refused with the words unread, the room and every file's record size.
+TEST_F(Typed, RestThatCannotFitIsRefused) {
+    const std::string path = dir_.file("long.kif");
+    open_unit(kOut, path, true, true);
+    ASSERT_EQ(sres(0, "DEFAULT", kOut, "FORMATTED"), 0);
+    ASSERT_EQ(put_r("HIERARCH", counted(14, 1, 1)), 0);
+    recio::close(kOut);
+    open_unit(kIn, path, true, false);
+    ASSERT_EQ(sres(kIn, "FORMATTED", 0, "DEFAULT", 1), 0);
+    std::vector<float> r(16);
+    FixedText name(8);
+    int nw = 0, nwmax = 8, ierr = 0;
+    GREC73_R(name, nw, r, nwmax, ierr);
+    ASSERT_EQ(ierr, rc::kLongerThanBuffer);
+    const std::vector<int> refs = {1};
+    nwmax = 3;
+    GREM73_R("HIERARCH", nw, refs, 1, 9, r, nwmax, ierr);
+    EXPECT_EQ(ierr, -rc::kLongerThanBuffer);
+    EXPECT_TRUE(printed_has("     Record is too long to fit in record array."));
+    EXPECT_TRUE(printed_has("     IDGR: HIERARCH NWR:      6 NREC:     3 LENREC:     0"));
+    EXPECT_TRUE(printed_has(" *** ERROR RETURN FROM GREM73_R, ERROR FLAG = -7304"));
+}
+
+// Traces of the pieces read and of the text records' names.
+TEST_F(Typed, TracesOfPiecesAndTextNames) {
+    const std::string path = dir_.file("tr.kif");
+    open_unit(kOut, path, true, true);
+    ASSERT_EQ(sres(0, "DEFAULT", kOut, "FORMATTED"), 0);
+    ASSERT_EQ(put_r("GCOORD", counted(9, 3, 1)), 0);
+    ASSERT_EQ(put_r("TEXT", text_record(0, {"ONE LINE"}, 72)), 0);
+    recio::close(kOut);
+    open_unit(kIn, path, true, false);
+    ASSERT_EQ(sres(kIn, "FORMATTED", 0, "DEFAULT", 3), 0);
+    std::vector<float> r(64);
+    std::vector<double> d(64);
+    FixedText name(8);
+    int nw = 0, nwmax = 64, ierr = 0;
+    GREC73_R(name, nw, r, nwmax, ierr);
+    EXPECT_EQ(nw, 9);
+    EXPECT_TRUE(printed_has("     GREC73_R, IDGR: GCOORD         6       9       4"));
+    result_files().IPRSW = 1;  // the name line of a text record, without the value trace
+    GREC73_D(name, nw, d, nwmax, ierr);
+    EXPECT_EQ(name, "TEXT");
+    EXPECT_TRUE(printed_has(std::string(19, ' ') + "TEXT    "));
+}
+
+// A table definition that goes on beyond its extents carries the output
+// file's width; one of this system's own form (a data group code in word 2)
+// leaves the output at the input's width.
+TEST_F(Typed, TableDefinitionWithAWidth) {
+    struct Case {
+        std::string text;
+        int width;
+        std::string code;
+    };
+    const std::vector<Case> cases = {
+        {"GCOORD   -5.00000000E+00  2.00000000E+00  3.00000000E+00  4.00000000E+00\n"
+         "          2.41600000E+01\n",
+         24, " 2.02000000E+02"},
+        {"GCOORD   -4.00000000E+00  1.00000000E+00  3.00000000E+00  2.40000000E+01\n", 16, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string in = dir_.file("def.kif"), out = dir_.file("out.kif");
+        test::write_file(in, c.text + "IEND      0.00000000E+00  0.00000000E+00  0.00000000E+00  0.00000000E+00\n");
+        open_unit(kIn, in, true, false);
+        open_unit(kOut, out, true, true);
+        ASSERT_EQ(sres(kIn, "FORMATTED", kOut, "FORMATTED"), 0);
+        std::vector<double> d(16);
+        FixedText name(8);
+        int nw = 0, nwmax = 16, ierr = 0;
+        GREC73_D(name, nw, d, nwmax, ierr);
+        EXPECT_EQ(ierr, rc::kEndOfFile);
+        EXPECT_EQ(output_slot()->NWIDTH, c.width);
+        recio::close(kOut);
+        if (!c.code.empty()) EXPECT_NE(test::read_file(out).find(c.code), std::string::npos);
+        recio::close(kIn);
+        ASSERT_EQ(sres(0, "DEFAULT", -kIn, "FORMATTED"), 0);
+        ASSERT_EQ(sres(0, "DEFAULT", -kOut, "FORMATTED"), 0);
+        seqif::reset_seq_io();
+    }
 }
 
 }  // namespace
