@@ -38,6 +38,7 @@ struct CommandLoopState {
     int read_unit = 24, write_unit = 25;
     int ansys_unit = 40;
     bool failed = false;     // a command failed or was refused
+    bool journal_failed = false;  // the journal dialogue ended the run: exit code 1
 };
 
 CommandLoopState& command_loop_state();
@@ -45,7 +46,8 @@ void reset_command_loop_state();
 
 // The main command loop: journal dialogue, commands until EXIT or a forced
 // exit, then the stop sequence. Returns the program's exit code: 0, or 1
-// when a batch run met a failing command.
+// when a batch run met a failing command or when no journal could be opened
+// with the values the command line gives.
 int KIFMEN();
 
 // "ERROR: <what> is not available in this build." (severity 2) and the run

@@ -74,8 +74,13 @@ bool journal_dialogue(CommandLoopState& s) {
         bool given = false;
         int istat = 0;
         DBFPRM("Journal File", s.prefix, name, status, given, istat);
-        if (TRMNAT() || istat != 0) return false;
-        if (given && attempt > 10) return false;
+        if (TRMNAT()) return false;
+        // A command-line value that does not fit, or ten failed opens of the
+        // journal the command line names: the session cannot start.
+        if (istat != 0 || (given && attempt > 10)) {
+            s.journal_failed = true;
+            return false;
+        }
         GETJNU(s.journal_unit, s.journal_ext);
         std::string st = upper(status.trimmed());
         if (st == "UNKNOWN") {
@@ -331,6 +336,7 @@ int KIFMEN() {
         s.journal_open = 0;
     }
     const bool batch = BATCHM() || FRCEXT("");
+    if (s.journal_failed) return 1;
     return batch && s.failed ? 1 : 0;
 }
 
