@@ -29,6 +29,7 @@ TEST(ProgramStart, BannerAndMessageLogKeptAsBackup) {
 
 TEST(ProgramStart, ArgumentsEchoedAndErrorsReported) {
     TempDir dir;
+    std::filesystem::create_directories(dir.path() / "sub" / "dir");  // where the journal goes
     const RunResult r = run_brendax({"/ARGINFO=ALL", "/PREFIX=sub/dir/", "../run/job.jnl", "/HEADER"}, dir.path());
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_NE(r.out.find("/PREFIX = sub/dir/"), std::string::npos) << r.out;
