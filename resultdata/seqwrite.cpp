@@ -74,10 +74,33 @@ private:
         return values_.subspan(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(std::max(n, 0)));
     }
 
+    // The error report: the put routine adds the data store's error flag and
+    // the record's identification; the routine that puts more words of a
+    // record names the status alone.
     int error_return(int code) {
-        dhs_print(with_int(" *** ERROR RETURN FROM " + std::string(routine_) + ", ERROR FLAG =", code, 6) +
-                  dhs_i(IERR(), 6));
+        const std::string head = with_int(" *** ERROR RETURN FROM " + std::string(routine_) + ", ERROR FLAG =", code, 6);
+        if (routine_ == "PREM73") {
+            dhs_print(head);
+            return code;
+        }
+        dhs_print(head + dhs_i(IERR(), 6));
+        if (iprsw_ >= 0) dhs_print("     Pointer table error. IDGR:" + std::string(name()) + dhs_i(group().nref, 8));
         return code;
+    }
+    // The traces of a call: the name and the words passed, then the first
+    // four values.
+    void trace_call(int nw) const {
+        if (iprsw_ >= 3) dhs_print("     " + std::string(routine_) + ", IDGR: " + std::string(name()) + dhs_i(nw, 8));
+        if (iprsw_ >= 4) {
+            std::string l(19, ' ');
+            l += name();
+            char field[16];
+            for (int j = 0; j < std::min(lim_, 4); ++j) {
+                put_number(field, static_cast<double>(values_[static_cast<std::size_t>(j)]), 16);
+                l.append(field, 16);
+            }
+            dhs_print(l);
+        }
     }
     int fail(int st) {
         if (st == kBadWidth) {
@@ -143,10 +166,19 @@ private:
         }
         return 0;
     }
-    int data_records(std::span<const T> v, int w) {
+    // Data records of at most a record size each; V holds the words from
+    // word FIRST of the record on.
+    int data_records(std::span<const T> v, int w, int first) {
         const std::size_t rs = static_cast<std::size_t>(out_.IRECSZ);
-        for (std::size_t j = 0; j < v.size(); j += rs)
-            if (int st = write_data_record<T>(unit_, v.subspan(j, std::min(rs, v.size() - j)), w)) return st;
+        for (std::size_t j = 0; j < v.size(); j += rs) {
+            const std::size_t k = std::min(rs, v.size() - j);
+            if (iprsw_ >= 3) {
+                const long long p = first + static_cast<long long>(j);
+                dhs_print("     " + std::string(routine_) + ", IDGR: " + std::string(name()) + dhs_i(p, 8) +
+                          dhs_i(p + static_cast<long long>(k) - 1, 8) + dhs_i(static_cast<long long>(k), 8));
+            }
+            if (int st = write_data_record<T>(unit_, v.subspan(j, k), w)) return st;
+        }
         return 0;
     }
 
@@ -185,6 +217,8 @@ bool is_format_name(std::string_view n) { return n.substr(0, 6) == "FORMAT"; }
 
 template <class T>
 int Writer<T>::record(int nw) {
+    lim_ = std::clamp(nw, 0, cap_);
+    trace_call(nw);
     out_.CPEND.assign(name());
     const std::string_view n = name();
     if (!fmt_ && n == "IRECSIZE") {
@@ -268,7 +302,7 @@ int Writer<T>::counted(int nw, int w1) {
     }
     if (int st = write_header_record<T>(unit_, name(), words(1, 4), width())) return fail(st);
     if (n > 4)
-        if (int st = data_records(words(5, n - 4), width())) return fail(st);
+        if (int st = data_records(words(5, n - 4), width(), 5)) return fail(st);
     return ierr;
 }
 
@@ -384,6 +418,8 @@ int Writer<T>::text_description(int nw) {
 template <class T>
 int Writer<T>::more(int nw) {
     const std::string_view n = name();
+    lim_ = std::clamp(nw, 0, cap_);
+    trace_call(nw);
     if (!fmt_ && n == "IRECSIZE") {
         dhs_print("     Impossible data group type. IDGR: " + std::string(n));
         return error_return(-rc::kUnsupportedType);
@@ -430,10 +466,12 @@ int Writer<T>::more(int nw) {
             ierr = rc::kLongerThanBuffer;
             maxnw_ = k;
         }
-        if (int st = data_records(words(1, k), width())) return fail(st);
+        if (int st = data_records(words(1, k), width(), 1)) return fail(st);
         return ierr;
     }
-    if (nw >= cap_) {
+    // A formatted file cuts a piece that fills the array at its last whole
+    // line; an unformatted one only a piece longer than the array.
+    if (fmt_ ? nw >= cap_ : nw > cap_) {
         k = 4 * (cap_ / 4);
         if (k < 1) return too_small();
         ierr = rc::kLongerThanBuffer;

@@ -529,7 +529,6 @@ int db_put(const Member& m, std::string_view name, int nw, std::span<const T> va
         dhs_print("     Value beyond single precision for the table of IDGR:" + name8(name));
         return fail(-rc::kAddressableWrite);
     }
-    if (iprsw() >= (nref == 0 ? 2 : 4)) dhs_print("     PRES73, IDGR: " + name8(name));
 
     int ierr = 0;
     const int code = table_code(nref, type);
@@ -547,6 +546,7 @@ int db_put(const Member& m, std::string_view name, int nw, std::span<const T> va
     if (nref == 0) {
         const Word number = h.NWTAB + 1;
         h.IDSEQ = number;
+        if (iprsw() >= 2) dhs_print("     PRES73, IDGR: " + name8(name) + i8(number));
         if (h.NWALL == 0) {
             dhs_print("     Pointer table is empty or corrupted, IDGR:" + name8(name));
             const auto w = h.words();
@@ -569,6 +569,11 @@ int db_put(const Member& m, std::string_view name, int nw, std::span<const T> va
         refs[0] = word(type == 3 && nref == 1 ? 3 : 2);
         if (nref >= 2) refs[1] = word(type == 5 && nref == 2 ? 6 : 3);
         if (nref == 3) refs[2] = word(4);
+        if (iprsw() >= 4) {
+            std::string l = "     PRES73, IDGR: " + name8(name);
+            for (int k = 0; k < nref; ++k) l += i8(refs[static_cast<std::size_t>(k)]);
+            dhs_print(l);
+        }
         for (int k = 0; k < nref; ++k)
             if (refs[static_cast<std::size_t>(k)] < 1) {
                 dhs_print("     Reference is zero or negative. IDGR:" + name8(name) + "  NREF:" + i8(nref) + "  IREF:" +
@@ -705,7 +710,8 @@ int db_put_more(const Member& m, bool extend, std::string_view name, int nw, std
     IDGW73(name, idx, nref, type, st);
     std::array<Word, 3> refs{};
     for (std::size_t k = 0; k < 3 && k < iref.size(); ++k) refs[k] = iref[k];
-    auto fail = [&](int code) { return put_report(m.name, code, name, niref, refs); };
+    // The error report of this routine names the status alone.
+    auto fail = [&](int code) { return report(m, code); };
     auto outside = [&]() {
         if (iprsw() >= 1)
             dhs_print("     Reference outside pointer table. IDGR:" + name8(name) + " NIREF:" + i8(niref) + " IREF:" +

@@ -3,6 +3,7 @@
 // member on a FORMAT record, on sequential files and on the data base.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -468,6 +469,10 @@ TEST_F(TypedBase, ChainOfRecordsWithTheSameReferences) {
     nwmax = 4;
     PREM73_R("BLDEP", 10, refs, 1, 7, more, nwmax, ierr);
     EXPECT_EQ(ierr, -rc::kType5NotExtended);
+    // The error report names the status alone.
+    const auto lines = printed();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), " *** ERROR RETURN FROM PREM73, ERROR FLAG = -7353"), lines.end());
+    EXPECT_FALSE(printed_has("     Pointer table error."));
 }
 
 TEST_F(TypedBase, ZeroReferenceIsRefused) {
@@ -764,6 +769,93 @@ TEST_F(Typed, TableDefinitionWithAWidth) {
         ASSERT_EQ(sres(0, "DEFAULT", -kOut, "FORMATTED"), 0);
         seqif::reset_seq_io();
     }
+}
+
+}  // namespace
+}  // namespace brx::rdtest
+
+namespace brx::rdtest {
+namespace {
+
+// A record that cannot be written: the put routine reports the data store's
+// error flag and the record's identification, the routine that puts more
+// words the status alone.
+TEST_F(Typed, WriteFailureReportOfEachRoutine) {
+    struct Case {
+        bool more;
+        std::string error_line;
+        bool identification;
+    };
+    const std::vector<Case> cases = {
+        {false, " *** ERROR RETURN FROM PRES73, ERROR FLAG = -7316     0", true},
+        {true, " *** ERROR RETURN FROM PREM73, ERROR FLAG = -7316", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error_line);
+        open_unit(kOut, dir_.file("w.kif"), true, true);
+        ASSERT_EQ(sres(0, "DEFAULT", kOut, "FORMATTED"), 0);
+        output_slot()->NWIDTH = 20;
+        const std::vector<float> v = counted(9, 3, 1);
+        const std::vector<int> refs = {3};
+        int nwmax = 9, ierr = 0;
+        if (c.more)
+            PREM73_R("GCOORD", 9, refs, 1, 1, v, nwmax, ierr);
+        else
+            PRES73_R("GCOORD", 9, v, nwmax, ierr);
+        EXPECT_EQ(ierr, -rc::kFormattedWrite);
+        const auto lines = printed();
+        EXPECT_NE(std::find(lines.begin(), lines.end(), c.error_line), lines.end());
+        EXPECT_EQ(printed_has("     Pointer table error. IDGR:GCOORD         1"), c.identification);
+        recio::close(kOut);
+        ASSERT_EQ(sres(0, "DEFAULT", -kOut, "FORMATTED"), 0);
+        recio::close(kPrintUnit);
+        ASSERT_EQ(recio::open(kPrintUnit, {.file = iw_, .status = recio::OpenStatus::Replace}), 0);
+    }
+}
+
+// More words of an open-ended record that fill the array: a formatted file
+// cuts them at the last whole line (the caller goes on from there), an
+// unformatted one writes them all, the last group padded with zeros.
+TEST_F(Typed, OpenEndedPieceThatFillsTheArray) {
+    for (const bool formatted : {true, false}) {
+        SCOPED_TRACE(formatted);
+        const std::string path = dir_.file(formatted ? "p.kif" : "p.kiu");
+        open_unit(kOut, path, formatted, true);
+        ASSERT_EQ(sres(0, "DEFAULT", kOut, kind(formatted)), 0);
+        ASSERT_EQ(put_r("GCOORD", counted(5, 3, 1)), 0);
+        std::vector<float> v(10);
+        for (int j = 0; j < 10; ++j) v[static_cast<std::size_t>(j)] = static_cast<float>(j + 1);
+        const std::vector<int> refs = {3};
+        int nwmax = 10, ierr = 0;
+        PREM73_R("GCOORD", 10, refs, 1, 6, v, nwmax, ierr);
+        EXPECT_EQ(ierr, formatted ? rc::kLongerThanBuffer : 0);
+        EXPECT_EQ(nwmax, formatted ? 8 : 10);
+        recio::close(kOut);
+        ASSERT_EQ(sres(0, "DEFAULT", -kOut, kind(formatted)), 0);
+        open_unit(kIn, path, formatted, false);
+        ASSERT_EQ(sres(kIn, kind(formatted), 0, "DEFAULT"), 0);
+        std::vector<float> r(32);
+        FixedText name(8);
+        int nw = 0;
+        nwmax = 32;
+        GREC73_R(name, nw, r, nwmax, ierr);
+        EXPECT_EQ(nw, formatted ? 13 : 17);
+        EXPECT_EQ(r[12], 8.0f);
+        if (!formatted) EXPECT_EQ(r[14], 10.0f);
+        recio::close(kIn);
+        ASSERT_EQ(sres(0, "DEFAULT", -kIn, kind(formatted)), 0);
+        seqif::reset_seq_io();
+    }
+}
+
+TEST_F(Typed, TracesOfTheWriters) {
+    open_unit(kOut, dir_.file("t.kiu"), false, true);
+    ASSERT_EQ(sres(0, "DEFAULT", kOut, "UNFORMATTED", 3), 0);
+    ASSERT_EQ(put_r("IRECSIZE", {4, 16, 0, 0}), 0);
+    ASSERT_EQ(put_r("HIERARCH", counted(30, 1, 1)), 0);
+    EXPECT_TRUE(printed_has("     PRES73, IDGR: HIERARCH      30"));
+    EXPECT_TRUE(printed_has("     PRES73, IDGR: HIERARCH       5      20      16"));
+    EXPECT_TRUE(printed_has("     PRES73, IDGR: HIERARCH      21      30      10"));
 }
 
 }  // namespace
