@@ -72,7 +72,7 @@ void walk_error(std::string_view routine, std::string_view what, int ref, int st
 }
 
 void stack_error(std::string_view routine, int flag) {
-    MSGPUT("ERROR RETURN FROM " + std::string(routine) + ", ERROR FLAG= $$$$$ ");
+    MSGPUT("ERROR RETURN FROM " + std::string(routine) + (routine == "IPUSH" ? ", ERROR FLAG= $$$$$" : ", ERROR FLAG= $$$$$ "));
     MSGFIN(flag);
     MSGUSE(2);
 }

@@ -442,7 +442,12 @@ int db_more(const Member& m, std::string_view name, int& nw, std::span<const int
         dhs_print("     Error reading from results file. IDGR: " + name8(name) + i8(ip) + i8(nwmax));
         return report(m, -rc::kAddressableRead);
     }
-    if (iprsw() >= 4) dhs_print(std::string(19, ' ') + name8(name));
+    if (iprsw() >= 4) {
+        std::string l(19, ' ');
+        l += name8(name);
+        for (int j = 0; j < std::min(nw, 4); ++j) l += dhs_i(nint(values[static_cast<std::size_t>(j)]), 8);
+        dhs_print(l);
+    }
     return ierr;
 }
 

@@ -860,3 +860,21 @@ TEST_F(Typed, TracesOfTheWriters) {
 
 }  // namespace
 }  // namespace brx::rdtest
+
+namespace brx::rdtest {
+namespace {
+
+TEST_F(TypedBase, TraceOfTheWordsReadFromAPosition) {
+    ASSERT_EQ(put_r("HIERARCH", counted(12, 2, 1)), 0);
+    result_files().IPRSW = 4;
+    const std::vector<int> refs = {2};
+    std::vector<float> v(16);
+    int nw = 0, nwmax = 16, ierr = 0;
+    GREM73_R("HIERARCH", nw, refs, 1, 3, v, nwmax, ierr);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_EQ(nw, 10);
+    EXPECT_TRUE(printed_has(std::string(19, ' ') + "HIERARCH      -1       0       1       2"));
+}
+
+}  // namespace
+}  // namespace brx::rdtest
