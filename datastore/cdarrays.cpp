@@ -385,6 +385,7 @@ void transfer(Word ia, Word& ip, Word nw, Word* out, const Word* in, std::size_t
     const Word ip0 = ip;
     const Word sw = st().par.IPSWCD;
     const bool writing = in != nullptr;
+    if (writing) ++st().write_generation;
     if (sw > 1 || IERR() > 0) entry_line("NCDR01", ia, ip0, nw, 8);
 
     Word code = 0;

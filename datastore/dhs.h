@@ -192,6 +192,9 @@ struct DhsState {
     Word ncdf = 0;         // CD-files (0 or 2)
     Word ncda = 0;         // control data arrays
     Word use_counter = 1;  // the pool's use counter
+    // Counts writes to data files and CD-arrays and file openings and
+    // closings: a copy of file words kept elsewhere is good while it stands.
+    Word write_generation = 0;
     Word first_buffer = 0; // index of the first main buffer
     bool pool_opened_once = false;  // the extended area is asked for once a run
 

@@ -616,6 +616,7 @@ bool md_file_read_only(Word f) {
 
 void MAOP02(Word ifile, Word& nws, Word iu, FixedText& cname, FixedText& cstat) {
     if (IERR() < 0) return;
+    ++dhs_state().write_generation;
     ifile %= Word{1} << 30;
     const Word st = open_md(ifile, nws, iu, cname, cstat, 0);
     if (st != 0) maop_error(st);
@@ -623,6 +624,7 @@ void MAOP02(Word ifile, Word& nws, Word iu, FixedText& cname, FixedText& cstat) 
 
 void MACL02(Word ifil) {
     if (IERR() < 0) return;
+    ++dhs_state().write_generation;
     DhsState& s = dhs_state();
     BufferArea& w = s.w;
     if (ifil > 0) {

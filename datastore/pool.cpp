@@ -498,6 +498,7 @@ Word IBRD02(Word k, Word nw, std::span<Word> a, Word& ipt) {
 
 Word IBWT02(Word k, Word nw, std::span<Word> a, Word& ipt) {
     DhsState& s = dhs_state();
+    ++s.write_generation;
     BufferArea& w = s.w;
     TransferPacket& pk = s.packet;
     pk = TransferPacket{1, k, nw, ipt - 1, 1, 0, 0};

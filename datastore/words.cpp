@@ -113,6 +113,7 @@ Fail read_words(Word ifile, Word p, Word n, std::span<Word> dst) {
 // extension files past the capacity.
 Fail write_words(Word ifile, Word p, Word n, std::span<Word> src, bool extend) {
     DhsState& s = dhs_state();
+    ++s.write_generation;
     BufferArea& w = s.w;
     Word k = kFileBlock * ifile;
     Word pos = 0;

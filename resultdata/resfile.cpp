@@ -4,6 +4,7 @@
 // chain of an MD-file as these routines read and write it.
 #include "resultdata/resfile.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -121,6 +122,37 @@ Word read_table_slot(const PointerTableHeader& h, Word s, Word& value) {
         MARI02(h.IFTAB, ip, 1, v);
     value = IERR() < 0 ? 0 : v[0];
     return IERR() < 0 ? IERR() : 0;
+}
+
+Word read_walk_slot(const PointerTableHeader& h, Word s, Word limit, Word& value) {
+    constexpr Word kRun = 512;
+    if (h.IATAB > 0) return read_table_slot(h, s, value);
+    ResultFileControl::SlotRun& r = result_files().slot_run;
+    const Word gen = dhs_state().write_generation;
+    const bool same = r.table == &h && r.file == h.IFTAB && r.base == h.IPTAB && r.generation == gen;
+    if (same && s >= r.first && s - r.first < static_cast<Word>(r.v.size())) {
+        value = r.v[static_cast<std::size_t>(s - r.first)];
+        r.last = s;
+        return 0;
+    }
+    // A run only for a walk seen going in order; a single slot otherwise.
+    const Word n = same && s == r.last + 1 ? std::clamp<Word>(limit - s + 1, 1, kRun) : 1;
+    r.table = &h;
+    r.file = h.IFTAB;
+    r.base = h.IPTAB;
+    r.generation = gen;
+    r.first = s;
+    r.last = s;
+    r.v.assign(static_cast<std::size_t>(n), 0);
+    Word ip = h.IPTAB + s;
+    MARI02(h.IFTAB, ip, n, r.v);
+    if (IERR() < 0) {
+        r.v.clear();
+        value = 0;
+        return IERR();
+    }
+    value = r.v[0];
+    return 0;
 }
 
 Word write_table_slot(const PointerTableHeader& h, Word s, Word value) {

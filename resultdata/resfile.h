@@ -120,6 +120,15 @@ struct ResultFileControl {
     std::array<PointerTableHeader, kMaxDataGroups> header{};          // entry j at [j - 1]
     bool started = false;  // SRES73 has cleared the slots once
     SuperelementMark mark;  // what a failed command goes back to (see mark_superelements)
+    // Pointer table slots read ahead by a walk (see read_walk_slot).
+    struct SlotRun {
+        const PointerTableHeader* table = nullptr;
+        Word file = 0, base = 0;  // IFTAB and IPTAB of the table
+        Word generation = -1;     // the data store's write generation when read
+        Word first = 0;           // slot of v[0]
+        Word last = -1;           // slot the walk asked for last
+        std::vector<Word> v;
+    } slot_run;
 
     static std::array<FixedText, kMaxDataGroups + 1> blank_names();
 };
@@ -161,6 +170,10 @@ Word table_slot(const PointerTableHeader& h, std::span<const Word> r);
 // Read / write table slot s of H (in its CD-array IATAB or on MD-file IFTAB).
 // Return 0, or the data store's negative error flag (left set).
 Word read_table_slot(const PointerTableHeader& h, Word s, Word& value);
+// The same for a walk that visits the slots up to LIMIT in order after S: a
+// table on a data file is then read in runs of slots, kept while nothing is
+// written to the data store.
+Word read_walk_slot(const PointerTableHeader& h, Word s, Word limit, Word& value);
 Word write_table_slot(const PointerTableHeader& h, Word s, Word value);
 
 // The link word of a record of record type 5 at single address P of FILE:

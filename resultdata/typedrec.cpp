@@ -251,6 +251,15 @@ int next_position(PointerTableHeader& h, int nref, Word& s) {
     return 0;
 }
 
+// The last slot the walk visits in order from slot S on: the rest of the
+// table for one reference value; the rest of the row when the last reference
+// value turns fastest (S itself otherwise).
+Word walk_run_end(const PointerTableHeader& h, int nref, Word s) {
+    if (nref <= 1) return h.NWTAB;
+    if (nref == 2) return h.IWOTAB == 2 ? s : s + (h.NWALL2 - h.IDSEQ2);
+    return h.IWOTAB == 3 ? s : s + (h.NWALL3 - h.IDSEQ3);
+}
+
 int report(const Member& m, int code) {
     error_return73(m.name, code);
     return code;
@@ -300,7 +309,7 @@ int db_next(const Member& m, std::string_view name, int& nw, std::span<T> values
                 return w;
             }
             Word v = 0;
-            if (read_table_slot(h, s, v) < 0) {
+            if (read_walk_slot(h, s, walk_run_end(h, nref, s), v) < 0) {
                 dhs_print("     Error reading pointer table.");
                 return report(m, -rc::kTableRead);
             }

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "platform/recio.h"
+#include "resultdata/dgroups.h"
 #include "resultdata/records.h"
+#include "resultdata/resfile.h"
 #include "resultdata/typedrec.h"
 #include "tests/resultdata/rd_fixture.h"
 #include "tests/resultdata/seq_support.h"
@@ -394,6 +396,34 @@ TEST_F(TypedBase, RecordsPutAndWalkedInBothPrecisions) {
     EXPECT_EQ(ierr, rc::kLongerThanBuffer);
     EXPECT_EQ(nw, 4);
     EXPECT_EQ(r[0], 6.0f);
+}
+
+TEST_F(TypedBase, WalkSeesATableSlotWrittenWhileItIsUnderWay) {
+    // References 1, 2, 3 and 5. A walk reads the table ahead; slot 4, written
+    // behind its back, must still be seen (here pointing at record 3).
+    for (const float ref : {1.0f, 2.0f, 3.0f, 5.0f}) ASSERT_EQ(put_r("HIERARCH", counted(8, ref, 1)), 0);
+    ASSERT_EQ(PTCL73("HIERARCH"), 0);
+    FixedText name(8, "HIERARCH");
+    std::vector<float> r(16);
+    const auto next = [&] {
+        int nw = 0, nwmax = 16, ierr = 0;
+        GREC73_R(name, nw, r, nwmax, ierr);
+        return ierr == 0 ? static_cast<int>(r[1]) : -ierr;
+    };
+    EXPECT_EQ(next(), 1);
+    EXPECT_EQ(next(), 2);
+    int ind = 0, nref = 0, irec = 0, ierr = 0;
+    IDGR73("HIERARCH", ind, nref, irec, ierr);
+    ASSERT_GT(ind, 0);
+    const PointerTableHeader& h = header_at(ind);
+    Word third = 0;
+    ASSERT_EQ(read_table_slot(h, 3, third), 0);
+    ASSERT_GT(third, 0);
+    ASSERT_EQ(write_table_slot(h, 4, third), 0);
+    EXPECT_EQ(next(), 3);
+    EXPECT_EQ(next(), 3);
+    EXPECT_EQ(next(), 5);
+    EXPECT_EQ(next(), -rc::kEndOfDataGroup);
 }
 
 TEST_F(TypedBase, RecordReadFromAPositionAndGrown) {
