@@ -80,7 +80,10 @@ struct Member {
     // The fields of the IEND and FORMAT lines a writer puts on a formatted file.
     FixedForm fixed = FixedForm::F16_2;
     IoReport io = IoReport::Full;
-    // The typed next-record members also trace the name of a text record.
+    // A typed member ("_R", "_D"): the next-record readers also trace the
+    // name of a text record; the put routine writes the head of an
+    // open-ended or text record on an unformatted file in the caller's
+    // precision, whatever the file's width.
     bool typed = false;
 };
 inline constexpr Member kGrec73{"GREC73", "GREC73", 16, false};
@@ -90,8 +93,8 @@ inline constexpr Member kGrem73{"GREM73", "GREM73", 16, false, FixedForm::F16_2,
 inline constexpr Member kGrem73R{"GREM73_R", "GREM73", 16, false, FixedForm::F16_2, IoReport::Bare};
 inline constexpr Member kGrem73D{"GREM73_D", "GREM73", 24, false, FixedForm::F16_2, IoReport::Bare};
 inline constexpr Member kPres73{"PRES73", "PRES73", 16, false};
-inline constexpr Member kPres73R{"PRES73", "PRES73", 16, false, FixedForm::X8_F8_2};
-inline constexpr Member kPres73D{"PRES73", "PRES73", 24, false, FixedForm::F16_8};
+inline constexpr Member kPres73R{"PRES73", "PRES73", 16, false, FixedForm::X8_F8_2, IoReport::Full, true};
+inline constexpr Member kPres73D{"PRES73", "PRES73", 24, false, FixedForm::F16_8, IoReport::Full, true};
 inline constexpr Member kPrem73{"PREM73", "PREM73", 16, false};
 inline constexpr Member kPrem73R{"PREM73", "PREM73", 16, false};
 inline constexpr Member kPrem73D{"PREM73", "PREM73", 24, false};

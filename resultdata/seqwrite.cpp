@@ -154,8 +154,9 @@ private:
         return fmt_ ? write_number_line<T>(unit_, name(), v, w) : write_header_record<T>(unit_, name(), v, w);
     }
     // The header record of an open-ended or text record on an unformatted
-    // file is in the caller's precision when that is 64-bit real.
-    int unformatted_head_width(int w) const { return m_.native_width == 24 ? 24 : w; }
+    // file: a typed member writes it in its caller's precision; the plain
+    // routine in the width W (the file's, or 16 for a text record).
+    int unformatted_head_width(int w) const { return m_.typed ? m_.native_width : w; }
     // Line records of four (8 blanks in the name's place), zeros after the last word.
     int line_records(std::span<const T> v, int w) {
         for (std::size_t j = 0; j < v.size(); j += 4) {

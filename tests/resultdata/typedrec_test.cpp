@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -904,6 +906,43 @@ TEST_F(TypedBase, TraceOfTheWordsReadFromAPosition) {
     EXPECT_EQ(ierr, 0);
     EXPECT_EQ(nw, 10);
     EXPECT_TRUE(printed_has(std::string(19, ' ') + "HIERARCH      -1       0       1       2"));
+}
+
+}  // namespace
+}  // namespace brx::rdtest
+
+namespace brx::rdtest {
+namespace {
+
+// On an unformatted file the head of an open-ended record is in the typed
+// member's own precision, its lines in the file's.
+TEST_F(Typed, OpenEndedHeadInTheCallersPrecision) {
+    struct Case {
+        bool dbl;
+        int width;
+        std::uint32_t head_bytes, line_bytes;
+    };
+    const std::vector<Case> cases = {
+        {false, 24, 24, 40}, {true, 16, 40, 24}, {false, 16, 24, 24}, {true, 24, 40, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.dbl << " " << c.width);
+        const std::string path = dir_.file("h.kiu");
+        open_unit(kOut, path, false, true);
+        ASSERT_EQ(sres(0, "DEFAULT", kOut, "UNFORMATTED"), 0);
+        output_slot()->NWIDTH = c.width;
+        const std::vector<float> v = counted(9, 3, 1);
+        ASSERT_EQ(c.dbl ? put_d("GCOORD", std::vector<double>(v.begin(), v.end())) : put_r("GCOORD", v), 0);
+        recio::close(kOut);
+        ASSERT_EQ(sres(0, "DEFAULT", -kOut, "UNFORMATTED"), 0);
+        const std::string bytes = test::read_file(path);
+        ASSERT_EQ(bytes.size(), 16 + c.head_bytes + c.line_bytes);
+        std::uint32_t head = 0, line = 0;
+        std::memcpy(&head, bytes.data(), 4);
+        std::memcpy(&line, bytes.data() + 8 + c.head_bytes, 4);
+        EXPECT_EQ(head, c.head_bytes);
+        EXPECT_EQ(line, c.line_bytes);
+    }
 }
 
 }  // namespace
