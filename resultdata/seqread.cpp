@@ -18,6 +18,7 @@
 #include "base/files.h"
 #include "datastore/dhsmsg.h"
 #include "datastore/packtext.h"
+#include "platform/numedit.h"
 #include "platform/recio.h"
 #include "resultdata/dgroups.h"
 #include "resultdata/seqrecords.h"
@@ -137,7 +138,7 @@ private:
         for (int q = i; q < i + k; q += 4) {
             std::string l(kNameChars, ' ');
             for (int j = q; j < std::min(q + 4, i + k); ++j) {
-                put_number(field, static_cast<double>(values_[static_cast<std::size_t>(j - 1)]), 16);
+                numedit::edit_e_to(field, static_cast<double>(values_[static_cast<std::size_t>(j - 1)]), 16, 8);
                 l.append(field, 16);
             }
             dhs_print(l);
@@ -364,7 +365,7 @@ int Reader<T>::run(FixedText& idgr, int& nw) {
             l += name;
             char field[16];
             for (double x : hv) {
-                put_number(field, x, 16);
+                numedit::edit_e_to(field, x, 16, 8);  // E16.8 without scale
                 l.append(field, 16);
             }
             dhs_print(l);

@@ -760,6 +760,7 @@ TEST_F(Typed, TracesOfPiecesAndTextNames) {
     GREC73_R(name, nw, r, nwmax, ierr);
     EXPECT_EQ(nw, 9);
     EXPECT_TRUE(printed_has("     GREC73_R, IDGR: GCOORD         6       9       4"));
+    EXPECT_TRUE(printed_has(std::string(21, ' ') + "GCOORD    0.30000000E+01 -0.10000000E+01"));
     result_files().IPRSW = 1;  // the name line of a text record, without the value trace
     GREC73_D(name, nw, d, nwmax, ierr);
     EXPECT_EQ(name, "TEXT");
