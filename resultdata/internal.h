@@ -58,6 +58,10 @@ int ptab_sequential(const std::string& name, const std::array<Word, 3>& itab, in
 // The header record's index block: L and the words after it (compatible
 // form when every packed value fits a 4-byte integer, else expanded).
 std::vector<Word> header_block(const PointerTableHeader& h);
+// PHED73 for a header whose counts grew as records were put: when PHED73
+// wrote this very header in full last (and checked its copy on the file
+// then), only the index block behind the name is written again.
+int rewrite_header_counts(std::string_view name, int idx, int nref);
 
 // The first value of the record of data group H at address P as stored, in
 // the precision of its records. False when it cannot be read (the data

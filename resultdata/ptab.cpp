@@ -49,6 +49,11 @@ struct ChunkTable {
 struct TableHelpers {
     ChunkTable chunks;
     Word storage_mode = 0;
+    // The header PHED73 wrote in full last: entry index, file, address and L.
+    struct LastHeader {
+        int idx = 0;
+        Word file = 0, addr = 0, form = 0;
+    } last_header;
 };
 
 TableHelpers& helpers() {
@@ -116,6 +121,7 @@ void corrupt_header_lines(std::string_view name, const PointerTableHeader& h) {
 }
 
 int phed_fail(int st) {
+    helpers().last_header = {};
     error_return73("PHED73", st);
     return st;
 }
@@ -303,6 +309,29 @@ int PHED73(std::string_view name, int idx, int nref) {
     if (rf.IPRSW >= 1)
         dhs_print("     Pointer table for " + nm +
                   (words[0] == 5 ? " in compatible form on file." : " in expanded format on file."));
+    helpers().last_header = {idx, h.IFTAB, h.IHDADR, words[0]};
+    return 0;
+}
+
+int rd::rewrite_header_counts(std::string_view name, int idx, int nref) {
+    const TableHelpers::LastHeader& last = helpers().last_header;
+    const ResultFileSlot* out = output_slot();
+    if (last.idx == 0 || last.idx != idx || result_files().IPRSW >= 1 || !out || !out->is_kulmex())
+        return PHED73(name, idx, nref);
+    const PointerTableHeader& h = header_at(idx);
+    if (h.temporary() || h.IHDADR <= 0 || last.file != h.IFTAB || last.addr != h.IHDADR) return PHED73(name, idx, nref);
+    std::vector<Word> words = header_block(h);
+    if (words[0] != last.form) return PHED73(name, idx, nref);
+    Word iw = h.IHDADR + 3;
+    MAWI02(h.IFTAB, iw, static_cast<Word>(words.size()), words);
+    if (IERR() < 0) {
+        const int st = alloc_status(-rc::kTableWrite);
+        if (st == -rc::kTableWrite) {
+            dhs_print("     Error writing to pointer table.");
+            IERR() = 0;
+        }
+        return phed_fail(st);
+    }
     return 0;
 }
 

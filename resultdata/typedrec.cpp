@@ -26,6 +26,7 @@
 #include "datastore/packtext.h"
 #include "datastore/words.h"
 #include "resultdata/dgroups.h"
+#include "resultdata/internal.h"
 #include "resultdata/resfile.h"
 
 namespace brx {
@@ -553,7 +554,7 @@ int db_put(const Member& m, std::string_view name, int nw, std::span<const T> va
         if (iprsw() >= 1) dhs_print("     Pointer table extended. " + name8(name) + i8(nref));
         return 0;
     };
-    auto rewrite_header = [&]() { return PHED73(name, idx, nref); };
+    auto rewrite_header = [&]() { return rd::rewrite_header_counts(name, idx, nref); };
 
     Word s = 0;
     bool fresh = false;  // the slot is known to be empty without reading it
