@@ -8,7 +8,8 @@
 // step and after each one (the "!" lines of a command input file go to the
 // shell at once), so a step's time is the difference of two stamps of one
 // session and the program's start-up and exit count for no step. A shell
-// start costs about a millisecond, nothing beside seconds of a step.
+// start costs about a millisecond, nothing beside seconds of a step. Every
+// time is the best of three (three sessions, three bare runs each).
 //
 // The bare counterparts, on the same data:
 //   READ KIF   GREC73 walking the model file (the records not kept)
@@ -148,12 +149,34 @@ bench::Scratch& scratch() {
     return s;
 }
 
+// Each measurement is the best of kRounds (sessions and bare runs alike):
+// the machine is shared, and a single run can be far off either way.
+constexpr int kRounds = 3;
+
+// One session; its step times into SECONDS. An error text, empty when the
+// session ran through without a complaint.
+std::string session(const std::string& run, const std::string& stamps_file, const std::string& screen_file,
+                    std::array<double, 4>& seconds) {
+    if (std::system(run.c_str()) != 0) return "the batch run failed: see screen.txt";
+    std::vector<double> stamps;
+    std::ifstream in(stamps_file);
+    for (double t = 0; in >> t;) stamps.push_back(t);
+    if (stamps.size() != seconds.size() + 1) return "the session left no stamp after every step";
+    for (std::size_t k = 0; k < seconds.size(); ++k) seconds[k] = stamps[k + 1] - stamps[k];
+    const std::string screen = contents(screen_file);
+    if (screen.find("ERROR", screen.find("NEW JOURNAL FILE OPENED")) != std::string::npos ||
+        screen.find("WARNING") != std::string::npos)
+        return "the session reported an error or warning: see screen.txt";
+    return {};
+}
+
 Results run_all() {
     Results r;
     const fs::path dir = scratch().dir;
     const auto file = [&](const char* name) { return scratch().file(name); };
+    const auto best = [](double& slot, double t) { slot = slot > 0 ? std::min(slot, t) : t; };
 
-    r.steps[3].bare_seconds = write_model(dir, file("model.KIF"), true);
+    for (int k = 0; k < kRounds; ++k) best(r.steps[3].bare_seconds, write_model(dir, file("model.KIF"), true));
 
     std::string cmds = "!date +%s.%N > stamps.txt\n";
     for (const Step& s : r.steps) cmds += std::string(s.command) + "\n!date +%s.%N >> stamps.txt\n";
@@ -163,24 +186,20 @@ Results run_all() {
     }
     const std::string run = "cd '" + dir.string() + "' && '" + program().string() +
                             "' /NAME=bench /FORCED-EXIT /COMMAND=cmds > screen.txt 2>&1";
-    if (std::system(run.c_str()) != 0) r.error = "the batch run failed: see screen.txt";
+    for (int k = 0; k < kRounds && r.error.empty(); ++k) {
+        std::array<double, 4> seconds{};
+        r.error = session(run, file("stamps.txt"), file("screen.txt"), seconds);
+        for (std::size_t j = 0; j < seconds.size(); ++j) best(r.steps[j].seconds, seconds[j]);
+    }
     rusage ru{};
     ::getrusage(RUSAGE_CHILDREN, &ru);
     r.peak_mb = double(ru.ru_maxrss) / 1024.0;
 
-    std::vector<double> stamps;
-    std::ifstream in(file("stamps.txt"));
-    for (double t = 0; in >> t;) stamps.push_back(t);
-    if (stamps.size() != r.steps.size() + 1 && r.error.empty()) r.error = "the session left no stamp after every step";
-    for (std::size_t k = 0; k + 1 < stamps.size() && k < r.steps.size(); ++k) r.steps[k].seconds = stamps[k + 1] - stamps[k];
-    if (const std::string screen = contents(file("screen.txt"));
-        r.error.empty() && (screen.find("ERROR", screen.find("NEW JOURNAL FILE OPENED")) != std::string::npos ||
-                            screen.find("WARNING") != std::string::npos))
-        r.error = "the session reported an error or warning: see screen.txt";
-
-    r.steps[0].bare_seconds = read_file(dir, file("model.KIF"), true);
-    r.steps[1].bare_seconds = write_model(dir, file("bare.KIU"), false);
-    r.steps[2].bare_seconds = read_file(dir, file("step.KIU"), false);
+    for (int k = 0; k < kRounds; ++k) {
+        best(r.steps[0].bare_seconds, read_file(dir, file("model.KIF"), true));
+        best(r.steps[1].bare_seconds, write_model(dir, file("bare.KIU"), false));
+        best(r.steps[2].bare_seconds, read_file(dir, file("step.KIU"), false));
+    }
     r.steps[3].same_bytes = contents(file("back.KIF")) == contents(file("model.KIF")) ? 1 : 0;
     if (!r.error.empty() && std::getenv("BRX_BENCH_KEEP") != nullptr)
         std::fprintf(stderr, "%s (kept in %s)\n", r.error.c_str(), dir.c_str());
