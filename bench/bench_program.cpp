@@ -18,7 +18,10 @@
 //   WRITE KIF  PRES73 writing the model's records formatted (this is how the
 //              model file itself is made)
 // Counters per step: MBps (the program, MB of the step's file per second),
-// bare_MBps, ratio_to_bare (the target: 0.33 or more), file_MB, peak_MB (the
+// bare_MBps, ratio_to_bare (the target: 0.33 or more), for the reading steps
+// library_put_MBps and ratio_to_library_put (the library reading the file
+// with every record put into a working file, as the program's READ does: the
+// program's own share), file_MB, peak_MB (the
 // program's peak resident size in the session: the same at every model size
 // when nothing is held per record) and, for WRITE KIF, same_bytes (1 when
 // the program's file equals the model file byte for byte). The program's
@@ -108,14 +111,16 @@ double write_model(const fs::path& dir, const std::string& path, bool formatted)
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
-// Seconds for GREC73 to walk the file at PATH.
-double read_file(const fs::path& dir, const std::string& path, bool formatted) {
-    const auto t0 = Clock::now();
+// Seconds for GREC73 to walk the file at PATH; with PUT every record goes
+// into a fresh working file through PRES73, and its tables are completed.
+double read_file(const fs::path& dir, const std::string& path, bool formatted, bool put = false) {
     bench::open_kin(dir);
+    const auto t0 = Clock::now();
     bench::open_unit(bench::kIn, path, false, formatted);
     bench::select(bench::kIn, formatted ? "FORMATTED" : "UNFORMATTED", bench::kKin, "KULMEX");
-    bench::read_all(false);
+    bench::read_all(put);
     recio::close(bench::kIn);
+    if (put) bench::select(bench::kKin, "KULMEX", bench::kKin, "KULMEX");
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
@@ -131,6 +136,7 @@ struct Step {
     double bare_seconds = 0;
     const char* bare_file;
     double same_bytes = -1;  // -1: no comparison for a reading step
+    double put_seconds = 0;  // a reading step: the library's read with every record put into a working file
 };
 
 struct Results {
@@ -175,6 +181,9 @@ Results run_all() {
     const fs::path dir = scratch().dir;
     const auto file = [&](const char* name) { return scratch().file(name); };
     const auto best = [](double& slot, double t) { slot = slot > 0 ? std::min(slot, t) : t; };
+    // The data store as the program has it, so that the library's own put
+    // into a working file runs with the same buffers.
+    bench::start_toolkit(dir, {.nwr = 4096, .lenext = 10000000});
 
     for (int k = 0; k < kRounds; ++k) best(r.steps[3].bare_seconds, write_model(dir, file("model.KIF"), true));
 
@@ -199,6 +208,8 @@ Results run_all() {
         best(r.steps[0].bare_seconds, read_file(dir, file("model.KIF"), true));
         best(r.steps[1].bare_seconds, write_model(dir, file("bare.KIU"), false));
         best(r.steps[2].bare_seconds, read_file(dir, file("step.KIU"), false));
+        best(r.steps[0].put_seconds, read_file(dir, file("model.KIF"), true, true));
+        best(r.steps[2].put_seconds, read_file(dir, file("step.KIU"), false, true));
     }
     r.steps[3].same_bytes = contents(file("back.KIF")) == contents(file("model.KIF")) ? 1 : 0;
     if (!r.error.empty() && std::getenv("BRX_BENCH_KEEP") != nullptr)
@@ -230,6 +241,11 @@ void report_step(benchmark::State& state, std::size_t k) {
     state.counters["file_MB"] = mb;
     state.counters["peak_MB"] = r.peak_mb;
     if (s.same_bytes >= 0) state.counters["same_bytes"] = s.same_bytes;
+    if (s.put_seconds > 0) {
+        const double put = bare_mb / s.put_seconds;
+        state.counters["library_put_MBps"] = put;
+        state.counters["ratio_to_library_put"] = rate / put;
+    }
 }
 
 void BM_ReadKif(benchmark::State& s) { report_step(s, 0); }

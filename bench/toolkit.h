@@ -17,6 +17,7 @@
 #include "base/message.h"
 #include "datastore/dhs.h"
 #include "datastore/init.h"
+#include "datastore/params.h"
 #include "platform/recio.h"
 #include "resultdata/kiftool.h"
 #include "resultdata/records.h"
@@ -48,8 +49,15 @@ struct Scratch {
     std::string file(const char* name) const { return (dir / name).string(); }
 };
 
-// The toolkit started once; its print file goes into DIR.
-inline void start_toolkit(const std::filesystem::path& dir) {
+// The data store's buffers: words a buffer, and the extended buffer area in
+// words (0: none). The program itself runs with {4096, 10000000}.
+struct StoreSize {
+    Word nwr = 256;
+    Word lenext = 0;
+};
+
+// The toolkit started once (the first call's sizes hold); its print file goes into DIR.
+inline void start_toolkit(const std::filesystem::path& dir, StoreSize size = {}) {
     static bool started = false;
     if (started) return;
     started = true;
@@ -57,7 +65,8 @@ inline void start_toolkit(const std::filesystem::path& dir) {
     int nstars = 3, mstaru = 2;
     MELDOR(kPrintUnit, nstars, mstaru);
     dhs_par().LENGT = 400000;
-    dhs_par().NWR = 256;
+    dhs_par().NWR = size.nwr;
+    if (size.lenext > 0) IDHS00("LENEXT", size.lenext, 1);
     dhs_par().IW = kPrintUnit;
     const std::vector<int> mcdfu = {10, 20};
     const std::vector<int> mmdfu = {-31, -32, -33, -34};
