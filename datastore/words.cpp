@@ -10,6 +10,7 @@
 #include "datastore/words.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -299,16 +300,30 @@ void write_singles(std::string_view name, Word ifile, Word& ipt, Word nw, std::s
     if (f.code != 0) return report_write_error(name, f, ifile, ipt0, nw);
     if (nw == 0) return;
     const Word nspi = par.NSPI;
-    std::vector<Word> tmp;
+    // The words to write: on the stack for a short record (the common case),
+    // else on the heap.
+    constexpr std::size_t kShort = 64;
+    std::array<Word, kShort> small;
+    std::vector<Word> large;
+    const auto words_of = [&](Word count, Word fill) {
+        const auto n = static_cast<std::size_t>(count);
+        if (n <= kShort) {
+            std::fill_n(small.begin(), n, fill);
+            return std::span<Word>(small.data(), n);
+        }
+        large.assign(n, fill);
+        return std::span<Word>(large);
+    };
+    std::span<Word> tmp;
     Word p = 0;
     if (nspi == 1) {
         p = ipt;
-        tmp.assign(static_cast<std::size_t>(nw), 0);
+        tmp = words_of(nw, 0);
         for (Word i = 0; i < nw; ++i) std::memcpy(&tmp[static_cast<std::size_t>(i)], a.data() + 4 * i, 4);
     } else {
         p = (ipt - 1) / nspi + 1;
         const Word n = (ipt + nw - 1 + nspi - 1) / nspi - (ipt - 1) / nspi;
-        tmp.assign(static_cast<std::size_t>(n), par.IZERO);
+        tmp = words_of(n, par.IZERO);
         const Word k = kFileBlock * ifile;
         const Word written = W()(k + entry::kWritten);
         // A half word at either end keeps its other half: read it first.
