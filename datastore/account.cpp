@@ -259,6 +259,22 @@ bool write_account(Word f, const AllocAccount& acct, const AccountsLayout& lay) 
     return put_elements(10 * f + 1, w);
 }
 
+bool account_copy(Word f, AccountsLayout& lay, AllocAccount& acct) {
+    const DhsState::AccountCopy& c = st().account_copy;
+    if (c.file == 0 || c.file != f || c.generation != st().alloc_array_generation) return false;
+    lay = {c.layout[0], c.layout[1], c.layout[2], c.layout[3], c.layout[4]};
+    acct = AllocAccount::from_words(c.account);
+    return true;
+}
+
+void keep_account_copy(Word f, const AccountsLayout& lay, const AllocAccount& acct) {
+    DhsState::AccountCopy& c = st().account_copy;
+    c.file = f;
+    c.generation = st().alloc_array_generation;
+    c.account = acct.words();
+    c.layout = {lay.nwr, lay.block, lay.m, lay.first_free, lay.t};
+}
+
 bool CdFreeBlocks::get(std::int64_t e, std::int64_t& v) {
     v = ICDR00(kAllocArray, e);
     return IERR() >= 0;

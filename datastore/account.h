@@ -48,6 +48,12 @@ bool write_account(Word f, const AllocAccount& acct);
 // store is open).
 bool read_account(Word f, AllocAccount& acct, const AccountsLayout& lay);
 bool write_account(Word f, const AllocAccount& acct, const AccountsLayout& lay);
+// The account of data file F and the layout as the last allocation wrote
+// them, while no CD-array element was written since; false otherwise.
+bool account_copy(Word f, AccountsLayout& lay, AllocAccount& acct);
+// Keep them after the account was written (the allocations in a row of one
+// file then read nothing).
+void keep_account_copy(Word f, const AccountsLayout& lay, const AllocAccount& acct);
 
 // The free-area blocks of the accounts in CD-array 10.
 class CdFreeBlocks : public FreeAreaBlocks {

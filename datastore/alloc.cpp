@@ -108,8 +108,10 @@ AllocOutcome try_file(Kind kind, Word f, Word nw, bool eighty_percent, Attempt& 
     Word w = 0;
     if (!words_for(kind, u, nw, w) || !area_length(w, u.nws, at.len)) at.len = 0;
     AccountsLayout& lay = at.lay;
-    if (!accounts_layout(lay)) return AllocOutcome::NoRoom;
-    if (!read_account(f, at.acct, lay)) return AllocOutcome::Broken;
+    if (!account_copy(f, lay, at.acct)) {
+        if (!accounts_layout(lay)) return AllocOutcome::NoRoom;
+        if (!read_account(f, at.acct, lay)) return AllocOutcome::Broken;
+    }
     at.protected_file = at.acct.kind == 3 || at.acct.ipl2 < 0 || md_file_read_only(f);
     at.has_account = at.acct.kind > 0 && at.acct.kind != 3;
     if (!at.has_account || at.protected_file || at.len <= 0) return AllocOutcome::NoRoom;
@@ -223,6 +225,7 @@ Word allocate(Kind kind, Word ifile, Word nw, Word* placed_in) {
         return 0;
     }
     if (!write_account(used, at.acct, at.lay)) return 0;
+    keep_account_copy(used, at.lay, at.acct);
     if (sw >= 4) ALDP03(used);
     const Word addr = address_of(kind, file_units(used), at.start);
     if (sw >= 3)

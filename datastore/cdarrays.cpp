@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "datastore/account.h"
 #include "datastore/dhsmsg.h"
 #include "datastore/pool.h"
 #include "datastore/sysio.h"
@@ -385,7 +386,10 @@ void transfer(Word ia, Word& ip, Word nw, Word* out, const Word* in, std::size_t
     const Word ip0 = ip;
     const Word sw = st().par.IPSWCD;
     const bool writing = in != nullptr;
-    if (writing) ++st().write_generation;
+    if (writing) {
+        ++st().write_generation;
+        if (ia == kAllocArray) ++st().alloc_array_generation;
+    }
     if (sw > 1 || IERR() > 0) entry_line("NCDR01", ia, ip0, nw, 8);
 
     Word code = 0;
@@ -457,6 +461,7 @@ void transfer(Word ia, Word& ip, Word nw, Word* out, const Word* in, std::size_t
 void CDOP00(Word& ncda, Word nwr_arg, std::span<const Word> mcdfu) {
     auto& s = st();
     if (s.par.IERR < 0) return;
+    ++s.alloc_array_generation;
     bool reopen = false;
     if (ncda < 0) {
         ncda = -ncda;

@@ -195,6 +195,17 @@ struct DhsState {
     // Counts writes to data files and CD-arrays and file openings and
     // closings: a copy of file words kept elsewhere is good while it stands.
     Word write_generation = 0;
+    // Counts writes of elements of the allocation CD-array (10) and openings
+    // of the CD-arrays: the account copy below is good while it stands.
+    Word alloc_array_generation = 0;
+    // The allocation account of one data file and the accounts' layout as
+    // the last allocation wrote them (file 0: none).
+    struct AccountCopy {
+        Word file = 0;
+        Word generation = -1;
+        std::array<Word, 10> account{};
+        std::array<Word, 5> layout{};
+    } account_copy;
     Word first_buffer = 0; // index of the first main buffer
     bool pool_opened_once = false;  // the extended area is asked for once a run
 
