@@ -49,6 +49,17 @@ protected:
         return ierr;
     }
     static std::string kind(bool formatted) { return formatted ? "FORMATTED" : "UNFORMATTED"; }
+    // The output file written so far, opened again as the input file.
+    void read_back(const std::string& path, bool formatted, int iprint = 0) {
+        recio::close(kOut);
+        open_unit(kIn, path, formatted, false);
+        ASSERT_EQ(sres(kIn, kind(formatted), 0, "DEFAULT", iprint), 0);
+    }
+    // The print unit emptied.
+    void restart_print() {
+        recio::close(kPrintUnit);
+        ASSERT_EQ(recio::open(kPrintUnit, {.file = iw_, .status = recio::OpenStatus::Replace}), 0);
+    }
 
     // Writes and reads in the caller's precision.
     static int put_r(std::string_view name, std::vector<float> v) {
@@ -696,8 +707,7 @@ TEST_F(Typed, ReadFailureReportedInEachMembersForm) {
         EXPECT_EQ(printed_has(" *** ERROR RETURN FROM"), c.error_line);
         recio::close(kIn);
         ASSERT_EQ(sres(0, "DEFAULT", -kIn, "FORMATTED"), 0);
-        recio::close(kPrintUnit);
-        ASSERT_EQ(recio::open(kPrintUnit, {.file = iw_, .status = recio::OpenStatus::Replace}), 0);
+        restart_print();
     }
 }
 
@@ -726,9 +736,7 @@ TEST_F(Typed, RestThatCannotFitIsRefused) {
     open_unit(kOut, path, true, true);
     ASSERT_EQ(sres(0, "DEFAULT", kOut, "FORMATTED"), 0);
     ASSERT_EQ(put_r("HIERARCH", counted(14, 1, 1)), 0);
-    recio::close(kOut);
-    open_unit(kIn, path, true, false);
-    ASSERT_EQ(sres(kIn, "FORMATTED", 0, "DEFAULT", 1), 0);
+    read_back(path, true, 1);
     std::vector<float> r(16);
     FixedText name(8);
     int nw = 0, nwmax = 8, ierr = 0;
@@ -750,9 +758,7 @@ TEST_F(Typed, TracesOfPiecesAndTextNames) {
     ASSERT_EQ(sres(0, "DEFAULT", kOut, "FORMATTED"), 0);
     ASSERT_EQ(put_r("GCOORD", counted(9, 3, 1)), 0);
     ASSERT_EQ(put_r("TEXT", text_record(0, {"ONE LINE"}, 72)), 0);
-    recio::close(kOut);
-    open_unit(kIn, path, true, false);
-    ASSERT_EQ(sres(kIn, "FORMATTED", 0, "DEFAULT", 3), 0);
+    read_back(path, true, 3);
     std::vector<float> r(64);
     std::vector<double> d(64);
     FixedText name(8);
@@ -841,8 +847,7 @@ TEST_F(Typed, WriteFailureReportOfEachRoutine) {
         EXPECT_EQ(printed_has("     Pointer table error. IDGR:GCOORD         1"), c.identification);
         recio::close(kOut);
         ASSERT_EQ(sres(0, "DEFAULT", -kOut, "FORMATTED"), 0);
-        recio::close(kPrintUnit);
-        ASSERT_EQ(recio::open(kPrintUnit, {.file = iw_, .status = recio::OpenStatus::Replace}), 0);
+        restart_print();
     }
 }
 
