@@ -22,11 +22,10 @@ namespace {
 
 constexpr int kBuffer = 1000;
 
+// The three lines go out in one message.
 void put_blank_framed(std::string_view text) {
-    for (std::string_view l : {std::string_view(" "), text, std::string_view(" ")}) {
-        MSGPUT(l);
-        MSGUSE(0);
-    }
+    for (std::string_view l : {std::string_view(" "), text, std::string_view(" ")}) MSGPUT(l);
+    MSGUSE(0);
 }
 
 int nint(float v) {
