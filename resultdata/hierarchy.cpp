@@ -282,7 +282,7 @@ void KIFLST(int iunit, std::span<const int> list, int nlist) {
         const bool typed = r.type >= 1;
         out(line(i, typed ? i_field(r.type, 5) : mark_field('?', 5), typed ? i_field(r.index, 5) : mark_field('?', 5),
                  i_field(ref, 5), text));
-        if (iunit >= 1 && i % 22 == 0 && i < n) out(separator());
+        if (iunit >= 1 && i % 22 == 0) out(separator());
     }
     out(separator());
 }

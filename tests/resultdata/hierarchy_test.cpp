@@ -175,6 +175,28 @@ TEST_F(Hierarchy, ListingToAUnit) {
     EXPECT_EQ(lines[4].size(), 80u);
 }
 
+// A listing of exactly 22 lines: the separator after the 22nd, then the
+// closing one.
+TEST_F(Hierarchy, ListingOfTwentyTwoLines) {
+    std::vector<Se> flat = {{1, 12, 0, 1, {}}};
+    for (int k = 2; k <= 22; ++k) {
+        flat[0].subs.push_back(k);
+        flat.push_back({k, 3, 1, 1, {}});
+    }
+    store(flat);
+    const std::string path = dir_.file("list22.txt");
+    ASSERT_EQ(recio::open(45, {.file = path, .status = recio::OpenStatus::Replace}), 0);
+    std::vector<int> list(22);
+    for (int k = 0; k < 22; ++k) list[std::size_t(k)] = k + 1;
+    KIFLST(45, list, 22);
+    recio::close(45);
+    const std::vector<std::string> lines = test::read_lines(path);
+    const std::string sep = " " + std::string(75, '-');
+    ASSERT_EQ(lines.size(), 4u + 22u + 2u);
+    EXPECT_EQ(lines[26], sep);
+    EXPECT_EQ(lines[27], sep);
+}
+
 TEST_F(Hierarchy, ListingOfAFileWithoutHierarchy) {
     std::vector<float> ident = {4, 1, 12, 0};
     int nwmax = 4, ierr = 0;
