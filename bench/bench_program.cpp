@@ -9,7 +9,9 @@
 // shell at once), so a step's time is the difference of two stamps of one
 // session and the program's start-up and exit count for no step. A shell
 // start costs about a millisecond, nothing beside seconds of a step. Every
-// time is the best of three (three sessions, three bare runs each).
+// time is the best of three rounds (a session and the bare runs each), every
+// timed part started after a sync: the machine is shared and a single run
+// can be far off either way.
 //
 // The bare counterparts, on the same data:
 //   READ KIF   GREC73 walking the model file (the records not kept)
@@ -97,8 +99,8 @@ void put_model(long n) {
 
 // Seconds to write the model onto PATH through the library's writer.
 double write_model(const fs::path& dir, const std::string& path, bool formatted) {
-    const auto t0 = Clock::now();
     bench::open_kin(dir);
+    const auto t0 = Clock::now();
     bench::open_unit(bench::kOut, path, true, formatted);
     bench::select(bench::kKin, "KULMEX", bench::kOut, formatted ? "FORMATTED" : "UNFORMATTED");
     if (!formatted) {
@@ -155,8 +157,6 @@ bench::Scratch& scratch() {
     return s;
 }
 
-// Each measurement is the best of kRounds (sessions and bare runs alike):
-// the machine is shared, and a single run can be far off either way.
 constexpr int kRounds = 3;
 
 // One session; its step times into SECONDS. An error text, empty when the
@@ -185,8 +185,6 @@ Results run_all() {
     // into a working file runs with the same buffers.
     bench::start_toolkit(dir, {.nwr = 4096, .lenext = 10000000});
 
-    for (int k = 0; k < kRounds; ++k) best(r.steps[3].bare_seconds, write_model(dir, file("model.KIF"), true));
-
     std::string cmds = "!date +%s.%N > stamps.txt\n";
     for (const Step& s : r.steps) cmds += std::string(s.command) + "\n!date +%s.%N >> stamps.txt\n";
     if (std::FILE* f = std::fopen(file("cmds.JNL").c_str(), "w")) {
@@ -195,22 +193,30 @@ Results run_all() {
     }
     const std::string run = "cd '" + dir.string() + "' && '" + program().string() +
                             "' /NAME=bench /FORCED-EXIT /COMMAND=cmds > screen.txt 2>&1";
+    // Rounds of everything, each timed part after the files written before
+    // it reached the disk (so that no part pays for another's writing).
     for (int k = 0; k < kRounds && r.error.empty(); ++k) {
+        ::sync();
+        best(r.steps[3].bare_seconds, write_model(dir, file("model.KIF"), true));
+        ::sync();
         std::array<double, 4> seconds{};
         r.error = session(run, file("stamps.txt"), file("screen.txt"), seconds);
         for (std::size_t j = 0; j < seconds.size(); ++j) best(r.steps[j].seconds, seconds[j]);
+        ::sync();
+        best(r.steps[0].bare_seconds, read_file(dir, file("model.KIF"), true));
+        ::sync();
+        best(r.steps[1].bare_seconds, write_model(dir, file("bare.KIU"), false));
+        ::sync();
+        best(r.steps[2].bare_seconds, read_file(dir, file("step.KIU"), false));
+        ::sync();
+        best(r.steps[0].put_seconds, read_file(dir, file("model.KIF"), true, true));
+        ::sync();
+        best(r.steps[2].put_seconds, read_file(dir, file("step.KIU"), false, true));
     }
     rusage ru{};
     ::getrusage(RUSAGE_CHILDREN, &ru);
     r.peak_mb = double(ru.ru_maxrss) / 1024.0;
 
-    for (int k = 0; k < kRounds; ++k) {
-        best(r.steps[0].bare_seconds, read_file(dir, file("model.KIF"), true));
-        best(r.steps[1].bare_seconds, write_model(dir, file("bare.KIU"), false));
-        best(r.steps[2].bare_seconds, read_file(dir, file("step.KIU"), false));
-        best(r.steps[0].put_seconds, read_file(dir, file("model.KIF"), true, true));
-        best(r.steps[2].put_seconds, read_file(dir, file("step.KIU"), false, true));
-    }
     r.steps[3].same_bytes = contents(file("back.KIF")) == contents(file("model.KIF")) ? 1 : 0;
     if (!r.error.empty() && std::getenv("BRX_BENCH_KEEP") != nullptr)
         std::fprintf(stderr, "%s (kept in %s)\n", r.error.c_str(), dir.c_str());

@@ -194,7 +194,11 @@ void IDGW73(std::string_view name, int& idx, int& nref, int& itype, int& ierr) {
         const PointerTableHeader& h = rf.header[static_cast<std::size_t>(j - 1)];
         return f > 0 && h.IFTAB == f && (h.IRFTAB == 0 || h.IRFTAB == seref);
     };
-    auto named = [&](Word j) { return j >= 1 && j <= rf.NGROUP && rf.CDGNAM[static_cast<std::size_t>(j)] == nm; };
+    auto named = [&](Word j) {
+        if (j < 1 || j > rf.NGROUP) return false;
+        const std::string_view have = rf.CDGNAM[static_cast<std::size_t>(j)].view();
+        return have.size() == nm.size() ? have == std::string_view(nm) : text_equal(have, nm);
+    };
 
     Word found = 0, other = 0;
     if (named(rf.IDGLSW) && current(rf.IDGLSW)) found = rf.IDGLSW;
