@@ -240,6 +240,24 @@ void IDGW73(std::string_view name, int& idx, int& nref, int& itype, int& ierr) {
 
 // ---- PHED73 -------------------------------------------------------------------
 
+namespace {
+
+// The index block WORDS behind the header's name on its file: 0, or the
+// failed status (reported).
+int write_index_block(const PointerTableHeader& h, std::vector<Word>& words) {
+    Word iw = h.IHDADR + 3;
+    MAWI02(h.IFTAB, iw, static_cast<Word>(words.size()), words);
+    if (IERR() >= 0) return 0;
+    const int st = alloc_status(-rc::kTableWrite);
+    if (st == -rc::kTableWrite) {
+        dhs_print("     Error writing to pointer table.");
+        IERR() = 0;
+    }
+    return phed_fail(st);
+}
+
+}  // namespace
+
 int PHED73(std::string_view name, int idx, int nref) {
     ResultFileControl& rf = result_files();
     const ResultFileSlot* out = output_slot();
@@ -300,16 +318,7 @@ int PHED73(std::string_view name, int idx, int nref) {
     pack_text(nm, std::span<std::int32_t>(text.data(), 3));
     Word ip = rd::single_of(h.IHDADR);
     MAWS02(h.IFTAB, ip, 6, text);
-    Word iw = h.IHDADR + 3;
-    MAWI02(h.IFTAB, iw, static_cast<Word>(words.size()), words);
-    if (IERR() < 0) {
-        const int st = alloc_status(-rc::kTableWrite);
-        if (st == -rc::kTableWrite) {
-            dhs_print("     Error writing to pointer table.");
-            IERR() = 0;
-        }
-        return phed_fail(st);
-    }
+    if (const int st = write_index_block(h, words); st < 0) return st;
     if (rf.IPRSW >= 1)
         dhs_print("     Pointer table for " + nm +
                   (words[0] == 5 ? " in compatible form on file." : " in expanded format on file."));
@@ -326,16 +335,7 @@ int rd::rewrite_header_counts(std::string_view name, int idx, int nref) {
     if (h.temporary() || h.IHDADR <= 0 || last.file != h.IFTAB || last.addr != h.IHDADR) return PHED73(name, idx, nref);
     std::vector<Word> words = header_block(h);
     if (words[0] != last.form) return PHED73(name, idx, nref);
-    Word iw = h.IHDADR + 3;
-    MAWI02(h.IFTAB, iw, static_cast<Word>(words.size()), words);
-    if (IERR() < 0) {
-        const int st = alloc_status(-rc::kTableWrite);
-        if (st == -rc::kTableWrite) {
-            dhs_print("     Error writing to pointer table.");
-            IERR() = 0;
-        }
-        return phed_fail(st);
-    }
+    if (const int st = write_index_block(h, words); st < 0) return st;
     return 0;
 }
 
