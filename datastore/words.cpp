@@ -70,6 +70,25 @@ void report_write_error(std::string_view name, const Fail& f, Word ifile, Word i
 
 bool file_ok(Word ifile) { return ifile >= 1 && ifile <= dhs_state().nmdf; }
 
+// The words of one transfer of single values: on the stack for a short
+// record (the common case), else on the heap.
+class ShortWords {
+public:
+    std::span<Word> of(Word count, Word fill) {
+        const auto n = static_cast<std::size_t>(count);
+        if (n <= small_.size()) {
+            std::fill_n(small_.begin(), n, fill);
+            return {small_.data(), n};
+        }
+        large_.assign(n, fill);
+        return large_;
+    }
+
+private:
+    std::array<Word, 64> small_;
+    std::vector<Word> large_;
+};
+
 // Read n words from word address p (1-based) of file ifile into dst.
 Fail read_words(Word ifile, Word p, Word n, std::span<Word> dst) {
     DhsState& s = dhs_state();
@@ -213,16 +232,17 @@ void read_singles(std::string_view name, Word ifile, Word& ipt, Word nw, std::sp
         return report_read_error(name, {-2, "Error in input argument."}, ifile, ipt0, nw);
     if (nw == 0) return trace_leave_read(name, ipt);
     const Word nspi = dhs_par().NSPI;
+    ShortWords words;
     Fail f;
     if (nspi == 1) {
-        std::vector<Word> tmp(static_cast<std::size_t>(nw));
+        const std::span<Word> tmp = words.of(nw, 0);
         f = read_words(ifile, ipt, nw, tmp);
         if (f.code == 0)
             for (Word i = 0; i < nw; ++i) std::memcpy(a.data() + 4 * i, &tmp[static_cast<std::size_t>(i)], 4);
     } else {
         const Word p = (ipt - 1) / nspi + 1;
         const Word n = (ipt + nw - 1 + nspi - 1) / nspi - (ipt - 1) / nspi;
-        std::vector<Word> tmp(static_cast<std::size_t>(n));
+        const std::span<Word> tmp = words.of(n, 0);
         f = read_words(ifile, p, n, tmp);
         if (f.code == 0)
             std::memcpy(a.data(), reinterpret_cast<const std::byte*>(tmp.data()) + 4 * ((ipt - 1) % nspi),
@@ -300,30 +320,17 @@ void write_singles(std::string_view name, Word ifile, Word& ipt, Word nw, std::s
     if (f.code != 0) return report_write_error(name, f, ifile, ipt0, nw);
     if (nw == 0) return;
     const Word nspi = par.NSPI;
-    // The words to write: on the stack for a short record (the common case),
-    // else on the heap.
-    constexpr std::size_t kShort = 64;
-    std::array<Word, kShort> small;
-    std::vector<Word> large;
-    const auto words_of = [&](Word count, Word fill) {
-        const auto n = static_cast<std::size_t>(count);
-        if (n <= kShort) {
-            std::fill_n(small.begin(), n, fill);
-            return std::span<Word>(small.data(), n);
-        }
-        large.assign(n, fill);
-        return std::span<Word>(large);
-    };
+    ShortWords words;
     std::span<Word> tmp;
     Word p = 0;
     if (nspi == 1) {
         p = ipt;
-        tmp = words_of(nw, 0);
+        tmp = words.of(nw, 0);
         for (Word i = 0; i < nw; ++i) std::memcpy(&tmp[static_cast<std::size_t>(i)], a.data() + 4 * i, 4);
     } else {
         p = (ipt - 1) / nspi + 1;
         const Word n = (ipt + nw - 1 + nspi - 1) / nspi - (ipt - 1) / nspi;
-        tmp = words_of(n, par.IZERO);
+        tmp = words.of(n, par.IZERO);
         const Word k = kFileBlock * ifile;
         const Word written = W()(k + entry::kWritten);
         // A half word at either end keeps its other half: read it first.
