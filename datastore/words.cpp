@@ -357,6 +357,19 @@ void write_singles(std::string_view name, Word ifile, Word& ipt, Word nw, std::s
 
 }  // namespace
 
+Word singles_in_sector(Word ifile, Word ipt) {
+    const DhsState& s = dhs_state();
+    if (!file_ok(ifile) || ipt < 1 || s.nwr <= 0 || s.par.IPSWMD != 0) return 0;
+    const Word k = kFileBlock * ifile;
+    const Word cap = s.w(k + entry::kCapacity);
+    if (s.w(k + entry::kSectorSize) <= 0 || cap <= 0) return 0;
+    const Word nspi = std::max<Word>(s.par.NSPI, 1);
+    const Word word = (ipt - 1) / nspi + 1;
+    const Word last = std::min({((word - 1) / s.nwr + 1) * s.nwr, s.w(k + entry::kWritten), cap});
+    if (last < word) return 0;
+    return (last - word) * nspi + nspi - (ipt - 1) % nspi;
+}
+
 void MARD02(Word ifile, Word& ipt, Word nw, std::span<double> a) {
     read_values("MARD02", ifile, ipt, nw, std::span<Word>(reinterpret_cast<Word*>(a.data()), a.size()));
 }

@@ -18,6 +18,10 @@ namespace brx {
 void MARD02(Word ifile, Word& ipt, Word nw, std::span<double> a);
 void MARD02(Word ifile, Word& ipt, Word nw, std::span<Word> a);
 void MARS02(Word ifile, Word& ipt, Word nw, std::span<float> a);
+// Single values a read from single address IPT of file IFILE can take without
+// reaching into another buffer sector or past the words written (0 for a file
+// of direct transfers, one not open or one traced).
+Word singles_in_sector(Word ifile, Word ipt);
 void MARS02(Word ifile, Word& ipt, Word nw, std::span<std::int32_t> a);
 void MARI02(Word ifile, Word& ipt, Word nw, std::span<Word> a);
 

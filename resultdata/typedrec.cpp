@@ -325,7 +325,26 @@ int db_next(const Member& m, std::string_view name, int& nw, std::span<T> values
         h.IPSEQ = std::max<Word>(read_link(h, ptr), 0);
         ierr = h.IPSEQ > 0 ? rc::kMoreSameIdent : rc::kLastSameIdent;
     }
-    Word n = IERR() < 0 ? 0 : length_word(h, ptr);
+    // A single-precision record is read with its length word in one transfer
+    // when it lies in the sector that holds that word (the common case):
+    // AHEAD takes the values up to the sector's end, the record's copied out.
+    constexpr Word kAhead = 16;
+    std::array<float, kAhead> ahead;
+    Word got = 0;
+    Word n = 0;
+    if (IERR() >= 0) {
+        const Word room = h.double_precision() ? 0 : std::min({singles_in_sector(h.IFTAB, ptr), kAhead, Word{cap}});
+        if (room >= 2) {
+            Word ip = ptr;
+            MARS02(h.IFTAB, ip, room, std::span<float>(ahead.data(), static_cast<std::size_t>(room)));
+            if (IERR() >= 0) {
+                got = room;
+                n = static_cast<Word>(std::llround(std::clamp<double>(ahead[0], -9.0e15, 9.0e15)));
+            }
+        } else {
+            n = length_word(h, ptr);
+        }
+    }
     if (IERR() >= 0) {
         if (n <= 0) {
             nw = static_cast<int>(n);
@@ -339,7 +358,9 @@ int db_next(const Member& m, std::string_view name, int& nw, std::span<T> values
             n = cap;
         }
         nw = static_cast<int>(n);
-        read_values<T>(h, ptr, n, values);
+        const Word have = std::min(n, got);
+        for (Word i = 0; i < have; ++i) values[static_cast<std::size_t>(i)] = static_cast<T>(ahead[static_cast<std::size_t>(i)]);
+        if (n > have) read_values<T>(h, ptr + have, n - have, values.subspan(static_cast<std::size_t>(have)));
     }
     if (IERR() < 0) {
         dhs_print("     Error reading addressable results file." + name8(name) + i8(nref) + i8(irec) + i8(ind) + i8(ptr));

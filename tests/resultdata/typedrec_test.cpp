@@ -411,6 +411,29 @@ TEST_F(TypedBase, RecordsPutAndWalkedInBothPrecisions) {
     EXPECT_EQ(r[0], 6.0f);
 }
 
+TEST_F(TypedBase, WalkHandsOutRecordsOfEveryLengthAcrossSectors) {
+    // Lengths 3 to 60: short and long records, many of them across the
+    // boundary of a buffer sector, each handed out whole and exactly.
+    std::vector<std::vector<float>> put;
+    for (int ref = 1; ref <= 58; ++ref) {
+        put.push_back(counted(ref + 2, static_cast<float>(ref), 0.5f));
+        ASSERT_EQ(put_r("HIERARCH", put.back()), 0) << ref;
+    }
+    ASSERT_EQ(PTCL73("HIERARCH"), 0);
+    FixedText name(8, "HIERARCH");
+    std::vector<float> r(64, -1.0f);
+    for (const std::vector<float>& want : put) {
+        int nw = 0, nwmax = 64, ierr = 0;
+        GREC73_R(name, nw, r, nwmax, ierr);
+        ASSERT_EQ(ierr, 0);
+        ASSERT_EQ(nw, static_cast<int>(want.size()));
+        EXPECT_EQ(std::vector<float>(r.begin(), r.begin() + nw), want);
+    }
+    int nw = 0, nwmax = 64, ierr = 0;
+    GREC73_R(name, nw, r, nwmax, ierr);
+    EXPECT_EQ(ierr, rc::kEndOfDataGroup);
+}
+
 TEST_F(TypedBase, WalkSeesATableSlotWrittenWhileItIsUnderWay) {
     // References 1, 2, 3 and 5. A walk reads the table ahead; slot 4, written
     // behind its back, must still be seen (here pointing at record 3).
