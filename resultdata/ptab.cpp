@@ -492,6 +492,7 @@ int table_on_file(Word j, PointerTableHeader& h) {
         dhs_print("     Error writing to pointer table.");
         return -rc::kTableWrite;
     }
+    h.used_to = 0;
     return 0;
 }
 
@@ -686,6 +687,7 @@ int rd::complete_entry(Word j, std::string_view caller) {
     if (nref <= 1) {
         // Slots 0..NWTAB, piece by piece.
         Word from = old.IPTAB, to = h.IPTAB, left = old.NWTAB + 1;
+        h.used_to = std::max<Word>(old.NWTAB, 0);
         while (left > 0) {
             const Word k = std::min<Word>(left, kTablePiece);
             NCDR01(old.IATAB, from, k, std::span<Word>(buf.data(), static_cast<std::size_t>(k)));

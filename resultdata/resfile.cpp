@@ -162,6 +162,7 @@ Word write_table_slot(const PointerTableHeader& h, Word s, Word value) {
         NCDW01(h.IATAB, ip, 1, v);
     else
         MAWI02(h.IFTAB, ip, 1, v);
+    if (h.IATAB <= 0 && h.used_to >= 0 && value != 0) h.used_to = std::max(h.used_to, s);
     return IERR() < 0 ? IERR() : 0;
 }
 

@@ -59,6 +59,10 @@ struct PointerTableHeader {
     Word NWALL3 = 0;  // extent of the third reference value
     Word IDSEQ2 = 0;  // walk position: current second reference value
     Word IDSEQ3 = 0;  // walk position: current third reference value
+    // Not one of the 18 words: every slot of a table on the file above this
+    // one holds 0 (-1 while not known). Kept up by write_table_slot, so that
+    // a put beyond it need not read its slot to know it empty.
+    mutable Word used_to = -1;
 
     int nref() const { return static_cast<int>(NRTAB % 10); }
     int record_type() const { return static_cast<int>((NRTAB % 100) / 10); }
@@ -174,6 +178,7 @@ Word read_table_slot(const PointerTableHeader& h, Word s, Word& value);
 // table on a data file is then read in runs of slots, kept while nothing is
 // written to the data store.
 Word read_walk_slot(const PointerTableHeader& h, Word s, Word limit, Word& value);
+// Writing a record's address into a table on the file raises its USED_TO.
 Word write_table_slot(const PointerTableHeader& h, Word s, Word value);
 
 // The link word of a record of record type 5 at single address P of FILE:

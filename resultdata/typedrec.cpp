@@ -669,6 +669,7 @@ int db_put(const Member& m, std::string_view name, int nw, std::span<const T> va
 
     Word addr = 0;
     if (h.NWALL < 0) h.IPSEQ = s;
+    if (h.NWALL > 0 && h.used_to >= 0 && s > h.used_to) fresh = true;
     if (!fresh) {
         if (read_table_slot(h, s, addr) < 0) {
             dhs_print("     Error reading from pointer table.");
