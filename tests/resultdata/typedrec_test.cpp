@@ -601,6 +601,31 @@ TEST_F(TypedBase, LongOpenEndedRecordReadInPiecesIntoTheDataBase) {
 namespace brx::rdtest {
 namespace {
 
+// A record put again at its references is refused on a table on the file,
+// whether it lies below the highest reference put or not, and after the table
+// was laid out anew (extended, or a temporary table completed).
+TEST_F(TypedBase, RecordPutAgainIsRefusedOnTablesOnTheFile) {
+    auto rec = [](float r1, float r2) { return std::vector<float>{5, r1, r2, 0.5f, 0.25f}; };
+    const std::array<int, 3> ext{2, 4, 0};
+    ASSERT_EQ(PTAB73("RVNODDIS", ext, 2), 0);
+    for (float r1 : {1.0f, 2.0f})
+        for (float r2 : {1.0f, 2.0f, 3.0f}) ASSERT_EQ(put_r("RVNODDIS", rec(r1, r2)), 0);
+    EXPECT_EQ(put_r("RVNODDIS", rec(1, 3)), rc::kAlreadyEstablished);
+    EXPECT_EQ(put_r("RVNODDIS", rec(2, 2)), rc::kAlreadyEstablished);
+    const std::array<int, 3> wider{3, 6, 0};
+    ASSERT_EQ(PTAB73("RVNODDIS", wider, 2), rc::kTableExists);
+    EXPECT_EQ(put_r("RVNODDIS", rec(2, 3)), rc::kAlreadyEstablished);
+    EXPECT_EQ(put_r("RVNODDIS", rec(3, 6)), 0);
+    EXPECT_EQ(put_r("RVNODDIS", rec(3, 6)), rc::kAlreadyEstablished);
+    EXPECT_EQ(put_r("RVNODDIS", rec(2, 5)), 0);
+
+    for (float r : {1.0f, 2.0f, 3.0f}) ASSERT_EQ(put_r("GCOORD", counted(6, r, 1)), 0);
+    ASSERT_EQ(PTCL73("GCOORD"), 0);
+    EXPECT_EQ(put_r("GCOORD", counted(6, 3, 1)), rc::kAlreadyEstablished);
+    EXPECT_EQ(put_r("GCOORD", counted(6, 4, 1)), rc::kOutsideTable);
+    EXPECT_EQ(put_r("GCOORD", counted(6, 4, 1)), rc::kAlreadyEstablished);
+}
+
 TEST_F(TypedBase, DoublePrecisionTableKeepsTheValuesWhole) {
     const std::array<int, 3> temp{-1, 0, 0};
     ASSERT_GE(PTAB73("AMATRIX", temp, 201), 0);  // one reference value, 64-bit real storage
