@@ -35,9 +35,18 @@ std::string with_int(std::string_view text, long long v, int w) {
     return s;
 }
 
+// A record name against a literal of its first N characters (the whole
+// name when N is the name length): a fixed-length compare, as every record
+// passes through several of these.
+template <std::size_t N>
+bool named(std::string_view name, const char (&lit)[N]) {
+    static_assert(N - 1 <= kNameChars);
+    return name.size() >= N - 1 && std::memcmp(name.data(), lit, N - 1) == 0;
+}
+
 bool is_special_16(const Name& nm) {
     const std::string_view n = name_view(nm);
-    return n == "IEND    " || n.substr(0, 6) == "FORMAT";
+    return named(n, "IEND    ") || named(n, "FORMAT");
 }
 
 // One reading call on a sequential file, in the values of T (float or
@@ -354,7 +363,7 @@ int Reader<T>::run(FixedText& idgr, int& nw) {
         const std::string_view name = name_view(nm);
         cur_ = nm;
         idgr.assign(name);
-        if (name == "ENDFILE ") {
+        if (named(name, "ENDFILE ")) {
             dhs_print("     End of result file data.");
             nw = 0;
             return -rc::kEndOfFile;
@@ -382,7 +391,7 @@ int Reader<T>::run(FixedText& idgr, int& nw) {
             if (m_.header_check) idgr.blank();
             continue;
         }
-        if (name == "IEND    ") {
+        if (named(name, "IEND    ")) {
             if (w1 == 0 || w1 == 2 || w1 == 4) {
                 if (iprsw_ > 0) dhs_print("     End of result file data.");
                 return rc::kEndOfFile;
@@ -394,21 +403,21 @@ int Reader<T>::run(FixedText& idgr, int& nw) {
             nw = std::min(w1, 4);
             return 0;
         }
-        if (name == "IRECSIZE") {
+        if (named(name, "IRECSIZE")) {
             int r = 0;
             if (!word_to_int(hv[1], r) || r < 1 || r > (1 << 24)) return fail(kBadRecord);
             f_.IRECSZ = r;
             continue;
         }
-        if (name == "TEXT    " || name == "DATE    ") return text_record(hv, nw);
-        if (name == "BNWALO  " || name == "BEWALO1 ") return computed(nm, hv, nw);
-        if (name.substr(0, 6) == "FORMAT") {
+        if (named(name, "TEXT    ") || named(name, "DATE    ")) return text_record(hv, nw);
+        if (named(name, "BNWALO  ") || named(name, "BEWALO1 ")) return computed(nm, hv, nw);
+        if (named(name, "FORMAT")) {
             // A FORMAT record of this member's own width is read on; one of
             // the other width hands the file to the other member (7354).
             const double t = std::trunc(hv[1]);
             int w = 0;
-            if (name == "FORMAT16") w = 16;
-            else if (name == "FORMAT24") w = 24;
+            if (named(name, "FORMAT16")) w = 16;
+            else if (named(name, "FORMAT24")) w = 24;
             else if (t == 16 || t == 24) w = static_cast<int>(t);
             else if (t > 0 && t < 16) return bad_width(static_cast<int>(t));
             if (w != 0) {
