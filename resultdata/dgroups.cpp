@@ -9,6 +9,7 @@
 #include "base/registry.h"
 #include "base/timers.h"
 #include "datastore/dhsmsg.h"
+#include "resultdata/internal.h"
 #include "resultdata/resfile.h"
 
 namespace brx {
@@ -210,11 +211,7 @@ void IDGR73(std::string_view name, int& ind, int& nref, int& irec, int& ierr) {
     irec = 0;
     ierr = 0;
     ResultFileControl& rf = result_files();
-    // The name blank-padded or cut to 8 (every record read or written comes
-    // here: no text built on the heap).
-    std::array<char, 8> padded;
-    padded.fill(' ');
-    std::copy_n(name.data(), std::min<std::size_t>(name.size(), padded.size()), padded.data());
+    const rd::PaddedName padded = rd::padded_name(name);
     const std::string_view nm(padded.data(), padded.size());
 
     // Only a direct-access file has entries of its own.

@@ -15,6 +15,15 @@ namespace brx::rd {
 
 // Name as 8 blank-padded characters.
 std::string name8(std::string_view name);
+// The same in a buffer of the caller's (for the look-ups every record
+// passes through: no text built on the heap).
+using PaddedName = std::array<char, 8>;
+inline PaddedName padded_name(std::string_view name) {
+    PaddedName p;
+    p.fill(' ');
+    for (std::size_t i = 0; i < p.size() && i < name.size(); ++i) p[i] = name[i];
+    return p;
+}
 
 // One record of an MD-file's head chain (single-word addresses).
 struct ChainRecord {

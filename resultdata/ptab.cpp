@@ -183,8 +183,9 @@ void IDGW73(std::string_view name, int& idx, int& nref, int& itype, int& ierr) {
     idx = 0;
     nref = 0;
     itype = 0;
-    const std::string nm = rd::name8(name);
-    if (trim_right(nm).empty()) dhs_print("     Data group name is blank, IDGR: " + nm);
+    const rd::PaddedName padded = rd::padded_name(name);
+    const std::string_view nm(padded.data(), padded.size());
+    if (trim_right(nm).empty()) dhs_print("     Data group name is blank, IDGR: " + std::string(nm));
     const ResultFileSlot* out = output_slot();
     const Word f = (out && out->is_kulmex()) ? out->IFNUM : 0;
     const Word seref = out ? out->ISEREF : -1;
@@ -197,7 +198,7 @@ void IDGW73(std::string_view name, int& idx, int& nref, int& itype, int& ierr) {
     auto named = [&](Word j) {
         if (j < 1 || j > rf.NGROUP) return false;
         const std::string_view have = rf.CDGNAM[static_cast<std::size_t>(j)].view();
-        return have.size() == nm.size() ? have == std::string_view(nm) : text_equal(have, nm);
+        return have.size() == nm.size() ? have == nm : text_equal(have, nm);
     };
 
     Word found = 0, other = 0;
@@ -216,7 +217,7 @@ void IDGW73(std::string_view name, int& idx, int& nref, int& itype, int& ierr) {
         nref = h.nref();
         itype = h.record_type();
         if (rf.IPRSW >= 4)
-            dhs_print("     Pointer table, IDGR: " + nm + "  IND:" + dhs_i(idx, 4) + "  NREF:" + dhs_i(nref, 2) +
+            dhs_print("     Pointer table, IDGR: " + std::string(nm) + "  IND:" + dhs_i(idx, 4) + "  NREF:" + dhs_i(nref, 2) +
                       "  IREC:" + dhs_i(itype, 2));
         return;
     }
@@ -231,11 +232,11 @@ void IDGW73(std::string_view name, int& idx, int& nref, int& itype, int& ierr) {
         itype = static_cast<int>((code % 100) / 10);
         ierr = rc::kNoPointerTable;
         if (rf.IPRSW >= 4)
-            dhs_print("     Predefined data group, IDGR: " + nm + "  NREF:" + dhs_i(nref, 2) + "  IREC:" + dhs_i(itype, 2));
+            dhs_print("     Predefined data group, IDGR: " + std::string(nm) + "  NREF:" + dhs_i(nref, 2) + "  IREC:" + dhs_i(itype, 2));
         return;
     }
     ierr = rc::kUnknownDataGroup;
-    if (rf.IPRSW >= 4) dhs_print("     Unknown data group type, IDGR: " + nm);
+    if (rf.IPRSW >= 4) dhs_print("     Unknown data group type, IDGR: " + std::string(nm));
 }
 
 // ---- PHED73 -------------------------------------------------------------------
