@@ -435,7 +435,6 @@ void KIFREA(int itype, std::string_view prefix, int& istat) {
     const auto fail = [&](int st) {
         int ios = 0;
         CLSFIL(rd, ios);
-        RSEL73();
         if (restore_superelements() < 0) {
             MSGPUT("THE WORKING FILE COULD NOT BE SET BACK TO ITS STATE BEFORE THE READ.");
             MSGUSE(2);

@@ -234,7 +234,8 @@ void keep_superelements();
 // Back to the mark: references saved since are gone from the head chain,
 // references saved again point at their key tables of before, and every data
 // group of the file is released from the directory (the next selection reads
-// them again). 0, or negative when the chain cannot be written.
+// them again; this also when the chain cannot be written). 0, or negative
+// when the chain cannot be written.
 int restore_superelements();
 
 // ---- Pointer tables ---------------------------------------------------------

@@ -604,11 +604,12 @@ int restore_superelements() {
     }
     if (status < 0) {
         dhs_print("     Error writing to addressable results file. CTEXT: RESULTS FILE:" + dhs_i(f, 4));
-        return status;
+    } else {
+        // The key tables written since are referenced no more.
+        for (Word kaddr : std::set<Word>(mark.saved.begin(), mark.saved.end())) give_back_key_table(f, kaddr);
     }
-    // The key tables written since are referenced no more.
-    for (Word kaddr : std::set<Word>(mark.saved.begin(), mark.saved.end())) give_back_key_table(f, kaddr);
-    return forget_selection(f);
+    const int st = forget_selection(f);
+    return status < 0 ? status : st;
 }
 
 }  // namespace brx

@@ -65,8 +65,9 @@ TEST(ProgramStart, WorkingFolderFromPrefixBeforeArg1) {
         const RunResult r = run_brendax(args, dir.path());
         EXPECT_TRUE(std::filesystem::exists(dir.path() / c.log_in / "BRENDAX.MLG")) << c.arg1 << r.out;
         for (const char* other : {"", "work", "other"})
-            if (std::string(other) != c.log_in)
+            if (std::string(other) != c.log_in) {
                 EXPECT_FALSE(std::filesystem::exists(dir.path() / other / "BRENDAX.MLG")) << c.arg1 << other;
+            }
     }
 }
 

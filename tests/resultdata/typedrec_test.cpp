@@ -850,7 +850,9 @@ TEST_F(Typed, TableDefinitionWithAWidth) {
         EXPECT_EQ(ierr, rc::kEndOfFile);
         EXPECT_EQ(output_slot()->NWIDTH, c.width);
         recio::close(kOut);
-        if (!c.code.empty()) EXPECT_NE(test::read_file(out).find(c.code), std::string::npos);
+        if (!c.code.empty()) {
+            EXPECT_NE(test::read_file(out).find(c.code), std::string::npos);
+        }
         recio::close(kIn);
         ASSERT_EQ(sres(0, "DEFAULT", -kIn, "FORMATTED"), 0);
         ASSERT_EQ(sres(0, "DEFAULT", -kOut, "FORMATTED"), 0);
@@ -927,7 +929,9 @@ TEST_F(Typed, OpenEndedPieceThatFillsTheArray) {
         GREC73_R(name, nw, r, nwmax, ierr);
         EXPECT_EQ(nw, formatted ? 13 : 17);
         EXPECT_EQ(r[12], 8.0f);
-        if (!formatted) EXPECT_EQ(r[14], 10.0f);
+        if (!formatted) {
+            EXPECT_EQ(r[14], 10.0f);
+        }
         recio::close(kIn);
         ASSERT_EQ(sres(0, "DEFAULT", -kIn, kind(formatted)), 0);
         seqif::reset_seq_io();
