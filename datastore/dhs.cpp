@@ -12,10 +12,9 @@ void BufferArea::out_of_range(Word k) {
     throw DhsIndexError("buffer area index out of range: " + std::to_string(k));
 }
 
-std::span<Word> BufferArea::words(Word k, Word n) {
+// Words outside the main area (the extended area), or none (N <= 0).
+std::span<Word> BufferArea::other_words(Word k, Word n) {
     if (n <= 0) return {};
-    if (k >= 1 && n <= static_cast<Word>(main_.size()) && k <= static_cast<Word>(main_.size()) - n + 1)
-        return {main_.data() + (k - 1), static_cast<std::size_t>(n)};
     if (k >= kExtendedBase && n <= static_cast<Word>(ext_.size()) &&
         k - kExtendedBase <= static_cast<Word>(ext_.size()) - n)
         return {ext_.data() + (k - kExtendedBase), static_cast<std::size_t>(n)};

@@ -96,7 +96,11 @@ public:
     Word& operator()(Word k) { return at(k); }
     Word operator()(Word k) const { return const_cast<BufferArea*>(this)->at(k); }
     // n contiguous words from index k, all inside one region (checked).
-    std::span<Word> words(Word k, Word n);
+    std::span<Word> words(Word k, Word n) {
+        if (n > 0 && k >= 1 && n <= static_cast<Word>(main_.size()) && k <= static_cast<Word>(main_.size()) - n + 1)
+            return {main_.data() + (k - 1), static_cast<std::size_t>(n)};
+        return other_words(k, n);
+    }
 
     // Main area of lengt words; W(1) = 19. Contents from index 2 on are kept
     // up to the smaller length.
@@ -121,6 +125,7 @@ private:
         out_of_range(k);
     }
     [[noreturn]] static void out_of_range(Word k);
+    std::span<Word> other_words(Word k, Word n);
     std::vector<Word> main_ = std::vector<Word>(1, kFileBlock);
     std::vector<Word> ext_;
 };

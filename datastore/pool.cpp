@@ -261,9 +261,57 @@ void BUOP01() {
     if (p.IPSWAL >= 2) dhs_print("     LEAVING BUOP01");
 }
 
-Word IBTS02(Word k, Word offset, Word, Word& n) {
+namespace {
+
+// The buffer holding SECTOR of file K, 0 when none holds it, negative when
+// the chain of the file is damaged. FIX_SLOT: a shared hash slot that is
+// found to hold just this buffer's sector again is made to point at it.
+Word find_buffer(Word k, Word sector, bool fix_slot) {
     DhsState& s = dhs_state();
     BufferArea& w = s.w;
+    Word& slot = hash_word((k + sector) % nhash());
+    const Word e = slot;
+    if (e > 0) {
+        if (w(e + buf::kSector) == sector && std::abs(w(e + buf::kOwner)) == k) return e;
+        return 0;
+    }
+    if (e == 0) return 0;
+    Word b = w(k + entry::kChainFwd);
+    for (Word steps = 0; b != k; ++steps) {
+        if (steps > s.nbuf) {
+            IERR() = -2;
+            dhs_print("     ERROR RETURN FROM IBTS02 ERROR FLAG:" + dhs_i(-2, 4));
+            dhs_print("     Chain of buffers is linked in loop. N:" + dhs_i(steps, 8));
+            return -2;
+        }
+        if (b < s.first_buffer) {
+            IERR() = -2;
+            dhs_print("     ERROR RETURN FROM IBTS02 ERROR FLAG:" + dhs_i(-2, 4));
+            dhs_print("     A buffer in front of control packet. INDX:" + dhs_i(b, 8) + " LAD:" + dhs_i(sector, 12));
+            return -2;
+        }
+        if (w(b + buf::kSector) == sector) {
+            if (fix_slot && slot == -1) slot = b;
+            return b;
+        }
+        b = w(b + buf::kFwd);
+    }
+    return 0;
+}
+
+// A hit on buffer b of file K: it goes to the front of the file's chain.
+void take_hit(Word k, Word b) {
+    if (dhs_state().w(k + entry::kChainFwd) != b) {
+        chain_unlink(b);
+        chain_push_front(k, b);
+    }
+    ++pool_stats().hits;
+}
+
+}  // namespace
+
+Word IBTS02(Word k, Word offset, Word, Word& n) {
+    DhsState& s = dhs_state();
     const Word nh = nhash();
     if (s.pool_header <= 0 || nh <= 0) {
         dhs_print(" *** ERROR Hashing table is corrupted. IXHASH:" + dhs_i(s.pool_header, 8) + " NWHASH:" +
@@ -274,51 +322,17 @@ Word IBTS02(Word k, Word offset, Word, Word& n) {
         dhs_print(" *** ERROR NWR is wrong: " + dhs_i(s.nwr, 8));
         return -255;
     }
-    auto find = [&](Word sector, bool fix_slot) -> Word {
-        Word& slot = hash_word((k + sector) % nh);
-        const Word e = slot;
-        if (e > 0) {
-            if (w(e + buf::kSector) == sector && std::abs(w(e + buf::kOwner)) == k) return e;
-            return 0;
-        }
-        if (e == 0) return 0;
-        Word b = w(k + entry::kChainFwd);
-        for (Word steps = 0; b != k; ++steps) {
-            if (steps > s.nbuf) {
-                IERR() = -2;
-                dhs_print("     ERROR RETURN FROM IBTS02 ERROR FLAG:" + dhs_i(-2, 4));
-                dhs_print("     Chain of buffers is linked in loop. N:" + dhs_i(steps, 8));
-                return -2;
-            }
-            if (b < s.first_buffer) {
-                IERR() = -2;
-                dhs_print("     ERROR RETURN FROM IBTS02 ERROR FLAG:" + dhs_i(-2, 4));
-                dhs_print("     A buffer in front of control packet. INDX:" + dhs_i(b, 8) + " LAD:" + dhs_i(sector, 12));
-                return -2;
-            }
-            if (w(b + buf::kSector) == sector) {
-                if (fix_slot && slot == -1) slot = b;
-                return b;
-            }
-            b = w(b + buf::kFwd);
-        }
-        return 0;
-    };
     const Word sec = offset - offset % s.nwr;
-    const Word b = find(sec, true);
+    const Word b = find_buffer(k, sec, true);
     if (b < 0) return b;
     if (b > 0) {
-        if (w(k + entry::kChainFwd) != b) {
-            chain_unlink(b);
-            chain_push_front(k, b);
-        }
+        take_hit(k, b);
         n = 0;
-        ++pool_stats().hits;
         return b;
     }
     ++pool_stats().misses;
     for (Word next = sec + s.nwr; next < offset + n; next += s.nwr) {
-        const Word nb = find(next, false);
+        const Word nb = find_buffer(k, next, false);
         if (nb < 0) return nb;
         if (nb > 0) {
             n = next - offset;
@@ -583,6 +597,37 @@ Word IBWT02(Word k, Word nw, std::span<Word> a, Word& ipt) {
     }
     ipt = pk.offset + 1;
     return 1;
+}
+
+ResidentWords pool_resident(Word k, Word offset, Word nw) {
+    DhsState& s = dhs_state();
+    const Word nwr = s.nwr;
+    if (tracing() || nwr <= 0 || nw < 1 || nw > nwr || offset < 0 || s.pool_header <= 0 || nhash() <= 0) return {};
+    const Word r = offset % nwr;
+    if (r + nw > nwr) return {};
+    // Only a hash slot that names one buffer; a shared slot is left to the
+    // general road, which walks the file's chain and reports damage there.
+    const Word sec = offset - r;
+    const Word b = hash_word((k + sec) % nhash());
+    if (b <= 0 || s.w(b + buf::kSector) != sec || std::abs(s.w(b + buf::kOwner)) != k) return {};
+    // A buffer already among the first three of its file's chain stays
+    // where it is: short transfers alternate between a few sectors, and a
+    // steal takes from the other end of the chain.
+    const Word first = s.w(k + entry::kChainFwd);
+    if (b == first || b == s.w(first + buf::kFwd) || b == s.w(s.w(first + buf::kFwd) + buf::kFwd))
+        ++pool_stats().hits;
+    else
+        take_hit(k, b);
+    pool_stamp(b);
+    return {b, s.w.words(b + buf::kData + r, nw)};
+}
+
+void pool_resident_written(Word k, Word b, Word end) {
+    DhsState& s = dhs_state();
+    ++s.write_generation;
+    s.w(b + buf::kOwner) = k;
+    Word& written = s.w(k + entry::kWritten);
+    written = std::max(written, end);
 }
 
 Word PKGT02() {

@@ -32,6 +32,19 @@ Word IBGT02(Word k, Word s, Word ib, Word unused);
 Word IBRD02(Word k, Word nw, std::span<Word> a, Word& ipt);
 Word IBWT02(Word k, Word nw, std::span<Word> a, Word& ipt);
 void FLSH02(Word ifile);
+// A short transfer inside one sector that a buffer already holds: the
+// buffer and its data words OFFSET..OFFSET+NW-1 (0-based), counted as a hit
+// and stamped as IBRD02 and IBWT02 do. Empty (buffer 0) when no buffer holds
+// the sector, the words cross its end or transfers are traced: the caller
+// then takes IBRD02 or IBWT02.
+struct ResidentWords {
+    Word buffer = 0;
+    std::span<Word> words;
+};
+ResidentWords pool_resident(Word k, Word offset, Word nw);
+// After words of buffer B (from pool_resident) were changed: the buffer is
+// changed and file K's written words reach at least END (0-based, exclusive).
+void pool_resident_written(Word k, Word b, Word end);
 Word PKGT02();
 
 // Hash slot of (entry index K, sector offset S).

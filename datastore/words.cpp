@@ -89,6 +89,33 @@ private:
     std::vector<Word> large_;
 };
 
+// Words P..P+N-1 (1-based) of buffered file IFILE, when one buffer holds
+// them all and they lie within the file's limits (and, READING, within its
+// written data). Empty otherwise.
+ResidentWords words_in_buffer(Word ifile, Word p, Word n, bool reading) {
+    const DhsState& s = dhs_state();
+    const Word k = kFileBlock * ifile;
+    const Word cap = s.w(k + entry::kCapacity);
+    if (s.w(k + entry::kSectorSize) <= 0 || cap <= 0 || p + n - 1 > cap) return {};
+    if (reading && p + n - 1 > s.w(k + entry::kWritten)) return {};
+    return pool_resident(k, p - 1, n);
+}
+
+// Single values NSPI to a word, at single address IPT of file IFILE: the
+// words they lie in, when those are held by one buffer and the file is a
+// buffered one whose limits they do not touch (the common short transfer of
+// a table slot, a link or a small record). Empty otherwise.
+struct SinglesInBuffer {
+    ResidentWords at;
+    Word first_word = 0;  // 1-based word address of the first of them
+    Word words = 0;
+};
+SinglesInBuffer singles_in_buffer(Word ifile, Word ipt, Word nw, Word nspi, bool reading) {
+    const Word p = (ipt - 1) / nspi + 1;
+    const Word n = (ipt + nw - 1 + nspi - 1) / nspi - (ipt - 1) / nspi;
+    return {words_in_buffer(ifile, p, n, reading), p, n};
+}
+
 // Read n words from word address p (1-based) of file ifile into dst.
 Fail read_words(Word ifile, Word p, Word n, std::span<Word> dst) {
     DhsState& s = dhs_state();
@@ -207,6 +234,14 @@ void read_values(std::string_view name, Word ifile, Word& ipt, Word nw, std::spa
         return report_read_error(name, {-2, "Error in input argument."}, ifile, ipt0, nw);
     const Word p = (ipt - 1) * dprec + 1;
     const Word n = nw * dprec;
+    if (n <= 64) {
+        if (const ResidentWords in = words_in_buffer(ifile, p, n, true); in.buffer > 0) {
+            for (Word i = 0; i < nw; ++i) a[static_cast<std::size_t>(i)] = in.words[static_cast<std::size_t>(i * dprec)];
+            if (md_file_swapped(ifile)) swap_halves(a.subspan(0, static_cast<std::size_t>(nw)));
+            ipt = (p + n - 1) / dprec + 1;
+            return trace_leave_read(name, ipt);
+        }
+    }
     Fail f;
     if (dprec == 1) {
         f = read_words(ifile, p, n, a.subspan(0, static_cast<std::size_t>(n)));
@@ -232,6 +267,14 @@ void read_singles(std::string_view name, Word ifile, Word& ipt, Word nw, std::sp
         return report_read_error(name, {-2, "Error in input argument."}, ifile, ipt0, nw);
     if (nw == 0) return trace_leave_read(name, ipt);
     const Word nspi = dhs_par().NSPI;
+    if (nspi >= 1 && nw <= 64) {
+        if (const SinglesInBuffer in = singles_in_buffer(ifile, ipt, nw, nspi, true); in.at.buffer > 0) {
+            std::memcpy(a.data(), reinterpret_cast<const std::byte*>(in.at.words.data()) + 4 * ((ipt - 1) % nspi),
+                        static_cast<std::size_t>(4 * nw));
+            ipt += nw;
+            return trace_leave_read(name, ipt);
+        }
+    }
     ShortWords words;
     Fail f;
     if (nspi == 1) {
@@ -291,6 +334,16 @@ void write_values(std::string_view name, Word ifile, Word& ipt, Word nw, std::sp
     const Word n = nw * dprec;
     const Word cap = entry_word(ifile, entry::kCapacity);
     if (p + n - 1 > cap) return report_write_error(name, {-4, "Attempt to write outside file limit."}, ifile, ipt0, nw);
+    if (n <= 64) {
+        if (const ResidentWords in = words_in_buffer(ifile, p, n, false); in.buffer > 0) {
+            std::fill(in.words.begin(), in.words.end(), Word{0});
+            for (Word i = 0; i < nw; ++i) in.words[static_cast<std::size_t>(i * dprec)] = a[static_cast<std::size_t>(i)];
+            pool_resident_written(kFileBlock * ifile, in.buffer, p - 1 + n);
+            ipt = (p + n - 1) / dprec + 1;
+            if (dhs_par().IPSWMD >= 2) dhs_print("     LEAVING " + std::string(name) + " : IPT=" + dhs_i(ipt, 12));
+            return;
+        }
+    }
     if (dprec == 1) {
         f = write_words(ifile, p, n, a.subspan(0, static_cast<std::size_t>(n)), false);
     } else {
@@ -320,6 +373,21 @@ void write_singles(std::string_view name, Word ifile, Word& ipt, Word nw, std::s
     if (f.code != 0) return report_write_error(name, f, ifile, ipt0, nw);
     if (nw == 0) return;
     const Word nspi = par.NSPI;
+    if (nspi >= 1 && nw <= 64) {
+        if (const SinglesInBuffer in = singles_in_buffer(ifile, ipt, nw, nspi, false); in.at.buffer > 0) {
+            const Word k = kFileBlock * ifile;
+            // A part-filled word at either end keeps its other values when it
+            // lies in the written data, and is cleared otherwise.
+            const Word written = W()(k + entry::kWritten);
+            if ((ipt - 1) % nspi != 0 && in.first_word > written) in.at.words.front() = par.IZERO;
+            if ((ipt + nw - 1) % nspi != 0 && in.first_word + in.words - 1 > written) in.at.words.back() = par.IZERO;
+            std::memcpy(reinterpret_cast<std::byte*>(in.at.words.data()) + 4 * ((ipt - 1) % nspi), a.data(),
+                        static_cast<std::size_t>(4 * nw));
+            pool_resident_written(k, in.at.buffer, in.first_word - 1 + in.words);
+            ipt += nw;
+            return;
+        }
+    }
     ShortWords words;
     std::span<Word> tmp;
     Word p = 0;

@@ -225,8 +225,7 @@ void IDGR73(std::string_view name, int& ind, int& nref, int& irec, int& ierr) {
     // The file first, then the name (both blank-padded to 8: compared whole).
     auto matches = [&](Word j, Word f) {
         if (f <= 0 || j < 1 || j > rf.NGROUP || rf.header[static_cast<std::size_t>(j - 1)].IFTAB != f) return false;
-        const std::string_view have = rf.CDGNAM[static_cast<std::size_t>(j)].view();
-        return have.size() == nm.size() ? have == nm : text_equal(have, nm);
+        return rd::name_is(rf.CDGNAM[static_cast<std::size_t>(j)].view(), padded);
     };
     if (matches(rf.IDGLST, fin)) found = rf.IDGLST;
     for (Word f : {fin, fout}) {

@@ -3,10 +3,12 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/fixed_text.h"
 #include "datastore/dhs.h"
 #include "datastore/dhsmsg.h"
 #include "resultdata/resfile.h"
@@ -19,10 +21,23 @@ std::string name8(std::string_view name);
 // passes through: no text built on the heap).
 using PaddedName = std::array<char, 8>;
 inline PaddedName padded_name(std::string_view name) {
+    // Whole when the name has its 8 characters (the common case: one move,
+    // which a following 8-byte comparison reads back at once).
     PaddedName p;
-    p.fill(' ');
-    for (std::size_t i = 0; i < p.size() && i < name.size(); ++i) p[i] = name[i];
+    if (name.size() >= p.size()) {
+        std::memcpy(p.data(), name.data(), p.size());
+    } else {
+        p.fill(' ');
+        if (!name.empty()) std::memcpy(p.data(), name.data(), name.size());
+    }
     return p;
+}
+
+// A directory name against a padded one (compared whole, as one word, when
+// it has its 8 characters).
+inline bool name_is(std::string_view have, const PaddedName& want) {
+    if (have.size() == want.size()) return std::memcmp(have.data(), want.data(), want.size()) == 0;
+    return text_equal(have, std::string_view(want.data(), want.size()));
 }
 
 // One record of an MD-file's head chain (single-word addresses).
@@ -67,6 +82,10 @@ int ptab_sequential(const std::string& name, const std::array<Word, 3>& itab, in
 // The header record's index block: L and the words after it (compatible
 // form when every packed value fits a 4-byte integer, else expanded).
 std::vector<Word> header_block(const PointerTableHeader& h);
+// The same into a caller's array (no heap, for a block rewritten per
+// record); the number of words.
+using HeaderWords = std::array<Word, 9>;
+std::size_t header_block(const PointerTableHeader& h, HeaderWords& out);
 // PHED73 for a header whose counts grew as records were put: when PHED73
 // wrote this very header in full last (and checked its copy on the file
 // then), only the index block behind the name is written again.

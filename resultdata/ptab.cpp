@@ -95,18 +95,27 @@ bool compatible_form(const PointerTableHeader& h) {
 }  // namespace
 
 // The index block behind the name: L and the words after it.
-std::vector<Word> rd::header_block(const PointerTableHeader& h) {
+std::size_t rd::header_block(const PointerTableHeader& h, HeaderWords& out) {
     const Word code = (h.NRTAB >= 100 && h.NRTAB < 200) ? h.NRTAB - 100 : h.NRTAB;
     const int nref = h.nref();
-    if (nref <= 1) return {5, code, h.IPTAB, h.NWTAB, h.NWALL};
+    auto put = [&](std::initializer_list<Word> v) {
+        std::copy(v.begin(), v.end(), out.begin());
+        return v.size();
+    };
+    if (nref <= 1) return put({5, code, h.IPTAB, h.NWTAB, h.NWALL});
     if (compatible_form(h)) {
-        if (nref == 2)
-            return {5, code, h.IPTAB, h.NWTAB * 100000 + h.NWTAB2, h.NWALL * 100000 + h.NWALL2};
-        return {5, code, h.IPTAB, h.NWTAB * 1000000 + h.NWTAB2 * 1000 + h.NWTAB3,
-                h.NWALL * 1000000 + h.NWALL2 * 1000 + h.NWALL3};
+        if (nref == 2) return put({5, code, h.IPTAB, h.NWTAB * 100000 + h.NWTAB2, h.NWALL * 100000 + h.NWALL2});
+        return put({5, code, h.IPTAB, h.NWTAB * 1000000 + h.NWTAB2 * 1000 + h.NWTAB3,
+                    h.NWALL * 1000000 + h.NWALL2 * 1000 + h.NWALL3});
     }
-    if (nref == 2) return {7, code, h.IPTAB, h.NWTAB, h.NWALL, h.NWTAB2, h.NWALL2};
-    return {9, code, h.IPTAB, h.NWTAB, h.NWALL, h.NWTAB2, h.NWALL2, h.NWTAB3, h.NWALL3};
+    if (nref == 2) return put({7, code, h.IPTAB, h.NWTAB, h.NWALL, h.NWTAB2, h.NWALL2});
+    return put({9, code, h.IPTAB, h.NWTAB, h.NWALL, h.NWTAB2, h.NWALL2, h.NWTAB3, h.NWALL3});
+}
+
+std::vector<Word> rd::header_block(const PointerTableHeader& h) {
+    HeaderWords w{};
+    const std::size_t n = header_block(h, w);
+    return {w.begin(), w.begin() + static_cast<std::ptrdiff_t>(n)};
 }
 
 namespace {
@@ -197,8 +206,7 @@ void IDGW73(std::string_view name, int& idx, int& nref, int& itype, int& ierr) {
     };
     auto named = [&](Word j) {
         if (j < 1 || j > rf.NGROUP) return false;
-        const std::string_view have = rf.CDGNAM[static_cast<std::size_t>(j)].view();
-        return have.size() == nm.size() ? have == nm : text_equal(have, nm);
+        return rd::name_is(rf.CDGNAM[static_cast<std::size_t>(j)].view(), padded);
     };
 
     Word found = 0, other = 0;
@@ -245,7 +253,7 @@ namespace {
 
 // The index block WORDS behind the header's name on its file: 0, or the
 // failed status (reported).
-int write_index_block(const PointerTableHeader& h, std::vector<Word>& words) {
+int write_index_block(const PointerTableHeader& h, std::span<const Word> words) {
     Word iw = h.IHDADR + 3;
     MAWI02(h.IFTAB, iw, static_cast<Word>(words.size()), words);
     if (IERR() >= 0) return 0;
@@ -334,9 +342,10 @@ int rd::rewrite_header_counts(std::string_view name, int idx, int nref) {
         return PHED73(name, idx, nref);
     const PointerTableHeader& h = header_at(idx);
     if (h.temporary() || h.IHDADR <= 0 || last.file != h.IFTAB || last.addr != h.IHDADR) return PHED73(name, idx, nref);
-    std::vector<Word> words = header_block(h);
+    HeaderWords words{};
+    const std::size_t n = header_block(h, words);
     if (words[0] != last.form) return PHED73(name, idx, nref);
-    if (const int st = write_index_block(h, words); st < 0) return st;
+    if (const int st = write_index_block(h, std::span<const Word>(words.data(), n)); st < 0) return st;
     return 0;
 }
 

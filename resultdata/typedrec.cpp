@@ -48,6 +48,12 @@ int cap_of(int nwmax, std::size_t size) {
 
 // Nearest integer of a value word (0 for a value that is no 32-bit integer).
 int nint(double v) {
+    // A whole number (reference numbers, lengths: nearly every word asked
+    // for) needs no rounding.
+    if (std::fabs(v) < 2147483647.5) {
+        const int t = static_cast<int>(v);
+        if (static_cast<double>(t) == v) return t;
+    }
     int n = 0;
     return seqif::word_to_int(v, n) ? n : 0;
 }
