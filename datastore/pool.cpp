@@ -603,7 +603,7 @@ ResidentWords pool_resident(Word k, Word offset, Word nw) {
     DhsState& s = dhs_state();
     const Word nwr = s.nwr;
     if (tracing() || nwr <= 0 || nw < 1 || nw > nwr || offset < 0 || s.pool_header <= 0 || nhash() <= 0) return {};
-    const Word r = offset % nwr;
+    const Word r = rem_of(offset, nwr);
     if (r + nw > nwr) return {};
     // Only a hash slot that names one buffer; a shared slot is left to the
     // general road, which walks the file's chain and reports damage there.

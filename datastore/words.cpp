@@ -109,11 +109,14 @@ struct SinglesInBuffer {
     ResidentWords at;
     Word first_word = 0;  // 1-based word address of the first of them
     Word words = 0;
+    Word skip = 0;  // values of the first word in front of them
+    Word tail = 0;  // values of the last word that they fill (0: all)
 };
 SinglesInBuffer singles_in_buffer(Word ifile, Word ipt, Word nw, Word nspi, bool reading) {
-    const Word p = (ipt - 1) / nspi + 1;
-    const Word n = (ipt + nw - 1 + nspi - 1) / nspi - (ipt - 1) / nspi;
-    return {words_in_buffer(ifile, p, n, reading), p, n};
+    const Word before = quot_of(ipt - 1, nspi);
+    const Word n = quot_of(ipt + nw - 1 + nspi - 1, nspi) - before;
+    return {words_in_buffer(ifile, before + 1, n, reading), before + 1, n, rem_of(ipt - 1, nspi),
+            rem_of(ipt + nw - 1, nspi)};
 }
 
 // Read n words from word address p (1-based) of file ifile into dst.
@@ -230,7 +233,7 @@ void read_values(std::string_view name, Word ifile, Word& ipt, Word nw, std::spa
     if (nw == 0) return trace_leave_read(name, ipt);
     const Word dprec = dprec_of(ifile);
     if (dprec < 1) return report_read_error(name, {-2, "Error in input argument."}, ifile, ipt0, nw);
-    if (ipt < 1 || ipt > std::numeric_limits<Word>::max() / dprec)
+    if (ipt < 1 || ipt > quot_of(std::numeric_limits<Word>::max(), dprec))
         return report_read_error(name, {-2, "Error in input argument."}, ifile, ipt0, nw);
     const Word p = (ipt - 1) * dprec + 1;
     const Word n = nw * dprec;
@@ -238,7 +241,7 @@ void read_values(std::string_view name, Word ifile, Word& ipt, Word nw, std::spa
         if (const ResidentWords in = words_in_buffer(ifile, p, n, true); in.buffer > 0) {
             for (Word i = 0; i < nw; ++i) a[static_cast<std::size_t>(i)] = in.words[static_cast<std::size_t>(i * dprec)];
             if (md_file_swapped(ifile)) swap_halves(a.subspan(0, static_cast<std::size_t>(nw)));
-            ipt = (p + n - 1) / dprec + 1;
+            ipt = quot_of(p + n - 1, dprec) + 1;
             return trace_leave_read(name, ipt);
         }
     }
@@ -253,7 +256,7 @@ void read_values(std::string_view name, Word ifile, Word& ipt, Word nw, std::spa
     }
     if (f.code != 0) return report_read_error(name, f, ifile, ipt0, nw);
     if (md_file_swapped(ifile)) swap_halves(a.subspan(0, static_cast<std::size_t>(nw)));
-    ipt = (p + n - 1) / dprec + 1;
+    ipt = quot_of(p + n - 1, dprec) + 1;
     trace_leave_read(name, ipt);
 }
 
@@ -269,7 +272,7 @@ void read_singles(std::string_view name, Word ifile, Word& ipt, Word nw, std::sp
     const Word nspi = dhs_par().NSPI;
     if (nspi >= 1 && nw <= 64) {
         if (const SinglesInBuffer in = singles_in_buffer(ifile, ipt, nw, nspi, true); in.at.buffer > 0) {
-            std::memcpy(a.data(), reinterpret_cast<const std::byte*>(in.at.words.data()) + 4 * ((ipt - 1) % nspi),
+            std::memcpy(a.data(), reinterpret_cast<const std::byte*>(in.at.words.data()) + 4 * in.skip,
                         static_cast<std::size_t>(4 * nw));
             ipt += nw;
             return trace_leave_read(name, ipt);
@@ -328,7 +331,7 @@ void write_values(std::string_view name, Word ifile, Word& ipt, Word nw, std::sp
     if (nw == 0) return;
     const Word dprec = dprec_of(ifile);
     if (dprec < 1) return report_write_error(name, {-8, "Error in file control information."}, ifile, ipt0, nw);
-    if (ipt < 1 || ipt > std::numeric_limits<Word>::max() / dprec)
+    if (ipt < 1 || ipt > quot_of(std::numeric_limits<Word>::max(), dprec))
         return report_write_error(name, {-2, "Error in input argument."}, ifile, ipt0, nw);
     const Word p = (ipt - 1) * dprec + 1;
     const Word n = nw * dprec;
@@ -339,7 +342,7 @@ void write_values(std::string_view name, Word ifile, Word& ipt, Word nw, std::sp
             std::fill(in.words.begin(), in.words.end(), Word{0});
             for (Word i = 0; i < nw; ++i) in.words[static_cast<std::size_t>(i * dprec)] = a[static_cast<std::size_t>(i)];
             pool_resident_written(kFileBlock * ifile, in.buffer, p - 1 + n);
-            ipt = (p + n - 1) / dprec + 1;
+            ipt = quot_of(p + n - 1, dprec) + 1;
             if (dhs_par().IPSWMD >= 2) dhs_print("     LEAVING " + std::string(name) + " : IPT=" + dhs_i(ipt, 12));
             return;
         }
@@ -352,7 +355,7 @@ void write_values(std::string_view name, Word ifile, Word& ipt, Word nw, std::sp
         f = write_words(ifile, p, n, tmp, false);
     }
     if (f.code != 0) return report_write_error(name, f, ifile, ipt0, nw);
-    ipt = (p + n - 1) / dprec + 1;
+    ipt = quot_of(p + n - 1, dprec) + 1;
     if (dhs_par().IPSWMD >= 2) dhs_print("     LEAVING " + std::string(name) + " : IPT=" + dhs_i(ipt, 12));
 }
 
@@ -379,9 +382,9 @@ void write_singles(std::string_view name, Word ifile, Word& ipt, Word nw, std::s
             // A part-filled word at either end keeps its other values when it
             // lies in the written data, and is cleared otherwise.
             const Word written = W()(k + entry::kWritten);
-            if ((ipt - 1) % nspi != 0 && in.first_word > written) in.at.words.front() = par.IZERO;
-            if ((ipt + nw - 1) % nspi != 0 && in.first_word + in.words - 1 > written) in.at.words.back() = par.IZERO;
-            std::memcpy(reinterpret_cast<std::byte*>(in.at.words.data()) + 4 * ((ipt - 1) % nspi), a.data(),
+            if (in.skip != 0 && in.first_word > written) in.at.words.front() = par.IZERO;
+            if (in.tail != 0 && in.first_word + in.words - 1 > written) in.at.words.back() = par.IZERO;
+            std::memcpy(reinterpret_cast<std::byte*>(in.at.words.data()) + 4 * in.skip, a.data(),
                         static_cast<std::size_t>(4 * nw));
             pool_resident_written(k, in.at.buffer, in.first_word - 1 + in.words);
             ipt += nw;
