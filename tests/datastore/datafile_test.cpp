@@ -233,6 +233,87 @@ TEST_F(DataFileTest, SingleValuesPackTwoToAWord) {
     EXPECT_EQ(fr, fl);
 }
 
+// Short transfers inside a sector already held by a buffer are served from
+// the buffer itself; with tracing on they take the general road. Both must
+// leave the same file and read back the same values, also for half-filled
+// words at the end of the written data (cleared to IZERO) and for transfers
+// that cross a sector.
+TEST_F(DataFileTest, ShortTransfersInABufferMatchTheGeneralRoad) {
+    start();
+    dhs_par().IZERO = 0x0102030405060708;
+    struct Seen {
+        std::vector<std::int32_t> singles;
+        std::vector<Word> words;
+    };
+    auto script = [&](Word f) {
+        Seen seen;
+        const std::vector<Word> seven = {7};
+        Word ipt = 257;  // first word of the second sector: it is now in a buffer
+        MAWT02(f, ipt, 1, seven);
+        const std::vector<std::int32_t> five = {5}, three = {31, 32, 33}, four = {41, 42, 43, 44};
+        ipt = 520;  // second half of word 260, beyond the written data
+        MAWS02(f, ipt, 1, five);
+        ipt = 523;  // word 262 whole, first half of 263
+        MAWS02(f, ipt, 3, three);
+        ipt = 519;  // first half of word 260, which now is written: keeps the 5
+        MAWS02(f, ipt, 1, std::vector<std::int32_t>{6});
+        ipt = 511;  // crosses from the first sector into the second
+        MAWS02(f, ipt, 4, four);
+        const std::vector<Word> ints = {-3, 2147483647};
+        ipt = 300;
+        MAWI02(f, ipt, 2, ints);
+        const std::vector<Word> big = {Word{1} << 40};
+        ipt = 400;
+        MAWT02(f, ipt, 1, big);
+        EXPECT_EQ(IERR(), 0);
+
+        seen.singles.resize(12);
+        ipt = 509;
+        MARS02(f, ipt, 6, std::span<std::int32_t>(seen.singles.data(), 6));
+        ipt = 519;
+        MARS02(f, ipt, 6, std::span<std::int32_t>(seen.singles.data() + 6, 6));
+        seen.words.resize(4);
+        ipt = 300;
+        MARI02(f, ipt, 2, seen.words);
+        ipt = 400;
+        MARD02(f, ipt, 1, std::span<Word>(seen.words.data() + 2, 1));
+        ipt = 263;
+        MARD02(f, ipt, 1, std::span<Word>(seen.words.data() + 3, 1));
+        EXPECT_EQ(IERR(), 0);
+        FLSH02(f);
+        return seen;
+    };
+    open_file(1, path("buffer.kin"), "NEW");
+    open_file(2, path("general.kin"), "NEW");
+    const Seen fast = script(1);
+    dhs_par().IPSWMD = 1;
+    const Seen general = script(2);
+    dhs_par().IPSWMD = 0;
+
+    EXPECT_EQ(fast.singles, general.singles);
+    EXPECT_EQ(fast.words, general.words);
+    const Word izero = 0x0102030405060708;
+    std::int32_t iz[2];
+    std::memcpy(iz, &izero, 8);
+    // Words never written hold IZERO, also where a neighbour's half was set.
+    EXPECT_EQ(fast.singles, (std::vector<std::int32_t>{iz[0], iz[1], 41, 42, 43, 44, 6, 5, iz[0], iz[1], 31, 32}));
+    EXPECT_EQ(fast.words[0], -3);
+    EXPECT_EQ(fast.words[1], 2147483647);
+    EXPECT_EQ(fast.words[2], Word{1} << 40);
+    // Word 263 holds 33 in its first half and the second half of IZERO.
+    std::int32_t halves[2];
+    std::memcpy(halves, &fast.words[3], 8);
+    EXPECT_EQ(halves[0], 33);
+    EXPECT_EQ(halves[1], iz[1]);
+    MACL02(1);
+    MACL02(2);
+    // The files differ in their heads (each names itself), not in the data.
+    const std::string a = test::read_file(path("buffer.kin")), b = test::read_file(path("general.kin"));
+    ASSERT_EQ(a.size(), b.size());
+    ASSERT_GT(a.size(), 256u * 8);
+    EXPECT_TRUE(a.compare(256 * 8, std::string::npos, b, 256 * 8, std::string::npos) == 0);
+}
+
 TEST_F(DataFileTest, IntegersThatDoNotFitFourBytesAreRefused) {
     start();
     open_file(1, path("i.kin"), "NEW");
