@@ -45,7 +45,7 @@ FileUnits file_units(Word f) {
 // Words needed for NW values of the kind; false when it does not fit a word.
 bool words_for(Kind kind, const FileUnits& u, Word nw, Word& w) {
     switch (kind) {
-    case Kind::Single: w = (nw - 1) / u.nspi + 1; return true;
+    case Kind::Single: w = quot_of(nw - 1, u.nspi) + 1; return true;
     case Kind::Double: return !__builtin_mul_overflow(nw, u.dprec, &w);
     case Kind::Integer: w = nw; return true;
     }
@@ -55,7 +55,7 @@ bool words_for(Kind kind, const FileUnits& u, Word nw, Word& w) {
 Word address_of(Kind kind, const FileUnits& u, Word s) {
     switch (kind) {
     case Kind::Single: return (s - 1) * u.nspi + 1;
-    case Kind::Double: return (s - 1) / u.dprec + 1;
+    case Kind::Double: return quot_of(s - 1, u.dprec) + 1;
     case Kind::Integer: return s;
     }
     return 0;

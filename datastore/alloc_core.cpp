@@ -1,5 +1,7 @@
 #include "datastore/alloc_core.h"
 
+#include "datastore/dhs.h"
+
 #include <vector>
 
 namespace brx {
@@ -60,7 +62,7 @@ AllocOutcome overlaps_free(const AllocAccount& acct, FreeAreaBlocks& blocks, I64
 
 bool area_length(I64 words, I64 nws, I64& len) {
     if (words <= 0 || nws <= 0) return false;
-    const I64 sectors = (words - 1) / nws + 1;
+    const I64 sectors = quot_of(words - 1, nws) + 1;
     return !__builtin_mul_overflow(sectors, nws, &len);
 }
 

@@ -29,6 +29,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <map>
 #include <span>
@@ -84,6 +85,14 @@ inline constexpr Word kOwner = 2;    // +K changed, -K clean, 0 free
 inline constexpr Word kStamp = 3;
 inline constexpr Word kData = 4;     // first data word
 }  // namespace buf
+
+// X / M and X % M (M > 0) as C++ gives them; for X >= 0 and a power of two
+// M (NSPI, the sector length: transfers and allocations take them at every
+// record) without a division.
+constexpr Word quot_of(Word x, Word m) {
+    return x >= 0 && (m & (m - 1)) == 0 ? x >> std::countr_zero(static_cast<std::uint64_t>(m)) : x / m;
+}
+constexpr Word rem_of(Word x, Word m) { return x >= 0 && (m & (m - 1)) == 0 ? x & (m - 1) : x % m; }
 
 class DhsIndexError : public std::out_of_range {
 public:

@@ -13,21 +13,12 @@
 // one buffer that maps to it, or -n when n buffers map to it.
 #pragma once
 
-#include <bit>
-#include <cstdint>
 #include <span>
 #include <string_view>
 
 #include "datastore/dhs.h"
 
 namespace brx {
-
-// Quotient and remainder of X >= 0 by M > 0: by a power of two (NSPI, the
-// sector length) without a division, as the short transfers take them.
-constexpr Word quot_of(Word x, Word m) {
-    return (m & (m - 1)) == 0 ? x >> std::countr_zero(static_cast<std::uint64_t>(m)) : x / m;
-}
-constexpr Word rem_of(Word x, Word m) { return (m & (m - 1)) == 0 ? x & (m - 1) : x % m; }
 
 void BUOP01();
 // Memory size in bytes from the configuration lines (MSIZE keys); 0 none.

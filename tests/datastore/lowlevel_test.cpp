@@ -300,3 +300,20 @@ TEST_F(SysIoUnit, PrintLineAndCounters) {
 
 }  // namespace
 }  // namespace brx::dstest
+
+namespace brx::dstest {
+namespace {
+
+// The shift-and-mask forms must give what / and % give, negative numbers
+// and other divisors included.
+TEST(QuotientTest, AgreesWithDivision) {
+    for (const Word m : {Word{1}, Word{2}, Word{3}, Word{4}, Word{1000}, Word{1024}, Word{4093}, Word{1} << 40})
+        for (const Word x : {Word{-5000}, Word{-1025}, Word{-3}, Word{-1}, Word{0}, Word{1}, Word{2}, Word{7},
+                             Word{1023}, Word{1024}, Word{1025}, Word{4096}, (Word{1} << 50) + 17}) {
+            EXPECT_EQ(quot_of(x, m), x / m) << x << " / " << m;
+            EXPECT_EQ(rem_of(x, m), x % m) << x << " % " << m;
+        }
+}
+
+}  // namespace
+}  // namespace brx::dstest
