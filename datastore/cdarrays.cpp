@@ -456,6 +456,39 @@ void transfer(Word ia, Word& ip, Word nw, Word* out, const Word* in, std::size_t
     st().cd.rw_switch = 2;
 }
 
+// Elements IP..IP+NW-1 of array IA when the page its most recent buffer C
+// holds has them all (a table filled in order, an allocation account
+// rewritten at every allocation): no page lookup is needed. Empty when that
+// does not apply, or when transfer would print, refuse or report (it then
+// does).
+std::span<Word> front_page_words(Word ia, Word ip, Word nw, std::size_t size, bool reading, Word& c) {
+    const DhsState& s = st();
+    if (s.par.IPSWCD > 1 || IERR() != 0 || !cd_open() || ia < 1 || ia > s.ncda || ip < 1 || nw < 1 ||
+        static_cast<std::size_t>(nw) > size)
+        return {};
+    const Word e = cd_entry(ia);
+    c = W()(e);
+    if (c == e) return {};
+    const Word off = ip - page_word(c, 1);
+    if (off < 0 || off > per_page() - nw) return {};
+    if (reading && ip + nw - 1 > W()(e + 1)) return {};
+    return W().words(c + buf::kData + 3 + off, nw);
+}
+
+// What transfer does after the elements of a front page moved.
+void front_page_done(Word ia, Word& ip, Word nw, Word c, bool writing) {
+    if (writing) {
+        ++st().write_generation;
+        if (ia == kAllocArray) ++st().alloc_array_generation;
+        W()(c + buf::kOwner) = st().cd.kc;
+        Word& written = W()(cd_entry(ia) + 1);
+        written = std::max(written, ip + nw - 1);
+    }
+    stamp(c);
+    ip += nw;
+    st().cd.rw_switch = 2;
+}
+
 }  // namespace
 
 void CDOP00(Word& ncda, Word nwr_arg, std::span<const Word> mcdfu) {
@@ -542,12 +575,22 @@ void CDOP00(Word& ncda, Word nwr_arg, std::span<const Word> mcdfu) {
 
 void NCDR01(Word ia, Word& ip, Word nw, std::span<Word> a) {
     if (IERR() < 0) return;
+    Word c = 0;
+    if (const auto words = front_page_words(ia, ip, nw, a.size(), true, c); !words.empty()) {
+        std::copy(words.begin(), words.end(), a.begin());
+        return front_page_done(ia, ip, nw, c, false);
+    }
     transfer(ia, ip, nw, a.data(), nullptr, a.size());
 }
 
 void NCDW01(Word ia, Word& ip, Word nw, std::span<const Word> a) {
     if (IERR() < 0) return;
     const Word sw = st().par.IPSWCD;
+    Word c = 0;
+    if (const auto words = front_page_words(ia, ip, nw, a.size(), false, c); !words.empty()) {
+        std::copy_n(a.begin(), nw, words.begin());
+        return front_page_done(ia, ip, nw, c, true);
+    }
     if (sw > 1) entry_line("NCDW01", ia, ip, nw, 7);
     st().cd.rw_switch = 1;
     transfer(ia, ip, nw, nullptr, a.data(), a.size());

@@ -216,6 +216,30 @@ TEST_F(CdArrayTest, ManyArraysThroughASmallPoolKeepTheirData) {
     }
 }
 
+// Elements on the page the array's most recent buffer holds take a short
+// way; it must keep the written length and the refusal of a read past it.
+TEST_F(CdArrayTest, ElementsOfTheMostRecentPageOneByOne) {
+    open_cd(9, 64);
+    write(3, 5, {50});
+    EXPECT_EQ(written(3), 5);
+    for (Word i = 6; i <= 61; ++i) write(3, i, {10 * i});
+    EXPECT_EQ(written(3), 61);
+    write(3, 62, {620});  // the next page
+    EXPECT_EQ(written(3), 62);
+    write(3, 60, {600});  // back on the first page
+    EXPECT_EQ(read(3, 62, 1), std::vector<Word>{620});
+    EXPECT_EQ(read(3, 59, 2), (std::vector<Word>{590, 600}));
+    const auto all = read(3, 1, 6);
+    EXPECT_EQ(all, (std::vector<Word>{0, 0, 0, 0, 50, 60}));
+    ASSERT_EQ(IERR(), 0);
+    Word ip = 63;
+    std::vector<Word> one(1, -1);
+    NCDR01(3, ip, 1, one);
+    EXPECT_EQ(IERR(), -3);
+    EXPECT_EQ(ip, 63);
+    EXPECT_TRUE(printed_has(" *** Attempt to read outside written data."));
+}
+
 TEST_F(CdArrayTest, ReopeningEmptiesEveryArray) {
     open_cd();
     write(5, 1, {1, 2, 3});
