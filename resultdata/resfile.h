@@ -102,7 +102,15 @@ struct ResultFileSlot {
     std::array<double, 4> SAVE4D{};   // read-ahead values for width 24
 
     bool is_free() const { return IFNUM == 0 && CFKIND.is_blank(); }
-    bool is_kulmex() const { return CFKIND == "KULMEX"; }
+    // Asked at every record: "KULMEX" followed by nothing but blanks (or
+    // NULs), without trimming the field first.
+    bool is_kulmex() const {
+        const std::string_view v = CFKIND.view();
+        if (v.size() < 6 || v.compare(0, 6, "KULMEX") != 0) return false;
+        for (std::size_t i = 6; i < v.size(); ++i)
+            if (v[i] != ' ' && v[i] != '\0') return false;
+        return true;
+    }
     bool is_formatted() const { return CFKIND == "FORMATTED"; }
     bool is_unformatted() const { return CFKIND == "UNFORMATTED"; }
     bool is_sequential() const { return is_formatted() || is_unformatted(); }

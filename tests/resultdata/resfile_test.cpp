@@ -156,3 +156,24 @@ TEST_F(OpenClose, CorruptHeadIsRefused) {
 
 }  // namespace
 }  // namespace brx::rdtest
+
+namespace brx::rdtest {
+namespace {
+
+// The direct-access kind is KULMEX padded with blanks or NULs, nothing else.
+TEST(SlotKind, KulmexWhateverThePadding) {
+    const std::pair<std::string_view, bool> cases[] = {
+        {"KULMEX", true},     {"KULMEX     ", true}, {std::string_view("KULMEX\0\0 ", 9), true},
+        {"KULMEXX", false},   {"KULMEX  X", false},  {" KULMEX", false},
+        {"KULME", false},     {"", false},           {"UNFORMATTED", false}};
+    for (const auto& [kind, want] : cases) {
+        ResultFileSlot s;
+        s.CFKIND.assign(kind);
+        EXPECT_EQ(s.is_kulmex(), want) << '"' << kind << '"';
+        s.CFKIND = FixedText(kind.size(), kind);
+        EXPECT_EQ(s.is_kulmex(), want) << '"' << kind << "\" at its own width";
+    }
+}
+
+}  // namespace
+}  // namespace brx::rdtest
