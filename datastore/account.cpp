@@ -256,7 +256,10 @@ bool write_account(Word f, const AllocAccount& acct) {
 bool write_account(Word f, const AllocAccount& acct, const AccountsLayout& lay) {
     if (f < 1 || f > lay.m) return IERR() >= 0;
     const auto w = acct.words();
-    return put_elements(10 * f + 1, w);
+    st().writing_account = true;
+    const bool ok = put_elements(10 * f + 1, w);
+    st().writing_account = false;
+    return ok;
 }
 
 bool account_copy(Word f, AccountsLayout& lay, AllocAccount& acct) {

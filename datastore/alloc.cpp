@@ -118,7 +118,18 @@ AllocOutcome try_file(Kind kind, Word f, Word nw, bool eighty_percent, Attempt& 
     if (st().par.IPSWAL >= 4) ALDP03(f);
     at.limit = eighty_percent ? at.acct.ipl2 / 10 * 8 : at.acct.ipl2;
     CdFreeBlocks blocks(lay);
-    return take_area(at.acct, blocks, at.len, at.limit, at.start);
+    // What the last walk of this file's blocks found no room in, while the
+    // blocks have not changed since.
+    DhsState::FreeWalk& fw = st().free_walk;
+    const Word before = st().free_area_generation;
+    FreeWalkMemo memo;
+    if (fw.file == f && fw.generation == before && fw.iprfi == at.acct.iprfi) memo = {fw.len, fw.iplu};
+    const AllocOutcome r = take_area(at.acct, blocks, at.len, at.limit, at.start, &memo);
+    if (st().free_area_generation == before && memo.len > 0)
+        fw = {f, before, at.acct.iprfi, memo.len, memo.iplu};
+    else
+        fw = {};
+    return r;
 }
 
 void refusal(Kind kind, Word ifile, Word nw, Word f, const Attempt& at) {

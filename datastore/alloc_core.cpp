@@ -159,7 +159,8 @@ AllocOutcome take_from_mark(AllocAccount& acct, FreeAreaBlocks& blocks, I64 len,
     return AllocOutcome::NoRoom;
 }
 
-AllocOutcome take_area(AllocAccount& acct, FreeAreaBlocks& blocks, I64 len, I64 limit, I64& start) {
+AllocOutcome take_area(AllocAccount& acct, FreeAreaBlocks& blocks, I64 len, I64 limit, I64& start,
+                       FreeWalkMemo* memo) {
     if (len <= 0) return AllocOutcome::NoRoom;
     // a. The slot: from its bottom when that is at or above IPLU, else from
     //    its top; a slot usable from neither end sends us to the mark.
@@ -184,7 +185,11 @@ AllocOutcome take_area(AllocAccount& acct, FreeAreaBlocks& blocks, I64 len, I64 
         return take_from_mark(acct, blocks, len, limit, start);
     }
     // b. The free-area blocks, first pair that holds LEN words.
-    if (acct.ipsl1 > acct.iplu) {
+    // A pair that holds LEN words with the mark at IPLU also holds fewer
+    // words with the mark lower: a walk that found none for less need not
+    // be made for more.
+    const bool known_full = memo != nullptr && memo->len > 0 && len >= memo->len && acct.iplu >= memo->iplu;
+    if (acct.ipsl1 > acct.iplu && !known_full) {
         I64 hit_p = 0, hit_i = 0, hit_a = 0, hit_b = 0;
         const AllocOutcome walk = walk_pairs(acct, blocks, [&](I64 p, I64 i, I64 a, I64 b) {
             if (empty_pair(a, b) || b - len < a) return true;
@@ -198,6 +203,7 @@ AllocOutcome take_area(AllocAccount& acct, FreeAreaBlocks& blocks, I64 len, I64 
             return true;
         });
         if (walk != AllocOutcome::Done) return walk;
+        if (hit_p == 0 && memo != nullptr) *memo = {len, acct.iplu};
         if (hit_p != 0) {
             if (hit_a >= acct.iplu) {
                 start = hit_a;

@@ -82,10 +82,20 @@ enum class AllocOutcome {
     Broken,   // the store failed or a block chain is damaged
 };
 
+// What a walk of the free-area blocks found no room in: no pair holds a
+// request of LEN words or more with the high-water mark at IPLU or above,
+// while the blocks stay as they were (LEN 0: nothing known). The caller
+// forgets it when the blocks change.
+struct FreeWalkMemo {
+    std::int64_t len = 0;
+    std::int64_t iplu = 0;
+};
+
 // Step 5 of the allocation: take LEN words below LIMIT from the slot, the
 // free-area blocks or the high-water mark. START receives the first word.
+// With MEMO, a walk of the blocks that cannot find room is not made again.
 AllocOutcome take_area(AllocAccount& acct, FreeAreaBlocks& blocks, std::int64_t len,
-                       std::int64_t limit, std::int64_t& start);
+                       std::int64_t limit, std::int64_t& start, FreeWalkMemo* memo = nullptr);
 // Only the high-water mark (the retry after the 80 % warning).
 AllocOutcome take_from_mark(AllocAccount& acct, FreeAreaBlocks& blocks, std::int64_t len,
                             std::int64_t limit, std::int64_t& start);

@@ -388,7 +388,10 @@ void transfer(Word ia, Word& ip, Word nw, Word* out, const Word* in, std::size_t
     const bool writing = in != nullptr;
     if (writing) {
         ++st().write_generation;
-        if (ia == kAllocArray) ++st().alloc_array_generation;
+        if (ia == kAllocArray) {
+            ++st().alloc_array_generation;
+            if (!st().writing_account) ++st().free_area_generation;
+        }
     }
     if (sw > 1 || IERR() > 0) entry_line("NCDR01", ia, ip0, nw, 8);
 
@@ -479,7 +482,10 @@ std::span<Word> front_page_words(Word ia, Word ip, Word nw, std::size_t size, bo
 void front_page_done(Word ia, Word& ip, Word nw, Word c, bool writing) {
     if (writing) {
         ++st().write_generation;
-        if (ia == kAllocArray) ++st().alloc_array_generation;
+        if (ia == kAllocArray) {
+            ++st().alloc_array_generation;
+            if (!st().writing_account) ++st().free_area_generation;
+        }
         W()(c + buf::kOwner) = st().cd.kc;
         Word& written = W()(cd_entry(ia) + 1);
         written = std::max(written, ip + nw - 1);
@@ -495,6 +501,7 @@ void CDOP00(Word& ncda, Word nwr_arg, std::span<const Word> mcdfu) {
     auto& s = st();
     if (s.par.IERR < 0) return;
     ++s.alloc_array_generation;
+    ++s.free_area_generation;
     bool reopen = false;
     if (ncda < 0) {
         ncda = -ncda;

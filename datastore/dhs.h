@@ -212,6 +212,19 @@ struct DhsState {
     // Counts writes of elements of the allocation CD-array (10) and openings
     // of the CD-arrays: the account copy below is good while it stands.
     Word alloc_array_generation = 0;
+    // Counts writes of the allocation CD-array other than of an account's
+    // own ten words (the free-area blocks, the layout) and its openings.
+    Word free_area_generation = 0;
+    bool writing_account = false;  // an account's words are being written
+    // The last walk of one file's free-area blocks that found no room, good
+    // while the blocks stand (file 0: none).
+    struct FreeWalk {
+        Word file = 0;
+        Word generation = -1;
+        Word iprfi = 0;
+        std::int64_t len = 0;
+        std::int64_t iplu = 0;
+    } free_walk;
     // The allocation account of one data file and the accounts' layout as
     // the last allocation wrote them (file 0: none).
     struct AccountCopy {

@@ -198,6 +198,66 @@ TEST(AllocCore, FreeAreaBlocksGrowByNewBlocksAndReuseEmptyPairs) {
     EXPECT_EQ(blocks.at(a.iprfi + 16 + 2), 5000);
 }
 
+// Counts its writes, so that a memo of a walk is dropped when the blocks
+// change, as the data store does.
+class CountingBlocks : public VectorBlocks {
+public:
+    using VectorBlocks::VectorBlocks;
+    bool put(std::int64_t e, std::int64_t v) override {
+        ++writes;
+        return VectorBlocks::put(e, v);
+    }
+    std::int64_t new_block() override {
+        ++writes;
+        return VectorBlocks::new_block();
+    }
+    long writes = 0;
+};
+
+// With a memo of the walks that found no room, every allocation and release
+// comes out exactly as without one.
+TEST(AllocCore, MemoOfFullWalksChangesNoOutcome) {
+    CountingBlocks plain(12), memoed(12);
+    AllocAccount a = fresh(plain), b = fresh(memoed);
+    a.ipl2 = b.ipl2 = 64 * 4000 + 1;
+    // Small free areas below and above a slot of one sector.
+    for (AllocAccount* acct : {&a, &b}) {
+        CountingBlocks& blocks = acct == &a ? plain : memoed;
+        acct->ipl1 = acct->iplu = 65 + 64 * 40;
+        acct->ipsl1 = 65 + 64 * 30;
+        acct->ipsl2 = 65 + 64 * 31;
+        for (std::int64_t k = 0; k < 12; ++k)
+            ASSERT_EQ(put_free_area(*acct, blocks, 65 + 64 * 2 * k, 65 + 64 * (2 * k + 1 + k % 2)), Done);
+    }
+    FreeWalkMemo memo;
+    std::vector<std::pair<std::int64_t, std::int64_t>> taken;
+    std::uint64_t rng = 12345;
+    auto next = [&]() { return (rng = rng * 6364136223846793005ULL + 1442695040888963407ULL) >> 33; };
+    int skipped_walks = 0;
+    for (int step = 0; step < 400; ++step) {
+        const long before = memoed.writes;
+        if (!taken.empty() && next() % 4 == 0) {
+            const auto k = static_cast<std::size_t>(next() % taken.size());
+            const auto [s, e] = taken[k];
+            taken.erase(taken.begin() + static_cast<std::ptrdiff_t>(k));
+            ASSERT_EQ(release_area(a, plain, s, e), release_area(b, memoed, s, e)) << "step " << step;
+        } else {
+            const std::int64_t len = 64 * static_cast<std::int64_t>(1 + next() % 4);
+            std::int64_t sa = 0, sb = 0;
+            if (memo.len > 0 && len >= memo.len && b.iplu >= memo.iplu) ++skipped_walks;
+            const AllocOutcome ra = take_area(a, plain, len, a.ipl2, sa);
+            const AllocOutcome rb = take_area(b, memoed, len, b.ipl2, sb, &memo);
+            ASSERT_EQ(ra, rb) << "step " << step;
+            ASSERT_EQ(sa, sb) << "step " << step;
+            if (ra == Done) taken.emplace_back(sa, sa + len);
+        }
+        if (memoed.writes != before) memo = {};  // the blocks changed
+        ASSERT_EQ(a.words(), b.words()) << "step " << step;
+        ASSERT_EQ(free_pairs(a, plain).size(), free_pairs(b, memoed).size()) << "step " << step;
+    }
+    EXPECT_GT(skipped_walks, 20) << "the memo must have saved walks";
+}
+
 TEST(AllocCore, TakesFromAFreePairWhenTheSlotIsTooSmall) {
     VectorBlocks blocks(12);
     AllocAccount a = fresh(blocks);
