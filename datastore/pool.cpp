@@ -605,19 +605,27 @@ ResidentWords pool_resident(Word k, Word offset, Word nw) {
     if (tracing() || nwr <= 0 || nw < 1 || nw > nwr || offset < 0 || s.pool_header <= 0 || nhash() <= 0) return {};
     const Word r = rem_of(offset, nwr);
     if (r + nw > nwr) return {};
-    // Only a hash slot that names one buffer; a shared slot is left to the
-    // general road, which walks the file's chain and reports damage there.
     const Word sec = offset - r;
-    const Word b = hash_word((k + sec) % nhash());
-    if (b <= 0 || s.w(b + buf::kSector) != sec || std::abs(s.w(b + buf::kOwner)) != k) return {};
-    // A buffer already among the first three of its file's chain stays
-    // where it is: short transfers alternate between a few sectors, and a
-    // steal takes from the other end of the chain.
-    const Word first = s.w(k + entry::kChainFwd);
-    if (b == first || b == s.w(first + buf::kFwd) || b == s.w(s.w(first + buf::kFwd) + buf::kFwd))
+    auto holds = [&](Word b) { return s.w(b + buf::kSector) == sec && std::abs(s.w(b + buf::kOwner)) == k; };
+    // Short transfers alternate between a few sectors: the first three of
+    // the file's chain are looked at before the hash slot, and a buffer found
+    // there stays where it is (a steal takes from the other end of the chain).
+    Word b = 0;
+    for (Word c = s.w(k + entry::kChainFwd), n = 0; c != k && n < 3; c = s.w(c + buf::kFwd), ++n)
+        if (holds(c)) {
+            b = c;
+            break;
+        }
+    if (b > 0) {
         ++pool_stats().hits;
-    else
+    } else {
+        // Only a hash slot that names one buffer; a shared slot is left to
+        // the general road, which walks the file's chain and reports damage
+        // there.
+        b = hash_word((k + sec) % nhash());
+        if (b <= 0 || !holds(b)) return {};
         take_hit(k, b);
+    }
     pool_stamp(b);
     return {b, s.w.words(b + buf::kData + r, nw)};
 }
