@@ -101,10 +101,11 @@ struct Attempt {
     Word len = 0;
     Word limit = 0;
     Word start = 0;
+    FileUnits units;  // of the file tried
 };
 
 AllocOutcome try_file(Kind kind, Word f, Word nw, bool eighty_percent, Attempt& at) {
-    const FileUnits u = file_units(f);
+    const FileUnits u = at.units = file_units(f);
     Word w = 0;
     if (!words_for(kind, u, nw, w) || !area_length(w, u.nws, at.len)) at.len = 0;
     AccountsLayout& lay = at.lay;
@@ -179,11 +180,11 @@ Word allocate(Kind kind, Word ifile, Word nw, Word* placed_in) {
     if (kind == Kind::Integer && integers_are_single(ifile < 0 ? -ifile : ifile))
         return allocate(Kind::Single, ifile, nw, placed_in);
     if (IERR() > 0) IERR() = 0;
-    const std::string name = alloc_name(kind);
+    const std::string_view name = alloc_name(kind);  // for the reports only
     const Word sw = st().par.IPSWAL;
     if (sw >= 3) {
         dhs_blank();
-        dhs_print("     ENTERING " + name + " : IFILE=" + dhs_i(ifile, 6) + " NW=" + dhs_i(nw, 12));
+        dhs_print("     ENTERING " + std::string(name) + " : IFILE=" + dhs_i(ifile, 6) + " NW=" + dhs_i(nw, 12));
     }
     const Word f = ifile < 0 ? -ifile : ifile;
     if (ifile == 0 || f > st().nmdf || nw <= 0) {
@@ -215,7 +216,7 @@ Word allocate(Kind kind, Word ifile, Word nw, Word* placed_in) {
             IERR() = 3;
             if (!st().area_warning_given) {
                 st().area_warning_given = true;
-                dhs_print("   * WARNING from " + name + " *");
+                dhs_print("   * WARNING from " + std::string(name) + " *");
                 dhs_print("Remaining space in MD-file" + dhs_i(f, 4) + " is small.");
             }
             if (accounts_layout(at.lay) && read_account(f, at.acct, at.lay)) {
@@ -238,9 +239,9 @@ Word allocate(Kind kind, Word ifile, Word nw, Word* placed_in) {
     if (!write_account(used, at.acct, at.lay)) return 0;
     keep_account_copy(used, at.lay, at.acct);
     if (sw >= 4) ALDP03(used);
-    const Word addr = address_of(kind, file_units(used), at.start);
+    const Word addr = address_of(kind, at.units, at.start);
     if (sw >= 3)
-        dhs_print("     LEAVING " + name + " : " + name + "=" + dhs_i(addr, 15) + " IFILE=" +
+        dhs_print("     LEAVING " + std::string(name) + " : " + std::string(name) + "=" + dhs_i(addr, 15) + " IFILE=" +
                   dhs_i(ifile, 6));
     if (placed_in != nullptr) *placed_in = used;
     return addr;

@@ -194,7 +194,8 @@ void IDGW73(std::string_view name, int& idx, int& nref, int& itype, int& ierr) {
     itype = 0;
     const rd::PaddedName padded = rd::padded_name(name);
     const std::string_view nm(padded.data(), padded.size());
-    if (trim_right(nm).empty()) dhs_print("     Data group name is blank, IDGR: " + std::string(nm));
+    if ((padded[0] == ' ' || padded[0] == '\0') && trim_right(nm).empty())
+        dhs_print("     Data group name is blank, IDGR: " + std::string(nm));
     const ResultFileSlot* out = output_slot();
     const Word f = (out && out->is_kulmex()) ? out->IFNUM : 0;
     const Word seref = out ? out->ISEREF : -1;
