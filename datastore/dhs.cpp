@@ -12,12 +12,9 @@ void BufferArea::out_of_range(Word k) {
     throw DhsIndexError("buffer area index out of range: " + std::to_string(k));
 }
 
-// Words outside the main area (the extended area), or none (N <= 0).
+// What words() leaves: none for N <= 0, else a range outside both areas.
 std::span<Word> BufferArea::other_words(Word k, Word n) {
     if (n <= 0) return {};
-    if (k >= kExtendedBase && n <= static_cast<Word>(ext_.size()) &&
-        k - kExtendedBase <= static_cast<Word>(ext_.size()) - n)
-        return {ext_.data() + (k - kExtendedBase), static_cast<std::size_t>(n)};
     throw DhsIndexError("buffer area range out of range: " + std::to_string(k) + " + " +
                         std::to_string(n));
 }

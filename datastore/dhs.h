@@ -108,6 +108,9 @@ public:
     std::span<Word> words(Word k, Word n) {
         if (n > 0 && k >= 1 && n <= static_cast<Word>(main_.size()) && k <= static_cast<Word>(main_.size()) - n + 1)
             return {main_.data() + (k - 1), static_cast<std::size_t>(n)};
+        if (n > 0 && k >= kExtendedBase && n <= static_cast<Word>(ext_.size()) &&
+            k - kExtendedBase <= static_cast<Word>(ext_.size()) - n)
+            return {ext_.data() + (k - kExtendedBase), static_cast<std::size_t>(n)};
         return other_words(k, n);
     }
 
@@ -134,7 +137,7 @@ private:
         out_of_range(k);
     }
     [[noreturn]] static void out_of_range(Word k);
-    std::span<Word> other_words(Word k, Word n);
+    std::span<Word> other_words(Word k, Word n);  // n <= 0, or a refusal
     std::vector<Word> main_ = std::vector<Word>(1, kFileBlock);
     std::vector<Word> ext_;
 };

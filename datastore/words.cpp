@@ -312,7 +312,13 @@ void trace_enter_write(std::string_view name, Word ifile, Word ipt, Word nw) {
                   dhs_i(nw, 10));
 }
 
-// Checks common to the writers, before anything is written.
+// Checks common to the writers, before anything is written: first the
+// common case that passes them all, without building a report.
+bool writable(Word ifile, Word nw, Word avail) {
+    if (!file_ok(ifile) || nw < 0 || nw > avail) return false;
+    const Word k = kFileBlock * ifile;
+    return W()(k + entry::kReadOnly) == 0 && W()(k + entry::kCapacity) > 0;
+}
 Fail write_checks(Word ifile, Word nw, Word avail) {
     if (!file_ok(ifile) || nw < 0 || nw > avail) return {-2, "Error in input argument."};
     const Word k = kFileBlock * ifile;
@@ -326,7 +332,8 @@ void write_values(std::string_view name, Word ifile, Word& ipt, Word nw, std::sp
     const Word ipt0 = ipt;
     trace_enter_write(name, ifile, ipt, nw);
     dhs_state().packet.op = 4;
-    Fail f = write_checks(ifile, nw, static_cast<Word>(a.size()));
+    Fail f;
+    if (!writable(ifile, nw, static_cast<Word>(a.size()))) f = write_checks(ifile, nw, static_cast<Word>(a.size()));
     if (f.code != 0) return report_write_error(name, f, ifile, ipt0, nw);
     if (nw == 0) return;
     const Word dprec = dprec_of(ifile);
@@ -371,7 +378,8 @@ void write_singles(std::string_view name, Word ifile, Word& ipt, Word nw, std::s
                   " NW=" + dhs_i(nw, 10) + dhs_i(first, 15));
     }
     dhs_state().packet.op = 4;
-    Fail f = write_checks(ifile, nw, static_cast<Word>(a.size() / 4));
+    Fail f;
+    if (!writable(ifile, nw, static_cast<Word>(a.size() / 4))) f = write_checks(ifile, nw, static_cast<Word>(a.size() / 4));
     if (f.code == 0 && ipt < 1) f = {-2, "Error in input argument."};
     if (f.code != 0) return report_write_error(name, f, ifile, ipt0, nw);
     if (nw == 0) return;

@@ -61,9 +61,10 @@ TableHelpers& helpers() {
     return h;
 }
 
+// The data store's NSPI (read at every chunk allocation: straight from its
+// parameters rather than by name).
 Word nspi() {
-    Word v = 2;
-    IDHS00("NSPI", v, 2);
+    const Word v = dhs_par().NSPI;
     return v > 0 ? v : 2;
 }
 
