@@ -227,11 +227,21 @@ void IDGR73(std::string_view name, int& ind, int& nref, int& irec, int& ierr) {
         if (f <= 0 || j < 1 || j > rf.NGROUP || rf.header[static_cast<std::size_t>(j - 1)].IFTAB != f) return false;
         return rd::name_is(rf.CDGNAM[static_cast<std::size_t>(j)].view(), padded);
     };
-    if (matches(rf.IDGLST, fin)) found = rf.IDGLST;
-    for (Word f : {fin, fout}) {
-        for (Word j = 1; f > 0 && found == 0 && j <= rf.NGROUP; ++j) {
-            if (matches(j, f)) found = j;
+    // Reading a sequential file, the same name comes record after record:
+    // what the last look-up found for it holds while the directory stands.
+    ResultFileControl::LastLookup& last = rf.idgr_last;
+    const bool repeat = fin <= 0 && fout > 0 && last.generation == rf.directory_generation && last.fout == fout &&
+                        last.name == padded && matches(last.found, fout);
+    if (repeat) {
+        found = last.found;
+    } else {
+        if (matches(rf.IDGLST, fin)) found = rf.IDGLST;
+        for (Word f : {fin, fout}) {
+            for (Word j = 1; f > 0 && found == 0 && j <= rf.NGROUP; ++j) {
+                if (matches(j, f)) found = j;
+            }
         }
+        if (fin <= 0 && found > 0) last = {rf.directory_generation, fout, padded, found};
     }
 
     if (found > 0) {

@@ -533,6 +533,7 @@ int set_up_table(Word j, std::string_view name, const std::array<Word, 3>& itab,
     h.NWTAB = h.NWTAB2 = h.NWTAB3 = 0;
     h.IDSEQ = h.IPSEQ = h.IDSEQ2 = h.IDSEQ3 = 0;
     h.IFTAB = out->IFNUM;
+    directory_changed();
     h.IWOTAB = rf.IWODEF;
     h.IHDADR = 0;
     if (all) {
@@ -680,6 +681,7 @@ int rd::complete_entry(Word j, std::string_view caller) {
     const int nref = h.nref();
     const ResultFileSlot* out = output_slot();
     if (out && out->is_kulmex()) h.IFTAB = out->IFNUM;
+    directory_changed();
     h.NWALL = std::max<Word>(h.NWTAB, 0);
     h.NWALL2 = nref >= 2 ? std::max<Word>(h.NWTAB2, 0) : 0;
     h.NWALL3 = nref >= 3 ? std::max<Word>(h.NWTAB3, 0) : 0;
@@ -947,6 +949,7 @@ int PTAB73(std::string_view name, std::span<const int> itab_in, int ntab) {
     h = PointerTableHeader{};
     h.NRTAB = code;
     rf.CDGNAM[static_cast<std::size_t>(j)].assign(nm);
+    directory_changed();
     if (rf.IPRSW >= 3) {
         dhs_print("     Pointer table to be created. IDGR: " + nm + " IND:" + dhs_i(index_of(j), 8));
         dhs_print("     NTAB:" + dhs_i(ntab, 8) + " NREF:" + dhs_i(nref, 8) + " IREC:" + dhs_i(itype, 8) + " ITAB:" +

@@ -89,9 +89,12 @@ FixedText& name_at(Word idgr) {
     return result_files().CDGNAM[static_cast<std::size_t>(j)];
 }
 
+void directory_changed() { ++result_files().directory_generation; }
+
 void clear_entry(Word j) {
     ResultFileControl& rf = result_files();
     if (j < 1 || j > kMaxDataGroups) return;
+    directory_changed();
     rf.header[static_cast<std::size_t>(j - 1)] = PointerTableHeader{};
     rf.CDGNAM[static_cast<std::size_t>(j)].blank();
     if (j == rf.NGROUP) --rf.NGROUP;
@@ -260,6 +263,7 @@ void prepare_internal_arrays() {
     if (rf.ICDPT != 0) return;
     rf.IWODEF = 1;
     rf.NGROUP = 0;
+    directory_changed();
     rf.CDGNAM[0].blank();
     rf.IDGLST = 0;
     rf.ICDPT = dhs_state().ncda >= 50 ? 45 : 7;
@@ -531,6 +535,7 @@ int CLOS73(int ifile) {
             rf.IDGLST = 0;
         }
         rf.NGROUP = 0;
+        directory_changed();
         if (in_k && out_k && in->IFNUM == out->IFNUM) {
             MACL02(out->IFNUM);
             out->release();

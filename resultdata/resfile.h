@@ -128,6 +128,16 @@ struct ResultFileControl {
     Word IDGLSW = 0;  // entry found last by IDGW73
     Word ICDPT = 0;   // internal CD-array of pointer tables; 0 until the first KULMEX file
     Word NGROUP = 0;  // highest directory entry in use
+    // Counts changes of the directory's names, files and entries: what a
+    // look-up found is good while it stands.
+    Word directory_generation = 0;
+    // The entry IDGR73 found last for a name on a sequential input file.
+    struct LastLookup {
+        Word generation = -1;
+        Word fout = 0;
+        std::array<char, 8> name{};
+        Word found = 0;
+    } idgr_last;
     std::array<FixedText, kMaxDataGroups + 1> CDGNAM = blank_names();  // [0..200]
     std::array<PointerTableHeader, kMaxDataGroups> header{};          // entry j at [j - 1]
     bool started = false;  // SRES73 has cleared the slots once
@@ -168,6 +178,8 @@ inline constexpr Word entry_of(Word idgr) { return (idgr - 1) / kHeaderWords + 1
 inline constexpr Word index_of(Word entry) { return kHeaderWords * (entry - 1) + 1; }
 // The header of entry IDGR (an index 18 x (j - 1) + 1); a bad index is a
 // program fault (std::out_of_range).
+// A directory entry's name or file changed, or entries came or went.
+void directory_changed();
 PointerTableHeader& header_at(Word idgr);
 FixedText& name_at(Word idgr);
 // Clear entry j (header words 0, blank name); NGROUP drops to the highest

@@ -513,6 +513,7 @@ void CSEL73(int& iref, int& ierr) {
         h.IKTPOS = kiptab + s;
         h.IRFTAB = iref;
         hdr(j) = h;
+        directory_changed();
         if (rf.IPRSW >= 3)
             dhs_print("     CSEL73, Data group restored, IDGR: " + nm + dhs_i(index_of(j), 8) + dhs_i(h.NRTAB, 8) +
                       dhs_i(h.NWTAB, 8));

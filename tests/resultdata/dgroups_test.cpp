@@ -78,6 +78,42 @@ TEST_F(Identify, DirectoryEntryOfInputBeforeOutput) {
     EXPECT_EQ(ind, 1);
 }
 
+// Reading a sequential file the look-up of a name keeps what it found for
+// the records that follow, until the directory changes: then the first
+// entry of the output file holds again.
+TEST_F(Identify, RepeatedLookUpFollowsDirectoryChanges) {
+    ResultFileControl& rf = result_files();
+    rf.slots[0].IFNUM = 0;
+    rf.slots[0].CFKIND = "UNFORMATTED";
+    rf.slots[1].IFNUM = 2;
+    rf.slots[1].CFKIND = "KULMEX";
+    rf.ICURIN = 1;
+    rf.ICUROT = 2;
+    rf.NGROUP = 3;
+    rf.CDGNAM[3] = "GNODE";
+    rf.header[2].IFTAB = 2;
+    rf.header[2].NRTAB = 131;
+    int ind = 0, nref = 0, irec = 0, ierr = -1;
+    for (int k = 0; k < 3; ++k) {
+        IDGR73("GNODE", ind, nref, irec, ierr);
+        EXPECT_EQ(ind, 37);
+    }
+    IDGR73("GCOORD", ind, nref, irec, ierr);
+    EXPECT_EQ(ierr, rc::kNoPointerTable);
+    // An earlier entry of the same name on the output file.
+    rf.CDGNAM[1] = "GNODE";
+    rf.header[0].IFTAB = 2;
+    rf.header[0].NRTAB = 231;
+    directory_changed();
+    IDGR73("GNODE", ind, nref, irec, ierr);
+    EXPECT_EQ(ind, 1);
+    EXPECT_EQ(irec, 3);
+    // The entry found goes away.
+    clear_entry(1);
+    IDGR73("GNODE", ind, nref, irec, ierr);
+    EXPECT_EQ(ind, 37);
+}
+
 TEST(ResultCodeTexts, Emsg73) {
     FixedText t(64);
     EMSG73(-7304, t);
