@@ -9,7 +9,7 @@
 // shell at once), so a step's time is the difference of two stamps of one
 // session and the program's start-up and exit count for no step. A shell
 // start costs about a millisecond, nothing beside seconds of a step. Every
-// time is the best of three rounds (a session and the bare runs each), every
+// time is the best of five rounds (a session and the bare runs each), every
 // timed part started after a sync: the machine is shared and a single run
 // can be far off either way.
 //
@@ -157,7 +157,8 @@ bench::Scratch& scratch() {
     return s;
 }
 
-constexpr int kRounds = 3;
+// Best of five: a shared machine has slow spells that a single round can fall in.
+constexpr int kRounds = 5;
 
 // One session; its step times into SECONDS. An error text, empty when the
 // session ran through without a complaint.

@@ -463,23 +463,30 @@ void MARS02(Word ifile, Word& ipt, Word nw, std::span<std::int32_t> a) {
     read_singles("MARS02", ifile, ipt, nw, std::as_writable_bytes(a));
 }
 
+namespace {
+
+// Integers kept in 4 bytes read into 8-byte words (out of line, as their
+// writing).
+[[gnu::noinline]] void read_narrow_integers(Word ifile, Word& ipt, Word nw, std::span<Word> a) {
+    if (nw > 1024 || nw > static_cast<Word>(a.size()) || nw < 0) {
+        const Word ipt0 = ipt;
+        trace_enter_read("MARI02", ifile, ipt, nw);
+        return report_read_error("MARI02",
+                                 nw > 1024 ? Fail{-9, "Unable to convert integer data."}
+                                           : Fail{-2, "Error in input argument."},
+                                 ifile, ipt0, nw);
+    }
+    std::int32_t list[1024];
+    read_singles("MARI02", ifile, ipt, nw, std::as_writable_bytes(std::span<std::int32_t>(list, 1024)));
+    if (IERR() < 0) return;
+    for (Word i = 0; i < nw; ++i) a[static_cast<std::size_t>(i)] = list[i];
+}
+
+}  // namespace
+
 void MARI02(Word ifile, Word& ipt, Word nw, std::span<Word> a) {
     if (IERR() < 0) return;
-    if (file_ok(ifile) && iprec_of(ifile) == 1 && dhs_par().NSPI != 1) {
-        if (nw > 1024 || nw > static_cast<Word>(a.size()) || nw < 0) {
-            const Word ipt0 = ipt;
-            trace_enter_read("MARI02", ifile, ipt, nw);
-            return report_read_error("MARI02",
-                                     nw > 1024 ? Fail{-9, "Unable to convert integer data."}
-                                               : Fail{-2, "Error in input argument."},
-                                     ifile, ipt0, nw);
-        }
-        std::int32_t list[1024];
-        read_singles("MARI02", ifile, ipt, nw, std::as_writable_bytes(std::span<std::int32_t>(list, 1024)));
-        if (IERR() < 0) return;
-        for (Word i = 0; i < nw; ++i) a[static_cast<std::size_t>(i)] = list[i];
-        return;
-    }
+    if (file_ok(ifile) && iprec_of(ifile) == 1 && dhs_par().NSPI != 1) return read_narrow_integers(ifile, ipt, nw, a);
     read_values("MARI02", ifile, ipt, nw, a);
 }
 
@@ -564,29 +571,37 @@ void MAWS02(Word ifile, Word& ipt, Word nw, std::span<const std::int32_t> a) {
     write_singles("MAWS02", ifile, ipt, nw, std::as_bytes(a));
 }
 
+namespace {
+
+// Integers of 8-byte words onto a file that keeps them in 4 bytes: checked,
+// then written as single values. Out of line, so that its list takes no
+// room in the frame of every short integer write.
+[[gnu::noinline]] void write_narrow_integers(Word ifile, Word& ipt, Word nw, std::span<const Word> a) {
+    Fail f;
+    if (nw < 0 || nw > static_cast<Word>(a.size())) f = {-2, "Error in input argument."};
+    else if (nw > 1024) f = {-9, "Unable to convert integer data."};
+    else
+        for (Word j = 0; j < nw; ++j) {
+            const Word v = a[static_cast<std::size_t>(j)];
+            if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max()) {
+                f = {-9, "Unable to convert integer data. Value" + dhs_i(v, 20) + " does not fit 4 bytes."};
+                break;
+            }
+        }
+    if (f.code != 0) {
+        trace_enter_write("MAWI02", ifile, ipt, nw);
+        return report_write_error("MAWI02", f, ifile, ipt, nw);
+    }
+    std::int32_t list[1024];
+    for (Word j = 0; j < nw; ++j) list[j] = static_cast<std::int32_t>(a[static_cast<std::size_t>(j)]);
+    write_singles("MAWI02", ifile, ipt, nw, std::as_bytes(std::span<const std::int32_t>(list, static_cast<std::size_t>(nw))));
+}
+
+}  // namespace
+
 void MAWI02(Word ifile, Word& ipt, Word nw, std::span<const Word> a) {
     if (IERR() < 0) return;
-    if (file_ok(ifile) && iprec_of(ifile) == 1 && dhs_par().NSPI != 1) {
-        Fail f;
-        if (nw < 0 || nw > static_cast<Word>(a.size())) f = {-2, "Error in input argument."};
-        else if (nw > 1024) f = {-9, "Unable to convert integer data."};
-        else
-            for (Word j = 0; j < nw; ++j) {
-                const Word v = a[static_cast<std::size_t>(j)];
-                if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max()) {
-                    f = {-9, "Unable to convert integer data. Value" + dhs_i(v, 20) + " does not fit 4 bytes."};
-                    break;
-                }
-            }
-        if (f.code != 0) {
-            trace_enter_write("MAWI02", ifile, ipt, nw);
-            return report_write_error("MAWI02", f, ifile, ipt, nw);
-        }
-        std::int32_t list[1024];
-        for (Word j = 0; j < nw; ++j) list[j] = static_cast<std::int32_t>(a[static_cast<std::size_t>(j)]);
-        write_singles("MAWI02", ifile, ipt, nw, std::as_bytes(std::span<const std::int32_t>(list, static_cast<std::size_t>(nw))));
-        return;
-    }
+    if (file_ok(ifile) && iprec_of(ifile) == 1 && dhs_par().NSPI != 1) return write_narrow_integers(ifile, ipt, nw, a);
     write_values("MAWI02", ifile, ipt, nw, std::span<Word>(const_cast<Word*>(a.data()), a.size()));
 }
 

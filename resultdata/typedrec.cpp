@@ -90,7 +90,7 @@ std::array<float, 4>* text_state() {
 // N values between the caller's type T and the stored type S: straight
 // when they agree, else in pieces through a buffer. XFER moves one piece.
 template <class S, class T, class Xfer>
-void read_as(Word n, std::span<T> out, Xfer xfer) {
+[[gnu::noinline]] void read_as(Word n, std::span<T> out, Xfer xfer) {
     if constexpr (std::is_same_v<S, T>) {
         xfer(out.first(static_cast<std::size_t>(n)));
     } else {
@@ -103,8 +103,10 @@ void read_as(Word n, std::span<T> out, Xfer xfer) {
         }
     }
 }
+// Out of line: the conversion buffer then takes no room in the frames of
+// the routines that call it for every record.
 template <class S, class T, class Xfer>
-void write_as(Word n, std::span<const T> in, Xfer xfer) {
+[[gnu::noinline]] void write_as(Word n, std::span<const T> in, Xfer xfer) {
     if constexpr (std::is_same_v<S, T>) {
         xfer(in.first(static_cast<std::size_t>(n)));
     } else {
