@@ -184,6 +184,13 @@ int record_results(Word f, int iref, Word kaddr, Word& old_kaddr) {
     Word nwr = dhs_state().nwr;
     const Word sp = dhs_par().NSPI;
     Word addr = 1, version = 1, area_end = std::max<Word>(nwr * sp, kNewArea);
+    // A scratch file is gone with the run: its changed sectors need not go to
+    // the system now (they are written back when their buffers are wanted,
+    // and the file is read through the same buffers).
+    bool scratch = false;
+    auto flush = [&]() {
+        if (!scratch) FLSH02(f);
+    };
     std::set<Word> seen;
     auto address_words = [&](Word a) -> std::pair<std::int32_t, std::int32_t> {
         std::int32_t lo = 0, hi = 0;
@@ -207,12 +214,13 @@ int record_results(Word f, int iref, Word kaddr, Word& old_kaddr) {
         }
         if (r.name == "KULMEX" || r.name == "SCRATCH") {
             version = rd::chain_version(r);
+            scratch = r.name == "SCRATCH";
         } else if (r.name == "RESULTS" && r.d(1) == iref) {
             const Word old = version > 1 ? join_word(static_cast<std::int32_t>(r.d(2)), static_cast<std::int32_t>(r.d(3))) : r.d(2);
             const auto [lo, hi] = address_words(kaddr);
             Word at = addr;
             if (rd::write_chain_record(f, at, "RESULTS", {iref, lo, hi, 0}) < 0) return write_fail("RESULTS");
-            FLSH02(f);
+            flush();
             old_kaddr = old;
             if (rf.IPRSW >= 2)
                 dhs_print("     Superelement reference already exists, IDGR: RESULTS  IREF:" + dhs_i(iref, 8));
@@ -250,7 +258,7 @@ int record_results(Word f, int iref, Word kaddr, Word& old_kaddr) {
             Word end_at = addr + r.n + 5;
             if (rd::write_chain_record(f, end_at, "IEND", {0, 0, 0, 0}) < 0) return write_fail("IEND");
             if (rd::write_chain_record(f, at, "RESULTS", {iref, lo, hi, 0}) < 0) return write_fail("RESULTS");
-            FLSH02(f);
+            flush();
             if (IERR() < 0) return write_fail("RESULTS");
             return 0;
         }

@@ -5,6 +5,7 @@
 
 #include "datastore/alloc.h"
 #include "datastore/packtext.h"
+#include "datastore/pool.h"
 #include "datastore/words.h"
 #include "resultdata/internal.h"
 #include "resultdata/resfile.h"
@@ -235,6 +236,32 @@ TEST_F(Tables, ClosedAndReopenedKeepsEveryRecord) {
     // The same again: nothing to do.
     CSEL73(iref, ierr);
     EXPECT_EQ(ierr, 0);
+}
+
+// Saving a superelement pushes the file's changed sectors to the system,
+// except for a scratch file, which is gone with the run: its sectors stay in
+// their buffers and are read from there.
+TEST_F(Tables, SavedSuperelementFlushedUnlessScratch) {
+    const auto save = [&]() {
+        select_both();
+        const std::array<int, 3> itab = {2, 0, 0};
+        EXPECT_EQ(PTAB73("GNODE", itab, 1), 0);
+        put("GNODE", {5, 1, 0, 0, 100}, {1});
+        put("GNODE", {5, 2, 0, 0, 200}, {2});
+        const Word before = pool_stats().write_backs;
+        EXPECT_EQ(PSEL73(1), 0);
+        return pool_stats().write_backs - before;
+    };
+    EXPECT_GT(save(), 0);
+    ASSERT_EQ(CLOS73(1), 0);
+    FixedText st(8, "SCRATCH");
+    OPEN73(1, prefix_, "S1", ".KIN", st);
+    ASSERT_EQ(IERR(), 0) << st.trimmed();
+    EXPECT_EQ(save(), 0);
+    int iref = 1, ierr = 0;
+    CSEL73(iref, ierr);
+    ASSERT_EQ(ierr, 0);
+    EXPECT_EQ(get("GNODE", {2}, 5), 200.0f);
 }
 
 TEST_F(Tables, SuperelementsSavedAndSelected) {
