@@ -35,7 +35,28 @@ TEST(DataGroupNameTable, PositionsAndCodes) {
     EXPECT_EQ(data_group_position("NOSUCH"), 0);
 }
 
-class Identify : public RdTest {};
+class Identify : public RdTest {
+protected:
+    // Input slot 1 and output slot 2 of the given kinds and file numbers.
+    static ResultFileControl& slots(std::string_view in_kind, Word in_file, std::string_view out_kind, Word out_file) {
+        ResultFileControl& rf = result_files();
+        rf.slots[0].IFNUM = in_file;
+        rf.slots[0].CFKIND = in_kind;
+        rf.slots[1].IFNUM = out_file;
+        rf.slots[1].CFKIND = out_kind;
+        rf.ICURIN = 1;
+        rf.ICUROT = 2;
+        return rf;
+    }
+    // Directory entry J named NAME on file F with table code CODE.
+    static void entry(Word j, std::string_view name, Word f, Word code) {
+        ResultFileControl& rf = result_files();
+        rf.NGROUP = std::max(rf.NGROUP, j);
+        rf.CDGNAM[static_cast<std::size_t>(j)] = name;
+        rf.header[static_cast<std::size_t>(j - 1)].IFTAB = f;
+        rf.header[static_cast<std::size_t>(j - 1)].NRTAB = code;
+    }
+};
 
 TEST_F(Identify, NameTableAnswers) {
     struct Case { std::string_view name; int nref, irec, ierr; };
@@ -51,20 +72,9 @@ TEST_F(Identify, NameTableAnswers) {
 }
 
 TEST_F(Identify, DirectoryEntryOfInputBeforeOutput) {
-    ResultFileControl& rf = result_files();
-    rf.slots[0].IFNUM = 1;
-    rf.slots[0].CFKIND = "KULMEX";
-    rf.slots[1].IFNUM = 2;
-    rf.slots[1].CFKIND = "KULMEX";
-    rf.ICURIN = 1;
-    rf.ICUROT = 2;
-    rf.NGROUP = 3;
-    rf.CDGNAM[1] = "GNODE";
-    rf.header[0].IFTAB = 2;
-    rf.header[0].NRTAB = 131;
-    rf.CDGNAM[3] = "GNODE";
-    rf.header[2].IFTAB = 1;
-    rf.header[2].NRTAB = 231;
+    ResultFileControl& rf = slots("KULMEX", 1, "KULMEX", 2);
+    entry(1, "GNODE", 2, 131);
+    entry(3, "GNODE", 1, 231);
     int ind = 0, nref = 0, irec = 0, ierr = -1;
     IDGR73("GNODE", ind, nref, irec, ierr);
     EXPECT_EQ(ierr, 0);
@@ -82,17 +92,8 @@ TEST_F(Identify, DirectoryEntryOfInputBeforeOutput) {
 // the records that follow, until the directory changes: then the first
 // entry of the output file holds again.
 TEST_F(Identify, RepeatedLookUpFollowsDirectoryChanges) {
-    ResultFileControl& rf = result_files();
-    rf.slots[0].IFNUM = 0;
-    rf.slots[0].CFKIND = "UNFORMATTED";
-    rf.slots[1].IFNUM = 2;
-    rf.slots[1].CFKIND = "KULMEX";
-    rf.ICURIN = 1;
-    rf.ICUROT = 2;
-    rf.NGROUP = 3;
-    rf.CDGNAM[3] = "GNODE";
-    rf.header[2].IFTAB = 2;
-    rf.header[2].NRTAB = 131;
+    slots("UNFORMATTED", 0, "KULMEX", 2);
+    entry(3, "GNODE", 2, 131);
     int ind = 0, nref = 0, irec = 0, ierr = -1;
     for (int k = 0; k < 3; ++k) {
         IDGR73("GNODE", ind, nref, irec, ierr);
@@ -101,9 +102,7 @@ TEST_F(Identify, RepeatedLookUpFollowsDirectoryChanges) {
     IDGR73("GCOORD", ind, nref, irec, ierr);
     EXPECT_EQ(ierr, rc::kNoPointerTable);
     // An earlier entry of the same name on the output file.
-    rf.CDGNAM[1] = "GNODE";
-    rf.header[0].IFTAB = 2;
-    rf.header[0].NRTAB = 231;
+    entry(1, "GNODE", 2, 231);
     directory_changed();
     IDGR73("GNODE", ind, nref, irec, ierr);
     EXPECT_EQ(ind, 1);
