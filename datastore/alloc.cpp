@@ -124,10 +124,10 @@ AllocOutcome try_file(Kind kind, Word f, Word nw, bool eighty_percent, Attempt& 
     DhsState::FreeWalk& fw = st().free_walk;
     const Word before = st().free_area_generation;
     FreeWalkMemo memo;
-    if (fw.file == f && fw.generation == before && fw.iprfi == at.acct.iprfi) memo = {fw.len, fw.iplu};
+    if (fw.file == f && fw.generation == before && fw.iprfi == at.acct.iprfi) memo = fw.memo;
     const AllocOutcome r = take_area(at.acct, blocks, at.len, at.limit, at.start, &memo);
     if (st().free_area_generation == before && memo.len > 0)
-        fw = {f, before, at.acct.iprfi, memo.len, memo.iplu};
+        fw = {f, before, at.acct.iprfi, memo};
     else
         fw = {};
     return r;

@@ -380,19 +380,24 @@ void entry_line(std::string_view name, Word ia, Word ip, Word nw, int wip) {
               " NW=" + dhs_i(nw, 6));
 }
 
+// A write of array IA: the counts that tell copies of its words kept
+// elsewhere (the account copy, the memo of a free-area walk) that they may
+// be stale.
+void count_write(Word ia) {
+    DhsState& s = st();
+    ++s.write_generation;
+    if (ia != kAllocArray) return;
+    ++s.alloc_array_generation;
+    if (!s.writing_account) ++s.free_area_generation;
+}
+
 // The common body of NCDR01 and NCDW01: OUT receives (reading) or IN gives
 // (writing) the NW elements from IP on.
 void transfer(Word ia, Word& ip, Word nw, Word* out, const Word* in, std::size_t size) {
     const Word ip0 = ip;
     const Word sw = st().par.IPSWCD;
     const bool writing = in != nullptr;
-    if (writing) {
-        ++st().write_generation;
-        if (ia == kAllocArray) {
-            ++st().alloc_array_generation;
-            if (!st().writing_account) ++st().free_area_generation;
-        }
-    }
+    if (writing) count_write(ia);
     if (sw > 1 || IERR() > 0) entry_line("NCDR01", ia, ip0, nw, 8);
 
     Word code = 0;
@@ -481,11 +486,7 @@ std::span<Word> front_page_words(Word ia, Word ip, Word nw, std::size_t size, bo
 // What transfer does after the elements of a front page moved.
 void front_page_done(Word ia, Word& ip, Word nw, Word c, bool writing) {
     if (writing) {
-        ++st().write_generation;
-        if (ia == kAllocArray) {
-            ++st().alloc_array_generation;
-            if (!st().writing_account) ++st().free_area_generation;
-        }
+        count_write(ia);
         W()(c + buf::kOwner) = st().cd.kc;
         Word& written = W()(cd_entry(ia) + 1);
         written = std::max(written, ip + nw - 1);

@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "base/fixed_text.h"
+#include "datastore/alloc_core.h"
 
 namespace brx {
 
@@ -225,8 +226,7 @@ struct DhsState {
         Word file = 0;
         Word generation = -1;
         Word iprfi = 0;
-        std::int64_t len = 0;
-        std::int64_t iplu = 0;
+        FreeWalkMemo memo;
     } free_walk;
     // The allocation account of one data file and the accounts' layout as
     // the last allocation wrote them (file 0: none).

@@ -263,6 +263,12 @@ void BUOP01() {
 
 namespace {
 
+// Buffer B holds SECTOR of file K (changed or clean).
+bool buffer_holds(Word b, Word k, Word sector) {
+    const BufferArea& w = dhs_state().w;
+    return w(b + buf::kSector) == sector && std::abs(w(b + buf::kOwner)) == k;
+}
+
 // The buffer holding SECTOR of file K, 0 when none holds it, negative when
 // the chain of the file is damaged. FIX_SLOT: a shared hash slot that is
 // found to hold just this buffer's sector again is made to point at it.
@@ -271,10 +277,7 @@ Word find_buffer(Word k, Word sector, bool fix_slot) {
     BufferArea& w = s.w;
     Word& slot = hash_word((k + sector) % nhash());
     const Word e = slot;
-    if (e > 0) {
-        if (w(e + buf::kSector) == sector && std::abs(w(e + buf::kOwner)) == k) return e;
-        return 0;
-    }
+    if (e > 0) return buffer_holds(e, k, sector) ? e : 0;
     if (e == 0) return 0;
     Word b = w(k + entry::kChainFwd);
     for (Word steps = 0; b != k; ++steps) {
@@ -606,13 +609,12 @@ ResidentWords pool_resident(Word k, Word offset, Word nw) {
     const Word r = rem_of(offset, nwr);
     if (r + nw > nwr) return {};
     const Word sec = offset - r;
-    auto holds = [&](Word b) { return s.w(b + buf::kSector) == sec && std::abs(s.w(b + buf::kOwner)) == k; };
     // Short transfers alternate between a few sectors: the first three of
     // the file's chain are looked at before the hash slot, and a buffer found
     // there stays where it is (a steal takes from the other end of the chain).
     Word b = 0;
     for (Word c = s.w(k + entry::kChainFwd), n = 0; c != k && n < 3; c = s.w(c + buf::kFwd), ++n)
-        if (holds(c)) {
+        if (buffer_holds(c, k, sec)) {
             b = c;
             break;
         }
@@ -623,7 +625,7 @@ ResidentWords pool_resident(Word k, Word offset, Word nw) {
         // the general road, which walks the file's chain and reports damage
         // there.
         b = hash_word((k + sec) % nhash());
-        if (b <= 0 || !holds(b)) return {};
+        if (b <= 0 || !buffer_holds(b, k, sec)) return {};
         take_hit(k, b);
     }
     pool_stamp(b);

@@ -106,10 +106,7 @@ struct ResultFileSlot {
     // NULs), without trimming the field first.
     bool is_kulmex() const {
         const std::string_view v = CFKIND.view();
-        if (v.size() < 6 || v.compare(0, 6, "KULMEX") != 0) return false;
-        for (std::size_t i = 6; i < v.size(); ++i)
-            if (v[i] != ' ' && v[i] != '\0') return false;
-        return true;
+        return v.size() >= 6 && v.compare(0, 6, "KULMEX") == 0 && trimmed_length(v) == 6;
     }
     bool is_formatted() const { return CFKIND == "FORMATTED"; }
     bool is_unformatted() const { return CFKIND == "UNFORMATTED"; }

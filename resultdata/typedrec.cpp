@@ -140,6 +140,9 @@ void write_values(const PointerTableHeader& h, Word a, Word n, std::span<const T
         write_as<float>(n, in, [&](std::span<const float> b) { MAWS02(h.IFTAB, ip, size(b), b); });
 }
 
+// A length word's value as a count (nearest integer, bounded).
+Word length_of(double v) { return static_cast<Word>(std::llround(std::clamp(v, -9.0e15, 9.0e15))); }
+
 // The length word of the record at pointer A (nearest integer).
 Word length_word(const PointerTableHeader& h, Word a) {
     double v = 0;
@@ -152,7 +155,7 @@ Word length_word(const PointerTableHeader& h, Word a) {
         read_values<float>(h, a, 1, f);
         v = f[0];
     }
-    return IERR() < 0 ? 0 : static_cast<Word>(std::llround(std::clamp(v, -9.0e15, 9.0e15)));
+    return IERR() < 0 ? 0 : length_of(v);
 }
 
 // The link in front of the record at pointer A, and writing it.
@@ -347,7 +350,7 @@ int db_next(const Member& m, std::string_view name, int& nw, std::span<T> values
             MARS02(h.IFTAB, ip, room, std::span<float>(ahead.data(), static_cast<std::size_t>(room)));
             if (IERR() >= 0) {
                 got = room;
-                n = static_cast<Word>(std::llround(std::clamp<double>(ahead[0], -9.0e15, 9.0e15)));
+                n = length_of(ahead[0]);
             }
         } else {
             n = length_word(h, ptr);
