@@ -3,6 +3,8 @@
 # Debian machine lacks.
 BUILD   ?= build
 JOBS    ?= $(shell nproc)
+# More cmake options for the first configure (CI: -DBRX_WERROR=ON).
+CMAKE_ARGS ?=
 PACKAGES = cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev
 SUDO    := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
@@ -20,7 +22,7 @@ deps:
 	fi
 
 $(BUILD)/build.ninja: | deps
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
 
 configure: $(BUILD)/build.ninja
 

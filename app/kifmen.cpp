@@ -16,6 +16,7 @@
 #include "base/text.h"
 #include "cmdinput/cmdinput.h"
 #include "datastore/mdfile.h"
+#include "platform/shell.h"
 #include "resultdata/kiftool.h"
 #include "resultdata/resfile.h"
 
@@ -109,7 +110,8 @@ bool journal_dialogue(CommandLoopState& s) {
         LOGUNI(s.journal_unit);
         break;
     }
-    // No graphic dialogue on a terminal: INTERFACE=PICK has nothing to switch.
+    // The picking interface takes its commands through the graphic dialogue.
+    if (upper(argument("INTERFACE")) == "PICK") frontend().dialogue_on();
 
     std::string file = argument("COMMAND");
     if (file.empty()) file = argument("ARG1");

@@ -63,7 +63,7 @@ void reset_paged_units() {
     }
 }
 
-void FILOPN(std::string_view name, int nchar, int arg3, int arg4, int lun, int form, int status, int recl,
+void FILOPN(std::string_view name, int /*nchar*/, int /*arg3*/, int /*arg4*/, int lun, int form, int status, int recl,
             int& ierr) {
     ierr = 0;
     const std::string_view stat = status_word(status);

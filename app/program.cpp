@@ -54,6 +54,14 @@ void apply_working_folder(std::string_view value) {
     if (istat != 1) MSGPUT("ERROR when setting Directory");
 }
 
+std::string upper_argument(std::string_view name) {
+    FixedText value(20);
+    int istat = 0;
+    ARGVAL(name, value, istat);
+    STRCNV(value, "Upper");
+    return istat == 0 ? std::string(value.trimmed()) : std::string();
+}
+
 // REGAPP: the main program's version routine and the main program itself.
 void register_application() {
     REGVER(main_version);
@@ -90,6 +98,8 @@ int run_program(std::span<char* const> args) {
                                      "/NAME=" + std::string(kProgramName)};
     for (char* a : args) argv.emplace_back(a);
     ParseCmdLine(kProgramName, argv);
+    // The shell decides on batch mode before any window would show.
+    frontend().start_shell(BATCHM() || FRCEXT("") || upper_argument("INTERFACE") == "COMMAND");
 
     // Working folder from PREFIX, else from ARG1.
     bool folder_chosen = false;

@@ -4,10 +4,14 @@
 
 #include "app/filetypes.h"
 #include "app/hooks.h"
+#include "base/cmdline.h"
 #include "base/message.h"
 #include "base/registry.h"
+#include "base/runenv.h"
+#include "base/text.h"
 #include "cmdinput/cmdinput.h"
 #include "datastore/params.h"
+#include "platform/shell.h"
 #include "resultdata/kiftool.h"
 #include "resultdata/putdat.h"
 
@@ -17,6 +21,15 @@ namespace {
 ProgramIdentity& identity() {
     static ProgramIdentity id;
     return id;
+}
+
+// INTERFACE=COMMAND: commands from a program, no windows.
+bool command_mode() {
+    FixedText value(20);
+    int istat = 0;
+    ARGVAL("INTERFACE", value, istat);
+    STRCNV(value, "Upper");
+    return istat == 0 && value.trimmed() == "COMMAND";
 }
 
 }  // namespace
@@ -84,8 +97,9 @@ void KIFINI() {
         return brx::ProgramIdentity{std::string(id.name.trimmed()), std::string(id.version.trimmed()),
                                     std::string(id.date.trimmed())};
     });
-    // No graphics package on a terminal: the graphic dialogue's set-up has
-    // nothing to start, whatever RUN-MODE and INTERFACE say.
+    // The graphics package and the graphic dialogue, unless the run is in
+    // batch or command mode (the line interface has nothing to start).
+    if (!BATCHM() && !command_mode()) frontend().start_graphics();
 }
 
 }  // namespace brx::app

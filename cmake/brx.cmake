@@ -1,36 +1,118 @@
-# brx_library(NAME DEPS dep...)
-# One static library from every .cpp in the calling folder (not its sub-folders
-# that are libraries of their own). Headers are reached as "folder/name.h" from
-# the repository root.
-function(brx_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;SOURCES" ${ARGN})
+# The build rules of the libraries, their tests and the layer order.
+#
+# What holds:
+#  - every library folder named in cmake/layers is one static library
+#    brx_<folder with "/" as "_"> built from the .cpp files at the top of
+#    the folder, linked to the libraries the layers file says it stands on;
+#  - a library's face is the headers at the top of its folder; its other
+#    headers live in internal/;
+#  - no library sees the repository root as an include path. Its own sources
+#    see its faces and internal/ headers, and the faces of the libraries it
+#    stands on; a caller sees only the faces. Each is staged in the build
+#    folder as links to the headers themselves, so "datastore/datastore.h"
+#    is written as today and an include of another library's internal/
+#    header, or of a library above, does not compile.
+
+set(BRX_LAYERS_FILE ${PROJECT_SOURCE_DIR}/cmake/layers)
+set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${BRX_LAYERS_FILE})
+
+# brx_target_name(FOLDER OUTVAR): "convert/patran" -> brx_convert_patran.
+function(brx_target_name folder outvar)
+  string(REPLACE "/" "_" stem "${folder}")
+  set(${outvar} brx_${stem} PARENT_SCOPE)
+endfunction()
+
+# brx_layer_deps(FOLDER OUTVAR): the targets of the libraries FOLDER stands on
+# directly, as the layers file gives them. A folder that is not in the file
+# is a fault of the build.
+function(brx_layer_deps folder outvar)
+  file(STRINGS ${BRX_LAYERS_FILE} lines REGEX "^[a-z/]+:")
+  foreach(line ${lines})
+    string(REGEX MATCH "^([a-z/]+):(.*)$" _ "${line}")
+    if(CMAKE_MATCH_1 STREQUAL folder)
+      string(STRIP "${CMAKE_MATCH_2}" below)
+      set(deps "")
+      if(below)
+        string(REPLACE " " ";" below "${below}")
+        foreach(d ${below})
+          if(d)
+            brx_target_name(${d} t)
+            list(APPEND deps ${t})
+          endif()
+        endforeach()
+      endif()
+      set(${outvar} ${deps} PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  message(FATAL_ERROR "${folder} is not a library of cmake/layers")
+endfunction()
+
+# brx_stage_faces(ROOT FOLDER SRCDIR): links ROOT/FOLDER/<h> to every header
+# at the top of SRCDIR.
+function(brx_stage_faces root folder srcdir)
+  file(REMOVE_RECURSE ${root})
+  file(MAKE_DIRECTORY ${root}/${folder})
+  file(GLOB headers CONFIGURE_DEPENDS ${srcdir}/*.h)
+  foreach(h ${headers})
+    get_filename_component(n ${h} NAME)
+    file(CREATE_LINK ${h} ${root}/${folder}/${n} SYMBOLIC)
+  endforeach()
+endfunction()
+
+# brx_library([SOURCES src...])
+# The library of the calling folder, from every .cpp at its top unless
+# SOURCES names them.
+function(brx_library)
+  cmake_parse_arguments(ARG "" "" "SOURCES" ${ARGN})
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  brx_target_name(${folder} name)
+  brx_layer_deps(${folder} deps)
   if(ARG_SOURCES)
     set(srcs ${ARG_SOURCES})
   else()
     file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   endif()
+  set(face_root ${PROJECT_BINARY_DIR}/include/face/${name})
+  set(own_root ${PROJECT_BINARY_DIR}/include/own/${name})
+  brx_stage_faces(${face_root} ${folder} ${CMAKE_CURRENT_SOURCE_DIR})
+  file(REMOVE_RECURSE ${own_root})
+  file(MAKE_DIRECTORY ${own_root}/${folder})
+  if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/internal)
+    file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR}/internal ${own_root}/${folder}/internal SYMBOLIC)
+  endif()
   if(NOT srcs)
     add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
-    return()
+    target_include_directories(${name} INTERFACE ${face_root})
+    target_link_libraries(${name} INTERFACE ${deps})
+  else()
+    add_library(${name} STATIC ${srcs})
+    target_include_directories(${name} PUBLIC ${face_root} PRIVATE ${own_root})
+    target_link_libraries(${name} PUBLIC ${deps})
   endif()
-  add_library(${name} STATIC ${srcs})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  set_property(GLOBAL APPEND PROPERTY BRX_LIBRARIES ${folder})
 endfunction()
 
-# brx_test(LIB DEPS dep...)
-# One GoogleTest program test_<LIB> from every .cpp in tests/<LIB>/.
-function(brx_test lib)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${lib}/*.cpp)
+# brx_own_includes(TARGET FOLDER): TARGET also sees the internal/ headers of
+# the library in FOLDER (its tests, and the tools that measure it).
+function(brx_own_includes target folder)
+  brx_target_name(${folder} lib)
+  target_include_directories(${target} PRIVATE ${PROJECT_BINARY_DIR}/include/own/${lib})
+endfunction()
+
+# brx_test(FOLDER)
+# One GoogleTest program test_<FOLDER> from every .cpp in tests/<FOLDER>/,
+# linked to the library, seeing its faces and its internal/ headers.
+function(brx_test folder)
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
   if(NOT srcs)
     return()
   endif()
-  string(REPLACE "/" "_" tname "test_${lib}")
+  brx_target_name(${folder} lib)
+  string(REPLACE "/" "_" tname "test_${folder}")
   add_executable(${tname} ${srcs})
-  target_link_libraries(${tname} PRIVATE ${ARG_DEPS} brx_testsupport GTest::gtest GTest::gtest_main)
+  target_link_libraries(${tname} PRIVATE ${lib} brx_testsupport GTest::gtest GTest::gtest_main)
+  brx_own_includes(${tname} ${folder})
   gtest_discover_tests(${tname}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_TIMEOUT 60)

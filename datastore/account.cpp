@@ -377,7 +377,7 @@ void ALOP03(Word nwr, std::span<const Word> mmdfu, std::span<const Word> maxl) {
     }
 }
 
-void ALSC03(Word nwr, std::span<const Word> mmdfu, std::span<const Word> maxl) {
+void ALSC03(Word /*nwr*/, std::span<const Word> mmdfu, std::span<const Word> /*maxl*/) {
     if (IERR() < 0) return;
     const Word m = std::min<Word>(static_cast<Word>(mmdfu.size()), st().nmdf);
     const Word nspi = st().par.NSPI;

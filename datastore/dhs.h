@@ -39,10 +39,9 @@
 
 #include "base/fixed_text.h"
 #include "datastore/alloc_core.h"
+#include "datastore/word.h"
 
 namespace brx {
-
-using Word = std::int64_t;
 
 inline constexpr Word kFileBlock = 19;      // words of one file block
 inline constexpr Word kBufferHead = 5;      // control words of a buffer record (NWR + 5)

@@ -16,11 +16,11 @@ extern "C" void on_sigint(int) { abort_requested = 1; }
 
 std::string_view caption_of(int kind) {
     switch (kind) {
-        case 100: return "Information";
-        case 101: return "Warning";
-        case 102: return "Error";
-        case 110: return "Help";
-        default: return {};
+    case 100: return "Information";
+    case 101: return "Warning";
+    case 102: return "Error";
+    case 110: return "Help";
+    default: return {};
     }
 }
 
@@ -33,9 +33,20 @@ std::string_view trim_white(std::string_view s) {
     return s.substr(0, n);
 }
 
+// The installed front end; none means the line interface.
+std::unique_ptr<Frontend>& installed() {
+    static std::unique_ptr<Frontend> fe;
+    return fe;
+}
+
 }  // namespace
 
-void shell_msgbox(int kind, std::string_view text) {
+// The line interface: the defaults of every step.
+void Frontend::start_shell(bool) {}
+void Frontend::start_graphics() {}
+void Frontend::dialogue_on() {}
+
+void Frontend::message_box(int kind, std::string_view text) {
     std::string out;
     const std::string_view caption = caption_of(kind);
     if (!caption.empty()) {
@@ -48,12 +59,35 @@ void shell_msgbox(int kind, std::string_view text) {
     [[maybe_unused]] auto r = ::write(STDERR_FILENO, out.data(), out.size());
 }
 
-int shell_has_msgwin() { return 0; }
+bool Frontend::has_message_window() { return false; }
 
-void PutTextLine(std::string_view) {
-    // No message window on a terminal: the line reaches the user through the
-    // message output unit instead.
+// No message window on a terminal: the line reaches the user through the
+// message output unit instead.
+void Frontend::message_window_line(std::string_view) {}
+
+bool Frontend::take_abort_request() {
+    const bool asked = abort_requested != 0;
+    abort_requested = 0;
+    return asked;
 }
+
+int Frontend::read_graphic_line(int, std::string&) { return 0; }
+
+bool Frontend::graphics_window_in_use() { return false; }
+
+Frontend& frontend() {
+    static Frontend line_interface;
+    Frontend* fe = installed().get();
+    return fe != nullptr ? *fe : line_interface;
+}
+
+void install_frontend(std::unique_ptr<Frontend> fe) { installed() = std::move(fe); }
+
+void shell_msgbox(int kind, std::string_view text) { frontend().message_box(kind, text); }
+
+int shell_has_msgwin() { return frontend().has_message_window() ? 1 : 0; }
+
+void PutTextLine(std::string_view text) { frontend().message_window_line(text); }
 
 void install_abort_handler() {
     struct sigaction sa {};
@@ -65,13 +99,10 @@ void install_abort_handler() {
     sigaction(SIGINT, &sa, nullptr);
 }
 
-void traw_win_abort(int& answer) {
-    answer = abort_requested ? 1 : 0;
-    abort_requested = 0;
-}
+void traw_win_abort(int& answer) { answer = frontend().take_abort_request() ? 1 : 0; }
 
-void PICINP(int, std::string&, int& status) { status = 0; }
+void PICINP(int unit, std::string& line, int& status) { status = frontend().read_graphic_line(unit, line); }
 
-void PICACT(bool& flag) { flag = false; }
+void PICACT(bool& flag) { flag = frontend().graphics_window_in_use(); }
 
 }  // namespace brx

@@ -1,26 +1,68 @@
-// What the desktop shell gave the libraries, on a terminal: message boxes,
-// the message-window query and line, the abort test, and the graphic line
-// input. There is no window system, so
+// The front end: what the desktop shell gives the program and its libraries
+// (message boxes, the message window, the abort test, the graphic line
+// input) and the three steps of start-up at which a window front end comes
+// in. The libraries reach it only through the routines below; the front end
+// in force is an object that a higher library may install at start-up (the
+// graphics package installs its window front end there), so that nothing
+// below the main program includes the graphics package.
+//
+// The default is the line interface, for a terminal and for batch runs:
 //  - a message box is its caption and text on standard error and never waits
 //    for an answer (batch runs and scripts must not hang on it);
 //  - no message window exists, so message-window lines go nowhere;
 //  - the abort request comes from Ctrl-C: install_abort_handler() makes
 //    SIGINT only set a flag (the process is not killed, so the journal and
 //    the log are kept); traw_win_abort() reports and clears it;
-//  - graphics is always off, so the graphic dialogue never reads a line.
+//  - graphics is off, so the graphic dialogue never reads a line, and the
+//    start-up steps have nothing to start.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace brx {
 
-// Message box of kind 100 (Information), 101 (Warning), 102 (Error), 110
-// (Help) or any other kind (no caption): the caption line and the text
-// without trailing white space, on standard error.
+class Frontend {
+public:
+    virtual ~Frontend() = default;
+
+    // Start-up, in this order. After the command line is parsed: BATCH
+    // says whether the run is a batch run (no window is to be shown).
+    virtual void start_shell(bool batch);
+    // At file system initialisation, unless in batch or command mode: the
+    // graphics package and the graphic dialogue.
+    virtual void start_graphics();
+    // At the start of the command loop, for the picking interface.
+    virtual void dialogue_on();
+
+    // Message box of kind 100 (Information), 101 (Warning), 102 (Error),
+    // 110 (Help) or any other kind (no caption).
+    virtual void message_box(int kind, std::string_view text);
+    virtual bool has_message_window();
+    virtual void message_window_line(std::string_view text);
+    // True when an abort was requested since the last test; the request is
+    // cleared in every case.
+    virtual bool take_abort_request();
+    // The graphic dialogue's line for UNIT: a positive status when it gave
+    // LINE, 0 when the caller reads UNIT itself, negative when the dialogue
+    // ended the input.
+    virtual int read_graphic_line(int unit, std::string& line);
+    virtual bool graphics_window_in_use();
+};
+
+// The front end in force (the line interface until one is installed).
+Frontend& frontend();
+// Installs FE as the front end; nullptr brings back the line interface.
+void install_frontend(std::unique_ptr<Frontend> fe);
+
+// The routines by which the libraries reach the front end.
+
+// Message box: caption line and text without trailing white space (on the
+// line interface: on standard error).
 void shell_msgbox(int kind, std::string_view text);
 
-// 1 when the shell's message window exists; there is none here: 0.
+// 1 when the shell's message window exists, else 0.
 int shell_has_msgwin();
 
 // One line for the message window; nothing happens while there is none.
@@ -34,11 +76,12 @@ void install_abort_handler();
 // 0 otherwise; the request is cleared in every case.
 void traw_win_abort(int& answer);
 
-// The graphic dialogue's line reader: graphics is off, so STATUS is 0, LINE
-// is untouched and the caller reads UNIT itself.
+// The graphic dialogue's line reader: STATUS positive with LINE when the
+// dialogue gave the line, 0 (LINE untouched) when the caller reads UNIT
+// itself, negative when the dialogue ended the input.
 void PICINP(int unit, std::string& line, int& status);
 
-// FLAG: the graphics window is in use (never here).
+// FLAG: the graphics window is in use.
 void PICACT(bool& flag);
 
 }  // namespace brx

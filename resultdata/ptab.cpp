@@ -269,7 +269,7 @@ int write_index_block(const PointerTableHeader& h, std::span<const Word> words) 
 
 }  // namespace
 
-int PHED73(std::string_view name, int idx, int nref) {
+int PHED73(std::string_view name, int idx, int /*nref*/) {
     ResultFileControl& rf = result_files();
     const ResultFileSlot* out = output_slot();
     if (!out || !out->is_kulmex()) {

@@ -663,7 +663,7 @@ int Reader<T>::computed(const Name& nm, const std::array<double, 4>& hv, int& nw
 // words 3 and 4 the next text line and the line count. Open-ended records
 // go on until the next record's header, which is kept read ahead.
 template <class T>
-int Reader<T>::more(const GroupType& g, std::string_view idgr, int ip, int& nw) {
+int Reader<T>::more(const GroupType& g, std::string_view idgr, int /*ip*/, int& nw) {
     status_ = g.status;
     cur_ = make_name(idgr);
     if (iprsw_ >= 4) dhs_print("     " + std::string(m_.trace) + ", IDGR: " + std::string(cur()));

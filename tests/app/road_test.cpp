@@ -27,8 +27,10 @@ std::vector<Rec> model() {
     std::vector<Rec> m;
     m.push_back({"IDENT", {1, 1, 0, 0}});
     for (int n = 1; n <= 4; ++n) m.push_back({"GNODE", {static_cast<float>(10 + n), static_cast<float>(n), 6, 123456}});
-    for (int n = 1; n <= 4; ++n)
-        m.push_back({"GCOORD", {static_cast<float>(n), 0.5f * n, -1.0f / 3 * n, 1e-20f * n}});
+    for (int n = 1; n <= 4; ++n) {
+        const float x = static_cast<float>(n);
+        m.push_back({"GCOORD", {x, 0.5f * x, -1.0f / 3 * x, 1e-20f * x}});
+    }
     m.push_back({"GELMNT1", {1, 1, 15, 0, 1, 2, 0, 0}});
     m.push_back({"GELMNT1", {2, 2, 15, 0, 2, 3, 0, 0}});
     m.push_back({"BNDISPL", {1, 0, 0, 0, 2, 1, 0.25f, 0}});
@@ -43,8 +45,9 @@ std::vector<Rec> model() {
     m.push_back({"RVNODDIS", {-4, 2, 2, 4}});
     for (int c = 1; c <= 2; ++c)
         for (int n = 1; n <= 4; ++n)
-            m.push_back({"RVNODDIS", {12, static_cast<float>(c), static_cast<float>(n), 0.001f * n * c, -0.002f * n, 0,
-                                      0, 0, 1.0e-5f * c, 0, 0, 0}});
+            m.push_back({"RVNODDIS", {12, static_cast<float>(c), static_cast<float>(n),
+                                      0.001f * static_cast<float>(n * c), -0.002f * static_cast<float>(n), 0, 0, 0,
+                                      1.0e-5f * static_cast<float>(c), 0, 0, 0}});
     std::vector<float> big(1100);
     big[0] = 1100;
     big[1] = 1;

@@ -345,7 +345,7 @@ TEST_P(GroupStreams, MisuseIsReported) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, GroupStreams, ::testing::Values(true, false),
-                         [](const auto& info) { return info.param ? "Formatted" : "Unformatted"; });
+                         [](const auto& p) { return p.param ? "Formatted" : "Unformatted"; });
 
 class GroupStreamFiles : public GroupStreams {};
 

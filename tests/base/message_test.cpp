@@ -111,7 +111,7 @@ TEST_P(FieldTest, FillsLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Message, FieldTest, ::testing::ValuesIn(kFieldCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(MessageTest, MissingFieldIsReportedWithoutStopping) {
     MSGPUT("ONE $$");

@@ -56,7 +56,9 @@ TEST(Numbers, TokensReadAsIntegers) {
     for (const Case& c : cases) {
         int v = 0;
         EXPECT_EQ(TXTINT(c.token, v), c.status) << c.token;
-        if (c.status == 0 || c.status == -1 || c.status == -2) EXPECT_EQ(v, c.value) << c.token;
+        if (c.status == 0 || c.status == -1 || c.status == -2) {
+            EXPECT_EQ(v, c.value) << c.token;
+        }
     }
 }
 

@@ -174,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
                {{'T', 64, 65, Done}, {'T', 64, 129, Done}, {'T', 64, 193, Done}, {'T', 64, 257, Done},
                 {'R', 65, 129, Done}, {'R', 193, 257, Done}, {'T', 64, 193, Done}},
                65, 129, 321, {}}),
-    [](const ::testing::TestParamInfo<Script>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<Script>& p) { return p.param.name; });
 
 TEST(AllocCore, FreeAreaBlocksGrowByNewBlocksAndReuseEmptyPairs) {
     VectorBlocks blocks(8);  // 3 pairs a block

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <memory>
 #include <string>
 
 namespace brx {
@@ -46,6 +47,56 @@ TEST(Shell, CtrlCIsAnAbortRequestNotTheEnd) {
     EXPECT_GT(answer, 0);
     traw_win_abort(answer);  // the request was cleared
     EXPECT_EQ(answer, 0);
+}
+
+// A window front end installed over the line interface takes every call
+// the libraries make; taking it away brings back the line interface.
+TEST(Shell, InstalledFrontendTakesTheCallsUntilRemoved) {
+    struct Window : Frontend {
+        std::string* log;
+        explicit Window(std::string* l) : log(l) {}
+        void start_shell(bool batch) override { *log += batch ? "start(batch);" : "start;"; }
+        void start_graphics() override { *log += "graphics;"; }
+        void dialogue_on() override { *log += "dialogue;"; }
+        void message_box(int kind, std::string_view text) override {
+            *log += "box " + std::to_string(kind) + " " + std::string(text) + ";";
+        }
+        bool has_message_window() override { return true; }
+        void message_window_line(std::string_view text) override { *log += "line " + std::string(text) + ";"; }
+        bool take_abort_request() override { return true; }
+        int read_graphic_line(int unit, std::string& line) override {
+            line = "PICKED " + std::to_string(unit);
+            return 1;
+        }
+        bool graphics_window_in_use() override { return true; }
+    };
+    std::string log;
+    install_frontend(std::make_unique<Window>(&log));
+    frontend().start_shell(false);
+    frontend().start_graphics();
+    frontend().dialogue_on();
+    ::testing::internal::CaptureStderr();
+    shell_msgbox(102, "Bad");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(shell_has_msgwin(), 1);
+    PutTextLine("hello");
+    int answer = 0;
+    traw_win_abort(answer);
+    EXPECT_GT(answer, 0);
+    std::string line;
+    int status = 0;
+    PICINP(5, line, status);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(line, "PICKED 5");
+    bool flag = false;
+    PICACT(flag);
+    EXPECT_TRUE(flag);
+    EXPECT_EQ(log, "start;graphics;dialogue;box 102 Bad;line hello;");
+
+    install_frontend(nullptr);
+    EXPECT_EQ(shell_has_msgwin(), 0);
+    PICACT(flag);
+    EXPECT_FALSE(flag);
 }
 
 }  // namespace

@@ -220,7 +220,7 @@ TEST_F(Tables, TemporaryTablesCompletedWithChainsAndDuplicates) {
 TEST_F(Tables, ClosedAndReopenedKeepsEveryRecord) {
     const std::array<int, 3> itab = {4, 0, 0};
     ASSERT_EQ(PTAB73("GNODE", itab, 1), 0);
-    for (Word n = 1; n <= 4; ++n) put("GNODE", {5, static_cast<float>(n), 0, 0, 10.0f * n}, {n});
+    for (Word n = 1; n <= 4; ++n) put("GNODE", {5, static_cast<float>(n), 0, 0, 10.0f * static_cast<float>(n)}, {n});
     const std::array<int, 3> open = {0, 0, 0};
     ASSERT_EQ(PTAB73("BNLOAD", open, 2), 0);
     put("BNLOAD", {7, 1, 0, 0, 0, 2, 5}, {1, 2}, true);
@@ -231,7 +231,7 @@ TEST_F(Tables, ClosedAndReopenedKeepsEveryRecord) {
     CSEL73(iref, ierr);
     ASSERT_EQ(ierr, 0);
     EXPECT_EQ(input_slot()->ISEREF, 1);
-    for (Word n = 1; n <= 4; ++n) EXPECT_EQ(get("GNODE", {n}, 5), 10.0f * n);
+    for (Word n = 1; n <= 4; ++n) EXPECT_EQ(get("GNODE", {n}, 5), 10.0f * static_cast<float>(n));
     EXPECT_EQ(get("BNLOAD", {1, 2}, 7), 5.0f);
     // The same again: nothing to do.
     CSEL73(iref, ierr);

@@ -33,8 +33,10 @@ std::vector<Rec> model() {
     m.push_back({"IDENT", {5, 1, 1, 3, 0}});
     for (int n = 1; n <= 4; ++n)
         m.push_back({"GNODE", {5, static_cast<float>(10 + n), static_cast<float>(n), 6, 123456}});
-    for (int n = 1; n <= 4; ++n)
-        m.push_back({"GCOORD", {5, static_cast<float>(n), 0.5f * n, -1.0f / 3 * n, 1e-20f * n}});
+    for (int n = 1; n <= 4; ++n) {
+        const float x = static_cast<float>(n);
+        m.push_back({"GCOORD", {5, x, 0.5f * x, -1.0f / 3 * x, 1e-20f * x}});
+    }
     m.push_back({"GELMNT1", {9, 1, 1, 15, 1, 1, 2, 3, 4}});
     m.push_back({"GELMNT1", {9, 2, 2, 15, 1, 2, 3, 4, 1}});
     m.push_back({"TDNODE", packed({0, 2, 105, 112}, {"NODES", "a text line."})});
@@ -309,7 +311,7 @@ TEST_F(DirectRecords, ReadByReference) {
     ASSERT_GE(PTAB73("BSELL", itab, 22), 0);  // type 2, two references
     for (int a = 1; a <= 3; ++a)
         for (int b = 1; b <= 10; ++b)
-            ASSERT_EQ(put("BSELL", {5, static_cast<float>(a), static_cast<float>(b), 100.0f * a + b, 0}), 0);
+            ASSERT_EQ(put("BSELL", {5, static_cast<float>(a), static_cast<float>(b), static_cast<float>(100 * a + b), 0}), 0);
     std::vector<float> v(8);
     int nw = 0, ierr = 0;
     const std::array<int, 2> r27{2, 7};

@@ -274,8 +274,10 @@ TEST_F(SeqRead, RoundTripKifKiuKif) {
         ASSERT_EQ(put(s, "IDENT", {5, 1, 1, 3, 0}), 0);
         ASSERT_EQ(put(s, "TDNODE", td), 0);
         for (int n = 1; n <= 5; ++n) ASSERT_EQ(put(s, "GNODE", {5, static_cast<float>(n), static_cast<float>(n), 6, 123456}), 0);
-        for (int n = 1; n <= 5; ++n)
-            ASSERT_EQ(put(s, "GCOORD", {5, static_cast<float>(n), 0.1f * n, -1.0f / 3.0f * n, 1.2345678e-30f}), 0);
+        for (int n = 1; n <= 5; ++n) {
+            const float x = static_cast<float>(n);
+            ASSERT_EQ(put(s, "GCOORD", {5, x, 0.1f * x, -1.0f / 3.0f * x, 1.2345678e-30f}), 0);
+        }
         ASSERT_EQ(put(s, "GELMNT1", {9, 1, 1, 15, 1, 1, 2, 3, 4}), 0);
         std::vector<float> big(1500);
         big[0] = 1500;
