@@ -1,4 +1,5 @@
-#include "app/hooks.h"
+// The main program's hooks that the libraries call back.
+#include "app/internal/hooks.h"
 
 #include <array>
 

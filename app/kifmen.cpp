@@ -1,14 +1,14 @@
 // The main command loop: the journal dialogue, the main menu and its
-// dispatch, and the stop sequence.
+// dispatch through the command table, and the stop sequence.
 //
 // States: journal dialogue -> main loop -> stop. The journal stays open from
-// its dialogue to the stop.
+// its dialogue to the stop (or to the stop on an error that escaped a
+// command, which closes it through close_journal).
 #include <array>
 #include <string>
 
-#include "app/cmdloop.h"
-#include "app/filetypes.h"
-#include "app/startup.h"
+#include "app/internal/loop.h"
+#include "app/internal/startup.h"
 #include "base/cmdline.h"
 #include "base/files.h"
 #include "base/message.h"
@@ -19,17 +19,16 @@
 #include "platform/shell.h"
 #include "resultdata/kiftool.h"
 #include "resultdata/resfile.h"
+#include "services/services.h"
 
 namespace brx::app {
 namespace {
 
-enum Command { kCopy = 1, kChange, kCreate, kConvert, kMerge, kOpen, kPrint, kRead, kSet, kWrite, kTransform, kHash, kExit };
+// The main menu: its words and their order are the program's.
 constexpr std::array<std::string_view, 13> kMainMenu = {"COPY", "CHANGE", "CREATE",    "CONVERT", "MERGE",
                                                         "OPEN", "PRINT",  "READ",      "SET",     "WRITE",
                                                         "TRANSFORM", "#", "EXIT"};
-constexpr std::array<std::string_view, 6> kCreateMenu = {"VIMBRAL-DATABASE", "TESSOLANT-DATABASE", "RESULT-COMBINATION",
-                                                         "RUVI-INTERFACE",   "SERIES",             "HYDRODYNAMIC-INTERFACE"};
-constexpr std::array<std::string_view, 2> kConvertMenu = {"SACS-TO-FEM", "STRUCAD-TO-FEM"};
+constexpr int kExit = 13;
 
 // The value of a command-line argument; blank when not given.
 std::string argument(std::string_view name) {
@@ -44,19 +43,6 @@ std::string upper(std::string_view s) {
     STRCNV(t, "Upper");
     return t.str();
 }
-
-void refuse(std::string_view line1, std::string_view line2 = {}) {
-    MSGPUT(line1);
-    if (!line2.empty()) MSGPUT(line2);
-    MSGUSE(2);
-    command_loop_state().failed = true;
-}
-
-void refuse_protected(std::string_view what) {
-    refuse("ERROR: File is protected against writing.", what);
-}
-
-constexpr std::string_view kNoData = "ERROR: No input data read, use READ command.";
 
 // The journal dialogue. False when the run is to end.
 bool journal_dialogue(CommandLoopState& s) {
@@ -137,38 +123,9 @@ bool journal_dialogue(CommandLoopState& s) {
     return true;
 }
 
-void create_command(CommandLoopState& s) {
-    if (s.data_read == 0) return refuse(kNoData);
-    CLRDEF();
-    int chosen = s.create_choice;
-    NXTALT(chosen, 0, "CREATE", kCreateMenu);
-    if (TRMNAT()) return;
-    s.create_choice = chosen;
-    switch (chosen) {
-    case 1:
-        return refuse("ERROR: It is no longer possible to create aVIMBRAL database.",
-                      "       A previous version of BRENDAX must be used.");
-    case 2:
-        return refuse("ERROR: It is no longer possible to create aTESSOLANT database.",
-                      "       A previous version of BRENDAX must be used.");
-    case 3:
-        if (s.mode == 2) return refuse_protected("       Result-Combinations cannot be defined.");
-        return not_in_this_build("CREATE RESULT-COMBINATION");
-    default: return not_in_this_build("CREATE " + std::string(kCreateMenu[static_cast<std::size_t>(chosen - 1)]));
-    }
-}
-
-void convert_command(CommandLoopState& s) {
-    int chosen = s.convert_choice;
-    NXTALT(chosen, s.convert_choice, "CONVERT", kConvertMenu);
-    if (TRMNAT()) return;
-    s.convert_choice = chosen;
-    not_in_this_build("CONVERT " + std::string(kConvertMenu[static_cast<std::size_t>(chosen - 1)]));
-}
-
 void hash_command(CommandLoopState& s) {
     if ((s.command_file & 1) == 0)
-        return refuse("NO COMMAND-FILE OPEN,", "USE: 'SET COMMAND-INPUT-FILE <PREFIX> <NAME>'");
+        return refuse_command("NO COMMAND-FILE OPEN,", "USE: 'SET COMMAND-INPUT-FILE <PREFIX> <NAME>'");
     LOGOFF();
     static constexpr std::array<std::string_view, 1> kAll = {"ALL"};
     ALTINT();
@@ -184,115 +141,23 @@ void hash_command(CommandLoopState& s) {
     CIFUNI(s.command_unit, n);
 }
 
-void read_command(CommandLoopState& s) {
-    int istat = 0;
-    KIFOPR(s.input_type, s.prefix, s.mode, istat);
-    if (TRMNAT()) return;
-    s.data_read = 0;
-    if (istat != 0) {
-        s.failed = true;
-        return;
-    }
-    GETUNT(s.read_unit, s.write_unit);
-    switch (s.input_type) {
-    case kKinDirectAccess: s.data_read = 1; return;
-    case kKifFormatted:
-    case kKiuUnformatted:
-    case kFemFormatted:
-        KIFREA(s.input_type, s.prefix.trimmed(), istat);
-        if (TRMNAT()) return;
-        if (istat == 0) {
-            s.data_read = 1;
-        } else {
-            s.failed = true;
-        }
-        return;
-    default: return;  // refused by KIFOPR before a file was opened
-    }
-}
-
-void write_command(CommandLoopState& s) {
-    if (s.data_read == 0) return refuse(kNoData);
-    int istat = 0;
-    KIFOPW(s.output_type, s.output_prefix, istat);
-    if (TRMNAT()) return;
-    if (istat != 0) {
-        s.failed = true;
-        return;
-    }
-    GETUNT(s.read_unit, s.write_unit);
-    if (s.output_type == kFemFormatted)
-        FEMWRI(s.write_unit, istat);
-    else
-        KIFWRI(s.output_type, s.output_prefix.trimmed(), istat);
-    if (istat != 0) s.failed = true;
-}
-
-void dispatch(CommandLoopState& s, int command) {
-    switch (command) {
-    case kCopy:
-        if (s.mode == 2) return refuse_protected("       COPY command cannot be used.");
-        return not_in_this_build("COPY");
-    case kChange:
-        if (s.data_read == 0) return refuse(kNoData);
-        if (s.mode == 2) return refuse_protected("       CHANGE command cannot be used.");
-        return not_in_this_build("CHANGE");
-    case kCreate: return create_command(s);
-    case kConvert: return convert_command(s);
-    case kMerge:
-        if (s.data_read == 0) return refuse("ERROR: USE READ-COMMAND FOR FIRST FILE.");
-        if (s.mode == 2) return refuse_protected("       MERGE command cannot be used.");
-        s.input_type = kKiuUnformatted;
-        return not_in_this_build("MERGE");
-    case kOpen: {
-        s.input_type = kKinDirectAccess;
-        int istat = 0;
-        KINOPN(s.input_type, s.prefix, s.data_read, s.mode, istat);
-        if (TRMNAT()) return;
-        if (istat == 0) {
-            GETUNT(s.read_unit, s.write_unit);
-        } else {
-            s.failed = true;
-        }
-        return;
-    }
-    case kPrint:
-        LOGOFF();
-        not_in_this_build("PRINT");
-        PUTLOG();
-        LOGON();
-        return;
-    case kRead: return read_command(s);
-    case kSet: return not_in_this_build("SET");
-    case kWrite: return write_command(s);
-    case kTransform: return not_in_this_build("TRANSFORM");
-    case kHash: return hash_command(s);
-    default: return;
-    }
-}
-
-CommandLoopState& loop_storage() {
-    static CommandLoopState s;
-    return s;
+void dispatch(CommandLoopState& s, std::string_view word) {
+    if (word == "#") return hash_command(s);
+    run_command(word, s);
 }
 
 }  // namespace
 
-CommandLoopState& command_loop_state() { return loop_storage(); }
-void reset_command_loop_state() { loop_storage() = CommandLoopState{}; }
-
-void mark_run_failed() { command_loop_state().failed = true; }
-
-void not_in_this_build(std::string_view what) {
-    MSGPUT("ERROR:");
-    MSGATX(1, what);
-    MSGATX(1, "is not available in this build.");
-    MSGUSE(2);
-    command_loop_state().failed = true;
+void close_journal(CommandLoopState& s) {
+    if (s.journal_open == 0) return;
+    LOGCLS();
+    int iostat = -1;
+    CLSLOG(s.journal_unit, iostat);
+    s.journal_open = 0;
 }
 
 int KIFMEN() {
-    CommandLoopState& s = loop_storage();
+    CommandLoopState& s = command_loop_state();
     s = CommandLoopState{};
     GETIOU(s.term_in, s.term_out);
     FixedText ext(80);
@@ -320,7 +185,7 @@ int KIFMEN() {
             if (TRMNAT()) continue;
             if (command < 1 || command > kExit) continue;
             if (command == kExit) break;
-            dispatch(s, command);
+            dispatch(s, kMainMenu[static_cast<std::size_t>(command - 1)]);
             PUTLOG();
         }
     }
@@ -331,12 +196,7 @@ int KIFMEN() {
     }
     RSCR73(-1);
     MACL02(0);
-    if (s.journal_open != 0) {
-        LOGCLS();
-        int iostat = -1;
-        CLSLOG(s.journal_unit, iostat);
-        s.journal_open = 0;
-    }
+    close_journal(s);
     const bool batch = BATCHM() || FRCEXT("");
     if (s.journal_failed) return 1;
     return batch && s.failed ? 1 : 0;

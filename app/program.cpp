@@ -9,14 +9,13 @@
 // between, the run ends through EXITRC, which closes every unit first.
 #include "app/program.h"
 
-#include "app/cmdloop.h"
-#include "app/startup.h"
-
 #include <array>
 #include <csignal>
 #include <string>
 #include <vector>
 
+#include "app/internal/loop.h"
+#include "app/internal/startup.h"
 #include "base/cmdline.h"
 #include "base/fixed_text.h"
 #include "base/message.h"
@@ -26,10 +25,10 @@
 #include "base/vecmat.h"
 #include "cmdinput/cmdinput.h"
 #include "datastore/cio.h"
-#include "resultdata/dgroups.h"
-#include "resultdata/kiftool.h"
 #include "platform/shell.h"
+#include "resultdata/dgroups.h"
 #include "resultdata/elemtypes.h"
+#include "resultdata/kiftool.h"
 
 namespace brx::app {
 namespace {
@@ -85,7 +84,7 @@ void register_library_versions() {
 
 }  // namespace
 
-int run_program(std::span<char* const> args) {
+void run_program(std::span<char* const> args) {
     install_abort_handler();
     // A file-size limit makes the write that meets it fail with a status the
     // program reports, instead of ending the process.

@@ -1,4 +1,6 @@
-// The BRENDAX main program: start-up, the command loop and the stop.
+// The BRENDAX main program: from the command line through start-up and the
+// command loop to the stop; and the reset of every library's state for
+// tests.
 #pragma once
 
 #include <span>
@@ -6,7 +8,15 @@
 namespace brx::app {
 
 // Runs the program with the command-line arguments (argv[0] excluded) and
-// returns the exit code.
-int run_program(std::span<char* const> args);
+// ends the process with its exit code.
+[[noreturn]] void run_program(std::span<char* const> args);
 
 }  // namespace brx::app
+
+namespace brx {
+
+// Every library's state back to the state at program load, from the top
+// down (tests).
+void reset_all();
+
+}  // namespace brx

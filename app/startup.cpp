@@ -1,27 +1,27 @@
-#include "app/startup.h"
-
+// File system initialisation: the libraries under the command loop started
+// in their order, the program identity handed to the converters, and the
+// commands of the command libraries registered in the command table.
 #include <string>
 
-#include "app/filetypes.h"
-#include "app/hooks.h"
+#include "app/internal/hooks.h"
+#include "app/internal/startup.h"
 #include "base/cmdline.h"
 #include "base/message.h"
 #include "base/registry.h"
 #include "base/runenv.h"
 #include "base/text.h"
 #include "cmdinput/cmdinput.h"
+#include "commands/commands.h"
+#include "convert/sacs/sacs.h"
 #include "datastore/params.h"
 #include "platform/shell.h"
 #include "resultdata/kiftool.h"
 #include "resultdata/putdat.h"
+#include "results/results.h"
+#include "services/services.h"
 
 namespace brx::app {
 namespace {
-
-ProgramIdentity& identity() {
-    static ProgramIdentity id;
-    return id;
-}
 
 // INTERFACE=COMMAND: commands from a program, no windows.
 bool command_mode() {
@@ -35,8 +35,6 @@ bool command_mode() {
 }  // namespace
 
 void main_version(std::span<FixedText, 6> texts) { fill_version_texts(texts, kVersionTexts); }
-
-const ProgramIdentity& program_identity() { return identity(); }
 
 void KIFINI() {
     NI3781();
@@ -87,16 +85,16 @@ void KIFINI() {
     std::array<FixedText, 6> v = {FixedText(10), FixedText(50), FixedText(10),
                                   FixedText(10), FixedText(100), FixedText(12)};
     main_version(v);
-    identity().name = v[0].view();
-    identity().version = v[2].view();
-    identity().date = v[5].view();
+    set_program_identity({std::string(v[0].trimmed()), std::string(v[2].trimmed()), std::string(v[5].trimmed())});
     // The DATE record written in front of created interface data names this
     // program.
-    set_program_identity_source([] {
-        const ProgramIdentity& id = identity();
-        return brx::ProgramIdentity{std::string(id.name.trimmed()), std::string(id.version.trimmed()),
-                                    std::string(id.date.trimmed())};
-    });
+    set_program_identity_source([] { return program_identity(); });
+
+    // The main menu's commands and the file types READ and WRITE reach.
+    commands::register_commands();
+    results::register_commands();
+    sacs::register_commands();
+
     // The graphics package and the graphic dialogue, unless the run is in
     // batch or command mode (the line interface has nothing to start).
     if (!BATCHM() && !command_mode()) frontend().start_graphics();

@@ -14,23 +14,21 @@
 #include <string>
 #include <vector>
 
-#include "app/cmdloop.h"
-#include "app/copier.h"
-#include "app/filetypes.h"
-#include "app/selsup.h"
-#include "app/workfile.h"
 #include "base/files.h"
 #include "base/message.h"
 #include "base/text.h"
 #include "cmdinput/cmdinput.h"
+#include "commands/internal/state.h"
+#include "commands/internal/transfer.h"
 #include "datastore/mdfile.h"
 #include "resultdata/dgroups.h"
 #include "resultdata/hierarchy.h"
 #include "resultdata/kifmov.h"
 #include "resultdata/records.h"
 #include "resultdata/resfile.h"
+#include "services/services.h"
 
-namespace brx::app {
+namespace brx::commands {
 namespace {
 
 constexpr std::array<int, 10> kReadTypes = {1, 2, 3, 4, 5, 6, 8, 9, 13, 14};
@@ -44,14 +42,7 @@ std::vector<std::string_view> menu_of(const std::array<int, N>& types) {
 }
 
 std::array<FixedText, kFileTypes>& names_of(bool reading) {
-    static std::array<FixedText, kFileTypes> read_names, write_names;
-    static bool init = false;
-    if (!init) {
-        for (auto& n : read_names) n = FixedText(260);
-        for (auto& n : write_names) n = FixedText(260);
-        init = true;
-    }
-    return reading ? read_names : write_names;
+    return reading ? commands_state().read_names : commands_state().write_names;
 }
 
 // The format word the result data routines take for a type.
@@ -92,11 +83,6 @@ void forget_unit(int unit, std::string_view kind, bool as_input) {
         SRES73(one, "KULMEX", gone, kind, 0, ierr);
 }
 
-bool types_in_build(int itype) {
-    return itype == kKinDirectAccess || itype == kKifFormatted || itype == kKiuUnformatted ||
-           itype == kFemFormatted || itype == kIeeeUnformatted || itype == kVaxUnformatted;
-}
-
 // The name stem of a superelement's results interface file (empty when the
 // reference or the type is below 1).
 std::string result_file_stem(int ihref, int itype) {
@@ -107,7 +93,7 @@ std::string result_file_stem(int ihref, int itype) {
 }
 
 // The HIERARCH record of reference IREF on the input file; status of GRES73.
-int hierarch_record(int iref, std::vector<float>& rec) {
+[[nodiscard]] int hierarch_record(int iref, std::vector<float>& rec) {
     rec.assign(1000, 0.0f);
     int nw = 0, ierr = 0;
     const std::array<int, 1> ref = {iref};
@@ -136,9 +122,8 @@ bool select_superelements(std::vector<int>& list, std::vector<int>& selected, in
 
 // Copy with the given option; a failure reports the status text and gives
 // false.
-bool copy(int option, std::string_view what) {
-    int ierr = 0;
-    MRES73(option, ierr);
+[[nodiscard]] bool copy(int option, std::string_view what) {
+    const int ierr = MRES73(option);
     if (ierr >= 0 && ierr != rc::kImpossibleFileType) return true;
     MSGPUT("Error return from MRES73");
     MSGATX(1, what);
@@ -147,7 +132,6 @@ bool copy(int option, std::string_view what) {
     return false;
 }
 
-// A type the routine does not take: the program error report (severity 2).
 // The read and write units and the extension and form words of a file type.
 struct TypeFiles {
     int rd = 0;
@@ -162,7 +146,8 @@ TypeFiles files_of(int type) {
     return f;
 }
 
-bool illegal_type(int itype, std::initializer_list<int> allowed, std::string_view routine) {
+// A type the routine does not take: the program error report (severity 2).
+[[nodiscard]] bool illegal_type(int itype, std::initializer_list<int> allowed, std::string_view routine) {
     if (std::find(allowed.begin(), allowed.end(), itype) != allowed.end()) return false;
     MSGPUT("PROGRAM ERROR IN S/R '");
     MSGATX(0, routine);
@@ -173,7 +158,34 @@ bool illegal_type(int itype, std::initializer_list<int> allowed, std::string_vie
     return true;
 }
 
-int psel(int iref) {
+// The sequential interface files (KIF, KIU, FEM, IEEE, VAX): the result
+// data routines read and write them; every other type's file is its
+// reader's or writer's own.
+bool interface_file(int itype) {
+    return itype == kKifFormatted || itype == kKiuUnformatted || itype == kFemFormatted ||
+           itype == kIeeeUnformatted || itype == kVaxUnformatted;
+}
+
+// The types whose file name default is "T" and the top level's type number.
+bool named_by_type(int itype) {
+    return itype == kFemFormatted || itype == kPatran || itype == kIntergraph || itype == kAnsys;
+}
+
+// The file just opened on the read unit RD declared to the result data
+// routines: an interface file as the input, with the working file as the
+// output; for the other types the working file is both, and an ANSYS file
+// is not declared at all.
+void declare_input(int itype, int rd, const FixedText& form) {
+    if (interface_file(itype)) {
+        forget_unit(rd, input_form(itype, form), true);
+        sres(rd, input_form(itype, form), 1, "KULMEX", "KIFOPR");
+    } else if (itype != kAnsys) {
+        working_file_both("KIFOPR");
+    }
+}
+
+// Saves the current superelement under IREF: 0, or a negative status.
+[[nodiscard]] int psel(int iref) {
     const int st = PSEL73(iref);
     return st == rc::kReferenceExists ? 0 : st;
 }
@@ -183,7 +195,7 @@ int psel(int iref) {
 // ---- READ -------------------------------------------------------------------
 
 void KIFOPR(int& itype, FixedText& prefix, int& mode, int& istat) {
-    istat = 0;
+    istat = kCommandDone;
     const auto items = menu_of(kReadTypes);
     int idef = 1;
     for (std::size_t i = 0; i < kReadTypes.size(); ++i)
@@ -192,9 +204,9 @@ void KIFOPR(int& itype, FixedText& prefix, int& mode, int& istat) {
     NXTALT(chosen, idef, "TYPE OF INTERFACE FILE", items);
     if (TRMNAT()) return;
     const int type = kReadTypes[static_cast<std::size_t>(chosen - 1)];
-    if (!types_in_build(type)) {
+    if (!can_read(type)) {
         not_in_this_build("READ " + std::string(file_type_name(type)));
-        istat = -1;
+        istat = kCommandFailed;
         return;
     }
     auto [rd, wr, ext, form] = files_of(type);
@@ -218,7 +230,7 @@ void KIFOPR(int& itype, FixedText& prefix, int& mode, int& istat) {
             MSGPUT("FILE NOT OPENED, STATUS= $$$$$$$$$$$ ");
             MSGFTX(answer.trimmed());
             MSGUSE(2);
-            istat = -1;
+            istat = kCommandFailed;
             return;
         }
         MSGPUT("Preferably use #OPEN KIN-DIRECT-ACCESS command");
@@ -242,7 +254,7 @@ void KIFOPR(int& itype, FixedText& prefix, int& mode, int& istat) {
         MSGPUT(" '# OPEN KIN  <prefix> <filename> OLD' ");
         MSGPUT("      Before using the 'READ' command.");
         MSGUSE(1);
-        istat = -1;
+        istat = kCommandFailed;
         return;
     }
     int iostat = 0;
@@ -250,25 +262,27 @@ void KIFOPR(int& itype, FixedText& prefix, int& mode, int& istat) {
         FILIDN("PUT-IDENT", "FEM-FILES", prefix.trimmed(), name.trimmed());
         OPNOLD(rd, prefix.trimmed(), name.trimmed(), ext.trimmed(), "OLD", form.trimmed(), iostat);
     } else {
-        FILIDN("PUT-IDENT", "RESULT-FILE+" + std::string(form.trimmed()), prefix.trimmed(), name.trimmed());
+        const bool old_results = type == kResFormatted || type == kResUnformatted;
+        FILIDN("PUT-IDENT", old_results ? std::string("RESULT-FILE") : "RESULT-FILE+" + std::string(form.trimmed()),
+               prefix.trimmed(), name.trimmed());
         OPNRD(rd, prefix.trimmed(), name.trimmed(), ext.trimmed(), "OLD", form.trimmed(), iostat);
     }
     if (iostat != 0) {
         open_failure(iostat, file, 2);
-        istat = -1;
+        istat = kCommandFailed;
         return;
     }
-    forget_unit(rd, input_form(type, form), true);
-    sres(rd, input_form(type, form), 1, "KULMEX", "KIFOPR");
+    declare_input(type, rd, form);
 }
 
 namespace {
 
 // The load interface file of the current superelement into the working file
 // (the work of RDLOAD). True when its copy failed part way, so that the
-// working file holds part of it.
-bool read_load_file(int iunit, std::string_view prefix, std::string_view ext, std::string_view form, int& istat) {
-    istat = 0;
+// working file holds part of it; ISTAT RDLOAD's status.
+[[nodiscard]] bool read_load_file(int iunit, std::string_view prefix, std::string_view ext, std::string_view form,
+                                  int& istat) {
+    istat = kLoadRead;
     std::vector<float> rec(1028, 0.0f);
     int nw = 0, maxw = 1028, st = SFIR73("IDENT", 0);
     FixedText ident(8, "IDENT");
@@ -277,7 +291,7 @@ bool read_load_file(int iunit, std::string_view prefix, std::string_view ext, st
         MSGPUT("Implicit read of Load Interface File:");
         MSGPUT("Superelement type not available, cannot read.");
         MSGUSE(1);
-        istat = -3;
+        istat = kLoadTypeUnknown;
         return false;
     }
     const std::string name = "L" + std::to_string(word(rec, 3));
@@ -288,7 +302,7 @@ bool read_load_file(int iunit, std::string_view prefix, std::string_view ext, st
         if (iostat != 0) {
             MSGPUT("Implicit read of Load Interface File:");
             open_failure(iostat, file, 1);
-            istat = -2;
+            istat = kLoadNotOpened;
             return false;
         }
         forget_unit(iunit, fmt, true);
@@ -321,7 +335,7 @@ bool read_load_file(int iunit, std::string_view prefix, std::string_view ext, st
         status_text(st);
         MSGUSE(2);
         CLSFIL(iunit, ios);
-        istat = -1;
+        istat = kLoadUnreadable;
         mark_run_failed();
         return false;
     }
@@ -329,13 +343,12 @@ bool read_load_file(int iunit, std::string_view prefix, std::string_view ext, st
     MSGPUT("File name =");
     MSGATX(1, file);
     MSGUSE(0);
-    int ierr = 0;
-    MRES73(12, ierr);
+    const int ierr = MRES73(12);
     CLSFIL(iunit, ios);
     if (ierr < 0) {
         status_text(ierr);
         MSGUSE(2);
-        istat = -1;
+        istat = kLoadUnreadable;
         return true;
     }
     return false;
@@ -343,21 +356,23 @@ bool read_load_file(int iunit, std::string_view prefix, std::string_view ext, st
 
 }  // namespace
 
-void RDLOAD(int iunit, std::string_view prefix, std::string_view ext, std::string_view form, int& istat) {
-    read_load_file(iunit, prefix, ext, form, istat);
+int RDLOAD(int iunit, std::string_view prefix, std::string_view ext, std::string_view form) {
+    int istat = kLoadRead;
+    (void)read_load_file(iunit, prefix, ext, form, istat);  // what was copied stays
+    return istat;
 }
 
 // FEM input interface file of one superelement on IUNIT. ISTAT 0, or the
 // failing routine's status (reported).
-void FEMWRI(int iunit, int& istat) {
-    istat = 0;
+int FEMWRI(int iunit) {
+    int istat = kCommandDone;
     const auto report = [&](int st, std::string_view routine) {
         status_text(st);
         MSGPUT("Error status $$$$$$$ returned from $$$$$$$");
         MSGFIN(st);
         MSGFTX(routine);
         MSGUSE(2);
-        istat = st != 0 ? st : -1;
+        istat = st != 0 ? st : kCommandFailed;
     };
     int top = 0, st = 0;
     CSEL73(top, st);
@@ -379,8 +394,7 @@ void FEMWRI(int iunit, int& istat) {
             if (TRMNAT()) {
                 int ios = 0;
                 CLSFIL(iunit, ios);
-                istat = -1;
-                return;
+                return kCommandFailed;
             }
             if (key >= 1 && key <= static_cast<int>(list.size())) break;
             MSGPUT("KEY VALUES MUST BE IN RANGE 1 - $$$$");
@@ -405,17 +419,14 @@ void FEMWRI(int iunit, int& istat) {
     if (ios != 0) {
         MSGOPR(ios);
         MSGUSE(2);
-        if (istat == 0) istat = -1;
+        if (istat == kCommandDone) istat = kCommandFailed;
     }
     working_file_both("FEMWRI");
+    return istat;
 }
 
-void KIFREA(int itype, std::string_view prefix, int& istat) {
-    istat = 0;
-    if (illegal_type(itype, {2, 3, 6, 11, 12}, "KIFREA")) {
-        istat = -1;
-        return;
-    }
+int KIFREA(int itype, std::string_view prefix) {
+    if (illegal_type(itype, {2, 3, 6, 11, 12}, "KIFREA")) return kCommandFailed;
     auto [rd, wr, ext, form] = files_of(itype);
     const std::string inform = input_form(itype, form);
     const bool fem = itype == kFemFormatted;
@@ -429,9 +440,9 @@ void KIFREA(int itype, std::string_view prefix, int& istat) {
         MSGUSE(2);
         int ios = 0;
         CLSFIL(rd, ios);
-        istat = -1;
-        return;
+        return kCommandFailed;
     }
+    // Ends a READ that failed with status ST.
     const auto fail = [&](int st) {
         int ios = 0;
         CLSFIL(rd, ios);
@@ -440,14 +451,15 @@ void KIFREA(int itype, std::string_view prefix, int& istat) {
             MSGUSE(2);
         }
         working_file_both("KIFREA");
-        istat = st < 0 ? st : -1;
+        return st < 0 ? st : kCommandFailed;
     };
     const auto done = [&] {
         working_file_both("KIFREA");
         keep_superelements();
+        return kCommandDone;
     };
 
-    if (!copy(2, "reading the hierarchy")) return fail(-1);
+    if (!copy(2, "reading the hierarchy")) return fail(kCommandFailed);
     int st = psel(1);
     if (st < 0) return fail(st);
     working_file_both("KIFREA");
@@ -457,9 +469,8 @@ void KIFREA(int itype, std::string_view prefix, int& istat) {
     if (!select_superelements(list, selected, lst)) {
         int ios = 0;
         CLSFIL(rd, ios);
-        if (lst != 0) istat = -1;
         keep_superelements();
-        return;
+        return lst != 0 ? kCommandFailed : kCommandDone;
     }
     const bool single_level = list.size() == 1 && list[0] == 1;
     if (fem) {
@@ -471,13 +482,13 @@ void KIFREA(int itype, std::string_view prefix, int& istat) {
             MSGOPR(ios);
             MSGUSE(1);
         }
-        int lst2 = 0;
-        if (read_load_file(rd, prefix, ext.trimmed(), inform, lst2)) return fail(-1);
+        int lst2 = kLoadRead;
+        if (read_load_file(rd, prefix, ext.trimmed(), inform, lst2)) return fail(kCommandFailed);
         if ((st = psel(1)) < 0) return fail(st);
         working_file_both("KIFREA");
     } else if (single_level) {
         sres(rd, inform, 1, "KULMEX", "KIFREA");
-        if (!copy(1, "reading the superelement")) return fail(-1);
+        if (!copy(1, "reading the superelement")) return fail(kCommandFailed);
         if ((st = psel(1)) < 0) return fail(st);
         working_file_both("KIFREA");
     }
@@ -518,32 +529,32 @@ void KIFREA(int itype, std::string_view prefix, int& istat) {
         MSGUSE(0);
         forget_unit(rd, inform, true);
         sres(rd, inform, 1, "KULMEX", "KIFREA");
-        if (!copy(1, "reading a first-level file")) return fail(-1);
+        if (!copy(1, "reading a first-level file")) return fail(kCommandFailed);
         CLSFIL(rd, ios);
         working_file_both("KIFREA");
         if (fem) {
-            int lst2 = 0;
-            if (read_load_file(rd, prefix, ext.trimmed(), inform, lst2)) return fail(-1);
+            int lst2 = kLoadRead;
+            if (read_load_file(rd, prefix, ext.trimmed(), inform, lst2)) return fail(kCommandFailed);
             working_file_both("KIFREA");
         }
         if ((st = psel(ref)) < 0) return fail(st);
         RSEL73();
     }
-    done();
+    return done();
 }
 
 // ---- WRITE ------------------------------------------------------------------
 
 void KIFOPW(int& itype, FixedText& prefix, int& istat) {
-    istat = 0;
+    istat = kCommandDone;
     const auto items = menu_of(kWriteTypes);
     int chosen = 3;
     NXTALT(chosen, 3, "TYPE OF INTERFACE FILE", items);
     if (TRMNAT()) return;
     const int type = kWriteTypes[static_cast<std::size_t>(chosen - 1)];
-    if (type != kKinDirectAccess && type != kKifFormatted && type != kKiuUnformatted && type != kFemFormatted) {
+    if (!can_write(type)) {
         not_in_this_build("WRITE " + std::string(file_type_name(type)));
-        istat = -1;
+        istat = kCommandFailed;
         return;
     }
     itype = type;
@@ -563,7 +574,7 @@ void KIFOPW(int& itype, FixedText& prefix, int& istat) {
         GRES73("IDENT", nw, ref, 1, rec, 1000, ierr);
         if (ierr == 0) t = word(rec, 3);
     }
-    if (t >= 1) last = type == kFemFormatted ? "T" + std::to_string(t) : result_file_stem(1, t);
+    if (t >= 1) last = named_by_type(type) ? "T" + std::to_string(t) : result_file_stem(1, t);
 
     FixedText pfx(260), name(260);
     int nchar = 0;
@@ -583,7 +594,7 @@ void KIFOPW(int& itype, FixedText& prefix, int& istat) {
             MSGPUT("ERROR CREATING FILE, STATUS= $$$$$$$$$$$ ");
             MSGFTX(answer.trimmed());
             MSGUSE(2);
-            istat = -1;
+            istat = kCommandFailed;
             return;
         }
         sres(1, "KULMEX", 2, "KULMEX", "KIFOPW");
@@ -593,19 +604,18 @@ void KIFOPW(int& itype, FixedText& prefix, int& istat) {
     OPNFIL(wr, prefix.trimmed(), name.trimmed(), ext.trimmed(), "NEW", form.trimmed(), iostat);
     if (iostat != 0) {
         open_failure(iostat, file, 2);
-        istat = -1;
+        istat = kCommandFailed;
         return;
     }
-    forget_unit(wr, input_form(type, form), false);
-    sres(1, "KULMEX", wr, input_form(type, form), "KIFOPW");
+    if (interface_file(type)) {
+        forget_unit(wr, input_form(type, form), false);
+        sres(1, "KULMEX", wr, input_form(type, form), "KIFOPW");
+    }
 }
 
-void KIFWRI(int itype, std::string_view prefix, int& istat) {
-    istat = 0;
-    if (illegal_type(itype, {1, 2, 3, 11, 12}, "KIFWRI")) {
-        istat = -1;
-        return;
-    }
+int KIFWRI(int itype, std::string_view prefix) {
+    int istat = kCommandDone;
+    if (illegal_type(itype, {1, 2, 3, 11, 12}, "KIFWRI")) return kCommandFailed;
     auto [rd, wr, ext, form] = files_of(itype);
     const bool seq = itype != kKinDirectAccess;
     const auto close_output = [&] {
@@ -619,7 +629,7 @@ void KIFWRI(int itype, std::string_view prefix, int& istat) {
     const auto fail = [&] {
         close_output();
         working_file_both("KIFWRI");
-        istat = -1;
+        return kCommandFailed;
     };
     int cur = 0, st = 0;
     CSEL73(cur, st);
@@ -632,8 +642,7 @@ void KIFWRI(int itype, std::string_view prefix, int& istat) {
     const bool chosen = select_superelements(list, selected, lst);
     if (!chosen) {
         close_output();
-        if (lst != 0) istat = -1;
-        return;
+        return lst != 0 ? kCommandFailed : kCommandDone;
     }
     if (seq) {
         sres(1, "KULMEX", wr, itype == 2 ? "FORMATTED" : "UNFORMATTED", "KIFWRI");
@@ -670,7 +679,7 @@ void KIFWRI(int itype, std::string_view prefix, int& istat) {
         }
         MACL02(2);
         working_file_both("KIFWRI");
-        return;
+        return istat;
     }
     if (list.empty()) {
         if (!copy(0, "writing the file")) return fail();
@@ -688,13 +697,12 @@ void KIFWRI(int itype, std::string_view prefix, int& istat) {
     if (ios != 0) {
         MSGOPR(ios);
         MSGUSE(2);
-        istat = -1;
         working_file_both("KIFWRI");
-        return;
+        return kCommandFailed;
     }
     if (list.empty() || single) {
         working_file_both("KIFWRI");
-        return;
+        return istat;
     }
     MSGPUT("TOP LEVEL RESULTS FILE HAS BEEN WRITTEN.");
     MSGUSE(0);
@@ -731,9 +739,8 @@ void KIFWRI(int itype, std::string_view prefix, int& istat) {
         if (iostat != 0) {
             MSGPUT("CANNOT OPEN NEW FILE -  DOES IT ALREADY EXIST ?");
             open_failure(iostat, file, 2);
-            istat = -1;
             working_file_both("KIFWRI");
-            return;
+            return kCommandFailed;
         }
         MSGPUT(" ");
         MSGPUT("WRITING FILE:");
@@ -745,6 +752,7 @@ void KIFWRI(int itype, std::string_view prefix, int& istat) {
         CLSFIL(wr, ios);
     }
     working_file_both("KIFWRI");
+    return istat;
 }
 
-}  // namespace brx::app
+}  // namespace brx::commands

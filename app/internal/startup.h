@@ -1,5 +1,4 @@
-// File system initialisation (KIFINI), the program's identity for the
-// headers other programs' files carry, and the main program's version texts.
+// File system initialisation (KIFINI) and the main program's version texts.
 #pragma once
 
 #include <array>
@@ -20,18 +19,10 @@ inline constexpr std::array<std::string_view, 6> kVersionTexts = {
 // The version routine (registered as VERSION_0).
 void main_version(std::span<FixedText, 6> texts);
 
-// ProgramIdentity: the running program's name, version and date as the
-// converters write them into their headers.
-struct ProgramIdentity {
-    FixedText name = FixedText(12);
-    FixedText version = FixedText(12);
-    FixedText date = FixedText(12);
-};
-const ProgramIdentity& program_identity();
-
 // Start the libraries under the command loop: file-type table, command
 // input, messages, the data store and the toolkit, the ten scratch work
-// arrays. A failed start of the data store stops the program.
+// arrays, the program identity, and the commands of the command libraries
+// in the command table. A failed start of the data store stops the program.
 void KIFINI();
 
 }  // namespace brx::app

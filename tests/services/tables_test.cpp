@@ -5,19 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "app/compnames.h"
-#include "app/filetypes.h"
-#include "app/hooks.h"
 #include "base/message.h"
 #include "cmdinput/cmdinput.h"
-#include "app/selsup.h"
+#include "services/services.h"
 #include "tests/cmdinput/session.h"
 
-namespace brx::app {
+namespace brx {
 namespace {
 
 TEST(FileTypeTable, ExtensionsFormatsAndUnits) {
-    reset_file_type_table();
+    reset_services();
     NI3781();
     struct Row {
         int type;
@@ -147,29 +144,5 @@ TEST(SuperelementSelection, DefaultsFollowTheLastNumber) {
     EXPECT_EQ(nsel, 1);
     EXPECT_EQ(selected[0], 5);
 }
-
-
-TEST(ApplicationHooks, MessagesReachTheJournalBehindTheCommand) {
-    test::CommandSession s("");
-    install_application_hooks();
-    MSGPUT("SOMETHING WENT WRONG");
-    MSGUSE(2);
-    PUTLOG();
-    const std::vector<std::string> j = s.journal();
-    ASSERT_FALSE(j.empty());
-    EXPECT_NE(j.back().find("%% "), std::string::npos) << j.back();
-    EXPECT_NE(j.back().find("SOMETHING WENT WRONG"), std::string::npos);
-}
-
-TEST(ApplicationHooks, PickedWordJoinsTheCommand) {
-    test::CommandSession s("");
-    PUTWRD("  NODE 12");
-    PUTWRD("   ");
-    PUTLOG();
-    const std::vector<std::string> j = s.journal();
-    ASSERT_EQ(j.size(), 1u);
-    EXPECT_EQ(j[0], "  NODE");  // the journal line's own blank, then the appended one
-}
-
 }  // namespace
-}  // namespace brx::app
+}  // namespace brx

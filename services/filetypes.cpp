@@ -1,8 +1,12 @@
-#include "app/filetypes.h"
+// The file-type table: the main program's fixed file conventions, filled
+// once at start-up and read through the accessors.
+#include <array>
 
 #include "base/message.h"
+#include "services/internal/state.h"
+#include "services/services.h"
 
-namespace brx::app {
+namespace brx {
 namespace {
 
 struct TypeRow {
@@ -26,10 +30,7 @@ constexpr std::array<TypeRow, kFileTypes> kTypes = {{
     {"ANSYS", ".cdb", "FORMATTED"},
 }};
 
-FileTypeTable& table_storage() {
-    static FileTypeTable t;
-    return t;
-}
+FileTypeTable& table_storage() { return services_state().file_types; }
 
 // The table as the accessors see it: filled on first use when start-up has
 // not filled it yet, so an accessor never hands out an empty field.
@@ -50,11 +51,9 @@ FileTypeTable& file_type_table() {
     return table_storage();
 }
 
-void reset_file_type_table() { table_storage() = FileTypeTable{}; }
-
-void TSLDEF(int& istat) {
+int TSLDEF() {
     table_storage().tessolant = {1, 1, -1, 1};
-    istat = 0;
+    return kCommandDone;
 }
 
 void NI3781() {
@@ -66,9 +65,7 @@ void NI3781() {
     }
     t.journal_ext = ".JNL";
     t.filled = true;
-    int istat = 0;
-    TSLDEF(istat);
-    if (istat != 0) MSGSYS("NI3781");
+    if (TSLDEF() != kCommandDone) MSGSYS("NI3781");
 }
 
 void GETIOU(int& iunin, int& iunout) {
@@ -113,4 +110,4 @@ void GETEXT(int itype, FixedText& ext, FixedText& form) {
     form = table().form[static_cast<std::size_t>(itype - 1)].view();
 }
 
-}  // namespace brx::app
+}  // namespace brx

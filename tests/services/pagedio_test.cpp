@@ -5,23 +5,23 @@
 #include <filesystem>
 #include <vector>
 
-#include "app/pagedio.h"
+#include "services/internal/pagedio.h"
+#include "services/services.h"
 #include "tests/support/test_support.h"
 
-namespace brx::app {
+namespace brx {
 namespace {
 
 class PagedIo : public ::testing::Test {
 protected:
-    void TearDown() override { reset_paged_units(); }
+    void TearDown() override { reset_services(); }
     test::TempDir dir;
 };
 
 TEST_F(PagedIo, NewKeepsTheOldFileAsBackup) {
     const std::string name = dir.file("pic.lib");
     test::write_file(name, "old contents");
-    int ierr = 1;
-    FILOPN(name, 0, 0, 0, 40, 3, 1, 512, ierr);
+    int ierr = FILOPN(name, 0, 0, 0, 40, 3, 1, 512);
     ASSERT_EQ(ierr, 0);
     EXPECT_EQ(test::read_file(name + ".bak"), "old contents");
     EXPECT_EQ(std::filesystem::file_size(name), 0u);
@@ -31,8 +31,7 @@ TEST_F(PagedIo, NewKeepsTheOldFileAsBackup) {
 
 TEST_F(PagedIo, PagesLandAtTheirOffsets) {
     const std::string name = dir.file("pages.dat");
-    int ierr = 1;
-    FILOPN(name, 0, 0, 0, 41, 3, 1, 512, ierr);
+    int ierr = FILOPN(name, 0, 0, 0, 41, 3, 1, 512);
     ASSERT_EQ(ierr, 0);
     std::vector<std::int32_t> page(512);
     for (int i = 0; i < 512; ++i) page[static_cast<std::size_t>(i)] = 3000 + i;
@@ -45,7 +44,7 @@ TEST_F(PagedIo, PagesLandAtTheirOffsets) {
 
     // A second open of the same unit changes nothing.
     const Word handle = paged_units()[41].handle;
-    FILOPN(dir.file("other.dat"), 0, 0, 0, 41, 3, 1, 64, ierr);
+    ierr = FILOPN(dir.file("other.dat"), 0, 0, 0, 41, 3, 1, 64);
     EXPECT_EQ(ierr, 0);
     EXPECT_EQ(paged_units()[41].handle, handle);
     EXPECT_EQ(paged_units()[41].page_words, 512);
@@ -53,8 +52,7 @@ TEST_F(PagedIo, PagesLandAtTheirOffsets) {
 }
 
 TEST_F(PagedIo, FailedOpenMarksTheUnit) {
-    int ierr = 0;
-    FILOPN(dir.file("missing.dat"), 0, 0, 0, 42, 3, 2, 512, ierr);
+    int ierr = FILOPN(dir.file("missing.dat"), 0, 0, 0, 42, 3, 2, 512);
     EXPECT_LT(ierr, 0);
     EXPECT_EQ(paged_units()[42].handle, -1);
 }
@@ -65,4 +63,4 @@ TEST_F(PagedIo, FailedTransferEndsTheProgram) {
 }
 
 }  // namespace
-}  // namespace brx::app
+}  // namespace brx

@@ -1,15 +1,13 @@
-#include "app/selsup.h"
-
-#include "app/cmdloop.h"
-
+// Superelement key selection: ALL, numbers by position, END.
 #include <algorithm>
 #include <array>
 #include <string_view>
 
 #include "base/message.h"
 #include "cmdinput/cmdinput.h"
+#include "services/services.h"
 
-namespace brx::app {
+namespace brx {
 
 void SELSUP(std::span<const int> keys, std::span<int> selected, int& nsel) {
     static constexpr std::array<std::string_view, 2> kItems = {"ALL", "END"};
@@ -62,4 +60,4 @@ void SELSUP(std::span<const int> keys, std::span<int> selected, int& nsel) {
     }
 }
 
-}  // namespace brx::app
+}  // namespace brx

@@ -4,8 +4,6 @@
 // (GREM73_x / PREM73_x) from the word after the last one handed out. The
 // copier drops no record: whatever the reader delivers is written under its
 // own name.
-#include "app/copier.h"
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -13,34 +11,30 @@
 #include <string>
 #include <vector>
 
-#include "app/cmdloop.h"
 #include "datastore/dhs.h"
 #include "datastore/dhsmsg.h"
 #include "resultdata/dgroups.h"
 #include "resultdata/resfile.h"
 #include "resultdata/typedrec.h"
+#include "services/services.h"
 
-namespace brx::app {
+namespace brx {
 namespace {
 
 constexpr int kBuffer = 1028;
 
+// The record buffers of one copy, in both precisions.
 struct Buffers {
     std::vector<float> r = std::vector<float>(kBuffer);
     std::vector<double> d = std::vector<double>(kBuffer);
 };
-
-Buffers& buffers() {
-    static Buffers b;
-    return b;
-}
 
 int nearest(double v) { return static_cast<int>(std::lround(v)); }
 
 bool sequential(const ResultFileSlot* f) { return f && f->is_sequential(); }
 
 // Writes a special record of four values or fewer in single precision.
-int put_special(std::string_view name, std::span<const float> v) {
+[[nodiscard]] int put_special(std::string_view name, std::span<const float> v) {
     int maxw = kBuffer, st = 0;
     PRES73_R(name, static_cast<int>(v.size()), v, maxw, st);
     return st;
@@ -48,7 +42,7 @@ int put_special(std::string_view name, std::span<const float> v) {
 
 // The number width of a sequential output goes back to 16 with a FORMAT16
 // record carrying its full value list.
-int back_to_width16(ResultFileSlot* out) {
+[[nodiscard]] int back_to_width16(ResultFileSlot* out) {
     int st = 0;
     if (sequential(out) && out->NWIDTH > 16) {
         static constexpr std::array<float, 2> kFormat16 = {2.0f, 16.8f};
@@ -74,20 +68,22 @@ class Copier {
 public:
     explicit Copier(int option) : option_(option), digit_(option % 10) {}
 
-    int run();
+    [[nodiscard]] int run();
 
 private:
     enum class Next { Record, GroupEnd, FileEnd, Fail };
 
-    int copy_group_records(const std::string& name, bool from_base, int prec, int rtype);
-    Next one_record(FixedText& name, bool& dbl, int& maxw);
-    Next long_record(const FixedText& name, bool& dbl, int nw, int maxw);
+    [[nodiscard]] int copy_group_records(const std::string& name, bool from_base, int prec, int rtype);
+    [[nodiscard]] Next one_record(FixedText& name, bool& dbl, int& maxw);
+    [[nodiscard]] Next long_record(const FixedText& name, bool& dbl, int nw, int maxw);
+    // Records the failing status ST and reports it; returns ST.
     int fail(int st) {
         ierr_ = st;
         error_return73("MRES73", st);
         return st;
     }
 
+    Buffers b_;
     int option_, digit_;
     int ierr_ = 0;
     int last_rtype_ = -1;  // record type of the last long record of a sequential input
@@ -205,7 +201,7 @@ int Copier::copy_group_records(const std::string& name, bool from_base, int prec
 }
 
 Copier::Next Copier::one_record(FixedText& name, bool& dbl, int& maxw) {
-    Buffers& b = buffers();
+    Buffers& b = b_;
     for (;;) {
         int nw = 0, nwmax = maxw, st = 0;
         if (dbl)
@@ -244,7 +240,7 @@ Copier::Next Copier::one_record(FixedText& name, bool& dbl, int& maxw) {
 }
 
 Copier::Next Copier::long_record(const FixedText& name, bool& dbl, int nw, int maxw) {
-    Buffers& b = buffers();
+    Buffers& b = b_;
     int kpos = std::min(nw, maxw) + 1;
     int ind = 0, nref = 0, irec = 0, ist = 0;
     IDGR73(name.view(), ind, nref, irec, ist);
@@ -308,9 +304,9 @@ Copier::Next Copier::long_record(const FixedText& name, bool& dbl, int nw, int m
 
 }  // namespace
 
-void MRES73(int option, int& ierr) {
+int MRES73(int option) {
     Copier c(option);
-    ierr = c.run();
+    return c.run();
 }
 
-}  // namespace brx::app
+}  // namespace brx

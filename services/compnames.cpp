@@ -1,12 +1,13 @@
-#include "app/compnames.h"
-
+// Result component names: the component codes of result types 1 to 7 as
+// 8-character names, and back.
 #include <algorithm>
 #include <array>
 #include <string>
 
 #include "base/message.h"
+#include "services/services.h"
 
-namespace brx::app {
+namespace brx {
 namespace {
 
 constexpr std::array<std::string_view, 6> kMotion = {"X", "Y", "Z", "RX", "RY", "RZ"};
@@ -51,11 +52,11 @@ std::span<const std::string_view> component_names(int itype) {
 }
 
 void CMPNAM(int itype, int ncomp, std::span<const int> codes, std::span<FixedText> names, int& istat) {
-    istat = 0;
+    istat = kComponentsDone;
     const auto list = component_names(itype);
     if (list.empty()) {
         unknown_type(itype, "CMPNAM", true);
-        istat = -1;
+        istat = kUnknownResultType;
         return;
     }
     const int n = std::min<int>({ncomp, static_cast<int>(codes.size()), static_cast<int>(names.size())});
@@ -79,17 +80,17 @@ void CMPNAM(int itype, int ncomp, std::span<const int> codes, std::span<FixedTex
         MSGPUT("Dummy component name generated:");
         MSGATX(1, dummy);
         MSGUSE(1);
-        istat = -2;
+        istat = kUnknownComponent;
         return;
     }
 }
 
 void COMPNO(int itype, int ncomp, std::span<const FixedText> names, std::span<int> codes, int& istat) {
-    istat = 0;
+    istat = kComponentsDone;
     const auto list = component_names(itype);
     if (list.empty()) {
         unknown_type(itype, "COMPNO", false);
-        istat = -1;
+        istat = kUnknownResultType;
         return;
     }
     const int n = std::min<int>({ncomp, static_cast<int>(codes.size()), static_cast<int>(names.size())});
@@ -104,12 +105,12 @@ void COMPNO(int itype, int ncomp, std::span<const FixedText> names, std::span<in
             MSGFTX(trim_right(name));
             MSGFIN(itype);
             MSGUSE(3);
-            codes[static_cast<std::size_t>(k)] = -2;
-            istat = -2;
+            codes[static_cast<std::size_t>(k)] = kUnknownComponent;
+            istat = kUnknownComponent;
             return;
         }
         codes[static_cast<std::size_t>(k)] = code;
     }
 }
 
-}  // namespace brx::app
+}  // namespace brx

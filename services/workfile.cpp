@@ -1,5 +1,4 @@
-#include "app/workfile.h"
-
+// Checks made before the working file is replaced, and the replacement.
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -9,8 +8,9 @@
 
 #include "base/files.h"
 #include "resultdata/resfile.h"
+#include "services/services.h"
 
-namespace brx::app {
+namespace brx {
 namespace {
 
 // A data file starts with its head: the packed 8-character name, whose first
@@ -68,4 +68,4 @@ void replace_working_file(std::string_view prefix, std::string_view name, std::s
     OPEN73(1, prefix, name, ext, answer);
 }
 
-}  // namespace brx::app
+}  // namespace brx

@@ -1,21 +1,20 @@
-// OPEN: a direct-access interface file becomes the working file.
+// OPEN: a direct-access interface file becomes the working file, a new, an
+// existing (writable or protected against writing) or a scratch one. The
+// current working file stays open until the new one is known to open.
 #include <array>
 #include <string>
 
-#include "app/cmdloop.h"
-#include "app/filetypes.h"
-#include "app/workfile.h"
 #include "base/message.h"
 #include "cmdinput/cmdinput.h"
+#include "commands/internal/state.h"
+#include "commands/internal/transfer.h"
 #include "resultdata/resfile.h"
+#include "services/services.h"
 
-namespace brx::app {
+namespace brx::commands {
 namespace {
 
-FixedText& last_name() {
-    static FixedText name(260);
-    return name;
-}
+FixedText& last_name() { return commands_state().open_name; }
 
 void not_opened(const FixedText& answer) {
     MSGPUT("FILE NOT OPENED, STATUS= $$$$$$$$$$$ ");
@@ -29,7 +28,7 @@ void KINOPN(int& itype, FixedText& prefix, int& idatrd, int& mode, int& istat) {
     static constexpr std::array<std::string_view, 1> kType = {"KIN-DIRECT-ACCESS"};
     static constexpr std::array<std::string_view, 3> kStatus = {"NEW", "OLD", "SCRATCH"};
     static constexpr std::array<std::string_view, 2> kProtection = {"READ-ONLY", "WRITE-PERMITTED"};
-    istat = 0;
+    istat = kCommandDone;
     int chosen = 1;
     NXTALT(chosen, 1, "TYPE OF INTERFACE FILE", kType);
     if (TRMNAT()) return;
@@ -59,7 +58,7 @@ void KINOPN(int& itype, FixedText& prefix, int& idatrd, int& mode, int& istat) {
     // The current working file stays open until the new one is known to open.
     if (!working_file_can_open(prefix.trimmed(), name.trimmed(), ext.trimmed(), word, answer)) {
         not_opened(answer);
-        istat = -1;
+        istat = kCommandFailed;
         return;
     }
     replace_working_file(prefix.trimmed(), name.trimmed(), ext.trimmed(), word, answer);
@@ -67,12 +66,12 @@ void KINOPN(int& itype, FixedText& prefix, int& idatrd, int& mode, int& istat) {
         idatrd = 0;
         if (!(answer == "EMPTY")) {
             not_opened(answer);
-            istat = -1;
+            istat = kCommandFailed;
         }
     } else if (!(answer == "RESULTS")) {
         not_opened(answer);
         idatrd = 0;
-        istat = -1;
+        istat = kCommandFailed;
     } else {
         idatrd = 1;
     }
@@ -82,7 +81,7 @@ void KINOPN(int& itype, FixedText& prefix, int& idatrd, int& mode, int& istat) {
         mode = 0;
     } else {
         mode = 1;
-        if (istat == 0) {
+        if (istat == kCommandDone) {
             int f1 = 1, f2 = 1, ierr = 0;
             SRES73(f1, "KULMEX", f2, "KULMEX", 0, ierr);
             if (ierr < 0) MSGSYS("KINOPN");
@@ -91,4 +90,4 @@ void KINOPN(int& itype, FixedText& prefix, int& idatrd, int& mode, int& istat) {
     (void)itype;
 }
 
-}  // namespace brx::app
+}  // namespace brx::commands

@@ -1,5 +1,5 @@
-#include "app/pagedio.h"
-
+// Paged direct-access files on unit numbers, through the byte-level file
+// layer; the unit table is the services' state.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,8 +10,11 @@
 #include "datastore/cio.h"
 #include "platform/numedit.h"
 #include "platform/recio.h"
+#include "services/internal/pagedio.h"
+#include "services/internal/state.h"
+#include "services/services.h"
 
-namespace brx::app {
+namespace brx {
 namespace {
 
 PagedUnit* unit_entry(int lun) {
@@ -38,14 +41,14 @@ Word cio_mode(std::string_view status) {
     return 2;  // OLD, APPEND
 }
 
+// A failed open for which the file layer gave no error number.
+constexpr int kOpenFailed = -1;
+
 void print_line(const std::string& line) { recio::write_line(static_cast<int>(dhs_par().IW), line); }
 
 }  // namespace
 
-PagedUnitTable& paged_units() {
-    static PagedUnitTable t{};
-    return t;
-}
+PagedUnitTable& paged_units() { return services_state().paged_units; }
 
 void close_paged_unit(int lun) {
     PagedUnit* u = unit_entry(lun);
@@ -55,7 +58,7 @@ void close_paged_unit(int lun) {
     u->handle = -1;
 }
 
-void reset_paged_units() {
+void close_all_paged_units() {
     for (int lun = 0; lun < kPagedUnits; ++lun) {
         PagedUnit& u = paged_units()[static_cast<std::size_t>(lun)];
         if (u.handle > 0) close_paged_unit(lun);
@@ -63,13 +66,13 @@ void reset_paged_units() {
     }
 }
 
-void FILOPN(std::string_view name, int /*nchar*/, int /*arg3*/, int /*arg4*/, int lun, int form, int status, int recl,
-            int& ierr) {
-    ierr = 0;
+int FILOPN(std::string_view name, int /*nchar*/, int /*arg3*/, int /*arg4*/, int lun, int form, int status,
+           int recl) {
     const std::string_view stat = status_word(status);
     if (form != 3) {
-        OPNFIL(lun, "", name, "", stat, form == 1 ? "FORMATTED" : "UNFORMATTED", ierr);
-        return;
+        int iostat = 0;
+        OPNFIL(lun, "", name, "", stat, form == 1 ? "FORMATTED" : "UNFORMATTED", iostat);
+        return iostat;
     }
     const std::string_view file = trim_right(name);
     if (stat == "NEW" && !file.empty()) {
@@ -77,20 +80,17 @@ void FILOPN(std::string_view name, int /*nchar*/, int /*arg3*/, int /*arg4*/, in
         RENFIL(file, std::string(file) + ".bak", ist);  // a missing file is no error
     }
     PagedUnit* u = unit_entry(lun);
-    if (!u) {
-        ierr = -1;
-        return;
-    }
-    if (u->handle >= 1) return;  // already open: nothing changes
+    if (!u) return kNoPagedUnit;
+    if (u->handle >= 1) return 0;  // already open: nothing changes
     Word ierrno = 0, handle = -1, nwords = 0;
     CIOOPN(cio_mode(stat), ierrno, handle, nwords, file);
     if (handle < 0) {
         u->handle = -1;
-        ierr = ierrno != 0 ? -static_cast<int>(ierrno) : -1;
-        return;
+        return ierrno != 0 ? -static_cast<int>(ierrno) : kOpenFailed;
     }
     u->handle = handle;
     u->page_words = recl;
+    return 0;
 }
 
 void RANDIO(std::span<std::int32_t> buf, int page, int nwords, int mode, int lun) {
@@ -120,4 +120,4 @@ void RANDIO(std::span<std::int32_t> buf, int page, int nwords, int mode, int lun
     EXITRC(1);
 }
 
-}  // namespace brx::app
+}  // namespace brx

@@ -1,0 +1,25 @@
+// The main command loop KIFMEN: the journal dialogue, the commands of the
+// main menu until EXIT or a forced exit, and the stop sequence.
+//
+// What holds:
+//  - the menu's words and their order are fixed here; each word but "#" and
+//    EXIT runs the routine the command table holds for it;
+//  - the journal holds every accepted command but PRINT, "#" and EXIT;
+//  - a refused or failed command marks the run: a batch run (or a command
+//    input file run with forced exit) then ends with exit code 1.
+#pragma once
+
+#include "services/services.h"
+
+namespace brx::app {
+
+// Returns the program's exit code: 0, or 1 when a batch run met a failing
+// command or when no journal could be opened with the values the command
+// line gives.
+[[nodiscard]] int KIFMEN();
+
+// Close the journal when one is open, with its closing lines; the journal
+// file is no longer the command input library's.
+void close_journal(CommandLoopState& state);
+
+}  // namespace brx::app

@@ -1,0 +1,18 @@
+// The interface-file commands of the main menu: OPEN, READ, WRITE, MERGE and
+// PRINT, and the readers and writers of the interface files this library
+// handles itself (KIN, KIF, KIU, FEM, IEEE and VAX), which READ and WRITE
+// reach through the file-type entries like those of any converter.
+//
+// SET and TRANSFORM have no routine in this build: the command table answers
+// for them.
+#pragma once
+
+namespace brx::commands {
+
+// Registers the commands and the file-type entries (start-up).
+void register_commands();
+
+// Back to the state at program load: the name defaults of the dialogues.
+void reset_commands();
+
+}  // namespace brx::commands

@@ -1,0 +1,304 @@
+// The program services: what the main program's commands, the result-case
+// commands and the converters share, one layer below all of them.
+//
+//  - the file-type table: the kinds of interface file with their default
+//    extensions and format words, the units the commands use and the start
+//    values of the data store, filled once at start-up (NI3781) and read
+//    through the accessors; only the tolerances and the scratch handles are
+//    written again;
+//  - the state the commands share (CommandLoopState), kept for the whole
+//    run, and the run's failure mark;
+//  - the command table: the routine of each main-menu word, registered by
+//    the command libraries at start-up; the main loop finds a command's
+//    routine by its word;
+//  - the file-type entries: the reader and the writer that a library
+//    registers for an interface-file type; READ and WRITE reach every type
+//    through them;
+//  - the record copier (MRES73), the superelement key selection (SELSUP),
+//    the result component names (CMPNAM, COMPNO), paged direct-access files
+//    on unit numbers (FILOPN, RANDIO), the checks made before the working
+//    file is replaced, and the running program's identity.
+//
+// What holds:
+//  - a word or a file type with no routine registered answers
+//    "ERROR: <what> is not available in this build." (severity 2) and marks
+//    the run failed; nothing else changes;
+//  - a refused or failed command marks the run failed, so that a batch run
+//    ends with exit code 1; the run goes on to its end all the same;
+//  - the library keeps its state in one struct, brought back to the state at
+//    program load by reset_services(): the tables are empty then until the
+//    libraries register again at start-up.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string_view>
+
+#include "base/fixed_text.h"
+#include "resultdata/putdat.h"
+
+namespace brx {
+
+// The status of a command routine: done, or failed (the routine reported
+// why).
+inline constexpr int kCommandDone = 0;
+inline constexpr int kCommandFailed = -1;
+
+// ---- File-type table ----------------------------------------------------------
+
+// InterfaceFileType: the code by which every command names a kind of file.
+enum InterfaceFileType : int {
+    kKinDirectAccess = 1,
+    kKifFormatted = 2,
+    kKiuUnformatted = 3,
+    kResFormatted = 4,
+    kResUnformatted = 5,
+    kFemFormatted = 6,
+    kFastrudl = 7,
+    kPatran = 8,
+    kIntergraph = 9,
+    kStepFormatted = 10,
+    kIeeeUnformatted = 11,
+    kVaxUnformatted = 12,
+    kTimeseriesTable = 13,
+    kAnsys = 14,
+};
+inline constexpr int kFileTypes = 14;
+
+// The names of the 14 types (the items of the READ type menu, in code order);
+// empty for a code outside 1..14.
+std::string_view file_type_name(int itype);
+
+struct FileTypeTable {
+    float average_angle = 5.0f;   // nodal AVERAGE filter of SET
+    float abs_tolerance = 1.0e-30f;
+    float rel_tolerance = 1.0e-5f;
+    FixedText prefix = FixedText(260);
+    std::array<FixedText, kFileTypes> ext{};
+    std::array<FixedText, kFileTypes> form{};
+    FixedText journal_ext = FixedText(80);
+    int term_in = 5, term_out = 6;
+    std::array<int, 2> cd_units{10, 20};
+    std::array<int, 9> md_units{31, -32, 33, -34, -35, -36, -37, -38, -39};
+    int read_unit = 24, write_unit = 25, journal_unit = 28;
+    int ncda = 99, nmd = 9;
+    int words_per_real = 1;
+    int ansys_unit = 40;
+    std::array<int, 2> spare_units{26, 27};
+    int command_unit = 29;
+    std::array<int, 10> scratch{};  // the ten scratch work arrays (KIFINI)
+    std::array<int, 2> spare_words{99, 28};
+    // The TESSOLANT selection words of SET: nodal displacements, fatigue
+    // interpretation, a third word, element forces.
+    std::array<int, 4> tessolant{};
+    bool filled = false;
+};
+
+// The table, filled on first use when start-up has not filled it yet.
+FileTypeTable& file_type_table();
+
+// Fill the table (start-up).
+void NI3781();
+// Set the four TESSOLANT selection start values; kCommandDone.
+[[nodiscard]] int TSLDEF();
+
+void GETIOU(int& iunin, int& iunout);
+void GETPFX(FixedText& prefix);
+void GETJNU(int& iunit, FixedText& ext);
+void GETCMU(int& iunit, FixedText& ext);
+// IUMD: the first two MD-file unit words (used by no caller).
+void GETUNT(int& iurd, int& iuwr, std::span<int, 2> iumd);
+void GETUNT(int& iurd, int& iuwr);
+void GETANU(int& iunit);
+int GETWPR();
+// Extension and format word of type ITYPE (1..14); another ITYPE is a
+// broken caller rule and stops through the system-error report.
+void GETEXT(int itype, FixedText& ext, FixedText& form);
+
+// ---- The state the commands share ---------------------------------------------
+
+// Kept for the whole run by the main loop and handed to every command.
+//  - the data-read flag is 1 only while the working file holds input data
+//    read or opened successfully; every READ clears it first, and a READ
+//    that fails leaves it 0;
+//  - a refused or failed command changes nothing of the state but the
+//    data-read flag as above, and sets `failed`.
+struct CommandLoopState {
+    int data_read = 0;     // 1: the working file holds input data
+    int mode = 0;          // 0 scratch working file, 1 permanent writable, 2 protected
+    int copy_words[2] = {0, 0};
+    int selected_cases = 0;  // work array of the selected result cases
+    int command_file = 0;    // bit 0: SET COMMAND-INPUT-FILE opened a file
+    int command_unit = 29;
+    int journal_unit = 28;
+    FixedText journal_ext = FixedText(80, ".JNL");
+    int journal_open = 0;    // -1 once a journal is open
+    int input_type = kKiuUnformatted;
+    int output_type = kKiuUnformatted;
+    int convert_choice = 1, length_unit = 1, force_unit = 1, create_choice = 1;
+    FixedText prefix = FixedText(260);
+    FixedText output_prefix = FixedText(260);
+    FixedText fem_prefix = FixedText(260);
+    FixedText file_name = FixedText(260);
+    int term_in = 5, term_out = 6;
+    int read_unit = 24, write_unit = 25;
+    int ansys_unit = 40;
+    bool failed = false;     // a command failed or was refused
+    bool journal_failed = false;  // the journal dialogue ended the run: exit code 1
+};
+
+CommandLoopState& command_loop_state();
+
+// Marks the run as failed: for a command that reported an error (severity 2)
+// without failing as a whole, so that a batch run still ends with exit code 1.
+void mark_run_failed();
+
+// "ERROR: <what> is not available in this build." (severity 2) and the run
+// marked as failed.
+void not_in_this_build(std::string_view what);
+
+// A command refused: LINE1 (and LINE2 when given) with severity 2, the run
+// marked as failed; nothing else changes.
+void refuse_command(std::string_view line1, std::string_view line2 = {});
+// Refused while the working file is protected against writing: "ERROR: File
+// is protected against writing." and WHAT.
+void refuse_protected(std::string_view what);
+// The refusal of a command that needs input data read first.
+inline constexpr std::string_view kNoInputData = "ERROR: No input data read, use READ command.";
+
+// ---- Command table --------------------------------------------------------------
+
+// The routine of a main-menu word: reads its own parameters and reports its
+// own failures (marking the run failed).
+using CommandRoutine = std::function<void(CommandLoopState&)>;
+
+// Registers ROUTINE for the menu word WORD; a later registration of the same
+// word replaces it.
+void register_command(std::string_view word, CommandRoutine routine);
+[[nodiscard]] bool has_command(std::string_view word);
+// Runs the routine of WORD, or answers that WORD is not in this build.
+void run_command(std::string_view word, CommandLoopState& state);
+
+// ---- File-type entries ----------------------------------------------------------
+
+// How READ and WRITE reach the reader and the writer of one type. READ calls
+// `read` once the file is open on the read unit (a direct-access file: once
+// it is the working file); WRITE calls `write` once the file is created on
+// the write unit (a direct-access file: as file 2). Each returns
+// kCommandDone or another status after reporting the failure; READ sets the
+// data-read flag only after kCommandDone without an abort.
+using FileRoutine = std::function<int(CommandLoopState&)>;
+struct FileTypeEntry {
+    FileRoutine read{};
+    FileRoutine write{};
+};
+
+// Registers ENTRY for ITYPE (1..14); a later registration replaces it.
+void register_file_type(int itype, FileTypeEntry entry);
+// The entry of ITYPE; nullptr when none is registered.
+[[nodiscard]] const FileTypeEntry* file_type_entry(int itype);
+// Whether READ / WRITE of ITYPE reach a routine in this build.
+[[nodiscard]] bool can_read(int itype);
+[[nodiscard]] bool can_write(int itype);
+
+// ---- Record copier --------------------------------------------------------------
+
+// Every record of the current superelement from the current input file of
+// the result data routines to the current output file, whatever the two are
+// (the working file or a sequential interface file).
+// OPTION mod 10 with the working file as input: 1 every data group but
+// HIERARCH and HSUPTRAN, 2 only those two, other digits every group. OPTION
+// 10 or above keeps the output's data group selection. Returns 0 after a
+// complete copy to a sequential file or between two direct-access files,
+// rc::kEndOfFile / rc::kEndOfSuperelement after a complete copy of a
+// sequential file into the working file, rc::kImpossibleFileType for a copy
+// of a file onto itself, otherwise the failing routine's status (reported
+// on the print unit).
+[[nodiscard]] int MRES73(int option);
+
+// ---- Superelement key selection ---------------------------------------------------
+
+// ALL takes the whole list of candidate keys, numbers pick single entries by
+// position, END finishes. KEYS the candidate keys; SELECTED receives the
+// chosen keys in the order chosen (room for max(1, KEYS.size())); NSEL their
+// count. An empty list stands for the top level of a file without
+// hierarchy: ALL or 1 select the single key 0. An abort returns with what
+// was selected so far.
+void SELSUP(std::span<const int> keys, std::span<int> selected, int& nsel);
+
+// ---- Result component names -------------------------------------------------------
+
+// The component codes of result types 1 to 7 as 8-character names for
+// dialogues and listings, and back. Statuses of CMPNAM and COMPNO:
+inline constexpr int kComponentsDone = 0;
+inline constexpr int kUnknownResultType = -1;  // nothing converted
+inline constexpr int kUnknownComponent = -2;   // stopped at the first unknown one
+
+// The names of result type ITYPE in code order (empty for a type outside 1..7).
+std::span<const std::string_view> component_names(int itype);
+
+// NAMES(k) := the name of code CODES(k). At the first code out of range its
+// name becomes "COMP" + the code (the names after it are not set).
+void CMPNAM(int itype, int ncomp, std::span<const int> codes, std::span<FixedText> names, int& istat);
+// CODES(k) := the code of NAMES(k). At the first name not of the type its
+// code becomes -2 (the ones after it are not set).
+void COMPNO(int itype, int ncomp, std::span<const FixedText> names, std::span<int> codes, int& istat);
+
+// ---- Paged direct-access files ------------------------------------------------------
+
+// A binary file of fixed-size pages on a unit number 0..99, opened through
+// the byte-level file layer, beside the ordinary sequential files of the
+// record I/O layer. The graphics package opens its files through FILOPN.
+//
+// Open NAME on LUN. FORM 1 formatted sequential, 3 paged direct access,
+// other values unformatted sequential; STATUS 1 NEW, 2 OLD, 3 APPEND,
+// 4 READ, 5 SCRATCH, other UNKNOWN; RECL the page length in 4-byte words.
+// A paged NEW open first keeps an existing file as NAME + ".bak". Returns 0,
+// the sequential open's I/O status, kNoPagedUnit for a unit outside 0..99,
+// or the file layer's negative status.
+inline constexpr int kNoPagedUnit = -1;
+[[nodiscard]] int FILOPN(std::string_view name, int nchar, int arg3, int arg4, int lun, int form, int status,
+                         int recl);
+// Move NWORDS 4-byte words of page PAGE (from 1) of paged unit LUN: MODE 0
+// reads into BUF, other values write BUF. A failed transfer is reported on
+// the data store's print unit and ends the program with exit code 1, the
+// program's one code for a stop on error (the negative status is in the
+// report).
+void RANDIO(std::span<std::int32_t> buf, int page, int nwords, int mode, int lun);
+// Close the paged unit LUN when it is open (the graphics package's close).
+void close_paged_unit(int lun);
+
+// ---- The working file ---------------------------------------------------------------
+
+// Checks made before the working file is replaced, so that a mistyped name
+// never closes a working file that holds data.
+//
+// Whether PREFIX + NAME + EXT can be opened with the status word (NEW,
+// OLD, READ, SCRATCH): OLD and READ need an existing readable file with a
+// data store head, NEW a file that does not exist yet in a folder where it
+// can be created. ANSWER says why not ("NOT FOUND", "EMPTY", "NOT KIN",
+// "ERROR").
+[[nodiscard]] bool working_file_can_open(std::string_view prefix, std::string_view name, std::string_view ext,
+                                         std::string_view status, FixedText& answer);
+// Close the current working file (file 1) and its extension files, then open
+// PREFIX + NAME + EXT as file 1 with STATUS; ANSWER the open's answer.
+void replace_working_file(std::string_view prefix, std::string_view name, std::string_view ext,
+                          std::string_view status, FixedText& answer);
+
+// ---- Program identity -----------------------------------------------------------------
+
+// The running program's name, version and release date, as the converters
+// write them into the headers of their files. Set by the main program at
+// start-up; blank until then.
+void set_program_identity(ProgramIdentity identity);
+const ProgramIdentity& program_identity();
+
+// ---- State ------------------------------------------------------------------------------
+
+// Back to the state at program load: paged units closed, tables empty, the
+// shared command state and the identity as at start.
+void reset_services();
+
+}  // namespace brx

@@ -1,0 +1,75 @@
+// COPY, CHANGE and CREATE as this build has them: the checks before the
+// working file is touched, the CREATE menu's remembered choice, the texts.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "results/results.h"
+#include "services/services.h"
+#include "tests/cmdinput/session.h"
+
+namespace brx::results {
+namespace {
+
+struct Case {
+    const char* word;
+    int data_read, mode;
+    const char* typed;
+    const char* line1;
+    const char* line2;  // or nullptr
+};
+
+TEST(ResultCommands, RefusalsAndTheirTexts) {
+    const Case cases[] = {
+        {"COPY", 0, 2, "", "ERROR: File is protected against writing.", "       COPY command cannot be used."},
+        {"COPY", 0, 0, "", "ERROR: COPY is not available in this build.", nullptr},
+        {"CHANGE", 0, 2, "", "ERROR: No input data read, use READ command.", nullptr},
+        {"CHANGE", 1, 2, "", "ERROR: File is protected against writing.", "       CHANGE command cannot be used."},
+        {"CHANGE", 1, 1, "", "ERROR: CHANGE is not available in this build.", nullptr},
+        {"CREATE", 0, 0, "VIMBRAL\n", "ERROR: No input data read, use READ command.", nullptr},
+        {"CREATE", 1, 0, "VIMBRAL\n", "ERROR: It is no longer possible to create aVIMBRAL database.",
+         "       A previous version of BRENDAX must be used."},
+        {"CREATE", 1, 0, "TESS\n", "ERROR: It is no longer possible to create aTESSOLANT database.",
+         "       A previous version of BRENDAX must be used."},
+        {"CREATE", 1, 2, "RESULT\n", "ERROR: File is protected against writing.",
+         "       Result-Combinations cannot be defined."},
+        {"CREATE", 1, 1, "RESULT\n", "ERROR: CREATE RESULT-COMBINATION is not available in this build.", nullptr},
+        {"CREATE", 1, 2, "HYDRO\n", "ERROR: CREATE HYDRODYNAMIC-INTERFACE is not available in this build.", nullptr},
+    };
+    for (const Case& c : cases) {
+        reset_services();
+        register_commands();
+        test::CommandSession s(c.typed);
+        CommandLoopState& st = command_loop_state();
+        st.data_read = c.data_read;
+        st.mode = c.mode;
+        run_command(c.word, st);
+        EXPECT_TRUE(st.failed) << c.word << c.typed;
+        EXPECT_EQ(st.data_read, c.data_read);
+        EXPECT_EQ(st.mode, c.mode);
+        const std::string screen = s.screen();
+        const std::size_t at = screen.find(c.line1);
+        ASSERT_NE(at, std::string::npos) << c.word << " " << c.typed << screen;
+        if (c.line2) {
+            EXPECT_NE(screen.find(std::string(c.line2), at), std::string::npos) << screen;
+        }
+    }
+    reset_services();
+}
+
+// The CREATE menu has no default; the choice made is remembered.
+TEST(ResultCommands, CreateRemembersTheChoice) {
+    reset_services();
+    register_commands();
+    test::CommandSession s("SERIES\n");
+    CommandLoopState& st = command_loop_state();
+    st.data_read = 1;
+    run_command("CREATE", st);
+    EXPECT_EQ(st.create_choice, 5);
+    EXPECT_NE(s.screen().find("ERROR: CREATE SERIES is not available in this build."), std::string::npos)
+        << s.screen();
+    reset_services();
+}
+
+}  // namespace
+}  // namespace brx::results
