@@ -613,146 +613,225 @@ void KIFOPW(int& itype, FixedText& prefix, int& istat) {
     }
 }
 
-int KIFWRI(int itype, std::string_view prefix) {
-    int istat = kCommandDone;
-    if (illegal_type(itype, {1, 2, 3, 11, 12}, "KIFWRI")) return kCommandFailed;
-    auto [rd, wr, ext, form] = files_of(itype);
-    const bool seq = itype != kKinDirectAccess;
-    const auto close_output = [&] {
-        if (seq) {
-            int ios = 0;
-            CLSFIL(wr, ios);
-        } else {
-            MACL02(2);
-        }
-    };
-    const auto fail = [&] {
-        close_output();
-        working_file_both("KIFWRI");
-        return kCommandFailed;
-    };
-    int cur = 0, st = 0;
-    CSEL73(cur, st);
-    if (st < 0) return fail();
-    std::vector<int> list, selected;
-    int lst = 0;
-    // The listing reads the working file: make it the input for that.
-    int in = 1, zero = 0, ierr = 0;
-    SRES73(in, "KULMEX", zero, "DEFAULT", 0, ierr);
-    const bool chosen = select_superelements(list, selected, lst);
-    if (!chosen) {
-        close_output();
-        return lst != 0 ? kCommandFailed : kCommandDone;
+namespace {
+
+// What one WRITE of the working file works on: the type and the files of
+// the output, the superelement selected before the WRITE, the superelements
+// below the top level and the ones chosen, in the order chosen.
+struct WriteJob {
+    int itype = 0;
+    std::string_view prefix;
+    TypeFiles files;
+    int current = 0;
+    std::vector<int> list{};
+    std::vector<int> selected{};
+
+    bool sequential() const { return itype != kKinDirectAccess; }
+    // A hierarchy of one superelement, reference 1.
+    bool single_level() const { return list.size() == 1 && list[0] == 1; }
+    bool multi_level() const { return !list.empty() && !single_level(); }
+    // The result data routines' word for the output.
+    std::string_view output_kind() const {
+        if (!sequential()) return "KULMEX";
+        return itype == kKifFormatted ? "FORMATTED" : "UNFORMATTED";
     }
-    if (seq) {
-        sres(1, "KULMEX", wr, itype == 2 ? "FORMATTED" : "UNFORMATTED", "KIFWRI");
+};
+
+// The output closed: a direct-access output is file 2.
+void close_output(const WriteJob& job) {
+    if (job.sequential()) {
+        int ios = 0;
+        CLSFIL(job.files.wr, ios);
     } else {
-        sres(1, "KULMEX", 2, "KULMEX", "KIFWRI");
-    }
-    static constexpr std::array<float, 4> kEnd2 = {2.0f, 0.0f, 0.0f, 0.0f};
-    const auto end_file = [&]() {
-        int maxw = 1028, est = 0;
-        PRES73("IEND", 4, kEnd2, maxw, est);
-        return est >= 0;
-    };
-    const bool single = list.size() == 1 && list[0] == 1;
-    if (!seq) {
-        if (list.empty()) {
-            if (!copy(10, "writing the file") || psel(0) < 0) return fail();
-        } else if (single) {
-            if (!copy(10, "writing the file") || psel(cur) < 0) return fail();
-            RSEL73();
-            int one = 1;
-            CSEL73(one, st);
-            if (st != 0 || !copy(10, "writing the file") || psel(1) < 0) return fail();
-            RSEL73();
-        } else {
-            if (!copy(10, "writing the file") || psel(cur) < 0) return fail();
-            RSEL73();
-            for (int ref : selected) {
-                int r = ref;
-                CSEL73(r, st);
-                if (st != 0) continue;
-                if (!copy(11, "writing the file") || psel(ref) < 0) return fail();
-                RSEL73();
-            }
-        }
         MACL02(2);
-        working_file_both("KIFWRI");
-        return istat;
     }
-    if (list.empty()) {
-        if (!copy(0, "writing the file")) return fail();
-    } else if (single) {
-        if (!copy(cur != 0 ? 2 : 0, "writing the file")) return fail();
-        int one = 1;
-        CSEL73(one, st);
-        if (st != 0 || !copy(1, "writing the file")) return fail();
+}
+
+// Ends a WRITE that failed after its report.
+[[nodiscard]] int write_failed(const WriteJob& job) {
+    close_output(job);
+    working_file_both("KIFWRI");
+    return kCommandFailed;
+}
+
+// The second end record a sequential file gets behind the copier's.
+[[nodiscard]] bool end_record() {
+    static constexpr std::array<float, 4> kEnd2 = {2.0f, 0.0f, 0.0f, 0.0f};
+    int maxw = 1028, est = 0;
+    PRES73("IEND", 4, kEnd2, maxw, est);
+    return est >= 0;
+}
+
+// Selects superelement REF of the working file (0: the top level); the
+// status of CSEL73.
+[[nodiscard]] int select(int ref) {
+    int st = 0;
+    CSEL73(ref, st);
+    return st;
+}
+
+// The working file as the input of the result data routines, for a listing
+// or a look-up of the hierarchy.
+void working_file_as_input() {
+    int in = 1, none = 0, ierr = 0;
+    SRES73(in, "KULMEX", none, "DEFAULT", 0, ierr);
+}
+
+// The superelements to write, chosen by the user. False when the WRITE ends
+// here: on an abort, an empty choice or a failure, with STATUS its status.
+[[nodiscard]] bool choose_superelements(WriteJob& job, int& status) {
+    job.current = 0;
+    int st = 0;
+    CSEL73(job.current, st);
+    if (st < 0) {
+        status = write_failed(job);
+        return false;
+    }
+    working_file_as_input();
+    int lst = 0;
+    if (!select_superelements(job.list, job.selected, lst)) {
+        close_output(job);
+        status = lst != 0 ? kCommandFailed : kCommandDone;
+        return false;
+    }
+    return true;
+}
+
+// A direct-access output: the top level under its reference, then each
+// superelement chosen under its own. False after a reported failure.
+[[nodiscard]] bool write_direct_access(const WriteJob& job) {
+    const auto copy_as = [](int option, int ref) {
+        if (!copy(option, "writing the file") || psel(ref) < 0) return false;
+        return true;
+    };
+    if (job.list.empty()) return copy_as(10, 0);
+    if (!copy_as(10, job.current)) return false;
+    RSEL73();
+    if (job.single_level()) {
+        if (select(1) != 0 || !copy_as(10, 1)) return false;
+        RSEL73();
+        return true;
+    }
+    for (int ref : job.selected) {
+        if (select(ref) != 0) continue;
+        if (!copy_as(11, ref)) return false;
+        RSEL73();
+    }
+    return true;
+}
+
+// The sequential output that the type menu created: the whole file when
+// there is no hierarchy or a single level, else the top level; ended and
+// closed. False after a reported failure (the output closed).
+[[nodiscard]] bool write_top_level_file(const WriteJob& job) {
+    bool copied = false;
+    if (job.single_level()) {
+        copied = copy(job.current != 0 ? 2 : 0, "writing the file") && select(1) == 0 && copy(1, "writing the file");
     } else {
-        if (!copy(0, "writing the file")) return fail();
+        copied = copy(0, "writing the file");
     }
-    if (!end_file()) return fail();
+    if (!copied || !end_record()) {
+        (void)write_failed(job);
+        return false;
+    }
     int ios = 0;
-    CLSFIL(wr, ios);
+    CLSFIL(job.files.wr, ios);
     if (ios != 0) {
         MSGOPR(ios);
         MSGUSE(2);
         working_file_both("KIFWRI");
-        return kCommandFailed;
+        return false;
     }
-    if (list.empty() || single) {
-        working_file_both("KIFWRI");
-        return istat;
-    }
-    MSGPUT("TOP LEVEL RESULTS FILE HAS BEEN WRITTEN.");
-    MSGUSE(0);
+    return true;
+}
+
+enum class FirstLevel { Written, Skipped, Failed };
+
+// The first-level file of superelement REF, named from its reference and its
+// HIERARCH record's file reference. A superelement absent from the working
+// file is skipped with a warning; any other failure is reported and ends the
+// WRITE, the last close of the file included (a full disk meets it there).
+[[nodiscard]] FirstLevel write_first_level_file(const WriteJob& job, int ref) {
+    (void)select(0);
+    working_file_as_input();
     std::vector<float> rec;
-    for (int ref : selected) {
-        int top = 0;
-        CSEL73(top, st);
-        in = 1;
-        SRES73(in, "KULMEX", zero, "DEFAULT", 0, ierr);
-        const int t = hierarch_record(ref, rec) == 0 ? word(rec, 3) : 0;
-        int r = ref;
-        CSEL73(r, st);
-        if (st < 0) {
-            status_text(st);
-            MSGUSE(2);
-            return fail();
+    const int t = hierarch_record(ref, rec) == 0 ? word(rec, 3) : 0;
+    const int st = select(ref);
+    if (st < 0) {
+        status_text(st);
+        MSGUSE(2);
+        (void)write_failed(job);
+        return FirstLevel::Failed;
+    }
+    const std::string name = result_file_stem(ref, t);
+    const std::string file = file_name_of(job.prefix, name, job.files.ext.trimmed());
+    if (st == rc::kReferenceNotFound || t < 1) {
+        if (t < 1) {
+            MSGPUT("WARNING: CANNOT WRITE FILE: <NONAME>");
+            MSGPUT("SUPERELEMENT TYPE IS UNKNOWN, AND");
+        } else {
+            MSGPUT("WARNING: CANNOT WRITE FILE:");
+            MSGATX(1, file);
         }
-        const std::string name = result_file_stem(ref, t);
-        const std::string file = file_name_of(prefix, name, ext.trimmed());
-        if (st == rc::kReferenceNotFound || t < 1) {
-            if (t < 1) {
-                MSGPUT("WARNING: CANNOT WRITE FILE: <NONAME>");
-                MSGPUT("SUPERELEMENT TYPE IS UNKNOWN, AND");
-            } else {
-                MSGPUT("WARNING: CANNOT WRITE FILE:");
-                MSGATX(1, file);
-            }
-            MSGPUT("SUPERELEMENT IS ABSENT ON WORKING FILE.");
-            MSGUSE(1);
-            continue;
-        }
-        int iostat = 0;
-        OPNFIL(wr, prefix, name, ext.trimmed(), "NEW", form.trimmed(), iostat);
-        if (iostat != 0) {
-            MSGPUT("CANNOT OPEN NEW FILE -  DOES IT ALREADY EXIST ?");
-            open_failure(iostat, file, 2);
-            working_file_both("KIFWRI");
-            return kCommandFailed;
-        }
-        MSGPUT(" ");
-        MSGPUT("WRITING FILE:");
-        MSGATX(1, file);
+        MSGPUT("SUPERELEMENT IS ABSENT ON WORKING FILE.");
+        MSGUSE(1);
+        return FirstLevel::Skipped;
+    }
+    const int wr = job.files.wr;
+    int iostat = 0;
+    OPNFIL(wr, job.prefix, name, job.files.ext.trimmed(), "NEW", job.files.form.trimmed(), iostat);
+    if (iostat != 0) {
+        MSGPUT("CANNOT OPEN NEW FILE -  DOES IT ALREADY EXIST ?");
+        open_failure(iostat, file, 2);
+        working_file_both("KIFWRI");
+        return FirstLevel::Failed;
+    }
+    MSGPUT(" ");
+    MSGPUT("WRITING FILE:");
+    MSGATX(1, file);
+    MSGUSE(0);
+    forget_unit(wr, job.output_kind(), false);
+    sres(1, "KULMEX", wr, job.output_kind(), "KIFWRI");
+    if (!copy(1, "writing a first-level file") || !end_record()) {
+        (void)write_failed(job);
+        return FirstLevel::Failed;
+    }
+    CLSFIL(wr, iostat);
+    if (iostat != 0) {
+        open_failure(iostat, file, 2);
+        working_file_both("KIFWRI");
+        return FirstLevel::Failed;
+    }
+    return FirstLevel::Written;
+}
+
+}  // namespace
+
+// The working file written out: the superelements chosen, then a
+// direct-access file whole, or the sequential top-level file and, for a
+// hierarchy of several levels, one first-level file per superelement.
+int KIFWRI(int itype, std::string_view prefix) {
+    if (illegal_type(itype, {1, 2, 3, 11, 12}, "KIFWRI")) return kCommandFailed;
+    WriteJob job{.itype = itype, .prefix = prefix, .files = files_of(itype)};
+    int status = kCommandDone;
+    if (!choose_superelements(job, status)) return status;
+    sres(1, "KULMEX", job.sequential() ? job.files.wr : 2, job.output_kind(), "KIFWRI");
+
+    if (!job.sequential()) {
+        if (!write_direct_access(job)) return write_failed(job);
+        MACL02(2);
+        working_file_both("KIFWRI");
+        return kCommandDone;
+    }
+    if (!write_top_level_file(job)) return kCommandFailed;
+    if (job.multi_level()) {
+        MSGPUT("TOP LEVEL RESULTS FILE HAS BEEN WRITTEN.");
         MSGUSE(0);
-        forget_unit(wr, itype == 2 ? "FORMATTED" : "UNFORMATTED", false);
-        sres(1, "KULMEX", wr, itype == 2 ? "FORMATTED" : "UNFORMATTED", "KIFWRI");
-        if (!copy(1, "writing a first-level file") || !end_file()) return fail();
-        CLSFIL(wr, ios);
+        for (int ref : job.selected)
+            if (write_first_level_file(job, ref) == FirstLevel::Failed) return kCommandFailed;
     }
     working_file_both("KIFWRI");
-    return istat;
+    return kCommandDone;
 }
 
 }  // namespace brx::commands
