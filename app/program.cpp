@@ -7,10 +7,17 @@
 // prints the banner and opens the message log, the libraries' version
 // routines are registered, then the command loop runs. Whatever happens in
 // between, the run ends through EXITRC, which closes every unit first.
+//
+// An exception that escapes start-up or a command (std::bad_alloc, or any
+// other) does not end the process unreported: it is reported through the
+// system error stop with its walkback, after the journal got the report and
+// was closed; the exit code is 1.
 #include "app/program.h"
 
 #include <array>
 #include <csignal>
+#include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -29,6 +36,7 @@
 #include "resultdata/dgroups.h"
 #include "resultdata/elemtypes.h"
 #include "resultdata/kiftool.h"
+#include "services/services.h"
 
 namespace brx::app {
 namespace {
@@ -82,13 +90,8 @@ void register_library_versions() {
     REGRTN(VersionRoutine(hoplix_version), "VERSION_13", istat);
 }
 
-}  // namespace
-
-void run_program(std::span<char* const> args) {
-    install_abort_handler();
-    // A file-size limit makes the write that meets it fail with a status the
-    // program reports, instead of ending the process.
-    std::signal(SIGXFSZ, SIG_IGN);
+// Start-up and the command loop; the exit code of the loop.
+int start_and_run(std::span<char* const> args) {
     register_application();
 
     // The fixed options stand in front of the user's own, which may override
@@ -125,8 +128,50 @@ void run_program(std::span<char* const> args) {
     register_library_versions();
 
     KIFINI();
-    const int code = KIFMEN();
+    return KIFMEN();
+}
 
+// What escaped start-up or a command ends the run: the report with severity
+// 2 (so that it reaches the journal too), the journal closed with its
+// closing lines, then the system error stop with its walkback, which closes
+// the message log and every other unit and exits with code 1. A failure of
+// the report itself still ends the run with every unit closed.
+[[noreturn]] void stop_on_escape(std::string_view what) noexcept {
+    try {
+        if (!message_state().initialised) {
+            int nstars = 3, mstaru = 2;
+            MELDOR(standard_output_unit(), nstars, mstaru);
+        }
+        MSGCLR();  // a message half built when the run broke off
+        MSGPUT("UNEXPECTED ERROR, THE RUN IS STOPPED:");
+        MSGPUT(" ");
+        MSGATX(0, what);
+        MSGUSE(2);
+        PUTLOG();
+        close_journal(command_loop_state());
+        MSGSYS("AppMain");
+    } catch (...) {
+        EXITRC(1);
+    }
+}
+
+}  // namespace
+
+void run_program(std::span<char* const> args) {
+    install_abort_handler();
+    // A file-size limit makes the write that meets it fail with a status the
+    // program reports, instead of ending the process.
+    std::signal(SIGXFSZ, SIG_IGN);
+    int code = 1;
+    try {
+        code = start_and_run(args);
+    } catch (const std::bad_alloc&) {
+        stop_on_escape("OUT OF MEMORY");
+    } catch (const std::exception& e) {
+        stop_on_escape(e.what());
+    } catch (...) {
+        stop_on_escape("UNKNOWN EXCEPTION");
+    }
     PRGSTP(kProgramName);
     EXITRC(code);
 }
