@@ -45,7 +45,7 @@ std::string upper(std::string_view s) {
 }
 
 // The journal dialogue. False when the run is to end.
-bool journal_dialogue(CommandLoopState& s) {
+[[nodiscard]] bool journal_dialogue(CommandLoopState& s) {
     FixedText name(260);
     bool previous_failed = false;
     for (int attempt = 1;; ++attempt) {
@@ -198,8 +198,8 @@ int KIFMEN() {
     MACL02(0);
     close_journal(s);
     const bool batch = BATCHM() || FRCEXT("");
-    if (s.journal_failed) return 1;
-    return batch && s.failed ? 1 : 0;
+    if (s.journal_failed) return kExitFailed;
+    return batch && s.failed ? kExitFailed : kExitDone;
 }
 
 }  // namespace brx::app

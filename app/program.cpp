@@ -91,7 +91,7 @@ void register_library_versions() {
 }
 
 // Start-up and the command loop; the exit code of the loop.
-int start_and_run(std::span<char* const> args) {
+[[nodiscard]] int start_and_run(std::span<char* const> args) {
     register_application();
 
     // The fixed options stand in front of the user's own, which may override
@@ -123,7 +123,7 @@ int start_and_run(std::span<char* const> args) {
                              kVersionTexts[4], kVersionTexts[5], header.view());
     if ((start & 1) == 0) {
         PRGSTP(kProgramName);
-        EXITRC(1);
+        EXITRC(kExitFailed);
     }
     register_library_versions();
 
@@ -151,7 +151,7 @@ int start_and_run(std::span<char* const> args) {
         close_journal(command_loop_state());
         MSGSYS("AppMain");
     } catch (...) {
-        EXITRC(1);
+        EXITRC(kExitFailed);
     }
 }
 
@@ -162,7 +162,7 @@ void run_program(std::span<char* const> args) {
     // A file-size limit makes the write that meets it fail with a status the
     // program reports, instead of ending the process.
     std::signal(SIGXFSZ, SIG_IGN);
-    int code = 1;
+    int code = kExitFailed;
     try {
         code = start_and_run(args);
     } catch (const std::bad_alloc&) {

@@ -1,12 +1,15 @@
 // READ and WRITE of interface files: the type menus and the opening of the
-// file (KIFOPR, KIFOPW), and the copies between the file and the working file
-// (KIFREA, KIFWRI) through the record copier.
+// file (KIFOPR, KIFOPW) for every type that has a reader or a writer, and
+// the copies between an interface file and the working file (KIFREA,
+// KIFWRI, FEMWRI) through the record copier.
 //
 // What holds: a READ or WRITE that fails reports the failing routine's status
-// text (severity 2), closes its unit and returns ISTAT -1 to the main menu;
-// the program does not stop for a damaged input file or an output file that
-// cannot be written. A READ into the working file writes into it only after
-// the file was opened and checked to be readable.
+// text (severity 2), closes its unit and returns kCommandFailed (or the
+// failing status) to the main menu; the program does not stop for a damaged
+// input file or an output file that cannot be written, to its last close.
+// A READ into the working file writes into it only after the file was opened
+// and checked to be readable, and a READ that fails leaves the working file
+// as it was before the command.
 #include <algorithm>
 #include <array>
 #include <initializer_list>
@@ -105,7 +108,7 @@ int word(const std::vector<float>& rec, int k) { return static_cast<int>(std::lr
 
 // List and select the superelements of the input file; false on an abort or
 // an empty selection.
-bool select_superelements(std::vector<int>& list, std::vector<int>& selected, int& status) {
+[[nodiscard]] bool select_superelements(std::vector<int>& list, std::vector<int>& selected, int& status) {
     list.assign(kMaxDataGroups * 50, 0);
     int nlist = 0;
     GESLST(1, list, nlist, status);

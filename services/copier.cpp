@@ -73,7 +73,7 @@ public:
 private:
     enum class Next { Record, GroupEnd, FileEnd, Fail };
 
-    [[nodiscard]] int copy_group_records(const std::string& name, bool from_base, int prec, int rtype);
+    [[nodiscard]] bool copy_group_records(const std::string& name, bool from_base, int prec, int rtype);
     [[nodiscard]] Next one_record(FixedText& name, bool& dbl, int& maxw);
     [[nodiscard]] Next long_record(const FixedText& name, bool& dbl, int nw, int maxw);
     // Records the failing status ST and reports it; returns ST.
@@ -155,13 +155,11 @@ int Copier::run() {
                                       static_cast<int>(code));
                 if (st < 0) return fail(st);
             }
-            const int st = copy_group_records(name, true, prec, rtype);
-            if (st != 0) return st < 0 ? ierr_ : st;
+            if (!copy_group_records(name, true, prec, rtype)) return ierr_;
         }
         if (!sequential(out)) return ierr_;
     } else {
-        const int st = copy_group_records("", false, 1, -1);
-        if (st < 0) return ierr_;
+        if (!copy_group_records("", false, 1, -1)) return ierr_;
     }
 
     if (sequential(out)) {
@@ -174,9 +172,9 @@ int Copier::run() {
 }
 
 // The records of one data group (working file as input) or of the whole
-// superelement (sequential input). 0 at the end of the group / file, a
-// negative status after a failure.
-int Copier::copy_group_records(const std::string& name, bool from_base, int prec, int rtype) {
+// superelement (sequential input). True at the end of the group / file;
+// false after a failure, whose status the copier keeps.
+bool Copier::copy_group_records(const std::string& name, bool from_base, int prec, int rtype) {
     ResultFileSlot* out = output_slot();
     bool dbl = out->NWIDTH > 20 || (from_base && prec == 2);
     for (;;) {
@@ -189,13 +187,16 @@ int Copier::copy_group_records(const std::string& name, bool from_base, int prec
         case Next::GroupEnd:
             if (dbl) {
                 const int st = back_to_width16(out);
-                if (st < 0) return fail(st);
+                if (st < 0) {
+                    fail(st);
+                    return false;
+                }
             }
-            if (from_base) return 0;
+            if (from_base) return true;
             dbl = out->NWIDTH > 20;
             continue;
-        case Next::FileEnd: return 0;
-        case Next::Fail: return -1;
+        case Next::FileEnd: return true;
+        case Next::Fail: return false;
         }
     }
 }

@@ -33,12 +33,15 @@ std::string_view status_word(int status) {
     }
 }
 
+// The byte-level file layer's open modes.
+constexpr Word kCioNew = 1, kCioOld = 2, kCioUnknown = 3, kCioScratch = 5, kCioRead = 6;
+
 Word cio_mode(std::string_view status) {
-    if (status == "NEW") return 1;
-    if (status == "UNKNOWN") return 3;
-    if (status == "SCRATCH") return 5;
-    if (status == "READ") return 6;
-    return 2;  // OLD, APPEND
+    if (status == "NEW") return kCioNew;
+    if (status == "UNKNOWN") return kCioUnknown;
+    if (status == "SCRATCH") return kCioScratch;
+    if (status == "READ") return kCioRead;
+    return kCioOld;  // OLD, APPEND
 }
 
 // A failed open for which the file layer gave no error number.

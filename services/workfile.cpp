@@ -15,7 +15,7 @@ namespace {
 
 // A data file starts with its head: the packed 8-character name, whose first
 // word is 8 x 256 + 3, in either byte order. An empty file answers EMPTY.
-bool has_data_store_head(const std::string& file, FixedText& answer) {
+[[nodiscard]] bool has_data_store_head(const std::string& file, FixedText& answer) {
     std::ifstream in(file, std::ios::binary);
     std::array<unsigned char, 4> b{};
     if (!in.read(reinterpret_cast<char*>(b.data()), 4)) {

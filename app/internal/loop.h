@@ -13,7 +13,11 @@
 
 namespace brx::app {
 
-// Returns the program's exit code: 0, or 1 when a batch run met a failing
+// The program's exit codes.
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitFailed = 1;
+
+// Returns the program's exit code: kExitDone, or kExitFailed when a batch run met a failing
 // command or when no journal could be opened with the values the command
 // line gives.
 [[nodiscard]] int KIFMEN();
