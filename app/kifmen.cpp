@@ -28,7 +28,7 @@ namespace {
 constexpr std::array<std::string_view, 13> kMainMenu = {"COPY", "CHANGE", "CREATE",    "CONVERT", "MERGE",
                                                         "OPEN", "PRINT",  "READ",      "SET",     "WRITE",
                                                         "TRANSFORM", "#", "EXIT"};
-constexpr int kExit = 13;
+constexpr int kExit = static_cast<int>(kMainMenu.size());  // EXIT, the last word
 
 // The value of a command-line argument; blank when not given.
 std::string argument(std::string_view name) {
