@@ -86,17 +86,20 @@ inline constexpr int kOpPickPolygon = 9;
 constexpr std::int32_t command_word(int cls, int sub_code, int count_or_operand) noexcept {
     return static_cast<std::int32_t>(cls + 16 * sub_code + 256 * count_or_operand);
 }
-// class + 16 x operand (classes 3, 9, 10, 14, 15).
+// class + 16 x operand (classes 3, 9, 10, 14, 15). The operand fills bits
+// 4-31: a picture number above 134217727 sets the word's top bit.
 constexpr std::int32_t command_word_operand(int cls, int operand) noexcept {
-    return static_cast<std::int32_t>(cls + 16 * operand);
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(cls) + 16u * static_cast<std::uint32_t>(operand));
 }
 constexpr int command_class(std::int32_t w) noexcept { return static_cast<int>(w & 15); }
 constexpr int command_sub_code(std::int32_t w) noexcept { return static_cast<int>((w >> 4) & 15); }
 // Bits 8-31: the parameter count or operand of classes with a sub-code
 // (the word divided by 256, rounded toward zero).
 constexpr int command_count(std::int32_t w) noexcept { return static_cast<int>(w / 256); }
-// Bits 4-31: the operand of classes 3, 9, 10, 14, 15.
-constexpr int command_operand(std::int32_t w) noexcept { return static_cast<int>(w / 16); }
+// Bits 4-31: the operand of classes 3, 9, 10, 14, 15 (0..268435455).
+constexpr int command_operand(std::int32_t w) noexcept {
+    return static_cast<int>(static_cast<std::uint32_t>(w) >> 4);
+}
 
 // Instruction classes as the kernel sends them.
 inline constexpr int kClsDeviceWindow = 2;   // sub-code = device-window routine - 400, operand = window
