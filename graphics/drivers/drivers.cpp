@@ -20,6 +20,7 @@ int register_file_drivers() {
     int failed = 0;
     if (register_driver(kTypeMemoryStore, &DRVMEM) != kRegistered) ++failed;
     if (register_driver(kTypeNeutralFile, &DRVNEU) != kRegistered) ++failed;
+    failed += register_plot_drivers();
     return failed;
 }
 

@@ -7,7 +7,16 @@
 //   0  memory store (DRVMEM): keeps a picture's instruction stream in the
 //      picture buffer's region ('B'), points compressed;
 //   8  neutral command file (DRVNEU): the instruction stream word for word
-//      in records of 280 32-bit words, each beginning with the tag "WART".
+//      in records of 280 32-bit words, each beginning with the tag "WART";
+//  35  CGM metafile (DRVCGM): character, binary or clear-text encoding by
+//      integer option 3 (2, 3, 4);
+//  90  PostScript/EPS (DRVPSC): one document, EPSF comments, the bounding
+//      box in the trailer; integer option 2 = 1 leaves out "showpage";
+//   4, 9, 18, 80, 83  HP-GL pen plotters (DRVH04, DRVH09, DRVH18, DRVH80,
+//      DRVH83): a plot file in direct mode (integer option 3 not 0), else a
+//      dialogue with the plotter on its port;
+//  93  HP-GL/2 (DRVHP2): polyline-encoded HP-GL/2, in a PCL wrapper unless
+//      integer option 3 is not 0.
 //
 // What holds: a file driver writes only to the file it opened itself by
 // name (text option 1 of the device, else the name the main program's hook
@@ -29,6 +38,17 @@ namespace brx::graphics {
 // The driver entries (graphics/driver.h operation codes).
 void DRVMEM(int operation);
 void DRVNEU(int operation);
+void DRVCGM(int operation);
+void DRVPSC(int operation);
+void DRVH04(int operation);
+void DRVH09(int operation);
+void DRVH18(int operation);
+void DRVH80(int operation);
+void DRVH83(int operation);
+void DRVHP2(int operation);
+// The plot-file drivers alone into the device table (register_file_drivers
+// does this too); the number that could not be registered.
+[[nodiscard]] int register_plot_drivers();
 
 // The drivers' state back to program load (tests).
 void drivers_reset();

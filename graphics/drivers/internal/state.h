@@ -1,5 +1,6 @@
 // The one state struct of the driver library: the memory store's region and
-// staging words, the neutral file's record buffer and unit.
+// staging words, the neutral file's record buffer and unit, and the plot-file
+// drivers (CGM, PostScript, the HP-GL plotters, HP-GL/2) with their files.
 //
 // What holds: the memory store writes only inside the region the kernel
 // handed it with 'B' (words base + start .. base + room - 1); an instruction
@@ -14,6 +15,10 @@
 
 #include "graphics/driver.h"
 #include "graphics/drivers/drivers.h"
+#include "graphics/drivers/internal/cgm.h"
+#include "graphics/drivers/internal/hpgl.h"
+#include "graphics/drivers/internal/hpgl2.h"
+#include "graphics/drivers/internal/postscript.h"
 
 namespace brx::graphics {
 
@@ -45,6 +50,10 @@ struct NeutralFileState {
 struct DriversState {
     MemoryStoreState memory;
     NeutralFileState neutral;
+    CgmDriver cgm;
+    PostScriptDriver postscript;
+    std::array<HpglDriver, 5> hpgl;  // types 4, 9, 18, 80, 83
+    Hpgl2Driver hpgl2;
 };
 
 DriversState& drivers_state();
