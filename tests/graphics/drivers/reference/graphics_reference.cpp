@@ -139,7 +139,7 @@ void text_picture() {
         CROTAD(30.0f * static_cast<float>(a));
         const float s = 0.01f + 0.006f * static_cast<float>(a);
         CSIZES(s, 2 * s);
-        LINE(0.55f, 0.15f, 0);
+        LINE(0.5f + 0.12f * static_cast<float>(a), 0.05f, 0);
         CHARC("angle " + std::to_string(30 * a));
     }
     CROTAD(0.0f);
