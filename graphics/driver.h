@@ -118,13 +118,23 @@ inline constexpr int kClsHighlight = 14;     // operand = picture; parameter a +
 inline constexpr int kClsPriority = 15;      // operand = picture; parameter = priority
 
 // Class 4 sub-codes.
-inline constexpr int kGeoTextOrientation = 4;  // 2 reals: sine and cosine of the text direction
+inline constexpr int kGeoTextOrientation = 4;  // 2 reals: alignment fraction (0) and the text direction in radians
 inline constexpr int kGeoMarkerSize = 6;       // 1 real: marker size in normalised device units
 inline constexpr int kGeoCharSize = 7;         // 2 reals: character width and height ratios (size L)
 inline constexpr int kGeoViewport = 9;         // 6 reals: extent and centre of x, y, z
 inline constexpr int kGeoWindow = 11;          // 6 reals: extent and centre of x, y, z
 inline constexpr int kGeoTextMatrix = 12;      // 16 reals: 4 x 4 matrix row by row
 inline constexpr int kGeoTextEnd = 14;         // operand 0: end of the hardware text
+
+// What the kernel sends for a device text (SOFCHA 0): when changed, 8/12
+// character set, 8/13 font, 4/7 character size L, 4/4 orientation; then a
+// move 5/1 to the text's origin, 5/5 the end of its baseline, 5/9 the end
+// of its up vector (the character height), and 7/1 the characters. For the
+// simple set's font 0 on a device with kCapDeviceText: 4/7, a move, 8/1,
+// 4/12 the text matrix, 7/2 the codes, 4/14. A marker (8/0) follows a move
+// to its point. A page: 8/4 (CLRDEV) clears the device, 255 at release.
+// Points are in window coordinates; 4/9 and 4/11 give the viewport and the
+// window (extent and centre of x, y, z) at every picture begin.
 
 // Class 5 sub-codes. A stored or written point may carry flag bits:
 // 256, 512, 1024 = parameter 1, 2, 3 left out (unchanged in the memory

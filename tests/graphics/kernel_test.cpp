@@ -322,6 +322,11 @@ TEST_F(Kernel, ArgumentRangesEndThePackage) {
              const float r[1] = {0.5f}, g[1] = {1.5f}, b[1] = {0.5f};
              COTRGB(1, r, g, b, 1);
          }, 3},
+        {"window kind 5", [] { NITDWI(2, 5, 0); }, 2},
+        {"locator 200", [] {
+             float x = 0, y = 0;
+             SMPLOC(200, x, y);
+         }, 1},
         {"80 integers", [] {
              std::array<int, 80> v{};
              REATOL(5, v, 80, {}, 0);
@@ -413,6 +418,44 @@ TEST_F(Kernel, MarkersWidthsAndSizesReachTheDevice) {
     EXPECT_EQ(ins[2][0], command_word(kClsPoint, kPtMove, 0));
     EXPECT_FLOAT_EQ(real_of(ins[2][1]), 0.3f);
     EXPECT_EQ(ins[3][0], command_word(kClsAttribute, kAttrMarker, 3));
+}
+
+TEST_F(Kernel, EventWaitTakesAtMostTwentyToolsAndTimesOut) {
+    NITDEV(4);
+    int listed = 0;
+    recorded().on_control = [&](DriverControl& c) {
+        if (c.code() == kCtlEventWait) {
+            listed = c.arg(1);
+            EXPECT_FLOAT_EQ(c.real_arg(4), 5.0f);
+            EXPECT_EQ(driver_instruction().word(1), 2 * 256 + 5);  // tool 205
+            c.arg(2) = -1;  // time-out
+        }
+    };
+    std::vector<int> tools(25, 205);
+    tools.push_back(-1);
+    int result = 99;
+    const std::string out = stdout_of([&] { result = INWAIT(5.0f, tools, {}, 0, {}, 0); });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(listed, 20);
+    EXPECT_NE(out.find("**TRAW ERROR            42\n * SEVERITY               1"), std::string::npos);
+    EXPECT_EQ(graphics_failure(), 0);
+}
+
+TEST_F(Kernel, SampledHitsComeFromADeviceThatPicksItself) {
+    NITDEV(4);
+    recorded().on_control = [](DriverControl& c) {
+        if (c.code() == kCtlFetch && c.arg(1) == 10) {
+            const int names[10] = {17, 4, 5, 6, 7, 0, 0, 0, 0, 0};
+            for (int i = 0; i < 10; ++i) driver_instruction().word(i + 1) = names[i];
+            driver_instruction().word(11) = 3;  // the device window of the input
+        }
+    };
+    std::array<int, 3> names{};
+    int count = 0;
+    SMPHIT(3, 3, names, count);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(names, (std::array<int, 3>{17, 4, 5}));
+    EXPECT_EQ(READWI(), 3);
 }
 
 TEST_F(Kernel, RoutingOfInstructionStatusOtherThanZeroOrOne) {
