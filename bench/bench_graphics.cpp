@@ -7,14 +7,20 @@
 // resident memory of the process.
 //
 // Drivers that write files add their runs here (the device type and its
-// options to OpenDevice).
+// options to OpenDevice): the PostScript and the binary CGM drivers write
+// the segments and the texts into files in TMPDIR, removed afterwards.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "graphics/driver.h"
 #include "graphics/drivers/drivers.h"
@@ -105,6 +111,83 @@ void BM_TextMemoryStore(benchmark::State& state) {
     state.counters["peak_rss_MB"] = peak_rss_mb();
 }
 BENCHMARK(BM_TextMemoryStore)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A file driver of TYPE with integer OPTIONS, writing a file in TMPDIR;
+// the file's name.
+std::string open_file_device(int type, const std::vector<int>& options, const char* name) {
+    graphics_reset();
+    drivers_reset();
+    (void)register_file_drivers();
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string file = std::string(tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/bench_graphics_" +
+                             std::to_string(::getpid()) + name;
+    const std::string_view texts[1] = {file};
+    DEVOPT({}, 0, {}, 0, texts, 1);
+    NITOPT(options, static_cast<int>(options.size()));
+    NITDEV(type);
+    return file;
+}
+
+void remove_file(const std::string& file) {
+    std::error_code ec;
+    std::filesystem::remove(file, ec);
+    std::filesystem::remove(file + ".bak", ec);
+}
+
+struct FileDriver {
+    int type;
+    std::vector<int> options;
+    const char* name;
+};
+// PostScript in colour; CGM in the binary encoding.
+const FileDriver kFileDrivers[] = {
+    {kTypePostScript, {0, 0, 1, 1}, ".ps"},
+    {kTypeCgm, {0, 0, 3, 0, 0, 0, 0, 1}, ".cgm"},
+};
+
+void BM_SegmentsFile(benchmark::State& state) {
+    const FileDriver& d = kFileDrivers[state.range(0)];
+    double bytes = 0.0;
+    for (auto _ : state) {
+        const std::string file = open_file_device(d.type, d.options, d.name);
+        draw_segments(false);
+        RLSDEV(d.type);
+        if (graphics_failure() != 0) state.SkipWithError("the package failed");
+        std::error_code ec;
+        bytes = static_cast<double>(std::filesystem::file_size(file, ec));
+        remove_file(file);
+    }
+    state.SetItemsProcessed(state.iterations() * kSegments);
+    state.counters["file_MB"] = bytes / 1048576.0;
+    state.counters["peak_rss_MB"] = peak_rss_mb();
+}
+BENCHMARK(BM_SegmentsFile)->Arg(0)->Arg(1)->ArgName("ps0_cgm1")->Unit(benchmark::kMillisecond);
+
+void BM_TextFile(benchmark::State& state) {
+    const FileDriver& d = kFileDrivers[state.range(0)];
+    double bytes = 0.0;
+    for (auto _ : state) {
+        const std::string file = open_file_device(d.type, d.options, d.name);
+        CFONT(1);
+        for (int p = 0; p < kStrings / kStringsPerPicture; ++p) {
+            BGNPIC(p + 1);
+            for (int i = 0; i < kStringsPerPicture; ++i) {
+                LINE(0.1f, 0.001f * static_cast<float>(i % 900), 0);
+                CHARC("Node 12345 x");
+            }
+            ENDPIC();
+        }
+        RLSDEV(d.type);
+        if (graphics_failure() != 0) state.SkipWithError("the package failed");
+        std::error_code ec;
+        bytes = static_cast<double>(std::filesystem::file_size(file, ec));
+        remove_file(file);
+    }
+    state.SetItemsProcessed(state.iterations() * kStrings);
+    state.counters["file_MB"] = bytes / 1048576.0;
+    state.counters["peak_rss_MB"] = peak_rss_mb();
+}
+BENCHMARK(BM_TextFile)->Arg(0)->Arg(1)->ArgName("ps0_cgm1")->Unit(benchmark::kMillisecond);
 
 // Formatting the two coordinates of every segment with std::to_chars.
 void BM_SegmentsToChars(benchmark::State& state) {

@@ -22,17 +22,34 @@ namespace {
 
 using namespace brx::graphics;
 
-// One output: a device type, its integer options, the file's name in OUTDIR.
+// One output: a device type, its integer options, the file's name in OUTDIR,
+// and whether the five pictures share one page (an encapsulated PostScript
+// file has one page: each picture gets a sixth of it).
 struct Output {
     int type;
     std::vector<int> options;
     const char* file;
+    bool one_page = false;
 };
 
 // Every file driver and encoding. Drivers added to the library add their
 // rows here.
 const std::vector<Output> kOutputs = {
     {kTypeNeutralFile, {}, "reference.neu"},
+    // PostScript in colour on A4 portrait; the EPS without "showpage".
+    {kTypePostScript, {0, 0, 1, 1}, "reference.ps"},
+    {kTypePostScript, {0, 1, 1, 1}, "reference.eps", true},
+    // CGM 1.78 x 1.0 (abstract units) on a white background, in the binary,
+    // character and clear-text encodings.
+    {kTypeCgm, {0, 0, 3, 0, 0, 178, 100, 1}, "reference.cgm"},
+    {kTypeCgm, {0, 0, 2, 0, 0, 178, 100, 1}, "reference_char.cgm"},
+    {kTypeCgm, {0, 0, 4, 0, 0, 178, 100, 1}, "reference_text.cgm"},
+    // HP-GL for a 7475 in direct mode (a plot file) on A4: its markers are
+    // strokes; with no operator to change the paper of a plot file the
+    // pages are drawn on one sheet. HP-GL/2 without the PCL wrapper, pens in
+    // colour, a page each.
+    {kTypeHpgl04, {0, 0, 1, 4}, "reference.hpgl"},
+    {kTypeHpgl2, {0, 0, 1, 0, 1}, "reference.hpgl2"},
 };
 
 void frame(float x0, float y0, float x1, float y1) {
@@ -178,13 +195,22 @@ void clipping_picture() {
     ENDPIC();
 }
 
-void draw_reference(int type) {
+void draw_reference(const Output& out) {
     using Picture = void (*)();
+    int k = 0;
     for (Picture p : {lines_picture, polygons_picture, markers_picture, text_picture, clipping_picture}) {
-        CLRDEV(type, 0);  // a new page
-        SELDEV(type);
+        if (out.one_page) {
+            // Cells of a 2 x 3 grid, the first at the top left.
+            const float x0 = 0.5f * static_cast<float>(k % 2);
+            const float y0 = 1.0f - 0.3333f * static_cast<float>(k / 2 + 1);
+            VPORT(x0 + 0.01f, x0 + 0.49f, y0 + 0.01f, y0 + 0.32f);
+        } else if (k > 0) {
+            CLRDEV(out.type, 0);  // a new page
+            SELDEV(out.type);
+        }
         WINDW(0.0f, 1.0f, 0.0f, 1.0f);
         p();
+        ++k;
     }
 }
 
@@ -207,7 +233,7 @@ int main(int argc, char** argv) {
         DEVOPT(out.options, static_cast<int>(out.options.size()), {}, 0, texts, 1);
         NITOPT(out.options, std::min<int>(10, static_cast<int>(out.options.size())));
         NITDEV(out.type);
-        draw_reference(out.type);
+        draw_reference(out);
         RLSDEV(out.type);
         if (graphics_failure() != 0 || !std::filesystem::exists(file) || std::filesystem::file_size(file) == 0) {
             std::fprintf(stderr, "graphics_reference: %s was not written\n", file.c_str());
