@@ -520,13 +520,10 @@ void PostScriptDriver::execute(DriverInstruction& ins) {
             break;
         }
         case 3: {
-            const double d = operand == 0 ? 1.0 : operand / 10.0;
-            if (d != written_dash_) {
-                dash_ = d;
-                if (line_type_ > 2) {
-                    end_open();
-                    write_dash();
-                }
+            dash_ = operand == 0 ? 1.0 : operand / 10.0;
+            if (dash_ != written_dash_ && line_type_ > 2) {
+                end_open();
+                write_dash();
             }
             break;
         }

@@ -235,6 +235,18 @@ TEST_F(PostScript, DotLinesAreZeroLengthStrokesWithRoundCaps) {
     EXPECT_NE(body.find("10 10 TrS\n10 0 10 0 2 Tr2\n"), std::string::npos) << body;
 }
 
+TEST_F(PostScript, DashesByLineTypeAndDashSize) {
+    open();
+    device_window();
+    send_all(kTypePostScript, {picture(1), attr(kAttrLineType, 3), fillc(3, 20), attr(kAttrLineType, 6),
+                               attr(kAttrLineType, 2), attr(kAttrLineType, 1), fillc(3, 0), attr(kAttrLineType, 7)});
+    const std::string body = body_of(close_and_read());
+    // Type 3 with size 1, again with size 2, type 6 (written as 4 with half
+    // the length), dots (round caps), solid again (the cap back, no dash),
+    // then type 7 with size 1.
+    EXPECT_NE(body.find("3 30 Ldef\n3 60 Ldef\n4 30 Ldef\n1 SlC\nLt1\n0 SlC\n7 30 Ldef\n"), std::string::npos) << body;
+}
+
 TEST_F(PostScript, TextProcedureByWidthRatio) {
     const struct {
         float ratio;
