@@ -1,0 +1,27 @@
+// The driver library's state and its registration in the kernel's device
+// table.
+//
+// What holds: registering is the only contact between this library and the
+// kernel's table; calling it again replaces the entries with the same ones.
+#include "graphics/drivers/drivers.h"
+
+#include "graphics/drivers/internal/state.h"
+
+namespace brx::graphics {
+
+DriversState& drivers_state() {
+    static DriversState s;
+    return s;
+}
+
+void drivers_reset() { drivers_state() = DriversState{}; }
+
+int register_file_drivers() {
+    int failed = 0;
+    if (register_driver(kTypeMemoryStore, &DRVMEM) != kRegistered) ++failed;
+    if (register_driver(kTypeNeutralFile, &DRVNEU) != kRegistered) ++failed;
+    failed += register_plot_drivers();
+    return failed;
+}
+
+}  // namespace brx::graphics
