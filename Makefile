@@ -6,9 +6,12 @@ JOBS    ?= $(shell nproc)
 # More cmake options for the first configure (CI: -DBRX_WERROR=ON).
 CMAKE_ARGS ?=
 PACKAGES = cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev
+# The viewers the tests open the plot files with (a test whose viewer is
+# missing skips with a notice).
+VIEWERS  = ghostscript hp2xx imagemagick libreoffice-impress
 SUDO    := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps test-deps configure build run test bench clean
 
 all: build
 
@@ -19,6 +22,16 @@ deps:
 	  echo "installing:$$missing"; \
 	  $(SUDO) apt-get update -qq && \
 	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq $$missing; \
+	fi
+
+test-deps:
+	@missing=""; for p in $(VIEWERS); do \
+	  dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
+	if [ -n "$$missing" ]; then \
+	  echo "installing:$$missing"; \
+	  { $(SUDO) apt-get update -qq && \
+	    DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq --no-install-recommends $$missing; } || \
+	  echo "VIEWERS NOT INSTALLED:$$missing (their tests are skipped)"; \
 	fi
 
 $(BUILD)/build.ninja: | deps
@@ -33,7 +46,7 @@ run: build
 	@mkdir -p work
 	cd work && ../$(BUILD)/app/brendax -L $(ARGS)
 
-test: build
+test: build test-deps
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 bench: build
