@@ -15,9 +15,9 @@
 #include "base/runenv.h"
 #include "base/text.h"
 #include "cmdinput/cmdinput.h"
-#include "datastore/mdfile.h"
+#include "datastore/datastore.h"
 #include "platform/shell.h"
-#include "resultdata/kiftool.h"
+#include "resultdata/toolkit.h"
 #include "resultdata/resfile.h"
 
 namespace brx::app {

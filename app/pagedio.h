@@ -13,7 +13,7 @@
 #include <span>
 #include <string_view>
 
-#include "datastore/dhs.h"
+#include "datastore/word.h"
 
 namespace brx::app {
 

@@ -10,10 +10,9 @@
 #include "base/runenv.h"
 #include "base/text.h"
 #include "cmdinput/cmdinput.h"
-#include "datastore/params.h"
+#include "datastore/datastore.h"
 #include "platform/shell.h"
-#include "resultdata/kiftool.h"
-#include "resultdata/putdat.h"
+#include "resultdata/toolkit.h"
 
 namespace brx::app {
 namespace {

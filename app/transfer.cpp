@@ -23,10 +23,9 @@
 #include "base/message.h"
 #include "base/text.h"
 #include "cmdinput/cmdinput.h"
-#include "datastore/mdfile.h"
+#include "datastore/datastore.h"
 #include "resultdata/dgroups.h"
-#include "resultdata/hierarchy.h"
-#include "resultdata/kifmov.h"
+#include "resultdata/toolkit.h"
 #include "resultdata/records.h"
 #include "resultdata/resfile.h"
 

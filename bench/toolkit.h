@@ -15,13 +15,12 @@
 
 #include "base/fixed_text.h"
 #include "base/message.h"
-#include "datastore/dhs.h"
-#include "datastore/init.h"
-#include "datastore/params.h"
+#include "datastore/datastore.h"
+#include "datastore/internal/dhs.h"
 #include "platform/recio.h"
-#include "resultdata/kiftool.h"
 #include "resultdata/records.h"
 #include "resultdata/resfile.h"
+#include "resultdata/toolkit.h"
 
 namespace brx::bench {
 

@@ -1,19 +1,16 @@
 // The allocation accounts: the allocation CD-array, the record "ALLOCATE"
 // in a data file's head, setting the accounts up when the data store opens
 // and when a file is opened, writing them back, and the dump.
-#include "datastore/account.h"
+#include "datastore/internal/account.h"
 
 #include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
 
-#include "datastore/alloc.h"
-#include "datastore/cdarrays.h"
-#include "datastore/dhsmsg.h"
-#include "datastore/mdfile.h"
-#include "datastore/packtext.h"
-#include "datastore/words.h"
+#include "datastore/internal/alloc.h"
+#include "datastore/internal/cdarrays.h"
+#include "datastore/internal/dhs.h"
 
 namespace brx {
 namespace {

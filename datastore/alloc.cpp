@@ -5,16 +5,14 @@
 // lengths and back, and reports. An account is read into a local copy and
 // written back only when the operation succeeded, so every refusal and every
 // error leaves it as it was.
-#include "datastore/alloc.h"
+#include "datastore/internal/alloc.h"
 
 #include <string>
 #include <vector>
 
-#include "datastore/account.h"
-#include "datastore/cdarrays.h"
-#include "datastore/dhsmsg.h"
-#include "datastore/mdfile.h"
-#include "datastore/words.h"
+#include "datastore/internal/account.h"
+#include "datastore/internal/cdarrays.h"
+#include "datastore/internal/dhs.h"
 
 namespace brx {
 namespace {

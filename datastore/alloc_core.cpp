@@ -1,6 +1,6 @@
-#include "datastore/alloc_core.h"
+#include "datastore/internal/alloc_core.h"
 
-#include "datastore/dhs.h"
+#include "datastore/internal/dhs.h"
 
 #include <vector>
 

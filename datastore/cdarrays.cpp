@@ -22,16 +22,16 @@
 //    pages made so far before it is followed, and every walk has a step
 //    limit, so damaged control words give an error status, never a hang or
 //    a read outside the files.
-#include "datastore/cdarrays.h"
+#include "datastore/internal/cdarrays.h"
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "datastore/account.h"
-#include "datastore/dhsmsg.h"
-#include "datastore/pool.h"
-#include "datastore/sysio.h"
+#include "datastore/internal/account.h"
+#include "datastore/internal/dhs.h"
+#include "datastore/internal/pool.h"
+#include "datastore/internal/sysio.h"
 
 namespace brx {
 namespace {
@@ -639,6 +639,12 @@ void CDAC01(Word iarr, Word& ip, Word nw, Word icd) {
         dhs_blank();
         dhs_print("     LEAVING CDAC01 : IP=" + dhs_i(ip, 6));
     }
+}
+
+Word cd_array_length(Word ia) {
+    const DhsState& s = st();
+    if (s.cd.kc <= 0 || ia < 1 || ia > s.ncda) return 0;
+    return W()(cd_entry(ia) + 1);
 }
 
 Word ICDR00(Word ia, Word ip) {

@@ -1,5 +1,5 @@
 // Byte-level file layer over POSIX calls.
-#include "datastore/cio.h"
+#include "datastore/internal/cio.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,17 +1,16 @@
 // Data store initialisation: file table, data files, save files, CD
 // storage, buffer pool, allocation accounts.
-#include "datastore/init.h"
+#include "datastore/internal/init.h"
 
 #include <algorithm>
 #include <numeric>
 #include <string>
 
-#include "datastore/alloc.h"
-#include "datastore/cdarrays.h"
-#include "datastore/dhsmsg.h"
-#include "datastore/mdfile.h"
-#include "datastore/pool.h"
-#include "datastore/sysio.h"
+#include "datastore/internal/alloc.h"
+#include "datastore/internal/cdarrays.h"
+#include "datastore/internal/dhs.h"
+#include "datastore/internal/pool.h"
+#include "datastore/internal/sysio.h"
 
 namespace brx {
 namespace {

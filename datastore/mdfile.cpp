@@ -10,7 +10,7 @@
 // sound packed name (2051) and L from 1 to 64; IEXT moves on to another
 // address; the walk is bounded (visited addresses, at most 1000 records),
 // a loop or a broken record is the error -204.
-#include "datastore/mdfile.h"
+#include "datastore/datastore.h"
 
 #include <sys/stat.h>
 
@@ -24,16 +24,14 @@
 #include <vector>
 
 #include "base/message.h"
-#include "datastore/account.h"
-#include "datastore/alloc.h"
-#include "datastore/cdarrays.h"
-#include "datastore/cio.h"
-#include "datastore/dhsmsg.h"
-#include "datastore/packtext.h"
-#include "datastore/pool.h"
-#include "datastore/sysio.h"
-#include "datastore/trace.h"
-#include "datastore/words.h"
+#include "datastore/internal/account.h"
+#include "datastore/internal/alloc.h"
+#include "datastore/internal/cdarrays.h"
+#include "datastore/internal/cio.h"
+#include "datastore/internal/dhs.h"
+#include "datastore/internal/pool.h"
+#include "datastore/internal/sysio.h"
+#include "datastore/internal/trace.h"
 #include "platform/recio.h"
 
 namespace brx {
@@ -614,6 +612,42 @@ bool md_file_read_only(Word f) {
     return s.w(file_entry(f) + entry::kReadOnly) != 0;
 }
 
+// The entry of data file F, or 0 for a number outside the table.
+namespace {
+Word md_entry(Word f) { return f >= 1 && f <= dhs_state().nmdf ? file_entry(f) : 0; }
+}  // namespace
+
+Word md_written_length(Word f) {
+    const Word k = md_entry(f);
+    return k > 0 ? W()(k + entry::kWritten) : 0;
+}
+
+Word md_capacity(Word f) {
+    const Word k = md_entry(f);
+    return k > 0 ? W()(k + entry::kCapacity) : 0;
+}
+
+void set_md_capacity(Word f, Word capacity) {
+    if (const Word k = md_entry(f); k > 0) W()(k + entry::kCapacity) = capacity;
+}
+
+// The entry word holds the extension's entry index, signed: 19 x E.
+Word md_extension(Word f) {
+    const Word k = md_entry(f);
+    return k > 0 ? W()(k + entry::kNextExtension) / kFileBlock : 0;
+}
+
+void set_md_extension(Word f, Word extension) {
+    if (const Word k = md_entry(f); k > 0) W()(k + entry::kNextExtension) = extension * kFileBlock;
+}
+
+// The unit entry of file F lies in front of its block (unit index K - 18).
+void set_md_extension_unit(Word f, Word unit_number) {
+    if (const Word k = md_entry(f); k > 0) W()(k - 18 + unit::kNumber) = unit_number;
+}
+
+Word dhs_write_generation() { return dhs_state().write_generation; }
+
 void MAOP02(Word ifile, Word& nws, Word iu, FixedText& cname, FixedText& cstat) {
     if (IERR() < 0) return;
     ++dhs_state().write_generation;
@@ -854,7 +888,6 @@ void reset_datastore() {
             recio::close(static_cast<int>(s.w(indu + unit::kHandle)));
     }
     s = DhsState{};
-    pool_stats() = PoolStats{};
 }
 
 }  // namespace brx

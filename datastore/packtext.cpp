@@ -1,10 +1,11 @@
 // Packed text and the byte order of texts in records of the other byte order.
-#include "datastore/packtext.h"
+#include "datastore/datastore.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "datastore/sysio.h"
+#include "datastore/internal/dhs.h"
+#include "datastore/internal/sysio.h"
 
 namespace brx {
 namespace {

@@ -10,7 +10,7 @@
 //    -n when n >= 2 buffers map to it (-1 after one of two was released);
 //  - a buffer with owner +K holds words not yet on the file; nothing reads
 //    the file's copy of such a sector while the buffer holds it.
-#include "datastore/pool.h"
+#include "datastore/internal/pool.h"
 
 #include <algorithm>
 #include <charconv>
@@ -20,11 +20,9 @@
 
 #include "base/settings.h"
 #include "base/sysinfo.h"
-#include "datastore/dhsmsg.h"
-#include "datastore/mdfile.h"
-#include "datastore/params.h"
-#include "datastore/sysio.h"
-#include "datastore/trace.h"
+#include "datastore/internal/dhs.h"
+#include "datastore/internal/sysio.h"
+#include "datastore/internal/trace.h"
 
 namespace brx {
 namespace {
@@ -79,10 +77,7 @@ Word read_sector(Word k, Word s, Word b) {
 
 }  // namespace
 
-PoolStats& pool_stats() {
-    static PoolStats stats;
-    return stats;
-}
+PoolStats pool_stats() { return dhs_state().pool_stats; }
 
 Word hash_slot(Word k, Word s) {
     const Word n = nhash();
@@ -257,7 +252,7 @@ void BUOP01() {
             dhs_blank();
         }
     }
-    pool_stats() = PoolStats{};
+    dhs_state().pool_stats = PoolStats{};
     if (p.IPSWAL >= 2) dhs_print("     LEAVING BUOP01");
 }
 
@@ -308,7 +303,7 @@ void take_hit(Word k, Word b) {
         chain_unlink(b);
         chain_push_front(k, b);
     }
-    ++pool_stats().hits;
+    ++dhs_state().pool_stats.hits;
 }
 
 }  // namespace
@@ -333,7 +328,7 @@ Word IBTS02(Word k, Word offset, Word, Word& n) {
         n = 0;
         return b;
     }
-    ++pool_stats().misses;
+    ++dhs_state().pool_stats.misses;
     for (Word next = sec + s.nwr; next < offset + n; next += s.nwr) {
         const Word nb = find_buffer(k, next, false);
         if (nb < 0) return nb;
@@ -357,7 +352,7 @@ Word pool_write_back(Word b) {
     s.packet.status = st;
     if (st < 0) return st;
     w(b + buf::kOwner) = -owner;
-    ++pool_stats().write_backs;
+    ++dhs_state().pool_stats.write_backs;
     return st;
 }
 
@@ -390,7 +385,7 @@ Word IBGT02(Word k, Word sec, Word ib, Word) {
             consider(s.cd.km);
             consider(s.cd.kc);
         }
-        ++pool_stats().steals;
+        ++dhs_state().pool_stats.steals;
         if (s.par.IPSWMD <= -4)
             dhs_print(" IBGT02 STOLEN BUFFER: I=" + dhs_i(b, 6) + " K=" + dhs_i(k, 6) + " LAD=" + dhs_i(sec, 6));
     }
@@ -483,7 +478,7 @@ Word IBRD02(Word k, Word nw, std::span<Word> a, Word& ipt) {
                 if (m == -3) m = 0;
                 if (m < 0) return -1;
                 if (m < cnt) std::fill(dst.begin() + m, dst.end(), s.par.IZERO);
-                pool_stats().direct_words += cnt;
+                dhs_state().pool_stats.direct_words += cnt;
                 pk.offset += cnt;
                 pk.position += cnt;
                 pk.remaining -= cnt;
@@ -564,7 +559,7 @@ Word IBWT02(Word k, Word nw, std::span<Word> a, Word& ipt) {
                 pk.status = st;
                 if (st == -7) return -7;
                 if (st <= 0) return -1;
-                pool_stats().direct_words += cnt;
+                dhs_state().pool_stats.direct_words += cnt;
                 pk.offset += cnt;
                 pk.position += cnt;
                 pk.remaining -= cnt;
@@ -619,7 +614,7 @@ ResidentWords pool_resident(Word k, Word offset, Word nw) {
             break;
         }
     if (b > 0) {
-        ++pool_stats().hits;
+        ++dhs_state().pool_stats.hits;
     } else {
         // Only a hash slot that names one buffer; a shared slot is left to
         // the general road, which walks the file's chain and reports damage

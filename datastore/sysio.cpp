@@ -1,5 +1,5 @@
 // System I/O level: unit entries, sector transfers, sequential records.
-#include "datastore/sysio.h"
+#include "datastore/internal/sysio.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "base/files.h"
-#include "datastore/cio.h"
-#include "datastore/dhsmsg.h"
+#include "datastore/internal/cio.h"
+#include "datastore/internal/dhs.h"
 #include "platform/recio.h"
 
 namespace brx {

@@ -7,7 +7,7 @@
 // 8-byte values of a file of the other byte order are turned around as
 // whole words (the byte layer reverses each 4-byte group, this level then
 // exchanges the two halves of the word).
-#include "datastore/words.h"
+#include "datastore/datastore.h"
 
 #include <algorithm>
 #include <array>
@@ -16,13 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "datastore/alloc.h"
-#include "datastore/cio.h"
-#include "datastore/dhsmsg.h"
-#include "datastore/mdfile.h"
-#include "datastore/pool.h"
-#include "datastore/sysio.h"
-#include "datastore/trace.h"
+#include "datastore/internal/alloc.h"
+#include "datastore/internal/cio.h"
+#include "datastore/internal/dhs.h"
+#include "datastore/internal/pool.h"
+#include "datastore/internal/sysio.h"
+#include "datastore/internal/trace.h"
 
 namespace brx {
 namespace {

@@ -20,13 +20,15 @@
 
 #include "base/fixed_text.h"
 #include "base/message.h"
-#include "datastore/dhs.h"
-#include "datastore/init.h"
+#include "datastore/datastore.h"
+#include "datastore/internal/dhs.h"
 #include "platform/recio.h"
 #include "resultdata/dgroups.h"
-#include "resultdata/kiftool.h"
+#include "resultdata/internal/files.h"
+#include "resultdata/internal/state.h"
 #include "resultdata/records.h"
 #include "resultdata/resfile.h"
+#include "resultdata/toolkit.h"
 
 namespace brx::fuzz {
 

@@ -1,11 +1,12 @@
 // The interface data type table and KIFTYP.
-#include "resultdata/datatypes.h"
+#include "resultdata/toolkit.h"
 
 #include <algorithm>
 #include <array>
 #include <string_view>
 
 #include "base/message.h"
+#include "resultdata/internal/state.h"
 
 namespace brx {
 namespace {

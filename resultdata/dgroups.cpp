@@ -8,8 +8,9 @@
 
 #include "base/registry.h"
 #include "base/timers.h"
-#include "datastore/dhsmsg.h"
-#include "resultdata/internal.h"
+#include "datastore/datastore.h"
+#include "resultdata/internal/helpers.h"
+#include "resultdata/internal/state.h"
 #include "resultdata/resfile.h"
 
 namespace brx {

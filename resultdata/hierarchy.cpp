@@ -1,7 +1,7 @@
 // The hierarchy walks keep the records they have read by reference: a
 // reference met a second time is a cycle (a superelement has one parent), so
 // every walk ends after at most as many steps as there are records.
-#include "resultdata/hierarchy.h"
+#include "resultdata/toolkit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "base/message.h"
-#include "datastore/dhsmsg.h"
+#include "datastore/datastore.h"
 #include "platform/recio.h"
+#include "resultdata/internal/state.h"
 #include "resultdata/records.h"
 #include "resultdata/resfile.h"
 

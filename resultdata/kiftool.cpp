@@ -1,5 +1,5 @@
 // Toolkit start-up and the table of numbered work arrays.
-#include "resultdata/kiftool.h"
+#include "resultdata/toolkit.h"
 
 #include <cstdlib>
 #include <string>
@@ -7,9 +7,9 @@
 #include "base/message.h"
 #include "base/registry.h"
 #include "base/settings.h"
-#include "datastore/dhsmsg.h"
-#include "datastore/init.h"
+#include "datastore/datastore.h"
 #include "resultdata/dgroups.h"
+#include "resultdata/internal/state.h"
 
 namespace brx {
 namespace {
@@ -101,11 +101,10 @@ void KIFTOL(int iprint, int idhspr, int& ncda, std::span<const int> mcdfu, int n
     }
 
     istat = 0;
-    DhsParameters& par = dhs_par();
-    par.IW = idhspr;
+    set_dhs_print_unit(idhspr);
     if (idhspr == -1) {
-        par.IW = iprint;
-        par.IPSWCD = par.IPSWMD = par.IPSWAL = par.IPSWSA = -1;
+        set_dhs_print_unit(iprint);
+        set_dhs_switches({-1, -1, -1, -1});
     }
     if (ncda == 10) ncda = 30;
     if (ncda > kCdSlots) ncda = kCdSlots;
@@ -127,14 +126,14 @@ void KIFTOL(int iprint, int idhspr, int& ncda, std::span<const int> mcdfu, int n
     std::vector<Word> cdu(mcdfu.begin(), mcdfu.end());
     Word nsf = 0, nwr = 0;
     OPEN00(ncda, nmd, nsf, nwr, {}, mnws, cdu, units, {});
-    par.IW = iprint;
+    set_dhs_print_unit(iprint);
     for (int k = 0; k < nmd; ++k) st.md_units[static_cast<std::size_t>(k)] = std::abs(given(k));
     st.started = true;
 
-    if (par.IERR < 0) {
+    if (dhs_error() < 0) {
         refuse_lines("*****    CANNOT INITIATE I/O SYSTEM     *****", "*****        (  KULMEX/DHS  )           *****");
         MSGUSE(0);
-        istat = static_cast<int>(par.IERR);
+        istat = static_cast<int>(dhs_error());
     }
     report();
 }

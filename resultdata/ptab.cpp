@@ -19,17 +19,12 @@
 #include <string>
 #include <vector>
 
-#include "datastore/alloc.h"
-#include "datastore/cdarrays.h"
-#include "datastore/dhsmsg.h"
-#include "datastore/packtext.h"
-#include "datastore/params.h"
-#include "datastore/pool.h"
-#include "datastore/words.h"
+#include "datastore/datastore.h"
 #include "resultdata/dgroups.h"
-#include "resultdata/internal.h"
-#include "resultdata/kiftool.h"
+#include "resultdata/internal/helpers.h"
+#include "resultdata/internal/state.h"
 #include "resultdata/resfile.h"
+#include "resultdata/toolkit.h"
 
 namespace brx {
 namespace {
@@ -64,7 +59,7 @@ TableHelpers& helpers() {
 // The data store's NSPI (read at every chunk allocation: straight from its
 // parameters rather than by name).
 Word nspi() {
-    const Word v = dhs_par().NSPI;
+    const Word v = dhs_nspi();
     return v > 0 ? v : 2;
 }
 
@@ -139,19 +134,19 @@ int phed_fail(int st) {
 // Zero N words from integer address IP of file F in pieces.
 Word zero_fill(Word f, Word ip, Word n) {
     const std::vector<Word> zeros(static_cast<std::size_t>(std::min<Word>(n, kTablePiece)), 0);
-    while (n > 0 && IERR() >= 0) {
+    while (n > 0 && dhs_error() >= 0) {
         const Word k = std::min<Word>(n, kTablePiece);
         MAWI02(f, ip, k, std::span<const Word>(zeros.data(), static_cast<std::size_t>(k)));
         n -= k;
     }
-    return IERR();
+    return dhs_error();
 }
 
 // Status of a data store refusal in an allocation: -7319 for a file that may
 // not be written (flag cleared), else CODE.
 int alloc_status(int code) {
-    if (IERR() == -319 || IERR() == -218 || IERR() == -219) {
-        IERR() = 0;
+    if (dhs_error() == -319 || dhs_error() == -218 || dhs_error() == -219) {
+        rd::take_store_failure();
         dhs_print("     Writing is not allowed on this file.");
         return -rc::kWriteNotAllowed;
     }
@@ -258,11 +253,11 @@ namespace {
 int write_index_block(const PointerTableHeader& h, std::span<const Word> words) {
     Word iw = h.IHDADR + 3;
     MAWI02(h.IFTAB, iw, static_cast<Word>(words.size()), words);
-    if (IERR() >= 0) return 0;
+    if (dhs_error() >= 0) return 0;
     const int st = alloc_status(-rc::kTableWrite);
     if (st == -rc::kTableWrite) {
         dhs_print("     Error writing to pointer table.");
-        IERR() = 0;
+        rd::take_store_failure();
     }
     return phed_fail(st);
 }
@@ -293,8 +288,8 @@ int PHED73(std::string_view name, int idx, int /*nref*/) {
         std::array<Word, 1> l{};
         Word il = h.IHDADR + 3;
         MARI02(h.IFTAB, il, 1, l);
-        if (IERR() < 0) {
-            IERR() = 0;
+        if (dhs_error() < 0) {
+            rd::take_store_failure();
             dhs_print("     Error reading from to pointer table.");
             return phed_fail(-rc::kTableRead);
         }
@@ -310,14 +305,14 @@ int PHED73(std::string_view name, int idx, int /*nref*/) {
     } else {
         const Word n = std::max<Word>(entry_count(h), 0);
         const Word addr = IAMI03(h.IFTAB, 3 + block[0] + n + 1);
-        if (IERR() < 0 || addr <= 0) {
-            const Word flag = IERR();
+        if (dhs_error() < 0 || addr <= 0) {
+            const Word flag = dhs_error();
             int st = alloc_status(-rc::kTableAllocation);
             if (st == -rc::kTableAllocation) {
                 dhs_print(" *** ERROR PHED73, FLAG=" + dhs_i(st, 6) + " DHS ERROR FLAG=" + dhs_i(flag, 6));
                 dhs_print("     Error in allocation of pointer table." + dhs_i(idx, 6) + dhs_i(h.IATAB, 6) +
                           dhs_i(h.IPTAB, 12) + dhs_i(h.NWTAB, 12));
-                IERR() = 0;
+                rd::take_store_failure();
             }
             return phed_fail(st);
         }
@@ -358,17 +353,17 @@ void CHNK73(std::string_view name, int ichnk, Word ifile, Word& iaddr, Word nw, 
     ChunkTable& t = helpers().chunks;
     const Word sp = nspi();
     auto failed = [&]() {
-        if (IERR() >= 0) return false;
-        if (IERR() == -319 || IERR() == -218 || IERR() == -219) {
+        if (dhs_error() >= 0) return false;
+        if (dhs_error() == -319 || dhs_error() == -218 || dhs_error() == -219) {
             ierr = -rc::kWriteNotAllowed;
             dhs_print("     Writing is not allowed on this file.");
         } else {
             ierr = -rc::kRecordAllocation;
-            dhs_print(" *** ERROR CHNK73, FLAG=" + dhs_i(ierr, 6) + " DHS ERROR FLAG=" + dhs_i(IERR(), 6));
+            dhs_print(" *** ERROR CHNK73, FLAG=" + dhs_i(ierr, 6) + " DHS ERROR FLAG=" + dhs_i(dhs_error(), 6));
             dhs_print("     Error in allocation of result file record. " + rd::name8(name) + dhs_i(ifile, 6) +
                       dhs_i(nw, 10));
         }
-        IERR() = 0;
+        rd::take_store_failure();
         return true;
     };
     if (ifile < 0) return;
@@ -401,13 +396,13 @@ void CHNK73(std::string_view name, int ichnk, Word ifile, Word& iaddr, Word nw, 
     }
     auto fresh = [&](std::size_t k) {
         const Word a = IAMS03(t.file, t.cs);
-        if (IERR() < 0) return false;
+        if (dhs_error() < 0) return false;
         t.next[k] = a;
         t.remaining[k] = t.cs;
         const Word r = a % t.cs;
         if (r >= 2) {
             REMS03(t.file, a + t.cs - (r - 1), r - 1);
-            if (IERR() < 0) return false;
+            if (dhs_error() < 0) return false;
             t.remaining[k] = t.cs - r + 1;
         }
         return true;
@@ -453,13 +448,13 @@ void ptab_error(int st, std::string_view text) {
 
 // Allocation refusal in PTAB73: -7313 or -7319 with the report.
 int ptab_alloc_fail(Word idgr, const PointerTableHeader& h) {
-    const Word flag = IERR();
+    const Word flag = dhs_error();
     const int st = alloc_status(-rc::kTableAllocation);
     if (st == -rc::kTableAllocation) {
         dhs_print(" *** ERROR PTAB73, FLAG=" + dhs_i(st, 6) + " DHS ERROR FLAG=" + dhs_i(flag, 6));
         dhs_print("     Error in allocation of pointer table." + dhs_i(idgr, 6) + dhs_i(h.IATAB, 6) +
                   dhs_i(h.IPTAB, 12) + dhs_i(h.NWTAB, 12));
-        IERR() = 0;
+        rd::take_store_failure();
     }
     return st;
 }
@@ -498,8 +493,8 @@ int table_on_file(Word j, PointerTableHeader& h) {
                           h.nref());
     if (st < 0) return st;
     zero_fill(h.IFTAB, h.IPTAB, std::max<Word>(entry_count(h), 0) + 1);
-    if (IERR() < 0) {
-        IERR() = 0;
+    if (dhs_error() < 0) {
+        rd::take_store_failure();
         dhs_print(" *** ERROR PTAB73, FLAG=" + dhs_i(-rc::kTableWrite, 6));
         dhs_print("     Error writing to pointer table.");
         return -rc::kTableWrite;
@@ -555,7 +550,7 @@ int set_up_table(Word j, std::string_view name, const std::array<Word, 3>& itab,
     if (st < 0) return st;
     h.IATAB = islot;
     h.IPTAB = IACD03(islot, 1);
-    if (IERR() < 0 || h.IPTAB <= 0) {
+    if (dhs_error() < 0 || h.IPTAB <= 0) {
         RSCR73(islot);
         h.IATAB = 0;
         return ptab_alloc_fail(idgr, h);
@@ -564,7 +559,7 @@ int set_up_table(Word j, std::string_view name, const std::array<Word, 3>& itab,
     h.NWALL2 = nref >= 2 ? std::max<Word>(itab[1], 0) : 0;
     h.NWALL3 = nref >= 3 ? std::max<Word>(itab[2], 0) : 0;
     if (write_table_slot(h, 0, 0) < 0) {
-        IERR() = 0;
+        rd::take_store_failure();
         return ptab_alloc_fail(idgr, h);
     }
     return 0;
@@ -586,7 +581,7 @@ bool record_refs(const PointerTableHeader& h, Word addr, std::array<Word, 3>& r)
         MARS02(h.IFTAB, ip, need, std::span<float>(f.data(), static_cast<std::size_t>(need)));
         for (int i = 0; i < need; ++i) v[static_cast<std::size_t>(i)] = f[static_cast<std::size_t>(i)];
     }
-    if (IERR() < 0) return false;
+    if (dhs_error() < 0) return false;
     for (int i = 0; i < nref; ++i) {
         const double x = v[static_cast<std::size_t>(pos[static_cast<std::size_t>(i)] - 1)];
         r[static_cast<std::size_t>(i)] = std::fabs(x) < 9.0e15 ? static_cast<Word>(std::llround(x)) : 0;
@@ -642,7 +637,7 @@ bool rd::read_count_value(const PointerTableHeader& h, Word p, double& v) {
         MARS02(h.IFTAB, ip, 1, a);
         v = a[0];
     }
-    return IERR() >= 0;
+    return dhs_error() >= 0;
 }
 
 bool rd::record_count(const PointerTableHeader& h, Word p, Word& len) {
@@ -661,10 +656,10 @@ void rd::give_back_record(const PointerTableHeader& h, Word p, Word nw) {
 
 int rd::release_scratch_table(PointerTableHeader& h) {
     if (h.IATAB <= 0) return 0;
-    const Word saved = IERR();
+    const Word saved = dhs_error();
     if (h.IPTAB > 0 && saved >= 0) {
         RECD03(h.IATAB, h.IPTAB, 1);
-        if (IERR() < 0) IERR() = saved;
+        if (dhs_error() < 0) restore_dhs_error(saved);
     }
     const int st = RSCR73(static_cast<int>(h.IATAB));
     h.IATAB = 0;
@@ -693,7 +688,7 @@ int rd::complete_entry(Word j, std::string_view caller) {
     }
     int status = 0;
     auto fail = [&](int code, std::string_view text) {
-        IERR() = 0;
+        (void)take_dhs_error();  // answered by CODE, reported below
         ptcl_error(code, text);
         return code;
     };
@@ -705,9 +700,9 @@ int rd::complete_entry(Word j, std::string_view caller) {
         while (left > 0) {
             const Word k = std::min<Word>(left, kTablePiece);
             NCDR01(old.IATAB, from, k, std::span<Word>(buf.data(), static_cast<std::size_t>(k)));
-            if (IERR() < 0) return fail(-rc::kTableRead, "     Error reading from pointer table.");
+            if (dhs_error() < 0) return fail(-rc::kTableRead, "     Error reading from pointer table.");
             MAWI02(h.IFTAB, to, k, std::span<const Word>(buf.data(), static_cast<std::size_t>(k)));
-            if (IERR() < 0) return fail(-rc::kTableWrite, "     Error writing to pointer table.");
+            if (dhs_error() < 0) return fail(-rc::kTableWrite, "     Error writing to pointer table.");
             left -= k;
         }
     } else {
@@ -715,7 +710,7 @@ int rd::complete_entry(Word j, std::string_view caller) {
         while (left > 0) {
             const Word k = std::min<Word>(left, kTablePiece);
             NCDR01(old.IATAB, from, k, std::span<Word>(buf.data(), static_cast<std::size_t>(k)));
-            if (IERR() < 0) return fail(-rc::kTableRead, "     Error reading from pointer table.");
+            if (dhs_error() < 0) return fail(-rc::kTableRead, "     Error reading from pointer table.");
             left -= k;
             for (Word i = 0; i < k; ++i) {
                 const Word addr = buf[static_cast<std::size_t>(i)];
@@ -737,9 +732,9 @@ int rd::complete_entry(Word j, std::string_view caller) {
                     Word p = in_slot;
                     for (int steps = 0;; ++steps) {
                         const Word link = read_chain_link(h, p);
-                        if (IERR() < 0 || steps > 10000000 || p == addr) {
+                        if (dhs_error() < 0 || steps > 10000000 || p == addr) {
                             const int e = -rc::kNoSlot;
-                            IERR() = 0;
+                            (void)take_dhs_error();  // answered by E, reported below
                             ptcl_error(e, "     Error in chaining of records. IDGR:" + nm);
                             return e;
                         }
@@ -748,7 +743,7 @@ int rd::complete_entry(Word j, std::string_view caller) {
                     }
                     write_chain_link(h, p, addr);
                     write_chain_link(h, addr, 0);
-                    if (IERR() < 0) return fail(-rc::kTableWrite, "     Error writing to pointer table.");
+                    if (dhs_error() < 0) return fail(-rc::kTableWrite, "     Error writing to pointer table.");
                 } else {
                     status = rc::kAlreadyEstablished;
                     if (rf.IPRSW > 0)
@@ -770,7 +765,7 @@ int rd::complete_entry(Word j, std::string_view caller) {
         const std::array<Word, 1> v{h.IHDADR};
         Word ip = h.IKTPOS;
         MAWI02(h.IFTAB, ip, 1, v);
-        if (IERR() < 0) return fail(-rc::kTableWrite, "     Error writing to pointer table.");
+        if (dhs_error() < 0) return fail(-rc::kTableWrite, "     Error writing to pointer table.");
     }
     if (rf.IPRSW >= 2) dhs_print("     Pointer table completed. IDGR: " + nm + dhs_i(h.NWTAB, 8));
     (void)caller;
@@ -863,12 +858,12 @@ int PTAB73(std::string_view name, std::span<const int> itab_in, int ntab) {
         const Word rows = old.nref() <= 1 ? 1 : (old.nref() == 2 ? old.NWALL : old.NWALL * old.NWALL2);
         const Word width = old.nref() <= 1 ? old.NWALL : (old.nref() == 2 ? old.NWALL2 : old.NWALL3);
         Word collected = 0;
-        for (Word r = 0; r < rows && IERR() >= 0; ++r) {
-            for (Word c0 = 0; c0 < width && IERR() >= 0; c0 += kTablePiece) {
+        for (Word r = 0; r < rows && dhs_error() >= 0; ++r) {
+            for (Word c0 = 0; c0 < width && dhs_error() >= 0; c0 += kTablePiece) {
                 const Word k = std::min<Word>(kTablePiece, width - c0);
                 Word ip = old.IPTAB + 1 + r * width + c0;
                 MARI02(old.IFTAB, ip, k, std::span<Word>(row.data(), static_cast<std::size_t>(k)));
-                for (Word i = 0; i < k && IERR() >= 0; ++i) {
+                for (Word i = 0; i < k && dhs_error() >= 0; ++i) {
                     const Word a = row[static_cast<std::size_t>(i)];
                     if (a == 0) continue;
                     if (h.temporary()) {
@@ -900,8 +895,8 @@ int PTAB73(std::string_view name, std::span<const int> itab_in, int ntab) {
         if (h.temporary() && h.nref() >= 2) {
             h.NWTAB = old.NWTAB;
         }
-        if (IERR() < 0) {
-            IERR() = 0;
+        if (dhs_error() < 0) {
+            rd::take_store_failure();
             dhs_print(" *** ERROR PTAB73, FLAG=" + dhs_i(-rc::kTableWrite, 6));
             dhs_print("     Error writing to pointer table.");
             return -rc::kTableWrite;
@@ -909,8 +904,8 @@ int PTAB73(std::string_view name, std::span<const int> itab_in, int ntab) {
         // The old header record and table go back to the file's free areas.
         if (old.IHDADR > 0) {
             REMI03(old.IFTAB, old.IHDADR, 3 + oldL + std::max<Word>(entry_count(old), 0) + 1);
-            if (IERR() < 0) {
-                IERR() = 0;
+            if (dhs_error() < 0) {
+                rd::take_store_failure();
                 dhs_print(" *** ERROR PTAB73, FLAG=" + dhs_i(-rc::kTableRelease, 6));
                 dhs_print("     Error releasing pointer table.");
                 return -rc::kTableRelease;
@@ -924,7 +919,7 @@ int PTAB73(std::string_view name, std::span<const int> itab_in, int ntab) {
             const std::array<Word, 1> v{h.temporary() ? 0 : h.IHDADR};
             Word ip = h.IKTPOS;
             MAWI02(h.IFTAB, ip, 1, v);
-            if (IERR() < 0) IERR() = 0;
+            rd::take_store_failure();
         }
         return ierr;
     }

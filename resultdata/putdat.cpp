@@ -1,11 +1,12 @@
 // The DATE record of a run.
-#include "resultdata/putdat.h"
+#include "resultdata/toolkit.h"
 
 #include <array>
 
 #include "base/fixed_text.h"
 #include "base/runenv.h"
 #include "base/settings.h"
+#include "resultdata/internal/state.h"
 #include "resultdata/records.h"
 
 namespace brx {

@@ -14,7 +14,7 @@
 //    IDSEQ3, IPSEQ) and is moved by GREC73, reset by SFIR73 and the end of
 //    a walk, and set by GRES73.
 #include "resultdata/records.h"
-#include "resultdata/typedrec.h"
+#include "resultdata/internal/typedrec.h"
 
 #include <algorithm>
 #include <array>
@@ -23,18 +23,12 @@
 #include <cstring>
 #include <vector>
 
-#include "datastore/alloc.h"
-#include "datastore/cdarrays.h"
-#include "datastore/dhs.h"
-#include "datastore/dhsmsg.h"
-#include "datastore/mdfile.h"
-#include "datastore/packtext.h"
-#include "datastore/words.h"
-#include "resultdata/dgroups.h"
-#include "resultdata/internal.h"
-#include "resultdata/resfile.h"
-#include "resultdata/seqrecords.h"
+#include "datastore/datastore.h"
 #include "platform/numedit.h"
+#include "resultdata/dgroups.h"
+#include "resultdata/internal/helpers.h"
+#include "resultdata/internal/seqrecords.h"
+#include "resultdata/resfile.h"
 
 namespace brx {
 
@@ -113,13 +107,13 @@ int read_stored(const PointerTableHeader& h, Word p, int& nw, std::span<float> v
         auto& b = double_buffer();
         b.resize(static_cast<std::size_t>(nw));
         MARD02(h.IFTAB, ip, nw, b);
-        if (IERR() < 0) return -rc::kAddressableRead;
+        if (dhs_error() < 0) return -rc::kAddressableRead;
         for (int j = 0; j < nw; ++j)
             if (seqif::to_single(b[static_cast<std::size_t>(j)], values[static_cast<std::size_t>(j)]))
                 return -rc::kRecordDestroyed;
     } else {
         MARS02(h.IFTAB, ip, nw, values.first(static_cast<std::size_t>(nw)));
-        if (IERR() < 0) return -rc::kAddressableRead;
+        if (dhs_error() < 0) return -rc::kAddressableRead;
     }
     return st;
 }
@@ -314,7 +308,7 @@ void GRES73(std::string_view idgr, int& nw, std::span<const int> iref, int niref
     }
     if (irec == 5) {
         const Word link = read_chain_link(h, p);
-        if (IERR() < 0) {
+        if (dhs_error() < 0) {
             ierr = -rc::kAddressableRead;
             dhs_print("     Error reading from results file.");
             error_return73("GRES73", ierr);
@@ -502,7 +496,7 @@ void GNRC73(std::string_view idgr, int& nrec, std::span<int> iref, int& nref, in
                 NCDR01(h.IATAB, ip, k, std::span<Word>(words.data(), static_cast<std::size_t>(k)));
             else
                 MARI02(h.IFTAB, ip, k, std::span<Word>(words.data(), static_cast<std::size_t>(k)));
-            if (IERR() < 0) return false;
+            if (dhs_error() < 0) return false;
             for (Word j = 0; j < k; ++j) {
                 Word p = words[static_cast<std::size_t>(j)];
                 if (p <= 0) continue;
@@ -510,7 +504,7 @@ void GNRC73(std::string_view idgr, int& nrec, std::span<int> iref, int& nref, in
                 if (irec == 5) {
                     for (Word steps = 0;; ++steps) {
                         const Word link = read_chain_link(h, p);
-                        if (IERR() < 0 || steps > kMaxChainSteps || link == p) return false;
+                        if (dhs_error() < 0 || steps > kMaxChainSteps || link == p) return false;
                         if (link <= 0) break;
                         ++nrec;
                         p = link;

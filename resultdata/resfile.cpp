@@ -13,14 +13,10 @@
 
 #include "base/files.h"
 #include "base/runenv.h"
-#include "datastore/cdarrays.h"
-#include "datastore/dhsmsg.h"
-#include "datastore/mdfile.h"
-#include "datastore/packtext.h"
-#include "datastore/words.h"
+#include "datastore/datastore.h"
 #include "resultdata/dgroups.h"
-#include "resultdata/internal.h"
-#include "resultdata/kiftool.h"
+#include "resultdata/internal/helpers.h"
+#include "resultdata/toolkit.h"
 
 namespace brx {
 
@@ -123,15 +119,15 @@ Word read_table_slot(const PointerTableHeader& h, Word s, Word& value) {
         NCDR01(h.IATAB, ip, 1, v);
     else
         MARI02(h.IFTAB, ip, 1, v);
-    value = IERR() < 0 ? 0 : v[0];
-    return IERR() < 0 ? IERR() : 0;
+    value = dhs_error() < 0 ? 0 : v[0];
+    return dhs_error() < 0 ? dhs_error() : 0;
 }
 
 Word read_walk_slot(const PointerTableHeader& h, Word s, Word limit, Word& value) {
     constexpr Word kRun = 512;
     if (h.IATAB > 0) return read_table_slot(h, s, value);
     ResultFileControl::SlotRun& r = result_files().slot_run;
-    const Word gen = dhs_state().write_generation;
+    const Word gen = dhs_write_generation();
     const bool same = r.table == &h && r.file == h.IFTAB && r.base == h.IPTAB && r.generation == gen;
     if (same && s >= r.first && s - r.first < static_cast<Word>(r.v.size())) {
         value = r.v[static_cast<std::size_t>(s - r.first)];
@@ -149,10 +145,10 @@ Word read_walk_slot(const PointerTableHeader& h, Word s, Word limit, Word& value
     r.v.assign(static_cast<std::size_t>(n), 0);
     Word ip = h.IPTAB + s;
     MARI02(h.IFTAB, ip, n, r.v);
-    if (IERR() < 0) {
+    if (dhs_error() < 0) {
         r.v.clear();
         value = 0;
-        return IERR();
+        return dhs_error();
     }
     value = r.v[0];
     return 0;
@@ -166,12 +162,70 @@ Word write_table_slot(const PointerTableHeader& h, Word s, Word value) {
     else
         MAWI02(h.IFTAB, ip, 1, v);
     if (h.IATAB <= 0 && h.used_to >= 0 && value != 0) h.used_to = std::max(h.used_to, s);
-    return IERR() < 0 ? IERR() : 0;
+    return dhs_error() < 0 ? dhs_error() : 0;
 }
 
 void error_return73(std::string_view name, int ierr) {
     dhs_print(" *** ERROR RETURN FROM " + std::string(name) + ", ERROR FLAG =" + dhs_i(ierr, 6));
 }
+
+// ---- What the record copier reads and sets ----------------------------------
+
+namespace {
+
+ResultFileInfo info_of(const ResultFileSlot* s) {
+    ResultFileInfo i;
+    if (!s) return i;
+    i.present = true;
+    i.kind = s->CFKIND.str();
+    i.number = s->IFNUM;
+    i.width = s->NWIDTH;
+    i.kulmex = s->is_kulmex();
+    i.formatted = s->is_formatted();
+    i.unformatted = s->is_unformatted();
+    return i;
+}
+
+}  // namespace
+
+ResultFileInfo input_file_info() { return info_of(input_slot()); }
+ResultFileInfo output_file_info() { return info_of(output_slot()); }
+
+void set_output_width(Word width) {
+    if (ResultFileSlot* out = output_slot()) out->NWIDTH = width;
+}
+
+void set_output_record_size(Word size) {
+    if (ResultFileSlot* out = output_slot()) out->IRECSZ = size;
+}
+
+Word result_print_switch() { return result_files().IPRSW; }
+
+Word data_group_count() { return result_files().NGROUP; }
+
+DataGroupEntry data_group_entry(Word j) {
+    DataGroupEntry e;
+    if (j < 1 || j > kMaxDataGroups) return e;
+    const ResultFileControl& rf = result_files();
+    const PointerTableHeader& h = rf.header[static_cast<std::size_t>(j - 1)];
+    e.name = rf.CDGNAM[static_cast<std::size_t>(j)].str();
+    e.file = h.IFTAB;
+    e.code = h.NRTAB;
+    e.used = {h.NWTAB, h.NWTAB2, h.NWTAB3};
+    e.temporary = h.temporary();
+    return e;
+}
+
+void rewind_data_group(Word j) {
+    if (j < 1 || j > kMaxDataGroups) return;
+    PointerTableHeader& h = result_files().header[static_cast<std::size_t>(j - 1)];
+    h.IDSEQ = 0;
+    h.IPSEQ = 0;
+    if (h.nref() >= 2) h.IDSEQ2 = 0;
+    if (h.nref() >= 3) h.IDSEQ3 = 0;
+}
+
+Word data_group_walk_position(Word ind) { return header_at(ind).IDSEQ; }
 
 // ---- Head chain --------------------------------------------------------------
 
@@ -180,17 +234,17 @@ namespace rd {
 std::string name8(std::string_view name) { return FixedText(8, name).str(); }
 
 int read_chain_record(Word f, Word addr, ChainRecord& r) {
-    const Word saved = IERR();
+    const Word saved = dhs_error();
     if (saved < 0) return 0;
-    const Word limit = W()(file_entry(f) + entry::kWritten) * dhs_par().NSPI;
+    const Word limit = md_written_length(f) * dhs_nspi();
     if (addr < 1 || addr > limit) return 0;
     std::int32_t head = 0;
     {
         std::array<std::int32_t, 1> h{};
         Word ip = addr;
         MARS02(f, ip, 1, h);
-        if (IERR() < 0) {
-            IERR() = saved;
+        if (dhs_error() < 0) {
+            restore_dhs_error(saved);
             return 0;
         }
         head = h[0];
@@ -201,8 +255,8 @@ int read_chain_record(Word f, Word addr, ChainRecord& r) {
     std::vector<std::int32_t> words(static_cast<std::size_t>(n + 1));
     Word ip = addr;
     MARS02(f, ip, n + 1, words);
-    if (IERR() < 0) {
-        IERR() = saved;
+    if (dhs_error() < 0) {
+        restore_dhs_error(saved);
         return 0;
     }
     if (md_file_swapped(f))
@@ -216,8 +270,8 @@ int read_chain_record(Word f, Word addr, ChainRecord& r) {
     if (r.l > 1) {
         r.data.assign(static_cast<std::size_t>(r.l - 1), 0);
         MARS02(f, ip, r.l - 1, r.data);
-        if (IERR() < 0) {
-            IERR() = saved;
+        if (dhs_error() < 0) {
+            restore_dhs_error(saved);
             return 0;
         }
     }
@@ -236,7 +290,7 @@ Word write_chain_record(Word f, Word& addr, std::string_view name, const std::ve
     rec[3] = static_cast<std::int32_t>(data.size() + 1);
     std::copy(data.begin(), data.end(), rec.begin() + 4);
     MAWS02(f, addr, static_cast<Word>(rec.size()), rec);
-    return IERR() < 0 ? IERR() : 0;
+    return dhs_error() < 0 ? dhs_error() : 0;
 }
 
 }  // namespace rd
@@ -266,7 +320,7 @@ void prepare_internal_arrays() {
     directory_changed();
     rf.CDGNAM[0].blank();
     rf.IDGLST = 0;
-    rf.ICDPT = dhs_state().ncda >= 50 ? 45 : 7;
+    rf.ICDPT = dhs_cd_array_count() >= 50 ? 45 : 7;
 }
 
 void print_empty(Word f) { dhs_print("     MD-file:" + dhs_i(f, 5) + " is empty."); }
@@ -281,7 +335,7 @@ int input_walk(Word f, std::string_view ctypin) {
             print_empty(f);
             dhs_print("     Input  result file is " + std::string(ctypin) + " MD-file" + dhs_i(f, 4));
         }
-        if (IERR() > 0) IERR() = 0;
+        rd::take_store_warning();
         return rc::kNoResultDataBase;
     };
     for (int step = 0; step < rd::kMaxChainSteps && seen.insert(addr).second; ++step) {
@@ -328,7 +382,7 @@ void output_walk(Word f) {
         }
         addr = r.next();
     }
-    if (IERR() > 0) IERR() = 0;
+    rd::take_store_warning();
 }
 
 // Complete every temporary table of files A and B.
@@ -348,7 +402,7 @@ void SRES73(int& ifin, std::string_view ctypin, int& ifout, std::string_view cty
     ierr = 0;
     rf.IPRSW = iprint;
     if (iprint >= 3) {
-        dhs_print("     Maintenance file is fortran unit" + dhs_i(dhs_par().IW, 4) + " Printswitch" + dhs_i(iprint, 4));
+        dhs_print("     Maintenance file is fortran unit" + dhs_i(dhs_print_unit(), 4) + " Printswitch" + dhs_i(iprint, 4));
         dhs_print("     Input  result file is " + std::string(ctypin) + " Fortran unit" + dhs_i(ifin, 4));
         dhs_print("     Output result file is " + std::string(ctypout) + " Fortran unit" + dhs_i(ifout, 4));
     }
@@ -475,16 +529,16 @@ void OPEN73(int ifile, std::string_view prefix, std::string_view name, std::stri
     }
     if (md_file_open(ifile)) {
         MACL02(ifile);
-        if (IERR() > 0) IERR() = 0;
+        rd::take_store_warning();
     }
     const std::string given(trim_right(FixedText(7, status.view()).view()));
     FixedText cstat(8, status.trimmed());
     Word nws = 1;
     MAOP02(ifile, nws, kiftool_md_unit(ifile), file, cstat);
-    if (IERR() < 0 || cstat == "ERROR") {
+    if (dhs_error() < 0 || cstat == "ERROR") {
         status = "ERROR";
         could_not_open("OPEN73", file.view());
-        IERR() = 0;
+        (void)take_dhs_error();  // answered by the status "ERROR", reported above
         return;
     }
     const bool reading = given == "OLD" || given == "READ";
@@ -550,10 +604,10 @@ int CLOS73(int ifile) {
                 in->release();
             }
         }
-        if (IERR() < 0) {
+        if (dhs_error() < 0) {
             ierr = -rc::kCloseFailed;
             dhs_print(" *** ERROR CLOS73, FLAG=" + dhs_i(ierr, 6) + " Error closing result file.");
-            IERR() = 0;
+            rd::take_store_failure();
             return ierr;
         }
     }

@@ -1,4 +1,4 @@
-#include "resultdata/seqformat.h"
+#include "resultdata/internal/seqformat.h"
 
 #include <algorithm>
 #include <bit>

@@ -16,12 +16,11 @@
 #include <type_traits>
 
 #include "base/files.h"
-#include "datastore/dhsmsg.h"
-#include "datastore/packtext.h"
+#include "datastore/datastore.h"
 #include "platform/numedit.h"
 #include "platform/recio.h"
 #include "resultdata/dgroups.h"
-#include "resultdata/seqrecords.h"
+#include "resultdata/internal/seqrecords.h"
 
 namespace brx::seqif {
 

@@ -5,12 +5,11 @@
 #include <cstring>
 #include <type_traits>
 
-#include "datastore/dhsmsg.h"
-#include "datastore/packtext.h"
+#include "datastore/datastore.h"
 #include "platform/numedit.h"
 #include "platform/recio.h"
 #include "resultdata/dgroups.h"
-#include "resultdata/seqrecords.h"
+#include "resultdata/internal/seqrecords.h"
 
 namespace brx::seqif {
 
@@ -83,7 +82,7 @@ private:
             dhs_print(head);
             return code;
         }
-        dhs_print(head + dhs_i(IERR(), 6));
+        dhs_print(head + dhs_i(dhs_error(), 6));
         if (iprsw_ >= 0) dhs_print("     Pointer table error. IDGR:" + std::string(name()) + dhs_i(group().nref, 8));
         return code;
     }

@@ -12,13 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "datastore/alloc.h"
-#include "datastore/dhsmsg.h"
-#include "datastore/packtext.h"
-#include "datastore/pool.h"
-#include "datastore/words.h"
+#include "datastore/datastore.h"
 #include "resultdata/dgroups.h"
-#include "resultdata/internal.h"
+#include "resultdata/internal/helpers.h"
 #include "resultdata/resfile.h"
 
 namespace brx {
@@ -50,8 +46,8 @@ int read_header_record(Word f, Word addr, HeaderRecord& r) {
     std::array<Word, 1> l{};
     Word il = addr + 3;
     MARI02(f, il, 1, l);
-    if (IERR() < 0) {
-        IERR() = 0;
+    if (dhs_error() < 0) {
+        rd::take_store_failure();
         return -rc::kTableRead;
     }
     r.first = text[0];
@@ -61,8 +57,8 @@ int read_header_record(Word f, Word addr, HeaderRecord& r) {
     if (r.l != 5 && r.l != 7 && r.l != 9) return -rc::kTableCorrupt;
     r.w.assign(static_cast<std::size_t>(r.l - 1), 0);
     MARI02(f, il, r.l - 1, r.w);
-    if (IERR() < 0) {
-        IERR() = 0;
+    if (dhs_error() < 0) {
+        rd::take_store_failure();
         return -rc::kTableRead;
     }
     return 0;
@@ -110,7 +106,7 @@ void give_back_key_table(Word f, Word kaddr) {
         const Word n = std::max<Word>(r.w[3], 0);
         REMI03(f, kaddr, 3 + r.l + n + 1);
     }
-    if (IERR() < 0) IERR() = 0;
+    rd::take_store_failure();
 }
 
 void write_word(Word f, Word addr, Word v) {
@@ -173,7 +169,7 @@ namespace {
 
 int psel_fail(int e) {
     error_return73("PSEL73", e);
-    if (IERR() < 0) IERR() = 0;
+    rd::take_store_failure();
     return e;
 }
 
@@ -181,8 +177,8 @@ int psel_fail(int e) {
 int record_results(Word f, int iref, Word kaddr, Word& old_kaddr) {
     ResultFileControl& rf = result_files();
     old_kaddr = 0;
-    Word nwr = dhs_state().nwr;
-    const Word sp = dhs_par().NSPI;
+    Word nwr = dhs_buffer_size();
+    const Word sp = dhs_nspi();
     Word addr = 1, version = 1, area_end = std::max<Word>(nwr * sp, kNewArea);
     // A scratch file is gone with the run: its changed sectors need not go to
     // the system now (they are written back when their buffers are wanted,
@@ -235,8 +231,8 @@ int record_results(Word f, int iref, Word kaddr, Word& old_kaddr) {
             const Word n = r.n;
             if (area_end < addr + 2 * n + 10) {
                 const Word area = IAMS03(f, kNewArea);
-                if (IERR() < 0 || area <= 0) {
-                    if (IERR() < 0) IERR() = 0;
+                if (dhs_error() < 0 || area <= 0) {
+                    rd::take_store_failure();
                     dhs_print("     Error in allocation of result file record.");
                     return psel_fail(-rc::kRecordAllocation);
                 }
@@ -259,7 +255,7 @@ int record_results(Word f, int iref, Word kaddr, Word& old_kaddr) {
             if (rd::write_chain_record(f, end_at, "IEND", {0, 0, 0, 0}) < 0) return write_fail("IEND");
             if (rd::write_chain_record(f, at, "RESULTS", {iref, lo, hi, 0}) < 0) return write_fail("RESULTS");
             flush();
-            if (IERR() < 0) return write_fail("RESULTS");
+            if (dhs_error() < 0) return write_fail("RESULTS");
             return 0;
         }
         addr = r.next();
@@ -272,7 +268,7 @@ int PSEL73(int iref) {
     ResultFileControl& rf = result_files();
     ResultFileSlot* out = output_slot();
     if (!out || !out->is_kulmex()) return 0;
-    if (IERR() < 0) return psel_fail(-rc::kTableRead);
+    if (dhs_error() < 0) return psel_fail(-rc::kTableRead);
     const Word f = out->IFNUM;
     if (iref == 0)
         dhs_print("  ** Superelement reference" + dhs_i(iref, 4) + " should not be used." +
@@ -298,7 +294,7 @@ int PSEL73(int iref) {
     if (key.IFTAB > 0 && key.IPTAB > 2) {
         write_word(f, key.IPTAB, iref);
         write_word(f, key.IPTAB - 2, slots);
-        if (IERR() < 0) {
+        if (dhs_error() < 0) {
             dhs_print("     Error writing to pointer table.");
             return psel_fail(-rc::kTableWrite);
         }
@@ -332,7 +328,7 @@ int PSEL73(int iref) {
             put_slot(j, h.IFTAB == 0 ? 0 : h.IHDADR);
             h.IKTPOS = key.IPTAB + j;
         }
-        if (IERR() < 0) {
+        if (dhs_error() < 0) {
             dhs_print("     Error writing to pointer table.");
             return psel_fail(-rc::kTableWrite);
         }
@@ -367,7 +363,7 @@ void CSEL73(int& iref, int& ierr) {
     ierr = 0;
     ResultFileSlot* in = input_slot();
     if (!in || !in->is_kulmex()) {
-        if (IERR() < 0) {
+        if (dhs_error() < 0) {
             ierr = -rc::kAddressableRead;
             error_return73("CSEL73", ierr);
         }
@@ -378,7 +374,7 @@ void CSEL73(int& iref, int& ierr) {
     auto fail = [&](int e) {
         ierr = e;
         error_return73("CSEL73", e);
-        if (IERR() < 0) IERR() = 0;
+        rd::take_store_failure();
     };
     in->ISEREF = -1;
     // Release the data groups of the superelement selected before; the
@@ -394,7 +390,7 @@ void CSEL73(int& iref, int& ierr) {
             if (h.nref() == 2) words = h.NWALL * h.NWALL2;
             if (h.nref() == 3) words = h.NWALL * h.NWALL2 * h.NWALL3;
             RECD03(h.IATAB, h.IPTAB, words + 1);
-            if (IERR() < 0) IERR() = 0;
+            rd::take_store_failure();
         }
         clear_entry(j);
     }
@@ -439,7 +435,7 @@ void CSEL73(int& iref, int& ierr) {
             } else if (r.name == "IEND") {
                 ierr = rc::kReferenceNotFound;
                 if (rf.IPRSW > 0) dhs_print("     Specified Reference not found. IREF:" + dhs_i(iref, 8));
-                if (IERR() > 0) IERR() = 0;
+                rd::take_store_warning();
                 if (iref != 1) return;
                 iref = 0;
                 end = true;
@@ -474,7 +470,7 @@ void CSEL73(int& iref, int& ierr) {
     std::vector<Word> slots(static_cast<std::size_t>(n + 1));
     Word ip = kiptab;
     MARI02(f, ip, n + 1, slots);
-    if (IERR() < 0) {
+    if (dhs_error() < 0) {
         dhs_print("     Error reading pointer table." + dhs_i(f, 4) + dhs_i(kiptab, 12));
         return fail(-rc::kTableRead);
     }
@@ -596,7 +592,7 @@ int restore_superelements() {
     rf.mark = SuperelementMark{};
     if (!mark.active) return 0;
     const Word f = mark.file;
-    if (IERR() < 0) IERR() = 0;
+    rd::take_store_failure();
     // The chain ends where it ended; what was appended since (RESULTS records
     // of new references, links to new areas) is cut off.
     Word at = mark.end;
@@ -605,10 +601,10 @@ int restore_superelements() {
         at = r.addr;
         if (rd::write_chain_record(f, at, "RESULTS", r.data) < 0) status = -rc::kAddressableWrite;
     }
-    if (IERR() < 0) IERR() = 0;
+    rd::take_store_failure();
     FLSH02(f);
-    if (IERR() < 0) {
-        IERR() = 0;
+    if (dhs_error() < 0) {
+        rd::take_store_failure();
         status = -rc::kAddressableWrite;
     }
     if (status < 0) {

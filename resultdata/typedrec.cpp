@@ -9,7 +9,7 @@
 // type 5 has its link in front of it: the pointer of the next record with the
 // same reference values, 0 for the last (MDIP02 single words, or one 8-byte
 // word in double precision).
-#include "resultdata/typedrec.h"
+#include "resultdata/internal/typedrec.h"
 
 #include <algorithm>
 #include <array>
@@ -20,13 +20,9 @@
 #include <type_traits>
 #include <vector>
 
-#include "datastore/alloc.h"
-#include "datastore/cdarrays.h"
-#include "datastore/dhsmsg.h"
-#include "datastore/packtext.h"
-#include "datastore/words.h"
+#include "datastore/datastore.h"
 #include "resultdata/dgroups.h"
-#include "resultdata/internal.h"
+#include "resultdata/internal/helpers.h"
 #include "resultdata/resfile.h"
 
 namespace brx {
@@ -95,10 +91,10 @@ template <class S, class T, class Xfer>
         xfer(out.first(static_cast<std::size_t>(n)));
     } else {
         std::array<S, kPiece> buf;  // not cleared: each piece is read into or zeroed
-        for (Word j = 0; j < n && IERR() >= 0; j += kPiece) {
+        for (Word j = 0; j < n && dhs_error() >= 0; j += kPiece) {
             const auto b = std::span<S>(buf.data(), static_cast<std::size_t>(std::min(kPiece, n - j)));
             xfer(b);
-            if (IERR() < 0) std::fill(b.begin(), b.end(), S{});
+            if (dhs_error() < 0) std::fill(b.begin(), b.end(), S{});
             for (std::size_t i = 0; i < b.size(); ++i) out[static_cast<std::size_t>(j) + i] = static_cast<T>(b[i]);
         }
     }
@@ -111,7 +107,7 @@ template <class S, class T, class Xfer>
         xfer(in.first(static_cast<std::size_t>(n)));
     } else {
         std::array<S, kPiece> buf;  // not cleared: each piece is filled before it is used
-        for (Word j = 0; j < n && IERR() >= 0; j += kPiece) {
+        for (Word j = 0; j < n && dhs_error() >= 0; j += kPiece) {
             const std::size_t k = static_cast<std::size_t>(std::min(kPiece, n - j));
             for (std::size_t i = 0; i < k; ++i) buf[i] = static_cast<S>(in[static_cast<std::size_t>(j) + i]);
             xfer(std::span<const S>(buf.data(), k));
@@ -155,7 +151,7 @@ Word length_word(const PointerTableHeader& h, Word a) {
         read_values<float>(h, a, 1, f);
         v = f[0];
     }
-    return IERR() < 0 ? 0 : length_of(v);
+    return dhs_error() < 0 ? 0 : length_of(v);
 }
 
 // The link in front of the record at pointer A, and writing it.
@@ -199,7 +195,7 @@ Word link_words(const PointerTableHeader& h) {
 // A new area of N values of the table's precision; 0 on failure.
 Word allocate(const PointerTableHeader& h, Word n) {
     const Word a = h.double_precision() ? IAMD03(h.IFTAB, n) : IAMS03(h.IFTAB, n);
-    return IERR() < 0 ? 0 : a;
+    return dhs_error() < 0 ? 0 : a;
 }
 void release(const PointerTableHeader& h, Word a, Word n) {
     if (h.double_precision())
@@ -209,7 +205,7 @@ void release(const PointerTableHeader& h, Word a, Word n) {
 }
 
 // The data store refuses writing to the file (-218 protected, -219, -319).
-bool write_refused() { return IERR() == -218 || IERR() == -219 || IERR() == -319; }
+bool write_refused() { return dhs_error() == -218 || dhs_error() == -219 || dhs_error() == -319; }
 
 // ---- Reading ----------------------------------------------------------------
 
@@ -343,12 +339,12 @@ int db_next(const Member& m, std::string_view name, int& nw, std::span<T> values
     std::array<float, kAhead> ahead;
     Word got = 0;
     Word n = 0;
-    if (IERR() >= 0) {
+    if (dhs_error() >= 0) {
         const Word room = h.double_precision() ? 0 : std::min({singles_in_sector(h.IFTAB, ptr), kAhead, Word{cap}});
         if (room >= 2) {
             Word ip = ptr;
             MARS02(h.IFTAB, ip, room, std::span<float>(ahead.data(), static_cast<std::size_t>(room)));
-            if (IERR() >= 0) {
+            if (dhs_error() >= 0) {
                 got = room;
                 n = length_of(ahead[0]);
             }
@@ -356,7 +352,7 @@ int db_next(const Member& m, std::string_view name, int& nw, std::span<T> values
             n = length_word(h, ptr);
         }
     }
-    if (IERR() >= 0) {
+    if (dhs_error() >= 0) {
         if (n <= 0) {
             nw = static_cast<int>(n);
             const std::array<Word, 3> walk{h.IDSEQ, h.IDSEQ2, h.IDSEQ3};
@@ -373,7 +369,7 @@ int db_next(const Member& m, std::string_view name, int& nw, std::span<T> values
         for (Word i = 0; i < have; ++i) values[static_cast<std::size_t>(i)] = static_cast<T>(ahead[static_cast<std::size_t>(i)]);
         if (n > have) read_values<T>(h, ptr + have, n - have, values.subspan(static_cast<std::size_t>(have)));
     }
-    if (IERR() < 0) {
+    if (dhs_error() < 0) {
         dhs_print("     Error reading addressable results file." + name8(name) + i8(nref) + i8(irec) + i8(ind) + i8(ptr));
         return report(m, -rc::kAddressableRead);
     }
@@ -456,7 +452,7 @@ int db_more(const Member& m, std::string_view name, int& nw, std::span<const int
         return rc::kRecordEmpty;
     }
     const Word n = length_word(h, ptr);
-    if (IERR() < 0) {
+    if (dhs_error() < 0) {
         dhs_print("     Error reading from results file. IDGR: " + name8(name) + i8(ip) + i8(nwmax));
         return report(m, -rc::kAddressableRead);
     }
@@ -480,7 +476,7 @@ int db_more(const Member& m, std::string_view name, int& nw, std::span<const int
     }
     nw = static_cast<int>(k);
     read_values<T>(h, ptr + ip - 1, k, values);
-    if (IERR() < 0) {
+    if (dhs_error() < 0) {
         dhs_print("     Error reading from results file. IDGR: " + name8(name) + i8(ip) + i8(nwmax));
         return report(m, -rc::kAddressableRead);
     }
@@ -498,7 +494,7 @@ int db_more(const Member& m, std::string_view name, int& nw, std::span<const int
 // The error report of the put routines: the status and the data store's
 // error flag, then the record's identification.
 int put_report(std::string_view routine, int code, std::string_view name, int nref, std::span<const Word> refs) {
-    dhs_print(" *** ERROR RETURN FROM " + std::string(routine) + ", ERROR FLAG =" + dhs_i(code, 6) + dhs_i(IERR(), 6));
+    dhs_print(" *** ERROR RETURN FROM " + std::string(routine) + ", ERROR FLAG =" + dhs_i(code, 6) + dhs_i(dhs_error(), 6));
     if (iprsw() >= 0) {
         std::string l = "     Pointer table error. IDGR:" + name8(name) + i8(nref);
         for (int k = 0; k < nref && k < static_cast<int>(refs.size()); ++k) l += i8(refs[static_cast<std::size_t>(k)]);
@@ -524,7 +520,7 @@ int grown(Word extent, Word need) {
 // The status of a data store failure in allocating or writing.
 int store_failure(int otherwise, std::string_view text) {
     if (write_refused()) {
-        IERR() = 0;
+        rd::take_store_failure();
         dhs_print("     Writing is not allowed on this file.");
         return -rc::kWriteNotAllowed;
     }
@@ -565,7 +561,7 @@ int db_put(const Member& m, std::string_view name, int nw, std::span<const T> va
         const int pt = PTAB73(name, temp, table_code(nref, type));
         if (pt < 0) return fail(pt);
         IDGW73(name, idx, nref, type, st);
-        if (IERR() < 0 || idx == 0) return fail(IERR() < 0 ? static_cast<int>(IERR()) : -rc::kNoPointerTable);
+        if (dhs_error() < 0 || idx == 0) return fail(dhs_error() < 0 ? static_cast<int>(dhs_error()) : -rc::kNoPointerTable);
     }
     PointerTableHeader& h = header_at(idx);
     if (nref > 3) return fail(-rc::kWrongReferenceCount);
@@ -698,9 +694,9 @@ int db_put(const Member& m, std::string_view name, int nw, std::span<const T> va
         if (area == 0) return fail(store_failure(-rc::kRecordAllocation, "     Error in allocation of result file record."));
         const Word piece = area + lp;
         write_values<T>(h, piece, n, values);
-        if (IERR() < 0) return fail(store_failure(-rc::kAddressableWrite, "     Error writing to addressable results file."));
+        if (dhs_error() < 0) return fail(store_failure(-rc::kAddressableWrite, "     Error writing to addressable results file."));
         write_link(h, piece, 0);
-        if (IERR() < 0) return fail(store_failure(-rc::kTableWrite, "     Error writing to pointer table."));
+        if (dhs_error() < 0) return fail(store_failure(-rc::kTableWrite, "     Error writing to pointer table."));
         if (addr <= 0 || (h.NWALL <= 0 && nref != 1)) {
             if (write_table_slot(h, s, piece) < 0)
                 return fail(store_failure(-rc::kTableWrite, "     Error writing to pointer table."));
@@ -710,7 +706,7 @@ int db_put(const Member& m, std::string_view name, int nw, std::span<const T> va
             Word last = addr;
             for (int steps = 0;; ++steps) {
                 const Word next = read_link(h, last);
-                if (IERR() < 0) return fail(store_failure(-rc::kAddressableRead, "     Error reading from results file."));
+                if (dhs_error() < 0) return fail(store_failure(-rc::kAddressableRead, "     Error reading from results file."));
                 if (next <= 0) break;
                 if (next == last || steps > 10'000'000) {
                     dhs_print("     Record chain is looped. IDGR:" + name8(name));
@@ -719,7 +715,7 @@ int db_put(const Member& m, std::string_view name, int nw, std::span<const T> va
                 last = next;
             }
             write_link(h, last, piece);
-            if (IERR() < 0) return fail(store_failure(-rc::kTableWrite, "     Error writing to pointer table."));
+            if (dhs_error() < 0) return fail(store_failure(-rc::kTableWrite, "     Error writing to pointer table."));
             h.IPSEQ = last;
         }
         return ierr;
@@ -744,7 +740,7 @@ int db_put(const Member& m, std::string_view name, int nw, std::span<const T> va
         if (addr == 0) return fail(store_failure(-rc::kRecordAllocation, "     Error in allocation of result file record."));
     }
     write_values<T>(h, addr, n, values);
-    if (IERR() < 0) return fail(store_failure(-rc::kAddressableWrite, "     Error writing to addressable results file."));
+    if (dhs_error() < 0) return fail(store_failure(-rc::kAddressableWrite, "     Error writing to addressable results file."));
     if (write_table_slot(h, s, addr) < 0)
         return fail(store_failure(-rc::kTableWrite, "     Error writing to pointer table."));
     return ierr;
@@ -858,7 +854,7 @@ int db_put_more(const Member& m, bool extend, std::string_view name, int nw, std
         return rc::kRecordEmpty;
     }
     Word nwr = length_word(h, addr);
-    if (IERR() < 0) {
+    if (dhs_error() < 0) {
         dhs_print("     Error reading from results file.");
         return fail(-rc::kAddressableRead);
     }
@@ -882,16 +878,16 @@ int db_put_more(const Member& m, bool extend, std::string_view name, int nw, std
         const std::array<double, 1> len{static_cast<double>(nw)};
         write_values<double>(h, fresh, 1, len);
         std::array<double, 300> buf{};
-        for (Word j = 2; j <= nwr && IERR() >= 0; j += static_cast<Word>(buf.size())) {
+        for (Word j = 2; j <= nwr && dhs_error() >= 0; j += static_cast<Word>(buf.size())) {
             const Word k = std::min<Word>(static_cast<Word>(buf.size()), nwr - j + 1);
             read_values<double>(h, addr + j - 1, k, std::span<double>(buf.data(), static_cast<std::size_t>(k)));
-            if (IERR() < 0) {
+            if (dhs_error() < 0) {
                 release(h, fresh, nw);
                 return fail(store_failure(-rc::kAddressableRead, "     Error reading from results file."));
             }
             write_values<double>(h, fresh + j - 1, k, std::span<const double>(buf.data(), static_cast<std::size_t>(k)));
         }
-        if (IERR() < 0) {
+        if (dhs_error() < 0) {
             const int code = store_failure(-rc::kAddressableWrite, "     Error writing to addressable results file.");
             release(h, fresh, nw);
             return fail(code);
@@ -904,7 +900,7 @@ int db_put_more(const Member& m, bool extend, std::string_view name, int nw, std
         // The record is whole in its new area; an old area that cannot be
         // given back only stays unused.
         release(h, addr, nwr);
-        if (IERR() < 0) IERR() = 0;
+        rd::take_store_failure();
         addr = fresh;
         nwr = nw;
     }
@@ -924,7 +920,7 @@ int db_put_more(const Member& m, bool extend, std::string_view name, int nw, std
         nwmax = static_cast<int>(n);
     }
     write_values<T>(h, addr + iprec - 1, n, values);
-    if (IERR() < 0) return fail(store_failure(-rc::kAddressableWrite, "     Error writing to addressable results file."));
+    if (dhs_error() < 0) return fail(store_failure(-rc::kAddressableWrite, "     Error writing to addressable results file."));
     return ierr;
 }
 

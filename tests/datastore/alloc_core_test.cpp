@@ -1,5 +1,5 @@
 // The rules of one allocation account, on free-area blocks kept in a vector.
-#include "datastore/alloc_core.h"
+#include "datastore/internal/alloc_core.h"
 
 #include <gtest/gtest.h>
 

@@ -4,10 +4,9 @@
 #include <cstring>
 #include <filesystem>
 
-#include "datastore/cio.h"
-#include "datastore/dhsmsg.h"
-#include "datastore/packtext.h"
-#include "datastore/sysio.h"
+#include "datastore/datastore.h"
+#include "datastore/internal/cio.h"
+#include "datastore/internal/sysio.h"
 #include "tests/datastore/ds_fixture.h"
 
 namespace brx::dstest {

@@ -1,4 +1,5 @@
-#include "resultdata/datatypes.h"
+#include "resultdata/internal/state.h"
+#include "resultdata/toolkit.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,8 @@
 #include <set>
 
 #include "resultdata/dgroups.h"
+#include "resultdata/internal/files.h"
+#include "resultdata/internal/state.h"
 #include "tests/resultdata/rd_fixture.h"
 
 namespace brx::rdtest {

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "platform/recio.h"
-#include "resultdata/hierarchy.h"
+#include "resultdata/internal/state.h"
 #include "resultdata/records.h"
-#include "resultdata/typedrec.h"
+#include "resultdata/toolkit.h"
 #include "tests/resultdata/rd_fixture.h"
 
 namespace brx::rdtest {

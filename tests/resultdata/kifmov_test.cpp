@@ -6,9 +6,8 @@
 #include <vector>
 
 #include "platform/recio.h"
-#include "resultdata/kifmov.h"
 #include "resultdata/records.h"
-#include "resultdata/typedrec.h"
+#include "resultdata/toolkit.h"
 #include "tests/resultdata/rd_fixture.h"
 
 namespace brx::rdtest {

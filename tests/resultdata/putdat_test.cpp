@@ -1,7 +1,8 @@
 // The DATE record of a run.
 #include <gtest/gtest.h>
 
-#include "resultdata/putdat.h"
+#include "resultdata/internal/state.h"
+#include "resultdata/toolkit.h"
 #include "tests/resultdata/rd_fixture.h"
 
 namespace brx::rdtest {

@@ -12,9 +12,9 @@
 
 #include "platform/recio.h"
 #include "resultdata/dgroups.h"
+#include "resultdata/internal/files.h"
 #include "resultdata/records.h"
 #include "resultdata/resfile.h"
-#include "resultdata/typedrec.h"
 #include "tests/resultdata/rd_fixture.h"
 #include "tests/resultdata/seq_support.h"
 

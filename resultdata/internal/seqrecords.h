@@ -31,8 +31,8 @@
 #include <string_view>
 
 #include "base/fixed_text.h"
-#include "resultdata/resfile.h"
-#include "resultdata/seqformat.h"
+#include "resultdata/internal/files.h"
+#include "resultdata/internal/seqformat.h"
 
 namespace brx::seqif {
 

@@ -38,8 +38,8 @@
 #include <vector>
 
 #include "base/fixed_text.h"
-#include "datastore/alloc_core.h"
-#include "datastore/word.h"
+#include "datastore/datastore.h"
+#include "datastore/internal/alloc_core.h"
 
 namespace brx {
 
@@ -248,6 +248,7 @@ struct DhsState {
 
     CdStorage cd;
     TransferPacket packet;
+    PoolStats pool_stats;  // since the pool was opened
     Word trace_lines = 0;
     bool area_warning_given = false;  // the once-a-run warning of IAMS03
 
@@ -278,24 +279,16 @@ namespace detail {
 extern DhsState dhs_state_object;
 }
 inline DhsState& dhs_state() { return detail::dhs_state_object; }
-// Close every file the data store holds open and return it to the state of
-// program load (for tests and for a fresh start).
-void reset_datastore();
-
 // Short forms.
 inline DhsParameters& dhs_par() { return dhs_state().par; }
 inline BufferArea& W() { return dhs_state().w; }
 inline Word& IERR() { return dhs_state().par.IERR; }
 
-// An 8-byte value kept as two 4-byte words in the head records, low word
-// first, so that it reads back on a machine of either byte order.
-inline void split_word(Word v, std::int32_t& low, std::int32_t& high) {
-    low = static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(v)));
-    high = static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(v) >> 32));
-}
-inline Word join_word(std::int32_t low, std::int32_t high) {
-    return static_cast<Word>((static_cast<std::uint64_t>(static_cast<std::uint32_t>(high)) << 32) |
-                             static_cast<std::uint32_t>(low));
-}
+// The entry index K of file number f (19 x f).
+inline constexpr Word file_entry(Word f) { return kFileBlock * f; }
+
+// The common error report: three blank lines, " *** ERROR RETURN FROM
+// <name> ***", a blank line and "     ERROR FLAG =" with the code (I3).
+void dhs_error_return(std::string_view name, Word code);
 
 }  // namespace brx

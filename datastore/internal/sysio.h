@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "datastore/dhs.h"
+#include "datastore/internal/dhs.h"
 
 namespace brx {
 

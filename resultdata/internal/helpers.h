@@ -1,4 +1,6 @@
-// Helpers shared by the result data routines' sources (not a public header).
+// Helpers shared by the result data routines' sources: names padded to 8
+// characters, the head chain of a data file, addresses, the header record
+// of a table, and the record chunk allocator's and IDGW73's memory.
 #pragma once
 
 #include <array>
@@ -9,11 +11,22 @@
 #include <vector>
 
 #include "base/fixed_text.h"
-#include "datastore/dhs.h"
-#include "datastore/dhsmsg.h"
-#include "resultdata/resfile.h"
+#include "datastore/datastore.h"
+#include "resultdata/internal/files.h"
 
 namespace brx::rd {
+
+// The data store's error flag is the data store's: these routines read it
+// (dhs_error), take it or put back a value read before. A failure of the
+// data store that a routine answers with a status of its own, reported with
+// that status, is taken, so that the data store works on for the next call;
+// a warning (a positive flag) the routine has no use for is taken as well.
+inline void take_store_failure() {
+    if (dhs_error() < 0) (void)take_dhs_error();
+}
+inline void take_store_warning() {
+    if (dhs_error() > 0) (void)take_dhs_error();
+}
 
 // Name as 8 blank-padded characters.
 std::string name8(std::string_view name);
@@ -68,7 +81,7 @@ Word write_chain_record(Word f, Word& addr, std::string_view name, const std::ve
 inline constexpr int kMaxChainSteps = 1000;
 
 // Integer address <-> single address.
-inline Word single_of(Word iaddr) { return (iaddr - 1) * dhs_par().NSPI + 1; }
+inline Word single_of(Word iaddr) { return (iaddr - 1) * dhs_nspi() + 1; }
 
 // Complete entry j's temporary table (the work of PTCL73 for one entry).
 int complete_entry(Word j, std::string_view caller);

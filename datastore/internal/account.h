@@ -20,8 +20,8 @@
 
 #include <cstdint>
 
-#include "datastore/alloc_core.h"
-#include "datastore/dhs.h"
+#include "datastore/internal/alloc_core.h"
+#include "datastore/internal/dhs.h"
 
 namespace brx {
 

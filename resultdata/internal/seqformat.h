@@ -35,6 +35,8 @@
 #include <string_view>
 #include <vector>
 
+#include "resultdata/toolkit.h"
+
 namespace brx::seqif {
 
 inline constexpr int kNameChars = 8;
@@ -62,8 +64,8 @@ bool name_blank(const Name& n) noexcept;
 
 // ---- Number fields ---------------------------------------------------------
 
-// One number field of width 16 (1PE16.8) or 24 (1PE24.16) at out.
-void put_number(char* out, double v, int width) noexcept;
+// One number field of width 16 (1PE16.8) or 24 (1PE24.16) at out:
+// put_number, in the face (resultdata/toolkit.h).
 // One fixed-point field F16.2 at out.
 void put_fixed(char* out, double v) noexcept;
 

@@ -16,7 +16,7 @@
 #include <span>
 #include <string_view>
 
-#include "datastore/dhs.h"
+#include "datastore/internal/dhs.h"
 
 namespace brx {
 
@@ -31,7 +31,6 @@ Word IBGT02(Word k, Word s, Word ib, Word unused);
 // Read / write NW words at 1-based word address IPT of file K.
 Word IBRD02(Word k, Word nw, std::span<Word> a, Word& ipt);
 Word IBWT02(Word k, Word nw, std::span<Word> a, Word& ipt);
-void FLSH02(Word ifile);
 // A short transfer inside one sector that a buffer already holds: the
 // buffer and its data words OFFSET..OFFSET+NW-1 (0-based), counted as a hit
 // and stamped as IBRD02 and IBWT02 do. Empty (buffer 0) when no buffer holds
@@ -60,14 +59,5 @@ void chain_push_back(Word anchor, Word b);
 Word pool_write_back(Word b);
 // Stamp a buffer with the use counter.
 void pool_stamp(Word b);
-// Statistics of the pool since it was opened (for benchmarks and tests).
-struct PoolStats {
-    Word hits = 0;
-    Word misses = 0;
-    Word steals = 0;
-    Word write_backs = 0;
-    Word direct_words = 0;
-};
-PoolStats& pool_stats();
 
 }  // namespace brx
