@@ -105,7 +105,7 @@ int Copier::run() {
         const int st = put_special("IRECSIZE", kRecSize);
         if (st < 0) return fail(st);
     }
-    if (out.kulmex && option_ < 10) RSEL73();
+    if (out.kulmex && option_ < 10) (void)RSEL73();  // fails only on a work array it cannot give back, reported by it
     if (in.kulmex == out.kulmex && in.number == out.number) {
         ierr_ = rc::kImpossibleFileType;
         dhs_print(" *** Impossible file type for operation.");

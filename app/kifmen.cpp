@@ -329,7 +329,7 @@ int KIFMEN() {
         LOGOFF();
         PUTLOG();
     }
-    RSCR73(-1);
+    (void)RSCR73(-1);  // every user slot released: always 0
     MACL02(0);
     if (s.journal_open != 0) {
         LOGCLS();

@@ -526,7 +526,7 @@ void KIFREA(int itype, std::string_view prefix, int& istat) {
             working_file_both("KIFREA");
         }
         if ((st = psel(ref)) < 0) return fail(st);
-        RSEL73();
+        (void)RSEL73();  // fails only on a work array it cannot give back, reported by it
     }
     done();
 }
@@ -651,20 +651,20 @@ void KIFWRI(int itype, std::string_view prefix, int& istat) {
             if (!copy(10, "writing the file") || psel(0) < 0) return fail();
         } else if (single) {
             if (!copy(10, "writing the file") || psel(cur) < 0) return fail();
-            RSEL73();
+            (void)RSEL73();  // fails only on a work array it cannot give back, reported by it
             int one = 1;
             CSEL73(one, st);
             if (st != 0 || !copy(10, "writing the file") || psel(1) < 0) return fail();
-            RSEL73();
+            (void)RSEL73();  // fails only on a work array it cannot give back, reported by it
         } else {
             if (!copy(10, "writing the file") || psel(cur) < 0) return fail();
-            RSEL73();
+            (void)RSEL73();  // fails only on a work array it cannot give back, reported by it
             for (int ref : selected) {
                 int r = ref;
                 CSEL73(r, st);
                 if (st != 0) continue;
                 if (!copy(11, "writing the file") || psel(ref) < 0) return fail();
-                RSEL73();
+                (void)RSEL73();  // fails only on a work array it cannot give back, reported by it
             }
         }
         MACL02(2);

@@ -186,15 +186,15 @@ Word cd_array_length(Word ia);
 // Areas of NW single, double or integer values in data file IFILE: the
 // first value address, 0 on failure (IERR set; 3 a warning that the area
 // lies beyond 80 % of the file's limit).
-Word IAMS03(Word ifile, Word nw);
-Word IAMD03(Word ifile, Word nw);
-Word IAMI03(Word ifile, Word nw);
+[[nodiscard]] Word IAMS03(Word ifile, Word nw);
+[[nodiscard]] Word IAMD03(Word ifile, Word nw);
+[[nodiscard]] Word IAMI03(Word ifile, Word nw);
 // Give an area back (IERR 1: it was not allocated, nothing changed).
 void REMS03(Word ifile, Word ip, Word nw);
 void REMD03(Word ifile, Word ip, Word nw);
 void REMI03(Word ifile, Word ip, Word nw);
 // Element ranges of CD-array IARR.
-Word IACD03(Word iarr, Word nw);
+[[nodiscard]] Word IACD03(Word iarr, Word nw);
 void RECD03(Word iarr, Word ip, Word nw);
 Word CDRM03(Word iarr, Word ip);
 void ALFR03(Word ifile, Word s, Word e);
@@ -221,12 +221,12 @@ void reverse_bytes4(void* p);
 // Text in the 8-byte form of a file of the other byte order put back in
 // order. Result n (the word count) or 0 when the file is in native order;
 // a header that asks for more words than WORDS holds gives -1, changes nothing.
-Word SWTX00(Word iunit, std::span<Word> words);
+[[nodiscard]] Word SWTX00(Word iunit, std::span<Word> words);
 // The texts of a record just read from a file of the other byte order put
 // back in order (DATE and TEXT from element 6, text data groups from
 // element 5). Result 0, or -1 when a text header would run past NVAL or
 // not advance (the walk stops there).
-int SWRC00(std::string_view name, Word iunit, std::span<std::int32_t> record, std::int32_t nval);
+[[nodiscard]] int SWRC00(std::string_view name, Word iunit, std::span<std::int32_t> record, std::int32_t nval);
 // The text data groups (code 41) come from the data group table of the
 // result data layer, which installs its source at start; without one the
 // built-in list is used.
@@ -282,6 +282,19 @@ PoolStats pool_stats();
 //    group; writes through it are refused (EROFS);
 //  - failures come back as a negative status plus the system error number.
 //
+// Statuses of the layer (CIOREN, CIOCHD, and the result of a transfer or a
+// close): -1 the system call failed (IERRNO set), and those below.
+namespace cio {
+inline constexpr Word kDone = 0;
+inline constexpr Word kFailed = -1;
+inline constexpr Word kMissing = 1;         // CIOREN: OLDNAME does not exist
+inline constexpr Word kCannotReplace = -16; // CIOREN: NEWNAME exists and cannot be removed
+inline constexpr Word kNameTooLong = -17;   // a trimmed name of more than 512 characters
+inline constexpr Word kMayNotWrite = -18;   // CIOREN: OLDNAME may not be written
+inline constexpr Word kChanged = 1;         // CIOCHD: the working folder changed
+inline constexpr Word kNotChanged = 0;      // CIOCHD: it did not (IERRNO set)
+}  // namespace cio
+
 // IHANDLE the handle or -1; NWORDS the whole words in the file.
 void CIOOPN(Word mode, Word& ierrno, Word& ihandle, Word& nwords, std::string_view name);
 // IOP 1 writes, other values read, NW words at word address IADR.
@@ -289,10 +302,10 @@ void CIOOPN(Word mode, Word& ierrno, Word& ihandle, Word& nwords, std::string_vi
 void CIORW(Word ihandle, Word iop, Word iadr, Word nw, std::span<Word> buffer, Word& ierrno, Word& ndone);
 void CIOCMT(Word ihandle, Word& ierrno, Word& istat);
 void CIOCLS(Word ihandle, Word& ierrno, Word& istat);
-// 0 done, 1 OLDNAME missing, -1 rename failed, -16 NEWNAME cannot be
+// ISTAT 0 done, 1 OLDNAME missing, -1 rename failed, -16 NEWNAME cannot be
 // removed, -17 name too long, -18 OLDNAME may not be written.
 void CIOREN(std::string_view oldname, std::string_view newname, Word& ierrno, Word& istat);
-// 1 changed, 0 failed (IERRNO set), -17 path too long.
+// ISTAT 1 changed, 0 failed (IERRNO set), -17 path too long.
 void CIOCHD(std::string_view path, Word& ierrno, Word& istat);
 // The system's text for an error number.
 std::string cio_error_text(Word err);

@@ -104,7 +104,7 @@ void MDOP00(Word nmdf, Word& nwr, std::span<const Word> mnws, std::span<const Wo
         } else {
             if (code == 0) {
                 dhs_print("     *** MNWS(I)=0 I=" + dhs_i(j, 8) + " ILLEGAL FOR STANDARD VERSION ***");
-                return fail(-6);
+                return fail(ds::kBadSectorLength);
             }
             const Word sector = code == 1 ? s.nwr : std::abs(code);
             Word unit_sector = code > 0 ? std::gcd(sector, s.nwr) : sector;
@@ -113,7 +113,7 @@ void MDOP00(Word nmdf, Word& nwr, std::span<const Word> mnws, std::span<const Wo
             const Word r = DAFS00(iu, unit_sector, mxphys);
             if (r < 0) {
                 dhs_print("     *** FILE NOT ESTABLISHED. STATUS:" + dhs_i(r, 8) + " WORDS ***");
-                return fail(-1);
+                return fail(ds::kFailed);
             }
             w(k + entry::kPendingDirect) = 0;
             w(k + entry::kPrecision) = 1000 * nspi + s.par.NIPRL % 1000;
@@ -131,7 +131,7 @@ void MDOP00(Word nmdf, Word& nwr, std::span<const Word> mnws, std::span<const Wo
     if (nbuf < 2) {
         dhs_print("     *** BUFFER AREA" + dhs_i(s.lengt, 8) + " WORDS TOO SMALL FOR BUFFER SIZE" + dhs_i(s.nwr, 5) +
                   " WORDS ***");
-        return fail(-2);
+        return fail(ds::kSmallBufferArea);
     }
 }
 
@@ -158,7 +158,7 @@ void SAOP00(Word nsf, std::span<const Word> mnwsr, std::span<const Word> msfu) {
             Word iu = -u;
             Word mxphys = 0;
             const Word r = DAFS00(iu, recl, mxphys);
-            if (r < 0) return fail(-1);
+            if (r < 0) return fail(ds::kFailed);
             w(k + entry::kPrecision) = 0;
             w(k + entry::kSectorSize) = recl;
             w(k + entry::kCapacity) = mxphys;
@@ -201,21 +201,21 @@ void OPEN00(Word ncda, Word nmdf, Word& nsf, Word& nwr, std::span<const Word> mn
     };
     // Checks first: nothing changes when the arguments are refused.
     const Word use_nwr = nwr > 1 ? nwr : p.NWR;
-    if (ncda < 0 || ncda > 200) return refuse(-2);
-    if (nmdf < 0 || nmdf > 25) return refuse(-3);
-    if (nsf > 25) return refuse(-4);
-    if (use_nwr < 4 || use_nwr > p.LENGT - 1) return refuse(-5);
+    if (ncda < 0 || ncda > 200) return refuse(ds::kBadArgument);
+    if (nmdf < 0 || nmdf > 25) return refuse(ds::kBadFileCount);
+    if (nsf > 25) return refuse(ds::kBadSaveFileCount);
+    if (use_nwr < 4 || use_nwr > p.LENGT - 1) return refuse(ds::kBadBufferSize);
     if (static_cast<Word>(mnws.size()) < nmdf || static_cast<Word>(mmdfu.size()) < nmdf ||
         static_cast<Word>(mnwsr.size()) < nsf || static_cast<Word>(msfu.size()) < nsf ||
         (ncda > 0 && mcdfu.size() < 2))
-        return refuse(-2);
+        return refuse(ds::kBadArgument);
     for (Word i = 1; i <= nsf; ++i) {
         const Word r = at(mnwsr, i);
-        if (r <= 0 || 2 * r + 111 > p.NIWORK) return refuse(-6);
+        if (r <= 0 || 2 * r + 111 > p.NIWORK) return refuse(ds::kBadSectorLength);
     }
-    if (ncda > 0 && (at(mcdfu, 1) < 0 || at(mcdfu, 2) < 0)) return refuse(-8);
+    if (ncda > 0 && (at(mcdfu, 1) < 0 || at(mcdfu, 2) < 0)) return refuse(ds::kNegativeUnit);
     for (Word i = 1; i <= nmdf; ++i)
-        if (at(mmdfu, i) > 0 && ncda < 10) return refuse(-2);
+        if (at(mmdfu, i) > 0 && ncda < 10) return refuse(ds::kBadArgument);
 
     // A previous start: its files are closed before the table is laid anew.
     if (s.pool_header > 0 || s.nmdf > 0 || s.ncdf > 0) {
@@ -241,8 +241,8 @@ void OPEN00(Word ncda, Word nmdf, Word& nsf, Word& nwr, std::span<const Word> mn
     if (p.IPSWAL >= 0) dhs_print("     ");
 
     auto later_failure = [&]() {
-        IERR() = -1;
-        dhs_error_return("OPEN00", -1);
+        IERR() = ds::kFailed;
+        dhs_error_return("OPEN00", ds::kFailed);
         entry_trace(ncda, nmdf, nsf, nwr, mnwsr, mnws, mcdfu, mmdfu, msfu);
     };
     s.maxl.assign(static_cast<std::size_t>(nmdf), 0);

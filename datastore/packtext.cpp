@@ -91,7 +91,7 @@ void TXPK00(FixedText& text, Word& nchar, std::span<std::int32_t> iwords, Word& 
 Word SWTX00(Word iunit, std::span<Word> words) {
     if (IOPT00(0, iunit) <= 0 || words.empty()) return 0;
     const Word n = words[0] % 256;
-    if (n > static_cast<Word>(words.size())) return -1;
+    if (n > static_cast<Word>(words.size())) return ds::kUnsoundText;
     for (Word j = 1; j < n; ++j) {
         auto* b = reinterpret_cast<unsigned char*>(&words[static_cast<std::size_t>(j)]);
         reverse_bytes4(b);
@@ -114,7 +114,7 @@ int SWRC00(std::string_view name, Word iunit, std::span<std::int32_t> record, st
     const Word last = std::min<Word>(nval, static_cast<Word>(record.size()));
     while (e <= last) {
         const Word n = record[static_cast<std::size_t>(e - 1)] % 256;
-        if (n < 1 || e + n - 1 > last) return -1;
+        if (n < 1 || e + n - 1 > last) return static_cast<int>(ds::kUnsoundText);
         for (Word j = e + 1; j <= e + n - 1; ++j) reverse_bytes4(&record[static_cast<std::size_t>(j - 1)]);
         e += n;
     }

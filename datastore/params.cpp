@@ -68,7 +68,7 @@ bool value_allowed(const DhsParameters& p, std::string_view name, Word v) {
     return true;
 }
 
-bool set_parameter(DhsParameters& p, std::string_view name, Word v) {
+[[nodiscard]] bool set_parameter(DhsParameters& p, std::string_view name, Word v) {
     auto line = [](std::string_view text, Word value, int w) {
         dhs_print("     " + std::string(text) + dhs_i(value, w));
     };
@@ -128,7 +128,7 @@ bool set_parameter(DhsParameters& p, std::string_view name, Word v) {
     return true;
 }
 
-bool get_parameter(DhsState& s, std::string_view name, Word& v) {
+[[nodiscard]] bool get_parameter(DhsState& s, std::string_view name, Word& v) {
     DhsParameters& p = s.par;
     DhsParameters& mp = p;
     if (name == "IERR") v = p.IERR;

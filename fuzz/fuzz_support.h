@@ -139,7 +139,7 @@ inline void read_sequential(const std::uint8_t* data, std::size_t size, bool for
         int in = kIn, out = kKin, ierr = 0;
         SRES73(in, formatted ? "FORMATTED" : "UNFORMATTED", out, "KULMEX", 0, ierr);
         if (ierr >= 0) copy_records();
-        CLOS73(kKin);
+        (void)CLOS73(kKin);  // bad input may well fail to close: it is reported, not a fault
     }
     recio::close(kIn);
 }

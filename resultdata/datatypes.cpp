@@ -279,7 +279,7 @@ void KIFTYP(int option, FixedText& name, FixedText& cls, FixedText& descr, int& 
             }
         }
         if (st.current < 0) {
-            istat = -4;
+            istat = dtype::kNotFound;
             return;
         }
     } else if (option == 1 || option == 2) {
@@ -296,18 +296,18 @@ void KIFTYP(int option, FixedText& name, FixedText& cls, FixedText& descr, int& 
         const std::string_view slot = slot_name(kDataTypes[static_cast<std::size_t>(st.walk - 1)]);
         if (strip_blanks(slot).empty()) {
             name = kNoEntry;
-            istat = -3;
+            istat = dtype::kBlankName;
             return;
         }
         name = slot;
-        if (st.walk == kLastSlot) istat = 1;
+        if (st.walk == kLastSlot) istat = dtype::kLast;
     } else if (option > 2) {
         st.current = -1;
         st.walk = -1;
         name = kNoEntry;
         return;
     } else {
-        istat = -1;
+        istat = dtype::kNegativeOption;
         if (!in_table(st.current)) return;  // no current entry: nothing to answer
     }
 

@@ -187,7 +187,7 @@ void NCDR73(int ia, int& ip, int nw, std::span<std::int32_t> values) {
     trace("NCDR73", ia, ip, nw);
     if (nw <= 0) return leave("NCDR73", ip);
     if (ip < 1 || static_cast<std::size_t>(nw) > values.size()) {
-        restore_dhs_error(-2);  // the data store's own code for an argument in error
+        restore_dhs_error(ds::kBadArgument);  // answered in the data store's convention
         return leave("NCDR73", ip);
     }
     const Word pf = (ip - 1) / 2 + 1, pl = (static_cast<Word>(ip) + nw - 2) / 2 + 1;
@@ -211,7 +211,7 @@ void NCDW73(int ia, int& ip, int nw, std::span<const std::int32_t> values) {
     trace("NCDW73", ia, ip, nw);
     if (nw <= 0) return leave("NCDW73", ip);
     if (ip < 1 || static_cast<std::size_t>(nw) > values.size()) {
-        restore_dhs_error(-2);  // the data store's own code for an argument in error
+        restore_dhs_error(ds::kBadArgument);  // answered in the data store's convention
         return leave("NCDW73", ip);
     }
     const Word pf = (ip - 1) / 2 + 1, pl = (static_cast<Word>(ip) + nw - 2) / 2 + 1;

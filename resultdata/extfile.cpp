@@ -48,12 +48,12 @@ int EXTC73(std::span<const int> files) {
         const Word f = files[i];
         if (f < 1 || f > nmdf) {
             dhs_print("     Error in input argument.");
-            error_report("EXTC73", -2, entering);
-            return -2;
+            error_report("EXTC73", ext::kBadArgument, entering);
+            return ext::kBadArgument;
         }
         if (f > kiftool_md_files()) {
             dhs_print(" Illegal MD-file number=" + dhs_i(f, 5));
-            return -208;
+            return ext::kNotToolkitFile;
         }
         if (i == 0) continue;
         const Word prev = files[i - 1];
@@ -62,8 +62,8 @@ int EXTC73(std::span<const int> files) {
         if (link != 0) {
             dhs_print(" Another extension file is already defined.");
             dhs_print(" IFILE" + dhs_i(files[0], 5) + " IEXTF" + dhs_i(f, 5));
-            error_report("EXTC73", -209, entering);
-            return -209;
+            error_report("EXTC73", ext::kOtherExtension, entering);
+            return ext::kOtherExtension;
         }
         if (md_file_open(f)) MACL02(f);
         rd::take_store_warning();
@@ -83,7 +83,7 @@ void EXTF73(int& ifile, int& iextf, Word maxsz, FixedText& name, FixedText& stat
     const Word nmdf = dhs_file_count();
     auto bad_argument = [&] {
         dhs_print("     Error in input argument.");
-        error_report("EXTF73", -2, entering);
+        error_report("EXTF73", ext::kBadArgument, entering);
         status = "ERROR";
     };
     // The last file of the chain.
@@ -152,7 +152,7 @@ void EXTF73(int& ifile, int& iextf, Word maxsz, FixedText& name, FixedText& stat
     std::set<Word> visited;
     for (int step = 0; step < rd::kMaxChainSteps && visited.insert(addr).second; ++step) {
         rd::ChainRecord r;
-        if (rd::read_chain_record(f, addr, r) != 1) break;
+        if (rd::read_chain_record(f, addr, r) != rd::kChainRead) break;
         if (r.name == "KULMEX" || r.name == "SCRATCH") version = rd::chain_version(r);
         if (r.name == "RESULTS" && dhs_switches().md >= 0)
             dhs_print("     MD-FILE" + dhs_i(f, 5) + " Is Kulmex direct access Results file.");
@@ -167,9 +167,8 @@ void EXTF73(int& ifile, int& iextf, Word maxsz, FixedText& name, FixedText& stat
             std::vector<std::int32_t> data = {static_cast<std::int32_t>(cap > 2147483647 ? 2147483647 : cap), 0, 0, 0};
             data.insert(data.end(), t.begin(), t.begin() + w);
             Word at = addr;
-            rd::write_chain_record(f, at, "EXTEND", data);
-            rd::write_chain_record(f, at, "IEND", {0, 0, 0, 0});
-            if (dhs_error() < 0) {
+            if (rd::write_chain_record(f, at, "EXTEND", data) < 0 ||
+                rd::write_chain_record(f, at, "IEND", {0, 0, 0, 0}) < 0) {
                 dhs_print(" Error from EXTF73: head of MD-file" + dhs_i(f, 4) + " could not be written.");
                 rd::take_store_failure();
                 status = "ERROR";

@@ -125,14 +125,14 @@ void corrupt_header_lines(std::string_view name, const PointerTableHeader& h) {
     for (const auto& [label, v] : w) dhs_print(std::string("         ") + label + dhs_i(v, 12));
 }
 
-int phed_fail(int st) {
+[[nodiscard]] int phed_fail(int st) {
     helpers().last_header = {};
     error_return73("PHED73", st);
     return st;
 }
 
 // Zero N words from integer address IP of file F in pieces.
-Word zero_fill(Word f, Word ip, Word n) {
+[[nodiscard]] Word zero_fill(Word f, Word ip, Word n) {
     const std::vector<Word> zeros(static_cast<std::size_t>(std::min<Word>(n, kTablePiece)), 0);
     while (n > 0 && dhs_error() >= 0) {
         const Word k = std::min<Word>(n, kTablePiece);
@@ -144,8 +144,8 @@ Word zero_fill(Word f, Word ip, Word n) {
 
 // Status of a data store refusal in an allocation: -7319 for a file that may
 // not be written (flag cleared), else CODE.
-int alloc_status(int code) {
-    if (dhs_error() == -319 || dhs_error() == -218 || dhs_error() == -219) {
+[[nodiscard]] int alloc_status(int code) {
+    if (rd::store_refused_writing()) {
         rd::take_store_failure();
         dhs_print("     Writing is not allowed on this file.");
         return -rc::kWriteNotAllowed;
@@ -250,7 +250,7 @@ namespace {
 
 // The index block WORDS behind the header's name on its file: 0, or the
 // failed status (reported).
-int write_index_block(const PointerTableHeader& h, std::span<const Word> words) {
+[[nodiscard]] int write_index_block(const PointerTableHeader& h, std::span<const Word> words) {
     Word iw = h.IHDADR + 3;
     MAWI02(h.IFTAB, iw, static_cast<Word>(words.size()), words);
     if (dhs_error() >= 0) return 0;
@@ -354,7 +354,7 @@ void CHNK73(std::string_view name, int ichnk, Word ifile, Word& iaddr, Word nw, 
     const Word sp = nspi();
     auto failed = [&]() {
         if (dhs_error() >= 0) return false;
-        if (dhs_error() == -319 || dhs_error() == -218 || dhs_error() == -219) {
+        if (rd::store_refused_writing()) {
             ierr = -rc::kWriteNotAllowed;
             dhs_print("     Writing is not allowed on this file.");
         } else {
@@ -447,7 +447,7 @@ void ptab_error(int st, std::string_view text) {
 }
 
 // Allocation refusal in PTAB73: -7313 or -7319 with the report.
-int ptab_alloc_fail(Word idgr, const PointerTableHeader& h) {
+[[nodiscard]] int ptab_alloc_fail(Word idgr, const PointerTableHeader& h) {
     const Word flag = dhs_error();
     const int st = alloc_status(-rc::kTableAllocation);
     if (st == -rc::kTableAllocation) {
@@ -461,7 +461,7 @@ int ptab_alloc_fail(Word idgr, const PointerTableHeader& h) {
 
 // A work array for a temporary table of NAME; 0 and the array in ISLOT, or
 // -7311 when none can be had.
-int take_scratch(std::string_view name, int& islot) {
+[[nodiscard]] int take_scratch(std::string_view name, int& islot) {
     FixedText text(50);
     text.assign("POINTER TABLE");
     text.put(15, rd::name8(name));
@@ -476,7 +476,8 @@ int take_scratch(std::string_view name, int& islot) {
         if (fst != 0) break;
         const std::string other(found.sub(15, 8));
         if (PTCL73(other) < 0) break;
-        if (kiftool_state().slots[static_cast<std::size_t>(slot - 1)].state == 1) RSCR73(slot);
+        if (kiftool_state().slots[static_cast<std::size_t>(slot - 1)].state == slot_state::kUser)
+            (void)RSCR73(slot);  // a user slot: released
     }
     const int e = -rc::kScratchNotLocated;
     ptab_error(e, " Scratch array not available.");
@@ -485,15 +486,14 @@ int take_scratch(std::string_view name, int& islot) {
 
 // Put the table of entry j (header H, its extents set) on the output file
 // through PHED73 and zero it. Returns 0 or the negative status.
-int table_on_file(Word j, PointerTableHeader& h) {
+[[nodiscard]] int table_on_file(Word j, PointerTableHeader& h) {
     h.IATAB = 0;
     h.IPTAB = 0;
     h.IHDADR = 0;
     const int st = PHED73(result_files().CDGNAM[static_cast<std::size_t>(j)].view(), static_cast<int>(index_of(j)),
                           h.nref());
     if (st < 0) return st;
-    zero_fill(h.IFTAB, h.IPTAB, std::max<Word>(entry_count(h), 0) + 1);
-    if (dhs_error() < 0) {
+    if (zero_fill(h.IFTAB, h.IPTAB, std::max<Word>(entry_count(h), 0) + 1) < 0) {
         rd::take_store_failure();
         dhs_print(" *** ERROR PTAB73, FLAG=" + dhs_i(-rc::kTableWrite, 6));
         dhs_print("     Error writing to pointer table.");
@@ -505,7 +505,7 @@ int table_on_file(Word j, PointerTableHeader& h) {
 
 // Set up entry j's table for extents ITAB (all positive: on the file; else
 // temporary in a work array).
-int set_up_table(Word j, std::string_view name, const std::array<Word, 3>& itab, int nref, int ntab) {
+[[nodiscard]] int set_up_table(Word j, std::string_view name, const std::array<Word, 3>& itab, int nref, int ntab) {
     ResultFileControl& rf = result_files();
     PointerTableHeader& h = entry_header(j);
     const Word idgr = index_of(j);
@@ -551,7 +551,7 @@ int set_up_table(Word j, std::string_view name, const std::array<Word, 3>& itab,
     h.IATAB = islot;
     h.IPTAB = IACD03(islot, 1);
     if (dhs_error() < 0 || h.IPTAB <= 0) {
-        RSCR73(islot);
+        (void)RSCR73(islot);  // the user slot just taken: released
         h.IATAB = 0;
         return ptab_alloc_fail(idgr, h);
     }
@@ -566,7 +566,7 @@ int set_up_table(Word j, std::string_view name, const std::array<Word, 3>& itab,
 }
 
 // The record's reference values for the completion of a temporary table.
-bool record_refs(const PointerTableHeader& h, Word addr, std::array<Word, 3>& r) {
+[[nodiscard]] bool record_refs(const PointerTableHeader& h, Word addr, std::array<Word, 3>& r) {
     const int nref = h.nref();
     const bool t5 = h.record_type() == 5;
     std::array<int, 3> pos = {2, 3, 4};
@@ -867,11 +867,12 @@ int PTAB73(std::string_view name, std::span<const int> itab_in, int ntab) {
                     const Word a = row[static_cast<std::size_t>(i)];
                     if (a == 0) continue;
                     if (h.temporary()) {
+                        // A failure ends the loops through the error flag, reported below.
                         if (h.nref() <= 1) {
-                            write_table_slot(h, c0 + i + 1, a);
+                            (void)write_table_slot(h, c0 + i + 1, a);
                             h.NWTAB = std::max<Word>(h.NWTAB, c0 + i + 1);
                         } else {
-                            write_table_slot(h, ++collected, a);
+                            (void)write_table_slot(h, ++collected, a);
                             h.IDSEQ = collected;
                         }
                         continue;
@@ -885,7 +886,7 @@ int PTAB73(std::string_view name, std::span<const int> itab_in, int ntab) {
                         ref = {r / old.NWALL2 + 1, r % old.NWALL2 + 1, c0 + i + 1};
                     }
                     const Word s = table_slot(h, ref);
-                    if (s > 0) write_table_slot(h, s, a);
+                    if (s > 0) (void)write_table_slot(h, s, a);  // a failure: as above
                 }
             }
         }

@@ -34,7 +34,8 @@ void PUTDAT() {
     std::array<FixedText, 4> lines = {FixedText(72), FixedText(72), FixedText(72), FixedText(72)};
     IDLINS(id.name, id.version, id.date, lines);
     const std::array<int, 1> iref = {1};
-    PTXT73("DATE    ", iref, 0, lines[0].view(), 0, lines, 4);
+    // A failing put has reported itself through the error line.
+    (void)PTXT73("DATE    ", iref, 0, lines[0].view(), 0, lines, 4);
 }
 
 }  // namespace brx

@@ -60,7 +60,7 @@ std::vector<double>& double_buffer() {
     return b;
 }
 
-bool round_ref(float v, Word& out) {
+[[nodiscard]] bool round_ref(float v, Word& out) {
     int n = 0;
     if (!seqif::word_to_int(static_cast<double>(v), n)) return false;
     out = n;
@@ -86,7 +86,7 @@ std::array<Word, 3> record_refs(std::span<const float> v, int n, int nref, int i
 
 // Read the stored record at P: its count and the first min(count, cap)
 // values. 0, 7304 (cut), -7325 (data store error), -7356 (count <= 0).
-int read_stored(const PointerTableHeader& h, Word p, int& nw, std::span<float> values, int cap, int& count) {
+[[nodiscard]] int read_stored(const PointerTableHeader& h, Word p, int& nw, std::span<float> values, int cap, int& count) {
     count = 0;
     double c = 0;
     if (!rd::read_count_value(h, p, c)) return -rc::kAddressableRead;
@@ -412,12 +412,15 @@ void GTXT73(std::string_view idgr, std::span<const int> iref, int niref, FixedTe
         if (rf.IPRSW >= 3) dhs_print(s);
         return pos + k;
     };
+    // A count word that is no integer counts 0.
+    auto count = [](float v) {
+        int n = 0;
+        return seqif::word_to_int(v, n) ? n : 0;
+    };
     const int lines_room = std::min(maxlin, static_cast<int>(text.size()));
     int pos = 0;
     if (nref == 0) {
-        int n = 0, m = 0;
-        seqif::word_to_int(buf[3], n);
-        seqif::word_to_int(buf[4], m);
+        const int n = count(buf[3]), m = count(buf[4]);
         if ((!text.empty() && m > static_cast<int>(text[0].width())) || n > lines_room)
             if (rf.IPRSW >= 3) dhs_print("     Data group longer than buffer.");
         nlin = std::clamp(n, 0, lines_room);
@@ -428,9 +431,7 @@ void GTXT73(std::string_view idgr, std::span<const int> iref, int niref, FixedTe
             if (pos == 0) return bad(pos, j + 1);
         }
     } else if (nref == 1) {
-        int c3 = 0, c4 = 0;
-        seqif::word_to_int(buf[2], c3);
-        seqif::word_to_int(buf[3], c4);
+        const int c3 = count(buf[2]), c4 = count(buf[3]);
         const int nn = std::max(c3 / 100, 0), nt = std::max(c4 / 100, 0);
         if (c3 % 100 > static_cast<int>(tname.width()) || nn > 1 ||
             (!text.empty() && c4 % 100 > static_cast<int>(text[0].width())) || nt > lines_room)

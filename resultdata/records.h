@@ -55,7 +55,7 @@ void GTXT73(std::string_view idgr, std::span<const int> iref, int niref, FixedTe
             std::span<FixedText> text, int& nlin, int& ierr);
 // Rewind the walk of data group IDGR; MODE not 0 sets the walk order (and
 // the default order of tables made later). Returns IERR.
-int SFIR73(std::string_view idgr, int mode);
+[[nodiscard]] int SFIR73(std::string_view idgr, int mode);
 // How many records data group IDGR holds (NREC) and the highest reference
 // values in use (IREF(1..NREF)).
 void GNRC73(std::string_view idgr, int& nrec, std::span<int> iref, int& nref, int& ierr);
@@ -70,7 +70,7 @@ void PREM73(std::string_view idgr, int nw, std::span<const int> iref, int nref, 
 // A text record from texts: a text description (NREF 1: TNAME NNAME times
 // and the lines TLINES(1..NLIN)) or TEXT / DATE (the lines). The declared
 // length of a line is the width of TLINES' elements. Returns IERR.
-int PTXT73(std::string_view idgr, std::span<const int> iref, int nref, std::string_view tname, int nname,
+[[nodiscard]] int PTXT73(std::string_view idgr, std::span<const int> iref, int nref, std::string_view tname, int nname,
            std::span<const FixedText> tlines, int nlin);
 
 // ---- The typed members: reading ---------------------------------------------

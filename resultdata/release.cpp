@@ -38,7 +38,7 @@ Word table_entries(const PointerTableHeader& h) {
 
 // Release entry j: its records, its table storage, its key table slot and the
 // entry itself. 0, 7306 (a record missing) or negative (reported).
-int release_group(Word j, std::string_view routine) {
+[[nodiscard]] int release_group(Word j, std::string_view routine) {
     ResultFileControl& rf = result_files();
     PointerTableHeader& h = rf.header[static_cast<std::size_t>(j - 1)];
     const std::string nm = rf.CDGNAM[static_cast<std::size_t>(j)].str();

@@ -235,9 +235,9 @@ std::string name8(std::string_view name) { return FixedText(8, name).str(); }
 
 int read_chain_record(Word f, Word addr, ChainRecord& r) {
     const Word saved = dhs_error();
-    if (saved < 0) return 0;
+    if (saved < 0) return kNoChainRecord;
     const Word limit = md_written_length(f) * dhs_nspi();
-    if (addr < 1 || addr > limit) return 0;
+    if (addr < 1 || addr > limit) return kNoChainRecord;
     std::int32_t head = 0;
     {
         std::array<std::int32_t, 1> h{};
@@ -245,19 +245,19 @@ int read_chain_record(Word f, Word addr, ChainRecord& r) {
         MARS02(f, ip, 1, h);
         if (dhs_error() < 0) {
             restore_dhs_error(saved);
-            return 0;
+            return kNoChainRecord;
         }
         head = h[0];
     }
     const Word n = head % 256, nchar = head / 256;
-    if (head <= 0 || n < 1 || n > kMaxPackedWords || nchar < 0 || nchar > 4 * (n - 1)) return -1;
-    if (addr + n > limit) return -1;
+    if (head <= 0 || n < 1 || n > kMaxPackedWords || nchar < 0 || nchar > 4 * (n - 1)) return kBrokenChainRecord;
+    if (addr + n > limit) return kBrokenChainRecord;
     std::vector<std::int32_t> words(static_cast<std::size_t>(n + 1));
     Word ip = addr;
     MARS02(f, ip, n + 1, words);
     if (dhs_error() < 0) {
         restore_dhs_error(saved);
-        return 0;
+        return kNoChainRecord;
     }
     if (md_file_swapped(f))
         for (Word i = 1; i < n; ++i) reverse_bytes4(&words[static_cast<std::size_t>(i)]);
@@ -266,16 +266,16 @@ int read_chain_record(Word f, Word addr, ChainRecord& r) {
     r.n = n;
     r.l = words[static_cast<std::size_t>(n)];
     r.data.clear();
-    if (r.l < 1 || r.l > 100 || addr + n + r.l - 1 > limit) return -1;
+    if (r.l < 1 || r.l > 100 || addr + n + r.l - 1 > limit) return kBrokenChainRecord;
     if (r.l > 1) {
         r.data.assign(static_cast<std::size_t>(r.l - 1), 0);
         MARS02(f, ip, r.l - 1, r.data);
         if (dhs_error() < 0) {
             restore_dhs_error(saved);
-            return 0;
+            return kNoChainRecord;
         }
     }
-    return 1;
+    return kChainRead;
 }
 
 Word chain_version(const ChainRecord& r) { return r.l > 3 && r.d(3) == 2 ? 2 : 1; }
@@ -326,7 +326,7 @@ void prepare_internal_arrays() {
 void print_empty(Word f) { dhs_print("     MD-file:" + dhs_i(f, 5) + " is empty."); }
 
 // Input walk: 0 when the chain holds a RESULTS record, else 7341.
-int input_walk(Word f, std::string_view ctypin) {
+[[nodiscard]] int input_walk(Word f, std::string_view ctypin) {
     ResultFileControl& rf = result_files();
     Word addr = 1, version = 1;
     std::set<Word> seen;
@@ -340,7 +340,7 @@ int input_walk(Word f, std::string_view ctypin) {
     };
     for (int step = 0; step < rd::kMaxChainSteps && seen.insert(addr).second; ++step) {
         rd::ChainRecord r;
-        if (rd::read_chain_record(f, addr, r) != 1) return empty();
+        if (rd::read_chain_record(f, addr, r) != rd::kChainRead) return empty();
         if (r.name == "KULMEX") {
             version = rd::chain_version(r);
         } else if (r.name == "SCRATCH" || r.name == "ALLOCATE" || r.name == "FILENAME" || r.name == "EXTEND") {
@@ -367,7 +367,7 @@ void output_walk(Word f) {
     std::set<Word> seen;
     for (int step = 0; step < rd::kMaxChainSteps && seen.insert(addr).second; ++step) {
         rd::ChainRecord r;
-        if (rd::read_chain_record(f, addr, r) != 1) break;
+        if (rd::read_chain_record(f, addr, r) != rd::kChainRead) break;
         if (r.name == "KULMEX" || r.name == "SCRATCH") {
             version = rd::chain_version(r);
         } else if (r.name == "ALLOCATE" || r.name == "FILENAME" || r.name == "EXTEND") {
@@ -391,7 +391,8 @@ void complete_open_tables(Word a, Word b) {
     for (Word j = 1; j <= rf.NGROUP; ++j) {
         const PointerTableHeader& h = rf.header[static_cast<std::size_t>(j - 1)];
         if (rf.CDGNAM[static_cast<std::size_t>(j)].is_blank() || !h.temporary()) continue;
-        if (h.IFTAB == a || h.IFTAB == b) rd::complete_entry(j, "SRES73");
+        // A table that cannot be completed stays temporary; its failure was reported.
+        if (h.IFTAB == a || h.IFTAB == b) (void)rd::complete_entry(j, "SRES73");
     }
 }
 

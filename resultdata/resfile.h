@@ -49,17 +49,23 @@ void OPEN73(int ifile, std::string_view prefix, std::string_view name, std::stri
             FixedText& status);
 // Release every data group, close the current MD-files and a formatted file;
 // IFILE negative also stops the program. Returns IERR.
-int CLOS73(int ifile);
-// Chain file 2 of FILES as extension of file 1, 3 of 2, ... Returns IERR.
-int EXTC73(std::span<const int> files);
+[[nodiscard]] int CLOS73(int ifile);
+// Chain file 2 of FILES as extension of file 1, 3 of 2, ... Returns IERR:
+// 0, the data store's error flag when it was set on entry, or one of these.
+namespace ext {
+inline constexpr int kBadArgument = -2;       // a file outside the data files laid out
+inline constexpr int kNotToolkitFile = -208;  // a file beyond the MD-files of the toolkit
+inline constexpr int kOtherExtension = -209;  // the file before it has another extension
+}  // namespace ext
+[[nodiscard]] int EXTC73(std::span<const int> files);
 // Open the next extension of IFILE's chain. MAXSZ capacity in data store
 // words for the last file (0 no limit). STATUS "EMPTY", "EXCEEDED", "ERROR".
 void EXTF73(int& ifile, int& iextf, Word maxsz, FixedText& name, FixedText& status);
 
 // ---- Superelements ---------------------------------------------------------
-int PSEL73(int iref);
+[[nodiscard]] int PSEL73(int iref);
 void CSEL73(int& iref, int& ierr);
-int RSEL73();
+[[nodiscard]] int RSEL73();
 // A command that saves several superelements on the current output working
 // file (a READ of a file hierarchy) marks the file first; when it fails it
 // goes back to the mark, and when it succeeds it keeps what it saved.
@@ -67,7 +73,7 @@ int RSEL73();
 // also releases every data group of the file from the directory, the
 // hierarchy groups too, so that what the command writes goes into tables of
 // its own and never into those saved under a reference.
-int mark_superelements();
+[[nodiscard]] int mark_superelements();
 // Keep what was saved since the mark; the key tables that were replaced go
 // back to the file's free areas.
 void keep_superelements();
@@ -76,17 +82,17 @@ void keep_superelements();
 // group of the file is released from the directory (the next selection reads
 // them again; this also when the chain cannot be written). 0, or negative
 // when the chain cannot be written.
-int restore_superelements();
+[[nodiscard]] int restore_superelements();
 
 // ---- Pointer tables ---------------------------------------------------------
 // ITAB: requested extents of the reference values (up to three; 0 or less
 // open). NTAB the data group code. Returns IERR.
-int PTAB73(std::string_view name, std::span<const int> itab, int ntab);
-int PTCL73(std::string_view name);
+[[nodiscard]] int PTAB73(std::string_view name, std::span<const int> itab, int ntab);
+[[nodiscard]] int PTCL73(std::string_view name);
 // IDX the entry's index (0 none), NREF, ITYPE; IERR 0, 7309, 7331.
 void IDGW73(std::string_view name, int& idx, int& nref, int& itype, int& ierr);
 // Write the header at IDX to its header record. Returns 0 or negative.
-int PHED73(std::string_view name, int idx, int nref);
+[[nodiscard]] int PHED73(std::string_view name, int idx, int nref);
 // Area of NW single words on IFILE, out of chunks of stream ICHNK; IFILE 0
 // gives back what is left of the chunks and closes the table.
 void CHNK73(std::string_view name, int ichnk, Word ifile, Word& iaddr, Word nw, int& ierr);
@@ -97,8 +103,8 @@ bool SOPT73(std::string_view op, std::string_view option, Word& mode);
 void DREC73(std::string_view name, int& nw, std::span<const int> iref, int niref, int& ierr);
 // Release every data group of the current direct-access file but HIERARCH
 // and HSUPTRAN (0, 7303, 7306 or negative) / one data group (0, 7306, 7309).
-Word DSEL73();
-int DTAB73(std::string_view name);
+[[nodiscard]] Word DSEL73();
+[[nodiscard]] int DTAB73(std::string_view name);
 // Single (4-byte) words IP..IP+NW-1 of CD-array IA; IP raised by NW.
 // Failures only in the data store's error flag.
 void NCDR73(int ia, int& ip, int nw, std::span<std::int32_t> values);

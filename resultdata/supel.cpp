@@ -39,7 +39,7 @@ struct HeaderRecord {
 
 // Read the header record at integer address ADDR of F. 0 read; -7324 a read
 // that fails; -7337 a length that is not 5, 7 or 9.
-int read_header_record(Word f, Word addr, HeaderRecord& r) {
+[[nodiscard]] int read_header_record(Word f, Word addr, HeaderRecord& r) {
     std::array<std::int32_t, 3> text{};
     Word ip = rd::single_of(addr);
     MARS02(f, ip, 3, text);
@@ -66,7 +66,7 @@ int read_header_record(Word f, Word addr, HeaderRecord& r) {
 
 // The header words of a header record (NREF from its code). False when the
 // words do not make a sound table.
-bool header_from_record(const HeaderRecord& r, PointerTableHeader& h) {
+[[nodiscard]] bool header_from_record(const HeaderRecord& r, PointerTableHeader& h) {
     h = PointerTableHeader{};
     h.NRTAB = r.w[0];
     h.IPTAB = r.w[1];
@@ -117,7 +117,7 @@ void write_word(Word f, Word addr, Word v) {
 
 // Release every directory entry of the files in FILES: KEEP decides which
 // stay. 0 or -7311 (a work array that cannot be given back).
-int release_entries(const std::set<Word>& files, std::string_view caller, bool keep_hierarchy) {
+[[nodiscard]] int release_entries(const std::set<Word>& files, std::string_view caller, bool keep_hierarchy) {
     ResultFileControl& rf = result_files();
     Word mode = 0;
     const bool split = SOPT73("GET", "SPLIT", mode);
@@ -167,14 +167,14 @@ int RSEL73() {
 
 namespace {
 
-int psel_fail(int e) {
+[[nodiscard]] int psel_fail(int e) {
     error_return73("PSEL73", e);
     rd::take_store_failure();
     return e;
 }
 
 // Record the key table at KADDR under IREF in the head chain of F.
-int record_results(Word f, int iref, Word kaddr, Word& old_kaddr) {
+[[nodiscard]] int record_results(Word f, int iref, Word kaddr, Word& old_kaddr) {
     ResultFileControl& rf = result_files();
     old_kaddr = 0;
     Word nwr = dhs_buffer_size();
@@ -203,8 +203,7 @@ int record_results(Word f, int iref, Word kaddr, Word& old_kaddr) {
             return psel_fail(-rc::kKeyTableUpdate);
         }
         rd::ChainRecord r;
-        const int got = rd::read_chain_record(f, addr, r);
-        if (got != 1) {
+        if (rd::read_chain_record(f, addr, r) != rd::kChainRead) {
             dhs_print("     Error reading pointer table.");
             return psel_fail(-rc::kTableRead);
         }
@@ -384,7 +383,8 @@ void CSEL73(int& iref, int& ierr) {
         if (nam(j).is_blank() || h.IFTAB != f) continue;
         if (h.NWTAB != 0 && is_hierarchy(nam(j).view(), true)) continue;
         if (h.temporary()) {
-            rd::release_scratch_table(h);
+            // A work array that cannot be given back stays taken; the entry goes all the same.
+            (void)rd::release_scratch_table(h);
         } else if (h.NWTAB != 0 && h.IATAB > 0) {
             Word words = h.NWALL;
             if (h.nref() == 2) words = h.NWALL * h.NWALL2;
@@ -405,8 +405,8 @@ void CSEL73(int& iref, int& ierr) {
         bool end = false;
         while (kaddr == 0 && !end) {
             rd::ChainRecord r;
-            const int got = seen.insert(addr).second ? rd::read_chain_record(f, addr, r) : -1;
-            if (got != 1) {
+            const int got = seen.insert(addr).second ? rd::read_chain_record(f, addr, r) : rd::kBrokenChainRecord;
+            if (got != rd::kChainRead) {
                 dhs_print("     Error reading addressable result file.");
                 dhs_print("     File:" + dhs_i(f, 4) + " Pointer:" + dhs_i(addr, 12));
                 return fail(-rc::kAddressableRead);
@@ -532,7 +532,7 @@ namespace {
 // Every data group of F out of the directory, the hierarchy groups too, and
 // no superelement selected: the next selection reads them from the file. What
 // is written next goes into tables of its own, never into the saved ones.
-int forget_selection(Word f) {
+[[nodiscard]] int forget_selection(Word f) {
     const int st = release_entries({f}, "RSEL73", false);
     for (ResultFileSlot* s : {input_slot(), output_slot()}) {
         if (s && s->is_kulmex() && s->IFNUM == f) {
@@ -556,7 +556,7 @@ int mark_superelements() {
     std::set<Word> seen;
     for (int step = 0;; ++step) {
         rd::ChainRecord r;
-        if (step >= rd::kMaxChainSteps || !seen.insert(addr).second || rd::read_chain_record(f, addr, r) != 1) {
+        if (step >= rd::kMaxChainSteps || !seen.insert(addr).second || rd::read_chain_record(f, addr, r) != rd::kChainRead) {
             dhs_print("     Error reading addressable result file.");
             return -rc::kAddressableRead;
         }
@@ -575,7 +575,9 @@ int mark_superelements() {
     }
     mark.file = f;
     mark.active = true;
-    forget_selection(f);
+    // Fails only on a work array it cannot give back, which it reports; the
+    // mark stands all the same.
+    (void)forget_selection(f);
     return 0;
 }
 

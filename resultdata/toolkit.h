@@ -28,6 +28,16 @@ inline constexpr int kCdSlots = 99;
 std::int64_t kiftool_md_files();
 std::int64_t kiftool_md_unit(std::int64_t k);
 
+// The statuses of the start-up and the work-array routines besides 0.
+namespace work {
+inline constexpr int kTooManyFiles = -1;  // KIFTOL: NMD outside 0 to 99
+inline constexpr int kNoFreeSlot = -1;    // ASCR73
+inline constexpr int kOutside = -1;       // RSCR73: a slot outside 1..99
+inline constexpr int kInternal = -2;      // RSCR73: an internal slot, kept
+inline constexpr int kWasFree = 1;        // RSCR73: the slot was not allocated to a user
+inline constexpr int kNotFound = 1;       // CDFIND
+}  // namespace work
+
 // ISTAT 0, -1 too many MD-files, else the data store's error code.
 void KIFTOL(int iprint, int idhspr, int& ncda, std::span<const int> mcdfu, int nmd,
             std::span<const int> mmdfu, int& istat);
@@ -35,7 +45,7 @@ void KIFTOL(int iprint, int idhspr, int& ncda, std::span<const int> mcdfu, int n
 void ASCR73(std::string_view owner, std::string_view text, int& islot, int& istat);
 // 0 released, 1 not allocated to a user (free afterwards), -2 internal,
 // -1 slot outside 1..99; ISLOT -1 releases every user slot.
-int RSCR73(int islot);
+[[nodiscard]] int RSCR73(int islot);
 // ISLOT 1..99 start there, else continue after the slot found last. ISTAT 0
 // found (TEXT the whole description, ISLOT the slot), 1 none.
 void CDFIND(std::string_view owner, FixedText& text, int& islot, int& istat);
@@ -69,13 +79,21 @@ inline constexpr int kCycle = -1;        // a superelement met twice
 inline constexpr int kTooDeep = -2;      // more than 100 levels, or more than the caller's array holds
 inline constexpr int kBadRecord = -3;    // NSUB outside the record
 inline constexpr int kListFull = -4;     // more superelements than LIST holds
+// The stack's and KIFRNM's.
+inline constexpr int kStackFull = -2;        // IPUSH
+inline constexpr int kStackEmpty = -1;       // IPOP
+inline constexpr int kBrokenPushDepth = -1;  // IPUSH: the depth is not sound
+inline constexpr int kBrokenPopDepth = -2;   // IPOP: the depth is not sound
+inline constexpr int kNameTooShort = -1;     // KIFRNM: NAME cannot hold the stem
+inline constexpr int kBadReference = -2;     // KIFRNM: IHREF below 1
+inline constexpr int kBadType = -3;          // KIFRNM: ITYPE below 1
 }  // namespace hier
 
 // The stack: IPUSH 0, -2 full or -1 a broken depth (message, severity 2,
 // nothing pushed); IPOP 0, -1 empty or -2 a broken depth (IVAL unchanged).
 void ISTKCL();
-int IPUSH(int ival);
-int IPOP(int& ival);
+[[nodiscard]] int IPUSH(int ival);
+[[nodiscard]] int IPOP(int& ival);
 bool ISTKEM();
 
 // References at and below IHA with selection indicator 1, depth first.
@@ -170,6 +188,13 @@ void PUTDAT();
 // by option 2). A position outside 1 to 180 stays outside until option 1.
 
 inline constexpr int kInterfaceDataTypeSlots = 180;
+// KIFTYP's statuses besides 0.
+namespace dtype {
+inline constexpr int kLast = 1;             // the entry is the last (IEND)
+inline constexpr int kNegativeOption = -1;
+inline constexpr int kBlankName = -3;       // the entry's name is blank
+inline constexpr int kNotFound = -4;        // NAME not found
+}  // namespace dtype
 inline constexpr int kMaxIdentifierFields = 3;
 inline constexpr int kMaxReferenceFields = 6;
 

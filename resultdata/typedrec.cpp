@@ -204,14 +204,11 @@ void release(const PointerTableHeader& h, Word a, Word n) {
         REMS03(h.IFTAB, a, n);
 }
 
-// The data store refuses writing to the file (-218 protected, -219, -319).
-bool write_refused() { return dhs_error() == -218 || dhs_error() == -219 || dhs_error() == -319; }
-
 // ---- Reading ----------------------------------------------------------------
 
 // The next position of a data group's walk: slot s. 0, 7303 at the end
 // (positions reset), 7321 for a temporary table of 2 or 3 references.
-int next_position(PointerTableHeader& h, int nref, Word& s) {
+[[nodiscard]] int next_position(PointerTableHeader& h, int nref, Word& s) {
     auto end = [&]() {
         h.IDSEQ = h.IDSEQ2 = h.IDSEQ3 = 0;
         return rc::kEndOfDataGroup;
@@ -268,7 +265,7 @@ Word walk_run_end(const PointerTableHeader& h, int nref, Word s) {
     return h.IWOTAB == 3 ? s : s + (h.NWALL3 - h.IDSEQ3);
 }
 
-int report(const Member& m, int code) {
+[[nodiscard]] int report(const Member& m, int code) {
     error_return73(m.name, code);
     return code;
 }
@@ -286,12 +283,13 @@ template <class T>
 void restore_texts(std::string_view name, const PointerTableHeader& h, std::span<T> v, int nw) {
     std::vector<std::int32_t> w(static_cast<std::size_t>(nw));
     for (int j = 0; j < nw; ++j) w[static_cast<std::size_t>(j)] = seqif::word_of(v[static_cast<std::size_t>(j)]);
-    SWRC00(name8(name), h.IFTAB, w, nw);
+    // An unsound text header ends the turning there; the record goes out as it was read.
+    (void)SWRC00(name8(name), h.IFTAB, w, nw);
     for (int j = 0; j < nw; ++j) v[static_cast<std::size_t>(j)] = seqif::packed_word<T>(w[static_cast<std::size_t>(j)]);
 }
 
 template <class T>
-int db_next(const Member& m, std::string_view name, int& nw, std::span<T> values, int& nwmax) {
+[[nodiscard]] int db_next(const Member& m, std::string_view name, int& nw, std::span<T> values, int& nwmax) {
     const int cap = cap_of(nwmax, values.size());
     if (iprsw() >= 4) dhs_print("     " + std::string(m.trace) + ", IDGR: " + name8(name));
     int ind = 0, nref = 0, irec = 0, st = 0;
@@ -385,7 +383,7 @@ int db_next(const Member& m, std::string_view name, int& nw, std::span<T> values
 
 // The slot of a record addressed by its reference values (GREM73, PREM73):
 // 0 found, 7305 outside, 7321 temporary table of 2 or 3 references.
-int addressed_slot(PointerTableHeader& h, int nref, std::span<const int> iref, Word& s) {
+[[nodiscard]] int addressed_slot(PointerTableHeader& h, int nref, std::span<const int> iref, Word& s) {
     auto ref = [&](std::size_t k) { return k < iref.size() ? Word{iref[k]} : Word{0}; };
     const Word r1 = ref(0), r2 = ref(1), r3 = ref(2);
     if (nref <= 1) {
@@ -417,7 +415,7 @@ std::string refs_text(std::span<const int> iref, int n) {
 }
 
 template <class T>
-int db_more(const Member& m, std::string_view name, int& nw, std::span<const int> iref, int nref, int ip,
+[[nodiscard]] int db_more(const Member& m, std::string_view name, int& nw, std::span<const int> iref, int nref, int ip,
             std::span<T> values, int& nwmax, int ierr) {
     const int cap = cap_of(nwmax, values.size());
     if (iprsw() >= 4) dhs_print("     GREM73, IDGR: " + name8(name) + refs_text(iref, nref));
@@ -493,7 +491,7 @@ int db_more(const Member& m, std::string_view name, int& nw, std::span<const int
 
 // The error report of the put routines: the status and the data store's
 // error flag, then the record's identification.
-int put_report(std::string_view routine, int code, std::string_view name, int nref, std::span<const Word> refs) {
+[[nodiscard]] int put_report(std::string_view routine, int code, std::string_view name, int nref, std::span<const Word> refs) {
     dhs_print(" *** ERROR RETURN FROM " + std::string(routine) + ", ERROR FLAG =" + dhs_i(code, 6) + dhs_i(dhs_error(), 6));
     if (iprsw() >= 0) {
         std::string l = "     Pointer table error. IDGR:" + name8(name) + i8(nref);
@@ -518,8 +516,8 @@ int grown(Word extent, Word need) {
 }
 
 // The status of a data store failure in allocating or writing.
-int store_failure(int otherwise, std::string_view text) {
-    if (write_refused()) {
+[[nodiscard]] int store_failure(int otherwise, std::string_view text) {
+    if (rd::store_refused_writing()) {
         rd::take_store_failure();
         dhs_print("     Writing is not allowed on this file.");
         return -rc::kWriteNotAllowed;
@@ -549,7 +547,7 @@ bool beyond_table_precision(const PointerTableHeader& h, std::span<const T> valu
 }
 
 template <class T>
-int db_put(const Member& m, std::string_view name, int nw, std::span<const T> values, int& nwmax) {
+[[nodiscard]] int db_put(const Member& m, std::string_view name, int nw, std::span<const T> values, int& nwmax) {
     const int cap = cap_of(nwmax, values.size());
     int idx = 0, nref = 0, type = 0, st = 0;
     IDGW73(name, idx, nref, type, st);
@@ -747,7 +745,7 @@ int db_put(const Member& m, std::string_view name, int nw, std::span<const T> va
 }
 
 template <class T>
-int db_put_more(const Member& m, bool extend, std::string_view name, int nw, std::span<const int> iref, int niref,
+[[nodiscard]] int db_put_more(const Member& m, bool extend, std::string_view name, int nw, std::span<const int> iref, int niref,
                 int iprec, std::span<const T> values, int& nwmax) {
     const int cap = cap_of(nwmax, values.size());
     int idx = 0, nref = 0, type = 0, st = 0;

@@ -183,13 +183,13 @@ void clear_entry(Word j);
 Word table_slot(const PointerTableHeader& h, std::span<const Word> r);
 // Read / write table slot s of H (in its CD-array IATAB or on MD-file IFTAB).
 // Return 0, or the data store's negative error flag (left set).
-Word read_table_slot(const PointerTableHeader& h, Word s, Word& value);
+[[nodiscard]] Word read_table_slot(const PointerTableHeader& h, Word s, Word& value);
 // The same for a walk that visits the slots up to LIMIT in order after S: a
 // table on a data file is then read in runs of slots, kept while nothing is
 // written to the data store.
-Word read_walk_slot(const PointerTableHeader& h, Word s, Word limit, Word& value);
+[[nodiscard]] Word read_walk_slot(const PointerTableHeader& h, Word s, Word limit, Word& value);
 // Writing a record's address into a table on the file raises its USED_TO.
-Word write_table_slot(const PointerTableHeader& h, Word s, Word value);
+[[nodiscard]] Word write_table_slot(const PointerTableHeader& h, Word s, Word value);
 
 // The link word of a record of record type 5 at single address P of FILE:
 // the NSPI single words in front of it, taken as one integer (the address of

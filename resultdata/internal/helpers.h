@@ -27,6 +27,12 @@ inline void take_store_failure() {
 inline void take_store_warning() {
     if (dhs_error() > 0) (void)take_dhs_error();
 }
+// The data store refused to write: the file may only be read, is not open,
+// or may not have areas allocated in it.
+inline bool store_refused_writing() {
+    const Word e = dhs_error();
+    return e == ds::kWriteProtected || e == ds::kNotOpen || e == ds::kAllocProtected;
+}
 
 // Name as 8 blank-padded characters.
 std::string name8(std::string_view name);
@@ -64,18 +70,19 @@ struct ChainRecord {
     Word next() const { return addr + n + l; }
 };
 
-// Read the chain record at single address ADDR of MD-file F. 1 read; 0 no
-// record (beyond the written data or a read that fails); -1 a packed
-// keyword or length that is not sound. The data store's error flag is left
-// as it was on entry.
-int read_chain_record(Word f, Word addr, ChainRecord& r);
+// Read the chain record at single address ADDR of MD-file F. The data
+// store's error flag is left as it was on entry.
+inline constexpr int kChainRead = 1;            // a record
+inline constexpr int kNoChainRecord = 0;        // beyond the written data, or a read that fails
+inline constexpr int kBrokenChainRecord = -1;   // a packed keyword or length that is not sound
+[[nodiscard]] int read_chain_record(Word f, Word addr, ChainRecord& r);
 // File version from a KULMEX or SCRATCH record: 2 (8-byte integers) or 1.
 Word chain_version(const ChainRecord& r);
 // The address an IEXT record links to.
 Word iext_target(const ChainRecord& r, Word version);
 // Write a chain record (all single words) at ADDR; ADDR moves past it.
 // Returns the data store's error flag afterwards (0 or negative).
-Word write_chain_record(Word f, Word& addr, std::string_view name, const std::vector<std::int32_t>& data);
+[[nodiscard]] Word write_chain_record(Word f, Word& addr, std::string_view name, const std::vector<std::int32_t>& data);
 // Most records a chain walk visits; a walk that gets here, or comes back to
 // an address it has seen, has met a looped chain.
 inline constexpr int kMaxChainSteps = 1000;
@@ -84,13 +91,13 @@ inline constexpr int kMaxChainSteps = 1000;
 inline Word single_of(Word iaddr) { return (iaddr - 1) * dhs_nspi() + 1; }
 
 // Complete entry j's temporary table (the work of PTCL73 for one entry).
-int complete_entry(Word j, std::string_view caller);
+[[nodiscard]] int complete_entry(Word j, std::string_view caller);
 // Give back the work array of a temporary table (header H): its words and its
 // slot. 0 or -7311; IATAB becomes 0.
-int release_scratch_table(PointerTableHeader& h);
+[[nodiscard]] int release_scratch_table(PointerTableHeader& h);
 // PTAB73 on a sequential output file: the pointer table definition record
 // (and FORMAT24 for double precision).
-int ptab_sequential(const std::string& name, const std::array<Word, 3>& itab, int ntab);
+[[nodiscard]] int ptab_sequential(const std::string& name, const std::array<Word, 3>& itab, int ntab);
 
 // The header record's index block: L and the words after it (compatible
 // form when every packed value fits a 4-byte integer, else expanded).
@@ -102,14 +109,14 @@ std::size_t header_block(const PointerTableHeader& h, HeaderWords& out);
 // PHED73 for a header whose counts grew as records were put: when PHED73
 // wrote this very header in full last (and checked its copy on the file
 // then), only the index block behind the name is written again.
-int rewrite_header_counts(std::string_view name, int idx, int nref);
+[[nodiscard]] int rewrite_header_counts(std::string_view name, int idx, int nref);
 
 // The first value of the record of data group H at address P as stored, in
 // the precision of its records. False when it cannot be read (the data
 // store's error flag is then set).
-bool read_count_value(const PointerTableHeader& h, Word p, double& v);
+[[nodiscard]] bool read_count_value(const PointerTableHeader& h, Word p, double& v);
 // The same value as a word count, rounded; 0 for a value that is no count.
-bool record_count(const PointerTableHeader& h, Word p, Word& len);
+[[nodiscard]] bool record_count(const PointerTableHeader& h, Word p, Word& len);
 // NW values from P back to the free areas of the data group's file, in the
 // precision of its records.
 void give_back_record(const PointerTableHeader& h, Word p, Word nw);

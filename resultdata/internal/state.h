@@ -12,8 +12,16 @@
 
 namespace brx {
 
+// The states of a work-array slot.
+namespace slot_state {
+inline constexpr int kNotOpened = -2;  // the data store has no such CD-array
+inline constexpr int kFree = 0;
+inline constexpr int kUser = 1;        // allocated to a user
+inline constexpr int kInternal = 2;    // the data library's or the toolkit's own
+}  // namespace slot_state
+
 struct CdArraySlot {
-    int state = 0;
+    int state = slot_state::kFree;
     FixedText owner = FixedText(6);
     FixedText description = FixedText(50);
 };

@@ -313,7 +313,7 @@ TEST_F(AllocTest, FileOpenedForReadingRefusesAllocation) {
     open_store();
     const std::string f = path("ro.kin");
     open_acct(1, f, "NEW");
-    IAMI03(1, 64);
+    EXPECT_GT(IAMI03(1, 64), 0);
     MACL02(1);
     ASSERT_EQ(IERR(), 0);
     open_acct(1, f, "READ");

@@ -86,11 +86,11 @@ protected:
         if (type5) write_link_word(1, addr, 0);
         const Word s = table_slot(h, refs);
         Word old = 0;
-        read_table_slot(h, s, old);
+        EXPECT_EQ(read_table_slot(h, s, old), 0);
         if (old != 0 && type5) {
             write_link_word(1, addr, old);
         }
-        write_table_slot(h, s, addr);
+        EXPECT_EQ(write_table_slot(h, s, addr), 0);
         h.NWTAB = std::max(h.NWTAB, refs[0]);
         return addr;
     }
@@ -119,7 +119,7 @@ TEST_F(Delete, OneReferenceValue) {
     EXPECT_EQ(drec("GCOORD", {1}, nw), 7309);
     // The record left is still there.
     Word addr = 0;
-    read_table_slot(header_at(ind), 1, addr);
+    EXPECT_EQ(read_table_slot(header_at(ind), 1, addr), 0);
     EXPECT_NE(addr, 0);
 }
 
@@ -147,7 +147,7 @@ TEST_F(Delete, DamagedRecordLeavesItsSlot) {
     int ind = 0, nref = 0, irec = 0, ierr = 0;
     IDGR73("GNODE", ind, nref, irec, ierr);
     Word addr = 0;
-    read_table_slot(header_at(ind), 1, addr);
+    EXPECT_EQ(read_table_slot(header_at(ind), 1, addr), 0);
     EXPECT_EQ(addr, a);
     EXPECT_EQ(dhs_error(), 0);
 }

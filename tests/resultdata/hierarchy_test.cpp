@@ -33,7 +33,7 @@ protected:
         ASSERT_EQ(ierr, 0);
     }
     void TearDown() override {
-        CLOS73(1);
+        EXPECT_EQ(CLOS73(1), 0);
         reset_hierarchy();
         RdTest::TearDown();
     }

@@ -27,7 +27,7 @@ protected:
     }
     void TearDown() override {
         recio::close(kUnit);
-        CLOS73(1);
+        EXPECT_EQ(CLOS73(1), 0);
         RdTest::TearDown();
     }
     static int sres(int in, std::string_view kin, int out, std::string_view kout) {

@@ -58,14 +58,14 @@ protected:
         EXPECT_EQ(dhs_error(), 0);
         if (h->temporary() && h->nref() >= 2) {
             ++h->IDSEQ;
-            write_table_slot(*h, h->IDSEQ, addr);
+            EXPECT_EQ(write_table_slot(*h, h->IDSEQ, addr), 0);
             h->NWTAB = std::max(h->NWTAB, refs[0]);
             h->NWTAB2 = std::max(h->NWTAB2, refs[1]);
             if (refs.size() > 2) h->NWTAB3 = std::max(h->NWTAB3, refs[2]);
         } else {
             const Word s = table_slot(*h, refs);
             EXPECT_GT(s, 0);
-            write_table_slot(*h, s, addr);
+            EXPECT_EQ(write_table_slot(*h, s, addr), 0);
             h->NWTAB = std::max(h->NWTAB, refs[0]);
             if (refs.size() > 1) h->NWTAB2 = std::max(h->NWTAB2, refs[1]);
         }
@@ -282,11 +282,11 @@ TEST_F(Tables, SuperelementsSavedAndSelected) {
     ASSERT_EQ(PTAB73("GNODE", itab, 1), 0);
     put("GNODE", {5, 1, 0, 0, 300}, {1});
     ASSERT_EQ(PSEL73(3), 0);
-    RSEL73();
+    EXPECT_EQ(RSEL73(), 0);
     ASSERT_EQ(PTAB73("GNODE", itab, 1), 0);
     put("GNODE", {5, 1, 0, 0, 301}, {1});
     EXPECT_EQ(PSEL73(3), 7342);
-    RSEL73();
+    EXPECT_EQ(RSEL73(), 0);
 
     EXPECT_EQ(reopen("READ"), "RESULTS");
     int iref = 0, ierr = 0;
@@ -368,7 +368,7 @@ TEST_F(Tables, DamagedKeyTableSlots) {
     const Word gnode_hdr = header("GNODE")->IHDADR;
     const Word gcoord_hdr = header("GCOORD")->IHDADR;
     ASSERT_EQ(PSEL73(1), 0);
-    RSEL73();
+    EXPECT_EQ(RSEL73(), 0);
     select_both();
     // GNODE's header record starts with a zero word: skipped with 7337.
     const std::array<std::int32_t, 1> zero{};
@@ -380,7 +380,7 @@ TEST_F(Tables, DamagedKeyTableSlots) {
     EXPECT_EQ(header("GNODE"), nullptr);
     EXPECT_NE(header("GCOORD"), nullptr);
     // A blank name stops the selection.
-    RSEL73();
+    EXPECT_EQ(RSEL73(), 0);
     std::array<std::int32_t, 3> blank{};
     pack_text("        ", blank);
     ip = rd::single_of(gcoord_hdr);

@@ -376,7 +376,7 @@ protected:
         ASSERT_EQ(sres(1, "KULMEX", 1, "KULMEX"), 0);
     }
     void TearDown() override {
-        CLOS73(1);
+        EXPECT_EQ(CLOS73(1), 0);
         Typed::TearDown();
     }
 };
