@@ -15,17 +15,6 @@
 namespace brx {
 namespace {
 
-struct LibraryVersion {
-    std::string name = "KULMEX";
-    std::string version = "1.00-00";
-    std::string date = "14-DEC-2026";
-};
-
-LibraryVersion& library_version() {
-    static LibraryVersion v;
-    return v;
-}
-
 Word at(std::span<const Word> a, Word i) {
     return i >= 1 && i <= static_cast<Word>(a.size()) ? a[static_cast<std::size_t>(i - 1)] : 0;
 }
@@ -58,11 +47,11 @@ void entry_trace(Word ncda, Word nmdf, Word nsf, Word nwr, std::span<const Word>
 }  // namespace
 
 void set_data_library_version(std::string_view name, std::string_view version, std::string_view date) {
-    library_version() = LibraryVersion{std::string(name), std::string(version), std::string(date)};
+    dhs_state().library = {std::string(name), std::string(version), std::string(date)};
 }
 
 void VTXT00(FixedText& text) {
-    const LibraryVersion& v = library_version();
+    const DhsState::LibraryVersion& v = dhs_state().library;
     std::string t = "KULMEX ";
     t += FixedText(7, v.version).str();
     t += "/";

@@ -10,22 +10,17 @@
 namespace brx {
 namespace {
 
-std::function<std::vector<std::string>()>& text_group_source() {
-    static std::function<std::vector<std::string>()> source;
-    return source;
-}
-
 const std::vector<std::string>& text_groups() {
-    static std::vector<std::string> groups;
-    static bool built = false;
-    if (!built) {
-        if (text_group_source()) groups = text_group_source()();
-        if (groups.empty())
-            groups = {"TDNODE", "TDELEM", "TDRESREF", "TDSERIES", "TDSUPNAM", "TDSETNAM",
-                      "TDLOAD", "TDSECT", "TDMATER",  "TSLAYER",  "TDSCONC",  "TDFATDAM"};
-        built = true;
+    DhsState& s = dhs_state();
+    if (!s.text_groups_built) {
+        s.text_groups.clear();
+        if (s.text_group_source) s.text_groups = s.text_group_source();
+        if (s.text_groups.empty())
+            s.text_groups = {"TDNODE", "TDELEM", "TDRESREF", "TDSERIES", "TDSUPNAM", "TDSETNAM",
+                             "TDLOAD", "TDSECT", "TDMATER",  "TSLAYER",  "TDSCONC",  "TDFATDAM"};
+        s.text_groups_built = true;
     }
-    return groups;
+    return s.text_groups;
 }
 
 // Characters and words of a header word, or false when it is not sound.
@@ -122,7 +117,9 @@ int SWRC00(std::string_view name, Word iunit, std::span<std::int32_t> record, st
 }
 
 void set_text_group_source(std::function<std::vector<std::string>()> source) {
-    text_group_source() = std::move(source);
+    DhsState& s = dhs_state();
+    s.text_group_source = std::move(source);
+    s.text_groups_built = false;  // built again from the new source at the next use
 }
 
 }  // namespace brx

@@ -80,8 +80,7 @@ inline void limit_file_size() {
 inline void start_toolkit() {
     limit_file_size();
     reset_datastore();
-    reset_result_files();
-    reset_kiftool();
+    reset_resultdata();
     reset_message_state();
     for (int unit : {kPrintUnit, kMessageUnit}) {
         if (!recio::is_open(unit)) recio::open(unit, {.file = "/dev/null", .status = recio::OpenStatus::Old});

@@ -251,13 +251,6 @@ std::string_view slot_name(const InterfaceDataType& t) { return t.name.empty() ?
 
 }  // namespace
 
-KiftypState& kiftyp_state() {
-    static KiftypState state;
-    return state;
-}
-
-void reset_kiftyp_state() { kiftyp_state() = KiftypState{}; }
-
 void KIFTYP(int option, FixedText& name, FixedText& cls, FixedText& descr, int& flag1, int& flag2, int& flag3,
             int& n1, int& n2, int& n3, std::span<FixedText> idkind, std::span<int> idpos, std::span<int> idcode,
             std::span<FixedText> rfkind, std::span<int> rfpos, std::span<int> rfcode, int& istat) {

@@ -88,12 +88,6 @@ const std::string& separator() {
 
 }  // namespace
 
-HierarchyState& hierarchy_state() {
-    static HierarchyState s;
-    return s;
-}
-void reset_hierarchy() { hierarchy_state() = HierarchyState{}; }
-
 void ISTKCL() { hierarchy_state().depth = 0; }
 
 int IPUSH(int ival) {

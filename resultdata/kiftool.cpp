@@ -38,13 +38,6 @@ void refuse_lines(std::string_view second, std::string_view third) {
 
 }  // namespace
 
-KiftoolState& kiftool_state() {
-    static KiftoolState s;
-    return s;
-}
-
-void reset_kiftool() { kiftool_state() = KiftoolState{}; }
-
 std::int64_t kiftool_md_files() { return static_cast<std::int64_t>(kiftool_state().md_units.size()); }
 
 std::int64_t kiftool_md_unit(std::int64_t k) {

@@ -29,35 +29,11 @@
 namespace brx {
 namespace {
 
-constexpr int kMaxStreams = 50;
+constexpr int kMaxStreams = kMaxChunkStreams;
 constexpr Word kInt32Max = std::numeric_limits<std::int32_t>::max();
 
-struct ChunkTable {
-    std::string owner;  // blank when not in use
-    Word file = 0;
-    Word cs = 0;
-    Word nch = 0;
-    std::array<Word, kMaxStreams> next{};
-    std::array<Word, kMaxStreams> remaining{};
-};
-
-struct TableHelpers {
-    ChunkTable chunks;
-    Word storage_mode = 0;
-    // The header PHED73 wrote in full last: entry index, file, address and L.
-    struct LastHeader {
-        int idx = 0;
-        Word file = 0, addr = 0, form = 0;
-    } last_header;
-};
-
-TableHelpers& helpers() {
-    static TableHelpers h;
-    return h;
-}
-
-// The data store's NSPI (read at every chunk allocation: straight from its
-// parameters rather than by name).
+// The data store's NSPI (read at every chunk allocation: through the face
+// routine rather than by name).
 Word nspi() {
     const Word v = dhs_nspi();
     return v > 0 ? v : 2;
@@ -126,7 +102,7 @@ void corrupt_header_lines(std::string_view name, const PointerTableHeader& h) {
 }
 
 [[nodiscard]] int phed_fail(int st) {
-    helpers().last_header = {};
+    table_helpers().last_header = {};
     error_return73("PHED73", st);
     return st;
 }
@@ -155,14 +131,10 @@ void corrupt_header_lines(std::string_view name, const PointerTableHeader& h) {
 
 }  // namespace
 
-namespace rd {
-void reset_table_helpers() { helpers() = TableHelpers{}; }
-}  // namespace rd
-
 // ---- SOPT73 -------------------------------------------------------------------
 
 bool SOPT73(std::string_view op, std::string_view option, Word& mode) {
-    Word& m = helpers().storage_mode;
+    Word& m = table_helpers().storage_mode;
     const std::string_view o = trim_right(op), opt = trim_right(option);
     if (o == "PUT") {
         m = mode;
@@ -328,12 +300,12 @@ int PHED73(std::string_view name, int idx, int /*nref*/) {
     if (rf.IPRSW >= 1)
         dhs_print("     Pointer table for " + nm +
                   (words[0] == 5 ? " in compatible form on file." : " in expanded format on file."));
-    helpers().last_header = {idx, h.IFTAB, h.IHDADR, words[0]};
+    table_helpers().last_header = {idx, h.IFTAB, h.IHDADR, words[0]};
     return 0;
 }
 
 int rd::rewrite_header_counts(std::string_view name, int idx, int nref) {
-    const TableHelpers::LastHeader& last = helpers().last_header;
+    const TableHelpers::LastHeader& last = table_helpers().last_header;
     const ResultFileSlot* out = output_slot();
     if (last.idx == 0 || last.idx != idx || result_files().IPRSW >= 1 || !out || !out->is_kulmex())
         return PHED73(name, idx, nref);
@@ -350,7 +322,7 @@ int rd::rewrite_header_counts(std::string_view name, int idx, int nref) {
 
 void CHNK73(std::string_view name, int ichnk, Word ifile, Word& iaddr, Word nw, int& ierr) {
     ierr = 0;
-    ChunkTable& t = helpers().chunks;
+    ChunkTable& t = table_helpers().chunks;
     const Word sp = nspi();
     auto failed = [&]() {
         if (dhs_error() >= 0) return false;

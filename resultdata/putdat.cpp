@@ -12,13 +12,8 @@
 namespace brx {
 namespace {
 
-std::function<ProgramIdentity()>& identity_source() {
-    static std::function<ProgramIdentity()> f;
-    return f;
-}
-
 ProgramIdentity identity() {
-    if (identity_source()) return identity_source()();
+    if (const auto& source = result_data().identity_source) return source();
     FixedText name(20);
     PRGNAM("GET", name);
     return {std::string(name.trimmed()), "", ""};
@@ -26,8 +21,9 @@ ProgramIdentity identity() {
 
 }  // namespace
 
-void set_program_identity_source(std::function<ProgramIdentity()> source) { identity_source() = std::move(source); }
-void reset_program_identity_source() { identity_source() = nullptr; }
+void set_program_identity_source(std::function<ProgramIdentity()> source) {
+    result_data().identity_source = std::move(source);
+}
 
 void PUTDAT() {
     const ProgramIdentity id = identity();

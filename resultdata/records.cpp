@@ -54,12 +54,6 @@ seqif::GroupType identify_read(std::string_view name) {
     return {ierr, nref, irec};
 }
 
-// A double record converted to single values.
-std::vector<double>& double_buffer() {
-    static std::vector<double> b;
-    return b;
-}
-
 [[nodiscard]] bool round_ref(float v, Word& out) {
     int n = 0;
     if (!seqif::word_to_int(static_cast<double>(v), n)) return false;
@@ -104,7 +98,7 @@ std::array<Word, 3> record_refs(std::span<const float> v, int n, int nref, int i
     }
     Word ip = p;
     if (h.double_precision()) {
-        auto& b = double_buffer();
+        auto& b = result_data().double_record;  // the double record, converted below
         b.resize(static_cast<std::size_t>(nw));
         MARD02(h.IFTAB, ip, nw, b);
         if (dhs_error() < 0) return -rc::kAddressableRead;

@@ -51,12 +51,9 @@ std::array<FixedText, kMaxDataGroups + 1> ResultFileControl::blank_names() {
     return a;
 }
 
-ResultFileControl detail::result_files_object;
+ResultDataState detail::result_data_object;
 
-void reset_result_files() {
-    result_files() = ResultFileControl{};
-    rd::reset_table_helpers();
-}
+void reset_resultdata() { result_data() = ResultDataState{}; }
 
 ResultFileSlot* file_slot(Word k) {
     if (k < 1 || k > kMaxResultFiles) return nullptr;

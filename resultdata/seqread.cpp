@@ -743,13 +743,6 @@ int Reader<T>::more(const GroupType& g, std::string_view idgr, int /*ip*/, int& 
 
 }  // namespace
 
-SeqIoState& seq_io_state() {
-    static SeqIoState s;
-    return s;
-}
-
-void reset_seq_io() { seq_io_state() = SeqIoState{}; }
-
 bool word_to_int(double v, int& out) noexcept {
     if (!(std::fabs(v) < 2147483647.5)) return false;
     out = static_cast<int>(std::lround(v));

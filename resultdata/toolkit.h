@@ -2,8 +2,8 @@
 // store), the table of numbered work arrays (CD-arrays 1..99) that every part
 // of the system takes its scratch arrays from, the superelement hierarchy as
 // the commands show it, the formatted interface file writer, the writer of
-// single records of a sequential interface file, the DATE record of a run
-// and the interface data type table.
+// single records of a sequential interface file, the DATE record of a run,
+// the interface data type table, and the reset of the library.
 //
 // Work-array slot states: -2 not opened (the data store has no such
 // CD-array), 0 free, 1 allocated to a user, 2 internal (the data library's or
@@ -19,6 +19,12 @@
 #include "base/fixed_text.h"
 
 namespace brx {
+
+// Back to the state at program load: the file table and directory, the work
+// arrays, the hierarchy stack, the sequential readers, the data type table's
+// positions and the installed program identity (for tests and a fresh start;
+// the data store has its own reset, reset_datastore).
+void reset_resultdata();
 
 // ---- Start-up and work arrays ---------------------------------------------------
 

@@ -31,6 +31,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <span>
 #include <stdexcept>
@@ -238,7 +239,13 @@ struct DhsState {
     Word first_buffer = 0; // index of the first main buffer
     bool pool_opened_once = false;  // the extended area is asked for once a run
 
-    // Initialisation state.
+    // Initialisation state. The data library's name, version and date come
+    // from the result data layer at its start (set_data_library_version).
+    struct LibraryVersion {
+        std::string name = "KULMEX";
+        std::string version = "1.00-00";
+        std::string date = "14-DEC-2026";
+    } library;
     Word nmdf_asked = 0;
     Word nsf_asked = 0;
     bool reinit = false;
@@ -265,6 +272,12 @@ struct DhsState {
     Word last_errno = 0;
     // System I/O level: the name each unit entry was opened under.
     std::map<Word, std::string> unit_names;
+
+    // The names of the text data groups (code 41), from the source the
+    // result data layer installs, built once at their first use.
+    std::function<std::vector<std::string>()> text_group_source;
+    std::vector<std::string> text_groups;
+    bool text_groups_built = false;
 
     static std::array<Word, kMaxUnits> make_unit_options() {
         std::array<Word, kMaxUnits> a{};

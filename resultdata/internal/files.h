@@ -145,14 +145,7 @@ struct ResultFileControl {
     static std::array<FixedText, kMaxDataGroups + 1> blank_names();
 };
 
-// The one result file table (reached inline: every record asks for it).
-namespace detail {
-extern ResultFileControl result_files_object;
-}
-inline ResultFileControl& result_files() { return detail::result_files_object; }
-// Back to the state at program load (for tests); the storage option, the
-// record chunk table and IDGW73's memory go with it.
-void reset_result_files();
+// The one result file table: result_files() in resultdata/internal/state.h.
 
 // Slot k (1..10); nullptr for 0 or out of range.
 ResultFileSlot* file_slot(Word k);

@@ -13,6 +13,7 @@
 #include "base/fixed_text.h"
 #include "datastore/datastore.h"
 #include "resultdata/internal/files.h"
+#include "resultdata/internal/state.h"
 
 namespace brx::rd {
 
@@ -120,10 +121,6 @@ std::size_t header_block(const PointerTableHeader& h, HeaderWords& out);
 // NW values from P back to the free areas of the data group's file, in the
 // precision of its records.
 void give_back_record(const PointerTableHeader& h, Word p, Word nw);
-
-// Storage of the record chunk allocator and IDGW73's memory (reset with the
-// file table).
-void reset_table_helpers();
 
 // Print helpers: Iw field.
 inline std::string iw(Word v, int w) { return dhs_i(v, w); }

@@ -33,6 +33,7 @@
 #include "base/fixed_text.h"
 #include "resultdata/internal/files.h"
 #include "resultdata/internal/seqformat.h"
+#include "resultdata/internal/state.h"
 
 namespace brx::seqif {
 
@@ -51,14 +52,6 @@ struct ReaderHooks {
     // width is to become WIDTH. Returns the status of that (negative: error).
     std::function<int(std::string_view name, std::span<const int> itab, int ntab, int width)> define_table;
 };
-
-// Per slot: the unformatted record reader and the line buffer of the reader.
-struct SeqIoState {
-    std::array<RecordReader, kMaxResultFiles> readers{};
-    std::string line;
-};
-SeqIoState& seq_io_state();
-void reset_seq_io();
 
 // The members of a family of record routines (the 32-bit real routine and
 // its "_R" and "_D" typed members) differ in the name they report under and

@@ -11,7 +11,7 @@ namespace {
 class PutDat : public RdTest {
 protected:
     void TearDown() override {
-        reset_program_identity_source();
+        reset_resultdata();
         RdTest::TearDown();
     }
 };

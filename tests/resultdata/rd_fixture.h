@@ -42,8 +42,7 @@ protected:
     }
     static void reset_all() {
         reset_datastore();
-        reset_result_files();
-        reset_kiftool();
+        reset_resultdata();
         reset_message_state();
     }
 

@@ -14,6 +14,7 @@
 #include "platform/recio.h"
 #include "resultdata/internal/seqrecords.h"
 #include "resultdata/resfile.h"
+#include "resultdata/toolkit.h"
 #include "tests/support/test_support.h"
 
 namespace brx::seqtest {
@@ -41,7 +42,7 @@ protected:
 
     void SetUp() override {
         recio::reset();
-        seqif::reset_seq_io();
+        reset_resultdata();
         recio::OpenSpec spec;
         spec.file = print_file;
         spec.status = recio::OpenStatus::Replace;
