@@ -90,9 +90,7 @@ std::vector<Word> rd::header_block(const PointerTableHeader& h) {
     return {w.begin(), w.begin() + static_cast<std::ptrdiff_t>(n)};
 }
 
-namespace {
-
-void corrupt_header_lines(std::string_view name, const PointerTableHeader& h) {
+void rd::corrupt_header_lines(std::string_view name, const PointerTableHeader& h) {
     dhs_print("     Pointer table is empty or corrupted, IDGR:" + std::string(name));
     const std::array<std::pair<const char*, Word>, 8> w = {{{"IATAB", h.IATAB}, {"IPTAB", h.IPTAB},
                                                             {"NWTAB", h.NWTAB}, {"NWALL", h.NWALL},
@@ -100,6 +98,8 @@ void corrupt_header_lines(std::string_view name, const PointerTableHeader& h) {
                                                             {"NRTAB", h.NRTAB}, {"IPSEQ", h.IPSEQ}}};
     for (const auto& [label, v] : w) dhs_print(std::string("         ") + label + dhs_i(v, 12));
 }
+
+namespace {
 
 [[nodiscard]] int phed_fail(int st) {
     table_helpers().last_header = {};
@@ -248,7 +248,7 @@ int PHED73(std::string_view name, int idx, int /*nref*/) {
     const std::string nm = rd::name8(name);
 
     if (trim_right(nm).empty() || ((h.nref() == 2 || h.nref() == 3) && h.NWALL < 0)) {
-        corrupt_header_lines(nm, h);
+        rd::corrupt_header_lines(nm, h);
         return phed_fail(-rc::kTableCorrupt);
     }
     const std::vector<Word> block = rd::header_block(h);
@@ -267,7 +267,7 @@ int PHED73(std::string_view name, int idx, int /*nref*/) {
         }
         const std::string found = unpack_text(text);
         if (!text_equal(found, nm)) {
-            corrupt_header_lines(nm, h);
+            rd::corrupt_header_lines(nm, h);
             return phed_fail(-rc::kTableCorrupt);
         }
         if (l[0] != block[0]) {
@@ -756,154 +756,153 @@ int PTCL73(std::string_view name) {
     return r;
 }
 
-int PTAB73(std::string_view name, std::span<const int> itab_in, int ntab) {
+// ---- PTAB73 ---------------------------------------------------------------------
+//
+// PTAB73 on a direct-access file: identify the data group; a group with a
+// table gets it laid out anew for the extents asked (its records carried
+// over, the old table given back), unless the extents would shrink it or are
+// those it has; a group without one gets a new entry and a table.
+
+namespace {
+
+// What an existing table's extents ask of it.
+enum class SizeRequest { Reduce, Same, Other };
+
+SizeRequest size_request(const PointerTableHeader& h, const std::array<Word, 3>& itab) {
+    const std::array<Word, 3> inuse = {h.NWTAB, h.NWTAB2, h.NWTAB3};
+    const std::array<Word, 3> alloc = {h.NWALL, h.NWALL2, h.NWALL3};
+    bool reduce = false, same = true;
+    for (int i = 0; i < std::max(h.nref(), 1); ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        if (itab[k] > 0 && itab[k] < inuse[k]) reduce = true;
+        if (itab[k] != alloc[k]) same = false;
+    }
+    return reduce ? SizeRequest::Reduce : same ? SizeRequest::Same : SizeRequest::Other;
+}
+
+// The reference values of slot (row R, column C, both from 0) of table OLD.
+std::array<Word, 3> slot_refs(const PointerTableHeader& old, Word r, Word c) {
+    if (old.nref() <= 1) return {c + 1, 0, 0};
+    if (old.nref() == 2) return {r + 1, c + 1, 0};
+    return {r / old.NWALL2 + 1, r % old.NWALL2 + 1, c + 1};
+}
+
+// The record address A of slot (R, C) of table OLD into table H, laid out
+// anew: by its reference values, or for a temporary table of more values
+// as the next of the run of addresses (COLLECTED of them so far). A failure
+// stays in the data store's error flag.
+void carry_slot(PointerTableHeader& h, const PointerTableHeader& old, Word r, Word c, Word a, Word& collected) {
+    if (!h.temporary()) {
+        if (const Word s = table_slot(h, slot_refs(old, r, c)); s > 0) (void)write_table_slot(h, s, a);
+    } else if (h.nref() <= 1) {
+        (void)write_table_slot(h, c + 1, a);
+        h.NWTAB = std::max<Word>(h.NWTAB, c + 1);
+    } else {
+        (void)write_table_slot(h, ++collected, a);
+        h.IDSEQ = collected;
+    }
+}
+
+// Every record of table OLD (on the file) into H, read row by row in pieces,
+// and the highest reference values in use kept. A failure ends the walk
+// through the data store's error flag.
+void carry_slots(PointerTableHeader& h, const PointerTableHeader& old) {
+    std::vector<Word> row(static_cast<std::size_t>(kTablePiece));
+    const Word rows = old.nref() <= 1 ? 1 : (old.nref() == 2 ? old.NWALL : old.NWALL * old.NWALL2);
+    const Word width = old.nref() <= 1 ? old.NWALL : (old.nref() == 2 ? old.NWALL2 : old.NWALL3);
+    Word collected = 0;
+    for (Word r = 0; r < rows && dhs_error() >= 0; ++r) {
+        for (Word c0 = 0; c0 < width && dhs_error() >= 0; c0 += kTablePiece) {
+            const Word k = std::min<Word>(kTablePiece, width - c0);
+            Word ip = old.IPTAB + 1 + r * width + c0;
+            MARI02(old.IFTAB, ip, k, std::span<Word>(row.data(), static_cast<std::size_t>(k)));
+            for (Word i = 0; i < k && dhs_error() >= 0; ++i)
+                if (const Word a = row[static_cast<std::size_t>(i)]; a != 0) carry_slot(h, old, r, c0 + i, a, collected);
+        }
+    }
+    h.NWTAB = std::max(h.NWTAB, old.NWTAB);
+    h.NWTAB2 = std::max(h.NWTAB2, old.NWTAB2);
+    h.NWTAB3 = std::max(h.NWTAB3, old.NWTAB3);
+    if (h.temporary() && h.nref() >= 2) h.NWTAB = old.NWTAB;
+}
+
+// The old header record (index block of OLDL words) and table back to the
+// file's free areas. 0 or -7322 (reported).
+[[nodiscard]] int give_back_table(const PointerTableHeader& old, Word oldL) {
+    if (old.IHDADR <= 0) return 0;
+    REMI03(old.IFTAB, old.IHDADR, 3 + oldL + std::max<Word>(entry_count(old), 0) + 1);
+    if (dhs_error() >= 0) return 0;
+    rd::take_store_failure();
+    dhs_print(" *** ERROR PTAB73, FLAG=" + dhs_i(-rc::kTableRelease, 6));
+    dhs_print("     Error releasing pointer table.");
+    return -rc::kTableRelease;
+}
+
+// The data group's slot in the file key table points at its header record
+// again (0 while the table is temporary); "PTAB", the key table, has none.
+void point_key_slot(const PointerTableHeader& h, std::string_view nm) {
+    if (text_equal(nm, "PTAB") || h.IKTPOS <= 0) return;
+    const std::array<Word, 1> v{h.temporary() ? 0 : h.IHDADR};
+    Word ip = h.IKTPOS;
+    MAWI02(h.IFTAB, ip, 1, v);
+    rd::take_store_failure();  // the key table is written again when the superelement is saved
+}
+
+// The existing table of entry j (index IDX) for the extents ITAB. 7310 (it
+// has them, or now has them), 7333 (they would shrink it), or negative.
+[[nodiscard]] int resize_table(Word j, int idx, const std::string& nm, const std::array<Word, 3>& itab, int ntab) {
+    const ResultFileControl& rf = result_files();
+    PointerTableHeader& h = entry_header(j);
+    if (h.temporary()) {
+        const int st = rd::complete_entry(j, "PTAB73");
+        if (st < 0) return st;
+    }
+    if (rf.IPRSW > 0) dhs_print(" Pointer table already exists. IDGR: " + nm);
+    switch (size_request(h, itab)) {
+    case SizeRequest::Reduce:
+        if (rf.IPRSW >= 0) {
+            dhs_print("     WARNING PTAB73, IDGR: " + nm);
+            dhs_print("     Attempt to reduce pointer table size is ignored.");
+        }
+        return rc::kReduceIgnored;
+    case SizeRequest::Same:
+        if (rf.IPRSW > 0) dhs_print("     Pointer table already has requested size. IDGR: " + nm);
+        return rc::kTableExists;
+    case SizeRequest::Other: break;
+    }
+    // Set the table up anew and carry the old slots over.
+    const PointerTableHeader old = h;
+    const Word oldL = rd::header_block(old)[0];
+    if (const int st = set_up_table(j, nm, itab, h.nref(), ntab); st < 0) {
+        h = old;
+        return st;
+    }
+    h.NRTAB = old.NRTAB;
+    h.IKTPOS = old.IKTPOS;
+    h.IRFTAB = old.IRFTAB;
+    carry_slots(h, old);
+    if (dhs_error() < 0) {
+        rd::take_store_failure();
+        dhs_print(" *** ERROR PTAB73, FLAG=" + dhs_i(-rc::kTableWrite, 6));
+        dhs_print("     Error writing to pointer table.");
+        return -rc::kTableWrite;
+    }
+    if (const int st = give_back_table(old, oldL); st < 0) return st;
+    if (!h.temporary()) {
+        if (const int ph = PHED73(nm, idx, h.nref()); ph < 0) return ph;
+    }
+    point_key_slot(h, nm);
+    return rc::kTableExists;
+}
+
+// A new entry, the first free one, with a table of code CODE for the
+// extents ITAB. 0 or negative.
+[[nodiscard]] int new_table(const std::string& nm, const std::array<Word, 3>& itab, int nref, int itype, int ntab,
+                            int code) {
     ResultFileControl& rf = result_files();
-    const ResultFileSlot* out = output_slot();
-    std::array<Word, 3> itab{};
-    for (std::size_t i = 0; i < 3 && i < itab_in.size(); ++i) itab[i] = itab_in[i];
-    const std::string nm = rd::name8(name);
-    if (!out) {
-        ptab_error(-rc::kImpossibleFileType, "");
-        return -rc::kImpossibleFileType;
-    }
-    int precision = ntab / 100;
-    if (precision == 0) precision = 1;
-    if (out->is_sequential()) return rd::ptab_sequential(nm, itab, ntab);
-    if (!out->is_kulmex()) return -rc::kImpossibleFileType;
-
-    int idx = 0, nref = 0, itype = 0, ist = 0;
-    IDGW73(nm, idx, nref, itype, ist);
-    if (idx <= 0 && ist == rc::kUnknownDataGroup) {
-        nref = (ntab % 100) % 10;
-        itype = (ntab % 100) / 10;
-    }
-    if (idx < 0 || nref < 0 || nref > 3 || (idx == 0 && ist != rc::kNoPointerTable && ist != rc::kUnknownDataGroup)) {
-        const int e = -rc::kCreateFailed;
-        ptab_error(e, " Failure to create pointer table. IDGR: " + nm + dhs_i(ntab, 6) + dhs_i(itab[0], 6) +
-                          dhs_i(itab[1], 6) + dhs_i(itab[2], 6));
-        return e;
-    }
-    const int code = 100 * precision + 10 * itype + nref;
-
-    if (idx > 0) {
-        const Word j = entry_of(idx);
-        PointerTableHeader& h = entry_header(j);
-        if (h.temporary()) {
-            const int st = rd::complete_entry(j, "PTAB73");
-            if (st < 0) return st;
-        }
-        int ierr = rc::kTableExists;
-        if (rf.IPRSW > 0) dhs_print(" Pointer table already exists. IDGR: " + nm);
-        const std::array<Word, 3> inuse = {h.NWTAB, h.NWTAB2, h.NWTAB3};
-        const std::array<Word, 3> alloc = {h.NWALL, h.NWALL2, h.NWALL3};
-        const int nuse = std::max(h.nref(), 1);
-        bool reduce = false, same = true;
-        for (int i = 0; i < nuse; ++i) {
-            const Word want = itab[static_cast<std::size_t>(i)];
-            if (want > 0 && want < inuse[static_cast<std::size_t>(i)]) reduce = true;
-            if (want != alloc[static_cast<std::size_t>(i)]) same = false;
-        }
-        if (reduce) {
-            if (rf.IPRSW >= 0) {
-                dhs_print("     WARNING PTAB73, IDGR: " + nm);
-                dhs_print("     Attempt to reduce pointer table size is ignored.");
-            }
-            return rc::kReduceIgnored;
-        }
-        if (same) {
-            if (rf.IPRSW > 0) dhs_print("     Pointer table already has requested size. IDGR: " + nm);
-            return ierr;
-        }
-        // Set the table up anew and carry the old slots over.
-        const PointerTableHeader old = h;
-        const Word oldL = rd::header_block(old)[0];
-        const int st = set_up_table(j, nm, itab, h.nref(), ntab);
-        if (st < 0) {
-            h = old;
-            return st;
-        }
-        h.NRTAB = old.NRTAB;
-        h.IKTPOS = old.IKTPOS;
-        h.IRFTAB = old.IRFTAB;
-        // Old slots: row by row into the new table, or as a run of addresses.
-        std::vector<Word> row(static_cast<std::size_t>(kTablePiece));
-        const Word rows = old.nref() <= 1 ? 1 : (old.nref() == 2 ? old.NWALL : old.NWALL * old.NWALL2);
-        const Word width = old.nref() <= 1 ? old.NWALL : (old.nref() == 2 ? old.NWALL2 : old.NWALL3);
-        Word collected = 0;
-        for (Word r = 0; r < rows && dhs_error() >= 0; ++r) {
-            for (Word c0 = 0; c0 < width && dhs_error() >= 0; c0 += kTablePiece) {
-                const Word k = std::min<Word>(kTablePiece, width - c0);
-                Word ip = old.IPTAB + 1 + r * width + c0;
-                MARI02(old.IFTAB, ip, k, std::span<Word>(row.data(), static_cast<std::size_t>(k)));
-                for (Word i = 0; i < k && dhs_error() >= 0; ++i) {
-                    const Word a = row[static_cast<std::size_t>(i)];
-                    if (a == 0) continue;
-                    if (h.temporary()) {
-                        // A failure ends the loops through the error flag, reported below.
-                        if (h.nref() <= 1) {
-                            (void)write_table_slot(h, c0 + i + 1, a);
-                            h.NWTAB = std::max<Word>(h.NWTAB, c0 + i + 1);
-                        } else {
-                            (void)write_table_slot(h, ++collected, a);
-                            h.IDSEQ = collected;
-                        }
-                        continue;
-                    }
-                    std::array<Word, 3> ref{};
-                    if (old.nref() <= 1) {
-                        ref[0] = c0 + i + 1;
-                    } else if (old.nref() == 2) {
-                        ref = {r + 1, c0 + i + 1, 0};
-                    } else {
-                        ref = {r / old.NWALL2 + 1, r % old.NWALL2 + 1, c0 + i + 1};
-                    }
-                    const Word s = table_slot(h, ref);
-                    if (s > 0) (void)write_table_slot(h, s, a);  // a failure: as above
-                }
-            }
-        }
-        h.NWTAB = std::max(h.NWTAB, old.NWTAB);
-        h.NWTAB2 = std::max(h.NWTAB2, old.NWTAB2);
-        h.NWTAB3 = std::max(h.NWTAB3, old.NWTAB3);
-        if (h.temporary() && h.nref() >= 2) {
-            h.NWTAB = old.NWTAB;
-        }
-        if (dhs_error() < 0) {
-            rd::take_store_failure();
-            dhs_print(" *** ERROR PTAB73, FLAG=" + dhs_i(-rc::kTableWrite, 6));
-            dhs_print("     Error writing to pointer table.");
-            return -rc::kTableWrite;
-        }
-        // The old header record and table go back to the file's free areas.
-        if (old.IHDADR > 0) {
-            REMI03(old.IFTAB, old.IHDADR, 3 + oldL + std::max<Word>(entry_count(old), 0) + 1);
-            if (dhs_error() < 0) {
-                rd::take_store_failure();
-                dhs_print(" *** ERROR PTAB73, FLAG=" + dhs_i(-rc::kTableRelease, 6));
-                dhs_print("     Error releasing pointer table.");
-                return -rc::kTableRelease;
-            }
-        }
-        if (!h.temporary()) {
-            const int ph = PHED73(nm, idx, h.nref());
-            if (ph < 0) return ph;
-        }
-        if (!text_equal(nm, "PTAB") && h.IKTPOS > 0) {
-            const std::array<Word, 1> v{h.temporary() ? 0 : h.IHDADR};
-            Word ip = h.IKTPOS;
-            MAWI02(h.IFTAB, ip, 1, v);
-            rd::take_store_failure();
-        }
-        return ierr;
-    }
-
-    // A new entry: the first free one.
     Word j = 0;
-    for (Word k = 1; k <= rf.NGROUP; ++k)
-        if (rf.CDGNAM[static_cast<std::size_t>(k)].is_blank() && rf.header[static_cast<std::size_t>(k - 1)].IFTAB == 0) {
-            j = k;
-            break;
-        }
+    for (Word k = 1; k <= rf.NGROUP && j == 0; ++k)
+        if (rf.CDGNAM[static_cast<std::size_t>(k)].is_blank() && entry_header(k).IFTAB == 0) j = k;
     if (j == 0) {
         if (rf.NGROUP + 1 > kMaxDataGroups) {
             const int e = -rc::kTooManyTables;
@@ -923,8 +922,7 @@ int PTAB73(std::string_view name, std::span<const int> itab_in, int ntab) {
         dhs_print("     NTAB:" + dhs_i(ntab, 8) + " NREF:" + dhs_i(nref, 8) + " IREC:" + dhs_i(itype, 8) + " ITAB:" +
                   dhs_i(itab[0], 8) + dhs_i(itab[1], 8) + dhs_i(itab[2], 8));
     }
-    const int st = set_up_table(j, nm, itab, nref, ntab);
-    if (st < 0) {
+    if (const int st = set_up_table(j, nm, itab, nref, ntab); st < 0) {
         clear_entry(j);
         return st;
     }
@@ -935,6 +933,37 @@ int PTAB73(std::string_view name, std::span<const int> itab_in, int ntab) {
         dhs_print(line);
     }
     return 0;
+}
+
+}  // namespace
+
+int PTAB73(std::string_view name, std::span<const int> itab_in, int ntab) {
+    const ResultFileSlot* out = output_slot();
+    std::array<Word, 3> itab{};
+    for (std::size_t i = 0; i < 3 && i < itab_in.size(); ++i) itab[i] = itab_in[i];
+    const std::string nm = rd::name8(name);
+    if (!out) {
+        ptab_error(-rc::kImpossibleFileType, "");
+        return -rc::kImpossibleFileType;
+    }
+    if (out->is_sequential()) return rd::ptab_sequential(nm, itab, ntab);
+    if (!out->is_kulmex()) return -rc::kImpossibleFileType;
+
+    int idx = 0, nref = 0, itype = 0, ist = 0;
+    IDGW73(nm, idx, nref, itype, ist);
+    if (idx <= 0 && ist == rc::kUnknownDataGroup) {
+        nref = (ntab % 100) % 10;
+        itype = (ntab % 100) / 10;
+    }
+    if (idx < 0 || nref < 0 || nref > 3 || (idx == 0 && ist != rc::kNoPointerTable && ist != rc::kUnknownDataGroup)) {
+        const int e = -rc::kCreateFailed;
+        ptab_error(e, " Failure to create pointer table. IDGR: " + nm + dhs_i(ntab, 6) + dhs_i(itab[0], 6) +
+                          dhs_i(itab[1], 6) + dhs_i(itab[2], 6));
+        return e;
+    }
+    if (idx > 0) return resize_table(entry_of(idx), idx, nm, itab, ntab);
+    const int precision = ntab / 100 == 0 ? 1 : ntab / 100;
+    return new_table(nm, itab, nref, itype, ntab, 100 * precision + 10 * itype + nref);
 }
 
 }  // namespace brx

@@ -36,11 +36,7 @@ namespace {
 
 constexpr Word kMaxChainSteps = 10'000'000;
 
-std::string name8(std::string_view name) {
-    std::string s(name.substr(0, std::min<std::size_t>(name.size(), 8)));
-    s.resize(8, ' ');
-    return s;
-}
+using rd::name8;
 
 std::string refs_text(std::span<const Word> r, int n) {
     std::string s;

@@ -93,22 +93,6 @@ void clear_entry(Word j) {
     if (j == rf.NGROUP) --rf.NGROUP;
 }
 
-Word table_slot(const PointerTableHeader& h, std::span<const Word> r) {
-    auto ref = [&](std::size_t i) { return i < r.size() ? r[i] : 0; };
-    const int nref = h.nref();
-    if (nref <= 1) {
-        const Word r1 = ref(0);
-        if (r1 < 1 || (h.NWALL > 0 && r1 > h.NWALL)) return 0;
-        return r1;
-    }
-    const Word r1 = ref(0), r2 = ref(1);
-    if (r1 < 1 || r1 > h.NWALL || r2 < 1 || r2 > h.NWALL2) return 0;
-    if (nref == 2) return r2 + h.NWALL2 * (r1 - 1);
-    const Word r3 = ref(2);
-    if (r3 < 1 || r3 > h.NWALL3) return 0;
-    return r3 + h.NWALL3 * ((r2 - 1) + h.NWALL2 * (r1 - 1));
-}
-
 Word read_table_slot(const PointerTableHeader& h, Word s, Word& value) {
     std::array<Word, 1> v{};
     Word ip = h.IPTAB + s;

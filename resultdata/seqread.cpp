@@ -28,12 +28,6 @@ namespace {
 
 constexpr int kTextWords = 19;  // a packed line of 72 characters
 
-std::string with_int(std::string_view text, long long v, int w) {
-    std::string s(text);
-    s += dhs_i(v, w);
-    return s;
-}
-
 // A record name against a literal of its first N characters (the whole
 // name when N is the name length): a fixed-length compare, as every record
 // passes through several of these.

@@ -15,13 +15,6 @@ namespace brx::seqif {
 
 namespace {
 
-std::string with_int(std::string_view text, long long v, int w) {
-    std::string s(text);
-    s += dhs_i(v, w);
-    return s;
-}
-
-
 template <class T>
 int round_word(T v) {
     int n = 0;

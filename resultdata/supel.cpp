@@ -356,28 +356,18 @@ int PSEL73(int iref) {
 }
 
 // ---- CSEL73 -------------------------------------------------------------------
+//
+// CSEL73: release the data groups of the superelement selected before, find
+// the RESULTS record of the reference in the head chain (the first one when
+// reference 1 is not there), read the key table it names, and restore into
+// the directory the header of every data group the key table lists.
 
-void CSEL73(int& iref, int& ierr) {
+namespace {
+
+// The data groups of F selected before leave the directory; the hierarchy
+// groups stay until the new key table brings its own.
+void release_selection(Word f) {
     ResultFileControl& rf = result_files();
-    ierr = 0;
-    ResultFileSlot* in = input_slot();
-    if (!in || !in->is_kulmex()) {
-        if (dhs_error() < 0) {
-            ierr = -rc::kAddressableRead;
-            error_return73("CSEL73", ierr);
-        }
-        return;
-    }
-    if (iref == in->ISEREF) return;
-    const Word f = in->IFNUM;
-    auto fail = [&](int e) {
-        ierr = e;
-        error_return73("CSEL73", e);
-        rd::take_store_failure();
-    };
-    in->ISEREF = -1;
-    // Release the data groups of the superelement selected before; the
-    // hierarchy groups stay until the new key table brings its own.
     for (Word j = rf.NGROUP; j >= 1; --j) {
         PointerTableHeader& h = hdr(j);
         if (nam(j).is_blank() || h.IFTAB != f) continue;
@@ -395,116 +385,128 @@ void CSEL73(int& iref, int& ierr) {
         clear_entry(j);
     }
     rf.IDGLST = 0;
+}
 
-    // The RESULTS record of the reference.
-    Word kaddr = 0;
-    for (int pass = 0; pass < 2 && kaddr == 0; ++pass) {
-        Word addr = 1, version = 1;
-        int others = 0;
-        std::set<Word> seen;
-        bool end = false;
-        while (kaddr == 0 && !end) {
-            rd::ChainRecord r;
-            const int got = seen.insert(addr).second ? rd::read_chain_record(f, addr, r) : rd::kBrokenChainRecord;
-            if (got != rd::kChainRead) {
-                dhs_print("     Error reading addressable result file.");
-                dhs_print("     File:" + dhs_i(f, 4) + " Pointer:" + dhs_i(addr, 12));
-                return fail(-rc::kAddressableRead);
-            }
-            if (rf.IPRSW >= 3) {
-                std::string line = "     CSEL73, Text: " + rd::name8(r.name) + " Record:";
-                for (std::size_t i = 1; i <= std::min<std::size_t>(5, r.data.size()); ++i) line += dhs_i(r.d(i), 8);
-                dhs_print(line);
-            }
-            if (r.name == "KULMEX" || r.name == "SCRATCH") {
-                version = rd::chain_version(r);
-            } else if (r.name == "ALLOCATE") {
-            } else if (r.name == "RESULTS") {
-                if (r.d(1) == iref || iref == 0) {
-                    iref = static_cast<int>(r.d(1));
-                    kaddr = version > 1 ? join_word(static_cast<std::int32_t>(r.d(2)), static_cast<std::int32_t>(r.d(3))) : r.d(2);
-                    if (kaddr <= 0) {
-                        dhs_print(" *** Pointer table header is empty or destroyed.");
-                        return fail(-rc::kTableCorrupt);
-                    }
-                    break;
-                }
-            } else if (r.name == "IEXT") {
-                addr = rd::iext_target(r, version);
-                continue;
-            } else if (r.name == "IEND") {
-                ierr = rc::kReferenceNotFound;
-                if (rf.IPRSW > 0) dhs_print("     Specified Reference not found. IREF:" + dhs_i(iref, 8));
-                rd::take_store_warning();
-                if (iref != 1) return;
-                iref = 0;
-                end = true;
-                break;
-            } else if (++others >= rd::kMaxChainSteps) {
-                dhs_print("     Superelement result data not found. IREF:" + dhs_i(iref, 8));
-                dhs_print("     CSEL73, Text: " + rd::name8(r.name));
-                return fail(-rc::kResultDataNotFound);
-            }
-            addr = r.next();
+// One walk of F's head chain to the RESULTS record of reference IREF (0: the
+// first); KADDR the key table's address, IREF the reference found. 0, 7345
+// at the chain's end, or negative (the details reported).
+[[nodiscard]] int find_results(Word f, int& iref, Word& kaddr) {
+    const ResultFileControl& rf = result_files();
+    Word addr = 1, version = 1;
+    int others = 0;
+    std::set<Word> seen;
+    for (;;) {
+        rd::ChainRecord r;
+        const int got = seen.insert(addr).second ? rd::read_chain_record(f, addr, r) : rd::kBrokenChainRecord;
+        if (got != rd::kChainRead) {
+            dhs_print("     Error reading addressable result file.");
+            dhs_print("     File:" + dhs_i(f, 4) + " Pointer:" + dhs_i(addr, 12));
+            return -rc::kAddressableRead;
         }
+        if (rf.IPRSW >= 3) {
+            std::string line = "     CSEL73, Text: " + rd::name8(r.name) + " Record:";
+            for (std::size_t i = 1; i <= std::min<std::size_t>(5, r.data.size()); ++i) line += dhs_i(r.d(i), 8);
+            dhs_print(line);
+        }
+        if (r.name == "KULMEX" || r.name == "SCRATCH") {
+            version = rd::chain_version(r);
+        } else if (r.name == "ALLOCATE") {
+        } else if (r.name == "RESULTS") {
+            if (r.d(1) == iref || iref == 0) {
+                iref = static_cast<int>(r.d(1));
+                kaddr = version > 1 ? join_word(static_cast<std::int32_t>(r.d(2)), static_cast<std::int32_t>(r.d(3)))
+                                    : r.d(2);
+                if (kaddr > 0) return 0;
+                dhs_print(" *** Pointer table header is empty or destroyed.");
+                return -rc::kTableCorrupt;
+            }
+        } else if (r.name == "IEXT") {
+            addr = rd::iext_target(r, version);
+            continue;
+        } else if (r.name == "IEND") {
+            return rc::kReferenceNotFound;
+        } else if (++others >= rd::kMaxChainSteps) {
+            dhs_print("     Superelement result data not found. IREF:" + dhs_i(iref, 8));
+            dhs_print("     CSEL73, Text: " + rd::name8(r.name));
+            return -rc::kResultDataNotFound;
+        }
+        addr = r.next();
     }
-    if (kaddr == 0) return;
-    ierr = 0;
-    in->IKTADR = kaddr;
+}
 
-    // The key table.
+void header_destroyed(Word f, Word addr, std::string_view text) {
+    dhs_print(" *** Pointer table header is empty or destroyed.");
+    dhs_print("     File:" + dhs_i(f, 4) + " Pointer:" + dhs_i(addr, 12) + " Text:" + std::string(text));
+}
+
+// The key table at KADDR of F: the address of its first slot and its slots
+// (slot 0 the reference). 0, or negative (the details reported).
+[[nodiscard]] int read_key_table(Word f, Word kaddr, Word& kiptab, std::vector<Word>& slots) {
     HeaderRecord kr;
-    int st = read_header_record(f, kaddr, kr);
+    const int st = read_header_record(f, kaddr, kr);
     if (st < 0 || kr.first == 0 || !text_equal(kr.name, "PTAB") || kr.l != 5) {
-        dhs_print(" *** Pointer table header is empty or destroyed.");
-        dhs_print("     File:" + dhs_i(f, 4) + " Pointer:" + dhs_i(kaddr, 12) + " Text:" + kr.name);
-        return fail(st == -rc::kTableRead ? st : -rc::kTableCorrupt);
+        header_destroyed(f, kaddr, kr.name);
+        return st == -rc::kTableRead ? st : -rc::kTableCorrupt;
     }
-    const Word n = kr.w[2], kiptab = kr.w[1];
+    const Word n = kr.w[2];
+    kiptab = kr.w[1];
     // The slot count must fit the table behind the header and the directory.
     if (n < 0 || n > kMaxDataGroups || n > kr.w[3] || kiptab != kaddr + 3 + kr.l) {
-        dhs_print(" *** Pointer table header is empty or destroyed.");
-        dhs_print("     File:" + dhs_i(f, 4) + " Pointer:" + dhs_i(kaddr, 12) + " Text:" + kr.name);
-        return fail(-rc::kTableCorrupt);
+        header_destroyed(f, kaddr, kr.name);
+        return -rc::kTableCorrupt;
     }
-    std::vector<Word> slots(static_cast<std::size_t>(n + 1));
+    slots.assign(static_cast<std::size_t>(n + 1), 0);
     Word ip = kiptab;
     MARI02(f, ip, n + 1, slots);
     if (dhs_error() < 0) {
         dhs_print("     Error reading pointer table." + dhs_i(f, 4) + dhs_i(kiptab, 12));
-        return fail(-rc::kTableRead);
+        return -rc::kTableRead;
     }
+    return 0;
+}
+
+// The directory entry for data group NM of F: the one it has, or the first
+// free one after LAST. 0 when the directory is full.
+Word entry_for(Word f, const std::string& nm, Word last) {
+    Word j = 0;
+    for (Word k = 1; k <= result_files().NGROUP && j == 0; ++k)
+        if (nam(k) == nm && hdr(k).IFTAB == f) j = k;
+    for (Word k = last + 1; k <= kMaxDataGroups && j == 0; ++k)
+        if ((nam(k) == nm && hdr(k).IFTAB == f) || (nam(k).is_blank() && hdr(k).IFTAB == 0)) j = k;
+    return j;
+}
+
+// The header of every data group the key table's SLOTS list (its first slot
+// at KIPTAB) restored into the directory under reference IREF. 0, 7337 when a
+// header record was empty (skipped), or negative (the details reported).
+[[nodiscard]] int restore_headers(Word f, Word kiptab, const std::vector<Word>& slots, int iref) {
+    ResultFileControl& rf = result_files();
+    int status = 0;
     Word last = 0;
-    for (Word s = 1; s <= n; ++s) {
+    for (Word s = 1; s < static_cast<Word>(slots.size()); ++s) {
         const Word addr = slots[static_cast<std::size_t>(s)];
         if (addr == 0) continue;
         HeaderRecord r;
-        st = addr > 0 ? read_header_record(f, addr, r) : -rc::kTableCorrupt;
+        const int st = addr > 0 ? read_header_record(f, addr, r) : -rc::kTableCorrupt;
         if (st == -rc::kTableRead) {
             dhs_print("     Error reading pointer table." + dhs_i(f, 4) + dhs_i(addr, 12));
-            return fail(st);
+            return st;
         }
         if (st == 0 && r.first == 0) {
-            ierr = rc::kTableCorrupt;
-            dhs_print(" *** Pointer table header is empty or destroyed.");
-            dhs_print("     File:" + dhs_i(f, 4) + " Pointer:" + dhs_i(addr, 12) + " Text:" + r.name);
+            status = rc::kTableCorrupt;
+            header_destroyed(f, addr, r.name);
             continue;
         }
         PointerTableHeader h;
         if (st < 0 || trim_right(r.name).empty() || !header_from_record(r, h)) {
-            dhs_print(" *** Pointer table header is empty or destroyed.");
-            dhs_print("     File:" + dhs_i(f, 4) + " Pointer:" + dhs_i(addr, 12) + " Text:" + r.name);
-            return fail(-rc::kTableCorrupt);
+            header_destroyed(f, addr, r.name);
+            return -rc::kTableCorrupt;
         }
         const std::string nm = rd::name8(r.name);
-        Word j = 0;
-        for (Word k = 1; k <= rf.NGROUP && j == 0; ++k)
-            if (nam(k) == nm && hdr(k).IFTAB == f) j = k;
-        for (Word k = last + 1; k <= kMaxDataGroups && j == 0; ++k)
-            if ((nam(k) == nm && hdr(k).IFTAB == f) || (nam(k).is_blank() && hdr(k).IFTAB == 0)) j = k;
+        const Word j = entry_for(f, nm, last);
         if (j == 0) {
             dhs_print("     Maximum number of Pointer tables exceeded.");
-            return fail(-rc::kTooManyTables);
+            return -rc::kTooManyTables;
         }
         last = j;
         rf.NGROUP = std::max(rf.NGROUP, j);
@@ -522,6 +524,52 @@ void CSEL73(int& iref, int& ierr) {
             dhs_print("     CSEL73, Data group restored, IDGR: " + nm + dhs_i(index_of(j), 8) + dhs_i(h.NRTAB, 8) +
                       dhs_i(h.NWTAB, 8));
     }
+    return status;
+}
+
+}  // namespace
+
+void CSEL73(int& iref, int& ierr) {
+    ierr = 0;
+    ResultFileSlot* in = input_slot();
+    if (!in || !in->is_kulmex()) {
+        if (dhs_error() < 0) {
+            ierr = -rc::kAddressableRead;
+            error_return73("CSEL73", ierr);
+        }
+        return;
+    }
+    if (iref == in->ISEREF) return;
+    const Word f = in->IFNUM;
+    auto fail = [&](int e) {
+        ierr = e;
+        error_return73("CSEL73", e);
+        rd::take_store_failure();
+    };
+    in->ISEREF = -1;
+    release_selection(f);
+
+    // The RESULTS record of the reference; reference 1 not there: the first.
+    Word kaddr = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        const int st = find_results(f, iref, kaddr);
+        if (st < 0) return fail(st);
+        if (st == 0) break;
+        ierr = rc::kReferenceNotFound;
+        if (result_files().IPRSW > 0) dhs_print("     Specified Reference not found. IREF:" + dhs_i(iref, 8));
+        rd::take_store_warning();
+        if (iref != 1) return;
+        iref = 0;
+    }
+    ierr = 0;
+    in->IKTADR = kaddr;
+
+    Word kiptab = 0;
+    std::vector<Word> slots;
+    if (const int st = read_key_table(f, kaddr, kiptab, slots); st < 0) return fail(st);
+    const int st = restore_headers(f, kiptab, slots, iref);
+    if (st < 0) return fail(st);
+    ierr = st;
     in->ISEREF = iref;
 }
 

@@ -169,11 +169,27 @@ FixedText& name_at(Word idgr);
 // entry still in use when j was the last.
 void clear_entry(Word j);
 
-// Slot number of reference values r (1..3 values, counted from 1) in table H:
-// one ref: r1 (r1 within NWALL when NWALL > 0); two: r2 + NWALL2 x (r1 - 1);
-// three: r3 + NWALL3 x ((r2 - 1) + NWALL2 x (r1 - 1)). 0 when a value lies
-// outside the extents (or below 1).
-Word table_slot(const PointerTableHeader& h, std::span<const Word> r);
+// Slot number of reference values r (1..3 values, counted from 1) in table H
+// taken as a table of NREF values: one ref: r1 (r1 within NWALL when NWALL >
+// 0); two: r2 + NWALL2 x (r1 - 1); three: r3 + NWALL3 x ((r2 - 1) + NWALL2 x
+// (r1 - 1)). 0 when a value lies outside the extents (or below 1). Inline:
+// every record put and read by reference asks for it.
+inline Word table_slot(const PointerTableHeader& h, int nref, std::span<const Word> r) {
+    auto ref = [&](std::size_t i) { return i < r.size() ? r[i] : 0; };
+    if (nref <= 1) {
+        const Word r1 = ref(0);
+        if (r1 < 1 || (h.NWALL > 0 && r1 > h.NWALL)) return 0;
+        return r1;
+    }
+    const Word r1 = ref(0), r2 = ref(1);
+    if (r1 < 1 || r1 > h.NWALL || r2 < 1 || r2 > h.NWALL2) return 0;
+    if (nref == 2) return r2 + h.NWALL2 * (r1 - 1);
+    const Word r3 = ref(2);
+    if (r3 < 1 || r3 > h.NWALL3) return 0;
+    return r3 + h.NWALL3 * ((r2 - 1) + h.NWALL2 * (r1 - 1));
+}
+// The same for the table's own number of reference values.
+inline Word table_slot(const PointerTableHeader& h, std::span<const Word> r) { return table_slot(h, h.nref(), r); }
 // Read / write table slot s of H (in its CD-array IATAB or on MD-file IFTAB).
 // Return 0, or the data store's negative error flag (left set).
 [[nodiscard]] Word read_table_slot(const PointerTableHeader& h, Word s, Word& value);

@@ -100,6 +100,10 @@ inline Word single_of(Word iaddr) { return (iaddr - 1) * dhs_nspi() + 1; }
 // (and FORMAT24 for double precision).
 [[nodiscard]] int ptab_sequential(const std::string& name, const std::array<Word, 3>& itab, int ntab);
 
+// The report of a table header that is empty or not sound: the name and
+// the header's first eight words.
+void corrupt_header_lines(std::string_view name, const PointerTableHeader& h);
+
 // The header record's index block: L and the words after it (compatible
 // form when every packed value fits a 4-byte integer, else expanded).
 std::vector<Word> header_block(const PointerTableHeader& h);

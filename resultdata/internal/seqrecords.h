@@ -31,6 +31,7 @@
 #include <string_view>
 
 #include "base/fixed_text.h"
+#include "datastore/datastore.h"
 #include "resultdata/internal/files.h"
 #include "resultdata/internal/seqformat.h"
 #include "resultdata/internal/state.h"
@@ -146,6 +147,14 @@ inline constexpr int kTextRecordWords = 1024;
 [[nodiscard]] int build_text_record(int nref, std::span<const int> iref, std::string_view tname, int nname,
                       std::span<const std::string_view> tlines, int name_len, int line_len,
                       std::span<float> words);
+
+// TEXT followed by V right-justified in W columns: the readers' and writers'
+// report lines.
+inline std::string with_int(std::string_view text, long long v, int w) {
+    std::string s(text);
+    s += dhs_i(v, w);
+    return s;
+}
 
 // The rounding of a word that stands for an integer: nearest, halves away
 // from zero; false when it is no integer of 32 bits.
