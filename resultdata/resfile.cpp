@@ -100,8 +100,9 @@ Word read_table_slot(const PointerTableHeader& h, Word s, Word& value) {
         NCDR01(h.IATAB, ip, 1, v);
     else
         MARI02(h.IFTAB, ip, 1, v);
-    value = dhs_error() < 0 ? 0 : v[0];
-    return dhs_error() < 0 ? dhs_error() : 0;
+    const Word e = dhs_error();
+    value = e < 0 ? 0 : v[0];
+    return e < 0 ? e : 0;
 }
 
 Word read_walk_slot(const PointerTableHeader& h, Word s, Word limit, Word& value) {
@@ -126,10 +127,10 @@ Word read_walk_slot(const PointerTableHeader& h, Word s, Word limit, Word& value
     r.v.assign(static_cast<std::size_t>(n), 0);
     Word ip = h.IPTAB + s;
     MARI02(h.IFTAB, ip, n, r.v);
-    if (dhs_error() < 0) {
+    if (const Word e = dhs_error(); e < 0) {
         r.v.clear();
         value = 0;
-        return dhs_error();
+        return e;
     }
     value = r.v[0];
     return 0;
@@ -143,7 +144,8 @@ Word write_table_slot(const PointerTableHeader& h, Word s, Word value) {
     else
         MAWI02(h.IFTAB, ip, 1, v);
     if (h.IATAB <= 0 && h.used_to >= 0 && value != 0) h.used_to = std::max(h.used_to, s);
-    return dhs_error() < 0 ? dhs_error() : 0;
+    const Word e = dhs_error();
+    return e < 0 ? e : 0;
 }
 
 void error_return73(std::string_view name, int ierr) {
@@ -271,7 +273,8 @@ Word write_chain_record(Word f, Word& addr, std::string_view name, const std::ve
     rec[3] = static_cast<std::int32_t>(data.size() + 1);
     std::copy(data.begin(), data.end(), rec.begin() + 4);
     MAWS02(f, addr, static_cast<Word>(rec.size()), rec);
-    return dhs_error() < 0 ? dhs_error() : 0;
+    const Word e = dhs_error();
+    return e < 0 ? e : 0;
 }
 
 }  // namespace rd

@@ -337,20 +337,23 @@ template <class T>
     std::array<float, kAhead> ahead;
     Word got = 0;
     Word n = 0;
-    if (dhs_error() >= 0) {
+    bool ok = dhs_error() >= 0;  // the data store's flag, read again after each transfer
+    if (ok) {
         const Word room = h.double_precision() ? 0 : std::min({singles_in_sector(h.IFTAB, ptr), kAhead, Word{cap}});
         if (room >= 2) {
             Word ip = ptr;
             MARS02(h.IFTAB, ip, room, std::span<float>(ahead.data(), static_cast<std::size_t>(room)));
-            if (dhs_error() >= 0) {
+            ok = dhs_error() >= 0;
+            if (ok) {
                 got = room;
                 n = length_of(ahead[0]);
             }
         } else {
             n = length_word(h, ptr);
+            ok = dhs_error() >= 0;
         }
     }
-    if (dhs_error() >= 0) {
+    if (ok) {
         if (n <= 0) {
             nw = static_cast<int>(n);
             const std::array<Word, 3> walk{h.IDSEQ, h.IDSEQ2, h.IDSEQ3};
@@ -365,9 +368,12 @@ template <class T>
         nw = static_cast<int>(n);
         const Word have = std::min(n, got);
         for (Word i = 0; i < have; ++i) values[static_cast<std::size_t>(i)] = static_cast<T>(ahead[static_cast<std::size_t>(i)]);
-        if (n > have) read_values<T>(h, ptr + have, n - have, values.subspan(static_cast<std::size_t>(have)));
+        if (n > have) {
+            read_values<T>(h, ptr + have, n - have, values.subspan(static_cast<std::size_t>(have)));
+            ok = dhs_error() >= 0;
+        }
     }
-    if (dhs_error() < 0) {
+    if (!ok) {
         dhs_print("     Error reading addressable results file." + name8(name) + i8(nref) + i8(irec) + i8(ind) + i8(ptr));
         return report(m, -rc::kAddressableRead);
     }
