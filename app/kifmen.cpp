@@ -15,9 +15,9 @@
 #include "base/runenv.h"
 #include "base/text.h"
 #include "cmdinput/cmdinput.h"
-#include "datastore/mdfile.h"
+#include "datastore/datastore.h"
 #include "platform/shell.h"
-#include "resultdata/kiftool.h"
+#include "resultdata/toolkit.h"
 #include "resultdata/resfile.h"
 #include "services/services.h"
 
@@ -194,7 +194,7 @@ int KIFMEN() {
         LOGOFF();
         PUTLOG();
     }
-    RSCR73(-1);
+    (void)RSCR73(-1);  // every user slot released: always 0
     MACL02(0);
     close_journal(s);
     const bool batch = BATCHM() || FRCEXT("");

@@ -31,11 +31,11 @@
 #include "base/text.h"
 #include "base/vecmat.h"
 #include "cmdinput/cmdinput.h"
-#include "datastore/cio.h"
+#include "datastore/datastore.h"
+#include "resultdata/toolkit.h"
 #include "platform/shell.h"
 #include "resultdata/dgroups.h"
 #include "resultdata/elemtypes.h"
-#include "resultdata/kiftool.h"
 #include "services/services.h"
 
 namespace brx::app {

@@ -16,16 +16,10 @@
 #include "cmdinput/graphic_prompt.h"
 #include "cmdinput/state.h"
 #include "commands/commands.h"
-#include "datastore/dhs.h"
+#include "datastore/datastore.h"
 #include "platform/recio.h"
 #include "platform/shell.h"
-#include "resultdata/datatypes.h"
-#include "resultdata/dgroups.h"
-#include "resultdata/hierarchy.h"
-#include "resultdata/kiftool.h"
-#include "resultdata/putdat.h"
-#include "resultdata/resfile.h"
-#include "resultdata/seqrecords.h"
+#include "resultdata/toolkit.h"
 #include "services/services.h"
 
 namespace brx {
@@ -36,13 +30,7 @@ void reset_all() {
     commands::reset_commands();
     reset_services();
     // Result data and its toolkit.
-    reset_program_identity_source();
-    reset_hierarchy();
-    seqif::reset_seq_io();
-    reset_kiftyp_state();
-    reset_time73();
-    reset_kiftool();
-    reset_result_files();
+    reset_resultdata();
     // The data store.
     reset_datastore();
     // Command input.

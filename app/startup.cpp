@@ -13,10 +13,9 @@
 #include "cmdinput/cmdinput.h"
 #include "commands/commands.h"
 #include "convert/sacs/sacs.h"
-#include "datastore/params.h"
+#include "datastore/datastore.h"
 #include "platform/shell.h"
-#include "resultdata/kiftool.h"
-#include "resultdata/putdat.h"
+#include "resultdata/toolkit.h"
 #include "results/results.h"
 #include "services/services.h"
 

@@ -10,10 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "datastore/alloc.h"
-#include "datastore/dhs.h"
-#include "datastore/init.h"
-#include "datastore/mdfile.h"
+#include "datastore/datastore.h"
+#include "datastore/internal/dhs.h"
 
 namespace {
 

@@ -13,13 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "datastore/cdarrays.h"
-#include "datastore/dhs.h"
-#include "datastore/init.h"
-#include "datastore/mdfile.h"
-#include "datastore/params.h"
-#include "datastore/pool.h"
-#include "datastore/words.h"
+#include "datastore/datastore.h"
+#include "datastore/internal/dhs.h"
+#include "datastore/internal/pool.h"
 
 namespace {
 
@@ -54,7 +50,7 @@ bool open_md(const std::string& name, const char* status) {
 }
 
 void report_pool(benchmark::State& state) {
-    const auto& st = brx::pool_stats();
+    const brx::PoolStats st = brx::pool_stats();
     const double lookups = static_cast<double>(st.hits + st.misses);
     state.counters["hit_ratio"] = lookups > 0 ? static_cast<double>(st.hits) / lookups : 0.0;
     state.counters["steals"] = static_cast<double>(st.steals);
@@ -151,7 +147,7 @@ void random_reads(benchmark::State& state, Word span_words, bool warm) {
         std::vector<Word> big(span_words);
         brx::MARD02(1, ipt, span_words, big);
     }
-    brx::pool_stats() = brx::PoolStats{};
+    brx::dhs_state().pool_stats = brx::PoolStats{};
     Word n = 0;
     for (auto _ : state) {
         Word ipt = kFirst + pick(rng) * 100;

@@ -399,7 +399,7 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     {
         // Close what the toolkit holds before the scratch folder goes.
-        CLOS73(kKin);
+        (void)CLOS73(kKin);  // at the end of the run: nothing more to measure
         recio::close(kPrintUnit);
     }
     return 0;

@@ -275,7 +275,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     // Close what the toolkit holds before the scratch folder goes.
-    CLOS73(bench::kKin);
+    (void)CLOS73(bench::kKin);  // at the end of the run: nothing more to measure
     recio::close(bench::kPrintUnit);
     if (std::getenv("BRX_BENCH_KEEP") != nullptr) scratch().dir = fs::path();
     return 0;

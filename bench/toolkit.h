@@ -15,13 +15,12 @@
 
 #include "base/fixed_text.h"
 #include "base/message.h"
-#include "datastore/dhs.h"
-#include "datastore/init.h"
-#include "datastore/params.h"
+#include "datastore/datastore.h"
+#include "datastore/internal/dhs.h"
 #include "platform/recio.h"
-#include "resultdata/kiftool.h"
 #include "resultdata/records.h"
 #include "resultdata/resfile.h"
+#include "resultdata/toolkit.h"
 
 namespace brx::bench {
 
@@ -79,7 +78,7 @@ inline void start_toolkit(const std::filesystem::path& dir, StoreSize size = {})
 // A fresh working file W.KIN in DIR as file 1 (the current one closed and removed).
 inline void open_kin(const std::filesystem::path& dir) {
     start_toolkit(dir);
-    CLOS73(kKin);
+    if (CLOS73(kKin) < 0) std::abort();
     const std::string prefix = dir.string() + "/";
     std::filesystem::remove(prefix + "W.KIN");
     FixedText st(8, "NEW");

@@ -23,10 +23,9 @@
 #include "cmdinput/cmdinput.h"
 #include "commands/internal/state.h"
 #include "commands/internal/transfer.h"
-#include "datastore/mdfile.h"
+#include "datastore/datastore.h"
 #include "resultdata/dgroups.h"
-#include "resultdata/hierarchy.h"
-#include "resultdata/kifmov.h"
+#include "resultdata/toolkit.h"
 #include "resultdata/records.h"
 #include "resultdata/resfile.h"
 #include "services/services.h"
@@ -541,7 +540,7 @@ int KIFREA(int itype, std::string_view prefix) {
             working_file_both("KIFREA");
         }
         if ((st = psel(ref)) < 0) return fail(st);
-        RSEL73();
+        (void)RSEL73();  // fails only on a work array it cannot give back, reported by it
     }
     return done();
 }
@@ -709,16 +708,16 @@ void working_file_as_input() {
     };
     if (job.list.empty()) return copy_as(10, 0);
     if (!copy_as(10, job.current)) return false;
-    RSEL73();
+    (void)RSEL73();  // fails only on a work array it cannot give back, reported by it
     if (job.single_level()) {
         if (select(1) != 0 || !copy_as(10, 1)) return false;
-        RSEL73();
+        (void)RSEL73();  // fails only on a work array it cannot give back, reported by it
         return true;
     }
     for (int ref : job.selected) {
         if (select(ref) != 0) continue;
         if (!copy_as(11, ref)) return false;
-        RSEL73();
+        (void)RSEL73();  // fails only on a work array it cannot give back, reported by it
     }
     return true;
 }

@@ -1,19 +1,16 @@
 // The allocation accounts: the allocation CD-array, the record "ALLOCATE"
 // in a data file's head, setting the accounts up when the data store opens
 // and when a file is opened, writing them back, and the dump.
-#include "datastore/account.h"
+#include "datastore/internal/account.h"
 
 #include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
 
-#include "datastore/alloc.h"
-#include "datastore/cdarrays.h"
-#include "datastore/dhsmsg.h"
-#include "datastore/mdfile.h"
-#include "datastore/packtext.h"
-#include "datastore/words.h"
+#include "datastore/internal/alloc.h"
+#include "datastore/internal/cdarrays.h"
+#include "datastore/internal/dhs.h"
 
 namespace brx {
 namespace {
@@ -32,7 +29,7 @@ Word cd_written(Word ia) {
 }
 
 // Write V into CD-array 10 from element E on, in pieces of at most 10.
-bool put_elements(Word e, std::span<const Word> v) {
+[[nodiscard]] bool put_elements(Word e, std::span<const Word> v) {
     for (std::size_t i = 0; i < v.size() && IERR() >= 0; i += 10) {
         const std::size_t n = std::min<std::size_t>(10, v.size() - i);
         Word ip = e + static_cast<Word>(i);
@@ -72,7 +69,7 @@ struct HeadRecord {
 };
 
 // The name and L of the head record at single address IADR of file F.
-bool read_head(Word f, Word iadr, HeadRecord& rec) {
+[[nodiscard]] bool read_head(Word f, Word iadr, HeadRecord& rec) {
     std::array<std::int32_t, 4> w{};
     Word ipt = iadr;
     MARS02(f, ipt, 4, std::span<std::int32_t>(w));
@@ -82,7 +79,7 @@ bool read_head(Word f, Word iadr, HeadRecord& rec) {
     return true;
 }
 
-bool write_singles(Word f, Word& iadr, std::span<const std::int32_t> words) {
+[[nodiscard]] bool write_singles(Word f, Word& iadr, std::span<const std::int32_t> words) {
     MAWS02(f, iadr, static_cast<Word>(words.size()), words);
     return IERR() >= 0;
 }
@@ -90,8 +87,8 @@ bool write_singles(Word f, Word& iadr, std::span<const std::int32_t> words) {
 bool fits_int32(Word v) { return v >= kInt32Min && v <= kInt32Max; }
 
 void value_too_large(std::string_view name, Word f, Word v) {
-    IERR() = -1;
-    dhs_error_return(name, -1);
+    IERR() = ds::kFailed;
+    dhs_error_return(name, ds::kFailed);
     dhs_print("     Value" + dhs_i(v, 20) + " does not fit a 4-byte word in the head of MD-file" + dhs_i(f, 4));
     ERHK00();
 }
@@ -128,7 +125,7 @@ Word to_word(Word a, Word nspi) { return a > 0 ? (a - 1) / nspi + 1 : a; }
 bool file_has_4byte_integers(Word f) { return W()(file_entry(f) + entry::kPrecision) / 1000 == 1; }
 
 // Write the record "ALLOCATE" with ACCT at IADR of file F (8-byte words).
-bool write_allocate(Word f, Word& iadr, const AllocAccount& acct) {
+[[nodiscard]] bool write_allocate(Word f, Word& iadr, const AllocAccount& acct) {
     const Word nspi = st().par.NSPI;
     std::array<Word, 10> words = acct.words();
     const bool single_addr = file_has_4byte_integers(f) && nspi != 1;
@@ -151,7 +148,7 @@ bool write_allocate(Word f, Word& iadr, const AllocAccount& acct) {
 // Read the record "ALLOCATE" at IADR of file F: the ten words (addresses as
 // word addresses) and the single address past the record. False when the
 // record is not there or not sound; IERR is then 0 again.
-bool read_allocate(Word f, Word iadr, AllocAccount& saved, Word& next) {
+[[nodiscard]] bool read_allocate(Word f, Word iadr, AllocAccount& saved, Word& next) {
     HeadRecord rec;
     if (!read_head(f, iadr, rec)) {
         IERR() = 0;
@@ -365,8 +362,8 @@ void ALOP03(Word nwr, std::span<const Word> mmdfu, std::span<const Word> maxl) {
         ok = put_elements(10 * m + 10 + kAllocArray, after);
     }
     if (!ok) {
-        IERR() = -1;
-        dhs_error_return("ALOP03", -1);
+        IERR() = ds::kFailed;
+        dhs_error_return("ALOP03", ds::kFailed);
         return;
     }
     if (st().par.IPSWAL >= 0) {
@@ -435,8 +432,8 @@ void ALRE03(Word nwr, std::span<const Word> mmdfu, std::span<const Word> maxl) {
         if (st().par.IPSWAL >= 0) dhs_print("     ALLOCATION ACCOUNT MODIFIED FOR MD-FILE NO." + dhs_i(f, 3));
     }
     if (IERR() < 0) {
-        IERR() = -1;
-        dhs_error_return("ALRE03", -1);
+        IERR() = ds::kFailed;
+        dhs_error_return("ALRE03", ds::kFailed);
     }
 }
 
@@ -451,9 +448,9 @@ void ALMD03(Word ifile, Word nwr, Word iu, Word maxlen, std::string_view cstat, 
     const bool known = kw == "SCRATCH" || kw == "UNKNOWN" || kw == "ANY" || kw == "NEW" || kw == "EMPTY" ||
                        kw == "READ" || kw == "OLD" || kw == "EXTEND" || kw == "RESTART";
     if (!known) {
-        IERR() = -2;
+        IERR() = ds::kBadArgument;
         dhs_print("     UNKNOWN FILE STATUS KEYWORD:" + std::string(kw));
-        dhs_print("     ERROR FLAG =" + dhs_i(-2, 3));
+        dhs_print("     ERROR FLAG =" + dhs_i(ds::kBadArgument, 3));
         ERHK00();
         return;
     }
@@ -476,7 +473,7 @@ void ALMD03(Word ifile, Word nwr, Word iu, Word maxlen, std::string_view cstat, 
         return true;
     };
     auto fail = [&] {
-        if (IERR() >= 0) IERR() = -1;
+        if (IERR() >= 0) IERR() = ds::kFailed;
         dhs_error_return("ALMD03", IERR());
         ERHK00();
     };
@@ -584,7 +581,7 @@ void account_write_back(Word ifile) {
             ok = false;
     }
     if (!ok) {
-        if (IERR() >= 0) IERR() = -1;
+        if (IERR() >= 0) IERR() = ds::kFailed;
         dhs_error_return("ALMD03", IERR());
         dhs_print("     No allocation record at the saved address" + dhs_i(acct.isav, 12) + " of MD-file" +
                   dhs_i(ifile, 4));
@@ -602,7 +599,7 @@ void account_write_back(Word ifile) {
     Word bad = 0;
     if (!account_singles(words, four_byte, body, bad)) return value_too_large("ALMD03", ifile, bad);
     Word ipt = acct.isav;
-    write_singles(ifile, ipt, body);
+    (void)write_singles(ifile, ipt, body);  // a failure is in IERR, reported by MAWS02
 }
 
 // ---- the dump ----------------------------------------------------------------------

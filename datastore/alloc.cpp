@@ -5,16 +5,14 @@
 // lengths and back, and reports. An account is read into a local copy and
 // written back only when the operation succeeded, so every refusal and every
 // error leaves it as it was.
-#include "datastore/alloc.h"
+#include "datastore/internal/alloc.h"
 
 #include <string>
 #include <vector>
 
-#include "datastore/account.h"
-#include "datastore/cdarrays.h"
-#include "datastore/dhsmsg.h"
-#include "datastore/mdfile.h"
-#include "datastore/words.h"
+#include "datastore/internal/account.h"
+#include "datastore/internal/cdarrays.h"
+#include "datastore/internal/dhs.h"
 
 namespace brx {
 namespace {
@@ -85,8 +83,8 @@ bool integers_are_single(Word f) {
 
 void damaged_blocks(std::string_view name, Word f) {
     if (IERR() < 0) return;  // the CD routines have reported already
-    IERR() = -1;
-    dhs_error_return(name, -1);
+    IERR() = ds::kFailed;
+    dhs_error_return(name, ds::kFailed);
     dhs_print("     Free-area blocks of the allocation account are damaged. IFILE=" + dhs_i(f, 4));
     ERHK00();
 }
@@ -104,7 +102,7 @@ struct Attempt {
     FileUnits units;  // of the file tried
 };
 
-AllocOutcome try_file(Kind kind, Word f, Word nw, bool eighty_percent, Attempt& at) {
+[[nodiscard]] AllocOutcome try_file(Kind kind, Word f, Word nw, bool eighty_percent, Attempt& at) {
     const FileUnits u = at.units = file_units(f);
     Word w = 0;
     if (!words_for(kind, u, nw, w) || !area_length(w, u.nws, at.len)) at.len = 0;
@@ -137,18 +135,18 @@ void refusal(Kind kind, Word ifile, Word nw, Word f, const Attempt& at) {
     const std::string name = alloc_name(kind);
     const std::string args = "  IFILE=" + dhs_i(ifile, 6) + "  NW=" + dhs_i(nw, 12);
     if (at.protected_file) {
-        IERR() = -319;
-        dhs_error_return(name, -319);
+        IERR() = ds::kAllocProtected;
+        dhs_error_return(name, ds::kAllocProtected);
         dhs_print(args);
         std::string line = "File is protected against writing. IFILE=" + dhs_i(ifile, 4);
         dhs_print(line);
         PRLN00(line);
         return;
     }
-    IERR() = -3;
+    IERR() = ds::kNoRoom;
     const bool single = kind == Kind::Single;
     if (st().par.IPSWAL >= 0) {
-        dhs_error_return(name, -3);
+        dhs_error_return(name, ds::kNoRoom);
         dhs_print(args);
         dhs_print("Allocation not possible or space not available in file" + dhs_i(f, 4));
     }
@@ -188,8 +186,8 @@ Word allocate(Kind kind, Word ifile, Word nw, Word* placed_in) {
     }
     const Word f = ifile < 0 ? -ifile : ifile;
     if (ifile == 0 || f > st().nmdf || nw <= 0) {
-        IERR() = -2;
-        dhs_error_return(name, -2);
+        IERR() = ds::kBadArgument;
+        dhs_error_return(name, ds::kBadArgument);
         dhs_print("  IFILE=" + dhs_i(ifile, 6) + "  NW=" + dhs_i(nw, 12));
         return 0;
     }
@@ -213,7 +211,7 @@ Word allocate(Kind kind, Word ifile, Word nw, Word* placed_in) {
             }
         }
         if (r == AllocOutcome::NoRoom) {
-            IERR() = 3;
+            IERR() = ds::kNearLimit;
             if (!st().area_warning_given) {
                 st().area_warning_given = true;
                 dhs_print("   * WARNING from " + std::string(name) + " *");
@@ -271,7 +269,7 @@ void release(Kind kind, Word ifile, Word ip, Word nw) {
         IERR() = code;
         leave();
     };
-    if (ifile < 1 || ifile > st().nmdf || ip <= 0 || nw <= 0) return error(-2);
+    if (ifile < 1 || ifile > st().nmdf || ip <= 0 || nw <= 0) return error(ds::kBadArgument);
 
     AllocAccount acct;
     AccountsLayout lay;
@@ -286,15 +284,15 @@ void release(Kind kind, Word ifile, Word ip, Word nw) {
             leave();
         };
         if (W()(file_entry(ifile) + entry::kCapacity) == 0)
-            return warn(0, "Attempt to release area on file that was not open.");
-        if (acct.kind <= 0) return warn(2, "Attempt to release area on file without allocation.");
+            return warn(ds::kDone, "Attempt to release area on file that was not open.");
+        if (acct.kind <= 0) return warn(ds::kNoAccount, "Attempt to release area on file without allocation.");
     }
     const FileUnits u = file_units(ifile);
     const Word s = word_of(kind, u, ip);
     Word w = 0, len = 0;
     if (s <= 0 || (s - 1) % u.nws != 0 || acct.kind <= 0 || !words_for(kind, u, nw, w) ||
         !area_length(w, u.nws, len) || len > INT64_MAX - s)
-        return error(-2);
+        return error(ds::kBadArgument);
 
     CdFreeBlocks blocks(lay);
     const AllocOutcome r = release_area(acct, blocks, s, s + len);
@@ -303,11 +301,11 @@ void release(Kind kind, Word ifile, Word ip, Word nw) {
         return;
     }
     if (r == AllocOutcome::Refused) {
-        IERR() = 1;
+        IERR() = ds::kNotAllocated;
         if (sw >= 0) {
             dhs_print(" *** WARNING FROM " + name + " ***");
             dhs_print("Attempt to release area that was not allocated.");
-            dhs_print("ERROR FLAG =" + dhs_i(1, 3) + args);
+            dhs_print("ERROR FLAG =" + dhs_i(ds::kNotAllocated, 3) + args);
         }
         if (sw >= 4) {
             ALDP03(ifile);
@@ -316,7 +314,8 @@ void release(Kind kind, Word ifile, Word ip, Word nw) {
         leave();
         return;
     }
-    write_account(ifile, acct);
+    // A failure is in IERR, reported by the CD-array routines.
+    (void)write_account(ifile, acct);
     leave();
 }
 
@@ -327,8 +326,8 @@ void with_account(std::string_view name, Word ifile, Fn fn) {
     AccountsLayout lay;
     AllocAccount acct;
     if (ifile < 1 || ifile > st().nmdf || !accounts_layout(lay)) {
-        IERR() = -2;
-        dhs_error_return(name, -2);
+        IERR() = ds::kBadArgument;
+        dhs_error_return(name, ds::kBadArgument);
         return;
     }
     if (!read_account(ifile, acct)) return;
@@ -337,7 +336,7 @@ void with_account(std::string_view name, Word ifile, Fn fn) {
         damaged_blocks(name, ifile);
         return;
     }
-    write_account(ifile, acct);
+    (void)write_account(ifile, acct);  // a failure is in IERR, reported by the CD-array routines
 }
 
 }  // namespace
@@ -379,22 +378,22 @@ Word IACD03(Word iarr, Word nw) {
     }
     AccountsLayout lay;
     if (iarr < 1 || iarr > st().ncda || nw < 0 || !accounts_layout(lay)) {
-        IERR() = -2;
-        dhs_error_return("IACD03", -2);
+        IERR() = ds::kBadArgument;
+        dhs_error_return("IACD03", ds::kBadArgument);
         return 0;
     }
     const Word elem = lay.first_free - 1 + iarr;
     Word ff = ICDR00(kAllocArray, elem);
     if (IERR() < 0) return 0;
     if (ff <= 0) {
-        dhs_print(" *** WARNING FROM IACD03 ***" + std::string(" FLAG =") + dhs_i(2, 3) +
+        dhs_print(" *** WARNING FROM IACD03 ***" + std::string(" FLAG =") + dhs_i(ds::kNoAccount, 3) +
                   " ALLOCATION POINTER IS NEGATIVE." + " IP=" + dhs_i(ff, 10));
         ff = 1;
         IERR() = 0;
     }
     if (CDRM03(iarr, ff) < nw) {
-        IERR() = -3;
-        dhs_error_return("IACD03", -3);
+        IERR() = ds::kNoRoom;
+        dhs_error_return("IACD03", ds::kNoRoom);
         return 0;
     }
     Word ip = elem;
@@ -415,16 +414,16 @@ void RECD03(Word iarr, Word ip, Word nw) {
     }
     AccountsLayout lay;
     if (iarr < 1 || iarr > st().ncda || ip <= 0 || nw <= 0 || !accounts_layout(lay)) {
-        IERR() = -2;
-        dhs_error_return("RECD03", -2);
+        IERR() = ds::kBadArgument;
+        dhs_error_return("RECD03", ds::kBadArgument);
         return;
     }
     const Word elem = lay.first_free - 1 + iarr;
     const Word ff = ICDR00(kAllocArray, elem);
     if (IERR() < 0) return;
     if (nw > INT64_MAX - ip || ip + nw > ff) {
-        IERR() = -3;
-        dhs_error_return("RECD03", -3);
+        IERR() = ds::kNoRoom;
+        dhs_error_return("RECD03", ds::kNoRoom);
         dhs_print("FIRST FREE ELEMENT IN CD-ARRAY:" + dhs_i(ff, 10));
         return;
     }

@@ -1,6 +1,6 @@
-#include "datastore/alloc_core.h"
+#include "datastore/internal/alloc_core.h"
 
-#include "datastore/dhs.h"
+#include "datastore/internal/dhs.h"
 
 #include <vector>
 
@@ -14,7 +14,7 @@ bool empty_pair(I64 a, I64 b) { return a <= 0 || b <= a; }
 I64 max_pairs(const FreeAreaBlocks& blocks) { return (blocks.block_length() - 2) / 2; }
 
 // The link and count of block P, checked against the block's size.
-bool read_block_head(FreeAreaBlocks& blocks, I64 p, I64& link, I64& n) {
+[[nodiscard]] bool read_block_head(FreeAreaBlocks& blocks, I64 p, I64& link, I64& n) {
     if (!blocks.block_start_ok(p)) return false;
     if (!blocks.get(p, link) || !blocks.get(p + 1, n)) return false;
     return n >= 0 && n <= max_pairs(blocks) && (link == 0 || blocks.block_start_ok(link));
@@ -22,13 +22,13 @@ bool read_block_head(FreeAreaBlocks& blocks, I64 p, I64& link, I64& n) {
 
 // Enter block P of a chain walk: its link and count, checked, and the walk's
 // step count against the most blocks there can be.
-bool enter_block(FreeAreaBlocks& blocks, I64 p, I64& steps, I64& link, I64& n) {
+[[nodiscard]] bool enter_block(FreeAreaBlocks& blocks, I64 p, I64& steps, I64& link, I64& n) {
     return ++steps <= blocks.max_blocks() && read_block_head(blocks, p, link, n);
 }
 
 // Set pair i of block P to (0, 0) and drop the trailing empty pairs from the
 // block's count.
-bool clear_pair(FreeAreaBlocks& blocks, I64 p, I64 i) {
+[[nodiscard]] bool clear_pair(FreeAreaBlocks& blocks, I64 p, I64 i) {
     if (!blocks.put(p + 2 * i, 0) || !blocks.put(p + 2 * i + 1, 0)) return false;
     I64 n = 0;
     if (!blocks.get(p + 1, n)) return false;
@@ -42,12 +42,12 @@ bool clear_pair(FreeAreaBlocks& blocks, I64 p, I64 i) {
     return n == n0 || blocks.put(p + 1, n);
 }
 
-bool put_pair(FreeAreaBlocks& blocks, I64 p, I64 i, I64 a, I64 b) {
+[[nodiscard]] bool put_pair(FreeAreaBlocks& blocks, I64 p, I64 i, I64 a, I64 b) {
     return blocks.put(p + 2 * i, a) && blocks.put(p + 2 * i + 1, b);
 }
 
 // Does [s, e) touch a free area: overlap one, or start where one starts?
-AllocOutcome overlaps_free(const AllocAccount& acct, FreeAreaBlocks& blocks, I64 s, I64 e,
+[[nodiscard]] AllocOutcome overlaps_free(const AllocAccount& acct, FreeAreaBlocks& blocks, I64 s, I64 e,
                            bool& hit) {
     hit = acct.ipsl1 > 0 && acct.ipsl2 > acct.ipsl1 && s < acct.ipsl2 && acct.ipsl1 < e;
     if (hit) return AllocOutcome::Done;

@@ -22,16 +22,16 @@
 //    pages made so far before it is followed, and every walk has a step
 //    limit, so damaged control words give an error status, never a hang or
 //    a read outside the files.
-#include "datastore/cdarrays.h"
+#include "datastore/internal/cdarrays.h"
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "datastore/account.h"
-#include "datastore/dhsmsg.h"
-#include "datastore/pool.h"
-#include "datastore/sysio.h"
+#include "datastore/internal/account.h"
+#include "datastore/internal/dhs.h"
+#include "datastore/internal/pool.h"
+#include "datastore/internal/sysio.h"
 
 namespace brx {
 namespace {
@@ -107,13 +107,13 @@ bool data_page_ok(Word a) {
 
 // One word of file K at address A through the pool; the buffer that served
 // it is left in B.
-bool read_word(Lookup& lk, Word k, Word a, Word& v, Word& b) {
+[[nodiscard]] bool read_word(Lookup& lk, Word k, Word a, Word& v, Word& b) {
     Word tmp[1] = {0};
     Word ipt = a;
     const Word r = IBRD02(k, 1, tmp, ipt);
     if (r < 0 || IERR() < 0) {
         lk.status = r < 0 ? r : IERR();
-        lk.fail = r == -20 ? Lookup::Fail::Retry
+        lk.fail = r == pool_status::kBeyondWritten ? Lookup::Fail::Retry
                            : (k == st().cd.kc ? Lookup::Fail::CdRead : Lookup::Fail::MasterRead);
         return false;
     }
@@ -122,7 +122,7 @@ bool read_word(Lookup& lk, Word k, Word a, Word& v, Word& b) {
     return true;
 }
 
-bool write_words(Lookup& lk, Word k, Word a, std::span<Word> words) {
+[[nodiscard]] bool write_words(Lookup& lk, Word k, Word a, std::span<Word> words) {
     Word ipt = a;
     const Word r = IBWT02(k, static_cast<Word>(words.size()), words, ipt);
     if (r < 0 || IERR() < 0) {
@@ -133,14 +133,14 @@ bool write_words(Lookup& lk, Word k, Word a, std::span<Word> words) {
     return true;
 }
 
-bool write_word(Lookup& lk, Word k, Word a, Word v) {
+[[nodiscard]] bool write_word(Lookup& lk, Word k, Word a, Word v) {
     Word tmp[1] = {v};
     return write_words(lk, k, a, tmp);
 }
 
 // Read the data page at address A and check that it is the page that holds
 // element FIRST onwards; B receives its buffer.
-bool read_page(Lookup& lk, Word a, Word first, Word& b) {
+[[nodiscard]] bool read_page(Lookup& lk, Word a, Word first, Word& b) {
     if (!data_page_ok(a)) {
         lk.fail = Lookup::Fail::BadPage;
         return false;
@@ -158,7 +158,7 @@ Word first_of_page(Word jj) { return (jj - 1) / per_page() * per_page() + 1; }
 
 // Make data pages up to the one that holds JJ. BASE is the index page whose
 // entry J (0-based) is the wanted, still empty, entry.
-bool make_data_pages(Lookup& lk, Word base, Word j, Word& page) {
+[[nodiscard]] bool make_data_pages(Lookup& lk, Word base, Word j, Word& page) {
     const Word per = per_page();
     const Word kc = st().cd.kc, km = st().cd.km;
     const Word first_index = (lk.ia - 1) * nwr() + 1;
@@ -251,7 +251,7 @@ bool make_data_pages(Lookup& lk, Word base, Word j, Word& page) {
 
 // Steps 2 to 6 of the lookup on the borrowed chain; the buffer of the page
 // comes back in B.
-bool lookup_page(Lookup& lk, Word& b) {
+[[nodiscard]] bool lookup_page(Lookup& lk, Word& b) {
     const Word per = per_page();
     const Word kc = st().cd.kc, km = st().cd.km;
 
@@ -348,12 +348,12 @@ void report_lookup(const Lookup& lk, Word code) {
 
 // Find the buffer that holds element JJ of array IA, bring it to the front of
 // the array's chain and stamp it. Negative on failure.
-Word locate(Word ia, Word jj, Word e, Word& b) {
+[[nodiscard]] Word locate(Word ia, Word jj, Word e, Word& b) {
     const Word per = per_page();
     Word steps = 0;
     Word found = 0;
     for (Word c = W()(e); c != e; c = W()(c + buf::kFwd)) {
-        if (++steps > st().nbuf + 1) return -1;
+        if (++steps > st().nbuf + 1) return cd_status::kBadPointer;
         const Word d = jj - page_word(c, 1);
         if (d >= 0 && d <= per - 1) {
             found = c;
@@ -403,18 +403,18 @@ void transfer(Word ia, Word& ip, Word nw, Word* out, const Word* in, std::size_t
     Word code = 0;
     Word pos = ip;
     if (!cd_open()) {
-        code = -2;
+        code = ds::kBadArgument;
         dhs_blank();
         dhs_print(" *** Control data arrays are not open.");
     } else if (ia < 1 || ia > st().ncda || ip < 1 || nw < 0 || static_cast<std::size_t>(nw) > size ||
                nw > INT64_MAX - ip) {
-        code = -2;
+        code = ds::kBadArgument;
         dhs_blank();
         dhs_print(" *** Input argument in error.");
     } else if (nw > 0) {
         const Word e = cd_entry(ia);
         if (!writing && nw > W()(e + 1) - ip + 1) {
-            code = -3;
+            code = ds::kOutsideWritten;
             dhs_blank();
             dhs_print(" *** Attempt to read outside written data.");
         } else {
@@ -423,7 +423,7 @@ void transfer(Word ia, Word& ip, Word nw, Word* out, const Word* in, std::size_t
                 Word b = 0;
                 const Word off = locate(ia, pos, e, b);
                 if (off < 0) {
-                    code = -1;
+                    code = ds::kFailed;
                     break;
                 }
                 const Word n = std::min(per_page() - off, nw - done);
@@ -534,20 +534,20 @@ void CDOP00(Word& ncda, Word nwr_arg, std::span<const Word> mcdfu) {
                   dhs_i(cd_unit, 4) + " FOR" + dhs_i(ncda, 5) + " CD-ARRAYS" + " WITH BLOCKSIZE " +
                   dhs_i(nwr_arg, 6));
     };
-    if (nwr_arg <= 3) return fail(-2);
+    if (nwr_arg <= 3) return fail(ds::kBadArgument);
 
     s.ncdf = 2;
     s.next_free = base;
     Word mx = 0;
     master_unit = mcdfu[0];
-    if (DAFS00(master_unit, nwr_arg, mx) < 0) return fail(-1);
+    if (DAFS00(master_unit, nwr_arg, mx) < 0) return fail(ds::kFailed);
     s.next_free += kFileBlock;
     const Word km = s.next_free - 1;
     fill_file_block(km, master_unit, mx, 0);
 
     Word mx2 = 0;
     cd_unit = mcdfu[1];
-    if (DAFS00(cd_unit, nwr_arg, mx2) < 0) return fail(-1);
+    if (DAFS00(cd_unit, nwr_arg, mx2) < 0) return fail(ds::kFailed);
     s.next_free += kFileBlock;
     const Word kc = km + kFileBlock;
     fill_file_block(kc, cd_unit, mx2, 0);
@@ -564,15 +564,15 @@ void CDOP00(Word& ncda, Word nwr_arg, std::span<const Word> mcdfu) {
     }
     s.next_free = kc + 1 + kStride * ncda;
 
-    if (mx < ncda * nwr_arg) return fail(-3);
+    if (mx < ncda * nwr_arg) return fail(cd_status::kMasterTooSmall);
     if (!reopen) {
         std::vector<Word> zeros(static_cast<std::size_t>(nwr_arg), 0);
         for (Word ia = 1; ia <= ncda; ++ia)
-            if (IOUT00(master_unit, nwr_arg, zeros, (ia - 1) * nwr_arg, master_unit) <= 0) return fail(-7);
+            if (IOUT00(master_unit, nwr_arg, zeros, (ia - 1) * nwr_arg, master_unit) <= 0) return fail(cd_status::kMasterNotCleared);
     }
     W()(km + entry::kWritten) = ncda * nwr_arg;
 
-    if ((W().main_length() - s.next_free + 1) / (nwr_arg + kBufferHead) < 3) return fail(-2);
+    if ((W().main_length() - s.next_free + 1) / (nwr_arg + kBufferHead) < 3) return fail(ds::kSmallBufferArea);
     if (s.par.IPSWCD >= 0) {
         dhs_print("     MASTER-FILE AND CD-FILE OPENED ON UNITS" + dhs_i(master_unit, 4) + " AND" +
                   dhs_i(cd_unit, 4) + " FOR" + dhs_i(ncda, 5) + " CD-ARRAYS" + " WITH BLOCKSIZE " +
@@ -631,14 +631,20 @@ void CDAC01(Word iarr, Word& ip, Word nw, Word icd) {
         NCDW01(iarr, ip, nw, fill);
     }
     if (IERR() < 0) {
-        IERR() = -1;
-        dhs_error_return("CDAC01", -1);
+        IERR() = ds::kFailed;
+        dhs_error_return("CDAC01", ds::kFailed);
         entering();
     }
     if (sw > 0) {
         dhs_blank();
         dhs_print("     LEAVING CDAC01 : IP=" + dhs_i(ip, 6));
     }
+}
+
+Word cd_array_length(Word ia) {
+    const DhsState& s = st();
+    if (s.cd.kc <= 0 || ia < 1 || ia > s.ncda) return 0;
+    return W()(cd_entry(ia) + 1);
 }
 
 Word ICDR00(Word ia, Word ip) {
@@ -651,14 +657,14 @@ Word ICDR00(Word ia, Word ip) {
     if (sw > 0) entering();
     Word code = 0, result = 0;
     if (!cd_open() || ia < 1 || ia > st().ncda || ip < 1) {
-        code = -2;
+        code = ds::kBadArgument;
     } else if (ip > W()(cd_entry(ia) + 1)) {
-        code = -3;
+        code = ds::kOutsideWritten;
     } else {
         Word b = 0;
         const Word off = locate(ia, ip, cd_entry(ia), b);
         if (off < 0)
-            code = -1;
+            code = ds::kFailed;
         else
             result = W()(b + buf::kData + 3 + off);
     }
@@ -680,13 +686,13 @@ Word IWRB01(Word ia, Word jj, Word e) {
     const Word kc = st().cd.kc;
     if (!cd_open() || ia < 1 || ia > st().ncda || jj < 1 || e != cd_entry(ia)) {
         lk.fail = Lookup::Fail::Pointer;
-        report_lookup(lk, -1);
-        return -1;
+        report_lookup(lk, cd_status::kBadPointer);
+        return cd_status::kBadPointer;
     }
     if (W()(e - 1) < e || W()(e) < e || W()(kc) != kc) {
         lk.fail = Lookup::Fail::Pointer;
-        report_lookup(lk, -1);
-        return -1;
+        report_lookup(lk, cd_status::kBadPointer);
+        return cd_status::kBadPointer;
     }
     move_chain(e, kc);
     Word count = 0;
@@ -710,9 +716,9 @@ Word IWRB01(Word ia, Word jj, Word e) {
     }
     move_chain(kc, e);
     if (!ok) {
-        const Word code = lk.fail == Lookup::Fail::Pointer                                     ? -1
-                          : lk.fail == Lookup::Fail::Write || lk.fail == Lookup::Fail::MasterRead ? -3
-                                                                                                   : -2;
+        const Word code = lk.fail == Lookup::Fail::Pointer ? cd_status::kBadPointer
+                          : lk.fail == Lookup::Fail::Write || lk.fail == Lookup::Fail::MasterRead ? cd_status::kMasterFile
+                                                                                                   : cd_status::kCdFile;
         report_lookup(lk, code);
         return code;
     }

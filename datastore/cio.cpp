@@ -1,5 +1,5 @@
 // Byte-level file layer over POSIX calls.
-#include "datastore/cio.h"
+#include "datastore/internal/cio.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -33,7 +33,7 @@ void reverse_groups(std::byte* p, std::size_t bytes) {
 
 void CIOOPN(Word mode, Word& ierrno, Word& ihandle, Word& nwords, std::string_view name) {
     ierrno = 0;
-    ihandle = -1;
+    ihandle = cio::kFailed;
     nwords = 0;
     const std::string n = trimmed_name(name);
     if (n.size() > kMaxPathLength) return;
@@ -77,13 +77,13 @@ void CIORW(Word ihandle, Word iop, Word iadr, Word nw, std::span<Word> buffer, W
     const auto it = handles.find(ihandle);
     if (it == handles.end()) {
         ierrno = EBADF;
-        ndone = -1;
+        ndone = cio::kFailed;
         return;
     }
     if (iadr < 0 || iadr > (std::numeric_limits<Word>::max() / 8) || nw < 0 ||
         nw > static_cast<Word>(buffer.size())) {
         ierrno = EINVAL;
-        ndone = -1;
+        ndone = cio::kFailed;
         return;
     }
     const bool swapped = it->second;
@@ -94,7 +94,7 @@ void CIORW(Word ihandle, Word iop, Word iadr, Word nw, std::span<Word> buffer, W
     off_t pos = static_cast<off_t>(iadr) * 8;
     if (iop == 1 && swapped) {
         ierrno = EROFS;
-        ndone = -1;
+        ndone = cio::kFailed;
         return;
     }
     // One call may move fewer bytes than asked: go on until all are moved
@@ -104,7 +104,7 @@ void CIORW(Word ihandle, Word iop, Word iadr, Word nw, std::span<Word> buffer, W
         if (r < 0) {
             if (errno == EINTR) continue;
             ierrno = errno;
-            ndone = -1;
+            ndone = cio::kFailed;
             return;
         }
         if (r == 0) break;
@@ -117,27 +117,27 @@ void CIORW(Word ihandle, Word iop, Word iadr, Word nw, std::span<Word> buffer, W
 
 void CIOCMT(Word ihandle, Word& ierrno, Word& istat) {
     ierrno = 0;
-    istat = 0;
+    istat = cio::kDone;
     if (::fsync(static_cast<int>(ihandle)) != 0) {
         ierrno = errno;
-        istat = -1;
+        istat = cio::kFailed;
     }
 }
 
 void CIOCLS(Word ihandle, Word& ierrno, Word& istat) {
     ierrno = 0;
-    istat = 0;
+    istat = cio::kDone;
     auto& handles = dhs_state().cio_handles;
     const auto it = handles.find(ihandle);
     if (it == handles.end()) {
         ierrno = EBADF;
-        istat = -1;
+        istat = cio::kFailed;
         return;
     }
     handles.erase(it);
     if (::close(static_cast<int>(ihandle)) != 0) {
         ierrno = errno;
-        istat = -1;
+        istat = cio::kFailed;
     }
 }
 
@@ -160,41 +160,41 @@ void CIOREN(std::string_view oldname, std::string_view newname, Word& ierrno, Wo
     const std::string o = trimmed_name(oldname);
     const std::string n = trimmed_name(newname);
     if (o.size() > kMaxPathLength || n.size() > kMaxPathLength) {
-        istat = -17;
+        istat = cio::kNameTooLong;
         return;
     }
     struct stat st {};
     if (::lstat(o.c_str(), &st) != 0) {
-        istat = errno == ENOENT ? 1 : 0;
+        istat = errno == ENOENT ? cio::kMissing : cio::kDone;
         return;
     }
     if (::access(o.c_str(), W_OK) != 0) {
         ierrno = errno;
-        istat = -18;
+        istat = cio::kMayNotWrite;
         return;
     }
     // rename() replaces NEWNAME in one step: there is no moment without it.
     if (::rename(o.c_str(), n.c_str()) != 0) {
         ierrno = errno;
-        istat = errno == EISDIR || errno == ENOTEMPTY || errno == EEXIST ? -16 : -1;
+        istat = errno == EISDIR || errno == ENOTEMPTY || errno == EEXIST ? cio::kCannotReplace : cio::kFailed;
         return;
     }
-    istat = 0;
+    istat = cio::kDone;
 }
 
 void CIOCHD(std::string_view path, Word& ierrno, Word& istat) {
     ierrno = 0;
     const std::string p = trimmed_name(path);
     if (p.size() > kMaxPathLength) {
-        istat = -17;
+        istat = cio::kNameTooLong;
         return;
     }
     if (::chdir(p.c_str()) != 0) {
         ierrno = errno;
-        istat = 0;
+        istat = cio::kNotChanged;
         return;
     }
-    istat = 1;
+    istat = cio::kChanged;
 }
 
 std::string cio_error_text(Word err) {

@@ -1,4 +1,6 @@
-#include "datastore/dhs.h"
+// The data store's one state object and its buffer area: W(1..LENGT) and
+// the extended area as one bounds-checked index space.
+#include "datastore/internal/dhs.h"
 
 #include <algorithm>
 #include <new>

@@ -1,10 +1,14 @@
-#include "datastore/dhsmsg.h"
+// The data store's print lines: the fixed layouts (Fortran-style Iw and Fw.d
+// fields) of its reports on the print unit IW, the message routines of the
+// lower levels, and its start counters.
+#include "datastore/datastore.h"
 
 #include <cmath>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
+#include "datastore/internal/dhs.h"
 #include "platform/recio.h"
 
 namespace brx {

@@ -1,31 +1,19 @@
 // Data store initialisation: file table, data files, save files, CD
 // storage, buffer pool, allocation accounts.
-#include "datastore/init.h"
+#include "datastore/internal/init.h"
 
 #include <algorithm>
 #include <numeric>
 #include <string>
 
-#include "datastore/alloc.h"
-#include "datastore/cdarrays.h"
-#include "datastore/dhsmsg.h"
-#include "datastore/mdfile.h"
-#include "datastore/pool.h"
-#include "datastore/sysio.h"
+#include "datastore/internal/alloc.h"
+#include "datastore/internal/cdarrays.h"
+#include "datastore/internal/dhs.h"
+#include "datastore/internal/pool.h"
+#include "datastore/internal/sysio.h"
 
 namespace brx {
 namespace {
-
-struct LibraryVersion {
-    std::string name = "KULMEX";
-    std::string version = "1.00-00";
-    std::string date = "14-DEC-2026";
-};
-
-LibraryVersion& library_version() {
-    static LibraryVersion v;
-    return v;
-}
 
 Word at(std::span<const Word> a, Word i) {
     return i >= 1 && i <= static_cast<Word>(a.size()) ? a[static_cast<std::size_t>(i - 1)] : 0;
@@ -59,11 +47,11 @@ void entry_trace(Word ncda, Word nmdf, Word nsf, Word nwr, std::span<const Word>
 }  // namespace
 
 void set_data_library_version(std::string_view name, std::string_view version, std::string_view date) {
-    library_version() = LibraryVersion{std::string(name), std::string(version), std::string(date)};
+    dhs_state().library = {std::string(name), std::string(version), std::string(date)};
 }
 
 void VTXT00(FixedText& text) {
-    const LibraryVersion& v = library_version();
+    const DhsState::LibraryVersion& v = dhs_state().library;
     std::string t = "KULMEX ";
     t += FixedText(7, v.version).str();
     t += "/";
@@ -105,7 +93,7 @@ void MDOP00(Word nmdf, Word& nwr, std::span<const Word> mnws, std::span<const Wo
         } else {
             if (code == 0) {
                 dhs_print("     *** MNWS(I)=0 I=" + dhs_i(j, 8) + " ILLEGAL FOR STANDARD VERSION ***");
-                return fail(-6);
+                return fail(ds::kBadSectorLength);
             }
             const Word sector = code == 1 ? s.nwr : std::abs(code);
             Word unit_sector = code > 0 ? std::gcd(sector, s.nwr) : sector;
@@ -114,7 +102,7 @@ void MDOP00(Word nmdf, Word& nwr, std::span<const Word> mnws, std::span<const Wo
             const Word r = DAFS00(iu, unit_sector, mxphys);
             if (r < 0) {
                 dhs_print("     *** FILE NOT ESTABLISHED. STATUS:" + dhs_i(r, 8) + " WORDS ***");
-                return fail(-1);
+                return fail(ds::kFailed);
             }
             w(k + entry::kPendingDirect) = 0;
             w(k + entry::kPrecision) = 1000 * nspi + s.par.NIPRL % 1000;
@@ -132,7 +120,7 @@ void MDOP00(Word nmdf, Word& nwr, std::span<const Word> mnws, std::span<const Wo
     if (nbuf < 2) {
         dhs_print("     *** BUFFER AREA" + dhs_i(s.lengt, 8) + " WORDS TOO SMALL FOR BUFFER SIZE" + dhs_i(s.nwr, 5) +
                   " WORDS ***");
-        return fail(-2);
+        return fail(ds::kSmallBufferArea);
     }
 }
 
@@ -159,7 +147,7 @@ void SAOP00(Word nsf, std::span<const Word> mnwsr, std::span<const Word> msfu) {
             Word iu = -u;
             Word mxphys = 0;
             const Word r = DAFS00(iu, recl, mxphys);
-            if (r < 0) return fail(-1);
+            if (r < 0) return fail(ds::kFailed);
             w(k + entry::kPrecision) = 0;
             w(k + entry::kSectorSize) = recl;
             w(k + entry::kCapacity) = mxphys;
@@ -202,21 +190,21 @@ void OPEN00(Word ncda, Word nmdf, Word& nsf, Word& nwr, std::span<const Word> mn
     };
     // Checks first: nothing changes when the arguments are refused.
     const Word use_nwr = nwr > 1 ? nwr : p.NWR;
-    if (ncda < 0 || ncda > 200) return refuse(-2);
-    if (nmdf < 0 || nmdf > 25) return refuse(-3);
-    if (nsf > 25) return refuse(-4);
-    if (use_nwr < 4 || use_nwr > p.LENGT - 1) return refuse(-5);
+    if (ncda < 0 || ncda > 200) return refuse(ds::kBadArgument);
+    if (nmdf < 0 || nmdf > 25) return refuse(ds::kBadFileCount);
+    if (nsf > 25) return refuse(ds::kBadSaveFileCount);
+    if (use_nwr < 4 || use_nwr > p.LENGT - 1) return refuse(ds::kBadBufferSize);
     if (static_cast<Word>(mnws.size()) < nmdf || static_cast<Word>(mmdfu.size()) < nmdf ||
         static_cast<Word>(mnwsr.size()) < nsf || static_cast<Word>(msfu.size()) < nsf ||
         (ncda > 0 && mcdfu.size() < 2))
-        return refuse(-2);
+        return refuse(ds::kBadArgument);
     for (Word i = 1; i <= nsf; ++i) {
         const Word r = at(mnwsr, i);
-        if (r <= 0 || 2 * r + 111 > p.NIWORK) return refuse(-6);
+        if (r <= 0 || 2 * r + 111 > p.NIWORK) return refuse(ds::kBadSectorLength);
     }
-    if (ncda > 0 && (at(mcdfu, 1) < 0 || at(mcdfu, 2) < 0)) return refuse(-8);
+    if (ncda > 0 && (at(mcdfu, 1) < 0 || at(mcdfu, 2) < 0)) return refuse(ds::kNegativeUnit);
     for (Word i = 1; i <= nmdf; ++i)
-        if (at(mmdfu, i) > 0 && ncda < 10) return refuse(-2);
+        if (at(mmdfu, i) > 0 && ncda < 10) return refuse(ds::kBadArgument);
 
     // A previous start: its files are closed before the table is laid anew.
     if (s.pool_header > 0 || s.nmdf > 0 || s.ncdf > 0) {
@@ -242,8 +230,8 @@ void OPEN00(Word ncda, Word nmdf, Word& nsf, Word& nwr, std::span<const Word> mn
     if (p.IPSWAL >= 0) dhs_print("     ");
 
     auto later_failure = [&]() {
-        IERR() = -1;
-        dhs_error_return("OPEN00", -1);
+        IERR() = ds::kFailed;
+        dhs_error_return("OPEN00", ds::kFailed);
         entry_trace(ncda, nmdf, nsf, nwr, mnwsr, mnws, mcdfu, mmdfu, msfu);
     };
     s.maxl.assign(static_cast<std::size_t>(nmdf), 0);

@@ -10,7 +10,7 @@
 // sound packed name (2051) and L from 1 to 64; IEXT moves on to another
 // address; the walk is bounded (visited addresses, at most 1000 records),
 // a loop or a broken record is the error -204.
-#include "datastore/mdfile.h"
+#include "datastore/datastore.h"
 
 #include <sys/stat.h>
 
@@ -24,16 +24,14 @@
 #include <vector>
 
 #include "base/message.h"
-#include "datastore/account.h"
-#include "datastore/alloc.h"
-#include "datastore/cdarrays.h"
-#include "datastore/cio.h"
-#include "datastore/dhsmsg.h"
-#include "datastore/packtext.h"
-#include "datastore/pool.h"
-#include "datastore/sysio.h"
-#include "datastore/trace.h"
-#include "datastore/words.h"
+#include "datastore/internal/account.h"
+#include "datastore/internal/alloc.h"
+#include "datastore/internal/cdarrays.h"
+#include "datastore/internal/cio.h"
+#include "datastore/internal/dhs.h"
+#include "datastore/internal/pool.h"
+#include "datastore/internal/sysio.h"
+#include "datastore/internal/trace.h"
 #include "platform/recio.h"
 
 namespace brx {
@@ -51,23 +49,27 @@ struct HeadRecord {
     Word next() const { return addr + 3 + l; }
 };
 
-// Read the head record at single address addr. 1: read, 0: no record there
-// (not a sound name, or beyond the data), -1: a broken record.
-int read_head(Word f, Word addr, HeadRecord& r) {
+// What read_head found.
+constexpr int kHeadRead = 1;     // a record
+constexpr int kNoHead = 0;       // no record there: not a sound name, or beyond the data
+constexpr int kBrokenHead = -1;  // a record that is not sound
+
+// Read the head record at single address addr.
+[[nodiscard]] int read_head(Word f, Word addr, HeadRecord& r) {
     const Word saved = IERR();
     const Word written = W()(file_entry(f) + entry::kWritten);
     const Word nspi = dhs_par().NSPI;
-    if (addr < 1 || addr + 3 > written * nspi) return 0;
+    if (addr < 1 || addr + 3 > written * nspi) return kNoHead;
     std::array<std::int32_t, 4> h{};
     Word ip = addr;
     IERR() = 0;
     MARS02(f, ip, 4, h);
     if (IERR() < 0) {
         IERR() = saved;
-        return 0;
+        return kNoHead;
     }
     IERR() = saved;
-    if (h[0] != 2051) return 0;
+    if (h[0] != 2051) return kNoHead;
     if (md_file_swapped(f)) {
         reverse_bytes4(&h[1]);
         reverse_bytes4(&h[2]);
@@ -78,16 +80,16 @@ int read_head(Word f, Word addr, HeadRecord& r) {
     r.name = std::string(trim_right(name));
     r.addr = addr;
     r.l = h[3];
-    if (r.l < 1 || r.l > kMaxHeadL || addr + 3 + r.l - 1 > written * nspi) return -1;
+    if (r.l < 1 || r.l > kMaxHeadL || addr + 3 + r.l - 1 > written * nspi) return kBrokenHead;
     r.data.assign(static_cast<std::size_t>(r.l - 1), 0);
     if (r.l > 1) {
         IERR() = 0;
         MARS02(f, ip, r.l - 1, r.data);
         const bool bad = IERR() < 0;
         IERR() = saved;
-        if (bad) return -1;
+        if (bad) return kBrokenHead;
     }
-    return 1;
+    return kHeadRead;
 }
 
 // Write a head record at iadr; iadr moves past it.
@@ -128,33 +130,33 @@ void clear_entry(Word f) {
 Word open_errno_status(Word err) {
     switch (err) {
     case ENOSPC:
-    case EDQUOT: return -7;
+    case EDQUOT: return ds::kNoSpace;
     case EAGAIN:
-    case ETXTBSY: return -10;
-    case ENOENT: return -11;
-    case EEXIST: return -12;
+    case ETXTBSY: return ds::kLocked;
+    case ENOENT: return ds::kNotFound;
+    case EEXIST: return ds::kExists;
     case EMFILE:
-    case ENFILE: return -13;
+    case ENFILE: return ds::kCannotCreate;
     case EACCES:
-    case EPERM: return -15;
-    case ENAMETOOLONG: return -17;
-    case EROFS: return -18;
-    default: return -14;
+    case EPERM: return ds::kProtection;
+    case ENAMETOOLONG: return ds::kNameTooLong;
+    case EROFS: return ds::kReadOnlyFile;
+    default: return ds::kBadSpecification;
     }
 }
 
 std::string_view open_status_text(Word st) {
     switch (st) {
-    case -7: return "     File space not available.";
-    case -10: return "     File locked by another user.";
-    case -11: return "     File not found.";
-    case -12: return "     File already exist.";
-    case -13: return "     File could not be created.";
-    case -14: return "     File specification in error.";
-    case -15: return "     File protection violation.";
-    case -16: return "     File rename failed.";
-    case -17: return "     File name too long.";
-    case -18: return "     File is protected or read only.";
+    case ds::kNoSpace: return "     File space not available.";
+    case ds::kLocked: return "     File locked by another user.";
+    case ds::kNotFound: return "     File not found.";
+    case ds::kExists: return "     File already exist.";
+    case ds::kCannotCreate: return "     File could not be created.";
+    case ds::kBadSpecification: return "     File specification in error.";
+    case ds::kProtection: return "     File protection violation.";
+    case ds::kRenameFailed: return "     File rename failed.";
+    case ds::kNameTooLong: return "     File name too long.";
+    case ds::kReadOnlyFile: return "     File is protected or read only.";
     default: return "";
     }
 }
@@ -196,11 +198,11 @@ void abandon(Word f) {
     clear_entry(f);
 }
 
-Word open_md(Word ifile, Word& nws, Word iu, FixedText& cname, FixedText& cstat, int depth);
+[[nodiscard]] Word open_md(Word ifile, Word& nws, Word iu, FixedText& cname, FixedText& cstat, int depth);
 
 // Walk the head of an existing file. restart: only KULMEX, FILENAME and
 // ALLOCATE. Result 0 or an error code (reported here).
-Word walk_head(Word f, Word iu, FixedText& cname, FixedText& cstat, bool restart, int depth) {
+[[nodiscard]] Word walk_head(Word f, Word iu, FixedText& cname, FixedText& cstat, bool restart, int depth) {
     DhsState& s = dhs_state();
     BufferArea& w = s.w;
     const Word k = file_entry(f);
@@ -214,26 +216,26 @@ Word walk_head(Word f, Word iu, FixedText& cname, FixedText& cstat, bool restart
     for (int count = 0;; ++count) {
         if (count >= kMaxHeadRecords || !visited.insert(addr).second) {
             dhs_print("     CHAIN OF HEAD RECORDS IS LINKED IN LOOP. N:" + dhs_i(count, 8));
-            return -204;
+            return ds::kBadHead;
         }
         HeadRecord r;
         const int got = read_head(f, addr, r);
-        if (got < 0) {
+        if (got == kBrokenHead) {
             dhs_print("     Head record of MD-file" + dhs_i(f, 4) + " is damaged at address" + dhs_i(addr, 12));
-            return -204;
+            return ds::kBadHead;
         }
         if (first) {
             // Only a file that begins with a sound first record is a data file of ours.
-            const bool known = got == 1 && (r.name == "KULMEX" || r.name == "SCRATCH" || r.name == "UNKNOWN" ||
+            const bool known = got == kHeadRead && (r.name == "KULMEX" || r.name == "SCRATCH" || r.name == "UNKNOWN" ||
                                             r.name == "EMPTY");
             if (!known || r.l < 3 || r.l > 10) {
                 std::string line = "     *** MD-file" + dhs_i(f, 4) + " has no data store head: " +
                                    std::string(trim_right(unit_file_name(w(k + entry::kUnitIndex))));
                 dhs_print(line);
-                return -204;
+                return ds::kBadHead;
             }
         }
-        if (got == 0) break;
+        if (got == kNoHead) break;
         const Word next = r.next();
         if (first) {
             first = false;
@@ -268,7 +270,7 @@ Word walk_head(Word f, Word iu, FixedText& cname, FixedText& cstat, bool restart
                                    " cannot be processed by this library version.";
                 dhs_print(line);
                 PRLN00(line);
-                return -204;
+                return ds::kBadHead;
             }
             w(k + entry::kWritten) = std::max<Word>(written, 0);
             w(k + entry::kPrecision) = prec;
@@ -301,16 +303,16 @@ Word walk_head(Word f, Word iu, FixedText& cname, FixedText& cstat, bool restart
             if (ext >= 0 || cap <= 0 || cap > kDirectCapacity || ext_name.empty()) {
                 dhs_print("     Extension file control packet not defined.");
                 dhs_print("     Unable to open Extension file:" + ext_name);
-                return -7;
+                return ds::kNoExtension;
             }
             const Word ke = -ext;
             const Word fe = ke / kFileBlock;
             if (ke % kFileBlock != 0 || fe < 1 || fe > s.nmdf || fe == f) {
                 dhs_print("     Extension file control packet not defined.");
                 dhs_print("     Unable to open Extension file:" + ext_name);
-                return -7;
+                return ds::kNoExtension;
             }
-            if (md_file_open(fe)) return -208;
+            if (md_file_open(fe)) return ds::kAlreadyOpen;
             w(k + entry::kCapacity) = cap;
             w(k + entry::kNextExtension) = ke;
             FixedText ename(kMaxPathLength, ext_name);
@@ -323,7 +325,7 @@ Word walk_head(Word f, Word iu, FixedText& cname, FixedText& cstat, bool restart
             if (st != 0 || estat == "ERROR") {
                 w(k + entry::kNextExtension) = ext;
                 dhs_print("     Unable to open Extension file:" + ext_name);
-                return st == -208 ? st : -7;
+                return st == ds::kAlreadyOpen ? st : ds::kNoExtension;
             }
             break;
         } else if (r.name == "RESULTS") {
@@ -343,23 +345,23 @@ Word walk_head(Word f, Word iu, FixedText& cname, FixedText& cstat, bool restart
     return 0;
 }
 
-Word open_md(Word ifile, Word& nws, Word iu, FixedText& cname, FixedText& cstat, int depth) {
+[[nodiscard]] Word open_md(Word ifile, Word& nws, Word iu, FixedText& cname, FixedText& cstat, int depth) {
     DhsState& s = dhs_state();
     BufferArea& w = s.w;
-    if (depth > s.nmdf) return -7;
+    if (depth > s.nmdf) return ds::kNoExtension;
     if (ifile < 1 || ifile > s.nmdf) {
         dhs_print(" *** FILE NUMBER IS WRONG" + dhs_i(ifile, 6) + " MAXIMUM" + dhs_i(s.nmdf, 6));
-        return -202;
+        return ds::kBadFileNumber;
     }
     const std::string kw(cstat.trimmed());
     const Word istat0 = system_status(kw);
     if (md_file_open(ifile)) {
         dhs_print(" *** File is open, IFILE:" + dhs_i(ifile, 6));
-        return -208;
+        return ds::kAlreadyOpen;
     }
     if (nws == 0) {
         dhs_print("*** NWS=0 I=" + dhs_i(ifile, 6) + " ILLEGAL FOR STANDARD VERSION ***");
-        return -206;
+        return ds::kZeroSector;
     }
     const Word sector = nws == 1 ? s.nwr : std::abs(nws);
     const Word unit_sector = nws > 0 ? std::gcd(sector, s.nwr) : sector;
@@ -375,10 +377,10 @@ Word open_md(Word ifile, Word& nws, Word iu, FixedText& cname, FixedText& cstat,
     if (keep) {
         Word err = 0, st = 0;
         CIOREN(name, name + ".bak", err, st);
-        if (st != 0 && st != 1) {
+        if (st != cio::kDone && st != cio::kMissing) {
             std::string line = "     RENAME failed, IER = " + dhs_i(st, 6);
             PRLN00(line);
-            return -205;
+            return ds::kBackupFailed;
         }
     }
 
@@ -389,7 +391,7 @@ Word open_md(Word ifile, Word& nws, Word iu, FixedText& cname, FixedText& cstat,
     s.last_errno = 0;
     Word r = ICAT00(indu, unit_sector, mxphys, std::abs(iu), name, istat, 2);
     if (r < 0) {
-        if (r == -1 && s.last_errno != 0) r = open_errno_status(s.last_errno);
+        if (r == io00::kFailed && s.last_errno != 0) r = open_errno_status(s.last_errno);
         if (s.par.IPSWMD != -1) {
             dhs_print(" *** MD-FILE" + dhs_i(ifile, 4) + " NOT OPENED. UNIT" + dhs_i(std::abs(iu), 4) + " INDEX" +
                       dhs_i(indu, 6) + " STATUS:" + dhs_i(r, 6));
@@ -423,7 +425,7 @@ Word open_md(Word ifile, Word& nws, Word iu, FixedText& cname, FixedText& cstat,
         dhs_print(" *** ADDRESSABLE FILE ON MAGNETIC TAPE ILLEGAL FOR STANDARD VERSION ***");
         abandon(ifile);
         cstat = "ERROR";
-        return -203;
+        return ds::kSequentialFile;
     }
     if (istat == 6 && (kw == "OLD" || kw == "RESTART" || kw == "EXTEND")) {
         if (message_state().initialised) {
@@ -490,7 +492,7 @@ void update_head(Word f) {
     if (written <= 5) return;
     const Word nspi = s.par.NSPI;
     HeadRecord r;
-    if (read_head(f, 1, r) != 1) return;
+    if (read_head(f, 1, r) != kHeadRead) return;
     if (r.l >= 5 && r.d(3) == 2) {
         std::array<std::int32_t, 2> v{};
         split_word(written, v[0], v[1]);
@@ -499,8 +501,8 @@ void update_head(Word f) {
     } else if (r.l == 3 || r.d(3) == 1) {
         const Word singles = written * nspi;
         if (singles > std::numeric_limits<std::int32_t>::max()) {
-            IERR() = -204;
-            dhs_error_return("MACL02", -204);
+            IERR() = ds::kBadHead;
+            dhs_error_return("MACL02", ds::kBadHead);
             dhs_print("     Written length" + dhs_i(written, 20) + " does not fit the head of MD-file" + dhs_i(f, 4));
             return;
         }
@@ -513,21 +515,21 @@ void update_head(Word f) {
 }
 
 // Write back every changed buffer of file K; false on a failure (reported).
-bool write_back_chain(std::string_view name, Word k) {
+[[nodiscard]] bool write_back_chain(std::string_view name, Word k) {
     DhsState& s = dhs_state();
     BufferArea& w = s.w;
     Word b = w(k + entry::kChainFwd);
     for (Word n = 0; b != k; ++n) {
         if (n > s.nbuf) {
-            IERR() = -2;
-            dhs_print("     ERROR RETURN FROM " + std::string(name) + " ERROR FLAG:" + dhs_i(-2, 4));
+            IERR() = pool_status::kBrokenChain;
+            dhs_print("     ERROR RETURN FROM " + std::string(name) + " ERROR FLAG:" + dhs_i(pool_status::kBrokenChain, 4));
             dhs_print("     CHAIN OF BUFFERS IS LINKED IN LOOP. N:" + dhs_i(n, 8));
             return false;
         }
         if (w(b + buf::kOwner) > 0) {
             const Word st = pool_write_back(b);
             if (st < s.nwr) {
-                IERR() = st < 0 ? st : -1;
+                IERR() = st < 0 ? st : ds::kFailed;
                 dhs_print(" *** Error writing buffer to disk. IST:" + dhs_i(st, 8));
                 return false;
             }
@@ -538,7 +540,7 @@ bool write_back_chain(std::string_view name, Word k) {
 }
 
 // Close file f's buffers and unit; the entry is cleared.
-bool close_one(Word f, bool write_head_first) {
+[[nodiscard]] bool close_one(Word f, bool write_head_first) {
     DhsState& s = dhs_state();
     BufferArea& w = s.w;
     const Word k = file_entry(f);
@@ -549,7 +551,7 @@ bool close_one(Word f, bool write_head_first) {
         Word b = w(k + entry::kChainFwd);
         while (b != k) {
             if (handled > s.nbuf) {
-                IERR() = -204;
+                IERR() = ds::kLoopedBuffers;
                 dhs_print("     CHAIN OF BUFFERS IS LINKED IN LOOP. N:" + dhs_i(handled, 8));
                 return false;
             }
@@ -559,7 +561,7 @@ bool close_one(Word f, bool write_head_first) {
             if (w(b + buf::kOwner) > 0) {
                 const Word st = pool_write_back(b);
                 if (st < s.nwr) {
-                    IERR() = -2;
+                    IERR() = ds::kWriteBackFailed;
                     dhs_print(" *** Error writing buffer to disk. IST:" + dhs_i(st, 8));
                     return false;
                 }
@@ -569,7 +571,7 @@ bool close_one(Word f, bool write_head_first) {
             if (slot == b) slot = 0;
             else if (slot < 0) slot += 1;
             else {
-                IERR() = -255;
+                IERR() = ds::kHashTable;
                 dhs_print(" MACL02 Undetected error in hashing table." + dhs_i(h, 8) + dhs_i(s.pool_header + 4 + h, 8) +
                           dhs_i(slot, 8) + dhs_i(b, 8) + dhs_i(s.nbuf, 8) + dhs_i(w(b + buf::kSector), 12));
                 s.packet.op = 3;
@@ -614,6 +616,42 @@ bool md_file_read_only(Word f) {
     return s.w(file_entry(f) + entry::kReadOnly) != 0;
 }
 
+// The entry of data file F, or 0 for a number outside the table.
+namespace {
+Word md_entry(Word f) { return f >= 1 && f <= dhs_state().nmdf ? file_entry(f) : 0; }
+}  // namespace
+
+Word md_written_length(Word f) {
+    const Word k = md_entry(f);
+    return k > 0 ? W()(k + entry::kWritten) : 0;
+}
+
+Word md_capacity(Word f) {
+    const Word k = md_entry(f);
+    return k > 0 ? W()(k + entry::kCapacity) : 0;
+}
+
+void set_md_capacity(Word f, Word capacity) {
+    if (const Word k = md_entry(f); k > 0) W()(k + entry::kCapacity) = capacity;
+}
+
+// The entry word holds the extension's entry index, signed: 19 x E.
+Word md_extension(Word f) {
+    const Word k = md_entry(f);
+    return k > 0 ? W()(k + entry::kNextExtension) / kFileBlock : 0;
+}
+
+void set_md_extension(Word f, Word extension) {
+    if (const Word k = md_entry(f); k > 0) W()(k + entry::kNextExtension) = extension * kFileBlock;
+}
+
+// The unit entry of file F lies in front of its block (unit index K - 18).
+void set_md_extension_unit(Word f, Word unit_number) {
+    if (const Word k = md_entry(f); k > 0) W()(k - 18 + unit::kNumber) = unit_number;
+}
+
+Word dhs_write_generation() { return dhs_state().write_generation; }
+
 void MAOP02(Word ifile, Word& nws, Word iu, FixedText& cname, FixedText& cstat) {
     if (IERR() < 0) return;
     ++dhs_state().write_generation;
@@ -631,14 +669,14 @@ void MACL02(Word ifil) {
         ifil %= Word{1} << 30;
         if (s.par.IPSWMD >= 3) dhs_print("     ENTERING MACL02 : IFIL=" + dhs_i(ifil, 6));
         if (ifil > s.nmdf) {
-            IERR() = -201;
+            IERR() = ds::kBadCloseNumber;
             dhs_print(" *** FILE NUMBER IS WRONG" + dhs_i(ifil, 6) + " MAXIMUM" + dhs_i(s.nmdf, 6));
-            dhs_error_return("MACL02", -201);
+            dhs_error_return("MACL02", ds::kBadCloseNumber);
             return;
         }
         const Word k = file_entry(ifil);
         if (ifil < 1 || w(k + entry::kCapacity) == 0) {
-            IERR() = 209;
+            IERR() = ds::kNotOpenWarning;
             if (s.par.IPSWMD >= 0 && ifil >= 1) {
                 dhs_print(" *** MD-FILE" + dhs_i(ifil, 4) + " IS NOT OPEN.");
                 dhs_print("     NIPREA" + dhs_i(w(k + entry::kPrecision), 8) + " MRC" +
@@ -671,8 +709,10 @@ void MACL02(Word ifil) {
         dhs_error_return("MACL02", IERR());
         return;
     }
+    // Every file is closed that can be; a failure is reported once at the end.
+    bool closed = true;
     for (Word f = 1; f <= s.nmdf; ++f)
-        if (md_file_open(f)) close_one(f, false);
+        if (md_file_open(f) && !close_one(f, false)) closed = false;
     if (s.ncdf == 2) {
         for (Word k : {s.cd.km, s.cd.kc}) {
             if (k > 0 && w(k + entry::kCapacity) != 0) {
@@ -682,6 +722,7 @@ void MACL02(Word ifil) {
             }
         }
     }
+    if (!closed) dhs_error_return("MACL02", IERR());
 }
 
 void CLOS02() {
@@ -702,7 +743,7 @@ void CLOS02() {
         if (owner > 0) {
             const Word st = pool_write_back(b);
             if (st < s.nwr) {
-                IERR() = -1;
+                IERR() = ds::kFailed;
                 dhs_print("     Unable to extend file when writing.");
                 dhs_print("     Buffer index" + dhs_i(b, 8) + " File address" + dhs_i(w(b + buf::kSector), 12) +
                           " MRC" + dhs_i(w(owner + entry::kWritten), 12));
@@ -797,7 +838,7 @@ void HCHK02() {
         }
     }
     if (bad) {
-        if (IERR() >= 0) IERR() = -255;
+        if (IERR() >= 0) IERR() = ds::kHashTable;
         dhs_error_return("HCHK02", IERR());
         ERHK00();
     }
@@ -812,8 +853,8 @@ void FLSH02(Word ifile) {
     if (talk) dhs_print("ENTERING FLSH02");
     s.packet.op = 6;
     if (ifile < 0) {
-        IERR() = -2;
-        dhs_error_return("FLSH02", -2);
+        IERR() = ds::kBadArgument;
+        dhs_error_return("FLSH02", ds::kBadArgument);
         return;
     }
     ifile %= Word{1} << 30;
@@ -827,7 +868,13 @@ void FLSH02(Word ifile) {
             dhs_error_return("FLSH02", IERR());
             return;
         }
-        ICMT00(w(k + entry::kUnitIndex));
+        // The file's words are not safe until the system has them on the disk.
+        if (ICMT00(w(k + entry::kUnitIndex)) < 0) {
+            IERR() = ds::kFailed;
+            dhs_print("     Unable to commit MD-file" + dhs_i(f, 4) + " to disk.");
+            dhs_error_return("FLSH02", IERR());
+            return;
+        }
         const Word ext = w(k + entry::kNextExtension);
         f = ext > 0 ? ext / kFileBlock : 0;
     }
@@ -854,7 +901,6 @@ void reset_datastore() {
             recio::close(static_cast<int>(s.w(indu + unit::kHandle)));
     }
     s = DhsState{};
-    pool_stats() = PoolStats{};
 }
 
 }  // namespace brx

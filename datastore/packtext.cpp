@@ -1,30 +1,26 @@
 // Packed text and the byte order of texts in records of the other byte order.
-#include "datastore/packtext.h"
+#include "datastore/datastore.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "datastore/sysio.h"
+#include "datastore/internal/dhs.h"
+#include "datastore/internal/sysio.h"
 
 namespace brx {
 namespace {
 
-std::function<std::vector<std::string>()>& text_group_source() {
-    static std::function<std::vector<std::string>()> source;
-    return source;
-}
-
 const std::vector<std::string>& text_groups() {
-    static std::vector<std::string> groups;
-    static bool built = false;
-    if (!built) {
-        if (text_group_source()) groups = text_group_source()();
-        if (groups.empty())
-            groups = {"TDNODE", "TDELEM", "TDRESREF", "TDSERIES", "TDSUPNAM", "TDSETNAM",
-                      "TDLOAD", "TDSECT", "TDMATER",  "TSLAYER",  "TDSCONC",  "TDFATDAM"};
-        built = true;
+    DhsState& s = dhs_state();
+    if (!s.text_groups_built) {
+        s.text_groups.clear();
+        if (s.text_group_source) s.text_groups = s.text_group_source();
+        if (s.text_groups.empty())
+            s.text_groups = {"TDNODE", "TDELEM", "TDRESREF", "TDSERIES", "TDSUPNAM", "TDSETNAM",
+                             "TDLOAD", "TDSECT", "TDMATER",  "TSLAYER",  "TDSCONC",  "TDFATDAM"};
+        s.text_groups_built = true;
     }
-    return groups;
+    return s.text_groups;
 }
 
 // Characters and words of a header word, or false when it is not sound.
@@ -90,7 +86,7 @@ void TXPK00(FixedText& text, Word& nchar, std::span<std::int32_t> iwords, Word& 
 Word SWTX00(Word iunit, std::span<Word> words) {
     if (IOPT00(0, iunit) <= 0 || words.empty()) return 0;
     const Word n = words[0] % 256;
-    if (n > static_cast<Word>(words.size())) return -1;
+    if (n > static_cast<Word>(words.size())) return ds::kUnsoundText;
     for (Word j = 1; j < n; ++j) {
         auto* b = reinterpret_cast<unsigned char*>(&words[static_cast<std::size_t>(j)]);
         reverse_bytes4(b);
@@ -113,7 +109,7 @@ int SWRC00(std::string_view name, Word iunit, std::span<std::int32_t> record, st
     const Word last = std::min<Word>(nval, static_cast<Word>(record.size()));
     while (e <= last) {
         const Word n = record[static_cast<std::size_t>(e - 1)] % 256;
-        if (n < 1 || e + n - 1 > last) return -1;
+        if (n < 1 || e + n - 1 > last) return static_cast<int>(ds::kUnsoundText);
         for (Word j = e + 1; j <= e + n - 1; ++j) reverse_bytes4(&record[static_cast<std::size_t>(j - 1)]);
         e += n;
     }
@@ -121,7 +117,9 @@ int SWRC00(std::string_view name, Word iunit, std::span<std::int32_t> record, st
 }
 
 void set_text_group_source(std::function<std::vector<std::string>()> source) {
-    text_group_source() = std::move(source);
+    DhsState& s = dhs_state();
+    s.text_group_source = std::move(source);
+    s.text_groups_built = false;  // built again from the new source at the next use
 }
 
 }  // namespace brx

@@ -1,12 +1,14 @@
-// IDHS00: the named parameters of the data store.
-#include "datastore/params.h"
+// The named parameters of the data store: IDHS00 by name, the few that the
+// layers above read and set while they work without its lines, and the three
+// routines by which a caller reads, takes and restores the error flag IERR.
+#include "datastore/datastore.h"
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <string>
 
-#include "datastore/dhsmsg.h"
+#include "datastore/internal/dhs.h"
 
 namespace brx {
 namespace {
@@ -66,7 +68,7 @@ bool value_allowed(const DhsParameters& p, std::string_view name, Word v) {
     return true;
 }
 
-bool set_parameter(DhsParameters& p, std::string_view name, Word v) {
+[[nodiscard]] bool set_parameter(DhsParameters& p, std::string_view name, Word v) {
     auto line = [](std::string_view text, Word value, int w) {
         dhs_print("     " + std::string(text) + dhs_i(value, w));
     };
@@ -126,7 +128,7 @@ bool set_parameter(DhsParameters& p, std::string_view name, Word v) {
     return true;
 }
 
-bool get_parameter(DhsState& s, std::string_view name, Word& v) {
+[[nodiscard]] bool get_parameter(DhsState& s, std::string_view name, Word& v) {
     DhsParameters& p = s.par;
     DhsParameters& mp = p;
     if (name == "IERR") v = p.IERR;
@@ -161,6 +163,37 @@ Word max_extended_words() {
     if (pages > 0 && page > 0) bytes = static_cast<Word>(pages) / 2 * static_cast<Word>(page);
     return std::min<Word>(bytes / 8, Word{1} << 36);
 }
+
+Word dhs_print_unit() { return dhs_par().IW; }
+Word dhs_nspi() { return dhs_par().NSPI; }
+Word dhs_buffer_size() { return dhs_state().nwr; }
+Word dhs_file_count() { return dhs_state().nmdf; }
+Word dhs_cd_array_count() { return dhs_state().ncda; }
+
+DhsSwitches dhs_switches() {
+    const DhsParameters& p = dhs_par();
+    return {p.IPSWCD, p.IPSWMD, p.IPSWAL, p.IPSWSA};
+}
+
+void set_dhs_print_unit(Word iw) { dhs_par().IW = iw; }
+
+void set_dhs_switches(const DhsSwitches& sw) {
+    DhsParameters& p = dhs_par();
+    p.IPSWCD = sw.cd;
+    p.IPSWMD = sw.md;
+    p.IPSWAL = sw.al;
+    p.IPSWSA = sw.sa;
+}
+
+Word dhs_error() { return IERR(); }
+
+Word take_dhs_error() {
+    const Word e = IERR();
+    IERR() = 0;
+    return e;
+}
+
+void restore_dhs_error(Word saved) { IERR() = saved; }
 
 void IDHS00(std::string_view cpar, Word& ipar, Word iop) {
     DhsState& s = dhs_state();

@@ -10,7 +10,7 @@
 //    -n when n >= 2 buffers map to it (-1 after one of two was released);
 //  - a buffer with owner +K holds words not yet on the file; nothing reads
 //    the file's copy of such a sector while the buffer holds it.
-#include "datastore/pool.h"
+#include "datastore/internal/pool.h"
 
 #include <algorithm>
 #include <charconv>
@@ -20,11 +20,9 @@
 
 #include "base/settings.h"
 #include "base/sysinfo.h"
-#include "datastore/dhsmsg.h"
-#include "datastore/mdfile.h"
-#include "datastore/params.h"
-#include "datastore/sysio.h"
-#include "datastore/trace.h"
+#include "datastore/internal/dhs.h"
+#include "datastore/internal/sysio.h"
+#include "datastore/internal/trace.h"
 
 namespace brx {
 namespace {
@@ -49,7 +47,7 @@ void hash_insert(Word k, Word s, Word b) {
 }
 
 // Release b's slot. False when the slot does not account for b.
-bool hash_release(Word k, Word s, Word b) {
+[[nodiscard]] bool hash_release(Word k, Word s, Word b) {
     Word& slot = hash_word(hash_slot(k, s));
     if (slot == b) slot = 0;
     else if (slot < 0) slot += 1;
@@ -64,14 +62,14 @@ double file_gb(Word sector_offset) {
 }
 
 // Read the sector S of file K into buffer b (IZERO beyond the file's end).
-Word read_sector(Word k, Word s, Word b) {
+[[nodiscard]] Word read_sector(Word k, Word s, Word b) {
     DhsState& st = dhs_state();
     BufferArea& w = st.w;
     const Word indu = w(k + entry::kUnitIndex);
     std::span<Word> data = w.words(b + buf::kData, st.nwr);
     Word m = IINP00(indu, st.nwr, data, s, indu);
     st.packet.status = m;
-    if (m == -3) m = 0;
+    if (m == io00::kEndOfData) m = 0;
     if (m < 0) return m;
     if (m < st.nwr) std::fill(data.begin() + m, data.end(), st.par.IZERO);
     return m;
@@ -79,10 +77,7 @@ Word read_sector(Word k, Word s, Word b) {
 
 }  // namespace
 
-PoolStats& pool_stats() {
-    static PoolStats stats;
-    return stats;
-}
+PoolStats pool_stats() { return dhs_state().pool_stats; }
 
 Word hash_slot(Word k, Word s) {
     const Word n = nhash();
@@ -202,10 +197,10 @@ void BUOP01() {
     if (nb < 3) {
         s.nbuf = nb;
         s.next_free += 3;
-        IERR() = -5;
+        IERR() = ds::kBadBufferSize;
         s.pool_header = 0;
         dhs_blank(3);
-        dhs_print(" *** ERROR RETURN FROM BUOP01 *** ERROR FLAG =" + dhs_i(-5, 3));
+        dhs_print(" *** ERROR RETURN FROM BUOP01 *** ERROR FLAG =" + dhs_i(ds::kBadBufferSize, 3));
         dhs_print("Insufficient buffer area: LENGTH=" + dhs_i(s.lengt, 6) + " NEXT=" + dhs_i(s.next_free, 5) +
                   " LNGTBF=" + dhs_i(lngtbf, 5));
         dhs_print(" BUFFER AREA=" + dhs_i(s.lengt - s.next_free, 8) + " BUFFER SIZE=" + dhs_i(nwr, 6) +
@@ -257,7 +252,7 @@ void BUOP01() {
             dhs_blank();
         }
     }
-    pool_stats() = PoolStats{};
+    dhs_state().pool_stats = PoolStats{};
     if (p.IPSWAL >= 2) dhs_print("     LEAVING BUOP01");
 }
 
@@ -272,7 +267,7 @@ bool buffer_holds(Word b, Word k, Word sector) {
 // The buffer holding SECTOR of file K, 0 when none holds it, negative when
 // the chain of the file is damaged. FIX_SLOT: a shared hash slot that is
 // found to hold just this buffer's sector again is made to point at it.
-Word find_buffer(Word k, Word sector, bool fix_slot) {
+[[nodiscard]] Word find_buffer(Word k, Word sector, bool fix_slot) {
     DhsState& s = dhs_state();
     BufferArea& w = s.w;
     Word& slot = hash_word((k + sector) % nhash());
@@ -282,16 +277,16 @@ Word find_buffer(Word k, Word sector, bool fix_slot) {
     Word b = w(k + entry::kChainFwd);
     for (Word steps = 0; b != k; ++steps) {
         if (steps > s.nbuf) {
-            IERR() = -2;
-            dhs_print("     ERROR RETURN FROM IBTS02 ERROR FLAG:" + dhs_i(-2, 4));
+            IERR() = pool_status::kBrokenChain;
+            dhs_print("     ERROR RETURN FROM IBTS02 ERROR FLAG:" + dhs_i(pool_status::kBrokenChain, 4));
             dhs_print("     Chain of buffers is linked in loop. N:" + dhs_i(steps, 8));
-            return -2;
+            return pool_status::kBrokenChain;
         }
         if (b < s.first_buffer) {
-            IERR() = -2;
-            dhs_print("     ERROR RETURN FROM IBTS02 ERROR FLAG:" + dhs_i(-2, 4));
+            IERR() = pool_status::kBrokenChain;
+            dhs_print("     ERROR RETURN FROM IBTS02 ERROR FLAG:" + dhs_i(pool_status::kBrokenChain, 4));
             dhs_print("     A buffer in front of control packet. INDX:" + dhs_i(b, 8) + " LAD:" + dhs_i(sector, 12));
-            return -2;
+            return pool_status::kBrokenChain;
         }
         if (w(b + buf::kSector) == sector) {
             if (fix_slot && slot == -1) slot = b;
@@ -308,7 +303,7 @@ void take_hit(Word k, Word b) {
         chain_unlink(b);
         chain_push_front(k, b);
     }
-    ++pool_stats().hits;
+    ++dhs_state().pool_stats.hits;
 }
 
 }  // namespace
@@ -319,11 +314,11 @@ Word IBTS02(Word k, Word offset, Word, Word& n) {
     if (s.pool_header <= 0 || nh <= 0) {
         dhs_print(" *** ERROR Hashing table is corrupted. IXHASH:" + dhs_i(s.pool_header, 8) + " NWHASH:" +
                   dhs_i(nh, 8));
-        return -255;
+        return pool_status::kHashTable;
     }
     if (s.nwr <= 0) {
         dhs_print(" *** ERROR NWR is wrong: " + dhs_i(s.nwr, 8));
-        return -255;
+        return pool_status::kHashTable;
     }
     const Word sec = offset - offset % s.nwr;
     const Word b = find_buffer(k, sec, true);
@@ -333,7 +328,7 @@ Word IBTS02(Word k, Word offset, Word, Word& n) {
         n = 0;
         return b;
     }
-    ++pool_stats().misses;
+    ++dhs_state().pool_stats.misses;
     for (Word next = sec + s.nwr; next < offset + n; next += s.nwr) {
         const Word nb = find_buffer(k, next, false);
         if (nb < 0) return nb;
@@ -357,7 +352,7 @@ Word pool_write_back(Word b) {
     s.packet.status = st;
     if (st < 0) return st;
     w(b + buf::kOwner) = -owner;
-    ++pool_stats().write_backs;
+    ++dhs_state().pool_stats.write_backs;
     return st;
 }
 
@@ -390,7 +385,7 @@ Word IBGT02(Word k, Word sec, Word ib, Word) {
             consider(s.cd.km);
             consider(s.cd.kc);
         }
-        ++pool_stats().steals;
+        ++dhs_state().pool_stats.steals;
         if (s.par.IPSWMD <= -4)
             dhs_print(" IBGT02 STOLEN BUFFER: I=" + dhs_i(b, 6) + " K=" + dhs_i(k, 6) + " LAD=" + dhs_i(sec, 6));
     }
@@ -399,7 +394,7 @@ Word IBGT02(Word k, Word sec, Word ib, Word) {
         const Word st = pool_write_back(b);
         if (st < 0) {
             const Word old_sec = w(b + buf::kSector);
-            if (st == -7) {
+            if (st == io00::kDiskFull) {
                 dhs_error_return("IBGT02", st);
                 dhs_print("     Unable to extend file size.");
                 dhs_print("     Buffer index" + dhs_i(b, 8) + " File address" + dhs_i(old_sec, 12) + " MRC" +
@@ -421,7 +416,7 @@ Word IBGT02(Word k, Word sec, Word ib, Word) {
         dhs_print(" IBGT02 Undetected error in hashing table." + dhs_i(hs, 6) + dhs_i(hash_word(hs), 6) +
                   dhs_i(b, 6) + dhs_i(std::abs(owner), 6));
         HCHK02();
-        return -255;
+        return pool_status::kHashTable;
     }
     w(b + buf::kOwner) = 0;
     w(b + buf::kSector) = 0;
@@ -442,7 +437,7 @@ bool direct_eligible(Word k, Word offset, Word remaining) {
 }
 
 // A buffer for sector sec of file K, entered in the hash table, clean.
-Word take_buffer(Word k, Word sec) {
+[[nodiscard]] Word take_buffer(Word k, Word sec) {
     DhsState& s = dhs_state();
     const Word b = IBGT02(k, sec, 0, 0);
     if (b < 0) return b;
@@ -461,8 +456,8 @@ Word IBRD02(Word k, Word nw, std::span<Word> a, Word& ipt) {
     TransferPacket& pk = s.packet;
     pk = TransferPacket{2, k, nw, ipt - 1, 1, 0, 0};
     trace(0);
-    if (nw < 0 || nw > static_cast<Word>(a.size()) || ipt < 1) return -2;
-    if (ipt + nw - 1 > w(k + entry::kWritten) + 1) return -20;
+    if (nw < 0 || nw > static_cast<Word>(a.size()) || ipt < 1) return pool_status::kBadArgument;
+    if (ipt + nw - 1 > w(k + entry::kWritten) + 1) return pool_status::kBeyondWritten;
     const Word nwr = s.nwr;
     const Word indu = w(k + entry::kUnitIndex);
     while (pk.remaining > 0) {
@@ -480,10 +475,10 @@ Word IBRD02(Word k, Word nw, std::span<Word> a, Word& ipt) {
                 std::span<Word> dst = a.subspan(static_cast<std::size_t>(pk.position - 1), static_cast<std::size_t>(cnt));
                 Word m = IINP00(indu, cnt, dst, pk.offset, indu);
                 pk.status = m;
-                if (m == -3) m = 0;
-                if (m < 0) return -1;
+                if (m == io00::kEndOfData) m = 0;
+                if (m < 0) return pool_status::kSectorFailed;
                 if (m < cnt) std::fill(dst.begin() + m, dst.end(), s.par.IZERO);
-                pool_stats().direct_words += cnt;
+                dhs_state().pool_stats.direct_words += cnt;
                 pk.offset += cnt;
                 pk.position += cnt;
                 pk.remaining -= cnt;
@@ -495,7 +490,7 @@ Word IBRD02(Word k, Word nw, std::span<Word> a, Word& ipt) {
             b = take_buffer(k, sec);
             if (b < 0) return b;
             trace(3);
-            if (read_sector(k, sec, b) < 0) return -4;
+            if (read_sector(k, sec, b) < 0) return pool_status::kReadFailed;
             trace(5);
         } else {
             pk.buffer = b;
@@ -510,7 +505,7 @@ Word IBRD02(Word k, Word nw, std::span<Word> a, Word& ipt) {
         pk.remaining -= cnt;
     }
     ipt = pk.offset + 1;
-    return 1;
+    return pool_status::kDone;
 }
 
 Word IBWT02(Word k, Word nw, std::span<Word> a, Word& ipt) {
@@ -520,7 +515,7 @@ Word IBWT02(Word k, Word nw, std::span<Word> a, Word& ipt) {
     TransferPacket& pk = s.packet;
     pk = TransferPacket{1, k, nw, ipt - 1, 1, 0, 0};
     trace(0);
-    if (nw < 0 || nw > static_cast<Word>(a.size()) || ipt < 1) return -2;
+    if (nw < 0 || nw > static_cast<Word>(a.size()) || ipt < 1) return pool_status::kBadArgument;
     const Word nwr = s.nwr;
     const Word indu = w(k + entry::kUnitIndex);
     Word& written = w(k + entry::kWritten);
@@ -541,14 +536,14 @@ Word IBWT02(Word k, Word nw, std::span<Word> a, Word& ipt) {
                 const Word st = IOUT00(indu, cnt, zeros, at, indu);
                 pk.status = st;
                 if (st <= 0) {
-                    if (st == -7) {
+                    if (st == io00::kDiskFull) {
                         dhs_print("     Unable to extend file. IST=" + dhs_i(st, 8) + " INDF=" + dhs_i(k, 5) +
                                   " MRC=" + dhs_i(written, 12) + " KMAX=" + dhs_i(w(k + entry::kCapacity), 12));
-                        return -7;
+                        return pool_status::kCannotExtend;
                     }
                     dhs_print("     Error clearing a block on file. IST=" + dhs_i(st, 8) + " INDF=" + dhs_i(k, 5) +
                               " L=" + dhs_i(at, 10) + " NWR=" + dhs_i(nwr, 8));
-                    return -3;
+                    return pool_status::kClearFailed;
                 }
                 at += cnt;
             }
@@ -562,9 +557,9 @@ Word IBWT02(Word k, Word nw, std::span<Word> a, Word& ipt) {
                 Word st = IOUT00(indu, cnt, a.subspan(static_cast<std::size_t>(pk.position - 1), static_cast<std::size_t>(cnt)),
                                  pk.offset, indu);
                 pk.status = st;
-                if (st == -7) return -7;
-                if (st <= 0) return -1;
-                pool_stats().direct_words += cnt;
+                if (st == io00::kDiskFull) return pool_status::kCannotExtend;
+                if (st <= 0) return pool_status::kSectorFailed;
+                dhs_state().pool_stats.direct_words += cnt;
                 pk.offset += cnt;
                 pk.position += cnt;
                 pk.remaining -= cnt;
@@ -579,7 +574,7 @@ Word IBWT02(Word k, Word nw, std::span<Word> a, Word& ipt) {
             if (b < 0) return b;
             if (sec < written && cnt < nwr) {
                 trace(3);
-                if (read_sector(k, sec, b) < 0) return -4;
+                if (read_sector(k, sec, b) < 0) return pool_status::kReadFailed;
                 trace(5);
             } else {
                 std::span<Word> data = w.words(b + buf::kData, nwr);
@@ -599,7 +594,7 @@ Word IBWT02(Word k, Word nw, std::span<Word> a, Word& ipt) {
         written = std::max(written, pk.offset);
     }
     ipt = pk.offset + 1;
-    return 1;
+    return pool_status::kDone;
 }
 
 ResidentWords pool_resident(Word k, Word offset, Word nw) {
@@ -619,7 +614,7 @@ ResidentWords pool_resident(Word k, Word offset, Word nw) {
             break;
         }
     if (b > 0) {
-        ++pool_stats().hits;
+        ++dhs_state().pool_stats.hits;
     } else {
         // Only a hash slot that names one buffer; a shared slot is left to
         // the general road, which walks the file's chain and reports damage

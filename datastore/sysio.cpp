@@ -1,5 +1,5 @@
 // System I/O level: unit entries, sector transfers, sequential records.
-#include "datastore/sysio.h"
+#include "datastore/internal/sysio.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "base/files.h"
-#include "datastore/cio.h"
-#include "datastore/dhsmsg.h"
+#include "datastore/internal/cio.h"
+#include "datastore/internal/dhs.h"
 #include "platform/recio.h"
 
 namespace brx {
@@ -65,7 +65,7 @@ std::uint32_t bswap32(std::uint32_t v) {
 
 // Byte order of an existing direct-access file from its first two words:
 // 0 native or unknown, 1 the other byte order.
-int other_byte_order(Word handle, bool kin_name) {
+[[nodiscard]] int other_byte_order(Word handle, bool kin_name) {
     Word buf[2] = {0, 0};
     Word err = 0, done = 0;
     CIORW(handle, 2, 0, 2, std::span<Word>(buf, 2), err, done);
@@ -91,20 +91,20 @@ void icat_error(std::string_view detail, Word value) {
 }
 
 // Sector transfer: write when writing is true.
-Word transfer00(bool writing, Word indu, Word nw, std::span<Word> buffer, Word iadr, Word istind) {
+[[nodiscard]] Word transfer00(bool writing, Word indu, Word nw, std::span<Word> buffer, Word iadr, Word istind) {
     BufferArea& w = W();
     const std::string_view head_soft =
         writing ? " ** ERROR ** : Error detected in IOUT00 " : " ** ERROR ** : Error detected in IOUT00( module IINP00) ";
     if (indu == 0) {
         dhs_print(head_soft);
         report_work_line("     INDU equal 0 " + dhs_i(indu, 10));
-        return -1;
+        return io00::kFailed;
     }
     const Word sector = w(indu + unit::kSectorLength);
     if (sector <= 0 || iadr < 0 || iadr % sector != 0) {
         dhs_print(head_soft);
         report_work_line("     Transfer address not at start of sector : " + dhs_i(iadr, 10));
-        return -1;
+        return io00::kFailed;
     }
     if (nw <= 0) {
         dhs_print(head_soft);
@@ -134,13 +134,13 @@ Word transfer00(bool writing, Word indu, Word nw, std::span<Word> buffer, Word i
         nw = rounded;
     } else {
         if (size >= 0 && iadr + nw > size) nw = size - iadr;
-        if (nw <= 0) return -3;  // at or past the recorded size: end of data
+        if (nw <= 0) return io00::kEndOfData;  // at or past the recorded size
         if (nw > static_cast<Word>(buffer.size())) nw = static_cast<Word>(buffer.size());
         CIORW(handle, 2, iadr, nw, buffer, err, done);
-        if (done == 0 && err == 0) return -3;
+        if (done == 0 && err == 0) return io00::kEndOfData;
     }
     if (done < 0 || (writing && done == 0)) {
-        const Word status = done < 0 ? done : -100;
+        const Word status = done < 0 ? done : io00::kNothingWritten;
         dhs_print(writing ? " *** ERROR ***  Error detected in IOUT00 "
                           : " *** ERROR ***  Error detected in IOUT00( module IINP00) ");
         report_work_line(std::string(writing ? "     Error status from direct access CIO write:"
@@ -149,8 +149,8 @@ Word transfer00(bool writing, Word indu, Word nw, std::span<Word> buffer, Word i
                          dhs_i(iadr, 15) + " Length" + dhs_i(nw, 10) + " Errno:" + dhs_i(err, 10));
         if (status < 0) report_errno(err);
         if (err == ENOSPC || err == EFBIG || err == EDQUOT) {  // the file cannot grow
-            IERR() = -7;
-            return -7;
+            IERR() = ds::kCannotExtend;
+            return io00::kDiskFull;
         }
         return status;
     }
@@ -191,12 +191,12 @@ std::string unit_file_name(Word indu) {
 Word ICAT00(Word indu, Word nws, Word& mxphys, Word iu, std::string_view cname, Word& istat, Word iorg) {
     DhsState& s = dhs_state();
     BufferArea& w = s.w;
-    if (indu <= 0) return icat_error("     INDU less equal 0 ", indu), -1;
-    if (nws <= 0) return icat_error("     NWS less equal 0 ", nws), -2;
+    if (indu <= 0) return icat_error("     INDU less equal 0 ", indu), io00::kBadIndex;
+    if (nws <= 0) return icat_error("     NWS less equal 0 ", nws), io00::kBadSectorLength;
     const std::string_view keyword = status_keyword(istat);
-    if (keyword.empty()) return icat_error("     Illegal ISTAT :", istat), -3;
-    if (iorg != 1 && iorg != 2) return icat_error("     Illegal IORG : ", iorg), -4;
-    if (iu < 0) return icat_error("     Negative unit number :", iu), -5;
+    if (keyword.empty()) return icat_error("     Illegal ISTAT :", istat), io00::kBadStatus;
+    if (iorg != 1 && iorg != 2) return icat_error("     Illegal IORG : ", iorg), io00::kBadOrganisation;
+    if (iu < 0) return icat_error("     Negative unit number :", iu), io00::kNegativeUnit;
 
     // The name: scratch names get the scratch prefix and, on a repeated
     // start of the data store, the start count.
@@ -244,7 +244,7 @@ Word ICAT00(Word indu, Word nws, Word& mxphys, Word iu, std::string_view cname, 
             report_work_line("     Direct access CIO OPEN failed, IOSTAT = " + dhs_i(handle, 10));
             if (err == 0 && trim_right(name).size() > kMaxPathLength) err = ENAMETOOLONG;
             report_errno(err);
-            return handle < 0 ? handle : -1;
+            return handle < 0 ? handle : io00::kFailed;
         }
         CIOSWP(handle, 0);
         size = nwords;
@@ -441,10 +441,10 @@ Word IDIR00(Word iop, Word iunit, Word irec, std::span<Word> buffer, Word nw) {
     if (iop == 1) return recio::write_direct(static_cast<int>(iunit), irec, bytes);
     if (iop == 2) {
         const int ios = recio::read_direct(static_cast<int>(iunit), irec, bytes);
-        if (ios == recio::kEndOfFile || ios == recio::kNonExistentRecord) return -3;
+        if (ios == recio::kEndOfFile || ios == recio::kNonExistentRecord) return io00::kEndOfData;
         return ios;
     }
-    return -999;
+    return io00::kBadOperation;
 }
 
 Word DAOP00(std::string_view cname, Word istat) {
@@ -452,10 +452,10 @@ Word DAOP00(std::string_view cname, Word istat) {
     if (istat != 1 || name.empty()) return 0;
     Word err = 0, st = 0;
     CIOREN(name, std::string(name) + ".bak", err, st);
-    if (st == 0 || st == 1) return 0;
+    if (st == cio::kDone || st == cio::kMissing) return 0;
     report_work_line(" *** ERROR ***, DAOP00 has detected CIO Rename  ");
     report_errno(err);
-    return -205;
+    return io00::kBackupFailed;
 }
 
 }  // namespace brx

@@ -1,10 +1,10 @@
 // Transfer trace: one line for the transfer in progress.
-#include "datastore/trace.h"
+#include "datastore/internal/trace.h"
 
 #include <cstdlib>
 #include <string>
 
-#include "datastore/dhsmsg.h"
+#include "datastore/internal/dhs.h"
 
 namespace brx {
 namespace {

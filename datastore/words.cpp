@@ -7,7 +7,7 @@
 // 8-byte values of a file of the other byte order are turned around as
 // whole words (the byte layer reverses each 4-byte group, this level then
 // exchanges the two halves of the word).
-#include "datastore/words.h"
+#include "datastore/datastore.h"
 
 #include <algorithm>
 #include <array>
@@ -16,13 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "datastore/alloc.h"
-#include "datastore/cio.h"
-#include "datastore/dhsmsg.h"
-#include "datastore/mdfile.h"
-#include "datastore/pool.h"
-#include "datastore/sysio.h"
-#include "datastore/trace.h"
+#include "datastore/internal/alloc.h"
+#include "datastore/internal/cio.h"
+#include "datastore/internal/dhs.h"
+#include "datastore/internal/pool.h"
+#include "datastore/internal/sysio.h"
+#include "datastore/internal/trace.h"
 
 namespace brx {
 namespace {
@@ -42,7 +41,7 @@ void swap_halves(std::span<Word> words) {
 }
 
 void report_read_error(std::string_view name, const Fail& f, Word ifile, Word ipt, Word nw) {
-    if (IERR() >= 0 || f.code != -1) IERR() = f.code;
+    if (IERR() >= 0 || f.code != ds::kFailed) IERR() = f.code;
     dhs_blank(3);
     dhs_print(" *** ERROR RETURN FROM " + std::string(name) + " ***");
     if (!f.line.empty()) dhs_print("     " + f.line);
@@ -120,38 +119,38 @@ SinglesInBuffer singles_in_buffer(Word ifile, Word ipt, Word nw, Word nspi, bool
 }
 
 // Read n words from word address p (1-based) of file ifile into dst.
-Fail read_words(Word ifile, Word p, Word n, std::span<Word> dst) {
+[[nodiscard]] Fail read_words(Word ifile, Word p, Word n, std::span<Word> dst) {
     DhsState& s = dhs_state();
     BufferArea& w = s.w;
     Word k = kFileBlock * ifile;
-    if (p < 1) return {-2, "Error in input argument."};
+    if (p < 1) return {ds::kBadArgument, "Error in input argument."};
     const Word ss = w(k + entry::kSectorSize);
     if (ss < 0) {
-        if ((p - 1) % (-ss) != 0) return {-5, "Pointer is not a sector boundary on direct transfer."};
-        if (p + n - 1 > w(k + entry::kWritten)) return {-3, "Attempt to read outside written data."};
+        if ((p - 1) % (-ss) != 0) return {ds::kNotOnSector, "Pointer is not a sector boundary on direct transfer."};
+        if (p + n - 1 > w(k + entry::kWritten)) return {ds::kOutsideWritten, "Attempt to read outside written data."};
         const Word indu = w(k + entry::kUnitIndex);
         const Word st = IINP00(indu, n, dst, p - 1, indu);
-        if (st < n) return {-6, "Error status from direct transfer routine." + dhs_i(st, 8)};
+        if (st < n) return {ds::kDirectTransfer, "Error status from direct transfer routine." + dhs_i(st, 8)};
         return {};
     }
     Word pos = 0;
     for (Word steps = 0; n > 0; ++steps) {
-        if (steps > s.nmdf) return {-3, "Attempt to read outside written data."};
+        if (steps > s.nmdf) return {ds::kOutsideWritten, "Attempt to read outside written data."};
         const Word cap = std::abs(w(k + entry::kCapacity));
         const Word written = w(k + entry::kWritten);
         if (p > cap && cap > 0) {
             const Word next = w(k + entry::kNextExtension);
-            if (next <= 0) return {-3, "Attempt to read outside written data."};
+            if (next <= 0) return {ds::kOutsideWritten, "Attempt to read outside written data."};
             p = p - cap + s.nwr;
             k = next;
             continue;
         }
         const Word here = cap > 0 ? std::min(n, cap - p + 1) : n;
-        if (p + here - 1 > written) return {-3, "Attempt to read outside written data."};
-        if (ss == 0 && w(k + entry::kSectorSize) == 0) return {-3, "Attempt to read outside written data."};
+        if (p + here - 1 > written) return {ds::kOutsideWritten, "Attempt to read outside written data."};
+        if (ss == 0 && w(k + entry::kSectorSize) == 0) return {ds::kOutsideWritten, "Attempt to read outside written data."};
         Word ipt = p;
         const Word st = IBRD02(k, here, dst.subspan(static_cast<std::size_t>(pos), static_cast<std::size_t>(here)), ipt);
-        if (st < 0) return {-1, ""};
+        if (st < 0) return {ds::kFailed, ""};
         pos += here;
         n -= here;
         p += here;
@@ -161,7 +160,7 @@ Fail read_words(Word ifile, Word p, Word n, std::span<Word> dst) {
 
 // Write n words at word address p of file ifile; extend: continue in the
 // extension files past the capacity.
-Fail write_words(Word ifile, Word p, Word n, std::span<Word> src, bool extend) {
+[[nodiscard]] Fail write_words(Word ifile, Word p, Word n, std::span<Word> src, bool extend) {
     DhsState& s = dhs_state();
     ++s.write_generation;
     BufferArea& w = s.w;
@@ -169,14 +168,14 @@ Fail write_words(Word ifile, Word p, Word n, std::span<Word> src, bool extend) {
     Word pos = 0;
     for (Word steps = 0; n > 0; ++steps) {
         const Word f = k / kFileBlock;
-        if (w(k + entry::kReadOnly) != 0) return {-218, "File is protected against writing. IFILE=" + dhs_i(f, 4)};
+        if (w(k + entry::kReadOnly) != 0) return {ds::kWriteProtected, "File is protected against writing. IFILE=" + dhs_i(f, 4)};
         const Word cap = w(k + entry::kCapacity);
-        if (cap <= 0) return {-219, "File is not open. IFILE" + dhs_i(f, 4)};
+        if (cap <= 0) return {ds::kNotOpen, "File is not open. IFILE" + dhs_i(f, 4)};
         Word here = n;
         if (p + n - 1 > cap) {
             const Word next = w(k + entry::kNextExtension);
             if (!extend || next <= 0 || steps > s.nmdf || p > cap)
-                return {-4, "Attempt to write outside file limit."};
+                return {ds::kBeyondLimit, "Attempt to write outside file limit."};
             here = cap - p + 1;
         }
         const Word ss = w(k + entry::kSectorSize);
@@ -184,18 +183,18 @@ Fail write_words(Word ifile, Word p, Word n, std::span<Word> src, bool extend) {
         if (ss > 0) {
             Word ipt = p;
             const Word st = IBWT02(k, here, part, ipt);
-            if (st == -7)
-                return {-7, "Unable to increase file size. IST=" + dhs_i(st, 8) + " INDF=" + dhs_i(k, 5) + " MRC=" +
+            if (st == pool_status::kCannotExtend)
+                return {ds::kCannotExtend, "Unable to increase file size. IST=" + dhs_i(st, 8) + " INDF=" + dhs_i(k, 5) + " MRC=" +
                                 dhs_i(w(k + entry::kWritten), 12) + "KMAX=" + dhs_i(cap, 12)};
-            if (st < 0) return {-1, ""};
+            if (st < 0) return {ds::kFailed, ""};
         } else if (ss < 0) {
-            if ((p - 1) % (-ss) != 0) return {-5, "Pointer is not a sector boundary on direct transfer."};
+            if ((p - 1) % (-ss) != 0) return {ds::kNotOnSector, "Pointer is not a sector boundary on direct transfer."};
             const Word indu = w(k + entry::kUnitIndex);
             const Word st = IOUT00(indu, here, part, p - 1, indu);
-            if (st <= 0) return {st == -7 ? Word{-7} : Word{-6}, "Error status from direct transfer routine." + dhs_i(st, 8)};
+            if (st <= 0) return {st == io00::kDiskFull ? ds::kCannotExtend : ds::kDirectTransfer, "Error status from direct transfer routine." + dhs_i(st, 8)};
             w(k + entry::kWritten) = std::max(w(k + entry::kWritten), p - 1 + here);
         } else {
-            return {-8, "Error in file control information."};
+            return {ds::kBadControlWord, "Error in file control information."};
         }
         pos += here;
         n -= here;
@@ -229,12 +228,12 @@ void read_values(std::string_view name, Word ifile, Word& ipt, Word nw, std::spa
     trace_enter_read(name, ifile, ipt, nw);
     dhs_state().packet.op = 5;
     if (!file_ok(ifile) || nw < 0 || nw > static_cast<Word>(a.size()))
-        return report_read_error(name, {-2, "Error in input argument."}, ifile, ipt0, nw);
+        return report_read_error(name, {ds::kBadArgument, "Error in input argument."}, ifile, ipt0, nw);
     if (nw == 0) return trace_leave_read(name, ipt);
     const Word dprec = dprec_of(ifile);
-    if (dprec < 1) return report_read_error(name, {-2, "Error in input argument."}, ifile, ipt0, nw);
+    if (dprec < 1) return report_read_error(name, {ds::kBadArgument, "Error in input argument."}, ifile, ipt0, nw);
     if (ipt < 1 || ipt > quot_of(std::numeric_limits<Word>::max(), dprec))
-        return report_read_error(name, {-2, "Error in input argument."}, ifile, ipt0, nw);
+        return report_read_error(name, {ds::kBadArgument, "Error in input argument."}, ifile, ipt0, nw);
     const Word p = (ipt - 1) * dprec + 1;
     const Word n = nw * dprec;
     if (n <= 64) {
@@ -267,7 +266,7 @@ void read_singles(std::string_view name, Word ifile, Word& ipt, Word nw, std::sp
     trace_enter_read(name, ifile, ipt, nw);
     dhs_state().packet.op = 5;
     if (!file_ok(ifile) || nw < 0 || nw * 4 > static_cast<Word>(a.size()) || ipt < 1)
-        return report_read_error(name, {-2, "Error in input argument."}, ifile, ipt0, nw);
+        return report_read_error(name, {ds::kBadArgument, "Error in input argument."}, ifile, ipt0, nw);
     if (nw == 0) return trace_leave_read(name, ipt);
     const Word nspi = dhs_par().NSPI;
     if (nspi >= 1 && nw <= 64) {
@@ -319,11 +318,11 @@ bool writable(Word ifile, Word nw, Word avail) {
     const Word k = kFileBlock * ifile;
     return W()(k + entry::kReadOnly) == 0 && W()(k + entry::kCapacity) > 0;
 }
-Fail write_checks(Word ifile, Word nw, Word avail) {
-    if (!file_ok(ifile) || nw < 0 || nw > avail) return {-2, "Error in input argument."};
+[[nodiscard]] Fail write_checks(Word ifile, Word nw, Word avail) {
+    if (!file_ok(ifile) || nw < 0 || nw > avail) return {ds::kBadArgument, "Error in input argument."};
     const Word k = kFileBlock * ifile;
-    if (W()(k + entry::kReadOnly) != 0) return {-218, "File is protected against writing. IFILE=" + dhs_i(ifile, 4)};
-    if (W()(k + entry::kCapacity) <= 0) return {-219, "File is not open. IFILE" + dhs_i(ifile, 4)};
+    if (W()(k + entry::kReadOnly) != 0) return {ds::kWriteProtected, "File is protected against writing. IFILE=" + dhs_i(ifile, 4)};
+    if (W()(k + entry::kCapacity) <= 0) return {ds::kNotOpen, "File is not open. IFILE" + dhs_i(ifile, 4)};
     return {};
 }
 
@@ -337,13 +336,13 @@ void write_values(std::string_view name, Word ifile, Word& ipt, Word nw, std::sp
     if (f.code != 0) return report_write_error(name, f, ifile, ipt0, nw);
     if (nw == 0) return;
     const Word dprec = dprec_of(ifile);
-    if (dprec < 1) return report_write_error(name, {-8, "Error in file control information."}, ifile, ipt0, nw);
+    if (dprec < 1) return report_write_error(name, {ds::kBadControlWord, "Error in file control information."}, ifile, ipt0, nw);
     if (ipt < 1 || ipt > quot_of(std::numeric_limits<Word>::max(), dprec))
-        return report_write_error(name, {-2, "Error in input argument."}, ifile, ipt0, nw);
+        return report_write_error(name, {ds::kBadArgument, "Error in input argument."}, ifile, ipt0, nw);
     const Word p = (ipt - 1) * dprec + 1;
     const Word n = nw * dprec;
     const Word cap = entry_word(ifile, entry::kCapacity);
-    if (p + n - 1 > cap) return report_write_error(name, {-4, "Attempt to write outside file limit."}, ifile, ipt0, nw);
+    if (p + n - 1 > cap) return report_write_error(name, {ds::kBeyondLimit, "Attempt to write outside file limit."}, ifile, ipt0, nw);
     if (n <= 64) {
         if (const ResidentWords in = words_in_buffer(ifile, p, n, false); in.buffer > 0) {
             std::fill(in.words.begin(), in.words.end(), Word{0});
@@ -380,7 +379,7 @@ void write_singles(std::string_view name, Word ifile, Word& ipt, Word nw, std::s
     dhs_state().packet.op = 4;
     Fail f;
     if (!writable(ifile, nw, static_cast<Word>(a.size() / 4))) f = write_checks(ifile, nw, static_cast<Word>(a.size() / 4));
-    if (f.code == 0 && ipt < 1) f = {-2, "Error in input argument."};
+    if (f.code == 0 && ipt < 1) f = {ds::kBadArgument, "Error in input argument."};
     if (f.code != 0) return report_write_error(name, f, ifile, ipt0, nw);
     if (nw == 0) return;
     const Word nspi = par.NSPI;
@@ -472,8 +471,8 @@ namespace {
         const Word ipt0 = ipt;
         trace_enter_read("MARI02", ifile, ipt, nw);
         return report_read_error("MARI02",
-                                 nw > 1024 ? Fail{-9, "Unable to convert integer data."}
-                                           : Fail{-2, "Error in input argument."},
+                                 nw > 1024 ? Fail{ds::kCannotNarrow, "Unable to convert integer data."}
+                                           : Fail{ds::kBadArgument, "Error in input argument."},
                                  ifile, ipt0, nw);
     }
     std::int32_t list[1024];
@@ -493,8 +492,8 @@ void MARI02(Word ifile, Word& ipt, Word nw, std::span<Word> a) {
 Word MDIP02(Word ifile) {
     if (IERR() < 0) return 0;
     if (ifile < 1 || ifile > dhs_state().nmdf) {
-        IERR() = -1;
-        dhs_error_return("MDIP02", -1);
+        IERR() = ds::kFailed;
+        dhs_error_return("MDIP02", ds::kFailed);
         return 0;
     }
     return iprec_of(ifile);
@@ -503,8 +502,8 @@ Word MDIP02(Word ifile) {
 Word MDPR02(Word ifile) {
     if (IERR() < 0) return 0;
     if (ifile < 1 || ifile > dhs_state().nmdf) {
-        IERR() = -1;
-        dhs_error_return("MDPR02", -1);
+        IERR() = ds::kFailed;
+        dhs_error_return("MDPR02", ds::kFailed);
         return 0;
     }
     return dprec_of(ifile);
@@ -513,8 +512,8 @@ Word MDPR02(Word ifile) {
 Word NWSI02(Word ifile) {
     if (IERR() < 0) return 0;
     if (ifile < 1 || ifile > dhs_state().nmdf) {
-        IERR() = -1;
-        dhs_error_return("NWSI02", -1);
+        IERR() = ds::kFailed;
+        dhs_error_return("NWSI02", ds::kFailed);
         dhs_print(" IFILE=" + dhs_i(ifile, 5));
         return 0;
     }
@@ -530,8 +529,8 @@ void MDCI02(Word ifile, Word& ip, Word nw, Word i) {
         dhs_print("     ENTERING MDCI02 : IFILE=" + dhs_i(ifile, 6) + " IP=" + dhs_i(ip, 6) + " NW=" + dhs_i(nw, 6) +
                   " I =" + dhs_i(i, 10));
     if (nw < 0 || !file_ok(ifile)) {
-        IERR() = -2;
-        dhs_error_return("MDCI02", -2);
+        IERR() = ds::kBadArgument;
+        dhs_error_return("MDCI02", ds::kBadArgument);
         return;
     }
     // Pieces: up to the next sector boundary, then whole sectors.
@@ -578,13 +577,13 @@ namespace {
 // room in the frame of every short integer write.
 [[gnu::noinline]] void write_narrow_integers(Word ifile, Word& ipt, Word nw, std::span<const Word> a) {
     Fail f;
-    if (nw < 0 || nw > static_cast<Word>(a.size())) f = {-2, "Error in input argument."};
-    else if (nw > 1024) f = {-9, "Unable to convert integer data."};
+    if (nw < 0 || nw > static_cast<Word>(a.size())) f = {ds::kBadArgument, "Error in input argument."};
+    else if (nw > 1024) f = {ds::kCannotNarrow, "Unable to convert integer data."};
     else
         for (Word j = 0; j < nw; ++j) {
             const Word v = a[static_cast<std::size_t>(j)];
             if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max()) {
-                f = {-9, "Unable to convert integer data. Value" + dhs_i(v, 20) + " does not fit 4 bytes."};
+                f = {ds::kCannotNarrow, "Unable to convert integer data. Value" + dhs_i(v, 20) + " does not fit 4 bytes."};
                 break;
             }
         }

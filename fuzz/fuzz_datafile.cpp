@@ -15,11 +15,9 @@
 #include <vector>
 
 #include "base/fixed_text.h"
-#include "datastore/alloc.h"
-#include "datastore/dhs.h"
-#include "datastore/init.h"
-#include "datastore/mdfile.h"
-#include "datastore/words.h"
+#include "datastore/datastore.h"
+#include "datastore/internal/alloc.h"
+#include "datastore/internal/dhs.h"
 #include "platform/recio.h"
 
 namespace {

@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             SRES73(in, "KULMEX", out, "KULMEX", 0, ierr);
             if (ierr >= 0) walk_groups();
         }
-        CLOS73(fuzz::kKin);
+        (void)CLOS73(fuzz::kKin);  // bad input may well fail to close: it is reported, not a fault
         // OLD may have written to the file: start the next pass from the input again.
         fuzz::write_input(fuzz::scratch_dir() + "F.KIN", data, size);
     }

@@ -20,13 +20,15 @@
 
 #include "base/fixed_text.h"
 #include "base/message.h"
-#include "datastore/dhs.h"
-#include "datastore/init.h"
+#include "datastore/datastore.h"
+#include "datastore/internal/dhs.h"
 #include "platform/recio.h"
 #include "resultdata/dgroups.h"
-#include "resultdata/kiftool.h"
+#include "resultdata/internal/files.h"
+#include "resultdata/internal/state.h"
 #include "resultdata/records.h"
 #include "resultdata/resfile.h"
+#include "resultdata/toolkit.h"
 
 namespace brx::fuzz {
 
@@ -78,8 +80,7 @@ inline void limit_file_size() {
 inline void start_toolkit() {
     limit_file_size();
     reset_datastore();
-    reset_result_files();
-    reset_kiftool();
+    reset_resultdata();
     reset_message_state();
     for (int unit : {kPrintUnit, kMessageUnit}) {
         if (!recio::is_open(unit)) recio::open(unit, {.file = "/dev/null", .status = recio::OpenStatus::Old});
@@ -137,7 +138,7 @@ inline void read_sequential(const std::uint8_t* data, std::size_t size, bool for
         int in = kIn, out = kKin, ierr = 0;
         SRES73(in, formatted ? "FORMATTED" : "UNFORMATTED", out, "KULMEX", 0, ierr);
         if (ierr >= 0) copy_records();
-        CLOS73(kKin);
+        (void)CLOS73(kKin);  // bad input may well fail to close: it is reported, not a fault
     }
     recio::close(kIn);
 }

@@ -1,11 +1,12 @@
 // The interface data type table and KIFTYP.
-#include "resultdata/datatypes.h"
+#include "resultdata/toolkit.h"
 
 #include <algorithm>
 #include <array>
 #include <string_view>
 
 #include "base/message.h"
+#include "resultdata/internal/state.h"
 
 namespace brx {
 namespace {
@@ -250,13 +251,6 @@ std::string_view slot_name(const InterfaceDataType& t) { return t.name.empty() ?
 
 }  // namespace
 
-KiftypState& kiftyp_state() {
-    static KiftypState state;
-    return state;
-}
-
-void reset_kiftyp_state() { kiftyp_state() = KiftypState{}; }
-
 void KIFTYP(int option, FixedText& name, FixedText& cls, FixedText& descr, int& flag1, int& flag2, int& flag3,
             int& n1, int& n2, int& n3, std::span<FixedText> idkind, std::span<int> idpos, std::span<int> idcode,
             std::span<FixedText> rfkind, std::span<int> rfpos, std::span<int> rfcode, int& istat) {
@@ -278,7 +272,7 @@ void KIFTYP(int option, FixedText& name, FixedText& cls, FixedText& descr, int& 
             }
         }
         if (st.current < 0) {
-            istat = -4;
+            istat = dtype::kNotFound;
             return;
         }
     } else if (option == 1 || option == 2) {
@@ -295,18 +289,18 @@ void KIFTYP(int option, FixedText& name, FixedText& cls, FixedText& descr, int& 
         const std::string_view slot = slot_name(kDataTypes[static_cast<std::size_t>(st.walk - 1)]);
         if (strip_blanks(slot).empty()) {
             name = kNoEntry;
-            istat = -3;
+            istat = dtype::kBlankName;
             return;
         }
         name = slot;
-        if (st.walk == kLastSlot) istat = 1;
+        if (st.walk == kLastSlot) istat = dtype::kLast;
     } else if (option > 2) {
         st.current = -1;
         st.walk = -1;
         name = kNoEntry;
         return;
     } else {
-        istat = -1;
+        istat = dtype::kNegativeOption;
         if (!in_table(st.current)) return;  // no current entry: nothing to answer
     }
 

@@ -8,8 +8,9 @@
 
 #include "base/registry.h"
 #include "base/timers.h"
-#include "datastore/dhsmsg.h"
-#include "resultdata/internal.h"
+#include "datastore/datastore.h"
+#include "resultdata/internal/helpers.h"
+#include "resultdata/internal/state.h"
 #include "resultdata/resfile.h"
 
 namespace brx {
@@ -119,15 +120,6 @@ constexpr std::array<std::string_view, 56> kCodeTexts = {
     kFallback,  // 7355
     "Record is empty or destroyed.",
 };
-
-struct Time73State {
-    double previous = 0.0;
-    double day_offset = 0.0;
-};
-Time73State& time73() {
-    static Time73State s;
-    return s;
-}
 
 void print_trace(std::string_view kind, std::string_view name, const std::string& rest) {
     dhs_print(std::string("     ") + std::string(kind) + ", IDGR: " + std::string(name) + rest);
@@ -322,7 +314,7 @@ void TIME73(float& clock, float& cpu, float& chan, int mode) {
                   "   Channel Time:" + dhs_f(chan, 10, 2));
         return;
     }
-    Time73State& st = time73();
+    Time73State& st = result_data().time73;
     const float zero = 0.0f;
     const double reading = ELPSEC(zero);
     if (reading < st.previous) st.day_offset += 86400.0;
@@ -355,8 +347,6 @@ void TIME73(float& clock, float& cpu, float& chan, int mode) {
         }
     }
 }
-
-void reset_time73() { time73() = Time73State{}; }
 
 void VERSION_5(std::span<FixedText, 6> texts) {
     fill_version_texts(texts, {"KULMEX", "General Finite Element Library", "8.4-02", "LINUX-C20", " ", " 6-APR-2011"});

@@ -93,8 +93,6 @@ void IDGR73(std::string_view name, int& ind, int& nref, int& irec, int& ierr);
 void EMSG73(int icode, FixedText& text);
 // MODE 0 start, 1 difference, +2 print; -1, -2, -3 print the given values.
 void TIME73(float& clock, float& cpu, float& chan, int mode);
-// TIME73's clock memory back to program load (tests).
-void reset_time73();
 // The library's version texts (name "KULMEX").
 void VERSION_5(std::span<FixedText, 6> texts);
 

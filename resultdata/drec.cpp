@@ -8,12 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "datastore/alloc.h"
-#include "datastore/cdarrays.h"
-#include "datastore/dhsmsg.h"
-#include "datastore/words.h"
+#include "datastore/datastore.h"
 #include "resultdata/dgroups.h"
-#include "resultdata/internal.h"
+#include "resultdata/internal/helpers.h"
 #include "resultdata/resfile.h"
 
 namespace brx {
@@ -37,13 +34,13 @@ void DREC73(std::string_view name, int& nw, std::span<const int> iref, int niref
     auto fail = [&](int e) {
         ierr = e;
         error_return73("DREC73", e);
-        if (IERR() < 0) IERR() = 0;
+        rd::take_store_failure();
     };
     if (!in || !in->is_kulmex()) {
         dhs_print("     Impossible file type for operation. " + (in ? in->CFKIND.str() : std::string(11, ' ')));
         return fail(-rc::kImpossibleFileType);
     }
-    const Word sp = dhs_par().NSPI;
+    const Word sp = dhs_nspi();
     int ind = 0, nref = 0, irec = 0, st = 0;
     IDGR73(nm, ind, nref, irec, st);
     if (ind <= 0) {
@@ -107,7 +104,7 @@ void DREC73(std::string_view name, int& nw, std::span<const int> iref, int niref
         for (Word p = first; p != 0;) {
             Word len = 0;
             const Word link = read_chain_link(h, p);
-            if (IERR() < 0 || !rd::record_count(h, p, len) || len < 1 || static_cast<int>(pieces.size()) >= kMaxChain ||
+            if (dhs_error() < 0 || !rd::record_count(h, p, len) || len < 1 || static_cast<int>(pieces.size()) >= kMaxChain ||
                 std::find(seen.begin(), seen.end(), p) != seen.end() || link < 0) {
                 dhs_print("     Error reading from results file.");
                 return fail(-rc::kAddressableRead);
@@ -139,7 +136,7 @@ void DREC73(std::string_view name, int& nw, std::span<const int> iref, int niref
             nw = static_cast<int>(pc.nw);
             rd::give_back_record(h, pc.at, pc.nw);
         }
-        if (IERR() < 0) {
+        if (dhs_error() < 0) {
             dhs_print("     Failure to release record.");
             return fail(-rc::kRecordRelease);
         }
@@ -149,12 +146,6 @@ void DREC73(std::string_view name, int& nw, std::span<const int> iref, int niref
 // ---- Single words of work arrays ----------------------------------------------------
 
 namespace {
-
-Word cd_written(Word ia) {
-    const Word kc = dhs_state().cd.kc;
-    if (kc <= 0 || ia < 1 || ia > dhs_state().ncda) return 0;
-    return W()(kc + 4 * ia + 1);
-}
 
 void halves(Word w, std::int32_t& a, std::int32_t& b) {
     std::array<std::int32_t, 2> h{};
@@ -171,18 +162,18 @@ Word join(std::int32_t a, std::int32_t b) {
 }
 
 void trace(std::string_view routine, int ia, int ip, int nw) {
-    if (dhs_par().IPSWCD < 2) return;
+    if (dhs_switches().cd < 2) return;
     dhs_blank();
     dhs_print("ENTERING " + std::string(routine) + " : IA=" + dhs_i(ia, 4) + " IP=" + dhs_i(ip, 7) + " NW=" + dhs_i(nw, 6));
 }
 
 void leave(std::string_view routine, int ip) {
-    if (IERR() < 0) {
+    if (dhs_error() < 0) {
         dhs_blank(3);
         dhs_print(" *** ERROR RETURN FROM " + std::string(routine) + " ***");
         return;
     }
-    if (dhs_par().IPSWCD >= 2) {
+    if (dhs_switches().cd >= 2) {
         dhs_blank();
         dhs_print("LEAVING " + std::string(routine) + " : IP=" + dhs_i(ip, 7));
     }
@@ -192,18 +183,18 @@ void leave(std::string_view routine, int ip) {
 
 // Work arrays hold two single words in each 8-byte word (NSPI 2).
 void NCDR73(int ia, int& ip, int nw, std::span<std::int32_t> values) {
-    if (IERR() < 0) return;
+    if (dhs_error() < 0) return;
     trace("NCDR73", ia, ip, nw);
     if (nw <= 0) return leave("NCDR73", ip);
     if (ip < 1 || static_cast<std::size_t>(nw) > values.size()) {
-        IERR() = -2;
+        restore_dhs_error(ds::kBadArgument);  // answered in the data store's convention
         return leave("NCDR73", ip);
     }
     const Word pf = (ip - 1) / 2 + 1, pl = (static_cast<Word>(ip) + nw - 2) / 2 + 1;
     std::vector<Word> words(static_cast<std::size_t>(pl - pf + 1));
     Word at = pf;
     NCDR01(ia, at, static_cast<Word>(words.size()), words);
-    if (IERR() < 0) return leave("NCDR73", ip);
+    if (dhs_error() < 0) return leave("NCDR73", ip);
     for (int i = 0; i < nw; ++i) {
         const Word single = ip + i;  // 1-based single word
         const Word w = words[static_cast<std::size_t>((single - 1) / 2 - (pf - 1))];
@@ -216,16 +207,16 @@ void NCDR73(int ia, int& ip, int nw, std::span<std::int32_t> values) {
 }
 
 void NCDW73(int ia, int& ip, int nw, std::span<const std::int32_t> values) {
-    if (IERR() < 0) return;
+    if (dhs_error() < 0) return;
     trace("NCDW73", ia, ip, nw);
     if (nw <= 0) return leave("NCDW73", ip);
     if (ip < 1 || static_cast<std::size_t>(nw) > values.size()) {
-        IERR() = -2;
+        restore_dhs_error(ds::kBadArgument);  // answered in the data store's convention
         return leave("NCDW73", ip);
     }
     const Word pf = (ip - 1) / 2 + 1, pl = (static_cast<Word>(ip) + nw - 2) / 2 + 1;
     std::vector<Word> words(static_cast<std::size_t>(pl - pf + 1), 0);
-    const Word written = cd_written(ia);
+    const Word written = cd_array_length(ia);
     // Partial first and last words keep their other half when written before.
     for (Word p : {pf, pl}) {
         const bool partial = (p == pf && ip % 2 == 0) || (p == pl && (static_cast<Word>(ip) + nw - 1) % 2 == 1);
@@ -233,7 +224,7 @@ void NCDW73(int ia, int& ip, int nw, std::span<const std::int32_t> values) {
         std::array<Word, 1> one{};
         Word at = p;
         NCDR01(ia, at, 1, one);
-        if (IERR() < 0) return leave("NCDW73", ip);
+        if (dhs_error() < 0) return leave("NCDW73", ip);
         words[static_cast<std::size_t>(p - pf)] = one[0];
     }
     for (int i = 0; i < nw; ++i) {
@@ -249,7 +240,7 @@ void NCDW73(int ia, int& ip, int nw, std::span<const std::int32_t> values) {
     }
     Word at = pf;
     NCDW01(ia, at, static_cast<Word>(words.size()), words);
-    if (IERR() < 0) return leave("NCDW73", ip);
+    if (dhs_error() < 0) return leave("NCDW73", ip);
     ip += nw;
     leave("NCDW73", ip);
 }

@@ -515,12 +515,12 @@ void node_list(int code, int number, bool lines, int& n, std::span<int> nodes, i
     const int first = lines ? t.line_first : t.side_first;
     const int count = lines ? t.line_count : t.side_count;
     if (first == 0) {
-        istat = -2;
+        istat = elt::kNoLists;
         return;
     }
     const int entry = (!lines && t.shared_side) ? first : first + number - 1;
     if (number < 1 || entry >= first + count) {
-        istat = -3;
+        istat = elt::kNoSuchList;
         return;
     }
     const NodeList& list = lines ? kLineList[static_cast<std::size_t>(entry - 1)]
@@ -539,7 +539,7 @@ void ELTCHK(int code, int& slot, int& istat) {
         istat = 0;
     } else {
         slot = 0;
-        istat = -1;
+        istat = elt::kUndefined;
     }
 }
 
@@ -561,11 +561,11 @@ void ELTNAM(int option, int& code, FixedText& name, int& istat) {
         ELTCHK(code, slot, istat);
         if (istat != 0) {
             name = "*UNDEFINED";
-            istat = -2;
+            istat = elt::kNoName;
             return;
         }
         name = slot_type(slot).name;
-        istat = slot_type(slot).name == "*UNDEFINED" ? -2 : 0;
+        istat = slot_type(slot).name == "*UNDEFINED" ? elt::kNoName : 0;
     } else if (option == 2) {
         static constexpr auto names = [] {
             std::array<std::string_view, kElementSlots> out{};
@@ -575,16 +575,16 @@ void ELTNAM(int option, int& code, FixedText& name, int& istat) {
         const int slot = STRKEY(name.view(), std::span<const std::string_view>(names));
         if (slot == kGeneralSolidSlot) {
             code = kGeneralSolidFirst;
-            istat = 1;
+            istat = elt::kGeneralSolidName;
         } else if (slot > 0 && slot_type(slot).defined) {
             code = slot;
             istat = 0;
         } else {
             code = 0;
-            istat = -3;
+            istat = elt::kUnknownName;
         }
     } else {
-        istat = -1;
+        istat = elt::kBadOption;
     }
 }
 
@@ -618,14 +618,14 @@ void ELTNLN(int code, int& nlin, int& istat) {
     int slot = 0;
     ELTCHK(code, slot, istat);
     nlin = istat == 0 ? slot_type(slot).nlin : 0;
-    if (istat == 0 && nlin == 0) istat = -2;
+    if (istat == 0 && nlin == 0) istat = elt::kNoLists;
 }
 
 void ELTNSD(int code, int& nsid, int& istat) {
     int slot = 0;
     ELTCHK(code, slot, istat);
     nsid = istat == 0 ? slot_type(slot).nsid : 0;
-    if (istat == 0 && nsid == 0) istat = -2;
+    if (istat == 0 && nsid == 0) istat = elt::kNoLists;
 }
 
 void ELTNMP(int code, int inode, int& ikind) {
@@ -640,7 +640,7 @@ void ELTNMP(int code, int inode, int& ikind) {
         MSGPUT("ILLEGAL NODE NUMBER $$$$$$ ");
         MSGFIN(inode);
         MSGUSE(0);
-        ikind = -2;
+        ikind = elt::kBadNode;
         return;
     }
     int slot = 0;
@@ -663,13 +663,13 @@ void ELTCPN(int code, std::span<const int> src, int nsrc, std::span<int> dst, in
     ELTCHK(code, slot, istat);
     if (istat != 0) return;
     if (nsrc < 0 || static_cast<std::size_t>(nsrc) > src.size()) {
-        istat = -4;
+        istat = elt::kTooShort;
         return;
     }
     const auto from = src.first(static_cast<std::size_t>(nsrc));
     if (slot != kGeneralSolidSlot) {
         if (from.size() > dst.size()) {
-            istat = -4;
+            istat = elt::kTooShort;
             return;
         }
         std::copy(from.begin(), from.end(), dst.begin());
@@ -677,12 +677,12 @@ void ELTCPN(int code, std::span<const int> src, int nsrc, std::span<int> dst, in
         return;
     }
     if (std::any_of(from.begin(), from.end(), [](int p) { return p < 1 || p > kPatternNodes; })) {
-        istat = -3;
+        istat = elt::kBadPatternNode;
         return;
     }
     const auto present = std::count_if(from.begin(), from.end(), [code](int p) { return general_solid_local(code, p) != 0; });
     if (static_cast<std::size_t>(present) > dst.size()) {
-        istat = -4;
+        istat = elt::kTooShort;
         return;
     }
     for (int p : from) {
@@ -694,13 +694,13 @@ void SCTPCL(std::string_view name, int maxn, std::span<int> kinds, std::span<int
     const auto row = std::find_if(kBeamSections.begin(), kBeamSections.end(),
                                   [name](const SectionLayout& s) { return s.name == trim_right(name); });
     if (row == kBeamSections.end()) {
-        istat = -1;
+        istat = elt::kUnknownRecord;
         return;
     }
     n = row->n;
     const auto room = std::min({static_cast<std::size_t>(std::max(maxn, 0)), kinds.size(), codes2.size()});
     if (room < static_cast<std::size_t>(n)) {
-        istat = -2;
+        istat = elt::kNoRoom;
         return;
     }
     std::copy_n(row->kinds.begin(), n, kinds.begin());

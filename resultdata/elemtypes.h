@@ -27,6 +27,23 @@ inline constexpr int kGeneralSolidLast = 163;
 inline constexpr int kMaxListNodes = 9;       // longest line or side list
 inline constexpr int kMaxElementNodes = 27;   // largest node count of a type with a fixed count
 
+// The statuses (ISTAT) of the routines besides 0 done; the comment of each
+// routine says which it answers.
+namespace elt {
+inline constexpr int kUndefined = -1;        // the code is not defined (every routine)
+inline constexpr int kBadOption = -1;        // ELTNAM: an OPTION other than 1 and 2
+inline constexpr int kUnknownRecord = -1;    // SCTPCL: no beam section record of that name
+inline constexpr int kNoName = -2;           // ELTNAM: a type without a name
+inline constexpr int kNoLists = -2;          // ELTNLN, ELTNSD, ELTLIN, ELTSID: no line (side) lists
+inline constexpr int kBadNode = -2;          // ELTNMP: a node number outside the type's nodes
+inline constexpr int kNoRoom = -2;           // SCTPCL: MAXN (or a span) smaller than N
+inline constexpr int kUnknownName = -3;      // ELTNAM: an unknown, ambiguous or undefined name
+inline constexpr int kNoSuchList = -3;       // ELTLIN, ELTSID: no such line (side)
+inline constexpr int kBadPatternNode = -3;   // ELTCPN: a pattern node outside 1 to 27
+inline constexpr int kTooShort = -4;         // a node list beyond SRC, or DST too short
+inline constexpr int kGeneralSolidName = 1;  // ELTNAM: the general solid's name (CODE 100)
+}  // namespace elt
+
 // The slot of CODE (1 to 70 when defined, 71 for the general solids);
 // ISTAT -1 (SLOT 0) for any other code.
 void ELTCHK(int code, int& slot, int& istat);

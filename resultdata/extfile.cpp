@@ -1,26 +1,21 @@
 // Extension files of a direct-access results file: the chain of MD-files
 // (EXTC73) and the opening of the next extension file (EXTF73).
 //
-// The link of an MD-file to its extension is the data store's file entry
-// word "next extension": 0 none, -K recorded (file K / 19, not yet opened),
-// +K opened.
+// The link of an MD-file to its extension is kept by the data store
+// (md_extension): 0 none, -E data file E recorded, not yet opened, +E opened.
 #include <set>
 #include <string>
 #include <vector>
 
-#include "datastore/dhsmsg.h"
-#include "datastore/mdfile.h"
-#include "datastore/packtext.h"
-#include "resultdata/internal.h"
-#include "resultdata/kiftool.h"
+#include "datastore/datastore.h"
+#include "resultdata/internal/helpers.h"
 #include "resultdata/resfile.h"
+#include "resultdata/toolkit.h"
 
 namespace brx {
 namespace {
 
 constexpr Word kUnlimited = 536870400;
-
-Word& link_of(Word f) { return W()(file_entry(f) + entry::kNextExtension); }
 
 void error_report(std::string_view routine, Word code, const std::string& entering) {
     dhs_blank(3);
@@ -43,53 +38,52 @@ std::string extc_entering(std::span<const int> files) {
 
 int EXTC73(std::span<const int> files) {
     const std::string entering = extc_entering(files);
-    if (IERR() < 0) {
-        error_report("EXTC73", IERR(), entering);
-        return static_cast<int>(IERR());
+    if (dhs_error() < 0) {
+        error_report("EXTC73", dhs_error(), entering);
+        return static_cast<int>(dhs_error());
     }
-    if (dhs_par().IPSWMD > 0) dhs_print(entering);
-    const Word nmdf = dhs_state().nmdf;
+    if (dhs_switches().md > 0) dhs_print(entering);
+    const Word nmdf = dhs_file_count();
     for (std::size_t i = 0; i < files.size(); ++i) {
         const Word f = files[i];
         if (f < 1 || f > nmdf) {
             dhs_print("     Error in input argument.");
-            error_report("EXTC73", -2, entering);
-            return -2;
+            error_report("EXTC73", ext::kBadArgument, entering);
+            return ext::kBadArgument;
         }
         if (f > kiftool_md_files()) {
             dhs_print(" Illegal MD-file number=" + dhs_i(f, 5));
-            return -208;
+            return ext::kNotToolkitFile;
         }
         if (i == 0) continue;
         const Word prev = files[i - 1];
-        const Word kf = file_entry(f);
-        Word& link = link_of(prev);
-        if (link == kf || link == -kf) continue;
+        const Word link = md_extension(prev);
+        if (link == f || link == -f) continue;
         if (link != 0) {
             dhs_print(" Another extension file is already defined.");
             dhs_print(" IFILE" + dhs_i(files[0], 5) + " IEXTF" + dhs_i(f, 5));
-            error_report("EXTC73", -209, entering);
-            return -209;
+            error_report("EXTC73", ext::kOtherExtension, entering);
+            return ext::kOtherExtension;
         }
         if (md_file_open(f)) MACL02(f);
-        if (IERR() > 0) IERR() = 0;
-        link = -kf;
-        W()(kf - 18 + unit::kNumber) = kiftool_md_unit(f);
+        rd::take_store_warning();
+        set_md_extension(prev, -f);
+        set_md_extension_unit(f, kiftool_md_unit(f));
     }
     return 0;
 }
 
 void EXTF73(int& ifile, int& iextf, Word maxsz, FixedText& name, FixedText& status) {
     const std::string entering = "     ENTERING EXTF73 : IFILE=" + dhs_i(ifile, 4) + " IEXTF=" + dhs_i(iextf, 8);
-    if (IERR() < 0) {
-        error_report("EXTF73", IERR(), entering);
+    if (dhs_error() < 0) {
+        error_report("EXTF73", dhs_error(), entering);
         return;
     }
-    if (dhs_par().IPSWMD > 0) dhs_print(entering);
-    const Word nmdf = dhs_state().nmdf;
+    if (dhs_switches().md > 0) dhs_print(entering);
+    const Word nmdf = dhs_file_count();
     auto bad_argument = [&] {
         dhs_print("     Error in input argument.");
-        error_report("EXTF73", -2, entering);
+        error_report("EXTF73", ext::kBadArgument, entering);
         status = "ERROR";
     };
     // The last file of the chain.
@@ -97,19 +91,19 @@ void EXTF73(int& ifile, int& iextf, Word maxsz, FixedText& name, FixedText& stat
     std::set<Word> seen;
     while (true) {
         if (f < 1 || f > nmdf || !seen.insert(f).second) return bad_argument();
-        const Word link = link_of(f);
+        const Word link = md_extension(f);
         if (link <= 0) break;
-        f = link / kFileBlock;
+        f = link;
         ++members;
     }
     ifile = static_cast<int>(f);
-    Word& link = link_of(f);
+    const Word link = md_extension(f);
     if (link == 0) {
         status = "EXCEEDED";
         dhs_print(" Extension file unit not available.");
         return;
     }
-    const Word ext = -link / kFileBlock;
+    const Word ext = -link;
     if (ext < 1 || ext > nmdf) return bad_argument();
     iextf = static_cast<int>(ext);
     if (ext > kiftool_md_files()) {
@@ -129,21 +123,20 @@ void EXTF73(int& ifile, int& iextf, Word maxsz, FixedText& name, FixedText& stat
     }
     const std::string given(status.trimmed());
     // The extension takes over where the last file's capacity ends.
-    const Word k = file_entry(f);
-    const Word written = W()(k + entry::kWritten);
-    const Word saved_link = link, saved_cap = W()(k + entry::kCapacity);
-    link = -link;
-    W()(k + entry::kCapacity) = maxsz > 0 ? std::max(maxsz, written) : kUnlimited;
+    const Word written = md_written_length(f);
+    const Word saved_cap = md_capacity(f);
+    set_md_extension(f, ext);
+    set_md_capacity(f, maxsz > 0 ? std::max(maxsz, written) : kUnlimited);
 
     name.assign(ext_name);
     FixedText cname(512, ext_name);
     FixedText cstat(8, given);
     Word nws = 1;
     MAOP02(ext, nws, kiftool_md_unit(ext), cname, cstat);
-    if (IERR() < 0 || cstat == "ERROR") {
-        IERR() = 0;
-        link = saved_link;
-        W()(k + entry::kCapacity) = saved_cap;
+    if (dhs_error() < 0 || cstat == "ERROR") {
+        (void)take_dhs_error();  // the refusal is this routine's "ERROR" below
+        set_md_extension(f, link);
+        set_md_capacity(f, saved_cap);
         status = "ERROR";
         dhs_print(" Error from EXTF73: Could not open file.");
         dhs_print(" File name: " + ext_name);
@@ -159,9 +152,9 @@ void EXTF73(int& ifile, int& iextf, Word maxsz, FixedText& name, FixedText& stat
     std::set<Word> visited;
     for (int step = 0; step < rd::kMaxChainSteps && visited.insert(addr).second; ++step) {
         rd::ChainRecord r;
-        if (rd::read_chain_record(f, addr, r) != 1) break;
+        if (rd::read_chain_record(f, addr, r) != rd::kChainRead) break;
         if (r.name == "KULMEX" || r.name == "SCRATCH") version = rd::chain_version(r);
-        if (r.name == "RESULTS" && dhs_par().IPSWMD >= 0)
+        if (r.name == "RESULTS" && dhs_switches().md >= 0)
             dhs_print("     MD-FILE" + dhs_i(f, 5) + " Is Kulmex direct access Results file.");
         if (r.name == "IEXT") {
             addr = rd::iext_target(r, version);
@@ -170,14 +163,14 @@ void EXTF73(int& ifile, int& iextf, Word maxsz, FixedText& name, FixedText& stat
         if (r.name == "IEND") {
             std::array<std::int32_t, kMaxPackedWords> t{};
             const Word w = pack_text(ext_name.substr(0, std::min<std::size_t>(ext_name.size(), kMaxPackedChars)), t);
-            std::vector<std::int32_t> data = {static_cast<std::int32_t>(W()(k + entry::kCapacity) > 2147483647 ? 2147483647 : W()(k + entry::kCapacity)), 0, 0, 0};
+            const Word cap = md_capacity(f);
+            std::vector<std::int32_t> data = {static_cast<std::int32_t>(cap > 2147483647 ? 2147483647 : cap), 0, 0, 0};
             data.insert(data.end(), t.begin(), t.begin() + w);
             Word at = addr;
-            rd::write_chain_record(f, at, "EXTEND", data);
-            rd::write_chain_record(f, at, "IEND", {0, 0, 0, 0});
-            if (IERR() < 0) {
+            if (rd::write_chain_record(f, at, "EXTEND", data) < 0 ||
+                rd::write_chain_record(f, at, "IEND", {0, 0, 0, 0}) < 0) {
                 dhs_print(" Error from EXTF73: head of MD-file" + dhs_i(f, 4) + " could not be written.");
-                IERR() = 0;
+                rd::take_store_failure();
                 status = "ERROR";
             }
             return;

@@ -1,7 +1,7 @@
 // The hierarchy walks keep the records they have read by reference: a
 // reference met a second time is a cycle (a superelement has one parent), so
 // every walk ends after at most as many steps as there are records.
-#include "resultdata/hierarchy.h"
+#include "resultdata/toolkit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "base/message.h"
-#include "datastore/dhsmsg.h"
+#include "datastore/datastore.h"
 #include "platform/recio.h"
+#include "resultdata/internal/state.h"
 #include "resultdata/records.h"
 #include "resultdata/resfile.h"
 
@@ -33,7 +34,7 @@ int nint(float v) {
 }
 
 // The HIERARCH record of REF: 0, GRES73's status, or hier::kBadRecord.
-int read_record(std::string_view name, int ref, std::vector<float>& buf, int& nw) {
+[[nodiscard]] int read_record(std::string_view name, int ref, std::vector<float>& buf, int& nw) {
     buf.assign(kRecordWords, 0.0f);
     const std::array<int, 1> iref{ref};
     int ierr = 0;
@@ -44,7 +45,7 @@ int read_record(std::string_view name, int ref, std::vector<float>& buf, int& nw
     return ierr;
 }
 
-int read_hier(int ref, HierRecord& r) {
+[[nodiscard]] int read_hier(int ref, HierRecord& r) {
     std::vector<float> buf;
     int nw = 0;
     if (int st = read_record("HIERARCH", ref, buf, nw)) return st;
@@ -87,18 +88,12 @@ const std::string& separator() {
 
 }  // namespace
 
-HierarchyState& hierarchy_state() {
-    static HierarchyState s;
-    return s;
-}
-void reset_hierarchy() { hierarchy_state() = HierarchyState{}; }
-
 void ISTKCL() { hierarchy_state().depth = 0; }
 
 int IPUSH(int ival) {
     HierarchyState& s = hierarchy_state();
     if (s.depth < 0 || s.depth >= kStackSize) {
-        const int flag = s.depth < 0 ? -1 : -2;
+        const int flag = s.depth < 0 ? hier::kBrokenPushDepth : hier::kStackFull;
         stack_error("IPUSH", flag);
         return flag;
     }
@@ -109,7 +104,7 @@ int IPUSH(int ival) {
 int IPOP(int& ival) {
     HierarchyState& s = hierarchy_state();
     if (s.depth <= 0 || s.depth > kStackSize) {
-        const int flag = s.depth <= 0 ? -1 : -2;
+        const int flag = s.depth <= 0 ? hier::kStackEmpty : hier::kBrokenPopDepth;
         stack_error("IPOP", flag);
         return flag;
     }
@@ -157,8 +152,9 @@ void GESLST(int iha, std::span<int> list, int& nlist, int& istat) {
         const HierRecord& r = seen.at(cur);
         if (i > static_cast<int>(r.subs.size())) {
             if (ISTKEM()) return;
-            IPOP(cur);
-            IPOP(i);
+            // Pushed in pairs below: the stack holds both.
+            (void)IPOP(cur);
+            (void)IPOP(i);
             ++i;
             continue;
         }
@@ -175,8 +171,9 @@ void GESLST(int iha, std::span<int> list, int& nlist, int& istat) {
             cur = child;
             return fail(hier::kTooDeep);
         }
-        IPUSH(i);
-        IPUSH(cur);
+        // The depth is checked above: both fit.
+        (void)IPUSH(i);
+        (void)IPUSH(cur);
         cur = child;
         if (int st = enter()) return fail(st);
         i = 1;
@@ -291,11 +288,11 @@ void KIFRNM(int ihref, int itype, FixedText& name, int& istat) {
     name.blank();
     istat = 0;
     if (ihref < 1) {
-        istat = -2;
+        istat = hier::kBadReference;
         return;
     }
     if (itype < 1) {
-        istat = -3;
+        istat = hier::kBadType;
         return;
     }
     const std::string t = std::to_string(itype), h = std::to_string(ihref);
@@ -303,7 +300,7 @@ void KIFRNM(int ihref, int itype, FixedText& name, int& istat) {
     if (ihref == 1) {
         const std::string s = "R" + t;
         if (s.size() > room) {
-            istat = -1;
+            istat = hier::kNameTooShort;
             return;
         }
         name.assign(s);
@@ -315,7 +312,7 @@ void KIFRNM(int ihref, int itype, FixedText& name, int& istat) {
             return;
         }
     }
-    istat = -1;
+    istat = hier::kNameTooShort;
 }
 
 }  // namespace brx

@@ -1,7 +1,7 @@
 // KIFMOV reads every record through one buffer of 1000 words; a longer
 // record is written as its first 1000 words and then in pieces from the next
 // word position on, read with GREM73 and put with PREM73.
-#include "resultdata/kifmov.h"
+#include "resultdata/toolkit.h"
 
 #include <algorithm>
 #include <array>
@@ -10,11 +10,10 @@
 #include <vector>
 
 #include "base/message.h"
-#include "resultdata/datatypes.h"
 #include "resultdata/dgroups.h"
+#include "resultdata/internal/typedrec.h"
 #include "resultdata/records.h"
 #include "resultdata/resfile.h"
-#include "resultdata/typedrec.h"
 
 namespace brx {
 

@@ -1,5 +1,5 @@
 // Toolkit start-up and the table of numbered work arrays.
-#include "resultdata/kiftool.h"
+#include "resultdata/toolkit.h"
 
 #include <cstdlib>
 #include <string>
@@ -7,9 +7,9 @@
 #include "base/message.h"
 #include "base/registry.h"
 #include "base/settings.h"
-#include "datastore/dhsmsg.h"
-#include "datastore/init.h"
+#include "datastore/datastore.h"
 #include "resultdata/dgroups.h"
+#include "resultdata/internal/state.h"
 
 namespace brx {
 namespace {
@@ -22,10 +22,10 @@ void set_slot(CdArraySlot& s, int state, std::string_view owner, std::string_vie
     s.description.assign(text);
 }
 
-void free_slot(CdArraySlot& s) { set_slot(s, 0, "<NONE>", "FREE"); }
+void free_slot(CdArraySlot& s) { set_slot(s, slot_state::kFree, "<NONE>", "FREE"); }
 
 bool slot_matches(const CdArraySlot& s, std::string_view owner, std::string_view text) {
-    if (s.state != 1 || !(s.owner == owner)) return false;
+    if (s.state != slot_state::kUser || !(s.owner == owner)) return false;
     const std::string_view want = trim_right(text);
     return s.description.view().substr(0, want.size()) == want;
 }
@@ -37,13 +37,6 @@ void refuse_lines(std::string_view second, std::string_view third) {
 }
 
 }  // namespace
-
-KiftoolState& kiftool_state() {
-    static KiftoolState s;
-    return s;
-}
-
-void reset_kiftool() { kiftool_state() = KiftoolState{}; }
 
 std::int64_t kiftool_md_files() { return static_cast<std::int64_t>(kiftool_state().md_units.size()); }
 
@@ -95,30 +88,30 @@ void KIFTOL(int iprint, int idhspr, int& ncda, std::span<const int> mcdfu, int n
         MSGFIN(nmd);
         MSGFIN(kMaxMdFiles);
         MSGUSE(0);
-        istat = -1;
+        istat = work::kTooManyFiles;
         report();
         return;
     }
 
     istat = 0;
-    DhsParameters& par = dhs_par();
-    par.IW = idhspr;
+    set_dhs_print_unit(idhspr);
     if (idhspr == -1) {
-        par.IW = iprint;
-        par.IPSWCD = par.IPSWMD = par.IPSWAL = par.IPSWSA = -1;
+        set_dhs_print_unit(iprint);
+        set_dhs_switches({-1, -1, -1, -1});
     }
     if (ncda == 10) ncda = 30;
     if (ncda > kCdSlots) ncda = kCdSlots;
 
     KiftoolState& st = kiftool_state();
-    for (auto& s : st.slots) set_slot(s, -2, "", "NOT OPENED");
+    for (auto& s : st.slots) set_slot(s, slot_state::kNotOpened, "", "NOT OPENED");
     for (int k = 1; k <= ncda; ++k) free_slot(st.slots[static_cast<std::size_t>(k - 1)]);
     if (ncda >= 50) {
-        for (int k = 10; k <= 50; ++k) set_slot(st.slots[static_cast<std::size_t>(k - 1)], 2, "KULMEX", "INTERNAL KULMEX ARRAY");
+        for (int k = 10; k <= 50; ++k) set_slot(st.slots[static_cast<std::size_t>(k - 1)], slot_state::kInternal, "KULMEX",
+                     "INTERNAL KULMEX ARRAY");
     }
     const std::vector<int> own = ncda >= 50 ? std::vector<int>{10, 45, 46, 47, 48, 49, 50}
                                             : std::vector<int>{10, 7, 8, 9};
-    for (int k : own) set_slot(st.slots[static_cast<std::size_t>(k - 1)], 2, "KIFTOL", "INTERNAL KIFTOOL ARRAY");
+    for (int k : own) set_slot(st.slots[static_cast<std::size_t>(k - 1)], slot_state::kInternal, "KIFTOL", "INTERNAL KIFTOOL ARRAY");
 
     st.md_units.assign(static_cast<std::size_t>(nmd), 0);
     std::vector<Word> units(static_cast<std::size_t>(nmd)), mnws(static_cast<std::size_t>(nmd), 1);
@@ -127,25 +120,25 @@ void KIFTOL(int iprint, int idhspr, int& ncda, std::span<const int> mcdfu, int n
     std::vector<Word> cdu(mcdfu.begin(), mcdfu.end());
     Word nsf = 0, nwr = 0;
     OPEN00(ncda, nmd, nsf, nwr, {}, mnws, cdu, units, {});
-    par.IW = iprint;
+    set_dhs_print_unit(iprint);
     for (int k = 0; k < nmd; ++k) st.md_units[static_cast<std::size_t>(k)] = std::abs(given(k));
     st.started = true;
 
-    if (par.IERR < 0) {
+    if (dhs_error() < 0) {
         refuse_lines("*****    CANNOT INITIATE I/O SYSTEM     *****", "*****        (  KULMEX/DHS  )           *****");
         MSGUSE(0);
-        istat = static_cast<int>(par.IERR);
+        istat = static_cast<int>(dhs_error());
     }
     report();
 }
 
 void ASCR73(std::string_view owner, std::string_view text, int& islot, int& istat) {
-    istat = -1;
+    istat = work::kNoFreeSlot;
     auto& slots = kiftool_state().slots;
     for (int k = 1; k <= kCdSlots; ++k) {
         CdArraySlot& s = slots[static_cast<std::size_t>(k - 1)];
-        if (s.state != 0) continue;
-        set_slot(s, 1, owner, text);
+        if (s.state != slot_state::kFree) continue;
+        set_slot(s, slot_state::kUser, owner, text);
         islot = k;
         istat = 0;
         return;
@@ -156,19 +149,19 @@ int RSCR73(int islot) {
     auto& slots = kiftool_state().slots;
     if (islot == -1) {
         for (auto& s : slots)
-            if (s.state == 1) free_slot(s);
+            if (s.state == slot_state::kUser) free_slot(s);
         return 0;
     }
-    if (islot < 1 || islot > kCdSlots) return -1;
+    if (islot < 1 || islot > kCdSlots) return work::kOutside;
     CdArraySlot& s = slots[static_cast<std::size_t>(islot - 1)];
-    if (s.state == 2) return -2;
-    const int answer = s.state == 1 ? 0 : 1;
+    if (s.state == slot_state::kInternal) return work::kInternal;
+    const int answer = s.state == slot_state::kUser ? 0 : work::kWasFree;
     free_slot(s);
     return answer;
 }
 
 void CDFIND(std::string_view owner, FixedText& text, int& islot, int& istat) {
-    istat = 1;
+    istat = work::kNotFound;
     KiftoolState& st = kiftool_state();
     std::vector<int> order;
     if (islot >= 1 && islot <= kCdSlots) {

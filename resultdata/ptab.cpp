@@ -19,52 +19,23 @@
 #include <string>
 #include <vector>
 
-#include "datastore/alloc.h"
-#include "datastore/cdarrays.h"
-#include "datastore/dhsmsg.h"
-#include "datastore/packtext.h"
-#include "datastore/params.h"
-#include "datastore/pool.h"
-#include "datastore/words.h"
+#include "datastore/datastore.h"
 #include "resultdata/dgroups.h"
-#include "resultdata/internal.h"
-#include "resultdata/kiftool.h"
+#include "resultdata/internal/helpers.h"
+#include "resultdata/internal/state.h"
 #include "resultdata/resfile.h"
+#include "resultdata/toolkit.h"
 
 namespace brx {
 namespace {
 
-constexpr int kMaxStreams = 50;
+constexpr int kMaxStreams = kMaxChunkStreams;
 constexpr Word kInt32Max = std::numeric_limits<std::int32_t>::max();
 
-struct ChunkTable {
-    std::string owner;  // blank when not in use
-    Word file = 0;
-    Word cs = 0;
-    Word nch = 0;
-    std::array<Word, kMaxStreams> next{};
-    std::array<Word, kMaxStreams> remaining{};
-};
-
-struct TableHelpers {
-    ChunkTable chunks;
-    Word storage_mode = 0;
-    // The header PHED73 wrote in full last: entry index, file, address and L.
-    struct LastHeader {
-        int idx = 0;
-        Word file = 0, addr = 0, form = 0;
-    } last_header;
-};
-
-TableHelpers& helpers() {
-    static TableHelpers h;
-    return h;
-}
-
-// The data store's NSPI (read at every chunk allocation: straight from its
-// parameters rather than by name).
+// The data store's NSPI (read at every chunk allocation: through the face
+// routine rather than by name).
 Word nspi() {
-    const Word v = dhs_par().NSPI;
+    const Word v = dhs_nspi();
     return v > 0 ? v : 2;
 }
 
@@ -119,9 +90,7 @@ std::vector<Word> rd::header_block(const PointerTableHeader& h) {
     return {w.begin(), w.begin() + static_cast<std::ptrdiff_t>(n)};
 }
 
-namespace {
-
-void corrupt_header_lines(std::string_view name, const PointerTableHeader& h) {
+void rd::corrupt_header_lines(std::string_view name, const PointerTableHeader& h) {
     dhs_print("     Pointer table is empty or corrupted, IDGR:" + std::string(name));
     const std::array<std::pair<const char*, Word>, 8> w = {{{"IATAB", h.IATAB}, {"IPTAB", h.IPTAB},
                                                             {"NWTAB", h.NWTAB}, {"NWALL", h.NWALL},
@@ -130,28 +99,30 @@ void corrupt_header_lines(std::string_view name, const PointerTableHeader& h) {
     for (const auto& [label, v] : w) dhs_print(std::string("         ") + label + dhs_i(v, 12));
 }
 
-int phed_fail(int st) {
-    helpers().last_header = {};
+namespace {
+
+[[nodiscard]] int phed_fail(int st) {
+    table_helpers().last_header = {};
     error_return73("PHED73", st);
     return st;
 }
 
 // Zero N words from integer address IP of file F in pieces.
-Word zero_fill(Word f, Word ip, Word n) {
+[[nodiscard]] Word zero_fill(Word f, Word ip, Word n) {
     const std::vector<Word> zeros(static_cast<std::size_t>(std::min<Word>(n, kTablePiece)), 0);
-    while (n > 0 && IERR() >= 0) {
+    while (n > 0 && dhs_error() >= 0) {
         const Word k = std::min<Word>(n, kTablePiece);
         MAWI02(f, ip, k, std::span<const Word>(zeros.data(), static_cast<std::size_t>(k)));
         n -= k;
     }
-    return IERR();
+    return dhs_error();
 }
 
 // Status of a data store refusal in an allocation: -7319 for a file that may
 // not be written (flag cleared), else CODE.
-int alloc_status(int code) {
-    if (IERR() == -319 || IERR() == -218 || IERR() == -219) {
-        IERR() = 0;
+[[nodiscard]] int alloc_status(int code) {
+    if (rd::store_refused_writing()) {
+        rd::take_store_failure();
         dhs_print("     Writing is not allowed on this file.");
         return -rc::kWriteNotAllowed;
     }
@@ -160,14 +131,10 @@ int alloc_status(int code) {
 
 }  // namespace
 
-namespace rd {
-void reset_table_helpers() { helpers() = TableHelpers{}; }
-}  // namespace rd
-
 // ---- SOPT73 -------------------------------------------------------------------
 
 bool SOPT73(std::string_view op, std::string_view option, Word& mode) {
-    Word& m = helpers().storage_mode;
+    Word& m = table_helpers().storage_mode;
     const std::string_view o = trim_right(op), opt = trim_right(option);
     if (o == "PUT") {
         m = mode;
@@ -255,14 +222,14 @@ namespace {
 
 // The index block WORDS behind the header's name on its file: 0, or the
 // failed status (reported).
-int write_index_block(const PointerTableHeader& h, std::span<const Word> words) {
+[[nodiscard]] int write_index_block(const PointerTableHeader& h, std::span<const Word> words) {
     Word iw = h.IHDADR + 3;
     MAWI02(h.IFTAB, iw, static_cast<Word>(words.size()), words);
-    if (IERR() >= 0) return 0;
+    if (dhs_error() >= 0) return 0;
     const int st = alloc_status(-rc::kTableWrite);
     if (st == -rc::kTableWrite) {
         dhs_print("     Error writing to pointer table.");
-        IERR() = 0;
+        rd::take_store_failure();
     }
     return phed_fail(st);
 }
@@ -281,7 +248,7 @@ int PHED73(std::string_view name, int idx, int /*nref*/) {
     const std::string nm = rd::name8(name);
 
     if (trim_right(nm).empty() || ((h.nref() == 2 || h.nref() == 3) && h.NWALL < 0)) {
-        corrupt_header_lines(nm, h);
+        rd::corrupt_header_lines(nm, h);
         return phed_fail(-rc::kTableCorrupt);
     }
     const std::vector<Word> block = rd::header_block(h);
@@ -293,14 +260,14 @@ int PHED73(std::string_view name, int idx, int /*nref*/) {
         std::array<Word, 1> l{};
         Word il = h.IHDADR + 3;
         MARI02(h.IFTAB, il, 1, l);
-        if (IERR() < 0) {
-            IERR() = 0;
+        if (dhs_error() < 0) {
+            rd::take_store_failure();
             dhs_print("     Error reading from to pointer table.");
             return phed_fail(-rc::kTableRead);
         }
         const std::string found = unpack_text(text);
         if (!text_equal(found, nm)) {
-            corrupt_header_lines(nm, h);
+            rd::corrupt_header_lines(nm, h);
             return phed_fail(-rc::kTableCorrupt);
         }
         if (l[0] != block[0]) {
@@ -310,14 +277,14 @@ int PHED73(std::string_view name, int idx, int /*nref*/) {
     } else {
         const Word n = std::max<Word>(entry_count(h), 0);
         const Word addr = IAMI03(h.IFTAB, 3 + block[0] + n + 1);
-        if (IERR() < 0 || addr <= 0) {
-            const Word flag = IERR();
+        if (dhs_error() < 0 || addr <= 0) {
+            const Word flag = dhs_error();
             int st = alloc_status(-rc::kTableAllocation);
             if (st == -rc::kTableAllocation) {
                 dhs_print(" *** ERROR PHED73, FLAG=" + dhs_i(st, 6) + " DHS ERROR FLAG=" + dhs_i(flag, 6));
                 dhs_print("     Error in allocation of pointer table." + dhs_i(idx, 6) + dhs_i(h.IATAB, 6) +
                           dhs_i(h.IPTAB, 12) + dhs_i(h.NWTAB, 12));
-                IERR() = 0;
+                rd::take_store_failure();
             }
             return phed_fail(st);
         }
@@ -333,12 +300,12 @@ int PHED73(std::string_view name, int idx, int /*nref*/) {
     if (rf.IPRSW >= 1)
         dhs_print("     Pointer table for " + nm +
                   (words[0] == 5 ? " in compatible form on file." : " in expanded format on file."));
-    helpers().last_header = {idx, h.IFTAB, h.IHDADR, words[0]};
+    table_helpers().last_header = {idx, h.IFTAB, h.IHDADR, words[0]};
     return 0;
 }
 
 int rd::rewrite_header_counts(std::string_view name, int idx, int nref) {
-    const TableHelpers::LastHeader& last = helpers().last_header;
+    const TableHelpers::LastHeader& last = table_helpers().last_header;
     const ResultFileSlot* out = output_slot();
     if (last.idx == 0 || last.idx != idx || result_files().IPRSW >= 1 || !out || !out->is_kulmex())
         return PHED73(name, idx, nref);
@@ -355,20 +322,20 @@ int rd::rewrite_header_counts(std::string_view name, int idx, int nref) {
 
 void CHNK73(std::string_view name, int ichnk, Word ifile, Word& iaddr, Word nw, int& ierr) {
     ierr = 0;
-    ChunkTable& t = helpers().chunks;
+    ChunkTable& t = table_helpers().chunks;
     const Word sp = nspi();
     auto failed = [&]() {
-        if (IERR() >= 0) return false;
-        if (IERR() == -319 || IERR() == -218 || IERR() == -219) {
+        if (dhs_error() >= 0) return false;
+        if (rd::store_refused_writing()) {
             ierr = -rc::kWriteNotAllowed;
             dhs_print("     Writing is not allowed on this file.");
         } else {
             ierr = -rc::kRecordAllocation;
-            dhs_print(" *** ERROR CHNK73, FLAG=" + dhs_i(ierr, 6) + " DHS ERROR FLAG=" + dhs_i(IERR(), 6));
+            dhs_print(" *** ERROR CHNK73, FLAG=" + dhs_i(ierr, 6) + " DHS ERROR FLAG=" + dhs_i(dhs_error(), 6));
             dhs_print("     Error in allocation of result file record. " + rd::name8(name) + dhs_i(ifile, 6) +
                       dhs_i(nw, 10));
         }
-        IERR() = 0;
+        rd::take_store_failure();
         return true;
     };
     if (ifile < 0) return;
@@ -401,13 +368,13 @@ void CHNK73(std::string_view name, int ichnk, Word ifile, Word& iaddr, Word nw, 
     }
     auto fresh = [&](std::size_t k) {
         const Word a = IAMS03(t.file, t.cs);
-        if (IERR() < 0) return false;
+        if (dhs_error() < 0) return false;
         t.next[k] = a;
         t.remaining[k] = t.cs;
         const Word r = a % t.cs;
         if (r >= 2) {
             REMS03(t.file, a + t.cs - (r - 1), r - 1);
-            if (IERR() < 0) return false;
+            if (dhs_error() < 0) return false;
             t.remaining[k] = t.cs - r + 1;
         }
         return true;
@@ -452,21 +419,21 @@ void ptab_error(int st, std::string_view text) {
 }
 
 // Allocation refusal in PTAB73: -7313 or -7319 with the report.
-int ptab_alloc_fail(Word idgr, const PointerTableHeader& h) {
-    const Word flag = IERR();
+[[nodiscard]] int ptab_alloc_fail(Word idgr, const PointerTableHeader& h) {
+    const Word flag = dhs_error();
     const int st = alloc_status(-rc::kTableAllocation);
     if (st == -rc::kTableAllocation) {
         dhs_print(" *** ERROR PTAB73, FLAG=" + dhs_i(st, 6) + " DHS ERROR FLAG=" + dhs_i(flag, 6));
         dhs_print("     Error in allocation of pointer table." + dhs_i(idgr, 6) + dhs_i(h.IATAB, 6) +
                   dhs_i(h.IPTAB, 12) + dhs_i(h.NWTAB, 12));
-        IERR() = 0;
+        rd::take_store_failure();
     }
     return st;
 }
 
 // A work array for a temporary table of NAME; 0 and the array in ISLOT, or
 // -7311 when none can be had.
-int take_scratch(std::string_view name, int& islot) {
+[[nodiscard]] int take_scratch(std::string_view name, int& islot) {
     FixedText text(50);
     text.assign("POINTER TABLE");
     text.put(15, rd::name8(name));
@@ -481,7 +448,8 @@ int take_scratch(std::string_view name, int& islot) {
         if (fst != 0) break;
         const std::string other(found.sub(15, 8));
         if (PTCL73(other) < 0) break;
-        if (kiftool_state().slots[static_cast<std::size_t>(slot - 1)].state == 1) RSCR73(slot);
+        if (kiftool_state().slots[static_cast<std::size_t>(slot - 1)].state == slot_state::kUser)
+            (void)RSCR73(slot);  // a user slot: released
     }
     const int e = -rc::kScratchNotLocated;
     ptab_error(e, " Scratch array not available.");
@@ -490,16 +458,15 @@ int take_scratch(std::string_view name, int& islot) {
 
 // Put the table of entry j (header H, its extents set) on the output file
 // through PHED73 and zero it. Returns 0 or the negative status.
-int table_on_file(Word j, PointerTableHeader& h) {
+[[nodiscard]] int table_on_file(Word j, PointerTableHeader& h) {
     h.IATAB = 0;
     h.IPTAB = 0;
     h.IHDADR = 0;
     const int st = PHED73(result_files().CDGNAM[static_cast<std::size_t>(j)].view(), static_cast<int>(index_of(j)),
                           h.nref());
     if (st < 0) return st;
-    zero_fill(h.IFTAB, h.IPTAB, std::max<Word>(entry_count(h), 0) + 1);
-    if (IERR() < 0) {
-        IERR() = 0;
+    if (zero_fill(h.IFTAB, h.IPTAB, std::max<Word>(entry_count(h), 0) + 1) < 0) {
+        rd::take_store_failure();
         dhs_print(" *** ERROR PTAB73, FLAG=" + dhs_i(-rc::kTableWrite, 6));
         dhs_print("     Error writing to pointer table.");
         return -rc::kTableWrite;
@@ -510,7 +477,7 @@ int table_on_file(Word j, PointerTableHeader& h) {
 
 // Set up entry j's table for extents ITAB (all positive: on the file; else
 // temporary in a work array).
-int set_up_table(Word j, std::string_view name, const std::array<Word, 3>& itab, int nref, int ntab) {
+[[nodiscard]] int set_up_table(Word j, std::string_view name, const std::array<Word, 3>& itab, int nref, int ntab) {
     ResultFileControl& rf = result_files();
     PointerTableHeader& h = entry_header(j);
     const Word idgr = index_of(j);
@@ -555,8 +522,8 @@ int set_up_table(Word j, std::string_view name, const std::array<Word, 3>& itab,
     if (st < 0) return st;
     h.IATAB = islot;
     h.IPTAB = IACD03(islot, 1);
-    if (IERR() < 0 || h.IPTAB <= 0) {
-        RSCR73(islot);
+    if (dhs_error() < 0 || h.IPTAB <= 0) {
+        (void)RSCR73(islot);  // the user slot just taken: released
         h.IATAB = 0;
         return ptab_alloc_fail(idgr, h);
     }
@@ -564,14 +531,14 @@ int set_up_table(Word j, std::string_view name, const std::array<Word, 3>& itab,
     h.NWALL2 = nref >= 2 ? std::max<Word>(itab[1], 0) : 0;
     h.NWALL3 = nref >= 3 ? std::max<Word>(itab[2], 0) : 0;
     if (write_table_slot(h, 0, 0) < 0) {
-        IERR() = 0;
+        rd::take_store_failure();
         return ptab_alloc_fail(idgr, h);
     }
     return 0;
 }
 
 // The record's reference values for the completion of a temporary table.
-bool record_refs(const PointerTableHeader& h, Word addr, std::array<Word, 3>& r) {
+[[nodiscard]] bool record_refs(const PointerTableHeader& h, Word addr, std::array<Word, 3>& r) {
     const int nref = h.nref();
     const bool t5 = h.record_type() == 5;
     std::array<int, 3> pos = {2, 3, 4};
@@ -586,7 +553,7 @@ bool record_refs(const PointerTableHeader& h, Word addr, std::array<Word, 3>& r)
         MARS02(h.IFTAB, ip, need, std::span<float>(f.data(), static_cast<std::size_t>(need)));
         for (int i = 0; i < need; ++i) v[static_cast<std::size_t>(i)] = f[static_cast<std::size_t>(i)];
     }
-    if (IERR() < 0) return false;
+    if (dhs_error() < 0) return false;
     for (int i = 0; i < nref; ++i) {
         const double x = v[static_cast<std::size_t>(pos[static_cast<std::size_t>(i)] - 1)];
         r[static_cast<std::size_t>(i)] = std::fabs(x) < 9.0e15 ? static_cast<Word>(std::llround(x)) : 0;
@@ -642,7 +609,7 @@ bool rd::read_count_value(const PointerTableHeader& h, Word p, double& v) {
         MARS02(h.IFTAB, ip, 1, a);
         v = a[0];
     }
-    return IERR() >= 0;
+    return dhs_error() >= 0;
 }
 
 bool rd::record_count(const PointerTableHeader& h, Word p, Word& len) {
@@ -661,10 +628,10 @@ void rd::give_back_record(const PointerTableHeader& h, Word p, Word nw) {
 
 int rd::release_scratch_table(PointerTableHeader& h) {
     if (h.IATAB <= 0) return 0;
-    const Word saved = IERR();
+    const Word saved = dhs_error();
     if (h.IPTAB > 0 && saved >= 0) {
         RECD03(h.IATAB, h.IPTAB, 1);
-        if (IERR() < 0) IERR() = saved;
+        if (dhs_error() < 0) restore_dhs_error(saved);
     }
     const int st = RSCR73(static_cast<int>(h.IATAB));
     h.IATAB = 0;
@@ -693,7 +660,7 @@ int rd::complete_entry(Word j, std::string_view caller) {
     }
     int status = 0;
     auto fail = [&](int code, std::string_view text) {
-        IERR() = 0;
+        (void)take_dhs_error();  // answered by CODE, reported below
         ptcl_error(code, text);
         return code;
     };
@@ -705,9 +672,9 @@ int rd::complete_entry(Word j, std::string_view caller) {
         while (left > 0) {
             const Word k = std::min<Word>(left, kTablePiece);
             NCDR01(old.IATAB, from, k, std::span<Word>(buf.data(), static_cast<std::size_t>(k)));
-            if (IERR() < 0) return fail(-rc::kTableRead, "     Error reading from pointer table.");
+            if (dhs_error() < 0) return fail(-rc::kTableRead, "     Error reading from pointer table.");
             MAWI02(h.IFTAB, to, k, std::span<const Word>(buf.data(), static_cast<std::size_t>(k)));
-            if (IERR() < 0) return fail(-rc::kTableWrite, "     Error writing to pointer table.");
+            if (dhs_error() < 0) return fail(-rc::kTableWrite, "     Error writing to pointer table.");
             left -= k;
         }
     } else {
@@ -715,7 +682,7 @@ int rd::complete_entry(Word j, std::string_view caller) {
         while (left > 0) {
             const Word k = std::min<Word>(left, kTablePiece);
             NCDR01(old.IATAB, from, k, std::span<Word>(buf.data(), static_cast<std::size_t>(k)));
-            if (IERR() < 0) return fail(-rc::kTableRead, "     Error reading from pointer table.");
+            if (dhs_error() < 0) return fail(-rc::kTableRead, "     Error reading from pointer table.");
             left -= k;
             for (Word i = 0; i < k; ++i) {
                 const Word addr = buf[static_cast<std::size_t>(i)];
@@ -737,9 +704,9 @@ int rd::complete_entry(Word j, std::string_view caller) {
                     Word p = in_slot;
                     for (int steps = 0;; ++steps) {
                         const Word link = read_chain_link(h, p);
-                        if (IERR() < 0 || steps > 10000000 || p == addr) {
+                        if (dhs_error() < 0 || steps > 10000000 || p == addr) {
                             const int e = -rc::kNoSlot;
-                            IERR() = 0;
+                            (void)take_dhs_error();  // answered by E, reported below
                             ptcl_error(e, "     Error in chaining of records. IDGR:" + nm);
                             return e;
                         }
@@ -748,7 +715,7 @@ int rd::complete_entry(Word j, std::string_view caller) {
                     }
                     write_chain_link(h, p, addr);
                     write_chain_link(h, addr, 0);
-                    if (IERR() < 0) return fail(-rc::kTableWrite, "     Error writing to pointer table.");
+                    if (dhs_error() < 0) return fail(-rc::kTableWrite, "     Error writing to pointer table.");
                 } else {
                     status = rc::kAlreadyEstablished;
                     if (rf.IPRSW > 0)
@@ -770,7 +737,7 @@ int rd::complete_entry(Word j, std::string_view caller) {
         const std::array<Word, 1> v{h.IHDADR};
         Word ip = h.IKTPOS;
         MAWI02(h.IFTAB, ip, 1, v);
-        if (IERR() < 0) return fail(-rc::kTableWrite, "     Error writing to pointer table.");
+        if (dhs_error() < 0) return fail(-rc::kTableWrite, "     Error writing to pointer table.");
     }
     if (rf.IPRSW >= 2) dhs_print("     Pointer table completed. IDGR: " + nm + dhs_i(h.NWTAB, 8));
     (void)caller;
@@ -789,153 +756,153 @@ int PTCL73(std::string_view name) {
     return r;
 }
 
-int PTAB73(std::string_view name, std::span<const int> itab_in, int ntab) {
+// ---- PTAB73 ---------------------------------------------------------------------
+//
+// PTAB73 on a direct-access file: identify the data group; a group with a
+// table gets it laid out anew for the extents asked (its records carried
+// over, the old table given back), unless the extents would shrink it or are
+// those it has; a group without one gets a new entry and a table.
+
+namespace {
+
+// What an existing table's extents ask of it.
+enum class SizeRequest { Reduce, Same, Other };
+
+SizeRequest size_request(const PointerTableHeader& h, const std::array<Word, 3>& itab) {
+    const std::array<Word, 3> inuse = {h.NWTAB, h.NWTAB2, h.NWTAB3};
+    const std::array<Word, 3> alloc = {h.NWALL, h.NWALL2, h.NWALL3};
+    bool reduce = false, same = true;
+    for (int i = 0; i < std::max(h.nref(), 1); ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        if (itab[k] > 0 && itab[k] < inuse[k]) reduce = true;
+        if (itab[k] != alloc[k]) same = false;
+    }
+    return reduce ? SizeRequest::Reduce : same ? SizeRequest::Same : SizeRequest::Other;
+}
+
+// The reference values of slot (row R, column C, both from 0) of table OLD.
+std::array<Word, 3> slot_refs(const PointerTableHeader& old, Word r, Word c) {
+    if (old.nref() <= 1) return {c + 1, 0, 0};
+    if (old.nref() == 2) return {r + 1, c + 1, 0};
+    return {r / old.NWALL2 + 1, r % old.NWALL2 + 1, c + 1};
+}
+
+// The record address A of slot (R, C) of table OLD into table H, laid out
+// anew: by its reference values, or for a temporary table of more values
+// as the next of the run of addresses (COLLECTED of them so far). A failure
+// stays in the data store's error flag.
+void carry_slot(PointerTableHeader& h, const PointerTableHeader& old, Word r, Word c, Word a, Word& collected) {
+    if (!h.temporary()) {
+        if (const Word s = table_slot(h, slot_refs(old, r, c)); s > 0) (void)write_table_slot(h, s, a);
+    } else if (h.nref() <= 1) {
+        (void)write_table_slot(h, c + 1, a);
+        h.NWTAB = std::max<Word>(h.NWTAB, c + 1);
+    } else {
+        (void)write_table_slot(h, ++collected, a);
+        h.IDSEQ = collected;
+    }
+}
+
+// Every record of table OLD (on the file) into H, read row by row in pieces,
+// and the highest reference values in use kept. A failure ends the walk
+// through the data store's error flag.
+void carry_slots(PointerTableHeader& h, const PointerTableHeader& old) {
+    std::vector<Word> row(static_cast<std::size_t>(kTablePiece));
+    const Word rows = old.nref() <= 1 ? 1 : (old.nref() == 2 ? old.NWALL : old.NWALL * old.NWALL2);
+    const Word width = old.nref() <= 1 ? old.NWALL : (old.nref() == 2 ? old.NWALL2 : old.NWALL3);
+    Word collected = 0;
+    for (Word r = 0; r < rows && dhs_error() >= 0; ++r) {
+        for (Word c0 = 0; c0 < width && dhs_error() >= 0; c0 += kTablePiece) {
+            const Word k = std::min<Word>(kTablePiece, width - c0);
+            Word ip = old.IPTAB + 1 + r * width + c0;
+            MARI02(old.IFTAB, ip, k, std::span<Word>(row.data(), static_cast<std::size_t>(k)));
+            for (Word i = 0; i < k && dhs_error() >= 0; ++i)
+                if (const Word a = row[static_cast<std::size_t>(i)]; a != 0) carry_slot(h, old, r, c0 + i, a, collected);
+        }
+    }
+    h.NWTAB = std::max(h.NWTAB, old.NWTAB);
+    h.NWTAB2 = std::max(h.NWTAB2, old.NWTAB2);
+    h.NWTAB3 = std::max(h.NWTAB3, old.NWTAB3);
+    if (h.temporary() && h.nref() >= 2) h.NWTAB = old.NWTAB;
+}
+
+// The old header record (index block of OLDL words) and table back to the
+// file's free areas. 0 or -7322 (reported).
+[[nodiscard]] int give_back_table(const PointerTableHeader& old, Word oldL) {
+    if (old.IHDADR <= 0) return 0;
+    REMI03(old.IFTAB, old.IHDADR, 3 + oldL + std::max<Word>(entry_count(old), 0) + 1);
+    if (dhs_error() >= 0) return 0;
+    rd::take_store_failure();
+    dhs_print(" *** ERROR PTAB73, FLAG=" + dhs_i(-rc::kTableRelease, 6));
+    dhs_print("     Error releasing pointer table.");
+    return -rc::kTableRelease;
+}
+
+// The data group's slot in the file key table points at its header record
+// again (0 while the table is temporary); "PTAB", the key table, has none.
+void point_key_slot(const PointerTableHeader& h, std::string_view nm) {
+    if (text_equal(nm, "PTAB") || h.IKTPOS <= 0) return;
+    const std::array<Word, 1> v{h.temporary() ? 0 : h.IHDADR};
+    Word ip = h.IKTPOS;
+    MAWI02(h.IFTAB, ip, 1, v);
+    rd::take_store_failure();  // the key table is written again when the superelement is saved
+}
+
+// The existing table of entry j (index IDX) for the extents ITAB. 7310 (it
+// has them, or now has them), 7333 (they would shrink it), or negative.
+[[nodiscard]] int resize_table(Word j, int idx, const std::string& nm, const std::array<Word, 3>& itab, int ntab) {
+    const ResultFileControl& rf = result_files();
+    PointerTableHeader& h = entry_header(j);
+    if (h.temporary()) {
+        const int st = rd::complete_entry(j, "PTAB73");
+        if (st < 0) return st;
+    }
+    if (rf.IPRSW > 0) dhs_print(" Pointer table already exists. IDGR: " + nm);
+    switch (size_request(h, itab)) {
+    case SizeRequest::Reduce:
+        if (rf.IPRSW >= 0) {
+            dhs_print("     WARNING PTAB73, IDGR: " + nm);
+            dhs_print("     Attempt to reduce pointer table size is ignored.");
+        }
+        return rc::kReduceIgnored;
+    case SizeRequest::Same:
+        if (rf.IPRSW > 0) dhs_print("     Pointer table already has requested size. IDGR: " + nm);
+        return rc::kTableExists;
+    case SizeRequest::Other: break;
+    }
+    // Set the table up anew and carry the old slots over.
+    const PointerTableHeader old = h;
+    const Word oldL = rd::header_block(old)[0];
+    if (const int st = set_up_table(j, nm, itab, h.nref(), ntab); st < 0) {
+        h = old;
+        return st;
+    }
+    h.NRTAB = old.NRTAB;
+    h.IKTPOS = old.IKTPOS;
+    h.IRFTAB = old.IRFTAB;
+    carry_slots(h, old);
+    if (dhs_error() < 0) {
+        rd::take_store_failure();
+        dhs_print(" *** ERROR PTAB73, FLAG=" + dhs_i(-rc::kTableWrite, 6));
+        dhs_print("     Error writing to pointer table.");
+        return -rc::kTableWrite;
+    }
+    if (const int st = give_back_table(old, oldL); st < 0) return st;
+    if (!h.temporary()) {
+        if (const int ph = PHED73(nm, idx, h.nref()); ph < 0) return ph;
+    }
+    point_key_slot(h, nm);
+    return rc::kTableExists;
+}
+
+// A new entry, the first free one, with a table of code CODE for the
+// extents ITAB. 0 or negative.
+[[nodiscard]] int new_table(const std::string& nm, const std::array<Word, 3>& itab, int nref, int itype, int ntab,
+                            int code) {
     ResultFileControl& rf = result_files();
-    const ResultFileSlot* out = output_slot();
-    std::array<Word, 3> itab{};
-    for (std::size_t i = 0; i < 3 && i < itab_in.size(); ++i) itab[i] = itab_in[i];
-    const std::string nm = rd::name8(name);
-    if (!out) {
-        ptab_error(-rc::kImpossibleFileType, "");
-        return -rc::kImpossibleFileType;
-    }
-    int precision = ntab / 100;
-    if (precision == 0) precision = 1;
-    if (out->is_sequential()) return rd::ptab_sequential(nm, itab, ntab);
-    if (!out->is_kulmex()) return -rc::kImpossibleFileType;
-
-    int idx = 0, nref = 0, itype = 0, ist = 0;
-    IDGW73(nm, idx, nref, itype, ist);
-    if (idx <= 0 && ist == rc::kUnknownDataGroup) {
-        nref = (ntab % 100) % 10;
-        itype = (ntab % 100) / 10;
-    }
-    if (idx < 0 || nref < 0 || nref > 3 || (idx == 0 && ist != rc::kNoPointerTable && ist != rc::kUnknownDataGroup)) {
-        const int e = -rc::kCreateFailed;
-        ptab_error(e, " Failure to create pointer table. IDGR: " + nm + dhs_i(ntab, 6) + dhs_i(itab[0], 6) +
-                          dhs_i(itab[1], 6) + dhs_i(itab[2], 6));
-        return e;
-    }
-    const int code = 100 * precision + 10 * itype + nref;
-
-    if (idx > 0) {
-        const Word j = entry_of(idx);
-        PointerTableHeader& h = entry_header(j);
-        if (h.temporary()) {
-            const int st = rd::complete_entry(j, "PTAB73");
-            if (st < 0) return st;
-        }
-        int ierr = rc::kTableExists;
-        if (rf.IPRSW > 0) dhs_print(" Pointer table already exists. IDGR: " + nm);
-        const std::array<Word, 3> inuse = {h.NWTAB, h.NWTAB2, h.NWTAB3};
-        const std::array<Word, 3> alloc = {h.NWALL, h.NWALL2, h.NWALL3};
-        const int nuse = std::max(h.nref(), 1);
-        bool reduce = false, same = true;
-        for (int i = 0; i < nuse; ++i) {
-            const Word want = itab[static_cast<std::size_t>(i)];
-            if (want > 0 && want < inuse[static_cast<std::size_t>(i)]) reduce = true;
-            if (want != alloc[static_cast<std::size_t>(i)]) same = false;
-        }
-        if (reduce) {
-            if (rf.IPRSW >= 0) {
-                dhs_print("     WARNING PTAB73, IDGR: " + nm);
-                dhs_print("     Attempt to reduce pointer table size is ignored.");
-            }
-            return rc::kReduceIgnored;
-        }
-        if (same) {
-            if (rf.IPRSW > 0) dhs_print("     Pointer table already has requested size. IDGR: " + nm);
-            return ierr;
-        }
-        // Set the table up anew and carry the old slots over.
-        const PointerTableHeader old = h;
-        const Word oldL = rd::header_block(old)[0];
-        const int st = set_up_table(j, nm, itab, h.nref(), ntab);
-        if (st < 0) {
-            h = old;
-            return st;
-        }
-        h.NRTAB = old.NRTAB;
-        h.IKTPOS = old.IKTPOS;
-        h.IRFTAB = old.IRFTAB;
-        // Old slots: row by row into the new table, or as a run of addresses.
-        std::vector<Word> row(static_cast<std::size_t>(kTablePiece));
-        const Word rows = old.nref() <= 1 ? 1 : (old.nref() == 2 ? old.NWALL : old.NWALL * old.NWALL2);
-        const Word width = old.nref() <= 1 ? old.NWALL : (old.nref() == 2 ? old.NWALL2 : old.NWALL3);
-        Word collected = 0;
-        for (Word r = 0; r < rows && IERR() >= 0; ++r) {
-            for (Word c0 = 0; c0 < width && IERR() >= 0; c0 += kTablePiece) {
-                const Word k = std::min<Word>(kTablePiece, width - c0);
-                Word ip = old.IPTAB + 1 + r * width + c0;
-                MARI02(old.IFTAB, ip, k, std::span<Word>(row.data(), static_cast<std::size_t>(k)));
-                for (Word i = 0; i < k && IERR() >= 0; ++i) {
-                    const Word a = row[static_cast<std::size_t>(i)];
-                    if (a == 0) continue;
-                    if (h.temporary()) {
-                        if (h.nref() <= 1) {
-                            write_table_slot(h, c0 + i + 1, a);
-                            h.NWTAB = std::max<Word>(h.NWTAB, c0 + i + 1);
-                        } else {
-                            write_table_slot(h, ++collected, a);
-                            h.IDSEQ = collected;
-                        }
-                        continue;
-                    }
-                    std::array<Word, 3> ref{};
-                    if (old.nref() <= 1) {
-                        ref[0] = c0 + i + 1;
-                    } else if (old.nref() == 2) {
-                        ref = {r + 1, c0 + i + 1, 0};
-                    } else {
-                        ref = {r / old.NWALL2 + 1, r % old.NWALL2 + 1, c0 + i + 1};
-                    }
-                    const Word s = table_slot(h, ref);
-                    if (s > 0) write_table_slot(h, s, a);
-                }
-            }
-        }
-        h.NWTAB = std::max(h.NWTAB, old.NWTAB);
-        h.NWTAB2 = std::max(h.NWTAB2, old.NWTAB2);
-        h.NWTAB3 = std::max(h.NWTAB3, old.NWTAB3);
-        if (h.temporary() && h.nref() >= 2) {
-            h.NWTAB = old.NWTAB;
-        }
-        if (IERR() < 0) {
-            IERR() = 0;
-            dhs_print(" *** ERROR PTAB73, FLAG=" + dhs_i(-rc::kTableWrite, 6));
-            dhs_print("     Error writing to pointer table.");
-            return -rc::kTableWrite;
-        }
-        // The old header record and table go back to the file's free areas.
-        if (old.IHDADR > 0) {
-            REMI03(old.IFTAB, old.IHDADR, 3 + oldL + std::max<Word>(entry_count(old), 0) + 1);
-            if (IERR() < 0) {
-                IERR() = 0;
-                dhs_print(" *** ERROR PTAB73, FLAG=" + dhs_i(-rc::kTableRelease, 6));
-                dhs_print("     Error releasing pointer table.");
-                return -rc::kTableRelease;
-            }
-        }
-        if (!h.temporary()) {
-            const int ph = PHED73(nm, idx, h.nref());
-            if (ph < 0) return ph;
-        }
-        if (!text_equal(nm, "PTAB") && h.IKTPOS > 0) {
-            const std::array<Word, 1> v{h.temporary() ? 0 : h.IHDADR};
-            Word ip = h.IKTPOS;
-            MAWI02(h.IFTAB, ip, 1, v);
-            if (IERR() < 0) IERR() = 0;
-        }
-        return ierr;
-    }
-
-    // A new entry: the first free one.
     Word j = 0;
-    for (Word k = 1; k <= rf.NGROUP; ++k)
-        if (rf.CDGNAM[static_cast<std::size_t>(k)].is_blank() && rf.header[static_cast<std::size_t>(k - 1)].IFTAB == 0) {
-            j = k;
-            break;
-        }
+    for (Word k = 1; k <= rf.NGROUP && j == 0; ++k)
+        if (rf.CDGNAM[static_cast<std::size_t>(k)].is_blank() && entry_header(k).IFTAB == 0) j = k;
     if (j == 0) {
         if (rf.NGROUP + 1 > kMaxDataGroups) {
             const int e = -rc::kTooManyTables;
@@ -955,8 +922,7 @@ int PTAB73(std::string_view name, std::span<const int> itab_in, int ntab) {
         dhs_print("     NTAB:" + dhs_i(ntab, 8) + " NREF:" + dhs_i(nref, 8) + " IREC:" + dhs_i(itype, 8) + " ITAB:" +
                   dhs_i(itab[0], 8) + dhs_i(itab[1], 8) + dhs_i(itab[2], 8));
     }
-    const int st = set_up_table(j, nm, itab, nref, ntab);
-    if (st < 0) {
+    if (const int st = set_up_table(j, nm, itab, nref, ntab); st < 0) {
         clear_entry(j);
         return st;
     }
@@ -967,6 +933,37 @@ int PTAB73(std::string_view name, std::span<const int> itab_in, int ntab) {
         dhs_print(line);
     }
     return 0;
+}
+
+}  // namespace
+
+int PTAB73(std::string_view name, std::span<const int> itab_in, int ntab) {
+    const ResultFileSlot* out = output_slot();
+    std::array<Word, 3> itab{};
+    for (std::size_t i = 0; i < 3 && i < itab_in.size(); ++i) itab[i] = itab_in[i];
+    const std::string nm = rd::name8(name);
+    if (!out) {
+        ptab_error(-rc::kImpossibleFileType, "");
+        return -rc::kImpossibleFileType;
+    }
+    if (out->is_sequential()) return rd::ptab_sequential(nm, itab, ntab);
+    if (!out->is_kulmex()) return -rc::kImpossibleFileType;
+
+    int idx = 0, nref = 0, itype = 0, ist = 0;
+    IDGW73(nm, idx, nref, itype, ist);
+    if (idx <= 0 && ist == rc::kUnknownDataGroup) {
+        nref = (ntab % 100) % 10;
+        itype = (ntab % 100) / 10;
+    }
+    if (idx < 0 || nref < 0 || nref > 3 || (idx == 0 && ist != rc::kNoPointerTable && ist != rc::kUnknownDataGroup)) {
+        const int e = -rc::kCreateFailed;
+        ptab_error(e, " Failure to create pointer table. IDGR: " + nm + dhs_i(ntab, 6) + dhs_i(itab[0], 6) +
+                          dhs_i(itab[1], 6) + dhs_i(itab[2], 6));
+        return e;
+    }
+    if (idx > 0) return resize_table(entry_of(idx), idx, nm, itab, ntab);
+    const int precision = ntab / 100 == 0 ? 1 : ntab / 100;
+    return new_table(nm, itab, nref, itype, ntab, 100 * precision + 10 * itype + nref);
 }
 
 }  // namespace brx

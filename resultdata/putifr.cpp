@@ -1,4 +1,4 @@
-#include "resultdata/putifr.h"
+#include "resultdata/toolkit.h"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,7 @@
 
 #include "base/fixed_text.h"
 #include "base/runenv.h"
-#include "resultdata/seqformat.h"
+#include "resultdata/internal/seqformat.h"
 
 namespace brx {
 

@@ -14,7 +14,7 @@
 //    IDSEQ3, IPSEQ) and is moved by GREC73, reset by SFIR73 and the end of
 //    a walk, and set by GRES73.
 #include "resultdata/records.h"
-#include "resultdata/typedrec.h"
+#include "resultdata/internal/typedrec.h"
 
 #include <algorithm>
 #include <array>
@@ -23,18 +23,12 @@
 #include <cstring>
 #include <vector>
 
-#include "datastore/alloc.h"
-#include "datastore/cdarrays.h"
-#include "datastore/dhs.h"
-#include "datastore/dhsmsg.h"
-#include "datastore/mdfile.h"
-#include "datastore/packtext.h"
-#include "datastore/words.h"
-#include "resultdata/dgroups.h"
-#include "resultdata/internal.h"
-#include "resultdata/resfile.h"
-#include "resultdata/seqrecords.h"
+#include "datastore/datastore.h"
 #include "platform/numedit.h"
+#include "resultdata/dgroups.h"
+#include "resultdata/internal/helpers.h"
+#include "resultdata/internal/seqrecords.h"
+#include "resultdata/resfile.h"
 
 namespace brx {
 
@@ -42,11 +36,7 @@ namespace {
 
 constexpr Word kMaxChainSteps = 10'000'000;
 
-std::string name8(std::string_view name) {
-    std::string s(name.substr(0, std::min<std::size_t>(name.size(), 8)));
-    s.resize(8, ' ');
-    return s;
-}
+using rd::name8;
 
 std::string refs_text(std::span<const Word> r, int n) {
     std::string s;
@@ -60,13 +50,7 @@ seqif::GroupType identify_read(std::string_view name) {
     return {ierr, nref, irec};
 }
 
-// A double record converted to single values.
-std::vector<double>& double_buffer() {
-    static std::vector<double> b;
-    return b;
-}
-
-bool round_ref(float v, Word& out) {
+[[nodiscard]] bool round_ref(float v, Word& out) {
     int n = 0;
     if (!seqif::word_to_int(static_cast<double>(v), n)) return false;
     out = n;
@@ -92,7 +76,7 @@ std::array<Word, 3> record_refs(std::span<const float> v, int n, int nref, int i
 
 // Read the stored record at P: its count and the first min(count, cap)
 // values. 0, 7304 (cut), -7325 (data store error), -7356 (count <= 0).
-int read_stored(const PointerTableHeader& h, Word p, int& nw, std::span<float> values, int cap, int& count) {
+[[nodiscard]] int read_stored(const PointerTableHeader& h, Word p, int& nw, std::span<float> values, int cap, int& count) {
     count = 0;
     double c = 0;
     if (!rd::read_count_value(h, p, c)) return -rc::kAddressableRead;
@@ -110,16 +94,16 @@ int read_stored(const PointerTableHeader& h, Word p, int& nw, std::span<float> v
     }
     Word ip = p;
     if (h.double_precision()) {
-        auto& b = double_buffer();
+        auto& b = result_data().double_record;  // the double record, converted below
         b.resize(static_cast<std::size_t>(nw));
         MARD02(h.IFTAB, ip, nw, b);
-        if (IERR() < 0) return -rc::kAddressableRead;
+        if (dhs_error() < 0) return -rc::kAddressableRead;
         for (int j = 0; j < nw; ++j)
             if (seqif::to_single(b[static_cast<std::size_t>(j)], values[static_cast<std::size_t>(j)]))
                 return -rc::kRecordDestroyed;
     } else {
         MARS02(h.IFTAB, ip, nw, values.first(static_cast<std::size_t>(nw)));
-        if (IERR() < 0) return -rc::kAddressableRead;
+        if (dhs_error() < 0) return -rc::kAddressableRead;
     }
     return st;
 }
@@ -314,7 +298,7 @@ void GRES73(std::string_view idgr, int& nw, std::span<const int> iref, int niref
     }
     if (irec == 5) {
         const Word link = read_chain_link(h, p);
-        if (IERR() < 0) {
+        if (dhs_error() < 0) {
             ierr = -rc::kAddressableRead;
             dhs_print("     Error reading from results file.");
             error_return73("GRES73", ierr);
@@ -418,12 +402,15 @@ void GTXT73(std::string_view idgr, std::span<const int> iref, int niref, FixedTe
         if (rf.IPRSW >= 3) dhs_print(s);
         return pos + k;
     };
+    // A count word that is no integer counts 0.
+    auto count = [](float v) {
+        int n = 0;
+        return seqif::word_to_int(v, n) ? n : 0;
+    };
     const int lines_room = std::min(maxlin, static_cast<int>(text.size()));
     int pos = 0;
     if (nref == 0) {
-        int n = 0, m = 0;
-        seqif::word_to_int(buf[3], n);
-        seqif::word_to_int(buf[4], m);
+        const int n = count(buf[3]), m = count(buf[4]);
         if ((!text.empty() && m > static_cast<int>(text[0].width())) || n > lines_room)
             if (rf.IPRSW >= 3) dhs_print("     Data group longer than buffer.");
         nlin = std::clamp(n, 0, lines_room);
@@ -434,9 +421,7 @@ void GTXT73(std::string_view idgr, std::span<const int> iref, int niref, FixedTe
             if (pos == 0) return bad(pos, j + 1);
         }
     } else if (nref == 1) {
-        int c3 = 0, c4 = 0;
-        seqif::word_to_int(buf[2], c3);
-        seqif::word_to_int(buf[3], c4);
+        const int c3 = count(buf[2]), c4 = count(buf[3]);
         const int nn = std::max(c3 / 100, 0), nt = std::max(c4 / 100, 0);
         if (c3 % 100 > static_cast<int>(tname.width()) || nn > 1 ||
             (!text.empty() && c4 % 100 > static_cast<int>(text[0].width())) || nt > lines_room)
@@ -502,7 +487,7 @@ void GNRC73(std::string_view idgr, int& nrec, std::span<int> iref, int& nref, in
                 NCDR01(h.IATAB, ip, k, std::span<Word>(words.data(), static_cast<std::size_t>(k)));
             else
                 MARI02(h.IFTAB, ip, k, std::span<Word>(words.data(), static_cast<std::size_t>(k)));
-            if (IERR() < 0) return false;
+            if (dhs_error() < 0) return false;
             for (Word j = 0; j < k; ++j) {
                 Word p = words[static_cast<std::size_t>(j)];
                 if (p <= 0) continue;
@@ -510,7 +495,7 @@ void GNRC73(std::string_view idgr, int& nrec, std::span<int> iref, int& nref, in
                 if (irec == 5) {
                     for (Word steps = 0;; ++steps) {
                         const Word link = read_chain_link(h, p);
-                        if (IERR() < 0 || steps > kMaxChainSteps || link == p) return false;
+                        if (dhs_error() < 0 || steps > kMaxChainSteps || link == p) return false;
                         if (link <= 0) break;
                         ++nrec;
                         p = link;

@@ -9,12 +9,9 @@
 #include <vector>
 
 #include "base/kernels.h"
-#include "datastore/alloc.h"
-#include "datastore/cdarrays.h"
-#include "datastore/dhsmsg.h"
-#include "datastore/words.h"
+#include "datastore/datastore.h"
 #include "resultdata/dgroups.h"
-#include "resultdata/internal.h"
+#include "resultdata/internal/helpers.h"
 #include "resultdata/resfile.h"
 
 namespace brx {
@@ -41,14 +38,14 @@ Word table_entries(const PointerTableHeader& h) {
 
 // Release entry j: its records, its table storage, its key table slot and the
 // entry itself. 0, 7306 (a record missing) or negative (reported).
-int release_group(Word j, std::string_view routine) {
+[[nodiscard]] int release_group(Word j, std::string_view routine) {
     ResultFileControl& rf = result_files();
     PointerTableHeader& h = rf.header[static_cast<std::size_t>(j - 1)];
     const std::string nm = rf.CDGNAM[static_cast<std::size_t>(j)].str();
-    const Word sp = dhs_par().NSPI;
+    const Word sp = dhs_nspi();
     int status = 0;
     auto fail = [&](int e, std::string_view text) {
-        if (IERR() < 0) IERR() = 0;
+        rd::take_store_failure();
         dhs_print(std::string(text));
         error_return73(routine, e);
         return e;
@@ -66,7 +63,7 @@ int release_group(Word j, std::string_view routine) {
             NCDR01(h.IATAB, ip, k, std::span<Word>(buf.data(), static_cast<std::size_t>(k)));
         else
             MARI02(h.IFTAB, ip, k, std::span<Word>(buf.data(), static_cast<std::size_t>(k)));
-        if (IERR() < 0) return fail(-rc::kTableRead, "     Error reading pointer table.");
+        if (dhs_error() < 0) return fail(-rc::kTableRead, "     Error reading pointer table.");
         for (Word i = 0; i < k && !finished; ++i) {
             Word p = buf[static_cast<std::size_t>(i)];
             if (p <= 0) continue;
@@ -86,9 +83,9 @@ int release_group(Word j, std::string_view routine) {
                     rd::give_back_record(h, p - lw, lw + len);
                 else
                     rd::give_back_record(h, p, len);
-                if (IERR() < 0) return fail(-rc::kRecordRelease, "     Failure to release record.");
-                if (IERR() > 0) {
-                    IERR() = 0;
+                if (dhs_error() < 0) return fail(-rc::kRecordRelease, "     Failure to release record.");
+                if (dhs_error() > 0) {
+                    rd::take_store_warning();
                     finished = true;
                     break;
                 }
@@ -116,13 +113,13 @@ int release_group(Word j, std::string_view routine) {
     } else if (h.IPTAB > 0 && h.IFTAB > 0) {
         REMI03(h.IFTAB, h.IPTAB, std::max<Word>(h.NWALL, 0) + 1);
     }
-    if (IERR() < 0) return fail(-rc::kTableRelease, "     Failure to release pointer table.");
+    if (dhs_error() < 0) return fail(-rc::kTableRelease, "     Failure to release pointer table.");
     // The file key table no longer points at the header.
     if (!text_equal(nm, "PTAB") && h.IKTPOS > 0) {
         const std::array<Word, 1> z{0};
         Word ip = h.IKTPOS;
         MAWI02(h.IFTAB, ip, 1, z);
-        if (IERR() < 0) IERR() = 0;
+        rd::take_store_failure();
     }
     clear_entry(j);
     return status;

@@ -13,14 +13,10 @@
 
 #include "base/files.h"
 #include "base/runenv.h"
-#include "datastore/cdarrays.h"
-#include "datastore/dhsmsg.h"
-#include "datastore/mdfile.h"
-#include "datastore/packtext.h"
-#include "datastore/words.h"
+#include "datastore/datastore.h"
 #include "resultdata/dgroups.h"
-#include "resultdata/internal.h"
-#include "resultdata/kiftool.h"
+#include "resultdata/internal/helpers.h"
+#include "resultdata/toolkit.h"
 
 namespace brx {
 
@@ -55,12 +51,9 @@ std::array<FixedText, kMaxDataGroups + 1> ResultFileControl::blank_names() {
     return a;
 }
 
-ResultFileControl detail::result_files_object;
+ResultDataState detail::result_data_object;
 
-void reset_result_files() {
-    result_files() = ResultFileControl{};
-    rd::reset_table_helpers();
-}
+void reset_resultdata() { result_data() = ResultDataState{}; }
 
 ResultFileSlot* file_slot(Word k) {
     if (k < 1 || k > kMaxResultFiles) return nullptr;
@@ -100,22 +93,6 @@ void clear_entry(Word j) {
     if (j == rf.NGROUP) --rf.NGROUP;
 }
 
-Word table_slot(const PointerTableHeader& h, std::span<const Word> r) {
-    auto ref = [&](std::size_t i) { return i < r.size() ? r[i] : 0; };
-    const int nref = h.nref();
-    if (nref <= 1) {
-        const Word r1 = ref(0);
-        if (r1 < 1 || (h.NWALL > 0 && r1 > h.NWALL)) return 0;
-        return r1;
-    }
-    const Word r1 = ref(0), r2 = ref(1);
-    if (r1 < 1 || r1 > h.NWALL || r2 < 1 || r2 > h.NWALL2) return 0;
-    if (nref == 2) return r2 + h.NWALL2 * (r1 - 1);
-    const Word r3 = ref(2);
-    if (r3 < 1 || r3 > h.NWALL3) return 0;
-    return r3 + h.NWALL3 * ((r2 - 1) + h.NWALL2 * (r1 - 1));
-}
-
 Word read_table_slot(const PointerTableHeader& h, Word s, Word& value) {
     std::array<Word, 1> v{};
     Word ip = h.IPTAB + s;
@@ -123,15 +100,16 @@ Word read_table_slot(const PointerTableHeader& h, Word s, Word& value) {
         NCDR01(h.IATAB, ip, 1, v);
     else
         MARI02(h.IFTAB, ip, 1, v);
-    value = IERR() < 0 ? 0 : v[0];
-    return IERR() < 0 ? IERR() : 0;
+    const Word e = dhs_error();
+    value = e < 0 ? 0 : v[0];
+    return e < 0 ? e : 0;
 }
 
 Word read_walk_slot(const PointerTableHeader& h, Word s, Word limit, Word& value) {
     constexpr Word kRun = 512;
     if (h.IATAB > 0) return read_table_slot(h, s, value);
     ResultFileControl::SlotRun& r = result_files().slot_run;
-    const Word gen = dhs_state().write_generation;
+    const Word gen = dhs_write_generation();
     const bool same = r.table == &h && r.file == h.IFTAB && r.base == h.IPTAB && r.generation == gen;
     if (same && s >= r.first && s - r.first < static_cast<Word>(r.v.size())) {
         value = r.v[static_cast<std::size_t>(s - r.first)];
@@ -149,10 +127,10 @@ Word read_walk_slot(const PointerTableHeader& h, Word s, Word limit, Word& value
     r.v.assign(static_cast<std::size_t>(n), 0);
     Word ip = h.IPTAB + s;
     MARI02(h.IFTAB, ip, n, r.v);
-    if (IERR() < 0) {
+    if (const Word e = dhs_error(); e < 0) {
         r.v.clear();
         value = 0;
-        return IERR();
+        return e;
     }
     value = r.v[0];
     return 0;
@@ -166,12 +144,71 @@ Word write_table_slot(const PointerTableHeader& h, Word s, Word value) {
     else
         MAWI02(h.IFTAB, ip, 1, v);
     if (h.IATAB <= 0 && h.used_to >= 0 && value != 0) h.used_to = std::max(h.used_to, s);
-    return IERR() < 0 ? IERR() : 0;
+    const Word e = dhs_error();
+    return e < 0 ? e : 0;
 }
 
 void error_return73(std::string_view name, int ierr) {
     dhs_print(" *** ERROR RETURN FROM " + std::string(name) + ", ERROR FLAG =" + dhs_i(ierr, 6));
 }
+
+// ---- What the record copier reads and sets ----------------------------------
+
+namespace {
+
+ResultFileInfo info_of(const ResultFileSlot* s) {
+    ResultFileInfo i;
+    if (!s) return i;
+    i.present = true;
+    i.kind = s->CFKIND.str();
+    i.number = s->IFNUM;
+    i.width = s->NWIDTH;
+    i.kulmex = s->is_kulmex();
+    i.formatted = s->is_formatted();
+    i.unformatted = s->is_unformatted();
+    return i;
+}
+
+}  // namespace
+
+ResultFileInfo input_file_info() { return info_of(input_slot()); }
+ResultFileInfo output_file_info() { return info_of(output_slot()); }
+
+void set_output_width(Word width) {
+    if (ResultFileSlot* out = output_slot()) out->NWIDTH = width;
+}
+
+void set_output_record_size(Word size) {
+    if (ResultFileSlot* out = output_slot()) out->IRECSZ = size;
+}
+
+Word result_print_switch() { return result_files().IPRSW; }
+
+Word data_group_count() { return result_files().NGROUP; }
+
+DataGroupEntry data_group_entry(Word j) {
+    DataGroupEntry e;
+    if (j < 1 || j > kMaxDataGroups) return e;
+    const ResultFileControl& rf = result_files();
+    const PointerTableHeader& h = rf.header[static_cast<std::size_t>(j - 1)];
+    e.name = rf.CDGNAM[static_cast<std::size_t>(j)].str();
+    e.file = h.IFTAB;
+    e.code = h.NRTAB;
+    e.used = {h.NWTAB, h.NWTAB2, h.NWTAB3};
+    e.temporary = h.temporary();
+    return e;
+}
+
+void rewind_data_group(Word j) {
+    if (j < 1 || j > kMaxDataGroups) return;
+    PointerTableHeader& h = result_files().header[static_cast<std::size_t>(j - 1)];
+    h.IDSEQ = 0;
+    h.IPSEQ = 0;
+    if (h.nref() >= 2) h.IDSEQ2 = 0;
+    if (h.nref() >= 3) h.IDSEQ3 = 0;
+}
+
+Word data_group_walk_position(Word ind) { return header_at(ind).IDSEQ; }
 
 // ---- Head chain --------------------------------------------------------------
 
@@ -180,30 +217,30 @@ namespace rd {
 std::string name8(std::string_view name) { return FixedText(8, name).str(); }
 
 int read_chain_record(Word f, Word addr, ChainRecord& r) {
-    const Word saved = IERR();
-    if (saved < 0) return 0;
-    const Word limit = W()(file_entry(f) + entry::kWritten) * dhs_par().NSPI;
-    if (addr < 1 || addr > limit) return 0;
+    const Word saved = dhs_error();
+    if (saved < 0) return kNoChainRecord;
+    const Word limit = md_written_length(f) * dhs_nspi();
+    if (addr < 1 || addr > limit) return kNoChainRecord;
     std::int32_t head = 0;
     {
         std::array<std::int32_t, 1> h{};
         Word ip = addr;
         MARS02(f, ip, 1, h);
-        if (IERR() < 0) {
-            IERR() = saved;
-            return 0;
+        if (dhs_error() < 0) {
+            restore_dhs_error(saved);
+            return kNoChainRecord;
         }
         head = h[0];
     }
     const Word n = head % 256, nchar = head / 256;
-    if (head <= 0 || n < 1 || n > kMaxPackedWords || nchar < 0 || nchar > 4 * (n - 1)) return -1;
-    if (addr + n > limit) return -1;
+    if (head <= 0 || n < 1 || n > kMaxPackedWords || nchar < 0 || nchar > 4 * (n - 1)) return kBrokenChainRecord;
+    if (addr + n > limit) return kBrokenChainRecord;
     std::vector<std::int32_t> words(static_cast<std::size_t>(n + 1));
     Word ip = addr;
     MARS02(f, ip, n + 1, words);
-    if (IERR() < 0) {
-        IERR() = saved;
-        return 0;
+    if (dhs_error() < 0) {
+        restore_dhs_error(saved);
+        return kNoChainRecord;
     }
     if (md_file_swapped(f))
         for (Word i = 1; i < n; ++i) reverse_bytes4(&words[static_cast<std::size_t>(i)]);
@@ -212,16 +249,16 @@ int read_chain_record(Word f, Word addr, ChainRecord& r) {
     r.n = n;
     r.l = words[static_cast<std::size_t>(n)];
     r.data.clear();
-    if (r.l < 1 || r.l > 100 || addr + n + r.l - 1 > limit) return -1;
+    if (r.l < 1 || r.l > 100 || addr + n + r.l - 1 > limit) return kBrokenChainRecord;
     if (r.l > 1) {
         r.data.assign(static_cast<std::size_t>(r.l - 1), 0);
         MARS02(f, ip, r.l - 1, r.data);
-        if (IERR() < 0) {
-            IERR() = saved;
-            return 0;
+        if (dhs_error() < 0) {
+            restore_dhs_error(saved);
+            return kNoChainRecord;
         }
     }
-    return 1;
+    return kChainRead;
 }
 
 Word chain_version(const ChainRecord& r) { return r.l > 3 && r.d(3) == 2 ? 2 : 1; }
@@ -236,7 +273,8 @@ Word write_chain_record(Word f, Word& addr, std::string_view name, const std::ve
     rec[3] = static_cast<std::int32_t>(data.size() + 1);
     std::copy(data.begin(), data.end(), rec.begin() + 4);
     MAWS02(f, addr, static_cast<Word>(rec.size()), rec);
-    return IERR() < 0 ? IERR() : 0;
+    const Word e = dhs_error();
+    return e < 0 ? e : 0;
 }
 
 }  // namespace rd
@@ -266,13 +304,13 @@ void prepare_internal_arrays() {
     directory_changed();
     rf.CDGNAM[0].blank();
     rf.IDGLST = 0;
-    rf.ICDPT = dhs_state().ncda >= 50 ? 45 : 7;
+    rf.ICDPT = dhs_cd_array_count() >= 50 ? 45 : 7;
 }
 
 void print_empty(Word f) { dhs_print("     MD-file:" + dhs_i(f, 5) + " is empty."); }
 
 // Input walk: 0 when the chain holds a RESULTS record, else 7341.
-int input_walk(Word f, std::string_view ctypin) {
+[[nodiscard]] int input_walk(Word f, std::string_view ctypin) {
     ResultFileControl& rf = result_files();
     Word addr = 1, version = 1;
     std::set<Word> seen;
@@ -281,12 +319,12 @@ int input_walk(Word f, std::string_view ctypin) {
             print_empty(f);
             dhs_print("     Input  result file is " + std::string(ctypin) + " MD-file" + dhs_i(f, 4));
         }
-        if (IERR() > 0) IERR() = 0;
+        rd::take_store_warning();
         return rc::kNoResultDataBase;
     };
     for (int step = 0; step < rd::kMaxChainSteps && seen.insert(addr).second; ++step) {
         rd::ChainRecord r;
-        if (rd::read_chain_record(f, addr, r) != 1) return empty();
+        if (rd::read_chain_record(f, addr, r) != rd::kChainRead) return empty();
         if (r.name == "KULMEX") {
             version = rd::chain_version(r);
         } else if (r.name == "SCRATCH" || r.name == "ALLOCATE" || r.name == "FILENAME" || r.name == "EXTEND") {
@@ -313,7 +351,7 @@ void output_walk(Word f) {
     std::set<Word> seen;
     for (int step = 0; step < rd::kMaxChainSteps && seen.insert(addr).second; ++step) {
         rd::ChainRecord r;
-        if (rd::read_chain_record(f, addr, r) != 1) break;
+        if (rd::read_chain_record(f, addr, r) != rd::kChainRead) break;
         if (r.name == "KULMEX" || r.name == "SCRATCH") {
             version = rd::chain_version(r);
         } else if (r.name == "ALLOCATE" || r.name == "FILENAME" || r.name == "EXTEND") {
@@ -328,7 +366,7 @@ void output_walk(Word f) {
         }
         addr = r.next();
     }
-    if (IERR() > 0) IERR() = 0;
+    rd::take_store_warning();
 }
 
 // Complete every temporary table of files A and B.
@@ -337,7 +375,8 @@ void complete_open_tables(Word a, Word b) {
     for (Word j = 1; j <= rf.NGROUP; ++j) {
         const PointerTableHeader& h = rf.header[static_cast<std::size_t>(j - 1)];
         if (rf.CDGNAM[static_cast<std::size_t>(j)].is_blank() || !h.temporary()) continue;
-        if (h.IFTAB == a || h.IFTAB == b) rd::complete_entry(j, "SRES73");
+        // A table that cannot be completed stays temporary; its failure was reported.
+        if (h.IFTAB == a || h.IFTAB == b) (void)rd::complete_entry(j, "SRES73");
     }
 }
 
@@ -348,7 +387,7 @@ void SRES73(int& ifin, std::string_view ctypin, int& ifout, std::string_view cty
     ierr = 0;
     rf.IPRSW = iprint;
     if (iprint >= 3) {
-        dhs_print("     Maintenance file is fortran unit" + dhs_i(dhs_par().IW, 4) + " Printswitch" + dhs_i(iprint, 4));
+        dhs_print("     Maintenance file is fortran unit" + dhs_i(dhs_print_unit(), 4) + " Printswitch" + dhs_i(iprint, 4));
         dhs_print("     Input  result file is " + std::string(ctypin) + " Fortran unit" + dhs_i(ifin, 4));
         dhs_print("     Output result file is " + std::string(ctypout) + " Fortran unit" + dhs_i(ifout, 4));
     }
@@ -475,16 +514,16 @@ void OPEN73(int ifile, std::string_view prefix, std::string_view name, std::stri
     }
     if (md_file_open(ifile)) {
         MACL02(ifile);
-        if (IERR() > 0) IERR() = 0;
+        rd::take_store_warning();
     }
     const std::string given(trim_right(FixedText(7, status.view()).view()));
     FixedText cstat(8, status.trimmed());
     Word nws = 1;
     MAOP02(ifile, nws, kiftool_md_unit(ifile), file, cstat);
-    if (IERR() < 0 || cstat == "ERROR") {
+    if (dhs_error() < 0 || cstat == "ERROR") {
         status = "ERROR";
         could_not_open("OPEN73", file.view());
-        IERR() = 0;
+        (void)take_dhs_error();  // answered by the status "ERROR", reported above
         return;
     }
     const bool reading = given == "OLD" || given == "READ";
@@ -550,10 +589,10 @@ int CLOS73(int ifile) {
                 in->release();
             }
         }
-        if (IERR() < 0) {
+        if (dhs_error() < 0) {
             ierr = -rc::kCloseFailed;
             dhs_print(" *** ERROR CLOS73, FLAG=" + dhs_i(ierr, 6) + " Error closing result file.");
-            IERR() = 0;
+            rd::take_store_failure();
             return ierr;
         }
     }

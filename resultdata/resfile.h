@@ -1,20 +1,16 @@
-// The result data routines' file table and directory of data groups
-// (ResultFileControl with its PointerTableHeaders), and the routines that
-// select, open and close results files, save and select superelements, build
-// pointer tables and delete records.
+// Results files and what lives in them: the routines that select, open and
+// close results files and their extension files, save and select
+// superelements, build and release pointer tables, delete records and move
+// single words of the work arrays; and what the record copier reads of the
+// current files and the directory of data groups.
 //
-// What holds:
-//  - at most ten results files are known at a time, one slot each (slots are
-//    counted 1..10); a slot with number 0 and a blank kind is free; only the
-//    kinds FORMATTED, UNFORMATTED and KULMEX are ever stored;
-//  - ICURIN / ICUROT name the slots of the current input and output file
-//    (0: none); both may name the same slot;
-//  - the directory holds at most 200 data groups; entry j (1..NGROUP) has the
-//    name CDGNAM[j] and the 18-word header header[j - 1]; the routines
-//    exchange an entry as its index IDGR = 18 x (j - 1) + 1;
-//  - an entry with a blank name is free; NGROUP is the highest entry in use
-//    (entries below it may be free);
-//  - the 73-routines take 4-byte ints; the bookkeeping words are 8-byte;
+// What holds for a caller:
+//  - at most ten results files are known at a time; one is the current input
+//    and one the current output file (SRES73), and they may be the same;
+//  - a direct-access results file (kind KULMEX) is a data file of the data
+//    store holding a directory of data groups, each with a pointer table;
+//    the sequential interface files (FORMATTED, UNFORMATTED) are record I/O
+//    units;
 //  - every message of these routines goes to the data store's print unit IW
 //    (dhs_print); a negative status has been reported by the routine itself
 //    with " *** ERROR RETURN FROM <name>, ERROR FLAG =" and the code.
@@ -23,191 +19,18 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
-#include <vector>
 
 #include "base/fixed_text.h"
-#include "datastore/dhs.h"
+#include "datastore/word.h"
 
 namespace brx {
 
 inline constexpr int kMaxResultFiles = 10;
 inline constexpr int kMaxDataGroups = 200;
-inline constexpr int kHeaderWords = 18;
-// Table words move in pieces of at most this many words.
-inline constexpr Word kTablePiece = 300;
 // Record length of an unformatted output file (IRECSIZE).
 inline constexpr Word kUnformattedRecordSize = 1024;
-
-// The index header of one data group (18 8-byte words, in this order).
-struct PointerTableHeader {
-    Word IATAB = 0;   // CD-array that holds the table while not on the file; 0 on the file
-    Word IPTAB = 0;   // base of the table: slot s is word IPTAB + s
-    Word NWTAB = 0;   // slots in use (1 ref) / highest first reference value in use
-    Word NWALL = 0;   // allocated slots / extent of the first ref; -1 temporary
-    Word IDSEQ = 0;   // walk position (last slot / current first ref); count in a temporary table
-    Word IFTAB = 0;   // MD-file of the table and the records
-    Word NRTAB = 0;   // code: 100 x precision + 10 x record type + NREF
-    Word IPSEQ = 0;   // walk position in a chain of record type 5
-    Word IWOTAB = 0;  // walk order 1..3
-    Word IHDADR = 0;  // word address of the header record on the file; 0 until written
-    Word IKTPOS = 0;  // word address of the entry's slot in the file key table; 0 none
-    Word IRFTAB = 0;  // superelement reference saved under / restored from; 0 none
-    Word NWTAB2 = 0;  // highest second reference value in use
-    Word NWTAB3 = 0;  // highest third reference value in use
-    Word NWALL2 = 0;  // extent of the second reference value
-    Word NWALL3 = 0;  // extent of the third reference value
-    Word IDSEQ2 = 0;  // walk position: current second reference value
-    Word IDSEQ3 = 0;  // walk position: current third reference value
-    // Not one of the 18 words: every slot of a table on the file above this
-    // one holds 0 (-1 while not known). Kept up by write_table_slot, so that
-    // a put beyond it need not read its slot to know it empty.
-    mutable Word used_to = -1;
-
-    int nref() const { return static_cast<int>(NRTAB % 10); }
-    int record_type() const { return static_cast<int>((NRTAB % 100) / 10); }
-    int precision() const { return static_cast<int>(NRTAB / 100); }
-    bool double_precision() const { return precision() == 2; }
-    bool temporary() const { return NWALL < 0; }
-    // The 18 words in order (word k is words()[k - 1]).
-    std::array<Word, kHeaderWords> words() const;
-    void set_words(std::span<const Word, kHeaderWords> w);
-};
-
-// The superelements of a working file as a command found them: the head
-// chain's end and its RESULTS records, and the key tables given up since.
-struct SuperelementMark {
-    struct Results {
-        Word addr = 0;                      // single address of the record
-        std::vector<std::int32_t> data;     // its words after the length word
-    };
-    bool active = false;
-    Word file = 0;                          // MD-file number
-    Word end = 0;                           // single address of the chain's IEND
-    std::vector<Results> results;
-    std::vector<Word> replaced;             // key tables of references saved again
-    std::vector<Word> saved;                // key tables written since the mark
-};
-
-// One results file.
-struct ResultFileSlot {
-    Word IFNUM = 0;                   // MD-file number (KULMEX) or record I/O unit
-    FixedText CFKIND = FixedText(11); // FORMATTED, UNFORMATTED, KULMEX; blank when free
-    Word IRECSZ = 0;                  // record length of an unformatted file (IRECSIZE)
-    Word NWIDTH = 16;                 // number field width of a sequential file: 16 or 24
-    Word IKTADR = 0;                  // word address of the file key table's header record
-    Word ISEREF = -1;                 // superelement selected on the file; -1 none
-    FixedText CPEND = FixedText(8);   // name of a record read ahead; blank when none
-    std::array<float, 4> SAVE4{};     // read-ahead values (words 3, 4: text line and count)
-    std::array<double, 4> SAVE4D{};   // read-ahead values for width 24
-
-    bool is_free() const { return IFNUM == 0 && CFKIND.is_blank(); }
-    // Asked at every record: "KULMEX" followed by nothing but blanks (or
-    // NULs), without trimming the field first.
-    bool is_kulmex() const {
-        const std::string_view v = CFKIND.view();
-        return v.size() >= 6 && v.compare(0, 6, "KULMEX") == 0 && trimmed_length(v) == 6;
-    }
-    bool is_formatted() const { return CFKIND == "FORMATTED"; }
-    bool is_unformatted() const { return CFKIND == "UNFORMATTED"; }
-    bool is_sequential() const { return is_formatted() || is_unformatted(); }
-    // Back to free (number 0, blank kind, nothing read ahead, no superelement).
-    void release();
-};
-
-struct ResultFileControl {
-    Word ICURIN = 0;  // slot of the current input file; 0 none
-    Word ICUROT = 0;  // slot of the current output file; 0 none
-    std::array<ResultFileSlot, kMaxResultFiles> slots{};  // slots 1..10 at [0..9]
-    Word IPRSW = 0;   // print switch (last IPRINT of SRES73)
-    Word IDGLST = 0;  // entry found last by IDGR73
-    Word IWODEF = 0;  // default walk order of new headers
-    Word IDGLSW = 0;  // entry found last by IDGW73
-    Word ICDPT = 0;   // internal CD-array of pointer tables; 0 until the first KULMEX file
-    Word NGROUP = 0;  // highest directory entry in use
-    // Counts changes of the directory's names, files and entries: what a
-    // look-up found is good while it stands.
-    Word directory_generation = 0;
-    // The entry IDGR73 found last for a name on a sequential input file.
-    struct LastLookup {
-        Word generation = -1;
-        Word fout = 0;
-        std::array<char, 8> name{};
-        Word found = 0;
-    } idgr_last;
-    std::array<FixedText, kMaxDataGroups + 1> CDGNAM = blank_names();  // [0..200]
-    std::array<PointerTableHeader, kMaxDataGroups> header{};          // entry j at [j - 1]
-    bool started = false;  // SRES73 has cleared the slots once
-    SuperelementMark mark;  // what a failed command goes back to (see mark_superelements)
-    // Pointer table slots read ahead by a walk (see read_walk_slot).
-    struct SlotRun {
-        const PointerTableHeader* table = nullptr;
-        Word file = 0, base = 0;  // IFTAB and IPTAB of the table
-        Word generation = -1;     // the data store's write generation when read
-        Word first = 0;           // slot of v[0]
-        Word last = -1;           // slot the walk asked for last
-        std::vector<Word> v;
-    } slot_run;
-
-    static std::array<FixedText, kMaxDataGroups + 1> blank_names();
-};
-
-// The one result file table (reached inline: every record asks for it).
-namespace detail {
-extern ResultFileControl result_files_object;
-}
-inline ResultFileControl& result_files() { return detail::result_files_object; }
-// Back to the state at program load (for tests); the storage option, the
-// record chunk table and IDGW73's memory go with it.
-void reset_result_files();
-
-// Slot k (1..10); nullptr for 0 or out of range.
-ResultFileSlot* file_slot(Word k);
-// The current input / output slot, nullptr when none.
-ResultFileSlot* input_slot();
-ResultFileSlot* output_slot();
-// The file number of the current input / output slot (0 when none).
-Word input_file_number();
-Word output_file_number();
-
-// Directory: IDGR <-> entry.
-inline constexpr Word entry_of(Word idgr) { return (idgr - 1) / kHeaderWords + 1; }
-inline constexpr Word index_of(Word entry) { return kHeaderWords * (entry - 1) + 1; }
-// The header of entry IDGR (an index 18 x (j - 1) + 1); a bad index is a
-// program fault (std::out_of_range).
-// A directory entry's name or file changed, or entries came or went.
-void directory_changed();
-PointerTableHeader& header_at(Word idgr);
-FixedText& name_at(Word idgr);
-// Clear entry j (header words 0, blank name); NGROUP drops to the highest
-// entry still in use when j was the last.
-void clear_entry(Word j);
-
-// Slot number of reference values r (1..3 values, counted from 1) in table H:
-// one ref: r1 (r1 within NWALL when NWALL > 0); two: r2 + NWALL2 x (r1 - 1);
-// three: r3 + NWALL3 x ((r2 - 1) + NWALL2 x (r1 - 1)). 0 when a value lies
-// outside the extents (or below 1).
-Word table_slot(const PointerTableHeader& h, std::span<const Word> r);
-// Read / write table slot s of H (in its CD-array IATAB or on MD-file IFTAB).
-// Return 0, or the data store's negative error flag (left set).
-Word read_table_slot(const PointerTableHeader& h, Word s, Word& value);
-// The same for a walk that visits the slots up to LIMIT in order after S: a
-// table on a data file is then read in runs of slots, kept while nothing is
-// written to the data store.
-Word read_walk_slot(const PointerTableHeader& h, Word s, Word limit, Word& value);
-// Writing a record's address into a table on the file raises its USED_TO.
-Word write_table_slot(const PointerTableHeader& h, Word s, Word value);
-
-// The link word of a record of record type 5 at single address P of FILE:
-// the NSPI single words in front of it, taken as one integer (the address of
-// the next record of the same identification, 0 at the end). Failures in the
-// data store's error flag.
-Word read_link_word(Word file, Word p);
-void write_link_word(Word file, Word p, Word value);
-// The same for a record of data group H: a double-precision record (code
-// 200 and up) at double address P keeps its link in the double word P - 1.
-Word read_chain_link(const PointerTableHeader& h, Word p);
-void write_chain_link(const PointerTableHeader& h, Word p, Word value);
 
 // " *** ERROR RETURN FROM <name>, ERROR FLAG =" with the code in 6 columns.
 void error_return73(std::string_view name, int ierr);
@@ -226,17 +49,23 @@ void OPEN73(int ifile, std::string_view prefix, std::string_view name, std::stri
             FixedText& status);
 // Release every data group, close the current MD-files and a formatted file;
 // IFILE negative also stops the program. Returns IERR.
-int CLOS73(int ifile);
-// Chain file 2 of FILES as extension of file 1, 3 of 2, ... Returns IERR.
-int EXTC73(std::span<const int> files);
+[[nodiscard]] int CLOS73(int ifile);
+// Chain file 2 of FILES as extension of file 1, 3 of 2, ... Returns IERR:
+// 0, the data store's error flag when it was set on entry, or one of these.
+namespace ext {
+inline constexpr int kBadArgument = -2;       // a file outside the data files laid out
+inline constexpr int kNotToolkitFile = -208;  // a file beyond the MD-files of the toolkit
+inline constexpr int kOtherExtension = -209;  // the file before it has another extension
+}  // namespace ext
+[[nodiscard]] int EXTC73(std::span<const int> files);
 // Open the next extension of IFILE's chain. MAXSZ capacity in data store
 // words for the last file (0 no limit). STATUS "EMPTY", "EXCEEDED", "ERROR".
 void EXTF73(int& ifile, int& iextf, Word maxsz, FixedText& name, FixedText& status);
 
 // ---- Superelements ---------------------------------------------------------
-int PSEL73(int iref);
+[[nodiscard]] int PSEL73(int iref);
 void CSEL73(int& iref, int& ierr);
-int RSEL73();
+[[nodiscard]] int RSEL73();
 // A command that saves several superelements on the current output working
 // file (a READ of a file hierarchy) marks the file first; when it fails it
 // goes back to the mark, and when it succeeds it keeps what it saved.
@@ -244,7 +73,7 @@ int RSEL73();
 // also releases every data group of the file from the directory, the
 // hierarchy groups too, so that what the command writes goes into tables of
 // its own and never into those saved under a reference.
-int mark_superelements();
+[[nodiscard]] int mark_superelements();
 // Keep what was saved since the mark; the key tables that were replaced go
 // back to the file's free areas.
 void keep_superelements();
@@ -253,40 +82,82 @@ void keep_superelements();
 // group of the file is released from the directory (the next selection reads
 // them again; this also when the chain cannot be written). 0, or negative
 // when the chain cannot be written.
-int restore_superelements();
+[[nodiscard]] int restore_superelements();
 
 // ---- Pointer tables ---------------------------------------------------------
 // ITAB: requested extents of the reference values (up to three; 0 or less
 // open). NTAB the data group code. Returns IERR.
-int PTAB73(std::string_view name, std::span<const int> itab, int ntab);
-int PTCL73(std::string_view name);
+[[nodiscard]] int PTAB73(std::string_view name, std::span<const int> itab, int ntab);
+[[nodiscard]] int PTCL73(std::string_view name);
+// IDX the entry's index (0 none), NREF, ITYPE; IERR 0, 7309, 7331.
+void IDGW73(std::string_view name, int& idx, int& nref, int& itype, int& ierr);
+// Write the header at IDX to its header record. Returns 0 or negative.
+[[nodiscard]] int PHED73(std::string_view name, int idx, int nref);
+// Area of NW single words on IFILE, out of chunks of stream ICHNK; IFILE 0
+// gives back what is left of the chunks and closes the table.
+void CHNK73(std::string_view name, int ichnk, Word ifile, Word& iaddr, Word nw, int& ierr);
+// OP "PUT" / "GET" the storage option; true when OPTION is in force.
+bool SOPT73(std::string_view op, std::string_view option, Word& mode);
 
-// ---- Records and work-array words ------------------------------------------
+// ---- Records, data groups and work-array words ------------------------------
 void DREC73(std::string_view name, int& nw, std::span<const int> iref, int niref, int& ierr);
+// Release every data group of the current direct-access file but HIERARCH
+// and HSUPTRAN (0, 7303, 7306 or negative) / one data group (0, 7306, 7309).
+[[nodiscard]] Word DSEL73();
+[[nodiscard]] int DTAB73(std::string_view name);
 // Single (4-byte) words IP..IP+NW-1 of CD-array IA; IP raised by NW.
 // Failures only in the data store's error flag.
 void NCDR73(int ia, int& ip, int nw, std::span<std::int32_t> values);
 void NCDW73(int ia, int& ip, int nw, std::span<const std::int32_t> values);
 void NCDR73(int ia, int& ip, int nw, std::span<float> values);
 void NCDW73(int ia, int& ip, int nw, std::span<const float> values);
-
-// ---- Writing-side identification and header ---------------------------------
-// IDX the entry's index (0 none), NREF, ITYPE; IERR 0, 7309, 7331.
-void IDGW73(std::string_view name, int& idx, int& nref, int& itype, int& ierr);
-// Write the header at IDX to its header record. Returns 0 or negative.
-int PHED73(std::string_view name, int idx, int nref);
-// Area of NW single words on IFILE, out of chunks of stream ICHNK; IFILE 0
-// gives back what is left of the chunks and closes the table.
-void CHNK73(std::string_view name, int ichnk, Word ifile, Word& iaddr, Word nw, int& ierr);
-// Release every data group of the current direct-access file but HIERARCH
-// and HSUPTRAN (0, 7303, 7306 or negative) / one data group (0, 7306, 7309).
-Word DSEL73();
-int DTAB73(std::string_view name);
-// OP "PUT" / "GET" the storage option; true when OPTION is in force.
-bool SOPT73(std::string_view op, std::string_view option, Word& mode);
 // P (N x N) := transpose(A) B A for A (M x N), B (M x M) symmetric; W a work
 // vector of M words. Only IOPT 1 does anything.
 void SYMTAT(std::span<const float> a, int lda, int m, int n, std::span<const float> b, int ldb, std::span<float> w,
             std::span<float> p, int ldp, int iopt);
+
+// ---- The current files and the directory, as the record copier sees them ----
+
+// The current input or output results file.
+struct ResultFileInfo {
+    bool present = false;  // a slot is current
+    std::string kind;      // the 11-character kind field: FORMATTED, UNFORMATTED, KULMEX
+    Word number = 0;       // MD-file number (KULMEX) or record I/O unit
+    Word width = 16;       // number field width of a sequential file: 16 or 24
+    bool kulmex = false;
+    bool formatted = false;
+    bool unformatted = false;
+    bool sequential() const { return formatted || unformatted; }
+};
+ResultFileInfo input_file_info();
+ResultFileInfo output_file_info();
+// The number field width of the current output file, and the record length
+// of an unformatted one (nothing when there is no current output file).
+void set_output_width(Word width);
+void set_output_record_size(Word size);
+// The print switch of the last SRES73.
+Word result_print_switch();
+
+// One entry of the directory of data groups.
+struct DataGroupEntry {
+    std::string name;            // 8 characters, blank when the entry is free
+    Word file = 0;               // MD-file of the table and the records
+    Word code = 0;               // 100 x precision + 10 x record type + NREF
+    std::array<Word, 3> used{};  // highest reference values in use, by position
+    bool temporary = false;      // the table is still in a work array
+    int nref() const { return static_cast<int>(code % 10); }
+    int record_type() const { return static_cast<int>((code % 100) / 10); }
+    int precision() const { return static_cast<int>(code / 100); }
+};
+// Entries 1..data_group_count(): the highest entry in use (entries below it
+// may be free).
+Word data_group_count();
+DataGroupEntry data_group_entry(Word j);
+// The walk of entry j back to its first record, as a copy of the data
+// group's records begins.
+void rewind_data_group(Word j);
+// The walk position (the current first reference value) of the data group
+// with header index IND (as IDGR73 answers it).
+Word data_group_walk_position(Word ind);
 
 }  // namespace brx

@@ -1,4 +1,6 @@
-#include "resultdata/seqformat.h"
+// The line and record layer of the sequential interface files: number
+// fields, formatted lines, unformatted records and their reader.
+#include "resultdata/internal/seqformat.h"
 
 #include <algorithm>
 #include <bit>
@@ -8,16 +10,11 @@
 
 #include "platform/numedit.h"
 #include "platform/recio.h"
+#include "resultdata/internal/state.h"
 
 namespace brx::seqif {
 
 namespace {
-
-// One byte buffer for every unformatted record written (single thread).
-std::vector<std::byte>& out_buffer() {
-    static std::vector<std::byte> buf;
-    return buf;
-}
 
 template <class U>
 U byteswap_value(U v) noexcept {
@@ -150,7 +147,7 @@ int write_header_record(int unit, std::string_view name, std::span<const T> v, i
 template <class T>
 int write_data_record(int unit, std::span<const T> v, int width) {
     if (!valid_width(width)) return kBadWidth;
-    auto& buf = out_buffer();
+    auto& buf = result_data().record_bytes;  // one buffer for every record written
     buf.resize(v.size() * (width == 24 ? 8 : 4));
     put_reals<T>(buf.data(), v, v.size(), width);
     return recio::write_record(unit, buf);

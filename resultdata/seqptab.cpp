@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "datastore/dhsmsg.h"
-#include "resultdata/seqformat.h"
+#include "datastore/datastore.h"
 #include "resultdata/dgroups.h"
-#include "resultdata/internal.h"
+#include "resultdata/internal/helpers.h"
+#include "resultdata/internal/seqformat.h"
 
 namespace brx::rd {
 

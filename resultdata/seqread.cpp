@@ -16,24 +16,17 @@
 #include <type_traits>
 
 #include "base/files.h"
-#include "datastore/dhsmsg.h"
-#include "datastore/packtext.h"
+#include "datastore/datastore.h"
 #include "platform/numedit.h"
 #include "platform/recio.h"
 #include "resultdata/dgroups.h"
-#include "resultdata/seqrecords.h"
+#include "resultdata/internal/seqrecords.h"
 
 namespace brx::seqif {
 
 namespace {
 
 constexpr int kTextWords = 19;  // a packed line of 72 characters
-
-std::string with_int(std::string_view text, long long v, int w) {
-    std::string s(text);
-    s += dhs_i(v, w);
-    return s;
-}
 
 // A record name against a literal of its first N characters (the whole
 // name when N is the name length): a fixed-length compare, as every record
@@ -68,8 +61,8 @@ public:
           maxnw_(maxnw),
           cap_(static_cast<int>(std::clamp<long long>(maxnw, 0, static_cast<long long>(values.size())))) {}
 
-    int run(FixedText& idgr, int& nw);
-    int more(const GroupType& g, std::string_view idgr, int ip, int& nw);
+    [[nodiscard]] int run(FixedText& idgr, int& nw);
+    [[nodiscard]] int more(const GroupType& g, std::string_view idgr, int ip, int& nw);
 
 private:
     const Member& m_;
@@ -91,11 +84,11 @@ private:
     int width() const { return static_cast<int>(f_.NWIDTH); }
 
     // The report of a failed read; the call's negative status.
-    int bad_width(int w) {
+    [[nodiscard]] int bad_width(int w) {
         dhs_print(with_int("     Number field width is not 16 or 24:", w, 6));
         return error_return(fmt_ ? -rc::kFormattedRead : -rc::kUnformattedRead);
     }
-    int fail(int st) {
+    [[nodiscard]] int fail(int st) {
         const int code = fmt_ ? -rc::kFormattedRead : -rc::kUnformattedRead;
         if (st == kBadWidth) return bad_width(width());
         if (fmt_) {
@@ -113,17 +106,17 @@ private:
         }
         return m_.io == IoReport::Full ? error_return(code) : code;
     }
-    int error_return(int code) {
+    [[nodiscard]] int error_return(int code) {
         dhs_print(with_int(" *** ERROR RETURN FROM " + std::string(m_.name) + ", ERROR FLAG =", code, 6));
         return code;
     }
-    int too_small() {
+    [[nodiscard]] int too_small() {
         dhs_print("     Data group longer than buffer.");
         return error_return(-rc::kLongerThanBuffer);
     }
     // The rest of a record cannot go on in the caller's array: REST words
     // unread, the array holds CAP.
-    int too_long(std::string_view idgr, int rest) {
+    [[nodiscard]] int too_long(std::string_view idgr, int rest) {
         if (iprsw_ > 0) {
             dhs_print("     Record is too long to fit in record array.");
             std::string l = "     IDGR: " + std::string(idgr) + " NWR: " + dhs_i(rest, 6) + " NREC:" + dhs_i(cap_, 6) +
@@ -160,7 +153,7 @@ private:
 
     // Word k (1-based) of VALUES from a double; a status for a value beyond
     // single precision in a 32-bit real array.
-    int put(int k, double v) {
+    [[nodiscard]] int put(int k, double v) {
         if constexpr (std::is_same_v<T, float>) {
             float x = 0;
             if (int st = to_single(v, x)) return st;
@@ -187,7 +180,7 @@ private:
 
     // The next header (or line record): 0, recio::kEndOfFile, or a status.
     // nf: the number fields the line holds (4 for a record).
-    int read_head(Name& nm, std::array<double, 4>& v, int& nf) {
+    [[nodiscard]] int read_head(Name& nm, std::array<double, 4>& v, int& nf) {
         if (fmt_) {
             if (int st = recio::read_line(unit_, line_)) return st;
             NumberLine nl;
@@ -207,7 +200,7 @@ private:
     // The data records of a counted record from word p on: LEFT words in
     // records of at most RS. Stops with 7304 before a record that would end
     // beyond the room (NW the words read, SAVE4 word 1 the words left).
-    int data_records(int p, int left, int rs, int& nw) {
+    [[nodiscard]] int data_records(int p, int left, int rs, int& nw) {
         while (left > 0) {
             const int k = std::min(rs, left);
             if (p + k - 1 > cap_) {
@@ -229,7 +222,7 @@ private:
     // Words p.. p+n-1 from continuation lines of the width (formatted) or one
     // data record of n reals (unformatted; with any_width the reals may be of
     // either precision, told by the record's length). Every word must be there.
-    int read_words(int p, int n, int w, bool any_width = false) {
+    [[nodiscard]] int read_words(int p, int n, int w, bool any_width = false) {
         if (n <= 0) return 0;
         if (fmt_) {
             for (int q = p; q < p + n; q += 4) {
@@ -254,7 +247,7 @@ private:
     // Words p.. p+n-1 of a counted record on a file without record length:
     // formatted continuation lines, or unformatted line records of a blank
     // name and four reals.
-    int read_line_words(int p, int n) {
+    [[nodiscard]] int read_line_words(int p, int n) {
         if (fmt_) return read_words(p, n, width());
         for (int q = p; q < p + n; q += 4) {
             Name nm{};
@@ -272,7 +265,7 @@ private:
 
     // One text line of exactly n characters into text (blank-padded).
     // Formatted lines skip 8 columns when indent is set.
-    int read_text(std::size_t n, bool indent, char* text) {
+    [[nodiscard]] int read_text(std::size_t n, bool indent, char* text) {
         std::memset(text, ' ', n);
         if (fmt_) {
             const int st = recio::read_line(unit_, line_);
@@ -307,7 +300,7 @@ private:
     // The next line of an open-ended record into words at..: 1 read (NF its
     // fields), 0 the record ended (the next record's header, or the end of
     // the file, kept read ahead), negative a failure (reported).
-    int continuation(int at, int& nf) {
+    [[nodiscard]] int continuation(int at, int& nf) {
         Name nm{};
         std::array<double, 4> v{};
         nf = 0;
@@ -337,12 +330,12 @@ private:
         }
     }
 
-    int definition(const Name& nm, const std::array<double, 4>& hv, int w1);
-    int counted(int w1, int& nw);
-    int open_ended(int& nw);
-    int text_record(const std::array<double, 4>& hv, int& nw);
-    int text_description(const std::array<double, 4>& hv, int& nw);
-    int computed(const Name& nm, const std::array<double, 4>& hv, int& nw);
+    [[nodiscard]] int definition(const Name& nm, const std::array<double, 4>& hv, int w1);
+    [[nodiscard]] int counted(int w1, int& nw);
+    [[nodiscard]] int open_ended(int& nw);
+    [[nodiscard]] int text_record(const std::array<double, 4>& hv, int& nw);
+    [[nodiscard]] int text_description(const std::array<double, 4>& hv, int& nw);
+    [[nodiscard]] int computed(const Name& nm, const std::array<double, 4>& hv, int& nw);
 };
 
 template <class T>
@@ -743,13 +736,6 @@ int Reader<T>::more(const GroupType& g, std::string_view idgr, int /*ip*/, int& 
 }
 
 }  // namespace
-
-SeqIoState& seq_io_state() {
-    static SeqIoState s;
-    return s;
-}
-
-void reset_seq_io() { seq_io_state() = SeqIoState{}; }
 
 bool word_to_int(double v, int& out) noexcept {
     if (!(std::fabs(v) < 2147483647.5)) return false;

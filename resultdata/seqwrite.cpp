@@ -5,23 +5,15 @@
 #include <cstring>
 #include <type_traits>
 
-#include "datastore/dhsmsg.h"
-#include "datastore/packtext.h"
+#include "datastore/datastore.h"
 #include "platform/numedit.h"
 #include "platform/recio.h"
 #include "resultdata/dgroups.h"
-#include "resultdata/seqrecords.h"
+#include "resultdata/internal/seqrecords.h"
 
 namespace brx::seqif {
 
 namespace {
-
-std::string with_int(std::string_view text, long long v, int w) {
-    std::string s(text);
-    s += dhs_i(v, w);
-    return s;
-}
-
 
 template <class T>
 int round_word(T v) {
@@ -50,8 +42,8 @@ public:
           cap_(static_cast<int>(std::clamp<long long>(maxnw, 0, static_cast<long long>(values.size())))),
           lim_(cap_) {}
 
-    int record(int nw);
-    int more(int nw);
+    [[nodiscard]] int record(int nw);
+    [[nodiscard]] int more(int nw);
 
 private:
     const Member& m_;
@@ -77,13 +69,13 @@ private:
     // The error report: the put routine adds the data store's error flag and
     // the record's identification; the routine that puts more words of a
     // record names the status alone.
-    int error_return(int code) {
+    [[nodiscard]] int error_return(int code) {
         const std::string head = with_int(" *** ERROR RETURN FROM " + std::string(routine_) + ", ERROR FLAG =", code, 6);
         if (routine_ == "PREM73") {
             dhs_print(head);
             return code;
         }
-        dhs_print(head + dhs_i(IERR(), 6));
+        dhs_print(head + dhs_i(dhs_error(), 6));
         if (iprsw_ >= 0) dhs_print("     Pointer table error. IDGR:" + std::string(name()) + dhs_i(group().nref, 8));
         return code;
     }
@@ -102,7 +94,7 @@ private:
             dhs_print(l);
         }
     }
-    int fail(int st) {
+    [[nodiscard]] int fail(int st) {
         if (st == kBadWidth) {
             dhs_print(with_int("     Number field width is not 16 or 24:", width(), 6));
         } else if (fmt_) {
@@ -114,11 +106,11 @@ private:
         }
         return error_return(fmt_ ? -rc::kFormattedWrite : -rc::kUnformattedWrite);
     }
-    int too_small() {
+    [[nodiscard]] int too_small() {
         dhs_print("     Data group longer than buffer. IDGR: " + std::string(name()));
         return error_return(-rc::kLongerThanBuffer);
     }
-    int damaged() {
+    [[nodiscard]] int damaged() {
         dhs_print("     Record is empty or destroyed. IDGR: " + std::string(name()));
         return error_return(-rc::kRecordDestroyed);
     }
@@ -126,7 +118,7 @@ private:
     // The IEND / FORMAT line of four fixed-point fields, in the member's
     // form: F16.2, or 8X and F8.2 (the same columns while a value fits), or
     // F16.8 from the 64-bit real member.
-    int fixed_line(std::string_view n, std::span<const T> v) {
+    [[nodiscard]] int fixed_line(std::string_view n, std::span<const T> v) {
         if (m_.fixed == FixedForm::F16_2) return write_fixed_line<T>(unit_, n, v);
         char line[kNameChars + 4 * 16];
         std::memset(line, ' ', sizeof line);
@@ -150,7 +142,7 @@ private:
     }
 
     // Header / line of numbers in the file's form.
-    int head(std::span<const T> v, int w) {
+    [[nodiscard]] int head(std::span<const T> v, int w) {
         return fmt_ ? write_number_line<T>(unit_, name(), v, w) : write_header_record<T>(unit_, name(), v, w);
     }
     // The header record of an open-ended or text record on an unformatted
@@ -158,7 +150,7 @@ private:
     // routine in the width W (the file's, or 16 for a text record).
     int unformatted_head_width(int w) const { return m_.typed ? m_.native_width : w; }
     // Line records of four (8 blanks in the name's place), zeros after the last word.
-    int line_records(std::span<const T> v, int w) {
+    [[nodiscard]] int line_records(std::span<const T> v, int w) {
         for (std::size_t j = 0; j < v.size(); j += 4) {
             std::array<T, 4> line{};
             const std::size_t k = std::min<std::size_t>(4, v.size() - j);
@@ -169,7 +161,7 @@ private:
     }
     // Data records of at most a record size each; V holds the words from
     // word FIRST of the record on.
-    int data_records(std::span<const T> v, int w, int first) {
+    [[nodiscard]] int data_records(std::span<const T> v, int w, int first) {
         const std::size_t rs = static_cast<std::size_t>(out_.IRECSZ);
         for (std::size_t j = 0; j < v.size(); j += rs) {
             const std::size_t k = std::min(rs, v.size() - j);
@@ -186,7 +178,7 @@ private:
     // The packed line at word p: its text (all characters the header
     // names) and word count; false when the packed header is not sound or
     // the line runs past MAXNW.
-    bool unpack_at(int p, std::string& text, int& nwords) const {
+    [[nodiscard]] bool unpack_at(int p, std::string& text, int& nwords) const {
         if (p < 1 || p > lim_) return false;
         const std::int32_t head = word_of(values_[static_cast<std::size_t>(p - 1)]);
         nwords = head % 256;
@@ -207,9 +199,9 @@ private:
         return std::max(word_of(values_[static_cast<std::size_t>(p - 1)]) % 256, 1);
     }
 
-    int counted(int nw, int w1);
-    int open_ended(int nw, int w1);
-    int computed(int nw, int w1);
+    [[nodiscard]] int counted(int nw, int w1);
+    [[nodiscard]] int open_ended(int nw, int w1);
+    [[nodiscard]] int computed(int nw, int w1);
     int text_lines(int first, int from_line, int nlines, int& written);
     int text_description(int nw);
 };

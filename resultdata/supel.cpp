@@ -12,13 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "datastore/alloc.h"
-#include "datastore/dhsmsg.h"
-#include "datastore/packtext.h"
-#include "datastore/pool.h"
-#include "datastore/words.h"
+#include "datastore/datastore.h"
 #include "resultdata/dgroups.h"
-#include "resultdata/internal.h"
+#include "resultdata/internal/helpers.h"
 #include "resultdata/resfile.h"
 
 namespace brx {
@@ -43,15 +39,15 @@ struct HeaderRecord {
 
 // Read the header record at integer address ADDR of F. 0 read; -7324 a read
 // that fails; -7337 a length that is not 5, 7 or 9.
-int read_header_record(Word f, Word addr, HeaderRecord& r) {
+[[nodiscard]] int read_header_record(Word f, Word addr, HeaderRecord& r) {
     std::array<std::int32_t, 3> text{};
     Word ip = rd::single_of(addr);
     MARS02(f, ip, 3, text);
     std::array<Word, 1> l{};
     Word il = addr + 3;
     MARI02(f, il, 1, l);
-    if (IERR() < 0) {
-        IERR() = 0;
+    if (dhs_error() < 0) {
+        rd::take_store_failure();
         return -rc::kTableRead;
     }
     r.first = text[0];
@@ -61,8 +57,8 @@ int read_header_record(Word f, Word addr, HeaderRecord& r) {
     if (r.l != 5 && r.l != 7 && r.l != 9) return -rc::kTableCorrupt;
     r.w.assign(static_cast<std::size_t>(r.l - 1), 0);
     MARI02(f, il, r.l - 1, r.w);
-    if (IERR() < 0) {
-        IERR() = 0;
+    if (dhs_error() < 0) {
+        rd::take_store_failure();
         return -rc::kTableRead;
     }
     return 0;
@@ -70,7 +66,7 @@ int read_header_record(Word f, Word addr, HeaderRecord& r) {
 
 // The header words of a header record (NREF from its code). False when the
 // words do not make a sound table.
-bool header_from_record(const HeaderRecord& r, PointerTableHeader& h) {
+[[nodiscard]] bool header_from_record(const HeaderRecord& r, PointerTableHeader& h) {
     h = PointerTableHeader{};
     h.NRTAB = r.w[0];
     h.IPTAB = r.w[1];
@@ -110,7 +106,7 @@ void give_back_key_table(Word f, Word kaddr) {
         const Word n = std::max<Word>(r.w[3], 0);
         REMI03(f, kaddr, 3 + r.l + n + 1);
     }
-    if (IERR() < 0) IERR() = 0;
+    rd::take_store_failure();
 }
 
 void write_word(Word f, Word addr, Word v) {
@@ -121,7 +117,7 @@ void write_word(Word f, Word addr, Word v) {
 
 // Release every directory entry of the files in FILES: KEEP decides which
 // stay. 0 or -7311 (a work array that cannot be given back).
-int release_entries(const std::set<Word>& files, std::string_view caller, bool keep_hierarchy) {
+[[nodiscard]] int release_entries(const std::set<Word>& files, std::string_view caller, bool keep_hierarchy) {
     ResultFileControl& rf = result_files();
     Word mode = 0;
     const bool split = SOPT73("GET", "SPLIT", mode);
@@ -171,18 +167,18 @@ int RSEL73() {
 
 namespace {
 
-int psel_fail(int e) {
+[[nodiscard]] int psel_fail(int e) {
     error_return73("PSEL73", e);
-    if (IERR() < 0) IERR() = 0;
+    rd::take_store_failure();
     return e;
 }
 
 // Record the key table at KADDR under IREF in the head chain of F.
-int record_results(Word f, int iref, Word kaddr, Word& old_kaddr) {
+[[nodiscard]] int record_results(Word f, int iref, Word kaddr, Word& old_kaddr) {
     ResultFileControl& rf = result_files();
     old_kaddr = 0;
-    Word nwr = dhs_state().nwr;
-    const Word sp = dhs_par().NSPI;
+    Word nwr = dhs_buffer_size();
+    const Word sp = dhs_nspi();
     Word addr = 1, version = 1, area_end = std::max<Word>(nwr * sp, kNewArea);
     // A scratch file is gone with the run: its changed sectors need not go to
     // the system now (they are written back when their buffers are wanted,
@@ -207,8 +203,7 @@ int record_results(Word f, int iref, Word kaddr, Word& old_kaddr) {
             return psel_fail(-rc::kKeyTableUpdate);
         }
         rd::ChainRecord r;
-        const int got = rd::read_chain_record(f, addr, r);
-        if (got != 1) {
+        if (rd::read_chain_record(f, addr, r) != rd::kChainRead) {
             dhs_print("     Error reading pointer table.");
             return psel_fail(-rc::kTableRead);
         }
@@ -235,8 +230,8 @@ int record_results(Word f, int iref, Word kaddr, Word& old_kaddr) {
             const Word n = r.n;
             if (area_end < addr + 2 * n + 10) {
                 const Word area = IAMS03(f, kNewArea);
-                if (IERR() < 0 || area <= 0) {
-                    if (IERR() < 0) IERR() = 0;
+                if (dhs_error() < 0 || area <= 0) {
+                    rd::take_store_failure();
                     dhs_print("     Error in allocation of result file record.");
                     return psel_fail(-rc::kRecordAllocation);
                 }
@@ -259,7 +254,7 @@ int record_results(Word f, int iref, Word kaddr, Word& old_kaddr) {
             if (rd::write_chain_record(f, end_at, "IEND", {0, 0, 0, 0}) < 0) return write_fail("IEND");
             if (rd::write_chain_record(f, at, "RESULTS", {iref, lo, hi, 0}) < 0) return write_fail("RESULTS");
             flush();
-            if (IERR() < 0) return write_fail("RESULTS");
+            if (dhs_error() < 0) return write_fail("RESULTS");
             return 0;
         }
         addr = r.next();
@@ -272,7 +267,7 @@ int PSEL73(int iref) {
     ResultFileControl& rf = result_files();
     ResultFileSlot* out = output_slot();
     if (!out || !out->is_kulmex()) return 0;
-    if (IERR() < 0) return psel_fail(-rc::kTableRead);
+    if (dhs_error() < 0) return psel_fail(-rc::kTableRead);
     const Word f = out->IFNUM;
     if (iref == 0)
         dhs_print("  ** Superelement reference" + dhs_i(iref, 4) + " should not be used." +
@@ -298,7 +293,7 @@ int PSEL73(int iref) {
     if (key.IFTAB > 0 && key.IPTAB > 2) {
         write_word(f, key.IPTAB, iref);
         write_word(f, key.IPTAB - 2, slots);
-        if (IERR() < 0) {
+        if (dhs_error() < 0) {
             dhs_print("     Error writing to pointer table.");
             return psel_fail(-rc::kTableWrite);
         }
@@ -332,7 +327,7 @@ int PSEL73(int iref) {
             put_slot(j, h.IFTAB == 0 ? 0 : h.IHDADR);
             h.IKTPOS = key.IPTAB + j;
         }
-        if (IERR() < 0) {
+        if (dhs_error() < 0) {
             dhs_print("     Error writing to pointer table.");
             return psel_fail(-rc::kTableWrite);
         }
@@ -361,154 +356,157 @@ int PSEL73(int iref) {
 }
 
 // ---- CSEL73 -------------------------------------------------------------------
+//
+// CSEL73: release the data groups of the superelement selected before, find
+// the RESULTS record of the reference in the head chain (the first one when
+// reference 1 is not there), read the key table it names, and restore into
+// the directory the header of every data group the key table lists.
 
-void CSEL73(int& iref, int& ierr) {
+namespace {
+
+// The data groups of F selected before leave the directory; the hierarchy
+// groups stay until the new key table brings its own.
+void release_selection(Word f) {
     ResultFileControl& rf = result_files();
-    ierr = 0;
-    ResultFileSlot* in = input_slot();
-    if (!in || !in->is_kulmex()) {
-        if (IERR() < 0) {
-            ierr = -rc::kAddressableRead;
-            error_return73("CSEL73", ierr);
-        }
-        return;
-    }
-    if (iref == in->ISEREF) return;
-    const Word f = in->IFNUM;
-    auto fail = [&](int e) {
-        ierr = e;
-        error_return73("CSEL73", e);
-        if (IERR() < 0) IERR() = 0;
-    };
-    in->ISEREF = -1;
-    // Release the data groups of the superelement selected before; the
-    // hierarchy groups stay until the new key table brings its own.
     for (Word j = rf.NGROUP; j >= 1; --j) {
         PointerTableHeader& h = hdr(j);
         if (nam(j).is_blank() || h.IFTAB != f) continue;
         if (h.NWTAB != 0 && is_hierarchy(nam(j).view(), true)) continue;
         if (h.temporary()) {
-            rd::release_scratch_table(h);
+            // A work array that cannot be given back stays taken; the entry goes all the same.
+            (void)rd::release_scratch_table(h);
         } else if (h.NWTAB != 0 && h.IATAB > 0) {
             Word words = h.NWALL;
             if (h.nref() == 2) words = h.NWALL * h.NWALL2;
             if (h.nref() == 3) words = h.NWALL * h.NWALL2 * h.NWALL3;
             RECD03(h.IATAB, h.IPTAB, words + 1);
-            if (IERR() < 0) IERR() = 0;
+            rd::take_store_failure();
         }
         clear_entry(j);
     }
     rf.IDGLST = 0;
+}
 
-    // The RESULTS record of the reference.
-    Word kaddr = 0;
-    for (int pass = 0; pass < 2 && kaddr == 0; ++pass) {
-        Word addr = 1, version = 1;
-        int others = 0;
-        std::set<Word> seen;
-        bool end = false;
-        while (kaddr == 0 && !end) {
-            rd::ChainRecord r;
-            const int got = seen.insert(addr).second ? rd::read_chain_record(f, addr, r) : -1;
-            if (got != 1) {
-                dhs_print("     Error reading addressable result file.");
-                dhs_print("     File:" + dhs_i(f, 4) + " Pointer:" + dhs_i(addr, 12));
-                return fail(-rc::kAddressableRead);
-            }
-            if (rf.IPRSW >= 3) {
-                std::string line = "     CSEL73, Text: " + rd::name8(r.name) + " Record:";
-                for (std::size_t i = 1; i <= std::min<std::size_t>(5, r.data.size()); ++i) line += dhs_i(r.d(i), 8);
-                dhs_print(line);
-            }
-            if (r.name == "KULMEX" || r.name == "SCRATCH") {
-                version = rd::chain_version(r);
-            } else if (r.name == "ALLOCATE") {
-            } else if (r.name == "RESULTS") {
-                if (r.d(1) == iref || iref == 0) {
-                    iref = static_cast<int>(r.d(1));
-                    kaddr = version > 1 ? join_word(static_cast<std::int32_t>(r.d(2)), static_cast<std::int32_t>(r.d(3))) : r.d(2);
-                    if (kaddr <= 0) {
-                        dhs_print(" *** Pointer table header is empty or destroyed.");
-                        return fail(-rc::kTableCorrupt);
-                    }
-                    break;
-                }
-            } else if (r.name == "IEXT") {
-                addr = rd::iext_target(r, version);
-                continue;
-            } else if (r.name == "IEND") {
-                ierr = rc::kReferenceNotFound;
-                if (rf.IPRSW > 0) dhs_print("     Specified Reference not found. IREF:" + dhs_i(iref, 8));
-                if (IERR() > 0) IERR() = 0;
-                if (iref != 1) return;
-                iref = 0;
-                end = true;
-                break;
-            } else if (++others >= rd::kMaxChainSteps) {
-                dhs_print("     Superelement result data not found. IREF:" + dhs_i(iref, 8));
-                dhs_print("     CSEL73, Text: " + rd::name8(r.name));
-                return fail(-rc::kResultDataNotFound);
-            }
-            addr = r.next();
+// One walk of F's head chain to the RESULTS record of reference IREF (0: the
+// first); KADDR the key table's address, IREF the reference found. 0, 7345
+// at the chain's end, or negative (the details reported).
+[[nodiscard]] int find_results(Word f, int& iref, Word& kaddr) {
+    const ResultFileControl& rf = result_files();
+    Word addr = 1, version = 1;
+    int others = 0;
+    std::set<Word> seen;
+    for (;;) {
+        rd::ChainRecord r;
+        const int got = seen.insert(addr).second ? rd::read_chain_record(f, addr, r) : rd::kBrokenChainRecord;
+        if (got != rd::kChainRead) {
+            dhs_print("     Error reading addressable result file.");
+            dhs_print("     File:" + dhs_i(f, 4) + " Pointer:" + dhs_i(addr, 12));
+            return -rc::kAddressableRead;
         }
+        if (rf.IPRSW >= 3) {
+            std::string line = "     CSEL73, Text: " + rd::name8(r.name) + " Record:";
+            for (std::size_t i = 1; i <= std::min<std::size_t>(5, r.data.size()); ++i) line += dhs_i(r.d(i), 8);
+            dhs_print(line);
+        }
+        if (r.name == "KULMEX" || r.name == "SCRATCH") {
+            version = rd::chain_version(r);
+        } else if (r.name == "ALLOCATE") {
+        } else if (r.name == "RESULTS") {
+            if (r.d(1) == iref || iref == 0) {
+                iref = static_cast<int>(r.d(1));
+                kaddr = version > 1 ? join_word(static_cast<std::int32_t>(r.d(2)), static_cast<std::int32_t>(r.d(3)))
+                                    : r.d(2);
+                if (kaddr > 0) return 0;
+                dhs_print(" *** Pointer table header is empty or destroyed.");
+                return -rc::kTableCorrupt;
+            }
+        } else if (r.name == "IEXT") {
+            addr = rd::iext_target(r, version);
+            continue;
+        } else if (r.name == "IEND") {
+            return rc::kReferenceNotFound;
+        } else if (++others >= rd::kMaxChainSteps) {
+            dhs_print("     Superelement result data not found. IREF:" + dhs_i(iref, 8));
+            dhs_print("     CSEL73, Text: " + rd::name8(r.name));
+            return -rc::kResultDataNotFound;
+        }
+        addr = r.next();
     }
-    if (kaddr == 0) return;
-    ierr = 0;
-    in->IKTADR = kaddr;
+}
 
-    // The key table.
+void header_destroyed(Word f, Word addr, std::string_view text) {
+    dhs_print(" *** Pointer table header is empty or destroyed.");
+    dhs_print("     File:" + dhs_i(f, 4) + " Pointer:" + dhs_i(addr, 12) + " Text:" + std::string(text));
+}
+
+// The key table at KADDR of F: the address of its first slot and its slots
+// (slot 0 the reference). 0, or negative (the details reported).
+[[nodiscard]] int read_key_table(Word f, Word kaddr, Word& kiptab, std::vector<Word>& slots) {
     HeaderRecord kr;
-    int st = read_header_record(f, kaddr, kr);
+    const int st = read_header_record(f, kaddr, kr);
     if (st < 0 || kr.first == 0 || !text_equal(kr.name, "PTAB") || kr.l != 5) {
-        dhs_print(" *** Pointer table header is empty or destroyed.");
-        dhs_print("     File:" + dhs_i(f, 4) + " Pointer:" + dhs_i(kaddr, 12) + " Text:" + kr.name);
-        return fail(st == -rc::kTableRead ? st : -rc::kTableCorrupt);
+        header_destroyed(f, kaddr, kr.name);
+        return st == -rc::kTableRead ? st : -rc::kTableCorrupt;
     }
-    const Word n = kr.w[2], kiptab = kr.w[1];
+    const Word n = kr.w[2];
+    kiptab = kr.w[1];
     // The slot count must fit the table behind the header and the directory.
     if (n < 0 || n > kMaxDataGroups || n > kr.w[3] || kiptab != kaddr + 3 + kr.l) {
-        dhs_print(" *** Pointer table header is empty or destroyed.");
-        dhs_print("     File:" + dhs_i(f, 4) + " Pointer:" + dhs_i(kaddr, 12) + " Text:" + kr.name);
-        return fail(-rc::kTableCorrupt);
+        header_destroyed(f, kaddr, kr.name);
+        return -rc::kTableCorrupt;
     }
-    std::vector<Word> slots(static_cast<std::size_t>(n + 1));
+    slots.assign(static_cast<std::size_t>(n + 1), 0);
     Word ip = kiptab;
     MARI02(f, ip, n + 1, slots);
-    if (IERR() < 0) {
+    if (dhs_error() < 0) {
         dhs_print("     Error reading pointer table." + dhs_i(f, 4) + dhs_i(kiptab, 12));
-        return fail(-rc::kTableRead);
+        return -rc::kTableRead;
     }
+    return 0;
+}
+
+// The directory entry for data group NM of F: the one it has, or the first
+// free one after LAST. 0 when the directory is full.
+Word entry_for(Word f, const std::string& nm, Word last) {
+    Word j = 0;
+    for (Word k = 1; k <= result_files().NGROUP && j == 0; ++k)
+        if (nam(k) == nm && hdr(k).IFTAB == f) j = k;
+    for (Word k = last + 1; k <= kMaxDataGroups && j == 0; ++k)
+        if ((nam(k) == nm && hdr(k).IFTAB == f) || (nam(k).is_blank() && hdr(k).IFTAB == 0)) j = k;
+    return j;
+}
+
+// The header of every data group the key table's SLOTS list (its first slot
+// at KIPTAB) restored into the directory under reference IREF. 0, 7337 when a
+// header record was empty (skipped), or negative (the details reported).
+[[nodiscard]] int restore_headers(Word f, Word kiptab, const std::vector<Word>& slots, int iref) {
+    ResultFileControl& rf = result_files();
+    int status = 0;
     Word last = 0;
-    for (Word s = 1; s <= n; ++s) {
+    for (Word s = 1; s < static_cast<Word>(slots.size()); ++s) {
         const Word addr = slots[static_cast<std::size_t>(s)];
         if (addr == 0) continue;
         HeaderRecord r;
-        st = addr > 0 ? read_header_record(f, addr, r) : -rc::kTableCorrupt;
+        const int st = addr > 0 ? read_header_record(f, addr, r) : -rc::kTableCorrupt;
         if (st == -rc::kTableRead) {
             dhs_print("     Error reading pointer table." + dhs_i(f, 4) + dhs_i(addr, 12));
-            return fail(st);
+            return st;
         }
         if (st == 0 && r.first == 0) {
-            ierr = rc::kTableCorrupt;
-            dhs_print(" *** Pointer table header is empty or destroyed.");
-            dhs_print("     File:" + dhs_i(f, 4) + " Pointer:" + dhs_i(addr, 12) + " Text:" + r.name);
+            status = rc::kTableCorrupt;
+            header_destroyed(f, addr, r.name);
             continue;
         }
         PointerTableHeader h;
         if (st < 0 || trim_right(r.name).empty() || !header_from_record(r, h)) {
-            dhs_print(" *** Pointer table header is empty or destroyed.");
-            dhs_print("     File:" + dhs_i(f, 4) + " Pointer:" + dhs_i(addr, 12) + " Text:" + r.name);
-            return fail(-rc::kTableCorrupt);
+            header_destroyed(f, addr, r.name);
+            return -rc::kTableCorrupt;
         }
         const std::string nm = rd::name8(r.name);
-        Word j = 0;
-        for (Word k = 1; k <= rf.NGROUP && j == 0; ++k)
-            if (nam(k) == nm && hdr(k).IFTAB == f) j = k;
-        for (Word k = last + 1; k <= kMaxDataGroups && j == 0; ++k)
-            if ((nam(k) == nm && hdr(k).IFTAB == f) || (nam(k).is_blank() && hdr(k).IFTAB == 0)) j = k;
+        const Word j = entry_for(f, nm, last);
         if (j == 0) {
             dhs_print("     Maximum number of Pointer tables exceeded.");
-            return fail(-rc::kTooManyTables);
+            return -rc::kTooManyTables;
         }
         last = j;
         rf.NGROUP = std::max(rf.NGROUP, j);
@@ -526,6 +524,52 @@ void CSEL73(int& iref, int& ierr) {
             dhs_print("     CSEL73, Data group restored, IDGR: " + nm + dhs_i(index_of(j), 8) + dhs_i(h.NRTAB, 8) +
                       dhs_i(h.NWTAB, 8));
     }
+    return status;
+}
+
+}  // namespace
+
+void CSEL73(int& iref, int& ierr) {
+    ierr = 0;
+    ResultFileSlot* in = input_slot();
+    if (!in || !in->is_kulmex()) {
+        if (dhs_error() < 0) {
+            ierr = -rc::kAddressableRead;
+            error_return73("CSEL73", ierr);
+        }
+        return;
+    }
+    if (iref == in->ISEREF) return;
+    const Word f = in->IFNUM;
+    auto fail = [&](int e) {
+        ierr = e;
+        error_return73("CSEL73", e);
+        rd::take_store_failure();
+    };
+    in->ISEREF = -1;
+    release_selection(f);
+
+    // The RESULTS record of the reference; reference 1 not there: the first.
+    Word kaddr = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        const int st = find_results(f, iref, kaddr);
+        if (st < 0) return fail(st);
+        if (st == 0) break;
+        ierr = rc::kReferenceNotFound;
+        if (result_files().IPRSW > 0) dhs_print("     Specified Reference not found. IREF:" + dhs_i(iref, 8));
+        rd::take_store_warning();
+        if (iref != 1) return;
+        iref = 0;
+    }
+    ierr = 0;
+    in->IKTADR = kaddr;
+
+    Word kiptab = 0;
+    std::vector<Word> slots;
+    if (const int st = read_key_table(f, kaddr, kiptab, slots); st < 0) return fail(st);
+    const int st = restore_headers(f, kiptab, slots, iref);
+    if (st < 0) return fail(st);
+    ierr = st;
     in->ISEREF = iref;
 }
 
@@ -536,7 +580,7 @@ namespace {
 // Every data group of F out of the directory, the hierarchy groups too, and
 // no superelement selected: the next selection reads them from the file. What
 // is written next goes into tables of its own, never into the saved ones.
-int forget_selection(Word f) {
+[[nodiscard]] int forget_selection(Word f) {
     const int st = release_entries({f}, "RSEL73", false);
     for (ResultFileSlot* s : {input_slot(), output_slot()}) {
         if (s && s->is_kulmex() && s->IFNUM == f) {
@@ -560,7 +604,7 @@ int mark_superelements() {
     std::set<Word> seen;
     for (int step = 0;; ++step) {
         rd::ChainRecord r;
-        if (step >= rd::kMaxChainSteps || !seen.insert(addr).second || rd::read_chain_record(f, addr, r) != 1) {
+        if (step >= rd::kMaxChainSteps || !seen.insert(addr).second || rd::read_chain_record(f, addr, r) != rd::kChainRead) {
             dhs_print("     Error reading addressable result file.");
             return -rc::kAddressableRead;
         }
@@ -579,7 +623,9 @@ int mark_superelements() {
     }
     mark.file = f;
     mark.active = true;
-    forget_selection(f);
+    // Fails only on a work array it cannot give back, which it reports; the
+    // mark stands all the same.
+    (void)forget_selection(f);
     return 0;
 }
 
@@ -596,7 +642,7 @@ int restore_superelements() {
     rf.mark = SuperelementMark{};
     if (!mark.active) return 0;
     const Word f = mark.file;
-    if (IERR() < 0) IERR() = 0;
+    rd::take_store_failure();
     // The chain ends where it ended; what was appended since (RESULTS records
     // of new references, links to new areas) is cut off.
     Word at = mark.end;
@@ -605,10 +651,10 @@ int restore_superelements() {
         at = r.addr;
         if (rd::write_chain_record(f, at, "RESULTS", r.data) < 0) status = -rc::kAddressableWrite;
     }
-    if (IERR() < 0) IERR() = 0;
+    rd::take_store_failure();
     FLSH02(f);
-    if (IERR() < 0) {
-        IERR() = 0;
+    if (dhs_error() < 0) {
+        rd::take_store_failure();
         status = -rc::kAddressableWrite;
     }
     if (status < 0) {

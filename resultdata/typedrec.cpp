@@ -9,7 +9,7 @@
 // type 5 has its link in front of it: the pointer of the next record with the
 // same reference values, 0 for the last (MDIP02 single words, or one 8-byte
 // word in double precision).
-#include "resultdata/typedrec.h"
+#include "resultdata/internal/typedrec.h"
 
 #include <algorithm>
 #include <array>
@@ -20,13 +20,9 @@
 #include <type_traits>
 #include <vector>
 
-#include "datastore/alloc.h"
-#include "datastore/cdarrays.h"
-#include "datastore/dhsmsg.h"
-#include "datastore/packtext.h"
-#include "datastore/words.h"
+#include "datastore/datastore.h"
 #include "resultdata/dgroups.h"
-#include "resultdata/internal.h"
+#include "resultdata/internal/helpers.h"
 #include "resultdata/resfile.h"
 
 namespace brx {
@@ -39,7 +35,7 @@ using seqif::Member;
 constexpr Word kPiece = 1028;
 
 Word iprsw() { return result_files().IPRSW; }
-std::string name8(std::string_view n) { return FixedText(8, n).str(); }
+using rd::name8;
 std::string i8(Word v) { return dhs_i(v, 8); }
 
 int cap_of(int nwmax, std::size_t size) {
@@ -95,10 +91,10 @@ template <class S, class T, class Xfer>
         xfer(out.first(static_cast<std::size_t>(n)));
     } else {
         std::array<S, kPiece> buf;  // not cleared: each piece is read into or zeroed
-        for (Word j = 0; j < n && IERR() >= 0; j += kPiece) {
+        for (Word j = 0; j < n && dhs_error() >= 0; j += kPiece) {
             const auto b = std::span<S>(buf.data(), static_cast<std::size_t>(std::min(kPiece, n - j)));
             xfer(b);
-            if (IERR() < 0) std::fill(b.begin(), b.end(), S{});
+            if (dhs_error() < 0) std::fill(b.begin(), b.end(), S{});
             for (std::size_t i = 0; i < b.size(); ++i) out[static_cast<std::size_t>(j) + i] = static_cast<T>(b[i]);
         }
     }
@@ -111,7 +107,7 @@ template <class S, class T, class Xfer>
         xfer(in.first(static_cast<std::size_t>(n)));
     } else {
         std::array<S, kPiece> buf;  // not cleared: each piece is filled before it is used
-        for (Word j = 0; j < n && IERR() >= 0; j += kPiece) {
+        for (Word j = 0; j < n && dhs_error() >= 0; j += kPiece) {
             const std::size_t k = static_cast<std::size_t>(std::min(kPiece, n - j));
             for (std::size_t i = 0; i < k; ++i) buf[i] = static_cast<S>(in[static_cast<std::size_t>(j) + i]);
             xfer(std::span<const S>(buf.data(), k));
@@ -155,7 +151,7 @@ Word length_word(const PointerTableHeader& h, Word a) {
         read_values<float>(h, a, 1, f);
         v = f[0];
     }
-    return IERR() < 0 ? 0 : length_of(v);
+    return dhs_error() < 0 ? 0 : length_of(v);
 }
 
 // The link in front of the record at pointer A, and writing it.
@@ -199,7 +195,7 @@ Word link_words(const PointerTableHeader& h) {
 // A new area of N values of the table's precision; 0 on failure.
 Word allocate(const PointerTableHeader& h, Word n) {
     const Word a = h.double_precision() ? IAMD03(h.IFTAB, n) : IAMS03(h.IFTAB, n);
-    return IERR() < 0 ? 0 : a;
+    return dhs_error() < 0 ? 0 : a;
 }
 void release(const PointerTableHeader& h, Word a, Word n) {
     if (h.double_precision())
@@ -208,14 +204,11 @@ void release(const PointerTableHeader& h, Word a, Word n) {
         REMS03(h.IFTAB, a, n);
 }
 
-// The data store refuses writing to the file (-218 protected, -219, -319).
-bool write_refused() { return IERR() == -218 || IERR() == -219 || IERR() == -319; }
-
 // ---- Reading ----------------------------------------------------------------
 
 // The next position of a data group's walk: slot s. 0, 7303 at the end
 // (positions reset), 7321 for a temporary table of 2 or 3 references.
-int next_position(PointerTableHeader& h, int nref, Word& s) {
+[[nodiscard]] int next_position(PointerTableHeader& h, int nref, Word& s) {
     auto end = [&]() {
         h.IDSEQ = h.IDSEQ2 = h.IDSEQ3 = 0;
         return rc::kEndOfDataGroup;
@@ -272,7 +265,7 @@ Word walk_run_end(const PointerTableHeader& h, int nref, Word s) {
     return h.IWOTAB == 3 ? s : s + (h.NWALL3 - h.IDSEQ3);
 }
 
-int report(const Member& m, int code) {
+[[nodiscard]] int report(const Member& m, int code) {
     error_return73(m.name, code);
     return code;
 }
@@ -290,12 +283,13 @@ template <class T>
 void restore_texts(std::string_view name, const PointerTableHeader& h, std::span<T> v, int nw) {
     std::vector<std::int32_t> w(static_cast<std::size_t>(nw));
     for (int j = 0; j < nw; ++j) w[static_cast<std::size_t>(j)] = seqif::word_of(v[static_cast<std::size_t>(j)]);
-    SWRC00(name8(name), h.IFTAB, w, nw);
+    // An unsound text header ends the turning there; the record goes out as it was read.
+    (void)SWRC00(name8(name), h.IFTAB, w, nw);
     for (int j = 0; j < nw; ++j) v[static_cast<std::size_t>(j)] = seqif::packed_word<T>(w[static_cast<std::size_t>(j)]);
 }
 
 template <class T>
-int db_next(const Member& m, std::string_view name, int& nw, std::span<T> values, int& nwmax) {
+[[nodiscard]] int db_next(const Member& m, std::string_view name, int& nw, std::span<T> values, int& nwmax) {
     const int cap = cap_of(nwmax, values.size());
     if (iprsw() >= 4) dhs_print("     " + std::string(m.trace) + ", IDGR: " + name8(name));
     int ind = 0, nref = 0, irec = 0, st = 0;
@@ -343,20 +337,23 @@ int db_next(const Member& m, std::string_view name, int& nw, std::span<T> values
     std::array<float, kAhead> ahead;
     Word got = 0;
     Word n = 0;
-    if (IERR() >= 0) {
+    bool ok = dhs_error() >= 0;  // the data store's flag, read again after each transfer
+    if (ok) {
         const Word room = h.double_precision() ? 0 : std::min({singles_in_sector(h.IFTAB, ptr), kAhead, Word{cap}});
         if (room >= 2) {
             Word ip = ptr;
             MARS02(h.IFTAB, ip, room, std::span<float>(ahead.data(), static_cast<std::size_t>(room)));
-            if (IERR() >= 0) {
+            ok = dhs_error() >= 0;
+            if (ok) {
                 got = room;
                 n = length_of(ahead[0]);
             }
         } else {
             n = length_word(h, ptr);
+            ok = dhs_error() >= 0;
         }
     }
-    if (IERR() >= 0) {
+    if (ok) {
         if (n <= 0) {
             nw = static_cast<int>(n);
             const std::array<Word, 3> walk{h.IDSEQ, h.IDSEQ2, h.IDSEQ3};
@@ -371,9 +368,12 @@ int db_next(const Member& m, std::string_view name, int& nw, std::span<T> values
         nw = static_cast<int>(n);
         const Word have = std::min(n, got);
         for (Word i = 0; i < have; ++i) values[static_cast<std::size_t>(i)] = static_cast<T>(ahead[static_cast<std::size_t>(i)]);
-        if (n > have) read_values<T>(h, ptr + have, n - have, values.subspan(static_cast<std::size_t>(have)));
+        if (n > have) {
+            read_values<T>(h, ptr + have, n - have, values.subspan(static_cast<std::size_t>(have)));
+            ok = dhs_error() >= 0;
+        }
     }
-    if (IERR() < 0) {
+    if (!ok) {
         dhs_print("     Error reading addressable results file." + name8(name) + i8(nref) + i8(irec) + i8(ind) + i8(ptr));
         return report(m, -rc::kAddressableRead);
     }
@@ -389,28 +389,22 @@ int db_next(const Member& m, std::string_view name, int& nw, std::span<T> values
 
 // The slot of a record addressed by its reference values (GREM73, PREM73):
 // 0 found, 7305 outside, 7321 temporary table of 2 or 3 references.
-int addressed_slot(PointerTableHeader& h, int nref, std::span<const int> iref, Word& s) {
+[[nodiscard]] int addressed_slot(PointerTableHeader& h, int nref, std::span<const int> iref, Word& s) {
     auto ref = [&](std::size_t k) { return k < iref.size() ? Word{iref[k]} : Word{0}; };
-    const Word r1 = ref(0), r2 = ref(1), r3 = ref(2);
+    const std::array<Word, 3> r{ref(0), ref(1), ref(2)};
     if (nref <= 1) {
-        if (r1 < 1 || r1 > h.NWTAB) return rc::kOutsideTable;
-        h.IDSEQ = r1;
-        s = r1;
+        if (r[0] < 1 || r[0] > h.NWTAB) return rc::kOutsideTable;
+        h.IDSEQ = r[0];
+        s = r[0];
         return 0;
     }
     if (h.NWALL <= 0) return rc::kTemporaryTable;
-    if (r1 < 1 || r1 > h.NWALL || r2 < 1 || r2 > h.NWALL2) return rc::kOutsideTable;
-    if (nref == 2) {
-        h.IDSEQ = r1;
-        h.IDSEQ2 = r2;
-        s = (r1 - 1) * h.NWALL2 + r2;
-        return 0;
-    }
-    if (nref > 3 || r3 < 1 || r3 > h.NWALL3) return rc::kOutsideTable;
-    h.IDSEQ = r1;
-    h.IDSEQ2 = r2;
-    h.IDSEQ3 = r3;
-    s = (r1 - 1) * h.NWALL2 * h.NWALL3 + (r2 - 1) * h.NWALL3 + r3;
+    if (nref > 3) return rc::kOutsideTable;
+    s = table_slot(h, nref, r);
+    if (s <= 0) return rc::kOutsideTable;
+    h.IDSEQ = r[0];
+    h.IDSEQ2 = r[1];
+    if (nref == 3) h.IDSEQ3 = r[2];
     return 0;
 }
 
@@ -421,7 +415,7 @@ std::string refs_text(std::span<const int> iref, int n) {
 }
 
 template <class T>
-int db_more(const Member& m, std::string_view name, int& nw, std::span<const int> iref, int nref, int ip,
+[[nodiscard]] int db_more(const Member& m, std::string_view name, int& nw, std::span<const int> iref, int nref, int ip,
             std::span<T> values, int& nwmax, int ierr) {
     const int cap = cap_of(nwmax, values.size());
     if (iprsw() >= 4) dhs_print("     GREM73, IDGR: " + name8(name) + refs_text(iref, nref));
@@ -456,7 +450,7 @@ int db_more(const Member& m, std::string_view name, int& nw, std::span<const int
         return rc::kRecordEmpty;
     }
     const Word n = length_word(h, ptr);
-    if (IERR() < 0) {
+    if (dhs_error() < 0) {
         dhs_print("     Error reading from results file. IDGR: " + name8(name) + i8(ip) + i8(nwmax));
         return report(m, -rc::kAddressableRead);
     }
@@ -480,7 +474,7 @@ int db_more(const Member& m, std::string_view name, int& nw, std::span<const int
     }
     nw = static_cast<int>(k);
     read_values<T>(h, ptr + ip - 1, k, values);
-    if (IERR() < 0) {
+    if (dhs_error() < 0) {
         dhs_print("     Error reading from results file. IDGR: " + name8(name) + i8(ip) + i8(nwmax));
         return report(m, -rc::kAddressableRead);
     }
@@ -497,8 +491,8 @@ int db_more(const Member& m, std::string_view name, int& nw, std::span<const int
 
 // The error report of the put routines: the status and the data store's
 // error flag, then the record's identification.
-int put_report(std::string_view routine, int code, std::string_view name, int nref, std::span<const Word> refs) {
-    dhs_print(" *** ERROR RETURN FROM " + std::string(routine) + ", ERROR FLAG =" + dhs_i(code, 6) + dhs_i(IERR(), 6));
+[[nodiscard]] int put_report(std::string_view routine, int code, std::string_view name, int nref, std::span<const Word> refs) {
+    dhs_print(" *** ERROR RETURN FROM " + std::string(routine) + ", ERROR FLAG =" + dhs_i(code, 6) + dhs_i(dhs_error(), 6));
     if (iprsw() >= 0) {
         std::string l = "     Pointer table error. IDGR:" + name8(name) + i8(nref);
         for (int k = 0; k < nref && k < static_cast<int>(refs.size()); ++k) l += i8(refs[static_cast<std::size_t>(k)]);
@@ -522,9 +516,9 @@ int grown(Word extent, Word need) {
 }
 
 // The status of a data store failure in allocating or writing.
-int store_failure(int otherwise, std::string_view text) {
-    if (write_refused()) {
-        IERR() = 0;
+[[nodiscard]] int store_failure(int otherwise, std::string_view text) {
+    if (rd::store_refused_writing()) {
+        rd::take_store_failure();
         dhs_print("     Writing is not allowed on this file.");
         return -rc::kWriteNotAllowed;
     }
@@ -552,304 +546,472 @@ bool beyond_table_precision(const PointerTableHeader& h, std::span<const T> valu
     }
 }
 
+// ---- One record put on the data base ------------------------------------------
+//
+// db_put: find the data group's table (a temporary one is made for a group
+// that has none), find the record's slot from its reference values (the
+// table grows and its counts rise as needed), read what the slot holds,
+// then write the record: a new area and the slot pointed at it, or for
+// record type 5 a new piece at the end of the chain of its identification.
+
+// What the steps of one put share.
 template <class T>
-int db_put(const Member& m, std::string_view name, int nw, std::span<const T> values, int& nwmax) {
-    const int cap = cap_of(nwmax, values.size());
-    int idx = 0, nref = 0, type = 0, st = 0;
-    IDGW73(name, idx, nref, type, st);
+struct Put {
+    const Member& m;
+    std::string_view name;
+    int nw;
+    std::span<const T> values;
+    int& nwmax;
+    int cap = 0;  // the values the caller's array holds
+    int lim = 0;  // the values that can be read: min(NW, CAP)
+    int idx = 0, nref = 0, type = 0;
+    PointerTableHeader* h = nullptr;
     std::array<Word, 3> refs{};
-    auto fail = [&](int code) { return put_report(m.name, code, name, nref, refs); };
-    if (st == rc::kUnknownDataGroup || st == rc::kNoPointerTable || idx == 0) {
-        if (st == rc::kUnknownDataGroup) nref = 1, type = 0;
+    int ierr = 0;  // the status of a put that succeeds: 0, 7304, 7305
+
+    // The failed put's status, reported with the record's identification.
+    [[nodiscard]] int fail(int code) const { return put_report(m.name, code, name, nref, refs); }
+    // Value word K of the record as an integer (0 beyond the values given).
+    int word(int k) const { return k <= lim ? nint(static_cast<double>(values[static_cast<std::size_t>(k - 1)])) : 0; }
+};
+
+// The data group's table, made temporary first when the group has none,
+// and the record checked against it. 0, or the failed put's status.
+template <class T>
+[[nodiscard]] int find_table(Put<T>& p) {
+    int st = 0;
+    IDGW73(p.name, p.idx, p.nref, p.type, st);
+    if (st == rc::kUnknownDataGroup || st == rc::kNoPointerTable || p.idx == 0) {
+        if (st == rc::kUnknownDataGroup) p.nref = 1, p.type = 0;
         const std::array<int, 3> temp{-1, 0, 0};
-        const int pt = PTAB73(name, temp, table_code(nref, type));
-        if (pt < 0) return fail(pt);
-        IDGW73(name, idx, nref, type, st);
-        if (IERR() < 0 || idx == 0) return fail(IERR() < 0 ? static_cast<int>(IERR()) : -rc::kNoPointerTable);
+        const int pt = PTAB73(p.name, temp, table_code(p.nref, p.type));
+        if (pt < 0) return p.fail(pt);
+        IDGW73(p.name, p.idx, p.nref, p.type, st);
+        if (dhs_error() < 0 || p.idx == 0)
+            return p.fail(dhs_error() < 0 ? static_cast<int>(dhs_error()) : -rc::kNoPointerTable);
     }
-    PointerTableHeader& h = header_at(idx);
-    if (nref > 3) return fail(-rc::kWrongReferenceCount);
-    const int lim = std::min(nw, cap);
-    auto word = [&](int k) { return k <= lim ? nint(static_cast<double>(values[static_cast<std::size_t>(k - 1)])) : 0; };
-    if (lim < 1) return fail(-rc::kLongerThanBuffer);
-    if (beyond_table_precision<T>(h, values.first(static_cast<std::size_t>(lim)))) {
-        dhs_print("     Value beyond single precision for the table of IDGR:" + name8(name));
-        return fail(-rc::kAddressableWrite);
+    p.h = &header_at(p.idx);
+    if (p.nref > 3) return p.fail(-rc::kWrongReferenceCount);
+    p.lim = std::min(p.nw, p.cap);
+    if (p.lim < 1) return p.fail(-rc::kLongerThanBuffer);
+    if (beyond_table_precision<T>(*p.h, p.values.first(static_cast<std::size_t>(p.lim)))) {
+        dhs_print("     Value beyond single precision for the table of IDGR:" + name8(p.name));
+        return p.fail(-rc::kAddressableWrite);
     }
+    return 0;
+}
 
-    int ierr = 0;
-    const int code = table_code(nref, type);
-    auto extend_to = [&](std::array<int, 3> itab) {
-        const int pt = PTAB73(name, std::span<const int>(itab.data(), static_cast<std::size_t>(std::max(nref, 1))), code);
-        if (pt < 0) return pt;
-        ierr = rc::kOutsideTable;
-        if (iprsw() >= 1) dhs_print("     Pointer table extended. " + name8(name) + i8(nref));
+// The table extended to the extents ITAB; the put then answers 7305.
+// 0, or PTAB73's failure.
+template <class T>
+[[nodiscard]] int extend_table(Put<T>& p, std::array<int, 3> itab) {
+    const int pt = PTAB73(p.name, std::span<const int>(itab.data(), static_cast<std::size_t>(std::max(p.nref, 1))),
+                          table_code(p.nref, p.type));
+    if (pt < 0) return pt;
+    p.ierr = rc::kOutsideTable;
+    if (iprsw() >= 1) dhs_print("     Pointer table extended. " + name8(p.name) + i8(p.nref));
+    return 0;
+}
+
+// The header record after the table's counts rose.
+template <class T>
+[[nodiscard]] int rewrite_header(const Put<T>& p) {
+    return rd::rewrite_header_counts(p.name, p.idx, p.nref);
+}
+
+// No reference values: the record takes the next number. FRESH: the slot is
+// known to be empty without reading it.
+template <class T>
+[[nodiscard]] int next_number_slot(Put<T>& p, Word& s, bool& fresh) {
+    PointerTableHeader& h = *p.h;
+    const Word number = h.NWTAB + 1;
+    h.IDSEQ = number;
+    if (iprsw() >= 2) dhs_print("     PRES73, IDGR: " + name8(p.name) + i8(number));
+    if (h.NWALL == 0) {
+        rd::corrupt_header_lines(name8(p.name), h);
+        return p.fail(-rc::kTableCorrupt);
+    }
+    if (h.NWALL < 0) {
+        fresh = true;
+    } else {
+        if (number > h.NWALL)
+            if (const int pt = extend_table(p, {grown(h.NWALL, number), 0, 0})) return p.fail(pt);
+        h.NWTAB = number;
+        if (const int ph = rewrite_header(p); ph < 0) return p.fail(ph);
+    }
+    s = number;
+    h.NWTAB = std::max(h.NWTAB, number);
+    return 0;
+}
+
+// The record's reference values from its words; a value below 1 is refused.
+template <class T>
+[[nodiscard]] int reference_values(Put<T>& p) {
+    p.refs[0] = p.word(p.type == 3 && p.nref == 1 ? 3 : 2);
+    if (p.nref >= 2) p.refs[1] = p.word(p.type == 5 && p.nref == 2 ? 6 : 3);
+    if (p.nref == 3) p.refs[2] = p.word(4);
+    if (iprsw() >= 4) {
+        std::string l = "     PRES73, IDGR: " + name8(p.name);
+        for (int k = 0; k < p.nref; ++k) l += i8(p.refs[static_cast<std::size_t>(k)]);
+        dhs_print(l);
+    }
+    for (int k = 0; k < p.nref; ++k)
+        if (p.refs[static_cast<std::size_t>(k)] < 1) {
+            dhs_print("     Reference is zero or negative. IDGR:" + name8(p.name) + "  NREF:" + i8(p.nref) + "  IREF:" +
+                      i8(p.refs[0]) + i8(p.refs[1]) + i8(p.refs[2]));
+            return p.fail(-rc::kReferenceNotPositive);
+        }
+    return 0;
+}
+
+// One reference value: it is the slot. A temporary table is filled with
+// empty slots up to it; a table on the file grows to hold it.
+template <class T>
+[[nodiscard]] int one_reference_slot(Put<T>& p, Word& s, bool& fresh) {
+    PointerTableHeader& h = *p.h;
+    const Word r1 = p.refs[0];
+    if (h.temporary()) {
+        if (r1 > h.NWTAB) {
+            if (r1 - 1 > h.NWTAB) {
+                Word ip = h.IPTAB + h.NWTAB + 1;
+                CDAC01(h.IATAB, ip, r1 - 1 - h.NWTAB, 0);
+            }
+            fresh = true;
+        }
+    } else {
+        if (r1 > h.NWALL)
+            if (const int pt = extend_table(p, {grown(h.NWALL, r1), 0, 0})) return p.fail(pt);
+        if (r1 > h.NWTAB) {
+            h.NWTAB = r1;
+            if (const int ph = rewrite_header(p); ph < 0) return p.fail(ph);
+        }
+    }
+    h.NWTAB = std::max(h.NWTAB, r1);
+    h.IDSEQ = r1;
+    s = r1;
+    return 0;
+}
+
+// Two or three reference values in a temporary table: the records are
+// collected in the order written, the highest values kept.
+template <class T>
+void collected_slot(Put<T>& p, Word& s) {
+    PointerTableHeader& h = *p.h;
+    h.IDSEQ += 1;
+    s = h.IDSEQ;
+    h.NWTAB = std::max(h.NWTAB, p.refs[0]);
+    h.NWTAB2 = std::max(h.NWTAB2, p.refs[1]);
+    if (p.nref == 3) h.NWTAB3 = std::max(h.NWTAB3, p.refs[2]);
+}
+
+// Two or three reference values in a table on the file: the table grows to
+// hold them, its counts rise, and the slot follows from the values.
+template <class T>
+[[nodiscard]] int reference_slot(Put<T>& p, Word& s) {
+    PointerTableHeader& h = *p.h;
+    const std::array<Word, 3>& r = p.refs;
+    const bool three = p.nref == 3;
+    if (r[0] > h.NWALL || r[1] > h.NWALL2 || (three && r[2] > h.NWALL3)) {
+        const std::array<int, 3> want{static_cast<int>(std::max(r[0], h.NWALL)), static_cast<int>(std::max(r[1], h.NWALL2)),
+                                      static_cast<int>(three ? std::max(r[2], h.NWALL3) : 0)};
+        if (const int pt = extend_table(p, want)) return p.fail(pt);
+    }
+    const bool higher = r[0] > h.NWTAB || r[1] > h.NWTAB2 || (three && r[2] > h.NWTAB3);
+    h.NWTAB = std::max(h.NWTAB, r[0]);
+    h.NWTAB2 = std::max(h.NWTAB2, r[1]);
+    if (three) h.NWTAB3 = std::max(h.NWTAB3, r[2]);
+    if (higher)
+        if (const int ph = rewrite_header(p); ph < 0) return p.fail(ph);
+    h.IDSEQ = r[0];
+    h.IDSEQ2 = r[1];
+    if (three) h.IDSEQ3 = r[2];
+    s = table_slot(h, p.nref, r);
+    return 0;
+}
+
+// The slot of the record, by the kind of its table.
+template <class T>
+[[nodiscard]] int record_slot(Put<T>& p, Word& s, bool& fresh) {
+    if (p.nref == 0) return next_number_slot(p, s, fresh);
+    if (const int st = reference_values(p); st < 0) return st;
+    if (p.nref == 1) return one_reference_slot(p, s, fresh);
+    if (p.h->temporary()) {
+        collected_slot(p, s);
+        fresh = true;
         return 0;
-    };
-    auto rewrite_header = [&]() { return rd::rewrite_header_counts(name, idx, nref); };
+    }
+    return reference_slot(p, s);
+}
 
+// Record type 5: a new piece with its link, at the end of the chain of the
+// records of its identification (ADDR: the chain's first, 0 for none).
+template <class T>
+[[nodiscard]] int put_chained(Put<T>& p, Word s, Word addr, int n) {
+    PointerTableHeader& h = *p.h;
+    const Word lp = link_words(h);
+    const Word len = std::max<Word>(p.word(1), n);
+    const Word area = allocate(h, len + lp);
+    if (area == 0) return p.fail(store_failure(-rc::kRecordAllocation, "     Error in allocation of result file record."));
+    const Word piece = area + lp;
+    write_values<T>(h, piece, n, p.values);
+    if (dhs_error() < 0)
+        return p.fail(store_failure(-rc::kAddressableWrite, "     Error writing to addressable results file."));
+    write_link(h, piece, 0);
+    if (dhs_error() < 0) return p.fail(store_failure(-rc::kTableWrite, "     Error writing to pointer table."));
+    if (addr <= 0 || (h.NWALL <= 0 && p.nref != 1)) {
+        if (write_table_slot(h, s, piece) < 0)
+            return p.fail(store_failure(-rc::kTableWrite, "     Error writing to pointer table."));
+        return p.ierr;
+    }
+    // Follow the chain to its last record; a chain that comes back on itself
+    // or runs longer than the file can hold is damaged.
+    Word last = addr;
+    for (int steps = 0;; ++steps) {
+        const Word next = read_link(h, last);
+        if (dhs_error() < 0)
+            return p.fail(store_failure(-rc::kAddressableRead, "     Error reading from results file."));
+        if (next <= 0) break;
+        if (next == last || steps > 10'000'000) {
+            dhs_print("     Record chain is looped. IDGR:" + name8(p.name));
+            return p.fail(-rc::kTableCorrupt);
+        }
+        last = next;
+    }
+    write_link(h, last, piece);
+    if (dhs_error() < 0) return p.fail(store_failure(-rc::kTableWrite, "     Error writing to pointer table."));
+    h.IPSEQ = last;
+    return p.ierr;
+}
+
+// A new record: its area (out of the chunks of its first reference value for
+// a single-precision table of two), its values, then the slot pointed at it.
+// ADDR: what the slot held (0 or less).
+template <class T>
+[[nodiscard]] int put_new(Put<T>& p, Word s, Word addr, int n) {
+    PointerTableHeader& h = *p.h;
+    const Word len = std::max<Word>(p.word(1), p.nw);
+    if (p.nref == 2 && !h.double_precision()) {
+        int cst = 0;
+        CHNK73(p.name, static_cast<int>(p.refs[0]), h.IFTAB, addr, len, cst);
+        if (cst < 0) return p.fail(cst);
+        if (addr <= 0) return p.fail(-rc::kRecordAllocation);
+    } else {
+        addr = allocate(h, len);
+        if (addr == 0) return p.fail(store_failure(-rc::kRecordAllocation, "     Error in allocation of result file record."));
+    }
+    write_values<T>(h, addr, n, p.values);
+    if (dhs_error() < 0)
+        return p.fail(store_failure(-rc::kAddressableWrite, "     Error writing to addressable results file."));
+    if (write_table_slot(h, s, addr) < 0) return p.fail(store_failure(-rc::kTableWrite, "     Error writing to pointer table."));
+    return p.ierr;
+}
+
+template <class T>
+[[nodiscard]] int db_put(const Member& m, std::string_view name, int nw, std::span<const T> values, int& nwmax) {
+    Put<T> p{m, name, nw, values, nwmax};
+    p.cap = cap_of(nwmax, values.size());
+    if (const int st = find_table(p); st < 0) return st;
     Word s = 0;
     bool fresh = false;  // the slot is known to be empty without reading it
-    if (nref == 0) {
-        const Word number = h.NWTAB + 1;
-        h.IDSEQ = number;
-        if (iprsw() >= 2) dhs_print("     PRES73, IDGR: " + name8(name) + i8(number));
-        if (h.NWALL == 0) {
-            dhs_print("     Pointer table is empty or corrupted, IDGR:" + name8(name));
-            const auto w = h.words();
-            static constexpr std::array<const char*, 8> labels{"IATAB", "IPTAB", "NWTAB", "NWALL",
-                                                               "IDSEQ", "IFTAB", "NRTAB", "IPSEQ"};
-            for (std::size_t k = 0; k < labels.size(); ++k) dhs_print("         " + std::string(labels[k]) + dhs_i(w[k], 12));
-            return fail(-rc::kTableCorrupt);
-        }
-        if (h.NWALL < 0) {
-            fresh = true;
-        } else {
-            if (number > h.NWALL)
-                if (int pt = extend_to({grown(h.NWALL, number), 0, 0})) return fail(pt);
-            h.NWTAB = number;
-            if (int ph = rewrite_header(); ph < 0) return fail(ph);
-        }
-        s = number;
-        h.NWTAB = std::max(h.NWTAB, number);
-    } else {
-        refs[0] = word(type == 3 && nref == 1 ? 3 : 2);
-        if (nref >= 2) refs[1] = word(type == 5 && nref == 2 ? 6 : 3);
-        if (nref == 3) refs[2] = word(4);
-        if (iprsw() >= 4) {
-            std::string l = "     PRES73, IDGR: " + name8(name);
-            for (int k = 0; k < nref; ++k) l += i8(refs[static_cast<std::size_t>(k)]);
-            dhs_print(l);
-        }
-        for (int k = 0; k < nref; ++k)
-            if (refs[static_cast<std::size_t>(k)] < 1) {
-                dhs_print("     Reference is zero or negative. IDGR:" + name8(name) + "  NREF:" + i8(nref) + "  IREF:" +
-                          i8(refs[0]) + i8(refs[1]) + i8(refs[2]));
-                return fail(-rc::kReferenceNotPositive);
-            }
-        const bool temp = h.NWALL < 0;
-        if (nref == 1) {
-            const Word r1 = refs[0];
-            if (temp) {
-                if (r1 > h.NWTAB) {
-                    if (r1 - 1 > h.NWTAB) {
-                        Word ip = h.IPTAB + h.NWTAB + 1;
-                        CDAC01(h.IATAB, ip, r1 - 1 - h.NWTAB, 0);
-                    }
-                    fresh = true;
-                }
-            } else {
-                if (r1 > h.NWALL)
-                    if (int pt = extend_to({grown(h.NWALL, r1), 0, 0})) return fail(pt);
-                if (r1 > h.NWTAB) {
-                    h.NWTAB = r1;
-                    if (int ph = rewrite_header(); ph < 0) return fail(ph);
-                }
-            }
-            h.NWTAB = std::max(h.NWTAB, r1);
-            h.IDSEQ = r1;
-            s = r1;
-        } else if (temp) {
-            h.IDSEQ += 1;
-            s = h.IDSEQ;
-            h.NWTAB = std::max(h.NWTAB, refs[0]);
-            h.NWTAB2 = std::max(h.NWTAB2, refs[1]);
-            if (nref == 3) h.NWTAB3 = std::max(h.NWTAB3, refs[2]);
-            fresh = true;
-        } else {
-            const bool outside = refs[0] > h.NWALL || refs[1] > h.NWALL2 || (nref == 3 && refs[2] > h.NWALL3);
-            if (outside) {
-                const std::array<int, 3> want{static_cast<int>(std::max(refs[0], h.NWALL)),
-                                              static_cast<int>(std::max(refs[1], h.NWALL2)),
-                                              static_cast<int>(nref == 3 ? std::max(refs[2], h.NWALL3) : 0)};
-                if (int pt = extend_to(want)) return fail(pt);
-            }
-            const bool higher = refs[0] > h.NWTAB || refs[1] > h.NWTAB2 || (nref == 3 && refs[2] > h.NWTAB3);
-            h.NWTAB = std::max(h.NWTAB, refs[0]);
-            h.NWTAB2 = std::max(h.NWTAB2, refs[1]);
-            if (nref == 3) h.NWTAB3 = std::max(h.NWTAB3, refs[2]);
-            if (higher)
-                if (int ph = rewrite_header(); ph < 0) return fail(ph);
-            h.IDSEQ = refs[0];
-            h.IDSEQ2 = refs[1];
-            if (nref == 3) h.IDSEQ3 = refs[2];
-            s = nref == 2 ? (refs[0] - 1) * h.NWALL2 + refs[1]
-                          : (refs[0] - 1) * h.NWALL2 * h.NWALL3 + (refs[1] - 1) * h.NWALL3 + refs[2];
-        }
-    }
+    if (const int st = record_slot(p, s, fresh); st < 0) return st;
 
+    PointerTableHeader& h = *p.h;
     Word addr = 0;
     if (h.NWALL < 0) h.IPSEQ = s;
     if (h.NWALL > 0 && h.used_to >= 0 && s > h.used_to) fresh = true;
-    if (!fresh) {
-        if (read_table_slot(h, s, addr) < 0) {
-            dhs_print("     Error reading from pointer table.");
-            return fail(-rc::kTableRead);
-        }
+    if (!fresh && read_table_slot(h, s, addr) < 0) {
+        dhs_print("     Error reading from pointer table.");
+        return p.fail(-rc::kTableRead);
     }
-    const int n = std::min(nw, cap);
-    if (n < nw) ierr = rc::kLongerThanBuffer;
-    if (n < nw) nwmax = n;
-
-    if (type == 5) {
-        const Word lp = link_words(h);
-        const Word len = std::max<Word>(word(1), n);
-        const Word area = allocate(h, len + lp);
-        if (area == 0) return fail(store_failure(-rc::kRecordAllocation, "     Error in allocation of result file record."));
-        const Word piece = area + lp;
-        write_values<T>(h, piece, n, values);
-        if (IERR() < 0) return fail(store_failure(-rc::kAddressableWrite, "     Error writing to addressable results file."));
-        write_link(h, piece, 0);
-        if (IERR() < 0) return fail(store_failure(-rc::kTableWrite, "     Error writing to pointer table."));
-        if (addr <= 0 || (h.NWALL <= 0 && nref != 1)) {
-            if (write_table_slot(h, s, piece) < 0)
-                return fail(store_failure(-rc::kTableWrite, "     Error writing to pointer table."));
-        } else {
-            // Follow the chain to its last record; a chain that comes back
-            // on itself or runs longer than the file can hold is damaged.
-            Word last = addr;
-            for (int steps = 0;; ++steps) {
-                const Word next = read_link(h, last);
-                if (IERR() < 0) return fail(store_failure(-rc::kAddressableRead, "     Error reading from results file."));
-                if (next <= 0) break;
-                if (next == last || steps > 10'000'000) {
-                    dhs_print("     Record chain is looped. IDGR:" + name8(name));
-                    return fail(-rc::kTableCorrupt);
-                }
-                last = next;
-            }
-            write_link(h, last, piece);
-            if (IERR() < 0) return fail(store_failure(-rc::kTableWrite, "     Error writing to pointer table."));
-            h.IPSEQ = last;
-        }
-        return ierr;
+    const int n = std::min(nw, p.cap);
+    if (n < nw) {
+        p.ierr = rc::kLongerThanBuffer;
+        nwmax = n;
     }
+    if (p.type == 5) return put_chained(p, s, addr, n);
     if (addr > 0) {
         if (iprsw() >= 0) {
-            dhs_print("     Record is already established. IDGR:" + name8(name) + i8(nref) + i8(refs[0]) + i8(refs[1]) +
-                      i8(refs[2]));
-            dhs_print(std::string(20, ' ') + dhs_i(idx, 16) + dhs_i(h.IATAB, 16) + dhs_i(h.IFTAB, 16) + dhs_i(s, 16) +
+            dhs_print("     Record is already established. IDGR:" + name8(name) + i8(p.nref) + i8(p.refs[0]) +
+                      i8(p.refs[1]) + i8(p.refs[2]));
+            dhs_print(std::string(20, ' ') + dhs_i(p.idx, 16) + dhs_i(h.IATAB, 16) + dhs_i(h.IFTAB, 16) + dhs_i(s, 16) +
                       dhs_i(addr, 16));
         }
         return rc::kAlreadyEstablished;
     }
-    const Word len = std::max<Word>(word(1), nw);
-    if (nref == 2 && !h.double_precision()) {
-        int cst = 0;
-        CHNK73(name, static_cast<int>(refs[0]), h.IFTAB, addr, len, cst);
-        if (cst < 0) return fail(cst);
-        if (addr <= 0) return fail(-rc::kRecordAllocation);
-    } else {
-        addr = allocate(h, len);
-        if (addr == 0) return fail(store_failure(-rc::kRecordAllocation, "     Error in allocation of result file record."));
-    }
-    write_values<T>(h, addr, n, values);
-    if (IERR() < 0) return fail(store_failure(-rc::kAddressableWrite, "     Error writing to addressable results file."));
-    if (write_table_slot(h, s, addr) < 0)
-        return fail(store_failure(-rc::kTableWrite, "     Error writing to pointer table."));
-    return ierr;
+    return put_new(p, s, addr, n);
 }
 
+// ---- Further words of a record on the data base ---------------------------------
+//
+// db_put_more: find the record's slot from the reference values given (the
+// table grows first where EXTEND allows), read the record's length; a record
+// shorter than the call makes it moves to a new area of the new length; then
+// the words go in from position IPREC.
+
+// What the steps of one call share.
 template <class T>
-int db_put_more(const Member& m, bool extend, std::string_view name, int nw, std::span<const int> iref, int niref,
-                int iprec, std::span<const T> values, int& nwmax) {
-    const int cap = cap_of(nwmax, values.size());
-    int idx = 0, nref = 0, type = 0, st = 0;
-    IDGW73(name, idx, nref, type, st);
+struct PutMore {
+    const Member& m;
+    bool extend;
+    std::string_view name;
+    int nw;
+    std::span<const int> iref;
+    int niref;
+    int iprec;
+    std::span<const T> values;
+    int& nwmax;
+    int cap = 0;  // the values the caller's array holds
+    int idx = 0, nref = 0, type = 0;
+    PointerTableHeader* h = nullptr;
     std::array<Word, 3> refs{};
-    for (std::size_t k = 0; k < 3 && k < iref.size(); ++k) refs[k] = iref[k];
+    int ierr = 0;  // the status of a call that succeeds: 0, 7304, 7305
+
     // The error report of this routine names the status alone.
-    auto fail = [&](int code) { return report(m, code); };
-    auto outside = [&]() {
+    [[nodiscard]] int fail(int code) const { return report(m, code); }
+    [[nodiscard]] int outside() const {
         if (iprsw() >= 1)
             dhs_print("     Reference outside pointer table. IDGR:" + name8(name) + " NIREF:" + i8(niref) + " IREF:" +
                       refs_text(iref, std::max(niref, 1)));
         return rc::kOutsideTable;
-    };
-    if (idx == 0) {
+    }
+};
+
+// The slot of the record addressed by NIREF reference values R; false when
+// they lie outside the table. The walk position follows the record. No
+// value at all addresses the walk's current record; a temporary table of
+// more values the record put last.
+[[nodiscard]] bool put_more_slot(PointerTableHeader& h, int niref, const std::array<Word, 3>& r, Word& s) {
+    if (niref > 3) return false;
+    if (h.NWALL > 0) {
+        if (niref == 0) {
+            if (h.NWTAB == 0 || r[0] < 0 || r[0] > h.NWTAB) return false;
+            if (r[0] == 0) {
+                s = h.IDSEQ;
+                return s >= 1 && s <= h.NWALL;
+            }
+        } else if (niref == 1) {
+            if (h.NWTAB == 0 || r[0] < 1 || r[0] > h.NWTAB) return false;
+        }
+        if (niref == 0 || niref == 1) {
+            h.IDSEQ = r[0];
+            s = r[0];
+            return true;
+        }
+        const int n = niref == 2 ? 2 : 3;  // any other count is taken as three
+        s = table_slot(h, n, r);
+        if (s <= 0) return false;
+        h.IDSEQ = r[0];
+        h.IDSEQ2 = r[1];
+        if (n == 3) h.IDSEQ3 = r[2];
+        return true;
+    }
+    if (h.NWALL == -1) {
+        if (niref == 1) {
+            if (h.NWTAB == 0 || r[0] < 1 || r[0] > h.NWTAB) return false;
+            s = r[0];
+            h.IDSEQ = r[0];
+            return true;
+        }
+        s = niref < 1 ? h.IDSEQ : h.IPSEQ;
+        return s >= 1;
+    }
+    return false;
+}
+
+// The record's slot, the table extended first where EXTEND allows (7305 for
+// the call). 0, 7305 outside the table, or the failed call's status.
+template <class T>
+[[nodiscard]] int find_put_more_slot(PutMore<T>& p, Word& s) {
+    PointerTableHeader& h = *p.h;
+    if (put_more_slot(h, p.niref, p.refs, s)) return 0;
+    if (!p.extend || h.NWALL <= 0 || p.niref < 1 || p.niref > 3) return p.outside();
+    std::array<int, 3> want{static_cast<int>(std::max(p.refs[0], p.niref == 1 ? h.NWTAB : h.NWALL)),
+                            static_cast<int>(std::max(p.refs[1], h.NWALL2)), static_cast<int>(std::max(p.refs[2], h.NWALL3))};
+    const int pt = PTAB73(p.name, std::span<const int>(want.data(), static_cast<std::size_t>(p.niref)),
+                          table_code(p.nref, p.type));
+    if (pt < 0) return p.fail(pt);
+    if (p.niref == 1 && p.refs[0] > h.NWTAB) {
+        h.NWTAB = p.refs[0];
+        if (const int ph = PHED73(p.name, p.idx, p.nref); ph < 0) return p.fail(ph);
+    }
+    p.ierr = rc::kOutsideTable;
+    if (iprsw() >= 1) dhs_print("     Pointer table extended. " + name8(p.name) + i8(p.nref));
+    if (!put_more_slot(h, p.niref, p.refs, s)) return p.outside();
+    return 0;
+}
+
+// The record at ADDR (NWR words) moved to a new area of NW words in slot S:
+// the new area is filled and the table pointed at it before the old one is
+// given back, so a failure on the way leaves the old record whole. ADDR and
+// NWR then name the new record. 0, or the failed call's status.
+template <class T>
+[[nodiscard]] int grow_record(const PutMore<T>& p, Word s, Word nw, Word& addr, Word& nwr) {
+    const PointerTableHeader& h = *p.h;
+    const Word fresh = allocate(h, nw);
+    if (fresh == 0) return p.fail(store_failure(-rc::kRecordAllocation, "     Error in allocation of result file record."));
+    const std::array<double, 1> len{static_cast<double>(nw)};
+    write_values<double>(h, fresh, 1, len);
+    std::array<double, 300> buf{};
+    for (Word j = 2; j <= nwr && dhs_error() >= 0; j += static_cast<Word>(buf.size())) {
+        const Word k = std::min<Word>(static_cast<Word>(buf.size()), nwr - j + 1);
+        read_values<double>(h, addr + j - 1, k, std::span<double>(buf.data(), static_cast<std::size_t>(k)));
+        if (dhs_error() < 0) {
+            release(h, fresh, nw);
+            return p.fail(store_failure(-rc::kAddressableRead, "     Error reading from results file."));
+        }
+        write_values<double>(h, fresh + j - 1, k, std::span<const double>(buf.data(), static_cast<std::size_t>(k)));
+    }
+    if (dhs_error() < 0) {
+        const int code = store_failure(-rc::kAddressableWrite, "     Error writing to addressable results file.");
+        release(h, fresh, nw);
+        return p.fail(code);
+    }
+    if (write_table_slot(h, s, fresh) < 0) {
+        const int code = store_failure(-rc::kTableWrite, "     Error writing to pointer table.");
+        release(h, fresh, nw);
+        return p.fail(code);
+    }
+    // The record is whole in its new area; an old area that cannot be given
+    // back only stays unused.
+    release(h, addr, nwr);
+    rd::take_store_failure();
+    addr = fresh;
+    nwr = nw;
+    return 0;
+}
+
+template <class T>
+[[nodiscard]] int db_put_more(const Member& m, bool extend, std::string_view name, int nw, std::span<const int> iref,
+                              int niref, int iprec, std::span<const T> values, int& nwmax) {
+    PutMore<T> p{m, extend, name, nw, iref, niref, iprec, values, nwmax};
+    p.cap = cap_of(nwmax, values.size());
+    int st = 0;
+    IDGW73(name, p.idx, p.nref, p.type, st);
+    for (std::size_t k = 0; k < 3 && k < iref.size(); ++k) p.refs[k] = iref[k];
+    if (p.idx == 0) {
         dhs_print("     Pointer table does not exist, IDGR:" + name8(name));
         return rc::kNoPointerTable;
     }
-    PointerTableHeader& h = header_at(idx);
-    int ierr = 0;
-    if (beyond_table_precision<T>(h, values.first(static_cast<std::size_t>(std::min(std::max(nw, 0), cap))))) {
+    p.h = &header_at(p.idx);
+    PointerTableHeader& h = *p.h;
+    if (beyond_table_precision<T>(h, values.first(static_cast<std::size_t>(std::min(std::max(nw, 0), p.cap))))) {
         dhs_print("     Value beyond single precision for the table of IDGR:" + name8(name));
-        return fail(-rc::kAddressableWrite);
+        return p.fail(-rc::kAddressableWrite);
     }
     if (extend) {
         for (int k = 0; k < std::min(niref, 3); ++k)
-            if (refs[static_cast<std::size_t>(k)] < 1) {
+            if (p.refs[static_cast<std::size_t>(k)] < 1) {
                 dhs_print("     Reference is zero or negative. IDGR:" + name8(name) + "  NREF:" + i8(niref) + "  IREF:" +
                           refs_text(iref, niref));
-                return fail(-rc::kReferenceNotPositive);
+                return p.fail(-rc::kReferenceNotPositive);
             }
     }
     Word s = 0;
-    auto find_slot = [&]() -> bool {
-        const Word r1 = refs[0], r2 = refs[1], r3 = refs[2];
-        if (niref > 3) return false;
-        if (h.NWALL > 0) {
-            if (niref == 0) {
-                if (h.NWTAB == 0 || r1 < 0 || r1 > h.NWTAB) return false;
-                if (r1 == 0) {
-                    s = h.IDSEQ;
-                    return s >= 1 && s <= h.NWALL;
-                }
-                h.IDSEQ = r1;
-                s = r1;
-                return true;
-            }
-            if (niref == 1) {
-                if (h.NWTAB == 0 || r1 < 1 || r1 > h.NWTAB) return false;
-                h.IDSEQ = r1;
-                s = r1;
-                return true;
-            }
-            if (r1 < 1 || r1 > h.NWALL || r2 < 1 || r2 > h.NWALL2) return false;
-            if (niref == 2) {
-                s = (r1 - 1) * h.NWALL2 + r2;
-                h.IDSEQ = r1;
-                h.IDSEQ2 = r2;
-                return true;
-            }
-            if (r3 < 1 || r3 > h.NWALL3) return false;
-            s = (r1 - 1) * h.NWALL2 * h.NWALL3 + (r2 - 1) * h.NWALL3 + r3;
-            h.IDSEQ = r1;
-            h.IDSEQ2 = r2;
-            h.IDSEQ3 = r3;
-            return true;
-        }
-        if (h.NWALL == -1) {
-            if (niref == 1) {
-                if (h.NWTAB == 0 || r1 < 1 || r1 > h.NWTAB) return false;
-                s = r1;
-                h.IDSEQ = r1;
-                return true;
-            }
-            s = niref < 1 ? h.IDSEQ : h.IPSEQ;
-            return s >= 1;
-        }
-        return false;
-    };
-    if (!find_slot()) {
-        if (!extend || h.NWALL <= 0 || niref < 1 || niref > 3) return outside();
-        std::array<int, 3> want{static_cast<int>(std::max(refs[0], niref == 1 ? h.NWTAB : h.NWALL)),
-                                static_cast<int>(std::max(refs[1], h.NWALL2)), static_cast<int>(std::max(refs[2], h.NWALL3))};
-        const int pt = PTAB73(name, std::span<const int>(want.data(), static_cast<std::size_t>(niref)),
-                              table_code(nref, type));
-        if (pt < 0) return fail(pt);
-        if (niref == 1 && refs[0] > h.NWTAB) {
-            h.NWTAB = refs[0];
-            if (int ph = PHED73(name, idx, nref); ph < 0) return fail(ph);
-        }
-        ierr = rc::kOutsideTable;
-        if (iprsw() >= 1) dhs_print("     Pointer table extended. " + name8(name) + i8(nref));
-        if (!find_slot()) return outside();
-    }
+    if (const int found = find_put_more_slot(p, s); found != 0) return found;
     Word addr = 0;
     if (read_table_slot(h, s, addr) < 0) {
         dhs_print("     Error reading from pointer table.");
-        return fail(-rc::kTableRead);
+        return p.fail(-rc::kTableRead);
     }
     if (addr <= 0) {
         if (iprsw() >= 1)
@@ -858,55 +1020,24 @@ int db_put_more(const Member& m, bool extend, std::string_view name, int nw, std
         return rc::kRecordEmpty;
     }
     Word nwr = length_word(h, addr);
-    if (IERR() < 0) {
+    if (dhs_error() < 0) {
         dhs_print("     Error reading from results file.");
-        return fail(-rc::kAddressableRead);
+        return p.fail(-rc::kAddressableRead);
     }
     // NW is the record's length after the call; an NW below IPREC, which
     // could write nothing, is the word count of a piece handed on from a
     // continued reading: when the piece goes on from within the record or
     // right after its end, the record then reaches to its last word.
     const bool piece = iprec > 1 && iprec <= nwr + 1 && nw >= 1 && nw < iprec;
-    Word piece_words = piece ? nw : 0;
+    const Word piece_words = piece ? nw : 0;
     if (piece) nw = iprec - 1 + nw;
     if (nwr < nw) {
-        if (type == 5) {
+        if (p.type == 5) {
             dhs_print("     Data group type 5. IDGR: " + name8(name) + " cannot be extended by PREM73");
             dhs_print(std::string(24, ' ') + "NWR: " + i8(nwr) + " NWG: " + i8(nw));
-            return fail(-rc::kType5NotExtended);
+            return p.fail(-rc::kType5NotExtended);
         }
-        // Allocate and fill the new area, point the table at it, then give
-        // the old one back: a failure on the way leaves the old record whole.
-        const Word fresh = allocate(h, nw);
-        if (fresh == 0) return fail(store_failure(-rc::kRecordAllocation, "     Error in allocation of result file record."));
-        const std::array<double, 1> len{static_cast<double>(nw)};
-        write_values<double>(h, fresh, 1, len);
-        std::array<double, 300> buf{};
-        for (Word j = 2; j <= nwr && IERR() >= 0; j += static_cast<Word>(buf.size())) {
-            const Word k = std::min<Word>(static_cast<Word>(buf.size()), nwr - j + 1);
-            read_values<double>(h, addr + j - 1, k, std::span<double>(buf.data(), static_cast<std::size_t>(k)));
-            if (IERR() < 0) {
-                release(h, fresh, nw);
-                return fail(store_failure(-rc::kAddressableRead, "     Error reading from results file."));
-            }
-            write_values<double>(h, fresh + j - 1, k, std::span<const double>(buf.data(), static_cast<std::size_t>(k)));
-        }
-        if (IERR() < 0) {
-            const int code = store_failure(-rc::kAddressableWrite, "     Error writing to addressable results file.");
-            release(h, fresh, nw);
-            return fail(code);
-        }
-        if (write_table_slot(h, s, fresh) < 0) {
-            const int code = store_failure(-rc::kTableWrite, "     Error writing to pointer table.");
-            release(h, fresh, nw);
-            return fail(code);
-        }
-        // The record is whole in its new area; an old area that cannot be
-        // given back only stays unused.
-        release(h, addr, nwr);
-        if (IERR() < 0) IERR() = 0;
-        addr = fresh;
-        nwr = nw;
+        if (const int g = grow_record(p, s, nw, addr, nwr); g < 0) return g;
     }
     if (iprec < 1 || iprec > nwr) {
         if (iprsw() >= 1) {
@@ -918,14 +1049,15 @@ int db_put_more(const Member& m, bool extend, std::string_view name, int nw, std
     }
     Word n = nwr - iprec + 1;
     if (piece) n = std::min(n, piece_words);
-    if (n > cap) {
-        ierr = rc::kLongerThanBuffer;
-        n = cap;
+    if (n > p.cap) {
+        p.ierr = rc::kLongerThanBuffer;
+        n = p.cap;
         nwmax = static_cast<int>(n);
     }
     write_values<T>(h, addr + iprec - 1, n, values);
-    if (IERR() < 0) return fail(store_failure(-rc::kAddressableWrite, "     Error writing to addressable results file."));
-    return ierr;
+    if (dhs_error() < 0)
+        return p.fail(store_failure(-rc::kAddressableWrite, "     Error writing to addressable results file."));
+    return p.ierr;
 }
 
 }  // namespace

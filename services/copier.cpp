@@ -11,11 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "datastore/dhs.h"
-#include "datastore/dhsmsg.h"
+#include "datastore/datastore.h"
 #include "resultdata/dgroups.h"
+#include "resultdata/records.h"
 #include "resultdata/resfile.h"
-#include "resultdata/typedrec.h"
 #include "services/services.h"
 
 namespace brx {
@@ -31,8 +30,6 @@ struct Buffers {
 
 int nearest(double v) { return static_cast<int>(std::lround(v)); }
 
-bool sequential(const ResultFileSlot* f) { return f && f->is_sequential(); }
-
 // Writes a special record of four values or fewer in single precision.
 [[nodiscard]] int put_special(std::string_view name, std::span<const float> v) {
     int maxw = kBuffer, st = 0;
@@ -42,13 +39,14 @@ bool sequential(const ResultFileSlot* f) { return f && f->is_sequential(); }
 
 // The number width of a sequential output goes back to 16 with a FORMAT16
 // record carrying its full value list.
-[[nodiscard]] int back_to_width16(ResultFileSlot* out) {
+[[nodiscard]] int back_to_width16() {
+    const ResultFileInfo out = output_file_info();
     int st = 0;
-    if (sequential(out) && out->NWIDTH > 16) {
+    if (out.sequential() && out.width > 16) {
         static constexpr std::array<float, 2> kFormat16 = {2.0f, 16.8f};
         st = put_special("FORMAT16", kFormat16);
     }
-    if (out) out->NWIDTH = 16;
+    set_output_width(16);
     return st;
 }
 
@@ -57,10 +55,11 @@ std::string i4(Word v) { return dhs_i(v, 4); }
 // A data group of the same name on the same file earlier in the directory
 // (the hierarchy groups stay in it across superelement selections): its
 // records are copied once.
-bool seen_before(const ResultFileControl& rf, Word j, const std::string& name, Word file) {
-    for (Word k = 1; k < j; ++k)
-        if (rf.CDGNAM[static_cast<std::size_t>(k)] == name && rf.header[static_cast<std::size_t>(k - 1)].IFTAB == file)
-            return true;
+bool seen_before(Word j, const std::string& name, Word file) {
+    for (Word k = 1; k < j; ++k) {
+        const DataGroupEntry e = data_group_entry(k);
+        if (text_equal(e.name, name) && e.file == file) return true;
+    }
     return false;
 }
 
@@ -90,79 +89,72 @@ private:
 };
 
 int Copier::run() {
-    ResultFileControl& rf = result_files();
-    ResultFileSlot* in = input_slot();
-    ResultFileSlot* out = output_slot();
-    if (!in || !out) return fail(-rc::kImpossibleFileType);
-    if (rf.IPRSW > 2)
-        dhs_print("     MRES73 opt" + i4(option_) + " from " + in->CFKIND.str() + i4(in->IFNUM) + " to " +
-                  out->CFKIND.str() + i4(out->IFNUM));
-    if (out->is_unformatted()) {
-        out->IRECSZ = kUnformattedRecordSize;
+    const ResultFileInfo in = input_file_info();
+    const ResultFileInfo out = output_file_info();
+    if (!in.present || !out.present) return fail(-rc::kImpossibleFileType);
+    if (result_print_switch() > 2)
+        dhs_print("     MRES73 opt" + i4(option_) + " from " + in.kind + i4(in.number) + " to " + out.kind +
+                  i4(out.number));
+    if (out.unformatted) {
+        set_output_record_size(kUnformattedRecordSize);
         static constexpr std::array<float, 4> kRecSize = {2.0f, 1024.0f, 0.0f, 0.0f};
         const int st = put_special("IRECSIZE", kRecSize);
         if (st < 0) return fail(st);
     }
-    if (out->is_kulmex() && option_ < 10) RSEL73();
-    if (in->is_kulmex() == out->is_kulmex() && in->IFNUM == out->IFNUM) {
+    if (out.kulmex && option_ < 10) (void)RSEL73();  // fails only on a work array it cannot give back, reported by it
+    if (in.kulmex == out.kulmex && in.number == out.number) {
         ierr_ = rc::kImpossibleFileType;
         dhs_print(" *** Impossible file type for operation.");
-        dhs_print("     Input  file:" + in->CFKIND.str() + " Unit" + i4(in->IFNUM));
-        dhs_print("     Output file:" + out->CFKIND.str() + " Unit" + i4(out->IFNUM));
+        dhs_print("     Input  file:" + in.kind + " Unit" + i4(in.number));
+        dhs_print("     Output file:" + out.kind + " Unit" + i4(out.number));
         error_return73("MRES73", ierr_);
         return ierr_;
     }
 
-    if (in->is_kulmex()) {
-        for (Word j = 1; j <= rf.NGROUP; ++j) {
-            const std::string name = rf.CDGNAM[static_cast<std::size_t>(j)].str();
+    if (in.kulmex) {
+        for (Word j = 1; j <= data_group_count(); ++j) {
+            const DataGroupEntry g = data_group_entry(j);
+            const std::string& name = g.name;
             if (text_equal(name, "")) continue;
-            PointerTableHeader& h = rf.header[static_cast<std::size_t>(j - 1)];
-            Word code = h.NRTAB;
-            const int prec = std::max(1, h.precision());
-            const int rtype = h.record_type();
-            const int nref = h.nref();
+            Word code = g.code;
+            const int prec = std::max(1, g.precision());
+            const int rtype = g.record_type();
+            const int nref = g.nref();
             if (text_equal(name, "RVNODDIS")) {
                 code = 100 * prec + 10 * rtype + nref;
             } else {
-                const int st = back_to_width16(out);
+                const int st = back_to_width16();
                 if (st < 0) return fail(st);
             }
-            if (h.IFTAB != in->IFNUM) continue;
-            if (seen_before(rf, j, name, h.IFTAB)) continue;
+            if (g.file != in.number) continue;
+            if (seen_before(j, name, g.file)) continue;
             const bool hier = text_equal(name, "HIERARCH") || text_equal(name, "HSUPTRAN");
             if (digit_ == 1 && hier) continue;
             if (digit_ == 2 && !hier) continue;
-            if (h.NWTAB == 0) continue;
-            if (h.temporary()) {
+            if (g.used[0] == 0) continue;
+            if (g.temporary) {
                 const int st = PTCL73(name);
                 if (st < 0) return fail(st);
             }
+            rewind_data_group(j);
+            const DataGroupEntry done = data_group_entry(j);  // as the completion left it
             std::array<int, 3> iref{};
-            h.IDSEQ = 0;
-            h.IPSEQ = 0;
-            iref[0] = static_cast<int>(h.NWTAB);
-            if (nref >= 2) {
-                iref[1] = static_cast<int>(h.NWTAB2);
-                h.IDSEQ2 = 0;
-            }
-            if (nref >= 3) {
-                iref[2] = static_cast<int>(h.NWTAB3);
-                h.IDSEQ3 = 0;
-            }
-            if (out->is_kulmex() || nref == 0 || nref == 2 || nref == 3 || rtype == 4 || prec == 2) {
+            iref[0] = static_cast<int>(done.used[0]);
+            if (nref >= 2) iref[1] = static_cast<int>(done.used[1]);
+            if (nref >= 3) iref[2] = static_cast<int>(done.used[2]);
+            if (out.kulmex || nref == 0 || nref == 2 || nref == 3 || rtype == 4 || prec == 2) {
                 const int st = PTAB73(name, std::span<const int>(iref.data(), static_cast<std::size_t>(std::max(nref, 1))),
                                       static_cast<int>(code));
                 if (st < 0) return fail(st);
             }
             if (!copy_group_records(name, true, prec, rtype)) return ierr_;
         }
-        if (!sequential(out)) return ierr_;
+        if (!output_file_info().sequential()) return ierr_;
     } else {
         if (!copy_group_records("", false, 1, -1)) return ierr_;
     }
 
-    if (sequential(out)) {
+    if (output_file_info().sequential()) {
         static constexpr std::array<float, 4> kEnd = {1.0f, 0.0f, 0.0f, 0.0f};
         const int st = put_special("IEND", kEnd);
         ierr_ = st;
@@ -175,8 +167,7 @@ int Copier::run() {
 // superelement (sequential input). True at the end of the group / file;
 // false after a failure, whose status the copier keeps.
 bool Copier::copy_group_records(const std::string& name, bool from_base, int prec, int rtype) {
-    ResultFileSlot* out = output_slot();
-    bool dbl = out->NWIDTH > 20 || (from_base && prec == 2);
+    bool dbl = output_file_info().width > 20 || (from_base && prec == 2);
     for (;;) {
         int maxw = kBuffer;
         const int rt = from_base ? rtype : last_rtype_;
@@ -186,14 +177,14 @@ bool Copier::copy_group_records(const std::string& name, bool from_base, int pre
         case Next::Record: continue;
         case Next::GroupEnd:
             if (dbl) {
-                const int st = back_to_width16(out);
+                const int st = back_to_width16();
                 if (st < 0) {
                     fail(st);
                     return false;
                 }
             }
             if (from_base) return true;
-            dbl = out->NWIDTH > 20;
+            dbl = output_file_info().width > 20;
             continue;
         case Next::FileEnd: return true;
         case Next::Fail: return false;
@@ -257,7 +248,7 @@ Copier::Next Copier::long_record(const FixedText& name, bool& dbl, int nw, int m
         return dbl ? b.d[static_cast<std::size_t>(k - 1)] : static_cast<double>(b.r[static_cast<std::size_t>(k - 1)]);
     };
     if (nref == 0) {
-        iref[0] = ind > 0 ? static_cast<int>(header_at(ind).IDSEQ) : 0;
+        iref[0] = ind > 0 ? static_cast<int>(data_group_walk_position(ind)) : 0;
     } else {
         for (int i = 1; i <= std::min(nref, 3); ++i) iref[static_cast<std::size_t>(i - 1)] = nearest(value(i + 1));
     }

@@ -7,7 +7,7 @@
 #include "base/files.h"
 #include "base/fixed_text.h"
 #include "base/runenv.h"
-#include "datastore/cio.h"
+#include "datastore/datastore.h"
 #include "platform/numedit.h"
 #include "platform/recio.h"
 #include "services/internal/pagedio.h"
@@ -47,7 +47,7 @@ Word cio_mode(std::string_view status) {
 // A failed open for which the file layer gave no error number.
 constexpr int kOpenFailed = -1;
 
-void print_line(const std::string& line) { recio::write_line(static_cast<int>(dhs_par().IW), line); }
+void print_line(const std::string& line) { dhs_print(line); }
 
 }  // namespace
 

@@ -37,7 +37,7 @@
 #include <string_view>
 
 #include "base/fixed_text.h"
-#include "resultdata/putdat.h"
+#include "resultdata/toolkit.h"
 
 namespace brx {
 

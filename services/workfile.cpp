@@ -60,9 +60,10 @@ bool working_file_can_open(std::string_view prefix, std::string_view name, std::
 
 void replace_working_file(std::string_view prefix, std::string_view name, std::string_view ext,
                           std::string_view status, FixedText& answer) {
-    CLOS73(1);
+    // Both report their failures themselves; OPEN73 answers for the new file.
+    (void)CLOS73(1);
     static constexpr int kChain[] = {1, 4, 5, 6};
-    EXTC73(kChain);
+    (void)EXTC73(kChain);
     FILIDN("PUT-MD-FILE-01", "RESULT-FILE+KIN", prefix, name);
     answer = status;
     OPEN73(1, prefix, name, ext, answer);

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/recio.h"
-#include "resultdata/putifr.h"
+#include "resultdata/toolkit.h"
 #include "tests/support/test_support.h"
 
 namespace brx::test {

@@ -9,8 +9,7 @@
 #include <vector>
 
 #include "platform/recio.h"
-#include "resultdata/putifr.h"
-#include "resultdata/seqformat.h"
+#include "resultdata/toolkit.h"
 #include "tests/support/test_support.h"
 
 namespace brx::test {

@@ -1,5 +1,5 @@
 // The rules of one allocation account, on free-area blocks kept in a vector.
-#include "datastore/alloc_core.h"
+#include "datastore/internal/alloc_core.h"
 
 #include <gtest/gtest.h>
 
@@ -62,10 +62,11 @@ struct FreeArea {
 
 std::vector<FreeArea> free_pairs(const AllocAccount& a, VectorBlocks& blocks) {
     std::vector<FreeArea> out;
-    walk_pairs(a, blocks, [&](std::int64_t, std::int64_t, std::int64_t s, std::int64_t e) {
+    const AllocOutcome r = walk_pairs(a, blocks, [&](std::int64_t, std::int64_t, std::int64_t s, std::int64_t e) {
         if (e > s) out.push_back({s, e});
         return true;
     });
+    EXPECT_EQ(r, AllocOutcome::Done);
     return out;
 }
 

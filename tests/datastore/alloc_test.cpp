@@ -1,14 +1,12 @@
 // Areas and accounts through the whole engine: the allocation CD-array, the
 // record "ALLOCATE" in a file's head, allocation and release in data files,
 // close and reopen, protected and damaged files, element ranges of CD-arrays.
-#include "datastore/alloc.h"
+#include "datastore/datastore.h"
+#include "datastore/internal/alloc.h"
 
 #include <cstring>
 
-#include "datastore/account.h"
-#include "datastore/cdarrays.h"
-#include "datastore/dhsmsg.h"
-#include "datastore/words.h"
+#include "datastore/internal/account.h"
 #include "tests/datastore/ds_fixture.h"
 
 namespace brx::dstest {
@@ -315,7 +313,7 @@ TEST_F(AllocTest, FileOpenedForReadingRefusesAllocation) {
     open_store();
     const std::string f = path("ro.kin");
     open_acct(1, f, "NEW");
-    IAMI03(1, 64);
+    EXPECT_GT(IAMI03(1, 64), 0);
     MACL02(1);
     ASSERT_EQ(IERR(), 0);
     open_acct(1, f, "READ");

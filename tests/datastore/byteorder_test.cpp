@@ -4,7 +4,7 @@
 // the characters of its texts left in their order.
 #include <cstring>
 
-#include "datastore/words.h"
+#include "datastore/datastore.h"
 #include "tests/datastore/ds_fixture.h"
 
 namespace brx::dstest {

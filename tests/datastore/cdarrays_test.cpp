@@ -1,12 +1,12 @@
 // Control data arrays through the whole engine: pages on the master file and
 // the CD-file, growth across pages and index pages, a pool small enough that
 // pages are written back and read in again, and the refusals.
-#include "datastore/cdarrays.h"
+#include "datastore/datastore.h"
 
 #include <map>
 #include <random>
 
-#include "datastore/pool.h"
+#include "datastore/internal/pool.h"
 #include "tests/datastore/ds_fixture.h"
 
 namespace brx::dstest {

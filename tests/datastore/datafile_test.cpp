@@ -4,10 +4,9 @@
 #include <filesystem>
 #include <numeric>
 
-#include "datastore/cio.h"
-#include "datastore/packtext.h"
-#include "datastore/pool.h"
-#include "datastore/words.h"
+#include "datastore/datastore.h"
+#include "datastore/internal/cio.h"
+#include "datastore/internal/pool.h"
 #include "tests/datastore/ds_fixture.h"
 
 namespace brx::dstest {

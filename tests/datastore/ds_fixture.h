@@ -9,10 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "datastore/dhs.h"
-#include "datastore/init.h"
-#include "datastore/mdfile.h"
-#include "datastore/params.h"
+#include "datastore/datastore.h"
+#include "datastore/internal/dhs.h"
 #include "platform/recio.h"
 #include "tests/support/test_support.h"
 

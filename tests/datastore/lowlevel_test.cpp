@@ -4,10 +4,9 @@
 #include <cstring>
 #include <filesystem>
 
-#include "datastore/cio.h"
-#include "datastore/dhsmsg.h"
-#include "datastore/packtext.h"
-#include "datastore/sysio.h"
+#include "datastore/datastore.h"
+#include "datastore/internal/cio.h"
+#include "datastore/internal/sysio.h"
 #include "tests/datastore/ds_fixture.h"
 
 namespace brx::dstest {
@@ -102,6 +101,30 @@ TEST_F(PackTextTest, SwappedTextsAreTurnedBack) {
     EXPECT_EQ(SWRC00("TDNODE", unit, bad, 8), -1);
     bad[4] = 0;  // a text of no words would not advance
     EXPECT_EQ(SWRC00("TDNODE", unit, bad, 8), -1);
+}
+
+// The text data groups come from the source installed, also when it comes
+// after the built-in list was used; the data store's reset goes back to the
+// built-in list.
+TEST_F(PackTextTest, TextGroupSourceTakesEffectWhenInstalled) {
+    const Word unit = 5;
+    std::vector<std::int32_t> rec(8, 0);
+    rec[4] = 2 * 256 + 2;  // a text of one word from element 5
+    std::memcpy(&rec[5], "BA  ", 4);
+    const auto turned = [&](std::string_view name) {
+        IOPT00(2, unit);
+        std::vector<std::int32_t> r = rec;
+        EXPECT_EQ(SWRC00(name, unit, r, 6), 0);
+        return std::memcmp(&r[5], "  AB", 4) == 0;
+    };
+    EXPECT_TRUE(turned("TDNODE"));
+    EXPECT_FALSE(turned("TXOWN"));
+    set_text_group_source([] { return std::vector<std::string>{"TXOWN"}; });
+    EXPECT_TRUE(turned("TXOWN"));
+    EXPECT_FALSE(turned("TDNODE"));
+    reset_datastore();
+    EXPECT_TRUE(turned("TDNODE"));
+    EXPECT_FALSE(turned("TXOWN"));
 }
 
 TEST_F(CioTest, NamesModesAndSizes) {

@@ -1,4 +1,4 @@
-#include "datastore/params.h"
+#include "datastore/datastore.h"
 
 #include "tests/datastore/ds_fixture.h"
 

@@ -1,12 +1,13 @@
 // Buffer pool, initialisation and the transfer trace.
+#include <numeric>
+
 #include "base/settings.h"
 #include "base/sysinfo.h"
-#include "datastore/pool.h"
-#include "datastore/cio.h"
-#include <numeric>
-#include "datastore/sysio.h"
-#include "datastore/trace.h"
-#include "datastore/words.h"
+#include "datastore/datastore.h"
+#include "datastore/internal/cio.h"
+#include "datastore/internal/pool.h"
+#include "datastore/internal/sysio.h"
+#include "datastore/internal/trace.h"
 #include "tests/datastore/ds_fixture.h"
 
 namespace brx::dstest {

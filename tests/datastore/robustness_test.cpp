@@ -7,9 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "datastore/account.h"
-#include "datastore/alloc.h"
-#include "datastore/words.h"
+#include "datastore/datastore.h"
+#include "datastore/internal/account.h"
 #include "tests/datastore/ds_fixture.h"
 
 namespace brx::dstest {

@@ -1,4 +1,5 @@
-#include "resultdata/datatypes.h"
+#include "resultdata/internal/state.h"
+#include "resultdata/toolkit.h"
 
 #include <gtest/gtest.h>
 
@@ -51,8 +52,8 @@ Answer call(int option, std::string_view name = {}) {
 
 class DataTypeTable : public ::testing::Test {
 protected:
-    void SetUp() override { reset_kiftyp_state(); }
-    void TearDown() override { reset_kiftyp_state(); }
+    void SetUp() override { reset_resultdata(); }
+    void TearDown() override { reset_resultdata(); }
 
     // The whole table by a walk: option 1, then option 2 until IEND.
     static std::vector<Answer> walk() {

@@ -4,6 +4,8 @@
 #include <set>
 
 #include "resultdata/dgroups.h"
+#include "resultdata/internal/files.h"
+#include "resultdata/internal/state.h"
 #include "tests/resultdata/rd_fixture.h"
 
 namespace brx::rdtest {
@@ -143,7 +145,7 @@ TEST(ResultCodeTexts, EveryCodeHasSixtyCharactersAtMost) {
 class Time73Test : public RdTest {};
 
 TEST_F(Time73Test, DifferenceAcrossMidnightIsPositive) {
-    reset_time73();
+    reset_resultdata();
     float clock = 86390.0f, cpu = 0, chan = 0;
     // The difference of a start reading late in the day.
     TIME73(clock, cpu, chan, 1);

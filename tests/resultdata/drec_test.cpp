@@ -1,8 +1,8 @@
 // Record deletion and single words of work arrays.
 #include <gtest/gtest.h>
 
-#include "datastore/alloc.h"
-#include "datastore/words.h"
+#include "datastore/datastore.h"
+#include "resultdata/internal/files.h"
 #include "resultdata/resfile.h"
 #include "tests/resultdata/rd_fixture.h"
 
@@ -29,7 +29,7 @@ TEST_F(WorkArrayWords, HalfWordsWrittenAndRead) {
     std::array<std::int32_t, 2> got = {-1, -1};
     ip = 1;
     NCDR73(ia_, ip, 2, got);
-    EXPECT_EQ(IERR(), 0);
+    EXPECT_EQ(dhs_error(), 0);
     EXPECT_EQ(ip, 3);
     EXPECT_EQ(got, (std::array<std::int32_t, 2>{0, 77}));
     // A first half put in later keeps the second.
@@ -54,13 +54,13 @@ TEST_F(WorkArrayWords, HalfWordsWrittenAndRead) {
 }
 
 TEST_F(WorkArrayWords, NothingWhileTheErrorFlagIsSet) {
-    IERR() = -5;
+    restore_dhs_error(-5);
     int ip = 1;
     std::array<std::int32_t, 1> v = {1};
     NCDW73(ia_, ip, 1, v);
     NCDR73(ia_, ip, 1, v);
     EXPECT_EQ(ip, 1);
-    IERR() = 0;
+    restore_dhs_error(0);
 }
 
 class Delete : public RdTest {
@@ -78,7 +78,7 @@ protected:
         int ind = 0, nref = 0, irec = 0, ierr = 0;
         IDGW73(name, ind, nref, irec, ierr);
         PointerTableHeader& h = header_at(ind);
-        const Word sp = dhs_par().NSPI;
+        const Word sp = dhs_nspi();
         const Word area = IAMS03(1, static_cast<Word>(v.size()) + (type5 ? sp : 0));
         const Word addr = area + (type5 ? sp : 0);
         Word ip = addr;
@@ -86,11 +86,11 @@ protected:
         if (type5) write_link_word(1, addr, 0);
         const Word s = table_slot(h, refs);
         Word old = 0;
-        read_table_slot(h, s, old);
+        EXPECT_EQ(read_table_slot(h, s, old), 0);
         if (old != 0 && type5) {
             write_link_word(1, addr, old);
         }
-        write_table_slot(h, s, addr);
+        EXPECT_EQ(write_table_slot(h, s, addr), 0);
         h.NWTAB = std::max(h.NWTAB, refs[0]);
         return addr;
     }
@@ -119,7 +119,7 @@ TEST_F(Delete, OneReferenceValue) {
     EXPECT_EQ(drec("GCOORD", {1}, nw), 7309);
     // The record left is still there.
     Word addr = 0;
-    read_table_slot(header_at(ind), 1, addr);
+    EXPECT_EQ(read_table_slot(header_at(ind), 1, addr), 0);
     EXPECT_NE(addr, 0);
 }
 
@@ -147,9 +147,9 @@ TEST_F(Delete, DamagedRecordLeavesItsSlot) {
     int ind = 0, nref = 0, irec = 0, ierr = 0;
     IDGR73("GNODE", ind, nref, irec, ierr);
     Word addr = 0;
-    read_table_slot(header_at(ind), 1, addr);
+    EXPECT_EQ(read_table_slot(header_at(ind), 1, addr), 0);
     EXPECT_EQ(addr, a);
-    EXPECT_EQ(IERR(), 0);
+    EXPECT_EQ(dhs_error(), 0);
 }
 
 TEST_F(Delete, SequentialInputIsRefused) {

@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "datastore/mdfile.h"
+#include "datastore/datastore.h"
 #include "resultdata/resfile.h"
 #include "tests/resultdata/rd_fixture.h"
 
@@ -59,7 +59,7 @@ TEST_F(Extensions, ChainedAndOpenedWithItsDigit) {
     st = "OLD";
     OPEN73(1, prefix_, "R1", "", st);
     EXPECT_NE(st, "ERROR");
-    EXPECT_EQ(IERR(), 0);
+    EXPECT_EQ(dhs_error(), 0);
     EXPECT_EQ(CLOS73(1), 0);
 }
 

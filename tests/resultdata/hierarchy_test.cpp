@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "platform/recio.h"
-#include "resultdata/hierarchy.h"
+#include "resultdata/internal/state.h"
 #include "resultdata/records.h"
-#include "resultdata/typedrec.h"
+#include "resultdata/toolkit.h"
 #include "tests/resultdata/rd_fixture.h"
 
 namespace brx::rdtest {
@@ -23,7 +23,7 @@ class Hierarchy : public RdTest {
 protected:
     void SetUp() override {
         RdTest::SetUp();
-        reset_hierarchy();
+        reset_resultdata();
         ASSERT_EQ(start(30, 4), 0);
         FixedText st(8, "NEW");
         OPEN73(1, dir_.path().string() + "/", "H1", ".KIN", st);
@@ -33,8 +33,8 @@ protected:
         ASSERT_EQ(ierr, 0);
     }
     void TearDown() override {
-        CLOS73(1);
-        reset_hierarchy();
+        EXPECT_EQ(CLOS73(1), 0);
+        reset_resultdata();
         RdTest::TearDown();
     }
     // HIERARCH records, words as the walks read them; NSUB as given unless bad_nsub.
@@ -232,7 +232,7 @@ TEST(KifrnmStem, Cases) {
 class IntegerStack : public RdTest {};
 
 TEST_F(IntegerStack, PushPopAndMisuse) {
-    reset_hierarchy();
+    reset_resultdata();
     EXPECT_TRUE(ISTKEM());
     EXPECT_EQ(IPUSH(5), 0);
     EXPECT_EQ(IPUSH(6), 0);
@@ -246,7 +246,7 @@ TEST_F(IntegerStack, PushPopAndMisuse) {
     for (int k = 0; k < kStackSize; ++k) ASSERT_EQ(IPUSH(k), 0);
     EXPECT_EQ(IPUSH(1), -2);
     EXPECT_NE(messages().find("ERROR RETURN FROM IPUSH, ERROR FLAG="), std::string::npos);
-    reset_hierarchy();
+    reset_resultdata();
 }
 
 }  // namespace

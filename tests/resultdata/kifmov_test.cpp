@@ -6,9 +6,8 @@
 #include <vector>
 
 #include "platform/recio.h"
-#include "resultdata/kifmov.h"
 #include "resultdata/records.h"
-#include "resultdata/typedrec.h"
+#include "resultdata/toolkit.h"
 #include "tests/resultdata/rd_fixture.h"
 
 namespace brx::rdtest {
@@ -28,7 +27,7 @@ protected:
     }
     void TearDown() override {
         recio::close(kUnit);
-        CLOS73(1);
+        EXPECT_EQ(CLOS73(1), 0);
         RdTest::TearDown();
     }
     static int sres(int in, std::string_view kin, int out, std::string_view kout) {

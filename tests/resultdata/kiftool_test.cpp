@@ -1,7 +1,8 @@
 // Toolkit start-up and the work-array slot table.
 #include <gtest/gtest.h>
 
-#include "resultdata/kiftool.h"
+#include "resultdata/internal/state.h"
+#include "resultdata/toolkit.h"
 #include "tests/resultdata/rd_fixture.h"
 
 namespace brx::rdtest {

@@ -3,11 +3,9 @@
 
 #include <cmath>
 
-#include "datastore/alloc.h"
-#include "datastore/packtext.h"
-#include "datastore/pool.h"
-#include "datastore/words.h"
-#include "resultdata/internal.h"
+#include "datastore/datastore.h"
+#include "resultdata/internal/helpers.h"
+#include "resultdata/internal/state.h"
 #include "resultdata/resfile.h"
 #include "tests/resultdata/rd_fixture.h"
 
@@ -50,24 +48,24 @@ protected:
         PointerTableHeader* h = header(name);
         EXPECT_NE(h, nullptr);
         if (!h) return 0;
-        const Word sp = dhs_par().NSPI;
+        const Word sp = dhs_nspi();
         const Word n = static_cast<Word>(values.size());
         const Word area = IAMS03(h->IFTAB, n + (type5 ? sp : 0));
         const Word addr = area + (type5 ? sp : 0);
         Word ip = addr;
         MAWS02(h->IFTAB, ip, n, values);
         if (type5) write_link_word(h->IFTAB, addr, 0);
-        EXPECT_EQ(IERR(), 0);
+        EXPECT_EQ(dhs_error(), 0);
         if (h->temporary() && h->nref() >= 2) {
             ++h->IDSEQ;
-            write_table_slot(*h, h->IDSEQ, addr);
+            EXPECT_EQ(write_table_slot(*h, h->IDSEQ, addr), 0);
             h->NWTAB = std::max(h->NWTAB, refs[0]);
             h->NWTAB2 = std::max(h->NWTAB2, refs[1]);
             if (refs.size() > 2) h->NWTAB3 = std::max(h->NWTAB3, refs[2]);
         } else {
             const Word s = table_slot(*h, refs);
             EXPECT_GT(s, 0);
-            write_table_slot(*h, s, addr);
+            EXPECT_EQ(write_table_slot(*h, s, addr), 0);
             h->NWTAB = std::max(h->NWTAB, refs[0]);
             if (refs.size() > 1) h->NWTAB2 = std::max(h->NWTAB2, refs[1]);
         }
@@ -256,7 +254,7 @@ TEST_F(Tables, SavedSuperelementFlushedUnlessScratch) {
     ASSERT_EQ(CLOS73(1), 0);
     FixedText st(8, "SCRATCH");
     OPEN73(1, prefix_, "S1", ".KIN", st);
-    ASSERT_EQ(IERR(), 0) << st.trimmed();
+    ASSERT_EQ(dhs_error(), 0) << st.trimmed();
     EXPECT_EQ(save(), 0);
     int iref = 1, ierr = 0;
     CSEL73(iref, ierr);
@@ -284,11 +282,11 @@ TEST_F(Tables, SuperelementsSavedAndSelected) {
     ASSERT_EQ(PTAB73("GNODE", itab, 1), 0);
     put("GNODE", {5, 1, 0, 0, 300}, {1});
     ASSERT_EQ(PSEL73(3), 0);
-    RSEL73();
+    EXPECT_EQ(RSEL73(), 0);
     ASSERT_EQ(PTAB73("GNODE", itab, 1), 0);
     put("GNODE", {5, 1, 0, 0, 301}, {1});
     EXPECT_EQ(PSEL73(3), 7342);
-    RSEL73();
+    EXPECT_EQ(RSEL73(), 0);
 
     EXPECT_EQ(reopen("READ"), "RESULTS");
     int iref = 0, ierr = 0;
@@ -370,7 +368,7 @@ TEST_F(Tables, DamagedKeyTableSlots) {
     const Word gnode_hdr = header("GNODE")->IHDADR;
     const Word gcoord_hdr = header("GCOORD")->IHDADR;
     ASSERT_EQ(PSEL73(1), 0);
-    RSEL73();
+    EXPECT_EQ(RSEL73(), 0);
     select_both();
     // GNODE's header record starts with a zero word: skipped with 7337.
     const std::array<std::int32_t, 1> zero{};
@@ -382,7 +380,7 @@ TEST_F(Tables, DamagedKeyTableSlots) {
     EXPECT_EQ(header("GNODE"), nullptr);
     EXPECT_NE(header("GCOORD"), nullptr);
     // A blank name stops the selection.
-    RSEL73();
+    EXPECT_EQ(RSEL73(), 0);
     std::array<std::int32_t, 3> blank{};
     pack_text("        ", blank);
     ip = rd::single_of(gcoord_hdr);
@@ -414,7 +412,7 @@ TEST_F(Tables, DataGroupsReleasedWithTheirRecords) {
     EXPECT_EQ(header("BNLOAD"), nullptr);
     EXPECT_EQ(kiftool_state().slots[static_cast<std::size_t>(scratch - 1)].state, 0);
     EXPECT_NE(header("HIERARCH"), nullptr);
-    EXPECT_EQ(IERR(), 0);
+    EXPECT_EQ(dhs_error(), 0);
     // The space is used again.
     ASSERT_EQ(PTAB73("GNODE", itab, 1), 0);
     put("GNODE", {5, 1, 0, 0, 42}, {1});
@@ -450,7 +448,7 @@ TEST_F(Tables, OpenTablesCompletedWhenTheOutputIsReadAndReleasedAtClose) {
 }
 
 TEST_F(Tables, RecordChunks) {
-    const Word cs = dhs_state().nwr * dhs_par().NSPI;
+    const Word cs = dhs_buffer_size() * dhs_nspi();
     Word a = 0, b = 0, c = 0;
     int st = 0;
     CHNK73("BSELL", 1, 1, a, 1, st);
@@ -473,7 +471,7 @@ TEST_F(Tables, RecordChunks) {
     // Closed: what is left goes back, the next call starts a new table.
     CHNK73("", 0, 0, d, 0, st);
     EXPECT_EQ(st, 0);
-    EXPECT_EQ(IERR(), 0);
+    EXPECT_EQ(dhs_error(), 0);
     Word e = 0;
     CHNK73("BSELL", 1, 1, e, 1, st);
     EXPECT_EQ(st, 0);
@@ -502,7 +500,7 @@ TEST_F(Tables, LoopedHeadChainEndsEveryWalk) {
     int iref = 2;
     CSEL73(iref, ierr);
     EXPECT_EQ(ierr, -7325);
-    EXPECT_EQ(IERR(), 0);
+    EXPECT_EQ(dhs_error(), 0);
 }
 
 TEST_F(Tables, StorageOption) {

@@ -1,7 +1,8 @@
 // The DATE record of a run.
 #include <gtest/gtest.h>
 
-#include "resultdata/putdat.h"
+#include "resultdata/internal/state.h"
+#include "resultdata/toolkit.h"
 #include "tests/resultdata/rd_fixture.h"
 
 namespace brx::rdtest {
@@ -10,7 +11,7 @@ namespace {
 class PutDat : public RdTest {
 protected:
     void TearDown() override {
-        reset_program_identity_source();
+        reset_resultdata();
         RdTest::TearDown();
     }
 };

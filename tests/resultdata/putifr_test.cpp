@@ -1,7 +1,8 @@
 // The utility library's record writer and the DATE record.
 #include <gtest/gtest.h>
 
-#include "resultdata/putifr.h"
+#include "resultdata/internal/files.h"
+#include "resultdata/toolkit.h"
 #include "tests/resultdata/seq_support.h"
 
 namespace brx::seqtest {

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "base/message.h"
-#include "datastore/dhs.h"
-#include "datastore/init.h"
-#include "datastore/mdfile.h"
+#include "datastore/datastore.h"
 #include "platform/recio.h"
 #include "resultdata/dgroups.h"
-#include "resultdata/kiftool.h"
+#include "resultdata/internal/files.h"
+#include "resultdata/internal/state.h"
 #include "resultdata/resfile.h"
+#include "resultdata/toolkit.h"
 #include "tests/support/test_support.h"
 
 namespace brx::rdtest {
@@ -33,7 +33,7 @@ protected:
         ASSERT_EQ(recio::open(kMessageUnit, {.file = dir_.file("msg.txt"), .status = recio::OpenStatus::Replace}), 0);
         int nstars = 3, mstaru = 2;
         MELDOR(kMessageUnit, nstars, mstaru);
-        dhs_par().IW = kPrintUnit;
+        set_dhs_print_unit(kPrintUnit);
     }
     void TearDown() override {
         reset_all();
@@ -42,22 +42,22 @@ protected:
     }
     static void reset_all() {
         reset_datastore();
-        reset_result_files();
-        reset_kiftool();
+        reset_resultdata();
         reset_message_state();
     }
 
     // Start the toolkit and the data store: NCDA work arrays, NMD MD-files
     // reserved (no file opened at start).
     int start(int ncda = 30, int nmd = 4) {
-        dhs_par().LENGT = 400000;
-        dhs_par().NWR = 256;
+        Word lengt = 400000, nwr = 256;
+        IDHS00("LENGT", lengt, 1);
+        IDHS00("NWR", nwr, 1);
         std::vector<int> mmdfu;
         for (int k = 1; k <= nmd; ++k) mmdfu.push_back(-(30 + k));
         const std::vector<int> mcdfu = {10, 20};
         int istat = 0;
         KIFTOL(kPrintUnit, kPrintUnit, ncda, mcdfu, nmd, mmdfu, istat);
-        dhs_par().IW = kPrintUnit;
+        set_dhs_print_unit(kPrintUnit);
         return istat;
     }
 

@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "datastore/packtext.h"
+#include "datastore/datastore.h"
+#include "resultdata/internal/seqrecords.h"
 #include "resultdata/records.h"
-#include "resultdata/seqrecords.h"
 #include "tests/resultdata/rd_fixture.h"
 #include "tests/resultdata/seq_support.h"
 

@@ -3,7 +3,8 @@
 
 #include <filesystem>
 
-#include "datastore/words.h"
+#include "datastore/datastore.h"
+#include "resultdata/internal/files.h"
 #include "resultdata/resfile.h"
 #include "tests/resultdata/rd_fixture.h"
 
@@ -143,14 +144,14 @@ TEST_F(OpenClose, IllegalFileNumberAndMissingFile) {
     EXPECT_TRUE(printed_has(" Illegal MD-file number=    5"));
     EXPECT_EQ(open(1, "NOFILE", "OLD"), "ERROR");
     EXPECT_TRUE(printed_has(" Error from OPEN73: Could not open file."));
-    EXPECT_EQ(IERR(), 0);
+    EXPECT_EQ(dhs_error(), 0);
 }
 
 TEST_F(OpenClose, CorruptHeadIsRefused) {
     test::write_file(prefix_ + "BAD.KIN", std::string(4096, 'x'));
     EXPECT_EQ(open(1, "BAD", "READ"), "ERROR");
     EXPECT_TRUE(printed_has(" Error from OPEN73: Could not open file."));
-    EXPECT_EQ(IERR(), 0);
+    EXPECT_EQ(dhs_error(), 0);
     EXPECT_EQ(test::read_file(prefix_ + "BAD.KIN"), std::string(4096, 'x'));
 }
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "datastore/dhs.h"
-#include "datastore/packtext.h"
+#include "datastore/datastore.h"
 #include "platform/recio.h"
+#include "resultdata/internal/seqrecords.h"
 #include "resultdata/resfile.h"
-#include "resultdata/seqrecords.h"
+#include "resultdata/toolkit.h"
 #include "tests/support/test_support.h"
 
 namespace brx::seqtest {
@@ -42,15 +42,15 @@ protected:
 
     void SetUp() override {
         recio::reset();
-        seqif::reset_seq_io();
+        reset_resultdata();
         recio::OpenSpec spec;
         spec.file = print_file;
         spec.status = recio::OpenStatus::Replace;
         ASSERT_EQ(recio::open(kPrintUnit, spec), 0);
-        dhs_par().IW = kPrintUnit;
+        set_dhs_print_unit(kPrintUnit);
     }
     void TearDown() override {
-        dhs_par().IW = 6;
+        set_dhs_print_unit(6);
         recio::reset();
     }
 

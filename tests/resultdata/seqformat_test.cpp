@@ -1,7 +1,8 @@
 // The line and record layouts of the sequential interface files, byte-exact.
 #include <gtest/gtest.h>
 
-#include "resultdata/seqformat.h"
+#include "resultdata/internal/files.h"
+#include "resultdata/internal/seqformat.h"
 #include "tests/resultdata/seq_support.h"
 
 namespace brx::seqtest {

@@ -12,9 +12,9 @@
 
 #include "platform/recio.h"
 #include "resultdata/dgroups.h"
+#include "resultdata/internal/files.h"
 #include "resultdata/records.h"
 #include "resultdata/resfile.h"
-#include "resultdata/typedrec.h"
 #include "tests/resultdata/rd_fixture.h"
 #include "tests/resultdata/seq_support.h"
 
@@ -376,7 +376,7 @@ protected:
         ASSERT_EQ(sres(1, "KULMEX", 1, "KULMEX"), 0);
     }
     void TearDown() override {
-        CLOS73(1);
+        EXPECT_EQ(CLOS73(1), 0);
         Typed::TearDown();
     }
 };

@@ -2,7 +2,7 @@
 // TransferPacket) at trace point P, with a column header every 25 lines.
 #pragma once
 
-#include "datastore/dhs.h"
+#include "datastore/internal/dhs.h"
 
 namespace brx {
 

@@ -16,22 +16,35 @@
 #include <span>
 #include <string_view>
 
-#include "datastore/dhs.h"
+#include "datastore/internal/dhs.h"
 
 namespace brx {
+
+// Results of the pool's transfers (IBRD02, IBWT02) and of its buffer
+// look-ups: kDone, or one of the failures below (a buffer index is above 0).
+namespace pool_status {
+inline constexpr Word kDone = 1;
+inline constexpr Word kSectorFailed = -1;              // a direct transfer of sectors failed
+inline constexpr Word kBrokenChain = -2;               // a file's chain of buffers is not sound
+inline constexpr Word kBadArgument = ds::kBadArgument;
+inline constexpr Word kClearFailed = -3;               // the sectors up to a write could not be cleared
+inline constexpr Word kReadFailed = -4;                // a sector could not be read into its buffer
+inline constexpr Word kCannotExtend = ds::kCannotExtend;
+inline constexpr Word kBeyondWritten = -20;            // a read beyond the words written
+inline constexpr Word kHashTable = ds::kHashTable;
+}  // namespace pool_status
 
 void BUOP01();
 // Memory size in bytes from the configuration lines (MSIZE keys); 0 none.
 void MSIZ01(std::string_view name, Word& size);
 // Buffer holding the sector of OFFSET in file K, or 0 (N then reduced to
 // the words up to the first later sector in the pool; 0 on a hit).
-Word IBTS02(Word k, Word offset, Word unused, Word& n);
+[[nodiscard]] Word IBTS02(Word k, Word offset, Word unused, Word& n);
 // A buffer for file K, sector S (IB > 0: that buffer); negative on failure.
-Word IBGT02(Word k, Word s, Word ib, Word unused);
+[[nodiscard]] Word IBGT02(Word k, Word s, Word ib, Word unused);
 // Read / write NW words at 1-based word address IPT of file K.
-Word IBRD02(Word k, Word nw, std::span<Word> a, Word& ipt);
-Word IBWT02(Word k, Word nw, std::span<Word> a, Word& ipt);
-void FLSH02(Word ifile);
+[[nodiscard]] Word IBRD02(Word k, Word nw, std::span<Word> a, Word& ipt);
+[[nodiscard]] Word IBWT02(Word k, Word nw, std::span<Word> a, Word& ipt);
 // A short transfer inside one sector that a buffer already holds: the
 // buffer and its data words OFFSET..OFFSET+NW-1 (0-based), counted as a hit
 // and stamped as IBRD02 and IBWT02 do. Empty (buffer 0) when no buffer holds
@@ -57,17 +70,8 @@ void chain_push_front(Word anchor, Word b);
 void chain_push_back(Word anchor, Word b);
 // Write buffer b back to its owner's file when it holds changes; it is
 // clean afterwards. Result the level-00 status (0 when nothing to do).
-Word pool_write_back(Word b);
+[[nodiscard]] Word pool_write_back(Word b);
 // Stamp a buffer with the use counter.
 void pool_stamp(Word b);
-// Statistics of the pool since it was opened (for benchmarks and tests).
-struct PoolStats {
-    Word hits = 0;
-    Word misses = 0;
-    Word steals = 0;
-    Word write_backs = 0;
-    Word direct_words = 0;
-};
-PoolStats& pool_stats();
 
 }  // namespace brx

@@ -31,8 +31,10 @@
 #include <string_view>
 
 #include "base/fixed_text.h"
-#include "resultdata/resfile.h"
-#include "resultdata/seqformat.h"
+#include "datastore/datastore.h"
+#include "resultdata/internal/files.h"
+#include "resultdata/internal/seqformat.h"
+#include "resultdata/internal/state.h"
 
 namespace brx::seqif {
 
@@ -51,14 +53,6 @@ struct ReaderHooks {
     // width is to become WIDTH. Returns the status of that (negative: error).
     std::function<int(std::string_view name, std::span<const int> itab, int ntab, int width)> define_table;
 };
-
-// Per slot: the unformatted record reader and the line buffer of the reader.
-struct SeqIoState {
-    std::array<RecordReader, kMaxResultFiles> readers{};
-    std::string line;
-};
-SeqIoState& seq_io_state();
-void reset_seq_io();
 
 // The members of a family of record routines (the 32-bit real routine and
 // its "_R" and "_D" typed members) differ in the name they report under and
@@ -114,7 +108,7 @@ std::int32_t word_of(T v) noexcept {
 // One reading call (GREC73 and its typed members) on sequential file slot
 // F (index 1..10): the next record. IDGR receives its name. Returns IERR.
 template <class T>
-int read_next_as(const Member& m, int slot, ResultFileSlot& f, int iprsw, const ReaderHooks& hooks, FixedText& idgr,
+[[nodiscard]] int read_next_as(const Member& m, int slot, ResultFileSlot& f, int iprsw, const ReaderHooks& hooks, FixedText& idgr,
                  int& nw, std::span<T> values, int& maxnw);
 // The rest of a record that read_next_as handed out in part (7304), into
 // VALUES from word 1 (GREM73 and its members), NW the words handed out
@@ -122,40 +116,48 @@ int read_next_as(const Member& m, int slot, ResultFileSlot& f, int iprsw, const 
 // record position of the first word wanted. 0 the rest is handed out, 7304
 // more remains, 7332 nothing was left, negative on failure.
 template <class T>
-int read_more_as(const Member& m, int slot, ResultFileSlot& f, int iprsw, const GroupType& g, std::string_view idgr,
+[[nodiscard]] int read_more_as(const Member& m, int slot, ResultFileSlot& f, int iprsw, const GroupType& g, std::string_view idgr,
                  int ip, int& nw, std::span<T> values, int& maxnw);
 
 // One GREC73 call on sequential file slot F (index 1..10): the next record.
 // IDGR receives its name. Returns IERR.
-int read_next(int slot, ResultFileSlot& f, int iprsw, const ReaderHooks& hooks, FixedText& idgr, int& nw,
+[[nodiscard]] int read_next(int slot, ResultFileSlot& f, int iprsw, const ReaderHooks& hooks, FixedText& idgr, int& nw,
               std::span<float> values, int& maxnw);
 
 // PRES73 on sequential output slot OUT; TEXT_STATE are the SAVE4 words of the
 // current input slot (words 3 and 4 carry the line where a text record was
 // cut), nullptr when there is no input slot. Returns IERR.
-int write_record(ResultFileSlot& out, std::array<float, 4>* text_state, int iprsw, const Identify& identify,
+[[nodiscard]] int write_record(ResultFileSlot& out, std::array<float, 4>* text_state, int iprsw, const Identify& identify,
                  std::string_view idgr, int nw, std::span<const float> values, int& maxnw);
 // The same for the members of a family, in the values of T.
 template <class T>
-int write_record_as(const Member& m, ResultFileSlot& out, std::array<float, 4>* text_state, int iprsw,
+[[nodiscard]] int write_record_as(const Member& m, ResultFileSlot& out, std::array<float, 4>* text_state, int iprsw,
                     const Identify& identify, std::string_view idgr, int nw, std::span<const T> values, int& maxnw);
 template <class T>
-int write_more_as(const Member& m, ResultFileSlot& out, std::array<float, 4>* text_state, int iprsw,
+[[nodiscard]] int write_more_as(const Member& m, ResultFileSlot& out, std::array<float, 4>* text_state, int iprsw,
                   const Identify& identify, std::string_view idgr, int nw, std::span<const T> values, int& maxnw);
 // PREM73 on a sequential output slot: the next piece of the record.
-int write_more(ResultFileSlot& out, std::array<float, 4>* text_state, int iprsw, const Identify& identify,
+[[nodiscard]] int write_more(ResultFileSlot& out, std::array<float, 4>* text_state, int iprsw, const Identify& identify,
                std::string_view idgr, int nw, std::span<const float> values, int& maxnw);
 
 // Texts as PTXT73 packs them into a record of at most kTextRecordWords words.
 inline constexpr int kTextRecordWords = 1024;
 // Build the record of a text description (NREF 1) or TEXT / DATE (NREF 0)
 // into words. Returns the word count, or -1 when it does not fit.
-int build_text_record(int nref, std::span<const int> iref, std::string_view tname, int nname,
+[[nodiscard]] int build_text_record(int nref, std::span<const int> iref, std::string_view tname, int nname,
                       std::span<const std::string_view> tlines, int name_len, int line_len,
                       std::span<float> words);
 
+// TEXT followed by V right-justified in W columns: the readers' and writers'
+// report lines.
+inline std::string with_int(std::string_view text, long long v, int w) {
+    std::string s(text);
+    s += dhs_i(v, w);
+    return s;
+}
+
 // The rounding of a word that stands for an integer: nearest, halves away
 // from zero; false when it is no integer of 32 bits.
-bool word_to_int(double v, int& out) noexcept;
+[[nodiscard]] bool word_to_int(double v, int& out) noexcept;
 
 }  // namespace brx::seqif

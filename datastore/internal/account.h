@@ -20,8 +20,8 @@
 
 #include <cstdint>
 
-#include "datastore/alloc_core.h"
-#include "datastore/dhs.h"
+#include "datastore/internal/alloc_core.h"
+#include "datastore/internal/dhs.h"
 
 namespace brx {
 
@@ -37,20 +37,20 @@ struct AccountsLayout {
 };
 // False when there are no accounts (fewer than 10 CD-arrays, no CD storage,
 // or the header is not there). Does not touch IERR.
-bool accounts_layout(AccountsLayout& lay);
+[[nodiscard]] bool accounts_layout(AccountsLayout& lay);
 
 // The ten words of the account of data file f; false (IERR set by the CD
 // routines) when they cannot be read. A file without an account place gives
 // an empty account.
-bool read_account(Word f, AllocAccount& acct);
-bool write_account(Word f, const AllocAccount& acct);
+[[nodiscard]] bool read_account(Word f, AllocAccount& acct);
+[[nodiscard]] bool write_account(Word f, const AllocAccount& acct);
 // The same with the layout already read (it does not change while the data
 // store is open).
-bool read_account(Word f, AllocAccount& acct, const AccountsLayout& lay);
-bool write_account(Word f, const AllocAccount& acct, const AccountsLayout& lay);
+[[nodiscard]] bool read_account(Word f, AllocAccount& acct, const AccountsLayout& lay);
+[[nodiscard]] bool write_account(Word f, const AllocAccount& acct, const AccountsLayout& lay);
 // The account of data file F and the layout as the last allocation wrote
 // them, while no CD-array element was written since; false otherwise.
-bool account_copy(Word f, AccountsLayout& lay, AllocAccount& acct);
+[[nodiscard]] bool account_copy(Word f, AccountsLayout& lay, AllocAccount& acct);
 // Keep them after the account was written (the allocations in a row of one
 // file then read nothing).
 void keep_account_copy(Word f, const AccountsLayout& lay, const AllocAccount& acct);
@@ -79,8 +79,8 @@ void account_write_back(Word ifile);
 
 // The allocations with a negative IFILE may place the area in a later file
 // of the same kind: PLACED_IN receives the file that holds it.
-Word IAMS03(Word ifile, Word nw, Word& placed_in);
-Word IAMD03(Word ifile, Word nw, Word& placed_in);
-Word IAMI03(Word ifile, Word nw, Word& placed_in);
+[[nodiscard]] Word IAMS03(Word ifile, Word nw, Word& placed_in);
+[[nodiscard]] Word IAMD03(Word ifile, Word nw, Word& placed_in);
+[[nodiscard]] Word IAMI03(Word ifile, Word nw, Word& placed_in);
 
 }  // namespace brx

@@ -94,30 +94,30 @@ struct FreeWalkMemo {
 // Step 5 of the allocation: take LEN words below LIMIT from the slot, the
 // free-area blocks or the high-water mark. START receives the first word.
 // With MEMO, a walk of the blocks that cannot find room is not made again.
-AllocOutcome take_area(AllocAccount& acct, FreeAreaBlocks& blocks, std::int64_t len,
+[[nodiscard]] AllocOutcome take_area(AllocAccount& acct, FreeAreaBlocks& blocks, std::int64_t len,
                        std::int64_t limit, std::int64_t& start, FreeWalkMemo* memo = nullptr);
 // Only the high-water mark (the retry after the 80 % warning).
-AllocOutcome take_from_mark(AllocAccount& acct, FreeAreaBlocks& blocks, std::int64_t len,
+[[nodiscard]] AllocOutcome take_from_mark(AllocAccount& acct, FreeAreaBlocks& blocks, std::int64_t len,
                             std::int64_t limit, std::int64_t& start);
 // Give [s, e) back.
-AllocOutcome release_area(AllocAccount& acct, FreeAreaBlocks& blocks, std::int64_t s,
+[[nodiscard]] AllocOutcome release_area(AllocAccount& acct, FreeAreaBlocks& blocks, std::int64_t s,
                           std::int64_t e);
 // Put the free area [s, e) into the account (the slot when there is none).
-AllocOutcome put_free_area(AllocAccount& acct, FreeAreaBlocks& blocks, std::int64_t s,
+[[nodiscard]] AllocOutcome put_free_area(AllocAccount& acct, FreeAreaBlocks& blocks, std::int64_t s,
                            std::int64_t e);
 // Make the free pair with the highest start the slot ((0, 0) when none).
-AllocOutcome choose_slot(AllocAccount& acct, FreeAreaBlocks& blocks);
+[[nodiscard]] AllocOutcome choose_slot(AllocAccount& acct, FreeAreaBlocks& blocks);
 
 // Call f(element of the block, pair number, start, end) for every pair in
 // use of every block, in chain order, until f answers false. Broken when
 // the store fails or the chain is damaged (a link that is no block start, a
 // count beyond the block, more blocks than the store can hold).
-AllocOutcome walk_pairs(const AllocAccount& acct, FreeAreaBlocks& blocks,
+[[nodiscard]] AllocOutcome walk_pairs(const AllocAccount& acct, FreeAreaBlocks& blocks,
                         const std::function<bool(std::int64_t, std::int64_t, std::int64_t,
                                                  std::int64_t)>& f);
 
 // Words needed for an area: LEN = w rounded up to whole sectors of NWS
 // words. False when it does not fit a word.
-bool area_length(std::int64_t words, std::int64_t nws, std::int64_t& len);
+[[nodiscard]] bool area_length(std::int64_t words, std::int64_t nws, std::int64_t& len);
 
 }  // namespace brx

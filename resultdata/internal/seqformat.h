@@ -35,6 +35,8 @@
 #include <string_view>
 #include <vector>
 
+#include "resultdata/toolkit.h"
+
 namespace brx::seqif {
 
 inline constexpr int kNameChars = 8;
@@ -62,8 +64,8 @@ bool name_blank(const Name& n) noexcept;
 
 // ---- Number fields ---------------------------------------------------------
 
-// One number field of width 16 (1PE16.8) or 24 (1PE24.16) at out.
-void put_number(char* out, double v, int width) noexcept;
+// One number field of width 16 (1PE16.8) or 24 (1PE24.16) at out:
+// put_number, in the face (resultdata/toolkit.h).
 // One fixed-point field F16.2 at out.
 void put_fixed(char* out, double v) noexcept;
 
@@ -71,16 +73,16 @@ void put_fixed(char* out, double v) noexcept;
 
 // One line: the name field and 0 to 4 numbers of the width.
 template <class T>
-int write_number_line(int unit, std::string_view name, std::span<const T> v, int width);
+[[nodiscard]] int write_number_line(int unit, std::string_view name, std::span<const T> v, int width);
 // Continuation lines: 8 blanks and four numbers a line (the last may hold fewer).
 template <class T>
-int write_number_lines(int unit, std::span<const T> v, int width);
+[[nodiscard]] int write_number_lines(int unit, std::span<const T> v, int width);
 // One line: the name field and 0 to 4 numbers in F16.2.
 template <class T>
-int write_fixed_line(int unit, std::string_view name, std::span<const T> v);
+[[nodiscard]] int write_fixed_line(int unit, std::string_view name, std::span<const T> v);
 // A text line: the text blank-padded (or cut) to columns characters; with
 // indent, 8 blanks in front.
-int write_text_line(int unit, std::string_view text, int columns, bool indent);
+[[nodiscard]] int write_text_line(int unit, std::string_view text, int columns, bool indent);
 
 // ---- Formatted input -------------------------------------------------------
 
@@ -93,20 +95,20 @@ struct NumberLine {
 // Split a line into its name field and number fields of the width. 0, or
 // kBadField when a field present is not a number (the field's index in
 // bad_field, from 0), kBadWidth for another width.
-int parse_number_line(std::string_view line, int width, NumberLine& out, int* bad_field = nullptr);
+[[nodiscard]] int parse_number_line(std::string_view line, int width, NumberLine& out, int* bad_field = nullptr);
 
 // ---- Unformatted output ----------------------------------------------------
 
 // Header or line record: the name and four reals (missing ones written as 0).
 template <class T>
-int write_header_record(int unit, std::string_view name, std::span<const T> v, int width);
+[[nodiscard]] int write_header_record(int unit, std::string_view name, std::span<const T> v, int width);
 // Data record of the reals as 4-byte (width 16) or 8-byte (width 24) values.
 template <class T>
-int write_data_record(int unit, std::span<const T> v, int width);
+[[nodiscard]] int write_data_record(int unit, std::span<const T> v, int width);
 // Data record of 4-byte reals whatever the width.
 template <class T>
-int write_single_record(int unit, std::span<const T> v);
-int write_text_record(int unit, std::string_view text);
+[[nodiscard]] int write_single_record(int unit, std::span<const T> v);
+[[nodiscard]] int write_text_record(int unit, std::string_view text);
 
 // ---- Unformatted input -----------------------------------------------------
 
@@ -116,7 +118,7 @@ int write_text_record(int unit, std::string_view text);
 class RecordReader {
 public:
     // 0, kEndOfFile, or an I/O status.
-    int next(int unit);
+    [[nodiscard]] int next(int unit);
     std::span<const std::byte> bytes() const noexcept { return {buf_.data(), buf_.size()}; }
     bool swapped() const noexcept { return swapped_; }
     // Ask the record I/O layer again for the unit's order at the next record
@@ -125,13 +127,13 @@ public:
 
     // The record as a header or line record: the name and four reals, 4-byte
     // or 8-byte by the record's length (24 or 40 bytes). 0 or kBadRecord.
-    int header(Name& name, std::array<double, kFieldsPerLine>& v) const;
+    [[nodiscard]] int header(Name& name, std::array<double, kFieldsPerLine>& v) const;
     // The record as exactly out.size() reals of the width (8-byte reals at
     // width 24). kBadRecord when the length differs.
-    int reals(int width, std::span<double> out) const;
-    int reals(int width, std::span<float> out) const;  // kBadField on overflow
+    [[nodiscard]] int reals(int width, std::span<double> out) const;
+    [[nodiscard]] int reals(int width, std::span<float> out) const;  // kBadField on overflow
     // The record as text of exactly n characters (kBadRecord otherwise).
-    int text(std::size_t n, std::string_view& out) const;
+    [[nodiscard]] int text(std::size_t n, std::string_view& out) const;
 
 private:
     std::vector<std::byte> buf_;
@@ -141,6 +143,6 @@ private:
 
 // A double as a single-precision real: kBadField when it lies outside the
 // float range (underflow gives 0 or a subnormal, as the conversion does).
-int to_single(double v, float& out) noexcept;
+[[nodiscard]] int to_single(double v, float& out) noexcept;
 
 }  // namespace brx::seqif

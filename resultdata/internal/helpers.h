@@ -1,4 +1,6 @@
-// Helpers shared by the result data routines' sources (not a public header).
+// Helpers shared by the result data routines' sources: names padded to 8
+// characters, the head chain of a data file, addresses, the header record
+// of a table, and the record chunk allocator's and IDGW73's memory.
 #pragma once
 
 #include <array>
@@ -9,11 +11,29 @@
 #include <vector>
 
 #include "base/fixed_text.h"
-#include "datastore/dhs.h"
-#include "datastore/dhsmsg.h"
-#include "resultdata/resfile.h"
+#include "datastore/datastore.h"
+#include "resultdata/internal/files.h"
+#include "resultdata/internal/state.h"
 
 namespace brx::rd {
+
+// The data store's error flag is the data store's: these routines read it
+// (dhs_error), take it or put back a value read before. A failure of the
+// data store that a routine answers with a status of its own, reported with
+// that status, is taken, so that the data store works on for the next call;
+// a warning (a positive flag) the routine has no use for is taken as well.
+inline void take_store_failure() {
+    if (dhs_error() < 0) (void)take_dhs_error();
+}
+inline void take_store_warning() {
+    if (dhs_error() > 0) (void)take_dhs_error();
+}
+// The data store refused to write: the file may only be read, is not open,
+// or may not have areas allocated in it.
+inline bool store_refused_writing() {
+    const Word e = dhs_error();
+    return e == ds::kWriteProtected || e == ds::kNotOpen || e == ds::kAllocProtected;
+}
 
 // Name as 8 blank-padded characters.
 std::string name8(std::string_view name);
@@ -51,33 +71,38 @@ struct ChainRecord {
     Word next() const { return addr + n + l; }
 };
 
-// Read the chain record at single address ADDR of MD-file F. 1 read; 0 no
-// record (beyond the written data or a read that fails); -1 a packed
-// keyword or length that is not sound. The data store's error flag is left
-// as it was on entry.
-int read_chain_record(Word f, Word addr, ChainRecord& r);
+// Read the chain record at single address ADDR of MD-file F. The data
+// store's error flag is left as it was on entry.
+inline constexpr int kChainRead = 1;            // a record
+inline constexpr int kNoChainRecord = 0;        // beyond the written data, or a read that fails
+inline constexpr int kBrokenChainRecord = -1;   // a packed keyword or length that is not sound
+[[nodiscard]] int read_chain_record(Word f, Word addr, ChainRecord& r);
 // File version from a KULMEX or SCRATCH record: 2 (8-byte integers) or 1.
 Word chain_version(const ChainRecord& r);
 // The address an IEXT record links to.
 Word iext_target(const ChainRecord& r, Word version);
 // Write a chain record (all single words) at ADDR; ADDR moves past it.
 // Returns the data store's error flag afterwards (0 or negative).
-Word write_chain_record(Word f, Word& addr, std::string_view name, const std::vector<std::int32_t>& data);
+[[nodiscard]] Word write_chain_record(Word f, Word& addr, std::string_view name, const std::vector<std::int32_t>& data);
 // Most records a chain walk visits; a walk that gets here, or comes back to
 // an address it has seen, has met a looped chain.
 inline constexpr int kMaxChainSteps = 1000;
 
 // Integer address <-> single address.
-inline Word single_of(Word iaddr) { return (iaddr - 1) * dhs_par().NSPI + 1; }
+inline Word single_of(Word iaddr) { return (iaddr - 1) * dhs_nspi() + 1; }
 
 // Complete entry j's temporary table (the work of PTCL73 for one entry).
-int complete_entry(Word j, std::string_view caller);
+[[nodiscard]] int complete_entry(Word j, std::string_view caller);
 // Give back the work array of a temporary table (header H): its words and its
 // slot. 0 or -7311; IATAB becomes 0.
-int release_scratch_table(PointerTableHeader& h);
+[[nodiscard]] int release_scratch_table(PointerTableHeader& h);
 // PTAB73 on a sequential output file: the pointer table definition record
 // (and FORMAT24 for double precision).
-int ptab_sequential(const std::string& name, const std::array<Word, 3>& itab, int ntab);
+[[nodiscard]] int ptab_sequential(const std::string& name, const std::array<Word, 3>& itab, int ntab);
+
+// The report of a table header that is empty or not sound: the name and
+// the header's first eight words.
+void corrupt_header_lines(std::string_view name, const PointerTableHeader& h);
 
 // The header record's index block: L and the words after it (compatible
 // form when every packed value fits a 4-byte integer, else expanded).
@@ -89,21 +114,17 @@ std::size_t header_block(const PointerTableHeader& h, HeaderWords& out);
 // PHED73 for a header whose counts grew as records were put: when PHED73
 // wrote this very header in full last (and checked its copy on the file
 // then), only the index block behind the name is written again.
-int rewrite_header_counts(std::string_view name, int idx, int nref);
+[[nodiscard]] int rewrite_header_counts(std::string_view name, int idx, int nref);
 
 // The first value of the record of data group H at address P as stored, in
 // the precision of its records. False when it cannot be read (the data
 // store's error flag is then set).
-bool read_count_value(const PointerTableHeader& h, Word p, double& v);
+[[nodiscard]] bool read_count_value(const PointerTableHeader& h, Word p, double& v);
 // The same value as a word count, rounded; 0 for a value that is no count.
-bool record_count(const PointerTableHeader& h, Word p, Word& len);
+[[nodiscard]] bool record_count(const PointerTableHeader& h, Word p, Word& len);
 // NW values from P back to the free areas of the data group's file, in the
 // precision of its records.
 void give_back_record(const PointerTableHeader& h, Word p, Word nw);
-
-// Storage of the record chunk allocator and IDGW73's memory (reset with the
-// file table).
-void reset_table_helpers();
 
 // Print helpers: Iw field.
 inline std::string iw(Word v, int w) { return dhs_i(v, w); }

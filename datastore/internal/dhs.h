@@ -31,6 +31,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <span>
 #include <stdexcept>
@@ -38,8 +39,8 @@
 #include <vector>
 
 #include "base/fixed_text.h"
-#include "datastore/alloc_core.h"
-#include "datastore/word.h"
+#include "datastore/datastore.h"
+#include "datastore/internal/alloc_core.h"
 
 namespace brx {
 
@@ -238,7 +239,13 @@ struct DhsState {
     Word first_buffer = 0; // index of the first main buffer
     bool pool_opened_once = false;  // the extended area is asked for once a run
 
-    // Initialisation state.
+    // Initialisation state. The data library's name, version and date come
+    // from the result data layer at its start (set_data_library_version).
+    struct LibraryVersion {
+        std::string name = "KULMEX";
+        std::string version = "1.00-00";
+        std::string date = "14-DEC-2026";
+    } library;
     Word nmdf_asked = 0;
     Word nsf_asked = 0;
     bool reinit = false;
@@ -248,6 +255,7 @@ struct DhsState {
 
     CdStorage cd;
     TransferPacket packet;
+    PoolStats pool_stats;  // since the pool was opened
     Word trace_lines = 0;
     bool area_warning_given = false;  // the once-a-run warning of IAMS03
 
@@ -265,6 +273,12 @@ struct DhsState {
     // System I/O level: the name each unit entry was opened under.
     std::map<Word, std::string> unit_names;
 
+    // The names of the text data groups (code 41), from the source the
+    // result data layer installs, built once at their first use.
+    std::function<std::vector<std::string>()> text_group_source;
+    std::vector<std::string> text_groups;
+    bool text_groups_built = false;
+
     static std::array<Word, kMaxUnits> make_unit_options() {
         std::array<Word, kMaxUnits> a{};
         a.fill(-2);
@@ -278,24 +292,16 @@ namespace detail {
 extern DhsState dhs_state_object;
 }
 inline DhsState& dhs_state() { return detail::dhs_state_object; }
-// Close every file the data store holds open and return it to the state of
-// program load (for tests and for a fresh start).
-void reset_datastore();
-
 // Short forms.
 inline DhsParameters& dhs_par() { return dhs_state().par; }
 inline BufferArea& W() { return dhs_state().w; }
 inline Word& IERR() { return dhs_state().par.IERR; }
 
-// An 8-byte value kept as two 4-byte words in the head records, low word
-// first, so that it reads back on a machine of either byte order.
-inline void split_word(Word v, std::int32_t& low, std::int32_t& high) {
-    low = static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(v)));
-    high = static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(v) >> 32));
-}
-inline Word join_word(std::int32_t low, std::int32_t high) {
-    return static_cast<Word>((static_cast<std::uint64_t>(static_cast<std::uint32_t>(high)) << 32) |
-                             static_cast<std::uint32_t>(low));
-}
+// The entry index K of file number f (19 x f).
+inline constexpr Word file_entry(Word f) { return kFileBlock * f; }
+
+// The common error report: three blank lines, " *** ERROR RETURN FROM
+// <name> ***", a blank line and "     ERROR FLAG =" with the code (I3).
+void dhs_error_return(std::string_view name, Word code);
 
 }  // namespace brx

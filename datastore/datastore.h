@@ -1,0 +1,313 @@
+// The data store: numbered data files (MD-files) of 8-byte words read and
+// written through a buffer pool, control data arrays (numbered growable
+// arrays of words), allocation of areas in both, the named parameters, the
+// packed texts kept inside records of numbers, its print lines and counters,
+// and the byte-level file layer under it. This is every routine another
+// library calls; the state and the levels below stay inside the library.
+//
+// What holds for a caller:
+//  - the data store has one error flag, IERR. Every routine returns at once
+//    while it is negative and sets it when it fails; it stays set until a
+//    caller takes it (take_dhs_error) or puts back a value it read before
+//    (restore_dhs_error). The flag is the data store's: a caller reads,
+//    takes or restores it only through the three routines below;
+//  - every report of the data store goes to its print unit IW (dhs_print),
+//    through the record I/O layer, never through the message library;
+//  - files are numbered 1..NMDF as the last initialisation (OPEN00) laid
+//    them out; a routine given a number outside that range refuses it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/fixed_text.h"
+#include "datastore/word.h"
+
+namespace brx {
+
+// ---- Initialisation and reset -------------------------------------------------
+
+// Lays out the file table, opens the data files that have a unit, reserves
+// the others, opens save files, the CD storage, the buffer pool and the
+// allocation accounts. NSF negative asks for a re-initialisation (made
+// positive). NWR 0 or 1 keeps the parameter NWR; on return NWR holds the
+// buffer size in use.
+void OPEN00(Word ncda, Word nmdf, Word& nsf, Word& nwr, std::span<const Word> mnwsr,
+            std::span<const Word> mnws, std::span<const Word> mcdfu, std::span<const Word> mmdfu,
+            std::span<const Word> msfu);
+void VTXT00(FixedText& text);
+// The data library's name, version (7 characters) and release date (11),
+// given by the result data layer at start; defaults until then.
+void set_data_library_version(std::string_view name, std::string_view version, std::string_view date);
+// Close every file the data store holds open and return it to the state of
+// program load (for tests and for a fresh start).
+void reset_datastore();
+
+// ---- Parameters ---------------------------------------------------------------
+
+// The named parameters, got and set by name. CPAR the name (trailing blanks
+// ignored), IPAR the value (in for IOP 1 set, out for IOP 2 get). Values are
+// checked when they are set: a value that would break the engine (a buffer
+// size of 0, a buffer area too small for it, an extended area the machine
+// cannot hold, an NSPI other than 1 or 2) is refused with a line on the
+// print unit and the parameter keeps its value. Refusals are reported on the
+// print unit IW only.
+void IDHS00(std::string_view cpar, Word& ipar, Word iop);
+// The largest LENEXT (words) this machine is asked to hold.
+Word max_extended_words();
+
+// The parameters the layers above read while they work, without the lines
+// IDHS00 prints: the print unit IW, NSPI (single values to an 8-byte word),
+// the buffer size in force since the last initialisation, and the numbers
+// of data files (NMDF) and control data arrays (NCDA) laid out.
+Word dhs_print_unit();
+Word dhs_nspi();
+Word dhs_buffer_size();
+Word dhs_file_count();
+Word dhs_cd_array_count();
+// The report switches of the CD storage, the data files, the allocation and
+// the save files (IPSWCD, IPSWMD, IPSWAL, IPSWSA): -1 nothing but errors, 0
+// the normal lines, larger values traces.
+struct DhsSwitches {
+    Word cd = 0;
+    Word md = 0;
+    Word al = 0;
+    Word sa = 0;
+};
+DhsSwitches dhs_switches();
+// Where the data store's lines go and how much it says, set by the toolkit's
+// start-up without the lines IDHS00 prints (and without its checks: the
+// caller names a unit the record I/O layer knows).
+void set_dhs_print_unit(Word iw);
+void set_dhs_switches(const DhsSwitches& s);
+
+// ---- The error flag -------------------------------------------------------------
+
+// IERR as it stands: 0, a warning (positive) or the code of the failure.
+Word dhs_error();
+// IERR read and cleared in one: the caller has dealt with what it says.
+[[nodiscard]] Word take_dhs_error();
+// IERR back to a value read or taken before (a caller that tried something
+// the data store may refuse and goes on as before), or set to a code of the
+// data store's own for a routine that answers in its convention.
+void restore_dhs_error(Word saved);
+
+// ---- Data files ------------------------------------------------------------------
+
+// Open data file IFILE (status keywords NEW, OLD, ANY, UNKNOWN, RESTART,
+// EXTEND, SCRATCH, READ, EMPTY). CNAME in (the name of an extension file may
+// come back), CSTAT in/out: "EMPTY", "RESULTS", "ERROR" or unchanged. An
+// existing file that holds more than its head is kept as name + ".bak"
+// before a new head is written over it.
+//
+// Head of a data file: a chain of records in 4-byte words from its first
+// byte: packed 8-character name (3 words), L, then L-1 data words.
+void MAOP02(Word ifile, Word& nws, Word iu, FixedText& cname, FixedText& cstat);
+// Close data file IFIL and its extension files; 0 closes every file.
+void MACL02(Word ifil);
+// Empty the buffer pool, writing changed buffers back.
+void CLOS02();
+// Bring the head of IFILE (and its extension files) up to date and write its
+// changed buffers back.
+void FLSH02(Word ifile);
+// Check the hashing table of the pool.
+void HCHK02();
+// True when data file f is open, was written with the other byte order, may
+// only be read.
+bool md_file_open(Word f);
+bool md_file_swapped(Word f);
+bool md_file_read_only(Word f);
+// The words written to data file F so far (0 for a number outside the table).
+Word md_written_length(Word f);
+// The capacity of data file F: the last word address it may hold (0 not
+// open or outside the table; negative for a file that may only be read).
+Word md_capacity(Word f);
+void set_md_capacity(Word f, Word capacity);
+// The extension of data file F: 0 none, -E data file E recorded as its
+// extension and not yet opened, +E opened.
+Word md_extension(Word f);
+void set_md_extension(Word f, Word extension);
+// The unit data file F is opened on when it is opened as an extension.
+void set_md_extension_unit(Word f, Word unit);
+// Counts writes to data files and control data arrays and the openings and
+// closings of files: a copy of file words a caller keeps is good while it
+// stands.
+Word dhs_write_generation();
+
+// ---- Word transfers ------------------------------------------------------------------
+
+// Word transfers between callers' arrays and data files. Value addresses
+// count from 1 in values of the kind moved; single values lie NSPI to an
+// 8-byte word, double values take DPREC words, integers one word (or a
+// single value on a file of 4-byte integers, IPREC 1). All routines do
+// nothing while IERR is negative; NW 0 moves nothing; on success IPT points
+// just past the values moved. NW larger than the array given is refused (-2).
+void MARD02(Word ifile, Word& ipt, Word nw, std::span<double> a);
+void MARD02(Word ifile, Word& ipt, Word nw, std::span<Word> a);
+void MARS02(Word ifile, Word& ipt, Word nw, std::span<float> a);
+void MARS02(Word ifile, Word& ipt, Word nw, std::span<std::int32_t> a);
+// Single values a read from single address IPT of file IFILE can take without
+// reaching into another buffer sector or past the words written (0 for a file
+// of direct transfers, one not open or one traced).
+Word singles_in_sector(Word ifile, Word ipt);
+void MARI02(Word ifile, Word& ipt, Word nw, std::span<Word> a);
+Word MDIP02(Word ifile);
+Word MDPR02(Word ifile);
+Word NWSI02(Word ifile);
+void MDCI02(Word ifile, Word& ip, Word nw, Word i);
+void MAWT02(Word ifile, Word& ipt, Word nw, std::span<const double> a);
+void MAWT02(Word ifile, Word& ipt, Word nw, std::span<const Word> a);
+void MAWS02(Word ifile, Word& ipt, Word nw, std::span<const float> a);
+void MAWS02(Word ifile, Word& ipt, Word nw, std::span<const std::int32_t> a);
+// A value outside the 4-byte range on a file of 4-byte integers is refused
+// (-9 "Unable to convert integer data."), nothing written.
+void MAWI02(Word ifile, Word& ipt, Word nw, std::span<const Word> a);
+
+// ---- Control data arrays ----------------------------------------------------------------
+
+// Numbered growable arrays of 8-byte integers kept in pages on the master
+// file and the CD-file, through the buffer pool. Elements count from 1; IP
+// moves past the elements moved.
+void NCDR01(Word ia, Word& ip, Word nw, std::span<Word> a);
+void NCDW01(Word ia, Word& ip, Word nw, std::span<const Word> a);
+// NW elements from IP set to ICD.
+void CDAC01(Word iarr, Word& ip, Word nw, Word icd);
+Word ICDR00(Word ia, Word ip);
+// The written length of CD-array IA (0 for an array outside the table or
+// without CD storage).
+Word cd_array_length(Word ia);
+
+// ---- Allocation ------------------------------------------------------------------------
+
+// Areas of NW single, double or integer values in data file IFILE: the
+// first value address, 0 on failure (IERR set; 3 a warning that the area
+// lies beyond 80 % of the file's limit).
+[[nodiscard]] Word IAMS03(Word ifile, Word nw);
+[[nodiscard]] Word IAMD03(Word ifile, Word nw);
+[[nodiscard]] Word IAMI03(Word ifile, Word nw);
+// Give an area back (IERR 1: it was not allocated, nothing changed).
+void REMS03(Word ifile, Word ip, Word nw);
+void REMD03(Word ifile, Word ip, Word nw);
+void REMI03(Word ifile, Word ip, Word nw);
+// Element ranges of CD-array IARR.
+[[nodiscard]] Word IACD03(Word iarr, Word nw);
+void RECD03(Word iarr, Word ip, Word nw);
+Word CDRM03(Word iarr, Word ip);
+void ALFR03(Word ifile, Word s, Word e);
+void ALSL03(Word ifile);
+
+// ---- Packed text -----------------------------------------------------------------------
+
+// Texts of up to 80 characters kept in 4-byte words inside records of
+// numbers. Word 1 = characters x 256 + words (this header word included);
+// then the characters four to a word, blank-filled.
+//
+// IMODE 1 packs TEXT (its whole width, at most 80 characters) into IWORDS;
+// IMODE 2 unpacks IWORDS into TEXT (blank TEXT and NCHAR 0 when the header
+// is not sound or names more words than IWORDS holds). Packing into an
+// IWORDS too small for the text gives NCHAR 0, NWORDS 0 and writes nothing.
+void TXPK00(FixedText& text, Word& nchar, std::span<std::int32_t> iwords, Word& nwords, Word imode);
+// Pack text (its characters as given) into words; returns the word count
+// (0 when words is too small).
+Word pack_text(std::string_view text, std::span<std::int32_t> words);
+// Unpack: the text, or empty when the header is not sound.
+std::string unpack_text(std::span<const std::int32_t> words);
+// The four bytes at p in reverse order (a 4-byte word of the other byte order).
+void reverse_bytes4(void* p);
+// Text in the 8-byte form of a file of the other byte order put back in
+// order. Result n (the word count) or 0 when the file is in native order;
+// a header that asks for more words than WORDS holds gives -1, changes nothing.
+[[nodiscard]] Word SWTX00(Word iunit, std::span<Word> words);
+// The texts of a record just read from a file of the other byte order put
+// back in order (DATE and TEXT from element 6, text data groups from
+// element 5). Result 0, or -1 when a text header would run past NVAL or
+// not advance (the walk stops there).
+[[nodiscard]] int SWRC00(std::string_view name, Word iunit, std::span<std::int32_t> record, std::int32_t nval);
+// The text data groups (code 41) come from the data group table of the
+// result data layer, which installs its source at start; without one the
+// built-in list is used.
+void set_text_group_source(std::function<std::vector<std::string>()> source);
+
+// ---- Print lines and counters --------------------------------------------------------
+
+// One line on the print unit IW.
+void dhs_print(std::string_view line);
+// n empty lines.
+void dhs_blank(int n = 1);
+// Integer right-justified in w columns; '*' x w when it does not fit.
+std::string dhs_i(Word v, int w);
+// Fixed point, w columns, d decimals; '*' x w when it does not fit.
+std::string dhs_f(double v, int w, int d);
+// Message routine of the lower levels: " ROUTINE CMSG00 CALLED:" and the text.
+void CMSG00(std::string_view text);
+// Print line: at most 131 characters of LINE on IW (a warning first for a
+// line longer than 132); LINE is blanked afterwards.
+void PRLN00(std::string& line);
+void PRLN00(FixedText& line);
+void MSGA00(std::string_view text);
+void CMSA00(Word nchar, std::span<const Word> words);
+void MSGW00();
+// Start count and re-initialisation flag word.
+void CNTI00();
+std::int32_t CNTG00();
+void FLGS00(std::int32_t iflag);
+std::int32_t FLGG00();
+// The error hook: called after every error report; does nothing.
+void ERHK00();
+// Statistics of the buffer pool since it was opened (for benchmarks and tests).
+struct PoolStats {
+    Word hits = 0;
+    Word misses = 0;
+    Word steals = 0;
+    Word write_backs = 0;
+    Word direct_words = 0;
+};
+PoolStats pool_stats();
+
+// ---- Byte-level file layer ------------------------------------------------------------
+
+// A file as an array of 8-byte words addressed from word 0, over POSIX
+// open/pread/pwrite/fsync/rename.
+//  - texts arrive blank-padded; trailing blanks are dropped, and a trimmed
+//    text of more than 512 characters is refused;
+//  - modes: 1 NEW (exclusive create), 2 OLD, 3 UNKNOWN (open or create),
+//    5 SCRATCH (exclusive, no symlink followed, mode 0600, removed from the
+//    directory at once so that it is gone when closed), 6 READ (read only);
+//  - the swap flag (file written with the other byte order) is kept with
+//    each open handle; reads through a swapped handle reverse every 4-byte
+//    group; writes through it are refused (EROFS);
+//  - failures come back as a negative status plus the system error number.
+//
+// Statuses of the layer (CIOREN, CIOCHD, and the result of a transfer or a
+// close): -1 the system call failed (IERRNO set), and those below.
+namespace cio {
+inline constexpr Word kDone = 0;
+inline constexpr Word kFailed = -1;
+inline constexpr Word kMissing = 1;         // CIOREN: OLDNAME does not exist
+inline constexpr Word kCannotReplace = -16; // CIOREN: NEWNAME exists and cannot be removed
+inline constexpr Word kNameTooLong = -17;   // a trimmed name of more than 512 characters
+inline constexpr Word kMayNotWrite = -18;   // CIOREN: OLDNAME may not be written
+inline constexpr Word kChanged = 1;         // CIOCHD: the working folder changed
+inline constexpr Word kNotChanged = 0;      // CIOCHD: it did not (IERRNO set)
+}  // namespace cio
+
+// IHANDLE the handle or -1; NWORDS the whole words in the file.
+void CIOOPN(Word mode, Word& ierrno, Word& ihandle, Word& nwords, std::string_view name);
+// IOP 1 writes, other values read, NW words at word address IADR.
+// NDONE words moved (0 at end of file) or a negative status.
+void CIORW(Word ihandle, Word iop, Word iadr, Word nw, std::span<Word> buffer, Word& ierrno, Word& ndone);
+void CIOCMT(Word ihandle, Word& ierrno, Word& istat);
+void CIOCLS(Word ihandle, Word& ierrno, Word& istat);
+// ISTAT 0 done, 1 OLDNAME missing, -1 rename failed, -16 NEWNAME cannot be
+// removed, -17 name too long, -18 OLDNAME may not be written.
+void CIOREN(std::string_view oldname, std::string_view newname, Word& ierrno, Word& istat);
+// ISTAT 1 changed, 0 failed (IERRNO set), -17 path too long.
+void CIOCHD(std::string_view path, Word& ierrno, Word& istat);
+// The system's text for an error number.
+std::string cio_error_text(Word err);
+
+}  // namespace brx

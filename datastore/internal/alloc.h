@@ -1,0 +1,21 @@
+// Allocation: the steps of the data store's start-up and close that set up,
+// re-open and save the allocation accounts (CD-array 10) with their
+// "ALLOCATE" head records. The allocation routines themselves are in the
+// face (datastore/datastore.h).
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "datastore/internal/dhs.h"
+
+namespace brx {
+
+void ALOP03(Word nwr, std::span<const Word> mmdfu, std::span<const Word> maxl);
+void ALSC03(Word nwr, std::span<const Word> mmdfu, std::span<const Word> maxl);
+void ALRE03(Word nwr, std::span<const Word> mmdfu, std::span<const Word> maxl);
+// IADR: single-precision address in the head, moved past the record.
+void ALMD03(Word ifile, Word nwr, Word iu, Word maxlen, std::string_view cstat, Word& iadr);
+void ALDP03(Word ifile);
+
+}  // namespace brx

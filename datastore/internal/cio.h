@@ -1,0 +1,20 @@
+// Byte-level file layer: what the data store's own levels use beside the
+// routines of the face (datastore/datastore.h), which states the layer's
+// contract.
+#pragma once
+
+#include <cstddef>
+
+#include "datastore/internal/dhs.h"
+
+namespace brx {
+
+inline constexpr std::size_t kMaxPathLength = 512;
+
+void CIOSWP(Word ihandle, Word iflag);
+// The swap flag of an open handle (false for unknown handles).
+bool cio_swapped(Word ihandle);
+// Number of handles the layer holds open.
+std::size_t cio_open_count();
+
+}  // namespace brx
