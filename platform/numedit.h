@@ -44,13 +44,6 @@ void edit_f_to(char* out, double v, int w, int d);
 void edit_e_to(char* out, double v, int w, int d, int scale = 0);
 void edit_g_to(char* out, double v, int w, int d);
 
-namespace detail {
-// The E form by its general layout, whatever the scale. edit_e_to takes a
-// shorter way for the 1PEw.d fields of the interface files; the two give the
-// same characters (the tests hold them to it).
-void edit_e_general_to(char* out, double v, int w, int d, int scale);
-}  // namespace detail
-
 // Input of one field (blanks around ignored): 0 done, else an I/O status code
 // (kInputConversionError). A blank field reads as zero. On failure v is left
 // unchanged.
