@@ -1,5 +1,5 @@
-#include "base/broken_rule.h"
-
+// The stop for a broken rule of a routine's caller: one line that says what
+// broke, then the system-error stop naming the routine.
 #include <cstdio>
 
 #include "base/message.h"

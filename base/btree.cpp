@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "base/broken_rule.h"
+#include "base/internal/state.h"
+#include "base/message.h"
 
 namespace brx {
 

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <new>
 
+#include "base/internal/routines.h"
 #include "base/text.h"
 
 namespace brx {

@@ -29,7 +29,6 @@
 //    (printed when the echo level ARGINFO is above NONE) and counts one.
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -111,8 +110,6 @@ void ARGLIN(FixedText& line);
 bool arg_text_to_int(std::string_view s, int& value);
 bool arg_text_to_double(std::string_view s, double& value);
 
-// Where the parser's lines go (standard output by default); tests capture.
-void set_cmdline_printer(std::function<void(std::string_view)> printer);
 // Empty store, echo level ERROR (tests).
 void cmdline_reset();
 

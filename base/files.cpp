@@ -8,8 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "base/settings.h"
-#include "base/sysinfo.h"
+#include "base/internal/state.h"
+#include "base/runenv.h"
 #include "platform/recio.h"
 
 namespace brx {

@@ -1,4 +1,4 @@
-#include "base/groupstream.h"
+#include "base/files.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/broken_rule.h"
+#include "base/internal/state.h"
 #include "base/message.h"
 #include "platform/numedit.h"
 #include "platform/recio.h"

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/files.h"
+#include "base/internal/routines.h"
 #include "base/registry.h"
 #include "base/runenv.h"
 #include "base/text.h"

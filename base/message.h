@@ -23,11 +23,17 @@
 //   - the illegal-use report goes to the standard output unit, leaves the
 //     buffer as it is, and stops the program unless armed by "NO ABORT";
 //   - MSGSYS never returns: the report, WINDUP, WALK and exit code 1.
+//
+// A broken rule of a routine's caller (an array shorter than its dimensions
+// say, a handle that names no block, a call out of order that the routine
+// cannot survive) stops the program through MSGSYS too, naming the routine,
+// after one line that says what broke (broken_rule, need_words).
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -100,16 +106,6 @@ void MSGSEV(int ierr, int iwar);
 // 10 plain text, +100 box), below -1 nothing.
 void MSGOUT(int code, int jcode, std::string_view text);
 
-// The next field from the scan position (internal; open for tests).
-struct DollarField {
-    int line = 0;       // 1..24
-    int column = 0;     // 1..80
-    int width = 0;
-    int decimals = 0;
-    char type = ' ';    // 'I', 'E', 'F', 'G'; blank when there is none
-};
-DollarField FINDLC();
-
 // Write TEXT to the message output unit, one record per line-feed piece.
 void MSGLOG(std::string_view text);
 // Illegal-use report; ROUTINE "NO ABORT" arms the next report not to stop.
@@ -117,5 +113,19 @@ void MSGILL(std::string_view routine, std::string_view text, std::int64_t ivalue
 
 void VERSION_10(FixedText& name, FixedText& title, FixedText& version, FixedText& update,
                 FixedText& notes, FixedText& date);
+
+// --- broken rules -------------------------------------------------------------
+
+// The report line, then MSGSYS(routine): never returns.
+[[noreturn]] void broken_rule(std::string_view routine, std::string_view text);
+
+// Stop through broken_rule when s holds fewer than words elements.
+template <typename T>
+void need_words(std::span<T> s, long long words, std::string_view routine) {
+    if (words > 0 && static_cast<long long>(s.size()) < words) {
+        broken_rule(routine, "ARRAY OF " + std::to_string(s.size()) + " WORDS WHERE " + std::to_string(words) +
+                                 " ARE NEEDED");
+    }
+}
 
 }  // namespace brx

@@ -6,7 +6,7 @@
 #include <new>
 
 #include "base/message.h"
-#include "base/sysinfo.h"
+#include "base/runenv.h"
 #include "platform/recio.h"
 
 namespace brx {

@@ -8,8 +8,8 @@
 
 #include "base/cmdline.h"
 #include "base/files.h"
-#include "base/settings.h"
-#include "base/sysinfo.h"
+#include "base/internal/routines.h"
+#include "base/internal/state.h"
 #include "platform/numedit.h"
 #include "platform/recio.h"
 #include "platform/shell.h"

@@ -1,4 +1,4 @@
-#include "base/settings.h"
+#include "base/runenv.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,7 +10,7 @@
 #include <optional>
 #include <utility>
 
-#include "base/sysinfo.h"
+#include "base/internal/routines.h"
 #include "base/text.h"
 
 namespace brx {

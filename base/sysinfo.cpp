@@ -1,4 +1,4 @@
-#include "base/sysinfo.h"
+#include "base/runenv.h"
 
 #include <pwd.h>
 #include <spawn.h>
@@ -14,9 +14,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/internal/routines.h"
+#include "base/internal/state.h"
 #include "base/registry.h"
-#include "base/runenv.h"
-#include "base/settings.h"
 #include "base/text.h"
 
 extern char** environ;

@@ -1,4 +1,4 @@
-#include "base/timers.h"
+#include "base/runenv.h"
 
 #include <time.h>
 
@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/internal/state.h"
 #include "platform/numedit.h"
 #include "platform/recio.h"
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/broken_rule.h"
+#include "base/message.h"
 #include "base/registry.h"
 
 namespace brx {

@@ -8,7 +8,7 @@
 #include "cmdinput/internal.h"
 #include "cmdinput/state.h"
 #include "platform/numedit.h"
-#include "base/settings.h"
+#include "base/runenv.h"
 #include "base/text.h"
 
 namespace brx {

@@ -18,8 +18,7 @@
 #include <cstring>
 #include <vector>
 
-#include "base/settings.h"
-#include "base/sysinfo.h"
+#include "base/runenv.h"
 #include "datastore/dhsmsg.h"
 #include "datastore/mdfile.h"
 #include "datastore/params.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "base/registry.h"
-#include "base/timers.h"
+#include "base/runenv.h"
 #include "datastore/dhsmsg.h"
 #include "resultdata/internal.h"
 #include "resultdata/resfile.h"

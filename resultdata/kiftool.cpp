@@ -6,7 +6,7 @@
 
 #include "base/message.h"
 #include "base/registry.h"
-#include "base/settings.h"
+#include "base/runenv.h"
 #include "datastore/dhsmsg.h"
 #include "datastore/init.h"
 #include "resultdata/dgroups.h"

@@ -5,7 +5,6 @@
 
 #include "base/fixed_text.h"
 #include "base/runenv.h"
-#include "base/settings.h"
 #include "resultdata/records.h"
 
 namespace brx {

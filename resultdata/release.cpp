@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "base/kernels.h"
+#include "base/vecmat.h"
 #include "datastore/alloc.h"
 #include "datastore/cdarrays.h"
 #include "datastore/dhsmsg.h"

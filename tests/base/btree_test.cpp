@@ -1,5 +1,7 @@
 #include "base/btree.h"
 
+#include "base/internal/state.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>

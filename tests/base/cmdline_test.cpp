@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/internal/routines.h"
 #include "tests/support/test_support.h"
 
 namespace brx {

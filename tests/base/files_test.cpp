@@ -10,6 +10,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "base/internal/state.h"
 #include "platform/recio.h"
 #include "tests/base/env_guard.h"
 #include "tests/support/test_support.h"

@@ -1,4 +1,4 @@
-#include "base/groupstream.h"
+#include "base/files.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/internal/state.h"
 #include "base/message.h"
 #include "platform/numedit.h"
 #include "platform/recio.h"

@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include "base/internal/routines.h"
 #include "platform/recio.h"
 #include "tests/support/test_support.h"
 

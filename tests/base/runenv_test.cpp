@@ -9,7 +9,8 @@
 #include <unistd.h>
 
 #include "base/cmdline.h"
-#include "base/settings.h"
+#include "base/internal/routines.h"
+#include "base/internal/state.h"
 #include "platform/recio.h"
 #include "tests/support/test_support.h"
 

@@ -1,4 +1,4 @@
-#include "base/settings.h"
+#include "base/runenv.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "base/sysinfo.h"
+#include "base/internal/state.h"
 #include "tests/base/env_guard.h"
 #include "tests/support/test_support.h"
 

@@ -1,4 +1,4 @@
-#include "base/sysinfo.h"
+#include "base/runenv.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,9 +9,8 @@
 #include <vector>
 
 #include "base/cmdline.h"
+#include "base/internal/state.h"
 #include "base/registry.h"
-#include "base/runenv.h"
-#include "base/settings.h"
 #include "tests/base/env_guard.h"
 #include "tests/support/test_support.h"
 

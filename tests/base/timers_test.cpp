@@ -1,10 +1,11 @@
-#include "base/timers.h"
+#include "base/runenv.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "base/internal/state.h"
 #include "platform/recio.h"
 #include "tests/support/test_support.h"
 

@@ -1,6 +1,5 @@
 // Buffer pool, initialisation and the transfer trace.
-#include "base/settings.h"
-#include "base/sysinfo.h"
+#include "base/runenv.h"
 #include "datastore/pool.h"
 #include "datastore/cio.h"
 #include <numeric>
