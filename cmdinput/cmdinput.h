@@ -130,4 +130,7 @@ void journal_message(int icode, std::string_view text);
 void mark_parameter_start();
 void mark_parameter_end();
 
+// Back to the state at program load (tests).
+void reset_command_input();
+
 }  // namespace brx

@@ -11,7 +11,7 @@
 #include "base/fixed_text.h"
 #include "base/message.h"
 #include "cmdinput/cmdinput.h"
-#include "cmdinput/internal.h"
+#include "cmdinput/internal/routines.h"
 
 namespace brx {
 namespace {

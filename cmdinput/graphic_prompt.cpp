@@ -5,7 +5,7 @@
 
 #include "base/message.h"
 #include "cmdinput/graphic_prompt.h"
-#include "cmdinput/state.h"
+#include "cmdinput/internal/state.h"
 #include "platform/recio.h"
 #include "platform/shell.h"
 

@@ -16,9 +16,9 @@
 #include "base/registry.h"
 #include "base/runenv.h"
 #include "cmdinput/cmdinput.h"
-#include "cmdinput/internal.h"
-#include "cmdinput/help_topics.h"
-#include "cmdinput/state.h"
+#include "cmdinput/internal/routines.h"
+#include "cmdinput/internal/help_topics.h"
+#include "cmdinput/internal/state.h"
 #include "platform/shell.h"
 
 namespace brx {

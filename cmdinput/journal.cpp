@@ -21,9 +21,9 @@
 #include "base/files.h"
 #include "base/fixed_text.h"
 #include "cmdinput/cmdinput.h"
-#include "cmdinput/internal.h"
-#include "cmdinput/journal_io.h"
-#include "cmdinput/state.h"
+#include "cmdinput/internal/routines.h"
+#include "cmdinput/internal/journal_io.h"
+#include "cmdinput/internal/state.h"
 #include "platform/recio.h"
 
 namespace brx {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "base/fixed_text.h"
-#include "cmdinput/internal.h"
-#include "cmdinput/state.h"
+#include "cmdinput/internal/routines.h"
+#include "cmdinput/internal/state.h"
 #include "platform/numedit.h"
 #include "base/runenv.h"
 #include "base/text.h"

@@ -29,9 +29,9 @@
 #include "base/registry.h"
 #include "cmdinput/cmdinput.h"
 #include "cmdinput/graphic_prompt.h"
-#include "cmdinput/internal.h"
-#include "cmdinput/journal_io.h"
-#include "cmdinput/state.h"
+#include "cmdinput/internal/routines.h"
+#include "cmdinput/internal/journal_io.h"
+#include "cmdinput/internal/state.h"
 #include "platform/recio.h"
 #include "platform/shell.h"
 

@@ -7,7 +7,6 @@
 
 #include "base/fixed_text.h"
 #include "cmdinput/cmdinput.h"
-#include "cmdinput/state.h"
 #include "tests/cmdinput/session.h"
 
 namespace brx {

@@ -11,7 +11,7 @@
 #include "base/fixed_text.h"
 #include "cmdinput/cmdinput.h"
 #include "cmdinput/graphic_prompt.h"
-#include "cmdinput/state.h"
+#include "cmdinput/internal/state.h"
 #include "tests/cmdinput/session.h"
 
 namespace brx {

@@ -6,7 +6,6 @@
 #include "base/registry.h"
 #include "cmdinput/cmdinput.h"
 #include "cmdinput/graphic_prompt.h"
-#include "cmdinput/state.h"
 #include "platform/recio.h"
 
 namespace brx::test {

@@ -1,6 +1,6 @@
 // The state of the command input library (CommandInputState): one struct,
 // reached through command_input_state(), set up by NITINP and reset for tests
-// by reset_command_input().
+// by reset_command_input() (cmdinput/cmdinput.h).
 //
 // The command line, the accepted text and the parameter text are texts of
 // kLineWidth characters. Positions follow the classic counting: the line
@@ -82,7 +82,5 @@ struct CommandInputState {
 };
 
 CommandInputState& command_input_state();
-// Back to the state at program load (tests).
-void reset_command_input();
 
 }  // namespace brx

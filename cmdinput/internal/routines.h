@@ -60,9 +60,7 @@ std::string_view current_parameter_in_accepted();
 // The parameter text (without quotes), at least one character.
 std::string_view parameter_text();
 
-}  // namespace brx
-
-namespace brx {
 // Replace the command line (line position 0).
 void set_command_line(std::string_view text);
+
 }  // namespace brx
