@@ -54,7 +54,7 @@ void BM_CommandInputFile(benchmark::State& state) {
     using brx::recio::OpenStatus;
     std::int64_t lines = 0;
     for (auto _ : state) {
-        brx::recio::reset();
+        brx::reset_platform();
         brx::reset_message_state();
         open_unit(6, "/dev/null", OpenStatus::Old, Action::ReadWrite);
         int nstars = 3, mstaru = 2;
@@ -88,7 +88,7 @@ void BM_CommandInputFile(benchmark::State& state) {
         brx::recio::close(28);
     }
     state.counters["lines_per_second"] = benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsRate);
-    brx::recio::reset();
+    brx::reset_platform();
 }
 BENCHMARK(BM_CommandInputFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 

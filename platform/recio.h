@@ -115,9 +115,6 @@ int open(int unit, const OpenSpec& spec);
 int close(int unit, bool keep = true);
 // Flush and close every unit; the first failure's status (0 when none).
 int close_all();
-// Close every unit and bind units 5 and 6 to the standard streams again
-// (tests).
-void reset();
 
 bool is_open(int unit);
 // Name of the file open on unit (empty when none, a standard stream or scratch).
@@ -183,3 +180,12 @@ int status_from_errno(int err, int fallback = kOpenFailure);
 std::string io_status_text(int code);
 
 }  // namespace brx::recio
+
+namespace brx {
+
+// The platform library back to its state at program load (tests): every unit
+// closed and units 5 and 6 bound to the standard streams again, the line
+// interface as the front end, no abort request pending.
+void reset_platform();
+
+}  // namespace brx

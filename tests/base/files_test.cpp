@@ -23,11 +23,11 @@ namespace fs = std::filesystem;
 class Files : public ::testing::Test {
 protected:
     void SetUp() override {
-        recio::reset();
+        reset_platform();
         files_reset();
     }
     void TearDown() override {
-        recio::reset();
+        reset_platform();
         files_reset();
     }
     test::TempDir dir;

@@ -24,7 +24,7 @@ void open_for_reading(int unit, const std::string& path, const std::string& cont
 }  // namespace
 
 CommandSession::CommandSession(const std::string& terminal, bool journal) {
-    recio::reset();
+    reset_platform();
     reset_message_state();
     registry_reset();
     reset_graphic_prompt_block();
@@ -50,7 +50,7 @@ CommandSession::CommandSession(const std::string& terminal, bool journal) {
 }
 
 CommandSession::~CommandSession() {
-    recio::reset();
+    reset_platform();
     reset_message_state();
     reset_command_input();
     registry_reset();

@@ -41,7 +41,7 @@ protected:
     std::string print_file = dir.file("print.txt");
 
     void SetUp() override {
-        recio::reset();
+        reset_platform();
         seqif::reset_seq_io();
         recio::OpenSpec spec;
         spec.file = print_file;
@@ -51,7 +51,7 @@ protected:
     }
     void TearDown() override {
         dhs_par().IW = 6;
-        recio::reset();
+        reset_platform();
     }
 
     std::string printed() {
