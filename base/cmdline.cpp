@@ -11,6 +11,7 @@
 #include <new>
 
 #include "base/internal/routines.h"
+#include "base/internal/state.h"
 #include "base/text.h"
 
 namespace brx {
@@ -78,25 +79,6 @@ constexpr std::size_t kArgFileLineMax = 255;
 // Names the program reads beyond the table; on the command line an element
 // /NAME=value with one of them is a named argument too.
 constexpr std::array kFurtherNames = {"RUN-MODE"sv, "COMMAND"sv, "HWND"sv, "HINST"sv};
-
-void print_stdout(std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
-}
-
-struct CmdLineState {
-    std::vector<ArgEntry> entries;
-    int positional = 0;
-    std::string whole_line;
-    bool replace = true;
-    int echo = 1;  // 0 NONE, 1 ERROR, 2 ALL
-    std::function<void(std::string_view)> print = print_stdout;
-};
-
-CmdLineState& cmdline_state() {
-    static CmdLineState s;
-    return s;
-}
 
 void out(std::string_view text) {
     auto& s = cmdline_state();
@@ -597,10 +579,13 @@ void ARGINT(std::string_view name, int& ival, int& istat) { ival = GetArgInt(tri
 
 void ARGLIN(FixedText& line) { line = cmdline_state().whole_line; }
 
+void print_to_stdout(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
 void set_cmdline_printer(std::function<void(std::string_view)> printer) {
     cmdline_state().print = std::move(printer);
 }
-
-void cmdline_reset() { cmdline_state() = CmdLineState{}; }
 
 }  // namespace brx

@@ -110,7 +110,4 @@ void ARGLIN(FixedText& line);
 bool arg_text_to_int(std::string_view s, int& value);
 bool arg_text_to_double(std::string_view s, double& value);
 
-// Empty store, echo level ERROR (tests).
-void cmdline_reset();
-
 }  // namespace brx

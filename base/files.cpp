@@ -15,15 +15,6 @@
 namespace brx {
 namespace {
 
-struct FilesState {
-    std::string scratch_prefix;  // empty until first built
-};
-
-FilesState& files_state() {
-    static FilesState s;
-    return s;
-}
-
 // What an open needs from the status and form words.
 struct OpenRequest {
     recio::OpenSpec spec;
@@ -264,7 +255,5 @@ void ERRTXT(int errnum, FixedText& text) {
     const std::size_t n = std::min(msg.size(), text.width());
     for (std::size_t i = 0; i < text.width(); ++i) text[i] = i < n ? msg[i] : '\0';
 }
-
-void files_reset() { files_state() = FilesState{}; }
 
 }  // namespace brx

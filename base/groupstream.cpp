@@ -18,8 +18,6 @@ namespace brx {
 
 namespace {
 
-GroupStreamState g_groups;
-
 // What differs between integer and real reading.
 template <typename T>
 struct Kind;
@@ -52,9 +50,9 @@ void report(std::initializer_list<std::string> lines) {
 
 std::string error_from(std::string_view routine) { return " +++ ERROR RETURN FROM " + std::string(routine) + ":"; }
 
-bool in_range(int n) { return n >= 1 && n <= g_groups.count; }
+bool in_range(int n) { return n >= 1 && n <= groupstream_state().count; }
 
-GroupStream& stream(int n) { return g_groups.streams[static_cast<std::size_t>(n - 1)]; }
+GroupStream& stream(int n) { return groupstream_state().streams[static_cast<std::size_t>(n - 1)]; }
 
 // One field of a formatted line: values are whole 4-byte integers or
 // single-precision reals; anything else is an input conversion error.
@@ -173,7 +171,7 @@ int begin_reading(int n) {
     }
     GroupStream& s = stream(n);
     if (!s.initialised) {
-        g_groups.msg_unit = 6;
+        groupstream_state().msg_unit = 6;
         report({error_from(K::begin) + "  NOT CALLED INIGET", "           FILE NUMBER (INTERNAL) :" + num(n, 6),
                 "           FORTRAN UNIT NUMBER    :" + num(s.unit, 6)});
         return -1;
@@ -190,7 +188,7 @@ void read_head(int n, int& igrp, int& len, int& istat) {
     using K = Kind<T>;
     if (!in_range(n)) {
         report({error_from(K::head) + " ILLEGAL FILE NO.:" + num(n, 8),
-                "           MAX ALLOWED : " + num(g_groups.count, 8)});
+                "           MAX ALLOWED : " + num(groupstream_state().count, 8)});
         istat = -2;
         return;
     }
@@ -252,7 +250,7 @@ void transfer(int n, std::span<T> vals, int nval, int& istat) {
     using K = Kind<T>;
     if (!in_range(n)) {
         report({error_from(K::get) + " ILLEGAL FILE NUMBER:" + num(n, 8),
-                "           MAX ALLOWED :" + num(g_groups.count, 8)});
+                "           MAX ALLOWED :" + num(groupstream_state().count, 8)});
         istat = -2;
         return;
     }
@@ -334,12 +332,9 @@ int end_group(int n) {
 
 }  // namespace
 
-GroupStreamState& groupstream_state() { return g_groups; }
-
-void reset_groupstream_state() { g_groups = GroupStreamState{}; }
 
 int INIGET(int nstr, std::span<const int> iunits, std::span<const int> iforms, int imsg) {
-    g_groups.msg_unit = imsg;
+    groupstream_state().msg_unit = imsg;
     if (nstr < 1 || nstr > kMaxGroupStreams) {
         report({" +++ ERROR RETURN FROM INIGET : ILLEGAL NUMBER OF            UNITS TO INITIALIZE :" + num(nstr, 6) +
                 "           MAX ALLOWED IS      :" + num(kMaxGroupStreams, 6)});
@@ -348,9 +343,9 @@ int INIGET(int nstr, std::span<const int> iunits, std::span<const int> iforms, i
     if (iunits.size() < static_cast<std::size_t>(nstr) || iforms.size() < static_cast<std::size_t>(nstr)) {
         broken_rule("INIGET", "FEWER UNITS OR FORMS THAN STREAMS");
     }
-    g_groups.count = nstr;
+    groupstream_state().count = nstr;
     for (int i = 0; i < kMaxGroupStreams; ++i) {
-        GroupStream& s = g_groups.streams[static_cast<std::size_t>(i)];
+        GroupStream& s = groupstream_state().streams[static_cast<std::size_t>(i)];
         s = GroupStream{};
         if (i < nstr) {
             s.unit = iunits[static_cast<std::size_t>(i)];

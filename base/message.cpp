@@ -5,6 +5,7 @@
 
 #include "base/files.h"
 #include "base/internal/routines.h"
+#include "base/internal/state.h"
 #include "base/registry.h"
 #include "base/runenv.h"
 #include "base/text.h"
@@ -151,12 +152,7 @@ int off_counter_index(int level) { return std::clamp(level, 0, 9); }
 
 }  // namespace
 
-MessageState& message_state() {
-    static MessageState state;
-    return state;
-}
-
-void reset_message_state() { message_state() = MessageState{}; }
+bool message_library_initialised() { return message_state().initialised; }
 
 void set_journal_message_hook(std::function<void(int, std::string_view)> hook) {
     st().journal_hook = std::move(hook);

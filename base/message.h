@@ -30,7 +30,6 @@
 // after one line that says what broke (broken_rule, need_words).
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -46,36 +45,9 @@ inline constexpr int kMsgWidth = 80;
 inline constexpr int kMsgCapacity = kMsgMaxLines * kMsgWidth;
 inline constexpr int kMsgMaxStars = 10;
 
-// The buffer and its control words (MessageBuffer) with the library's private
-// words. Changed only through the routines below.
-struct MessageState {
-    int unit = 0;              // message output unit; <= 0: none
-    int journal_switch = 0;    // 0: never copied into the journal
-    int line_count = 0;        // lines in use
-    int scan = 1;              // next field searched from here (1..1920)
-    int nstars = 3;            // width of the star column
-    int mstaru = 2;            // highest star level
-    int default_level = 0;     // level of severities -1 and 99
-    int journal_threshold = 0; // -1: every level; else levels at or above it
-    std::array<int, 10> off{}; // off-counters of levels 0..9 (level 10 counts as 9)
-    int iwar = 2;              // lowest level of the warning class
-    int ierr = 4;              // lowest level of the error class
-    std::string lines = std::string(kMsgCapacity, ' ');
-    // Positions holding values (filled fields, appended texts): never fields.
-    std::array<bool, kMsgCapacity> literal{};
-
-    // Private words.
-    std::array<std::string, kMsgMaxLines> history;  // lines shown by the error box
-    int history_count = 0;
-    bool initialised = false;
-    bool ill_stops = true;     // the next illegal-use report stops the program
-    int log_state = 0;         // 0 not asked yet, 1 unit open, -1 unit not open
-    std::function<void(int, std::string_view)> journal_hook;
-};
-
-MessageState& message_state();
-// Back to the state at program load (uninitialised, no hook).
-void reset_message_state();
+// True once MELDOR has set the library up: before that, a message cannot be
+// put (MSGPUT stops the program), and a caller writes its own line instead.
+bool message_library_initialised();
 
 // The main program's journal message hook (JNLMSG): called with code 2 and
 // the line for every message line that is to reach the journal.

@@ -5,6 +5,7 @@
 #include <deque>
 #include <new>
 
+#include "base/internal/state.h"
 #include "base/message.h"
 #include "base/runenv.h"
 #include "platform/recio.h"
@@ -14,17 +15,6 @@ namespace {
 
 constexpr std::size_t kNoCaseCompare = 95;
 constexpr std::string_view kShell = "/bin/sh";
-
-struct RegistryState {
-    std::deque<RoutineEntry> entries;  // a deque keeps entries in place as it grows
-    int last_status = 0;
-    int version_counter = 0;
-};
-
-RegistryState& registry_state() {
-    static RegistryState s;
-    return s;
-}
 
 bool same_nocase(std::string_view a, std::string_view b) {
     a = a.substr(0, kNoCaseCompare);
@@ -285,7 +275,5 @@ void hoplix_version(std::span<FixedText, 6> texts) {
 void utipak_version(std::span<FixedText, 6> texts) {
     fill_version_texts(texts, {"UTIPAK", "Utility module", "8.2-02", " ", " ", " 6-APR-2011"});
 }
-
-void registry_reset() { registry_state() = RegistryState{}; }
 
 }  // namespace brx

@@ -114,7 +114,4 @@ CommandResult RunSystemCommand(std::string_view command, bool nowait);
 void hoplix_version(std::span<FixedText, 6> texts);
 void utipak_version(std::span<FixedText, 6> texts);
 
-// Empty registry, counter 0, status 0 (tests).
-void registry_reset();
-
 }  // namespace brx

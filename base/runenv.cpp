@@ -206,13 +206,6 @@ std::string upper(std::string s) {
 
 }  // namespace
 
-RunEnvState& runenv_state() {
-    static RunEnvState state;
-    return state;
-}
-
-void runenv_reset() { runenv_state() = RunEnvState{}; }
-
 int standard_output_unit() {
     int in = 0, out = 0;
     STDUNI(2, in, out);

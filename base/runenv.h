@@ -6,6 +6,7 @@
 //  - system information, the suite's home directory and child programs;
 //  - run timers.
 // Command-line arguments have their face of their own (base/cmdline.h).
+// reset_base() takes the whole library back to program load (tests).
 //
 // --- program start and stop ------------------------------------------------
 //
@@ -49,7 +50,7 @@
 // program.
 //
 // What holds:
-//  - each platform query is made once per run and kept (sysinfo_reset()
+//  - each platform query is made once per run and kept (reset_base()
 //    forgets them, for tests);
 //  - ini files are read only from fixed places (fixed_config_paths,
 //    above): the user's configuration folder, then /etc/karvo;
@@ -89,6 +90,13 @@
 #include "base/fixed_text.h"
 
 namespace brx {
+
+// Every store of the base library back to its state at program load: the
+// message library uninitialised and without its journal hook, the standard
+// units 5 and 6, no settings, program name, configuration lines, stored
+// arguments or registered routines, no kept system query, the system timer
+// sources (tests).
+void reset_base();
 
 // --- program start and stop ------------------------------------------------
 
@@ -223,9 +231,6 @@ std::string configuration_file_path();
 // Replaces the configuration lines (tests, and callers that read them from
 // elsewhere); marks them loaded.
 void set_configuration_lines(std::vector<std::string> lines);
-
-// Back to the state at load (tests).
-void settings_reset();
 
 // --- system information and child programs ---------------------------------
 

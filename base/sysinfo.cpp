@@ -24,19 +24,6 @@ extern char** environ;
 namespace brx {
 namespace {
 
-struct SysinfoState {
-    std::optional<std::string> computer;
-    std::optional<std::string> user;
-    std::optional<std::string> proc;
-    std::optional<std::string> os;
-    std::optional<int> cpuid;
-};
-
-SysinfoState& sysinfo_state() {
-    static SysinfoState s;
-    return s;
-}
-
 const std::string& kept(std::optional<std::string>& slot, std::string (*query)()) {
     if (!slot) slot = query();
     return *slot;
@@ -321,7 +308,5 @@ void StartStatusList(int& istat) {
 }
 
 int PRCSID() { return static_cast<int>(static_cast<unsigned>(::getpid()) & 0x7fffffffu); }
-
-void sysinfo_reset() { sysinfo_state() = SysinfoState{}; }
 
 }  // namespace brx

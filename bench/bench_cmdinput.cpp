@@ -12,6 +12,7 @@
 
 #include "base/fixed_text.h"
 #include "base/message.h"
+#include "base/runenv.h"
 #include "cmdinput/cmdinput.h"
 #include "platform/recio.h"
 
@@ -55,7 +56,7 @@ void BM_CommandInputFile(benchmark::State& state) {
     std::int64_t lines = 0;
     for (auto _ : state) {
         brx::reset_platform();
-        brx::reset_message_state();
+        brx::reset_base();
         open_unit(6, "/dev/null", OpenStatus::Old, Action::ReadWrite);
         int nstars = 3, mstaru = 2;
         brx::MELDOR(6, nstars, mstaru);

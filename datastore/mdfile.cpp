@@ -426,7 +426,7 @@ Word open_md(Word ifile, Word& nws, Word iu, FixedText& cname, FixedText& cstat,
         return -203;
     }
     if (istat == 6 && (kw == "OLD" || kw == "RESTART" || kw == "EXTEND")) {
-        if (message_state().initialised) {
+        if (message_library_initialised()) {
             MSGPUT("Only Reading is allowed from existing file ");
             MSGATX(0, name);
             MSGUSE(-1);

@@ -20,6 +20,7 @@
 
 #include "base/fixed_text.h"
 #include "base/message.h"
+#include "base/runenv.h"
 #include "datastore/dhs.h"
 #include "datastore/init.h"
 #include "platform/recio.h"
@@ -80,7 +81,7 @@ inline void start_toolkit() {
     reset_datastore();
     reset_result_files();
     reset_kiftool();
-    reset_message_state();
+    reset_base();
     for (int unit : {kPrintUnit, kMessageUnit}) {
         if (!recio::is_open(unit)) recio::open(unit, {.file = "/dev/null", .status = recio::OpenStatus::Old});
     }

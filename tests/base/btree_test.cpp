@@ -1,7 +1,5 @@
 #include "base/btree.h"
 
-#include "base/internal/state.h"
-
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -10,6 +8,8 @@
 #include <set>
 #include <utility>
 #include <vector>
+
+#include "base/runenv.h"
 
 namespace brx {
 namespace {
@@ -25,7 +25,7 @@ struct Entry {
 
 class BTreeTest : public ::testing::Test {
 protected:
-    void SetUp() override { reset_btree_state(); }
+    void SetUp() override { reset_base(); }
     void TearDown() override { BTRFRE(base); }
 
     void make(int nkey, int ndata, bool unique, int nodesz = 0) {

@@ -10,7 +10,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "base/internal/state.h"
+#include "base/runenv.h"
 #include "platform/recio.h"
 #include "tests/base/env_guard.h"
 #include "tests/support/test_support.h"
@@ -24,11 +24,11 @@ class Files : public ::testing::Test {
 protected:
     void SetUp() override {
         reset_platform();
-        files_reset();
+        reset_base();
     }
     void TearDown() override {
         reset_platform();
-        files_reset();
+        reset_base();
     }
     test::TempDir dir;
     std::string prefix = dir.path().string() + "/";

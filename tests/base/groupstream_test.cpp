@@ -10,6 +10,7 @@
 
 #include "base/internal/state.h"
 #include "base/message.h"
+#include "base/runenv.h"
 #include "platform/numedit.h"
 #include "platform/recio.h"
 #include "tests/support/test_support.h"
@@ -38,8 +39,7 @@ std::vector<std::int32_t> iota_data(int n, int first = 1) {
 class GroupStreams : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
-        reset_message_state();
-        reset_groupstream_state();
+        reset_base();
         recio::OpenSpec spec;
         spec.file = dir_.file("msg.log");
         spec.status = recio::OpenStatus::Replace;
@@ -51,8 +51,7 @@ protected:
     void TearDown() override {
         recio::close(kDataUnit);
         recio::close(kLogUnit);
-        reset_message_state();
-        reset_groupstream_state();
+        reset_base();
     }
 
     bool formatted() const { return GetParam(); }

@@ -9,8 +9,10 @@
 #include <unistd.h>
 
 #include "base/cmdline.h"
+#include "base/files.h"
 #include "base/internal/routines.h"
 #include "base/internal/state.h"
+#include "base/registry.h"
 #include "platform/recio.h"
 #include "tests/support/test_support.h"
 
@@ -30,10 +32,8 @@ protected:
         reset();
     }
     static void reset() {
-        settings_reset();
+        reset_base();
         set_configuration_lines({});
-        cmdline_reset();
-        runenv_reset();
     }
     static std::vector<std::string> short_banner(std::string_view name, std::string_view title,
                                                  std::string_view notes = "") {
@@ -167,18 +167,17 @@ TEST_F(RunEnvTest, RunModeAskedOnce) {
     struct Case { const char* arg; bool batch; };
     for (const Case& c : {Case{"/RUN-MODE=batch", true}, Case{"/RUN-MODE=BATCH", true},
                           Case{"/RUN-MODE=INTERACTIVE", false}, Case{"", false}}) {
-        cmdline_reset();
-        runenv_reset();
+        reset_base();
         set_cmdline_printer([](std::string_view) {});
         if (*c.arg) ParseArgv(std::vector<std::string>{c.arg});
         EXPECT_EQ(BATCHM(), c.batch) << c.arg;
     }
-    cmdline_reset();  // the answer is kept for the run
+    base_state().cmdline = CmdLineState{};  // the arguments go; the answer is kept for the run
     EXPECT_FALSE(BATCHM());
     ParseArgv(std::vector<std::string>{"/RUN-MODE=BATCH"});
     EXPECT_FALSE(BATCHM());
     // In a batch run any other banner form is the wide one.
-    runenv_reset();
+    base_state().runenv = RunEnvState{};
     EXPECT_EQ(banner_lines("BRENDAX", kTitle, "V", "U", "", "D", "OTHER")[0], "1");
     EXPECT_EQ(banner_lines("BRENDAX", kTitle, "V", "U", "", "D", "SHORT")[0], " ");
 }
@@ -339,6 +338,49 @@ TEST_F(RunEnvTest, StartAndStop) {
     ASSERT_EQ(log.size(), 30u);
     EXPECT_EQ(log[17].substr(32, 13), "B R E N D A X");
     EXPECT_EQ(echoed, test::read_file("BRENDAX.MLG"));
+}
+
+// reset_base() takes every part of the library back to program load, as a
+// caller sees it through the faces: a part that kept something of the run
+// before would show here.
+TEST(BaseReset, NothingOfTheRunBeforeIsLeft) {
+    test::TempDir dir;
+    ASSERT_EQ(recio::open(30, {.file = dir.file("msg.txt"), .status = recio::OpenStatus::Replace}), 0);
+    int nstars = 3, mstaru = 2;
+    MELDOR(30, nstars, mstaru);
+    int in = 7, out = 8;
+    STDUNI(1, in, out);
+    FixedText value(10, "VALUE"), name(20, "PROGRAM");
+    SETSTO("PUT", "KEY", value);
+    PRGNAM("PUT", name);
+    set_cmdline_printer([](std::string_view) {});
+    ASSERT_EQ(ParseArgv(std::vector<std::string>{"/NAME=Job", "/RUN-MODE=BATCH"}), 0);
+    ASSERT_TRUE(BATCHM());
+    int istat = -1;
+    REGRTN(RoutineNoArgs([] {}), "SOME_ROUTINE", istat);
+    ASSERT_EQ(istat, 0);
+    const int units[] = {31};
+    const int forms[] = {1};
+    ASSERT_EQ(INIGET(1, units, forms, 30), 0);
+    ASSERT_EQ(BEGIG(1), 0);
+
+    reset_base();
+
+    EXPECT_FALSE(message_library_initialised());
+    STDUNI(2, in, out);
+    EXPECT_EQ(in, 5);
+    EXPECT_EQ(out, 6);
+    SETSTO("GET", "KEY", value);
+    EXPECT_TRUE(value.is_blank());
+    PRGNAM("GET", name);
+    EXPECT_TRUE(name.is_blank());
+    EXPECT_EQ(IsArgGiven("NAME"), 0);
+    EXPECT_FALSE(BATCHM());
+    FNDRTN("SOME_ROUTINE", istat);
+    EXPECT_EQ(istat, 1);
+    EXPECT_NE(BEGIG(1), 0);  // no stream declared
+    recio::close(30);
+    reset_base();
 }
 
 }  // namespace

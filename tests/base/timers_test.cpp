@@ -18,13 +18,13 @@ constexpr std::int64_t kDay = 86400 * kRate;
 class Timers : public ::testing::Test {
 protected:
     void SetUp() override {
-        reset_timer_state();
+        reset_base();
         timer_state().clock_rate = kRate;
         timer_state().clock_count = [this] { return count_; };
         timer_state().cpu_seconds = [this] { return cpu_; };
     }
     void TearDown() override {
-        reset_timer_state();
+        reset_base();
         recio::close(kUnit);
     }
     // Clock at the given day and seconds of that day.
@@ -81,7 +81,7 @@ TEST_F(Timers, CpuAndChannelTimesInWholeHundredths) {
 }
 
 TEST_F(Timers, SystemSourcesGiveSaneValues) {
-    reset_timer_state();
+    reset_base();
     const float t = ELPSEC(0.0f);
     EXPECT_GE(t, 0.0f);
     EXPECT_LT(t, 86400.0f);

@@ -28,10 +28,8 @@ void start_command() {
     ASSERT_FALSE(TRMNAT());
 }
 
-void command_line(std::vector<std::string> args) {
-    cmdline_reset();
-    ParseArgv(args);
-}
+// The arguments of the run; the session started with none stored.
+void command_line(std::vector<std::string> args) { ParseArgv(args); }
 
 TEST(Dbfprm, ValuesFromTheCommandLineAskNothing) {
     CommandSession s("");
@@ -45,7 +43,6 @@ TEST(Dbfprm, ValuesFromTheCommandLineAskNothing) {
     EXPECT_EQ(prefix, "runs/Day1/");
     EXPECT_EQ(name, "Job");
     EXPECT_EQ(count(s.screen(), "?"), 0);
-    cmdline_reset();
 }
 
 TEST(Dbfprm, StatusFromTheCommandLineByAbbreviation) {
@@ -58,12 +55,10 @@ TEST(Dbfprm, StatusFromTheCommandLineByAbbreviation) {
     EXPECT_TRUE(given);
     EXPECT_EQ(status, "NEW");
     EXPECT_EQ(name, "BRENDAX");
-    cmdline_reset();
 }
 
 TEST(Dbfprm, AskedForWhenNothingIsGiven) {
     CommandSession s("TEST\n\nMyJob\nN\n");
-    cmdline_reset();
     start_command();
     FixedText prefix(80), name(80, "BRENDAX"), status(8, "OLD");
     bool given = true;
@@ -86,7 +81,6 @@ TEST(Dbfprm, ValueTooLongForItsFieldIsRefused) {
     DBFPRM("", prefix, name, status, given, istat);
     EXPECT_EQ(istat, -4);
     EXPECT_EQ(name, "KEEP");
-    cmdline_reset();
 }
 
 TEST(CaseOptions, CasinpKeepsOneLine) {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/message.h"
-#include "base/registry.h"
+#include "base/runenv.h"
 #include "cmdinput/cmdinput.h"
 #include "cmdinput/graphic_prompt.h"
 #include "platform/recio.h"
@@ -25,8 +25,8 @@ void open_for_reading(int unit, const std::string& path, const std::string& cont
 
 CommandSession::CommandSession(const std::string& terminal, bool journal) {
     reset_platform();
-    reset_message_state();
-    registry_reset();
+    reset_base();
+    reset_command_input();
     reset_graphic_prompt_block();
     open_for_reading(5, dir_.file("terminal.txt"), terminal);
     recio::OpenSpec out;
@@ -51,9 +51,8 @@ CommandSession::CommandSession(const std::string& terminal, bool journal) {
 
 CommandSession::~CommandSession() {
     reset_platform();
-    reset_message_state();
+    reset_base();
     reset_command_input();
-    registry_reset();
 }
 
 std::string CommandSession::screen() {

@@ -113,7 +113,7 @@ TEST_F(PoolTest, MemorySizeFromTheConfiguration) {
         MSIZ01("DHSBUF", size);
         EXPECT_EQ(size, c.size) << (c.lines.empty() ? "" : c.lines[0]);
     }
-    settings_reset();
+    reset_base();
 }
 
 TEST_F(PoolTest, TraceLines) {

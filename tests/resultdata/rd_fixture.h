@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/message.h"
+#include "base/runenv.h"
 #include "datastore/dhs.h"
 #include "datastore/init.h"
 #include "datastore/mdfile.h"
@@ -44,7 +45,7 @@ protected:
         reset_datastore();
         reset_result_files();
         reset_kiftool();
-        reset_message_state();
+        reset_base();
     }
 
     // Start the toolkit and the data store: NCDA work arrays, NMD MD-files

@@ -1,0 +1,15 @@
+// The base library's one state and its reset (base/internal/state.h).
+#include "base/internal/state.h"
+
+#include "base/runenv.h"
+
+namespace brx {
+
+BaseState& base_state() {
+    static BaseState state;
+    return state;
+}
+
+void reset_base() { base_state() = BaseState{}; }
+
+}  // namespace brx
