@@ -130,7 +130,8 @@ void journal_message(int icode, std::string_view text);
 void mark_parameter_start();
 void mark_parameter_end();
 
-// Back to the state at program load (tests).
+// The library back to its state at program load, the graphic prompt block
+// included (tests).
 void reset_command_input();
 
 }  // namespace brx

@@ -33,13 +33,6 @@ CommandInputState& st() { return command_input_state(); }
 
 }  // namespace
 
-CommandInputState& command_input_state() {
-    static CommandInputState state;
-    return state;
-}
-
-void reset_command_input() { command_input_state() = CommandInputState{}; }
-
 void CIFUNI(int unit, int n) {
     auto& s = st();
     s.command_unit = unit;

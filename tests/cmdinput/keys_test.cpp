@@ -213,6 +213,23 @@ TEST(GraphicPrompt, GraphicsOffReadsTheTerminalAndHandsNoMenuOver) {
     EXPECT_FALSE(HLPGRA());
 }
 
+// The library's reset reaches the hand-over block too: nothing of the last
+// request, and the terminal unit of program load.
+TEST(GraphicPrompt, ResetClearsTheBlockWithTheLibrary) {
+    CommandSession s("TEST\n");
+    start_command();
+    CIFUNI(29, 3);
+    TRMGRA(9);
+    PRMGRA("TITLE", "?", "TEST");
+    ASSERT_FALSE(INPTRM());
+    reset_command_input();
+    const GraphicPromptBlock& b = graphic_prompt_block();
+    EXPECT_EQ(b.terminal_unit, 5);
+    EXPECT_TRUE(b.prompt.is_blank());
+    EXPECT_TRUE(b.accepted.is_blank());
+    EXPECT_TRUE(INPTRM());
+}
+
 void menu_too_large() {
     CommandSession s("TEST\n");
     start_command();

@@ -5,7 +5,6 @@
 #include "base/message.h"
 #include "base/runenv.h"
 #include "cmdinput/cmdinput.h"
-#include "cmdinput/graphic_prompt.h"
 #include "platform/recio.h"
 
 namespace brx::test {
@@ -27,7 +26,6 @@ CommandSession::CommandSession(const std::string& terminal, bool journal) {
     reset_platform();
     reset_base();
     reset_command_input();
-    reset_graphic_prompt_block();
     open_for_reading(5, dir_.file("terminal.txt"), terminal);
     recio::OpenSpec out;
     out.file = dir_.file("screen.txt");
