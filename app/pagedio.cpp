@@ -38,7 +38,8 @@ Word cio_mode(std::string_view status) {
     return 2;  // OLD, APPEND
 }
 
-void print_line(const std::string& line) { recio::write_line(static_cast<int>(dhs_par().IW), line); }
+// A failed print line stays with the unit (its close returns it).
+void print_line(const std::string& line) { static_cast<void>(recio::write_line(static_cast<int>(dhs_par().IW), line)); }
 
 }  // namespace
 

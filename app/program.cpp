@@ -97,7 +97,8 @@ int run_program(std::span<char* const> args) {
     std::vector<std::string> argv = {std::string(kProgramName), "/INTERFACE=LINE", "/STATUS=UNKNOWN",
                                      "/NAME=" + std::string(kProgramName)};
     for (char* a : args) argv.emplace_back(a);
-    ParseCmdLine(kProgramName, argv);
+    // Parse errors never stop the run; each is a message of its own.
+    static_cast<void>(ParseCmdLine(kProgramName, argv));
     // The shell decides on batch mode before any window would show.
     frontend().start_shell(BATCHM() || FRCEXT("") || upper_argument("INTERFACE") == "COMMAND");
 

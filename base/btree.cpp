@@ -331,7 +331,7 @@ int BTRINS(BTreeBase& base, std::span<const int> key, std::span<const int> data)
     need_words(key, t.nkey(), t.routine());
     need_words(data, t.ndata(), t.routine());
     const int want = t.unique() ? 0 : -1;
-    if (BTRPTH(t, key.data(), want) && t.unique()) return 0;
+    if (BTRPTH(t, key.data(), want) && t.unique()) return kBtreeKeyPresent;
 
     auto& st = btree_state();
     if (t.count(st.path[static_cast<std::size_t>(st.depth)].node) >= t.node_size()) {
@@ -366,7 +366,7 @@ int BTRINS(BTreeBase& base, std::span<const int> key, std::span<const int> data)
     lv.count = t.count(leaf);
     lv.pos = at;
     if (at == 1) carry_first_up(t, st.depth);
-    return 1;
+    return kBtreeInserted;
 }
 
 void BTRGET(BTreeBase& base, std::span<const int> key, int& sub, std::span<int> data, bool& found) {
@@ -385,7 +385,7 @@ void BTRGET(BTreeBase& base, std::span<const int> key, int& sub, std::span<int> 
 int BTRDEL(BTreeBase& base, std::span<const int> key, int sub) {
     Tree t(base, "BTRDEL");
     need_words(key, t.nkey(), t.routine());
-    if (!BTRPTH(t, key.data(), sub)) return 0;
+    if (!BTRPTH(t, key.data(), sub)) return kBtreeNoEntry;
     auto& st = btree_state();
     for (int d = st.depth; d >= 1; --d) {
         BTreePathLevel& lv = st.path[static_cast<std::size_t>(d)];
@@ -393,17 +393,17 @@ int BTRDEL(BTreeBase& base, std::span<const int> key, int sub) {
         lv.count = t.count(lv.node);
         if (lv.count > 0) {
             if (lv.pos == 1) carry_first_up(t, d);
-            return 1;
+            return kBtreeDeleted;
         }
         if (d == 1) {
             t.node(lv.node)[kNodeLevel] = 1;  // the root stays, as an empty leaf
-            return 1;
+            return kBtreeDeleted;
         }
         t.free_node(lv.node);
         BTreePathLevel& up = st.path[static_cast<std::size_t>(d - 1)];
         up.pos = entry_for_child(t, up.node, up.pos, lv.node);
     }
-    return 1;
+    return kBtreeDeleted;
 }
 
 namespace {

@@ -72,7 +72,7 @@ public:
     int allocate(int n);
     // Resize the block to n words (n >= 1), keeping its first min(old, n)
     // words; false (and nothing changed) when memory is exhausted.
-    bool resize(int handle, int n);
+    [[nodiscard]] bool resize(int handle, int n);
     // Free a live block; a handle that is not live is a broken rule.
     void release(int handle);
 
@@ -131,6 +131,11 @@ void IFREE(WordHeap& base, int& ioff);
 inline constexpr int kBtreeDefaultNodeSize = 22;
 inline constexpr int kBtreeMaxDepth = 100;
 inline constexpr int kBtreeNoMemory = -99;
+// BTRINS and BTRDEL: the entry went in or out; or nothing changed.
+inline constexpr int kBtreeInserted = 1;
+inline constexpr int kBtreeKeyPresent = 0;
+inline constexpr int kBtreeDeleted = 1;
+inline constexpr int kBtreeNoEntry = 0;
 
 // The caller's base: the heap holding the tree's blocks and the word that
 // holds the tree's handle (0 = no tree).
@@ -143,16 +148,16 @@ struct BTreeBase {
 // node size 22, a value from 4 to 1000 that size; any other keeps the node
 // size of the tree made before. 0 done, -99 out of memory (no tree, nothing
 // allocated).
-int BTRNEW(BTreeBase& base, int nkey, int ndata, bool unique, int nodesz);
+[[nodiscard]] int BTRNEW(BTreeBase& base, int nkey, int ndata, bool unique, int nodesz);
 // Insert an entry: 1 inserted, 0 not inserted (key present in a tree that
 // keeps each key once), -99 out of memory (tree unchanged).
-int BTRINS(BTreeBase& base, std::span<const int> key, std::span<const int> data);
+[[nodiscard]] int BTRINS(BTreeBase& base, std::span<const int> key, std::span<const int> data);
 // Find an entry. sub < 0 counts as 0, which matches the last entry with the
 // key. found true: sub set to the entry's sub-key, data to its data words.
 void BTRGET(BTreeBase& base, std::span<const int> key, int& sub, std::span<int> data, bool& found);
 // Delete the entry with this key and sub-key (0: the last with the key):
 // 1 deleted, 0 no such entry (tree unchanged).
-int BTRDEL(BTreeBase& base, std::span<const int> key, int sub);
+[[nodiscard]] int BTRDEL(BTreeBase& base, std::span<const int> key, int sub);
 // The first entry in key order (whatever its key).
 void BTRFST(BTreeBase& base, std::span<int> key, int& sub, std::span<int> data, bool& found);
 // The entry following (key, sub) in key order; found false at the end.

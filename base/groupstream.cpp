@@ -115,7 +115,7 @@ void abandon(GroupReading<T>& g) {
     g.a = g.b = g.r = g.l = g.done = 0;
 }
 
-// A failed read: the report, the group abandoned, -5 or -6.
+// A failed read: the report, the group abandoned, kGroupEndOfFile or kGroupReadError.
 template <typename T>
 int read_failure(std::string_view routine, int n, GroupStream& s, int iostat) {
     abandon(Kind<T>::of(s));
@@ -167,14 +167,14 @@ int begin_reading(int n) {
     using K = Kind<T>;
     if (!in_range(n)) {
         report({error_from(K::begin) + " ILLEGAL FILE NUMBER:" + num(n, 8)});
-        return -2;
+        return kGroupIllegalStream;
     }
     GroupStream& s = stream(n);
     if (!s.initialised) {
         groupstream_state().msg_unit = 6;
         report({error_from(K::begin) + "  NOT CALLED INIGET", "           FILE NUMBER (INTERNAL) :" + num(n, 6),
                 "           FORTRAN UNIT NUMBER    :" + num(s.unit, 6)});
-        return -1;
+        return kGroupWrongOrder;
     }
     GroupReading<T>& g = K::of(s);
     abandon(g);
@@ -189,7 +189,7 @@ void read_head(int n, int& igrp, int& len, int& istat) {
     if (!in_range(n)) {
         report({error_from(K::head) + " ILLEGAL FILE NO.:" + num(n, 8),
                 "           MAX ALLOWED : " + num(groupstream_state().count, 8)});
-        istat = -2;
+        istat = kGroupIllegalStream;
         return;
     }
     GroupStream& s = stream(n);
@@ -198,7 +198,7 @@ void read_head(int n, int& igrp, int& len, int& istat) {
         report({error_from(K::head) + " NOT CALLED " + std::string(K::begin),
                 "           FOR FILE NUMBER (INTERNAL) :" + num(n, 6),
                 "           FORTRAN UNIT               :" + num(s.unit, 6)});
-        istat = -1;
+        istat = kGroupWrongOrder;
         return;
     }
     g.head_read = true;
@@ -218,7 +218,7 @@ void read_head(int n, int& igrp, int& len, int& istat) {
                 "              GROUP LENGTH    :" + head_text(g.buffer[1]),
                 "              FOR FILE NUMBER (INTERNAL) :" + num(n, 6),
                 "              FORTRAN UNIT               :" + num(s.unit, 6)});
-        istat = -3;
+        istat = kGroupBadHead;
         return;
     }
     const int expected = igrp;
@@ -236,12 +236,12 @@ void read_head(int n, int& igrp, int& len, int& istat) {
     }
     g.a = K::per_line + more;
     istat = 0;
-    if (expected != -1 && expected != igrp) {
+    if (expected != kAnyGroup && expected != igrp) {
         report({"", "", error_from(K::head) + " ", "              GROUP NOT FOUND :" + num(expected, 5),
                 "              GROUP FOUND WAS :" + num(igrp, 5),
                 "              FOR FILE NUMBER (INTERNAL) :" + num(n, 6),
                 "              FORTRAN UNIT               :" + num(s.unit, 6)});
-        istat = -3;
+        istat = kGroupBadHead;
     }
 }
 
@@ -251,7 +251,7 @@ void transfer(int n, std::span<T> vals, int nval, int& istat) {
     if (!in_range(n)) {
         report({error_from(K::get) + " ILLEGAL FILE NUMBER:" + num(n, 8),
                 "           MAX ALLOWED :" + num(groupstream_state().count, 8)});
-        istat = -2;
+        istat = kGroupIllegalStream;
         return;
     }
     GroupStream& s = stream(n);
@@ -260,13 +260,13 @@ void transfer(int n, std::span<T> vals, int nval, int& istat) {
     const std::string unit_line = "           FORTRAN UNIT NUMBER        :" + num(s.unit, 8);
     if (!g.head_read) {
         report({error_from(K::get) + " NOT CALLED " + std::string(K::head), file_line, unit_line});
-        istat = -1;
+        istat = kGroupWrongOrder;
         return;
     }
     if (nval < 1) {
         report({error_from(K::get) + " ", "           ILLEGAL NUMBER OF VALUES TO TRANSFER:" + num(nval, 8), file_line,
                 unit_line});
-        istat = -3;
+        istat = kGroupBadHead;
         return;
     }
     const std::int64_t left = g.r - g.done;
@@ -274,7 +274,7 @@ void transfer(int n, std::span<T> vals, int nval, int& istat) {
         report({error_from(K::get) + " ", "           ATTEMPT TO READ BEYOND GROUP LIMIT.", file_line, unit_line,
                 "           NO. OF WORDS TO READ       :" + num(nval, 8),
                 "           NO OF WORDS LEFT IN GROUP  :" + num(left, 8)});
-        istat = -4;
+        istat = kGroupBeyondEnd;
         return;
     }
     if (vals.size() < static_cast<std::size_t>(nval)) {
@@ -304,7 +304,7 @@ int end_group(int n) {
     using K = Kind<T>;
     if (!in_range(n)) {
         report({error_from(K::end) + " ILLEGAL FILE NUMBER:" + num(n, 8)});
-        return -2;
+        return kGroupIllegalStream;
     }
     GroupStream& s = stream(n);
     GroupReading<T>& g = K::of(s);
@@ -312,12 +312,12 @@ int end_group(int n) {
     const std::string unit_line = "           FORTRAN UNIT NUMBER     :" + num(s.unit, 6);
     if (!g.head_read) {
         report({error_from(K::end) + " NOT CALLED " + std::string(K::head) + ".", file_line, unit_line});
-        return -1;
+        return kGroupWrongOrder;
     }
     int istat = 0;
     if (!g.transferred && g.l >= 3) {
         report({error_from(K::end) + " NOT CALLED " + std::string(K::get) + ".", file_line, unit_line});
-        istat = -1;
+        istat = kGroupWrongOrder;
     }
     std::int64_t last = g.l % K::capacity;
     if (last == 0) last = K::capacity;
@@ -327,7 +327,7 @@ int end_group(int n) {
     }
     report({error_from(K::end), "           INCOMPLETE READING FROM FILE.", file_line, unit_line,
             "           NUMBER OF WORDS MISSING :" + num(last - g.b, 6), ""});
-    return -2;
+    return kGroupIncomplete;
 }
 
 }  // namespace
@@ -338,7 +338,7 @@ int INIGET(int nstr, std::span<const int> iunits, std::span<const int> iforms, i
     if (nstr < 1 || nstr > kMaxGroupStreams) {
         report({" +++ ERROR RETURN FROM INIGET : ILLEGAL NUMBER OF            UNITS TO INITIALIZE :" + num(nstr, 6) +
                 "           MAX ALLOWED IS      :" + num(kMaxGroupStreams, 6)});
-        return -1;
+        return kGroupIllegalCount;
     }
     if (iunits.size() < static_cast<std::size_t>(nstr) || iforms.size() < static_cast<std::size_t>(nstr)) {
         broken_rule("INIGET", "FEWER UNITS OR FORMS THAN STREAMS");

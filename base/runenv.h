@@ -102,10 +102,11 @@ void reset_base();
 
 // Program start: standard units, program name, configuration lines, message
 // log file on the output unit, input file, banner, installation text.
-// Returns -1: the run goes on.
-int PRGSTA(std::string_view name, std::string_view title, std::string_view version,
-           std::string_view update, std::string_view notes, std::string_view date,
-           std::string_view header);
+// Returns kRunGoesOn (a start that fails ends the run instead).
+inline constexpr int kRunGoesOn = -1;
+[[nodiscard]] int PRGSTA(std::string_view name, std::string_view title, std::string_view version,
+                         std::string_view update, std::string_view notes, std::string_view date,
+                         std::string_view header);
 // Program stop: closes the standard output unit, and the input unit when an
 // input file was named.
 void PRGSTP(std::string_view name);
@@ -132,7 +133,7 @@ void IDLINS(std::string_view name, std::string_view version, std::string_view da
 
 // Identification lines 2 to 4 as "%% " comment lines, then "%%", on IUNIT.
 // Returns the first non-zero I/O status (0 when all was written).
-int LOGBAN(int iunit, std::string_view name, std::string_view version, std::string_view date);
+[[nodiscard]] int LOGBAN(int iunit, std::string_view name, std::string_view version, std::string_view date);
 
 // The message log file on IUNIT: NAME.MLG in the current folder (an old one
 // kept as .bak), the file named by the setting OUTNAME, or nothing for
@@ -284,7 +285,7 @@ std::optional<std::string> DirOfPath(std::string_view path);
 bool PathAccessible(std::string_view path, std::string_view modes);
 std::optional<std::string> CurrentDir();
 // 1 on success, 0 on failure or an empty path.
-int SetCurDir(std::string_view path);
+[[nodiscard]] int SetCurDir(std::string_view path);
 // The full file name of another program of the suite: the environment
 // variable KARVO_<NAME> (when USEENV is not 0), then the running program's
 // folder + NAME in lower case, then the home bin folder + NAME in lower case;
@@ -292,19 +293,22 @@ int SetCurDir(std::string_view path);
 std::optional<std::string> FindExecutable(int useenv, std::string_view name);
 // Starts FILE as a child process with the arguments ARGS (each one argv
 // element). Waits unless NOWAIT: the answer is then the exit status (128 +
-// signal number when it was killed); with NOWAIT the process id. -1 when the
-// program could not be started.
-int SpawnQuoted(std::string_view file, const std::vector<std::string>& args, bool nowait);
+// signal number when it was killed); with NOWAIT the process id.
+// kSpawnFailed when the program could not be started.
+inline constexpr int kSpawnFailed = -1;
+[[nodiscard]] int SpawnQuoted(std::string_view file, const std::vector<std::string>& args, bool nowait);
 // SpawnQuoted(FILE, ARGS, NOWAIT); TITLE is not used.
-int StartProgram(std::string_view title, std::string_view file, const std::vector<std::string>& args, bool nowait);
+[[nodiscard]] int StartProgram(std::string_view title, std::string_view file, const std::vector<std::string>& args,
+                               bool nowait);
 // The arguments for the suite's status-list program, from the version texts
 // registered as "VERSION_0": "/program=" + program name (not for KARVO
 // MANAGER) and "/version=" + version (first word, leading V dropped; not
 // when empty or beginning with D or M), each its own argument.
 std::vector<std::string> status_list_arguments();
 // Starts the suite's status-list program (STATUS_MOTIF, else status) for
-// this program without waiting. ISTAT 0 started, 1 no such program found or
-// it could not be started.
+// this program without waiting. ISTAT 0 started, kStatusListNotStarted when
+// no such program was found or it could not be started.
+inline constexpr int kStatusListNotStarted = 1;
 void StartStatusList(int& istat);
 // The process number with its top bit cleared.
 int PRCSID();

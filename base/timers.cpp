@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/internal/routines.h"
 #include "base/internal/state.h"
 #include "platform/numedit.h"
 #include "platform/recio.h"
@@ -39,7 +40,7 @@ std::string fixed(double v, int w, int d) { return numedit::edit_f(v, w, d); }
 void put(const std::string& line) {
     const TimerState& t = timer_state();
     const int unit = t.report_unit ? t.report_unit() : 6;
-    recio::write_line(unit, line);
+    put_report_line(unit, line);
 }
 
 void difference_report(float clock, float cpu, float channel, bool three_values) {

@@ -47,11 +47,17 @@ void MXSCAL(float s, std::span<const float> a, int n, int m, std::span<float> b)
 // A (N x N) transposed in place.
 void MXTRSQ(std::span<float> a, int n);
 
+// Status codes of the matrix routines below (0 done).
+inline constexpr int kMatrixOrderBelowOne = -1;  // N below 1
+inline constexpr int kMatrixZeroPivot = -2;      // a zero pivot (MXLUSV: a zero diagonal)
+
 // LU decomposition of A (N x N) in place; rows stay where they are, IPIV
-// records the pivot order. istat 0 done, -1 N below 1, -2 zero pivot.
+// records the pivot order. istat 0 done, kMatrixOrderBelowOne,
+// kMatrixZeroPivot.
 void MXLUDC(std::span<float> a, std::span<int> ipiv, int n, int& istat);
 // Solve A x = B with the factors of MXLUDC; unknown i ends up in X(IPIV(i)).
-// X may be B. istat 0, -1 N below 1, -2 zero diagonal.
+// X may be B. istat 0, kMatrixOrderBelowOne, kMatrixZeroPivot (a zero
+// diagonal).
 void MXLUSV(std::span<const float> a, std::span<const int> ipiv, int n, std::span<float> x,
             std::span<const float> b, int& istat);
 // AINV = inverse of A (N x N); WORK holds N x (N + 2) reals, IPIV N integers.
@@ -63,13 +69,16 @@ void MXINVS(std::span<const float> a, int n, std::span<float> ainv, std::span<fl
 void TRINVS(std::span<const float> t, std::span<float> tinv);
 // Local axis system from three points as a transformation of 12 reals: x
 // along X2 - X1, z normal to the plane of the points, y = z x x; the
-// rotation has the axes as its rows. istat 0, -1 degenerate points.
+// rotation has the axes as its rows. istat 0, kAxesDegenerate.
+inline constexpr int kAxesDegenerate = -1;  // the points do not span a plane
 void LOCAXS(std::span<const float> x1, std::span<const float> x2, std::span<const float> x3, float tol,
             std::span<float> t, int& istat);
 // R (N x M) = rotation by ANGLE degrees about the axis from X1 to X2
 // (right-handed); with M = 4 the fourth column keeps X1 in place.
-// istat 0, -1 shape other than 3 x 3 or 3 x 4 (R the identity), -2 axis
-// shorter than TOL.
+// istat 0, kRotationBadShape (a shape other than 3 x 3 or 3 x 4; R the
+// identity), kRotationShortAxis (an axis shorter than TOL).
+inline constexpr int kRotationBadShape = -1;
+inline constexpr int kRotationShortAxis = -2;
 void ROTAXS(std::span<float> r, int n, int m, std::span<const float> x1, std::span<const float> x2, float tol,
             float angle, int& istat);
 
@@ -78,13 +87,19 @@ void ROTAXS(std::span<float> r, int n, int m, std::span<const float> x1, std::sp
 void LINPRJ(std::span<const float> p, std::span<const float> a, std::span<const float> b, int n,
             std::span<float> foot, float& dist, float& t);
 // True when the lines P1-P2 and Q1-Q2 are parallel within ANGTOL radians.
-// istat 0; -1, -2, -3 when the first, the second or both are not longer
-// than LENTOL (then false).
+// istat 0, or one of these when a line is not longer than LENTOL (then
+// false):
+inline constexpr int kParFirstShort = -1;
+inline constexpr int kParSecondShort = -2;
+inline constexpr int kParBothShort = -3;
 bool LINPAR(std::span<const float> p1, std::span<const float> p2, std::span<const float> q1,
             std::span<const float> q2, int n, float lentol, float angtol, int& istat);
 // Parameters S and T of the closest points P1 + S (P2 - P1) and
-// Q1 + T (Q2 - Q1) of two lines. istat 0; -1 parallel; -2, -3, -4 the first,
-// the second or both lines too short.
+// Q1 + T (Q2 - Q1) of two lines. istat 0, or one of these:
+inline constexpr int kLinesParallel = -1;
+inline constexpr int kLinesFirstShort = -2;
+inline constexpr int kLinesSecondShort = -3;
+inline constexpr int kLinesBothShort = -4;
 void LINCL2(std::span<const float> p1, std::span<const float> p2, std::span<const float> q1,
             std::span<const float> q2, int n, float lentol, float angtol, float& s, float& t, int& istat);
 // LINCL2 with length tolerance 0.

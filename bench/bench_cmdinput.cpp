@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -86,7 +87,7 @@ void BM_CommandInputFile(benchmark::State& state) {
             benchmark::DoNotOptimize(number);
         }
         brx::LOGCLS();
-        brx::recio::close(28);
+        if (brx::recio::close(28) != 0) std::abort();
     }
     state.counters["lines_per_second"] = benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsRate);
     brx::reset_platform();

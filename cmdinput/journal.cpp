@@ -89,7 +89,8 @@ void PUTLOG() {
         s.accepted.clear();
         s.completed_end = -1;
         s.param_start = 0;
-        if (s.journaled_part && s.journal_set && s.journal_on) journal_write(" ..");
+        // A failed write is reported and ends the journal (journal_write).
+        if (s.journaled_part && s.journal_set && s.journal_on) static_cast<void>(journal_write(" .."));
         s.journaled_part = false;
     }
     if (s.completed_end > 0) {

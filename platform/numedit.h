@@ -52,7 +52,7 @@ void edit_g_to(char* out, double v, int w, int d);
 //    alone (1.0+100, 2.5-3); a value beyond the double range is an error, one
 //    below its smallest magnitude reads as zero.
 //  - read_int: optional sign and digits only, exact within 64 bits.
-int read_real(std::string_view field, double& v);  // Fw.d/Ew.d input, no implied decimals
-int read_int(std::string_view field, std::int64_t& v);  // Iw input, exact
+[[nodiscard]] int read_real(std::string_view field, double& v);       // Fw.d/Ew.d input, no implied decimals
+[[nodiscard]] int read_int(std::string_view field, std::int64_t& v);  // Iw input, exact
 
 }  // namespace brx::numedit

@@ -19,6 +19,12 @@ struct DollarField {
 };
 DollarField FINDLC();
 
+// One line of a report, a banner or a stop notice on UNIT. Such a line has
+// no caller to hand a failed write to: the unit keeps the failure (the record
+// I/O layer's sticky status) and returns it at its next flush or close, where
+// the owner of the file checks it.
+void put_report_line(int unit, std::string_view line);
+
 // The standard output unit (STDUNI operation 2).
 int standard_output_unit();
 

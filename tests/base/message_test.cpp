@@ -35,7 +35,7 @@ protected:
         });
     }
     void TearDown() override {
-        recio::close(kLogUnit);
+        EXPECT_EQ(recio::close(kLogUnit), 0);
         reset_base();
     }
 
@@ -47,7 +47,7 @@ protected:
     }
 
     std::vector<std::string> records() {
-        recio::flush(kLogUnit);
+        EXPECT_EQ(recio::flush(kLogUnit), 0);
         return test::read_lines(dir_.file("msg.log"));
     }
 

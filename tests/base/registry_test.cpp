@@ -191,7 +191,7 @@ TEST_F(Registry, OperatingSystemCommands) {
     MELDOR(6, nstars, mstaru);
     testing::internal::CaptureStdout();
     EXPECT_EQ(OSCMND("exit 4 # $$$$"), 4);
-    recio::flush(6);
+    EXPECT_EQ(recio::flush(6), 0);
     const std::string shown = testing::internal::GetCapturedStdout();
     reset_base();
     EXPECT_NE(shown.find("Operating system command ended with exit status 4: exit 4 # $$$$"), std::string::npos)

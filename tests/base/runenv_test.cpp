@@ -155,7 +155,7 @@ TEST_F(RunEnvTest, LocalAddressesAndUpperCase) {
     spec.status = recio::OpenStatus::Replace;
     ASSERT_EQ(recio::open(42, spec), 0);
     BANNER(42, "brendax", kTitle, "6.1-07", "01", "", "06-APR-2011", "SHORT");
-    recio::close(42);
+    EXPECT_EQ(recio::close(42), 0);
     const auto lines = test::read_lines(dir.file("banner.txt"));
     ASSERT_EQ(lines.size(), 33u);
     EXPECT_EQ(from(lines, 18, 33, 13), "B R E N D A X");
@@ -169,12 +169,14 @@ TEST_F(RunEnvTest, RunModeAskedOnce) {
                           Case{"/RUN-MODE=INTERACTIVE", false}, Case{"", false}}) {
         reset_base();
         set_cmdline_printer([](std::string_view) {});
-        if (*c.arg) ParseArgv(std::vector<std::string>{c.arg});
+        if (*c.arg) {
+            EXPECT_EQ(ParseArgv(std::vector<std::string>{c.arg}), 0);
+        }
         EXPECT_EQ(BATCHM(), c.batch) << c.arg;
     }
     base_state().cmdline = CmdLineState{};  // the arguments go; the answer is kept for the run
     EXPECT_FALSE(BATCHM());
-    ParseArgv(std::vector<std::string>{"/RUN-MODE=BATCH"});
+    EXPECT_EQ(ParseArgv(std::vector<std::string>{"/RUN-MODE=BATCH"}), 0);
     EXPECT_FALSE(BATCHM());
     // In a batch run any other banner form is the wide one.
     base_state().runenv = RunEnvState{};
@@ -235,7 +237,7 @@ TEST_F(RunEnvTest, JournalHeadLines) {
     spec.status = recio::OpenStatus::Replace;
     ASSERT_EQ(recio::open(43, spec), 0);
     EXPECT_EQ(LOGBAN(43, "BRENDAX", "6.1-07", "06-APR-2011"), 0);
-    recio::close(43);
+    EXPECT_EQ(recio::close(43), 0);
     const auto lines = test::read_lines(dir.file("head.jnl"));
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0].substr(0, 26), "%% PROGRAM:  KARVO BRENDAX");
@@ -257,7 +259,7 @@ TEST_F(RunEnvTest, StandardLine) {
     STDLIN(1, "SUPPRESSED", 10);
     WINDUP();
     WALK();
-    recio::close(45);
+    EXPECT_EQ(recio::close(45), 0);
     EXPECT_EQ(test::read_lines(dir.file("std.txt")),
               (std::vector<std::string>{"HELLO", " ***** WINDUP DUMMY ROUTINE CALLED", "        ", "        ",
                                         " %PROGRAM WALKBACK BY UTIPAK:WALK:", " " + std::string(33, '_'),
@@ -270,9 +272,9 @@ TEST_F(RunEnvTest, MessageLogKeepsOldFileAsBak) {
     test::write_file("BRENDAX.MLG", "old run\n");
     ::testing::internal::CaptureStdout();
     OPNMLG("BRENDAX", 46);
-    recio::write_line(46, " a message");
+    EXPECT_EQ(recio::write_line(46, " a message"), 0);
     const std::string echoed = ::testing::internal::GetCapturedStdout();
-    recio::close(46);
+    EXPECT_EQ(recio::close(46), 0);
     EXPECT_EQ(echoed, " a message\n");
     EXPECT_EQ(test::read_file("BRENDAX.MLG.bak"), "old run\n");
     EXPECT_EQ(test::read_file("BRENDAX.MLG"), " a message\n");
@@ -291,7 +293,7 @@ TEST_F(RunEnvTest, MessageLogSettings) {
     OPNMLG("BRENDAX", 47);
     EXPECT_TRUE(recio::is_open(47));
     EXPECT_EQ(recio::file_name(47), "other.log");
-    recio::close(47);
+    EXPECT_EQ(recio::close(47), 0);
 }
 
 using RunEnvDeathTest = RunEnvTest;
@@ -379,7 +381,7 @@ TEST(BaseReset, NothingOfTheRunBeforeIsLeft) {
     FNDRTN("SOME_ROUTINE", istat);
     EXPECT_EQ(istat, 1);
     EXPECT_NE(BEGIG(1), 0);  // no stream declared
-    recio::close(30);
+    EXPECT_EQ(recio::close(30), 0);
     reset_base();
 }
 

@@ -91,7 +91,7 @@ TEST_F(Sysinfo, UserAccountAndRunMode) {
     for (const char* mode : {"batch", "INTERACTIVE"}) {
         reset_base();
         const std::vector<std::string> args = {"brendax", std::string("/RUN-MODE=") + mode};
-        ParseCmdLine("", args);
+        EXPECT_EQ(ParseCmdLine("", args), 0);
         USRACC(user, acc, batch);
         EXPECT_EQ(batch, std::string(mode) == "batch" ? -1 : 0) << mode;
     }

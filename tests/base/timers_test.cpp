@@ -25,7 +25,7 @@ protected:
     }
     void TearDown() override {
         reset_base();
-        recio::close(kUnit);
+        EXPECT_EQ(recio::close(kUnit), 0);
     }
     // Clock at the given day and seconds of that day.
     void at(int day, double seconds) { count_ = day * kDay + static_cast<std::int64_t>(seconds * kRate); }
@@ -39,7 +39,7 @@ protected:
         EXPECT_EQ(recio::open(kUnit, spec), 0);
         set_time_report_unit([] { return kUnit; });
         TIMACC(clock, cpu, channel, mode);
-        recio::close(kUnit);
+        EXPECT_EQ(recio::close(kUnit), 0);
         return test::read_lines(file);
     }
 

@@ -271,7 +271,7 @@ void numeric_default_illegal() {
     CommandSession s("TEST\n");
     int cmd = 0, chosen = 0;
     NXTCOM(cmd, "#", kMenu);
-    TRMNAT();
+    EXPECT_FALSE(TRMNAT());
     NXTALT(chosen, 0, "COUNT", kAlternatives);
 }
 

@@ -29,7 +29,7 @@ void start_command() {
 }
 
 // The arguments of the run; the session started with none stored.
-void command_line(std::vector<std::string> args) { ParseArgv(args); }
+void command_line(std::vector<std::string> args) { EXPECT_EQ(ParseArgv(args), 0); }
 
 TEST(Dbfprm, ValuesFromTheCommandLineAskNothing) {
     CommandSession s("");
@@ -150,7 +150,7 @@ void newtry_twice() {
     start_command();
     int a = 0;
     NXTINT(a, 10, "A");
-    TRMNAT();
+    EXPECT_FALSE(TRMNAT());
     NEWTRY(1);
     NEWTRY(1);
 }

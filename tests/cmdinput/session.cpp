@@ -54,12 +54,12 @@ CommandSession::~CommandSession() {
 }
 
 std::string CommandSession::screen() {
-    recio::flush(6);
+    EXPECT_EQ(recio::flush(6), 0);
     return read_file(dir_.file("screen.txt"));
 }
 
 std::vector<std::string> CommandSession::journal() {
-    recio::flush(28);
+    EXPECT_EQ(recio::flush(28), 0);
     return read_lines(dir_.file("journal.jnl"));
 }
 

@@ -38,8 +38,8 @@ protected:
     }
     void TearDown() override {
         reset_all();
-        recio::close(kPrintUnit);
-        recio::close(kMessageUnit);
+        EXPECT_EQ(recio::close(kPrintUnit), 0);
+        EXPECT_EQ(recio::close(kMessageUnit), 0);
     }
     static void reset_all() {
         reset_datastore();
@@ -63,7 +63,7 @@ protected:
     }
 
     std::vector<std::string> printed() {
-        recio::flush(kPrintUnit);
+        EXPECT_EQ(recio::flush(kPrintUnit), 0);
         return test::read_lines(iw_);
     }
     bool printed_has(std::string_view text) {
@@ -72,7 +72,7 @@ protected:
         return false;
     }
     std::string messages() {
-        recio::flush(kMessageUnit);
+        EXPECT_EQ(recio::flush(kMessageUnit), 0);
         return test::read_file(dir_.file("msg.txt"));
     }
 

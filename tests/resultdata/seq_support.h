@@ -55,7 +55,7 @@ protected:
     }
 
     std::string printed() {
-        recio::flush(kPrintUnit);
+        EXPECT_EQ(recio::flush(kPrintUnit), 0);
         return brx::test::read_file(print_file);
     }
 
