@@ -83,7 +83,8 @@ inline void start_toolkit() {
     reset_kiftool();
     reset_base();
     for (int unit : {kPrintUnit, kMessageUnit}) {
-        if (!recio::is_open(unit)) recio::open(unit, {.file = "/dev/null", .status = recio::OpenStatus::Old});
+        if (!recio::is_open(unit) && recio::open(unit, {.file = "/dev/null", .status = recio::OpenStatus::Old}) != 0)
+            std::abort();  // the harness itself is wrong: stop at once
     }
     int nstars = 3, mstaru = 2;
     MELDOR(kMessageUnit, nstars, mstaru);
@@ -140,7 +141,7 @@ inline void read_sequential(const std::uint8_t* data, std::size_t size, bool for
         if (ierr >= 0) copy_records();
         CLOS73(kKin);
     }
-    recio::close(kIn);
+    static_cast<void>(recio::close(kIn));  // read only: a close loses nothing
 }
 
 }  // namespace brx::fuzz
