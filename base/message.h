@@ -45,8 +45,8 @@ inline constexpr int kMsgWidth = 80;
 inline constexpr int kMsgCapacity = kMsgMaxLines * kMsgWidth;
 inline constexpr int kMsgMaxStars = 10;
 
-// True once MELDOR has set the library up: before that, a message cannot be
-// put (MSGPUT stops the program), and a caller writes its own line instead.
+// True once MELDOR has set the library up: before that, putting a message is
+// an illegal use (the program stops), and a caller writes its own line.
 bool message_library_initialised();
 
 // The main program's journal message hook (JNLMSG): called with code 2 and
