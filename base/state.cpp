@@ -5,11 +5,6 @@
 
 namespace brx {
 
-BaseState& base_state() {
-    static BaseState state;
-    return state;
-}
-
 void reset_base() { base_state() = BaseState{}; }
 
 }  // namespace brx

@@ -6,11 +6,6 @@
 
 namespace brx {
 
-CommandInputState& command_input_state() {
-    static CommandInputState state;
-    return state;
-}
-
 void reset_command_input() { command_input_state() = CommandInputState{}; }
 
 }  // namespace brx

@@ -5,11 +5,6 @@
 
 namespace brx {
 
-PlatformState& platform_state() {
-    static PlatformState state;
-    return state;
-}
-
 void reset_platform() {
     // Closing flushes what the units hold; a reset for tests has no one to
     // report a failed close to, and the units are gone either way.

@@ -194,7 +194,12 @@ struct BaseState {
     BTreeState btree;
 };
 
-BaseState& base_state();
+// The one object, built at its first use. Inline, so that the routines on
+// the hot paths (B-tree searches, message fields) reach it without a call.
+inline BaseState& base_state() {
+    static BaseState state;
+    return state;
+}
 
 inline MessageState& message_state() { return base_state().message; }
 inline RunEnvState& runenv_state() { return base_state().runenv; }

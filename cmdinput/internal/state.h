@@ -87,6 +87,10 @@ struct CommandInputState {
     GraphicPromptBlock graphic;
 };
 
-CommandInputState& command_input_state();
+// The one object, built at its first use.
+inline CommandInputState& command_input_state() {
+    static CommandInputState state;
+    return state;
+}
 
 }  // namespace brx

@@ -102,7 +102,12 @@ struct PlatformState {
     Frontend line_interface;
 };
 
-PlatformState& platform_state();
+// The one object, built at its first use. Inline, so that every record I/O
+// call reaches its unit without a call.
+inline PlatformState& platform_state() {
+    static PlatformState state;
+    return state;
+}
 
 // Forget an abort request that Ctrl-C made and no abort test has taken.
 void discard_abort_request();
