@@ -90,7 +90,9 @@ std::string upper(std::string_view s) {
             MSGPUT("NEW JOURNAL FILE OPENED");
             MSGUSE(0);
         }
-        LOGBAN(s.journal_unit, kVersionTexts[0], kVersionTexts[2], kVersionTexts[5]);
+        // A failed head line stays with the unit: the next journal record meets
+        // it and reports it.
+        static_cast<void>(LOGBAN(s.journal_unit, kVersionTexts[0], kVersionTexts[2], kVersionTexts[5]));
         s.journal_open = -1;
         PUTLOG();
         LOGUNI(s.journal_unit);

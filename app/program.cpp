@@ -99,7 +99,8 @@ void register_library_versions() {
     std::vector<std::string> argv = {std::string(kProgramName), "/INTERFACE=LINE", "/STATUS=UNKNOWN",
                                      "/NAME=" + std::string(kProgramName)};
     for (char* a : args) argv.emplace_back(a);
-    ParseCmdLine(kProgramName, argv);
+    // Parse errors never stop the run; each is a message of its own.
+    static_cast<void>(ParseCmdLine(kProgramName, argv));
     // The shell decides on batch mode before any window would show.
     frontend().start_shell(BATCHM() || FRCEXT("") || upper_argument("INTERFACE") == "COMMAND");
 
@@ -138,7 +139,7 @@ void register_library_versions() {
 // the report itself still ends the run with every unit closed.
 [[noreturn]] void stop_on_escape(std::string_view what) noexcept {
     try {
-        if (!message_state().initialised) {
+        if (!message_library_initialised()) {
             int nstars = 3, mstaru = 2;
             MELDOR(standard_output_unit(), nstars, mstaru);
         }

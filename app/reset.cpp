@@ -3,22 +3,11 @@
 // below it (the services close their paged units through the data store's
 // file layer).
 #include "app/program.h"
-#include "base/btree.h"
-#include "base/cmdline.h"
-#include "base/files.h"
-#include "base/groupstream.h"
-#include "base/message.h"
-#include "base/registry.h"
 #include "base/runenv.h"
-#include "base/settings.h"
-#include "base/sysinfo.h"
-#include "base/timers.h"
-#include "cmdinput/graphic_prompt.h"
-#include "cmdinput/state.h"
+#include "cmdinput/cmdinput.h"
 #include "commands/commands.h"
 #include "datastore/datastore.h"
 #include "platform/recio.h"
-#include "platform/shell.h"
 #include "resultdata/toolkit.h"
 #include "services/services.h"
 
@@ -33,23 +22,12 @@ void reset_all() {
     reset_resultdata();
     // The data store.
     reset_datastore();
-    // Command input.
-    reset_graphic_prompt_block();
+    // Command input (with the graphic prompt block).
     reset_command_input();
     // Run-time services.
-    reset_groupstream_state();
-    reset_btree_state();
-    reset_timer_state();
-    reset_message_state();
-    registry_reset();
-    files_reset();
-    settings_reset();
-    cmdline_reset();
-    sysinfo_reset();
-    runenv_reset();
+    reset_base();
     // The platform: every unit closed, the line interface in force.
-    recio::reset();
-    install_frontend(nullptr);
+    reset_platform();
 }
 
 }  // namespace brx

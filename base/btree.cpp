@@ -5,13 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "base/broken_rule.h"
+#include "base/internal/state.h"
+#include "base/message.h"
 
 namespace brx {
 
 namespace {
-
-BTreeState g_state;
 
 // Header words.
 constexpr int kRingNext = 0;
@@ -141,7 +140,7 @@ private:
 // that the search reaches the last entry with the key. True when the leaf
 // entry at the final position matches.
 bool BTRPTH(Tree& t, const int* key, int sub) {
-    auto& st = g_state;
+    auto& st = btree_state();
     st.depth = 0;
     int h = t.root();
     for (;;) {
@@ -188,7 +187,7 @@ int entry_for_child(Tree& t, int parent, int guess, int child) {
 // After the first entry of the node at path level d changed, carry its key
 // up the separators for as long as the changed entry was a node's first.
 void carry_first_up(Tree& t, int d) {
-    auto& st = g_state;
+    auto& st = btree_state();
     while (d > 1) {
         const int h = st.path[static_cast<std::size_t>(d)].node;
         BTreePathLevel& up = st.path[static_cast<std::size_t>(d - 1)];
@@ -201,7 +200,7 @@ void carry_first_up(Tree& t, int d) {
 
 // Blocks the split for an insert into the leaf of the last path needs.
 int blocks_for_split(Tree& t) {
-    const auto& st = g_state;
+    const auto& st = btree_state();
     int d = st.depth;
     int need = 0;
     for (;;) {
@@ -216,7 +215,7 @@ int blocks_for_split(Tree& t) {
 // Split the full leaf of the last path, and upwards every parent that
 // reaches M entries, taking the new nodes from spare (allocated already).
 void split_along_path(Tree& t, std::vector<int>& spare) {
-    auto& st = g_state;
+    auto& st = btree_state();
     auto take = [&spare]() {
         const int h = spare.back();
         spare.pop_back();
@@ -268,7 +267,7 @@ void split_along_path(Tree& t, std::vector<int>& spare) {
 // Move the last path to the entry after its leaf position: climb to the
 // first level with a following entry and descend along first entries.
 bool advance(Tree& t) {
-    auto& st = g_state;
+    auto& st = btree_state();
     const int leaf = st.depth;
     BTreePathLevel& lv = st.path[static_cast<std::size_t>(leaf)];
     if (lv.pos < lv.count) {
@@ -291,9 +290,6 @@ bool advance(Tree& t) {
 
 }  // namespace
 
-BTreeState& btree_state() { return g_state; }
-
-void reset_btree_state() { g_state = BTreeState{}; }
 
 int BTRNEW(BTreeBase& base, int nkey, int ndata, bool unique, int nodesz) {
     if (base.handle != 0) broken_rule("BTRNEW", "THE BASE ALREADY HOLDS A TREE");
@@ -301,11 +297,11 @@ int BTRNEW(BTreeBase& base, int nkey, int ndata, bool unique, int nodesz) {
         broken_rule("BTRNEW", "KEY WORDS " + std::to_string(nkey) + ", DATA WORDS " + std::to_string(ndata));
     }
     if (nodesz == 0) {
-        g_state.node_size = kBtreeDefaultNodeSize;
+        btree_state().node_size = kBtreeDefaultNodeSize;
     } else if (nodesz >= kMinNodeSize && nodesz <= kMaxNodeSize) {
-        g_state.node_size = nodesz;
+        btree_state().node_size = nodesz;
     }
-    const int m = g_state.node_size;
+    const int m = btree_state().node_size;
     int header = 0;
     if (IALLOC(kHeaderWords, base.heap, header) == 0) return kBtreeNoMemory;
     int root = 0;
@@ -335,9 +331,9 @@ int BTRINS(BTreeBase& base, std::span<const int> key, std::span<const int> data)
     need_words(key, t.nkey(), t.routine());
     need_words(data, t.ndata(), t.routine());
     const int want = t.unique() ? 0 : -1;
-    if (BTRPTH(t, key.data(), want) && t.unique()) return 0;
+    if (BTRPTH(t, key.data(), want) && t.unique()) return kBtreeKeyPresent;
 
-    auto& st = g_state;
+    auto& st = btree_state();
     if (t.count(st.path[static_cast<std::size_t>(st.depth)].node) >= t.node_size()) {
         const int need = blocks_for_split(t);
         // A split that reaches the root adds a level; the path record must still hold it.
@@ -370,7 +366,7 @@ int BTRINS(BTreeBase& base, std::span<const int> key, std::span<const int> data)
     lv.count = t.count(leaf);
     lv.pos = at;
     if (at == 1) carry_first_up(t, st.depth);
-    return 1;
+    return kBtreeInserted;
 }
 
 void BTRGET(BTreeBase& base, std::span<const int> key, int& sub, std::span<int> data, bool& found) {
@@ -379,7 +375,7 @@ void BTRGET(BTreeBase& base, std::span<const int> key, int& sub, std::span<int> 
     if (sub < 0) sub = 0;
     found = BTRPTH(t, key.data(), sub);
     if (!found) return;
-    const auto& lv = g_state.path[static_cast<std::size_t>(g_state.depth)];
+    const auto& lv = btree_state().path[static_cast<std::size_t>(btree_state().depth)];
     const int* e = t.entry(lv.node, lv.pos);
     sub = e[t.nkey()];
     const std::size_t n = std::min(data.size(), static_cast<std::size_t>(t.ndata()));
@@ -389,31 +385,31 @@ void BTRGET(BTreeBase& base, std::span<const int> key, int& sub, std::span<int> 
 int BTRDEL(BTreeBase& base, std::span<const int> key, int sub) {
     Tree t(base, "BTRDEL");
     need_words(key, t.nkey(), t.routine());
-    if (!BTRPTH(t, key.data(), sub)) return 0;
-    auto& st = g_state;
+    if (!BTRPTH(t, key.data(), sub)) return kBtreeNoEntry;
+    auto& st = btree_state();
     for (int d = st.depth; d >= 1; --d) {
         BTreePathLevel& lv = st.path[static_cast<std::size_t>(d)];
         t.close_gap(lv.node, lv.pos);
         lv.count = t.count(lv.node);
         if (lv.count > 0) {
             if (lv.pos == 1) carry_first_up(t, d);
-            return 1;
+            return kBtreeDeleted;
         }
         if (d == 1) {
             t.node(lv.node)[kNodeLevel] = 1;  // the root stays, as an empty leaf
-            return 1;
+            return kBtreeDeleted;
         }
         t.free_node(lv.node);
         BTreePathLevel& up = st.path[static_cast<std::size_t>(d - 1)];
         up.pos = entry_for_child(t, up.node, up.pos, lv.node);
     }
-    return 1;
+    return kBtreeDeleted;
 }
 
 namespace {
 
 void deliver(Tree& t, std::span<int> key, int& sub, std::span<int> data) {
-    const auto& lv = g_state.path[static_cast<std::size_t>(g_state.depth)];
+    const auto& lv = btree_state().path[static_cast<std::size_t>(btree_state().depth)];
     const int* e = t.entry(lv.node, lv.pos);
     std::copy_n(e, std::min(key.size(), static_cast<std::size_t>(t.nkey())), key.data());
     sub = e[t.nkey()];
@@ -426,7 +422,7 @@ void BTRFST(BTreeBase& base, std::span<int> key, int& sub, std::span<int> data, 
     Tree t(base, "BTRFST");
     need_words(key, t.nkey(), t.routine());
     // The path to the leftmost leaf, positioned before its first entry.
-    auto& st = g_state;
+    auto& st = btree_state();
     st.depth = 0;
     int h = t.root();
     for (;;) {

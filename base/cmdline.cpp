@@ -10,6 +10,8 @@
 #include <fstream>
 #include <new>
 
+#include "base/internal/routines.h"
+#include "base/internal/state.h"
 #include "base/text.h"
 
 namespace brx {
@@ -78,25 +80,6 @@ constexpr std::size_t kArgFileLineMax = 255;
 // /NAME=value with one of them is a named argument too.
 constexpr std::array kFurtherNames = {"RUN-MODE"sv, "COMMAND"sv, "HWND"sv, "HINST"sv};
 
-void print_stdout(std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
-}
-
-struct CmdLineState {
-    std::vector<ArgEntry> entries;
-    int positional = 0;
-    std::string whole_line;
-    bool replace = true;
-    int echo = 1;  // 0 NONE, 1 ERROR, 2 ALL
-    std::function<void(std::string_view)> print = print_stdout;
-};
-
-CmdLineState& cmdline_state() {
-    static CmdLineState s;
-    return s;
-}
-
 void out(std::string_view text) {
     auto& s = cmdline_state();
     if (s.print) s.print(text);
@@ -155,7 +138,7 @@ int find_entry(std::string_view name) {
 }
 
 // Stores one value; the entry's position from 1, 0 when an existing value
-// is kept (argument file), -2 when the store is full.
+// is kept (argument file), kArgStoreFull when the store is full.
 int store_arg_value(int type, int ival, double rval, std::string_view name, std::optional<std::string> value,
                     int& errors) {
     auto& s = cmdline_state();
@@ -165,7 +148,7 @@ int store_arg_value(int type, int ival, double rval, std::string_view name, std:
         if (s.entries.size() >= static_cast<std::size_t>(kMaxArguments)) {
             message("Too many command line arguments. Max " + std::to_string(kMaxArguments) + " allowed.\n");
             ++errors;
-            return -2;
+            return kArgStoreFull;
         }
         s.entries.push_back(ArgEntry{std::string(name), std::nullopt, type, 0, 0.0});
         it = s.entries.end() - 1;
@@ -222,7 +205,7 @@ void set_known_arg(int index, bool negated, std::optional<std::string> value, in
             if (!value) return refuse("/" + name + " must have a value.\n");
             {
                 const int k = KeyLookup(row.keywords, std::string_view(*value));
-                if (k == -1) return;  // ambiguous keyword: dropped without a message
+                if (k == kKeyAmbiguous) return;  // ambiguous keyword: dropped without a message
                 if (k >= 0) {
                     text = std::string(row.keywords[static_cast<std::size_t>(k)]);
                     ival = k;
@@ -262,7 +245,7 @@ void set_known_arg(int index, bool negated, std::optional<std::string> value, in
 void set_arg_by_name(std::optional<std::string> value, std::string_view name, int& errors) {
     if (name.empty()) return;
     const int k = find_known(name);
-    if (k == -1) {
+    if (k == kKeyAmbiguous) {
         message("Ambiguous match: /" + std::string(name) + " has been ignored.\n");
         ++errors;
         return;
@@ -301,7 +284,7 @@ bool line_switch(std::string_view token, int& errors) {
 // element may carry as a named argument.
 bool names_an_argument(std::string_view name) {
     if (name.empty()) return false;
-    if (find_known(name) != -2) return true;
+    if (find_known(name) != kKeyNotFound) return true;
     return std::any_of(kFurtherNames.begin(), kFurtherNames.end(), [&](std::string_view f) { return StrEqualNoCase(f, name); });
 }
 
@@ -421,7 +404,7 @@ int ParseArgLine(std::string_view line) {
         while (i < line.size() && is_space(line[i])) ++i;
     };
     skip_space();
-    if (i >= line.size()) return -1;
+    if (i >= line.size()) return kArgEmptyLine;
     while (i < line.size()) {
         const std::size_t start = i;
         if (line[i] != '/') {
@@ -471,12 +454,12 @@ int ParseArgLine(std::string_view line) {
 int ReadArgFile(std::string_view program) {
     int status = 0;
     const auto path = GetArgValue("ARGFILE", status);
-    if (!path) return -1;
+    if (!path) return kArgNoFile;
     auto& s = cmdline_state();
     std::ifstream in(*path);
     if (!in) {
         if (s.echo == 2) out("Arg. file : " + *path + " not found\n");
-        return -1;
+        return kArgNoFile;
     }
     if (s.echo == 2) out("Reading arg. file: " + *path + "\n");
     s.replace = false;
@@ -536,7 +519,7 @@ int IsArgGiven(std::string_view name) { return find_entry(name) >= 0 ? 1 : 0; }
 
 std::optional<std::string> GetArgValue(std::string_view name, int& status) {
     const int k = find_entry(name);
-    if (k == -1) {
+    if (k == kKeyAmbiguous) {
         status = kArgAmbiguous;
         return std::nullopt;
     }
@@ -551,7 +534,7 @@ std::optional<std::string> GetArgValue(std::string_view name, int& status) {
 
 int GetArgInt(std::string_view name, int& status) {
     const int k = find_entry(name);
-    if (k == -1) {
+    if (k == kKeyAmbiguous) {
         status = kArgAmbiguous;
         return 0;
     }
@@ -596,10 +579,13 @@ void ARGINT(std::string_view name, int& ival, int& istat) { ival = GetArgInt(tri
 
 void ARGLIN(FixedText& line) { line = cmdline_state().whole_line; }
 
+void print_to_stdout(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
 void set_cmdline_printer(std::function<void(std::string_view)> printer) {
     cmdline_state().print = std::move(printer);
 }
-
-void cmdline_reset() { cmdline_state() = CmdLineState{}; }
 
 }  // namespace brx

@@ -29,7 +29,6 @@
 //    (printed when the echo level ARGINFO is above NONE) and counts one.
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -71,14 +70,17 @@ inline constexpr int kArgAmbiguous = 2;
 inline constexpr int kArgNotInteger = -1;
 inline constexpr int kArgTruncated = -4;
 inline constexpr int kArgNoMemory = -99;
+inline constexpr int kArgStoreFull = -2;  // SetArgInt: no room for another entry
+inline constexpr int kArgEmptyLine = -1;  // ParseArgLine: nothing on the line
+inline constexpr int kArgNoFile = -1;     // ReadArgFile: no argument file to read
 inline constexpr int kMaxArguments = 100;
 
 // --- terminated-text side ---
 // Keeps the whole line, stores ARGV[0] as EXECUTABLE, reads ARGV[1..] and
 // then the argument file named by ARGFILE with PROGRAM as section name.
 // Answers the number of errors.
-int ParseCmdLine(std::string_view program, std::span<const std::string> argv);
-int ParseCmdLine(std::string_view program, int argc, const char* const* argv);
+[[nodiscard]] int ParseCmdLine(std::string_view program, std::span<const std::string> argv);
+[[nodiscard]] int ParseCmdLine(std::string_view program, int argc, const char* const* argv);
 // 1 when an entry matches NAME, 0 when none or ambiguous.
 int IsArgGiven(std::string_view name);
 std::optional<std::string> GetArgValue(std::string_view name, int& status);
@@ -86,17 +88,17 @@ std::optional<std::string> GetArgValue(std::string_view name, int& status);
 // whole number; STATUS 0, 1, 2 or -1 (no whole number).
 int GetArgInt(std::string_view name, int& status);
 // Stores an integer entry with no value text; answers the entry's position
-// (from 1) or a negative code (-2 store full).
-int SetArgInt(std::string_view name, int ival);
+// (from 1) or a negative code (kArgStoreFull).
+[[nodiscard]] int SetArgInt(std::string_view name, int ival);
 std::string GetCmdLine();
 
 // The steps, usable on their own.
-// Parses one argument-file line; the error count, or -1 for an empty line.
-int ParseArgLine(std::string_view line);
+// Parses one argument-file line; the error count, or kArgEmptyLine.
+[[nodiscard]] int ParseArgLine(std::string_view line);
 // Parses argv elements (without ARGV[0]); the error count.
-int ParseArgv(std::span<const std::string> args);
-// Reads the argument file; its error count, -1 when there is none.
-int ReadArgFile(std::string_view program);
+[[nodiscard]] int ParseArgv(std::span<const std::string> args);
+// Reads the argument file; its error count, kArgNoFile when there is none.
+[[nodiscard]] int ReadArgFile(std::string_view program);
 
 // --- blank-padded side ---
 // ISTAT as GetArgValue, or -4 when the value did not fit (VALUE holds its
@@ -108,12 +110,7 @@ void ARGLIN(FixedText& line);
 // Whole numbers and reals as the argument values are read: StrToInt gives
 // true only for a whole number strictly inside +-2147483647 (read exactly;
 // 2.0 and 12D1 are whole); StrToDouble accepts D or d as exponent letter.
-bool arg_text_to_int(std::string_view s, int& value);
-bool arg_text_to_double(std::string_view s, double& value);
-
-// Where the parser's lines go (standard output by default); tests capture.
-void set_cmdline_printer(std::function<void(std::string_view)> printer);
-// Empty store, echo level ERROR (tests).
-void cmdline_reset();
+[[nodiscard]] bool arg_text_to_int(std::string_view s, int& value);
+[[nodiscard]] bool arg_text_to_double(std::string_view s, double& value);
 
 }  // namespace brx

@@ -8,21 +8,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "base/settings.h"
-#include "base/sysinfo.h"
+#include "base/internal/routines.h"
+#include "base/internal/state.h"
+#include "base/runenv.h"
 #include "platform/recio.h"
 
 namespace brx {
 namespace {
-
-struct FilesState {
-    std::string scratch_prefix;  // empty until first built
-};
-
-FilesState& files_state() {
-    static FilesState s;
-    return s;
-}
 
 // What an open needs from the status and form words.
 struct OpenRequest {
@@ -137,7 +129,7 @@ void OPNFIL(int iunit, std::string_view prefix, std::string_view name, std::stri
         }
         // A backup that cannot be made does not stop the open: NEW then fails
         // while the file is still there, and nothing is lost.
-        RENFIL(req.spec.file, req.spec.file + ".bak");
+        static_cast<void>(RENFIL(req.spec.file, req.spec.file + ".bak"));
     }
     iostat = recio::open(iunit, req.spec);
     if (iostat == 0 && req.spec.position != recio::Position::Append) iostat = recio::rewind(iunit);
@@ -167,7 +159,7 @@ void OPNLOG(int iunit, std::string_view prefix, std::string_view name, std::stri
 
 void CLSLOG(int iunit, int& iostat) {
     int first = 0;
-    if (iostat == -1 && recio::is_open(iunit)) {
+    if (iostat == kCloseLogWithLines && recio::is_open(iunit)) {
         first = write_log_lines(iunit, "%% CLOSED DATE: ");
         if (!first) first = recio::endfile(iunit);
     }
@@ -208,10 +200,10 @@ void FILIDN(std::string_view, std::string_view, std::string_view, std::string_vi
 int RENFIL(std::string_view old_name, std::string_view new_name) {
     const std::string from(trim_right(old_name));
     const std::string to(trim_right(new_name));
-    if (from.empty() || to.empty() || from.size() >= PATH_MAX || to.size() >= PATH_MAX) return -2;
+    if (from.empty() || to.empty() || from.size() >= PATH_MAX || to.size() >= PATH_MAX) return kRenameBadName;
     struct stat st {};
-    if (::lstat(from.c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR ? 1 : -1;
-    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : -1;
+    if (::lstat(from.c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR ? kRenameNoSource : kRenameFailed;
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : kRenameFailed;
 }
 
 void RENFIL(std::string_view old_name, std::string_view new_name, int& istat) {
@@ -265,6 +257,6 @@ void ERRTXT(int errnum, FixedText& text) {
     for (std::size_t i = 0; i < text.width(); ++i) text[i] = i < n ? msg[i] : '\0';
 }
 
-void files_reset() { files_state() = FilesState{}; }
+void put_report_line(int unit, std::string_view line) { static_cast<void>(recio::write_line(unit, line)); }
 
 }  // namespace brx

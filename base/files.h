@@ -30,8 +30,12 @@
 //    (21) before anything is renamed;
 //  - open failures are not reported here: the status goes back to the
 //    caller, which reports it with IOSTXT.
+//
+// Below them, the group-reading streams over such units (see their section).
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -56,17 +60,18 @@ void OPNPRT(int iunit, std::string_view prefix, std::string_view name, std::stri
 // is the status).
 void OPNLOG(int iunit, std::string_view prefix, std::string_view name, std::string_view ext,
             std::string_view status, int& iostat);
-// With IOSTAT -1 on entry first the lines "%%", "%% CLOSED DATE: ..." and
-// "%%" and an end of file; then the close. IOSTAT = the first failure's
-// status (0 done).
+// With IOSTAT -1 (kCloseLogWithLines) on entry first the lines "%%",
+// "%% CLOSED DATE: ..." and "%%" and an end of file; then the close.
+// IOSTAT = the first failure's status (0 done).
+inline constexpr int kCloseLogWithLines = -1;
 void CLSLOG(int iunit, int& iostat);
 
 // Close IUNIT (kept; a scratch file goes away); the close's status. The four
 // names serve different callers and do the same.
-int CLOSEF(int iunit);
-int CLSFIL(int iunit);
-int CLSUNT(int iunit);
-int CLSUNI(int iunit);
+[[nodiscard]] int CLOSEF(int iunit);
+[[nodiscard]] int CLSFIL(int iunit);
+[[nodiscard]] int CLSUNT(int iunit);
+[[nodiscard]] int CLSUNI(int iunit);
 void CLOSEF(int iunit, int& iostat);
 void CLSFIL(int iunit, int& iostat);
 void CLSUNT(int iunit, int& iostat);
@@ -76,7 +81,7 @@ void CLSUNI(int iunit, int& iostat);
 std::string file_name_of(std::string_view prefix, std::string_view name, std::string_view ext);
 // The same into FILE, blank-padded: 0, or 43 with FILE blank when the name
 // does not fit.
-int FILNAM(std::string_view prefix, std::string_view name, std::string_view ext, FixedText& file);
+[[nodiscard]] int FILNAM(std::string_view prefix, std::string_view name, std::string_view ext, FixedText& file);
 // Whether the file PREFIX + NAME + EXT exists. KIND is the caller's label.
 void FILEXI(std::string_view kind, std::string_view prefix, std::string_view name,
             std::string_view ext, bool& exists);
@@ -85,10 +90,11 @@ void FILIDN(std::string_view option, std::string_view kind, std::string_view pre
             std::string_view name);
 
 // Rename OLD to NEW (names without trailing blanks) with one rename(2), which
-// replaces an existing NEW atomically. 0 done; 1 OLD does not exist (nothing
-// done); -1 OLD could not be looked at or the rename failed; -2 a name is
-// blank or too long for the system.
-int RENFIL(std::string_view old_name, std::string_view new_name);
+// replaces an existing NEW atomically. 0 done, or one of these:
+inline constexpr int kRenameNoSource = 1;  // OLD does not exist (nothing done)
+inline constexpr int kRenameFailed = -1;   // OLD could not be looked at, or the rename failed
+inline constexpr int kRenameBadName = -2;  // a name is blank or too long for the system
+[[nodiscard]] int RENFIL(std::string_view old_name, std::string_view new_name);
 void RENFIL(std::string_view old_name, std::string_view new_name, int& istat);
 
 // The scratch-file name prefix: TMPDIR (default /tmp) + "/" + the user name
@@ -98,7 +104,7 @@ std::string scratch_prefix();
 // The prefix for a given folder, user and process number (the rule above).
 std::string scratch_prefix_of(std::string_view tmpdir, std::string_view user, long pid);
 // The kept prefix into PREFIX: 0, or 43 with PREFIX blank when it does not fit.
-int SCRPFX(FixedText& prefix);
+[[nodiscard]] int SCRPFX(FixedText& prefix);
 
 // The text of an I/O status code (recio::io_status_text), cut at TEXT's
 // width; for a code without a text only "OPERATING SYSTEM MESSAGE NO.:"
@@ -108,7 +114,67 @@ void IOSTXT(int icode, FixedText& text);
 // message is followed by NUL characters.
 void ERRTXT(int errnum, FixedText& text);
 
-// Forget the kept scratch prefix (tests).
-void files_reset();
+// --- group-reading streams -----------------------------------------------------
+//
+// Buffered reading of the numbered groups of integers
+// or reals that results files of the older layout hold, through the record
+// I/O layer (platform/recio.h).
+//
+// A group is a run of lines: integer groups 8 values a line (formatted:
+// 8 fields of 10 columns; unformatted: a record of 8 four-byte integers),
+// real groups 5 values a line (formatted: 5 fields of 16 columns;
+// unformatted: a record of 5 four-byte reals). Word 1 is the group number,
+// word 2 its length L in words counting these two (reals: rounded to the
+// nearest integer); the last line is filled up, so the group takes R words,
+// L rounded up to a whole number of lines.
+//
+// States of a stream, kept apart for integer and real reading:
+//   declared (INIGET) -> begun (BEGIG) -> head read (GETIGL)
+//   -> values transferred (GETIG, repeatable) -> declared (ENDIG complete).
+//
+// What holds:
+//  - every misuse returns a negative status with its report and leaves the
+//    stream as it was; an illegal stream number touches no stream;
+//  - a head that is not a group (a group number or length that is not a
+//    finite whole number in range, or L outside 2 to 2147483647) gives -3
+//    with a report, and the stream must be begun anew;
+//  - end of file (-5) and a failed read (-6, with the I/O status text) are
+//    reported and returned, never a stop; the group is abandoned and the
+//    stream must be begun anew.
+// Reports go through the message library's output switch (message window,
+// log and message output unit), as plain text.
+//
+// Status codes (0 done):
+
+inline constexpr int kGroupWrongOrder = -1;     // a step before the one it follows
+inline constexpr int kGroupIllegalCount = -1;   // INIGET: a stream count outside 1 to 5
+inline constexpr int kGroupIllegalStream = -2;  // a stream number not declared
+inline constexpr int kGroupIncomplete = -2;     // ENDIG, ENDRG: words of the group not transferred
+inline constexpr int kGroupBadHead = -3;        // wrong group number, bad head or illegal count
+inline constexpr int kGroupBeyondEnd = -4;      // more values asked than the group has left
+inline constexpr int kGroupEndOfFile = -5;
+inline constexpr int kGroupReadError = -6;
+
+inline constexpr int kMaxGroupStreams = 5;
+// GETIGL, GETRGL: IGRP on entry that takes any group.
+inline constexpr int kAnyGroup = -1;
+
+// Declare NSTR streams (1 to 5) on the units IUNITS(1..NSTR) with the
+// formatted flags IFORMS(1..NSTR); IMSG becomes the message unit.
+[[nodiscard]] int INIGET(int nstr, std::span<const int> iunits, std::span<const int> iforms, int imsg);
+
+// Begin integer / real reading on stream N.
+[[nodiscard]] int BEGIG(int n);
+[[nodiscard]] int BEGRG(int n);
+// Read the head of the next group. igrp on entry: the expected group number
+// or kAnyGroup; on return the group number found. len returns L.
+void GETIGL(int n, int& igrp, int& len, int& istat);
+void GETRGL(int n, int& igrp, int& len, int& istat);
+// Transfer the next NVAL values of the group.
+void GETIG(int n, std::span<std::int32_t> ivals, int nval, int& istat);
+void GETRG(int n, std::span<float> rvals, int nval, int& istat);
+// End the group: 0 when every word of it was transferred.
+[[nodiscard]] int ENDIG(int n);
+[[nodiscard]] int ENDRG(int n);
 
 }  // namespace brx

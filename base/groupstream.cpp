@@ -1,4 +1,4 @@
-#include "base/groupstream.h"
+#include "base/files.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/broken_rule.h"
+#include "base/internal/state.h"
 #include "base/message.h"
 #include "platform/numedit.h"
 #include "platform/recio.h"
@@ -17,8 +17,6 @@
 namespace brx {
 
 namespace {
-
-GroupStreamState g_groups;
 
 // What differs between integer and real reading.
 template <typename T>
@@ -52,9 +50,9 @@ void report(std::initializer_list<std::string> lines) {
 
 std::string error_from(std::string_view routine) { return " +++ ERROR RETURN FROM " + std::string(routine) + ":"; }
 
-bool in_range(int n) { return n >= 1 && n <= g_groups.count; }
+bool in_range(int n) { return n >= 1 && n <= groupstream_state().count; }
 
-GroupStream& stream(int n) { return g_groups.streams[static_cast<std::size_t>(n - 1)]; }
+GroupStream& stream(int n) { return groupstream_state().streams[static_cast<std::size_t>(n - 1)]; }
 
 // One field of a formatted line: values are whole 4-byte integers or
 // single-precision reals; anything else is an input conversion error.
@@ -117,7 +115,7 @@ void abandon(GroupReading<T>& g) {
     g.a = g.b = g.r = g.l = g.done = 0;
 }
 
-// A failed read: the report, the group abandoned, -5 or -6.
+// A failed read: the report, the group abandoned, kGroupEndOfFile or kGroupReadError.
 template <typename T>
 int read_failure(std::string_view routine, int n, GroupStream& s, int iostat) {
     abandon(Kind<T>::of(s));
@@ -169,14 +167,14 @@ int begin_reading(int n) {
     using K = Kind<T>;
     if (!in_range(n)) {
         report({error_from(K::begin) + " ILLEGAL FILE NUMBER:" + num(n, 8)});
-        return -2;
+        return kGroupIllegalStream;
     }
     GroupStream& s = stream(n);
     if (!s.initialised) {
-        g_groups.msg_unit = 6;
+        groupstream_state().msg_unit = 6;
         report({error_from(K::begin) + "  NOT CALLED INIGET", "           FILE NUMBER (INTERNAL) :" + num(n, 6),
                 "           FORTRAN UNIT NUMBER    :" + num(s.unit, 6)});
-        return -1;
+        return kGroupWrongOrder;
     }
     GroupReading<T>& g = K::of(s);
     abandon(g);
@@ -190,8 +188,8 @@ void read_head(int n, int& igrp, int& len, int& istat) {
     using K = Kind<T>;
     if (!in_range(n)) {
         report({error_from(K::head) + " ILLEGAL FILE NO.:" + num(n, 8),
-                "           MAX ALLOWED : " + num(g_groups.count, 8)});
-        istat = -2;
+                "           MAX ALLOWED : " + num(groupstream_state().count, 8)});
+        istat = kGroupIllegalStream;
         return;
     }
     GroupStream& s = stream(n);
@@ -200,7 +198,7 @@ void read_head(int n, int& igrp, int& len, int& istat) {
         report({error_from(K::head) + " NOT CALLED " + std::string(K::begin),
                 "           FOR FILE NUMBER (INTERNAL) :" + num(n, 6),
                 "           FORTRAN UNIT               :" + num(s.unit, 6)});
-        istat = -1;
+        istat = kGroupWrongOrder;
         return;
     }
     g.head_read = true;
@@ -220,7 +218,7 @@ void read_head(int n, int& igrp, int& len, int& istat) {
                 "              GROUP LENGTH    :" + head_text(g.buffer[1]),
                 "              FOR FILE NUMBER (INTERNAL) :" + num(n, 6),
                 "              FORTRAN UNIT               :" + num(s.unit, 6)});
-        istat = -3;
+        istat = kGroupBadHead;
         return;
     }
     const int expected = igrp;
@@ -238,12 +236,12 @@ void read_head(int n, int& igrp, int& len, int& istat) {
     }
     g.a = K::per_line + more;
     istat = 0;
-    if (expected != -1 && expected != igrp) {
+    if (expected != kAnyGroup && expected != igrp) {
         report({"", "", error_from(K::head) + " ", "              GROUP NOT FOUND :" + num(expected, 5),
                 "              GROUP FOUND WAS :" + num(igrp, 5),
                 "              FOR FILE NUMBER (INTERNAL) :" + num(n, 6),
                 "              FORTRAN UNIT               :" + num(s.unit, 6)});
-        istat = -3;
+        istat = kGroupBadHead;
     }
 }
 
@@ -252,8 +250,8 @@ void transfer(int n, std::span<T> vals, int nval, int& istat) {
     using K = Kind<T>;
     if (!in_range(n)) {
         report({error_from(K::get) + " ILLEGAL FILE NUMBER:" + num(n, 8),
-                "           MAX ALLOWED :" + num(g_groups.count, 8)});
-        istat = -2;
+                "           MAX ALLOWED :" + num(groupstream_state().count, 8)});
+        istat = kGroupIllegalStream;
         return;
     }
     GroupStream& s = stream(n);
@@ -262,13 +260,13 @@ void transfer(int n, std::span<T> vals, int nval, int& istat) {
     const std::string unit_line = "           FORTRAN UNIT NUMBER        :" + num(s.unit, 8);
     if (!g.head_read) {
         report({error_from(K::get) + " NOT CALLED " + std::string(K::head), file_line, unit_line});
-        istat = -1;
+        istat = kGroupWrongOrder;
         return;
     }
     if (nval < 1) {
         report({error_from(K::get) + " ", "           ILLEGAL NUMBER OF VALUES TO TRANSFER:" + num(nval, 8), file_line,
                 unit_line});
-        istat = -3;
+        istat = kGroupBadHead;
         return;
     }
     const std::int64_t left = g.r - g.done;
@@ -276,7 +274,7 @@ void transfer(int n, std::span<T> vals, int nval, int& istat) {
         report({error_from(K::get) + " ", "           ATTEMPT TO READ BEYOND GROUP LIMIT.", file_line, unit_line,
                 "           NO. OF WORDS TO READ       :" + num(nval, 8),
                 "           NO OF WORDS LEFT IN GROUP  :" + num(left, 8)});
-        istat = -4;
+        istat = kGroupBeyondEnd;
         return;
     }
     if (vals.size() < static_cast<std::size_t>(nval)) {
@@ -306,7 +304,7 @@ int end_group(int n) {
     using K = Kind<T>;
     if (!in_range(n)) {
         report({error_from(K::end) + " ILLEGAL FILE NUMBER:" + num(n, 8)});
-        return -2;
+        return kGroupIllegalStream;
     }
     GroupStream& s = stream(n);
     GroupReading<T>& g = K::of(s);
@@ -314,12 +312,12 @@ int end_group(int n) {
     const std::string unit_line = "           FORTRAN UNIT NUMBER     :" + num(s.unit, 6);
     if (!g.head_read) {
         report({error_from(K::end) + " NOT CALLED " + std::string(K::head) + ".", file_line, unit_line});
-        return -1;
+        return kGroupWrongOrder;
     }
     int istat = 0;
     if (!g.transferred && g.l >= 3) {
         report({error_from(K::end) + " NOT CALLED " + std::string(K::get) + ".", file_line, unit_line});
-        istat = -1;
+        istat = kGroupWrongOrder;
     }
     std::int64_t last = g.l % K::capacity;
     if (last == 0) last = K::capacity;
@@ -329,28 +327,25 @@ int end_group(int n) {
     }
     report({error_from(K::end), "           INCOMPLETE READING FROM FILE.", file_line, unit_line,
             "           NUMBER OF WORDS MISSING :" + num(last - g.b, 6), ""});
-    return -2;
+    return kGroupIncomplete;
 }
 
 }  // namespace
 
-GroupStreamState& groupstream_state() { return g_groups; }
-
-void reset_groupstream_state() { g_groups = GroupStreamState{}; }
 
 int INIGET(int nstr, std::span<const int> iunits, std::span<const int> iforms, int imsg) {
-    g_groups.msg_unit = imsg;
+    groupstream_state().msg_unit = imsg;
     if (nstr < 1 || nstr > kMaxGroupStreams) {
         report({" +++ ERROR RETURN FROM INIGET : ILLEGAL NUMBER OF            UNITS TO INITIALIZE :" + num(nstr, 6) +
                 "           MAX ALLOWED IS      :" + num(kMaxGroupStreams, 6)});
-        return -1;
+        return kGroupIllegalCount;
     }
     if (iunits.size() < static_cast<std::size_t>(nstr) || iforms.size() < static_cast<std::size_t>(nstr)) {
         broken_rule("INIGET", "FEWER UNITS OR FORMS THAN STREAMS");
     }
-    g_groups.count = nstr;
+    groupstream_state().count = nstr;
     for (int i = 0; i < kMaxGroupStreams; ++i) {
-        GroupStream& s = g_groups.streams[static_cast<std::size_t>(i)];
+        GroupStream& s = groupstream_state().streams[static_cast<std::size_t>(i)];
         s = GroupStream{};
         if (i < nstr) {
             s.unit = iunits[static_cast<std::size_t>(i)];

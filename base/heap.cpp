@@ -1,10 +1,10 @@
-#include "base/heap.h"
+#include "base/btree.h"
 
 #include <new>
 #include <stdexcept>
 #include <string>
 
-#include "base/broken_rule.h"
+#include "base/message.h"
 
 namespace brx {
 

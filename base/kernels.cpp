@@ -1,10 +1,10 @@
-#include "base/kernels.h"
+#include "base/vecmat.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <string>
 
-#include "base/broken_rule.h"
+#include "base/message.h"
 
 namespace brx {
 

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "base/files.h"
+#include "base/internal/routines.h"
+#include "base/internal/state.h"
 #include "base/registry.h"
 #include "base/runenv.h"
 #include "base/text.h"
@@ -150,12 +152,7 @@ int off_counter_index(int level) { return std::clamp(level, 0, 9); }
 
 }  // namespace
 
-MessageState& message_state() {
-    static MessageState state;
-    return state;
-}
-
-void reset_message_state() { message_state() = MessageState{}; }
+bool message_library_initialised() { return message_state().initialised; }
 
 void set_journal_message_hook(std::function<void(int, std::string_view)> hook) {
     st().journal_hook = std::move(hook);
@@ -439,7 +436,7 @@ void MSGLOG(std::string_view text) {
     while (true) {
         const std::size_t lf = t.find('\n', pos);
         const std::string_view piece = t.substr(pos, lf == std::string_view::npos ? std::string_view::npos : lf - pos);
-        recio::write_line(s.unit, " " + std::string(piece));
+        put_report_line(s.unit, " " + std::string(piece));
         if (lf == std::string_view::npos) break;
         pos = lf + 1;
         if (pos >= t.size()) break;
@@ -453,19 +450,19 @@ void MSGILL(std::string_view routine, std::string_view text, std::int64_t ivalue
         return;
     }
     const int out = standard_output_unit();
-    recio::write_line(out, "***** ILLEGAL USE OF \"MELDOR\" MODULE *****");
-    recio::write_line(out, "      SUBROUTINE: " + std::string(routine));
-    recio::write_line(out, "      " + std::string(text) + " " + numedit::edit_i(ivalue, 8));
+    put_report_line(out, "***** ILLEGAL USE OF \"MELDOR\" MODULE *****");
+    put_report_line(out, "      SUBROUTINE: " + std::string(routine));
+    put_report_line(out, "      " + std::string(text) + " " + numedit::edit_i(ivalue, 8));
     if (s.line_count == 0) {
-        recio::write_line(out, "      MESSAGE BUFFER IS EMPTY.");
+        put_report_line(out, "      MESSAGE BUFFER IS EMPTY.");
     } else {
-        recio::write_line(out, "      CONTENTS OF MESSAGE BUFFER:");
+        put_report_line(out, "      CONTENTS OF MESSAGE BUFFER:");
         for (int n = 1; n <= s.line_count; ++n) {
             const std::string_view t = trim_right(line_view(n));
-            recio::write_line(out, t.empty() ? std::string(" ") : "      " + std::string(t));
+            put_report_line(out, t.empty() ? std::string(" ") : "      " + std::string(t));
         }
     }
-    recio::write_line(out, " ");
+    put_report_line(out, " ");
     if (s.ill_stops) stop_program();
     s.ill_stops = true;
 }

@@ -23,11 +23,16 @@
 //   - the illegal-use report goes to the standard output unit, leaves the
 //     buffer as it is, and stops the program unless armed by "NO ABORT";
 //   - MSGSYS never returns: the report, WINDUP, WALK and exit code 1.
+//
+// A broken rule of a routine's caller (an array shorter than its dimensions
+// say, a handle that names no block, a call out of order that the routine
+// cannot survive) stops the program through MSGSYS too, naming the routine,
+// after one line that says what broke (broken_rule, need_words).
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -40,36 +45,9 @@ inline constexpr int kMsgWidth = 80;
 inline constexpr int kMsgCapacity = kMsgMaxLines * kMsgWidth;
 inline constexpr int kMsgMaxStars = 10;
 
-// The buffer and its control words (MessageBuffer) with the library's private
-// words. Changed only through the routines below.
-struct MessageState {
-    int unit = 0;              // message output unit; <= 0: none
-    int journal_switch = 0;    // 0: never copied into the journal
-    int line_count = 0;        // lines in use
-    int scan = 1;              // next field searched from here (1..1920)
-    int nstars = 3;            // width of the star column
-    int mstaru = 2;            // highest star level
-    int default_level = 0;     // level of severities -1 and 99
-    int journal_threshold = 0; // -1: every level; else levels at or above it
-    std::array<int, 10> off{}; // off-counters of levels 0..9 (level 10 counts as 9)
-    int iwar = 2;              // lowest level of the warning class
-    int ierr = 4;              // lowest level of the error class
-    std::string lines = std::string(kMsgCapacity, ' ');
-    // Positions holding values (filled fields, appended texts): never fields.
-    std::array<bool, kMsgCapacity> literal{};
-
-    // Private words.
-    std::array<std::string, kMsgMaxLines> history;  // lines shown by the error box
-    int history_count = 0;
-    bool initialised = false;
-    bool ill_stops = true;     // the next illegal-use report stops the program
-    int log_state = 0;         // 0 not asked yet, 1 unit open, -1 unit not open
-    std::function<void(int, std::string_view)> journal_hook;
-};
-
-MessageState& message_state();
-// Back to the state at program load (uninitialised, no hook).
-void reset_message_state();
+// True once MELDOR has set the library up: before that, putting a message is
+// an illegal use (the program stops), and a caller writes its own line.
+bool message_library_initialised();
 
 // The main program's journal message hook (JNLMSG): called with code 2 and
 // the line for every message line that is to reach the journal.
@@ -100,16 +78,6 @@ void MSGSEV(int ierr, int iwar);
 // 10 plain text, +100 box), below -1 nothing.
 void MSGOUT(int code, int jcode, std::string_view text);
 
-// The next field from the scan position (internal; open for tests).
-struct DollarField {
-    int line = 0;       // 1..24
-    int column = 0;     // 1..80
-    int width = 0;
-    int decimals = 0;
-    char type = ' ';    // 'I', 'E', 'F', 'G'; blank when there is none
-};
-DollarField FINDLC();
-
 // Write TEXT to the message output unit, one record per line-feed piece.
 void MSGLOG(std::string_view text);
 // Illegal-use report; ROUTINE "NO ABORT" arms the next report not to stop.
@@ -117,5 +85,19 @@ void MSGILL(std::string_view routine, std::string_view text, std::int64_t ivalue
 
 void VERSION_10(FixedText& name, FixedText& title, FixedText& version, FixedText& update,
                 FixedText& notes, FixedText& date);
+
+// --- broken rules -------------------------------------------------------------
+
+// The report line, then MSGSYS(routine): never returns.
+[[noreturn]] void broken_rule(std::string_view routine, std::string_view text);
+
+// Stop through broken_rule when s holds fewer than words elements.
+template <typename T>
+void need_words(std::span<T> s, long long words, std::string_view routine) {
+    if (words > 0 && static_cast<long long>(s.size()) < words) {
+        broken_rule(routine, "ARRAY OF " + std::to_string(s.size()) + " WORDS WHERE " + std::to_string(words) +
+                                 " ARE NEEDED");
+    }
+}
 
 }  // namespace brx

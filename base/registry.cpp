@@ -5,8 +5,9 @@
 #include <deque>
 #include <new>
 
+#include "base/internal/state.h"
 #include "base/message.h"
-#include "base/sysinfo.h"
+#include "base/runenv.h"
 #include "platform/recio.h"
 
 namespace brx {
@@ -14,17 +15,6 @@ namespace {
 
 constexpr std::size_t kNoCaseCompare = 95;
 constexpr std::string_view kShell = "/bin/sh";
-
-struct RegistryState {
-    std::deque<RoutineEntry> entries;  // a deque keeps entries in place as it grows
-    int last_status = 0;
-    int version_counter = 0;
-};
-
-RegistryState& registry_state() {
-    static RegistryState s;
-    return s;
-}
 
 bool same_nocase(std::string_view a, std::string_view b) {
     a = a.substr(0, kNoCaseCompare);
@@ -36,14 +26,15 @@ bool same_nocase(std::string_view a, std::string_view b) {
     return true;
 }
 
-// The text kind a callable demands: 2 for the terminated-text shapes, 1 for
-// the blank-padded ones, 0 for the one without texts (fits either kind).
+// The text kind a callable demands: kRoutineTerminated for the terminated-text
+// shapes, kRoutineFixedText for the blank-padded ones, 0 for the one without
+// texts (fits either kind).
 int text_kind_of(const Routine& r) {
     if (std::holds_alternative<CRoutineText>(r) || std::holds_alternative<CRoutineTextInt>(r) ||
         std::holds_alternative<CRoutineTextInt2>(r))
-        return 2;
+        return kRoutineTerminated;
     if (std::holds_alternative<RoutineNoArgs>(r)) return 0;
-    return 1;
+    return kRoutineFixedText;
 }
 
 bool callable(const Routine& r) {
@@ -53,7 +44,7 @@ bool callable(const Routine& r) {
 RoutineEntry* find_entry(std::string_view name) {
     name = trim_right(name);
     for (auto& e : registry_state().entries)
-        if (e.name == name || (e.kind == 1 && same_nocase(e.name, name))) return &e;
+        if (e.name == name || (e.kind == kRoutineFixedText && same_nocase(e.name, name))) return &e;
     return nullptr;
 }
 
@@ -72,7 +63,7 @@ void call_terminated(const F& f, FixedText& text, A&... args) {
 // registered.
 const RoutineEntry* entry_for_call(std::string_view name) {
     const RoutineEntry* e = find_entry(name);
-    if (!e) set_status(1);
+    if (!e) set_status(kRegNotMade);
     return e;
 }
 
@@ -103,7 +94,8 @@ void report_command_failure(std::string_view cmd, int status) {
 
 std::string flush_and_copy(std::string_view command) {
     // What the program wrote so far comes before the command's own output.
-    if (recio::is_open(6)) recio::flush(6);
+    // A failed flush stays with the unit (its close returns it).
+    if (recio::is_open(6)) static_cast<void>(recio::flush(6));
     std::fflush(nullptr);
     return std::string(command);
 }
@@ -122,9 +114,10 @@ void fill_version_texts(std::span<FixedText, 6> out, const std::array<std::strin
 
 int RegAdd(Routine routine, std::string_view name, int kind) {
     name = trim_right(name);
-    if (name.empty() || (kind != 1 && kind != 2) || !callable(routine)) return 1;
+    if (name.empty() || (kind != kRoutineFixedText && kind != kRoutineTerminated) || !callable(routine))
+        return kRegNotMade;
     const int tk = text_kind_of(routine);
-    if (tk != 0 && tk != kind) return 1;
+    if (tk != 0 && tk != kind) return kRegNotMade;
     try {
         if (RoutineEntry* e = find_entry(name)) {
             e->kind = kind;
@@ -133,7 +126,7 @@ int RegAdd(Routine routine, std::string_view name, int kind) {
         }
         registry_state().entries.push_back(RoutineEntry{std::string(name), kind, std::move(routine)});
     } catch (const std::bad_alloc&) {
-        return -99;
+        return kRegNoMemory;
     }
     return 0;
 }
@@ -145,7 +138,9 @@ int RegKind(std::string_view name) {
     return e ? e->kind : 0;
 }
 
-void REGRTN(Routine routine, std::string_view name, int& istat) { istat = RegAdd(std::move(routine), name, 1); }
+void REGRTN(Routine routine, std::string_view name, int& istat) {
+    istat = RegAdd(std::move(routine), name, kRoutineFixedText);
+}
 
 void REGVER(VersionRoutine routine) {
     auto& s = registry_state();
@@ -156,7 +151,7 @@ void REGVER(VersionRoutine routine) {
 
 const RoutineEntry* FNDRTN(std::string_view name, int& istat) {
     const RoutineEntry* e = find_entry(name);
-    istat = e ? 0 : 1;
+    istat = e ? 0 : kRegNotMade;
     return e;
 }
 
@@ -167,7 +162,7 @@ void EXENM0(std::string_view name) {
         (*f)();
         set_status(0);
     } else {
-        set_status(1);
+        set_status(kRegNotMade);
     }
 }
 
@@ -179,7 +174,7 @@ void EXENM1(std::string_view name, FixedText& text) {
     } else if (const auto* c = std::get_if<CRoutineText>(&e->routine)) {
         call_terminated(*c, text);
     } else {
-        set_status(1);
+        set_status(kRegNotMade);
         return;
     }
     set_status(0);
@@ -193,7 +188,7 @@ void EXENM2(std::string_view name, FixedText& text, int& arg) {
     } else if (const auto* c = std::get_if<CRoutineTextInt>(&e->routine)) {
         call_terminated(*c, text, arg);
     } else {
-        set_status(1);
+        set_status(kRegNotMade);
         return;
     }
     set_status(0);
@@ -207,7 +202,7 @@ void EXENM3(std::string_view name, FixedText& text, int& arg1, int& arg2) {
     } else if (const auto* c = std::get_if<CRoutineTextInt2>(&e->routine)) {
         call_terminated(*c, text, arg1, arg2);
     } else {
-        set_status(1);
+        set_status(kRegNotMade);
         return;
     }
     set_status(0);
@@ -220,7 +215,7 @@ void EXENM6(std::string_view name, FixedText& t1, FixedText& t2, FixedText& t3, 
     const auto* f = e ? std::get_if<VersionRoutine>(&e->routine) : nullptr;
     if (!f) {
         for (FixedText* t : out) t->blank();
-        set_status(1);
+        set_status(kRegNotMade);
         return;
     }
     // The routine fills fields of the caller's widths.
@@ -264,15 +259,15 @@ std::optional<std::string> GetVersionField(std::string_view name, std::string_vi
 CommandResult RunSystemCommand(std::string_view command, bool nowait) {
     const std::string cmd = flush_and_copy(command);
     const int r = SpawnQuoted(kShell, {"-c", cmd}, nowait);
-    return CommandResult{r >= 0, r};
+    return CommandResult{r != kSpawnFailed, r};
 }
 
 int OSCMND(std::string_view command) {
     const std::string_view cmd = trim_right(command);
     const CommandResult r = RunSystemCommand(cmd, false);
     if (!r.started) {
-        report_command_failure(cmd, -1);
-        return -1;
+        report_command_failure(cmd, kCommandNotStarted);
+        return kCommandNotStarted;
     }
     if (r.status != 0) report_command_failure(cmd, r.status);
     return r.status;
@@ -285,7 +280,5 @@ void hoplix_version(std::span<FixedText, 6> texts) {
 void utipak_version(std::span<FixedText, 6> texts) {
     fill_version_texts(texts, {"UTIPAK", "Utility module", "8.2-02", " ", " ", " 6-APR-2011"});
 }
-
-void registry_reset() { registry_state() = RegistryState{}; }
 
 }  // namespace brx

@@ -47,11 +47,22 @@ using CRoutineTextInt2 = std::function<void(std::string& text, int& a, int& b)>;
 using Routine = std::variant<RoutineNoArgs, RoutineText, RoutineTextInt, RoutineTextInt2, VersionRoutine, CRoutineText,
                              CRoutineTextInt, CRoutineTextInt2>;
 
+// The kinds of entries: by the texts their routines take.
+inline constexpr int kRoutineFixedText = 1;   // blank-padded texts, found by name ignoring case
+inline constexpr int kRoutineTerminated = 2;  // terminated texts, found by their exact name
+
 struct RoutineEntry {
     std::string name;  // as registered, trailing blanks removed
-    int kind = 1;      // 1 blank-padded texts, 2 terminated texts
+    int kind = kRoutineFixedText;
     Routine routine;
 };
+
+// Status codes of the registry (0 done): REGRTN, FNDRTN, RegAdd and the last
+// call status.
+inline constexpr int kRegNotMade = 1;     // not registered, an empty name, or a call that cannot be made
+inline constexpr int kRegNoMemory = -99;  // out of memory
+// OSCMND: the command could not be started.
+inline constexpr int kCommandNotStarted = -1;
 
 // Widths of the version texts as GETVRS receives them.
 inline constexpr std::array<std::size_t, 6> kVersionWidths = {20, 255, 20, 20, 100, 20};
@@ -63,13 +74,14 @@ void fill_version_texts(FixedText& name, FixedText& title, FixedText& version, F
                         FixedText& notes, FixedText& date, const std::array<std::string_view, 6>& texts);
 
 // --- blank-padded side ---
-// Register ROUTINE under NAME with kind 1. ISTAT 0 done, 1 empty name.
+// Register ROUTINE under NAME with kind 1. ISTAT 0 done, kRegNotMade for an
+// empty name.
 void REGRTN(Routine routine, std::string_view name, int& istat);
 // Register a version routine under "VERSION_" + the counter (from 0); the
 // counter goes up only when the registration succeeds.
 void REGVER(VersionRoutine routine);
-// The entry registered under NAME (never an address); ISTAT 0 found, 1 not
-// registered. The entry stays valid for the run.
+// The entry registered under NAME (never an address); ISTAT 0 found,
+// kRegNotMade when not registered. The entry stays valid for the run.
 const RoutineEntry* FNDRTN(std::string_view name, int& istat);
 void EXENM0(std::string_view name);
 void EXENM1(std::string_view name, FixedText& text);
@@ -85,15 +97,15 @@ void EXESTA(int iop, int& istat);
 // special notes, D release date; any other letter gives "Error in GETVRS".
 void GETVRS(std::string_view name, std::string_view letter, FixedText& text);
 // Runs COMMAND (trailing blanks dropped) as one argument of /bin/sh -c and
-// waits for it. Answers 0 when it ran and ended with status 0, -1 when it
-// could not be started, else its exit status (128 + signal when killed).
+// waits for it. Answers 0 when it ran and ended with status 0,
+// kCommandNotStarted, else its exit status (128 + signal when killed).
 // A start failure and a non-zero status are reported (severity 1).
-int OSCMND(std::string_view command);
+[[nodiscard]] int OSCMND(std::string_view command);
 
 // --- terminated-text side ---
-// Register or replace; 0 done, 1 empty name, a kind other than 1 or 2, or a
-// routine of the other text kind.
-int RegAdd(Routine routine, std::string_view name, int kind);
+// Register or replace; 0 done, kRegNotMade for an empty name, a kind other
+// than the two, or a routine of the other text kind.
+[[nodiscard]] int RegAdd(Routine routine, std::string_view name, int kind);
 const RoutineEntry* RegFind(std::string_view name);
 // The kind of the entry under NAME, 0 when none.
 int RegKind(std::string_view name);
@@ -113,8 +125,5 @@ CommandResult RunSystemCommand(std::string_view command, bool nowait);
 // (UTIPAK).
 void hoplix_version(std::span<FixedText, 6> texts);
 void utipak_version(std::span<FixedText, 6> texts);
-
-// Empty registry, counter 0, status 0 (tests).
-void registry_reset();
 
 }  // namespace brx

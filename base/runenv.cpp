@@ -8,8 +8,8 @@
 
 #include "base/cmdline.h"
 #include "base/files.h"
-#include "base/settings.h"
-#include "base/sysinfo.h"
+#include "base/internal/routines.h"
+#include "base/internal/state.h"
 #include "platform/numedit.h"
 #include "platform/recio.h"
 #include "platform/shell.h"
@@ -206,13 +206,6 @@ std::string upper(std::string s) {
 
 }  // namespace
 
-RunEnvState& runenv_state() {
-    static RunEnvState state;
-    return state;
-}
-
-void runenv_reset() { runenv_state() = RunEnvState{}; }
-
 int standard_output_unit() {
     int in = 0, out = 0;
     STDUNI(2, in, out);
@@ -243,7 +236,7 @@ int PRGSTA(std::string_view name, std::string_view title, std::string_view versi
         inst.put(len + 2, items[static_cast<std::size_t>(i)].trimmed());
     }
     if (inst.trimmed() != ",") SETSTO("PUT", "INSTALLATION", inst);
-    return -1;
+    return kRunGoesOn;
 }
 
 void PRGSTP(std::string_view) {
@@ -447,7 +440,7 @@ void BANNER(int iunit, std::string_view name, std::string_view title, std::strin
         if (to_stdout)
             STDLIN(0, l, static_cast<int>(l.size()));
         else
-            recio::write_line(iunit, l);
+            put_report_line(iunit, l);
     }
 }
 
@@ -520,27 +513,29 @@ int LOGBAN(int iunit, std::string_view name, std::string_view version, std::stri
 
 // ------------------------------------------------------------ orderly stop ---
 
-void WINDUP() { recio::write_line(standard_output_unit(), " ***** WINDUP DUMMY ROUTINE CALLED"); }
+void WINDUP() { put_report_line(standard_output_unit(), " ***** WINDUP DUMMY ROUTINE CALLED"); }
 
 void WALK() {
     const int out = standard_output_unit();
-    recio::write_line(out, "        ");
-    recio::write_line(out, "        ");
-    recio::write_line(out, " %PROGRAM WALKBACK BY UTIPAK:WALK:");
-    recio::write_line(out, " " + std::string(33, '_'));
-    recio::write_line(out, "        ");
-    recio::write_line(out, " %NOT IMPLEMENTED");
+    put_report_line(out, "        ");
+    put_report_line(out, "        ");
+    put_report_line(out, " %PROGRAM WALKBACK BY UTIPAK:WALK:");
+    put_report_line(out, " " + std::string(33, '_'));
+    put_report_line(out, "        ");
+    put_report_line(out, " %NOT IMPLEMENTED");
 }
 
 void EXITRC(int icode) {
-    recio::close_all();
+    // The process ends with the code the caller chose; a unit that fails to
+    // close now has no one left to report it to.
+    static_cast<void>(recio::close_all());
     std::exit(icode);
 }
 
 void STDLIN(int isuppr, std::string_view text, int nchar) {
     if (isuppr != 0) return;
     const auto n = static_cast<std::size_t>(std::clamp<int>(nchar, 0, static_cast<int>(text.size())));
-    recio::write_line(standard_output_unit(), text.substr(0, n));
+    put_report_line(standard_output_unit(), text.substr(0, n));
 }
 
 }  // namespace brx

@@ -1,4 +1,4 @@
-#include "base/settings.h"
+#include "base/runenv.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,41 +10,15 @@
 #include <optional>
 #include <utility>
 
-#include "base/sysinfo.h"
+#include "base/internal/routines.h"
+#include "base/internal/state.h"
 #include "base/text.h"
 
 namespace brx {
 namespace {
 
 constexpr std::size_t kMaxSettings = 100;
-constexpr std::size_t kProgramNameWidth = 20;
 constexpr std::string_view kMonths = "JANFEBMARAPRMAYJUNJULAUGSEPOCTNOVDEC";
-
-struct InstallationFacts {
-    std::string inst;
-    std::string proc;
-    std::string os;
-    int cpuid = 0;
-    bool lcase = false;
-};
-
-struct SettingsState {
-    int unit_in = 5;
-    int unit_out = 6;
-    FixedText program{kProgramNameWidth};
-    std::vector<std::pair<std::string, std::string>> settings;
-    std::vector<std::string> config;
-    bool config_loaded = false;
-    std::optional<InstallationFacts> facts;
-};
-
-SettingsState& settings_state() {
-    static SettingsState s;
-    return s;
-}
-
-
-
 
 std::string upper_text(std::string_view s) { return StrUpperCopy(s).value_or(""); }
 
@@ -448,7 +422,5 @@ void set_configuration_lines(std::vector<std::string> lines) {
     s.config_loaded = true;
     s.facts.reset();
 }
-
-void settings_reset() { settings_state() = SettingsState{}; }
 
 }  // namespace brx

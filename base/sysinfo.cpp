@@ -1,4 +1,4 @@
-#include "base/sysinfo.h"
+#include "base/runenv.h"
 
 #include <pwd.h>
 #include <spawn.h>
@@ -14,28 +14,15 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/internal/routines.h"
+#include "base/internal/state.h"
 #include "base/registry.h"
-#include "base/runenv.h"
-#include "base/settings.h"
 #include "base/text.h"
 
 extern char** environ;
 
 namespace brx {
 namespace {
-
-struct SysinfoState {
-    std::optional<std::string> computer;
-    std::optional<std::string> user;
-    std::optional<std::string> proc;
-    std::optional<std::string> os;
-    std::optional<int> cpuid;
-};
-
-SysinfoState& sysinfo_state() {
-    static SysinfoState s;
-    return s;
-}
 
 const std::string& kept(std::optional<std::string>& slot, std::string (*query)()) {
     if (!slot) slot = query();
@@ -272,23 +259,23 @@ std::optional<std::string> FindExecutable(int useenv, std::string_view name) {
 
 int SpawnQuoted(std::string_view file, const std::vector<std::string>& args, bool nowait) {
     const std::string prog(file);
-    if (prog.empty()) return -1;
+    if (prog.empty()) return kSpawnFailed;
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(prog.c_str()));
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     pid_t pid = 0;
-    if (::posix_spawn(&pid, prog.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    if (::posix_spawn(&pid, prog.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return kSpawnFailed;
     if (nowait) return static_cast<int>(pid);
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR) return -1;
+        if (errno != EINTR) return kSpawnFailed;
     if (WIFEXITED(status)) {
         // posix_spawn reports an exec failure as exit status 127.
         return WEXITSTATUS(status);
     }
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-    return -1;
+    return kSpawnFailed;
 }
 
 int StartProgram(std::string_view title, std::string_view file, const std::vector<std::string>& args, bool nowait) {
@@ -314,14 +301,13 @@ void StartStatusList(int& istat) {
     auto file = FindExecutable(0, "STATUS_MOTIF");
     if (!file) file = FindExecutable(0, "status");
     if (!file) {
-        istat = 1;
+        istat = kStatusListNotStarted;
         return;
     }
-    istat = StartProgram("Status List", *file, status_list_arguments(), true) < 0 ? 1 : 0;
+    const int started = StartProgram("Status List", *file, status_list_arguments(), true);
+    istat = started == kSpawnFailed ? kStatusListNotStarted : 0;
 }
 
 int PRCSID() { return static_cast<int>(static_cast<unsigned>(::getpid()) & 0x7fffffffu); }
-
-void sysinfo_reset() { sysinfo_state() = SysinfoState{}; }
 
 }  // namespace brx

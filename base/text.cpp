@@ -381,7 +381,7 @@ double STRRDD(std::string_view text, int& istat) {
     istat = 0;
     if (trim_both(t).empty()) return 0.0;
     if (std::none_of(t.begin(), t.end(), is_digit)) {
-        istat = -3;
+        istat = kTextNoDigit;
         return 0.0;
     }
     double v = 0.0;
@@ -409,7 +409,7 @@ int STRRDI(std::string_view text, int& istat) {
     if (!trim_both(text).empty() && numedit::read_int(text, n) == 0) {
         istat = 0;
         if (n > kLimit || n < -kLimit) {
-            istat = -1;
+            istat = kTextOutOfRange;
             return static_cast<int>(n < 0 ? -kLimit : kLimit);
         }
         return static_cast<int>(n);
@@ -417,11 +417,11 @@ int STRRDI(std::string_view text, int& istat) {
     const double v = STRRDD(text, istat);
     if (istat != 0) return 0;
     if (std::fabs(v) > static_cast<double>(kLimit)) {
-        istat = -1;
+        istat = kTextOutOfRange;
         return static_cast<int>(v < 0 ? -kLimit : kLimit);
     }
     const double t = std::trunc(v);
-    if (t != v) istat = -2;
+    if (t != v) istat = kTextNotWhole;
     return static_cast<int>(t);
 }
 
@@ -430,7 +430,7 @@ int STRKEY(std::string_view word, std::span<const std::string_view> list) { retu
 
 void STRITM(std::string_view text, int n, std::string_view sep, FixedText& item, int& istat) {
     item.blank();
-    istat = -1;
+    istat = kTextFewerItems;
     int k = 0;
     for_each_item(text, sep, [&](std::string_view it) {
         if (++k < n) return true;
@@ -444,10 +444,10 @@ void STRSPL(std::string_view text, std::string_view sep, int maxitems, int& nite
             int& istat) {
     const std::size_t room = std::min(items.size(), static_cast<std::size_t>(std::max(maxitems, 0)));
     nitems = 0;
-    istat = -1;
+    istat = kTextAllItems;
     for_each_item(text, sep, [&](std::string_view it) {
         if (static_cast<std::size_t>(nitems) == room) {
-            istat = 1;
+            istat = kTextMoreItems;
             return false;
         }
         items[static_cast<std::size_t>(nitems++)].assign(it);
@@ -630,17 +630,17 @@ int KeyMatch(MaybeText keyword, MaybeText name) {
         ++in;
         ik = h + 1;
     }
-    if (nm.size() == k.size()) return -1;
+    if (nm.size() == k.size()) return kKeyExact;
     if (StrEqualNoCase(k, "EXIT")) return 0;
     return static_cast<int>(k.size());
 }
 
 int KeyLookup(std::span<const std::string_view> list, MaybeText name) {
-    if (!name || list.empty()) return -2;
-    int exact = -2, abbrev = -2, n_exact = 0, n_abbrev = 0;
+    if (!name || list.empty()) return kKeyNotFound;
+    int exact = kKeyNotFound, abbrev = kKeyNotFound, n_exact = 0, n_abbrev = 0;
     for (std::size_t i = 0; i < list.size(); ++i) {
         const int m = KeyMatch(list[i], name);
-        if (m == -1) {
+        if (m == kKeyExact) {
             exact = static_cast<int>(i);
             ++n_exact;
         } else if (m > 0) {
@@ -648,9 +648,9 @@ int KeyLookup(std::span<const std::string_view> list, MaybeText name) {
             ++n_abbrev;
         }
     }
-    if (n_exact > 0) return n_exact == 1 ? exact : -1;
-    if (n_abbrev > 0) return n_abbrev == 1 ? abbrev : -1;
-    return -2;
+    if (n_exact > 0) return n_exact == 1 ? exact : kKeyAmbiguous;
+    if (n_abbrev > 0) return n_abbrev == 1 ? abbrev : kKeyAmbiguous;
+    return kKeyNotFound;
 }
 
 int StrToDouble(MaybeText s, double& value) {

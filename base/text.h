@@ -11,8 +11,8 @@
 // std::string owns its characters.
 //
 // Status codes of the number readers STRRDD, STRRDR and STRRDI:
-//   0 done, -1 out of integer range, -2 not whole, -3 no digit,
-//   above 0 the I/O status of a field that does not read (64).
+//   0 done, kTextOutOfRange, kTextNotWhole, kTextNoDigit, above 0 the I/O
+//   status of a field that does not read (64).
 // No routine here reports through the message library and none keeps state.
 #pragma once
 
@@ -25,6 +25,19 @@
 #include "base/fixed_text.h"
 
 namespace brx {
+
+inline constexpr int kTextOutOfRange = -1;  // out of the integer range
+inline constexpr int kTextNotWhole = -2;    // a fraction where a whole number is read
+inline constexpr int kTextNoDigit = -3;     // no digit in the text
+// STRITM: TEXT has fewer items than asked for.
+inline constexpr int kTextFewerItems = -1;
+// STRSPL: every item stored, or more items than room.
+inline constexpr int kTextAllItems = -1;
+inline constexpr int kTextMoreItems = 1;
+// KeyMatch: an exact match; KeyLookup: ambiguous, or no match.
+inline constexpr int kKeyExact = -1;
+inline constexpr int kKeyAmbiguous = -1;
+inline constexpr int kKeyNotFound = -2;
 
 // ---- Fixed-length texts --------------------------------------------------
 
@@ -71,7 +84,8 @@ void STRADT(FixedText& line, int& ipos, int igap, std::string_view text, int ifi
 double STRRDD(std::string_view text, int& istat);
 float STRRDR(std::string_view text, int& istat);
 // Whole numbers are read exactly; a magnitude above 2147483647 gives ISTAT
-// -1 and +-2147483647; a fraction is cut toward zero with ISTAT -2.
+// kTextOutOfRange and +-2147483647; a fraction is cut toward zero with ISTAT
+// kTextNotWhole.
 int STRRDI(std::string_view text, int& istat);
 
 // Index (from 1) of WORD in a keyword list, ignoring letter case, with
@@ -79,16 +93,16 @@ int STRRDI(std::string_view text, int& istat);
 // (DI-AC matches DIRECT-ACCESS). An exact match wins at once; otherwise the
 // index of the one matching keyword, 0 when none matches, -n when n do.
 // The N of the list is its size: pass list.first(n) for a part of an array.
-int STRKEY(std::string_view word, std::span<const FixedText> list);
-int STRKEY(std::string_view word, std::span<const std::string_view> list);
+[[nodiscard]] int STRKEY(std::string_view word, std::span<const FixedText> list);
+[[nodiscard]] int STRKEY(std::string_view word, std::span<const std::string_view> list);
 
 // The N-th item of TEXT split at SEP (runs of SEP count as one, leading SEPs
-// are skipped, blanks inside items kept). ISTAT 0, or -1 when TEXT has fewer
-// than N items (ITEM is then blank).
+// are skipped, blanks inside items kept). ISTAT 0, or kTextFewerItems when
+// TEXT has fewer than N items (ITEM is then blank).
 void STRITM(std::string_view text, int n, std::string_view sep, FixedText& item, int& istat);
 // All items of TEXT into ITEMS (at most MAXITEMS, at most items.size()).
-// NITEMS is the number stored; ISTAT is -1 when every item was stored, 1 when
-// TEXT held more items than there was room for.
+// NITEMS is the number stored; ISTAT is kTextAllItems when every item was
+// stored, kTextMoreItems when TEXT held more items than there was room for.
 void STRSPL(std::string_view text, std::string_view sep, int maxitems, int& nitems, std::span<FixedText> items,
             int& istat);
 
@@ -140,19 +154,20 @@ bool StrPrefixNoCase(MaybeText a, MaybeText b, std::size_t n);
 // Offset of the first occurrence of PATTERN in S; -1 when absent or missing.
 int StrFind(MaybeText pattern, MaybeText s);
 
-// -1 exact match, the keyword's length for an abbreviation of it (hyphen
-// parts abbreviable one by one: PLOT-O abbreviates PLOT-ORIENTATION), 0 no
-// match. The keyword "EXIT" matches only in full.
-int KeyMatch(MaybeText keyword, MaybeText name);
+// kKeyExact for an exact match, the keyword's length for an abbreviation of
+// it (hyphen parts abbreviable one by one: PLOT-O abbreviates
+// PLOT-ORIENTATION), 0 no match. The keyword "EXIT" matches only in full.
+[[nodiscard]] int KeyMatch(MaybeText keyword, MaybeText name);
 // 0-based index of NAME in the list: an exact match, else the one keyword
-// it abbreviates; -1 ambiguous; -2 none, a missing name or an empty list.
-int KeyLookup(std::span<const std::string_view> list, MaybeText name);
+// it abbreviates; kKeyAmbiguous; kKeyNotFound for none, a missing name or an
+// empty list.
+[[nodiscard]] int KeyLookup(std::span<const std::string_view> list, MaybeText name);
 
 // 1 when S is a decimal number (d or D may stand for the exponent letter)
 // followed only by white space, with a finite value (VALUE set); 0 otherwise
 // (also for a leading blank).
-int StrToDouble(MaybeText s, double& value);
+[[nodiscard]] int StrToDouble(MaybeText s, double& value);
 // 1 when S is a whole number strictly between -2147483647 and 2147483647.
-int StrToInt(MaybeText s, int& value);
+[[nodiscard]] int StrToInt(MaybeText s, int& value);
 
 }  // namespace brx

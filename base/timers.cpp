@@ -1,4 +1,4 @@
-#include "base/timers.h"
+#include "base/runenv.h"
 
 #include <time.h>
 
@@ -7,14 +7,14 @@
 #include <cstdio>
 #include <string>
 
+#include "base/internal/routines.h"
+#include "base/internal/state.h"
 #include "platform/numedit.h"
 #include "platform/recio.h"
 
 namespace brx {
 
 namespace {
-
-TimerState g_timers;
 
 // Milliseconds of local wall-clock time since the epoch.
 std::int64_t local_clock_ms() {
@@ -38,8 +38,9 @@ double hundredths(double seconds) { return std::trunc(seconds * 100.0); }
 std::string fixed(double v, int w, int d) { return numedit::edit_f(v, w, d); }
 
 void put(const std::string& line) {
-    const int unit = g_timers.report_unit ? g_timers.report_unit() : 6;
-    recio::write_line(unit, line);
+    const TimerState& t = timer_state();
+    const int unit = t.report_unit ? t.report_unit() : 6;
+    put_report_line(unit, line);
 }
 
 void difference_report(float clock, float cpu, float channel, bool three_values) {
@@ -71,20 +72,12 @@ void start_report(double clock, float cpu, float channel) {
 
 }  // namespace
 
-TimerState& timer_state() { return g_timers; }
-
-void reset_timer_state() {
-    g_timers = TimerState{};
-    g_timers.clock_count = local_clock_ms;
-    g_timers.clock_rate = 1000;
-    g_timers.cpu_seconds = process_cpu_seconds;
-}
-
-void set_time_report_unit(std::function<int()> unit) { g_timers.report_unit = std::move(unit); }
+void set_time_report_unit(std::function<int()> unit) { timer_state().report_unit = std::move(unit); }
 
 float ELPSEC(const float& t0) {
-    const std::int64_t rate = g_timers.clock_rate > 0 ? g_timers.clock_rate : 1;
-    const std::int64_t count = g_timers.clock_count ? g_timers.clock_count() : local_clock_ms();
+    const TimerState& t = timer_state();
+    const std::int64_t rate = t.clock_rate > 0 ? t.clock_rate : 1;
+    const std::int64_t count = t.clock_count ? t.clock_count() : local_clock_ms();
     std::int64_t in_day = count % (rate * 86400);
     if (in_day < 0) in_day += rate * 86400;
     const double tod = static_cast<double>(in_day) / static_cast<double>(rate);
@@ -94,7 +87,8 @@ float ELPSEC(const float& t0) {
 }
 
 float CPUTIM(const float& t0) {
-    const double cpu = g_timers.cpu_seconds ? g_timers.cpu_seconds() : process_cpu_seconds();
+    const TimerState& t = timer_state();
+    const double cpu = t.cpu_seconds ? t.cpu_seconds() : process_cpu_seconds();
     return static_cast<float>((hundredths(cpu) - hundredths(t0)) / 100.0);
 }
 
@@ -113,9 +107,10 @@ void TIMACC(float& clock, float& cpu, float& channel, int mode) {
     }
     const float zero = 0.0f;
     double reading = ELPSEC(zero);
-    if (g_timers.last_clock >= 0.0 && reading < g_timers.last_clock) g_timers.day_offset += 86400.0;
-    g_timers.last_clock = reading;
-    reading += g_timers.day_offset;
+    TimerState& t = timer_state();
+    if (t.last_clock >= 0.0 && reading < t.last_clock) t.day_offset += 86400.0;
+    t.last_clock = reading;
+    reading += t.day_offset;
     const float cpu_now = CPUTIM(zero);
     const float channel_now = OTHTIM(zero);
     if (k == 0) {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/broken_rule.h"
+#include "base/message.h"
 #include "base/registry.h"
 
 namespace brx {
@@ -141,7 +141,7 @@ void MXTRSQ(std::span<float> a, int n) {
 
 void MXLUDC(std::span<float> a, std::span<int> ipiv, int n, int& istat) {
     if (n < 1) {
-        istat = -1;
+        istat = kMatrixOrderBelowOne;
         return;
     }
     need_words(a, static_cast<long long>(n) * n, "MXLUDC");
@@ -157,7 +157,7 @@ void MXLUDC(std::span<float> a, std::span<int> ipiv, int n, int& istat) {
         const int prow = piv(i);
         const float pivot = a[at(prow, i, n)];
         if (pivot == 0.0f) {
-            istat = -2;
+            istat = kMatrixZeroPivot;
             return;
         }
         for (int k = i + 1; k <= n; ++k) {
@@ -173,7 +173,7 @@ void MXLUDC(std::span<float> a, std::span<int> ipiv, int n, int& istat) {
 void MXLUSV(std::span<const float> a, std::span<const int> ipiv, int n, std::span<float> x,
             std::span<const float> b, int& istat) {
     if (n < 1) {
-        istat = -1;
+        istat = kMatrixOrderBelowOne;
         return;
     }
     need_words(a, static_cast<long long>(n) * n, "MXLUSV");
@@ -197,7 +197,7 @@ void MXLUSV(std::span<const float> a, std::span<const int> ipiv, int n, std::spa
         const int row = piv(k);
         const float diag = a[at(row, k, n)];
         if (diag == 0.0f) {
-            istat = -2;
+            istat = kMatrixZeroPivot;
             return;
         }
         double s = xv(row);
@@ -210,7 +210,7 @@ void MXLUSV(std::span<const float> a, std::span<const int> ipiv, int n, std::spa
 void MXINVS(std::span<const float> a, int n, std::span<float> ainv, std::span<float> work, std::span<int> ipiv,
             int& istat) {
     if (n < 1) {
-        istat = -1;
+        istat = kMatrixOrderBelowOne;
         return;
     }
     const auto nn = static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
@@ -256,7 +256,7 @@ void LOCAXS(std::span<const float> x1, std::span<const float> x2, std::span<cons
     need_words(x2, 3, "LOCAXS");
     need_words(x3, 3, "LOCAXS");
     need_words(t, 12, "LOCAXS");
-    istat = -1;
+    istat = kAxesDegenerate;
     float x[3], u[3], z[3], y[3];
     for (std::size_t i = 0; i < 3; ++i) {
         x[i] = x2[i] - x1[i];
@@ -286,7 +286,7 @@ void ROTAXS(std::span<float> r, int n, int m, std::span<const float> x1, std::sp
     istat = 0;
     MXUNIT(r, n, m);
     if (n != 3 || (m != 3 && m != 4)) {
-        istat = -1;
+        istat = kRotationBadShape;
         return;
     }
     need_words(x1, 3, "ROTAXS");
@@ -295,7 +295,7 @@ void ROTAXS(std::span<float> r, int n, int m, std::span<const float> x1, std::sp
     for (std::size_t i = 0; i < 3; ++i) ax[i] = static_cast<double>(x2[i]) - x1[i];
     const double len = std::sqrt(ax[0] * ax[0] + ax[1] * ax[1] + ax[2] * ax[2]);
     if (tol > len || len == 0.0) {
-        istat = -2;
+        istat = kRotationShortAxis;
         return;
     }
     for (double& v : ax) v /= len;
@@ -372,7 +372,7 @@ LinePair line_pair(std::span<const float> p1, std::span<const float> p2, std::sp
 bool parallel(const LinePair& lp, float lentol, float angtol, int& istat) {
     const bool short1 = !(lp.a > lentol);
     const bool short2 = !(lp.b > lentol);
-    istat = short1 && short2 ? -3 : short1 ? -1 : short2 ? -2 : 0;
+    istat = short1 && short2 ? kParBothShort : short1 ? kParFirstShort : short2 ? kParSecondShort : 0;
     if (istat != 0) return false;
     double c = 0.0;
     for (std::size_t k = 0; k < lp.d1.size(); ++k) c += lp.d1[k] * lp.d2[k];
@@ -394,11 +394,11 @@ void LINCL2(std::span<const float> p1, std::span<const float> p2, std::span<cons
     const LinePair lp = line_pair(p1, p2, q1, q2, n);
     int ip = 0;
     if (parallel(lp, lentol, angtol, ip)) {
-        istat = -1;
+        istat = kLinesParallel;
         return;
     }
     if (ip != 0) {
-        istat = ip == -1 ? -2 : ip == -2 ? -3 : -4;
+        istat = ip == kParFirstShort ? kLinesFirstShort : ip == kParSecondShort ? kLinesSecondShort : kLinesBothShort;
         return;
     }
     double k = 0.0, uw = 0.0, vw = 0.0;
@@ -412,7 +412,7 @@ void LINCL2(std::span<const float> p1, std::span<const float> p2, std::span<cons
     }
     const double den = 1.0 - k * k;
     if (den == 0.0) {
-        istat = -1;
+        istat = kLinesParallel;
         return;
     }
     s = static_cast<float>((uw - k * vw) / (lp.a * den));

@@ -11,6 +11,9 @@
 // Every array must hold the words the dimensions ask for; a shorter one is
 // a broken rule of the caller (the system-error stop naming the routine).
 // The plain vector and matrix routines do nothing for dimensions of 0 or less.
+//
+// Below them, the single-precision kernels for matrices with a leading
+// dimension (see their section).
 #pragma once
 
 #include <span>
@@ -44,11 +47,17 @@ void MXSCAL(float s, std::span<const float> a, int n, int m, std::span<float> b)
 // A (N x N) transposed in place.
 void MXTRSQ(std::span<float> a, int n);
 
+// Status codes of the matrix routines below (0 done).
+inline constexpr int kMatrixOrderBelowOne = -1;  // N below 1
+inline constexpr int kMatrixZeroPivot = -2;      // a zero pivot (MXLUSV: a zero diagonal)
+
 // LU decomposition of A (N x N) in place; rows stay where they are, IPIV
-// records the pivot order. istat 0 done, -1 N below 1, -2 zero pivot.
+// records the pivot order. istat 0 done, kMatrixOrderBelowOne,
+// kMatrixZeroPivot.
 void MXLUDC(std::span<float> a, std::span<int> ipiv, int n, int& istat);
 // Solve A x = B with the factors of MXLUDC; unknown i ends up in X(IPIV(i)).
-// X may be B. istat 0, -1 N below 1, -2 zero diagonal.
+// X may be B. istat 0, kMatrixOrderBelowOne, kMatrixZeroPivot (a zero
+// diagonal).
 void MXLUSV(std::span<const float> a, std::span<const int> ipiv, int n, std::span<float> x,
             std::span<const float> b, int& istat);
 // AINV = inverse of A (N x N); WORK holds N x (N + 2) reals, IPIV N integers.
@@ -60,13 +69,16 @@ void MXINVS(std::span<const float> a, int n, std::span<float> ainv, std::span<fl
 void TRINVS(std::span<const float> t, std::span<float> tinv);
 // Local axis system from three points as a transformation of 12 reals: x
 // along X2 - X1, z normal to the plane of the points, y = z x x; the
-// rotation has the axes as its rows. istat 0, -1 degenerate points.
+// rotation has the axes as its rows. istat 0, kAxesDegenerate.
+inline constexpr int kAxesDegenerate = -1;  // the points do not span a plane
 void LOCAXS(std::span<const float> x1, std::span<const float> x2, std::span<const float> x3, float tol,
             std::span<float> t, int& istat);
 // R (N x M) = rotation by ANGLE degrees about the axis from X1 to X2
 // (right-handed); with M = 4 the fourth column keeps X1 in place.
-// istat 0, -1 shape other than 3 x 3 or 3 x 4 (R the identity), -2 axis
-// shorter than TOL.
+// istat 0, kRotationBadShape (a shape other than 3 x 3 or 3 x 4; R the
+// identity), kRotationShortAxis (an axis shorter than TOL).
+inline constexpr int kRotationBadShape = -1;
+inline constexpr int kRotationShortAxis = -2;
 void ROTAXS(std::span<float> r, int n, int m, std::span<const float> x1, std::span<const float> x2, float tol,
             float angle, int& istat);
 
@@ -75,13 +87,19 @@ void ROTAXS(std::span<float> r, int n, int m, std::span<const float> x1, std::sp
 void LINPRJ(std::span<const float> p, std::span<const float> a, std::span<const float> b, int n,
             std::span<float> foot, float& dist, float& t);
 // True when the lines P1-P2 and Q1-Q2 are parallel within ANGTOL radians.
-// istat 0; -1, -2, -3 when the first, the second or both are not longer
-// than LENTOL (then false).
+// istat 0, or one of these when a line is not longer than LENTOL (then
+// false):
+inline constexpr int kParFirstShort = -1;
+inline constexpr int kParSecondShort = -2;
+inline constexpr int kParBothShort = -3;
 bool LINPAR(std::span<const float> p1, std::span<const float> p2, std::span<const float> q1,
             std::span<const float> q2, int n, float lentol, float angtol, int& istat);
 // Parameters S and T of the closest points P1 + S (P2 - P1) and
-// Q1 + T (Q2 - Q1) of two lines. istat 0; -1 parallel; -2, -3, -4 the first,
-// the second or both lines too short.
+// Q1 + T (Q2 - Q1) of two lines. istat 0, or one of these:
+inline constexpr int kLinesParallel = -1;
+inline constexpr int kLinesFirstShort = -2;
+inline constexpr int kLinesSecondShort = -3;
+inline constexpr int kLinesBothShort = -4;
 void LINCL2(std::span<const float> p1, std::span<const float> p2, std::span<const float> q1,
             std::span<const float> q2, int n, float lentol, float angtol, float& s, float& t, int& istat);
 // LINCL2 with length tolerance 0.
@@ -100,5 +118,48 @@ void SEGCLS(std::span<const float> p1, std::span<const float> p2, std::span<cons
 // The library's version texts.
 void VERSION_7(FixedText& name, FixedText& title, FixedText& version, FixedText& update, FixedText& notes,
                FixedText& date);
+
+// --- kernels -------------------------------------------------------------------
+//
+// Single-precision kernels for column-major matrices with a leading
+// dimension: element (i, j) of a matrix with leading dimension LD is word
+// i + (j - 1) x LD (1-based). Matrix-vector accumulations, option-driven
+// matrix products built on them, and the symmetric triple product.
+//
+// What holds:
+//  - the four vector kernels sum over the columns in blocks (column 1 alone
+//    when M is odd, then two columns when M mod 4 is 2 or 3, then blocks of
+//    four), each block updating every Y(i) once in column order; a block
+//    whose X values are all exactly zero is passed over, so that infinite or
+//    undefined matrix entries in its columns never reach Y;
+//  - dimensions of 0 or less change nothing;
+//  - an array shorter than its dimensions, or a leading dimension below the
+//    rows used, is a broken rule of the caller: the system-error stop naming
+//    the routine.
+//
+// Y(i) += sum over j = 1..M of A(i, j) X(j), i = 1..N.
+void MVPADD(int n, std::span<float> y, int m, int lda, std::span<const float> x, std::span<const float> a);
+// Y(i) -= sum over j = 1..M of A(i, j) X(j).
+void MVPSUB(int n, std::span<float> y, int m, int lda, std::span<const float> x, std::span<const float> a);
+// Y(i) += sum over j = 1..M of A(j, i) X(j), i = 1..N (A is M x N).
+void MTVADD(int n, std::span<float> y, int m, int lda, std::span<const float> x, std::span<const float> a);
+// Y(i) -= sum over j = 1..M of A(j, i) X(j).
+void MTVSUB(int n, std::span<float> y, int m, int lda, std::span<const float> x, std::span<const float> a);
+
+// Options of MMPOPT and MTMOPT, for every column j of P: 1 clear and add,
+// 2 add, -1 clear and subtract, -2 subtract; 10, 20, -10, -20 the same on
+// rows j to the end only (lower triangle of a symmetric product); any other
+// value does nothing.
+//
+// P (NRA x NCP) op A (NRA x NCA) B (NCA x NCP).
+void MMPOPT(std::span<const float> a, int lda, int nra, int nca, std::span<const float> b, int ldb, int ncp,
+            std::span<float> p, int ldp, int iopt);
+// P (NCA x NCP) op transpose(A) (NCA x NRA) B (NRA x NCP).
+void MTMOPT(std::span<const float> a, int lda, int nra, int nca, std::span<const float> b, int ldb, int ncp,
+            std::span<float> p, int ldp, int iopt);
+// P (N x N) := transpose(A) B A for A (M x N) and B (M x M); W is a work
+// vector of M words. Only IOPT 1 does anything.
+void MTBMPR(std::span<const float> a, int lda, int m, int n, std::span<const float> b, int ldb, std::span<float> w,
+            std::span<float> p, int ldp, int iopt);
 
 }  // namespace brx

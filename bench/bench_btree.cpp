@@ -1,6 +1,7 @@
 // Integer-key B-tree: inserts in random order, lookups and a full walk.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -19,8 +20,9 @@ void BM_BtreeInsert(benchmark::State& state) {
     const auto keys = random_keys(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         brx::BTreeBase base;
-        brx::BTRNEW(base, 1, 1, false, 0);
-        for (int k : keys) brx::BTRINS(base, std::span(&k, 1), std::span(&k, 1));
+        if (brx::BTRNEW(base, 1, 1, false, 0) != 0) std::abort();
+        for (int k : keys)
+            if (brx::BTRINS(base, std::span(&k, 1), std::span(&k, 1)) == brx::kBtreeNoMemory) std::abort();
         brx::BTRFRE(base);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -30,8 +32,10 @@ BENCHMARK(BM_BtreeInsert)->Arg(1000)->Arg(100000);
 void BM_BtreeGetAndWalk(benchmark::State& state) {
     const auto keys = random_keys(static_cast<int>(state.range(0)));
     brx::BTreeBase base;
-    brx::BTRNEW(base, 1, 1, true, 0);
-    for (int k : keys) brx::BTRINS(base, std::span(&k, 1), std::span(&k, 1));
+    if (brx::BTRNEW(base, 1, 1, true, 0) != 0) std::abort();
+    // Keys drawn twice go in once (the tree keeps each key once).
+    for (int k : keys)
+        if (brx::BTRINS(base, std::span(&k, 1), std::span(&k, 1)) == brx::kBtreeNoMemory) std::abort();
     for (auto _ : state) {
         int found_count = 0;
         for (int k : keys) {

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "base/fixed_text.h"
 #include "base/message.h"
+#include "base/runenv.h"
 #include "cmdinput/cmdinput.h"
 #include "platform/recio.h"
 
@@ -54,8 +56,8 @@ void BM_CommandInputFile(benchmark::State& state) {
     using brx::recio::OpenStatus;
     std::int64_t lines = 0;
     for (auto _ : state) {
-        brx::recio::reset();
-        brx::reset_message_state();
+        brx::reset_platform();
+        brx::reset_base();
         open_unit(6, "/dev/null", OpenStatus::Old, Action::ReadWrite);
         int nstars = 3, mstaru = 2;
         brx::MELDOR(6, nstars, mstaru);
@@ -85,10 +87,10 @@ void BM_CommandInputFile(benchmark::State& state) {
             benchmark::DoNotOptimize(number);
         }
         brx::LOGCLS();
-        brx::recio::close(28);
+        if (brx::recio::close(28) != 0) std::abort();
     }
     state.counters["lines_per_second"] = benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsRate);
-    brx::recio::reset();
+    brx::reset_platform();
 }
 BENCHMARK(BM_CommandInputFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -132,7 +132,7 @@ void write_model(const std::string& path, bool formatted) {
         [](std::string_view name, std::initializer_list<int> itab, int ntab) {
             if (PTAB73(name, std::span<const int>(itab.begin(), itab.size()), ntab) < 0) std::abort();
         });
-    recio::close(kOut);
+    if (recio::close(kOut) != 0) std::abort();
 }
 
 const std::string& kif_file() {
@@ -172,7 +172,7 @@ void BM_KifRead(benchmark::State& state) {
         open_unit(kIn, path, false, true);
         select(kIn, "FORMATTED", kKin, "KULMEX");
         n = read_all(false);
-        recio::close(kIn);
+        if (recio::close(kIn) != 0) std::abort();
     }
     set_counters(state, double(n), file_bytes(path));
 }
@@ -192,7 +192,7 @@ void BM_KiuRead(benchmark::State& state) {
         open_unit(kIn, path, false, false);
         select(kIn, "UNFORMATTED", kKin, "KULMEX");
         n = read_all(false);
-        recio::close(kIn);
+        if (recio::close(kIn) != 0) std::abort();
     }
     set_counters(state, double(n), file_bytes(path));
 }
@@ -209,7 +209,7 @@ void BM_KinPut(benchmark::State& state) {
         open_unit(kIn, path, false, true);
         select(kIn, "FORMATTED", kKin, "KULMEX");
         n = read_all(true);
-        recio::close(kIn);
+        if (recio::close(kIn) != 0) std::abort();
         select(kKin, "KULMEX", kKin, "KULMEX");  // completes the tables
     }
     set_counters(state, double(n), file_bytes(path));
@@ -223,7 +223,7 @@ void BM_KinWalk(benchmark::State& state) {
         open_unit(kIn, kif_file(), false, true);
         select(kIn, "FORMATTED", kKin, "KULMEX");
         read_all(true);
-        recio::close(kIn);
+        if (recio::close(kIn) != 0) std::abort();
     }
     select(kKin, "KULMEX", kKin, "KULMEX");
     std::vector<float> v(kMaxWords);
@@ -400,7 +400,7 @@ int main(int argc, char** argv) {
     {
         // Close what the toolkit holds before the scratch folder goes.
         (void)CLOS73(kKin);  // at the end of the run: nothing more to measure
-        recio::close(kPrintUnit);
+        if (recio::close(kPrintUnit) != 0) std::abort();
     }
     return 0;
 }

@@ -109,7 +109,7 @@ double write_model(const fs::path& dir, const std::string& path, bool formatted)
         PRES73("IRECSIZE", 4, irecsize, maxnw, ierr);
     }
     put_model(model_nodes());
-    recio::close(bench::kOut);
+    if (recio::close(bench::kOut) != 0) std::abort();
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
@@ -121,7 +121,7 @@ double read_file(const fs::path& dir, const std::string& path, bool formatted, b
     bench::open_unit(bench::kIn, path, false, formatted);
     bench::select(bench::kIn, formatted ? "FORMATTED" : "UNFORMATTED", bench::kKin, "KULMEX");
     bench::read_all(put);
-    recio::close(bench::kIn);
+    if (recio::close(bench::kIn) != 0) std::abort();
     if (put) bench::select(bench::kKin, "KULMEX", bench::kKin, "KULMEX");
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
@@ -276,7 +276,7 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     // Close what the toolkit holds before the scratch folder goes.
     (void)CLOS73(bench::kKin);  // at the end of the run: nothing more to measure
-    recio::close(bench::kPrintUnit);
+    if (recio::close(bench::kPrintUnit) != 0) std::abort();
     if (std::getenv("BRX_BENCH_KEEP") != nullptr) scratch().dir = fs::path();
     return 0;
 }

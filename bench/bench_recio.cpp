@@ -36,18 +36,20 @@ constexpr std::size_t line_count() { return kFileBytes / (kLineLength + 1); }
 constexpr std::size_t record_count() { return kFileBytes / (kRecordBytes + 8); }
 
 void write_lines(const std::string& path) {
-    recio::open(kUnit, {.file = path, .status = recio::OpenStatus::Replace});
+    if (recio::open(kUnit, {.file = path, .status = recio::OpenStatus::Replace}) != 0) std::abort();
     const std::string line = make_line();
-    for (std::size_t i = 0; i < line_count(); ++i) recio::write_line(kUnit, line);
-    recio::close(kUnit);
+    for (std::size_t i = 0; i < line_count(); ++i)
+        if (recio::write_line(kUnit, line) != 0) std::abort();
+    if (recio::close(kUnit) != 0) std::abort();
 }
 
 void write_records(const std::string& path) {
-    recio::open(kUnit, {.file = path, .status = recio::OpenStatus::Replace,
-                        .form = recio::Form::Unformatted});
+    if (recio::open(kUnit, {.file = path, .status = recio::OpenStatus::Replace, .form = recio::Form::Unformatted}) != 0)
+        std::abort();
     std::vector<std::byte> rec(kRecordBytes, std::byte{7});
-    for (std::size_t i = 0; i < record_count(); ++i) recio::write_record(kUnit, rec);
-    recio::close(kUnit);
+    for (std::size_t i = 0; i < record_count(); ++i)
+        if (recio::write_record(kUnit, rec) != 0) std::abort();
+    if (recio::close(kUnit) != 0) std::abort();
 }
 
 void set_counters(benchmark::State& state, std::size_t items, std::size_t bytes) {
@@ -67,12 +69,12 @@ void BM_FormattedRead(benchmark::State& state) {
     write_lines(path);
     std::size_t n = 0;
     for (auto _ : state) {
-        recio::open(kUnit, {.file = path, .status = recio::OpenStatus::Old,
-                            .action = recio::Action::Read});
+        if (recio::open(kUnit, {.file = path, .status = recio::OpenStatus::Old, .action = recio::Action::Read}) != 0)
+            std::abort();
         std::string line;
         n = 0;
         while (recio::read_line(kUnit, line) == 0) ++n;
-        recio::close(kUnit);
+        if (recio::close(kUnit) != 0) std::abort();
         benchmark::DoNotOptimize(line);
     }
     if (n != line_count()) state.SkipWithError("wrong line count");
@@ -92,12 +94,15 @@ void BM_UnformattedRead(benchmark::State& state) {
     write_records(path);
     std::size_t n = 0;
     for (auto _ : state) {
-        recio::open(kUnit, {.file = path, .status = recio::OpenStatus::Old,
-                            .form = recio::Form::Unformatted, .action = recio::Action::Read});
+        if (recio::open(kUnit, {.file = path,
+                                .status = recio::OpenStatus::Old,
+                                .form = recio::Form::Unformatted,
+                                .action = recio::Action::Read}) != 0)
+            std::abort();
         std::vector<std::byte> rec;
         n = 0;
         while (recio::read_record(kUnit, rec) == 0) ++n;
-        recio::close(kUnit);
+        if (recio::close(kUnit) != 0) std::abort();
         benchmark::DoNotOptimize(rec.data());
     }
     if (n != record_count()) state.SkipWithError("wrong record count");

@@ -60,7 +60,8 @@ inline void start_toolkit(const std::filesystem::path& dir, StoreSize size = {})
     static bool started = false;
     if (started) return;
     started = true;
-    recio::open(kPrintUnit, {.file = (dir / "print.txt").string(), .status = recio::OpenStatus::Replace});
+    if (recio::open(kPrintUnit, {.file = (dir / "print.txt").string(), .status = recio::OpenStatus::Replace}) != 0)
+        std::abort();
     int nstars = 3, mstaru = 2;
     MELDOR(kPrintUnit, nstars, mstaru);
     dhs_par().LENGT = 400000;

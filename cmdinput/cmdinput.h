@@ -77,7 +77,7 @@ void SETDEF();
 void CLRDEF();
 // True when the current command was aborted (Ctrl-C, "..", "$") or ended
 // (try limit); asks the abort request first.
-bool TRMNAT();
+[[nodiscard]] bool TRMNAT();
 // Reject the last N parameters and ask again.
 void NEWTRY(int n);
 // Standing case option "UPPER" or "INPUT".
@@ -92,13 +92,17 @@ bool FRCEXT(std::string_view text);
 
 // A HELP topic routine: called with its own topic name.
 using HelpTopicRoutine = std::function<void(std::string_view topic)>;
-// Install a HELP topic: 0 done, 1 the name exists, 2 table full, -1 the
-// routine could not be registered.
-int HLPINS(std::string_view name, HelpTopicRoutine routine);
+// Install a HELP topic: 0 done, or one of these (each reported):
+inline constexpr int kHelpTopicExists = 1;     // the name is installed already
+inline constexpr int kHelpTableFull = 2;       // no room, or a name longer than 60 characters
+inline constexpr int kHelpNotRegistered = -1;  // the routine could not be registered
+[[nodiscard]] int HLPINS(std::string_view name, HelpTopicRoutine routine);
 // The HELP command.
 void HLPEXE();
 // Prompt set for a database file (prefix, name, status OLD/NEW), taken from
-// the command line when any of PREFIX, NAME, STATUS is given there.
+// the command line when any of PREFIX, NAME, STATUS is given there. ISTAT 0,
+// or kArgTruncated (base/cmdline.h) for a value given there that does not
+// fit its field.
 void DBFPRM(std::string_view stem, FixedText& prefix, FixedText& name, FixedText& status, bool& given,
             int& istat);
 
@@ -129,5 +133,9 @@ void journal_message(int icode, std::string_view text);
 // graphic dialogue's picked words).
 void mark_parameter_start();
 void mark_parameter_end();
+
+// The library back to its state at program load, the graphic prompt block
+// included (tests).
+void reset_command_input();
 
 }  // namespace brx

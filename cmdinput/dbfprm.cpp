@@ -11,7 +11,7 @@
 #include "base/fixed_text.h"
 #include "base/message.h"
 #include "cmdinput/cmdinput.h"
-#include "cmdinput/internal.h"
+#include "cmdinput/internal/routines.h"
 
 namespace brx {
 namespace {
@@ -27,8 +27,8 @@ ArgValue argument(std::string_view name) {
     int istat = 0;
     ARGVAL(name, value, istat);
     ArgValue a;
-    a.given = istat == 0 || istat == -4;
-    a.too_long = istat == -4;
+    a.given = istat == kArgGiven || istat == kArgTruncated;
+    a.too_long = istat == kArgTruncated;
     a.value = std::string(value.trimmed());
     return a;
 }
@@ -75,7 +75,7 @@ void DBFPRM(std::string_view stem, FixedText& prefix, FixedText& name, FixedText
         if (upper_text(f.field.view()) == "_NOT_ASK_") continue;
         if (given) {
             if (f.cl.given && !take(f.argname, f.cl, f.field)) {
-                istat = -4;
+                istat = kArgTruncated;
                 return;
             }
             continue;
@@ -84,7 +84,7 @@ void DBFPRM(std::string_view stem, FixedText& prefix, FixedText& name, FixedText
         if (no_prompt && f.cl.given) {
             if (f.cl.too_long) {
                 take(f.argname, f.cl, f.field);
-                istat = -4;
+                istat = kArgTruncated;
                 return;
             }
             def = f.cl.value;

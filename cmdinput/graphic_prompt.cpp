@@ -5,7 +5,7 @@
 
 #include "base/message.h"
 #include "cmdinput/graphic_prompt.h"
-#include "cmdinput/state.h"
+#include "cmdinput/internal/state.h"
 #include "platform/recio.h"
 #include "platform/shell.h"
 
@@ -22,12 +22,7 @@ bool dialogue_takes(int unit) {
 
 }  // namespace
 
-GraphicPromptBlock& graphic_prompt_block() {
-    static GraphicPromptBlock block;
-    return block;
-}
-
-void reset_graphic_prompt_block() { graphic_prompt_block() = GraphicPromptBlock{}; }
+GraphicPromptBlock& graphic_prompt_block() { return command_input_state().graphic; }
 
 void PRMGRA(std::string_view prompt, std::string_view suffix, std::string_view accepted) {
     auto& b = graphic_prompt_block();

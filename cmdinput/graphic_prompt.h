@@ -45,8 +45,8 @@ struct GraphicPromptBlock {
     GraphicPromptBlock() { items.fill(FixedText(kGraphicItemWidth)); }
 };
 
+// The block (a part of the library's state: reset_command_input() clears it).
 GraphicPromptBlock& graphic_prompt_block();
-void reset_graphic_prompt_block();
 
 void PRMGRA(std::string_view prompt, std::string_view suffix, std::string_view accepted);
 void ALTGRA(int unit, std::span<const std::string_view> items, std::string_view title, int idef, bool numflag,

@@ -14,12 +14,11 @@
 #include "base/fixed_text.h"
 #include "base/message.h"
 #include "base/registry.h"
-#include "base/settings.h"
-#include "base/sysinfo.h"
+#include "base/runenv.h"
 #include "cmdinput/cmdinput.h"
-#include "cmdinput/internal.h"
-#include "cmdinput/help_topics.h"
-#include "cmdinput/state.h"
+#include "cmdinput/internal/routines.h"
+#include "cmdinput/internal/help_topics.h"
+#include "cmdinput/internal/state.h"
 #include "platform/shell.h"
 
 namespace brx {
@@ -194,10 +193,11 @@ void cannot_install(std::string_view name) {
 
 void install_builtin_help_topics() {
     st().help_topics.clear();
-    HLPINS("SUPPORT", only_for("SUPPORT", help_support));
-    HLPINS("GENERAL-SYNTAX", only_for("GENERAL-SYNTAX", help_general_syntax));
-    HLPINS("SPECIAL-KEYS", only_for("SPECIAL-KEYS", help_special_keys));
-    HLPINS("STATUS-LIST", only_for("STATUS-LIST", help_status_list));
+    // HLPINS reports a topic it cannot install; the others go in all the same.
+    static_cast<void>(HLPINS("SUPPORT", only_for("SUPPORT", help_support)));
+    static_cast<void>(HLPINS("GENERAL-SYNTAX", only_for("GENERAL-SYNTAX", help_general_syntax)));
+    static_cast<void>(HLPINS("SPECIAL-KEYS", only_for("SPECIAL-KEYS", help_special_keys)));
+    static_cast<void>(HLPINS("STATUS-LIST", only_for("STATUS-LIST", help_status_list)));
 }
 
 int HLPINS(std::string_view name, HelpTopicRoutine routine) {
@@ -206,20 +206,20 @@ int HLPINS(std::string_view name, HelpTopicRoutine routine) {
     if (topic.size() > static_cast<std::size_t>(kHelpTopicWidth)) {
         MSGPUT("HELP topic name longer than 60 characters:");
         cannot_install(topic);
-        return 2;
+        return kHelpTableFull;
     }
     if (std::find(s.help_topics.begin(), s.help_topics.end(), topic) != s.help_topics.end()) {
         MSGPUT(topic);
         MSGATX(1, "command already exists in HELP menu");
         cannot_install(topic);
-        return 1;
+        return kHelpTopicExists;
     }
     if (static_cast<int>(s.help_topics.size()) >= kMaxHelpTopics) {
         MSGPUT("Too many commands in HELP menu. Max");
         MSGAIN(1, kMaxHelpTopics);
         MSGATX(1, "allowed");
         cannot_install(topic);
-        return 2;
+        return kHelpTableFull;
     }
     int istat = 0;
     REGRTN(RoutineText([routine = std::move(routine)](FixedText& text) { routine(text.trimmed()); }),
@@ -227,7 +227,7 @@ int HLPINS(std::string_view name, HelpTopicRoutine routine) {
     if (istat != 0) {
         MSGPUT("Cannot install command callback routine");
         cannot_install(topic);
-        return -1;
+        return kHelpNotRegistered;
     }
     s.help_topics.push_back(topic);
     return 0;

@@ -18,8 +18,8 @@
 #include "base/message.h"
 #include "cmdinput/cmdinput.h"
 #include "cmdinput/graphic_prompt.h"
-#include "cmdinput/internal.h"
-#include "cmdinput/state.h"
+#include "cmdinput/internal/routines.h"
+#include "cmdinput/internal/state.h"
 #include "platform/numedit.h"
 #include "platform/recio.h"
 #include "platform/shell.h"
@@ -142,7 +142,8 @@ void command_file_choice(std::string_view command_prompt) {
         return;
     }
     if (status == 0) {
-        recio::write_partial(s.out_unit, " >");
+        // A prompt that cannot be shown stays with the unit (its close returns it).
+        static_cast<void>(recio::write_partial(s.out_unit, " >"));
         bool eof = false;
         int ios = 0;
         LININP(s.in_unit, answer, eof, ios);
@@ -261,9 +262,9 @@ void NXTALT(int& chosen, int idef, std::string_view prompt, std::span<const std:
         v.lines.push_back(rejected(m < 0 ? "NOT UNIQUE ALTERNATIVE" : "ILLEGAL ALTERNATIVE"));
         if (int_allowed) {
             const std::string pad(4 + token.size() + 3, ' ');
-            v.lines.push_back(pad + (ist == -1 ? "OR TOO LARGE <INTEGER>"
-                                     : ist == -2 ? "OR <REAL>, NOT <INTEGER>"
-                                                 : "OR ILLEGAL <INTEGER>"));
+            v.lines.push_back(pad + (ist == kTokenBeyondLargest ? "OR TOO LARGE <INTEGER>"
+                                     : ist == kTokenNotWhole    ? "OR <REAL>, NOT <INTEGER>"
+                                                                : "OR ILLEGAL <INTEGER>"));
         }
         return v;
     });
@@ -427,9 +428,9 @@ void NXTINT(int& ival, int idef, std::string_view prompt) {
             v.accepted = true;
             return v;
         }
-        v.lines.push_back(rejected(ist == -1   ? "TOO LARGE <INTEGER>"
-                                   : ist == -2 ? "IS <REAL>, NOT <INTEGER>"
-                                               : "ILLEGAL <INTEGER>"));
+        v.lines.push_back(rejected(ist == kTokenBeyondLargest ? "TOO LARGE <INTEGER>"
+                                   : ist == kTokenNotWhole    ? "IS <REAL>, NOT <INTEGER>"
+                                                              : "ILLEGAL <INTEGER>"));
         return v;
     });
 }

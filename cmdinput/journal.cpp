@@ -21,9 +21,9 @@
 #include "base/files.h"
 #include "base/fixed_text.h"
 #include "cmdinput/cmdinput.h"
-#include "cmdinput/internal.h"
-#include "cmdinput/journal_io.h"
-#include "cmdinput/state.h"
+#include "cmdinput/internal/routines.h"
+#include "cmdinput/internal/journal_io.h"
+#include "cmdinput/internal/state.h"
 #include "platform/recio.h"
 
 namespace brx {
@@ -32,13 +32,6 @@ namespace {
 CommandInputState& st() { return command_input_state(); }
 
 }  // namespace
-
-CommandInputState& command_input_state() {
-    static CommandInputState state;
-    return state;
-}
-
-void reset_command_input() { command_input_state() = CommandInputState{}; }
 
 void CIFUNI(int unit, int n) {
     auto& s = st();
@@ -96,7 +89,8 @@ void PUTLOG() {
         s.accepted.clear();
         s.completed_end = -1;
         s.param_start = 0;
-        if (s.journaled_part && s.journal_set && s.journal_on) journal_write(" ..");
+        // A failed write is reported and ends the journal (journal_write).
+        if (s.journaled_part && s.journal_set && s.journal_on) static_cast<void>(journal_write(" .."));
         s.journaled_part = false;
     }
     if (s.completed_end > 0) {

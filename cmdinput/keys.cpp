@@ -11,9 +11,9 @@
 #include "base/registry.h"
 #include "cmdinput/cmdinput.h"
 #include "cmdinput/graphic_prompt.h"
-#include "cmdinput/help_topics.h"
-#include "cmdinput/internal.h"
-#include "cmdinput/state.h"
+#include "cmdinput/internal/help_topics.h"
+#include "cmdinput/internal/routines.h"
+#include "cmdinput/internal/state.h"
 #include "platform/shell.h"
 
 namespace brx {

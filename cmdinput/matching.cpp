@@ -5,10 +5,10 @@
 #include <string>
 
 #include "base/fixed_text.h"
-#include "cmdinput/internal.h"
-#include "cmdinput/state.h"
+#include "cmdinput/internal/routines.h"
+#include "cmdinput/internal/state.h"
 #include "platform/numedit.h"
-#include "base/settings.h"
+#include "base/runenv.h"
 #include "base/text.h"
 
 namespace brx {
@@ -74,7 +74,7 @@ int CNVREA(std::string_view token, double& value) {
     token = trim_right(token);
     bool digit = false;
     for (char c : token) digit = digit || std::isdigit(static_cast<unsigned char>(c));
-    if (!digit) return -3;
+    if (!digit) return kTokenNoDigit;
     return numedit::read_real(token, value);
 }
 
@@ -84,13 +84,13 @@ int TXTINT(std::string_view token, int& value) {
     const std::string_view t = trim_right(token);
     bool digit = false;
     for (char c : t) digit = digit || std::isdigit(static_cast<unsigned char>(c));
-    if (!digit) return -3;
+    if (!digit) return kTokenNoDigit;
     // Integers are read exactly; only a token that is no plain integer goes
     // through the real reader (1E3, 2.5, or more digits than 64 bits hold).
     if (numedit::read_int(t, iv) == 0) {
         if (static_cast<double>(iv < 0 ? -iv : iv) > limit) {
             value = static_cast<int>(iv < 0 ? -limit : limit);
-            return -1;
+            return kTokenBeyondLargest;
         }
         value = static_cast<int>(iv);
         return 0;
@@ -99,10 +99,10 @@ int TXTINT(std::string_view token, int& value) {
     if (const int st = CNVREA(t, v)) return st;
     if (std::fabs(v) > limit) {
         value = static_cast<int>(v < 0 ? -limit : limit);
-        return -1;
+        return kTokenBeyondLargest;
     }
     value = static_cast<int>(std::trunc(v));
-    return std::trunc(v) != v ? -2 : 0;
+    return std::trunc(v) != v ? kTokenNotWhole : 0;
 }
 
 int TXTREA(std::string_view token, float& value) {

@@ -29,9 +29,9 @@
 #include "base/registry.h"
 #include "cmdinput/cmdinput.h"
 #include "cmdinput/graphic_prompt.h"
-#include "cmdinput/internal.h"
-#include "cmdinput/journal_io.h"
-#include "cmdinput/state.h"
+#include "cmdinput/internal/routines.h"
+#include "cmdinput/internal/journal_io.h"
+#include "cmdinput/internal/state.h"
 #include "platform/recio.h"
 #include "platform/shell.h"
 
@@ -124,7 +124,8 @@ void read_new_line(std::string_view prompt) {
         if (fnb != std::string::npos && raw[fnb] == '!') {
             if (from_file) OUTLIN(trim_right(raw));
             const std::string_view command = trim_right(std::string_view(raw).substr(fnb + 1));
-            if (first_non_blank(command) != std::string_view::npos) OSCMND(command);
+            // OSCMND reports a command that failed to start or ended badly.
+            if (first_non_blank(command) != std::string_view::npos) static_cast<void>(OSCMND(command));
             continue;
         }
         if (fnb != std::string::npos && raw[fnb] == '%') {
@@ -132,7 +133,9 @@ void read_new_line(std::string_view prompt) {
             if (upper) upper_in_place(raw);
             PUTLOG();
             const std::string_view text = trim_right(raw);
-            if (s.journal_set) journal_write(text.front() == ' ' ? std::string(text) : " " + std::string(text));
+            // A failed write is reported and ends the journal (journal_write).
+            if (s.journal_set)
+                static_cast<void>(journal_write(text.front() == ' ' ? std::string(text) : " " + std::string(text)));
             if (from_file) OUTLIN(text);
             continue;
         }
@@ -326,7 +329,8 @@ void PRMOUT(std::string_view prompt) {
     if (!s.prompt_output) return;
     std::string text = " ";
     text += prompt;
-    recio::write_partial(s.out_unit, text);
+    // A prompt that cannot be shown stays with the unit (its close returns it).
+    static_cast<void>(recio::write_partial(s.out_unit, text));
 }
 
 void OUTLIN(std::string_view text) {

@@ -14,7 +14,8 @@
 namespace brx {
 
 void dhs_print(std::string_view line) {
-    recio::write_line(static_cast<int>(dhs_par().IW), line);
+    // A failed print line stays with the unit (its close returns it).
+    static_cast<void>(recio::write_line(static_cast<int>(dhs_par().IW), line));
 }
 
 void dhs_blank(int n) {

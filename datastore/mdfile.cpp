@@ -428,7 +428,7 @@ void abandon(Word f) {
         return ds::kSequentialFile;
     }
     if (istat == 6 && (kw == "OLD" || kw == "RESTART" || kw == "EXTEND")) {
-        if (message_state().initialised) {
+        if (message_library_initialised()) {
             MSGPUT("Only Reading is allowed from existing file ");
             MSGATX(0, name);
             MSGUSE(-1);
@@ -897,8 +897,9 @@ void reset_datastore() {
     // Sequential units the system I/O level opened.
     for (const auto& [indu, name] : s.unit_names) {
         (void)name;
+        // A reset for tests: a failed close has no one to report to.
         if (indu >= 1 && indu + unit::kHandle <= s.w.main_length() && s.w(indu + unit::kOrganisation) == 1)
-            recio::close(static_cast<int>(s.w(indu + unit::kHandle)));
+            static_cast<void>(recio::close(static_cast<int>(s.w(indu + unit::kHandle))));
     }
     s = DhsState{};
 }

@@ -18,8 +18,7 @@
 #include <cstring>
 #include <vector>
 
-#include "base/settings.h"
-#include "base/sysinfo.h"
+#include "base/runenv.h"
 #include "datastore/internal/dhs.h"
 #include "datastore/internal/sysio.h"
 #include "datastore/internal/trace.h"

@@ -425,7 +425,8 @@ Word ICLS00(Word indx) {
     DhsState& s = dhs_state();
     BufferArea& w = s.w;
     if (w(indx + unit::kOrganisation) == 1) {
-        recio::close(static_cast<int>(w(indx + unit::kHandle)));
+        // ICLS00 answers 0 whatever the close gives, as for the CIO branch.
+        static_cast<void>(recio::close(static_cast<int>(w(indx + unit::kHandle))));
     } else {
         Word err = 0, st = 0;
         CIOCLS(w(indx + unit::kHandle), err, st);

@@ -33,8 +33,9 @@ std::string work_file() {
 void start_store() {
     using namespace brx;
     reset_datastore();
-    if (!recio::is_open(kPrintUnit))
-        recio::open(kPrintUnit, {.file = "/dev/null", .status = recio::OpenStatus::Old});
+    if (!recio::is_open(kPrintUnit) &&
+        recio::open(kPrintUnit, {.file = "/dev/null", .status = recio::OpenStatus::Old}) != 0)
+        std::abort();  // the harness itself is wrong: stop at once
     DhsParameters& p = dhs_par();
     p.IW = kPrintUnit;
     p.IPSWAL = p.IPSWCD = p.IPSWMD = p.IPSWSA = -1;

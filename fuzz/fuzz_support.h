@@ -22,6 +22,7 @@
 #include "base/message.h"
 #include "datastore/datastore.h"
 #include "datastore/internal/dhs.h"
+#include "base/runenv.h"
 #include "platform/recio.h"
 #include "resultdata/dgroups.h"
 #include "resultdata/internal/files.h"
@@ -81,9 +82,10 @@ inline void start_toolkit() {
     limit_file_size();
     reset_datastore();
     reset_resultdata();
-    reset_message_state();
+    reset_base();
     for (int unit : {kPrintUnit, kMessageUnit}) {
-        if (!recio::is_open(unit)) recio::open(unit, {.file = "/dev/null", .status = recio::OpenStatus::Old});
+        if (!recio::is_open(unit) && recio::open(unit, {.file = "/dev/null", .status = recio::OpenStatus::Old}) != 0)
+            std::abort();  // the harness itself is wrong: stop at once
     }
     int nstars = 3, mstaru = 2;
     MELDOR(kMessageUnit, nstars, mstaru);
@@ -140,7 +142,7 @@ inline void read_sequential(const std::uint8_t* data, std::size_t size, bool for
         if (ierr >= 0) copy_records();
         (void)CLOS73(kKin);  // bad input may well fail to close: it is reported, not a fault
     }
-    recio::close(kIn);
+    static_cast<void>(recio::close(kIn));  // read only: a close loses nothing
 }
 
 }  // namespace brx::fuzz

@@ -15,7 +15,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "base/broken_rule.h"
+#include "base/message.h"
 #include "graphics/graphics.h"
 #include "graphics/internal/state.h"
 

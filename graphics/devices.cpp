@@ -17,7 +17,7 @@
 #include <cmath>
 #include <string>
 
-#include "base/broken_rule.h"
+#include "base/message.h"
 #include "graphics/graphics.h"
 #include "graphics/internal/state.h"
 

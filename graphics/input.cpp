@@ -12,7 +12,7 @@
 //  - an event wait on no tool is an error, not an endless wait.
 #include <algorithm>
 
-#include "base/broken_rule.h"
+#include "base/message.h"
 #include "graphics/graphics.h"
 #include "graphics/internal/state.h"
 

@@ -13,7 +13,7 @@
 //  - at the end of every picture storing stops ('B' with all arguments 0).
 #include <climits>
 
-#include "base/broken_rule.h"
+#include "base/message.h"
 #include "graphics/graphics.h"
 #include "graphics/internal/state.h"
 

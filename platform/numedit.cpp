@@ -4,6 +4,7 @@
 // in the field or replaced by '*' when it does not fit. No printf family on
 // any path: the E form is written tens of millions of times per file.
 #include "platform/numedit.h"
+#include "platform/internal/numedit.h"
 
 #include <array>
 #include <bit>

@@ -44,13 +44,6 @@ void edit_f_to(char* out, double v, int w, int d);
 void edit_e_to(char* out, double v, int w, int d, int scale = 0);
 void edit_g_to(char* out, double v, int w, int d);
 
-namespace detail {
-// The E form by its general layout, whatever the scale. edit_e_to takes a
-// shorter way for the 1PEw.d fields of the interface files; the two give the
-// same characters (the tests hold them to it).
-void edit_e_general_to(char* out, double v, int w, int d, int scale);
-}  // namespace detail
-
 // Input of one field (blanks around ignored): 0 done, else an I/O status code
 // (kInputConversionError). A blank field reads as zero. On failure v is left
 // unchanged.
@@ -59,7 +52,7 @@ void edit_e_general_to(char* out, double v, int w, int d, int scale);
 //    alone (1.0+100, 2.5-3); a value beyond the double range is an error, one
 //    below its smallest magnitude reads as zero.
 //  - read_int: optional sign and digits only, exact within 64 bits.
-int read_real(std::string_view field, double& v);  // Fw.d/Ew.d input, no implied decimals
-int read_int(std::string_view field, std::int64_t& v);  // Iw input, exact
+[[nodiscard]] int read_real(std::string_view field, double& v);       // Fw.d/Ew.d input, no implied decimals
+[[nodiscard]] int read_int(std::string_view field, std::int64_t& v);  // Iw input, exact
 
 }  // namespace brx::numedit

@@ -14,6 +14,7 @@
 // A write error sets the unit's sticky status; every later write, flush and
 // the close return it, so a full disk is never taken for success.
 #include "platform/recio.h"
+#include "platform/internal/state.h"
 
 #include <algorithm>
 #include <array>
@@ -33,70 +34,12 @@
 namespace brx::recio {
 namespace {
 
-constexpr std::size_t kBufferSize = std::size_t{1} << 18;  // 256 KiB
 constexpr std::uint32_t kMaxRecord = 0x7fffffffu;
 
-enum class Mode { Read, Write };
-
-struct Unit {
-    int fd = -1;
-    bool owned = true;    // false for the standard streams
-    bool stream = false;  // no positions: read / write in order
-    std::string name;     // as given at the open; empty for streams and scratch
-    bool scratch = false;
-    Form form = Form::Formatted;
-    Access access = Access::Sequential;
-    bool read_only = false;
-    bool swap = false;  // length markers in the other byte order
-    int recl = 0;
-    int echo_fd = -1;
-    bool at_end = false;  // the end of the file was read
-    int error = 0;        // sticky write status
-    dev_t dev = 0;
-    ino_t ino = 0;
-
-    std::unique_ptr<char[]> buf;
-    Mode mode = Mode::Read;
-    std::int64_t start = 0;  // file offset of buf[0]
-    std::size_t len = 0;
-    std::size_t cur = 0;
-
-    std::int64_t tell() const {
-        return start + static_cast<std::int64_t>(mode == Mode::Write ? len : cur);
-    }
-    char* buffer() {
-        if (!buf) buf = std::make_unique_for_overwrite<char[]>(kBufferSize);
-        return buf.get();
-    }
-};
-
-struct State {
-    std::map<int, Unit> units;
-    int last_unit = 0;
-    Unit* last = nullptr;
-    State() { bind_standard(); }
-    void bind_standard() {
-        bind_stream(5, 0, true);
-        bind_stream(6, 1, false);
-    }
-    void bind_stream(int n, int fd, bool read_only) {
-        Unit u;
-        u.fd = fd;
-        u.owned = false;
-        u.stream = true;
-        u.read_only = read_only;
-        units[n] = std::move(u);
-        last = nullptr;
-    }
-};
-
-State& state() {
-    static State s;
-    return s;
-}
+UnitTable& state() { return platform_state().units; }
 
 Unit* find(int unit) {
-    State& s = state();
+    UnitTable& s = state();
     if (s.last && s.last_unit == unit) return s.last;
     auto it = s.units.find(unit);
     if (it == s.units.end()) return nullptr;
@@ -299,7 +242,7 @@ std::string scratch_dir() {
 // Create a scratch file: exclusive, no symbolic link followed, 0600; another
 // name on a collision. Its name is removed at once.
 int open_scratch(int& fd) {
-    static std::mt19937_64 rng{std::random_device{}() ^ static_cast<std::uint64_t>(::getpid())};
+    std::mt19937_64& rng = platform_state().scratch_names;
     const std::string dir = scratch_dir();
     for (int attempt = 0; attempt < 100; ++attempt) {
         char suffix[32];
@@ -327,7 +270,7 @@ int unit_with_file(dev_t dev, ino_t ino, int self) {
 
 // Rebind a standard unit to its stream, or forget the unit.
 void unbind(int unit) {
-    State& s = state();
+    UnitTable& s = state();
     s.units.erase(unit);
     s.last = nullptr;
     if (unit == 5) s.bind_stream(5, 0, true);
@@ -445,13 +388,15 @@ int open_unit(int unit, const OpenSpec& spec) {
     u.stream = !S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode);
     if (!u.stream && spec.position == Position::Append) u.start = st.st_size;
 
-    State& s = state();
+    UnitTable& s = state();
     s.units[unit] = std::move(u);
     s.last = nullptr;
     return 0;
 }
 
 }  // namespace
+
+std::uint64_t scratch_name_seed() { return std::random_device{}() ^ static_cast<std::uint64_t>(::getpid()); }
 
 int status_from_errno(int err, int fallback) {
     for (const auto& e : kErrnoTable)
@@ -475,7 +420,7 @@ int close(int unit, bool keep) {
 }
 
 int close_all() {
-    State& s = state();
+    UnitTable& s = state();
     int first = 0;
     for (auto& [n, u] : s.units) {
         const int st = close_unit(u, true);
@@ -484,11 +429,6 @@ int close_all() {
     s.units.clear();
     s.last = nullptr;
     return first;
-}
-
-void reset() {
-    close_all();
-    state().bind_standard();
 }
 
 bool is_open(int unit) { return find(unit) != nullptr; }

@@ -108,16 +108,13 @@ struct OpenSpec {
 
 // A unit that holds a file is closed first; when that close fails, its status
 // is returned and nothing new is opened.
-int open(int unit, const OpenSpec& spec);
+[[nodiscard]] int open(int unit, const OpenSpec& spec);
 // Close a unit; keep = false deletes the file. Scratch files are always
 // removed. The status of the last flush and of close(2) is returned, as is a
 // write error the unit met earlier. Closing a unit that is not open is 0.
-int close(int unit, bool keep = true);
+[[nodiscard]] int close(int unit, bool keep = true);
 // Flush and close every unit; the first failure's status (0 when none).
-int close_all();
-// Close every unit and bind units 5 and 6 to the standard streams again
-// (tests).
-void reset();
+[[nodiscard]] int close_all();
 
 bool is_open(int unit);
 // Name of the file open on unit (empty when none, a standard stream or scratch).
@@ -140,35 +137,35 @@ struct UnitInfo {
 bool inquire(int unit, UnitInfo& info);
 
 // Formatted sequential records.
-int write_line(int unit, std::string_view line);
+[[nodiscard]] int write_line(int unit, std::string_view line);
 // Write text without ending the line (prompts); the next write_line continues it.
-int write_partial(int unit, std::string_view text);
-int read_line(int unit, std::string& line);
+[[nodiscard]] int write_partial(int unit, std::string_view text);
+[[nodiscard]] int read_line(int unit, std::string& line);
 
 // Unformatted sequential records (4-byte length markers at both ends).
-int write_record(int unit, std::span<const std::byte> data);
+[[nodiscard]] int write_record(int unit, std::span<const std::byte> data);
 // Records whose markers disagree or run past the end of the file are refused
 // (605, 24) and the unit stays before the record.
-int read_record(int unit, std::vector<std::byte>& data);
+[[nodiscard]] int read_record(int unit, std::vector<std::byte>& data);
 // Length markers of unit in the other byte order (on) or in this machine's.
-int set_other_byte_order(int unit, bool on);
+[[nodiscard]] int set_other_byte_order(int unit, bool on);
 // Look at the record at the unit's position without moving: swapped = false
 // when its markers make sense in this machine's byte order, true when only in
 // the other one. Status 0, kEndOfFile, or 605 when neither order fits.
-int probe_record_order(int unit, bool& swapped);
+[[nodiscard]] int probe_record_order(int unit, bool& swapped);
 
 // Direct-access records, numbered from 1, each recl bytes. A shorter write is
 // padded with zero bytes; reading a record never written is 36.
-int write_direct(int unit, std::int64_t recno, std::span<const std::byte> data);
-int read_direct(int unit, std::int64_t recno, std::span<std::byte> data);
+[[nodiscard]] int write_direct(int unit, std::int64_t recno, std::span<const std::byte> data);
+[[nodiscard]] int read_direct(int unit, std::int64_t recno, std::span<std::byte> data);
 
-int rewind(int unit);
+[[nodiscard]] int rewind(int unit);
 // Back one record (formatted or unformatted sequential). After the end of the
 // file was read, back before the end (the next write appends).
-int backspace(int unit);
+[[nodiscard]] int backspace(int unit);
 // End the file at the unit's position.
-int endfile(int unit);
-int flush(int unit);
+[[nodiscard]] int endfile(int unit);
+[[nodiscard]] int flush(int unit);
 
 // Copy every formatted line written to unit also to file descriptor fd
 // (-1 stops it): the message log unit echoes to the terminal this way.
@@ -176,10 +173,19 @@ void set_echo(int unit, int fd);
 
 // The I/O status code for a system error number; fallback for a number the
 // table does not hold (the code of the operation that failed).
-int status_from_errno(int err, int fallback = kOpenFailure);
+[[nodiscard]] int status_from_errno(int err, int fallback = kOpenFailure);
 // The 72-character text of an I/O status code: code right-aligned in 6
 // columns, ':' and the message; "OPERATING SYSTEM MESSAGE NO.:" and the code
 // in columns 31 to 36 for a code without a text.
 std::string io_status_text(int code);
 
 }  // namespace brx::recio
+
+namespace brx {
+
+// The platform library back to its state at program load (tests): every unit
+// closed and units 5 and 6 bound to the standard streams again, the line
+// interface as the front end, no abort request pending.
+void reset_platform();
+
+}  // namespace brx

@@ -1,3 +1,4 @@
+// The front end in force and the line interface, the default one.
 #include "platform/shell.h"
 
 #include <csignal>
@@ -6,10 +7,16 @@
 
 #include <unistd.h>
 
+#include "platform/internal/state.h"
+
 namespace brx {
 
 namespace {
 
+// The abort request that Ctrl-C sets. A signal handler may only store to a
+// volatile sig_atomic_t object, so this flag cannot be a member of the
+// library's state reached through a function; it is the one variable of the
+// library outside PlatformState.
 volatile std::sig_atomic_t abort_requested = 0;
 
 extern "C" void on_sigint(int) { abort_requested = 1; }
@@ -31,12 +38,6 @@ std::string_view trim_white(std::string_view s) {
                      s[n - 1] == '\0'))
         --n;
     return s.substr(0, n);
-}
-
-// The installed front end; none means the line interface.
-std::unique_ptr<Frontend>& installed() {
-    static std::unique_ptr<Frontend> fe;
-    return fe;
 }
 
 }  // namespace
@@ -76,12 +77,14 @@ int Frontend::read_graphic_line(int, std::string&) { return 0; }
 bool Frontend::graphics_window_in_use() { return false; }
 
 Frontend& frontend() {
-    static Frontend line_interface;
-    Frontend* fe = installed().get();
-    return fe != nullptr ? *fe : line_interface;
+    PlatformState& s = platform_state();
+    Frontend* fe = s.installed_frontend.get();
+    return fe != nullptr ? *fe : s.line_interface;
 }
 
-void install_frontend(std::unique_ptr<Frontend> fe) { installed() = std::move(fe); }
+void install_frontend(std::unique_ptr<Frontend> fe) { platform_state().installed_frontend = std::move(fe); }
+
+void discard_abort_request() { abort_requested = 0; }
 
 void shell_msgbox(int kind, std::string_view text) { frontend().message_box(kind, text); }
 

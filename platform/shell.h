@@ -47,7 +47,7 @@ public:
     // The graphic dialogue's line for UNIT: a positive status when it gave
     // LINE, 0 when the caller reads UNIT itself, negative when the dialogue
     // ended the input.
-    virtual int read_graphic_line(int unit, std::string& line);
+    [[nodiscard]] virtual int read_graphic_line(int unit, std::string& line);
     virtual bool graphics_window_in_use();
 };
 

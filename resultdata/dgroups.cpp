@@ -7,7 +7,7 @@
 #include <string>
 
 #include "base/registry.h"
-#include "base/timers.h"
+#include "base/runenv.h"
 #include "datastore/datastore.h"
 #include "resultdata/internal/helpers.h"
 #include "resultdata/internal/state.h"

@@ -215,7 +215,7 @@ void HIEPAT(int ihref, int iparent, int iopt, std::span<int> path, int& npath, i
 void KIFLST(int iunit, std::span<const int> list, int nlist) {
     auto out = [&](const std::string& line) {
         if (iunit >= 1) {
-            recio::write_line(iunit, line);
+            static_cast<void>(recio::write_line(iunit, line));  // a failed line stays with the unit for its close
         } else {
             MSGPUT(line);
             MSGUSE(0);

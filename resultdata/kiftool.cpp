@@ -6,7 +6,7 @@
 
 #include "base/message.h"
 #include "base/registry.h"
-#include "base/settings.h"
+#include "base/runenv.h"
 #include "datastore/datastore.h"
 #include "resultdata/dgroups.h"
 #include "resultdata/internal/state.h"

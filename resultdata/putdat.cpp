@@ -5,7 +5,7 @@
 
 #include "base/fixed_text.h"
 #include "base/runenv.h"
-#include "base/settings.h"
+#include "base/runenv.h"
 #include "resultdata/internal/state.h"
 #include "resultdata/records.h"
 

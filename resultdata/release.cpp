@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "base/kernels.h"
+#include "base/vecmat.h"
 #include "datastore/datastore.h"
 #include "resultdata/dgroups.h"
 #include "resultdata/internal/helpers.h"

@@ -596,12 +596,14 @@ int CLOS73(int ifile) {
             return ierr;
         }
     }
+    // This close gives CLOS73 no status; a writer of a formatted file closes
+    // its unit and checks that close itself (KIFWRI does) before it gets here.
     if (out && out->is_formatted()) {
-        CLOSEF(static_cast<int>(out->IFNUM));
+        static_cast<void>(CLOSEF(static_cast<int>(out->IFNUM)));
         out->release();
     }
     if (in && in->is_formatted()) {
-        CLOSEF(static_cast<int>(in->IFNUM));
+        static_cast<void>(CLOSEF(static_cast<int>(in->IFNUM)));
         in->release();
     }
     if (ifile < 0) {

@@ -185,7 +185,7 @@ int RecordReader::next(int unit) {
         // order is read on in that order when its markers fit it.
         bool other = false;
         if (recio::probe_record_order(unit, other) == 0 && other != swapped_) {
-            recio::set_other_byte_order(unit, other);
+            static_cast<void>(recio::set_other_byte_order(unit, other));  // fails only for a unit not open
             swapped_ = other;
             st = recio::read_record(unit, buf_);
         }

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "base/heap.h"
+#include "base/btree.h"
 #include "graphics/driver.h"
 #include "graphics/graphics.h"
 

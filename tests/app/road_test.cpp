@@ -223,7 +223,7 @@ void write_records(const std::string& path, const std::vector<Rec>& recs) {
         PUTIFR(60, 1, r.name, r.v, static_cast<int>(r.v.size()), {}, nrec, iostat);
         ASSERT_EQ(iostat, 0) << r.name;
     }
-    recio::close(60);
+    EXPECT_EQ(recio::close(60), 0);
     const std::string zeros = "            0.00            0.00            0.00\n";
     write_file(path, read_file(path) + "IEND                1.00" + zeros + "IEND                2.00" + zeros);
 }
@@ -240,7 +240,7 @@ void write_unformatted(const std::string& path, const std::vector<Rec>& recs) {
         ASSERT_EQ(iostat, 0) << r.name;
     }
     PUTIFR(60, 0, "IEND", std::vector<float>{1, 0, 0, 0}, 4, {}, nrec, iostat);
-    recio::close(60);
+    EXPECT_EQ(recio::close(60), 0);
 }
 
 // A top level with two superelements below it (references 2 and 3, types 2

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/runenv.h"
+
 namespace brx {
 namespace {
 
@@ -23,7 +25,7 @@ struct Entry {
 
 class BTreeTest : public ::testing::Test {
 protected:
-    void SetUp() override { reset_btree_state(); }
+    void SetUp() override { reset_base(); }
     void TearDown() override { BTRFRE(base); }
 
     void make(int nkey, int ndata, bool unique, int nodesz = 0) {
@@ -129,7 +131,7 @@ TEST_F(BTreeTest, UniqueTreeKeepsEachKeyOnce) {
 TEST_F(BTreeTest, EqualKeysGetSubKeysInInsertionOrder) {
     make(1, 2, false);
     for (int i = 1; i <= 3; ++i) EXPECT_EQ(BTRINS(base, Key{7}, std::vector{i, -i}), 1);
-    BTRINS(base, Key{6}, std::vector{60, 0});
+    ASSERT_EQ(BTRINS(base, Key{6}, std::vector{60, 0}), kBtreeInserted);
     struct Case {
         int sub_in, sub_out, data0;
     };
@@ -205,9 +207,9 @@ TEST_F(BTreeTest, WalkReturnsEveryEntryOnceInOrder) {
 
 TEST_F(BTreeTest, FirstEntryIsReturnedWhateverItsKey) {
     make(2, 1, false);
-    BTRINS(base, Key{3, 3}, std::vector{3});
-    BTRINS(base, Key{-2147483647, -2147483647}, std::vector{1});
-    BTRINS(base, Key{INT_MIN, 5}, std::vector{0});
+    ASSERT_EQ(BTRINS(base, Key{3, 3}, std::vector{3}), kBtreeInserted);
+    ASSERT_EQ(BTRINS(base, Key{-2147483647, -2147483647}, std::vector{1}), kBtreeInserted);
+    ASSERT_EQ(BTRINS(base, Key{INT_MIN, 5}, std::vector{0}), kBtreeInserted);
     const auto w = walk();
     ASSERT_EQ(w.size(), 3u);
     EXPECT_EQ(w[0].key, (Key{INT_MIN, 5}));
@@ -217,7 +219,7 @@ TEST_F(BTreeTest, FirstEntryIsReturnedWhateverItsKey) {
 
 TEST_F(BTreeTest, NextFromAKeyNotInTheTree) {
     make(1, 1, false);
-    for (int k : {10, 20, 20, 30}) BTRINS(base, Key{k}, std::vector{k});
+    for (int k : {10, 20, 20, 30}) ASSERT_NE(BTRINS(base, Key{k}, std::vector{k}), kBtreeNoMemory);
     struct Case {
         bool found;
         int key, sub, want_key, want_sub;
@@ -263,10 +265,10 @@ TEST_F(BTreeTest, DeletingEveryEntryLeavesAnEmptyRootLeaf) {
 
 TEST_F(BTreeTest, DeleteBySubKeyAndRenumberingAfterIt) {
     make(1, 1, false);
-    for (int i = 1; i <= 3; ++i) BTRINS(base, Key{9}, std::vector{i});
+    for (int i = 1; i <= 3; ++i) ASSERT_NE(BTRINS(base, Key{9}, std::vector{i}), kBtreeNoMemory);
     EXPECT_EQ(BTRDEL(base, Key{9}, 2), 1);
     EXPECT_EQ(BTRDEL(base, Key{9}, 2), 0);
-    BTRINS(base, Key{9}, std::vector{4});
+    ASSERT_EQ(BTRINS(base, Key{9}, std::vector{4}), kBtreeInserted);
     const auto w = walk();
     ASSERT_EQ(w.size(), 3u);
     EXPECT_EQ(w[0].sub, 1);
@@ -346,18 +348,20 @@ TEST(BTreeDeathTest, BrokenCallerRulesStop) {
     int sub = 0;
     bool found = false;
     std::vector<int> data(1);
-    EXPECT_EXIT(BTRINS(none, Key{1}, data), ::testing::ExitedWithCode(1), "SYSTEM ERROR IN ROUTINE: BTRINS");
+    EXPECT_EXIT(static_cast<void>(BTRINS(none, Key{1}, data)), ::testing::ExitedWithCode(1),
+                "SYSTEM ERROR IN ROUTINE: BTRINS");
     BTreeBase base;
     ASSERT_EQ(BTRNEW(base, 2, 1, true, 0), 0);
     EXPECT_EXIT(BTRGET(base, Key{1}, sub, data, found), ::testing::ExitedWithCode(1),
                 "SYSTEM ERROR IN ROUTINE: BTRGET");  // key of one word in a tree of two
-    EXPECT_EXIT(BTRNEW(base, 1, 1, true, 0), ::testing::ExitedWithCode(1), "SYSTEM ERROR IN ROUTINE: BTRNEW");
+    EXPECT_EXIT(static_cast<void>(BTRNEW(base, 1, 1, true, 0)), ::testing::ExitedWithCode(1),
+                "SYSTEM ERROR IN ROUTINE: BTRNEW");
     BTRFRE(base);
 }
 
 TEST_F(BTreeTest, FreeReleasesEveryBlock) {
     make(1, 3, false, 4);
-    for (int i = 0; i < 300; ++i) BTRINS(base, Key{i % 17}, std::vector{i, i, i});
+    for (int i = 0; i < 300; ++i) ASSERT_NE(BTRINS(base, Key{i % 17}, std::vector{i, i, i}), kBtreeNoMemory);
     EXPECT_GT(base.heap.live_blocks(), 50u);
     BTRFRE(base);
     EXPECT_EQ(base.handle, 0);

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "base/internal/routines.h"
+#include "base/runenv.h"
 #include "tests/support/test_support.h"
 
 namespace brx {
@@ -13,10 +15,10 @@ namespace {
 class CmdLine : public ::testing::Test {
 protected:
     void SetUp() override {
-        cmdline_reset();
+        reset_base();
         set_cmdline_printer([this](std::string_view t) { printed += t; });
     }
-    void TearDown() override { cmdline_reset(); }
+    void TearDown() override { reset_base(); }
 
     // Parses a command line (the program file first).
     int parse(std::vector<std::string> args, std::string_view program = "BRENDAX") {
@@ -94,7 +96,7 @@ TEST_F(CmdLine, ValuesStoredByType) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[0]);
-        cmdline_reset();
+        reset_base();
         set_cmdline_printer([this](std::string_view t) { printed += t; });
         printed.clear();
         EXPECT_EQ(parse(c.args), c.errors) << printed;
@@ -182,7 +184,7 @@ TEST_F(CmdLine, RefusalsAndTheirMessages) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[0]);
-        cmdline_reset();
+        reset_base();
         set_cmdline_printer([this](std::string_view t) { printed += t; });
         printed.clear();
         EXPECT_EQ(parse(c.args), c.errors);
@@ -195,11 +197,11 @@ TEST_F(CmdLine, RefusalsAndTheirMessages) {
         }
     }
     // Other arguments are kept after a refusal.
-    cmdline_reset();
+    reset_base();
     parse({"/NAME=", "/PREFIX=/data/"});
     EXPECT_EQ(value("PREFIX"), "/data/");
     // Echo level NONE: nothing printed, errors still counted.
-    cmdline_reset();
+    reset_base();
     printed.clear();
     set_cmdline_printer([this](std::string_view t) { printed += t; });
     EXPECT_EQ(parse({"/ARGINFO=NONE", "/HEADER"}), 1);
@@ -329,7 +331,7 @@ TEST_F(CmdLine, ArgumentFileSections) {
 TEST_F(CmdLine, ArgumentFileMissingOrNegated) {
     EXPECT_EQ(parse({"/ARGINFO=ALL", "/ARGFILE=/no/such/file.arg"}), 0);
     EXPECT_NE(printed.find("Arg. file : /no/such/file.arg not found\n"), std::string::npos);
-    cmdline_reset();
+    reset_base();
     EXPECT_EQ(ReadArgFile("BRENDAX"), -1);
     parse({"/NOARGFILE"});
     EXPECT_EQ(ReadArgFile("BRENDAX"), -1);

@@ -10,6 +10,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "base/runenv.h"
 #include "platform/recio.h"
 #include "tests/base/env_guard.h"
 #include "tests/support/test_support.h"
@@ -22,12 +23,12 @@ namespace fs = std::filesystem;
 class Files : public ::testing::Test {
 protected:
     void SetUp() override {
-        recio::reset();
-        files_reset();
+        reset_platform();
+        reset_base();
     }
     void TearDown() override {
-        recio::reset();
-        files_reset();
+        reset_platform();
+        reset_base();
     }
     test::TempDir dir;
     std::string prefix = dir.path().string() + "/";
@@ -200,7 +201,9 @@ TEST_F(Files, FullDiskAtLogCloseIsReported) {
         int ios = 0;
         OPNLOG(27, prefix, "FULL", ".LOG", "NEW", ios);
         if (ios) return 1;
-        for (int i = 0; i < 100; ++i) recio::write_line(27, std::string(70, 'x'));
+        // The writes may fail as the limit is met: the unit keeps the failure
+        // for the close, which is what is tested.
+        for (int i = 0; i < 100; ++i) static_cast<void>(recio::write_line(27, std::string(70, 'x')));
         ios = -1;
         CLSLOG(27, ios);
         return ios == recio::kNoSpace ? 0 : 2;

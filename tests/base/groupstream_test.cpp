@@ -1,4 +1,4 @@
-#include "base/groupstream.h"
+#include "base/files.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "base/internal/state.h"
 #include "base/message.h"
+#include "base/runenv.h"
 #include "platform/numedit.h"
 #include "platform/recio.h"
 #include "tests/support/test_support.h"
@@ -37,8 +39,7 @@ std::vector<std::int32_t> iota_data(int n, int first = 1) {
 class GroupStreams : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
-        reset_message_state();
-        reset_groupstream_state();
+        reset_base();
         recio::OpenSpec spec;
         spec.file = dir_.file("msg.log");
         spec.status = recio::OpenStatus::Replace;
@@ -48,10 +49,9 @@ protected:
         log_start_ = log().size();
     }
     void TearDown() override {
-        recio::close(kDataUnit);
-        recio::close(kLogUnit);
-        reset_message_state();
-        reset_groupstream_state();
+        EXPECT_EQ(recio::close(kDataUnit), 0);
+        EXPECT_EQ(recio::close(kLogUnit), 0);
+        reset_base();
     }
 
     bool formatted() const { return GetParam(); }
@@ -97,7 +97,7 @@ protected:
     }
 
     std::vector<std::string> log() {
-        recio::flush(kLogUnit);
+        EXPECT_EQ(recio::flush(kLogUnit), 0);
         return test::read_lines(dir_.file("msg.log"));
     }
     // The report lines written since the test began (leading blank of the unit dropped).
@@ -147,7 +147,7 @@ TEST_P(GroupStreams, HeadOnlyGroupEndsWithoutTransfer) {
 TEST_P(GroupStreams, TransfersUpToTheFilledLineAndEndsAfterExactlyTheGroup) {
     write_ints(group_words<std::int32_t>(1, 10, iota_data(8, 101), 8));  // two lines
     int grp = -1, len = 0, istat = 9;
-    BEGIG(1);
+    ASSERT_EQ(BEGIG(1), 0);
     GETIGL(1, grp, len, istat);
     ASSERT_EQ(istat, 0);
     EXPECT_EQ(len, 10);
@@ -176,7 +176,7 @@ TEST_P(GroupStreams, LongGroupRefillsTheBuffer) {
     words.insert(words.end(), next.begin(), next.end());
     write_ints(words);
     int grp = 9, len = 0, istat = 9;
-    BEGIG(1);
+    ASSERT_EQ(BEGIG(1), 0);
     GETIGL(1, grp, len, istat);
     ASSERT_EQ(istat, 0);
     const auto& g = groupstream_state().streams[0].ints;
@@ -191,7 +191,7 @@ TEST_P(GroupStreams, LongGroupRefillsTheBuffer) {
     EXPECT_EQ(g.a, 1000);  // one refill of the remaining 25 lines
     EXPECT_EQ(got, iota_data(998));
     EXPECT_EQ(ENDIG(1), 0);
-    BEGIG(1);
+    ASSERT_EQ(BEGIG(1), 0);
     grp = -1;
     GETIGL(1, grp, len, istat);
     EXPECT_EQ(istat, 0);
@@ -201,7 +201,7 @@ TEST_P(GroupStreams, LongGroupRefillsTheBuffer) {
 TEST_P(GroupStreams, EndWithoutTransferGivesBothReports) {
     write_ints(group_words<std::int32_t>(1, 10, iota_data(8), 8));
     int grp = -1, len = 0, istat = 9;
-    BEGIG(1);
+    ASSERT_EQ(BEGIG(1), 0);
     GETIGL(1, grp, len, istat);
     EXPECT_EQ(ENDIG(1), -2);
     EXPECT_EQ(reports(), (std::vector<std::string>{" +++ ERROR RETURN FROM ENDIG: NOT CALLED GETIG.",
@@ -236,7 +236,7 @@ TEST_P(GroupStreams, RealGroupHeadsAreRounded) {
 TEST_P(GroupStreams, WrongGroupNumberIsReportedWithTheGroupFound) {
     write_ints(group_words<std::int32_t>(6, 3, {1}, 8));
     int grp = 5, len = 0, istat = 9;
-    BEGIG(1);
+    ASSERT_EQ(BEGIG(1), 0);
     GETIGL(1, grp, len, istat);
     EXPECT_EQ(istat, -3);
     EXPECT_EQ(grp, 6);
@@ -257,7 +257,7 @@ TEST_P(GroupStreams, IntegerHeadsThatAreNoGroup) {
         SCOPED_TRACE(bad_len);
         write_ints(group_words<std::int32_t>(3, bad_len, {}, 8));
         int grp = -1, len = 0, istat = 9;
-        BEGIG(1);
+        ASSERT_EQ(BEGIG(1), 0);
         GETIGL(1, grp, len, istat);
         EXPECT_EQ(istat, -3);
         EXPECT_TRUE(reported("ILLEGAL GROUP HEAD"));
@@ -279,7 +279,7 @@ TEST_P(GroupStreams, RealHeadsThatAreNoGroup) {
         SCOPED_TRACE(testing::Message() << c.grp << " " << c.len);
         write_reals(group_words<float>(c.grp, c.len, {}, 5));
         int grp = -1, len = 0, istat = 9;
-        BEGRG(1);
+        ASSERT_EQ(BEGRG(1), 0);
         GETRGL(1, grp, len, istat);
         EXPECT_EQ(istat, -3);
         EXPECT_TRUE(reported("ILLEGAL GROUP HEAD"));
@@ -291,13 +291,13 @@ TEST_P(GroupStreams, EndOfFileAndReadErrorsAreReturned) {
     // An empty file.
     write_ints({});
     int grp = -1, len = 0, istat = 9;
-    BEGIG(1);
+    ASSERT_EQ(BEGIG(1), 0);
     GETIGL(1, grp, len, istat);
     EXPECT_EQ(istat, kGroupEndOfFile);
     EXPECT_TRUE(reported(" +++ ERROR RETURN FROM GETIGL: END OF FILE"));
     // A group cut short: the head says 20 words, one line is there.
     write_ints(group_words<std::int32_t>(1, 20, iota_data(6), 8));
-    BEGIG(1);
+    ASSERT_EQ(BEGIG(1), 0);
     GETIGL(1, grp, len, istat);
     EXPECT_EQ(istat, kGroupEndOfFile);
     std::int32_t v = 0;
@@ -305,7 +305,7 @@ TEST_P(GroupStreams, EndOfFileAndReadErrorsAreReturned) {
     EXPECT_EQ(istat, -1);
     // A group cut short after the first buffer: the refill fails.
     write_ints(group_words<std::int32_t>(1, 1000, iota_data(798), 8));
-    BEGIG(1);
+    ASSERT_EQ(BEGIG(1), 0);
     GETIGL(1, grp, len, istat);
     ASSERT_EQ(istat, 0);
     std::vector<std::int32_t> vals(998);
@@ -329,7 +329,7 @@ TEST_P(GroupStreams, MisuseIsReported) {
     GETIG(1, v, 1, istat);
     EXPECT_EQ(istat, -1);
     EXPECT_TRUE(reported(" +++ ERROR RETURN FROM GETIG: NOT CALLED GETIGL"));
-    BEGIG(1);
+    ASSERT_EQ(BEGIG(1), 0);
     GETIGL(1, grp, len, istat);
     ASSERT_EQ(istat, 0);
     GETIG(1, v, 0, istat);
@@ -370,12 +370,12 @@ TEST_F(GroupStreamFiles, BadFieldsAndShortRecords) {
     const int formatted[] = {1};
     ASSERT_EQ(INIGET(1, units, formatted, 6), 0);
     int grp = -1, len = 0, istat = 9;
-    BEGIG(1);
+    ASSERT_EQ(BEGIG(1), 0);
     GETIGL(1, grp, len, istat);
     EXPECT_EQ(istat, kGroupReadError);
     EXPECT_TRUE(reported(" +++ ERROR RETURN FROM GETIGL: READ ERROR"));
     EXPECT_TRUE(reported(std::string(trim_right(recio::io_status_text(numedit::kInputConversionError)))));
-    recio::close(kDataUnit);
+    EXPECT_EQ(recio::close(kDataUnit), 0);
 
     // An unformatted record shorter than a line.
     spec.file = dir_.file("short.bin");
@@ -388,7 +388,7 @@ TEST_F(GroupStreamFiles, BadFieldsAndShortRecords) {
     ASSERT_EQ(recio::rewind(kDataUnit), 0);
     const int unformatted[] = {0};
     ASSERT_EQ(INIGET(1, units, unformatted, 6), 0);
-    BEGIG(1);
+    ASSERT_EQ(BEGIG(1), 0);
     GETIGL(1, grp, len, istat);
     EXPECT_EQ(istat, kGroupReadError);
 }

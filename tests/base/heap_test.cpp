@@ -1,4 +1,4 @@
-#include "base/heap.h"
+#include "base/btree.h"
 
 #include <gtest/gtest.h>
 

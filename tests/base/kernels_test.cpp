@@ -1,4 +1,4 @@
-#include "base/kernels.h"
+#include "base/vecmat.h"
 
 #include <gtest/gtest.h>
 

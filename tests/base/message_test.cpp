@@ -9,6 +9,9 @@
 
 #include <unistd.h>
 
+#include "base/internal/routines.h"
+#include "base/internal/state.h"
+#include "base/runenv.h"
 #include "platform/recio.h"
 #include "tests/support/test_support.h"
 
@@ -32,19 +35,19 @@ protected:
         });
     }
     void TearDown() override {
-        recio::close(kLogUnit);
-        reset_message_state();
+        EXPECT_EQ(recio::close(kLogUnit), 0);
+        reset_base();
     }
 
     // The library from load, set up on UNIT as the program does.
     static void restart(int unit) {
-        reset_message_state();
+        reset_base();
         int nstars = 3, mstaru = 2;
         MELDOR(unit, nstars, mstaru);
     }
 
     std::vector<std::string> records() {
-        recio::flush(kLogUnit);
+        EXPECT_EQ(recio::flush(kLogUnit), 0);
         return test::read_lines(dir_.file("msg.log"));
     }
 
@@ -151,7 +154,7 @@ TEST_F(MessageDeathTest, RealFieldFollowedByLetterStops) {
 }
 
 TEST_F(MessageDeathTest, UseBeforeInitialisationStops) {
-    reset_message_state();
+    reset_base();
     EXPECT_EXIT(
         {
             ::dup2(2, 1);

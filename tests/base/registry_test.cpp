@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/message.h"
+#include "base/runenv.h"
 #include "platform/recio.h"
 #include "tests/support/test_support.h"
 
@@ -13,8 +14,8 @@ namespace {
 
 class Registry : public ::testing::Test {
 protected:
-    void SetUp() override { registry_reset(); }
-    void TearDown() override { registry_reset(); }
+    void SetUp() override { reset_base(); }
+    void TearDown() override { reset_base(); }
     static int status() {
         int s = -5;
         EXESTA(1, s);
@@ -185,14 +186,14 @@ TEST_F(Registry, OperatingSystemCommands) {
 
     // Once the message library runs, a failure is a message of severity 1
     // with the command as a value ("$" in it is no field).
-    reset_message_state();
+    reset_base();
     int nstars = 3, mstaru = 2;
     MELDOR(6, nstars, mstaru);
     testing::internal::CaptureStdout();
     EXPECT_EQ(OSCMND("exit 4 # $$$$"), 4);
-    recio::flush(6);
+    EXPECT_EQ(recio::flush(6), 0);
     const std::string shown = testing::internal::GetCapturedStdout();
-    reset_message_state();
+    reset_base();
     EXPECT_NE(shown.find("Operating system command ended with exit status 4: exit 4 # $$$$"), std::string::npos)
         << shown;
 

@@ -9,7 +9,10 @@
 #include <unistd.h>
 
 #include "base/cmdline.h"
-#include "base/settings.h"
+#include "base/files.h"
+#include "base/internal/routines.h"
+#include "base/internal/state.h"
+#include "base/registry.h"
 #include "platform/recio.h"
 #include "tests/support/test_support.h"
 
@@ -29,10 +32,8 @@ protected:
         reset();
     }
     static void reset() {
-        settings_reset();
+        reset_base();
         set_configuration_lines({});
-        cmdline_reset();
-        runenv_reset();
     }
     static std::vector<std::string> short_banner(std::string_view name, std::string_view title,
                                                  std::string_view notes = "") {
@@ -154,7 +155,7 @@ TEST_F(RunEnvTest, LocalAddressesAndUpperCase) {
     spec.status = recio::OpenStatus::Replace;
     ASSERT_EQ(recio::open(42, spec), 0);
     BANNER(42, "brendax", kTitle, "6.1-07", "01", "", "06-APR-2011", "SHORT");
-    recio::close(42);
+    EXPECT_EQ(recio::close(42), 0);
     const auto lines = test::read_lines(dir.file("banner.txt"));
     ASSERT_EQ(lines.size(), 33u);
     EXPECT_EQ(from(lines, 18, 33, 13), "B R E N D A X");
@@ -166,18 +167,19 @@ TEST_F(RunEnvTest, RunModeAskedOnce) {
     struct Case { const char* arg; bool batch; };
     for (const Case& c : {Case{"/RUN-MODE=batch", true}, Case{"/RUN-MODE=BATCH", true},
                           Case{"/RUN-MODE=INTERACTIVE", false}, Case{"", false}}) {
-        cmdline_reset();
-        runenv_reset();
+        reset_base();
         set_cmdline_printer([](std::string_view) {});
-        if (*c.arg) ParseArgv(std::vector<std::string>{c.arg});
+        if (*c.arg) {
+            EXPECT_EQ(ParseArgv(std::vector<std::string>{c.arg}), 0);
+        }
         EXPECT_EQ(BATCHM(), c.batch) << c.arg;
     }
-    cmdline_reset();  // the answer is kept for the run
+    base_state().cmdline = CmdLineState{};  // the arguments go; the answer is kept for the run
     EXPECT_FALSE(BATCHM());
-    ParseArgv(std::vector<std::string>{"/RUN-MODE=BATCH"});
+    EXPECT_EQ(ParseArgv(std::vector<std::string>{"/RUN-MODE=BATCH"}), 0);
     EXPECT_FALSE(BATCHM());
     // In a batch run any other banner form is the wide one.
-    runenv_reset();
+    base_state().runenv = RunEnvState{};
     EXPECT_EQ(banner_lines("BRENDAX", kTitle, "V", "U", "", "D", "OTHER")[0], "1");
     EXPECT_EQ(banner_lines("BRENDAX", kTitle, "V", "U", "", "D", "SHORT")[0], " ");
 }
@@ -235,7 +237,7 @@ TEST_F(RunEnvTest, JournalHeadLines) {
     spec.status = recio::OpenStatus::Replace;
     ASSERT_EQ(recio::open(43, spec), 0);
     EXPECT_EQ(LOGBAN(43, "BRENDAX", "6.1-07", "06-APR-2011"), 0);
-    recio::close(43);
+    EXPECT_EQ(recio::close(43), 0);
     const auto lines = test::read_lines(dir.file("head.jnl"));
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0].substr(0, 26), "%% PROGRAM:  KARVO BRENDAX");
@@ -257,7 +259,7 @@ TEST_F(RunEnvTest, StandardLine) {
     STDLIN(1, "SUPPRESSED", 10);
     WINDUP();
     WALK();
-    recio::close(45);
+    EXPECT_EQ(recio::close(45), 0);
     EXPECT_EQ(test::read_lines(dir.file("std.txt")),
               (std::vector<std::string>{"HELLO", " ***** WINDUP DUMMY ROUTINE CALLED", "        ", "        ",
                                         " %PROGRAM WALKBACK BY UTIPAK:WALK:", " " + std::string(33, '_'),
@@ -270,9 +272,9 @@ TEST_F(RunEnvTest, MessageLogKeepsOldFileAsBak) {
     test::write_file("BRENDAX.MLG", "old run\n");
     ::testing::internal::CaptureStdout();
     OPNMLG("BRENDAX", 46);
-    recio::write_line(46, " a message");
+    EXPECT_EQ(recio::write_line(46, " a message"), 0);
     const std::string echoed = ::testing::internal::GetCapturedStdout();
-    recio::close(46);
+    EXPECT_EQ(recio::close(46), 0);
     EXPECT_EQ(echoed, " a message\n");
     EXPECT_EQ(test::read_file("BRENDAX.MLG.bak"), "old run\n");
     EXPECT_EQ(test::read_file("BRENDAX.MLG"), " a message\n");
@@ -291,7 +293,7 @@ TEST_F(RunEnvTest, MessageLogSettings) {
     OPNMLG("BRENDAX", 47);
     EXPECT_TRUE(recio::is_open(47));
     EXPECT_EQ(recio::file_name(47), "other.log");
-    recio::close(47);
+    EXPECT_EQ(recio::close(47), 0);
 }
 
 using RunEnvDeathTest = RunEnvTest;
@@ -338,6 +340,49 @@ TEST_F(RunEnvTest, StartAndStop) {
     ASSERT_EQ(log.size(), 30u);
     EXPECT_EQ(log[17].substr(32, 13), "B R E N D A X");
     EXPECT_EQ(echoed, test::read_file("BRENDAX.MLG"));
+}
+
+// reset_base() takes every part of the library back to program load, as a
+// caller sees it through the faces: a part that kept something of the run
+// before would show here.
+TEST(BaseReset, NothingOfTheRunBeforeIsLeft) {
+    test::TempDir dir;
+    ASSERT_EQ(recio::open(30, {.file = dir.file("msg.txt"), .status = recio::OpenStatus::Replace}), 0);
+    int nstars = 3, mstaru = 2;
+    MELDOR(30, nstars, mstaru);
+    int in = 7, out = 8;
+    STDUNI(1, in, out);
+    FixedText value(10, "VALUE"), name(20, "PROGRAM");
+    SETSTO("PUT", "KEY", value);
+    PRGNAM("PUT", name);
+    set_cmdline_printer([](std::string_view) {});
+    ASSERT_EQ(ParseArgv(std::vector<std::string>{"/NAME=Job", "/RUN-MODE=BATCH"}), 0);
+    ASSERT_TRUE(BATCHM());
+    int istat = -1;
+    REGRTN(RoutineNoArgs([] {}), "SOME_ROUTINE", istat);
+    ASSERT_EQ(istat, 0);
+    const int units[] = {31};
+    const int forms[] = {1};
+    ASSERT_EQ(INIGET(1, units, forms, 30), 0);
+    ASSERT_EQ(BEGIG(1), 0);
+
+    reset_base();
+
+    EXPECT_FALSE(message_library_initialised());
+    STDUNI(2, in, out);
+    EXPECT_EQ(in, 5);
+    EXPECT_EQ(out, 6);
+    SETSTO("GET", "KEY", value);
+    EXPECT_TRUE(value.is_blank());
+    PRGNAM("GET", name);
+    EXPECT_TRUE(name.is_blank());
+    EXPECT_EQ(IsArgGiven("NAME"), 0);
+    EXPECT_FALSE(BATCHM());
+    FNDRTN("SOME_ROUTINE", istat);
+    EXPECT_EQ(istat, 1);
+    EXPECT_NE(BEGIG(1), 0);  // no stream declared
+    EXPECT_EQ(recio::close(30), 0);
+    reset_base();
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "base/settings.h"
+#include "base/runenv.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "base/sysinfo.h"
 #include "tests/base/env_guard.h"
 #include "tests/support/test_support.h"
 
@@ -16,12 +15,10 @@ namespace {
 class Settings : public ::testing::Test {
 protected:
     void SetUp() override {
-        settings_reset();
-        sysinfo_reset();
+        reset_base();
     }
     void TearDown() override {
-        settings_reset();
-        sysinfo_reset();
+        reset_base();
     }
 };
 
@@ -163,7 +160,7 @@ TEST_F(Settings, ConfigurationFileComesFromFixedPlacesOnly) {
     }
 
     // The user configuration folder.
-    settings_reset();
+    reset_base();
     test::write_file((home.path() / "karvo" / "karvo.cfg").string(), "INSTALLATION Home\r\n\tMore\n");
     CFGLUP("GET", "INSTALLATION", item, n);
     EXPECT_EQ(n, 2);
@@ -171,7 +168,7 @@ TEST_F(Settings, ConfigurationFileComesFromFixedPlacesOnly) {
     EXPECT_EQ(item[1], "More");
 
     // The variable wins; a relative name in it is not taken.
-    settings_reset();
+    reset_base();
     test::write_file(cwd.file("named.cfg"), "INSTALLATION Named\n");
     {
         EnvVar rel("BRENDAX_CONFIG", "named.cfg");

@@ -1,4 +1,4 @@
-#include "base/sysinfo.h"
+#include "base/runenv.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,8 +10,6 @@
 
 #include "base/cmdline.h"
 #include "base/registry.h"
-#include "base/runenv.h"
-#include "base/settings.h"
 #include "tests/base/env_guard.h"
 #include "tests/support/test_support.h"
 
@@ -24,12 +22,10 @@ using test::EnvVar;
 class Sysinfo : public ::testing::Test {
 protected:
     void SetUp() override {
-        sysinfo_reset();
-        registry_reset();
+        reset_base();
     }
     void TearDown() override {
-        sysinfo_reset();
-        registry_reset();
+        reset_base();
     }
 };
 
@@ -93,15 +89,13 @@ TEST_F(Sysinfo, UserAccountAndRunMode) {
     FixedText user(20), acc(10, "junk");
     int batch = 5;
     for (const char* mode : {"batch", "INTERACTIVE"}) {
-        cmdline_reset();
-        runenv_reset();
+        reset_base();
         const std::vector<std::string> args = {"brendax", std::string("/RUN-MODE=") + mode};
-        ParseCmdLine("", args);
+        EXPECT_EQ(ParseCmdLine("", args), 0);
         USRACC(user, acc, batch);
         EXPECT_EQ(batch, std::string(mode) == "batch" ? -1 : 0) << mode;
     }
-    cmdline_reset();
-    runenv_reset();
+    reset_base();
     EXPECT_EQ(user, UserNameC().substr(0, 20));
     EXPECT_TRUE(acc.is_blank());
 }
@@ -223,7 +217,7 @@ TEST_F(Sysinfo, StatusListArguments) {
     EXPECT_EQ(status_list_arguments(), (std::vector<std::string>{"/program=BRENDAX"}));
     reg("Karvo Manager", "8.2");
     EXPECT_TRUE(status_list_arguments().empty());
-    registry_reset();
+    reset_base();
     EXPECT_TRUE(status_list_arguments().empty());
 
     if (system_ini_present()) return;

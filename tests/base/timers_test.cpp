@@ -1,10 +1,11 @@
-#include "base/timers.h"
+#include "base/runenv.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "base/internal/state.h"
 #include "platform/recio.h"
 #include "tests/support/test_support.h"
 
@@ -17,14 +18,14 @@ constexpr std::int64_t kDay = 86400 * kRate;
 class Timers : public ::testing::Test {
 protected:
     void SetUp() override {
-        reset_timer_state();
+        reset_base();
         timer_state().clock_rate = kRate;
         timer_state().clock_count = [this] { return count_; };
         timer_state().cpu_seconds = [this] { return cpu_; };
     }
     void TearDown() override {
-        reset_timer_state();
-        recio::close(kUnit);
+        reset_base();
+        EXPECT_EQ(recio::close(kUnit), 0);
     }
     // Clock at the given day and seconds of that day.
     void at(int day, double seconds) { count_ = day * kDay + static_cast<std::int64_t>(seconds * kRate); }
@@ -38,7 +39,7 @@ protected:
         EXPECT_EQ(recio::open(kUnit, spec), 0);
         set_time_report_unit([] { return kUnit; });
         TIMACC(clock, cpu, channel, mode);
-        recio::close(kUnit);
+        EXPECT_EQ(recio::close(kUnit), 0);
         return test::read_lines(file);
     }
 
@@ -80,7 +81,7 @@ TEST_F(Timers, CpuAndChannelTimesInWholeHundredths) {
 }
 
 TEST_F(Timers, SystemSourcesGiveSaneValues) {
-    reset_timer_state();
+    reset_base();
     const float t = ELPSEC(0.0f);
     EXPECT_GE(t, 0.0f);
     EXPECT_LT(t, 86400.0f);

@@ -7,7 +7,6 @@
 
 #include "base/fixed_text.h"
 #include "cmdinput/cmdinput.h"
-#include "cmdinput/state.h"
 #include "tests/cmdinput/session.h"
 
 namespace brx {
@@ -272,7 +271,7 @@ void numeric_default_illegal() {
     CommandSession s("TEST\n");
     int cmd = 0, chosen = 0;
     NXTCOM(cmd, "#", kMenu);
-    TRMNAT();
+    EXPECT_FALSE(TRMNAT());
     NXTALT(chosen, 0, "COUNT", kAlternatives);
 }
 

@@ -10,7 +10,7 @@
 #include "base/message.h"
 #include "base/registry.h"
 #include "cmdinput/cmdinput.h"
-#include "cmdinput/state.h"
+#include "cmdinput/internal/state.h"
 #include "platform/recio.h"
 #include "platform/shell.h"
 #include "tests/cmdinput/session.h"

@@ -11,7 +11,7 @@
 #include "base/fixed_text.h"
 #include "cmdinput/cmdinput.h"
 #include "cmdinput/graphic_prompt.h"
-#include "cmdinput/state.h"
+#include "cmdinput/internal/state.h"
 #include "tests/cmdinput/session.h"
 
 namespace brx {
@@ -28,10 +28,8 @@ void start_command() {
     ASSERT_FALSE(TRMNAT());
 }
 
-void command_line(std::vector<std::string> args) {
-    cmdline_reset();
-    ParseArgv(args);
-}
+// The arguments of the run; the session started with none stored.
+void command_line(std::vector<std::string> args) { EXPECT_EQ(ParseArgv(args), 0); }
 
 TEST(Dbfprm, ValuesFromTheCommandLineAskNothing) {
     CommandSession s("");
@@ -45,7 +43,6 @@ TEST(Dbfprm, ValuesFromTheCommandLineAskNothing) {
     EXPECT_EQ(prefix, "runs/Day1/");
     EXPECT_EQ(name, "Job");
     EXPECT_EQ(count(s.screen(), "?"), 0);
-    cmdline_reset();
 }
 
 TEST(Dbfprm, StatusFromTheCommandLineByAbbreviation) {
@@ -58,12 +55,10 @@ TEST(Dbfprm, StatusFromTheCommandLineByAbbreviation) {
     EXPECT_TRUE(given);
     EXPECT_EQ(status, "NEW");
     EXPECT_EQ(name, "BRENDAX");
-    cmdline_reset();
 }
 
 TEST(Dbfprm, AskedForWhenNothingIsGiven) {
     CommandSession s("TEST\n\nMyJob\nN\n");
-    cmdline_reset();
     start_command();
     FixedText prefix(80), name(80, "BRENDAX"), status(8, "OLD");
     bool given = true;
@@ -86,7 +81,6 @@ TEST(Dbfprm, ValueTooLongForItsFieldIsRefused) {
     DBFPRM("", prefix, name, status, given, istat);
     EXPECT_EQ(istat, -4);
     EXPECT_EQ(name, "KEEP");
-    cmdline_reset();
 }
 
 TEST(CaseOptions, CasinpKeepsOneLine) {
@@ -156,7 +150,7 @@ void newtry_twice() {
     start_command();
     int a = 0;
     NXTINT(a, 10, "A");
-    TRMNAT();
+    EXPECT_FALSE(TRMNAT());
     NEWTRY(1);
     NEWTRY(1);
 }
@@ -217,6 +211,23 @@ TEST(GraphicPrompt, GraphicsOffReadsTheTerminalAndHandsNoMenuOver) {
     EXPECT_EQ(b.prompt, "ALTERNATIVE?");
     EXPECT_EQ(b.accepted, "TEST-MENU");
     EXPECT_FALSE(HLPGRA());
+}
+
+// The library's reset reaches the hand-over block too: nothing of the last
+// request, and the terminal unit of program load.
+TEST(GraphicPrompt, ResetClearsTheBlockWithTheLibrary) {
+    CommandSession s("TEST\n");
+    start_command();
+    CIFUNI(29, 3);
+    TRMGRA(9);
+    PRMGRA("TITLE", "?", "TEST");
+    ASSERT_FALSE(INPTRM());
+    reset_command_input();
+    const GraphicPromptBlock& b = graphic_prompt_block();
+    EXPECT_EQ(b.terminal_unit, 5);
+    EXPECT_TRUE(b.prompt.is_blank());
+    EXPECT_TRUE(b.accepted.is_blank());
+    EXPECT_TRUE(INPTRM());
 }
 
 void menu_too_large() {

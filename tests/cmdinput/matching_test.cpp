@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "cmdinput/cmdinput.h"
-#include "cmdinput/internal.h"
-#include "cmdinput/state.h"
+#include "cmdinput/internal/routines.h"
+#include "cmdinput/internal/state.h"
 
 namespace brx {
 namespace {

@@ -3,10 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "base/message.h"
-#include "base/registry.h"
+#include "base/runenv.h"
 #include "cmdinput/cmdinput.h"
-#include "cmdinput/graphic_prompt.h"
-#include "cmdinput/state.h"
 #include "platform/recio.h"
 
 namespace brx::test {
@@ -25,10 +23,9 @@ void open_for_reading(int unit, const std::string& path, const std::string& cont
 }  // namespace
 
 CommandSession::CommandSession(const std::string& terminal, bool journal) {
-    recio::reset();
-    reset_message_state();
-    registry_reset();
-    reset_graphic_prompt_block();
+    reset_platform();
+    reset_base();
+    reset_command_input();
     open_for_reading(5, dir_.file("terminal.txt"), terminal);
     recio::OpenSpec out;
     out.file = dir_.file("screen.txt");
@@ -51,19 +48,18 @@ CommandSession::CommandSession(const std::string& terminal, bool journal) {
 }
 
 CommandSession::~CommandSession() {
-    recio::reset();
-    reset_message_state();
+    reset_platform();
+    reset_base();
     reset_command_input();
-    registry_reset();
 }
 
 std::string CommandSession::screen() {
-    recio::flush(6);
+    EXPECT_EQ(recio::flush(6), 0);
     return read_file(dir_.file("screen.txt"));
 }
 
 std::vector<std::string> CommandSession::journal() {
-    recio::flush(28);
+    EXPECT_EQ(recio::flush(28), 0);
     return read_lines(dir_.file("journal.jnl"));
 }
 

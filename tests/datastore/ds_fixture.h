@@ -28,11 +28,11 @@ protected:
     }
     void TearDown() override {
         reset_datastore();
-        recio::close(kPrintUnit);
+        EXPECT_EQ(recio::close(kPrintUnit), 0);
     }
 
     std::vector<std::string> printed() {
-        recio::flush(kPrintUnit);
+        EXPECT_EQ(recio::flush(kPrintUnit), 0);
         return test::read_lines(out_);
     }
     bool printed_has(std::string_view text) {
@@ -42,7 +42,7 @@ protected:
     }
     // Forget what was printed so far.
     void clear_printed() {
-        recio::close(kPrintUnit);
+        EXPECT_EQ(recio::close(kPrintUnit), 0);
         ASSERT_EQ(recio::open(kPrintUnit, {.file = out_, .status = recio::OpenStatus::Replace}), 0);
     }
 

@@ -1,8 +1,7 @@
 // Buffer pool, initialisation and the transfer trace.
 #include <numeric>
 
-#include "base/settings.h"
-#include "base/sysinfo.h"
+#include "base/runenv.h"
 #include "datastore/datastore.h"
 #include "datastore/internal/cio.h"
 #include "datastore/internal/pool.h"
@@ -115,7 +114,7 @@ TEST_F(PoolTest, MemorySizeFromTheConfiguration) {
         MSIZ01("DHSBUF", size);
         EXPECT_EQ(size, c.size) << (c.lines.empty() ? "" : c.lines[0]);
     }
-    settings_reset();
+    reset_base();
 }
 
 TEST_F(PoolTest, TraceLines) {

@@ -145,7 +145,7 @@ TEST_F(RobustnessTest, FileSizeLimitGivesTheErrorStatusAndItsReport) {
         const std::string log = path("iw" + std::to_string(limit) + ".txt");
         const int rc = test::exit_code_in_child([&] {
             // The child's own print file, so that its lines are its own.
-            recio::close(kPrintUnit);
+            EXPECT_EQ(recio::close(kPrintUnit), 0);
             if (recio::open(kPrintUnit, {.file = log, .status = recio::OpenStatus::Replace}) != 0) return 90;
             ::signal(SIGXFSZ, SIG_IGN);
             child_scratch_here();
@@ -158,7 +158,7 @@ TEST_F(RobustnessTest, FileSizeLimitGivesTheErrorStatusAndItsReport) {
             for (int i = 0; i < 20 && IERR() == 0; ++i) write_area(1000, 1000 * i);
             if (IERR() == 0) MACL02(1);
             const Word ierr = IERR();
-            recio::flush(kPrintUnit);
+            EXPECT_EQ(recio::flush(kPrintUnit), 0);
             bool reported = false;
             for (const auto& l : test::read_lines(log))
                 if (l.find("*** ERROR") != std::string::npos) reported = true;

@@ -1,4 +1,5 @@
 #include "platform/numedit.h"
+#include "platform/internal/numedit.h"
 
 #include <gtest/gtest.h>
 

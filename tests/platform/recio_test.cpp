@@ -28,8 +28,8 @@ std::string text(const std::vector<std::byte>& v) {
 
 class Recio : public ::testing::Test {
 protected:
-    void SetUp() override { reset(); }
-    void TearDown() override { reset(); }
+    void SetUp() override { reset_platform(); }
+    void TearDown() override { reset_platform(); }
     test::TempDir dir;
     std::string f = dir.file("f.dat");
 

@@ -6,6 +6,9 @@
 #include <memory>
 #include <string>
 
+#include "platform/recio.h"
+#include "tests/support/test_support.h"
+
 namespace brx {
 namespace {
 
@@ -97,6 +100,37 @@ TEST(Shell, InstalledFrontendTakesTheCallsUntilRemoved) {
     EXPECT_EQ(shell_has_msgwin(), 0);
     PICACT(flag);
     EXPECT_FALSE(flag);
+}
+
+// The library's reset leaves nothing of a run behind: the units are closed
+// (what they held written out) and 5 and 6 are the standard streams again,
+// an installed front end is gone and a pending Ctrl-C is forgotten.
+TEST(Shell, PlatformResetBringsBackTheStateAtLoad) {
+    struct Window : Frontend {
+        bool has_message_window() override { return true; }
+    };
+    test::TempDir dir;
+    install_abort_handler();
+    install_frontend(std::make_unique<Window>());
+    std::raise(SIGINT);
+    ASSERT_EQ(recio::open(6, {.file = dir.file("log.txt"), .status = recio::OpenStatus::Replace}), 0);
+    ASSERT_EQ(recio::open(12, {.file = dir.file("data.txt"), .status = recio::OpenStatus::Replace}), 0);
+    ASSERT_EQ(recio::write_line(12, "KEPT"), 0);
+
+    reset_platform();
+
+    EXPECT_EQ(shell_has_msgwin(), 0);
+    int answer = -1;
+    traw_win_abort(answer);
+    EXPECT_EQ(answer, 0);
+    EXPECT_FALSE(recio::is_open(12));
+    EXPECT_EQ(test::read_file(dir.file("data.txt")), "KEPT\n");
+    recio::UnitInfo info;
+    ASSERT_TRUE(recio::inquire(6, info));
+    EXPECT_TRUE(info.standard_stream);
+    ASSERT_TRUE(recio::inquire(5, info));
+    EXPECT_TRUE(info.standard_stream);
+    EXPECT_TRUE(info.read_only);
 }
 
 }  // namespace

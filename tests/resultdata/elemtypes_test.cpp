@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/message.h"
+#include "base/runenv.h"
 
 namespace brx {
 namespace {
@@ -344,13 +345,13 @@ TEST(ElementTypes, ListIntoShortArrayIsRefused) {
 class NodeKindTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        reset_message_state();
+        reset_base();
         int nstars = 3, mstaru = 2;
         MELDOR(0, nstars, mstaru);
         MSGJNL(1, -1);
         set_journal_message_hook([this](int, std::string_view text) { lines_.emplace_back(text); });
     }
-    void TearDown() override { reset_message_state(); }
+    void TearDown() override { reset_base(); }
     std::vector<std::string> lines_;
 };
 

@@ -157,7 +157,7 @@ TEST_F(Hierarchy, ListingToAUnit) {
     std::vector<int> list(24);
     for (int k = 0; k < 24; ++k) list[std::size_t(k)] = k + 1;
     KIFLST(45, list, 24);
-    recio::close(45);
+    EXPECT_EQ(recio::close(45), 0);
     const std::vector<std::string> lines = test::read_lines(path);
     const std::string sep = " " + std::string(75, '-');
     ASSERT_EQ(lines.size(), 4u + 24u + 1u + 1u);
@@ -189,7 +189,7 @@ TEST_F(Hierarchy, ListingOfTwentyTwoLines) {
     std::vector<int> list(22);
     for (int k = 0; k < 22; ++k) list[std::size_t(k)] = k + 1;
     KIFLST(45, list, 22);
-    recio::close(45);
+    EXPECT_EQ(recio::close(45), 0);
     const std::vector<std::string> lines = test::read_lines(path);
     const std::string sep = " " + std::string(75, '-');
     ASSERT_EQ(lines.size(), 4u + 22u + 2u);
@@ -206,7 +206,7 @@ TEST_F(Hierarchy, ListingOfAFileWithoutHierarchy) {
     const std::string path = dir_.file("one.txt");
     ASSERT_EQ(recio::open(45, {.file = path, .status = recio::OpenStatus::Replace}), 0);
     KIFLST(45, {}, 0);
-    recio::close(45);
+    EXPECT_EQ(recio::close(45), 0);
     const std::vector<std::string> lines = test::read_lines(path);
     ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(lines[4], "    1 !   12 !     ? !    - ! INPUT FILE OR DIRECT ANALYSIS                     ");

@@ -26,7 +26,7 @@ protected:
         ASSERT_EQ(sres(1, "KULMEX", 1, "KULMEX"), 0);
     }
     void TearDown() override {
-        recio::close(kUnit);
+        EXPECT_EQ(recio::close(kUnit), 0);
         EXPECT_EQ(CLOS73(1), 0);
         RdTest::TearDown();
     }
@@ -62,7 +62,7 @@ protected:
         std::vector<FixedText> cls;
         for (const auto& c : classes) cls.emplace_back(4, c);
         KIFMOV(1, cls, int(cls.size()), "    ", 0, 0, 1, istat);
-        recio::close(kUnit);
+        EXPECT_EQ(recio::close(kUnit), 0);
         // Read the file back.
         EXPECT_EQ(recio::open(kUnit, {.file = path, .status = recio::OpenStatus::Old}), 0);
         EXPECT_EQ(sres(kUnit, "FORMATTED", 0, "DEFAULT"), 0);

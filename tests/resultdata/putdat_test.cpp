@@ -24,7 +24,7 @@ TEST_F(PutDat, IdentificationLinesIntoTheOutputFile) {
     SRES73(in, "DEFAULT", out, "FORMATTED", 0, ierr);
     ASSERT_EQ(ierr, 0);
     PUTDAT();
-    recio::close(23);
+    EXPECT_EQ(recio::close(23), 0);
     const std::string text = test::read_file(f);
     EXPECT_EQ(text.rfind("DATE", 0), 0u);
     EXPECT_NE(text.find("PROGRAM:"), std::string::npos) << text;

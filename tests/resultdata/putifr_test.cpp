@@ -28,7 +28,7 @@ TEST_F(Putifr, RecordsInBothForms) {
     const std::vector<float> h = {4, 3, 105, 210};
     PUTIFR(kUnitA, 1, "TDNODE", h, 4, td, nrec, ios);
     EXPECT_EQ(nrec, 6);
-    recio::close(kUnitA);
+    EXPECT_EQ(recio::close(kUnitA), 0);
     const auto lines = read_lines(path);
     ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(lines[1], "          5.00000000E+00  0.00000000E+00  0.00000000E+00  0.00000000E+00");
@@ -41,7 +41,7 @@ TEST_F(Putifr, RecordsInBothForms) {
     PUTIFR(kUnitA, 0, "BNWALO", w, 10, {}, nrec, ios);
     EXPECT_EQ(ios, 0);
     EXPECT_EQ(nrec, 1);
-    recio::close(kUnitA);
+    EXPECT_EQ(recio::close(kUnitA), 0);
     EXPECT_EQ(read_file(path), urec("BNWALO  " + floats({1, 2, 1, 3})) + urec(floats({7, 7, 7, 7, 7, 7})));
 }
 
@@ -60,7 +60,7 @@ TEST_F(Putifr, DateRecordReadsBack) {
     WDATRC(kUnitA, 1, "BRENDAX", "1.0-01", "14-DEC-2026", nrec, ios);
     EXPECT_EQ(ios, 0);
     EXPECT_EQ(nrec, 5);
-    recio::close(kUnitA);
+    EXPECT_EQ(recio::close(kUnitA), 0);
     const auto lines = read_lines(path);
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[0], "DATE      1.00000000E+00  0.00000000E+00  4.00000000E+00  7.20000000E+01");

@@ -11,6 +11,7 @@
 
 #include "base/message.h"
 #include "datastore/datastore.h"
+#include "base/runenv.h"
 #include "platform/recio.h"
 #include "resultdata/dgroups.h"
 #include "resultdata/internal/files.h"
@@ -37,13 +38,13 @@ protected:
     }
     void TearDown() override {
         reset_all();
-        recio::close(kPrintUnit);
-        recio::close(kMessageUnit);
+        EXPECT_EQ(recio::close(kPrintUnit), 0);
+        EXPECT_EQ(recio::close(kMessageUnit), 0);
     }
     static void reset_all() {
         reset_datastore();
         reset_resultdata();
-        reset_message_state();
+        reset_base();
     }
 
     // Start the toolkit and the data store: NCDA work arrays, NMD MD-files
@@ -62,7 +63,7 @@ protected:
     }
 
     std::vector<std::string> printed() {
-        recio::flush(kPrintUnit);
+        EXPECT_EQ(recio::flush(kPrintUnit), 0);
         return test::read_lines(iw_);
     }
     bool printed_has(std::string_view text) {
@@ -71,7 +72,7 @@ protected:
         return false;
     }
     std::string messages() {
-        recio::flush(kMessageUnit);
+        EXPECT_EQ(recio::flush(kMessageUnit), 0);
         return test::read_file(dir_.file("msg.txt"));
     }
 

@@ -67,7 +67,7 @@ TEST_F(Sres73, DefinitionRecordsOnSequentialOutput) {
     EXPECT_EQ(output_slot()->NWIDTH, 16);
     EXPECT_EQ(PTAB73("GNODE", itab, 231), 0);     // double precision
     EXPECT_EQ(output_slot()->NWIDTH, 24);
-    recio::close(23);
+    EXPECT_EQ(recio::close(23), 0);
     const auto lines = test::read_lines(f);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], "MYGROUP  -4.00000000E+00  1.00000000E+00  1.00000000E+02  0.00000000E+00");

@@ -41,7 +41,7 @@ protected:
     std::string print_file = dir.file("print.txt");
 
     void SetUp() override {
-        recio::reset();
+        reset_platform();
         reset_resultdata();
         recio::OpenSpec spec;
         spec.file = print_file;
@@ -50,12 +50,12 @@ protected:
         set_dhs_print_unit(kPrintUnit);
     }
     void TearDown() override {
-        set_dhs_print_unit(6);
-        recio::reset();
+        reset_platform();
+        reset_resultdata();
     }
 
     std::string printed() {
-        recio::flush(kPrintUnit);
+        EXPECT_EQ(recio::flush(kPrintUnit), 0);
         return brx::test::read_file(print_file);
     }
 

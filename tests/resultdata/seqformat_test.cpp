@@ -113,7 +113,7 @@ TEST_F(SeqWrite, TextRecords) {
     const std::string path = dir.file("text.kif");
     ResultFileSlot s = open_slot(kUnitA, path, true, true);
     EXPECT_EQ(put(s, "TEXT", v), 0);
-    recio::close(kUnitA);
+    EXPECT_EQ(recio::close(kUnitA), 0);
     const auto lines = brx::test::read_lines(path);
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[0], "TEXT      1.00000000E+00  0.00000000E+00  4.00000000E+00  7.20000000E+01");
@@ -127,13 +127,13 @@ TEST_F(SeqWrite, TextRecords) {
     const std::string p2 = dir.file("td.kif");
     ResultFileSlot f = open_slot(kUnitA, p2, true, true);
     EXPECT_EQ(put(f, "TDNODE", d), 0);
-    recio::close(kUnitA);
+    EXPECT_EQ(recio::close(kUnitA), 0);
     EXPECT_EQ(read_file(p2), "TDNODE    4.00000000E+00  7.00000000E+00  1.10000000E+02  0.00000000E+00\n"
                              "        NODE SEVEN\n");
     const std::string p3 = dir.file("td.kiu");
     ResultFileSlot u = open_slot(kUnitA, p3, false, true);
     EXPECT_EQ(put(u, "TDNODE", d), 0);
-    recio::close(kUnitA);
+    EXPECT_EQ(recio::close(kUnitA), 0);
     EXPECT_EQ(read_file(p3), urec("TDNODE  " + floats({d[0], 7, 110, 0})) + urec("NODE SEVEN"));
 }
 
@@ -160,7 +160,7 @@ TEST_F(SeqWrite, PartialWrites) {
     maxnw = 16;
     EXPECT_EQ(seqif::write_more(s, nullptr, 0, identify, "GNODE", 16, r, maxnw), 7304);
     EXPECT_EQ(maxnw, 16);
-    recio::close(kUnitA);
+    EXPECT_EQ(recio::close(kUnitA), 0);
     const auto lines = brx::test::read_lines(path);
     ASSERT_EQ(lines.size(), 1u + 2u + 3u + 4u);
     EXPECT_EQ(lines[5].size(), 8u + 2 * 16u);
@@ -183,7 +183,7 @@ TEST_F(SeqWrite, PartialWrites) {
     // not an endless 7304.
     maxnw = 1000;
     EXPECT_EQ(seqif::write_more(u, nullptr, 0, identify, "HIERARCH", 2000, big, maxnw), -7304);
-    recio::close(kUnitA);
+    EXPECT_EQ(recio::close(kUnitA), 0);
     EXPECT_EQ(read_file(p2).size(), (8 + 24) * 2 + (8 + 4096u));
 }
 
@@ -196,7 +196,7 @@ TEST_F(SeqWrite, FormatRecordsSetTheWidthAndBadWidthsAreRefused) {
     u.NWIDTH = 20;
     EXPECT_EQ(put(u, "HIERARCH", {5, 1, 1, 1, 2}), -7317);
     EXPECT_NE(printed().find("Number field width is not 16 or 24"), std::string::npos);
-    recio::close(kUnitA);
+    EXPECT_EQ(recio::close(kUnitA), 0);
     EXPECT_EQ(read_file(path), urec("FORMAT24" + floats({2, 24.16f, 0, 0})) +
                                    urec("HIERARCH" + doubles({5, 1, 1, 1})) + urec(doubles({2})));
 }

@@ -192,7 +192,7 @@ TEST_F(SeqRead, BadInput) {
          "INCONSISTENT RECORD LENGTH"},
     };
     for (const BadCase& c : cases) {
-        recio::close(kUnitA);
+        EXPECT_EQ(recio::close(kUnitA), 0);
         seqif::reset_seq_io();
         if (c.formatted)
             open_text(c.contents);
@@ -225,7 +225,7 @@ TEST_F(SeqRead, WindowsLineEndsAndOtherByteOrder) {
             if (g.ierr < 0 || g.ierr == 7301) break;
             recs.emplace_back(g.v.begin(), g.v.begin() + g.nw);
         }
-        recio::close(kUnitA);
+        EXPECT_EQ(recio::close(kUnitA), 0);
         return recs;
     };
     const auto a = read_all([&] { open_text(unix_text); });
@@ -332,7 +332,7 @@ TEST_F(SeqTest, ASlotWrittenAndThenReadHasNoHeaderReadAhead) {
     ResultFileSlot s = open_slot(kUnitA, path, true, true);
     ASSERT_EQ(put(s, "GNODE", {5, 1, 1, 6, 0}), 0);
     EXPECT_TRUE(s.CPEND.is_blank());
-    recio::close(kUnitA);
+    EXPECT_EQ(recio::close(kUnitA), 0);
     recio::OpenSpec spec;
     spec.file = path;
     spec.status = recio::OpenStatus::Old;
@@ -361,7 +361,7 @@ TEST_F(SeqTest, DamagedFilesEndInAStatus) {
         put(s, "GELMNT1", {9, 1, 1, 15, 1, 1, 2, 3, 4});
         put(s, "HIERARCH", {6, 1, 2, 3, 4, 5});
         put(s, "BNWALO", {7, 1, 2, 0, 1, 5, 6});
-        recio::close(kUnitA);
+        EXPECT_EQ(recio::close(kUnitA), 0);
         good_f = brx::test::read_file(p);
     }
     std::string good_u = urec("IRECSIZE" + floats({2, 1024, 0, 0})) + urec("HIERARCH" + floats({6, 1, 2, 3})) +
@@ -389,7 +389,7 @@ TEST_F(SeqTest, DamagedFilesEndInAStatus) {
             if (st < 0 || st == 7301 || st == 7302 || st == 7354) break;
         }
         EXPECT_LT(k, 200);
-        recio::close(kUnitA);
+        EXPECT_EQ(recio::close(kUnitA), 0);
     };
     for (std::size_t cut = 0; cut < good_f.size(); cut += 7) run(good_f.substr(0, cut), true);
     for (std::size_t cut = 0; cut < good_u.size(); ++cut) run(good_u.substr(0, cut), false);

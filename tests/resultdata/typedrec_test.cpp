@@ -31,8 +31,8 @@ protected:
         seqif::reset_seq_io();
     }
     void TearDown() override {
-        recio::close(kIn);
-        recio::close(kOut);
+        EXPECT_EQ(recio::close(kIn), 0);
+        EXPECT_EQ(recio::close(kOut), 0);
         RdTest::TearDown();
     }
     void open_unit(int u, const std::string& path, bool formatted, bool write) {
@@ -51,13 +51,13 @@ protected:
     static std::string kind(bool formatted) { return formatted ? "FORMATTED" : "UNFORMATTED"; }
     // The output file written so far, opened again as the input file.
     void read_back(const std::string& path, bool formatted, int iprint = 0) {
-        recio::close(kOut);
+        EXPECT_EQ(recio::close(kOut), 0);
         open_unit(kIn, path, formatted, false);
         ASSERT_EQ(sres(kIn, kind(formatted), 0, "DEFAULT", iprint), 0);
     }
     // The print unit emptied.
     void restart_print() {
-        recio::close(kPrintUnit);
+        EXPECT_EQ(recio::close(kPrintUnit), 0);
         ASSERT_EQ(recio::open(kPrintUnit, {.file = iw_, .status = recio::OpenStatus::Replace}), 0);
     }
 
@@ -128,7 +128,7 @@ protected:
         g[2] = 13;
         ASSERT_EQ(put_d("GNODE", g), 0);
         ASSERT_EQ(put_d("IEND", {0, 0, 0, 0}), 0);
-        recio::close(kOut);
+        EXPECT_EQ(recio::close(kOut), 0);
         ASSERT_EQ(sres(0, "DEFAULT", -kOut, kind(formatted)), 0);  // the unit's entry goes
     }
 
@@ -205,7 +205,7 @@ TEST_P(TypedCopy, CopyThroughSmallArraysIsByteIdentical) {
     open_unit(kOut, dst, c.formatted, true);
     ASSERT_EQ(sres(kIn, kind(c.formatted), kOut, kind(c.formatted)), 0);
     copy(c.formatted, c.capacity);
-    recio::close(kOut);
+    EXPECT_EQ(recio::close(kOut), 0);
     EXPECT_EQ(test::read_file(dst), test::read_file(src));
 }
 
@@ -220,7 +220,7 @@ TEST_F(Typed, LongCountedRecordComesInRecordSizePieces) {
     ASSERT_EQ(put_r("IRECSIZE", {4, 1024, 0, 0}), 0);
     const std::vector<float> rec = counted(2500, 1, 0.5f);
     ASSERT_EQ(put_r("HIERARCH", rec), 0);
-    recio::close(kOut);
+    EXPECT_EQ(recio::close(kOut), 0);
     ASSERT_EQ(sres(0, "DEFAULT", -kOut, "UNFORMATTED"), 0);
 
     for (const int second : {1024, 1000}) {
@@ -254,7 +254,7 @@ TEST_F(Typed, LongCountedRecordComesInRecordSizePieces) {
             EXPECT_EQ(v[447], rec[2499]);
             EXPECT_EQ(input_slot()->SAVE4[0], 0.0f);
         }
-        recio::close(kIn);
+        EXPECT_EQ(recio::close(kIn), 0);
     }
 }
 
@@ -298,7 +298,7 @@ TEST_F(Typed, OpenEndedRecordEndingAtTheArrayEnd) {
     ASSERT_EQ(sres(0, "DEFAULT", kOut, "FORMATTED"), 0);
     ASSERT_EQ(put_r("GCOORD", counted(9, 3, 1)), 0);
     ASSERT_EQ(put_r("GCOORD", counted(5, 4, 1)), 0);
-    recio::close(kOut);
+    EXPECT_EQ(recio::close(kOut), 0);
     open_unit(kIn, path, true, false);
     ASSERT_EQ(sres(kIn, "FORMATTED", 0, "DEFAULT"), 0);
     std::vector<double> d(9);
@@ -335,7 +335,7 @@ TEST_F(Typed, FixedFieldsOfIendAndFormatLinesByMember) {
         ASSERT_EQ(sres(0, "DEFAULT", kOut, "FORMATTED"), 0);
         ASSERT_EQ(c.dbl ? put_d("IEND", {1, 0, 0, 0}) : put_r("IEND", {1, 0, 0, 0}), 0);
         EXPECT_TRUE(output_slot()->CPEND.is_blank());
-        recio::close(kOut);
+        EXPECT_EQ(recio::close(kOut), 0);
         EXPECT_EQ(test::read_file(path), c.want + "\n");
     }
 }
@@ -558,7 +558,7 @@ TEST_F(TypedBase, LongOpenEndedRecordReadInPiecesIntoTheDataBase) {
     ASSERT_EQ(sres(1, "KULMEX", kOut, "FORMATTED"), 0);
     const std::vector<float> rec = counted(157, 8, 0.75f);
     ASSERT_EQ(put_r("GCOORD", rec), 0);
-    recio::close(kOut);
+    EXPECT_EQ(recio::close(kOut), 0);
     ASSERT_EQ(sres(0, "DEFAULT", -kOut, "FORMATTED"), 0);
     open_unit(kIn, path, true, false);
     ASSERT_EQ(sres(kIn, "FORMATTED", 1, "KULMEX"), 0);
@@ -753,7 +753,7 @@ TEST_F(Typed, ReadFailureReportedInEachMembersForm) {
         EXPECT_TRUE(printed_has("     Error reading formatted results file."));
         EXPECT_EQ(printed_has("INPUT CONVERSION ERROR"), c.text);
         EXPECT_EQ(printed_has(" *** ERROR RETURN FROM"), c.error_line);
-        recio::close(kIn);
+        EXPECT_EQ(recio::close(kIn), 0);
         ASSERT_EQ(sres(0, "DEFAULT", -kIn, "FORMATTED"), 0);
         restart_print();
     }
@@ -849,11 +849,11 @@ TEST_F(Typed, TableDefinitionWithAWidth) {
         GREC73_D(name, nw, d, nwmax, ierr);
         EXPECT_EQ(ierr, rc::kEndOfFile);
         EXPECT_EQ(output_slot()->NWIDTH, c.width);
-        recio::close(kOut);
+        EXPECT_EQ(recio::close(kOut), 0);
         if (!c.code.empty()) {
             EXPECT_NE(test::read_file(out).find(c.code), std::string::npos);
         }
-        recio::close(kIn);
+        EXPECT_EQ(recio::close(kIn), 0);
         ASSERT_EQ(sres(0, "DEFAULT", -kIn, "FORMATTED"), 0);
         ASSERT_EQ(sres(0, "DEFAULT", -kOut, "FORMATTED"), 0);
         seqif::reset_seq_io();
@@ -895,7 +895,7 @@ TEST_F(Typed, WriteFailureReportOfEachRoutine) {
         const auto lines = printed();
         EXPECT_NE(std::find(lines.begin(), lines.end(), c.error_line), lines.end());
         EXPECT_EQ(printed_has("     Pointer table error. IDGR:GCOORD         1"), c.identification);
-        recio::close(kOut);
+        EXPECT_EQ(recio::close(kOut), 0);
         ASSERT_EQ(sres(0, "DEFAULT", -kOut, "FORMATTED"), 0);
         restart_print();
     }
@@ -918,7 +918,7 @@ TEST_F(Typed, OpenEndedPieceThatFillsTheArray) {
         PREM73_R("GCOORD", 10, refs, 1, 6, v, nwmax, ierr);
         EXPECT_EQ(ierr, formatted ? rc::kLongerThanBuffer : 0);
         EXPECT_EQ(nwmax, formatted ? 8 : 10);
-        recio::close(kOut);
+        EXPECT_EQ(recio::close(kOut), 0);
         ASSERT_EQ(sres(0, "DEFAULT", -kOut, kind(formatted)), 0);
         open_unit(kIn, path, formatted, false);
         ASSERT_EQ(sres(kIn, kind(formatted), 0, "DEFAULT"), 0);
@@ -932,7 +932,7 @@ TEST_F(Typed, OpenEndedPieceThatFillsTheArray) {
         if (!formatted) {
             EXPECT_EQ(r[14], 10.0f);
         }
-        recio::close(kIn);
+        EXPECT_EQ(recio::close(kIn), 0);
         ASSERT_EQ(sres(0, "DEFAULT", -kIn, kind(formatted)), 0);
         seqif::reset_seq_io();
     }
@@ -991,7 +991,7 @@ TEST_F(Typed, OpenEndedHeadInTheCallersPrecision) {
         output_slot()->NWIDTH = c.width;
         const std::vector<float> v = counted(9, 3, 1);
         ASSERT_EQ(c.dbl ? put_d("GCOORD", std::vector<double>(v.begin(), v.end())) : put_r("GCOORD", v), 0);
-        recio::close(kOut);
+        EXPECT_EQ(recio::close(kOut), 0);
         ASSERT_EQ(sres(0, "DEFAULT", -kOut, "UNFORMATTED"), 0);
         const std::string bytes = test::read_file(path);
         ASSERT_EQ(bytes.size(), 16 + c.head_bytes + c.line_bytes);

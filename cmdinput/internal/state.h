@@ -1,6 +1,7 @@
 // The state of the command input library (CommandInputState): one struct,
 // reached through command_input_state(), set up by NITINP and reset for tests
-// by reset_command_input().
+// by reset_command_input() (cmdinput/cmdinput.h). The graphic prompt block is
+// a part of it; no other mutable object of the library lives outside it.
 //
 // The command line, the accepted text and the parameter text are texts of
 // kLineWidth characters. Positions follow the classic counting: the line
@@ -17,6 +18,8 @@
 
 #include <string>
 #include <vector>
+
+#include "cmdinput/graphic_prompt.h"
 
 namespace brx {
 
@@ -79,10 +82,15 @@ struct CommandInputState {
     std::string last_help_topic;
 
     int forced_exit = -1;           // -1 not looked up yet, 0 off, 1 on
+
+    // The hand-over area the graphic dialogue reads (graphic_prompt_block()).
+    GraphicPromptBlock graphic;
 };
 
-CommandInputState& command_input_state();
-// Back to the state at program load (tests).
-void reset_command_input();
+// The one object, built at its first use.
+inline CommandInputState& command_input_state() {
+    static CommandInputState state;
+    return state;
+}
 
 }  // namespace brx

@@ -8,7 +8,7 @@ namespace brx {
 // Write one record on the journal unit. A failed write shows the two lines
 // "FAILED TO WRITE ON LOG FILE" and the I/O status text and ends the
 // journal (LOGCLS); the answer is then false.
-bool journal_write(std::string_view record);
+[[nodiscard]] bool journal_write(std::string_view record);
 // Append TEXT to the accepted text; when it would grow beyond 512
 // characters the completed part is flushed first.
 void accepted_append(std::string_view text);

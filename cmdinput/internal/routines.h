@@ -14,16 +14,20 @@ namespace brx {
 // the 1-based index of the one match (an exact match wins at once; among
 // several matches the one item not shorter than the token wins when all
 // others are shorter); otherwise minus the number of matches (0 for none).
-int ALTMAT(std::string_view token, std::span<const std::string_view> items);
+[[nodiscard]] int ALTMAT(std::string_view token, std::span<const std::string_view> items);
 // Whether TOKEN abbreviates ITEM.
 bool ABRMAT(std::string_view token, std::string_view item);
 
-// Token to number. CNVREA: 0 done, -3 no digit, else the I/O status of the
-// field. TXTINT: exact; -1 beyond the largest integer (value +/- the limit),
-// -2 a value with a fraction (truncated). TXTREA: the value as a 32-bit real.
-int CNVREA(std::string_view token, double& value);
-int TXTINT(std::string_view token, int& value);
-int TXTREA(std::string_view token, float& value);
+// Token to number. CNVREA: 0 done, kTokenNoDigit, else the I/O status of the
+// field. TXTINT: exact; kTokenBeyondLargest (value +/- the limit),
+// kTokenNotWhole (a value with a fraction, truncated). TXTREA: the value as a
+// 32-bit real.
+inline constexpr int kTokenBeyondLargest = -1;
+inline constexpr int kTokenNotWhole = -2;
+inline constexpr int kTokenNoDigit = -3;
+[[nodiscard]] int CNVREA(std::string_view token, double& value);
+[[nodiscard]] int TXTINT(std::string_view token, int& value);
+[[nodiscard]] int TXTREA(std::string_view token, float& value);
 // A real as a short text: 7 significant digits, one decimal kept, trailing
 // zeros and an exponent E+00 dropped (5 -> 5.0).
 std::string REATXT(double value);
@@ -60,9 +64,7 @@ std::string_view current_parameter_in_accepted();
 // The parameter text (without quotes), at least one character.
 std::string_view parameter_text();
 
-}  // namespace brx
-
-namespace brx {
 // Replace the command line (line position 0).
 void set_command_line(std::string_view text);
+
 }  // namespace brx
