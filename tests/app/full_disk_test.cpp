@@ -31,7 +31,7 @@ void write_kif(const std::string& path, const std::vector<Rec>& recs) {
         PUTIFR(60, 1, r.name, r.v, static_cast<int>(r.v.size()), {}, nrec, iostat);
         ASSERT_EQ(iostat, 0) << r.name;
     }
-    recio::close(60);
+    ASSERT_EQ(recio::close(60), 0);
     const std::string zeros = "            0.00            0.00            0.00\n";
     write_file(path, read_file(path) + "IEND                1.00" + zeros + "IEND                2.00" + zeros);
 }
