@@ -10,37 +10,35 @@ namespace brx {
 
 DhsState detail::dhs_state_object;
 
-void BufferArea::out_of_range(Word k) {
-    throw DhsIndexError("buffer area index out of range: " + std::to_string(k));
-}
+void BufferArea::out_of_range(Word k) { throw DhsIndexError("buffer area index out of range: " + std::to_string(k)); }
 
 // What words() leaves: none for N <= 0, else a range outside both areas.
 std::span<Word> BufferArea::other_words(Word k, Word n) {
     if (n <= 0) return {};
-    throw DhsIndexError("buffer area range out of range: " + std::to_string(k) + " + " +
-                        std::to_string(n));
+    throw DhsIndexError("buffer area range out of range: " + std::to_string(k) + " + " + std::to_string(n));
+}
+
+ZeroWords BufferArea::initial_main() {
+    ZeroWords w;
+    if (!w.resize(1)) throw std::bad_alloc();
+    w[0] = kFileBlock;
+    return w;
 }
 
 void BufferArea::resize_main(Word lengt) {
-    main_.resize(static_cast<std::size_t>(std::max<Word>(lengt, 1)), 0);
+    if (!main_.resize(static_cast<std::size_t>(std::max<Word>(lengt, 1)))) throw std::bad_alloc();
     main_[0] = kFileBlock;
 }
 
-void BufferArea::clear_main() { std::fill(main_.begin() + 1, main_.end(), 0); }
+void BufferArea::clear_main() {
+    main_.clear();
+    main_[0] = kFileBlock;
+}
 
 bool BufferArea::allocate_extended(Word n) {
-    ext_.clear();
+    ext_.release();
     if (n <= 0) return true;
-    try {
-        ext_.assign(static_cast<std::size_t>(n), 0);
-    } catch (const std::bad_alloc&) {
-        ext_.clear();
-        return false;
-    } catch (const std::length_error&) {
-        ext_.clear();
-        return false;
-    }
-    return true;
+    return ext_.resize(static_cast<std::size_t>(n));
 }
 
 }  // namespace brx

@@ -40,17 +40,23 @@ void trace(Word p) {
 // Hash slot insert for buffer b of (K, S).
 void hash_insert(Word k, Word s, Word b) {
     Word& slot = hash_word(hash_slot(k, s));
-    if (slot == 0) slot = b;
-    else if (slot > 0) slot = -2;
-    else slot -= 1;
+    if (slot == 0)
+        slot = b;
+    else if (slot > 0)
+        slot = -2;
+    else
+        slot -= 1;
 }
 
 // Release b's slot. False when the slot does not account for b.
 [[nodiscard]] bool hash_release(Word k, Word s, Word b) {
     Word& slot = hash_word(hash_slot(k, s));
-    if (slot == b) slot = 0;
-    else if (slot < 0) slot += 1;
-    else return false;
+    if (slot == b)
+        slot = 0;
+    else if (slot < 0)
+        slot += 1;
+    else
+        return false;
     return true;
 }
 
@@ -111,6 +117,31 @@ void chain_push_front(Word anchor, Word b) { chain_insert_after(anchor, b); }
 
 void chain_push_back(Word anchor, Word b) { chain_insert_after(W()(anchor + buf::kBack), b); }
 
+Word buffer_index(Word i) {
+    const DhsState& s = dhs_state();
+    const Word lngtbf = s.nwr + kBufferHead;
+    return i < s.nbuf_main ? s.first_buffer + i * lngtbf : kExtendedBase + 2 + (i - s.nbuf_main) * lngtbf;
+}
+
+Word buffers_ready() { return dhs_state().buffers_ready; }
+
+namespace {
+
+// Sets up the next buffer in index order: a free buffer linked to itself.
+Word set_up_next_buffer() {
+    DhsState& s = dhs_state();
+    BufferArea& w = s.w;
+    const Word b = buffer_index(s.buffers_ready++);
+    w(b + buf::kSector) = 0;
+    w(b + buf::kOwner) = 0;
+    w(b + buf::kStamp) = 0;
+    w(b + buf::kBack) = b;
+    w(b + buf::kFwd) = b;
+    return b;
+}
+
+}  // namespace
+
 void pool_stamp(Word b) {
     DhsState& s = dhs_state();
     s.w(b + buf::kStamp) = s.use_counter++;
@@ -143,7 +174,8 @@ void MSIZ01(std::string_view name, Word& size) {
         Word computer = 0;
         for (int i = 0; i < n && i < 30; ++i) {
             const std::string_view l = lines[static_cast<std::size_t>(i)].view();
-            if (!host.empty() && l.substr(0, host.size() + 1) == host + "=") computer = as_int(l.substr(host.size() + 1));
+            if (!host.empty() && l.substr(0, host.size() + 1) == host + "=")
+                computer = as_int(l.substr(host.size() + 1));
         }
         if (computer != 0) {
             size = computer;
@@ -172,8 +204,10 @@ void BUOP01() {
         s.pool_opened_once = true;
         Word size = 0;
         MSIZ01("DHSBUF", size);
-        if (size <= 0) size = p.LENEXT * p.NBYIN;
-        else p.LENEXT = std::max(p.LENEXT, size / p.NBYIN);
+        if (size <= 0)
+            size = p.LENEXT * p.NBYIN;
+        else
+            p.LENEXT = std::max(p.LENEXT, size / p.NBYIN);
         if (p.LENEXT > nwr) {
             const Word bytes = p.LENEXT * p.NBYIN;
             const bool fits = p.LENEXT <= max_extended_words() && p.LENEXT - 3 >= lngtbf;
@@ -223,27 +257,20 @@ void BUOP01() {
     w(h + 2) = n;
     w(h + 3) = 0;
     for (Word i = 0; i < n; ++i) w(h + 4 + i) = 0;
-    if (p.IPSWAL >= 0)
-        dhs_print("    HASHING TABLE WITH " + dhs_i(n, 6) + " ENTRIES AT INDEX" + dhs_i(h, 5));
+    if (p.IPSWAL >= 0) dhs_print("    HASHING TABLE WITH " + dhs_i(n, 6) + " ENTRIES AT INDEX" + dhs_i(h, 5));
 
     const Word last_slot = h + 3 + n;
     const Word nbm = std::max<Word>(0, (s.lengt - last_slot - 199) / lngtbf);
     s.next_free = last_slot + 2;
     s.first_buffer = s.next_free;
-    auto setup = [&](Word b) {
-        w(b + buf::kSector) = 0;
-        w(b + buf::kOwner) = 0;
-        w(b + buf::kStamp) = 0;
-        chain_push_back(h, b);
-    };
-    for (Word i = 0; i < nbm; ++i) setup(s.first_buffer + i * lngtbf);
+    // Every buffer is free; each is set up when first handed out.
+    s.buffers_ready = 0;
     s.nbuf = nbm;
     s.nbuf_main = nbm;
     if (p.IPSWAL >= 0)
         dhs_print("    BUFFER AREA=" + dhs_i(s.lengt - s.first_buffer, 8) + " BUFFER SIZE=" + dhs_i(nwr, 6) +
                   " NUMBER OF BUFFERS=" + dhs_i(nbm, 5));
     if (nbx >= 3) {
-        for (Word i = 0; i < nbx; ++i) setup(kExtendedBase + 2 + i * lngtbf);
         s.nbuf = nbm + nbx;
         if (p.IPSWAL >= 0) {
             dhs_print("    EXTENDED BUFFER AREA=" + dhs_i(ext_words - 3, 12) + " BUFFER SIZE=" + dhs_i(nwr, 6) +
@@ -311,8 +338,8 @@ Word IBTS02(Word k, Word offset, Word, Word& n) {
     DhsState& s = dhs_state();
     const Word nh = nhash();
     if (s.pool_header <= 0 || nh <= 0) {
-        dhs_print(" *** ERROR Hashing table is corrupted. IXHASH:" + dhs_i(s.pool_header, 8) + " NWHASH:" +
-                  dhs_i(nh, 8));
+        dhs_print(" *** ERROR Hashing table is corrupted. IXHASH:" + dhs_i(s.pool_header, 8) +
+                  " NWHASH:" + dhs_i(nh, 8));
         return pool_status::kHashTable;
     }
     if (s.nwr <= 0) {
@@ -362,6 +389,10 @@ Word IBGT02(Word k, Word sec, Word ib, Word) {
     Word b = 0;
     if (ib > 0) {
         b = ib;
+    } else if (s.buffers_ready < s.nbuf) {
+        b = set_up_next_buffer();
+        if (s.par.IPSWMD <= -4)
+            dhs_print(" IBGT02 FREE BUFFER: I=" + dhs_i(b, 6) + " K=" + dhs_i(k, 6) + " LAD=" + dhs_i(sec, 6));
     } else if (w(h + buf::kFwd) != h) {
         b = w(h + buf::kFwd);
         if (s.par.IPSWMD <= -4)
@@ -412,8 +443,8 @@ Word IBGT02(Word k, Word sec, Word ib, Word) {
     }
     if (owner != 0 && !hash_release(std::abs(owner), w(b + buf::kSector), b)) {
         const Word hs = hash_slot(std::abs(owner), w(b + buf::kSector));
-        dhs_print(" IBGT02 Undetected error in hashing table." + dhs_i(hs, 6) + dhs_i(hash_word(hs), 6) +
-                  dhs_i(b, 6) + dhs_i(std::abs(owner), 6));
+        dhs_print(" IBGT02 Undetected error in hashing table." + dhs_i(hs, 6) + dhs_i(hash_word(hs), 6) + dhs_i(b, 6) +
+                  dhs_i(std::abs(owner), 6));
         HCHK02();
         return pool_status::kHashTable;
     }
@@ -471,7 +502,8 @@ Word IBRD02(Word k, Word nw, std::span<Word> a, Word& ipt) {
             const Word cnt = end - pk.offset;
             if (cnt > 0) {
                 trace(3);
-                std::span<Word> dst = a.subspan(static_cast<std::size_t>(pk.position - 1), static_cast<std::size_t>(cnt));
+                std::span<Word> dst =
+                    a.subspan(static_cast<std::size_t>(pk.position - 1), static_cast<std::size_t>(cnt));
                 Word m = IINP00(indu, cnt, dst, pk.offset, indu);
                 pk.status = m;
                 if (m == io00::kEndOfData) m = 0;
@@ -553,7 +585,8 @@ Word IBWT02(Word k, Word nw, std::span<Word> a, Word& ipt) {
             const Word cnt = end - pk.offset;
             if (cnt > 0) {
                 trace(2);
-                Word st = IOUT00(indu, cnt, a.subspan(static_cast<std::size_t>(pk.position - 1), static_cast<std::size_t>(cnt)),
+                Word st = IOUT00(indu, cnt,
+                                 a.subspan(static_cast<std::size_t>(pk.position - 1), static_cast<std::size_t>(cnt)),
                                  pk.offset, indu);
                 pk.status = st;
                 if (st == io00::kDiskFull) return pool_status::kCannotExtend;

@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "base/fixed_text.h"
+#include "datastore/internal/zero_words.h"
 #include "datastore/datastore.h"
 #include "datastore/internal/alloc_core.h"
 
@@ -126,7 +127,7 @@ public:
     // cannot be had (nothing allocated then).
     bool allocate_extended(Word n);
     Word extended_length() const { return static_cast<Word>(ext_.size()); }
-    void release_extended() { ext_.clear(); ext_.shrink_to_fit(); }
+    void release_extended() { ext_.release(); }
 
 private:
     // The checks inline (every word of the data store goes through here); the
@@ -139,8 +140,11 @@ private:
     }
     [[noreturn]] static void out_of_range(Word k);
     std::span<Word> other_words(Word k, Word n);  // n <= 0, or a refusal
-    std::vector<Word> main_ = std::vector<Word>(1, kFileBlock);
-    std::vector<Word> ext_;
+    // Both areas read as zeros until written (fresh pages from the system),
+    // so start-up touches only what the run uses. main_ holds at least W(1).
+    ZeroWords main_ = initial_main();
+    ZeroWords ext_;
+    static ZeroWords initial_main();
 };
 
 // The named parameters (IDHS00). LMASY, LASY and LZERO are logicals.
@@ -237,6 +241,12 @@ struct DhsState {
         std::array<Word, 5> layout{};
     } account_copy;
     Word first_buffer = 0; // index of the first main buffer
+    // Buffers are set up (header cleared) when first handed out, in index
+    // order, so that a run touches only the buffers it uses. Buffers
+    // 0..buffers_ready-1 are set up; the rest are free and stand at the head
+    // of the free chain in index order (the chain takes from its head and
+    // gets buffers back at its tail, so the untaken ones are always first).
+    Word buffers_ready = 0;
     bool pool_opened_once = false;  // the extended area is asked for once a run
 
     // Initialisation state. The data library's name, version and date come

@@ -68,6 +68,11 @@ Word& hash_word(Word h);
 void chain_unlink(Word b);
 void chain_push_front(Word anchor, Word b);
 void chain_push_back(Word anchor, Word b);
+// Index of buffer I (0-based: the main area's buffers, then the extended
+// area's).
+Word buffer_index(Word i);
+// The number of buffers set up so far.
+Word buffers_ready();
 // Write buffer b back to its owner's file when it holds changes; it is
 // clean afterwards. Result the level-00 status (0 when nothing to do).
 [[nodiscard]] Word pool_write_back(Word b);

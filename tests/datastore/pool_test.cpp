@@ -1,4 +1,5 @@
 // Buffer pool, initialisation and the transfer trace.
+#include <algorithm>
 #include <numeric>
 
 #include "base/runenv.h"
@@ -7,6 +8,7 @@
 #include "datastore/internal/pool.h"
 #include "datastore/internal/sysio.h"
 #include "datastore/internal/trace.h"
+#include "datastore/internal/zero_words.h"
 #include "tests/datastore/ds_fixture.h"
 
 namespace brx::dstest {
@@ -72,6 +74,83 @@ TEST_F(PoolTest, BuffersAreStolenLeastRecentlyUsedFirst) {
         MARD02(1, ipt, 256, back);
         ASSERT_EQ(back, a) << sec;
     }
+}
+
+TEST_F(PoolTest, BuffersAreSetUpWhenFirstHandedOutInIndexOrder) {
+    start(3, 8 * 261 + 1000, 256);
+    ASSERT_EQ(IERR(), 0);
+    DhsState& s = dhs_state();
+    ASSERT_GE(s.nbuf, 5);
+    // An open pool has touched no buffer yet.
+    EXPECT_EQ(buffers_ready(), 0);
+    open_file(1, path("p.kin"), "NEW");
+    std::vector<Word> a(256, 7);
+    for (Word sec = 1; sec <= 3; ++sec) {
+        Word ipt = sec * 256 + 1;
+        MAWT02(1, ipt, 256, a);
+    }
+    ASSERT_EQ(IERR(), 0);
+    const Word used = buffers_ready();
+    EXPECT_GE(used, 3);
+    EXPECT_LT(used, s.nbuf);
+    // The file's chain holds exactly the buffers set up, each one of the
+    // first USED in index order.
+    const Word k = file_entry(1);
+    std::vector<Word> chained;
+    for (Word b = s.w(k + entry::kChainFwd); b != k; b = s.w(b + buf::kFwd)) chained.push_back(b);
+    std::sort(chained.begin(), chained.end());
+    std::vector<Word> expected;
+    for (Word i = 0; i < used; ++i) expected.push_back(buffer_index(i));
+    EXPECT_EQ(chained, expected);
+    // Closing the file gives them back; the next file takes the buffers not
+    // yet set up before those given back (the free chain's order).
+    MACL02(1);
+    ASSERT_EQ(IERR(), 0);
+    open_file(2, path("q.kin"), "NEW");
+    Word ipt = 1;
+    MAWT02(2, ipt, 256, a);
+    ASSERT_EQ(IERR(), 0);
+    const Word k2 = file_entry(2);
+    EXPECT_EQ(s.w(k2 + entry::kChainFwd), buffer_index(used));
+    CLOS02();
+    EXPECT_EQ(IERR(), 0);
+    MACL02(2);
+    open_file(1, path("p.kin"), "OLD");
+    std::vector<Word> back(256);
+    for (Word sec = 1; sec <= 3; ++sec) {
+        ipt = sec * 256 + 1;
+        MARD02(1, ipt, 256, back);
+        ASSERT_EQ(back, a) << sec;
+    }
+}
+
+TEST(ZeroWordsTest, ReadsZeroUntilWrittenAndKeepsWordsOnResize) {
+    ZeroWords z;
+    ASSERT_TRUE(z.resize(10'000'000));  // 80 MB, none of it touched
+    EXPECT_EQ(z[0], 0);
+    EXPECT_EQ(z[9'999'999], 0);
+    z[5] = 42;
+    z[9'999'999] = -1;
+    ASSERT_TRUE(z.resize(20'000'000));
+    EXPECT_EQ(z[5], 42);
+    EXPECT_EQ(z[9'999'999], -1);
+    EXPECT_EQ(z[19'999'999], 0);
+    // Shrinking into the middle of a page and growing again: the words past
+    // the short length read 0, not what they held.
+    z[1001] = 9;
+    ASSERT_TRUE(z.resize(1000));
+    ASSERT_TRUE(z.resize(3000));
+    EXPECT_EQ(z[5], 42);
+    EXPECT_EQ(z[1001], 0);
+    z.clear();
+    EXPECT_EQ(z[5], 0);
+    EXPECT_EQ(z.size(), 3000u);
+    ZeroWords moved(std::move(z));
+    EXPECT_EQ(moved.size(), 3000u);
+    EXPECT_EQ(z.size(), 0u);
+    ZeroWords huge;
+    EXPECT_FALSE(huge.resize(static_cast<std::size_t>(-1) / 4));
+    EXPECT_EQ(huge.size(), 0u);
 }
 
 TEST_F(PoolTest, SharedHashSlotsCount) {
