@@ -10,12 +10,15 @@ namespace brx {
 
 DhsState detail::dhs_state_object;
 
-void BufferArea::out_of_range(Word k) { throw DhsIndexError("buffer area index out of range: " + std::to_string(k)); }
+void BufferArea::out_of_range(Word k) {
+    throw DhsIndexError("buffer area index out of range: " + std::to_string(k));
+}
 
 // What words() leaves: none for N <= 0, else a range outside both areas.
 std::span<Word> BufferArea::other_words(Word k, Word n) {
     if (n <= 0) return {};
-    throw DhsIndexError("buffer area range out of range: " + std::to_string(k) + " + " + std::to_string(n));
+    throw DhsIndexError("buffer area range out of range: " + std::to_string(k) + " + " +
+                        std::to_string(n));
 }
 
 ZeroWords BufferArea::initial_main() {

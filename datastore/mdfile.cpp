@@ -186,10 +186,8 @@ void abandon(Word f) {
         for (Word b = w(k + entry::kChainFwd), n = 0; b != k && n <= dhs_state().nbuf; ++n) {
             const Word next = w(b + buf::kFwd);
             Word& slot = hash_word(hash_slot(k, w(b + buf::kSector)));
-            if (slot == b)
-                slot = 0;
-            else if (slot < 0)
-                slot += 1;
+            if (slot == b) slot = 0;
+            else if (slot < 0) slot += 1;
             w(b + buf::kOwner) = 0;
             chain_unlink(b);
             chain_push_back(h, b);
@@ -228,8 +226,8 @@ void abandon(Word f) {
         }
         if (first) {
             // Only a file that begins with a sound first record is a data file of ours.
-            const bool known = got == kHeadRead &&
-                               (r.name == "KULMEX" || r.name == "SCRATCH" || r.name == "UNKNOWN" || r.name == "EMPTY");
+            const bool known = got == kHeadRead && (r.name == "KULMEX" || r.name == "SCRATCH" || r.name == "UNKNOWN" ||
+                                            r.name == "EMPTY");
             if (!known || r.l < 3 || r.l > 10) {
                 std::string line = "     *** MD-file" + dhs_i(f, 4) + " has no data store head: " +
                                    std::string(trim_right(unit_file_name(w(k + entry::kUnitIndex))));
@@ -268,8 +266,8 @@ void abandon(Word f) {
                 written = -1;
             }
             if (written < 0 || written > w(k + entry::kCapacity) || prec % 1000 < 1) {
-                std::string line =
-                    " *** Integer data type in file:" + dhs_i(f, 8) + " cannot be processed by this library version.";
+                std::string line = " *** Integer data type in file:" + dhs_i(f, 8) +
+                                   " cannot be processed by this library version.";
                 dhs_print(line);
                 PRLN00(line);
                 return ds::kBadHead;
@@ -373,7 +371,8 @@ void abandon(Word f) {
     bool keep = kw == "NEW";
     if (kw == "UNKNOWN" || kw == "EMPTY") {
         struct stat st {};
-        keep = !name.empty() && ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size / 8 > s.nwr;
+        keep = !name.empty() && ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+               st.st_size / 8 > s.nwr;
     }
     if (keep) {
         Word err = 0, st = 0;
@@ -523,8 +522,7 @@ void update_head(Word f) {
     for (Word n = 0; b != k; ++n) {
         if (n > s.nbuf) {
             IERR() = pool_status::kBrokenChain;
-            dhs_print("     ERROR RETURN FROM " + std::string(name) +
-                      " ERROR FLAG:" + dhs_i(pool_status::kBrokenChain, 4));
+            dhs_print("     ERROR RETURN FROM " + std::string(name) + " ERROR FLAG:" + dhs_i(pool_status::kBrokenChain, 4));
             dhs_print("     CHAIN OF BUFFERS IS LINKED IN LOOP. N:" + dhs_i(n, 8));
             return false;
         }
@@ -570,10 +568,8 @@ void update_head(Word f) {
             }
             const Word h = hash_slot(k, w(b + buf::kSector));
             Word& slot = hash_word(h);
-            if (slot == b)
-                slot = 0;
-            else if (slot < 0)
-                slot += 1;
+            if (slot == b) slot = 0;
+            else if (slot < 0) slot += 1;
             else {
                 IERR() = ds::kHashTable;
                 dhs_print(" MACL02 Undetected error in hashing table." + dhs_i(h, 8) + dhs_i(s.pool_header + 4 + h, 8) +
@@ -782,9 +778,9 @@ void HCHK02() {
             const Word ic = hash_slot(owner, w(e + buf::kSector));
             if (ic != i) {
                 bad = true;
-                dhs_print(" ERROR  HCHK02 Hash table entry is wrong.IC =" + dhs_i(ic, 8) +
-                          " is not equal to  IH =" + dhs_i(i, 8) + "LAD=" + dhs_i(w(e + buf::kSector), 12) +
-                          " NRBUF=" + dhs_i(owner, 8) + " IBUF=" + dhs_i(e, 8));
+                dhs_print(" ERROR  HCHK02 Hash table entry is wrong.IC =" + dhs_i(ic, 8) + " is not equal to  IH =" +
+                          dhs_i(i, 8) + "LAD=" + dhs_i(w(e + buf::kSector), 12) + " NRBUF=" + dhs_i(owner, 8) +
+                          " IBUF=" + dhs_i(e, 8));
             }
         } else if (e == -1) {
             ++previous;

@@ -40,23 +40,17 @@ void trace(Word p) {
 // Hash slot insert for buffer b of (K, S).
 void hash_insert(Word k, Word s, Word b) {
     Word& slot = hash_word(hash_slot(k, s));
-    if (slot == 0)
-        slot = b;
-    else if (slot > 0)
-        slot = -2;
-    else
-        slot -= 1;
+    if (slot == 0) slot = b;
+    else if (slot > 0) slot = -2;
+    else slot -= 1;
 }
 
 // Release b's slot. False when the slot does not account for b.
 [[nodiscard]] bool hash_release(Word k, Word s, Word b) {
     Word& slot = hash_word(hash_slot(k, s));
-    if (slot == b)
-        slot = 0;
-    else if (slot < 0)
-        slot += 1;
-    else
-        return false;
+    if (slot == b) slot = 0;
+    else if (slot < 0) slot += 1;
+    else return false;
     return true;
 }
 
@@ -174,8 +168,7 @@ void MSIZ01(std::string_view name, Word& size) {
         Word computer = 0;
         for (int i = 0; i < n && i < 30; ++i) {
             const std::string_view l = lines[static_cast<std::size_t>(i)].view();
-            if (!host.empty() && l.substr(0, host.size() + 1) == host + "=")
-                computer = as_int(l.substr(host.size() + 1));
+            if (!host.empty() && l.substr(0, host.size() + 1) == host + "=") computer = as_int(l.substr(host.size() + 1));
         }
         if (computer != 0) {
             size = computer;
@@ -204,10 +197,8 @@ void BUOP01() {
         s.pool_opened_once = true;
         Word size = 0;
         MSIZ01("DHSBUF", size);
-        if (size <= 0)
-            size = p.LENEXT * p.NBYIN;
-        else
-            p.LENEXT = std::max(p.LENEXT, size / p.NBYIN);
+        if (size <= 0) size = p.LENEXT * p.NBYIN;
+        else p.LENEXT = std::max(p.LENEXT, size / p.NBYIN);
         if (p.LENEXT > nwr) {
             const Word bytes = p.LENEXT * p.NBYIN;
             const bool fits = p.LENEXT <= max_extended_words() && p.LENEXT - 3 >= lngtbf;
@@ -257,7 +248,8 @@ void BUOP01() {
     w(h + 2) = n;
     w(h + 3) = 0;
     for (Word i = 0; i < n; ++i) w(h + 4 + i) = 0;
-    if (p.IPSWAL >= 0) dhs_print("    HASHING TABLE WITH " + dhs_i(n, 6) + " ENTRIES AT INDEX" + dhs_i(h, 5));
+    if (p.IPSWAL >= 0)
+        dhs_print("    HASHING TABLE WITH " + dhs_i(n, 6) + " ENTRIES AT INDEX" + dhs_i(h, 5));
 
     const Word last_slot = h + 3 + n;
     const Word nbm = std::max<Word>(0, (s.lengt - last_slot - 199) / lngtbf);
@@ -338,8 +330,8 @@ Word IBTS02(Word k, Word offset, Word, Word& n) {
     DhsState& s = dhs_state();
     const Word nh = nhash();
     if (s.pool_header <= 0 || nh <= 0) {
-        dhs_print(" *** ERROR Hashing table is corrupted. IXHASH:" + dhs_i(s.pool_header, 8) +
-                  " NWHASH:" + dhs_i(nh, 8));
+        dhs_print(" *** ERROR Hashing table is corrupted. IXHASH:" + dhs_i(s.pool_header, 8) + " NWHASH:" +
+                  dhs_i(nh, 8));
         return pool_status::kHashTable;
     }
     if (s.nwr <= 0) {
@@ -443,8 +435,8 @@ Word IBGT02(Word k, Word sec, Word ib, Word) {
     }
     if (owner != 0 && !hash_release(std::abs(owner), w(b + buf::kSector), b)) {
         const Word hs = hash_slot(std::abs(owner), w(b + buf::kSector));
-        dhs_print(" IBGT02 Undetected error in hashing table." + dhs_i(hs, 6) + dhs_i(hash_word(hs), 6) + dhs_i(b, 6) +
-                  dhs_i(std::abs(owner), 6));
+        dhs_print(" IBGT02 Undetected error in hashing table." + dhs_i(hs, 6) + dhs_i(hash_word(hs), 6) +
+                  dhs_i(b, 6) + dhs_i(std::abs(owner), 6));
         HCHK02();
         return pool_status::kHashTable;
     }
@@ -502,8 +494,7 @@ Word IBRD02(Word k, Word nw, std::span<Word> a, Word& ipt) {
             const Word cnt = end - pk.offset;
             if (cnt > 0) {
                 trace(3);
-                std::span<Word> dst =
-                    a.subspan(static_cast<std::size_t>(pk.position - 1), static_cast<std::size_t>(cnt));
+                std::span<Word> dst = a.subspan(static_cast<std::size_t>(pk.position - 1), static_cast<std::size_t>(cnt));
                 Word m = IINP00(indu, cnt, dst, pk.offset, indu);
                 pk.status = m;
                 if (m == io00::kEndOfData) m = 0;
@@ -585,8 +576,7 @@ Word IBWT02(Word k, Word nw, std::span<Word> a, Word& ipt) {
             const Word cnt = end - pk.offset;
             if (cnt > 0) {
                 trace(2);
-                Word st = IOUT00(indu, cnt,
-                                 a.subspan(static_cast<std::size_t>(pk.position - 1), static_cast<std::size_t>(cnt)),
+                Word st = IOUT00(indu, cnt, a.subspan(static_cast<std::size_t>(pk.position - 1), static_cast<std::size_t>(cnt)),
                                  pk.offset, indu);
                 pk.status = st;
                 if (st == io00::kDiskFull) return pool_status::kCannotExtend;
