@@ -30,6 +30,9 @@
 // unformatted file also holds the pointer table records of its data groups,
 // so it is a few records longer than the bare writer's.
 //
+// Also the start-up and stop of a session that only EXITs (BM_StartupExitOnly,
+// wall time of the whole process, best of twenty; target under 50 ms).
+//
 // Size: BRX_BENCH_NODES in the environment (100,000 when not set).
 #include <benchmark/benchmark.h>
 
@@ -255,11 +258,38 @@ void report_step(benchmark::State& state, std::size_t k) {
     }
 }
 
+// A session that only EXITs, in an empty folder, as a user's script starts
+// it: wall time of the whole process, best of twenty. Target: under 50 ms.
+void BM_StartupExitOnly(benchmark::State& state) {
+    const fs::path dir = scratch().dir / "startup";
+    fs::create_directories(dir);
+    if (std::FILE* f = std::fopen((dir / "job.jnl").c_str(), "w")) {
+        std::fputs("EXIT\n", f);
+        std::fclose(f);
+    }
+    const std::string run =
+        "cd '" + dir.string() + "' && '" + program().string() + "' -L job.jnl /FORCED-EXIT > screen.txt 2>&1";
+    double best = 0;
+    for (int k = 0; k < 20; ++k) {
+        const auto t0 = Clock::now();
+        if (std::system(run.c_str()) != 0) {
+            state.SkipWithError("the EXIT-only run failed");
+            return;
+        }
+        const double t = std::chrono::duration<double>(Clock::now() - t0).count();
+        best = best > 0 ? std::min(best, t) : t;
+    }
+    for (auto _ : state) state.SetIterationTime(best);
+    state.counters["ms"] = best * 1000.0;
+    state.counters["target_ms"] = 50;
+}
+
 void BM_ReadKif(benchmark::State& s) { report_step(s, 0); }
 void BM_WriteKiu(benchmark::State& s) { report_step(s, 1); }
 void BM_ReadKiu(benchmark::State& s) { report_step(s, 2); }
 void BM_WriteKif(benchmark::State& s) { report_step(s, 3); }
 
+BENCHMARK(BM_StartupExitOnly)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_ReadKif)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_WriteKiu)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_ReadKiu)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
