@@ -47,6 +47,7 @@ std::vector<Rec> model() {
         {"RDRESREF", nf({5, 2, 10, 0, 0, 0})},
         {"RDRESREF", nf({6, 1, 30, 100, 0, 0})},
         {"RDRESREF", nf({7, 1, 40, 109, 0, 0})},
+        {"RDRESREF", nf({8, 1000, 50, 0, 0, 0})},
         {"TDRESREF", {4, 1, 111, 110}, {"Static wind", "first case"}},
         {"RDRESCMB", nf({6, 0, 2, 1, 2.0f, 0, 5, 1.5f, 3.1415927f})},
     };
@@ -152,6 +153,7 @@ TEST(SetPrint, PrintListsWhatTheWorkingFileHolds) {
         "            Contribution        5 Factor",
         "Comb.:     40 !   1 ! Real    ! Linear Buckling",
         "            Contribution not defined.",
+        "Basic:     50 ! *** ! Real    ! Static linear",  // a run that does not fit its field
         "     LLC  Name & text",
         "LLC:       1 Name:  Dead load",
         "Text:  self weight",
@@ -167,6 +169,35 @@ TEST(SetPrint, PrintListsWhatTheWorkingFileHolds) {
     EXPECT_TRUE(has(r.out, "Contribution        5 Factor   1.50       180.")) << r.out;
     // Nothing of PRINT reaches the journal.
     EXPECT_FALSE(has(read_file(dir.file("session.JNL")), "PRINT"));
+}
+
+// A working file with one damaged record (the word count of the last result
+// case's RDRESREF record zeroed): PRINT reports it, ends, and the session
+// goes on.
+TEST(SetPrint, DamagedRecordDuringPrint) {
+    TempDir dir;
+    write_records(dir.file("model.KIF"), model());
+    const RunResult made = batch(dir, std::string(" OPEN KIN ' ' work NEW\n") + kRead);
+    ASSERT_EQ(made.exit_code, 0) << made.out;
+    std::string bytes = read_file(dir.file("work.KIN"));
+    // Words 4 and 5 of that record: 40 and 109 as 4-byte reals.
+    const float pattern[2] = {40.0f, 109.0f};
+    const std::string needle(reinterpret_cast<const char*>(pattern), sizeof pattern);
+    const std::size_t at = bytes.find(needle);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_GE(at, 12u);
+    const float zero = 0.0f;
+    bytes.replace(at - 12, 4, std::string(reinterpret_cast<const char*>(&zero), 4));
+    write_file(dir.file("work.KIN"), bytes);
+    const RunResult r = batch(dir,
+                              " OPEN KIN ' ' work OLD READ\n PRINT RESULTCASES INCL ALL\n"
+                              " OPEN KIN ' ' after NEW\n");
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    // The records before it are listed, then the report.
+    EXPECT_TRUE(has(r.out, "Comb.:     30 !   1 ! Real    ! Static linear")) << r.out;
+    EXPECT_TRUE(has(r.out, "ERROR READING RDRESREF, PRINT COMMAND ENDED:")) << r.out;
+    EXPECT_TRUE(has(r.out, "Record is empty or destroyed.")) << r.out;
+    EXPECT_TRUE(std::filesystem::exists(dir.file("after.KIN"))) << r.out;
 }
 
 TEST(SetPrint, PrintWithoutAttributesAndWithoutData) {

@@ -293,6 +293,18 @@ TEST_F(ResultCases, RecordCountsFollowTheData) {
     EXPECT_EQ(nrec, 0);
     RECNUM("RDRESREF", nrec, istat);
     EXPECT_EQ(nrec, 6);
+    // Another input file: its own count, then the first file's again.
+    FixedText st(8, "NEW");
+    OPEN73(2, dir.path().string() + "/", "R2", ".KIN", st);
+    ASSERT_EQ(st.trimmed(), "EMPTY");
+    int two = 2, one = 1, ierr = 0;
+    SRES73(two, "KULMEX", two, "KULMEX", 0, ierr);
+    RECNUM("RDRESREF", nrec, istat);
+    EXPECT_EQ(istat, 0);
+    EXPECT_EQ(nrec, 0);
+    SRES73(one, "KULMEX", one, "KULMEX", 0, ierr);
+    RECNUM("RDRESREF", nrec, istat);
+    EXPECT_EQ(nrec, 6);
 }
 
 }  // namespace
