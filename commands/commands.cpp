@@ -12,6 +12,7 @@
 #include "base/files.h"
 #include "cmdinput/cmdinput.h"
 #include "commands/commands.h"
+#include "commands/internal/merge.h"
 #include "commands/internal/state.h"
 #include "commands/internal/transfer.h"
 #include "commands/internal/tseries.h"
@@ -70,7 +71,9 @@ void merge_command(CommandLoopState& s) {
     if (s.data_read == 0) return refuse_command("ERROR: USE READ-COMMAND FOR FIRST FILE.");
     if (s.mode == 2) return refuse_protected("       MERGE command cannot be used.");
     s.input_type = kKiuUnformatted;
-    not_in_this_build("MERGE");
+    int istat = kCommandDone;
+    MERGSQ(s.input_type, s.prefix, istat);
+    if (istat != kCommandDone) s.failed = true;
 }
 
 // PRINT commands never reach the journal.

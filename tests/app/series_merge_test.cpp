@@ -159,5 +159,136 @@ TEST(TimeseriesImport, ShortLineIsRefusedAndNothingIsWritten) {
     EXPECT_EQ(named(recs, "GELMNT1").size(), 1u);  // the model read before stays
 }
 
+// ---- MERGE ------------------------------------------------------------------------
+
+// A model of two shell elements with result cases 1 and 2 (runs 1 and 4).
+std::vector<Rec> model(bool with_results) {
+    std::vector<Rec> m;
+    m.push_back({"IDENT", {1, 1, 0, 0}});
+    for (int n = 1; n <= 4; ++n) m.push_back({"GNODE", {static_cast<float>(10 + n), static_cast<float>(n), 6, 0}});
+    m.push_back({"GELMNT1", {1, 1, 24, 0, 1, 2, 3, 4}});
+    m.push_back({"GELMNT1", {2, 2, 24, 0, 2, 3, 4, 1}});
+    if (with_results) {
+        m.push_back({"RDRESREF", {7, 1, 1, 11, 1, 0, 0}});
+        m.push_back({"RDRESREF", {7, 2, 4, 12, 1, 0, 0}});
+        m.push_back({"RVFORCES", {-4, 2, 2, 2}});
+        for (int c = 1; c <= 2; ++c)
+            for (int e = 1; e <= 2; ++e)
+                m.push_back({"RVFORCES",
+                             {6, static_cast<float>(c), static_cast<float>(e), 1, 0, static_cast<float>(100 * c + e)}});
+    }
+    return m;
+}
+
+// The results to merge: three cases (runs 1 to 3), a combination of cases
+// 1 and 3, a series referring to case 2 and one with no case.
+std::vector<Rec> results(bool second_element_differs) {
+    std::vector<Rec> m = model(false);
+    if (second_element_differs) m[6].v[4] = 4;  // node 4 for node 2
+    for (int c = 1; c <= 3; ++c)
+        m.push_back(
+            {"RDRESREF", {7, static_cast<float>(c), static_cast<float>(c), static_cast<float>(20 + c), 1, 0, 0}});
+    m.push_back({"RVFORCES", {-4, 2, 3, 1}});
+    for (int c = 1; c <= 3; ++c)
+        m.push_back({"RVFORCES", {6, static_cast<float>(c), 1, 1, 0, static_cast<float>(1000 * c)}});
+    m.push_back({"RDRESCMB", {10, 3, 0, 2, 1, 1.5f, 0, 3, 0.5f, 0}});
+    m.push_back({"RDSTRESS", {9, 1, 6, 1, 2, 3, 4, 5, 6}});
+    m.push_back({"RDSTRESS", {9, 2, 6, 1, 2, 3, 4, 5, 6}});
+    m.push_back({"RDSERIES", {14, 1, 2, 11, 0, 0, 2, 1, 1, 0, 1, 2, 1, 1}});
+    m.push_back({"RDSERIES", {14, 2, 0, 11, 0, 0, 2, 1, 1, 0, 1, 2, 1, 2}});
+    return m;
+}
+
+// A top level with two superelements below it (references 2 and 3), each
+// in a first-level file of its own.
+void write_two_levels(const TempDir& dir) {
+    write_records(dir.file("top.KIF"), {{"IDENT", {1, 1, 0, 0}},
+                                        {"HIERARCH", {12, 1, 1, 1, 0, 0, 0, 2, 2, 3, 0, 0}},
+                                        {"HIERARCH", {8, 2, 2, 1, 1, 0, 1, 0}},
+                                        {"HIERARCH", {8, 3, 3, 2, 1, 0, 1, 0}}});
+    write_records(dir.file("R2H2.KIF"), model(true));
+    write_records(dir.file("R3H3.KIF"), model(true));
+    std::filesystem::create_directories(dir.file("m"));
+    std::filesystem::create_directories(dir.file("o"));
+    write_records(dir.file("m/R2H2.KIF"), results(false));
+    write_records(dir.file("m/R3H3.KIF"), results(true));
+}
+
+TEST(Merge, TwoLevelsWithOffsets) {
+    TempDir dir;
+    write_two_levels(dir);
+    const RunResult r = batch(dir,
+                              " READ KIF-FORMATTED ' ' top ALL\n"
+                              " MERGE KIF-FORMATTED 'm/' top ALL\n"
+                              " WRITE KIF-FORMATTED 'o/' top ALL\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_TRUE(has(r.out, "INTERNAL RESULTCASE OFFSET :      2")) << r.out;
+    EXPECT_TRUE(has(r.out, "RUN NUMBER OFFSET          :      4")) << r.out;
+    EXPECT_TRUE(has(r.out, "DATA RDSTRESS WILL BE IGNORED.")) << r.out;
+    // The second superelement's file connects element 2 differently.
+    EXPECT_TRUE(has(r.out, "ELEMENTS IN MODEL CONNECTED DIFFERENTLY")) << r.out;
+    EXPECT_TRUE(has(r.out, "NODE        4 NOT EQUAL TO        2")) << r.out;
+    for (const char* f : {"o/R2H2.KIF", "o/R3H3.KIF"}) {
+        const auto recs = read_kif(dir.file(f));
+        const auto refs = named(recs, "RDRESREF");
+        ASSERT_EQ(refs.size(), 5u) << f << r.out;
+        for (int c = 0; c < 5; ++c) EXPECT_EQ(refs[static_cast<std::size_t>(c)].word(2), c + 1) << f;
+        EXPECT_EQ(refs[2].word(3), 5);  // run 1 + 4
+        EXPECT_EQ(refs[4].word(3), 7);
+        EXPECT_EQ(refs[4].word(4), 23);  // external numbers kept
+        const auto forces = named(recs, "RVFORCES");
+        ASSERT_EQ(forces.size(), 7u) << f;
+        std::map<int, double> merged;
+        for (const Read& v : forces) merged[v.word(2) * 10 + v.word(3)] = v.w.at(5);
+        EXPECT_EQ(merged[51], 3000.0);  // case 3 became case 5
+        EXPECT_EQ(merged[22], 202.0);   // the working file's own stay
+        const auto cmb = named(recs, "RDRESCMB");
+        ASSERT_EQ(cmb.size(), 1u);
+        EXPECT_EQ(cmb[0].word(2), 5);
+        EXPECT_EQ(cmb[0].word(5), 3);  // basic cases 1 and 3 became 3 and 5
+        EXPECT_EQ(cmb[0].word(8), 5);
+        const auto ser = named(recs, "RDSERIES");
+        ASSERT_EQ(ser.size(), 2u);
+        EXPECT_EQ(ser[0].word(3), 4);                  // case 2 became 4
+        EXPECT_EQ(ser[1].word(3), 0);                  // no case stays 0
+        EXPECT_EQ(named(recs, "GELMNT1").size(), 2u);  // the model is not merged
+    }
+}
+
+// A damaged or missing file: the system's message, a non-zero exit, and the
+// working file as before the command.
+TEST(Merge, DamagedOrMissingFileLeavesTheWorkingFile) {
+    struct Case {
+        const char* what;
+        bool remove_second;  // m/R3H3.KIF missing
+        bool damage_second;  // m/R3H3.KIF cut in a record
+        const char* message;
+    };
+    const Case cases[] = {{"damaged", false, true, "MERGE COMMAND TERMINATED."},
+                          {"missing", true, false, "... MERGE OF SUPERELEMENT IS SKIPPED."}};
+    for (const Case& c : cases) {
+        TempDir dir;
+        write_two_levels(dir);
+        if (c.remove_second) std::filesystem::remove(dir.file("m/R3H3.KIF"));
+        if (c.damage_second) {
+            const std::string whole = read_file(dir.file("m/R3H3.KIF"));
+            write_file(dir.file("m/R3H3.KIF"), whole.substr(0, whole.size() / 2) + "x.5\n");
+        }
+        const RunResult r = batch(dir,
+                                  " READ KIF-FORMATTED ' ' top ALL\n"
+                                  " MERGE KIF-FORMATTED 'm/' top ALL\n"
+                                  " WRITE KIF-FORMATTED 'o/' top ALL\n");
+        EXPECT_NE(r.exit_code, 0) << c.what << r.out;
+        EXPECT_TRUE(has(r.out, c.message)) << c.what << r.out;
+        // Damaged: nothing merged anywhere. Missing: the first superelement
+        // merged, the second as it was.
+        EXPECT_EQ(named(read_kif(dir.file("o/R2H2.KIF")), "RDRESREF").size(), c.damage_second ? 2u : 5u) << c.what;
+        const auto second = read_kif(dir.file("o/R3H3.KIF"));
+        EXPECT_EQ(named(second, "RDRESREF").size(), 2u) << c.what;
+        EXPECT_EQ(named(second, "RVFORCES").size(), 4u) << c.what;
+        EXPECT_EQ(named(second, "RDRESCMB").size(), 0u) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace brx::test
