@@ -41,6 +41,8 @@ struct CommandsState {
     // RECORD has been answered in the run.
     int print_choice = 1;
     bool print_answered = false;
+    // The last name MERGE was given, for KIF-FORMATTED and KIU-UNFORMATTED.
+    std::array<FixedText, 2> merge_names{FixedText(260, "R1"), FixedText(260, "R1")};
 };
 
 CommandsState& commands_state();
