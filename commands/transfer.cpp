@@ -548,7 +548,12 @@ int KIFREA(int itype, std::string_view prefix) {
         if ((st = psel(ref)) < 0) return fail(st);
         (void)RSEL73();  // fails only on a work array it cannot give back, reported by it
     }
-    return done();
+    const int read = done();
+    // The result cases of the superelements read, against the top level: a
+    // disagreement is reported by the check itself and the READ stands.
+    (void)verify_result_hierarchy();
+    working_file_both("KIFREA");
+    return read;
 }
 
 // ---- WRITE ------------------------------------------------------------------

@@ -1,31 +1,35 @@
 // COPY, CHANGE and CREATE: the checks each command makes before it touches
 // the working file (input data read, the working file writable), the CREATE
-// menu with its last choice remembered, and the parts not in this build.
+// menu with its last choice remembered, and the parts not in this build;
+// the registration of SET COPY and of READ's result verification.
 //
 // What holds: a refused command changes nothing but the run's failure mark.
 #include <array>
 #include <string>
 
 #include "cmdinput/cmdinput.h"
+#include "results/internal/copy.h"
+#include "results/internal/kit.h"
 #include "results/results.h"
 #include "services/services.h"
 
 namespace brx::results {
 namespace {
 
-constexpr std::array<std::string_view, 6> kCreateMenu = {"VIMBRAL-DATABASE", "TESSOLANT-DATABASE", "RESULT-COMBINATION",
-                                                         "RUVI-INTERFACE",   "SERIES",             "HYDRODYNAMIC-INTERFACE"};
+constexpr std::array<std::string_view, 6> kCreateMenu = {
+    "VIMBRAL-DATABASE", "TESSOLANT-DATABASE",    "RESULT-COMBINATION", "RUVI-INTERFACE",
+    "SERIES",           "HYDRODYNAMIC-INTERFACE"};
 enum CreateChoice { kVimbral = 1, kTessolant, kResultCombination };
 
 void copy_command(CommandLoopState& s) {
     if (s.mode == 2) return refuse_protected("       COPY command cannot be used.");
-    not_in_this_build("COPY");
+    COPMEN(s);
 }
 
 void change_command(CommandLoopState& s) {
     if (s.data_read == 0) return refuse_command(kNoInputData);
     if (s.mode == 2) return refuse_protected("       CHANGE command cannot be used.");
-    not_in_this_build("CHANGE");
+    CHGMEN(s);
 }
 
 void create_command(CommandLoopState& s) {
@@ -44,14 +48,24 @@ void create_command(CommandLoopState& s) {
                               "       A previous version of BRENDAX must be used.");
     case kResultCombination:
         if (s.mode == 2) return refuse_protected("       Result-Combinations cannot be defined.");
-        return not_in_this_build("CREATE RESULT-COMBINATION");
+        return RESCMB(s);
     default: return not_in_this_build("CREATE " + std::string(kCreateMenu[static_cast<std::size_t>(chosen - 1)]));
     }
 }
 
 }  // namespace
 
+void reset_results() { results_state() = ResultsState{}; }
+
 void register_commands() {
+    // SET reaches its sub-command COPY by this word.
+    register_command("SET COPY", [](CommandLoopState& s) {
+        if (SETCOP(s) != kCommandDone) mark_run_failed();
+    });
+    register_result_verification([] {
+        int top = -1;
+        return VERRES(kWorkingFile, top);
+    });
     register_command("COPY", copy_command);
     register_command("CHANGE", change_command);
     register_command("CREATE", create_command);

@@ -65,4 +65,13 @@ bool can_write(int itype) {
     return e && e->write;
 }
 
+void register_result_verification(ResultVerification routine) {
+    services_state().result_verification = std::move(routine);
+}
+
+int verify_result_hierarchy() {
+    const ResultVerification routine = services_state().result_verification;
+    return routine ? routine() : 0;
+}
+
 }  // namespace brx

@@ -181,6 +181,16 @@ void register_command(std::string_view word, CommandRoutine routine);
 // Runs the routine of WORD, or answers that WORD is not in this build.
 void run_command(std::string_view word, CommandLoopState& state);
 
+// ---- The result verification of READ ------------------------------------------------
+
+// The check of the result cases of a file hierarchy just read into the
+// working file against its top superelement (registered by the result-case
+// commands). Returns 0 when they agree or no check is registered, 3 for a
+// tolerance violation, -1 for an error (each reported by the check).
+using ResultVerification = std::function<int()>;
+void register_result_verification(ResultVerification routine);
+[[nodiscard]] int verify_result_hierarchy();
+
 // ---- File-type entries ----------------------------------------------------------
 
 // How READ and WRITE reach the reader and the writer of one type. READ calls

@@ -38,6 +38,7 @@ struct ServicesState {
     std::map<std::string, CommandRoutine, std::less<>> commands;
     // The entry of type k at k - 1.
     std::array<FileTypeEntry, kFileTypes> file_type_entries{};
+    ResultVerification result_verification;
     ProgramIdentity identity;
     PagedUnitTable paged_units{};
     RecordCountCache record_counts;

@@ -63,12 +63,12 @@ TEST(FileTypeEntries, ReadReachesTheRegisteredReader) {
         int exit_code;       // of the batch run
         const char* change;  // what CHANGE answers afterwards
     };
-    const Case cases[] = {{kCommandDone, 1, "ERROR: CHANGE is not available in this build."},
+    const Case cases[] = {{kCommandDone, 1, "All selected superelements are empty"},
                           {kCommandFailed, 1, "ERROR: No input data read, use READ command."}};
     for (const Case& c : cases) {
         TempDir dir;
         test::write_file(dir.file("model.OUT"), "first line of the neutral file\nsecond\n");
-        test::write_file(dir.file("cmds.JNL"), " READ PATRAN ' ' model\n CHANGE\n");
+        test::write_file(dir.file("cmds.JNL"), " READ PATRAN ' ' model\n CHANGE RESULTCASE-NUMBER\n");
         const ChildRun r = run_with_reader(dir, {"/FORCED-EXIT", "/COMMAND=cmds"}, "",
                                       [&c](CommandLoopState& s) {
                                           std::string line;
@@ -80,7 +80,8 @@ TEST(FileTypeEntries, ReadReachesTheRegisteredReader) {
                                       });
         EXPECT_TRUE(has(r.screen, "READER GOT: first line of the neutral file")) << r.screen;
         EXPECT_TRUE(has(r.screen, c.change)) << r.screen;
-        // CHANGE itself is not in this build: the batch run fails either way.
+        // The reader stored nothing for CHANGE to work on: the batch run
+        // fails either way.
         EXPECT_EQ(r.exit_code, c.exit_code) << r.screen;
     }
 }

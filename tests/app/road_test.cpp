@@ -4,6 +4,7 @@
 // going.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -66,6 +67,36 @@ void cut_in_the_middle(const std::string& path) {
 }
 
 bool has(const std::string& hay, const std::string& needle) { return hay.find(needle) != std::string::npos; }
+
+// The records of a formatted file's text, each its head line and the
+// continuation lines after it, split by whether their name is in NAMES:
+// KEEP false gives the text without them, true only them.
+std::string records_filtered(const std::string& text, std::initializer_list<std::string_view> names, bool keep) {
+    std::string out;
+    bool in = false;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        end = end == std::string::npos ? text.size() : end + 1;
+        const std::string_view line(text.data() + at, end - at);
+        if (!line.empty() && line[0] != ' ') {
+            const std::string_view name = line.substr(0, line.find(' '));
+            in = std::find(names.begin(), names.end(), name) != names.end();
+        }
+        if (in == keep) out.append(line);
+        at = end;
+    }
+    return out;
+}
+
+// A top level read with its superelements gathers their result cases
+// (RDRESREF), and gets a DATE record for them: TOP_OUT is the top level
+// TOP_IN with the result cases of SUB added.
+void expect_top_with_results(const std::string& top_out, const std::string& top_in, const std::string& sub) {
+    EXPECT_EQ(records_filtered(top_out, {"RDRESREF", "DATE"}, false), top_in);
+    EXPECT_EQ(records_filtered(top_out, {"RDRESREF"}, true), records_filtered(sub, {"RDRESREF"}, true));
+    EXPECT_FALSE(records_filtered(top_out, {"DATE"}, true).empty());
+}
 
 RunResult batch(const TempDir& dir, const std::string& commands) {
     write_file(dir.file("cmds.JNL"), commands);
@@ -272,7 +303,7 @@ TEST(Road, TwoLevelsReadAndWrittenBack) {
     EXPECT_TRUE(has(r.out, "TOP LEVEL RESULTS FILE HAS BEEN WRITTEN.")) << r.out;
     EXPECT_TRUE(has(r.out, "WRITING FILE: R3H3.KIU")) << r.out;
     EXPECT_TRUE(std::filesystem::exists(dir.file("R2H2.KIU")));
-    EXPECT_EQ(read_file(dir.file("top.KIF")), top);
+    expect_top_with_results(read_file(dir.file("top.KIF")), top, r2);
     EXPECT_EQ(read_file(dir.file("R2H2.KIF")), r2);
     EXPECT_EQ(read_file(dir.file("R3H3.KIF")), r3);
     EXPECT_EQ(read_file(dir.file("R2H2.KIF.bak")), r2);  // the file read first is kept
@@ -290,8 +321,10 @@ TEST(Road, TwoLevelsThroughADirectAccessFile) {
                               " READ KIN-DIRECT-ACCESS ' ' whole\n"
                               " WRITE KIF-FORMATTED 'o/' top ALL\n");
     ASSERT_EQ(r.exit_code, 0) << r.out;
-    for (const char* f : {"top.KIF", "R2H2.KIF", "R3H3.KIF"})
+    for (const char* f : {"R2H2.KIF", "R3H3.KIF"})
         EXPECT_EQ(read_file(dir.file(std::string("o/") + f)), read_file(dir.file(f))) << f << r.out;
+    expect_top_with_results(read_file(dir.file("o/top.KIF")), read_file(dir.file("top.KIF")),
+                            read_file(dir.file("R2H2.KIF")));
 }
 
 TEST(Road, MissingFirstLevelFileSkipsOnlyThatSuperelement) {
@@ -338,8 +371,10 @@ TEST(Road, TwoLevelReadFailingLateLeavesTheWorkingFileAsItWas) {
                                   " OPEN KIN-DIRECT-ACCESS ' ' work OLD READ-ONLY\n"
                                   " WRITE KIF-FORMATTED 'out/' top ALL\n");
     ASSERT_EQ(after.exit_code, 0) << after.out;
-    for (const char* f : {"top.KIF", "R2H2.KIF", "R3H3.KIF"})
+    for (const char* f : {"R2H2.KIF", "R3H3.KIF"})
         EXPECT_EQ(read_file(dir.file(std::string("out/") + f)), read_file(dir.file(f))) << f << after.out;
+    expect_top_with_results(read_file(dir.file("out/top.KIF")), read_file(dir.file("top.KIF")),
+                            read_file(dir.file("R2H2.KIF")));
     EXPECT_FALSE(std::filesystem::exists(dir.file("out/R4H4.KIF")));
 
     // Mended, the other hierarchy is read whole over the first: its top
@@ -351,8 +386,10 @@ TEST(Road, TwoLevelReadFailingLateLeavesTheWorkingFileAsItWas) {
                                    " READ KIF-FORMATTED 'bad/' top ALL\n"
                                    " WRITE KIF-FORMATTED 'again/' top ALL\n");
     ASSERT_EQ(mended.exit_code, 0) << mended.out;
-    for (const char* f : {"top.KIF", "R2H2.KIF", "R4H4.KIF"})
+    for (const char* f : {"R2H2.KIF", "R4H4.KIF"})
         EXPECT_EQ(read_file(dir.file(std::string("again/") + f)), read_file(dir.file(std::string("bad/") + f))) << f;
+    expect_top_with_results(read_file(dir.file("again/top.KIF")), read_file(dir.file("bad/top.KIF")),
+                            read_file(dir.file("bad/R2H2.KIF")));
     EXPECT_FALSE(std::filesystem::exists(dir.file("again/R3H3.KIF")));
 }
 

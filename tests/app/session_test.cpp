@@ -34,7 +34,7 @@ TEST(Session, TypedSessionReplaysFromItsJournal) {
                                         "EXI\nEXIT\n");
     ASSERT_EQ(first.exit_code, 0) << first.out << first.err;
     EXPECT_TRUE(has(first.out, "EXIT command may not be abbreviated")) << first.out;
-    EXPECT_TRUE(has(first.out, "ERROR: COPY is not available in this build.")) << first.out;
+    EXPECT_TRUE(has(first.out, "ERROR: COPY source file is undefined.")) << first.out;
     const std::vector<std::string> expected = {
         " OPEN KIN-DIRECT-ACCESS ' ' work NEW",
         " COPY",

@@ -1,5 +1,6 @@
-// COPY, CHANGE and CREATE as this build has them: the checks before the
-// working file is touched, the CREATE menu's remembered choice, the texts.
+// COPY, CHANGE and CREATE: the checks before the working file is touched,
+// the CREATE menu's remembered choice, the texts. (Their work on files is
+// tested end to end in tests/app/copy_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <string>
@@ -22,10 +23,9 @@ struct Case {
 TEST(ResultCommands, RefusalsAndTheirTexts) {
     const Case cases[] = {
         {"COPY", 0, 2, "", "ERROR: File is protected against writing.", "       COPY command cannot be used."},
-        {"COPY", 0, 0, "", "ERROR: COPY is not available in this build.", nullptr},
+        {"COPY", 0, 0, "", "ERROR: COPY source file is undefined.", "   ==> Use SET COPY SOURCE-FILE ..."},
         {"CHANGE", 0, 2, "", "ERROR: No input data read, use READ command.", nullptr},
         {"CHANGE", 1, 2, "", "ERROR: File is protected against writing.", "       CHANGE command cannot be used."},
-        {"CHANGE", 1, 1, "", "ERROR: CHANGE is not available in this build.", nullptr},
         {"CREATE", 0, 0, "VIMBRAL\n", "ERROR: No input data read, use READ command.", nullptr},
         {"CREATE", 1, 0, "VIMBRAL\n", "ERROR: It is no longer possible to create aVIMBRAL database.",
          "       A previous version of BRENDAX must be used."},
@@ -33,7 +33,6 @@ TEST(ResultCommands, RefusalsAndTheirTexts) {
          "       A previous version of BRENDAX must be used."},
         {"CREATE", 1, 2, "RESULT\n", "ERROR: File is protected against writing.",
          "       Result-Combinations cannot be defined."},
-        {"CREATE", 1, 1, "RESULT\n", "ERROR: CREATE RESULT-COMBINATION is not available in this build.", nullptr},
         {"CREATE", 1, 2, "HYDRO\n", "ERROR: CREATE HYDRODYNAMIC-INTERFACE is not available in this build.", nullptr},
     };
     for (const Case& c : cases) {

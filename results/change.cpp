@@ -1,0 +1,363 @@
+// CHANGE: a result case's name (RESULTCASE-NAME) or its number, run and
+// occurrence (RESULTCASE-NUMBER) in the selected superelements of the working
+// file, and the packing of duplicate stress definitions (DUPLICATE-RDSTRESS).
+//
+// What holds:
+//  - a change is validated in every superelement it will touch before any
+//    is changed: a superelement that lacks the result case, or (renumbering)
+//    already holds the new identification, changes nothing anywhere;
+//  - the top superelement gets a new name with the others; when it lacks the
+//    result case it is left out of the rename, with a note, before anything
+//    is written;
+//  - a refused answer marks the run failed.
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "base/message.h"
+#include "cmdinput/cmdinput.h"
+#include "resultdata/dgroups.h"
+#include "resultdata/records.h"
+#include "resultdata/resfile.h"
+#include "resultdata/toolkit.h"
+#include "results/internal/copy.h"
+#include "results/internal/kit.h"
+#include "services/services.h"
+
+namespace brx::results {
+namespace {
+
+constexpr int kChangeError = -1;
+
+struct Super {
+    int ref = 0;
+    int type = 0, index = 0;
+};
+
+// Type and index of superelement REF (words 3 and 4 of its HIERARCH record).
+Super superelement_of(int ref) {
+    Super s{ref, 0, 0};
+    if (select_file(kWorkingFile) != 0) return s;
+    int top = 0;
+    if (select_superelement(top) != 0) return s;
+    std::vector<float> h;
+    const std::array<int, 1> key = {ref};
+    if (get_record("HIERARCH", key, h) == 0) {
+        s.type = iword(h, 3);
+        s.index = iword(h, 4);
+    }
+    return s;
+}
+
+void case_line(std::string_view what, int number, int run, int occ) {
+    MSGPUT(what);
+    MSGAIN(1, number);
+    MSGAIN(1, run);
+    MSGAIN(1, occ);
+}
+
+void in_superelement(std::string_view what, const Super& s) {
+    MSGATX(0, what);
+    MSGAIN(1, s.type);
+    MSGAIN(1, s.index);
+}
+
+void refused_for_all(std::string_view line) {
+    MSGPUT(line);
+    MSGUSE(2);
+    mark_run_failed();
+}
+
+void second_pass_error(int number, int run, int occ, const Super& s) {
+    MSGPUT("PROGRAMMING ERROR:");
+    case_line("Old resultcase", number, run, occ);
+    in_superelement(", not found in s.el.", s);
+    MSGATX(0, ": (Second pass).");
+    MSGUSE(2);
+    mark_run_failed();
+}
+
+// The superelement references of the list for which a selection succeeds.
+std::vector<int> selectable(std::span<const int> refs) {
+    std::vector<int> out;
+    for (const int ref : refs) {
+        int r = ref;
+        if (select_superelement(r) == 0) out.push_back(ref == 0 ? r : ref);
+    }
+    return out;
+}
+
+int CHRNAM(std::span<const int> list) {
+    int last = 0;
+    static constexpr std::array<std::string_view, 2> kItems = {"NAME", "END"};
+    for (;;) {
+        ALTINT();
+        PUTLOG();
+        ALTDEF(last + 1);
+        SETDEF();
+        int chosen = 0;
+        NXTALT(chosen, 0, "Rresultcase number (or NAME or END)", kItems);
+        if (TRMNAT() || chosen == 2) return 0;
+        if (chosen == 1) {
+            MSGPUT("Name selection not yet available.");
+            MSGUSE(1);
+            mark_run_failed();
+            continue;
+        }
+        const int number = ALTVAL();
+        last = number;
+        int run = 1;
+        NXTINT(run, 1, "Run number");
+        if (TRMNAT()) return 0;
+        int kind = 0, occ = 0;
+        ask_occurrence("Occurrence number", kind, occ);
+        if (TRMNAT()) return 0;
+        case_line("Starting validation for resultcase", number, run, occ);
+        MSGUSE(0);
+        FixedText name(80);
+        std::array<FixedText, 4> lines{FixedText(80), FixedText(80), FixedText(80), FixedText(80)};
+        std::vector<int> targets(list.begin(), list.end());
+        bool valid = true;
+        for (const int ref : list) {
+            const Super s = superelement_of(ref);
+            int k = kind, o = occ;
+            FoundCase f;
+            FNDRES(kWorkingFile, ref, number, run, 1, k, o, f);
+            if (f.status == -2) return kChangeError;
+            if (f.status != 0) {
+                case_line("Old resultcase", number, run, occ);
+                in_superelement(", not found in s.el.", s);
+                MSGPUT("Re-name ignored for all superelements");
+                MSGUSE(2);
+                mark_run_failed();
+                valid = false;
+                break;
+            }
+            FixedText n1(80);
+            std::array<FixedText, 4> l1 = lines;
+            int nname = 0, nlin = 0, ierr = 0;
+            const std::array<int, 1> key = {f.internal};
+            GTXT73("TDRESREF", key, 1, n1, nname, 4, l1, nlin, ierr);
+            if (ierr < 0) {
+                unhandled("CHRNAM", ierr);
+                return kChangeError;
+            }
+            if (ierr == 0) {
+                name = n1.view();
+                if (nlin >= 1) lines[0] = l1[0].view();
+            }
+        }
+        if (!valid) continue;
+        // The top superelement is renamed with the others when it holds the
+        // result case.
+        if (std::find(targets.begin(), targets.end(), 1) == targets.end()) {
+            int k = kind, o = occ;
+            FoundCase f;
+            FNDRES(kWorkingFile, 1, number, run, 0, k, o, f);
+            if (f.status == 0) {
+                targets.push_back(1);
+            } else {
+                MSGPUT("NOTE: The top superelement does not hold the resultcase;");
+                MSGPUT("      its name is left as it is.");
+                MSGUSE(1);
+            }
+        }
+        MSGPUT("Validation successful, re-name starts.");
+        MSGUSE(0);
+        FixedText newname(64), descr(64);
+        for (;;) {
+            int n = 0;
+            NXTTXT(newname, n, name.trimmed().substr(0, 64), "Resultcase name");
+            if (TRMNAT()) return 0;
+            int ires = 0;
+            const int st = newname.is_blank() ? 1 : FNDNAM(newname.view(), ires, false);
+            if (st == 1) break;
+            MSGPUT("Resultcase name is already in use.");
+            MSGUSE(1);
+            mark_run_failed();
+            NEWTRY(1);
+        }
+        int n = 0;
+        NXTTXT(descr, n, lines[0].trimmed().substr(0, 64), "Description");
+        if (TRMNAT()) return 0;
+        if (newname.is_blank()) continue;
+        const std::array<FixedText, 1> text = {FixedText(64, descr.view())};
+        const int nlin = descr.is_blank() ? 0 : 1;
+        for (const int ref : targets) {
+            const Super s = superelement_of(ref);
+            int k = kind, o = occ;
+            FoundCase f;
+            FNDRES(kWorkingFile, ref, number, run, 0, k, o, f);
+            if (f.status != 0) {
+                second_pass_error(number, run, occ, s);
+                break;
+            }
+            const std::array<int, 1> key = {f.internal};
+            int nw = 0, ierr = 0;
+            DREC73("TDRESREF", nw, key, 1, ierr);
+            if (ierr < 0) {
+                unhandled("CHRNAM", ierr);
+                return kChangeError;
+            }
+            if (int st = PTXT73("TDRESREF", key, 1, newname.trimmed(), 1, text, nlin); st < 0) {
+                unhandled("CHRNAM", st);
+                return kChangeError;
+            }
+            if (int st = save_superelement(ref); st != 0) {
+                MSGPUT("Unhandled PSEL73 error = $$$$$");
+                MSGFIN(st);
+                MSGSYS("CHRNAM");
+            }
+        }
+    }
+}
+
+int CHGNUM(std::span<const int> list) {
+    static constexpr std::array<std::string_view, 1> kItems = {"END"};
+    for (;;) {
+        ALTINT();
+        CLRDEF();
+        PUTLOG();
+        int chosen = 0;
+        NXTALT(chosen, 0, "Old resultcase number (or END)", kItems);
+        if (TRMNAT() || chosen == 1) return 0;
+        const int old = ALTVAL();
+        int orun = 0;
+        CLRDEF();
+        NXTINT(orun, 0, "Old run number");
+        if (TRMNAT()) return 0;
+        int okind = 0, oocc = 0;
+        ask_occurrence("Old occurrence number", okind, oocc);
+        if (TRMNAT()) return 0;
+        int nnum = old, nrun = orun;
+        NXTINT(nnum, old, "New resultcase number");
+        if (TRMNAT()) return 0;
+        NXTINT(nrun, orun, "New run number");
+        if (TRMNAT()) return 0;
+        int nkind = okind, nocc = oocc;
+        ask_occurrence("New occurrence number", nkind, nocc);
+        if (TRMNAT()) return 0;
+        case_line("Starting validation for resultcase", old, orun, oocc);
+        MSGUSE(0);
+        bool valid = true;
+        for (const int ref : list) {
+            const Super s = superelement_of(ref);
+            int k = okind, o = oocc;
+            FoundCase f;
+            FNDRES(kWorkingFile, ref, old, orun, 1, k, o, f);
+            if (f.status == -2) return kChangeError;
+            if (f.status != 0) {
+                case_line("Old resultcase", old, orun, oocc);
+                in_superelement(", not found in s.el.", s);
+                refused_for_all("Re-numbering ignored for all superelements");
+                valid = false;
+                break;
+            }
+            k = nkind;
+            o = nocc;
+            FNDRES(kWorkingFile, ref, nnum, nrun, 1, k, o, f);
+            if (f.status == -2) return kChangeError;
+            if (f.status == 0) {
+                if (nnum != old || nkind == okind) {
+                    case_line("New resultcase", nnum, nrun, nocc);
+                    in_superelement(", already exist in s.el.", s);
+                    refused_for_all("Re-numbering ignored for all superelements");
+                    valid = false;
+                    break;
+                }
+                MSGPUT("Change of attribute within resultcase");
+                MSGUSE(0);
+            }
+        }
+        if (!valid) continue;
+        MSGPUT("Validation successful, re-numbering starts.");
+        MSGUSE(0);
+        const int wkind = nkind != 0 ? nkind : okind;
+        for (const int ref : list) {
+            const Super s = superelement_of(ref);
+            int k = okind, o = oocc;
+            FoundCase f;
+            FNDRES(kWorkingFile, ref, old, orun, 0, k, o, f);
+            if (f.status != 0) {
+                second_pass_error(old, orun, oocc, s);
+                break;
+            }
+            const int st = RENRES(kWorkingFile, ref, f.internal, nnum, nrun, wkind, nocc, 0, 0.0f);
+            if (st != 0) {
+                case_line("Re-numbering of", old, orun, oocc);
+                in_superelement(", FAILED in s.el.", s);
+                MSGUSE(2);
+                unhandled("RENRES", st);
+                return kChangeError;
+            }
+            if (wkind == okind) {
+                case_line("Resultcase", old, orun, oocc);
+                MSGATX(1, "re-numbered to");
+                for (const int v : {nnum, nrun, nocc}) MSGAIN(1, v);
+                MSGATX(1, "in s.el.");
+                MSGAIN(1, s.type);
+                MSGAIN(1, s.index);
+                MSGUSE(1);
+            } else {
+                MSGPUT("Resultcase:");
+                MSGAIN(1, old);
+                MSGAIN(1, orun);
+                MSGATX(1, wkind >= 1 && wkind <= 10 ? kind_name(wkind) : std::string_view("Attribute"));
+                MSGAIN(1, nocc);
+                MSGATX(1, "in s.el.");
+                MSGAIN(1, s.type);
+                MSGAIN(1, s.index);
+                MSGUSE(0);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void CHGMEN(CommandLoopState&) {
+    static constexpr std::array<std::string_view, 3> kItems = {"RESULTCASE-NAME", "RESULTCASE-NUMBER",
+                                                               "DUPLICATE-RDSTRESS"};
+    int chosen = 2;
+    NXTALT(chosen, 2, "CHANGE", kItems);
+    if (TRMNAT()) return;
+    if (int st = select_file(kWorkingFile)) return unhandled("SRES73", st);
+    int top = 0;
+    if (int st = select_superelement(top)) {
+        if (st != rc::kReferenceNotFound && st != -rc::kResultDataNotFound) return unhandled("CSEL73", st);
+        MSGPUT("All selected superelements are empty");
+        MSGUSE(1);
+        mark_run_failed();
+        return;
+    }
+    std::vector<int> list(10000, 0);
+    int n = 0, st = 0;
+    GESLST(1, list, n, st);
+    if (st != 0) return unhandled("GESLST", st);
+    list.resize(static_cast<std::size_t>(std::max(n, 0)));
+    KIFLST(-1, list, n);
+    std::vector<int> selected(std::max<std::size_t>(list.size(), 1), 0);
+    int nsel = 0;
+    SELSUP(list, selected, nsel);
+    if (TRMNAT()) return;
+    PUTLOG();
+    if (nsel <= 0) return;
+    selected.resize(static_cast<std::size_t>(nsel));
+    (void)select_file(kWorkingFile);
+    const std::vector<int> supers = selectable(selected);
+    if (supers.empty()) {
+        MSGPUT("All selected superelements are empty");
+        MSGUSE(1);
+        mark_run_failed();
+        return;
+    }
+    if (chosen == 3) return not_in_this_build("CHANGE DUPLICATE-RDSTRESS");
+    const int result = chosen == 1 ? CHRNAM(supers) : CHGNUM(supers);
+    if (result != 0) mark_run_failed();
+    (void)select_file(kWorkingFile);
+    int t = 0;
+    (void)select_superelement(t);
+}
+
+}  // namespace brx::results

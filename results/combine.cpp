@@ -1,0 +1,570 @@
+// CREATE RESULT-COMBINATION: new result cases of the working file defined as
+// sums of existing (basic) result cases, each with a factor and a phase
+// angle, real or complex; and FNDNAM, a result case found by its name.
+//
+// A combination is written, in every selected superelement that holds all
+// its basic result cases, as three records under one internal number:
+// RDRESCMB (3 x NCONTR + 4 words: length, internal number, complex flag,
+// NCONTR, then per contribution the basic case's internal number, the factor
+// and the phase angle in radians), RDRESREF (a copy of the first basic
+// case's record with the combination's numbers when all basic cases agree
+// from word 5 on, else the 10-word form) and, for a named combination,
+// TDRESREF.
+//
+// What holds:
+//  - the internal number of a new combination is above every RDRESREF
+//    reference of every selected superelement, so no write meets a record
+//    that exists; a write that does is a failure, never reported as written;
+//  - a refused answer changes nothing and marks the run failed;
+//  - combinations written before an abort or an error stay.
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "base/message.h"
+#include "cmdinput/cmdinput.h"
+#include "resultdata/dgroups.h"
+#include "resultdata/records.h"
+#include "resultdata/resfile.h"
+#include "resultdata/toolkit.h"
+#include "results/internal/copy.h"
+#include "results/internal/kit.h"
+#include "services/services.h"
+
+namespace brx::results {
+
+int FNDNAM(std::string_view name, int& ires, bool exact_first) {
+    const std::string_view given = trim_right(name);
+    int nrec = 0;
+    std::array<int, 3> range{};
+    if (count_records("TDRESREF", nrec, range) != 0) return 1;
+    std::vector<int> exact, prefix;
+    for (int ref = 1; ref <= range[0]; ++ref) {
+        const std::array<int, 1> key = {ref};
+        FixedText tname(80);
+        std::array<FixedText, 4> lines{FixedText(80), FixedText(80), FixedText(80), FixedText(80)};
+        int nname = 0, nlin = 0, ierr = 0;
+        GTXT73("TDRESREF", key, 1, tname, nname, 4, lines, nlin, ierr);
+        if (ierr < 0) break;
+        if (ierr > 0 || nname != 1) continue;
+        const std::string_view stored = tname.trimmed();
+        if (stored.substr(0, given.size()) != given) continue;
+        prefix.push_back(ref);
+        if (stored == given) exact.push_back(ref);
+    }
+    const std::vector<int>& hits = exact_first && !exact.empty() ? exact : prefix;
+    if (hits.empty()) return 1;
+    ires = hits.front();
+    return hits.size() == 1 ? 0 : 2;
+}
+
+namespace {
+
+// A registered result case of the reference superelement.
+struct Registered {
+    int external = 0, internal = 0, run = 0, type = 0;
+    std::vector<float> rec;
+};
+
+struct Contribution {
+    int internal = 0;
+    float factor = 1.0f;
+    float angle = 0.0f;  // radians
+};
+
+struct Combination {
+    int number = 0, run = 1, complex = 0;
+    FixedText name{64}, description{64};
+    std::vector<Contribution> parts;
+};
+
+enum class Next { kGoOn, kAgain, kEnd };
+
+void refused(std::string_view l1, std::string_view l2 = {}) {
+    MSGPUT(l1);
+    if (!l2.empty()) MSGPUT(l2);
+    MSGUSE(1);
+    mark_run_failed();
+    NEWTRY(1);
+}
+
+struct Rescmb {
+    std::vector<int> list;  // selected superelement references
+    int reference = 0;      // the reference superelement
+    std::vector<Registered> registered;
+    int last_number = 0;
+    bool ended = false;
+
+    bool select_reference() {
+        if (select_file(kWorkingFile) != 0) return false;
+        int r = reference;
+        return select_superelement(r) == 0;
+    }
+
+    // The registered result cases, rebuilt.
+    bool rebuild() {
+        registered.clear();
+        if (!select_reference()) return false;
+        int nrec = 0;
+        std::array<int, 3> range{};
+        if (int st = count_records("RDRESREF", nrec, range)) {
+            kiftool_error("RESCMB", "GNRC73", st);
+            return false;
+        }
+        std::vector<float> rec;
+        for (int ref = 1; ref <= range[0]; ++ref) {
+            const std::array<int, 1> key = {ref};
+            const int st = get_record("RDRESREF", key, rec);
+            if (st == rc::kRecordEmpty || st == rc::kOutsideTable) continue;
+            if (st != 0) {
+                kiftool_error("RESCMB", "GRES73", st);
+                return false;
+            }
+            registered.push_back({iword(rec, 4), iword(rec, 2), iword(rec, 3), iword(rec, 5), rec});
+        }
+        return true;
+    }
+
+    const Registered* by_internal(int internal) const {
+        for (const Registered& r : registered)
+            if (r.internal == internal) return &r;
+        return nullptr;
+    }
+
+    // The next internal number: above every reference of every selected
+    // superelement.
+    int next_internal() {
+        int highest = 0;
+        for (const int ref : list) {
+            int r = ref;
+            if (select_superelement(r) != 0) continue;
+            int nrec = 0;
+            std::array<int, 3> range{};
+            if (count_records("RDRESREF", nrec, range) == 0) highest = std::max(highest, range[0]);
+        }
+        return highest + 1;
+    }
+};
+
+void abort_combined() {
+    MSGPUT("CANNOT USE COMBINED RESULTCASESIN FURTHER COMBINATIONS.");
+    MSGPUT("COMBINATION COMMAND ABORTED");
+    MSGUSE(2);
+    mark_run_failed();
+}
+
+// The default occurrence (kind, number) among OCCURRENCES: the first kind
+// whose number differs between the first and the last.
+void occurrence_default(const Registered& first, const Registered& last, int& kind, int& number) {
+    kind = 0;
+    number = 0;
+    std::vector<std::pair<int, int>> noted;
+    for (const Registered* r : {&first, &last}) {
+        const int natt = iword(r->rec, 7);
+        for (int i = 0; i < natt; ++i) {
+            const int p = 8 + 3 * i;
+            if (p + 1 > static_cast<int>(r->rec.size())) break;
+            const int k = iword(r->rec, p), n = iword(r->rec, p + 1);
+            const auto it = std::find_if(noted.begin(), noted.end(), [&](const auto& x) { return x.first == k; });
+            if (it == noted.end()) {
+                noted.emplace_back(k, n);
+            } else if (it->second != n) {
+                kind = k;
+                number = it->second;
+                return;
+            }
+        }
+    }
+}
+
+bool has_attribute(const Registered& r, int kind, int number) {
+    const int natt = iword(r.rec, 7);
+    for (int i = 0; i < natt; ++i) {
+        const int p = 8 + 3 * i;
+        if (p + 1 > static_cast<int>(r.rec.size())) break;
+        if (iword(r.rec, p) == kind && iword(r.rec, p + 1) == number) return true;
+    }
+    return false;
+}
+
+// One contribution; kEnd ends the command, kAgain asks the basic prompt
+// again, kGoOn with DONE set ends the contributions.
+Next contribution(Rescmb& c, Combination& comb, bool& done) {
+    ResultsState& rs = results_state();
+    static constexpr std::array<std::string_view, 2> kItems = {"NAME", "END"};
+    ALTINT();
+    ALTDEF(rs.last_basic);
+    SETDEF();
+    int chosen = 2;
+    NXTALT(chosen, 2, "BASIC RESULTCASE NUMBER", kItems);
+    if (TRMNAT()) return Next::kEnd;
+    const Registered* basic = nullptr;
+    if (chosen == 2) {
+        done = true;
+        return Next::kGoOn;
+    }
+    if (chosen == 0) {
+        const int number = ALTVAL();
+        int run = 1;
+        for (;;) {
+            NXTINT(run, 1, "RUN NUMBER FOR BASIC RESULTCASE");
+            if (TRMNAT()) return Next::kEnd;
+            if (run >= 1) break;
+            refused("NEGATIVE RUN NUMBER IS IMPOSSIBLE");
+        }
+        std::vector<const Registered*> occ;
+        for (const Registered& r : c.registered)
+            if (r.external == number && r.run == run) occ.push_back(&r);
+        if (occ.empty()) {
+            refused("BASIC RESULTCASE SPECIFIED IS NOT FOUND.");
+            return Next::kAgain;
+        }
+        if (occ.front()->type >= 100) {
+            abort_combined();
+            return Next::kEnd;
+        }
+        rs.last_basic = number;
+        for (;;) {
+            int kind = 0, num = 0;
+            if (occ.size() > 1) occurrence_default(*occ.front(), *occ.back(), kind, num);
+            ask_occurrence("BASIC RESULTCASE OCURRENCE IDENTIFICATION", kind, num);
+            if (TRMNAT()) return Next::kEnd;
+            if (occ.size() == 1) {
+                basic = occ.front();
+                break;
+            }
+            for (const Registered* r : occ)
+                if (has_attribute(*r, kind, num)) {
+                    basic = r;
+                    break;
+                }
+            if (basic) {
+                if (basic->type >= 100) {
+                    abort_combined();
+                    return Next::kEnd;
+                }
+                break;
+            }
+            refused("NO SUCH OCCURRENCE FOUND");
+        }
+    } else {
+        FixedText name(64);
+        int n = 0;
+        NXTTXT(name, n, rs.last_contribution.view(), "CONTRIBUTION NAME");
+        if (TRMNAT()) return Next::kEnd;
+        if (!c.select_reference()) return Next::kEnd;
+        int ires = 0;
+        const int st = FNDNAM(name.view(), ires, true);
+        if (st == 1) {
+            refused("Resultcase name does not exist");
+            return Next::kAgain;
+        }
+        if (st == 2) {
+            refused("Resultcase name is not unique");
+            return Next::kAgain;
+        }
+        basic = c.by_internal(ires);
+        if (!basic) {
+            refused("Resultcase name does not exist");
+            return Next::kAgain;
+        }
+        rs.last_contribution = name.view();
+        rs.last_basic = basic->external;
+        if (basic->type >= 100) {
+            refused("Cannot use combined resultcase in further combinations.");
+            return Next::kAgain;
+        }
+    }
+    float factor = 1.0f, angle = 0.0f;
+    NXTREA(factor, 1.0f, "BASIC RESULTCASE FACTOR");
+    if (TRMNAT()) return Next::kEnd;
+    NXTREA(angle, 0.0f, "BASIC RESULTCASE PHASE ANGLE (DEGREES)");
+    if (TRMNAT()) return Next::kEnd;
+    comb.parts.push_back({basic->internal, factor, angle / 360.0f * 6.2831855f});
+    PUTLOG();
+    return Next::kGoOn;
+}
+
+// The combination's records for one superelement; false (reported) when
+// the command must end.
+bool write_combination(Rescmb& c, const Combination& comb, int internal, int ref, int& written) {
+    int type = 0, index = 0;
+    if (ref > 0) {
+        int top = 0;
+        if (int st = select_superelement(top)) {
+            kiftool_error("RESCMB", "CSEL73", st);
+            return false;
+        }
+        std::vector<float> h;
+        const std::array<int, 1> key = {ref};
+        int st = get_record("HIERARCH", key, h);
+        if (st == 0) {
+            type = iword(h, 3);
+            index = iword(h, 4);
+        } else if (st == rc::kNoPointerTable) {
+            st = get_record("IDENT", std::array<int, 1>{1}, h);
+            if (st == 0) type = iword(h, 3);
+        } else {
+            kiftool_error("RESCMB", "GRES73", st);
+            return false;
+        }
+    }
+    int r = ref;
+    int st = select_superelement(r);
+    if (st == rc::kReferenceNotFound) return true;
+    if (st != 0) {
+        kiftool_error("RESCMB", "CSEL73", st);
+        return false;
+    }
+    std::vector<std::vector<float>> basics;
+    for (const Contribution& p : comb.parts) {
+        std::vector<float> rec;
+        const std::array<int, 1> key = {p.internal};
+        if (get_record("RDRESREF", key, rec) != 0) {
+            MSGPUT(" ");
+            MSGPUT("NOTE: COMBINATION IGNORED FOR");
+            MSGPUT("      SUPERELEMENT TYPE $$$$$$, INDEX $$$.");
+            MSGFIN(type);
+            MSGFIN(index);
+            MSGPUT("      SOME OR ALL BASIC RESULTS REFERENCED DID NOT EXIST.");
+            MSGPUT(" ");
+            MSGUSE(1);
+            return true;
+        }
+        basics.push_back(std::move(rec));
+    }
+    const int ncontr = static_cast<int>(comb.parts.size());
+    std::vector<float> cmb = {static_cast<float>(3 * ncontr + 4), static_cast<float>(internal),
+                              static_cast<float>(comb.complex), static_cast<float>(ncontr)};
+    for (const Contribution& p : comb.parts) {
+        cmb.push_back(static_cast<float>(p.internal));
+        cmb.push_back(p.factor);
+        cmb.push_back(p.angle);
+    }
+    bool same = true;
+    const std::vector<float>& first = basics.front();
+    for (const std::vector<float>& b : basics)
+        if (b.size() != first.size() ||
+            !std::equal(b.begin() + std::min<std::ptrdiff_t>(4, static_cast<std::ptrdiff_t>(b.size())), b.end(),
+                        first.begin() + std::min<std::ptrdiff_t>(4, static_cast<std::ptrdiff_t>(first.size()))))
+            same = false;
+    std::vector<float> ref_rec;
+    if (same && first.size() >= 7) {
+        ref_rec = first;
+        ref_rec[1] = static_cast<float>(internal);
+        ref_rec[2] = static_cast<float>(comb.run);
+        ref_rec[3] = static_cast<float>(comb.number);
+        ref_rec[4] = static_cast<float>(iword(first, 5) + 100);
+        ref_rec[5] = static_cast<float>(comb.complex);
+        const int natt = iword(first, 7);
+        for (int i = 0; i < natt; ++i) {
+            const std::size_t p = static_cast<std::size_t>(7 + 3 * i);
+            if (p + 1 >= ref_rec.size()) break;
+            if (iword(ref_rec[p]) == 10) ref_rec[p + 1] = static_cast<float>(comb.number);
+        }
+    } else {
+        ref_rec = {10,
+                   static_cast<float>(internal),
+                   static_cast<float>(comb.run),
+                   static_cast<float>(comb.number),
+                   comb.complex ? 106.0f : 100.0f,
+                   static_cast<float>(comb.complex),
+                   1,
+                   10,
+                   static_cast<float>(comb.number),
+                   0};
+    }
+    for (const auto& [name, rec] : {std::pair<std::string_view, const std::vector<float>*>{"RDRESCMB", &cmb},
+                                    std::pair<std::string_view, const std::vector<float>*>{"RDRESREF", &ref_rec}}) {
+        st = put_record(name, *rec);
+        if (st == -rc::kWriteNotAllowed) {
+            MSGPUT("ERROR: NOT allowed to write on results file.");
+            MSGPUT("       Results combination is Ignored.");
+            MSGUSE(2);
+            mark_run_failed();
+            return false;
+        }
+        if (st != 0) {
+            kiftool_error("RESCMB", "PRES73", st);
+            return false;
+        }
+    }
+    if (!comb.name.is_blank()) {
+        const std::array<int, 1> key = {internal};
+        std::array<FixedText, 1> lines = {FixedText(64, comb.description.view())};
+        st = PTXT73("TDRESREF", key, 1, comb.name.trimmed(), 1, lines, comb.description.is_blank() ? 0 : 1);
+        if (st < 0) {
+            kiftool_error("RESCMB", "PTXT73", st);
+            return false;
+        }
+    }
+    if (st = save_superelement(r); st != 0) {
+        kiftool_error("RESCMB", "PSEL73", st);
+        return false;
+    }
+    MSGPUT("COMBINATION WRITTEN TO SUPERELEMENT TYPE $$$$$$, INDEX $$$");
+    MSGFIN(type);
+    MSGFIN(index);
+    MSGUSE(0);
+    ++written;
+    (void)c;
+    return true;
+}
+
+// One combination: its dialogue and its records. False ends the command.
+bool define_combination(Rescmb& c) {
+    if (!c.rebuild()) return false;
+    int highest = c.last_number;
+    for (const Registered& r : c.registered) highest = std::max(highest, r.external);
+    const int def = highest + 1;
+    Combination comb;
+    static constexpr std::array<std::string_view, 2> kItems = {"NAME", "END"};
+    ALTINT();
+    ALTDEF(def);
+    SETDEF();
+    int chosen = 2;
+    NXTALT(chosen, 2, "COMBINATION RESULTCASE", kItems);
+    if (TRMNAT() || chosen == 2) return false;
+    if (chosen == 0) {
+        comb.number = ALTVAL();
+    } else {
+        for (;;) {
+            int n = 0;
+            NXTTXT(comb.name, n, "", "COMBINATION NAME");
+            if (TRMNAT()) return false;
+            int ires = 0;
+            const int st = comb.name.is_blank() ? 1 : FNDNAM(comb.name.view(), ires, false);
+            if (st == 1) break;
+            refused("Resultcase name is already in use.");
+        }
+        int n = 0;
+        NXTTXT(comb.description, n, "", "Description");
+        if (TRMNAT()) return false;
+        NXTINT(comb.number, def, "COMBINATION RESULTCASE NUMBER");
+        if (TRMNAT()) return false;
+    }
+    if (comb.number < 1) {
+        refused("NEGATIVE COMBINATION RESULTCASE NUMBER IS IMPOSSIBLE");
+        return true;
+    }
+    c.last_number = comb.number;
+    for (;;) {
+        NXTINT(comb.run, 1, "RUN NUMBER FOR DESTINATION RESULTCASE");
+        if (TRMNAT()) return false;
+        if (comb.run >= 1) break;
+        refused("NEGATIVE RUN NUMBER IS IMPOSSIBLE");
+    }
+    for (const Registered& r : c.registered)
+        if (r.external == comb.number && r.run == comb.run) {
+            refused("COMBINATION RESULTCASE ALREADY EXISTS.", "PLEASE ENTER DIFFERENT RESULTCASE OR RUN NUMBER(S).");
+            return true;
+        }
+    static constexpr std::array<std::string_view, 2> kKinds = {"REAL", "COMPLEX"};
+    int kind = 1;
+    NXTALT(kind, 1, "REAL OR COMPLEX DESTINATION", kKinds);
+    if (TRMNAT()) return false;
+    comb.complex = kind == 2 ? 1 : 0;
+    PUTLOG();
+    for (bool done = false; !done;) {
+        const Next n = contribution(c, comb, done);
+        if (n == Next::kEnd) return false;
+    }
+    if (comb.parts.empty()) {
+        MSGPUT("COMBINATION IGNORED:");
+        MSGATX(1, "ZERO BASIC RESULTCASES REFERENCED.");
+        MSGUSE(1);
+        mark_run_failed();
+        return c.select_reference();
+    }
+    const int internal = c.next_internal();
+    MSGPUT(" ");
+    MSGPUT("CREATING COMBINED RESULTCASE DEFINITION:");
+    MSGUSE(0);
+    int written = 0;
+    for (const int ref : c.list)
+        if (!write_combination(c, comb, internal, ref, written)) return false;
+    MSGPUT("COMBINED RESULTCASE $$$$$$ WRITTEN TO $$$$ SUPERELEMENT(S).");
+    MSGFIN(comb.number);
+    MSGFIN(written);
+    MSGPUT(" ");
+    MSGUSE(0);
+    return c.select_reference();
+}
+
+void notice() {
+    static constexpr std::string_view kStars = "***************************************************";
+    MSGPUT(kStars);
+    MSGPUT("* NOTE: IT IS RECOMMENDED TO EXIT THE PROGRAM AT  *");
+    MSGPUT("*       THIS POINT, TO ENSURE THAT COMBINATIONS   *");
+    MSGPUT("*       ARE PROPERLY SAVED.                       *");
+    MSGUSE(0);
+    MSGPUT("*       USE \"OPEN KIN-DIRECT-ACCES\" IN NEXT RUN.  *");
+    MSGPUT(kStars);
+    MSGUSE(0);
+}
+
+}  // namespace
+
+void RESCMB(CommandLoopState& s) {
+    if (s.data_read == 0) {
+        refuse_command("ERROR: NO INPUT DATA READ.");
+        return;
+    }
+    Rescmb c;
+    auto finish = [&]() {
+        notice();
+        (void)select_file(kWorkingFile);
+        (void)select_superelement(0);
+    };
+    if (int st = select_file(kWorkingFile)) {
+        kiftool_error("RESCMB", "SRES73", st);
+        return finish();
+    }
+    if (int st = select_superelement(0); st != 0 && st != rc::kReferenceNotFound) {
+        kiftool_error("RESCMB", "CSEL73", st);
+        return finish();
+    }
+    std::vector<int> list(10000, 0);
+    int n = 0, st = 0;
+    GESLST(1, list, n, st);
+    if (st != 0 || n < 0) {
+        refuse_command("ALL SUPERELEMENTS ARE EMPTY, USE READ COMMAND.");
+        return finish();
+    }
+    list.resize(static_cast<std::size_t>(n));
+    if (list.empty()) list.push_back(0);
+    c.list = list;
+    bool found = false;
+    for (const int ref : c.list) {
+        int r = ref;
+        if (select_superelement(r) == 0) {
+            c.reference = r;
+            found = true;
+            break;
+        }
+    }
+    if (!found) {
+        refuse_command("ALL SUPERELEMENTS ARE EMPTY, USE READ COMMAND.");
+        return finish();
+    }
+    int nrec = 0;
+    std::array<int, 3> range{};
+    if (count_records("RDRESREF", nrec, range) != 0 || nrec == 0) {
+        MSGPUT("NO RESULTS EXIST.");
+        MSGUSE(1);
+        mark_run_failed();
+        return finish();
+    }
+    if (nrec == 1) {
+        MSGPUT("THERE IS 1 RESULTCASE REGISTERED.");
+    } else {
+        MSGPUT("THERE ARE $$$$ RESULTCASES REGISTERED.");
+        MSGFIN(nrec);
+    }
+    MSGUSE(0);
+    while (define_combination(c)) {}
+    finish();
+}
+
+}  // namespace brx::results

@@ -1,0 +1,506 @@
+// Copying between a source superelement (copy source file) and a destination
+// superelement (working file): COPMOD picks the data types of an option and
+// how their identifiers are renumbered, COPDGR copies the records of one data
+// type, NUMLOA finds the highest load-case number of a superelement.
+//
+// A renumbering is one pair (source value, destination value) per identifier
+// field of the type: a source value above 0 copies only records whose field
+// holds it and writes the destination value there; a source value 0 with a
+// destination value d adds d to the field (an offset); both 0 leave the field
+// free.
+//
+// What holds:
+//  - a destination result case that exists and is not unprotected is never
+//    written;
+//  - overwriting an unprotected destination result case first removes every
+//    record of the old case, so nothing of it survives beside the new one;
+//  - a record that exists on the destination is never counted as copied
+//    unless it was replaced;
+//  - records are read whole, however long.
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "base/message.h"
+#include "resultdata/dgroups.h"
+#include "resultdata/records.h"
+#include "resultdata/resfile.h"
+#include "resultdata/toolkit.h"
+#include "results/internal/copy.h"
+#include "results/internal/kit.h"
+#include "services/services.h"
+
+namespace brx::results {
+namespace {
+
+constexpr int kStoreError = -1;
+constexpr int kTypeError = -2;
+
+void copdgr_error(std::string_view name, std::string_view routine, int st) {
+    MSGPUT("Unhandled KIFTOOL error occurred for");
+    MSGATX(1, trim_right(name));
+    MSGPUT("COPDGR:$$$$$$ ($$$$$):");
+    MSGFTX(routine);
+    MSGFIN(st);
+    MSGATX(1, result_code_text(st));
+    MSGUSE(2);
+    mark_run_failed();
+}
+
+// The next record of NAME on the input file, whole: GREC73_R's status (a
+// cut record is completed by reference values KEYPOS).
+int next_record(std::string_view name, std::span<const int> keypos, std::vector<float>& rec) {
+    rec.resize(10240);
+    FixedText g(8, name);
+    int nw = 0, nwmax = static_cast<int>(rec.size()), st = 0;
+    GREC73_R(g, nw, rec, nwmax, st);
+    if (st == rc::kLongerThanBuffer && nw > static_cast<int>(rec.size())) {
+        const int have = static_cast<int>(rec.size());
+        std::vector<int> key;
+        for (const int p : keypos) key.push_back(iword(rec, p));
+        rec.resize(static_cast<std::size_t>(nw));
+        int rest = nw - have, mnw = 0, mst = 0;
+        GREM73_R(name, mnw, key, static_cast<int>(key.size()), have + 1,
+                 std::span<float>(rec).subspan(static_cast<std::size_t>(have)), rest, mst);
+        st = mst < 0 ? mst : 0;
+    }
+    if (st == 0 || st == rc::kMoreSameIdent || st == rc::kLastSameIdent)
+        rec.resize(static_cast<std::size_t>(std::clamp(nw, 0, static_cast<int>(rec.size()))));
+    return st;
+}
+
+bool is_end(int st) { return st == rc::kEndOfFile || st == rc::kEndOfSuperelement || st == rc::kEndOfDataGroup; }
+
+// The word positions of the reference values of NAME (its first NREF
+// identifier fields).
+std::vector<int> key_positions(std::string_view name, int nref) {
+    TypeEntry e;
+    std::vector<int> pos;
+    if (type_entry(0, name, e) != 0) return pos;
+    for (const int p : identifier_positions(e))
+        if (static_cast<int>(pos.size()) < nref && p >= 1) pos.push_back(p);
+    return pos;
+}
+
+int records_of(std::string_view name) {
+    int nrec = 0;
+    std::array<int, 3> range{};
+    return count_records(name, nrec, range) == 0 ? nrec : 0;
+}
+
+// Remove from the selected superelement of the input file (the destination)
+// every record of NAME whose word FIELDPOS holds VALUE. 0 or the failing
+// status.
+int remove_records(std::string_view name, int fieldpos, int value) {
+    int ind = 0, nref = 0, irec = 0, ierr = 0;
+    IDGR73(name, ind, nref, irec, ierr);
+    if (ind <= 0) return 0;
+    const std::vector<int> keypos = key_positions(name, nref);
+    if (static_cast<int>(keypos.size()) < std::max(nref, 1)) return 0;
+    std::vector<std::vector<int>> keys;
+    int st = SFIR73(name, 0);
+    if (st == rc::kEndOfDataGroup || st == rc::kNoPointerTable) return 0;
+    if (st < 0) return st;
+    std::vector<float> rec;
+    for (;;) {
+        st = next_record(name, keypos, rec);
+        if (is_end(st)) break;
+        if (st < 0) return st;
+        if (iword(rec, fieldpos) != value) continue;
+        std::vector<int> key;
+        for (const int p : keypos) key.push_back(iword(rec, p));
+        keys.push_back(std::move(key));
+    }
+    for (const std::vector<int>& key : keys) {
+        int nw = 0;
+        DREC73(name, nw, key, static_cast<int>(key.size()), st);
+        if (st < 0) return st;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int COPDGR(std::string_view name, std::span<const int> src, std::span<const int> dst, int sfile, int dfile, int& copied,
+           bool overwrite) {
+    copied = 0;
+    const std::string nm(trim_right(name));
+    if (int st = select_files(sfile, dfile)) {
+        copdgr_error(nm, "SRES73", st);
+        return kStoreError;
+    }
+    int ind = 0, nref = 0, irec = 0, ierr = 0;
+    IDGR73(nm, ind, nref, irec, ierr);
+    if (ind <= 0) return 1;
+    const int n = static_cast<int>(std::min(src.size(), dst.size()));
+    TypeEntry e;
+    if (int tst = type_entry(0, nm, e); tst != 0 && tst != 1) {
+        MSGPUT("Unhandled KIFTYP error occurred for");
+        MSGATX(1, nm);
+        MSGPUT("COPDGR:KIFTYP, ISTAT=$$$$$");
+        MSGFIN(tst);
+        MSGUSE(2);
+        mark_run_failed();
+        return kTypeError;
+    }
+    if (n > 0 && n != nref) {
+        MSGPUT("Illegal NREF specified for");
+        MSGATX(1, nm);
+        MSGPUT("COPDGR: NREF=$$$, while $$$$$$ says $$$");
+        MSGFIN(n);
+        MSGFTX("IDGR73");
+        MSGFIN(nref);
+        MSGUSE(2);
+        mark_run_failed();
+        return -3;
+    }
+    if (n > 3) {
+        MSGPUT("Attempted use of unimplemented feature.");
+        MSGPUT("COPDGR: Data group :");
+        MSGATX(1, nm);
+        MSGUSE(2);
+        mark_run_failed();
+        return -4;
+    }
+    const std::vector<int> keypos = key_positions(nm, nref);
+    // The field renumbered: the one field, or the one that is not free.
+    auto is_free = [&](int k) {
+        return src[static_cast<std::size_t>(k)] == 0 && dst[static_cast<std::size_t>(k)] == 0;
+    };
+    int field = -1;
+    for (int k = 0; k < n; ++k)
+        if (!is_free(k)) {
+            field = k;
+            break;
+        }
+    int st = SFIR73(nm, 0);
+    if (st == rc::kEndOfDataGroup) return 2;
+    if (st == rc::kNoPointerTable) return 1;
+    if (st < 0) {
+        copdgr_error(nm, "SFIR73", st);
+        return kStoreError;
+    }
+    const bool reactions = nm == "RDNODREA" || nm == "RDNODBOC";
+    std::vector<float> rec, there;
+    for (;;) {
+        (void)select_files(sfile, dfile);
+        st = next_record(nm, keypos, rec);
+        if (is_end(st)) break;
+        if (st < 0 || (st != 0 && st != rc::kMoreSameIdent && st != rc::kLastSameIdent)) {
+            copdgr_error(nm, "GREC73", st);
+            return kStoreError;
+        }
+        // Only records of the given source values; the renumbered field
+        // gets its destination value or its offset.
+        bool wanted = true;
+        for (int k = 0; k < n && k < static_cast<int>(keypos.size()); ++k) {
+            const int s = src[static_cast<std::size_t>(k)];
+            if (s > 0 && iword(rec, keypos[static_cast<std::size_t>(k)]) != s) wanted = false;
+        }
+        if (!wanted) continue;
+        if (field >= 0 && field < static_cast<int>(keypos.size())) {
+            const std::size_t p = static_cast<std::size_t>(keypos[static_cast<std::size_t>(field)] - 1);
+            const int s = src[static_cast<std::size_t>(field)];
+            const int d = dst[static_cast<std::size_t>(field)];
+            if (p < rec.size()) rec[p] = static_cast<float>(s > 0 ? d : iword(rec[p]) + d);
+        }
+        std::vector<int> key;
+        for (const int p : keypos) key.push_back(iword(rec, p));
+        if (reactions && !key.empty()) {
+            (void)select_file(dfile);
+            const bool exists = get_record(nm, key, there) == 0;
+            if (exists) continue;
+        }
+        (void)select_files(sfile, dfile);
+        st = put_record(nm, rec);
+        if (st == rc::kAlreadyEstablished && (overwrite || nref >= 2) && !key.empty()) {
+            (void)select_file(dfile);
+            st = replace_record(nm, key, rec);
+        }
+        if (st == rc::kAlreadyEstablished) continue;
+        if (st != 0) {
+            copdgr_error(nm, "PRES73", st);
+            return kStoreError;
+        }
+        ++copied;
+    }
+    return copied > 0 ? 0 : 2;
+}
+
+int NUMLOA(int file, int super, int& highest) {
+    highest = 0;
+    if (int st = select_file(file)) {
+        kiftool_error("NUMLOA", "SRES73", st);
+        return -1;
+    }
+    int s = super;
+    const int sst = select_superelement(s);
+    if (sst == rc::kReferenceNotFound || sst == -rc::kResultDataNotFound) return 0;
+    if (sst != 0) {
+        kiftool_error("NUMLOA", "CSEL73", sst);
+        return -1;
+    }
+    if (records_of("GNODE") == 0) {
+        MSGPUT("Model geometry is absent in destination file");
+        MSGUSE(2);
+        return 3;
+    }
+    TypeEntry e;
+    for (int option = 1;; option = 2) {
+        const int tst = type_entry(option, {}, e);
+        if (tst == 1) break;
+        if (tst != 0) {
+            unhandled("KIFTYP", tst);
+            return -2;
+        }
+        if (!e.usable() || !e.class_is("LOAD")) continue;
+        int nrec = 0;
+        std::array<int, 3> range{};
+        if (int st = count_records(e.name.trimmed(), nrec, range)) {
+            kiftool_error("NUMLOA", "GNRC73", st);
+            return -1;
+        }
+        if (nrec == 0) continue;
+        for (int k = 0; k < std::min(e.n2, 3); ++k)
+            if (e.id_kind(k, "LOAD")) highest = std::max(highest, range[static_cast<std::size_t>(k)]);
+    }
+    return 0;
+}
+
+namespace {
+
+struct CopyRun {
+    int option, sfile, ssuper, dfile, dsuper, snumber, dnumber, dlargest;
+};
+
+// Which data types an option copies and how they are renumbered; false
+// when the type is not copied. SRC, DST the renumbering (empty: unchanged).
+bool plan_type(const CopyRun& r, const TypeEntry& e, bool descriptions_there, std::vector<int>& src,
+               std::vector<int>& dst) {
+    src.clear();
+    dst.clear();
+    const std::string nm(e.name.trimmed());
+    switch (r.option) {
+    case copy::kHierarchy: return (e.class_is("HIER") || e.class_is("GENE")) && nm != "IEND";
+    case copy::kModel: return (e.class_is("MODL") || e.class_is("GENE")) && nm != "IEND";
+    case copy::kLoads: {
+        if (!e.class_is("LOAD")) return false;
+        const int offset = std::max(r.dnumber, 0);
+        const int nref = std::min(e.n2, 3);
+        src.assign(static_cast<std::size_t>(nref), 0);
+        dst.assign(static_cast<std::size_t>(nref), 0);
+        for (int k = 0; k < nref; ++k)
+            if (e.id_kind(k, "LOAD")) dst[static_cast<std::size_t>(k)] = offset;
+        if (offset == 0) {
+            src.clear();
+            dst.clear();
+        }
+        return true;
+    }
+    case copy::kDescriptions:
+        if (!e.class_is("RESU") || e.has_field_kind("IRES")) return false;
+        return !descriptions_there || nm == "RDNODREA" || nm == "RDNODBOC";
+    case copy::kResultCase:
+    case copy::kLoadCase: {
+        const bool result = r.option == copy::kResultCase;
+        if (result ? !(e.class_is("RESU") || e.class_is("WHYD")) : !(e.class_is("WHYD") || e.class_is("LOAD")))
+            return false;
+        const int nref = std::min(e.n2, 3);
+        int field = -1;
+        for (int k = 0; k < nref && field < 0; ++k)
+            if (result ? (e.id_kind(k, "IRES") || e.id_kind(k, "WRES"))
+                       : (e.id_kind(k, "WRES") || e.id_kind(k, "LOAD")))
+                field = k;
+        if (field < 0) return false;
+        src.assign(static_cast<std::size_t>(nref), 0);
+        dst.assign(static_cast<std::size_t>(nref), 0);
+        src[static_cast<std::size_t>(field)] = r.snumber;
+        dst[static_cast<std::size_t>(field)] = r.dnumber;
+        return true;
+    }
+    default: return false;
+    }
+}
+
+}  // namespace
+
+int COPMOD(int option, int sfile, int ssuper, int dfile, int dsuper, int snumber, int dnumber, int dlargest) {
+    const CopyRun r{option, sfile, ssuper, dfile, dsuper, snumber, dnumber, dlargest};
+    auto store_error = [&](std::string_view routine, int st) {
+        kiftool_error("COPMOD", routine, st);
+        return kStoreError;
+    };
+    if (int st = select_file(dfile)) return store_error("SRES73", st);
+    int d = dsuper;
+    const int dst_sel = select_superelement(d);
+    const bool dest_exists = dst_sel == 0;
+    if (dst_sel < 0 && dst_sel != -rc::kResultDataNotFound) return store_error("CSEL73", dst_sel);
+    bool geometry = false, descriptions_there = false, overwrite = false;
+    if (!dest_exists) {
+        // A new superelement: what is written goes into tables of its own.
+        if (int st = RSEL73(); st < 0) return store_error("RSEL73", st);
+    } else {
+        geometry = records_of("GNODE") > 0;
+        switch (option) {
+        case copy::kModel:
+            if (geometry) {
+                MSGPUT("Model data already exists (not copied).");
+                MSGUSE(1);
+                return 2;
+            }
+            break;
+        case copy::kLoads: {
+            if (!geometry) {
+                MSGPUT("Model geometry is absent in destination file");
+                MSGUSE(2);
+                return 3;
+            }
+            int hs = 0, hd = 0;
+            if (int st = NUMLOA(sfile, ssuper, hs); st < 0) return st;
+            if (int st = NUMLOA(dfile, dsuper, hd); st < 0) return st;
+            MSGPUT("Number of loadcases: $$$$$$$$,$$$$$$$$ ");
+            MSGFIN(hs);
+            MSGFIN(hd);
+            MSGUSE(0);
+            (void)select_file(dfile);
+            d = dsuper;
+            (void)select_superelement(d);
+            break;
+        }
+        case copy::kDescriptions:
+            if (!geometry) {
+                MSGPUT("Model geometry is absent in destination file");
+                MSGUSE(2);
+                return 3;
+            }
+            descriptions_there = records_of("RDPOINTS") > 0;
+            break;
+        case copy::kResultCase:
+        case copy::kLoadCase: {
+            if (option == copy::kResultCase && !geometry) {
+                MSGPUT("Model geometry is absent in destination file");
+                MSGUSE(2);
+                return 3;
+            }
+            const std::string_view ref = option == copy::kResultCase ? "RDRESREF" : "WDRESREF";
+            std::vector<float> rec;
+            const std::array<int, 1> key = {dnumber};
+            const int st = get_record(ref, key, rec);
+            if (st == 0) {
+                int flag = kProtected;
+                PRORES(1, dnumber, flag);
+                if (flag != kUnprotected) {
+                    MSGPUT("Resultcase already exist and is protected");
+                    MSGUSE(2);
+                    mark_run_failed();
+                    return 4;
+                }
+                overwrite = true;
+            } else if (st < 0) {
+                return store_error("GRES73", st);
+            }
+            break;
+        }
+        default: break;
+        }
+    }
+    if (int st = select_file(sfile)) return store_error("SRES73", st);
+    int s = ssuper;
+    if (select_superelement(s) != 0) {
+        MSGPUT("Model is absent in source file");
+        MSGUSE(2);
+        mark_run_failed();
+        return 1;
+    }
+    // The old records of an unprotected destination case go first.
+    if (overwrite) {
+        (void)select_file(dfile);
+        d = dsuper;
+        (void)select_superelement(d);
+        TypeEntry e;
+        std::vector<int> src, dst;
+        for (int opt = 1;; opt = 2) {
+            const int tst = type_entry(opt, {}, e);
+            if (tst == 1) break;
+            if (tst != 0) {
+                unhandled("KIFTYP", tst);
+                return kTypeError;
+            }
+            if (!e.usable() || !plan_type(r, e, false, src, dst)) continue;
+            const auto it = std::find_if(dst.begin(), dst.end(), [&](int v) { return v == dnumber; });
+            const std::vector<int> pos = identifier_positions(e);
+            const std::size_t k = static_cast<std::size_t>(it - dst.begin());
+            if (it == dst.end() || k >= pos.size()) continue;
+            if (int st = remove_records(e.name.trimmed(), pos[k], dnumber); st < 0) return store_error("DREC73", st);
+        }
+        if (int st = save_superelement(dsuper); st != 0) return store_error("PSEL73", st);
+        (void)select_file(sfile);
+        s = ssuper;
+        (void)select_superelement(s);
+    }
+    const int highest_dest = dlargest;
+    (void)highest_dest;
+    TypeEntry e;
+    std::vector<int> src, dst;
+    int status = 0;
+    for (int opt = 1;; opt = 2) {
+        const int tst = type_entry(opt, {}, e);
+        if (tst == 1) break;
+        if (tst != 0) {
+            unhandled("KIFTYP", tst);
+            return kTypeError;
+        }
+        if (!e.usable() || !plan_type(r, e, descriptions_there, src, dst)) continue;
+        const std::string nm(e.name.trimmed());
+        (void)select_file(sfile);
+        s = ssuper;
+        (void)select_superelement(s);
+        const int source_records = records_of(nm);
+        if (source_records == 0) continue;
+        // Identification and text records are appended, not keyed: a
+        // superelement that has them keeps its own.
+        if (e.class_is("GENE") && (option == copy::kHierarchy || option == copy::kModel)) {
+            (void)select_file(dfile);
+            const bool there = records_of(nm) > 0;
+            (void)select_file(sfile);
+            if (there) continue;
+        }
+        if (option == copy::kResultCase && nm == "RDRESCMB" && snumber != dnumber) {
+            MSGPUT("Data type         : $$$$$$$$,      not copied");
+            MSGFTX(nm);
+            MSGUSE(1);
+            continue;
+        }
+        if (option == copy::kLoads && dnumber < 1) {
+            (void)select_file(dfile);
+            d = dsuper;
+            (void)select_superelement(d);
+            const bool there = records_of(nm) > 0;
+            (void)select_file(sfile);
+            if (there) {
+                MSGPUT("Load data already exists (not copied).");
+                MSGUSE(1);
+                status = 2;
+                break;
+            }
+        }
+        int copied = 0;
+        const int cst = COPDGR(nm, src, dst, sfile, dfile, copied, overwrite);
+        if (cst == 0) {
+            MSGPUT("Data type copied: $$$$$$$$,$$$$$$$$ instances");
+            MSGFTX(nm);
+            MSGFIN(copied);
+            MSGUSE(0);
+        } else if (cst < 0) {
+            unhandled("COPDGR", cst);
+            status = kTypeError;
+            break;
+        }
+    }
+    (void)select_file(dfile);
+    if (int st = save_superelement(dsuper); st != 0) return store_error("PSEL73", st);
+    return status;
+}
+
+}  // namespace brx::results

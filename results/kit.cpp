@@ -1,0 +1,157 @@
+// The shared tools of the result-case commands (results/internal/kit.h).
+#include "results/internal/kit.h"
+
+#include <algorithm>
+
+#include "base/message.h"
+#include "datastore/datastore.h"
+#include "resultdata/dgroups.h"
+#include "resultdata/records.h"
+#include "resultdata/resfile.h"
+#include "resultdata/toolkit.h"
+#include "services/services.h"
+
+namespace brx::results {
+
+int select_file(int f) {
+    int fin = f, fout = f, ierr = 0;
+    SRES73(fin, "KULMEX", fout, "KULMEX", 0, ierr);
+    return ierr < 0 ? ierr : 0;
+}
+
+int select_files(int fin, int fout) {
+    int ierr = 0;
+    SRES73(fin, "KULMEX", fout, "KULMEX", 0, ierr);
+    return ierr < 0 ? ierr : 0;
+}
+
+int save_superelement(int iref) {
+    const int st = PSEL73(iref);
+    return st == rc::kReferenceExists ? 0 : st;
+}
+
+int select_superelement(int& iref) {
+    int ierr = 0;
+    CSEL73(iref, ierr);
+    return ierr;
+}
+
+int select_superelement(int&& iref) {
+    int r = iref;
+    return select_superelement(r);
+}
+
+int get_record(std::string_view name, std::span<const int> ref, std::vector<float>& rec) {
+    rec.resize(std::max<std::size_t>(rec.capacity(), 512));
+    const int nref = static_cast<int>(ref.size());
+    int nw = 0, ierr = 0;
+    GRES73(name, nw, ref, nref, rec, static_cast<int>(rec.size()), ierr);
+    if (ierr == rc::kLongerThanBuffer && nw > static_cast<int>(rec.size())) {
+        rec.resize(static_cast<std::size_t>(nw));
+        GRES73(name, nw, ref, nref, rec, nw, ierr);
+    }
+    const bool read = ierr == 0 || ierr == rc::kMoreSameIdent || ierr == rc::kLastSameIdent;
+    if (!read) {
+        rec.clear();
+        return ierr;
+    }
+    rec.resize(static_cast<std::size_t>(std::clamp(nw, 0, static_cast<int>(rec.size()))));
+    return ierr;
+}
+
+int count_records(std::string_view name, int& nrec, std::array<int, 3>& range) {
+    int nref = 0, ierr = 0;
+    nrec = 0;
+    range = {0, 0, 0};
+    GNRC73(name, nrec, range, nref, ierr);
+    if (ierr < 0) return ierr;
+    if (ierr != 0) {
+        nrec = 0;
+        range = {0, 0, 0};
+    }
+    return 0;
+}
+
+int put_record(std::string_view name, std::span<const float> rec) {
+    const int nw = rec.empty() ? 0 : iword(rec[0]);
+    int maxnw = nw, ierr = 0;
+    PRES73_R(name, nw, rec, maxnw, ierr);
+    if (ierr == rc::kAlreadyEstablished) return ierr;
+    if (ierr == rc::kOutsideTable) return 0;
+    return ierr;
+}
+
+int replace_record(std::string_view name, std::span<const int> ref, std::span<const float> rec) {
+    int nw = 0, ierr = 0;
+    DREC73(name, nw, ref, static_cast<int>(ref.size()), ierr);
+    if (ierr < 0) return ierr;
+    return put_record(name, rec);
+}
+
+bool values_differ(float a, float b, float abs_tol, float rel_tol) {
+    const double d = std::fabs(static_cast<double>(a) - static_cast<double>(b));
+    return d > abs_tol && d > static_cast<double>(rel_tol) * std::fabs(static_cast<double>(b));
+}
+
+bool TypeEntry::has_id_kind(std::string_view kind) const {
+    for (int k = 0; k < std::min(nid(), 9); ++k)
+        if (id_kind(k, kind)) return true;
+    return false;
+}
+
+bool TypeEntry::has_field_kind(std::string_view kind) const {
+    if (has_id_kind(kind)) return true;
+    for (int k = 0; k < std::min(n3, 6); ++k)
+        if (rfkind[static_cast<std::size_t>(k)].trimmed() == kind) return true;
+    return false;
+}
+
+bool TypeEntry::usable() const {
+    return !name.trimmed().empty() && name.view().find('\0') == std::string_view::npos && name.trimmed() != "????????";
+}
+
+int type_entry(int option, std::string_view name, TypeEntry& e) {
+    if (option == 0) e.name = name;
+    int st = 0;
+    KIFTYP(option, e.name, e.cls, e.descr, e.flag1, e.flag2, e.flag3, e.n1, e.n2, e.n3, e.idkind, e.idpos, e.idcode,
+           e.rfkind, e.rfpos, e.rfcode, st);
+    return st;
+}
+
+std::vector<int> identifier_positions(const TypeEntry& e) {
+    std::vector<int> pos;
+    for (int k = 0; k < std::min(e.nid(), 9); ++k) pos.push_back(e.idpos[static_cast<std::size_t>(k)]);
+    return pos;
+}
+
+void kiftool_error(std::string_view tag, std::string_view routine, int status) {
+    MSGPUT("Unhandled KIFTOOL error = $$$$$ ");
+    MSGFIN(status);
+    MSGPUT(std::string(tag) + ":$$$$$$ ");
+    MSGFTX(routine);
+    MSGATX(1, result_code_text(status));
+    MSGUSE(2);
+    mark_run_failed();
+}
+
+void unhandled(std::string_view routine, int status) {
+    MSGPUT("Unhandled $$$$$$ error = $$$$$");
+    MSGFTX(routine);
+    MSGFIN(status);
+    MSGUSE(2);
+    mark_run_failed();
+}
+
+bool slot_read(int slot, int pos, std::span<std::int32_t> words) {
+    int ip = pos;
+    NCDR73(slot, ip, static_cast<int>(words.size()), words);
+    return take_dhs_error() >= 0;
+}
+
+bool slot_write(int slot, int pos, std::span<const std::int32_t> words) {
+    int ip = pos;
+    NCDW73(slot, ip, static_cast<int>(words.size()), words);
+    return take_dhs_error() >= 0;
+}
+
+}  // namespace brx::results

@@ -1,0 +1,249 @@
+// CREATE RESULT-COMBINATION, CHANGE and the result verification of a
+// multi-level READ, end to end in batch: the records the working file holds
+// afterwards, written as a formatted interface file, checked one by one.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/app/kif_records.h"
+#include "tests/support/test_support.h"
+
+namespace brx::test {
+namespace {
+
+// A model with three result cases: 10 and 20 with the same attribute
+// (response frequency 1), 40 with a static load vector attribute.
+std::vector<KifRec> model(bool with_case_20 = true, float x2 = 1.0f) {
+    std::vector<KifRec> m;
+    m.push_back({"IDENT", {1, 1, 0, 0}});
+    for (int n = 1; n <= 4; ++n) m.push_back({"GNODE", {static_cast<float>(10 + n), static_cast<float>(n), 6, 123456}});
+    for (int n = 1; n <= 4; ++n) {
+        const float x = static_cast<float>(n);
+        m.push_back({"GCOORD", {x, n == 2 ? x2 : 0.5f * x, -1.0f / 3 * x, 0}});
+    }
+    m.push_back({"GELMNT1", {1, 1, 15, 0, 1, 2, 0, 0}});
+    m.push_back({"BNLOAD", {1, 0, 0, 0, 2, 6, 100, 0}});
+    m.push_back({"RDRESREF", {10, 1, 1, 10, 0, 0, 1, 1, 1, 0.5f}});
+    if (with_case_20) m.push_back({"RDRESREF", {10, 2, 1, 20, 0, 0, 1, 1, 1, 0.5f}});
+    m.push_back({"RDRESREF", {10, 3, 1, 40, 0, 0, 1, 10, 40, 0}});
+    return m;
+}
+
+using Records = std::map<std::string, std::vector<std::vector<double>>>;
+
+// The records of a written file by data type, in file order, DATE left out
+// (it holds the run's time).
+Records by_type(const std::vector<ReadRec>& recs) {
+    Records out;
+    for (const ReadRec& r : recs)
+        if (r.name != "DATE") out[r.name].push_back(values_of(r));
+    return out;
+}
+
+::testing::AssertionResult same_records(const Records& got, const Records& want) {
+    for (const auto& [name, list] : want) {
+        const auto it = got.find(name);
+        if (it == got.end()) return ::testing::AssertionFailure() << name << " missing";
+        if (it->second.size() != list.size())
+            return ::testing::AssertionFailure()
+                   << name << ": " << it->second.size() << " records, " << list.size() << " expected";
+        for (std::size_t j = 0; j < list.size(); ++j)
+            if (auto r = same_values(it->second[j], list[j]); !r) return r << " in " << name << " record " << j + 1;
+    }
+    for (const auto& [name, list] : got)
+        if (!want.count(name)) return ::testing::AssertionFailure() << "unexpected " << name;
+    return ::testing::AssertionSuccess();
+}
+
+constexpr double kQuarterTurn = 1.5707963705062866;  // 90 degrees in radians, single precision
+
+TEST(ResultCombination, RealAndComplexCombinationsWriteTheirRecords) {
+    TempDir dir;
+    write_kif(dir.file("model.KIF"), model());
+    const RunResult base = batch_run(dir,
+                                     " READ KIF-FORMATTED ' ' model ALL\n"
+                                     " WRITE KIF-FORMATTED ' ' base ALL\n");
+    ASSERT_EQ(base.exit_code, 0) << base.out;
+    const RunResult r = batch_run(dir,
+                                  " READ KIF-FORMATTED ' ' model ALL\n"
+                                  " CREATE RESULT-COMBINATION 30 1 REAL 10 1 0 1.5 0 20 1 0 -0.5 90 END\n"
+                                  " NAME 'COMBO B' 'complex one' 31 1 COMPLEX 10 1 0 1.5 0 40 1 0 -0.5 90 END END\n"
+                                  " WRITE KIF-FORMATTED ' ' out ALL\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_TRUE(contains(r.out, "THERE ARE    3 RESULTCASES REGISTERED.")) << r.out;
+    EXPECT_TRUE(contains(r.out, "COMBINED RESULTCASE     30 WRITTEN TO    1 SUPERELEMENT(S).")) << r.out;
+    EXPECT_TRUE(contains(r.out, "COMBINED RESULTCASE     31 WRITTEN TO    1 SUPERELEMENT(S).")) << r.out;
+
+    Records want = by_type(read_kif(dir.file("base.KIF")));
+    // Internal numbers 4 and 5 follow the three registered cases. 10 and 20
+    // agree from word 5 on: the first combination copies their reference
+    // record; 10 and 40 do not: the second gets the 10-word form.
+    want["RDRESCMB"] = {{10, 4, 0, 2, 1, 1.5, 0, 2, -0.5, kQuarterTurn},
+                        {10, 5, 1, 2, 1, 1.5, 0, 3, -0.5, kQuarterTurn}};
+    want["RDRESREF"].push_back({10, 4, 1, 30, 100, 0, 1, 1, 1, 0.5});
+    want["RDRESREF"].push_back({10, 5, 1, 31, 106, 1, 1, 10, 31, 0});
+    const std::vector<ReadRec> out = read_kif(dir.file("out.KIF"));
+    const std::vector<ReadRec> names = records_named(out, "TDRESREF");
+    ASSERT_EQ(names.size(), 1u);
+    ASSERT_GE(names[0].v.size(), 2u);
+    EXPECT_EQ(names[0].v[1], 5);
+    ASSERT_EQ(names[0].text.size(), 2u) << read_file(dir.file("out.KIF"));
+    EXPECT_EQ(names[0].text[0], "        COMBO B");
+    EXPECT_TRUE(contains(names[0].text[1], "COMPLEX ONE"));
+    want["TDRESREF"] = {values_of(names[0])};
+    EXPECT_TRUE(same_records(by_type(out), want));
+}
+
+struct Refusal {
+    const char* what;
+    const char* dialogue;  // after CREATE RESULT-COMBINATION
+    std::vector<const char*> lines;
+};
+
+// Each refusal changes nothing and fails the batch run; the combination
+// defined before it stays in the working file.
+TEST(ResultCombination, RefusalsKeepEarlierCombinations) {
+    const Refusal cases[] = {
+        {"existing number",
+         "10 1",
+         {"COMBINATION RESULTCASE ALREADY EXISTS.", "PLEASE ENTER DIFFERENT RESULTCASE OR RUN NUMBER(S)."}},
+        {"missing basic case", "32 1 REAL 99 1", {"BASIC RESULTCASE SPECIFIED IS NOT FOUND."}},
+        {"combination of a combination",
+         "33 1 REAL 30 1 END",
+         {"CANNOT USE COMBINED RESULTCASESIN FURTHER COMBINATIONS.", "COMBINATION COMMAND ABORTED"}},
+        {"negative number", "-3", {"NEGATIVE COMBINATION RESULTCASE NUMBER IS IMPOSSIBLE"}},
+        {"name of a basic case", "NAME 'NOSUCH' ' ' 34 1 REAL NAME 'NOSUCH'", {"Resultcase name does not exist"}},
+    };
+    for (const Refusal& c : cases) {
+        TempDir dir;
+        write_kif(dir.file("model.KIF"), model());
+        const RunResult first = batch_run(dir,
+                                          " OPEN KIN-DIRECT-ACCESS ' ' work NEW\n"
+                                          " READ KIF-FORMATTED ' ' model ALL\n"
+                                          " CREATE RESULT-COMBINATION 30 1 REAL 10 1 0 1.0 0 END END\n"
+                                          " WRITE KIF-FORMATTED ' ' before ALL\n");
+        ASSERT_EQ(first.exit_code, 0) << first.out;
+        const RunResult r = batch_run(dir, std::string(" OPEN KIN-DIRECT-ACCESS ' ' work OLD WRITE-PERMITTED\n"
+                                                       " CREATE RESULT-COMBINATION ") +
+                                               c.dialogue + "\n");
+        EXPECT_EQ(r.exit_code, 1) << c.what << r.out;
+        for (const char* line : c.lines) EXPECT_TRUE(contains(r.out, line)) << c.what << ": " << line << r.out;
+        const RunResult after = batch_run(dir,
+                                          " OPEN KIN-DIRECT-ACCESS ' ' work OLD READ-ONLY\n"
+                                          " WRITE KIF-FORMATTED ' ' after ALL\n");
+        ASSERT_EQ(after.exit_code, 0) << after.out;
+        EXPECT_TRUE(same_records(by_type(read_kif(dir.file("after.KIF"))), by_type(read_kif(dir.file("before.KIF")))))
+            << c.what;
+        EXPECT_EQ(records_named(read_kif(dir.file("after.KIF")), "RDRESCMB").size(), 1u) << c.what;
+    }
+}
+
+// A top level with two superelements below it (references 2 and 3), each in
+// a first-level file of its own; the second lacks result case 20 when asked.
+void write_two_levels(const TempDir& dir, bool second_has_20, float second_x2 = 1.0f) {
+    write_kif(dir.file("top.KIF"), {{"IDENT", {1, 1, 0, 0}},
+                                    {"HIERARCH", {12, 1, 1, 1, 0, 0, 0, 2, 2, 3, 0, 0}},
+                                    {"HIERARCH", {8, 2, 2, 1, 1, 0, 1, 0}},
+                                    {"HIERARCH", {8, 3, 3, 2, 1, 0, 1, 0}}});
+    write_kif(dir.file("R2H2.KIF"), model());
+    std::vector<KifRec> second = model(second_has_20);
+    for (KifRec& r : second)
+        if (r.name == "RDRESREF" && r.v[3] == 40) r.v[9] = second_x2 - 1.0f;
+    write_kif(dir.file("R3H3.KIF"), second);
+}
+
+TEST(ChangeCommand, RenumberingOverTwoSuperelementsIsAllOrNothing) {
+    TempDir dir;
+    write_two_levels(dir, false);
+    std::filesystem::create_directories(dir.file("base"));
+    std::filesystem::create_directories(dir.file("out"));
+    const RunResult base = batch_run(dir,
+                                     " OPEN KIN-DIRECT-ACCESS ' ' work NEW\n"
+                                     " READ KIF-FORMATTED ' ' top ALL\n"
+                                     " WRITE KIF-FORMATTED 'base/' top ALL\n");
+    ASSERT_EQ(base.exit_code, 0) << base.out;
+
+    // Case 20 is missing in superelement 3: nothing changes anywhere.
+    const RunResult refused = batch_run(dir,
+                                        " OPEN KIN-DIRECT-ACCESS ' ' work OLD WRITE-PERMITTED\n"
+                                        " CHANGE RESULTCASE-NUMBER ALL 20 1 0 25 1 0 END\n"
+                                        " WRITE KIF-FORMATTED 'out/' top ALL\n");
+    EXPECT_EQ(refused.exit_code, 1) << refused.out;
+    EXPECT_TRUE(contains(refused.out, "Old resultcase 20 1 0, not found in s.el. 3 2")) << refused.out;
+    EXPECT_TRUE(contains(refused.out, "Re-numbering ignored for all superelements")) << refused.out;
+    for (const char* f : {"top.KIF", "R2H2.KIF", "R3H3.KIF"})
+        EXPECT_TRUE(same_records(by_type(read_kif(dir.file(std::string("out/") + f))),
+                                 by_type(read_kif(dir.file(std::string("base/") + f)))))
+            << f;
+
+    // Case 10 is in both: both change.
+    const RunResult done = batch_run(dir,
+                                     " OPEN KIN-DIRECT-ACCESS ' ' work OLD WRITE-PERMITTED\n"
+                                     " CHANGE RESULTCASE-NUMBER ALL 10 1 0 15 2 0 END\n"
+                                     " WRITE KIF-FORMATTED 'out/' top ALL\n");
+    ASSERT_EQ(done.exit_code, 0) << done.out;
+    EXPECT_TRUE(contains(done.out, "Resultcase 10 1 0 re-numbered to 15 2 0 in s.el. 2 1")) << done.out;
+    EXPECT_TRUE(contains(done.out, "Resultcase 10 1 0 re-numbered to 15 2 0 in s.el. 3 2")) << done.out;
+    for (const char* f : {"R2H2.KIF", "R3H3.KIF"}) {
+        Records want = by_type(read_kif(dir.file(std::string("base/") + f)));
+        want["RDRESREF"][0] = {10, 1, 2, 15, 0, 0, 1, 1, 1, 0.5};
+        EXPECT_TRUE(same_records(by_type(read_kif(dir.file(std::string("out/") + f))), want)) << f;
+    }
+}
+
+TEST(ChangeCommand, RenamingGivesEverySuperelementAndTheTopTheName) {
+    TempDir dir;
+    write_two_levels(dir, true);
+    std::filesystem::create_directories(dir.file("base"));
+    std::filesystem::create_directories(dir.file("out"));
+    const RunResult r = batch_run(dir,
+                                  " READ KIF-FORMATTED ' ' top ALL\n"
+                                  " WRITE KIF-FORMATTED 'base/' top ALL\n"
+                                  " CHANGE RESULTCASE-NAME ALL 20 1 0 'WAVE LOAD' 'from the north' END\n"
+                                  " WRITE KIF-FORMATTED 'out/' top ALL\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_TRUE(contains(r.out, "Validation successful, re-name starts.")) << r.out;
+    for (const char* f : {"top.KIF", "R2H2.KIF", "R3H3.KIF"}) {
+        const std::vector<ReadRec> out = read_kif(dir.file(std::string("out/") + f));
+        const std::vector<ReadRec> names = records_named(out, "TDRESREF");
+        ASSERT_EQ(names.size(), 1u) << f;
+        EXPECT_EQ(names[0].v[1], 2) << f;
+        ASSERT_EQ(names[0].text.size(), 2u) << f;
+        EXPECT_EQ(names[0].text[0], "        WAVE LOAD") << f;
+        EXPECT_TRUE(contains(names[0].text[1], "FROM THE NORTH")) << f;
+        Records want = by_type(read_kif(dir.file(std::string("base/") + f)));
+        want["TDRESREF"] = {values_of(names[0])};
+        EXPECT_TRUE(same_records(by_type(out), want)) << f;
+    }
+}
+
+// A multi-level READ gathers the result cases of its superelements on the
+// top level; two superelements that disagree on a case are reported.
+TEST(ReadVerification, MultiLevelReadCollectsAndChecksResultCases) {
+    TempDir dir;
+    write_two_levels(dir, true);
+    std::filesystem::create_directories(dir.file("out"));
+    const RunResult r = batch_run(dir,
+                                  " READ KIF-FORMATTED ' ' top ALL\n"
+                                  " WRITE KIF-FORMATTED 'out/' top ALL\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    const Records top = by_type(read_kif(dir.file("out/top.KIF")));
+    ASSERT_TRUE(top.count("RDRESREF")) << read_file(dir.file("out/top.KIF"));
+    const Records sub = by_type(read_kif(dir.file("out/R2H2.KIF")));
+    EXPECT_EQ(top.at("RDRESREF"), sub.at("RDRESREF"));
+    EXPECT_FALSE(records_named(read_kif(dir.file("out/top.KIF")), "DATE").empty());
+
+    TempDir bad;
+    write_two_levels(bad, true, 1.01f);
+    const RunResult v = batch_run(bad, " READ KIF-FORMATTED ' ' top ALL\n");
+    EXPECT_EQ(v.exit_code, 1) << v.out;
+    EXPECT_TRUE(contains(v.out, "Verification of   : RDRESREF,")) << v.out;
+    EXPECT_TRUE(contains(v.out, "Relative tolerance violation")) << v.out;
+    EXPECT_TRUE(contains(v.out, "Superelements has inconsistent Result attributes.")) << v.out;
+}
+
+}  // namespace
+}  // namespace brx::test

@@ -1,0 +1,118 @@
+// Formatted interface files for the result-case tests: small ones written
+// from records, and the records of a file the program wrote read back, so
+// that a test can check them one by one.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/recio.h"
+#include "resultdata/toolkit.h"
+#include "tests/support/test_support.h"
+
+namespace brx::test {
+
+struct KifRec {
+    std::string name;
+    std::vector<float> v;
+};
+
+// A formatted interface file of RECS followed by the two IEND lines.
+inline void write_kif(const std::string& path, const std::vector<KifRec>& recs) {
+    recio::OpenSpec s;
+    s.file = path;
+    s.status = recio::OpenStatus::Replace;
+    ASSERT_EQ(recio::open(61, s), 0);
+    int nrec = 0, iostat = 0;
+    for (const KifRec& r : recs) {
+        PUTIFR(61, 1, r.name, r.v, static_cast<int>(r.v.size()), {}, nrec, iostat);
+        ASSERT_EQ(iostat, 0) << r.name;
+    }
+    EXPECT_EQ(recio::close(61), 0);
+    const std::string zeros = "            0.00            0.00            0.00\n";
+    write_file(path, read_file(path) + "IEND                1.00" + zeros + "IEND                2.00" + zeros);
+}
+
+// One record of a formatted interface file as written: its name, its
+// numbers, and the text lines that follow a text record's head line.
+struct ReadRec {
+    std::string name;
+    std::vector<double> v;
+    std::vector<std::string> text;
+};
+
+inline bool is_text_record(const std::string& name) {
+    return name.rfind("TD", 0) == 0 || name == "TEXT" || name == "DATE";
+}
+
+inline std::vector<ReadRec> read_kif(const std::string& path) {
+    std::vector<ReadRec> out;
+    for (const std::string& line : read_lines(path)) {
+        if (line.empty()) continue;
+        if (line[0] != ' ') {
+            ReadRec r;
+            std::istringstream in(line.substr(0, 8));
+            in >> r.name;
+            std::istringstream nums(line.size() > 8 ? line.substr(8) : std::string());
+            double x = 0;
+            while (nums >> x) r.v.push_back(x);
+            out.push_back(std::move(r));
+            continue;
+        }
+        if (out.empty()) continue;
+        ReadRec& r = out.back();
+        const std::size_t words_needed = r.v.empty() ? 0 : static_cast<std::size_t>(std::lround(r.v[0]));
+        if (is_text_record(r.name) && r.v.size() >= 4 && r.v.size() >= words_needed) {
+            std::string t = line;
+            while (!t.empty() && t.back() == ' ') t.pop_back();
+            r.text.push_back(t);
+            continue;
+        }
+        std::istringstream nums(line);
+        double x = 0;
+        while (nums >> x) r.v.push_back(x);
+    }
+    return out;
+}
+
+// The records named NAME, in file order.
+inline std::vector<ReadRec> records_named(const std::vector<ReadRec>& recs, const std::string& name) {
+    std::vector<ReadRec> out;
+    for (const ReadRec& r : recs)
+        if (r.name == name) out.push_back(r);
+    return out;
+}
+
+// The values of R cut to its declared length (word 1): a formatted file
+// pads a record with zeros to a multiple of four.
+inline std::vector<double> values_of(const ReadRec& r) {
+    if (r.v.empty()) return {};
+    const std::size_t n = static_cast<std::size_t>(std::lround(r.v[0]));
+    std::vector<double> v = r.v;
+    if (n <= v.size()) v.resize(n);
+    return v;
+}
+
+// Whether A and B hold the same numbers (to the digits a formatted file keeps).
+inline ::testing::AssertionResult same_values(const std::vector<double>& a, const std::vector<double>& b) {
+    if (a.size() != b.size()) return ::testing::AssertionFailure() << "lengths " << a.size() << " and " << b.size();
+    for (std::size_t j = 0; j < a.size(); ++j)
+        if (std::fabs(a[j] - b[j]) > 1e-6 * std::max(1.0, std::fabs(b[j])))
+            return ::testing::AssertionFailure() << "word " << j + 1 << ": " << a[j] << " against " << b[j];
+    return ::testing::AssertionSuccess();
+}
+
+inline RunResult batch_run(const TempDir& dir, const std::string& commands, const std::string& name = "cmds") {
+    write_file(dir.file(name + ".JNL"), commands);
+    return run_brendax({"/NAME=session", "/FORCED-EXIT", "/COMMAND=" + name}, dir.path());
+}
+
+inline bool contains(const std::string& hay, const std::string& needle) {
+    return hay.find(needle) != std::string::npos;
+}
+
+}  // namespace brx::test
