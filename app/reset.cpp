@@ -9,14 +9,16 @@
 #include "datastore/datastore.h"
 #include "platform/recio.h"
 #include "resultdata/toolkit.h"
+#include "results/results.h"
 #include "services/services.h"
 
 namespace brx {
 
 void reset_all() {
-    // The command libraries (results and convert/sacs keep no state of their
-    // own), then the services.
+    // The command libraries (convert/sacs keeps no state of its own), then
+    // the services.
     commands::reset_commands();
+    results::reset_results();
     reset_services();
     // Result data and its toolkit.
     reset_resultdata();
