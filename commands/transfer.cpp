@@ -24,6 +24,8 @@
 #include "commands/internal/state.h"
 #include "commands/internal/transfer.h"
 #include "datastore/datastore.h"
+#include "platform/numedit.h"
+#include "platform/recio.h"
 #include "resultdata/dgroups.h"
 #include "resultdata/toolkit.h"
 #include "resultdata/records.h"
@@ -186,6 +188,26 @@ void declare_input(int itype, int rd, const FixedText& form) {
     }
 }
 
+// An old results file: whether its first integer reads in the form it was
+// declared with (the end of the file counts as read); the unit is rewound.
+bool first_integer_reads(int rd, bool formatted) {
+    int st = 0;
+    bool ok = false;
+    if (formatted) {
+        std::string line;
+        st = recio::read_line(rd, line);
+        std::int64_t v = 0;
+        const std::string_view first = std::string_view(line).substr(0, std::min<std::size_t>(line.size(), 10));
+        ok = st == recio::kEndOfFile || (st == 0 && numedit::read_int(first, v) == 0);
+    } else {
+        std::vector<std::byte> rec;
+        st = recio::read_record(rd, rec);
+        ok = st == recio::kEndOfFile || (st == 0 && rec.size() >= 4);
+    }
+    if (ok) (void)recio::rewind(rd);  // a failed rewind shows at the first read
+    return ok;
+}
+
 // Saves the current superelement under IREF: 0, or a negative status.
 [[nodiscard]] int psel(int iref) {
     const int st = PSEL73(iref);
@@ -279,6 +301,21 @@ void KIFOPR(int& itype, FixedText& prefix, int& mode, int& istat) {
         open_failure(iostat, file, 2);
         istat = kCommandFailed;
         return;
+    }
+    const bool old_results = type == kResFormatted || type == kResUnformatted;
+    if (old_results && !first_integer_reads(rd, text_equal(form, "FORMATTED"))) {
+        const std::string other = text_equal(form, "FORMATTED") ? "UNFORMATTED" : "FORMATTED";
+        MSGPUT("WARNING: YOUR FORMAT-SPEC. IS PROBABLY WRONG,");
+        MSGPUT("         PROGRAM ASSUMES \"RES-" + other + "\".");
+        MSGUSE(1);
+        int ios = 0;
+        CLSFIL(rd, ios);
+        OPNRD(rd, prefix.trimmed(), name.trimmed(), ext.trimmed(), "OLD", other, iostat);
+        if (iostat != 0) {
+            open_failure(iostat, file, 2);
+            istat = kCommandFailed;
+            return;
+        }
     }
     declare_input(type, rd, form);
 }

@@ -10,16 +10,18 @@
 #include "cmdinput/cmdinput.h"
 #include "results/internal/copy.h"
 #include "results/internal/kit.h"
+#include "results/internal/oldres.h"
+#include "results/internal/series.h"
+#include "results/internal/state.h"
 #include "results/results.h"
 #include "services/services.h"
 
 namespace brx::results {
 namespace {
 
-constexpr std::array<std::string_view, 6> kCreateMenu = {
-    "VIMBRAL-DATABASE", "TESSOLANT-DATABASE",    "RESULT-COMBINATION", "RUVI-INTERFACE",
-    "SERIES",           "HYDRODYNAMIC-INTERFACE"};
-enum CreateChoice { kVimbral = 1, kTessolant, kResultCombination };
+constexpr std::array<std::string_view, 6> kCreateMenu = {"VIMBRAL-DATABASE", "TESSOLANT-DATABASE", "RESULT-COMBINATION",
+                                                         "RUVI-INTERFACE",   "SERIES",             "HYDRODYNAMIC-INTERFACE"};
+enum CreateChoice { kVimbral = 1, kTessolant, kResultCombination, kRuvi, kSeries, kHydrodynamic };
 
 void copy_command(CommandLoopState& s) {
     if (s.mode == 2) return refuse_protected("       COPY command cannot be used.");
@@ -49,11 +51,25 @@ void create_command(CommandLoopState& s) {
     case kResultCombination:
         if (s.mode == 2) return refuse_protected("       Result-Combinations cannot be defined.");
         return RESCMB(s);
+    case kRuvi:
+        if (CRGRIF(1, s) != kCommandDone) s.failed = true;
+        return;
+    case kSeries:
+        if (CRSERI(s) != kCommandDone) s.failed = true;
+        return;
+    case kHydrodynamic:
+        if (CRGRIF(2, s) != kCommandDone) s.failed = true;
+        return;
     default: return not_in_this_build("CREATE " + std::string(kCreateMenu[static_cast<std::size_t>(chosen - 1)]));
     }
 }
 
 }  // namespace
+
+ResultsState& results_state() {
+    static ResultsState state;
+    return state;
+}
 
 void reset_results() { results_state() = ResultsState{}; }
 
@@ -69,6 +85,7 @@ void register_commands() {
     register_command("COPY", copy_command);
     register_command("CHANGE", change_command);
     register_command("CREATE", create_command);
+    for (int t : {kResFormatted, kResUnformatted}) register_file_type(t, {.read = oldres::TRANSL});
 }
 
 }  // namespace brx::results

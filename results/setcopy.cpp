@@ -36,11 +36,6 @@
 
 namespace brx::results {
 
-ResultsState& results_state() {
-    static ResultsState state;
-    return state;
-}
-
 std::string_view kind_name(int kind) {
     static constexpr std::array<std::string_view, 10> kNames = {
         "Response frequency", "Time instant",         "Angle (axissymmetry)", "Load parameter", "Wave direction",

@@ -15,27 +15,10 @@
 #include <vector>
 
 #include "base/fixed_text.h"
+#include "results/internal/state.h"
 #include "services/services.h"
 
 namespace brx::results {
-
-// ---- The state of the library ------------------------------------------------
-
-inline constexpr int kMaxVerificationOff = 100;
-
-struct ResultsState {
-    // VerificationOffList: the data types that COPY does not compare.
-    std::vector<std::string> verification_off;
-    // The work array of the ResultProtectionTable (-1: none yet).
-    int protection_slot = -1;
-    // The last source run number given to SET COPY (default after ALL).
-    int last_source_run = 1;
-    // CREATE RESULT-COMBINATION: the last basic result case number and
-    // contribution name given, the defaults of the next.
-    int last_basic = 0;
-    FixedText last_contribution{64};
-};
-ResultsState& results_state();
 
 // ---- Copy control data -------------------------------------------------------
 

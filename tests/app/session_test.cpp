@@ -98,12 +98,11 @@ TEST(Session, RefusedCommandsLeaveTheSessionGoingOn) {
         {"CREATE\n", "ERROR: No input data read, use READ command."},
         {"MERGE\n", "ERROR: USE READ-COMMAND FOR FIRST FILE."},
         {"#\n", "NO COMMAND-FILE OPEN,"},
-        {"SET COPY END\n", "ERROR: SET COPY is not available in this build."},
         {"PRINT RESULTCASES\n", "ERROR: NO INPUT DATA READ."},
         {"TRANSFORM\n", "ERROR: TRANSFORM is not available in this build."},
         {"CONVERT STRUCAD\n", "ERROR: CONVERT STRUCAD-TO-FEM is not available in this build."},
         {"READ PATRAN\n", "is not available in this build."},
-        {"READ RES-F\n", "is not available in this build."},
+        {"READ RES-F ' ' missing\n", "FILE NOT FOUND"},
         {"OPEN KIN ' ' missing OLD READ\n", "FILE NOT OPENED, STATUS= NOT FOUND"},
     };
     for (const Refusal& c : cases) {

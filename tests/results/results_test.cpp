@@ -33,7 +33,7 @@ TEST(ResultCommands, RefusalsAndTheirTexts) {
          "       A previous version of BRENDAX must be used."},
         {"CREATE", 1, 2, "RESULT\n", "ERROR: File is protected against writing.",
          "       Result-Combinations cannot be defined."},
-        {"CREATE", 1, 2, "HYDRO\n", "ERROR: CREATE HYDRODYNAMIC-INTERFACE is not available in this build.", nullptr},
+        {"CREATE", 0, 2, "HYDRO\n", "ERROR: No input data read, use READ command.", nullptr},
     };
     for (const Case& c : cases) {
         reset_services();
@@ -60,12 +60,12 @@ TEST(ResultCommands, RefusalsAndTheirTexts) {
 TEST(ResultCommands, CreateRemembersTheChoice) {
     reset_services();
     register_commands();
-    test::CommandSession s("SERIES\n");
+    test::CommandSession s("TESS\n");
     CommandLoopState& st = command_loop_state();
     st.data_read = 1;
     run_command("CREATE", st);
-    EXPECT_EQ(st.create_choice, 5);
-    EXPECT_NE(s.screen().find("ERROR: CREATE SERIES is not available in this build."), std::string::npos)
+    EXPECT_EQ(st.create_choice, 2);
+    EXPECT_NE(s.screen().find("ERROR: It is no longer possible to create aTESSOLANT database."), std::string::npos)
         << s.screen();
     reset_services();
 }

@@ -1,0 +1,50 @@
+// What CREATE SERIES and the RUVI and hydrodynamic interfaces share: the
+// result cases of a domain sorted by attribute value, attribute lookups in
+// RDRESREF records, the external and internal numbers of elements and nodes,
+// and the creation of a new interface file.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "results/internal/oldres.h"
+#include "services/services.h"
+
+namespace brx::results {
+
+// The number and value of the first attribute of KIND in an RDRESREF record
+// (number 0 and value 0 when there is none).
+int attribute_of(const oldres::Record& rec, int kind, float& value);
+
+// The result cases of the selected superelement that carry an attribute of
+// KIND, sorted by its value ascending; cases whose values differ by less
+// than a millionth of the range keep the order of their internal numbers.
+std::vector<int> SRTRES(int kind);
+
+struct NumberPair {
+    int external = 0;
+    int internal = 0;
+};
+// External and internal numbers of the records of NAME (GELMNT1, GNODE),
+// sorted by external number.
+std::vector<NumberPair> EXTNUM(std::string_view name);
+// The internal number of EXTERNAL when it stands exactly once, else 0.
+int internal_number(const std::vector<NumberPair>& list, int external);
+
+// The type menu, prefix and name of a new KIF or KIU file, opened on the
+// write unit as the output of the result data routines (the working file the
+// input); false on an abort or a failed open (reported).
+[[nodiscard]] bool open_new_interface_file(CommandLoopState& s, int& unit);
+
+// The lines of one RUVI record: NAME and NUMBERS in (A8, 1P, 4E16.8,
+// n(/, 8X, 4E16.8)).
+std::vector<std::string> ruvi_lines(std::string_view name, std::span<const double> numbers);
+
+// CREATE SERIES.
+[[nodiscard]] int CRSERI(CommandLoopState& s);
+// CREATE RUVI-INTERFACE (MODE 1) and HYDRODYNAMIC-INTERFACE (MODE 2).
+[[nodiscard]] int CRGRIF(int mode, CommandLoopState& s);
+
+}  // namespace brx::results

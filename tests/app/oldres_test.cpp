@@ -1,0 +1,460 @@
+// READ of results files of the older layout through the program binary:
+// hand-built files of numbered data groups, formatted and unformatted, with
+// and without a hierarchy, with and without the input interface file beside
+// them; what WRITE KIF then shows; and the files that must not get in.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/numedit.h"
+#include "resultdata/toolkit.h"
+#include "tests/support/test_support.h"
+
+namespace brx::test {
+namespace {
+
+// One data group: its number, kind and the words after the head.
+struct OldGroup {
+    int number;
+    bool real;
+    std::vector<double> words;
+};
+
+// A results file of the older layout: integer groups in lines of 8 fields
+// of 10 columns (records of 8 four-byte integers), real groups in lines of
+// 5 fields of 16 columns (records of 5 four-byte reals); the last line of a
+// group filled up with zeros.
+struct OldFile {
+    std::vector<OldGroup> groups;
+
+    void ints(int n, std::vector<double> w) { groups.push_back({n, false, std::move(w)}); }
+    void reals(int n, std::vector<double> w) { groups.push_back({n, true, std::move(w)}); }
+
+    static std::vector<double> padded(const OldGroup& g) {
+        std::vector<double> all = {static_cast<double>(g.number), static_cast<double>(g.words.size() + 2)};
+        all.insert(all.end(), g.words.begin(), g.words.end());
+        const std::size_t per = g.real ? 5 : 8;
+        all.resize((all.size() + per - 1) / per * per, 0.0);
+        return all;
+    }
+
+    std::string formatted() const {
+        std::string out;
+        for (const OldGroup& g : groups) {
+            const std::vector<double> all = padded(g);
+            const std::size_t per = g.real ? 5 : 8;
+            for (std::size_t i = 0; i < all.size(); i += per) {
+                for (std::size_t k = i; k < i + per; ++k) {
+                    if (g.real) {
+                        std::string f(16, ' ');
+                        seqif::put_number(f.data(), all[k], 16);
+                        out += f;
+                    } else {
+                        out += numedit::edit_i(static_cast<std::int64_t>(all[k]), 10);
+                    }
+                }
+                out += "\n";
+            }
+        }
+        return out;
+    }
+
+    std::string unformatted() const {
+        std::string out;
+        const auto raw = [&](const void* p, std::size_t n) { out.append(static_cast<const char*>(p), n); };
+        for (const OldGroup& g : groups) {
+            const std::vector<double> all = padded(g);
+            const std::size_t per = g.real ? 5 : 8;
+            const std::int32_t len = static_cast<std::int32_t>(per * 4);
+            for (std::size_t i = 0; i < all.size(); i += per) {
+                raw(&len, 4);
+                for (std::size_t k = i; k < i + per; ++k) {
+                    if (g.real) {
+                        const float v = static_cast<float>(all[k]);
+                        raw(&v, 4);
+                    } else {
+                        const std::int32_t v = static_cast<std::int32_t>(all[k]);
+                        raw(&v, 4);
+                    }
+                }
+                raw(&len, 4);
+            }
+        }
+        return out;
+    }
+};
+
+// Data group 0: one entry per superelement (reference, path).
+void hierarchy(OldFile& f, const std::vector<std::pair<int, std::vector<int>>>& entries) {
+    std::vector<double> w = {0, 0};
+    for (const auto& [ref, path] : entries) {
+        w.insert(w.end(), {0, static_cast<double>(ref), static_cast<double>(path.size())});
+        w.insert(w.end(), path.begin(), path.end());
+    }
+    f.ints(100, w);
+}
+
+// Data group 1 of a superelement of type T listing GROUPS (end code 99 ends
+// the file).
+void head(OldFile& f, int t, const std::vector<int>& groups, int code = 0) {
+    std::vector<double> w = {0, 2, 7, 7, static_cast<double>(t), 0, static_cast<double>(code), 0, 0};
+    for (int g : groups) w.insert(w.end(), {static_cast<double>(g), 0});
+    f.ints(1, w);
+}
+
+// A superelement of three nodes and two beams with two time-step result
+// cases: nodal displacements and beam forces. NODE0 the first external node
+// number, X0 the first x coordinate.
+void superelement(OldFile& f, int t, int node0 = 101, double x0 = 0, std::vector<double> instants = {0.5, 1.5}) {
+    head(f, t, {2, 3, 4, 6, 7, 9, 30, 35});
+    // Group 2: g-word 4 stress elements 0, 6 element entries 2, 14
+    // combinations 0, 15 load cases 0.
+    f.ints(2, {0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    f.ints(3, {double(node0), double(node0 + 1), double(node0 + 2)});
+    f.ints(4, {11, 12});
+    f.ints(6, {15, 1, 2, 15, 2, 3});
+    f.reals(7, {0, x0, 0, 0, x0 + 1, 0, 0, x0 + 2, 0.5, 0});
+    f.ints(9, {501, 3, 2});
+    std::vector<double> disp = {0, 1, 0, 6, 0, 0, 2, 0, 6, 0, 0, 3, 0, 6, 0};
+    disp.insert(disp.end(), {4, 2, instants[0], instants[1]});  // time instants of kind 2
+    for (int c = 1; c <= 2; ++c)
+        for (int n = 1; n <= 3; ++n)
+            for (int k = 1; k <= 6; ++k) disp.push_back(c * 0.001 * n + 0.0001 * k);
+    f.reals(30, disp);
+    std::vector<double> forces = {0, 1, 3, 0, 0, 0, 6, 0, 2, 3, 0, 0, 0, 6};
+    forces.insert(forces.end(), {4, 2, instants[0], instants[1]});
+    for (int c = 1; c <= 2; ++c)
+        for (int e = 1; e <= 2; ++e)
+            for (int p = 1; p <= 18; ++p) forces.push_back(100.0 * c + 10 * e + p);
+    f.reals(35, forces);
+}
+
+OldFile single() {
+    OldFile f;
+    hierarchy(f, {{1, {}}});
+    superelement(f, 7);
+    head(f, 0, {}, 99);
+    return f;
+}
+
+bool has(const std::string& hay, const std::string& needle) { return hay.find(needle) != std::string::npos; }
+
+// A written file without the lines that carry the time of the run.
+std::string timeless(const std::string& text) {
+    std::string out;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        end = end == std::string::npos ? text.size() : end + 1;
+        const std::string line = text.substr(at, end - at);
+        if (!has(line, "TIME:")) out += line;
+        at = end;
+    }
+    return out;
+}
+
+RunResult batch(const TempDir& dir, const std::string& commands) {
+    write_file(dir.file("cmds.JNL"), commands);
+    return run_brendax({"/NAME=session", "/FORCED-EXIT", "/COMMAND=cmds"}, dir.path());
+}
+
+std::string read_res(const std::string& form, const std::string& name, const std::string& sel = "ALL") {
+    return " READ RES-" + form + " ' ' " + name + " ' ' FORMATTED UNFORMATTED " + sel + "\n";
+}
+
+// A KIF line: the record name and four number fields.
+std::string kif_line(std::string_view name, std::vector<double> v) {
+    std::string line(8 + 16 * v.size(), ' ');
+    std::copy(name.begin(), name.end(), line.begin());
+    for (std::size_t i = 0; i < v.size(); ++i) seqif::put_number(line.data() + 8 + 16 * i, v[i], 16);
+    return line;
+}
+
+TEST(OldResults, SingleSuperelementFormattedAndUnformatted) {
+    for (const bool formatted : {true, false}) {
+        TempDir dir;
+        const OldFile f = single();
+        write_file(dir.file("old.RES"), formatted ? f.formatted() : f.unformatted());
+        const RunResult r =
+            batch(dir, read_res(formatted ? "FORMATTED" : "UNFORMATTED", "old") + " WRITE KIF-FORMATTED ' ' out ALL\n");
+        ASSERT_EQ(r.exit_code, 0) << r.out;
+        for (const char* msg :
+             {"DATA GROUP 100 IS TRANSLATED.", "SUPERELEMENT TYPE       7 WAS FOUND ON OLD RESULTS FILE.",
+              "SUPERELEMENT IS GIVEN INDEX NO:       1", "DATA GROUP  1 IS TRANSLATED.", "DATA GROUP  3 IS TRANSLATED.",
+              "DATA GROUP  7 IS TRANSLATED.", "DATA GROUP 30 IS TRANSLATED.", "DATA GROUP 35 IS TRANSLATED.",
+              "NOTE: INPUT INTERFACE FILE NOT FOUND.", "RES-FILE GEOMETRY DATA WILL BE USED INSTEAD.",
+              "NOTE: LOADS INTERFACE FILE NOT FOUND.", "SUPERELEMENT TYPE        7 IS TRANSLATED."})
+            EXPECT_TRUE(has(r.out, msg)) << msg << "\n" << r.out;
+        EXPECT_FALSE(has(r.out, "FICTITIOUS")) << r.out;
+        const std::string kif = read_file(dir.file("out.KIF"));
+        for (const std::string& line : {kif_line("HIERARCH", {8, 1, 7, 1}), kif_line("IDENT", {1, 7, 0}),
+                                        kif_line("GNODE", {102, 2, 0, 0}), kif_line("GCOORD", {3, 2, 0.5, 0}),
+                                        kif_line("GELMNT1", {12, 2, 15, 0}), kif_line("RDRESREF", {10, 2, 1, 501}),
+                                        kif_line("RVNODDIS", {11, 2, 3, 6}), kif_line("RVFORCES", {23, 1, 2, 1}),
+                                        kif_line("RDFORCES", {9, 15, 6, 1}), kif_line("RDPOINTS", {21, 1, 2, 15})})
+            EXPECT_TRUE(has(kif, line)) << line << "\n" << kif;
+        // Case 2: complex flag 0, one attribute of kind 2 (time instant) number
+        // 2 with the second value of the list.
+        EXPECT_TRUE(has(kif, kif_line("", {3, 0, 1, 2}) + "\n" + kif_line("", {2, 1.5}))) << kif;
+    }
+}
+
+TEST(OldResults, WrongFormIsDetectedAndReadInTheOther) {
+    const std::pair<const char*, const char*> cases[] = {{"UNFORMATTED", "RES-FORMATTED"},
+                                                         {"FORMATTED", "RES-UNFORMATTED"}};
+    for (const auto& [declared, assumed] : cases) {
+        TempDir dir;
+        const OldFile f = single();
+        const bool written_formatted = std::string(declared) == "UNFORMATTED";
+        write_file(dir.file("old.RES"), written_formatted ? f.formatted() : f.unformatted());
+        const RunResult r = batch(dir, read_res(declared, "old") + " WRITE KIF-FORMATTED ' ' out ALL\n");
+        ASSERT_EQ(r.exit_code, 0) << r.out;
+        EXPECT_TRUE(has(r.out, "WARNING: YOUR FORMAT-SPEC. IS PROBABLY WRONG,")) << r.out;
+        EXPECT_TRUE(has(r.out, std::string("PROGRAM ASSUMES \"") + assumed + "\".")) << r.out;
+        EXPECT_TRUE(has(read_file(dir.file("out.KIF")), kif_line("GNODE", {102, 2, 0, 0})));
+    }
+}
+
+TEST(OldResults, FictitiousAndRealHierarchies) {
+    {
+        TempDir dir;
+        OldFile f;
+        hierarchy(f, {{1, {}}, {2, {}}});
+        superelement(f, 7);
+        superelement(f, 7, 201, 10);
+        head(f, 0, {}, 99);
+        write_file(dir.file("old.RES"), f.formatted());
+        const RunResult r = batch(dir, read_res("FORMATTED", "old") + " WRITE KIF-FORMATTED ' ' out ALL\n");
+        ASSERT_EQ(r.exit_code, 0) << r.out;
+        EXPECT_TRUE(has(r.out, "NOTE: FICTITIOUS HIERARCHY CREATED")) << r.out;
+        EXPECT_TRUE(has(r.out, "SUPERELEMENT IS GIVEN INDEX NO:       2")) << r.out;
+        const std::string top = read_file(dir.file("out.KIF"));
+        EXPECT_TRUE(has(
+            top, kif_line("HIERARCH", {10, 1, 0, 0}) + "\n" + kif_line("", {2, 0, 0, 2}) + "\n" + kif_line("", {2, 3})))
+            << top;
+        EXPECT_TRUE(has(top, kif_line("HIERARCH", {8, 3, 7, 2}))) << top;
+        const std::string second = read_file(dir.file("R7H3.KIF"));
+        EXPECT_TRUE(has(second, kif_line("GNODE", {201, 1, 0, 0}))) << second;
+        EXPECT_TRUE(has(second, kif_line("GCOORD", {1, 10, 0, 0}))) << second;
+    }
+    {
+        TempDir dir;
+        OldFile f;
+        hierarchy(f, {{2, {1}}, {3, {2}}});
+        superelement(f, 4);
+        superelement(f, 5);
+        head(f, 0, {}, 99);
+        write_file(dir.file("old.RES"), f.unformatted());
+        // Only the second is selected: the first is read past, writing nothing.
+        const RunResult r = batch(dir, read_res("UNFORMATTED", "old", "2 END") + " WRITE KIF-FORMATTED ' ' out ALL\n");
+        ASSERT_EQ(r.exit_code, 0) << r.out;
+        EXPECT_FALSE(has(r.out, "FICTITIOUS")) << r.out;
+        EXPECT_FALSE(has(r.out, "TYPE       4 WAS FOUND")) << r.out;
+        EXPECT_TRUE(has(r.out, "DATA GROUP 30 IS IGNORED.")) << r.out;
+        const std::string top = read_file(dir.file("out.KIF"));
+        EXPECT_TRUE(has(
+            top, kif_line("HIERARCH", {10, 1, 0, 1}) + "\n" + kif_line("", {2, 0, 0, 2}) + "\n" + kif_line("", {2, 3})))
+            << top;
+        EXPECT_TRUE(has(top, kif_line("HIERARCH", {8, 2, 0, 1}))) << top;
+        EXPECT_TRUE(has(top, kif_line("HIERARCH", {8, 3, 5, 1}))) << top;
+        EXPECT_TRUE(std::filesystem::exists(dir.file("R5H3.KIF"))) << r.out;
+    }
+}
+
+TEST(OldResults, InputInterfaceFileBesideIsCheckedAgainst) {
+    TempDir dir;
+    write_file(dir.file("old.RES"), single().formatted());
+    // The model written as the input interface file of type 7.
+    RunResult r = batch(dir, read_res("FORMATTED", "old") + " WRITE FEM-FORMATTED ' ' T7 1\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    ASSERT_TRUE(std::filesystem::exists(dir.file("T7.FEM"))) << r.out;
+    r = batch(dir, read_res("FORMATTED", "old") + " WRITE KIF-FORMATTED ' ' out ALL\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_TRUE(has(r.out, "INPUT INTERFACE FILE IS READ.")) << r.out;
+    EXPECT_TRUE(has(r.out, "DATA GROUP  3 IS CHECKED.")) << r.out;
+    EXPECT_TRUE(has(r.out, "DATA GROUP  4 IS CHECKED.")) << r.out;
+    EXPECT_TRUE(has(r.out, "DATA GROUP  7 IS IGNORED.")) << r.out;
+    EXPECT_TRUE(has(read_file(dir.file("out.KIF")), kif_line("RVNODDIS", {11, 2, 3, 6})));
+
+    // A results file whose nodes disagree with the input interface file.
+    OldFile other;
+    hierarchy(other, {{1, {}}});
+    superelement(other, 7, 301);
+    head(other, 0, {}, 99);
+    write_file(dir.file("bad.RES"), other.formatted());
+    r = batch(dir, read_res("FORMATTED", "old") + read_res("FORMATTED", "bad") +
+                       " WRITE KIF-FORMATTED ' ' after ALL\n" + read_res("FORMATTED", "old") +
+                       " WRITE KIF-FORMATTED ' ' last ALL\n");
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_TRUE(has(r.out, "INCONSISTENCY DETECTED BETWEEN INPUT INTERFACE")) << r.out;
+    EXPECT_TRUE(has(r.out, "IENOD (RES):     301, NODEXT (FEM):     101")) << r.out;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("after.KIF")));
+    EXPECT_EQ(timeless(read_file(dir.file("last.KIF"))), timeless(read_file(dir.file("out.KIF"))));
+}
+
+struct Bad {
+    const char* what;
+    std::string contents;
+    const char* message;
+};
+
+TEST(OldResults, BadFilesEndTheReadAndKeepTheWorkingFile) {
+    const std::string good = single().formatted();
+    OldFile wrong = single();
+    wrong.groups[3].number = 5;  // a group 5 where group 3 is expected
+    OldFile bad_count;
+    hierarchy(bad_count, {{1, {}}});
+    superelement(bad_count, 7);
+    bad_count.groups[5].words = {15, 1, 2, 15, 2};  // the elements' nodes run out
+    head(bad_count, 0, {}, 99);
+    const Bad cases[] = {
+        {"cut in a line", good.substr(0, good.size() / 2 + 5), "OLD RESULTS FILE CANNOT BE TRANSLATED."},
+        {"cut after a line", good.substr(0, good.find('\n', good.size() / 2) + 1), "THE FILE ENDS"},
+        {"not a number", good.substr(0, 200) + "xxxxxxxxxx" + good.substr(210),
+         "OLD RESULTS FILE CANNOT BE TRANSLATED"},
+        {"another group", wrong.formatted(), "ANOTHER DATA GROUP STANDS IN ITS PLACE."},
+        {"short group", bad_count.formatted(), "GOES BEYOND THE GROUP"},
+        {"empty file", "", "THE FILE ENDS BEFORE THIS DATA GROUP."},
+    };
+    for (const Bad& c : cases) {
+        TempDir dir;
+        write_file(dir.file("good.RES"), good);
+        write_file(dir.file("bad.RES"), c.contents);
+        const RunResult r = batch(dir, " OPEN KIN-DIRECT-ACCESS ' ' work NEW\n" + read_res("FORMATTED", "good") +
+                                           " WRITE KIF-FORMATTED ' ' before ALL\n" + read_res("FORMATTED", "bad") +
+                                           " WRITE KIF-FORMATTED ' ' after ALL\n");
+        EXPECT_EQ(r.exit_code, 1) << c.what << r.out;
+        EXPECT_TRUE(has(r.out, c.message)) << c.what << r.out;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("after.KIF"))) << c.what;
+        const RunResult after = batch(dir,
+                                      " OPEN KIN-DIRECT-ACCESS ' ' work OLD READ-ONLY\n"
+                                      " WRITE KIF-FORMATTED ' ' kept ALL\n");
+        EXPECT_EQ(after.exit_code, 0) << c.what << after.out;
+        EXPECT_EQ(timeless(read_file(dir.file("kept.KIF"))), timeless(read_file(dir.file("before.KIF"))))
+            << c.what << after.out;
+    }
+}
+
+// ---- CREATE SERIES ------------------------------------------------------------
+
+// The series of node 102, component X, over the time steps: the result cases
+// sorted by their time instants (case 2 at 0.5 before case 1 at 1.5).
+TEST(CreateSeries, NodalSeriesInSortedOrderBothForms) {
+    for (const std::string form : {"KIF-FORMATTED", "KIU-UNFORMATTED"}) {
+        TempDir dir;
+        OldFile f;
+        hierarchy(f, {{1, {}}});
+        superelement(f, 7, 101, 0, {1.5, 0.5});
+        head(f, 0, {}, 99);
+        write_file(dir.file("old.RES"), f.formatted());
+        const std::string ext = form == "KIF-FORMATTED" ? "KIF" : "KIU";
+        const RunResult r = batch(dir, read_res("FORMATTED", "old") + " CREATE SERIES 1 NEW-FILE " + form +
+                                           " ' ' ser TIME-STEPS NODAL-DISPLACEMENT 102 X END END END END\n" + " READ " +
+                                           form + " ' ' ser ALL\n WRITE KIF-FORMATTED ' ' shown ALL\n");
+        ASSERT_EQ(r.exit_code, 0) << r.out;
+        EXPECT_TRUE(has(r.out, "FOUND     2 TIME-STEPS")) << r.out;
+        EXPECT_TRUE(has(r.out, "SERIES CREATED FOR ( X        ) WITH IDENT =")) << r.out;
+        const std::string kif = read_file(dir.file("shown.KIF"));
+        EXPECT_TRUE(has(kif, kif_line("RVABSCIS", {6, 1, 1, 0}) + "\n" + kif_line("", {0.5, 1.5}))) << kif;
+        EXPECT_TRUE(has(kif, kif_line("RVORDINA", {6, 1, 1, 0}) + "\n" +
+                                 kif_line("", {static_cast<float>(2 * 0.001 * 2 + 0.0001),
+                                               static_cast<float>(1 * 0.001 * 2 + 0.0001)})))
+            << kif;
+        EXPECT_TRUE(has(kif, kif_line("RDSERIES", {14, 1, 0, 2}) + "\n" + kif_line("", {2, -1, 2, 1}) + "\n" +
+                                 kif_line("", {1, 0.5, 1.5, 2}) + "\n" + kif_line("", {1, 1})))
+            << kif;
+        EXPECT_TRUE(has(kif, kif_line("GNODE", {102, 2, 0, 0}))) << kif;
+    }
+}
+
+TEST(CreateSeries, MissingValuesAndZeroSeriesAreReported) {
+    TempDir dir;
+    write_file(dir.file("old.RES"), single().formatted());
+    // Element 11 point 4 does not exist (3 points): no case gives a point.
+    // Node 101 component X is real and not zero; an unknown node is refused.
+    const RunResult r =
+        batch(dir, read_res("FORMATTED", "old") +
+                       " CREATE SERIES 1 NEW-FILE KIF-FORMATTED ' ' ser LOAD-PARAMETERS TIME-STEPS"
+                       " ELEMENT-STRESS ELEMENT-FORCE 11 4 NXX END END NODAL-DISPLACEMENT 999 END END END\n");
+    EXPECT_TRUE(has(r.out, "NO SUCH RESULTCASE DATA FOUND.")) << r.out;
+    EXPECT_TRUE(has(r.out, "NO SUCH RESULTS DATA FOUND.")) << r.out;
+    EXPECT_TRUE(has(r.out, "GIVES NO POINT: NO SUCH POINT.")) << r.out;
+    EXPECT_TRUE(has(r.out, "ALL VALUES FOR ( NXX      ) ARE = 0.0, NO SERIES CREATED.")) << r.out;
+    EXPECT_TRUE(has(r.out, "NODE DOES NOT EXIST")) << r.out;
+    const std::string kif = read_file(dir.file("ser.KIF"));
+    EXPECT_TRUE(has(kif, "IEND")) << kif;
+    EXPECT_FALSE(has(kif, "RDSERIES")) << kif;
+}
+
+// ---- RUVI and hydrodynamic interfaces -------------------------------------------------
+
+// Two complex dynamic result cases: case 1 (external 601) in direction 45
+// degrees, case 2 (external 602) in direction -270 degrees, that is 90.
+OldFile dynamic() {
+    OldFile f;
+    hierarchy(f, {{1, {}}});
+    head(f, 7, {2, 3, 4, 6, 7, 9, 20, 30});
+    f.ints(2, {0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    f.ints(3, {101, 102, 103});
+    f.ints(4, {11, 12});
+    f.ints(6, {15, 1, 2, 15, 2, 3});
+    f.reals(7, {0, 0, 0, 0, 1, 0, 0, 2, 0.5, 0});
+    f.ints(9, {601, 2, 1, 602, 2, 1});
+    f.reals(20, {2, 6, -270, 4, 2.5, 0, 602, 6, 45, 4, 3, 0, 601});
+    std::vector<double> disp = {0, 1, 0, 2, 0, 0, 2, 0, 2, 0, 0, 3, 0, 2, 0};
+    disp.insert(disp.end(), {4, 2, 0.25, 0.125});  // frequencies (kind 1 list: x 2 pi)
+    for (int c = 1; c <= 2; ++c)
+        for (int n = 1; n <= 3; ++n)
+            for (int k = 1; k <= 2; ++k) disp.insert(disp.end(), {10.0 * c + n + 0.1 * k, -1.0 * c});
+    f.reals(30, disp);
+    head(f, 0, {}, 99);
+    return f;
+}
+
+std::string field(double v) { return numedit::edit_e(v, 16, 8, 1); }
+
+TEST(RuviInterface, LinesInDirectionOrder) {
+    TempDir dir;
+    write_file(dir.file("old.RES"), dynamic().formatted());
+    const RunResult r =
+        batch(dir, read_res("FORMATTED", "old") + " CREATE RUVI-INTERFACE ' ' G1 1 NODAL-DISPLACEMENTS 102 Y END\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    const std::vector<std::string> lines = read_lines(dir.file("G1.FEM"));
+    ASSERT_EQ(lines.size(), 9u) << read_file(dir.file("G1.FEM"));
+    const float d45 = 45.0f * 6.2831855f / 360.0f, d90 = -270.0f * 6.2831855f / 360.0f;
+    const float f1 = 0.25f * 6.2831855f, f2 = 0.125f * 6.2831855f;
+    // Case 1 (45 degrees) first, then case 2 (-270 = 90 degrees).
+    EXPECT_EQ(lines[0], "GRESPON   1.00000000E+00  1.00000000E+00  1.00000000E+00  3.02000000E+02");
+    EXPECT_EQ(lines[1], "          1.02000000E+02  1.00000000E+00  3.78100000E+03  0.00000000E+00");
+    EXPECT_EQ(lines[2], "        " + field(d45) + field(f1) + field(0) + field(0));
+    EXPECT_EQ(lines[3], "        " + field(static_cast<float>(10 + 2 + 0.2)) + field(-1));
+    EXPECT_EQ(lines[4].substr(0, 24), "GRESPON   2.00000000E+00");
+    EXPECT_EQ(lines[6], "        " + field(d90) + field(f2) + field(0) + field(0));
+    EXPECT_EQ(lines[7], "        " + field(static_cast<float>(20 + 2 + 0.2)) + field(-2));
+    EXPECT_EQ(lines[8], "IEND      1.00000000E+00");
+}
+
+TEST(HydrodynamicInterface, RecordsAndAnAbortStillEndTheFile) {
+    TempDir dir;
+    write_file(dir.file("old.RES"), dynamic().formatted());
+    RunResult r = batch(
+        dir, read_res("FORMATTED", "old") + " CREATE HYDRODYNAMIC-INTERFACE ' ' H1 1 NODAL-DISPLACEMENTS 101 X END\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    const std::string kif = read_file(dir.file("H1.KIF"));
+    EXPECT_TRUE(has(kif, kif_line("WDRESREF", {10, 1, 1, 2}))) << kif;
+    EXPECT_TRUE(has(kif, kif_line("WGRESPON", {11, 1, 1, 1}) + "\n" + kif_line("", {1, 101, 1, 1}) + "\n" +
+                             kif_line("", {0, static_cast<float>(10 + 1 + 0.1), -1})))
+        << kif;
+    EXPECT_TRUE(has(kif, "IEND")) << kif;
+    // Aborted at the type menu: the file still ends with IEND.
+    r = batch(dir, read_res("FORMATTED", "old") + " CREATE HYDRODYNAMIC-INTERFACE ' ' H2 1 ..\n");
+    const std::string cut = read_file(dir.file("H2.KIF"));
+    EXPECT_TRUE(has(cut, "IEND")) << cut << r.out;
+}
+
+}  // namespace
+}  // namespace brx::test
