@@ -14,6 +14,7 @@
 #include "commands/commands.h"
 #include "commands/internal/state.h"
 #include "commands/internal/transfer.h"
+#include "commands/internal/tseries.h"
 #include "services/services.h"
 
 namespace brx::commands {
@@ -114,6 +115,7 @@ void register_commands() {
                         .write = [](CommandLoopState& s) { return KIFWRI(kKinDirectAccess, s.output_prefix.trimmed()); }});
     for (int t : {kKifFormatted, kKiuUnformatted, kIeeeUnformatted, kVaxUnformatted})
         register_file_type(t, sequential_entry(t));
+    register_file_type(kTimeseriesTable, {.read = [](CommandLoopState& s) { return MOVESW(s.read_unit); }});
     register_file_type(kFemFormatted,
                        {.read = [](CommandLoopState& s) { return KIFREA(kFemFormatted, s.prefix.trimmed()); },
                         .write = [](CommandLoopState& s) { return FEMWRI(s.write_unit); }});

@@ -34,7 +34,7 @@ TEST_F(Commands, RegistersItsCommandsAndFileTypes) {
     for (int t = 1; t <= kFileTypes; ++t) {
         const bool own = t == kKinDirectAccess || t == kKifFormatted || t == kKiuUnformatted || t == kFemFormatted ||
                          t == kIeeeUnformatted || t == kVaxUnformatted;
-        EXPECT_EQ(can_read(t), own) << t;
+        EXPECT_EQ(can_read(t), own || t == kTimeseriesTable) << t;
         EXPECT_EQ(can_write(t), own) << t;
     }
 }
