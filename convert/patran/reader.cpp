@@ -38,6 +38,7 @@
 #include "resultdata/records.h"
 #include "resultdata/resfile.h"
 #include "resultdata/toolkit.h"
+#include "services/services.h"
 
 namespace brx::patran {
 namespace {
@@ -96,6 +97,12 @@ private:
     int packet_frame();
     int packet_mpc();
     int packet_component();
+    int packet_node_load();
+    int packet_node_temperature();
+    int packet_element_temperature();
+    int load_case_check();
+    int make_table(std::string_view name, int second);
+    int element_temperatures();
     int sort_nodes();
     int sort_elements();
 
@@ -124,6 +131,12 @@ private:
     int highest_frame_ = 0;
     // MPC: (dependent, independent) -> 36 coefficients and their count.
     std::map<std::pair<int, int>, std::pair<int, std::array<float, 36>>> mpc_;
+    // Per mapping entry: BEAM, LINE, SURF, FORC, DISP, TEMP loads made.
+    std::vector<std::array<int, 6>> load_counts_ = std::vector<std::array<int, 6>>(kMappingEntries + 1);
+    std::set<std::string> tables_;  // load tables created
+    // Node temperatures: (KARVO load case, internal node) -> temperature.
+    std::map<std::pair<int, int>, float> node_temperatures_;
+    int node_temperature_packets_ = 0, element_temperature_packets_ = 0;
     std::vector<float> rec_ = std::vector<float>(kMaxRecordWords + 8, 0.0f);
     std::vector<float> got_ = std::vector<float>(kMaxRecordWords + 8, 0.0f);
 };
@@ -1056,15 +1069,30 @@ int Reader::packet_property() {
             if (kind == 0) sec[k++] = 0.0f;
             for (int j = 3; k < sec.size(); ++j) sec[k++] = f(j <= n4 ? val(j) : 0.0);
             if (kind != 0) {
-                // The derived properties come from the section property
-                // routines; a section without one is left out with its elements'
-                // properties, and reading goes on.
-                MSGPUT("Not able to compute derived properties for $$$$$$$$ section.");
-                MSGFTX(name);
-                MSGUSE(2);
-                return 0;
+                // The derived properties of the section; a section whose
+                // values give none (too few, a zero divisor) is left out with
+                // its elements' properties, and reading goes on.
+                SectionProperties props{};
+                const std::span<const float> dims(sec.data() + 1, sec.size() - 1);
+                const int sst = name == "GPIPE"   ? SPPIPE(dims, props)
+                                : name == "GBOX"  ? SPBOX(dims, props)
+                                : name == "GIORH" ? SPIORH(dims, props)
+                                                  : SPBARM(dims, props);
+                if (sst != kSectionDone) {
+                    MSGPUT("Not able to compute derived properties for $$$$$$$$ section.");
+                    MSGFTX(name);
+                    MSGPUT("Property record id  $$$$$$$$ not generated");
+                    MSGFIN(pid);
+                    MSGUSE(2);
+                    return 0;
+                }
+                if (const int st = put(name, sec)) return st;
+                std::array<float, 16> g{fp, 0.0f};
+                std::copy(props.begin(), props.begin() + 14, g.begin() + 2);
+                if (const int st = put("GBEAMG", g)) return st;
+            } else if (const int st = put(name, sec)) {
+                return st;
             }
-            if (const int st = put(name, sec)) return st;
         } else if (config == 11 || config == 12 || config == 13 || config == 21 || config == 22 || config == 23 ||
                    config == 31 || config == 32 || config == 35) {
             if (material == 0) material = pid;
@@ -1520,6 +1548,257 @@ int Reader::packet_component() {
     return flush();
 }
 
+// ---- node loads and temperatures -------------------------------------------------------------
+
+int Reader::load_case_check() {
+    const int iv = h_.iv();
+    if (iv > kMaxLoadCases) {
+        MSGPUT("Loadcase number $$$$$$ is greater than limit of $$$$$$");
+        MSGFIN(iv);
+        MSGFIN(kMaxLoadCases);
+        MSGUSE(2);
+        return fail(status::kInconsistent, "PATKAR");
+    }
+    if (iv < 1) {
+        MSGPUT("Loadcase number $$$$$$ is negative");
+        MSGFIN(iv);
+        MSGUSE(2);
+        return fail(status::kInconsistent, "PATKAR");
+    }
+    return 0;
+}
+
+// The table of load group NAME, made once: (largest KARVO load case of the
+// mapping, SECOND).
+int Reader::make_table(std::string_view name, int second) {
+    if (!tables_.insert(std::string(name)).second) return 0;
+    int highest = 1;
+    for (int e = 1; e <= kMappingEntries; ++e)
+        if (s_.mapping.entry[static_cast<std::size_t>(e)].interpretation != interp::kOmitted)
+            highest = std::max(highest, s_.mapping.entry[static_cast<std::size_t>(e)].karvo_case);
+    const std::array<int, 2> itab = {highest, std::max(second, 1)};
+    const int st = PTAB73(name, itab, 0);
+    return st >= 0 ? 0 : fail(st, "PTAB73", name);
+}
+
+int Reader::packet_node_load() {
+    if (!nodes_.sorted())
+        if (const int st = sort_nodes()) return st;
+    if (const int st = load_case_check()) return st;
+    if (const int st = take_packet_cards()) return st;
+    const bool force = h_.it() == 7;
+    const std::string_view name = force ? "BNLOAD" : "BNDISPL";
+    if (!need_cards(1)) return fail(status::kReadError, "PATK07");
+    const std::string& c1 = card();
+    int frame = 0;
+    std::array<int, 6> flags{};
+    bool ok = layout::read_int(layout::field(c1, 0, 8), frame);
+    for (int k = 0; k < 6; ++k)
+        ok = layout::read_int(layout::field(c1, 8 + k, 1), flags[static_cast<std::size_t>(k)]) && ok;
+    if (!ok) return fail(status::kReadError, "PATK07");
+    const int nset = static_cast<int>(std::count_if(flags.begin(), flags.end(), [](int v) { return v != 0; }));
+    std::array<double, 6> values{};
+    if (const int st = take_reals(std::span<double>(values.data(), static_cast<std::size_t>(nset)))) return st;
+    const int external = h_.id();
+    for (int e = h_.iv(); e != 0 && e <= kMappingEntries; e = s_.mapping.entry[static_cast<std::size_t>(e)].next) {
+        const LoadCaseEntry& x = s_.mapping.entry[static_cast<std::size_t>(e)];
+        ++load_counts_[static_cast<std::size_t>(e)][force ? 3 : 4];
+        if (x.interpretation == interp::kOmitted) continue;
+        if (const int st = make_table(name, nodes_.count())) return st;
+        const int internal = nodes_.find(external);
+        if (internal == 0) {
+            MSGPUT("External node number $$$$$$$$ not found");
+            MSGFIN(external);
+            MSGUSE(2);
+            return fail(status::kInconsistent, "BFINDN");
+        }
+        int nw = 0;
+        if (const int ierr = get("GNODE", internal, got_, nw); ierr != 0) return fail(ierr, "GRES73", "GNODE");
+        const int d = std::clamp(rnd(got_[3]), 0, 6);
+        if (const int ierr = get("GCOORD", internal, got_, nw); ierr != 0) return fail(ierr, "GRES73", "GCOORD");
+        const std::array<float, 3> p = {got_[2], got_[3], got_[4]};
+        int t = 0;
+        if (get("BNDOF", internal, got_, nw) == 0) t = rnd(got_[2]);
+        if (!force) {
+            if (frame != t) {
+                MSGPUT("DISPLACEMENT is specified with transformation $$$$$$$$");
+                MSGFIN(frame);
+                MSGPUT("which is different from the NODE transformation $$$$$$$$");
+                MSGFIN(t);
+                MSGPUT("for node number $$$$$$$$ loadcase $$$$$$$$");
+                MSGFIN(external);
+                MSGFIN(h_.iv());
+                MSGPUT("DISPLACEMENT is assumed to be in the NODE transformation");
+                MSGUSE(2);
+            }
+            std::vector<float> bc(16, 0.0f);
+            int bnw = 0;
+            if (const int ierr = get("BNBCD", internal, bc, bnw); ierr != 0) return fail(ierr, "GRES73", "BNBCD");
+            bool super = false;
+            for (int j = 1; j <= std::min(d, bnw - 3); ++j) {
+                if (flags[static_cast<std::size_t>(j - 1)] == 0) continue;
+                float& code = bc[static_cast<std::size_t>(2 + j)];
+                if (rnd(code) == 0 || rnd(code) == 1) {
+                    MSGPUT(rnd(code) == 0 ? "Node $$$$$$$$ dof $$ is specified as FREE, but changed into"
+                                          : "Node $$$$$$$$ dof $$ is specified as FIXED, but changed into");
+                    MSGFIN(external);
+                    MSGFIN(j);
+                    MSGPUT("fixed at prescribed displacement.");
+                    MSGUSE(rnd(code) == 0 ? 1 : 0);
+                    code = 2.0f;
+                } else if (rnd(code) == 4) {
+                    MSGPUT("Node $$$$$$$$ dof $$ is SUPER,");
+                    MSGFIN(external);
+                    MSGFIN(j);
+                    MSGPUT("prescribed DISPLACEMENT on first level neglected.");
+                    MSGUSE(2);
+                    super = true;
+                    break;
+                }
+            }
+            if (super) return 0;
+            if (const int st =
+                    replace("BNBCD", internal, std::span<const float>(bc.data(), static_cast<std::size_t>(bnw))))
+                return st;
+        }
+        std::array<float, 6> v{};
+        int next = 0;
+        for (int j = 0; j < 6; ++j)
+            if (flags[static_cast<std::size_t>(j)] != 0)
+                v[static_cast<std::size_t>(j)] = f(values[static_cast<std::size_t>(next++)]);
+        if (force && frame > 0) {
+            std::array<float, 9> axes{};
+            if (frames_.count(frame) == 0) {
+                MSGPUT("Transformation number $$$$$$ does not exist");
+                MSGFIN(frame);
+                MSGUSE(2);
+            } else if (const int st = frame_axes(frame, p, axes)) {
+                return st;
+            } else {
+                const auto turn = [&](std::size_t at) {
+                    std::array<float, 3> r{};
+                    for (std::size_t i = 0; i < 3; ++i)
+                        r[i] = axes[i] * v[at] + axes[3 + i] * v[at + 1] + axes[6 + i] * v[at + 2];
+                    for (std::size_t i = 0; i < 3; ++i) v[at + i] = r[i];
+                };
+                // Only the components the node has are turned.
+                if (d >= 3) turn(0);
+                if (d == 6) turn(3);
+            }
+        }
+        std::vector<float> r = {
+            static_cast<float>(x.karvo_case), 1, 0, 0, static_cast<float>(internal), static_cast<float>(d)};
+        for (int j = 0; j < d; ++j) r.push_back(v[static_cast<std::size_t>(j)]);
+        if (const int st = put(name, r)) return st;
+    }
+    return 0;
+}
+
+int Reader::packet_node_temperature() {
+    if (!nodes_.sorted())
+        if (const int st = sort_nodes()) return st;
+    if (const int st = take_packet_cards()) return st;
+    std::array<double, 1> t{};
+    if (const int st = take_reals(t)) return st;
+    if (const int st = load_case_check()) return st;
+    const int external = h_.id();
+    for (int e = h_.iv(); e != 0 && e <= kMappingEntries; e = s_.mapping.entry[static_cast<std::size_t>(e)].next) {
+        const LoadCaseEntry& x = s_.mapping.entry[static_cast<std::size_t>(e)];
+        if (x.interpretation != interp::kTemperature) {
+            ++load_counts_[static_cast<std::size_t>(e)][5];
+            continue;
+        }
+        const int internal = nodes_.find(external);
+        if (internal == 0) {
+            MSGPUT("External node number $$$$$$$$ not found");
+            MSGFIN(external);
+            MSGUSE(2);
+            return fail(status::kInconsistent, "BFINDN");
+        }
+        node_temperatures_[{x.karvo_case, internal}] = f(t[0]);
+        ++node_temperature_packets_;
+    }
+    return 0;
+}
+
+int Reader::packet_element_temperature() {
+    if (!elements_.sorted())
+        if (const int st = sort_elements()) return st;
+    if (const int st = take_packet_cards()) return st;
+    std::array<double, 1> t{};
+    if (const int st = take_reals(t)) return st;
+    if (const int st = load_case_check()) return st;
+    const int external = h_.id();
+    for (int e = h_.iv(); e != 0 && e <= kMappingEntries; e = s_.mapping.entry[static_cast<std::size_t>(e)].next) {
+        const LoadCaseEntry& x = s_.mapping.entry[static_cast<std::size_t>(e)];
+        ++load_counts_[static_cast<std::size_t>(e)][5];
+        if (x.interpretation == interp::kOmitted) continue;
+        if (x.interpretation != interp::kTemperature) {
+            MSGPUT("Element temperature loads neglected for loadcase $$$$$$");
+            MSGFIN(h_.iv());
+            MSGPUT("It must be defined as a temperature loadcase to be processed");
+            MSGUSE(2);
+            continue;
+        }
+        if (const int st = make_table("BEISTE", elements_.count())) return st;
+        const int internal = elements_.find(external);
+        if (internal == 0) {
+            MSGPUT("External element number $$$$$$$$ not found");
+            MSGFIN(external);
+            MSGUSE(2);
+            return fail(status::kInconsistent, "BFINDN");
+        }
+        const ElementInfo& el = elems_[static_cast<std::size_t>(internal - 1)];
+        const ElementTypeRow* row = ELBPAT(el.type);
+        const int n = row != nullptr ? row->nodes : el.nodes;
+        if (const int st = put("BEISTE", {static_cast<float>(x.karvo_case), 1, 0, 1, static_cast<float>(internal),
+                                          static_cast<float>(n), 0, f(t[0])}))
+            return st;
+        ++element_temperature_packets_;
+    }
+    return 0;
+}
+
+// Node temperatures become one BEISTE per element and temperature load
+// case, with the temperatures in element node order (0 for a node without).
+int Reader::element_temperatures() {
+    if (node_temperatures_.empty()) return 0;
+    MSGPUT(" ");
+    MSGPUT("Processing $$$$$$$$ node temperature loads");
+    MSGFIN(node_temperature_packets_);
+    MSGUSE(0);
+    if (const int st = make_table("BEISTE", elements_.count())) return st;
+    int created = 0;
+    for (std::size_t i = 0; i < elems_.size(); ++i) {
+        const ElementInfo& el = elems_[i];
+        if (el.shape == 2 && el.config >= 10) continue;
+        int nw = 0;
+        const int internal = static_cast<int>(i) + 1;
+        if (const int ierr = get("GELMNT1", internal, got_, nw); ierr != 0) return fail(ierr, "GRES73", "GELMNT1");
+        const std::vector<float> nodes(got_.begin() + 5, got_.begin() + std::max(nw, 5));
+        for (int e = 1; e <= kMappingEntries; ++e) {
+            const LoadCaseEntry& x = s_.mapping.entry[static_cast<std::size_t>(e)];
+            if (x.interpretation != interp::kTemperature) continue;
+            std::vector<float> r = {static_cast<float>(x.karvo_case), 1, 0, 2, static_cast<float>(internal),
+                                    static_cast<float>(nodes.size()), 0};
+            bool any = false;
+            for (float nd : nodes) {
+                const auto it = node_temperatures_.find({x.karvo_case, rnd(nd)});
+                any = any || it != node_temperatures_.end();
+                r.push_back(it != node_temperatures_.end() ? it->second : 0.0f);
+            }
+            if (!any) continue;
+            ++load_counts_[static_cast<std::size_t>(e)][5];
+            if (const int st = put("BEISTE", r)) return st;
+            ++created;
+        }
+    }
+    MSGPUT("Number of element temperature loads created $$$$$$$");
+    MSGFIN(created);
+    MSGUSE(0);
+    return 0;
+}
+
 // ---- dispatch and the packet loop ------------------------------------------------------------
 
 int Reader::dispatch() {
@@ -1531,6 +1810,10 @@ int Reader::dispatch() {
     case 3: return packet_material();
     case 4: return packet_property();
     case 5: return packet_frame();
+    case 7:
+    case 8: return packet_node_load();
+    case 10: return packet_node_temperature();
+    case 11: return packet_element_temperature();
     case 14: return packet_mpc();
     case 21: return packet_component();
     case 25: return packet_title();
@@ -1766,6 +2049,7 @@ int Reader::end_processing() {
             }
         }
     }
+    if (const int st = element_temperatures()) return st;
     if (const int st = node_transformations()) return st;
     if (const int st = linear_dependencies()) return st;
     const auto& m = s_.mapping.entry;

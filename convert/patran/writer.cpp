@@ -171,6 +171,11 @@ private:
     int properties();
     int point_mass_properties();
     int frames();
+    int node_loads(int it);
+    int element_temperatures();
+    // Walks every record of NAME in file order; BODY(nw) per record.
+    template <class Body>
+    int each(std::string_view name, std::string_view routine, Body body);
 
     int unit_;
     const WriteSettings& s_;
@@ -826,6 +831,93 @@ int Writer::frames() {
     return 0;
 }
 
+template <class Body>
+int Writer::each(std::string_view name, std::string_view routine, Body body) {
+    int ierr = SFIR73(name, 0);
+    if (ierr == rc::kEndOfDataGroup || ierr == rc::kNoPointerTable || ierr == rc::kUnknownDataGroup) return 0;
+    if (ierr != 0) return fail(ierr, "SFIR73", name, routine);
+    std::vector<float> rec(kBuffer + 8, 0.0f);
+    for (;;) {
+        FixedText n(8);
+        n = name;
+        int nw = 0, maxnw = kBuffer;
+        GREC73(n, nw, rec, maxnw, ierr);
+        if (ierr == rc::kEndOfDataGroup) return 0;
+        if (ierr != 0 && ierr != rc::kMoreSameIdent && ierr != rc::kLastSameIdent)
+            return fail(ierr, "GREC73", name, routine);
+        if (const int st = body(std::span<const float>(rec.data(), static_cast<std::size_t>(std::max(nw, 0)))))
+            return st;
+    }
+}
+
+int Writer::node_loads(int it) {
+    const std::string_view name = it == 7 ? "BNLOAD" : "BNDISPL";
+    return each(name, "PAPP07", [&](std::span<const float> r) {
+        if (r.size() < 7) return 0;
+        const int lc = rnd(r[1]), in = rnd(r[5]);
+        const int n = std::clamp(rnd(r[6]), 0, std::min(6, static_cast<int>(r.size()) - 7));
+        const int external =
+            in >= 1 && in < static_cast<int>(external_node_.size()) ? external_node_[static_cast<std::size_t>(in)] : 0;
+        int frame = 0;
+        std::array<int, 6> flags{};
+        std::vector<double> kept;
+        if (it == 7) {
+            for (int j = 0; j < n; ++j)
+                if (r[static_cast<std::size_t>(7 + j)] != 0.0f) {
+                    flags[static_cast<std::size_t>(j)] = 1;
+                    kept.push_back(r[static_cast<std::size_t>(7 + j)]);
+                }
+        } else {
+            int nw = 0;
+            const int dst = get("BNDOF", in, nw);
+            if (dst > 1) return fail(dst, "GRES73", "BNDOF", "PAPP07");
+            if (dst == 0) frame = rnd(buf_[2]);
+            const int bst = get("BNBCD", in, nw);
+            if (bst > 1) return fail(bst, "GRES73", "BNBCD", "PAPP07");
+            if (bst == 1) {
+                MSGPUT("Prescribed displacements for node $$$$$$$$ loadcase $$$$");
+                MSGFIN(external);
+                MSGFIN(lc);
+                MSGPUT("neglected since no boundary conditions found on node.");
+                MSGUSE(2);
+                return 0;
+            }
+            for (int j = 0; j < n; ++j)
+                if (3 + j < nw && rnd(buf_[static_cast<std::size_t>(3 + j)]) == 2) {
+                    flags[static_cast<std::size_t>(j)] = 1;
+                    kept.push_back(r[static_cast<std::size_t>(7 + j)]);
+                }
+        }
+        const int k = static_cast<int>(kept.size());
+        if (const int st = header(it, external, lc, (k + 4) / 5 + 1)) return st;
+        std::string c;
+        layout::put_int(c, frame);
+        for (int j = 0; j < n; ++j) c += static_cast<char>('0' + flags[static_cast<std::size_t>(j)]);
+        if (const int st = write(c)) return st;
+        return reals(kept);
+    });
+}
+
+int Writer::element_temperatures() {
+    return each("BEISTE", "PAPP11", [&](std::span<const float> r) {
+        if (r.size() < 9) return 0;
+        int nw = 0;
+        const int e = rnd(r[5]);
+        if (const int st = get("GELMNT1", e, nw))
+            return fail(st == 1 ? -rc::kRecordEmpty : st, "GRES73", "GELMNT1", "PAPP11");
+        const int external = rnd(buf_[1]);
+        if (rnd(r[2]) != 1 || rnd(r[4]) != 1) {
+            MSGPUT("Element $$$$$$$ has varying temperature load. Not translated.");
+            MSGFIN(external);
+            MSGUSE(1);
+            return 0;
+        }
+        if (const int st = header(11, external, rnd(r[1]), 1, 1)) return st;
+        const std::array<double, 1> t = {r[8]};
+        return reals(t);
+    });
+}
+
 int Writer::run() {
     const std::string_view target = s_.kind == kPatranKind ? "PATRAN" : "INTERGRAPH";
     MSGPUT("Translation to $$$$$$$$$$ started");
@@ -852,6 +944,9 @@ int Writer::run() {
         return p != 0 ? p : point_mass_properties();
     });
     packet(5, [&] { return frames(); });
+    packet(7, [&] { return node_loads(7); });
+    packet(8, [&] { return node_loads(8); });
+    packet(11, [&] { return element_temperatures(); });
     packet(99, [&] { return header(99, 0, 0, 1); });
     if (st == 0) {
         MSGPUT("Translation to $$$$$$$$$$ completed");

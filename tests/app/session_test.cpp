@@ -102,7 +102,7 @@ TEST(Session, RefusedCommandsLeaveTheSessionGoingOn) {
         {"PRINT\n", "ERROR: PRINT is not available in this build."},
         {"TRANSFORM\n", "ERROR: TRANSFORM is not available in this build."},
         {"CONVERT STRUCAD\n", "ERROR: CONVERT STRUCAD-TO-FEM is not available in this build."},
-        {"READ TIMESERIES\n", "is not available in this build."},
+        {"READ ANSYS\n", "is not available in this build."},
         {"READ RES-F\n", "is not available in this build."},
         {"OPEN KIN ' ' missing OLD READ\n", "FILE NOT OPENED, STATUS= NOT FOUND"},
     };

@@ -345,8 +345,26 @@ TEST_F(PatranTest, PeerFilesRead) {
         EXPECT_EQ(records("GNODE").size(), c.nodes);
         EXPECT_EQ(records("GELMNT1").size(), c.elements);
     }
-    EXPECT_TRUE(said("Packet  8 : is not translated"));
     EXPECT_TRUE(said("Packet 45 : is not translated"));
+    // Their loads, with load case 1 taken as NORMAL and as TEMPERATURE.
+    (void)CLOS73(1);
+    open_working_file("L28");
+    ReadSettings s;
+    s.analysis = 1;
+    s.mapping.entry[1].interpretation = interp::kNormal;
+    s.mapping.entry[1].karvo_case = 1;
+    ASSERT_EQ(read_file((dir / "test_28_patran.out").string(), s), 0) << messages();
+    const auto disp = records("BNDISPL");
+    ASSERT_EQ(disp.size(), 16u);
+    EXPECT_EQ(disp[0][1], 1.0f);
+    (void)CLOS73(1);
+    open_working_file("L29");
+    s.mapping.entry[1].interpretation = interp::kTemperature;
+    ASSERT_EQ(read_file((dir / "test_29_patran.out").string(), s), 0) << messages();
+    const auto temps = records("BEISTE");
+    ASSERT_EQ(temps.size(), 717u);
+    EXPECT_EQ(temps[0].size(), 16u);  // eight node temperatures of a hexahedron
+    EXPECT_EQ(temps[0][4], 2.0f);
 }
 
 }  // namespace
