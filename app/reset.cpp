@@ -6,6 +6,7 @@
 #include "base/runenv.h"
 #include "cmdinput/cmdinput.h"
 #include "commands/commands.h"
+#include "convert/patran/patran.h"
 #include "datastore/datastore.h"
 #include "platform/recio.h"
 #include "resultdata/toolkit.h"
@@ -19,6 +20,7 @@ void reset_all() {
     // the services.
     commands::reset_commands();
     results::reset_results();
+    patran::reset_patran();
     reset_services();
     // Result data and its toolkit.
     reset_resultdata();

@@ -47,7 +47,15 @@ void run_command(std::string_view word, CommandLoopState& state) {
 }
 
 void register_file_type(int itype, FileTypeEntry entry) {
+    if (itype < 1 || itype > kFileTypes || services_state().pinned_file_types[static_cast<std::size_t>(itype - 1)]) return;
     if (FileTypeEntry* slot = entry_slot(itype)) *slot = std::move(entry);
+}
+
+void pin_file_type(int itype, FileTypeEntry entry) {
+    if (FileTypeEntry* slot = entry_slot(itype)) {
+        *slot = std::move(entry);
+        services_state().pinned_file_types[static_cast<std::size_t>(itype - 1)] = true;
+    }
 }
 
 const FileTypeEntry* file_type_entry(int itype) {

@@ -205,8 +205,13 @@ struct FileTypeEntry {
     FileRoutine write{};
 };
 
-// Registers ENTRY for ITYPE (1..14); a later registration replaces it.
+// Registers ENTRY for ITYPE (1..14); a later registration replaces it,
+// unless the type is pinned.
 void register_file_type(int itype, FileTypeEntry entry);
+// ENTRY for ITYPE, kept against the registrations of start-up until
+// reset_services(): how a test or an embedding program puts its own reader
+// or writer in the place of a library's.
+void pin_file_type(int itype, FileTypeEntry entry);
 // The entry of ITYPE; nullptr when none is registered.
 [[nodiscard]] const FileTypeEntry* file_type_entry(int itype);
 // Whether READ / WRITE of ITYPE reach a routine in this build.

@@ -38,6 +38,8 @@ struct ServicesState {
     std::map<std::string, CommandRoutine, std::less<>> commands;
     // The entry of type k at k - 1.
     std::array<FileTypeEntry, kFileTypes> file_type_entries{};
+    // Entries set by pin_file_type(): start-up's registrations leave them.
+    std::array<bool, kFileTypes> pinned_file_types{};
     ResultVerification result_verification;
     ProgramIdentity identity;
     PagedUnitTable paged_units{};

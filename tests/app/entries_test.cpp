@@ -34,7 +34,7 @@ struct ChildRun {
 };
 
 // Runs the program with ARGS in DIR, TYPED on its terminal, READER as the
-// reader of PATRAN files.
+// reader of old formatted results files (a type without a reader of its own).
 ChildRun run_with_reader(const TempDir& dir, const std::vector<std::string>& args, const std::string& typed,
                     const FileRoutine& reader) {
     test::write_file(dir.file("typed.txt"), typed);
@@ -45,7 +45,7 @@ ChildRun run_with_reader(const TempDir& dir, const std::vector<std::string>& arg
         const int out = ::open("screen.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (in < 0 || out < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0) return 91;
         reset_all();
-        register_file_type(kPatran, {.read = reader});
+        pin_file_type(kResFormatted, {.read = reader});
         std::vector<std::string> a = args;
         std::vector<char*> argv;
         for (std::string& s : a) argv.push_back(s.data());
@@ -67,8 +67,8 @@ TEST(FileTypeEntries, ReadReachesTheRegisteredReader) {
                           {kCommandFailed, 1, "ERROR: No input data read, use READ command."}};
     for (const Case& c : cases) {
         TempDir dir;
-        test::write_file(dir.file("model.OUT"), "first line of the neutral file\nsecond\n");
-        test::write_file(dir.file("cmds.JNL"), " READ PATRAN ' ' model\n CHANGE RESULTCASE-NUMBER\n");
+        test::write_file(dir.file("model.RES"), "1234567890 first line of the model file\nsecond\n");
+        test::write_file(dir.file("cmds.JNL"), " READ RES-FORMATTED ' ' model\n CHANGE RESULTCASE-NUMBER\n");
         const ChildRun r = run_with_reader(dir, {"/FORCED-EXIT", "/COMMAND=cmds"}, "",
                                       [&c](CommandLoopState& s) {
                                           std::string line;
@@ -78,7 +78,7 @@ TEST(FileTypeEntries, ReadReachesTheRegisteredReader) {
                                           MSGUSE(0);
                                           return c.status;
                                       });
-        EXPECT_TRUE(has(r.screen, "READER GOT: first line of the neutral file")) << r.screen;
+        EXPECT_TRUE(has(r.screen, "READER GOT: 1234567890 first line of the model file")) << r.screen;
         EXPECT_TRUE(has(r.screen, c.change)) << r.screen;
         // The reader stored nothing for CHANGE to work on: the batch run
         // fails either way.
@@ -88,8 +88,8 @@ TEST(FileTypeEntries, ReadReachesTheRegisteredReader) {
 
 TEST(FileTypeEntries, AReadThatSucceedsLeavesTheBatchRunGood) {
     TempDir dir;
-    test::write_file(dir.file("model.OUT"), "x\n");
-    test::write_file(dir.file("cmds.JNL"), " READ PATRAN ' ' model\n");
+    test::write_file(dir.file("model.RES"), "1234567890\n");
+    test::write_file(dir.file("cmds.JNL"), " READ RES-FORMATTED ' ' model\n");
     const ChildRun ok = run_with_reader(dir, {"/FORCED-EXIT", "/COMMAND=cmds"}, "",
                                    [](CommandLoopState&) { return kCommandDone; });
     EXPECT_EQ(ok.exit_code, 0) << ok.screen;
@@ -114,8 +114,8 @@ TEST(FileTypeEntries, WhatEscapesACommandStopsTheRunInOrder) {
     };
     for (const Case& c : cases) {
         TempDir dir;
-        test::write_file(dir.file("model.OUT"), "x\n");
-        const ChildRun r = run_with_reader(dir, {std::string("/NAME=") + c.name}, "READ PATRAN ' ' model\nEXIT\n", c.reader);
+        test::write_file(dir.file("model.RES"), "1234567890\n");
+        const ChildRun r = run_with_reader(dir, {std::string("/NAME=") + c.name}, "READ RES-FORMATTED ' ' model\nEXIT\n", c.reader);
         EXPECT_EQ(r.exit_code, 1) << c.name << r.screen;
         const std::string log = test::read_file(dir.file("BRENDAX.MLG"));
         for (const std::string& text : {r.screen, log}) {

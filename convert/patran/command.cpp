@@ -1,0 +1,314 @@
+// The commands of the converter: the READ dialogue (PATKMN) with its
+// load-case mapping, the WRITE dialogue (BXWRPI), and their registration as
+// the file-type entries of PATRAN and INTERGRAPH.
+//
+// What holds: the neutral file is closed on every way out; a READ that
+// failed returns its failure and never the close's success; a refused
+// dialogue answer (a load case out of range, too many repeated uses, an
+// increment of 0) changes nothing in the working file.
+#include <string>
+
+#include "base/files.h"
+#include "base/message.h"
+#include "cmdinput/cmdinput.h"
+#include "convert/patran/internal/state.h"
+#include "convert/patran/patran.h"
+#include "resultdata/resfile.h"
+#include "resultdata/toolkit.h"
+#include "services/services.h"
+
+namespace brx::patran {
+namespace {
+
+constexpr std::array<std::string_view, 2> kAnalysis = {"DIRECT", "SUPERELEMENT"};
+constexpr std::array<std::string_view, 3> kDof = {"3-DOF", "6-DOF", "SPECIFIED"};
+constexpr std::array<std::string_view, 4> kSelect = {"GROUP", "ALL", "END", "DUMP-END"};
+constexpr std::array<std::string_view, 7> kInterpretation = {"OMITTED", "NORMAL",  "VECTOR",     "COMPONENT",
+                                                             "HYDRO",   "GRAVITY", "TEMPERATURE"};
+constexpr std::array<std::string_view, 3> kSurface = {"INSIDE", "MID-SURFACE", "OUTSIDE"};
+constexpr std::array<std::string_view, 3> kCoordinates = {"HYPERPATCH", "GLOBAL", "TRANSFORMED"};
+
+enum class Dialogue { Convert, Ended, Aborted };
+
+// The load-case selections into the mapping; Convert with PRINT_UNIT set
+// when END or DUMP-END was chosen.
+Dialogue load_cases(int kind, LoadCaseMapping& map, int& print_unit) {
+    int n = 1, extra = kMaxLoadCases;
+    const std::string_view who = kind == kPatranKind ? "PATRAN" : "INTERGRAPH";
+    for (;;) {
+        MSGPUT("Select $$$$$$$$$$ loadcase giving KARVO loadcase $$$$$");
+        MSGFTX(who);
+        MSGFIN(n);
+        FixedText prompt(60);
+        int nchar = 0;
+        MSGTAK(prompt, nchar);
+        SKPCOM();
+        CLRDEF();
+        ALTINT();
+        int chosen = 0;
+        NXTALT(chosen, 0, prompt.trimmed(), kSelect);
+        if (TRMNAT()) return Dialogue::Aborted;
+        int first = 0, last = 0, inc = 1;
+        if (chosen == 0) {
+            first = last = ALTVAL();
+        } else if (chosen == 1) {
+            CLRDEF();
+            NXTINT(first, 0, "First loadcase number");
+            if (TRMNAT()) return Dialogue::Aborted;
+            CLRDEF();
+            NXTINT(last, 0, "Last loadcase number");
+            if (TRMNAT()) return Dialogue::Aborted;
+            for (;;) {
+                NXTINT(inc, 1, "Increment");
+                if (TRMNAT()) return Dialogue::Aborted;
+                if (inc != 0) break;
+                MSGPUT("Increment must not be 0");
+                MSGUSE(1);
+                NEWTRY(1);
+            }
+        } else if (chosen == 2) {
+            first = 1;
+            last = kMaxLoadCases;
+        } else {
+            print_unit = chosen == 4 ? 6 : 0;
+            return Dialogue::Convert;
+        }
+        map.highest = std::max(map.highest, last);
+        if (kind == kIntergraphKind && first != n) {
+            MSGPUT("Loadcase numbers may not be renumbered, but must be");
+            MSGPUT("the same in KARVO and INTERGRAPH");
+            MSGUSE(2);
+            return Dialogue::Ended;
+        }
+        CLRDEF();
+        int ic = 0;
+        NXTALT(ic, 0, "Load interpretation", kInterpretation);
+        if (TRMNAT()) return Dialogue::Aborted;
+        const int code = ic - 1;
+        if (kind == kIntergraphKind && (code == interp::kOmitted || code == interp::kVector ||
+                                        code == interp::kComponent || code == interp::kGravity)) {
+            MSGPUT("Option $$$$$$$$$$$$$$ not available");
+            MSGFTX(kInterpretation[static_cast<std::size_t>(ic - 1)]);
+            MSGPUT("when translating to INTERGRAPH");
+            MSGPUT("Use option NORMAL, HYDRO or TEMPERATURE");
+            MSGUSE(2);
+            return Dialogue::Ended;
+        }
+        LoadCaseEntry e{};
+        e.interpretation = code;
+        const auto surface = [&]() {
+            int is = 2;
+            NXTALT(is, 2, "Surface where load is acting (only thick shell elements)", kSurface);
+            e.surface = is;
+            return !TRMNAT();
+        };
+        if (code == interp::kNormal || code == interp::kHydro) {
+            e.reals = {1, 1, 1};
+            if (!surface()) return Dialogue::Aborted;
+        } else if (code == interp::kVector || code == interp::kComponent) {
+            CLRDEF();
+            int it = 0;
+            NXTALT(it, 0, "Surface/line load coordinates", kCoordinates);
+            if (TRMNAT()) return Dialogue::Aborted;
+            if (it == 1) e.transformation = -2;
+            if (it == 2) e.transformation = -1;
+            if (it == 3) {
+                CLRDEF();
+                NXTINT(e.transformation, 0, "Transformation number");
+                if (TRMNAT()) return Dialogue::Aborted;
+            }
+            const float d = code == interp::kVector ? 0.0f : 1.0f;
+            for (int k = 0; k < 3; ++k) {
+                NXTREA(e.reals[static_cast<std::size_t>(k)], d,
+                       "Scale for local X" + std::to_string(k + 1) + "-component");
+                if (TRMNAT()) return Dialogue::Aborted;
+            }
+            if (!surface()) return Dialogue::Aborted;
+        } else if (code == interp::kGravity) {
+            e.transformation = -1;
+            static constexpr std::array<float, 3> kDefault = {0.0f, 0.0f, -9.81f};
+            for (int k = 0; k < 3; ++k) {
+                NXTREA(e.reals[static_cast<std::size_t>(k)], kDefault[static_cast<std::size_t>(k)],
+                       "Gravity X" + std::to_string(k + 1) + "-component");
+                if (TRMNAT()) return Dialogue::Aborted;
+            }
+        }
+        const long count = (static_cast<long>(last) + inc - first) / inc;
+        for (long j = 0; j < count; ++j) {
+            const long p = first + j * inc;
+            if (p < 1 || p > kMaxLoadCases) {
+                MSGPUT("Loadcase number $$$$$$ out of range");
+                MSGFIN(p);
+                MSGPUT("Must be between 1 and $$$$$$$$$");
+                MSGFIN(kMaxLoadCases);
+                MSGUSE(2);
+                return Dialogue::Ended;
+            }
+            const auto ip = static_cast<std::size_t>(p);
+            std::size_t slot = ip;
+            if (map.entry[ip].interpretation != interp::kOmitted) {
+                int c = 0;
+                std::size_t lastslot = ip;
+                for (std::size_t s = ip; s != 0; s = static_cast<std::size_t>(map.entry[s].next)) {
+                    ++c;
+                    lastslot = s;
+                }
+                MSGPUT("PATRAN loadcase number $$$$$$ already referred $$$$$ times");
+                MSGFIN(p);
+                MSGFIN(c);
+                MSGUSE(0);
+                if (code == interp::kOmitted) {
+                    if (c > 1) {
+                        MSGPUT("Option OMITTED neglected for since this PATRAN loadcase");
+                        MSGPUT("already referred more than one time");
+                        MSGUSE(0);
+                        continue;
+                    }
+                } else {
+                    if (extra + 1 > kMappingEntries) {
+                        MSGPUT("Maximum number of repeated use of PATRAN loadcases $$$$$$$ exceeed");
+                        MSGFIN(kMaxLoadCases);
+                        MSGUSE(2);
+                        return Dialogue::Ended;
+                    }
+                    slot = static_cast<std::size_t>(++extra);
+                    map.entry[lastslot].next = static_cast<int>(slot);
+                }
+            }
+            LoadCaseEntry stored = e;
+            stored.next = 0;
+            stored.karvo_case = n++;
+            map.entry[slot] = stored;
+        }
+    }
+}
+
+}  // namespace
+
+void PATKMN(int kind, int iunit, int /*lunit*/, const StlLibrarySettings& stl, int& istat) {
+    istat = status::kDone;
+    MSGJNL(1, -1);
+    ReadSettings s;
+    s.kind = kind;
+    s.library = stl;
+    Dialogue d = Dialogue::Aborted;
+    NXTINT(s.superelement_type, 1, "Superelement type number");
+    if (!TRMNAT()) {
+        NXTALT(s.analysis, 2, "Direct or superelement analysis", kAnalysis);
+        if (!TRMNAT()) {
+            NXTALT(s.dof_choice, 3, "Number of degrees of freedom per node", kDof);
+            if (!TRMNAT()) d = load_cases(kind, s.mapping, s.print_unit);
+        }
+    }
+    if (d == Dialogue::Convert) {
+        patran_state().mapping = s.mapping;
+        int one = 1, ierr = 0;
+        SRES73(one, "KULMEX", one, "KULMEX", 0, ierr);
+        if (ierr < 0) {
+            layout::Header none{};
+            PATERR(ierr, none, "SRES73", "");
+            istat = ierr;
+        } else {
+            istat = read_neutral_file(iunit, s);
+        }
+    } else {
+        istat = d == Dialogue::Ended ? status::kInconsistent : status::kAborted;
+    }
+    MSGJNL(1, 2);
+    int ios = 0;
+    CLSFIL(iunit, ios);
+    if (istat == 0 && ios != 0) {
+        MSGOPR(ios);
+        MSGUSE(2);
+        istat = ios;
+    }
+}
+
+void BXWRPI(int kind, int iunit, int iout, int /*lunit*/, const StlLibrarySettings& /*stl*/, int& istat) {
+    istat = status::kDone;
+    std::string_view failed;
+    int ref = 0;
+    CSEL73(ref, istat);
+    std::vector<int> list(static_cast<std::size_t>(kMaxDataGroups) * 50, 0);
+    int n = 0;
+    if (istat != 0) {
+        failed = "CSEL73";
+    } else {
+        GESLST(1, list, n, istat);
+        if (istat != 0) failed = "GESLST";
+    }
+    WriteSettings ws;
+    ws.kind = kind;
+    bool aborted = false;
+    if (failed.empty()) {
+        list.resize(static_cast<std::size_t>(n));
+        KIFLST(iout, list, n);
+        if (n == 0) list = {ref};
+        int key = 1;
+        for (;;) {
+            NXTINT(key, 1, "Select one Superelement (Give Key)");
+            if ((aborted = TRMNAT())) break;
+            if (key >= 1 && key <= static_cast<int>(list.size())) break;
+            MSGPUT("Key values must be in range 1 - $$$$");
+            MSGFIN(static_cast<int>(list.size()));
+            MSGUSE(-1);
+            NEWTRY(1);
+        }
+        if (!aborted && kind == kPatranKind) {
+            NXTINT(ws.point_mass_start, 10000, "Initial external element number for point masses");
+            aborted = TRMNAT();
+        }
+        if (!aborted && kind == kIntergraphKind) {
+            ws.point_mass_start = 0;
+            MSGPUT("If 0 is given, eccentricities are written");
+            MSGUSE(0);
+            NXTINT(ws.extra_node_start, 0, "Initial external node number for additional nodes");
+            aborted = TRMNAT();
+        }
+        if (!aborted) {
+            int sel = list[static_cast<std::size_t>(key - 1)];
+            CSEL73(sel, istat);
+            if (istat != 0) {
+                failed = "CSEL73";
+            } else if ((istat = PAPFEM(iunit, ws)) != 0) {
+                failed = "PAPFEM";
+            }
+        }
+    }
+    int ios = 0;
+    CLSFIL(iunit, ios);
+    if (aborted) {
+        istat = status::kDone;
+        return;
+    }
+    if (istat == 0 && ios != 0) {
+        istat = ios;
+        failed = "BXWRPI";
+    }
+    if (istat != 0) {
+        MSGPUT("Error status $$$$$$$ returned from $$$$$$$");
+        MSGFIN(istat);
+        MSGFTX(failed);
+        MSGUSE(2);
+    }
+}
+
+void register_file_types() {
+    for (int kind : {kPatranKind, kIntergraphKind}) {
+        const int type = kind == kPatranKind ? kPatran : kIntergraph;
+        register_file_type(type, {.read =
+                                      [kind](CommandLoopState& s) {
+                                          int istat = 0;
+                                          PATKMN(kind, s.read_unit, 0, StlLibrarySettings{}, istat);
+                                          return istat == 0 ? kCommandDone : kCommandFailed;
+                                      },
+                                  .write =
+                                      [kind](CommandLoopState& s) {
+                                          int istat = 0;
+                                          BXWRPI(kind, s.write_unit, s.term_out, 0, StlLibrarySettings{}, istat);
+                                          return istat == 0 ? kCommandDone : kCommandFailed;
+                                      }});
+    }
+}
+
+}  // namespace brx::patran

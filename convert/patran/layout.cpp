@@ -1,0 +1,204 @@
+// The card fields of a neutral file read and written (see layout.h for what
+// a field may hold).
+#include "convert/patran/layout.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <system_error>
+
+namespace brx::patran::layout {
+namespace {
+
+constexpr std::size_t kMaxField = 64;
+
+// The characters of TEXT without its blanks (and tabs) into BUF; false when
+// more than BUF holds.
+bool squeeze(std::string_view text, std::array<char, kMaxField>& buf, std::size_t& n) {
+    n = 0;
+    for (char c : text) {
+        if (c == ' ' || c == '\t' || c == '\r') continue;
+        if (n == buf.size()) return false;
+        buf[n++] = c;
+    }
+    return true;
+}
+
+bool digit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+std::string_view field(std::string_view card, int from, int width) {
+    const auto f = static_cast<std::size_t>(from);
+    if (from < 0 || f >= card.size()) return {};
+    return card.substr(f, static_cast<std::size_t>(width));
+}
+
+bool read_int(std::string_view text, int& value) {
+    value = 0;
+    std::array<char, kMaxField> buf{};
+    std::size_t n = 0;
+    if (!squeeze(text, buf, n)) return false;
+    if (n == 0) return true;
+    const char* b = buf.data();
+    const char* e = b + n;
+    if (*b == '+') ++b;
+    if (b == e) return false;
+    int v = 0;
+    const auto [p, ec] = std::from_chars(b, e, v);
+    if (ec != std::errc() || p != e) return false;
+    value = v;
+    return true;
+}
+
+bool read_real(std::string_view text, double& value) {
+    value = 0.0;
+    std::array<char, kMaxField> buf{};
+    std::size_t n = 0;
+    if (!squeeze(text, buf, n)) return false;
+    if (n == 0) return true;
+    // Split into sign, mantissa and exponent, as a formatted read takes them.
+    std::size_t i = 0;
+    bool negative = false;
+    if (buf[i] == '+' || buf[i] == '-') negative = buf[i++] == '-';
+    const std::size_t mant_begin = i;
+    bool point = false;
+    int digits = 0;
+    for (; i < n; ++i) {
+        if (digit(buf[i])) {
+            ++digits;
+        } else if (buf[i] == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (digits == 0) return false;
+    const std::size_t mant_end = i;
+    long exponent = 0;
+    if (i < n) {
+        if (buf[i] == 'E' || buf[i] == 'e' || buf[i] == 'D' || buf[i] == 'd') ++i;
+        bool eneg = false;
+        if (i < n && (buf[i] == '+' || buf[i] == '-')) eneg = buf[i++] == '-';
+        if (i == n) return false;
+        long ev = 0;
+        for (; i < n; ++i) {
+            if (!digit(buf[i])) return false;
+            ev = ev * 10 + (buf[i] - '0');
+            if (ev > 9999) return false;
+        }
+        exponent = eneg ? -ev : ev;
+    }
+    if (!point) exponent -= kRealDecimals;
+    // The mantissa as from_chars takes it, the exponent behind it.
+    std::array<char, kMaxField + 8> num{};
+    std::size_t m = 0;
+    for (std::size_t k = mant_begin; k < mant_end; ++k) num[m++] = buf[k];
+    num[m++] = 'e';
+    const auto [pe, ece] = std::to_chars(num.data() + m, num.data() + num.size(), exponent);
+    if (ece != std::errc()) return false;
+    const char* end = pe;
+    double v = 0.0;
+    const auto [p, ec] = std::from_chars(num.data(), end, v);
+    if (p != end) return false;
+    if (ec == std::errc::result_out_of_range) {
+        // Underflow reads as 0; overflow cannot be held.
+        if (exponent > 0) return false;
+        v = 0.0;
+    } else if (ec != std::errc()) {
+        return false;
+    }
+    value = negative ? -v : v;
+    return true;
+}
+
+bool read_header(std::string_view card, Header& h) {
+    if (!read_int(field(card, 0, kTypeWidth), h.w[0])) return false;
+    return read_ints(card, kTypeWidth, std::span<int>(h.w).subspan(1));
+}
+
+bool read_ints(std::string_view card, int from, std::span<int> out) {
+    bool ok = true;
+    for (std::size_t k = 0; k < out.size(); ++k)
+        ok = read_int(field(card, from + static_cast<int>(k) * kIntWidth, kIntWidth), out[k]) && ok;
+    return ok;
+}
+
+bool read_reals(std::string_view card, int from, std::span<double> out) {
+    bool ok = true;
+    for (std::size_t k = 0; k < out.size(); ++k)
+        ok = read_real(field(card, from + static_cast<int>(k) * kRealWidth, kRealWidth), out[k]) && ok;
+    return ok;
+}
+
+void put_int(std::string& card, long long value, int width) {
+    std::array<char, 24> buf{};
+    const auto [p, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), value);
+    const auto len = static_cast<int>(p - buf.data());
+    if (ec != std::errc() || len > width) {
+        card.append(static_cast<std::size_t>(width), '*');
+        return;
+    }
+    card.append(static_cast<std::size_t>(width - len), ' ');
+    card.append(buf.data(), static_cast<std::size_t>(len));
+}
+
+void put_real(std::string& card, double value) {
+    if (!std::isfinite(value)) {
+        card.append(static_cast<std::size_t>(kRealWidth), '*');
+        return;
+    }
+    std::array<char, 40> buf{};
+    int exponent = 0;
+    char digits[kRealDecimals] = {'0', '0', '0', '0', '0', '0', '0', '0', '0'};
+    if (value != 0.0) {
+        // d.dddddddde+xx: nine significant digits, then 0.ddddddddd x 10^(xx+1).
+        const auto [p, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), std::fabs(value),
+                                           std::chars_format::scientific, kRealDecimals - 1);
+        if (ec != std::errc()) {
+            card.append(static_cast<std::size_t>(kRealWidth), '*');
+            return;
+        }
+        const char* s = buf.data();
+        int nd = 0;
+        for (; s < p && *s != 'e'; ++s)
+            if (digit(*s) && nd < kRealDecimals) digits[nd++] = *s;
+        int ev = 0;
+        if (s < p) (void)std::from_chars(s[1] == '+' ? s + 2 : s + 1, p, ev);
+        exponent = ev + 1;
+    }
+    char out[kRealWidth + 4];
+    std::size_t k = 0;
+    out[k++] = value < 0.0 ? '-' : ' ';
+    out[k++] = '0';
+    out[k++] = '.';
+    for (char d : digits) out[k++] = d;
+    const int ea = std::abs(exponent);
+    if (ea > 99) {
+        out[k++] = exponent < 0 ? '-' : '+';
+        out[k++] = static_cast<char>('0' + ea / 100 % 10);
+    } else {
+        out[k++] = 'E';
+        out[k++] = exponent < 0 ? '-' : '+';
+    }
+    out[k++] = static_cast<char>('0' + ea / 10 % 10);
+    out[k++] = static_cast<char>('0' + ea % 10);
+    card.append(out, k);
+}
+
+void put_text(std::string& card, std::string_view text, int width) {
+    const auto w = static_cast<std::size_t>(width);
+    const std::string_view t = text.substr(0, w);
+    card.append(t);
+    card.append(w - t.size(), ' ');
+}
+
+std::string header_card(const Header& h) {
+    std::string card;
+    card.reserve(kCardColumns);
+    put_int(card, h.w[0], kTypeWidth);
+    for (std::size_t k = 1; k < h.w.size(); ++k) put_int(card, h.w[k]);
+    return card;
+}
+
+}  // namespace brx::patran::layout

@@ -1,0 +1,136 @@
+// The PATRAN neutral file converter: READ PATRAN and READ INTERGRAPH turn a
+// neutral file into the input interface data of one superelement of the
+// working file; WRITE PATRAN and WRITE INTERGRAPH write one superelement of
+// the working file as a neutral file. The card layout is in layout.h.
+//
+// What holds:
+//  - a READ that fails (a damaged or truncated file, a card count that does
+//    not fit its packet, a node number beyond the summary's count, a number
+//    that no node or element has) reports why through the converter's error
+//    report (PATERR), leaves the working file as it was before the command
+//    and returns a non-zero status, so that the data-read flag stays 0 and a
+//    batch run ends with exit code 1;
+//  - packets the converter does not translate are reported once per type
+//    and skipped by their card count; every other card of the file is read
+//    once;
+//  - the converter keeps no temporary data group in the working file: what
+//    it needs across packets (number tables, frames, constraints) lives in
+//    its own state for the one command;
+//  - WRITE reads the working file only: it never changes the model;
+//  - the library keeps its state in one struct (internal/state.h), brought
+//    back to the state at program load by reset_patran().
+#pragma once
+
+#include <array>
+#include <span>
+#include <string_view>
+
+#include "base/fixed_text.h"
+#include "convert/patran/layout.h"
+
+namespace brx::patran {
+
+// The converter kinds.
+inline constexpr int kPatranKind = 1;
+inline constexpr int kIntergraphKind = 2;
+
+// The converter's statuses (besides the data store's codes 7301 and up,
+// passed on unchanged).
+namespace status {
+inline constexpr int kDone = 0;
+inline constexpr int kEndOfFile = 1;      // the file ends inside a packet
+inline constexpr int kReadError = 2;      // a card that cannot be read, or a wrong card count
+inline constexpr int kUnknownPacket = 3;  // a packet type outside 1..99
+inline constexpr int kInconsistent = 4;   // counts, numbers not found, duplicates
+inline constexpr int kAborted = -1;       // the user aborted
+}  // namespace status
+
+// The beam-section library settings of an INTERGRAPH conversion: length
+// factor and the two verification tolerances.
+struct StlLibrarySettings {
+    float length_factor = 1.0f;
+    float tolerance1 = 0.0f;
+    float tolerance2 = 0.0f;
+};
+
+// LoadCaseMapping: entry n (1..1000) is the first use of PATRAN load case
+// n, entries 1001..2000 further uses chained through `next`.
+inline constexpr int kMaxLoadCases = 1000;
+inline constexpr int kMappingEntries = 2000;
+namespace interp {
+inline constexpr int kOmitted = 0, kNormal = 1, kVector = 2, kComponent = 3, kHydro = 4, kGravity = 5, kTemperature = 6;
+}
+struct LoadCaseEntry {
+    int karvo_case = 0;
+    int interpretation = interp::kOmitted;
+    int transformation = 0;  // 0 none, -1 GLOBAL, -2 HYPERPATCH, > 0 a frame
+    int surface = 0;         // 0 none, 1 INSIDE, 2 MID-SURFACE, 3 OUTSIDE
+    std::array<float, 3> reals{};
+    int next = 0;
+};
+struct LoadCaseMapping {
+    std::array<LoadCaseEntry, kMappingEntries + 1> entry{};  // [1..2000]
+    int highest = 0;                                         // highest PATRAN load case used
+};
+
+// What a READ runs with besides the file.
+struct ReadSettings {
+    int kind = kPatranKind;
+    int print_unit = 0;  // 0 none, else the listing's unit
+    int superelement_type = 1;
+    int analysis = 2;    // 1 DIRECT, 2 SUPERELEMENT
+    int dof_choice = 3;  // 1 3-DOF, 2 6-DOF, 3 SPECIFIED
+    LoadCaseMapping mapping{};
+    int library_unit = 0;
+    StlLibrarySettings library{};
+};
+
+// PATKAR: the neutral file open on UNIT read into the current output file
+// of the result data routines (the working file) and saved as superelement
+// 1. Returns 0 or the first failure's status (reported). On a failure the
+// records written so far are left to the caller (read_neutral_file sets
+// the working file back).
+[[nodiscard]] int PATKAR(int unit, const ReadSettings& settings);
+// PATKAR with the working file marked first and set back to the mark when
+// the reading fails.
+[[nodiscard]] int read_neutral_file(int unit, const ReadSettings& settings);
+
+// PATKMN: READ PATRAN (KIND 1) or READ INTERGRAPH (KIND 2) of the neutral
+// file open on IUNIT: the dialogue (superelement type, analysis, degrees of
+// freedom, load-case mapping), then the reading. The file is closed before
+// it returns. ISTAT 0 when the model was read.
+void PATKMN(int kind, int iunit, int lunit, const StlLibrarySettings& stl, int& istat);
+
+// What a WRITE runs with besides the file.
+struct WriteSettings {
+    int kind = kPatranKind;
+    int point_mass_start = 10000;  // PATRAN: external numbers of point-mass elements
+    int extra_node_start = 0;      // INTERGRAPH: external numbers of eccentricity nodes
+};
+
+// PAPFEM: the current superelement of the working file written as a
+// neutral file on UNIT. Returns 0, or the failing step's status (reported,
+// with "Translation to ... is not completed").
+[[nodiscard]] int PAPFEM(int unit, const WriteSettings& settings);
+// BXWRPI: WRITE PATRAN (KIND 1) or INTERGRAPH (KIND 2): the superelement and
+// start-number dialogue, the translation, the close of IUNIT. ISTAT 0 on
+// success; an abort gives 0 and writes nothing more.
+void BXWRPI(int kind, int iunit, int iout, int lunit, const StlLibrarySettings& stl, int& istat);
+
+// PATERR: the converter's error report of STATUS with the header of the
+// last packet read, the routine called last and the data type worked on.
+void PATERR(int istat, const layout::Header& header, std::string_view routine, std::string_view dtype);
+
+// VRPROG: "PUT" stores the program's name, version and date (12 characters
+// each); "GET" gives them back. Another operation is a broken caller rule.
+void VRPROG(std::string_view op, FixedText& name, FixedText& version, FixedText& date);
+// The converter's version texts.
+void VERSION_3(std::span<FixedText, 6> texts);
+
+// Registers READ and WRITE of PATRAN and INTERGRAPH in the file-type
+// entries (start-up).
+void register_file_types();
+// Back to the state at program load.
+void reset_patran();
+
+}  // namespace brx::patran

@@ -1,0 +1,2112 @@
+// The neutral file reader (PATKAR) and its packet readers: title and
+// summary, nodes, elements, materials, properties, coordinate frames and
+// named components, with the end processing (transformations of nodes in
+// cylindrical and spherical frames, gravity, the load-case table) and the
+// save of the superelement.
+//
+// What holds (see internal/reader.h for the states of one READ):
+//  - every packet is read as its header and exactly KC data cards; a
+//    packet reader that needs more cards than KC gives a read error with
+//    "Wrong number of data cards", one that needs fewer leaves the rest
+//    unread, so the next header is always where KC says;
+//  - every count and index taken from a card is checked before it is used:
+//    node counts per element against the element type table, offset counts
+//    against the node count, property value counts against 1000, degrees of
+//    freedom against 1..6;
+//  - a node or element number is looked up only in a table that has been
+//    sorted; a number given twice ends the reading (status 4);
+//  - the first failure's status is kept and returned; the report is made
+//    where the failure is met.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/message.h"
+#include "base/text.h"
+#include "base/vecmat.h"
+#include "cmdinput/cmdinput.h"
+#include "convert/patran/internal/reader.h"
+#include "convert/patran/internal/tables.h"
+#include "convert/patran/patran.h"
+#include "platform/recio.h"
+#include "resultdata/dgroups.h"
+#include "resultdata/elemtypes.h"
+#include "resultdata/records.h"
+#include "resultdata/resfile.h"
+#include "resultdata/toolkit.h"
+#include "services/services.h"
+
+namespace brx::patran {
+namespace {
+
+using layout::Header;
+
+constexpr int kMaxPropertyValues = 1000;
+constexpr int kMaxRecordWords = 1004;
+constexpr int kMaxTitleLines = 5;
+constexpr int kMaxMpcTerms = 100;
+
+bool stored(int ierr) { return ierr == 0 || ierr == rc::kOutsideTable; }
+int rnd(double v) { return static_cast<int>(std::lround(std::clamp(v, -2.0e9, 2.0e9))); }
+float f(double v) { return static_cast<float>(v); }
+
+class Reader {
+public:
+    Reader(int unit, const ReadSettings& s) : unit_(unit), s_(s) {}
+    int run();
+
+private:
+    // ---- cards ----
+    int read_card(std::string& card);
+    int take_packet_cards();
+    int skip_packet();
+    [[nodiscard]] bool need_cards(int n);
+    const std::string& card() { return cards_[static_cast<std::size_t>(next_card_++)]; }
+    int take_ints(std::span<int> out);
+    int take_reals(std::span<double> out);
+    int cards_for_reals(int n) const { return (n + layout::kRealsPerCard - 1) / layout::kRealsPerCard; }
+    int cards_for_ints(int n) const { return (n + layout::kIntsPerCard - 1) / layout::kIntsPerCard; }
+
+    // ---- failures and records ----
+    int fail(int st, std::string_view routine, std::string_view dtype = "") {
+        PATERR(st, h_, routine, dtype);
+        return st;
+    }
+    int put(std::string_view name, std::span<const float> values);
+    int put(std::string_view name, std::initializer_list<float> values) {
+        return put(name, std::span<const float>(values.begin(), values.size()));
+    }
+    int replace(std::string_view name, int key, std::span<const float> record);
+    int get(std::string_view name, int key, std::vector<float>& rec, int& nw);
+    int put_text(std::string_view name, int ref, std::string_view tname, std::span<const FixedText> lines);
+
+    // ---- packets ----
+    int dispatch();
+    int packet_title();
+    int packet_summary();
+    int packet_node();
+    int packet_element();
+    int packet_material();
+    int packet_property();
+    int property_fixup(int pid, int material, int shape, int nodes, int& config, bool bar_above_10,
+                       std::span<const double> hinges, int transformation);
+    int packet_frame();
+    int packet_mpc();
+    int packet_component();
+    int packet_node_load();
+    int packet_node_temperature();
+    int packet_element_temperature();
+    int load_case_check();
+    int make_table(std::string_view name, int second);
+    int element_temperatures();
+    int sort_nodes();
+    int sort_elements();
+
+    // ---- end ----
+    int end_processing();
+    int node_transformations();
+    int linear_dependencies();
+    int frame_axes(int frame, std::span<const float, 3> point, std::array<float, 9>& axes);
+    void summary_table();
+
+    int unit_;
+    const ReadSettings& s_;
+    Header h_{};
+    std::vector<std::string> cards_;
+    int ncards_ = 0;
+    int next_card_ = 0;
+    std::array<int, layout::kLastPacketType + 1> counts_{};
+    int summary_nodes_ = 0, summary_elements_ = 0;
+    bool have_summary_ = false;
+    NumberTable nodes_, elements_;
+    std::vector<ElementInfo> elems_;                 // by internal number - 1
+    std::vector<std::pair<int, int>> framed_nodes_;  // (internal node, frame) of nodes with BNDOF
+    std::map<int, Frame> frames_;
+    std::vector<std::pair<int, int>> material_transformations_;  // (internal element, frame)
+    int ignored_ = 0, fixations_ = 0, eccentricities_ = 0, created_transformations_ = 0;
+    int highest_frame_ = 0;
+    // MPC: (dependent, independent) -> 36 coefficients and their count.
+    std::map<std::pair<int, int>, std::pair<int, std::array<float, 36>>> mpc_;
+    // Per mapping entry: BEAM, LINE, SURF, FORC, DISP, TEMP loads made.
+    std::vector<std::array<int, 6>> load_counts_ = std::vector<std::array<int, 6>>(kMappingEntries + 1);
+    std::set<std::string> tables_;  // load tables created
+    // Node temperatures: (KARVO load case, internal node) -> temperature.
+    std::map<std::pair<int, int>, float> node_temperatures_;
+    int node_temperature_packets_ = 0, element_temperature_packets_ = 0;
+    std::vector<float> rec_ = std::vector<float>(kMaxRecordWords + 8, 0.0f);
+    std::vector<float> got_ = std::vector<float>(kMaxRecordWords + 8, 0.0f);
+};
+
+// ---- cards ---------------------------------------------------------------------
+
+int Reader::read_card(std::string& c) {
+    const int ios = recio::read_line(unit_, c);
+    if (ios == 0) return 0;
+    return ios == recio::kEndOfFile ? status::kEndOfFile : status::kReadError;
+}
+
+// The KC data cards of the current packet.
+int Reader::take_packet_cards() {
+    const int kc = std::max(h_.kc(), 0);
+    ncards_ = 0;
+    next_card_ = 0;
+    for (int k = 0; k < kc; ++k) {
+        if (static_cast<std::size_t>(ncards_) == cards_.size()) cards_.emplace_back();
+        if (const int st = read_card(cards_[static_cast<std::size_t>(ncards_)]); st != 0) return fail(st, "PATKAR");
+        ++ncards_;
+    }
+    return 0;
+}
+
+int Reader::skip_packet() {
+    std::string c;
+    for (int k = 0; k < std::max(h_.kc(), 0); ++k)
+        if (const int st = read_card(c); st != 0) return fail(st, "PATKAR");
+    return 0;
+}
+
+bool Reader::need_cards(int n) {
+    if (next_card_ + n <= ncards_) return true;
+    MSGPUT("Wrong number of data cards in packet $$, KC = $$$$$$$$");
+    MSGFIN(h_.it());
+    MSGFIN(h_.kc());
+    MSGUSE(2);
+    return false;
+}
+
+int Reader::take_ints(std::span<int> out) {
+    const int n = static_cast<int>(out.size());
+    if (!need_cards(cards_for_ints(n))) return fail(status::kReadError, "PATKAR");
+    for (int k = 0; k < n; k += layout::kIntsPerCard) {
+        const int m = std::min(layout::kIntsPerCard, n - k);
+        if (!layout::read_ints(card(), 0, out.subspan(static_cast<std::size_t>(k), static_cast<std::size_t>(m))))
+            return fail(status::kReadError, "PATKAR");
+    }
+    return 0;
+}
+
+int Reader::take_reals(std::span<double> out) {
+    const int n = static_cast<int>(out.size());
+    if (!need_cards(cards_for_reals(n))) return fail(status::kReadError, "PATKAR");
+    for (int k = 0; k < n; k += layout::kRealsPerCard) {
+        const int m = std::min(layout::kRealsPerCard, n - k);
+        if (!layout::read_reals(card(), 0, out.subspan(static_cast<std::size_t>(k), static_cast<std::size_t>(m))))
+            return fail(status::kReadError, "PATKAR");
+    }
+    return 0;
+}
+
+// ---- records ---------------------------------------------------------------------
+
+int Reader::put(std::string_view name, std::span<const float> values) {
+    const int nw = static_cast<int>(values.size()) + 1;
+    rec_[0] = static_cast<float>(nw);
+    std::copy(values.begin(), values.end(), rec_.begin() + 1);
+    int maxnw = nw, ierr = 0;
+    PRES73(name, nw, rec_, maxnw, ierr);
+    return stored(ierr) ? 0 : fail(ierr, "PRES73", name);
+}
+
+int Reader::replace(std::string_view name, int key, std::span<const float> record) {
+    const std::array<int, 1> ref = {key};
+    int maxnw = static_cast<int>(record.size()), ierr = 0;
+    PREM73(name, static_cast<int>(record.size()), ref, 1, 1, record, maxnw, ierr);
+    return ierr == 0 ? 0 : fail(ierr, "PREM73", name);
+}
+
+int Reader::get(std::string_view name, int key, std::vector<float>& rec, int& nw) {
+    const std::array<int, 1> ref = {key};
+    int ierr = 0;
+    nw = 0;
+    GRES73(name, nw, ref, 1, rec, static_cast<int>(rec.size()), ierr);
+    if (ierr == 0 || ierr == rc::kMoreSameIdent || ierr == rc::kLastSameIdent) return 0;
+    return ierr;
+}
+
+int Reader::put_text(std::string_view name, int ref, std::string_view tname, std::span<const FixedText> lines) {
+    const std::array<int, 1> r = {ref};
+    const int ierr = PTXT73(name, r, 1, tname, tname.empty() ? 0 : 1, lines, static_cast<int>(lines.size()));
+    return stored(ierr) ? 0 : fail(ierr, "PRES73", name);
+}
+
+// ---- title and summary -------------------------------------------------------------
+
+int Reader::packet_title() {
+    if (const int st = take_packet_cards()) return st;
+    std::vector<FixedText> lines;
+    for (int k = 0; k < ncards_; ++k) {
+        // Only five lines are kept; the cards after them are read and dropped.
+        if (k >= kMaxTitleLines) break;
+        FixedText line(72, std::string_view(cards_[static_cast<std::size_t>(k)]).substr(0, 72));
+        STRCNV(line, "UPPER");
+        lines.push_back(line);
+    }
+    if (!lines.empty()) {
+        MSGPUT(lines[0].trimmed());
+        MSGUSE(0);
+    }
+    if (s_.print_unit > 0) {
+        for (const FixedText& l : lines) (void)recio::write_line(s_.print_unit, " " + std::string(l.trimmed()));
+        (void)recio::write_line(s_.print_unit, "");
+    }
+    return lines.empty() ? 0 : put_text("TEXT", 1, "", lines);
+}
+
+namespace {
+
+std::string cols(std::string_view c, int from, int to) {  // 1-based, inclusive
+    std::string out;
+    for (int k = from; k <= to; ++k) {
+        const auto i = static_cast<std::size_t>(k - 1);
+        out += i < c.size() ? c[i] : ' ';
+    }
+    return out;
+}
+
+bool blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
+
+// A two-digit year: 00-69 in this century, 70-99 in the last.
+std::string century(std::string_view yy) {
+    int y = 0;
+    if (!layout::read_int(yy, y)) return "19";
+    return y < 70 ? "20" : "19";
+}
+
+std::string upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+}  // namespace
+
+int Reader::packet_summary() {
+    summary_nodes_ = std::max(h_.n(1), 0);
+    summary_elements_ = std::max(h_.n(2), 0);
+    have_summary_ = true;
+    if (const int st = take_packet_cards()) return st;
+    const std::string c = upper(ncards_ > 0 ? cards_[0] : std::string());
+    std::string date = "UNKNOWN", time = "UNKNOWN", program = "UNKNOWN", version = "UNKNOWN";
+    const bool optional = !blank(cols(c, 33, 64));
+    if (s_.kind == kPatranKind) {
+        if (cols(c, 3, 3) == "-" && cols(c, 15, 15) == ":") {
+            date = cols(c, 10, 10) == " " ? cols(c, 1, 7) + century(cols(c, 8, 9)) + cols(c, 8, 9) : cols(c, 1, 12);
+            time = cols(c, 13, 20);
+            program = optional ? cols(c, 39, 48) : "PATRAN";
+            version = cols(c, 21, 32);
+            MSGPUT("$$$$$$$$$$$$ $$$$$$$$ $$$$$$$$$$$$ $$$$$$$$$$$$");
+            for (const std::string& t : {date, time, program, version}) MSGFTX(t);
+            MSGUSE(0);
+        } else {
+            MSGPUT("Date is not on PATRAN format");
+            MSGPUT(c);
+            MSGUSE(1);
+        }
+    } else {
+        const bool c14 = cols(c, 14, 14) == ":", c10 = cols(c, 10, 10) == ":";
+        if (cols(c, 4, 4) == " " && (c14 || c10)) {
+            if (c14) {
+                date = cols(c, 9, 10) + "-" + cols(c, 5, 7) + "-" + cols(c, 21, 24);
+                time = cols(c, 12, 19);
+            } else {
+                date = cols(c, 5, 6) + "-" + cols(c, 1, 3) + "-" + cols(c, 17, 20);
+                time = cols(c, 8, 15);
+            }
+            program = optional ? cols(c, 39, 48) : "INTERGRAPH";
+            version = optional ? cols(c, 49, 58) : " ";
+            MSGPUT("$$$$$$$$$$$$ $$$$$$$$ $$$$$$$$$$$$");
+            for (const std::string& t : {date, time, program}) MSGFTX(t);
+            MSGUSE(0);
+        } else {
+            MSGPUT("Date is not on INTERGRAPH format");
+            MSGPUT(c);
+            MSGUSE(1);
+        }
+    }
+    // The origin of the file, then the conversion.
+    std::array<FixedText, 4> lines = {FixedText(72), FixedText(72), FixedText(72), FixedText(72)};
+    const auto place = [](FixedText& l, int col, std::string_view t) {
+        std::string s(l.view());
+        for (std::size_t k = 0; k < t.size() && col - 1 + k < s.size(); ++k) s[col - 1 + k] = t[k];
+        l = s;
+    };
+    place(lines[0], 9, "DATE:");
+    place(lines[0], 19, std::string(date).substr(0, 20));
+    place(lines[0], 39, "TIME:");
+    place(lines[0], 53, std::string(time).substr(0, 20));
+    place(lines[1], 9, "PROGRAM:");
+    place(lines[1], 19, std::string(program).substr(0, 20));
+    place(lines[1], 39, "VERSION:");
+    place(lines[1], 53, std::string(version).substr(0, 20));
+    place(lines[2], 9, "COMPUTER:");
+    place(lines[2], 39, "INSTALLATION:");
+    place(lines[3], 9, "USER:");
+    place(lines[3], 39, "ACCOUNT:");
+    if (s_.print_unit > 0) {
+        for (const FixedText& l : lines) (void)recio::write_line(s_.print_unit, " " + std::string(l.trimmed()));
+        (void)recio::write_line(s_.print_unit, "");
+    }
+    if (const int st = put_text("DATE", 1, "", lines)) return st;
+    PUTDAT();
+    return 0;
+}
+
+// ---- nodes -------------------------------------------------------------------------
+
+int Reader::packet_node() {
+    if (const int st = take_packet_cards()) return st;
+    std::array<double, 3> x{};
+    if (const int st = take_reals(x)) return st;
+    if (!need_cards(1)) return fail(status::kReadError, "PATK01");
+    const std::string& c2 = card();
+    int ndf = 0, cid = 0, unused = 0;
+    std::array<int, 6> flags{};
+    bool ok = layout::read_int(layout::field(c2, 0, 1), unused) && layout::read_int(layout::field(c2, 2, 8), ndf) &&
+              layout::read_int(layout::field(c2, 10, 8), unused) && layout::read_int(layout::field(c2, 18, 8), cid);
+    for (int k = 0; k < 6; ++k)
+        ok = layout::read_int(layout::field(c2, 28 + k, 1), flags[static_cast<std::size_t>(k)]) && ok;
+    if (!ok) return fail(status::kReadError, "PATK01");
+    const int external = h_.id();
+    const int internal = counts_[1];
+    if (s_.dof_choice == 1) ndf = 3;
+    if (s_.dof_choice == 2) ndf = 6;
+    if (ndf < 1 || ndf > 6) {
+        MSGPUT("Node $$$$$$$$ has $$$$$$$$ degrees of freedom, must be 1 to 6");
+        MSGFIN(external);
+        MSGFIN(ndf);
+        MSGUSE(2);
+        return fail(status::kInconsistent, "PATK01");
+    }
+    if (have_summary_ && internal > summary_nodes_) {
+        MSGPUT("Number of nodes given in file header = $$$$$$$$");
+        MSGFIN(summary_nodes_);
+        MSGPUT("is less than number of nodes found   = $$$$$$$$");
+        MSGFIN(internal);
+        MSGUSE(2);
+        return fail(status::kInconsistent, "PATKAR");
+    }
+    if (!have_summary_) {
+        MSGPUT("Number of nodes given in file header = $$$$$$$$");
+        MSGFIN(0);
+        MSGPUT("is less than number of nodes found   = $$$$$$$$");
+        MSGFIN(internal);
+        MSGUSE(2);
+        return fail(status::kInconsistent, "PATKAR");
+    }
+    int code = 0;
+    for (int k = 1; k <= ndf; ++k) code = code * 10 + k;
+    const auto fi = static_cast<float>(internal);
+    if (const int st =
+            put("GNODE", {static_cast<float>(external), fi, static_cast<float>(ndf), static_cast<float>(code)}))
+        return st;
+    if (const int st = put("GCOORD", {fi, f(x[0]), f(x[1]), f(x[2])})) return st;
+    std::array<float, 8> bc{fi, static_cast<float>(ndf)};
+    for (int k = 0; k < ndf; ++k) {
+        int v = flags[static_cast<std::size_t>(k)];
+        if (v == 1 && s_.analysis == 2) v = 4;
+        bc[static_cast<std::size_t>(k + 2)] = static_cast<float>(v);
+    }
+    if (const int st = put("BNBCD", std::span<const float>(bc.data(), static_cast<std::size_t>(ndf + 2)))) return st;
+    if (cid > 0) {
+        const float fc = static_cast<float>(cid);
+        if (const int st = put("BNDOF", {fi, fc, ndf == 3 ? 0.0f : fc, 0.0f})) return st;
+        framed_nodes_.emplace_back(internal, cid);
+    }
+    nodes_.add(external, internal);
+    if (s_.print_unit > 0) {
+        if (counts_[1] == 1)
+            (void)recio::write_line(s_.print_unit,
+                                    "\n  NODE-NO        X           Y           Z        NDOF  BOUND  TRANS-NO");
+        char line[120];
+        std::snprintf(line, sizeof line, " %8d%12.3f%12.3f%12.3f%4d  %d%d%d%d%d%d  %8d", external, x[0], x[1], x[2],
+                      ndf, flags[0], flags[1], flags[2], flags[3], flags[4], flags[5], cid);
+        (void)recio::write_line(s_.print_unit, line);
+    }
+    if (internal == summary_nodes_) return sort_nodes();
+    return 0;
+}
+
+int Reader::sort_nodes() {
+    if (const int dup = nodes_.sort()) {
+        MSGPUT("External node number $$$$$$$$ is defined twice");
+        MSGFIN(dup);
+        MSGUSE(2);
+        return fail(status::kInconsistent, "PATKAR");
+    }
+    return 0;
+}
+
+int Reader::sort_elements() {
+    if (const int dup = elements_.sort()) {
+        MSGPUT("External element number $$$$$$$$ is defined twice");
+        MSGFIN(dup);
+        MSGUSE(2);
+        return fail(status::kInconsistent, "PATKAR");
+    }
+    return 0;
+}
+
+// ---- elements ------------------------------------------------------------------------
+
+namespace {
+
+// A pin flag as six release digits; false when it is not one.
+bool pin_digits(int flag, std::array<int, 6>& d) {
+    if (flag < 0 || flag > 111111) return false;
+    for (int k = 5; k >= 0; --k) {
+        d[static_cast<std::size_t>(k)] = flag % 10;
+        if (flag % 10 > 1) return false;
+        flag /= 10;
+    }
+    return true;
+}
+
+}  // namespace
+
+int Reader::packet_element() {
+    if (!nodes_.sorted()) {
+        if (nodes_.count() < summary_nodes_) {
+            MSGPUT("Number of nodes given in file header  = $$$$$$$$");
+            MSGFIN(summary_nodes_);
+            MSGPUT("is greater than number of nodes found = $$$$$$$$");
+            MSGFIN(nodes_.count());
+            MSGUSE(1);
+        }
+        if (const int st = sort_nodes()) return st;
+    }
+    if (const int st = take_packet_cards()) return st;
+    const bool intergraph = s_.kind == kIntergraphKind;
+    const int external = h_.id();
+    const int shape = h_.iv();
+    const int noffsets = h_.n(1);
+    const int count = counts_[2];
+    if (count > summary_elements_) {
+        MSGPUT("Number of elements given in file header = $$$$$$$$");
+        MSGFIN(summary_elements_);
+        MSGPUT("is less than number of elements found   = $$$$$$$$");
+        MSGFIN(count);
+        MSGUSE(2);
+        return fail(status::kInconsistent, "PATKAR");
+    }
+    if (!need_cards(1)) return fail(status::kReadError, "PATK02");
+    const std::string& c1 = card();
+    std::array<int, 4> w{};
+    std::array<double, 3> orient{};
+    if (!layout::read_ints(c1, 0, w) || !layout::read_reals(c1, 32, orient)) return fail(status::kReadError, "PATK02");
+    int nodes = w[0], config = w[1], pid = w[2];
+    const int ceid = w[3];
+    if (nodes < 1 || nodes > kMaxPatranNodes || noffsets < 0 || noffsets > 3 * kMaxPatranNodes) {
+        MSGPUT("Element number $$$$$$$$ has $$$$$$$$ nodes and $$$$$$$$ offsets");
+        MSGFIN(external);
+        MSGFIN(nodes);
+        MSGFIN(noffsets);
+        MSGUSE(2);
+        return fail(status::kReadError, "PATK02");
+    }
+    const bool bar = shape == 2;
+    std::array<int, kMaxPatranNodes + 10> list{};
+    const int nlist = !bar ? nodes : intergraph ? std::max(nodes, 3) + 7 : nodes + 2;
+    if (const int st = take_ints(std::span<int>(list.data(), static_cast<std::size_t>(nlist)))) return st;
+    std::array<double, 3 * kMaxPatranNodes> offsets{};
+    if (noffsets > 0)
+        if (const int st = take_reals(std::span<double>(offsets.data(), static_cast<std::size_t>(noffsets)))) return st;
+    std::array<int, 2> pins{};
+    if (bar) {
+        const int at = intergraph ? std::max(nodes, 3) : nodes;
+        pins = {list[static_cast<std::size_t>(at)], list[static_cast<std::size_t>(at + 1)]};
+    }
+    if (!intergraph && ceid > 0 && config < 10) {
+        MSGPUT("Congurent element $$$$$$$$ is neglected for element number $$$$$$$$");
+        MSGFIN(ceid);
+        MSGFIN(external);
+        MSGUSE(1);
+    }
+    if (bar && (pins[0] > 0 || pins[1] > 0)) {
+        MSGPUT("Pin flags are encountred for element number $$$$$$$$");
+        MSGFIN(external);
+        MSGUSE(0);
+    }
+    const ElementTypeRow* row = nullptr;
+    int type = 0;
+    static constexpr ElementTypeRow kBarOrder = {15, 2, 1, 2, {1, 2}};
+    if (intergraph && bar) {
+        const int code = h_.n(3);
+        const int at = std::max(nodes, 3);
+        for (int k : {3, 4}) {
+            if (list[static_cast<std::size_t>(at + k)] != 0) {
+                MSGPUT("Attribute $$$$$$$$$$$ neglected for element number $$$$$$$$");
+                MSGFTX(k == 3 ? "Rotate" : "Reflect");
+                MSGFIN(external);
+                MSGUSE(2);
+            }
+        }
+        switch (code) {
+        case 0:
+        case 1:
+        case 2:
+        case 9:
+            type = 15;
+            config = 1;
+            break;
+        case 3:
+            type = 10;
+            config = 0;
+            break;
+        case 4:
+            type = 16;
+            config = 0;
+            break;
+        case 5:
+            type = 17;
+            config = 0;
+            break;
+        default:
+            MSGPUT("No corresponding KARVO element found");
+            MSGPUT("for element number $$$$$$$$ with INTERGRAPH");
+            MSGFIN(external);
+            MSGPUT("LINE element code $$$$$, saved as a beam");
+            MSGFIN(code);
+            MSGUSE(2);
+            type = 15;
+            config = 0;
+        }
+        row = &kBarOrder;
+        nodes = std::min(nodes, 2);
+    } else {
+        if (intergraph && config == 0) config = 1;
+        row = PATELB(shape, nodes, config);
+        if (row == nullptr) {
+            MSGPUT("No corresponding KARVO element found");
+            MSGPUT("for element number $$$$$$$$ with");
+            MSGFIN(external);
+            MSGPUT("SHAPE/NODES/CONFIG as $$$$$/$$/$$");
+            MSGFTX(shape_name(shape));
+            MSGFIN(nodes);
+            MSGFIN(config);
+            MSGPUT("Trying default configuration instead");
+            MSGUSE(2);
+            config = 1;
+            row = PATELB(shape, nodes, config);
+        }
+        if (row == nullptr) {
+            MSGPUT("Element number $$$$$$$$ ignored");
+            MSGFIN(external);
+            MSGUSE(2);
+            ++ignored_;
+            return 0;
+        }
+        type = row->type;
+    }
+    const int internal = count - ignored_;
+    // Nodes in KARVO order.
+    std::array<int, kMaxPatranNodes> knodes{};
+    for (int i = 0; i < nodes; ++i) {
+        const int en = list[static_cast<std::size_t>(i)];
+        if (en <= 0) continue;
+        const int in = nodes_.find(en);
+        if (in == 0) {
+            MSGPUT("External node number $$$$$$$$ not found");
+            MSGFIN(en);
+            MSGUSE(2);
+            return fail(status::kInconsistent, "BFINDN");
+        }
+        knodes[static_cast<std::size_t>(row->order[static_cast<std::size_t>(i)] - 1)] = in;
+    }
+    int n = nodes;
+    if (bar && n == 2 && (knodes[1] == knodes[0] || knodes[1] == 0)) n = 1;
+    // Positions of bar nodes.
+    std::array<std::array<float, 3>, 3> pos{};
+    if (bar) {
+        for (int i = 0; i < std::min(n, 3); ++i) {
+            int nw = 0;
+            if (knodes[static_cast<std::size_t>(i)] == 0) continue;
+            if (const int ierr = get("GCOORD", knodes[static_cast<std::size_t>(i)], got_, nw); ierr != 0)
+                return fail(ierr, "GRES73", "GCOORD");
+            pos[static_cast<std::size_t>(i)] = {got_[2], got_[3], got_[4]};
+        }
+    }
+    if (bar && (config == 13 || config == 35)) pid = -pid;
+    {
+        std::array<float, kMaxPatranNodes + 4> g{static_cast<float>(external), static_cast<float>(internal),
+                                                 static_cast<float>(type), 0.0f};
+        for (int i = 0; i < n; ++i)
+            g[static_cast<std::size_t>(4 + i)] = static_cast<float>(knodes[static_cast<std::size_t>(i)]);
+        if (const int st = put("GELMNT1", std::span<const float>(g.data(), static_cast<std::size_t>(n + 4)))) return st;
+    }
+    const int geometry = pid >= 1 ? pid : 0;
+    const int material = pid >= 1 ? 0 : -pid;
+    // Fixations.
+    int fixref = 0;
+    std::array<int, 2> fixno{};
+    std::array<std::array<int, 6>, 2> fixval{};
+    if (bar && (pins[0] > 0 || pins[1] > 0 || pins[0] < 0 || pins[1] < 0)) {
+        if (config != 1) {
+            MSGPUT("Element end releases are neglected");
+            MSGPUT("for element number $$$$$$$$");
+            MSGFIN(external);
+            MSGUSE(1);
+        } else {
+            fixref = -1;
+            for (int u = 0; u < std::min(n, 2); ++u) {
+                std::array<int, 6> d{};
+                if (pins[static_cast<std::size_t>(u)] == 0) continue;
+                if (!pin_digits(pins[static_cast<std::size_t>(u)], d)) {
+                    MSGPUT("Pin flag $$$$$$$$ of element number $$$$$$$$ is not six digits 0 or 1, neglected");
+                    MSGFIN(pins[static_cast<std::size_t>(u)]);
+                    MSGFIN(external);
+                    MSGUSE(1);
+                    continue;
+                }
+                fixno[static_cast<std::size_t>(u)] = ++fixations_;
+                for (int k = 0; k < 6; ++k)
+                    fixval[static_cast<std::size_t>(u)][static_cast<std::size_t>(k)] =
+                        1 - d[static_cast<std::size_t>(k)];
+            }
+        }
+    }
+    // Eccentricities.
+    int eccref = 0;
+    std::array<int, 3> eccno{};
+    std::array<std::array<float, 3>, 3> eccvec{};
+    if (noffsets >= 1) {
+        if (!bar || noffsets < 3 * n) {
+            MSGPUT("Element eccentricities are neglected");
+            MSGPUT("for element number $$$$$$$$");
+            MSGFIN(external);
+            MSGUSE(1);
+        } else {
+            eccref = -1;
+            for (int u = 0; u < n; ++u) {
+                auto& p = pos[static_cast<std::size_t>(u)];
+                for (int k = 0; k < 3; ++k) {
+                    const float o = f(offsets[static_cast<std::size_t>(3 * u + k)]);
+                    eccvec[static_cast<std::size_t>(u)][static_cast<std::size_t>(k)] =
+                        o - p[static_cast<std::size_t>(k)];
+                    p[static_cast<std::size_t>(k)] = o;
+                }
+                eccno[static_cast<std::size_t>(u)] = eccentricities_ + u + 1;
+            }
+            eccentricities_ += n;
+        }
+    }
+    // Local axis.
+    int transformation = 0;
+    std::array<float, 3> unit{};
+    if (bar && config == 1) {
+        std::array<float, 3> l{}, p{};
+        for (int k = 0; k < 3; ++k) {
+            const auto kk = static_cast<std::size_t>(k);
+            l[kk] = pos[1][kk] - pos[0][kk];
+            p[kk] = f(orient[kk]) - pos[0][kk];
+        }
+        const float ll = std::sqrt(l[0] * l[0] + l[1] * l[1] + l[2] * l[2]);
+        const float lp = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+        if (ll < 1.0e-6f || lp < 1.0e-6f) {
+            MSGPUT("Element local coord.system in error");
+            MSGPUT("for element number $$$$$$$$");
+            MSGFIN(external);
+            MSGPUT("Norm of longitudinal vector = $$$$$$E$$$");
+            MSGFRE(ll);
+            MSGPUT("Norm of XY-plane vector     = $$$$$$E$$$");
+            MSGFRE(lp);
+            MSGPUT("Local coordinate system is undefined");
+            MSGUSE(1);
+        } else {
+            std::array<float, 3> c{};
+            VCROSS(l, p, c);
+            VCNORM(c, 3, unit);
+            if (std::sqrt(unit[0] * unit[0] + unit[1] * unit[1] + unit[2] * unit[2]) < 1.0e-6f) {
+                MSGPUT("Element local coord.system in error");
+                MSGPUT("for element number $$$$$$$$");
+                MSGFIN(external);
+                MSGPUT("Local coordinate system is undefined");
+                MSGUSE(1);
+            } else {
+                transformation = internal;
+            }
+        }
+    } else if (bar && config >= 10) {
+        transformation = ceid;
+    } else if (orient[0] * orient[0] + orient[1] * orient[1] + orient[2] * orient[2] > 1.0e-6) {
+        MSGPUT("Element local coord.system is neglected");
+        MSGPUT("for element number $$$$$$$$");
+        MSGFIN(external);
+        MSGUSE(1);
+    }
+    {
+        std::array<float, 12 + 2 * kMaxPatranNodes> r{static_cast<float>(internal),
+                                                      static_cast<float>(material),
+                                                      0,
+                                                      0,
+                                                      0,
+                                                      0,
+                                                      0,
+                                                      0,
+                                                      static_cast<float>(geometry),
+                                                      static_cast<float>(fixref),
+                                                      static_cast<float>(eccref),
+                                                      static_cast<float>(transformation)};
+        std::size_t k = 12;
+        if (fixref == -1)
+            for (int u = 0; u < n; ++u) r[k++] = static_cast<float>(u < 2 ? fixno[static_cast<std::size_t>(u)] : 0);
+        if (eccref == -1)
+            for (int u = 0; u < n; ++u) r[k++] = static_cast<float>(eccno[static_cast<std::size_t>(u)]);
+        if (const int st = put("GELREF1", std::span<const float>(r.data(), k))) return st;
+    }
+    if (config < 10 && transformation > 0)
+        if (const int st = put("GUNIVEC", {static_cast<float>(transformation), unit[0], unit[1], unit[2]})) return st;
+    for (int u = 0; u < 2; ++u) {
+        if (fixno[static_cast<std::size_t>(u)] == 0) continue;
+        std::array<float, 10> b{static_cast<float>(fixno[static_cast<std::size_t>(u)]), 1, 0, 0};
+        for (int k = 0; k < 6; ++k)
+            b[static_cast<std::size_t>(4 + k)] =
+                static_cast<float>(fixval[static_cast<std::size_t>(u)][static_cast<std::size_t>(k)]);
+        if (const int st = put("BELFIX", b)) return st;
+    }
+    if (eccref == -1)
+        for (int u = 0; u < n; ++u) {
+            const auto& e = eccvec[static_cast<std::size_t>(u)];
+            if (const int st =
+                    put("GECCEN", {static_cast<float>(eccno[static_cast<std::size_t>(u)]), e[0], e[1], e[2]}))
+                return st;
+        }
+    elems_.push_back({external, geometry, shape, nodes, config, type});
+    elements_.add(external, internal);
+    if (s_.print_unit > 0) {
+        if (internal == 1) (void)recio::write_line(s_.print_unit, "\n  ELEM-NO  PATRAN TYPE  KARVO     MAT-NO PROP-NO");
+        FixedText cls(4);
+        int ist = 0;
+        ELTCLS(type, cls, ist);
+        char line[120];
+        std::snprintf(line, sizeof line, " %8d  %5s/%2d/%2d  %4s(%2d)%8d%8d", external, shape_name(shape).c_str(),
+                      nodes, config, std::string(cls.view()).c_str(), type, material, geometry);
+        (void)recio::write_line(s_.print_unit, line);
+    }
+    if (count == summary_elements_) return sort_elements();
+    return 0;
+}
+
+// ---- materials -------------------------------------------------------------------------
+
+int Reader::packet_material() {
+    if (!elements_.sorted()) {
+        if (elements_.count() + ignored_ < summary_elements_) {
+            MSGPUT("Number of elements given in file header  = $$$$$$$$");
+            MSGFIN(summary_elements_);
+            MSGPUT("is greater than number of elements found = $$$$$$$$");
+            MSGFIN(elements_.count() + ignored_);
+            MSGUSE(1);
+        }
+        if (const int st = sort_elements()) return st;
+    }
+    if (const int st = take_packet_cards()) return st;
+    const int number = h_.id();
+    int type = h_.iv();
+    if (type == 0) {
+        MSGPUT("Material number $$$$$$$$ is assumed as $$$");
+        MSGFIN(number);
+        MSGFTX("ISO  ");
+        MSGUSE(2);
+        type = 1;
+    }
+    std::array<double, 97> r{};  // r[1..96]
+    std::string name;
+    if (s_.kind == kPatranKind) {
+        if (const int st = take_reals(std::span<double>(r.data() + 1, 96))) return st;
+    } else {
+        if (const int st = take_reals(std::span<double>(r.data() + 1, 95))) return st;
+        if (!need_cards(1)) return fail(status::kReadError, "PATK03");
+        const std::string& c = card();
+        if (!layout::read_real(layout::field(c, 0, 16), r[96])) return fail(status::kReadError, "PATK03");
+        name = std::string(layout::field(c, 16, 16));
+        MSGPUT("Material       property $$$$$$$$ $$$$$$$$$$$$$$$$ translated");
+        MSGFIN(number);
+        MSGFTX(name);
+        MSGUSE(0);
+    }
+    const auto first = name.find_first_not_of(' ');
+    if (first != std::string::npos) {
+        const std::array<FixedText, 1> line = {FixedText(72, name.substr(first, 8))};
+        if (const int st = put_text("TDMATER", number, name.substr(first, 8), line)) return st;
+    }
+    const float m = static_cast<float>(number);
+    int st = 0;
+    if (type == 1) {
+        const double e = r[27], g = r[33];
+        const double nu = g > 1.0e-6 * e && g > 0.0 ? e / (2.0 * g) - 1.0 : r[30];
+        st = put("MISOSEL", {m, f(e), f(nu), f(r[2]), f(r[6]), f(r[9])});
+    } else if (type == 2) {
+        st = put("MORSMEL", {m, 1, 0, 0, f(r[2]), f(r[37]), f(r[38]), f(r[40]), f(r[39]), f(r[41]), f(r[42]), 0, 0,
+                             f(r[6]), f(r[6]), f(r[9]), f(r[10])});
+    } else if (type == 6) {
+        std::vector<float> v = {m, f(r[2])};
+        for (int k :
+             {37, 38, 40, 39, 41, 42, 49, 52, 55, 43, 50, 53, 56, 44, 46, 51, 54, 57, 45, 47, 48, 6, 6, 6, 9, 10, 11})
+            v.push_back(f(r[static_cast<std::size_t>(k)]));
+        v.push_back(0.0f);
+        st = put("MORSSOL", v);
+    } else {
+        MSGPUT("Material number $$$$$$$$ is not translated");
+        MSGFIN(number);
+        if (type >= 1 && type <= 13) {
+            MSGPUT("Type number $$$$ name $$$$$");
+            MSGFIN(type);
+            MSGFTX(material_type_name(type));
+            MSGUSE(2);
+        } else {
+            MSGPUT("Type number $$$$ is unknown");
+            MSGFIN(type);
+            MSGUSE(3);
+        }
+        return 0;
+    }
+    if (st == 0 && s_.print_unit > 0) {
+        if (counts_[3] == 1) (void)recio::write_line(s_.print_unit, "\n   MAT-NO   TYPE ");
+        char line[80];
+        std::snprintf(line, sizeof line, "\n %8d  %s", number, material_type_name(type).c_str());
+        (void)recio::write_line(s_.print_unit, line);
+    }
+    return st;
+}
+
+// ---- coordinate frames -------------------------------------------------------------------
+
+int Reader::packet_frame() {
+    if (const int st = take_packet_cards()) return st;
+    Frame fr;
+    fr.type = h_.iv();
+    if (const int st = take_reals(fr.v)) return st;
+    const int number = h_.id();
+    highest_frame_ = std::max(highest_frame_, number);
+    if (fr.type < 1 || fr.type > 3) {
+        // One frame of an unknown kind does not lose the model: it is left
+        // out, and nodes that refer to it keep the global directions.
+        MSGPUT("Transformation number $$$$$$$$ is not translated");
+        MSGFIN(number);
+        MSGPUT("Type number $$$$ is unknown");
+        MSGFIN(fr.type);
+        MSGUSE(2);
+        return 0;
+    }
+    frames_[number] = fr;
+    if (fr.type == 1) {
+        std::array<float, 9> r{}, inv{};
+        std::array<float, 15> work{};
+        for (std::size_t k = 0; k < 9; ++k) r[k] = f(fr.v[9 + k]);
+        std::array<int, 3> piv{};
+        int ist = 0;
+        MXINVS(r, 3, inv, work, piv, ist);
+        if (ist != 0) {
+            MSGPUT("Error inverting transformation matrix");
+            MSGUSE(2);
+            frames_.erase(number);
+            return fail(status::kInconsistent, "MXINVS");
+        }
+        std::array<float, 10> t{static_cast<float>(number)};
+        for (std::size_t k = 0; k < 9; ++k) t[1 + k] = inv[k];
+        if (const int st = put("BNTRCOS", t)) return st;
+    }
+    if (s_.print_unit > 0) {
+        if (counts_[5] == 1) (void)recio::write_line(s_.print_unit, "\n TRANS-NO   TYPE ");
+        char line[120];
+        std::snprintf(line, sizeof line, "\n %8d  %s", number, frame_type_name(fr.type).c_str());
+        (void)recio::write_line(s_.print_unit, line);
+        static constexpr std::array<const char*, 6> kLabels = {
+            "A1-A3   =", "B1-B3   =", "C1-C3   =", "R11-R31 =", "R21-R32 =", "R31-R33 ="};
+        for (std::size_t k = 0; k < 6; ++k) {
+            std::snprintf(line, sizeof line, "           %-10s%12.3E%12.3E%12.3E", kLabels[k], fr.v[3 * k],
+                          fr.v[3 * k + 1], fr.v[3 * k + 2]);
+            (void)recio::write_line(s_.print_unit, line);
+        }
+    }
+    return 0;
+}
+
+// ---- properties ------------------------------------------------------------------------
+
+namespace {
+
+// The equivalent rectangle of a general beam: torsion constant, torsional
+// modulus and the two bending moduli from the area and the two inertias.
+struct Rectangle {
+    bool valid = false;
+    double it = 0, wt = 0, w1 = 0, w2 = 0;
+};
+Rectangle rectangle(double a, double i1, double i2) {
+    Rectangle r;
+    if (!(a > 1.0e-6 && i1 > 1.0e-12 && i2 > 1.0e-12)) return r;
+    r.valid = true;
+    const double h1 = std::sqrt(12.0 * i1 / a), h2 = std::sqrt(12.0 * i2 / a);
+    if (h1 == h2) {
+        r.it = 0.141 * std::pow(h1, 4);
+        r.wt = 0.208 * std::pow(h1, 3);
+    } else {
+        const double l = std::max(h1, h2), s = std::min(h1, h2), q = l / s;
+        const double k = (1.0 - 0.63 / q + 0.052 / std::pow(q, 5)) / 3.0;
+        r.it = l * s * s * s * k;
+        r.wt = l * s * s * k / (1.0 - 0.63 / (q * q * q + 1.0));
+    }
+    r.w1 = 2.0 * i1 / h1;
+    r.w2 = 2.0 * i2 / h2;
+    return r;
+}
+
+}  // namespace
+
+int Reader::packet_property() {
+    if (const int st = take_packet_cards()) return st;
+    const int pid = h_.id();
+    const int iv = h_.iv();
+    const int shape = h_.n(1);
+    const int nodes = h_.n(2);
+    int config = h_.n(3);
+    int n4 = std::max(h_.n(4), 0);
+    if (n4 > kMaxPropertyValues) {
+        MSGPUT("Property record id  $$$$$$$$ has $$$$$$$$ values, at most $$$$ are read");
+        MSGFIN(pid);
+        MSGFIN(n4);
+        MSGFIN(kMaxPropertyValues);
+        MSGUSE(2);
+        return fail(status::kReadError, "PATK04");
+    }
+    std::vector<double> v(static_cast<std::size_t>(kMaxPropertyValues) + 2, 0.0);  // v[1..n4]
+    if (const int st = take_reals(std::span<double>(v.data() + 1, static_cast<std::size_t>(n4)))) return st;
+    const auto val = [&](int k) { return k >= 1 && k <= n4 ? v[static_cast<std::size_t>(k)] : 0.0; };
+    const float fp = static_cast<float>(pid);
+    int material = iv;
+    bool bar_above_10 = false;
+    int transformation = 0;
+    std::vector<double> hinges;
+    const auto skip = [&](std::string_view line1, std::string_view line2, int value) {
+        MSGPUT(line1);
+        MSGFIN(value);
+        if (!line2.empty()) MSGPUT(line2);
+        MSGUSE(2);
+        return 0;
+    };
+    if (shape == 3 || shape == 4) {
+        if (const int st = put("GELTH", {fp, f(val(2))})) return st;
+    } else if (shape == 5 || shape == 7 || shape == 8) {
+        const int t = rnd(val(2));
+        if (t >= 1) {
+            int nw = 0;
+            if (get("MORSSOL", iv, got_, nw) != 0) {
+                MSGPUT("Element property $$$$ has a transformation, but does not refer");
+                MSGFIN(pid);
+                MSGPUT("an anisotropic solid material");
+                MSGUSE(1);
+            } else {
+                transformation = t;
+            }
+        }
+    } else if (shape == 2) {
+        if (config == 0 || config == 3) {
+            const double a = val(2);
+            std::array<float, 16> g{fp, 0.0f};
+            if (n4 == 4 || n4 == 5 || (n4 >= 16 && n4 <= 18)) {
+                const Rectangle r = rectangle(a, val(4), val(3));
+                g[2] = f(a);
+                g[3] = f(n4 == 4 ? (r.valid ? r.it : val(4) + val(3)) : val(5));
+                g[4] = f(val(4));
+                g[5] = f(val(3));
+                g[7] = f(r.wt);
+                g[8] = f(r.w1);
+                g[9] = f(r.w2);
+                g[10] = f(n4 >= 16 ? val(15) * a : a);
+                g[11] = f(n4 >= 16 ? val(16) * a : a);
+                if (const int st = put("GBEAMG", g)) return st;
+            } else if ((n4 == 2 && config == 3) || n4 == 3) {
+                if (const int st = put("GBEAMG", {fp, 0.0f, f(a), 0.0f})) return st;
+                if (n4 == 3) config = 2;
+            } else if (n4 == 23 || n4 == 31 || n4 == 32) {
+                g[2] = f(a);
+                g[3] = f(val(8));
+                g[4] = f(val(6));
+                g[5] = f(val(4));
+                g[10] = f(n4 == 23 ? a : val(28) * a);
+                g[11] = f(n4 == 23 ? a : val(30) * a);
+                if (const int st = put("GBEAMG", g)) return st;
+            } else {
+                return skip("Property record id  $$$$$$$$ not recognized", "", pid);
+            }
+        } else if (config == 1 || config == 2) {
+            static constexpr std::array<std::pair<std::string_view, int>, 5> kKinds = {
+                {{"GBEAMG", 0}, {"GPIPE", 7}, {"GBOX", 9}, {"GIORH", 10}, {"GBARM", 7}}};
+            const int kind = rnd(val(2));
+            if (kind < 0 || kind > 4) return skip("Unknown SECTION type for beam $$$$$", "", kind);
+            const auto [name, expected0] = kKinds[static_cast<std::size_t>(kind)];
+            const int expected = kind == 0 ? (config == 1 ? 16 : 3) : expected0;
+            if (nodes != 2 && name != "GBARM") {
+                MSGPUT("Note: 3-node beam has $$$$$$$$ but requires GBARM section");
+                MSGFTX(name);
+                MSGUSE(1);
+            }
+            bool hinge = false;
+            if (n4 >= expected + 14) {
+                hinge = true;
+                for (int k = n4 - 13; k <= n4; ++k) hinges.push_back(val(k));
+                n4 -= 14;
+            }
+            if (n4 != expected) {
+                MSGPUT("Property record id  $$$$$$$$ possibly too $$$$$");
+                MSGFIN(pid);
+                MSGFTX(n4 > expected ? "long" : "short");
+                MSGPUT("Number of fields is $$$$ should be $$$$ for $$$$$$$$");
+                MSGFIN(n4);
+                MSGFIN(expected);
+                MSGFTX(name);
+                if (hinge) MSGPUT("plus 14 optional words for hinge stiffnesses at both ends");
+                MSGUSE(1);
+            }
+            const int len = std::max(expected, n4) + (kind == 0 ? 1 : 0);
+            std::vector<float> sec(static_cast<std::size_t>(len - 1), 0.0f);
+            sec[0] = fp;
+            std::size_t k = 1;
+            if (kind == 0) sec[k++] = 0.0f;
+            for (int j = 3; k < sec.size(); ++j) sec[k++] = f(j <= n4 ? val(j) : 0.0);
+            if (kind != 0) {
+                // The derived properties of the section; a section whose
+                // values give none (too few, a zero divisor) is left out with
+                // its elements' properties, and reading goes on.
+                SectionProperties props{};
+                const std::span<const float> dims(sec.data() + 1, sec.size() - 1);
+                const int sst = name == "GPIPE"   ? SPPIPE(dims, props)
+                                : name == "GBOX"  ? SPBOX(dims, props)
+                                : name == "GIORH" ? SPIORH(dims, props)
+                                                  : SPBARM(dims, props);
+                if (sst != kSectionDone) {
+                    MSGPUT("Not able to compute derived properties for $$$$$$$$ section.");
+                    MSGFTX(name);
+                    MSGPUT("Property record id  $$$$$$$$ not generated");
+                    MSGFIN(pid);
+                    MSGUSE(2);
+                    return 0;
+                }
+                if (const int st = put(name, sec)) return st;
+                std::array<float, 16> g{fp, 0.0f};
+                std::copy(props.begin(), props.begin() + 14, g.begin() + 2);
+                if (const int st = put("GBEAMG", g)) return st;
+            } else if (const int st = put(name, sec)) {
+                return st;
+            }
+        } else if (config == 11 || config == 12 || config == 13 || config == 21 || config == 22 || config == 23 ||
+                   config == 31 || config == 32 || config == 35) {
+            if (material == 0) material = pid;
+            bar_above_10 = true;
+            const float fm = static_cast<float>(material);
+            std::vector<float> r;
+            const auto bad_dof = [&](int n) {
+                MSGPUT("Illegal number of degrees of freedom");
+                MSGPUT("for material number $$$$$$$, must be =3 or =6");
+                MSGFIN(material);
+                MSGPUT("for spring or damper to ground or mass");
+                MSGPUT("Number of degrees of freedom is $$$");
+                MSGFIN(n);
+                MSGUSE(2);
+            };
+            std::string_view name;
+            if (config >= 11 && config <= 13) {
+                name = config == 11 ? "MGSPRNG" : config == 12 ? "MGDAMP" : "MGMASS";
+                const int s = rnd(val(1)) < 1 ? 1 : 0;
+                const int n = rnd(val(2 + s));
+                if (n != 3 && n != 6) {
+                    bad_dof(n);
+                    return 0;
+                }
+                const int tri = n * (n + 1) / 2, diag = n + 2 + s;
+                if (n4 != diag && n4 != s + 2 + tri) {
+                    MSGPUT("Property record id  $$$$$$$$ possibly too short or too long");
+                    MSGFIN(pid);
+                    MSGPUT("Number of fields is $$$$ but should be $$$$ if diagonal");
+                    MSGFIN(n4);
+                    MSGFIN(diag);
+                    MSGPUT("or $$$$ if for upper triangle of matrix with $$ dof");
+                    MSGFIN(s + 2 + tri);
+                    MSGFIN(n);
+                    MSGUSE(1);
+                }
+                r.assign(static_cast<std::size_t>(s + 2 + tri), 0.0f);
+                r[0] = fm;
+                r[1] = static_cast<float>(n);
+                if (n4 > diag) {
+                    for (int k = 0; k < std::min(n4 - 2 - s, tri); ++k)
+                        r[static_cast<std::size_t>(2 + k)] = f(val(3 + s + k));
+                } else {
+                    int at = 2;
+                    for (int i = 0; i < n; ++i) {
+                        r[static_cast<std::size_t>(at)] = f(val(3 + s + i));
+                        at += n - i;
+                    }
+                }
+            } else if (config >= 21 && config <= 23) {
+                name = config == 21 ? "MSHGLSP" : config == 22 ? "MGLDAMP" : "MGLMASS";
+                const int n1 = rnd(val(2)), n2 = rnd(val(3));
+                if (n1 != n2 || (n1 != 3 && n1 != 6)) {
+                    MSGPUT("Illegal number of degrees of freedom");
+                    MSGPUT("for material number $$$$$$$, must be =6 or =12");
+                    MSGFIN(material);
+                    MSGPUT("and same for both nodes for 2-node spring, damper or mass");
+                    MSGPUT("Number of degrees of freedom node 1 is $$$");
+                    MSGFIN(n1);
+                    MSGPUT("Number of degrees of freedom node 2 is $$$");
+                    MSGFIN(n2);
+                    MSGUSE(2);
+                    return 0;
+                }
+                const int m = n1 + n2, tri = m * (m + 1) / 2;
+                if (n4 != tri + 3) {
+                    MSGPUT("Property record id  $$$$$$$$ possibly too short or too long");
+                    MSGFIN(pid);
+                    MSGPUT("Number of fields is $$$$ should be $$$$ when $$ + $$ dof");
+                    MSGFIN(n4);
+                    MSGFIN(tri + 3);
+                    MSGFIN(n1);
+                    MSGFIN(n2);
+                    MSGUSE(1);
+                }
+                r = {fm, 2.0f, static_cast<float>(n1), static_cast<float>(n2)};
+                for (int k = 0; k < tri; ++k) r.push_back(f(val(4 + k)));
+            } else if (config == 31 || config == 32) {
+                name = config == 31 ? "MAXSPR" : "MAXDMP";
+                r = {fm, f(n4 == 2 ? val(2) : val(3))};
+            } else {
+                name = "MGMASS";
+                int n = 0;
+                bool lower = false;
+                if (n4 == 8 || n4 == 23) {
+                    n = 6;
+                    lower = true;
+                } else if ((n4 == 3 || n4 == 5) && rnd(val(2)) == 0) {
+                    n = 6;
+                } else {
+                    n = n4 - 2;
+                }
+                if (n != 3 && n != 6) {
+                    bad_dof(n);
+                    return 0;
+                }
+                const int tri = n * (n + 1) / 2;
+                r.assign(static_cast<std::size_t>(2 + tri), 0.0f);
+                r[0] = fm;
+                r[1] = static_cast<float>(n);
+                // Position of (i, j), i <= j, in the upper triangle row by row.
+                const auto at = [n](int i, int j) { return 2 + (i - 1) * n - (i - 1) * (i - 2) / 2 + (j - i); };
+                if (n4 == 3) {
+                    r[static_cast<std::size_t>(at(1, 1))] = f(val(3));
+                } else if (n4 == 5 && n == 6 && !lower) {
+                    r[static_cast<std::size_t>(at(1, 1))] = f(val(3));
+                    r[static_cast<std::size_t>(at(1, 2))] = f(val(4));
+                    r[static_cast<std::size_t>(at(2, 2))] = f(val(5));
+                } else if (lower) {
+                    int k = 3;
+                    const int rows = n4 == 8 ? 3 : 6;
+                    for (int i = 1; i <= rows; ++i)
+                        for (int j = 1; j <= i; ++j) r[static_cast<std::size_t>(at(j, i))] = f(val(k++));
+                } else if (n4 > n + 2) {
+                    for (int k = 0; k < std::min(n4 - 2, tri); ++k) r[static_cast<std::size_t>(2 + k)] = f(val(3 + k));
+                } else {
+                    for (int i = 1; i <= n; ++i) r[static_cast<std::size_t>(at(i, i))] = f(val(2 + i));
+                }
+            }
+            if (const int st = put(name, r)) return st;
+        } else {
+            return skip("Unknown BAR shape element CONFIG number $$$$$$$", "Property data not generated", config);
+        }
+    } else {
+        return skip("Unknown shape $$$$", "Property data not generated", shape);
+    }
+    if (const int st = property_fixup(pid, material, shape, nodes, config, bar_above_10, hinges, transformation))
+        return st;
+    if (s_.print_unit > 0) {
+        if (counts_[4] == 1) (void)recio::write_line(s_.print_unit, "\n  PROP-NO  PATRAN TYPE  MAT-NO\n");
+        char line[80];
+        std::snprintf(line, sizeof line, " %8d  %s/%2d/%2d  %8d", pid, shape_name(shape).c_str(), nodes, config,
+                      material);
+        (void)recio::write_line(s_.print_unit, line);
+    }
+    return 0;
+}
+
+// The elements of property PID get its material, their element type and
+// their hinges.
+int Reader::property_fixup(int pid, int material, int shape, int nodes, int& config, bool bar_above_10,
+                           std::span<const double> hinges, int transformation) {
+    for (std::size_t e = 0; e < elems_.size(); ++e) {
+        ElementInfo& el = elems_[e];
+        if (el.pid != pid || pid == 0) continue;
+        const int internal = static_cast<int>(e) + 1;
+        int nw = 0;
+        if (const int ierr = get("GELREF1", internal, got_, nw); ierr != 0) return fail(ierr, "GRES73", "GELREF1");
+        std::vector<float> ref(got_.begin(), got_.begin() + std::max(nw, 13));
+        const int hinge_option = rnd(ref[10]);
+        const std::array<int, 2> hinge_no = {nw > 13 ? rnd(ref[13]) : 0, nw > 14 ? rnd(ref[14]) : 0};
+        ref[2] = static_cast<float>(material);
+        if ((shape == 2 && bar_above_10) || shape == 5 || shape == 7 || shape == 8) ref[9] = 0.0f;
+        if (const int st = replace("GELREF1", internal, ref)) return st;
+        if (bar_above_10 || shape >= 5) el.pid = 0;  // a later packet of the number does not touch it again
+        const ElementTypeRow* row = PATELB(shape, nodes, config);
+        if (row == nullptr) {
+            config = 1;
+            row = PATELB(shape, nodes, config);
+        }
+        if (row == nullptr) {
+            MSGPUT("No corresponding KARVO element found");
+            MSGPUT("for property number $$$$$$$$ with PATRAN");
+            MSGFIN(pid);
+            MSGPUT("SHAPE/NODES/CONFIG as $$$$$/$$/$$ ");
+            MSGFTX(shape_name(shape));
+            MSGFIN(nodes);
+            MSGFIN(config);
+            MSGUSE(2);
+            return 0;
+        }
+        if (shape < 3 && row->type != el.type) {
+            if (const int ierr = get("GELMNT1", internal, got_, nw); ierr != 0) return fail(ierr, "GRES73", "GELMNT1");
+            MSGPUT("Different element type on element record and property record");
+            MSGPUT("for element $$$$$$$ property $$$$$$$$");
+            MSGFIN(el.external);
+            MSGFIN(pid);
+            MSGUSE(1);
+            got_[3] = static_cast<float>(row->type);
+            el.type = row->type;
+            if (const int st =
+                    replace("GELMNT1", internal, std::span<const float>(got_.data(), static_cast<std::size_t>(nw))))
+                return st;
+        }
+        if (!hinges.empty()) {
+            if (hinge_option == -1) {
+                for (int end = 0; end < 2; ++end) {
+                    if (hinge_no[static_cast<std::size_t>(end)] == 0) continue;
+                    const auto hv = hinges.subspan(static_cast<std::size_t>(7 * end), 7);
+                    std::array<float, 11> b{11, static_cast<float>(hinge_no[static_cast<std::size_t>(end)]), f(hv[0]),
+                                            0, 0};
+                    for (int k = 1; k < 7; ++k) b[static_cast<std::size_t>(4 + k)] = f(hv[static_cast<std::size_t>(k)]);
+                    if (const int st = replace("BELFIX", hinge_no[static_cast<std::size_t>(end)], b)) return st;
+                }
+            } else {
+                MSGPUT("Hinghe stiffness data neglected for element $$$$$$$$");
+                MSGFIN(el.external);
+                MSGPUT("with section $$$$$$$$ since pin flags on element not set");
+                MSGFIN(pid);
+                MSGUSE(1);
+            }
+        }
+        if (transformation > 0 && shape >= 5) {
+            if (const int st = put("MTRSOL", {static_cast<float>(internal), static_cast<float>(transformation)}))
+                return st;
+            material_transformations_.emplace_back(internal, transformation);
+        }
+    }
+    return 0;
+}
+
+// ---- multi-point constraints ---------------------------------------------------------------
+
+namespace {
+constexpr std::array<std::string_view, 5> kBoundaryNames = {"FREE", "FIXED", "PRESCRIBED", "LINEAR-DEPENDENT", "SUPER"};
+}
+
+int Reader::packet_mpc() {
+    if (!nodes_.sorted())
+        if (const int st = sort_nodes()) return st;
+    if (const int st = take_packet_cards()) return st;
+    const int nt = h_.n(1), ndt = h_.n(2);
+    if (nt < 0 || nt > kMaxMpcTerms) {
+        MSGPUT("Too many dependencies. NT = $$$, is greater than Max. = $$$.");
+        MSGFIN(nt);
+        MSGFIN(kMaxMpcTerms);
+        MSGUSE(1);
+        return fail(status::kReadError, "PATK14");
+    }
+    if (ndt != 0) {
+        MSGPUT("Cannot translate implicit dependencies. NDT = $$$, must be 0.");
+        MSGFIN(ndt);
+        MSGUSE(1);
+        return fail(status::kReadError, "PATK14");
+    }
+    if (h_.kc() != 2 + (nt + 1) / 2) {
+        MSGPUT("KC = $$$, does not equal 2+(NT+1)/2, NT = $$$.");
+        MSGFIN(h_.kc());
+        MSGFIN(nt);
+        MSGUSE(1);
+        return fail(status::kReadError, "PATK14");
+    }
+    next_card_ = 1;  // the three texts of card 1 are not used
+    const std::string& c2 = card();
+    int dep = 0, ddof = 0;
+    double c0 = 0;
+    if (!layout::read_int(layout::field(c2, 0, 8), dep) || !layout::read_int(layout::field(c2, 8, 8), ddof) ||
+        !layout::read_real(layout::field(c2, 16, 16), c0))
+        return fail(status::kReadError, "PATK14");
+    if (c0 != 0.0) {
+        MSGPUT("Constant term is forced to 0.0. Old value : C0 = $$$$G$$$");
+        MSGFRE(c0);
+        MSGUSE(1);
+    }
+    struct Term {
+        int node, dof;
+        double coeff;
+    };
+    std::vector<Term> terms;
+    for (int t = 0; t < nt; ++t) {
+        if (t % 2 == 0 && !need_cards(1)) return fail(status::kReadError, "PATK14");
+        const std::string& c = cards_[static_cast<std::size_t>(next_card_ - (t % 2 == 0 ? 0 : 1))];
+        if (t % 2 == 0) ++next_card_;
+        const int at = (t % 2) * 32;
+        Term term{};
+        if (!layout::read_int(layout::field(c, at, 8), term.node) ||
+            !layout::read_int(layout::field(c, at + 8, 8), term.dof) ||
+            !layout::read_real(layout::field(c, at + 16, 16), term.coeff))
+            return fail(status::kReadError, "PATK14");
+        terms.push_back(term);
+    }
+    // The boundary codes of a node: BNBCD got and checked.
+    const auto codes = [&](int external, int& internal, std::vector<float>& bc, int& nw) {
+        internal = nodes_.find(external);
+        if (internal == 0) {
+            MSGPUT("External node number $$$$$$$$ not found");
+            MSGFIN(external);
+            MSGUSE(2);
+            return fail(status::kInconsistent, "BFINDN");
+        }
+        bc.assign(16, 0.0f);
+        if (const int ierr = get("BNBCD", internal, bc, nw); ierr != 0) return fail(ierr, "GRES73", "BNBCD");
+        return 0;
+    };
+    const auto bad_dof = [&](int external, int dof, int ndf) {
+        if (dof >= 1 && dof <= ndf) return false;
+        MSGPUT("Node $$$$$$$$ dof $$ is not one of its $$ degrees of freedom");
+        MSGFIN(external);
+        MSGFIN(dof);
+        MSGFIN(ndf);
+        MSGUSE(2);
+        return true;
+    };
+    int din = 0, nw = 0;
+    std::vector<float> bc;
+    if (const int st = codes(dep, din, bc, nw)) return st;
+    const int dndf = rnd(bc[2]);
+    if (bad_dof(dep, ddof, dndf)) return fail(status::kInconsistent, "PATK14");
+    const int dcode = rnd(bc[static_cast<std::size_t>(2 + ddof)]);
+    if (dcode != 0) {
+        MSGPUT("Node $$$$$$$$ dof $$ already $$$$$$$$$$$$$$$$,");
+        MSGFIN(dep);
+        MSGFIN(ddof);
+        MSGFTX(dcode >= 0 && dcode <= 4 ? kBoundaryNames[static_cast<std::size_t>(dcode)]
+                                        : std::string_view("UNKNOWN"));
+        MSGPUT("linear dependency specification neglected.");
+        MSGUSE(2);
+        return 0;
+    }
+    bc[static_cast<std::size_t>(2 + ddof)] = 3.0f;
+    if (const int st = replace("BNBCD", din, std::span<const float>(bc.data(), static_cast<std::size_t>(nw))))
+        return st;
+    for (const Term& t : terms) {
+        int iin = 0, inw = 0;
+        std::vector<float> ibc;
+        if (const int st = codes(t.node, iin, ibc, inw)) return st;
+        if (bad_dof(t.node, t.dof, rnd(ibc[2]))) return fail(status::kInconsistent, "PATK14");
+        const int icode = rnd(ibc[static_cast<std::size_t>(2 + t.dof)]);
+        if (icode == 2 || icode == 3 || icode < 0 || icode > 4) {
+            MSGPUT("Indepedent node $$$$$$$$ dof $$ already $$$$$$$$$$$$$$$$,");
+            MSGFIN(t.node);
+            MSGFIN(t.dof);
+            MSGFTX(icode >= 0 && icode <= 4 ? kBoundaryNames[static_cast<std::size_t>(icode)]
+                                            : std::string_view("UNKNOWN"));
+            MSGPUT("linear dependency specification neglected.");
+            MSGUSE(2);
+            continue;
+        }
+        if (icode == 0 || icode == 1) {
+            MSGPUT("Indepedent node $$$$$$$$ dof $$ already $$$$$$$$$$$$$$$$,");
+            MSGFIN(t.node);
+            MSGFIN(t.dof);
+            MSGFTX(kBoundaryNames[static_cast<std::size_t>(icode)]);
+            MSGPUT("but is now forced into SUPER.");
+            MSGUSE(1);
+            ibc[static_cast<std::size_t>(2 + t.dof)] = 4.0f;
+            if (const int st = replace("BNBCD", iin, std::span<const float>(ibc.data(), static_cast<std::size_t>(inw))))
+                return st;
+        }
+        auto& entry = mpc_[{din, iin}];
+        float& c = entry.second[static_cast<std::size_t>(6 * (t.dof - 1) + ddof - 1)];
+        if (c != 0.0f) {
+            MSGPUT("Linear dependency between dependent node $$$$$$ dof $");
+            MSGFIN(dep);
+            MSGFIN(ddof);
+            MSGPUT("and independent node $$$$$$$ dof $, is previously defined.");
+            MSGFIN(t.node);
+            MSGFIN(t.dof);
+            MSGPUT("Old Coeff.= $$$$G$$$, replaced with Coeff.= $$$$$G$$$");
+            MSGFRE(c);
+            MSGFRE(t.coeff);
+            MSGUSE(1);
+        }
+        c = f(t.coeff);
+        ++entry.first;
+        MSGPUT("Dep node = $$$$ dof $, Indep node =$$$$ dof $, NDEP = $$$");
+        MSGFIN(din);
+        MSGFIN(ddof);
+        MSGFIN(iin);
+        MSGFIN(t.dof);
+        MSGFIN(entry.first);
+        MSGUSE(0);
+    }
+    return 0;
+}
+
+int Reader::linear_dependencies() {
+    for (const auto& [pair, entry] : mpc_) {
+        std::vector<float> r = {static_cast<float>(pair.first), static_cast<float>(pair.second), 0, 0};
+        int ndep = 0, nterms = 0;
+        for (int d = 1; d <= 6; ++d) {
+            bool any = false;
+            for (int j = 1; j <= 6; ++j) {
+                const float c = entry.second[static_cast<std::size_t>(6 * (j - 1) + d - 1)];
+                if (c == 0.0f) continue;
+                any = true;
+                ++nterms;
+                r.insert(r.end(), {static_cast<float>(d), static_cast<float>(j), c, 0.0f});
+            }
+            if (any) ++ndep;
+        }
+        r[2] = static_cast<float>(ndep);
+        r[3] = static_cast<float>(nterms);
+        if (nterms > 0)
+            if (const int st = put("BLDEP", r)) return st;
+    }
+    return 0;
+}
+
+// ---- named components ----------------------------------------------------------------------
+
+int Reader::packet_component() {
+    if (!nodes_.sorted())
+        if (const int st = sort_nodes()) return st;
+    if (!elements_.sorted())
+        if (const int st = sort_elements()) return st;
+    if (const int st = take_packet_cards()) return st;
+    const int number = h_.id();
+    if (!need_cards(1)) return fail(status::kReadError, "PATK21");
+    std::string name = upper(std::string(std::string_view(card()).substr(0, 72)));
+    std::replace(name.begin(), name.end(), '.', '_');
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    MSGPUT(name);
+    MSGUSE(0);
+    if (s_.print_unit > 0) {
+        (void)recio::write_line(s_.print_unit, " " + name);
+        (void)recio::write_line(s_.print_unit, "");
+    }
+    {
+        const std::array<FixedText, 1> line = {FixedText(72, name)};
+        if (const int st = put_text("TDSETNAM", number, name.substr(0, 16), line)) return st;
+    }
+    std::vector<float> members;
+    int kind = 1;  // 1 nodes, 2 elements
+    int index = 0;
+    const auto flush = [&]() {
+        if (members.empty()) return 0;
+        std::vector<float> r = {static_cast<float>(number), static_cast<float>(++index), static_cast<float>(kind), 0};
+        r.insert(r.end(), members.begin(), members.end());
+        members.clear();
+        return put("GSETMEMB", r);
+    };
+    int remaining = std::max(h_.iv(), 0) / 2;
+    while (next_card_ < ncards_ && remaining > 0) {
+        std::array<int, 10> pairs{};
+        if (!layout::read_ints(card(), 0, pairs)) return fail(status::kReadError, "PATK21");
+        for (int p = 0; p < 5 && remaining > 0; ++p, --remaining) {
+            const int type = pairs[static_cast<std::size_t>(2 * p)];
+            const int id = pairs[static_cast<std::size_t>(2 * p + 1)];
+            if (type == 0) break;
+            if (type < 5) {
+                if (kind == 2 && type != 4) return fail(status::kUnknownPacket, "PATK21");
+                continue;
+            }
+            const int want = type == 5 ? 1 : 2;
+            if (want != kind) {
+                if (const int st = flush()) return st;
+                kind = want;
+            }
+            const int internal = want == 1 ? nodes_.find(id) : elements_.find(id);
+            if (internal == 0) {
+                MSGPUT(want == 1 ? "External node number $$$$$$$$ not found"
+                                 : "External element number $$$$$$$$ not found");
+                MSGFIN(id);
+                MSGUSE(2);
+                return fail(status::kInconsistent, "BFINDN");
+            }
+            members.push_back(static_cast<float>(internal));
+        }
+        if (members.size() + 4 >= 1000)
+            if (const int st = flush()) return st;
+    }
+    return flush();
+}
+
+// ---- node loads and temperatures -------------------------------------------------------------
+
+int Reader::load_case_check() {
+    const int iv = h_.iv();
+    if (iv > kMaxLoadCases) {
+        MSGPUT("Loadcase number $$$$$$ is greater than limit of $$$$$$");
+        MSGFIN(iv);
+        MSGFIN(kMaxLoadCases);
+        MSGUSE(2);
+        return fail(status::kInconsistent, "PATKAR");
+    }
+    if (iv < 1) {
+        MSGPUT("Loadcase number $$$$$$ is negative");
+        MSGFIN(iv);
+        MSGUSE(2);
+        return fail(status::kInconsistent, "PATKAR");
+    }
+    return 0;
+}
+
+// The table of load group NAME, made once: (largest KARVO load case of the
+// mapping, SECOND).
+int Reader::make_table(std::string_view name, int second) {
+    if (!tables_.insert(std::string(name)).second) return 0;
+    int highest = 1;
+    for (int e = 1; e <= kMappingEntries; ++e)
+        if (s_.mapping.entry[static_cast<std::size_t>(e)].interpretation != interp::kOmitted)
+            highest = std::max(highest, s_.mapping.entry[static_cast<std::size_t>(e)].karvo_case);
+    const std::array<int, 2> itab = {highest, std::max(second, 1)};
+    const int st = PTAB73(name, itab, 0);
+    return st >= 0 ? 0 : fail(st, "PTAB73", name);
+}
+
+int Reader::packet_node_load() {
+    if (!nodes_.sorted())
+        if (const int st = sort_nodes()) return st;
+    if (const int st = load_case_check()) return st;
+    if (const int st = take_packet_cards()) return st;
+    const bool force = h_.it() == 7;
+    const std::string_view name = force ? "BNLOAD" : "BNDISPL";
+    if (!need_cards(1)) return fail(status::kReadError, "PATK07");
+    const std::string& c1 = card();
+    int frame = 0;
+    std::array<int, 6> flags{};
+    bool ok = layout::read_int(layout::field(c1, 0, 8), frame);
+    for (int k = 0; k < 6; ++k)
+        ok = layout::read_int(layout::field(c1, 8 + k, 1), flags[static_cast<std::size_t>(k)]) && ok;
+    if (!ok) return fail(status::kReadError, "PATK07");
+    const int nset = static_cast<int>(std::count_if(flags.begin(), flags.end(), [](int v) { return v != 0; }));
+    std::array<double, 6> values{};
+    if (const int st = take_reals(std::span<double>(values.data(), static_cast<std::size_t>(nset)))) return st;
+    const int external = h_.id();
+    for (int e = h_.iv(); e != 0 && e <= kMappingEntries; e = s_.mapping.entry[static_cast<std::size_t>(e)].next) {
+        const LoadCaseEntry& x = s_.mapping.entry[static_cast<std::size_t>(e)];
+        ++load_counts_[static_cast<std::size_t>(e)][force ? 3 : 4];
+        if (x.interpretation == interp::kOmitted) continue;
+        if (const int st = make_table(name, nodes_.count())) return st;
+        const int internal = nodes_.find(external);
+        if (internal == 0) {
+            MSGPUT("External node number $$$$$$$$ not found");
+            MSGFIN(external);
+            MSGUSE(2);
+            return fail(status::kInconsistent, "BFINDN");
+        }
+        int nw = 0;
+        if (const int ierr = get("GNODE", internal, got_, nw); ierr != 0) return fail(ierr, "GRES73", "GNODE");
+        const int d = std::clamp(rnd(got_[3]), 0, 6);
+        if (const int ierr = get("GCOORD", internal, got_, nw); ierr != 0) return fail(ierr, "GRES73", "GCOORD");
+        const std::array<float, 3> p = {got_[2], got_[3], got_[4]};
+        int t = 0;
+        if (get("BNDOF", internal, got_, nw) == 0) t = rnd(got_[2]);
+        if (!force) {
+            if (frame != t) {
+                MSGPUT("DISPLACEMENT is specified with transformation $$$$$$$$");
+                MSGFIN(frame);
+                MSGPUT("which is different from the NODE transformation $$$$$$$$");
+                MSGFIN(t);
+                MSGPUT("for node number $$$$$$$$ loadcase $$$$$$$$");
+                MSGFIN(external);
+                MSGFIN(h_.iv());
+                MSGPUT("DISPLACEMENT is assumed to be in the NODE transformation");
+                MSGUSE(2);
+            }
+            std::vector<float> bc(16, 0.0f);
+            int bnw = 0;
+            if (const int ierr = get("BNBCD", internal, bc, bnw); ierr != 0) return fail(ierr, "GRES73", "BNBCD");
+            bool super = false;
+            for (int j = 1; j <= std::min(d, bnw - 3); ++j) {
+                if (flags[static_cast<std::size_t>(j - 1)] == 0) continue;
+                float& code = bc[static_cast<std::size_t>(2 + j)];
+                if (rnd(code) == 0 || rnd(code) == 1) {
+                    MSGPUT(rnd(code) == 0 ? "Node $$$$$$$$ dof $$ is specified as FREE, but changed into"
+                                          : "Node $$$$$$$$ dof $$ is specified as FIXED, but changed into");
+                    MSGFIN(external);
+                    MSGFIN(j);
+                    MSGPUT("fixed at prescribed displacement.");
+                    MSGUSE(rnd(code) == 0 ? 1 : 0);
+                    code = 2.0f;
+                } else if (rnd(code) == 4) {
+                    MSGPUT("Node $$$$$$$$ dof $$ is SUPER,");
+                    MSGFIN(external);
+                    MSGFIN(j);
+                    MSGPUT("prescribed DISPLACEMENT on first level neglected.");
+                    MSGUSE(2);
+                    super = true;
+                    break;
+                }
+            }
+            if (super) return 0;
+            if (const int st =
+                    replace("BNBCD", internal, std::span<const float>(bc.data(), static_cast<std::size_t>(bnw))))
+                return st;
+        }
+        std::array<float, 6> v{};
+        int next = 0;
+        for (int j = 0; j < 6; ++j)
+            if (flags[static_cast<std::size_t>(j)] != 0)
+                v[static_cast<std::size_t>(j)] = f(values[static_cast<std::size_t>(next++)]);
+        if (force && frame > 0) {
+            std::array<float, 9> axes{};
+            if (frames_.count(frame) == 0) {
+                MSGPUT("Transformation number $$$$$$ does not exist");
+                MSGFIN(frame);
+                MSGUSE(2);
+            } else if (const int st = frame_axes(frame, p, axes)) {
+                return st;
+            } else {
+                const auto turn = [&](std::size_t at) {
+                    std::array<float, 3> r{};
+                    for (std::size_t i = 0; i < 3; ++i)
+                        r[i] = axes[i] * v[at] + axes[3 + i] * v[at + 1] + axes[6 + i] * v[at + 2];
+                    for (std::size_t i = 0; i < 3; ++i) v[at + i] = r[i];
+                };
+                // Only the components the node has are turned.
+                if (d >= 3) turn(0);
+                if (d == 6) turn(3);
+            }
+        }
+        std::vector<float> r = {
+            static_cast<float>(x.karvo_case), 1, 0, 0, static_cast<float>(internal), static_cast<float>(d)};
+        for (int j = 0; j < d; ++j) r.push_back(v[static_cast<std::size_t>(j)]);
+        if (const int st = put(name, r)) return st;
+    }
+    return 0;
+}
+
+int Reader::packet_node_temperature() {
+    if (!nodes_.sorted())
+        if (const int st = sort_nodes()) return st;
+    if (const int st = take_packet_cards()) return st;
+    std::array<double, 1> t{};
+    if (const int st = take_reals(t)) return st;
+    if (const int st = load_case_check()) return st;
+    const int external = h_.id();
+    for (int e = h_.iv(); e != 0 && e <= kMappingEntries; e = s_.mapping.entry[static_cast<std::size_t>(e)].next) {
+        const LoadCaseEntry& x = s_.mapping.entry[static_cast<std::size_t>(e)];
+        if (x.interpretation != interp::kTemperature) {
+            ++load_counts_[static_cast<std::size_t>(e)][5];
+            continue;
+        }
+        const int internal = nodes_.find(external);
+        if (internal == 0) {
+            MSGPUT("External node number $$$$$$$$ not found");
+            MSGFIN(external);
+            MSGUSE(2);
+            return fail(status::kInconsistent, "BFINDN");
+        }
+        node_temperatures_[{x.karvo_case, internal}] = f(t[0]);
+        ++node_temperature_packets_;
+    }
+    return 0;
+}
+
+int Reader::packet_element_temperature() {
+    if (!elements_.sorted())
+        if (const int st = sort_elements()) return st;
+    if (const int st = take_packet_cards()) return st;
+    std::array<double, 1> t{};
+    if (const int st = take_reals(t)) return st;
+    if (const int st = load_case_check()) return st;
+    const int external = h_.id();
+    for (int e = h_.iv(); e != 0 && e <= kMappingEntries; e = s_.mapping.entry[static_cast<std::size_t>(e)].next) {
+        const LoadCaseEntry& x = s_.mapping.entry[static_cast<std::size_t>(e)];
+        ++load_counts_[static_cast<std::size_t>(e)][5];
+        if (x.interpretation == interp::kOmitted) continue;
+        if (x.interpretation != interp::kTemperature) {
+            MSGPUT("Element temperature loads neglected for loadcase $$$$$$");
+            MSGFIN(h_.iv());
+            MSGPUT("It must be defined as a temperature loadcase to be processed");
+            MSGUSE(2);
+            continue;
+        }
+        if (const int st = make_table("BEISTE", elements_.count())) return st;
+        const int internal = elements_.find(external);
+        if (internal == 0) {
+            MSGPUT("External element number $$$$$$$$ not found");
+            MSGFIN(external);
+            MSGUSE(2);
+            return fail(status::kInconsistent, "BFINDN");
+        }
+        const ElementInfo& el = elems_[static_cast<std::size_t>(internal - 1)];
+        const ElementTypeRow* row = ELBPAT(el.type);
+        const int n = row != nullptr ? row->nodes : el.nodes;
+        if (const int st = put("BEISTE", {static_cast<float>(x.karvo_case), 1, 0, 1, static_cast<float>(internal),
+                                          static_cast<float>(n), 0, f(t[0])}))
+            return st;
+        ++element_temperature_packets_;
+    }
+    return 0;
+}
+
+// Node temperatures become one BEISTE per element and temperature load
+// case, with the temperatures in element node order (0 for a node without).
+int Reader::element_temperatures() {
+    if (node_temperatures_.empty()) return 0;
+    MSGPUT(" ");
+    MSGPUT("Processing $$$$$$$$ node temperature loads");
+    MSGFIN(node_temperature_packets_);
+    MSGUSE(0);
+    if (const int st = make_table("BEISTE", elements_.count())) return st;
+    int created = 0;
+    for (std::size_t i = 0; i < elems_.size(); ++i) {
+        const ElementInfo& el = elems_[i];
+        if (el.shape == 2 && el.config >= 10) continue;
+        int nw = 0;
+        const int internal = static_cast<int>(i) + 1;
+        if (const int ierr = get("GELMNT1", internal, got_, nw); ierr != 0) return fail(ierr, "GRES73", "GELMNT1");
+        const std::vector<float> nodes(got_.begin() + 5, got_.begin() + std::max(nw, 5));
+        for (int e = 1; e <= kMappingEntries; ++e) {
+            const LoadCaseEntry& x = s_.mapping.entry[static_cast<std::size_t>(e)];
+            if (x.interpretation != interp::kTemperature) continue;
+            std::vector<float> r = {static_cast<float>(x.karvo_case), 1, 0, 2, static_cast<float>(internal),
+                                    static_cast<float>(nodes.size()), 0};
+            bool any = false;
+            for (float nd : nodes) {
+                const auto it = node_temperatures_.find({x.karvo_case, rnd(nd)});
+                any = any || it != node_temperatures_.end();
+                r.push_back(it != node_temperatures_.end() ? it->second : 0.0f);
+            }
+            if (!any) continue;
+            ++load_counts_[static_cast<std::size_t>(e)][5];
+            if (const int st = put("BEISTE", r)) return st;
+            ++created;
+        }
+    }
+    MSGPUT("Number of element temperature loads created $$$$$$$");
+    MSGFIN(created);
+    MSGUSE(0);
+    return 0;
+}
+
+// ---- dispatch and the packet loop ------------------------------------------------------------
+
+int Reader::dispatch() {
+    const int it = h_.it();
+    const bool intergraph = s_.kind == kIntergraphKind;
+    switch (it) {
+    case 1: return packet_node();
+    case 2: return packet_element();
+    case 3: return packet_material();
+    case 4: return packet_property();
+    case 5: return packet_frame();
+    case 7:
+    case 8: return packet_node_load();
+    case 10: return packet_node_temperature();
+    case 11: return packet_element_temperature();
+    case 14: return packet_mpc();
+    case 21: return packet_component();
+    case 25: return packet_title();
+    case 26: return packet_summary();
+    default: break;
+    }
+    (void)intergraph;
+    if (counts_[static_cast<std::size_t>(it)] == 1) {
+        MSGPUT("Packet $$ : is not translated");
+        MSGFIN(it);
+        MSGUSE(1);
+    }
+    return skip_packet();
+}
+
+int Reader::run() {
+    if (const int st = put("IDENT", {1.0f, static_cast<float>(s_.superelement_type), 0.0f, 0.0f})) return st;
+    int current = 0;
+    std::string header;
+    const auto count_line = [&]() {
+        if (current == 0) return;
+        MSGPUT("Packet $$ : number of records read $$$$$$$$");
+        MSGFIN(current);
+        MSGFIN(counts_[static_cast<std::size_t>(current)] - (current == 2 ? ignored_ : 0));
+        if (current == 2 && ignored_ > 0) {
+            MSGPUT("of which $$$$$$$ elements were ignored");
+            MSGFIN(ignored_);
+        }
+        MSGUSE(0);
+    };
+    for (;;) {
+        if (TRMNAT()) return status::kAborted;
+        const int rs = read_card(header);
+        if (rs == status::kEndOfFile) {
+            count_line();
+            MSGPUT("End of file detected before reaching packet 99");
+            MSGUSE(1);
+            break;
+        }
+        if (rs != 0) return fail(rs, "PATKAR");
+        if (blank(header)) continue;  // a blank line between packets
+        Header h{};
+        if (!layout::read_header(header, h)) {
+            h_ = h;
+            return fail(status::kReadError, "PATKAR");
+        }
+        h_ = h;
+        const int it = h.it();
+        if (it < 1 || it > layout::kLastPacketType) return fail(status::kUnknownPacket, "PATKAR");
+        if (it != current) {
+            count_line();
+            if (current != 0 && it < current && current != 25 && current != 26 && current != 48) {
+                MSGPUT("Packet numbers are not in increasing order : $$ follows $$");
+                MSGFIN(it);
+                MSGFIN(current);
+                MSGUSE(1);
+            }
+            current = it;
+        }
+        if (++counts_[static_cast<std::size_t>(it)] == 1) {
+            MSGPUT(" ");
+            MSGPUT("Packet $$ : $$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$");
+            MSGFIN(it);
+            MSGFTX(read_packet_name(it));
+            MSGUSE(0);
+        }
+        if (it == layout::kLastPacketType) {
+            count_line();
+            break;
+        }
+        if (const int st = dispatch()) return st;
+    }
+    return end_processing();
+}
+
+// ---- end processing ------------------------------------------------------------------------------
+
+int Reader::frame_axes(int frame, std::span<const float, 3> point, std::array<float, 9>& axes) {
+    const auto it = frames_.find(frame);
+    if (it == frames_.end()) {
+        MSGPUT("Transformation number $$$$$$ does not exist");
+        MSGFIN(frame);
+        MSGUSE(2);
+        return fail(status::kInconsistent, "GRES73", "UPATK05");
+    }
+    const Frame& fr = it->second;
+    for (std::size_t k = 0; k < 9; ++k) axes[k] = f(fr.v[9 + k]);
+    if (fr.type == 1) return 0;
+    const auto sub = [](std::array<float, 3> a, std::array<float, 3> b) {
+        return std::array<float, 3>{a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+    };
+    const auto len = [](const std::array<float, 3>& a) { return std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]); };
+    const std::array<float, 3> a = {f(fr.v[0]), f(fr.v[1]), f(fr.v[2])};
+    const std::array<float, 3> b = {f(fr.v[3]), f(fr.v[4]), f(fr.v[5])};
+    const std::array<float, 3> p = {point[0], point[1], point[2]};
+    std::array<float, 3> z = sub(b, a);
+    bool ok = len(z) > 1.0e-6f;
+    if (ok) VCNORM(std::array<float, 3>(z), 3, z);
+    std::array<float, 3> e1{}, e2{}, e3 = z;
+    if (fr.type == 2) {
+        // The foot of the point on the axis.
+        const std::array<float, 3> d = sub(p, a);
+        const float t = d[0] * z[0] + d[1] * z[1] + d[2] * z[2];
+        e1 = sub(p, {a[0] + t * z[0], a[1] + t * z[1], a[2] + t * z[2]});
+    } else {
+        e1 = sub(p, a);
+    }
+    ok = ok && len(e1) > 1.0e-6f;
+    if (ok) {
+        VCNORM(std::array<float, 3>(e1), 3, e1);
+        VCROSS(z, e1, e2);
+        ok = len(e2) > 1.0e-6f;
+        if (ok) VCNORM(std::array<float, 3>(e2), 3, e2);
+        if (ok && fr.type == 3) {
+            VCROSS(e1, e2, e3);
+            ok = len(e3) > 1.0e-6f;
+            if (ok) VCNORM(std::array<float, 3>(e3), 3, e3);
+        }
+    }
+    if (!ok) {
+        MSGPUT(fr.type == 2 ? "Direction of the load vector at a point on the z-axis of"
+                            : "Direction of the load vector at the origin of");
+        MSGPUT(fr.type == 2 ? "a CYLINDRICAL coordinate system can not be computed"
+                            : "a SPHERICAL coordinate system can not be computed");
+        MSGUSE(1);
+        MSGPUT("Load is applied in GLOBAL coordinates");
+        MSGUSE(0);
+        MXUNIT(axes, 3, 3);
+        return 0;
+    }
+    for (std::size_t k = 0; k < 3; ++k) {
+        axes[k] = e1[k];
+        axes[3 + k] = e2[k];
+        axes[6 + k] = e3[k];
+    }
+    return 0;
+}
+
+int Reader::node_transformations() {
+    for (const auto& [node, frame] : framed_nodes_) {
+        const auto it = frames_.find(frame);
+        if (it == frames_.end() || it->second.type == 1) continue;
+        int nw = 0;
+        if (const int ierr = get("GCOORD", node, got_, nw); ierr != 0) return fail(ierr, "GRES73", "GCOORD");
+        const std::array<float, 3> p = {got_[2], got_[3], got_[4]};
+        if (const int ierr = get("BNDOF", node, got_, nw); ierr != 0) return fail(ierr, "GRES73", "BNDOF");
+        const int number = ++highest_frame_;
+        got_[2] = static_cast<float>(number);
+        if (const int st = replace("BNDOF", node, std::span<const float>(got_.data(), static_cast<std::size_t>(nw))))
+            return st;
+        std::array<float, 9> axes{};
+        if (const int st = frame_axes(frame, p, axes)) return st;
+        // Row k: the k-th global component of the local x, y and z axes.
+        std::array<float, 10> t{static_cast<float>(number)};
+        for (std::size_t r = 0; r < 3; ++r)
+            for (std::size_t c = 0; c < 3; ++c) t[1 + 3 * r + c] = axes[3 * c + r];
+        if (const int st = put("BNTRCOS", t)) return st;
+        ++created_transformations_;
+    }
+    MSGPUT(" ");
+    MSGPUT("Created $$$$$$$ Cartesian transformations for $$$$$$$ nodes ");
+    MSGFIN(created_transformations_);
+    MSGFIN(created_transformations_);
+    MSGPUT("with Spherical and Cylindrical transformations.");
+    MSGUSE(0);
+    return 0;
+}
+
+void Reader::summary_table() {
+    const auto line = [&](const std::string& l) {
+        MSGPUT(l);
+        MSGUSE(0);
+        if (s_.print_unit > 0 && s_.print_unit != 6) (void)recio::write_line(s_.print_unit, " " + l);
+    };
+    MSGPUT(" ");
+    MSGUSE(0);
+    line("KARV PATR  ELEM ELEM ELEM NODE NODE ELEM  LOAD  TRAN  COMPONENTS");
+    line("O-LC AN-LC BEAM LINE SURF FORC DISP TEMP  TYPE  NO.    1     2     3");
+    line(" ");
+    static constexpr std::array<std::string_view, 7> kWords = {"OMIT", "NORM", "VECT", "COMP", "HYDR", "GRAV", "TEMP"};
+    const auto& m = s_.mapping.entry;
+    for (int p = 1; p <= kMaxLoadCases; ++p) {
+        if (m[static_cast<std::size_t>(p)].interpretation == interp::kOmitted) continue;
+        for (int e = p; e != 0 && e <= kMappingEntries; e = m[static_cast<std::size_t>(e)].next) {
+            const LoadCaseEntry& x = m[static_cast<std::size_t>(e)];
+            char tr[8] = "     ";
+            if (x.transformation == -2)
+                std::snprintf(tr, sizeof tr, "HYPER");
+            else if (x.transformation == -1)
+                std::snprintf(tr, sizeof tr, "GLOBA");
+            else if (x.transformation > 0)
+                std::snprintf(tr, sizeof tr, "%5d", x.transformation % 100000);
+            char l[120];
+            std::snprintf(l, sizeof l, "%4d %4d %5d%5d%5d%5d%5d%5d  %s %s%6.2f%6.2f%6.2f", x.karvo_case, p, 0, 0, 0, 0,
+                          0, 0,
+                          std::string(kWords[static_cast<std::size_t>(std::clamp(x.interpretation, 0, 6))]).c_str(), tr,
+                          x.reals[0], x.reals[1], x.reals[2]);
+            line(l);
+            if (e == m[static_cast<std::size_t>(e)].next) break;
+        }
+    }
+    line(" ");
+}
+
+int Reader::end_processing() {
+    // An element that fits no KARVO type would be lost from the model.
+    if (ignored_ > 0) {
+        MSGPUT("$$$$$$$$ elements could not be translated");
+        MSGFIN(ignored_);
+        MSGUSE(2);
+        return fail(status::kInconsistent, "PATK02");
+    }
+    if (!nodes_.sorted())
+        if (const int st = sort_nodes()) return st;
+    if (!elements_.sorted())
+        if (const int st = sort_elements()) return st;
+    // Material transformations must name existing Cartesian frames.
+    if (!material_transformations_.empty()) {
+        MSGPUT(" ");
+        MSGPUT("Verifying $$$$$$$$ elements with material transformations");
+        MSGFIN(static_cast<int>(material_transformations_.size()));
+        MSGUSE(0);
+        for (const auto& [element, frame] : material_transformations_) {
+            const auto it = frames_.find(frame);
+            if (it == frames_.end() || it->second.type != 1) {
+                MSGPUT("Material transformation number $$$$$$$$ is referred");
+                MSGFIN(frame);
+                MSGPUT(it == frames_.end() ? "from element $$$$$$$$, but does not exist"
+                                           : "from element $$$$$$$$, but is not cartesian ");
+                MSGFIN(elems_[static_cast<std::size_t>(element - 1)].external);
+                MSGUSE(2);
+                return fail(status::kInconsistent, "PATKMT");
+            }
+        }
+    }
+    if (const int st = element_temperatures()) return st;
+    if (const int st = node_transformations()) return st;
+    if (const int st = linear_dependencies()) return st;
+    const auto& m = s_.mapping.entry;
+    for (int e = 1; e <= kMappingEntries; ++e) {
+        const LoadCaseEntry& x = m[static_cast<std::size_t>(e)];
+        if (x.interpretation != interp::kGravity) continue;
+        if (const int st =
+                put("BGRAV", {static_cast<float>(x.karvo_case), 0, 0, 0, x.reals[0], x.reals[1], x.reals[2], 0}))
+            return st;
+        if (s_.print_unit > 0) {
+            (void)recio::write_line(s_.print_unit, "\n     KARVO  PATRAN   TYPE          X         Y         Z");
+            char l[120];
+            std::snprintf(l, sizeof l, "   %8d%8d  %-10s  %10.3f%10.3f%10.3f", x.karvo_case, e, "GRAVITY", x.reals[0],
+                          x.reals[1], x.reals[2]);
+            (void)recio::write_line(s_.print_unit, l);
+        }
+    }
+    summary_table();
+    const int st = PSEL73(1);
+    if (st != 0 && st != rc::kReferenceExists) return fail(st, "PSEL73");
+    return 0;
+}
+
+}  // namespace
+
+int PATKAR(int unit, const ReadSettings& settings) {
+    Reader reader(unit, settings);
+    const int st = reader.run();
+    if (st != 0) {
+        MSGPUT("ERROR status detected = $$$$$$$$");
+        MSGFIN(st);
+        MSGUSE(2);
+    }
+    if (const int rs = RSEL73(); rs != 0) {
+        layout::Header none{};
+        PATERR(rs, none, "RSEL73", "");
+        return st != 0 ? st : rs;
+    }
+    return st;
+}
+
+int read_neutral_file(int unit, const ReadSettings& settings) {
+    if (mark_superelements() < 0) {
+        MSGPUT("THE WORKING FILE CANNOT BE READ.");
+        MSGUSE(2);
+        return -rc::kAddressableRead;
+    }
+    const int st = PATKAR(unit, settings);
+    if (st != 0) {
+        if (restore_superelements() < 0) {
+            MSGPUT("THE WORKING FILE COULD NOT BE SET BACK TO ITS STATE BEFORE THE READ.");
+            MSGUSE(2);
+        }
+        return st;
+    }
+    keep_superelements();
+    return 0;
+}
+
+}  // namespace brx::patran

@@ -1,0 +1,81 @@
+// The converter's error report (PATERR), its program identity store
+// (VRPROG), its version texts and its state.
+#include <string>
+
+#include "base/message.h"
+#include "convert/patran/internal/state.h"
+#include "convert/patran/patran.h"
+#include "resultdata/dgroups.h"
+
+namespace brx::patran {
+
+PatranState& patran_state() {
+    static PatranState state;
+    return state;
+}
+
+void reset_patran() { patran_state() = PatranState{}; }
+
+void PATERR(int istat, const layout::Header& header, std::string_view routine, std::string_view dtype) {
+    const bool store = istat >= 7301 || istat <= -7301;
+    switch (istat) {
+    case status::kEndOfFile: MSGPUT("End of file detected on PATRAN Neutral File"); break;
+    case status::kReadError: MSGPUT("Read error on PATRAN Neutral File"); break;
+    case status::kUnknownPacket:
+        MSGPUT("Unknown datatype $$$$ on PATRAN Neutral File");
+        MSGFIN(header.it());
+        break;
+    case status::kInconsistent: MSGPUT("Fatal inconsistency found on PATRAN Neutral File"); break;
+    default:
+        if (store) {
+            MSGPUT("Write or read error on KIF - direct access");
+        } else {
+            MSGPUT("No error message with code $$$$$$ exists");
+            MSGFIN(istat);
+        }
+    }
+    MSGUSE(3);
+    MSGPUT("Packet header of last record read was :");
+    MSGPUT(" IT      ID        IV       KC       N1       N2       N3 ");
+    MSGPUT(" $$ $$$$$$$$ $$$$$$$$ $$$$$$$$ $$$$$$$$ $$$$$$$$ $$$$$$$$ ");
+    for (int k = 0; k < 7; ++k) MSGFIN(header.w[static_cast<std::size_t>(k)]);
+    MSGUSE(0);
+    MSGPUT("Last routine called was $$$$$$$$$$$");
+    MSGFTX(routine);
+    MSGUSE(0);
+    if (store) {
+        MSGPUT("Status from KIFTOOL : $$$$$$$$$  Datatype: $$$$$$$$");
+        MSGFIN(istat);
+        MSGFTX(dtype);
+        FixedText text(72);
+        EMSG73(istat, text);
+        MSGPUT(text.trimmed());
+        MSGUSE(3);
+    }
+}
+
+void VRPROG(std::string_view op, FixedText& name, FixedText& version, FixedText& date) {
+    PatranState& s = patran_state();
+    if (op == "PUT") {
+        s.program_name = name.view();
+        s.program_version = version.view();
+        s.program_date = date.view();
+    } else if (op == "GET") {
+        name = s.program_name.view();
+        version = s.program_version.view();
+        date = s.program_date.view();
+    } else {
+        MSGSYS("VRPROG");
+    }
+}
+
+void VERSION_3(std::span<FixedText, 6> texts) {
+    texts[0] = "PATKAR";
+    texts[1] = "Create KARVO Interface File from PATRAN Neutral File";
+    texts[2] = "D6.1-02";
+    texts[3] = " ";
+    texts[4] = " ";
+    texts[5] = " 5-APR-2011 13:52";
+}
+
+}  // namespace brx::patran

@@ -1,0 +1,975 @@
+// The neutral file writer (PAPFEM): the current superelement of the working
+// file as packets 25, 26, 1, 2, 3, 4, 5 and 99, with the numbering of the
+// element properties that packet 4 is written from.
+//
+// What holds:
+//  - the working file is only read: nothing of the model changes;
+//  - the node count of an element comes from its GELMNT1 record, never from
+//    the element type table, so a one-node mass is read within its record;
+//  - every failure is reported (the error report naming the callee, then
+//    "Error return from" with the writer's name) and ends the translation
+//    with "Translation to ... is not completed" and a non-zero status; the
+//    end packet is then not written;
+//  - the working file's data that cannot be written (a boundary code
+//    outside 0..4, a degree-of-freedom count that differs between GNODE and
+//    BNBCD, a fixation option other than 1 and 2) end the WRITE with
+//    status 4 and a message; the program goes on.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "base/files.h"
+#include "base/message.h"
+#include "base/runenv.h"
+#include "base/vecmat.h"
+#include "convert/patran/internal/state.h"
+#include "convert/patran/internal/tables.h"
+#include "convert/patran/layout.h"
+#include "convert/patran/patran.h"
+#include "platform/recio.h"
+#include "resultdata/dgroups.h"
+#include "resultdata/records.h"
+#include "resultdata/resfile.h"
+#include "resultdata/toolkit.h"
+#include "services/services.h"
+
+namespace brx::patran {
+namespace {
+
+using layout::Header;
+constexpr int kBuffer = 1000;
+
+int rnd(float v) { return static_cast<int>(std::lround(std::clamp(v, -2.0e9f, 2.0e9f))); }
+bool missing(int ierr) { return ierr == rc::kOutsideTable || ierr == rc::kRecordEmpty || ierr == rc::kNoPointerTable; }
+
+// The property key of an element type: 1 beams and trusses, 2 thickness
+// elements, 3 solids, 4 masses, springs and dampers; 0 not translated.
+int key_class(int type) {
+    switch (type) {
+    case 10:
+    case 15: return 1;
+    case 3:
+    case 6:
+    case 8:
+    case 9:
+    case 24:
+    case 25:
+    case 26:
+    case 28:
+    case 59:
+    case 60:
+    case 61: return 2;
+    case 20:
+    case 21:
+    case 30:
+    case 31:
+    case 32:
+    case 33: return 3;
+    case 11:
+    case 12:
+    case 13:
+    case 16:
+    case 17:
+    case 18:
+    case 19:
+    case 40: return 4;
+    default: return 0;
+    }
+}
+
+struct Entry {
+    int key = 0, material = 0, hinge1 = 0, hinge2 = 0, element = 0, pid = 0;
+};
+
+class Writer {
+public:
+    Writer(int unit, const WriteSettings& s) : unit_(unit), s_(s) {}
+    int run();
+
+private:
+    int fail(int st, std::string_view callee, std::string_view dtype, std::string_view routine) {
+        Header none{};
+        PATERR(st, none, callee, dtype);
+        MSGPUT("Error return from $$$$$$ ");
+        MSGFTX(routine);
+        MSGUSE(2);
+        return st;
+    }
+    int write(const std::string& card) {
+        const int ios = recio::write_line(unit_, card);
+        if (ios != 0) {
+            MSGOPR(ios);
+            MSGUSE(2);
+        }
+        return ios;
+    }
+    int header(int it, int id, int iv, int kc, int n1 = 0, int n2 = 0, int n3 = 0, int n4 = 0, int n5 = 0) {
+        Header h;
+        h.w = {it, id, iv, kc, n1, n2, n3, n4, n5};
+        ++counts_[static_cast<std::size_t>(it)];
+        return write(layout::header_card(h));
+    }
+    int reals(std::span<const double> v) {
+        for (std::size_t k = 0; k < v.size(); k += layout::kRealsPerCard) {
+            std::string c;
+            for (std::size_t j = k; j < std::min(v.size(), k + layout::kRealsPerCard); ++j) layout::put_real(c, v[j]);
+            if (const int st = write(c)) return st;
+        }
+        return 0;
+    }
+    int ints(std::span<const int> v) {
+        for (std::size_t k = 0; k < v.size(); k += layout::kIntsPerCard) {
+            std::string c;
+            for (std::size_t j = k; j < std::min(v.size(), k + layout::kIntsPerCard); ++j) layout::put_int(c, v[j]);
+            if (const int st = write(c)) return st;
+        }
+        return 0;
+    }
+    // GRES73 by one key: 0 found, 1 none, else the status.
+    int get(std::string_view name, int key, int& nw) {
+        const std::array<int, 1> ref = {key};
+        int ierr = 0;
+        nw = 0;
+        GRES73(name, nw, ref, 1, buf_, kBuffer, ierr);
+        if (ierr == 0 || ierr == rc::kMoreSameIdent || ierr == rc::kLastSameIdent) return 0;
+        return missing(ierr) ? 1 : ierr;
+    }
+    int count(std::string_view name, int& n) {
+        std::array<int, 3> ref{};
+        int nref = 0, ierr = 0;
+        n = 0;
+        GNRC73(name, n, ref, nref, ierr);
+        if (ierr == rc::kNoPointerTable || ierr == rc::kEndOfDataGroup || ierr == rc::kUnknownDataGroup) {
+            n = 0;
+            return 0;
+        }
+        return ierr;
+    }
+    void begin(int it) {
+        MSGPUT("Packet $$$ : $$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$");
+        MSGFIN(it);
+        MSGFTX(write_packet_name(it));
+        MSGUSE(0);
+    }
+    void end(int it) {
+        MSGPUT("Packet $$$ : number of records written $$$$$$$$");
+        MSGFIN(it);
+        MSGFIN(counts_[static_cast<std::size_t>(it)]);
+        MSGPUT(" ");
+        MSGUSE(0);
+    }
+
+    int number_properties();
+    int title();
+    int summary();
+    int nodes();
+    int elements();
+    int point_masses();
+    int materials();
+    int properties();
+    int point_mass_properties();
+    int frames();
+    int node_loads(int it);
+    int element_temperatures();
+    // Walks every record of NAME in file order; BODY(nw) per record.
+    template <class Body>
+    int each(std::string_view name, std::string_view routine, Body body);
+
+    int unit_;
+    const WriteSettings& s_;
+    std::vector<float> buf_ = std::vector<float>(kBuffer + 8, 0.0f);
+    std::array<int, layout::kLastPacketType + 1> counts_{};
+    std::vector<int> external_node_;   // by internal node number
+    std::vector<Entry> sections_;      // section order
+    std::vector<int> pid_by_element_;  // by internal element number
+    int nelements_ = 0, npids_ = 0;
+};
+
+int Writer::number_properties() {
+    if (const int st = count("GELMNT1", nelements_)) return fail(st, "GNRC73", "GELMNT1", "PAUPID");
+    pid_by_element_.assign(static_cast<std::size_t>(nelements_) + 1, 0);
+    sections_.clear();
+    for (int e = 1; e <= nelements_; ++e) {
+        int nw = 0;
+        if (const int st = get("GELMNT1", e, nw)) return fail(st, "GRES73", "GELMNT1", "PAUPID");
+        const int external = rnd(buf_[1]), type = rnd(buf_[3]);
+        if (const int st = get("GELREF1", e, nw)) return fail(st, "GRES73", "GELREF1", "PAUPID");
+        Entry en{0, rnd(buf_[2]), 0, 0, e, 0};
+        const int g = rnd(buf_[9]), fx = rnd(buf_[10]);
+        const int cls = key_class(type);
+        const auto drop = [&](std::string_view line, int value, int sev) {
+            MSGPUT(line);
+            MSGFIN(value);
+            MSGUSE(sev);
+            en = {0, 0, 0, 0, e, 0};
+        };
+        if (cls == 2 || cls == 1) {
+            if (g < 1 && cls == 1) {
+                drop("Missing geometry reference for element number : $$$$$$$$ ", external, 2);
+            } else if (g == -1) {
+                drop("Varying thickness not implemented. Element no. : $$$$$$$$ ", external, 2);
+            } else if (g == 0) {
+                drop("Missing geometric property for element no. : $$$$$$$$ ", external, 1);
+            } else {
+                en.key = g + cls * 1000000;
+                if (cls == 1) {
+                    if (fx > 0) en.hinge1 = en.hinge2 = fx;
+                    if (fx == -1 && nw > 14) {
+                        en.hinge1 = rnd(buf_[13]);
+                        en.hinge2 = rnd(buf_[14]);
+                    }
+                }
+            }
+        } else if (en.material < 1) {
+            drop("Missing material reference for element : $$$$$$$$ ", external, 2);
+        } else if (cls == 3 || cls == 4) {
+            en.key = en.material + cls * 1000000;
+        } else {
+            MSGPUT("Unknown element type detected : $$$$$$$$ ");
+            MSGFIN(type);
+            MSGPUT("           for element number : $$$$$$$$ ");
+            MSGFIN(external);
+            MSGUSE(2);
+            en = {0, 0, 0, 0, e, 0};
+        }
+        sections_.push_back(en);
+    }
+    std::stable_sort(sections_.begin(), sections_.end(), [](const Entry& a, const Entry& b) {
+        return std::tie(a.key, a.material, a.hinge1, a.hinge2) < std::tie(b.key, b.material, b.hinge1, b.hinge2);
+    });
+    Entry prev{};
+    int id = 0;
+    for (Entry& en : sections_) {
+        if (en.key == 0) continue;
+        if (std::tie(en.key, en.material, en.hinge1, en.hinge2) !=
+            std::tie(prev.key, prev.material, prev.hinge1, prev.hinge2))
+            ++id;
+        prev = en;
+        en.pid = id;
+        pid_by_element_[static_cast<std::size_t>(en.element)] = id;
+    }
+    npids_ = id;
+    return 0;
+}
+
+int Writer::title() {
+    int nw = 0;
+    if (const int st = get("IDENT", 1, nw); st != 0)
+        return fail(st == 1 ? -rc::kRecordEmpty : st, "GRES73", "IDENT", "PAPP25");
+    if (rnd(buf_[1]) != 1) {
+        MSGPUT("Cannot translate higher level superelements");
+        MSGPUT("Error return from $$$$$$ ");
+        MSGFTX("PAPP25");
+        MSGUSE(2);
+        return -1;
+    }
+    const int setype = rnd(buf_[2]);
+    FixedText name(16);
+    int nname = 0, nlin = 0, ierr = 0;
+    std::array<FixedText, 5> lines = {FixedText(72), FixedText(72), FixedText(72), FixedText(72), FixedText(72)};
+    const std::array<int, 1> ref = {1};
+    GTXT73("TEXT", ref, 1, name, nname, 5, lines, nlin, ierr);
+    if (ierr < 0) return fail(ierr, "GTXT73", "TEXT", "PAPP25");
+    std::string t = ierr == 0 && nlin > 0 ? std::string(lines[0].trimmed()) : "T" + std::to_string(setype);
+    if (const int st = header(25, 0, 0, 1)) return st;
+    return write(t);
+}
+
+int Writer::summary() {
+    int nn = 0, ne = 0, nm = 0, nmat = 0, ntr = 0, necc = 0;
+    for (auto [name, n] : {std::pair<std::string_view, int*>{"GNODE", &nn},
+                           {"GELMNT1", &ne},
+                           {"BNMASS", &nm},
+                           {"MISOSEL", &nmat},
+                           {"BNTRCOS", &ntr},
+                           {"GECCEN", &necc}})
+        if (const int st = count(name, *n)) return fail(st, "GNRC73", name, "PAPP26");
+    const bool patran = s_.kind == kPatranKind;
+    const int n1 = nn + (!patran && s_.extra_node_start > 0 ? necc : 0);
+    const int n2 = ne + (patran ? nm : 0);
+    const int n4 = npids_ + (patran ? nm : 0);
+    if (const int st = header(26, 0, 0, 1, n1, n2, nmat, n4, ntr)) return st;
+    FixedText date(12), time(8);
+    DATSTP(date);
+    TIMSTP(time);
+    PatranState& ps = patran_state();
+    const ProgramIdentity& id = program_identity();
+    const std::string name = ps.program_name.trimmed().empty() ? id.name : std::string(ps.program_name.trimmed());
+    const std::string version =
+        ps.program_version.trimmed().empty() ? id.version : std::string(ps.program_version.trimmed());
+    std::string identity;
+    layout::put_text(identity, "KARVO " + name.substr(0, std::min<std::size_t>(name.size(), 10)), 16);
+    layout::put_text(identity, version.substr(0, std::min<std::size_t>(version.size(), 12)), 24);
+    std::string c;
+    const std::string d(date.view());
+    if (patran) {
+        layout::put_text(c, d, 12);
+        layout::put_text(c, time.view(), 8);
+    } else {
+        c = d.substr(3, 3) + " " + d.substr(0, 2) + " " + std::string(time.view()) + " " + d.substr(7, 4);
+    }
+    c.append(12, ' ');
+    c += identity;
+    while (!c.empty() && c.back() == ' ') c.pop_back();
+    return write(c);
+}
+
+int Writer::nodes() {
+    int n = 0;
+    if (const int st = count("GNODE", n)) return fail(st, "GNRC73", "GNODE", "PAPP01");
+    external_node_.assign(static_cast<std::size_t>(n) + 1, 0);
+    for (int i = 1; i <= n; ++i) {
+        int nw = 0;
+        if (const int st = get("GNODE", i, nw))
+            return fail(st == 1 ? -rc::kRecordEmpty : st, "GRES73", "GNODE", "PAPP01");
+        const int external = rnd(buf_[1]), ndf = rnd(buf_[3]);
+        external_node_[static_cast<std::size_t>(i)] = external;
+        if (const int st = get("GCOORD", i, nw))
+            return fail(st == 1 ? -rc::kRecordEmpty : st, "GRES73", "GCOORD", "PAPP01");
+        const std::array<double, 3> x = {buf_[2], buf_[3], buf_[4]};
+        std::array<int, 6> flags{};
+        const int bst = get("BNBCD", i, nw);
+        if (bst > 1) return fail(bst, "GRES73", "BNBCD", "PAPP01");
+        if (bst == 0) {
+            const int bndf = rnd(buf_[2]);
+            if (bndf != ndf || bndf < 0 || bndf + 3 > nw) {
+                MSGPUT("NDOF is $$ on GNODE and $$ on BNBCD for node $$$$$$$$");
+                MSGFIN(ndf);
+                MSGFIN(bndf);
+                MSGFIN(external);
+                MSGUSE(2);
+                return fail(status::kInconsistent, "PAPP01", "BNBCD", "PAPP01");
+            }
+            for (int v = 1; v <= std::min(6, bndf); ++v) {
+                const int code = rnd(buf_[static_cast<std::size_t>(2 + v)]);
+                if (code < 0 || code > 4) {
+                    MSGPUT("Node $$$$$$$$ has unknown boundary condition. FIX( $ ) = $$$$$");
+                    MSGFIN(external);
+                    MSGFIN(v);
+                    MSGFIN(code);
+                    MSGUSE(2);
+                    return fail(status::kInconsistent, "PAPP01", "BNBCD", "PAPP01");
+                }
+                flags[static_cast<std::size_t>(v - 1)] = code == 0 ? 0 : 1;
+                if (code == 2 || code == 3) {
+                    MSGPUT(code == 2 ? "Node $$$$$$$$ has prescribed displacement in dof $$"
+                                     : "Node $$$$$$$$ is fixed. Linear dependency neglected");
+                    MSGFIN(external);
+                    if (code == 2) MSGFIN(v);
+                    MSGUSE(1);
+                }
+            }
+        }
+        int frame = 0;
+        const int dst = get("BNDOF", i, nw);
+        if (dst > 1) return fail(dst, "GRES73", "BNDOF", "PAPP01");
+        if (dst == 0) frame = rnd(buf_[2]);
+        if (const int st = header(1, external, 0, 2)) return st;
+        if (const int st = reals(x)) return st;
+        std::string c = "0G";
+        layout::put_int(c, ndf);
+        layout::put_int(c, 0);
+        layout::put_int(c, frame);
+        c += "  ";
+        for (int fl : flags) c += static_cast<char>('0' + fl);
+        if (const int st = write(c)) return st;
+    }
+    return 0;
+}
+
+int Writer::elements() {
+    const bool patran = s_.kind == kPatranKind;
+    for (int e = 1; e <= nelements_; ++e) {
+        int nw = 0;
+        if (const int st = get("GELMNT1", e, nw))
+            return fail(st == 1 ? -rc::kRecordEmpty : st, "GRES73", "GELMNT1", "PAPP02");
+        const int external = rnd(buf_[1]), type = rnd(buf_[3]);
+        const int nrec = std::max(0, nw - 5);
+        std::array<int, kMaxPatranNodes> knodes{};
+        for (int k = 0; k < std::min(nrec, kMaxPatranNodes); ++k)
+            knodes[static_cast<std::size_t>(k)] = rnd(buf_[static_cast<std::size_t>(5 + k)]);
+        const ElementTypeRow* row = ELBPAT(type);
+        if (row == nullptr) {
+            MSGPUT("Element $$$$$$$$ of type $$$$ has no PATRAN shape, not written");
+            MSGFIN(external);
+            MSGFIN(type);
+            MSGUSE(1);
+            continue;
+        }
+        const int n = std::min(row->nodes, nrec);
+        std::vector<int> list;
+        for (int k = 0; k < n; ++k) {
+            // PATRAN position k takes the KARVO node at order[k].
+            const int pos = row->order[static_cast<std::size_t>(k)];
+            const int in = pos <= nrec ? knodes[static_cast<std::size_t>(pos - 1)] : 0;
+            list.push_back(in >= 1 && in < static_cast<int>(external_node_.size())
+                               ? external_node_[static_cast<std::size_t>(in)]
+                               : 0);
+        }
+        if (row->shape == 2 && list.size() == 1) list.push_back(list[0]);
+        if (const int st = get("GELREF1", e, nw))
+            return fail(st == 1 ? -rc::kRecordEmpty : st, "GRES73", "GELREF1", "PAPP02");
+        std::vector<float> ref(buf_.begin(), buf_.begin() + std::max(nw, 13));
+        const int g = rnd(ref[9]), fx = rnd(ref[10]), ex = rnd(ref[11]);
+        int tr = rnd(ref[12]);
+        std::size_t at = 13;
+        if (g == -1) at += static_cast<std::size_t>(nrec);
+        std::array<int, 2> fixno{}, eccno{};
+        if (fx == -1) {
+            for (std::size_t k = 0; k < 2 && at + k < ref.size(); ++k) fixno[k] = rnd(ref[at + k]);
+            at += static_cast<std::size_t>(nrec);
+        } else if (fx > 0) {
+            fixno = {fx, fx};
+        }
+        if (ex == -1) {
+            for (std::size_t k = 0; k < 2 && at + k < ref.size(); ++k) eccno[k] = rnd(ref[at + k]);
+            at += static_cast<std::size_t>(nrec);
+        } else if (ex > 0) {
+            eccno = {ex, ex};
+        }
+        if (tr == -1) {
+            tr = 0;
+            for (std::size_t k = 0; k < static_cast<std::size_t>(nrec) && at + k < ref.size(); ++k)
+                if (rnd(ref[at + k]) != -1) {
+                    tr = rnd(ref[at + k]);
+                    break;
+                }
+        }
+        std::array<double, 3> orient{};
+        std::vector<double> offsets;
+        std::vector<int> pins;
+        if (type == 15) {
+            std::array<std::array<float, 3>, 2> q{};
+            for (int k = 0; k < 2 && k < nrec; ++k) {
+                if (const int st = get("GCOORD", knodes[static_cast<std::size_t>(k)], nw))
+                    return fail(st == 1 ? -rc::kRecordEmpty : st, "GRES73", "GCOORD", "PAPP02");
+                q[static_cast<std::size_t>(k)] = {buf_[2], buf_[3], buf_[4]};
+                if (ex != 0 && eccno[static_cast<std::size_t>(k)] != 0) {
+                    const int est = get("GECCEN", eccno[static_cast<std::size_t>(k)], nw);
+                    if (est > 1) return fail(est, "GRES73", "GECCEN", "PAPP02");
+                    if (est == 0)
+                        for (std::size_t j = 0; j < 3; ++j) q[static_cast<std::size_t>(k)][j] += buf_[2 + j];
+                }
+            }
+            if (nrec == 1) q[1] = q[0];
+            if (ex != 0)
+                for (const auto& p : q)
+                    for (float c : p) offsets.push_back(c);
+            if (fx == -1 || fx > 0) {
+                for (int end = 0; end < 2; ++end) {
+                    int code = 0;
+                    const int no = fixno[static_cast<std::size_t>(end)];
+                    if (no > 0) {
+                        const int bst = get("BELFIX", no, nw);
+                        if (bst > 1) return fail(bst, "GRES73", "BELFIX", "PAPP02");
+                        if (bst == 0) {
+                            const int opt = rnd(buf_[2]);
+                            if (rnd(buf_[3]) != 0) {
+                                MSGPUT("Fixation data from BELFIX card is not translated. FIXNO $$$$$$$$");
+                                MSGFIN(no);
+                                if (rnd(buf_[3]) < 0) MSGPUT("Must be in element local coordinate system.");
+                                MSGUSE(2);
+                            } else if (opt == 1 || opt == 2) {
+                                for (int d = 0; d < 6; ++d) {
+                                    const float v = buf_[static_cast<std::size_t>(5 + d)];
+                                    const bool released = opt == 1 ? v <= 0.9999f : rnd(v) != -1;
+                                    code = code * 10 + (released ? 1 : 0);
+                                }
+                            } else {
+                                MSGPUT("BELFIX card code Iopt = $$$, must be 1 or 2.");
+                                MSGFIN(opt);
+                                MSGUSE(2);
+                                return fail(status::kInconsistent, "PAPP02", "BELFIX", "PAPP02");
+                            }
+                        }
+                    }
+                    pins.push_back(code);
+                }
+            }
+            if (tr > 0) {
+                const int ust = get("GUNIVEC", tr, nw);
+                if (ust > 1) return fail(ust, "GRES73", "GUNIVEC", "PAPP02");
+                std::array<float, 3> u = {0, 0, 0};
+                if (ust == 0) u = {buf_[2], buf_[3], buf_[4]};
+                const std::array<float, 3> d = {q[0][0] - q[1][0], q[0][1] - q[1][1], q[0][2] - q[1][2]};
+                std::array<float, 3> c{};
+                VCROSS(d, u, c);
+                for (std::size_t k = 0; k < 3; ++k) orient[k] = q[0][k] + c[k];
+            }
+        }
+        if (!patran && !pins.empty()) pins.insert(pins.begin(), 0);
+        std::vector<int> cardlist = list;
+        if (patran && row->shape == 2 && pins.empty() && type == 15) pins = {0, 0};
+        cardlist.insert(cardlist.end(), pins.begin(), pins.end());
+        const int noff = static_cast<int>(offsets.size());
+        const int nlist = static_cast<int>(list.size());
+        const int kc = (noff + 4) / 5 + 1 + (static_cast<int>(cardlist.size()) + 9) / 10;
+        int config = row->config, n2 = 0, n3 = 0;
+        if (!patran) {
+            config = 0;
+            n2 = type == 15 && noff > 0 ? 1 : 0;
+            n3 = type == 10 ? 3 : type == 16 ? 4 : type == 17 ? 5 : 0;
+        }
+        const int ceid = nlist == 2 && config > 10 ? tr : 0;
+        if (const int st = header(2, external, row->shape, kc, noff, n2, n3)) return st;
+        std::string c;
+        for (int v : {nlist, config, pid_by_element_[static_cast<std::size_t>(e)], ceid}) layout::put_int(c, v);
+        for (double v : orient) layout::put_real(c, v);
+        if (const int st = write(c)) return st;
+        if (const int st = ints(cardlist)) return st;
+        if (const int st = reals(offsets)) return st;
+        (void)nlist;
+    }
+    return 0;
+}
+
+int Writer::point_masses() {
+    if (s_.kind != kPatranKind) return 0;
+    int ierr = SFIR73("BNMASS", 0);
+    if (ierr == rc::kEndOfDataGroup || ierr == rc::kNoPointerTable || ierr == rc::kUnknownDataGroup) return 0;
+    if (ierr != 0) return fail(ierr, "SFIR73", "BNMASS", "PAPM02");
+    int k = 0;
+    for (;;) {
+        FixedText name(8, "BNMASS");
+        int nw = 0, maxnw = kBuffer;
+        GREC73(name, nw, buf_, maxnw, ierr);
+        if (ierr == rc::kEndOfDataGroup) break;
+        if (ierr != 0 && ierr != rc::kMoreSameIdent && ierr != rc::kLastSameIdent)
+            return fail(ierr, "GREC73", "BNMASS", "PAPM02");
+        ++k;
+        const int in = rnd(buf_[1]);
+        const int node =
+            in >= 1 && in < static_cast<int>(external_node_.size()) ? external_node_[static_cast<std::size_t>(in)] : 0;
+        if (const int st = header(2, s_.point_mass_start + k, 2, 2)) return st;
+        std::string c;
+        for (int v : {2, 13, npids_ + k, 0}) layout::put_int(c, v);
+        for (int j = 0; j < 3; ++j) layout::put_real(c, 0.0);
+        if (const int st = write(c)) return st;
+        const std::array<int, 2> both = {node, node};
+        if (const int st = ints(both)) return st;
+    }
+    if (k > 0) {
+        MSGPUT("Number of point masses converted to elements : $$$$$$$$");
+        MSGFIN(k);
+        MSGUSE(0);
+    }
+    return 0;
+}
+
+int Writer::materials() {
+    int ierr = SFIR73("MISOSEL", 0);
+    if (ierr == rc::kEndOfDataGroup || ierr == rc::kNoPointerTable || ierr == rc::kUnknownDataGroup) return 0;
+    if (ierr != 0) return fail(ierr, "SFIR73", "MISOSEL", "PAPP03");
+    for (;;) {
+        FixedText name(8, "MISOSEL");
+        int nw = 0, maxnw = kBuffer;
+        GREC73(name, nw, buf_, maxnw, ierr);
+        if (ierr == rc::kEndOfDataGroup) break;
+        if (ierr != 0 && ierr != rc::kMoreSameIdent && ierr != rc::kLastSameIdent)
+            return fail(ierr, "GREC73", "MISOSEL", "PAPP03");
+        std::array<double, 97> v{};
+        const int number = rnd(buf_[1]);
+        v[2] = buf_[4];
+        v[6] = buf_[5];
+        v[9] = v[10] = v[11] = buf_[6];
+        v[27] = v[28] = v[29] = buf_[2];
+        v[30] = v[31] = v[32] = buf_[3];
+        if (const int st = header(3, number, 1, 20)) return st;
+        if (s_.kind == kPatranKind) {
+            if (const int st = reals(std::span<const double>(v.data() + 1, 96))) return st;
+        } else {
+            std::string mname = "M" + std::to_string(number);
+            FixedText tname(16);
+            int nname = 0, nlin = 0, terr = 0;
+            std::array<FixedText, 1> lines = {FixedText(72)};
+            const std::array<int, 1> ref = {number};
+            GTXT73("TDMATER", ref, 1, tname, nname, 1, lines, nlin, terr);
+            if (terr < 0) return fail(terr, "GTXT73", "TDMATER", "PAPP03");
+            if (terr == 0 && nname > 0 && !tname.trimmed().empty()) mname = std::string(tname.trimmed());
+            if (const int st = reals(std::span<const double>(v.data() + 1, 95))) return st;
+            std::string c;
+            layout::put_real(c, 0.0);
+            layout::put_text(c, mname, 16);
+            if (const int st = write(c)) return st;
+        }
+    }
+    return 0;
+}
+
+int Writer::properties() {
+    static constexpr std::array<std::string_view, 13> kKinds = {"GPIPE",   "GBOX",    "GIORH",   "GBARM",  "GBEAMG",
+                                                                "GELTH",   "MISOSEL", "MGSPRNG", "MGDAMP", "MGMASS",
+                                                                "MSHGLSP", "MGLDAMP", "MGLMASS"};
+    std::vector<bool> written(static_cast<std::size_t>(npids_) + 1, false);
+    for (std::size_t kind = 0; kind < kKinds.size(); ++kind) {
+        const std::string_view rname = kKinds[kind];
+        int ierr = SFIR73(rname, 0);
+        if (ierr == rc::kEndOfDataGroup || ierr == rc::kNoPointerTable || ierr == rc::kUnknownDataGroup) continue;
+        if (ierr != 0) return fail(ierr, "SFIR73", rname, "PAPP04");
+        for (;;) {
+            FixedText name(8);
+            name = rname;
+            int nw = 0, maxnw = kBuffer;
+            GREC73(name, nw, buf_, maxnw, ierr);
+            if (ierr == rc::kEndOfDataGroup) break;
+            if (ierr != 0 && ierr != rc::kMoreSameIdent && ierr != rc::kLastSameIdent)
+                return fail(ierr, "GREC73", rname, "PAPP04");
+            const int number = rnd(buf_[1]);
+            std::vector<double> base;
+            int key = 0;
+            int matrix = 0;  // 1 diagonal one-node, 2 full one-node, 3 two-node
+            if (kind <= 3) {
+                static constexpr std::array<int, 4> kCount = {7, 9, 10, 7};
+                key = number + 1000000;
+                base.assign(static_cast<std::size_t>(kCount[kind]), 0.0);
+                base[1] = static_cast<double>(kind + 1);
+                for (std::size_t k = 2; k < base.size(); ++k)
+                    base[k] = k < static_cast<std::size_t>(nw) ? buf_[k] : 0.0;
+            } else if (kind == 4) {
+                key = number + 1000000;
+                base.assign(16, 0.0);
+                for (std::size_t k = 2; k < 16; ++k) base[k] = k + 1 < static_cast<std::size_t>(nw) ? buf_[k + 1] : 0.0;
+            } else if (kind == 5) {
+                key = number + 2000000;
+                base = {0.0, buf_[2]};
+            } else if (kind == 6) {
+                key = number + 3000000;
+                base = {0.0};
+            } else if (kind <= 9) {
+                key = number + 4000000;
+                const int n = rnd(buf_[2]);
+                if (n != 3 && n != 6) {
+                    MSGPUT("Illegal number of degrees of freedom");
+                    MSGPUT("for material number $$$$$$$, must be =3 or =6");
+                    MSGFIN(number);
+                    MSGPUT("for spring or damper to ground or mass");
+                    MSGPUT("Number of degrees of freedom is $$$");
+                    MSGFIN(n);
+                    MSGUSE(2);
+                    MSGPUT("Error return from $$$$$$ ");
+                    MSGFTX("PAPP04");
+                    MSGUSE(2);
+                    return status::kInconsistent;
+                }
+                const int tri = n * (n + 1) / 2;
+                std::vector<double> t(static_cast<std::size_t>(tri), 0.0);
+                for (int k = 0; k < tri && 3 + k < nw; ++k)
+                    t[static_cast<std::size_t>(k)] = buf_[static_cast<std::size_t>(3 + k)];
+                bool diagonal = true;
+                int at = 0;
+                for (int i = 0; i < n; ++i)
+                    for (int j = i; j < n; ++j, ++at)
+                        if (j != i && t[static_cast<std::size_t>(at)] != 0.0) diagonal = false;
+                if (kind == 9) {
+                    // A mass is written as configuration 35 reads it: six
+                    // degrees of freedom as the lower triangle row by row,
+                    // three by their diagonal behind a non-zero value 2.
+                    if (n == 6) {
+                        matrix = 2;
+                        base = {0.0, 6.0};
+                        const auto up = [n](int i, int j) { return (i - 1) * n - (i - 1) * (i - 2) / 2 + (j - i); };
+                        for (int i = 1; i <= n; ++i)
+                            for (int j = 1; j <= i; ++j) base.push_back(t[static_cast<std::size_t>(up(j, i))]);
+                    } else {
+                        matrix = 4;
+                        base = {0.0, 0.0, t[0], t[3], t[5]};
+                    }
+                } else if (diagonal) {
+                    matrix = 1;
+                    base = {0.0, 0.0, static_cast<double>(n)};
+                    at = 0;
+                    for (int i = 0; i < n; ++i) {
+                        base.push_back(t[static_cast<std::size_t>(at)]);
+                        at += n - i;
+                    }
+                } else {
+                    matrix = 2;
+                    base = {0.0, static_cast<double>(n)};
+                    base.insert(base.end(), t.begin(), t.end());
+                }
+            } else {
+                key = number + 4000000;
+                matrix = 3;
+                const int n1 = rnd(buf_[3]), n2 = rnd(buf_[4]), m = n1 + n2;
+                base = {0.0, static_cast<double>(n1), static_cast<double>(n2)};
+                for (int k = 0; k < m * (m + 1) / 2 && 5 + k < nw; ++k)
+                    base.push_back(buf_[static_cast<std::size_t>(5 + k)]);
+            }
+            const auto first = std::lower_bound(sections_.begin(), sections_.end(), key,
+                                                [](const Entry& en, int k) { return en.key < k; });
+            if (first == sections_.end() || first->key != key) {
+                if (kind <= 5) {
+                    MSGPUT("Section number $$$$$$$ is not in use");
+                    MSGFIN(number);
+                } else if (kind == 6) {
+                    MSGPUT("Material number $$$$$$$ is not in use from solid elements,");
+                    MSGFIN(number);
+                    MSGPUT("but may be used from beam or shell elements");
+                } else {
+                    MSGPUT("Material number $$$$$$$ is not in use from explicit elements");
+                    MSGFIN(number);
+                }
+                MSGUSE(1);
+                continue;
+            }
+            for (auto it = first; it != sections_.end() && it->key == key; ++it) {
+                if (it->pid == 0 || written[static_cast<std::size_t>(it->pid)]) continue;
+                written[static_cast<std::size_t>(it->pid)] = true;
+                int nw2 = 0;
+                if (const int st = get("GELMNT1", it->element, nw2))
+                    return fail(st == 1 ? -rc::kRecordEmpty : st, "GRES73", "GELMNT1", "PAPP04");
+                const ElementTypeRow* row = ELBPAT(rnd(buf_[3]));
+                if (row == nullptr) continue;
+                std::vector<double> v = base;
+                int iv = it->material;
+                if (matrix == 0) {
+                    v[0] = it->material;
+                } else {
+                    iv = 0;
+                    v[matrix == 1 ? 1 : 0] = it->pid;
+                    if (matrix == 4) v[1] = it->pid;
+                }
+                if (it->hinge1 > 0 || it->hinge2 > 0) {
+                    for (int no : {it->hinge1, it->hinge2}) {
+                        std::array<double, 7> h{};
+                        if (no >= 1) {
+                            const int bst = get("BELFIX", no, nw2);
+                            if (bst > 1) return fail(bst, "GRES73", "BELFIX", "PAPP04");
+                            if (bst == 0) {
+                                h[0] = buf_[2];
+                                for (std::size_t d = 0; d < 6; ++d) h[1 + d] = buf_[5 + d];
+                            }
+                        }
+                        v.insert(v.end(), h.begin(), h.end());
+                    }
+                }
+                int config = row->config;
+                if (kind == 9 && row->type == 11) config = 35;
+                const int count = static_cast<int>(v.size());
+                if (const int st = header(4, it->pid, iv, (count + 4) / 5, row->shape, row->nodes, config, count))
+                    return st;
+                if (const int st = reals(v)) return st;
+                const char* what =
+                    kind <= 4   ? "Prop. ID $$$$$ : Beam section    ($$$$$$$) id $$$$$$$$, material $$$$$$$$"
+                    : kind == 5 ? "Prop. ID $$$$$ : Shell thickness ($$$$$$$) id $$$$$$$$, material $$$$$$$$"
+                    : kind == 6 ? "Prop. ID $$$$$ : Solid material  ($$$$$$$) id $$$$$$$$"
+                                : "Prop. ID $$$$$ : Matrix material ($$$$$$$) id $$$$$$$$";
+                MSGPUT(what);
+                MSGFIN(it->pid);
+                MSGFTX(rname);
+                MSGFIN(number);
+                if (kind <= 5) MSGFIN(it->material);
+                MSGUSE(0);
+            }
+        }
+    }
+    return 0;
+}
+
+int Writer::point_mass_properties() {
+    if (s_.kind != kPatranKind) return 0;
+    int ierr = SFIR73("BNMASS", 0);
+    if (ierr == rc::kEndOfDataGroup || ierr == rc::kNoPointerTable || ierr == rc::kUnknownDataGroup) return 0;
+    if (ierr != 0) return fail(ierr, "SFIR73", "BNMASS", "PAPM04");
+    int k = 0;
+    for (;;) {
+        FixedText name(8, "BNMASS");
+        int nw = 0, maxnw = kBuffer;
+        GREC73(name, nw, buf_, maxnw, ierr);
+        if (ierr == rc::kEndOfDataGroup) break;
+        if (ierr != 0 && ierr != rc::kMoreSameIdent && ierr != rc::kLastSameIdent)
+            return fail(ierr, "GREC73", "BNMASS", "PAPM04");
+        ++k;
+        const int n = std::clamp(rnd(buf_[2]), 0, std::max(0, nw - 3));
+        const int pid = npids_ + k;
+        std::vector<double> v = {0.0, static_cast<double>(pid), static_cast<double>(n)};
+        for (int j = 0; j < n; ++j) v.push_back(buf_[static_cast<std::size_t>(3 + j)]);
+        if (const int st = header(4, pid, 0, (n + 7) / 5, 2, 2, 13, n + 3)) return st;
+        if (const int st = reals(v)) return st;
+        MSGPUT("Prop. ID $$$$$ : Matrix material ($$$$$$$) id $$$$$$$$");
+        MSGFIN(pid);
+        MSGFTX("BNMASS");
+        MSGFIN(0);
+        MSGUSE(0);
+    }
+    return 0;
+}
+
+int Writer::frames() {
+    int ierr = SFIR73("BNTRCOS", 0);
+    if (ierr == rc::kEndOfDataGroup || ierr == rc::kNoPointerTable || ierr == rc::kUnknownDataGroup) return 0;
+    if (ierr != 0) return fail(ierr, "SFIR73", "BNTRCOS", "PAPP05");
+    for (;;) {
+        FixedText name(8, "BNTRCOS");
+        int nw = 0, maxnw = kBuffer;
+        GREC73(name, nw, buf_, maxnw, ierr);
+        if (ierr == rc::kEndOfDataGroup) break;
+        if (ierr != 0 && ierr != rc::kMoreSameIdent && ierr != rc::kLastSameIdent)
+            return fail(ierr, "GREC73", "BNTRCOS", "PAPP05");
+        std::array<float, 9> m{}, inv{};
+        std::array<float, 15> work{};
+        for (std::size_t k = 0; k < 9; ++k) m[k] = buf_[2 + k];
+        std::array<int, 3> piv{};
+        int ist = 0;
+        MXINVS(m, 3, inv, work, piv, ist);
+        if (ist != 0) {
+            MSGPUT("Error inverting transformation matrix");
+            MSGUSE(2);
+            return fail(status::kInconsistent, "MXINVS", "BNTRCOS", "PAPP05");
+        }
+        std::array<double, 18> v{};
+        for (std::size_t k = 0; k < 3; ++k) {
+            v[3 + k] = inv[6 + k];
+            v[6 + k] = inv[k];
+        }
+        for (std::size_t k = 0; k < 9; ++k) v[9 + k] = inv[k];
+        if (const int st = header(5, rnd(buf_[1]), 1, 4)) return st;
+        if (const int st = reals(v)) return st;
+    }
+    return 0;
+}
+
+template <class Body>
+int Writer::each(std::string_view name, std::string_view routine, Body body) {
+    int ierr = SFIR73(name, 0);
+    if (ierr == rc::kEndOfDataGroup || ierr == rc::kNoPointerTable || ierr == rc::kUnknownDataGroup) return 0;
+    if (ierr != 0) return fail(ierr, "SFIR73", name, routine);
+    std::vector<float> rec(kBuffer + 8, 0.0f);
+    for (;;) {
+        FixedText n(8);
+        n = name;
+        int nw = 0, maxnw = kBuffer;
+        GREC73(n, nw, rec, maxnw, ierr);
+        if (ierr == rc::kEndOfDataGroup) return 0;
+        if (ierr != 0 && ierr != rc::kMoreSameIdent && ierr != rc::kLastSameIdent)
+            return fail(ierr, "GREC73", name, routine);
+        if (const int st = body(std::span<const float>(rec.data(), static_cast<std::size_t>(std::max(nw, 0)))))
+            return st;
+    }
+}
+
+int Writer::node_loads(int it) {
+    const std::string_view name = it == 7 ? "BNLOAD" : "BNDISPL";
+    return each(name, "PAPP07", [&](std::span<const float> r) {
+        if (r.size() < 7) return 0;
+        const int lc = rnd(r[1]), in = rnd(r[5]);
+        const int n = std::clamp(rnd(r[6]), 0, std::min(6, static_cast<int>(r.size()) - 7));
+        const int external =
+            in >= 1 && in < static_cast<int>(external_node_.size()) ? external_node_[static_cast<std::size_t>(in)] : 0;
+        int frame = 0;
+        std::array<int, 6> flags{};
+        std::vector<double> kept;
+        if (it == 7) {
+            for (int j = 0; j < n; ++j)
+                if (r[static_cast<std::size_t>(7 + j)] != 0.0f) {
+                    flags[static_cast<std::size_t>(j)] = 1;
+                    kept.push_back(r[static_cast<std::size_t>(7 + j)]);
+                }
+        } else {
+            int nw = 0;
+            const int dst = get("BNDOF", in, nw);
+            if (dst > 1) return fail(dst, "GRES73", "BNDOF", "PAPP07");
+            if (dst == 0) frame = rnd(buf_[2]);
+            const int bst = get("BNBCD", in, nw);
+            if (bst > 1) return fail(bst, "GRES73", "BNBCD", "PAPP07");
+            if (bst == 1) {
+                MSGPUT("Prescribed displacements for node $$$$$$$$ loadcase $$$$");
+                MSGFIN(external);
+                MSGFIN(lc);
+                MSGPUT("neglected since no boundary conditions found on node.");
+                MSGUSE(2);
+                return 0;
+            }
+            for (int j = 0; j < n; ++j)
+                if (3 + j < nw && rnd(buf_[static_cast<std::size_t>(3 + j)]) == 2) {
+                    flags[static_cast<std::size_t>(j)] = 1;
+                    kept.push_back(r[static_cast<std::size_t>(7 + j)]);
+                }
+        }
+        const int k = static_cast<int>(kept.size());
+        if (const int st = header(it, external, lc, (k + 4) / 5 + 1)) return st;
+        std::string c;
+        layout::put_int(c, frame);
+        for (int j = 0; j < n; ++j) c += static_cast<char>('0' + flags[static_cast<std::size_t>(j)]);
+        if (const int st = write(c)) return st;
+        return reals(kept);
+    });
+}
+
+int Writer::element_temperatures() {
+    return each("BEISTE", "PAPP11", [&](std::span<const float> r) {
+        if (r.size() < 9) return 0;
+        int nw = 0;
+        const int e = rnd(r[5]);
+        if (const int st = get("GELMNT1", e, nw))
+            return fail(st == 1 ? -rc::kRecordEmpty : st, "GRES73", "GELMNT1", "PAPP11");
+        const int external = rnd(buf_[1]);
+        if (rnd(r[2]) != 1 || rnd(r[4]) != 1) {
+            MSGPUT("Element $$$$$$$ has varying temperature load. Not translated.");
+            MSGFIN(external);
+            MSGUSE(1);
+            return 0;
+        }
+        if (const int st = header(11, external, rnd(r[1]), 1, 1)) return st;
+        const std::array<double, 1> t = {r[8]};
+        return reals(t);
+    });
+}
+
+int Writer::run() {
+    const std::string_view target = s_.kind == kPatranKind ? "PATRAN" : "INTERGRAPH";
+    MSGPUT("Translation to $$$$$$$$$$ started");
+    MSGFTX(target);
+    MSGPUT(" ");
+    MSGUSE(0);
+    int st = number_properties();
+    const auto packet = [&](int it, auto&& body) {
+        if (st != 0) return;
+        begin(it);
+        st = body();
+        if (st == 0) end(it);
+    };
+    packet(25, [&] { return title(); });
+    packet(26, [&] { return summary(); });
+    packet(1, [&] { return nodes(); });
+    packet(2, [&] {
+        const int e = elements();
+        return e != 0 ? e : point_masses();
+    });
+    packet(3, [&] { return materials(); });
+    packet(4, [&] {
+        const int p = properties();
+        return p != 0 ? p : point_mass_properties();
+    });
+    packet(5, [&] { return frames(); });
+    packet(7, [&] { return node_loads(7); });
+    packet(8, [&] { return node_loads(8); });
+    packet(11, [&] { return element_temperatures(); });
+    packet(99, [&] { return header(99, 0, 0, 1); });
+    if (st == 0) {
+        MSGPUT("Translation to $$$$$$$$$$ completed");
+        MSGFTX(target);
+        MSGUSE(0);
+    } else {
+        MSGPUT("Translation to $$$$$$$$$$ is not completed");
+        MSGFTX(target);
+        MSGPUT("Error return from $$$$$$ ");
+        MSGFTX("PAPFEM");
+        MSGUSE(2);
+    }
+    return st;
+}
+
+}  // namespace
+
+int PAPFEM(int unit, const WriteSettings& settings) {
+    MSGJNL(1, -1);
+    Writer w(unit, settings);
+    const int st = w.run();
+    MSGJNL(1, 2);
+    return st;
+}
+
+}  // namespace brx::patran

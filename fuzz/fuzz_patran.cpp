@@ -1,0 +1,30 @@
+// Arbitrary bytes read as a PATRAN neutral file into a new working file:
+// whatever the bytes, READ PATRAN answers with a status after its report,
+// with no crash, no hang and no access outside its buffers; a failed read
+// leaves the working file set back to its mark.
+#include "convert/patran/patran.h"
+#include "fuzz/fuzz_support.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace brx;
+    const std::string path = fuzz::scratch_dir() + "in.neu";
+    fuzz::write_input(path, data, size);
+    fuzz::start_toolkit();
+    patran::reset_patran();
+    constexpr int kIn = 41;
+    recio::OpenSpec spec;
+    spec.file = path;
+    spec.status = recio::OpenStatus::Old;
+    spec.action = recio::Action::Read;
+    if (recio::open(kIn, spec) == 0 && fuzz::open_new_kin("W")) {
+        int one = 1, ierr = 0;
+        SRES73(one, "KULMEX", one, "KULMEX", 0, ierr);
+        if (ierr >= 0) {
+            patran::ReadSettings s;
+            (void)patran::read_neutral_file(kIn, s);  // every failure is reported by the reader
+        }
+        (void)CLOS73(fuzz::kKin);  // bad input may well fail to close: it is reported, not a fault
+    }
+    static_cast<void>(recio::close(kIn));  // read only: a close loses nothing
+    return 0;
+}

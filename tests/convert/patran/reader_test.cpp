@@ -1,0 +1,371 @@
+// READ PATRAN on small neutral files made here: the card fields, the summary
+// card, nodes, elements of every translated shape, materials, properties,
+// frames, constraints and components; bad input that must leave the
+// working file as it was; and the files other tools wrote.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "tests/convert/patran/patran_fixture.h"
+
+namespace brx::patran::test {
+namespace {
+
+TEST(Layout, RealFieldsAsRealFilesWriteThem) {
+    struct Case {
+        const char* text;
+        bool ok;
+        double value;
+    };
+    const Case cases[] = {
+        {" 0.123456789E+02", true, 12.3456789},
+        {"  1.720000029E+0", true, 1.720000029},
+        {" .100000000E+03", true, 100.0},
+        {"-.500000000E-01", true, -0.05},
+        {"-4.572000122E+2", true, -457.2000122},
+        {"1.0D+03", true, 1000.0},
+        {"1.0-03", true, 0.001},
+        {"  12345", true, 12345.0e-9},
+        {"", true, 0.0},
+        {"      ", true, 0.0},
+        {"1 . 5E+ 1", true, 15.0},
+        {"abc", false, 0.0},
+        {"1.0E", false, 0.0},
+        {"1.0E+0x", false, 0.0},
+        {"--1.0", false, 0.0},
+        {"1.0E+99999", false, 0.0},
+    };
+    for (const Case& c : cases) {
+        double v = -7.0;
+        EXPECT_EQ(layout::read_real(c.text, v), c.ok) << c.text;
+        EXPECT_NEAR(v, c.value, std::abs(c.value) * 1e-12 + 1e-300) << c.text;
+    }
+    int i = -7;
+    EXPECT_TRUE(layout::read_int("     +12", i));
+    EXPECT_EQ(i, 12);
+    EXPECT_FALSE(layout::read_int("99999999999", i));
+    EXPECT_FALSE(layout::read_int("1.5", i));
+}
+
+TEST(Layout, WrittenFieldsAreByteExact) {
+    struct Case {
+        double v;
+        const char* text;
+    };
+    const Case cases[] = {{0.0, " 0.000000000E+00"},     {1.0, " 0.100000000E+01"},      {-12.5, "-0.125000000E+02"},
+                          {2.1e11, " 0.210000000E+12"},  {1.0e-100, " 0.100000000E-99"}, {1.0e-101, " 0.100000000-100"},
+                          {1.0e100, " 0.100000000+101"}, {0.3, " 0.300000000E+00"}};
+    for (const Case& c : cases) {
+        std::string s;
+        layout::put_real(s, c.v);
+        EXPECT_EQ(s, c.text);
+        double back = 0;
+        ASSERT_TRUE(layout::read_real(s, back)) << s;
+        EXPECT_NEAR(back, c.v, std::abs(c.v) * 1e-9);
+    }
+    layout::Header h;
+    h.w = {1, 12, 0, 2, 0, 0, 0, 0, 0};
+    EXPECT_EQ(layout::header_card(h), " 1      12       0       2       0       0       0       0       0");
+}
+
+TEST_F(PatranTest, SummaryCardGivesTheDateInTheRightCentury) {
+    struct Case {
+        const char* card;
+        const char* date;
+    };
+    const Case cases[] = {{"18-Oct-01   17:44:54         3.0", "18-OCT-2001"},
+                          {"13-Jul-96   13:19:26         3.0", "13-JUL-1996"},
+                          {"09-NOV-1990 10:00:00         2.4", "09-NOV-1990"},
+                          {"Apr 20 1996 13:29:13       2.5-1", "UNKNOWN"}};
+    for (const Case& c : cases) {
+        Neutral n;
+        n.header(26, 0, 0, 1, 1, 0).card(c.card).node(1, 0, 0, 0).end();
+        ASSERT_EQ(read_text(n.text()), 0) << messages();
+        FixedText name(16);
+        std::array<FixedText, 4> lines = {FixedText(72), FixedText(72), FixedText(72), FixedText(72)};
+        int nname = 0, nlin = 0, ierr = 0;
+        const std::array<int, 1> ref = {1};
+        both();
+        int sel = 0;
+        CSEL73(sel, ierr);
+        GTXT73("DATE", ref, 1, name, nname, 4, lines, nlin, ierr);
+        ASSERT_GE(nlin, 1) << c.card;
+        EXPECT_NE(lines[0].view().find(c.date), std::string_view::npos) << lines[0].view();
+    }
+    EXPECT_TRUE(said("Date is not on PATRAN format"));
+}
+
+// A model of every kind the reader translates.
+Neutral small_model() {
+    Neutral n;
+    n.title("small model").summary(6, 5);
+    n.node(1, 0, 0, 0, "111111").node(2, 1, 0, 0).node(3, 1, 1, 0).node(4, 0, 1, 0);
+    n.node(5, 0, 0, 1, "000000", 6, 7).node(6, 1.5, 0, 0, "110000", 3);
+    // A beam with an orientation point and pin flags 000111 / 0.
+    n.header(2, 10, 2, 2)
+        .card([] {
+            std::string c;
+            for (int v : {2, 1, 20, 0}) layout::put_int(c, v);
+            for (double v : {0.0, 1.0, 0.0}) layout::put_real(c, v);
+            return c;
+        }())
+        .ints({1, 2, 111, 0});
+    // A quadrilateral shell, a triangle, a hexahedron-free tetrahedron.
+    n.header(2, 11, 4, 2)
+        .card([] {
+            std::string c;
+            for (int v : {4, 0, 30, 0}) layout::put_int(c, v);
+            return c;
+        }())
+        .ints({1, 2, 3, 4});
+    n.header(2, 12, 3, 2)
+        .card([] {
+            std::string c;
+            for (int v : {3, 0, 30, 0}) layout::put_int(c, v);
+            return c;
+        }())
+        .ints({1, 2, 3});
+    n.header(2, 13, 5, 2)
+        .card([] {
+            std::string c;
+            for (int v : {4, 0, 40, 0}) layout::put_int(c, v);
+            return c;
+        }())
+        .ints({1, 2, 3, 5});
+    // A point mass (configuration 35) on node 6.
+    n.header(2, 14, 2, 2)
+        .card([] {
+            std::string c;
+            for (int v : {2, 35, 50, 0}) layout::put_int(c, v);
+            return c;
+        }())
+        .ints({6, 6, 0, 0});
+    // Material 1 ISO: E 2.625 G, so nu 0.3125.
+    {
+        std::vector<double> r(96, 0.0);
+        r[1] = 7850;
+        r[26] = 2.625e5;
+        r[29] = 0.25;
+        r[32] = 1.0e5;
+        n.header(3, 1, 1, 20);
+        for (int k = 0; k < 96; k += 5) {
+            std::string c;
+            for (int j = k; j < std::min(96, k + 5); ++j) layout::put_real(c, r[static_cast<std::size_t>(j)]);
+            n.card(c);
+        }
+    }
+    n.header(4, 20, 1, 1, 2, 2, 0, 4).reals({0, 0.01, 2e-5, 3e-5});      // general beam, N4 4
+    n.header(4, 30, 1, 1, 4, 4, 0, 2).reals({0, 0.02});                  // shell thickness
+    n.header(4, 40, 1, 1, 5, 4, 0, 2).reals({0, 0});                     // solid
+    n.header(4, 50, 0, 2, 2, 2, 35, 8).reals({0, 0, 5, 0, 5, 0, 0, 5});  // mass, lower triangle of 3 rows
+    // A Cartesian frame turned 90 degrees about z, and a cylindrical one.
+    n.header(5, 7, 2, 4).reals({0, 0, 0, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1});
+    n.header(5, 3, 1, 4).reals({0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 1, 0, -1, 0, 0, 0, 0, 1});
+    n.header(21, 1, 6, 2).card("deck.1").ints({5, 1, 5, 2, 6, 11});
+    n.header(9, 1, 1, 3).card("x").card("y").card("z");  // not translated
+    return n.end();
+}
+
+TEST_F(PatranTest, SmallModelRecords) {
+    ASSERT_EQ(read_text(small_model().text()), 0) << messages();
+    const auto gnode = records("GNODE");
+    ASSERT_EQ(gnode.size(), 6u);
+    EXPECT_EQ(gnode[0], (Record{5, 1, 1, 6, 123456}));
+    EXPECT_EQ(gnode[5], (Record{5, 6, 6, 3, 123}));
+    const auto bc = records("BNBCD");
+    ASSERT_EQ(bc.size(), 6u);
+    EXPECT_EQ(bc[0], (Record{9, 1, 6, 4, 4, 4, 4, 4, 4}));  // SUPERELEMENT analysis: fixed is 4
+    EXPECT_EQ(bc[5], (Record{6, 6, 3, 4, 4, 0}));
+    const auto el = records("GELMNT1");
+    ASSERT_EQ(el.size(), 5u);
+    EXPECT_EQ(el[0], (Record{7, 10, 1, 15, 0, 1, 2}));
+    EXPECT_EQ(el[1], (Record{9, 11, 2, 24, 0, 1, 2, 3, 4}));  // configuration 0 read as 1
+    EXPECT_EQ(el[2], (Record{8, 12, 3, 25, 0, 1, 2, 3}));
+    EXPECT_EQ(el[3], (Record{9, 13, 4, 33, 0, 1, 2, 3, 5}));
+    EXPECT_EQ(el[4], (Record{6, 14, 5, 11, 0, 6}));  // a one-node mass
+    const auto ref = records("GELREF1");
+    ASSERT_EQ(ref.size(), 5u);
+    // The beam: material 1 from its property, geometry 20, fixations per node.
+    EXPECT_EQ(ref[0], (Record{15, 1, 1, 0, 0, 0, 0, 0, 0, 20, -1, 0, 1, 1, 0}));
+    EXPECT_EQ(ref[3][9], 0.0f);  // a solid refers to no geometry
+    EXPECT_EQ(ref[3][2], 1.0f);
+    EXPECT_EQ(ref[4][2], 50.0f);  // the mass refers to its property as material
+    EXPECT_EQ(records("BELFIX"), (std::vector<Record>{{11, 1, 1, 0, 0, 1, 1, 1, 0, 0, 0}}));
+    const auto uv = records("GUNIVEC");
+    ASSERT_EQ(uv.size(), 1u);
+    EXPECT_EQ(uv[0], (Record{5, 1, 0, 0, 1}));
+    const auto mat = records("MISOSEL");
+    ASSERT_EQ(mat.size(), 1u);
+    EXPECT_FLOAT_EQ(mat[0][3], 0.3125f);
+    EXPECT_FLOAT_EQ(mat[0][4], 7850.0f);
+    EXPECT_EQ(records("GELTH"), (std::vector<Record>{{3, 30, 0.02f}}));
+    const auto gb = records("GBEAMG");
+    ASSERT_EQ(gb.size(), 1u);
+    EXPECT_EQ(gb[0].size(), 17u);
+    EXPECT_FLOAT_EQ(gb[0][3], 0.01f);
+    EXPECT_FLOAT_EQ(gb[0][5], 3e-5f);  // first inertia := value 4
+    const auto mm = records("MGMASS");
+    ASSERT_EQ(mm.size(), 1u);
+    EXPECT_EQ(mm[0].size(), 24u);
+    EXPECT_EQ(mm[0][3], 5.0f);
+    // Frame 3 gives BNTRCOS 3; node 5 in cylindrical frame 7 gets a new one, 8.
+    const auto tr = records("BNTRCOS");
+    ASSERT_EQ(tr.size(), 2u);
+    EXPECT_EQ(tr[0][1], 3.0f);
+    EXPECT_EQ(tr[1][1], 8.0f);
+    EXPECT_EQ(records("BNDOF"), (std::vector<Record>{{5, 5, 8, 7, 0}}));
+    const auto set = records("GSETMEMB");
+    ASSERT_EQ(set.size(), 2u);
+    EXPECT_EQ(set[0], (Record{7, 1, 1, 1, 0, 1, 2}));
+    EXPECT_EQ(set[1], (Record{6, 1, 2, 2, 0, 2}));
+    EXPECT_TRUE(said("Packet  9 : is not translated")) << messages();
+}
+
+TEST_F(PatranTest, NineNodeQuadrilateralsAndDegeneratedShapes) {
+    Neutral n;
+    n.title("t").summary(9, 2);
+    for (int k = 1; k <= 9; ++k) n.node(k, k, 0, 0);
+    n.header(2, 1, 4, 2)
+        .card([] {
+            std::string c;
+            for (int v : {9, 0, 0, 0}) layout::put_int(c, v);
+            return c;
+        }())
+        .ints({1, 2, 3, 4, 5, 6, 7, 8, 9});
+    n.header(2, 2, 4, 2)
+        .card([] {
+            std::string c;
+            for (int v : {3, 0, 0, 0}) layout::put_int(c, v);
+            return c;
+        }())
+        .ints({1, 2, 3});
+    ASSERT_EQ(read_text(n.end().text()), 0) << messages();
+    const auto el = records("GELMNT1");
+    ASSERT_EQ(el.size(), 2u);
+    EXPECT_EQ(el[0], (Record{14, 1, 1, 61, 0, 1, 5, 2, 6, 3, 7, 4, 8, 9}));
+    EXPECT_EQ(el[1][3], 25.0f);  // a 3-node quadrilateral is a triangle
+}
+
+// Bad input: a message, the status, and nothing left in the working file.
+TEST_F(PatranTest, BadInputLeavesTheWorkingFileAsItWas) {
+    const std::string good = small_model().text();
+    ASSERT_EQ(read_text(good), 0);
+    const auto before = records("GNODE");
+    struct Case {
+        std::string text;
+        int status;
+        const char* message;
+    };
+    Neutral more_nodes;
+    more_nodes.title("t").summary(1, 0).node(1, 0, 0, 0).node(2, 0, 0, 0).end();
+    Neutral bad_kc;
+    bad_kc.title("t")
+        .summary(1, 1)
+        .node(1, 0, 0, 0)
+        .header(2, 1, 2, 1)
+        .card([] {
+            std::string c;
+            for (int v : {2, 1, 0, 0}) layout::put_int(c, v);
+            return c;
+        }())
+        .end();
+    Neutral unknown_node;
+    unknown_node.title("t")
+        .summary(2, 1)
+        .node(1, 0, 0, 0)
+        .node(2, 1, 0, 0)
+        .header(2, 1, 2, 2)
+        .card([] {
+            std::string c;
+            for (int v : {2, 1, 0, 0}) layout::put_int(c, v);
+            return c;
+        }())
+        .ints({1, 7, 0, 0})
+        .end();
+    Neutral shape;
+    shape.title("t")
+        .summary(2, 1)
+        .node(1, 0, 0, 0)
+        .node(2, 1, 0, 0)
+        .header(2, 1, 6, 2)
+        .card([] {
+            std::string c;
+            for (int v : {2, 1, 0, 0}) layout::put_int(c, v);
+            return c;
+        }())
+        .ints({1, 2})
+        .end();
+    Neutral dup;
+    dup.title("t").summary(2, 0).node(1, 0, 0, 0).node(1, 1, 0, 0).end();
+    Neutral ndf;
+    ndf.title("t").summary(1, 0).node(1, 0, 0, 0, "000000", 9).end();
+    Neutral bigprop;
+    bigprop.title("t").summary(1, 0).node(1, 0, 0, 0).header(4, 1, 1, 1, 3, 3, 0, 5000).end();
+    const Case cases[] = {
+        {good.substr(0, good.size() / 2), status::kEndOfFile, "End of file detected on PATRAN Neutral File"},
+        {more_nodes.text(), status::kInconsistent, "is less than number of nodes found"},
+        {bad_kc.text(), status::kReadError, "Wrong number of data cards in packet  2"},
+        {unknown_node.text(), status::kInconsistent, "External node number        7 not found"},
+        {shape.text(), status::kInconsistent, "elements could not be translated"},
+        {dup.text(), status::kInconsistent, "External node number        1 is defined twice"},
+        {ndf.text(), status::kInconsistent, "degrees of freedom, must be 1 to 6"},
+        {bigprop.text(), status::kReadError, "at most 1000 are read"},
+        {"1x      1\n", status::kReadError, "Read error on PATRAN Neutral File"},
+        {"00       0       0       0\n", status::kUnknownPacket, "Unknown datatype    0"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(read_text(c.text), c.status) << c.message;
+        EXPECT_TRUE(said(c.message)) << c.message << "\n" << messages();
+        EXPECT_EQ(records("GNODE"), before) << c.message;
+    }
+}
+
+// The files other tools wrote: every one reads, its nodes and elements
+// reach the working file, the packets not translated are reported.
+TEST_F(PatranTest, PeerFilesRead) {
+    const auto dir = peer_dir();
+    if (dir.empty()) GTEST_SKIP() << "no peer files";
+    struct Case {
+        const char* file;
+        std::size_t nodes, elements;
+    };
+    const Case cases[] = {{"square.1.patran.neutral", 16, 9},
+                          {"test_28_patran.out", 44, 10},
+                          {"test_29_patran.out", 1572, 717},
+                          {"sphere1.neu", 96, 56},
+                          {"cyl_cyl.out", 2409, 1552}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        (void)CLOS73(1);
+        open_working_file(std::string("P") + std::to_string(&c - cases));
+        ReadSettings s;
+        EXPECT_EQ(read_file((dir / c.file).string(), s), 0) << messages();
+        EXPECT_EQ(records("GNODE").size(), c.nodes);
+        EXPECT_EQ(records("GELMNT1").size(), c.elements);
+    }
+    EXPECT_TRUE(said("Packet 45 : is not translated"));
+    // Their loads, with load case 1 taken as NORMAL and as TEMPERATURE.
+    (void)CLOS73(1);
+    open_working_file("L28");
+    ReadSettings s;
+    s.analysis = 1;
+    s.mapping.entry[1].interpretation = interp::kNormal;
+    s.mapping.entry[1].karvo_case = 1;
+    ASSERT_EQ(read_file((dir / "test_28_patran.out").string(), s), 0) << messages();
+    const auto disp = records("BNDISPL");
+    ASSERT_EQ(disp.size(), 16u);
+    EXPECT_EQ(disp[0][1], 1.0f);
+    (void)CLOS73(1);
+    open_working_file("L29");
+    s.mapping.entry[1].interpretation = interp::kTemperature;
+    ASSERT_EQ(read_file((dir / "test_29_patran.out").string(), s), 0) << messages();
+    const auto temps = records("BEISTE");
+    ASSERT_EQ(temps.size(), 717u);
+    EXPECT_EQ(temps[0].size(), 16u);  // eight node temperatures of a hexahedron
+    EXPECT_EQ(temps[0][4], 2.0f);
+}
+
+}  // namespace
+}  // namespace brx::patran::test

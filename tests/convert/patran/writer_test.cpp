@@ -1,0 +1,192 @@
+// WRITE PATRAN: working file -> neutral file -> working file keeps every
+// record the converter translates, compared record by record; the cards
+// written are those the reader takes; the working file is not changed.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/convert/patran/patran_fixture.h"
+
+namespace brx::patran::test {
+namespace {
+
+Neutral model() {
+    Neutral n;
+    n.title("ROUND TRIP").summary(7, 7);
+    n.node(1, 0, 0, 0, "111111").node(2, 1, 0, 0).node(3, 1, 1, 0).node(4, 0, 1, 0);
+    n.node(5, 0, 0, 1.25, "000000", 6, 3).node(6, 2, 0, 0, "110000", 3).node(7, 3, 0, 0);
+    const auto card1 = [](int nodes, int config, int pid, std::initializer_list<double> orient = {0, 0, 0}) {
+        std::string c;
+        for (int v : {nodes, config, pid, 0}) layout::put_int(c, v);
+        for (double v : orient) layout::put_real(c, v);
+        return c;
+    };
+    n.header(2, 10, 2, 2).card(card1(2, 1, 20, {0, 1, 0})).ints({1, 2, 111, 0});
+    n.header(2, 15, 2, 4, 6).card(card1(2, 1, 21, {0, 1, 0})).ints({2, 7, 0, 0}).reals({1, 0, 0.5, 3, 0, 0.5});
+    n.header(2, 16, 2, 2).card(card1(2, 1, 22, {0, 0, 5})).ints({3, 4, 0, 0});
+    n.header(2, 11, 4, 2).card(card1(4, 1, 30)).ints({1, 2, 3, 4});
+    n.header(2, 12, 3, 2).card(card1(3, 1, 30)).ints({1, 2, 3});
+    n.header(2, 13, 5, 2).card(card1(4, 1, 40)).ints({1, 2, 3, 5});
+    n.header(2, 14, 2, 2).card(card1(2, 35, 50)).ints({6, 6, 0, 0});
+    {
+        std::vector<double> r(96, 0.0);
+        r[1] = 7850;
+        r[5] = 0.02;
+        r[8] = 1.2e-5;
+        r[26] = 2.1e5;
+        r[29] = 0.3;
+        n.header(3, 1, 1, 20);
+        for (int k = 0; k < 96; k += 5) {
+            std::string c;
+            for (int j = k; j < std::min(96, k + 5); ++j) layout::put_real(c, r[static_cast<std::size_t>(j)]);
+            n.card(c);
+        }
+    }
+    n.header(4, 20, 1, 1, 2, 2, 0, 5).reals({0, 0.01, 2e-5, 3e-5, 4e-5});
+    n.header(4, 21, 1, 1, 2, 2, 0, 4).reals({0, 0.02, 4e-5, 5e-5});
+    n.header(4, 22, 1, 2, 2, 2, 1, 7).reals({0, 1, 0, 0.2, 0.01, 1, 1});  // a pipe
+    n.header(4, 30, 1, 1, 4, 4, 0, 2).reals({0, 0.02});
+    n.header(4, 40, 1, 1, 5, 4, 0, 2).reals({0, 0});
+    n.header(4, 50, 0, 5, 2, 2, 35, 23).reals({0, 6, 5, 0.5, 5, 0, 0, 5, 0, 0, 0, 1, 0, 0, 0, 0, 2, 0, 0, 0, 0, 3});
+    n.header(5, 3, 1, 4).reals({0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 1, 0, -1, 0, 0, 0, 0, 1});
+    n.header(7, 2, 1, 2).card("       0100010").reals({10, 5});
+    n.header(7, 5, 1, 2).card("       3100000").reals({7});  // in frame 3: turned into global components
+    n.header(8, 1, 1, 2).card("       0111000").reals({0.001, 0.002, 0.003});
+    n.header(11, 11, 2, 1, 1).reals({25.5});
+    return n.end();
+}
+
+// The words that hold a property number: the writer numbers the
+// properties afresh (one id per combination of section, material and end
+// fixations), so these are compared through a one-to-one renumbering.
+// 0 none, 1 a material number, 2 a geometry number.
+int property_word(std::string_view g, std::size_t w) {
+    if ((g == "GELREF1" && w == 2) || (g == "MGMASS" && w == 1)) return 1;
+    if ((g == "GELREF1" && w == 9) || ((g == "GELTH" || g == "GBEAMG" || g == "GPIPE") && w == 1)) return 2;
+    return 0;
+}
+
+// The records of group G; the section records in the order of their
+// numbers (the reader stores them in the order of the property packets).
+std::vector<Record> sorted(std::string_view g, std::vector<Record> r) {
+    if (g == "GBEAMG" || g == "GPIPE" || g == "GELTH" || g == "MGMASS")
+        std::stable_sort(r.begin(), r.end(), [](const Record& a, const Record& b) { return a[1] < b[1]; });
+    return r;
+}
+
+// The records the converter translates, by data group.
+const char* const kGroups[] = {"GNODE",  "GCOORD",  "BNBCD",   "BNDOF",   "GELMNT1", "GELREF1",
+                               "BELFIX", "GECCEN",  "GUNIVEC", "MISOSEL", "GELTH",   "GBEAMG",
+                               "MGMASS", "BNTRCOS", "GPIPE",   "BNLOAD",  "BNDISPL", "BEISTE"};
+
+TEST_F(PatranTest, WorkingFileToNeutralFileAndBack) {
+    ReadSettings s;
+    s.analysis = 1;  // DIRECT: fixed stays fixed, as the writer writes it
+    s.mapping.entry[1] = {.karvo_case = 1, .interpretation = interp::kNormal};
+    s.mapping.entry[2] = {.karvo_case = 2, .interpretation = interp::kTemperature};
+    ASSERT_EQ(read_text(model().text(), s), 0) << messages();
+    std::map<std::string, std::vector<Record>> first;
+    for (const char* g : kGroups) first[g] = sorted(g, records(g));
+    ASSERT_EQ(first["GELMNT1"].size(), 7u);
+    ASSERT_EQ(first["BNLOAD"].size(), 2u);
+    EXPECT_EQ(first["BNLOAD"][0], (Record{13, 1, 1, 0, 0, 2, 6, 10, 0, 0, 0, 5, 0}));
+    EXPECT_NEAR(first["BNLOAD"][1][8], 7.0f, 1e-6);  // local x of frame 3 is global y
+    EXPECT_EQ(first["BNDISPL"].size(), 1u);
+    EXPECT_EQ(first["BEISTE"], (std::vector<Record>{{9, 2, 1, 0, 1, 4, 4, 0, 25.5f}}));
+    EXPECT_EQ(first["BNBCD"][0], (Record{9, 1, 6, 2, 2, 2, 1, 1, 1}));
+    // The pipe gives its section and the general beam derived from it.
+    ASSERT_EQ(first["GPIPE"].size(), 1u);
+    ASSERT_EQ(first["GBEAMG"].size(), 3u);
+    EXPECT_EQ(first["GBEAMG"][2][1], 22.0f);
+    EXPECT_NEAR(first["GBEAMG"][2][3], 3.14159265 / 4 * (0.2 * 0.2 - 0.18 * 0.18), 1e-6);
+    ASSERT_EQ(first["GECCEN"].size(), 2u);
+    std::string text;
+    ASSERT_EQ(write_text(text), 0) << messages();
+    // Writing changed nothing.
+    for (const char* g : kGroups) EXPECT_EQ(sorted(g, records(g)), first[g]) << g;
+    EXPECT_TRUE(said("Translation to PATRAN     completed")) << messages();
+    // Read back into a new working file.
+    (void)CLOS73(1);
+    open_working_file("W2");
+    ASSERT_EQ(read_text(text, s), 0) << messages() << text;
+    std::map<std::pair<int, float>, float> forward, backward;
+    const auto same_numbering = [&](int kind, float a, float b) {
+        const auto f = forward.emplace(std::pair{kind, a}, b).first;
+        const auto r = backward.emplace(std::pair{kind, b}, a).first;
+        return f->second == b && r->second == a;
+    };
+    for (const char* g : kGroups) {
+        const auto second = sorted(g, records(g));
+        const auto& one = first[g];
+        ASSERT_EQ(second.size(), one.size()) << g;
+        for (std::size_t k = 0; k < one.size(); ++k) {
+            ASSERT_EQ(second[k].size(), one[k].size()) << g << " record " << k;
+            for (std::size_t w = 0; w < one[k].size(); ++w)
+                if (const int kind = property_word(g, w))
+                    EXPECT_TRUE(same_numbering(kind, one[k][w], second[k][w])) << g << " record " << k << " word " << w;
+                else
+                    EXPECT_NEAR(second[k][w], one[k][w], 1e-6 * (1.0 + std::abs(one[k][w])))
+                        << g << " record " << k << " word " << w;
+        }
+    }
+}
+
+TEST_F(PatranTest, WrittenCardsAreByteExact) {
+    Neutral n;
+    n.title("cards").summary(2, 1).node(1, 1.5, -2, 0, "100000").node(2, 0, 0, 0);
+    n.header(2, 5, 2, 2)
+        .card([] {
+            std::string c;
+            for (int v : {2, 2, 0, 0}) layout::put_int(c, v);
+            return c;
+        }())
+        .ints({1, 2, 0, 0});
+    ASSERT_EQ(read_text(n.end().text()), 0) << messages();
+    std::string text;
+    ASSERT_EQ(write_text(text), 0) << messages();
+    const std::vector<std::string> expected = {
+        "25       0       0       1       0       0       0       0       0",
+        "CARDS",
+        "26       0       0       1       2       1       0       0       0",
+    };
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t e = text.find('\n', at);
+        lines.push_back(text.substr(at, e - at));
+        at = e + 1;
+    }
+    ASSERT_GE(lines.size(), 12u);
+    for (std::size_t k = 0; k < expected.size(); ++k) EXPECT_EQ(lines[k], expected[k]);
+    EXPECT_EQ(lines[4], " 1       1       0       2       0       0       0       0       0");
+    EXPECT_EQ(lines[5], " 0.150000000E+01-0.200000000E+01 0.000000000E+00");
+    EXPECT_EQ(lines[6], "0G       6       0       0  100000");
+    EXPECT_EQ(lines[10], " 2       5       2       2       0       0       0       0       0");
+    EXPECT_EQ(lines.back(), "99       0       0       1       0       0       0       0       0");
+}
+
+TEST_F(PatranTest, NodeForceCards) {
+    Neutral n;
+    n.title("loads").summary(2, 0).node(1, 0, 0, 0).node(2, 1, 0, 0, "000000", 3);
+    n.header(7, 1, 4, 2).card("       0100010").reals({10, 5});
+    n.header(7, 2, 4, 1).card("       0000");
+    ReadSettings s;
+    s.mapping.entry[4] = {.karvo_case = 4, .interpretation = interp::kNormal};
+    ASSERT_EQ(read_text(n.end().text(), s), 0) << messages();
+    std::string text;
+    ASSERT_EQ(write_text(text), 0) << messages();
+    EXPECT_NE(text.find(" 7       1       4       2       0       0       0       0       0\n"
+                        "       0100010\n"
+                        " 0.100000000E+02 0.500000000E+01\n"),
+              std::string::npos)
+        << text;
+    // All values 0 on a 3-dof node: three flags, no value card.
+    EXPECT_NE(text.find(" 7       2       4       1       0       0       0       0       0\n"
+                        "       0000\n"),
+              std::string::npos)
+        << text;
+}
+
+}  // namespace
+}  // namespace brx::patran::test
