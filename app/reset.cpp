@@ -6,6 +6,7 @@
 #include "base/runenv.h"
 #include "cmdinput/cmdinput.h"
 #include "commands/commands.h"
+#include "convert/ansys/ansys.h"
 #include "datastore/datastore.h"
 #include "platform/recio.h"
 #include "resultdata/toolkit.h"
@@ -17,6 +18,7 @@ void reset_all() {
     // The command libraries (results and convert/sacs keep no state of their
     // own), then the services.
     commands::reset_commands();
+    ansys::reset_ansys();
     reset_services();
     // Result data and its toolkit.
     reset_resultdata();
