@@ -12,8 +12,10 @@
 #include "base/files.h"
 #include "cmdinput/cmdinput.h"
 #include "commands/commands.h"
+#include "commands/internal/merge.h"
 #include "commands/internal/state.h"
 #include "commands/internal/transfer.h"
+#include "commands/internal/tseries.h"
 #include "services/services.h"
 
 namespace brx::commands {
@@ -69,7 +71,9 @@ void merge_command(CommandLoopState& s) {
     if (s.data_read == 0) return refuse_command("ERROR: USE READ-COMMAND FOR FIRST FILE.");
     if (s.mode == 2) return refuse_protected("       MERGE command cannot be used.");
     s.input_type = kKiuUnformatted;
-    not_in_this_build("MERGE");
+    int istat = kCommandDone;
+    MERGSQ(s.input_type, s.prefix, istat);
+    if (istat != kCommandDone) s.failed = true;
 }
 
 // PRINT commands never reach the journal.
@@ -114,6 +118,7 @@ void register_commands() {
                         .write = [](CommandLoopState& s) { return KIFWRI(kKinDirectAccess, s.output_prefix.trimmed()); }});
     for (int t : {kKifFormatted, kKiuUnformatted, kIeeeUnformatted, kVaxUnformatted})
         register_file_type(t, sequential_entry(t));
+    register_file_type(kTimeseriesTable, {.read = [](CommandLoopState& s) { return MOVESW(s.read_unit); }});
     register_file_type(kFemFormatted,
                        {.read = [](CommandLoopState& s) { return KIFREA(kFemFormatted, s.prefix.trimmed()); },
                         .write = [](CommandLoopState& s) { return FEMWRI(s.write_unit); }});

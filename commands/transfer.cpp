@@ -222,6 +222,12 @@ void KIFOPR(int& itype, FixedText& prefix, int& mode, int& istat) {
     NXTFIL(name, nchar, last.view(), "INTERFACE FILE NAME");
     if (TRMNAT()) return;
     last = name.view();
+    if (type == kTimeseriesTable) {
+        FixedText suffix(80);
+        NXTTXT(suffix, nchar, ".DAT", "FILE SUFFIX");
+        if (TRMNAT()) return;
+        ext = suffix.view();
+    }
     itype = type;
     const std::string file = file_name_of(prefix.trimmed(), name.trimmed(), ext.trimmed());
 

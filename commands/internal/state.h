@@ -16,6 +16,8 @@ struct CommandsState {
     std::array<FixedText, kFileTypes> write_names;
     // The last name OPEN was given.
     FixedText open_name = FixedText(260);
+    // The last name MERGE was given, for KIF-FORMATTED and KIU-UNFORMATTED.
+    std::array<FixedText, 2> merge_names{FixedText(260, "R1"), FixedText(260, "R1")};
 };
 
 CommandsState& commands_state();

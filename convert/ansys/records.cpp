@@ -18,6 +18,7 @@
 #include "convert/ansys/internal/records.h"
 #include "resultdata/dgroups.h"
 #include "resultdata/records.h"
+#include "services/services.h"
 
 namespace brx::ansys {
 namespace {
@@ -60,6 +61,70 @@ void put_n(std::string_view line, long long v, int sev) {
 // Messages given once per element kind would flood a large model: each
 // kind is named for its first kReportLimit items and counted after that.
 constexpr int kReportLimit = 10;
+
+// The words 2 on of the section shape record of a beam section (its record
+// name by the kind); empty when the kind has no shape record.
+std::vector<float> shape_words(const RealSet& set, std::string_view& name) {
+    const auto d = [&](int k) {
+        return k >= 1 && k <= static_cast<int>(set.values.size()) ? f(set.values[static_cast<std::size_t>(k - 1)])
+                                                                  : 0.0f;
+    };
+    switch (set.kind) {
+    case 500: name = "GIORH"; return {d(3), d(6), d(2), d(5), d(1), d(4), 1, 1};
+    case 501: name = "GLSEC"; return {d(2), d(4), d(1), d(3), 1, 1, 0};
+    case 502: name = "GCHAN"; return {d(3), d(6), d(2), d(4), 1, 1, 0, 0};
+    case 503: name = "GPIPE"; return {2 * d(1), 2 * d(2), std::fabs(d(2) - d(1)), 1, 1};
+    case 504: name = "GBOX"; return {d(2), d(3), d(5), d(6), d(1), 1, 1};
+    case 505: name = "GBARM"; return {d(6) - d(4), d(5) - d(7), d(3) - d(1), 1, 1};
+    default: name = {}; return {};
+    }
+}
+
+// The section properties of a shape (the first 14 are GBEAMG words 3 to 16).
+int section_properties(int kind, std::span<const float> dims, SectionProperties& props) {
+    switch (kind) {
+    case 500: return SPIORH(dims, props);
+    case 501: return SPLSEC(dims, props);
+    case 502: return SPCHAN(dims, props);
+    case 503: return SPPIPE(dims, props);
+    case 504: return SPBOX(dims, props);
+    case 505: return SPBARM(dims, props);
+    default: return kSectionShortInput;
+    }
+}
+
+// ANCCRS: the centroid offset of a shape from its reference point; S the
+// shape words 2 on, A the area. False when the area is zero.
+bool centroid(int kind, std::span<const float> sw, double a, Vec& c) {
+    const auto S = [&](int k) {
+        return k < static_cast<int>(sw.size()) ? static_cast<double>(sw[static_cast<std::size_t>(k)]) : 0.0;
+    };
+    c = {};
+    if (kind < 500 || kind > 505 || kind == 503 || kind == 505) return true;
+    if (a == 0.0) return false;
+    switch (kind) {
+    case 500:
+        c[2] = (S(2) * S(3) * (S(0) - S(3) / 2) + S(1) * (S(0) - S(3) - S(5)) * ((S(0) - S(3) - S(5)) / 2 + S(5)) +
+                S(4) * S(5) * S(5) / 2) /
+               a;
+        break;
+    case 501:
+        c[1] = S(1) / 2 + (S(3) * S(2) * S(2) + (S(0) - S(3)) * S(1) * S(1)) / (2 * a) - S(1);
+        c[2] = (S(1) * (S(0) - S(3)) * ((S(0) - S(3)) / 2 + S(3)) + S(3) * S(2) * S(3) / 2) / a - S(3) / 2;
+        break;
+    case 502:
+        c[1] = S(1) / 2 + (2 * S(3) * S(2) * S(2) + S(1) * S(1) * (S(0) - 2 * S(3))) / (2 * a) - S(1);
+        c[2] = S(0) / 2;
+        break;
+    default:
+        c[1] = -(S(1) / 2 + (S(4) - S(1)) / 2);
+        c[2] = (S(4) * (S(3) * (S(0) - S(3) / 2) + S(2) * S(2) / 2) +
+                2 * S(1) * (S(0) - S(3) - S(2)) * (S(2) + (S(0) - S(3) - S(2)) / 2)) /
+               a;
+    }
+    if ((kind == 501 || kind == 502) && std::lround(S(7)) != 0) c[1] = -c[1];
+    return true;
+}
 
 // The working state of one model's records.
 class Writer {
@@ -278,9 +343,17 @@ int Writer::eccentricity(const Element& e, int ansys_type, bool orient, int inte
         const RealSet& r = s_.sets[static_cast<std::size_t>(i)];
         if (r.offkind.substr(0, 4) != "USER") return 0;
         if (r.offsets[0] == 0 && r.offsets[1] == 0 && r.offsets[2] == 0) return 0;
-        // The centroid of the shape is where the element axis lies; the
-        // offsets are taken from it as given.
-        ecc = {r.offsets[0], r.offsets[1], -r.offsets[2]};
+        // The offsets are measured from the centroid of the shape.
+        std::string_view name;
+        const std::vector<float> sw = shape_words(r, name);
+        SectionProperties props{};
+        Vec c{};
+        if (!name.empty() && section_properties(r.kind, sw, props) == kSectionDone &&
+            !centroid(r.kind, sw, props[0], c)) {
+            put_n("Beam section $$$$$$$$ has no area: its offsets are taken as given", r.number, 2);
+            c = {};
+        }
+        ecc = {r.offsets[0] + c[0], r.offsets[1] + c[1], c[2] - r.offsets[2]};
     } else if (ansys_type == 44) {
         const int i = s_.find_set(e.attr[2], -1);
         if (i < 0) return 0;
@@ -300,52 +373,33 @@ int Writer::eccentricity(const Element& e, int ansys_type, bool orient, int inte
 
 // The section shape record of a beam section and its GBEAMG.
 int Writer::section_records(RealSet& set, int& recno) {
-    const auto d = [&](int k) {
-        return k >= 1 && k <= static_cast<int>(set.values.size()) ? f(set.values[static_cast<std::size_t>(k - 1)])
-                                                                  : 0.0f;
-    };
     std::string_view name;
-    std::vector<float> w;
-    const int num = st_.property_number + 1;
-    switch (set.kind) {
-    case 500:
-        name = "GIORH";
-        w = {10, fi(num), d(3), d(6), d(2), d(5), d(1), d(4), 1, 1};
-        break;
-    case 501:
-        name = "GLSEC";
-        w = {9, fi(num), d(2), d(4), d(1), d(3), 1, 1, 0};
-        break;
-    case 502:
-        name = "GCHAN";
-        w = {10, fi(num), d(3), d(6), d(2), d(4), 1, 1, 0, 0};
-        break;
-    case 503:
-        name = "GPIPE";
-        w = {7, fi(num), 2 * d(1), 2 * d(2), std::fabs(d(2) - d(1)), 1, 1};
-        break;
-    case 504:
-        name = "GBOX";
-        w = {9, fi(num), d(2), d(3), d(5), d(6), d(1), 1, 1};
-        break;
-    case 505:
-        name = "GBARM";
-        w = {7, fi(num), d(6) - d(4), d(5) - d(7), d(3) - d(1), 1, 1};
-        break;
-    default:
+    std::vector<float> dims = shape_words(set, name);
+    if (name.empty()) {
         MSGPUT("Beam section $$$$$$$$ has a shape that is not translated: no section record written");
         MSGFIN(set.number);
         MSGUSE(2);
         return 0;
     }
-    ++st_.property_number;
+    SectionProperties props{};
+    if (section_properties(set.kind, dims, props) != kSectionDone) {
+        MSGPUT("Not able to compute derived properties for $$$$$$$$ section.");
+        MSGFTX(name);
+        MSGPUT("Beam section $$$$$$$$ is not converted.");
+        MSGFIN(set.number);
+        MSGUSE(2);
+        return 0;
+    }
+    const int num = ++st_.property_number;
     recno = num;
     set.written = num;
+    std::vector<float> w = {0, fi(num)};
+    w.insert(w.end(), dims.begin(), dims.end());
     if (const int st = put_record(name, w); st != 0) return st;
-    MSGPUT("Not able to compute derived properties for $$$$$$$$ section.");
-    MSGFTX(name);
-    MSGUSE(2);
-    return 0;
+    std::vector<float> g(17, 0.0f);
+    g[1] = fi(num);
+    for (std::size_t k = 0; k < 14; ++k) g[3 + k] = props[k];
+    return put_record("GBEAMG", g);
 }
 
 // ANWSEC: the records of one property set, written once.

@@ -34,20 +34,19 @@ TEST_F(Commands, RegistersItsCommandsAndFileTypes) {
     for (int t = 1; t <= kFileTypes; ++t) {
         const bool own = t == kKinDirectAccess || t == kKifFormatted || t == kKiuUnformatted || t == kFemFormatted ||
                          t == kIeeeUnformatted || t == kVaxUnformatted;
-        EXPECT_EQ(can_read(t), own) << t;
+        EXPECT_EQ(can_read(t), own || t == kTimeseriesTable) << t;
         EXPECT_EQ(can_write(t), own) << t;
     }
 }
 
-TEST_F(Commands, MergeRefusalsThenNotInThisBuild) {
+TEST_F(Commands, MergeRefusals) {
     struct Case {
         int data_read, mode;
         const char* message;
         int input_type;  // after the command
     };
     const Case cases[] = {{0, 0, "ERROR: USE READ-COMMAND FOR FIRST FILE.", kKifFormatted},
-                          {1, 2, "       MERGE command cannot be used.", kKifFormatted},
-                          {1, 1, "ERROR: MERGE is not available in this build.", kKiuUnformatted}};
+                          {1, 2, "       MERGE command cannot be used.", kKifFormatted}};
     for (const Case& c : cases) {
         test::CommandSession s("");
         CommandLoopState& st = command_loop_state();

@@ -184,6 +184,15 @@ TEST(ReadAnsys, ModelOfEveryTranslatedKind) {
         }
     EXPECT_TRUE(found);
     ASSERT_EQ(named(recs, "GIORH").size(), 1u);
+    // The I section's properties: flanges 0.2 x 0.01, web 0.28 x 0.02.
+    bool section = false;
+    for (const Rec& g : named(recs, "GBEAMG"))
+        if (g.v[0] == named(recs, "GIORH")[0].v[0]) {
+            section = true;
+            EXPECT_NEAR(g.v[2], 0.0096, 1e-8);
+        }
+    EXPECT_TRUE(section);
+    EXPECT_TRUE(has(named(recs, "TDSECT")[0].text, "GIRDER"));
     ASSERT_EQ(named(recs, "MGMASS").size(), 1u);
     EXPECT_EQ(named(recs, "MGMASS")[0].v[2], 100);
     const auto mat = named(recs, "MISOSEL");

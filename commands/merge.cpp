@@ -1,0 +1,591 @@
+// MERGE of sequential interface files into the working file (MERGSQ, MRGCNT,
+// MRGOFF). What holds is stated in commands/internal/merge.h.
+//
+// The command runs in two passes over the files: the check pass reads each
+// selected superelement's file to its end through the result data routines
+// and checks every record it would merge; only when all of them are sound
+// does the merge pass open them again and write, with the working file's
+// superelements marked first so that a failure sets them back.
+#include "commands/internal/merge.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "base/files.h"
+#include "base/message.h"
+#include "base/text.h"
+#include "cmdinput/cmdinput.h"
+#include "commands/internal/state.h"
+#include "resultdata/dgroups.h"
+#include "resultdata/elemtypes.h"
+#include "resultdata/records.h"
+#include "resultdata/resfile.h"
+#include "resultdata/toolkit.h"
+#include "services/services.h"
+
+namespace brx::commands {
+namespace {
+
+constexpr int kMaxWords = 10240;
+constexpr std::array<std::string_view, 2> kMergeTypes = {"KIF-FORMATTED", "KIU-UNFORMATTED"};
+constexpr std::array<std::string_view, 12> kLoadTypes = {"BNDISPL", "BNTEMP", "BNLOAD", "BNLOAX", "BEUSLO", "BEUVLO",
+                                                         "BELOAD1", "BELLO2", "BELLAX", "BGRAV",  "BEISTE", "BNACCLO"};
+
+bool starts(std::string_view name, std::string_view head) { return name.substr(0, head.size()) == head; }
+
+// How a record of the merged file is handled.
+enum class Handling {
+    Shifted,    // merged with its numbers shifted
+    Unchanged,  // merged as it stands
+    IfAbsent,   // merged when the working file has no record of its reference yet
+    Compared,   // an element: compared with the working file's
+    Ignored,
+};
+
+struct Kind {
+    Handling how;
+    int record_type = -1;  // from the data group table, for the others
+};
+
+Kind classify(std::string_view name) {
+    if (name == "RDRESREF" || name == "TDRESREF") return {Handling::Shifted};
+    if (starts(name, "RV")) return {Handling::Shifted};
+    if (name == "RDSERIES" || name == "RDMLFACT" || name == "RBLODCMB" || name == "RDRESCMB")
+        return {Handling::Shifted};
+    if (name == "RDNODREA" || name == "RDNODBOC") return {Handling::IfAbsent};
+    if (starts(name, "RD") || starts(name, "RS") || starts(name, "SCON")) return {Handling::Ignored};
+    if (name == "GELMNT1") return {Handling::Compared};
+    if (name == "GSETMEMB") return {Handling::Ignored};
+    if (name == "DATE") return {Handling::IfAbsent};
+    if (name == "TDLOAD") return {Handling::Shifted};
+    int idx = 0, nref = 0, itype = 0, ierr = 0;
+    IDGR73(name, idx, nref, itype, ierr);
+    if (itype == 5) return {Handling::Shifted, 5};
+    if (itype == 2 || itype == 3 || itype == 4) return {Handling::Ignored, itype};
+    return {Handling::Unchanged, itype};
+}
+
+using Record = std::vector<double>;
+
+// The definition of a data group's pointer table (handed out with a
+// negative word count, or a negative first word):
+// the merged records' numbers are shifted, so the working file's tables grow
+// as the records are put and the merged file's extents are not taken.
+bool table_definition(const Record& rec, int nw) { return nw < 1 || rec[0] < 0.0; }
+
+int word(const Record& rec, int k) { return static_cast<int>(std::lround(rec[static_cast<std::size_t>(k - 1)])); }
+void add(Record& rec, int k, int offset) { rec[static_cast<std::size_t>(k - 1)] += offset; }
+
+// The numbers of a record shifted by OFF; false when the record is too short
+// for the words its name and counts name (a damaged record).
+[[nodiscard]] bool shift(std::string_view name, Record& rec, int nw, const MergeOffsets& off) {
+    const auto has = [&](int k) { return k >= 1 && k <= nw; };
+    if (!has(2)) return false;
+    if (name == "RDRESREF") {
+        if (!has(3)) return false;
+        add(rec, 2, off.io);
+        add(rec, 3, off.ro);
+    } else if (name == "TDRESREF" || name == "RDMLFACT") {
+        add(rec, 2, off.io);
+    } else if (name == "RDSERIES") {
+        if (!has(14)) return false;
+        add(rec, 2, off.so);
+        if (word(rec, 3) > 0) add(rec, 3, off.io);
+        add(rec, 13, off.ao);
+        add(rec, 14, off.oo);
+    } else if (name == "RVABSCIS") {
+        add(rec, 2, off.ao);
+    } else if (name == "RVORDINA") {
+        add(rec, 2, off.oo);
+    } else if (name == "RBLODCMB" || name == "RDRESCMB") {
+        if (!has(4)) return false;
+        const int n = word(rec, 4);
+        if (n < 0 || n > (nw - 2) / 3) return false;
+        add(rec, 2, off.io);
+        const int by = name == "RBLODCMB" ? off.lo : off.io;
+        for (int k = 1; k <= n; ++k) add(rec, 3 * k + 2, by);
+    } else if (starts(name, "RV")) {
+        add(rec, 2, off.io);
+    } else {
+        add(rec, 2, off.lo);  // TDLOAD and the load data
+    }
+    return true;
+}
+
+void status_text(int st) {
+    FixedText text(72);
+    EMSG73(st, text);
+    MSGPUT(text.trimmed());
+}
+
+void sres(int in, std::string_view kin, int out, std::string_view kout) {
+    int ierr = 0;
+    SRES73(in, kin, out, kout, 0, ierr);
+    if (ierr < 0) MSGSYS("MERGSQ");
+}
+void working_file_both() { sres(1, "KULMEX", 1, "KULMEX"); }
+
+// The sequential file on RD, read afresh from its start by the result data
+// routines, as the input; the working file the output.
+void interface_input(int rd, std::string_view form) {
+    int ierr = 0, gone = -rd, one = 1;
+    SRES73(gone, form, one, "KULMEX", 0, ierr);
+    sres(rd, form, 1, "KULMEX");
+}
+
+// Reads the next record of the input file into REC (as 64-bit values, in
+// whichever member the file's number width asks for). Status of GREC73.
+class Reader {
+    // The statuses with which a record is handed out: the remarks of a group
+    // without a table or not in the data group table, and of records with
+    // the same identification.
+    static bool delivered(int st) {
+        return st == 0 || st == rc::kNoPointerTable || st == rc::kUnknownDataGroup || st == rc::kMoreSameIdent ||
+               st == rc::kLastSameIdent;
+    }
+
+public:
+    int next(FixedText& name, Record& rec, int& nw) {
+        for (;;) {
+            int maxw = kMaxWords, ierr = 0;
+            if (wide_) {
+                GREC73_D(name, nw, rec, maxw, ierr);
+            } else {
+                GREC73_R(name, nw, buf_, maxw, ierr);
+                if (delivered(ierr))
+                    for (int k = 0; k < nw && k < kMaxWords; ++k)
+                        rec[static_cast<std::size_t>(k)] = buf_[static_cast<std::size_t>(k)];
+            }
+            if (ierr == rc::kPrecisionChanged) {
+                wide_ = !wide_;
+                continue;
+            }
+            return delivered(ierr) ? 0 : ierr;
+        }
+    }
+    bool wide() const { return wide_; }
+
+private:
+    bool wide_ = false;
+    std::vector<float> buf_ = std::vector<float>(kMaxWords);
+};
+
+// A record put into the working file: 0 or the failing status.
+int put(std::string_view name, const Record& rec, int nw, bool wide) {
+    int maxw = nw, ierr = 0;
+    if (wide) {
+        PRES73_D(name, nw, std::span<const double>(rec.data(), static_cast<std::size_t>(nw)), maxw, ierr);
+    } else {
+        std::vector<float> f(rec.begin(), rec.begin() + nw);
+        PRES73(name, nw, f, maxw, ierr);
+    }
+    return ierr == 0 || ierr == rc::kOutsideTable || ierr == rc::kAlreadyEstablished ? 0 : ierr;
+}
+
+// The largest first reference value and the record count of NAME on the
+// selected superelement of the input file (0 when it has none).
+int largest(std::string_view name, int& nrec, int& st) {
+    std::array<int, 3> range{};
+    int nref = 0;
+    nrec = 0;
+    GNRC73(name, nrec, range, nref, st);
+    if (st < 0) return 0;
+    st = 0;
+    if (nrec == 0) return 0;
+    return range[0];
+}
+
+// A file that cannot be merged: the report (severity 2).
+void damaged(const std::string& file, std::string_view why, int st) {
+    if (st != 0) status_text(st);
+    if (!why.empty()) MSGPUT(why);
+    MSGPUT("FILE NAME =");
+    MSGATX(1, file);
+    MSGPUT("MERGE COMMAND TERMINATED.");
+    MSGUSE(2);
+}
+
+// The check pass over one file open on RD: read to its end, every record it
+// would merge checked. 0, or the status that ends the command (reported).
+int check_file(int rd, std::string_view form, const std::string& file) {
+    interface_input(rd, form);
+    Reader reader;
+    FixedText name(8);
+    Record rec(kMaxWords);
+    int nw = 0, st = 0;
+    bool ident = false;
+    const MergeOffsets none;
+    for (;;) {
+        st = reader.next(name, rec, nw);
+        if (st == rc::kEndOfFile || st == rc::kEndOfSuperelement) break;
+        if (st == rc::kLongerThanBuffer) {
+            damaged(file, "A RECORD IS LONGER THAN 10240 WORDS.", 0);
+            return kCommandFailed;
+        }
+        if (st != 0) {
+            damaged(file, "", st < 0 ? st : -st);
+            return st < 0 ? st : kCommandFailed;
+        }
+        if (table_definition(rec, nw)) continue;
+        const std::string nm(name.trimmed());
+        if (!ident) {
+            ident = nm == "IDENT";
+            continue;
+        }
+        const Kind kind = classify(nm);
+        if (kind.how == Handling::Shifted) {
+            Record copy(rec.begin(), rec.begin() + std::max(nw, 0));
+            if (!shift(nm, copy, nw, none)) {
+                damaged(file, "DATA " + nm + " HOLDS A RECORD TOO SHORT FOR ITS COUNTS.", 0);
+                return kCommandFailed;
+            }
+        } else if ((kind.how == Handling::IfAbsent && nw < 2) || (kind.how == Handling::Compared && nw < 5)) {
+            damaged(file, "DATA " + nm + " HOLDS A RECORD TOO SHORT FOR ITS COUNTS.", 0);
+            return kCommandFailed;
+        }
+    }
+    if (!ident) {
+        damaged(file, "THE FILE HOLDS NO IDENT RECORD: NOTHING TO MERGE.", 0);
+        return kCommandFailed;
+    }
+    return 0;
+}
+
+// Whether the working file holds a record of NAME with the single reference
+// REF; the interface file on RD is the input again afterwards.
+bool in_working_file(std::string_view name, int ref, int rd, std::string_view form) {
+    working_file_both();
+    std::vector<float> buf(kMaxWords);
+    int nw = 0, ierr = 0;
+    const std::array<int, 1> iref = {ref};
+    GRES73(name, nw, iref, 1, buf, kMaxWords, ierr);
+    sres(rd, form, 1, "KULMEX");
+    return ref >= 1 && (ierr == 0 || ierr == rc::kLongerThanBuffer);
+}
+
+// One element of the merged file compared with the working file's.
+void compare_element(const Record& rec, int nw, int rd, std::string_view form) {
+    working_file_both();
+    std::vector<float> mine(kMaxWords);
+    int nwm = 0, ierr = 0;
+    const std::array<int, 1> iref = {word(rec, 3)};
+    if (iref[0] >= 1) GRES73("GELMNT1", nwm, iref, 1, mine, kMaxWords, ierr);
+    sres(rd, form, 1, "KULMEX");
+    if (iref[0] < 1 || (ierr != 0 && ierr != rc::kLongerThanBuffer)) {
+        MSGPUT("DIFFERENT NUMBER OF ELEMENTS");
+        MSGPUT("ELEMENT $$$$$$$$ NOT FOUND");
+        MSGFIN(word(rec, 2));
+        MSGUSE(1);
+        return;
+    }
+    int nodes = -1, st = 0;
+    if (nw >= 4) ELTNOD(word(rec, 4), nodes, st);
+    if (nodes < 0 && nw >= 5) nodes = word(rec, 5);
+    nodes = std::min({nodes, nw - 5, nwm - 5});
+    for (int k = 6; k <= 5 + nodes; ++k) {
+        const int theirs = word(rec, k);
+        const int ours = static_cast<int>(std::lround(mine[static_cast<std::size_t>(k - 1)]));
+        if (theirs == ours) continue;
+        MSGPUT("ELEMENTS IN MODEL CONNECTED DIFFERENTLY");
+        MSGPUT("$$$$$$$$ NOT EQUAL FOR ELEMENT $$$$$$$$");
+        MSGFTX("GELMNT1");
+        MSGFIN(word(rec, 2));
+        MSGPUT("NODE $$$$$$$$ NOT EQUAL TO $$$$$$$$");
+        MSGFIN(theirs);
+        MSGFIN(ours);
+        MSGUSE(1);
+    }
+}
+
+// MRGOFF: the records of the file open on RD merged into the selected
+// superelement of the working file. 0, or the failing status.
+int merge_file(int rd, std::string_view form, const MergeOffsets& off) {
+    const auto offset_line = [](std::string_view text, int v) {
+        if (v <= 0) return;
+        MSGPUT(text);
+        MSGFIN(v);
+        MSGUSE(0);
+    };
+    offset_line("INTERNAL RESULTCASE OFFSET : $$$$$$ ", off.io);
+    offset_line("RUN NUMBER OFFSET          : $$$$$$ ", off.ro);
+    offset_line("LOCAL LOADCASE OFFSET      : $$$$$$ ", off.lo);
+    offset_line("SERIES NUMBER OFFSET       : $$$$$$ ", off.so);
+
+    interface_input(rd, form);
+    Reader reader;
+    FixedText name(8);
+    Record rec(kMaxWords);
+    int nw = 0, st = 0;
+    do {
+        st = reader.next(name, rec, nw);
+        if (st != 0) return st < 0 ? st : kCommandFailed;  // the check pass saw an IDENT record
+    } while (name.trimmed() != "IDENT");
+
+    std::string previous;
+    int elements = 0;
+    const auto announce = [&](const std::string& nm, std::string_view text) {
+        if (nm == previous) return;
+        MSGPUT(text);
+        MSGFTX(nm);
+        MSGUSE(0);
+        previous = nm;
+    };
+    for (;;) {
+        st = reader.next(name, rec, nw);
+        if (st == rc::kEndOfFile || st == rc::kEndOfSuperelement) break;
+        if (st != 0) return st < 0 ? st : kCommandFailed;
+        if (table_definition(rec, nw)) continue;
+        const std::string nm(name.trimmed());
+        const Kind kind = classify(nm);
+        switch (kind.how) {
+        case Handling::Ignored: announce(nm, "DATA $$$$$$$$ WILL BE IGNORED."); continue;
+        case Handling::Compared:
+            if (elements++ == 0) previous = nm;
+            compare_element(rec, nw, rd, form);
+            continue;
+        case Handling::IfAbsent:
+            if (in_working_file(nm, word(rec, 2), rd, form)) continue;
+            break;
+        case Handling::Shifted:
+            if (!shift(nm, rec, nw, off)) return kCommandFailed;
+            break;
+        case Handling::Unchanged: break;
+        }
+        announce(nm, "DATA $$$$$$$$ IS BEING MERGED.");
+        if ((st = put(nm, rec, nw, reader.wide())) != 0) return st;
+    }
+    PUTDAT();
+    if (elements > 0 && elements != off.elements) {
+        MSGPUT("DIFFERENT NUMBER OF ELEMENTS IN MODELS");
+        MSGPUT("$$$$$$$$   $$$$$$$$ ");
+        MSGFIN(elements);
+        MSGFIN(off.elements);
+        MSGUSE(1);
+    }
+    return 0;
+}
+
+// A selected superelement and the file merged into it.
+struct Target {
+    int ref = 0;
+    std::string name;  // the file's name stem
+    std::string file;  // the full name
+};
+
+}  // namespace
+
+int MRGCNT(MergeOffsets& off) {
+    int st = 0, nrec = 0;
+    off = MergeOffsets{};
+    const int maxref = largest("RDRESREF", nrec, st);
+    if (st < 0) return st;
+    off.io = std::max(maxref, nrec);
+    std::vector<float> buf(kMaxWords);
+    for (int i = 1; i <= maxref; ++i) {
+        int nw = 0, ierr = 0;
+        const std::array<int, 1> iref = {i};
+        GRES73("RDRESREF", nw, iref, 1, buf, kMaxWords, ierr);
+        if (ierr < 0) return ierr;
+        if (ierr == 0 && nw >= 3) off.ro = std::max(off.ro, static_cast<int>(std::lround(buf[2])));
+    }
+    for (std::string_view t : kLoadTypes) {
+        off.lo = std::max(off.lo, largest(t, nrec, st));
+        if (st < 0) return st;
+    }
+    const auto count = [&](std::string_view t, int& into) {
+        const int top = largest(t, nrec, st);
+        into = std::max(top, nrec);
+        return st;
+    };
+    if (count("RDSERIES", off.so) < 0 || count("RVABSCIS", off.ao) < 0 || count("RVORDINA", off.oo) < 0) return st;
+    (void)largest("GELMNT1", off.elements, st);
+    if (st < 0) return st;
+    (void)largest("GNODE", off.nodes, st);
+    return st < 0 ? st : 0;
+}
+
+void MERGSQ(int& itype, FixedText& prefix, int& istat) {
+    istat = kCommandDone;
+    working_file_both();
+    int top = 0, st = 0;
+    CSEL73(top, st);
+    int chosen = itype == 1 || itype == 2 ? itype : 2;
+    NXTALT(chosen, chosen, "TYPE OF INTERFACE FILE", kMergeTypes);
+    if (TRMNAT()) return;
+    const int type = chosen + 1;
+    FixedText ext(80), form(80), kin_ext(80), kin_form(80);
+    GETEXT(kKinDirectAccess, kin_ext, kin_form);
+    GETEXT(type, ext, form);
+    int rd = 0, wr = 0;
+    GETUNT(rd, wr);
+
+    std::vector<int> list(kMaxDataGroups * 50, 0);
+    int ns = 0;
+    GESLST(1, list, ns, st);
+    if (st != 0) {
+        istat = kCommandFailed;
+        return;
+    }
+    list.resize(static_cast<std::size_t>(ns));
+
+    FixedText pfx(260), name(260);
+    int nchar = 0;
+    NXTFIL(pfx, nchar, prefix.view(), ns == 0 ? "PREFIX OF FILE TO MERGE" : "PREFIX OF FILES TO MERGE");
+    if (TRMNAT()) return;
+    prefix = pfx.view();
+    FixedText& last = commands_state().merge_names[static_cast<std::size_t>(chosen - 1)];
+    NXTFIL(name, nchar, last.view(), ns == 0 ? "NAME OF FILE TO MERGE" : "NAME OF HIGHEST LEVEL FILE");
+    if (TRMNAT()) return;
+    last = name.view();
+
+    KIFLST(-1, list, ns);
+    std::vector<int> selected(std::max<std::size_t>(1, list.size()), 0);
+    int nsel = 0;
+    SELSUP(list, selected, nsel);
+    if (TRMNAT() || nsel == 0) return;
+    selected.resize(static_cast<std::size_t>(nsel));
+
+    const std::string pf(prefix.trimmed());
+    const std::string top_file = file_name_of(pf, name.trimmed(), ext.trimmed());
+    const bool single = list.size() <= 1 && (list.empty() || list[0] == 1);
+    const std::string kind =
+        "RESULT-FILE+" + std::string(ext.trimmed().substr(std::min<std::size_t>(1, ext.trimmed().size())));
+    FILIDN("PUT-IDENT", kind, pf, name.trimmed());
+    int iostat = 0, ios = 0;
+    OPNRD(rd, pf, name.trimmed(), ext.trimmed(), "OLD", form.trimmed(), iostat);
+    std::vector<Target> targets;
+    if (single) {
+        if (iostat != 0) {
+            MSGOPR(iostat);
+            MSGPUT("FILE NAME = ");
+            MSGATX(0, top_file);
+            MSGPUT("MERGE COMMAND TERMINATED.");
+            MSGUSE(2);
+            istat = kCommandFailed;
+            return;
+        }
+        CLSFIL(rd, ios);
+        targets.push_back({selected[0] == 0 ? 1 : selected[0], std::string(name.trimmed()), top_file});
+    } else {
+        if (iostat != 0) {
+            MSGOPR(iostat);
+            MSGPUT("FILE NAME = ");
+            MSGATX(0, top_file);
+            MSGPUT("HIGHEST LEVEL CHECK IS IGNORED.");
+            MSGPUT("MERGE CONTINUES.");
+        } else {
+            MSGPUT("NOTE: HIGHEST LEVEL FILE SPECIFIED IS FOUND,");
+            MSGPUT("      BUT CHECK OF CONTENTS IS NOT IMPLEMENTED.");
+            MSGPUT("MERGE CONTINUES.");
+            CLSFIL(rd, ios);
+        }
+        MSGUSE(1);
+        std::vector<float> rec(100);
+        for (int ref : selected) {
+            working_file_both();
+            int nw = 0, ierr = 0;
+            const std::array<int, 1> iref = {ref};
+            GRES73("HIERARCH", nw, iref, 1, rec, 100, ierr);
+            FixedText stem(20);
+            int kst = -1;
+            if ((ierr == 0 || ierr == rc::kLongerThanBuffer) && nw >= 3)
+                KIFRNM(ref, static_cast<int>(std::lround(rec[2])), stem, kst);
+            if (kst != 0) {
+                MSGPUT("UNABLE TO OPEN 1ST LEVEL FILE WITH FILE REF. = $$$$$$$$$$.");
+                MSGFIN(ref);
+                MSGPUT("... MERGE OF SUPERELEMENT IS SKIPPED.");
+                MSGUSE(1);
+                mark_run_failed();
+                continue;
+            }
+            targets.push_back({ref, std::string(stem.trimmed()), file_name_of(pf, stem.trimmed(), ext.trimmed())});
+        }
+    }
+
+    // The check pass: every file read to its end before anything is written.
+    std::vector<Target> found;
+    for (const Target& t : targets) {
+        FILIDN("PUT-IDENT", kind, pf, t.name);
+        OPNRD(rd, pf, t.name, ext.trimmed(), "OLD", form.trimmed(), iostat);
+        if (iostat != 0) {
+            MSGPUT(" ");
+            MSGUSE(0);
+            MSGOPR(iostat);
+            MSGPUT("FILE NAME = ");
+            MSGATX(0, t.file);
+            MSGPUT("... MERGE OF SUPERELEMENT IS SKIPPED.");
+            MSGUSE(1);
+            mark_run_failed();
+            continue;
+        }
+        st = check_file(rd, form.trimmed(), t.file);
+        CLSFIL(rd, ios);
+        working_file_both();
+        if (st != 0) {
+            istat = kCommandFailed;
+            top = 0;
+            CSEL73(top, st);
+            return;
+        }
+        found.push_back(t);
+    }
+
+    // The merge pass.
+    if (mark_superelements() < 0) {
+        status_text(-rc::kAddressableRead);
+        MSGPUT("MERGE COMMAND TERMINATED.");
+        MSGUSE(2);
+        istat = kCommandFailed;
+        return;
+    }
+    const auto fail = [&](int status, std::string_view routine) {
+        CLSFIL(rd, ios);
+        MSGPUT("Error status $$$$$$$ returned from $$$$$$$");
+        MSGFIN(status);
+        MSGFTX(routine);
+        if (status < 0) status_text(status);
+        MSGPUT("MERGE COMMAND TERMINATED, THE WORKING FILE IS SET BACK.");
+        MSGUSE(2);
+        if (restore_superelements() < 0) {
+            MSGPUT("THE WORKING FILE COULD NOT BE SET BACK TO ITS STATE BEFORE THE MERGE.");
+            MSGUSE(2);
+        }
+        working_file_both();
+        int t0 = 0, s0 = 0;
+        CSEL73(t0, s0);
+        istat = kCommandFailed;
+    };
+    for (const Target& t : found) {
+        working_file_both();
+        OPNRD(rd, pf, t.name, ext.trimmed(), "OLD", form.trimmed(), iostat);
+        if (iostat != 0) return fail(iostat, "OPNRD");
+        if (!single) {
+            MSGPUT(" ");
+            MSGUSE(0);
+            MSGPUT("MERGING 1ST LEVEL FILE: ");
+            MSGATX(0, t.file);
+            MSGUSE(0);
+        }
+        int ref = t.ref;
+        CSEL73(ref, st);
+        if (st < 0) return fail(st, "CSEL73");
+        MergeOffsets off;
+        if ((st = MRGCNT(off)) < 0) return fail(st, "MRGCNT");
+        if ((st = merge_file(rd, form.trimmed(), off)) != 0) return fail(st, "MRGOFF");
+        working_file_both();
+        st = PSEL73(t.ref);
+        if (st < 0) return fail(st, "PSEL73");
+        (void)RSEL73();
+        CLSFIL(rd, ios);
+    }
+    keep_superelements();
+    working_file_both();
+    top = 0;
+    CSEL73(top, st);
+    itype = type;
+}
+
+}  // namespace brx::commands

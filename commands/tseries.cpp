@@ -1,0 +1,454 @@
+// READ of a time-series table: the table reader (RDTSER), the check of the
+// whole table before anything is written, and the import of its columns as
+// time series into the working file (MOVESW). What holds is stated in
+// commands/internal/tseries.h.
+#include "commands/internal/tseries.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <span>
+#include <vector>
+
+#include "base/files.h"
+#include "base/fixed_text.h"
+#include "base/message.h"
+#include "cmdinput/cmdinput.h"
+#include "datastore/datastore.h"
+#include "platform/recio.h"
+#include "resultdata/dgroups.h"
+#include "resultdata/records.h"
+#include "resultdata/resfile.h"
+#include "resultdata/toolkit.h"
+#include "services/services.h"
+
+namespace brx::commands {
+namespace {
+
+bool blank_char(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+bool all_blank(std::string_view s) { return std::all_of(s.begin(), s.end(), blank_char); }
+
+// Columns 1 to 10 are blank (a short line counts as blank beyond its end).
+bool blank_columns(std::string_view line) { return all_blank(line.substr(0, std::min<std::size_t>(10, line.size()))); }
+
+// The first 8 columns, blank-padded, are WORD.
+bool starts_with_word(std::string_view line, std::string_view word) {
+    std::string head(line.substr(0, std::min<std::size_t>(8, line.size())));
+    head.resize(8, ' ');
+    std::string w(word);
+    w.resize(8, ' ');
+    return head == w;
+}
+
+// Free-form values of LINE into OUT: the number read (a "/" or the end of
+// the line ends them early), or -1 when a field is no finite number or two
+// commas stand with nothing between them.
+int read_values(std::string_view line, std::span<float> out) {
+    std::size_t n = 0, i = 0;
+    bool comma_pending = false;  // a comma seen since the last value
+    while (n < out.size()) {
+        while (i < line.size() && blank_char(line[i])) ++i;
+        if (i >= line.size()) break;
+        if (line[i] == ',') {
+            if (comma_pending) return -1;
+            comma_pending = true;
+            ++i;
+            continue;
+        }
+        if (line[i] == '/') break;
+        const std::size_t start = i;
+        while (i < line.size() && !blank_char(line[i]) && line[i] != ',' && line[i] != '/') ++i;
+        std::string field(line.substr(start, i - start));
+        for (char& c : field)
+            if (c == 'D' || c == 'd') c = 'E';
+        char* end = nullptr;
+        const float v = std::strtof(field.c_str(), &end);
+        if (end != field.c_str() + field.size() || !std::isfinite(v)) return -1;
+        out[n++] = v;
+        comma_pending = false;
+    }
+    return static_cast<int>(n);
+}
+
+}  // namespace
+
+int table_components(int nlines) { return nlines == 1 || nlines == 2 || nlines == 5 ? nlines * kStepValues : 0; }
+
+TimeseriesReader::TimeseriesReader(TableLineSource source, TableEcho echo)
+    : source_(std::move(source)), echo_(std::move(echo)) {}
+
+int TimeseriesReader::read_line() {
+    std::string line;
+    const int st = source_(line);
+    if (st == kTableEndOfLines) return st;
+    if (st != 0) {
+        io_status_ = st;
+        return st;
+    }
+    ++line_no_;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > kTableLineWidth) line.resize(kTableLineWidth);
+    line_ = std::move(line);
+    return 0;
+}
+
+int TimeseriesReader::next(TimeStep& step) {
+    step = TimeStep{};
+    // The header line of the next step.
+    for (;;) {
+        if (!waiting_) {
+            const int st = read_line();
+            if (st == kTableEndOfLines) return kTableEnd;
+            if (st != 0) return kTableReadError;
+        }
+        waiting_ = false;
+        if (starts_with_word(line_, "IEND") || starts_with_word(line_, "ENDFILE")) {
+            if (echo_) echo_("     End of table file");
+            return kTableEnd;
+        }
+        if (blank_columns(line_)) continue;
+        std::array<float, 1 + kStepValues> head{};
+        const int n = read_values(line_, head);
+        if (n < 0) {
+            if (echo_) echo_(" " + line_);
+            continue;
+        }
+        if (n < 1 + kStepValues) return kTableShortLine;
+        step.time = head[0];
+        std::copy(head.begin() + 1, head.end(), step.values[0].begin());
+        step.nlines = 1;
+        step.first_line = line_no_;
+        break;
+    }
+    // Its continuation lines.
+    for (;;) {
+        const int st = read_line();
+        if (st == kTableEndOfLines) return kTableStep;
+        if (st != 0) return kTableReadError;
+        if (all_blank(line_)) continue;
+        if (!blank_columns(line_)) {
+            waiting_ = true;
+            return kTableStep;
+        }
+        std::array<float, kStepValues> row{};
+        const int n = read_values(line_, row);
+        if (n < 0) {
+            if (echo_) echo_(" " + line_);
+            continue;
+        }
+        if (n < kStepValues) return kTableShortLine;
+        if (step.nlines == kStepLines) return kTableLongStep;
+        step.values[static_cast<std::size_t>(step.nlines++)] = row;
+    }
+}
+
+TableSummary check_timeseries_table(const TableLineSource& source, const TableEcho& echo) {
+    TableSummary sum;
+    TimeseriesReader reader(source, echo);
+    TimeStep step;
+    for (;;) {
+        const int st = reader.next(step);
+        if (st == kTableEnd) break;
+        if (st != kTableStep) {
+            sum.status = st;
+            sum.line = reader.line_number();
+            sum.io_status = reader.io_status();
+            return sum;
+        }
+        if (sum.steps == 0) {
+            sum.lines_per_step = step.nlines;
+            sum.first_time = sum.last_time = step.time;
+        }
+        if (step.nlines != sum.lines_per_step || table_components(step.nlines) == 0) {
+            sum.status = kTableLayout;
+            sum.line = step.first_line;
+            sum.line_count = step.nlines;
+            return sum;
+        }
+        sum.first_time = std::min(sum.first_time, step.time);
+        sum.last_time = std::max(sum.last_time, step.time);
+        ++sum.steps;
+    }
+    if (sum.steps == 0) {
+        sum.status = kTableEmpty;
+        sum.line = reader.line_number();
+    }
+    return sum;
+}
+
+namespace {
+
+// The report of a table that cannot be imported (severity 2).
+void report_table(const TableSummary& sum, int lun) {
+    switch (sum.status) {
+    case kTableReadError:
+        MSGPUT("     Error reading formatted file. Unit $$$$$$");
+        MSGFIN(lun);
+        MSGOPR(sum.io_status);
+        break;
+    case kTableShortLine:
+        MSGPUT("ERROR: LINE $$$$$$$$ OF THE TABLE FILE HOLDS TOO FEW VALUES.");
+        MSGFIN(sum.line);
+        break;
+    case kTableLongStep:
+        MSGPUT("ERROR: THE TIME STEP ENDING AT LINE $$$$$$$$ HAS MORE THAN 6 LINES.");
+        MSGFIN(sum.line);
+        break;
+    case kTableLayout:
+        MSGPUT("ERROR: THE TIME STEP AT LINE $$$$$$$$ HAS $$ LINES;");
+        MSGFIN(sum.line);
+        MSGFIN(sum.line_count);
+        MSGPUT("       EVERY STEP MUST HAVE THE FIRST STEP'S 1, 2 OR 5 LINES.");
+        break;
+    default: MSGPUT("ERROR: THE TABLE FILE HOLDS NO TIME STEP."); break;
+    }
+    MSGPUT("NOTHING IS READ FROM THE TABLE FILE.");
+    MSGUSE(2);
+}
+
+std::string with_real(std::string_view text, float v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%15.7G", static_cast<double>(v));
+    return std::string(text) + buf;
+}
+
+// The error report of the import.
+void import_error(int st) {
+    dhs_print("      Error return from MOVSW");
+    dhs_print("      Problem detected by KIFTOOL");
+    FixedText text(72);
+    EMSG73(st, text);
+    dhs_print(text.view());
+}
+
+// IND_NREF: the table code PTAB73 takes for a data group with NREF reference
+// values and record type ITYPE.
+int table_code(int nref, int itype) {
+    if (itype == 2 || itype == 3 || itype == 5) return 10 * itype;
+    if (itype == 4) return nref + 40;
+    return nref;
+}
+
+// The largest first reference value of data group NAME on the selected
+// superelement; a group without a table gets one. 0 or a negative status
+// in ST.
+int largest_reference(std::string_view name, int& st) {
+    int nrec = 0, nref = 0;
+    std::array<int, 3> range{};
+    GNRC73(name, nrec, range, nref, st);
+    if (st < 0) return 0;
+    if (st == rc::kNoPointerTable || st == rc::kUnknownDataGroup || nrec == 0) {
+        int idx = 0, itype = 0, ierr = 0;
+        IDGR73(name, idx, nref, itype, ierr);
+        if (idx == 0) {
+            const std::array<int, 3> none{};
+            st = PTAB73(name, std::span<const int>(none.data(), static_cast<std::size_t>(std::max(nref, 1))),
+                        table_code(nref, itype));
+            if (st < 0) return 0;
+        }
+        st = 0;
+        return 0;
+    }
+    st = 0;
+    return range[0];
+}
+
+// A record put: 0, or the failing status.
+int put(std::string_view name, std::span<const float> rec) {
+    int maxw = static_cast<int>(rec.size()), ierr = 0;
+    PRES73(name, static_cast<int>(rec.size()), rec, maxw, ierr);
+    if (ierr == rc::kOutsideTable || ierr == rc::kAlreadyEstablished || ierr == rc::kLongerThanBuffer) return 0;
+    return ierr;
+}
+
+float real(int v) { return static_cast<float>(v); }
+
+// The series of one import: numbers and the chunk buffers (one abscissa
+// record and one ordinate record per component, at most 1000 steps each).
+class Import {
+public:
+    Import(int ncomp, int abscissa, int ordinate0)
+        : ncomp_(ncomp),
+          abscissa_(abscissa),
+          ordinate0_(ordinate0),
+          times_(4 + kChunkSteps),
+          ords_(static_cast<std::size_t>(ncomp), std::vector<float>(4 + kChunkSteps)) {}
+
+    // Takes one step; writes the chunk when it is full. 0 or a status.
+    [[nodiscard]] int add(const TimeStep& step) {
+        times_[static_cast<std::size_t>(4 + m_)] = step.time;
+        for (int k = 0; k < ncomp_; ++k)
+            ords_[static_cast<std::size_t>(k)][static_cast<std::size_t>(4 + m_)] =
+                step.values[static_cast<std::size_t>(k / kStepValues)][static_cast<std::size_t>(k % kStepValues)];
+        ++m_;
+        return m_ == kChunkSteps ? flush() : 0;
+    }
+    // Writes the chunk held (also an empty last chunk). 0 or a status.
+    [[nodiscard]] int flush() {
+        ++chunk_;
+        const auto head = [&](std::vector<float>& rec, int number) {
+            rec[0] = real(4 + m_);
+            rec[1] = real(number);
+            rec[2] = real(chunk_);
+            rec[3] = 0.0f;
+            return std::span<const float>(rec.data(), static_cast<std::size_t>(4 + m_));
+        };
+        int st = put("RVABSCIS", head(times_, abscissa_));
+        for (int k = 0; k < ncomp_ && st == 0; ++k)
+            st = put("RVORDINA", head(ords_[static_cast<std::size_t>(k)], ordinate0_ + k + 1));
+        m_ = 0;
+        return st;
+    }
+
+private:
+    int ncomp_, abscissa_, ordinate0_;
+    std::vector<float> times_;
+    std::vector<std::vector<float>> ords_;
+    int m_ = 0;      // steps in the chunk held
+    int chunk_ = 0;  // chunks written
+};
+
+TableLineSource unit_lines(int lun) {
+    return [lun](std::string& line) {
+        const int st = recio::read_line(lun, line);
+        return st == recio::kEndOfFile ? kTableEndOfLines : st;
+    };
+}
+
+void close_table(int lun) {
+    int ios = 0;
+    CLSFIL(lun, ios);
+    if (ios != 0) {
+        MSGOPR(ios);
+        MSGUSE(1);
+    }
+}
+
+}  // namespace
+
+int MOVESW(int lun) {
+    // The whole table first: nothing is written unless it can be imported.
+    const TableSummary sum = check_timeseries_table(unit_lines(lun), {});
+    if (sum.status != kTableStep) {
+        report_table(sum, lun);
+        close_table(lun);
+        return sum.status;
+    }
+    if (const int st = recio::rewind(lun); st != 0) {
+        TableSummary bad = sum;
+        bad.status = kTableReadError;
+        bad.io_status = st;
+        report_table(bad, lun);
+        close_table(lun);
+        return kTableReadError;
+    }
+    const int ncomp = table_components(sum.lines_per_step);
+
+    if (mark_superelements() < 0) {
+        import_error(-rc::kAddressableRead);
+        close_table(lun);
+        return -rc::kAddressableRead;
+    }
+    int st = 0;
+    const auto fail = [&](int status) {
+        import_error(status);
+        close_table(lun);
+        if (restore_superelements() < 0) {
+            MSGPUT("THE WORKING FILE COULD NOT BE SET BACK TO ITS STATE BEFORE THE READ.");
+            MSGUSE(2);
+        }
+        return status < 0 ? status : -1;
+    };
+
+    int ref = 0;
+    CSEL73(ref, st);
+    if (st < 0) return fail(st);
+    if (st == rc::kReferenceNotFound || ref < 1) ref = 1;
+    st = 0;
+
+    // The identification of a file that has none.
+    {
+        int nrec = 0, nref = 0;
+        std::array<int, 3> range{};
+        GNRC73("IDENT", nrec, range, nref, st);
+        if (st < 0) return fail(st);
+        if (st == rc::kNoPointerTable || st == rc::kUnknownDataGroup || nrec == 0) {
+            (void)largest_reference("IDENT", st);
+            if (st < 0) return fail(st);
+            static constexpr std::array<float, 5> kIdent = {5, 1, 1, 0, 0};
+            if ((st = put("IDENT", kIdent)) < 0) return fail(st);
+        }
+    }
+    const int series0 = largest_reference("RDSERIES", st);
+    if (st < 0) return fail(st);
+    const int abscissa = largest_reference("RVABSCIS", st) + 1;
+    if (st < 0) return fail(st);
+    const int ordinate0 = largest_reference("RVORDINA", st);
+    if (st < 0) return fail(st);
+
+    Import import(ncomp, abscissa, ordinate0);
+    TimeseriesReader reader(unit_lines(lun), [](std::string_view line) { dhs_print(line); });
+    TimeStep step;
+    int steps = 0;
+    for (;;) {
+        const int rs = reader.next(step);
+        if (rs == kTableEnd) break;
+        // The table changed since it was checked.
+        if (rs != kTableStep || step.nlines != sum.lines_per_step) return fail(rs < 0 ? rs : kTableLayout);
+        if ((st = import.add(step)) < 0) return fail(st);
+        ++steps;
+    }
+    if (steps != sum.steps) return fail(kTableLayout);
+    if ((st = import.flush()) < 0) return fail(st);
+
+    dhs_print(dhs_i(steps, 12) + " Timesteps read.");
+    dhs_print(with_real(" First timestep:", sum.first_time));
+    dhs_print(with_real(" Last  timestep:", sum.last_time));
+    dhs_print(dhs_i(ncomp, 12) + " components selected.");
+
+    for (int k = 0; k < ncomp; ++k) {
+        const std::array<float, 14> rec = {14,
+                                           real(series0 + k + 1),
+                                           0,
+                                           11,
+                                           0,
+                                           0,
+                                           2,
+                                           1,
+                                           real(k % kStepValues + 1),
+                                           sum.first_time,
+                                           sum.last_time,
+                                           real(steps),
+                                           real(abscissa),
+                                           real(ordinate0 + k + 1)};
+        if ((st = put("RDSERIES", rec)) < 0) return fail(st);
+    }
+
+    // The names of the series, until both answers are blank. An abort keeps
+    // what was written and saves it.
+    FixedText description(72);
+    for (int k = 0; k < ncomp; ++k) {
+        FixedText name(8), answer(8), text(72);
+        int nchar = 0;
+        NXTTXT(name, nchar, FixedText(8).view(), "Component name");
+        if (TRMNAT()) break;
+        NXTTXT(text, nchar, description.view(), "Description");
+        if (TRMNAT()) break;
+        description = text.view();
+        if (name.is_blank() && text.is_blank()) break;
+        const std::array<int, 1> sref = {series0 + k + 1};
+        const std::array<FixedText, 1> lines = {text};
+        st = PTXT73("TDSERIES", sref, 1, name.view(), name.is_blank() ? 0 : 1, lines, text.is_blank() ? 0 : 1);
+        if (st < 0) return fail(st);
+    }
+
+    st = PSEL73(ref);
+    if (st < 0) return fail(st);
+    keep_superelements();
+    close_table(lun);
+    return 0;
+}
+
+}  // namespace brx::commands

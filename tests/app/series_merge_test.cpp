@@ -1,0 +1,294 @@
+// READ of a time-series table and MERGE of results files through the program
+// binary in batch: what the working file holds afterwards is written out as
+// a formatted interface file and read back here record by record; and the
+// bad input that must leave the working file as it was.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/recio.h"
+#include "resultdata/toolkit.h"
+#include "tests/support/test_support.h"
+
+namespace brx::test {
+namespace {
+
+struct Rec {
+    std::string name;
+    std::vector<float> v;  // as the file holds them: result records from word 1 (their length) on
+};
+
+void write_records(const std::string& path, const std::vector<Rec>& recs) {
+    recio::OpenSpec s;
+    s.file = path;
+    s.status = recio::OpenStatus::Replace;
+    ASSERT_EQ(recio::open(60, s), 0);
+    int nrec = 0, iostat = 0;
+    for (const Rec& r : recs) {
+        PUTIFR(60, 1, r.name, r.v, static_cast<int>(r.v.size()), {}, nrec, iostat);
+        ASSERT_EQ(iostat, 0) << r.name;
+    }
+    EXPECT_EQ(recio::close(60), 0);
+    const std::string zeros = "            0.00            0.00            0.00\n";
+    write_file(path, read_file(path) + "IEND                1.00" + zeros + "IEND                2.00" + zeros);
+}
+
+// The result records of a formatted interface file: name and words from
+// word 1 (the record's length) on; the definitions of pointer tables (a
+// negative first word) are left out.
+struct Read {
+    std::string name;
+    std::vector<double> w;  // w[0] is word 1
+    int word(int k) const { return static_cast<int>(std::lround(w.at(static_cast<std::size_t>(k - 1)))); }
+};
+std::vector<Read> read_kif(const std::string& path) {
+    std::vector<Read> out;
+    for (const std::string& line : read_lines(path)) {
+        const std::string head = line.substr(0, std::min<std::size_t>(8, line.size()));
+        if (head.rfind("IEND", 0) == 0) continue;
+        const bool cont = head.find_first_not_of(' ') == std::string::npos;
+        if (!cont) out.push_back({head.substr(0, head.find(' ')), {}});
+        if (out.empty()) continue;
+        std::istringstream in(line.size() > 8 ? line.substr(8) : "");
+        double v = 0;
+        while (in >> v) out.back().w.push_back(v);
+    }
+    std::erase_if(out, [](const Read& r) { return !r.w.empty() && r.w[0] < 0; });
+    return out;
+}
+std::vector<Read> named(const std::vector<Read>& recs, const std::string& name) {
+    std::vector<Read> out;
+    for (const Read& r : recs)
+        if (r.name == name) out.push_back(r);
+    return out;
+}
+
+bool has(const std::string& hay, const std::string& needle) { return hay.find(needle) != std::string::npos; }
+
+RunResult batch(const TempDir& dir, const std::string& commands) {
+    write_file(dir.file("cmds.JNL"), commands);
+    return run_brendax({"/NAME=session", "/FORCED-EXIT", "/COMMAND=cmds"}, dir.path());
+}
+
+// A table of N single-line steps: time k / 10, values k + column / 10.
+std::string table(int n) {
+    std::string t = "  Time series table of a test\n\n";  // blank first columns: passed over
+    for (int k = 1; k <= n; ++k) {
+        t += std::to_string(k * 0.1) + " ";
+        for (int c = 1; c <= 6; ++c) t += " " + std::to_string(k + c / 10.0);
+        t += "\n";
+    }
+    return t + "IEND\n";
+}
+
+TEST(TimeseriesImport, ChunksSeriesAndNames) {
+    TempDir dir;
+    write_file(dir.file("motion.TAB"), table(2500));
+    const RunResult r = batch(dir,
+                              " READ TIMESERIES-TABLE ' ' motion .TAB SURGE 'Surge motion' ' ' ' '\n"
+                              " WRITE KIF-FORMATTED ' ' out ALL\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_TRUE(has(r.out, "2500 Timesteps read.")) << r.out;
+    EXPECT_TRUE(has(r.out, "6 components selected.")) << r.out;
+    const auto recs = read_kif(dir.file("out.KIF"));
+    const auto abs = named(recs, "RVABSCIS");
+    ASSERT_EQ(abs.size(), 3u);
+    const int counts[] = {1000, 1000, 500};
+    for (int j = 0; j < 3; ++j) {
+        EXPECT_EQ(abs[j].word(2), 1);  // abscissa set 1
+        EXPECT_EQ(abs[j].word(3), j + 1);
+        EXPECT_EQ(abs[j].w.size(), static_cast<std::size_t>(4 + counts[j]));
+        EXPECT_EQ(abs[j].word(1), 4 + counts[j]);
+    }
+    EXPECT_NEAR(abs[2].w.back(), 250.0, 1e-3);
+    const auto ord = named(recs, "RVORDINA");
+    ASSERT_EQ(ord.size(), 18u);
+    // Ordinate set 4 (column 4), chunk 2, its first step 1001: 1001.4.
+    bool seen = false;
+    for (const Read& o : ord)
+        if (o.word(2) == 4 && o.word(3) == 2) {
+            seen = true;
+            EXPECT_NEAR(o.w.at(4), 1001.4, 1e-2);
+        }
+    EXPECT_TRUE(seen);
+    const auto ser = named(recs, "RDSERIES");
+    ASSERT_EQ(ser.size(), 6u);
+    for (int k = 0; k < 6; ++k) {
+        const Read& s = ser[static_cast<std::size_t>(k)];
+        EXPECT_EQ(s.word(2), k + 1);
+        EXPECT_EQ(s.word(4), 11);
+        EXPECT_EQ(s.word(9), k + 1);  // column
+        EXPECT_NEAR(s.w.at(9), 0.1, 1e-5);
+        EXPECT_NEAR(s.w.at(10), 250.0, 1e-3);
+        EXPECT_EQ(s.word(12), 2500);
+        EXPECT_EQ(s.word(13), 1);
+        EXPECT_EQ(s.word(14), k + 1);
+    }
+    EXPECT_EQ(named(recs, "TDSERIES").size(), 1u);
+    EXPECT_TRUE(has(read_file(dir.file("out.KIF")), "SURGE MOTION"));  // texts are taken in upper case
+}
+
+// A short line ends the import with its line number; the working file keeps
+// what it held (the model read before), and the next import numbers its sets
+// from 1.
+TEST(TimeseriesImport, ShortLineIsRefusedAndNothingIsWritten) {
+    TempDir dir;
+    write_file(dir.file("good.TAB"), "0.0 1 2 3 4 5 6\n1.0 1 2 3 4 5 6\n");
+    write_file(dir.file("bad.TAB"), "0.0 1 2 3 4 5 6\n1.0 1 2 3 4 5 6\n2.0 1 2 3\n3.0 1 2 3 4 5 6\n");
+    write_records(dir.file("model.KIF"), {{"IDENT", {1, 1, 0, 0}},
+                                          {"GNODE", {11, 1, 6, 0}},
+                                          {"GNODE", {12, 2, 6, 0}},
+                                          {"GELMNT1", {1, 1, 15, 0, 1, 2, 0, 0}}});
+    const RunResult r = batch(dir,
+                              " READ KIF-FORMATTED ' ' model ALL\n"
+                              " READ TIMESERIES-TABLE ' ' bad .TAB\n"
+                              " READ TIMESERIES-TABLE ' ' good .TAB ' ' ' '\n"
+                              " WRITE KIF-FORMATTED ' ' out ALL\n");
+    EXPECT_NE(r.exit_code, 0) << r.out;
+    EXPECT_TRUE(has(r.out, "LINE        3 OF THE TABLE FILE HOLDS TOO FEW VALUES.")) << r.out;
+    const auto recs = read_kif(dir.file("out.KIF"));
+    const auto abs = named(recs, "RVABSCIS");
+    ASSERT_EQ(abs.size(), 1u) << r.out;
+    EXPECT_EQ(abs[0].word(2), 1);
+    EXPECT_EQ(named(recs, "RDSERIES").size(), 6u);
+    EXPECT_EQ(named(recs, "GELMNT1").size(), 1u);  // the model read before stays
+}
+
+// ---- MERGE ------------------------------------------------------------------------
+
+// A model of two shell elements with result cases 1 and 2 (runs 1 and 4).
+std::vector<Rec> model(bool with_results) {
+    std::vector<Rec> m;
+    m.push_back({"IDENT", {1, 1, 0, 0}});
+    for (int n = 1; n <= 4; ++n) m.push_back({"GNODE", {static_cast<float>(10 + n), static_cast<float>(n), 6, 0}});
+    m.push_back({"GELMNT1", {1, 1, 24, 0, 1, 2, 3, 4}});
+    m.push_back({"GELMNT1", {2, 2, 24, 0, 2, 3, 4, 1}});
+    if (with_results) {
+        m.push_back({"RDRESREF", {7, 1, 1, 11, 1, 0, 0}});
+        m.push_back({"RDRESREF", {7, 2, 4, 12, 1, 0, 0}});
+        m.push_back({"RVFORCES", {-4, 2, 2, 2}});
+        for (int c = 1; c <= 2; ++c)
+            for (int e = 1; e <= 2; ++e)
+                m.push_back({"RVFORCES",
+                             {6, static_cast<float>(c), static_cast<float>(e), 1, 0, static_cast<float>(100 * c + e)}});
+    }
+    return m;
+}
+
+// The results to merge: three cases (runs 1 to 3), a combination of cases
+// 1 and 3, a series referring to case 2 and one with no case.
+std::vector<Rec> results(bool second_element_differs) {
+    std::vector<Rec> m = model(false);
+    if (second_element_differs) m[6].v[4] = 4;  // node 4 for node 2
+    for (int c = 1; c <= 3; ++c)
+        m.push_back(
+            {"RDRESREF", {7, static_cast<float>(c), static_cast<float>(c), static_cast<float>(20 + c), 1, 0, 0}});
+    m.push_back({"RVFORCES", {-4, 2, 3, 1}});
+    for (int c = 1; c <= 3; ++c)
+        m.push_back({"RVFORCES", {6, static_cast<float>(c), 1, 1, 0, static_cast<float>(1000 * c)}});
+    m.push_back({"RDRESCMB", {10, 3, 0, 2, 1, 1.5f, 0, 3, 0.5f, 0}});
+    m.push_back({"RDSTRESS", {9, 1, 6, 1, 2, 3, 4, 5, 6}});
+    m.push_back({"RDSTRESS", {9, 2, 6, 1, 2, 3, 4, 5, 6}});
+    m.push_back({"RDSERIES", {14, 1, 2, 11, 0, 0, 2, 1, 1, 0, 1, 2, 1, 1}});
+    m.push_back({"RDSERIES", {14, 2, 0, 11, 0, 0, 2, 1, 1, 0, 1, 2, 1, 2}});
+    return m;
+}
+
+// A top level with two superelements below it (references 2 and 3), each
+// in a first-level file of its own.
+void write_two_levels(const TempDir& dir) {
+    write_records(dir.file("top.KIF"), {{"IDENT", {1, 1, 0, 0}},
+                                        {"HIERARCH", {12, 1, 1, 1, 0, 0, 0, 2, 2, 3, 0, 0}},
+                                        {"HIERARCH", {8, 2, 2, 1, 1, 0, 1, 0}},
+                                        {"HIERARCH", {8, 3, 3, 2, 1, 0, 1, 0}}});
+    write_records(dir.file("R2H2.KIF"), model(true));
+    write_records(dir.file("R3H3.KIF"), model(true));
+    std::filesystem::create_directories(dir.file("m"));
+    std::filesystem::create_directories(dir.file("o"));
+    write_records(dir.file("m/R2H2.KIF"), results(false));
+    write_records(dir.file("m/R3H3.KIF"), results(true));
+}
+
+TEST(Merge, TwoLevelsWithOffsets) {
+    TempDir dir;
+    write_two_levels(dir);
+    const RunResult r = batch(dir,
+                              " READ KIF-FORMATTED ' ' top ALL\n"
+                              " MERGE KIF-FORMATTED 'm/' top ALL\n"
+                              " WRITE KIF-FORMATTED 'o/' top ALL\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_TRUE(has(r.out, "INTERNAL RESULTCASE OFFSET :      2")) << r.out;
+    EXPECT_TRUE(has(r.out, "RUN NUMBER OFFSET          :      4")) << r.out;
+    EXPECT_TRUE(has(r.out, "DATA RDSTRESS WILL BE IGNORED.")) << r.out;
+    // The second superelement's file connects element 2 differently.
+    EXPECT_TRUE(has(r.out, "ELEMENTS IN MODEL CONNECTED DIFFERENTLY")) << r.out;
+    EXPECT_TRUE(has(r.out, "NODE        4 NOT EQUAL TO        2")) << r.out;
+    for (const char* f : {"o/R2H2.KIF", "o/R3H3.KIF"}) {
+        const auto recs = read_kif(dir.file(f));
+        const auto refs = named(recs, "RDRESREF");
+        ASSERT_EQ(refs.size(), 5u) << f << r.out;
+        for (int c = 0; c < 5; ++c) EXPECT_EQ(refs[static_cast<std::size_t>(c)].word(2), c + 1) << f;
+        EXPECT_EQ(refs[2].word(3), 5);  // run 1 + 4
+        EXPECT_EQ(refs[4].word(3), 7);
+        EXPECT_EQ(refs[4].word(4), 23);  // external numbers kept
+        const auto forces = named(recs, "RVFORCES");
+        ASSERT_EQ(forces.size(), 7u) << f;
+        std::map<int, double> merged;
+        for (const Read& v : forces) merged[v.word(2) * 10 + v.word(3)] = v.w.at(5);
+        EXPECT_EQ(merged[51], 3000.0);  // case 3 became case 5
+        EXPECT_EQ(merged[22], 202.0);   // the working file's own stay
+        const auto cmb = named(recs, "RDRESCMB");
+        ASSERT_EQ(cmb.size(), 1u);
+        EXPECT_EQ(cmb[0].word(2), 5);
+        EXPECT_EQ(cmb[0].word(5), 3);  // basic cases 1 and 3 became 3 and 5
+        EXPECT_EQ(cmb[0].word(8), 5);
+        const auto ser = named(recs, "RDSERIES");
+        ASSERT_EQ(ser.size(), 2u);
+        EXPECT_EQ(ser[0].word(3), 4);                  // case 2 became 4
+        EXPECT_EQ(ser[1].word(3), 0);                  // no case stays 0
+        EXPECT_EQ(named(recs, "GELMNT1").size(), 2u);  // the model is not merged
+    }
+}
+
+// A damaged or missing file: the system's message, a non-zero exit, and the
+// working file as before the command.
+TEST(Merge, DamagedOrMissingFileLeavesTheWorkingFile) {
+    struct Case {
+        const char* what;
+        bool remove_second;  // m/R3H3.KIF missing
+        bool damage_second;  // m/R3H3.KIF cut in a record
+        const char* message;
+    };
+    const Case cases[] = {{"damaged", false, true, "MERGE COMMAND TERMINATED."},
+                          {"missing", true, false, "... MERGE OF SUPERELEMENT IS SKIPPED."}};
+    for (const Case& c : cases) {
+        TempDir dir;
+        write_two_levels(dir);
+        if (c.remove_second) std::filesystem::remove(dir.file("m/R3H3.KIF"));
+        if (c.damage_second) {
+            const std::string whole = read_file(dir.file("m/R3H3.KIF"));
+            write_file(dir.file("m/R3H3.KIF"), whole.substr(0, whole.size() / 2) + "x.5\n");
+        }
+        const RunResult r = batch(dir,
+                                  " READ KIF-FORMATTED ' ' top ALL\n"
+                                  " MERGE KIF-FORMATTED 'm/' top ALL\n"
+                                  " WRITE KIF-FORMATTED 'o/' top ALL\n");
+        EXPECT_NE(r.exit_code, 0) << c.what << r.out;
+        EXPECT_TRUE(has(r.out, c.message)) << c.what << r.out;
+        // Damaged: nothing merged anywhere. Missing: the first superelement
+        // merged, the second as it was.
+        EXPECT_EQ(named(read_kif(dir.file("o/R2H2.KIF")), "RDRESREF").size(), c.damage_second ? 2u : 5u) << c.what;
+        const auto second = read_kif(dir.file("o/R3H3.KIF"));
+        EXPECT_EQ(named(second, "RDRESREF").size(), 2u) << c.what;
+        EXPECT_EQ(named(second, "RVFORCES").size(), 4u) << c.what;
+        EXPECT_EQ(named(second, "RDRESCMB").size(), 0u) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace brx::test
