@@ -219,47 +219,78 @@ bool read_real_field(std::string_view text, double& value) {
     return ec2 == std::errc() && q == buf + n;
 }
 
+namespace {
+
+// A whole-number field: blanks, an optional sign, digits, blanks.
+inline bool fast_int(const char* b, const char* e, int& v) {
+    while (b < e && (*b == ' ' || *b == '\t')) ++b;
+    while (e > b && (e[-1] == ' ' || e[-1] == '\t' || e[-1] == '\r')) --e;
+    if (b == e) {
+        v = 0;
+        return true;
+    }
+    bool neg = false;
+    if (*b == '-' || *b == '+') {
+        neg = *b == '-';
+        ++b;
+        if (b == e) return false;
+    }
+    if (e - b > 10) return false;
+    long long n = 0;
+    for (; b < e; ++b) {
+        const unsigned d = static_cast<unsigned>(*b - '0');
+        if (d > 9) return false;
+        n = n * 10 + d;
+    }
+    if (neg) n = -n;
+    if (n > std::numeric_limits<int>::max() || n < std::numeric_limits<int>::min()) return false;
+    v = static_cast<int>(n);
+    return true;
+}
+
+}  // namespace
+
 int read_fixed(std::string_view line, const LineFormat& format, FixedRow& row, int& bad_column) {
-    row.ints.assign(static_cast<std::size_t>(format.integers), 0);
-    row.reals.assign(static_cast<std::size_t>(format.reals), 0.0);
-    row.given_ints = 0;
-    row.given_reals = 0;
+    row.ints.resize(static_cast<std::size_t>(format.integers));
+    row.reals.resize(static_cast<std::size_t>(format.reals));
+    int* ip = row.ints.data();
+    double* rp = row.reals.data();
+    int* const iend = ip + format.integers;
+    double* const rend = rp + format.reals;
     bad_column = 0;
     // Trailing blanks and a CR do not make a field present.
     std::size_t len = line.size();
     while (len > 0 && is_blank(line[len - 1])) --len;
+    const char* const base = line.data();
     std::size_t col = 0;
-    int ni = 0, nr = 0;
     for (const FormatField& f : format.fields) {
-        const std::size_t w = f.width;
         if (col >= len) break;
-        const std::string_view cell = line.substr(col, std::min(w, len - col));
-        switch (f.kind) {
-        case FieldKind::Integer: {
-            int v = 0;
-            if (!read_int_field(cell, v)) {
+        const std::size_t w = f.width;
+        const char* b = base + col;
+        const char* e = base + std::min(col + w, len);
+        if (f.kind == FieldKind::Integer) {
+            if (!fast_int(b, e, *ip)) {
                 bad_column = static_cast<int>(col) + 1;
                 return kRowBadField;
             }
-            row.ints[static_cast<std::size_t>(ni++)] = v;
-            ++row.given_ints;
-            break;
-        }
-        case FieldKind::Real: {
-            double v = 0.0;
-            if (!read_real_field(cell, v)) {
+            ++ip;
+        } else if (f.kind == FieldKind::Real) {
+            while (b < e && *b == ' ') ++b;
+            auto [p, ec] = std::from_chars(b, e, *rp);
+            bool ok = ec == std::errc();
+            for (const char* q = p; ok && q < e; ++q) ok = *q == ' ' || *q == '\t' || *q == '\r';
+            if (!ok && !read_real_field(std::string_view(b, static_cast<std::size_t>(e - b)), *rp)) {
                 bad_column = static_cast<int>(col) + 1;
                 return kRowBadField;
             }
-            row.reals[static_cast<std::size_t>(nr++)] = v;
-            ++row.given_reals;
-            break;
-        }
-        case FieldKind::Text:
-        case FieldKind::Skip: break;
+            ++rp;
         }
         col += w;
     }
+    row.given_ints = static_cast<int>(ip - row.ints.data());
+    row.given_reals = static_cast<int>(rp - row.reals.data());
+    std::fill(ip, iend, 0);
+    std::fill(rp, rend, 0.0);
     return kRowRead;
 }
 

@@ -25,6 +25,8 @@ constexpr int kParseWarning = 1;
 constexpr int kMaxSetValues = 1000;
 // Node numbers an EBLOCK element row may give.
 constexpr int kMaxRowNodes = kMaxElementNodes;
+// Rows whose room a block header may make at once.
+constexpr int kReserveLimit = 1 << 21;
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\0'; }
 
@@ -79,6 +81,7 @@ private:
     bool skipping_ = false;
     bool finished_ = false;
     bool mpdata_warned_ = false;
+    std::vector<int> nodes_;  // the node numbers of an element row
 
     std::size_t n() const { return f_.size(); }
     std::string_view field(std::size_t k) const {
@@ -1010,10 +1013,7 @@ int Parser::next_block_line(std::string& line, bool format) {
             external_error(rs);
             return rs;
         }
-        if (!trim(line).empty()) {
-            if (!format) last_data_ = line;
-            return 0;
-        }
+        if (!trim(line).empty()) return 0;
     }
 }
 
@@ -1050,8 +1050,11 @@ int Parser::nblock() {
         internal_error(kRowBadField, "NBLOCK format without node number");
         return 0;
     }
-    // Field 5 of a CDWRITE header is the number of rows.
+    // Field 5 of a CDWRITE header is the number of rows: room for them is
+    // made at once, up to a bound that a crafted header cannot pass.
     const int announced = ifield(5, -1);
+    if (announced > 0)
+        store_.nodes.reserve(store_.nodes.size() + static_cast<std::size_t>(std::min(announced, kReserveLimit)));
     int rows = 0;
     const auto short_block = [&] {
         if (announced >= 0 && rows < announced) {
@@ -1064,7 +1067,7 @@ int Parser::nblock() {
         return 0;
     };
     FixedRow row;
-    std::string line;
+    std::string& line = last_data_;  // the last data line, named in a read error
     for (;;) {
         const int rs = next_block_line(line, false);
         if (rs == -2) return 0;
@@ -1115,9 +1118,11 @@ int Parser::eblock() {
         return 0;
     }
     const int announced = ifield(5, -1);
+    if (announced > 0)
+        store_.elements.reserve(store_.elements.size() + static_cast<std::size_t>(std::min(announced, kReserveLimit)));
     int rows = 0;
     FixedRow row;
-    std::string line;
+    std::string& line = last_data_;  // the last data line, named in a read error
     for (;;) {
         const int rs = next_block_line(line, false);
         if (rs != 0) return 0;
@@ -1141,7 +1146,8 @@ int Parser::eblock() {
         ++rows;
         Element e;
         int given = 0;  // node numbers the element announces
-        std::vector<int> nodes;
+        std::vector<int>& nodes = nodes_;
+        nodes.clear();
         if (solid) {
             for (std::size_t k = 0; k < 11; ++k) e.attr[k] = row.ints[k];
             given = e.attr[8];
@@ -1208,7 +1214,7 @@ int Parser::rlblock() {
         return 0;
     }
     FixedRow row;
-    std::string line;
+    std::string& line = last_data_;  // the last data line, named in a read error
     for (int s = 0; s < nsets; ++s) {
         if (next_block_line(line, false) != 0) return 0;
         int bad = 0;
@@ -1275,7 +1281,7 @@ int Parser::cmblock() {
         return 0;
     }
     FixedRow row;
-    std::string line;
+    std::string& line = last_data_;  // the last data line, named in a read error
     // The member list grows as rows are read; the count only says when to stop.
     while (static_cast<int>(c.entries.size()) < count) {
         if (next_block_line(line, false) != 0) return 0;
@@ -1300,7 +1306,7 @@ int Parser::etblock() {
         return 0;
     }
     FixedRow row;
-    std::string line;
+    std::string& line = last_data_;  // the last data line, named in a read error
     for (;;) {
         if (next_block_line(line, false) != 0) return 0;
         int bad = 0;
@@ -1330,7 +1336,7 @@ int Parser::sfeblock() {
         return 0;
     }
     FixedRow row;
-    std::string line;
+    std::string& line = last_data_;  // the last data line, named in a read error
     for (;;) {
         if (next_block_line(line, false) != 0) return 0;
         if (closing_line(line, "SFE")) return 0;
@@ -1373,7 +1379,7 @@ int Parser::secblock() {
     }
     const int i = current_set(store_);
     double total = 0.0;
-    std::string line;
+    std::string& line = last_data_;  // the last data line, named in a read error
     for (int k = 0; k < layers; ++k) {
         if (next_block_line(line, false) != 0) return 0;
         const auto fs = split_fields(line);

@@ -120,7 +120,9 @@ void ModelStore::put_node(const Node& n) {
     nodes.push_back(n);
     Node& s = nodes.back();
     s.kind = s.refsum = s.internal = 0;
-    node_index_.try_emplace(n.number, static_cast<int>(nodes.size()) - 1);
+    // A node at the position of its number is found without the table.
+    if (n.number != static_cast<int>(nodes.size()))
+        node_index_.try_emplace(n.number, static_cast<int>(nodes.size()) - 1);
 }
 
 void ModelStore::update_node(const Node& n) {
@@ -154,7 +156,8 @@ int ModelStore::find_element(int number) const {
 void ModelStore::put_element(const Element& e) {
     max_element = std::max(max_element, e.number());
     elements.push_back(e);
-    element_index_.try_emplace(e.number(), static_cast<int>(elements.size()) - 1);
+    if (e.number() != static_cast<int>(elements.size()))
+        element_index_.try_emplace(e.number(), static_cast<int>(elements.size()) - 1);
     last_element = e.number();
 }
 
