@@ -233,6 +233,65 @@ TEST(Commands, SectionsAndRealConstants) {
     EXPECT_DOUBLE_EQ(r6.values[8], 3.5);
 }
 
+// The worked examples of the command parsers.
+TEST(Commands, NodeForms) {
+    const Parsed a = parse("N,4,9,9,9\nN,R5.3,LOC,,0,0,1.0,2.0,3.0\n");
+    ASSERT_EQ(a.store.nodes.size(), 2u);
+    EXPECT_EQ(a.store.nodes[1].number, 5);
+    EXPECT_EQ(a.store.nodes[1].xyzrot, (std::array<double, 6>{1, 2, 3, 0, 0, 0}));
+    const Parsed b = parse("N,R5.3,LOC,5,0,0,1.0,2.0,3.0\nN,R5.3,ANG,5,0,0,30,0,0\n");
+    ASSERT_EQ(b.store.nodes.size(), 1u);
+    EXPECT_EQ(b.store.nodes[0].xyzrot, (std::array<double, 6>{1, 2, 3, 30, 0, 0}));
+    const Parsed c = parse("N,100,1,2,3\nN,200,4,5,6\nN,100,7,8,9\n");
+    ASSERT_EQ(c.store.nodes.size(), 2u);
+    EXPECT_DOUBLE_EQ(c.store.nodes[static_cast<std::size_t>(c.store.find_node(100))].xyzrot[0], 7.0);
+}
+
+TEST(Commands, ElementForms) {
+    const Parsed a = parse("EN,R5.5,ATTR,3,1,2,3,4,5,57,11,12,13\nEN,R5.5,NODE,7,8,9\n");
+    ASSERT_EQ(a.store.elements.size(), 1u);
+    const Element& e = a.store.elements[0];
+    EXPECT_EQ(e.number(), 57);
+    EXPECT_EQ(e.attr[0], 1);
+    EXPECT_EQ(e.attr[4], 5);
+    EXPECT_EQ(e.attr[5], 12);
+    EXPECT_EQ(e.attr[6], 11);
+    EXPECT_EQ(e.attr[9], 13);
+    EXPECT_EQ(e.nnodes, 3);
+    EXPECT_EQ(e.nodes[2], 9);
+    EXPECT_EQ(parse("EN,R5.5,NODE,1,2\n").status, -2);
+    const Parsed b = parse("EN,9,1,2,,4\n");
+    ASSERT_EQ(b.store.elements.size(), 1u);
+    EXPECT_EQ(b.store.elements[0].nnodes, 3);
+}
+
+TEST(Commands, RealConstantsExtendedByPosition) {
+    const Parsed p = parse("R,3,1,2,3,4,5,6\nR,R5.0,3,LOC,7,1.5,2.5,3.5\nR,R5.0,3,LOC,X,1\n");
+    EXPECT_EQ(p.status, -2);  // a start position that is not a number ends the parsing
+    const RealSet& r = p.store.sets[static_cast<std::size_t>(p.store.find_set(3, -1))];
+    ASSERT_EQ(r.values.size(), 9u);
+    EXPECT_DOUBLE_EQ(r.values[0], 1.0);
+    EXPECT_DOUBLE_EQ(r.values[8], 3.5);
+}
+
+TEST(Commands, SurfaceLoadsFromTheNextLine) {
+    const Parsed p = parse(
+        "SFE,4,1,PRES,0,R5.0\n     1.00000000      2.00000000      3.00000000      4.00000000\n"
+        "SFBEAM,12,1,PRES,R5.0,0.5,0.25\n           1.0             2.0             3.0             4.0\n");
+    ASSERT_EQ(p.store.surface_loads.records.size(), 1u);
+    EXPECT_EQ(p.store.surface_loads.records[0].value[0], (std::array<double, 4>{1, 2, 3, 4}));
+    ASSERT_EQ(p.store.beam_loads.records.size(), 1u);
+    EXPECT_DOUBLE_EQ(p.store.beam_loads.records[0].offsets[1], 0.25);
+    EXPECT_DOUBLE_EQ(p.store.beam_loads.records[0].value[0][3], 4.0);
+}
+
+TEST(Commands, LoadCaseNumberLines) {
+    const Parsed p = parse("F,1,FX,1\nLSNUM=3\nF,1,FX,2\n");
+    ASSERT_EQ(p.store.forces.records.size(), 2u);
+    EXPECT_EQ(p.store.forces.records[1].lc, 3);
+    EXPECT_TRUE(p.st.load_case_set);
+}
+
 // ---- Blocks -----------------------------------------------------------------------
 
 TEST(Blocks, NodeBlockHeadersOfOneToFiveFields) {

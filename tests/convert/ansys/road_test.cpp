@@ -131,6 +131,7 @@ const char* kModel =
     "D,4,UZ,0.01\n"
     "F,7,FZ,-1000\n"
     "F,7,MX,50\n"
+    "SFBEAM,2,1,PRES,10,20\n"
     "SFE,3,1,PRES,0,5\n"
     "SFE,3,2,PRES,0,2\n"
     "ACEL,0,0,9.81\n"
@@ -214,6 +215,12 @@ TEST(ReadAnsys, ModelOfEveryTranslatedKind) {
     const auto p = named(recs, "BEUSLO");
     ASSERT_EQ(p.size(), 1u);
     EXPECT_EQ(p[0].v[8], 3);
+    // SFBEAM on face 1 of the BEAM4 along x with z up: a load of -10 and -20
+    // in global z at its ends.
+    const auto bl = named(recs, "BELOAD1");
+    ASSERT_EQ(bl.size(), 1u);
+    EXPECT_NEAR(bl[0].v[11], -10.0, 1e-5);
+    EXPECT_NEAR(bl[0].v[14], -20.0, 1e-5);
     const auto g = named(recs, "BRIGAC");
     ASSERT_EQ(g.size(), 1u);
     EXPECT_NEAR(g[0].v[10], 9.81, 1e-6);
