@@ -82,6 +82,12 @@ private:
     bool finished_ = false;
     bool mpdata_warned_ = false;
     std::vector<int> nodes_;  // the node numbers of an element row
+    // The node and element selections of NSEL and ESEL by number ranges, as
+    // component entries; unknown after a selection of another kind.
+    std::vector<int> selected_[2];
+    bool selection_known_[2] = {false, false};
+    int cmd_select(int which);
+    int cmd_cm();
 
     std::size_t n() const { return f_.size(); }
     std::string_view field(std::size_t k) const {
@@ -269,6 +275,15 @@ int Parser::command(std::string_view text) {
                 index = static_cast<int>(k) + 1;
     }
     if (w == "REAL") return 0;
+    if (index == 0 && !skipping_ && (w == "NSEL" || w == "ESEL" || w == "CM")) {
+        const int st = w == "CM" ? cmd_cm() : cmd_select(w == "NSEL" ? 0 : 1);
+        record(kUnknownCommand + 1 + static_cast<int>(kExtraBlocks.size()) +
+                   (w == "NSEL"   ? 0
+                    : w == "ESEL" ? 1
+                                  : 2),
+               w, "IMPLEMENTED", st);
+        return 0;
+    }
     if (index == 0) {
         MSGPUT("Unknown command $$$$$$$$$$$$$$$$$$$$ found !!!");
         MSGFTX(std::string_view(w).substr(0, 20));
@@ -981,6 +996,48 @@ int Parser::cmd_sfe() {
     SurfaceLoad& s = store_.surface_loads.records[static_cast<std::size_t>(i)];
     s.maxk = std::max(s.maxk, face);
     s.value[static_cast<std::size_t>(face - 1)] = v;
+    return 0;
+}
+
+// NSEL / ESEL,S or A,NODE or ELEM,,VMIN,VMAX[,VINC]: selections by number.
+int Parser::cmd_select(int which) {
+    const std::string_view type = field(2);
+    const std::string_view item = field(3);
+    int a = 0, b = 0;
+    const bool numbered = (item == "NODE" || item == "ELEM") && int_of(field(5), a);
+    if (!numbered || (type != "S" && type != "A") || ifield(7, 1) != 1) {
+        // Another kind of selection: a component made from it is not known.
+        selection_known_[which] = type == "NONE";
+        selected_[which].clear();
+        return 0;
+    }
+    if (!int_of(field(6), b)) b = a;
+    if (type == "S") {
+        selected_[which].clear();
+        selection_known_[which] = true;
+    }
+    if (a <= 0 || b < a) return 0;
+    selected_[which].push_back(a);
+    if (b > a) selected_[which].push_back(-b);
+    return 0;
+}
+
+// CM,NAME,NODE or ELEM: a component of the current selection.
+int Parser::cmd_cm() {
+    const std::string_view kind = field(3);
+    const int which = kind == "NODE" ? 0 : kind == "ELEM" ? 1 : -1;
+    if (which < 0 || n() < 3) return 0;
+    if (!selection_known_[which]) {
+        MSGPUT("Component $$$$$$$$ is made from a selection this converter does not follow: skipped");
+        MSGFTX(field(2));
+        MSGUSE(1);
+        return 0;
+    }
+    Component c;
+    c.name = std::string(field(2).substr(0, 8));
+    c.kind = std::string(kind);
+    c.entries = selected_[which];
+    if (!c.entries.empty()) store_.components.push_back(std::move(c));
     return 0;
 }
 

@@ -249,25 +249,29 @@ TEST(ReadAnsys, LoadstepFilesCarryTheNextLoadCases) {
 // Working file -> ANSYS files -> working file: every record the converter
 // translates comes back as it was (the loads through a loadstep file).
 TEST(WriteAnsys, RoundTripKeepsEveryTranslatedRecord) {
-    TempDir dir;
-    write_file(dir.file("model.cdb"), kModel);
-    const RunResult w = batch(dir,
-                              " READ ANSYS ' ' model 0 1\n WRITE KIF-FORMATTED ' ' a ALL\n"
-                              " WRITE ANSYS ' ' Back 1 0 1 1 1 ' ' 0 1 ' ' ls\n");
-    ASSERT_EQ(w.exit_code, 0) << w.out;
-    ASSERT_TRUE(std::filesystem::exists(dir.file("back.cdb"))) << w.out;
-    ASSERT_TRUE(std::filesystem::exists(dir.file("back.inp"))) << w.out;
-    ASSERT_TRUE(std::filesystem::exists(dir.file("ls.s01"))) << w.out;
-    const RunResult r = batch(dir, " READ ANSYS ' ' back 1 1 ' ' ls 1\n WRITE KIF-FORMATTED ' ' b ALL\n");
-    ASSERT_EQ(r.exit_code, 0) << r.out;
-    const auto a = read_kif(dir.file("a.KIF"));
-    const auto b = read_kif(dir.file("b.KIF"));
-    ASSERT_EQ(a.size(), b.size());
-    for (std::size_t k = 0; k < a.size(); ++k) {
-        EXPECT_EQ(a[k].name, b[k].name) << k;
-        if (a[k].name == "DATE") continue;
-        EXPECT_EQ(a[k].v, b[k].v) << a[k].name << " record " << k;
-        EXPECT_EQ(a[k].text, b[k].text) << a[k].name << " record " << k;
+    // The blocked form (output 1) and the command form (output 2).
+    for (const char* output : {"1", "2"}) {
+        TempDir dir;
+        write_file(dir.file("model.cdb"), kModel);
+        const RunResult w = batch(dir, std::string(" READ ANSYS ' ' model 0 1\n WRITE KIF-FORMATTED ' ' a ALL\n"
+                                                   " WRITE ANSYS ' ' Back 1 0 1 ") +
+                                           output + " 1 ' ' 0 1 ' ' ls\n");
+        ASSERT_EQ(w.exit_code, 0) << w.out;
+        ASSERT_TRUE(std::filesystem::exists(dir.file("back.cdb"))) << w.out;
+        ASSERT_TRUE(std::filesystem::exists(dir.file("back.inp"))) << w.out;
+        ASSERT_TRUE(std::filesystem::exists(dir.file("ls.s01"))) << w.out;
+        EXPECT_EQ(has(read_file(dir.file("back.cdb")), "nblock"), std::string(output) == "1") << output;
+        const RunResult r = batch(dir, " READ ANSYS ' ' back 1 1 ' ' ls 1\n WRITE KIF-FORMATTED ' ' b ALL\n");
+        ASSERT_EQ(r.exit_code, 0) << r.out;
+        const auto a = read_kif(dir.file("a.KIF"));
+        const auto b = read_kif(dir.file("b.KIF"));
+        ASSERT_EQ(a.size(), b.size()) << output;
+        for (std::size_t k = 0; k < a.size(); ++k) {
+            EXPECT_EQ(a[k].name, b[k].name) << k;
+            if (a[k].name == "DATE") continue;
+            EXPECT_EQ(a[k].v, b[k].v) << output << " " << a[k].name << " record " << k;
+            EXPECT_EQ(a[k].text, b[k].text) << a[k].name << " record " << k;
+        }
     }
 }
 
