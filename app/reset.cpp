@@ -6,6 +6,7 @@
 #include "base/runenv.h"
 #include "cmdinput/cmdinput.h"
 #include "commands/commands.h"
+#include "convert/ansys/ansys.h"
 #include "convert/patran/patran.h"
 #include "datastore/datastore.h"
 #include "platform/recio.h"
@@ -21,6 +22,7 @@ void reset_all() {
     commands::reset_commands();
     results::reset_results();
     patran::reset_patran();
+    ansys::reset_ansys();
     reset_services();
     // Result data and its toolkit.
     reset_resultdata();

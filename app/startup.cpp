@@ -12,6 +12,7 @@
 #include "base/text.h"
 #include "cmdinput/cmdinput.h"
 #include "commands/commands.h"
+#include "convert/ansys/ansys.h"
 #include "convert/patran/patran.h"
 #include "convert/sacs/sacs.h"
 #include "datastore/datastore.h"
@@ -95,6 +96,7 @@ void KIFINI() {
     results::register_commands();
     sacs::register_commands();
     patran::register_file_types();
+    ansys::register_file_types();
 
     // The graphics package and the graphic dialogue, unless the run is in
     // batch or command mode (the line interface has nothing to start).

@@ -11,6 +11,7 @@
 // and checked to be readable, and a READ that fails leaves the working file
 // as it was before the command.
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <initializer_list>
 #include <cmath>
@@ -634,6 +635,12 @@ void KIFOPW(int& itype, FixedText& prefix, int& istat) {
     NXTFIL(name, nchar, last.view(), "INTERFACE FILE NAME");
     if (TRMNAT()) return;
     last = name.view();
+    // ANSYS file names are lower case.
+    if (type == kAnsys) {
+        std::string lower(name.trimmed());
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        name = lower;
+    }
     const std::string file = file_name_of(prefix.trimmed(), name.trimmed(), ext.trimmed());
 
     if (type == kKinDirectAccess) {
@@ -660,6 +667,18 @@ void KIFOPW(int& itype, FixedText& prefix, int& istat) {
     if (interface_file(type)) {
         forget_unit(wr, input_form(type, form), false);
         sres(1, "KULMEX", wr, input_form(type, form), "KIFOPW");
+    }
+    // ANSYS: the loadcase file <name>.inp beside the main file.
+    if (type == kAnsys) {
+        int unit = 0;
+        GETANU(unit);
+        OPNFIL(unit, prefix.trimmed(), name.trimmed(), ".inp", "NEW", "FORMATTED", iostat);
+        if (iostat != 0) {
+            open_failure(iostat, file_name_of(prefix.trimmed(), name.trimmed(), ".inp"), 2);
+            int ios = 0;
+            CLSFIL(wr, ios);
+            istat = kCommandFailed;
+        }
     }
 }
 

@@ -101,7 +101,6 @@ TEST(Session, RefusedCommandsLeaveTheSessionGoingOn) {
         {"PRINT RESULTCASES\n", "ERROR: NO INPUT DATA READ."},
         {"TRANSFORM\n", "ERROR: TRANSFORM is not available in this build."},
         {"CONVERT STRUCAD\n", "ERROR: CONVERT STRUCAD-TO-FEM is not available in this build."},
-        {"READ ANSYS\n", "is not available in this build."},
         {"READ RES-F ' ' missing\n", "FILE NOT FOUND"},
         {"OPEN KIN ' ' missing OLD READ\n", "FILE NOT OPENED, STATUS= NOT FOUND"},
     };

@@ -1,0 +1,44 @@
+// The ANSYS file converter: READ ANSYS turns an ANSYS command and block file
+// (.cdb) and, on request, its numbered loadstep files into the input
+// interface data of one superelement in the working file; WRITE ANSYS turns
+// one superelement of the working file into an ANSYS main file (.cdb) and
+// its load cases into a loadcase file (.inp) or one loadstep file each.
+//
+// What holds:
+//  - READ and WRITE return the status of the conversion (kCommandDone only
+//    when it succeeded); the close of the main file counts only when nothing
+//    failed before it;
+//  - a READ whose file does not read (a truncated block, a format line that
+//    does not fit its rows, a missing loadstep file, a parse error) writes
+//    nothing into the working file;
+//  - what the converter does not translate is reported and passed over;
+//  - the state of the converter is one struct, brought back to the state at
+//    program load by reset_ansys().
+#pragma once
+
+#include <span>
+
+#include "base/fixed_text.h"
+
+namespace brx::ansys {
+
+// Registers the READ and WRITE entries of the file type ANSYS (start-up).
+void register_file_types();
+
+// The unit of the converter's side files (loadstep and loadcase files).
+void ANSETU(int unit);
+void ANGETU(int& unit);
+
+// READ ANSYS from the main file open on UNIT; the file is closed on return.
+[[nodiscard]] int ANSKMN(int unit);
+// WRITE ANSYS to the main file open on UNIT (the loadcase file open on the
+// ANSYS unit); both are closed on return. IOUT: the listing unit.
+[[nodiscard]] int BXWRAN(int unit, int iout);
+
+// The converter's version texts (name "ANSKAR").
+void VERSION_15(std::span<FixedText, 6> texts);
+
+// Back to the state at program load.
+void reset_ansys();
+
+}  // namespace brx::ansys

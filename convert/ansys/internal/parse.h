@@ -1,0 +1,75 @@
+// The parsing of one ANSYS file into the model store: lines, fields,
+// command words, the command parsers and the block reader.
+//
+// What holds:
+//  - the file is outside input: every count, index and number taken from it
+//    is checked before it sizes or indexes anything;
+//  - what the converter does not translate is counted in the command status
+//    table and passed over, never fatal;
+//  - a read problem inside a block (the end of the file, a line that does
+//    not fit its format, fewer rows than the header announced) is reported
+//    and counted in AnsysState::read_errors: the READ then writes nothing.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "convert/ansys/internal/state.h"
+#include "convert/ansys/internal/store.h"
+
+namespace brx::ansys {
+
+// Where the lines of a file come from. next(): 0 a line, -1 the end of the
+// file, a positive I/O status on a read error.
+class LineSource {
+public:
+    virtual ~LineSource() = default;
+    virtual int next(std::string& line) = 0;
+};
+
+// The lines of a text in memory (tests, the fuzz target, the benchmark).
+class TextLines : public LineSource {
+public:
+    explicit TextLines(std::string_view text) : text_(text) {}
+    int next(std::string& line) override;
+
+private:
+    std::string_view text_;
+    std::size_t pos_ = 0;
+};
+
+// The lines of the file open on a unit.
+class UnitLines : public LineSource {
+public:
+    explicit UnitLines(int unit) : unit_(unit) {}
+    int next(std::string& line) override;
+
+private:
+    int unit_;
+};
+
+// Statuses of parse_file.
+inline constexpr int kParsed = 0;
+inline constexpr int kParseAborted = -1;
+inline constexpr int kParseReadError = 2;
+inline constexpr int kHeaderError = -10;
+
+// ANPARS: reads SRC to FINISH or its end into STORE. Returns kParsed, a
+// negative parser status (reported), kParseAborted or kParseReadError.
+[[nodiscard]] int parse_file(LineSource& src, ModelStore& store, AnsysState& st);
+
+// ANSPLN / ANSPTX: the command line split into fields (upper case, blanks
+// around each field removed, empty fields kept). Comment and "$" handling is
+// the caller's; see split_commands.
+std::vector<std::string> split_fields(std::string_view text);
+// The commands of one line: the text before the first "!" split at "$".
+std::vector<std::string_view> split_commands(std::string_view line);
+
+// INLOGD: clears the command status table.
+void clear_commands(AnsysState& st);
+// ANCMDP: prints the summary; returns the worst outcome (-1 errors, 1
+// warnings, 0 none).
+int print_commands(const AnsysState& st);
+
+}  // namespace brx::ansys

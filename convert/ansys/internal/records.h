@@ -1,0 +1,46 @@
+// The reader's second half: the model store turned into input interface
+// records of the working file (nodes, elements with their properties, unit
+// vectors and eccentricities, materials, sets and loads), and the shared
+// helpers of both directions for records and messages.
+//
+// What holds:
+//  - only elements of a translated type whose nodes are all in the store
+//    get records; the others are reported and skipped, and the internal
+//    numbers of nodes and elements run 1, 2, 3 ... without gaps;
+//  - a record that cannot be placed (a load on a node without an internal
+//    number, a beam load on an element that is not a beam) is reported and
+//    skipped; the others are still written;
+//  - every write failure of the working file ends the step with its status.
+#pragma once
+
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "convert/ansys/internal/state.h"
+#include "convert/ansys/internal/store.h"
+
+namespace brx::ansys {
+
+// ANSERR: the converter's failure report.
+void ANSERR(int code, std::string_view routine, std::string_view dtype);
+
+// A record written with PRES73 (W[0] is set to its word count). 7305 and the
+// statuses in ALSO_OK count as success; another failure is reported through
+// ANSERR and returned.
+[[nodiscard]] int put_record(std::string_view name, std::vector<float>& w, std::initializer_list<int> also_ok = {});
+// A text record (TDSECT, TDMATER, TDSETNAM): the number and its name.
+[[nodiscard]] int put_name(std::string_view name, int number, std::string_view text);
+
+// The element type entry of KARVO type CODE; nullptr when not translated.
+const ElementTypeEntry* element_entry(int code);
+// ANELTY: the entry for a shape class and an ANSYS search type.
+const ElementTypeEntry* find_entry(int shape, int ansys_type);
+// The shape class of an element of ANSYS type T (EBSHAP), 0 when unknown.
+int shape_of(int t, const Element& e);
+
+// The interface records of the parsed model (ANINUM, then ANWIFD with loads
+// only false). 0, or the failing step's status (reported).
+[[nodiscard]] int write_model_records(ModelStore& store, AnsysState& st);
+
+}  // namespace brx::ansys

@@ -1,0 +1,193 @@
+// The in-memory ANSYS model store that both directions share: real-constant
+// sets and beam sections, materials and material pairs, nodes, elements,
+// components, and the load families (constraints, nodal loads, beam and
+// surface loads, accelerations, local coordinate systems).
+//
+// What holds:
+//  - records are kept in the order they were first put and are never removed
+//    singly; indexes stay valid while the store grows;
+//  - every lookup by number is by hash (nodes, elements, loads, sets), so a
+//    model of a million nodes is stored in linear time;
+//  - a record keeps what the file gave it: values lists are as long as the
+//    file's set, copies out are bounded by the receiver;
+//  - the store lives for one READ ANSYS or WRITE ANSYS command (clear()).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace brx::ansys {
+
+// Statuses of the store routines.
+inline constexpr int kStoreDone = 0;
+inline constexpr int kStoreAbsent = 1;  // get: no record with that key
+
+struct RealSet {
+    int number = 0;
+    int written = 0;      // number of the interface record written for it (reader)
+    std::string name;     // beam section name
+    std::string offkind;  // SECOFFSET location
+    std::string subtype;  // SECTYPE subtype as given (RECT, CSOLID are kept as QUAD and CTUBE)
+    std::vector<double> values;
+    int kind = 0;      // 0 real set, 510 beam set, 500..505 section shapes, -1 R command
+    int classkey = 0;  // 23 beam section, 24 shell section, -1 R command set; writer: 600/620/element type
+    std::array<double, 3> offsets{};
+};
+
+struct Material {
+    int number = 0;
+    int slots = 0;
+    std::array<std::string, 14> labels{};
+    std::array<std::array<double, 6>, 14> values{};
+};
+
+struct MaterialPair {
+    int key1 = 0, key2 = 0, value = 0;
+};
+
+struct Node {
+    int number = 0;
+    int ref1 = 0, ref2 = 0;
+    int kind = 0;  // 0 unused, 1 element node, -1 orientation node only
+    int refsum = 0;
+    int internal = 0;  // internal number given by the reader's numbering
+    std::array<double, 6> xyzrot{};
+};
+
+inline constexpr int kMaxElementNodes = 20;
+
+struct Element {
+    std::array<int, 11> attr{};  // mat, type, real, secnum, esys, death, solidref, shape, nnodes, exclude, number
+    int nnodes = 0;
+    std::array<int, kMaxElementNodes> nodes{};
+    int number() const { return attr[10]; }
+};
+
+struct Component {
+    std::string name;
+    std::string kind;
+    std::vector<int> entries;
+};
+
+struct DofLoad {
+    int lc = 0, node = 0, maxd = 0;
+    std::array<std::array<int, 2>, 6> code{};
+    std::array<std::array<double, 4>, 6> value{};
+};
+struct NodalLoad {
+    int lc = 0, node = 0, maxd = 0;
+    std::array<std::array<double, 2>, 6> value{};
+};
+struct BeamLoad {
+    int lc = 0, elem = 0, maxk = 0;
+    std::array<std::array<double, 4>, 5> value{};
+    std::array<double, 2> offsets{};
+};
+struct SurfaceLoad {
+    int lc = 0, elem = 0, maxk = 0;
+    std::array<std::array<double, 4>, 6> value{};
+};
+struct Acceleration {
+    int lc = 0, maxk = 0;
+    std::array<double, 3> cgloc{};
+    std::array<std::array<double, 3>, 4> vec{};
+};
+struct LocalSystem {
+    int number = 0, maxg = 0, second = 0;
+    std::array<std::string, 3> labels{};
+    std::array<std::array<double, 6>, 3> values{};
+};
+
+// A family keyed by a 64-bit key with its lookup table.
+template <class R>
+struct Family {
+    std::vector<R> records;
+    std::unordered_map<std::int64_t, int> index;  // key -> position (from 0)
+    int find(std::int64_t key) const {
+        auto it = index.find(key);
+        return it == index.end() ? -1 : it->second;
+    }
+    void clear() {
+        records.clear();
+        index.clear();
+    }
+};
+
+inline std::int64_t key2(int a, int b) {
+    return (static_cast<std::int64_t>(a) << 32) ^ static_cast<std::int64_t>(static_cast<std::uint32_t>(b));
+}
+
+class ModelStore {
+public:
+    // ---- real constants and sections ----
+    std::vector<RealSet> sets;
+    int current_section = 0;
+    int section_records = 0;
+    int max_section = 0;
+    int max_set = 0;
+    int max_values = 6;
+    // Appends a set (PRCREC); the release decides whether sections count in
+    // the largest value count.
+    void put_set(const RealSet& s, double release = 5.5);
+    // Finds the set with NUMBER and CLASSKEY; -1 when none.
+    int find_set(int number, int classkey) const;
+    // Updates the set or appends it (URCREC).
+    void update_set(const RealSet& s);
+    // FRCREC: the first set equal within TOL (class, kind, values, offsets).
+    int find_equal_set(const RealSet& s, double tol) const;
+
+    // ---- materials ----
+    std::vector<Material> materials;
+    std::vector<MaterialPair> pairs;
+    int max_material = 0;
+    int find_material(int number) const;
+    void update_material(int number, std::string_view label, const std::array<double, 6>& values, int slot);
+    void put_material(const Material& m);
+    int next_free_material(int number) const;
+    int find_pair(int key1, int key2) const;
+
+    // ---- nodes ----
+    std::vector<Node> nodes;
+    int max_node = 0;
+    int find_node(int number) const;
+    void put_node(const Node& n);
+    void update_node(const Node& n);
+    // Marks node NUMBER with KIND (1 element node, -1 orientation node);
+    // kStoreAbsent when there is no such node.
+    int mark_node(int number, int kind, bool add);
+
+    // ---- elements ----
+    std::vector<Element> elements;
+    int max_element = 0;
+    int last_element = 0;
+    int find_element(int number) const;
+    // Stores the element under its number, appending it when absent.
+    int update_element(const Element& e);
+    void put_element(const Element& e);
+
+    // ---- components ----
+    std::vector<Component> components;
+
+    // ---- loads ----
+    Family<DofLoad> dofs;
+    Family<NodalLoad> forces;
+    Family<BeamLoad> beam_loads;
+    Family<SurfaceLoad> surface_loads;
+    Family<Acceleration> accelerations;
+    Family<LocalSystem> locals;
+    void clear_loads();
+
+    void clear();
+
+private:
+    std::unordered_map<int, int> node_index_;
+    std::unordered_map<int, int> element_index_;
+    std::unordered_map<std::int64_t, int> set_index_;
+    int last_set_ = -1;
+    int last_material_ = -1;
+};
+
+}  // namespace brx::ansys

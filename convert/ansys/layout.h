@@ -1,0 +1,187 @@
+// The ANSYS command and block file as READ ANSYS takes it and WRITE ANSYS
+// writes it, and the fixed-column reading of block data lines.
+//
+// A file is a sequence of lines (LF or CR LF). A command line is a command
+// word and its arguments separated by commas; "!" starts a comment, "$" joins
+// several commands on one line. Arguments are positional: an empty argument
+// between two commas is an argument of its own (blank). Words are taken in
+// any case; blanks and tabs around an argument do not count. Lines whose first
+// argument begins with "*" are directives (*IF and *DO bodies are passed over
+// up to their *ENDIF / *ENDDO), "/" starts a slash command, "_" a parameter
+// line; these are not commands of the model.
+//
+// A block is a command line (NBLOCK, EBLOCK, RLBLOCK, CMBLOCK, ETBLOCK,
+// SFEBLOCK, SECBLOCK), a format line (two for RLBLOCK) and data lines. A
+// format line is a Fortran format: "(3i9,6e21.13e3)", "(19i10)", "(2i8,6g16.9)",
+// "(i9,i4,i4,6(pg20.9))", "(2i9,19a9)": repeat counts, groups in parentheses,
+// the descriptors i (whole number), e, g, f, d (real, with decimals and an
+// optional exponent width Ew.dEe), a (text), nx (blank columns) and a scale
+// factor kP that changes nothing in reading. Data lines are read strictly by
+// columns: a field is the w columns the descriptor gives, reals may run
+// together without a blank, and columns beyond the end of a short line read
+// as 0 (so a node row may leave its trailing values out).
+//
+// What holds:
+//  - a format line is refused unless it is a parenthesised list of the
+//    descriptors above, with every width 1 to 64 and at most kMaxFormatFields
+//    fields in all, so a crafted repeat count never sizes anything;
+//  - a field that holds anything but blanks and a number of its kind makes
+//    the line unreadable ("ERROR in internal file READ"); nothing of such a
+//    line is stored;
+//  - whole numbers beyond the 32-bit range are unreadable, never wrapped.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace brx::ansys {
+
+inline constexpr int kMaxFormatFields = 512;
+inline constexpr int kMaxFieldWidth = 64;
+
+enum class FieldKind : std::uint8_t { Integer, Real, Text, Skip };
+
+struct FormatField {
+    FieldKind kind = FieldKind::Integer;
+    std::uint16_t width = 0;
+};
+
+// A parsed format line: its fields in column order and the counts by kind.
+struct LineFormat {
+    std::vector<FormatField> fields;
+    int integers = 0;
+    int reals = 0;
+    int columns = 0;
+};
+
+// Parses TEXT (blanks and case do not matter). False, with OUT empty, when
+// TEXT is not a format line this reader takes.
+[[nodiscard]] bool parse_format(std::string_view text, LineFormat& out);
+
+// One data line read by its format: the whole numbers and the reals in field
+// order (text and skipped fields are passed over).
+struct FixedRow {
+    std::vector<int> ints;
+    std::vector<double> reals;
+    int given_ints = 0;   // whole-number fields that began inside the line
+    int given_reals = 0;  // real fields that began inside the line
+};
+
+// Statuses of read_fixed.
+inline constexpr int kRowRead = 0;
+inline constexpr int kRowBadField = 64;  // the I/O layer's input conversion error
+
+// Reads LINE by FORMAT into ROW (sized to the format's counts; fields not in
+// the line are 0). Returns kRowRead, or kRowBadField with BAD_COLUMN the first
+// column (from 1) of the field that is not a number.
+[[nodiscard]] int read_fixed(std::string_view line, const LineFormat& format, FixedRow& row, int& bad_column);
+
+// The number readers of one field (leading and trailing blanks allowed, a
+// blank field is 0): false when the text is not such a number. Reals take
+// the Fortran forms 1.5E+01, 1.5D+01, 1.5+01 and 1.5-100.
+[[nodiscard]] bool read_int_field(std::string_view text, int& value);
+[[nodiscard]] bool read_real_field(std::string_view text, double& value);
+
+// ---- Command words --------------------------------------------------------------
+
+// The command status table's entries: the command words in the order of
+// their indices (1 to 52); index 53 gathers every other word.
+inline constexpr std::array<std::string_view, 52> kCommandWords = {
+    "ACEL",    "ALPHAD",    "ANTYPE", "BETAD",  "BFUNIF", "CGLOC",   "CGOMEGA", "CMBLOCK", "CRPLIM",
+    "CSCIR",   "CSYS",      "D",      "DCGOMG", "DMPRAT", "DOMEGA",  "EBLOCK",  "EMORE",   "EN",
+    "EQSLV",   "ERESX",     "ET",     "EXTOPT", "F",      "FINISH",  "IRLF",    "KBC",     "KEYOP",
+    "KUSE",    "LOCAL",     "MPTEMP", "MPDATA", "MP",     "N",       "NANG",    "NBLOCK",  "NCNV",
+    "NEQIT",   "NMODIF",    "NROTAT", "OMEGA",  "R",      "RLBLOCK", "RMODIF",  "RMORE",   "SECTYPE",
+    "SECDATA", "SECOFFSET", "SFBEAM", "SFE",    "TIME",   "TREF",    "TYPE"};
+inline constexpr int kUnknownCommand = 53;
+// Blocks this reader knows beyond the four of the command table: they are
+// counted under entries of their own after the unknown words.
+inline constexpr std::array<std::string_view, 3> kExtraBlocks = {"ETBLOCK", "SFEBLOCK", "SECBLOCK"};
+// NSEL, ESEL and CM follow after those.
+inline constexpr int kCommandEntries = 60;
+
+// Preprocessor directives that start (1) or end (-1) a passed-over body, or
+// change nothing (0).
+struct Directive {
+    std::string_view name;
+    int effect;
+};
+inline constexpr std::array<Directive, 8> kDirectives = {
+    {{"DIM", 0}, {"SET", 0}, {"DO", 1}, {"ENDDO", -1}, {"IF", 1}, {"ELSE", 0}, {"ELSEIF", 0}, {"ENDIF", -1}}};
+
+// ---- Labels --------------------------------------------------------------------
+
+// Material property slots (MP and MPDATA labels) 1 to 14.
+inline constexpr std::array<std::string_view, 14> kMaterialLabels = {
+    "EX", "NUXY", "DENS", "DAMP", "ALPX", "GXY", "EY", "EZ", "NUYZ", "NUXZ", "GYZ", "GXZ", "ALPY", "ALPZ"};
+// Nodal load components (F) and degrees of freedom (D), 1 to 6.
+inline constexpr std::array<std::string_view, 6> kForceLabels = {"FX", "FY", "FZ", "MX", "MY", "MZ"};
+inline constexpr std::array<std::string_view, 6> kDofLabels = {"UX", "UY", "UZ", "ROTX", "ROTY", "ROTZ"};
+// SECTYPE beam subtypes and their shape codes 500 to 505 (CTUB and CTUBE
+// both 503); every other subtype has code 0.
+struct SectionShape {
+    std::string_view subtype;
+    int code;
+};
+// RECT (width, height) is kept as the QUAD of its corners and CSOLID (radius)
+// as the CTUBE of inner radius 0.
+inline constexpr std::array<SectionShape, 9> kSectionShapes = {{{"I", 500},
+                                                                {"L", 501},
+                                                                {"CHAN", 502},
+                                                                {"CTUB", 503},
+                                                                {"CTUBE", 503},
+                                                                {"HREC", 504},
+                                                                {"QUAD", 505},
+                                                                {"RECT", 505},
+                                                                {"CSOLID", 503}}};
+// Class keys of the sets: a beam section, a shell section.
+inline constexpr int kBeamSection = 23;
+inline constexpr int kShellSection = 24;
+// The ANSYS subtypes written for the shape codes 500 to 505.
+inline constexpr std::array<std::string_view, 6> kSectionSubtypes = {"I", "L", "CHAN", "CTUBE", "HREC", "QUAD"};
+// SECDATA values written per shape code 500 to 505.
+inline constexpr std::array<int, 6> kSectionValueCounts = {6, 4, 6, 2, 6, 8};
+
+// ---- Element types ----------------------------------------------------------------
+
+// ELBANS: the element types this converter translates, by KARVO element type
+// code: shape class (1 point, 2 line, 3 triangle, 4 quadrilateral), the
+// KARVO node count, the ANSYS element type, and the node order: entry k is
+// the KARVO position (from 1) of the k-th ANSYS node; positions beyond the
+// KARVO node count hold orientation nodes.
+struct ElementTypeEntry {
+    int karvo_type;
+    int shape;
+    int ansys_type;
+    int karvo_nodes;
+    int ansys_positions;
+    std::array<int, 8> order;
+};
+inline constexpr std::array<ElementTypeEntry, 8> kElementTypes = {{
+    {10, 2, 8, 2, 2, {1, 2}},
+    {11, 1, 21, 1, 1, {1}},
+    {15, 2, 188, 2, 3, {1, 2, 3}},
+    {23, 2, 189, 3, 4, {1, 3, 2, 4}},
+    {24, 4, 63, 4, 4, {1, 2, 3, 4}},
+    {25, 3, 63, 3, 4, {1, 2, 3, 3}},
+    {26, 3, 93, 6, 8, {1, 2, 3, 3, 4, 5, 3, 6}},
+    {28, 4, 93, 8, 8, {1, 3, 5, 7, 2, 4, 6, 8}},
+}};
+
+// The ANSYS element type searched in ELBANS for an element of ANSYS type T:
+// the older beams 4 and 44 as 188, the shells 181 and 281 as 63 and 93 (the
+// same node layouts); every other type as itself.
+constexpr int search_type(int t) {
+    if (t == 4 || t == 44) return 188;
+    if (t == 181) return 63;
+    if (t == 281) return 93;
+    return t;
+}
+
+// WRITE ANSYS: the element type numbers 1 to 8 and their ANSYS elements.
+inline constexpr std::array<int, 8> kWriterTypes = {63, 4, 44, 93, 21, 189, 188, 8};
+
+}  // namespace brx::ansys

@@ -1,0 +1,1559 @@
+// ANPARS and what it calls: the line loop with comments, "$"-joined
+// commands and passed-over directive bodies, the command status table, the
+// command parsers (N, EN, R, SECTYPE, SECDATA, SECOFFSET, MP, MPDATA,
+// MPTEMP, LOCAL, F, D, ACEL, CGLOC, DOMEGA, SFBEAM, SFE, ET) and the block
+// reader (NBLOCK, EBLOCK, RLBLOCK, CMBLOCK, ETBLOCK, SFEBLOCK, SECBLOCK).
+//
+// The parse of a command never stores a record half filled: it reads and
+// checks its fields first, then calls one store routine.
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <string>
+
+#include "base/message.h"
+#include "cmdinput/cmdinput.h"
+#include "convert/ansys/internal/parse.h"
+#include "platform/recio.h"
+
+namespace brx::ansys {
+namespace {
+
+constexpr int kParseWarning = 1;
+// Values a real-constant set keeps; a longer set is read and the rest
+// dropped with a message.
+constexpr int kMaxSetValues = 1000;
+// Node numbers an EBLOCK element row may give.
+constexpr int kMaxRowNodes = kMaxElementNodes;
+// Rows whose room a block header may make at once.
+constexpr int kReserveLimit = 1 << 21;
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\0'; }
+
+std::string_view trim(std::string_view s) {
+    std::size_t b = 0, e = s.size();
+    while (b < e && is_blank(s[b])) ++b;
+    while (e > b && is_blank(s[e - 1])) --e;
+    return s.substr(b, e - b);
+}
+
+void upper(std::string& s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+}
+
+void put(std::string_view line, int sev) {
+    MSGPUT(line);
+    MSGUSE(sev);
+}
+
+// A field read as a whole number / real; false when it is not one (a blank
+// field is not a number here).
+bool int_of(std::string_view f, int& v) {
+    if (trim(f).empty()) return false;
+    if (read_int_field(f, v)) return true;
+    // "1.0" where a whole number is asked: taken when it is whole.
+    double d = 0;
+    if (read_real_field(f, d) && std::fabs(d) < 2.0e9 && d == std::floor(d)) {
+        v = static_cast<int>(d);
+        return true;
+    }
+    return false;
+}
+bool real_of(std::string_view f, double& v) {
+    if (trim(f).empty()) return false;
+    return read_real_field(f, v);
+}
+
+class Parser {
+public:
+    Parser(LineSource& src, ModelStore& store, AnsysState& st) : src_(src), store_(store), st_(st) {}
+    int run();
+
+private:
+    LineSource& src_;
+    ModelStore& store_;
+    AnsysState& st_;
+    std::vector<std::string> f_;  // the fields of the command at hand
+    std::string line_;            // the line read last
+    std::string last_data_;       // the last data line of a block
+    std::string pending_;         // a line a block gave back: the next command
+    bool has_pending_ = false;
+    bool skipping_ = false;
+    bool finished_ = false;
+    bool mpdata_warned_ = false;
+    std::vector<int> nodes_;  // the node numbers of an element row
+    // The node and element selections of NSEL and ESEL by number ranges, as
+    // component entries; unknown after a selection of another kind.
+    std::vector<int> selected_[2];
+    bool selection_known_[2] = {false, false};
+    int cmd_select(int which);
+    int cmd_cm();
+
+    std::size_t n() const { return f_.size(); }
+    std::string_view field(std::size_t k) const {
+        return k >= 1 && k <= f_.size() ? std::string_view(f_[k - 1]) : std::string_view();
+    }
+    int ifield(std::size_t k, int def = 0) const {
+        int v = def;
+        return int_of(field(k), v) ? v : def;
+    }
+    double rfield(std::size_t k, double def = 0.0) const {
+        double v = def;
+        return real_of(field(k), v) ? v : def;
+    }
+
+    void record(int index, std::string_view word, std::string_view status, int pst);
+    int command(std::string_view text);
+    int dispatch(int index);
+    void directive();
+
+    // Blocks.
+    int next_block_line(std::string& line, bool format);
+    // A line that is no data row (a command, a comment, a slash command):
+    // the block has ended without its closing line; the line is given back
+    // to the command loop.
+    bool ends_block(const std::string& line) {
+        const std::string_view t = trim(line);
+        const char c = t.empty() ? ' ' : t[0];
+        if (std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '+' || c == '.') return false;
+        pending_ = line;
+        has_pending_ = true;
+        return true;
+    }
+    int read_format(LineFormat& fmt);
+    void external_error(int st);
+    void internal_error(int st, std::string_view line);
+    int nblock();
+    int eblock();
+    int rlblock();
+    int cmblock();
+    int etblock();
+    int sfeblock();
+    int secblock();
+
+    // Command parsers.
+    int cmd_et();
+    int cmd_n();
+    int cmd_en();
+    int cmd_r();
+    int cmd_sectype();
+    int cmd_secdata();
+    int cmd_secoffset();
+    int cmd_mp();
+    int cmd_mpdata();
+    int cmd_local();
+    int cmd_f();
+    int cmd_d();
+    int cmd_accel(std::string_view word);
+    int cmd_sfbeam();
+    int cmd_sfe();
+    int four_values_line(std::array<double, 4>& v);
+    void put_element(Element& e, bool update);
+    void store_material(int number, std::string_view label, double value);
+};
+
+// ---- Lines --------------------------------------------------------------------
+
+void Parser::record(int index, std::string_view word, std::string_view status, int pst) {
+    if (index < 1) return put("ANSCMDS entry has illegal value", 1);
+    if (index > kCommandEntries) return put("ANSCMDS array too small", 1);
+    st_.max_command = std::max(st_.max_command, index);
+    CommandEntry& e = st_.commands[static_cast<std::size_t>(index)];
+    e.command = std::string(word.substr(0, 20));
+    e.status = std::string(status);
+    ++e.total;
+    if (status == "IMPLEMENTED") {
+        if (pst > 0) ++e.warnings;
+        if (pst < 0) ++e.errors;
+    }
+}
+
+void Parser::directive() {
+    std::string_view name = n() >= 2 ? field(2) : std::string_view();
+    for (const Directive& d : kDirectives) {
+        if (name != d.name) continue;
+        if (d.effect > 0) skipping_ = true;
+        if (d.effect < 0) skipping_ = false;
+        return;
+    }
+    // *GET, *VWRITE, *CFOPEN ... change nothing in the model; named once.
+    if (!skipping_) {
+        MSGPUT("Unknown preprocessor directive found");
+        MSGPUT("$$$$$$$$$$$$$$$$$$$$");
+        MSGFTX(name);
+        MSGUSE(0);
+    }
+}
+
+int Parser::run() {
+    skipping_ = false;
+    st_.load_case_set = false;
+    while (!finished_) {
+        if (TRMNAT()) {
+            MSGPUT("Error status = $$$$$$$$ detected");
+            MSGFIN(kParseAborted);
+            MSGUSE(2);
+            return kParseAborted;
+        }
+        int rs = 0;
+        if (has_pending_) {
+            line_ = pending_;
+            has_pending_ = false;
+        } else {
+            rs = src_.next(line_);
+        }
+        if (rs == recio::kEndOfFile) {
+            if (!st_.loadsteps) put("End of file detected before reaching FINISH command", 1);
+            return kParsed;
+        }
+        if (rs != 0) {
+            MSGPUT("Read error on ANSYS Neutral File");
+            MSGUSE(3);
+            MSGPUT("Last routine called was $$$$$$$$$$$");
+            MSGFTX("ANPARS");
+            MSGUSE(0);
+            MSGPUT("Error status = $$$$$$$$ detected");
+            MSGFIN(kParseReadError);
+            MSGUSE(2);
+            return kParseReadError;
+        }
+        // A command line is taken to its 200th character.
+        const std::string text = line_.substr(0, 200);
+        for (std::string_view cmd : split_commands(text)) {
+            const int st = command(cmd);
+            if (st < 0) return st;
+            if (finished_) break;
+        }
+    }
+    return kParsed;
+}
+
+// One command; its status (negative ends the parsing).
+int Parser::command(std::string_view text) {
+    if (trim(text).empty()) return 0;
+    f_ = split_fields(text);
+    if (f_.empty()) return 0;
+    const std::string& w = f_[0];
+    if (w.empty()) return 0;
+    const char c = w[0];
+    if (c == '*') {
+        // "*IF,..." and "*ENDIF": the directive is field 2 after the split
+        // of the rest.
+        std::string rest = w.substr(1);
+        std::vector<std::string> g;
+        g.push_back("*");
+        g.push_back(std::string(trim(rest)));
+        for (std::size_t k = 1; k < f_.size(); ++k) g.push_back(f_[k]);
+        f_ = std::move(g);
+        directive();
+        return 0;
+    }
+    // A load case number set by "LSNUM=n" or "_LSNUM=n".
+    if (const std::size_t eq = w.find('='); eq != std::string::npos) {
+        const std::string_view name = trim(std::string_view(w).substr(0, eq));
+        if (!skipping_ && (name == "LSNUM" || name == "_LSNUM")) {
+            int v = 0;
+            if (int_of(std::string_view(w).substr(eq + 1), v) && v > 0) st_.load_case = v;
+            st_.load_case_set = true;
+        }
+        return 0;
+    }
+    if (c == '!' || c == '/' || c == '_') return 0;
+    if (skipping_) return 0;
+
+    // The command word: the whole field, or (ANSYS takes the first four
+    // characters as the word) a field of at least four characters that
+    // begins a word of the table.
+    int index = 0;
+    for (std::size_t k = 0; k < kCommandWords.size() && index == 0; ++k)
+        if (w == kCommandWords[k]) index = static_cast<int>(k) + 1;
+    for (std::size_t k = 0; k < kExtraBlocks.size() && index == 0; ++k)
+        if (w == kExtraBlocks[k]) index = kUnknownCommand + 1 + static_cast<int>(k);
+    if (index == 0 && w.size() >= 4) {
+        for (std::size_t k = 0; k < kCommandWords.size() && index == 0; ++k)
+            if (kCommandWords[k].size() > w.size() && kCommandWords[k].substr(0, w.size()) == w)
+                index = static_cast<int>(k) + 1;
+    }
+    if (w == "REAL") return 0;
+    if (index == 0 && !skipping_ && (w == "NSEL" || w == "ESEL" || w == "CM")) {
+        const int st = w == "CM" ? cmd_cm() : cmd_select(w == "NSEL" ? 0 : 1);
+        record(kUnknownCommand + 1 + static_cast<int>(kExtraBlocks.size()) +
+                   (w == "NSEL"   ? 0
+                    : w == "ESEL" ? 1
+                                  : 2),
+               w, "IMPLEMENTED", st);
+        return 0;
+    }
+    if (index == 0) {
+        MSGPUT("Unknown command $$$$$$$$$$$$$$$$$$$$ found !!!");
+        MSGFTX(std::string_view(w).substr(0, 20));
+        MSGUSE(0);
+        record(kUnknownCommand, w, "UNKNOWN", 0);
+        return 0;
+    }
+    const std::string word = w.substr(0, 20);
+    const int pst = dispatch(index);
+    if (pst == 1000) {  // NOT_IMPLEMENTED
+        record(index, word, "NOT_IMPLEMENTED", 0);
+        return 0;
+    }
+    record(index, word, "IMPLEMENTED", pst);
+    if (pst < 0) {
+        MSGPUT("Error status = $$$$$$$$ when parsing ");
+        MSGFIN(pst);
+        MSGPUT("$$$$$$$$$ command");
+        MSGFTX(word);
+        MSGUSE(2);
+        return pst;
+    }
+    if (pst > 0) {
+        MSGPUT("Warning status = $$$$$$$$ when parsing ");
+        MSGFIN(pst);
+        MSGPUT("$$$$$$$$$ command");
+        MSGFTX(word);
+        MSGUSE(1);
+    }
+    return 0;
+}
+
+int Parser::dispatch(int index) {
+    const std::string_view w = kCommandWords[static_cast<std::size_t>(std::min(index, 52) - 1)];
+    if (index > kUnknownCommand) {
+        switch (index - kUnknownCommand - 1) {
+        case 0: return etblock();
+        case 1: return sfeblock();
+        default: return secblock();
+        }
+    }
+    if (w == "ACEL" || w == "CGLOC" || w == "DOMEGA") return cmd_accel(w);
+    if (w == "CMBLOCK") return cmblock();
+    if (w == "D") return cmd_d();
+    if (w == "EBLOCK") return eblock();
+    if (w == "EN") return cmd_en();
+    if (w == "ET") return cmd_et();
+    if (w == "F") return cmd_f();
+    if (w == "FINISH") {
+        finished_ = true;
+        return 0;
+    }
+    if (w == "LOCAL") return cmd_local();
+    if (w == "MPTEMP") return 0;
+    if (w == "MPDATA") return cmd_mpdata();
+    if (w == "MP") return cmd_mp();
+    if (w == "N") return cmd_n();
+    if (w == "NBLOCK") return nblock();
+    if (w == "R") return cmd_r();
+    if (w == "RLBLOCK") return rlblock();
+    if (w == "SECTYPE") return cmd_sectype();
+    if (w == "SECDATA") return cmd_secdata();
+    if (w == "SECOFFSET") return cmd_secoffset();
+    if (w == "SFBEAM") return cmd_sfbeam();
+    if (w == "SFE") return cmd_sfe();
+    return 1000;
+}
+
+// ---- Command parsers ------------------------------------------------------------
+
+int Parser::cmd_et() {
+    if (n() < 3) return kParseWarning;
+    int itype = 0, ename = 0;
+    if (!int_of(field(2), itype)) return -2;
+    // "ET,1,BEAM188": the element named by its name.
+    std::string_view e = field(3);
+    std::size_t k = 0;
+    while (k < e.size() && std::isalpha(static_cast<unsigned char>(e[k]))) ++k;
+    if (!int_of(e.substr(k), ename)) return -2;
+    if (itype < 1 || itype > kMaxTypeNumber) {
+        MSGPUT("Element type number $$$$$$$$$$ is outside 1 to 1000: ET line skipped");
+        MSGFIN(itype);
+        MSGUSE(2);
+        return 0;
+    }
+    st_.types[static_cast<std::size_t>(itype)] = ename;
+    st_.max_type = std::max(st_.max_type, itype);
+    return 0;
+}
+
+int Parser::cmd_n() {
+    if (n() < 2) return put("N command is illegal", 0), 0;
+    Node nd;
+    const std::string_view form = field(2);
+    if (form == "R5.3" || form == "UNBL") {
+        if (n() < 7) return put("N command is illegal", 0), 0;
+        int num = 0;
+        const bool given = int_of(field(4), num);
+        if (!given) num = store_.max_node + 1;
+        const int i = store_.find_node(num);
+        if (i >= 0) nd = store_.nodes[static_cast<std::size_t>(i)];
+        nd.number = num;
+        nd.ref1 = ifield(5);
+        nd.ref2 = ifield(6);
+        if (field(3) == "LOC") {
+            for (int k = 0; k < 3; ++k)
+                nd.xyzrot[static_cast<std::size_t>(k)] = rfield(7 + static_cast<std::size_t>(k));
+        } else if (field(3) == "ANG") {
+            for (int k = 0; k < 3; ++k)
+                nd.xyzrot[3 + static_cast<std::size_t>(k)] = rfield(7 + static_cast<std::size_t>(k));
+        } else {
+            MSGPUT("N command has unknown data type $$$$$$");
+            MSGFTX(field(3));
+            MSGUSE(1);
+            return 0;
+        }
+    } else {
+        // N,NODE,X,Y,Z,THXY,THYZ,THZX
+        if (n() < 3 && form.empty()) return put("N command is illegal", 0), 0;
+        if (field(3) == "P") return put("N command is skipped", 0), 0;
+        int num = 0;
+        if (!int_of(field(2), num)) num = store_.max_node + 1;
+        nd.number = num;
+        for (std::size_t k = 0; k < 6; ++k) nd.xyzrot[k] = rfield(3 + k);
+    }
+    if (nd.number <= 0) return put("N command is illegal", 0), 0;
+    store_.update_node(nd);
+    return 0;
+}
+
+void Parser::put_element(Element& e, bool update) {
+    if (update)
+        (void)store_.update_element(e);
+    else
+        store_.put_element(e);
+}
+
+int Parser::cmd_en() {
+    if (n() < 2) return put("EN command is illegal", 0), 0;
+    const std::string_view form = field(2);
+    if (form == "R5.1" || form == "R5.5" || form == "UNBL") {
+        if (n() < 3) return put("EN command is illegal", 0), 0;
+        const bool r55 = form != "R5.1";
+        if (field(3) == "ATTR") {
+            if (n() < (r55 ? 10u : 8u)) return put("EN command is illegal - too few arguments", 0), 0;
+            const int num = ifield(r55 ? 10 : 8);
+            Element e;
+            const int i = store_.find_element(num);
+            if (i >= 0) e = store_.elements[static_cast<std::size_t>(i)];
+            e.nnodes = std::clamp(ifield(4), 0, kMaxElementNodes);
+            if (r55) {
+                for (std::size_t k = 0; k < 5; ++k) e.attr[k] = ifield(5 + k);
+                if (n() >= 12) e.attr[5] = ifield(12);
+                if (n() >= 11) e.attr[6] = ifield(11);
+                if (n() >= 13) e.attr[9] = ifield(13);
+            } else {
+                for (std::size_t k = 0; k < 3; ++k) e.attr[k] = ifield(5 + k);
+                if (n() >= 9) e.attr[4] = ifield(9);
+                if (n() >= 11) e.attr[5] = ifield(11);
+                if (n() >= 10) e.attr[6] = ifield(10);
+                if (n() >= 12) e.attr[9] = ifield(12);
+            }
+            e.attr[8] = e.nnodes;
+            e.attr[10] = num;
+            if (num <= 0) return put("EN command is illegal", 0), 0;
+            put_element(e, true);
+            return 0;
+        }
+        if (field(3) == "NODE") {
+            const int last = store_.last_element;
+            const int i = last > 0 ? store_.find_element(last) : -1;
+            if (i < 0) {
+                put("Error in call to GLSTEL - last modified element not found", 1);
+                return -2;
+            }
+            Element e = store_.elements[static_cast<std::size_t>(i)];
+            const int k = std::min(e.nnodes, static_cast<int>(n()) - 3);
+            for (int j = 0; j < k; ++j) e.nodes[static_cast<std::size_t>(j)] = ifield(4 + static_cast<std::size_t>(j));
+            store_.elements[static_cast<std::size_t>(i)] = e;
+            store_.last_element = e.number();
+            return 0;
+        }
+        MSGPUT("EN command has unknown data type $$$$$$");
+        MSGFTX(field(3));
+        MSGUSE(1);
+        return 0;
+    }
+    if (n() < 3) return put("EN command is illegal", 0), 0;
+    if (field(3) == "P") return put("EN command is skipped", 0), 0;
+    Element e;
+    e.attr[10] = ifield(2);
+    if (e.attr[10] <= 0) return put("EN command is illegal", 0), 0;
+    for (std::size_t k = 3; k <= std::min<std::size_t>(n(), 3 + kMaxElementNodes - 1); ++k) {
+        int v = 0;
+        if (int_of(field(k), v) && v != 0) e.nodes[static_cast<std::size_t>(e.nnodes++)] = v;
+    }
+    e.attr[8] = e.nnodes;
+    put_element(e, true);
+    return 0;
+}
+
+int Parser::cmd_r() {
+    if (n() < 2) return put("R command is illegal", 0), 0;
+    RealSet s;
+    s.classkey = -1;
+    s.kind = -1;
+    if (field(2) == "R5.0") {
+        if (n() <= 5) return put("R command is illegal", 0), 0;
+        s.number = ifield(3);
+        const int i = store_.find_set(s.number, -1);
+        if (i >= 0) s = store_.sets[static_cast<std::size_t>(i)];
+        if (field(4) != "LOC") {
+            MSGPUT("R command has unknown data type $$$$$$");
+            MSGFTX(field(4));
+            MSGUSE(1);
+            return 0;
+        }
+        int start = 0;
+        if (!int_of(field(5), start)) {
+            MSGPUT("Error in $$$$$$$ when getting integer from text.");
+            MSGFTX("APREAL");
+            MSGPUT("Data are lost.");
+            MSGUSE(1);
+            return -2;
+        }
+        if (start < 1 || start + 2 > kMaxSetValues) {
+            MSGPUT("R command position $$$$$$$$ is outside 1 to $$$$$$$$: skipped");
+            MSGFIN(start);
+            MSGFIN(kMaxSetValues - 2);
+            MSGUSE(1);
+            return 0;
+        }
+        int last = 0;
+        for (int k = 0; k < 3; ++k) {
+            const std::size_t f = 6 + static_cast<std::size_t>(k);
+            if (f > n()) break;
+            const std::size_t pos = static_cast<std::size_t>(start + k);
+            if (s.values.size() < pos) s.values.resize(pos, 0.0);
+            double v = 0;
+            if (!real_of(field(f), v) && !trim(field(f)).empty()) {
+                MSGPUT("Error in $$$$$$$ when getting real from text");
+                MSGFTX("APREAL");
+                MSGUSE(1);
+            }
+            s.values[pos - 1] = v;
+            last = start + k;
+        }
+        (void)last;
+    } else {
+        // R,NSET,R1,R2,R3,R4,R5,R6
+        if (!int_of(field(2), s.number) || s.number <= 0) return put("R command is illegal", 0), 0;
+        const int i = store_.find_set(s.number, -1);
+        if (i >= 0) s = store_.sets[static_cast<std::size_t>(i)];
+        if (s.values.size() < 6) s.values.resize(6, 0.0);
+        for (std::size_t k = 0; k < 6 && 3 + k <= n(); ++k) s.values[k] = rfield(3 + k);
+        while (s.values.size() > 1 && s.values.back() == 0.0) s.values.pop_back();
+    }
+    store_.update_set(s);
+    return 0;
+}
+
+int Parser::cmd_sectype() {
+    if (n() < 3) {
+        store_.current_section = 0;
+        return 0;
+    }
+    RealSet s;
+    if (!int_of(field(2), s.number) || s.number == 0) s.number = store_.max_section + 1;
+    const std::string_view type = field(3);
+    const std::string_view sub = field(4);
+    if (type == "SHELL") {
+        // A shell section: its thickness is the sum of its layers (SECDATA
+        // or SECBLOCK).
+        s.classkey = kShellSection;
+        s.kind = 0;
+        if (n() >= 5) s.name = std::string(field(5).substr(0, 10));
+        store_.put_set(s, st_.release);
+        store_.current_section = s.number;
+        return 0;
+    }
+    if (type != "BEAM" || n() < 4) {
+        store_.current_section = 0;
+        return 0;
+    }
+    int code = 0;
+    for (const SectionShape& sh : kSectionShapes)
+        if (sub == sh.subtype) code = sh.code;
+    if (code == 0) {
+        MSGPUT("Unsupported section type used $$$$$$ !!");
+        MSGFTX(sub);
+        MSGUSE(2);
+    }
+    if (n() >= 5) s.name = std::string(field(5).substr(0, 10));
+    s.subtype = std::string(sub.substr(0, 10));
+    s.classkey = kBeamSection;
+    s.kind = code;
+    store_.put_set(s, st_.release);
+    store_.current_section = s.number;
+    return 0;
+}
+
+// The set of the current section (a beam or a shell section); -1 when none.
+int current_set(const ModelStore& store) {
+    if (store.current_section <= 0) return -1;
+    const int i = store.find_set(store.current_section, kBeamSection);
+    return i >= 0 ? i : store.find_set(store.current_section, kShellSection);
+}
+
+int Parser::cmd_secdata() {
+    if (n() < 2) return 0;
+    const int i = current_set(store_);
+    if (i < 0) return 0;
+    RealSet& s = store_.sets[static_cast<std::size_t>(i)];
+    std::size_t last = n();
+    while (last > 1 && trim(field(last)).empty()) --last;
+    std::vector<double> v(last - 1, 0.0);
+    for (std::size_t k = 2; k <= last; ++k) {
+        if (!real_of(field(k), v[k - 2]) && !trim(field(k)).empty()) {
+            MSGPUT("Error in $$$$$$$ when getting real from text");
+            MSGFTX("APSECD");
+            MSGUSE(1);
+        }
+    }
+    if (s.classkey == kShellSection) {
+        // One layer: thickness, material, angle, points.
+        if (s.values.empty()) s.values.assign(1, 0.0);
+        if (!v.empty()) s.values[0] += v[0];
+        return 0;
+    }
+    if (s.subtype == "RECT") {
+        const double b = v.size() > 0 ? v[0] : 0.0, h = v.size() > 1 ? v[1] : 0.0;
+        v = {-b / 2, -h / 2, b / 2, -h / 2, b / 2, h / 2, -b / 2, h / 2};
+    } else if (s.subtype == "CSOLID") {
+        v = {0.0, v.empty() ? 0.0 : v[0]};
+    }
+    s.values = std::move(v);
+    return 0;
+}
+
+int Parser::cmd_secoffset() {
+    if (n() < 2) return 0;
+    const int i = current_set(store_);
+    if (i < 0) return 0;
+    RealSet& s = store_.sets[static_cast<std::size_t>(i)];
+    s.offkind = std::string(field(2).substr(0, 10));
+    s.offsets[1] = rfield(3);
+    s.offsets[2] = rfield(4);
+    return 0;
+}
+
+void Parser::store_material(int number, std::string_view label, double value) {
+    // Major Poisson's ratios become the minor ones the records hold.
+    std::string_view lab = label;
+    int slot = 0;
+    for (std::size_t k = 0; k < kMaterialLabels.size(); ++k)
+        if (lab == kMaterialLabels[k]) slot = static_cast<int>(k) + 1;
+    std::array<double, 6> v{};
+    v[0] = value;
+    if (slot == 0 && (lab == "PRXY" || lab == "PRYZ" || lab == "PRXZ")) {
+        slot = lab == "PRXY" ? 2 : lab == "PRYZ" ? 9 : 10;
+        const int i = store_.find_material(number);
+        const auto get = [&](int sl) {
+            if (i < 0) return 0.0;
+            const Material& m = store_.materials[static_cast<std::size_t>(i)];
+            return sl <= m.slots ? m.values[static_cast<std::size_t>(sl - 1)][0] : 0.0;
+        };
+        double ex = get(1), ey = get(7), ez = get(8);
+        if (ey == 0.0) ey = ex;
+        if (ez == 0.0) ez = ey;
+        if (lab == "PRXY" && ex != 0.0) v[0] = value * ey / ex;
+        if (lab == "PRYZ" && ey != 0.0) v[0] = value * ez / ey;
+        if (lab == "PRXZ" && ex != 0.0) v[0] = value * ez / ex;
+        lab = kMaterialLabels[static_cast<std::size_t>(slot - 1)];
+    }
+    if (slot == 0) {
+        MSGPUT("Illegal material label $$$$$$ used!!");
+        MSGFTX(label);
+        MSGUSE(0);
+        return;
+    }
+    if (number <= 0) return;
+    store_.update_material(number, lab, v, slot);
+}
+
+int Parser::cmd_mp() {
+    if (n() < 4) return 0;
+    int num = 0;
+    if (!int_of(field(3), num)) return 0;
+    store_material(num, field(2), rfield(4));
+    return 0;
+}
+
+int Parser::cmd_mpdata() {
+    if (n() < 5) return 0;
+    std::string_view label;
+    int num = 0, stloc = 1;
+    double value = 0;
+    if (field(2) == "R5.0" || field(2) == "UNBL") {
+        label = field(4);
+        if (!int_of(field(5), num)) return 0;
+        stloc = ifield(6, 1);
+        value = rfield(7);
+    } else {
+        label = field(2);
+        if (!int_of(field(3), num)) return 0;
+        stloc = ifield(4, 1);
+        value = rfield(5);
+    }
+    if (stloc != 1) {
+        if (!mpdata_warned_) {
+            MSGPUT("MPDATA values of further temperatures are not used (material $$$$$$$$)");
+            MSGFIN(num);
+            MSGUSE(1);
+            mpdata_warned_ = true;
+        }
+        return 0;
+    }
+    store_material(num, label, value);
+    return 0;
+}
+
+int Parser::cmd_local() {
+    if (n() < 5) return 0;
+    LocalSystem l;
+    int group = 0;
+    std::array<double, 6> v{};
+    std::string label;
+    if (field(2) == "R5.0") {
+        label = std::string(field(3));
+        if (label == "LOC") group = 1;
+        if (label == "ANG") group = 2;
+        if (label == "PRM") group = 3;
+        if (group == 0) {
+            MSGPUT("Illegal local coordinate system label $$$$$$ used!!");
+            MSGFTX(label);
+            MSGUSE(2);
+            return 0;
+        }
+        l.number = ifield(4);
+        l.second = ifield(5);
+        for (std::size_t k = 0; k < 3; ++k) v[k] = rfield(6 + k);
+    } else {
+        // LOCAL,KCN,KCS,XC,YC,ZC,THXY,THYZ,THZX: origin and angles.
+        l.number = ifield(2);
+        l.second = ifield(3);
+        group = 1;
+        label = "LOC";
+        for (std::size_t k = 0; k < 3; ++k) v[k] = rfield(4 + k);
+        std::array<double, 6> a{};
+        for (std::size_t k = 0; k < 3; ++k) a[k] = rfield(7 + k);
+        const int i = store_.locals.find(l.number);
+        LocalSystem& r = i >= 0 ? store_.locals.records[static_cast<std::size_t>(i)] : l;
+        r.maxg = std::max(r.maxg, 2);
+        r.labels[1] = "ANG";
+        r.values[1] = a;
+        if (i < 0) {
+            store_.locals.records.push_back(r);
+            store_.locals.index[l.number] = static_cast<int>(store_.locals.records.size()) - 1;
+        }
+    }
+    if (l.number <= 0) return 0;
+    int i = store_.locals.find(l.number);
+    if (i < 0) {
+        store_.locals.records.push_back(l);
+        i = static_cast<int>(store_.locals.records.size()) - 1;
+        store_.locals.index[l.number] = i;
+    }
+    LocalSystem& r = store_.locals.records[static_cast<std::size_t>(i)];
+    r.maxg = std::max(r.maxg, group);
+    r.second = l.second;
+    r.labels[static_cast<std::size_t>(group - 1)] = label;
+    r.values[static_cast<std::size_t>(group - 1)] = v;
+    return 0;
+}
+
+int label_index(std::string_view label, std::span<const std::string_view> labels) {
+    for (std::size_t k = 0; k < labels.size(); ++k)
+        if (label == labels[k]) return static_cast<int>(k) + 1;
+    return 0;
+}
+
+int Parser::cmd_f() {
+    if (n() <= 3) return put("F command is illegal", 0), 0;
+    int node = 0;
+    if (!int_of(field(2), node) || node <= 0) {
+        MSGPUT("F command for node $$$$$$$$ is not handled.");
+        MSGFTX(field(2));
+        MSGUSE(1);
+        return 0;
+    }
+    const double v1 = rfield(4), v2 = rfield(5);
+    if (n() > 4 && v2 != 0.0) {
+        MSGPUT("F command for node $$$$$$$$ contains a second force value.");
+        MSGFIN(node);
+        MSGPUT("This is not handled.");
+        MSGUSE(1);
+    }
+    if (n() > 5 && !trim(field(6)).empty()) {
+        MSGPUT("F command for node $$$$$$$$ defines force values for a");
+        MSGFIN(node);
+        MSGPUT("range of nodes. This is not handled.");
+        MSGUSE(1);
+    }
+    const int d = label_index(field(3), kForceLabels);
+    if (d == 0) return 0;
+    const std::int64_t key = key2(st_.load_case, node);
+    int i = store_.forces.find(key);
+    if (i < 0) {
+        NodalLoad l;
+        l.lc = st_.load_case;
+        l.node = node;
+        store_.forces.records.push_back(l);
+        i = static_cast<int>(store_.forces.records.size()) - 1;
+        store_.forces.index[key] = i;
+    }
+    NodalLoad& l = store_.forces.records[static_cast<std::size_t>(i)];
+    l.maxd = std::max(l.maxd, d);
+    l.value[static_cast<std::size_t>(d - 1)] = {v1, v2};
+    (void)store_.mark_node(node, 1, false);
+    return 0;
+}
+
+int Parser::cmd_d() {
+    if (n() <= 2) return put("D command is illegal", 0), 0;
+    int node = 0;
+    if (!int_of(field(2), node) || node <= 0) {
+        MSGPUT("D command for node $$$$$$$$ is not handled.");
+        MSGFTX(field(2));
+        MSGUSE(1);
+        return 0;
+    }
+    const double v1 = rfield(4), v2 = rfield(5);
+    const int end = ifield(6), inc = ifield(7);
+    if (n() >= 5 && v2 != 0.0) {
+        MSGPUT("D command for node $$$$$$$$ contains an imaginary DOF value.");
+        MSGFIN(node);
+        MSGPUT("This is not handled.");
+        MSGUSE(1);
+    }
+    if (n() > 5 && (end > node || inc != 0)) {
+        MSGPUT("D command for node $$$$$$$$ defines constraints for a");
+        MSGFIN(node);
+        MSGPUT("range of nodes. This is not handled.");
+        MSGUSE(1);
+    }
+    if (n() > 7) {
+        bool more = false;
+        for (std::size_t k = 8; k <= n(); ++k) more = more || !trim(field(k)).empty();
+        if (more) {
+            MSGPUT("D command for node $$$$$$$$ defines constraints for");
+            MSGFIN(node);
+            MSGPUT("additional degrees of freedom. This is not handled.");
+            MSGUSE(1);
+        }
+    }
+    const int d = label_index(field(3), kDofLabels);
+    if (d == 0) return 0;
+    const std::int64_t key = key2(st_.load_case, node);
+    int i = store_.dofs.find(key);
+    if (i < 0) {
+        DofLoad l;
+        l.lc = st_.load_case;
+        l.node = node;
+        store_.dofs.records.push_back(l);
+        i = static_cast<int>(store_.dofs.records.size()) - 1;
+        store_.dofs.index[key] = i;
+    }
+    DofLoad& l = store_.dofs.records[static_cast<std::size_t>(i)];
+    l.maxd = std::max(l.maxd, d);
+    l.code[static_cast<std::size_t>(d - 1)] = {1, 0};
+    l.value[static_cast<std::size_t>(d - 1)] = {v1, v2, 0.0, 0.0};
+    (void)store_.mark_node(node, 1, false);
+    return 0;
+}
+
+int Parser::cmd_accel(std::string_view word) {
+    if ((word == "ACEL" && n() < 2) || (word == "CGLOC" && n() < 2) || (word == "DOMEGA" && n() < 3)) {
+        MSGPUT(word == "ACEL"    ? "ACCEL command is illegal"
+               : word == "CGLOC" ? "CGLOC command is illegal"
+                                 : "DOMEGA command is illegal");
+        MSGUSE(0);
+        return 0;
+    }
+    std::array<double, 3> v{};
+    for (std::size_t k = 0; k < 3; ++k) v[k] = rfield(2 + k);
+    const int kind = word == "CGLOC" ? 0 : word == "ACEL" ? 1 : 2;
+    int i = store_.accelerations.find(st_.load_case);
+    if (i < 0) {
+        Acceleration a;
+        a.lc = st_.load_case;
+        store_.accelerations.records.push_back(a);
+        i = static_cast<int>(store_.accelerations.records.size()) - 1;
+        store_.accelerations.index[st_.load_case] = i;
+    }
+    Acceleration& a = store_.accelerations.records[static_cast<std::size_t>(i)];
+    // A zero vector adds nothing and makes no kind of its own.
+    if (kind == 0 || v[0] != 0 || v[1] != 0 || v[2] != 0) a.maxk = std::max(a.maxk, kind);
+    if (kind == 0) {
+        a.cgloc = v;
+    } else {
+        for (std::size_t k = 0; k < 3; ++k) a.vec[static_cast<std::size_t>(kind - 1)][k] += v[k];
+    }
+    return 0;
+}
+
+// Four reals of 16 characters from the next line (the R5.0 forms of SFBEAM
+// and SFE); 0, or a reported read problem (nothing is then stored).
+int Parser::four_values_line(std::array<double, 4>& v) {
+    std::string line;
+    const int rs = src_.next(line);
+    if (rs != 0) {
+        external_error(rs);
+        return 1;
+    }
+    for (std::size_t k = 0; k < 4; ++k) {
+        const std::size_t at = k * 16;
+        const std::string_view cell = at < line.size() ? std::string_view(line).substr(at, 16) : std::string_view();
+        if (!read_real_field(cell, v[k])) {
+            internal_error(kRowBadField, line);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int Parser::cmd_sfbeam() {
+    if (n() < 5) return put("SFBEAM command is illegal", 0), 0;
+    std::array<double, 4> v{};
+    std::array<double, 2> off{};
+    int elem = 0;
+    const bool numbered = int_of(field(2), elem) && elem > 0;
+    const int key = ifield(3);
+    const std::string_view label = field(4);
+    if (field(5) == "R5.0") {
+        off = {rfield(6), rfield(7)};
+        if (four_values_line(v) != 0) return 0;
+    } else {
+        v[0] = rfield(5);
+        for (std::size_t k = 1; k < 4; ++k) v[k] = trim(field(5 + k)).empty() ? v[0] : rfield(5 + k);
+        off = {rfield(9), rfield(10)};
+    }
+    if (!numbered) {
+        MSGPUT("SFBEAM command for element $$$$$$$$ is not handled.");
+        MSGFTX(field(2));
+        MSGUSE(1);
+        return 0;
+    }
+    if (v[0] == 0 && v[1] == 0 && v[2] == 0 && v[3] == 0) return 0;
+    if (label != "PRES") {
+        MSGPUT("SFBEAM command has unknown surface load on beam type $$$$$$");
+        MSGFTX(label);
+        MSGUSE(1);
+        return 0;
+    }
+    if (key < 1 || key > 5) return put("SURFACE LOAD ON BEAM data is illegal!!", 1), 0;
+    const std::int64_t k2 = key2(st_.load_case, elem);
+    int i = store_.beam_loads.find(k2);
+    if (i < 0) {
+        BeamLoad b;
+        b.lc = st_.load_case;
+        b.elem = elem;
+        b.offsets = off;
+        store_.beam_loads.records.push_back(b);
+        i = static_cast<int>(store_.beam_loads.records.size()) - 1;
+        store_.beam_loads.index[k2] = i;
+    }
+    BeamLoad& b = store_.beam_loads.records[static_cast<std::size_t>(i)];
+    b.maxk = std::max(b.maxk, key);
+    b.value[static_cast<std::size_t>(key - 1)] = v;
+    return 0;
+}
+
+int Parser::cmd_sfe() {
+    if (n() < 6) return put("SFE command is illegal", 0), 0;
+    std::array<double, 4> v{};
+    int elem = 0;
+    const bool numbered = int_of(field(2), elem) && elem > 0;
+    const int face = ifield(3);
+    const std::string_view label = field(4);
+    if (field(6) == "R5.0") {
+        if (four_values_line(v) != 0) return 0;
+    } else {
+        v[0] = rfield(6);
+        for (std::size_t k = 1; k < 4; ++k) v[k] = trim(field(6 + k)).empty() ? v[0] : rfield(6 + k);
+    }
+    if (!numbered) {
+        MSGPUT("SFE command for element $$$$$$$$ is not handled.");
+        MSGFTX(field(2));
+        MSGUSE(1);
+        return 0;
+    }
+    if (v[0] == 0 && v[1] == 0 && v[2] == 0 && v[3] == 0) return 0;
+    if (label != "PRES") {
+        MSGPUT("SFE command has unknown surface load type $$$$$$");
+        MSGFTX(label);
+        MSGUSE(1);
+        return 0;
+    }
+    if (face < 1 || face > 6) return put("SURFACE LOAD data is illegal!!", 1), 0;
+    const std::int64_t k2 = key2(st_.load_case, elem);
+    int i = store_.surface_loads.find(k2);
+    if (i < 0) {
+        SurfaceLoad s;
+        s.lc = st_.load_case;
+        s.elem = elem;
+        store_.surface_loads.records.push_back(s);
+        i = static_cast<int>(store_.surface_loads.records.size()) - 1;
+        store_.surface_loads.index[k2] = i;
+    }
+    SurfaceLoad& s = store_.surface_loads.records[static_cast<std::size_t>(i)];
+    s.maxk = std::max(s.maxk, face);
+    s.value[static_cast<std::size_t>(face - 1)] = v;
+    return 0;
+}
+
+// NSEL / ESEL,S or A,NODE or ELEM,,VMIN,VMAX[,VINC]: selections by number.
+int Parser::cmd_select(int which) {
+    const std::string_view type = field(2);
+    const std::string_view item = field(3);
+    int a = 0, b = 0;
+    const bool numbered = (item == "NODE" || item == "ELEM") && int_of(field(5), a);
+    if (!numbered || (type != "S" && type != "A") || ifield(7, 1) != 1) {
+        // Another kind of selection: a component made from it is not known.
+        selection_known_[which] = type == "NONE";
+        selected_[which].clear();
+        return 0;
+    }
+    if (!int_of(field(6), b)) b = a;
+    if (type == "S") {
+        selected_[which].clear();
+        selection_known_[which] = true;
+    }
+    if (a <= 0 || b < a) return 0;
+    selected_[which].push_back(a);
+    if (b > a) selected_[which].push_back(-b);
+    return 0;
+}
+
+// CM,NAME,NODE or ELEM: a component of the current selection.
+int Parser::cmd_cm() {
+    const std::string_view kind = field(3);
+    const int which = kind == "NODE" ? 0 : kind == "ELEM" ? 1 : -1;
+    if (which < 0 || n() < 3) return 0;
+    if (!selection_known_[which]) {
+        MSGPUT("Component $$$$$$$$ is made from a selection this converter does not follow: skipped");
+        MSGFTX(field(2));
+        MSGUSE(1);
+        return 0;
+    }
+    Component c;
+    c.name = std::string(field(2).substr(0, 8));
+    c.kind = std::string(kind);
+    c.entries = selected_[which];
+    if (!c.entries.empty()) store_.components.push_back(std::move(c));
+    return 0;
+}
+
+// ---- Blocks -------------------------------------------------------------------
+
+void Parser::external_error(int st) {
+    MSGPUT("ERROR in external file READ = $$$$$$$$");
+    MSGFIN(st);
+    MSGPUT("when reading line:");
+    MSGPUT(std::string_view(last_data_).substr(0, 200));
+    MSGUSE(2);
+    ++st_.read_errors;
+}
+
+void Parser::internal_error(int st, std::string_view line) {
+    MSGPUT("ERROR in internal file READ = $$$$$$$$");
+    MSGFIN(st);
+    MSGPUT("when reading line:");
+    MSGPUT(line.substr(0, 200));
+    MSGUSE(2);
+    ++st_.read_errors;
+}
+
+// The next non-blank line of a block; its read status (reported).
+int Parser::next_block_line(std::string& line, bool format) {
+    for (;;) {
+        if (!format && TRMNAT()) return -2;
+        const int rs = src_.next(line);
+        if (rs != 0) {
+            external_error(rs);
+            return rs;
+        }
+        if (!trim(line).empty()) return 0;
+    }
+}
+
+int Parser::read_format(LineFormat& fmt) {
+    std::string line;
+    const int rs = next_block_line(line, true);
+    if (rs != 0) return rs;
+    if (!parse_format(line, fmt)) {
+        internal_error(kRowBadField, line);
+        return kRowBadField;
+    }
+    return 0;
+}
+
+// A line that ends a block written as a command ("N,R5.3,LOC,-1,"); true
+// when LINE is such a line for WORD (its first field begins with WORD).
+bool closing_line(std::string_view line, std::string_view word) {
+    if (line.find(',') == std::string_view::npos) return false;
+    const auto fs = split_fields(line.substr(0, line.find('!')));
+    return !fs.empty() && fs[0].substr(0, word.size()) == word;
+}
+
+int Parser::nblock() {
+    if (n() < 3) {
+        put("Error in NBLOCK", 2);
+        MSGPUT("ERROR status detected = $$$$$$$$");
+        MSGFIN(kHeaderError);
+        MSGUSE(2);
+        return kHeaderError;
+    }
+    LineFormat fmt;
+    if (read_format(fmt) != 0) return 0;
+    if (fmt.integers < 1) {
+        internal_error(kRowBadField, "NBLOCK format without node number");
+        return 0;
+    }
+    // Field 5 of a CDWRITE header is the number of rows: room for them is
+    // made at once, up to a bound that a crafted header cannot pass.
+    const int announced = ifield(5, -1);
+    if (announced > 0)
+        store_.nodes.reserve(store_.nodes.size() + static_cast<std::size_t>(std::min(announced, kReserveLimit)));
+    int rows = 0;
+    const auto short_block = [&] {
+        if (announced >= 0 && rows < announced) {
+            MSGPUT("NBLOCK announced $$$$$$$$ nodes and holds $$$$$$$$");
+            MSGFIN(announced);
+            MSGFIN(rows);
+            MSGUSE(2);
+            ++st_.read_errors;
+        }
+        return 0;
+    };
+    FixedRow row;
+    std::string& line = last_data_;  // the last data line, named in a read error
+    for (;;) {
+        const int rs = next_block_line(line, false);
+        if (rs == -2) return 0;
+        if (rs != 0) return 0;
+        if (line.find(',') != std::string::npos) {
+            const auto fs = split_fields(line.substr(0, line.find('!')));
+            if (fs.empty()) continue;
+            if (!fs[0].empty() && fs[0][0] == 'N') {
+                int v = 0;
+                if (!(fs.size() >= 4 && int_of(fs[3], v) && v == -1)) put("Unexpected terminations of node-block", 1);
+                return short_block();
+            }
+        }
+        if (ends_block(line)) return short_block();
+        int bad = 0;
+        if (read_fixed(line, fmt, row, bad) != kRowRead) {
+            internal_error(kRowBadField, line);
+            return 0;
+        }
+        if (row.ints[0] == -1) return short_block();
+        ++rows;
+        Node nd;
+        nd.number = row.ints[0];
+        if (row.ints.size() > 1) nd.ref1 = row.ints[1];
+        if (row.ints.size() > 2) nd.ref2 = row.ints[2];
+        for (std::size_t k = 0; k < 6 && k < row.reals.size(); ++k) nd.xyzrot[k] = row.reals[k];
+        if (nd.number <= 0) {
+            internal_error(kRowBadField, line);
+            return 0;
+        }
+        store_.put_node(nd);
+    }
+}
+
+int Parser::eblock() {
+    if (n() < 3) {
+        put("Error in EBLOCK", 2);
+        MSGPUT("ERROR status detected = $$$$$$$$");
+        MSGFIN(kHeaderError);
+        MSGUSE(2);
+        return kHeaderError;
+    }
+    const bool solid = field(3) == "SOLID";
+    LineFormat fmt;
+    if (read_format(fmt) != 0) return 0;
+    if (fmt.integers < (solid ? 12 : 6)) {
+        internal_error(kRowBadField, "EBLOCK format with too few fields");
+        return 0;
+    }
+    const int announced = ifield(5, -1);
+    if (announced > 0)
+        store_.elements.reserve(store_.elements.size() + static_cast<std::size_t>(std::min(announced, kReserveLimit)));
+    int rows = 0;
+    FixedRow row;
+    std::string& line = last_data_;  // the last data line, named in a read error
+    for (;;) {
+        const int rs = next_block_line(line, false);
+        if (rs != 0) return 0;
+        if (closing_line(line, "E")) return 0;
+        if (ends_block(line)) return 0;
+        int bad = 0;
+        if (read_fixed(line, fmt, row, bad) != kRowRead) {
+            internal_error(kRowBadField, line);
+            return 0;
+        }
+        if (row.ints[0] == -1) {
+            if (announced >= 0 && rows < announced) {
+                MSGPUT("EBLOCK announced $$$$$$$$ elements and holds $$$$$$$$");
+                MSGFIN(announced);
+                MSGFIN(rows);
+                MSGUSE(2);
+                ++st_.read_errors;
+            }
+            return 0;
+        }
+        ++rows;
+        Element e;
+        int given = 0;  // node numbers the element announces
+        std::vector<int>& nodes = nodes_;
+        nodes.clear();
+        if (solid) {
+            for (std::size_t k = 0; k < 11; ++k) e.attr[k] = row.ints[k];
+            given = e.attr[8];
+            if (given < 0 || given > 1000) {
+                internal_error(kRowBadField, line);
+                return 0;
+            }
+            for (std::size_t k = 11; k < row.ints.size(); ++k) nodes.push_back(row.ints[k]);
+            // Elements of more nodes than a row holds go on to further rows.
+            while (static_cast<int>(nodes.size()) < given) {
+                if (next_block_line(line, false) != 0) return 0;
+                if (read_fixed(line, fmt, row, bad) != kRowRead) {
+                    internal_error(kRowBadField, line);
+                    return 0;
+                }
+                for (int v : row.ints) nodes.push_back(v);
+            }
+            if (given > 0) nodes.resize(static_cast<std::size_t>(given));
+        } else {
+            // Element number, type, real, material, coordinate system, nodes.
+            e.attr[10] = row.ints[0];
+            e.attr[1] = row.ints[1];
+            e.attr[2] = row.ints[2];
+            e.attr[0] = row.ints[3];
+            e.attr[4] = row.ints[4];
+            for (std::size_t k = 5; k < row.ints.size(); ++k) nodes.push_back(row.ints[k]);
+        }
+        if (e.number() <= 0) {
+            internal_error(kRowBadField, line);
+            return 0;
+        }
+        int count = 0;
+        for (int v : nodes)
+            if (v > 0) ++count;
+        // The node list keeps its positions (a shell's repeated node, a beam's
+        // missing orientation node), cut after the last node given.
+        while (!nodes.empty() && nodes.back() <= 0) nodes.pop_back();
+        if (static_cast<int>(nodes.size()) > kMaxRowNodes) {
+            MSGPUT("Cannot handle element with more than 20 nodes!! (element $$$$$$$$)");
+            MSGFIN(e.number());
+            MSGUSE(1);
+            continue;
+        }
+        e.nnodes = static_cast<int>(nodes.size());
+        (void)count;
+        for (std::size_t k = 0; k < nodes.size(); ++k) e.nodes[k] = nodes[k];
+        store_.put_element(e);
+    }
+}
+
+int Parser::rlblock() {
+    if (n() < 5) {
+        MSGPUT("Error in $$$$$$$$ header");
+        MSGFTX(field(1));
+        MSGUSE(2);
+        return kHeaderError;
+    }
+    const int nsets = ifield(2);
+    LineFormat f1, f2;
+    if (read_format(f1) != 0 || read_format(f2) != 0) return 0;
+    if (nsets <= 0) return 0;
+    if (f1.integers < 2) {
+        internal_error(kRowBadField, "RLBLOCK format without set number");
+        return 0;
+    }
+    FixedRow row;
+    std::string& line = last_data_;  // the last data line, named in a read error
+    for (int s = 0; s < nsets; ++s) {
+        if (next_block_line(line, false) != 0) return 0;
+        int bad = 0;
+        if (read_fixed(line, f1, row, bad) != kRowRead) {
+            internal_error(kRowBadField, line);
+            return 0;
+        }
+        RealSet set;
+        set.number = row.ints[0];
+        const int nval = row.ints[1];
+        if (nval < 0 || nval > 1000000) {
+            internal_error(kRowBadField, line);
+            return 0;
+        }
+        set.classkey = -1;
+        set.kind = -1;
+        for (int k = 0; k < nval && k < f1.reals; ++k) set.values.push_back(row.reals[static_cast<std::size_t>(k)]);
+        while (static_cast<int>(set.values.size()) < nval) {
+            if (f2.reals < 1) {
+                internal_error(kRowBadField, "RLBLOCK continuation format without values");
+                return 0;
+            }
+            if (next_block_line(line, false) != 0) return 0;
+            if (read_fixed(line, f2, row, bad) != kRowRead) {
+                internal_error(kRowBadField, line);
+                return 0;
+            }
+            for (int k = 0; k < f2.reals && static_cast<int>(set.values.size()) < nval; ++k)
+                set.values.push_back(row.reals[static_cast<std::size_t>(k)]);
+        }
+        if (static_cast<int>(set.values.size()) > kMaxSetValues) {
+            MSGPUT("Real constant set $$$$$$$$ holds more than $$$$$$$$ values: the rest is not used");
+            MSGFIN(set.number);
+            MSGFIN(kMaxSetValues);
+            MSGUSE(1);
+            set.values.resize(kMaxSetValues);
+        }
+        store_.put_set(set, st_.release);
+    }
+    return 0;
+}
+
+int Parser::cmblock() {
+    if (n() < 4) {
+        MSGPUT("Error in $$$$$$$$ header");
+        MSGFTX(field(1));
+        MSGUSE(2);
+        return kHeaderError;
+    }
+    Component c;
+    c.name = std::string(field(2).substr(0, 8));
+    c.kind = std::string(field(3).substr(0, 4));
+    int count = 0;
+    if (!int_of(field(4), count) || count < 0) {
+        MSGPUT("Error in $$$$$$$$ header");
+        MSGFTX(field(1));
+        MSGUSE(2);
+        return kHeaderError;
+    }
+    LineFormat fmt;
+    if (read_format(fmt) != 0) return 0;
+    if (fmt.integers < 1) {
+        internal_error(kRowBadField, "CMBLOCK format without members");
+        return 0;
+    }
+    FixedRow row;
+    std::string& line = last_data_;  // the last data line, named in a read error
+    // The member list grows as rows are read; the count only says when to stop.
+    while (static_cast<int>(c.entries.size()) < count) {
+        if (next_block_line(line, false) != 0) return 0;
+        int bad = 0;
+        if (read_fixed(line, fmt, row, bad) != kRowRead) {
+            internal_error(kRowBadField, line);
+            return 0;
+        }
+        const int left = count - static_cast<int>(c.entries.size());
+        const int take = std::min(left, std::max(row.given_ints, 1));
+        for (int k = 0; k < take && k < fmt.integers; ++k) c.entries.push_back(row.ints[static_cast<std::size_t>(k)]);
+    }
+    store_.components.push_back(std::move(c));
+    return 0;
+}
+
+int Parser::etblock() {
+    LineFormat fmt;
+    if (read_format(fmt) != 0) return 0;
+    if (fmt.integers < 2) {
+        internal_error(kRowBadField, "ETBLOCK format without type and element");
+        return 0;
+    }
+    FixedRow row;
+    std::string& line = last_data_;  // the last data line, named in a read error
+    for (;;) {
+        if (next_block_line(line, false) != 0) return 0;
+        int bad = 0;
+        if (read_fixed(line, fmt, row, bad) != kRowRead) {
+            internal_error(kRowBadField, line);
+            return 0;
+        }
+        const int itype = row.ints[0];
+        if (itype == -1) return 0;
+        if (itype < 1 || itype > kMaxTypeNumber) {
+            MSGPUT("Element type number $$$$$$$$$$ is outside 1 to 1000: ETBLOCK row skipped");
+            MSGFIN(itype);
+            MSGUSE(2);
+            continue;
+        }
+        st_.types[static_cast<std::size_t>(itype)] = row.ints[1];
+        st_.max_type = std::max(st_.max_type, itype);
+    }
+}
+
+int Parser::sfeblock() {
+    const bool pressure = field(3) == "PRES";
+    LineFormat fmt;
+    if (read_format(fmt) != 0) return 0;
+    if (fmt.integers < 3) {
+        internal_error(kRowBadField, "SFEBLOCK format with too few fields");
+        return 0;
+    }
+    FixedRow row;
+    std::string& line = last_data_;  // the last data line, named in a read error
+    for (;;) {
+        if (next_block_line(line, false) != 0) return 0;
+        if (closing_line(line, "SFE")) return 0;
+        int bad = 0;
+        if (read_fixed(line, fmt, row, bad) != kRowRead) {
+            internal_error(kRowBadField, line);
+            return 0;
+        }
+        if (row.ints[0] == -1) return 0;
+        if (!pressure || row.ints[2] != 1) continue;  // imaginary parts and other labels
+        const int elem = row.ints[0], face = row.ints[1];
+        if (elem <= 0 || face < 1 || face > 6) continue;
+        std::array<double, 4> v{};
+        for (std::size_t k = 0; k < 4 && k < row.reals.size(); ++k) v[k] = row.reals[k];
+        const std::int64_t k2 = key2(st_.load_case, elem);
+        int i = store_.surface_loads.find(k2);
+        if (i < 0) {
+            SurfaceLoad s;
+            s.lc = st_.load_case;
+            s.elem = elem;
+            store_.surface_loads.records.push_back(s);
+            i = static_cast<int>(store_.surface_loads.records.size()) - 1;
+            store_.surface_loads.index[k2] = i;
+        }
+        SurfaceLoad& s = store_.surface_loads.records[static_cast<std::size_t>(i)];
+        s.maxk = std::max(s.maxk, face);
+        s.value[static_cast<std::size_t>(face - 1)] = v;
+    }
+}
+
+// SECBLOCK,N: the N layer lines of the current shell section; the section's
+// thickness is the sum of the layer thicknesses.
+int Parser::secblock() {
+    int layers = 0;
+    if (!int_of(field(2), layers) || layers < 0) {
+        MSGPUT("Error in $$$$$$$$ header");
+        MSGFTX(field(1));
+        MSGUSE(2);
+        return kHeaderError;
+    }
+    const int i = current_set(store_);
+    double total = 0.0;
+    std::string& line = last_data_;  // the last data line, named in a read error
+    for (int k = 0; k < layers; ++k) {
+        if (next_block_line(line, false) != 0) return 0;
+        const auto fs = split_fields(line);
+        double t = 0.0;
+        if (fs.empty() || !real_of(fs[0], t)) {
+            internal_error(kRowBadField, line);
+            return 0;
+        }
+        total += t;
+    }
+    if (i >= 0 && store_.sets[static_cast<std::size_t>(i)].classkey == kShellSection)
+        store_.sets[static_cast<std::size_t>(i)].values = {total};
+    return 0;
+}
+
+}  // namespace
+
+// ---- Sources ------------------------------------------------------------------
+
+int TextLines::next(std::string& line) {
+    if (pos_ >= text_.size()) return recio::kEndOfFile;
+    std::size_t e = text_.find('\n', pos_);
+    if (e == std::string_view::npos) e = text_.size();
+    std::string_view l = text_.substr(pos_, e - pos_);
+    if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+    line.assign(l);
+    pos_ = e + 1;
+    return 0;
+}
+
+int UnitLines::next(std::string& line) {
+    const int st = recio::read_line(unit_, line);
+    if (st == 0 && !line.empty() && line.back() == '\r') line.pop_back();
+    return st;
+}
+
+// ---- Fields -------------------------------------------------------------------
+
+std::vector<std::string> split_fields(std::string_view text) {
+    std::vector<std::string> out;
+    if (trim(text).empty()) return out;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t c = text.find(',', start);
+        const std::string_view item =
+            text.substr(start, c == std::string_view::npos ? std::string_view::npos : c - start);
+        std::string f(trim(item));
+        upper(f);
+        out.push_back(std::move(f));
+        if (c == std::string_view::npos || out.size() >= 100) break;
+        start = c + 1;
+    }
+    // A trailing comma gives no field of its own.
+    while (out.size() > 1 && out.back().empty()) out.pop_back();
+    return out;
+}
+
+std::vector<std::string_view> split_commands(std::string_view line) {
+    std::vector<std::string_view> out;
+    const std::size_t bang = line.find('!');
+    const std::string_view body = line.substr(0, bang);
+    // Parameter lines and directives keep their "$" (it is not a separator
+    // inside *SET texts).
+    const std::string_view head = trim(body);
+    if (!head.empty() && (head[0] == '*' || head[0] == '_')) {
+        out.push_back(body);
+        return out;
+    }
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t d = body.find('$', start);
+        out.push_back(body.substr(start, d == std::string_view::npos ? std::string_view::npos : d - start));
+        if (d == std::string_view::npos) break;
+        start = d + 1;
+    }
+    return out;
+}
+
+int parse_file(LineSource& src, ModelStore& store, AnsysState& st) {
+    Parser p(src, store, st);
+    return p.run();
+}
+
+void clear_commands(AnsysState& st) {
+    for (CommandEntry& e : st.commands) e = CommandEntry{};
+    st.max_command = 0;
+}
+
+int print_commands(const AnsysState& st) {
+    bool warnings = false, errors = false;
+    if (st.max_command == 0) return 0;
+    MSGPUT(" ");
+    MSGPUT("Status and count of parsed ANSYS commands:");
+    MSGPUT("------------------------------------------ ");
+    MSGUSE(0);
+    for (int i = 1; i <= st.max_command; ++i) {
+        const CommandEntry& e = st.commands[static_cast<std::size_t>(i)];
+        if (e.total <= 0) continue;
+        MSGPUT("Command: $$$$$$$$$$$$$$$$$ ($$) - total count $$$$$$ ");
+        MSGFTX(e.command);
+        MSGFTX(e.status == "IMPLEMENTED" ? " I" : "NI");
+        MSGFIN(e.total);
+        if (e.warnings > 0) {
+            MSGPUT("     Warning count: $$$$$$");
+            MSGFIN(e.warnings);
+            warnings = true;
+        }
+        if (e.errors > 0) {
+            MSGPUT("     Error count  : $$$$$$");
+            MSGFIN(e.errors);
+            errors = true;
+        }
+        MSGUSE(0);
+    }
+    MSGPUT(" ");
+    MSGUSE(0);
+    return errors ? -1 : warnings ? 1 : 0;
+}
+
+}  // namespace brx::ansys

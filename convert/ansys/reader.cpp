@@ -1,0 +1,236 @@
+// READ ANSYS: the dialogue (ANSKMN) and the conversion driver (ANRFEM).
+//
+// Order of a conversion: the main file and every loadstep file asked for are
+// parsed into the model store first; only when all of them read cleanly are
+// the IDENT and DATE records and the records of the model and its loads
+// written, so that bad input leaves the working file as it was. The
+// pointer tables are saved at the end whenever something was written.
+#include <string>
+
+#include "base/files.h"
+#include "base/message.h"
+#include "cmdinput/cmdinput.h"
+#include "convert/ansys/ansys.h"
+#include "convert/ansys/internal/parse.h"
+#include "convert/ansys/internal/records.h"
+#include "resultdata/dgroups.h"
+#include "resultdata/records.h"
+#include "resultdata/resfile.h"
+#include "resultdata/toolkit.h"
+#include "services/services.h"
+
+namespace brx::ansys {
+namespace {
+
+constexpr int kConversionFailed = -1;
+
+void put(std::string_view line, int sev) {
+    MSGPUT(line);
+    MSGUSE(sev);
+}
+
+// The extension of loadstep file K: ".s" and K with at least two digits.
+std::string loadstep_extension(int k) { return k < 10 ? ".s0" + std::to_string(k) : ".s" + std::to_string(k); }
+
+// Asks a 0/1 answer until it is one; false on an abort.
+bool ask_flag(std::string_view prompt, int def, int& answer) {
+    for (;;) {
+        NXTINT(answer, def, prompt);
+        if (TRMNAT()) return false;
+        if (answer == 0 || answer == 1) return true;
+    }
+}
+
+// Parses the main file and the loadstep files into STORE. 0 when every
+// file read cleanly.
+int parse_files(int unit, ModelStore& store, AnsysState& st) {
+    UnitLines main(unit);
+    int ps = parse_file(main, store, st);
+    if (ps != kParsed || st.read_errors > 0) return ps != kParsed ? ps : kConversionFailed;
+    if (!st.loadsteps) return 0;
+    int read = 0;
+    for (int k = 1; k <= st.ls_count; ++k) {
+        if (k > 1 && !st.load_case_set) ++st.load_case;
+        const std::string ext = loadstep_extension(k);
+        int ios = 0;
+        OPNRD(st.unit, st.ls_prefix, st.ls_name, ext, "OLD", "FORMATTED", ios);
+        if (ios != 0) {
+            MSGOPR(ios);
+            MSGPUT("Loadstep file $$$$ cannot be read:");
+            MSGFIN(k);
+            MSGATX(1, file_name_of(st.ls_prefix, st.ls_name, ext));
+            MSGUSE(2);
+            return kConversionFailed;
+        }
+        ++read;
+        UnitLines lines(st.unit);
+        ps = parse_file(lines, store, st);
+        const int cs = CLSFIL(st.unit);
+        if (ps != kParsed || st.read_errors > 0) return ps != kParsed ? ps : kConversionFailed;
+        if (cs != 0) {
+            MSGPUT("Error status $$$$$$$ returned from $$$$$$$");
+            MSGFIN(cs);
+            MSGFTX("CLOSRF");
+            MSGPUT("when closing loadstep file.");
+            MSGUSE(2);
+            return cs;
+        }
+    }
+    MSGPUT("Number of loadstep files read: $$$$$$$.");
+    MSGFIN(read);
+    MSGUSE(0);
+    return 0;
+}
+
+// ANWHEA: IDENT and DATE.
+int write_head(int setype) {
+    std::vector<float> w = {5, 1, static_cast<float>(setype), 0, 0};
+    if (const int st = put_record("IDENT", w); st != 0) return st;
+    PUTDAT();
+    return 0;
+}
+
+// ANRFEM.
+int convert(int unit, int setype) {
+    AnsysState& st = ansys_state();
+    ModelStore store;
+    int rs = parse_files(unit, store, st);
+    if (rs != 0) {
+        put("Nothing of the file is written to the working file.", 2);
+        return rs < 0 ? rs : kConversionFailed;
+    }
+    rs = write_head(setype);
+    if (rs == 0) rs = write_model_records(store, st);
+    const int ps = PSEL73(1);
+    if (ps != 0 && ps != rc::kReferenceExists) {
+        MSGPUT("Error status $$$$$$$ returned from $$$$$$$.");
+        MSGFIN(ps);
+        MSGFTX("PSEL73");
+        MSGUSE(2);
+        if (rs == 0) rs = ps;
+    } else if (const int r2 = RSEL73(); r2 != 0) {
+        MSGPUT("Error status $$$$$$$ returned from $$$$$$$.");
+        MSGFIN(r2);
+        MSGFTX("RSEL73");
+        MSGUSE(2);
+    }
+    return rs;
+}
+
+}  // namespace
+
+AnsysState& ansys_state() {
+    static AnsysState state;
+    return state;
+}
+
+int element_type_of(const AnsysState& st, int itype) {
+    if (itype < 1 || itype > kMaxTypeNumber) return -1;
+    const int t = st.types[static_cast<std::size_t>(itype)];
+    return t > 0 ? t : -1;
+}
+
+void reset_ansys() { ansys_state() = AnsysState{}; }
+
+void ANSETU(int unit) { ansys_state().unit = unit; }
+void ANGETU(int& unit) { unit = ansys_state().unit; }
+
+void VERSION_15(std::span<FixedText, 6> texts) {
+    texts[0] = "ANSKAR";
+    texts[1] = "KARVO-ANSYS converter";
+    texts[2] = "1.0-07";
+    texts[3] = " ";
+    texts[4] = " ";
+    texts[5] = " 6-APR-2011";
+}
+
+int ANSKMN(int unit) {
+    AnsysState& st = ansys_state();
+    st.load_case = 1;
+    clear_commands(st);
+    int status = 0;
+    bool aborted = true;
+    [&] {
+        int flag = 0;
+        if (!ask_flag("Read loadstep files (0=No/1=Yes)", 0, flag)) return;
+        st.loadsteps = flag == 1;
+        if (st.loadsteps) {
+            int n = 1;
+            for (;;) {
+                NXTINT(n, 1, "Give number of loadstep files (range 1-99)");
+                if (TRMNAT()) return;
+                if (n >= 1 && n <= 99) break;
+            }
+            st.ls_count = n;
+            FixedText text(80);
+            int nchar = 0;
+            NXTFIL(text, nchar, " ", "Common loadstep file prefix");
+            if (TRMNAT()) return;
+            st.ls_prefix = std::string(text.trimmed());
+            NXTFIL(text, nchar, "file", "Common loadstep file name");
+            if (TRMNAT()) return;
+            st.ls_name = std::string(text.trimmed());
+        }
+        MSGJNL(1, -1);
+        SETDEF();
+        int setype = 1;
+        NXTINT(setype, 1, "Superelement type number");
+        if (TRMNAT()) return;
+        aborted = false;
+        int in = 1, out = 1, ierr = 0;
+        SRES73(in, "KULMEX", out, "KULMEX", 0, ierr);
+        if (ierr < 0) {
+            ANSERR(ierr, "SRES73", " ");
+            status = ierr;
+            return;
+        }
+        MSGPUT(" ");
+        MSGPUT("Start converting from ANSYS ............");
+        MSGPUT(" ");
+        MSGUSE(0);
+        // The settings, the element type table and the counters of this READ.
+        st.tolerance = 1.0e-5;
+        st.small = 1.0e-30;
+        st.angle_tolerance = 0.5;
+        st.release = 5.5;
+        st.types.fill(0);
+        st.max_type = 0;
+        st.property_number = 0;
+        st.read_errors = 0;
+        status = convert(unit, setype);
+    }();
+    MSGJNL(1, 2);
+    const int cs = CLSUNT(unit);
+    if (status == 0 && cs != 0) {
+        MSGOPR(cs);
+        MSGUSE(2);
+        status = cs;
+    }
+    if (aborted) return status;
+    const int summary = print_commands(st);
+    MSGPUT(" ");
+    if (status != 0 || summary < 0)
+        MSGPUT(" ............ conversion completed with error status");
+    else if (summary > 0)
+        MSGPUT(" ............ conversion completed with warning status");
+    else
+        MSGPUT(" ............ conversion successfully completed");
+    MSGPUT(" ");
+    MSGUSE(0);
+    return status == 0 ? kCommandDone : kCommandFailed;
+}
+
+void register_file_types() {
+    register_file_type(kAnsys, {.read =
+                                    [](CommandLoopState& s) {
+                                        ANSETU(s.ansys_unit);
+                                        return ANSKMN(s.read_unit);
+                                    },
+                                .write =
+                                    [](CommandLoopState& s) {
+                                        ANSETU(s.ansys_unit);
+                                        return BXWRAN(s.write_unit, s.term_out);
+                                    }});
+}
+
+}  // namespace brx::ansys

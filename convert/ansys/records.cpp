@@ -1,0 +1,987 @@
+// READ ANSYS, second half: numbering, and the interface records of nodes,
+// elements, properties, materials, sets and loads written from the model
+// store into the working file.
+//
+// Element step (for each stored element in store order): its ANSYS type
+// from the type table, the shape class, the KARVO type of the element type
+// table, its nodes by internal number in KARVO order; then by kind the
+// property record (GBEAMG, a section shape record and TDSECT, GELTH or
+// MGMASS, each written once per property set), the unit vector and the
+// eccentricity of a beam, the material step, and GELREF1.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+#include <string>
+
+#include "base/message.h"
+#include "convert/ansys/internal/records.h"
+#include "resultdata/dgroups.h"
+#include "resultdata/records.h"
+#include "services/services.h"
+
+namespace brx::ansys {
+namespace {
+
+using Vec = std::array<double, 3>;
+
+Vec sub(const Vec& a, const Vec& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+Vec cross(const Vec& a, const Vec& b) {
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+double dot(const Vec& a, const Vec& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+double norm(const Vec& a) { return std::sqrt(dot(a, a)); }
+Vec unit(const Vec& a) {
+    const double l = norm(a);
+    return l > 0 ? Vec{a[0] / l, a[1] / l, a[2] / l} : a;
+}
+// Rotation of V by ANGLE degrees about the unit axis A (right-handed).
+Vec rotate(const Vec& v, const Vec& a, double angle) {
+    const double t = angle * std::numbers::pi / 180.0;
+    const double c = std::cos(t), s = std::sin(t);
+    const Vec axv = cross(a, v);
+    const double ad = dot(a, v);
+    return {v[0] * c + axv[0] * s + a[0] * ad * (1 - c), v[1] * c + axv[1] * s + a[1] * ad * (1 - c),
+            v[2] * c + axv[2] * s + a[2] * ad * (1 - c)};
+}
+
+float f(double v) { return static_cast<float>(v); }
+float fi(int v) { return static_cast<float>(v); }
+
+void put(std::string_view line, int sev) {
+    MSGPUT(line);
+    MSGUSE(sev);
+}
+void put_n(std::string_view line, long long v, int sev) {
+    MSGPUT(line);
+    MSGFIN(v);
+    MSGUSE(sev);
+}
+
+// Messages given once per element kind would flood a large model: each
+// kind is named for its first kReportLimit items and counted after that.
+constexpr int kReportLimit = 10;
+
+// The words 2 on of the section shape record of a beam section (its record
+// name by the kind); empty when the kind has no shape record.
+std::vector<float> shape_words(const RealSet& set, std::string_view& name) {
+    const auto d = [&](int k) {
+        return k >= 1 && k <= static_cast<int>(set.values.size()) ? f(set.values[static_cast<std::size_t>(k - 1)])
+                                                                  : 0.0f;
+    };
+    switch (set.kind) {
+    case 500: name = "GIORH"; return {d(3), d(6), d(2), d(5), d(1), d(4), 1, 1};
+    case 501: name = "GLSEC"; return {d(2), d(4), d(1), d(3), 1, 1, 0};
+    case 502: name = "GCHAN"; return {d(3), d(6), d(2), d(4), 1, 1, 0, 0};
+    case 503: name = "GPIPE"; return {2 * d(1), 2 * d(2), std::fabs(d(2) - d(1)), 1, 1};
+    case 504: name = "GBOX"; return {d(2), d(3), d(5), d(6), d(1), 1, 1};
+    case 505: name = "GBARM"; return {d(6) - d(4), d(5) - d(7), d(3) - d(1), 1, 1};
+    default: name = {}; return {};
+    }
+}
+
+// The section properties of a shape (the first 14 are GBEAMG words 3 to 16).
+int section_properties(int kind, std::span<const float> dims, SectionProperties& props) {
+    switch (kind) {
+    case 500: return SPIORH(dims, props);
+    case 501: return SPLSEC(dims, props);
+    case 502: return SPCHAN(dims, props);
+    case 503: return SPPIPE(dims, props);
+    case 504: return SPBOX(dims, props);
+    case 505: return SPBARM(dims, props);
+    default: return kSectionShortInput;
+    }
+}
+
+// ANCCRS: the centroid offset of a shape from its reference point; S the
+// shape words 2 on, A the area. False when the area is zero.
+bool centroid(int kind, std::span<const float> sw, double a, Vec& c) {
+    const auto S = [&](int k) {
+        return k < static_cast<int>(sw.size()) ? static_cast<double>(sw[static_cast<std::size_t>(k)]) : 0.0;
+    };
+    c = {};
+    if (kind < 500 || kind > 505 || kind == 503 || kind == 505) return true;
+    if (a == 0.0) return false;
+    switch (kind) {
+    case 500:
+        c[2] = (S(2) * S(3) * (S(0) - S(3) / 2) + S(1) * (S(0) - S(3) - S(5)) * ((S(0) - S(3) - S(5)) / 2 + S(5)) +
+                S(4) * S(5) * S(5) / 2) /
+               a;
+        break;
+    case 501:
+        c[1] = S(1) / 2 + (S(3) * S(2) * S(2) + (S(0) - S(3)) * S(1) * S(1)) / (2 * a) - S(1);
+        c[2] = (S(1) * (S(0) - S(3)) * ((S(0) - S(3)) / 2 + S(3)) + S(3) * S(2) * S(3) / 2) / a - S(3) / 2;
+        break;
+    case 502:
+        c[1] = S(1) / 2 + (2 * S(3) * S(2) * S(2) + S(1) * S(1) * (S(0) - 2 * S(3))) / (2 * a) - S(1);
+        c[2] = S(0) / 2;
+        break;
+    default:
+        c[1] = -(S(1) / 2 + (S(4) - S(1)) / 2);
+        c[2] = (S(4) * (S(3) * (S(0) - S(3) / 2) + S(2) * S(2) / 2) +
+                2 * S(1) * (S(0) - S(3) - S(2)) * (S(2) + (S(0) - S(3) - S(2)) / 2)) /
+               a;
+    }
+    if ((kind == 501 || kind == 502) && std::lround(S(7)) != 0) c[1] = -c[1];
+    return true;
+}
+
+// The working state of one model's records.
+class Writer {
+public:
+    Writer(ModelStore& s, AnsysState& st) : s_(s), st_(st) {}
+
+    int number();
+    int nodes();
+    int elements();
+    int materials();
+    int sets();
+    int loads();
+    void summary();
+
+private:
+    ModelStore& s_;
+    AnsysState& st_;
+    // Per element (store index): its element type entry, nullptr when the
+    // element is not translated; its internal number.
+    std::vector<const ElementTypeEntry*> entry_;
+    std::vector<int> internal_;
+    std::vector<int> ansys_type_;
+    int inactive_ = 0;
+    int skipped_ = 0;
+    int missing_props_ = 0;
+    // The current element's references.
+    int geo_ = 0, ecc_ = 0, uv_ = 0, mass_ = 0;
+
+    int node_internal(int number) const {
+        const int i = s_.find_node(number);
+        return i >= 0 && s_.nodes[static_cast<std::size_t>(i)].kind == 1
+                   ? s_.nodes[static_cast<std::size_t>(i)].internal
+                   : 0;
+    }
+    int element_internal(int number) const {
+        const int i = s_.find_element(number);
+        return i >= 0 ? internal_[static_cast<std::size_t>(i)] : 0;
+    }
+    Vec coords(int number) const {
+        const int i = s_.find_node(number);
+        if (i < 0) return {};
+        const auto& x = s_.nodes[static_cast<std::size_t>(i)].xyzrot;
+        return {x[0], x[1], x[2]};
+    }
+    int property(std::string_view card, int prop, int classkey, int ansys_type, int elem, int& recno);
+    int section_records(RealSet& set, int& recno);
+    int unit_vector(const Element& e, int ansys_type, bool orient, int internal, Vec& u);
+    int eccentricity(const Element& e, int ansys_type, bool orient, int internal, const Vec& u);
+    int material(Element& e, int karvo);
+    bool axes(const Element& e, int n, const Vec& u, std::array<Vec, 3>& t) const;
+};
+
+// Element types, node marks and internal numbers.
+int Writer::number() {
+    const std::size_t ne = s_.elements.size();
+    entry_.assign(ne, nullptr);
+    internal_.assign(ne, 0);
+    ansys_type_.assign(ne, 0);
+    for (Node& n : s_.nodes) n.internal = 0;
+    for (std::size_t i = 0; i < ne; ++i) {
+        const Element& e = s_.elements[i];
+        const int t = element_type_of(st_, e.attr[1]);
+        if (t < 0) {
+            if (++skipped_ <= kReportLimit) put_n("Type of element $$$$$$$$ not found", e.number(), 1);
+            continue;
+        }
+        ansys_type_[i] = t;
+        const int shape = e.attr[7] != 0 ? e.attr[7] : shape_of(t, e);
+        if (shape == 0) {
+            ++skipped_;
+            if (skipped_ <= kReportLimit) {
+                MSGPUT("Element type $$$$$$$$ of element $$$$$$$$ is not translated: element skipped");
+                MSGFIN(t);
+                MSGFIN(e.number());
+                MSGUSE(1);
+            }
+            continue;
+        }
+        const ElementTypeEntry* en = find_entry(shape, search_type(t));
+        if (en == nullptr) {
+            ++skipped_;
+            if (skipped_ <= kReportLimit) {
+                MSGPUT("No corresponding KARVO element found");
+                MSGPUT("for element number $$$$$$$$ with");
+                MSGFIN(e.number());
+                MSGPUT("SHAPE/NODES/TYPE as $$$$$/$$/$$");
+                MSGFIN(shape);
+                MSGFIN(e.nnodes);
+                MSGFIN(search_type(t));
+                MSGUSE(1);
+            }
+            continue;
+        }
+        const int m = e.nnodes;
+        if (m != en->ansys_positions && m != en->ansys_positions - 1) {
+            ++skipped_;
+            if (skipped_ <= kReportLimit) {
+                MSGPUT("Unexpected number of nodes found");
+                MSGPUT("for element number $$$$$$$$");
+                MSGFIN(e.number());
+                MSGUSE(1);
+            }
+            continue;
+        }
+        bool nodes_ok = true;
+        for (int k = 0; k < m && nodes_ok; ++k) {
+            const int nn = e.nodes[static_cast<std::size_t>(k)];
+            nodes_ok = nn > 0 && s_.find_node(nn) >= 0;
+        }
+        if (!nodes_ok) {
+            ++skipped_;
+            if (skipped_ <= kReportLimit) {
+                MSGPUT("Element $$$$$$$$ refers to a node that is not defined: element skipped");
+                MSGFIN(e.number());
+                MSGUSE(1);
+            }
+            continue;
+        }
+        entry_[i] = en;
+        // The KARVO nodes are ordinary nodes, the positions beyond them
+        // orientation nodes.
+        for (int k = 0; k < m; ++k) {
+            const int pos = en->order[static_cast<std::size_t>(k)];
+            (void)s_.mark_node(e.nodes[static_cast<std::size_t>(k)], pos <= en->karvo_nodes ? 1 : -1, true);
+        }
+    }
+    int count = 0;
+    for (Node& n : s_.nodes) {
+        if (n.kind == 1) {
+            n.internal = ++count;
+        } else if (n.kind == 0 && n.number != 0) {
+            ++inactive_;
+            if (inactive_ <= kReportLimit) put_n("Node $$$$$$$$ is inactive and will not be converted.", n.number, 1);
+        }
+    }
+    int ecount = 0;
+    for (std::size_t i = 0; i < ne; ++i)
+        if (entry_[i] != nullptr) internal_[i] = ++ecount;
+    return 0;
+}
+
+void Writer::summary() {
+    if (inactive_ > kReportLimit) put_n("$$$$$$$$ nodes in all are inactive and not converted.", inactive_, 1);
+    if (skipped_ > kReportLimit) put_n("$$$$$$$$ elements in all are not converted.", skipped_, 1);
+    if (missing_props_ > kReportLimit) put_n("$$$$$$$$ elements in all have no property record.", missing_props_, 1);
+}
+
+int Writer::nodes() {
+    std::vector<float> w(5);
+    for (const Node& n : s_.nodes) {
+        if (n.kind != 1) continue;
+        w = {5, fi(n.number), fi(n.internal), 6, 123456};
+        if (const int st = put_record("GNODE", w); st != 0) return st;
+        w = {5, fi(n.internal), f(n.xyzrot[0]), f(n.xyzrot[1]), f(n.xyzrot[2])};
+        if (const int st = put_record("GCOORD", w); st != 0) return st;
+    }
+    return 0;
+}
+
+// Element axes: rows x (first to N-th node), y = u x x, z = u.
+bool Writer::axes(const Element& e, int n, const Vec& u, std::array<Vec, 3>& t) const {
+    const Vec x = unit(sub(coords(e.nodes[static_cast<std::size_t>(n - 1)]), coords(e.nodes[0])));
+    if (norm(x) == 0 || norm(u) == 0) return false;
+    t = {x, unit(cross(u, x)), unit(u)};
+    return true;
+}
+
+int Writer::unit_vector(const Element& e, int ansys_type, bool orient, int internal, Vec& u) {
+    uv_ = 0;
+    const int m = e.nnodes;
+    const Vec p1 = coords(e.nodes[0]);
+    if (orient) {
+        const Vec p2 = coords(e.nodes[static_cast<std::size_t>(m - 2)]);
+        const Vec p3 = coords(e.nodes[static_cast<std::size_t>(m - 1)]);
+        const Vec a = sub(p2, p1);
+        const double aa = dot(a, a);
+        const double tt = aa > 0 ? dot(sub(p3, p1), a) / aa : 0.0;
+        const Vec foot = {p1[0] + tt * a[0], p1[1] + tt * a[1], p1[2] + tt * a[2]};
+        const Vec v = sub(p3, foot);
+        u = cross(a, cross(v, a));
+    } else {
+        const bool section = ansys_type == 188 || ansys_type == 189;
+        const int prop = section ? e.attr[3] : e.attr[2];
+        const int i = s_.find_set(prop, section ? kBeamSection : -1);
+        double angle = 0.0;
+        if (i >= 0) {
+            const auto& v = s_.sets[static_cast<std::size_t>(i)].values;
+            if (v.size() >= 53) angle = v[52];
+        }
+        const Vec a = unit(sub(coords(e.nodes[static_cast<std::size_t>(m - 1)]), p1));
+        const double c = std::clamp(a[2], -1.0, 1.0);
+        const double deg = std::fabs(std::acos(c) * 180.0 / std::numbers::pi);
+        const Vec r =
+            deg < st_.angle_tolerance || std::fabs(180.0 - deg) < st_.angle_tolerance ? Vec{0, 1, 0} : Vec{0, 0, 1};
+        const Vec y = unit(cross(r, a));
+        const Vec w = unit(cross(a, y));
+        u = rotate(w, a, angle);
+    }
+    u = unit(u);
+    if (norm(u) == 0) {
+        put_n("Beam $$$$$$$$ has no defined orientation: no unit vector written", e.number(), 1);
+        return 0;
+    }
+    uv_ = internal;
+    std::vector<float> w = {5, fi(internal), f(u[0]), f(u[1]), f(u[2])};
+    return put_record("GUNIVEC", w);
+}
+
+int Writer::eccentricity(const Element& e, int ansys_type, bool orient, int internal, const Vec& u) {
+    ecc_ = 0;
+    const int n = orient ? e.nnodes - 1 : e.nnodes;
+    Vec ecc{};
+    if (ansys_type == 188 || ansys_type == 189) {
+        const int i = s_.find_set(e.attr[3], kBeamSection);
+        if (i < 0) return 0;
+        const RealSet& r = s_.sets[static_cast<std::size_t>(i)];
+        if (r.offkind.substr(0, 4) != "USER") return 0;
+        if (r.offsets[0] == 0 && r.offsets[1] == 0 && r.offsets[2] == 0) return 0;
+        // The offsets are measured from the centroid of the shape.
+        std::string_view name;
+        const std::vector<float> sw = shape_words(r, name);
+        SectionProperties props{};
+        Vec c{};
+        if (!name.empty() && section_properties(r.kind, sw, props) == kSectionDone &&
+            !centroid(r.kind, sw, props[0], c)) {
+            put_n("Beam section $$$$$$$$ has no area: its offsets are taken as given", r.number, 2);
+            c = {};
+        }
+        ecc = {r.offsets[0] + c[0], r.offsets[1] + c[1], c[2] - r.offsets[2]};
+    } else if (ansys_type == 44) {
+        const int i = s_.find_set(e.attr[2], -1);
+        if (i < 0) return 0;
+        const auto& v = s_.sets[static_cast<std::size_t>(i)].values;
+        for (std::size_t k = 0; k < 3; ++k)
+            if (v.size() >= 13 + k) ecc[k] = v[12 + k];
+    }
+    if (ecc[0] == 0 && ecc[1] == 0 && ecc[2] == 0) return 0;
+    std::array<Vec, 3> t{};
+    if (!axes(e, n, u, t)) return 0;
+    Vec g{};
+    for (std::size_t k = 0; k < 3; ++k) g[k] = t[0][k] * ecc[0] + t[1][k] * ecc[1] + t[2][k] * ecc[2];
+    ecc_ = internal;
+    std::vector<float> w = {5, fi(internal), f(g[0]), f(g[1]), f(g[2])};
+    return put_record("GECCEN", w);
+}
+
+// The section shape record of a beam section and its GBEAMG.
+int Writer::section_records(RealSet& set, int& recno) {
+    std::string_view name;
+    std::vector<float> dims = shape_words(set, name);
+    if (name.empty()) {
+        MSGPUT("Beam section $$$$$$$$ has a shape that is not translated: no section record written");
+        MSGFIN(set.number);
+        MSGUSE(2);
+        return 0;
+    }
+    SectionProperties props{};
+    if (section_properties(set.kind, dims, props) != kSectionDone) {
+        MSGPUT("Not able to compute derived properties for $$$$$$$$ section.");
+        MSGFTX(name);
+        MSGPUT("Beam section $$$$$$$$ is not converted.");
+        MSGFIN(set.number);
+        MSGUSE(2);
+        return 0;
+    }
+    const int num = ++st_.property_number;
+    recno = num;
+    set.written = num;
+    std::vector<float> w = {0, fi(num)};
+    w.insert(w.end(), dims.begin(), dims.end());
+    if (const int st = put_record(name, w); st != 0) return st;
+    std::vector<float> g(17, 0.0f);
+    g[1] = fi(num);
+    for (std::size_t k = 0; k < 14; ++k) g[3 + k] = props[k];
+    return put_record("GBEAMG", g);
+}
+
+// ANWSEC: the records of one property set, written once.
+int Writer::property(std::string_view card, int prop, int classkey, int ansys_type, int elem, int& recno) {
+    recno = -1;
+    const bool section = classkey == kBeamSection;
+    const int i = s_.find_set(prop, classkey);
+    if (i < 0) {
+        if (++missing_props_ <= kReportLimit) {
+            MSGPUT("Real constant record $$$$$$ was not found");
+            MSGFIN(prop);
+            MSGPUT("Element $$$$$$$$ has no property record.");
+            MSGFIN(elem);
+            MSGUSE(1);
+        }
+        return 0;
+    }
+    RealSet& set = s_.sets[static_cast<std::size_t>(i)];
+    if (set.written > 0) {
+        recno = set.written;
+        return 0;
+    }
+    const auto q = [&](int k) {
+        return k >= 1 && k <= static_cast<int>(set.values.size()) ? set.values[static_cast<std::size_t>(k - 1)] : 0.0;
+    };
+    std::vector<float> w;
+    if (card == "MGMASS") {
+        std::array<double, 6> diag{};
+        if (set.values.empty()) {
+            MSGPUT("Mass value of real constant $$$$$$ not defined");
+            MSGFIN(prop);
+            MSGPUT("Zero mass used");
+            MSGUSE(2);
+        }
+        for (std::size_t k = 0; k < 6 && k < set.values.size(); ++k) diag[k] = set.values[k];
+        ++st_.property_number;
+        recno = s_.max_material + st_.property_number;
+        w.assign(24, 0.0f);
+        w[1] = fi(recno);
+        w[2] = 6;
+        std::size_t pos = 3;
+        for (std::size_t c = 0; c < 6; ++c) {
+            w[pos] = f(diag[c]);
+            pos += 6 - c;
+        }
+        set.written = recno;
+        return put_record("MGMASS", w);
+    }
+    if (card == "GELTH") {
+        if (set.values.empty()) {
+            MSGPUT("Thickness value of real constant $$$$$$ not defined");
+            MSGFIN(prop);
+            MSGPUT("Zero thickness used");
+            MSGUSE(2);
+        }
+        ++st_.property_number;
+        recno = st_.property_number;
+        set.written = recno;
+        w = {3, fi(recno), f(q(1))};
+        return put_record("GELTH", w);
+    }
+    if (section) {
+        if (const int st = section_records(set, recno); st != 0) return st;
+    } else {
+        const bool t4 = ansys_type == 4;
+        if (static_cast<int>(set.values.size()) < (t4 ? 5 : (ansys_type == 44 ? 6 : 1))) {
+            MSGPUT("Real constant number $$$$$$ was not properly defined");
+            MSGFIN(prop);
+            MSGUSE(2);
+            return 0;
+        }
+        const double q1 = q(1), q2 = q(2), q3 = q(3), q4 = q(4), q5 = q(5);
+        const int p8 = t4 ? 8 : 6;
+        double q8 = q(p8);
+        const double q9 = q(t4 ? 9 : 19), q10 = q(t4 ? 10 : 20);
+        const double q19 = t4 ? 0.0 : q(31), q20 = t4 ? 0.0 : q(32);
+        if (static_cast<int>(set.values.size()) < p8 && ansys_type != 8) {
+            q8 = q2 + q3;
+            MSGPUT("Torsional moment of inertia about shear center of element $$$$$$$$ has no value.");
+            MSGFIN(elem);
+            MSGUSE(2);
+            MSGPUT("It is given value $$$$$$$$$$.$$$$$$  - the sum of y and z axis moment of inertia.");
+            MSGFRE(q8);
+            MSGUSE(2);
+        }
+        const auto div = [&](double a, double b) { return std::fabs(b) > st_.small ? a / b : 0.0; };
+        ++st_.property_number;
+        recno = st_.property_number;
+        set.written = recno;
+        // BEAM4 gives the heights of the section (TKZ, TKY), BEAM44 and the
+        // others half of them: the section moduli are I / (h / 2).
+        const double k = t4 ? 2.0 : 1.0;
+        w = {17,
+             fi(recno),
+             0,
+             f(q1),
+             f(q8),
+             f(q3),
+             f(q2),
+             0,
+             0,
+             f(div(k * q3, q4)),
+             f(div(k * q2, q5)),
+             f(div(q1, q10)),
+             f(div(q1, q9)),
+             f(q20),
+             f(q19),
+             0,
+             0};
+        if (const int st = put_record("GBEAMG", w); st != 0) return st;
+    }
+    if (!set.name.empty() && recno > 0) return put_name("TDSECT", recno, set.name);
+    return 0;
+}
+
+// ANEMAT: orthotropic materials get materials of their own per beam and per
+// shell coordinate system.
+int Writer::material(Element& e, int karvo) {
+    const int m = e.attr[0];
+    if (m == 0) return 0;
+    const int i = s_.find_material(m);
+    if (i < 0) return 0;
+    const Material mat = s_.materials[static_cast<std::size_t>(i)];
+    if (mat.slots <= 6) return 0;
+    const auto val = [&](int slot) {
+        return slot <= mat.slots ? mat.values[static_cast<std::size_t>(slot - 1)][0] : 0.0;
+    };
+    if (karvo == 10 || karvo == 11) {
+        MSGPUT(karvo == 10 ? "Orthotropic material $$$$$$$ not supported for truss elements, el.id. $$$$$$$."
+                           : "Orthotropic material $$$$$$$ not supported for mass elements, el.id. $$$$$$$.");
+        MSGFIN(m);
+        MSGFIN(e.number());
+        MSGUSE(2);
+        return 0;
+    }
+    const double ex = val(1), gxy = val(6);
+    double nu = val(2);
+    if (nu == 0 && gxy != 0) nu = ex / (2 * gxy) - 1;
+    Material added;
+    added.slots = 14;
+    if (karvo == 15 || karvo == 23) {
+        const int p = s_.find_pair(m, -1);
+        if (p >= 0) {
+            e.attr[0] = p;
+            return 0;
+        }
+        const int k = s_.next_free_material(m);
+        added.number = k;
+        s_.put_material(added);
+        s_.pairs.push_back({m, -1, k});
+        e.attr[0] = k;
+        std::vector<float> w = {7, fi(k), f(ex), f(nu), f(val(3)), f(val(4)), f(val(5))};
+        if (const int st = put_record("MISOSEL", w); st != 0) return st;
+        const std::string name = "MI" + std::to_string(k);
+        put_n("Orthotropic material $$$$$$$ not supported for beam elements.", m, 2);
+        MSGPUT("Isotropic material $$$$$$$ made for element $$$$$$$.");
+        MSGFTX(name);
+        MSGFIN(e.number());
+        MSGUSE(2);
+        return put_name("TDMATER", k, name);
+    }
+    const int sys = e.attr[4];
+    const int p = s_.find_pair(m, sys);
+    if (p >= 0) {
+        e.attr[0] = p;
+        return 0;
+    }
+    // m followed by the digits of the coordinate system number; the next
+    // free number when that one is taken or too large.
+    long long k = m;
+    long long scale = 10;
+    while (scale <= sys) scale *= 10;
+    k = k * scale + sys;
+    int number = 0;
+    if (k > 2000000000 || s_.find_material(static_cast<int>(k)) >= 0) {
+        number = s_.next_free_material(s_.max_material);
+        MSGPUT("Material of ANSYS material $$$$$$$ in system $$$$$$$ gets number $$$$$$$$.");
+        MSGFIN(m);
+        MSGFIN(sys);
+        MSGFIN(number);
+        MSGUSE(1);
+    } else {
+        number = static_cast<int>(k);
+    }
+    added.number = number;
+    s_.put_material(added);
+    s_.pairs.push_back({m, sys, number});
+    e.attr[0] = number;
+    // The material x direction of the system.
+    Vec dir{1, 0, 0};
+    const int li = sys != 0 ? s_.locals.find(sys) : -1;
+    if (li >= 0) {
+        const LocalSystem& l = s_.locals.records[static_cast<std::size_t>(li)];
+        const double r = std::numbers::pi / 180.0;
+        const double a1 = l.values[1][0] * r, a2 = l.values[1][1] * r, a3 = l.values[1][2] * r;
+        const double s1 = std::sin(a1), s2 = std::sin(a2), s3 = std::sin(a3);
+        const double c1 = std::cos(a1), c2 = std::cos(a2), c3 = std::cos(a3);
+        dir = {c1 * c3 + s1 * s2 * s3, s1 * c2, s1 * s2 * c3 - c1 * s3};
+    } else {
+        put_n("Orthotropic material $$$$$$$ has no local coordinate system.", m, 2);
+        put("The global default coordinate system is used.", 2);
+    }
+    const double ey = val(7), nuxy = val(2);
+    const double z = ex != 0 ? 1 - nuxy * nuxy * ey / ex : 0.0;
+    if (z == 0) {
+        put_n("Orthotropic material $$$$$$$ has no valid stiffness: no material record written", m, 2);
+        return 0;
+    }
+    std::vector<float> w = {
+        18, fi(number), f(dir[0]), f(dir[1]), f(dir[2]), f(val(3)), f(ex / z), f(nuxy * ey / z), f(ey / z),
+        0,  0,          f(gxy),    0,         0,         f(val(4)), f(val(4)), f(val(5)),        f(val(13))};
+    if (const int st = put_record("MORSMEL", w); st != 0) return st;
+    return put_name("TDMATER", number, "M" + std::to_string(m) + "_" + std::to_string(sys));
+}
+
+int Writer::elements() {
+    for (std::size_t i = 0; i < s_.elements.size(); ++i) {
+        const ElementTypeEntry* en = entry_[i];
+        if (en == nullptr) continue;
+        Element e = s_.elements[i];
+        const int internal = internal_[i];
+        const int t = ansys_type_[i];
+        const int m = e.nnodes;
+        std::vector<float> w(static_cast<std::size_t>(en->karvo_nodes) + 5, 0.0f);
+        w[1] = fi(e.number());
+        w[2] = fi(internal);
+        w[3] = fi(en->karvo_type);
+        for (int k = 0; k < m; ++k) {
+            const int pos = en->order[static_cast<std::size_t>(k)];
+            if (pos <= en->karvo_nodes)
+                w[static_cast<std::size_t>(4 + pos)] = fi(node_internal(e.nodes[static_cast<std::size_t>(k)]));
+        }
+        if (const int st = put_record("GELMNT1", w); st != 0) return st;
+        geo_ = ecc_ = uv_ = mass_ = 0;
+        int rec = -1;
+        int st = 0;
+        switch (en->karvo_type) {
+        case 10:
+            st = property("GBEAMG", e.attr[2], -1, t, e.number(), rec);
+            geo_ = rec;
+            break;
+        case 11:
+            st = property("MGMASS", e.attr[2], -1, t, e.number(), rec);
+            mass_ = rec;
+            e.attr[0] = rec;
+            break;
+        case 15:
+        case 23: {
+            const bool orient = m == en->ansys_positions;
+            const int prop = t == 188 || t == 189 ? e.attr[3] : e.attr[2];
+            Vec u{};
+            st = unit_vector(e, t, orient, internal, u);
+            if (st == 0) st = property("GBEAMG", prop, t == 188 || t == 189 ? kBeamSection : -1, t, e.number(), rec);
+            geo_ = rec;
+            if (st == 0 && uv_ != 0) st = eccentricity(e, t, orient, internal, u);
+            break;
+        }
+        default:
+            // Shells of the 181 family take their thickness from a shell
+            // section when they have one, else from their real constants.
+            if ((t == 181 || t == 281) && e.attr[3] > 0 && s_.find_set(e.attr[3], kShellSection) >= 0)
+                st = property("GELTH", e.attr[3], kShellSection, t, e.number(), rec);
+            else
+                st = property("GELTH", e.attr[2], -1, t, e.number(), rec);
+            geo_ = rec;
+            break;
+        }
+        if (st != 0) return st;
+        if (en->karvo_type != 11)
+            if (const int ms = material(e, en->karvo_type); ms != 0) return ms;
+        w = {13, fi(internal), fi(e.attr[0]), 0, 0, 0, 0, 0, 0, fi(geo_), 0, fi(ecc_), fi(uv_)};
+        if (const int rs = put_record("GELREF1", w); rs != 0) return rs;
+    }
+    return 0;
+}
+
+int Writer::materials() {
+    for (const Material& m : s_.materials) {
+        if (m.slots > 6 || m.slots == 0) continue;
+        const auto val = [&](int slot) {
+            return slot <= m.slots ? m.values[static_cast<std::size_t>(slot - 1)][0] : 0.0;
+        };
+        double nu = val(2);
+        const double gxy = val(6);
+        if (nu == 0 && gxy != 0) nu = val(1) / (2 * gxy) - 1;
+        std::vector<float> w = {7, fi(m.number), f(val(1)), f(nu), f(val(3)), f(val(4)), f(val(5))};
+        if (const int st = put_record("MISOSEL", w); st != 0) return st;
+        if (const int st = put_name("TDMATER", m.number, "MAT" + std::to_string(m.number)); st != 0) return st;
+    }
+    return 0;
+}
+
+int Writer::sets() {
+    int setno = 0;
+    for (const Component& c : s_.components) {
+        ++setno;
+        std::string kind = c.kind;
+        for (char& ch : kind) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        const bool node_set = kind == "NODE";
+        const int highest = node_set ? s_.max_node : s_.max_element;
+        std::vector<int> members;
+        for (std::size_t k = 0; k < c.entries.size(); ++k) {
+            const int v = c.entries[k];
+            if (v <= 0) continue;
+            if (k + 1 < c.entries.size() && c.entries[k + 1] < 0) {
+                int e = -c.entries[k + 1];
+                if (e > highest) {
+                    MSGPUT("Range $$$$$$$$ to $$$$$$$$ of component $$$$$$$$ is cut at $$$$$$$$");
+                    MSGFIN(v);
+                    MSGFIN(e);
+                    MSGFTX(c.name);
+                    MSGFIN(highest);
+                    MSGUSE(1);
+                    e = highest;
+                }
+                for (int x = v; x <= e; ++x) members.push_back(x);
+                ++k;
+            } else {
+                members.push_back(v);
+            }
+        }
+        std::vector<int> internal;
+        int missing = 0;
+        for (int v : members) {
+            const int in = node_set ? node_internal(v) : element_internal(v);
+            if (in > 0) {
+                internal.push_back(in);
+            } else if (++missing <= 3) {
+                if (node_set) {
+                    MSGPUT("Node $$$$$$$$ marked as inactive -> excluded from set $$$$$$$$");
+                    MSGFIN(v);
+                    MSGFTX(c.name);
+                } else {
+                    MSGPUT("Internal name of element $$$$$$$$ not found");
+                    MSGFIN(v);
+                }
+                MSGUSE(1);
+            }
+        }
+        if (missing > 3) {
+            MSGPUT("$$$$$$$$ members of set $$$$$$$$ are not converted");
+            MSGFIN(missing);
+            MSGFTX(c.name);
+            MSGUSE(1);
+        }
+        if (internal.empty()) continue;
+        int recno = 0;
+        for (std::size_t k = 0; k < internal.size(); k += 1019) {
+            const std::size_t cnt = std::min<std::size_t>(1019, internal.size() - k);
+            std::vector<float> w(cnt + 5, 0.0f);
+            w[1] = fi(setno);
+            w[2] = fi(++recno);
+            w[3] = node_set ? 1.0f : 2.0f;
+            for (std::size_t j = 0; j < cnt; ++j) w[5 + j] = fi(internal[k + j]);
+            if (const int st = put_record("GSETMEMB", w); st != 0) return st;
+        }
+        if (const int st = put_name("TDSETNAM", setno, c.name); st != 0) return st;
+    }
+    return 0;
+}
+
+int Writer::loads() {
+    using namespace brx::rc;
+    int missing = 0;
+    const auto no_node = [&](int node) {
+        if (++missing <= kReportLimit) put_n("Internal name of node $$$$$$$$ not found", node, 1);
+    };
+    bool bcd_written = false;
+    for (const DofLoad& d : s_.dofs.records) {
+        const int in = node_internal(d.node);
+        if (in == 0) {
+            no_node(d.node);
+            continue;
+        }
+        // A degree of freedom given a value is prescribed (2), else fixed (1).
+        std::vector<float> w = {9, fi(in), 6, 0, 0, 0, 0, 0, 0};
+        for (std::size_t k = 0; k < 6; ++k)
+            w[3 + k] = d.code[k][0] == 0 ? 0.0f : d.value[k][0] != 0.0 ? 2.0f : fi(d.code[k][0]);
+        if (const int st = put_record("BNBCD", w, {kAlreadyEstablished}); st != 0) return st;
+        bcd_written = true;
+        bool prescribed = false;
+        for (std::size_t k = 0; k < 6; ++k) prescribed = prescribed || (d.code[k][0] != 0 && d.value[k][0] != 0);
+        if (prescribed) {
+            w = {13, fi(d.lc), 1, 0, 0, fi(in), 6, 0, 0, 0, 0, 0, 0};
+            for (std::size_t k = 0; k < 6; ++k) w[7 + k] = f(d.value[k][0]);
+            if (const int st = put_record("BNDISPL", w); st != 0) return st;
+        }
+    }
+    (void)bcd_written;
+    for (const NodalLoad& l : s_.forces.records) {
+        const int in = node_internal(l.node);
+        if (in == 0) {
+            no_node(l.node);
+            continue;
+        }
+        std::vector<float> w = {13, fi(l.lc), 0, 0, 0, fi(in), 6, 0, 0, 0, 0, 0, 0};
+        for (std::size_t k = 0; k < 6; ++k) w[7 + k] = f(l.value[k][0]);
+        if (const int st = put_record("BNLOAD", w); st != 0) return st;
+    }
+    for (const BeamLoad& b : s_.beam_loads.records) {
+        const int ei = s_.find_element(b.elem);
+        const int in = ei >= 0 ? internal_[static_cast<std::size_t>(ei)] : 0;
+        const ElementTypeEntry* en = ei >= 0 ? entry_[static_cast<std::size_t>(ei)] : nullptr;
+        if (in == 0 || en == nullptr || (en->karvo_type != 15 && en->karvo_type != 23)) {
+            if (++missing <= kReportLimit) put_n("Internal name of beam $$$$$$$$ not found", b.elem, 1);
+            continue;
+        }
+        const Element& e = s_.elements[static_cast<std::size_t>(ei)];
+        const int n = e.nnodes == en->ansys_positions ? e.nnodes - 1 : e.nnodes;
+        // The unit vector written for the beam.
+        Vec u{};
+        std::vector<float> r(5, 0.0f);
+        int nw = 0, ierr = 0;
+        const std::array<int, 1> ref = {in};
+        GRES73("GUNIVEC", nw, ref, 1, r, 5, ierr);
+        if (ierr != 0) {
+            if (++missing <= kReportLimit)
+                put_n("Beam $$$$$$$$ has no unit vector: its load is not converted", b.elem, 1);
+            continue;
+        }
+        u = {r[2], r[3], r[4]};
+        std::array<Vec, 3> t{};
+        if (!axes(e, n, u, t)) continue;
+        const auto global = [&](const Vec& l) {
+            Vec g{};
+            for (std::size_t k = 0; k < 3; ++k) g[k] = t[0][k] * l[0] + t[1][k] * l[1] + t[2][k] * l[2];
+            return g;
+        };
+        const auto& v = b.value;
+        const Vec gi = global({v[2][0], -v[1][0], -v[0][0]});
+        const Vec gj = global({v[2][1], -v[1][1], -v[0][1]});
+        std::vector<float> w;
+        if (n == 2) {
+            w = {17, fi(b.lc), 0,        0,        1,        fi(in),   f(b.offsets[0]), f(b.offsets[1]),
+                 6,  0,        f(gi[0]), f(gi[1]), f(gi[2]), f(gj[0]), f(gj[1]),        f(gj[2]),
+                 0};
+            if (const int st = put_record("BELOAD1", w); st != 0) return st;
+        } else {
+            w.assign(23, 0.0f);
+            w[1] = fi(b.lc);
+            w[5] = fi(in);
+            w[6] = 9;
+            for (std::size_t k = 0; k < 3; ++k) {
+                w[10 + k] = f(gi[k]);
+                w[13 + k] = f(0.5 * (gi[k] + gj[k]));
+                w[16 + k] = f(gj[k]);
+            }
+            if (const int st = put_record("BELLO2", w); st != 0) return st;
+        }
+    }
+    for (const SurfaceLoad& sl : s_.surface_loads.records) {
+        const int ei = s_.find_element(sl.elem);
+        const int in = ei >= 0 ? internal_[static_cast<std::size_t>(ei)] : 0;
+        const ElementTypeEntry* en = ei >= 0 ? entry_[static_cast<std::size_t>(ei)] : nullptr;
+        if (in == 0 || en == nullptr || en->karvo_type < 24) {
+            if (++missing <= kReportLimit) put_n("Internal name of element $$$$$$$$ not found", sl.elem, 1);
+            continue;
+        }
+        if (sl.maxk > 2) {
+            MSGPUT("Surface load of element $$$$$$$$ attached to other");
+            MSGFIN(sl.elem);
+            MSGPUT("faces than 1 or 2 /top/bottom). This is not handled.");
+            MSGUSE(1);
+        }
+        const double p = sl.value[0][0] - sl.value[1][0];
+        const int n = en->karvo_nodes;
+        std::vector<float> w(static_cast<std::size_t>(n) + 9, 0.0f);
+        w[1] = fi(sl.lc);
+        w[2] = 1;
+        w[5] = fi(in);
+        w[6] = fi(n);
+        w[8] = 1;
+        for (int k = 0; k < n; ++k) w[9 + static_cast<std::size_t>(k)] = f(p);
+        if (const int st = put_record("BEUSLO", w); st != 0) return st;
+    }
+    for (const Acceleration& a : s_.accelerations.records) {
+        const int m = std::max(a.maxk, 0);
+        std::vector<float> w(9 + 3 * static_cast<std::size_t>(m), 0.0f);
+        w[1] = fi(a.lc);
+        w[3] = m > 2 ? 1.0f : 0.0f;
+        for (std::size_t k = 0; k < 3; ++k) w[5 + k] = f(a.cgloc[k]);
+        for (std::size_t j = 0; j < static_cast<std::size_t>(m); ++j)
+            for (std::size_t k = 0; k < 3; ++k) w[9 + 3 * j + k] = f(a.vec[j][k]);
+        if (const int st = put_record("BRIGAC", w, {kAlreadyEstablished}); st != 0) return st;
+    }
+    if (missing > kReportLimit) put_n("$$$$$$$$ loads in all could not be placed and are not converted.", missing, 1);
+    return 0;
+}
+
+}  // namespace
+
+void ANSERR(int code, std::string_view routine, std::string_view dtype) {
+    const int a = code < 0 ? -code : code;
+    switch (code) {
+    case 1: MSGPUT("End of file detected on ANSYS Neutral File"); break;
+    case 2: MSGPUT("Read error on ANSYS Neutral File"); break;
+    case 3: MSGPUT("Unknown datatype ANSYS Neutral File"); break;
+    case 4: MSGPUT("Fatal inconsistency found on ANSYS Neutral File"); break;
+    default:
+        if (a >= 7301) {
+            MSGPUT("Write or read error on KIF - direct access");
+        } else {
+            MSGPUT("No error message with code $$$$$$ exists");
+            MSGFIN(code);
+        }
+    }
+    MSGUSE(3);
+    MSGPUT("Last routine called was $$$$$$$$$$$");
+    MSGFTX(routine);
+    MSGUSE(0);
+    if (a >= 7301) {
+        MSGPUT("Status from KIFTOOL : $$$$$$$$$  Datatype: $$$$$$$$");
+        MSGFIN(code);
+        MSGFTX(dtype);
+        FixedText text(72);
+        EMSG73(code, text);
+        MSGPUT(text.trimmed());
+        MSGUSE(3);
+    }
+}
+
+int put_record(std::string_view name, std::vector<float>& w, std::initializer_list<int> also_ok) {
+    const int nw = static_cast<int>(w.size());
+    w[0] = static_cast<float>(nw);
+    int maxnw = nw, ierr = 0;
+    PRES73(name, nw, w, maxnw, ierr);
+    if (ierr == rc::kOutsideTable) ierr = 0;
+    for (int ok : also_ok)
+        if (ierr == ok) ierr = 0;
+    if (ierr != 0) ANSERR(ierr, "PRES73", name);
+    return ierr;
+}
+
+int put_name(std::string_view name, int number, std::string_view text) {
+    const std::array<int, 1> ref = {number};
+    std::array<FixedText, 1> none = {FixedText(72)};
+    int ierr = PTXT73(name, ref, 1, text, 1, none, 0);
+    if (ierr == rc::kOutsideTable) ierr = 0;
+    if (ierr != 0) ANSERR(ierr, "PTXT73", name);
+    return ierr;
+}
+
+const ElementTypeEntry* element_entry(int code) {
+    for (const ElementTypeEntry& e : kElementTypes)
+        if (e.karvo_type == code) return &e;
+    return nullptr;
+}
+
+const ElementTypeEntry* find_entry(int shape, int ansys_type) {
+    if (ansys_type == 0) return nullptr;
+    for (const ElementTypeEntry& e : kElementTypes)
+        if (e.shape == shape && e.ansys_type == ansys_type) return &e;
+    return nullptr;
+}
+
+int shape_of(int t, const Element& e) {
+    const auto nd = [&](int k) { return k <= e.nnodes ? e.nodes[static_cast<std::size_t>(k - 1)] : 0; };
+    switch (t) {
+    case 4:
+    case 8:
+    case 44:
+    case 188:
+    case 189: return 2;
+    case 21: return 1;
+    case 63:
+    case 181: return nd(3) == nd(4) ? 3 : 4;
+    case 93:
+    case 281: return nd(3) == nd(4) && nd(3) == nd(7) ? 3 : 4;
+    default: return 0;
+    }
+}
+
+int write_model_records(ModelStore& store, AnsysState& st) {
+    Writer w(store, st);
+    int rs = w.number();
+    if (rs == 0) rs = w.nodes();
+    if (rs == 0) rs = w.elements();
+    if (rs == 0) rs = w.materials();
+    if (rs == 0) rs = w.sets();
+    if (rs == 0) rs = w.loads();
+    w.summary();
+    return rs;
+}
+
+}  // namespace brx::ansys

@@ -1,0 +1,190 @@
+// The model store's routines: append, update and find by number. Sets are
+// found by (number, class key), materials by number, nodes and elements by
+// number through hash tables beside the record arrays, so that indexes and
+// numbers stay consistent while the arrays grow.
+#include <algorithm>
+#include <cmath>
+
+#include "convert/ansys/internal/store.h"
+
+namespace brx::ansys {
+
+void ModelStore::put_set(const RealSet& s, double release) {
+    if (s.kind == 0 || s.kind == 510) {
+        max_set = std::max(max_set, s.number);
+    } else {
+        ++section_records;
+        max_section = std::max(max_section, s.number);
+    }
+    if (release < 5.5 || s.kind == 0 || s.kind == 510)
+        max_values = std::max(max_values, std::max(static_cast<int>(s.values.size()), 6));
+    sets.push_back(s);
+    sets.back().written = 0;
+    last_set_ = static_cast<int>(sets.size()) - 1;
+    set_index_.try_emplace(key2(s.number, s.classkey), last_set_);
+}
+
+int ModelStore::find_set(int number, int classkey) const {
+    if (last_set_ >= 0 && last_set_ < static_cast<int>(sets.size()) &&
+        sets[static_cast<std::size_t>(last_set_)].number == number &&
+        sets[static_cast<std::size_t>(last_set_)].classkey == classkey)
+        return last_set_;
+    auto it = set_index_.find(key2(number, classkey));
+    return it == set_index_.end() ? -1 : it->second;
+}
+
+void ModelStore::update_set(const RealSet& s) {
+    const int i = find_set(s.number, s.classkey);
+    if (i < 0) {
+        put_set(s);
+        return;
+    }
+    RealSet& r = sets[static_cast<std::size_t>(i)];
+    if (!s.values.empty()) r.values = s.values;
+    if (!s.offkind.empty()) {
+        r.offkind = s.offkind;
+        r.offsets = s.offsets;
+    }
+    if (!s.name.empty()) r.name = s.name;
+    if (s.kind > 0) r.kind = s.kind;
+    if (s.classkey >= 1) r.classkey = s.classkey;
+    last_set_ = i;
+}
+
+int ModelStore::find_equal_set(const RealSet& s, double tol) const {
+    for (std::size_t i = 0; i < sets.size(); ++i) {
+        const RealSet& r = sets[i];
+        if (r.classkey != s.classkey || r.kind != s.kind || r.values.size() != s.values.size()) continue;
+        bool equal = true;
+        for (std::size_t k = 0; k < r.values.size() && equal; ++k) equal = std::fabs(r.values[k] - s.values[k]) <= tol;
+        for (std::size_t k = 0; k < 3 && equal; ++k) equal = std::fabs(r.offsets[k] - s.offsets[k]) <= tol;
+        if (equal) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int ModelStore::find_material(int number) const {
+    if (last_material_ >= 0 && last_material_ < static_cast<int>(materials.size()) &&
+        materials[static_cast<std::size_t>(last_material_)].number == number)
+        return last_material_;
+    for (std::size_t i = 0; i < materials.size(); ++i)
+        if (materials[i].number == number) return static_cast<int>(i);
+    return -1;
+}
+
+void ModelStore::update_material(int number, std::string_view label, const std::array<double, 6>& values, int slot) {
+    int i = find_material(number);
+    if (i < 0) {
+        Material m;
+        m.number = number;
+        materials.push_back(m);
+        max_material = std::max(max_material, number);
+        i = static_cast<int>(materials.size()) - 1;
+    }
+    Material& m = materials[static_cast<std::size_t>(i)];
+    m.slots = std::max(m.slots, slot);
+    m.labels[static_cast<std::size_t>(slot - 1)] = std::string(label);
+    m.values[static_cast<std::size_t>(slot - 1)] = values;
+    last_material_ = i;
+}
+
+void ModelStore::put_material(const Material& m) {
+    materials.push_back(m);
+    max_material = std::max(max_material, m.number);
+    last_material_ = static_cast<int>(materials.size()) - 1;
+}
+
+int ModelStore::next_free_material(int number) const {
+    int k = number + 1;
+    while (find_material(k) >= 0) ++k;
+    return k;
+}
+
+int ModelStore::find_pair(int k1, int k2) const {
+    for (const MaterialPair& p : pairs)
+        if (p.key1 == k1 && p.key2 == k2) return p.value;
+    return -1;
+}
+
+int ModelStore::find_node(int number) const {
+    // Files numbered 1, 2, 3, ... never touch the table.
+    if (number >= 1 && number <= static_cast<int>(nodes.size()) &&
+        nodes[static_cast<std::size_t>(number - 1)].number == number)
+        return number - 1;
+    auto it = node_index_.find(number);
+    return it == node_index_.end() ? -1 : it->second;
+}
+
+void ModelStore::put_node(const Node& n) {
+    max_node = std::max(max_node, n.number);
+    nodes.push_back(n);
+    Node& s = nodes.back();
+    s.kind = s.refsum = s.internal = 0;
+    // A node at the position of its number is found without the table.
+    if (n.number != static_cast<int>(nodes.size()))
+        node_index_.try_emplace(n.number, static_cast<int>(nodes.size()) - 1);
+}
+
+void ModelStore::update_node(const Node& n) {
+    const int i = find_node(n.number);
+    if (i < 0) {
+        put_node(n);
+        return;
+    }
+    Node& s = nodes[static_cast<std::size_t>(i)];
+    s = n;
+    s.kind = s.refsum = s.internal = 0;
+}
+
+int ModelStore::mark_node(int number, int kind, bool add) {
+    const int i = find_node(number);
+    if (i < 0) return kStoreAbsent;
+    Node& n = nodes[static_cast<std::size_t>(i)];
+    if (n.kind != 1) n.kind = kind;
+    if (add) n.refsum += kind;
+    return kStoreDone;
+}
+
+int ModelStore::find_element(int number) const {
+    if (number >= 1 && number <= static_cast<int>(elements.size()) &&
+        elements[static_cast<std::size_t>(number - 1)].number() == number)
+        return number - 1;
+    auto it = element_index_.find(number);
+    return it == element_index_.end() ? -1 : it->second;
+}
+
+void ModelStore::put_element(const Element& e) {
+    max_element = std::max(max_element, e.number());
+    elements.push_back(e);
+    if (e.number() != static_cast<int>(elements.size()))
+        element_index_.try_emplace(e.number(), static_cast<int>(elements.size()) - 1);
+    last_element = e.number();
+}
+
+int ModelStore::update_element(const Element& e) {
+    const int i = find_element(e.number());
+    if (i < 0) {
+        put_element(e);
+        return static_cast<int>(elements.size()) - 1;
+    }
+    Element& s = elements[static_cast<std::size_t>(i)];
+    s.attr = e.attr;
+    s.nnodes = e.nnodes;
+    for (int k = 0; k < e.nnodes && k < kMaxElementNodes; ++k)
+        if (e.nodes[static_cast<std::size_t>(k)] != 0)
+            s.nodes[static_cast<std::size_t>(k)] = e.nodes[static_cast<std::size_t>(k)];
+    last_element = e.number();
+    return i;
+}
+
+void ModelStore::clear_loads() {
+    dofs.clear();
+    forces.clear();
+    beam_loads.clear();
+    surface_loads.clear();
+    accelerations.clear();
+}
+
+void ModelStore::clear() { *this = ModelStore{}; }
+
+}  // namespace brx::ansys

@@ -1,0 +1,1082 @@
+// WRITE ANSYS: the dialogue (BXWRAN), the translation driver (ANPFEM), the
+// interface data of one superelement into the model store (materials,
+// element properties as real-constant sets and beam sections, nodes,
+// elements, sets as components), the main file written from the store, and
+// the loads of every load case into the loadcase file or loadstep files.
+//
+// What holds:
+//  - numbers are written in fields wide enough for them: a whole number or
+//    a real never comes out as asterisks, and a block's format line states
+//    the widths its rows use;
+//  - inconsistent working-file data (a BNBCD record that does not match its
+//    node, an unknown boundary code) end the WRITE with an error status; the
+//    working file is only read;
+//  - reals are written with 9 significant digits, so that single-precision
+//    values read back unchanged.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "base/files.h"
+#include "base/message.h"
+#include "base/runenv.h"
+#include "cmdinput/cmdinput.h"
+#include "convert/ansys/ansys.h"
+#include "convert/ansys/internal/records.h"
+#include "convert/ansys/internal/state.h"
+#include "convert/ansys/internal/store.h"
+#include "platform/recio.h"
+#include "resultdata/dgroups.h"
+#include "resultdata/records.h"
+#include "resultdata/resfile.h"
+#include "resultdata/toolkit.h"
+#include "services/services.h"
+
+namespace brx::ansys {
+namespace {
+
+constexpr int kFailed = -1;
+
+struct WriteSettings {
+    double release = 5.5;
+    bool nodes_blocked = true, elements_blocked = true, components_blocked = true, reals_blocked = true;
+    bool mpdata = true;
+    bool grouped = false;
+    int shell_low = 0, shell_high = 600, mass_start = 2000, beam_start = 700, ecc_start = 3000, section_start = 1;
+    std::string title;
+    bool id_independent = false;
+};
+
+// ---- Number texts -------------------------------------------------------------
+
+// An integer right-aligned in W columns, wider when it needs more.
+std::string iw(long long v, int w) {
+    std::string s = std::to_string(v);
+    if (static_cast<int>(s.size()) < w) s.insert(0, static_cast<std::size_t>(w) - s.size(), ' ');
+    return s;
+}
+// A real in exponent form, D decimals, right-aligned in W columns (wider
+// when it needs more).
+std::string ew(double v, int w, int d) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%*.*E", w, d, v);
+    return buf;
+}
+// A value text: the shortest general form of 9 significant digits.
+std::string gv(double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.9G", v);
+    return buf;
+}
+std::string gw(double v, int w) {
+    std::string s = gv(v);
+    if (static_cast<int>(s.size()) < w) s.insert(0, static_cast<std::size_t>(w) - s.size(), ' ');
+    return s;
+}
+int digits(long long v) { return static_cast<int>(std::to_string(v).size()); }
+
+// A warning naming one number.
+void put_n(std::string_view text, long long v) {
+    MSGPUT(text);
+    MSGFIN(v);
+    MSGUSE(1);
+}
+
+// ---- Working-file records -----------------------------------------------------
+
+struct Got {
+    std::vector<float> w = std::vector<float>(1025, 0.0f);
+    int st = 0;
+    float operator[](int k) const {
+        return k >= 0 && k < static_cast<int>(w.size()) ? w[static_cast<std::size_t>(k)] : 0.0f;
+    }
+    int i(int k) const { return static_cast<int>(std::lround((*this)[k])); }
+    int n() const { return i(0); }
+};
+
+Got get(std::string_view name, std::initializer_list<int> refs) {
+    Got g;
+    std::vector<int> r(refs);
+    int nw = 0;
+    GRES73(name, nw, r, static_cast<int>(r.size()), g.w, 1025, g.st);
+    return g;
+}
+
+// Every record of data group NAME, in file order.
+template <class F>
+int walk(std::string_view name, F&& each) {
+    int st = SFIR73(name, 0);
+    if (st == rc::kEndOfDataGroup || st == rc::kNoPointerTable) return 0;
+    if (st < 0) return st;
+    for (;;) {
+        Got g;
+        FixedText id(8, name);
+        int nw = 0, maxnw = 1025;
+        GREC73(id, nw, g.w, maxnw, g.st);
+        if (g.st == rc::kEndOfDataGroup || g.st == rc::kEndOfFile || g.st == rc::kEndOfSuperelement) return 0;
+        if (g.st < 0) return g.st;
+        if (g.st != 0 && g.st != rc::kMoreSameIdent && g.st != rc::kLastSameIdent) return 0;
+        each(g);
+    }
+}
+
+int count_of(std::string_view name, int* highest = nullptr) {
+    int nrec = 0, nref = 0, ierr = 0;
+    std::array<int, 8> iref{};
+    GNRC73(name, nrec, iref, nref, ierr);
+    if (ierr != 0) return 0;
+    if (highest) *highest = nref > 0 ? iref[0] : 0;
+    return nrec;
+}
+
+// ---- The translation ------------------------------------------------------------
+
+class Translation {
+public:
+    Translation(int main, int side, WriteSettings ws) : main_(main), side_(side), ws_(std::move(ws)) {}
+    int run();
+
+private:
+    int main_, side_;
+    WriteSettings ws_;
+    AnsysState& st_ = ansys_state();
+    ModelStore s_;
+    std::vector<int> material_list_;     // position + 1: the ANSYS material number
+    std::vector<int> element_set_;       // per internal element: set number (0 none)
+    std::vector<char> element_section_;  // per internal element: the set is a beam section
+    std::vector<int> element_ext_;       // per internal element: external number
+    std::vector<int> node_ext_;          // per internal node: external number
+    int grouped_beams_ = 0, grouped_ecc_ = 0;
+    // Records kept by position (sections, masses): by their number (field 1).
+    std::map<std::string, std::unordered_map<int, Got>, std::less<>> by_number_;
+    const Got* numbered(std::string_view name, int number) {
+        auto it = by_number_.find(name);
+        if (it == by_number_.end()) {
+            std::unordered_map<int, Got> m;
+            (void)walk(name, [&](const Got& g) { m.try_emplace(g.i(1), g); });
+            it = by_number_.emplace(std::string(name), std::move(m)).first;
+        }
+        auto r = it->second.find(number);
+        return r == it->second.end() ? nullptr : &r->second;
+    }
+    int ios_ = 0;  // first write failure
+
+    void line(int unit, std::string_view text) {
+        const int st = recio::write_line(unit, text);
+        if (st != 0 && ios_ == 0) ios_ = st;
+    }
+    int next_set() { return ++st_.w_max_set; }
+    int materials();
+    int properties();
+    int nodes();
+    int elements();
+    int sets();
+    void main_file();
+    int load_case(int unit, int lc);
+};
+
+int Translation::materials() {
+    return walk("MISOSEL", [&](const Got& g) {
+        material_list_.push_back(g.i(1));
+        Material m;
+        m.number = static_cast<int>(material_list_.size());
+        const double e = g[2], nu = g[3];
+        const std::array<std::pair<const char*, double>, 5> props = {
+            {{"EX", e}, {"NUXY", nu}, {"DENS", g[4]}, {"DAMP", g[5]}, {"ALPX", g[6]}}};
+        for (const auto& [label, value] : props) {
+            m.labels[static_cast<std::size_t>(m.slots)] = label;
+            m.values[static_cast<std::size_t>(m.slots++)][0] = value;
+        }
+        if (1 + nu != 0) {
+            m.labels[static_cast<std::size_t>(m.slots)] = "GXY";
+            m.values[static_cast<std::size_t>(m.slots++)][0] = e / (2 * (1 + nu));
+        }
+        s_.put_material(m);
+    });
+}
+
+// Element properties into sets (ANUPID).
+int Translation::properties() {
+    const int ne = count_of("GELMNT1");
+    element_set_.assign(static_cast<std::size_t>(ne) + 1, 0);
+    element_section_.assign(static_cast<std::size_t>(ne) + 1, 0);
+    element_ext_.assign(static_cast<std::size_t>(ne) + 1, 0);
+    for (int c = 1; c <= ne; ++c) {
+        const Got el = get("GELMNT1", {c});
+        if (el.st != 0) {
+            ANSERR(el.st, "GRES73", "GELMNT1");
+            return el.st;
+        }
+        element_ext_[static_cast<std::size_t>(c)] = el.i(1);
+        const int type = el.i(3);
+        const Got ref = get("GELREF1", {c});
+        const int geo = ref.st == 0 ? ref.i(9) : 0;
+        const int mat = ref.st == 0 ? ref.i(2) : 0;
+        RealSet set;
+        int number = 0;
+        if (type == 11) {
+            const Got* mp = numbered("MGMASS", mat);
+            if (mp == nullptr) {
+                MSGPUT("MASS MATRIX $$$$$$$$ NOT FOUND ON FEM FILE.");
+                MSGFIN(mat);
+                MSGPUT("THE REAL CONSTANT WILL BE MISSING.");
+                MSGUSE(1);
+                continue;
+            }
+            const Got& m = *mp;
+            const int n = std::clamp(m.i(2), 0, 6);
+            // The lower triangle column by column: the diagonal terms.
+            int pos = 3;
+            for (int k = 0; k < n; ++k) {
+                set.values.push_back(m[pos]);
+                pos += n - k;
+            }
+            set.classkey = 11;
+            set.kind = 0;
+        } else if (type >= 24 && type <= 28) {
+            if (geo < 1) {
+                MSGPUT("Missing geometric property for element no. : $$$$$$$$ ");
+                MSGFIN(el.i(1));
+                MSGUSE(1);
+                continue;
+            }
+            const Got th = get("GELTH", {geo});
+            set.values = {th.st == 0 ? std::max(0.0, static_cast<double>(th[2])) : 0.0};
+            set.classkey = 620;
+            set.kind = 0;
+        } else if (type == 10 || type == 15 || type == 23) {
+            if (geo < 1) {
+                MSGPUT("Missing geometry reference for element number : $$$$$$$$ ");
+                MSGFIN(el.i(1));
+                MSGUSE(2);
+                continue;
+            }
+            bool section = false;
+            if (type != 10 && ws_.release >= 5.5) {
+                static constexpr std::array<std::string_view, 6> kShapes = {"GIORH", "GLSEC", "GCHAN",
+                                                                            "GPIPE", "GBOX",  "GBARM"};
+                for (std::size_t k = 0; k < kShapes.size() && !section; ++k) {
+                    const Got* rp = numbered(kShapes[k], geo);
+                    if (rp == nullptr) continue;
+                    const Got& r = *rp;
+                    section = true;
+                    set.kind = 500 + static_cast<int>(k);
+                    const auto fv = [&](int fld) { return static_cast<double>(r[fld]); };
+                    switch (set.kind) {
+                    case 500: set.values = {fv(6), fv(4), fv(2), fv(7), fv(5), fv(3)}; break;
+                    case 501: set.values = {fv(4), fv(2), fv(5), fv(3)}; break;
+                    case 502: set.values = {fv(4), fv(4), fv(2), fv(5), fv(5), fv(3)}; break;
+                    case 503: set.values = {fv(2) * 0.5, fv(3) * 0.5}; break;
+                    case 504: set.values = {fv(6), fv(2), fv(3), fv(3), fv(4), fv(5)}; break;
+                    default:
+                        set.values = {-0.5 * fv(4), -0.5 * fv(2), 0.5 * fv(4),  -0.5 * fv(2),
+                                      0.5 * fv(3),  0.5 * fv(2),  -0.5 * fv(3), 0.5 * fv(2)};
+                    }
+                    set.classkey = type;
+                    FixedText tname(80);
+                    int nname = 0, nlin = 0, ierr = 0;
+                    std::array<FixedText, 1> lines = {FixedText(80)};
+                    const std::array<int, 1> r1 = {geo};
+                    GTXT73("TDSECT", r1, 1, tname, nname, 1, lines, nlin, ierr);
+                    if (ierr == 0 && nname > 0) set.name = std::string(tname.trimmed().substr(0, 10));
+                }
+            }
+            if (!section) {
+                const Got* gp = numbered("GBEAMG", geo);
+                if (gp == nullptr) {
+                    put_n("Beam properties $$$$$$$$ not found: element without real constants", geo);
+                    continue;
+                }
+                const Got& g = *gp;
+                const auto G = [&](int k) { return static_cast<double>(g[k]); };
+                const auto q = [&](double a, double b, double def) { return std::fabs(b) > st_.small ? a / b : def; };
+                set.values = {G(3), G(6), G(5), q(2 * G(5), G(9), 1), q(2 * G(6), G(10), 1),
+                              0,    0,    G(4), q(G(3), G(12), 0),    q(G(3), G(11), 0)};
+                set.kind = 510;
+                set.classkey = type;
+            }
+        } else {
+            element_set_[static_cast<std::size_t>(c)] = 0;
+            continue;
+        }
+        const int found = s_.find_equal_set(set, st_.tolerance);
+        if (found >= 0) {
+            number = s_.sets[static_cast<std::size_t>(found)].number;
+        } else if (set.kind >= 500 && set.kind <= 505) {
+            number = std::max(st_.w_max_section + 1, ws_.section_start);
+            st_.w_max_section = number;
+        } else if (ws_.grouped && set.classkey == 620) {
+            const double t = set.values[0];
+            const long long m = std::llround(10 * t);
+            const int low = std::max(ws_.shell_low, 1);
+            if (t <= 0) {
+                number = 7000;
+            } else if (m < low) {
+                long long v = m, scale = 100;
+                while (v < low && scale < 1000000000LL) {
+                    v = std::llround(t * static_cast<double>(scale));
+                    scale *= 10;
+                }
+                number = static_cast<int>(std::min<long long>(v, 999999)) + 7000;
+            } else if (m <= ws_.shell_high) {
+                number = static_cast<int>(m);
+            } else {
+                long long w = std::llround(t);
+                long long div = 10;
+                while (w > ws_.shell_high && div < 1000000000LL) {
+                    w /= div;
+                    div *= 10;
+                }
+                number = static_cast<int>(ws_.shell_high - ws_.shell_low + w + 7000);
+            }
+        } else if (ws_.grouped && set.kind == 510) {
+            number = ws_.beam_start + (++grouped_beams_);
+        } else if (ws_.grouped && set.classkey == 11) {
+            number = ws_.mass_start + (++grouped_ecc_);
+        } else {
+            number = next_set();
+        }
+        if (found < 0) {
+            if (number > 999999) {
+                MSGPUT("Too large real constant id: $$$$$$$$!");
+                MSGFIN(number);
+                MSGUSE(2);
+                return kFailed;
+            }
+            set.number = number;
+            st_.w_max_set = std::max(st_.w_max_set, set.kind == 0 || set.kind == 510 ? number : 0);
+            s_.put_set(set, ws_.release);
+        }
+        element_set_[static_cast<std::size_t>(c)] = number;
+        element_section_[static_cast<std::size_t>(c)] = set.kind >= 500 && set.kind <= 505 ? 1 : 0;
+    }
+    return 0;
+}
+
+int Translation::nodes() {
+    const int nn = count_of("GNODE");
+    node_ext_.assign(static_cast<std::size_t>(nn) + 1, 0);
+    for (int i = 1; i <= nn; ++i) {
+        const Got n = get("GNODE", {i});
+        const Got c = get("GCOORD", {i});
+        if (n.st != 0 || c.st != 0) {
+            ANSERR(n.st != 0 ? n.st : c.st, "GRES73", n.st != 0 ? "GNODE" : "GCOORD");
+            return n.st != 0 ? n.st : c.st;
+        }
+        const Got b = get("BNBCD", {i});
+        if (b.st == 0) {
+            if (b.i(2) != n.i(3)) {
+                MSGPUT("NDOF is $$ on GNODE and $$ on BNBCD for node $$$$$$$$");
+                MSGFIN(n.i(3));
+                MSGFIN(b.i(2));
+                MSGFIN(n.i(1));
+                MSGUSE(2);
+                return kFailed;
+            }
+            for (int d = 1; d <= std::min(6, b.i(2)); ++d) {
+                const int code = b.i(2 + d);
+                if (code == 3) put_n("Node $$$$$$$$ is fixed. Linear dependency neglected", n.i(1));
+                if (code == 4) put_n("Node $$$$$$$$ is super. Super DOF is neglected", n.i(1));
+                if (code < 0 || code > 4) {
+                    MSGPUT("Node $$$$$$$$ has unknown boundary condition. FIX( $ ) = $$$$$");
+                    MSGFIN(n.i(1));
+                    MSGFIN(d);
+                    MSGFIN(code);
+                    MSGUSE(2);
+                    return kFailed;
+                }
+            }
+        }
+        Node nd;
+        nd.number = n.i(1);
+        nd.xyzrot = {c[2], c[3], c[4], 0, 0, 0};
+        node_ext_[static_cast<std::size_t>(i)] = nd.number;
+        st_.w_max_node = std::max(st_.w_max_node, nd.number);
+        s_.put_node(nd);
+    }
+    return 0;
+}
+
+int Translation::elements() {
+    const int ne = static_cast<int>(element_ext_.size()) - 1;
+    for (int c = 1; c <= ne; ++c) {
+        const Got el = get("GELMNT1", {c});
+        if (el.st != 0) return el.st;
+        const int type = el.i(3);
+        const ElementTypeEntry* en = element_entry(type);
+        Element e;
+        e.attr[10] = el.i(1);
+        if (en == nullptr) {
+            MSGPUT("Element $$$$$$$$ of type $$$$ is not translated.");
+            MSGFIN(el.i(1));
+            MSGFIN(type);
+            MSGUSE(1);
+            continue;
+        }
+        const int nw = el.n();
+        for (int k = 0; k < en->ansys_positions; ++k) {
+            const int pos = en->order[static_cast<std::size_t>(k)];
+            if (pos > en->karvo_nodes || 4 + pos >= nw) continue;
+            const int in = el.i(4 + pos);
+            e.nodes[static_cast<std::size_t>(k)] =
+                in >= 1 && in < static_cast<int>(node_ext_.size()) ? node_ext_[static_cast<std::size_t>(in)] : 0;
+        }
+        e.nnodes = en->ansys_positions;
+        const Got ref = get("GELREF1", {c});
+        int mat = ref.st == 0 ? ref.i(2) : 0;
+        int ecc = ref.st == 0 ? ref.i(11) : 0, trn = ref.st == 0 ? ref.i(12) : 0;
+        if (ref.st == 0 && trn == -1) {
+            // Lists per node after the references: geometry, fixation,
+            // eccentricity, transformation, each only when its reference is -1.
+            int pos = 13;
+            for (int k = 9; k <= 11; ++k)
+                if (ref.i(k) == -1) pos += en->karvo_nodes;
+            trn = 0;
+            for (int k = 0; k < en->karvo_nodes; ++k)
+                if (ref.i(pos + k) != -1) {
+                    trn = ref.i(pos + k);
+                    break;
+                }
+        }
+        if (type == 15 || type == 23) {
+            const Got u = get("GUNIVEC", {trn});
+            const double len = u.st == 0 ? std::sqrt(u[2] * u[2] + u[3] * u[3] + u[4] * u[4]) : 0.0;
+            if (len == 0.0) {
+                put_n("Beam $$$$$$$$ has no unit vector: no orientation node", el.i(1));
+                e.nnodes = type == 15 ? 2 : 3;
+            } else {
+                const int first = s_.find_node(e.nodes[0]);
+                Node nd;
+                nd.number = ++st_.w_max_node;
+                const auto& x = s_.nodes[static_cast<std::size_t>(first)].xyzrot;
+                for (std::size_t k = 0; k < 3; ++k) nd.xyzrot[k] = x[k] + 5.0 / len * u[static_cast<int>(k) + 2];
+                s_.put_node(nd);
+                e.nodes[static_cast<std::size_t>(en->ansys_positions - 1)] = nd.number;
+            }
+        }
+        // The ANSYS material: the position of the material in MISOSEL order.
+        int amat = 0;
+        if (type != 11 && mat > 0) {
+            const auto it = std::find(material_list_.begin(), material_list_.end(), mat);
+            if (it == material_list_.end()) {
+                put_n("Material of element $$$$$$$$ is not defined: material 0 written", el.i(1));
+            } else {
+                amat = static_cast<int>(it - material_list_.begin()) + 1;
+            }
+        }
+        const int set = element_set_[static_cast<std::size_t>(c)];
+        int wtype = 0;
+        switch (type) {
+        case 10: wtype = 8; break;
+        case 11: wtype = 5; break;
+        case 15:
+        case 23: wtype = ecc != 0 ? 3 : 2; break;
+        case 24:
+        case 25: wtype = 1; break;
+        default: wtype = 4;
+        }
+        const bool section = element_section_[static_cast<std::size_t>(c)] != 0;
+        if (section) wtype = type == 15 ? 7 : 6;
+        e.attr[0] = amat;
+        e.attr[1] = wtype;
+        e.attr[2] = section ? 0 : set;
+        e.attr[3] = section ? set : 0;
+        e.attr[8] = e.nnodes;
+        s_.put_element(e);
+    }
+    return 0;
+}
+
+int Translation::sets() {
+    for (int pass = 1; pass <= 2; ++pass) {
+        int current = -1;
+        Component comp;
+        const auto flush = [&] {
+            if (current > 0 && !comp.entries.empty()) s_.components.push_back(comp);
+            comp = Component{};
+        };
+        const int st = walk("GSETMEMB", [&](const Got& g) {
+            if (g.i(3) != pass) return;
+            const int setno = g.i(1);
+            if (setno != current) {
+                flush();
+                current = setno;
+                FixedText tname(80);
+                int nname = 0, nlin = 0, ierr = 0;
+                std::array<FixedText, 1> lines = {FixedText(80)};
+                const std::array<int, 1> r1 = {setno};
+                GTXT73("TDSETNAM", r1, 1, tname, nname, 1, lines, nlin, ierr);
+                comp.name = ierr == 0 ? std::string(tname.trimmed().substr(0, 8)) : "SET" + std::to_string(setno);
+                if (comp.name.empty()) comp.name = "SET" + std::to_string(setno);
+                comp.kind = pass == 1 ? "node" : "elem";
+            }
+            const int nw = g.n();
+            int run_first = 0, run_last = 0;
+            const auto close_run = [&] {
+                if (run_first == 0) return;
+                comp.entries.push_back(run_first);
+                if (run_last != run_first) comp.entries.push_back(-run_last);
+            };
+            for (int k = 5; k < nw; ++k) {
+                const int in = g.i(k);
+                int ext = 0;
+                if (pass == 1)
+                    ext = in >= 1 && in < static_cast<int>(node_ext_.size()) ? node_ext_[static_cast<std::size_t>(in)]
+                                                                             : 0;
+                else
+                    ext = in >= 1 && in < static_cast<int>(element_ext_.size())
+                              ? element_ext_[static_cast<std::size_t>(in)]
+                              : 0;
+                if (ext <= 0) continue;
+                if (run_first != 0 && ext == run_last + 1) {
+                    run_last = ext;
+                } else {
+                    close_run();
+                    run_first = run_last = ext;
+                }
+            }
+            close_run();
+        });
+        flush();
+        if (st < 0) return st;
+    }
+    return 0;
+}
+
+void Translation::main_file() {
+    FixedText date(11);
+    DATSTP(date);
+    const int u = main_;
+    line(u, "/com, KARVO to ANSYS data conversion, " + std::string(date.trimmed()));
+    line(u, "/prep7");
+    line(u, "/nopr");
+    line(u, "/title," + ws_.title);
+    line(u, "!");
+    line(u, "*IF,_CDRDOFF,EQ,1,THEN !if solid model was read in");
+    line(u, "_CDRDOFF=         !reset flag, numoffs already performed");
+    line(u, "*ELSE          !offset database for the following FE model");
+    line(u, "NUMOFF,NODE," + iw(s_.max_node, 10));
+    line(u, "NUMOFF,ELEM," + iw(s_.max_element, 10));
+    line(u, "NUMOFF,MAT ," + iw(s_.max_material, 10));
+    line(u, "NUMOFF,REAL," + iw(s_.max_set, 10));
+    const int types = ws_.release >= 5.5 ? 8 : 6;
+    line(u, "NUMOFF,TYPE," + iw(ws_.release >= 5.5 ? 8 : 7, 10));
+    line(u, "*ENDIF");
+    line(u, "!");
+    for (int t = 1; t <= types; ++t)
+        line(u, "et," + iw(t, 3) + "," + iw(kWriterTypes[static_cast<std::size_t>(t - 1)], 4));
+    line(u, "!");
+    // Real constants, then sections.
+    if (!s_.sets.empty()) {
+        line(u, "/com, Reading Real Constants data");
+        const auto is_section = [&](const RealSet& r) { return ws_.release >= 5.5 && r.kind != 0 && r.kind != 510; };
+        int nsets = 0;
+        for (const RealSet& r : s_.sets)
+            if (!is_section(r)) ++nsets;
+        if (nsets > 0 && ws_.reals_blocked) {
+            line(u, "rlblock, " + iw(nsets, 6) + "," + iw(s_.max_set, 6) + "," + iw(s_.max_values, 6) + "," + iw(7, 6));
+            const int w = std::max(8, std::max(digits(s_.max_set), digits(s_.max_values)) + 1);
+            line(u, "(2i" + std::to_string(w) + ",6g16.9)");
+            line(u, "(7g16.9)");
+            for (const RealSet& r : s_.sets) {
+                if (is_section(r)) continue;
+                std::vector<double> v = r.values;
+                const int count = std::max(6, static_cast<int>(v.size()));
+                v.resize(static_cast<std::size_t>(count), 0.0);
+                std::string l = iw(r.number, w) + iw(count, w);
+                for (int k = 0; k < 6; ++k) l += gw(v[static_cast<std::size_t>(k)], 16);
+                line(u, l);
+                for (int k = 6; k < count; k += 7) {
+                    l.clear();
+                    for (int j = k; j < std::min(count, k + 7); ++j) l += gw(v[static_cast<std::size_t>(j)], 16);
+                    line(u, l);
+                }
+            }
+        } else if (nsets > 0) {
+            for (const RealSet& r : s_.sets) {
+                if (is_section(r)) continue;
+                for (std::size_t k = 0; k < std::max<std::size_t>(r.values.size(), 1); k += 3) {
+                    std::string l = "r,r5.0," + iw(r.number, 7) + ",loc," + iw(static_cast<long long>(k) + 1, 7);
+                    for (std::size_t j = k; j < k + 3; ++j) l += "," + gw(j < r.values.size() ? r.values[j] : 0.0, 16);
+                    line(u, l);
+                }
+            }
+        }
+        for (const RealSet& r : s_.sets) {
+            if (!is_section(r) || r.kind < 500 || r.kind > 505) continue;
+            const std::size_t k = static_cast<std::size_t>(r.kind - 500);
+            line(u, "sectype," + iw(r.number, 6) + ",beam," + std::string(kSectionSubtypes[k]) + "," + r.name);
+            std::string l = "secdata,";
+            for (int j = 0; j < kSectionValueCounts[k]; ++j)
+                l += gv(j < static_cast<int>(r.values.size()) ? r.values[static_cast<std::size_t>(j)] : 0.0) + ",";
+            line(u, l);
+            if (r.offkind.substr(0, 4) == "USER")
+                line(u, "secoffset,user," + gw(r.offsets[1], 16) + "," + gw(r.offsets[2], 16));
+        }
+    }
+    if (!s_.materials.empty()) {
+        line(u, "/com, Reading Material Property data");
+        for (const Material& m : s_.materials)
+            for (int k = 0; k < m.slots; ++k) {
+                const double v = m.values[static_cast<std::size_t>(k)][0];
+                if (v == 0.0) continue;
+                std::string label = m.labels[static_cast<std::size_t>(k)];
+                label.resize(6, ' ');
+                if (ws_.mpdata) {
+                    line(u, "mptemp,r5.0,  1,  1," + gw(0.0, 16));
+                    line(u, "mpdata,r5.0,  1," + label + "," + iw(m.number, 5) + ",  1," + gw(v, 16));
+                } else {
+                    line(u, "mp," + label + "," + iw(m.number, 5) + "," + ew(v, 16, 9));
+                }
+            }
+    }
+    if (!s_.nodes.empty()) {
+        line(u, "/com, Reading Node data");
+        if (ws_.nodes_blocked) {
+            const int w = std::max(8, digits(s_.max_node) + 1);
+            line(u, "nblock, 6,solid");
+            line(u, "(3i" + std::to_string(w) + ",6e21.13e3)");
+            for (const Node& n : s_.nodes) {
+                std::string l = iw(n.number, w) + iw(0, w) + iw(0, w);
+                for (double x : n.xyzrot) l += ew(x, 21, 13);
+                line(u, l);
+            }
+            line(u, "n,r5.3,loc,     -1");
+        } else {
+            for (const Node& n : s_.nodes)
+                line(u, "n,r5.3,loc," + iw(n.number, 5) + ",    0,    0," + ew(n.xyzrot[0], 16, 9) + "," +
+                            ew(n.xyzrot[1], 16, 9) + "," + ew(n.xyzrot[2], 16, 9));
+        }
+    }
+    if (!s_.elements.empty()) {
+        line(u, "/com, Reading Element data");
+        if (ws_.elements_blocked && ws_.release >= 5.5) {
+            long long widest = 0;
+            for (const Element& e : s_.elements) {
+                for (int a : e.attr) widest = std::max<long long>(widest, std::abs(static_cast<long long>(a)));
+                for (int n : e.nodes) widest = std::max<long long>(widest, n);
+            }
+            const int w = std::max(7, digits(widest) + 1);
+            line(u, "eblock, 19,solid");
+            line(u, "(19i" + std::to_string(w) + ")");
+            for (const Element& e : s_.elements) {
+                std::string l;
+                for (int a : e.attr) l += iw(a, w);
+                for (int k = 0; k < e.nnodes; ++k) l += iw(e.nodes[static_cast<std::size_t>(k)], w);
+                line(u, l);
+            }
+            line(u, iw(-1, w));
+        } else {
+            const bool r55 = ws_.release >= 5.5;
+            for (const Element& e : s_.elements) {
+                const auto& a = e.attr;
+                std::string l = r55 ? "en,r5.5,attr," : "en,r5.1,attr,";
+                const std::vector<int> v =
+                    r55 ? std::vector<int>{e.nnodes, a[0], a[1], a[2], a[3], a[4], a[10], a[6], a[5], a[9]}
+                        : std::vector<int>{e.nnodes, a[0], a[1], a[2], a[10], a[4], a[6], a[5], a[9]};
+                for (std::size_t k = 0; k < v.size(); ++k) l += (k ? "," : "") + iw(v[k], 5);
+                line(u, l);
+                if (e.nnodes < 1) continue;
+                l = r55 ? "en,r5.5,node," : "en,r5.1,node,";
+                for (int k = 0; k < e.nnodes; ++k) l += (k ? "," : "") + iw(e.nodes[static_cast<std::size_t>(k)], 5);
+                line(u, l);
+            }
+        }
+    }
+    if (!s_.components.empty()) {
+        line(u, "/com, Reading Component data");
+        for (const Component& c : s_.components) {
+            if (ws_.components_blocked) {
+                line(u, "cmblock," + c.name + "," + c.kind + "," + iw(static_cast<long long>(c.entries.size()), 6));
+                line(u, "(8i10)");
+                for (std::size_t k = 0; k < c.entries.size(); k += 8) {
+                    std::string l;
+                    for (std::size_t j = k; j < std::min(c.entries.size(), k + 8); ++j) l += iw(c.entries[j], 10);
+                    line(u, l);
+                }
+            } else {
+                const std::string sel = c.kind == "node" ? "nsel," : "esel,";
+                const std::string what = c.kind == "node" ? ",node,," : ",elem,,";
+                bool first = true;
+                for (std::size_t k = 0; k < c.entries.size(); ++k) {
+                    const int a = c.entries[k];
+                    const int b = k + 1 < c.entries.size() && c.entries[k + 1] < 0 ? -c.entries[++k] : a;
+                    line(u, sel + (first ? "s" : "a") + what + iw(a, 8) + "," + iw(b, 8));
+                    first = false;
+                }
+                line(u, "cm," + c.name + "," + c.kind);
+            }
+        }
+    }
+}
+
+// The loads of load case LC on UNIT.
+int Translation::load_case(int u, int lc) {
+    static constexpr std::array<const char*, 6> kF = {"FX", "FY", "FZ", "MX", "MY", "MZ"};
+    static constexpr std::array<const char*, 6> kD = {"UX", "UY", "UZ", "ROTX", "ROTY", "ROTZ"};
+    const int nn = static_cast<int>(node_ext_.size()) - 1;
+    const int ne = static_cast<int>(element_ext_.size()) - 1;
+    const auto node_ref = [&](int i) {
+        if (!ws_.id_independent) return iw(node_ext_[static_cast<std::size_t>(i)], 6);
+        const Got c = get("GCOORD", {i});
+        return " node(" + ew(c[2], 16, 6) + "," + ew(c[3], 16, 6) + "," + ew(c[4], 16, 6) + ")";
+    };
+    line(u, " ");
+    // Accelerations.
+    const Got grav = get("BGRAV", {lc});
+    const Got rig = get("BRIGAC", {lc});
+    if (rig.st < 0) return rig.st;
+    if (rig.st == 0 || rig.st == rc::kMoreSameIdent || rig.st == rc::kLastSameIdent) {
+        const bool g = grav.st == 0 || grav.st == rc::kMoreSameIdent || grav.st == rc::kLastSameIdent;
+        const auto vec = [&](const char* kw, int at, bool minus_g) {
+            std::string l = kw;
+            for (int k = 0; k < 3; ++k)
+                l += (k ? "," : "") + ew(rig[at + k] - (minus_g && g ? grav[5 + k] : 0.0f), 16, 6);
+            line(u, l);
+        };
+        vec("acel,", 9, true);
+        vec("domega,", 12, false);
+        vec("cgloc,", 5, false);
+    }
+    line(u, " ");
+    // Constraints and prescribed displacements.
+    for (int i = 1; i <= nn; ++i) {
+        const Got b = get("BNBCD", {i});
+        if (b.st > 0) continue;
+        if (b.st < 0) return b.st;
+        const Got d = get("BNDISPL", {lc, i});
+        const bool pres = d.st == 0 || d.st == rc::kMoreSameIdent || d.st == rc::kLastSameIdent;
+        for (int k = 1; k <= std::min(6, b.i(2)); ++k) {
+            const int code = b.i(2 + k);
+            if (code == 1 || (code == 2 && !pres)) {
+                line(u, "d," + node_ref(i) + "," + kD[static_cast<std::size_t>(k - 1)]);
+            } else if (code == 2) {
+                line(u, "d," + node_ref(i) + "," + kD[static_cast<std::size_t>(k - 1)] + "," + ew(d[6 + k], 16, 9));
+            }
+        }
+    }
+    line(u, " ");
+    // Nodal forces, summed over the records of a node.
+    for (int i = 1; i <= nn; ++i) {
+        std::array<double, 6> sum{};
+        bool any = false;
+        Got r = get("BNLOAD", {lc, i});
+        for (;;) {
+            if (r.st < 0) return r.st;
+            if (r.st > 0 && r.st != rc::kMoreSameIdent && r.st != rc::kLastSameIdent) break;
+            const int nd = r.i(6);
+            if (nd >= 0 && nd <= 6)
+                for (int k = 0; k < nd; ++k) sum[static_cast<std::size_t>(k)] += r[7 + k];
+            any = true;
+            if (r.st != rc::kMoreSameIdent) break;
+            FixedText id(8, "BNLOAD");
+            int nw = 0, maxnw = 1025;
+            GREC73(id, nw, r.w, maxnw, r.st);
+        }
+        if (!any) continue;
+        for (std::size_t k = 0; k < 6; ++k)
+            if (sum[k] != 0.0) line(u, "f," + node_ref(i) + "," + kF[k] + "," + ew(sum[k], 16, 9));
+    }
+    line(u, " ");
+    // Beam line loads: global intensities at the ends into element faces.
+    for (int e = 1; e <= ne; ++e) {
+        for (const char* name : {"BELOAD1", "BELLO2"}) {
+            const Got r = get(name, {lc, e});
+            if (r.st < 0) return r.st;
+            if (r.st > 0 && r.st != rc::kMoreSameIdent && r.st != rc::kLastSameIdent) continue;
+            const bool two = std::string_view(name) == "BELOAD1";
+            const int base = two ? 10 : 10;
+            const Got el = get("GELMNT1", {e});
+            const Got ref = get("GELREF1", {e});
+            if (el.st != 0 || ref.st != 0 || (el.i(3) != 15 && el.i(3) != 23)) continue;
+            const Got uv = get("GUNIVEC", {ref.i(12)});
+            const int n = el.i(3) == 15 ? 2 : 3;
+            const Got c1 = get("GCOORD", {el.i(5)});
+            const Got cn = get("GCOORD", {el.i(4 + n)});
+            std::array<double, 3> x = {cn[2] - c1[2], cn[3] - c1[3], cn[4] - c1[4]};
+            std::array<double, 3> z = {uv[2], uv[3], uv[4]};
+            const auto nrm = [](std::array<double, 3>& v) {
+                const double l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+                if (l > 0)
+                    for (double& c : v) c /= l;
+            };
+            nrm(x);
+            nrm(z);
+            std::array<double, 3> y = {z[1] * x[2] - z[2] * x[1], z[2] * x[0] - z[0] * x[2], z[0] * x[1] - z[1] * x[0]};
+            nrm(y);
+            const auto local = [&](int at) {
+                const std::array<double, 3> g = {r[at], r[at + 1], r[at + 2]};
+                return std::array<double, 3>{x[0] * g[0] + x[1] * g[1] + x[2] * g[2],
+                                             y[0] * g[0] + y[1] * g[1] + y[2] * g[2],
+                                             z[0] * g[0] + z[1] * g[1] + z[2] * g[2]};
+            };
+            const auto li = local(base);
+            const auto lj = local(two ? base + 3 : base + 6);
+            const double oi = two ? r[6] : 0.0, oj = two ? r[7] : 0.0;
+            // Faces 1, 2, 3: the local z, y and x components, the first two
+            // with the sign reversed.
+            for (int face = 1; face <= 3; ++face) {
+                const std::size_t comp = face == 1 ? 2 : face == 2 ? 1 : 0;
+                const double sign = face == 3 ? 1.0 : -1.0;
+                const double vi = sign * li[comp], vj = sign * lj[comp];
+                if (vi == 0 && vj == 0) continue;
+                line(u, "sfbeam," + iw(element_ext_[static_cast<std::size_t>(e)], 6) + "," + iw(face, 2) + ",PRES," +
+                            ew(vi, 16, 9) + "," + ew(vj, 16, 9) + ",,," + ew(oi, 16, 9) + "," + ew(oj, 16, 9));
+            }
+        }
+    }
+    line(u, " ");
+    // Shell pressures: face 1 from sides 1 and 2, face 2 from side 3.
+    for (int e = 1; e <= ne; ++e) {
+        Got r = get("BEUSLO", {lc, e});
+        if (r.st < 0) return r.st;
+        if (r.st > 0 && r.st != rc::kMoreSameIdent && r.st != rc::kLastSameIdent) continue;
+        std::array<double, 2> face{};
+        std::array<bool, 2> given{};
+        for (;;) {
+            const int side = r.i(8);
+            const int m = r.i(6);
+            if (m >= 1 && (side >= 1 && side <= 3)) {
+                const std::size_t f = side == 3 ? 1 : 0;
+                face[f] += (side == 3 ? -1.0 : 1.0) * r[9];
+                given[f] = true;
+            }
+            if (r.st != rc::kMoreSameIdent) break;
+            FixedText id(8, "BEUSLO");
+            int nw = 0, maxnw = 1025;
+            GREC73(id, nw, r.w, maxnw, r.st);
+            if (r.st < 0) return r.st;
+        }
+        for (std::size_t f = 0; f < 2; ++f)
+            if (given[f] && face[f] != 0.0)
+                line(u, "sfe," + iw(element_ext_[static_cast<std::size_t>(e)], 6) + "," +
+                            iw(static_cast<long long>(f) + 1, 2) + ",PRES,0," + ew(face[f], 16, 9));
+    }
+    return 0;
+}
+
+int Translation::run() {
+    st_.tolerance = 1.0e-5;
+    st_.small = 1.0e-30;
+    st_.release = ws_.release;
+    st_.types.fill(0);
+    for (std::size_t k = 0; k < kWriterTypes.size(); ++k) st_.types[k + 1] = kWriterTypes[k];
+    st_.max_type = 8;
+    st_.w_max_section = std::max(st_.w_max_section, ws_.section_start - 1);
+    MSGPUT("Translation to $$$$$$$$$$ started");
+    MSGPUT(" ");
+    MSGFTX("ANSYS");
+    MSGUSE(0);
+    int rs = properties();
+    if (rs == 0) rs = materials();
+    if (rs == 0) rs = nodes();
+    if (rs == 0) rs = elements();
+    if (rs == 0) rs = sets();
+    if (rs != 0) {
+        MSGPUT("Translation to $$$$$$$$$$ is not completed");
+        MSGFTX("ANSYS");
+        MSGUSE(2);
+        return rs;
+    }
+    main_file();
+    // The highest load case of any load record.
+    int highest = 0;
+    for (const char* name : {"BNLOAD", "BNDISPL", "BRIGAC", "BGRAV", "BELOAD1", "BELLO2", "BEUSLO"}) {
+        int h = 0;
+        if (count_of(name, &h) > 0) highest = std::max(highest, h);
+    }
+    const AnsysState& st = st_;
+    if (highest > 0 && st.loadsteps) {
+        (void)CLSFIL(side_);
+        FixedText date(11);
+        DATSTP(date);
+        for (int lc = 1; lc <= highest && rs == 0; ++lc) {
+            const std::string ext = lc < 10 ? ".s0" + std::to_string(lc) : ".s" + std::to_string(lc);
+            int ios = 0;
+            OPNFIL(side_, st.ls_prefix, st.ls_name, ext, "NEW", "FORMATTED", ios);
+            if (ios != 0) {
+                MSGOPR(ios);
+                MSGPUT("Error return from $$$$$$ ");
+                MSGFTX("OPENRF");
+                MSGUSE(2);
+                rs = ios;
+                break;
+            }
+            line(side_, "/com, KARVO to ANSYS data conversion, " + std::string(date.trimmed()));
+            line(side_, "/nopr");
+            line(side_, "/title,");
+            rs = load_case(side_, lc);
+            line(side_, " ");
+            line(side_, "/gopr");
+            if (const int cs = CLSFIL(side_); cs != 0 && rs == 0) rs = cs;
+        }
+    } else if (highest > 0) {
+        line(side_, "     !Loadcase definition file");
+        line(side_, "/prep7");
+        for (int lc = 1; lc <= highest && rs == 0; ++lc) {
+            line(side_, " ");
+            line(side_, "     !Loadcase number " + iw(lc, 3));
+            rs = load_case(side_, lc);
+            line(side_, " ");
+            line(side_, "lswrite," + iw(lc, 3));
+            line(side_, "lsclear, all");
+        }
+    }
+    line(main_, "/go");
+    line(main_, "finish");
+    if (rs == 0 && ios_ != 0) {
+        MSGOPR(ios_);
+        MSGUSE(2);
+        rs = ios_;
+    }
+    if (rs != 0) {
+        MSGPUT("Translation to $$$$$$$$$$ is not completed");
+        MSGFTX("ANSYS");
+        MSGUSE(2);
+        return rs;
+    }
+    MSGPUT("Translation to $$$$$$$$$$ completed");
+    MSGFTX("ANSYS");
+    MSGUSE(0);
+    return 0;
+}
+
+// A 0/1 (or 1/2) answer asked until it is one of the two; false on an abort.
+bool ask(std::string_view prompt, int def, int a, int b, int& answer) {
+    for (;;) {
+        NXTINT(answer, def, prompt);
+        if (TRMNAT()) return false;
+        if (answer == a || answer == b) return true;
+    }
+}
+
+}  // namespace
+
+int BXWRAN(int unit, int iout) {
+    AnsysState& st = ansys_state();
+    WriteSettings ws;
+    int status = 0;
+    bool aborted = false;
+    int ref = 0;
+    [&] {
+        int top = 0, ierr = 0;
+        CSEL73(top, ierr);
+        std::vector<int> list(kMaxDataGroups * 50, 0);
+        int nlist = 0;
+        if (ierr == 0) GESLST(1, list, nlist, ierr);
+        if (ierr != 0) {
+            ANSERR(ierr, "GESLST", "HIERARCH");
+            status = ierr;
+            return;
+        }
+        list.resize(static_cast<std::size_t>(nlist));
+        KIFLST(iout, list, nlist);
+        if (list.empty()) list = {0};
+        int key = 1;
+        for (;;) {
+            NXTINT(key, 1, "Select one Superelement (Give Key)");
+            if (TRMNAT()) return void(aborted = true);
+            if (key >= 1 && key <= static_cast<int>(list.size())) break;
+            MSGPUT("Key values must be in range 1 - $$$$");
+            MSGFIN(static_cast<int>(list.size()));
+            MSGUSE(-1);
+        }
+        ref = list[static_cast<std::size_t>(key - 1)];
+        int a = 1;
+        if (!ask("Use default values for conversion (0=No/1=Yes)", 1, 0, 1, a)) return void(aborted = true);
+        if (a == 0) {
+            if (!ask("ANSYS Release (1=R5.5 and newer/2=R5.4 and older)", 1, 1, 2, a)) return void(aborted = true);
+            ws.release = a == 1 ? 5.5 : 5.4;
+            for (;;) {
+                NXTINT(a, 1, "Output (1=BLOCKED/2=UNBLOCKED/3=user defined)");
+                if (TRMNAT()) return void(aborted = true);
+                if (a == 1 || a == 2 || a == 3) break;
+            }
+            if (a == 2)
+                ws.nodes_blocked = ws.elements_blocked = ws.components_blocked = ws.reals_blocked = ws.mpdata = false;
+            if (a == 3) {
+                const std::array<std::pair<const char*, bool*>, 5> q = {{
+                    {"Nodes in BLOCKED format (0=No/1=Yes)", &ws.nodes_blocked},
+                    {"Elements in BLOCKED format (0=No/1=Yes)", &ws.elements_blocked},
+                    {"Components in BLOCKED format (0=No/1=Yes)", &ws.components_blocked},
+                    {"Real constants in BLOCKED format (0=No/1=Yes)", &ws.reals_blocked},
+                    {"Material in MPDATA format (0=No/1=Yes)", &ws.mpdata},
+                }};
+                for (std::size_t k = 0; k < q.size(); ++k) {
+                    if (!ask(q[k].first, k == 4 ? 0 : 1, 0, 1, a)) return void(aborted = true);
+                    *q[k].second = a == 1;
+                }
+            }
+            for (;;) {
+                if (!ask("Real Constant naming (1=simple/2=grouped)", 1, 1, 2, a)) return void(aborted = true);
+                ws.grouped = a == 2;
+                if (ws.grouped) {
+                    if (!ask("Grouped naming (1=default/2=user defined)", 1, 1, 2, a)) return void(aborted = true);
+                    if (a == 2) {
+                        const std::array<std::pair<const char*, int*>, 6> q = {{
+                            {"Lower value for shell thickness (Give integer)", &ws.shell_low},
+                            {"Upper value for shell thickness (Give integer)", &ws.shell_high},
+                            {"Start value for point masses (Give integer)", &ws.mass_start},
+                            {"Start value for beam data (Give integer)", &ws.beam_start},
+                            {"Start value for eccentricity beam data (Give integer)", &ws.ecc_start},
+                            {"Start value for beam section data (Give integer)", &ws.section_start},
+                        }};
+                        for (const auto& [prompt, value] : q) {
+                            NXTINT(*value, *value, prompt);
+                            if (TRMNAT()) return void(aborted = true);
+                        }
+                    }
+                }
+                FixedText title(40);
+                int nchar = 0;
+                NXTTXT(title, nchar, " ", "Give title (enclosed in single quotas)");
+                if (TRMNAT()) return void(aborted = true);
+                ws.title = std::string(title.trimmed());
+                if (!ask("ID independent loadcase file (0=No/1=Yes)", 0, 0, 1, a)) return void(aborted = true);
+                ws.id_independent = a == 1;
+                NXTINT(a, 0, "Write loadstep files (0=No/1=Yes)");
+                if (TRMNAT()) return void(aborted = true);
+                if (a == 0 || a == 1) break;
+            }
+            st.loadsteps = a == 1;
+            if (st.loadsteps) {
+                FixedText text(80);
+                int nchar = 0;
+                NXTFIL(text, nchar, " ", "Common loadstep file prefix");
+                if (TRMNAT()) return void(aborted = true);
+                st.ls_prefix = std::string(text.trimmed());
+                NXTFIL(text, nchar, "file", "Common loadstep file name");
+                if (TRMNAT()) return void(aborted = true);
+                st.ls_name = std::string(text.trimmed());
+            }
+        }
+        CSEL73(ref, ierr);
+        if (ierr < 0) {
+            ANSERR(ierr, "CSEL73", " ");
+            status = ierr;
+            return;
+        }
+        MSGJNL(1, -1);
+        Translation t(unit, st.unit, ws);
+        status = t.run();
+        MSGJNL(1, 2);
+    }();
+    const int cs = CLSFIL(unit);
+    const int cs2 = CLSFIL(st.unit);
+    if (status == 0 && (cs != 0 || cs2 != 0)) {
+        MSGPUT("Error status $$$$$$$ returned from $$$$$$$");
+        MSGFIN(cs != 0 ? cs : cs2);
+        MSGFTX("CLOSRF");
+        MSGUSE(2);
+        status = cs != 0 ? cs : cs2;
+    }
+    if (aborted) return kCommandDone;
+    return status == 0 ? kCommandDone : kCommandFailed;
+}
+
+}  // namespace brx::ansys

@@ -1,0 +1,400 @@
+// The reading of ANSYS files into the model store: format lines and fixed
+// columns, fields and command words, the command parsers and the blocks,
+// on small files made here.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "convert/ansys/internal/parse.h"
+#include "convert/ansys/layout.h"
+#include "tests/cmdinput/session.h"
+
+namespace brx::ansys {
+namespace {
+
+struct Parsed {
+    ModelStore store;
+    AnsysState st;
+    int status = -99;
+};
+
+Parsed parse(const std::string& text, bool loadsteps = false) {
+    test::CommandSession session("");
+    Parsed p;
+    p.st.loadsteps = loadsteps;
+    TextLines src(text);
+    p.status = parse_file(src, p.store, p.st);
+    return p;
+}
+
+// ---- Format lines -----------------------------------------------------------------
+
+struct FormatCase {
+    const char* text;
+    bool ok;
+    int integers, reals, columns;
+};
+
+TEST(Format, LinesOfRealFiles) {
+    const FormatCase cases[] = {
+        {"(3i8,6e16.9)", true, 3, 6, 120},
+        {"(3i9,6e21.13e3)", true, 3, 6, 153},
+        {"(1i9,3e20.9e3)", true, 1, 3, 69},
+        {"(3i9,3e20.13)", true, 3, 3, 87},
+        {"(19i10)", true, 19, 0, 190},
+        {"(2i8,6g16.9)", true, 2, 6, 112},
+        {"(7g16.9)", true, 0, 7, 112},
+        {"(i9,i4,i4,6(pg20.9))", true, 3, 6, 137},
+        {"(2i9,19a9)", true, 2, 0, 189},
+        {" ( 3I8 , 6E16.9 ) ", true, 3, 6, 120},
+        {"(1pe16.9,2x,i5)", true, 1, 1, 23},
+        {"(3i8", false, 0, 0, 0},
+        {"3i8,6e16.9", false, 0, 0, 0},
+        {"(3q8)", false, 0, 0, 0},
+        {"(999999i1)", false, 0, 0, 0},
+        {"(i0)", false, 0, 0, 0},
+        {"()", false, 0, 0, 0},
+    };
+    for (const FormatCase& c : cases) {
+        LineFormat f;
+        EXPECT_EQ(parse_format(c.text, f), c.ok) << c.text;
+        EXPECT_EQ(f.integers, c.integers) << c.text;
+        EXPECT_EQ(f.reals, c.reals) << c.text;
+        EXPECT_EQ(f.columns, c.columns) << c.text;
+    }
+}
+
+struct RealCase {
+    const char* text;
+    bool ok;
+    double value;
+};
+
+TEST(Format, RealFieldsInTheirFortranForms) {
+    const RealCase cases[] = {
+        {"  1.5E+01", true, 15.0},     {"-6.01747084", true, -6.01747084},
+        {"1.5D+01", true, 15.0},       {"1.5+01", true, 15.0},
+        {"1.25-100", true, 1.25e-100}, {"  ", true, 0.0},
+        {"+2.0", true, 2.0},           {"1.0e", false, 0.0},
+        {"abc", false, 0.0},           {"1.0 2.0", false, 0.0},
+        {"1e999", false, 0.0},
+    };
+    for (const RealCase& c : cases) {
+        double v = -1;
+        EXPECT_EQ(read_real_field(c.text, v), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+        }
+    }
+    int i = -1;
+    EXPECT_TRUE(read_int_field("   -17", i));
+    EXPECT_EQ(i, -17);
+    EXPECT_FALSE(read_int_field("99999999999", i));
+    EXPECT_FALSE(read_int_field("1.5", i));
+}
+
+TEST(Format, RowsAreReadByColumnsAndShortRowsGiveZeros) {
+    LineFormat f;
+    ASSERT_TRUE(parse_format("(3i9,6e21.13e3)", f));
+    FixedRow row;
+    int bad = 0;
+    // Reals running together, a row that leaves Y and Z out.
+    const std::string full =
+        "        1        0        0-1.0000000000000E+000 2.5000000000000E-001-3.0000000000000E+002";
+    ASSERT_EQ(read_fixed(full, f, row, bad), kRowRead);
+    EXPECT_EQ(row.ints[0], 1);
+    EXPECT_DOUBLE_EQ(row.reals[0], -1.0);
+    EXPECT_DOUBLE_EQ(row.reals[1], 0.25);
+    EXPECT_DOUBLE_EQ(row.reals[2], -300.0);
+    ASSERT_EQ(read_fixed("       17        0        0 4.0000000000000E+000", f, row, bad), kRowRead);
+    EXPECT_EQ(row.given_reals, 1);
+    EXPECT_DOUBLE_EQ(row.reals[1], 0.0);
+    EXPECT_EQ(read_fixed("       1x        0", f, row, bad), kRowBadField);
+    EXPECT_EQ(bad, 1);
+}
+
+// ---- Fields ----------------------------------------------------------------------
+
+TEST(Fields, EmptyPositionalFieldsAreKept) {
+    const auto f = split_fields("d,3,ux,0,,5,1");
+    ASSERT_EQ(f.size(), 7u);
+    EXPECT_EQ(f[0], "D");
+    EXPECT_EQ(f[4], "");
+    EXPECT_EQ(f[5], "5");
+    const auto g = split_fields("N, R5.3, LOC, -1,");
+    ASSERT_EQ(g.size(), 4u);
+    EXPECT_EQ(g[1], "R5.3");
+    EXPECT_EQ(g[3], "-1");
+}
+
+TEST(Fields, CommentsAndDollarJoinedCommands) {
+    const auto c = split_commands("TYPE, 1  $ MAT, 1  $ REAL, 1 ! the attributes $ not a command");
+    ASSERT_EQ(c.size(), 3u);
+    EXPECT_EQ(split_fields(c[1])[0], "MAT");
+    EXPECT_EQ(split_commands("*SET,A,'x$y'").size(), 1u);
+}
+
+// ---- Commands ---------------------------------------------------------------------
+
+TEST(Commands, LowerCaseCrLfAndAbbreviatedWords) {
+    const Parsed p = parse("et,1,188\r\nn,1,0,0,0\r\nN,2,1.0,2.0,3.0\r\nsecoff,user,0.5,0.25\r\nfinish\r\n");
+    EXPECT_EQ(p.status, kParsed);
+    EXPECT_EQ(p.st.types[1], 188);
+    ASSERT_EQ(p.store.nodes.size(), 2u);
+    EXPECT_DOUBLE_EQ(p.store.nodes[1].xyzrot[2], 3.0);
+    EXPECT_EQ(p.st.commands[33].total, 2);  // N
+}
+
+TEST(Commands, UnknownAndNotImplementedWordsAreCountedNotFatal) {
+    const Parsed p = parse("FOO,1\nBAR,2\nTIME,1\nREAL,1\nFINISH\nN,1,9,9,9\n");
+    EXPECT_EQ(p.status, kParsed);
+    EXPECT_EQ(p.st.commands[kUnknownCommand].total, 2);
+    EXPECT_EQ(p.st.commands[kUnknownCommand].command, "BAR");
+    EXPECT_EQ(p.st.commands[50].status, "NOT_IMPLEMENTED");
+    EXPECT_TRUE(p.store.nodes.empty());  // after FINISH
+}
+
+TEST(Commands, DirectiveBodiesArePassedOver) {
+    const Parsed p = parse("*IF,A,EQ,1,THEN\nN,1\n*ELSE\nN,2\n*ENDIF\nN,3\n*DO,I,1,3\nN,4\n*ENDDO\nN,5\n");
+    ASSERT_EQ(p.store.nodes.size(), 2u);
+    EXPECT_EQ(p.store.nodes[0].number, 3);
+    EXPECT_EQ(p.store.nodes[1].number, 5);
+}
+
+TEST(Commands, EtOutsideTheTableIsSkipped) {
+    const Parsed p = parse("ET,1001,188\nET,0,4\nET,3,181\nET,1,188\nET,2,BEAM4\n");
+    EXPECT_EQ(p.status, kParsed);
+    EXPECT_EQ(p.st.max_type, 3);
+    EXPECT_EQ(p.st.types[3], 181);
+    EXPECT_EQ(p.st.types[2], 4);
+}
+
+TEST(Commands, ConstraintsKeepTheirPositions) {
+    const Parsed p = parse("N,3,0,0,0\nD,3,UX,0.01,,5,1\nD,3,ROTZ,0\nD,ALL,ALL\n");
+    ASSERT_EQ(p.store.dofs.records.size(), 1u);
+    const DofLoad& d = p.store.dofs.records[0];
+    EXPECT_EQ(d.code[0][0], 1);
+    EXPECT_EQ(d.code[5][0], 1);
+    EXPECT_DOUBLE_EQ(d.value[0][0], 0.01);
+    EXPECT_EQ(d.maxd, 6);
+}
+
+TEST(Commands, ForcesAccelerationsAndBeamLoads) {
+    const Parsed p = parse(
+        "F,10,FX,100,50\nF,10,MZ,7\nF,10,HEAT,5\nACEL,0,0,9.81\nACEL,0,0,1\nCGLOC,1,2,3\n"
+        "SFBEAM,12,1,PRES,10\nSFBEAM,13,2,PRES,10,20\nSFE,4,1,PRES,0,5\n");
+    ASSERT_EQ(p.store.forces.records.size(), 1u);
+    EXPECT_DOUBLE_EQ(p.store.forces.records[0].value[0][0], 100.0);
+    EXPECT_DOUBLE_EQ(p.store.forces.records[0].value[5][0], 7.0);
+    ASSERT_EQ(p.store.accelerations.records.size(), 1u);
+    EXPECT_DOUBLE_EQ(p.store.accelerations.records[0].vec[0][2], 10.81);
+    EXPECT_DOUBLE_EQ(p.store.accelerations.records[0].cgloc[1], 2.0);
+    ASSERT_EQ(p.store.beam_loads.records.size(), 2u);
+    EXPECT_EQ(p.store.beam_loads.records[0].value[0], (std::array<double, 4>{10, 10, 10, 10}));
+    EXPECT_EQ(p.store.beam_loads.records[1].value[1], (std::array<double, 4>{10, 20, 10, 10}));
+    ASSERT_EQ(p.store.surface_loads.records.size(), 1u);
+    EXPECT_DOUBLE_EQ(p.store.surface_loads.records[0].value[0][0], 5.0);
+}
+
+TEST(Commands, MaterialsWithMajorPoissonRatioAndTemperatures) {
+    const Parsed p = parse(
+        "MP,EX,1,2.1E11\nMP,PRXY,1,0.3\nMPTEMP,R5.0,1,1,0\nMPDATA,R5.0,1,DENS,1,1,7850\n"
+        "MPDATA,R5.0,1,DENS,1,2,7000\nMP,MURX,1,1\n");
+    ASSERT_EQ(p.store.materials.size(), 1u);
+    const Material& m = p.store.materials[0];
+    EXPECT_DOUBLE_EQ(m.values[0][0], 2.1e11);
+    EXPECT_DOUBLE_EQ(m.values[1][0], 0.3);
+    EXPECT_DOUBLE_EQ(m.values[2][0], 7850.0);
+}
+
+TEST(Commands, SectionsAndRealConstants) {
+    const Parsed p = parse(
+        "SECTYPE,1,BEAM,I,web\nSECDATA,0.2,0.2,0.3,0.01,0.01,0.02\nSECOFFSET,USER,0.1,0.2\n"
+        "SECTYPE,2,BEAM,RECT\nSECDATA,0.02,0.005\nSECTYPE,3,SHELL\nSECBLOCK,2\n0.001,1,0,3\n0.002,1,0,3\n"
+        "R,5,0.1,0.2\nR,R5.0,6,LOC,7,1.5,2.5,3.5\n");
+    const int i = p.store.find_set(1, kBeamSection);
+    ASSERT_GE(i, 0);
+    const RealSet& s = p.store.sets[static_cast<std::size_t>(i)];
+    EXPECT_EQ(s.kind, 500);
+    EXPECT_EQ(s.name, "WEB");
+    EXPECT_EQ(s.values.size(), 6u);
+    EXPECT_EQ(s.offkind, "USER");
+    EXPECT_DOUBLE_EQ(s.offsets[2], 0.2);
+    const RealSet& r = p.store.sets[static_cast<std::size_t>(p.store.find_set(2, kBeamSection))];
+    EXPECT_EQ(r.kind, 505);
+    EXPECT_DOUBLE_EQ(r.values[5] - r.values[3], 0.005);
+    const RealSet& sh = p.store.sets[static_cast<std::size_t>(p.store.find_set(3, kShellSection))];
+    ASSERT_EQ(sh.values.size(), 1u);
+    EXPECT_DOUBLE_EQ(sh.values[0], 0.003);
+    const RealSet& r5 = p.store.sets[static_cast<std::size_t>(p.store.find_set(5, -1))];
+    EXPECT_DOUBLE_EQ(r5.values[1], 0.2);
+    const RealSet& r6 = p.store.sets[static_cast<std::size_t>(p.store.find_set(6, -1))];
+    ASSERT_EQ(r6.values.size(), 9u);
+    EXPECT_DOUBLE_EQ(r6.values[8], 3.5);
+}
+
+// The worked examples of the command parsers.
+TEST(Commands, NodeForms) {
+    const Parsed a = parse("N,4,9,9,9\nN,R5.3,LOC,,0,0,1.0,2.0,3.0\n");
+    ASSERT_EQ(a.store.nodes.size(), 2u);
+    EXPECT_EQ(a.store.nodes[1].number, 5);
+    EXPECT_EQ(a.store.nodes[1].xyzrot, (std::array<double, 6>{1, 2, 3, 0, 0, 0}));
+    const Parsed b = parse("N,R5.3,LOC,5,0,0,1.0,2.0,3.0\nN,R5.3,ANG,5,0,0,30,0,0\n");
+    ASSERT_EQ(b.store.nodes.size(), 1u);
+    EXPECT_EQ(b.store.nodes[0].xyzrot, (std::array<double, 6>{1, 2, 3, 30, 0, 0}));
+    const Parsed c = parse("N,100,1,2,3\nN,200,4,5,6\nN,100,7,8,9\n");
+    ASSERT_EQ(c.store.nodes.size(), 2u);
+    EXPECT_DOUBLE_EQ(c.store.nodes[static_cast<std::size_t>(c.store.find_node(100))].xyzrot[0], 7.0);
+}
+
+TEST(Commands, ElementForms) {
+    const Parsed a = parse("EN,R5.5,ATTR,3,1,2,3,4,5,57,11,12,13\nEN,R5.5,NODE,7,8,9\n");
+    ASSERT_EQ(a.store.elements.size(), 1u);
+    const Element& e = a.store.elements[0];
+    EXPECT_EQ(e.number(), 57);
+    EXPECT_EQ(e.attr[0], 1);
+    EXPECT_EQ(e.attr[4], 5);
+    EXPECT_EQ(e.attr[5], 12);
+    EXPECT_EQ(e.attr[6], 11);
+    EXPECT_EQ(e.attr[9], 13);
+    EXPECT_EQ(e.nnodes, 3);
+    EXPECT_EQ(e.nodes[2], 9);
+    EXPECT_EQ(parse("EN,R5.5,NODE,1,2\n").status, -2);
+    const Parsed b = parse("EN,9,1,2,,4\n");
+    ASSERT_EQ(b.store.elements.size(), 1u);
+    EXPECT_EQ(b.store.elements[0].nnodes, 3);
+}
+
+TEST(Commands, RealConstantsExtendedByPosition) {
+    const Parsed p = parse("R,3,1,2,3,4,5,6\nR,R5.0,3,LOC,7,1.5,2.5,3.5\nR,R5.0,3,LOC,X,1\n");
+    EXPECT_EQ(p.status, -2);  // a start position that is not a number ends the parsing
+    const RealSet& r = p.store.sets[static_cast<std::size_t>(p.store.find_set(3, -1))];
+    ASSERT_EQ(r.values.size(), 9u);
+    EXPECT_DOUBLE_EQ(r.values[0], 1.0);
+    EXPECT_DOUBLE_EQ(r.values[8], 3.5);
+}
+
+TEST(Commands, SurfaceLoadsFromTheNextLine) {
+    const Parsed p = parse(
+        "SFE,4,1,PRES,0,R5.0\n     1.00000000      2.00000000      3.00000000      4.00000000\n"
+        "SFBEAM,12,1,PRES,R5.0,0.5,0.25\n           1.0             2.0             3.0             4.0\n");
+    ASSERT_EQ(p.store.surface_loads.records.size(), 1u);
+    EXPECT_EQ(p.store.surface_loads.records[0].value[0], (std::array<double, 4>{1, 2, 3, 4}));
+    ASSERT_EQ(p.store.beam_loads.records.size(), 1u);
+    EXPECT_DOUBLE_EQ(p.store.beam_loads.records[0].offsets[1], 0.25);
+    EXPECT_DOUBLE_EQ(p.store.beam_loads.records[0].value[0][3], 4.0);
+}
+
+TEST(Commands, LoadCaseNumberLines) {
+    const Parsed p = parse("F,1,FX,1\nLSNUM=3\nF,1,FX,2\n");
+    ASSERT_EQ(p.store.forces.records.size(), 2u);
+    EXPECT_EQ(p.store.forces.records[1].lc, 3);
+    EXPECT_TRUE(p.st.load_case_set);
+}
+
+// ---- Blocks -----------------------------------------------------------------------
+
+TEST(Blocks, NodeBlockHeadersOfOneToFiveFields) {
+    const char* rows =
+        "(3i8,6e16.9)\n"
+        "       1       0       0 1.000000000E+00 2.000000000E+00 3.000000000E+00\n"
+        "\n"
+        "       2       0       0 4.000000000E+00\n"
+        "N,R5.3,LOC,      -1,\n";
+    for (const char* head :
+         {"NBLOCK,6,SOLID\n", "NBLOCK,6,SOLID,         9,         2\n", "NBLOCK,6,SOLID,2\n", "nblock,6,,2\n"}) {
+        const Parsed p = parse(std::string(head) + rows + "N,9,0,0,0\n");
+        ASSERT_EQ(p.store.nodes.size(), 3u) << head;
+        EXPECT_DOUBLE_EQ(p.store.nodes[0].xyzrot[2], 3.0);
+        EXPECT_DOUBLE_EQ(p.store.nodes[1].xyzrot[1], 0.0);
+        EXPECT_EQ(p.st.read_errors, 0);
+    }
+    EXPECT_EQ(parse(std::string("NBLOCK\n") + rows).status, kHeaderError);
+}
+
+TEST(Blocks, NodeBlockEndedByAMinusOneRowOrACommand) {
+    const Parsed a = parse("nblock,3,,2\n(1i9,3e20.9e3)\n        1     1.000000000E-02\n       -1\nN,5\n");
+    EXPECT_EQ(a.store.nodes.size(), 2u);
+    const Parsed b = parse("nblock,3,,2\n(1i9,3e20.9e3)\n        1     1.000000000E-02\n/wb,elem\nN,5\n");
+    EXPECT_EQ(b.store.nodes.size(), 2u);
+    EXPECT_EQ(b.st.read_errors, 0);
+}
+
+TEST(Blocks, TwoLineElementsAndNonSolidRows) {
+    std::string f = "EBLOCK,19,SOLID,2,2\n(19i10)\n";
+    f += "         1         1         1         1         0         0         0         0        20         0         "
+         "1";
+    for (int k = 1; k <= 8; ++k) f += "        " + std::to_string(10 + k);
+    f += "\n";
+    for (int k = 9; k <= 20; ++k) f += "        " + std::to_string(10 + k);
+    f += "\n";
+    f +=
+        "         1         1         1         1         0         0         0         0         2         0         2"
+        "        11        12\n        -1\n";
+    f += "eblock,10,,,1\n(15i9)\n       65        2        2        2       12       12        1\n       -1\n";
+    const Parsed p = parse(f);
+    ASSERT_EQ(p.store.elements.size(), 3u);
+    EXPECT_EQ(p.store.elements[0].nnodes, 20);
+    EXPECT_EQ(p.store.elements[0].nodes[19], 30);
+    EXPECT_EQ(p.store.elements[1].nnodes, 2);
+    EXPECT_EQ(p.store.elements[2].number(), 65);
+    EXPECT_EQ(p.store.elements[2].attr[1], 2);
+    EXPECT_EQ(p.st.read_errors, 0);
+}
+
+TEST(Blocks, RealConstantsComponentsAndTypeBlocks) {
+    std::string f = "RLBLOCK,1,1,14,7\n(2i8,6g16.9)\n(7g16.9)\n";
+    f += "       1      14";
+    for (int k = 1; k <= 6; ++k) f += "             " + std::to_string(k) + ".0";
+    f += "\n";
+    for (int k = 7; k <= 13; ++k) f += "            " + std::string(k < 10 ? " " : "") + std::to_string(k) + ".0";
+    f += "\n            14.0\n";
+    f += "CMBLOCK,C1,NODE,        9\n(8i10)\n         1         2         3         4         5         6         7"
+         "         8\n         9\n";
+    f += "ETBLOCK,        1,        1\n(2i9,19a9)\n        1      186        0\n       -1\n";
+    const Parsed p = parse(f);
+    ASSERT_EQ(p.store.sets.size(), 1u);
+    ASSERT_EQ(p.store.sets[0].values.size(), 14u);
+    EXPECT_DOUBLE_EQ(p.store.sets[0].values[13], 14.0);
+    ASSERT_EQ(p.store.components.size(), 1u);
+    EXPECT_EQ(p.store.components[0].entries.size(), 9u);
+    EXPECT_EQ(p.st.types[1], 186);
+    EXPECT_EQ(p.st.read_errors, 0);
+}
+
+TEST(Blocks, SurfaceLoadBlock) {
+    const Parsed p = parse(
+        "SFEBLOCK,4,PRES,       2,       2,0\n(i9,i4,i4,6(pg20.9))\n"
+        "        1   1   1      3.00000000          3.00000000          3.00000000          3.00000000    \n"
+        "        1   1   2      0.00000000          0.00000000          0.00000000          0.00000000    \n"
+        "SFE,end,LOC,       -1,\n");
+    ASSERT_EQ(p.store.surface_loads.records.size(), 1u);
+    EXPECT_DOUBLE_EQ(p.store.surface_loads.records[0].value[0][0], 3.0);
+    EXPECT_EQ(p.st.read_errors, 0);
+}
+
+struct BadBlock {
+    const char* what;
+    const char* text;
+};
+
+TEST(Blocks, BadInputIsAReadErrorNeverACrash) {
+    const BadBlock cases[] = {
+        {"truncated node block", "NBLOCK,6,SOLID\n(3i8,6e16.9)\n       1       0       0 1.0\n"},
+        {"format line not fitting its rows", "NBLOCK,6,SOLID\n(3i8,6e16.9)\n 1.5 2.5 3.5 4.5\n"},
+        {"element count larger than the rows",
+         "EBLOCK,19,SOLID,5,5\n(19i8)\n       1       1       1       1"
+         "       0       0       0       0       2       0       1"
+         "       1       2\n      -1\n"},
+        {"member count larger than the rows", "CMBLOCK,C1,NODE,       20\n(8i10)\n         1         2\n"},
+        {"not a format line", "EBLOCK,19,SOLID\n19i8\n"},
+        {"real set of a huge count", "RLBLOCK,1,1,6,7\n(2i8,6g16.9)\n(7g16.9)\n       1999999999 1.0\n"},
+    };
+    for (const BadBlock& c : cases) {
+        const Parsed p = parse(c.text);
+        EXPECT_GT(p.st.read_errors, 0) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace brx::ansys

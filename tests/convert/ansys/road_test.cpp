@@ -1,0 +1,395 @@
+// READ ANSYS through the program binary in batch: files made here and the
+// real archives of other programs, read into the working file and written
+// out as a formatted interface file whose records are checked; and bad
+// input that must fail the READ without writing anything.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/test_support.h"
+
+namespace brx::test {
+namespace {
+
+struct Rec {
+    std::string name;
+    std::vector<double> v;  // the values after the name (word 1 on)
+    std::string text;       // the text lines of a text record
+};
+
+// The records of a formatted interface file.
+std::vector<Rec> read_kif(const std::string& path) {
+    std::vector<Rec> recs;
+    for (const std::string& line : read_lines(path)) {
+        if (line.empty()) continue;
+        if (line[0] != ' ') {
+            Rec r;
+            r.name = line.substr(0, std::min<std::size_t>(8, line.size()));
+            while (!r.name.empty() && r.name.back() == ' ') r.name.pop_back();
+            std::istringstream in(line.size() > 8 ? line.substr(8) : "");
+            double x = 0;
+            while (in >> x) r.v.push_back(x);
+            recs.push_back(r);
+            continue;
+        }
+        if (recs.empty()) continue;
+        std::istringstream in(line);
+        std::vector<double> more;
+        double x = 0;
+        bool numbers = true;
+        std::string tok;
+        while (in >> tok) {
+            try {
+                std::size_t used = 0;
+                x = std::stod(tok, &used);
+                if (used != tok.size()) numbers = false;
+                more.push_back(x);
+            } catch (...) {
+                numbers = false;
+            }
+        }
+        if (numbers)
+            recs.back().v.insert(recs.back().v.end(), more.begin(), more.end());
+        else
+            recs.back().text += line.substr(8);
+    }
+    return recs;
+}
+
+std::vector<Rec> named(const std::vector<Rec>& recs, const std::string& name) {
+    std::vector<Rec> out;
+    for (const Rec& r : recs)
+        if (r.name == name) out.push_back(r);
+    return out;
+}
+
+bool has(const std::string& hay, const std::string& needle) { return hay.find(needle) != std::string::npos; }
+
+RunResult batch(const TempDir& dir, const std::string& commands) {
+    write_file(dir.file("cmds.JNL"), commands);
+    return run_brendax({"/NAME=session", "/FORCED-EXIT", "/COMMAND=cmds"}, dir.path());
+}
+
+// READ ANSYS of NAME.cdb, then WRITE KIF-FORMATTED out.
+RunResult read_ansys(const TempDir& dir, const std::string& name, const std::string& answers = "0 1") {
+    return batch(dir, " READ ANSYS ' ' " + name + " " + answers + "\n WRITE KIF-FORMATTED ' ' out ALL\n");
+}
+
+// A model of each translated kind: a BEAM188 with an orientation node and
+// an I section, a BEAM4 from real constants, a BEAM189 of three nodes, a
+// SHELL63 triangle and quadrilateral with a thickness, a SHELL93 quadrilateral, a
+// mass and a truss, with constraints, forces, a pressure and gravity.
+const char* kModel =
+    "/COM, made by hand\n"
+    "/PREP7\n"
+    "et,1,188\n"
+    "ET,2,4\n"
+    "ET,3,63\n"
+    "ET,4,93\n"
+    "ET,5,21\n"
+    "ET,6,189\n"
+    "ET,7,8\n"
+    "R,2,0.01,1.0E-4,2.0E-4,0.1,0.2,3.0E-4\n"
+    "R,3,0.02\n"
+    "R,5,100,100,100\n"
+    "R,7,0.005\n"
+    "SECTYPE,1,BEAM,I,girder\n"
+    "SECDATA,0.2,0.2,0.3,0.01,0.01,0.02\n"
+    "MP,EX,1,2.1E11\n"
+    "MP,PRXY,1,0.3\n"
+    "MP,DENS,1,7850\n"
+    "NBLOCK,6,SOLID,         8,         8\n"
+    "(3i8,6e16.9)\n"
+    "       1       0       0 0.000000000E+00 0.000000000E+00 0.000000000E+00\n"
+    "       2       0       0 1.000000000E+00\n"
+    "       3       0       0 0.000000000E+00 0.000000000E+00 1.000000000E+00\n"
+    "       4       0       0 2.000000000E+00\n"
+    "       5       0       0 2.000000000E+00 1.000000000E+00\n"
+    "       6       0       0 1.000000000E+00 1.000000000E+00\n"
+    "       7       0       0 3.000000000E+00\n"
+    "       8       0       0 0.000000000E+00 5.000000000E+00\n"
+    "N,R5.3,LOC,      -1,\n"
+    "EBLOCK,19,SOLID,       6,       6\n"
+    "(19i8)\n"
+    "       1       1       0       1       0       0       0       0       3       0       1       1       2       3\n"
+    "       1       2       2       0       0       0       0       0       2       0       2       2       4\n"
+    "       1       3       3       0       0       0       0       0       4       0       3       2       4       5  "
+    "     6\n"
+    "       1       3       3       0       0       0       0       0       4       0       4       4       7       5  "
+    "     5\n"
+    "       0       5       5       0       0       0       0       0       1       0       5       7\n"
+    "       1       7       7       0       0       0       0       0       2       0       6       1       2\n"
+    "      -1\n"
+    "D,1,UX,0\n"
+    "D,1,UY,0\n"
+    "D,1,ROTZ,0\n"
+    "D,4,UZ,0.01\n"
+    "F,7,FZ,-1000\n"
+    "F,7,MX,50\n"
+    "SFBEAM,2,1,PRES,10,20\n"
+    "SFE,3,1,PRES,0,5\n"
+    "SFE,3,2,PRES,0,2\n"
+    "ACEL,0,0,9.81\n"
+    "CMBLOCK,ENDS,NODE,        3\n"
+    "(8i10)\n"
+    "         1         4        -5\n"
+    "FINISH\n";
+
+TEST(ReadAnsys, ModelOfEveryTranslatedKind) {
+    TempDir dir;
+    write_file(dir.file("model.cdb"), kModel);
+    const RunResult r = read_ansys(dir, "model");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_TRUE(has(r.out, "conversion successfully completed")) << r.out;
+    const auto recs = read_kif(dir.file("out.KIF"));
+    ASSERT_EQ(named(recs, "IDENT").size(), 1u);
+    EXPECT_EQ(named(recs, "IDENT")[0].v, (std::vector<double>{1, 1, 0, 0}));
+    // Nodes 1, 2, 4, 5, 6, 7 (3 orients the beam, 8 is unused).
+    const auto nodes = named(recs, "GNODE");
+    ASSERT_EQ(nodes.size(), 6u);
+    EXPECT_EQ(nodes[2].v, (std::vector<double>{4, 3, 6, 123456}));
+    const auto coords = named(recs, "GCOORD");
+    EXPECT_EQ(coords[3].v, (std::vector<double>{4, 2, 1, 0}));
+    const auto el = named(recs, "GELMNT1");
+    ASSERT_EQ(el.size(), 6u);
+    EXPECT_EQ(el[0].v, (std::vector<double>{1, 1, 15, 0, 1, 2}));
+    EXPECT_EQ(el[1].v, (std::vector<double>{2, 2, 15, 0, 2, 3}));
+    EXPECT_EQ(el[2].v, (std::vector<double>{3, 3, 24, 0, 2, 3, 4, 5}));
+    EXPECT_EQ(el[3].v, (std::vector<double>{4, 4, 25, 0, 3, 6, 4}));
+    EXPECT_EQ(el[4].v, (std::vector<double>{5, 5, 11, 0, 6}));
+    EXPECT_EQ(el[5].v, (std::vector<double>{6, 6, 10, 0, 1, 2}));
+    // The BEAM188 points towards its orientation node.
+    const auto uv = named(recs, "GUNIVEC");
+    ASSERT_GE(uv.size(), 2u);
+    EXPECT_EQ(uv[0].v, (std::vector<double>{1, 0, 0, 1}));
+    // One thickness for both shells, written once.
+    const auto th = named(recs, "GELTH");
+    ASSERT_EQ(th.size(), 1u);
+    EXPECT_NEAR(th[0].v[1], 0.02, 1e-7);
+    const auto refs = named(recs, "GELREF1");
+    ASSERT_EQ(refs.size(), 6u);
+    EXPECT_EQ(refs[2].v[8], th[0].v[0]);
+    EXPECT_EQ(refs[3].v[8], th[0].v[0]);
+    // The BEAM4 set: area, torsion, inertias.
+    bool found = false;
+    for (const Rec& g : named(recs, "GBEAMG"))
+        if (std::fabs(g.v[2] - 0.01) < 1e-9) {
+            found = true;
+            EXPECT_NEAR(g.v[4], 2.0e-4, 1e-10);
+            EXPECT_NEAR(g.v[5], 1.0e-4, 1e-10);
+        }
+    EXPECT_TRUE(found);
+    ASSERT_EQ(named(recs, "GIORH").size(), 1u);
+    // The I section's properties: flanges 0.2 x 0.01, web 0.28 x 0.02.
+    bool section = false;
+    for (const Rec& g : named(recs, "GBEAMG"))
+        if (g.v[0] == named(recs, "GIORH")[0].v[0]) {
+            section = true;
+            EXPECT_NEAR(g.v[2], 0.0096, 1e-8);
+        }
+    EXPECT_TRUE(section);
+    EXPECT_TRUE(has(named(recs, "TDSECT")[0].text, "GIRDER"));
+    ASSERT_EQ(named(recs, "MGMASS").size(), 1u);
+    EXPECT_EQ(named(recs, "MGMASS")[0].v[2], 100);
+    const auto mat = named(recs, "MISOSEL");
+    ASSERT_EQ(mat.size(), 1u);
+    EXPECT_NEAR(mat[0].v[2], 0.3, 1e-7);
+    // Loads.
+    const auto bcd = named(recs, "BNBCD");
+    ASSERT_EQ(bcd.size(), 2u);
+    EXPECT_EQ(bcd[0].v, (std::vector<double>{1, 6, 1, 1, 0, 0, 0, 1}));
+    const auto disp = named(recs, "BNDISPL");
+    ASSERT_EQ(disp.size(), 1u);
+    EXPECT_EQ(disp[0].v[1], 1);
+    EXPECT_EQ(disp[0].v[2], 0);
+    EXPECT_NEAR(disp[0].v[8], 0.01, 1e-8);
+    const auto f = named(recs, "BNLOAD");
+    ASSERT_EQ(f.size(), 1u);
+    EXPECT_EQ(f[0].v[6 + 2], -1000);
+    EXPECT_EQ(f[0].v[6 + 3], 50);
+    const auto p = named(recs, "BEUSLO");
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_EQ(p[0].v[8], 3);
+    // SFBEAM on face 1 of the BEAM4 along x with z up: a load of -10 and -20
+    // in global z at its ends.
+    const auto bl = named(recs, "BELOAD1");
+    ASSERT_EQ(bl.size(), 1u);
+    EXPECT_NEAR(bl[0].v[11], -10.0, 1e-5);
+    EXPECT_NEAR(bl[0].v[14], -20.0, 1e-5);
+    const auto g = named(recs, "BRIGAC");
+    ASSERT_EQ(g.size(), 1u);
+    EXPECT_NEAR(g[0].v[10], 9.81, 1e-6);
+    const auto set = named(recs, "GSETMEMB");
+    ASSERT_EQ(set.size(), 1u);
+    EXPECT_EQ(set[0].v, (std::vector<double>{8, 1, 1, 1, 0, 1, 3, 4}));
+}
+
+TEST(ReadAnsys, LoadstepFilesCarryTheNextLoadCases) {
+    TempDir dir;
+    write_file(dir.file("model.cdb"), kModel);
+    write_file(dir.file("job.s01"), "F,7,FX,1\n");
+    write_file(dir.file("job.s02"), "f,7,fy,2\nACEL,0,0,1\n");
+    const RunResult r = read_ansys(dir, "model", "1 2 ' ' job 1");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_TRUE(has(r.out, "Number of loadstep files read:        2")) << r.out;
+    const auto f = named(read_kif(dir.file("out.KIF")), "BNLOAD");
+    ASSERT_EQ(f.size(), 2u);
+    EXPECT_EQ(f[0].v[0], 1);
+    EXPECT_EQ(f[0].v[6], 1);  // FX of load case 1 with the main file's FZ
+    EXPECT_EQ(f[0].v[8], -1000);
+    EXPECT_EQ(f[1].v[0], 2);
+    EXPECT_EQ(f[1].v[7], 2);
+}
+
+// Working file -> ANSYS files -> working file: every record the converter
+// translates comes back as it was (the loads through a loadstep file).
+TEST(WriteAnsys, RoundTripKeepsEveryTranslatedRecord) {
+    // The blocked form (output 1) and the command form (output 2).
+    for (const char* output : {"1", "2"}) {
+        TempDir dir;
+        write_file(dir.file("model.cdb"), kModel);
+        const RunResult w = batch(dir, std::string(" READ ANSYS ' ' model 0 1\n WRITE KIF-FORMATTED ' ' a ALL\n"
+                                                   " WRITE ANSYS ' ' Back 1 0 1 ") +
+                                           output + " 1 ' ' 0 1 ' ' ls\n");
+        ASSERT_EQ(w.exit_code, 0) << w.out;
+        ASSERT_TRUE(std::filesystem::exists(dir.file("back.cdb"))) << w.out;
+        ASSERT_TRUE(std::filesystem::exists(dir.file("back.inp"))) << w.out;
+        ASSERT_TRUE(std::filesystem::exists(dir.file("ls.s01"))) << w.out;
+        EXPECT_EQ(has(read_file(dir.file("back.cdb")), "nblock"), std::string(output) == "1") << output;
+        const RunResult r = batch(dir, " READ ANSYS ' ' back 1 1 ' ' ls 1\n WRITE KIF-FORMATTED ' ' b ALL\n");
+        ASSERT_EQ(r.exit_code, 0) << r.out;
+        const auto a = read_kif(dir.file("a.KIF"));
+        const auto b = read_kif(dir.file("b.KIF"));
+        ASSERT_EQ(a.size(), b.size()) << output;
+        for (std::size_t k = 0; k < a.size(); ++k) {
+            EXPECT_EQ(a[k].name, b[k].name) << k;
+            if (a[k].name == "DATE") continue;
+            EXPECT_EQ(a[k].v, b[k].v) << output << " " << a[k].name << " record " << k;
+            EXPECT_EQ(a[k].text, b[k].text) << a[k].name << " record " << k;
+        }
+    }
+}
+
+TEST(WriteAnsys, NameModelGivesLowerCaseMainAndLoadcaseFiles) {
+    TempDir dir;
+    write_file(dir.file("model.cdb"), kModel);
+    const RunResult w = batch(dir, " READ ANSYS ' ' model 0 1\n WRITE ANSYS ' ' Model 1 1\n");
+    ASSERT_EQ(w.exit_code, 0) << w.out;
+    const std::string main = read_file(dir.file("model.cdb"));
+    EXPECT_TRUE(has(main, "eblock, 19,solid\n(19i7)\n")) << main;
+    EXPECT_TRUE(has(main, "/go\nfinish\n")) << main;
+    const std::string inp = read_file(dir.file("model.inp"));
+    EXPECT_TRUE(has(inp, "     !Loadcase number   1\n")) << inp;
+    EXPECT_TRUE(has(inp, "d,     4,UZ, 9.999999776E-03\n")) << inp;
+    EXPECT_TRUE(has(inp, "lswrite,  1\nlsclear, all\n")) << inp;
+}
+
+// Numbers too wide for the usual fields keep their value.
+TEST(WriteAnsys, WideNumbersKeepTheirValue) {
+    TempDir dir;
+    write_file(dir.file("model.cdb"),
+               "ET,1,8\nR,1,0.005\nMP,EX,1,2.1E11\n"
+               "NBLOCK,6,SOLID\n(3i11,6e16.9)\n"
+               "          1          0          0 0.000000000E+00\n"
+               " 2000000000          0          0 1.000000000E+00\n"
+               "N,R5.3,LOC,-1\n"
+               "EBLOCK,19,SOLID\n(19i11)\n"
+               "          1          1          1          0          0          0          0          0          2"
+               "          0  100000000          1 2000000000\n"
+               "         -1\n"
+               "D,1,UX,0\nF,2000000000,FZ,-123456789.5\nFINISH\n");
+    const RunResult w = batch(dir,
+                              " READ ANSYS ' ' model 0 1\n WRITE KIF-FORMATTED ' ' a ALL\n"
+                              " WRITE ANSYS ' ' back 1 0 1 1 1 ' ' 0 1 ' ' wide\n");
+    ASSERT_EQ(w.exit_code, 0) << w.out;
+    const std::string main = read_file(dir.file("back.cdb"));
+    EXPECT_FALSE(has(main, "*****")) << main;
+    EXPECT_TRUE(has(main, "2000000000")) << main;
+    EXPECT_TRUE(has(main, "(19i11)")) << main;
+    const RunResult r = batch(dir, " READ ANSYS ' ' back 1 1 ' ' wide 1\n WRITE KIF-FORMATTED ' ' b ALL\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    const auto a = read_kif(dir.file("a.KIF"));
+    const auto b = read_kif(dir.file("b.KIF"));
+    const auto f = named(b, "BNLOAD");
+    ASSERT_EQ(f.size(), 1u);
+    EXPECT_FLOAT_EQ(static_cast<float>(f[0].v[8]), -123456789.5f);
+    for (const char* name : {"GNODE", "GCOORD", "GELMNT1", "BNLOAD", "BNBCD", "GBEAMG"})
+        EXPECT_EQ(named(a, name).size(), named(b, name).size()) << name;
+    EXPECT_EQ(named(b, "GELMNT1")[0].v[0], 100000000);
+    EXPECT_EQ(named(b, "GNODE")[1].v[0], 2000000000);
+}
+
+struct Bad {
+    const char* what;
+    const char* text;
+};
+
+TEST(ReadAnsys, BadInputWritesNothingAndFailsTheRun) {
+    const Bad cases[] = {
+        {"truncated block", "NBLOCK,6,SOLID\n(3i8,6e16.9)\n       1       0       0 1.0\n"},
+        {"format line not fitting", "NBLOCK,6,SOLID\n(3i8,6e16.9)\n   1.5   2.5\nN,R5.3,LOC,-1\n"},
+        {"count above the rows",
+         "EBLOCK,19,SOLID,4,4\n(19i8)\n       1       1       1       1       0       0"
+         "       0       0       2       0       1       1       2\n      -1\nFINISH\n"},
+        {"header error", "NBLOCK\n(3i8,6e16.9)\nFINISH\n"},
+    };
+    for (const Bad& c : cases) {
+        TempDir dir;
+        write_file(dir.file("bad.cdb"), c.text);
+        const RunResult r = read_ansys(dir, "bad");
+        EXPECT_EQ(r.exit_code, 1) << c.what << r.out;
+        EXPECT_TRUE(has(r.out, "conversion completed with error status")) << c.what << r.out;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("out.KIF"))) << c.what;
+    }
+    TempDir dir;
+    write_file(dir.file("model.cdb"), kModel);
+    const RunResult r = read_ansys(dir, "model", "1 1 ' ' missing 1");
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_TRUE(has(r.out, "Loadstep file    1 cannot be read:")) << r.out;
+}
+
+// The real archives: every file reads, its nodes and the elements of the
+// translated types reach the working file.
+struct RealFile {
+    const char* name;
+    int nodes;
+    int elements;
+};
+
+std::filesystem::path peers() {
+    const std::filesystem::path src = data_dir().parent_path().parent_path();
+    for (const auto& p : {src / "../shared/data/peers/ansys", src / "../../shared/data/peers/ansys"})
+        if (std::filesystem::is_directory(p)) return p;
+    return {};
+}
+
+TEST(ReadAnsys, RealArchivesOfOtherPrograms) {
+    const std::filesystem::path dir_of_files = peers();
+    if (dir_of_files.empty()) GTEST_SKIP() << "no peer files";
+    const RealFile files[] = {
+        {"class40.cdb", 4058, 4083},
+        {"minimal_plate.cdb", 18, 9},
+        {"hypermesh.cdb", 105, 80},
+        {"flat_plate_input.dat", 81, 64},
+        {"turek_hron_solid_model.cdb", 1423, 0},
+        {"hex.cdb", 0, 0},
+    };
+    for (const RealFile& f : files) {
+        TempDir dir;
+        std::filesystem::copy_file(dir_of_files / f.name, dir.file("model.cdb"));
+        const RunResult r = read_ansys(dir, "model");
+        EXPECT_EQ(r.exit_code, 0) << f.name << r.out;
+        EXPECT_TRUE(has(r.out, "conversion successfully completed")) << f.name;
+        const auto recs = read_kif(dir.file("out.KIF"));
+        EXPECT_EQ(static_cast<int>(named(recs, "GNODE").size()), f.nodes) << f.name;
+        EXPECT_EQ(static_cast<int>(named(recs, "GELMNT1").size()), f.elements) << f.name;
+    }
+}
+
+}  // namespace
+}  // namespace brx::test
