@@ -116,6 +116,34 @@ TEST(Copy, ResultCaseOfAnIdenticalModelToANewDestination) {
     EXPECT_TRUE(same_records(written(dir), want)) << r.out;
 }
 
+// A reference record with many attributes is copied and renamed whole.
+TEST(Copy, LongReferenceRecordIsRenamedWhole) {
+    TempDir dir;
+    std::vector<KifRec> source = model();
+    std::vector<float> longref = {55, 2, 1, 20, 0, 0, 16};
+    for (int a = 1; a <= 16; ++a) {
+        longref.push_back(a == 16 ? 5.0f : 2.0f);  // time instants, the last a wave direction
+        longref.push_back(static_cast<float>(a));
+        longref.push_back(0.25f * static_cast<float>(a));
+    }
+    for (KifRec& r : source)
+        if (r.name == "RDRESREF" && r.v[1] == 2) r.v = longref;
+    prepare(dir, source, model());
+    const RunResult r = batch_run(dir, std::string(kOpenWork) + kSource +
+                                           " SET COPY RESULTCASES 20 1 0 25 3 WAVE-DIRECTION-NUMBER 7 END END\n"
+                                           " COPY ALL RESULTS\n"
+                                           " WRITE KIF-FORMATTED ' ' out ALL\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    std::vector<double> want(longref.begin(), longref.end());
+    want[1] = 3;               // the new internal number
+    want[2] = 3;               // run
+    want[3] = 25;              // result case number
+    want[7 + 3 * 15 + 1] = 7;  // the wave direction's number
+    const std::vector<std::vector<double>> refs = written(dir).at("RDRESREF");
+    ASSERT_EQ(refs.size(), 3u);
+    EXPECT_TRUE(same_values(refs[2], want)) << read_file(dir.file("out.KIF"));
+}
+
 // One coordinate 1 % off refuses the copy naming the data group; with that
 // data group's verification switched off the copy goes through with a
 // warning.
@@ -144,6 +172,18 @@ TEST(Copy, ModelThatDiffersIsRefusedUntilItsVerificationIsOff) {
     EXPECT_TRUE(contains(off.out, "WARNING: Data type verification is switched off")) << off.out;
     EXPECT_FALSE(contains(off.out, "Verification of \"GCHANR\"")) << off.out;
     EXPECT_EQ(written(dir).at("RDRESREF").size(), 3u);
+}
+
+// Wider tolerances let the model that is 1 % off through.
+TEST(Copy, ToleranceSetWiderAcceptsTheModel) {
+    TempDir dir;
+    prepare(dir, model(0.01f), model());
+    const RunResult r = batch_run(dir, std::string(kOpenWork) + kSource +
+                                           " SET COPY TOLERANCE 1.0E-30 0.02 END\n"
+                                           " SET COPY RESULTCASES 20 1 0 25 1 0 END END\n"
+                                           " COPY ALL RESULTS\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_TRUE(contains(r.out, "No verification errors occurred.")) << r.out;
 }
 
 // An existing destination is protected until SET COPY PROTECTION says
@@ -198,6 +238,36 @@ TEST(Copy, LoadsAreAppendedBehindTheDestinationLoads) {
     Records want = written(dir, "base");
     want["BNLOAD"].push_back({3, 0, 0, 0, 2, 6, 100, 0});
     want["BNLOAD"].push_back({4, 0, 0, 0, 3, 6, 50, 0});
+    EXPECT_TRUE(same_records(written(dir), want)) << r.out;
+}
+
+// Hydrodynamic load cases: LOADCASES ALL lists every source load case
+// behind the destination's, with its occurrence behind the destination's
+// highest of the same kind; COPY then copies each with its loads and sets
+// the attribute.
+TEST(Copy, LoadCasesFollowTheDestinationsOwn) {
+    TempDir dir;
+    std::vector<KifRec> source = model();
+    source.push_back({"WDRESREF", {7, 1, 0, 1, 5, 1, 0}});
+    source.push_back({"WDRESREF", {7, 2, 0, 1, 5, 2, 90}});
+    std::vector<KifRec> dest;
+    for (const KifRec& r : model())
+        if (r.name != "BNLOAD") dest.push_back(r);
+    dest.push_back({"WDRESREF", {7, 1, 0, 1, 5, 1, 0}});
+    prepare(dir, source, dest);
+    const RunResult r = batch_run(dir, std::string(kOpenWork) + kSource +
+                                           " SET COPY LOADCASES ALL END END\n"
+                                           " COPY ALL LOADS\n"
+                                           " WRITE KIF-FORMATTED ' ' out ALL\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_TRUE(contains(r.out, "Destination loadcase does not exist : 2 2")) << r.out;
+    EXPECT_TRUE(contains(r.out, "Destination loadcase does not exist : 3 3")) << r.out;
+    EXPECT_TRUE(contains(r.out, "Copy to destination loadcase: 3")) << r.out;
+    EXPECT_TRUE(contains(r.out, "Rename completed.")) << r.out;
+    Records want = written(dir, "base");
+    want["WDRESREF"].push_back({7, 2, 0, 1, 5, 2, 0});
+    want["WDRESREF"].push_back({7, 3, 0, 1, 5, 3, 90});
+    want["BNLOAD"] = {{2, 0, 0, 0, 2, 6, 100, 0}, {3, 0, 0, 0, 3, 6, 50, 0}};
     EXPECT_TRUE(same_records(written(dir), want)) << r.out;
 }
 
