@@ -144,6 +144,45 @@ TEST(Copy, LongReferenceRecordIsRenamedWhole) {
     EXPECT_TRUE(same_values(refs[2], want)) << read_file(dir.file("out.KIF"));
 }
 
+// Over a file hierarchy the case goes to every superelement, and the top
+// level gathers it afterwards.
+TEST(Copy, ResultCaseToEverySuperelementOfAHierarchy) {
+    TempDir dir;
+    for (const char* d : {"s", "d", "base", "out"}) std::filesystem::create_directories(dir.file(d));
+    const std::vector<KifRec> top = {{"IDENT", {1, 1, 0, 0}},
+                                     {"HIERARCH", {12, 1, 1, 1, 0, 0, 0, 2, 2, 3, 0, 0}},
+                                     {"HIERARCH", {8, 2, 2, 1, 1, 0, 1, 0}},
+                                     {"HIERARCH", {8, 3, 3, 2, 1, 0, 1, 0}}};
+    for (const char* d : {"s/", "d/"}) {
+        write_kif(dir.file(std::string(d) + "top.KIF"), top);
+        write_kif(dir.file(std::string(d) + "R2H2.KIF"), model());
+        write_kif(dir.file(std::string(d) + "R3H3.KIF"), model());
+    }
+    const RunResult made = batch_run(dir,
+                                     " OPEN KIN-DIRECT-ACCESS ' ' source NEW\n"
+                                     " READ KIF-FORMATTED 's/' top ALL\n");
+    ASSERT_EQ(made.exit_code, 0) << made.out;
+    const RunResult r = batch_run(dir, std::string(" READ KIF-FORMATTED 'd/' top ALL\n"
+                                                   " WRITE KIF-FORMATTED 'base/' top ALL\n") +
+                                           kSource +
+                                           " SET COPY RESULTCASES 20 1 0 25 1 0 END END\n"
+                                           " COPY ALL RESULTS\n"
+                                           " WRITE KIF-FORMATTED 'out/' top ALL\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    for (const char* f : {"R2H2", "R3H3"}) {
+        Records want = by_type(read_kif(dir.file(std::string("base/") + f + ".KIF")));
+        want["RDRESREF"].push_back({10, 3, 1, 25, 0, 0, 1, 1, 1, 0.5});
+        want["RBLODCMB"].push_back({7, 3, 0, 1, 2, 1, 0});
+        want["RVNODDIS"][0] = {-4, 2, 3, 4};
+        for (int n = 1; n <= 4; ++n)
+            want["RVNODDIS"].push_back({12, 3, static_cast<double>(n), 0.002 * n, 0, 0, 0, 0, 0, 0, 0, 0});
+        EXPECT_TRUE(same_records(by_type(read_kif(dir.file(std::string("out/") + f + ".KIF"))), want)) << f;
+    }
+    Records want_top = by_type(read_kif(dir.file("base/top.KIF")));
+    want_top["RDRESREF"].push_back({10, 3, 1, 25, 0, 0, 1, 1, 1, 0.5});
+    EXPECT_TRUE(same_records(by_type(read_kif(dir.file("out/top.KIF"))), want_top));
+}
+
 // One coordinate 1 % off refuses the copy naming the data group; with that
 // data group's verification switched off the copy goes through with a
 // warning.
@@ -222,6 +261,30 @@ TEST(Copy, ProtectedCasesAreKeptAndUnprotectedOnesReplaced) {
         want["RVNODDIS"][static_cast<std::size_t>(n)] = {12, 1, static_cast<double>(n), 0.002 * n, 0, 0, 0, 0, 0, 0,
                                                          0,  0};
     EXPECT_TRUE(same_records(written(dir), want)) << over.out;
+}
+
+// An unprotected case that is overwritten loses every record of its own:
+// the source case has no displacement of node 4, and neither has the
+// destination afterwards.
+TEST(Copy, OverwrittenCaseKeepsNothingOfItsOwn) {
+    TempDir dir;
+    std::vector<KifRec> source;
+    for (const KifRec& r : model())
+        if (!(r.name == "RVNODDIS" && r.v[1] == 2 && r.v[2] == 4)) source.push_back(r);
+    prepare(dir, source, model());
+    const RunResult r = batch_run(dir, std::string(kOpenWork) + kSource +
+                                           " SET COPY PROTECTION 10 1 0 UNPROTECTED END END\n"
+                                           " SET COPY RESULTCASES 20 1 0 10 1 0 END END\n"
+                                           " COPY ALL RESULTS\n"
+                                           " WRITE KIF-FORMATTED ' ' out ALL\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    Records want = written(dir, "base");
+    want["RBLODCMB"][0] = {7, 1, 0, 1, 2, 1, 0};
+    std::vector<std::vector<double>>& dis = want["RVNODDIS"];
+    for (int n = 1; n <= 3; ++n)
+        dis[static_cast<std::size_t>(n)] = {12, 1, static_cast<double>(n), 0.002 * n, 0, 0, 0, 0, 0, 0, 0, 0};
+    dis.erase(dis.begin() + 4);
+    EXPECT_TRUE(same_records(written(dir), want)) << r.out;
 }
 
 // LOADS without a copy list appends the source loads behind the
