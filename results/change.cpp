@@ -18,11 +18,13 @@
 #include "base/message.h"
 #include "cmdinput/cmdinput.h"
 #include "resultdata/dgroups.h"
+#include "resultdata/lookups.h"
 #include "resultdata/records.h"
 #include "resultdata/resfile.h"
 #include "resultdata/toolkit.h"
 #include "results/internal/copy.h"
 #include "results/internal/kit.h"
+#include "services/resultcases.h"
 #include "services/services.h"
 
 namespace brx::results {
@@ -111,7 +113,7 @@ int CHRNAM(std::span<const int> list) {
         NXTINT(run, 1, "Run number");
         if (TRMNAT()) return 0;
         int kind = 0, occ = 0;
-        ask_occurrence("Occurrence number", kind, occ);
+        RESATT("Occurrence number", kind, occ);
         if (TRMNAT()) return 0;
         case_line("Starting validation for resultcase", number, run, occ);
         MSGUSE(0);
@@ -228,7 +230,7 @@ int CHGNUM(std::span<const int> list) {
         NXTINT(orun, 0, "Old run number");
         if (TRMNAT()) return 0;
         int okind = 0, oocc = 0;
-        ask_occurrence("Old occurrence number", okind, oocc);
+        RESATT("Old occurrence number", okind, oocc);
         if (TRMNAT()) return 0;
         int nnum = old, nrun = orun;
         NXTINT(nnum, old, "New resultcase number");
@@ -236,7 +238,7 @@ int CHGNUM(std::span<const int> list) {
         NXTINT(nrun, orun, "New run number");
         if (TRMNAT()) return 0;
         int nkind = okind, nocc = oocc;
-        ask_occurrence("New occurrence number", nkind, nocc);
+        RESATT("New occurrence number", nkind, nocc);
         if (TRMNAT()) return 0;
         case_line("Starting validation for resultcase", old, orun, oocc);
         MSGUSE(0);
@@ -352,7 +354,20 @@ void CHGMEN(CommandLoopState&) {
         mark_run_failed();
         return;
     }
-    if (chosen == 3) return not_in_this_build("CHANGE DUPLICATE-RDSTRESS");
+    if (chosen == 3) {
+        for (const int ref : supers) {
+            int r = ref;
+            if (select_superelement(r) != 0) continue;
+            int pst = 0;
+            RDSRCH(2, pst);
+            if (pst == 0) pst = save_superelement(r);
+            if (pst != 0) unhandled("RDSRCH", pst);
+        }
+        (void)select_file(kWorkingFile);
+        int t = 0;
+        (void)select_superelement(t);
+        return;
+    }
     const int result = chosen == 1 ? CHRNAM(supers) : CHGNUM(supers);
     if (result != 0) mark_run_failed();
     (void)select_file(kWorkingFile);

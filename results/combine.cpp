@@ -30,6 +30,7 @@
 #include "resultdata/toolkit.h"
 #include "results/internal/copy.h"
 #include "results/internal/kit.h"
+#include "services/resultcases.h"
 #include "services/services.h"
 
 namespace brx::results {
@@ -228,7 +229,7 @@ Next contribution(Rescmb& c, Combination& comb, bool& done) {
         for (;;) {
             int kind = 0, num = 0;
             if (occ.size() > 1) occurrence_default(*occ.front(), *occ.back(), kind, num);
-            ask_occurrence("BASIC RESULTCASE OCURRENCE IDENTIFICATION", kind, num);
+            RESATT("BASIC RESULTCASE OCURRENCE IDENTIFICATION", kind, num);
             if (TRMNAT()) return Next::kEnd;
             if (occ.size() == 1) {
                 basic = occ.front();

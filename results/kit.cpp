@@ -73,7 +73,7 @@ int count_records(std::string_view name, int& nrec, std::array<int, 3>& range) {
 }
 
 int put_record(std::string_view name, std::span<const float> rec) {
-    const int nw = rec.empty() ? 0 : iword(rec[0]);
+    const int nw = static_cast<int>(rec.size());
     int maxnw = nw, ierr = 0;
     PRES73_R(name, nw, rec, maxnw, ierr);
     if (ierr == rc::kAlreadyEstablished) return ierr;

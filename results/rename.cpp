@@ -42,7 +42,7 @@ bool open_case(std::string_view tag, int file, int super) {
 // Rewrite REC (word 1 its length) over the record with reference REF.
 int rewrite(std::string_view tag, std::string_view name, int ref, int super, std::span<const float> rec) {
     const std::array<int, 1> key = {ref};
-    const int nw = iword(rec, 1);
+    const int nw = static_cast<int>(rec.size());
     int maxnw = nw, ierr = 0;
     PREM73_R(name, nw, key, 1, 1, rec, maxnw, ierr);
     if (ierr < 0) {

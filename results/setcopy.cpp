@@ -32,6 +32,7 @@
 #include "resultdata/toolkit.h"
 #include "results/internal/copy.h"
 #include "results/internal/kit.h"
+#include "services/resultcases.h"
 #include "services/services.h"
 
 namespace brx::results {
@@ -576,7 +577,7 @@ bool resultcase_request(SetCopyCall& c, int number) {
     NXTINT(run, 0, "Run number, source resultcase");
     if (TRMNAT()) return false;
     int kind = 0, occ = 0;
-    ask_occurrence("Occurrence number, source resultcase", kind, occ);
+    RESATT("Occurrence number, source resultcase", kind, occ);
     if (TRMNAT()) return false;
     FoundCase src;
     FNDRES(kSourceFile, c.source_super, number, run, 1, kind, occ, src);
@@ -609,7 +610,7 @@ bool resultcase_request(SetCopyCall& c, int number) {
     NXTINT(drun, run, "Run number, destination resultcase");
     if (TRMNAT()) return false;
     int dkind = kind, docc = occ;
-    ask_occurrence("Occurrence number, destination resultcase", dkind, docc);
+    RESATT("Occurrence number, destination resultcase", dkind, docc);
     if (TRMNAT()) return false;
     FoundCase dst;
     FNDRES(kWorkingFile, c.dest_super, dnum, drun, 1, dkind, docc, dst);
@@ -865,7 +866,7 @@ void protection(SetCopyCall& c) {
             NXTINT(run, 1, "Run number, destination resultcase");
             if (TRMNAT()) return;
             int kind = 0, occ = 0;
-            ask_occurrence("Occurrence number, destination resultcase", kind, occ);
+            RESATT("Occurrence number, destination resultcase", kind, occ);
             if (TRMNAT()) return;
             FNDRES(kWorkingFile, c.dest_super, number, run, 1, kind, occ, dst);
             if (dst.status == -2) {

@@ -115,9 +115,6 @@ inline constexpr int kHierarchy = 0, kModel = 1, kLoads = 2, kDescriptions = 3, 
 // with NAME counts (the "already in use" check of a new name).
 [[nodiscard]] int FNDNAM(std::string_view name, int& ires, bool exact_first);
 
-// The attribute prompt of a result case (kind and number, in: the
-// defaults, out: the answer).
-void ask_occurrence(std::string_view prompt, int& kind, int& number);
 // The verification dialogue of SET COPY VERIFICATION.
 void COPVER();
 

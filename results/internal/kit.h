@@ -52,7 +52,7 @@ inline int iword(std::span<const float> rec, int pos1) {
 // Save the headers of the output file's data groups under superelement
 // IREF: 0 (7342, saved already, counts as saved), or PSEL73's status.
 [[nodiscard]] int save_superelement(int iref);
-// Store REC (word 1 its length) as a new record: 0, or the status of
+// Store REC (all its words) as a new record: 0, or the status of
 // PRES73_R; 7307 (a record there already) is returned as a failure of its own.
 [[nodiscard]] int put_record(std::string_view name, std::span<const float> rec);
 // Replace the stored record of NAME with reference values REF by REC: the

@@ -220,6 +220,54 @@ TEST(ChangeCommand, RenamingGivesEverySuperelementAndTheTopTheName) {
     }
 }
 
+// The internal number of a combination lies above every superelement's
+// highest reference: superelement 3 holds a fourth result case that
+// superelement 2, where the cases are counted, does not.
+TEST(ResultCombination, InternalNumberIsFreeInEverySuperelement) {
+    TempDir dir;
+    write_two_levels(dir, true);
+    std::vector<KifRec> third = model();
+    third.push_back({"RDRESREF", {10, 4, 1, 50, 0, 0, 1, 1, 1, 0.5f}});
+    write_kif(dir.file("R3H3.KIF"), third);
+    std::filesystem::create_directories(dir.file("base"));
+    std::filesystem::create_directories(dir.file("out"));
+    const RunResult r = batch_run(dir,
+                                  " READ KIF-FORMATTED ' ' top ALL\n"
+                                  " WRITE KIF-FORMATTED 'base/' top ALL\n"
+                                  " CREATE RESULT-COMBINATION 30 1 REAL 10 1 0 1.5 0 20 1 0 -0.5 90 END END\n"
+                                  " WRITE KIF-FORMATTED 'out/' top ALL\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_TRUE(contains(r.out, "COMBINED RESULTCASE     30 WRITTEN TO    2 SUPERELEMENT(S).")) << r.out;
+    for (const char* f : {"R2H2.KIF", "R3H3.KIF"}) {
+        Records want = by_type(read_kif(dir.file(std::string("base/") + f)));
+        want["RDRESCMB"] = {{10, 5, 0, 2, 1, 1.5, 0, 2, -0.5, kQuarterTurn}};
+        want["RDRESREF"].push_back({10, 5, 1, 30, 100, 0, 1, 1, 1, 0.5});
+        EXPECT_TRUE(same_records(by_type(read_kif(dir.file(std::string("out/") + f))), want)) << f;
+    }
+}
+
+// A contribution named LC1 is the case of that name although LC10 begins
+// with it too; LC matches both and is refused as not unique.
+TEST(ResultCombination, ContributionNamesTakeAnExactMatchFirst) {
+    TempDir dir;
+    write_kif(dir.file("model.KIF"), model());
+    const std::string names =
+        " READ KIF-FORMATTED ' ' model ALL\n"
+        " CHANGE RESULTCASE-NAME ALL 10 1 0 LC1 ' ' END\n"
+        " CHANGE RESULTCASE-NAME ALL 20 1 0 LC10 ' ' END\n";
+    const RunResult r = batch_run(dir, names +
+                                           " CREATE RESULT-COMBINATION 30 1 REAL NAME LC1 2.0 0 END END\n"
+                                           " WRITE KIF-FORMATTED ' ' out ALL\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    const std::vector<ReadRec> cmb = records_named(read_kif(dir.file("out.KIF")), "RDRESCMB");
+    ASSERT_EQ(cmb.size(), 1u) << r.out;
+    EXPECT_TRUE(same_values(cmb[0].v, {7, 4, 0, 1, 1, 2.0, 0}));
+
+    const RunResult ambiguous = batch_run(dir, names + " CREATE RESULT-COMBINATION 31 1 REAL NAME LC\n");
+    EXPECT_EQ(ambiguous.exit_code, 1) << ambiguous.out;
+    EXPECT_TRUE(contains(ambiguous.out, "Resultcase name is not unique")) << ambiguous.out;
+}
+
 // A multi-level READ gathers the result cases of its superelements on the
 // top level; two superelements that disagree on a case are reported.
 TEST(ReadVerification, MultiLevelReadCollectsAndChecksResultCases) {

@@ -65,8 +65,7 @@ inline std::vector<ReadRec> read_kif(const std::string& path) {
         }
         if (out.empty()) continue;
         ReadRec& r = out.back();
-        const std::size_t words_needed = r.v.empty() ? 0 : static_cast<std::size_t>(std::lround(r.v[0]));
-        if (is_text_record(r.name) && r.v.size() >= 4 && r.v.size() >= words_needed) {
+        if (is_text_record(r.name) && r.v.size() >= 4) {
             std::string t = line;
             while (!t.empty() && t.back() == ' ') t.pop_back();
             r.text.push_back(t);
@@ -87,15 +86,8 @@ inline std::vector<ReadRec> records_named(const std::vector<ReadRec>& recs, cons
     return out;
 }
 
-// The values of R cut to its declared length (word 1): a formatted file
-// pads a record with zeros to a multiple of four.
-inline std::vector<double> values_of(const ReadRec& r) {
-    if (r.v.empty()) return {};
-    const std::size_t n = static_cast<std::size_t>(std::lround(r.v[0]));
-    std::vector<double> v = r.v;
-    if (n <= v.size()) v.resize(n);
-    return v;
-}
+// The values of R as written.
+inline std::vector<double> values_of(const ReadRec& r) { return r.v; }
 
 // Whether A and B hold the same numbers (to the digits a formatted file keeps).
 inline ::testing::AssertionResult same_values(const std::vector<double>& a, const std::vector<double>& b) {

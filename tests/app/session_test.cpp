@@ -98,6 +98,7 @@ TEST(Session, RefusedCommandsLeaveTheSessionGoingOn) {
         {"CREATE\n", "ERROR: No input data read, use READ command."},
         {"MERGE\n", "ERROR: USE READ-COMMAND FOR FIRST FILE."},
         {"#\n", "NO COMMAND-FILE OPEN,"},
+        {"SET COPY RESULTCASES END\n", "Copy source file must be defined."},
         {"PRINT RESULTCASES\n", "ERROR: NO INPUT DATA READ."},
         {"TRANSFORM\n", "ERROR: TRANSFORM is not available in this build."},
         {"CONVERT STRUCAD\n", "ERROR: CONVERT STRUCAD-TO-FEM is not available in this build."},

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "results/internal/copy.h"
 #include "results/results.h"
 #include "services/services.h"
 #include "tests/cmdinput/session.h"
@@ -67,6 +68,50 @@ TEST(ResultCommands, CreateRemembersTheChoice) {
     EXPECT_EQ(st.create_choice, 2);
     EXPECT_NE(s.screen().find("ERROR: It is no longer possible to create aTESSOLANT database."), std::string::npos)
         << s.screen();
+    reset_services();
+}
+
+}  // namespace
+}  // namespace brx::results
+
+namespace brx::results {
+namespace {
+
+// Verification switches compare whole data type names: GCHANR is not
+// GCHAN, GECCEN not GECC; the list holds at most 100 names.
+TEST(VerificationSwitches, NamesAreComparedWhole) {
+    reset_results();
+    test::CommandSession s("");
+    int flag = 0;
+    SWIVER(1, "GCHANR", flag);
+    SWIVER(1, "GECCEN", flag);
+    const std::pair<const char*, int> cases[] = {
+        {"GCHANR", 0}, {"GCHAN", 1}, {"GECCEN", 0}, {"GECC", 1}, {"GCOORD", 1}};
+    for (const auto& [name, want] : cases) {
+        int on = -7;
+        SWIVER(2, name, on);
+        EXPECT_EQ(on, want) << name;
+    }
+    // Switching GCHAN on changes nothing of GCHANR.
+    flag = 1;
+    SWIVER(1, "GCHAN", flag);
+    int on = -7;
+    SWIVER(2, "GCHANR", on);
+    EXPECT_EQ(on, 0);
+    EXPECT_NE(s.screen().find("Verification of \"GCHANR  \" is switched OFF"), std::string::npos) << s.screen();
+
+    for (int k = static_cast<int>(results_state().verification_off.size()); k < kMaxVerificationOff; ++k) {
+        flag = 0;
+        SWIVER(1, "T" + std::to_string(k), flag);
+    }
+    ASSERT_EQ(results_state().verification_off.size(), static_cast<std::size_t>(kMaxVerificationOff));
+    flag = 0;
+    SWIVER(1, "GELMNT1", flag);
+    on = -7;
+    SWIVER(2, "GELMNT1", on);
+    EXPECT_EQ(on, 1);
+    EXPECT_NE(s.screen().find("no more than 100 data types can be switched OFF."), std::string::npos) << s.screen();
+    reset_results();
     reset_services();
 }
 

@@ -1,0 +1,431 @@
+// SET COPY and COPY end to end in batch: result cases, loads and models
+// copied from a source file into the working file after the models were
+// verified, protection of existing cases, and the refusals; the working file
+// written as a formatted interface file afterwards, checked record by record.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/app/kif_records.h"
+#include "tests/support/test_support.h"
+
+namespace brx::test {
+namespace {
+
+// A model with two load cases and result cases 10 and 20 (internal 1 and 2),
+// each with its load combination and its node displacements. SHIFT moves
+// the Y coordinate of node 2 by that fraction.
+std::vector<KifRec> model(float shift = 0.0f, bool results = true) {
+    std::vector<KifRec> m;
+    m.push_back({"IDENT", {1, 1, 0, 0}});
+    for (int n = 1; n <= 4; ++n) m.push_back({"GNODE", {static_cast<float>(10 + n), static_cast<float>(n), 6, 123456}});
+    for (int n = 1; n <= 4; ++n) {
+        const float x = static_cast<float>(n);
+        m.push_back({"GCOORD", {x, 0.5f * x * (n == 2 ? 1.0f + shift : 1.0f), -1.0f / 3 * x, 0}});
+    }
+    m.push_back({"GELMNT1", {1, 1, 15, 0, 1, 2, 0, 0}});
+    m.push_back({"BNLOAD", {1, 0, 0, 0, 2, 6, 100, 0}});
+    m.push_back({"BNLOAD", {2, 0, 0, 0, 3, 6, 50, 0}});
+    if (!results) return m;
+    for (int c = 1; c <= 2; ++c)
+        m.push_back({"RDRESREF", {10, static_cast<float>(c), 1, static_cast<float>(10 * c), 0, 0, 1, 1, 1, 0.5f}});
+    for (int c = 1; c <= 2; ++c)
+        m.push_back({"RBLODCMB", {7, static_cast<float>(c), 0, 1, static_cast<float>(c), 1, 0}});
+    m.push_back({"RVNODDIS", {-4, 2, 2, 4}});
+    for (int c = 1; c <= 2; ++c)
+        for (int n = 1; n <= 4; ++n)
+            m.push_back({"RVNODDIS",
+                         {12, static_cast<float>(c), static_cast<float>(n), 0.001f * static_cast<float>(n * c), 0, 0, 0,
+                          0, 0, 0, 0, 0}});
+    return m;
+}
+
+using Records = std::map<std::string, std::vector<std::vector<double>>>;
+
+Records by_type(const std::vector<ReadRec>& recs) {
+    Records out;
+    for (const ReadRec& r : recs)
+        if (r.name != "DATE") out[r.name].push_back(values_of(r));
+    return out;
+}
+
+::testing::AssertionResult same_records(const Records& got, const Records& want) {
+    for (const auto& [name, list] : want) {
+        const auto it = got.find(name);
+        if (it == got.end()) return ::testing::AssertionFailure() << name << " missing";
+        if (it->second.size() != list.size())
+            return ::testing::AssertionFailure()
+                   << name << ": " << it->second.size() << " records, " << list.size() << " expected";
+        for (std::size_t j = 0; j < list.size(); ++j)
+            if (auto r = same_values(it->second[j], list[j]); !r) return r << " in " << name << " record " << j + 1;
+    }
+    for (const auto& [name, list] : got)
+        if (!want.count(name)) return ::testing::AssertionFailure() << "unexpected " << name;
+    return ::testing::AssertionSuccess();
+}
+
+// The copy source file source.KIN made from SOURCE, and the working file
+// work.KIN from DEST, with DEST written back as base.KIF.
+void prepare(const TempDir& dir, const std::vector<KifRec>& source, const std::vector<KifRec>& dest) {
+    write_kif(dir.file("src.KIF"), source);
+    write_kif(dir.file("dst.KIF"), dest);
+    const RunResult s = batch_run(dir,
+                                  " OPEN KIN-DIRECT-ACCESS ' ' source NEW\n"
+                                  " READ KIF-FORMATTED ' ' src ALL\n");
+    ASSERT_EQ(s.exit_code, 0) << s.out;
+    const RunResult d = batch_run(dir,
+                                  " OPEN KIN-DIRECT-ACCESS ' ' work NEW\n"
+                                  " READ KIF-FORMATTED ' ' dst ALL\n"
+                                  " WRITE KIF-FORMATTED ' ' base ALL\n");
+    ASSERT_EQ(d.exit_code, 0) << d.out;
+}
+
+constexpr const char* kOpenWork = " OPEN KIN-DIRECT-ACCESS ' ' work OLD WRITE-PERMITTED\n";
+constexpr const char* kSource = " SET COPY SOURCE-FILE ' ' source END\n";
+
+Records written(const TempDir& dir, const std::string& name = "out") {
+    return by_type(read_kif(dir.file(name + ".KIF")));
+}
+
+// Result case 20 of an identical model goes to the new destination 25.
+TEST(Copy, ResultCaseOfAnIdenticalModelToANewDestination) {
+    TempDir dir;
+    prepare(dir, model(), model());
+    const RunResult r = batch_run(dir, std::string(kOpenWork) + kSource +
+                                           " SET COPY RESULTCASES 20 1 0 25 1 0 END END\n"
+                                           " COPY ALL RESULTS\n"
+                                           " WRITE KIF-FORMATTED ' ' out ALL\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_TRUE(contains(r.out, "Destination resultcase does not exist : 25 1 0")) << r.out;
+    EXPECT_TRUE(contains(r.out, "COPY will append it to existing data.")) << r.out;
+    EXPECT_TRUE(contains(r.out, "Source & destination models are identical")) << r.out;
+    EXPECT_TRUE(contains(r.out, "No verification errors occurred.")) << r.out;
+    EXPECT_TRUE(contains(r.out, "Copy completed.")) << r.out;
+    EXPECT_TRUE(contains(r.out, "Rename completed.")) << r.out;
+    EXPECT_TRUE(contains(r.out, "NOTE: COPY control data has been cleared.")) << r.out;
+    Records want = written(dir, "base");
+    want["RDRESREF"].push_back({10, 3, 1, 25, 0, 0, 1, 1, 1, 0.5});
+    want["RBLODCMB"].push_back({7, 3, 0, 1, 2, 1, 0});
+    // The displacements' table now reaches result case 3.
+    want["RVNODDIS"][0] = {-4, 2, 3, 4};
+    for (int n = 1; n <= 4; ++n)
+        want["RVNODDIS"].push_back({12, 3, static_cast<double>(n), 0.002 * n, 0, 0, 0, 0, 0, 0, 0, 0});
+    EXPECT_TRUE(same_records(written(dir), want)) << r.out;
+}
+
+// A reference record with many attributes is copied and renamed whole.
+TEST(Copy, LongReferenceRecordIsRenamedWhole) {
+    TempDir dir;
+    std::vector<KifRec> source = model();
+    std::vector<float> longref = {55, 2, 1, 20, 0, 0, 16};
+    for (int a = 1; a <= 16; ++a) {
+        longref.push_back(a == 16 ? 5.0f : 2.0f);  // time instants, the last a wave direction
+        longref.push_back(static_cast<float>(a));
+        longref.push_back(0.25f * static_cast<float>(a));
+    }
+    for (KifRec& r : source)
+        if (r.name == "RDRESREF" && r.v[1] == 2) r.v = longref;
+    prepare(dir, source, model());
+    const RunResult r = batch_run(dir, std::string(kOpenWork) + kSource +
+                                           " SET COPY RESULTCASES 20 1 0 25 3 WAVE-DIRECTION-NUMBER 7 END END\n"
+                                           " COPY ALL RESULTS\n"
+                                           " WRITE KIF-FORMATTED ' ' out ALL\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    std::vector<double> want(longref.begin(), longref.end());
+    want[1] = 3;               // the new internal number
+    want[2] = 3;               // run
+    want[3] = 25;              // result case number
+    want[7 + 3 * 15 + 1] = 7;  // the wave direction's number
+    const std::vector<std::vector<double>> refs = written(dir).at("RDRESREF");
+    ASSERT_EQ(refs.size(), 3u);
+    EXPECT_TRUE(same_values(refs[2], want)) << read_file(dir.file("out.KIF"));
+}
+
+// Over a file hierarchy the case goes to every superelement, and the top
+// level gathers it afterwards.
+TEST(Copy, ResultCaseToEverySuperelementOfAHierarchy) {
+    TempDir dir;
+    for (const char* d : {"s", "d", "base", "out"}) std::filesystem::create_directories(dir.file(d));
+    const std::vector<KifRec> top = {{"IDENT", {1, 1, 0, 0}},
+                                     {"HIERARCH", {12, 1, 1, 1, 0, 0, 0, 2, 2, 3, 0, 0}},
+                                     {"HIERARCH", {8, 2, 2, 1, 1, 0, 1, 0}},
+                                     {"HIERARCH", {8, 3, 3, 2, 1, 0, 1, 0}}};
+    for (const char* d : {"s/", "d/"}) {
+        write_kif(dir.file(std::string(d) + "top.KIF"), top);
+        write_kif(dir.file(std::string(d) + "R2H2.KIF"), model());
+        write_kif(dir.file(std::string(d) + "R3H3.KIF"), model());
+    }
+    const RunResult made = batch_run(dir,
+                                     " OPEN KIN-DIRECT-ACCESS ' ' source NEW\n"
+                                     " READ KIF-FORMATTED 's/' top ALL\n");
+    ASSERT_EQ(made.exit_code, 0) << made.out;
+    const RunResult r = batch_run(dir, std::string(" READ KIF-FORMATTED 'd/' top ALL\n"
+                                                   " WRITE KIF-FORMATTED 'base/' top ALL\n") +
+                                           kSource +
+                                           " SET COPY RESULTCASES 20 1 0 25 1 0 END END\n"
+                                           " COPY ALL RESULTS\n"
+                                           " WRITE KIF-FORMATTED 'out/' top ALL\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    for (const char* f : {"R2H2", "R3H3"}) {
+        Records want = by_type(read_kif(dir.file(std::string("base/") + f + ".KIF")));
+        want["RDRESREF"].push_back({10, 3, 1, 25, 0, 0, 1, 1, 1, 0.5});
+        want["RBLODCMB"].push_back({7, 3, 0, 1, 2, 1, 0});
+        want["RVNODDIS"][0] = {-4, 2, 3, 4};
+        for (int n = 1; n <= 4; ++n)
+            want["RVNODDIS"].push_back({12, 3, static_cast<double>(n), 0.002 * n, 0, 0, 0, 0, 0, 0, 0, 0});
+        EXPECT_TRUE(same_records(by_type(read_kif(dir.file(std::string("out/") + f + ".KIF"))), want)) << f;
+    }
+    Records want_top = by_type(read_kif(dir.file("base/top.KIF")));
+    want_top["RDRESREF"].push_back({10, 3, 1, 25, 0, 0, 1, 1, 1, 0.5});
+    EXPECT_TRUE(same_records(by_type(read_kif(dir.file("out/top.KIF"))), want_top));
+}
+
+// One coordinate 1 % off refuses the copy naming the data group; with that
+// data group's verification switched off the copy goes through with a
+// warning.
+TEST(Copy, ModelThatDiffersIsRefusedUntilItsVerificationIsOff) {
+    TempDir dir;
+    prepare(dir, model(0.01f), model());
+    const RunResult refused = batch_run(dir, std::string(kOpenWork) + kSource +
+                                                 " SET COPY RESULTCASES 20 1 0 25 1 0 END END\n"
+                                                 " COPY ALL RESULTS\n"
+                                                 " WRITE KIF-FORMATTED ' ' out ALL\n");
+    EXPECT_EQ(refused.exit_code, 1) << refused.out;
+    EXPECT_TRUE(contains(refused.out, "Data group not identical : GCOORD")) << refused.out;
+    EXPECT_TRUE(contains(refused.out, "Relative tolerance violation")) << refused.out;
+    EXPECT_TRUE(contains(refused.out, "Source & destination models are not identical")) << refused.out;
+    EXPECT_TRUE(contains(refused.out, "Number of verification error(s) =      1")) << refused.out;
+    EXPECT_TRUE(contains(refused.out, "Further COPY processing is refused.")) << refused.out;
+    EXPECT_TRUE(same_records(written(dir), written(dir, "base")));
+
+    const RunResult off = batch_run(dir, std::string(kOpenWork) + kSource +
+                                             " SET COPY VERIFICATION GCOORD OFF END\n"
+                                             " SET COPY RESULTCASES 20 1 0 25 1 0 END END\n"
+                                             " COPY ALL RESULTS\n"
+                                             " WRITE KIF-FORMATTED ' ' out ALL\n");
+    ASSERT_EQ(off.exit_code, 0) << off.out;
+    EXPECT_TRUE(contains(off.out, "Verification of \"GCOORD  \" is switched OFF")) << off.out;
+    EXPECT_TRUE(contains(off.out, "WARNING: Data type verification is switched off")) << off.out;
+    EXPECT_FALSE(contains(off.out, "Verification of \"GCHANR\"")) << off.out;
+    EXPECT_EQ(written(dir).at("RDRESREF").size(), 3u);
+}
+
+// Wider tolerances let the model that is 1 % off through.
+TEST(Copy, ToleranceSetWiderAcceptsTheModel) {
+    TempDir dir;
+    prepare(dir, model(0.01f), model());
+    const RunResult r = batch_run(dir, std::string(kOpenWork) + kSource +
+                                           " SET COPY TOLERANCE 1.0E-30 0.02 END\n"
+                                           " SET COPY RESULTCASES 20 1 0 25 1 0 END END\n"
+                                           " COPY ALL RESULTS\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_TRUE(contains(r.out, "No verification errors occurred.")) << r.out;
+}
+
+// An existing destination is protected until SET COPY PROTECTION says
+// otherwise; overwriting it replaces every record of the old case.
+TEST(Copy, ProtectedCasesAreKeptAndUnprotectedOnesReplaced) {
+    TempDir dir;
+    prepare(dir, model(), model());
+    const RunResult refused =
+        batch_run(dir, std::string(kOpenWork) + kSource + " SET COPY RESULTCASES 20 1 0 10 1 0\n");
+    EXPECT_EQ(refused.exit_code, 1) << refused.out;
+    EXPECT_TRUE(contains(refused.out, "Destination resultcase already exist  : 10 1 0")) << refused.out;
+    EXPECT_TRUE(contains(refused.out, "Destination resultcase is protected,")) << refused.out;
+    EXPECT_TRUE(contains(refused.out, "SET COPY request is ignored.")) << refused.out;
+
+    // ALL lists every source case; the protected destinations are not copied.
+    const RunResult all = batch_run(dir, std::string(kOpenWork) + kSource +
+                                             " SET COPY RESULTCASES ALL 1 END END\n"
+                                             " COPY ALL RESULTS\n"
+                                             " WRITE KIF-FORMATTED ' ' out ALL\n");
+    ASSERT_EQ(all.exit_code, 0) << all.out;
+    EXPECT_TRUE(contains(all.out, "NOT COPIED: Destination was protected.")) << all.out;
+    EXPECT_TRUE(same_records(written(dir), written(dir, "base"))) << all.out;
+
+    const RunResult over = batch_run(dir, std::string(kOpenWork) + kSource +
+                                              " SET COPY PROTECTION 10 1 0 UNPROTECTED END END\n"
+                                              " SET COPY RESULTCASES 20 1 0 10 1 0 END END\n"
+                                              " COPY ALL RESULTS\n"
+                                              " WRITE KIF-FORMATTED ' ' out ALL\n");
+    ASSERT_EQ(over.exit_code, 0) << over.out;
+    EXPECT_TRUE(contains(over.out, "Destination resultcase is unprotected,")) << over.out;
+    EXPECT_TRUE(contains(over.out, "COPY will overwrite existing data.")) << over.out;
+    Records want = written(dir, "base");
+    // Case 10 (internal 1) now holds the values of source case 20.
+    want["RBLODCMB"][0] = {7, 1, 0, 1, 2, 1, 0};
+    for (int n = 1; n <= 4; ++n)
+        want["RVNODDIS"][static_cast<std::size_t>(n)] = {12, 1, static_cast<double>(n), 0.002 * n, 0, 0, 0, 0, 0, 0,
+                                                         0,  0};
+    EXPECT_TRUE(same_records(written(dir), want)) << over.out;
+}
+
+// An unprotected case that is overwritten loses every record of its own:
+// the source case has no displacement of node 4, and neither has the
+// destination afterwards.
+TEST(Copy, OverwrittenCaseKeepsNothingOfItsOwn) {
+    TempDir dir;
+    std::vector<KifRec> source;
+    for (const KifRec& r : model())
+        if (!(r.name == "RVNODDIS" && r.v[1] == 2 && r.v[2] == 4)) source.push_back(r);
+    prepare(dir, source, model());
+    const RunResult r = batch_run(dir, std::string(kOpenWork) + kSource +
+                                           " SET COPY PROTECTION 10 1 0 UNPROTECTED END END\n"
+                                           " SET COPY RESULTCASES 20 1 0 10 1 0 END END\n"
+                                           " COPY ALL RESULTS\n"
+                                           " WRITE KIF-FORMATTED ' ' out ALL\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    Records want = written(dir, "base");
+    want["RBLODCMB"][0] = {7, 1, 0, 1, 2, 1, 0};
+    std::vector<std::vector<double>>& dis = want["RVNODDIS"];
+    for (int n = 1; n <= 3; ++n)
+        dis[static_cast<std::size_t>(n)] = {12, 1, static_cast<double>(n), 0.002 * n, 0, 0, 0, 0, 0, 0, 0, 0};
+    dis.erase(dis.begin() + 4);
+    EXPECT_TRUE(same_records(written(dir), want)) << r.out;
+}
+
+// LOADS without a copy list appends the source loads behind the
+// destination's highest load case.
+TEST(Copy, LoadsAreAppendedBehindTheDestinationLoads) {
+    TempDir dir;
+    prepare(dir, model(), model());
+    const RunResult r = batch_run(dir, std::string(kOpenWork) + kSource +
+                                           " COPY ALL LOADS\n"
+                                           " WRITE KIF-FORMATTED ' ' out ALL\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_TRUE(contains(r.out, "All loads will be copied, since source &")) << r.out;
+    EXPECT_TRUE(contains(r.out, "COPY of loads completed.")) << r.out;
+    Records want = written(dir, "base");
+    want["BNLOAD"].push_back({3, 0, 0, 0, 2, 6, 100, 0});
+    want["BNLOAD"].push_back({4, 0, 0, 0, 3, 6, 50, 0});
+    EXPECT_TRUE(same_records(written(dir), want)) << r.out;
+}
+
+// Hydrodynamic load cases: LOADCASES ALL lists every source load case
+// behind the destination's, with its occurrence behind the destination's
+// highest of the same kind; COPY then copies each with its loads and sets
+// the attribute.
+TEST(Copy, LoadCasesFollowTheDestinationsOwn) {
+    TempDir dir;
+    std::vector<KifRec> source = model();
+    source.push_back({"WDRESREF", {7, 1, 0, 1, 5, 1, 0}});
+    source.push_back({"WDRESREF", {7, 2, 0, 1, 5, 2, 90}});
+    std::vector<KifRec> dest;
+    for (const KifRec& r : model())
+        if (r.name != "BNLOAD") dest.push_back(r);
+    dest.push_back({"WDRESREF", {7, 1, 0, 1, 5, 1, 0}});
+    prepare(dir, source, dest);
+    const RunResult r = batch_run(dir, std::string(kOpenWork) + kSource +
+                                           " SET COPY LOADCASES ALL END END\n"
+                                           " COPY ALL LOADS\n"
+                                           " WRITE KIF-FORMATTED ' ' out ALL\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_TRUE(contains(r.out, "Destination loadcase does not exist : 2 2")) << r.out;
+    EXPECT_TRUE(contains(r.out, "Destination loadcase does not exist : 3 3")) << r.out;
+    EXPECT_TRUE(contains(r.out, "Copy to destination loadcase: 3")) << r.out;
+    EXPECT_TRUE(contains(r.out, "Rename completed.")) << r.out;
+    Records want = written(dir, "base");
+    want["WDRESREF"].push_back({7, 2, 0, 1, 5, 2, 0});
+    want["WDRESREF"].push_back({7, 3, 0, 1, 5, 3, 90});
+    want["BNLOAD"] = {{2, 0, 0, 0, 2, 6, 100, 0}, {3, 0, 0, 0, 3, 6, 50, 0}};
+    EXPECT_TRUE(same_records(written(dir), want)) << r.out;
+}
+
+// MODEL, STRUCTURE and ALL into an empty working file: the hierarchy first,
+// then the model (and for ALL the loads).
+TEST(Copy, ModelStructureAndAllIntoAnEmptyWorkingFile) {
+    struct Case {
+        const char* choice;
+        std::vector<std::string> types;  // the data types the working file holds after it
+    };
+    const Case cases[] = {
+        {"MODEL", {"IDENT", "GNODE", "GCOORD", "GELMNT1"}},
+        {"STRUCTURE", {"IDENT"}},
+        {"ALL", {"IDENT", "GNODE", "GCOORD", "GELMNT1", "BNLOAD"}},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        prepare(dir, model(), model());
+        const RunResult r =
+            batch_run(dir, std::string(" OPEN KIN-DIRECT-ACCESS ' ' empty NEW\n") + kSource + " COPY ALL " + c.choice +
+                               "\n"
+                               " WRITE KIF-FORMATTED ' ' out ALL\n");
+        ASSERT_EQ(r.exit_code, 0) << c.choice << r.out;
+        EXPECT_TRUE(contains(r.out, "Destination file is empty.")) << c.choice << r.out;
+        const Records got = written(dir);
+        const Records src = by_type(read_kif(dir.file("src.KIF")));
+        Records want;
+        for (const std::string& t : c.types) want[t] = src.at(t);
+        want["IEND"] = src.at("IEND");
+        EXPECT_TRUE(same_records(got, want)) << c.choice << r.out;
+    }
+}
+
+struct BadSource {
+    const char* what;
+    const char* make;  // "missing", "damaged" or "other"
+    std::vector<const char*> lines;
+};
+
+// A source that is missing, damaged or of another model is refused with the
+// system's message, the working file is left as it was and the batch run
+// fails.
+TEST(Copy, BadSourcesChangeNothing) {
+    const BadSource cases[] = {
+        {"missing file", "missing", {"CANNOT OPEN OR USE SPECIFIED FILE", "FILE NOT OPENED, STATUS="}},
+        {"damaged file", "damaged", {"CANNOT OPEN OR USE SPECIFIED FILE"}},
+        {"another model", "other", {"Data group not identical :", "Further COPY processing is refused."}},
+    };
+    for (const BadSource& c : cases) {
+        TempDir dir;
+        std::vector<KifRec> other = model();
+        if (std::string(c.make) == "other")
+            for (KifRec& r : other)
+                if (r.name == "GELMNT1") r.v[5] = 3;
+        prepare(dir, other, model());
+        if (std::string(c.make) == "missing") std::filesystem::remove(dir.file("source.KIN"));
+        if (std::string(c.make) == "damaged") write_file(dir.file("source.KIN"), std::string(5000, 'x'));
+        const RunResult r = batch_run(dir, std::string(kOpenWork) + kSource +
+                                               " SET COPY RESULTCASES 20 1 0 25 1 0 END END\n"
+                                               " COPY ALL RESULTS\n");
+        EXPECT_EQ(r.exit_code, 1) << c.what << r.out;
+        for (const char* line : c.lines) EXPECT_TRUE(contains(r.out, line)) << c.what << ": " << line << r.out;
+        const RunResult after = batch_run(dir, std::string(kOpenWork) + " WRITE KIF-FORMATTED ' ' out ALL\n");
+        ASSERT_EQ(after.exit_code, 0) << after.out;
+        EXPECT_TRUE(same_records(written(dir), written(dir, "base"))) << c.what << r.out;
+    }
+}
+
+// Requests that SET COPY refuses: an unknown source case, a tolerance below
+// zero; neither changes the working file.
+TEST(Copy, RefusedRequests) {
+    struct Case {
+        const char* what;
+        const char* commands;
+        std::vector<const char*> lines;
+    };
+    const Case cases[] = {
+        {"unknown source case",
+         " SET COPY RESULTCASES 99 1 0\n",
+         {"Source resultcase not found: 99 1 0", "SET COPY request is ignored."}},
+        {"negative tolerance", " SET COPY TOLERANCE -1.0\n", {"A negative tolerance is impossible."}},
+        {"copy before a source", " COPY ALL RESULTS\n", {"ERROR: COPY source file is undefined."}},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        prepare(dir, model(), model());
+        const std::string source = std::string(c.what) == "copy before a source" ? "" : kSource;
+        const RunResult r = batch_run(dir, std::string(kOpenWork) + source + c.commands);
+        EXPECT_EQ(r.exit_code, 1) << c.what << r.out;
+        for (const char* line : c.lines) EXPECT_TRUE(contains(r.out, line)) << c.what << ": " << line << r.out;
+        const RunResult after = batch_run(dir, std::string(kOpenWork) + " WRITE KIF-FORMATTED ' ' out ALL\n");
+        ASSERT_EQ(after.exit_code, 0) << after.out;
+        EXPECT_TRUE(same_records(written(dir), written(dir, "base"))) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace brx::test
