@@ -15,6 +15,7 @@
 #include "commands/internal/merge.h"
 #include "commands/internal/state.h"
 #include "commands/internal/transfer.h"
+#include "commands/internal/transform.h"
 #include "commands/internal/tseries.h"
 #include "services/services.h"
 
@@ -111,6 +112,11 @@ void register_commands() {
     register_command("OPEN", open_command);
     register_command("PRINT", print_command);
     register_command("READ", read_command);
+    register_command("TRANSFORM", [](CommandLoopState& s) {
+        int istat = kCommandDone;
+        TRMAIN(s.data_read, s.mode, istat);
+        if (istat != kCommandDone) s.failed = true;
+    });
     register_command("WRITE", write_command);
 
     register_file_type(kKinDirectAccess,

@@ -1,10 +1,10 @@
-// The interface-file commands of the main menu: OPEN, READ, WRITE, MERGE and
-// PRINT, and the readers and writers of the interface files this library
-// handles itself (KIN, KIF, KIU, FEM, IEEE and VAX), which READ and WRITE
-// reach through the file-type entries like those of any converter.
+// The interface-file commands of the main menu: OPEN, READ, WRITE, MERGE,
+// PRINT and TRANSFORM, and the readers and writers of the interface files
+// this library handles itself (KIN, KIF, KIU, FEM, IEEE, VAX and time-series
+// tables), which READ and WRITE reach through the file-type entries like
+// those of any converter.
 //
-// SET and TRANSFORM have no routine in this build: the command table answers
-// for them.
+// SET has no routine in this build: the command table answers for it.
 #pragma once
 
 namespace brx::commands {

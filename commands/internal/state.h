@@ -5,6 +5,7 @@
 #include <array>
 
 #include "base/fixed_text.h"
+#include "commands/internal/transform.h"
 #include "services/services.h"
 
 namespace brx::commands {
@@ -18,6 +19,8 @@ struct CommandsState {
     FixedText open_name = FixedText(260);
     // The last name MERGE was given, for KIF-FORMATTED and KIU-UNFORMATTED.
     std::array<FixedText, 2> merge_names{FixedText(260, "R1"), FixedText(260, "R1")};
+    // The settings of TRANSFORM.
+    TransformSettings transform;
 };
 
 CommandsState& commands_state();

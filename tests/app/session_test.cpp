@@ -100,7 +100,7 @@ TEST(Session, RefusedCommandsLeaveTheSessionGoingOn) {
         {"#\n", "NO COMMAND-FILE OPEN,"},
         {"SET\n", "ERROR: SET is not available in this build."},
         {"PRINT\n", "ERROR: PRINT is not available in this build."},
-        {"TRANSFORM\n", "ERROR: TRANSFORM is not available in this build."},
+        {"TRANSFORM\n", "ERROR: No input data read, use READ command."},
         {"CONVERT STRUCAD\n", "ERROR: CONVERT STRUCAD-TO-FEM is not available in this build."},
         {"READ PATRAN\n", "is not available in this build."},
         {"READ RES-F\n", "is not available in this build."},
