@@ -296,10 +296,16 @@ int TRSTRS(int nresmax, int npoff, int type, std::span<const int> elements, bool
         if (get("GELMNT1", eref, elem) != 0 || elem.size() < 4) continue;
         const int ntype = normal_type(iword(elem, 4));
         int prevdef = -1, prevalt = -1;
+        bool bad = false;
         const auto odd = [&](std::string_view name, int s) {
             odd_element(name, iel, s);
             status = -1;
+            bad = true;
         };
+        // The element's records are all read and checked before any is
+        // written, so that an odd element is left whole as it was.
+        std::vector<std::vector<float>> new_points;
+        std::vector<std::pair<std::array<int, 2>, std::vector<float>>> new_stresses;
         for (int i = 1; i <= nresmax; ++i) {
             const std::array<int, 1> cref = {i};
             st = get("RDRESREF", cref, ref);
@@ -352,10 +358,7 @@ int TRSTRS(int nresmax, int npoff, int type, std::span<const int> elements, bool
                 rec[4] = static_cast<float>(ntype);
                 rec[7] = static_cast<float>(newmat);
                 for (const Matrix3& m : newmats) rec.insert(rec.end(), m.begin(), m.end());
-                if ((st = put("RDPOINTS", rec)) < 0) {
-                    odd("RDPOINTS", st);
-                    break;
-                }
+                new_points.push_back(std::move(rec));
                 prevalt = alt;
             }
             const int np = static_cast<int>(q.size());
@@ -368,12 +371,20 @@ int TRSTRS(int nresmax, int npoff, int type, std::span<const int> elements, bool
             std::vector<float> rec = {static_cast<float>(out.size() + 5), stress[1], stress[2],
                                       static_cast<float>(alt + npoff), static_cast<float>(mydef)};
             rec.insert(rec.end(), out.begin(), out.end());
-            int maxw = static_cast<int>(rec.size()), ierr = 0;
-            PREM73_R("RVSTRESS", static_cast<int>(rec.size()), sref, 2, 1, rec, maxw, ierr);
-            if (ierr < 0) {
-                odd("RVSTRESS", ierr);
+            new_stresses.emplace_back(sref, std::move(rec));
+        }
+        if (bad) continue;
+        for (const std::vector<float>& rec : new_points) {
+            if ((st = put("RDPOINTS", rec)) < 0) {
+                odd("RDPOINTS", st);
                 break;
             }
+        }
+        for (const auto& [sref, rec] : new_stresses) {
+            if (bad) break;
+            int maxw = static_cast<int>(rec.size()), ierr = 0;
+            PREM73_R("RVSTRESS", static_cast<int>(rec.size()), sref, 2, 1, rec, maxw, ierr);
+            if (ierr < 0) odd("RVSTRESS", ierr);
         }
     }
     if (!with_set && lastdef == otherdef) {

@@ -8,7 +8,8 @@
 //    selection) persist from one TRANSFORM command to the next;
 //  - an element whose stress, point or definition record cannot be read or
 //    does not hold what its counts say is reported (severity 2) and left as
-//    it was; the others are transformed, the command ends with a failed
+//    it was in every result case (its records are all checked before any is
+//    written); the others are transformed, the command ends with a failed
 //    status and the program goes on;
 //  - every transformed stress record refers to a new point record (the old
 //    alternative plus the highest one present) that carries the new axes, so

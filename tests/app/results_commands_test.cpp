@@ -290,13 +290,37 @@ TEST(Merge, DamagedOrMissingFileLeavesTheWorkingFile) {
     }
 }
 
+// A working file of one superelement merges the named file itself; a name
+// that is not there ends the command.
+TEST(Merge, SingleFile) {
+    TempDir dir;
+    write_records(dir.file("model.KIF"), model(true));
+    write_records(dir.file("res.KIF"), results(false));
+    const RunResult r = batch(dir,
+                              " READ KIF-FORMATTED ' ' model ALL\n"
+                              " MERGE KIF-FORMATTED ' ' res ALL\n"
+                              " WRITE KIF-FORMATTED ' ' out ALL\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    const auto recs = read_kif(dir.file("out.KIF"));
+    EXPECT_EQ(named(recs, "RDRESREF").size(), 5u) << r.out;
+    EXPECT_EQ(named(recs, "RVFORCES").size(), 7u) << r.out;
+
+    const RunResult missing = batch(dir,
+                                    " READ KIF-FORMATTED ' ' model ALL\n"
+                                    " MERGE KIF-FORMATTED ' ' nothere ALL\n"
+                                    " WRITE KIF-FORMATTED ' ' out2 ALL\n");
+    EXPECT_NE(missing.exit_code, 0) << missing.out;
+    EXPECT_TRUE(has(missing.out, "MERGE COMMAND TERMINATED.")) << missing.out;
+    EXPECT_EQ(named(read_kif(dir.file("out2.KIF")), "RDRESREF").size(), 2u);
+}
+
 // ---- TRANSFORM --------------------------------------------------------------------
 
 // A cylinder about the Z axis: a shell element with stress points at (1, 0, 0)
 // and (0, 1, 0) and a solid element with one at (0, -2, 5), all in global
 // axes; case 1 real, case 2 complex. Every point holds SIGXX 10, SIGYY 20,
 // SIGZZ 30, TAUXY 5 (imaginary parts a tenth of them). ODD adds an element
-// whose stress record is shorter than its points ask for.
+// whose second stress record is shorter than its points ask for.
 std::vector<Rec> cylinder(bool odd) {
     std::vector<Rec> m;
     m.push_back({"IDENT", {1, 1, 0, 0}});
@@ -324,7 +348,8 @@ std::vector<Rec> cylinder(bool odd) {
     for (int c = 1; c <= 2; ++c) {
         m.push_back(stress(c, 1, 2));
         m.push_back(stress(c, 2, 1));
-        if (odd && c == 1) m.push_back({"RVSTRESS", {7, 1, 3, 1, 1, 10, 20}});
+        if (odd && c == 1) m.push_back(stress(1, 3, 1));
+        if (odd && c == 2) m.push_back({"RVSTRESS", {7, 2, 3, 1, 1, 10, 1}});
     }
     return m;
 }
@@ -397,9 +422,12 @@ TEST(Transform, OddElementIsReportedAndSkipped) {
     const Read s = stress_of(recs, 1, 2);
     EXPECT_EQ(s.word(5), 96);
     expect_values(s, {20, 10, 30, 5, 0, 0}, "solid, cartesian");
+    // Its first case was sound, but the element is left whole as it was.
     const Read odd = stress_of(recs, 1, 3);
-    ASSERT_EQ(odd.w.size(), 7u);
-    EXPECT_EQ(odd.word(5), 1);  // as it was
+    EXPECT_EQ(odd.word(4), 1);
+    EXPECT_EQ(odd.word(5), 1);
+    expect_values(odd, {10, 20, 30, 5, 0, 0}, "odd element, case 1");
+    EXPECT_EQ(stress_of(recs, 2, 3).w.size(), 7u);
 }
 
 TEST(Transform, RefusedWithoutData) {
