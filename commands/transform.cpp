@@ -287,15 +287,33 @@ int TRSTRS(int nresmax, int npoff, int type, std::span<const int> elements, bool
         for (int k = 1; k <= top; ++k) all.push_back(k);
         elements = all;
     }
-    int status = 0, lastdef = 0;
-    std::vector<float> elem, ref, stress, def, points, out;
+    // The result cases, read once: 0 none (or a combination, built from its
+    // transformed basic cases), 1 real, 2 complex.
+    std::vector<int> cases(static_cast<std::size_t>(std::max(nresmax, 0)) + 1, 0);
+    {
+        std::vector<float> ref;
+        for (int i = 1; i <= nresmax; ++i) {
+            const std::array<int, 1> cref = {i};
+            st = get("RDRESREF", cref, ref);
+            if (st < 0) {
+                odd_element("RDRESREF", 0, st);
+                MSGPUT("RETURN FROM TRSTRS.");
+                MSGUSE(0);
+                return -1;
+            }
+            if (st == 0 && ref.size() >= 6 && iword(ref, 5) < 100)
+                cases[static_cast<std::size_t>(i)] = iword(ref, 6) == 1 ? 2 : 1;
+        }
+    }
+    int status = 0, lastdef = 0, prevdef = -1;
+    std::vector<float> elem, stress, def, points, out;
     std::vector<int> codes;
     std::vector<Matrix3> q, newmats;
     for (int iel : elements) {
         const std::array<int, 1> eref = {iel};
         if (get("GELMNT1", eref, elem) != 0 || elem.size() < 4) continue;
         const int ntype = normal_type(iword(elem, 4));
-        int prevdef = -1, prevalt = -1;
+        int prevalt = -1;
         bool bad = false;
         const auto odd = [&](std::string_view name, int s) {
             odd_element(name, iel, s);
@@ -307,15 +325,8 @@ int TRSTRS(int nresmax, int npoff, int type, std::span<const int> elements, bool
         std::vector<std::vector<float>> new_points;
         std::vector<std::pair<std::array<int, 2>, std::vector<float>>> new_stresses;
         for (int i = 1; i <= nresmax; ++i) {
-            const std::array<int, 1> cref = {i};
-            st = get("RDRESREF", cref, ref);
-            if (st < 0) {
-                odd("RDRESREF", st);
-                break;
-            }
-            if (st != 0 || ref.size() < 6) continue;  // no such result case
-            if (iword(ref, 5) >= 100) continue;       // a combination: built from its transformed basic cases
-            const bool cplx = iword(ref, 6) == 1;
+            if (cases[static_cast<std::size_t>(i)] == 0) continue;
+            const bool cplx = cases[static_cast<std::size_t>(i)] == 2;
             const std::array<int, 2> sref = {i, iel};
             st = get("RVSTRESS", sref, stress);
             if (st < 0) {
