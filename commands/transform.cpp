@@ -475,13 +475,19 @@ int find_set(const FixedText& name, std::vector<int>& members) {
         MSGPUT("... SET  $$$$$$$$$$ LOCATED.");
         MSGFTX(want);
         MSGUSE(0);
-        std::vector<float> rec;
-        for (int j = 1;; ++j) {
-            const std::array<int, 2> mref = {i, j};
-            if (get("GSETMEMB", mref, rec) != 0) break;
-            int last = static_cast<int>(rec.size());
-            while (last >= 6 && iword(rec, last) == 0) --last;
-            for (int k = 6; k <= last; ++k) members.push_back(iword(rec, k));
+        // The set's member records in the order of the data group.
+        std::vector<float> rec(kMaxWords);
+        if (SFIR73("GSETMEMB", 0) == 0) {
+            for (;;) {
+                FixedText group(8, "GSETMEMB");
+                int nw = 0, maxw = kMaxWords, rst = 0;
+                GREC73(group, nw, rec, maxw, rst);
+                if (rst != 0 && rst != rc::kMoreSameIdent && rst != rc::kLastSameIdent) break;
+                if (nw < 2 || iword(rec, 2) != i) continue;
+                int last = std::min(nw, kMaxWords);
+                while (last >= 6 && iword(rec, last) == 0) --last;
+                for (int k = 6; k <= last; ++k) members.push_back(iword(rec, k));
+            }
         }
         return i;
     }
