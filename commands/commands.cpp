@@ -13,6 +13,7 @@
 #include "cmdinput/cmdinput.h"
 #include "commands/commands.h"
 #include "commands/internal/merge.h"
+#include "commands/internal/settings.h"
 #include "commands/internal/state.h"
 #include "commands/internal/transfer.h"
 #include "commands/internal/transform.h"
@@ -78,9 +79,9 @@ void merge_command(CommandLoopState& s) {
 }
 
 // PRINT commands never reach the journal.
-void print_command(CommandLoopState&) {
+void print_command(CommandLoopState& s) {
     LOGOFF();
-    not_in_this_build("PRINT");
+    MPRINT(s);
     PUTLOG();
     LOGON();
 }
@@ -112,6 +113,7 @@ void register_commands() {
     register_command("OPEN", open_command);
     register_command("PRINT", print_command);
     register_command("READ", read_command);
+    register_command("SET", SPRSET);
     register_command("TRANSFORM", [](CommandLoopState& s) {
         int istat = kCommandDone;
         TRMAIN(s.data_read, s.mode, istat);
