@@ -267,6 +267,8 @@ int TRSTRS(int nresmax, int npoff, int type, std::span<const int> elements, bool
     if (st < 0 || nrec == 0) return 0;
     MSGPUT("------ TRANSFORMATION -------------");
     MSGUSE(0);
+    float clock = 0, cpu = 0, chan = 0;
+    TIME73(clock, cpu, chan, 0);
     const int mydef = type == kCartesian ? kCartesianDefinition : kCurvedDefinition;
     const int otherdef = type == kCartesian ? kCurvedDefinition : kCartesianDefinition;
     {
@@ -408,6 +410,11 @@ int TRSTRS(int nresmax, int npoff, int type, std::span<const int> elements, bool
         }
     }
     PUTDAT();
+    TIME73(clock, cpu, chan, 1);
+    MSGPUT("... STRESS TRANSFORMATION TIME.   ");
+    MSGARE(5, cpu, "Pretty", 3);
+    MSGARE(5, clock, "Pretty", 3);
+    MSGUSE(0);
     if (status != 0) {
         MSGPUT("RETURN FROM TRSTRS.");
         MSGUSE(0);

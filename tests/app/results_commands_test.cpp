@@ -374,6 +374,7 @@ TEST(Transform, CylindricalOnShellAndSolidByHand) {
                               " TRANSFORM CYLINDRICAL 0 0 0 Z-AXIS END\n"
                               " WRITE KIF-FORMATTED ' ' out ALL\n");
     ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_TRUE(has(r.out, "... STRESS TRANSFORMATION TIME.")) << r.out;
     const auto recs = read_kif(dir.file("out.KIF"));
     // Radial, hoop, axial: on the X axis the global stresses as they are; on
     // the Y axis SIGXX and SIGYY exchanged and TAUXY turned over; at
