@@ -16,6 +16,7 @@
 #include "commands/internal/settings.h"
 #include "commands/internal/state.h"
 #include "commands/internal/transfer.h"
+#include "commands/internal/transform.h"
 #include "commands/internal/tseries.h"
 #include "services/services.h"
 
@@ -113,6 +114,11 @@ void register_commands() {
     register_command("PRINT", print_command);
     register_command("READ", read_command);
     register_command("SET", SPRSET);
+    register_command("TRANSFORM", [](CommandLoopState& s) {
+        int istat = kCommandDone;
+        TRMAIN(s.data_read, s.mode, istat);
+        if (istat != kCommandDone) s.failed = true;
+    });
     register_command("WRITE", write_command);
 
     register_file_type(kKinDirectAccess,

@@ -1,9 +1,9 @@
 // The interface-file commands of the main menu: OPEN, READ, WRITE, MERGE,
-// PRINT and SET, and the readers and writers of the interface files this library
-// handles itself (KIN, KIF, KIU, FEM, IEEE and VAX), which READ and WRITE
-// reach through the file-type entries like those of any converter.
+// PRINT, SET and TRANSFORM, and the readers and writers of the interface
+// files this library handles itself (KIN, KIF, KIU, FEM, IEEE, VAX and
+// time-series tables), which READ and WRITE reach through the file-type
+// entries like those of any converter.
 //
-// TRANSFORM has no routine in this build: the command table answers for it.
 // SET COPY is reached through the command table under the word "SET COPY",
 // which the result-case commands register.
 #pragma once

@@ -220,6 +220,13 @@ void KIFGRS(std::string_view name, int& nw, std::span<const int> iref, int nref,
         nw = 0;
         return;
     }
+    // Under the print switch every call is traced with its references.
+    if (result_print_switch() > 0) {
+        std::string line = "     GRES73 " + std::string(FixedText(8, name).view()) + " IREF:";
+        for (int k = 0; k < std::min(nref, static_cast<int>(iref.size())); ++k)
+            line += dhs_i(iref[static_cast<std::size_t>(k)], 8);
+        dhs_print(line);
+    }
     GRES73(name, nw, iref, nref, record, maxw, istat);
 }
 

@@ -452,6 +452,12 @@ void RECNUM(std::string_view name, int& nrec, int& highest, int& istat) {
         return;
     }
     const ResultFileInfo in = input_file_info();
+    // Only the data base has counts: nothing to ask (and nothing to report
+    // on the print unit) before a working file is read or opened.
+    if (!in.present || !in.kulmex) {
+        istat = -rc::kImpossibleFileType;
+        return;
+    }
     const std::int64_t generation = dhs_write_generation();
     if (!cache.valid || cache.file_kind != in.kind || cache.file != in.number ||
         cache.superelement != in.superelement || cache.generation != generation) {

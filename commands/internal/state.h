@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/fixed_text.h"
+#include "commands/internal/transform.h"
 #include "services/services.h"
 
 namespace brx::commands {
@@ -19,6 +20,10 @@ struct CommandsState {
     std::array<FixedText, kFileTypes> write_names;
     // The last name OPEN was given.
     FixedText open_name = FixedText(260);
+    // The last name MERGE was given, for KIF-FORMATTED and KIU-UNFORMATTED.
+    std::array<FixedText, 2> merge_names{FixedText(260, "R1"), FixedText(260, "R1")};
+    // The settings of TRANSFORM.
+    TransformSettings transform;
 
     // SET: the last new working file and extension file names, the largest
     // extension file size in bytes.
@@ -41,8 +46,6 @@ struct CommandsState {
     // RECORD has been answered in the run.
     int print_choice = 1;
     bool print_answered = false;
-    // The last name MERGE was given, for KIF-FORMATTED and KIU-UNFORMATTED.
-    std::array<FixedText, 2> merge_names{FixedText(260, "R1"), FixedText(260, "R1")};
 };
 
 CommandsState& commands_state();

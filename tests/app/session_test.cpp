@@ -100,7 +100,7 @@ TEST(Session, RefusedCommandsLeaveTheSessionGoingOn) {
         {"#\n", "NO COMMAND-FILE OPEN,"},
         {"SET COPY RESULTCASES END\n", "Copy source file must be defined."},
         {"PRINT RESULTCASES\n", "ERROR: NO INPUT DATA READ."},
-        {"TRANSFORM\n", "ERROR: TRANSFORM is not available in this build."},
+        {"TRANSFORM\n", "ERROR: No input data read, use READ command."},
         {"CONVERT STRUCAD\n", "ERROR: CONVERT STRUCAD-TO-FEM is not available in this build."},
         {"READ RES-F ' ' missing\n", "FILE NOT FOUND"},
         {"OPEN KIN ' ' missing OLD READ\n", "FILE NOT OPENED, STATUS= NOT FOUND"},

@@ -200,6 +200,30 @@ TEST(SetPrint, DamagedRecordDuringPrint) {
     EXPECT_TRUE(std::filesystem::exists(dir.file("after.KIN"))) << r.out;
 }
 
+// A top level with two superelements below it, each in a first-level file:
+// PRINT goes through the superelements chosen.
+TEST(SetPrint, PrintOverTwoSuperelements) {
+    TempDir dir;
+    write_records(dir.file("top.KIF"), {{"IDENT", {1, 1, 0, 0}},
+                                        {"HIERARCH", {12, 1, 1, 1, 0, 0, 0, 2, 2, 3, 0, 0}},
+                                        {"HIERARCH", {8, 2, 2, 1, 1, 0, 1, 0}},
+                                        {"HIERARCH", {8, 3, 3, 2, 1, 0, 1, 0}}});
+    write_records(dir.file("R2H2.KIF"), model());
+    write_records(dir.file("R3H3.KIF"), {{"DATE", {1, 0, 1, 72}, {"THIRD SUPERELEMENT"}},
+                                         {"IDENT", {1, 1, 0, 0}},
+                                         {"RDRESREF", nf({9, 4, 99, 6, 0, 0})}});
+    const RunResult r = batch(dir,
+                              " READ KIF-FORMATTED ' ' top ALL\n"
+                              " PRINT RESULTCASES EXCL 1 2 END\n"
+                              " PRINT HISTORY 2 END\n");
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_TRUE(has(r.out, "Basic:     20 !   1 ! Complex ! Forced linear harmonic (F-dom)")) << r.out;
+    EXPECT_TRUE(has(r.out, "Basic:     99 !   4 ! Real    ! Quasi-static linear")) << r.out;
+    EXPECT_TRUE(has(r.out, "REFERENCE        3")) << r.out;
+    EXPECT_TRUE(has(r.out, "THIRD SUPERELEMENT")) << r.out;
+    EXPECT_FALSE(has(r.out, "CREATED BY THE SELECTION TEST")) << r.out;
+}
+
 TEST(SetPrint, PrintWithoutAttributesAndWithoutData) {
     TempDir dir;
     write_records(dir.file("model.KIF"), model());

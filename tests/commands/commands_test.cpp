@@ -29,8 +29,9 @@ protected:
 // READ and WRITE reach exactly the types this library reads and writes; the
 // others answer "not in this build" until their library registers them.
 TEST_F(Commands, RegistersItsCommandsAndFileTypes) {
-    for (const char* word : {"MERGE", "OPEN", "PRINT", "READ", "SET", "WRITE"}) EXPECT_TRUE(has_command(word)) << word;
-    for (const char* word : {"SET COPY", "TRANSFORM", "COPY", "CONVERT"}) EXPECT_FALSE(has_command(word)) << word;
+    for (const char* word : {"MERGE", "OPEN", "PRINT", "READ", "SET", "TRANSFORM", "WRITE"})
+        EXPECT_TRUE(has_command(word)) << word;
+    for (const char* word : {"SET COPY", "COPY", "CONVERT"}) EXPECT_FALSE(has_command(word)) << word;
     for (int t = 1; t <= kFileTypes; ++t) {
         const bool own = t == kKinDirectAccess || t == kKifFormatted || t == kKiuUnformatted || t == kFemFormatted ||
                          t == kIeeeUnformatted || t == kVaxUnformatted;

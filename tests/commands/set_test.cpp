@@ -58,6 +58,12 @@ TEST_F(SetCommand, AveragingFilter) {
         AVGFLT(2, type, got);
         EXPECT_EQ(got, 0) << type;
     }
+    // A named type: its default is the other of its current flag.
+    run("VIMBRAL-SELECTION AVERAGE ELEMENT-TYPE BEAM-2NODES INCLUDE END END");
+    AVGFLT(2, 15, got);
+    EXPECT_EQ(got, 1);
+    AVGFLT(2, 24, got);
+    EXPECT_EQ(got, 0);
     run("VIMBRAL-SELECTION AVERAGE TOLERANCE 12.5 END END");
     EXPECT_FLOAT_EQ(file_type_table().average_angle, 12.5f);
     const std::string screen = run("VIMBRAL-SELECTION AVERAGE TOLERANCE 200 END END");

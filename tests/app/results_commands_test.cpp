@@ -1,5 +1,5 @@
-// READ of a time-series table and MERGE of results files through the program
-// binary in batch: what the working file holds afterwards is written out as
+// READ of a time-series table, MERGE of results files and TRANSFORM of
+// stresses through the program binary in batch: what the working file holds afterwards is written out as
 // a formatted interface file and read back here record by record; and the
 // bad input that must leave the working file as it was.
 #include <gtest/gtest.h>
@@ -288,6 +288,154 @@ TEST(Merge, DamagedOrMissingFileLeavesTheWorkingFile) {
         EXPECT_EQ(named(second, "RVFORCES").size(), 4u) << c.what;
         EXPECT_EQ(named(second, "RDRESCMB").size(), 0u) << c.what;
     }
+}
+
+// A working file of one superelement merges the named file itself; a name
+// that is not there ends the command.
+TEST(Merge, SingleFile) {
+    TempDir dir;
+    write_records(dir.file("model.KIF"), model(true));
+    write_records(dir.file("res.KIF"), results(false));
+    const RunResult r = batch(dir,
+                              " READ KIF-FORMATTED ' ' model ALL\n"
+                              " MERGE KIF-FORMATTED ' ' res ALL\n"
+                              " WRITE KIF-FORMATTED ' ' out ALL\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    const auto recs = read_kif(dir.file("out.KIF"));
+    EXPECT_EQ(named(recs, "RDRESREF").size(), 5u) << r.out;
+    EXPECT_EQ(named(recs, "RVFORCES").size(), 7u) << r.out;
+
+    const RunResult missing = batch(dir,
+                                    " READ KIF-FORMATTED ' ' model ALL\n"
+                                    " MERGE KIF-FORMATTED ' ' nothere ALL\n"
+                                    " WRITE KIF-FORMATTED ' ' out2 ALL\n");
+    EXPECT_NE(missing.exit_code, 0) << missing.out;
+    EXPECT_TRUE(has(missing.out, "MERGE COMMAND TERMINATED.")) << missing.out;
+    EXPECT_EQ(named(read_kif(dir.file("out2.KIF")), "RDRESREF").size(), 2u);
+}
+
+// ---- TRANSFORM --------------------------------------------------------------------
+
+// A cylinder about the Z axis: a shell element with stress points at (1, 0, 0)
+// and (0, 1, 0) and a solid element with one at (0, -2, 5), all in global
+// axes; case 1 real, case 2 complex. Every point holds SIGXX 10, SIGYY 20,
+// SIGZZ 30, TAUXY 5 (imaginary parts a tenth of them). ODD adds an element
+// whose second stress record is shorter than its points ask for.
+std::vector<Rec> cylinder(bool odd) {
+    std::vector<Rec> m;
+    m.push_back({"IDENT", {1, 1, 0, 0}});
+    for (int n = 1; n <= 8; ++n) m.push_back({"GNODE", {static_cast<float>(n), static_cast<float>(n), 6, 0}});
+    m.push_back({"GELMNT1", {1, 1, 24, 0, 1, 2, 3, 4}});
+    m.push_back({"GELMNT1", {2, 2, 20, 0, 1, 2, 3, 4, 5, 6, 7, 8}});
+    if (odd) m.push_back({"GELMNT1", {3, 3, 24, 0, 5, 6, 7, 8}});
+    m.push_back({"RDRESREF", {7, 1, 1, 1, 1, 0, 0}});
+    m.push_back({"RDRESREF", {7, 2, 1, 2, 1, 1, 0}});
+    m.push_back({"RDSTRESS", {9, 1, 6, 1, 2, 3, 4, 5, 6}});
+    m.push_back({"RDPOINTS", {-4, 2, 1, odd ? 3.0f : 2.0f}});
+    m.push_back({"RDPOINTS", {17, 1, 1, 0, 24, 2, 20101, 0, 0, 1, 1, 0, 0, 2, 0, 1, 0}});
+    m.push_back({"RDPOINTS", {13, 1, 2, 0, 20, 1, 10101, 0, 0, 1, 0, -2, 5}});
+    if (odd) m.push_back({"RDPOINTS", {13, 1, 3, 0, 24, 1, 10101, 0, 0, 1, 3, 0, 0}});
+    m.push_back({"RVSTRESS", {-4, 2, 2, odd ? 3.0f : 2.0f}});
+    const std::vector<float> real = {10, 20, 30, 5, 0, 0};
+    const std::vector<float> cplx = {10, 1, 20, 2, 30, 3, 5, 0.5f, 0, 0, 0, 0};
+    const auto stress = [&](int c, int e, int points) {
+        const std::vector<float>& v = c == 1 ? real : cplx;
+        Rec r{"RVSTRESS", {0, static_cast<float>(c), static_cast<float>(e), 1, 1}};
+        for (int p = 0; p < points; ++p) r.v.insert(r.v.end(), v.begin(), v.end());
+        r.v[0] = static_cast<float>(r.v.size());
+        return r;
+    };
+    for (int c = 1; c <= 2; ++c) {
+        m.push_back(stress(c, 1, 2));
+        m.push_back(stress(c, 2, 1));
+        if (odd && c == 1) m.push_back(stress(1, 3, 1));
+        if (odd && c == 2) m.push_back({"RVSTRESS", {7, 2, 3, 1, 1, 10, 1}});
+    }
+    return m;
+}
+
+// The stress record of case C and element E in OUT.KIF.
+Read stress_of(const std::vector<Read>& recs, int c, int e) {
+    for (const Read& r : named(recs, "RVSTRESS"))
+        if (r.word(2) == c && r.word(3) == e) return r;
+    return {};
+}
+
+void expect_values(const Read& r, const std::vector<double>& want, const char* what) {
+    ASSERT_EQ(r.w.size(), 5 + want.size()) << what;
+    for (std::size_t k = 0; k < want.size(); ++k) EXPECT_NEAR(r.w[5 + k], want[k], 1e-4) << what << " value " << k;
+}
+
+TEST(Transform, CylindricalOnShellAndSolidByHand) {
+    TempDir dir;
+    write_records(dir.file("cyl.KIF"), cylinder(false));
+    const RunResult r = batch(dir,
+                              " READ KIF-FORMATTED ' ' cyl ALL\n"
+                              " TRANSFORM CYLINDRICAL 0 0 0 Z-AXIS END\n"
+                              " WRITE KIF-FORMATTED ' ' out ALL\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_TRUE(has(r.out, "... STRESS TRANSFORMATION TIME.")) << r.out;
+    const auto recs = read_kif(dir.file("out.KIF"));
+    // Radial, hoop, axial: on the X axis the global stresses as they are; on
+    // the Y axis SIGXX and SIGYY exchanged and TAUXY turned over; at
+    // (0, -2, 5) the radius is -Y and the hoop +X.
+    const Read s11 = stress_of(recs, 1, 1);
+    ASSERT_FALSE(s11.w.empty()) << r.out;
+    EXPECT_EQ(s11.word(4), 2);   // the new point alternative: 1 + the highest (1)
+    EXPECT_EQ(s11.word(5), 97);  // radial, hoop, axial
+    expect_values(s11, {10, 20, 30, 5, 0, 0, 20, 10, 30, -5, 0, 0}, "shell, case 1");
+    expect_values(stress_of(recs, 1, 2), {20, 10, 30, -5, 0, 0}, "solid, case 1");
+    expect_values(stress_of(recs, 2, 1),
+                  {10, 1, 20, 2, 30, 3, 5, 0.5, 0, 0, 0, 0, 20, 2, 10, 1, 30, 3, -5, -0.5, 0, 0, 0, 0},
+                  "shell, complex case 2");
+    const auto defs = named(recs, "RDSTRESS");
+    ASSERT_EQ(defs.size(), 2u);
+    EXPECT_EQ(defs[1].word(2), 97);
+    EXPECT_EQ(defs[1].word(4), 24);
+    // The new point record of the shell: one matrix per point, the first
+    // point's columns radial (1, 0, 0), hoop (0, 1, 0), axial (0, 0, 1).
+    bool found = false;
+    for (const Read& p : named(recs, "RDPOINTS"))
+        if (p.word(2) == 2 && p.word(3) == 1) {
+            found = true;
+            EXPECT_EQ(p.word(8), 2);
+            ASSERT_EQ(p.w.size(), 17u + 18u);
+            const std::vector<double> first = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+            for (std::size_t k = 0; k < 9; ++k) EXPECT_NEAR(p.w[17 + k], first[k], 1e-6) << k;
+        }
+    EXPECT_TRUE(found) << r.out;
+}
+
+// One odd element is reported and left as it was; the others are
+// transformed and the run ends non-zero. A cartesian system with x' on Y
+// and y' toward X exchanges SIGXX and SIGYY.
+TEST(Transform, OddElementIsReportedAndSkipped) {
+    TempDir dir;
+    write_records(dir.file("cyl.KIF"), cylinder(true));
+    const RunResult r = batch(dir,
+                              " READ KIF-FORMATTED ' ' cyl ALL\n"
+                              " TRANSFORM CARTESIAN Y-AXIS X-AXIS END\n"
+                              " WRITE KIF-FORMATTED ' ' out ALL\n");
+    EXPECT_NE(r.exit_code, 0) << r.out;
+    EXPECT_TRUE(has(r.out, "ERROR READING CARD: RVSTRESS IN S/R QWSTRS.")) << r.out;
+    EXPECT_TRUE(has(r.out, "INTERNAL ELEMENT:      3")) << r.out;
+    const auto recs = read_kif(dir.file("out.KIF"));
+    const Read s = stress_of(recs, 1, 2);
+    EXPECT_EQ(s.word(5), 96);
+    expect_values(s, {20, 10, 30, 5, 0, 0}, "solid, cartesian");
+    // Its first case was sound, but the element is left whole as it was.
+    const Read odd = stress_of(recs, 1, 3);
+    EXPECT_EQ(odd.word(4), 1);
+    EXPECT_EQ(odd.word(5), 1);
+    expect_values(odd, {10, 20, 30, 5, 0, 0}, "odd element, case 1");
+    EXPECT_EQ(stress_of(recs, 2, 3).w.size(), 7u);
+}
+
+TEST(Transform, RefusedWithoutData) {
+    TempDir dir;
+    const RunResult r = batch(dir, " TRANSFORM\n");
+    EXPECT_NE(r.exit_code, 0) << r.out;
+    EXPECT_TRUE(has(r.out, "ERROR: No input data read, use READ command.")) << r.out;
 }
 
 }  // namespace

@@ -1,0 +1,709 @@
+// TRANSFORM of element stresses into a local coordinate system. What holds
+// is stated in commands/internal/transform.h.
+//
+// Records used (words from 1, whole numbers in reals):
+//  - RVSTRESS (case, element): 4 the point alternative, 5 the definition,
+//    6.. per point NCOMP values (2 x NCOMP when complex, real and imaginary
+//    side by side);
+//  - RDSTRESS (definition): 3 NCOMP, 4.. the component codes;
+//  - RDPOINTS (alternative, element): 5 element type, 6 NP, 7 NA x 10000 +
+//    NB x 100 + NC, 8 NMAT, 10.. the grid (-1, or a point's number and its
+//    x, y, z), then NMAT matrices of 9 words column by column.
+#include "commands/internal/transform.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "base/message.h"
+#include "base/runenv.h"
+#include "base/text.h"
+#include "cmdinput/cmdinput.h"
+#include "commands/internal/state.h"
+#include "resultdata/dgroups.h"
+#include "resultdata/elemtypes.h"
+#include "resultdata/records.h"
+#include "resultdata/resfile.h"
+#include "resultdata/toolkit.h"
+#include "services/services.h"
+
+namespace brx::commands {
+
+bool local_axes(const Point3& x1, const Point3& x2, const Point3& x3, float tol, Matrix3& axes) {
+    const auto sub = [](const Point3& a, const Point3& b) { return Point3{a[0] - b[0], a[1] - b[1], a[2] - b[2]}; };
+    const auto cross = [](const Point3& a, const Point3& b) {
+        return Point3{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+    };
+    const auto unit = [tol](Point3 a, bool& ok) {
+        const float len = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+        if (!(len > tol)) {
+            ok = false;
+            return a;
+        }
+        for (float& v : a) v /= len;
+        return a;
+    };
+    bool ok = true;
+    const Point3 x = unit(sub(x2, x1), ok);
+    const Point3 d = unit(sub(x3, x1), ok);
+    if (!ok) return false;
+    const Point3 z = unit(cross(x, d), ok);
+    if (!ok) return false;
+    const Point3 y = cross(z, x);
+    axes = {x[0], x[1], x[2], y[0], y[1], y[2], z[0], z[1], z[2]};
+    return true;
+}
+
+namespace {
+
+constexpr int kMaxWords = 10240;
+constexpr Matrix3 kIdentity = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+
+float at(const Matrix3& m, int r, int c) { return m[static_cast<std::size_t>(c * 3 + r)]; }
+
+// A^T B.
+Matrix3 transposed_times(const Matrix3& a, const Matrix3& b) {
+    Matrix3 p{};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+            float s = 0;
+            for (int k = 0; k < 3; ++k) s += at(a, k, r) * at(b, k, c);
+            p[static_cast<std::size_t>(c * 3 + r)] = s;
+        }
+    return p;
+}
+
+int iword(const std::vector<float>& rec, int k) {
+    return static_cast<int>(std::lround(rec[static_cast<std::size_t>(k - 1)]));
+}
+
+// A record by its reference values into REC (resized to its words); the
+// status of GRES73 (7304 counts as read: the record is cut to the buffer).
+int get(std::string_view name, std::span<const int> refs, std::vector<float>& rec) {
+    rec.assign(kMaxWords, 0.0f);
+    int nw = 0, ierr = 0;
+    GRES73(name, nw, refs, static_cast<int>(refs.size()), rec, kMaxWords, ierr);
+    if (ierr == rc::kLongerThanBuffer) ierr = 0;
+    rec.resize(static_cast<std::size_t>(std::clamp(nw, 0, kMaxWords)));
+    return ierr;
+}
+
+// The stress point record of one element and alternative, taken apart.
+struct Points {
+    int np = 0, nmat = 0, grid_words = 0;
+    std::vector<Point3> xyz;
+    std::vector<Matrix3> stored;  // NMAT matrices
+};
+
+// False when the record does not hold what its counts say.
+bool parse_points(const std::vector<float>& rec, Points& p) {
+    const int nw = static_cast<int>(rec.size());
+    if (nw < 9) return false;
+    p.np = iword(rec, 6);
+    const int code = iword(rec, 7);
+    p.nmat = iword(rec, 8);
+    const int na = code / 10000, nb = code / 100 % 100, nc = code % 100;
+    if (p.np < 1 || na < 1 || nb < 1 || nc < 1 || p.np > na * nb * nc) return false;
+    int pos = 10;
+    p.xyz.clear();
+    for (int cell = 0; cell < na * nb * nc; ++cell) {
+        if (pos > nw) return false;
+        if (iword(rec, pos) == -1) {
+            ++pos;
+            continue;
+        }
+        if (pos + 3 > nw) return false;
+        p.xyz.push_back({rec[static_cast<std::size_t>(pos)], rec[static_cast<std::size_t>(pos + 1)],
+                         rec[static_cast<std::size_t>(pos + 2)]});
+        pos += 4;
+    }
+    if (static_cast<int>(p.xyz.size()) != p.np) return false;
+    p.grid_words = na * nb * nc + 3 * p.np;
+    if (p.nmat < 0 || (p.nmat >= 2 && p.nmat != p.np)) return false;
+    const int first = p.grid_words + 10;
+    if (first - 1 + 9 * p.nmat > nw) return false;
+    p.stored.assign(static_cast<std::size_t>(p.nmat), Matrix3{});
+    for (int m = 0; m < p.nmat; ++m)
+        for (int k = 0; k < 9; ++k)
+            p.stored[static_cast<std::size_t>(m)][static_cast<std::size_t>(k)] =
+                rec[static_cast<std::size_t>(first - 1 + 9 * m + k)];
+    return true;
+}
+
+// TRAXES: the rotation of each point into the new axes (Q) and the axes the
+// new point record stores (one matrix for a cartesian system, one per point
+// otherwise).
+void TRAXES(int iel, int type, const Points& p, const Point3& o, const Point3& pa, const Point3& pb,
+            std::vector<Matrix3>& q, std::vector<Matrix3>& newmats) {
+    const auto old = [&](int n) {
+        if (p.nmat <= 0) return kIdentity;
+        return p.nmat == 1 ? p.stored[0] : p.stored[static_cast<std::size_t>(n)];
+    };
+    q.assign(static_cast<std::size_t>(p.np), kIdentity);
+    newmats.clear();
+    if (type == kCartesian) {
+        Matrix3 t{};
+        if (!local_axes(o, pa, pb, 1.0e-5f, t)) {
+            MSGPUT("LOCAL COORDINATE SYSTEM UNDEFINED.");
+            MSGPUT("Local axes unchanged for element $$$$$$$$");
+            MSGFIN(iel);
+            MSGUSE(2);
+            t = old(0);
+        }
+        for (int n = 0; n < p.np; ++n) q[static_cast<std::size_t>(n)] = transposed_times(old(n), t);
+        newmats.push_back(t);
+        return;
+    }
+    for (int n = 0; n < p.np; ++n) {
+        const Point3& x = p.xyz[static_cast<std::size_t>(n)];
+        Matrix3 t{};
+        const bool ok = type == kCylindrical ? local_axes(o, pa, x, 1.0e-5f, t) : local_axes(o, x, pb, 1.0e-5f, t);
+        if (!ok) {
+            MSGPUT("LOCAL COORDINATE SYSTEM UNDEFINED.");
+            if (type == kCylindrical) {
+                MSGPUT("Original axes will remain.");
+            } else {
+                MSGPUT("Local axes unchanged for point.$$$");
+                MSGFIN(n + 1);
+            }
+            MSGUSE(2);
+            t = old(0);
+        } else if (type == kCylindrical) {
+            // radial, hoop, axial
+            t = {t[3], t[4], t[5], t[6], t[7], t[8], t[0], t[1], t[2]};
+        }
+        q[static_cast<std::size_t>(n)] = transposed_times(old(n), t);
+        newmats.push_back(t);
+    }
+}
+
+// The position (from 0, -1 when absent) of each of the six tensor
+// components among the definition's codes.
+std::array<int, 6> positions(std::span<const int> codes) {
+    std::array<int, 6> pos{-1, -1, -1, -1, -1, -1};
+    for (std::size_t k = 0; k < codes.size(); ++k) {
+        const int c = codes[k];
+        int slot = -1;
+        if (c >= 1 && c <= 6) slot = c - 1;
+        if (c == 24) slot = 0;  // SIGRR for SIGXX
+        if (c == 26) slot = 1;  // HOOP for SIGYY
+        if (c == 25) slot = 4;  // TAURZ for TAUXZ
+        if (slot >= 0 && pos[static_cast<std::size_t>(slot)] < 0)
+            pos[static_cast<std::size_t>(slot)] = static_cast<int>(k);
+    }
+    return pos;
+}
+
+}  // namespace
+
+void TRTENS(int np, std::span<const int> codes, bool cplx, std::span<const Matrix3> q, std::span<const float> values,
+            std::vector<float>& out) {
+    const std::array<int, 6> pos = positions(codes);
+    const int ncomp = static_cast<int>(codes.size());
+    const int width = cplx ? 2 : 1;
+    out.clear();
+    for (int n = 0; n < np; ++n) {
+        const int d = n * ncomp * width;
+        std::array<std::array<float, 6>, 2> parts{};
+        for (int part = 0; part < width; ++part) {
+            std::array<float, 6> s{};
+            for (int k = 0; k < 6; ++k) {
+                const int p = pos[static_cast<std::size_t>(k)];
+                if (p >= 0) s[static_cast<std::size_t>(k)] = values[static_cast<std::size_t>(d + p * width + part)];
+            }
+            const Matrix3 sm = {s[0], s[3], s[4], s[3], s[1], s[5], s[4], s[5], s[2]};
+            const Matrix3& qq = q[static_cast<std::size_t>(n)];
+            // R = Q^T S Q
+            Matrix3 sq{};
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < 3; ++c) {
+                    float v = 0;
+                    for (int k = 0; k < 3; ++k) v += at(sm, r, k) * at(qq, k, c);
+                    sq[static_cast<std::size_t>(c * 3 + r)] = v;
+                }
+            const Matrix3 rm = transposed_times(qq, sq);
+            parts[static_cast<std::size_t>(part)] = {at(rm, 0, 0), at(rm, 1, 1), at(rm, 2, 2),
+                                                     at(rm, 0, 1), at(rm, 0, 2), at(rm, 1, 2)};
+        }
+        for (int k = 0; k < 6; ++k)
+            for (int part = 0; part < width; ++part)
+                out.push_back(parts[static_cast<std::size_t>(part)][static_cast<std::size_t>(k)]);
+    }
+}
+
+namespace {
+
+// TRETYP: general solids 100 to 163 count as type 20, type 61 as 28.
+int normal_type(int type) {
+    if (type >= 100 && type <= 163) return 20;
+    if (type == 61) return 28;
+    return type;
+}
+
+// The report of an element left as it was.
+void odd_element(std::string_view name, int iel, int status) {
+    MSGPUT("ERROR READING CARD: $$$$$$$$ IN S/R QWSTRS.");
+    MSGFTX(name);
+    MSGPUT("INTERNAL ELEMENT: $$$$$$, ERROR STATUS= $$$");
+    MSGFIN(iel);
+    MSGFIN(status);
+    MSGUSE(2);
+}
+
+// A record put: 0 (also when it existed already), or the failing status.
+int put(std::string_view name, std::span<const float> rec) {
+    int maxw = static_cast<int>(rec.size()), ierr = 0;
+    PRES73_R(name, static_cast<int>(rec.size()), rec, maxw, ierr);
+    return ierr >= 0 ? 0 : ierr;
+}
+
+}  // namespace
+
+int TRSTRS(int nresmax, int npoff, int type, std::span<const int> elements, bool with_set, const Point3& o,
+           const Point3& pa, const Point3& pb) {
+    int nrec = 0, nref = 0, st = 0;
+    std::array<int, 3> range{};
+    GNRC73("RVSTRESS", nrec, range, nref, st);
+    if (st < 0 || nrec == 0) return 0;
+    MSGPUT("------ TRANSFORMATION -------------");
+    MSGUSE(0);
+    float clock = 0, cpu = 0, chan = 0;
+    TIME73(clock, cpu, chan, 0);
+    const int mydef = type == kCartesian ? kCartesianDefinition : kCurvedDefinition;
+    const int otherdef = type == kCartesian ? kCurvedDefinition : kCartesianDefinition;
+    {
+        const std::array<float, 9> def = type == kCartesian ? std::array<float, 9>{9, 96, 6, 1, 2, 3, 4, 5, 6}
+                                                            : std::array<float, 9>{9, 97, 6, 24, 26, 3, 4, 25, 6};
+        if ((st = put("RDSTRESS", def)) < 0) {
+            odd_element("RDSTRESS", 0, st);
+            MSGPUT("RETURN FROM TRSTRS.");
+            MSGUSE(0);
+            return -1;
+        }
+    }
+    std::vector<int> all;
+    if (!with_set) {
+        int nel = 0;
+        GNRC73("GELMNT1", nel, range, nref, st);
+        const int top = st < 0 ? 0 : std::max(nel, range[0]);
+        for (int k = 1; k <= top; ++k) all.push_back(k);
+        elements = all;
+    }
+    // The result cases, read once: 0 none (or a combination, built from its
+    // transformed basic cases), 1 real, 2 complex.
+    std::vector<int> cases(static_cast<std::size_t>(std::max(nresmax, 0)) + 1, 0);
+    {
+        std::vector<float> ref;
+        for (int i = 1; i <= nresmax; ++i) {
+            const std::array<int, 1> cref = {i};
+            st = get("RDRESREF", cref, ref);
+            if (st < 0) {
+                odd_element("RDRESREF", 0, st);
+                MSGPUT("RETURN FROM TRSTRS.");
+                MSGUSE(0);
+                return -1;
+            }
+            if (st == 0 && ref.size() >= 6 && iword(ref, 5) < 100)
+                cases[static_cast<std::size_t>(i)] = iword(ref, 6) == 1 ? 2 : 1;
+        }
+    }
+    int status = 0, lastdef = 0, prevdef = -1;
+    std::vector<float> elem, stress, def, points, out;
+    std::vector<int> codes;
+    std::vector<Matrix3> q, newmats;
+    for (int iel : elements) {
+        const std::array<int, 1> eref = {iel};
+        if (get("GELMNT1", eref, elem) != 0 || elem.size() < 4) continue;
+        const int ntype = normal_type(iword(elem, 4));
+        int prevalt = -1;
+        bool bad = false;
+        const auto odd = [&](std::string_view name, int s) {
+            odd_element(name, iel, s);
+            status = -1;
+            bad = true;
+        };
+        // The element's records are all read and checked before any is
+        // written, so that an odd element is left whole as it was.
+        std::vector<std::vector<float>> new_points;
+        std::vector<std::pair<std::array<int, 2>, std::vector<float>>> new_stresses;
+        for (int i = 1; i <= nresmax; ++i) {
+            if (cases[static_cast<std::size_t>(i)] == 0) continue;
+            const bool cplx = cases[static_cast<std::size_t>(i)] == 2;
+            const std::array<int, 2> sref = {i, iel};
+            st = get("RVSTRESS", sref, stress);
+            if (st < 0) {
+                odd("RVSTRESS", st);
+                break;
+            }
+            if (st != 0) continue;  // no stresses of this element in this case
+            if (stress.size() < 5) {
+                odd("RVSTRESS", -1);
+                break;
+            }
+            const int alt = iword(stress, 4), idef = iword(stress, 5);
+            lastdef = idef;
+            if (idef != prevdef) {
+                const std::array<int, 1> dref = {idef};
+                st = get("RDSTRESS", dref, def);
+                const int ncomp = def.size() >= 3 ? iword(def, 3) : -1;
+                if (st != 0 || ncomp < 0 || static_cast<int>(def.size()) < 3 + ncomp) {
+                    odd("RDSTRESS", st != 0 ? st : -1);
+                    break;
+                }
+                if (ncomp == 0) break;
+                codes.clear();
+                for (int k = 0; k < ncomp; ++k) codes.push_back(iword(def, 4 + k));
+                prevdef = idef;
+            }
+            Points p;
+            if (alt != prevalt) {
+                const std::array<int, 2> pref = {alt, iel};
+                st = get("RDPOINTS", pref, points);
+                if (st != 0 || !parse_points(points, p)) {
+                    odd("RDPOINTS", st != 0 ? st : -1);
+                    break;
+                }
+                TRAXES(iel, type, p, o, pa, pb, q, newmats);
+                std::vector<float> rec(points.begin(), points.begin() + 9 + p.grid_words);
+                const int newmat = static_cast<int>(newmats.size());
+                rec[0] = static_cast<float>(p.grid_words + 9 * newmat + 9);
+                rec[1] = static_cast<float>(alt + npoff);
+                rec[4] = static_cast<float>(ntype);
+                rec[7] = static_cast<float>(newmat);
+                for (const Matrix3& m : newmats) rec.insert(rec.end(), m.begin(), m.end());
+                new_points.push_back(std::move(rec));
+                prevalt = alt;
+            }
+            const int np = static_cast<int>(q.size());
+            const int need = 5 + np * static_cast<int>(codes.size()) * (cplx ? 2 : 1);
+            if (static_cast<int>(stress.size()) < need) {
+                odd("RVSTRESS", -1);
+                break;
+            }
+            TRTENS(np, codes, cplx, q, std::span<const float>(stress).subspan(5), out);
+            std::vector<float> rec = {static_cast<float>(out.size() + 5), stress[1], stress[2],
+                                      static_cast<float>(alt + npoff), static_cast<float>(mydef)};
+            rec.insert(rec.end(), out.begin(), out.end());
+            new_stresses.emplace_back(sref, std::move(rec));
+        }
+        if (bad) continue;
+        for (const std::vector<float>& rec : new_points) {
+            if ((st = put("RDPOINTS", rec)) < 0) {
+                odd("RDPOINTS", st);
+                break;
+            }
+        }
+        for (const auto& [sref, rec] : new_stresses) {
+            if (bad) break;
+            int maxw = static_cast<int>(rec.size()), ierr = 0;
+            PREM73_R("RVSTRESS", static_cast<int>(rec.size()), sref, 2, 1, rec, maxw, ierr);
+            if (ierr < 0) odd("RVSTRESS", ierr);
+        }
+    }
+    if (!with_set && lastdef == otherdef) {
+        int nw = 0, ierr = 0;
+        const std::array<int, 1> dref = {otherdef};
+        DREC73("RDSTRESS", nw, dref, 1, ierr);
+        if (ierr < 0) {
+            odd_element("RDSTRESS", 0, ierr);
+            status = -1;
+        }
+    }
+    PUTDAT();
+    TIME73(clock, cpu, chan, 1);
+    MSGPUT("... STRESS TRANSFORMATION TIME.   ");
+    MSGARE(5, cpu, "Pretty", 3);
+    MSGARE(5, clock, "Pretty", 3);
+    MSGUSE(0);
+    if (status != 0) {
+        MSGPUT("RETURN FROM TRSTRS.");
+        MSGUSE(0);
+    }
+    return status;
+}
+
+namespace {
+
+constexpr std::array<std::string_view, 6> kOptions = {"CARTESIAN", "CYLINDRICAL", "SPHERICAL",
+                                                      "REFERENCE", "SELECT",      "END"};
+constexpr std::array<std::string_view, 4> kAxes = {"X-AXIS", "Y-AXIS", "Z-AXIS", "VECTOR"};
+constexpr std::array<std::string_view, 2> kReferences = {"GLOBAL-TOPLEVEL", "LOCAL-SUPERELEMENT"};
+constexpr std::array<std::string_view, 2> kSelections = {"ELEMENT-SET", "SUPERELEMENT"};
+
+// A direction from the axis menu; false on an abort.
+bool ask_direction(std::string_view prompt, int idef, Point3& dir) {
+    int c = std::clamp(idef, 1, 4);
+    NXTALT(c, std::clamp(idef, 1, 4), prompt, kAxes);
+    if (TRMNAT()) return false;
+    if (c <= 3) {
+        dir = {0, 0, 0};
+        dir[static_cast<std::size_t>(c - 1)] = 1.0f;
+        return true;
+    }
+    for (std::size_t k = 0; k < 3; ++k) {
+        static constexpr std::array<std::string_view, 3> kComp = {"X-direction component", "Y-direction component",
+                                                                  "Z-direction component"};
+        NXTREA(dir[k], 0.0f, kComp[k]);
+        if (TRMNAT()) return false;
+    }
+    return true;
+}
+
+bool ask_point(std::span<const std::string_view, 3> prompts, Point3& p) {
+    for (std::size_t k = 0; k < 3; ++k) {
+        NXTREA(p[k], 0.0f, prompts[k]);
+        if (TRMNAT()) return false;
+    }
+    return true;
+}
+
+Point3 plus(const Point3& a, const Point3& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
+
+// TRSETS: the number of the set named NAME on the selected superelement
+// (0 when none) and its members.
+int find_set(const FixedText& name, std::vector<int>& members) {
+    members.clear();
+    int nrec = 0, nref = 0, st = 0;
+    std::array<int, 3> range{};
+    GNRC73("GSETMEMB", nrec, range, nref, st);
+    if (st != 0 || nrec == 0 || range[0] < 1) return 0;
+    std::string want(name.trimmed());
+    UPCASE(want);
+    for (int i = 1; i <= range[0]; ++i) {
+        FixedText setname(64);
+        std::array<FixedText, 1> text{FixedText(64)};
+        int nname = 0, nlin = 0, ierr = 0;
+        const std::array<int, 1> iref = {i};
+        GTXT73("TDSETNAM", iref, 1, setname, nname, 1, text, nlin, ierr);
+        // A set without a name record is named by its number.
+        std::string have = ierr == 0 && nname > 0 ? std::string(setname.trimmed()) : std::to_string(i);
+        UPCASE(have);
+        if (have != want) continue;
+        MSGPUT("... SET  $$$$$$$$$$ LOCATED.");
+        MSGFTX(want);
+        MSGUSE(0);
+        // The set's member records in the order of the data group.
+        std::vector<float> rec(kMaxWords);
+        if (SFIR73("GSETMEMB", 0) == 0) {
+            for (;;) {
+                FixedText group(8, "GSETMEMB");
+                int nw = 0, maxw = kMaxWords, rst = 0;
+                GREC73(group, nw, rec, maxw, rst);
+                if (rst != 0 && rst != rc::kMoreSameIdent && rst != rc::kLastSameIdent) break;
+                if (nw < 2 || iword(rec, 2) != i) continue;
+                int last = std::min(nw, kMaxWords);
+                while (last >= 6 && iword(rec, last) == 0) --last;
+                for (int k = 6; k <= last; ++k) members.push_back(iword(rec, k));
+            }
+        }
+        return i;
+    }
+    return 0;
+}
+
+// The superelement loop of END.
+void transform_superelements(TransformSettings& ts, bool set_mode, int& istat) {
+    if (ts.superelements.empty()) {
+        int top = 0, st = 0;
+        CSEL73(top, st);
+        std::vector<int> list(kMaxDataGroups * 50, 0);
+        int n = 0;
+        GESLST(1, list, n, st);
+        list.resize(static_cast<std::size_t>(st == 0 ? n : 0));
+        if (list.empty()) list = {std::max(top, 1)};
+        ts.superelements = list;
+    }
+    int islct = 0;
+    for (int r : ts.superelements) {
+        MSGPUT("SUPERELEMENT LOOP TRMAIN ISLCT $$$$$$$$.");
+        MSGFIN(++islct);
+        MSGUSE(0);
+        int ref = r, st = 0;
+        CSEL73(ref, st);
+        if (st != 0) {
+            FixedText text(72);
+            EMSG73(st, text);
+            MSGPUT(text.trimmed());
+            MSGPUT("SUPERELEMENT $$$$$$$$ IS PASSED OVER.");
+            MSGFIN(r);
+            MSGUSE(2);
+            istat = kCommandFailed;
+            continue;
+        }
+        int nrec = 0, nref = 0;
+        std::array<int, 3> range{};
+        GNRC73("RDRESREF", nrec, range, nref, st);
+        if (st < 0 || nrec == 0) {
+            MSGPUT("... NO RESULTS FOUND.");
+            MSGUSE(0);
+            continue;
+        }
+        MSGPUT("... FOUND $$$$$ RESULTCASE(S)");
+        MSGFIN(nrec);
+        MSGUSE(0);
+        const int nresmax = std::max(nrec, range[0]);
+        std::vector<int> members;
+        if (set_mode && find_set(ts.set_name, members) == 0) continue;
+        GNRC73("RDPOINTS", nrec, range, nref, st);
+        const int npoff = st < 0 ? 0 : range[0];
+        Point3 o = ts.origin, pa = ts.axis_point, pb = ts.direction_point;
+        if (ts.reference == -1) {
+            std::vector<float> m;
+            const std::array<int, 1> one = {1};
+            if (get("RSUPTRAN", one, m) == 0 && m.size() >= 18) {
+                const auto apply = [&](Point3& p) {
+                    Point3 q{};
+                    for (int i = 0; i < 3; ++i)
+                        q[static_cast<std::size_t>(i)] =
+                            m[static_cast<std::size_t>(2 + i)] * p[0] + m[static_cast<std::size_t>(6 + i)] * p[1] +
+                            m[static_cast<std::size_t>(10 + i)] * p[2] + m[static_cast<std::size_t>(14 + i)];
+                    p = q;
+                };
+                apply(o);
+                apply(pa);
+                apply(pb);
+            } else {
+                MSGPUT("NOTE: SUPERELEMENT $$$$$$$$ HAS NO TRANSFORMATION RECORD,");
+                MSGFIN(r);
+                MSGPUT("      ITS OWN AXES ARE TAKEN AS THE TOP LEVEL'S.");
+                MSGUSE(1);
+            }
+        }
+        st = TRSTRS(nresmax, npoff, ts.system, members, set_mode, o, pa, pb);
+        if (st != 0) {
+            MSGPUT("RETURN TO TRMAIN STATUS $$$$$$$$.");
+            MSGFIN(st);
+            MSGUSE(0);
+            istat = kCommandFailed;
+        }
+        st = PSEL73(r);
+        if (st < 0) {
+            FixedText text(72);
+            EMSG73(st, text);
+            MSGPUT(text.trimmed());
+            MSGUSE(2);
+            istat = kCommandFailed;
+        }
+    }
+}
+
+}  // namespace
+
+void TRMAIN(int data_read, int wfmode, int& istat) {
+    istat = kCommandDone;
+    if (data_read == 0 && wfmode == 0) {
+        refuse_command(kNoInputData);
+        istat = kCommandFailed;
+        return;
+    }
+    if (wfmode == 2) {
+        refuse_protected("       TRANSFORM command cannot be used.");
+        istat = kCommandFailed;
+        return;
+    }
+    TransformSettings& ts = commands_state().transform;
+    int def = ts.system != kSystemNone ? ts.system : kCylindrical;
+    int select_def = 1;
+    bool set_mode = false;
+    for (;;) {
+        int choice = def;
+        NXTALT(choice, def, "Option", kOptions);
+        if (TRMNAT()) return;
+        switch (choice) {
+        case 1: {
+            Point3 xdir{}, ydir{};
+            for (;;) {
+                if (!ask_direction("x'Axis direction", def, xdir)) return;
+                if (!ask_direction("y'Axis direction", def, ydir)) return;
+                Matrix3 t{};
+                if (local_axes({0, 0, 0}, xdir, ydir, 1.0e-5f, t)) break;
+                MSGPUT("LOCAL COORDINATE SYSTEM UNDEFINED.");
+                MSGUSE(2);
+            }
+            ts.system = kCartesian;
+            ts.origin = {0, 0, 0};
+            ts.axis_point = xdir;
+            ts.direction_point = ydir;
+            def = 4;
+            break;
+        }
+        case 2: {
+            static constexpr std::array<std::string_view, 3> kAt = {"X-coordinate", "Y-coordinate", "Z-coordinate"};
+            Point3 o{}, dir{};
+            if (!ask_point(kAt, o) || !ask_direction("Axial direction", def, dir)) return;
+            ts.system = kCylindrical;
+            ts.origin = o;
+            ts.axis_point = plus(o, dir);
+            ts.direction_point = {0, 0, 0};
+            def = 4;
+            break;
+        }
+        case 3: {
+            static constexpr std::array<std::string_view, 3> kAt = {"Centrum X-coordinate", "Centrum Y-coordinate",
+                                                                    "Centrum Z-coordinate"};
+            Point3 o{}, dir{};
+            if (!ask_point(kAt, o) || !ask_direction("Polar direction", def, dir)) return;
+            ts.system = kSpherical;
+            ts.origin = o;
+            ts.direction_point = plus(o, dir);
+            def = 4;
+            break;
+        }
+        case 4: {
+            const int rdef = ts.reference == -1 ? 1 : 2;
+            int c = rdef;
+            NXTALT(c, rdef, "Reference system", kReferences);
+            if (TRMNAT()) return;
+            ts.reference = c == 1 ? -1 : 0;
+            def = 5;
+            break;
+        }
+        case 5: {
+            int c = select_def;
+            NXTALT(c, select_def, "Select", kSelections);
+            if (TRMNAT()) return;
+            if (c == 1) {
+                FixedText name(64);
+                int nchar = 0;
+                NXTTXT(name, nchar, ts.set_name.view(), "SELECTION-SET-NAME");
+                if (TRMNAT()) return;
+                ts.set_name = name.view();
+                set_mode = true;
+                def = 5;
+                select_def = 2;
+            } else {
+                int top = 0, st = 0;
+                CSEL73(top, st);
+                std::vector<int> list(kMaxDataGroups * 50, 0);
+                int n = 0;
+                GESLST(1, list, n, st);
+                list.resize(static_cast<std::size_t>(st == 0 ? n : 0));
+                KIFLST(-1, list, static_cast<int>(list.size()));
+                std::vector<int> selected(std::max<std::size_t>(1, list.size()), 0);
+                int nsel = 0;
+                SELSUP(list, selected, nsel);
+                if (TRMNAT() || nsel == 0) return;
+                selected.resize(static_cast<std::size_t>(nsel));
+                for (int& s : selected)
+                    if (s == 0) s = std::max(top, 1);
+                ts.superelements = selected;
+                select_def = 1;
+                def = ts.system != kSystemNone ? 6 : 1;
+            }
+            break;
+        }
+        default:
+            if (ts.system == kSystemNone) {
+                MSGPUT("New local coordinate system");
+                MSGPUT("must be specified first.");
+                MSGUSE(1);
+                continue;
+            }
+            transform_superelements(ts, set_mode, istat);
+            return;
+        }
+        PUTLOG();
+    }
+}
+
+}  // namespace brx::commands
