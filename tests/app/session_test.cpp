@@ -101,7 +101,7 @@ TEST(Session, RefusedCommandsLeaveTheSessionGoingOn) {
         {"SET\n", "ERROR: SET is not available in this build."},
         {"PRINT\n", "ERROR: PRINT is not available in this build."},
         {"TRANSFORM\n", "ERROR: TRANSFORM is not available in this build."},
-        {"CONVERT STRUCAD\n", "ERROR: CONVERT STRUCAD-TO-FEM is not available in this build."},
+        {"CONVERT STRUCAD nosuch MILLIMETER NEWTON ' ' 1\n", "StruCAD*3D input file does not exist."},
         {"READ PATRAN\n", "is not available in this build."},
         {"READ RES-F\n", "is not available in this build."},
         {"OPEN KIN ' ' missing OLD READ\n", "FILE NOT OPENED, STATUS= NOT FOUND"},
