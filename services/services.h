@@ -287,6 +287,53 @@ void close_paged_unit(int lun);
 void replace_working_file(std::string_view prefix, std::string_view name, std::string_view ext,
                           std::string_view status, FixedText& answer);
 
+// ---- Beam section properties ---------------------------------------------------------
+
+// The general beam properties of the parametric section shapes, for the
+// converters that fill a general beam record from a shape's dimensions.
+// y runs across the section (widths), z along its height. The 16 values:
+//   1 area, 2 torsional moment of inertia, 3 Iy (from heights), 4 Iz (from
+//   widths), 5 product of inertia, 6 torsional section modulus, 7 and 8 the
+//   minimum section moduli about y and z, 9 and 10 the shear areas for shear
+//   in y and z, 11 and 12 the shear centre's y and z offsets from the
+//   centroid, 13 and 14 the static moments about y and z of the part on one
+//   side of the axis, 15 a y reference distance, 16 the centroid's z
+//   position. Callers storing a general beam record use the first 14.
+// DIMS are the shape record's values from its word 3 on (dimensions, shear
+// factors, orientation, inside radius), as listed at each routine.
+//
+// What holds: PROPS is written only when every value came out finite and no
+// divisor was zero; otherwise the routine returns kSectionDegenerate and
+// PROPS keeps what it held, so that no Inf or NaN reaches a record. All
+// arithmetic is single precision.
+inline constexpr int kSectionValues = 16;
+using SectionProperties = std::array<float, kSectionValues>;
+inline constexpr int kSectionDone = 0;
+inline constexpr int kSectionShortInput = -1;  // DIMS holds fewer values than the shape reads
+inline constexpr int kSectionDegenerate = -2;  // a zero divisor or a value not finite
+
+// Massive trapezoidal bar: height, top width, bottom width, SFY, SFZ.
+[[nodiscard]] int SPBARM(std::span<const float> dims, std::span<float, kSectionValues> props);
+// I or H section: height, web thickness, top flange width and thickness,
+// bottom flange width and thickness, SFY, SFZ.
+[[nodiscard]] int SPIORH(std::span<const float> dims, std::span<float, kSectionValues> props);
+// Box: height, web thickness (two webs), bottom and top flange thickness,
+// width, SFY, SFZ.
+[[nodiscard]] int SPBOX(std::span<const float> dims, std::span<float, kSectionValues> props);
+// Channel: height, web thickness, flange width, flange thickness, SFY, SFZ,
+// (unused), orientation (0.5 or more: flanges towards negative y).
+[[nodiscard]] int SPCHAN(std::span<const float> dims, std::span<float, kSectionValues> props);
+// L section: height, web thickness, flange width, flange thickness, SFY,
+// SFZ, orientation, inside radius (0 without curvature).
+[[nodiscard]] int SPLSEC(std::span<const float> dims, std::span<float, kSectionValues> props);
+// Pipe: (unused), outer diameter, wall thickness, SFY, SFZ. Positions 15
+// and 16 are not written.
+[[nodiscard]] int SPPIPE(std::span<const float> dims, std::span<float, kSectionValues> props);
+// Unsymmetric I section: height, web thickness, top flange width, its extent
+// from the web axis to its edge on the positive y side, its thickness, the
+// same three of the bottom flange, SFY, SFZ.
+[[nodiscard]] int SPUSYI(std::span<const float> dims, std::span<float, kSectionValues> props);
+
 // ---- Program identity -----------------------------------------------------------------
 
 // The running program's name, version and release date, as the converters
