@@ -14,8 +14,11 @@
 //  - intensities are compared as reals (relative 1.0e-5).
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "base/message.h"
 #include "convert/sacs/internal/model.h"
@@ -179,9 +182,28 @@ std::string pair_key(const std::string& a, const std::string& b) { return a + b;
 
 }  // namespace
 
+std::unordered_map<std::string, std::size_t> members_of_loads(const Model& m) {
+    std::unordered_map<std::string, std::size_t> wanted;
+    for (const LoadCase& lc : m.cases)
+        for (const LoadLine& l : lc.lines) {
+            const int kind = static_cast<int>(l.r[10]);
+            if (kind != 2 && kind != 3) continue;
+            wanted.emplace(l.a + l.b, SIZE_MAX);
+            wanted.emplace(l.b + l.a, SIZE_MAX);
+        }
+    if (wanted.empty()) return wanted;
+    std::string key;
+    for (std::size_t i = 0; i < m.members.size(); ++i) {
+        key.assign(m.members[i].a).append(m.members[i].b);
+        const auto it = wanted.find(key);
+        if (it != wanted.end() && it->second == SIZE_MAX) it->second = i;
+    }
+    std::erase_if(wanted, [](const auto& e) { return e.second == SIZE_MAX; });
+    return wanted;
+}
+
 int revload(Model& m) {
-    std::unordered_map<std::string, std::size_t> by_ends;
-    for (std::size_t i = 0; i < m.members.size(); ++i) by_ends.emplace(pair_key(m.members[i].a, m.members[i].b), i);
+    const auto by_ends = members_of_loads(m);
     for (LoadCase& lc : m.cases) {
         for (LoadLine& l : lc.lines) {
             const int kind = static_cast<int>(l.r[10]);
@@ -244,18 +266,21 @@ int ADDLOD(const Model& m, const Units& u, LoadCase& lc, LoadLine source, double
     return kStepDone;
 }
 
+// HITS: the load lines (case, line) that named the undivided member's ends
+// when the division began, in case and line order.
+using LineRefs = std::vector<std::pair<std::size_t, std::size_t>>;
+
 int SEGLOD(Model& m, const Units& u, std::size_t member, const Member& whole, std::size_t joints_before,
-           std::size_t members_before, int n) {
+           std::size_t members_before, int n, const LineRefs& hits) {
     auto seg_len = [&](int k) {
         return k == 1 ? m.geometry[member][10] : m.geometry[members_before + static_cast<std::size_t>(k - 2)][10];
     };
     auto new_joint = [&](int k) { return m.joints[joints_before + static_cast<std::size_t>(k - 1)].name; };
     const double s1 = seg_len(1), s2 = seg_len(2), s3 = n >= 3 ? seg_len(3) : 0.0;
-    for (std::size_t c = 0; c < m.cases.size(); ++c) {
+    for (const auto& [c, i] : hits) {
         LoadCase& lc = m.cases[c];
         const int ncase = static_cast<int>(c) + 1;
-        const std::size_t present = lc.lines.size();
-        for (std::size_t i = 0; i < present; ++i) {
+        {
             if (lc.lines[i].a != whole.a || lc.lines[i].b != whole.b) continue;
             LoadLine& l = lc.lines[i];
             const int line = static_cast<int>(i) + 1;
@@ -367,6 +392,12 @@ int SEGLOD(Model& m, const Units& u, std::size_t member, const Member& whole, st
 int SEGMEM(Model& m, const Units& u) {
     int counter = 10000;
     const std::size_t present = m.members.size();
+    // The load lines of each joint pair, looked up once per divided member.
+    std::unordered_map<std::string, LineRefs> lines_of;
+    for (std::size_t c = 0; c < m.cases.size(); ++c)
+        for (std::size_t i = 0; i < m.cases[c].lines.size(); ++i)
+            lines_of[m.cases[c].lines[i].a + m.cases[c].lines[i].b].emplace_back(c, i);
+    const LineRefs none;
     for (std::size_t i = 0; i < present; ++i) {
         const std::string group3 = m.members[i].group;
         std::size_t first = m.groups.size();
@@ -484,11 +515,14 @@ int SEGMEM(Model& m, const Units& u) {
             ng[10] = ng[13] = norm(sub(at(m.joints[static_cast<std::size_t>(nb - 1)]), pa2));
             if (k == n && nm.iat[4] == 1) ng[13] = norm(sub(pb2, pa2));
             ng[11] = ng[12] = 0;
-            m.members.push_back(nm);
+            m.members.push_back(std::move(nm));
             m.member_text.push_back(m.member_text[i]);
             m.geometry.push_back(ng);
         }
-        if (SEGLOD(m, u, i, whole, joints_before, members_before, n) != kStepDone) return kStepFailed;
+        const auto hits = lines_of.find(whole.a + whole.b);
+        if (SEGLOD(m, u, i, whole, joints_before, members_before, n, hits == lines_of.end() ? none : hits->second) !=
+            kStepDone)
+            return kStepFailed;
     }
     return kStepDone;
 }

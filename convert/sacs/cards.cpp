@@ -59,10 +59,21 @@ std::string left(std::string_view s, std::size_t w) { return pad(trim(s), w); }
 // One card image of kCardWidth columns with the readers of its fields.
 class Card {
 public:
-    explicit Card(std::string_view s) : s_(pad(s, kCardWidth)) {}
-    const std::string& image() const { return s_; }
+    // The card images of the families are kept at their full width, so a
+    // card normally only looks at its image; a shorter one is padded here.
+    explicit Card(std::string_view s) {
+        if (s.size() >= static_cast<std::size_t>(kCardWidth)) {
+            s_ = s.substr(0, static_cast<std::size_t>(kCardWidth));
+        } else {
+            padded_ = pad(s, kCardWidth);
+            s_ = padded_;
+        }
+    }
+    Card(const Card&) = delete;
+    Card& operator=(const Card&) = delete;
+    std::string_view image() const { return s_; }
     std::string_view col(int c, int w) const {
-        return std::string_view(s_).substr(static_cast<std::size_t>(c - 1), static_cast<std::size_t>(w));
+        return s_.substr(static_cast<std::size_t>(c - 1), static_cast<std::size_t>(w));
     }
     std::string text(int c, int w) const { return std::string(col(c, w)); }
     bool blank(int c, int w) const { return col(c, w).find_first_not_of(' ') == std::string_view::npos; }
@@ -95,7 +106,8 @@ public:
     bool bad() const { return bad_; }
 
 private:
-    std::string s_;
+    std::string padded_;
+    std::string_view s_;
     bool bad_ = false;
 };
 
@@ -103,7 +115,7 @@ private:
 // message, status failed.
 int unreadable(const Units& u, const Card& c, int message) {
     chk(u, "ERROR - Number field not readable in the card:");
-    chk(u, trim(c.image()).empty() ? std::string() : c.image().substr(0, 80));
+    chk(u, c.image().substr(0, 80));
     SACMSG(message, 0, " ");
     return kStepFailed;
 }
@@ -259,7 +271,7 @@ int parse_members(Model& m, const Units& u, const std::vector<std::string>& card
                 jnl(u, "CREATE MEMBER " + label + numedit::edit_i(ja, 5) + numedit::edit_i(jb, 5) + " END ");
             }
         }
-        m.members.push_back(mb);
+        m.members.push_back(std::move(mb));
         m.member_text.push_back(c.text(81, 9));
     }
     jnl(u, " % ====================THE END=========================");
@@ -830,17 +842,17 @@ bool strucad_data(std::string_view key, const Card& c) {
 
 void sort_card(Model& m, Scan& scan, const std::string& image, bool& dead_mark, bool& curr_mark, bool& wave_mark) {
     const Card c(image);
-    const std::string key = c.text(1, 4);
+    const std::string_view key = c.col(1, 4);
     const CardName* cn = nullptr;
     for (const CardName& k : kCardNames)
         if (k.key == key && (k.key != "UNIT" || is_strucad(m))) cn = &k;
     if (cn == nullptr) {
-        scan.chk.push_back(c.image());
+        scan.chk.push_back(std::string(c.image()));
         return;
     }
     if (key == "LDOP") {
         scan.ldopt = true;
-        scan.ldopt_card = c.image();
+        scan.ldopt_card = std::string(c.image());
         return;
     }
     if (key == "OPTI") {
@@ -850,7 +862,7 @@ void sort_card(Model& m, Scan& scan, const std::string& image, bool& dead_mark, 
     }
     if (key == "UNIT") {
         scan.unit = true;
-        scan.unit_card = c.image();
+        scan.unit_card = std::string(c.image());
         return;
     }
     if (key == "MEMB" && c.col(5, 1) != "E") return;
@@ -869,7 +881,7 @@ void sort_card(Model& m, Scan& scan, const std::string& image, bool& dead_mark, 
         return;
     }
     if (cn->family == 8) m.has_combinations = true;
-    scan.family[static_cast<std::size_t>(cn->family)].push_back(c.image());
+    scan.family[static_cast<std::size_t>(cn->family)].push_back(std::string(c.image()));
 }
 
 }  // namespace
@@ -1021,7 +1033,8 @@ int settle_units(Model& m, const Scan& scan) {
 
 int parse_model(Model& m, const Units& u, const Scan& scan) {
     const auto& f = scan.family;
-    bool loads = !f[7].empty();
+    const bool loads = !f[7].empty();
+    m.joint_index.reserve(std::min(m.capacity, f[4].size()));
     if (!f[4].empty()) {
         SACMSG(24, 0, " ");
         if (parse_joints(m, u, f[4]) != kStepDone) return kStepFailed;

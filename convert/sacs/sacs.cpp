@@ -16,6 +16,8 @@
 // The first failing step ends the conversion with kConversionFailed; files
 // stay as far as they were written.
 #include <array>
+#include <functional>
+#include <new>
 #include <string>
 
 #include "base/files.h"
@@ -280,7 +282,16 @@ void convert_command(CommandLoopState& s) {
 
 int convert_model(ConvertRequest& request) {
     const Units u;
-    return run(request, u);
+    try {
+        return run(request, u);
+    } catch (const std::bad_alloc&) {
+        // The tables of a large model did not fit: reported like a file that
+        // could not be opened; the files are closed by then.
+        SACMSG(1, 0, " ");
+        MSGPUT(" Not enough memory for the tables of the model.");
+        MSGUSE(2);
+        return kConversionFailed;
+    }
 }
 
 int SACFEM(FixedText& file, std::string_view fem_prefix, int isuper, int ilen, int iforce, std::string_view name,

@@ -706,8 +706,7 @@ int WRITLOD(Model& m, const Units& u, Writer& w) {
                                 l.r[4] * ff, l.r[5] * ff, l.r[6] * ff * lf, l.r[7] * ff * lf, l.r[8] * ff * lf});
         }
     }
-    std::unordered_map<std::string, std::size_t> by_ends;
-    for (std::size_t i = 0; i < m.members.size(); ++i) by_ends.emplace(m.members[i].a + m.members[i].b, i);
+    const auto by_ends = members_of_loads(m);
     for (std::size_t c = 0; c < m.cases.size(); ++c) {
         for (const LoadLine& l : m.cases[c].lines) {
             const int kind = static_cast<int>(l.r[10]);

@@ -18,6 +18,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -134,11 +135,14 @@ struct Model {
     bool numeric_names = false;  // JointNameMode
     bool has_combinations = false;
 
-    std::vector<Joint> joints;
+    // Joints, members and their geometry grow while the model is built
+    // (segments): deques keep their rows in place, so a reference to a row
+    // stays valid and no growth moves the whole table.
+    std::deque<Joint> joints;
     std::vector<Support> supports;
-    std::vector<Member> members;
-    std::vector<std::string> member_text;  // columns 81-89 of each MEMBER card
-    std::vector<Geometry> geometry;
+    std::deque<Member> members;
+    std::deque<std::string> member_text;  // columns 81-89 of each MEMBER card
+    std::deque<Geometry> geometry;
     std::vector<Section> sections;
     std::vector<Group> groups;
     std::vector<PlateGroup> plate_groups;
@@ -171,6 +175,10 @@ void put_line(int unit, std::string_view line);
 // The joint name convention: the card's four characters right-justified in
 // five.
 std::string joint_name(std::string_view four);
+// The first member (from 0) of each joint pair A + B that member loads name
+// (kind 2 or 3, in either order): one pass over the members.
+std::unordered_map<std::string, std::size_t> members_of_loads(const Model& m);
+
 // The first joint of NAME (from 1); message 53 and 0 when there is none.
 int FNDJNT(const Model& m, std::string_view name);
 // The first material that matches (from 1), 1 when none does.

@@ -64,10 +64,11 @@ inline std::vector<Record> named(const std::vector<Record>& all, const std::stri
     return r;
 }
 
-inline void expect_values(const Record& r, const std::vector<double>& want, const std::string& what) {
+inline void expect_values(const Record& r, const std::vector<double>& want, const std::string& what,
+                          double rel = 1.0e-6) {
     ASSERT_EQ(r.v.size(), want.size()) << what;
     for (std::size_t k = 0; k < want.size(); ++k) {
-        const double tol = 1.0e-6 * std::max(1.0, std::abs(want[k]));
+        const double tol = rel * std::max(1.0, std::abs(want[k]));
         EXPECT_NEAR(r.v[k], want[k], tol) << what << " value " << k + 1;
     }
 }
