@@ -14,11 +14,12 @@
 // joint), e.g. bench_sacs --model_size=10000 for a quick run.
 //
 // Measured at the default size (RelWithDebInfo, shared and loaded 8-core
-// machine, +-30 %): Convert 6.5 s, 18 000 joints/s, peak 214 MB (285 660
+// machine, +-30 %): Convert 4.1 s, 26 500 joints/s, peak 214 MB (285 660
 // members); ReadFem 0.3-0.6 s. The conversion is still slower than a third
-// of READ: the card parsers and the element writer spend their time in
-// per-card text handling (strings of the names), the next thing to make
-// lean.
+// of READ: most of its time goes into the memory of the member rows (page
+// faults of fresh memory, about 300 bytes a member with its names as
+// strings) and the card images kept per family; member rows with fixed
+// name fields are the next thing to make lean.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>

@@ -14,6 +14,7 @@
 //  - a SACS family drops its header card only when it is a bare header (the
 //    card name and blanks), so a family without one loses no data card.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <set>
@@ -59,15 +60,13 @@ std::string left(std::string_view s, std::size_t w) { return pad(trim(s), w); }
 // One card image of kCardWidth columns with the readers of its fields.
 class Card {
 public:
-    // The card images of the families are kept at their full width, so a
-    // card normally only looks at its image; a shorter one is padded here.
+    // The image is copied into the card's own buffer of kCardWidth columns,
+    // blank-padded: no allocation per card.
     explicit Card(std::string_view s) {
-        if (s.size() >= static_cast<std::size_t>(kCardWidth)) {
-            s_ = s.substr(0, static_cast<std::size_t>(kCardWidth));
-        } else {
-            padded_ = pad(s, kCardWidth);
-            s_ = padded_;
-        }
+        const std::size_t n = std::min(s.size(), buf_.size());
+        std::copy_n(s.data(), n, buf_.data());
+        std::fill(buf_.begin() + static_cast<std::ptrdiff_t>(n), buf_.end(), ' ');
+        s_ = std::string_view(buf_.data(), buf_.size());
     }
     Card(const Card&) = delete;
     Card& operator=(const Card&) = delete;
@@ -106,7 +105,7 @@ public:
     bool bad() const { return bad_; }
 
 private:
-    std::string padded_;
+    std::array<char, kCardWidth> buf_{};
     std::string_view s_;
     bool bad_ = false;
 };
@@ -258,8 +257,10 @@ int parse_members(Model& m, const Units& u, const std::vector<std::string>& card
             chk(u, c.image().substr(0, 80));
         }
         const int number = static_cast<int>(m.members.size()) + 1;
-        jnl(u,
-            "% element= " + numedit::edit_i(number, 5) + " node1= " + mb.a + " node2= " + mb.b + "  " + c.text(81, 9));
+        std::string& line = m.line_buffer;
+        line.assign("% element= ").append(numedit::edit_i(number, 5)).append(" node1= ").append(mb.a);
+        line.append(" node2= ").append(mb.b).append("  ").append(c.col(81, 9));
+        jnl(u, line);
         if (m.numeric_names) {
             jnl(u, "CREATE MEMBER " + label + mb.a + mb.b + " END ");
         } else {

@@ -33,8 +33,9 @@ namespace brx::sacs::detail {
 void Writer::lines(std::string_view name, std::span<const double> v, bool pad) const {
     std::size_t k = 0;
     bool first = true;
+    std::string& line = line_;
     while (first || k < v.size()) {
-        std::string line(kFemLineWidth, ' ');
+        line.assign(kFemLineWidth, ' ');
         if (first) line.replace(0, std::min<std::size_t>(8, name.size()), name.substr(0, 8));
         std::size_t used = 8;
         for (int c = 0; c < 4; ++c) {

@@ -151,6 +151,8 @@ struct Model {
     std::vector<Combination> combinations;
     std::vector<Material> materials;
 
+    std::string line_buffer;  // a line in the making, kept to save allocations
+
     // First joint of each name (the lookup of FNDJNT), kept with `joints`.
     std::unordered_map<std::string, int> joint_index;
     void add_joint(Joint j) {

@@ -7,12 +7,14 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "convert/sacs/internal/model.h"
 
 namespace brx::sacs::detail {
 
 struct Writer {
+    Writer(int u, OutputFactors factors) : unit(u), f(std::move(factors)) {}
     int unit = 0;
     OutputFactors f;
 
@@ -28,6 +30,7 @@ struct Writer {
 
 private:
     void lines(std::string_view name, std::span<const double> v, bool pad) const;
+    mutable std::string line_;  // the line in the making
 };
 
 }  // namespace brx::sacs::detail

@@ -277,6 +277,41 @@ TEST(Convert, LibrarySectionsAreScaledByTheirTablesFactor) {
     EXPECT_EQ(td[2].text, "IPE80   ");
 }
 
+TEST(Convert, WarningsGoToTheCheckFileAndTheConversionGoesOn) {
+    brx::test::TempDir dir(true);
+    auto model = metric_model();
+    // Member 1 flooded with every degree of freedom released; the
+    // combination names a load case that does not exist.
+    model[8] = card({{1, "MEMBER"}, {8, " 101"}, {12, " 102"}, {17, "LG1"}, {23, "111111111111"}, {46, "F"}});
+    model[21] = card({{1, "LDCOMB"}, {8, "  1"}, {11, " 150.00"}, {19, " 1"}, {21, "  90.00"}, {29, " 7"}});
+    model.insert(model.begin() + 2, card({{1, "XYZZY"}, {7, "unknown card"}}));
+    const Outcome r = convert(dir, model);
+    ASSERT_EQ(r.status, kConversionDone) << r.screen;
+    EXPECT_NE(r.screen.find("Erroneous end releases for element       1"), std::string::npos) << r.screen;
+    const auto fem = records(dir.file("T1.FEM"));
+    expect_values(named(fem, "GELREF1")[0], {1, 1, 0, 0, 0, 0, 0, 0, 2, 0, 0, 1}, "all released: no list");
+    EXPECT_TRUE(named(fem, "BELFIX").size() == 1u);  // only member 2's
+    const std::string chk = brx::test::read_file(dir.file("m.CHK"));
+    EXPECT_NE(chk.find("XYZZY unknown card"), std::string::npos) << chk;
+    EXPECT_NE(chk.find("LoadCase 7    in combination 1    not included,"), std::string::npos) << chk;
+    const auto cmb = records(dir.file("m.CMB"));
+    EXPECT_EQ(cmb.size(), 2u);  // case 1 only
+    const auto ros = brx::test::read_lines(dir.file("m.ROS"));
+    bool floo = false;
+    for (const auto& l : ros)
+        floo = floo || l == "FLOO" + std::string(10, ' ') + "    1." + std::string(26, ' ') + "  1.";
+    EXPECT_TRUE(floo) << brx::test::read_file(dir.file("m.ROS"));
+}
+
+TEST(Convert, StruCadUnitsBeyondColumnSevenAreRefused) {
+    brx::test::TempDir dir(true);
+    const Outcome r =
+        convert(dir, {card({{1, "UNIT"}, {5, "I"}, {7, "M"}, {9, "KN"}}), "END"}, 1, 1, Dialect::kStrucad);
+    EXPECT_EQ(r.status, kConversionFailed);
+    EXPECT_NE(r.screen.find("Unit specification not supported by converter."), std::string::npos) << r.screen;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("T1.FEM")));
+}
+
 TEST(Convert, FullTablesAreErrors) {
     brx::test::TempDir dir(true);
     const Outcome r = convert(dir, metric_model(), 1, 1, Dialect::kSacs, 2);
