@@ -72,7 +72,7 @@ int geometry_fault(const Units& u, int member, std::string_view what) {
     return kStepFailed;
 }
 
-bool truncates_positive(double v) { return static_cast<long long>(v) > 0; }
+bool truncates_positive(double v) { return whole(v) > 0; }
 
 bool same_intensity(double a, double b) {
     return std::abs(a - b) <= 1.0e-5 * std::max({std::abs(a), std::abs(b), 1.0e-30});
@@ -113,6 +113,8 @@ int MEMAXS(Model& m, const Units& u) {
             g[10] = norm(sub(b, a));
             g[13] = norm(sub(b1, a1));
             g[11] = g[12] = 0;
+            if (!std::isfinite(g[10]) || !std::isfinite(g[13]))
+                return geometry_fault(u, number, "its end coordinates are out of range");
             if (g[13] < 1.0e-6) return geometry_fault(u, number, "its two ends coincide");
             Vec x = mul(sub(b1, a1), 1.0 / g[13]);
             Vec y, z;
@@ -145,6 +147,9 @@ int MEMAXS(Model& m, const Units& u) {
             x = mul(x, 1.0 / norm(x));
             y = mul(y, 1.0 / norm(y));
             z = mul(z, 1.0 / norm(z));
+            for (const Vec* v : {&x, &y, &z})
+                for (double c : *v)
+                    if (!std::isfinite(c)) return geometry_fault(u, number, "has no axis system");
             for (int k = 0; k < 3; ++k) {
                 g[static_cast<std::size_t>(1 + k)] = x[static_cast<std::size_t>(k)];
                 g[static_cast<std::size_t>(4 + k)] = y[static_cast<std::size_t>(k)];
@@ -186,7 +191,7 @@ std::unordered_map<std::string, std::size_t> members_of_loads(const Model& m) {
     std::unordered_map<std::string, std::size_t> wanted;
     for (const LoadCase& lc : m.cases)
         for (const LoadLine& l : lc.lines) {
-            const int kind = static_cast<int>(l.r[10]);
+            const int kind = static_cast<int>(whole(l.r[10]));
             if (kind != 2 && kind != 3) continue;
             wanted.emplace(l.a + l.b, SIZE_MAX);
             wanted.emplace(l.b + l.a, SIZE_MAX);
@@ -206,7 +211,7 @@ int revload(Model& m) {
     const auto by_ends = members_of_loads(m);
     for (LoadCase& lc : m.cases) {
         for (LoadLine& l : lc.lines) {
-            const int kind = static_cast<int>(l.r[10]);
+            const int kind = static_cast<int>(whole(l.r[10]));
             if (kind == 1 || kind == 0) continue;
             const auto same = by_ends.find(pair_key(l.a, l.b));
             const auto other = by_ends.find(pair_key(l.b, l.a));
@@ -223,7 +228,7 @@ int revload(Model& m) {
                 l.r[3] = len - a;
             } else {
                 if (truncates_positive(a)) {
-                    if (static_cast<long long>(b) == 0) {
+                    if (whole(b) == 0) {
                         l.r[3] = 0;
                         l.r[5] = len - a;
                     } else {
@@ -284,7 +289,7 @@ int SEGLOD(Model& m, const Units& u, std::size_t member, const Member& whole, st
             if (lc.lines[i].a != whole.a || lc.lines[i].b != whole.b) continue;
             LoadLine& l = lc.lines[i];
             const int line = static_cast<int>(i) + 1;
-            const int kind = static_cast<int>(l.r[10]);
+            const int kind = static_cast<int>(detail::whole(l.r[10]));
             if (kind == 0) continue;
             if (l.r[9] != 1.0 || (kind != 2 && kind != 3)) {
                 not_transferred(u, whole, ncase, line, l);

@@ -234,7 +234,7 @@ int parse_members(Model& m, const Units& u, const std::vector<std::string>& card
         mb.iat[3] = 1;
         std::string label = c.text(8, 8);
         std::replace(label.begin(), label.end(), ' ', '_');
-        const bool has_chord = static_cast<long long>(chord) != 0;
+        const bool has_chord = whole(chord) != 0;
         const bool has_ref = !trim(ref).empty();
         mb.iat[5] = has_chord && has_ref ? 3 : has_ref ? 2 : has_chord ? 1 : 0;
         if (odd_release)
@@ -252,7 +252,7 @@ int parse_members(Model& m, const Units& u, const std::vector<std::string>& card
         mb.rat[8] = density;
         mb.rat[9] = c.col(46, 1) == "F" ? 1.0 : 0.0;
         mb.rat[10] = chord;
-        if (is_strucad(m) && static_cast<long long>(density * 1000.0) != 0) {
+        if (is_strucad(m) && whole(density * 1000.0) != 0) {
             chk(u, "Member density over-ride not handled:" + numedit::edit_f(density, 5, 2) + " see below");
             chk(u, c.image().substr(0, 80));
         }
@@ -365,12 +365,12 @@ int parse_groups(Model& m, const Units& u, const std::vector<std::string>& cards
         }
         if (is_strucad(m)) {
             const bool us = code == "US", me = code == "ME";
-            if (static_cast<long long>(e * 10) == 0) e = us ? 29.0 : me ? 2.1 : 210.0;
-            if (static_cast<long long>(gm * 10) == 0) gm = us ? 11.6 : me ? 0.8 : 80.0;
-            if (static_cast<long long>(fy * 10) == 0) fy = us ? 36.0 : me ? 2300.0 : 230.0;
+            if (whole(e * 10) == 0) e = us ? 29.0 : me ? 2.1 : 210.0;
+            if (whole(gm * 10) == 0) gm = us ? 11.6 : me ? 0.8 : 80.0;
+            if (whole(fy * 10) == 0) fy = us ? 36.0 : me ? 2300.0 : 230.0;
             if (c.blank(71, 6)) density = m.options.member_density;
         }
-        if (static_cast<long long>(v5 * 10) == 0) v5 = 1.0;
+        if (whole(v5 * 10) == 0) v5 = 1.0;
         g.r[1] = e;
         g.r[2] = gm;
         g.r[3] = fy;
@@ -483,8 +483,8 @@ void plate_defaults_and_units(const Model& m, PlateProps& p, bool density_blank)
     const double stress = m.units.stress();
     if (is_strucad(m)) {
         const bool us = code == "US", me = code == "ME";
-        if (static_cast<long long>(p.e * 10) == 0) p.e = us ? 29.0 : me ? 2.1 : 210.0;
-        if (static_cast<long long>(p.fy * 10) == 0) p.fy = us ? 36.0 : me ? 2300.0 : 230.0;
+        if (whole(p.e * 10) == 0) p.e = us ? 29.0 : me ? 2.1 : 210.0;
+        if (whole(p.fy * 10) == 0) p.fy = us ? 36.0 : me ? 2300.0 : 230.0;
         if (density_blank) p.density = m.options.member_density;
         if (code == "SI") {
             p.e *= 1000.0;

@@ -60,7 +60,7 @@ int REDLOD_WRITCMB(const Model& m, const Units& u, const OutputFactors& f) {
         }
         if (head == "BGRAV") {
             if (gravity.size() >= static_cast<std::size_t>(kMaxLoadCases)) return failed();
-            gravity.push_back({static_cast<int>(v[0]), {v[4], v[5], v[6]}});
+            gravity.push_back({static_cast<int>(whole(v[0])), {v[4], v[5], v[6]}});
         } else if (head == "BNLOA") {
             if (nodal.size() >= bound) return failed();
             std::array<double, 12> r{};
@@ -79,14 +79,14 @@ int REDLOD_WRITCMB(const Model& m, const Units& u, const OutputFactors& f) {
                 if (g.load_case == t.load_case)
                     w.record("BGRAV", {cn, 0, 0, 0, g.acc[0] * t.factor, g.acc[1] * t.factor, g.acc[2] * t.factor, 0});
             for (const auto& r : nodal) {
-                if (static_cast<int>(r[0]) != t.load_case) continue;
+                if (static_cast<int>(whole(r[0])) != t.load_case) continue;
                 std::array<double, 12> o = r;
                 o[0] = cn;
                 for (std::size_t k = 6; k < 12; ++k) o[k] *= t.factor;
                 w.record("BNLOAD", o);
             }
             for (const auto& r : member) {
-                if (static_cast<int>(r[0]) != t.load_case) continue;
+                if (static_cast<int>(whole(r[0])) != t.load_case) continue;
                 std::array<double, 16> o = r;
                 o[0] = cn;
                 for (std::size_t k = 9; k < 15; ++k) o[k] *= t.factor;

@@ -227,7 +227,7 @@ int WRITMEM(Model& m, const Units& u, Writer& w, int superelement, std::string_v
         w.record("GELMNT1", {n, n, 15, 0, static_cast<double>(ja), static_cast<double>(jb), 0, 0});
     }
     runs(
-        m.members.size(), [&](std::size_t i) { return static_cast<long long>(m.members[i - 1].rat[11] * 1000) > 0; },
+        m.members.size(), [&](std::size_t i) { return whole(m.members[i - 1].rat[11] * 1000) > 0; },
         [&](std::size_t a, std::size_t b) {
             const double value = lf * m.members[b - 1].rat[11];
             if (a == b)
@@ -449,7 +449,7 @@ int WRITSECT(Model& m, const Units& u, Writer& w, int superelement) {
         [&](std::size_t i) {
             const Member& mb = m.members[i - 1];
             const Group& gl = m.groups[static_cast<std::size_t>(group_line(m, mb))];
-            return gl.letter[0] == 'F' || static_cast<long long>(mb.rat[9]) == 1;
+            return gl.letter[0] == 'F' || whole(mb.rat[9]) == 1;
         },
         [&](std::size_t a, std::size_t b) {
             if (a == b)
@@ -652,7 +652,7 @@ int WRITLOD(Model& m, const Units& u, Writer& w) {
         if (lc.wave == 0) continue;
         auto& wv = lc.wave_row;
         const double cn = static_cast<double>(c + 1);
-        const int crest = static_cast<int>(wv[8]);
+        const int crest = static_cast<int>(whole(wv[8]));
         if (crest == 1) {
             // Crest positions given as lengths become phase angles over the
             // deep-water wave length g T^2 / (2 pi).
@@ -661,10 +661,10 @@ int WRITLOD(Model& m, const Units& u, Writer& w) {
             wv[10] = wv[10] / lw * 360.0;
             wv[8] = 2;
         }
-        if (static_cast<int>(wv[8]) == 2) {
+        if (static_cast<int>(whole(wv[8])) == 2) {
             ros(u, "SEA" + x_(7) + f_(cn, 5, 0) + f_(wv[2], 5, 2) + f_(wv[3] * lf, 10, 3) + f_(wv[5], 10, 3) +
                        f_(wv[9], 10, 3) + x_(10) + f_(wv[10], 10, 3) + f_(-wv[11], 10, 0));
-        } else if (static_cast<int>(wv[8]) == 3) {
+        } else if (static_cast<int>(whole(wv[8])) == 3) {
             ros(u, "SEA" + x_(7) + f_(cn, 5, 0) + f_(wv[2], 5, 2) + f_(wv[3] * lf, 10, 3) + f_(wv[5], 10, 3) +
                        f_(wv[9], 10, 3) + f_(wv[10], 10, 3) + x_(10) + f_(wv[11], 10, 0));
         } else {
@@ -700,7 +700,7 @@ int WRITLOD(Model& m, const Units& u, Writer& w) {
     }
     for (std::size_t c = 0; c < m.cases.size(); ++c) {
         for (const LoadLine& l : m.cases[c].lines) {
-            if (static_cast<int>(l.r[10]) != 1) continue;
+            if (static_cast<int>(whole(l.r[10])) != 1) continue;
             const int node = FNDJNT(m, l.a);
             if (node == 0) return kStepFailed;
             w.record("BNLOAD", {static_cast<double>(c + 1), 0, 0, 0, static_cast<double>(node), 6, l.r[3] * ff,
@@ -710,7 +710,7 @@ int WRITLOD(Model& m, const Units& u, Writer& w) {
     const auto by_ends = members_of_loads(m);
     for (std::size_t c = 0; c < m.cases.size(); ++c) {
         for (const LoadLine& l : m.cases[c].lines) {
-            const int kind = static_cast<int>(l.r[10]);
+            const int kind = static_cast<int>(whole(l.r[10]));
             if (kind != 2 && kind != 3) continue;
             const auto it = by_ends.find(l.a + l.b);
             if (it == by_ends.end()) {
@@ -739,14 +739,14 @@ int WRITLOD(Model& m, const Units& u, Writer& w) {
                 type = 2;
             } else {
                 l1 = l.r[3] - ea;
-                l2 = static_cast<long long>(l.r[5]) != 0 ? len - l.r[5] - l1 : -eb;
+                l2 = whole(l.r[5]) != 0 ? len - l.r[5] - l1 : -eb;
                 q1 = l.r[4] * ff / lf;
                 q2 = l.r[6] * ff / lf;
                 type = 1;
             }
             std::array<double, 16> v{static_cast<double>(c + 1), type,    0,       0,
                                      static_cast<double>(k + 1), l1 * lf, l2 * lf, 6};
-            const int dir = static_cast<int>(l.r[11]);
+            const int dir = static_cast<int>(whole(l.r[11]));
             const std::size_t at = dir == 1 ? 9 : dir == 2 ? 10 : 11;
             v[at] = q1;
             v[at + 3] = q2;

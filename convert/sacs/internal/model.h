@@ -17,8 +17,10 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -40,6 +42,15 @@ inline constexpr int kMaxCombinations = 200;
 inline constexpr int kMaxTerms = 200;
 inline constexpr int kMaxSegments = 10;
 inline constexpr int kMaxPipeSegments = 9;  // pipe section names "_1_" to "_9_"
+
+// A real cut toward zero to a whole number, clamped to the range of long
+// long: a value from a card may have any size. NaN gives 0.
+inline long long whole(double v) {
+    if (std::isnan(v)) return 0;
+    if (v >= 9.0e18) return std::numeric_limits<long long>::max();
+    if (v <= -9.0e18) return std::numeric_limits<long long>::min();
+    return static_cast<long long>(v);
+}
 
 struct Joint {
     std::string name;  // 5 characters
