@@ -3,6 +3,7 @@
 // by hand from the card layouts; the dialogue; and bad input.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -310,6 +311,42 @@ TEST(Convert, StruCadUnitsBeyondColumnSevenAreRefused) {
     EXPECT_EQ(r.status, kConversionFailed);
     EXPECT_NE(r.screen.find("Unit specification not supported by converter."), std::string::npos) << r.screen;
     EXPECT_FALSE(std::filesystem::exists(dir.file("T1.FEM")));
+}
+
+TEST(Convert, ALargeSetIsWrittenInRecordsOfAThousandMembers) {
+    brx::test::TempDir dir(true);
+    std::vector<std::string> model = {
+        card({{1, "OPTIONS"}, {14, "MN"}}),
+        card({{1, "GRUP"}}),
+        card({{1, "GRUP"}, {6, "TUB"}, {18, " 50.00"}, {24, " 2.000"}, {31, "21.00"}, {71, "  7.85"}}),
+        card({{1, "MEMBER"}}),
+    };
+    for (int k = 1; k <= 1500; ++k) {
+        char a[8], b[8];
+        std::snprintf(a, sizeof a, "%4d", k);
+        std::snprintf(b, sizeof b, "%4d", k + 1);
+        model.push_back(card({{1, "MEMBER"}, {8, a}, {12, b}, {17, "TUB"}}));
+    }
+    model.push_back(card({{1, "JOINT"}}));
+    for (int k = 1; k <= 1501; ++k) {
+        char a[8], x[16];
+        std::snprintf(a, sizeof a, "%4d", k);
+        std::snprintf(x, sizeof x, "%7.2f", static_cast<double>(k));
+        model.push_back(card({{1, "JOINT"}, {7, a}, {12, x}}));
+    }
+    model.push_back("END");
+    const Outcome r = convert(dir, model);
+    ASSERT_EQ(r.status, kConversionDone) << r.screen.substr(0, 3000);
+    const auto sets = named(records(dir.file("T1.FEM")), "GSETMEMB");
+    ASSERT_EQ(sets.size(), 2u);
+    ASSERT_EQ(sets[0].v.size(), 1005u);
+    EXPECT_EQ(sets[0].v[0], 1005);
+    EXPECT_EQ(sets[0].v[2], 1);
+    EXPECT_EQ(sets[0].v[1004], 1000);
+    ASSERT_EQ(sets[1].v.size(), 505u);
+    EXPECT_EQ(sets[1].v[0], 505);
+    EXPECT_EQ(sets[1].v[2], 2);
+    EXPECT_EQ(sets[1].v[504], 1500);
 }
 
 TEST(Convert, FullTablesAreErrors) {
