@@ -32,6 +32,7 @@
 #include "base/vecmat.h"
 #include "cmdinput/cmdinput.h"
 #include "convert/ansys/ansys.h"
+#include "convert/sacs/sacs.h"
 #include "datastore/datastore.h"
 #include "resultdata/toolkit.h"
 #include "platform/shell.h"
@@ -90,6 +91,7 @@ void register_library_versions() {
     REGRTN(VersionRoutine(six_field_version<VERSION_12>), "VERSION_12", istat);
     REGRTN(VersionRoutine(hoplix_version), "VERSION_13", istat);
     REGRTN(VersionRoutine(ansys::VERSION_15), "VERSION_15", istat);
+    REGRTN(VersionRoutine(six_field_version<sacs::VERSION_14>), "VERSION_14", istat);
 }
 
 // Start-up and the command loop; the exit code of the loop.

@@ -1,26 +1,308 @@
-// CONVERT: the menu of the two model kinds, its last choice offered as the
-// next default, then the conversion, which is not in this build.
+// CONVERT and the conversion driver: the dialogue (model kind, file name,
+// output units, FEM file prefix, superelement number), then one conversion
+// of a SACS or StruCAD model in a fixed order of steps.
+//
+// The driver's order, and why:
+//  1. the output unit pair is checked (English and SI units are not mixed);
+//  2. the model file is opened and read card by card, and the model's own
+//     units settled: up to here nothing has touched an output file, so a
+//     mistyped name or a refused unit leaves the last good outputs as they
+//     were;
+//  3. the outputs are opened (an old file kept as .bak), the cards parsed,
+//     the model built (materials, axes, member loads, segments), and the
+//     .FEM file written from IDENT to IEND, every step checked, the streams
+//     too, so that a full disk is reported;
+//  4. with combinations the .FEM file is read back for the .CMB file.
+// The first failing step ends the conversion with kConversionFailed; files
+// stay as far as they were written.
 #include <array>
+#include <functional>
+#include <new>
 #include <string>
 
+#include "base/files.h"
+#include "base/message.h"
+#include "base/text.h"
 #include "cmdinput/cmdinput.h"
+#include "convert/sacs/internal/model.h"
+#include "convert/sacs/internal/writer.h"
 #include "convert/sacs/sacs.h"
+#include "platform/recio.h"
 #include "services/services.h"
 
 namespace brx::sacs {
+
+void VERSION_14(FixedText& name, FixedText& title, FixedText& version, FixedText& update, FixedText& notes,
+                FixedText& date) {
+    name = "SACKAR";
+    title = "SACS to KARVO converter";
+    version = "2.2-14";
+    update = "";
+    notes = "";
+    date = " 6-APR-2011";
+}
+
 namespace {
 
+using namespace detail;
+
 constexpr std::array<std::string_view, 2> kConvertMenu = {"SACS-TO-FEM", "STRUCAD-TO-FEM"};
+constexpr std::array<std::string_view, 4> kLengthMenu = {"MILLIMETER", "METER", "FEET", "INCH"};
+constexpr std::array<std::string_view, 3> kForceMenu = {"NEWTON", "KILONEWTON", "KIP"};
+
+// The output factors of the two choices; false for a pair that mixes
+// English and SI units.
+bool output_factors(int length_choice, int force_choice, OutputFactors& f) {
+    static constexpr std::array<std::string_view, 4> kLengthCodes = {"MM", "ME", "FT", "IN"};
+    static constexpr std::array<double, 4> kLength = {1.0, 0.001, 0.0032808399, 0.03937008};
+    static constexpr std::array<std::string_view, 3> kForceCodes = {"NE", "KN", "KI"};
+    static constexpr std::array<double, 3> kForce = {1.0, 0.001, 0.00022480902};
+    const std::size_t l = length_choice >= 1 && length_choice <= 4 ? static_cast<std::size_t>(length_choice - 1) : 0;
+    const std::size_t k = force_choice >= 1 && force_choice <= 3 ? static_cast<std::size_t>(force_choice - 1) : 0;
+    f.length_code = kLengthCodes[l];
+    f.force_code = kForceCodes[k];
+    f.length = kLength[l];
+    f.force = kForce[k];
+    const bool si_force = k <= 1, si_length = l <= 1;
+    if (si_force != si_length) return false;
+    // The density factors (t/mm3 to the consistent mass per volume).
+    if (k == 0)
+        f.density = l == 0 ? 1.0 : 1.0e12;
+    else if (k == 1)
+        f.density = l == 0 ? 0.001 : 1.0e9;
+    else
+        f.density = l == 2 ? 1936300.0 : 93.631;
+    f.gravity = 9810.0 * f.length;
+    return true;
+}
+
+// The converter's files of one conversion, closed at its end whatever
+// happened; the close status counts only for a conversion that went through.
+class Files {
+public:
+    explicit Files(const Units& u) : u_(u) {}
+    ~Files() { (void)close_all(); }  // a failed conversion has reported already
+    Files(const Files&) = delete;
+    Files& operator=(const Files&) = delete;
+
+    [[nodiscard]] int close_all() {
+        int status = 0;
+        for (int unit : {u_.model, u_.fem, u_.chk, u_.usf, u_.jnl, u_.ros, u_.cmb}) {
+            const int s = CLOSEF(unit);
+            if (status == 0) status = s;
+        }
+        return status;
+    }
+
+private:
+    Units u_;
+};
+
+// The first write error of the output units, found by a flush.
+int streams(const Units& u) {
+    for (int unit : {u.fem, u.chk, u.usf, u.jnl, u.ros, u.cmb}) {
+        if (!recio::is_open(unit)) continue;
+        const int s = recio::flush(unit);
+        if (s != 0) return s;
+    }
+    return 0;
+}
+
+int io_failed(int ios) {
+    SACMSG(1, 0, " ");
+    MSGPUT("$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$");
+    MSGFTX(recio::io_status_text(ios));
+    MSGUSE(2);
+    return kConversionFailed;
+}
+
+int run(ConvertRequest& rq, const Units& u) {
+    const bool strucad = rq.dialect == Dialect::kStrucad;
+    OutputFactors f;
+    if (!output_factors(rq.length_choice, rq.force_choice, f)) {
+        SACMSG(2, 0, " ");
+        return kConversionFailed;
+    }
+    Files files(u);
+    int ios = 0;
+    OPNFIL(u.model, "", rq.model, strucad ? ".S3D" : ".INP", "READ", "FORMATTED", ios);
+    if (ios != 0) {
+        SACMSG(strucad ? 201 : 101, 0, " ");
+        rq.model.clear();
+        return kConversionFailed;
+    }
+    SACMSG(strucad ? 202 : 102, 0, " ");
+    Model m;
+    m.dialect = rq.dialect;
+    m.capacity = static_cast<std::size_t>(std::max(0, rq.work_size));
+    Scan scan;
+    if (read_cards(m, u.model, scan) != kStepDone) return kConversionFailed;
+    if (settle_units(m, scan) != kStepDone) return kConversionFailed;
+
+    FixedText tname(10);
+    int used = 0;
+    FixedText digits(9);
+    STRFMI(rq.superelement, "Left", digits, 9, used);
+    tname = "T" + std::string(digits.trimmed());
+    struct Out {
+        int unit;
+        std::string prefix, name, ext;
+    };
+    const Out outs[] = {{u.fem, rq.fem_prefix, std::string(tname.trimmed()), ".FEM"},
+                        {u.chk, "", rq.model, ".CHK"},
+                        {u.usf, "", rq.model, ".USF"},
+                        {u.jnl, "", rq.model, ".JNL"},
+                        {u.ros, "", rq.model, ".ROS"},
+                        {u.cmb, "", rq.model, ".CMB"}};
+    for (const Out& o : outs) {
+        OPNFIL(o.unit, o.prefix, o.name, o.ext, "NEW", "FORMATTED", ios);
+        if (ios != 0) return io_failed(ios);
+    }
+    for (const std::string& line : scan.chk) chk(u, line);
+    if (parse_model(m, u, scan) != kStepDone) return kConversionFailed;
+
+    SACMSG(strucad ? 203 : 103, 0, " ");
+    SACMSG(3, 0, " ");
+    if (MATSRT(m) != kStepDone) return kConversionFailed;
+    SACMSG(4, 0, " ");
+    if (MEMAXS(m, u) != kStepDone) return kConversionFailed;
+    SACMSG(5, 0, " ");
+    if (revload(m) != kStepDone) return kConversionFailed;
+    SACMSG(6, 0, " ");
+    if (SEGMEM(m, u) != kStepDone) return kConversionFailed;
+
+    Writer w{u.fem, f};
+    w.record("IDENT", {1.0, static_cast<double>(rq.superelement), 0.0, 0.0});
+    int nrec = 1;
+    WDATRC(u.fem, 1, rq.program_name, rq.program_version, rq.program_date, nrec, ios);
+    if (ios != 0) return io_failed(ios);
+    FixedText vt[6] = {FixedText(10), FixedText(100), FixedText(10), FixedText(10), FixedText(100), FixedText(11)};
+    VERSION_14(vt[0], vt[1], vt[2], vt[3], vt[4], vt[5]);
+    WDATRC(u.fem, 1, vt[0].trimmed(), vt[2].trimmed(), vt[5].view(), nrec, ios);
+    if (ios != 0) return io_failed(ios);
+
+    const double water = m.options.water_density * f.density;
+    struct Step {
+        int message;
+        std::function<int()> run;
+    };
+    const Step steps[] = {
+        {8, [&] { return WRITJNT(m, w); }},
+        {9, [&] { return WRITMEM(m, u, w, rq.superelement, rq.fem_prefix, water); }},
+        {10, [&] { return WRITUNV(m, w); }},
+        {11, [&] { return WRITSECT(m, u, w, rq.superelement); }},
+        {12, [&] { return WRITTHK(m, w); }},
+        {13, [&] { return WRITMAT(m, u, w); }},
+        {14, [&] { return WRITECC(m, w); }},
+        {15, [&] { return WRITREL(m, w); }},
+        {16, [&] { return m.supports.empty() ? kStepDone : WRITBND(m, w); }},
+        {72, [&] { return WRITSET(m, w); }},
+        {17, [&] { return WRITLOD(m, u, w); }},
+    };
+    for (const Step& s : steps) {
+        if (s.message == 16 && m.supports.empty()) continue;
+        SACMSG(s.message, 0, " ");
+        if (s.run() != kStepDone) return kConversionFailed;
+        if (const int e = streams(u); e != 0) return io_failed(e);
+    }
+    w.record("IEND", {0.0, 0.0, 0.0, 0.0});
+
+    if (m.has_combinations) {
+        if (const int e = CLOSEF(u.fem); e != 0) return io_failed(e);
+        OPNFIL(u.fem, rq.fem_prefix, tname.trimmed(), ".FEM", "READ", "FORMATTED", ios);
+        if (ios != 0) return io_failed(ios);
+        SACMSG(18, 0, " ");
+        if (REDLOD_WRITCMB(m, u, f) != kStepDone) return kConversionFailed;
+        SACMSG(19, 0, " ");
+    }
+    if (const int e = streams(u); e != 0) return io_failed(e);
+    if (const int e = files.close_all(); e != 0) return io_failed(e);
+    SACMSG(20, 0, " ");
+    SACMSG(21, 0, " ");
+    return kConversionDone;
+}
+
+int entry(Dialect d, FixedText& file, std::string_view fem_prefix, int isuper, int ilen, int iforce,
+          std::string_view name, std::string_view version, std::string_view date) {
+    ConvertRequest rq;
+    rq.dialect = d;
+    rq.model = std::string(file.trimmed());
+    rq.fem_prefix = std::string(fem_prefix);
+    rq.superelement = isuper;
+    rq.length_choice = ilen;
+    rq.force_choice = iforce;
+    rq.program_name = std::string(name);
+    rq.program_version = std::string(version);
+    rq.program_date = std::string(date);
+    const int status = convert_model(rq);
+    if (rq.model.empty()) file = "";
+    return status;
+}
 
 void convert_command(CommandLoopState& s) {
     int chosen = s.convert_choice;
     NXTALT(chosen, s.convert_choice, "CONVERT", kConvertMenu);
     if (TRMNAT()) return;
     s.convert_choice = chosen;
-    not_in_this_build("CONVERT " + std::string(kConvertMenu[static_cast<std::size_t>(chosen - 1)]));
+    const bool strucad = chosen == 2;
+    FixedText file(260);
+    int nchar = 0;
+    NXTFIL(file, nchar, s.file_name.view(), strucad ? "STRUCAD FILE NAME" : "SACS FILE NAME");
+    if (TRMNAT()) return;
+    s.file_name = file.view();
+    int length = s.length_unit;
+    NXTALT(length, s.length_unit, "OUTPUT UNIT LENGTH", kLengthMenu);
+    if (TRMNAT()) return;
+    s.length_unit = length;
+    int force = s.force_unit;
+    NXTALT(force, s.force_unit, "OUTPUT UNIT FORCE", kForceMenu);
+    if (TRMNAT()) return;
+    s.force_unit = force;
+    FixedText prefix(260);
+    NXTFIL(prefix, nchar, s.fem_prefix.view(), "FEM FILE PREFIX");
+    if (TRMNAT()) return;
+    s.fem_prefix = prefix.view();
+    int isuper = 1;
+    for (;;) {
+        NXTINT(isuper, 1, "SUPERELEMENT NUMBER");
+        if (TRMNAT()) return;
+        if (isuper >= 1 && isuper <= 100000) break;
+        MSGPUT("Value must be in the range 1 - 100000");
+        MSGUSE(2);
+        NEWTRY(1);
+    }
+    const ProgramIdentity& id = program_identity();
+    const int status =
+        strucad ? S3DFEM(s.file_name, s.fem_prefix.trimmed(), isuper, length, force, id.name, id.version, id.date)
+                : SACFEM(s.file_name, s.fem_prefix.trimmed(), isuper, length, force, id.name, id.version, id.date);
+    if (status != kConversionDone) mark_run_failed();
 }
 
 }  // namespace
+
+int convert_model(ConvertRequest& request) {
+    const Units u;
+    try {
+        return run(request, u);
+    } catch (const std::bad_alloc&) {
+        // The tables of a large model did not fit: reported like a file that
+        // could not be opened; the files are closed by then.
+        SACMSG(1, 0, " ");
+        MSGPUT(" Not enough memory for the tables of the model.");
+        MSGUSE(2);
+        return kConversionFailed;
+    }
+}
+
+int SACFEM(FixedText& file, std::string_view fem_prefix, int isuper, int ilen, int iforce, std::string_view name,
+           std::string_view version, std::string_view date) {
+    return entry(Dialect::kSacs, file, fem_prefix, isuper, ilen, iforce, name, version, date);
+}
+
+int S3DFEM(FixedText& file, std::string_view fem_prefix, int isuper, int ilen, int iforce, std::string_view name,
+           std::string_view version, std::string_view date) {
+    return entry(Dialect::kStrucad, file, fem_prefix, isuper, ilen, iforce, name, version, date);
+}
 
 void register_commands() { register_command("CONVERT", convert_command); }
 

@@ -1,9 +1,78 @@
-// The SACS and StruCAD model converter: the main-menu command CONVERT. In
-// this build it offers its menu and answers that the conversion chosen is
-// not available.
+// The SACS and StruCAD model converter SACKAR: the main-menu command CONVERT
+// and the conversion of a SACS (.INP) or StruCAD*3D (.S3D) model into one
+// formatted input interface file (.FEM) with its side files: the check
+// listing (.CHK), the member list for the frame modeller (.JNL), the
+// material records (.USF), the wave-load input (.ROS) and the load
+// combinations (.CMB). layout.h states the card and file layouts.
+//
+// What holds:
+//  - the output units are checked and the model file read before any output
+//    file is opened, so a mistyped name or a refused unit pair leaves the
+//    outputs of the last good conversion as they were; an output about to be
+//    replaced is kept under its name with ".bak" added;
+//  - every table is bounded by the work size; a full table, a card that does
+//    not read and a model that does not hold together end the conversion
+//    with the converter's message (severity 2) and status kConversionFailed,
+//    never with " Conversion Finished !";
+//  - a failed conversion leaves the files as far as they were written; the
+//    program goes on.
 #pragma once
 
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "base/fixed_text.h"
+
 namespace brx::sacs {
+
+inline constexpr int kConversionDone = 0;
+inline constexpr int kConversionFailed = -1;
+
+// The work size of a conversion from the CONVERT command.
+inline constexpr int kWorkSize = 24999;
+
+enum class Dialect { kSacs, kStrucad };
+
+// What a conversion needs. Length choice 1 MILLIMETER, 2 METER, 3 FEET,
+// 4 INCH; force choice 1 NEWTON, 2 KILONEWTON, 3 KIP (others count as the
+// first). Program name, version and release date go into the first DATE
+// record.
+struct ConvertRequest {
+    Dialect dialect = Dialect::kSacs;
+    std::string model;       // the model file's name without its extension
+    std::string fem_prefix;  // prefix of T<superelement>.FEM
+    int superelement = 1;
+    int length_choice = 1;
+    int force_choice = 1;
+    std::string program_name, program_version, program_date;
+    int work_size = kWorkSize;
+};
+
+// One conversion; kConversionDone or kConversionFailed (reported). MODEL
+// comes back blank when the model file could not be opened.
+[[nodiscard]] int convert_model(ConvertRequest& request);
+
+// The entries of CONVERT: FILE is blanked when the model file could not be
+// opened. They return the conversion's status.
+[[nodiscard]] int SACFEM(FixedText& file, std::string_view fem_prefix, int isuper, int ilen, int iforce,
+                         std::string_view name, std::string_view version, std::string_view date);
+[[nodiscard]] int S3DFEM(FixedText& file, std::string_view fem_prefix, int isuper, int ilen, int iforce,
+                         std::string_view name, std::string_view version, std::string_view date);
+
+// The converter's version texts ("VERSION_14").
+void VERSION_14(FixedText& name, FixedText& title, FixedText& version, FixedText& update, FixedText& notes,
+                FixedText& date);
+
+// The steel section library (SACSEC): the row of NAME (compared on seven
+// characters, blank-padded) from the first table that holds it. FOUND 1 and
+// ROW the row's 71 characters, FACTOR 10.0 for the tables in centimetres
+// and unchanged otherwise; FOUND 0 and ROW blank when no table has the name.
+void SACSEC(std::string_view name, std::string& row, int& found, float& factor);
+// The table (1..14) whose row SACSEC returns for NAME; 0 when none has it.
+int library_table(std::string_view name);
+// The number of rows of table T (1..14) in this build's library.
+int library_rows(int table);
 
 // Registers CONVERT in the command table (start-up).
 void register_commands();

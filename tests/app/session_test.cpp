@@ -101,7 +101,7 @@ TEST(Session, RefusedCommandsLeaveTheSessionGoingOn) {
         {"SET COPY RESULTCASES END\n", "Copy source file must be defined."},
         {"PRINT RESULTCASES\n", "ERROR: NO INPUT DATA READ."},
         {"TRANSFORM\n", "ERROR: No input data read, use READ command."},
-        {"CONVERT STRUCAD\n", "ERROR: CONVERT STRUCAD-TO-FEM is not available in this build."},
+        {"CONVERT STRUCAD nosuch MILLIMETER NEWTON ' ' 1\n", "StruCAD*3D input file does not exist."},
         {"READ RES-F ' ' missing\n", "FILE NOT FOUND"},
         {"OPEN KIN ' ' missing OLD READ\n", "FILE NOT OPENED, STATUS= NOT FOUND"},
     };

@@ -1,0 +1,229 @@
+// CONVERT SACS-TO-FEM on a generated jacket: a lattice of joints (four-
+// character names, so the names are text), legs, braces and beams between
+// neighbours in four groups (one of two segments), a support row, two load
+// cases of joint loads and uniform member loads, and two combinations; the
+// model, its .FEM file and the side files in a scratch folder of TMPDIR.
+//
+//   Convert   the whole conversion (scan, parsers, build, .FEM and side
+//             files, the .FEM read back for the .CMB file)
+//   ReadFem   the .FEM file it wrote walked with GREC73, as READ does
+// Counters: joints_per_second (Convert), items_per_second (records/s of
+// ReadFem), maxrss_MB (the process's peak resident size so far).
+//
+// Size: --model_size=N joints (default 100000; about three members a
+// joint), e.g. bench_sacs --model_size=10000 for a quick run.
+//
+// Measured at the default size (RelWithDebInfo, shared and loaded 8-core
+// machine, +-30 %): Convert 4.1 s, 26 500 joints/s, peak 214 MB (285 660
+// members); ReadFem 0.3-0.6 s. The conversion is still slower than a third
+// of READ: most of its time goes into the memory of the member rows (page
+// faults of fresh memory, about 300 bytes a member with its names as
+// strings) and the card images kept per family; member rows with fixed
+// name fields are the next thing to make lean.
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench/toolkit.h"
+#include "convert/sacs/sacs.h"
+#include "platform/recio.h"
+
+namespace {
+
+using namespace brx;
+
+long g_model_size = 100000;
+
+bench::Scratch& scratch() {
+    static bench::Scratch s;
+    return s;
+}
+
+double maxrss_mb() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
+
+std::string put(std::string line, int col, const std::string& text) {
+    if (line.size() < static_cast<std::size_t>(col - 1) + text.size())
+        line.resize(static_cast<std::size_t>(col - 1) + text.size(), ' ');
+    line.replace(static_cast<std::size_t>(col - 1), text.size(), text);
+    return line;
+}
+
+std::string f7(double v) {
+    char b[16];
+    std::snprintf(b, sizeof b, "%7.2f", v);
+    return b;
+}
+
+// Joint k (from 0) as four characters: a letter, then base 36.
+std::string joint(long k) {
+    static const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    std::string s(4, '0');
+    s[0] = static_cast<char>('A' + (k / (36 * 36 * 36)) % 26);
+    for (int i = 3; i >= 1; --i) {
+        s[static_cast<std::size_t>(i)] = digits[k % 36];
+        k /= 36;
+    }
+    return s;
+}
+
+struct Jacket {
+    long joints = 0, members = 0;
+};
+
+// The model file jacket.INP; the lattice is nx x ny x nz with nx = ny.
+Jacket write_model(const std::string& path, long njoints) {
+    const long nz = std::max(2L, static_cast<long>(std::cbrt(static_cast<double>(njoints))));
+    const long nxy = std::max(2L, static_cast<long>(std::sqrt(static_cast<double>(njoints / nz))));
+    std::ofstream out(path);
+    Jacket j;
+    out << "OPTIONS      MN\n";
+    out << "LDOPT           "
+        << "  1.0250  7.8490  100.00   80.00    MN\n";
+    out << "GRUP\n";
+    auto grup = [&](const std::string& name, const std::string& od, const std::string& wt, const std::string& len) {
+        std::string l = put("GRUP", 6, name);
+        l = put(l, 18, od);
+        l = put(l, 24, wt);
+        l = put(l, 31, "21.00");
+        l = put(l, 36, " 8.00");
+        l = put(l, 41, "35.50");
+        l = put(l, 71, "  7.85");
+        if (!len.empty()) l = put(l, 77, len);
+        out << l << "\n";
+    };
+    grup("LEG", " 80.00", " 3.000", "");
+    grup("BRC", " 40.00", " 1.500", "");
+    grup("BRC", " 35.00", " 1.200", "1.00");
+    grup("BM1", " 30.00", " 1.000", "");
+    out << "MEMBER\n";
+    auto id = [&](long x, long y, long z) { return (z * nxy + y) * nxy + x; };
+    auto member = [&](long a, long b, const char* group) {
+        std::string l = put("MEMBER", 8, joint(a));
+        l = put(l, 12, joint(b));
+        out << put(l, 17, group) << "\n";
+        ++j.members;
+    };
+    for (long z = 0; z < nz; ++z)
+        for (long y = 0; y < nxy; ++y)
+            for (long x = 0; x < nxy; ++x) {
+                if (z + 1 < nz) member(id(x, y, z), id(x, y, z + 1), "LEG");
+                if (x + 1 < nxy) member(id(x, y, z), id(x + 1, y, z), (x + z) % 7 == 0 ? "BRC" : "BM1");
+                if (y + 1 < nxy) member(id(x, y, z), id(x, y + 1, z), "BM1");
+            }
+    out << "JOINT\n";
+    for (long z = 0; z < nz; ++z)
+        for (long y = 0; y < nxy; ++y)
+            for (long x = 0; x < nxy; ++x) {
+                std::string l = put("JOINT", 7, joint(id(x, y, z)));
+                l = put(l, 12, f7(static_cast<double>(x) * 10.0));
+                l = put(l, 19, f7(static_cast<double>(y) * 10.0));
+                l = put(l, 26, f7(static_cast<double>(z) * 10.0 - 100.0));
+                if (z == 0) l = put(l, 55, "111111");
+                out << l << "\n";
+                ++j.joints;
+            }
+    out << "LOAD\n";
+    for (int c = 1; c <= 2; ++c) {
+        out << "LOADCN" << c << "\n";
+        for (long y = 0; y < nxy; ++y)
+            for (long x = 0; x < nxy; ++x) {
+                std::string l = put("LOAD", 6, "Z");
+                l = put(l, 8, joint(id(x, y, nz - 1)));
+                l = put(l, 17, f7(-10.0 * c));
+                l = put(l, 61, "GLOB");
+                out << put(l, 66, "JOIN") << "\n";
+                if (x + 1 < nxy) {
+                    std::string m = put("LOAD", 6, "X");
+                    m = put(m, 8, joint(id(x, y, nz - 1)));
+                    m = put(m, 12, joint(id(x + 1, y, nz - 1)));
+                    m = put(m, 24, f7(2.0));
+                    m = put(m, 38, f7(2.0));
+                    m = put(m, 61, "GLOB");
+                    out << put(m, 66, "UNIF") << "\n";
+                }
+            }
+    }
+    out << "LDCOMB\n";
+    out << "LDCOMB  1 150.00  1  90.00  2\n";
+    out << "LDCOMB  2 100.00  1 100.00  2\n";
+    out << "END\n";
+    return j;
+}
+
+const Jacket& jacket() {
+    static const Jacket j = write_model(scratch().file("jacket.INP"), g_model_size);
+    return j;
+}
+
+int convert_once() {
+    if (::chdir(scratch().dir.c_str()) != 0) std::abort();
+    sacs::ConvertRequest rq;
+    rq.model = "jacket";
+    rq.work_size = 4 * static_cast<int>(g_model_size) + 1000;
+    return sacs::convert_model(rq);
+}
+
+void BM_Convert(benchmark::State& state) {
+    const Jacket& j = jacket();
+    bench::start_toolkit(scratch().dir);
+    for (auto _ : state)
+        if (convert_once() != sacs::kConversionDone) std::abort();
+    state.counters["joints_per_second"] =
+        benchmark::Counter(static_cast<double>(j.joints), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["members"] = static_cast<double>(j.members);
+    state.counters["maxrss_MB"] = maxrss_mb();
+}
+
+void BM_ReadFem(benchmark::State& state) {
+    (void)jacket();
+    bench::start_toolkit(scratch().dir);
+    const std::string fem = scratch().file("T1.FEM");
+    if (!std::filesystem::exists(fem) && convert_once() != sacs::kConversionDone) std::abort();
+    long n = 0;
+    for (auto _ : state) {
+        bench::open_kin(scratch().dir);
+        bench::open_unit(bench::kIn, fem, false, true);
+        bench::select(bench::kIn, "FORMATTED", bench::kKin, "KULMEX");
+        n = bench::read_all(false);
+        if (recio::close(bench::kIn) != 0) std::abort();
+    }
+    state.counters["items_per_second"] =
+        benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["joints_per_second"] =
+        benchmark::Counter(static_cast<double>(jacket().joints), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["maxrss_MB"] = maxrss_mb();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<char*> rest;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--model_size=", 13) == 0) {
+            g_model_size = std::max(8L, std::atol(argv[i] + 13));
+            continue;
+        }
+        rest.push_back(argv[i]);
+    }
+    int n = static_cast<int>(rest.size());
+    benchmark::Initialize(&n, rest.data());
+    benchmark::RegisterBenchmark("Convert", BM_Convert)->Unit(benchmark::kMillisecond)->Iterations(1);
+    benchmark::RegisterBenchmark("ReadFem", BM_ReadFem)->Unit(benchmark::kMillisecond)->Iterations(1);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,535 @@
+// The build steps between the card scan and the writing: the materials
+// (MATSRT), the member axes (MEMAXS), member loads turned to their members'
+// direction (revload), and the division of members of segmented groups
+// (SEGMEM, with SEGLOD moving their loads).
+//
+// What holds:
+//  - a member whose ends coincide, or whose reference joint lies on its
+//    axis, has no axis system: it is reported and the conversion ends, so no
+//    NaN reaches the .FEM file;
+//  - zero-length segments share the rest of the member equally; segments
+//    longer together than the member end the conversion;
+//  - joints and members added by the division stay within the work size;
+//    a group of more than kMaxSegments segments ends the conversion;
+//  - intensities are compared as reals (relative 1.0e-5).
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "base/message.h"
+#include "convert/sacs/internal/model.h"
+#include "platform/numedit.h"
+#include "platform/recio.h"
+
+namespace brx::sacs::detail {
+
+void put_line(int unit, std::string_view line) {
+    // A failed write stays with the unit and comes back at its flush and
+    // close, which the driver checks after every step.
+    if (recio::write_line(unit, line) != 0) return;
+}
+
+void chk(const Units& u, std::string_view line) { put_line(u.chk, line); }
+
+int FNDJNT(const Model& m, std::string_view name) {
+    const auto it = m.joint_index.find(std::string(name));
+    if (it != m.joint_index.end()) return it->second;
+    SACMSG(53, 0, name);
+    return 0;
+}
+
+int FNDMAT(const Model& m, double e, double fy, double density) {
+    for (std::size_t k = 0; k < m.materials.size(); ++k) {
+        const Material& t = m.materials[k];
+        if (std::abs(t.e - e) < 1.0 && std::abs(t.fy - fy) < 0.1 && std::abs(t.density - density) * 1.0e16 < 0.1)
+            return static_cast<int>(k) + 1;
+    }
+    return 1;
+}
+
+namespace {
+
+using Vec = std::array<double, 3>;
+Vec sub(const Vec& a, const Vec& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+Vec add(const Vec& a, const Vec& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
+Vec mul(const Vec& a, double s) { return {a[0] * s, a[1] * s, a[2] * s}; }
+double dot(const Vec& a, const Vec& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+double norm(const Vec& a) { return std::sqrt(dot(a, a)); }
+Vec cross(const Vec& a, const Vec& b) {
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+Vec at(const Joint& j) { return {j.x, j.y, j.z}; }
+
+int geometry_fault(const Units& u, int member, std::string_view what) {
+    const std::string line = " ERROR - member " + std::to_string(member) + ": " + std::string(what);
+    chk(u, line);
+    MSGPUT(line);
+    MSGUSE(2);
+    return kStepFailed;
+}
+
+bool truncates_positive(double v) { return whole(v) > 0; }
+
+bool same_intensity(double a, double b) {
+    return std::abs(a - b) <= 1.0e-5 * std::max({std::abs(a), std::abs(b), 1.0e-30});
+}
+
+}  // namespace
+
+int MATSRT(Model& m) {
+    m.materials.clear();
+    auto add_material = [&](double e, double fy, double density) {
+        for (const Material& t : m.materials)
+            if (std::abs(t.e - e) < 1.0 && std::abs(t.fy - fy) < 0.1 && std::abs(t.density - density) * 1.0e16 < 0.1)
+                return;
+        m.materials.push_back({e, fy, density});
+    };
+    for (const Group& g : m.groups) add_material(g.r[1], g.r[3], g.r[6]);
+    for (const PlateGroup& p : m.plate_groups) add_material(p.r[2], p.r[4], p.r[5]);
+    return kStepDone;
+}
+
+int MEMAXS(Model& m, const Units& u) {
+    m.geometry.assign(m.members.size(), Geometry{});
+    for (std::size_t i = 0; i < m.members.size(); ++i) {
+        Member& mb = m.members[i];
+        Geometry& g = m.geometry[i];
+        const int number = static_cast<int>(i) + 1;
+        const int ja = FNDJNT(m, mb.a);
+        const int jb = FNDJNT(m, mb.b);
+        if (ja == 0 || jb == 0) return kStepFailed;
+        const Vec a = at(m.joints[static_cast<std::size_t>(ja - 1)]);
+        const Vec b = at(m.joints[static_cast<std::size_t>(jb - 1)]);
+        for (int pass = 0; pass < 2; ++pass) {
+            const Vec oa{mb.rat[2], mb.rat[3], mb.rat[4]};
+            const Vec ob{mb.rat[5], mb.rat[6], mb.rat[7]};
+            const bool offsets = mb.iat[4] == 1;
+            const Vec a1 = offsets ? add(a, oa) : a;
+            const Vec b1 = offsets ? add(b, ob) : b;
+            g[10] = norm(sub(b, a));
+            g[13] = norm(sub(b1, a1));
+            g[11] = g[12] = 0;
+            if (!std::isfinite(g[10]) || !std::isfinite(g[13]))
+                return geometry_fault(u, number, "its end coordinates are out of range");
+            if (g[13] < 1.0e-6) return geometry_fault(u, number, "its two ends coincide");
+            Vec x = mul(sub(b1, a1), 1.0 / g[13]);
+            Vec y, z;
+            if (std::abs(x[2]) < 0.999999 || std::abs(x[2]) > 1.000001) {
+                y = {-x[1], x[0], 0.0};
+                z = {-x[2] * x[0], -x[2] * x[1], x[0] * x[0] + x[1] * x[1]};
+            } else {
+                y = {x[2], 0.0, -x[0]};
+                z = {0.0, 1.0, 0.0};
+            }
+            const int kind = mb.iat[5];
+            if (kind == 2 || kind == 3) {
+                const int jr = FNDJNT(m, mb.ref);
+                if (jr == 0) return kStepFailed;
+                Vec r = sub(at(m.joints[static_cast<std::size_t>(jr - 1)]), a);
+                if (norm(r) < 1.0e-6) return geometry_fault(u, number, "its reference joint lies on its axis");
+                r = mul(r, 1.0 / norm(r));
+                y = cross(r, x);
+                if (norm(y) < 1.0e-6) return geometry_fault(u, number, "its reference joint lies on its axis");
+                z = cross(x, y);
+            }
+            if (kind == 1 || kind == 3) {
+                const double th = mb.rat[10] * 3.1415927 / 180.0;
+                const double c = std::cos(th), s = std::sin(th);
+                const Vec yn = add(mul(y, c), mul(z, s));
+                const Vec zn = add(mul(y, -s), mul(z, c));
+                y = yn;
+                z = zn;
+            }
+            x = mul(x, 1.0 / norm(x));
+            y = mul(y, 1.0 / norm(y));
+            z = mul(z, 1.0 / norm(z));
+            for (const Vec* v : {&x, &y, &z})
+                for (double c : *v)
+                    if (!std::isfinite(c)) return geometry_fault(u, number, "has no axis system");
+            for (int k = 0; k < 3; ++k) {
+                g[static_cast<std::size_t>(1 + k)] = x[static_cast<std::size_t>(k)];
+                g[static_cast<std::size_t>(4 + k)] = y[static_cast<std::size_t>(k)];
+                g[static_cast<std::size_t>(7 + k)] = z[static_cast<std::size_t>(k)];
+            }
+            if (mb.iat[4] == 2) {
+                const Vec ga = add(add(mul(x, oa[0]), mul(y, oa[1])), mul(z, oa[2]));
+                const Vec gb = add(add(mul(x, ob[0]), mul(y, ob[1])), mul(z, ob[2]));
+                for (int k = 0; k < 3; ++k) {
+                    mb.rat[static_cast<std::size_t>(2 + k)] = ga[static_cast<std::size_t>(k)];
+                    mb.rat[static_cast<std::size_t>(5 + k)] = gb[static_cast<std::size_t>(k)];
+                }
+                mb.iat[4] = 1;
+                continue;
+            }
+            if (mb.iat[4] == 1) {
+                const Vec d = sub(b1, a1);
+                const double dd = dot(d, d);
+                double t = dd > 0 ? dot(d, sub(a, a1)) / dd : 0.0;
+                Vec foot = add(mul(b1, t), mul(a1, 1.0 - t));
+                g[11] = norm(sub(foot, a1)) * (t > 0 ? -1.0 : 1.0);
+                t = dd > 0 ? dot(d, sub(b, a1)) / dd : 0.0;
+                foot = add(mul(b1, t), mul(a1, 1.0 - t));
+                g[12] = norm(sub(foot, b1)) * (t < 1 ? -1.0 : 1.0);
+            }
+            break;
+        }
+    }
+    return kStepDone;
+}
+
+namespace {
+
+std::string pair_key(const std::string& a, const std::string& b) { return a + b; }
+
+}  // namespace
+
+std::unordered_map<std::string, std::size_t> members_of_loads(const Model& m) {
+    std::unordered_map<std::string, std::size_t> wanted;
+    for (const LoadCase& lc : m.cases)
+        for (const LoadLine& l : lc.lines) {
+            const int kind = static_cast<int>(whole(l.r[10]));
+            if (kind != 2 && kind != 3) continue;
+            wanted.emplace(l.a + l.b, SIZE_MAX);
+            wanted.emplace(l.b + l.a, SIZE_MAX);
+        }
+    if (wanted.empty()) return wanted;
+    std::string key;
+    for (std::size_t i = 0; i < m.members.size(); ++i) {
+        key.assign(m.members[i].a).append(m.members[i].b);
+        const auto it = wanted.find(key);
+        if (it != wanted.end() && it->second == SIZE_MAX) it->second = i;
+    }
+    std::erase_if(wanted, [](const auto& e) { return e.second == SIZE_MAX; });
+    return wanted;
+}
+
+int revload(Model& m) {
+    const auto by_ends = members_of_loads(m);
+    for (LoadCase& lc : m.cases) {
+        for (LoadLine& l : lc.lines) {
+            const int kind = static_cast<int>(whole(l.r[10]));
+            if (kind == 1 || kind == 0) continue;
+            const auto same = by_ends.find(pair_key(l.a, l.b));
+            const auto other = by_ends.find(pair_key(l.b, l.a));
+            if (same == by_ends.end() && other == by_ends.end()) {
+                SACMSG(69, 0, " ");
+                return kStepFailed;
+            }
+            if (same != by_ends.end() && (other == by_ends.end() || same->second <= other->second)) continue;
+            std::swap(l.a, l.b);
+            if (l.r[9] != 1.0) continue;
+            const double len = m.geometry[other->second][10];
+            const double a = l.r[3], b = l.r[5];
+            if (kind == 2) {
+                l.r[3] = len - a;
+            } else {
+                if (truncates_positive(a)) {
+                    if (whole(b) == 0) {
+                        l.r[3] = 0;
+                        l.r[5] = len - a;
+                    } else {
+                        l.r[3] = len - a - b;
+                    }
+                } else if (b > 0) {
+                    l.r[3] = len - a - b;
+                }
+                std::swap(l.r[4], l.r[6]);
+            }
+        }
+    }
+    return kStepDone;
+}
+
+namespace {
+
+void not_transferred(const Units& u, const Member& whole, int ncase, int line, LoadLine& l) {
+    chk(u, "Warning: Load on segmented member not transferred: ");
+    chk(u, "Member: " + whole.a + whole.b + " Loadcase: " + numedit::edit_i(ncase, 2) +
+               " Line:" + numedit::edit_i(line, 3));
+    l.r[10] = 0;
+}
+
+// ADDLOD: a copy of SOURCE on the segment A-B at POSITION over LENGTH.
+int ADDLOD(const Model& m, const Units& u, LoadCase& lc, LoadLine source, double position, double length,
+           const std::string& a, const std::string& b) {
+    if (lc.lines.size() >= m.capacity) {
+        chk(u, "ERROR - Max number of load lines exceeded during segmentation.");
+        MSGPUT(" ERROR - Max number of load lines exceeded during segmentation.");
+        MSGUSE(2);
+        return kStepFailed;
+    }
+    source.a = a;
+    source.b = b;
+    source.r[1] = source.r[2] = 0;
+    source.r[3] = position;
+    source.r[5] = length;
+    lc.lines.push_back(source);
+    return kStepDone;
+}
+
+// HITS: the load lines (case, line) that named the undivided member's ends
+// when the division began, in case and line order.
+using LineRefs = std::vector<std::pair<std::size_t, std::size_t>>;
+
+int SEGLOD(Model& m, const Units& u, std::size_t member, const Member& whole, std::size_t joints_before,
+           std::size_t members_before, int n, const LineRefs& hits) {
+    auto seg_len = [&](int k) {
+        return k == 1 ? m.geometry[member][10] : m.geometry[members_before + static_cast<std::size_t>(k - 2)][10];
+    };
+    auto new_joint = [&](int k) { return m.joints[joints_before + static_cast<std::size_t>(k - 1)].name; };
+    const double s1 = seg_len(1), s2 = seg_len(2), s3 = n >= 3 ? seg_len(3) : 0.0;
+    for (const auto& [c, i] : hits) {
+        LoadCase& lc = m.cases[c];
+        const int ncase = static_cast<int>(c) + 1;
+        {
+            if (lc.lines[i].a != whole.a || lc.lines[i].b != whole.b) continue;
+            LoadLine& l = lc.lines[i];
+            const int line = static_cast<int>(i) + 1;
+            const int kind = static_cast<int>(detail::whole(l.r[10]));
+            if (kind == 0) continue;
+            if (l.r[9] != 1.0 || (kind != 2 && kind != 3)) {
+                not_transferred(u, whole, ncase, line, l);
+                continue;
+            }
+            const std::string n1 = new_joint(1);
+            const std::string n2 = n >= 3 ? new_joint(2) : whole.b;
+            const double a = l.r[3];
+            if (kind == 2) {
+                if (a < s1) {
+                    l.b = n1;
+                } else if (a < s1 + s2 && n == 2) {
+                    l.a = n1;
+                    l.r[3] = a - s1;
+                } else if (a < s1 + s2 && n == 3) {
+                    l.a = n1;
+                    l.b = n2;
+                    l.r[3] = a - s1;
+                } else if (n == 3 && a >= s1 + s2 && a < s1 + s2 + s3) {
+                    l.a = n2;
+                    l.r[3] = a - s1 - s2;
+                } else {
+                    not_transferred(u, whole, ncase, line, l);
+                }
+                continue;
+            }
+            const bool uniform = same_intensity(l.r[4], l.r[6]);
+            const double b = l.r[5];
+            const bool full = !truncates_positive(a) && !truncates_positive(b);
+            if (uniform && full) {
+                l.b = n1;
+                const LoadLine copy = l;
+                for (int k = 2; k <= n; ++k) {
+                    const std::string ea = new_joint(k - 1);
+                    const std::string eb = k == n ? whole.b : new_joint(k);
+                    if (ADDLOD(m, u, lc, copy, copy.r[3], copy.r[5], ea, eb) != kStepDone) return kStepFailed;
+                }
+                continue;
+            }
+            if (uniform && n == 2) {
+                const double len = b < 0.01 ? s1 + s2 : b;
+                const double e = a + len;
+                if (a >= s1) {
+                    l.a = n1;
+                    l.r[3] = a - s1;
+                    l.r[5] = std::min(len, s2 - (a - s1));
+                } else if (e <= s1) {
+                    l.b = n1;
+                    l.r[5] = len;
+                } else {
+                    l.b = n1;
+                    l.r[5] = 0;
+                    const LoadLine copy = l;
+                    if (ADDLOD(m, u, lc, copy, 0.0, std::min(s2, e - s1), n1, whole.b) != kStepDone) return kStepFailed;
+                }
+                continue;
+            }
+            if (uniform && n == 3) {
+                const double len = b < 0.01 ? s1 + s2 + s3 : b;
+                const double e = a + len;
+                const double s12 = s1 + s2;
+                if (a >= s12) {
+                    l.a = n2;
+                    l.r[3] = a - s12;
+                    l.r[5] = std::min(len, s3 - (a - s12));
+                } else if (a >= s1 && e <= s12) {
+                    l.a = n1;
+                    l.b = n2;
+                    l.r[3] = a - s1;
+                    l.r[5] = len;
+                } else if (a >= s1) {
+                    l.a = n1;
+                    l.b = n2;
+                    l.r[3] = a - s1;
+                    l.r[5] = 0;
+                    const LoadLine copy = l;
+                    if (ADDLOD(m, u, lc, copy, 0.0, std::min(s3, e - s12), n2, whole.b) != kStepDone)
+                        return kStepFailed;
+                } else if (e <= s1) {
+                    l.b = n1;
+                    l.r[5] = len;
+                } else if (e <= s12) {
+                    l.b = n1;
+                    l.r[5] = 0;
+                    const LoadLine copy = l;
+                    if (ADDLOD(m, u, lc, copy, 0.0, e - s1, n1, n2) != kStepDone) return kStepFailed;
+                } else {
+                    l.b = n1;
+                    l.r[5] = 0;
+                    const LoadLine copy = l;
+                    if (ADDLOD(m, u, lc, copy, 0.0, 0.0, n1, n2) != kStepDone) return kStepFailed;
+                    if (ADDLOD(m, u, lc, copy, 0.0, std::min(s3, e - s12), n2, whole.b) != kStepDone)
+                        return kStepFailed;
+                }
+                continue;
+            }
+            not_transferred(u, whole, ncase, line, l);
+        }
+    }
+    return kStepDone;
+}
+
+}  // namespace
+
+int SEGMEM(Model& m, const Units& u) {
+    int counter = 10000;
+    const std::size_t present = m.members.size();
+    // The load lines of each joint pair, looked up once per divided member.
+    std::unordered_map<std::string, LineRefs> lines_of;
+    for (std::size_t c = 0; c < m.cases.size(); ++c)
+        for (std::size_t i = 0; i < m.cases[c].lines.size(); ++i)
+            lines_of[m.cases[c].lines[i].a + m.cases[c].lines[i].b].emplace_back(c, i);
+    const LineRefs none;
+    for (std::size_t i = 0; i < present; ++i) {
+        const std::string group3 = m.members[i].group;
+        std::size_t first = m.groups.size();
+        for (std::size_t k = 0; k < m.groups.size(); ++k)
+            if (m.groups[k].name.compare(0, 3, group3) == 0) {
+                first = k;
+                break;
+            }
+        if (first == m.groups.size()) {
+            SACMSG(44, 0, group3);
+            return kStepFailed;
+        }
+        int n = 0;
+        while (first + static_cast<std::size_t>(n) < m.groups.size() &&
+               m.groups[first + static_cast<std::size_t>(n)].name.compare(0, 3, group3) == 0)
+            ++n;
+        m.members[i].rat[11] = m.groups[first].r[10];
+        if (n == 1) continue;
+        if (n > kMaxSegments) {
+            chk(u, "ERROR - grup " + group3 + " has more than 10 segments");
+            MSGPUT(" ERROR - grup $$$$$$$$ has more than 10 segments");
+            MSGFTX(group3);
+            MSGUSE(2);
+            return kStepFailed;
+        }
+        const std::size_t extra = static_cast<std::size_t>(n - 1);
+        if (m.joints.size() + extra > m.capacity) {
+            SACMSG(45, 0, " ");
+            return kStepFailed;
+        }
+        if (m.members.size() + extra > m.capacity) {
+            SACMSG(46, 0, " ");
+            return kStepFailed;
+        }
+        const Member whole = m.members[i];
+        const int ja = FNDJNT(m, whole.a);
+        const int jb = FNDJNT(m, whole.b);
+        if (ja == 0 || jb == 0) return kStepFailed;
+        double len[kMaxSegments];
+        double s = 0;
+        int zeros = 0;
+        for (int k = 0; k < n; ++k) {
+            len[k] = m.groups[first + static_cast<std::size_t>(k)].r[7];
+            s += len[k];
+            if (len[k] < 1.0e-10) ++zeros;
+        }
+        Geometry& g = m.geometry[i];
+        const Vec x{g[1], g[2], g[3]};
+        const bool offsets = whole.iat[4] == 1;
+        const Vec oa{whole.rat[2], whole.rat[3], whole.rat[4]};
+        const Vec ob{whole.rat[5], whole.rat[6], whole.rat[7]};
+        const double pa = offsets ? dot(x, oa) : 0.0;
+        const double pb = offsets ? dot(x, ob) : 0.0;
+        const double lav = g[10] - pa + pb;
+        if (zeros == 0) {
+            for (int k = 0; k < n; ++k) len[k] = len[k] / s * lav;
+        } else {
+            const double share = (lav - s) / zeros;
+            if (share <= 1.0e-6)
+                return geometry_fault(u, static_cast<int>(i) + 1,
+                                      "its segment lengths of grup " + group3 + " exceed the member length");
+            for (int k = 0; k < n; ++k)
+                if (len[k] < 1.0e-10) len[k] = share;
+        }
+        Vec p0 = at(m.joints[static_cast<std::size_t>(ja - 1)]);
+        if (offsets) p0 = add(p0, oa);
+        const std::size_t joints_before = m.joints.size();
+        const std::size_t members_before = m.members.size();
+        double along = 0;
+        for (int k = 1; k < n; ++k) {
+            along += len[k - 1];
+            ++counter;
+            std::string name = std::to_string(counter);
+            if (name.size() < 5) name = std::string(5 - name.size(), ' ') + name;
+            const Vec p = add(p0, mul(x, along));
+            m.add_joint({name, p[0], p[1], p[2]});
+        }
+        auto joint_k = [&](int k) { return m.joints[joints_before + static_cast<std::size_t>(k - 1)].name; };
+        Member& first_seg = m.members[i];
+        first_seg.b = joint_k(1);
+        g[10] = g[13] = len[0];
+        g[11] = g[12] = 0;
+        const Geometry axes = g;
+        for (int k = 2; k <= n; ++k) {
+            Member nm;
+            nm.group = whole.group;
+            nm.iat[5] = whole.iat[5];
+            nm.ref = whole.ref;
+            nm.rat[8] = whole.rat[8];
+            nm.rat[9] = whole.rat[9];
+            nm.rat[10] = whole.rat[10];
+            nm.iat[3] = k;
+            nm.rat[11] = m.groups[first + static_cast<std::size_t>(k - 1)].r[10];
+            nm.a = joint_k(k - 1);
+            nm.b = k == n ? whole.b : joint_k(k);
+            Geometry ng = axes;
+            if (k == n) {
+                Member& orig = m.members[i];
+                for (std::size_t c = 5; c <= 7; ++c) {
+                    nm.rat[c] = whole.rat[c];
+                    orig.rat[c] = 0;
+                }
+                const bool moved = norm(Vec{nm.rat[5], nm.rat[6], nm.rat[7]}) > 0.1;
+                nm.iat[4] = moved ? whole.iat[4] : 0;
+                for (std::size_t c = 12; c <= 17; ++c) {
+                    nm.iat[c] = whole.iat[c];
+                    orig.iat[c] = 0;
+                }
+            }
+            const int na = FNDJNT(m, nm.a), nb = FNDJNT(m, nm.b);
+            if (na == 0 || nb == 0) return kStepFailed;
+            Vec pa2 = at(m.joints[static_cast<std::size_t>(na - 1)]);
+            Vec pb2 = at(m.joints[static_cast<std::size_t>(nb - 1)]);
+            if (k == n && nm.iat[4] == 1) pb2 = add(pb2, Vec{nm.rat[5], nm.rat[6], nm.rat[7]});
+            ng[10] = ng[13] = norm(sub(at(m.joints[static_cast<std::size_t>(nb - 1)]), pa2));
+            if (k == n && nm.iat[4] == 1) ng[13] = norm(sub(pb2, pa2));
+            ng[11] = ng[12] = 0;
+            m.members.push_back(std::move(nm));
+            m.member_text.push_back(m.member_text[i]);
+            m.geometry.push_back(ng);
+        }
+        const auto hits = lines_of.find(whole.a + whole.b);
+        if (SEGLOD(m, u, i, whole, joints_before, members_before, n, hits == lines_of.end() ? none : hits->second) !=
+            kStepDone)
+            return kStepFailed;
+    }
+    return kStepDone;
+}
+
+}  // namespace brx::sacs::detail

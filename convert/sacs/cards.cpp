@@ -1,0 +1,1091 @@
+// The card scanners of both dialects and the card parsers: the model file
+// read card by card, the cards sorted into their families, the model's units
+// settled, and the families parsed into the working tables (model.h) in the
+// order joints, members, sections, groups, plate groups, plates, loads,
+// combinations, group overrides.
+//
+// What holds:
+//  - a numeric field is read by the Fortran input rules: blanks ignored, a
+//    value without a decimal point has the field's implied decimals, an E
+//    field may give its exponent with a sign alone; anything else makes the
+//    card unreadable: it is written to the check file and the family's read
+//    message ends the conversion;
+//  - every table is checked against the work size before a row is added;
+//  - a SACS family drops its header card only when it is a bare header (the
+//    card name and blanks), so a family without one loses no data card.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "base/files.h"
+#include "base/message.h"
+#include "base/text.h"
+#include "convert/sacs/internal/model.h"
+#include "convert/sacs/layout.h"
+#include "platform/numedit.h"
+#include "platform/recio.h"
+
+namespace brx::sacs::detail {
+
+std::string joint_name(std::string_view four) {
+    std::string s(four.substr(0, std::min<std::size_t>(4, four.size())));
+    s.resize(4, ' ');
+    const std::size_t last = s.find_last_not_of(' ');
+    if (last == std::string::npos) return "     ";
+    const std::string trimmed = s.substr(0, last + 1);
+    return std::string(5 - trimmed.size(), ' ') + trimmed;
+}
+
+namespace {
+
+std::string trim(std::string_view s) {
+    const std::size_t a = s.find_first_not_of(' ');
+    if (a == std::string_view::npos) return {};
+    const std::size_t b = s.find_last_not_of(' ');
+    return std::string(s.substr(a, b - a + 1));
+}
+
+std::string pad(std::string_view s, std::size_t w) {
+    std::string r(s.substr(0, std::min(s.size(), w)));
+    r.resize(w, ' ');
+    return r;
+}
+
+std::string left(std::string_view s, std::size_t w) { return pad(trim(s), w); }
+
+// One card image of kCardWidth columns with the readers of its fields.
+class Card {
+public:
+    // The image is copied into the card's own buffer of kCardWidth columns,
+    // blank-padded: no allocation per card.
+    explicit Card(std::string_view s) {
+        const std::size_t n = std::min(s.size(), buf_.size());
+        std::copy_n(s.data(), n, buf_.data());
+        std::fill(buf_.begin() + static_cast<std::ptrdiff_t>(n), buf_.end(), ' ');
+        s_ = std::string_view(buf_.data(), buf_.size());
+    }
+    Card(const Card&) = delete;
+    Card& operator=(const Card&) = delete;
+    std::string_view image() const { return s_; }
+    std::string_view col(int c, int w) const {
+        return s_.substr(static_cast<std::size_t>(c - 1), static_cast<std::size_t>(w));
+    }
+    std::string text(int c, int w) const { return std::string(col(c, w)); }
+    bool blank(int c, int w) const { return col(c, w).find_first_not_of(' ') == std::string_view::npos; }
+    // Fw.d (or Ew.d) with D implied decimals.
+    double real(int c, int w, int d) {
+        std::string f;
+        for (char ch : col(c, w))
+            if (ch != ' ') f.push_back(ch);
+        if (f.empty()) return 0.0;
+        double v = 0;
+        if (numedit::read_real(f, v) != 0) {
+            bad_ = true;
+            return 0.0;
+        }
+        if (f.find('.') == std::string::npos && d > 0) v /= std::pow(10.0, d);
+        return v;
+    }
+    int integer(int c, int w) {
+        std::string f;
+        for (char ch : col(c, w))
+            if (ch != ' ') f.push_back(ch);
+        if (f.empty()) return 0;
+        std::int64_t v = 0;
+        if (numedit::read_int(f, v) != 0 || v > 2147483647 || v < -2147483647) {
+            bad_ = true;
+            return 0;
+        }
+        return static_cast<int>(v);
+    }
+    bool bad() const { return bad_; }
+
+private:
+    std::array<char, kCardWidth> buf_{};
+    std::string_view s_;
+    bool bad_ = false;
+};
+
+// A card the parser cannot read: the card on the check file, the family's
+// message, status failed.
+int unreadable(const Units& u, const Card& c, int message) {
+    chk(u, "ERROR - Number field not readable in the card:");
+    chk(u, c.image().substr(0, 80));
+    SACMSG(message, 0, " ");
+    return kStepFailed;
+}
+
+// A table at the work size: the check-file line, the message, failed.
+int table_full(const Units& u, const Model& m, std::string_view what) {
+    const std::string line = " ERROR - Max number of " + std::string(what) + " exceeded (" +
+                             std::to_string(m.capacity) + "). Conversion failed !";
+    chk(u, line);
+    MSGPUT(line);
+    MSGUSE(2);
+    return kStepFailed;
+}
+
+// Whether the card holds only its card name (at most six columns): a bare
+// family header. Data begin in column 7 at the latest (LOADCN names).
+bool bare_header(std::string_view card) {
+    return card.size() <= 6 || card.find_first_not_of(' ', 6) == std::string_view::npos;
+}
+
+bool is_strucad(const Model& m) { return m.dialect == Dialect::kStrucad; }
+
+// ---- Joints -----------------------------------------------------------------------------------
+
+int parse_joints(Model& m, const Units& u, const std::vector<std::string>& cards) {
+    const double big = m.units.large();
+    for (const std::string& image : cards) {
+        Card c(image);
+        const std::string name = c.text(7, 4);
+        double v[6];
+        for (int k = 0; k < 6; ++k) v[k] = c.real(12 + 7 * k, 7, 2);
+        const std::string code = c.text(55, 6);
+        if (c.bad()) return unreadable(u, c, 60);
+        if (code == "ELASTI" || code == "PERSET" || (is_strucad(m) && code == "ELASTC")) {
+            std::string line = "JOINT " + name + " ";
+            for (double x : v) line += numedit::edit_f(x, 7, 2);
+            chk(u, line + " " + code);
+            continue;
+        }
+        if (m.joints.size() >= m.capacity) {
+            SACMSG(59, 0, " ");
+            return kStepFailed;
+        }
+        Joint j;
+        j.name = joint_name(name);
+        j.x = (v[0] * (big / m.units.length) + v[3]) * m.units.length;
+        j.y = (v[1] * (big / m.units.length) + v[4]) * m.units.length;
+        j.z = (v[2] * (big / m.units.length) + v[5]) * m.units.length;
+        const std::string jname = j.name;
+        m.add_joint(std::move(j));
+        if (trim(code).empty() || code == "000000") continue;
+        if (m.supports.size() >= m.capacity) return table_full(u, m, "supports");
+        Support s;
+        s.joint = jname;
+        const double held = is_strucad(m) ? 4.0 : 1.0;
+        if (code == "PILEHD") {
+            for (int k = 2; k <= 7; ++k) s.fix[static_cast<std::size_t>(k)] = held;
+        } else {
+            for (int k = 1; k <= 6; ++k) {
+                const char ch = code[static_cast<std::size_t>(k - 1)];
+                double f = ch == '1' ? 1.0 : 0.0;
+                if (is_strucad(m) && k == 6 && ch == '2') f = 4.0;
+                s.fix[static_cast<std::size_t>(k + 1)] = f;
+            }
+        }
+        m.supports.push_back(s);
+    }
+    return kStepDone;
+}
+
+// ---- Members ----------------------------------------------------------------------------------
+
+void jnl(const Units& u, std::string_view line) { put_line(u.jnl, line); }
+
+int parse_members(Model& m, const Units& u, const std::vector<std::string>& cards) {
+    if (is_strucad(m)) {
+        for (std::string_view l : {"%   ", "%       StruCAD --> FEM: MEMBER AND ELEMENT LIST ",
+                                   "% ====================================================",
+                                   "% This file may be used to create members in Culmaret.",
+                                   "% READ in the FEM file and then execute these commands.",
+                                   "% ===================================================="})
+            jnl(u, " " + std::string(l));
+    } else {
+        for (std::string_view l : {"%   ", "%       SACS --> FEM: MEMBER AND ELEMENT LIST ",
+                                   "% ====================================================",
+                                   "% This file may be used to create members in Culmaret.",
+                                   "% READ in the FEM file and then execute these commands.",
+                                   "% ====================================================", "%   "})
+            jnl(u, " " + std::string(l));
+    }
+    int status = kStepDone;
+    for (std::size_t i = 0; i < cards.size(); ++i) {
+        Card c(cards[i]);
+        if (m.members.size() >= m.capacity) {
+            SACMSG(63, 0, " ");
+            return kStepFailed;
+        }
+        Member mb;
+        mb.iat[4] = c.integer(7, 1);
+        mb.a = joint_name(c.col(8, 4));
+        mb.b = joint_name(c.col(12, 4));
+        mb.group = c.text(17, 3);
+        bool odd_release = false;
+        for (int k = 0; k < 12; ++k) {
+            int d = c.integer(23 + k, 1);
+            if (d != 0 && d != 1) {
+                odd_release = true;
+                d = 1;
+            }
+            mb.iat[static_cast<std::size_t>(6 + k)] = d;
+        }
+        const double chord = c.real(36, 6, 2);
+        const std::string ref = c.text(42, 4);
+        mb.ref = trim(ref).empty() ? "     " : joint_name(ref);
+        const double density = c.real(65, 6, 4);
+        if (c.bad()) return unreadable(u, c, 64);
+        mb.iat[3] = 1;
+        std::string label = c.text(8, 8);
+        std::replace(label.begin(), label.end(), ' ', '_');
+        const bool has_chord = whole(chord) != 0;
+        const bool has_ref = !trim(ref).empty();
+        mb.iat[5] = has_chord && has_ref ? 3 : has_ref ? 2 : has_chord ? 1 : 0;
+        if (odd_release)
+            chk(u, "Warning: release code other than 0 or 1 taken as released, member " + trim(c.text(8, 8)));
+        if (mb.iat[4] == 1 || mb.iat[4] == 2) {
+            if (i + 1 < cards.size()) {
+                Card o(cards[++i]);
+                for (int k = 0; k < 6; ++k)
+                    mb.rat[static_cast<std::size_t>(2 + k)] = o.real(36 + 6 * k, 6, 1) * m.units.length;
+                if (o.bad()) return unreadable(u, o, 64);
+            } else {
+                chk(u, "Warning: offset card missing, offsets set to 0 for member " + trim(c.text(8, 8)));
+            }
+        }
+        mb.rat[8] = density;
+        mb.rat[9] = c.col(46, 1) == "F" ? 1.0 : 0.0;
+        mb.rat[10] = chord;
+        if (is_strucad(m) && whole(density * 1000.0) != 0) {
+            chk(u, "Member density over-ride not handled:" + numedit::edit_f(density, 5, 2) + " see below");
+            chk(u, c.image().substr(0, 80));
+        }
+        const int number = static_cast<int>(m.members.size()) + 1;
+        std::string& line = m.line_buffer;
+        line.assign("% element= ").append(numedit::edit_i(number, 5)).append(" node1= ").append(mb.a);
+        line.append(" node2= ").append(mb.b).append("  ").append(c.col(81, 9));
+        jnl(u, line);
+        if (m.numeric_names) {
+            jnl(u, "CREATE MEMBER " + label + mb.a + mb.b + " END ");
+        } else {
+            const int ja = FNDJNT(m, mb.a);
+            const int jb = FNDJNT(m, mb.b);
+            if (ja == 0 || jb == 0) {
+                status = kStepFailed;  // every miss reported; the scan fails once all are seen
+            } else {
+                jnl(u, "CREATE MEMBER " + label + numedit::edit_i(ja, 5) + numedit::edit_i(jb, 5) + " END ");
+            }
+        }
+        m.members.push_back(std::move(mb));
+        m.member_text.push_back(c.text(81, 9));
+    }
+    jnl(u, " % ====================THE END=========================");
+    return status;
+}
+
+// ---- Sections, groups and group overrides -----------------------------------------------------
+
+bool convert_strucad_lengths(const Model& m) { return !is_strucad(m) || m.units.code != "SI"; }
+
+int parse_sections(Model& m, const Units& u, const std::vector<std::string>& cards) {
+    static constexpr std::string_view kTypes[] = {"TUB", "CON", "WF", "WFC", "PLG", "BOX", "PRI", "CHL", "ANG"};
+    for (const std::string& image : cards) {
+        Card c(image);
+        const std::string type = trim(c.col(16, 3));
+        if (std::find(std::begin(kTypes), std::end(kTypes), type) == std::end(kTypes)) {
+            chk(u, "Warning: section type not supported, card ignored:");
+            chk(u, c.image().substr(0, 80));
+            continue;
+        }
+        if (m.sections.size() >= m.capacity) return table_full(u, m, "sections");
+        Section s;
+        s.name = left(c.col(6, 7), 7);
+        s.type = pad(type, 7);
+        s.r[1] = c.real(50, 6, 2);
+        s.r[2] = c.real(56, 5, 2);
+        s.r[3] = c.real(61, 6, 2);
+        s.r[4] = c.real(67, 5, 2);
+        s.r[5] = c.real(72, 5, 2);
+        if ((type == "TUB" && !c.blank(19, 30)) || type == "PRI") {
+            s.r[6] = c.real(19, 6, 1);
+            s.r[7] = c.real(25, 8, 3);
+            s.r[8] = c.real(33, 8, 3);
+            s.r[9] = c.real(41, 8, 3);
+        }
+        if (c.bad()) return unreadable(u, c, 68);
+        if (type == "PRI") {
+            for (std::size_t k : {4u, 5u}) {
+                if (s.r[k] < 1.0e-12) s.r[k] = s.r[6];
+                if (s.r[k] < 1.0e-12) s.r[k] = s.r[1] * s.r[3];
+            }
+        }
+        if (convert_strucad_lengths(m)) {
+            const double l = m.units.length;
+            for (std::size_t k = 1; k <= 5; ++k) s.r[k] *= l;
+            s.r[6] *= l * l;
+            for (std::size_t k = 7; k <= 9; ++k) s.r[k] *= l * l * l * l;
+        }
+        m.sections.push_back(s);
+    }
+    return kStepDone;
+}
+
+int parse_groups(Model& m, const Units& u, const std::vector<std::string>& cards, int& added) {
+    added = 0;
+    std::string remembered = "   ";
+    int segment = 0;
+    const std::string& code = m.units.code;
+    for (const std::string& image : cards) {
+        Card c(image);
+        if (m.groups.size() >= m.capacity) return table_full(u, m, "grups");
+        Group g;
+        g.name = pad(c.col(6, 3), 7);
+        g.section = left(c.col(10, 7), 7);
+        g.letter = pad(c.col(70, 1), 7);
+        const double od = c.real(18, 6, 2);
+        const double wt = c.real(24, 6, 3);
+        double e, gm, fy, v4;
+        if (is_strucad(m)) {
+            e = c.real(31, 5, 2);
+            gm = c.real(36, 5, 2);
+            fy = c.real(41, 5, 2);
+            v4 = c.integer(47, 1);
+        } else {
+            e = c.real(31, 5, 1);
+            gm = c.real(36, 5, 2);
+            fy = c.real(41, 5, 1);
+            v4 = c.real(46, 2, 0);
+        }
+        double v5 = c.real(65, 5, 1);
+        double density = c.real(71, 6, 2);
+        double seglen = c.real(77, 4, 2);
+        if (c.bad()) return unreadable(u, c, 58);
+        const std::string gname = c.text(6, 3);
+        if (gname == remembered) {
+            ++segment;
+        } else {
+            remembered = gname;
+            segment = 1;
+        }
+        if (is_strucad(m)) {
+            const bool us = code == "US", me = code == "ME";
+            if (whole(e * 10) == 0) e = us ? 29.0 : me ? 2.1 : 210.0;
+            if (whole(gm * 10) == 0) gm = us ? 11.6 : me ? 0.8 : 80.0;
+            if (whole(fy * 10) == 0) fy = us ? 36.0 : me ? 2300.0 : 230.0;
+            if (c.blank(71, 6)) density = m.options.member_density;
+        }
+        if (whole(v5 * 10) == 0) v5 = 1.0;
+        g.r[1] = e;
+        g.r[2] = gm;
+        g.r[3] = fy;
+        g.r[4] = v4;
+        g.r[5] = v5;
+        g.r[6] = density;
+        g.r[7] = seglen;
+        if (trim(g.section).empty()) {
+            const double f = convert_strucad_lengths(m) ? m.units.length : 1.0;
+            g.r[8] = od * f;
+            g.r[9] = wt * f;
+            bool found = false;
+            for (const Section& s : m.sections) {
+                if (s.type.substr(0, 3) == "TUB" && s.r[6] == 0.0 && std::abs(s.r[1] - g.r[8]) < 0.05 &&
+                    std::abs(s.r[2] - g.r[9]) < 0.05) {
+                    found = true;
+                    break;
+                }
+            }
+            if (!found) {
+                if (segment > kMaxPipeSegments) {
+                    chk(u, "ERROR - tubular grup " + gname + " has more than 9 segments");
+                    MSGPUT(" ERROR - tubular grup $$$$$$$$ has more than 9 segments");
+                    MSGFTX(gname);
+                    MSGUSE(2);
+                    return kStepFailed;
+                }
+                if (m.sections.size() >= m.capacity) return table_full(u, m, "sections");
+                Section s;
+                s.name = "G_" + std::to_string(segment) + "_" + gname;
+                s.type = pad("TUB", 7);
+                s.r[1] = g.r[8];
+                s.r[2] = g.r[9];
+                m.sections.push_back(s);
+                ++added;
+            }
+        }
+        const double stress = m.units.stress();
+        if (is_strucad(m) && code == "SI") {
+            g.r[1] *= 1000.0;
+            g.r[2] *= 1000.0;
+        } else if (is_strucad(m) && code == "ME") {
+            g.r[1] *= 1.0e6 * stress;
+            g.r[2] *= 1.0e6 * stress;
+            g.r[3] *= stress;
+        } else {
+            g.r[1] *= 1000.0 * stress;
+            g.r[2] *= 1000.0 * stress;
+            g.r[3] *= stress;
+        }
+        g.r[6] *= m.units.density;
+        g.r[7] *= m.units.large();
+        m.groups.push_back(g);
+    }
+    return kStepDone;
+}
+
+int parse_overrides(Model& m, const Units& u, const std::vector<std::string>& cards) {
+    std::string remembered = "   ";
+    int counter = 0;
+    for (const std::string& image : cards) {
+        Card c(image);
+        const std::string name = c.text(16, 3);
+        const double area = c.real(34, 7, 1);
+        const double d1 = c.real(41, 6, 2);
+        const double d2 = c.real(47, 6, 2);
+        if (c.bad()) return unreadable(u, c, 57);
+        if (!c.blank(19, 15) || !c.blank(53, 25)) {
+            chk(u, " Warning: Unprocessed data on the GRPOV cards");
+            chk(u, c.image().substr(0, 80));
+        }
+        if (name != remembered) {
+            remembered = name;
+            counter = 0;
+        } else {
+            ++counter;
+        }
+        double value = std::max({std::sqrt(std::max(0.0, 4.0 * area / 3.1415927)), d1, d2});
+        if (convert_strucad_lengths(m)) value *= m.units.length;
+        const std::string gname = pad(name, 7);
+        std::size_t first = m.groups.size();
+        for (std::size_t k = 0; k < m.groups.size(); ++k)
+            if (m.groups[k].name == gname) {
+                first = k;
+                break;
+            }
+        if (first == m.groups.size()) {
+            SACMSG(56, 0, name);
+            continue;
+        }
+        const std::size_t row = first + static_cast<std::size_t>(counter);
+        if (row >= m.groups.size() || m.groups[row].name != gname) {
+            chk(u, "Warning: more GRPOV cards than segments for grup " + name + ", card ignored:");
+            chk(u, c.image().substr(0, 80));
+            continue;
+        }
+        m.groups[row].r[10] = value;
+    }
+    return kStepDone;
+}
+
+// ---- Plate groups and plates ------------------------------------------------------------------
+
+struct PlateProps {
+    double t, e, nu, fy, density;
+};
+
+void plate_defaults_and_units(const Model& m, PlateProps& p, bool density_blank) {
+    const std::string& code = m.units.code;
+    const double stress = m.units.stress();
+    if (is_strucad(m)) {
+        const bool us = code == "US", me = code == "ME";
+        if (whole(p.e * 10) == 0) p.e = us ? 29.0 : me ? 2.1 : 210.0;
+        if (whole(p.fy * 10) == 0) p.fy = us ? 36.0 : me ? 2300.0 : 230.0;
+        if (density_blank) p.density = m.options.member_density;
+        if (code == "SI") {
+            p.e *= 1000.0;
+        } else {
+            p.t *= m.units.length;
+            p.e *= (me ? 1.0e6 : 1000.0) * stress;
+            p.fy *= stress;
+        }
+    } else {
+        p.t *= m.units.length;
+        p.e *= 1000.0 * stress;
+        p.fy *= stress;
+    }
+    p.density *= m.units.density;
+}
+
+int parse_plate_groups(Model& m, const Units& u, const std::vector<std::string>& cards) {
+    for (const std::string& image : cards) {
+        Card c(image);
+        if (m.plate_groups.size() >= m.capacity) return table_full(u, m, "plate grups");
+        PlateProps p{c.real(11, 6, 2), c.real(18, 6, 1), c.real(24, 6, 1), c.real(30, 6, 1), c.real(73, 8, 5)};
+        if (c.bad()) return unreadable(u, c, 65);
+        if (!is_strucad(m) && p.density < 1.0) p.density = 0.0;
+        plate_defaults_and_units(m, p, c.blank(73, 8));
+        PlateGroup g;
+        g.name = c.text(7, 3);
+        g.letter = pad(c.col(17, 1), 3);
+        g.r = {0, p.t, p.e, p.nu, p.fy, p.density};
+        m.plate_groups.push_back(g);
+    }
+    return kStepDone;
+}
+
+int parse_plates(Model& m, const Units& u, const std::vector<std::string>& cards, int& added) {
+    added = 0;
+    for (const std::string& image : cards) {
+        Card c(image);
+        if (c.col(8, 7) == "OFFSETS") {
+            chk(u, "Plate offsets cannot be converted !");
+            chk(u, c.image().substr(0, 80));
+            continue;
+        }
+        if (m.plates.size() >= m.capacity) {
+            SACMSG(66, 0, " ");
+            return kStepFailed;
+        }
+        Plate pl;
+        std::string corner[4];
+        for (int k = 0; k < 4; ++k) corner[k] = c.text(12 + 4 * k, 4);
+        if (corner[3] == corner[2]) corner[3] = "    ";
+        for (int k = 0; k < 4; ++k)
+            pl.corner[static_cast<std::size_t>(k)] = trim(corner[k]).empty() ? "     " : joint_name(corner[k]);
+        pl.group = c.text(28, 3);
+        PlateProps p{c.real(33, 6, 2), c.real(48, 7, 2), c.real(55, 5, 2), c.real(60, 5, 2), c.real(70, 5, 2)};
+        if (c.bad()) return unreadable(u, c, 67);
+        if (trim(pl.group).empty()) {
+            plate_defaults_and_units(m, p, c.blank(70, 5));
+            const double dtol = (is_strucad(m) ? 0.1 : 0.001) * m.units.density;
+            std::size_t found = 0;
+            for (std::size_t k = 0; k < m.plate_groups.size(); ++k) {
+                const auto& r = m.plate_groups[k].r;
+                if (std::abs(r[1] - p.t) < 0.05 && std::abs(r[2] - p.e) < 1.0 && std::abs(r[3] - p.nu) < 0.01 &&
+                    std::abs(r[4] - p.fy) < 0.1 && std::abs(r[5] - p.density) < dtol) {
+                    found = k + 1;
+                    break;
+                }
+            }
+            if (found == 0) {
+                if (m.plate_groups.size() >= m.capacity) return table_full(u, m, "plate grups");
+                PlateGroup g;
+                g.name = "   ";
+                g.letter = "   ";
+                g.r = {0, p.t, p.e, p.nu, p.fy, p.density};
+                m.plate_groups.push_back(g);
+                found = m.plate_groups.size();
+                ++added;
+            }
+            pl.thick_index = static_cast<int>(found);
+        }
+        m.plates.push_back(pl);
+    }
+    return kStepDone;
+}
+
+// ---- Loads ------------------------------------------------------------------------------------
+
+std::string i_field(long long v, int w) { return numedit::edit_i(v, w); }
+
+int parse_loads(Model& m, const Units& u, const std::vector<std::string>& cards) {
+    const bool strucad = is_strucad(m);
+    const double l1 = m.units.large();
+    const std::string& code = m.units.code;
+    const double lm = code == "MN" ? 100.0 * m.units.length : (strucad && code == "SI") ? 1.0 : m.units.length;
+    const double f = m.units.force;
+    int line_no = 0;
+    for (const std::string& image : cards) {
+        Card c(image);
+        const std::string key = c.text(1, 4);
+        const std::string sub = c.text(5, 2);
+        if (key == "LOAD" && sub == "CN") {
+            if (static_cast<int>(m.cases.size()) >= kMaxLoadCases) {
+                SACMSG(61, kMaxLoadCases, " ");
+                chk(u, "Maximum number of allowed loadcase ( 200 ) exceeded, remaining loads ignored");
+                return kStepDone;
+            }
+            LoadCase lc;
+            lc.name = c.text(7, 5);
+            m.cases.push_back(lc);
+            line_no = 0;
+            const int n = static_cast<int>(m.cases.size());
+            if (strucad)
+                chk(u, "StruCAD LoadCN: " + c.text(1, 11) + " ==> KARVO LoadCase: " + i_field(n, 3));
+            else
+                chk(u, "SACS loadcn: " + c.text(1, 11) + " = KARVO Loadcase: " + i_field(n, 3));
+            continue;
+        }
+        if (key == "LOAD" && sub == "LB") {
+            chk(u, " " + c.text(1, 78));
+            continue;
+        }
+        if (m.cases.empty()) {
+            chk(u, "Warning: load card before the first LOADCN card ignored:");
+            chk(u, c.image().substr(0, 80));
+            continue;
+        }
+        LoadCase& lc = m.cases.back();
+        const int ncase = static_cast<int>(m.cases.size());
+        if (key == "CURR") {
+            if (static_cast<int>(lc.current.size()) >= kMaxCurrentPoints) {
+                chk(u, "ERROR - more than 200 current points in load case " + std::to_string(ncase));
+                MSGPUT(" ERROR - more than 200 current points in load case $$$");
+                MSGFIN(ncase);
+                MSGUSE(2);
+                return kStepFailed;
+            }
+            std::array<double, 3> p{c.real(9, 8, 3), c.real(17, 8, 3), 0.0};
+            if (lc.current.empty()) p[2] = c.real(25, 8, 2);
+            if (c.bad()) return unreadable(u, c, 62);
+            p[0] *= l1;
+            p[1] *= m.units.metric() ? l1 : 514.44446;
+            lc.current.push_back(p);
+            continue;
+        }
+        if (key == "WAVE") {
+            auto& w = lc.wave_row;
+            lc.wave = ncase;
+            w[1] = c.real(5, 4, 1);
+            const std::string type = c.text(9, 4);
+            w[3] = c.real(13, 6, 2);
+            w[4] = c.real(19, 6, 2);
+            w[5] = c.real(25, 6, 2);
+            w[6] = c.real(39, 6, 2);
+            w[7] = c.real(45, 6, 2);
+            const std::string crest = c.text(51, 1);
+            w[9] = c.real(52, 7, 2);
+            w[10] = c.real(59, 6, 2);
+            w[11] = c.real(65, 4, 0);
+            const std::string crit = c.text(69, 2);
+            const double order = c.real(77, 2, 0);
+            if (c.bad()) return unreadable(u, c, 62);
+            const std::string head = "Loadcase: " + i_field(ncase, 2) + " Wavetype: " + type;
+            if (crest == "L" || crest == "D" || crest == "T") {
+                w[8] = crest == "L" ? 1 : crest == "D" ? 2 : 3;
+            } else {
+                lc.wave = 0;
+                chk(u, "Warning: Wave load not transferred, crest differ from L/D/T:");
+                chk(u, head + (strucad ? " Step size: " : " Crest pos: ") + crest);
+                continue;
+            }
+            w[3] *= l1;
+            w[4] *= l1;
+            w[7] *= l1;
+            if (crest == "L") {
+                w[9] *= l1;
+                w[10] *= l1;
+            }
+            if (crit == "MM" || crit == "MS") {
+                w[13] = crit == "MM" ? 3.0 : 2.0;
+            } else {
+                lc.wave = 0;
+                chk(u, strucad ? "Warning: Wave load not transferred, designation not MM or MS:"
+                               : "Warning: Wave load not transferred, criterion not MM or MS:");
+                chk(u, head + " Criterion: " + crit);
+                continue;
+            }
+            if (type == "STRE") {
+                w[2] = 6.0 + order / 100.0;
+            } else if (type == "STOK") {
+                w[2] = 5.0;
+            } else {
+                lc.wave = 0;
+                chk(u, "Warning: Wave load not transferred, unsupported type: ");
+                chk(u, head);
+            }
+            continue;
+        }
+        if (key == "DEAD") {
+            lc.dead = ncase;
+            lc.dead_dir = c.text(11, 2);
+            continue;
+        }
+        if (key != "LOAD") continue;
+        const bool line = (sub == "  ") || (sub[0] == ' ' && (sub[1] == 'X' || sub[1] == 'Y' || sub[1] == 'Z'));
+        if (!line) continue;
+        ++line_no;
+        if (lc.lines.size() >= m.capacity) return table_full(u, m, "load lines in a load case");
+        LoadLine ll;
+        ll.a = joint_name(c.col(8, 4));
+        ll.b = trim(c.col(12, 4)).empty() ? "     " : joint_name(c.col(12, 4));
+        double v[7] = {0,
+                       c.real(17, 7, 2),
+                       c.real(24, 7, 2),
+                       c.real(31, 7, 2),
+                       c.real(38, 7, 2),
+                       c.real(46, 7, 2),
+                       c.real(53, 7, 2)};
+        if (c.bad()) return unreadable(u, c, 62);
+        const std::string sys = c.text(61, 4);
+        const std::string kind = c.text(66, 4);
+        // A rejected line keeps its place so that the line numbers of the
+        // check file stay those of the cards; it is written as kind 0.
+        auto reject = [&]() {
+            chk(u, std::string("Warning: Load on member not transferred: ") + (strucad ? ", i.e." : ""));
+            chk(u, "Member: " + c.text(8, 4) + c.text(12, 4) + " Loadcase: " + i_field(ncase, 2) +
+                       " Line:" + i_field(line_no, 3));
+            if (strucad && sys == "GLOB") chk(u, c.image().substr(0, 80));
+            ll.r[10] = 0;
+            lc.lines.push_back(ll);
+        };
+        if (sys != "GLOB" || (kind != "JOIN" && kind != "CONC" && kind != "UNIF")) {
+            reject();
+            continue;
+        }
+        ll.r[9] = 1.0;
+        for (int k = 1; k <= 6; ++k) ll.r[static_cast<std::size_t>(k + 2)] = v[k];
+        if (kind == "JOIN") {
+            ll.r[10] = 1;
+            for (int k = 3; k <= 5; ++k) ll.r[static_cast<std::size_t>(k)] *= f;
+            for (int k = 6; k <= 8; ++k) ll.r[static_cast<std::size_t>(k)] *= f * lm;
+        } else if (kind == "CONC") {
+            ll.r[10] = 2;
+            ll.r[3] *= l1;
+            ll.r[4] *= f;
+            ll.r[5] *= l1;
+            ll.r[6] *= f * lm;
+        } else {
+            ll.r[10] = 3;
+            ll.r[3] *= l1;
+            ll.r[4] *= f / l1;
+            ll.r[5] *= l1;
+            ll.r[6] *= f / l1;
+            // A blank end intensity means a uniform load: the start intensity.
+            if (c.blank(38, 7)) ll.r[6] = ll.r[4];
+        }
+        const char dir = c.col(6, 1)[0];
+        ll.r[11] = dir == 'X' ? 1 : dir == 'Y' ? 2 : 3;
+        lc.lines.push_back(ll);
+    }
+    // Lines rejected after the last accepted one of a case are not counted.
+    for (LoadCase& lc : m.cases)
+        while (!lc.lines.empty() && lc.lines.back().r[10] == 0 && lc.lines.back().r[9] == 0) lc.lines.pop_back();
+    return kStepDone;
+}
+
+// ---- Combinations -----------------------------------------------------------------------------
+
+int case_by_name(const Model& m, std::string_view field) {
+    const std::string want = trim(field);
+    for (std::size_t k = 0; k < m.cases.size(); ++k)
+        if (trim(m.cases[k].name) == want) return static_cast<int>(k) + 1;
+    return 0;
+}
+
+int parse_combinations(Model& m, const Units& u, const std::vector<std::string>& cards) {
+    std::string previous;
+    for (const std::string& image : cards) {
+        Card c(image);
+        const bool lcomb = c.col(1, 5) == "LCOMB";
+        const std::string name = lcomb ? trim(c.col(7, 4)) : trim(c.col(8, 3));
+        struct Pair {
+            std::string lc;
+            double factor;
+        } pairs[6];
+        int npairs = 0;
+        if (lcomb) {
+            for (int k = 0; k < 6; ++k) {
+                const int col = 12 + 10 * k;
+                pairs[npairs++] = {c.text(col, 4), c.real(col + 4, 6, 3)};
+            }
+        } else {
+            for (int k = 0; k < 6; ++k) {
+                const int col = 11 + 10 * k;
+                pairs[npairs++] = {c.text(col + 8, 2), c.real(col, 7, 2) / 100.0};
+            }
+        }
+        if (c.bad()) return unreadable(u, c, 54);
+        if (name.empty() || name == "0") {
+            chk(u, "Warning: load combination card without a name ignored:");
+            chk(u, c.image().substr(0, 80));
+            continue;
+        }
+        if (name != previous || m.combinations.empty()) {
+            if (static_cast<int>(m.combinations.size()) >= kMaxCombinations) {
+                chk(u, "ERROR - more than 200 load combinations");
+                MSGPUT(" ERROR - more than 200 load combinations");
+                MSGUSE(2);
+                return kStepFailed;
+            }
+            m.combinations.push_back({name, {}});
+            previous = name;
+        }
+        Combination& cb = m.combinations.back();
+        for (int k = 0; k < npairs; ++k) {
+            const Pair& p = pairs[k];
+            if (trim(p.lc).empty() || std::abs(p.factor) < 0.001) continue;
+            const int lc = case_by_name(m, p.lc);
+            if (lc == 0) {
+                chk(u, "LoadCase " + pad(trim(p.lc), 4) + " in combination " + pad(name, 4) + " not included,");
+                chk(u, "no load case of that name.");
+                continue;
+            }
+            if (static_cast<int>(cb.terms.size()) >= kMaxTerms) {
+                chk(u, "ERROR - more than 200 terms in load combination " + name);
+                MSGPUT(" ERROR - more than 200 terms in load combination $$$$");
+                MSGFTX(name);
+                MSGUSE(2);
+                return kStepFailed;
+            }
+            cb.terms.push_back({p.factor, lc});
+        }
+    }
+    return kStepDone;
+}
+
+// ---- The card name table ----------------------------------------------------------------------
+
+struct CardName {
+    std::string_view key;
+    int family;  // 1..9 the scratch family; 0 read at once
+};
+constexpr CardName kCardNames[] = {
+    {"SECT", 1}, {"GRUP", 2}, {"MEMB", 3}, {"JOIN", 4}, {"PGRU", 5}, {"PLAT", 6}, {"LOAD", 7}, {"LDCO", 8},
+    {"LCOM", 8}, {"GRPO", 9}, {"LDOP", 0}, {"OPTI", 0}, {"DEAD", 7}, {"CURR", 7}, {"WAVE", 7}, {"UNIT", 0},
+};
+
+// The StruCAD header rule: the field that must hold something for a card to
+// be data.
+bool strucad_data(std::string_view key, const Card& c) {
+    if (key == "SECT" || key == "GRUP" || key == "LOAD") return !c.blank(6, 7);
+    if (key == "MEMB" || key == "LDCO" || key == "LCOM") return !c.blank(8, 7);
+    if (key == "JOIN" || key == "PGRU") return !c.blank(7, 7);
+    if (key == "PLAT") return !c.blank(7, 9);
+    if (key == "GRPO") return !c.blank(13, 7);
+    return true;
+}
+
+void sort_card(Model& m, Scan& scan, const std::string& image, bool& dead_mark, bool& curr_mark, bool& wave_mark) {
+    const Card c(image);
+    const std::string_view key = c.col(1, 4);
+    const CardName* cn = nullptr;
+    for (const CardName& k : kCardNames)
+        if (k.key == key && (k.key != "UNIT" || is_strucad(m))) cn = &k;
+    if (cn == nullptr) {
+        scan.chk.push_back(std::string(c.image()));
+        return;
+    }
+    if (key == "LDOP") {
+        scan.ldopt = true;
+        scan.ldopt_card = std::string(c.image());
+        return;
+    }
+    if (key == "OPTI") {
+        scan.options = true;
+        scan.options_code = c.text(14, 2);
+        return;
+    }
+    if (key == "UNIT") {
+        scan.unit = true;
+        scan.unit_card = std::string(c.image());
+        return;
+    }
+    if (key == "MEMB" && c.col(5, 1) != "E") return;
+    if (key == "LOAD") {
+        curr_mark = false;
+        wave_mark = false;
+    }
+    if (key == "DEAD" || key == "CURR" || key == "WAVE") {
+        bool& mark = key == "DEAD" ? dead_mark : key == "CURR" ? curr_mark : wave_mark;
+        const bool copy = mark;
+        mark = true;
+        if (!copy) return;
+    } else if (is_strucad(m)) {
+        if (!strucad_data(key, c)) return;
+    } else if (bare_header(c.image())) {
+        return;
+    }
+    if (cn->family == 8) m.has_combinations = true;
+    scan.family[static_cast<std::size_t>(cn->family)].push_back(std::string(c.image()));
+}
+
+}  // namespace
+
+int read_cards(Model& m, int unit, Scan& scan) {
+    bool dead_mark = false, curr_mark = false, wave_mark = false;
+    std::string line;
+    for (;;) {
+        const int ios = recio::read_line(unit, line);
+        if (ios == recio::kEndOfFile) break;
+        if (ios != 0) {
+            MSGPUT(" ERROR - Reading the model file failed: $$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$");
+            MSGFTX(recio::io_status_text(ios));
+            MSGUSE(2);
+            return kStepFailed;
+        }
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.compare(0, 3, "END") == 0) break;
+        if (line.empty() || line[0] == ' ' || line[0] == '*') continue;
+        sort_card(m, scan, line, dead_mark, curr_mark, wave_mark);
+    }
+    if (is_strucad(m) && scan.family[1].empty()) {
+        // The section cards of a StruCAD model may stand in USERSEC beside it.
+        if (CLOSEF(unit) != 0) return kStepFailed;
+        int ios = 0;
+        OPNFIL(unit, "", "USERSEC", "", "READ", "FORMATTED", ios);
+        if (ios == 0) {
+            for (;;) {
+                const int rs = recio::read_line(unit, line);
+                if (rs == recio::kEndOfFile) break;
+                if (rs != 0) {
+                    MSGPUT(" ERROR - Reading the file USERSEC failed: $$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$");
+                    MSGFTX(recio::io_status_text(rs));
+                    MSGUSE(2);
+                    return kStepFailed;
+                }
+                if (!line.empty() && line.back() == '\r') line.pop_back();
+                if (line.compare(0, 4, "SECT") == 0) scan.family[1].push_back(pad(line, kCardWidth));
+            }
+        }
+    }
+    // JointNameMode: numeric only when every name is a whole number of at
+    // least 1 and no two name the same number ("0101" and "101").
+    m.numeric_names = true;
+    std::set<int> seen;
+    for (const std::string& image : scan.family[4]) {
+        const Card c(image);
+        const std::string code = c.text(55, 6);
+        if (code == "ELASTI" || code == "PERSET" || code == "ELASTC") continue;
+        const std::string name = trim(c.col(7, 4));
+        if (name.empty()) continue;
+        int istat = 0;
+        const int v = STRRDI(name, istat);
+        if (istat != 0 || v < 1 || !seen.insert(v).second) {
+            m.numeric_names = false;
+            break;
+        }
+    }
+    return kStepDone;
+}
+
+int settle_units(Model& m, const Scan& scan) {
+    Card ld(scan.ldopt_card);
+    std::string ldcode = ld.text(53, 2);
+    if (is_strucad(m)) {
+        std::string code = "US";
+        if (scan.unit) {
+            const Card uc(scan.unit_card);
+            if (uc.col(5, 1) == "I") {
+                const std::string letter = uc.text(7, 1);
+                if (!uc.blank(8, 70))
+                    code = "??";
+                else if (letter == " " || letter == "U")
+                    code = "US";
+                else if (letter == "M")
+                    code = "ME";
+                else if (letter == "S")
+                    code = "SI";
+                else
+                    code = "??";
+            }
+        }
+        if (code == "??") {
+            SACMSG(70, 0, " ");
+            return kStepFailed;
+        }
+        m.units.code = code;
+    } else {
+        std::string code;
+        if (scan.options && scan.ldopt) {
+            std::string a = scan.options_code, b = ldcode;
+            if (trim(a).empty()) a = "EN";
+            if (trim(b).empty()) b = "EN";
+            if (a != b) {
+                SACMSG(22, 0, " ");
+                return kStepFailed;
+            }
+            code = a;
+        } else if (scan.options) {
+            code = scan.options_code;
+        } else if (scan.ldopt) {
+            code = ldcode;
+        } else {
+            SACMSG(23, 0, " ");
+            return kStepFailed;
+        }
+        if (code != "MN" && code != "EN") {
+            SACMSG(104, 0, " ");
+            return kStepFailed;
+        }
+        m.units.code = code;
+    }
+    const std::string& code = m.units.code;
+    if (code == "MN")
+        m.units = {code, 1000.0, 10.0, 1.0e-9};
+    else if (code == "EN" || code == "US")
+        m.units = {code, 4448.22, 25.4, 1.60185e-11};
+    else if (code == "ME")
+        m.units = {code, 10.0, 10.0, 1.0e-12};
+    else
+        m.units = {code, 1000.0, 10.0, 1.01936799e-10};
+    LoadOptions& o = m.options;
+    if (scan.ldopt) {
+        o.water_density = ld.real(17, 8, 2);
+        o.member_density = ld.real(25, 8, 2);
+        o.length1 = ld.real(33, 8, 2);
+        o.length2 = ld.real(41, 8, 2);
+        o.units = ldcode;
+        if (ld.bad()) {
+            MSGPUT(" ERROR - Number field not readable in the LDOPT card");
+            MSGUSE(2);
+            return kStepFailed;
+        }
+    }
+    if (is_strucad(m)) {
+        if (!scan.ldopt || ld.blank(17, 8)) o.water_density = code == "ME" ? 1028.0 : code == "SI" ? 10.08 : 64.2;
+        if (!scan.ldopt || ld.blank(25, 8)) o.member_density = code == "ME" ? 7854.0 : code == "SI" ? 77.0 : 490.0;
+        SACMSG(code == "ME" ? 204 : code == "US" ? 205 : 206, 0, " ");
+        o.water_density *= m.units.density;
+    } else {
+        SACMSG(code == "MN" ? 105 : 106, 0, " ");
+        o.water_density *= m.units.density;
+        o.member_density *= m.units.density;
+    }
+    o.length1 *= m.units.large();
+    o.length2 *= m.units.large();
+    return kStepDone;
+}
+
+int parse_model(Model& m, const Units& u, const Scan& scan) {
+    const auto& f = scan.family;
+    const bool loads = !f[7].empty();
+    m.joint_index.reserve(std::min(m.capacity, f[4].size()));
+    if (!f[4].empty()) {
+        SACMSG(24, 0, " ");
+        if (parse_joints(m, u, f[4]) != kStepDone) return kStepFailed;
+        SACMSG(25, static_cast<std::int64_t>(m.joints.size()), " ");
+    }
+    if (!f[3].empty()) {
+        SACMSG(26, 0, " ");
+        if (parse_members(m, u, f[3]) != kStepDone) return kStepFailed;
+        SACMSG(27, static_cast<std::int64_t>(m.members.size()), " ");
+    }
+    if (!f[1].empty()) {
+        SACMSG(28, 0, " ");
+        if (parse_sections(m, u, f[1]) != kStepDone) return kStepFailed;
+        SACMSG(29, static_cast<std::int64_t>(m.sections.size()), " ");
+    }
+    if (!f[2].empty()) {
+        SACMSG(30, 0, " ");
+        int added = 0;
+        if (parse_groups(m, u, f[2], added) != kStepDone) return kStepFailed;
+        SACMSG(31, static_cast<std::int64_t>(m.groups.size()), " ");
+        if (added > 0) SACMSG(32, added, " ");
+    }
+    if (!f[5].empty()) {
+        SACMSG(33, 0, " ");
+        if (parse_plate_groups(m, u, f[5]) != kStepDone) return kStepFailed;
+        SACMSG(34, static_cast<std::int64_t>(m.plate_groups.size()), " ");
+    }
+    if (!f[6].empty()) {
+        SACMSG(35, 0, " ");
+        int added = 0;
+        if (parse_plates(m, u, f[6], added) != kStepDone) return kStepFailed;
+        SACMSG(36, static_cast<std::int64_t>(m.plates.size()), " ");
+        if (added > 0) SACMSG(37, added, " ");
+    }
+    if (loads) {
+        SACMSG(38, 0, " ");
+        if (parse_loads(m, u, f[7]) != kStepDone) return kStepFailed;
+        SACMSG(39, 0, " ");
+    }
+    if (!f[8].empty()) {
+        SACMSG(40, 0, " ");
+        if (parse_combinations(m, u, f[8]) != kStepDone) return kStepFailed;
+        SACMSG(41, 0, " ");
+    }
+    if (!f[9].empty()) {
+        SACMSG(42, 0, " ");
+        if (parse_overrides(m, u, f[9]) != kStepDone) return kStepFailed;
+        SACMSG(43, 0, " ");
+    }
+    return kStepDone;
+}
+
+}  // namespace brx::sacs::detail

@@ -1,0 +1,759 @@
+// The write steps of a conversion: nodes, elements, local axes, sections,
+// plate thicknesses, materials, eccentricities, releases, boundary
+// conditions, member sets and loads on the .FEM file, with the blocks of the
+// wave-load input (.ROS) that belong to them, and the material lines of the
+// .USF file.
+//
+// What holds:
+//  - values leave the internal units (N, mm, t/mm3) only here, multiplied by
+//    the output factors of the record they go into;
+//  - a record is written whole or not at all: every lookup of a record is
+//    done before its first line;
+//  - a section whose values make a divisor zero, a plate whose plate group
+//    does not exist and a member whose group does not exist are reported and
+//    end the step with kStepFailed.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "base/message.h"
+#include "base/text.h"
+#include "base/vecmat.h"
+#include "convert/sacs/internal/model.h"
+#include "convert/sacs/internal/writer.h"
+#include "convert/sacs/layout.h"
+#include "platform/numedit.h"
+#include "platform/recio.h"
+
+namespace brx::sacs::detail {
+
+void Writer::lines(std::string_view name, std::span<const double> v, bool pad) const {
+    std::size_t k = 0;
+    bool first = true;
+    std::string& line = line_;
+    while (first || k < v.size()) {
+        line.assign(kFemLineWidth, ' ');
+        if (first) line.replace(0, std::min<std::size_t>(8, name.size()), name.substr(0, 8));
+        std::size_t used = 8;
+        for (int c = 0; c < 4; ++c) {
+            if (k >= v.size() && !pad) break;
+            const double x = k < v.size() ? v[k] : 0.0;
+            numedit::edit_e_to(line.data() + used, x, 16, 8, 1);
+            used += 16;
+            ++k;
+        }
+        line.resize(used);
+        put_line(unit, line);
+        first = false;
+    }
+}
+
+void Writer::name_line(std::string_view text, std::size_t width) const {
+    std::string line(8, ' ');
+    std::string t(text.substr(0, std::min(text.size(), width)));
+    t.resize(width, ' ');
+    put_line(unit, line + t + " ");
+}
+
+namespace {
+
+std::string trim(std::string_view s) {
+    const std::size_t a = s.find_first_not_of(' ');
+    if (a == std::string_view::npos) return {};
+    const std::size_t b = s.find_last_not_of(' ');
+    return std::string(s.substr(a, b - a + 1));
+}
+
+std::string f_(double v, int w, int d) { return numedit::edit_f(v, w, d); }
+std::string e_(double v, int w, int d) { return numedit::edit_e(v, w, d, 1); }
+std::string i_(long long v, int w) { return numedit::edit_i(v, w); }
+std::string x_(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
+
+void ros(const Units& u, std::string_view line) { put_line(u.ros, line); }
+
+int releases(const Member& mb) {
+    int s = 0;
+    for (std::size_t k = 6; k <= 17; ++k) s += mb.iat[k] != 0 ? 1 : 0;
+    return s;
+}
+bool released(const Member& mb, std::size_t from) {
+    for (std::size_t k = from; k < from + 6; ++k)
+        if (mb.iat[k] != 0) return true;
+    return false;
+}
+double length3(double a, double b, double c) { return std::sqrt(a * a + b * b + c * c); }
+bool eccentric(const Member& mb) {
+    return mb.iat[4] != 0 &&
+           (length3(mb.rat[2], mb.rat[3], mb.rat[4]) > 0.1 || length3(mb.rat[5], mb.rat[6], mb.rat[7]) > 0.1);
+}
+
+// The first group line of a member's group, then its segment's line; -1 when
+// the group does not exist.
+long group_line(const Model& m, const Member& mb) {
+    std::string want = mb.group;
+    want.resize(7, ' ');
+    for (std::size_t k = 0; k < m.groups.size(); ++k)
+        if (m.groups[k].name == want) {
+            const std::size_t row = k + static_cast<std::size_t>(std::max(mb.iat[3], 1) - 1);
+            return row < m.groups.size() ? static_cast<long>(row) : static_cast<long>(k);
+        }
+    return -1;
+}
+
+// Runs of consecutive members that qualify; CARD writes one run.
+template <typename Qualifies, typename Card>
+void runs(std::size_t count, Qualifies qualifies, Card card) {
+    std::size_t start = 0;
+    bool open = false;
+    for (std::size_t i = 1; i <= count; ++i) {
+        if (qualifies(i)) {
+            if (!open) {
+                open = true;
+                start = i;
+            }
+        } else if (open) {
+            card(start, i - 1);
+            open = false;
+        }
+    }
+    if (open) card(start, count);
+}
+
+// PICSEC: the section NAME from the library appended to the section table;
+// true when the library had it.
+bool PICSEC(Model& m, const Units& u, const std::string& name, bool& full) {
+    full = false;
+    std::string row;
+    int found = 0;
+    float factor = 25.4f;
+    SACSEC(name, row, found, factor);
+    if (found == 0) return false;
+    if (m.sections.size() >= m.capacity) {
+        full = true;
+        return false;
+    }
+    row.resize(71, ' ');
+    auto field = [&](int c, int w) {
+        std::string f;
+        for (char ch : row.substr(static_cast<std::size_t>(c - 1), static_cast<std::size_t>(w)))
+            if (ch != ' ') f.push_back(ch);
+        double v = 0;
+        if (!f.empty() && numedit::read_real(f, v) != 0) v = 0;
+        return v;
+    };
+    Section s;
+    s.name = trim(row.substr(0, 7));
+    s.name.resize(7, ' ');
+    s.type = row.substr(10, 3);
+    s.type.resize(7, ' ');
+    s.r[1] = field(45, 6);
+    s.r[2] = field(51, 5);
+    s.r[3] = field(56, 6);
+    s.r[4] = field(62, 5);
+    s.r[5] = field(67, 5);
+    const std::string type = trim(s.type);
+    if (type == "ANG" && s.r[4] == 0.0) s.r[4] = s.r[3];
+    if ((type == "TUB" && trim(row.substr(13, 30)).size() > 0) || type == "PRI") {
+        s.r[6] = field(14, 6);
+        s.r[7] = field(20, 8);
+        s.r[8] = field(28, 8);
+        s.r[9] = field(36, 8);
+        if (type == "PRI") {
+            if (s.r[4] < 1.0e-12) s.r[4] = s.r[6];
+            if (s.r[5] < 1.0e-12) s.r[5] = s.r[6];
+        }
+    }
+    const double fl = factor;
+    for (std::size_t k = 1; k <= 5; ++k) s.r[k] *= fl;
+    s.r[6] *= fl * fl;
+    for (std::size_t k = 7; k <= 9; ++k) s.r[k] *= fl * fl * fl * fl;
+    m.sections.push_back(s);
+    chk(u, "Section " + s.name + " picked from internal section library");
+    return true;
+}
+
+}  // namespace
+
+int WRITJNT(const Model& m, Writer& w) {
+    for (std::size_t i = 0; i < m.joints.size(); ++i) {
+        const Joint& j = m.joints[i];
+        const double n = static_cast<double>(i + 1);
+        double external = n;
+        const std::string name = trim(j.name);
+        if (m.numeric_names && name.size() <= 4) {
+            int istat = 0;
+            external = STRRDI(name, istat);
+        }
+        w.record("GNODE", {external, n, 6, 123456});
+        if (name.size() <= 4) {
+            const std::string text = "Jt" + name;
+            w.record("TDNODE", {4, n, 100.0 + static_cast<double>(text.size()), 0});
+            w.name_line(text, 7);
+        }
+    }
+    const double lf = w.f.length;
+    for (std::size_t i = 0; i < m.joints.size(); ++i) {
+        const Joint& j = m.joints[i];
+        w.record("GCOORD", {static_cast<double>(i + 1), j.x * lf, j.y * lf, j.z * lf});
+    }
+    return kStepDone;
+}
+
+int WRITMEM(Model& m, const Units& u, Writer& w, int superelement, std::string_view fem_prefix, double water_density) {
+    const double lf = w.f.length;
+    const double g = w.f.gravity;
+    const std::string prefix = trim(fem_prefix).empty() ? " " : trim(fem_prefix);
+    ros(u, "ROSPE");
+    ros(u, "TITL     - ");
+    ros(u, "FMOD      " + prefix);
+    ros(u, "FWAVE     " + prefix);
+    ros(u, "C        ");
+    ros(u, "MODE" + x_(20) + f_(1.0, 6, 0) + x_(4) + f_(superelement, 6, 0));
+    ros(u, "C        ");
+    ros(u, "CONS              1." + f_(g, 10, 2) + e_(water_density, 10, 3) + e_(1.9743e-8 * g * g, 10, 3));
+    ros(u, "C    ---------------------------------");
+    ros(u, "HYDR   ");
+    ros(u, "C        ");
+    // Pass 1: members.
+    for (std::size_t i = 0; i < m.members.size(); ++i) {
+        const Member& mb = m.members[i];
+        const double n = static_cast<double>(i + 1);
+        if (releases(mb) == 12) SACMSG(49, static_cast<std::int64_t>(i + 1), " ");
+        const int ja = FNDJNT(m, mb.a), jb = FNDJNT(m, mb.b);
+        if (ja == 0 || jb == 0) return kStepFailed;
+        w.record("GELMNT1", {n, n, 15, 0, static_cast<double>(ja), static_cast<double>(jb), 0, 0});
+    }
+    runs(
+        m.members.size(), [&](std::size_t i) { return whole(m.members[i - 1].rat[11] * 1000) > 0; },
+        [&](std::size_t a, std::size_t b) {
+            const double value = lf * m.members[b - 1].rat[11];
+            if (a == b)
+                ros(u, "SPEC " + i_(static_cast<long long>(a), 5) + x_(11) + f_(superelement, 4, 0) + x_(5) +
+                           f_(value, 10, 3));
+            else
+                ros(u, "SPEC " + i_(static_cast<long long>(a), 5) + i_(static_cast<long long>(b), 5) + i_(1, 5) +
+                           x_(1) + f_(superelement, 4, 0) + x_(5) + f_(value, 10, 3));
+        });
+    // Pass 2: plates.
+    const std::size_t nmem = m.members.size();
+    for (std::size_t p = 0; p < m.plates.size(); ++p) {
+        const Plate& pl = m.plates[p];
+        const bool tri = trim(pl.corner[3]).empty() || pl.corner[3] == "    0";
+        const int nc = tri ? 3 : 4;
+        std::array<int, 4> node{};
+        for (int k = 0; k < nc; ++k) {
+            node[static_cast<std::size_t>(k)] = FNDJNT(m, pl.corner[static_cast<std::size_t>(k)]);
+            if (node[static_cast<std::size_t>(k)] == 0) return kStepFailed;
+        }
+        if (!tri) {
+            auto pt = [&](int k) {
+                const Joint& j = m.joints[static_cast<std::size_t>(node[static_cast<std::size_t>(k)] - 1)];
+                return std::array<float, 3>{static_cast<float>(j.x), static_cast<float>(j.y), static_cast<float>(j.z)};
+            };
+            const auto c1 = pt(0), c2 = pt(1), c3 = pt(2), c4 = pt(3);
+            std::array<float, 3> f1{}, f2{};
+            float dist = 0;
+            bool inside = false;
+            int istat = 0;
+            SEGCLS(c1, c4, c2, c3, 3, 1.0e-4f, f1, f2, dist, inside, istat);
+            if (istat == 0 && inside && dist <= 5.0f) std::swap(node[2], node[3]);
+        }
+        const double e = static_cast<double>(nmem + p + 1);
+        w.record("GELMNT1", {e, e, tri ? 25.0 : 24.0, 0, static_cast<double>(node[0]), static_cast<double>(node[1]),
+                             static_cast<double>(node[2]), tri ? 0.0 : static_cast<double>(node[3])});
+    }
+    // Pass 3: member references.
+    for (std::size_t i = 0; i < m.members.size(); ++i) {
+        const Member& mb = m.members[i];
+        const int number = static_cast<int>(i) + 1;
+        const long row = group_line(m, mb);
+        if (row < 0) {
+            SACMSG(50, 0, mb.group);
+            return kStepFailed;
+        }
+        const Group& gl = m.groups[static_cast<std::size_t>(row)];
+        int section = 0;
+        if (trim(gl.section).empty()) {
+            for (std::size_t k = 0; k < m.sections.size(); ++k)
+                if (m.sections[k].type.compare(0, 3, "TUB") == 0 && std::abs(m.sections[k].r[1] - gl.r[8]) < 0.05 &&
+                    std::abs(m.sections[k].r[2] - gl.r[9]) < 0.05) {
+                    section = static_cast<int>(k) + 1;
+                    break;
+                }
+        } else {
+            for (std::size_t k = 0; k < m.sections.size(); ++k)
+                if (m.sections[k].name == gl.section) {
+                    section = static_cast<int>(k) + 1;
+                    break;
+                }
+        }
+        if (section == 0) {
+            bool full = false;
+            if (PICSEC(m, u, gl.section, full)) {
+                section = static_cast<int>(m.sections.size());
+            } else if (full) {
+                chk(u, " ERROR - Max number of sections exceeded.");
+                MSGPUT(" ERROR - Max number of sections exceeded.");
+                MSGUSE(2);
+                return kStepFailed;
+            } else {
+                chk(u, "Warning: Section not found or not supported, beam " + i_(number, 4) + " ,section " +
+                           gl.section.substr(0, 7));
+            }
+        }
+        const int material = FNDMAT(m, gl.r[1], gl.r[3], gl.r[6]);
+        const int nrel = releases(mb);
+        const bool fix = nrel >= 1 && nrel <= 11;
+        const bool ecc = eccentric(mb);
+        const double n = number;
+        std::vector<double> v{n,
+                              static_cast<double>(material),
+                              0,
+                              0,
+                              0,
+                              0,
+                              0,
+                              0,
+                              static_cast<double>(section),
+                              fix ? -1.0 : 0.0,
+                              ecc ? -1.0 : 0.0,
+                              n};
+        const double fa = released(mb, 6) ? n : 0.0;
+        const double fb = released(mb, 12) ? n + 10000 : 0.0;
+        if (fix && ecc)
+            v.insert(v.end(), {fa, fb, n, n + 10000});
+        else if (fix)
+            v.insert(v.end(), {fa, fb, 0, 0});
+        else if (ecc)
+            v.insert(v.end(), {n, n + 10000, 0, 0});
+        w.record("GELREF1", v);
+    }
+    // Pass 4: plate references.
+    const double nsec = static_cast<double>(m.sections.size());
+    for (std::size_t p = 0; p < m.plates.size(); ++p) {
+        const Plate& pl = m.plates[p];
+        std::size_t row = 0;
+        if (trim(pl.group).empty()) {
+            row = static_cast<std::size_t>(pl.thick_index);
+        } else {
+            for (std::size_t k = 0; k < m.plate_groups.size(); ++k)
+                if (m.plate_groups[k].name == pl.group) {
+                    row = k + 1;
+                    break;
+                }
+        }
+        if (row == 0 || row > m.plate_groups.size()) {
+            const std::string line =
+                " ERROR - plate " + std::to_string(p + 1) + ": plate grup " + pl.group + " not found";
+            chk(u, line);
+            MSGPUT(line);
+            MSGUSE(2);
+            return kStepFailed;
+        }
+        const PlateGroup& pg = m.plate_groups[row - 1];
+        const int material = FNDMAT(m, pg.r[2], pg.r[4], pg.r[5]);
+        const double e = static_cast<double>(nmem + p + 1);
+        w.record("GELREF1",
+                 {e, static_cast<double>(material), 0, 0, 0, 0, 0, 0, nsec + static_cast<double>(row), 0, 0, 0});
+    }
+    return kStepDone;
+}
+
+int WRITUNV(const Model& m, Writer& w) {
+    for (std::size_t i = 0; i < m.members.size(); ++i) {
+        const Geometry& g = m.geometry[i];
+        w.record("GUNIVEC", {static_cast<double>(i + 1), g[7], g[8], g[9]});
+    }
+    return kStepDone;
+}
+
+namespace {
+
+// The 14 properties of a section from its shape, in internal units; false
+// when a divisor is zero.
+bool tube(double d, double t, std::array<double, 14>& p) {
+    const double di = d - 2 * t;
+    const double area = 3.14159265358979 * t * (d - t);
+    const double j = (d * d * d * d - di * di * di * di) * 0.09817477;
+    const double i = j / 2;
+    const double s = (d * d * d - di * di * di) / 12;
+    p = {area, j, i, i, 0, j / (d / 2), i / (d / 2), i / (d / 2), 2 * t * i / s, 2 * t * i / s, 0, 0, s, s};
+    return true;
+}
+
+bool i_section(double h, double tw, double b, double tf, std::array<double, 14>& p) {
+    const double hw = h - 2 * tf, aw = tw * hw, ifl = b * tf * tf * tf / 12;
+    const double a = 2 * b * tf + aw;
+    const double zc = (h * tf * b + (hw / 2 + tf) * aw) / a;
+    double j, wt;
+    if (tf != tw) {
+        j = 1.3 * (2 * b * tf * tf * tf + hw * tw * tw * tw) / 3;
+        wt = j / std::max(tw, tf);
+    } else {
+        j = tf * tf * tf * (hw - 1.2 * tf + 2 * b) / 3;
+        wt = j / tf;
+    }
+    const double iy = (h - tf / 2 - zc) * (h - tf / 2 - zc) * tf * b + ifl + hw * hw * hw * tw / 12 +
+                      aw * (hw / 2 + tf - zc) * (hw / 2 + tf - zc) + ifl + tf * b * (tf / 2 - zc) * (tf / 2 - zc);
+    const double iz = (tw * tw * tw * hw + 2 * b * b * b * tf) / 12;
+    const double wy = std::min(iy / (h - zc), iy / zc);
+    const double wz = 2 * iz / b;
+    const double sy = ((h - tf / 2 - zc) - (tf / 2 - zc)) * tf * b / 2 +
+                      ((zc - tf) * (zc - tf) + (tf + hw - zc) * (tf + hw - zc)) * tw / 4;
+    const double sz = (2 * b * b * tf + hw * tw * tw) / 8;
+    p = {a, j, iy, iz, 0, wt, wy, wz, 2 * tf * iz / sz, tw * iy / sy, 0, h / 2 - zc, sy, sz};
+    return true;
+}
+
+bool box(double h, double tw, double b, double tf, std::array<double, 14>& p) {
+    const double hw = h - 2 * tf, aw = tw * hw, af = tf * b;
+    const double a = 2 * af + 2 * aw;
+    const double zc = (h * af + h * aw) / a;
+    const double am = (h - tf) * (b - tw);
+    const double j = 4 * am * am / (2 * (h - tf) / tw + 2 * (b - tw) / tf);
+    const double wt = ((h - tf) + (b - tw)) * j / am;
+    const double iy = ((zc - tf / 2) * (zc - tf / 2) + (h - tf / 2 - zc) * (h - tf / 2 - zc)) * af +
+                      2 * aw * (h / 2 - zc) * (h / 2 - zc) + (2 * tf * tf * tf * b + 2 * tw * hw * hw * hw) / 12;
+    const double iz = (b - tw) * (b - tw) * aw / 2 + (2 * hw * tw * tw * tw + 2 * tf * b * b * b) / 12;
+    const double wy = std::min(iy / (h - zc), iy / zc);
+    const double wz = 2 * iz / b;
+    const double sy = (zc - tf) * (zc - tf) * tw + af * (zc - tf / 2);
+    const double sz = (b - tw) * aw / 2 + tf * b * b / 4;
+    p = {a, j, iy, iz, 0, wt, wy, wz, 2 * tf * iz / sz, 2 * tw * iy / sy, 0, h / 2 - zc, sy, sz};
+    return true;
+}
+
+bool finite(const std::array<double, 14>& p) {
+    return std::all_of(p.begin(), p.end(), [](double v) { return std::isfinite(v); });
+}
+
+}  // namespace
+
+int WRITSECT(Model& m, const Units& u, Writer& w, int superelement) {
+    const double lf = w.f.length;
+    ros(u, "C    ---------------------------------");
+    ros(u, "GEOM   ");
+    ros(u, "C      ");
+    ros(u, "MUDP" + x_(6) + f_(m.options.length1 * lf, 10, 2));
+    ros(u, "C      ");
+    for (const Member& mb : m.members)
+        if (group_line(m, mb) < 0) {
+            SACMSG(51, 0, mb.group);
+            return kStepFailed;
+        }
+    runs(
+        m.members.size(),
+        [&](std::size_t i) {
+            const Member& mb = m.members[i - 1];
+            const Group& gl = m.groups[static_cast<std::size_t>(group_line(m, mb))];
+            return gl.letter[0] == 'F' || whole(mb.rat[9]) == 1;
+        },
+        [&](std::size_t a, std::size_t b) {
+            if (a == b)
+                ros(u, "FLOO" + x_(10) + i_(static_cast<long long>(a), 5) + "." + x_(26) + f_(superelement, 4, 0));
+            else
+                ros(u, "FLOO" + x_(6) + f_(static_cast<double>(a), 10, 0) + f_(static_cast<double>(b), 10, 0) +
+                           f_(1.0, 10, 0) + f_(superelement, 10, 0));
+        });
+    const double l2 = lf * lf, l3 = l2 * lf, l4 = l3 * lf;
+    for (std::size_t k = 0; k < m.sections.size(); ++k) {
+        const Section& s = m.sections[k];
+        const double n = static_cast<double>(k + 1);
+        const std::string type = trim(s.type.substr(0, 3));
+        std::array<double, 14> p{};
+        bool ok = true;
+        if (type == "TUB" || type == "CON") {
+            const double d = type == "TUB" ? s.r[1] : (s.r[1] + s.r[3]) / 2;
+            double t = s.r[2];
+            if (type == "TUB" && !trim(s.name).empty() && s.r[6] >= 10) {
+                const double c = 4 * s.r[6] / 3.14159265358979;
+                if (d * d <= c) {
+                    t = d / 100;
+                    chk(u, "Unable to define correct thk for section " + s.name.substr(0, 7));
+                    chk(u, " 1/100 of diameter will be used");
+                } else {
+                    t = (d - std::sqrt(d * d - c)) / 2;
+                }
+            }
+            ok = d > 0 && t > 0 && tube(d, t, p);
+            if (ok) w.record("GPIPE", {n, 0, d * lf, t * lf, 1, 1, 0, 0});
+        } else if (type == "WF" || type == "WFC" || type == "PLG") {
+            const double b = s.r[1], tf = s.r[2], h = s.r[3], tw = s.r[4];
+            ok = i_section(h, tw, b, tf, p);
+            if (ok && finite(p))
+                w.record("GIORH", {n, h * lf, tw * lf, b * lf, tf * lf, b * lf, tf * lf, 1, 1, 0, 0, 0});
+        } else if (type == "BOX") {
+            const double h = s.r[1], tw = s.r[2], b = s.r[3], tf = s.r[4];
+            ok = box(h, tw, b, tf, p);
+            if (ok && finite(p)) w.record("GBOX", {n, h * lf, tw * lf, tf * lf, tf * lf, b * lf, 1, 1, 0, 0, 0, 0});
+        } else if (type == "CHL") {
+            const double h = s.r[1], b = s.r[2], tw = s.r[3], tf = s.r[4];
+            ok = channel_properties(h, tw, b, tf, p);
+            if (ok && finite(p)) w.record("GCHAN", {n, h * lf, tw * lf, b * lf, tf * lf, 1, 1, 0, 0, 0, 0, 0});
+        } else if (type == "ANG") {
+            const double h = s.r[1], b = s.r[2], t = s.r[3];
+            ok = angle_properties(h, t, b, p);
+            if (ok && finite(p)) w.record("GLSEC", {n, h * lf, t * lf, b * lf, t * lf, 1, 1, 0, 0, 0, 0, 0});
+        } else if (type == "PRI") {
+            const double h = s.r[1], b = s.r[3];
+            const double j = s.r[7], iy = s.r[8], iz = s.r[9];
+            p = {s.r[6],
+                 j,
+                 iy,
+                 iz,
+                 0,
+                 2 * j / std::sqrt(h * h + b * b),
+                 2 * iy / h,
+                 2 * iz / b,
+                 s.r[4],
+                 s.r[5],
+                 0,
+                 0,
+                 iy * b / s.r[5],
+                 iz * h / s.r[4]};
+        } else {
+            SACMSG(52, 0, s.type);
+            return kStepFailed;
+        }
+        if (!ok || !finite(p)) {
+            const std::string line =
+                " ERROR - section " + trim(s.name) + " (" + type + "): its dimensions give no section properties";
+            chk(u, line);
+            MSGPUT(line);
+            MSGUSE(2);
+            return kStepFailed;
+        }
+        const double sc[14] = {l2, l4, l4, l4, l4, l3, l3, l3, l2, l2, lf, lf, l3, l3};
+        for (std::size_t c = 0; c < 14; ++c) p[c] *= sc[c];
+        std::vector<double> v{n, 0};
+        v.insert(v.end(), p.begin(), p.end());
+        w.record("GBEAMG", v);
+        const std::string name = trim(s.name);
+        w.record("TDSECT", {4, n, 100.0 + static_cast<double>(name.size()), 0});
+        w.name_line(name, 7);
+    }
+    return kStepDone;
+}
+
+int WRITTHK(const Model& m, Writer& w) {
+    const double nsec = static_cast<double>(m.sections.size());
+    for (std::size_t i = 0; i < m.plate_groups.size(); ++i)
+        w.record("GELTH", {nsec + static_cast<double>(i + 1), m.plate_groups[i].r[1] * w.f.length, 0, 0});
+    return kStepDone;
+}
+
+int WRITMAT(const Model& m, const Units& u, Writer& w) {
+    const double sf = w.f.force / (w.f.length * w.f.length);
+    for (std::size_t i = 0; i < m.materials.size(); ++i) {
+        const Material& t = m.materials[i];
+        const double n = static_cast<double>(i + 1);
+        w.record("MISOSEL", {n, t.e * sf, 0.3, t.density * w.f.density, 0, 1.2e-6, 1.0, t.fy * sf});
+        put_line(u.usf, "MISOIEP " + i_(static_cast<long long>(i + 1), 5) + "  " + e_(t.e * sf, 10, 3) + "  " +
+                            f_(0.3, 6, 2) + "  " + e_(t.fy * sf, 10, 3) + "  " + e_(t.density * w.f.density, 10, 3) +
+                            "  " + e_(1.2e-6, 10, 3));
+    }
+    return kStepDone;
+}
+
+int WRITECC(const Model& m, Writer& w) {
+    const double lf = w.f.length;
+    for (std::size_t i = 0; i < m.members.size(); ++i) {
+        const Member& mb = m.members[i];
+        if (!eccentric(mb)) continue;
+        const double n = static_cast<double>(i + 1);
+        const bool a = length3(mb.rat[2], mb.rat[3], mb.rat[4]) > 0.1;
+        const bool b = length3(mb.rat[5], mb.rat[6], mb.rat[7]) > 0.1;
+        w.record("GECCEN", {n, a ? mb.rat[2] * lf : 0, a ? mb.rat[3] * lf : 0, a ? mb.rat[4] * lf : 0});
+        w.record("GECCEN", {n + 10000, b ? mb.rat[5] * lf : 0, b ? mb.rat[6] * lf : 0, b ? mb.rat[7] * lf : 0});
+    }
+    return kStepDone;
+}
+
+int WRITREL(const Model& m, Writer& w) {
+    for (std::size_t i = 0; i < m.members.size(); ++i) {
+        const Member& mb = m.members[i];
+        if (releases(mb) == 12 || releases(mb) == 0) continue;
+        const double n = static_cast<double>(i + 1);
+        for (std::size_t from : {std::size_t{6}, std::size_t{12}}) {
+            if (!released(mb, from)) continue;
+            std::vector<double> v{from == 6 ? n : n + 10000, 1, 0, 0};
+            for (std::size_t k = from; k < from + 6; ++k) v.push_back(mb.iat[k] != 0 ? 0.0 : 1.0);
+            v.insert(v.end(), {0, 0});
+            w.record("BELFIX", v);
+        }
+    }
+    return kStepDone;
+}
+
+int WRITBND(const Model& m, Writer& w) {
+    for (const Support& s : m.supports) {
+        const int node = FNDJNT(m, s.joint);
+        if (node == 0) return kStepFailed;
+        w.record("BNBCD", {static_cast<double>(node), 6, s.fix[2], s.fix[3], s.fix[4], s.fix[5], s.fix[6], s.fix[7]});
+    }
+    return kStepDone;
+}
+
+int WRITSET(const Model& m, Writer& w) {
+    std::vector<std::string> done;
+    int set = 0;
+    for (const Group& g : m.groups) {
+        if (std::find(done.begin(), done.end(), g.name) != done.end()) continue;
+        done.push_back(g.name);
+        ++set;
+        const std::string name = trim(g.name);
+        w.record("TDSETNAM", {4, static_cast<double>(set), 100.0 + static_cast<double>(name.size()), 0});
+        w.name_line(name, 7);
+        if (m.members.empty()) continue;
+        std::vector<double> list;
+        int r = 0;
+        auto flush = [&]() {
+            ++r;
+            std::vector<double> v{5.0 + static_cast<double>(list.size()), static_cast<double>(set),
+                                  static_cast<double>(r), 2, 0};
+            v.insert(v.end(), list.begin(), list.end());
+            w.record_unpadded("GSETMEMB", v);
+            list.clear();
+        };
+        for (std::size_t i = 0; i < m.members.size(); ++i) {
+            std::string mg = m.members[i].group;
+            mg.resize(7, ' ');
+            if (mg == g.name) list.push_back(static_cast<double>(i + 1));
+            if (list.size() == 1000 && i + 1 < m.members.size()) flush();
+        }
+        flush();
+    }
+    return kStepDone;
+}
+
+int WRITLOD(Model& m, const Units& u, Writer& w) {
+    const double lf = w.f.length, ff = w.f.force;
+    const double mudp = m.options.length1 * lf;
+    ros(u, "C    ---------------------------------");
+    ros(u, "LOAD   ");
+    ros(u, "C      ");
+    ros(u, "MOMT" + x_(6) + f_(0, 10, 2) + f_(0, 10, 2) + f_(mudp, 10, 2));
+    ros(u, "DPTH" + x_(6) + f_(m.options.length2 * lf, 10, 2));
+    ros(u, "C      ");
+    for (std::size_t c = 0; c < m.cases.size(); ++c) {
+        const auto& cur = m.cases[c].current;
+        if (cur.empty()) continue;
+        ros(u, "CRNT " + f_(static_cast<double>(c + 1), 5, 1) + x_(30) + f_(cur[0][0] * lf, 10, 3) +
+                   f_(cur[0][1] * lf, 10, 3) + f_(cur[0][2], 10, 3) + x_(7) + "1.0");
+        for (std::size_t k = 1; k < cur.size(); ++k)
+            ros(u, x_(40) + f_(cur[k][0] * lf, 10, 3) + f_(cur[k][1] * lf, 10, 3));
+        ros(u, x_(40) + f_(2 * cur.back()[0] * lf, 10, 3) + f_(cur.back()[1] * lf, 10, 3));
+    }
+    for (std::size_t c = 0; c < m.cases.size(); ++c) {
+        LoadCase& lc = m.cases[c];
+        if (lc.wave == 0) continue;
+        auto& wv = lc.wave_row;
+        const double cn = static_cast<double>(c + 1);
+        const int crest = static_cast<int>(whole(wv[8]));
+        if (crest == 1) {
+            // Crest positions given as lengths become phase angles over the
+            // deep-water wave length g T^2 / (2 pi).
+            const double lw = 9810.0 * wv[5] * wv[5] / (2.0 * 3.14159265358979);
+            wv[9] = wv[9] / lw * 360.0;
+            wv[10] = wv[10] / lw * 360.0;
+            wv[8] = 2;
+        }
+        if (static_cast<int>(whole(wv[8])) == 2) {
+            ros(u, "SEA" + x_(7) + f_(cn, 5, 0) + f_(wv[2], 5, 2) + f_(wv[3] * lf, 10, 3) + f_(wv[5], 10, 3) +
+                       f_(wv[9], 10, 3) + x_(10) + f_(wv[10], 10, 3) + f_(-wv[11], 10, 0));
+        } else if (static_cast<int>(whole(wv[8])) == 3) {
+            ros(u, "SEA" + x_(7) + f_(cn, 5, 0) + f_(wv[2], 5, 2) + f_(wv[3] * lf, 10, 3) + f_(wv[5], 10, 3) +
+                       f_(wv[9], 10, 3) + f_(wv[10], 10, 3) + x_(10) + f_(wv[11], 10, 0));
+        } else {
+            SACMSG(47, 0, " ");
+            return kStepFailed;
+        }
+        ros(u, "SEAOPT" + x_(4) + f_(cn, 5, 0) + f_(wv[6], 5, 0) + f_(wv[1], 5, 2) + f_(cn, 5, 0) + x_(10) + "  0.0" +
+                   f_(wv[13], 5, 2));
+    }
+    ros(u, "END");
+    // Load case names.
+    for (std::size_t c = 0; c < m.cases.size(); ++c) {
+        std::string name = trim(m.cases[c].name);
+        if (name.empty()) continue;
+        int istat = 0;
+        const int number = STRRDI(name, istat);
+        if (name[0] != 'E' && name[0] != 'e' && istat == 0) name = "LC_" + std::to_string(number);
+        w.record("TDLOAD", {4, static_cast<double>(c + 1), 100.0 + static_cast<double>(name.size()), 0});
+        w.name_line(name, 8);
+    }
+    for (std::size_t c = 0; c < m.cases.size(); ++c) {
+        const LoadCase& lc = m.cases[c];
+        if (lc.dead == 0) continue;
+        std::array<double, 3> acc{};
+        const std::string& d = lc.dead_dir;
+        const int axis = d[1] == 'X' ? 0 : d[1] == 'Y' ? 1 : d[1] == 'Z' ? 2 : -1;
+        if (axis >= 0 && (d[0] == ' ' || d[0] == '+' || d[0] == '-'))
+            acc[static_cast<std::size_t>(axis)] = (d[0] == '-' ? -9810.0 : 9810.0) * lf;
+        w.record("BGRAV", {static_cast<double>(c + 1), 0, 0, 0, acc[0], acc[1], acc[2], 0});
+        chk(u, "Warning: LoadCase " + i_(static_cast<long long>(c + 1), 4) +
+                   " includes gravity. Check that all parameters have been passed");
+        chk(u, "since the gravity card includes details of buoyancy which cannot be converted.");
+    }
+    for (std::size_t c = 0; c < m.cases.size(); ++c) {
+        for (const LoadLine& l : m.cases[c].lines) {
+            if (static_cast<int>(whole(l.r[10])) != 1) continue;
+            const int node = FNDJNT(m, l.a);
+            if (node == 0) return kStepFailed;
+            w.record("BNLOAD", {static_cast<double>(c + 1), 0, 0, 0, static_cast<double>(node), 6, l.r[3] * ff,
+                                l.r[4] * ff, l.r[5] * ff, l.r[6] * ff * lf, l.r[7] * ff * lf, l.r[8] * ff * lf});
+        }
+    }
+    const auto by_ends = members_of_loads(m);
+    for (std::size_t c = 0; c < m.cases.size(); ++c) {
+        for (const LoadLine& l : m.cases[c].lines) {
+            const int kind = static_cast<int>(whole(l.r[10]));
+            if (kind != 2 && kind != 3) continue;
+            const auto it = by_ends.find(l.a + l.b);
+            if (it == by_ends.end()) {
+                SACMSG(48, 0, " ");
+                return kStepFailed;
+            }
+            if (l.r[9] != 1.0) continue;
+            const std::size_t k = it->second;
+            const Geometry& g = m.geometry[k];
+            const double len = g[13], ea = g[11], eb = g[12];
+            double l1, l2, q1, q2, type;
+            if (kind == 2) {
+                const double delta = len / 100;
+                const double a = l.r[3];
+                l1 = a - delta / 2 - ea;
+                l2 = len - a - delta / 2 + ea;
+                if (l1 < 0) {
+                    l2 = l2 + 1.05 * l1;
+                    l1 = l1 - 1.05 * l1;
+                }
+                if (l2 < 0) {
+                    l1 = l1 + 1.05 * l2;
+                    l2 = l2 - 1.05 * l2;
+                }
+                q1 = q2 = l.r[4] / delta * ff / lf;
+                type = 2;
+            } else {
+                l1 = l.r[3] - ea;
+                l2 = whole(l.r[5]) != 0 ? len - l.r[5] - l1 : -eb;
+                q1 = l.r[4] * ff / lf;
+                q2 = l.r[6] * ff / lf;
+                type = 1;
+            }
+            std::array<double, 16> v{static_cast<double>(c + 1), type,    0,       0,
+                                     static_cast<double>(k + 1), l1 * lf, l2 * lf, 6};
+            const int dir = static_cast<int>(whole(l.r[11]));
+            const std::size_t at = dir == 1 ? 9 : dir == 2 ? 10 : 11;
+            v[at] = q1;
+            v[at + 3] = q2;
+            w.record("BELOAD1", v);
+        }
+    }
+    return kStepDone;
+}
+
+}  // namespace brx::sacs::detail

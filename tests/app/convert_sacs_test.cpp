@@ -1,0 +1,90 @@
+// CONVERT SACS-TO-FEM through the program binary in batch: the .FEM file it
+// writes reads back with READ FEM-FORMATTED and writes out again; a failed
+// conversion is reported, keeps the last good outputs, lets the session go
+// on and ends the batch run with exit code 1.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/convert/sacs/model_fixture.h"
+#include "tests/support/test_support.h"
+
+namespace brx::test {
+namespace {
+
+using sacs::test::card;
+
+std::string model() {
+    // OPTIONS MN; a 10 m member between two joints with an I section.
+    return sacs::test::lines({
+        card({{1, "OPTIONS"}, {14, "MN"}}),
+        card({{1, "SECT"}}),
+        card({{1, "SECT"}, {6, "W1"}, {16, "WF"}, {50, "  30.0"}, {56, " 2.00"}, {61, "  60.0"}, {67, " 1.20"}}),
+        card({{1, "GRUP"}}),
+        card({{1, "GRUP"}, {6, "BM1"}, {10, "W1"}, {31, "21.00"}, {36, " 8.00"}, {41, "35.50"}, {71, "  7.85"}}),
+        card({{1, "MEMBER"}}),
+        card({{1, "MEMBER"}, {8, " 101"}, {12, " 102"}, {17, "BM1"}}),
+        card({{1, "JOINT"}}),
+        card({{1, "JOINT"}, {7, " 101"}, {55, "111111"}}),
+        card({{1, "JOINT"}, {7, " 102"}, {12, "  10.00"}}),
+        card({{1, "LOAD"}}),
+        card({{1, "LOADCN"}, {7, "1"}}),
+        card({{1, "LOAD"}, {6, "Z"}, {8, " 102"}, {17, "  10.00"}, {61, "GLOB"}, {66, "JOIN"}}),
+        "END",
+    });
+}
+
+bool has(const std::string& hay, const std::string& needle) { return hay.find(needle) != std::string::npos; }
+
+RunResult batch(const TempDir& dir, const std::string& commands) {
+    write_file(dir.file("cmds.JNL"), commands);
+    return run_brendax({"/NAME=session", "/FORCED-EXIT", "/COMMAND=cmds"}, dir.path());
+}
+
+TEST(ConvertSacs, FemFileReadsBackAndWritesOut) {
+    TempDir dir;
+    write_file(dir.file("jacket.INP"), model());
+    const RunResult r = batch(dir,
+                              " CONVERT SACS-TO-FEM jacket METER KILONEWTON ' ' 3\n"
+                              " READ FEM-FORMATTED ' ' T3 ALL\n"
+                              " WRITE KIF-FORMATTED ' ' back ALL\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_TRUE(has(r.out, " Conversion Finished !")) << r.out;
+    const std::string fem = read_file(dir.file("T3.FEM"));
+    EXPECT_EQ(fem.substr(0, 72), "IDENT     1.00000000E+00  3.00000000E+00  0.00000000E+00  0.00000000E+00");
+    const std::string kif = read_file(dir.file("back.KIF"));
+    for (const char* rec :
+         {"GNODE", "GCOORD", "GELMNT1", "GELREF1", "GIORH", "GBEAMG", "MISOSEL", "BNBCD", "GSETMEMB", "BNLOAD"})
+        EXPECT_TRUE(has(kif, rec)) << rec << "\n" << kif.substr(0, 2000) << r.out;
+    // 10 m in metres, 10 kN in kilonewton.
+    EXPECT_TRUE(has(kif, "1.00000000E+01")) << kif.substr(0, 2000);
+    for (const char* side : {"jacket.CHK", "jacket.USF", "jacket.JNL", "jacket.ROS", "jacket.CMB"})
+        EXPECT_TRUE(std::filesystem::exists(dir.file(side))) << side;
+}
+
+TEST(ConvertSacs, BadInputIsReportedAndTheSessionGoesOn) {
+    TempDir dir;
+    write_file(dir.file("jacket.INP"), model());
+    std::string bad = model();
+    bad.replace(bad.find("  10.00"), 7, "  1x.00");
+    write_file(dir.file("bad.INP"), bad);
+    const RunResult first = batch(dir, " CONVERT SACS-TO-FEM jacket MILLIMETER NEWTON ' ' 1\n");
+    ASSERT_EQ(first.exit_code, 0) << first.out;
+    const std::string good = read_file(dir.file("T1.FEM"));
+    const RunResult r = batch(dir,
+                              " CONVERT SACS-TO-FEM nosuch MILLIMETER NEWTON ' ' 1\n"
+                              " CONVERT SACS-TO-FEM jacket FEET NEWTON ' ' 1\n"
+                              " CONVERT SACS-TO-FEM bad MILLIMETER NEWTON ' ' 2\n"
+                              " CONVERT SACS-TO-FEM jacket MILLIMETER NEWTON ' ' 5\n");
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_TRUE(has(r.out, "SACS input file does not exist.")) << r.out;
+    EXPECT_TRUE(has(r.out, "Mixing of English and SI units not supported")) << r.out;
+    EXPECT_TRUE(has(r.out, "ERROR - Reading JOINT from scratch file")) << r.out;
+    EXPECT_EQ(read_file(dir.file("T1.FEM")), good);
+    EXPECT_TRUE(std::filesystem::exists(dir.file("T5.FEM"))) << r.out;
+    EXPECT_TRUE(has(read_file(dir.file("bad.CHK")), "1x.00"));
+}
+
+}  // namespace
+}  // namespace brx::test
