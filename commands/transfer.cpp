@@ -24,6 +24,7 @@
 #include "commands/internal/state.h"
 #include "commands/internal/transfer.h"
 #include "datastore/datastore.h"
+#include "platform/shell.h"
 #include "resultdata/dgroups.h"
 #include "resultdata/toolkit.h"
 #include "resultdata/records.h"
@@ -127,6 +128,13 @@ int word(const std::vector<float>& rec, int k) { return static_cast<int>(std::lr
 [[nodiscard]] bool copy(int option, std::string_view what) {
     const int ierr = MRES73(option);
     if (ierr >= 0 && ierr != rc::kImpossibleFileType) return true;
+    if (abort_request_pending()) {
+        // Stopped between two records; the command's abort test follows.
+        MSGPUT("COPY STOPPED BY CONTROL-C OR <SHIFT><ESC>:");
+        MSGATX(1, what);
+        MSGUSE(1);
+        return false;
+    }
     MSGPUT("Error return from MRES73");
     MSGATX(1, what);
     status_text(ierr);
@@ -394,8 +402,7 @@ int FEMWRI(int iunit) {
         for (;;) {
             NXTINT(key, 1, "SELECT ONE SUPERELEMENT (GIVE KEY)");
             if (TRMNAT()) {
-                int ios = 0;
-                CLSFIL(iunit, ios);
+                static_cast<void>(CLSDEL(iunit));  // nothing written: dropped either way
                 return kCommandFailed;
             }
             if (key >= 1 && key <= static_cast<int>(list.size())) break;
@@ -416,12 +423,14 @@ int FEMWRI(int iunit) {
     } else {
         report(st, "CSEL73");
     }
-    int ios = 0;
-    CLSFIL(iunit, ios);
-    if (ios != 0) {
+    // A file that failed part way is dropped: the file it was to replace
+    // stays as it was.
+    if (istat != kCommandDone) {
+        static_cast<void>(CLSDEL(iunit));  // the failure is reported above
+    } else if (const int ios = CLSFIL(iunit); ios != 0) {
         MSGOPR(ios);
         MSGUSE(2);
-        if (istat == kCommandDone) istat = kCommandFailed;
+        istat = kCommandFailed;
     }
     working_file_both("FEMWRI");
     return istat;
@@ -432,6 +441,28 @@ int KIFREA(int itype, std::string_view prefix) {
     auto [rd, wr, ext, form] = files_of(itype);
     const std::string inform = input_form(itype, form);
     const bool fem = itype == kFemFormatted;
+    // A READ saves its top level as superelement reference 1, and the top
+    // level of a working file is the first superelement saved on it. A
+    // working file taken up again whose top level has another reference
+    // (0: a direct-access file written from a model without hierarchy)
+    // would keep showing its old model after the READ: refused instead.
+    {
+        int top = 0, cst = 0;
+        working_file_both("KIFREA");
+        CSEL73(top, cst);
+        if (cst == 0 && top != 1) {
+            MSGPUT("ERROR: THE WORKING FILE HOLDS ITS MODEL AS SUPERELEMENT REFERENCE $$$$$$,");
+            MSGFIN(top);
+            MSGPUT("       A READ INTO IT WOULD NOT REPLACE THAT MODEL.");
+            MSGPUT("       READ INTO A NEW WORKING FILE: 'OPEN KIN <prefix> <filename> NEW'.");
+            MSGUSE(2);
+            int ios = 0;
+            CLSFIL(rd, ios);
+            working_file_both("KIFREA");
+            return kCommandFailed;
+        }
+        sres(rd, inform, 1, "KULMEX", "KIFREA");  // the input file again, nothing read from it yet
+    }
     // Everything this READ saves on the working file is undone when it
     // fails: the superelements saved before the command stay as they were,
     // also those a multi-level READ saved before the failing file.
@@ -639,11 +670,12 @@ struct WriteJob {
     }
 };
 
-// The output closed: a direct-access output is file 2.
+// The output of a WRITE that did not complete closed: a sequential output
+// is dropped, so that the file it was to replace stays as it was; a
+// direct-access output is file 2.
 void close_output(const WriteJob& job) {
     if (job.sequential()) {
-        int ios = 0;
-        CLSFIL(job.files.wr, ios);
+        static_cast<void>(CLSDEL(job.files.wr));  // what was written is dropped either way
     } else {
         MACL02(2);
     }
