@@ -13,8 +13,10 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <csignal>
+#include <cstdio>
 
 #include "platform/recio.h"
 #include "resultdata/toolkit.h"
@@ -327,16 +329,31 @@ TEST(CutWorkingFile, IsRefusedAtOpen) {
 // ---- Resource bounds ----------------------------------------------------------------
 
 TEST(ResourceBounds, ACraftedTableSizeIsRefusedAtOnce) {
-    const std::vector<std::pair<const char*, Rec>> cases = {
-        {"a table definition of two billion entries", {"RVNODDIS", {-4, 1, 2e9f, 0}}},
-        {"a node number of two billion", {"GCOORD", {2e9f, 1, 2, 3}}},
+    struct Case {
+        const char* what;
+        std::string name;
+        std::vector<double> v;
     };
-    for (const auto& [what, rec] : cases) {
-        SCOPED_TRACE(what);
+    const std::vector<Case> cases = {
+        {"a table definition of two billion entries", "RVNODDIS", {-4, 1, 2e9, 0}},
+        {"a node number of two billion", "GCOORD", {2e9, 1, 2, 3}},
+        {"a reference value of two billion", "XYZREC", {4, 2e9, 0, 0}},
+        {"a format record of a billion", "FORMATXX", {2, 1e9}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         TempDir dir;
-        std::vector<Rec> m = small_model();
-        m.push_back(rec);
-        write_kif(dir.file("model.KIF"), m);
+        write_kif(dir.file("good.KIF"), small_model());
+        // The crafted record as the last of the model, in the file's layout.
+        std::string line = c.name + std::string(8 - c.name.size(), ' ');
+        for (double x : c.v) {
+            char field[32];
+            std::snprintf(field, sizeof field, "%16.8E", x);
+            line += field;
+        }
+        const std::string good = read_file(dir.file("good.KIF"));
+        const std::size_t end = good.find("IEND");
+        write_file(dir.file("model.KIF"), good.substr(0, end) + line + "\n" + good.substr(end));
         write_file(dir.file("job.jnl"), " READ KIF-FORMATTED ' ' model ALL\n EXIT\n");
         // Under a file-size limit of 64 MB the scratch working file may not
         // grow beyond it: a table of gigabytes must be refused before a
@@ -488,6 +505,54 @@ TEST(ReadIntoWorkingFile, TheModelReadIsTheOneWrittenOrTheReadIsRefused) {
         EXPECT_EQ(r.exit_code, 0) << r.out;
         EXPECT_EQ(nodes_in(read_file(dir.file("last.KIF"))), 8);
     }
+}
+
+// ---- Ctrl-C during a long READ ------------------------------------------------------------
+
+TEST(Interrupt, CtrlCStopsALongReadAtOnce) {
+    TempDir dir;
+    {
+        // A model of a million nodes: its READ takes seconds.
+        std::string kif = "IDENT     1.00000000E+00  1.00000000E+00  3.00000000E+00  0.00000000E+00\n";
+        constexpr int kNodes = 1000000;
+        kif.reserve(static_cast<std::size_t>(kNodes) * 2 * 73 + 200);
+        char line[96];
+        for (const char* name : {"GNODE   ", "GCOORD  "})
+            for (int n = 1; n <= kNodes; ++n) {
+                std::snprintf(line, sizeof line, "%s%16.8E%16.8E%16.8E%16.8E\n", name, static_cast<double>(n),
+                              static_cast<double>(n), 6.0, 0.0);
+                kif += line;
+            }
+        kif += "IEND                1.00            0.00            0.00            0.00\n";
+        write_file(dir.file("big.KIF"), kif);
+    }
+    write_file(dir.file("job.jnl"), " READ KIF-FORMATTED ' ' big ALL\n WRITE KIF-FORMATTED ' ' out ALL\n EXIT\n");
+    const std::string exe = (bin_dir() / "app" / "brendax").string();
+    const std::string out = dir.file("run.out");
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (::chdir(dir.path().c_str()) != 0) ::_exit(98);
+        const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int in = ::open("/dev/null", O_RDONLY);
+        if (fd < 0 || in < 0) ::_exit(97);
+        ::dup2(in, 0);
+        ::dup2(fd, 1);
+        ::dup2(fd, 2);
+        ::execl(exe.c_str(), exe.c_str(), "-L", "job.jnl", "/FORCED-EXIT", static_cast<char*>(nullptr));
+        ::_exit(96);
+    }
+    // Once the READ has begun, Ctrl-C.
+    for (int i = 0; i < 400 && !has(read_file(out), "READ KIF-FORMATTED"); ++i) ::usleep(50000);
+    ::usleep(300000);
+    ASSERT_EQ(::kill(pid, SIGINT), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    const std::string said = read_file(out);
+    EXPECT_EQ(WEXITSTATUS(status), 130) << said;
+    EXPECT_TRUE(has(said, "COPY STOPPED BY CONTROL-C")) << said;
+    EXPECT_FALSE(fs::exists(dir.file("out.KIF")));
 }
 
 }  // namespace
