@@ -66,9 +66,10 @@ void CIOOPN(Word mode, Word& ierrno, Word& ihandle, Word& nwords, std::string_vi
         ::close(fd);
         return;
     }
-    // One session writes a data file at a time; readers share it.
-    if (mode != 5 && ::flock(fd, (mode == 6 ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
-        ierrno = errno == EINTR ? EWOULDBLOCK : errno;
+    // One session writes a data file at a time; readers share it. A file
+    // system without locks (ENOLCK, EOPNOTSUPP) lets the file open unlocked.
+    if (mode != 5 && ::flock(fd, (mode == 6 ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        ierrno = EWOULDBLOCK;
         ::close(fd);
         return;
     }

@@ -420,13 +420,18 @@ int open_unit(int unit, const OpenSpec& spec) {
             case OpenStatus::Scratch: break;
         }
         if (u.read_only && (flags & (O_CREAT | O_TRUNC))) return kKeywordValueError;
-        const bool through_temporary = spec.replace_when_complete &&
+        // A device or a pipe of that name is written in place: only a file
+        // (or no file yet) is replaced through a temporary.
+        struct stat target {};
+        const bool special = ::stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode);
+        const bool through_temporary = spec.replace_when_complete && !special &&
                                        (spec.status == OpenStatus::New || spec.status == OpenStatus::Replace);
         if (through_temporary) {
             if (int st = check_output(path)) return st;
             if (int st = open_temporary(path, u.temp_name, u.fd)) return st;
             u.keep_backup = spec.keep_backup;
         } else {
+            if (special && spec.replace_when_complete) flags &= ~O_EXCL;
             u.fd = ::open(path.c_str(), flags | (u.read_only ? O_RDONLY : O_RDWR), 0644);
         }
         if (u.fd < 0) {
@@ -459,7 +464,9 @@ int open_unit(int unit, const OpenSpec& spec) {
         ::close(u.fd);
         return status_from_errno(EISDIR);
     }
-    if (spec.lock && ::flock(u.fd, (u.read_only ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
+    // Only a lock another open holds refuses the file; a file system that
+    // has no locks (ENOLCK, EOPNOTSUPP) lets it open unlocked.
+    if (spec.lock && ::flock(u.fd, (u.read_only ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
         ::close(u.fd);
         if (!u.temp_name.empty()) ::unlink(u.temp_name.c_str());
         return kReadOnlyOrLocked;

@@ -143,5 +143,16 @@ TEST_F(Outputs, TheLineNumberOfFormattedInputFollowsReadsRewindsAndBackspaces) {
     EXPECT_EQ(close(34), 0);
 }
 
+
+TEST_F(Outputs, ADeviceOfTheOutputsNameIsWrittenInPlace) {
+    OpenSpec spec = output();
+    spec.file = "/dev/null";
+    ASSERT_EQ(open(35, spec), 0);
+    EXPECT_EQ(write_line(35, "nothing"), 0);
+    EXPECT_EQ(close(35), 0);
+    EXPECT_FALSE(fs::exists("/dev/null.bak"));
+    EXPECT_FALSE(fs::is_regular_file("/dev/null"));
+}
+
 }  // namespace
 }  // namespace brx::recio
