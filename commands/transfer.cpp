@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "base/files.h"
 #include "base/message.h"
 #include "base/text.h"
@@ -621,6 +623,8 @@ void KIFOPW(int& itype, FixedText& prefix, int& istat) {
 
     if (type == kKinDirectAccess) {
         FILIDN("PUT-MD-FILE-02", "RESULT-FILE+KIN", prefix.trimmed(), name.trimmed());
+        commands_state().kin_output = file;
+        commands_state().kin_output_replaced = ::access(file.c_str(), F_OK) == 0;
         FixedText answer(11, "NEW");
         OPEN73(2, prefix.trimmed(), name.trimmed(), ext.trimmed(), answer);
         if (!(answer == "EMPTY")) {
@@ -681,9 +685,26 @@ void close_output(const WriteJob& job) {
     }
 }
 
+// A direct-access output that failed part way is removed, and the file it
+// was to replace (kept as .bak by its open) is put back under its name.
+void drop_direct_access_output() {
+    CommandsState& cs = commands_state();
+    if (cs.kin_output.empty()) return;
+    if (::unlink(cs.kin_output.c_str()) == 0 && cs.kin_output_replaced) {
+        const std::string bak = cs.kin_output + ".bak";
+        if (::rename(bak.c_str(), cs.kin_output.c_str()) == 0) {
+            MSGPUT("THE PREVIOUS FILE IS KEPT UNDER ITS NAME:");
+            MSGATX(1, cs.kin_output);
+            MSGUSE(0);
+        }
+    }
+    cs.kin_output.clear();
+}
+
 // Ends a WRITE that failed after its report.
 [[nodiscard]] int write_failed(const WriteJob& job) {
     close_output(job);
+    if (!job.sequential()) drop_direct_access_output();
     working_file_both("KIFWRI");
     return kCommandFailed;
 }
@@ -725,6 +746,7 @@ void working_file_as_input() {
     int lst = 0;
     if (!select_superelements(job.list, job.selected, lst)) {
         close_output(job);
+        if (!job.sequential()) drop_direct_access_output();
         status = lst != 0 ? kCommandFailed : kCommandDone;
         return false;
     }
@@ -853,7 +875,18 @@ int KIFWRI(int itype, std::string_view prefix) {
 
     if (!job.sequential()) {
         if (!write_direct_access(job)) return write_failed(job);
+        const bool failed_before = dhs_error() < 0;
         MACL02(2);
+        if (!failed_before && dhs_error() < 0) {
+            // The last buffers or the head could not be written (a full disk).
+            MSGPUT("ERROR CLOSING THE DIRECT-ACCESS FILE:");
+            MSGATX(1, commands_state().kin_output);
+            MSGUSE(2);
+            drop_direct_access_output();
+            working_file_both("KIFWRI");
+            return kCommandFailed;
+        }
+        commands_state().kin_output.clear();
         working_file_both("KIFWRI");
         return kCommandDone;
     }

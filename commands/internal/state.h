@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 
 #include "base/fixed_text.h"
 #include "services/services.h"
@@ -16,6 +17,11 @@ struct CommandsState {
     std::array<FixedText, kFileTypes> write_names;
     // The last name OPEN was given.
     FixedText open_name = FixedText(260);
+    // The direct-access file WRITE is writing, and whether a file of that
+    // name was there before (kept as .bak by the open): a WRITE that fails
+    // puts it back.
+    std::string kin_output;
+    bool kin_output_replaced = false;
 };
 
 CommandsState& commands_state();

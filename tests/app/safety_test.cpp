@@ -164,39 +164,53 @@ constexpr const char* kOld = "the previous output, which must survive\n";
 struct LossCase {
     const char* what;
     std::string commands;
-    long size_limit;  // bytes of RLIMIT_FSIZE for the run; 0: none
+    bool full_disk;
 };
 
 TEST(NoSilentLoss, AFailedWriteLeavesThePreviousOutputAndNoTemporary) {
+    // full_disk: the run's file-size limit is one byte less than the model
+    // file, whose formatted copy is the one write it stops (the session's
+    // other files stay below it).
     const std::vector<LossCase> cases = {
-        {"no such superelement", " READ KIF-FORMATTED ' ' model ALL\n WRITE KIF-FORMATTED ' ' out 99\n", 0},
+        {"no such superelement", " READ KIF-FORMATTED ' ' model ALL\n WRITE KIF-FORMATTED ' ' out 99\n", false},
+        {"the same unformatted", " READ KIF-FORMATTED ' ' model ALL\n WRITE KIU-UNFORMATTED ' ' out 99\n", false},
+        {"the same direct-access", " READ KIF-FORMATTED ' ' model ALL\n WRITE KIN-DIRECT-ACCESS ' ' out 99\n", false},
         {"a full disk (file-size limit)", " READ KIF-FORMATTED ' ' model ALL\n WRITE KIF-FORMATTED ' ' out ALL\n",
-         20000},
-        {"the same unformatted", " READ KIF-FORMATTED ' ' model ALL\n WRITE KIU-UNFORMATTED ' ' out ALL\n", 20000},
+         true},
     };
     for (const LossCase& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
-        write_kif(dir.file("model.KIF"), small_model(c.size_limit > 0 ? 200 : 3));
-        write_file(dir.file("out.KIF"), kOld);
-        write_file(dir.file("out.KIU"), kOld);
+        write_kif(dir.file("model.KIF"), small_model(c.full_disk ? 40000 : 3));
+        for (const char* ext : {".KIF", ".KIU", ".KIN"}) write_file(dir.file(std::string("out") + ext), kOld);
         write_file(dir.file("job.jnl"), c.commands + " EXIT\n");
         int code = -1;
-        if (c.size_limit > 0) {
+        std::string said;
+        if (c.full_disk) {
+            const auto limit = static_cast<rlim_t>(fs::file_size(dir.file("model.KIF")) - 1);
+            const std::string out = dir.file("run.out");
             code = exit_code_in_child([&] {
-                const rlimit lim{static_cast<rlim_t>(c.size_limit), static_cast<rlim_t>(c.size_limit)};
+                const rlimit lim{limit, limit};
                 if (::setrlimit(RLIMIT_FSIZE, &lim) != 0) return 99;
                 ::signal(SIGXFSZ, SIG_IGN);
-                return run_brendax({"-L", "job.jnl", "/FORCED-EXIT"}, dir.path()).exit_code;
+                const RunResult r = run_brendax({"-L", "job.jnl", "/FORCED-EXIT"}, dir.path());
+                write_file(out, r.out);
+                return r.exit_code;
             });
+            said = read_file(out);
+            // The READ went through: the WRITE is what the limit stopped.
+            EXPECT_TRUE(has(said, "WRITE KIF-FORMATTED")) << said;
+            EXPECT_FALSE(has(said, "No input data read")) << said;
         } else {
-            code = run_brendax({"-L", "job.jnl", "/FORCED-EXIT"}, dir.path()).exit_code;
+            const RunResult r = run_brendax({"-L", "job.jnl", "/FORCED-EXIT"}, dir.path());
+            code = r.exit_code;
+            said = r.out;
         }
-        EXPECT_EQ(code, 1);
-        EXPECT_EQ(read_file(dir.file("out.KIF")), kOld);
-        EXPECT_EQ(read_file(dir.file("out.KIU")), kOld);
-        EXPECT_FALSE(fs::exists(dir.file("out.KIF.bak")));
-        EXPECT_FALSE(fs::exists(dir.file("out.KIU.bak")));
+        EXPECT_EQ(code, 1) << said;
+        for (const char* ext : {".KIF", ".KIU", ".KIN"}) {
+            EXPECT_EQ(read_file(dir.file(std::string("out") + ext)), kOld) << ext;
+            EXPECT_FALSE(fs::exists(dir.file(std::string("out") + ext + ".bak"))) << ext;
+        }
         EXPECT_TRUE(leftovers(dir.path()).empty());
     }
 }
