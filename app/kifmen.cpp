@@ -17,6 +17,7 @@
 #include "cmdinput/cmdinput.h"
 #include "commands/commands.h"
 #include "datastore/datastore.h"
+#include "platform/recio.h"
 #include "platform/shell.h"
 #include "resultdata/toolkit.h"
 #include "resultdata/resfile.h"
@@ -77,6 +78,24 @@ std::string upper(std::string_view s) {
             st = exists ? "APPEND" : "NEW";
         } else if (st == "OLD") {
             st = "APPEND";
+        }
+        // A journal that another session in this folder writes is left to
+        // it: this session journals under a name of its own and says so.
+        if (recio::in_use(file_name_of(s.prefix.trimmed(), name.trimmed(), s.journal_ext.trimmed()))) {
+            const std::string stem(name.trimmed());
+            std::string own = stem;
+            for (int n = 2; n < 1000 && recio::in_use(file_name_of(s.prefix.trimmed(), own, s.journal_ext.trimmed())); ++n)
+                own = stem + "-" + std::to_string(n);
+            bool exists = false;
+            FILEXI("BRENDAX-COM-LOG", s.prefix.trimmed(), own, s.journal_ext.trimmed(), exists);
+            if (!exists) st = "NEW";
+            MSGPUT("THE JOURNAL FILE");
+            MSGATX(1, file_name_of(s.prefix.trimmed(), stem, s.journal_ext.trimmed()));
+            MSGATX(1, "IS IN USE BY ANOTHER SESSION;");
+            MSGPUT("THIS SESSION JOURNALS TO:");
+            MSGATX(1, file_name_of(s.prefix.trimmed(), own, s.journal_ext.trimmed()));
+            MSGUSE(1);
+            name = own;
         }
         FILIDN("PUT-IDENT", "BRENDAX-COM-LOG", s.prefix.trimmed(), name.trimmed());
         int iostat = 0;
@@ -149,14 +168,41 @@ void dispatch(CommandLoopState& s, std::string_view word) {
     run_command(word, s);
 }
 
+// The exit code of the run and, for a batch run that did not end as it
+// should, its last message saying why. A run at the terminal ends with 0;
+// its user saw every failure as it came.
+[[nodiscard]] int run_end(const CommandLoopState& s, bool close_failed) {
+    if (!(BATCHM() || FRCEXT(""))) return kExitDone;
+    std::string_view why;
+    int code = kExitFailed;
+    if (interrupted()) {
+        why = "RUN ENDED BY CONTROL-C (SIGINT), THE COMMAND INPUT FILE WAS NOT RUN TO ITS END.";
+        code = kExitInterrupted;
+    } else if (command_file_stopped_early()) {
+        why = "RUN ENDED EARLY: THE COMMAND INPUT FILE WAS LEFT BEFORE ITS END.";
+    } else if (close_failed) {
+        why = "RUN ENDED WITH AN ERROR AT EXIT: A FILE COULD NOT BE CLOSED.";
+    } else if (s.failed) {
+        why = "RUN ENDED WITH A FAILED OR REFUSED COMMAND.";
+    } else {
+        return kExitDone;
+    }
+    MSGPUT(why);
+    MSGPUT("EXIT CODE $$$");
+    MSGFIN(code);
+    MSGUSE(2);
+    return code;
+}
+
 }  // namespace
 
-void close_journal(CommandLoopState& s) {
-    if (s.journal_open == 0) return;
+int close_journal(CommandLoopState& s) {
+    if (s.journal_open == 0) return 0;
     LOGCLS();
     int iostat = -1;
     CLSLOG(s.journal_unit, iostat);
     s.journal_open = 0;
+    return iostat;
 }
 
 int KIFMEN() {
@@ -199,11 +245,12 @@ int KIFMEN() {
         PUTLOG();
     }
     (void)RSCR73(-1);  // every user slot released: always 0
+    const bool store_failed_before = dhs_error() < 0;
     MACL02(0);
-    close_journal(s);
-    const bool batch = BATCHM() || FRCEXT("");
+    const bool store_close_failed = !store_failed_before && dhs_error() < 0;
+    const bool journal_close_failed = close_journal(s) != 0;
     if (s.journal_failed) return kExitFailed;
-    return batch && s.failed ? kExitFailed : kExitDone;
+    return run_end(s, store_close_failed || journal_close_failed);
 }
 
 }  // namespace brx::app

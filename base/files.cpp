@@ -35,7 +35,13 @@ bool apply_status(std::string_view word, OpenRequest& req) {
     } else if (w == "APPEND") {
         s.status = recio::OpenStatus::Old;
         s.position = recio::Position::Append;
-    } else if (w == "NEW" || w == "PRINT") {
+    } else if (w == "NEW") {
+        // An output: written aside and put in place, the old one kept as
+        // .bak, only when it is complete.
+        s.status = recio::OpenStatus::New;
+        s.replace_when_complete = true;
+        s.keep_backup = true;
+    } else if (w == "PRINT") {
         s.status = recio::OpenStatus::New;
         req.backup = true;
     } else if (w == "SCRATCH") {
@@ -111,15 +117,25 @@ int write_log_lines(int iunit, std::string_view head) {
 
 }  // namespace
 
-void OPNFIL(int iunit, std::string_view prefix, std::string_view name, std::string_view ext,
-            std::string_view status, std::string_view form, int& iostat) {
+namespace {
+
+// OPNFIL, with a lock held on the file for the session when LOCK is set
+// (journal, message log): a file another session holds is refused (607)
+// before anything is renamed.
+void open_file(int iunit, std::string_view prefix, std::string_view name, std::string_view ext,
+               std::string_view status, std::string_view form, bool lock, int& iostat) {
     OpenRequest req;
     if (!apply_status(status, req) || !apply_form(form, req)) {
         iostat = recio::kKeywordValueError;
         return;
     }
     req.spec.file = file_name_of(prefix, name, ext);
-    if (req.backup && !req.spec.file.empty()) {
+    req.spec.lock = lock;
+    if (lock && !req.spec.file.empty() && recio::in_use(req.spec.file)) {
+        iostat = recio::kReadOnlyOrLocked;
+        return;
+    }
+    if ((req.backup || req.spec.replace_when_complete) && !req.spec.file.empty()) {
         // Renaming a file that another unit writes would send that unit's
         // records into the backup.
         const int other = recio::unit_of_file(req.spec.file);
@@ -127,12 +143,21 @@ void OPNFIL(int iunit, std::string_view prefix, std::string_view name, std::stri
             iostat = recio::kDuplicateFile;
             return;
         }
-        // A backup that cannot be made does not stop the open: NEW then fails
-        // while the file is still there, and nothing is lost.
+    }
+    if (req.backup && !req.spec.file.empty()) {
+        // A backup that cannot be made does not stop the open: PRINT then
+        // fails while the file is still there, and nothing is lost.
         static_cast<void>(RENFIL(req.spec.file, req.spec.file + ".bak"));
     }
     iostat = recio::open(iunit, req.spec);
     if (iostat == 0 && req.spec.position != recio::Position::Append) iostat = recio::rewind(iunit);
+}
+
+}  // namespace
+
+void OPNFIL(int iunit, std::string_view prefix, std::string_view name, std::string_view ext,
+            std::string_view status, std::string_view form, int& iostat) {
+    open_file(iunit, prefix, name, ext, status, form, false, iostat);
 }
 
 void OPNOLD(int iunit, std::string_view prefix, std::string_view name, std::string_view ext,
@@ -147,12 +172,14 @@ void OPNRD(int iunit, std::string_view prefix, std::string_view name, std::strin
 
 void OPNPRT(int iunit, std::string_view prefix, std::string_view name, std::string_view ext,
             std::string_view status, int& iostat) {
-    OPNFIL(iunit, prefix, name, ext, trim_right(status) == "NEW" ? "PRINT" : status, "FORMATTED", iostat);
+    open_file(iunit, prefix, name, ext, trim_right(status) == "NEW" ? "PRINT" : status, "FORMATTED", true, iostat);
 }
 
 void OPNLOG(int iunit, std::string_view prefix, std::string_view name, std::string_view ext,
             std::string_view status, int& iostat) {
-    OPNFIL(iunit, prefix, name, ext, status, "FORMATTED", iostat);
+    // A journal is written in place from its first line: a run that breaks
+    // off keeps what it journaled.
+    open_file(iunit, prefix, name, ext, trim_right(status) == "NEW" ? "PRINT" : status, "FORMATTED", true, iostat);
     const std::string_view w = trim_right(status);
     if (iostat == 0 && (w == "APPEND" || w == "NEW")) iostat = write_log_lines(iunit, "%% OPENED DATE: ");
 }
@@ -169,6 +196,7 @@ void CLSLOG(int iunit, int& iostat) {
 
 int CLOSEF(int iunit) { return recio::close(iunit); }
 int CLSFIL(int iunit) { return CLOSEF(iunit); }
+int CLSDEL(int iunit) { return recio::close(iunit, false); }
 int CLSUNT(int iunit) { return CLOSEF(iunit); }
 int CLSUNI(int iunit) { return CLOSEF(iunit); }
 void CLOSEF(int iunit, int& iostat) { iostat = CLOSEF(iunit); }

@@ -11,8 +11,14 @@
 //            written
 //   READ     the file must exist; read-only
 //   APPEND   the file must exist; read-write, positioned at its end
-//   NEW      a new file; an existing one is first renamed to NAME.bak (one
-//   PRINT    atomic rename that replaces an older .bak)
+//   NEW      an output: written to a hidden temporary file in its folder and
+//            put in place by the close when complete, the file it replaces
+//            kept as NAME.bak then (an older .bak replaced); an output that
+//            cannot be written (read-only, a folder) is refused at the open,
+//            and a close with CLSDEL, a write error or a run stopped half
+//            way leaves the old file as it was
+//   PRINT    a new file; an existing one is first renamed to NAME.bak (one
+//            atomic rename that replaces an older .bak)
 //   SCRATCH  a file without a name in TMPDIR, gone when closed
 //   UNKNOWN  opened if it exists, created otherwise
 // Form words (any case): FORMATTED, UNFORMATTED, IEEE-UNFORMATTED (taken as
@@ -52,10 +58,12 @@ void OPNOLD(int iunit, std::string_view prefix, std::string_view name, std::stri
 // OPNFIL with status OLD made READ (read-only open of an existing file).
 void OPNRD(int iunit, std::string_view prefix, std::string_view name, std::string_view ext,
            std::string_view status, std::string_view form, int& iostat);
-// OPNFIL formatted, with status NEW made PRINT.
+// OPNFIL formatted, with status NEW made PRINT; the file is locked for the
+// session (a log another session holds is refused with 607, not renamed).
 void OPNPRT(int iunit, std::string_view prefix, std::string_view name, std::string_view ext,
             std::string_view status, int& iostat);
-// OPNFIL formatted; opened APPEND or NEW, the file gets the lines "%%",
+// OPNFIL formatted, locked for the session as OPNPRT; opened APPEND or NEW,
+// the file gets the lines "%%",
 // "%% OPENED DATE: DD-MMM-YYYY  HH:MM:SS" and "%%" (a failed write of them
 // is the status).
 void OPNLOG(int iunit, std::string_view prefix, std::string_view name, std::string_view ext,
@@ -72,6 +80,10 @@ void CLSLOG(int iunit, int& iostat);
 [[nodiscard]] int CLSFIL(int iunit);
 [[nodiscard]] int CLSUNT(int iunit);
 [[nodiscard]] int CLSUNI(int iunit);
+// Close IUNIT and drop what it wrote: an output opened NEW is removed and
+// the file it was to replace stays as it was (the end of a WRITE that
+// failed); another file is deleted. The close's status.
+[[nodiscard]] int CLSDEL(int iunit);
 void CLOSEF(int iunit, int& iostat);
 void CLSFIL(int iunit, int& iostat);
 void CLSUNT(int iunit, int& iostat);

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string>
 
+#include <unistd.h>
+
 #include "base/cmdline.h"
 #include "base/files.h"
 #include "base/internal/routines.h"
@@ -258,8 +260,19 @@ void OPNMLG(std::string_view name, int iunit) {
     std::string file;
     int iostat = 0;
     if (outname.is_blank()) {
-        file = std::string(trim_right(name)) + ".MLG";
-        OPNPRT(iunit, "", trim_right(name), ".MLG", "NEW", iostat);
+        // A log that another session in this folder writes is left to it:
+        // this session logs under a name of its own and says so.
+        const std::string stem(trim_right(name));
+        std::string own = stem;
+        for (int n = 2; n < 1000 && recio::in_use(own + ".MLG"); ++n) own = stem + "-" + std::to_string(n);
+        file = own + ".MLG";
+        OPNPRT(iunit, "", own, ".MLG", "NEW", iostat);
+        if (iostat == 0 && own != stem) {
+            recio::set_echo(iunit, 1);
+            static_cast<void>(recio::write_line(
+                iunit, " THE MESSAGE LOG " + stem + ".MLG IS IN USE BY ANOTHER SESSION; THIS SESSION LOGS TO " + file));
+            recio::set_echo(iunit, -1);
+        }
     } else if (outname.trimmed() == "NOOPEN") {
         return;
     } else {
@@ -526,9 +539,17 @@ void WALK() {
 }
 
 void EXITRC(int icode) {
-    // The process ends with the code the caller chose; a unit that fails to
-    // close now has no one left to report it to.
-    static_cast<void>(recio::close_all());
+    // The process ends with the code the caller chose. A unit that fails to
+    // close now (the message log on a full disk) can only be reported on
+    // standard error, and a run that would have ended with 0 ends with 1:
+    // what it wrote last may be lost.
+    const int st = recio::close_all();
+    if (st != 0 && icode == 0) {
+        const std::string line = "ERROR AT EXIT, A FILE COULD NOT BE CLOSED: " +
+                                 std::string(trim_right(recio::io_status_text(st))) + "\n";
+        [[maybe_unused]] const auto n = ::write(STDERR_FILENO, line.data(), line.size());
+        icode = 1;
+    }
     std::exit(icode);
 }
 

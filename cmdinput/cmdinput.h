@@ -112,6 +112,11 @@ void DBFPRM(std::string_view stem, FixedText& prefix, FixedText& name, FixedText
 // on before the N-th command (N below 0 counts as 0).
 void CIFUNI(int unit, int n);
 void CIFEND();            // commands from the terminal again
+// True once a command input file was left before its end: a rejected
+// parameter, an abort, a read error or a line over 512 characters stops its
+// reading (the rest of its commands never run). A batch run that met it
+// ends with exit code 1.
+[[nodiscard]] bool command_file_stopped_early();
 bool INPTRM();            // commands come from the terminal
 void LOGUNI(int unit);    // journal unit; writing stays off until LOGON
 void LOGON();

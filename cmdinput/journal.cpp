@@ -47,6 +47,13 @@ void CIFEND() {
 
 bool INPTRM() { return st().cif_countdown < 0; }
 
+void stop_command_file() {
+    if (!INPTRM()) st().cif_stopped_early = true;
+    CIFEND();
+}
+
+bool command_file_stopped_early() { return st().cif_stopped_early; }
+
 void LOGUNI(int unit) {
     auto& s = st();
     s.journal_unit = unit;

@@ -63,7 +63,7 @@ bool TRMNAT() {
         if (!INPTRM()) {
             MSGPUT("STOPPED READING FROM COMMAND INPUT FILE");
             MSGUSE(0);
-            CIFEND();
+            stop_command_file();
         }
     }
     s.trmnat_called = true;
@@ -95,7 +95,7 @@ void NEWTRY(int n) {
         s.reading_mode = 2;
     else
         set_command_line("..");
-    CIFEND();
+    stop_command_file();
     const int len = static_cast<int>(s.accepted.size());
     s.param_start = std::min(s.param_start, len);
     if (s.completed_end > len) s.completed_end = len > 0 ? len : -1;

@@ -110,13 +110,13 @@ void read_new_line(std::string_view prompt) {
             FixedText text(72);
             IOSTXT(ios, text);
             OUTLIN(text.trimmed());
-            CIFEND();
+            stop_command_file();
             ++failures;
             continue;
         }
         if (trimmed_length(raw) > static_cast<std::size_t>(kLineWidth)) {
             OUTLIN("INPUT LINE LONGER THAN 512 CHARACTERS IGNORED");
-            if (from_file) CIFEND();
+            if (from_file) stop_command_file();
             ++failures;
             continue;
         }

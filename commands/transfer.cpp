@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "base/files.h"
 #include "base/message.h"
 #include "base/text.h"
@@ -27,6 +29,7 @@
 #include "datastore/datastore.h"
 #include "platform/numedit.h"
 #include "platform/recio.h"
+#include "platform/shell.h"
 #include "resultdata/dgroups.h"
 #include "resultdata/toolkit.h"
 #include "resultdata/records.h"
@@ -130,6 +133,13 @@ int word(const std::vector<float>& rec, int k) { return static_cast<int>(std::lr
 [[nodiscard]] bool copy(int option, std::string_view what) {
     const int ierr = MRES73(option);
     if (ierr >= 0 && ierr != rc::kImpossibleFileType) return true;
+    if (abort_request_pending()) {
+        // Stopped between two records; the command's abort test follows.
+        MSGPUT("COPY STOPPED BY CONTROL-C OR <SHIFT><ESC>:");
+        MSGATX(1, what);
+        MSGUSE(1);
+        return false;
+    }
     MSGPUT("Error return from MRES73");
     MSGATX(1, what);
     status_text(ierr);
@@ -438,8 +448,7 @@ int FEMWRI(int iunit) {
         for (;;) {
             NXTINT(key, 1, "SELECT ONE SUPERELEMENT (GIVE KEY)");
             if (TRMNAT()) {
-                int ios = 0;
-                CLSFIL(iunit, ios);
+                static_cast<void>(CLSDEL(iunit));  // nothing written: dropped either way
                 return kCommandFailed;
             }
             if (key >= 1 && key <= static_cast<int>(list.size())) break;
@@ -460,12 +469,14 @@ int FEMWRI(int iunit) {
     } else {
         report(st, "CSEL73");
     }
-    int ios = 0;
-    CLSFIL(iunit, ios);
-    if (ios != 0) {
+    // A file that failed part way is dropped: the file it was to replace
+    // stays as it was.
+    if (istat != kCommandDone) {
+        static_cast<void>(CLSDEL(iunit));  // the failure is reported above
+    } else if (const int ios = CLSFIL(iunit); ios != 0) {
         MSGOPR(ios);
         MSGUSE(2);
-        if (istat == kCommandDone) istat = kCommandFailed;
+        istat = kCommandFailed;
     }
     working_file_both("FEMWRI");
     return istat;
@@ -476,6 +487,29 @@ int KIFREA(int itype, std::string_view prefix) {
     auto [rd, wr, ext, form] = files_of(itype);
     const std::string inform = input_form(itype, form);
     const bool fem = itype == kFemFormatted;
+    // A READ saves its top level as superelement reference 1, and the top
+    // level of a working file is the first superelement saved on it. A
+    // working file taken up again whose top level has another reference
+    // (0: a direct-access file written from a model without hierarchy)
+    // would keep showing its old model after the READ: refused instead. A
+    // scratch working file is the session's own and is not refused.
+    if (command_loop_state().mode != 0) {
+        int top = 0, cst = 0;
+        working_file_both("KIFREA");
+        CSEL73(top, cst);
+        if (cst == 0 && top != 1) {
+            MSGPUT("ERROR: THE WORKING FILE HOLDS ITS MODEL AS SUPERELEMENT REFERENCE $$$$$$,");
+            MSGFIN(top);
+            MSGPUT("       A READ INTO IT WOULD NOT REPLACE THAT MODEL.");
+            MSGPUT("       READ INTO A NEW WORKING FILE: 'OPEN KIN <prefix> <filename> NEW'.");
+            MSGUSE(2);
+            int ios = 0;
+            CLSFIL(rd, ios);
+            working_file_both("KIFREA");
+            return kCommandFailed;
+        }
+        sres(rd, inform, 1, "KULMEX", "KIFREA");  // the input file again, nothing read from it yet
+    }
     // Everything this READ saves on the working file is undone when it
     // fails: the superelements saved before the command stay as they were,
     // also those a multi-level READ saved before the failing file.
@@ -645,6 +679,8 @@ void KIFOPW(int& itype, FixedText& prefix, int& istat) {
 
     if (type == kKinDirectAccess) {
         FILIDN("PUT-MD-FILE-02", "RESULT-FILE+KIN", prefix.trimmed(), name.trimmed());
+        commands_state().kin_output = file;
+        commands_state().kin_output_replaced = ::access(file.c_str(), F_OK) == 0;
         FixedText answer(11, "NEW");
         OPEN73(2, prefix.trimmed(), name.trimmed(), ext.trimmed(), answer);
         if (!(answer == "EMPTY")) {
@@ -706,19 +742,37 @@ struct WriteJob {
     }
 };
 
-// The output closed: a direct-access output is file 2.
+// The output of a WRITE that did not complete closed: a sequential output
+// is dropped, so that the file it was to replace stays as it was; a
+// direct-access output is file 2.
 void close_output(const WriteJob& job) {
     if (job.sequential()) {
-        int ios = 0;
-        CLSFIL(job.files.wr, ios);
+        static_cast<void>(CLSDEL(job.files.wr));  // what was written is dropped either way
     } else {
         MACL02(2);
     }
 }
 
+// A direct-access output that failed part way is removed, and the file it
+// was to replace (kept as .bak by its open) is put back under its name.
+void drop_direct_access_output() {
+    CommandsState& cs = commands_state();
+    if (cs.kin_output.empty()) return;
+    if (::unlink(cs.kin_output.c_str()) == 0 && cs.kin_output_replaced) {
+        const std::string bak = cs.kin_output + ".bak";
+        if (::rename(bak.c_str(), cs.kin_output.c_str()) == 0) {
+            MSGPUT("THE PREVIOUS FILE IS KEPT UNDER ITS NAME:");
+            MSGATX(1, cs.kin_output);
+            MSGUSE(0);
+        }
+    }
+    cs.kin_output.clear();
+}
+
 // Ends a WRITE that failed after its report.
 [[nodiscard]] int write_failed(const WriteJob& job) {
     close_output(job);
+    if (!job.sequential()) drop_direct_access_output();
     working_file_both("KIFWRI");
     return kCommandFailed;
 }
@@ -760,6 +814,7 @@ void working_file_as_input() {
     int lst = 0;
     if (!select_superelements(job.list, job.selected, lst)) {
         close_output(job);
+        if (!job.sequential()) drop_direct_access_output();
         status = lst != 0 ? kCommandFailed : kCommandDone;
         return false;
     }
@@ -888,7 +943,18 @@ int KIFWRI(int itype, std::string_view prefix) {
 
     if (!job.sequential()) {
         if (!write_direct_access(job)) return write_failed(job);
+        const bool failed_before = dhs_error() < 0;
         MACL02(2);
+        if (!failed_before && dhs_error() < 0) {
+            // The last buffers or the head could not be written (a full disk).
+            MSGPUT("ERROR CLOSING THE DIRECT-ACCESS FILE:");
+            MSGATX(1, commands_state().kin_output);
+            MSGUSE(2);
+            drop_direct_access_output();
+            working_file_both("KIFWRI");
+            return kCommandFailed;
+        }
+        commands_state().kin_output.clear();
         working_file_both("KIFWRI");
         return kCommandDone;
     }

@@ -2,6 +2,7 @@
 #include "datastore/internal/cio.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,9 +66,25 @@ void CIOOPN(Word mode, Word& ierrno, Word& ihandle, Word& nwords, std::string_vi
         ::close(fd);
         return;
     }
+    // One session writes a data file at a time; readers share it. A file
+    // system without locks (ENOLCK, EOPNOTSUPP) lets the file open unlocked.
+    if (mode != 5 && ::flock(fd, (mode == 6 ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        ierrno = EWOULDBLOCK;
+        ::close(fd);
+        return;
+    }
     ihandle = fd;
     nwords = static_cast<Word>(st.st_size) / 8;
     dhs_state().cio_handles[fd] = false;
+}
+
+bool cio_in_use(std::string_view name, bool writing) {
+    const std::string n = trimmed_name(name);
+    const int fd = ::open(n.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return false;
+    const bool held = ::flock(fd, (writing ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);  // drops the probe's own lock, if it got one
+    return held;
 }
 
 void CIORW(Word ihandle, Word iop, Word iadr, Word nw, std::span<Word> buffer, Word& ierrno, Word& ndone) {

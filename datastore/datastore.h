@@ -123,6 +123,12 @@ bool md_file_swapped(Word f);
 bool md_file_read_only(Word f);
 // The words written to data file F so far (0 for a number outside the table).
 Word md_written_length(Word f);
+// The bytes data file F may still grow by: the room left on its file
+// system, and no more than its file-size limit (RLIMIT_FSIZE) allows; -1
+// when it is not an open direct-access file. A caller about to lay out a
+// large area checks it first, so that a crafted count is refused at once
+// instead of filling the disk.
+[[nodiscard]] std::int64_t md_room(Word f);
 // The capacity of data file F: the last word address it may hold (0 not
 // open or outside the table; negative for a file that may only be read).
 Word md_capacity(Word f);
@@ -295,8 +301,15 @@ inline constexpr Word kChanged = 1;         // CIOCHD: the working folder change
 inline constexpr Word kNotChanged = 0;      // CIOCHD: it did not (IERRNO set)
 }  // namespace cio
 
-// IHANDLE the handle or -1; NWORDS the whole words in the file.
+// IHANDLE the handle or -1; NWORDS the whole words in the file. A named
+// file is locked for the session (flock): exclusively when opened for
+// writing, shared when read only; a file another session holds so is not
+// opened (IERRNO EWOULDBLOCK).
 void CIOOPN(Word mode, Word& ierrno, Word& ihandle, Word& nwords, std::string_view name);
+// True when another open of the file NAME holds a lock that keeps this
+// session from it (any lock for WRITING, an exclusive one for reading): a
+// file in use is neither renamed nor opened.
+[[nodiscard]] bool cio_in_use(std::string_view name, bool writing);
 // IOP 1 writes, other values read, NW words at word address IADR.
 // NDONE words moved (0 at end of file) or a negative status.
 void CIORW(Word ihandle, Word iop, Word iadr, Word nw, std::span<Word> buffer, Word& ierrno, Word& ndone);

@@ -12,12 +12,15 @@
 // a loop or a broken record is the error -204.
 #include "datastore/datastore.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <numeric>
 #include <set>
 #include <string>
@@ -272,6 +275,24 @@ void abandon(Word f) {
                 PRLN00(line);
                 return ds::kBadHead;
             }
+            // A file shorter than its head says was cut (a copy broken off,
+            // a full disk): refused here, before anything is read from it.
+            if (const Word indu = w(k + entry::kUnitIndex); indu > 0 && w(indu + unit::kOrganisation) == 2) {
+                struct stat fst {};
+                const int fd = static_cast<int>(w(indu + unit::kHandle));
+                if (::fstat(fd, &fst) == 0 && written > static_cast<Word>(fst.st_size / 8)) {
+                    dhs_print(" *** MD-file" + dhs_i(f, 4) + " is shorter than its head says: " +
+                              std::string(trim_right(unit_file_name(indu))));
+                    dhs_print("     Words written" + dhs_i(written, 15) + ", words in the file" +
+                              dhs_i(static_cast<Word>(fst.st_size / 8), 15));
+                    if (message_library_initialised()) {
+                        MSGPUT("THE FILE IS SHORTER THAN ITS HEAD SAYS (CUT OR DAMAGED):");
+                        MSGATX(1, trim_right(unit_file_name(indu)));
+                        MSGUSE(2);
+                    }
+                    return ds::kBadHead;
+                }
+            }
             w(k + entry::kWritten) = std::max<Word>(written, 0);
             w(k + entry::kPrecision) = prec;
             if ((kw == "OLD" || restart) && (written <= s.nwr || written * nspi < next)) cstat = "EMPTY";
@@ -373,6 +394,21 @@ void abandon(Word f) {
         struct stat st {};
         keep = !name.empty() && ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
                st.st_size / 8 > s.nwr;
+    }
+    if (keep || istat0 != 5) {
+        // A file another session works on is left alone: not renamed, not
+        // opened.
+        if (!name.empty() && cio_in_use(name, istat0 != 6)) {
+            dhs_print(" *** MD-FILE" + dhs_i(ifile, 4) + " NOT OPENED, IN USE BY ANOTHER SESSION: " + name);
+            dhs_print(open_status_text(ds::kLocked));
+            if (message_library_initialised()) {
+                MSGPUT("THE FILE IS IN USE BY ANOTHER SESSION:");
+                MSGATX(1, name);
+                MSGUSE(2);
+            }
+            cstat = "ERROR";
+            return ds::kLocked;
+        }
     }
     if (keep) {
         Word err = 0, st = 0;
@@ -624,6 +660,23 @@ Word md_entry(Word f) { return f >= 1 && f <= dhs_state().nmdf ? file_entry(f) :
 Word md_written_length(Word f) {
     const Word k = md_entry(f);
     return k > 0 ? W()(k + entry::kWritten) : 0;
+}
+
+std::int64_t md_room(Word f) {
+    const Word k = md_entry(f);
+    if (k <= 0) return -1;
+    const Word indu = W()(k + entry::kUnitIndex);
+    if (indu <= 0 || W()(indu + unit::kOrganisation) != 2) return -1;
+    const int fd = static_cast<int>(W()(indu + unit::kHandle));
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) return -1;
+    std::int64_t room = std::numeric_limits<std::int64_t>::max();
+    struct statvfs fs {};
+    if (::fstatvfs(fd, &fs) == 0) room = static_cast<std::int64_t>(fs.f_bavail) * static_cast<std::int64_t>(fs.f_frsize);
+    rlimit lim{};
+    if (::getrlimit(RLIMIT_FSIZE, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY)
+        room = std::min<std::int64_t>(room, std::max<std::int64_t>(0, static_cast<std::int64_t>(lim.rlim_cur) - st.st_size));
+    return room;
 }
 
 Word md_capacity(Word f) {

@@ -7,7 +7,6 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <csignal>
 
 #include <cstddef>
 #include <cstdint>
@@ -63,13 +62,14 @@ inline void write_input(const std::string& path, const std::uint8_t* data, std::
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 }
 
-// Files of this process are limited to kFileLimit bytes: a record whose
-// reference values ask for a pointer table of billions of slots makes the
-// working file's writes fail (and be reported) instead of filling the disk.
+// Files of this process are limited to kFileLimit bytes, 4096 times the
+// longest input the fuzz runs give. The sizes a file asks for (pointer
+// tables, work-array fills) are checked against this limit before anything
+// is laid out, so a run that still writes beyond it has found a write out
+// of proportion to its input: it meets SIGXFSZ, which libFuzzer reports.
 inline constexpr rlim_t kFileLimit = rlim_t{16} << 20;
 inline void limit_file_size() {
     static const bool done = [] {
-        std::signal(SIGXFSZ, SIG_IGN);
         rlimit lim{kFileLimit, kFileLimit};
         return ::setrlimit(RLIMIT_FSIZE, &lim) == 0;
     }();

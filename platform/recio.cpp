@@ -28,6 +28,8 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,7 +64,7 @@ constexpr std::array kErrnoTable{
     ErrnoCode{ENFILE, kTooManyOpenFiles},   ErrnoCode{ENOSPC, kNoSpace},
     ErrnoCode{EDQUOT, kNoSpace},            ErrnoCode{EFBIG, kNoSpace},
     ErrnoCode{ENAMETOOLONG, kFileNameError}, ErrnoCode{ELOOP, kFileNameError},
-    ErrnoCode{ENOMEM, kNoMemory},           ErrnoCode{EISDIR, kOpenFailure},
+    ErrnoCode{ENOMEM, kNoMemory},           ErrnoCode{EISDIR, kIsAFolder},
     ErrnoCode{ENXIO, kNoSuchDevice},        ErrnoCode{ENODEV, kNoSuchDevice},
     ErrnoCode{EBADF, kOpenRequired},
 };
@@ -222,14 +224,73 @@ std::int64_t file_size(const Unit& u) {
 
 // --- open and close ---------------------------------------------------------
 
+// The temporary file of an output put in place of the output: the output
+// there before kept as .bak first when asked (a hard link, so that the
+// output's name never goes missing; a rename where links are not had).
+int put_in_place(const Unit& u) {
+    if (u.keep_backup) {
+        struct stat old {};
+        if (::lstat(u.name.c_str(), &old) == 0) {
+            const std::string bak = u.name + ".bak";
+            ::unlink(bak.c_str());
+            if (::link(u.name.c_str(), bak.c_str()) != 0 && ::rename(u.name.c_str(), bak.c_str()) != 0)
+                return status_from_errno(errno, kCloseError);
+        }
+    }
+    if (::rename(u.temp_name.c_str(), u.name.c_str()) != 0) return status_from_errno(errno, kCloseError);
+    return 0;
+}
+
 int close_unit(Unit& u, bool keep) {
     int st = flush_buffer(u);
     if (u.owned && u.fd >= 0) {
         if (::close(u.fd) != 0 && st == 0) st = status_from_errno(errno, kCloseError);
-        if (!keep && !u.scratch && !u.name.empty()) ::unlink(u.name.c_str());
+        if (!u.temp_name.empty()) {
+            if (keep && st == 0) st = put_in_place(u);
+            if (!keep || st != 0) ::unlink(u.temp_name.c_str());
+        } else if (!keep && !u.scratch && !u.name.empty()) {
+            ::unlink(u.name.c_str());
+        }
     }
     u.fd = -1;
     return st;
+}
+
+// The folder part of PATH with its "/" ("" for a name in the current folder)
+// and the name part.
+std::pair<std::string, std::string> split_path(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return {std::string(), path};
+    return {path.substr(0, slash + 1), path.substr(slash + 1)};
+}
+
+// Before an output is written through a temporary file: a folder in its
+// place, or a file that cannot be written (no permission for this user, or
+// no write permission for anyone), is refused; nothing is changed.
+int check_output(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return errno == ENOENT ? 0 : status_from_errno(errno);
+    if (S_ISDIR(st.st_mode)) return status_from_errno(EISDIR);
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return kReadOnlyOrLocked;
+    if (::access(path.c_str(), W_OK) != 0) return status_from_errno(errno);
+    return 0;
+}
+
+// The temporary file of an output: created exclusively, no symbolic link
+// followed, in the output's folder, another name on a collision.
+int open_temporary(const std::string& path, std::string& temp, int& fd) {
+    std::mt19937_64& rng = platform_state().scratch_names;
+    const auto [dir, name] = split_path(path);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[32];
+        std::snprintf(suffix, sizeof suffix, ".brx-%012llx", static_cast<unsigned long long>(rng() & 0xffffffffffffULL));
+        temp = dir + "." + name + suffix;
+        fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd >= 0) return 0;
+        if (errno == ENOENT || errno == ENOTDIR) return kFolderNotFound;
+        if (errno != EEXIST && errno != EINTR) return status_from_errno(errno);
+    }
+    return kOpenFailure;
 }
 
 std::string scratch_dir() {
@@ -359,9 +420,29 @@ int open_unit(int unit, const OpenSpec& spec) {
             case OpenStatus::Scratch: break;
         }
         if (u.read_only && (flags & (O_CREAT | O_TRUNC))) return kKeywordValueError;
-        u.fd = ::open(path.c_str(), flags | (u.read_only ? O_RDONLY : O_RDWR), 0644);
+        // A device or a pipe of that name is written in place: only a file
+        // (or no file yet) is replaced through a temporary.
+        struct stat target {};
+        const bool special = ::stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode);
+        const bool through_temporary = spec.replace_when_complete && !special &&
+                                       (spec.status == OpenStatus::New || spec.status == OpenStatus::Replace);
+        if (through_temporary) {
+            if (int st = check_output(path)) return st;
+            if (int st = open_temporary(path, u.temp_name, u.fd)) return st;
+            u.keep_backup = spec.keep_backup;
+        } else {
+            if (special && spec.replace_when_complete) flags &= ~O_EXCL;
+            u.fd = ::open(path.c_str(), flags | (u.read_only ? O_RDONLY : O_RDWR), 0644);
+        }
         if (u.fd < 0) {
             const int e = errno;
+            // A file to be made in a folder that is not there: say so, not
+            // "file not found".
+            if (e == ENOENT && (through_temporary || (flags & O_CREAT))) {
+                const std::string dir = split_path(path).first;
+                struct stat dst {};
+                if (!dir.empty() && ::stat(dir.c_str(), &dst) != 0) return kFolderNotFound;
+            }
             // An existing file that cannot be written is read only.
             const bool may_read = spec.action == Action::Default && (e == EACCES || e == EROFS) &&
                                   (spec.status == OpenStatus::Old || spec.status == OpenStatus::Unknown);
@@ -376,11 +457,19 @@ int open_unit(int unit, const OpenSpec& spec) {
     if (::fstat(u.fd, &st) != 0) {
         const int e = errno;
         ::close(u.fd);
+        if (!u.temp_name.empty()) ::unlink(u.temp_name.c_str());
         return status_from_errno(e);
     }
     if (S_ISDIR(st.st_mode)) {
         ::close(u.fd);
-        return kOpenFailure;
+        return status_from_errno(EISDIR);
+    }
+    // Only a lock another open holds refuses the file; a file system that
+    // has no locks (ENOLCK, EOPNOTSUPP) lets it open unlocked.
+    if (spec.lock && ::flock(u.fd, (u.read_only ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        ::close(u.fd);
+        if (!u.temp_name.empty()) ::unlink(u.temp_name.c_str());
+        return kReadOnlyOrLocked;
     }
     u.dev = st.st_dev;
     u.ino = st.st_ino;
@@ -423,7 +512,7 @@ int close_all() {
     UnitTable& s = state();
     int first = 0;
     for (auto& [n, u] : s.units) {
-        const int st = close_unit(u, true);
+        const int st = close_unit(u, u.temp_name.empty());
         if (st && !first) first = st;
     }
     s.units.clear();
@@ -432,6 +521,15 @@ int close_all() {
 }
 
 bool is_open(int unit) { return find(unit) != nullptr; }
+
+bool in_use(std::string_view path) {
+    const std::string p(path);
+    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);  // drops the probe's own lock, if it got one
+    return held;
+}
 
 std::string file_name(int unit) {
     Unit* u = find(unit);
@@ -445,6 +543,7 @@ int unit_of_file(std::string_view path) {
     for (auto& [n, u] : state().units) {
         if (u.stream || u.scratch) continue;
         if (exists ? (u.dev == st.st_dev && u.ino == st.st_ino) : u.name == p) return n;
+        if (!u.temp_name.empty() && u.name == p) return n;  // an output not yet in place
     }
     return 0;
 }
@@ -525,7 +624,13 @@ int read_line(int unit, std::string& line) {
         any = true;
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    ++u->line_no;
     return 0;
+}
+
+std::int64_t line_number(int unit) {
+    const Unit* u = find(unit);
+    return u ? u->line_no : 0;
 }
 
 int write_record(int unit, std::span<const std::byte> data) {
@@ -649,6 +754,7 @@ int rewind(int unit) {
     Unit* u = find(unit);
     if (!u) return kOpenRequired;
     u->at_end = false;
+    u->line_no = 0;
     if (u->stream) return flush_buffer(*u);
     if (int st = to_read(*u)) return st;
     return seek(*u, 0);
@@ -667,6 +773,7 @@ int backspace(int unit) {
     }
     const std::int64_t pos = u->tell();
     if (pos == 0) return 0;
+    if (u->line_no > 0) --u->line_no;
     if (u->form == Form::Unformatted) {
         if (pos < 8) return kBackspaceError;
         char marker[4];
@@ -725,7 +832,7 @@ struct StatusText {
     int code;
     std::string_view text;
 };
-constexpr std::array<StatusText, 56> kStatusTexts{{
+constexpr std::array<StatusText, 58> kStatusTexts{{
     {21, "DUPLICATE FILE SPECIFICATIONS"},
     {22, "INPUT RECORD TOO LONG"},
     {23, "BACKSPACE ERROR"},
@@ -781,6 +888,8 @@ constexpr std::array<StatusText, 56> kStatusTexts{{
     {608, "NO SPACE LEFT ON DEVICE"},
     {612, "FILE NOT OPEN FOR READING OR FILE LOCKED"},
     {613, "END OF FILE ENCOUNTERED"},
+    {620, "FILE NAME IS A FOLDER, NOT A FILE"},
+    {621, "FOLDER OF THE FILE NOT FOUND"},
     {616, "INVALID NUMBER IN INPUT"},
 }};
 

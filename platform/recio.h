@@ -33,6 +33,16 @@
 //    (21): two buffers on one file would each miss the other's writes;
 //  - close_all() flushes and closes every unit (the orderly stop).
 //
+// Outputs replaced only when complete (OpenSpec::replace_when_complete): the
+// records go to a hidden temporary file ".<name>.brx-<random>" created
+// exclusively in the output's own folder; the close renames it over the
+// output in one rename(2), after the output that was there was kept as
+// ".bak" (when asked). Until then the output, if any, stays as it was, and
+// an output that is a folder, or a file that the user cannot write or that
+// has no write permission at all (chmod 444), is refused at the open (600,
+// 607). A write error, a close with keep = false and close_all() (a run
+// stopped half way) remove the temporary file and leave the output alone.
+//
 // Each unit buffers its file in memory and moves it in large blocks (pread /
 // pwrite on files, read / write on terminals and pipes): lines and records
 // cost no system call of their own. Standard output is written at the end of
@@ -80,6 +90,8 @@ inline constexpr int kBadUnformatted = 605;
 inline constexpr int kReadOnlyOrLocked = 607;
 inline constexpr int kNoSpace = 608;
 inline constexpr int kEndOfFileEncountered = 613;
+inline constexpr int kIsAFolder = 620;       // the name given is a folder (EISDIR)
+inline constexpr int kFolderNotFound = 621;  // the folder of a file to create is not there
 
 enum class Form { Formatted, Unformatted };
 enum class Access { Sequential, Direct };
@@ -104,6 +116,18 @@ struct OpenSpec {
                    // for inquiry (records of any length are read and written)
     bool other_byte_order = false;  // unformatted: length markers in the
                                     // other byte order
+    // New or Replace: write a hidden temporary file in the folder of `file`
+    // and put it in place of `file` only when the unit is closed with keep
+    // = true after every write, flush and close succeeded (see "Outputs
+    // replaced only when complete" above).
+    bool replace_when_complete = false;
+    // With replace_when_complete: the file replaced is kept under its name
+    // with ".bak" added.
+    bool keep_backup = false;
+    // Hold a lock on the file while the unit is open (flock): exclusive,
+    // shared when read only. A file another session holds is refused (607)
+    // and nothing is changed.
+    bool lock = false;
 };
 
 // A unit that holds a file is closed first; when that close fails, its status
@@ -113,10 +137,15 @@ struct OpenSpec {
 // removed. The status of the last flush and of close(2) is returned, as is a
 // write error the unit met earlier. Closing a unit that is not open is 0.
 [[nodiscard]] int close(int unit, bool keep = true);
-// Flush and close every unit; the first failure's status (0 when none).
+// Flush and close every unit; the first failure's status (0 when none). An
+// output still being written to its temporary file is dropped, its target
+// left as it was.
 [[nodiscard]] int close_all();
 
 bool is_open(int unit);
+// True when another open of the file at PATH holds a lock on it (another
+// session's journal, log or working file): such a file is not taken over.
+[[nodiscard]] bool in_use(std::string_view path);
 // Name of the file open on unit (empty when none, a standard stream or scratch).
 std::string file_name(int unit);
 // Unit on which the file at path is open (the same file, by device and
@@ -141,6 +170,10 @@ bool inquire(int unit, UnitInfo& info);
 // Write text without ending the line (prompts); the next write_line continues it.
 [[nodiscard]] int write_partial(int unit, std::string_view text);
 [[nodiscard]] int read_line(int unit, std::string& line);
+// The number of the line read last on a formatted unit (1 for the first line
+// after the open or a rewind; a backspace counts back one): for messages
+// that name the line of a bad record.
+[[nodiscard]] std::int64_t line_number(int unit);
 
 // Unformatted sequential records (4-byte length markers at both ends).
 [[nodiscard]] int write_record(int unit, std::span<const std::byte> data);

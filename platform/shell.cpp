@@ -18,8 +18,15 @@ namespace {
 // library's state reached through a function; it is the one variable of the
 // library outside PlatformState.
 volatile std::sig_atomic_t abort_requested = 0;
+// Set by every SIGINT and cleared only by the reset: a batch run that met
+// Ctrl-C ends with the exit code of an interrupted run, whatever the abort
+// tests made of the request.
+volatile std::sig_atomic_t interrupt_seen = 0;
 
-extern "C" void on_sigint(int) { abort_requested = 1; }
+extern "C" void on_sigint(int) {
+    abort_requested = 1;
+    interrupt_seen = 1;
+}
 
 std::string_view caption_of(int kind) {
     switch (kind) {
@@ -84,7 +91,14 @@ Frontend& frontend() {
 
 void install_frontend(std::unique_ptr<Frontend> fe) { platform_state().installed_frontend = std::move(fe); }
 
-void discard_abort_request() { abort_requested = 0; }
+void discard_abort_request() {
+    abort_requested = 0;
+    interrupt_seen = 0;
+}
+
+bool interrupted() { return interrupt_seen != 0; }
+
+bool abort_request_pending() { return abort_requested != 0; }
 
 void shell_msgbox(int kind, std::string_view text) { frontend().message_box(kind, text); }
 

@@ -76,6 +76,14 @@ void install_abort_handler();
 // 0 otherwise; the request is cleared in every case.
 void traw_win_abort(int& answer);
 
+// True once SIGINT came during the run (never cleared by an abort test): a
+// batch run that met Ctrl-C ends with exit code 130.
+[[nodiscard]] bool interrupted();
+// True while an abort request waits for its test, without clearing it: long
+// loops (a table fill, a READ) poll it and stop, leaving the request for the
+// command's own abort test.
+[[nodiscard]] bool abort_request_pending();
+
 // The graphic dialogue's line reader: STATUS positive with LINE when the
 // dialogue gave the line, 0 (LINE untouched) when the caller reads UNIT
 // itself, negative when the dialogue ended the input.

@@ -19,7 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "base/message.h"
 #include "datastore/datastore.h"
+#include "platform/shell.h"
 #include "resultdata/dgroups.h"
 #include "resultdata/internal/helpers.h"
 #include "resultdata/internal/state.h"
@@ -108,14 +110,40 @@ namespace {
 }
 
 // Zero N words from integer address IP of file F in pieces.
+// A fill that Ctrl-C stopped (the abort request stays for the command's own
+// abort test).
+constexpr Word kFillStopped = -1;
+
 [[nodiscard]] Word zero_fill(Word f, Word ip, Word n) {
     const std::vector<Word> zeros(static_cast<std::size_t>(std::min<Word>(n, kTablePiece)), 0);
     while (n > 0 && dhs_error() >= 0) {
+        if (abort_request_pending()) return kFillStopped;
         const Word k = std::min<Word>(n, kTablePiece);
         MAWI02(f, ip, k, std::span<const Word>(zeros.data(), static_cast<std::size_t>(k)));
         n -= k;
     }
     return dhs_error();
+}
+
+// Bytes a word of a table takes on the file at the least.
+constexpr std::int64_t kTableWordBytes = 4;
+
+// Before a table of N words is laid out on data file F: it must fit in what
+// the file may still grow by (room on its file system, file-size limit). A
+// table that cannot is refused at once, with a message that names the data
+// group and the size it would need, instead of filling the disk first.
+[[nodiscard]] int check_room(std::string_view name, Word f, Word n) {
+    const std::int64_t room = md_room(f);
+    const std::int64_t need = static_cast<std::int64_t>(n) * kTableWordBytes;
+    if (room < 0 || need <= room) return 0;
+    MSGPUT("ERROR: NO ROOM FOR THE POINTER TABLE OF DATA GROUP $$$$$$$$");
+    MSGFTX(trim_right(name));
+    MSGPUT("IT WOULD NEED $$$$$$$$$$$$$$$$$$$ BYTES,");
+    MSGPUT("THE WORKING FILE MAY GROW BY $$$$$$$$$$$$$$$$$$$ BYTES.");
+    MSGFIN(need);
+    MSGFIN(room);
+    MSGUSE(2);
+    return -rc::kTableWrite;
 }
 
 // Status of a data store refusal in an allocation: -7319 for a file that may
@@ -465,7 +493,12 @@ void ptab_error(int st, std::string_view text) {
     const int st = PHED73(result_files().CDGNAM[static_cast<std::size_t>(j)].view(), static_cast<int>(index_of(j)),
                           h.nref());
     if (st < 0) return st;
-    if (zero_fill(h.IFTAB, h.IPTAB, std::max<Word>(entry_count(h), 0) + 1) < 0) {
+    const Word filled = zero_fill(h.IFTAB, h.IPTAB, std::max<Word>(entry_count(h), 0) + 1);
+    if (filled == kFillStopped && dhs_error() >= 0) {
+        dhs_print(" *** PTAB73: the fill of the pointer table was stopped by the abort request.");
+        return -rc::kTableWrite;
+    }
+    if (filled < 0) {
         rd::take_store_failure();
         dhs_print(" *** ERROR PTAB73, FLAG=" + dhs_i(-rc::kTableWrite, 6));
         dhs_print("     Error writing to pointer table.");
@@ -508,6 +541,7 @@ void ptab_error(int st, std::string_view text) {
         h.NWALL2 = nref >= 2 ? itab[1] : 0;
         h.NWALL3 = nref >= 3 ? itab[2] : 0;
         if (nref == 0 || nref == 1) h.NWALL = itab[0];
+        if (const int room = check_room(name, h.IFTAB, std::max<Word>(entry_count(h), 0) + 1); room < 0) return room;
         const int st = table_on_file(j, h);
         if (st < 0) return st;
         if (nref == 2 && h.record_type() == 0 && h.precision() <= 1) {

@@ -116,6 +116,16 @@ int write_text_line(int unit, std::string_view text, int columns, bool indent) {
 
 int parse_number_line(std::string_view line, int width, NumberLine& out, int* bad_field) {
     if (!valid_width(width)) return kBadWidth;
+    // NUL and other control bytes are no part of a line of a formatted file
+    // (a tab is taken as a blank by the number reader): binary garbage is
+    // an error, never a line of zeros.
+    for (const char c : line) {
+        const auto b = static_cast<unsigned char>(c);
+        if ((b < 0x20 && b != '\t') || b == 0x7f) {
+            if (bad_field) *bad_field = -1;
+            return kBadField;
+        }
+    }
     out.name.fill(' ');
     std::copy_n(line.data(), std::min<std::size_t>(line.size(), kNameChars), out.name.data());
     out.nfields = 0;

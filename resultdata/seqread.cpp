@@ -94,6 +94,11 @@ private:
         if (fmt_) {
             dhs_print("     Error reading formatted results file.");
             dhs_print(with_int("     Status", st, 6) + (m_.io == IoReport::Full ? with_int(" Unit", unit_, 6) : ""));
+            // Where: the file, the line and the record it belongs to.
+            std::string where = "     File " + recio::file_name(unit_);
+            where += ", line " + std::to_string(recio::line_number(unit_));
+            if (!name_blank(cur_)) where += ", record " + std::string(trim_right(cur()));
+            dhs_print(where);
         } else {
             dhs_print("     Error reading unformatted results file.");
             dhs_print(with_int("     Status", st, 8) + with_int(" Unit", unit_, 4) +
@@ -640,8 +645,11 @@ int Reader<T>::computed(const Name& nm, const std::array<double, 4>& hv, int& nw
     for (int j = 0; j < 4; ++j) set(j + 2, hv[static_cast<std::size_t>(j)]);
     int a = 0, b = 0;
     if (!word_to_int(hv[2], a) || !word_to_int(hv[3], b) || a < 0 || b < 0) return fail(kBadRecord);
-    const long long n = name_view(nm) == "BNWALO  " ? static_cast<long long>(b) * (a + 1)
-                                                   : static_cast<long long>(b) * (3LL * a + 4) + 1;
+    // The words per block first: a crafted count of two billion must not
+    // overflow the product.
+    const long long per = name_view(nm) == "BNWALO  " ? static_cast<long long>(a) + 1 : 3LL * a + 4;
+    if (b > 0 && per > cap_) return too_small();
+    const long long n = name_view(nm) == "BNWALO  " ? b * per : b * per + 1;
     if (n + 5 > cap_) return too_small();
     nw = static_cast<int>(n + 5);
     values_[0] = static_cast<T>(nw);

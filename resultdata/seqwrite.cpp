@@ -285,6 +285,15 @@ int Writer<T>::counted(int nw, int w1) {
     }
     if (out_.IRECSZ < 1) return fail(kBadRecord);
     const int rs = static_cast<int>(out_.IRECSZ);
+    if (n < 4 && w1 <= n) {
+        // A whole record of fewer than four words (AMATRIX 3 2 3): the
+        // header record holds four words always, the missing ones zero, as
+        // the formatted line reads back.
+        std::array<T, 4> v{};
+        std::copy_n(values_.begin(), n, v.begin());
+        if (int st = write_header_record<T>(unit_, name(), std::span<const T>(v), width())) return fail(st);
+        return 0;
+    }
     if (n < 4) return too_small();
     if (w1 > n) {
         // Cut at whole data records, so that the rest continues in records

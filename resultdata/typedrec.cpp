@@ -11,7 +11,11 @@
 // word in double precision).
 #include "resultdata/internal/typedrec.h"
 
+#include <sys/resource.h>
+#include <sys/statvfs.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -20,6 +24,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "base/message.h"
 #include "datastore/datastore.h"
 #include "resultdata/dgroups.h"
 #include "resultdata/internal/helpers.h"
@@ -664,6 +669,32 @@ template <class T>
     return 0;
 }
 
+// Whether a temporary table may be filled with WORDS empty slots more, up
+// to the word address END of its work array: the work arrays lie on scratch
+// files in TMPDIR, which may not grow beyond the room left on that file
+// system nor beyond the file-size limit. A crafted reference value of two
+// billion is refused here, with a message that names the data group and
+// the size, before a byte of the fill is written.
+[[nodiscard]] bool scratch_holds(std::string_view name, Word words, Word end) {
+    constexpr std::int64_t kWordBytes = 8;
+    const std::int64_t need = static_cast<std::int64_t>(words) * kWordBytes;
+    std::int64_t room = std::numeric_limits<std::int64_t>::max();
+    const char* tmp = std::getenv("TMPDIR");
+    struct statvfs fs {};
+    if (::statvfs(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp", &fs) == 0)
+        room = static_cast<std::int64_t>(fs.f_bavail) * static_cast<std::int64_t>(fs.f_frsize);
+    rlimit lim{};
+    const bool limited = ::getrlimit(RLIMIT_FSIZE, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY;
+    if (need <= room && (!limited || static_cast<std::int64_t>(end) * kWordBytes <= static_cast<std::int64_t>(lim.rlim_cur)))
+        return true;
+    MSGPUT("ERROR: NO ROOM FOR THE POINTER TABLE OF DATA GROUP $$$$$$$$");
+    MSGFTX(trim_right(name));
+    MSGPUT("IT WOULD NEED $$$$$$$$$$$$$$$$$$$ BYTES OF SCRATCH FILE SPACE.");
+    MSGFIN(need);
+    MSGUSE(2);
+    return false;
+}
+
 // One reference value: it is the slot. A temporary table is filled with
 // empty slots up to it; a table on the file grows to hold it.
 template <class T>
@@ -673,6 +704,8 @@ template <class T>
     if (h.temporary()) {
         if (r1 > h.NWTAB) {
             if (r1 - 1 > h.NWTAB) {
+                if (!scratch_holds(p.name, r1 - 1 - h.NWTAB, h.IPTAB + r1))
+                    return p.fail(-rc::kTableWrite);
                 Word ip = h.IPTAB + h.NWTAB + 1;
                 CDAC01(h.IATAB, ip, r1 - 1 - h.NWTAB, 0);
             }

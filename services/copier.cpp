@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "datastore/datastore.h"
+#include "platform/shell.h"
 #include "resultdata/dgroups.h"
 #include "resultdata/records.h"
 #include "resultdata/resfile.h"
@@ -169,6 +170,12 @@ int Copier::run() {
 bool Copier::copy_group_records(const std::string& name, bool from_base, int prec, int rtype) {
     bool dbl = output_file_info().width > 20 || (from_base && prec == 2);
     for (;;) {
+        // Ctrl-C stops a long copy between two records (the request stays
+        // for the command's abort test).
+        if (abort_request_pending()) {
+            ierr_ = kCommandFailed;
+            return false;
+        }
         int maxw = kBuffer;
         const int rt = from_base ? rtype : last_rtype_;
         if (rt >= 2 && rt <= 5) maxw = 1025;

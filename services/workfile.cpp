@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include "base/files.h"
+#include "base/message.h"
+#include "platform/recio.h"
 #include "resultdata/resfile.h"
 #include "services/services.h"
 
@@ -37,11 +39,21 @@ bool working_file_can_open(std::string_view prefix, std::string_view name, std::
     const std::string file = file_name_of(prefix, name, ext);
     std::error_code ec;
     if (status == "OLD" || status == "READ") {
+        if (std::filesystem::is_directory(file, ec)) {
+            answer = "IS A FOLDER";
+            return false;
+        }
         if (!std::filesystem::is_regular_file(file, ec)) {
             answer = "NOT FOUND";
             return false;
         }
         if (::access(file.c_str(), status == "OLD" ? (R_OK | W_OK) : R_OK) != 0) {
+            // The cause, as the system gives it (a file that may not be
+            // written, a read-only file system).
+            MSGPUT(recio::io_status_text(recio::status_from_errno(errno, recio::kAccessNotAllowed)));
+            MSGPUT("FILE NAME =");
+            MSGATX(1, file);
+            MSGUSE(1);
             answer = "ERROR";
             return false;
         }

@@ -16,14 +16,19 @@ namespace brx::app {
 // The program's exit codes.
 inline constexpr int kExitDone = 0;
 inline constexpr int kExitFailed = 1;
+inline constexpr int kExitInterrupted = 130;  // a batch run that met Ctrl-C (SIGINT)
 
-// Returns the program's exit code: kExitDone, or kExitFailed when a batch run met a failing
-// command or when no journal could be opened with the values the command
-// line gives.
+// Returns the program's exit code: kExitDone; kExitFailed when no journal
+// could be opened with the values the command line gives, or when a batch
+// run met a failing or refused command, left its command input file before
+// its end, or could not close the working file or the journal at EXIT;
+// kExitInterrupted when a batch run met Ctrl-C. A batch run that does not
+// end with kExitDone says why in its last message.
 [[nodiscard]] int KIFMEN();
 
 // Close the journal when one is open, with its closing lines; the journal
-// file is no longer the command input library's.
-void close_journal(CommandLoopState& state);
+// file is no longer the command input library's. The I/O status of the
+// close (0 when none was open).
+int close_journal(CommandLoopState& state);
 
 }  // namespace brx::app

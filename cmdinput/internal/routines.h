@@ -67,4 +67,9 @@ std::string_view parameter_text();
 // Replace the command line (line position 0).
 void set_command_line(std::string_view text);
 
+// Commands from the terminal again because the command input file cannot go
+// on (a rejected parameter, an abort, a read error, a line too long): as
+// CIFEND, and the file is marked as left before its end.
+void stop_command_file();
+
 }  // namespace brx

@@ -43,6 +43,7 @@ struct CommandInputState {
     bool retry_allowed = false;     // one NEWTRY is allowed
     bool input_exhausted = false;   // the try limit of failed line reads was reached
     bool abort_pending = false;     // an abort request came while a line was read
+    bool cif_stopped_early = false; // a command input file was left before its end
 
     int out_unit = 6;               // prompts and terminal echo
     int in_unit = 5;                // the terminal

@@ -41,6 +41,9 @@ struct Unit {
     bool owned = true;    // false for the standard streams
     bool stream = false;  // no positions: read / write in order
     std::string name;     // as given at the open; empty for streams and scratch
+    std::string temp_name;  // the temporary file written in place of name
+                            // until the close (replace_when_complete); else empty
+    bool keep_backup = false;  // the close keeps the replaced file as name.bak
     bool scratch = false;
     Form form = Form::Formatted;
     Access access = Access::Sequential;
@@ -49,6 +52,7 @@ struct Unit {
     int recl = 0;
     int echo_fd = -1;
     bool at_end = false;  // the end of the file was read
+    std::int64_t line_no = 0;  // formatted: the number of the line read last
     int error = 0;        // sticky write status
     dev_t dev = 0;
     ino_t ino = 0;

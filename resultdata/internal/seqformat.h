@@ -94,7 +94,8 @@ struct NumberLine {
 
 // Split a line into its name field and number fields of the width. 0, or
 // kBadField when a field present is not a number (the field's index in
-// bad_field, from 0), kBadWidth for another width.
+// bad_field, from 0) or the line holds a NUL or another control byte
+// (bad_field -1), kBadWidth for another width.
 [[nodiscard]] int parse_number_line(std::string_view line, int width, NumberLine& out, int* bad_field = nullptr);
 
 // ---- Unformatted output ----------------------------------------------------

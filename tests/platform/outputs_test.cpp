@@ -1,0 +1,158 @@
+// Outputs written through a temporary file and put in place only when
+// complete, the refusals at their open, the session locks and the line
+// numbers of formatted input.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "platform/recio.h"
+#include "tests/support/test_support.h"
+
+namespace brx::recio {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Outputs : public ::testing::Test {
+protected:
+    void SetUp() override { reset_platform(); }
+    void TearDown() override { reset_platform(); }
+    test::TempDir dir;
+    std::string out = dir.file("out.txt");
+
+    OpenSpec output() const {
+        return {.file = out, .status = OpenStatus::New, .replace_when_complete = true, .keep_backup = true};
+    }
+    // Every name in the folder but the given ones.
+    std::vector<std::string> others(const std::vector<std::string>& known) const {
+        std::vector<std::string> left;
+        for (const auto& e : fs::directory_iterator(dir.path())) {
+            const std::string n = e.path().filename().string();
+            if (std::find(known.begin(), known.end(), n) == known.end()) left.push_back(n);
+        }
+        return left;
+    }
+};
+
+TEST_F(Outputs, AnOutputTakesThePlaceOfTheOldFileOnlyWhenClosedComplete) {
+    struct Case {
+        const char* what;
+        std::function<void()> end;  // how the unit ends after its two lines
+        bool replaced;
+    };
+    const std::vector<Case> cases = {
+        {"closed and kept", [] { EXPECT_EQ(close(30, true), 0); }, true},
+        {"closed and dropped", [] { EXPECT_EQ(close(30, false), 0); }, false},
+        {"left open at the stop", [] { EXPECT_EQ(close_all(), 0); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::write_file(out, "old\n");
+        fs::remove(out + ".bak");
+        ASSERT_EQ(open(30, output()), 0);
+        // Until the close the old file is there as it was.
+        ASSERT_EQ(write_line(30, "new 1"), 0);
+        ASSERT_EQ(write_line(30, "new 2"), 0);
+        ASSERT_EQ(flush(30), 0);
+        EXPECT_EQ(test::read_file(out), "old\n");
+        EXPECT_EQ(unit_of_file(out), 30);
+        c.end();
+        EXPECT_EQ(test::read_file(out), c.replaced ? "new 1\nnew 2\n" : "old\n");
+        EXPECT_EQ(fs::exists(out + ".bak"), c.replaced);
+        if (c.replaced) {
+            EXPECT_EQ(test::read_file(out + ".bak"), "old\n");
+        }
+        EXPECT_TRUE(others({"out.txt", "out.txt.bak"}).empty());
+    }
+}
+
+TEST_F(Outputs, AnOutputThatCannotBeWrittenIsRefusedAtTheOpen) {
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        std::string file;
+        int status;
+    };
+    const std::string sub = dir.file("sub");
+    const std::vector<Case> cases = {
+        {"no write permission",
+         [&] {
+             test::write_file(out, "old\n");
+             fs::permissions(out, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+         },
+         out, kReadOnlyOrLocked},
+        {"a folder of that name", [&] { fs::create_directory(sub); }, sub, kIsAFolder},
+        {"no such folder", [] {}, dir.file("nowhere/out.txt"), kFolderNotFound},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        OpenSpec spec = output();
+        spec.file = c.file;
+        EXPECT_EQ(open(31, spec), c.status);
+        EXPECT_FALSE(is_open(31));
+        EXPECT_FALSE(fs::exists(c.file + ".bak"));
+    }
+    EXPECT_EQ(test::read_file(out), "old\n");
+    EXPECT_TRUE(others({"out.txt", "sub"}).empty());
+    EXPECT_NE(io_status_text(kIsAFolder).find("FOLDER"), std::string::npos);
+    EXPECT_NE(io_status_text(kFolderNotFound).find("FOLDER"), std::string::npos);
+}
+
+TEST_F(Outputs, ALockedFileIsInUseAndRefusedToAnotherLockingOpen) {
+    test::write_file(out, "log\n");
+    EXPECT_FALSE(in_use(out));
+    ASSERT_EQ(open(32, {.file = out, .status = OpenStatus::Old, .position = Position::Append, .lock = true}), 0);
+    EXPECT_TRUE(in_use(out));
+    ASSERT_EQ(close(32), 0);
+    EXPECT_FALSE(in_use(out));
+    // Another session holds the file: an open that locks is refused.
+    const int fd = ::open(out.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(open(33, {.file = out, .status = OpenStatus::Old, .lock = true}), kReadOnlyOrLocked);
+    EXPECT_FALSE(is_open(33));
+    EXPECT_EQ(open(33, {.file = out, .status = OpenStatus::Old}), 0);  // no lock asked: opened
+    EXPECT_EQ(close(33), 0);
+    ::close(fd);
+}
+
+TEST_F(Outputs, TheLineNumberOfFormattedInputFollowsReadsRewindsAndBackspaces) {
+    test::write_file(out, "a\nb\nc\n");
+    ASSERT_EQ(open(34, {.file = out, .status = OpenStatus::Old, .action = Action::Read}), 0);
+    std::string line;
+    EXPECT_EQ(line_number(34), 0);
+    ASSERT_EQ(read_line(34, line), 0);
+    ASSERT_EQ(read_line(34, line), 0);
+    EXPECT_EQ(line_number(34), 2);
+    ASSERT_EQ(backspace(34), 0);
+    EXPECT_EQ(line_number(34), 1);
+    ASSERT_EQ(read_line(34, line), 0);
+    EXPECT_EQ(line, "b");
+    EXPECT_EQ(line_number(34), 2);
+    ASSERT_EQ(rewind(34), 0);
+    EXPECT_EQ(line_number(34), 0);
+    EXPECT_EQ(close(34), 0);
+}
+
+
+TEST_F(Outputs, ADeviceOfTheOutputsNameIsWrittenInPlace) {
+    OpenSpec spec = output();
+    spec.file = "/dev/null";
+    ASSERT_EQ(open(35, spec), 0);
+    EXPECT_EQ(write_line(35, "nothing"), 0);
+    EXPECT_EQ(close(35), 0);
+    EXPECT_FALSE(fs::exists("/dev/null.bak"));
+    EXPECT_FALSE(fs::is_regular_file("/dev/null"));
+}
+
+}  // namespace
+}  // namespace brx::recio
