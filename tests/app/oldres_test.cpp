@@ -339,6 +339,121 @@ TEST(OldResults, BadFilesEndTheReadAndKeepTheWorkingFile) {
     }
 }
 
+// Every model group and the stresses at result points: transformation (8),
+// element references (10), sections (11), thicknesses (13), beam result
+// points (14), beam loads (15), load combinations (16), stresses (36).
+OldFile full_model() {
+    OldFile f;
+    hierarchy(f, {{1, {}}});
+    head(f, 7, {2, 3, 4, 6, 7, 8, 9, 10, 11, 13, 14, 15, 16, 30, 35, 36});
+    // 1 stress element, 1 element entry, 2 combinations, 2 load cases.
+    f.ints(2, {0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 2, 2});
+    f.ints(3, {101, 102, 103});
+    f.ints(4, {11, 12});
+    f.ints(6, {15, 1, 2, 15, 2, 3});
+    f.reals(7, {0, 0, 0, 0, 1, 0, 0, 2, 0.5, 0});
+    // A translation by (5, 6, 7) in column order.
+    f.reals(8, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 6, 7, 1});
+    f.ints(9, {501, 3, 2});
+    f.ints(10, {3, 1, 7});
+    std::vector<double> sect = {2};
+    std::vector<double> pipe = {18, 21, 0, 1};
+    for (int k = 5; k <= 16; ++k) pipe.push_back(k / 100.0);
+    pipe.insert(pipe.end(), {0.5, 0.02});
+    std::vector<double> odd = {16, 22, 0, 13};
+    for (int k = 5; k <= 16; ++k) odd.push_back(0);
+    sect.insert(sect.end(), pipe.begin(), pipe.end());
+    sect.insert(sect.end(), odd.begin(), odd.end());
+    f.reals(11, sect);
+    f.reals(13, {1, 5, 0.02});
+    f.reals(14, {0, 1, 1, 0, 0, 0, 1, 0, 0, 0, 1});
+    // Element 1, load case 1: one load of code 1.0 (a, b, two force
+    // triples); load case 2: none.
+    f.reals(15, {13, 1, 1, 1.0, 0.25, 0.75, 1, 2, 3, 4, 5, 6, 0});
+    f.reals(16, {1.0, 0.0, -1.0, 0.0});
+    std::vector<double> disp = {0, 1, 0, 6, 0, 0, 2, 0, 6, 0, 0, 3, 0, 6, 0, 4, 2, 0.5, 1.5};
+    for (int v = 0; v < 2 * 3 * 6; ++v) disp.push_back(v);
+    f.reals(30, disp);
+    std::vector<double> forces = {0, 1, 3, 0, 0, 0, 6, 4, 2, 0.5, 1.5};
+    for (int v = 0; v < 2 * 18; ++v) forces.push_back(v);
+    f.reals(35, forces);
+    // Element 2 of type 8: four points, three components; old point order
+    // 1, 2, 3, 4 goes into the grid as 1, 2, 4, 3.
+    std::vector<double> stress = {0, 2, 8, 0, 4, 0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 3, 4, 2, 0.5, 1.5};
+    for (int c = 1; c <= 2; ++c)
+        for (int p = 1; p <= 4; ++p)
+            for (int k = 1; k <= 3; ++k) stress.push_back(100 * c + 10 * p + k);
+    f.reals(36, stress);
+    head(f, 0, {}, 99);
+    return f;
+}
+
+TEST(OldResults, ModelGroupsAndStressesAtResultPoints) {
+    TempDir dir;
+    write_file(dir.file("old.RES"), full_model().unformatted());
+    const RunResult r = batch(dir, read_res("UNFORMATTED", "old") + " WRITE KIF-FORMATTED ' ' out ALL\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_TRUE(has(r.out, "UNKNOWN BEAM CROSS-SECTION TYPE NO:     13 ENCOUNTERED.")) << r.out;
+    const std::string kif = read_file(dir.file("out.KIF"));
+    const std::vector<std::string> expected = {
+        // The transformation under reference 1, named in HIERARCH word 6.
+        kif_line("HIERARCH", {8, 1, 7, 1}) + "\n" + kif_line("", {1, 1, 0, 0}),
+        kif_line("HSUPTRAN", {18, 1, 1, 0}),
+        kif_line("", {1, 0, 5, 6}) + "\n" + kif_line("", {7, 1}) + "\nIEND",
+        kif_line("RSUPTRAN", {18, 1, 1, 0}),
+        // One reference value: word 10.
+        kif_line("GELREF1", {1, 0, 0, 0}) + "\n" + kif_line("", {0, 0, 0, 0}) + "\n" + kif_line("", {7, 0, 0, 0}),
+        // The pipe: outer dimension less the wall first.
+        kif_line("GBEAMG", {21, 0, 0.05f, 0.06f}),
+        kif_line("GPIPE", {21, 0.48f, 0.5f, 0.02f}) + "\n" + kif_line("", {1, 1}),
+        kif_line("GELTH", {5, 0.02f}),
+        kif_line("RDPOINTS", {30, 1, 1, 15}) + "\n" + kif_line("", {15, 3, 10103, 1}),
+        kif_line("RDIELCOR", {8, 15, 0, 0}),
+        kif_line("BELOAD1", {1, 1, 0, 0}) + "\n" + kif_line("", {1, 0.25, 0.75, 6}) + "\n" +
+            kif_line("", {0, 1, 2, 3}) + "\n" + kif_line("", {4, 5, 6}),
+        kif_line("RBLODCMB", {7, 1, 0, 1}) + "\n" + kif_line("", {1, 1, 0}),
+        // The quadrilateral's points in the grid order 1, 2, 4, 3.
+        kif_line("RDPOINTS", {25, 1, 2, 8}) + "\n" + kif_line("", {8, 4, 10202, 0}) + "\n" +
+            kif_line("", {0, 1, 0, 0}) + "\n" + kif_line("", {0, 2, 1, 0}) + "\n" + kif_line("", {0, 3, 0, 1}) + "\n" +
+            kif_line("", {0, 4, 1, 1}),
+        kif_line("RDSTRESS", {6, 8, 3, 1}) + "\n" + kif_line("", {2, 4}),
+        kif_line("RDIELCOR", {8, 8, 0, 0}) + "\n" +
+            kif_line("", {-0.57735026f, 0.57735026f, -0.57735026f, 0.57735026f}),
+        kif_line("RVSTRESS", {17, 2, 2, 1}) + "\n" + kif_line("", {8, 211, 212, 213}) + "\n" +
+            kif_line("", {221, 222, 223, 241}) + "\n" + kif_line("", {242, 243, 231, 232}),
+    };
+    for (const std::string& e : expected) EXPECT_TRUE(has(kif, e)) << e << "\n" << kif;
+    // The second combination has no factor above 0.
+    EXPECT_FALSE(has(kif, kif_line("RBLODCMB", {7, 2, 0, 1}))) << kif;
+}
+
+// Result case definitions: attribute kinds by type code and their numbers,
+// the 7-word form without attribute; a superelement type below 1 replaced.
+TEST(OldResults, ResultCaseDefinitionsAndIllegalType) {
+    TempDir dir;
+    OldFile f;
+    hierarchy(f, {{1, {}}});
+    head(f, -3, {9});
+    f.ints(9, {101, 1, 2, 102, 4, 1, 103, 0, 1, 104, 9, 1});
+    head(f, 0, {}, 99);
+    write_file(dir.file("old.RES"), f.formatted());
+    const RunResult r = batch(dir, read_res("FORMATTED", "old") + " WRITE KIF-FORMATTED ' ' out ALL\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_TRUE(has(r.out, "ILLEGAL SUPERELEMENT TYPE DETECTED.")) << r.out;
+    EXPECT_TRUE(has(r.out, "TYPE NO. FOUND       :      -3")) << r.out;
+    EXPECT_TRUE(has(r.out, "TYPE NO. IS RESET TO :       1")) << r.out;
+    EXPECT_TRUE(has(r.out, "RESULT TYPE CODE      9 HAS NO ATTRIBUTE KIND;")) << r.out;
+    const std::string kif = read_file(dir.file("out.KIF"));
+    for (const std::string& e :
+         {kif_line("RDRESREF", {10, 1, 1, 101}) + "\n" + kif_line("", {1, 0, 1, 1}) + "\n" + kif_line("", {1, 0}),
+          kif_line("RDRESREF", {10, 2, 1, 101}) + "\n" + kif_line("", {1, 0, 1, 1}) + "\n" + kif_line("", {2, 0}),
+          kif_line("RDRESREF", {10, 3, 1, 102}) + "\n" + kif_line("", {4, 0, 1, 4}) + "\n" + kif_line("", {1, 0}),
+          kif_line("RDRESREF", {7, 4, 1, 103}) + "\n" + kif_line("", {0, 0, 0}),
+          kif_line("RDRESREF", {7, 5, 1, 104}) + "\n" + kif_line("", {9, 0, 0}), kif_line("IDENT", {1, 1, 0}),
+          kif_line("HIERARCH", {8, 1, 1, 1})})
+        EXPECT_TRUE(has(kif, e)) << e << "\n" << kif;
+}
+
 // ---- CREATE SERIES ------------------------------------------------------------
 
 // The series of node 102, component X, over the time steps: the result cases
