@@ -1,6 +1,6 @@
 // READ of a results file of the older layout at the size of a large model:
 // one million nodes with coordinates and three result cases of nodal
-// displacements, as an old-layout file (formatted and unformatted) and the
+// displacements (three components), as an old-layout file (formatted and unformatted) and the
 // same data as a formatted interface file (.KIF), made in a scratch folder
 // of TMPDIR and removed at the end.
 //
@@ -39,7 +39,9 @@ namespace {
 using namespace brx;
 
 constexpr int kCases = 3;
-constexpr int kComponents = 6;
+// Three components: the displacement group of a million nodes then stays
+// below 2^24 words, the most a group length in single precision holds.
+constexpr int kComponents = 3;
 long g_model_size = 1000000;
 
 const bench::Scratch& scratch() {
@@ -171,7 +173,7 @@ std::string kif_file() {
     put("RVNODDIS", {-4, 2, kCases, static_cast<float>(n)});
     for (int c = 1; c <= kCases; ++c)
         for (long i = 1; i <= n; ++i) {
-            std::vector<float> r = {11, static_cast<float>(c), static_cast<float>(i), kComponents, 0};
+            std::vector<float> r = {5 + kComponents, static_cast<float>(c), static_cast<float>(i), kComponents, 0};
             for (int k = 1; k <= kComponents; ++k) r.push_back(static_cast<float>(node_value(i, c, k)));
             put("RVNODDIS", r);
         }
