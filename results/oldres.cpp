@@ -634,7 +634,7 @@ void write_hierarchy_edits(const HierarchyEdits& edits, int first) {
         replace("HIERARCH", key, rec, 0, "TRANSL");
     };
     for (const auto& entry : edits.type_index) {
-        const auto [type, index] = entry.second;
+        const int type = entry.second.first, index = entry.second.second;
         edit(entry.first, [&](Record& h) {
             h[2] = static_cast<float>(type);
             h[3] = static_cast<float>(index);
