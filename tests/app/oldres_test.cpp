@@ -486,6 +486,40 @@ TEST(CreateSeries, NodalSeriesInSortedOrderBothForms) {
     }
 }
 
+// Over the response frequencies (attribute values 2 pi times the list's):
+// case 2 at 0.1 before case 1 at 0.3; node 103, component Z.
+TEST(CreateSeries, OverResponseFrequencies) {
+    TempDir dir;
+    OldFile f;
+    hierarchy(f, {{1, {}}});
+    head(f, 7, {2, 3, 4, 6, 7, 9, 30});
+    f.ints(2, {0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    f.ints(3, {101, 102, 103});
+    f.ints(4, {11, 12});
+    f.ints(6, {15, 1, 2, 15, 2, 3});
+    f.reals(7, {0, 0, 0, 0, 1, 0, 0, 2, 0.5, 0});
+    f.ints(9, {701, 1, 2});
+    std::vector<double> disp = {0, 1, 0, 3, 0, 0, 2, 0, 3, 0, 0, 3, 0, 3, 0, 4, 2, 0.3, 0.1};
+    for (int c = 1; c <= 2; ++c)
+        for (int n = 1; n <= 3; ++n)
+            for (int k = 1; k <= 3; ++k) disp.push_back(100 * c + 10 * n + k);
+    f.reals(30, disp);
+    head(f, 0, {}, 99);
+    write_file(dir.file("old.RES"), f.unformatted());
+    const RunResult r = batch(dir, read_res("UNFORMATTED", "old") +
+                                       " CREATE SERIES 1 NEW-FILE KIF-FORMATTED ' ' ser RESPONSE-FREQUENCIES"
+                                       " NODAL-DISPLACEMENT 103 Z END END END END\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_TRUE(has(r.out, "FOUND     2 RESPONSE-FREQUENCIES")) << r.out;
+    const std::string kif = read_file(dir.file("ser.KIF"));
+    const float f1 = 0.3f * 6.2831855f, f2 = 0.1f * 6.2831855f;
+    EXPECT_TRUE(has(kif, kif_line("RVABSCIS", {6, 1, 1, 0}) + "\n" + kif_line("", {f2, f1}))) << kif;
+    EXPECT_TRUE(has(kif, kif_line("RVORDINA", {6, 1, 1, 0}) + "\n" + kif_line("", {233, 133}))) << kif;
+    EXPECT_TRUE(has(kif, kif_line("RDSERIES", {14, 1, 0, 2}) + "\n" + kif_line("", {3, -1, 1, 1}) + "\n" +
+                             kif_line("", {3, f2, f1, 2})))
+        << kif;
+}
+
 TEST(CreateSeries, MissingValuesAndZeroSeriesAreReported) {
     TempDir dir;
     write_file(dir.file("old.RES"), single().formatted());
