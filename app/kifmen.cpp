@@ -15,6 +15,7 @@
 #include "base/runenv.h"
 #include "base/text.h"
 #include "cmdinput/cmdinput.h"
+#include "commands/commands.h"
 #include "datastore/datastore.h"
 #include "platform/shell.h"
 #include "resultdata/toolkit.h"
@@ -171,6 +172,7 @@ int KIFMEN() {
     int ip = 1;
     const std::array<std::int32_t, 1> none = {-1};
     NCDW73(s.selected_cases, ip, 1, none);
+    commands::RTYDEF();
 
     GETPFX(s.prefix);
     s.output_prefix = s.prefix.view();

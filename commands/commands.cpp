@@ -12,6 +12,7 @@
 #include "base/files.h"
 #include "cmdinput/cmdinput.h"
 #include "commands/commands.h"
+#include "commands/internal/settings.h"
 #include "commands/internal/state.h"
 #include "commands/internal/transfer.h"
 #include "services/services.h"
@@ -73,9 +74,9 @@ void merge_command(CommandLoopState& s) {
 }
 
 // PRINT commands never reach the journal.
-void print_command(CommandLoopState&) {
+void print_command(CommandLoopState& s) {
     LOGOFF();
-    not_in_this_build("PRINT");
+    MPRINT(s);
     PUTLOG();
     LOGON();
 }
@@ -107,6 +108,7 @@ void register_commands() {
     register_command("OPEN", open_command);
     register_command("PRINT", print_command);
     register_command("READ", read_command);
+    register_command("SET", SPRSET);
     register_command("WRITE", write_command);
 
     register_file_type(kKinDirectAccess,

@@ -166,6 +166,7 @@ ResultFileInfo info_of(const ResultFileSlot* s) {
     i.kulmex = s->is_kulmex();
     i.formatted = s->is_formatted();
     i.unformatted = s->is_unformatted();
+    i.superelement = s->ISEREF;
     return i;
 }
 

@@ -127,6 +127,7 @@ struct ResultFileInfo {
     bool kulmex = false;
     bool formatted = false;
     bool unformatted = false;
+    Word superelement = -1;  // reference of the superelement selected on it; -1 none
     bool sequential() const { return formatted || unformatted; }
 };
 ResultFileInfo input_file_info();

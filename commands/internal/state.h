@@ -3,6 +3,9 @@
 #pragma once
 
 #include <array>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "base/fixed_text.h"
 #include "services/services.h"
@@ -16,6 +19,28 @@ struct CommandsState {
     std::array<FixedText, kFileTypes> write_names;
     // The last name OPEN was given.
     FixedText open_name = FixedText(260);
+
+    // SET: the last new working file and extension file names, the largest
+    // extension file size in bytes.
+    FixedText work_name = FixedText(260, "R1");
+    FixedText extension_name = FixedText(80, "R1");
+    int extension_bytes = 2147450880;
+    // The unit SET COMMAND-INPUT-FILE opened; 0 none.
+    int command_file_unit = 0;
+    // The result type lists of positions GAUSSIAN, ELEMENT and NODAL (at
+    // 0..2), each name of 8 characters at most and none twice.
+    std::array<std::vector<std::string>, 3> result_types;
+    // The nodal averaging filter: the flag of all element types and the
+    // (type, flag) entries; flag 1 includes, 0 excludes.
+    int average_all_types = 1;
+    std::vector<std::pair<int, int>> average_types;
+    // The number of initial result cases TESSOLANT ignores.
+    int ignored_cases = 0;
+
+    // PRINT: the last main choice, and whether PRINT RESULTCASES or PRINT
+    // RECORD has been answered in the run.
+    int print_choice = 1;
+    bool print_answered = false;
 };
 
 CommandsState& commands_state();

@@ -23,6 +23,7 @@
 #include "base/fixed_text.h"
 #include "resultdata/internal/files.h"
 #include "resultdata/internal/seqformat.h"
+#include "resultdata/lookups.h"
 #include "resultdata/toolkit.h"
 
 namespace brx {
@@ -102,6 +103,15 @@ struct SeqIoState {
 };
 }  // namespace seqif
 
+// ---- The layer selection (KIFLAY) --------------------------------------------------
+
+// A count (-1 all layers, the value after start-up) and the layer numbers,
+// positive and strictly increasing.
+struct LayerSelection {
+    int count = -1;
+    std::array<int, kMaxLayers> numbers{};
+};
+
 // ---- The whole --------------------------------------------------------------------------
 
 struct ResultDataState {
@@ -112,6 +122,7 @@ struct ResultDataState {
     KiftypState data_types;
     Time73State time73;
     seqif::SeqIoState seq_io;
+    LayerSelection layers;
     std::function<ProgramIdentity()> identity_source;  // installed by the main program
     // Caches: one unformatted record being written, and a double-precision
     // record of the data base read as single values.

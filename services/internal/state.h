@@ -4,14 +4,32 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "services/internal/pagedio.h"
 #include "services/services.h"
 
 namespace brx {
+
+// RECNUM's counts: valid for one input file, one selected superelement and
+// one write generation of the data store; emptied when any of them changes.
+struct RecordCountCache {
+    struct Entry {
+        std::string name;  // 8 characters, blank-padded
+        int nrec = 0;
+        int highest = 0;
+    };
+    static constexpr std::size_t kEntries = 100;
+    bool valid = false;
+    std::string file_kind;
+    std::int64_t file = 0, superelement = -1, generation = -1;
+    std::vector<Entry> entries;
+};
 
 struct ServicesState {
     FileTypeTable file_types;
@@ -22,6 +40,7 @@ struct ServicesState {
     std::array<FileTypeEntry, kFileTypes> file_type_entries{};
     ProgramIdentity identity;
     PagedUnitTable paged_units{};
+    RecordCountCache record_counts;
 };
 
 ServicesState& services_state();

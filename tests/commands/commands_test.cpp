@@ -29,8 +29,8 @@ protected:
 // READ and WRITE reach exactly the types this library reads and writes; the
 // others answer "not in this build" until their library registers them.
 TEST_F(Commands, RegistersItsCommandsAndFileTypes) {
-    for (const char* word : {"MERGE", "OPEN", "PRINT", "READ", "WRITE"}) EXPECT_TRUE(has_command(word)) << word;
-    for (const char* word : {"SET", "TRANSFORM", "COPY", "CONVERT"}) EXPECT_FALSE(has_command(word)) << word;
+    for (const char* word : {"MERGE", "OPEN", "PRINT", "READ", "SET", "WRITE"}) EXPECT_TRUE(has_command(word)) << word;
+    for (const char* word : {"SET COPY", "TRANSFORM", "COPY", "CONVERT"}) EXPECT_FALSE(has_command(word)) << word;
     for (int t = 1; t <= kFileTypes; ++t) {
         const bool own = t == kKinDirectAccess || t == kKifFormatted || t == kKiuUnformatted || t == kFemFormatted ||
                          t == kIeeeUnformatted || t == kVaxUnformatted;
@@ -63,12 +63,14 @@ TEST_F(Commands, MergeRefusalsThenNotInThisBuild) {
 }
 
 TEST_F(Commands, PrintNeverReachesTheJournal) {
-    test::CommandSession s("PRINT\nWRITE\n");
+    test::CommandSession s("PRINT VIMBRAL-SELECTION\nWRITE\n");
     static constexpr std::array<std::string_view, 2> kMenu = {"PRINT", "WRITE"};
     for (int k = 0; k < 2; ++k) {
         LOGON();
         int command = 0;
         NXTCOM(command, "#", kMenu);
+        // As the main loop does: the commands read their parameters after it.
+        ASSERT_FALSE(TRMNAT());
         run_command(kMenu[static_cast<std::size_t>(command - 1)], command_loop_state());
         PUTLOG();
     }

@@ -1,0 +1,499 @@
+// Result-case selection: the attribute prompt, the dialogue that stores a
+// selection, its resolution against the RDRESREF records, the query on it and
+// the record counts of the selected superelement.
+//
+// The list lives in a work array of the working file; its layout and what
+// holds are stated in services/resultcases.h. The dialogue writes an entry's
+// first three words only; the resolution sets every IRES word to -1 before it
+// resolves, so an entry never carries an internal number of an earlier
+// working file.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "base/message.h"
+#include "cmdinput/cmdinput.h"
+#include "datastore/datastore.h"
+#include "resultdata/dgroups.h"
+#include "resultdata/records.h"
+#include "resultdata/resfile.h"
+#include "services/internal/state.h"
+#include "services/resultcases.h"
+#include "services/services.h"
+
+namespace brx {
+namespace {
+
+constexpr std::array<AttributeKind, kAttributeKinds> kKinds = {{
+    {1, "RESPONSE-FREQUENCY-NUMBER", "Response frequency", "Response Frequency"},
+    {2, "TIME-INSTANT-NUMBER", "Time instant", "Time instant no."},
+    {3, "ANGLE-NUMBER", "Angle (axissymmetry)", "Angle (axissymmetry)"},
+    {4, "LOAD-PARAMETER-NUMBER", "Load parameter", "Load parameter"},
+    {5, "WAVE-DIRECTION-NUMBER", "Wave direction", "Wave direction no."},
+    {6, "WAVE-HEIGHT-NUMBER", "Wave height", "Wave height no."},
+    {7, "EXCITATION-FREQUENCY-NUMBER", "Excitation frequency", "Excitation frequency"},
+    {8, "WATER-DEPTH-NUMBER", "Water depth", "Water depth no."},
+    {9, "CRITICAL-LOAD-LEVEL-NUMBER", "Critical load level", "Critical load level"},
+    {10, "STATIC-LOADVECTOR-NUMBER", "Loadcase value", "Loadcase number"},
+    {11, "COMPONENT", "Component", ""},
+    {12, "MEAN-WIND-VELOCITY", "Mean wind velocity", ""},
+    {13, "WIND-DIRECTION", "Wind direction", ""},
+    {14, "MEAN-VELOCITY-LEVEL", "Mean velocity level", ""},
+    {15, "HEIGHT-EXPONENT", "Wind height exponent", ""},
+    {16, "", "Wind profile number", ""},
+    {17, "", "Mudplane coordinate", ""},
+    {18, "", "Gust factor", ""},
+    {19, "", "Mean period ratio", ""},
+    {20, "", "Wind length factor", ""},
+}};
+
+// RESATT's menu: the 15 keywords, ALL, GROUP and the second spelling of kind 7.
+constexpr int kItemAll = 16, kItemGroup = 17, kItemExitation = 18;
+constexpr std::array<std::string_view, 18> kAttributeMenu = {"RESPONSE-FREQUENCY-NUMBER",
+                                                             "TIME-INSTANT-NUMBER",
+                                                             "ANGLE-NUMBER",
+                                                             "LOAD-PARAMETER-NUMBER",
+                                                             "WAVE-DIRECTION-NUMBER",
+                                                             "WAVE-HEIGHT-NUMBER",
+                                                             "EXCITATION-FREQUENCY-NUMBER",
+                                                             "WATER-DEPTH-NUMBER",
+                                                             "CRITICAL-LOAD-LEVEL-NUMBER",
+                                                             "STATIC-LOADVECTOR-NUMBER",
+                                                             "COMPONENT",
+                                                             "MEAN-WIND-VELOCITY",
+                                                             "WIND-DIRECTION",
+                                                             "MEAN-VELOCITY-LEVEL",
+                                                             "HEIGHT-EXPONENT",
+                                                             "ALL",
+                                                             "GROUP",
+                                                             "EXITATION-FREQUENCY-NUMBER"};
+
+constexpr int kRdresrefWords = 30;
+
+// ---- The work array ----------------------------------------------------------------------
+
+int read_word(int list, int pos) {
+    std::array<std::int32_t, 1> w{};
+    int ip = pos;
+    NCDR73(list, ip, 1, w);
+    return w[0];
+}
+
+void write_word(int list, int pos, int value) {
+    const std::array<std::int32_t, 1> w{value};
+    int ip = pos;
+    NCDW73(list, ip, 1, w);
+}
+
+int entry_count(int list) { return read_word(list, 1); }
+
+SelectedResultCase read_entry(int list, int e) {
+    std::array<std::int32_t, 4> w{};
+    int ip = 4 * e - 2;
+    NCDR73(list, ip, 4, w);
+    return {w[0], w[1], w[2], w[3]};
+}
+
+// Appends (C, O, S) with its IRES word as it stands; false when the list is full.
+[[nodiscard]] bool store_entry(int list, int c, int o, int s) {
+    const int n = std::max(entry_count(list), 0);
+    if (n >= kMaxSelectedResultCases) return false;
+    const std::array<std::int32_t, 3> w{c, o, s};
+    int ip = 4 * (n + 1) - 2;
+    NCDW73(list, ip, 3, w);
+    write_word(list, 1, n + 1);
+    return true;
+}
+
+void list_full() {
+    MSGPUT("SELECTION LIST IS FULL, MAX NO. OF ENTRIES = $$$$$$$");
+    MSGFIN(kMaxSelectedResultCases);
+    MSGUSE(2);
+    mark_run_failed();
+}
+
+// ---- Dialogue helpers --------------------------------------------------------------------
+
+void non_positive(int value) {
+    MSGPUT("ILLEGAL (NON-POSITIVE) VALUE : $$$$$$$$ ");
+    MSGFIN(value);
+    MSGUSE(2);
+    mark_run_failed();
+    NEWTRY(1);
+}
+
+// An integer without default; false after an abort.
+[[nodiscard]] bool ask_integer(int& value, std::string_view prompt) {
+    CLRDEF();
+    NXTINT(value, 0, prompt);
+    return !TRMNAT();
+}
+
+// An increment: zero is refused and asked again. False after an abort.
+[[nodiscard]] bool ask_increment(int& value, std::string_view prompt) {
+    for (;;) {
+        if (!ask_integer(value, prompt)) return false;
+        if (value != 0) return true;
+        MSGPUT("ZERO VALUE UNSUITABLE, PLEASE RESPECIFY.");
+        MSGUSE(1);
+        mark_run_failed();
+        NEWTRY(1);
+    }
+}
+
+// The number of values from FIRST to LAST by INC (none when below 1).
+std::int64_t value_count(int first, int last, int inc) {
+    const std::int64_t n = (std::int64_t{last} - first + inc) / inc;
+    return std::max<std::int64_t>(n, 0);
+}
+
+struct Range {
+    int first = 0, last = 0, inc = 1;
+};
+
+int nearest(float v) {
+    if (!(std::fabs(v) < 2.0e9f)) return 0;
+    return static_cast<int>(std::lround(v));
+}
+
+}  // namespace
+
+// ---- Attributes --------------------------------------------------------------------------
+
+std::span<const AttributeKind> attribute_kinds() { return kKinds; }
+
+std::string attribute_listing_text(int kind) {
+    if (kind >= 1 && kind <= kAttributeKinds) return std::string(kKinds[static_cast<std::size_t>(kind - 1)].listing);
+    return "Attribute kind " + std::to_string(kind);
+}
+
+std::string attribute_selection_text(int kind) {
+    if (kind >= 1 && kind <= kAttributeKinds) {
+        const AttributeKind& k = kKinds[static_cast<std::size_t>(kind - 1)];
+        return std::string(k.selection.empty() ? k.listing.substr(0, 20) : k.selection);
+    }
+    return "Attribute kind " + std::to_string(kind);
+}
+
+void RESATT(std::string_view prompt, int& kind, int& number) {
+    SETDEF();
+    ALTINT();
+    ALTDEF(number);
+    const int idef = kind >= 1 && kind <= kNamedAttributeKinds ? kind : kind == kAttributeGroup ? kItemGroup : 0;
+    int chosen = idef;
+    NXTALT(chosen, idef, prompt, kAttributeMenu);
+    if (TRMNAT()) return;
+    if (chosen == 0) {
+        number = ALTVAL();
+        return;
+    }
+    if (chosen == kItemAll) {
+        kind = kAttributeAll;
+        number = 0;
+        return;
+    }
+    if (chosen == kItemGroup) {
+        kind = kAttributeGroup;
+        number = 0;
+        return;
+    }
+    kind = chosen == kItemExitation ? 7 : chosen;
+    int value = number;
+    NXTINT(value, number, kKinds[static_cast<std::size_t>(kind - 1)].keyword);
+    if (TRMNAT()) return;
+    number = value;
+}
+
+// ---- Selection ---------------------------------------------------------------------------
+
+std::vector<SelectedResultCase> selected_result_cases(int list) {
+    std::vector<SelectedResultCase> out;
+    if (list < 1) return out;
+    const int n = std::min(entry_count(list), kMaxSelectedResultCases);
+    for (int e = 1; e <= n; ++e) out.push_back(read_entry(list, e));
+    return out;
+}
+
+void SELRES(int list, int& istat) {
+    static constexpr std::array<std::string_view, 3> kItems = {"GROUP", "ALL", "END"};
+    static constexpr std::array<std::string_view, 1> kRunItems = {"ALL"};
+    constexpr int kGroup = 1, kAll = 2, kEnd = 3;
+    istat = 0;
+    int kind = 0, number = 0;
+    write_word(list, 1, -1);
+    bool first_question = true;
+    for (;;) {
+        // The result cases.
+        Range cases;
+        for (;;) {
+            SETDEF();
+            ALTINT();
+            int chosen = 0;
+            NXTALT(chosen, first_question ? kAll : kEnd, "SELECT RESULT CASE(S) TO STORE", kItems);
+            if (TRMNAT()) return;
+            if (chosen == 0) {
+                const int v = ALTVAL();
+                if (v < 1) {
+                    non_positive(v);
+                    continue;
+                }
+                cases = {v, v, 1};
+            } else if (chosen == kGroup) {
+                if (!ask_integer(cases.first, "FIRST RESULT CASE ")) return;
+                if (!ask_integer(cases.last, "LAST  RESULT CASE ")) return;
+                if (!ask_increment(cases.inc, "RESULT CASE INCREMENT")) return;
+            } else if (chosen == kAll) {
+                cases = {-1, -1, 1};
+            } else if (chosen == kEnd) {
+                SELINT(list, istat);
+                return;
+            } else {
+                MSGSYS("SELRES");
+            }
+            break;
+        }
+        first_question = false;
+
+        // The occurrences.
+        RESATT("SELECT RESULT OCCURRENCE(S) (IN CASE OF SEVERAL)", kind, number);
+        if (TRMNAT()) return;
+        Range occ;
+        if (kind == kAttributeAll && number == 0) {
+            occ = {kAllOccurrences, kAllOccurrences, 1};
+        } else if (kind == kAttributeAll) {
+            occ = {number, number, 1};
+        } else if (kind == kAttributeGroup) {
+            if (!ask_integer(occ.first, "FIRST OCCURRENCE")) return;
+            if (!ask_integer(occ.last, "LAST  OCCURRENCE")) return;
+            if (!ask_increment(occ.inc, "OCCURRENCE INCREMENT")) return;
+        } else {
+            const int code = occurrence_code(kind, number);
+            occ = {code, code, 1};
+        }
+
+        // The run.
+        int run = -1;
+        for (;;) {
+            SETDEF();
+            ALTINT();
+            int chosen = 1;
+            NXTALT(chosen, 1, "SELECT RUN NUMBER (IN CASE OF SEVERAL)", kRunItems);
+            if (TRMNAT()) return;
+            if (chosen == 1) break;
+            const int v = ALTVAL();
+            if (v < 0) {
+                non_positive(v);
+                continue;
+            }
+            run = v == 0 ? -1 : v;
+            break;
+        }
+
+        // All result cases: no entry stands for them.
+        if (cases.first < 1) {
+            write_word(list, 1, -1);
+            return;
+        }
+        const std::int64_t ncases = value_count(cases.first, cases.last, cases.inc);
+        const std::int64_t nocc = occ.first < 1 ? 1 : value_count(occ.first, occ.last, occ.inc);
+        bool full = false;
+        for (std::int64_t i = 0; i < ncases && !full; ++i) {
+            const int c = static_cast<int>(cases.first + i * cases.inc);
+            if (occ.first < 1) {
+                if (!store_entry(list, c, kAllOccurrences, run)) {
+                    full = true;
+                    break;
+                }
+                MSGPUT("Selection $$ Resultcase $$$$ Occurrence $$$$$$$$  Run $$$$");
+                MSGFIN(entry_count(list));
+                MSGFIN(c);
+                MSGFIN(0);
+                MSGFIN(run);
+                MSGUSE(0);
+                continue;
+            }
+            for (std::int64_t j = 0; j < nocc; ++j) {
+                if (!store_entry(list, c, static_cast<int>(occ.first + j * occ.inc), run)) {
+                    full = true;
+                    break;
+                }
+            }
+        }
+        if (full) list_full();
+    }
+}
+
+void SELINT(int list, int& istat) {
+    istat = 0;
+    const int n0 = entry_count(list);
+    if (n0 < 1) return;
+    const int nentries = std::min(n0, kMaxSelectedResultCases);
+    for (int e = 1; e <= nentries; ++e) write_word(list, 4 * e + 1, -1);
+
+    int nrec = 0, highest = 0;
+    RECNUM("RDRESREF", nrec, highest, istat);
+    if (istat != 0) {
+        MSGPUT("Results overview not available.");
+        MSGUSE(1);
+        return;
+    }
+    std::array<float, kRdresrefWords> rec{};
+    // Internal numbers may have gaps: every number up to the highest in use.
+    for (int k = 1; k <= highest; ++k) {
+        int nw = 0, st = 0;
+        const std::array<int, 1> ref{k};
+        GRES73("RDRESREF", nw, ref, 1, rec, kRdresrefWords, st);
+        if (st < 0) {
+            FixedText text(60);
+            EMSG73(st, text);
+            MSGPUT("Result case $$$$$$ cannot be read:");
+            MSGFIN(k);
+            MSGPUT(text.trimmed());
+            MSGUSE(2);
+            mark_run_failed();
+            istat = st;
+            return;
+        }
+        if (st != 0 && st != rc::kLongerThanBuffer) continue;  // no record under this number
+        const int words = std::clamp(nw, 0, kRdresrefWords);
+        auto word = [&](int w) { return w <= words ? nearest(rec[static_cast<std::size_t>(w - 1)]) : 0; };
+        const int r = word(3), a = word(4);
+        // Only the triples within the words read are looked at.
+        const int nattr = std::clamp(word(7), 0, std::max(0, (words - 7) / 3));
+
+        const int n = std::min(entry_count(list), kMaxSelectedResultCases);
+        for (int e = 1; e <= n; ++e) {
+            const SelectedResultCase sel = read_entry(list, e);
+            if (sel.result_case != a || (sel.run != -1 && sel.run != r)) continue;
+            const int kk = sel.occurrence / kAttributeCodeFactor;
+            const int m = sel.occurrence % kAttributeCodeFactor;
+            int via = 0;  // the attribute triple matched, 0 a direct match
+            if (m != -1 && nattr != 0) {
+                for (int i = 1; i <= nattr && via == 0; ++i) {
+                    const int ki = word(5 + 3 * i), ni = word(6 + 3 * i);
+                    if ((ki == kk && ni == m) || (kk == 0 && ni == m)) via = i;
+                }
+                if (via == 0) continue;
+            }
+            if (sel.ires == -1) {
+                write_word(list, 4 * e + 1, k);
+            } else if (n < kMaxSelectedResultCases) {
+                const std::array<std::int32_t, 4> w{a, m, r, k};
+                int ip = 4 * (n + 1) - 2;
+                NCDW73(list, ip, 4, w);
+                write_word(list, 1, n + 1);
+                if (via != 0) {
+                    MSGPUT("Result Selection is not unique:");
+                    MSGPUT("$$$$$$$$$$$$$$$$$$$$ $$$$$$ Run $$$$ is also selected. (IRES $$$$$$)");
+                    MSGFTX(attribute_selection_text(word(5 + 3 * via)));
+                    MSGFIN(word(6 + 3 * via));
+                    MSGFIN(r);
+                    MSGFIN(k);
+                    MSGUSE(1);
+                } else {
+                    MSGPUT("\"SELINT\" ISERES $$$$$$ IERES $$$$$$ IRES $$$$$$ ");
+                    MSGFIN(sel.result_case);
+                    MSGFIN(a);
+                    MSGFIN(k);
+                    MSGUSE(0);
+                }
+            }
+            break;
+        }
+    }
+
+    // A selection no result case answers.
+    for (int e = 1; e <= nentries; ++e) {
+        const SelectedResultCase sel = read_entry(list, e);
+        if (sel.ires != -1) continue;
+        MSGPUT("Resultcase $$$$$$ Occurrence $$$$$$$$ Run $$$$ not found.");
+        MSGFIN(sel.result_case);
+        MSGFIN(sel.occurrence);
+        MSGFIN(sel.run);
+        MSGUSE(2);
+        mark_run_failed();
+    }
+}
+
+void STOINT(int list, int ires, int& found) {
+    const int n = std::min(entry_count(list), kMaxSelectedResultCases);
+    if (n < 1) {
+        found = 1;
+        return;
+    }
+    for (int e = 1; e <= n; ++e) {
+        const SelectedResultCase sel = read_entry(list, e);
+        MSGPUT("\"STOINT\" IERES $$$$$$ ISRES $$$$ IRES $$$$");
+        MSGFIN(sel.result_case);
+        MSGFIN(sel.ires);
+        MSGFIN(ires);
+        MSGUSE(0);
+        if (sel.ires == ires) {
+            found = 1;
+            return;
+        }
+    }
+    found = 0;
+}
+
+// ---- Record counts ----------------------------------------------------------------------
+
+void RECNUM(std::string_view name, int& nrec, int& highest, int& istat) {
+    RecordCountCache& cache = services_state().record_counts;
+    std::string key(name.substr(0, std::min<std::size_t>(name.size(), 8)));
+    key.resize(8, ' ');
+    nrec = 0;
+    highest = 0;
+    istat = 0;
+    if (key == "RESET   ") {
+        cache = RecordCountCache{};
+        return;
+    }
+    const ResultFileInfo in = input_file_info();
+    // Only the data base has counts: nothing to ask (and nothing to report
+    // on the print unit) before a working file is read or opened.
+    if (!in.present || !in.kulmex) {
+        istat = -rc::kImpossibleFileType;
+        return;
+    }
+    const std::int64_t generation = dhs_write_generation();
+    if (!cache.valid || cache.file_kind != in.kind || cache.file != in.number ||
+        cache.superelement != in.superelement || cache.generation != generation) {
+        cache = RecordCountCache{};
+    } else {
+        for (auto it = cache.entries.rbegin(); it != cache.entries.rend(); ++it) {
+            if (it->name != key) continue;
+            nrec = it->nrec;
+            highest = it->highest;
+            return;
+        }
+    }
+    std::array<int, 3> range{};
+    int nref = 0;
+    GNRC73(key, nrec, range, nref, istat);
+    if (istat != 0) {
+        nrec = 0;
+        return;
+    }
+    highest = nref >= 1 ? range[0] : nrec;
+    cache.valid = true;
+    cache.file_kind = in.kind;
+    cache.file = in.number;
+    cache.superelement = input_file_info().superelement;
+    cache.generation = dhs_write_generation();
+    const RecordCountCache::Entry entry{key, nrec, highest};
+    if (cache.entries.size() < RecordCountCache::kEntries) {
+        cache.entries.push_back(entry);
+    } else {
+        cache.entries.back() = entry;
+    }
+}
+
+void RECNUM(std::string_view name, int& nrec, int& istat) {
+    int highest = 0;
+    RECNUM(name, nrec, highest, istat);
+}
+
+}  // namespace brx

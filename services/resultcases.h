@@ -1,0 +1,120 @@
+// Result cases as the user names them: by external result case number, run
+// number and, where one number occurs several times in a run (one occurrence
+// per frequency, time instant, wave direction ...), by an attribute - a kind
+// and a number. The attribute prompt (RESATT) that every command asking for
+// an attribute uses, the dialogue that fills the list of selected result
+// cases (SELRES), its resolution against the working file's RDRESREF records
+// (SELINT), the query on it (STOINT) and the record counts of the selected
+// superelement (RECNUM).
+//
+// The list of selected result cases is a work array (CD-array) of 4-byte
+// integer words, counted from 1:
+//   word 1            the number of entries N; below 1 no selection is
+//                     stored, which stands for all result cases;
+//   words 4e-2..4e+1  entry e: external result case number, occurrence code,
+//                     run number (-1 all runs), internal result case number
+//                     (-1 while the entry is not resolved).
+// An occurrence code is kind x 1000000 + number for a named attribute kind,
+// the bare number for a number that matches an attribute number of any kind,
+// and -1 for all occurrences.
+//
+// RDRESREF words read (whole numbers in 32-bit reals, rounded): 2 the internal
+// result case number, 3 the run, 4 the external number, 5 the analysis type
+// (100 added for a combination), 6 0 real / 1 complex, 7 the number of
+// attribute triples NATTR, then NATTR triples (kind, number, value) from
+// word 8.
+//
+// What holds:
+//  - a result case number, a run number or an occurrence below the allowed
+//    value, and a zero increment, are refused and asked again; the run is
+//    marked failed;
+//  - resolution never stops the program: a gap in the internal numbering is
+//    passed over, a record that cannot be read ends the resolution with its
+//    status reported (severity 2); a selection that matches no result case of
+//    the working file is reported (severity 2) and stays unresolved;
+//  - the record counts that RECNUM keeps are keyed by the input file, the
+//    selected superelement and the name, and forgotten as soon as the file,
+//    the superelement or anything stored in the data store changes.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brx {
+
+// ---- Attributes ----------------------------------------------------------------------
+
+// The attribute kinds the user can name (1..15) and those records may carry
+// besides (16..20).
+inline constexpr int kNamedAttributeKinds = 15;
+inline constexpr int kAttributeKinds = 20;
+// The kind values of RESATT's answer besides the named kinds.
+inline constexpr int kAttributeAll = 0;     // with number 0: all occurrences; else a bare number
+inline constexpr int kAttributeGroup = -2;  // a range of plain numbers, asked by the caller
+// The occurrence code of all occurrences, and the factor of a kind in a code.
+inline constexpr int kAllOccurrences = -1;
+inline constexpr int kAttributeCodeFactor = 1000000;
+
+struct AttributeKind {
+    int kind;
+    std::string_view keyword;    // the RESATT menu word (empty: not offered)
+    std::string_view listing;    // PRINT's 25-character text
+    std::string_view selection;  // the 20-character text of SELINT's message (empty: none)
+};
+// Kinds 1..20 at [0..19].
+std::span<const AttributeKind> attribute_kinds();
+// The texts of KIND; for a kind outside 1..20 "Attribute kind" and the kind.
+std::string attribute_listing_text(int kind);
+std::string attribute_selection_text(int kind);
+
+// The code of an occurrence selection: kind x 1000000 + number for a named
+// kind, the number itself for kind 0.
+constexpr int occurrence_code(int kind, int number) {
+    return kind >= 1 ? kind * kAttributeCodeFactor + number : number;
+}
+
+// Ask for one attribute under PROMPT. KIND and NUMBER: in the defaults, out
+// the answer: a named kind (1..15) with its number, kAttributeAll with 0
+// (ALL) or a bare number typed instead of a menu word (the entry KIND kept),
+// kAttributeGroup with 0 (GROUP). Returns at once after an abort.
+void RESATT(std::string_view prompt, int& kind, int& number);
+
+// ---- The list of selected result cases -------------------------------------------------
+
+struct SelectedResultCase {
+    int result_case = 0;  // external number
+    int occurrence = kAllOccurrences;
+    int run = -1;   // -1 all runs
+    int ires = -1;  // internal number; -1 unresolved
+};
+
+// The entries of LIST (empty when no selection is stored).
+std::vector<SelectedResultCase> selected_result_cases(int list);
+// Upper bound of the entries a selection may store.
+inline constexpr int kMaxSelectedResultCases = 100000;
+
+// SET VIMBRAL-SELECTION RESULTCASE: builds a new selection in LIST (the
+// handle of the work array) and resolves it (SELINT) when it ends with END.
+// ISTAT: SELINT's status, 0 when SELINT did not run.
+void SELRES(int list, int& istat);
+// Resolve the entries of LIST against the RDRESREF records of the selected
+// superelement of the input file. ISTAT 0; the status of RECNUM when the
+// result cases cannot be counted ("Results overview not available.", entries
+// stay unresolved); the negative status of a record that cannot be read.
+void SELINT(int list, int& istat);
+// FOUND 1 when LIST holds no selection or an entry resolved to IRES, else 0.
+void STOINT(int list, int ires, int& found);
+
+// ---- Record counts ------------------------------------------------------------------
+
+// The number of records NREC of data type NAME (8 characters) in the selected
+// superelement of the input file, and with HIGHEST the highest first reference
+// value in use. ISTAT 0 or the status of GNRC73 (NREC 0, nothing kept then).
+// NAME "RESET" forgets every count kept.
+void RECNUM(std::string_view name, int& nrec, int& istat);
+void RECNUM(std::string_view name, int& nrec, int& highest, int& istat);
+
+}  // namespace brx
