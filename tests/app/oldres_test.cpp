@@ -543,11 +543,13 @@ TEST(CreateSeries, MissingValuesAndZeroSeriesAreReported) {
 
 // Two complex dynamic result cases: case 1 (external 601) in direction 45
 // degrees, case 2 (external 602) in direction -270 degrees, that is 90.
-OldFile dynamic() {
+OldFile dynamic(bool stresses = false) {
     OldFile f;
     hierarchy(f, {{1, {}}});
-    head(f, 7, {2, 3, 4, 6, 7, 9, 20, 30});
-    f.ints(2, {0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    std::vector<int> groups = {2, 3, 4, 6, 7, 9, 20, 30};
+    if (stresses) groups.push_back(36);
+    head(f, 7, groups);
+    f.ints(2, {0, stresses ? 1.0 : 0.0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     f.ints(3, {101, 102, 103});
     f.ints(4, {11, 12});
     f.ints(6, {15, 1, 2, 15, 2, 3});
@@ -560,6 +562,18 @@ OldFile dynamic() {
         for (int n = 1; n <= 3; ++n)
             for (int k = 1; k <= 2; ++k) disp.insert(disp.end(), {10.0 * c + n + 0.1 * k, -1.0 * c});
     f.reals(30, disp);
+    if (stresses) {
+        // Element 2 as a six-node shell (type 26): six points on two layers,
+        // old points 1, 3, 5 below and 2, 4, 6 above; SIGXX of old point p
+        // in case c is 100 c + 10 p + c i, every other component 0.
+        std::vector<double> st = {0, 2, 26, 0, 6};
+        for (int p = 1; p <= 6; ++p) st.insert(st.end(), {double(p), 0, 0});
+        st.insert(st.end(), {6, 4, 2, 0.25, 0.125});
+        for (int c = 1; c <= 2; ++c)
+            for (int p = 1; p <= 6; ++p)
+                for (int k = 1; k <= 6; ++k) st.insert(st.end(), {k == 1 ? 100.0 * c + 10 * p : 0.0, k == 1 ? c : 0.0});
+        f.reals(36, st);
+    }
     head(f, 0, {}, 99);
     return f;
 }
@@ -603,6 +617,31 @@ TEST(HydrodynamicInterface, RecordsAndAnAbortStillEndTheFile) {
     r = batch(dir, read_res("FORMATTED", "old") + " CREATE HYDRODYNAMIC-INTERFACE ' ' H2 1 ..\n");
     const std::string cut = read_file(dir.file("H2.KIF"));
     EXPECT_TRUE(has(cut, "IEND")) << cut << r.out;
+}
+
+// Stresses over the thickness: the midplane of grid point 1 (old point 1)
+// and its partner three points on (old point 2); von Mises of a tensor of
+// SIGXX alone is its size.
+TEST(HydrodynamicInterface, MidplaneAndVonMisesOfShellStresses) {
+    TempDir dir;
+    write_file(dir.file("old.RES"), dynamic(true).formatted());
+    const RunResult r = batch(dir, read_res("FORMATTED", "old") +
+                                       " CREATE HYDRODYNAMIC-INTERFACE ' ' H1 1 ELEMENT-STRESSES 12 Midplane 1 SIGXX"
+                                       " ELEMENT-STRESSES 12 1 VON-MISES END\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    const std::string kif = read_file(dir.file("H1.KIF"));
+    // Case 1 (45 degrees) first: (110 + 120) / 2 and (1 + 1) / 2.
+    EXPECT_TRUE(has(kif, kif_line("WGRESPON", {11, 1, 1, 1}) + "\n" + kif_line("", {1, 12, 4, 1}) + "\n" +
+                             kif_line("", {1, 115, 1})))
+        << kif;
+    EXPECT_TRUE(has(kif, kif_line("WGRESPON", {11, 1, 1, 2}) + "\n" + kif_line("", {1, 12, 4, 1}) + "\n" +
+                             kif_line("", {1, 215, 2})))
+        << kif;
+    // Von Mises of (110, 1): largest at -1 degree on the search's grid,
+    // v = 110 cos 1 + sin 1 = 110.0007, written as v cos t and -v sin t.
+    EXPECT_TRUE(has(kif, kif_line("WGRESPON", {11, 1, 2, 1}) + "\n" + kif_line("", {1, 12, 4, 30}) + "\n" +
+                             kif_line("", {1, 109.983948, 1.91977704})))
+        << kif;
 }
 
 }  // namespace
