@@ -4,6 +4,7 @@
 // them; what WRITE KIF then shows; and the files that must not get in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -22,6 +23,7 @@ struct OldGroup {
     int number;
     bool real;
     std::vector<double> words;
+    double length = 0;  // the length its head states; 0: its words and head
 };
 
 // A results file of the older layout: integer groups in lines of 8 fields
@@ -35,7 +37,8 @@ struct OldFile {
     void reals(int n, std::vector<double> w) { groups.push_back({n, true, std::move(w)}); }
 
     static std::vector<double> padded(const OldGroup& g) {
-        std::vector<double> all = {static_cast<double>(g.number), static_cast<double>(g.words.size() + 2)};
+        std::vector<double> all = {static_cast<double>(g.number),
+                                   g.length > 0 ? g.length : static_cast<double>(g.words.size() + 2)};
         all.insert(all.end(), g.words.begin(), g.words.end());
         const std::size_t per = g.real ? 5 : 8;
         all.resize((all.size() + per - 1) / per * per, 0.0);
@@ -302,6 +305,8 @@ struct Bad {
     const char* message;
 };
 
+OldFile full_model();
+
 TEST(OldResults, BadFilesEndTheReadAndKeepTheWorkingFile) {
     const std::string good = single().formatted();
     OldFile wrong = single();
@@ -311,7 +316,19 @@ TEST(OldResults, BadFilesEndTheReadAndKeepTheWorkingFile) {
     superelement(bad_count, 7);
     bad_count.groups[5].words = {15, 1, 2, 15, 2};  // the elements' nodes run out
     head(bad_count, 0, {}, 99);
+    OldFile too_long = single();
+    too_long.groups[3].length = 1.0e9;  // group 3 of a billion words
+    const auto group_of = [](OldFile& f, int number) -> OldGroup& {
+        return *std::find_if(f.groups.begin(), f.groups.end(), [&](const OldGroup& g) { return g.number == number; });
+    };
+    OldFile bad_option = full_model();
+    group_of(bad_option, 36).words[3] = 5;  // matrix option 5
+    OldFile bad_load = full_model();
+    group_of(bad_load, 15).words[3] = 3.0;  // load code 30
     const Bad cases[] = {
+        {"length beyond the file", too_long.formatted(), "DATA GROUP   3, ROUTINE RESF03:"},
+        {"matrix option", bad_option.formatted(), "MATRIX OPTION 5 IS NOT 0, 1 OR 2."},
+        {"load code", bad_load.formatted(), "LOAD CODE 30 IS NOT KNOWN."},
         {"cut in a line", good.substr(0, good.size() / 2 + 5), "OLD RESULTS FILE CANNOT BE TRANSLATED."},
         {"cut after a line", good.substr(0, good.find('\n', good.size() / 2) + 1), "THE FILE ENDS"},
         {"not a number", good.substr(0, 200) + "xxxxxxxxxx" + good.substr(210),
