@@ -537,6 +537,28 @@ TEST(CreateSeries, OverResponseFrequencies) {
         << kif;
 }
 
+// Equal time instants keep the order of the internal numbers; an empty
+// domain chosen first still uses up abscissa set 1.
+TEST(CreateSeries, EqualInstantsKeepTheirOrder) {
+    TempDir dir;
+    OldFile f;
+    hierarchy(f, {{1, {}}});
+    superelement(f, 7, 101, 0, {0.5, 0.5});
+    head(f, 0, {}, 99);
+    write_file(dir.file("old.RES"), f.formatted());
+    const RunResult r = batch(dir, read_res("FORMATTED", "old") +
+                                       " CREATE SERIES 1 NEW-FILE KIF-FORMATTED ' ' ser LOAD-PARAMETERS TIME-STEPS"
+                                       " NODAL-DISPLACEMENT 102 X END END END END\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    const std::string kif = read_file(dir.file("ser.KIF"));
+    EXPECT_TRUE(has(kif, kif_line("RVABSCIS", {6, 2, 1, 0}) + "\n" + kif_line("", {0.5, 0.5}))) << kif;
+    EXPECT_TRUE(has(kif, kif_line("RVORDINA", {6, 1, 1, 0}) + "\n" +
+                             kif_line("", {static_cast<float>(1 * 0.001 * 2 + 0.0001),
+                                           static_cast<float>(2 * 0.001 * 2 + 0.0001)})))
+        << kif;
+    EXPECT_TRUE(has(kif, kif_line("", {1, 0.5, 0.5, 2}) + "\n" + kif_line("", {2, 1}))) << kif;
+}
+
 TEST(CreateSeries, MissingValuesAndZeroSeriesAreReported) {
     TempDir dir;
     write_file(dir.file("old.RES"), single().formatted());
