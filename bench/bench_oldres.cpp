@@ -1,6 +1,6 @@
 // READ of a results file of the older layout at the size of a large model:
 // one million nodes with coordinates and three result cases of nodal
-// displacements, as an old-layout file (formatted and unformatted) and the
+// displacements (three components), as an old-layout file (formatted and unformatted) and the
 // same data as a formatted interface file (.KIF), made in a scratch folder
 // of TMPDIR and removed at the end.
 //
@@ -12,6 +12,12 @@
 // more than a buffer of a group and the records of one node).
 //
 // Size: --model_size=N (nodes, default 1000000).
+//
+// Measured at the default size (RelWithDebInfo, shared 8-core machine under
+// load, CPU time): formatted old file 100 MB/s, 370k nodes/s; unformatted
+// old file 50 MB/s, 520k nodes/s; the KIF of the same data 207 MB/s, 371k
+// nodes/s (its file is twice as large a node). Peak resident size 96 MB in
+// all three, most of it the data store's buffers: flat with the model size.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -39,7 +45,9 @@ namespace {
 using namespace brx;
 
 constexpr int kCases = 3;
-constexpr int kComponents = 6;
+// Three components: the displacement group of a million nodes then stays
+// below 2^24 words, the most a group length in single precision holds.
+constexpr int kComponents = 3;
 long g_model_size = 1000000;
 
 const bench::Scratch& scratch() {
@@ -171,7 +179,7 @@ std::string kif_file() {
     put("RVNODDIS", {-4, 2, kCases, static_cast<float>(n)});
     for (int c = 1; c <= kCases; ++c)
         for (long i = 1; i <= n; ++i) {
-            std::vector<float> r = {11, static_cast<float>(c), static_cast<float>(i), kComponents, 0};
+            std::vector<float> r = {5 + kComponents, static_cast<float>(c), static_cast<float>(i), kComponents, 0};
             for (int k = 1; k <= kComponents; ++k) r.push_back(static_cast<float>(node_value(i, c, k)));
             put("RVNODDIS", r);
         }

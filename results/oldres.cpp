@@ -633,15 +633,17 @@ void write_hierarchy_edits(const HierarchyEdits& edits, int first) {
         change(rec);
         replace("HIERARCH", key, rec, 0, "TRANSL");
     };
-    for (const auto& [r, ti] : edits.type_index) {
-        edit(r, [&](Record& h) {
-            h[2] = static_cast<float>(ti.first);
-            h[3] = static_cast<float>(ti.second);
+    for (const auto& entry : edits.type_index) {
+        const int type = entry.second.first, index = entry.second.second;
+        edit(entry.first, [&](Record& h) {
+            h[2] = static_cast<float>(type);
+            h[3] = static_cast<float>(index);
         });
     }
-    for (const auto& [r, t] : edits.transforms) {
+    for (const auto& entry : edits.transforms) {
+        const int r = entry.first;
         Record h = record({static_cast<double>(r)});
-        h.insert(h.end(), t.begin(), t.end());
+        h.insert(h.end(), entry.second.begin(), entry.second.end());
         h[0] = static_cast<float>(h.size());
         if (put("HSUPTRAN", h, 8, "RESF08") != rc::kAlreadyEstablished)
             edit(r, [&](Record& hr) { hr[5] = static_cast<float>(r); });

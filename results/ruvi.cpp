@@ -30,6 +30,7 @@
 #include "platform/numedit.h"
 #include "platform/recio.h"
 #include "resultdata/dgroups.h"
+#include "resultdata/elemtypes.h"
 #include "resultdata/records.h"
 #include "resultdata/resfile.h"
 #include "resultdata/toolkit.h"
@@ -209,6 +210,11 @@ struct Choice {
     bool max = false;
     int code = 0;  // component code, or kVonMises / kPrincipal
     int item = 0;  // the result type item, 1 to 3
+    // Over the thickness: the partner point lies OFFSET points on, and the
+    // two values combine to the midplane or the surface value.
+    enum class Thickness { None, Midplane, Surface } thickness = Thickness::None;
+    int offset = 0;
+    int npts = 1;
 };
 
 // The file being written and what it holds.
@@ -303,19 +309,33 @@ int point_count(const Record& vals, int ncomp, int ncx, bool element) {
     return static_cast<int>((static_cast<long long>(vals.size()) - 5) / (static_cast<long long>(ncomp) * (1 + ncx)));
 }
 
+// The value at point P combined with its partner over the thickness.
+bool combined_value(const Choice& c, const Record& vals, int ncomp, int ncx, int p, int i, Value& v) {
+    if (!value_at(vals, ncomp, ncx, c.type->element, p, i, v)) return false;
+    if (c.thickness == Choice::Thickness::None) return true;
+    const int d = std::abs(c.offset);
+    const int q = p + d > c.npts ? p - d : p + d;
+    Value b;
+    if (q < 1 || !value_at(vals, ncomp, ncx, c.type->element, q, i, b)) return false;
+    const auto mix = [&](double x, double y) {
+        return c.thickness == Choice::Thickness::Midplane ? (x + y) * 0.5 : (x + y) * 0.5 + (x - y) * 0.8660254;
+    };
+    v = {mix(v.re, b.re), mix(v.im, b.im)};
+    return true;
+}
+
 // The response at point P of one result case; false when the record lacks it.
 bool response_at(const Choice& c, const Record& vals, const std::vector<int>& codes, int ncx, int p, Value& v) {
     const int ncomp = static_cast<int>(codes.size());
     if (c.code != kVonMises && c.code != kPrincipal) {
         const auto it = std::find(codes.begin(), codes.end(), c.code);
-        return it != codes.end() &&
-               value_at(vals, ncomp, ncx, c.type->element, p, static_cast<int>(it - codes.begin()) + 1, v);
+        return it != codes.end() && combined_value(c, vals, ncomp, ncx, p, static_cast<int>(it - codes.begin()) + 1, v);
     }
     Tensor t{};
     for (int i = 1; i <= ncomp; ++i) {
         const int pos = tensor_position(codes[static_cast<std::size_t>(i - 1)]);
         Value x;
-        if (!value_at(vals, ncomp, ncx, true, p, i, x)) return false;
+        if (!combined_value(c, vals, ncomp, ncx, p, i, x)) return false;
         if (pos >= 0) t[static_cast<std::size_t>(pos)] = x;
     }
     v = derived(t, ncx != 0, c.code);
@@ -432,18 +452,40 @@ Step choose_and_write(const std::vector<DynamicCase>& cases, Output& out, int& r
         break;
     }
     const int npts = point_count(vals, static_cast<int>(codes.size()), ncx, type.element);
+    c.npts = npts;
     if (type.element) {
-        static constexpr std::array<std::string_view, 2> kPoints = {"ALL", "MAX"};
+        // The layers over the thickness from the element's result point grid.
+        Record pts;
+        const std::array<int, 2> pref = {1, c.internal};
+        const bool grid = oldres::fetch("RDPOINTS", pref, pts) == 0;
+        const int etype = grid ? word(pts, 4) : 0;
+        const int nlay = grid ? std::max(1, word(pts, 7) / 10000) : 1;
+        int idim = 0, dst = 0;
+        ELTDIM(etype, idim, dst);
+        const bool shell = etype == 26 || etype == 28;
+        std::vector<std::string_view> items = {"ALL", "MAX"};
+        if ((idim == 2 && nlay == 2) || shell) items.push_back("Midplane");
+        if (shell) items.push_back("Surface-point");
+        std::string_view prompt = "SELECT INTEGRATION POINT/STATION NUMBER";
         for (;;) {
             ALTINT();
             ALTDEF(1);
             int ch = 0;
-            NXTALT(ch, 0, "SELECT INTEGRATION POINT/STATION NUMBER", kPoints);
+            NXTALT(ch, 0, prompt, items);
             if (TRMNAT()) return Step::End;
             if (ch == 1) break;
             if (ch == 2) {
                 c.max = true;
                 break;
+            }
+            if (ch >= 3) {
+                // Midplane or Surface-point, then the point itself.
+                c.thickness = items[static_cast<std::size_t>(ch - 1)] == "Midplane" ? Choice::Thickness::Midplane
+                                                                                    : Choice::Thickness::Surface;
+                c.offset = npts / nlay * (c.thickness == Choice::Thickness::Midplane ? -1 : 1);
+                items = {"ALL", "MAX"};
+                prompt = "POINT NUMBER";
+                continue;
             }
             const int p = ALTVAL();
             if (p < 1 || p > npts) {

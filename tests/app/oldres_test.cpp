@@ -4,6 +4,7 @@
 // them; what WRITE KIF then shows; and the files that must not get in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -22,6 +23,7 @@ struct OldGroup {
     int number;
     bool real;
     std::vector<double> words;
+    double length = 0;  // the length its head states; 0: its words and head
 };
 
 // A results file of the older layout: integer groups in lines of 8 fields
@@ -35,7 +37,8 @@ struct OldFile {
     void reals(int n, std::vector<double> w) { groups.push_back({n, true, std::move(w)}); }
 
     static std::vector<double> padded(const OldGroup& g) {
-        std::vector<double> all = {static_cast<double>(g.number), static_cast<double>(g.words.size() + 2)};
+        std::vector<double> all = {static_cast<double>(g.number),
+                                   g.length > 0 ? g.length : static_cast<double>(g.words.size() + 2)};
         all.insert(all.end(), g.words.begin(), g.words.end());
         const std::size_t per = g.real ? 5 : 8;
         all.resize((all.size() + per - 1) / per * per, 0.0);
@@ -302,6 +305,8 @@ struct Bad {
     const char* message;
 };
 
+OldFile full_model();
+
 TEST(OldResults, BadFilesEndTheReadAndKeepTheWorkingFile) {
     const std::string good = single().formatted();
     OldFile wrong = single();
@@ -311,7 +316,19 @@ TEST(OldResults, BadFilesEndTheReadAndKeepTheWorkingFile) {
     superelement(bad_count, 7);
     bad_count.groups[5].words = {15, 1, 2, 15, 2};  // the elements' nodes run out
     head(bad_count, 0, {}, 99);
+    OldFile too_long = single();
+    too_long.groups[3].length = 1.0e9;  // group 3 of a billion words
+    const auto group_of = [](OldFile& f, int number) -> OldGroup& {
+        return *std::find_if(f.groups.begin(), f.groups.end(), [&](const OldGroup& g) { return g.number == number; });
+    };
+    OldFile bad_option = full_model();
+    group_of(bad_option, 36).words[3] = 5;  // matrix option 5
+    OldFile bad_load = full_model();
+    group_of(bad_load, 15).words[3] = 3.0;  // load code 30
     const Bad cases[] = {
+        {"length beyond the file", too_long.formatted(), "DATA GROUP   3, ROUTINE RESF03:"},
+        {"matrix option", bad_option.formatted(), "MATRIX OPTION 5 IS NOT 0, 1 OR 2."},
+        {"load code", bad_load.formatted(), "LOAD CODE 30 IS NOT KNOWN."},
         {"cut in a line", good.substr(0, good.size() / 2 + 5), "OLD RESULTS FILE CANNOT BE TRANSLATED."},
         {"cut after a line", good.substr(0, good.find('\n', good.size() / 2) + 1), "THE FILE ENDS"},
         {"not a number", good.substr(0, 200) + "xxxxxxxxxx" + good.substr(210),
@@ -337,6 +354,121 @@ TEST(OldResults, BadFilesEndTheReadAndKeepTheWorkingFile) {
         EXPECT_EQ(timeless(read_file(dir.file("kept.KIF"))), timeless(read_file(dir.file("before.KIF"))))
             << c.what << after.out;
     }
+}
+
+// Every model group and the stresses at result points: transformation (8),
+// element references (10), sections (11), thicknesses (13), beam result
+// points (14), beam loads (15), load combinations (16), stresses (36).
+OldFile full_model() {
+    OldFile f;
+    hierarchy(f, {{1, {}}});
+    head(f, 7, {2, 3, 4, 6, 7, 8, 9, 10, 11, 13, 14, 15, 16, 30, 35, 36});
+    // 1 stress element, 1 element entry, 2 combinations, 2 load cases.
+    f.ints(2, {0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 2, 2});
+    f.ints(3, {101, 102, 103});
+    f.ints(4, {11, 12});
+    f.ints(6, {15, 1, 2, 15, 2, 3});
+    f.reals(7, {0, 0, 0, 0, 1, 0, 0, 2, 0.5, 0});
+    // A translation by (5, 6, 7) in column order.
+    f.reals(8, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 6, 7, 1});
+    f.ints(9, {501, 3, 2});
+    f.ints(10, {3, 1, 7});
+    std::vector<double> sect = {2};
+    std::vector<double> pipe = {18, 21, 0, 1};
+    for (int k = 5; k <= 16; ++k) pipe.push_back(k / 100.0);
+    pipe.insert(pipe.end(), {0.5, 0.02});
+    std::vector<double> odd = {16, 22, 0, 13};
+    for (int k = 5; k <= 16; ++k) odd.push_back(0);
+    sect.insert(sect.end(), pipe.begin(), pipe.end());
+    sect.insert(sect.end(), odd.begin(), odd.end());
+    f.reals(11, sect);
+    f.reals(13, {1, 5, 0.02});
+    f.reals(14, {0, 1, 1, 0, 0, 0, 1, 0, 0, 0, 1});
+    // Element 1, load case 1: one load of code 1.0 (a, b, two force
+    // triples); load case 2: none.
+    f.reals(15, {13, 1, 1, 1.0, 0.25, 0.75, 1, 2, 3, 4, 5, 6, 0});
+    f.reals(16, {1.0, 0.0, -1.0, 0.0});
+    std::vector<double> disp = {0, 1, 0, 6, 0, 0, 2, 0, 6, 0, 0, 3, 0, 6, 0, 4, 2, 0.5, 1.5};
+    for (int v = 0; v < 2 * 3 * 6; ++v) disp.push_back(v);
+    f.reals(30, disp);
+    std::vector<double> forces = {0, 1, 3, 0, 0, 0, 6, 4, 2, 0.5, 1.5};
+    for (int v = 0; v < 2 * 18; ++v) forces.push_back(v);
+    f.reals(35, forces);
+    // Element 2 of type 8: four points, three components; old point order
+    // 1, 2, 3, 4 goes into the grid as 1, 2, 4, 3.
+    std::vector<double> stress = {0, 2, 8, 0, 4, 0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 3, 4, 2, 0.5, 1.5};
+    for (int c = 1; c <= 2; ++c)
+        for (int p = 1; p <= 4; ++p)
+            for (int k = 1; k <= 3; ++k) stress.push_back(100 * c + 10 * p + k);
+    f.reals(36, stress);
+    head(f, 0, {}, 99);
+    return f;
+}
+
+TEST(OldResults, ModelGroupsAndStressesAtResultPoints) {
+    TempDir dir;
+    write_file(dir.file("old.RES"), full_model().unformatted());
+    const RunResult r = batch(dir, read_res("UNFORMATTED", "old") + " WRITE KIF-FORMATTED ' ' out ALL\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_TRUE(has(r.out, "UNKNOWN BEAM CROSS-SECTION TYPE NO:     13 ENCOUNTERED.")) << r.out;
+    const std::string kif = read_file(dir.file("out.KIF"));
+    const std::vector<std::string> expected = {
+        // The transformation under reference 1, named in HIERARCH word 6.
+        kif_line("HIERARCH", {8, 1, 7, 1}) + "\n" + kif_line("", {1, 1, 0, 0}),
+        kif_line("HSUPTRAN", {18, 1, 1, 0}),
+        kif_line("", {1, 0, 5, 6}) + "\n" + kif_line("", {7, 1}) + "\nIEND",
+        kif_line("RSUPTRAN", {18, 1, 1, 0}),
+        // One reference value: word 10.
+        kif_line("GELREF1", {1, 0, 0, 0}) + "\n" + kif_line("", {0, 0, 0, 0}) + "\n" + kif_line("", {7, 0, 0, 0}),
+        // The pipe: outer dimension less the wall first.
+        kif_line("GBEAMG", {21, 0, 0.05f, 0.06f}),
+        kif_line("GPIPE", {21, 0.48f, 0.5f, 0.02f}) + "\n" + kif_line("", {1, 1}),
+        kif_line("GELTH", {5, 0.02f}),
+        kif_line("RDPOINTS", {30, 1, 1, 15}) + "\n" + kif_line("", {15, 3, 10103, 1}),
+        kif_line("RDIELCOR", {8, 15, 0, 0}),
+        kif_line("BELOAD1", {1, 1, 0, 0}) + "\n" + kif_line("", {1, 0.25, 0.75, 6}) + "\n" +
+            kif_line("", {0, 1, 2, 3}) + "\n" + kif_line("", {4, 5, 6}),
+        kif_line("RBLODCMB", {7, 1, 0, 1}) + "\n" + kif_line("", {1, 1, 0}),
+        // The quadrilateral's points in the grid order 1, 2, 4, 3.
+        kif_line("RDPOINTS", {25, 1, 2, 8}) + "\n" + kif_line("", {8, 4, 10202, 0}) + "\n" +
+            kif_line("", {0, 1, 0, 0}) + "\n" + kif_line("", {0, 2, 1, 0}) + "\n" + kif_line("", {0, 3, 0, 1}) + "\n" +
+            kif_line("", {0, 4, 1, 1}),
+        kif_line("RDSTRESS", {6, 8, 3, 1}) + "\n" + kif_line("", {2, 4}),
+        kif_line("RDIELCOR", {8, 8, 0, 0}) + "\n" +
+            kif_line("", {-0.57735026f, 0.57735026f, -0.57735026f, 0.57735026f}),
+        kif_line("RVSTRESS", {17, 2, 2, 1}) + "\n" + kif_line("", {8, 211, 212, 213}) + "\n" +
+            kif_line("", {221, 222, 223, 241}) + "\n" + kif_line("", {242, 243, 231, 232}),
+    };
+    for (const std::string& e : expected) EXPECT_TRUE(has(kif, e)) << e << "\n" << kif;
+    // The second combination has no factor above 0.
+    EXPECT_FALSE(has(kif, kif_line("RBLODCMB", {7, 2, 0, 1}))) << kif;
+}
+
+// Result case definitions: attribute kinds by type code and their numbers,
+// the 7-word form without attribute; a superelement type below 1 replaced.
+TEST(OldResults, ResultCaseDefinitionsAndIllegalType) {
+    TempDir dir;
+    OldFile f;
+    hierarchy(f, {{1, {}}});
+    head(f, -3, {9});
+    f.ints(9, {101, 1, 2, 102, 4, 1, 103, 0, 1, 104, 9, 1});
+    head(f, 0, {}, 99);
+    write_file(dir.file("old.RES"), f.formatted());
+    const RunResult r = batch(dir, read_res("FORMATTED", "old") + " WRITE KIF-FORMATTED ' ' out ALL\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_TRUE(has(r.out, "ILLEGAL SUPERELEMENT TYPE DETECTED.")) << r.out;
+    EXPECT_TRUE(has(r.out, "TYPE NO. FOUND       :      -3")) << r.out;
+    EXPECT_TRUE(has(r.out, "TYPE NO. IS RESET TO :       1")) << r.out;
+    EXPECT_TRUE(has(r.out, "RESULT TYPE CODE      9 HAS NO ATTRIBUTE KIND;")) << r.out;
+    const std::string kif = read_file(dir.file("out.KIF"));
+    for (const std::string& e :
+         {kif_line("RDRESREF", {10, 1, 1, 101}) + "\n" + kif_line("", {1, 0, 1, 1}) + "\n" + kif_line("", {1, 0}),
+          kif_line("RDRESREF", {10, 2, 1, 101}) + "\n" + kif_line("", {1, 0, 1, 1}) + "\n" + kif_line("", {2, 0}),
+          kif_line("RDRESREF", {10, 3, 1, 102}) + "\n" + kif_line("", {4, 0, 1, 4}) + "\n" + kif_line("", {1, 0}),
+          kif_line("RDRESREF", {7, 4, 1, 103}) + "\n" + kif_line("", {0, 0, 0}),
+          kif_line("RDRESREF", {7, 5, 1, 104}) + "\n" + kif_line("", {9, 0, 0}), kif_line("IDENT", {1, 1, 0}),
+          kif_line("HIERARCH", {8, 1, 1, 1})})
+        EXPECT_TRUE(has(kif, e)) << e << "\n" << kif;
 }
 
 // ---- CREATE SERIES ------------------------------------------------------------
@@ -371,6 +503,62 @@ TEST(CreateSeries, NodalSeriesInSortedOrderBothForms) {
     }
 }
 
+// Over the response frequencies (attribute values 2 pi times the list's):
+// case 2 at 0.1 before case 1 at 0.3; node 103, component Z.
+TEST(CreateSeries, OverResponseFrequencies) {
+    TempDir dir;
+    OldFile f;
+    hierarchy(f, {{1, {}}});
+    head(f, 7, {2, 3, 4, 6, 7, 9, 30});
+    f.ints(2, {0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    f.ints(3, {101, 102, 103});
+    f.ints(4, {11, 12});
+    f.ints(6, {15, 1, 2, 15, 2, 3});
+    f.reals(7, {0, 0, 0, 0, 1, 0, 0, 2, 0.5, 0});
+    f.ints(9, {701, 1, 2});
+    std::vector<double> disp = {0, 1, 0, 3, 0, 0, 2, 0, 3, 0, 0, 3, 0, 3, 0, 4, 2, 0.3, 0.1};
+    for (int c = 1; c <= 2; ++c)
+        for (int n = 1; n <= 3; ++n)
+            for (int k = 1; k <= 3; ++k) disp.push_back(100 * c + 10 * n + k);
+    f.reals(30, disp);
+    head(f, 0, {}, 99);
+    write_file(dir.file("old.RES"), f.unformatted());
+    const RunResult r = batch(dir, read_res("UNFORMATTED", "old") +
+                                       " CREATE SERIES 1 NEW-FILE KIF-FORMATTED ' ' ser RESPONSE-FREQUENCIES"
+                                       " NODAL-DISPLACEMENT 103 Z END END END END\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_TRUE(has(r.out, "FOUND     2 RESPONSE-FREQUENCIES")) << r.out;
+    const std::string kif = read_file(dir.file("ser.KIF"));
+    const float f1 = 0.3f * 6.2831855f, f2 = 0.1f * 6.2831855f;
+    EXPECT_TRUE(has(kif, kif_line("RVABSCIS", {6, 1, 1, 0}) + "\n" + kif_line("", {f2, f1}))) << kif;
+    EXPECT_TRUE(has(kif, kif_line("RVORDINA", {6, 1, 1, 0}) + "\n" + kif_line("", {233, 133}))) << kif;
+    EXPECT_TRUE(has(kif, kif_line("RDSERIES", {14, 1, 0, 2}) + "\n" + kif_line("", {3, -1, 1, 1}) + "\n" +
+                             kif_line("", {3, f2, f1, 2})))
+        << kif;
+}
+
+// Equal time instants keep the order of the internal numbers; an empty
+// domain chosen first still uses up abscissa set 1.
+TEST(CreateSeries, EqualInstantsKeepTheirOrder) {
+    TempDir dir;
+    OldFile f;
+    hierarchy(f, {{1, {}}});
+    superelement(f, 7, 101, 0, {0.5, 0.5});
+    head(f, 0, {}, 99);
+    write_file(dir.file("old.RES"), f.formatted());
+    const RunResult r = batch(dir, read_res("FORMATTED", "old") +
+                                       " CREATE SERIES 1 NEW-FILE KIF-FORMATTED ' ' ser LOAD-PARAMETERS TIME-STEPS"
+                                       " NODAL-DISPLACEMENT 102 X END END END END\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    const std::string kif = read_file(dir.file("ser.KIF"));
+    EXPECT_TRUE(has(kif, kif_line("RVABSCIS", {6, 2, 1, 0}) + "\n" + kif_line("", {0.5, 0.5}))) << kif;
+    EXPECT_TRUE(has(kif, kif_line("RVORDINA", {6, 1, 1, 0}) + "\n" +
+                             kif_line("", {static_cast<float>(1 * 0.001 * 2 + 0.0001),
+                                           static_cast<float>(2 * 0.001 * 2 + 0.0001)})))
+        << kif;
+    EXPECT_TRUE(has(kif, kif_line("", {1, 0.5, 0.5, 2}) + "\n" + kif_line("", {2, 1}))) << kif;
+}
+
 TEST(CreateSeries, MissingValuesAndZeroSeriesAreReported) {
     TempDir dir;
     write_file(dir.file("old.RES"), single().formatted());
@@ -394,11 +582,13 @@ TEST(CreateSeries, MissingValuesAndZeroSeriesAreReported) {
 
 // Two complex dynamic result cases: case 1 (external 601) in direction 45
 // degrees, case 2 (external 602) in direction -270 degrees, that is 90.
-OldFile dynamic() {
+OldFile dynamic(bool stresses = false) {
     OldFile f;
     hierarchy(f, {{1, {}}});
-    head(f, 7, {2, 3, 4, 6, 7, 9, 20, 30});
-    f.ints(2, {0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    std::vector<int> groups = {2, 3, 4, 6, 7, 9, 20, 30};
+    if (stresses) groups.push_back(36);
+    head(f, 7, groups);
+    f.ints(2, {0, stresses ? 1.0 : 0.0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     f.ints(3, {101, 102, 103});
     f.ints(4, {11, 12});
     f.ints(6, {15, 1, 2, 15, 2, 3});
@@ -411,6 +601,18 @@ OldFile dynamic() {
         for (int n = 1; n <= 3; ++n)
             for (int k = 1; k <= 2; ++k) disp.insert(disp.end(), {10.0 * c + n + 0.1 * k, -1.0 * c});
     f.reals(30, disp);
+    if (stresses) {
+        // Element 2 as a six-node shell (type 26): six points on two layers,
+        // old points 1, 3, 5 below and 2, 4, 6 above; SIGXX of old point p
+        // in case c is 100 c + 10 p + c i, every other component 0.
+        std::vector<double> st = {0, 2, 26, 0, 6};
+        for (int p = 1; p <= 6; ++p) st.insert(st.end(), {double(p), 0, 0});
+        st.insert(st.end(), {6, 4, 2, 0.25, 0.125});
+        for (int c = 1; c <= 2; ++c)
+            for (int p = 1; p <= 6; ++p)
+                for (int k = 1; k <= 6; ++k) st.insert(st.end(), {k == 1 ? 100.0 * c + 10 * p : 0.0, k == 1 ? c : 0.0});
+        f.reals(36, st);
+    }
     head(f, 0, {}, 99);
     return f;
 }
@@ -454,6 +656,31 @@ TEST(HydrodynamicInterface, RecordsAndAnAbortStillEndTheFile) {
     r = batch(dir, read_res("FORMATTED", "old") + " CREATE HYDRODYNAMIC-INTERFACE ' ' H2 1 ..\n");
     const std::string cut = read_file(dir.file("H2.KIF"));
     EXPECT_TRUE(has(cut, "IEND")) << cut << r.out;
+}
+
+// Stresses over the thickness: the midplane of grid point 1 (old point 1)
+// and its partner three points on (old point 2); von Mises of a tensor of
+// SIGXX alone is its size.
+TEST(HydrodynamicInterface, MidplaneAndVonMisesOfShellStresses) {
+    TempDir dir;
+    write_file(dir.file("old.RES"), dynamic(true).formatted());
+    const RunResult r = batch(dir, read_res("FORMATTED", "old") +
+                                       " CREATE HYDRODYNAMIC-INTERFACE ' ' H1 1 ELEMENT-STRESSES 12 Midplane 1 SIGXX"
+                                       " ELEMENT-STRESSES 12 1 VON-MISES END\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    const std::string kif = read_file(dir.file("H1.KIF"));
+    // Case 1 (45 degrees) first: (110 + 120) / 2 and (1 + 1) / 2.
+    EXPECT_TRUE(has(kif, kif_line("WGRESPON", {11, 1, 1, 1}) + "\n" + kif_line("", {1, 12, 4, 1}) + "\n" +
+                             kif_line("", {1, 115, 1})))
+        << kif;
+    EXPECT_TRUE(has(kif, kif_line("WGRESPON", {11, 1, 1, 2}) + "\n" + kif_line("", {1, 12, 4, 1}) + "\n" +
+                             kif_line("", {1, 215, 2})))
+        << kif;
+    // Von Mises of (110, 1): largest at -1 degree on the search's grid,
+    // v = 110 cos 1 + sin 1 = 110.0007, written as v cos t and -v sin t.
+    EXPECT_TRUE(has(kif, kif_line("WGRESPON", {11, 1, 2, 1}) + "\n" + kif_line("", {1, 12, 4, 30}) + "\n" +
+                             kif_line("", {1, 109.983948, 1.91977704})))
+        << kif;
 }
 
 }  // namespace
