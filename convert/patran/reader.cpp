@@ -98,6 +98,8 @@ private:
     int packet_mpc();
     int packet_component();
     int packet_node_load();
+    int packet_node_mass();
+    int packet_inertia_load();
     int packet_node_temperature();
     int packet_element_temperature();
     int load_case_check();
@@ -1799,6 +1801,55 @@ int Reader::element_temperatures() {
     return 0;
 }
 
+// ---- Intergraph node masses and inertia loads ------------------------------------------------
+
+int Reader::packet_node_mass() {
+    if (!nodes_.sorted())
+        if (const int st = sort_nodes()) return st;
+    if (const int st = take_packet_cards()) return st;
+    std::array<double, 9> m{};
+    if (const int st = take_reals(std::span<double>(m.data(), 5))) return st;
+    if (ncards_ >= 2)
+        if (const int st = take_reals(std::span<double>(m.data() + 5, 4))) return st;
+    if (ncards_ >= 3) {
+        MSGPUT("Nodal mass offsets neglected");
+        MSGUSE(1);
+    }
+    const int external = h_.iv();
+    const int internal = nodes_.find(external);
+    if (internal == 0) {
+        MSGPUT("External node number $$$$$$$$ not found");
+        MSGFIN(external);
+        MSGUSE(2);
+        return fail(status::kInconsistent, "BFINDN");
+    }
+    int nw = 0;
+    if (const int ierr = get("GNODE", internal, got_, nw); ierr != 0) return fail(ierr, "GRES73", "GNODE");
+    const int n = std::clamp(rnd(got_[3]), 0, 9);
+    std::vector<float> r = {static_cast<float>(internal), static_cast<float>(n)};
+    for (int k = 0; k < n; ++k) r.push_back(f(m[static_cast<std::size_t>(k)]));
+    return put("BNMASS", r);
+}
+
+int Reader::packet_inertia_load() {
+    if (const int st = take_packet_cards()) return st;
+    if (!need_cards(2)) return fail(status::kReadError, "PAGI90");
+    const std::string& c1 = card();
+    int frame = 0;
+    if (!layout::read_int(layout::field(c1, 0, 8), frame)) return fail(status::kReadError, "PAGI90");
+    std::array<double, 4> a{};
+    if (!layout::read_reals(card(), 0, a)) return fail(status::kReadError, "PAGI90");
+    if (const int st = load_case_check()) return st;
+    if (h_.n(1) == 1 || frame != 0) {
+        MSGPUT(h_.n(1) == 1 ? "Rotational INERTIA LOAD case $$$$ ignored"
+                            : "Transformed INERTIA LOAD case $$$$ ignored");
+        MSGFIN(h_.iv());
+        MSGUSE(2);
+        return 0;
+    }
+    return put("BGRAV", {static_cast<float>(h_.iv()), 0, 0, 0, f(a[0] * a[1]), f(a[0] * a[2]), f(a[0] * a[3])});
+}
+
 // ---- dispatch and the packet loop ------------------------------------------------------------
 
 int Reader::dispatch() {
@@ -1812,6 +1863,12 @@ int Reader::dispatch() {
     case 5: return packet_frame();
     case 7:
     case 8: return packet_node_load();
+    case 90:
+        if (intergraph) return packet_inertia_load();
+        break;
+    case 92:
+        if (intergraph) return packet_node_mass();
+        break;
     case 10: return packet_node_temperature();
     case 11: return packet_element_temperature();
     case 14: return packet_mpc();

@@ -172,6 +172,8 @@ private:
     int point_mass_properties();
     int frames();
     int node_loads(int it);
+    int gravity();
+    int node_masses();
     int element_temperatures();
     // Walks every record of NAME in file order; BODY(nw) per record.
     template <class Body>
@@ -918,6 +920,50 @@ int Writer::element_temperatures() {
     });
 }
 
+int Writer::gravity() {
+    return each("BGRAV", "PAPI90", [&](std::span<const float> r) {
+        if (r.size() < 8) return 0;
+        const int lc = rnd(r[1]);
+        if (rnd(r[4]) != 0) {
+            MSGPUT("Stiff ends also contribute to gravitational load in");
+            MSGPUT("loadcase no.:$$$$$$$$. Only flexible part translated.");
+            MSGFIN(lc);
+            MSGUSE(1);
+        }
+        const double x = r[5], y = r[6], z = r[7];
+        const double g = std::sqrt(x * x + y * y + z * z);
+        if (!(g > 0.0)) {
+            // A gravity without a direction cannot be written as scale and direction.
+            MSGPUT("Gravity of loadcase $$$$$$$$ has no direction, not written");
+            MSGFIN(lc);
+            MSGUSE(1);
+            return 0;
+        }
+        if (const int st = header(90, 0, lc, 2)) return st;
+        std::string c;
+        layout::put_int(c, 0);
+        for (int k = 0; k < 3; ++k) layout::put_real(c, 0.0);
+        if (const int st = write(c)) return st;
+        const std::array<double, 4> v = {g, x / g, y / g, z / g};
+        return reals(v);
+    });
+}
+
+int Writer::node_masses() {
+    return each("BNMASS", "PAPI92", [&](std::span<const float> r) {
+        if (r.size() < 3) return 0;
+        const int in = rnd(r[1]);
+        const int n = std::clamp(rnd(r[2]), 0, static_cast<int>(r.size()) - 3);
+        const int external =
+            in >= 1 && in < static_cast<int>(external_node_.size()) ? external_node_[static_cast<std::size_t>(in)] : 0;
+        std::array<double, 9> m{};
+        for (int k = 0; k < std::min(n, 9); ++k) m[static_cast<std::size_t>(k)] = r[static_cast<std::size_t>(3 + k)];
+        if (const int st = header(92, 0, external, 2)) return st;
+        if (const int st = reals(std::span<const double>(m.data(), 5))) return st;
+        return reals(std::span<const double>(m.data() + 5, 4));
+    });
+}
+
 int Writer::run() {
     const std::string_view target = s_.kind == kPatranKind ? "PATRAN" : "INTERGRAPH";
     MSGPUT("Translation to $$$$$$$$$$ started");
@@ -947,6 +993,10 @@ int Writer::run() {
     packet(7, [&] { return node_loads(7); });
     packet(8, [&] { return node_loads(8); });
     packet(11, [&] { return element_temperatures(); });
+    if (s_.kind == kIntergraphKind) {
+        packet(90, [&] { return gravity(); });
+        packet(92, [&] { return node_masses(); });
+    }
     packet(99, [&] { return header(99, 0, 0, 1); });
     if (st == 0) {
         MSGPUT("Translation to $$$$$$$$$$ completed");

@@ -132,6 +132,57 @@ TEST_F(PatranTest, WorkingFileToNeutralFileAndBack) {
     }
 }
 
+// INTERGRAPH: node masses (packet 92) and gravity (packet 90) come back as
+// they went out, with the nodes, beams and materials.
+TEST_F(PatranTest, IntergraphNodeMassesAndGravityRoundTrip) {
+    Neutral n;
+    n.title("IG").summary(3, 1).node(1, 0, 0, 0).node(2, 2, 0, 0).node(3, 4, 0, 0, "000000", 3);
+    n.header(2, 7, 2, 2, 0, 0, 0)
+        .card([] {
+            std::string c;
+            for (int v : {2, 0, 0, 0}) layout::put_int(c, v);
+            for (double v : {0.0, 1.0, 0.0}) layout::put_real(c, v);
+            return c;
+        }())
+        .ints({1, 2});
+    n.header(92, 0, 2, 2).reals({1, 2, 3, 4, 5}).reals({6, 0, 0, 0});
+    n.header(92, 0, 3, 1).reals({7, 8, 9, 0, 0});
+    n.header(90, 0, 1, 2).card("       0").reals({2, 0, 0, -9.81});
+    ReadSettings s;
+    s.kind = kIntergraphKind;
+    s.mapping.entry[1] = {.karvo_case = 1, .interpretation = interp::kNormal};
+    ASSERT_EQ(read_text(n.end().text(), s), 0) << messages();
+    const auto mass = records("BNMASS");
+    ASSERT_EQ(mass.size(), 2u);
+    EXPECT_EQ(mass[0], (Record{9, 2, 6, 1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(mass[1], (Record{6, 3, 3, 7, 8, 9}));
+    const auto grav = records("BGRAV");
+    ASSERT_EQ(grav.size(), 1u);
+    EXPECT_NEAR(grav[0][7], -19.62f, 1e-5);
+    const char* const groups[] = {"GNODE", "GCOORD", "GELMNT1", "BNMASS", "BGRAV"};
+    std::map<std::string, std::vector<Record>> first;
+    for (const char* g : groups) first[g] = records(g);
+    std::string text;
+    WriteSettings w;
+    w.kind = kIntergraphKind;
+    w.point_mass_start = 0;
+    ASSERT_EQ(write_text(text, w), 0) << messages();
+    EXPECT_NE(text.find("90       0       1       2"), std::string::npos) << text;
+    (void)CLOS73(1);
+    open_working_file("IG2");
+    ASSERT_EQ(read_text(text, s), 0) << messages() << text;
+    for (const char* g : groups) {
+        const auto second = records(g);
+        ASSERT_EQ(second.size(), first[g].size()) << g;
+        for (std::size_t k = 0; k < second.size(); ++k) {
+            ASSERT_EQ(second[k].size(), first[g][k].size()) << g;
+            for (std::size_t j = 0; j < second[k].size(); ++j)
+                EXPECT_NEAR(second[k][j], first[g][k][j], 1e-5 * (1 + std::abs(first[g][k][j])))
+                    << g << " " << k << " " << j;
+        }
+    }
+}
+
 TEST_F(PatranTest, WrittenCardsAreByteExact) {
     Neutral n;
     n.title("cards").summary(2, 1).node(1, 1.5, -2, 0, "100000").node(2, 0, 0, 0);
