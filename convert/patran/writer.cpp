@@ -601,9 +601,12 @@ int Writer::materials() {
 }
 
 int Writer::properties() {
-    static constexpr std::array<std::string_view, 13> kKinds = {"GPIPE",   "GBOX",    "GIORH",   "GBARM",  "GBEAMG",
-                                                                "GELTH",   "MISOSEL", "MGSPRNG", "MGDAMP", "MGMASS",
-                                                                "MSHGLSP", "MGLDAMP", "MGLMASS"};
+    // GLSEC and GCHAN go out as general beams from their derived
+    // properties, MAXSPR and MAXDMP as axial springs and dampers, so that
+    // every element that refers to them finds its packet 4.
+    static constexpr std::array<std::string_view, 17> kKinds = {
+        "GPIPE",  "GBOX",    "GIORH",   "GBARM",   "GBEAMG", "GELTH", "MISOSEL", "MGSPRNG", "MGDAMP",
+        "MGMASS", "MSHGLSP", "MGLDAMP", "MGLMASS", "GLSEC",  "GCHAN", "MAXSPR",  "MAXDMP"};
     std::vector<bool> written(static_cast<std::size_t>(npids_) + 1, false);
     for (std::size_t kind = 0; kind < kKinds.size(); ++kind) {
         const std::string_view rname = kKinds[kind];
@@ -622,7 +625,25 @@ int Writer::properties() {
             std::vector<double> base;
             int key = 0;
             int matrix = 0;  // 1 diagonal one-node, 2 full one-node, 3 two-node
-            if (kind <= 3) {
+            if (kind == 13 || kind == 14) {
+                key = number + 1000000;
+                SectionProperties props{};
+                const std::span<const float> dims(buf_.data() + 2, static_cast<std::size_t>(std::max(nw - 2, 0)));
+                if ((kind == 13 ? SPLSEC(dims, props) : SPCHAN(dims, props)) != kSectionDone) {
+                    MSGPUT("Not able to compute derived properties for $$$$$$$$ section.");
+                    MSGFTX(rname);
+                    MSGPUT("Section number $$$$$$$ is not written");
+                    MSGFIN(number);
+                    MSGUSE(2);
+                    continue;
+                }
+                base.assign(16, 0.0);
+                for (std::size_t k = 0; k < 14; ++k) base[2 + k] = props[k];
+            } else if (kind == 15 || kind == 16) {
+                key = number + 4000000;
+                matrix = 5;
+                base = {0.0, nw > 2 ? buf_[2] : 0.0};
+            } else if (kind <= 3) {
                 static constexpr std::array<int, 4> kCount = {7, 9, 10, 7};
                 key = number + 1000000;
                 base.assign(static_cast<std::size_t>(kCount[kind]), 0.0);
@@ -702,7 +723,7 @@ int Writer::properties() {
             const auto first = std::lower_bound(sections_.begin(), sections_.end(), key,
                                                 [](const Entry& en, int k) { return en.key < k; });
             if (first == sections_.end() || first->key != key) {
-                if (kind <= 5) {
+                if (kind <= 5 || kind == 13 || kind == 14) {
                     MSGPUT("Section number $$$$$$$ is not in use");
                     MSGFIN(number);
                 } else if (kind == 6) {
@@ -753,16 +774,17 @@ int Writer::properties() {
                 if (const int st = header(4, it->pid, iv, (count + 4) / 5, row->shape, row->nodes, config, count))
                     return st;
                 if (const int st = reals(v)) return st;
-                const char* what =
-                    kind <= 4   ? "Prop. ID $$$$$ : Beam section    ($$$$$$$) id $$$$$$$$, material $$$$$$$$"
-                    : kind == 5 ? "Prop. ID $$$$$ : Shell thickness ($$$$$$$) id $$$$$$$$, material $$$$$$$$"
-                    : kind == 6 ? "Prop. ID $$$$$ : Solid material  ($$$$$$$) id $$$$$$$$"
-                                : "Prop. ID $$$$$ : Matrix material ($$$$$$$) id $$$$$$$$";
+                const bool beam = kind <= 4 || kind == 13 || kind == 14;
+                const char* what = beam ? "Prop. ID $$$$$ : Beam section    ($$$$$$$) id $$$$$$$$, material $$$$$$$$"
+                                   : kind == 5
+                                       ? "Prop. ID $$$$$ : Shell thickness ($$$$$$$) id $$$$$$$$, material $$$$$$$$"
+                                   : kind == 6 ? "Prop. ID $$$$$ : Solid material  ($$$$$$$) id $$$$$$$$"
+                                               : "Prop. ID $$$$$ : Matrix material ($$$$$$$) id $$$$$$$$";
                 MSGPUT(what);
                 MSGFIN(it->pid);
                 MSGFTX(rname);
                 MSGFIN(number);
-                if (kind <= 5) MSGFIN(it->material);
+                if (beam || kind == 5) MSGFIN(it->material);
                 MSGUSE(0);
             }
         }
