@@ -31,6 +31,7 @@
 #include "base/text.h"
 #include "base/vecmat.h"
 #include "cmdinput/cmdinput.h"
+#include "convert/patran/patran.h"
 #include "datastore/datastore.h"
 #include "resultdata/toolkit.h"
 #include "platform/shell.h"
@@ -80,6 +81,7 @@ void register_library_versions() {
     int istat = 0;
     REGRTN(VersionRoutine(main_version), "VERSION_0", istat);
     REGRTN(VersionRoutine(VERSION_1), "VERSION_1", istat);
+    REGRTN(VersionRoutine(patran::VERSION_3), "VERSION_3", istat);
     REGRTN(VersionRoutine(VERSION_5), "VERSION_5", istat);
     REGRTN(VersionRoutine(six_field_version<VERSION_6>), "VERSION_6", istat);
     REGRTN(VersionRoutine(six_field_version<VERSION_7>), "VERSION_7", istat);
