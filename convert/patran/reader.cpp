@@ -1859,7 +1859,12 @@ int Reader::dispatch() {
     case 1: return packet_node();
     case 2: return packet_element();
     case 3: return packet_material();
-    case 4: return packet_property();
+    case 4:
+        // The Intergraph property packet has a layout of its own, which this
+        // reader does not take: it is skipped as not translated rather than
+        // read as a PATRAN one.
+        if (!intergraph) return packet_property();
+        break;
     case 5: return packet_frame();
     case 7:
     case 8: return packet_node_load();
@@ -1877,7 +1882,6 @@ int Reader::dispatch() {
     case 26: return packet_summary();
     default: break;
     }
-    (void)intergraph;
     if (counts_[static_cast<std::size_t>(it)] == 1) {
         MSGPUT("Packet $$ : is not translated");
         MSGFIN(it);

@@ -1008,6 +1008,14 @@ int Writer::run() {
     });
     packet(3, [&] { return materials(); });
     packet(4, [&] {
+        if (s_.kind == kIntergraphKind) {
+            // The Intergraph property packet and its section library are
+            // not written by this build; a PATRAN property packet would be
+            // misread by an Intergraph reader.
+            MSGPUT("Packet   4 : is not translated");
+            MSGUSE(1);
+            return 0;
+        }
         const int p = properties();
         return p != 0 ? p : point_mass_properties();
     });

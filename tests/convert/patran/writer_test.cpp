@@ -171,6 +171,8 @@ TEST_F(PatranTest, IntergraphNodeMassesAndGravityRoundTrip) {
     w.point_mass_start = 0;
     ASSERT_EQ(write_text(text, w), 0) << messages();
     EXPECT_NE(text.find("90       0       1       2"), std::string::npos) << text;
+    // No PATRAN property packet in an INTERGRAPH file.
+    EXPECT_EQ(text.find("\n 4 "), std::string::npos) << text;
     (void)CLOS73(1);
     open_working_file("IG2");
     ASSERT_EQ(read_text(text, s), 0) << messages() << text;
