@@ -3,6 +3,7 @@
 // written are those the reader takes; the working file is not changed.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,7 @@ Neutral model() {
     n.header(7, 5, 1, 2).card("       3100000").reals({7});  // in frame 3: turned into global components
     n.header(8, 1, 1, 2).card("       0111000").reals({0.001, 0.002, 0.003});
     n.header(11, 11, 2, 1, 1).reals({25.5});
+    n.header(6, 16, 1, 3).card("00111100011000000 0").reals({0, -2, -3, 0, -4, -3});  // a beam line load
     return n.end();
 }
 
@@ -80,7 +82,7 @@ std::vector<Record> sorted(std::string_view g, std::vector<Record> r) {
 // The records the converter translates, by data group.
 const char* const kGroups[] = {"GNODE",  "GCOORD",  "BNBCD",   "BNDOF",  "GELMNT1", "GELREF1", "BELFIX",
                                "GECCEN", "GUNIVEC", "MISOSEL", "GELTH",  "GBEAMG",  "MGMASS",  "BNTRCOS",
-                               "GPIPE",  "BNLOAD",  "BNDISPL", "BEISTE", "MAXSPR"};
+                               "GPIPE",  "BNLOAD",  "BNDISPL", "BEISTE", "MAXSPR",  "BELOAD1"};
 
 TEST_F(PatranTest, WorkingFileToNeutralFileAndBack) {
     ReadSettings s;
@@ -92,6 +94,13 @@ TEST_F(PatranTest, WorkingFileToNeutralFileAndBack) {
     for (const char* g : kGroups) first[g] = sorted(g, records(g));
     ASSERT_EQ(first["GELMNT1"].size(), 8u) << messages();
     EXPECT_EQ(first["MAXSPR"], (std::vector<Record>{{3, 60, 1234}})) << messages();
+    // The beam line load in global components keeps its local magnitudes
+    // (0, -2, -3) and (0, -4, -3); the longitudinal component stays 0.
+    ASSERT_EQ(first["BELOAD1"].size(), 1u) << messages();
+    const Record& bl = first["BELOAD1"][0];
+    EXPECT_NEAR(std::hypot(bl[10], bl[11], bl[12]), std::sqrt(13.0), 1e-5);
+    EXPECT_NEAR(std::hypot(bl[13], bl[14], bl[15]), 5.0, 1e-5);
+    EXPECT_NEAR(bl[10], 0.0f, 1e-6);  // the beam runs along x
     ASSERT_EQ(first["BNLOAD"].size(), 2u);
     EXPECT_EQ(first["BNLOAD"][0], (Record{13, 1, 1, 0, 0, 2, 6, 10, 0, 0, 0, 5, 0}));
     EXPECT_NEAR(first["BNLOAD"][1][8], 7.0f, 1e-6);  // local x of frame 3 is global y
