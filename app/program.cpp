@@ -32,6 +32,7 @@
 #include "base/vecmat.h"
 #include "cmdinput/cmdinput.h"
 #include "convert/ansys/ansys.h"
+#include "convert/patran/patran.h"
 #include "convert/sacs/sacs.h"
 #include "datastore/datastore.h"
 #include "resultdata/toolkit.h"
@@ -82,6 +83,7 @@ void register_library_versions() {
     int istat = 0;
     REGRTN(VersionRoutine(main_version), "VERSION_0", istat);
     REGRTN(VersionRoutine(VERSION_1), "VERSION_1", istat);
+    REGRTN(VersionRoutine(patran::VERSION_3), "VERSION_3", istat);
     REGRTN(VersionRoutine(VERSION_5), "VERSION_5", istat);
     REGRTN(VersionRoutine(six_field_version<VERSION_6>), "VERSION_6", istat);
     REGRTN(VersionRoutine(six_field_version<VERSION_7>), "VERSION_7", istat);

@@ -87,6 +87,10 @@ void KIFINI() {
                                   FixedText(10), FixedText(100), FixedText(12)};
     main_version(v);
     set_program_identity({std::string(v[0].trimmed()), std::string(v[2].trimmed()), std::string(v[5].trimmed())});
+    {
+        FixedText name(12, v[0].trimmed()), version(12, v[2].trimmed()), date(12, v[5].trimmed());
+        patran::VRPROG("PUT", name, version, date);
+    }
     // The DATE record written in front of created interface data names this
     // program.
     set_program_identity_source([] { return program_identity(); });

@@ -98,6 +98,10 @@ private:
     int packet_mpc();
     int packet_component();
     int packet_node_load();
+    int packet_node_mass();
+    int packet_distributed_load();
+    int beam_axes(int internal, std::array<float, 9>& axes);
+    int packet_inertia_load();
     int packet_node_temperature();
     int packet_element_temperature();
     int load_case_check();
@@ -137,6 +141,7 @@ private:
     // Node temperatures: (KARVO load case, internal node) -> temperature.
     std::map<std::pair<int, int>, float> node_temperatures_;
     int node_temperature_packets_ = 0, element_temperature_packets_ = 0;
+    int loads_not_translated_ = 0;
     std::vector<float> rec_ = std::vector<float>(kMaxRecordWords + 8, 0.0f);
     std::vector<float> got_ = std::vector<float>(kMaxRecordWords + 8, 0.0f);
 };
@@ -1799,6 +1804,182 @@ int Reader::element_temperatures() {
     return 0;
 }
 
+// ---- distributed loads ----------------------------------------------------------------------
+
+// The axes of beam INTERNAL as columns x (end 1 to end 2), y, z (its unit
+// vector): 0, 1 when it has no unit vector or no length, or a data store
+// status.
+int Reader::beam_axes(int internal, std::array<float, 9>& axes) {
+    int nw = 0;
+    if (const int ierr = get("GELREF1", internal, got_, nw); ierr != 0) return fail(ierr, "GRES73", "GELREF1");
+    const int tr = rnd(got_[12]), ecc = rnd(got_[11]);
+    std::array<int, 2> eccno{};
+    if (ecc > 0) eccno = {ecc, ecc};
+    if (ecc == -1) {
+        std::size_t at = 13;
+        if (rnd(got_[9]) == -1) at += 2;
+        if (rnd(got_[10]) == -1) at += 2;
+        for (std::size_t k = 0; k < 2 && at + k < static_cast<std::size_t>(nw); ++k) eccno[k] = rnd(got_[at + k]);
+    }
+    if (tr < 1) return 1;
+    if (const int ierr = get("GELMNT1", internal, got_, nw); ierr != 0) return fail(ierr, "GRES73", "GELMNT1");
+    const std::array<int, 2> nodes = {rnd(got_[5]), nw > 6 ? rnd(got_[6]) : rnd(got_[5])};
+    std::array<std::array<float, 3>, 2> end{};
+    for (std::size_t k = 0; k < 2; ++k) {
+        if (const int ierr = get("GCOORD", nodes[k], got_, nw); ierr != 0) return fail(ierr, "GRES73", "GCOORD");
+        end[k] = {got_[2], got_[3], got_[4]};
+        if (eccno[k] > 0 && get("GECCEN", eccno[k], got_, nw) == 0)
+            for (std::size_t j = 0; j < 3; ++j) end[k][j] += got_[2 + j];
+    }
+    if (get("GUNIVEC", tr, got_, nw) != 0) return 1;
+    std::array<float, 3> u = {got_[2], got_[3], got_[4]}, x{}, y{};
+    const std::array<float, 3> d = {end[1][0] - end[0][0], end[1][1] - end[0][1], end[1][2] - end[0][2]};
+    const auto len = [](const std::array<float, 3>& a) { return std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]); };
+    if (len(d) < 1.0e-6f || len(u) < 1.0e-6f) return 1;
+    VCNORM(d, 3, x);
+    VCNORM(std::array<float, 3>(u), 3, u);
+    std::array<float, 3> c{};
+    VCROSS(u, x, c);
+    if (len(c) < 1.0e-6f) return 1;
+    VCNORM(c, 3, y);
+    for (std::size_t k = 0; k < 3; ++k) {
+        axes[k] = x[k];
+        axes[3 + k] = y[k];
+        axes[6 + k] = u[k];
+    }
+    return 0;
+}
+
+// Packet 6: edge loads on beams become BELOAD1 in global components; loads
+// of any other kind are reported (severity 2) and counted, not dropped
+// silently.
+int Reader::packet_distributed_load() {
+    if (!elements_.sorted())
+        if (const int st = sort_elements()) return st;
+    if (const int st = take_packet_cards()) return st;
+    if (!need_cards(1)) return fail(status::kReadError, "PATK06");
+    const std::string& c1 = card();
+    std::array<int, 17> flags{};
+    bool ok = true;
+    for (int k = 0; k < 17; ++k)
+        ok = layout::read_int(layout::field(c1, k, 1), flags[static_cast<std::size_t>(k)]) && ok;
+    int face = 0;
+    ok = layout::read_int(layout::field(c1, 17, 2), face) && ok;
+    if (!ok) return fail(status::kReadError, "PATK06");
+    const int kind = flags[0], evalue = flags[1] != 0 ? 1 : 0, nvalue = flags[2] != 0 ? 1 : 0;
+    int nc = 0, nn = 0;
+    for (int k = 3; k < 9; ++k) nc += flags[static_cast<std::size_t>(k)] != 0 ? 1 : 0;
+    for (int k = 9; k < 17; ++k) nn += flags[static_cast<std::size_t>(k)] != 0 ? 1 : 0;
+    const int nv = (nvalue * nn + evalue) * nc;
+    std::vector<double> v(static_cast<std::size_t>(nv), 0.0);
+    if (const int st = take_reals(v)) return st;
+    if (const int st = load_case_check()) return st;
+    const int external = h_.id();
+    const int internal = elements_.find(external);
+    if (internal == 0) {
+        MSGPUT("External element number $$$$$$$$ not found");
+        MSGFIN(external);
+        MSGUSE(2);
+        return fail(status::kInconsistent, "BFINDN");
+    }
+    const ElementInfo& el = elems_[static_cast<std::size_t>(internal - 1)];
+    for (int e = h_.iv(); e != 0 && e <= kMappingEntries; e = s_.mapping.entry[static_cast<std::size_t>(e)].next) {
+        const LoadCaseEntry& x = s_.mapping.entry[static_cast<std::size_t>(e)];
+        ++load_counts_[static_cast<std::size_t>(e)][kind == 0 ? (el.shape == 2 ? 0 : 1) : 2];
+        if (x.interpretation == interp::kOmitted) continue;
+        if (x.interpretation == interp::kGravity || x.interpretation == interp::kTemperature) {
+            MSGPUT("Line/surface loads on are neglected for");
+            MSGPUT("element number $$$$$$$$ loadcase $$$$$$$$");
+            MSGFIN(external);
+            MSGFIN(h_.iv());
+            MSGUSE(1);
+            continue;
+        }
+        std::array<float, 9> axes{};
+        const int ax = kind == 0 && el.type == 15 ? beam_axes(internal, axes) : 1;
+        if (ax < 0) return ax;
+        if (ax != 0 || nc == 0) {
+            MSGPUT("Distributed load on element $$$$$$$$ loadcase $$$$$$$$ is not translated");
+            MSGFIN(external);
+            MSGFIN(h_.iv());
+            MSGUSE(2);
+            ++loads_not_translated_;
+            continue;
+        }
+        // The value group of beam end K (0, 1): the element group, or the
+        // group of the K-th flagged node.
+        const auto group = [&](int k) {
+            std::array<float, 3> local{};
+            const int g = evalue == 1 && nvalue == 0 ? 0 : std::min(k, std::max(nn - 1, 0));
+            int slot = 0;
+            for (int c = 0; c < 3; ++c)
+                if (flags[static_cast<std::size_t>(3 + c)] != 0) {
+                    const std::size_t at = static_cast<std::size_t>(g * nc + slot++);
+                    if (at < v.size()) local[static_cast<std::size_t>(c)] = f(v[at]);
+                }
+            std::array<float, 3> global{};
+            for (std::size_t i = 0; i < 3; ++i)
+                global[i] = axes[i] * local[0] + axes[3 + i] * local[1] + axes[6 + i] * local[2];
+            return global;
+        };
+        if (const int st = make_table("BELOAD1", elements_.count())) return st;
+        const auto g1 = group(0), g2 = group(1);
+        if (const int st = put("BELOAD1", {static_cast<float>(x.karvo_case), 1, 0, 0, static_cast<float>(internal), 0,
+                                           0, 6, 0, g1[0], g1[1], g1[2], g2[0], g2[1], g2[2]}))
+            return st;
+    }
+    return 0;
+}
+
+// ---- Intergraph node masses and inertia loads ------------------------------------------------
+
+int Reader::packet_node_mass() {
+    if (!nodes_.sorted())
+        if (const int st = sort_nodes()) return st;
+    if (const int st = take_packet_cards()) return st;
+    std::array<double, 9> m{};
+    if (const int st = take_reals(std::span<double>(m.data(), 5))) return st;
+    if (ncards_ >= 2)
+        if (const int st = take_reals(std::span<double>(m.data() + 5, 4))) return st;
+    if (ncards_ >= 3) {
+        MSGPUT("Nodal mass offsets neglected");
+        MSGUSE(1);
+    }
+    const int external = h_.iv();
+    const int internal = nodes_.find(external);
+    if (internal == 0) {
+        MSGPUT("External node number $$$$$$$$ not found");
+        MSGFIN(external);
+        MSGUSE(2);
+        return fail(status::kInconsistent, "BFINDN");
+    }
+    int nw = 0;
+    if (const int ierr = get("GNODE", internal, got_, nw); ierr != 0) return fail(ierr, "GRES73", "GNODE");
+    const int n = std::clamp(rnd(got_[3]), 0, 9);
+    std::vector<float> r = {static_cast<float>(internal), static_cast<float>(n)};
+    for (int k = 0; k < n; ++k) r.push_back(f(m[static_cast<std::size_t>(k)]));
+    return put("BNMASS", r);
+}
+
+int Reader::packet_inertia_load() {
+    if (const int st = take_packet_cards()) return st;
+    if (!need_cards(2)) return fail(status::kReadError, "PAGI90");
+    const std::string& c1 = card();
+    int frame = 0;
+    if (!layout::read_int(layout::field(c1, 0, 8), frame)) return fail(status::kReadError, "PAGI90");
+    std::array<double, 4> a{};
+    if (!layout::read_reals(card(), 0, a)) return fail(status::kReadError, "PAGI90");
+    if (const int st = load_case_check()) return st;
+    if (h_.n(1) == 1 || frame != 0) {
+        MSGPUT(h_.n(1) == 1 ? "Rotational INERTIA LOAD case $$$$ ignored"
+                            : "Transformed INERTIA LOAD case $$$$ ignored");
+        MSGFIN(h_.iv());
+        MSGUSE(2);
+        return 0;
+    }
+    return put("BGRAV", {static_cast<float>(h_.iv()), 0, 0, 0, f(a[0] * a[1]), f(a[0] * a[2]), f(a[0] * a[3])});
+}
+
 // ---- dispatch and the packet loop ------------------------------------------------------------
 
 int Reader::dispatch() {
@@ -1808,10 +1989,24 @@ int Reader::dispatch() {
     case 1: return packet_node();
     case 2: return packet_element();
     case 3: return packet_material();
-    case 4: return packet_property();
+    case 4:
+        // The Intergraph property packet has a layout of its own, which this
+        // reader does not take: it is skipped as not translated rather than
+        // read as a PATRAN one.
+        if (!intergraph) return packet_property();
+        break;
     case 5: return packet_frame();
+    case 6:
+        if (!intergraph) return packet_distributed_load();
+        break;
     case 7:
     case 8: return packet_node_load();
+    case 90:
+        if (intergraph) return packet_inertia_load();
+        break;
+    case 92:
+        if (intergraph) return packet_node_mass();
+        break;
     case 10: return packet_node_temperature();
     case 11: return packet_element_temperature();
     case 14: return packet_mpc();
@@ -1820,7 +2015,6 @@ int Reader::dispatch() {
     case 26: return packet_summary();
     default: break;
     }
-    (void)intergraph;
     if (counts_[static_cast<std::size_t>(it)] == 1) {
         MSGPUT("Packet $$ : is not translated");
         MSGFIN(it);
@@ -2048,6 +2242,12 @@ int Reader::end_processing() {
                 return fail(status::kInconsistent, "PATKMT");
             }
         }
+    }
+    if (loads_not_translated_ > 0) {
+        MSGPUT("$$$$$$$$ distributed loads were not translated");
+        MSGFIN(loads_not_translated_);
+        MSGUSE(2);
+        mark_run_failed();
     }
     if (const int st = element_temperatures()) return st;
     if (const int st = node_transformations()) return st;

@@ -172,6 +172,9 @@ private:
     int point_mass_properties();
     int frames();
     int node_loads(int it);
+    int gravity();
+    int beam_loads();
+    int node_masses();
     int element_temperatures();
     // Walks every record of NAME in file order; BODY(nw) per record.
     template <class Body>
@@ -599,9 +602,12 @@ int Writer::materials() {
 }
 
 int Writer::properties() {
-    static constexpr std::array<std::string_view, 13> kKinds = {"GPIPE",   "GBOX",    "GIORH",   "GBARM",  "GBEAMG",
-                                                                "GELTH",   "MISOSEL", "MGSPRNG", "MGDAMP", "MGMASS",
-                                                                "MSHGLSP", "MGLDAMP", "MGLMASS"};
+    // GLSEC and GCHAN go out as general beams from their derived
+    // properties, MAXSPR and MAXDMP as axial springs and dampers, so that
+    // every element that refers to them finds its packet 4.
+    static constexpr std::array<std::string_view, 17> kKinds = {
+        "GPIPE",  "GBOX",    "GIORH",   "GBARM",   "GBEAMG", "GELTH", "MISOSEL", "MGSPRNG", "MGDAMP",
+        "MGMASS", "MSHGLSP", "MGLDAMP", "MGLMASS", "GLSEC",  "GCHAN", "MAXSPR",  "MAXDMP"};
     std::vector<bool> written(static_cast<std::size_t>(npids_) + 1, false);
     for (std::size_t kind = 0; kind < kKinds.size(); ++kind) {
         const std::string_view rname = kKinds[kind];
@@ -620,7 +626,25 @@ int Writer::properties() {
             std::vector<double> base;
             int key = 0;
             int matrix = 0;  // 1 diagonal one-node, 2 full one-node, 3 two-node
-            if (kind <= 3) {
+            if (kind == 13 || kind == 14) {
+                key = number + 1000000;
+                SectionProperties props{};
+                const std::span<const float> dims(buf_.data() + 2, static_cast<std::size_t>(std::max(nw - 2, 0)));
+                if ((kind == 13 ? SPLSEC(dims, props) : SPCHAN(dims, props)) != kSectionDone) {
+                    MSGPUT("Not able to compute derived properties for $$$$$$$$ section.");
+                    MSGFTX(rname);
+                    MSGPUT("Section number $$$$$$$ is not written");
+                    MSGFIN(number);
+                    MSGUSE(2);
+                    continue;
+                }
+                base.assign(16, 0.0);
+                for (std::size_t k = 0; k < 14; ++k) base[2 + k] = props[k];
+            } else if (kind == 15 || kind == 16) {
+                key = number + 4000000;
+                matrix = 5;
+                base = {0.0, nw > 2 ? buf_[2] : 0.0};
+            } else if (kind <= 3) {
                 static constexpr std::array<int, 4> kCount = {7, 9, 10, 7};
                 key = number + 1000000;
                 base.assign(static_cast<std::size_t>(kCount[kind]), 0.0);
@@ -700,7 +724,7 @@ int Writer::properties() {
             const auto first = std::lower_bound(sections_.begin(), sections_.end(), key,
                                                 [](const Entry& en, int k) { return en.key < k; });
             if (first == sections_.end() || first->key != key) {
-                if (kind <= 5) {
+                if (kind <= 5 || kind == 13 || kind == 14) {
                     MSGPUT("Section number $$$$$$$ is not in use");
                     MSGFIN(number);
                 } else if (kind == 6) {
@@ -751,16 +775,17 @@ int Writer::properties() {
                 if (const int st = header(4, it->pid, iv, (count + 4) / 5, row->shape, row->nodes, config, count))
                     return st;
                 if (const int st = reals(v)) return st;
-                const char* what =
-                    kind <= 4   ? "Prop. ID $$$$$ : Beam section    ($$$$$$$) id $$$$$$$$, material $$$$$$$$"
-                    : kind == 5 ? "Prop. ID $$$$$ : Shell thickness ($$$$$$$) id $$$$$$$$, material $$$$$$$$"
-                    : kind == 6 ? "Prop. ID $$$$$ : Solid material  ($$$$$$$) id $$$$$$$$"
-                                : "Prop. ID $$$$$ : Matrix material ($$$$$$$) id $$$$$$$$";
+                const bool beam = kind <= 4 || kind == 13 || kind == 14;
+                const char* what = beam ? "Prop. ID $$$$$ : Beam section    ($$$$$$$) id $$$$$$$$, material $$$$$$$$"
+                                   : kind == 5
+                                       ? "Prop. ID $$$$$ : Shell thickness ($$$$$$$) id $$$$$$$$, material $$$$$$$$"
+                                   : kind == 6 ? "Prop. ID $$$$$ : Solid material  ($$$$$$$) id $$$$$$$$"
+                                               : "Prop. ID $$$$$ : Matrix material ($$$$$$$) id $$$$$$$$";
                 MSGPUT(what);
                 MSGFIN(it->pid);
                 MSGFTX(rname);
                 MSGFIN(number);
-                if (kind <= 5) MSGFIN(it->material);
+                if (beam || kind == 5) MSGFIN(it->material);
                 MSGUSE(0);
             }
         }
@@ -918,6 +943,147 @@ int Writer::element_temperatures() {
     });
 }
 
+int Writer::gravity() {
+    return each("BGRAV", "PAPI90", [&](std::span<const float> r) {
+        if (r.size() < 8) return 0;
+        const int lc = rnd(r[1]);
+        if (rnd(r[4]) != 0) {
+            MSGPUT("Stiff ends also contribute to gravitational load in");
+            MSGPUT("loadcase no.:$$$$$$$$. Only flexible part translated.");
+            MSGFIN(lc);
+            MSGUSE(1);
+        }
+        const double x = r[5], y = r[6], z = r[7];
+        const double g = std::sqrt(x * x + y * y + z * z);
+        if (!(g > 0.0)) {
+            // A gravity without a direction cannot be written as scale and direction.
+            MSGPUT("Gravity of loadcase $$$$$$$$ has no direction, not written");
+            MSGFIN(lc);
+            MSGUSE(1);
+            return 0;
+        }
+        if (const int st = header(90, 0, lc, 2)) return st;
+        std::string c;
+        layout::put_int(c, 0);
+        for (int k = 0; k < 3; ++k) layout::put_real(c, 0.0);
+        if (const int st = write(c)) return st;
+        const std::array<double, 4> v = {g, x / g, y / g, z / g};
+        return reals(v);
+    });
+}
+
+int Writer::node_masses() {
+    return each("BNMASS", "PAPI92", [&](std::span<const float> r) {
+        if (r.size() < 3) return 0;
+        const int in = rnd(r[1]);
+        const int n = std::clamp(rnd(r[2]), 0, static_cast<int>(r.size()) - 3);
+        const int external =
+            in >= 1 && in < static_cast<int>(external_node_.size()) ? external_node_[static_cast<std::size_t>(in)] : 0;
+        std::array<double, 9> m{};
+        for (int k = 0; k < std::min(n, 9); ++k) m[static_cast<std::size_t>(k)] = r[static_cast<std::size_t>(3 + k)];
+        if (const int st = header(92, 0, external, 2)) return st;
+        if (const int st = reals(std::span<const double>(m.data(), 5))) return st;
+        return reals(std::span<const double>(m.data() + 5, 4));
+    });
+}
+
+// Packet 6: beam line loads in the beam's local axes over the whole beam
+// (a segment load becomes the linear load of the same resultant and moment
+// about end 1).
+int Writer::beam_loads() {
+    return each("BELOAD1", "PAPP06", [&](std::span<const float> r) {
+        if (r.size() < 16) return 0;
+        const int e = rnd(r[5]);
+        int nw = 0;
+        if (const int st = get("GELMNT1", e, nw))
+            return fail(st == 1 ? -rc::kRecordEmpty : st, "GRES73", "GELMNT1", "PAPP06");
+        const int external = rnd(buf_[1]), type = rnd(buf_[3]);
+        const std::array<int, 2> nodes = {rnd(buf_[5]), nw > 6 ? rnd(buf_[6]) : rnd(buf_[5])};
+        if (type != 15) {
+            MSGPUT("Element $$$$$$$$ is not a beam,");
+            MSGFIN(external);
+            MSGPUT(" can only translate loads for beam elements.");
+            MSGUSE(1);
+            return 0;
+        }
+        if (rnd(r[4]) == 1) {
+            MSGPUT("Load on element $$$$$$$$ is not measured between flex. ends");
+            MSGFIN(external);
+            MSGUSE(1);
+        }
+        if (rnd(r[2]) == 2) {
+            MSGPUT("Cannot translate point load on element $$$$$$$$");
+            MSGFIN(external);
+            MSGUSE(2);
+            return 0;
+        }
+        if (const int st = get("GELREF1", e, nw))
+            return fail(st == 1 ? -rc::kRecordEmpty : st, "GRES73", "GELREF1", "PAPP06");
+        const int tr = rnd(buf_[12]), ecc = rnd(buf_[11]);
+        std::array<int, 2> eccno{};
+        if (ecc > 0) eccno = {ecc, ecc};
+        if (ecc == -1) {
+            std::size_t at = 13;
+            if (rnd(buf_[9]) == -1) at += 2;
+            if (rnd(buf_[10]) == -1) at += 2;
+            for (std::size_t k = 0; k < 2 && at + k < static_cast<std::size_t>(nw); ++k) eccno[k] = rnd(buf_[at + k]);
+        }
+        std::array<std::array<double, 3>, 2> end{};
+        for (std::size_t k = 0; k < 2; ++k) {
+            if (const int st = get("GCOORD", nodes[k], nw))
+                return fail(st == 1 ? -rc::kRecordEmpty : st, "GRES73", "GCOORD", "PAPP06");
+            end[k] = {buf_[2], buf_[3], buf_[4]};
+            if (eccno[k] > 0 && get("GECCEN", eccno[k], nw) == 0)
+                for (std::size_t j = 0; j < 3; ++j) end[k][j] += buf_[2 + j];
+        }
+        std::array<double, 3> x = {end[1][0] - end[0][0], end[1][1] - end[0][1], end[1][2] - end[0][2]};
+        const double length = std::sqrt(x[0] * x[0] + x[1] * x[1] + x[2] * x[2]);
+        std::array<double, 3> q1 = {r[10], r[11], r[12]}, q2 = {r[13], r[14], r[15]};
+        const double l1 = r[6], l2 = r[7];
+        if (l1 != 0.0 || l2 != 0.0) {
+            if (length < 1.0e-5) {
+                MSGPUT("Line load is given, but element $$$$$$$ has no lenght");
+                MSGFIN(external);
+                MSGUSE(2);
+                return fail(-1, "PAULOA", "BELOAD1", "PAPP06");
+            }
+            const double a = l1, ln = length - l1 - l2;
+            for (std::size_t c = 0; c < 3; ++c) {
+                const double res = (q1[c] + q2[c]) * ln / 2.0;
+                const double mom = ln * (q1[c] * (a + ln / 2.0) + (q2[c] - q1[c]) * (a + 0.6666667 * ln) / 2.0);
+                const double p1 = 4.0 * res / length - 6.0 * mom / (length * length);
+                q1[c] = p1;
+                q2[c] = 2.0 * res / length - p1;
+            }
+        }
+        std::array<double, 3> z{};
+        if (tr > 0 && get("GUNIVEC", tr, nw) == 0) z = {buf_[2], buf_[3], buf_[4]};
+        const auto norm = [](std::array<double, 3>& v) {
+            const double l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+            if (l > 0.0)
+                for (double& c : v) c /= l;
+            return l > 0.0;
+        };
+        std::array<double, 3> y = {z[1] * x[2] - z[2] * x[1], z[2] * x[0] - z[0] * x[2], z[0] * x[1] - z[1] * x[0]};
+        if (!norm(x) || !norm(z) || !norm(y)) {
+            MSGPUT("Element $$$$$$$$ has no local axes, its line load is not translated");
+            MSGFIN(external);
+            MSGUSE(2);
+            return 0;
+        }
+        const auto local = [&](const std::array<double, 3>& g) {
+            return std::array<double, 3>{x[0] * g[0] + x[1] * g[1] + x[2] * g[2],
+                                         y[0] * g[0] + y[1] * g[1] + y[2] * g[2],
+                                         z[0] * g[0] + z[1] * g[1] + z[2] * g[2]};
+        };
+        const auto a1 = local(q1), a2 = local(q2);
+        if (const int st = header(6, external, rnd(r[1]), 3)) return st;
+        if (const int st = write("00111100011000000 0")) return st;
+        const std::array<double, 6> vals = {a1[0], a1[1], a1[2], a2[0], a2[1], a2[2]};
+        return reals(vals);
+    });
+}
+
 int Writer::run() {
     const std::string_view target = s_.kind == kPatranKind ? "PATRAN" : "INTERGRAPH";
     MSGPUT("Translation to $$$$$$$$$$ started");
@@ -940,13 +1106,26 @@ int Writer::run() {
     });
     packet(3, [&] { return materials(); });
     packet(4, [&] {
+        if (s_.kind == kIntergraphKind) {
+            // The Intergraph property packet and its section library are
+            // not written by this build; a PATRAN property packet would be
+            // misread by an Intergraph reader.
+            MSGPUT("Packet   4 : is not translated");
+            MSGUSE(1);
+            return 0;
+        }
         const int p = properties();
         return p != 0 ? p : point_mass_properties();
     });
     packet(5, [&] { return frames(); });
+    if (s_.kind == kPatranKind) packet(6, [&] { return beam_loads(); });
     packet(7, [&] { return node_loads(7); });
     packet(8, [&] { return node_loads(8); });
     packet(11, [&] { return element_temperatures(); });
+    if (s_.kind == kIntergraphKind) {
+        packet(90, [&] { return gravity(); });
+        packet(92, [&] { return node_masses(); });
+    }
     packet(99, [&] { return header(99, 0, 0, 1); });
     if (st == 0) {
         MSGPUT("Translation to $$$$$$$$$$ completed");

@@ -369,3 +369,31 @@ TEST_F(PatranTest, PeerFilesRead) {
 
 }  // namespace
 }  // namespace brx::patran::test
+
+namespace brx::patran::test {
+namespace {
+
+// A face load the reader does not convert is named, counted and reported;
+// it is never dropped without a word.
+TEST_F(PatranTest, FaceLoadsNotTranslatedAreReported) {
+    Neutral n;
+    n.title("t").summary(4, 1);
+    for (int k = 1; k <= 4; ++k) n.node(k, k % 2, k / 2, 0);
+    n.header(2, 1, 4, 2)
+        .card([] {
+            std::string c;
+            for (int v : {4, 1, 0, 0}) layout::put_int(c, v);
+            return c;
+        }())
+        .ints({1, 2, 3, 4});
+    n.header(6, 1, 1, 2).card("10100100011110000 0").reals({5});
+    ReadSettings s;
+    s.mapping.entry[1] = {.karvo_case = 1, .interpretation = interp::kNormal};
+    EXPECT_EQ(read_text(n.end().text(), s), 0) << messages();
+    EXPECT_TRUE(said("Distributed load on element        1 loadcase        1 is not translated")) << messages();
+    EXPECT_TRUE(said("       1 distributed loads were not translated")) << messages();
+    EXPECT_TRUE(records("BEUSLO").empty());
+}
+
+}  // namespace
+}  // namespace brx::patran::test

@@ -3,6 +3,7 @@
 // written are those the reader takes; the working file is not changed.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,7 @@ namespace {
 
 Neutral model() {
     Neutral n;
-    n.title("ROUND TRIP").summary(7, 7);
+    n.title("ROUND TRIP").summary(7, 8);
     n.node(1, 0, 0, 0, "111111").node(2, 1, 0, 0).node(3, 1, 1, 0).node(4, 0, 1, 0);
     n.node(5, 0, 0, 1.25, "000000", 6, 3).node(6, 2, 0, 0, "110000", 3).node(7, 3, 0, 0);
     const auto card1 = [](int nodes, int config, int pid, std::initializer_list<double> orient = {0, 0, 0}) {
@@ -25,6 +26,7 @@ Neutral model() {
     n.header(2, 10, 2, 2).card(card1(2, 1, 20, {0, 1, 0})).ints({1, 2, 111, 0});
     n.header(2, 15, 2, 4, 6).card(card1(2, 1, 21, {0, 1, 0})).ints({2, 7, 0, 0}).reals({1, 0, 0.5, 3, 0, 0.5});
     n.header(2, 16, 2, 2).card(card1(2, 1, 22, {0, 0, 5})).ints({3, 4, 0, 0});
+    n.header(2, 17, 2, 2).card(card1(2, 31, 60)).ints({2, 3, 0, 0});  // an axial spring
     n.header(2, 11, 4, 2).card(card1(4, 1, 30)).ints({1, 2, 3, 4});
     n.header(2, 12, 3, 2).card(card1(3, 1, 30)).ints({1, 2, 3});
     n.header(2, 13, 5, 2).card(card1(4, 1, 40)).ints({1, 2, 3, 5});
@@ -46,6 +48,7 @@ Neutral model() {
     n.header(4, 20, 1, 1, 2, 2, 0, 5).reals({0, 0.01, 2e-5, 3e-5, 4e-5});
     n.header(4, 21, 1, 1, 2, 2, 0, 4).reals({0, 0.02, 4e-5, 5e-5});
     n.header(4, 22, 1, 2, 2, 2, 1, 7).reals({0, 1, 0, 0.2, 0.01, 1, 1});  // a pipe
+    n.header(4, 60, 0, 1, 2, 2, 31, 2).reals({0, 1234});
     n.header(4, 30, 1, 1, 4, 4, 0, 2).reals({0, 0.02});
     n.header(4, 40, 1, 1, 5, 4, 0, 2).reals({0, 0});
     n.header(4, 50, 0, 5, 2, 2, 35, 23).reals({0, 6, 5, 0.5, 5, 0, 0, 5, 0, 0, 0, 1, 0, 0, 0, 0, 2, 0, 0, 0, 0, 3});
@@ -54,6 +57,7 @@ Neutral model() {
     n.header(7, 5, 1, 2).card("       3100000").reals({7});  // in frame 3: turned into global components
     n.header(8, 1, 1, 2).card("       0111000").reals({0.001, 0.002, 0.003});
     n.header(11, 11, 2, 1, 1).reals({25.5});
+    n.header(6, 16, 1, 3).card("00111100011000000 0").reals({0, -2, -3, 0, -4, -3});  // a beam line load
     return n.end();
 }
 
@@ -62,7 +66,7 @@ Neutral model() {
 // fixations), so these are compared through a one-to-one renumbering.
 // 0 none, 1 a material number, 2 a geometry number.
 int property_word(std::string_view g, std::size_t w) {
-    if ((g == "GELREF1" && w == 2) || (g == "MGMASS" && w == 1)) return 1;
+    if ((g == "GELREF1" && w == 2) || ((g == "MGMASS" || g == "MAXSPR") && w == 1)) return 1;
     if ((g == "GELREF1" && w == 9) || ((g == "GELTH" || g == "GBEAMG" || g == "GPIPE") && w == 1)) return 2;
     return 0;
 }
@@ -70,15 +74,15 @@ int property_word(std::string_view g, std::size_t w) {
 // The records of group G; the section records in the order of their
 // numbers (the reader stores them in the order of the property packets).
 std::vector<Record> sorted(std::string_view g, std::vector<Record> r) {
-    if (g == "GBEAMG" || g == "GPIPE" || g == "GELTH" || g == "MGMASS")
+    if (g == "GBEAMG" || g == "GPIPE" || g == "GELTH" || g == "MGMASS" || g == "MAXSPR")
         std::stable_sort(r.begin(), r.end(), [](const Record& a, const Record& b) { return a[1] < b[1]; });
     return r;
 }
 
 // The records the converter translates, by data group.
-const char* const kGroups[] = {"GNODE",  "GCOORD",  "BNBCD",   "BNDOF",   "GELMNT1", "GELREF1",
-                               "BELFIX", "GECCEN",  "GUNIVEC", "MISOSEL", "GELTH",   "GBEAMG",
-                               "MGMASS", "BNTRCOS", "GPIPE",   "BNLOAD",  "BNDISPL", "BEISTE"};
+const char* const kGroups[] = {"GNODE",  "GCOORD",  "BNBCD",   "BNDOF",  "GELMNT1", "GELREF1", "BELFIX",
+                               "GECCEN", "GUNIVEC", "MISOSEL", "GELTH",  "GBEAMG",  "MGMASS",  "BNTRCOS",
+                               "GPIPE",  "BNLOAD",  "BNDISPL", "BEISTE", "MAXSPR",  "BELOAD1"};
 
 TEST_F(PatranTest, WorkingFileToNeutralFileAndBack) {
     ReadSettings s;
@@ -88,12 +92,20 @@ TEST_F(PatranTest, WorkingFileToNeutralFileAndBack) {
     ASSERT_EQ(read_text(model().text(), s), 0) << messages();
     std::map<std::string, std::vector<Record>> first;
     for (const char* g : kGroups) first[g] = sorted(g, records(g));
-    ASSERT_EQ(first["GELMNT1"].size(), 7u);
+    ASSERT_EQ(first["GELMNT1"].size(), 8u) << messages();
+    EXPECT_EQ(first["MAXSPR"], (std::vector<Record>{{3, 60, 1234}})) << messages();
+    // The beam line load in global components keeps its local magnitudes
+    // (0, -2, -3) and (0, -4, -3); the longitudinal component stays 0.
+    ASSERT_EQ(first["BELOAD1"].size(), 1u) << messages();
+    const Record& bl = first["BELOAD1"][0];
+    EXPECT_NEAR(std::hypot(bl[10], bl[11], bl[12]), std::sqrt(13.0), 1e-5);
+    EXPECT_NEAR(std::hypot(bl[13], bl[14], bl[15]), 5.0, 1e-5);
+    EXPECT_NEAR(bl[10], 0.0f, 1e-6);  // the beam runs along x
     ASSERT_EQ(first["BNLOAD"].size(), 2u);
     EXPECT_EQ(first["BNLOAD"][0], (Record{13, 1, 1, 0, 0, 2, 6, 10, 0, 0, 0, 5, 0}));
     EXPECT_NEAR(first["BNLOAD"][1][8], 7.0f, 1e-6);  // local x of frame 3 is global y
     EXPECT_EQ(first["BNDISPL"].size(), 1u);
-    EXPECT_EQ(first["BEISTE"], (std::vector<Record>{{9, 2, 1, 0, 1, 4, 4, 0, 25.5f}}));
+    EXPECT_EQ(first["BEISTE"], (std::vector<Record>{{9, 2, 1, 0, 1, 5, 4, 0, 25.5f}}));
     EXPECT_EQ(first["BNBCD"][0], (Record{9, 1, 6, 2, 2, 2, 1, 1, 1}));
     // The pipe gives its section and the general beam derived from it.
     ASSERT_EQ(first["GPIPE"].size(), 1u);
@@ -128,6 +140,59 @@ TEST_F(PatranTest, WorkingFileToNeutralFileAndBack) {
                 else
                     EXPECT_NEAR(second[k][w], one[k][w], 1e-6 * (1.0 + std::abs(one[k][w])))
                         << g << " record " << k << " word " << w;
+        }
+    }
+}
+
+// INTERGRAPH: node masses (packet 92) and gravity (packet 90) come back as
+// they went out, with the nodes, beams and materials.
+TEST_F(PatranTest, IntergraphNodeMassesAndGravityRoundTrip) {
+    Neutral n;
+    n.title("IG").summary(3, 1).node(1, 0, 0, 0).node(2, 2, 0, 0).node(3, 4, 0, 0, "000000", 3);
+    n.header(2, 7, 2, 2, 0, 0, 0)
+        .card([] {
+            std::string c;
+            for (int v : {2, 0, 0, 0}) layout::put_int(c, v);
+            for (double v : {0.0, 1.0, 0.0}) layout::put_real(c, v);
+            return c;
+        }())
+        .ints({1, 2});
+    n.header(92, 0, 2, 2).reals({1, 2, 3, 4, 5}).reals({6, 0, 0, 0});
+    n.header(92, 0, 3, 1).reals({7, 8, 9, 0, 0});
+    n.header(90, 0, 1, 2).card("       0").reals({2, 0, 0, -9.81});
+    ReadSettings s;
+    s.kind = kIntergraphKind;
+    s.mapping.entry[1] = {.karvo_case = 1, .interpretation = interp::kNormal};
+    ASSERT_EQ(read_text(n.end().text(), s), 0) << messages();
+    const auto mass = records("BNMASS");
+    ASSERT_EQ(mass.size(), 2u);
+    EXPECT_EQ(mass[0], (Record{9, 2, 6, 1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(mass[1], (Record{6, 3, 3, 7, 8, 9}));
+    const auto grav = records("BGRAV");
+    ASSERT_EQ(grav.size(), 1u);
+    EXPECT_NEAR(grav[0][7], -19.62f, 1e-5);
+    const char* const groups[] = {"GNODE", "GCOORD", "GELMNT1", "BNMASS", "BGRAV"};
+    std::map<std::string, std::vector<Record>> first;
+    for (const char* g : groups) first[g] = records(g);
+    std::string text;
+    WriteSettings w;
+    w.kind = kIntergraphKind;
+    w.point_mass_start = 0;
+    ASSERT_EQ(write_text(text, w), 0) << messages();
+    EXPECT_NE(text.find("90       0       1       2"), std::string::npos) << text;
+    // No PATRAN property packet in an INTERGRAPH file.
+    EXPECT_EQ(text.find("\n 4 "), std::string::npos) << text;
+    (void)CLOS73(1);
+    open_working_file("IG2");
+    ASSERT_EQ(read_text(text, s), 0) << messages() << text;
+    for (const char* g : groups) {
+        const auto second = records(g);
+        ASSERT_EQ(second.size(), first[g].size()) << g;
+        for (std::size_t k = 0; k < second.size(); ++k) {
+            ASSERT_EQ(second[k].size(), first[g][k].size()) << g;
+            for (std::size_t j = 0; j < second[k].size(); ++j)
+                EXPECT_NEAR(second[k][j], first[g][k][j], 1e-5 * (1 + std::abs(first[g][k][j])))
+                    << g << " " << k << " " << j;
         }
     }
 }
