@@ -32,32 +32,6 @@ std::vector<KifRec> model(bool with_case_20 = true, float x2 = 1.0f) {
     return m;
 }
 
-using Records = std::map<std::string, std::vector<std::vector<double>>>;
-
-// The records of a written file by data type, in file order, DATE left out
-// (it holds the run's time).
-Records by_type(const std::vector<ReadRec>& recs) {
-    Records out;
-    for (const ReadRec& r : recs)
-        if (r.name != "DATE") out[r.name].push_back(values_of(r));
-    return out;
-}
-
-::testing::AssertionResult same_records(const Records& got, const Records& want) {
-    for (const auto& [name, list] : want) {
-        const auto it = got.find(name);
-        if (it == got.end()) return ::testing::AssertionFailure() << name << " missing";
-        if (it->second.size() != list.size())
-            return ::testing::AssertionFailure()
-                   << name << ": " << it->second.size() << " records, " << list.size() << " expected";
-        for (std::size_t j = 0; j < list.size(); ++j)
-            if (auto r = same_values(it->second[j], list[j]); !r) return r << " in " << name << " record " << j + 1;
-    }
-    for (const auto& [name, list] : got)
-        if (!want.count(name)) return ::testing::AssertionFailure() << "unexpected " << name;
-    return ::testing::AssertionSuccess();
-}
-
 constexpr double kQuarterTurn = 1.5707963705062866;  // 90 degrees in radians, single precision
 
 TEST(ResultCombination, RealAndComplexCombinationsWriteTheirRecords) {

@@ -43,30 +43,6 @@ std::vector<KifRec> model(float shift = 0.0f, bool results = true) {
     return m;
 }
 
-using Records = std::map<std::string, std::vector<std::vector<double>>>;
-
-Records by_type(const std::vector<ReadRec>& recs) {
-    Records out;
-    for (const ReadRec& r : recs)
-        if (r.name != "DATE") out[r.name].push_back(values_of(r));
-    return out;
-}
-
-::testing::AssertionResult same_records(const Records& got, const Records& want) {
-    for (const auto& [name, list] : want) {
-        const auto it = got.find(name);
-        if (it == got.end()) return ::testing::AssertionFailure() << name << " missing";
-        if (it->second.size() != list.size())
-            return ::testing::AssertionFailure()
-                   << name << ": " << it->second.size() << " records, " << list.size() << " expected";
-        for (std::size_t j = 0; j < list.size(); ++j)
-            if (auto r = same_values(it->second[j], list[j]); !r) return r << " in " << name << " record " << j + 1;
-    }
-    for (const auto& [name, list] : got)
-        if (!want.count(name)) return ::testing::AssertionFailure() << "unexpected " << name;
-    return ::testing::AssertionSuccess();
-}
-
 // The copy source file source.KIN made from SOURCE, and the working file
 // work.KIN from DEST, with DEST written back as base.KIF.
 void prepare(const TempDir& dir, const std::vector<KifRec>& source, const std::vector<KifRec>& dest) {

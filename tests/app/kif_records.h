@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -105,6 +106,33 @@ inline RunResult batch_run(const TempDir& dir, const std::string& commands, cons
 
 inline bool contains(const std::string& hay, const std::string& needle) {
     return hay.find(needle) != std::string::npos;
+}
+
+using Records = std::map<std::string, std::vector<std::vector<double>>>;
+
+// The records of a written file by data type, in file order, DATE left out
+// (it holds the run's time); and two such lists compared type by type,
+// record by record.
+inline Records by_type(const std::vector<ReadRec>& recs) {
+    Records out;
+    for (const ReadRec& r : recs)
+        if (r.name != "DATE") out[r.name].push_back(values_of(r));
+    return out;
+}
+
+inline ::testing::AssertionResult same_records(const Records& got, const Records& want) {
+    for (const auto& [name, list] : want) {
+        const auto it = got.find(name);
+        if (it == got.end()) return ::testing::AssertionFailure() << name << " missing";
+        if (it->second.size() != list.size())
+            return ::testing::AssertionFailure()
+                   << name << ": " << it->second.size() << " records, " << list.size() << " expected";
+        for (std::size_t j = 0; j < list.size(); ++j)
+            if (auto r = same_values(it->second[j], list[j]); !r) return r << " in " << name << " record " << j + 1;
+    }
+    for (const auto& [name, list] : got)
+        if (!want.count(name)) return ::testing::AssertionFailure() << "unexpected " << name;
+    return ::testing::AssertionSuccess();
 }
 
 }  // namespace brx::test
