@@ -517,39 +517,6 @@ Step choose_and_write(const std::vector<DynamicCase>& cases, Output& out, int& r
     return write_responses(c, cases, response, out, npts) ? Step::Next : Step::Failed;
 }
 
-// The superelement of the responses: its reference, or -1 on an abort.
-int select_dynamic_superelement() {
-    int top = 0, st = 0;
-    CSEL73(top, st);
-    std::vector<int> list(static_cast<std::size_t>(kMaxDataGroups) * 50, 0);
-    int nlist = 0;
-    GESLST(1, list, nlist, st);
-    if (st != 0) nlist = 0;
-    list.resize(static_cast<std::size_t>(nlist));
-    KIFLST(-1, list, nlist);
-    const int count = std::max(nlist, 1);
-    for (;;) {
-        int key = 1;
-        NXTINT(key, 1, "SELECT SUPERELEMENT (GIVE KEY)");
-        if (TRMNAT()) return -1;
-        if (key < 1 || key > count) {
-            MSGPUT("NO SUCH SUPERELEMENT KEY, PLEASE RESPECIFY.");
-            MSGUSE(1);
-            NEWTRY(1);
-            continue;
-        }
-        int ref = list.empty() ? 0 : list[static_cast<std::size_t>(key - 1)];
-        CSEL73(ref, st);
-        if (st == -rc::kResultDataNotFound) {
-            MSGPUT("SUPERELEMENT RESULTS DOES NOT EXIST, PLEASE RESPECIFY.");
-            MSGUSE(1);
-            NEWTRY(1);
-            continue;
-        }
-        return st < 0 ? -1 : ref;
-    }
-}
-
 }  // namespace
 
 int CRGRIF(int mode, CommandLoopState& s) {
@@ -587,7 +554,7 @@ int CRGRIF(int mode, CommandLoopState& s) {
         return ended ? status : kCommandFailed;
     };
     if (out.failed) return finish(kCommandFailed);
-    const int ref = select_dynamic_superelement();
+    const int ref = ask_superelement("SUPERELEMENT RESULTS DOES NOT EXIST, PLEASE RESPECIFY.");
     if (ref < 0) return finish(TRMNAT() ? kCommandDone : kCommandFailed);
     const std::vector<DynamicCase> cases = RSGRIF();
     if (cases.empty()) {

@@ -386,8 +386,9 @@ Outcome SERSEL(const std::vector<NumberPair>& elements, const std::vector<Number
     }
 }
 
-// The superelement of the series: its reference, or -1 on an abort.
-int select_superelement(std::string_view empty_message) {
+}  // namespace
+
+int ask_superelement(std::string_view empty_message) {
     int top = 0, st = 0;
     CSEL73(top, st);
     if (st < 0) return -1;
@@ -421,10 +422,8 @@ int select_superelement(std::string_view empty_message) {
     }
 }
 
-}  // namespace
-
 int CRSERI(CommandLoopState& s) {
-    const int ref = select_superelement("SUPERELEMENT IS EMPTY, PLEASE RESPECIFY.");
+    const int ref = ask_superelement("SUPERELEMENT IS EMPTY, PLEASE RESPECIFY.");
     const auto finish = [](int status) {
         int one = 1, same = 1, ierr = 0, top = 0;
         SRES73(one, "KULMEX", same, "KULMEX", 0, ierr);

@@ -43,6 +43,11 @@ int internal_number(const std::vector<NumberPair>& list, int external);
 std::vector<std::string> ruvi_lines(std::string_view name, std::span<const double> numbers);
 
 // CREATE SERIES.
+// The superelement a CREATE works on, asked by its key in the listing of
+// the working file's superelements: its reference, or -1 on an abort.
+// EMPTY_MESSAGE is asked again with when the chosen one holds no results.
+[[nodiscard]] int ask_superelement(std::string_view empty_message);
+
 [[nodiscard]] int CRSERI(CommandLoopState& s);
 // CREATE RUVI-INTERFACE (MODE 1) and HYDRODYNAMIC-INTERFACE (MODE 2).
 [[nodiscard]] int CRGRIF(int mode, CommandLoopState& s);
