@@ -790,16 +790,7 @@ int Parser::cmd_f() {
     const int d = label_index(field(3), kForceLabels);
     if (d == 0) return 0;
     const std::int64_t key = key2(st_.load_case, node);
-    int i = store_.forces.find(key);
-    if (i < 0) {
-        NodalLoad l;
-        l.lc = st_.load_case;
-        l.node = node;
-        store_.forces.records.push_back(l);
-        i = static_cast<int>(store_.forces.records.size()) - 1;
-        store_.forces.index[key] = i;
-    }
-    NodalLoad& l = store_.forces.records[static_cast<std::size_t>(i)];
+    NodalLoad& l = store_.forces.find_or_add(key, NodalLoad{.lc = st_.load_case, .node = node});
     l.maxd = std::max(l.maxd, d);
     l.value[static_cast<std::size_t>(d - 1)] = {v1, v2};
     (void)store_.mark_node(node, 1, false);
@@ -842,16 +833,7 @@ int Parser::cmd_d() {
     const int d = label_index(field(3), kDofLabels);
     if (d == 0) return 0;
     const std::int64_t key = key2(st_.load_case, node);
-    int i = store_.dofs.find(key);
-    if (i < 0) {
-        DofLoad l;
-        l.lc = st_.load_case;
-        l.node = node;
-        store_.dofs.records.push_back(l);
-        i = static_cast<int>(store_.dofs.records.size()) - 1;
-        store_.dofs.index[key] = i;
-    }
-    DofLoad& l = store_.dofs.records[static_cast<std::size_t>(i)];
+    DofLoad& l = store_.dofs.find_or_add(key, DofLoad{.lc = st_.load_case, .node = node});
     l.maxd = std::max(l.maxd, d);
     l.code[static_cast<std::size_t>(d - 1)] = {1, 0};
     l.value[static_cast<std::size_t>(d - 1)] = {v1, v2, 0.0, 0.0};
@@ -870,15 +852,7 @@ int Parser::cmd_accel(std::string_view word) {
     std::array<double, 3> v{};
     for (std::size_t k = 0; k < 3; ++k) v[k] = rfield(2 + k);
     const int kind = word == "CGLOC" ? 0 : word == "ACEL" ? 1 : 2;
-    int i = store_.accelerations.find(st_.load_case);
-    if (i < 0) {
-        Acceleration a;
-        a.lc = st_.load_case;
-        store_.accelerations.records.push_back(a);
-        i = static_cast<int>(store_.accelerations.records.size()) - 1;
-        store_.accelerations.index[st_.load_case] = i;
-    }
-    Acceleration& a = store_.accelerations.records[static_cast<std::size_t>(i)];
+    Acceleration& a = store_.accelerations.find_or_add(st_.load_case, Acceleration{.lc = st_.load_case});
     // A zero vector adds nothing and makes no kind of its own.
     if (kind == 0 || v[0] != 0 || v[1] != 0 || v[2] != 0) a.maxk = std::max(a.maxk, kind);
     if (kind == 0) {
@@ -940,17 +914,7 @@ int Parser::cmd_sfbeam() {
     }
     if (key < 1 || key > 5) return put("SURFACE LOAD ON BEAM data is illegal!!", 1), 0;
     const std::int64_t k2 = key2(st_.load_case, elem);
-    int i = store_.beam_loads.find(k2);
-    if (i < 0) {
-        BeamLoad b;
-        b.lc = st_.load_case;
-        b.elem = elem;
-        b.offsets = off;
-        store_.beam_loads.records.push_back(b);
-        i = static_cast<int>(store_.beam_loads.records.size()) - 1;
-        store_.beam_loads.index[k2] = i;
-    }
-    BeamLoad& b = store_.beam_loads.records[static_cast<std::size_t>(i)];
+    BeamLoad& b = store_.beam_loads.find_or_add(k2, BeamLoad{.lc = st_.load_case, .elem = elem, .offsets = off});
     b.maxk = std::max(b.maxk, key);
     b.value[static_cast<std::size_t>(key - 1)] = v;
     return 0;
@@ -984,16 +948,7 @@ int Parser::cmd_sfe() {
     }
     if (face < 1 || face > 6) return put("SURFACE LOAD data is illegal!!", 1), 0;
     const std::int64_t k2 = key2(st_.load_case, elem);
-    int i = store_.surface_loads.find(k2);
-    if (i < 0) {
-        SurfaceLoad s;
-        s.lc = st_.load_case;
-        s.elem = elem;
-        store_.surface_loads.records.push_back(s);
-        i = static_cast<int>(store_.surface_loads.records.size()) - 1;
-        store_.surface_loads.index[k2] = i;
-    }
-    SurfaceLoad& s = store_.surface_loads.records[static_cast<std::size_t>(i)];
+    SurfaceLoad& s = store_.surface_loads.find_or_add(k2, SurfaceLoad{.lc = st_.load_case, .elem = elem});
     s.maxk = std::max(s.maxk, face);
     s.value[static_cast<std::size_t>(face - 1)] = v;
     return 0;
@@ -1409,16 +1364,7 @@ int Parser::sfeblock() {
         std::array<double, 4> v{};
         for (std::size_t k = 0; k < 4 && k < row.reals.size(); ++k) v[k] = row.reals[k];
         const std::int64_t k2 = key2(st_.load_case, elem);
-        int i = store_.surface_loads.find(k2);
-        if (i < 0) {
-            SurfaceLoad s;
-            s.lc = st_.load_case;
-            s.elem = elem;
-            store_.surface_loads.records.push_back(s);
-            i = static_cast<int>(store_.surface_loads.records.size()) - 1;
-            store_.surface_loads.index[k2] = i;
-        }
-        SurfaceLoad& s = store_.surface_loads.records[static_cast<std::size_t>(i)];
+        SurfaceLoad& s = store_.surface_loads.find_or_add(k2, SurfaceLoad{.lc = st_.load_case, .elem = elem});
         s.maxk = std::max(s.maxk, face);
         s.value[static_cast<std::size_t>(face - 1)] = v;
     }

@@ -110,6 +110,12 @@ struct Family {
         auto it = index.find(key);
         return it == index.end() ? -1 : it->second;
     }
+    // The record of KEY; FRESH appended under KEY when there is none yet.
+    R& find_or_add(std::int64_t key, const R& fresh) {
+        auto [it, added] = index.try_emplace(key, static_cast<int>(records.size()));
+        if (added) records.push_back(fresh);
+        return records[static_cast<std::size_t>(it->second)];
+    }
     void clear() {
         records.clear();
         index.clear();
