@@ -522,10 +522,11 @@ int KIFREA(int itype, std::string_view prefix) {
         CLSFIL(rd, ios);
         return kCommandFailed;
     }
-    // Ends a READ that failed with status ST.
-    const auto fail = [&](int st) {
+    // Ends a READ that failed with status ST (the unit copied: a lambda
+    // may not capture a structured binding in C++20).
+    const auto fail = [&, read_unit = rd](int st) {
         int ios = 0;
-        CLSFIL(rd, ios);
+        CLSFIL(read_unit, ios);
         if (restore_superelements() < 0) {
             MSGPUT("THE WORKING FILE COULD NOT BE SET BACK TO ITS STATE BEFORE THE READ.");
             MSGUSE(2);
