@@ -81,7 +81,8 @@ private:
     bool skipping_ = false;
     bool finished_ = false;
     bool mpdata_warned_ = false;
-    std::vector<int> nodes_;  // the node numbers of an element row
+    int current_type_ = 1, current_real_ = 1;  // the TYPE and REAL attributes of E
+    std::vector<int> nodes_;                   // the node numbers of an element row
     // The node and element selections of NSEL and ESEL by number ranges, as
     // component entries; unknown after a selection of another kind.
     std::vector<int> selected_[2];
@@ -135,6 +136,7 @@ private:
     int cmd_et();
     int cmd_n();
     int cmd_en();
+    int cmd_e();
     int cmd_r();
     int cmd_sectype();
     int cmd_secdata();
@@ -274,7 +276,11 @@ int Parser::command(std::string_view text) {
             if (kCommandWords[k].size() > w.size() && kCommandWords[k].substr(0, w.size()) == w)
                 index = static_cast<int>(k) + 1;
     }
-    if (w == "REAL") return 0;
+    if (w == "REAL") {
+        if (n() >= 2) current_real_ = ifield(2, current_real_);
+        return 0;
+    }
+    if (w == "E" && index == 0) return cmd_e();
     if (index == 0 && !skipping_ && (w == "NSEL" || w == "ESEL" || w == "CM")) {
         const int st = w == "CM" ? cmd_cm() : cmd_select(w == "NSEL" ? 0 : 1);
         record(kUnknownCommand + 1 + static_cast<int>(kExtraBlocks.size()) +
@@ -349,6 +355,10 @@ int Parser::dispatch(int index) {
     if (w == "SECOFFSET") return cmd_secoffset();
     if (w == "SFBEAM") return cmd_sfbeam();
     if (w == "SFE") return cmd_sfe();
+    if (w == "TYPE") {
+        if (n() >= 2) current_type_ = ifield(2, current_type_);
+        return 0;
+    }
     return 1000;
 }
 
@@ -419,6 +429,67 @@ void Parser::put_element(Element& e, bool update) {
         (void)store_.update_element(e);
     else
         store_.put_element(e);
+}
+
+// E: an element by its nodes under the current TYPE and REAL attributes.
+// MASS21 elements become point masses on their node (the masses are the
+// values of the real-constant set); the node is given by number or by its
+// location, "node(x,y,z)", which takes the stored node nearest to it.
+// A mass per degree of freedom of the node: six values.
+// Elements of other types are reported and skipped.
+int Parser::cmd_e() {
+    const int ename =
+        current_type_ >= 1 && current_type_ <= kMaxTypeNumber ? st_.types[static_cast<std::size_t>(current_type_)] : 0;
+    if (ename != 21) {
+        MSGPUT("E command for element type $$$$$$$$ is not translated");
+        MSGFIN(current_type_);
+        MSGUSE(1);
+        return 0;
+    }
+    if (n() < 2) return put("E command is illegal", 0), 0;
+    int node = 0;
+    const std::string_view f2 = field(2);
+    if (f2.substr(0, 5) == "NODE(") {
+        std::array<double, 3> xyz{};
+        std::string_view z = field(4);
+        if (!z.empty() && z.back() == ')') z.remove_suffix(1);
+        if (n() < 4 || !real_of(trim(f2.substr(5)), xyz[0]) || !real_of(field(3), xyz[1]) || !real_of(trim(z), xyz[2]))
+            return put("E command is illegal", 0), 0;
+        double best = -1;
+        for (const Node& nd : store_.nodes) {
+            const double dx = nd.xyzrot[0] - xyz[0], dy = nd.xyzrot[1] - xyz[1], dz = nd.xyzrot[2] - xyz[2];
+            const double d = dx * dx + dy * dy + dz * dz;
+            if (best < 0 || d < best) {
+                best = d;
+                node = nd.number;
+            }
+        }
+    } else if (!int_of(f2, node)) {
+        return put("E command is illegal", 0), 0;
+    }
+    if (node <= 0 || store_.find_node(node) < 0) {
+        MSGPUT("Point mass at node $$$$$$$$ skipped: node not found");
+        MSGFIN(node);
+        MSGUSE(1);
+        return 0;
+    }
+    const int i = store_.find_set(current_real_, -1);
+    if (i < 0) {
+        MSGPUT("Real constant record $$$$$$ was not found");
+        MSGFIN(current_real_);
+        MSGUSE(1);
+        return 0;
+    }
+    const std::vector<double>& v = store_.sets[static_cast<std::size_t>(i)].values;
+    ModelStore::PointMass m;
+    m.node = node;
+    // MASS21 holds six constants (three masses, three inertias); those the
+    // set leaves out are 0.
+    m.masses.assign(6, 0.0);
+    std::copy_n(v.begin(), std::min<std::size_t>(v.size(), 6), m.masses.begin());
+    store_.point_masses.push_back(std::move(m));
+    (void)store_.mark_node(node, 1, false);
+    return 0;
 }
 
 int Parser::cmd_en() {

@@ -136,6 +136,7 @@ public:
     int elements();
     int materials();
     int sets();
+    int point_masses();
     int loads();
     void summary();
 
@@ -692,6 +693,20 @@ int Writer::materials() {
     return 0;
 }
 
+// Point masses: one BNMASS per mass element, a mass per degree of freedom.
+int Writer::point_masses() {
+    for (const ModelStore::PointMass& m : s_.point_masses) {
+        const int in = node_internal(m.node);
+        if (in <= 0) continue;
+        std::vector<float> w(m.masses.size() + 3, 0.0f);
+        w[1] = fi(in);
+        w[2] = fi(static_cast<int>(m.masses.size()));
+        for (std::size_t k = 0; k < m.masses.size(); ++k) w[3 + k] = f(m.masses[k]);
+        if (const int st = put_record("BNMASS", w); st != 0) return st;
+    }
+    return 0;
+}
+
 int Writer::sets() {
     int setno = 0;
     for (const Component& c : s_.components) {
@@ -978,6 +993,7 @@ int write_model_records(ModelStore& store, AnsysState& st) {
     if (rs == 0) rs = w.nodes();
     if (rs == 0) rs = w.elements();
     if (rs == 0) rs = w.materials();
+    if (rs == 0) rs = w.point_masses();
     if (rs == 0) rs = w.sets();
     if (rs == 0) rs = w.loads();
     w.summary();

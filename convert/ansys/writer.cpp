@@ -176,7 +176,14 @@ private:
     int nodes();
     int elements();
     int sets();
+    int point_masses();
     void main_file();
+    // The point masses of the main file: node coordinates and their set.
+    struct PointMass {
+        std::array<double, 3> xyz{};
+        int set = 0;
+    };
+    std::vector<PointMass> point_masses_;
     int load_case(int unit, int lc);
 };
 
@@ -356,6 +363,66 @@ int Translation::properties() {
         element_section_[static_cast<std::size_t>(c)] = set.kind >= 500 && set.kind <= 505 ? 1 : 0;
     }
     return 0;
+}
+
+// Point masses (BNMASS) as real-constant sets of class 600: equal masses
+// share a set. A record holds the node, its number of degrees of freedom
+// and one mass per degree of freedom; MASS21 takes at most six.
+int Translation::point_masses() {
+    int rs = 0;
+    const int st = walk("BNMASS", [&](const Got& g) {
+        if (rs != 0) return;
+        const int in = g.i(1);
+        const int ext =
+            in >= 1 && in < static_cast<int>(node_ext_.size()) ? node_ext_[static_cast<std::size_t>(in)] : 0;
+        const int ni = ext > 0 ? s_.find_node(ext) : -1;
+        if (ni < 0) {
+            MSGPUT("Point mass of internal node $$$$$$$$ has no node");
+            MSGFIN(in);
+            MSGUSE(2);
+            rs = kFailed;
+            return;
+        }
+        int n = std::max(0, std::min(g.i(2), g.n() - 3));
+        if (n > 6) {
+            put_n("Point mass of node $$$$$$$$ has more than 6 values: the first 6 are written", ext);
+            n = 6;
+        }
+        RealSet set;
+        set.kind = 0;
+        set.classkey = 600;
+        for (int k = 0; k < n; ++k) set.values.push_back(g[3 + k]);
+        double sum = 0;
+        for (int k = 0; k < std::min(n, 3); ++k) sum += set.values[static_cast<std::size_t>(k)];
+        if (sum <= 0) put_n("NODE $$$$$$$$ HAS NEGATIVE POINT MASS SUM", ext);
+        const int found = s_.find_equal_set(set, st_.tolerance);
+        if (found >= 0) {
+            set.number = s_.sets[static_cast<std::size_t>(found)].number;
+        } else {
+            set.number = ws_.grouped ? ws_.mass_start + (++grouped_ecc_) : next_set();
+            if (set.number > 999999) {
+                MSGPUT("Too large real constant id: $$$$$$$$!");
+                MSGFIN(set.number);
+                MSGUSE(2);
+                rs = kFailed;
+                return;
+            }
+            st_.w_max_set = std::max(st_.w_max_set, set.number);
+            s_.put_set(set, ws_.release);
+        }
+        const Node& nd = s_.nodes[static_cast<std::size_t>(ni)];
+        point_masses_.push_back({{nd.xyzrot[0], nd.xyzrot[1], nd.xyzrot[2]}, set.number});
+    });
+    if (st < 0) {
+        ANSERR(st, "GREC73", "BNMASS");
+        rs = st;
+    }
+    if (rs != 0) {
+        MSGPUT("Error return from $$$$$$ ");
+        MSGFTX("ANPP16");
+        MSGUSE(2);
+    }
+    return rs;
 }
 
 int Translation::nodes() {
@@ -688,6 +755,22 @@ void Translation::main_file() {
             }
         }
     }
+    // Point masses: MASS21 elements (type 5) on the node found at the mass's
+    // location; the coordinates carry full precision so the node is found
+    // again when the file is read back.
+    if (!point_masses_.empty()) {
+        line(u, "/com, Reading Point mass data");
+        line(u, "allsel");
+        line(u, "type,5");
+        int previous = 1;
+        bool first = true;
+        for (const PointMass& m : point_masses_) {
+            if (first || m.set != previous) line(u, "real," + iw(m.set, 7));
+            previous = m.set;
+            first = false;
+            line(u, "e, node(" + ew(m.xyz[0], 0, 13) + "," + ew(m.xyz[1], 0, 13) + "," + ew(m.xyz[2], 0, 13) + ")");
+        }
+    }
     if (!s_.components.empty()) {
         line(u, "/com, Reading Component data");
         for (const Component& c : s_.components) {
@@ -876,6 +959,7 @@ int Translation::run() {
     if (rs == 0) rs = materials();
     if (rs == 0) rs = nodes();
     if (rs == 0) rs = elements();
+    if (rs == 0) rs = point_masses();
     if (rs == 0) rs = sets();
     if (rs != 0) {
         MSGPUT("Translation to $$$$$$$$$$ is not completed");

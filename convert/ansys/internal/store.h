@@ -177,6 +177,13 @@ public:
     // ---- components ----
     std::vector<Component> components;
 
+    // ---- point masses (reader): MASS21 elements of the E command ----
+    struct PointMass {
+        int node = 0;
+        std::vector<double> masses;
+    };
+    std::vector<PointMass> point_masses;
+
     // ---- loads ----
     Family<DofLoad> dofs;
     Family<NodalLoad> forces;

@@ -246,13 +246,67 @@ TEST(ReadAnsys, LoadstepFilesCarryTheNextLoadCases) {
     EXPECT_EQ(f[1].v[7], 2);
 }
 
+// kModel with point masses: MASS21 elements of the E command, by node
+// number and by location, two of them with the same masses.
+std::string with_point_masses() {
+    std::string m = kModel;
+    const std::string masses =
+        "R,8,1,2,3,0.5,0.25,0.125\n"
+        "R,9,10,10,10,0,0,0\n"
+        "TYPE,5\n"
+        "REAL,8\n"
+        "E,6\n"
+        "e, node( 3.000000000E+00, 0.0 , 0.0 )\n"
+        "REAL,9\n"
+        "E,4\n"
+        "TYPE,1\n"
+        "E,1,2\n";
+    m.insert(m.find("FINISH\n"), masses);
+    return m;
+}
+
+TEST(ReadAnsys, PointMassesOfTheECommand) {
+    TempDir dir;
+    write_file(dir.file("model.cdb"), with_point_masses());
+    const RunResult r = read_ansys(dir, "model");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_TRUE(has(r.out, "E command for element type        1 is not translated")) << r.out;
+    const auto recs = read_kif(dir.file("out.KIF"));
+    const auto m = named(recs, "BNMASS");
+    ASSERT_EQ(m.size(), 3u);
+    // By internal node: 4 is the 3rd node, 6 the 5th, 7 the 6th; the
+    // inertias a set leaves out are 0.
+    EXPECT_EQ(m[0].v, (std::vector<double>{3, 6, 10, 10, 10, 0, 0, 0}));
+    EXPECT_EQ(m[1].v, (std::vector<double>{5, 6, 1, 2, 3, 0.5, 0.25, 0.125}));
+    EXPECT_EQ(m[2].v, (std::vector<double>{6, 6, 1, 2, 3, 0.5, 0.25, 0.125}));
+}
+
+TEST(WriteAnsys, PointMassesBecomeMassElementsOfSharedSets) {
+    TempDir dir;
+    write_file(dir.file("model.cdb"), with_point_masses());
+    const RunResult w = batch(dir, " READ ANSYS ' ' model 0 1\n WRITE ANSYS ' ' Back 1 1\n");
+    ASSERT_EQ(w.exit_code, 0) << w.out;
+    const std::string main = read_file(dir.file("back.cdb"));
+    const auto at = main.find("/com, Reading Point mass data\nallsel\ntype,5\nreal,");
+    ASSERT_NE(at, std::string::npos) << main;
+    // Two sets, the first used by two masses: two "real" lines, three elements.
+    const std::string tail = main.substr(at);
+    std::size_t reals = 0, elems = 0;
+    for (std::size_t k = tail.find("\nreal,"); k != std::string::npos; k = tail.find("\nreal,", k + 1)) ++reals;
+    for (std::size_t k = tail.find("\ne, node("); k != std::string::npos; k = tail.find("\ne, node(", k + 1)) ++elems;
+    EXPECT_EQ(reals, 2u) << tail;
+    EXPECT_EQ(elems, 3u) << tail;
+    EXPECT_TRUE(has(tail, "e, node(3.0000000000000E+00,0.0000000000000E+00,0.0000000000000E+00)\n")) << tail;
+    EXPECT_FALSE(has(main, "acel,0,0,9810")) << main;
+}
+
 // Working file -> ANSYS files -> working file: every record the converter
 // translates comes back as it was (the loads through a loadstep file).
 TEST(WriteAnsys, RoundTripKeepsEveryTranslatedRecord) {
     // The blocked form (output 1) and the command form (output 2).
     for (const char* output : {"1", "2"}) {
         TempDir dir;
-        write_file(dir.file("model.cdb"), kModel);
+        write_file(dir.file("model.cdb"), with_point_masses());
         const RunResult w = batch(dir, std::string(" READ ANSYS ' ' model 0 1\n WRITE KIF-FORMATTED ' ' a ALL\n"
                                                    " WRITE ANSYS ' ' Back 1 0 1 ") +
                                            output + " 1 ' ' 0 1 ' ' ls\n");
