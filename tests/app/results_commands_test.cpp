@@ -463,7 +463,8 @@ TEST(Transform, ElementSetChangesOnlyItsMembers) {
     EXPECT_EQ(sets[0].w, (std::vector<double>{6, 1, 1, 2, 0, 2}));
 }
 
-// A set name that the model does not hold: nothing is transformed.
+// A set name that the model does not hold: nothing is transformed, and the
+// run says so and fails.
 TEST(Transform, UnknownSetLeavesStressesAsTheyWere) {
     TempDir dir;
     auto m = cylinder(false);
@@ -473,6 +474,9 @@ TEST(Transform, UnknownSetLeavesStressesAsTheyWere) {
                               " READ KIF-FORMATTED ' ' cyl ALL\n"
                               " TRANSFORM CARTESIAN Y-AXIS X-AXIS SELECT ELEMENT-SET beams END\n"
                               " WRITE KIF-FORMATTED ' ' out ALL\n");
+    EXPECT_NE(r.exit_code, 0) << r.out;
+    EXPECT_TRUE(has(r.out, "... SET  BEAMS")) << r.out;
+    EXPECT_TRUE(has(r.out, "NOT FOUND.")) << r.out;
     const auto recs = read_kif(dir.file("out.KIF"));
     EXPECT_EQ(stress_of(recs, 1, 2).word(5), 1) << r.out;
     expect_values(stress_of(recs, 1, 2), {10, 20, 30, 5, 0, 0}, "solid, no such set");
