@@ -514,6 +514,9 @@ void transform_superelements(TransformSettings& ts, bool set_mode, int& istat) {
         ts.superelements = list;
     }
     int islct = 0;
+    // A set that no superelement with results holds transforms nothing:
+    // that is a failed command, not a quiet success.
+    bool set_sought = false, set_found = false;
     for (int r : ts.superelements) {
         MSGPUT("SUPERELEMENT LOOP TRMAIN ISLCT $$$$$$$$.");
         MSGFIN(++islct);
@@ -543,7 +546,11 @@ void transform_superelements(TransformSettings& ts, bool set_mode, int& istat) {
         MSGUSE(0);
         const int nresmax = std::max(nrec, range[0]);
         std::vector<int> members;
-        if (set_mode && find_set(ts.set_name, members) == 0) continue;
+        if (set_mode) {
+            set_sought = true;
+            if (find_set(ts.set_name, members) == 0) continue;
+            set_found = true;
+        }
         GNRC73("RDPOINTS", nrec, range, nref, st);
         const int npoff = st < 0 ? 0 : range[0];
         Point3 o = ts.origin, pa = ts.axis_point, pb = ts.direction_point;
@@ -584,6 +591,12 @@ void transform_superelements(TransformSettings& ts, bool set_mode, int& istat) {
             MSGUSE(2);
             istat = kCommandFailed;
         }
+    }
+    if (set_sought && !set_found) {
+        MSGPUT("... SET  $$$$$$$$$$ NOT FOUND.");
+        MSGFTX(ts.set_name.trimmed());
+        MSGUSE(2);
+        istat = kCommandFailed;
     }
 }
 

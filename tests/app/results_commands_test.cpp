@@ -20,7 +20,8 @@ namespace {
 
 struct Rec {
     std::string name;
-    std::vector<float> v;  // as the file holds them: result records from word 1 (their length) on
+    std::vector<float> v;                      // as the file holds them: result records from word 1 (their length) on
+    std::vector<std::string_view> texts = {};  // the text lines of a name record
 };
 
 void write_records(const std::string& path, const std::vector<Rec>& recs) {
@@ -30,7 +31,7 @@ void write_records(const std::string& path, const std::vector<Rec>& recs) {
     ASSERT_EQ(recio::open(60, s), 0);
     int nrec = 0, iostat = 0;
     for (const Rec& r : recs) {
-        PUTIFR(60, 1, r.name, r.v, static_cast<int>(r.v.size()), {}, nrec, iostat);
+        PUTIFR(60, 1, r.name, r.v, static_cast<int>(r.v.size()), r.texts, nrec, iostat);
         ASSERT_EQ(iostat, 0) << r.name;
     }
     EXPECT_EQ(recio::close(60), 0);
@@ -431,11 +432,131 @@ TEST(Transform, OddElementIsReportedAndSkipped) {
     EXPECT_EQ(stress_of(recs, 2, 3).w.size(), 7u);
 }
 
+// An element set names only the solid (internal element 2): the shell keeps
+// its global stresses and point alternative, the solid alone turns to the
+// cartesian system with x' on Y and y' toward X (SIGXX and SIGYY exchanged).
+TEST(Transform, ElementSetChangesOnlyItsMembers) {
+    TempDir dir;
+    auto m = cylinder(false);
+    m.insert(m.begin() + 1, {{"TDSETNAM", {4, 1, 106, 0}, {"SOLIDS"}}, {"GSETMEMB", {6, 1, 1, 2, 0, 2}}});
+    write_records(dir.file("cyl.KIF"), m);
+    const RunResult r = batch(dir,
+                              " READ KIF-FORMATTED ' ' cyl ALL\n"
+                              " TRANSFORM CARTESIAN Y-AXIS X-AXIS SELECT ELEMENT-SET solids END\n"
+                              " WRITE KIF-FORMATTED ' ' out ALL\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_TRUE(has(r.out, "... SET  SOLIDS")) << r.out;
+    const auto recs = read_kif(dir.file("out.KIF"));
+    const Read solid = stress_of(recs, 1, 2);
+    EXPECT_EQ(solid.word(5), 96) << r.out;
+    expect_values(solid, {20, 10, 30, 5, 0, 0}, "solid in the set, case 1");
+    expect_values(stress_of(recs, 2, 2), {20, 2, 10, 1, 30, 3, 5, 0.5, 0, 0, 0, 0}, "solid in the set, case 2");
+    for (int c = 1; c <= 2; ++c) {
+        const Read shell = stress_of(recs, c, 1);
+        EXPECT_EQ(shell.word(4), 1) << "shell, case " << c;
+        EXPECT_EQ(shell.word(5), 1) << "shell, case " << c;
+    }
+    expect_values(stress_of(recs, 1, 1), {10, 20, 30, 5, 0, 0, 10, 20, 30, 5, 0, 0}, "shell outside the set");
+    // The set itself is carried over as it was read.
+    const auto sets = named(recs, "GSETMEMB");
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_EQ(sets[0].w, (std::vector<double>{6, 1, 1, 2, 0, 2}));
+}
+
+// A set name that the model does not hold: nothing is transformed, and the
+// run says so and fails.
+TEST(Transform, UnknownSetLeavesStressesAsTheyWere) {
+    TempDir dir;
+    auto m = cylinder(false);
+    m.insert(m.begin() + 1, {{"TDSETNAM", {4, 1, 106, 0}, {"SOLIDS"}}, {"GSETMEMB", {6, 1, 1, 2, 0, 2}}});
+    write_records(dir.file("cyl.KIF"), m);
+    const RunResult r = batch(dir,
+                              " READ KIF-FORMATTED ' ' cyl ALL\n"
+                              " TRANSFORM CARTESIAN Y-AXIS X-AXIS SELECT ELEMENT-SET beams END\n"
+                              " WRITE KIF-FORMATTED ' ' out ALL\n");
+    EXPECT_NE(r.exit_code, 0) << r.out;
+    EXPECT_TRUE(has(r.out, "... SET  BEAMS")) << r.out;
+    EXPECT_TRUE(has(r.out, "NOT FOUND.")) << r.out;
+    const auto recs = read_kif(dir.file("out.KIF"));
+    EXPECT_EQ(stress_of(recs, 1, 2).word(5), 1) << r.out;
+    expect_values(stress_of(recs, 1, 2), {10, 20, 30, 5, 0, 0}, "solid, no such set");
+    EXPECT_EQ(named(recs, "RDSTRESS").size(), 1u);
+}
+
 TEST(Transform, RefusedWithoutData) {
     TempDir dir;
     const RunResult r = batch(dir, " TRANSFORM\n");
     EXPECT_NE(r.exit_code, 0) << r.out;
     EXPECT_TRUE(has(r.out, "ERROR: No input data read, use READ command.")) << r.out;
+}
+
+// ---- CHANGE DUPLICATE-RDSTRESS ------------------------------------------------------
+
+// Six stress definitions of which 3 repeats 1 and 5 repeats 2 (4 and 6 hold
+// other components); four elements whose stresses of case 1 use 1, 3, 5, 6.
+std::vector<Rec> duplicate_definitions() {
+    std::vector<Rec> m;
+    m.push_back({"IDENT", {1, 1, 0, 0}});
+    for (int n = 1; n <= 4; ++n) m.push_back({"GNODE", {static_cast<float>(n), static_cast<float>(n), 6, 0}});
+    for (int e = 1; e <= 4; ++e)
+        m.push_back({"GELMNT1", {static_cast<float>(e), static_cast<float>(e), 24, 0, 1, 2, 3, 4}});
+    m.push_back({"RDRESREF", {7, 1, 1, 1, 1, 0, 0}});
+    m.push_back({"RDSTRESS", {9, 1, 6, 1, 2, 3, 4, 5, 6}});
+    m.push_back({"RDSTRESS", {5, 2, 2, 1, 2}});
+    m.push_back({"RDSTRESS", {9, 3, 6, 1, 2, 3, 4, 5, 6}});
+    m.push_back({"RDSTRESS", {4, 4, 1, 7}});
+    m.push_back({"RDSTRESS", {5, 5, 2, 1, 2}});
+    m.push_back({"RDSTRESS", {5, 6, 2, 2, 1}});
+    m.push_back({"RVSTRESS", {-4, 2, 1, 4}});
+    m.push_back({"RVSTRESS", {11, 1, 1, 1, 1, 10, 20, 30, 40, 50, 60}});
+    m.push_back({"RVSTRESS", {11, 1, 2, 1, 3, 11, 21, 31, 41, 51, 61}});
+    m.push_back({"RVSTRESS", {7, 1, 3, 1, 5, 12, 22}});
+    m.push_back({"RVSTRESS", {7, 1, 4, 1, 6, 13, 23}});
+    return m;
+}
+
+TEST(ChangeDuplicateStress, ResultRecordsRepointedAndDuplicatesRemoved) {
+    TempDir dir;
+    write_records(dir.file("dup.KIF"), duplicate_definitions());
+    const RunResult r = batch(dir,
+                              " READ KIF-FORMATTED ' ' dup ALL\n"
+                              " CHANGE DUPLICATE-RDSTRESS ALL\n"
+                              " WRITE KIF-FORMATTED ' ' out ALL\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    const auto recs = read_kif(dir.file("out.KIF"));
+    // The definitions left: the first of each kind, unchanged.
+    const auto defs = named(recs, "RDSTRESS");
+    ASSERT_EQ(defs.size(), 4u) << r.out;
+    const std::vector<std::vector<double>> want_defs = {
+        {9, 1, 6, 1, 2, 3, 4, 5, 6}, {5, 2, 2, 1, 2}, {4, 4, 1, 7}, {5, 6, 2, 2, 1}};
+    for (std::size_t k = 0; k < defs.size(); ++k) EXPECT_EQ(defs[k].w, want_defs[k]) << "definition " << k;
+    // Each stress record points to the first of its definition's equals;
+    // its values are as they were.
+    const std::vector<std::vector<double>> want = {{11, 1, 1, 1, 1, 10, 20, 30, 40, 50, 60},
+                                                   {11, 1, 2, 1, 1, 11, 21, 31, 41, 51, 61},
+                                                   {7, 1, 3, 1, 2, 12, 22},
+                                                   {7, 1, 4, 1, 6, 13, 23}};
+    for (int e = 1; e <= 4; ++e)
+        EXPECT_EQ(stress_of(recs, 1, e).w, want[static_cast<std::size_t>(e - 1)]) << "element " << e;
+    EXPECT_EQ(named(recs, "RVSTRESS").size(), 4u);
+}
+
+// Fewer than five definitions are left as they are, duplicates and all.
+TEST(ChangeDuplicateStress, FewDefinitionsAreLeftAlone) {
+    TempDir dir;
+    auto m = duplicate_definitions();
+    std::erase_if(m, [](const Rec& rec) {
+        return (rec.name == "RDSTRESS" && rec.v[1] >= 5) || (rec.name == "RVSTRESS" && rec.v[0] > 0 && rec.v[2] >= 3);
+    });
+    write_records(dir.file("dup.KIF"), m);
+    const RunResult r = batch(dir,
+                              " READ KIF-FORMATTED ' ' dup ALL\n"
+                              " CHANGE DUPLICATE-RDSTRESS ALL\n"
+                              " WRITE KIF-FORMATTED ' ' out ALL\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    const auto recs = read_kif(dir.file("out.KIF"));
+    EXPECT_EQ(named(recs, "RDSTRESS").size(), 4u) << r.out;
+    EXPECT_EQ(stress_of(recs, 1, 2).word(5), 3);
 }
 
 }  // namespace
