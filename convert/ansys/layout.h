@@ -184,4 +184,16 @@ constexpr int search_type(int t) {
 // WRITE ANSYS: the element type numbers 1 to 8 and their ANSYS elements.
 inline constexpr std::array<int, 8> kWriterTypes = {63, 4, 44, 93, 21, 189, 188, 8};
 
+// What counts as blank around a field or a command word: blanks, tabs,
+// the CR of a CRLF line end and NUL padding.
+inline bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\0'; }
+
+// S without the blanks at either end.
+inline std::string_view trim(std::string_view s) {
+    std::size_t b = 0, e = s.size();
+    while (b < e && is_blank(s[b])) ++b;
+    while (e > b && is_blank(s[e - 1])) --e;
+    return s.substr(b, e - b);
+}
+
 }  // namespace brx::ansys

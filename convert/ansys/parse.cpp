@@ -14,6 +14,7 @@
 #include "base/message.h"
 #include "cmdinput/cmdinput.h"
 #include "convert/ansys/internal/parse.h"
+#include "convert/ansys/layout.h"
 #include "platform/recio.h"
 
 namespace brx::ansys {
@@ -27,15 +28,6 @@ constexpr int kMaxSetValues = 1000;
 constexpr int kMaxRowNodes = kMaxElementNodes;
 // Rows whose room a block header may make at once.
 constexpr int kReserveLimit = 1 << 21;
-
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\0'; }
-
-std::string_view trim(std::string_view s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && is_blank(s[b])) ++b;
-    while (e > b && is_blank(s[e - 1])) --e;
-    return s.substr(b, e - b);
-}
 
 void upper(std::string& s) {
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
