@@ -20,7 +20,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         int one = 1, ierr = 0;
         SRES73(one, "KULMEX", one, "KULMEX", 0, ierr);
         if (ierr >= 0) {
+            // Load cases 1 to 3 taken so that distributed loads and the
+            // patch geometry are converted, not passed over.
             patran::ReadSettings s;
+            s.mapping.entry[1] = {.karvo_case = 1,
+                                  .interpretation = patran::interp::kComponent,
+                                  .transformation = -2,
+                                  .reals = {1, 1, 1}};
+            s.mapping.entry[2] = {
+                .karvo_case = 2, .interpretation = patran::interp::kNormal, .surface = 2, .reals = {1, 1, 1}};
+            s.mapping.entry[3] = {
+                .karvo_case = 3, .interpretation = patran::interp::kVector, .transformation = 1, .reals = {0, 0, 1}};
             (void)patran::read_neutral_file(kIn, s);  // every failure is reported by the reader
         }
         (void)CLOS73(fuzz::kKin);  // bad input may well fail to close: it is reported, not a fault

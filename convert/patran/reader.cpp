@@ -29,6 +29,7 @@
 #include "base/text.h"
 #include "base/vecmat.h"
 #include "cmdinput/cmdinput.h"
+#include "convert/patran/internal/loads.h"
 #include "convert/patran/internal/reader.h"
 #include "convert/patran/internal/tables.h"
 #include "convert/patran/patran.h"
@@ -100,7 +101,7 @@ private:
     int packet_node_load();
     int packet_node_mass();
     int packet_distributed_load();
-    int beam_axes(int internal, std::array<float, 9>& axes);
+    int packet_geometry();
     int packet_inertia_load();
     int packet_node_temperature();
     int packet_element_temperature();
@@ -141,9 +142,11 @@ private:
     // Node temperatures: (KARVO load case, internal node) -> temperature.
     std::map<std::pair<int, int>, float> node_temperatures_;
     int node_temperature_packets_ = 0, element_temperature_packets_ = 0;
-    int loads_not_translated_ = 0;
     std::vector<float> rec_ = std::vector<float>(kMaxRecordWords + 8, 0.0f);
     std::vector<float> got_ = std::vector<float>(kMaxRecordWords + 8, 0.0f);
+    // Distributed loads and the geometry they may be given on, kept until
+    // the whole file is read.
+    DistributedLoads loads_{s_, load_counts_};
 };
 
 // ---- cards ---------------------------------------------------------------------
@@ -1806,129 +1809,42 @@ int Reader::element_temperatures() {
 
 // ---- distributed loads ----------------------------------------------------------------------
 
-// The axes of beam INTERNAL as columns x (end 1 to end 2), y, z (its unit
-// vector): 0, 1 when it has no unit vector or no length, or a data store
-// status.
-int Reader::beam_axes(int internal, std::array<float, 9>& axes) {
-    int nw = 0;
-    if (const int ierr = get("GELREF1", internal, got_, nw); ierr != 0) return fail(ierr, "GRES73", "GELREF1");
-    const int tr = rnd(got_[12]), ecc = rnd(got_[11]);
-    std::array<int, 2> eccno{};
-    if (ecc > 0) eccno = {ecc, ecc};
-    if (ecc == -1) {
-        std::size_t at = 13;
-        if (rnd(got_[9]) == -1) at += 2;
-        if (rnd(got_[10]) == -1) at += 2;
-        for (std::size_t k = 0; k < 2 && at + k < static_cast<std::size_t>(nw); ++k) eccno[k] = rnd(got_[at + k]);
-    }
-    if (tr < 1) return 1;
-    if (const int ierr = get("GELMNT1", internal, got_, nw); ierr != 0) return fail(ierr, "GRES73", "GELMNT1");
-    const std::array<int, 2> nodes = {rnd(got_[5]), nw > 6 ? rnd(got_[6]) : rnd(got_[5])};
-    std::array<std::array<float, 3>, 2> end{};
-    for (std::size_t k = 0; k < 2; ++k) {
-        if (const int ierr = get("GCOORD", nodes[k], got_, nw); ierr != 0) return fail(ierr, "GRES73", "GCOORD");
-        end[k] = {got_[2], got_[3], got_[4]};
-        if (eccno[k] > 0 && get("GECCEN", eccno[k], got_, nw) == 0)
-            for (std::size_t j = 0; j < 3; ++j) end[k][j] += got_[2 + j];
-    }
-    if (get("GUNIVEC", tr, got_, nw) != 0) return 1;
-    std::array<float, 3> u = {got_[2], got_[3], got_[4]}, x{}, y{};
-    const std::array<float, 3> d = {end[1][0] - end[0][0], end[1][1] - end[0][1], end[1][2] - end[0][2]};
-    const auto len = [](const std::array<float, 3>& a) { return std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]); };
-    if (len(d) < 1.0e-6f || len(u) < 1.0e-6f) return 1;
-    VCNORM(d, 3, x);
-    VCNORM(std::array<float, 3>(u), 3, u);
-    std::array<float, 3> c{};
-    VCROSS(u, x, c);
-    if (len(c) < 1.0e-6f) return 1;
-    VCNORM(c, 3, y);
-    for (std::size_t k = 0; k < 3; ++k) {
-        axes[k] = x[k];
-        axes[3 + k] = y[k];
-        axes[6 + k] = u[k];
-    }
-    return 0;
-}
-
-// Packet 6: edge loads on beams become BELOAD1 in global components; loads
-// of any other kind are reported (severity 2) and counted, not dropped
-// silently.
+// Packet 6: kept until the whole file is read (loads.cpp).
 int Reader::packet_distributed_load() {
     if (!elements_.sorted())
         if (const int st = sort_elements()) return st;
     if (const int st = take_packet_cards()) return st;
-    if (!need_cards(1)) return fail(status::kReadError, "PATK06");
-    const std::string& c1 = card();
-    std::array<int, 17> flags{};
-    bool ok = true;
-    for (int k = 0; k < 17; ++k)
-        ok = layout::read_int(layout::field(c1, k, 1), flags[static_cast<std::size_t>(k)]) && ok;
-    int face = 0;
-    ok = layout::read_int(layout::field(c1, 17, 2), face) && ok;
-    if (!ok) return fail(status::kReadError, "PATK06");
-    const int kind = flags[0], evalue = flags[1] != 0 ? 1 : 0, nvalue = flags[2] != 0 ? 1 : 0;
-    int nc = 0, nn = 0;
-    for (int k = 3; k < 9; ++k) nc += flags[static_cast<std::size_t>(k)] != 0 ? 1 : 0;
-    for (int k = 9; k < 17; ++k) nn += flags[static_cast<std::size_t>(k)] != 0 ? 1 : 0;
-    const int nv = (nvalue * nn + evalue) * nc;
-    std::vector<double> v(static_cast<std::size_t>(nv), 0.0);
-    if (const int st = take_reals(v)) return st;
-    if (const int st = load_case_check()) return st;
-    const int external = h_.id();
-    const int internal = elements_.find(external);
-    if (internal == 0) {
-        MSGPUT("External element number $$$$$$$$ not found");
-        MSGFIN(external);
-        MSGUSE(2);
-        return fail(status::kInconsistent, "BFINDN");
-    }
-    const ElementInfo& el = elems_[static_cast<std::size_t>(internal - 1)];
-    for (int e = h_.iv(); e != 0 && e <= kMappingEntries; e = s_.mapping.entry[static_cast<std::size_t>(e)].next) {
-        const LoadCaseEntry& x = s_.mapping.entry[static_cast<std::size_t>(e)];
-        ++load_counts_[static_cast<std::size_t>(e)][kind == 0 ? (el.shape == 2 ? 0 : 1) : 2];
-        if (x.interpretation == interp::kOmitted) continue;
-        if (x.interpretation == interp::kGravity || x.interpretation == interp::kTemperature) {
-            MSGPUT("Line/surface loads on are neglected for");
-            MSGPUT("element number $$$$$$$$ loadcase $$$$$$$$");
-            MSGFIN(external);
-            MSGFIN(h_.iv());
+    return loads_.packet_load(h_, std::span<const std::string>(cards_.data(), static_cast<std::size_t>(ncards_)),
+                              elements_, elems_);
+}
+
+// Packets 33, 34 (patches, hyperpatches), 43, 44 (their nodes) and 45 (the
+// elements on them): kept when a load case asked for HYPERPATCH
+// co-ordinates, else passed over by their card count (the packets after
+// them are still read).
+int Reader::packet_geometry() {
+    const int it = h_.it();
+    if (!loads_.geometry_wanted()) {
+        if (counts_[static_cast<std::size_t>(it)] == 1) {
+            MSGPUT("Patch/Hyperpatch data found, but not required in this run");
+            MSGPUT("Packet $$ : is not translated");
+            MSGFIN(it);
             MSGUSE(1);
-            continue;
         }
-        std::array<float, 9> axes{};
-        const int ax = kind == 0 && el.type == 15 ? beam_axes(internal, axes) : 1;
-        if (ax < 0) return ax;
-        if (ax != 0 || nc == 0) {
-            MSGPUT("Distributed load on element $$$$$$$$ loadcase $$$$$$$$ is not translated");
-            MSGFIN(external);
-            MSGFIN(h_.iv());
-            MSGUSE(2);
-            ++loads_not_translated_;
-            continue;
-        }
-        // The value group of beam end K (0, 1): the element group, or the
-        // group of the K-th flagged node.
-        const auto group = [&](int k) {
-            std::array<float, 3> local{};
-            const int g = evalue == 1 && nvalue == 0 ? 0 : std::min(k, std::max(nn - 1, 0));
-            int slot = 0;
-            for (int c = 0; c < 3; ++c)
-                if (flags[static_cast<std::size_t>(3 + c)] != 0) {
-                    const std::size_t at = static_cast<std::size_t>(g * nc + slot++);
-                    if (at < v.size()) local[static_cast<std::size_t>(c)] = f(v[at]);
-                }
-            std::array<float, 3> global{};
-            for (std::size_t i = 0; i < 3; ++i)
-                global[i] = axes[i] * local[0] + axes[3 + i] * local[1] + axes[6 + i] * local[2];
-            return global;
-        };
-        if (const int st = make_table("BELOAD1", elements_.count())) return st;
-        const auto g1 = group(0), g2 = group(1);
-        if (const int st = put("BELOAD1", {static_cast<float>(x.karvo_case), 1, 0, 0, static_cast<float>(internal), 0,
-                                           0, 6, 0, g1[0], g1[1], g1[2], g2[0], g2[1], g2[2]}))
-            return st;
+        return skip_packet();
     }
-    return 0;
+    if (it == 43 || it == 44) {
+        if (!nodes_.sorted())
+            if (const int st = sort_nodes()) return st;
+    } else if (it == 45) {
+        if (!elements_.sorted())
+            if (const int st = sort_elements()) return st;
+    }
+    if (const int st = take_packet_cards()) return st;
+    const std::span<const std::string> cards(cards_.data(), static_cast<std::size_t>(ncards_));
+    if (it == 33 || it == 34) return loads_.packet_geometry(h_, cards);
+    if (it == 45) return loads_.packet_associativity(h_, cards, elements_);
+    return loads_.packet_geometry_nodes(h_, cards, nodes_);
 }
 
 // ---- Intergraph node masses and inertia loads ------------------------------------------------
@@ -2009,6 +1925,11 @@ int Reader::dispatch() {
         break;
     case 10: return packet_node_temperature();
     case 11: return packet_element_temperature();
+    case 33:
+    case 34:
+    case 43:
+    case 44:
+    case 45: return packet_geometry();
     case 14: return packet_mpc();
     case 21: return packet_component();
     case 25: return packet_title();
@@ -2190,7 +2111,10 @@ void Reader::summary_table() {
     static constexpr std::array<std::string_view, 7> kWords = {"OMIT", "NORM", "VECT", "COMP", "HYDR", "GRAV", "TEMP"};
     const auto& m = s_.mapping.entry;
     for (int p = 1; p <= kMaxLoadCases; ++p) {
-        if (m[static_cast<std::size_t>(p)].interpretation == interp::kOmitted) continue;
+        const auto& first = load_counts_[static_cast<std::size_t>(p)];
+        if (m[static_cast<std::size_t>(p)].interpretation == interp::kOmitted &&
+            std::all_of(first.begin(), first.end(), [](int v) { return v == 0; }))
+            continue;
         for (int e = p; e != 0 && e <= kMappingEntries; e = m[static_cast<std::size_t>(e)].next) {
             const LoadCaseEntry& x = m[static_cast<std::size_t>(e)];
             char tr[8] = "     ";
@@ -2201,8 +2125,9 @@ void Reader::summary_table() {
             else if (x.transformation > 0)
                 std::snprintf(tr, sizeof tr, "%5d", x.transformation % 100000);
             char l[120];
-            std::snprintf(l, sizeof l, "%4d %4d %5d%5d%5d%5d%5d%5d  %s %s%6.2f%6.2f%6.2f", x.karvo_case, p, 0, 0, 0, 0,
-                          0, 0,
+            const auto& n = load_counts_[static_cast<std::size_t>(e)];
+            std::snprintf(l, sizeof l, "%4d %4d %5d%5d%5d%5d%5d%5d  %s %s%6.2f%6.2f%6.2f", x.karvo_case, p, n[0], n[1],
+                          n[2], n[3], n[4], n[5],
                           std::string(kWords[static_cast<std::size_t>(std::clamp(x.interpretation, 0, 6))]).c_str(), tr,
                           x.reals[0], x.reals[1], x.reals[2]);
             line(l);
@@ -2243,12 +2168,17 @@ int Reader::end_processing() {
             }
         }
     }
-    if (loads_not_translated_ > 0) {
-        MSGPUT("$$$$$$$$ distributed loads were not translated");
-        MSGFIN(loads_not_translated_);
-        MSGUSE(2);
-        mark_run_failed();
-    }
+    const auto axes = [&](int frame, std::span<const float, 3> point, std::array<float, 9>& m) {
+        if (frames_.count(frame) == 0) {
+            MSGPUT("Transformation number $$$$$$ does not exist");
+            MSGFIN(frame);
+            MSGUSE(2);
+            MXUNIT(m, 3, 3);
+            return 1;
+        }
+        return frame_axes(frame, point, m);
+    };
+    if (const int st = loads_.convert(h_, elems_, axes)) return st;
     if (const int st = element_temperatures()) return st;
     if (const int st = node_transformations()) return st;
     if (const int st = linear_dependencies()) return st;

@@ -373,9 +373,9 @@ TEST_F(PatranTest, PeerFilesRead) {
 namespace brx::patran::test {
 namespace {
 
-// A face load the reader does not convert is named, counted and reported;
-// it is never dropped without a word.
-TEST_F(PatranTest, FaceLoadsNotTranslatedAreReported) {
+// A face pressure given per node with fewer values than its flags ask:
+// the blank fields read as 0, the load is converted.
+TEST_F(PatranTest, FacePressureWithBlankValues) {
     Neutral n;
     n.title("t").summary(4, 1);
     for (int k = 1; k <= 4; ++k) n.node(k, k % 2, k / 2, 0);
@@ -390,9 +390,7 @@ TEST_F(PatranTest, FaceLoadsNotTranslatedAreReported) {
     ReadSettings s;
     s.mapping.entry[1] = {.karvo_case = 1, .interpretation = interp::kNormal};
     EXPECT_EQ(read_text(n.end().text(), s), 0) << messages();
-    EXPECT_TRUE(said("Distributed load on element        1 loadcase        1 is not translated")) << messages();
-    EXPECT_TRUE(said("       1 distributed loads were not translated")) << messages();
-    EXPECT_TRUE(records("BEUSLO").empty());
+    EXPECT_EQ(records("BEUSLO"), (std::vector<Record>{{13, 1, 1, 0, 0, 1, 4, 0, 2, 5, 0, 0, 0}}));
 }
 
 }  // namespace
