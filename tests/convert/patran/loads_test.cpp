@@ -275,6 +275,81 @@ TEST_F(PatranTest, HyperpatchLoads) {
     EXPECT_EQ(records("BEUSLO").size(), 1u);
 }
 
+// Edge loads on bars: given in the beam's local axes, stored in global
+// components per beam node; a 3-node beam's middle node takes the mean of
+// its ends; a bar without local axes cannot take one.
+TEST_F(PatranTest, BeamEdgeLoads) {
+    Neutral n;
+    n.title("beams").summary(5, 3);
+    n.node(1, 0, 0, 0).node(2, 1, 0, 0).node(3, 2, 0, 0).node(4, 0, 0, 1).node(5, 0, 1, 1);
+    const auto bar = [](int nodes, int config) {
+        std::string c = element_card(nodes, config);
+        for (double v : {0.0, 1.0, 0.0}) layout::put_real(c, v);  // orientation point: local y is global y
+        return c;
+    };
+    n.header(2, 1, 2, 2).card(bar(2, 1)).ints({1, 2, 0, 0});
+    n.header(2, 2, 2, 2).card(bar(3, 1)).ints({1, 3, 2, 0, 0});  // ends 1 and 3, middle 2
+    n.header(2, 3, 2, 2).card(bar(2, 2)).ints({4, 5, 0, 0});     // a truss
+    n.header(6, 1, 1, 2).card(load_card(0, 1, 0, "011000", "11000000", 0)).reals({-2, 1});
+    n.header(6, 2, 1, 2).card(load_card(0, 0, 1, "010000", "11000000", 0)).reals({2, 4});
+    n.header(6, 3, 1, 2).card(load_card(0, 1, 0, "010000", "11000000", 0)).reals({1});
+    ASSERT_EQ(read_text(n.end().text(), one_case(interp::kNormal)), 0) << messages();
+    const auto b = records("BELOAD1");
+    ASSERT_EQ(b.size(), 2u) << messages();
+    EXPECT_EQ(b[0], (Record{16, 1, 1, 0, 0, 1, 0, 0, 6, 0, 0, -2, 1, 0, -2, 1}));
+    EXPECT_EQ(b[1], (Record{19, 1, 1, 0, 0, 2, 0, 0, 9, 0, 0, 2, 0, 0, 3, 0, 0, 4, 0}));
+    EXPECT_TRUE(said("Element transformation is missing")) << messages();
+    EXPECT_TRUE(said("element number        3 loadcase        1")) << messages();
+}
+
+// A PATRAN load case used twice writes its loads under both KARVO load
+// cases, the second being the largest; a tractional VECTOR load is written
+// with a warning.
+TEST_F(PatranTest, LoadCaseUsedTwiceAndTractionalVector) {
+    Neutral n = shell_and_cube();
+    n.header(6, 2, 1, 2).card(load_card(1, 1, 0, "100000", "00001111", 5)).reals({-3});
+    ReadSettings s = one_case(interp::kVector, -1, {0, 0, 1});
+    s.mapping.entry[1].next = 1001;
+    s.mapping.entry[1001] = {
+        .karvo_case = 7, .interpretation = interp::kVector, .transformation = -1, .reals = {1, 0, 0}};
+    ASSERT_EQ(read_text(n.end().text(), s), 0) << messages();
+    const auto r = records("BEUSLO");
+    ASSERT_EQ(r.size(), 2u) << messages();
+    EXPECT_EQ(r[0], (Record{21, 1, 2, 0, 0, 2, 12, 0, 100000, 0, 0, 3, 0, 0, 3, 0, 0, 3, 0, 0, 3}));
+    EXPECT_EQ(r[1], (Record{21, 7, 2, 0, 0, 2, 12, 0, 100000, 3, 0, 0, 3, 0, 0, 3, 0, 0, 3, 0, 0}));
+    EXPECT_TRUE(said("Non-zero tractional load is found for VECTOR loadcase")) << messages();
+    EXPECT_TRUE(said("Load is applied with its absolute value in vector direction")) << messages();
+}
+
+// WRITE PATRAN writes a beam load as packet 6 in the beam's local axes; the
+// cards are byte-exact and read back into the same BELOAD1.
+TEST_F(PatranTest, BeamLoadPacketCardsAndRoundTrip) {
+    Neutral n;
+    n.title("beam load").summary(2, 1).node(1, 0, 0, 0).node(2, 2, 0, 0);
+    std::string c = element_card(2, 1);
+    for (double v : {0.0, 1.0, 0.0}) layout::put_real(c, v);
+    n.header(2, 10, 2, 2).card(c).ints({1, 2, 0, 0});
+    n.header(6, 10, 3, 2).card(load_card(0, 0, 1, "011000", "11000000", 0)).reals({-2, 0.5, -4, 0.25});
+    ReadSettings s;
+    s.mapping.entry[3] = {
+        .karvo_case = 3, .interpretation = interp::kComponent, .transformation = -1, .reals = {1, 1, 1}};
+    ASSERT_EQ(read_text(n.end().text(), s), 0) << messages();
+    const auto first = records("BELOAD1");
+    ASSERT_EQ(first, (std::vector<Record>{{16, 3, 1, 0, 0, 1, 0, 0, 6, 0, 0, -2, 0.5f, 0, -4, 0.25f}}));
+    std::string text;
+    ASSERT_EQ(write_text(text), 0) << messages();
+    EXPECT_NE(text.find(" 6      10       3       3       0       0       0       0       0\n"
+                        "00111100011000000 0\n"
+                        " 0.000000000E+00-0.200000000E+01 0.500000000E+00 0.000000000E+00-0.400000000E+01\n"
+                        " 0.250000000E+00\n"),
+              std::string::npos)
+        << text;
+    (void)CLOS73(1);
+    open_working_file("BACK");
+    ASSERT_EQ(read_text(text, s), 0) << messages();
+    EXPECT_EQ(records("BELOAD1"), first);
+}
+
 // Loads an element cannot take are reported and not converted; the model
 // is read all the same.
 TEST_F(PatranTest, LoadsNotConvertedAreReported) {
