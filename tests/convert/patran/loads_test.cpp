@@ -80,6 +80,13 @@ TEST_F(PatranTest, PatchEvaluationAndAxes) {
     ASSERT_TRUE(evaluate_geometry(3, c, std::array<double, 3>{1, 1, 0}, 3, v));
     EXPECT_EQ(v, (std::array<double, 3>{6, 22, 38}));  // position 6
     EXPECT_FALSE(evaluate_geometry(5, c, std::array<double, 3>{0, 0, 0}, 3, v));
+    // A hyperpatch: 64 coefficients per co-ordinate, position 22 at (1, 1, 1).
+    std::vector<double> h(192);
+    for (std::size_t k = 0; k < 192; ++k) h[k] = static_cast<double>(k + 1);
+    ASSERT_TRUE(evaluate_geometry(4, h, std::array<double, 3>{0, 0, 0}, 3, v));
+    EXPECT_EQ(v, (std::array<double, 3>{1, 65, 129}));
+    ASSERT_TRUE(evaluate_geometry(4, h, std::array<double, 3>{1, 1, 1}, 3, v));
+    EXPECT_EQ(v, (std::array<double, 3>{22, 86, 150}));
 
     const auto s = swapped_patch();
     ASSERT_TRUE(evaluate_geometry(3, s, std::array<double, 3>{0.25, 0.75, 0}, 3, v));
