@@ -477,6 +477,30 @@ TEST_F(PatranTest, BadLoadPacketsLeaveTheWorkingFileAsItWas) {
     EXPECT_EQ(records("GNODE"), before);
 }
 
+// The listing of the loads made, and an element on a PATRAN line under
+// HYPERPATCH co-ordinates, which ends the READ with its messages.
+TEST_F(PatranTest, LoadListingAndElementsOnLines) {
+    Neutral n = shell_and_cube();
+    n.header(6, 1, 1, 2).card(load_card(1, 0, 1, "001000", "11110000", 0)).reals({1, 2, 3, 4});
+    ReadSettings s = one_case(interp::kNormal);
+    s.print_unit = kPrintUnit;
+    ASSERT_EQ(read_text(n.end().text(), s), 0) << messages();
+    ASSERT_EQ(recio::flush(kPrintUnit), 0);
+    const std::string listing = brx::test::read_file(dir_.file("iw.txt"));
+    EXPECT_NE(listing.find("  ELEM-NO KARVO-LC PATRAN-LC  TYPE"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("        1        1        1  SURFACE  NODEWISE  NORMAL       GLOBA"), std::string::npos)
+        << listing;
+    EXPECT_NE(listing.find("      NODE        3   3.000E+00"), std::string::npos) << listing;
+    EXPECT_NE(listing.find(" TOTAL NUMBER OF LINE/SURFACE LOADS =       1"), std::string::npos) << listing;
+
+    Neutral l = shell_and_cube();
+    l.header(45, 1, 1, 3).ints({2, 5, 4, 1, 1, 1}).ints({5, 4, 4, 0, 2, 1, 0, 0}).ints({1, 2, 3, 4, -1});
+    l.header(6, 1, 1, 2).card(load_card(1, 1, 0, "001000", "11110000", 0)).reals({1});
+    EXPECT_EQ(read_text(l.end().text(), one_case(interp::kComponent, -2)), status::kInconsistent);
+    EXPECT_TRUE(said("Only patch and hyperpatch is implemented"));
+    EXPECT_TRUE(said("Element        1 is on a line        5"));
+}
+
 // sphere1.neu holds patches, their nodes and the elements on them: with
 // HYPERPATCH co-ordinates asked they are read, and the model still is.
 TEST_F(PatranTest, PeerFileWithPatchesReadsUnderHyperpatchLoads) {
