@@ -17,6 +17,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -27,6 +28,7 @@
 #include "base/runenv.h"
 #include "cmdinput/cmdinput.h"
 #include "convert/ansys/ansys.h"
+#include "convert/ansys/internal/loadlines.h"
 #include "convert/ansys/internal/records.h"
 #include "convert/ansys/internal/state.h"
 #include "convert/ansys/internal/store.h"
@@ -150,6 +152,7 @@ private:
     std::vector<int> element_set_;       // per internal element: set number (0 none)
     std::vector<char> element_section_;  // per internal element: the set is a beam section
     std::vector<int> element_ext_;       // per internal element: external number
+    std::vector<int> element_half_;      // per internal element: number of its second half (5.4 split), 0 none
     std::vector<int> node_ext_;          // per internal node: external number
     int grouped_beams_ = 0, grouped_ecc_ = 0;
     // Records kept by position (sections, masses): by their number (field 1).
@@ -175,6 +178,12 @@ private:
     int properties();
     int nodes();
     int elements();
+    // A new orientation node at node FROM moved by TOWARDS; its number (0
+    // when FROM is not stored).
+    int orientation_node(int from, const std::array<double, 3>& towards);
+    std::vector<Element> halves_;  // second halves of split 3-node beams
+    int highest_element_ = 0;
+    std::array<int, 19> counts_{};  // items written, by packet code
     int sets();
     int point_masses();
     void main_file();
@@ -469,8 +478,24 @@ int Translation::nodes() {
     return 0;
 }
 
+int Translation::orientation_node(int from, const std::array<double, 3>& towards) {
+    const int at = s_.find_node(from);
+    if (at < 0) return 0;
+    Node nd;
+    nd.number = ++st_.w_max_node;
+    const auto& x = s_.nodes[static_cast<std::size_t>(at)].xyzrot;
+    for (std::size_t k = 0; k < 3; ++k) nd.xyzrot[k] = x[k] + towards[k];
+    s_.put_node(nd);
+    return nd.number;
+}
+
 int Translation::elements() {
     const int ne = static_cast<int>(element_ext_.size()) - 1;
+    element_half_.assign(static_cast<std::size_t>(ne) + 1, 0);
+    halves_.clear();
+    highest_element_ = 0;
+    for (int c = 1; c <= ne; ++c)
+        highest_element_ = std::max(highest_element_, element_ext_[static_cast<std::size_t>(c)]);
     for (int c = 1; c <= ne; ++c) {
         const Got el = get("GELMNT1", {c});
         if (el.st != 0) return el.st;
@@ -510,6 +535,10 @@ int Translation::elements() {
                     break;
                 }
         }
+        // The offset of a beam's orientation node from the node it is made
+        // for: 5 length units along the unit vector.
+        std::array<double, 3> towards{};
+        bool oriented = false;
         if (type == 15 || type == 23) {
             const Got u = get("GUNIVEC", {trn});
             const double len = u.st == 0 ? std::sqrt(u[2] * u[2] + u[3] * u[3] + u[4] * u[4]) : 0.0;
@@ -517,13 +546,10 @@ int Translation::elements() {
                 put_n("Beam $$$$$$$$ has no unit vector: no orientation node", el.i(1));
                 e.nnodes = type == 15 ? 2 : 3;
             } else {
-                const int first = s_.find_node(e.nodes[0]);
-                Node nd;
-                nd.number = ++st_.w_max_node;
-                const auto& x = s_.nodes[static_cast<std::size_t>(first)].xyzrot;
-                for (std::size_t k = 0; k < 3; ++k) nd.xyzrot[k] = x[k] + 5.0 / len * u[static_cast<int>(k) + 2];
-                s_.put_node(nd);
-                e.nodes[static_cast<std::size_t>(en->ansys_positions - 1)] = nd.number;
+                for (std::size_t k = 0; k < 3; ++k) towards[k] = 5.0 / len * u[static_cast<int>(k) + 2];
+                oriented = true;
+                if (type == 15 || ws_.release >= 5.5)
+                    e.nodes[static_cast<std::size_t>(en->ansys_positions - 1)] = orientation_node(e.nodes[0], towards);
             }
         }
         // The ANSYS material: the position of the material in MISOSEL order.
@@ -554,8 +580,38 @@ int Translation::elements() {
         e.attr[2] = section ? 0 : set;
         e.attr[3] = section ? set : 0;
         e.attr[8] = e.nnodes;
+        if (type == 23 && ws_.release < 5.5) {
+            // The older release has no 3-node beam: two 2-node beams, from
+            // the first node to the middle one and from the middle one to
+            // the last, each with its own orientation node; the second is
+            // numbered above every element number of the superelement.
+            const int first = e.nodes[0], last = e.nodes[1], middle = e.nodes[2];
+            const long long number =
+                static_cast<long long>(highest_element_) + static_cast<long long>(halves_.size()) + 1;
+            if (number > std::numeric_limits<int>::max()) {
+                put_n("No element number is left for the second half of beam $$$$$$$$", el.i(1));
+                return kFailed;
+            }
+            Element second = e;
+            e.nodes = {};
+            e.nodes[0] = first;
+            e.nodes[1] = middle;
+            second.nodes = {};
+            second.nodes[0] = middle;
+            second.nodes[1] = last;
+            if (oriented) {
+                e.nodes[2] = orientation_node(first, towards);
+                second.nodes[2] = orientation_node(middle, towards);
+            }
+            e.nnodes = second.nnodes = oriented ? 3 : 2;
+            e.attr[8] = second.attr[8] = e.nnodes;
+            second.attr[10] = static_cast<int>(number);
+            element_half_[static_cast<std::size_t>(c)] = second.attr[10];
+            halves_.push_back(second);
+        }
         s_.put_element(e);
     }
+    for (const Element& h : halves_) s_.put_element(h);
     return 0;
 }
 
@@ -803,7 +859,6 @@ int Translation::load_case(int u, int lc) {
     static constexpr std::array<const char*, 6> kF = {"FX", "FY", "FZ", "MX", "MY", "MZ"};
     static constexpr std::array<const char*, 6> kD = {"UX", "UY", "UZ", "ROTX", "ROTY", "ROTZ"};
     const int nn = static_cast<int>(node_ext_.size()) - 1;
-    const int ne = static_cast<int>(element_ext_.size()) - 1;
     const auto node_ref = [&](int i) {
         if (!ws_.id_independent) return iw(node_ext_[static_cast<std::size_t>(i)], 6);
         const Got c = get("GCOORD", {i});
@@ -866,81 +921,14 @@ int Translation::load_case(int u, int lc) {
             if (sum[k] != 0.0) line(u, "f," + node_ref(i) + "," + kF[k] + "," + ew(sum[k], 16, 9));
     }
     line(u, " ");
-    // Beam line loads: global intensities at the ends into element faces.
-    for (int e = 1; e <= ne; ++e) {
-        for (const char* name : {"BELOAD1", "BELLO2"}) {
-            const Got r = get(name, {lc, e});
-            if (r.st < 0) return r.st;
-            if (r.st > 0 && r.st != rc::kMoreSameIdent && r.st != rc::kLastSameIdent) continue;
-            const bool two = std::string_view(name) == "BELOAD1";
-            const int base = two ? 10 : 10;
-            const Got el = get("GELMNT1", {e});
-            const Got ref = get("GELREF1", {e});
-            if (el.st != 0 || ref.st != 0 || (el.i(3) != 15 && el.i(3) != 23)) continue;
-            const Got uv = get("GUNIVEC", {ref.i(12)});
-            const int n = el.i(3) == 15 ? 2 : 3;
-            const Got c1 = get("GCOORD", {el.i(5)});
-            const Got cn = get("GCOORD", {el.i(4 + n)});
-            std::array<double, 3> x = {cn[2] - c1[2], cn[3] - c1[3], cn[4] - c1[4]};
-            std::array<double, 3> z = {uv[2], uv[3], uv[4]};
-            const auto nrm = [](std::array<double, 3>& v) {
-                const double l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-                if (l > 0)
-                    for (double& c : v) c /= l;
-            };
-            nrm(x);
-            nrm(z);
-            std::array<double, 3> y = {z[1] * x[2] - z[2] * x[1], z[2] * x[0] - z[0] * x[2], z[0] * x[1] - z[1] * x[0]};
-            nrm(y);
-            const auto local = [&](int at) {
-                const std::array<double, 3> g = {r[at], r[at + 1], r[at + 2]};
-                return std::array<double, 3>{x[0] * g[0] + x[1] * g[1] + x[2] * g[2],
-                                             y[0] * g[0] + y[1] * g[1] + y[2] * g[2],
-                                             z[0] * g[0] + z[1] * g[1] + z[2] * g[2]};
-            };
-            const auto li = local(base);
-            const auto lj = local(two ? base + 3 : base + 6);
-            const double oi = two ? r[6] : 0.0, oj = two ? r[7] : 0.0;
-            // Faces 1, 2, 3: the local z, y and x components, the first two
-            // with the sign reversed.
-            for (int face = 1; face <= 3; ++face) {
-                const std::size_t comp = face == 1 ? 2 : face == 2 ? 1 : 0;
-                const double sign = face == 3 ? 1.0 : -1.0;
-                const double vi = sign * li[comp], vj = sign * lj[comp];
-                if (vi == 0 && vj == 0) continue;
-                line(u, "sfbeam," + iw(element_ext_[static_cast<std::size_t>(e)], 6) + "," + iw(face, 2) + ",PRES," +
-                            ew(vi, 16, 9) + "," + ew(vj, 16, 9) + ",,," + ew(oi, 16, 9) + "," + ew(oj, 16, 9));
-            }
-        }
-    }
+    // Beam line loads, then shell pressures.
+    LoadLineOutput out{.line = [&](std::string_view l) { line(u, l); },
+                       .element_number = element_ext_,
+                       .second_half = element_half_,
+                       .by_location = ws_.id_independent};
+    if (const int st = write_beam_loads(out, lc, counts_[6]); st != 0) return st;
     line(u, " ");
-    // Shell pressures: face 1 from sides 1 and 2, face 2 from side 3.
-    for (int e = 1; e <= ne; ++e) {
-        Got r = get("BEUSLO", {lc, e});
-        if (r.st < 0) return r.st;
-        if (r.st > 0 && r.st != rc::kMoreSameIdent && r.st != rc::kLastSameIdent) continue;
-        std::array<double, 2> face{};
-        std::array<bool, 2> given{};
-        for (;;) {
-            const int side = r.i(8);
-            const int m = r.i(6);
-            if (m >= 1 && (side >= 1 && side <= 3)) {
-                const std::size_t f = side == 3 ? 1 : 0;
-                face[f] += (side == 3 ? -1.0 : 1.0) * r[9];
-                given[f] = true;
-            }
-            if (r.st != rc::kMoreSameIdent) break;
-            FixedText id(8, "BEUSLO");
-            int nw = 0, maxnw = 1025;
-            GREC73(id, nw, r.w, maxnw, r.st);
-            if (r.st < 0) return r.st;
-        }
-        for (std::size_t f = 0; f < 2; ++f)
-            if (given[f] && face[f] != 0.0)
-                line(u, "sfe," + iw(element_ext_[static_cast<std::size_t>(e)], 6) + "," +
-                            iw(static_cast<long long>(f) + 1, 2) + ",PRES,0," + ew(face[f], 16, 9));
-    }
-    return 0;
+    return write_shell_pressures(out, lc, counts_[14]);
 }
 
 int Translation::run() {
