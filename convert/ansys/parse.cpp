@@ -295,7 +295,7 @@ int Parser::command(std::string_view text) {
     }
     if (w == "E" && index == 0) return cmd_e();
     if (w == "ESLN" && index == 0) return cmd_esln();
-    if ((w == "NSLE" || w == "CMSEL") && index == 0) {
+    if ((w == "NSLE" || w == "CMSEL" || w == "ALLSEL") && index == 0) {
         // A node selection this converter does not follow.
         selected_[0].clear();
         selection_known_[0] = false;

@@ -882,7 +882,13 @@ int Translation::load_case(int u, int lc) {
         vec("cgloc,", 5, false);
     }
     line(u, " ");
-    // Constraints and prescribed displacements.
+    // Constraints and prescribed displacements; by location, every node
+    // selected first so that node() finds any of them.
+    bool all_nodes = false;
+    const auto select_all = [&](bool when) {
+        if (when && !all_nodes) line(u, "allsel,,node");
+        all_nodes = all_nodes || when;
+    };
     for (int i = 1; i <= nn; ++i) {
         const Got b = get("BNBCD", {i});
         if (b.st > 0) continue;
@@ -891,6 +897,7 @@ int Translation::load_case(int u, int lc) {
         const bool pres = d.st == 0 || d.st == rc::kMoreSameIdent || d.st == rc::kLastSameIdent;
         for (int k = 1; k <= std::min(6, b.i(2)); ++k) {
             const int code = b.i(2 + k);
+            if (code == 1 || code == 2) select_all(ws_.id_independent);
             if (code == 1 || (code == 2 && !pres)) {
                 line(u, "d," + node_ref(i) + "," + kD[static_cast<std::size_t>(k - 1)]);
             } else if (code == 2) {
@@ -899,7 +906,9 @@ int Translation::load_case(int u, int lc) {
         }
     }
     line(u, " ");
-    // Nodal forces, summed over the records of a node.
+    // Nodal forces, summed over the records of a node, after a selection of
+    // every node.
+    bool forces = false;
     for (int i = 1; i <= nn; ++i) {
         std::array<double, 6> sum{};
         bool any = false;
@@ -917,6 +926,8 @@ int Translation::load_case(int u, int lc) {
             GREC73(id, nw, r.w, maxnw, r.st);
         }
         if (!any) continue;
+        if (!forces) line(u, "allsel,,node");
+        forces = true;
         for (std::size_t k = 0; k < 6; ++k)
             if (sum[k] != 0.0) line(u, "f," + node_ref(i) + "," + kF[k] + "," + ew(sum[k], 16, 9));
     }

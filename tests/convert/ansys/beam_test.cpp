@@ -145,6 +145,8 @@ TEST(WriteAnsysBeams, OlderReleaseSplitsTheThreeNodeBeam) {
               }))
         << inp;
     EXPECT_EQ(lines_with(inp, "sfe"), std::vector<std::string>{"sfe,     3, 1,PRES,0, 4.000000000E+00"});
+    // Forces after a selection of every node.
+    EXPECT_TRUE(has(inp, "\nallsel,,node\nf,     5,FZ,-1.000000000E+02\n")) << inp;
 }
 
 TEST(WriteAnsysBeams, CurrentReleaseKeepsTheThreeNodeBeam) {
@@ -232,7 +234,9 @@ TEST(WriteAnsysBeams, LoadsByLocationReadBackAsByNumber) {
                                            release + " 1 1 ' ' 0 1 ' ' num\n WRITE ANSYS ' ' loc 1 0 " + release +
                                            " 1 1 ' ' 1 1 ' ' loc\n");
         ASSERT_EQ(w.exit_code, 0) << w.out;
-        ASSERT_TRUE(has(read_file(dir.file("loc.s01")), "sfbeam,all,")) << release;
+        const std::string loc = read_file(dir.file("loc.s01"));
+        ASSERT_TRUE(has(loc, "sfbeam,all,")) << release;
+        EXPECT_TRUE(has(loc, "\nallsel,,node\nd, node(")) << loc;
         std::vector<ReadRec> got[2];
         for (int k = 0; k < 2; ++k) {
             const std::string name = k == 0 ? "num" : "loc";
@@ -251,6 +255,35 @@ TEST(WriteAnsysBeams, LoadsByLocationReadBackAsByNumber) {
         EXPECT_EQ(named(got[1], "BNLOAD").size(), 1u);
         EXPECT_EQ(named(got[1], "BEUSLO").size(), 1u);
     }
+}
+
+// Loads by location that cannot be placed are reported and passed over;
+// the others are read.
+TEST(ReadAnsysLoads, LocationFormsThatDoNotReadAreReported) {
+    TempDir dir;
+    std::string m = kBeams;
+    m.insert(m.find("FINISH\n"),
+             "F, node(1.0,abc,0.0),FX,5\n"
+             "SFBEAM,ALL,1,PRES,5\n"
+             "D, node( 0.01, 0.0, 0.0),UY,0\n"
+             "nsel,s,node,,nowhere\n"
+             "esln,s,1,corner\n"
+             "sfe,all,1,PRES,0,9\n");
+    write_file(dir.file("beams.cdb"), m);
+    const RunResult r = batch(dir, " READ ANSYS ' ' beams 0 1\n WRITE KIF-FORMATTED ' ' out ALL\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_TRUE(has(r.out, "F command is illegal")) << r.out;
+    EXPECT_TRUE(has(r.out, "SFBEAM command for element ALL")) << r.out;
+    const auto recs = read_kif(dir.file("out.KIF"));
+    // Node 1, the nearest to (0.01, 0, 0), fixed in UX and UY.
+    const auto bcd = named(recs, "BNBCD");
+    ASSERT_GE(bcd.size(), 1u);
+    EXPECT_EQ(bcd[0].v, (std::vector<double>{1, 6, 1, 1, 0, 0, 0, 0}));
+    EXPECT_EQ(named(recs, "BNLOAD").size(), 1u);
+    // The empty selection loads no element: only the SFE by number.
+    const auto p = named(recs, "BEUSLO");
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_EQ(p[0].v[8], 4);
 }
 
 // ---- The load lines of each form, from a working file made here -------------
