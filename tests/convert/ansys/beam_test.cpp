@@ -495,6 +495,26 @@ TEST(WriteAnsysLoads, SplitBeamCarriesItsLoadOnBothHalves) {
                                         "sfbeam,all, 1,PRES, 3.000000000E+01, 2.000000000E+01" + offsets}));
 }
 
+// Twelve shells with a dummy hydrostatic pressure: eleven warnings, no line.
+TEST(WriteAnsysLoads, RepeatedWarningsStopAfterEleven) {
+    TempDir dir;
+    std::vector<KifRec> m = load_model({});
+    for (int k = 1; k <= 12; ++k) {
+        const float e = static_cast<float>(3 + k);
+        m.push_back({"GELMNT1", {200 + e, e, 24, 0, 2, 4, 5, 6}});
+        m.push_back({"GELREF1", {e, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0}});
+        m.push_back({"BEUSLO", {1, 3, 0, 0, e, 4, 0, 1, 1, 1, 1, 1}});
+    }
+    write_kif(dir.file("model.KIF"), m);
+    const RunResult r = batch(dir, " READ KIF-FORMATTED ' ' model ALL\n WRITE ANSYS ' ' out 1 1\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    std::size_t warnings = 0;
+    const std::string w = "Cannot translate dummy hydro pressure in ANPP14";
+    for (std::size_t at = r.out.find(w); at != std::string::npos; at = r.out.find(w, at + 1)) ++warnings;
+    EXPECT_EQ(warnings, 11u) << r.out;
+    EXPECT_TRUE(lines_with(read_file(dir.file("out.inp")), "sfe").empty());
+}
+
 // A loaded beam whose element references cannot be read ends the WRITE
 // with the writer's error return; the batch run fails.
 TEST(WriteAnsysLoads, BeamLoadWithoutElementReferencesFailsTheWrite) {
