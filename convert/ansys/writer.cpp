@@ -181,6 +181,7 @@ private:
     // A new orientation node at node FROM moved by TOWARDS; its number (0
     // when FROM is not stored).
     int orientation_node(int from, const std::array<double, 3>& towards);
+    bool end_eccentricities(const Got& el, const Got& ref, std::array<std::array<double, 3>, 2>& local);
     std::vector<Element> halves_;  // second halves of split 3-node beams
     int highest_element_ = 0;
     std::array<int, 19> counts_{};  // items written, by packet code
@@ -311,8 +312,37 @@ int Translation::properties() {
                 const Got& g = *gp;
                 const auto G = [&](int k) { return static_cast<double>(g[k]); };
                 const auto q = [&](double a, double b, double def) { return std::fabs(b) > st_.small ? a / b : def; };
-                set.values = {G(3), G(6), G(5), q(2 * G(5), G(9), 1), q(2 * G(6), G(10), 1),
-                              0,    0,    G(4), q(G(3), G(12), 0),    q(G(3), G(11), 0)};
+                const int ecc = ref.st == 0 && type != 10 ? ref.i(11) : 0;
+                if (type == 10 || (ecc == 0 && G(13) == 0 && G(14) == 0)) {
+                    set.values = {G(3), G(6), G(5), q(2 * G(5), G(9), 1), q(2 * G(6), G(10), 1),
+                                  0,    0,    G(4), q(G(3), G(12), 0),    q(G(3), G(11), 0)};
+                } else {
+                    // The eccentric beam's set: section values, the
+                    // eccentricities of its ends in element axes (values 13
+                    // to 18), shear areas and the shear centre.
+                    std::vector<double> v(53, 0.0);
+                    v[0] = G(3);
+                    v[1] = G(6);
+                    v[2] = G(5);
+                    v[3] = q(G(5), G(9), 0.5);
+                    v[4] = q(G(6), G(10), 0.5);
+                    v[5] = G(4);
+                    std::size_t count = 6;
+                    std::array<std::array<double, 3>, 2> ends{};
+                    if (ecc != 0 && end_eccentricities(el, ref, ends)) {
+                        for (std::size_t k = 0; k < 3; ++k) {
+                            v[12 + k] = ends[0][k];
+                            v[15 + k] = ends[1][k];
+                        }
+                        count = 18;
+                    }
+                    if (std::fabs(G(12)) > st_.small) v[18] = G(3) / G(12), count = 19;
+                    if (std::fabs(G(11)) > st_.small) v[19] = G(3) / G(11), count = 20;
+                    if (std::fabs(G(14)) > st_.small) v[30] = G(14), count = 31;
+                    if (std::fabs(G(13)) > st_.small) v[31] = G(13), count = 32;
+                    v.resize(count);
+                    set.values = std::move(v);
+                }
                 set.kind = 510;
                 set.classkey = type;
             }
@@ -478,6 +508,56 @@ int Translation::nodes() {
     return 0;
 }
 
+// The eccentricities of the first and the last node of beam EL in its
+// axes: x from the first eccentric end to the last, y = u x x, z the unit
+// vector u (the axes READ ANSYS turns them back with). False, with a
+// message, when a record they need is missing.
+bool Translation::end_eccentricities(const Got& el, const Got& ref, std::array<std::array<double, 3>, 2>& local) {
+    const int n = el.i(3) == 15 ? 2 : 3;
+    // A reference given per node (-1): the list after those of the
+    // geometry and fixation references that are per node too.
+    const auto per_node = [&](int word, int k) {
+        if (ref.i(word) != -1) return ref.i(word);
+        int pos = 13;
+        for (int w = 9; w < word; ++w)
+            if (ref.i(w) == -1) pos += n;
+        return ref.i(pos + k);
+    };
+    std::array<std::array<double, 3>, 2> end{}, ecc{};
+    for (std::size_t j = 0; j < 2; ++j) {
+        const int k = j == 0 ? 0 : n - 1;
+        const Got c = get("GCOORD", {el.i(5 + k)});
+        const int er = per_node(11, k);
+        const Got e = er > 0 ? get("GECCEN", {er}) : Got{};
+        if (c.st != 0 || (er > 0 && e.st != 0)) {
+            put_n("Eccentricity of beam $$$$$$$$ not found: its set has none", el.i(1));
+            return false;
+        }
+        for (std::size_t d = 0; d < 3; ++d) {
+            ecc[j][d] = er > 0 ? e[static_cast<int>(d) + 2] : 0.0;
+            end[j][d] = c[static_cast<int>(d) + 2] + ecc[j][d];
+        }
+    }
+    const Got uv = get("GUNIVEC", {per_node(12, 0)});
+    if (uv.st != 0) {
+        put_n("Eccentricity of beam $$$$$$$$ not found: its set has none", el.i(1));
+        return false;
+    }
+    using V = std::array<double, 3>;
+    const auto unit = [](V a) {
+        const double l = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+        if (l > 0)
+            for (double& x : a) x /= l;
+        return a;
+    };
+    const auto dot = [](const V& a, const V& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
+    const V x = unit({end[1][0] - end[0][0], end[1][1] - end[0][1], end[1][2] - end[0][2]});
+    const V u = unit({uv[2], uv[3], uv[4]});
+    const V y = unit({u[1] * x[2] - u[2] * x[1], u[2] * x[0] - u[0] * x[2], u[0] * x[1] - u[1] * x[0]});
+    for (std::size_t j = 0; j < 2; ++j) local[j] = {dot(x, ecc[j]), dot(y, ecc[j]), dot(u, ecc[j])};
+    return true;
+}
+
 int Translation::orientation_node(int from, const std::array<double, 3>& towards) {
     const int at = s_.find_node(from);
     if (at < 0) return 0;
@@ -535,6 +615,10 @@ int Translation::elements() {
                     break;
                 }
         }
+        // A 3-node beam is written as two 2-node beams where it has no
+        // 3-node element: in the older release, and without a section (the
+        // beam elements of real-constant sets have two nodes).
+        const bool split = type == 23 && (ws_.release < 5.5 || element_section_[static_cast<std::size_t>(c)] == 0);
         // The offset of a beam's orientation node from the node it is made
         // for: 5 length units along the unit vector.
         std::array<double, 3> towards{};
@@ -548,7 +632,7 @@ int Translation::elements() {
             } else {
                 for (std::size_t k = 0; k < 3; ++k) towards[k] = 5.0 / len * u[static_cast<int>(k) + 2];
                 oriented = true;
-                if (type == 15 || ws_.release >= 5.5)
+                if (!split)
                     e.nodes[static_cast<std::size_t>(en->ansys_positions - 1)] = orientation_node(e.nodes[0], towards);
             }
         }
@@ -575,16 +659,22 @@ int Translation::elements() {
         }
         const bool section = element_section_[static_cast<std::size_t>(c)] != 0;
         if (section) wtype = type == 15 ? 7 : 6;
+        if (wtype == 2) {
+            // A beam set that holds a shear centre is a BEAM44 set.
+            const int at = s_.find_set(set, type);
+            const std::vector<double>* v = at >= 0 ? &s_.sets[static_cast<std::size_t>(at)].values : nullptr;
+            if (v != nullptr && ((v->size() > 30 && (*v)[30] != 0) || (v->size() > 31 && (*v)[31] != 0))) wtype = 3;
+        }
         e.attr[0] = amat;
         e.attr[1] = wtype;
         e.attr[2] = section ? 0 : set;
         e.attr[3] = section ? set : 0;
         e.attr[8] = e.nnodes;
-        if (type == 23 && ws_.release < 5.5) {
-            // The older release has no 3-node beam: two 2-node beams, from
-            // the first node to the middle one and from the middle one to
-            // the last, each with its own orientation node; the second is
-            // numbered above every element number of the superelement.
+        if (split) {
+            // Two 2-node beams, from the first node to the middle one and
+            // from the middle one to the last, each with its own orientation
+            // node; the second is numbered above every element number of the
+            // superelement.
             const int first = e.nodes[0], last = e.nodes[1], middle = e.nodes[2];
             const long long number =
                 static_cast<long long>(highest_element_) + static_cast<long long>(halves_.size()) + 1;

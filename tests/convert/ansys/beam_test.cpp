@@ -124,12 +124,13 @@ TEST(WriteAnsysBeams, OlderReleaseSplitsTheThreeNodeBeam) {
         std::vector<std::string>{"n,r5.3,loc,   10,    0,    0, 2.000000000E+00, 0.000000000E+00, 5.000000000E+00"});
     // Element 1 runs from node 1 to the middle node 3; its second half from
     // 3 to node 2 is numbered above the highest element number (3) and
-    // comes after the others, with the same material, type and set.
+    // comes after the others, with the same material, type and set (a
+    // BEAM44: the set of the I section holds its shear centre).
     const std::vector<std::string> want = {
-        "/com, Reading Element data",           "en,r5.1,attr,    3,    1,    2,    1,    1,    0,    0,    0,    0",
+        "/com, Reading Element data",           "en,r5.1,attr,    3,    1,    3,    1,    1,    0,    0,    0,    0",
         "en,r5.1,node,    1,    3,    8",       "en,r5.1,attr,    3,    1,    2,    2,    2,    0,    0,    0,    0",
         "en,r5.1,node,    2,    5,   10",       "en,r5.1,attr,    4,    1,    1,    3,    3,    0,    0,    0,    0",
-        "en,r5.1,node,    2,    5,    6,    7", "en,r5.1,attr,    3,    1,    2,    1,    4,    0,    0,    0,    0",
+        "en,r5.1,node,    2,    5,    6,    7", "en,r5.1,attr,    3,    1,    3,    1,    4,    0,    0,    0,    0",
         "en,r5.1,node,    3,    2,    9",
     };
     EXPECT_EQ(lines_between(main, "/com, Reading Element data", "/go"), want) << main;
@@ -289,7 +290,8 @@ TEST(ReadAnsysLoads, LocationFormsThatDoNotReadAreReported) {
 // ---- The load lines of each form, from a working file made here -------------
 
 // Internal nodes 1 to 6 (external 11 to 16); element 1 (external 101) a
-// BEAM-3NODES from node 1 over node 3 to node 2 along x, element 2 (102) a
+// BEAM-3NODES of an I section from node 1 over node 3 to node 2 along x (a
+// BEAM189 of the current release), element 2 (102) a
 // BEAM-2NODES from 2 to 4, element 3 (103) a SHELL-4NODES on 2, 4, 5, 6; the
 // beams' unit vector is global z.
 std::vector<KifRec> load_model(const std::vector<KifRec>& loads) {
@@ -302,12 +304,14 @@ std::vector<KifRec> load_model(const std::vector<KifRec>& loads) {
     m.push_back({"GELMNT1", {101, 1, 23, 0, 1, 3, 2}});
     m.push_back({"GELMNT1", {102, 2, 15, 0, 2, 4}});
     m.push_back({"GELMNT1", {103, 3, 24, 0, 2, 4, 5, 6}});
-    m.push_back({"GELREF1", {1, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 1}});
+    m.push_back({"GELREF1", {1, 1, 0, 0, 0, 0, 0, 0, 2, 0, 0, 1}});
     m.push_back({"GELREF1", {2, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 2}});
     m.push_back({"GELREF1", {3, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0}});
     m.push_back({"GUNIVEC", {1, 0, 0, 1}});
     m.push_back({"GUNIVEC", {2, 0, 0, 1}});
     m.push_back({"GBEAMG", {1, 0, 0.01f, 1e-4f, 2e-4f, 3e-4f, 0, 0, 0.005f, 0.005f, 0, 0, 0, 0, 0, 0}});
+    m.push_back({"GBEAMG", {2, 0, 0.02f, 1e-4f, 2e-4f, 3e-4f, 0, 0, 0.005f, 0.005f, 0, 0, 0, 0, 0, 0}});
+    m.push_back({"GIORH", {2, 0.3f, 0.01f, 0.2f, 0.02f, 0.2f, 0.02f, 1, 1}});
     m.push_back({"GELTH", {1, 0.02f}});
     m.push_back({"MISOSEL", {1, 2.1e11f, 0.3f, 7850, 0, 0}});
     for (const KifRec& l : loads) m.push_back(l);
@@ -513,6 +517,53 @@ TEST(WriteAnsysLoads, RepeatedWarningsStopAfterEleven) {
     for (std::size_t at = r.out.find(w); at != std::string::npos; at = r.out.find(w, at + 1)) ++warnings;
     EXPECT_EQ(warnings, 11u) << r.out;
     EXPECT_TRUE(lines_with(read_file(dir.file("out.inp")), "sfe").empty());
+}
+
+// An eccentric beam becomes a BEAM44 whose set holds the eccentricities of
+// its ends in element axes; read back, it has the same eccentricity and
+// section properties. The same for a 3-node beam split for the older release.
+TEST(WriteAnsysBeams, EccentricBeamKeepsItsEccentricity) {
+    for (const char* release : {"1", "2"}) {
+        TempDir dir;
+        std::vector<KifRec> m = load_model({});
+        // Both beams of the plain beam set, eccentricity reference 1: the
+        // 3-node beam is split in two in both releases.
+        for (KifRec& r : m)
+            if (r.name == "GELREF1" && r.v[0] <= 2) {
+                r.v[8] = 1;
+                r.v[10] = 1;
+            }
+        m.push_back({"GECCEN", {1, 0, 0.05f, 0.1f}});
+        write_kif(dir.file("model.KIF"), m);
+        const RunResult w = batch(dir, std::string(" READ KIF-FORMATTED ' ' model ALL\n WRITE ANSYS ' ' out 1 0 ") +
+                                           release + " 1 1 ' ' 0 0\n");
+        ASSERT_EQ(w.exit_code, 0) << w.out;
+        const std::string main = read_file(dir.file("out.cdb"));
+        // Type 3 (BEAM44), set of 18 values: 13 to 15 and 16 to 18 the end
+        // eccentricities (x along the beam, y = z x x, z up).
+        const auto rl = lines_with(main, "       1      18");
+        ASSERT_EQ(rl.size(), 1u) << main;
+        EXPECT_TRUE(has(main, "\n    0.0500000007     0.100000001               0    0.0500000007     0.100000001\n"))
+            << main;
+        const RunResult r = batch(dir, " READ ANSYS ' ' out 0 1\n WRITE KIF-FORMATTED ' ' back ALL\n");
+        ASSERT_EQ(r.exit_code, 0) << r.out;
+        const auto recs = read_kif(dir.file("back.KIF"));
+        const auto ecc = named(recs, "GECCEN");
+        ASSERT_EQ(ecc.size(), 3u) << release;
+        for (const ReadRec& e : ecc) {
+            EXPECT_NEAR(e.v[1], 0.0, 1e-7);
+            EXPECT_NEAR(e.v[2], 0.05, 1e-7);
+            EXPECT_NEAR(e.v[3], 0.1, 1e-7);
+        }
+        const auto g = named(recs, "GBEAMG");
+        ASSERT_FALSE(g.empty());
+        EXPECT_NEAR(g[0].v[2], 0.01, 1e-9);   // area
+        EXPECT_NEAR(g[0].v[3], 1e-4, 1e-10);  // torsion
+        EXPECT_NEAR(g[0].v[4], 2e-4, 1e-10);
+        EXPECT_NEAR(g[0].v[5], 3e-4, 1e-10);
+        EXPECT_NEAR(g[0].v[8], 0.005, 1e-9);  // section moduli
+        EXPECT_NEAR(g[0].v[9], 0.005, 1e-9);
+    }
 }
 
 // A loaded beam whose element references cannot be read ends the WRITE
