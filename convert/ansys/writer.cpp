@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <limits>
 #include <map>
+#include <numbers>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -182,6 +183,7 @@ private:
     // when FROM is not stored).
     int orientation_node(int from, const std::array<double, 3>& towards);
     bool end_eccentricities(const Got& el, const Got& ref, std::array<std::array<double, 3>, 2>& local);
+    void section_offsets(const Got& el, const Got& ref, RealSet& set);
     std::vector<Element> halves_;  // second halves of split 3-node beams
     int highest_element_ = 0;
     std::array<int, 19> counts_{};  // items written, by packet code
@@ -295,6 +297,7 @@ int Translation::properties() {
                                       0.5 * fv(3),  0.5 * fv(2),  -0.5 * fv(3), 0.5 * fv(2)};
                     }
                     set.classkey = type;
+                    section_offsets(el, ref, set);
                     FixedText tname(80);
                     int nname = 0, nlin = 0, ierr = 0;
                     std::array<FixedText, 1> lines = {FixedText(80)};
@@ -556,6 +559,29 @@ bool Translation::end_eccentricities(const Got& el, const Got& ref, std::array<s
     const V y = unit({u[1] * x[2] - u[2] * x[1], u[2] * x[0] - u[0] * x[2], u[0] * x[1] - u[1] * x[0]});
     for (std::size_t j = 0; j < 2; ++j) local[j] = {dot(x, ecc[j]), dot(y, ecc[j]), dot(u, ecc[j])};
     return true;
+}
+
+// The offsets of an eccentric beam's section: the eccentricity of its
+// first node in element axes (of its last node where the two ends differ)
+// measured from the centroid of the shape, as SECOFFSET,USER gives them.
+void Translation::section_offsets(const Got& el, const Got& ref, RealSet& set) {
+    if (ref.st != 0 || ref.i(11) == 0) return;
+    std::array<std::array<double, 3>, 2> ends{};
+    if (!end_eccentricities(el, ref, ends)) return;
+    const auto len = [](const std::array<double, 3>& a) { return std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]); };
+    const double l0 = len(ends[0]), l1 = len(ends[1]);
+    const double cosang =
+        l0 > 0 && l1 > 0 ? (ends[0][0] * ends[1][0] + ends[0][1] * ends[1][1] + ends[0][2] * ends[1][2]) / (l0 * l1)
+                         : 1.0;
+    const bool second = std::fabs(l0 - l1) > st_.tolerance || cosang < std::cos(0.1 * std::numbers::pi / 180.0);
+    const std::array<double, 3>& e = ends[second ? 1 : 0];
+    std::array<double, 3> c{};
+    if (!section_centroid(set, c)) {
+        put_n("Beam section of element $$$$$$$$ has no area: its offsets are taken as given", el.i(1));
+        c = {};
+    }
+    set.offkind = "USER";
+    set.offsets = {e[0] - c[0], e[1] - c[1], c[2] - e[2]};
 }
 
 int Translation::orientation_node(int from, const std::array<double, 3>& towards) {

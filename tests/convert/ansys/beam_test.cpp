@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -563,6 +564,44 @@ TEST(WriteAnsysBeams, EccentricBeamKeepsItsEccentricity) {
         EXPECT_NEAR(g[0].v[5], 3e-4, 1e-10);
         EXPECT_NEAR(g[0].v[8], 0.005, 1e-9);  // section moduli
         EXPECT_NEAR(g[0].v[9], 0.005, 1e-9);
+    }
+}
+
+// An eccentric beam of a section (current release): the section gets the
+// offsets of the eccentricity from the centroid of its shape, and the beam
+// read back has the eccentricity it had.
+TEST(WriteAnsysBeams, EccentricSectionBeamKeepsItsEccentricity) {
+    TempDir dir;
+    std::vector<KifRec> m = load_model({});
+    for (KifRec& r : m)
+        if (r.name == "GELREF1" && r.v[0] <= 2) {
+            r.v[8] = 2;
+            r.v[10] = 1;
+        }
+    m.push_back({"GECCEN", {1, 0, 0.05f, 0.1f}});
+    write_kif(dir.file("model.KIF"), m);
+    const RunResult w = batch(dir, " READ KIF-FORMATTED ' ' model ALL\n WRITE ANSYS ' ' out 1 1\n");
+    ASSERT_EQ(w.exit_code, 0) << w.out;
+    const std::string main = read_file(dir.file("out.cdb"));
+    // A section per beam kind, each with the offsets from the centroid of
+    // the I section, half its height (0.15) above its bottom: 0.05, 0.15 - 0.1.
+    const auto off = lines_with(main, "secoffset,user,");
+    ASSERT_EQ(off.size(), 2u) << main;
+    for (const std::string& l : off) {
+        double y = 0, z = 0;
+        ASSERT_EQ(std::sscanf(l.c_str(), "secoffset,user,%lf,%lf", &y, &z), 2) << l;
+        EXPECT_NEAR(y, 0.05, 1e-7) << l;
+        EXPECT_NEAR(z, 0.05, 1e-7) << l;
+    }
+    const RunResult r = batch(dir, " READ ANSYS ' ' out 0 1\n WRITE KIF-FORMATTED ' ' back ALL\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    const auto recs = read_kif(dir.file("back.KIF"));
+    const auto ecc = named(recs, "GECCEN");
+    ASSERT_EQ(ecc.size(), 2u);
+    for (const ReadRec& e : ecc) {
+        EXPECT_NEAR(e.v[1], 0.0, 1e-6);
+        EXPECT_NEAR(e.v[2], 0.05, 1e-6);
+        EXPECT_NEAR(e.v[3], 0.1, 1e-6);
     }
 }
 
