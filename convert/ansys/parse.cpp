@@ -1,8 +1,10 @@
 // ANPARS and what it calls: the line loop with comments, "$"-joined
 // commands and passed-over directive bodies, the command status table, the
 // command parsers (N, EN, R, SECTYPE, SECDATA, SECOFFSET, MP, MPDATA,
-// MPTEMP, LOCAL, F, D, ACEL, CGLOC, DOMEGA, SFBEAM, SFE, ET) and the block
-// reader (NBLOCK, EBLOCK, RLBLOCK, CMBLOCK, ETBLOCK, SFEBLOCK, SECBLOCK).
+// MPTEMP, LOCAL, F, D, ACEL, CGLOC, DOMEGA, SFBEAM, SFE, ET), the
+// selections (NSEL, ESEL, ESLN, CM) and node parameters of node(x,y,z) that
+// components and loads by location use, and the block reader (NBLOCK,
+// EBLOCK, RLBLOCK, CMBLOCK, ETBLOCK, SFEBLOCK, SECBLOCK).
 //
 // The parse of a command never stores a record half filled: it reads and
 // checks its fields first, then calls one store routine.

@@ -12,7 +12,10 @@
 //    node, an unknown boundary code) end the WRITE with an error status; the
 //    working file is only read;
 //  - reals are written with 9 significant digits, so that single-precision
-//    values read back unchanged.
+//    values read back unchanged;
+//  - a 3-node beam that has no 3-node element in the file (release 5.4, or
+//    a beam without a section) is written as two 2-node beams, the second
+//    numbered above every element number, with the beam's set and loads.
 #include <algorithm>
 #include <array>
 #include <cmath>
