@@ -185,7 +185,10 @@ private:
     // A new orientation node at node FROM moved by TOWARDS; its number (0
     // when FROM is not stored).
     int orientation_node(int from, const std::array<double, 3>& towards);
-    bool end_eccentricities(const Got& el, const Got& ref, std::array<std::array<double, 3>, 2>& local);
+    bool end_eccentricities(const Got& el, const Got& ref, std::array<std::array<double, 3>, 2>& local, int from = 0,
+                            int to = -1);
+    int number_set(RealSet& set);
+    std::vector<int> element_set2_;  // per internal element: set of the second half of a split beam, 0 the same
     void section_offsets(const Got& el, const Got& ref, RealSet& set);
     std::vector<Element> halves_;  // second halves of split 3-node beams
     int highest_element_ = 0;
@@ -227,6 +230,7 @@ int Translation::properties() {
     const int ne = count_of("GELMNT1");
     element_set_.assign(static_cast<std::size_t>(ne) + 1, 0);
     element_section_.assign(static_cast<std::size_t>(ne) + 1, 0);
+    element_set2_.assign(static_cast<std::size_t>(ne) + 1, 0);
     element_ext_.assign(static_cast<std::size_t>(ne) + 1, 0);
     for (int c = 1; c <= ne; ++c) {
         const Got el = get("GELMNT1", {c});
@@ -240,6 +244,7 @@ int Translation::properties() {
         const int geo = ref.st == 0 ? ref.i(9) : 0;
         const int mat = ref.st == 0 ? ref.i(2) : 0;
         RealSet set;
+        RealSet second_half;  // the set of the second half of a split beam, when it has one of its own
         int number = 0;
         if (type == 11) {
             const Got* mp = numbered("MGMASS", mat);
@@ -348,6 +353,22 @@ int Translation::properties() {
                     if (std::fabs(G(13)) > st_.small) v[31] = G(13), count = 32;
                     v.resize(count);
                     set.values = std::move(v);
+                    // A 3-node beam is split in two (it has no section here):
+                    // with eccentricities given per node, each half gets the
+                    // eccentricities of its own ends.
+                    std::array<std::array<double, 3>, 2> a{}, b{};
+                    if (type == 23 && count >= 18 && ref.i(11) == -1 && end_eccentricities(el, ref, a, 0, 1) &&
+                        end_eccentricities(el, ref, b, 1, 2)) {
+                        second_half = set;
+                        for (std::size_t k = 0; k < 3; ++k) {
+                            set.values[12 + k] = a[0][k];
+                            set.values[15 + k] = a[1][k];
+                            second_half.values[12 + k] = b[0][k];
+                            second_half.values[15 + k] = b[1][k];
+                        }
+                        if (std::equal(set.values.begin(), set.values.end(), second_half.values.begin()))
+                            second_half = RealSet{};
+                    }
                 }
                 set.kind = 510;
                 set.classkey = type;
@@ -356,58 +377,73 @@ int Translation::properties() {
             element_set_[static_cast<std::size_t>(c)] = 0;
             continue;
         }
-        const int found = s_.find_equal_set(set, st_.tolerance);
-        if (found >= 0) {
-            number = s_.sets[static_cast<std::size_t>(found)].number;
-        } else if (set.kind >= 500 && set.kind <= 505) {
-            number = std::max(st_.w_max_section + 1, ws_.section_start);
-            st_.w_max_section = number;
-        } else if (ws_.grouped && set.classkey == 620) {
-            const double t = set.values[0];
-            const long long m = std::llround(10 * t);
-            const int low = std::max(ws_.shell_low, 1);
-            if (t <= 0) {
-                number = 7000;
-            } else if (m < low) {
-                long long v = m, scale = 100;
-                while (v < low && scale < 1000000000LL) {
-                    v = std::llround(t * static_cast<double>(scale));
-                    scale *= 10;
-                }
-                number = static_cast<int>(std::min<long long>(v, 999999)) + 7000;
-            } else if (m <= ws_.shell_high) {
-                number = static_cast<int>(m);
-            } else {
-                long long w = std::llround(t);
-                long long div = 10;
-                while (w > ws_.shell_high && div < 1000000000LL) {
-                    w /= div;
-                    div *= 10;
-                }
-                number = static_cast<int>(ws_.shell_high - ws_.shell_low + w + 7000);
-            }
-        } else if (ws_.grouped && set.kind == 510) {
-            number = ws_.beam_start + (++grouped_beams_);
-        } else if (ws_.grouped && set.classkey == 11) {
-            number = ws_.mass_start + (++grouped_ecc_);
-        } else {
-            number = next_set();
-        }
-        if (found < 0) {
-            if (number > 999999) {
-                MSGPUT("Too large real constant id: $$$$$$$$!");
-                MSGFIN(number);
-                MSGUSE(2);
-                return kFailed;
-            }
-            set.number = number;
-            st_.w_max_set = std::max(st_.w_max_set, set.kind == 0 || set.kind == 510 ? number : 0);
-            s_.put_set(set, ws_.release);
+        number = number_set(set);
+        if (number < 0) return kFailed;
+        if (!second_half.values.empty()) {
+            const int second = number_set(second_half);
+            if (second < 0) return kFailed;
+            element_set2_[static_cast<std::size_t>(c)] = second;
         }
         element_set_[static_cast<std::size_t>(c)] = number;
         element_section_[static_cast<std::size_t>(c)] = set.kind >= 500 && set.kind <= 505 ? 1 : 0;
     }
     return 0;
+}
+
+// The number of SET: the number of an equal set already stored, else a
+// new number by the naming in use (the set is then stored); -1, reported,
+// when the number is too large for a set.
+int Translation::number_set(RealSet& set) {
+    int number = 0;
+    const int found = s_.find_equal_set(set, st_.tolerance);
+    if (found >= 0) {
+        number = s_.sets[static_cast<std::size_t>(found)].number;
+    } else if (set.kind >= 500 && set.kind <= 505) {
+        number = std::max(st_.w_max_section + 1, ws_.section_start);
+        st_.w_max_section = number;
+    } else if (ws_.grouped && set.classkey == 620) {
+        const double t = set.values[0];
+        const long long m = std::llround(10 * t);
+        const int low = std::max(ws_.shell_low, 1);
+        if (t <= 0) {
+            number = 7000;
+        } else if (m < low) {
+            long long v = m, scale = 100;
+            while (v < low && scale < 1000000000LL) {
+                v = std::llround(t * static_cast<double>(scale));
+                scale *= 10;
+            }
+            number = static_cast<int>(std::min<long long>(v, 999999)) + 7000;
+        } else if (m <= ws_.shell_high) {
+            number = static_cast<int>(m);
+        } else {
+            long long w = std::llround(t);
+            long long div = 10;
+            while (w > ws_.shell_high && div < 1000000000LL) {
+                w /= div;
+                div *= 10;
+            }
+            number = static_cast<int>(ws_.shell_high - ws_.shell_low + w + 7000);
+        }
+    } else if (ws_.grouped && set.kind == 510) {
+        number = ws_.beam_start + (++grouped_beams_);
+    } else if (ws_.grouped && set.classkey == 11) {
+        number = ws_.mass_start + (++grouped_ecc_);
+    } else {
+        number = next_set();
+    }
+    if (found < 0) {
+        if (number > 999999) {
+            MSGPUT("Too large real constant id: $$$$$$$$!");
+            MSGFIN(number);
+            MSGUSE(2);
+            return -1;
+        }
+        set.number = number;
+        st_.w_max_set = std::max(st_.w_max_set, set.kind == 0 || set.kind == 510 ? number : 0);
+        s_.put_set(set, ws_.release);
+    }
+    return number;
 }
 
 // Point masses (BNMASS) as real-constant sets of class 600: equal masses
@@ -514,12 +550,15 @@ int Translation::nodes() {
     return 0;
 }
 
-// The eccentricities of the first and the last node of beam EL in its
-// axes: x from the first eccentric end to the last, y = u x x, z the unit
-// vector u (the axes READ ANSYS turns them back with). False, with a
-// message, when a record they need is missing.
-bool Translation::end_eccentricities(const Got& el, const Got& ref, std::array<std::array<double, 3>, 2>& local) {
+// The eccentricities of the first and the last node of beam EL (of its
+// nodes FROM and TO, from 0, when given) in its axes: x from the first
+// eccentric end to the last, y = u x x, z the unit vector u (the axes READ
+// ANSYS turns them back with). False, with a message, when a record they
+// need is missing.
+bool Translation::end_eccentricities(const Got& el, const Got& ref, std::array<std::array<double, 3>, 2>& local,
+                                     int from, int to) {
     const int n = el.i(3) == 15 ? 2 : 3;
+    if (to < 0) to = n - 1;
     // A reference given per node (-1): the list after those of the
     // geometry and fixation references that are per node too.
     const auto per_node = [&](int word, int k) {
@@ -531,7 +570,7 @@ bool Translation::end_eccentricities(const Got& el, const Got& ref, std::array<s
     };
     std::array<std::array<double, 3>, 2> end{}, ecc{};
     for (std::size_t j = 0; j < 2; ++j) {
-        const int k = j == 0 ? 0 : n - 1;
+        const int k = j == 0 ? from : to;
         const Got c = get("GCOORD", {el.i(5 + k)});
         const int er = per_node(11, k);
         const Got e = er > 0 ? get("GECCEN", {er}) : Got{};
@@ -725,6 +764,7 @@ int Translation::elements() {
             e.nnodes = second.nnodes = oriented ? 3 : 2;
             e.attr[8] = second.attr[8] = e.nnodes;
             second.attr[10] = static_cast<int>(number);
+            if (const int own = element_set2_[static_cast<std::size_t>(c)]; own != 0) second.attr[2] = own;
             element_half_[static_cast<std::size_t>(c)] = second.attr[10];
             halves_.push_back(second);
         }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -603,6 +604,35 @@ TEST(WriteAnsysBeams, EccentricSectionBeamKeepsItsEccentricity) {
         EXPECT_NEAR(e.v[2], 0.05, 1e-6);
         EXPECT_NEAR(e.v[3], 0.1, 1e-6);
     }
+}
+
+// A 3-node beam with eccentricities given per node, split in two: each
+// half gets a set with the eccentricities of its own ends.
+TEST(WriteAnsysBeams, SplitBeamHalvesKeepTheirOwnEccentricities) {
+    TempDir dir;
+    std::vector<KifRec> m = load_model({});
+    for (KifRec& r : m)
+        if (r.name == "GELREF1" && r.v[0] == 1) r.v = {1, 1, 0, 0, 0, 0, 0, 0, 1, 0, -1, 1, 1, 2, 2};
+    m.push_back({"GECCEN", {1, 0, 0, 0.1f}});
+    m.push_back({"GECCEN", {2, 0, 0, 0.2f}});
+    write_kif(dir.file("model.KIF"), m);
+    const RunResult w = batch(dir, " READ KIF-FORMATTED ' ' model ALL\n WRITE ANSYS ' ' out 1 0 2 1 1 ' ' 0 0\n");
+    ASSERT_EQ(w.exit_code, 0) << w.out;
+    const RunResult r = batch(dir, " READ ANSYS ' ' out 0 1\n WRITE KIF-FORMATTED ' ' back ALL\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    const auto recs = read_kif(dir.file("back.KIF"));
+    // By internal element number: 1 the first half, 3 the second (104).
+    const auto el = named(recs, "GELMNT1");
+    ASSERT_EQ(el.size(), 4u);
+    EXPECT_EQ(el[3].v[0], 104);
+    const auto refs = named(recs, "GELREF1");
+    ASSERT_EQ(refs.size(), 4u);
+    EXPECT_NE(refs[0].v[8], refs[3].v[8]);
+    std::map<double, double> ecc;  // element -> eccentricity in z
+    for (const ReadRec& e : named(recs, "GECCEN")) ecc[e.v[0]] = e.v[3];
+    ASSERT_TRUE(ecc.count(1) && ecc.count(4)) << r.out;
+    EXPECT_NEAR(ecc[1], 0.1, 1e-7);
+    EXPECT_NEAR(ecc[4], 0.2, 1e-7);
 }
 
 // A loaded beam whose element references cannot be read ends the WRITE
