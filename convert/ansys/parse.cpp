@@ -1,8 +1,10 @@
 // ANPARS and what it calls: the line loop with comments, "$"-joined
 // commands and passed-over directive bodies, the command status table, the
 // command parsers (N, EN, R, SECTYPE, SECDATA, SECOFFSET, MP, MPDATA,
-// MPTEMP, LOCAL, F, D, ACEL, CGLOC, DOMEGA, SFBEAM, SFE, ET) and the block
-// reader (NBLOCK, EBLOCK, RLBLOCK, CMBLOCK, ETBLOCK, SFEBLOCK, SECBLOCK).
+// MPTEMP, LOCAL, F, D, ACEL, CGLOC, DOMEGA, SFBEAM, SFE, ET), the
+// selections (NSEL, ESEL, ESLN, CM) and node parameters of node(x,y,z) that
+// components and loads by location use, and the block reader (NBLOCK,
+// EBLOCK, RLBLOCK, CMBLOCK, ETBLOCK, SFEBLOCK, SECBLOCK).
 //
 // The parse of a command never stores a record half filled: it reads and
 // checks its fields first, then calls one store routine.
@@ -10,6 +12,7 @@
 #include <cctype>
 #include <cmath>
 #include <string>
+#include <unordered_map>
 
 #include "base/message.h"
 #include "cmdinput/cmdinput.h"
@@ -81,6 +84,20 @@ private:
     bool selection_known_[2] = {false, false};
     int cmd_select(int which);
     int cmd_cm();
+    // Loads addressed by location: node parameters set by "name =
+    // node(x,y,z)", the node selection they make with NSEL, and ESLN, the
+    // elements whose corner nodes are all selected; SFBEAM and SFE on ALL
+    // then load every selected element.
+    std::unordered_map<std::string, int> node_params_;
+    std::vector<std::pair<double, int>> by_x_;                 // stored nodes by x: (x, store index)
+    std::unordered_map<int, std::vector<int>> node_elements_;  // node -> store indexes of its elements
+    std::size_t indexed_elements_ = 0;
+    int nearest_node(const std::array<double, 3>& xyz);
+    bool location(std::string_view a, std::string_view b, std::string_view c, int& node);
+    bool node_at_location();
+    int node_number(std::string_view f, int& v) const;
+    int cmd_esln();
+    std::vector<int> selected_elements() const;
 
     std::size_t n() const { return f_.size(); }
     std::string_view field(std::size_t k) const {
@@ -250,6 +267,12 @@ int Parser::command(std::string_view text) {
             if (int_of(std::string_view(w).substr(eq + 1), v) && v > 0) st_.load_case = v;
             st_.load_case_set = true;
         }
+        // A node parameter: NAME = NODE(x,y,z), the stored node nearest to
+        // the location.
+        int node = 0;
+        if (!skipping_ && !name.empty() && n() >= 3 &&
+            location(trim(std::string_view(w).substr(eq + 1)), field(2), field(3), node))
+            node_params_[std::string(name)] = node;
         return 0;
     }
     if (c == '!' || c == '/' || c == '_') return 0;
@@ -273,6 +296,13 @@ int Parser::command(std::string_view text) {
         return 0;
     }
     if (w == "E" && index == 0) return cmd_e();
+    if (w == "ESLN" && index == 0) return cmd_esln();
+    if ((w == "NSLE" || w == "CMSEL" || w == "ALLSEL") && index == 0) {
+        // A node selection this converter does not follow.
+        selected_[0].clear();
+        selection_known_[0] = false;
+        return 0;
+    }
     if (index == 0 && !skipping_ && (w == "NSEL" || w == "ESEL" || w == "CM")) {
         const int st = w == "CM" ? cmd_cm() : cmd_select(w == "NSEL" ? 0 : 1);
         record(kUnknownCommand + 1 + static_cast<int>(kExtraBlocks.size()) +
@@ -829,6 +859,7 @@ int label_index(std::string_view label, std::span<const std::string_view> labels
 }
 
 int Parser::cmd_f() {
+    if (!node_at_location()) return put("F command is illegal", 0), 0;
     if (n() <= 3) return put("F command is illegal", 0), 0;
     int node = 0;
     if (!int_of(field(2), node) || node <= 0) {
@@ -861,6 +892,7 @@ int Parser::cmd_f() {
 }
 
 int Parser::cmd_d() {
+    if (!node_at_location()) return put("D command is illegal", 0), 0;
     if (n() <= 2) return put("D command is illegal", 0), 0;
     int node = 0;
     if (!int_of(field(2), node) || node <= 0) {
@@ -962,7 +994,8 @@ int Parser::cmd_sfbeam() {
         for (std::size_t k = 1; k < 4; ++k) v[k] = trim(field(5 + k)).empty() ? v[0] : rfield(5 + k);
         off = {rfield(9), rfield(10)};
     }
-    if (!numbered) {
+    const bool all = field(2) == "ALL" && selection_known_[1];
+    if (!numbered && !all) {
         MSGPUT("SFBEAM command for element $$$$$$$$ is not handled.");
         MSGFTX(field(2));
         MSGUSE(1);
@@ -976,10 +1009,12 @@ int Parser::cmd_sfbeam() {
         return 0;
     }
     if (key < 1 || key > 5) return put("SURFACE LOAD ON BEAM data is illegal!!", 1), 0;
-    const std::int64_t k2 = key2(st_.load_case, elem);
-    BeamLoad& b = store_.beam_loads.find_or_add(k2, BeamLoad{.lc = st_.load_case, .elem = elem, .offsets = off});
-    b.maxk = std::max(b.maxk, key);
-    b.value[static_cast<std::size_t>(key - 1)] = v;
+    for (const int e : all ? selected_elements() : std::vector<int>{elem}) {
+        const std::int64_t k2 = key2(st_.load_case, e);
+        BeamLoad& b = store_.beam_loads.find_or_add(k2, BeamLoad{.lc = st_.load_case, .elem = e, .offsets = off});
+        b.maxk = std::max(b.maxk, key);
+        b.value[static_cast<std::size_t>(key - 1)] = v;
+    }
     return 0;
 }
 
@@ -996,7 +1031,8 @@ int Parser::cmd_sfe() {
         v[0] = rfield(6);
         for (std::size_t k = 1; k < 4; ++k) v[k] = trim(field(6 + k)).empty() ? v[0] : rfield(6 + k);
     }
-    if (!numbered) {
+    const bool all = field(2) == "ALL" && selection_known_[1];
+    if (!numbered && !all) {
         MSGPUT("SFE command for element $$$$$$$$ is not handled.");
         MSGFTX(field(2));
         MSGUSE(1);
@@ -1010,11 +1046,144 @@ int Parser::cmd_sfe() {
         return 0;
     }
     if (face < 1 || face > 6) return put("SURFACE LOAD data is illegal!!", 1), 0;
-    const std::int64_t k2 = key2(st_.load_case, elem);
-    SurfaceLoad& s = store_.surface_loads.find_or_add(k2, SurfaceLoad{.lc = st_.load_case, .elem = elem});
-    s.maxk = std::max(s.maxk, face);
-    s.value[static_cast<std::size_t>(face - 1)] = v;
+    for (const int e : all ? selected_elements() : std::vector<int>{elem}) {
+        const std::int64_t k2 = key2(st_.load_case, e);
+        SurfaceLoad& s = store_.surface_loads.find_or_add(k2, SurfaceLoad{.lc = st_.load_case, .elem = e});
+        s.maxk = std::max(s.maxk, face);
+        s.value[static_cast<std::size_t>(face - 1)] = v;
+    }
     return 0;
+}
+
+// ---- Loads by location ----------------------------------------------------------
+
+// The stored node nearest to XYZ; 0 when no node is stored. The nodes are
+// kept sorted by x, so a search looks only at those whose x is close enough.
+int Parser::nearest_node(const std::array<double, 3>& xyz) {
+    if (by_x_.size() != store_.nodes.size()) {
+        by_x_.clear();
+        by_x_.reserve(store_.nodes.size());
+        for (std::size_t i = 0; i < store_.nodes.size(); ++i)
+            by_x_.emplace_back(store_.nodes[i].xyzrot[0], static_cast<int>(i));
+        std::sort(by_x_.begin(), by_x_.end());
+    }
+    double best = -1;
+    int found = 0;
+    const auto at = std::lower_bound(by_x_.begin(), by_x_.end(), std::make_pair(xyz[0], -1));
+    const auto try_node = [&](const std::pair<double, int>& e) {
+        const auto& p = store_.nodes[static_cast<std::size_t>(e.second)].xyzrot;
+        const double dx = p[0] - xyz[0], dy = p[1] - xyz[1], dz = p[2] - xyz[2];
+        if (best >= 0 && dx * dx >= best) return false;
+        const double d = dx * dx + dy * dy + dz * dz;
+        if (best < 0 || d < best) {
+            best = d;
+            found = store_.nodes[static_cast<std::size_t>(e.second)].number;
+        }
+        return true;
+    };
+    for (auto it = at; it != by_x_.end() && try_node(*it); ++it) {}
+    for (auto it = at; it != by_x_.begin() && try_node(*(it - 1)); --it) {}
+    return found;
+}
+
+// NODE(x,y,z) over the three fields A, B and C: the nearest stored node.
+bool Parser::location(std::string_view a, std::string_view b, std::string_view c, int& node) {
+    if (a.substr(0, 5) != "NODE(") return false;
+    c = trim(c);
+    if (c.empty() || c.back() != ')') return false;
+    c.remove_suffix(1);
+    std::array<double, 3> xyz{};
+    if (!real_of(trim(a.substr(5)), xyz[0]) || !real_of(b, xyz[1]) || !real_of(c, xyz[2])) return false;
+    node = nearest_node(xyz);
+    return true;
+}
+
+// F and D by location: "NODE(x", "y", "z)" in fields 2 to 4 become the
+// number of the nearest node in field 2. False when field 2 begins a
+// location that does not read.
+bool Parser::node_at_location() {
+    if (field(2).substr(0, 5) != "NODE(") return true;
+    int node = 0;
+    if (n() < 4 || !location(field(2), field(3), field(4), node)) return false;
+    f_[1] = std::to_string(node);
+    f_.erase(f_.begin() + 2, f_.begin() + 4);
+    return true;
+}
+
+// A node or element number given as a number or as a node parameter; 0
+// when it is one.
+int Parser::node_number(std::string_view f, int& v) const {
+    if (int_of(f, v)) return 0;
+    const auto it = node_params_.find(std::string(trim(f)));
+    if (it == node_params_.end()) return 1;
+    v = it->second;
+    return 0;
+}
+
+// ESLN,S,1,CORNER: the elements whose corner nodes all lie in the node
+// selection; another form leaves the element selection unknown.
+int Parser::cmd_esln() {
+    selected_[1].clear();
+    selection_known_[1] = false;
+    if (!selection_known_[0] || field(2) != "S") return 0;
+    if (indexed_elements_ != store_.elements.size()) {
+        node_elements_.clear();
+        for (std::size_t i = 0; i < store_.elements.size(); ++i) {
+            const Element& e = store_.elements[i];
+            for (int k = 0; k < std::min(e.nnodes, kMaxElementNodes); ++k)
+                node_elements_[e.nodes[static_cast<std::size_t>(k)]].push_back(static_cast<int>(i));
+        }
+        indexed_elements_ = store_.elements.size();
+    }
+    // The selected nodes, the ranges of the selection bounded by the
+    // highest stored node.
+    std::vector<int> nodes;
+    const std::vector<int>& sel = selected_[0];
+    for (std::size_t k = 0; k < sel.size(); ++k) {
+        const int a = sel[k];
+        const int b = k + 1 < sel.size() && sel[k + 1] < 0 ? std::min(-sel[++k], store_.max_node) : a;
+        for (int x = a; x <= b; ++x) nodes.push_back(x);
+    }
+    std::sort(nodes.begin(), nodes.end());
+    const auto chosen = [&](int x) { return std::binary_search(nodes.begin(), nodes.end(), x); };
+    std::vector<int> elements;
+    for (const int x : nodes) {
+        const auto it = node_elements_.find(x);
+        if (it == node_elements_.end()) continue;
+        for (const int i : it->second) {
+            const Element& e = store_.elements[static_cast<std::size_t>(i)];
+            // The corners: the two ends of a beam or a link, the first four
+            // nodes of a shell, every node of other elements.
+            const int t = element_type_of(st_, e.attr[1]);
+            const int shape = search_type(t);
+            const int corners = shape == 188 || shape == 189 || shape == 8 ? 2
+                                : shape == 63 || shape == 93               ? 4
+                                                                           : e.nnodes;
+            bool all = true;
+            for (int k = 0; k < std::min(corners, e.nnodes) && all; ++k)
+                all = chosen(e.nodes[static_cast<std::size_t>(k)]);
+            if (all) elements.push_back(e.number());
+        }
+    }
+    std::sort(elements.begin(), elements.end());
+    elements.erase(std::unique(elements.begin(), elements.end()), elements.end());
+    selected_[1] = elements;
+    selection_known_[1] = true;
+    return 0;
+}
+
+// The element numbers of the element selection (ranges expanded up to the
+// highest stored element).
+std::vector<int> Parser::selected_elements() const {
+    std::vector<int> out;
+    const std::vector<int>& sel = selected_[1];
+    for (std::size_t k = 0; k < sel.size(); ++k) {
+        const int a = sel[k];
+        if (a <= 0) continue;
+        const int b = k + 1 < sel.size() && sel[k + 1] < 0 ? std::min(-sel[++k], store_.max_element) : a;
+        for (int x = a; x <= b; ++x) out.push_back(x);
+    }
+    return out;
 }
 
 // NSEL / ESEL,S or A,NODE or ELEM,,VMIN,VMAX[,VINC]: selections by number.
@@ -1022,14 +1191,14 @@ int Parser::cmd_select(int which) {
     const std::string_view type = field(2);
     const std::string_view item = field(3);
     int a = 0, b = 0;
-    const bool numbered = (item == "NODE" || item == "ELEM") && int_of(field(5), a);
+    const bool numbered = (item == "NODE" || item == "ELEM") && node_number(field(5), a) == 0;
     if (!numbered || (type != "S" && type != "A") || ifield(7, 1) != 1) {
         // Another kind of selection: a component made from it is not known.
         selection_known_[which] = type == "NONE";
         selected_[which].clear();
         return 0;
     }
-    if (!int_of(field(6), b)) b = a;
+    if (node_number(field(6), b) != 0) b = a;
     if (type == "S") {
         selected_[which].clear();
         selection_known_[which] = true;

@@ -957,6 +957,15 @@ int put_name(std::string_view name, int number, std::string_view text) {
     return ierr;
 }
 
+bool section_centroid(const RealSet& set, std::array<double, 3>& c) {
+    std::string_view name;
+    const std::vector<float> sw = shape_words(set, name);
+    SectionProperties props{};
+    c = {};
+    if (name.empty() || section_properties(set.kind, sw, props) != kSectionDone) return true;
+    return centroid(set.kind, sw, props[0], c);
+}
+
 const ElementTypeEntry* element_entry(int code) {
     for (const ElementTypeEntry& e : kElementTypes)
         if (e.karvo_type == code) return &e;

@@ -12,12 +12,17 @@
 //    node, an unknown boundary code) end the WRITE with an error status; the
 //    working file is only read;
 //  - reals are written with 9 significant digits, so that single-precision
-//    values read back unchanged.
+//    values read back unchanged;
+//  - a 3-node beam that has no 3-node element in the file (release 5.4, or
+//    a beam without a section) is written as two 2-node beams, the second
+//    numbered above every element number, with the beam's set and loads.
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <map>
+#include <numbers>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -27,6 +32,7 @@
 #include "base/runenv.h"
 #include "cmdinput/cmdinput.h"
 #include "convert/ansys/ansys.h"
+#include "convert/ansys/internal/loadlines.h"
 #include "convert/ansys/internal/records.h"
 #include "convert/ansys/internal/state.h"
 #include "convert/ansys/internal/store.h"
@@ -150,6 +156,7 @@ private:
     std::vector<int> element_set_;       // per internal element: set number (0 none)
     std::vector<char> element_section_;  // per internal element: the set is a beam section
     std::vector<int> element_ext_;       // per internal element: external number
+    std::vector<int> element_half_;      // per internal element: number of its second half (5.4 split), 0 none
     std::vector<int> node_ext_;          // per internal node: external number
     int grouped_beams_ = 0, grouped_ecc_ = 0;
     // Records kept by position (sections, masses): by their number (field 1).
@@ -175,6 +182,17 @@ private:
     int properties();
     int nodes();
     int elements();
+    // A new orientation node at node FROM moved by TOWARDS; its number (0
+    // when FROM is not stored).
+    int orientation_node(int from, const std::array<double, 3>& towards);
+    bool end_eccentricities(const Got& el, const Got& ref, std::array<std::array<double, 3>, 2>& local, int from = 0,
+                            int to = -1);
+    int number_set(RealSet& set);
+    std::vector<int> element_set2_;  // per internal element: set of the second half of a split beam, 0 the same
+    void section_offsets(const Got& el, const Got& ref, RealSet& set);
+    std::vector<Element> halves_;  // second halves of split 3-node beams
+    int highest_element_ = 0;
+    std::array<int, 19> counts_{};  // items written, by packet code
     int sets();
     int point_masses();
     void main_file();
@@ -212,6 +230,7 @@ int Translation::properties() {
     const int ne = count_of("GELMNT1");
     element_set_.assign(static_cast<std::size_t>(ne) + 1, 0);
     element_section_.assign(static_cast<std::size_t>(ne) + 1, 0);
+    element_set2_.assign(static_cast<std::size_t>(ne) + 1, 0);
     element_ext_.assign(static_cast<std::size_t>(ne) + 1, 0);
     for (int c = 1; c <= ne; ++c) {
         const Got el = get("GELMNT1", {c});
@@ -225,6 +244,7 @@ int Translation::properties() {
         const int geo = ref.st == 0 ? ref.i(9) : 0;
         const int mat = ref.st == 0 ? ref.i(2) : 0;
         RealSet set;
+        RealSet second_half;  // the set of the second half of a split beam, when it has one of its own
         int number = 0;
         if (type == 11) {
             const Got* mp = numbered("MGMASS", mat);
@@ -285,6 +305,7 @@ int Translation::properties() {
                                       0.5 * fv(3),  0.5 * fv(2),  -0.5 * fv(3), 0.5 * fv(2)};
                     }
                     set.classkey = type;
+                    section_offsets(el, ref, set);
                     FixedText tname(80);
                     int nname = 0, nlin = 0, ierr = 0;
                     std::array<FixedText, 1> lines = {FixedText(80)};
@@ -302,8 +323,53 @@ int Translation::properties() {
                 const Got& g = *gp;
                 const auto G = [&](int k) { return static_cast<double>(g[k]); };
                 const auto q = [&](double a, double b, double def) { return std::fabs(b) > st_.small ? a / b : def; };
-                set.values = {G(3), G(6), G(5), q(2 * G(5), G(9), 1), q(2 * G(6), G(10), 1),
-                              0,    0,    G(4), q(G(3), G(12), 0),    q(G(3), G(11), 0)};
+                const int ecc = ref.st == 0 && type != 10 ? ref.i(11) : 0;
+                if (type == 10 || (ecc == 0 && G(13) == 0 && G(14) == 0)) {
+                    set.values = {G(3), G(6), G(5), q(2 * G(5), G(9), 1), q(2 * G(6), G(10), 1),
+                                  0,    0,    G(4), q(G(3), G(12), 0),    q(G(3), G(11), 0)};
+                } else {
+                    // The eccentric beam's set: section values, the
+                    // eccentricities of its ends in element axes (values 13
+                    // to 18), shear areas and the shear centre.
+                    std::vector<double> v(53, 0.0);
+                    v[0] = G(3);
+                    v[1] = G(6);
+                    v[2] = G(5);
+                    v[3] = q(G(5), G(9), 0.5);
+                    v[4] = q(G(6), G(10), 0.5);
+                    v[5] = G(4);
+                    std::size_t count = 6;
+                    std::array<std::array<double, 3>, 2> ends{};
+                    if (ecc != 0 && end_eccentricities(el, ref, ends)) {
+                        for (std::size_t k = 0; k < 3; ++k) {
+                            v[12 + k] = ends[0][k];
+                            v[15 + k] = ends[1][k];
+                        }
+                        count = 18;
+                    }
+                    if (std::fabs(G(12)) > st_.small) v[18] = G(3) / G(12), count = 19;
+                    if (std::fabs(G(11)) > st_.small) v[19] = G(3) / G(11), count = 20;
+                    if (std::fabs(G(14)) > st_.small) v[30] = G(14), count = 31;
+                    if (std::fabs(G(13)) > st_.small) v[31] = G(13), count = 32;
+                    v.resize(count);
+                    set.values = std::move(v);
+                    // A 3-node beam is split in two (it has no section here):
+                    // with eccentricities given per node, each half gets the
+                    // eccentricities of its own ends.
+                    std::array<std::array<double, 3>, 2> a{}, b{};
+                    if (type == 23 && count >= 18 && ref.i(11) == -1 && end_eccentricities(el, ref, a, 0, 1) &&
+                        end_eccentricities(el, ref, b, 1, 2)) {
+                        second_half = set;
+                        for (std::size_t k = 0; k < 3; ++k) {
+                            set.values[12 + k] = a[0][k];
+                            set.values[15 + k] = a[1][k];
+                            second_half.values[12 + k] = b[0][k];
+                            second_half.values[15 + k] = b[1][k];
+                        }
+                        if (std::equal(set.values.begin(), set.values.end(), second_half.values.begin()))
+                            second_half = RealSet{};
+                    }
+                }
                 set.kind = 510;
                 set.classkey = type;
             }
@@ -311,58 +377,73 @@ int Translation::properties() {
             element_set_[static_cast<std::size_t>(c)] = 0;
             continue;
         }
-        const int found = s_.find_equal_set(set, st_.tolerance);
-        if (found >= 0) {
-            number = s_.sets[static_cast<std::size_t>(found)].number;
-        } else if (set.kind >= 500 && set.kind <= 505) {
-            number = std::max(st_.w_max_section + 1, ws_.section_start);
-            st_.w_max_section = number;
-        } else if (ws_.grouped && set.classkey == 620) {
-            const double t = set.values[0];
-            const long long m = std::llround(10 * t);
-            const int low = std::max(ws_.shell_low, 1);
-            if (t <= 0) {
-                number = 7000;
-            } else if (m < low) {
-                long long v = m, scale = 100;
-                while (v < low && scale < 1000000000LL) {
-                    v = std::llround(t * static_cast<double>(scale));
-                    scale *= 10;
-                }
-                number = static_cast<int>(std::min<long long>(v, 999999)) + 7000;
-            } else if (m <= ws_.shell_high) {
-                number = static_cast<int>(m);
-            } else {
-                long long w = std::llround(t);
-                long long div = 10;
-                while (w > ws_.shell_high && div < 1000000000LL) {
-                    w /= div;
-                    div *= 10;
-                }
-                number = static_cast<int>(ws_.shell_high - ws_.shell_low + w + 7000);
-            }
-        } else if (ws_.grouped && set.kind == 510) {
-            number = ws_.beam_start + (++grouped_beams_);
-        } else if (ws_.grouped && set.classkey == 11) {
-            number = ws_.mass_start + (++grouped_ecc_);
-        } else {
-            number = next_set();
-        }
-        if (found < 0) {
-            if (number > 999999) {
-                MSGPUT("Too large real constant id: $$$$$$$$!");
-                MSGFIN(number);
-                MSGUSE(2);
-                return kFailed;
-            }
-            set.number = number;
-            st_.w_max_set = std::max(st_.w_max_set, set.kind == 0 || set.kind == 510 ? number : 0);
-            s_.put_set(set, ws_.release);
+        number = number_set(set);
+        if (number < 0) return kFailed;
+        if (!second_half.values.empty()) {
+            const int second = number_set(second_half);
+            if (second < 0) return kFailed;
+            element_set2_[static_cast<std::size_t>(c)] = second;
         }
         element_set_[static_cast<std::size_t>(c)] = number;
         element_section_[static_cast<std::size_t>(c)] = set.kind >= 500 && set.kind <= 505 ? 1 : 0;
     }
     return 0;
+}
+
+// The number of SET: the number of an equal set already stored, else a
+// new number by the naming in use (the set is then stored); -1, reported,
+// when the number is too large for a set.
+int Translation::number_set(RealSet& set) {
+    int number = 0;
+    const int found = s_.find_equal_set(set, st_.tolerance);
+    if (found >= 0) {
+        number = s_.sets[static_cast<std::size_t>(found)].number;
+    } else if (set.kind >= 500 && set.kind <= 505) {
+        number = std::max(st_.w_max_section + 1, ws_.section_start);
+        st_.w_max_section = number;
+    } else if (ws_.grouped && set.classkey == 620) {
+        const double t = set.values[0];
+        const long long m = std::llround(10 * t);
+        const int low = std::max(ws_.shell_low, 1);
+        if (t <= 0) {
+            number = 7000;
+        } else if (m < low) {
+            long long v = m, scale = 100;
+            while (v < low && scale < 1000000000LL) {
+                v = std::llround(t * static_cast<double>(scale));
+                scale *= 10;
+            }
+            number = static_cast<int>(std::min<long long>(v, 999999)) + 7000;
+        } else if (m <= ws_.shell_high) {
+            number = static_cast<int>(m);
+        } else {
+            long long w = std::llround(t);
+            long long div = 10;
+            while (w > ws_.shell_high && div < 1000000000LL) {
+                w /= div;
+                div *= 10;
+            }
+            number = static_cast<int>(ws_.shell_high - ws_.shell_low + w + 7000);
+        }
+    } else if (ws_.grouped && set.kind == 510) {
+        number = ws_.beam_start + (++grouped_beams_);
+    } else if (ws_.grouped && set.classkey == 11) {
+        number = ws_.mass_start + (++grouped_ecc_);
+    } else {
+        number = next_set();
+    }
+    if (found < 0) {
+        if (number > 999999) {
+            MSGPUT("Too large real constant id: $$$$$$$$!");
+            MSGFIN(number);
+            MSGUSE(2);
+            return -1;
+        }
+        set.number = number;
+        st_.w_max_set = std::max(st_.w_max_set, set.kind == 0 || set.kind == 510 ? number : 0);
+        s_.put_set(set, ws_.release);
+    }
+    return number;
 }
 
 // Point masses (BNMASS) as real-constant sets of class 600: equal masses
@@ -469,8 +550,100 @@ int Translation::nodes() {
     return 0;
 }
 
+// The eccentricities of the first and the last node of beam EL (of its
+// nodes FROM and TO, from 0, when given) in its axes: x from the first
+// eccentric end to the last, y = u x x, z the unit vector u (the axes READ
+// ANSYS turns them back with). False, with a message, when a record they
+// need is missing.
+bool Translation::end_eccentricities(const Got& el, const Got& ref, std::array<std::array<double, 3>, 2>& local,
+                                     int from, int to) {
+    const int n = el.i(3) == 15 ? 2 : 3;
+    if (to < 0) to = n - 1;
+    // A reference given per node (-1): the list after those of the
+    // geometry and fixation references that are per node too.
+    const auto per_node = [&](int word, int k) {
+        if (ref.i(word) != -1) return ref.i(word);
+        int pos = 13;
+        for (int w = 9; w < word; ++w)
+            if (ref.i(w) == -1) pos += n;
+        return ref.i(pos + k);
+    };
+    std::array<std::array<double, 3>, 2> end{}, ecc{};
+    for (std::size_t j = 0; j < 2; ++j) {
+        const int k = j == 0 ? from : to;
+        const Got c = get("GCOORD", {el.i(5 + k)});
+        const int er = per_node(11, k);
+        const Got e = er > 0 ? get("GECCEN", {er}) : Got{};
+        if (c.st != 0 || (er > 0 && e.st != 0)) {
+            put_n("Eccentricity of beam $$$$$$$$ not found: its set has none", el.i(1));
+            return false;
+        }
+        for (std::size_t d = 0; d < 3; ++d) {
+            ecc[j][d] = er > 0 ? e[static_cast<int>(d) + 2] : 0.0;
+            end[j][d] = c[static_cast<int>(d) + 2] + ecc[j][d];
+        }
+    }
+    const Got uv = get("GUNIVEC", {per_node(12, 0)});
+    if (uv.st != 0) {
+        put_n("Eccentricity of beam $$$$$$$$ not found: its set has none", el.i(1));
+        return false;
+    }
+    using V = std::array<double, 3>;
+    const auto unit = [](V a) {
+        const double l = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+        if (l > 0)
+            for (double& x : a) x /= l;
+        return a;
+    };
+    const auto dot = [](const V& a, const V& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
+    const V x = unit({end[1][0] - end[0][0], end[1][1] - end[0][1], end[1][2] - end[0][2]});
+    const V u = unit({uv[2], uv[3], uv[4]});
+    const V y = unit({u[1] * x[2] - u[2] * x[1], u[2] * x[0] - u[0] * x[2], u[0] * x[1] - u[1] * x[0]});
+    for (std::size_t j = 0; j < 2; ++j) local[j] = {dot(x, ecc[j]), dot(y, ecc[j]), dot(u, ecc[j])};
+    return true;
+}
+
+// The offsets of an eccentric beam's section: the eccentricity of its
+// first node in element axes (of its last node where the two ends differ)
+// measured from the centroid of the shape, as SECOFFSET,USER gives them.
+void Translation::section_offsets(const Got& el, const Got& ref, RealSet& set) {
+    if (ref.st != 0 || ref.i(11) == 0) return;
+    std::array<std::array<double, 3>, 2> ends{};
+    if (!end_eccentricities(el, ref, ends)) return;
+    const auto len = [](const std::array<double, 3>& a) { return std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]); };
+    const double l0 = len(ends[0]), l1 = len(ends[1]);
+    const double cosang =
+        l0 > 0 && l1 > 0 ? (ends[0][0] * ends[1][0] + ends[0][1] * ends[1][1] + ends[0][2] * ends[1][2]) / (l0 * l1)
+                         : 1.0;
+    const bool second = std::fabs(l0 - l1) > st_.tolerance || cosang < std::cos(0.1 * std::numbers::pi / 180.0);
+    const std::array<double, 3>& e = ends[second ? 1 : 0];
+    std::array<double, 3> c{};
+    if (!section_centroid(set, c)) {
+        put_n("Beam section of element $$$$$$$$ has no area: its offsets are taken as given", el.i(1));
+        c = {};
+    }
+    set.offkind = "USER";
+    set.offsets = {e[0] - c[0], e[1] - c[1], c[2] - e[2]};
+}
+
+int Translation::orientation_node(int from, const std::array<double, 3>& towards) {
+    const int at = s_.find_node(from);
+    if (at < 0) return 0;
+    Node nd;
+    nd.number = ++st_.w_max_node;
+    const auto& x = s_.nodes[static_cast<std::size_t>(at)].xyzrot;
+    for (std::size_t k = 0; k < 3; ++k) nd.xyzrot[k] = x[k] + towards[k];
+    s_.put_node(nd);
+    return nd.number;
+}
+
 int Translation::elements() {
     const int ne = static_cast<int>(element_ext_.size()) - 1;
+    element_half_.assign(static_cast<std::size_t>(ne) + 1, 0);
+    halves_.clear();
+    highest_element_ = 0;
+    for (int c = 1; c <= ne; ++c)
+        highest_element_ = std::max(highest_element_, element_ext_[static_cast<std::size_t>(c)]);
     for (int c = 1; c <= ne; ++c) {
         const Got el = get("GELMNT1", {c});
         if (el.st != 0) return el.st;
@@ -510,6 +683,14 @@ int Translation::elements() {
                     break;
                 }
         }
+        // A 3-node beam is written as two 2-node beams where it has no
+        // 3-node element: in the older release, and without a section (the
+        // beam elements of real-constant sets have two nodes).
+        const bool split = type == 23 && (ws_.release < 5.5 || element_section_[static_cast<std::size_t>(c)] == 0);
+        // The offset of a beam's orientation node from the node it is made
+        // for: 5 length units along the unit vector.
+        std::array<double, 3> towards{};
+        bool oriented = false;
         if (type == 15 || type == 23) {
             const Got u = get("GUNIVEC", {trn});
             const double len = u.st == 0 ? std::sqrt(u[2] * u[2] + u[3] * u[3] + u[4] * u[4]) : 0.0;
@@ -517,13 +698,10 @@ int Translation::elements() {
                 put_n("Beam $$$$$$$$ has no unit vector: no orientation node", el.i(1));
                 e.nnodes = type == 15 ? 2 : 3;
             } else {
-                const int first = s_.find_node(e.nodes[0]);
-                Node nd;
-                nd.number = ++st_.w_max_node;
-                const auto& x = s_.nodes[static_cast<std::size_t>(first)].xyzrot;
-                for (std::size_t k = 0; k < 3; ++k) nd.xyzrot[k] = x[k] + 5.0 / len * u[static_cast<int>(k) + 2];
-                s_.put_node(nd);
-                e.nodes[static_cast<std::size_t>(en->ansys_positions - 1)] = nd.number;
+                for (std::size_t k = 0; k < 3; ++k) towards[k] = 5.0 / len * u[static_cast<int>(k) + 2];
+                oriented = true;
+                if (!split)
+                    e.nodes[static_cast<std::size_t>(en->ansys_positions - 1)] = orientation_node(e.nodes[0], towards);
             }
         }
         // The ANSYS material: the position of the material in MISOSEL order.
@@ -549,13 +727,50 @@ int Translation::elements() {
         }
         const bool section = element_section_[static_cast<std::size_t>(c)] != 0;
         if (section) wtype = type == 15 ? 7 : 6;
+        if (wtype == 2) {
+            // A beam set that holds a shear centre is a BEAM44 set.
+            const int at = s_.find_set(set, type);
+            const std::vector<double>* v = at >= 0 ? &s_.sets[static_cast<std::size_t>(at)].values : nullptr;
+            if (v != nullptr && ((v->size() > 30 && (*v)[30] != 0) || (v->size() > 31 && (*v)[31] != 0))) wtype = 3;
+        }
         e.attr[0] = amat;
         e.attr[1] = wtype;
         e.attr[2] = section ? 0 : set;
         e.attr[3] = section ? set : 0;
         e.attr[8] = e.nnodes;
+        if (split) {
+            // Two 2-node beams, from the first node to the middle one and
+            // from the middle one to the last, each with its own orientation
+            // node; the second is numbered above every element number of the
+            // superelement.
+            const int first = e.nodes[0], last = e.nodes[1], middle = e.nodes[2];
+            const long long number =
+                static_cast<long long>(highest_element_) + static_cast<long long>(halves_.size()) + 1;
+            if (number > std::numeric_limits<int>::max()) {
+                put_n("No element number is left for the second half of beam $$$$$$$$", el.i(1));
+                return kFailed;
+            }
+            Element second = e;
+            e.nodes = {};
+            e.nodes[0] = first;
+            e.nodes[1] = middle;
+            second.nodes = {};
+            second.nodes[0] = middle;
+            second.nodes[1] = last;
+            if (oriented) {
+                e.nodes[2] = orientation_node(first, towards);
+                second.nodes[2] = orientation_node(middle, towards);
+            }
+            e.nnodes = second.nnodes = oriented ? 3 : 2;
+            e.attr[8] = second.attr[8] = e.nnodes;
+            second.attr[10] = static_cast<int>(number);
+            if (const int own = element_set2_[static_cast<std::size_t>(c)]; own != 0) second.attr[2] = own;
+            element_half_[static_cast<std::size_t>(c)] = second.attr[10];
+            halves_.push_back(second);
+        }
         s_.put_element(e);
     }
+    for (const Element& h : halves_) s_.put_element(h);
     return 0;
 }
 
@@ -803,7 +1018,6 @@ int Translation::load_case(int u, int lc) {
     static constexpr std::array<const char*, 6> kF = {"FX", "FY", "FZ", "MX", "MY", "MZ"};
     static constexpr std::array<const char*, 6> kD = {"UX", "UY", "UZ", "ROTX", "ROTY", "ROTZ"};
     const int nn = static_cast<int>(node_ext_.size()) - 1;
-    const int ne = static_cast<int>(element_ext_.size()) - 1;
     const auto node_ref = [&](int i) {
         if (!ws_.id_independent) return iw(node_ext_[static_cast<std::size_t>(i)], 6);
         const Got c = get("GCOORD", {i});
@@ -827,7 +1041,13 @@ int Translation::load_case(int u, int lc) {
         vec("cgloc,", 5, false);
     }
     line(u, " ");
-    // Constraints and prescribed displacements.
+    // Constraints and prescribed displacements; by location, every node
+    // selected first so that node() finds any of them.
+    bool all_nodes = false;
+    const auto select_all = [&](bool when) {
+        if (when && !all_nodes) line(u, "allsel,,node");
+        all_nodes = all_nodes || when;
+    };
     for (int i = 1; i <= nn; ++i) {
         const Got b = get("BNBCD", {i});
         if (b.st > 0) continue;
@@ -836,6 +1056,7 @@ int Translation::load_case(int u, int lc) {
         const bool pres = d.st == 0 || d.st == rc::kMoreSameIdent || d.st == rc::kLastSameIdent;
         for (int k = 1; k <= std::min(6, b.i(2)); ++k) {
             const int code = b.i(2 + k);
+            if (code == 1 || code == 2) select_all(ws_.id_independent);
             if (code == 1 || (code == 2 && !pres)) {
                 line(u, "d," + node_ref(i) + "," + kD[static_cast<std::size_t>(k - 1)]);
             } else if (code == 2) {
@@ -844,7 +1065,9 @@ int Translation::load_case(int u, int lc) {
         }
     }
     line(u, " ");
-    // Nodal forces, summed over the records of a node.
+    // Nodal forces, summed over the records of a node, after a selection of
+    // every node.
+    bool forces = false;
     for (int i = 1; i <= nn; ++i) {
         std::array<double, 6> sum{};
         bool any = false;
@@ -862,85 +1085,20 @@ int Translation::load_case(int u, int lc) {
             GREC73(id, nw, r.w, maxnw, r.st);
         }
         if (!any) continue;
+        if (!forces) line(u, "allsel,,node");
+        forces = true;
         for (std::size_t k = 0; k < 6; ++k)
             if (sum[k] != 0.0) line(u, "f," + node_ref(i) + "," + kF[k] + "," + ew(sum[k], 16, 9));
     }
     line(u, " ");
-    // Beam line loads: global intensities at the ends into element faces.
-    for (int e = 1; e <= ne; ++e) {
-        for (const char* name : {"BELOAD1", "BELLO2"}) {
-            const Got r = get(name, {lc, e});
-            if (r.st < 0) return r.st;
-            if (r.st > 0 && r.st != rc::kMoreSameIdent && r.st != rc::kLastSameIdent) continue;
-            const bool two = std::string_view(name) == "BELOAD1";
-            const int base = two ? 10 : 10;
-            const Got el = get("GELMNT1", {e});
-            const Got ref = get("GELREF1", {e});
-            if (el.st != 0 || ref.st != 0 || (el.i(3) != 15 && el.i(3) != 23)) continue;
-            const Got uv = get("GUNIVEC", {ref.i(12)});
-            const int n = el.i(3) == 15 ? 2 : 3;
-            const Got c1 = get("GCOORD", {el.i(5)});
-            const Got cn = get("GCOORD", {el.i(4 + n)});
-            std::array<double, 3> x = {cn[2] - c1[2], cn[3] - c1[3], cn[4] - c1[4]};
-            std::array<double, 3> z = {uv[2], uv[3], uv[4]};
-            const auto nrm = [](std::array<double, 3>& v) {
-                const double l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-                if (l > 0)
-                    for (double& c : v) c /= l;
-            };
-            nrm(x);
-            nrm(z);
-            std::array<double, 3> y = {z[1] * x[2] - z[2] * x[1], z[2] * x[0] - z[0] * x[2], z[0] * x[1] - z[1] * x[0]};
-            nrm(y);
-            const auto local = [&](int at) {
-                const std::array<double, 3> g = {r[at], r[at + 1], r[at + 2]};
-                return std::array<double, 3>{x[0] * g[0] + x[1] * g[1] + x[2] * g[2],
-                                             y[0] * g[0] + y[1] * g[1] + y[2] * g[2],
-                                             z[0] * g[0] + z[1] * g[1] + z[2] * g[2]};
-            };
-            const auto li = local(base);
-            const auto lj = local(two ? base + 3 : base + 6);
-            const double oi = two ? r[6] : 0.0, oj = two ? r[7] : 0.0;
-            // Faces 1, 2, 3: the local z, y and x components, the first two
-            // with the sign reversed.
-            for (int face = 1; face <= 3; ++face) {
-                const std::size_t comp = face == 1 ? 2 : face == 2 ? 1 : 0;
-                const double sign = face == 3 ? 1.0 : -1.0;
-                const double vi = sign * li[comp], vj = sign * lj[comp];
-                if (vi == 0 && vj == 0) continue;
-                line(u, "sfbeam," + iw(element_ext_[static_cast<std::size_t>(e)], 6) + "," + iw(face, 2) + ",PRES," +
-                            ew(vi, 16, 9) + "," + ew(vj, 16, 9) + ",,," + ew(oi, 16, 9) + "," + ew(oj, 16, 9));
-            }
-        }
-    }
+    // Beam line loads, then shell pressures.
+    LoadLineOutput out{.line = [&](std::string_view l) { line(u, l); },
+                       .element_number = element_ext_,
+                       .second_half = element_half_,
+                       .by_location = ws_.id_independent};
+    if (const int st = write_beam_loads(out, lc, counts_[6]); st != 0) return st;
     line(u, " ");
-    // Shell pressures: face 1 from sides 1 and 2, face 2 from side 3.
-    for (int e = 1; e <= ne; ++e) {
-        Got r = get("BEUSLO", {lc, e});
-        if (r.st < 0) return r.st;
-        if (r.st > 0 && r.st != rc::kMoreSameIdent && r.st != rc::kLastSameIdent) continue;
-        std::array<double, 2> face{};
-        std::array<bool, 2> given{};
-        for (;;) {
-            const int side = r.i(8);
-            const int m = r.i(6);
-            if (m >= 1 && (side >= 1 && side <= 3)) {
-                const std::size_t f = side == 3 ? 1 : 0;
-                face[f] += (side == 3 ? -1.0 : 1.0) * r[9];
-                given[f] = true;
-            }
-            if (r.st != rc::kMoreSameIdent) break;
-            FixedText id(8, "BEUSLO");
-            int nw = 0, maxnw = 1025;
-            GREC73(id, nw, r.w, maxnw, r.st);
-            if (r.st < 0) return r.st;
-        }
-        for (std::size_t f = 0; f < 2; ++f)
-            if (given[f] && face[f] != 0.0)
-                line(u, "sfe," + iw(element_ext_[static_cast<std::size_t>(e)], 6) + "," +
-                            iw(static_cast<long long>(f) + 1, 2) + ",PRES,0," + ew(face[f], 16, 9));
-    }
-    return 0;
+    return write_shell_pressures(out, lc, counts_[14]);
 }
 
 int Translation::run() {

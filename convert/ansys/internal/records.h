@@ -13,6 +13,7 @@
 //  - every write failure of the working file ends the step with its status.
 #pragma once
 
+#include <array>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,11 @@ const ElementTypeEntry* element_entry(int code);
 const ElementTypeEntry* find_entry(int shape, int ansys_type);
 // The shape class of an element of ANSYS type T (EBSHAP), 0 when unknown.
 int shape_of(int t, const Element& e);
+
+// The centroid of beam section SET (kinds 500 to 505, values as SECDATA
+// gives them) from the point its offsets are measured from; false when the
+// shape has no area.
+[[nodiscard]] bool section_centroid(const RealSet& set, std::array<double, 3>& c);
 
 // The interface records of the parsed model (ANINUM, then ANWIFD with loads
 // only false). 0, or the failing step's status (reported).
