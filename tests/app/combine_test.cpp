@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/app/kif_records.h"
+#include "tests/support/kif_records.h"
 #include "tests/support/test_support.h"
 
 namespace brx::test {

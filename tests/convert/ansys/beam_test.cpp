@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/convert/ansys/kif_file.h"
+#include "tests/support/kif_records.h"
 #include "tests/support/test_support.h"
 
 namespace brx::test {

@@ -1,6 +1,6 @@
-// Formatted interface files for the result-case tests: small ones written
-// from records, and the records of a file the program wrote read back, so
-// that a test can check them one by one.
+// Formatted interface files for the tests: small ones written from records
+// (a working file is made from them with READ KIF-FORMATTED), and the records
+// of a file the program wrote read back, so a test can check them one by one.
 #pragma once
 
 #include <gtest/gtest.h>
