@@ -11,6 +11,7 @@
 #include "base/files.h"
 #include "base/message.h"
 #include "cmdinput/cmdinput.h"
+#include "convert/patran/internal/intergraph.h"
 #include "convert/patran/internal/state.h"
 #include "convert/patran/patran.h"
 #include "resultdata/resfile.h"
@@ -185,11 +186,12 @@ Dialogue load_cases(int kind, LoadCaseMapping& map, int& print_unit) {
 
 }  // namespace
 
-void PATKMN(int kind, int iunit, int /*lunit*/, const StlLibrarySettings& stl, int& istat) {
+void PATKMN(int kind, int iunit, int lunit, const StlLibrarySettings& stl, int& istat) {
     istat = status::kDone;
     MSGJNL(1, -1);
     ReadSettings s;
     s.kind = kind;
+    s.library_unit = lunit;
     s.library = stl;
     Dialogue d = Dialogue::Aborted;
     NXTINT(s.superelement_type, 1, "Superelement type number");
@@ -294,19 +296,45 @@ void BXWRPI(int kind, int iunit, int iout, int /*lunit*/, const StlLibrarySettin
 }
 
 void register_file_types() {
+    // INTERGRAPH first names and opens the beam-section library; the
+    // conversion runs only when that dialogue was completed and the file
+    // opened, and the library is closed after it whatever happened.
+    const auto library = [](CommandLoopState& s, int kind, StlLibrarySettings& rec) {
+        if (kind != kIntergraphKind) return true;
+        int istat = 0;
+        FixedText status(8);
+        PASTLF(kLibraryUnit, s.fem_prefix, s.file_name, status, rec, istat);
+        return istat == 0 && !TRMNAT();
+    };
     for (int kind : {kPatranKind, kIntergraphKind}) {
         const int type = kind == kPatranKind ? kPatran : kIntergraph;
         register_file_type(type, {.read =
-                                      [kind](CommandLoopState& s) {
+                                      [kind, library](CommandLoopState& s) {
                                           int istat = 0;
-                                          PATKMN(kind, s.read_unit, 0, StlLibrarySettings{}, istat);
-                                          return istat == 0 ? kCommandDone : kCommandFailed;
+                                          StlLibrarySettings rec{};
+                                          if (!library(s, kind, rec)) {
+                                              (void)CLSFIL(s.read_unit);
+                                              (void)close_library(false);
+                                              return TRMNAT() ? kCommandDone : kCommandFailed;
+                                          }
+                                          PATKMN(kind, s.read_unit, kLibraryUnit, rec, istat);
+                                          // A READ stores nothing in the library: one made by
+                                          // its dialogue is dropped.
+                                          const int cst = close_library(false);
+                                          return istat == 0 && cst == 0 ? kCommandDone : kCommandFailed;
                                       },
                                   .write =
-                                      [kind](CommandLoopState& s) {
+                                      [kind, library](CommandLoopState& s) {
                                           int istat = 0;
-                                          BXWRPI(kind, s.write_unit, s.term_out, 0, StlLibrarySettings{}, istat);
-                                          return istat == 0 ? kCommandDone : kCommandFailed;
+                                          StlLibrarySettings rec{};
+                                          if (!library(s, kind, rec)) {
+                                              (void)CLSDEL(s.write_unit);  // nothing written
+                                              (void)close_library(false);
+                                              return TRMNAT() ? kCommandDone : kCommandFailed;
+                                          }
+                                          BXWRPI(kind, s.write_unit, s.term_out, kLibraryUnit, rec, istat);
+                                          const int cst = close_library(!TRMNAT());
+                                          return istat == 0 && cst == 0 ? kCommandDone : kCommandFailed;
                                       }});
     }
 }

@@ -221,7 +221,9 @@ void PASTCK(const Slot& slot, float inv, Section& out) {
         d[static_cast<std::size_t>(s2)] = 1.0f;
         SectionProperties props{};
         auto compute = [&]() {
-            const std::span<const float> dims(d.data(), static_cast<std::size_t>(def->count));
+            // The places after the record's values are 0 (an L section
+            // without an inside radius).
+            const std::span<const float> dims(d.data(), std::max<std::size_t>(def->count, 8));
             return def->routine(dims, props) == kSectionDone;
         };
         bool ok = compute();
@@ -504,14 +506,14 @@ int PAPIVS(std::istream& is, std::string_view wanted, int geono, const StlLibrar
             return 1;
         }
         if (!verify) {
-            if (wanted == lib.name) {
+            if (iequal(wanted, lib.name)) {
                 io = lib;
                 found = lib.name;
                 return 0;
             }
             continue;
         }
-        if (wanted != "*" && wanted != lib.name) continue;
+        if (wanted != "*" && !iequal(wanted, lib.name)) continue;
         if (lib.record != io.record) continue;
         const RecordDef* def = record_by_name(lib.record);
         bool ok = true;
@@ -523,6 +525,7 @@ int PAPIVS(std::istream& is, std::string_view wanted, int geono, const StlLibrar
             if (std::fabs(io.p[k] - lib.p[k]) > std::fabs(lib.p[k]) * settings.tolerance2) ok = false;
         if (!ok) continue;
         found = wanted == "*" ? "S" + std::to_string(geono) : lib.name;
+        io.name = lib.name;
         return 0;
     }
 }

@@ -53,6 +53,14 @@ struct StlLibrarySettings {
     float tolerance2 = 0.0f;
 };
 
+// PASTLF: the beam-section library dialogue of READ and WRITE INTERGRAPH:
+// prefix and name (defaults in, answers out), status word READ, WRITE or
+// NONE, units and tolerances; the file PREFIX + NAME + ".STL" opened on
+// LUNIT (READ: it must exist; WRITE: it is made). ISTAT 0 when the dialogue
+// was completed (the caller asks TRMNAT for an abort), -1 when the file
+// could not be opened (reported).
+void PASTLF(int lunit, FixedText& prefix, FixedText& name, FixedText& status, StlLibrarySettings& rec, int& istat);
+
 // LoadCaseMapping: entry n (1..1000) is the first use of PATRAN load case
 // n, entries 1001..2000 further uses chained through `next`.
 inline constexpr int kMaxLoadCases = 1000;

@@ -29,6 +29,7 @@
 #include "base/text.h"
 #include "base/vecmat.h"
 #include "cmdinput/cmdinput.h"
+#include "convert/patran/internal/intergraph.h"
 #include "convert/patran/internal/loads.h"
 #include "convert/patran/internal/reader.h"
 #include "convert/patran/internal/tables.h"
@@ -61,6 +62,8 @@ public:
     int run();
 
 private:
+    friend class IntergraphAccess;
+    int packet_intergraph();
     // ---- cards ----
     int read_card(std::string& card);
     int take_packet_cards();
@@ -1896,6 +1899,50 @@ int Reader::packet_inertia_load() {
     return put("BGRAV", {static_cast<float>(h_.iv()), 0, 0, 0, f(a[0] * a[1]), f(a[0] * a[2]), f(a[0] * a[3])});
 }
 
+// ---- Intergraph properties and element loads ------------------------------------------------
+
+// The reader's machinery as the Intergraph packet readers see it.
+class IntergraphAccess final : public PacketAccess {
+public:
+    explicit IntergraphAccess(Reader& r) : r_(r) {}
+    const layout::Header& header() const override { return r_.h_; }
+    std::span<const std::string> cards() const override {
+        return std::span<const std::string>(r_.cards_.data(), static_cast<std::size_t>(r_.ncards_));
+    }
+    int put(std::string_view name, std::span<const float> values) override { return r_.put(name, values); }
+    int replace(std::string_view name, int key, std::span<const float> record) override {
+        return r_.replace(name, key, record);
+    }
+    int put_name(std::string_view name, int ref, std::string_view text) override {
+        const std::array<FixedText, 0> none{};
+        return r_.put_text(name, ref, text, none);
+    }
+    int get(std::string_view name, int key, std::vector<float>& rec, int& nw) override {
+        return r_.get(name, key, rec, nw);
+    }
+    int fail(int st, std::string_view routine, std::string_view dtype) override { return r_.fail(st, routine, dtype); }
+    int find_element(int external) override { return r_.elements_.find(external); }
+    std::span<ElementInfo> elements() override { return r_.elems_; }
+    int print_unit() const override { return r_.s_.print_unit; }
+    int packets_met(int it) const override { return r_.counts_[static_cast<std::size_t>(it)]; }
+    void count_load(int lc, int column) override {
+        if (lc >= 1 && lc <= kMappingEntries)
+            ++r_.load_counts_[static_cast<std::size_t>(lc)][static_cast<std::size_t>(column)];
+    }
+
+private:
+    Reader& r_;
+};
+
+int Reader::packet_intergraph() {
+    const int it = h_.it();
+    if (it != 4 && !elements_.sorted())
+        if (const int st = sort_elements()) return st;
+    if (const int st = take_packet_cards()) return st;
+    IntergraphAccess access(*this);
+    return it == 4 ? PAGI04(access) : PAGI93(access);
+}
+
 // ---- dispatch and the packet loop ------------------------------------------------------------
 
 int Reader::dispatch() {
@@ -1905,16 +1952,9 @@ int Reader::dispatch() {
     case 1: return packet_node();
     case 2: return packet_element();
     case 3: return packet_material();
-    case 4:
-        // The Intergraph property packet has a layout of its own, which this
-        // reader does not take: it is skipped as not translated rather than
-        // read as a PATRAN one.
-        if (!intergraph) return packet_property();
-        break;
+    case 4: return intergraph ? packet_intergraph() : packet_property();
     case 5: return packet_frame();
-    case 6:
-        if (!intergraph) return packet_distributed_load();
-        break;
+    case 6: return intergraph ? packet_intergraph() : packet_distributed_load();
     case 7:
     case 8: return packet_node_load();
     case 90:
@@ -1922,6 +1962,9 @@ int Reader::dispatch() {
         break;
     case 92:
         if (intergraph) return packet_node_mass();
+        break;
+    case 93:
+        if (intergraph) return packet_intergraph();
         break;
     case 10: return packet_node_temperature();
     case 11: return packet_element_temperature();

@@ -24,6 +24,7 @@
 #include "base/message.h"
 #include "base/runenv.h"
 #include "base/vecmat.h"
+#include "convert/patran/internal/intergraph.h"
 #include "convert/patran/internal/state.h"
 #include "convert/patran/internal/tables.h"
 #include "convert/patran/layout.h"
@@ -89,6 +90,8 @@ public:
     int run();
 
 private:
+    friend class IntergraphSink;
+    int intergraph_properties();
     int fail(int st, std::string_view callee, std::string_view dtype, std::string_view routine) {
         Header none{};
         PATERR(st, none, callee, dtype);
@@ -1084,6 +1087,30 @@ int Writer::beam_loads() {
     });
 }
 
+// The writer's cards as the Intergraph property writer sees them.
+class IntergraphSink final : public CardSink {
+public:
+    explicit IntergraphSink(Writer& w) : w_(w) {}
+    int header(int it, int id, int iv, int kc, int n1, int n2, int n3, int n4, int n5) override {
+        return w_.header(it, id, iv, kc, n1, n2, n3, n4, n5);
+    }
+    int write(const std::string& card) override { return w_.write(card); }
+    int fail(int st, std::string_view callee, std::string_view dtype, std::string_view routine) override {
+        return w_.fail(st, callee, dtype, routine);
+    }
+
+private:
+    Writer& w_;
+};
+
+int Writer::intergraph_properties() {
+    std::vector<SectionEntry> entries;
+    entries.reserve(sections_.size());
+    for (const Entry& en : sections_) entries.push_back({en.key, en.material, en.element, en.pid});
+    IntergraphSink sink(*this);
+    return PAPI04(sink, entries, npids_);
+}
+
 int Writer::run() {
     const std::string_view target = s_.kind == kPatranKind ? "PATRAN" : "INTERGRAPH";
     MSGPUT("Translation to $$$$$$$$$$ started");
@@ -1106,14 +1133,7 @@ int Writer::run() {
     });
     packet(3, [&] { return materials(); });
     packet(4, [&] {
-        if (s_.kind == kIntergraphKind) {
-            // The Intergraph property packet and its section library are
-            // not written by this build; a PATRAN property packet would be
-            // misread by an Intergraph reader.
-            MSGPUT("Packet   4 : is not translated");
-            MSGUSE(1);
-            return 0;
-        }
+        if (s_.kind == kIntergraphKind) return intergraph_properties();
         const int p = properties();
         return p != 0 ? p : point_mass_properties();
     });

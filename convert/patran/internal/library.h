@@ -104,10 +104,12 @@ private:
     std::string last_;
 };
 
-// PAPIVS: the lookup from the start of the file. VERIFY false: by name,
+// PAPIVS: the lookup from the start of the file; names are compared
+// without regard to letter case. VERIFY false: by name,
 // IO filled from the library. VERIFY true: IO holds the wanted record,
 // dimensions and properties; FOUND the library name (or "S" and the
-// geometry number for the name "*"). 0 found, 1 not found, -1 read error.
+// geometry number for the name "*") and IO's name the library's own name.
+// 0 found, 1 not found, -1 read error.
 [[nodiscard]] int PAPIVS(std::istream& is, std::string_view wanted, int geono, const StlLibrarySettings& settings,
                          bool verify, Section& io, std::string& found);
 

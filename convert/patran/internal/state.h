@@ -1,8 +1,10 @@
 // The converter's one state: the program identity the writers name, and
-// the load-case mapping of the last READ dialogue.
+// the load-case mapping of the last READ dialogue and the beam-section
+// library file of the INTERGRAPH command under way.
 #pragma once
 
 #include "base/fixed_text.h"
+#include "convert/patran/internal/intergraph.h"
 #include "convert/patran/patran.h"
 
 namespace brx::patran {
@@ -12,6 +14,7 @@ struct PatranState {
     FixedText program_version{12};
     FixedText program_date{12};
     LoadCaseMapping mapping{};
+    LibraryFile library{};  // of the INTERGRAPH command under way
 };
 
 PatranState& patran_state();
