@@ -284,16 +284,17 @@ int Writer::title() {
 }
 
 int Writer::summary() {
-    int nn = 0, ne = 0, nm = 0, nmat = 0, ntr = 0, necc = 0;
+    int nn = 0, ne = 0, nm = 0, nmat = 0, ntr = 0;
     for (auto [name, n] : {std::pair<std::string_view, int*>{"GNODE", &nn},
                            {"GELMNT1", &ne},
                            {"BNMASS", &nm},
                            {"MISOSEL", &nmat},
-                           {"BNTRCOS", &ntr},
-                           {"GECCEN", &necc}})
+                           {"BNTRCOS", &ntr}})
         if (const int st = count(name, *n)) return fail(st, "GNRC73", name, "PAPP26");
     const bool patran = s_.kind == kPatranKind;
-    const int n1 = nn + (!patran && s_.extra_node_start > 0 ? necc : 0);
+    // The node count is what packet 1 writes: eccentric beams keep their
+    // eccentricities as data, no nodes are added for them.
+    const int n1 = nn;
     const int n2 = ne + (patran ? nm : 0);
     const int n4 = npids_ + (patran ? nm : 0);
     if (const int st = header(26, 0, 0, 1, n1, n2, nmat, n4, ntr)) return st;

@@ -144,6 +144,27 @@ TEST_F(PatranTest, WorkingFileToNeutralFileAndBack) {
     }
 }
 
+// The summary card promises the nodes that packet 1 holds: eccentric beams
+// get no added nodes, whatever start number for them the dialogue gave.
+TEST_F(PatranTest, IntergraphSummaryCountsTheNodesWritten) {
+    ReadSettings s;
+    s.mapping.entry[1] = {.karvo_case = 1, .interpretation = interp::kNormal};
+    ASSERT_EQ(read_text(model().text(), s), 0) << messages();
+    ASSERT_FALSE(records("GECCEN").empty());
+    const std::size_t nodes = records("GNODE").size();
+    WriteSettings w;
+    w.kind = kIntergraphKind;
+    w.extra_node_start = 1000;
+    std::string text;
+    ASSERT_EQ(write_text(text, w), 0) << messages();
+    const std::size_t at = text.find("26       0       0       1");
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_EQ(std::stoul(text.substr(at + 26, 8)), nodes) << text.substr(at, 80);
+    std::size_t packets = 0;
+    for (std::size_t p = text.find("\n 1 "); p != std::string::npos; p = text.find("\n 1 ", p + 1)) ++packets;
+    EXPECT_EQ(packets, nodes);
+}
+
 // INTERGRAPH: node masses (packet 92) and gravity (packet 90) come back as
 // they went out, with the nodes, beams and materials.
 TEST_F(PatranTest, IntergraphNodeMassesAndGravityRoundTrip) {
