@@ -68,7 +68,8 @@ std::string make_archive(int n, const char* type) {
     s.reserve(static_cast<std::size_t>(n) * 350);
     s += "ET,1,";
     s += type;
-    s += "\nR,1,0.01\nNBLOCK,6,SOLID," + std::to_string(n) + "," + std::to_string(n) + "\n(3i9,6e21.13e3)\n";
+    s += "\nR,1,0.01\nMP,EX,1,2.1E11\nMP,PRXY,1,0.3\nNBLOCK,6,SOLID," + std::to_string(n) + "," + std::to_string(n) +
+         "\n(3i9,6e21.13e3)\n";
     char buf[256];
     for (int i = 1; i <= n; ++i) {
         const double x = i * 0.001, y = -i * 0.5, z = 1.0 / i;

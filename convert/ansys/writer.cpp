@@ -477,6 +477,7 @@ int Translation::point_masses() {
 int Translation::nodes() {
     const int nn = count_of("GNODE");
     node_ext_.assign(static_cast<std::size_t>(nn) + 1, 0);
+    s_.nodes.reserve(static_cast<std::size_t>(nn));
     // Nodes beyond the highest node of a BNBCD record have none.
     int bcd_highest = 0;
     const bool bcd = count_of("BNBCD", &bcd_highest) > 0;
@@ -525,6 +526,7 @@ int Translation::nodes() {
 
 int Translation::elements() {
     const int ne = static_cast<int>(element_ext_.size()) - 1;
+    s_.elements.reserve(static_cast<std::size_t>(std::max(ne, 0)));
     for (int c = 1; c <= ne; ++c) {
         const Got el = get("GELMNT1", {c});
         if (el.st != 0) return el.st;
