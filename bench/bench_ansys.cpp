@@ -1,7 +1,7 @@
 // READ ANSYS and WRITE ANSYS throughput on a generated archive: N nodes in
 // an NBLOCK of format (3i9,6e21.13e3) and N 8-node elements in an EBLOCK of
-// format (19i10) (BRX_BENCH_ANSYS_N, default 1000000; the second argument
-// of each run is 100000 to show how memory grows with the model).
+// format (19i10) (BRX_BENCH_ANSYS_N, default 1000000; every run is also made
+// at N = 100000 to show how memory grows with the model).
 //  - BlockParser: the fixed-column reading of the rows alone (read_fixed);
 //  - FromChars: bare std::from_chars over the same fields, cut at the same
 //    columns (the floor the READ is measured against);
@@ -12,22 +12,45 @@
 //    translated: nodes and elements are parsed, numbered and passed over);
 //  - ReadAnsys/shell: the same file with the elements SHELL281, so that
 //    every node and element reaches the working file (GNODE, GCOORD,
-//    GELMNT1, GELREF1, one GELTH);
+//    GELMNT1, GELREF1, one GELTH and the material);
+//  - PutRecords: those records put straight with PRES73 (the working
+//    file's put path alone, over the same archive bytes);
 //  - ToChars: bare std::to_chars of the numbers WRITE ANSYS writes for that
-//    model, in its row layout (3i8 and 6 reals of 13 decimals, 19i8 at N = 1000000);
+//    model, in its row layout (3i8 and 6 reals of 13 decimals, 19i8);
 //  - WriteRows: the same rows through snprintf;
 //  - WriteAnsys: the whole WRITE ANSYS after its dialogue (ANPFEM) of the
-//    shell model from the working file into a main file.
+//    shell model from the working file into a main file;
+//  - GetRecords: the records WriteAnsys gets, got straight with GRES73 (the
+//    working file's get path alone).
 // Counters: bytes_per_second over the archive text (the main file written
-// for WriteAnsys and its bare counterparts); peak_MB the peak resident
-// memory of the run (the high-water mark is reset before each run). At the
-// end each target is printed against the figure measured in this run (the
-// best of the repetitions): block parser >= 780 MB/s, READ ANSYS >= 1/3 of
+// for WriteAnsys and ToChars/WriteRows); cpu_MBps the same over the
+// process's CPU time; grown_MB how far the resident size rose during the
+// run; peak_MB the peak resident size. At the end each target is printed
+// against the figure measured in this run (best of the repetitions, wall
+// clock and CPU time): block parser >= 780 MB/s, READ ANSYS >= 1/3 of
 // FromChars, WRITE ANSYS >= 1/3 of ToChars.
 //
-// Measured (Release, 8 shared cores, N = 1000000, archive 345 MB, best of 3):
-//   before: BlockParser 1.20 GB/s, FromChars 1.43 GB/s, ParseFile 174 MB/s,
-//           ToChars 116 MB/s (precision form), WriteRows 71 MB/s.
+// Measured (Release, 8 cores shared with other builds, N = 1000000, archive
+// 345 MB, WRITE output 300 MB; best of 3, several runs; CPU-time ratios):
+//   before: BlockParser 1.2-1.44 GB/s; FromChars 1.06-1.43 GB/s;
+//           ParseFile 107-174 MB/s; ReadAnsys/solid 73 MB/s (0.07),
+//           ReadAnsys/shell 45 MB/s (0.04), peak 560 MB;
+//           WriteAnsys 7.9 MB/s (0.02 of ToChars 326 MB/s; 9-12 s CPU),
+//           peak 595 MB. Most of it faulting in the pages of the model
+//           store (a 4 KB page costs ~20 us on this machine), a 4 KB room
+//           allocated and cleared per record got, snprintf per number.
+//   after:  BlockParser 1.13-1.31 GB/s (target 780 MB/s: met; 0.73 GB/s
+//           in one run under heavy load, read_fixed is unchanged);
+//           ReadAnsys/solid 0.48-0.54 of FromChars (met; 410-750 MB/s);
+//           ReadAnsys/shell 0.11-0.30 of FromChars (not met): 0.4 s parse
+//           and numbering + 0.9-1.6 s records, of which the bare put path
+//           (PutRecords) alone takes 0.7-1.3 s;
+//           WriteAnsys 0.19-0.27 of ToChars (not met; 120-165 MB/s): of
+//           2.1 s, the bare get path (GetRecords) alone takes 1.0-1.6 s,
+//           ToChars 0.37-0.6 s;
+//           memory grown: READ 202 MB (store 200 MB: 72 B a node, 128 B an
+//           element), WRITE 194 MB; at N = 100000 22 MB (40 MB shell READ
+//           with the working file's buffers): it grows with the store only.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -162,6 +185,7 @@ struct Figure {
     double mbps = 0;      // over the wall-clock time
     double cpu_mbps = 0;  // over the process's CPU time
     double grown = 0;     // MB the resident size rose above its size before the run
+    double seconds = 0;   // the shortest run
 };
 std::map<std::string, Figure>& figures() {
     static std::map<std::string, Figure> f;
@@ -196,6 +220,7 @@ void timed(
     f.mbps = std::max(f.mbps, best);
     f.cpu_mbps = std::max(f.cpu_mbps, best_cpu);
     f.grown = std::max(f.grown, grown);
+    if (f.mbps > 0) f.seconds = static_cast<double>(bytes) / 1.0e6 / f.mbps;
 }
 
 // ---- READ ---------------------------------------------------------------------
@@ -423,6 +448,48 @@ void WriteAnsys(benchmark::State& state) {
     timed(state, "WriteAnsys", std::filesystem::file_size(out), once, prepare);
 }
 
+// The records WRITE ANSYS gets from the working file of the shell model,
+// got straight with GRES73 in its order (elements twice, once for their
+// properties and once for themselves, one thickness record, then the
+// nodes): the part of WriteAnsys that is the working file's get path.
+void GetRecords(benchmark::State& state) {
+    const Archive& a = archive(static_cast<int>(state.range(0)));
+    start_toolkit(a.dir.dir, {4096, 10000000});
+    prepare_read(a, a.shell);
+    read_archive();
+    const int n = a.n;
+    std::vector<float> w(1025);
+    const auto got = [&](const char* name, int ref) {
+        int nw = 0, ierr = 0;
+        const std::array<int, 1> r = {ref};
+        GRES73(name, nw, r, 1, w, 1025, ierr);
+        if (ierr != 0) std::abort();
+    };
+    timed(
+        state, "GetRecords", a.text.size(),
+        [&] {
+            for (int e = 1; e <= n; ++e) {
+                got("GELMNT1", e);
+                got("GELREF1", e);
+                if (e == 1) got("GELTH", 1);
+            }
+            for (int i = 1; i <= n; ++i) {
+                got("GNODE", i);
+                got("GCOORD", i);
+            }
+            for (int e = 1; e <= n; ++e) {
+                got("GELMNT1", e);
+                got("GELREF1", e);
+            }
+            benchmark::DoNotOptimize(w.data());
+        },
+        [&] {
+            select(kKin, "KULMEX", kKin, "KULMEX");
+            int ref = 0, ierr = 0;
+            CSEL73(ref, ierr);
+        });
+}
+
 void args(benchmark::internal::Benchmark* b) {
     b->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(false);
 }
@@ -460,6 +527,8 @@ void report_targets() {
     line("WriteAnsys / ToChars", ratio(w.mbps, tc.mbps), ratio(w.cpu_mbps, tc.cpu_mbps), 1.0 / 3.0);
     std::printf("      WriteAnsys %.1f (%.1f) MB/s, ToChars %.1f (%.1f) MB/s, memory grown %.0f MB\n", w.mbps,
                 w.cpu_mbps, tc.mbps, tc.cpu_mbps, w.grown);
+    std::printf("      WriteAnsys %.2f s, of which the bare get path (GetRecords) %.2f s; ToChars %.2f s\n", w.seconds,
+                get("GetRecords").seconds, tc.seconds);
     const Figure p = get("ParseFile");
     std::printf("      ParseFile (parse into the model store alone) %.1f (%.1f) MB/s, memory grown %.0f MB\n", p.mbps,
                 p.cpu_mbps, p.grown);
@@ -480,6 +549,7 @@ int main(int argc, char** argv) {
         args(benchmark::RegisterBenchmark("ToChars", ToChars)->Arg(s));
         args(benchmark::RegisterBenchmark("WriteRows", WriteRows)->Arg(s));
         args(benchmark::RegisterBenchmark("WriteAnsys", WriteAnsys)->Arg(s));
+        args(benchmark::RegisterBenchmark("GetRecords", GetRecords)->Arg(s));
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
