@@ -1,36 +1,98 @@
-// READ ANSYS throughput on a generated archive: N nodes in an NBLOCK of
-// format (3i9,6e21.13e3) and N 8-node solids in an EBLOCK of format (19i10).
+// READ ANSYS and WRITE ANSYS throughput on a generated archive: N nodes in
+// an NBLOCK of format (3i9,6e21.13e3) and N 8-node elements in an EBLOCK of
+// format (19i10) (BRX_BENCH_ANSYS_N, default 1000000; every run is also made
+// at N = 100000 to show how memory grows with the model).
 //  - BlockParser: the fixed-column reading of the rows alone (read_fixed);
 //  - FromChars: bare std::from_chars over the same fields, cut at the same
-//    columns (the floor the block parser is measured against);
-//  - ParseFile: the whole parse into the model store (lines, commands,
+//    columns (the floor the READ is measured against);
+//  - ParseFile: the parse into the model store alone (lines, commands,
 //    blocks, node and element stores);
-//  - ToChars / WriteRows: bare std::to_chars of the node values against the
-//    writer's row form (3i9 and 6e21.13 through snprintf).
-// Counters: bytes_per_second over the block text; peak memory of the
-// process (ru_maxrss) after the run.
+//  - ReadAnsys/solid: the whole READ ANSYS after its dialogue (ANRFEM) from
+//    the file into a fresh working file, the elements SOLID185 (not
+//    translated: nodes and elements are parsed, numbered and passed over);
+//  - ReadAnsys/shell: the same file with the elements SHELL281, so that
+//    every node and element reaches the working file (GNODE, GCOORD,
+//    GELMNT1, GELREF1, one GELTH and the material);
+//  - PutRecords: those records put straight with PRES73 (the working
+//    file's put path alone, over the same archive bytes);
+//  - ToChars: bare std::to_chars of the numbers WRITE ANSYS writes for that
+//    model, in its row layout (3i8 and 6 reals of 13 decimals, 19i8);
+//  - WriteRows: the same rows through snprintf;
+//  - WriteAnsys: the whole WRITE ANSYS after its dialogue (ANPFEM) of the
+//    shell model from the working file into a main file;
+//  - GetRecords: the records WriteAnsys gets, got straight with GRES73 (the
+//    working file's get path alone).
+// Counters: bytes_per_second over the archive text (the main file written
+// for WriteAnsys and ToChars/WriteRows); cpu_MBps the same over the
+// process's CPU time; grown_MB how far the resident size rose during the
+// run; peak_MB the peak resident size. At the end each target is printed
+// against the figure measured in this run (best of the repetitions, wall
+// clock and CPU time): block parser >= 780 MB/s, READ ANSYS >= 1/3 of
+// FromChars, WRITE ANSYS >= 1/3 of ToChars.
+//
+// Measured (Release, 8 cores shared with other builds, N = 1000000, archive
+// 345 MB, WRITE output 300 MB; best of 3, several runs; CPU-time ratios):
+//   before: BlockParser 1.2-1.44 GB/s; FromChars 1.06-1.43 GB/s;
+//           ParseFile 107-174 MB/s; ReadAnsys/solid 73 MB/s (0.07),
+//           ReadAnsys/shell 45 MB/s (0.04), peak 560 MB;
+//           WriteAnsys 7.9 MB/s (0.02 of ToChars 326 MB/s; 9-12 s CPU),
+//           peak 595 MB. Most of it faulting in the pages of the model
+//           store (a 4 KB page costs ~20 us on this machine), a 4 KB room
+//           allocated and cleared per record got, snprintf per number.
+//   after:  BlockParser 1.13-1.31 GB/s (target 780 MB/s: met; 0.73 GB/s
+//           in one run under heavy load, read_fixed is unchanged);
+//           ReadAnsys/solid 0.48-0.54 of FromChars (met; 410-750 MB/s);
+//           ReadAnsys/shell 0.11-0.30 of FromChars (not met): 0.4 s parse
+//           and numbering + 0.9-1.6 s records, of which the bare put path
+//           (PutRecords) alone takes 0.7-1.3 s;
+//           WriteAnsys 0.19-0.27 of ToChars (not met; 120-165 MB/s): of
+//           2.1 s, the bare get path (GetRecords) alone takes 1.0-1.6 s,
+//           ToChars 0.37-0.6 s;
+//           memory grown: READ 202 MB (store 200 MB: 72 B a node, 128 B an
+//           element), WRITE 194 MB; at N = 100000 22 MB (40 MB shell READ
+//           with the working file's buffers): it grows with the store only.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
+#include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
-#include "base/message.h"
+#include "bench/toolkit.h"
+#include "convert/ansys/ansys.h"
 #include "convert/ansys/internal/parse.h"
+#include "convert/ansys/internal/records.h"
 #include "convert/ansys/layout.h"
-#include "platform/recio.h"
 
 namespace {
 
 using namespace brx;
 using namespace brx::ansys;
+using namespace brx::bench;
+using Clock = std::chrono::steady_clock;
 
-std::string make_archive(int n) {
+constexpr int kSide = 43;
+
+int model_size() {
+    const char* n = std::getenv("BRX_BENCH_ANSYS_N");
+    return n != nullptr && *n != '\0' ? std::atoi(n) : 1000000;
+}
+
+// The archive of N nodes and N elements of ANSYS type TYPE (three digits).
+std::string make_archive(int n, const char* type) {
     std::string s;
     s.reserve(static_cast<std::size_t>(n) * 350);
-    s += "ET,1,185\nNBLOCK,6,SOLID," + std::to_string(n) + "," + std::to_string(n) + "\n(3i9,6e21.13e3)\n";
+    s += "ET,1,";
+    s += type;
+    s += "\nR,1,0.01\nMP,EX,1,2.1E11\nMP,PRXY,1,0.3\nNBLOCK,6,SOLID," + std::to_string(n) + "," + std::to_string(n) +
+         "\n(3i9,6e21.13e3)\n";
     char buf[256];
     for (int i = 1; i <= n; ++i) {
         const double x = i * 0.001, y = -i * 0.5, z = 1.0 / i;
@@ -51,14 +113,28 @@ std::string make_archive(int n) {
     return s;
 }
 
-const std::string& archive(int n) {
-    static std::string text;
-    static int made = 0;
-    if (made != n) {
-        text = make_archive(n);
-        made = n;
+// The archive text of N (both element types give the same bytes but for
+// the type number) and its files in a scratch folder.
+struct Archive {
+    int n = 0;
+    std::string text;
+    Scratch dir;
+    std::string solid, shell;
+};
+Archive& archive(int n) {
+    static std::map<int, Archive> made;
+    Archive& a = made[n];
+    if (a.n != n) {
+        a.n = n;
+        a.text = make_archive(n, "185");
+        a.solid = a.dir.file("solid.cdb");
+        a.shell = a.dir.file("shell.cdb");
+        std::ofstream(a.solid, std::ios::binary) << a.text;
+        std::string shell = a.text;
+        shell.replace(5, 3, "281");
+        std::ofstream(a.shell, std::ios::binary) << shell;
     }
-    return text;
+    return a;
 }
 
 std::vector<std::string_view> rows_of(const std::string& text) {
@@ -74,40 +150,104 @@ std::vector<std::string_view> rows_of(const std::string& text) {
     return rows;
 }
 
-void peak_memory(benchmark::State& state) {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    state.counters["peak_MB"] = static_cast<double>(u.ru_maxrss) / 1024.0;
+// ---- Peak memory and the best figures of the run ------------------------------
+
+// The resident high-water mark set back to the present size.
+void reset_peak() {
+    if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
+}
+// A memory figure of /proc/self/status in MB ("VmHWM" the peak, "VmRSS"
+// the present size).
+double status_mb(const char* key) {
+    long kb = 0;
+    if (std::FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        const std::size_t n = std::strlen(key);
+        while (std::fgets(line, sizeof line, f))
+            if (std::strncmp(line, key, n) == 0 && line[n] == ':') {
+                kb = std::atol(line + n + 1);
+                break;
+            }
+        std::fclose(f);
+    }
+    return static_cast<double>(kb) / 1024.0;
+}
+double cpu_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
+struct Figure {
+    double mbps = 0;      // over the wall-clock time
+    double cpu_mbps = 0;  // over the process's CPU time
+    double grown = 0;     // MB the resident size rose above its size before the run
+    double seconds = 0;   // the shortest run
+};
+std::map<std::string, Figure>& figures() {
+    static std::map<std::string, Figure> f;
+    return f;
+}
+
+// Times one run of WORK after PREPARE (not timed): the figure of NAME keeps
+// the best MB/s over BYTES and the largest growth of the resident size.
+template <class F, class P = void (*)()>
+void timed(
+    benchmark::State& state, const std::string& name, std::size_t bytes, F&& work, P&& prepare = [] {}) {
+    double best = 0, best_cpu = 0, grown = 0;
+    for (auto _ : state) {
+        prepare();
+        reset_peak();
+        const double before = status_mb("VmRSS");
+        const double c0 = cpu_seconds();
+        const auto t0 = Clock::now();
+        work();
+        const double s = std::chrono::duration<double>(Clock::now() - t0).count();
+        const double c = cpu_seconds() - c0;
+        state.SetIterationTime(s);
+        best = std::max(best, static_cast<double>(bytes) / 1.0e6 / s);
+        best_cpu = std::max(best_cpu, static_cast<double>(bytes) / 1.0e6 / std::max(c, 1e-9));
+        grown = std::max(grown, status_mb("VmHWM") - before);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
+    state.counters["peak_MB"] = status_mb("VmHWM");
+    state.counters["grown_MB"] = grown;
+    state.counters["cpu_MBps"] = best_cpu;
+    Figure& f = figures()[name + "/" + std::to_string(state.range(0))];
+    f.mbps = std::max(f.mbps, best);
+    f.cpu_mbps = std::max(f.cpu_mbps, best_cpu);
+    f.grown = std::max(f.grown, grown);
+    if (f.mbps > 0) f.seconds = static_cast<double>(bytes) / 1.0e6 / f.mbps;
+}
+
+// ---- READ ---------------------------------------------------------------------
+
 void BlockParser(benchmark::State& state) {
-    const std::string& text = archive(static_cast<int>(state.range(0)));
-    const auto rows = rows_of(text);
+    const Archive& a = archive(static_cast<int>(state.range(0)));
+    const auto rows = rows_of(a.text);
     LineFormat nodes, elems;
     if (!parse_format("(3i9,6e21.13e3)", nodes) || !parse_format("(19i10)", elems)) state.SkipWithError("format");
     FixedRow row;
     std::size_t bytes = 0;
-    for (auto _ : state) {
-        bytes = 0;
+    for (std::string_view r : rows) bytes += r.size() + 1;
+    timed(state, "BlockParser", bytes, [&] {
         int bad = 0;
         for (std::string_view r : rows) {
             const LineFormat& f = r.size() > 160 ? elems : nodes;
             if (read_fixed(r, f, row, bad) != kRowRead && r.size() > 10) state.SkipWithError("row");
-            bytes += r.size() + 1;
         }
         benchmark::DoNotOptimize(row);
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
-    peak_memory(state);
+    });
 }
 
 void FromChars(benchmark::State& state) {
-    const std::string& text = archive(static_cast<int>(state.range(0)));
-    const auto rows = rows_of(text);
-    std::size_t bytes = 0;
+    const Archive& a = archive(static_cast<int>(state.range(0)));
+    const auto rows = rows_of(a.text);
     double sum = 0;
-    for (auto _ : state) {
-        bytes = 0;
+    timed(state, "FromChars", a.text.size(), [&] {
         for (std::string_view r : rows) {
             const bool node = r.size() < 160;
             std::size_t col = 0;
@@ -128,85 +268,292 @@ void FromChars(benchmark::State& state) {
                 }
                 col += w;
             }
-            bytes += r.size() + 1;
         }
         benchmark::DoNotOptimize(sum);
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
-}
-
-// Messages of the parse go to /dev/null.
-void quiet_messages() {
-    constexpr int kMessageUnit = 62;
-    if (!recio::is_open(kMessageUnit) &&
-        recio::open(kMessageUnit, {.file = "/dev/null", .status = recio::OpenStatus::Old}) != 0)
-        return;
-    int nstars = 3, mstaru = 2;
-    MELDOR(kMessageUnit, nstars, mstaru);
+    });
 }
 
 void ParseFile(benchmark::State& state) {
-    const std::string& text = archive(static_cast<int>(state.range(0)));
-    quiet_messages();
-    for (auto _ : state) {
+    const Archive& a = archive(static_cast<int>(state.range(0)));
+    timed(state, "ParseFile", a.text.size(), [&] {
         ModelStore store;
         AnsysState st;
-        TextLines src(text);
+        TextLines src(a.text);
         if (parse_file(src, store, st) != kParsed || st.read_errors != 0) state.SkipWithError("parse");
         benchmark::DoNotOptimize(store.nodes.data());
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(text.size()) * state.iterations());
-    peak_memory(state);
+    });
 }
+
+// A fresh working file W.KIN in the archive's folder, selected, and FILE
+// open on the input unit.
+void prepare_read(const Archive& a, const std::string& file) {
+    open_kin(a.dir.dir);
+    select(kKin, "KULMEX", kKin, "KULMEX");
+    open_unit(kIn, file, false, true);
+    reset_ansys();
+}
+void read_archive() {
+    if (ANRFEM(kIn, 1) != 0) std::abort();
+    (void)recio::close(kIn);
+}
+
+void ReadAnsys(benchmark::State& state) {
+    const Archive& a = archive(static_cast<int>(state.range(0)));
+    start_toolkit(a.dir.dir, {4096, 10000000});
+    const bool shell = state.range(1) != 0;
+    state.SetLabel(shell ? "shell" : "solid");
+    timed(state, shell ? "ReadAnsys/shell" : "ReadAnsys/solid", a.text.size(), read_archive,
+          [&] { prepare_read(a, shell ? a.shell : a.solid); });
+}
+
+// The records READ ANSYS puts for the shell model, put straight into a fresh
+// working file with PRES73 (and the pointer tables saved, as the READ ends):
+// the part of ReadAnsys/shell that is the working file's put path, measured
+// over the same archive bytes.
+void PutRecords(benchmark::State& state) {
+    const Archive& a = archive(static_cast<int>(state.range(0)));
+    start_toolkit(a.dir.dir, {4096, 10000000});
+    const int n = a.n;
+    timed(
+        state, "PutRecords", a.text.size(),
+        [&] {
+            std::vector<float> w;
+            const auto put = [&](const char* name) {
+                int maxnw = static_cast<int>(w.size()), ierr = 0;
+                PRES73(name, static_cast<int>(w.size()), w, maxnw, ierr);
+                if (ierr != 0 && ierr != 7305) std::abort();
+            };
+            w = {5, 1, 1, 0, 0};
+            put("IDENT");
+            for (int i = 1; i <= n; ++i) {
+                w = {5, static_cast<float>(i), static_cast<float>(i), 6, 123456};
+                put("GNODE");
+                w = {5, static_cast<float>(i), static_cast<float>(i) * 0.001f, static_cast<float>(-i) * 0.5f,
+                     1.0f / static_cast<float>(i)};
+                put("GCOORD");
+            }
+            for (int e = 1; e <= n; ++e) {
+                w.assign(13, 0.0f);
+                w[0] = 13;
+                w[1] = w[2] = static_cast<float>(e);
+                w[3] = 28;
+                for (int k = 0; k < 8; ++k) w[5 + static_cast<std::size_t>(k)] = static_cast<float>((e + k) % n + 1);
+                put("GELMNT1");
+                if (e == 1) {
+                    w = {3, 1, 0.01f};
+                    put("GELTH");
+                }
+                w = {13, static_cast<float>(e), 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0};
+                put("GELREF1");
+            }
+            (void)PSEL73(1);
+        },
+        [&] {
+            open_kin(a.dir.dir);
+            select(kKin, "KULMEX", kKin, "KULMEX");
+        });
+}
+
+// ---- WRITE --------------------------------------------------------------------
+
+// The rows WRITE ANSYS writes for the archive's model: node rows of 3i9 and
+// six reals of 13 decimals in 21 columns, element rows of 19i10.
+template <class Put>
+void model_rows(int n, Put&& put) {
+    for (int i = 1; i <= n; ++i) put(i, std::array<double, 6>{i * 0.001, -i * 0.5, 1.0 / i, 0.0, 0.0, 0.0});
+}
+
+// The column widths WRITE ANSYS takes for a model numbered up to N.
+int node_width(int n) { return std::max(8, static_cast<int>(std::to_string(n).size()) + 1); }
+int element_width(int n) { return std::max(7, static_cast<int>(std::to_string(n).size()) + 1); }
 
 void ToChars(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
+    const std::size_t wn = static_cast<std::size_t>(node_width(n)), we = static_cast<std::size_t>(element_width(n));
     std::string out;
-    out.reserve(static_cast<std::size_t>(n) * 100);
-    for (auto _ : state) {
+    out.reserve(static_cast<std::size_t>(n) * 320);
+    const auto right = [&](const char* b, const char* e, std::size_t w) {
+        const std::size_t len = static_cast<std::size_t>(e - b);
+        if (len < w) out.append(w - len, ' ');
+        out.append(b, e);
+    };
+    const auto once = [&] {
         out.clear();
         char buf[64];
-        for (int i = 1; i <= n; ++i) {
-            for (int k = 0; k < 3; ++k) {
-                auto [p, ec] = std::to_chars(buf, buf + 64, i);
-                out.append(buf, p);
-                out += ' ';
-            }
-            for (double v : {i * 0.001, -i * 0.5, 1.0 / i, 0.0, 0.0, 0.0}) {
-                auto [p, ec] = std::to_chars(buf, buf + 64, v, std::chars_format::scientific, 13);
-                out.append(buf, p);
-                out += ' ';
-            }
+        model_rows(n, [&](int i, const std::array<double, 6>& x) {
+            for (int v : {i, 0, 0}) right(buf, std::to_chars(buf, buf + 64, v).ptr, wn);
+            for (double v : x) right(buf, std::to_chars(buf, buf + 64, v, std::chars_format::scientific, 13).ptr, 21);
+            out += '\n';
+        });
+        for (int e = 1; e <= n; ++e) {
+            for (int v : {1, 1, 1, 1, 0, 0, 0, 0, 8, 0, e}) right(buf, std::to_chars(buf, buf + 64, v).ptr, we);
+            for (int k = 0; k < 8; ++k) right(buf, std::to_chars(buf, buf + 64, (e + k) % n + 1).ptr, we);
             out += '\n';
         }
         benchmark::DoNotOptimize(out.data());
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(out.size()) * state.iterations());
+    };
+    once();
+    timed(state, "ToChars", out.size(), once);
 }
 
 void WriteRows(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
+    const int wn = node_width(n), we = element_width(n);
     std::string out;
-    out.reserve(static_cast<std::size_t>(n) * 160);
-    for (auto _ : state) {
+    out.reserve(static_cast<std::size_t>(n) * 320);
+    const auto once = [&] {
         out.clear();
         char buf[256];
-        for (int i = 1; i <= n; ++i) {
-            const int len = std::snprintf(buf, sizeof buf, "%9d%9d%9d%21.13E%21.13E%21.13E%21.13E%21.13E%21.13E\n", i,
-                                          0, 0, i * 0.001, -i * 0.5, 1.0 / i, 0.0, 0.0, 0.0);
+        model_rows(n, [&](int i, const std::array<double, 6>& x) {
+            const int len = std::snprintf(buf, sizeof buf, "%*d%*d%*d%21.13E%21.13E%21.13E%21.13E%21.13E%21.13E\n", wn,
+                                          i, wn, 0, wn, 0, x[0], x[1], x[2], x[3], x[4], x[5]);
             out.append(buf, static_cast<std::size_t>(len));
+        });
+        for (int e = 1; e <= n; ++e) {
+            for (int v : {1, 1, 1, 1, 0, 0, 0, 0, 8, 0, e}) {
+                const int len = std::snprintf(buf, sizeof buf, "%*d", we, v);
+                out.append(buf, static_cast<std::size_t>(len));
+            }
+            for (int k = 0; k < 8; ++k) {
+                const int len = std::snprintf(buf, sizeof buf, "%*d", we, (e + k) % n + 1);
+                out.append(buf, static_cast<std::size_t>(len));
+            }
+            out += '\n';
         }
         benchmark::DoNotOptimize(out.data());
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(out.size()) * state.iterations());
+    };
+    once();
+    timed(state, "WriteRows", out.size(), once);
 }
 
-BENCHMARK(BlockParser)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(FromChars)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(ParseFile)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(ToChars)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(WriteRows)->Arg(1000000)->Unit(benchmark::kMillisecond);
+void WriteAnsys(benchmark::State& state) {
+    const Archive& a = archive(static_cast<int>(state.range(0)));
+    start_toolkit(a.dir.dir, {4096, 10000000});
+    prepare_read(a, a.shell);
+    read_archive();
+    const std::string out = a.dir.file("out.cdb");
+    const auto prepare = [&] {
+        select(kKin, "KULMEX", kKin, "KULMEX");
+        int ref = 0, ierr = 0;
+        CSEL73(ref, ierr);
+        open_unit(kOut, out, true, true);
+        reset_ansys();
+    };
+    const auto once = [&] {
+        if (ANPFEM(kOut, kSide) != 0) std::abort();
+        if (recio::close(kOut) != 0) std::abort();
+    };
+    prepare();
+    once();
+    timed(state, "WriteAnsys", std::filesystem::file_size(out), once, prepare);
+}
+
+// The records WRITE ANSYS gets from the working file of the shell model,
+// got straight with GRES73 in its order (elements twice, once for their
+// properties and once for themselves, one thickness record, then the
+// nodes): the part of WriteAnsys that is the working file's get path.
+void GetRecords(benchmark::State& state) {
+    const Archive& a = archive(static_cast<int>(state.range(0)));
+    start_toolkit(a.dir.dir, {4096, 10000000});
+    prepare_read(a, a.shell);
+    read_archive();
+    const int n = a.n;
+    std::vector<float> w(1025);
+    const auto got = [&](const char* name, int ref) {
+        int nw = 0, ierr = 0;
+        const std::array<int, 1> r = {ref};
+        GRES73(name, nw, r, 1, w, 1025, ierr);
+        if (ierr != 0) std::abort();
+    };
+    timed(
+        state, "GetRecords", a.text.size(),
+        [&] {
+            for (int e = 1; e <= n; ++e) {
+                got("GELMNT1", e);
+                got("GELREF1", e);
+                if (e == 1) got("GELTH", 1);
+            }
+            for (int i = 1; i <= n; ++i) {
+                got("GNODE", i);
+                got("GCOORD", i);
+            }
+            for (int e = 1; e <= n; ++e) {
+                got("GELMNT1", e);
+                got("GELREF1", e);
+            }
+            benchmark::DoNotOptimize(w.data());
+        },
+        [&] {
+            select(kKin, "KULMEX", kKin, "KULMEX");
+            int ref = 0, ierr = 0;
+            CSEL73(ref, ierr);
+        });
+}
+
+void args(benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(false);
+}
+
+// ---- The targets ----------------------------------------------------------------
+
+void report_targets() {
+    const std::string n = std::to_string(model_size());
+    const auto get = [&](const char* name) { return figures()[std::string(name) + "/" + n]; };
+    std::printf("\nTargets (N = %s, best of the repetitions in this run; wall clock, and CPU time in brackets):\n",
+                n.c_str());
+    const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+    const auto line = [](const std::string& what, double value, double cpu, double target) {
+        std::printf("  %-30s %9.3f (%9.3f)  target >= %7.3f  %s\n", what.c_str(), value, cpu, target,
+                    value >= target ? "MET"
+                    : cpu >= target ? "MET on CPU time"
+                                    : "NOT MET");
+    };
+    const Figure parser = get("BlockParser"), fc = get("FromChars"), tc = get("ToChars");
+    line("block parser MB/s", parser.mbps, parser.cpu_mbps, 780.0);
+    for (const char* kind : {"ReadAnsys/solid", "ReadAnsys/shell"}) {
+        const Figure r = get(kind);
+        line(std::string(kind) + " / FromChars", ratio(r.mbps, fc.mbps), ratio(r.cpu_mbps, fc.cpu_mbps), 1.0 / 3.0);
+        std::printf("      %s %.1f (%.1f) MB/s, FromChars %.1f (%.1f) MB/s, memory grown %.0f MB\n", kind, r.mbps,
+                    r.cpu_mbps, fc.mbps, fc.cpu_mbps, r.grown);
+    }
+    const Figure solid = get("ReadAnsys/solid"), shell = get("ReadAnsys/shell"), put = get("PutRecords");
+    const double bytes = static_cast<double>(archive(model_size()).text.size()) / 1.0e6;
+    const auto secs = [&](double mbps) { return mbps > 0 ? bytes / mbps : 0.0; };
+    std::printf(
+        "      ReadAnsys/shell %.2f s = parse and numbering (ReadAnsys/solid) %.2f s + records %.2f s,\n"
+        "      of which the bare put path (PutRecords) %.2f s\n",
+        secs(shell.mbps), secs(solid.mbps), secs(shell.mbps) - secs(solid.mbps), secs(put.mbps));
+    const Figure w = get("WriteAnsys");
+    line("WriteAnsys / ToChars", ratio(w.mbps, tc.mbps), ratio(w.cpu_mbps, tc.cpu_mbps), 1.0 / 3.0);
+    std::printf("      WriteAnsys %.1f (%.1f) MB/s, ToChars %.1f (%.1f) MB/s, memory grown %.0f MB\n", w.mbps,
+                w.cpu_mbps, tc.mbps, tc.cpu_mbps, w.grown);
+    std::printf("      WriteAnsys %.2f s, of which the bare get path (GetRecords) %.2f s; ToChars %.2f s\n", w.seconds,
+                get("GetRecords").seconds, tc.seconds);
+    const Figure p = get("ParseFile");
+    std::printf("      ParseFile (parse into the model store alone) %.1f (%.1f) MB/s, memory grown %.0f MB\n", p.mbps,
+                p.cpu_mbps, p.grown);
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    const int n = model_size();
+    const std::vector<long> sizes = n > 100000 ? std::vector<long>{100000, n} : std::vector<long>{n};
+    for (long s : sizes) {
+        args(benchmark::RegisterBenchmark("BlockParser", BlockParser)->Arg(s));
+        args(benchmark::RegisterBenchmark("FromChars", FromChars)->Arg(s));
+        args(benchmark::RegisterBenchmark("ParseFile", ParseFile)->Arg(s));
+        args(benchmark::RegisterBenchmark("ReadAnsys", ReadAnsys)->Args({s, 0}));
+        args(benchmark::RegisterBenchmark("ReadAnsys", ReadAnsys)->Args({s, 1}));
+        args(benchmark::RegisterBenchmark("PutRecords", PutRecords)->Arg(s));
+        args(benchmark::RegisterBenchmark("ToChars", ToChars)->Arg(s));
+        args(benchmark::RegisterBenchmark("WriteRows", WriteRows)->Arg(s));
+        args(benchmark::RegisterBenchmark("WriteAnsys", WriteAnsys)->Arg(s));
+        args(benchmark::RegisterBenchmark("GetRecords", GetRecords)->Arg(s));
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    report_targets();
+    return 0;
+}

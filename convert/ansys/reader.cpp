@@ -90,8 +90,9 @@ int write_head(int setype) {
     return 0;
 }
 
-// ANRFEM.
-int convert(int unit, int setype) {
+}  // namespace
+
+int ANRFEM(int unit, int setype) {
     AnsysState& st = ansys_state();
     ModelStore store;
     int rs = parse_files(unit, store, st);
@@ -116,8 +117,6 @@ int convert(int unit, int setype) {
     }
     return rs;
 }
-
-}  // namespace
 
 AnsysState& ansys_state() {
     static AnsysState state;
@@ -197,7 +196,7 @@ int ANSKMN(int unit) {
         st.max_type = 0;
         st.property_number = 0;
         st.read_errors = 0;
-        status = convert(unit, setype);
+        status = ANRFEM(unit, setype);
     }();
     MSGJNL(1, 2);
     const int cs = CLSUNT(unit);

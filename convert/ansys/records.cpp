@@ -145,14 +145,16 @@ private:
     AnsysState& st_;
     // Per element (store index): its element type entry, nullptr when the
     // element is not translated; its internal number.
-    std::vector<const ElementTypeEntry*> entry_;
-    std::vector<int> internal_;
-    std::vector<int> ansys_type_;
+    std::vector<const ElementTypeEntry*, BlockMemory<const ElementTypeEntry*>> entry_;
+    std::vector<int, BlockMemory<int>> internal_;
+    std::vector<int, BlockMemory<int>> ansys_type_;
     int inactive_ = 0;
     int skipped_ = 0;
     int missing_props_ = 0;
     // The current element's references.
     int geo_ = 0, ecc_ = 0, uv_ = 0, mass_ = 0;
+    // The words of the record at hand, kept between records.
+    std::vector<float> w_;
 
     int node_internal(int number) const {
         const int i = s_.find_node(number);
@@ -523,8 +525,10 @@ int Writer::material(Element& e, int karvo) {
     if (m == 0) return 0;
     const int i = s_.find_material(m);
     if (i < 0) return 0;
+    // Isotropic materials (the common case) need no copy: only an
+    // orthotropic one is kept aside while materials are added below.
+    if (s_.materials[static_cast<std::size_t>(i)].slots <= 6) return 0;
     const Material mat = s_.materials[static_cast<std::size_t>(i)];
-    if (mat.slots <= 6) return 0;
     const auto val = [&](int slot) {
         return slot <= mat.slots ? mat.values[static_cast<std::size_t>(slot - 1)][0] : 0.0;
     };
@@ -624,7 +628,8 @@ int Writer::elements() {
         const int internal = internal_[i];
         const int t = ansys_type_[i];
         const int m = e.nnodes;
-        std::vector<float> w(static_cast<std::size_t>(en->karvo_nodes) + 5, 0.0f);
+        std::vector<float>& w = w_;
+        w.assign(static_cast<std::size_t>(en->karvo_nodes) + 5, 0.0f);
         w[1] = fi(e.number());
         w[2] = fi(internal);
         w[3] = fi(en->karvo_type);

@@ -2,12 +2,57 @@
 // found by (number, class key), materials by number, nodes and elements by
 // number through hash tables beside the record arrays, so that indexes and
 // numbers stay consistent while the arrays grow.
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "convert/ansys/internal/store.h"
 
 namespace brx::ansys {
+
+namespace {
+
+// Blocks of this size and more come from the system in whole huge pages.
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+constexpr std::size_t kLargeBlock = 2 * kHugePage;
+
+std::size_t whole_pages(std::size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
+
+}  // namespace
+
+void* block_allocate(std::size_t bytes) {
+    if (bytes < kLargeBlock) {
+        void* p = std::malloc(bytes == 0 ? 1 : bytes);
+        if (p == nullptr) throw std::bad_alloc();
+        return p;
+    }
+    const std::size_t size = whole_pages(bytes);
+    // Mapped with a page of slack so that the block can start on a huge
+    // page boundary; the slack is given back at once.
+    void* m = mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED) throw std::bad_alloc();
+    const auto base = reinterpret_cast<std::uintptr_t>(m);
+    const std::uintptr_t start = (base + kHugePage - 1) & ~(kHugePage - 1);
+    if (start > base) (void)munmap(m, start - base);
+    if (start + size < base + size + kHugePage)
+        (void)munmap(reinterpret_cast<void*>(start + size), base + size + kHugePage - (start + size));
+    void* p = reinterpret_cast<void*>(start);
+#ifdef MADV_HUGEPAGE
+    (void)madvise(p, size, MADV_HUGEPAGE);
+#endif
+    return p;
+}
+
+void block_free(void* p, std::size_t bytes) noexcept {
+    if (p == nullptr) return;
+    if (bytes < kLargeBlock) {
+        std::free(p);
+        return;
+    }
+    (void)munmap(p, whole_pages(bytes));
+}
 
 void ModelStore::put_set(const RealSet& s, double release) {
     if (s.kind == 0 || s.kind == 510) {

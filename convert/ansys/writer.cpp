@@ -33,6 +33,7 @@
 #include "cmdinput/cmdinput.h"
 #include "convert/ansys/ansys.h"
 #include "convert/ansys/internal/loadlines.h"
+#include "convert/ansys/internal/numtext.h"
 #include "convert/ansys/internal/records.h"
 #include "convert/ansys/internal/state.h"
 #include "convert/ansys/internal/store.h"
@@ -62,16 +63,16 @@ struct WriteSettings {
 
 // An integer right-aligned in W columns, wider when it needs more.
 std::string iw(long long v, int w) {
-    std::string s = std::to_string(v);
-    if (static_cast<int>(s.size()) < w) s.insert(0, static_cast<std::size_t>(w) - s.size(), ' ');
+    std::string s;
+    put_i(s, v, w);
     return s;
 }
 // A real in exponent form, D decimals, right-aligned in W columns (wider
 // when it needs more).
 std::string ew(double v, int w, int d) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%*.*E", w, d, v);
-    return buf;
+    std::string s;
+    put_e(s, v, w, d);
+    return s;
 }
 // A value text: the shortest general form of 9 significant digits.
 std::string gv(double v) {
@@ -95,9 +96,45 @@ void put_n(std::string_view text, long long v) {
 
 // ---- Working-file records -----------------------------------------------------
 
+// The room of one record got: 1025 words, zero beyond what was read. A
+// million-element WRITE gets millions of records, so the rooms are taken
+// from a small stock of their own instead of the heap, and only the words a
+// room's last record may have filled are cleared again.
+constexpr int kRecordRoom = 1025;
+struct Room {
+    std::vector<float> w;
+    int used = 0;  // leading words that may be other than 0
+};
+std::vector<Room>& spare_rooms() {
+    static std::vector<Room> stock;
+    return stock;
+}
+std::vector<float> take_room() {
+    auto& stock = spare_rooms();
+    if (stock.empty()) return std::vector<float>(kRecordRoom, 0.0f);
+    Room r = std::move(stock.back());
+    stock.pop_back();
+    std::fill_n(r.w.begin(), std::clamp(r.used, 0, kRecordRoom), 0.0f);
+    return std::move(r.w);
+}
+
 struct Got {
-    std::vector<float> w = std::vector<float>(1025, 0.0f);
+    std::vector<float> w = take_room();
     int st = 0;
+    int used = kRecordRoom;  // leading words of W that may be other than 0
+    Got() = default;
+    Got(const Got&) = default;
+    Got(Got&&) = default;
+    Got& operator=(const Got&) = default;
+    Got& operator=(Got&&) = default;
+    ~Got() {
+        if (w.size() == kRecordRoom && spare_rooms().size() < 16) spare_rooms().push_back({std::move(w), used});
+    }
+    // The whole room, for a reader that fills it.
+    std::span<float> room() {
+        used = kRecordRoom;
+        return w;
+    }
     float operator[](int k) const {
         return k >= 0 && k < static_cast<int>(w.size()) ? w[static_cast<std::size_t>(k)] : 0.0f;
     }
@@ -107,9 +144,13 @@ struct Got {
 
 Got get(std::string_view name, std::initializer_list<int> refs) {
     Got g;
-    std::vector<int> r(refs);
+    std::array<int, 3> r{};
+    const std::size_t nref = std::min(refs.size(), r.size());
+    std::copy_n(refs.begin(), nref, r.begin());
     int nw = 0;
-    GRES73(name, nw, r, static_cast<int>(r.size()), g.w, 1025, g.st);
+    GRES73(name, nw, std::span<const int>(r.data(), nref), static_cast<int>(nref), g.w, kRecordRoom, g.st);
+    // A record read fills its NW words; a status before the read fills none.
+    g.used = g.st < 0 ? kRecordRoom : std::clamp(nw, 0, kRecordRoom);
     return g;
 }
 
@@ -123,7 +164,7 @@ int walk(std::string_view name, F&& each) {
         Got g;
         FixedText id(8, name);
         int nw = 0, maxnw = 1025;
-        GREC73(id, nw, g.w, maxnw, g.st);
+        GREC73(id, nw, g.room(), maxnw, g.st);
         if (g.st == rc::kEndOfDataGroup || g.st == rc::kEndOfFile || g.st == rc::kEndOfSuperelement) return 0;
         if (g.st < 0) return g.st;
         if (g.st != 0 && g.st != rc::kMoreSameIdent && g.st != rc::kLastSameIdent) return 0;
@@ -152,13 +193,15 @@ private:
     WriteSettings ws_;
     AnsysState& st_ = ansys_state();
     ModelStore s_;
-    std::vector<int> material_list_;     // position + 1: the ANSYS material number
-    std::vector<int> element_set_;       // per internal element: set number (0 none)
-    std::vector<char> element_section_;  // per internal element: the set is a beam section
-    std::vector<int> element_ext_;       // per internal element: external number
-    std::vector<int> element_half_;      // per internal element: number of its second half (5.4 split), 0 none
-    std::vector<int> node_ext_;          // per internal node: external number
+    std::vector<int> material_list_;                        // position + 1: the ANSYS material number
+    std::vector<int, BlockMemory<int>> element_set_;        // per internal element: set number (0 none)
+    std::vector<char, BlockMemory<char>> element_section_;  // per internal element: the set is a beam section
+    std::vector<int, BlockMemory<int>> element_ext_;        // per internal element: external number
+    std::vector<int> element_half_;  // per internal element: number of its second half (5.4 split), 0 none
+    std::vector<int, BlockMemory<int>> node_ext_;           // per internal node: external number
     int grouped_beams_ = 0, grouped_ecc_ = 0;
+    int thickness_geo_ = 0;  // the GELTH reference got last, and its thickness
+    double thickness_ = 0.0;
     // Records kept by position (sections, masses): by their number (field 1).
     std::map<std::string, std::unordered_map<int, Got>, std::less<>> by_number_;
     const Got* numbered(std::string_view name, int number) {
@@ -272,8 +315,14 @@ int Translation::properties() {
                 MSGUSE(1);
                 continue;
             }
-            const Got th = get("GELTH", {geo});
-            set.values = {th.st == 0 ? std::max(0.0, static_cast<double>(th[2])) : 0.0};
+            // Shells share their thickness record: it is got once per run
+            // of elements with the same reference.
+            if (geo != thickness_geo_) {
+                const Got th = get("GELTH", {geo});
+                thickness_ = th.st == 0 ? std::max(0.0, static_cast<double>(th[2])) : 0.0;
+                thickness_geo_ = geo;
+            }
+            set.values = {thickness_};
             set.classkey = 620;
             set.kind = 0;
         } else if (type == 10 || type == 15 || type == 23) {
@@ -509,6 +558,10 @@ int Translation::point_masses() {
 int Translation::nodes() {
     const int nn = count_of("GNODE");
     node_ext_.assign(static_cast<std::size_t>(nn) + 1, 0);
+    s_.nodes.reserve(static_cast<std::size_t>(nn));
+    // Nodes beyond the highest node of a BNBCD record have none.
+    int bcd_highest = 0;
+    const bool bcd = count_of("BNBCD", &bcd_highest) > 0;
     for (int i = 1; i <= nn; ++i) {
         const Got n = get("GNODE", {i});
         const Got c = get("GCOORD", {i});
@@ -516,27 +569,29 @@ int Translation::nodes() {
             ANSERR(n.st != 0 ? n.st : c.st, "GRES73", n.st != 0 ? "GNODE" : "GCOORD");
             return n.st != 0 ? n.st : c.st;
         }
-        const Got b = get("BNBCD", {i});
-        if (b.st == 0) {
-            if (b.i(2) != n.i(3)) {
-                MSGPUT("NDOF is $$ on GNODE and $$ on BNBCD for node $$$$$$$$");
-                MSGFIN(n.i(3));
-                MSGFIN(b.i(2));
-                MSGFIN(n.i(1));
-                MSGUSE(2);
-                return kFailed;
-            }
-            for (int d = 1; d <= std::min(6, b.i(2)); ++d) {
-                const int code = b.i(2 + d);
-                if (code == 3) put_n("Node $$$$$$$$ is fixed. Linear dependency neglected", n.i(1));
-                if (code == 4) put_n("Node $$$$$$$$ is super. Super DOF is neglected", n.i(1));
-                if (code < 0 || code > 4) {
-                    MSGPUT("Node $$$$$$$$ has unknown boundary condition. FIX( $ ) = $$$$$");
+        if (bcd && i <= bcd_highest) {
+            const Got b = get("BNBCD", {i});
+            if (b.st == 0) {
+                if (b.i(2) != n.i(3)) {
+                    MSGPUT("NDOF is $$ on GNODE and $$ on BNBCD for node $$$$$$$$");
+                    MSGFIN(n.i(3));
+                    MSGFIN(b.i(2));
                     MSGFIN(n.i(1));
-                    MSGFIN(d);
-                    MSGFIN(code);
                     MSGUSE(2);
                     return kFailed;
+                }
+                for (int d = 1; d <= std::min(6, b.i(2)); ++d) {
+                    const int code = b.i(2 + d);
+                    if (code == 3) put_n("Node $$$$$$$$ is fixed. Linear dependency neglected", n.i(1));
+                    if (code == 4) put_n("Node $$$$$$$$ is super. Super DOF is neglected", n.i(1));
+                    if (code < 0 || code > 4) {
+                        MSGPUT("Node $$$$$$$$ has unknown boundary condition. FIX( $ ) = $$$$$");
+                        MSGFIN(n.i(1));
+                        MSGFIN(d);
+                        MSGFIN(code);
+                        MSGUSE(2);
+                        return kFailed;
+                    }
                 }
             }
         }
@@ -644,6 +699,7 @@ int Translation::elements() {
     highest_element_ = 0;
     for (int c = 1; c <= ne; ++c)
         highest_element_ = std::max(highest_element_, element_ext_[static_cast<std::size_t>(c)]);
+    s_.elements.reserve(static_cast<std::size_t>(std::max(ne, 0)));
     for (int c = 1; c <= ne; ++c) {
         const Got el = get("GELMNT1", {c});
         if (el.st != 0) return el.st;
@@ -923,9 +979,13 @@ void Translation::main_file() {
             const int w = std::max(8, digits(s_.max_node) + 1);
             line(u, "nblock, 6,solid");
             line(u, "(3i" + std::to_string(w) + ",6e21.13e3)");
+            std::string l;
             for (const Node& n : s_.nodes) {
-                std::string l = iw(n.number, w) + iw(0, w) + iw(0, w);
-                for (double x : n.xyzrot) l += ew(x, 21, 13);
+                l.clear();
+                put_i(l, n.number, w);
+                put_i(l, 0, w);
+                put_i(l, 0, w);
+                for (double x : n.xyzrot) put_e(l, x, 21, 13);
                 line(u, l);
             }
             line(u, "n,r5.3,loc,     -1");
@@ -946,10 +1006,11 @@ void Translation::main_file() {
             const int w = std::max(7, digits(widest) + 1);
             line(u, "eblock, 19,solid");
             line(u, "(19i" + std::to_string(w) + ")");
+            std::string l;
             for (const Element& e : s_.elements) {
-                std::string l;
-                for (int a : e.attr) l += iw(a, w);
-                for (int k = 0; k < e.nnodes; ++k) l += iw(e.nodes[static_cast<std::size_t>(k)], w);
+                l.clear();
+                for (int a : e.attr) put_i(l, a, w);
+                for (int k = 0; k < e.nnodes; ++k) put_i(l, e.nodes[static_cast<std::size_t>(k)], w);
                 line(u, l);
             }
             line(u, iw(-1, w));
@@ -1082,7 +1143,7 @@ int Translation::load_case(int u, int lc) {
             if (r.st != rc::kMoreSameIdent) break;
             FixedText id(8, "BNLOAD");
             int nw = 0, maxnw = 1025;
-            GREC73(id, nw, r.w, maxnw, r.st);
+            GREC73(id, nw, r.room(), maxnw, r.st);
         }
         if (!any) continue;
         if (!forces) line(u, "allsel,,node");
@@ -1198,6 +1259,8 @@ bool ask(std::string_view prompt, int def, int a, int b, int& answer) {
 }
 
 }  // namespace
+
+int ANPFEM(int main, int side) { return Translation(main, side, WriteSettings{}).run(); }
 
 int BXWRAN(int unit, int iout) {
     AnsysState& st = ansys_state();

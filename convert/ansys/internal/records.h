@@ -45,6 +45,15 @@ int shape_of(int t, const Element& e);
 // shape has no area.
 [[nodiscard]] bool section_centroid(const RealSet& set, std::array<double, 3>& c);
 
+// ANRFEM: READ ANSYS after its dialogue: the main file open on UNIT and the
+// loadstep files the state asks for into superelement type SETYPE of the
+// selected working file. 0, or the status of the failed step (reported).
+[[nodiscard]] int ANRFEM(int unit, int setype);
+// ANPFEM: WRITE ANSYS after its dialogue, with the default answers: the
+// selected superelement into the main file on MAIN and its load cases into
+// the loadcase file on SIDE. 0, or the failing step's status (reported).
+[[nodiscard]] int ANPFEM(int main, int side);
+
 // The interface records of the parsed model (ANINUM, then ANWIFD with loads
 // only false). 0, or the failing step's status (reported).
 [[nodiscard]] int write_model_records(ModelStore& store, AnsysState& st);

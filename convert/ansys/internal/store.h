@@ -10,16 +10,44 @@
 //    model of a million nodes is stored in linear time;
 //  - a record keeps what the file gave it: values lists are as long as the
 //    file's set, copies out are bounded by the receiver;
-//  - the store lives for one READ ANSYS or WRITE ANSYS command (clear()).
+//  - the store lives for one READ ANSYS or WRITE ANSYS command (clear());
+//  - the node and element arrays of a large model lie in blocks of whole
+//    2 MB pages (BlockMemory): a million-node model is stored without a
+//    million page faults.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 namespace brx::ansys {
+
+// Room for the large arrays of the store: blocks of BYTES from the system
+// in whole 2 MB pages marked for huge pages when they are that large,
+// else from the ordinary heap. Never null; throws std::bad_alloc.
+void* block_allocate(std::size_t bytes);
+void block_free(void* p, std::size_t bytes) noexcept;
+
+template <class T>
+struct BlockMemory {
+    using value_type = T;
+    BlockMemory() = default;
+    template <class U>
+    BlockMemory(const BlockMemory<U>&) noexcept {}
+    T* allocate(std::size_t n) {
+        if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_alloc();
+        return static_cast<T*>(block_allocate(n * sizeof(T)));
+    }
+    void deallocate(T* p, std::size_t n) noexcept { block_free(p, n * sizeof(T)); }
+    template <class U>
+    bool operator==(const BlockMemory<U>&) const noexcept {
+        return true;
+    }
+};
 
 // Statuses of the store routines.
 inline constexpr int kStoreDone = 0;
@@ -156,7 +184,7 @@ public:
     int find_pair(int key1, int key2) const;
 
     // ---- nodes ----
-    std::vector<Node> nodes;
+    std::vector<Node, BlockMemory<Node>> nodes;
     int max_node = 0;
     int find_node(int number) const;
     void put_node(const Node& n);
@@ -166,7 +194,7 @@ public:
     int mark_node(int number, int kind, bool add);
 
     // ---- elements ----
-    std::vector<Element> elements;
+    std::vector<Element, BlockMemory<Element>> elements;
     int max_element = 0;
     int last_element = 0;
     int find_element(int number) const;

@@ -3,6 +3,11 @@
 // on small files made here.
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <random>
 #include <string>
 
 #include "convert/ansys/internal/parse.h"
@@ -111,6 +116,41 @@ TEST(Format, RowsAreReadByColumnsAndShortRowsGiveZeros) {
     EXPECT_DOUBLE_EQ(row.reals[1], 0.0);
     EXPECT_EQ(read_fixed("       1x        0", f, row, bad), kRowBadField);
     EXPECT_EQ(bad, 1);
+}
+
+// Every real field reads as std::from_chars reads its number, bit for bit:
+// the row forms of real files (exponent digits 2 or 3, lower case, no
+// point, a sign, blanks after) and random values in them.
+TEST(Format, RealFieldsReadExactlyAsFromChars) {
+    LineFormat f;
+    ASSERT_TRUE(parse_format("(e64.0)", f));
+    FixedRow row;
+    int bad = 0;
+    const auto check = [&](const std::string& text) {
+        std::string t = text;
+        while (!t.empty() && t.front() == ' ') t.erase(0, 1);
+        while (!t.empty() && t.back() == ' ') t.pop_back();
+        double expected = 0;
+        std::from_chars(t.data() + (t.size() > 0 && t[0] == '+' ? 1 : 0), t.data() + t.size(), expected);
+        ASSERT_EQ(read_fixed(text, f, row, bad), kRowRead) << text;
+        EXPECT_EQ(std::memcmp(&row.reals[0], &expected, sizeof expected), 0)
+            << text << " " << row.reals[0] << " " << expected;
+    };
+    for (const char* t : {"1.0000000000000E+000", "-2.5000000000000E-001", "  7.31E2  ", "1e22", "1e23", "9.9e-22",
+                          "1.2345678901234567", "123456789012345", "1234567890123456", "-0.0", "0.0E+000", "+4.5",
+                          "-.5", "5.", "1.0E-0005", "4.9406564584124654E-324", "1.7976931348623157E+308",
+                          "0.000000000000001234", "8.8817841970012523E-016"})
+        check(t);
+    std::mt19937_64 gen(7);
+    std::uniform_real_distribution<double> mant(-10.0, 10.0);
+    std::uniform_int_distribution<int> ex(-30, 30);
+    char buf[64];
+    for (int k = 0; k < 100000; ++k) {
+        const double v = mant(gen) * std::pow(10.0, ex(gen));
+        static const char* const forms[] = {"%21.13E", "%.9e", "%.15g", "%20.9E", "%.6f", "%.17g"};
+        std::snprintf(buf, sizeof buf, forms[k % 6], v);
+        check(buf);
+    }
 }
 
 // ---- Fields ----------------------------------------------------------------------

@@ -378,6 +378,60 @@ TEST(WriteAnsys, WideNumbersKeepTheirValue) {
     EXPECT_EQ(named(b, "GNODE")[1].v[0], 2000000000);
 }
 
+// Shells whose thickness changes from element to element and back: each
+// element keeps its own thickness through WRITE ANSYS (a run of elements
+// sharing a thickness record is got once, a change gets the next one).
+TEST(WriteAnsys, ShellsOfAlternatingThicknessKeepTheirOwn) {
+    TempDir dir;
+    write_file(dir.file("model.cdb"),
+               "ET,1,63\nR,1,0.01\nR,2,0.02\nR,3,0.03\nMP,EX,1,2.1E11\n"
+               "NBLOCK,6,SOLID\n(3i8,6e16.9)\n"
+               "       1       0       0 0.000000000E+00\n"
+               "       2       0       0 1.000000000E+00\n"
+               "       3       0       0 1.000000000E+00 1.000000000E+00\n"
+               "       4       0       0 0.000000000E+00 1.000000000E+00\n"
+               "       5       0       0 2.000000000E+00\n"
+               "N,R5.3,LOC,-1\n"
+               "EBLOCK,19,SOLID\n(19i8)\n"
+               "       1       1       1       0       0       0       0       0       4       0       1       1"
+               "       2       3       4\n"
+               "       1       1       2       0       0       0       0       0       4       0       2       2"
+               "       5       3       4\n"
+               "       1       1       2       0       0       0       0       0       4       0       3       1"
+               "       2       3       4\n"
+               "       1       1       1       0       0       0       0       0       4       0       4       2"
+               "       5       3       1\n"
+               "       1       1       3       0       0       0       0       0       4       0       5       1"
+               "       5       3       4\n"
+               "      -1\n"
+               "D,2,UX,0\nFINISH\n");
+    const RunResult w = batch(dir,
+                              " READ ANSYS ' ' model 0 1\n WRITE KIF-FORMATTED ' ' a ALL\n"
+                              " WRITE ANSYS ' ' back 1 1\n");
+    ASSERT_EQ(w.exit_code, 0) << w.out;
+    const std::string main = read_file(dir.file("back.cdb"));
+    // The sets in order of first use: 0.01, 0.02, 0.03; the elements' real
+    // column (the third) names them.
+    EXPECT_TRUE(has(main, "\n       1       6   0.00999999978               0")) << main;
+    EXPECT_TRUE(has(main, "\n       2       6    0.0199999996               0")) << main;
+    EXPECT_TRUE(has(main, "\n       3       6    0.0299999993               0")) << main;
+    std::vector<int> reals;
+    std::istringstream in(main.substr(main.find("(19i7)\n") + 7));
+    std::string row;
+    while (std::getline(in, row) && row.size() > 21) reals.push_back(std::stoi(row.substr(14, 7)));
+    EXPECT_EQ(reals, (std::vector<int>{1, 2, 2, 1, 3})) << main;
+    const RunResult r = batch(dir, " READ ANSYS ' ' back 0 1\n WRITE KIF-FORMATTED ' ' b ALL\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    const auto a = read_kif(dir.file("a.KIF"));
+    const auto b = read_kif(dir.file("b.KIF"));
+    EXPECT_EQ(named(a, "GELTH").size(), 3u);
+    for (const char* name : {"GELTH", "GELREF1", "GELMNT1", "GNODE", "GCOORD"}) {
+        ASSERT_EQ(named(a, name).size(), named(b, name).size()) << name;
+        for (std::size_t k = 0; k < named(a, name).size(); ++k)
+            EXPECT_EQ(named(a, name)[k].v, named(b, name)[k].v) << name << " " << k;
+    }
+}
+
 struct Bad {
     const char* what;
     const char* text;

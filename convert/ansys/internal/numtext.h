@@ -1,0 +1,22 @@
+// The number texts of the files WRITE ANSYS writes: whole numbers and
+// reals in exponent form, right-aligned in their columns and put at the end
+// of a line being built, so that a block row is made in one buffer.
+//
+// What holds:
+//  - a number that needs more columns than its field gets them (never cut,
+//    never asterisks);
+//  - put_e gives exactly the text of printf's "%*.*E" for every value,
+//    NaN and the infinities included.
+#pragma once
+
+#include <string>
+
+namespace brx::ansys {
+
+// V right-aligned in W columns.
+void put_i(std::string& out, long long v, int w);
+// V with D decimals in exponent form ("-1.2500000000000E+02"),
+// right-aligned in W columns.
+void put_e(std::string& out, double v, int w, int d);
+
+}  // namespace brx::ansys

@@ -1,0 +1,94 @@
+// The writer's number texts against printf's: the node rows of a block are
+// made with to_chars, and every byte must be what "%*.*E" and "%*lld" give.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+
+#include "convert/ansys/internal/numtext.h"
+
+namespace brx::ansys {
+namespace {
+
+std::string printf_e(double v, int w, int d) {
+    char buf[600];
+    std::snprintf(buf, sizeof buf, "%*.*E", w, d, v);
+    return buf;
+}
+std::string fast_e(double v, int w, int d) {
+    std::string s = "x";
+    put_e(s, v, w, d);
+    return s.substr(1);
+}
+
+TEST(NumberTexts, RealsAreThoseOfPrintf) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double values[] = {0.0,
+                             -0.0,
+                             1.0,
+                             -1.0,
+                             0.5,
+                             2.5e-1,
+                             1.0 / 3.0,
+                             -2.0 / 3.0,
+                             9.99999999999995,
+                             9.999999999999949,
+                             0.00049999999999999996,
+                             1.0e100,
+                             -1.25e-100,
+                             1.0e-300,
+                             std::numeric_limits<double>::denorm_min(),
+                             std::numeric_limits<double>::min(),
+                             std::numeric_limits<double>::max(),
+                             -std::numeric_limits<double>::max(),
+                             123456789.5,
+                             2.0e9,
+                             inf,
+                             -inf,
+                             std::nan(""),
+                             -std::nan("")};
+    for (double v : values)
+        for (const auto& [w, d] :
+             {std::pair{21, 13}, std::pair{16, 9}, std::pair{16, 6}, std::pair{0, 13}, std::pair{3, 2}})
+            EXPECT_EQ(fast_e(v, w, d), printf_e(v, w, d)) << v << " " << w << "." << d;
+    // Values as the coordinates of a model: many magnitudes, ties of the
+    // last decimal, whole numbers.
+    std::mt19937_64 gen(12345);
+    std::uniform_real_distribution<double> mant(-10.0, 10.0);
+    std::uniform_int_distribution<int> ex(-40, 40);
+    std::uniform_int_distribution<std::uint64_t> bits;
+    for (int k = 0; k < 200000; ++k) {
+        const double v = k % 3 == 0   ? mant(gen) * std::pow(10.0, ex(gen))
+                         : k % 3 == 1 ? static_cast<double>(k) * 0.001
+                                      : [&] {
+                                            const std::uint64_t b = bits(gen);
+                                            double x = 0;
+                                            std::memcpy(&x, &b, sizeof x);
+                                            return x;
+                                        }();
+        ASSERT_EQ(fast_e(v, 21, 13), printf_e(v, 21, 13)) << v;
+        ASSERT_EQ(fast_e(v, 16, 9), printf_e(v, 16, 9)) << v;
+    }
+}
+
+TEST(NumberTexts, WholeNumbersRightAlignedAndNeverCut) {
+    const struct {
+        long long v;
+        int w;
+        const char* text;
+    } cases[] = {
+        {0, 8, "       0"}, {-1, 8, "      -1"}, {2000000000, 8, "2000000000"}, {-2147483648LL, 11, "-2147483648"},
+        {123, 0, "123"},    {7, 1, "7"}};
+    for (const auto& c : cases) {
+        std::string s = "ab";
+        put_i(s, c.v, c.w);
+        EXPECT_EQ(s, std::string("ab") + c.text) << c.v;
+    }
+}
+
+}  // namespace
+}  // namespace brx::ansys
