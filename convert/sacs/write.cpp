@@ -31,6 +31,36 @@
 
 namespace brx::sacs::detail {
 
+namespace {
+
+// The 1PE16.8 fields of the whole numbers 0 to 1023 (the counts, codes and
+// zeros most records hold), made once by the same editor as any other.
+class WholeFields {
+public:
+    static constexpr int kCount = 1024;
+    WholeFields() {
+        for (int k = 0; k < kCount; ++k) numedit::edit_e_to(f_[static_cast<std::size_t>(k)].data(), k, 16, 8, 1);
+    }
+    // The field of X into OUT; false when X is not one of the table's.
+    bool put(char* out, double x) const {
+        if (!(x >= 0.0 && x < kCount) || std::signbit(x)) return false;
+        const int k = static_cast<int>(x);
+        if (static_cast<double>(k) != x) return false;
+        std::memcpy(out, f_[static_cast<std::size_t>(k)].data(), 16);
+        return true;
+    }
+
+private:
+    std::array<std::array<char, 16>, kCount> f_{};
+};
+
+void edit_value(char* out, double x) {
+    static const WholeFields table;
+    if (!table.put(out, x)) numedit::edit_e_to(out, x, 16, 8, 1);
+}
+
+}  // namespace
+
 // The record's lines are made in one block and handed over in one write:
 // a line ends with LF, the last one's LF added by the write.
 void Writer::lines(std::string_view name, std::span<const double> v, bool pad) const {
@@ -46,7 +76,7 @@ void Writer::lines(std::string_view name, std::span<const double> v, bool pad) c
         out += 8;
         for (int c = 0; c < 4; ++c) {
             if (k >= v.size() && !pad) break;
-            numedit::edit_e_to(out, k < v.size() ? v[k] : 0.0, 16, 8, 1);
+            edit_value(out, k < v.size() ? v[k] : 0.0);
             out += 16;
             ++k;
         }

@@ -121,7 +121,7 @@ public:
     T& back() { return (*this)[n_ - 1]; }
     const T& back() const { return (*this)[n_ - 1]; }
     void push_back(const T& row) {
-        if ((n_ >> kShift) == blocks_.size()) blocks_.push_back(std::make_unique<T[]>(kBlock));
+        if ((n_ >> kShift) == blocks_.size()) blocks_.push_back(std::make_unique_for_overwrite<T[]>(kBlock));
         (*this)[n_++] = row;
     }
     void clear() {
@@ -369,45 +369,37 @@ int FNDJNT(const Model& m, const JointName& name);
 // The first material that matches (from 1), 1 when none does.
 int FNDMAT(const Model& m, double e, double fy, double density);
 
-// The card images of one family in card order, in one block of text: card k
-// is the text from at[k] to at[k + 1] (at most kCardWidth columns, trailing
-// columns blank when cut).
+// The card images of one family in card order, in blocks of text that are
+// never moved: card k is cards_[k] (at most kCardWidth columns, the blank
+// columns behind the last written one left off).
 class CardList {
 public:
     void push_back(std::string_view image) {
-        if (at_.empty()) at_.push_back(0);
-        text_.append(image);
-        at_.push_back(text_.size());
-    }
-    std::size_t size() const { return at_.empty() ? 0 : at_.size() - 1; }
-    bool empty() const { return size() == 0; }
-    std::string_view operator[](std::size_t k) const {
-        return std::string_view(text_).substr(at_[k], at_[k + 1] - at_[k]);
-    }
-    void clear() {
-        text_ = std::string();
-        at_ = std::vector<std::size_t>();
-    }
-    class Iterator {
-    public:
-        Iterator(const CardList* l, std::size_t k) : l_(l), k_(k) {}
-        std::string_view operator*() const { return (*l_)[k_]; }
-        Iterator& operator++() {
-            ++k_;
-            return *this;
+        if (blocks_.empty() || kBlock - used_ < image.size()) {
+            blocks_.push_back(std::make_unique_for_overwrite<char[]>(std::max(kBlock, image.size())));
+            used_ = 0;
         }
-        bool operator!=(const Iterator& o) const { return k_ != o.k_; }
-
-    private:
-        const CardList* l_;
-        std::size_t k_;
-    };
-    Iterator begin() const { return {this, 0}; }
-    Iterator end() const { return {this, size()}; }
+        char* at = blocks_.back().get() + used_;
+        if (!image.empty()) std::memcpy(at, image.data(), image.size());
+        used_ += image.size();
+        cards_.emplace_back(at, image.size());
+    }
+    std::size_t size() const { return cards_.size(); }
+    bool empty() const { return cards_.empty(); }
+    std::string_view operator[](std::size_t k) const { return cards_[k]; }
+    auto begin() const { return cards_.begin(); }
+    auto end() const { return cards_.end(); }
+    void clear() {
+        cards_ = std::vector<std::string_view>();
+        blocks_ = std::vector<std::unique_ptr<char[]>>();
+        used_ = 0;
+    }
 
 private:
-    std::string text_;
-    std::vector<std::size_t> at_;
+    static constexpr std::size_t kBlock = std::size_t{1} << 20;
+    std::vector<std::string_view> cards_;
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::size_t used_ = 0;
 };
 
 // What the card scan sorted: the card images of the nine families (index 1
