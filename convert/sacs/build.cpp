@@ -100,9 +100,11 @@ int MEMAXS(Model& m, const Units& u) {
         m.geometry.push_back(Geometry{});
         Geometry& g = m.geometry.back();
         const int number = static_cast<int>(i) + 1;
-        const int ja = FNDJNT(m, mb.a);
-        const int jb = FNDJNT(m, mb.b);
+        const int ja = mb.ja != 0 ? mb.ja : FNDJNT(m, mb.a);
+        const int jb = mb.jb != 0 ? mb.jb : FNDJNT(m, mb.b);
         if (ja == 0 || jb == 0) return kStepFailed;
+        mb.ja = ja;
+        mb.jb = jb;
         const Vec a = at(m.joints[static_cast<std::size_t>(ja - 1)]);
         const Vec b = at(m.joints[static_cast<std::size_t>(jb - 1)]);
         for (int pass = 0; pass < 2; ++pass) {
@@ -451,8 +453,8 @@ int SEGMEM(Model& m, const Units& u) {
             return kStepFailed;
         }
         const Member whole = m.members[i];
-        const int ja = FNDJNT(m, whole.a);
-        const int jb = FNDJNT(m, whole.b);
+        const int ja = whole.ja != 0 ? whole.ja : FNDJNT(m, whole.a);
+        const int jb = whole.jb != 0 ? whole.jb : FNDJNT(m, whole.b);
         if (ja == 0 || jb == 0) return kStepFailed;
         double len[kMaxSegments];
         double s = 0;
@@ -497,6 +499,7 @@ int SEGMEM(Model& m, const Units& u) {
         auto joint_k = [&](int k) { return m.joints[joints_before + static_cast<std::size_t>(k - 1)].name; };
         Member& first_seg = m.members[i];
         first_seg.b = joint_k(1);
+        first_seg.jb = 0;
         g[10] = g[13] = len[0];
         g[11] = g[12] = 0;
         const Geometry axes = g;
@@ -528,6 +531,8 @@ int SEGMEM(Model& m, const Units& u) {
             }
             const int na = FNDJNT(m, nm.a), nb = FNDJNT(m, nm.b);
             if (na == 0 || nb == 0) return kStepFailed;
+            nm.ja = na;
+            nm.jb = nb;
             Vec pa2 = at(m.joints[static_cast<std::size_t>(na - 1)]);
             Vec pb2 = at(m.joints[static_cast<std::size_t>(nb - 1)]);
             if (k == n && nm.iat[4] == 1) pb2 = add(pb2, Vec{nm.rat[5], nm.rat[6], nm.rat[7]});

@@ -76,22 +76,24 @@ public:
     bool blank(int c, int w) const { return col(c, w).find_first_not_of(' ') == std::string_view::npos; }
     // Fw.d (or Ew.d) with D implied decimals.
     double real(int c, int w, int d) {
-        std::string f;
-        for (char ch : col(c, w))
-            if (ch != ' ') f.push_back(ch);
+        const std::string_view f = packed(c, w);
         if (f.empty()) return 0.0;
         double v = 0;
         if (numedit::read_real(f, v) != 0) {
             bad_ = true;
             return 0.0;
         }
-        if (f.find('.') == std::string::npos && d > 0) v /= std::pow(10.0, d);
+        if (f.find('.') == std::string_view::npos && d > 0) v /= std::pow(10.0, d);
         return v;
     }
     int integer(int c, int w) {
-        std::string f;
-        for (char ch : col(c, w))
-            if (ch != ' ') f.push_back(ch);
+        if (w == 1) {
+            // One column: blank or a digit, else the general rule.
+            const char ch = s_[static_cast<std::size_t>(c - 1)];
+            if (ch == ' ') return 0;
+            if (ch >= '0' && ch <= '9') return ch - '0';
+        }
+        const std::string_view f = packed(c, w);
         if (f.empty()) return 0;
         std::int64_t v = 0;
         if (numedit::read_int(f, v) != 0 || v > 2147483647 || v < -2147483647) {
@@ -103,7 +105,21 @@ public:
     bool bad() const { return bad_; }
 
 private:
+    // The field's characters without its blanks (blanks are ignored in a
+    // number field): the field itself when they stand only around it.
+    std::string_view packed(int c, int w) {
+        const std::string_view f = col(c, w);
+        const std::size_t a = f.find_first_not_of(' ');
+        if (a == std::string_view::npos) return {};
+        const std::string_view t = f.substr(a, f.find_last_not_of(' ') - a + 1);
+        if (t.find(' ') == std::string_view::npos) return t;
+        std::size_t n = 0;
+        for (char ch : t)
+            if (ch != ' ') packed_[n++] = ch;
+        return std::string_view(packed_.data(), n);
+    }
     std::array<char, kCardWidth> buf_{};
+    std::array<char, kCardWidth> packed_{};
     std::string_view s_;
     bool bad_ = false;
 };
@@ -275,6 +291,8 @@ int parse_members(Model& m, const Units& u, const CardList& cards) {
             if (ja == 0 || jb == 0) {
                 status = kStepFailed;  // every miss reported; the scan fails once all are seen
             } else {
+                mb.ja = ja;
+                mb.jb = jb;
                 line.append(number5(ja));
                 jnl(u, line.append(number5(jb)).append(" END "));
             }

@@ -262,7 +262,7 @@ int WRITMEM(Model& m, const Units& u, Writer& w, int superelement, std::string_v
         const Member& mb = m.members[i];
         const double n = static_cast<double>(i + 1);
         if (releases(mb) == 12) SACMSG(49, static_cast<std::int64_t>(i + 1), " ");
-        const int ja = FNDJNT(m, mb.a), jb = FNDJNT(m, mb.b);
+        const int ja = mb.ja != 0 ? mb.ja : FNDJNT(m, mb.a), jb = mb.jb != 0 ? mb.jb : FNDJNT(m, mb.b);
         if (ja == 0 || jb == 0) return kStepFailed;
         w.record("GELMNT1", {n, n, 15, 0, static_cast<double>(ja), static_cast<double>(jb), 0, 0});
     }

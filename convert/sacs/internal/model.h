@@ -172,6 +172,7 @@ inline std::string_view view(const GroupKey& g) { return {g.data(), g.size()}; }
 
 struct Member {
     JointName a, b, ref;                // 5 characters each (ref blank when none)
+    std::int32_t ja = 0, jb = 0;        // the nodes of A and B once found (0: look up by name)
     std::array<double, 12> rat{};       // 2..7 offsets, 8 density, 9 flooded, 10 chord angle, 11 override diameter
     std::array<std::int8_t, 18> iat{};  // 3 segment, 4 offset kind, 5 orientation, 6..17 releases
     GroupKey group{' ', ' ', ' '};
