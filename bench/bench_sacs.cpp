@@ -5,21 +5,37 @@
 // model, its .FEM file and the side files in a scratch folder of TMPDIR.
 //
 //   Convert   the whole conversion (scan, parsers, build, .FEM and side
-//             files, the .FEM read back for the .CMB file)
+//             files, the .FEM read back for the .CMB file), the first one
+//             of the process
 //   ReadFem   the .FEM file it wrote walked with GREC73, as READ does
-// Counters: joints_per_second (Convert), items_per_second (records/s of
-// ReadFem), maxrss_MB (the process's peak resident size so far).
+//   Ratio     the target in one run: conversion and READ of its .FEM in
+//             turn, three times, the best of each; speed_ratio = READ time
+//             / conversion time (wall clock), cpu_speed_ratio the same by
+//             processor time (steadier on a shared machine), to be at least
+//             target_ratio = 1/3; printed as a line too
+// Counters: joints_per_second, items_per_second (records/s of ReadFem),
+// maxrss_MB (the process's peak resident size so far).
 //
 // Size: --model_size=N joints (default 100000; about three members a
 // joint), e.g. bench_sacs --model_size=10000 for a quick run.
+// --out_dir=FOLDER keeps the model and every output there (to compare the
+// outputs of two builds byte for byte).
 //
-// Measured at the default size (RelWithDebInfo, shared and loaded 8-core
-// machine, +-30 %): Convert 4.1 s, 26 500 joints/s, peak 214 MB (285 660
-// members); ReadFem 0.3-0.6 s. The conversion is still slower than a third
-// of READ: most of its time goes into the memory of the member rows (page
-// faults of fresh memory, about 300 bytes a member with its names as
-// strings) and the card images kept per family; member rows with fixed
-// name fields are the next thing to make lean.
+// Measured at the default size (RelWithDebInfo, the shared 8-core machine
+// at a load of 12-20, the converter before and after its rows were made
+// lean run in turn within minutes; +-30 %), 285 660 members:
+//                                 before              after
+//   Convert, first of a process   4.3 s (22 600 j/s)  1.7 s (56 000 j/s)
+//   Ratio: conversion (best)      1.41 s (69 000 j/s) 0.75 s (130 000 j/s)
+//          READ of its .FEM       0.39 s              0.40 s
+//          speed ratio            0.28                0.53 (processor 0.54)
+//   peak memory                   211 MB              103 MB
+// The target holds for a conversion in a running program (Ratio); the very
+// first conversion of a process is slower by the first touch of its ~100 MB
+// of fresh memory (page faults cost much on this machine) and stays at about
+// a quarter of READ there. What is left: the member rows and their geometry
+// (about 290 bytes a member) and the .FEM text itself (164 MB written, and
+// read back for the .CMB file).
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
