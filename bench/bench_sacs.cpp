@@ -5,33 +5,53 @@
 // model, its .FEM file and the side files in a scratch folder of TMPDIR.
 //
 //   Convert   the whole conversion (scan, parsers, build, .FEM and side
-//             files, the .FEM read back for the .CMB file)
+//             files, the .FEM read back for the .CMB file), the first one
+//             of the process
 //   ReadFem   the .FEM file it wrote walked with GREC73, as READ does
-// Counters: joints_per_second (Convert), items_per_second (records/s of
-// ReadFem), maxrss_MB (the process's peak resident size so far).
+//   Ratio     the target in one run: conversion and READ of its .FEM in
+//             turn, three times, the best of each; speed_ratio = READ time
+//             / conversion time (wall clock), cpu_speed_ratio the same by
+//             processor time (steadier on a shared machine), to be at least
+//             target_ratio = 1/3; printed as a line too
+// Counters: joints_per_second, items_per_second (records/s of ReadFem),
+// maxrss_MB (the process's peak resident size so far).
 //
 // Size: --model_size=N joints (default 100000; about three members a
 // joint), e.g. bench_sacs --model_size=10000 for a quick run.
+// --out_dir=FOLDER keeps the model and every output there (to compare the
+// outputs of two builds byte for byte).
 //
-// Measured at the default size (RelWithDebInfo, shared and loaded 8-core
-// machine, +-30 %): Convert 4.1 s, 26 500 joints/s, peak 214 MB (285 660
-// members); ReadFem 0.3-0.6 s. The conversion is still slower than a third
-// of READ: most of its time goes into the memory of the member rows (page
-// faults of fresh memory, about 300 bytes a member with its names as
-// strings) and the card images kept per family; member rows with fixed
-// name fields are the next thing to make lean.
+// Measured at the default size (RelWithDebInfo, the shared 8-core machine
+// at a load of 12-20, the converter before and after its rows were made
+// lean run in turn within minutes; +-30 %), 285 660 members:
+//                                 before              after
+//   Convert, first of a process   4.3 s (22 600 j/s)  1.7 s (56 000 j/s)
+//   Ratio: conversion (best)      1.41 s (69 000 j/s) 0.75 s (130 000 j/s)
+//          READ of its .FEM       0.39 s              0.40 s
+//          speed ratio            0.28                0.53 (processor 0.54)
+//   peak memory                   211 MB              103 MB
+// The target holds for a conversion in a running program (Ratio); the very
+// first conversion of a process is slower by the first touch of its ~100 MB
+// of fresh memory (page faults cost much on this machine) and stays at about
+// a quarter of READ there. What is left: the member rows and their geometry
+// (about 290 bytes a member) and the .FEM text itself (164 MB written, and
+// read back for the .CMB file).
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "bench/toolkit.h"
@@ -43,10 +63,22 @@ namespace {
 using namespace brx;
 
 long g_model_size = 100000;
+std::string g_out_dir;  // --out_dir: the model and its outputs kept there
 
-bench::Scratch& scratch() {
+// The scratch folder, or the folder of --out_dir (created, left in place).
+struct Folder {
+    std::filesystem::path dir;
+    std::string file(const char* name) const { return (dir / name).string(); }
+};
+
+const Folder& scratch() {
     static bench::Scratch s;
-    return s;
+    static const Folder f = [] {
+        if (g_out_dir.empty()) return Folder{s.dir};
+        std::filesystem::create_directories(g_out_dir);
+        return Folder{std::filesystem::absolute(g_out_dir)};
+    }();
+    return f;
 }
 
 double maxrss_mb() {
@@ -188,24 +220,85 @@ void BM_Convert(benchmark::State& state) {
     state.counters["maxrss_MB"] = maxrss_mb();
 }
 
+// READ of the .FEM file the conversion wrote: its records (GREC73).
+long read_fem_once() {
+    const std::string fem = scratch().file("T1.FEM");
+    bench::open_kin(scratch().dir);
+    bench::open_unit(bench::kIn, fem, false, true);
+    bench::select(bench::kIn, "FORMATTED", bench::kKin, "KULMEX");
+    const long n = bench::read_all(false);
+    if (recio::close(bench::kIn) != 0) std::abort();
+    return n;
+}
+
+// The wall-clock and the processor seconds (user and system) of RUN: on a
+// shared machine the processor time is the steadier figure.
+struct Seconds {
+    double wall = 1e30, cpu = 1e30;
+};
+
+double cpu_now() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+Seconds seconds_of(auto&& run) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = cpu_now();
+    run();
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), cpu_now() - c0};
+}
+
+void keep_best(Seconds& best, const Seconds& s) {
+    best.wall = std::min(best.wall, s.wall);
+    best.cpu = std::min(best.cpu, s.cpu);
+}
+
 void BM_ReadFem(benchmark::State& state) {
     (void)jacket();
     bench::start_toolkit(scratch().dir);
     const std::string fem = scratch().file("T1.FEM");
     if (!std::filesystem::exists(fem) && convert_once() != sacs::kConversionDone) std::abort();
     long n = 0;
-    for (auto _ : state) {
-        bench::open_kin(scratch().dir);
-        bench::open_unit(bench::kIn, fem, false, true);
-        bench::select(bench::kIn, "FORMATTED", bench::kKin, "KULMEX");
-        n = bench::read_all(false);
-        if (recio::close(bench::kIn) != 0) std::abort();
-    }
+    for (auto _ : state) n = read_fem_once();
     state.counters["items_per_second"] =
         benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["joints_per_second"] =
         benchmark::Counter(static_cast<double>(jacket().joints), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["maxrss_MB"] = maxrss_mb();
+}
+
+// The target in one run: conversion and READ of its .FEM file taken in
+// turn, the best time of each; speed_ratio is the conversion's speed over
+// READ's (READ time / conversion time), to be at least target_ratio.
+void BM_Ratio(benchmark::State& state) {
+    const Jacket& j = jacket();
+    bench::start_toolkit(scratch().dir);
+    Seconds convert_s, read_s;
+    long n = 0;
+    for (auto _ : state) {
+        keep_best(convert_s, seconds_of([] {
+                      if (convert_once() != sacs::kConversionDone) std::abort();
+                  }));
+        keep_best(read_s, seconds_of([&] { n = read_fem_once(); }));
+    }
+    benchmark::DoNotOptimize(n);
+    state.counters["convert_s"] = convert_s.wall;
+    state.counters["read_s"] = read_s.wall;
+    state.counters["speed_ratio"] = read_s.wall / convert_s.wall;
+    state.counters["convert_cpu_s"] = convert_s.cpu;
+    state.counters["read_cpu_s"] = read_s.cpu;
+    state.counters["cpu_speed_ratio"] = read_s.cpu / convert_s.cpu;
+    state.counters["target_ratio"] = 1.0 / 3.0;
+    state.counters["joints_per_second"] = static_cast<double>(j.joints) / convert_s.wall;
+    state.counters["maxrss_MB"] = maxrss_mb();
+    for (const auto& [what, c, r] :
+         {std::tuple{"wall clock", convert_s.wall, read_s.wall}, std::tuple{"processor", convert_s.cpu, read_s.cpu}})
+        std::printf(
+            "%-10s: conversion %.3f s (%.0f joints/s), READ of its .FEM %.3f s: speed ratio %.3f (target >= "
+            "0.333) %s\n",
+            what, c, static_cast<double>(j.joints) / c, r, r / c, r / c >= 1.0 / 3.0 ? "met" : "NOT MET");
 }
 
 }  // namespace
@@ -217,12 +310,17 @@ int main(int argc, char** argv) {
             g_model_size = std::max(8L, std::atol(argv[i] + 13));
             continue;
         }
+        if (std::strncmp(argv[i], "--out_dir=", 10) == 0) {
+            g_out_dir = argv[i] + 10;
+            continue;
+        }
         rest.push_back(argv[i]);
     }
     int n = static_cast<int>(rest.size());
     benchmark::Initialize(&n, rest.data());
     benchmark::RegisterBenchmark("Convert", BM_Convert)->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::RegisterBenchmark("ReadFem", BM_ReadFem)->Unit(benchmark::kMillisecond)->Iterations(1);
+    benchmark::RegisterBenchmark("Ratio", BM_Ratio)->Unit(benchmark::kMillisecond)->Iterations(3);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -35,10 +35,9 @@ void put_line(int unit, std::string_view line) {
 
 void chk(const Units& u, std::string_view line) { put_line(u.chk, line); }
 
-int FNDJNT(const Model& m, std::string_view name) {
-    const auto it = m.joint_index.find(std::string(name));
-    if (it != m.joint_index.end()) return it->second;
-    SACMSG(53, 0, name);
+int FNDJNT(const Model& m, const JointName& name) {
+    if (const int number = m.joint_index.find(name); number != 0) return number;
+    SACMSG(53, 0, name.view());
     return 0;
 }
 
@@ -94,14 +93,18 @@ int MATSRT(Model& m) {
 }
 
 int MEMAXS(Model& m, const Units& u) {
-    m.geometry.assign(m.members.size(), Geometry{});
+    m.geometry.clear();
+    m.geometry.reserve(m.members.size());
     for (std::size_t i = 0; i < m.members.size(); ++i) {
         Member& mb = m.members[i];
-        Geometry& g = m.geometry[i];
+        m.geometry.push_back(Geometry{});
+        Geometry& g = m.geometry.back();
         const int number = static_cast<int>(i) + 1;
-        const int ja = FNDJNT(m, mb.a);
-        const int jb = FNDJNT(m, mb.b);
+        const int ja = mb.ja != 0 ? mb.ja : FNDJNT(m, mb.a);
+        const int jb = mb.jb != 0 ? mb.jb : FNDJNT(m, mb.b);
         if (ja == 0 || jb == 0) return kStepFailed;
+        mb.ja = ja;
+        mb.jb = jb;
         const Vec a = at(m.joints[static_cast<std::size_t>(ja - 1)]);
         const Vec b = at(m.joints[static_cast<std::size_t>(jb - 1)]);
         for (int pass = 0; pass < 2; ++pass) {
@@ -181,26 +184,18 @@ int MEMAXS(Model& m, const Units& u) {
     return kStepDone;
 }
 
-namespace {
-
-std::string pair_key(const std::string& a, const std::string& b) { return a + b; }
-
-}  // namespace
-
-std::unordered_map<std::string, std::size_t> members_of_loads(const Model& m) {
-    std::unordered_map<std::string, std::size_t> wanted;
+std::unordered_map<EndPair, std::size_t, EndPairHash> members_of_loads(const Model& m) {
+    std::unordered_map<EndPair, std::size_t, EndPairHash> wanted;
     for (const LoadCase& lc : m.cases)
         for (const LoadLine& l : lc.lines) {
             const int kind = static_cast<int>(whole(l.r[10]));
             if (kind != 2 && kind != 3) continue;
-            wanted.emplace(l.a + l.b, SIZE_MAX);
-            wanted.emplace(l.b + l.a, SIZE_MAX);
+            wanted.emplace(EndPair{l.a, l.b}, SIZE_MAX);
+            wanted.emplace(EndPair{l.b, l.a}, SIZE_MAX);
         }
     if (wanted.empty()) return wanted;
-    std::string key;
     for (std::size_t i = 0; i < m.members.size(); ++i) {
-        key.assign(m.members[i].a).append(m.members[i].b);
-        const auto it = wanted.find(key);
+        const auto it = wanted.find(EndPair{m.members[i].a, m.members[i].b});
         if (it != wanted.end() && it->second == SIZE_MAX) it->second = i;
     }
     std::erase_if(wanted, [](const auto& e) { return e.second == SIZE_MAX; });
@@ -213,8 +208,8 @@ int revload(Model& m) {
         for (LoadLine& l : lc.lines) {
             const int kind = static_cast<int>(whole(l.r[10]));
             if (kind == 1 || kind == 0) continue;
-            const auto same = by_ends.find(pair_key(l.a, l.b));
-            const auto other = by_ends.find(pair_key(l.b, l.a));
+            const auto same = by_ends.find(EndPair{l.a, l.b});
+            const auto other = by_ends.find(EndPair{l.b, l.a});
             if (same == by_ends.end() && other == by_ends.end()) {
                 SACMSG(69, 0, " ");
                 return kStepFailed;
@@ -255,7 +250,7 @@ void not_transferred(const Units& u, const Member& whole, int ncase, int line, L
 
 // ADDLOD: a copy of SOURCE on the segment A-B at POSITION over LENGTH.
 int ADDLOD(const Model& m, const Units& u, LoadCase& lc, LoadLine source, double position, double length,
-           const std::string& a, const std::string& b) {
+           const JointName& a, const JointName& b) {
     if (lc.lines.size() >= m.capacity) {
         chk(u, "ERROR - Max number of load lines exceeded during segmentation.");
         MSGPUT(" ERROR - Max number of load lines exceeded during segmentation.");
@@ -295,8 +290,8 @@ int SEGLOD(Model& m, const Units& u, std::size_t member, const Member& whole, st
                 not_transferred(u, whole, ncase, line, l);
                 continue;
             }
-            const std::string n1 = new_joint(1);
-            const std::string n2 = n >= 3 ? new_joint(2) : whole.b;
+            const JointName n1 = new_joint(1);
+            const JointName n2 = n >= 3 ? new_joint(2) : whole.b;
             const double a = l.r[3];
             if (kind == 2) {
                 if (a < s1) {
@@ -323,8 +318,8 @@ int SEGLOD(Model& m, const Units& u, std::size_t member, const Member& whole, st
                 l.b = n1;
                 const LoadLine copy = l;
                 for (int k = 2; k <= n; ++k) {
-                    const std::string ea = new_joint(k - 1);
-                    const std::string eb = k == n ? whole.b : new_joint(k);
+                    const JointName ea = new_joint(k - 1);
+                    const JointName eb = k == n ? whole.b : new_joint(k);
                     if (ADDLOD(m, u, lc, copy, copy.r[3], copy.r[5], ea, eb) != kStepDone) return kStepFailed;
                 }
                 continue;
@@ -394,35 +389,55 @@ int SEGLOD(Model& m, const Units& u, std::size_t member, const Member& whole, st
 
 }  // namespace
 
+GroupRows::GroupRows(const Model& m) {
+    rows_.reserve(m.groups.size());
+    for (std::size_t k = 0; k < m.groups.size(); ++k) {
+        const std::string& name = m.groups[k].name;
+        if (name.size() < 3) continue;
+        GroupKey g{name[0], name[1], name[2]};
+        if (rows_.find(key(g)) != rows_.end()) continue;
+        std::size_t n = 1;
+        while (k + n < m.groups.size() && m.groups[k + n].name.compare(0, 3, view(g)) == 0) ++n;
+        rows_.emplace(key(g), std::pair<std::size_t, std::size_t>{k, n});
+    }
+}
+
 int SEGMEM(Model& m, const Units& u) {
     int counter = 10000;
     const std::size_t present = m.members.size();
+    const GroupRows rows(m);
     // The load lines of each joint pair, looked up once per divided member.
-    std::unordered_map<std::string, LineRefs> lines_of;
+    std::unordered_map<EndPair, LineRefs, EndPairHash> lines_of;
     for (std::size_t c = 0; c < m.cases.size(); ++c)
         for (std::size_t i = 0; i < m.cases[c].lines.size(); ++i)
-            lines_of[m.cases[c].lines[i].a + m.cases[c].lines[i].b].emplace_back(c, i);
+            lines_of[EndPair{m.cases[c].lines[i].a, m.cases[c].lines[i].b}].emplace_back(c, i);
     const LineRefs none;
+    // Room for the rows the division adds, so that the tables grow once.
+    std::size_t added = 0;
     for (std::size_t i = 0; i < present; ++i) {
-        const std::string group3 = m.members[i].group;
-        std::size_t first = m.groups.size();
-        for (std::size_t k = 0; k < m.groups.size(); ++k)
-            if (m.groups[k].name.compare(0, 3, group3) == 0) {
-                first = k;
-                break;
-            }
-        if (first == m.groups.size()) {
+        const auto [first, n] = rows.of(m.members[i].group);
+        if (n > 1 && static_cast<int>(n) <= kMaxSegments) added += n - 1;
+    }
+    if (added > 0) {
+        const std::size_t room = std::min(added, m.capacity);
+        m.members.reserve(std::min(m.capacity, present + room));
+        m.geometry.reserve(std::min(m.capacity, present + room));
+        m.joints.reserve(std::min(m.capacity, m.joints.size() + room));
+        m.joint_index.reserve(std::min(m.capacity, m.joints.size() + room));
+    }
+    for (std::size_t i = 0; i < present; ++i) {
+        const GroupKey group = m.members[i].group;
+        const std::string_view group3 = view(group);
+        const auto [first, rows_of_group] = rows.of(group);
+        if (rows_of_group == 0) {
             SACMSG(44, 0, group3);
             return kStepFailed;
         }
-        int n = 0;
-        while (first + static_cast<std::size_t>(n) < m.groups.size() &&
-               m.groups[first + static_cast<std::size_t>(n)].name.compare(0, 3, group3) == 0)
-            ++n;
+        const int n = static_cast<int>(rows_of_group);  // at most the work size
         m.members[i].rat[11] = m.groups[first].r[10];
         if (n == 1) continue;
         if (n > kMaxSegments) {
-            chk(u, "ERROR - grup " + group3 + " has more than 10 segments");
+            chk(u, "ERROR - grup " + std::string(group3) + " has more than 10 segments");
             MSGPUT(" ERROR - grup $$$$$$$$ has more than 10 segments");
             MSGFTX(group3);
             MSGUSE(2);
@@ -438,8 +453,8 @@ int SEGMEM(Model& m, const Units& u) {
             return kStepFailed;
         }
         const Member whole = m.members[i];
-        const int ja = FNDJNT(m, whole.a);
-        const int jb = FNDJNT(m, whole.b);
+        const int ja = whole.ja != 0 ? whole.ja : FNDJNT(m, whole.a);
+        const int jb = whole.jb != 0 ? whole.jb : FNDJNT(m, whole.b);
         if (ja == 0 || jb == 0) return kStepFailed;
         double len[kMaxSegments];
         double s = 0;
@@ -462,8 +477,9 @@ int SEGMEM(Model& m, const Units& u) {
         } else {
             const double share = (lav - s) / zeros;
             if (share <= 1.0e-6)
-                return geometry_fault(u, static_cast<int>(i) + 1,
-                                      "its segment lengths of grup " + group3 + " exceed the member length");
+                return geometry_fault(
+                    u, static_cast<int>(i) + 1,
+                    "its segment lengths of grup " + std::string(group3) + " exceed the member length");
             for (int k = 0; k < n; ++k)
                 if (len[k] < 1.0e-10) len[k] = share;
         }
@@ -478,11 +494,12 @@ int SEGMEM(Model& m, const Units& u) {
             std::string name = std::to_string(counter);
             if (name.size() < 5) name = std::string(5 - name.size(), ' ') + name;
             const Vec p = add(p0, mul(x, along));
-            m.add_joint({name, p[0], p[1], p[2]});
+            m.add_joint({JointName(name), p[0], p[1], p[2]});
         }
         auto joint_k = [&](int k) { return m.joints[joints_before + static_cast<std::size_t>(k - 1)].name; };
         Member& first_seg = m.members[i];
         first_seg.b = joint_k(1);
+        first_seg.jb = 0;
         g[10] = g[13] = len[0];
         g[11] = g[12] = 0;
         const Geometry axes = g;
@@ -494,7 +511,7 @@ int SEGMEM(Model& m, const Units& u) {
             nm.rat[8] = whole.rat[8];
             nm.rat[9] = whole.rat[9];
             nm.rat[10] = whole.rat[10];
-            nm.iat[3] = k;
+            nm.iat[3] = static_cast<std::int8_t>(k);
             nm.rat[11] = m.groups[first + static_cast<std::size_t>(k - 1)].r[10];
             nm.a = joint_k(k - 1);
             nm.b = k == n ? whole.b : joint_k(k);
@@ -514,17 +531,18 @@ int SEGMEM(Model& m, const Units& u) {
             }
             const int na = FNDJNT(m, nm.a), nb = FNDJNT(m, nm.b);
             if (na == 0 || nb == 0) return kStepFailed;
+            nm.ja = na;
+            nm.jb = nb;
             Vec pa2 = at(m.joints[static_cast<std::size_t>(na - 1)]);
             Vec pb2 = at(m.joints[static_cast<std::size_t>(nb - 1)]);
             if (k == n && nm.iat[4] == 1) pb2 = add(pb2, Vec{nm.rat[5], nm.rat[6], nm.rat[7]});
             ng[10] = ng[13] = norm(sub(at(m.joints[static_cast<std::size_t>(nb - 1)]), pa2));
             if (k == n && nm.iat[4] == 1) ng[13] = norm(sub(pb2, pa2));
             ng[11] = ng[12] = 0;
-            m.members.push_back(std::move(nm));
-            m.member_text.push_back(m.member_text[i]);
+            m.members.push_back(nm);
             m.geometry.push_back(ng);
         }
-        const auto hits = lines_of.find(whole.a + whole.b);
+        const auto hits = lines_of.find(EndPair{whole.a, whole.b});
         if (SEGLOD(m, u, i, whole, joints_before, members_before, n, hits == lines_of.end() ? none : hits->second) !=
             kStepDone)
             return kStepFailed;

@@ -17,7 +17,6 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <set>
 #include <string>
 #include <string_view>
 
@@ -31,13 +30,12 @@
 
 namespace brx::sacs::detail {
 
-std::string joint_name(std::string_view four) {
-    std::string s(four.substr(0, std::min<std::size_t>(4, four.size())));
-    s.resize(4, ' ');
-    const std::size_t last = s.find_last_not_of(' ');
-    if (last == std::string::npos) return "     ";
-    const std::string trimmed = s.substr(0, last + 1);
-    return std::string(5 - trimmed.size(), ' ') + trimmed;
+JointName joint_name(std::string_view four) {
+    std::size_t n = std::min<std::size_t>(4, four.size());
+    while (n > 0 && four[n - 1] == ' ') --n;
+    char b[5] = {' ', ' ', ' ', ' ', ' '};
+    std::copy_n(four.data(), n, b + 5 - n);
+    return JointName(std::string_view(b, 5));
 }
 
 namespace {
@@ -78,22 +76,24 @@ public:
     bool blank(int c, int w) const { return col(c, w).find_first_not_of(' ') == std::string_view::npos; }
     // Fw.d (or Ew.d) with D implied decimals.
     double real(int c, int w, int d) {
-        std::string f;
-        for (char ch : col(c, w))
-            if (ch != ' ') f.push_back(ch);
+        const std::string_view f = packed(c, w);
         if (f.empty()) return 0.0;
         double v = 0;
         if (numedit::read_real(f, v) != 0) {
             bad_ = true;
             return 0.0;
         }
-        if (f.find('.') == std::string::npos && d > 0) v /= std::pow(10.0, d);
+        if (f.find('.') == std::string_view::npos && d > 0) v /= std::pow(10.0, d);
         return v;
     }
     int integer(int c, int w) {
-        std::string f;
-        for (char ch : col(c, w))
-            if (ch != ' ') f.push_back(ch);
+        if (w == 1) {
+            // One column: blank or a digit, else the general rule.
+            const char ch = s_[static_cast<std::size_t>(c - 1)];
+            if (ch == ' ') return 0;
+            if (ch >= '0' && ch <= '9') return ch - '0';
+        }
+        const std::string_view f = packed(c, w);
         if (f.empty()) return 0;
         std::int64_t v = 0;
         if (numedit::read_int(f, v) != 0 || v > 2147483647 || v < -2147483647) {
@@ -105,7 +105,21 @@ public:
     bool bad() const { return bad_; }
 
 private:
+    // The field's characters without its blanks (blanks are ignored in a
+    // number field): the field itself when they stand only around it.
+    std::string_view packed(int c, int w) {
+        const std::string_view f = col(c, w);
+        const std::size_t a = f.find_first_not_of(' ');
+        if (a == std::string_view::npos) return {};
+        const std::string_view t = f.substr(a, f.find_last_not_of(' ') - a + 1);
+        if (t.find(' ') == std::string_view::npos) return t;
+        std::size_t n = 0;
+        for (char ch : t)
+            if (ch != ' ') packed_[n++] = ch;
+        return std::string_view(packed_.data(), n);
+    }
     std::array<char, kCardWidth> buf_{};
+    std::array<char, kCardWidth> packed_{};
     std::string_view s_;
     bool bad_ = false;
 };
@@ -139,9 +153,10 @@ bool is_strucad(const Model& m) { return m.dialect == Dialect::kStrucad; }
 
 // ---- Joints -----------------------------------------------------------------------------------
 
-int parse_joints(Model& m, const Units& u, const std::vector<std::string>& cards) {
+int parse_joints(Model& m, const Units& u, const CardList& cards) {
     const double big = m.units.large();
-    for (const std::string& image : cards) {
+    m.joints.reserve(std::min(m.capacity, cards.size()));
+    for (std::string_view image : cards) {
         Card c(image);
         const std::string name = c.text(7, 4);
         double v[6];
@@ -163,8 +178,8 @@ int parse_joints(Model& m, const Units& u, const std::vector<std::string>& cards
         j.x = (v[0] * (big / m.units.length) + v[3]) * m.units.length;
         j.y = (v[1] * (big / m.units.length) + v[4]) * m.units.length;
         j.z = (v[2] * (big / m.units.length) + v[5]) * m.units.length;
-        const std::string jname = j.name;
-        m.add_joint(std::move(j));
+        const JointName jname = j.name;
+        m.add_joint(j);
         if (trim(code).empty() || code == "000000") continue;
         if (m.supports.size() >= m.capacity) return table_full(u, m, "supports");
         Support s;
@@ -189,7 +204,7 @@ int parse_joints(Model& m, const Units& u, const std::vector<std::string>& cards
 
 void jnl(const Units& u, std::string_view line) { put_line(u.jnl, line); }
 
-int parse_members(Model& m, const Units& u, const std::vector<std::string>& cards) {
+int parse_members(Model& m, const Units& u, const CardList& cards) {
     if (is_strucad(m)) {
         for (std::string_view l : {"%   ", "%       StruCAD --> FEM: MEMBER AND ELEMENT LIST ",
                                    "% ====================================================",
@@ -206,6 +221,13 @@ int parse_members(Model& m, const Units& u, const std::vector<std::string>& card
             jnl(u, " " + std::string(l));
     }
     int status = kStepDone;
+    m.members.reserve(std::min(m.capacity, cards.size()));
+    std::string& line = m.line_buffer;
+    char digits[5];
+    auto number5 = [&](long long v) {
+        numedit::edit_i_to(digits, v, 5);
+        return std::string_view(digits, 5);
+    };
     for (std::size_t i = 0; i < cards.size(); ++i) {
         Card c(cards[i]);
         if (m.members.size() >= m.capacity) {
@@ -213,10 +235,10 @@ int parse_members(Model& m, const Units& u, const std::vector<std::string>& card
             return kStepFailed;
         }
         Member mb;
-        mb.iat[4] = c.integer(7, 1);
+        mb.iat[4] = static_cast<std::int8_t>(c.integer(7, 1));  // one column: 0 to 9
         mb.a = joint_name(c.col(8, 4));
         mb.b = joint_name(c.col(12, 4));
-        mb.group = c.text(17, 3);
+        std::copy_n(c.col(17, 3).data(), 3, mb.group.begin());
         bool odd_release = false;
         for (int k = 0; k < 12; ++k) {
             int d = c.integer(23 + k, 1);
@@ -224,18 +246,18 @@ int parse_members(Model& m, const Units& u, const std::vector<std::string>& card
                 odd_release = true;
                 d = 1;
             }
-            mb.iat[static_cast<std::size_t>(6 + k)] = d;
+            mb.iat[static_cast<std::size_t>(6 + k)] = static_cast<std::int8_t>(d);
         }
         const double chord = c.real(36, 6, 2);
-        const std::string ref = c.text(42, 4);
-        mb.ref = trim(ref).empty() ? "     " : joint_name(ref);
+        const std::string_view ref = c.col(42, 4);
+        mb.ref = joint_name(ref);  // a blank reference is five blanks
         const double density = c.real(65, 6, 4);
         if (c.bad()) return unreadable(u, c, 64);
         mb.iat[3] = 1;
-        std::string label = c.text(8, 8);
-        std::replace(label.begin(), label.end(), ' ', '_');
+        char label[8];
+        std::replace_copy(c.col(8, 8).begin(), c.col(8, 8).end(), label, ' ', '_');
         const bool has_chord = whole(chord) != 0;
-        const bool has_ref = !trim(ref).empty();
+        const bool has_ref = ref.find_first_not_of(' ') != std::string_view::npos;
         mb.iat[5] = has_chord && has_ref ? 3 : has_ref ? 2 : has_chord ? 1 : 0;
         if (odd_release)
             chk(u, "Warning: release code other than 0 or 1 taken as released, member " + trim(c.text(8, 8)));
@@ -257,23 +279,25 @@ int parse_members(Model& m, const Units& u, const std::vector<std::string>& card
             chk(u, c.image().substr(0, 80));
         }
         const int number = static_cast<int>(m.members.size()) + 1;
-        std::string& line = m.line_buffer;
-        line.assign("% element= ").append(numedit::edit_i(number, 5)).append(" node1= ").append(mb.a);
-        line.append(" node2= ").append(mb.b).append("  ").append(c.col(81, 9));
+        line.assign("% element= ").append(number5(number)).append(" node1= ").append(mb.a.view());
+        line.append(" node2= ").append(mb.b.view()).append("  ").append(c.col(81, 9));
         jnl(u, line);
+        line.assign("CREATE MEMBER ").append(label, 8);
         if (m.numeric_names) {
-            jnl(u, "CREATE MEMBER " + label + mb.a + mb.b + " END ");
+            jnl(u, line.append(mb.a.view()).append(mb.b.view()).append(" END "));
         } else {
             const int ja = FNDJNT(m, mb.a);
             const int jb = FNDJNT(m, mb.b);
             if (ja == 0 || jb == 0) {
                 status = kStepFailed;  // every miss reported; the scan fails once all are seen
             } else {
-                jnl(u, "CREATE MEMBER " + label + numedit::edit_i(ja, 5) + numedit::edit_i(jb, 5) + " END ");
+                mb.ja = ja;
+                mb.jb = jb;
+                line.append(number5(ja));
+                jnl(u, line.append(number5(jb)).append(" END "));
             }
         }
-        m.members.push_back(std::move(mb));
-        m.member_text.push_back(c.text(81, 9));
+        m.members.push_back(mb);
     }
     jnl(u, " % ====================THE END=========================");
     return status;
@@ -283,9 +307,9 @@ int parse_members(Model& m, const Units& u, const std::vector<std::string>& card
 
 bool convert_strucad_lengths(const Model& m) { return !is_strucad(m) || m.units.code != "SI"; }
 
-int parse_sections(Model& m, const Units& u, const std::vector<std::string>& cards) {
+int parse_sections(Model& m, const Units& u, const CardList& cards) {
     static constexpr std::string_view kTypes[] = {"TUB", "CON", "WF", "WFC", "PLG", "BOX", "PRI", "CHL", "ANG"};
-    for (const std::string& image : cards) {
+    for (std::string_view image : cards) {
         Card c(image);
         const std::string type = trim(c.col(16, 3));
         if (std::find(std::begin(kTypes), std::end(kTypes), type) == std::end(kTypes)) {
@@ -326,12 +350,12 @@ int parse_sections(Model& m, const Units& u, const std::vector<std::string>& car
     return kStepDone;
 }
 
-int parse_groups(Model& m, const Units& u, const std::vector<std::string>& cards, int& added) {
+int parse_groups(Model& m, const Units& u, const CardList& cards, int& added) {
     added = 0;
     std::string remembered = "   ";
     int segment = 0;
     const std::string& code = m.units.code;
-    for (const std::string& image : cards) {
+    for (std::string_view image : cards) {
         Card c(image);
         if (m.groups.size() >= m.capacity) return table_full(u, m, "grups");
         Group g;
@@ -428,10 +452,10 @@ int parse_groups(Model& m, const Units& u, const std::vector<std::string>& cards
     return kStepDone;
 }
 
-int parse_overrides(Model& m, const Units& u, const std::vector<std::string>& cards) {
+int parse_overrides(Model& m, const Units& u, const CardList& cards) {
     std::string remembered = "   ";
     int counter = 0;
-    for (const std::string& image : cards) {
+    for (std::string_view image : cards) {
         Card c(image);
         const std::string name = c.text(16, 3);
         const double area = c.real(34, 7, 1);
@@ -501,8 +525,8 @@ void plate_defaults_and_units(const Model& m, PlateProps& p, bool density_blank)
     p.density *= m.units.density;
 }
 
-int parse_plate_groups(Model& m, const Units& u, const std::vector<std::string>& cards) {
-    for (const std::string& image : cards) {
+int parse_plate_groups(Model& m, const Units& u, const CardList& cards) {
+    for (std::string_view image : cards) {
         Card c(image);
         if (m.plate_groups.size() >= m.capacity) return table_full(u, m, "plate grups");
         PlateProps p{c.real(11, 6, 2), c.real(18, 6, 1), c.real(24, 6, 1), c.real(30, 6, 1), c.real(73, 8, 5)};
@@ -518,9 +542,9 @@ int parse_plate_groups(Model& m, const Units& u, const std::vector<std::string>&
     return kStepDone;
 }
 
-int parse_plates(Model& m, const Units& u, const std::vector<std::string>& cards, int& added) {
+int parse_plates(Model& m, const Units& u, const CardList& cards, int& added) {
     added = 0;
-    for (const std::string& image : cards) {
+    for (std::string_view image : cards) {
         Card c(image);
         if (c.col(8, 7) == "OFFSETS") {
             chk(u, "Plate offsets cannot be converted !");
@@ -535,8 +559,7 @@ int parse_plates(Model& m, const Units& u, const std::vector<std::string>& cards
         std::string corner[4];
         for (int k = 0; k < 4; ++k) corner[k] = c.text(12 + 4 * k, 4);
         if (corner[3] == corner[2]) corner[3] = "    ";
-        for (int k = 0; k < 4; ++k)
-            pl.corner[static_cast<std::size_t>(k)] = trim(corner[k]).empty() ? "     " : joint_name(corner[k]);
+        for (int k = 0; k < 4; ++k) pl.corner[static_cast<std::size_t>(k)] = joint_name(corner[k]);
         pl.group = c.text(28, 3);
         PlateProps p{c.real(33, 6, 2), c.real(48, 7, 2), c.real(55, 5, 2), c.real(60, 5, 2), c.real(70, 5, 2)};
         if (c.bad()) return unreadable(u, c, 67);
@@ -573,14 +596,14 @@ int parse_plates(Model& m, const Units& u, const std::vector<std::string>& cards
 
 std::string i_field(long long v, int w) { return numedit::edit_i(v, w); }
 
-int parse_loads(Model& m, const Units& u, const std::vector<std::string>& cards) {
+int parse_loads(Model& m, const Units& u, const CardList& cards) {
     const bool strucad = is_strucad(m);
     const double l1 = m.units.large();
     const std::string& code = m.units.code;
     const double lm = code == "MN" ? 100.0 * m.units.length : (strucad && code == "SI") ? 1.0 : m.units.length;
     const double f = m.units.force;
     int line_no = 0;
-    for (const std::string& image : cards) {
+    for (std::string_view image : cards) {
         Card c(image);
         const std::string key = c.text(1, 4);
         const std::string sub = c.text(5, 2);
@@ -693,7 +716,7 @@ int parse_loads(Model& m, const Units& u, const std::vector<std::string>& cards)
         if (lc.lines.size() >= m.capacity) return table_full(u, m, "load lines in a load case");
         LoadLine ll;
         ll.a = joint_name(c.col(8, 4));
-        ll.b = trim(c.col(12, 4)).empty() ? "     " : joint_name(c.col(12, 4));
+        ll.b = joint_name(c.col(12, 4));  // blank: five blanks
         double v[7] = {0,
                        c.real(17, 7, 2),
                        c.real(24, 7, 2),
@@ -758,9 +781,9 @@ int case_by_name(const Model& m, std::string_view field) {
     return 0;
 }
 
-int parse_combinations(Model& m, const Units& u, const std::vector<std::string>& cards) {
+int parse_combinations(Model& m, const Units& u, const CardList& cards) {
     std::string previous;
-    for (const std::string& image : cards) {
+    for (std::string_view image : cards) {
         Card c(image);
         const bool lcomb = c.col(1, 5) == "LCOMB";
         const std::string name = lcomb ? trim(c.col(7, 4)) : trim(c.col(8, 3));
@@ -841,7 +864,7 @@ bool strucad_data(std::string_view key, const Card& c) {
     return true;
 }
 
-void sort_card(Model& m, Scan& scan, const std::string& image, bool& dead_mark, bool& curr_mark, bool& wave_mark) {
+void sort_card(Model& m, Scan& scan, std::string_view image, bool& dead_mark, bool& curr_mark, bool& wave_mark) {
     const Card c(image);
     const std::string_view key = c.col(1, 4);
     const CardName* cn = nullptr;
@@ -882,7 +905,12 @@ void sort_card(Model& m, Scan& scan, const std::string& image, bool& dead_mark, 
         return;
     }
     if (cn->family == 8) m.has_combinations = true;
-    scan.family[static_cast<std::size_t>(cn->family)].push_back(std::string(c.image()));
+    // Kept without the blank columns behind the last written one: a card
+    // reads back blank-padded to kCardWidth.
+    const std::string_view kept = c.image();
+    const std::size_t last = kept.find_last_not_of(' ');
+    scan.family[static_cast<std::size_t>(cn->family)].push_back(
+        kept.substr(0, last == std::string_view::npos ? 0 : last + 1));
 }
 
 }  // namespace
@@ -920,26 +948,33 @@ int read_cards(Model& m, int unit, Scan& scan) {
                     return kStepFailed;
                 }
                 if (!line.empty() && line.back() == '\r') line.pop_back();
-                if (line.compare(0, 4, "SECT") == 0) scan.family[1].push_back(pad(line, kCardWidth));
+                if (line.compare(0, 4, "SECT") == 0)
+                    scan.family[1].push_back(
+                        std::string_view(line).substr(0, std::min<std::size_t>(line.size(), kCardWidth)));
             }
         }
     }
     // JointNameMode: numeric only when every name is a whole number of at
     // least 1 and no two name the same number ("0101" and "101").
     m.numeric_names = true;
-    std::set<int> seen;
-    for (const std::string& image : scan.family[4]) {
+    std::vector<int> seen;
+    for (std::string_view image : scan.family[4]) {
         const Card c(image);
-        const std::string code = c.text(55, 6);
+        const std::string_view code = c.col(55, 6);
         if (code == "ELASTI" || code == "PERSET" || code == "ELASTC") continue;
         const std::string name = trim(c.col(7, 4));
         if (name.empty()) continue;
         int istat = 0;
         const int v = STRRDI(name, istat);
-        if (istat != 0 || v < 1 || !seen.insert(v).second) {
+        if (istat != 0 || v < 1) {
             m.numeric_names = false;
             break;
         }
+        seen.push_back(v);
+    }
+    if (m.numeric_names) {
+        std::sort(seen.begin(), seen.end());
+        m.numeric_names = std::adjacent_find(seen.begin(), seen.end()) == seen.end();
     }
     return kStepDone;
 }

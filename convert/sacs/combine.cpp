@@ -18,10 +18,10 @@
 namespace brx::sacs::detail {
 namespace {
 
-bool values(const std::string& line, std::span<double> out) {
+bool values(std::string_view line, std::span<double> out) {
     for (std::size_t k = 0; k < out.size(); ++k) {
         const std::size_t at = 8 + 16 * k;
-        const std::string f = at < line.size() ? line.substr(at, 16) : std::string();
+        const std::string_view f = at < line.size() ? line.substr(at, 16) : std::string_view();
         double v = 0;
         if (numedit::read_real(f, v) != 0) return false;
         out[k] = v;
@@ -49,8 +49,10 @@ int REDLOD_WRITCMB(const Model& m, const Units& u, const OutputFactors& f) {
         const int ios = recio::read_line(u.fem, line);
         if (ios == recio::kEndOfFile) break;
         if (ios != 0) return failed();
-        const std::string head = line.substr(0, 5);
-        std::size_t nlines = head == "BGRAV" ? 2 : head == "BNLOA" ? 3 : head == "BELOA" ? 4 : 0;
+        // The record's kind by its line count (the further lines are read
+        // into the same buffer).
+        const std::string_view head = std::string_view(line).substr(0, 5);
+        const std::size_t nlines = head == "BGRAV" ? 2 : head == "BNLOA" ? 3 : head == "BELOA" ? 4 : 0;
         if (nlines == 0) continue;
         std::array<double, 16> v{};
         if (!values(line, std::span<double>(v.data(), 4))) return failed();
@@ -58,10 +60,10 @@ int REDLOD_WRITCMB(const Model& m, const Units& u, const OutputFactors& f) {
             if (recio::read_line(u.fem, line) != 0) return failed();
             if (!values(line, std::span<double>(v.data() + 4 * k, 4))) return failed();
         }
-        if (head == "BGRAV") {
+        if (nlines == 2) {
             if (gravity.size() >= static_cast<std::size_t>(kMaxLoadCases)) return failed();
             gravity.push_back({static_cast<int>(whole(v[0])), {v[4], v[5], v[6]}});
-        } else if (head == "BNLOA") {
+        } else if (nlines == 3) {
             if (nodal.size() >= bound) return failed();
             std::array<double, 12> r{};
             std::copy(v.begin(), v.begin() + 12, r.begin());

@@ -160,6 +160,7 @@ int run(ConvertRequest& rq, const Units& u) {
     }
     for (const std::string& line : scan.chk) chk(u, line);
     if (parse_model(m, u, scan) != kStepDone) return kConversionFailed;
+    for (CardList& cards : scan.family) cards.clear();  // the tables hold what the cards said
 
     SACMSG(strucad ? 203 : 103, 0, " ");
     SACMSG(3, 0, " ");

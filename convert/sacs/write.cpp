@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -30,32 +31,67 @@
 
 namespace brx::sacs::detail {
 
+namespace {
+
+// The 1PE16.8 fields of the whole numbers 0 to 1023 (the counts, codes and
+// zeros most records hold), made once by the same editor as any other.
+class WholeFields {
+public:
+    static constexpr int kCount = 1024;
+    WholeFields() {
+        for (int k = 0; k < kCount; ++k) numedit::edit_e_to(f_[static_cast<std::size_t>(k)].data(), k, 16, 8, 1);
+    }
+    // The field of X into OUT; false when X is not one of the table's.
+    bool put(char* out, double x) const {
+        if (!(x >= 0.0 && x < kCount) || std::signbit(x)) return false;
+        const int k = static_cast<int>(x);
+        if (static_cast<double>(k) != x) return false;
+        std::memcpy(out, f_[static_cast<std::size_t>(k)].data(), 16);
+        return true;
+    }
+
+private:
+    std::array<std::array<char, 16>, kCount> f_{};
+};
+
+void edit_value(char* out, double x) {
+    static const WholeFields table;
+    if (!table.put(out, x)) numedit::edit_e_to(out, x, 16, 8, 1);
+}
+
+}  // namespace
+
+// The record's lines are made in one block and handed over in one write:
+// a line ends with LF, the last one's LF added by the write.
 void Writer::lines(std::string_view name, std::span<const double> v, bool pad) const {
+    const std::size_t nlines = v.empty() ? 1 : (v.size() + 3) / 4;
+    std::string& block = line_;
+    block.resize(nlines * (kFemLineWidth + 1));
+    char* out = block.data();
     std::size_t k = 0;
-    bool first = true;
-    std::string& line = line_;
-    while (first || k < v.size()) {
-        line.assign(kFemLineWidth, ' ');
-        if (first) line.replace(0, std::min<std::size_t>(8, name.size()), name.substr(0, 8));
-        std::size_t used = 8;
+    for (std::size_t l = 0; l < nlines; ++l) {
+        char* line = out;
+        std::memset(line, ' ', 8);
+        if (l == 0) std::memcpy(line, name.data(), std::min<std::size_t>(8, name.size()));
+        out += 8;
         for (int c = 0; c < 4; ++c) {
             if (k >= v.size() && !pad) break;
-            const double x = k < v.size() ? v[k] : 0.0;
-            numedit::edit_e_to(line.data() + used, x, 16, 8, 1);
-            used += 16;
+            edit_value(out, k < v.size() ? v[k] : 0.0);
+            out += 16;
             ++k;
         }
-        line.resize(used);
-        put_line(unit, line);
-        first = false;
+        *out++ = '\n';
     }
+    put_line(unit, std::string_view(block.data(), static_cast<std::size_t>(out - block.data()) - 1));
 }
 
 void Writer::name_line(std::string_view text, std::size_t width) const {
-    std::string line(8, ' ');
-    std::string t(text.substr(0, std::min(text.size(), width)));
-    t.resize(width, ' ');
-    put_line(unit, line + t + " ");
+    std::string& line = line_;
+    line.assign(8, ' ');
+    line.append(text.substr(0, std::min(text.size(), width)));
+    line.resize(8 + width, ' ');
+    line.push_back(' ');
+    put_line(unit, line);
 }
 
 namespace {
@@ -92,15 +128,17 @@ bool eccentric(const Member& mb) {
 
 // The first group line of a member's group, then its segment's line; -1 when
 // the group does not exist.
-long group_line(const Model& m, const Member& mb) {
-    std::string want = mb.group;
-    want.resize(7, ' ');
-    for (std::size_t k = 0; k < m.groups.size(); ++k)
-        if (m.groups[k].name == want) {
-            const std::size_t row = k + static_cast<std::size_t>(std::max(mb.iat[3], 1) - 1);
-            return row < m.groups.size() ? static_cast<long>(row) : static_cast<long>(k);
-        }
-    return -1;
+long group_line(const Model& m, const GroupRows& rows, const Member& mb) {
+    const auto [k, n] = rows.of(mb.group);
+    if (n == 0) return -1;
+    const std::size_t row = k + static_cast<std::size_t>(std::max<int>(mb.iat[3], 1) - 1);
+    return row < m.groups.size() ? static_cast<long>(row) : static_cast<long>(k);
+}
+
+std::string_view trim_view(std::string_view s) {
+    const std::size_t a = s.find_first_not_of(' ');
+    if (a == std::string_view::npos) return {};
+    return s.substr(a, s.find_last_not_of(' ') - a + 1);
 }
 
 // Runs of consecutive members that qualify; CARD writes one run.
@@ -182,16 +220,18 @@ int WRITJNT(const Model& m, Writer& w) {
         const Joint& j = m.joints[i];
         const double n = static_cast<double>(i + 1);
         double external = n;
-        const std::string name = trim(j.name);
+        const std::string_view name = trim_view(j.name);
         if (m.numeric_names && name.size() <= 4) {
             int istat = 0;
             external = STRRDI(name, istat);
         }
         w.record("GNODE", {external, n, 6, 123456});
         if (name.size() <= 4) {
-            const std::string text = "Jt" + name;
-            w.record("TDNODE", {4, n, 100.0 + static_cast<double>(text.size()), 0});
-            w.name_line(text, 7);
+            char text[6] = {'J', 't'};
+            std::copy(name.begin(), name.end(), text + 2);
+            const std::string_view t(text, 2 + name.size());
+            w.record("TDNODE", {4, n, 100.0 + static_cast<double>(t.size()), 0});
+            w.name_line(t, 7);
         }
     }
     const double lf = w.f.length;
@@ -222,7 +262,7 @@ int WRITMEM(Model& m, const Units& u, Writer& w, int superelement, std::string_v
         const Member& mb = m.members[i];
         const double n = static_cast<double>(i + 1);
         if (releases(mb) == 12) SACMSG(49, static_cast<std::int64_t>(i + 1), " ");
-        const int ja = FNDJNT(m, mb.a), jb = FNDJNT(m, mb.b);
+        const int ja = mb.ja != 0 ? mb.ja : FNDJNT(m, mb.a), jb = mb.jb != 0 ? mb.jb : FNDJNT(m, mb.b);
         if (ja == 0 || jb == 0) return kStepFailed;
         w.record("GELMNT1", {n, n, 15, 0, static_cast<double>(ja), static_cast<double>(jb), 0, 0});
     }
@@ -241,7 +281,7 @@ int WRITMEM(Model& m, const Units& u, Writer& w, int superelement, std::string_v
     const std::size_t nmem = m.members.size();
     for (std::size_t p = 0; p < m.plates.size(); ++p) {
         const Plate& pl = m.plates[p];
-        const bool tri = trim(pl.corner[3]).empty() || pl.corner[3] == "    0";
+        const bool tri = trim_view(pl.corner[3]).empty() || pl.corner[3].view() == "    0";
         const int nc = tri ? 3 : 4;
         std::array<int, 4> node{};
         for (int k = 0; k < nc; ++k) {
@@ -265,27 +305,33 @@ int WRITMEM(Model& m, const Units& u, Writer& w, int superelement, std::string_v
         w.record("GELMNT1", {e, e, tri ? 25.0 : 24.0, 0, static_cast<double>(node[0]), static_cast<double>(node[1]),
                              static_cast<double>(node[2]), tri ? 0.0 : static_cast<double>(node[3])});
     }
-    // Pass 3: member references.
+    // Pass 3: member references. The section a group line found in the
+    // table and its material are kept per line: the table only grows, so a
+    // line finds the same section again; a line that found none looks again.
+    const GroupRows rows(m);
+    std::vector<int> section_of(m.groups.size(), 0), material_of(m.groups.size(), 0);
     for (std::size_t i = 0; i < m.members.size(); ++i) {
         const Member& mb = m.members[i];
         const int number = static_cast<int>(i) + 1;
-        const long row = group_line(m, mb);
+        const long row = group_line(m, rows, mb);
         if (row < 0) {
-            SACMSG(50, 0, mb.group);
+            SACMSG(50, 0, view(mb.group));
             return kStepFailed;
         }
         const Group& gl = m.groups[static_cast<std::size_t>(row)];
-        int section = 0;
-        if (trim(gl.section).empty()) {
+        int& material = material_of[static_cast<std::size_t>(row)];
+        // The test of the table's search: a tube of the line's diameter and
+        // wall when it names no section, else the section of its name.
+        const bool by_size = trim_view(gl.section).empty();
+        auto matches = [&](const Section& t) {
+            return by_size ? t.type.compare(0, 3, "TUB") == 0 && std::abs(t.r[1] - gl.r[8]) < 0.05 &&
+                                 std::abs(t.r[2] - gl.r[9]) < 0.05
+                           : t.name == gl.section;
+        };
+        int section = section_of[static_cast<std::size_t>(row)];
+        if (section == 0) {
             for (std::size_t k = 0; k < m.sections.size(); ++k)
-                if (m.sections[k].type.compare(0, 3, "TUB") == 0 && std::abs(m.sections[k].r[1] - gl.r[8]) < 0.05 &&
-                    std::abs(m.sections[k].r[2] - gl.r[9]) < 0.05) {
-                    section = static_cast<int>(k) + 1;
-                    break;
-                }
-        } else {
-            for (std::size_t k = 0; k < m.sections.size(); ++k)
-                if (m.sections[k].name == gl.section) {
+                if (matches(m.sections[k])) {
                     section = static_cast<int>(k) + 1;
                     break;
                 }
@@ -304,32 +350,36 @@ int WRITMEM(Model& m, const Units& u, Writer& w, int superelement, std::string_v
                            gl.section.substr(0, 7));
             }
         }
-        const int material = FNDMAT(m, gl.r[1], gl.r[3], gl.r[6]);
+        // Kept only when the search would find it next time too.
+        if (section != 0 && matches(m.sections[static_cast<std::size_t>(section - 1)]))
+            section_of[static_cast<std::size_t>(row)] = section;
+        if (material == 0) material = FNDMAT(m, gl.r[1], gl.r[3], gl.r[6]);
         const int nrel = releases(mb);
         const bool fix = nrel >= 1 && nrel <= 11;
         const bool ecc = eccentric(mb);
         const double n = number;
-        std::vector<double> v{n,
-                              static_cast<double>(material),
-                              0,
-                              0,
-                              0,
-                              0,
-                              0,
-                              0,
-                              static_cast<double>(section),
-                              fix ? -1.0 : 0.0,
-                              ecc ? -1.0 : 0.0,
-                              n};
+        std::array<double, 16> v{n,
+                                 static_cast<double>(material),
+                                 0,
+                                 0,
+                                 0,
+                                 0,
+                                 0,
+                                 0,
+                                 static_cast<double>(section),
+                                 fix ? -1.0 : 0.0,
+                                 ecc ? -1.0 : 0.0,
+                                 n};
         const double fa = released(mb, 6) ? n : 0.0;
         const double fb = released(mb, 12) ? n + 10000 : 0.0;
+        std::size_t count = 12;
         if (fix && ecc)
-            v.insert(v.end(), {fa, fb, n, n + 10000});
+            v[12] = fa, v[13] = fb, v[14] = n, v[15] = n + 10000, count = 16;
         else if (fix)
-            v.insert(v.end(), {fa, fb, 0, 0});
+            v[12] = fa, v[13] = fb, count = 16;
         else if (ecc)
-            v.insert(v.end(), {n, n + 10000, 0, 0});
-        w.record("GELREF1", v);
+            v[12] = n, v[13] = n + 10000, count = 16;
+        w.record("GELREF1", std::span<const double>(v.data(), count));
     }
     // Pass 4: plate references.
     const double nsec = static_cast<double>(m.sections.size());
@@ -439,16 +489,17 @@ int WRITSECT(Model& m, const Units& u, Writer& w, int superelement) {
     ros(u, "C      ");
     ros(u, "MUDP" + x_(6) + f_(m.options.length1 * lf, 10, 2));
     ros(u, "C      ");
+    const GroupRows rows(m);
     for (const Member& mb : m.members)
-        if (group_line(m, mb) < 0) {
-            SACMSG(51, 0, mb.group);
+        if (group_line(m, rows, mb) < 0) {
+            SACMSG(51, 0, view(mb.group));
             return kStepFailed;
         }
     runs(
         m.members.size(),
         [&](std::size_t i) {
             const Member& mb = m.members[i - 1];
-            const Group& gl = m.groups[static_cast<std::size_t>(group_line(m, mb))];
+            const Group& gl = m.groups[static_cast<std::size_t>(group_line(m, rows, mb))];
             return gl.letter[0] == 'F' || whole(mb.rat[9]) == 1;
         },
         [&](std::size_t a, std::size_t b) {
@@ -579,9 +630,8 @@ int WRITREL(const Model& m, Writer& w) {
         const double n = static_cast<double>(i + 1);
         for (std::size_t from : {std::size_t{6}, std::size_t{12}}) {
             if (!released(mb, from)) continue;
-            std::vector<double> v{from == 6 ? n : n + 10000, 1, 0, 0};
-            for (std::size_t k = from; k < from + 6; ++k) v.push_back(mb.iat[k] != 0 ? 0.0 : 1.0);
-            v.insert(v.end(), {0, 0});
+            std::array<double, 12> v{from == 6 ? n : n + 10000, 1, 0, 0};
+            for (std::size_t k = from; k < from + 6; ++k) v[4 + k - from] = mb.iat[k] != 0 ? 0.0 : 1.0;
             w.record("BELFIX", v);
         }
     }
@@ -618,10 +668,12 @@ int WRITSET(const Model& m, Writer& w) {
             w.record_unpadded("GSETMEMB", v);
             list.clear();
         };
+        // A member's group of three characters against the line's name of
+        // seven: the name's last four are blank.
+        const bool blank_tail = g.name.size() == 7 && g.name.compare(3, 4, "    ") == 0;
         for (std::size_t i = 0; i < m.members.size(); ++i) {
-            std::string mg = m.members[i].group;
-            mg.resize(7, ' ');
-            if (mg == g.name) list.push_back(static_cast<double>(i + 1));
+            if (blank_tail && std::memcmp(m.members[i].group.data(), g.name.data(), 3) == 0)
+                list.push_back(static_cast<double>(i + 1));
             if (list.size() == 1000 && i + 1 < m.members.size()) flush();
         }
         flush();
@@ -712,7 +764,7 @@ int WRITLOD(Model& m, const Units& u, Writer& w) {
         for (const LoadLine& l : m.cases[c].lines) {
             const int kind = static_cast<int>(whole(l.r[10]));
             if (kind != 2 && kind != 3) continue;
-            const auto it = by_ends.find(l.a + l.b);
+            const auto it = by_ends.find(EndPair{l.a, l.b});
             if (it == by_ends.end()) {
                 SACMSG(48, 0, " ");
                 return kStepFailed;

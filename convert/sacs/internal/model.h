@@ -8,7 +8,13 @@
 //    written past a table's end;
 //  - joint names follow the joint name convention of layout.h: five
 //    characters, the card's four right-justified, so "0101" and "101" are
-//    different joints;
+//    different joints; a name is kept in place (JointName), never on the
+//    heap, and compared as written;
+//  - the rows of the large tables (joints, members, their geometry, load
+//    lines) are fixed-size values without heap parts, the first three kept
+//    in blocks (Rows): a model of a few hundred thousand members costs a
+//    few hundred allocations, not one per row, and no row is ever copied to
+//    make room;
 //  - the integer and real attribute arrays are indexed from 1 as the columns
 //    of the card layouts are numbered (element 0 is not used);
 //  - a joint's internal node number is its position in `joints` (from 1), a
@@ -16,14 +22,17 @@
 //    number the member count plus its position.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <deque>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "convert/sacs/sacs.h"
@@ -52,21 +61,121 @@ inline long long whole(double v) {
     return static_cast<long long>(v);
 }
 
+// A joint name kept in place: up to 15 characters (a card's joint five, a
+// joint added by a divided member its number), the rest of the bytes zero,
+// so that two names are equal exactly when their 16 bytes are.
+class JointName {
+public:
+    static constexpr std::size_t kMax = 15;
+    JointName() = default;
+    JointName(std::string_view s) {  // NOLINT: a name is written as its text
+        n_ = static_cast<std::uint8_t>(std::min(s.size(), kMax));
+        if (n_ > 0) std::memcpy(c_.data(), s.data(), n_);
+    }
+    std::string_view view() const { return {c_.data(), n_}; }
+    operator std::string_view() const { return view(); }  // NOLINT
+    std::string str() const { return std::string(view()); }
+    std::size_t size() const { return n_; }
+    friend bool operator==(const JointName& a, const JointName& b) {
+        return std::memcmp(a.c_.data(), b.c_.data(), kMax) == 0 && a.n_ == b.n_;
+    }
+    friend bool operator!=(const JointName& a, const JointName& b) { return !(a == b); }
+    std::uint64_t hash() const {
+        std::uint64_t lo = 0, hi = 0;
+        std::memcpy(&lo, c_.data(), 8);
+        std::memcpy(&hi, c_.data() + 8, 7);
+        std::uint64_t h = (lo ^ (hi * 0x9E3779B97F4A7C15ULL) ^ n_) * 0xBF58476D1CE4E5B9ULL;
+        h ^= h >> 31;
+        h *= 0x94D049BB133111EBULL;
+        return h ^ (h >> 29);
+    }
+
+private:
+    std::array<char, kMax> c_{};
+    std::uint8_t n_ = 0;
+};
+
+inline std::string operator+(std::string s, const JointName& n) { return s.append(n.view()); }
+
+// The ends of a member or a member load, as one key.
+struct EndPair {
+    JointName a, b;
+    friend bool operator==(const EndPair&, const EndPair&) = default;
+};
+struct EndPairHash {
+    std::size_t operator()(const EndPair& p) const {
+        return static_cast<std::size_t>(p.a.hash() ^ (p.b.hash() * 0x9E3779B97F4A7C15ULL));
+    }
+};
+
+// A table of fixed-size rows in blocks of 4096: a row stays where it was put
+// (a reference to it stays valid), growth never moves or copies the rows
+// already there, and each block is allocated once.
+template <typename T>
+class Rows {
+public:
+    std::size_t size() const { return n_; }
+    bool empty() const { return n_ == 0; }
+    T& operator[](std::size_t k) { return blocks_[k >> kShift][k & kMask]; }
+    const T& operator[](std::size_t k) const { return blocks_[k >> kShift][k & kMask]; }
+    T& back() { return (*this)[n_ - 1]; }
+    const T& back() const { return (*this)[n_ - 1]; }
+    void push_back(const T& row) {
+        if ((n_ >> kShift) == blocks_.size()) blocks_.push_back(std::make_unique_for_overwrite<T[]>(kBlock));
+        (*this)[n_++] = row;
+    }
+    void clear() {
+        blocks_.clear();
+        n_ = 0;
+    }
+    void reserve(std::size_t n) { blocks_.reserve((n + kBlock - 1) >> kShift); }
+
+    template <typename R, typename Table>
+    class Iterator {
+    public:
+        Iterator(Table* t, std::size_t k) : t_(t), k_(k) {}
+        R& operator*() const { return (*t_)[k_]; }
+        Iterator& operator++() {
+            ++k_;
+            return *this;
+        }
+        bool operator!=(const Iterator& o) const { return k_ != o.k_; }
+
+    private:
+        Table* t_;
+        std::size_t k_;
+    };
+    auto begin() { return Iterator<T, Rows>(this, 0); }
+    auto end() { return Iterator<T, Rows>(this, n_); }
+    auto begin() const { return Iterator<const T, const Rows>(this, 0); }
+    auto end() const { return Iterator<const T, const Rows>(this, n_); }
+
+private:
+    static constexpr std::size_t kShift = 12, kBlock = std::size_t{1} << kShift, kMask = kBlock - 1;
+    std::vector<std::unique_ptr<T[]>> blocks_;
+    std::size_t n_ = 0;
+};
+
 struct Joint {
-    std::string name;  // 5 characters
+    JointName name;  // 5 characters
     double x = 0, y = 0, z = 0;
 };
 
 struct Support {
-    std::string joint;
+    JointName joint;
     std::array<double, 8> fix{};  // 2..7 the six fixity values
 };
 
+// A member group's name: the card's three characters.
+using GroupKey = std::array<char, 3>;
+inline std::string_view view(const GroupKey& g) { return {g.data(), g.size()}; }
+
 struct Member {
-    std::string a, b, ref;         // 5 characters each (ref blank when none)
-    std::string group;             // 3 characters
-    std::array<int, 18> iat{};     // 3 segment, 4 offset kind, 5 orientation, 6..17 releases
-    std::array<double, 12> rat{};  // 2..7 offsets, 8 density, 9 flooded, 10 chord angle, 11 override diameter
+    JointName a, b, ref;                // 5 characters each (ref blank when none)
+    std::int32_t ja = 0, jb = 0;        // the nodes of A and B once found (0: look up by name)
+    std::array<double, 12> rat{};       // 2..7 offsets, 8 density, 9 flooded, 10 chord angle, 11 override diameter
+    std::array<std::int8_t, 18> iat{};  // 3 segment, 4 offset kind, 5 orientation, 6..17 releases
+    GroupKey group{' ', ' ', ' '};
 };
 
 // MemberGeometry: 1-3 x, 4-6 y, 7-9 z, 10 length, 11/12 axial offsets, 13 offset length.
@@ -89,13 +198,13 @@ struct PlateGroup {
 };
 
 struct Plate {
-    std::array<std::string, 4> corner;  // 5 characters; corner 4 blank for a triangle
-    std::string group;                  // 3 characters
+    std::array<JointName, 4> corner;  // 5 characters; corner 4 blank for a triangle
+    std::string group;                // 3 characters
     int thick_index = 0;
 };
 
 struct LoadLine {
-    std::string a, b;            // 5 characters
+    JointName a, b;              // 5 characters
     std::array<double, 12> r{};  // 3..8 values, 9 global, 10 kind, 11 direction
 };
 
@@ -138,6 +247,52 @@ struct LoadOptions {
     std::string units = "  ";
 };
 
+// The first joint of each name: open addressing over a power-of-two table,
+// kept at most half full; 0 is an empty slot.
+class JointIndex {
+public:
+    void reserve(std::size_t n) {
+        if (2 * n > slots_.size()) rehash(n);
+    }
+    // Keeps the first number given for NAME.
+    void insert(const JointName& name, int number) {
+        if (2 * (count_ + 1) > slots_.size()) rehash(count_ + 1);
+        Slot& s = probe(name);
+        if (s.number != 0) return;
+        s.name = name;
+        s.number = number;
+        ++count_;
+    }
+    // The number of NAME; 0 when there is none.
+    int find(const JointName& name) const {
+        if (slots_.empty()) return 0;
+        return const_cast<JointIndex*>(this)->probe(name).number;
+    }
+
+private:
+    struct Slot {
+        JointName name;
+        int number = 0;
+    };
+    Slot& probe(const JointName& name) {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = static_cast<std::size_t>(name.hash()) & mask;; i = (i + 1) & mask) {
+            Slot& s = slots_[i];
+            if (s.number == 0 || s.name == name) return s;
+        }
+    }
+    void rehash(std::size_t n) {
+        std::size_t size = 16;
+        while (size < 2 * n) size *= 2;
+        std::vector<Slot> old(size);
+        old.swap(slots_);
+        for (const Slot& s : old)
+            if (s.number != 0) probe(s.name) = s;
+    }
+    std::vector<Slot> slots_;
+    std::size_t count_ = 0;
+};
+
 struct Model {
     Dialect dialect = Dialect::kSacs;
     std::size_t capacity = 0;
@@ -147,13 +302,11 @@ struct Model {
     bool has_combinations = false;
 
     // Joints, members and their geometry grow while the model is built
-    // (segments): deques keep their rows in place, so a reference to a row
-    // stays valid and no growth moves the whole table.
-    std::deque<Joint> joints;
+    // (segments): their rows stay in place.
+    Rows<Joint> joints;
     std::vector<Support> supports;
-    std::deque<Member> members;
-    std::deque<std::string> member_text;  // columns 81-89 of each MEMBER card
-    std::deque<Geometry> geometry;
+    Rows<Member> members;
+    Rows<Geometry> geometry;
     std::vector<Section> sections;
     std::vector<Group> groups;
     std::vector<PlateGroup> plate_groups;
@@ -165,11 +318,31 @@ struct Model {
     std::string line_buffer;  // a line in the making, kept to save allocations
 
     // First joint of each name (the lookup of FNDJNT), kept with `joints`.
-    std::unordered_map<std::string, int> joint_index;
-    void add_joint(Joint j) {
-        joint_index.emplace(j.name, static_cast<int>(joints.size()) + 1);
-        joints.push_back(std::move(j));
+    JointIndex joint_index;
+    void add_joint(const Joint& j) {
+        joint_index.insert(j.name, static_cast<int>(joints.size()) + 1);
+        joints.push_back(j);
     }
+};
+
+// The rows of each member group in the group table: the first row of its
+// name and the number of rows from there under that name (its segments);
+// no rows for a name the table does not hold.
+class GroupRows {
+public:
+    explicit GroupRows(const Model& m);
+    std::pair<std::size_t, std::size_t> of(const GroupKey& g) const {
+        const auto it = rows_.find(key(g));
+        return it == rows_.end() ? std::pair<std::size_t, std::size_t>{0, 0} : it->second;
+    }
+
+private:
+    static std::uint32_t key(const GroupKey& g) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(g[0])) |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(g[1])) << 8 |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(g[2])) << 16;
+    }
+    std::unordered_map<std::uint32_t, std::pair<std::size_t, std::size_t>> rows_;
 };
 
 // The side files and the .FEM file of a conversion, each an open unit.
@@ -187,21 +360,54 @@ void put_line(int unit, std::string_view line);
 
 // The joint name convention: the card's four characters right-justified in
 // five.
-std::string joint_name(std::string_view four);
+JointName joint_name(std::string_view four);
 // The first member (from 0) of each joint pair A + B that member loads name
 // (kind 2 or 3, in either order): one pass over the members.
-std::unordered_map<std::string, std::size_t> members_of_loads(const Model& m);
+std::unordered_map<EndPair, std::size_t, EndPairHash> members_of_loads(const Model& m);
 
 // The first joint of NAME (from 1); message 53 and 0 when there is none.
-int FNDJNT(const Model& m, std::string_view name);
+int FNDJNT(const Model& m, const JointName& name);
 // The first material that matches (from 1), 1 when none does.
 int FNDMAT(const Model& m, double e, double fy, double density);
+
+// The card images of one family in card order, in blocks of text that are
+// never moved: card k is cards_[k] (at most kCardWidth columns, the blank
+// columns behind the last written one left off).
+class CardList {
+public:
+    void push_back(std::string_view image) {
+        if (blocks_.empty() || kBlock - used_ < image.size()) {
+            blocks_.push_back(std::make_unique_for_overwrite<char[]>(std::max(kBlock, image.size())));
+            used_ = 0;
+        }
+        char* at = blocks_.back().get() + used_;
+        if (!image.empty()) std::memcpy(at, image.data(), image.size());
+        used_ += image.size();
+        cards_.emplace_back(at, image.size());
+    }
+    std::size_t size() const { return cards_.size(); }
+    bool empty() const { return cards_.empty(); }
+    std::string_view operator[](std::size_t k) const { return cards_[k]; }
+    auto begin() const { return cards_.begin(); }
+    auto end() const { return cards_.end(); }
+    void clear() {
+        cards_ = std::vector<std::string_view>();
+        blocks_ = std::vector<std::unique_ptr<char[]>>();
+        used_ = 0;
+    }
+
+private:
+    static constexpr std::size_t kBlock = std::size_t{1} << 20;
+    std::vector<std::string_view> cards_;
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::size_t used_ = 0;
+};
 
 // What the card scan sorted: the card images of the nine families (index 1
 // SECT .. 9 GRPOV, as the scratch files .TM1 to .TM9), the lines for the
 // check file met before it is open, and the unit cards.
 struct Scan {
-    std::array<std::vector<std::string>, 10> family;
+    std::array<CardList, 10> family;
     std::vector<std::string> chk;
     bool ldopt = false, options = false, unit = false;
     std::string ldopt_card, options_code = "  ", unit_card;
