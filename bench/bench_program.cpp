@@ -37,6 +37,7 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -44,7 +45,9 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -72,24 +75,17 @@ long model_nodes() {
     return n > 0 ? n : 100000;
 }
 
-// The model's records through PRES73 on the current output (word 1 of a
-// record is its length); the displacements' pointer table (result case,
-// node) is declared in front of them.
-void put_model(long n) {
-    std::array<float, 9> w{};
-    const auto put = [&](std::string_view name, std::initializer_list<float> words) {
-        std::copy(words.begin(), words.end(), w.begin());
-        int maxnw = int(w.size()), ierr = 0;
-        PRES73(name, int(words.size()), std::span<const float>(w.data(), words.size()), maxnw, ierr);
-        if (ierr < 0) std::abort();
-    };
+// The model's records in file order: PUT(name, words) for each (word 1 of a
+// record is its length), TABLE(name, extents) where the writer declares the
+// displacements' pointer table (result case, node) in front of them.
+template <class Put, class Table>
+void model_records(long n, Put&& put, Table&& table) {
     put("IDENT", {5, 1, 1, 3, 0});
     for (long i = 1; i <= n; ++i) put("GNODE", {5, float(i), float(i), 6, 123456});
     for (long i = 1; i <= n; ++i) put("GCOORD", {5, float(i), 0.5f * float(i), -0.25f * float(i), 1.0e-3f * float(i)});
     for (long e = 1; e <= n; ++e) put("GELMNT1", {9, float(e), float(e), 15, 0, float(e), float(e % n + 1), 0, 0});
     for (int c = 1; c <= kResultCases; ++c) put("RDRESREF", {8, float(c), 1, float(10 * c), 1, 0, 0, 0});
-    const std::array<int, 2> itab{kResultCases, int(n)};
-    if (PTAB73("RVNODDIS", itab, 2) < 0) std::abort();
+    table("RVNODDIS", std::array<int, 2>{kResultCases, int(n)});
     for (int c = 1; c <= kResultCases; ++c)
         for (long i = 1; i <= n; ++i) {
             const float s = float(c) * 1.0e-4f;
@@ -98,6 +94,22 @@ void put_model(long n) {
     // The end of the superelement and of the file, as the program writes them.
     put("IEND", {1, 0, 0, 0});
     put("IEND", {2, 0, 0, 0});
+}
+
+// The model's records through PRES73 on the current output.
+void put_model(long n) {
+    std::array<float, 9> w{};
+    model_records(
+        n,
+        [&](std::string_view name, std::initializer_list<float> words) {
+            std::copy(words.begin(), words.end(), w.begin());
+            int maxnw = int(w.size()), ierr = 0;
+            PRES73(name, int(words.size()), std::span<const float>(w.data(), words.size()), maxnw, ierr);
+            if (ierr < 0) std::abort();
+        },
+        [](std::string_view name, const std::array<int, 2>& itab) {
+            if (PTAB73(name, itab, 2) < 0) std::abort();
+        });
 }
 
 // Seconds to write the model onto PATH through the library's writer.
@@ -284,6 +296,184 @@ void BM_StartupExitOnly(benchmark::State& state) {
     state.counters["target_ms"] = 50;
 }
 
+// ---- The writers, each a whole process -------------------------------------
+//
+// A working file of the model made once by the program (OPEN KIN-DIRECT-ACCESS
+// NEW, READ KIF-FORMATTED of the model file); then, each round, one session
+// per writer that opens it READ-ONLY, WRITEs it whole and ends: the wall time
+// of the whole process, start-up and exit included, as a user's script runs
+// it. Beside them in the same rounds the bare counterpart: every value of the
+// model formatted with std::to_chars (1PE16.8 digits: scientific, 8
+// decimals) into the lines of a formatted file, written in 1 MB chunks.
+
+struct WriterRun {
+    const char* command;
+    const char* file;
+    double seconds = 0;       // whole process, best of the rounds
+    double step_seconds = 0;  // the WRITE alone (stamps around it in the session)
+    double peak_mb = 0;       // the session's peak resident size (the largest of the rounds)
+};
+
+struct WriterResults {
+    std::array<WriterRun, 3> runs{{
+        {" WRITE KIF-FORMATTED ' ' wout ALL", "wout.KIF"},
+        {" WRITE KIU-UNFORMATTED ' ' wout ALL", "wout.KIU"},
+        {" WRITE KIN-DIRECT-ACCESS ' ' wout ALL", "wout.KIN"},
+    }};
+    double to_chars_seconds = 0;
+    double to_chars_mb = 0;
+    double same_bytes = -1;  // WRITE KIF's file against the model file
+    std::string error;
+};
+
+// Runs the program in DIR on the command file NAME.JNL (its journal
+// removed first); the wall seconds of the whole process and its peak
+// resident MB. An error text, empty when it ran through without a complaint.
+std::string program_run(const fs::path& dir, const std::string& name, double& seconds, double& peak_mb) {
+    fs::remove(dir / ("j" + name + ".JNL"));
+    const std::string run = "cd '" + dir.string() + "' && exec '" + program().string() + "' /NAME=j" + name +
+                            " /FORCED-EXIT /COMMAND=" + name + " > " + name + ".txt 2>&1";
+    const auto t0 = Clock::now();
+    const pid_t pid = ::fork();
+    if (pid < 0) return "fork failed";
+    if (pid == 0) {
+        ::execl("/bin/sh", "sh", "-c", run.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    rusage ru{};
+    if (::wait4(pid, &status, 0, &ru) != pid) return "wait4 failed";
+    seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    peak_mb = double(ru.ru_maxrss) / 1024.0;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "the batch run " + name + " failed: see " + name + ".txt";
+    const std::string screen = contents((dir / (name + ".txt")).string());
+    if (screen.find("ERROR", screen.find("NEW JOURNAL FILE OPENED")) != std::string::npos ||
+        screen.find("WARNING") != std::string::npos)
+        return "the batch run " + name + " reported an error or warning: see " + name + ".txt";
+    return {};
+}
+
+void write_text(const fs::path& path, const std::string& text) {
+    std::ofstream out(path);
+    out << text;
+}
+
+// The model's values formatted with std::to_chars into PATH; bytes written.
+double to_chars_model(const std::string& path) {
+    constexpr std::size_t kChunk = std::size_t{1} << 20;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0) std::abort();
+    std::string buf;
+    buf.reserve(kChunk + 256);
+    double bytes = 0;
+    const auto flush = [&] {
+        if (::write(fd, buf.data(), buf.size()) != ssize_t(buf.size())) std::abort();
+        bytes += double(buf.size());
+        buf.clear();
+    };
+    model_records(
+        model_nodes(),
+        [&](std::string_view name, std::initializer_list<float> words) {
+            const std::span<const float> w(words.begin(), words.size());
+            for (std::size_t i = 0; i < w.size(); i += 4) {
+                buf.append(i == 0 ? name : std::string_view{});
+                buf.append(8 - (i == 0 ? name.size() : 0), ' ');
+                for (std::size_t j = i; j < std::min(w.size(), i + 4); ++j) {
+                    char field[32];
+                    const auto r = std::to_chars(field, field + sizeof field, w[j], std::chars_format::scientific, 8);
+                    const auto len = std::size_t(r.ptr - field);
+                    buf.append(16 - std::min<std::size_t>(len, 16), ' ');
+                    buf.append(field, len);
+                }
+                buf.push_back('\n');
+            }
+            if (buf.size() >= kChunk) flush();
+        },
+        [](std::string_view, const std::array<int, 2>&) {});
+    flush();
+    if (::close(fd) != 0) std::abort();
+    return bytes;
+}
+
+WriterResults run_writers() {
+    WriterResults r;
+    const fs::path dir = scratch().dir / "writers";
+    fs::create_directories(dir);
+    const auto best = [](double& slot, double t) { slot = slot > 0 ? std::min(slot, t) : t; };
+    bench::start_toolkit(scratch().dir, {.nwr = 4096, .lenext = 10000000});
+    write_model(scratch().dir, (dir / "model.KIF").string(), true);
+    write_text(dir / "make.JNL", " OPEN KIN-DIRECT-ACCESS ' ' work NEW\n READ KIF-FORMATTED ' ' model ALL\n");
+    double t = 0, mb = 0;
+    r.error = program_run(dir, "make", t, mb);
+    for (std::size_t k = 0; k < r.runs.size(); ++k)
+        write_text(dir / ("w" + std::to_string(k) + ".JNL"),
+                   " OPEN KIN-DIRECT-ACCESS ' ' work OLD READ-ONLY\n!date +%s.%N > stamps.txt\n" +
+                       std::string(r.runs[k].command) + "\n!date +%s.%N >> stamps.txt\n");
+    for (int round = 0; round < kRounds && r.error.empty(); ++round) {
+        for (std::size_t k = 0; k < r.runs.size() && r.error.empty(); ++k) {
+            WriterRun& w = r.runs[k];
+            fs::remove(dir / w.file);
+            fs::remove(dir / (std::string(w.file) + ".bak"));
+            ::sync();
+            r.error = program_run(dir, "w" + std::to_string(k), t, mb);
+            best(w.seconds, t);
+            w.peak_mb = std::max(w.peak_mb, mb);
+            std::ifstream in(dir / "stamps.txt");
+            double t0 = 0, t1 = 0;
+            if (in >> t0 >> t1) best(w.step_seconds, t1 - t0);
+        }
+        ::sync();
+        const auto t0 = Clock::now();
+        r.to_chars_mb = to_chars_model((dir / "tochars.txt").string()) / 1.0e6;
+        best(r.to_chars_seconds, std::chrono::duration<double>(Clock::now() - t0).count());
+    }
+    r.same_bytes = contents((dir / "wout.KIF").string()) == contents((dir / "model.KIF").string()) ? 1 : 0;
+    if (!r.error.empty() && std::getenv("BRX_BENCH_KEEP") != nullptr)
+        std::fprintf(stderr, "%s (kept in %s)\n", r.error.c_str(), dir.c_str());
+    return r;
+}
+
+const WriterResults& writer_results() {
+    static const WriterResults r = run_writers();
+    return r;
+}
+
+// Counters: seconds (whole process) and MBps of the file written, step_MBps
+// (the WRITE alone), file_MB, peak_MB, and the figure against its target:
+// WRITE KIF ratio_to_to_chars (MBps over the bare to_chars MBps, target 0.5
+// or more); WRITE KIU and KIN speed_to_kif (WRITE KIF's time over their own
+// for the same model, target 1 or more).
+void report_writer(benchmark::State& state, std::size_t k) {
+    const WriterResults& r = writer_results();
+    const WriterRun& w = r.runs[k];
+    for (auto _ : state) state.SetIterationTime(w.seconds > 0 ? w.seconds : 1e-9);
+    if (!r.error.empty()) {
+        state.SkipWithError(r.error.c_str());
+        return;
+    }
+    std::error_code ec;
+    const double mb = double(fs::file_size(scratch().dir / "writers" / w.file, ec)) / 1.0e6;
+    state.counters["MBps"] = mb / w.seconds;
+    if (w.step_seconds > 0) state.counters["step_MBps"] = mb / w.step_seconds;
+    state.counters["file_MB"] = mb;
+    state.counters["peak_MB"] = w.peak_mb;
+    if (k == 0) {
+        const double bare = r.to_chars_mb / r.to_chars_seconds;
+        state.counters["bare_to_chars_MBps"] = bare;
+        state.counters["ratio_to_to_chars"] = (mb / w.seconds) / bare;
+        state.counters["target"] = 0.5;
+        state.counters["same_bytes"] = r.same_bytes;
+    } else {
+        state.counters["speed_to_kif"] = r.runs[0].seconds / w.seconds;
+        state.counters["target"] = 1;
+    }
+}
+
+void BM_WriteKifWhole(benchmark::State& s) { report_writer(s, 0); }
+void BM_WriteKiuWhole(benchmark::State& s) { report_writer(s, 1); }
+void BM_WriteKinWhole(benchmark::State& s) { report_writer(s, 2); }
+
 void BM_ReadKif(benchmark::State& s) { report_step(s, 0); }
 void BM_WriteKiu(benchmark::State& s) { report_step(s, 1); }
 void BM_ReadKiu(benchmark::State& s) { report_step(s, 2); }
@@ -294,6 +484,9 @@ BENCHMARK(BM_ReadKif)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTi
 BENCHMARK(BM_WriteKiu)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_ReadKiu)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_WriteKif)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_WriteKifWhole)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_WriteKiuWhole)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_WriteKinWhole)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 }  // namespace
 
