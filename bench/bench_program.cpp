@@ -39,6 +39,7 @@
 #include <array>
 #include <charconv>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -326,6 +327,99 @@ struct WriterResults {
     std::string error;
 };
 
+// What one run of a command through the spawner gave.
+struct Spawned {
+    int status = -1;  // as wait4 gives it
+    long maxrss_kb = 0;
+    double seconds = 0;
+};
+
+// Runs the sessions from a process forked before this one took any memory:
+// a child's peak resident size counts from its parent's resident size at
+// the fork, and this process holds a data store with its buffers. The
+// spawner takes a command for /bin/sh on its pipe, runs it and answers with
+// its wait status, peak resident size and wall time.
+class Spawner {
+public:
+    void start() {
+        int down[2], up[2];
+        if (::pipe(down) != 0 || ::pipe(up) != 0) std::abort();
+        pid_ = ::fork();
+        if (pid_ < 0) std::abort();
+        if (pid_ == 0) {
+            ::close(down[1]);
+            ::close(up[0]);
+            serve(down[0], up[1]);
+            ::_exit(0);
+        }
+        ::close(down[0]);
+        ::close(up[1]);
+        to_ = down[1];
+        from_ = up[0];
+    }
+    Spawned run(const std::string& command) {
+        Spawned r;
+        const auto n = static_cast<std::uint32_t>(command.size());
+        if (to_ < 0 || !put(to_, &n, sizeof n) || !put(to_, command.data(), n) || !get(from_, &r, sizeof r))
+            r.status = -1;
+        return r;
+    }
+    ~Spawner() {
+        if (to_ < 0) return;
+        ::close(to_);
+        ::close(from_);
+        ::waitpid(pid_, nullptr, 0);
+    }
+
+private:
+    static bool put(int fd, const void* p, std::size_t n) {
+        for (auto* c = static_cast<const char*>(p); n > 0;) {
+            const ssize_t k = ::write(fd, c, n);
+            if (k <= 0) return false;
+            c += k;
+            n -= std::size_t(k);
+        }
+        return true;
+    }
+    static bool get(int fd, void* p, std::size_t n) {
+        for (auto* c = static_cast<char*>(p); n > 0;) {
+            const ssize_t k = ::read(fd, c, n);
+            if (k <= 0) return false;
+            c += k;
+            n -= std::size_t(k);
+        }
+        return true;
+    }
+    static void serve(int in, int out) {
+        for (std::uint32_t n = 0; get(in, &n, sizeof n);) {
+            std::string command(n, '\0');
+            if (!get(in, command.data(), n)) return;
+            Spawned r;
+            const auto t0 = Clock::now();
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+                ::_exit(127);
+            }
+            rusage ru{};
+            if (pid > 0 && ::wait4(pid, &r.status, 0, &ru) == pid) {
+                r.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+                r.maxrss_kb = ru.ru_maxrss;
+            } else {
+                r.status = -1;
+            }
+            if (!put(out, &r, sizeof r)) return;
+        }
+    }
+    pid_t pid_ = -1;
+    int to_ = -1, from_ = -1;
+};
+
+Spawner& spawner() {
+    static Spawner s;
+    return s;
+}
+
 // Runs the program in DIR on the command file NAME.JNL (its journal
 // removed first); the wall seconds of the whole process and its peak
 // resident MB. An error text, empty when it ran through without a complaint.
@@ -333,19 +427,11 @@ std::string program_run(const fs::path& dir, const std::string& name, double& se
     fs::remove(dir / ("j" + name + ".JNL"));
     const std::string run = "cd '" + dir.string() + "' && exec '" + program().string() + "' /NAME=j" + name +
                             " /FORCED-EXIT /COMMAND=" + name + " > " + name + ".txt 2>&1";
-    const auto t0 = Clock::now();
-    const pid_t pid = ::fork();
-    if (pid < 0) return "fork failed";
-    if (pid == 0) {
-        ::execl("/bin/sh", "sh", "-c", run.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    int status = 0;
-    rusage ru{};
-    if (::wait4(pid, &status, 0, &ru) != pid) return "wait4 failed";
-    seconds = std::chrono::duration<double>(Clock::now() - t0).count();
-    peak_mb = double(ru.ru_maxrss) / 1024.0;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    const Spawned r = spawner().run(run);
+    seconds = r.seconds;
+    peak_mb = double(r.maxrss_kb) / 1024.0;
+    if (r.status == -1) return "the spawner failed";
+    if (!WIFEXITED(r.status) || WEXITSTATUS(r.status) != 0)
         return "the batch run " + name + " failed: see " + name + ".txt";
     const std::string screen = contents((dir / (name + ".txt")).string());
     if (screen.find("ERROR", screen.find("NEW JOURNAL FILE OPENED")) != std::string::npos ||
@@ -491,6 +577,7 @@ BENCHMARK(BM_WriteKinWhole)->Unit(benchmark::kMillisecond)->Iterations(1)->UseMa
 }  // namespace
 
 int main(int argc, char** argv) {
+    spawner().start();  // before this process takes memory
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::AddCustomContext("model", std::to_string(model_nodes()) + " nodes, " + std::to_string(model_nodes()) +
