@@ -263,6 +263,12 @@ bool write_e_scale1_exact(char* out, double a, bool neg, int w, int d) {
         for (std::size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 5;
         return p;
     }();
+    static constexpr std::array<std::uint64_t, 19> kPow10 = [] {
+        std::array<std::uint64_t, 19> p{};
+        p[0] = 1;
+        for (std::size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 10;
+        return p;
+    }();
     if (d > 17) return false;
     std::uint64_t n = 0;  // the digits as an integer
     int k = 0;            // n / 10^k is the value
@@ -285,13 +291,36 @@ bool write_e_scale1_exact(char* out, double a, bool neg, int w, int d) {
             n = m * kPow5[static_cast<std::size_t>(k)];
         }
     }
+    // More than d + 1 digits: the value is rounded the general way.
+    if (n >= kPow10[static_cast<std::size_t>(d + 1)]) return false;
+    // The digits from the last: two at a time while they fit 32 bits.
+    static constexpr std::array<char, 200> kPairs = [] {
+        std::array<char, 200> t{};
+        for (std::size_t i = 0; i < 100; ++i) {
+            t[2 * i] = static_cast<char>('0' + i / 10);
+            t[2 * i + 1] = static_cast<char>('0' + i % 10);
+        }
+        return t;
+    }();
     std::array<char, 20> digits;
     int nd = 0;
-    do {
+    while (n > 0xffffffffu) {
         digits[static_cast<std::size_t>(19 - nd++)] = static_cast<char>('0' + n % 10);
         n /= 10;
-    } while (n != 0);
-    if (nd > d + 1) return false;
+    }
+    auto m32 = static_cast<std::uint32_t>(n);
+    while (m32 >= 100) {
+        const std::uint32_t r = m32 % 100;
+        m32 /= 100;
+        nd += 2;
+        std::memcpy(digits.data() + (20 - nd), kPairs.data() + 2 * r, 2);
+    }
+    if (m32 >= 10) {
+        nd += 2;
+        std::memcpy(digits.data() + (20 - nd), kPairs.data() + 2 * m32, 2);
+    } else {
+        digits[static_cast<std::size_t>(19 - nd++)] = static_cast<char>('0' + m32);
+    }
     const int exp10 = nd - 1 - k;  // within -28 .. 19: two digits
     const int len = (neg ? 1 : 0) + d + 6;
     std::memset(out, ' ', static_cast<std::size_t>(w - len));
