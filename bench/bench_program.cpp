@@ -33,6 +33,29 @@
 // Also the start-up and stop of a session that only EXITs (BM_StartupExitOnly,
 // wall time of the whole process, best of twenty; target under 50 ms).
 //
+// The writers as a user's script runs them (BM_WriteKifWhole, ...KiuWhole,
+// ...KinWhole): WRITE KIF, KIU and KIN of the model from a working file that
+// a READ made, each a session of its own (open the working file read-only,
+// WRITE, exit) timed from start to exit, best of five; beside them in the
+// same rounds every value of the model formatted with std::to_chars into
+// the lines of a formatted file. Counters: MBps and step_MBps (the WRITE
+// alone), file_MB, peak_MB (the session's own: the sessions are started
+// from a process forked before this one took memory), and the figure with
+// its target: WRITE KIF ratio_to_to_chars (0.5 or more), KIU and KIN
+// speed_to_kif (WRITE KIF's time over theirs, 1 or more).
+//
+// Measured at 360,000 nodes (Release, the shared 8-core machine, load 5 to
+// 15, so +-30 %; before = the program as it was on main on 14 December):
+//   run                          before                 after
+//   WRITE KIF whole, MB/s        83  (0.33 of to_chars)  219 (0.75 of to_chars)
+//   WRITE KIU whole, MB/s        53  (1.52 x KIF speed)  163 (1.77 x KIF speed)
+//   WRITE KIN whole, MB/s        29  (0.99 x KIF speed)   58 (0.76 x KIF speed)
+//   peak MB, WRITE KIF / KIU     75 / 75                  11 / 11
+//   peak MB, WRITE KIN           92                       78
+//   WRITE KIF step in session    147 MB/s                328 MB/s
+//   WRITE KIU step in session    160 MB/s                298 MB/s
+//   bare to_chars                253-294 MB/s
+//
 // Size: BRX_BENCH_NODES in the environment (100,000 when not set).
 #include <benchmark/benchmark.h>
 
