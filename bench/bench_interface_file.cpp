@@ -21,6 +21,9 @@
 // +-30 %): formatted write 238-262 MB/s against to_chars 275-279 MB/s;
 // formatted read 369-537 MB/s against from_chars 662-918 MB/s; unformatted
 // write 267-336 MB/s, read 243-282 MB/s.
+// At 360,000 nodes (Release, 15 December, after the number fields that need
+// no rounding were written without a conversion): formatted write 443 MB/s
+// against to_chars 376 MB/s; unformatted write 522 MB/s.
 #include <benchmark/benchmark.h>
 
 #include <charconv>

@@ -33,18 +33,45 @@
 // Also the start-up and stop of a session that only EXITs (BM_StartupExitOnly,
 // wall time of the whole process, best of twenty; target under 50 ms).
 //
+// The writers as a user's script runs them (BM_WriteKifWhole, ...KiuWhole,
+// ...KinWhole): WRITE KIF, KIU and KIN of the model from a working file that
+// a READ made, each a session of its own (open the working file read-only,
+// WRITE, exit) timed from start to exit, best of five; beside them in the
+// same rounds every value of the model formatted with std::to_chars into
+// the lines of a formatted file. Counters: MBps and step_MBps (the WRITE
+// alone), file_MB, peak_MB (the session's own: the sessions are started
+// from a process forked before this one took memory), and the figure with
+// its target: WRITE KIF ratio_to_to_chars (0.5 or more), KIU and KIN
+// speed_to_kif (WRITE KIF's time over theirs, 1 or more).
+//
+// Measured at 360,000 nodes (Release, the shared 8-core machine, load 5 to
+// 15, so +-30 %; before = the program as it was on main on 14 December):
+//   run                          before                 after
+//   WRITE KIF whole, MB/s        83  (0.33 of to_chars)  219 (0.75 of to_chars)
+//   WRITE KIU whole, MB/s        53  (1.52 x KIF speed)  163 (1.77 x KIF speed)
+//   WRITE KIN whole, MB/s        29  (0.99 x KIF speed)   58 (0.76 x KIF speed)
+//   peak MB, WRITE KIF / KIU     75 / 75                  11 / 11
+//   peak MB, WRITE KIN           92                       78
+//   WRITE KIF step in session    147 MB/s                328 MB/s
+//   WRITE KIU step in session    160 MB/s                298 MB/s
+//   bare to_chars                253-294 MB/s
+//
 // Size: BRX_BENCH_NODES in the environment (100,000 when not set).
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <charconv>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -72,24 +99,17 @@ long model_nodes() {
     return n > 0 ? n : 100000;
 }
 
-// The model's records through PRES73 on the current output (word 1 of a
-// record is its length); the displacements' pointer table (result case,
-// node) is declared in front of them.
-void put_model(long n) {
-    std::array<float, 9> w{};
-    const auto put = [&](std::string_view name, std::initializer_list<float> words) {
-        std::copy(words.begin(), words.end(), w.begin());
-        int maxnw = int(w.size()), ierr = 0;
-        PRES73(name, int(words.size()), std::span<const float>(w.data(), words.size()), maxnw, ierr);
-        if (ierr < 0) std::abort();
-    };
+// The model's records in file order: PUT(name, words) for each (word 1 of a
+// record is its length), TABLE(name, extents) where the writer declares the
+// displacements' pointer table (result case, node) in front of them.
+template <class Put, class Table>
+void model_records(long n, Put&& put, Table&& table) {
     put("IDENT", {5, 1, 1, 3, 0});
     for (long i = 1; i <= n; ++i) put("GNODE", {5, float(i), float(i), 6, 123456});
     for (long i = 1; i <= n; ++i) put("GCOORD", {5, float(i), 0.5f * float(i), -0.25f * float(i), 1.0e-3f * float(i)});
     for (long e = 1; e <= n; ++e) put("GELMNT1", {9, float(e), float(e), 15, 0, float(e), float(e % n + 1), 0, 0});
     for (int c = 1; c <= kResultCases; ++c) put("RDRESREF", {8, float(c), 1, float(10 * c), 1, 0, 0, 0});
-    const std::array<int, 2> itab{kResultCases, int(n)};
-    if (PTAB73("RVNODDIS", itab, 2) < 0) std::abort();
+    table("RVNODDIS", std::array<int, 2>{kResultCases, int(n)});
     for (int c = 1; c <= kResultCases; ++c)
         for (long i = 1; i <= n; ++i) {
             const float s = float(c) * 1.0e-4f;
@@ -98,6 +118,22 @@ void put_model(long n) {
     // The end of the superelement and of the file, as the program writes them.
     put("IEND", {1, 0, 0, 0});
     put("IEND", {2, 0, 0, 0});
+}
+
+// The model's records through PRES73 on the current output.
+void put_model(long n) {
+    std::array<float, 9> w{};
+    model_records(
+        n,
+        [&](std::string_view name, std::initializer_list<float> words) {
+            std::copy(words.begin(), words.end(), w.begin());
+            int maxnw = int(w.size()), ierr = 0;
+            PRES73(name, int(words.size()), std::span<const float>(w.data(), words.size()), maxnw, ierr);
+            if (ierr < 0) std::abort();
+        },
+        [](std::string_view name, const std::array<int, 2>& itab) {
+            if (PTAB73(name, itab, 2) < 0) std::abort();
+        });
 }
 
 // Seconds to write the model onto PATH through the library's writer.
@@ -284,6 +320,269 @@ void BM_StartupExitOnly(benchmark::State& state) {
     state.counters["target_ms"] = 50;
 }
 
+// ---- The writers, each a whole process -------------------------------------
+//
+// A working file of the model made once by the program (OPEN KIN-DIRECT-ACCESS
+// NEW, READ KIF-FORMATTED of the model file); then, each round, one session
+// per writer that opens it READ-ONLY, WRITEs it whole and ends: the wall time
+// of the whole process, start-up and exit included, as a user's script runs
+// it. Beside them in the same rounds the bare counterpart: every value of the
+// model formatted with std::to_chars (1PE16.8 digits: scientific, 8
+// decimals) into the lines of a formatted file, written in 1 MB chunks.
+
+struct WriterRun {
+    const char* command;
+    const char* file;
+    double seconds = 0;       // whole process, best of the rounds
+    double step_seconds = 0;  // the WRITE alone (stamps around it in the session)
+    double peak_mb = 0;       // the session's peak resident size (the largest of the rounds)
+};
+
+struct WriterResults {
+    std::array<WriterRun, 3> runs{{
+        {" WRITE KIF-FORMATTED ' ' wout ALL", "wout.KIF"},
+        {" WRITE KIU-UNFORMATTED ' ' wout ALL", "wout.KIU"},
+        {" WRITE KIN-DIRECT-ACCESS ' ' wout ALL", "wout.KIN"},
+    }};
+    double to_chars_seconds = 0;
+    double to_chars_mb = 0;
+    double same_bytes = -1;  // WRITE KIF's file against the model file
+    std::string error;
+};
+
+// What one run of a command through the spawner gave.
+struct Spawned {
+    int status = -1;  // as wait4 gives it
+    long maxrss_kb = 0;
+    double seconds = 0;
+};
+
+// Runs the sessions from a process forked before this one took any memory:
+// a child's peak resident size counts from its parent's resident size at
+// the fork, and this process holds a data store with its buffers. The
+// spawner takes a command for /bin/sh on its pipe, runs it and answers with
+// its wait status, peak resident size and wall time.
+class Spawner {
+public:
+    void start() {
+        int down[2], up[2];
+        if (::pipe(down) != 0 || ::pipe(up) != 0) std::abort();
+        pid_ = ::fork();
+        if (pid_ < 0) std::abort();
+        if (pid_ == 0) {
+            ::close(down[1]);
+            ::close(up[0]);
+            serve(down[0], up[1]);
+            ::_exit(0);
+        }
+        ::close(down[0]);
+        ::close(up[1]);
+        to_ = down[1];
+        from_ = up[0];
+    }
+    Spawned run(const std::string& command) {
+        Spawned r;
+        const auto n = static_cast<std::uint32_t>(command.size());
+        if (to_ < 0 || !put(to_, &n, sizeof n) || !put(to_, command.data(), n) || !get(from_, &r, sizeof r))
+            r.status = -1;
+        return r;
+    }
+    ~Spawner() {
+        if (to_ < 0) return;
+        ::close(to_);
+        ::close(from_);
+        ::waitpid(pid_, nullptr, 0);
+    }
+
+private:
+    static bool put(int fd, const void* p, std::size_t n) {
+        for (auto* c = static_cast<const char*>(p); n > 0;) {
+            const ssize_t k = ::write(fd, c, n);
+            if (k <= 0) return false;
+            c += k;
+            n -= std::size_t(k);
+        }
+        return true;
+    }
+    static bool get(int fd, void* p, std::size_t n) {
+        for (auto* c = static_cast<char*>(p); n > 0;) {
+            const ssize_t k = ::read(fd, c, n);
+            if (k <= 0) return false;
+            c += k;
+            n -= std::size_t(k);
+        }
+        return true;
+    }
+    static void serve(int in, int out) {
+        for (std::uint32_t n = 0; get(in, &n, sizeof n);) {
+            std::string command(n, '\0');
+            if (!get(in, command.data(), n)) return;
+            Spawned r;
+            const auto t0 = Clock::now();
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+                ::_exit(127);
+            }
+            rusage ru{};
+            if (pid > 0 && ::wait4(pid, &r.status, 0, &ru) == pid) {
+                r.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+                r.maxrss_kb = ru.ru_maxrss;
+            } else {
+                r.status = -1;
+            }
+            if (!put(out, &r, sizeof r)) return;
+        }
+    }
+    pid_t pid_ = -1;
+    int to_ = -1, from_ = -1;
+};
+
+Spawner& spawner() {
+    static Spawner s;
+    return s;
+}
+
+// Runs the program in DIR on the command file NAME.JNL (its journal
+// removed first); the wall seconds of the whole process and its peak
+// resident MB. An error text, empty when it ran through without a complaint.
+std::string program_run(const fs::path& dir, const std::string& name, double& seconds, double& peak_mb) {
+    fs::remove(dir / ("j" + name + ".JNL"));
+    const std::string run = "cd '" + dir.string() + "' && exec '" + program().string() + "' /NAME=j" + name +
+                            " /FORCED-EXIT /COMMAND=" + name + " > " + name + ".txt 2>&1";
+    const Spawned r = spawner().run(run);
+    seconds = r.seconds;
+    peak_mb = double(r.maxrss_kb) / 1024.0;
+    if (r.status == -1) return "the spawner failed";
+    if (!WIFEXITED(r.status) || WEXITSTATUS(r.status) != 0)
+        return "the batch run " + name + " failed: see " + name + ".txt";
+    const std::string screen = contents((dir / (name + ".txt")).string());
+    if (screen.find("ERROR", screen.find("NEW JOURNAL FILE OPENED")) != std::string::npos ||
+        screen.find("WARNING") != std::string::npos)
+        return "the batch run " + name + " reported an error or warning: see " + name + ".txt";
+    return {};
+}
+
+void write_text(const fs::path& path, const std::string& text) {
+    std::ofstream out(path);
+    out << text;
+}
+
+// The model's values formatted with std::to_chars into PATH; bytes written.
+double to_chars_model(const std::string& path) {
+    constexpr std::size_t kChunk = std::size_t{1} << 20;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0) std::abort();
+    std::string buf;
+    buf.reserve(kChunk + 256);
+    double bytes = 0;
+    const auto flush = [&] {
+        if (::write(fd, buf.data(), buf.size()) != ssize_t(buf.size())) std::abort();
+        bytes += double(buf.size());
+        buf.clear();
+    };
+    model_records(
+        model_nodes(),
+        [&](std::string_view name, std::initializer_list<float> words) {
+            const std::span<const float> w(words.begin(), words.size());
+            for (std::size_t i = 0; i < w.size(); i += 4) {
+                buf.append(i == 0 ? name : std::string_view{});
+                buf.append(8 - (i == 0 ? name.size() : 0), ' ');
+                for (std::size_t j = i; j < std::min(w.size(), i + 4); ++j) {
+                    char field[32];
+                    const auto r = std::to_chars(field, field + sizeof field, w[j], std::chars_format::scientific, 8);
+                    const auto len = std::size_t(r.ptr - field);
+                    buf.append(16 - std::min<std::size_t>(len, 16), ' ');
+                    buf.append(field, len);
+                }
+                buf.push_back('\n');
+            }
+            if (buf.size() >= kChunk) flush();
+        },
+        [](std::string_view, const std::array<int, 2>&) {});
+    flush();
+    if (::close(fd) != 0) std::abort();
+    return bytes;
+}
+
+WriterResults run_writers() {
+    WriterResults r;
+    const fs::path dir = scratch().dir / "writers";
+    fs::create_directories(dir);
+    const auto best = [](double& slot, double t) { slot = slot > 0 ? std::min(slot, t) : t; };
+    bench::start_toolkit(scratch().dir, {.nwr = 4096, .lenext = 10000000});
+    write_model(scratch().dir, (dir / "model.KIF").string(), true);
+    write_text(dir / "make.JNL", " OPEN KIN-DIRECT-ACCESS ' ' work NEW\n READ KIF-FORMATTED ' ' model ALL\n");
+    double t = 0, mb = 0;
+    r.error = program_run(dir, "make", t, mb);
+    for (std::size_t k = 0; k < r.runs.size(); ++k)
+        write_text(dir / ("w" + std::to_string(k) + ".JNL"),
+                   " OPEN KIN-DIRECT-ACCESS ' ' work OLD READ-ONLY\n!date +%s.%N > stamps.txt\n" +
+                       std::string(r.runs[k].command) + "\n!date +%s.%N >> stamps.txt\n");
+    for (int round = 0; round < kRounds && r.error.empty(); ++round) {
+        for (std::size_t k = 0; k < r.runs.size() && r.error.empty(); ++k) {
+            WriterRun& w = r.runs[k];
+            fs::remove(dir / w.file);
+            fs::remove(dir / (std::string(w.file) + ".bak"));
+            ::sync();
+            r.error = program_run(dir, "w" + std::to_string(k), t, mb);
+            best(w.seconds, t);
+            w.peak_mb = std::max(w.peak_mb, mb);
+            std::ifstream in(dir / "stamps.txt");
+            double t0 = 0, t1 = 0;
+            if (in >> t0 >> t1) best(w.step_seconds, t1 - t0);
+        }
+        ::sync();
+        const auto t0 = Clock::now();
+        r.to_chars_mb = to_chars_model((dir / "tochars.txt").string()) / 1.0e6;
+        best(r.to_chars_seconds, std::chrono::duration<double>(Clock::now() - t0).count());
+    }
+    r.same_bytes = contents((dir / "wout.KIF").string()) == contents((dir / "model.KIF").string()) ? 1 : 0;
+    if (!r.error.empty() && std::getenv("BRX_BENCH_KEEP") != nullptr)
+        std::fprintf(stderr, "%s (kept in %s)\n", r.error.c_str(), dir.c_str());
+    return r;
+}
+
+const WriterResults& writer_results() {
+    static const WriterResults r = run_writers();
+    return r;
+}
+
+// Counters: seconds (whole process) and MBps of the file written, step_MBps
+// (the WRITE alone), file_MB, peak_MB, and the figure against its target:
+// WRITE KIF ratio_to_to_chars (MBps over the bare to_chars MBps, target 0.5
+// or more); WRITE KIU and KIN speed_to_kif (WRITE KIF's time over their own
+// for the same model, target 1 or more).
+void report_writer(benchmark::State& state, std::size_t k) {
+    const WriterResults& r = writer_results();
+    const WriterRun& w = r.runs[k];
+    for (auto _ : state) state.SetIterationTime(w.seconds > 0 ? w.seconds : 1e-9);
+    if (!r.error.empty()) {
+        state.SkipWithError(r.error.c_str());
+        return;
+    }
+    std::error_code ec;
+    const double mb = double(fs::file_size(scratch().dir / "writers" / w.file, ec)) / 1.0e6;
+    state.counters["MBps"] = mb / w.seconds;
+    if (w.step_seconds > 0) state.counters["step_MBps"] = mb / w.step_seconds;
+    state.counters["file_MB"] = mb;
+    state.counters["peak_MB"] = w.peak_mb;
+    if (k == 0) {
+        const double bare = r.to_chars_mb / r.to_chars_seconds;
+        state.counters["bare_to_chars_MBps"] = bare;
+        state.counters["ratio_to_to_chars"] = (mb / w.seconds) / bare;
+        state.counters["target"] = 0.5;
+        state.counters["same_bytes"] = r.same_bytes;
+    } else {
+        state.counters["speed_to_kif"] = r.runs[0].seconds / w.seconds;
+        state.counters["target"] = 1;
+    }
+}
+
+void BM_WriteKifWhole(benchmark::State& s) { report_writer(s, 0); }
+void BM_WriteKiuWhole(benchmark::State& s) { report_writer(s, 1); }
+void BM_WriteKinWhole(benchmark::State& s) { report_writer(s, 2); }
+
 void BM_ReadKif(benchmark::State& s) { report_step(s, 0); }
 void BM_WriteKiu(benchmark::State& s) { report_step(s, 1); }
 void BM_ReadKiu(benchmark::State& s) { report_step(s, 2); }
@@ -294,10 +593,14 @@ BENCHMARK(BM_ReadKif)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTi
 BENCHMARK(BM_WriteKiu)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_ReadKiu)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_WriteKif)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_WriteKifWhole)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_WriteKiuWhole)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_WriteKinWhole)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    spawner().start();  // before this process takes memory
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::AddCustomContext("model", std::to_string(model_nodes()) + " nodes, " + std::to_string(model_nodes()) +

@@ -41,7 +41,9 @@ void BufferArea::clear_main() {
 bool BufferArea::allocate_extended(Word n) {
     ext_.release();
     if (n <= 0) return true;
-    return ext_.resize(static_cast<std::size_t>(n));
+    if (!ext_.resize(static_cast<std::size_t>(n))) return false;
+    ext_.prefer_large_pages();
+    return true;
 }
 
 }  // namespace brx

@@ -458,10 +458,29 @@ bool direct_eligible(Word k, Word offset, Word remaining) {
            offset % s.nwr == 0;
 }
 
+// Buffers a file opened read-only holds at most before it reads into its own
+// least recently used one again.
+constexpr Word kReadOnlyShare = 128;
+
+// The buffer a read of file K takes again: the least recently used of its
+// own when K is read-only and already holds kReadOnlyShare of them, else 0
+// (IBGT02 chooses). A walk through a file that is only read then keeps a
+// few hot buffers instead of spreading over the whole pool: fresh pages of
+// the buffer area cost a fault and a fill each on first touch, and the
+// buffers of the files written stay as they were.
+Word reusable_buffer(Word k) {
+    const BufferArea& w = dhs_state().w;
+    if (w(k + entry::kReadOnly) == 0) return 0;
+    Word n = 0;
+    for (Word c = w(k + entry::kChainFwd); c != k; c = w(c + buf::kFwd))
+        if (++n >= kReadOnlyShare) return w(k + entry::kChainBack);
+    return 0;
+}
+
 // A buffer for sector sec of file K, entered in the hash table, clean.
-[[nodiscard]] Word take_buffer(Word k, Word sec) {
+[[nodiscard]] Word take_buffer(Word k, Word sec, Word reuse = 0) {
     DhsState& s = dhs_state();
-    const Word b = IBGT02(k, sec, 0, 0);
+    const Word b = IBGT02(k, sec, reuse, 0);
     if (b < 0) return b;
     s.packet.buffer = b;
     s.w(b + buf::kSector) = sec;
@@ -509,7 +528,7 @@ Word IBRD02(Word k, Word nw, std::span<Word> a, Word& ipt) {
             }
         }
         if (b == 0) {
-            b = take_buffer(k, sec);
+            b = take_buffer(k, sec, reusable_buffer(k));
             if (b < 0) return b;
             trace(3);
             if (read_sector(k, sec, b) < 0) return pool_status::kReadFailed;

@@ -65,6 +65,10 @@ void ZeroWords::clear() {
     }
 }
 
+void ZeroWords::prefer_large_pages() {
+    if (words_ != nullptr) static_cast<void>(madvise(words_, bytes_, MADV_HUGEPAGE));
+}
+
 void ZeroWords::release() {
     if (words_ != nullptr) munmap(words_, bytes_);
     words_ = nullptr;

@@ -248,12 +248,106 @@ void edit_f_to(char* out, double v, int w, int d) {
 
 namespace {
 
+// A value whose exact decimal expansion has at most d + 1 significant
+// digits (whole numbers such as node and element numbers, counts and codes,
+// and short binary fractions such as 0.5 or -0.25: most fields of a model
+// file) in the 1PEw.d field of a finite A >= 0. A normal double is M times
+// 2^E with M odd; for E >= 0 it is the whole number M 2^E, for E = -k < 0 it
+// is M 5^k / 10^k. When that integer fits in 64 bits and has at most d + 1
+// digits, they are the field's digits exactly, with zeros behind them: no
+// rounding, so no conversion of the general kind. False for any other value.
+bool write_e_scale1_exact(char* out, double a, bool neg, int w, int d) {
+    static constexpr std::array<std::uint64_t, 28> kPow5 = [] {
+        std::array<std::uint64_t, 28> p{};
+        p[0] = 1;
+        for (std::size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 5;
+        return p;
+    }();
+    static constexpr std::array<std::uint64_t, 19> kPow10 = [] {
+        std::array<std::uint64_t, 19> p{};
+        p[0] = 1;
+        for (std::size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 10;
+        return p;
+    }();
+    if (d > 17) return false;
+    std::uint64_t n = 0;  // the digits as an integer
+    int k = 0;            // n / 10^k is the value
+    if (a != 0.0) {
+        const auto bits = std::bit_cast<std::uint64_t>(a);
+        const int biased = static_cast<int>(bits >> 52);
+        if (biased == 0 || biased == 0x7ff) return false;  // subnormal, or no number
+        std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+        int e = biased - 1075;
+        const int tz = std::countr_zero(m);
+        m >>= tz;
+        e += tz;
+        if (e >= 0) {
+            if (e > 63 || m > (~std::uint64_t{0} >> e)) return false;
+            n = m << e;
+        } else {
+            k = -e;
+            if (k >= static_cast<int>(kPow5.size()) || m > ~std::uint64_t{0} / kPow5[static_cast<std::size_t>(k)])
+                return false;
+            n = m * kPow5[static_cast<std::size_t>(k)];
+        }
+    }
+    // More than d + 1 digits: the value is rounded the general way.
+    if (n >= kPow10[static_cast<std::size_t>(d + 1)]) return false;
+    // The digits from the last: two at a time while they fit 32 bits.
+    static constexpr std::array<char, 200> kPairs = [] {
+        std::array<char, 200> t{};
+        for (std::size_t i = 0; i < 100; ++i) {
+            t[2 * i] = static_cast<char>('0' + i / 10);
+            t[2 * i + 1] = static_cast<char>('0' + i % 10);
+        }
+        return t;
+    }();
+    std::array<char, 20> digits;
+    int nd = 0;
+    while (n > 0xffffffffu) {
+        digits[static_cast<std::size_t>(19 - nd++)] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    }
+    auto m32 = static_cast<std::uint32_t>(n);
+    while (m32 >= 100) {
+        const std::uint32_t r = m32 % 100;
+        m32 /= 100;
+        nd += 2;
+        std::memcpy(digits.data() + (20 - nd), kPairs.data() + 2 * r, 2);
+    }
+    if (m32 >= 10) {
+        nd += 2;
+        std::memcpy(digits.data() + (20 - nd), kPairs.data() + 2 * m32, 2);
+    } else {
+        digits[static_cast<std::size_t>(19 - nd++)] = static_cast<char>('0' + m32);
+    }
+    const int exp10 = nd - 1 - k;  // within -28 .. 19: two digits
+    const int len = (neg ? 1 : 0) + d + 6;
+    std::memset(out, ' ', static_cast<std::size_t>(w - len));
+    char* q = out + (w - len);
+    if (neg) *q++ = '-';
+    const char* p = digits.data() + (20 - nd);
+    *q++ = *p++;
+    *q++ = '.';
+    std::memcpy(q, p, static_cast<std::size_t>(nd - 1));
+    q += nd - 1;
+    std::memset(q, '0', static_cast<std::size_t>(d - (nd - 1)));
+    q += d - (nd - 1);
+    const int ae = exp10 < 0 ? -exp10 : exp10;
+    q[0] = 'E';
+    q[1] = exp10 < 0 ? '-' : '+';
+    q[2] = static_cast<char>('0' + ae / 10);
+    q[3] = static_cast<char>('0' + ae % 10);
+    return true;
+}
+
 // The 1PEw.d form (the interface files' number fields) when the field has room
 // for every value: the digits and exponent as to_chars gives them at d
 // decimals, "d.ddde+XX", moved into place. The same field as write_e.
 void write_e_scale1(char* out, double v, int w, int d) {
     const double a = std::fabs(v);
     const bool neg = std::signbit(v) && a != 0.0;
+    if (write_e_scale1_exact(out, a, neg, w, d)) return;
     {
         // A two-digit exponent, the common case: to_chars writes the
         // field's characters in place, "e" then made "E".

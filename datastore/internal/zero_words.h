@@ -39,6 +39,9 @@ public:
     void clear();
     // Nothing held.
     void release();
+    // Ask the system for large pages for the region (fewer page faults on
+    // first touch); a hint only.
+    void prefer_large_pages();
 
     [[nodiscard]] std::size_t size() const { return size_; }
     [[nodiscard]] Word* data() { return words_; }

@@ -124,6 +124,57 @@ TEST_F(PoolTest, BuffersAreSetUpWhenFirstHandedOutInIndexOrder) {
     }
 }
 
+TEST_F(PoolTest, AFileOnlyReadKeepsToItsShareOfTheBuffers) {
+    constexpr Word kSectors = 300;
+    start(3, (kSectors + 20) * 261 + 1000, 256);
+    ASSERT_EQ(IERR(), 0);
+    DhsState& s = dhs_state();
+    ASSERT_GT(s.nbuf, kSectors);
+    const auto value = [](Word sec, Word i) { return sec * 1000 + i; };
+    const std::string f = path("r.kin");
+    open_file(1, f, "NEW");
+    std::vector<Word> a(256);
+    // Sector 0 holds the file's head: the data from sector 1 on.
+    for (Word sec = 1; sec <= kSectors; ++sec) {
+        for (Word i = 0; i < 256; ++i) a[static_cast<std::size_t>(i)] = value(sec, i);
+        Word ipt = sec * 256 + 1;
+        MAWT02(1, ipt, 256, a);
+    }
+    MACL02(1);
+    ASSERT_EQ(IERR(), 0);
+    const auto chain_length = [&](Word k) {
+        Word n = 0;
+        for (Word b = s.w(k + entry::kChainFwd); b != k; b = s.w(b + buf::kFwd)) ++n;
+        return n;
+    };
+    // Short reads of every sector, twice over, in order and back: each
+    // value right, the file's chain never longer than its share.
+    for (const bool writable : {false, true}) {
+        ASSERT_EQ(open_file(1, f, writable ? "OLD" : "READ"), writable ? "OLD" : "READ");
+        const Word k = file_entry(1);
+        for (int pass = 0; pass < 2; ++pass)
+            for (Word j = 1; j <= kSectors; ++j) {
+                const Word sec = pass == 0 ? j : kSectors + 1 - j;
+                for (const Word i : {Word{0}, Word{97}, Word{255}}) {
+                    Word ipt = sec * 256 + i + 1;
+                    std::vector<Word> one(1);
+                    MARD02(1, ipt, 1, one);
+                    ASSERT_EQ(IERR(), 0);
+                    ASSERT_EQ(one[0], value(sec, i)) << sec << " " << i;
+                }
+            }
+        if (writable)
+            EXPECT_GE(chain_length(k), kSectors);  // a file that may be written keeps what it read
+        else
+            EXPECT_EQ(chain_length(k), 128);
+        HCHK02();
+        EXPECT_EQ(IERR(), 0);
+        EXPECT_FALSE(printed_has("ERROR  HCHK02"));
+        MACL02(1);
+        ASSERT_EQ(IERR(), 0);
+    }
+}
+
 TEST(ZeroWordsTest, ReadsZeroUntilWrittenAndKeepsWordsOnResize) {
     ZeroWords z;
     ASSERT_TRUE(z.resize(10'000'000));  // 80 MB, none of it touched

@@ -36,6 +36,23 @@ TEST(NumeditE, Table) {
         {1.0, 24, 16, 1, "  1.0000000000000000E+00"},
         {0.1, 24, 16, 1, "  1.0000000000000001E-01"},
         {-0.1, 24, 16, 1, " -1.0000000000000001E-01"},
+        // Whole numbers: as wide as a field holds, and one digit more.
+        {360000.0, 16, 8, 1, "  3.60000000E+05"},
+        {-7.0, 16, 8, 1, " -7.00000000E+00"},
+        {123456789.0, 16, 8, 1, "  1.23456789E+08"},
+        {-999999999.0, 16, 8, 1, " -9.99999999E+08"},
+        {1234567895.0, 16, 8, 1, "  1.23456790E+09"},
+        {9999999999.0, 16, 8, 1, "  1.00000000E+10"},
+        {12345678901234567.0, 24, 16, 1, "  1.2345678901234568E+16"},
+        {-99999999999999999.0, 24, 16, 1, " -1.0000000000000000E+17"},
+        // Short binary fractions are exact; longer ones are rounded.
+        {0.5, 16, 8, 1, "  5.00000000E-01"},
+        {-0.25, 16, 8, 1, " -2.50000000E-01"},
+        {1.0 / 1024, 16, 8, 1, "  9.76562500E-04"},
+        {1.0 / 1048576, 16, 8, 1, "  9.53674316E-07"},
+        {-123456.125, 16, 8, 1, " -1.23456125E+05"},
+        {1234567.125, 16, 8, 1, "  1.23456712E+06"},
+        {1.0 / 1048576, 24, 16, 1, "  9.5367431640625000E-07"},
         // Rounding at the last digit, with a carry into the exponent.
         {2.0000000051, 16, 8, 1, "  2.00000001E+00"},
         {2.0000000049, 16, 8, 1, "  2.00000000E+00"},
@@ -271,6 +288,16 @@ std::vector<double> comparison_values() {
                              static_cast<double>(std::numeric_limits<float>::min()),
                              static_cast<double>(std::numeric_limits<float>::denorm_min())};
     for (int e = -324; e <= 308; ++e) v.push_back(std::pow(10.0, e));
+    // Whole numbers: the widest a field holds without rounding, one more
+    // digit, the largest exact doubles, halves and values just off them.
+    for (int e = 0; e <= 19; ++e) {
+        const double p = std::pow(10.0, e);
+        for (const double x : {p - 1, p, p + 1, p - 0.5, p + 0.5, std::nextafter(p, 0.0), std::nextafter(p, 2 * p)})
+            for (const double s : {1.0, -1.0}) v.push_back(s * x);
+    }
+    for (const double x : {9007199254740991.0, 9007199254740992.0, 9007199254740994.0, 16777216.0, 16777217.0,
+                           123456789.0, 999999999.0, 1000000001.0, 99999999999999999.0, 360000.0, 123456.0})
+        for (const double s : {1.0, -1.0}) v.push_back(s * x);
     std::mt19937_64 gen(20261214);
     for (int i = 0; i < 40000; ++i) {
         const double x = std::bit_cast<double>(gen());
@@ -279,6 +306,8 @@ std::vector<double> comparison_values() {
         if (std::isfinite(f)) v.push_back(static_cast<double>(f));
         // Values a model holds: a few digits, any sign, moderate exponents.
         v.push_back(std::ldexp(static_cast<double>(gen() % 2000001) - 1e6, static_cast<int>(gen() % 80) - 40));
+        // Whole numbers of every length up to 19 digits.
+        v.push_back(static_cast<double>(gen() >> (gen() % 64)) * (gen() % 2 ? 1.0 : -1.0));
     }
     return v;
 }
