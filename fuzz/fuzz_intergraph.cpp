@@ -4,6 +4,7 @@
 // no crash, no hang and no access outside its buffers; a failed read leaves
 // the working file set back to its mark.
 #include "convert/patran/internal/intergraph.h"
+#include "convert/patran/internal/library.h"
 #include "convert/patran/patran.h"
 #include "fuzz/fuzz_support.h"
 
@@ -11,59 +12,15 @@ namespace {
 
 // IPE300 in millimetres, as one library block.
 std::string library() {
-    static const char* const kRows[] = {"DEPTH",
-                                        "BREADTH",
-                                        "WEB THK",
-                                        "AREA XSEC",
-                                        "FLG THK",
-                                        "K",
-                                        "FILLET R",
-                                        "Min Holes",
-                                        "Max Holes",
-                                        "BTF",
-                                        "Fy'",
-                                        "DTW",
-                                        "Fy'''",
-                                        "R(F+.3W)",
-                                        "D/Af",
-                                        "RI",
-                                        "NT",
-                                        "IX",
-                                        "SX",
-                                        "RX",
-                                        "IY",
-                                        "SY",
-                                        "RY",
-                                        "XJ",
-                                        "ZX",
-                                        "ZY",
-                                        "X SH CENTR",
-                                        "Y SH CENTR",
-                                        "X CENTROID",
-                                        "Y CENTROID",
-                                        "QXX",
-                                        "QYY",
-                                        "RZ",
-                                        "MAX PRINCIPAL I",
-                                        "MIN PRINCIPAL I",
-                                        "I POLAR",
-                                        "PROJ WIDTH",
-                                        "PROJ DEPTH",
-                                        "PERIMETER",
-                                        "AVAILABLE",
-                                        "BUILT UP",
-                                        "X SH AREA",
-                                        "Y SH AREA",
-                                        "TAN A",
-                                        "BACK SPACING",
-                                        "WARP. CONST."};
+    using namespace brx::patran::stl;
     const auto pad = [](std::string s) {
         s.resize(16, ' ');
         return s;
     };
     std::string t = " \n " + pad("NAME") + " " + pad("IPE300") + " \n \n " + pad("TYPE") + " 1 0 0\n \n";
-    for (const char* r : kRows) {
-        const std::string row = r;
+    for (int r = row::kDepth; r < row::kDepth + kValueRows; ++r) {
+        std::string row(row_label(r));
+        while (!row.empty() && row.back() == ' ') row.pop_back();
         const char* v = row == "DEPTH"       ? "300"
                         : row == "BREADTH"   ? "150"
                         : row == "WEB THK"   ? "7.1"
