@@ -12,10 +12,12 @@
 // on.
 #include "convert/patran/layout.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <system_error>
 
 #include "convert/patran/internal/fields.h"
@@ -47,9 +49,43 @@ constexpr int kPlainIntDigits = 9;    // below 10**9: no overflow of an int
 constexpr int kPlainRealDigits = 19;  // below 10**19: no overflow of 64 bits
 constexpr int kPlainExponentDigits = 4;
 
+// An I8 field right-justified in full (blanks, a sign, digits to its last
+// column), taken as one 8-byte word: the blanks and the sign are counted
+// off the word's low bytes, replaced by zero digits, and the eight digits
+// converted at once. False when the field is not of that form.
+bool right_justified_i8(std::string_view text, int& value) {
+    constexpr std::uint64_t kBlanks = 0x2020202020202020;
+    constexpr std::uint64_t kZeros = 0x3030303030303030;
+    constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0;
+    if (text.size() != static_cast<std::size_t>(kIntWidth) || std::endian::native != std::endian::little) return false;
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data(), sizeof word);
+    const std::uint64_t marks = word ^ kBlanks;  // 0 bytes where the blanks are
+    if (marks == 0) {
+        value = 0;
+        return true;
+    }
+    auto lead = static_cast<std::size_t>(std::countr_zero(marks) / 8);
+    const char first = text[lead];
+    const bool negative = first == '-';
+    if (first == '-' || first == '+') ++lead;
+    if (lead == sizeof word) return false;
+    const std::uint64_t low = (std::uint64_t{1} << (8 * lead)) - 1;  // lead < 8
+    const std::uint64_t digits = (word & ~low) | (kZeros & low);
+    // Every byte '0'..'9': high nibble 3, and adding 6 does not carry out of it.
+    if ((digits & kHigh) != kZeros || ((digits + 0x0606060606060606) & kHigh) != kZeros) return false;
+    std::uint64_t v = digits - kZeros;
+    v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FF;
+    v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFF;
+    v = (v * 10000 + (v >> 32)) & 0x00000000FFFFFFFF;
+    value = negative ? -static_cast<int>(v) : static_cast<int>(v);
+    return true;
+}
+
 // A plain integer field: blanks, a sign, at most nine digits, blanks. False
 // when the field is not of that form (VALUE then untouched).
 bool plain_int(std::string_view text, int& value) {
+    if (right_justified_i8(text, value)) return true;
     const char* p = text.data();
     const char* const e = p + text.size();
     while (p < e && *p == ' ') ++p;

@@ -169,6 +169,27 @@ TEST(Fields, PlainReadingAgreesWithTheGeneralReading) {
         ASSERT_EQ(ifast, igeneral) << '"' << f << '"';
     }
     EXPECT_GT(readable, 100000);  // the random fields are mostly numbers, not mostly refusals
+    // I8 fields as files write them and as they go wrong: right-justified
+    // numbers with and without a sign, and eight characters of the integer
+    // alphabet anywhere.
+    int integers = 0;
+    for (int k = 0; k < 200000; ++k) {
+        std::string f;
+        if (k % 2 == 0) {
+            const long long v = static_cast<long long>(rng() % 200000000) - 100000000;
+            layout::put_int(f, v / static_cast<long long>(1 + rng() % 100000));
+            if (k % 6 == 0 && f.find('-') == std::string::npos) f[f.find_last_of(' ')] = '+';
+        } else {
+            static constexpr char kAlphabet[] = "  0123456789+-\t:/";
+            for (int j = 0; j < 8; ++j) f += kAlphabet[rng() % (sizeof kAlphabet - 1)];
+        }
+        int fast = -7, general = -9;
+        const bool ok = layout::read_int(f, fast);
+        ASSERT_EQ(ok, layout::read_int_general(f, general)) << '"' << f << '"';
+        ASSERT_EQ(fast, general) << '"' << f << '"';
+        integers += ok ? 1 : 0;
+    }
+    EXPECT_GT(integers, 100000);
     // Every value the writer writes reads back through both to the same bits.
     for (int k = 0; k < 100000; ++k) {
         const double x = std::ldexp(static_cast<double>(rng()) - 2147483648.0, static_cast<int>(rng() % 200) - 100);
