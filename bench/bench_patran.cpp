@@ -1,16 +1,35 @@
 // READ PATRAN and WRITE PATRAN of a generated neutral file, each beside the
 // bare work on the same numbers: std::from_chars over every field of the
 // file, std::to_chars of as many numbers in the same layout. The counters
-// give MB/s of the neutral file and the peak resident memory (maxrss, KB).
+// give MB/s of the neutral file (by CPU time) and the peak resident memory
+// of each benchmark in KB (the high-water mark is set back when the
+// benchmark starts; the file is generated in blocks and never held whole).
 // BRX_BENCH_PATRAN_N sets the number of nodes and of elements (default
 // 1000000); the memory stays flat as the model grows when the peak grows
-// with the working file's buffers only.
+// with the working file's buffers only. The figure is the ratio to the bare
+// counterpart of the same run; on a shared machine run it several times and
+// take the best.
+//
+// Measured (RelWithDebInfo, 1000000 nodes and elements, a 347 MB file, the
+// best of four runs on the shared 8-core machine):
+//   READ PATRAN before the converter's card and field work:
+//     134 MB/s beside from_chars 686 MB/s (1/5.1); peak 134 MB
+//   READ PATRAN after it (plain fields in one pass, I8 fields as one word,
+//   node and element numbers kept as runs):
+//     173 MB/s beside from_chars 681 MB/s (1/3.9); peak 111 MB
+//   WRITE PATRAN 65-125 MB/s beside to_chars 153-157 MB/s (better than 1/3).
+//   Peak of READ PATRAN by model size, 250000 / 500000 / 1000000:
+//     before 90 / 111 / 134 MB, after 81 / 99 / 111 MB. What still grows is
+//     the reader's list of elements (24 bytes an element, kept for the
+//     property and load packets) and the working file's own growth.
+// Of what READ PATRAN spends, the converter's part (cards, fields, tables)
+// is now about a quarter; the rest is the putting of the records into the
+// working file.
 #include <sys/resource.h>
 
 #include <charconv>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "bench/toolkit.h"
@@ -27,10 +46,21 @@ long model_size() {
     return n != nullptr && *n != '\0' ? std::atol(n) : 1000000;
 }
 
-// A grid of N nodes and N 8-node hexahedra (node numbers wrap around).
-std::string generate(long n) {
+// A grid of N nodes and N 8-node hexahedra (node numbers wrap around),
+// written to PATH in blocks as it is made (the text is never held whole).
+// Returns its size in bytes.
+std::size_t generate(long n, const std::string& path) {
+    constexpr std::size_t kBlock = std::size_t{1} << 22;
+    std::ofstream out(path, std::ios::binary);
+    std::size_t bytes = 0;
     std::string t;
-    t.reserve(static_cast<std::size_t>(n) * 330);
+    t.reserve(kBlock + 1024);
+    const auto flush = [&](bool last) {
+        if (!last && t.size() < kBlock) return;
+        out.write(t.data(), static_cast<std::streamsize>(t.size()));
+        bytes += t.size();
+        t.clear();
+    };
     const auto header = [&](int it, long id, int iv, int kc, long n1 = 0, long n2 = 0) {
         patran::layout::Header h;
         h.w = {it, static_cast<int>(id), iv, kc, static_cast<int>(n1), static_cast<int>(n2), 0, 0, 0};
@@ -47,6 +77,7 @@ std::string generate(long n) {
         patran::layout::put_real(t, static_cast<double>(k / 1000) * 0.5);
         patran::layout::put_real(t, 1.0e-3 * static_cast<double>(k));
         t += "\n1G       6       0       0  000000\n";
+        flush(false);
     }
     for (long k = 1; k <= n; ++k) {
         header(2, k, 8, 2);
@@ -55,9 +86,12 @@ std::string generate(long n) {
         t += '\n';
         for (long j = 0; j < 8; ++j) patran::layout::put_int(t, (k + j * 7) % n + 1);
         t += '\n';
+        flush(false);
     }
     header(99, 0, 0, 1);
-    return t;
+    flush(true);
+    if (!out.flush()) std::abort();
+    return bytes;
 }
 
 struct Model {
@@ -66,9 +100,7 @@ struct Model {
     std::size_t bytes = 0;
     Model() {
         path = dir.file("model.neu");
-        const std::string text = generate(model_size());
-        bytes = text.size();
-        std::ofstream(path, std::ios::binary) << text;
+        bytes = generate(model_size(), path);
     }
 };
 Model& model() {
@@ -76,7 +108,15 @@ Model& model() {
     return m;
 }
 
+// The peak resident memory of one benchmark: the high-water mark is set back
+// to what is resident when the benchmark starts (where the system allows it;
+// otherwise the figure is the peak of the whole process so far).
+void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
 long peak_kb() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return u.ru_maxrss;
@@ -89,10 +129,11 @@ void finish(benchmark::State& state, std::size_t bytes) {
 
 // The bare parse: every blank-separated field of the file through from_chars.
 void BM_BareFromChars(benchmark::State& state) {
-    std::ifstream in(model().path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    const std::string text = ss.str();
+    const Model& m = model();
+    reset_peak();
+    std::string text(m.bytes, '\0');
+    std::ifstream in(m.path, std::ios::binary);
+    if (!in.read(text.data(), static_cast<std::streamsize>(text.size()))) std::abort();
     for (auto _ : state) {
         double sum = 0;
         const char* p = text.data();
@@ -113,6 +154,7 @@ void BM_BareFromChars(benchmark::State& state) {
 
 void BM_ReadPatran(benchmark::State& state) {
     Model& m = model();
+    reset_peak();
     start_toolkit(m.dir.dir, {4096, 10000000});
     for (auto _ : state) {
         state.PauseTiming();
@@ -132,9 +174,11 @@ void BM_ReadPatran(benchmark::State& state) {
 // The bare write: as many numbers in the same card layout through to_chars.
 void BM_BareToChars(benchmark::State& state) {
     const long n = model_size();
+    const std::size_t bytes = model().bytes;
+    reset_peak();
     for (auto _ : state) {
         std::string t;
-        t.reserve(model().bytes);
+        t.reserve(bytes);
         std::array<char, 32> b{};
         for (long k = 1; k <= 2 * n; ++k) {
             for (int j = 0; j < 9; ++j) {
@@ -151,11 +195,12 @@ void BM_BareToChars(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(t.data());
     }
-    finish(state, model().bytes);
+    finish(state, bytes);
 }
 
 void BM_WritePatran(benchmark::State& state) {
     Model& m = model();
+    reset_peak();
     start_toolkit(m.dir.dir, {4096, 10000000});
     open_kin(m.dir.dir);
     select(kKin, "KULMEX", kKin, "KULMEX");

@@ -1,11 +1,26 @@
 // The card fields of a neutral file read and written (see layout.h for what
 // a field may hold).
+//
+// A field is read in two steps. Nearly every field of a real file has the
+// plain form (blanks, a sign, digits, for a real a decimal point and an
+// exponent with its letter, blanks); such a field is taken in one pass over
+// its columns, without a copy. Anything else (blanks inside the number, an
+// exponent without its letter, no decimal point, more digits than the one
+// pass holds exactly) goes to the general reading, which decides. What
+// holds: both steps give the same value, to the bit, for every field the
+// plain step takes; the plain step never refuses a field, it only passes it
+// on.
 #include "convert/patran/layout.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <system_error>
+
+#include "convert/patran/internal/fields.h"
 
 namespace brx::patran::layout {
 namespace {
@@ -26,6 +41,127 @@ bool squeeze(std::string_view text, std::array<char, kMaxField>& buf, std::size_
 
 bool digit(char c) { return c >= '0' && c <= '9'; }
 
+// The powers of ten a double holds exactly.
+constexpr std::array<double, 23> kExactPowers = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                                 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr std::uint64_t kExactMantissa = std::uint64_t{1} << 53;
+constexpr int kPlainIntDigits = 9;    // below 10**9: no overflow of an int
+constexpr int kPlainRealDigits = 19;  // below 10**19: no overflow of 64 bits
+constexpr int kPlainExponentDigits = 4;
+
+// An I8 field right-justified in full (blanks, a sign, digits to its last
+// column), taken as one 8-byte word: the blanks and the sign are counted
+// off the word's low bytes, replaced by zero digits, and the eight digits
+// converted at once. False when the field is not of that form.
+bool right_justified_i8(std::string_view text, int& value) {
+    constexpr std::uint64_t kBlanks = 0x2020202020202020;
+    constexpr std::uint64_t kZeros = 0x3030303030303030;
+    constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0;
+    if (text.size() != static_cast<std::size_t>(kIntWidth) || std::endian::native != std::endian::little) return false;
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data(), sizeof word);
+    const std::uint64_t marks = word ^ kBlanks;  // 0 bytes where the blanks are
+    if (marks == 0) {
+        value = 0;
+        return true;
+    }
+    auto lead = static_cast<std::size_t>(std::countr_zero(marks) / 8);
+    const char first = text[lead];
+    const bool negative = first == '-';
+    if (first == '-' || first == '+') ++lead;
+    if (lead == sizeof word) return false;
+    const std::uint64_t low = (std::uint64_t{1} << (8 * lead)) - 1;  // lead < 8
+    const std::uint64_t digits = (word & ~low) | (kZeros & low);
+    // Every byte '0'..'9': high nibble 3, and adding 6 does not carry out of it.
+    if ((digits & kHigh) != kZeros || ((digits + 0x0606060606060606) & kHigh) != kZeros) return false;
+    std::uint64_t v = digits - kZeros;
+    v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FF;
+    v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFF;
+    v = (v * 10000 + (v >> 32)) & 0x00000000FFFFFFFF;
+    value = negative ? -static_cast<int>(v) : static_cast<int>(v);
+    return true;
+}
+
+// A plain integer field: blanks, a sign, at most nine digits, blanks. False
+// when the field is not of that form (VALUE then untouched).
+bool plain_int(std::string_view text, int& value) {
+    if (right_justified_i8(text, value)) return true;
+    const char* p = text.data();
+    const char* const e = p + text.size();
+    while (p < e && *p == ' ') ++p;
+    if (p == e) {
+        value = 0;
+        return true;
+    }
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+') ++p;
+    const char* const d = p;
+    int v = 0;
+    while (p < e && digit(*p) && p - d < kPlainIntDigits) v = v * 10 + (*p++ - '0');
+    if (p == d) return false;
+    while (p < e && *p == ' ') ++p;
+    if (p != e) return false;
+    value = negative ? -v : v;
+    return true;
+}
+
+// A plain real field: blanks, a sign, digits with a decimal point, an
+// exponent led by E, e, D or d, blanks. Its value is the digits as an
+// integer times a power of ten; when both are exact in a double (at most
+// 2**53 and 10**22) one multiplication or division rounds once, correctly,
+// as from_chars does. False when the field is not of that form or its value
+// is not reached so (VALUE then untouched).
+bool plain_real(std::string_view text, double& value) {
+    const char* p = text.data();
+    const char* const e = p + text.size();
+    while (p < e && *p == ' ') ++p;
+    if (p == e) {
+        value = 0.0;
+        return true;
+    }
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+') ++p;
+    std::uint64_t mantissa = 0;
+    int digits = 0, decimals = 0;
+    bool point = false;
+    for (; p < e; ++p) {
+        if (digit(*p)) {
+            if (digits == kPlainRealDigits) return false;
+            mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
+            ++digits;
+            decimals += point ? 1 : 0;
+        } else if (*p == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (digits == 0 || !point) return false;
+    int exponent = 0;
+    if (p < e && *p != ' ') {
+        if (*p != 'E' && *p != 'e' && *p != 'D' && *p != 'd') return false;
+        ++p;
+        const bool eneg = p < e && *p == '-';
+        if (p < e && (*p == '-' || *p == '+')) ++p;
+        const char* const d = p;
+        while (p < e && digit(*p) && p - d < kPlainExponentDigits) exponent = exponent * 10 + (*p++ - '0');
+        if (p == d) return false;
+        if (eneg) exponent = -exponent;
+    }
+    while (p < e && *p == ' ') ++p;
+    if (p != e) return false;
+    const int scale = exponent - decimals;
+    const int last = static_cast<int>(kExactPowers.size()) - 1;
+    if (mantissa > kExactMantissa || scale < -last || scale > last) return false;
+    double v = static_cast<double>(mantissa);
+    if (scale < 0)
+        v /= kExactPowers[static_cast<std::size_t>(-scale)];
+    else
+        v *= kExactPowers[static_cast<std::size_t>(scale)];
+    value = negative ? -v : v;
+    return true;
+}
+
 }  // namespace
 
 std::string_view field(std::string_view card, int from, int width) {
@@ -34,7 +170,13 @@ std::string_view field(std::string_view card, int from, int width) {
     return card.substr(f, static_cast<std::size_t>(width));
 }
 
-bool read_int(std::string_view text, int& value) {
+bool read_int(std::string_view text, int& value) { return plain_int(text, value) || read_int_general(text, value); }
+
+bool read_real(std::string_view text, double& value) {
+    return plain_real(text, value) || read_real_general(text, value);
+}
+
+bool read_int_general(std::string_view text, int& value) {
     value = 0;
     std::array<char, kMaxField> buf{};
     std::size_t n = 0;
@@ -51,7 +193,7 @@ bool read_int(std::string_view text, int& value) {
     return true;
 }
 
-bool read_real(std::string_view text, double& value) {
+bool read_real_general(std::string_view text, double& value) {
     value = 0.0;
     std::array<char, kMaxField> buf{};
     std::size_t n = 0;

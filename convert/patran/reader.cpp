@@ -299,6 +299,9 @@ int Reader::packet_summary() {
     summary_nodes_ = std::max(h_.n(1), 0);
     summary_elements_ = std::max(h_.n(2), 0);
     have_summary_ = true;
+    nodes_.reserve(summary_nodes_);
+    elements_.reserve(summary_elements_);
+    elems_.reserve(static_cast<std::size_t>(std::min(summary_elements_, kMaxReserve)));
     if (const int st = take_packet_cards()) return st;
     const std::string c = upper(ncards_ > 0 ? cards_[0] : std::string());
     std::string date = "UNKNOWN", time = "UNKNOWN", program = "UNKNOWN", version = "UNKNOWN";

@@ -1,0 +1,291 @@
+// The card fields as real neutral files write them: the plain one-pass
+// reading of a field against the general reading (the same value to the
+// bit, the same refusals), a table of the forms real files hold, cards cut
+// short or ended by CR LF, and the number table the reader looks nodes and
+// elements up in.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "convert/patran/internal/fields.h"
+#include "convert/patran/internal/reader.h"
+#include "tests/convert/patran/patran_fixture.h"
+
+namespace brx::patran::test {
+namespace {
+
+// Same value to the bit (a negative zero is not a zero).
+::testing::AssertionResult same_bits(double a, double b) {
+    if (std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << a << " != " << b;
+}
+
+TEST(Fields, RealFormsOfRealFiles) {
+    struct Case {
+        const char* text;
+        bool ok;
+        double value;
+    };
+    const Case cases[] = {
+        // as the writer writes them, and one-digit exponents
+        {" 0.123456789E+02", true, 12.3456789},
+        {"-0.125000000E+02", true, -12.5},
+        {"  1.720000029E+0", true, 1.720000029},
+        {"        0.5E+1  ", true, 5.0},
+        {"  -3.25E-1", true, -0.325},
+        // no leading zero, no digit after the point
+        {" .100000000E+03", true, 100.0},
+        {"-.500000000E-01", true, -0.05},
+        {"+.25E+00", true, 0.25},
+        {"  7.E1", true, 70.0},
+        {"5.", true, 5.0},
+        // D for E, lower case, the letter left out
+        {"  1.0D+03", true, 1000.0},
+        {"1.0d-3", true, 0.001},
+        {"2.5e1", true, 25.0},
+        {"1.0-03", true, 0.001},
+        {"1.0+3", true, 1000.0},
+        // no decimal point: the nine implied decimals of E16.9
+        {"           12345", true, 12345.0e-9},
+        {"  12345E2", true, 12345.0e-7},
+        // blanks
+        {"", true, 0.0},
+        {"                ", true, 0.0},
+        {"1 . 5E+ 1", true, 15.0},
+        {" 1.5\t", true, 1.5},
+        // beyond what one multiplication holds exactly: the general reading
+        {" 0.123456789E-99", true, 0.123456789e-99},
+        {" 0.100000000-100", true, 1.0e-101},
+        {" 0.100000000+101", true, 1.0e100},
+        {"1.23456789012345678901", true, 1.23456789012345678901},
+        {"9007199254740993.0", true, 9007199254740993.0},
+        {"1.0E-400", true, 0.0},
+        // unreadable
+        {"abc", false, 0.0},
+        {"1.0E", false, 0.0},
+        {"1.0E+", false, 0.0},
+        {"1.0E+0x", false, 0.0},
+        {"--1.0", false, 0.0},
+        {"1.2.3", false, 0.0},
+        {"1.0E+99999", false, 0.0},
+        {"1.0E+400", false, 0.0},
+        {"+", false, 0.0},
+        {".", false, 0.0},
+        {"E5", false, 0.0},
+    };
+    for (const Case& c : cases) {
+        double v = -7.0;
+        EXPECT_EQ(layout::read_real(c.text, v), c.ok) << c.text;
+        EXPECT_TRUE(same_bits(v, c.value)) << c.text;
+    }
+    double z = 7.0;
+    ASSERT_TRUE(layout::read_real("-0.000000000E+00", z));
+    EXPECT_TRUE(std::signbit(z));  // the sign of a zero is kept, as the stored word shows it
+}
+
+TEST(Fields, IntegerForms) {
+    struct Case {
+        const char* text;
+        bool ok;
+        int value;
+    };
+    const Case cases[] = {
+        {"       5", true, 5},
+        {"     +12", true, 12},
+        {"    -123", true, -123},
+        {"12      ", true, 12},
+        {"", true, 0},
+        {"        ", true, 0},
+        {"1 2", true, 12},
+        {"- 5", true, -5},
+        {"\t7", true, 7},
+        {"999999999", true, 999999999},
+        {"2147483647", true, 2147483647},
+        {"-2147483648", true, -2147483647 - 1},
+        {"2147483648", false, 0},
+        {"99999999999", false, 0},
+        {"1.5", false, 0},
+        {"12a", false, 0},
+        {"+", false, 0},
+        {"-", false, 0},
+        {"1-", false, 0},
+    };
+    for (const Case& c : cases) {
+        int v = -7;
+        EXPECT_EQ(layout::read_int(c.text, v), c.ok) << c.text;
+        EXPECT_EQ(v, c.value) << c.text;
+    }
+}
+
+// A field of random characters of the number alphabet, or a random number
+// in one of the ways files write them; the plain reading must agree with the
+// general one on every one.
+std::string random_field(std::mt19937& rng) {
+    const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    std::string f;
+    if (pick(4) == 0) {
+        static constexpr char kAlphabet[] = " 0123456789.+-EeDd";
+        const int len = pick(17);
+        for (int k = 0; k < len; ++k) f += kAlphabet[pick(sizeof kAlphabet - 1)];
+        return f;
+    }
+    if (pick(3) == 0) f += pick(2) ? '-' : '+';
+    const int before = pick(4) == 0 ? 0 : 1 + pick(10);
+    for (int k = 0; k < before; ++k) f += static_cast<char>('0' + pick(10));
+    if (pick(8) != 0) f += '.';
+    const int after = pick(12);
+    for (int k = 0; k < after; ++k) f += static_cast<char>('0' + pick(10));
+    if (pick(5) != 0) {
+        static constexpr char kLetters[] = "EeDd";
+        if (pick(8) != 0) f += kLetters[pick(4)];
+        if (pick(4) != 0) f += pick(2) ? '-' : '+';
+        const int ed = 1 + pick(3);
+        for (int k = 0; k < ed; ++k) f += static_cast<char>('0' + pick(pick(2) ? 3 : 10));
+    }
+    const int width = static_cast<int>(f.size()) + pick(6);
+    if (pick(4) == 0) return f + std::string(static_cast<std::size_t>(width) - f.size(), ' ');
+    return std::string(static_cast<std::size_t>(width) - f.size(), ' ') + f;
+}
+
+TEST(Fields, PlainReadingAgreesWithTheGeneralReading) {
+    std::mt19937 rng(20260101);
+    int readable = 0;
+    for (int k = 0; k < 300000; ++k) {
+        const std::string f = random_field(rng);
+        double fast = -7.0, general = -9.0;
+        const bool ok = layout::read_real(f, fast);
+        ASSERT_EQ(ok, layout::read_real_general(f, general)) << '"' << f << '"';
+        ASSERT_TRUE(same_bits(fast, general)) << '"' << f << '"';
+        readable += ok ? 1 : 0;
+        int ifast = -7, igeneral = -9;
+        const bool iok = layout::read_int(f, ifast);
+        ASSERT_EQ(iok, layout::read_int_general(f, igeneral)) << '"' << f << '"';
+        ASSERT_EQ(ifast, igeneral) << '"' << f << '"';
+    }
+    EXPECT_GT(readable, 100000);  // the random fields are mostly numbers, not mostly refusals
+    // I8 fields as files write them and as they go wrong: right-justified
+    // numbers with and without a sign, and eight characters of the integer
+    // alphabet anywhere.
+    int integers = 0;
+    for (int k = 0; k < 200000; ++k) {
+        std::string f;
+        if (k % 2 == 0) {
+            const long long v = static_cast<long long>(rng() % 200000000) - 100000000;
+            layout::put_int(f, v / static_cast<long long>(1 + rng() % 100000));
+            if (k % 6 == 0 && f.find('-') == std::string::npos) f[f.find_last_of(' ')] = '+';
+        } else {
+            static constexpr char kAlphabet[] = "  0123456789+-\t:/";
+            for (int j = 0; j < 8; ++j) f += kAlphabet[rng() % (sizeof kAlphabet - 1)];
+        }
+        int fast = -7, general = -9;
+        const bool ok = layout::read_int(f, fast);
+        ASSERT_EQ(ok, layout::read_int_general(f, general)) << '"' << f << '"';
+        ASSERT_EQ(fast, general) << '"' << f << '"';
+        integers += ok ? 1 : 0;
+    }
+    EXPECT_GT(integers, 100000);
+    // Every value the writer writes reads back through both to the same bits.
+    for (int k = 0; k < 100000; ++k) {
+        const double x = std::ldexp(static_cast<double>(rng()) - 2147483648.0, static_cast<int>(rng() % 200) - 100);
+        std::string s;
+        layout::put_real(s, x);
+        double fast = 0, general = 1;
+        ASSERT_TRUE(layout::read_real(s, fast)) << s;
+        ASSERT_TRUE(layout::read_real_general(s, general)) << s;
+        ASSERT_TRUE(same_bits(fast, general)) << s;
+    }
+}
+
+TEST(Fields, CardsCutShortOrEndedByCarriageReturn) {
+    layout::Header h;
+    h.w = {-1, -1, -1, -1, -1, -1, -1, -1, -1};
+    ASSERT_TRUE(layout::read_header(" 2      17       8       2", h));  // N1..N5 not on the card
+    EXPECT_EQ(h.w, (std::array<int, 9>{2, 17, 8, 2, 0, 0, 0, 0, 0}));
+    ASSERT_TRUE(layout::read_header(" 1      12       0       2       0       0       0       0       0\r", h));
+    EXPECT_EQ(h.w, (std::array<int, 9>{1, 12, 0, 2, 0, 0, 0, 0, 0}));
+    std::array<double, 5> r{};
+    ASSERT_TRUE(layout::read_reals(" 0.100000000E+01  .5E+1\r", 0, r));
+    EXPECT_EQ(r, (std::array<double, 5>{1.0, 5.0, 0.0, 0.0, 0.0}));
+    std::array<int, 10> i{};
+    ASSERT_TRUE(layout::read_ints("       1       2      3", 0, i));
+    EXPECT_EQ(i, (std::array<int, 10>{1, 2, 3, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_FALSE(layout::read_ints("       1      x2", 0, std::span<int>(i).first(2)));
+}
+
+// A file written as other tools write it (CR LF ends, cards not padded,
+// one-digit exponents, no leading zeros, D exponents) stores the same
+// coordinates and connectivity as the file the writer would write.
+TEST_F(PatranTest, TrickyFieldsReachTheWorkingFileAsTheirValues) {
+    std::string t;
+    t += "25       0       0       1\r\nTRICKY\r\n";
+    t += "26       0       0       1       3       1\r\n18-Oct-01   17:44:54         3.0\r\n";
+    t += " 1       7       0       2\r\n  .250000000E+1  -1.5D+00        1.0-03\r\n1G       6       0       0  "
+         "000000\r\n";
+    t += " 1       8       0       2\r\n      2.E0      0.0        \r\n1G       3\r\n";
+    t += " 1       9       0       2\r\n          0.1E+1           2.0d0-.5e-0\r\n1G       6       0       0  111\r\n";
+    t += " 2       1       2       2\r\n       2       1       0       0\r\n       7       9\r\n";
+    t += "99       0       0       1\r\n";
+    ASSERT_EQ(read_text(t), 0) << messages();
+    const auto coords = records("GCOORD");
+    ASSERT_EQ(coords.size(), 3u);
+    EXPECT_EQ(coords[0], (Record{5, 1, 2.5f, -1.5f, 0.001f}));
+    EXPECT_EQ(coords[1], (Record{5, 2, 2.0f, 0.0f, 0.0f}));
+    EXPECT_EQ(coords[2], (Record{5, 3, 1.0f, 2.0f, -0.5f}));  // the last field cut short by the card's end
+    const auto bc = records("BNBCD");
+    ASSERT_EQ(bc.size(), 3u);
+    EXPECT_EQ(bc[1], (Record{6, 2, 3, 0, 0, 0}));           // a card of three fields: the rest reads as blanks
+    EXPECT_EQ(bc[2], (Record{9, 3, 6, 4, 4, 4, 0, 0, 0}));  // flags "111" then the card's end
+    const auto el = records("GELMNT1");
+    ASSERT_EQ(el.size(), 1u);
+    EXPECT_EQ(el[0][5], 1.0f);  // node 7 is the first node
+    EXPECT_EQ(el[0][6], 3.0f);  // node 9 the third
+}
+
+TEST(NumberTable, RunsAndListsAnswerAlike) {
+    struct Case {
+        const char* what;
+        std::vector<int> externals;  // internal numbers 1, 2, ... in this order
+        int duplicate;
+    };
+    const Case cases[] = {
+        {"a run", {1, 2, 3, 4, 5}, 0},
+        {"a run from 100", {100, 101, 102}, 0},
+        {"a gap", {1, 2, 3, 10, 11}, 0},
+        {"out of order", {5, 3, 9, 1}, 0},
+        {"a run then back", {1, 2, 3, 2}, 2},
+        {"one number", {42}, 0},
+        {"negative and large", {-5, -4, 2147483647}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NumberTable t;
+        t.reserve(1000000000);  // a crafted count claims nothing
+        for (std::size_t k = 0; k < c.externals.size(); ++k) t.add(c.externals[k], static_cast<int>(k) + 1);
+        EXPECT_FALSE(t.sorted());
+        EXPECT_EQ(t.count(), static_cast<int>(c.externals.size()));
+        EXPECT_EQ(t.sort(), c.duplicate);
+        EXPECT_TRUE(t.sorted());
+        if (c.duplicate != 0) continue;
+        for (std::size_t k = 0; k < c.externals.size(); ++k) EXPECT_EQ(t.find(c.externals[k]), static_cast<int>(k) + 1);
+        for (int absent : {0, 6, 99, 103, -2147483647 - 1, 2147483646}) {
+            if (std::find(c.externals.begin(), c.externals.end(), absent) == c.externals.end()) {
+                EXPECT_EQ(t.find(absent), 0) << absent;
+            }
+        }
+        // A number added after the sort: unsorted again, then found.
+        t.add(7777, 99);
+        EXPECT_FALSE(t.sorted());
+        EXPECT_EQ(t.sort(), 0);
+        EXPECT_EQ(t.find(7777), 99);
+        EXPECT_EQ(t.find(c.externals.front()), 1);
+    }
+}
+
+}  // namespace
+}  // namespace brx::patran::test
