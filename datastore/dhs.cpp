@@ -41,6 +41,7 @@ void BufferArea::clear_main() {
 bool BufferArea::allocate_extended(Word n) {
     ext_.release();
     if (n <= 0) return true;
+    ext_.prefer_large_pages();  // tens of megabytes, taken a buffer at a time from the start
     return ext_.resize(static_cast<std::size_t>(n));
 }
 

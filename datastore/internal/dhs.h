@@ -127,6 +127,12 @@ public:
     // cannot be had (nothing allocated then).
     bool allocate_extended(Word n);
     Word extended_length() const { return static_cast<Word>(ext_.size()); }
+    // The pages of N words of the extended area from index K on made present
+    // ahead of their first use, in the background (no word changes).
+    void prepare_extended(Word k, Word n) {
+        if (k >= kExtendedBase && n > 0)
+            ext_.prepare(static_cast<std::size_t>(k - kExtendedBase), static_cast<std::size_t>(n));
+    }
     void release_extended() { ext_.release(); }
 
 private:
@@ -248,6 +254,12 @@ struct DhsState {
     // gets buffers back at its tail, so the untaken ones are always first).
     Word buffers_ready = 0;
     bool pool_opened_once = false;  // the extended area is asked for once a run
+    // The extended area's words from this offset on have never held a
+    // buffer since the area was taken (they read 0); and the buffer set up
+    // last when its data words were such fresh zeros (0: none). A sector
+    // new to its file then needs no fill when IZERO is 0.
+    Word extended_fresh_from = 0;
+    Word fresh_buffer = 0;
 
     // Initialisation state. The data library's name, version and date come
     // from the result data layer at its start (set_data_library_version).

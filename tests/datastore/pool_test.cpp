@@ -153,6 +153,40 @@ TEST(ZeroWordsTest, ReadsZeroUntilWrittenAndKeepsWordsOnResize) {
     EXPECT_EQ(huge.size(), 0u);
 }
 
+// Pages made present in the background never change a word: words written
+// before and while the thread works keep their values, untouched ones read
+// 0, and growing, clearing, moving and dropping the storage while the
+// thread is at work are safe (it is stopped first).
+TEST(ZeroWordsTest, PreparedPagesKeepEveryWord) {
+    constexpr std::size_t kWords = 6'000'000;  // 48 MB: several large pages
+    ZeroWords z;
+    z.prefer_large_pages();
+    ASSERT_TRUE(z.resize(kWords));
+    z[7] = 11;
+    z.prepare(0, kWords);
+    // The caller goes on writing while the thread makes pages present.
+    for (std::size_t i = 0; i < kWords; i += 4099) z[i] = static_cast<ZeroWords::Word>(i) + 1;
+    z.prepare(kWords / 2, kWords);  // moved on; beyond the end is ignored
+    for (std::size_t i = 0; i < kWords; i += 4099) ASSERT_EQ(z[i], static_cast<ZeroWords::Word>(i) + 1) << i;
+    EXPECT_EQ(z[7], 11);
+    EXPECT_EQ(z[1], 0);
+    EXPECT_EQ(z[kWords - 2], 0);
+    z.prepare(0, kWords);
+    ASSERT_TRUE(z.resize(2 * kWords));
+    EXPECT_EQ(z[4099], 4100);
+    EXPECT_EQ(z[2 * kWords - 1], 0);
+    z.prepare(kWords, kWords);
+    ZeroWords moved(std::move(z));
+    EXPECT_EQ(moved[4099], 4100);
+    moved.prepare(0, 2 * kWords);
+    moved.clear();
+    EXPECT_EQ(moved[4099], 0);
+    moved.prepare(0, 2 * kWords);
+    moved.release();
+    EXPECT_EQ(moved.size(), 0u);
+    moved.prepare(0, 10);  // nothing held: nothing to do
+}
+
 TEST_F(PoolTest, SharedHashSlotsCount) {
     start(3, 200000, 256);
     open_file(1, path("h.kin"), "NEW");
