@@ -349,6 +349,59 @@ using StartUpTest = DsTest;
 
 // The start the program makes: LENEXT and NWR set, 99 CD-arrays, nine data
 // files of which the first is a scratch file on unit 31.
+// A sector new to its file holds IZERO in every word not written, whether
+// its buffer is one of fresh memory, one given back by a file closed before
+// (holding that file's words) or one stolen; with IZERO 0 and IZERO -1.
+TEST_F(StartUpTest, NewSectorsHoldTheZeroWordWhateverTheBuffer) {
+    for (const Word izero : {Word{0}, Word{-1}}) {
+        SCOPED_TRACE(izero);
+        reset_datastore();
+        Word v = 120000;
+        IDHS00("LENEXT", v, 1);
+        v = 256;
+        IDHS00("NWR", v, 1);
+        v = izero;
+        IDHS00("IZERO", v, 1);
+        dhs_par().LENGT = 20000;
+        std::vector<Word> mnws(3, 1), mmdfu(3, 0);
+        Word nsf = 0, nwr = 0;
+        OPEN00(0, 3, nsf, nwr, {}, mnws, {}, mmdfu, {});
+        ASSERT_EQ(IERR(), 0);
+        const Word nbuf = dhs_state().nbuf;
+        ASSERT_GT(nbuf, dhs_state().nbuf_main + 10);  // the extended area is in use
+        // A first file fills half the buffers with words that are not zero.
+        ASSERT_EQ(open_file(1, path("a" + std::to_string(-izero) + ".kin"), "NEW"), "EMPTY");
+        const std::vector<Word> full(256, 77);
+        for (Word sec = 0; sec < nbuf / 2; ++sec) {
+            Word ipt = sec * 256 + 1;
+            MAWT02(1, ipt, 256, full);
+        }
+        MACL02(1);
+        ASSERT_EQ(IERR(), 0);
+        // A second file writes one word into each of more new sectors than
+        // there are buffers: given back ones, fresh ones, then stolen ones.
+        ASSERT_EQ(open_file(2, path("b" + std::to_string(-izero) + ".kin"), "NEW"), "EMPTY");
+        // (From sector 16 on: the file's head and account lie before.)
+        const Word sectors = 16 + nbuf + nbuf / 2;
+        for (Word sec = 16; sec < sectors; ++sec) {
+            const std::vector<Word> one{sec + 1000};
+            Word ipt = sec * 256 + 256;  // the sector's last word
+            MAWT02(2, ipt, 1, one);
+        }
+        ASSERT_EQ(IERR(), 0);
+        std::vector<Word> back(256);
+        for (Word sec = 16; sec < sectors; ++sec) {
+            Word ipt = sec * 256 + 1;
+            MARD02(2, ipt, 256, back);
+            ASSERT_EQ(IERR(), 0);
+            for (Word i = 0; i < 256; ++i)
+                ASSERT_EQ(back[static_cast<std::size_t>(i)], i == 255 ? sec + 1000 : izero) << "sector " << sec << " word " << i;
+        }
+        MACL02(2);
+        ASSERT_EQ(IERR(), 0);
+    }
+}
+
 TEST_F(StartUpTest, ProgramStartUp) {
     Word v = 10000000;
     IDHS00("LENEXT", v, 1);
