@@ -122,7 +122,9 @@ Word buffers_ready() { return dhs_state().buffers_ready; }
 namespace {
 
 // Words of the extended area made present ahead of the buffer set up last.
-constexpr Word kWarmAhead = Word{1} << 19;  // 4 MB: two large pages
+constexpr Word kWarmAhead = Word{1} << 19;      // 4 MB: two large pages
+constexpr Word kWarmAheadMain = Word{1} << 17;  // 1 MB of small pages in the main area
+constexpr Word kColdBuffers = 16;
 
 // Sets up the next buffer in index order: a free buffer linked to itself.
 Word set_up_next_buffer() {
@@ -130,8 +132,9 @@ Word set_up_next_buffer() {
     BufferArea& w = s.w;
     const Word b = buffer_index(s.buffers_ready++);
     // The buffers after this one are set up next: their memory is made
-    // present in the background while this one is in use.
-    w.prepare_extended(b, kWarmAhead);
+    // present in the background while this one is in use (not for the
+    // first few of a run, which a short job may be all it takes).
+    if (s.buffers_ready > kColdBuffers) w.prepare(b, b >= kExtendedBase ? kWarmAhead : kWarmAheadMain);
     s.fresh_buffer = 0;
     if (b >= kExtendedBase) {
         const Word at = b - kExtendedBase;

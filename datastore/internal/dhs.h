@@ -127,11 +127,14 @@ public:
     // cannot be had (nothing allocated then).
     bool allocate_extended(Word n);
     Word extended_length() const { return static_cast<Word>(ext_.size()); }
-    // The pages of N words of the extended area from index K on made present
+    // The pages of N words from index K on (within K's area) made present
     // ahead of their first use, in the background (no word changes).
-    void prepare_extended(Word k, Word n) {
-        if (k >= kExtendedBase && n > 0)
+    void prepare(Word k, Word n) {
+        if (n <= 0) return;
+        if (k >= kExtendedBase)
             ext_.prepare(static_cast<std::size_t>(k - kExtendedBase), static_cast<std::size_t>(n));
+        else if (k >= 1)
+            main_.prepare(static_cast<std::size_t>(k - 1), static_cast<std::size_t>(n));
     }
     void release_extended() { ext_.release(); }
 
