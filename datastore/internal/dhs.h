@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -297,6 +298,9 @@ struct DhsState {
     Word last_errno = 0;
     // System I/O level: the name each unit entry was opened under.
     std::map<Word, std::string> unit_names;
+    // The direct-access unit entries opened SCRATCH: their files have no
+    // name in any folder and are gone when closed.
+    std::set<Word> scratch_units;
 
     // The names of the text data groups (code 41), from the source the
     // result data layer installs, built once at their first use.

@@ -402,6 +402,50 @@ TEST_F(StartUpTest, NewSectorsHoldTheZeroWordWhateverTheBuffer) {
     }
 }
 
+// Emptying the pool in the middle of a run writes a scratch file's changes
+// back like any other file's: they are read again afterwards. Only the
+// close of every file drops them (the file is gone then), and a named
+// file closed with it keeps every word.
+TEST_F(PoolTest, ScratchChangesSurviveAnEmptiedPool) {
+    start(3, 8 * 261 + 1000, 256);
+    ASSERT_EQ(IERR(), 0);
+    ASSERT_EQ(open_file(1, path("s.kin"), "SCRATCH"), "EMPTY");
+    ASSERT_EQ(open_file(2, path("n.kin"), "NEW"), "EMPTY");
+    std::vector<Word> a(256);
+    std::iota(a.begin(), a.end(), 100);
+    for (Word f : {1, 2})
+        for (Word sec = 8; sec <= 11; ++sec) {
+            Word ipt = sec * 256 + 1;
+            MAWT02(f, ipt, 256, a);
+        }
+    ASSERT_EQ(IERR(), 0);
+    CLOS02();
+    ASSERT_EQ(IERR(), 0);
+    std::vector<Word> back(256);
+    for (Word f : {1, 2})
+        for (Word sec = 8; sec <= 11; ++sec) {
+            Word ipt = sec * 256 + 1;
+            MARD02(f, ipt, 256, back);
+            ASSERT_EQ(IERR(), 0);
+            EXPECT_EQ(back, a) << f << " " << sec;
+        }
+    for (Word f : {1, 2}) {
+        Word ipt = 12 * 256 + 1;
+        MAWT02(f, ipt, 256, a);
+    }
+    MACL02(0);
+    EXPECT_EQ(IERR(), 0);
+    ASSERT_EQ(open_file(2, path("n.kin"), "OLD"), "OLD");
+    for (Word sec = 8; sec <= 12; ++sec) {
+        Word ipt = sec * 256 + 1;
+        MARD02(2, ipt, 256, back);
+        ASSERT_EQ(IERR(), 0);
+        EXPECT_EQ(back, a) << sec;
+    }
+    MACL02(2);
+    EXPECT_EQ(IERR(), 0);
+}
+
 TEST_F(StartUpTest, ProgramStartUp) {
     Word v = 10000000;
     IDHS00("LENEXT", v, 1);
