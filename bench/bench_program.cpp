@@ -33,6 +33,32 @@
 // Also the start-up and stop of a session that only EXITs (BM_StartupExitOnly,
 // wall time of the whole process, best of twenty; target under 50 ms).
 //
+// And whole processes as a user runs them (start-up and exit included, an
+// empty folder, best of five), each against a bare std::from_chars parse of
+// every number of the model file in this process in the same run
+// (from_chars_MBps), with its target and met (1 when reached):
+//   WholeReadKif          READ KIF:                  ratio_to_from_chars, target 1/3
+//   WholeReadKifWriteKiu  READ KIF then WRITE KIU:   ratio_to_from_chars, target 1/4
+//   WholeReadKiu          READ KIU of the same model: ratio_to_read_kif
+//                         (READ KIF's time over its own), target 1 or more
+//
+// Measured with BRX_BENCH_NODES=360000 (a 199 MB KIF of 2.5 million records),
+// Release build, 8 cores shared with other work (load 4 to 9 during the run),
+// one run each back to back:
+//                              before                after
+//   READ KIF, whole process     1.03 s  0.17 of bare   0.68 s  0.30 of bare
+//   READ KIF + WRITE KIU        1.63 s  0.11 of bare   0.91 s  0.23 of bare
+//   READ KIU, whole process     0.87 s  (1.18 x KIF)   0.66 s  (1.03 x KIF)
+//   bare from_chars             1131 MB/s              963 MB/s
+//   peak resident size          91 MB                  91 MB
+//   start-up, EXIT only         24 ms                  37 ms (noise: side by side,
+//                                                      best of twenty, 39.8 and 38.1 ms)
+// Under a heavier load (from_chars 590-630 MB/s) the READ KIF whole process
+// went from 3.2 s to 1.35 s. Where the time went before: the first touch of
+// the data store's 80 MB of buffers (page faults and the fill of each new
+// sector, a quarter of the run), the write of the scratch working file's
+// buffers at exit, the byte-wise control-character check of each line.
+//
 // Size: BRX_BENCH_NODES in the environment (100,000 when not set).
 #include <benchmark/benchmark.h>
 
