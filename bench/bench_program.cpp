@@ -56,6 +56,32 @@
 //   WRITE KIU step in session    160 MB/s                298 MB/s
 //   bare to_chars                253-294 MB/s
 //
+// And whole processes as a user runs them (start-up and exit included, an
+// empty folder, best of five), each against a bare std::from_chars parse of
+// every number of the model file in this process in the same run
+// (from_chars_MBps), with its target and met (1 when reached):
+//   WholeReadKif          READ KIF:                  ratio_to_from_chars, target 1/3
+//   WholeReadKifWriteKiu  READ KIF then WRITE KIU:   ratio_to_from_chars, target 1/4
+//   WholeReadKiu          READ KIU of the same model: ratio_to_read_kif
+//                         (READ KIF's time over its own), target 1 or more
+//
+// Measured with BRX_BENCH_NODES=360000 (a 199 MB KIF of 2.5 million records),
+// Release build, 8 cores shared with other work (load 4 to 9 during the run),
+// one run each back to back:
+//                              before                after
+//   READ KIF, whole process     1.03 s  0.17 of bare   0.68 s  0.30 of bare
+//   READ KIF + WRITE KIU        1.63 s  0.11 of bare   0.91 s  0.23 of bare
+//   READ KIU, whole process     0.87 s  (1.18 x KIF)   0.66 s  (1.03 x KIF)
+//   bare from_chars             1131 MB/s              963 MB/s
+//   peak resident size          91 MB                  91 MB
+//   start-up, EXIT only         24 ms                  37 ms (noise: side by side,
+//                                                      best of twenty, 39.8 and 38.1 ms)
+// Under a heavier load (from_chars 590-630 MB/s) the READ KIF whole process
+// went from 3.2 s to 1.35 s. Where the time went before: the first touch of
+// the data store's 80 MB of buffers (page faults and the fill of each new
+// sector, a quarter of the run), the write of the scratch working file's
+// buffers at exit, the byte-wise control-character check of each line.
+//
 // Size: BRX_BENCH_NODES in the environment (100,000 when not set).
 #include <benchmark/benchmark.h>
 
@@ -65,6 +91,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -165,6 +192,45 @@ double read_file(const fs::path& dir, const std::string& path, bool formatted, b
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
+// Seconds to parse every number field of the formatted file at PATH with
+// std::from_chars, one thread, the file read in chunks: the bare parse the
+// whole-process figures are set against.
+double from_chars_file(const std::string& path) {
+    constexpr std::size_t kChunk = std::size_t{1} << 20;
+    const auto t0 = Clock::now();
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0) std::abort();
+    std::vector<char> buf(kChunk + 4096);
+    std::size_t have = 0;
+    float sum = 0;
+    for (;;) {
+        const ssize_t got = ::read(fd, buf.data() + have, kChunk);
+        if (got < 0) std::abort();
+        have += std::size_t(got);
+        std::size_t pos = 0;
+        for (;;) {
+            const void* nl = std::memchr(buf.data() + pos, '\n', have - pos);
+            if (nl == nullptr) break;
+            const std::size_t end = std::size_t(static_cast<const char*>(nl) - buf.data());
+            for (std::size_t f = pos + 8; f + 16 <= end; f += 16) {
+                const char* p = buf.data() + f;
+                const char* e = p + 16;
+                while (p < e && *p == ' ') ++p;
+                float v = 0;
+                std::from_chars(p, e, v);
+                sum += v;
+            }
+            pos = end + 1;
+        }
+        std::memmove(buf.data(), buf.data() + pos, have - pos);
+        have -= pos;
+        if (got == 0) break;
+    }
+    benchmark::DoNotOptimize(sum);
+    ::close(fd);
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
 std::string contents(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -189,6 +255,18 @@ struct Results {
     }};
     double peak_mb = 0;
     std::string error;
+    // Whole processes, as a user runs them (start-up and exit included):
+    // READ KIF; READ KIF then WRITE KIU; READ KIU. And the bare parse.
+    std::array<double, 3> whole{};
+    double from_chars_seconds = 0;
+};
+
+// The sessions timed whole: their command lines, and the KIU file the third
+// one reads (the one the step session wrote).
+constexpr std::array<const char*, 3> kWholeSessions{
+    " READ KIF-FORMATTED ' ' model ALL\n",
+    " READ KIF-FORMATTED ' ' model ALL\n WRITE KIU-UNFORMATTED ' ' whole ALL\n",
+    " READ KIU-UNFORMATTED ' ' step ALL\n",
 };
 
 bench::Scratch& scratch() {
@@ -233,6 +311,16 @@ Results run_all() {
     }
     const std::string run = "cd '" + dir.string() + "' && '" + program().string() +
                             "' /NAME=bench /FORCED-EXIT /COMMAND=cmds > screen.txt 2>&1";
+    std::array<std::string, kWholeSessions.size()> whole_runs;
+    for (std::size_t k = 0; k < kWholeSessions.size(); ++k) {
+        const std::string name = "whole" + std::to_string(k);
+        if (std::FILE* f = std::fopen(file((name + ".JNL").c_str()).c_str(), "w")) {
+            std::fputs(kWholeSessions[k], f);
+            std::fclose(f);
+        }
+        whole_runs[k] = "cd '" + dir.string() + "' && '" + program().string() + "' /NAME=w" + std::to_string(k) +
+                        " /FORCED-EXIT /COMMAND=" + name + " > " + name + ".txt 2>&1";
+    }
     // Rounds of everything, each timed part after the files written before
     // it reached the disk (so that no part pays for another's writing).
     for (int k = 0; k < kRounds && r.error.empty(); ++k) {
@@ -252,6 +340,17 @@ Results run_all() {
         best(r.steps[0].put_seconds, read_file(dir, file("model.KIF"), true, true));
         ::sync();
         best(r.steps[2].put_seconds, read_file(dir, file("step.KIU"), false, true));
+        ::sync();
+        best(r.from_chars_seconds, from_chars_file(file("model.KIF")));
+        for (std::size_t j = 0; j < whole_runs.size() && r.error.empty(); ++j) {
+            // An empty folder as far as the session goes: no working file of its name.
+            for (const auto& e : fs::directory_iterator(dir))
+                if (e.path().filename().string().rfind("w" + std::to_string(j) + ".", 0) == 0) fs::remove(e.path());
+            ::sync();
+            const auto t0 = Clock::now();
+            if (std::system(whole_runs[j].c_str()) != 0) r.error = "a whole-process run failed: see whole" + std::to_string(j) + ".txt";
+            best(r.whole[j], std::chrono::duration<double>(Clock::now() - t0).count());
+        }
     }
     rusage ru{};
     ::getrusage(RUSAGE_CHILDREN, &ru);
@@ -583,12 +682,51 @@ void BM_WriteKifWhole(benchmark::State& s) { report_writer(s, 0); }
 void BM_WriteKiuWhole(benchmark::State& s) { report_writer(s, 1); }
 void BM_WriteKinWhole(benchmark::State& s) { report_writer(s, 2); }
 
+// The whole-process figures against their targets, each set against the
+// bare std::from_chars parse of the model file measured in the same run:
+//   ReadKif       READ KIF, MB of KIF a second: ratio_to_from_chars, target 1/3
+//   ReadKifWriteKiu  READ KIF then WRITE KIU: the same, target 1/4
+//   ReadKiu       READ KIU of the same model: ratio_to_read_kif (its time
+//                 against READ KIF's), target 1 or more
+void report_whole(benchmark::State& state, std::size_t k) {
+    const Results& r = results();
+    for (auto _ : state) state.SetIterationTime(r.whole[k] > 0 ? r.whole[k] : 1e-9);
+    if (!r.error.empty()) {
+        state.SkipWithError(r.error.c_str());
+        return;
+    }
+    std::error_code ec;
+    const double kif_mb = double(fs::file_size(scratch().file("model.KIF"), ec)) / 1.0e6;
+    const double bare = kif_mb / r.from_chars_seconds;
+    state.counters["from_chars_MBps"] = bare;
+    state.counters["peak_MB"] = r.peak_mb;
+    state.counters["seconds"] = r.whole[k];
+    if (k < 2) {
+        const double rate = kif_mb / r.whole[k];
+        state.counters["KIF_MBps"] = rate;
+        state.counters["ratio_to_from_chars"] = rate / bare;
+        state.counters["target"] = k == 0 ? 1.0 / 3.0 : 0.25;
+        state.counters["met"] = rate / bare >= (k == 0 ? 1.0 / 3.0 : 0.25) ? 1 : 0;
+    } else {
+        state.counters["ratio_to_read_kif"] = r.whole[0] / r.whole[k];
+        state.counters["target"] = 1;
+        state.counters["met"] = r.whole[0] / r.whole[k] >= 1.0 ? 1 : 0;
+    }
+}
+
+void BM_WholeReadKif(benchmark::State& s) { report_whole(s, 0); }
+void BM_WholeReadKifWriteKiu(benchmark::State& s) { report_whole(s, 1); }
+void BM_WholeReadKiu(benchmark::State& s) { report_whole(s, 2); }
+
 void BM_ReadKif(benchmark::State& s) { report_step(s, 0); }
 void BM_WriteKiu(benchmark::State& s) { report_step(s, 1); }
 void BM_ReadKiu(benchmark::State& s) { report_step(s, 2); }
 void BM_WriteKif(benchmark::State& s) { report_step(s, 3); }
 
 BENCHMARK(BM_StartupExitOnly)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_WholeReadKif)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_WholeReadKifWriteKiu)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_WholeReadKiu)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_ReadKif)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_WriteKiu)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_ReadKiu)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();

@@ -41,9 +41,8 @@ void BufferArea::clear_main() {
 bool BufferArea::allocate_extended(Word n) {
     ext_.release();
     if (n <= 0) return true;
-    if (!ext_.resize(static_cast<std::size_t>(n))) return false;
-    ext_.prefer_large_pages();
-    return true;
+    ext_.prefer_large_pages();  // tens of megabytes, taken a buffer at a time from the start
+    return ext_.resize(static_cast<std::size_t>(n));
 }
 
 }  // namespace brx

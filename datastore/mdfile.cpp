@@ -583,6 +583,9 @@ void update_head(Word f) {
     if (write_head_first) update_head(f);
     if (IERR() < 0) return false;
     Word handled = 0;
+    // A scratch file is gone once closed: its changed buffers are dropped,
+    // not written to it first.
+    const bool gone_on_close = unit_is_scratch(w(k + entry::kUnitIndex));
     if (s.pool_header > 0) {
         Word b = w(k + entry::kChainFwd);
         while (b != k) {
@@ -594,7 +597,7 @@ void update_head(Word f) {
             const Word next = w(b + buf::kFwd);
             s.packet = TransferPacket{0, k, 0, w(b + buf::kSector), 1, b, 0};
             if (s.par.IPSWMD != 0) MDTR02(2);
-            if (w(b + buf::kOwner) > 0) {
+            if (w(b + buf::kOwner) > 0 && !gone_on_close) {
                 const Word st = pool_write_back(b);
                 if (st < s.nwr) {
                     IERR() = ds::kWriteBackFailed;
@@ -713,6 +716,10 @@ void MAOP02(Word ifile, Word& nws, Word iu, FixedText& cname, FixedText& cstat) 
     if (st != 0) maop_error(st);
 }
 
+namespace {
+void empty_pool(bool closing);
+}  // namespace
+
 void MACL02(Word ifil) {
     if (IERR() < 0) return;
     ++dhs_state().write_generation;
@@ -757,7 +764,7 @@ void MACL02(Word ifil) {
         dhs_error_return("MACL02", IERR());
         return;
     }
-    if (s.pool_header > 0) CLOS02();
+    if (s.pool_header > 0) empty_pool(true);
     if (IERR() < 0) {
         dhs_error_return("MACL02", IERR());
         return;
@@ -778,7 +785,14 @@ void MACL02(Word ifil) {
     if (!closed) dhs_error_return("MACL02", IERR());
 }
 
-void CLOS02() {
+void CLOS02() { empty_pool(false); }
+
+namespace {
+
+// Every buffer written back where it holds changes and given back to the
+// free chain. CLOSING: every file is closed next, so the changes of a
+// scratch file (gone once closed) are dropped instead of written.
+void empty_pool(bool closing) {
     if (IERR() < 0) return;
     DhsState& s = dhs_state();
     BufferArea& w = s.w;
@@ -791,7 +805,7 @@ void CLOS02() {
         if (owner == 0) return true;
         s.packet = TransferPacket{0, std::abs(owner), 0, w(b + buf::kSector), 1, b, 0};
         if (s.par.IPSWMD != 0) MDTR02(2);
-        if (owner > 0) {
+        if (owner > 0 && !(closing && unit_is_scratch(w(owner + entry::kUnitIndex)))) {
             const Word st = pool_write_back(b);
             if (st < s.nwr) {
                 IERR() = ds::kFailed;
@@ -814,6 +828,8 @@ void CLOS02() {
     for (Word i = 0; i < nh; ++i) hash_word(i) = 0;
     if (talk) dhs_print("     LEAVING CLOS02");
 }
+
+}  // namespace
 
 void HCHK02() {
     DhsState& s = dhs_state();

@@ -121,11 +121,26 @@ Word buffers_ready() { return dhs_state().buffers_ready; }
 
 namespace {
 
+// Words of the extended area made present ahead of the buffer set up last.
+constexpr Word kWarmAhead = Word{1} << 19;      // 4 MB: two large pages
+constexpr Word kWarmAheadMain = Word{1} << 17;  // 1 MB of small pages in the main area
+constexpr Word kColdBuffers = 16;
+
 // Sets up the next buffer in index order: a free buffer linked to itself.
 Word set_up_next_buffer() {
     DhsState& s = dhs_state();
     BufferArea& w = s.w;
     const Word b = buffer_index(s.buffers_ready++);
+    // The buffers after this one are set up next: their memory is made
+    // present in the background while this one is in use (not for the
+    // first few of a run, which a short job may be all it takes).
+    if (s.buffers_ready > kColdBuffers) w.prepare(b, b >= kExtendedBase ? kWarmAhead : kWarmAheadMain);
+    s.fresh_buffer = 0;
+    if (b >= kExtendedBase) {
+        const Word at = b - kExtendedBase;
+        if (at >= s.extended_fresh_from) s.fresh_buffer = b;
+        s.extended_fresh_from = std::max(s.extended_fresh_from, at + s.nwr + kBufferHead);
+    }
     w(b + buf::kSector) = 0;
     w(b + buf::kOwner) = 0;
     w(b + buf::kStamp) = 0;
@@ -378,6 +393,7 @@ Word IBGT02(Word k, Word sec, Word ib, Word) {
     DhsState& s = dhs_state();
     BufferArea& w = s.w;
     const Word h = s.pool_header;
+    s.fresh_buffer = 0;  // set again below only for a buffer set up now on fresh memory
     Word b = 0;
     if (ib > 0) {
         b = ib;
@@ -617,10 +633,12 @@ Word IBWT02(Word k, Word nw, std::span<Word> a, Word& ipt) {
                 trace(3);
                 if (read_sector(k, sec, b) < 0) return pool_status::kReadFailed;
                 trace(5);
-            } else {
+            } else if (b != s.fresh_buffer || s.par.IZERO != 0) {
+                // (A buffer of fresh memory reads 0 already.)
                 std::span<Word> data = w.words(b + buf::kData, nwr);
                 std::fill(data.begin(), data.end(), s.par.IZERO);
             }
+            s.fresh_buffer = 0;
         } else {
             pk.buffer = b;
             trace(1);

@@ -182,6 +182,8 @@ Word IOPT00(Word v, Word ordinal) {
     return v != 0 ? v : slot;
 }
 
+bool unit_is_scratch(Word indu) { return dhs_state().scratch_units.count(indu) > 0; }
+
 std::string unit_file_name(Word indu) {
     const auto& names = dhs_state().unit_names;
     const auto it = names.find(indu);
@@ -291,6 +293,10 @@ Word ICAT00(Word indu, Word nws, Word& mxphys, Word iu, std::string_view cname, 
     w(indu + unit::kCount) = -1;
     w(indu + unit::kHandle) = handle;
     s.unit_names[indu] = name;
+    if (iorg == 2 && keyword == "SCRATCH")
+        s.scratch_units.insert(indu);
+    else
+        s.scratch_units.erase(indu);
     return 0;
 }
 
@@ -432,6 +438,7 @@ Word ICLS00(Word indx) {
         CIOCLS(w(indx + unit::kHandle), err, st);
     }
     s.unit_names.erase(indx);
+    s.scratch_units.erase(indx);
     return 0;
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -114,17 +115,46 @@ int write_text_line(int unit, std::string_view text, int columns, bool indent) {
     return recio::write_line(unit, std::string_view(line, off + cols));
 }
 
+namespace {
+
+bool control_byte(char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return (b < 0x20 && b != '\t') || b == 0x7f;
+}
+
+// Whether LINE holds a control byte other than a tab. Eight bytes at a time:
+// a word none of whose bytes lies below 0x20 or equals 0x7f holds none (the
+// usual case); a word that may is looked at byte by byte.
+bool has_control_byte(std::string_view line) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    for (; end - p >= 8; p += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        const std::uint64_t below_blank = (w - kOnes * 0x20) & ~w & kHigh;
+        const std::uint64_t x = w ^ (kOnes * 0x7f);
+        const std::uint64_t del = (x - kOnes) & ~x & kHigh;
+        if ((below_blank | del) != 0)
+            for (int i = 0; i < 8; ++i)
+                if (control_byte(p[i])) return true;
+    }
+    for (; p < end; ++p)
+        if (control_byte(*p)) return true;
+    return false;
+}
+
+}  // namespace
+
 int parse_number_line(std::string_view line, int width, NumberLine& out, int* bad_field) {
     if (!valid_width(width)) return kBadWidth;
     // NUL and other control bytes are no part of a line of a formatted file
     // (a tab is taken as a blank by the number reader): binary garbage is
     // an error, never a line of zeros.
-    for (const char c : line) {
-        const auto b = static_cast<unsigned char>(c);
-        if ((b < 0x20 && b != '\t') || b == 0x7f) {
-            if (bad_field) *bad_field = -1;
-            return kBadField;
-        }
+    if (has_control_byte(line)) {
+        if (bad_field) *bad_field = -1;
+        return kBadField;
     }
     out.name.fill(' ');
     std::copy_n(line.data(), std::min<std::size_t>(line.size(), kNameChars), out.name.data());

@@ -973,6 +973,23 @@ template <class T>
     return 0;
 }
 
+// Words 2..NWR of the record at FROM copied to the record at TO, values of
+// type S (the table's precision). False when a read failed (the data
+// store's flag tells); a failed write leaves the flag set.
+template <class S>
+[[nodiscard]] bool copy_words(const PointerTableHeader& h, Word from, Word to, Word nwr) {
+    constexpr Word kCopyPiece = 16384;
+    std::vector<S> buf(static_cast<std::size_t>(std::clamp<Word>(nwr - 1, 0, kCopyPiece)));
+    for (Word j = 2; j <= nwr && dhs_error() >= 0; j += kCopyPiece) {
+        const Word k = std::min<Word>(kCopyPiece, nwr - j + 1);
+        const auto piece = std::span<S>(buf.data(), static_cast<std::size_t>(k));
+        read_values<S>(h, from + j - 1, k, piece);
+        if (dhs_error() < 0) return false;
+        write_values<S>(h, to + j - 1, k, std::span<const S>(piece));
+    }
+    return true;
+}
+
 // The record at ADDR (NWR words) moved to a new area of NW words in slot S:
 // the new area is filled and the table pointed at it before the old one is
 // given back, so a failure on the way leaves the old record whole. ADDR and
@@ -984,15 +1001,13 @@ template <class T>
     if (fresh == 0) return p.fail(store_failure(-rc::kRecordAllocation, "     Error in allocation of result file record."));
     const std::array<double, 1> len{static_cast<double>(nw)};
     write_values<double>(h, fresh, 1, len);
-    std::array<double, 300> buf{};
-    for (Word j = 2; j <= nwr && dhs_error() >= 0; j += static_cast<Word>(buf.size())) {
-        const Word k = std::min<Word>(static_cast<Word>(buf.size()), nwr - j + 1);
-        read_values<double>(h, addr + j - 1, k, std::span<double>(buf.data(), static_cast<std::size_t>(k)));
-        if (dhs_error() < 0) {
-            release(h, fresh, nw);
-            return p.fail(store_failure(-rc::kAddressableRead, "     Error reading from results file."));
-        }
-        write_values<double>(h, fresh + j - 1, k, std::span<const double>(buf.data(), static_cast<std::size_t>(k)));
+    // The words after the length word move as they are, in the table's own
+    // precision (a packed word that reads as a signalling NaN keeps its bits),
+    // in pieces of a few sectors.
+    const bool copied = h.double_precision() ? copy_words<double>(h, addr, fresh, nwr) : copy_words<float>(h, addr, fresh, nwr);
+    if (!copied) {
+        release(h, fresh, nw);
+        return p.fail(store_failure(-rc::kAddressableRead, "     Error reading from results file."));
     }
     if (dhs_error() < 0) {
         const int code = store_failure(-rc::kAddressableWrite, "     Error writing to addressable results file.");

@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -127,6 +128,15 @@ public:
     // cannot be had (nothing allocated then).
     bool allocate_extended(Word n);
     Word extended_length() const { return static_cast<Word>(ext_.size()); }
+    // The pages of N words from index K on (within K's area) made present
+    // ahead of their first use, in the background (no word changes).
+    void prepare(Word k, Word n) {
+        if (n <= 0) return;
+        if (k >= kExtendedBase)
+            ext_.prepare(static_cast<std::size_t>(k - kExtendedBase), static_cast<std::size_t>(n));
+        else if (k >= 1)
+            main_.prepare(static_cast<std::size_t>(k - 1), static_cast<std::size_t>(n));
+    }
     void release_extended() { ext_.release(); }
 
 private:
@@ -248,6 +258,12 @@ struct DhsState {
     // gets buffers back at its tail, so the untaken ones are always first).
     Word buffers_ready = 0;
     bool pool_opened_once = false;  // the extended area is asked for once a run
+    // The extended area's words from this offset on have never held a
+    // buffer since the area was taken (they read 0); and the buffer set up
+    // last when its data words were such fresh zeros (0: none). A sector
+    // new to its file then needs no fill when IZERO is 0.
+    Word extended_fresh_from = 0;
+    Word fresh_buffer = 0;
 
     // Initialisation state. The data library's name, version and date come
     // from the result data layer at its start (set_data_library_version).
@@ -282,6 +298,9 @@ struct DhsState {
     Word last_errno = 0;
     // System I/O level: the name each unit entry was opened under.
     std::map<Word, std::string> unit_names;
+    // The direct-access unit entries opened SCRATCH: their files have no
+    // name in any folder and are gone when closed.
+    std::set<Word> scratch_units;
 
     // The names of the text data groups (code 41), from the source the
     // result data layer installs, built once at their first use.

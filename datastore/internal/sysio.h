@@ -75,6 +75,10 @@ Word ICLS00(Word indx);
 // value. Ordinals outside 1..100 give 0 and store nothing.
 Word IOPT00(Word v, Word ordinal);
 
+// Whether the unit at INDU is a direct-access file opened SCRATCH (no name
+// in any folder: what it holds is gone when it is closed).
+[[nodiscard]] bool unit_is_scratch(Word indu);
+
 // The name under which the unit at INDU was opened (generated scratch names
 // included); empty when none.
 std::string unit_file_name(Word indu);

@@ -3,16 +3,28 @@
 // anonymous pages from the system, so a run pays only for the pages it
 // touches, and a start-up that only EXITs touches almost none of them.
 //
+// A large area (the extended buffers) may ask for large pages: the system
+// then gives its memory in pieces of two megabytes, one page fault each
+// instead of five hundred. And a user of the storage that takes it in
+// order (the buffer pool sets its buffers up in index order) may have the
+// pages just ahead of its use made present by a background thread, so that
+// the system's clearing of fresh memory runs beside the work instead of in
+// it. Neither changes a word: a page made present reads 0 as before.
+//
 // What holds:
 //  - every word of a new or grown region reads 0;
 //  - resize() keeps the words up to the smaller length; clear() sets all of
 //    them to 0 again, giving the touched pages back to the system;
 //  - a failed mapping leaves the storage empty and says so (no exception);
-//  - the storage owns its mapping (moved, never copied; unmapped at the end).
+//  - the storage owns its mapping (moved, never copied; unmapped at the end);
+//  - the background thread only ever asks the system to make pages present
+//    (it never reads or writes a word); it is stopped and joined before the
+//    mapping moves, is cleared or goes.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 
 namespace brx {
@@ -21,16 +33,12 @@ class ZeroWords {
 public:
     using Word = std::int64_t;
 
-    ZeroWords() = default;
+    ZeroWords();
     ZeroWords(const ZeroWords&) = delete;
     ZeroWords& operator=(const ZeroWords&) = delete;
-    ZeroWords(ZeroWords&& other) noexcept { swap(other); }
-    ZeroWords& operator=(ZeroWords&& other) noexcept {
-        ZeroWords gone(std::move(other));
-        swap(gone);
-        return *this;
-    }
-    ~ZeroWords() { release(); }
+    ZeroWords(ZeroWords&& other) noexcept;
+    ZeroWords& operator=(ZeroWords&& other) noexcept;
+    ~ZeroWords();
 
     // N words, the first min(N, size()) kept, the rest 0; false (storage
     // left empty) when the system gives no memory.
@@ -39,9 +47,13 @@ public:
     void clear();
     // Nothing held.
     void release();
-    // Ask the system for large pages for the region (fewer page faults on
-    // first touch); a hint only.
-    void prefer_large_pages();
+    // Large pages for this storage from the next mapping on (a hint the
+    // system may ignore).
+    void prefer_large_pages() { large_pages_ = true; }
+    // The pages of words [FIRST, FIRST + N) made present in the background
+    // (without waiting for it); a later call moves the range on. Nothing
+    // happens where the system cannot do it.
+    void prepare(std::size_t first, std::size_t n);
 
     [[nodiscard]] std::size_t size() const { return size_; }
     [[nodiscard]] Word* data() { return words_; }
@@ -51,10 +63,14 @@ public:
     std::span<Word> span() { return {words_, size_}; }
 
 private:
+    class Warmer;  // the background thread of prepare()
+    void stop_warmer();
     void swap(ZeroWords& other) noexcept;
     Word* words_ = nullptr;
     std::size_t size_ = 0;   // words in use
     std::size_t bytes_ = 0;  // bytes mapped (whole pages)
+    bool large_pages_ = false;
+    std::unique_ptr<Warmer> warmer_;  // none until the first prepare()
 };
 
 }  // namespace brx

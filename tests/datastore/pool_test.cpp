@@ -204,6 +204,40 @@ TEST(ZeroWordsTest, ReadsZeroUntilWrittenAndKeepsWordsOnResize) {
     EXPECT_EQ(huge.size(), 0u);
 }
 
+// Pages made present in the background never change a word: words written
+// before and while the thread works keep their values, untouched ones read
+// 0, and growing, clearing, moving and dropping the storage while the
+// thread is at work are safe (it is stopped first).
+TEST(ZeroWordsTest, PreparedPagesKeepEveryWord) {
+    constexpr std::size_t kWords = 6'000'000;  // 48 MB: several large pages
+    ZeroWords z;
+    z.prefer_large_pages();
+    ASSERT_TRUE(z.resize(kWords));
+    z[7] = 11;
+    z.prepare(0, kWords);
+    // The caller goes on writing while the thread makes pages present.
+    for (std::size_t i = 0; i < kWords; i += 4099) z[i] = static_cast<ZeroWords::Word>(i) + 1;
+    z.prepare(kWords / 2, kWords);  // moved on; beyond the end is ignored
+    for (std::size_t i = 0; i < kWords; i += 4099) ASSERT_EQ(z[i], static_cast<ZeroWords::Word>(i) + 1) << i;
+    EXPECT_EQ(z[7], 11);
+    EXPECT_EQ(z[1], 0);
+    EXPECT_EQ(z[kWords - 2], 0);
+    z.prepare(0, kWords);
+    ASSERT_TRUE(z.resize(2 * kWords));
+    EXPECT_EQ(z[4099], 4100);
+    EXPECT_EQ(z[2 * kWords - 1], 0);
+    z.prepare(kWords, kWords);
+    ZeroWords moved(std::move(z));
+    EXPECT_EQ(moved[4099], 4100);
+    moved.prepare(0, 2 * kWords);
+    moved.clear();
+    EXPECT_EQ(moved[4099], 0);
+    moved.prepare(0, 2 * kWords);
+    moved.release();
+    EXPECT_EQ(moved.size(), 0u);
+    moved.prepare(0, 10);  // nothing held: nothing to do
+}
+
 TEST_F(PoolTest, SharedHashSlotsCount) {
     start(3, 200000, 256);
     open_file(1, path("h.kin"), "NEW");
@@ -366,6 +400,103 @@ using StartUpTest = DsTest;
 
 // The start the program makes: LENEXT and NWR set, 99 CD-arrays, nine data
 // files of which the first is a scratch file on unit 31.
+// A sector new to its file holds IZERO in every word not written, whether
+// its buffer is one of fresh memory, one given back by a file closed before
+// (holding that file's words) or one stolen; with IZERO 0 and IZERO -1.
+TEST_F(StartUpTest, NewSectorsHoldTheZeroWordWhateverTheBuffer) {
+    for (const Word izero : {Word{0}, Word{-1}}) {
+        SCOPED_TRACE(izero);
+        reset_datastore();
+        Word v = 120000;
+        IDHS00("LENEXT", v, 1);
+        v = 256;
+        IDHS00("NWR", v, 1);
+        v = izero;
+        IDHS00("IZERO", v, 1);
+        dhs_par().LENGT = 20000;
+        std::vector<Word> mnws(3, 1), mmdfu(3, 0);
+        Word nsf = 0, nwr = 0;
+        OPEN00(0, 3, nsf, nwr, {}, mnws, {}, mmdfu, {});
+        ASSERT_EQ(IERR(), 0);
+        const Word nbuf = dhs_state().nbuf;
+        ASSERT_GT(nbuf, dhs_state().nbuf_main + 10);  // the extended area is in use
+        // A first file fills half the buffers with words that are not zero.
+        ASSERT_EQ(open_file(1, path("a" + std::to_string(-izero) + ".kin"), "NEW"), "EMPTY");
+        const std::vector<Word> full(256, 77);
+        for (Word sec = 0; sec < nbuf / 2; ++sec) {
+            Word ipt = sec * 256 + 1;
+            MAWT02(1, ipt, 256, full);
+        }
+        MACL02(1);
+        ASSERT_EQ(IERR(), 0);
+        // A second file writes one word into each of more new sectors than
+        // there are buffers: given back ones, fresh ones, then stolen ones.
+        ASSERT_EQ(open_file(2, path("b" + std::to_string(-izero) + ".kin"), "NEW"), "EMPTY");
+        // (From sector 16 on: the file's head and account lie before.)
+        const Word sectors = 16 + nbuf + nbuf / 2;
+        for (Word sec = 16; sec < sectors; ++sec) {
+            const std::vector<Word> one{sec + 1000};
+            Word ipt = sec * 256 + 256;  // the sector's last word
+            MAWT02(2, ipt, 1, one);
+        }
+        ASSERT_EQ(IERR(), 0);
+        std::vector<Word> back(256);
+        for (Word sec = 16; sec < sectors; ++sec) {
+            Word ipt = sec * 256 + 1;
+            MARD02(2, ipt, 256, back);
+            ASSERT_EQ(IERR(), 0);
+            for (Word i = 0; i < 256; ++i)
+                ASSERT_EQ(back[static_cast<std::size_t>(i)], i == 255 ? sec + 1000 : izero) << "sector " << sec << " word " << i;
+        }
+        MACL02(2);
+        ASSERT_EQ(IERR(), 0);
+    }
+}
+
+// Emptying the pool in the middle of a run writes a scratch file's changes
+// back like any other file's: they are read again afterwards. Only the
+// close of every file drops them (the file is gone then), and a named
+// file closed with it keeps every word.
+TEST_F(PoolTest, ScratchChangesSurviveAnEmptiedPool) {
+    start(3, 8 * 261 + 1000, 256);
+    ASSERT_EQ(IERR(), 0);
+    ASSERT_EQ(open_file(1, path("s.kin"), "SCRATCH"), "EMPTY");
+    ASSERT_EQ(open_file(2, path("n.kin"), "NEW"), "EMPTY");
+    std::vector<Word> a(256);
+    std::iota(a.begin(), a.end(), 100);
+    for (Word f : {1, 2})
+        for (Word sec = 8; sec <= 11; ++sec) {
+            Word ipt = sec * 256 + 1;
+            MAWT02(f, ipt, 256, a);
+        }
+    ASSERT_EQ(IERR(), 0);
+    CLOS02();
+    ASSERT_EQ(IERR(), 0);
+    std::vector<Word> back(256);
+    for (Word f : {1, 2})
+        for (Word sec = 8; sec <= 11; ++sec) {
+            Word ipt = sec * 256 + 1;
+            MARD02(f, ipt, 256, back);
+            ASSERT_EQ(IERR(), 0);
+            EXPECT_EQ(back, a) << f << " " << sec;
+        }
+    for (Word f : {1, 2}) {
+        Word ipt = 12 * 256 + 1;
+        MAWT02(f, ipt, 256, a);
+    }
+    MACL02(0);
+    EXPECT_EQ(IERR(), 0);
+    ASSERT_EQ(open_file(2, path("n.kin"), "OLD"), "OLD");
+    for (Word sec = 8; sec <= 12; ++sec) {
+        Word ipt = sec * 256 + 1;
+        MARD02(2, ipt, 256, back);
+        ASSERT_EQ(IERR(), 0);
+        EXPECT_EQ(back, a) << sec;
+    }
+    MACL02(2);
+    EXPECT_EQ(IERR(), 0);
+}
+
 TEST_F(StartUpTest, ProgramStartUp) {
     Word v = 10000000;
     IDHS00("LENEXT", v, 1);

@@ -2,6 +2,8 @@
 // back out and written again; reading by reference; texts; bad input.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "datastore/datastore.h"
@@ -401,6 +403,45 @@ TEST_F(DirectRecords, PiecesOfARecord) {
     // Beyond the record: 7332.
     PREM73("AMATRIX", 10, r, 1, 3000, tail, m, ierr);
     EXPECT_EQ(ierr, 7332);
+}
+
+// A record lengthened piece by piece to far more words than one move of it
+// takes at a time keeps every word bit for bit, a packed word that reads as
+// a signalling NaN and a negative zero included.
+TEST_F(DirectRecords, RecordGrownInManyPiecesKeepsEveryBit) {
+    constexpr int kWords = 40000;
+    constexpr int kPiece = 1024;
+    std::vector<float> v(kWords);
+    for (int j = 0; j < kWords; ++j) v[static_cast<std::size_t>(j)] = static_cast<float>(j % 7919) + 0.25f;
+    v[1] = 1;  // the reference value
+    const auto bits = [](std::uint32_t u) {
+        float f = 0;
+        std::memcpy(&f, &u, sizeof f);
+        return f;
+    };
+    v[5] = bits(0x7f800001u);     // a signalling NaN's bits
+    v[20000] = bits(0x7fa00000u);
+    v[33333] = -0.0f;
+    v[0] = kPiece;
+    int maxnw = kPiece, ierr = 0;
+    PRES73("AMATRIX", kPiece, std::span<const float>(v.data(), kPiece), maxnw, ierr);
+    ASSERT_EQ(ierr, 0);
+    const std::array<int, 1> r{1};
+    for (int at = kPiece + 1; at <= kWords; at += kPiece) {
+        const int n = std::min(kPiece, kWords - at + 1);
+        int m = n;
+        PREM73("AMATRIX", at + n - 1, r, 1, at, std::span<const float>(v.data() + at - 1, static_cast<std::size_t>(n)), m,
+               ierr);
+        ASSERT_EQ(ierr, 0) << at;
+    }
+    std::vector<float> back(kWords);
+    int nw = 0;
+    GRES73("AMATRIX", nw, r, 1, back, kWords, ierr);
+    ASSERT_EQ(nw, kWords);
+    v[0] = static_cast<float>(kWords);  // the length word the last piece made
+    EXPECT_EQ(std::memcmp(back.data(), v.data(), sizeof(float) * kWords), 0);
+    EXPECT_EQ(std::memcmp(&back[5], &v[5], sizeof(float)), 0);
+    EXPECT_TRUE(std::signbit(back[33333]));
 }
 
 TEST_F(DirectRecords, SameReferenceTwiceAndEmptyTables) {

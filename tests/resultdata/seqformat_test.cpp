@@ -53,6 +53,36 @@ TEST(SeqFormatFields, ParseLine) {
     EXPECT_EQ(seqif::parse_number_line("GNODE", 20, nl), seqif::kBadWidth);
 }
 
+// A control byte anywhere in a line (within a whole eight-byte word of it,
+// at a word's edge or in the short tail) makes the line an error; a tab and
+// bytes from 0x80 up do not.
+TEST(SeqFormatFields, ControlBytesAnywhereInALine) {
+    const std::string good = "GNODE     1.00000000E+00  2.00000000E+00  3.00000000E+00 -4.00000000E+00";
+    seqif::NumberLine nl;
+    ASSERT_EQ(seqif::parse_number_line(good, 16, nl), 0);
+    struct Case {
+        unsigned char byte;
+        bool refused;
+    };
+    const Case cases[] = {{0x00, true}, {0x01, true}, {0x0a, true}, {0x0d, true}, {0x1f, true}, {0x7f, true},
+                          {'\t', false}, {0x80, false}, {0xa0, false}, {0xff, false}};
+    for (const Case& c : cases)
+        for (std::size_t at : {std::size_t{0}, std::size_t{7}, std::size_t{8}, std::size_t{15}, std::size_t{16}, std::size_t{29},
+                               good.size() - 9, good.size() - 2, good.size() - 1}) {
+            std::string line = good;
+            line[at] = static_cast<char>(c.byte);
+            int bad = 5;
+            const int st = seqif::parse_number_line(line, 16, nl, &bad);
+            if (c.refused) {
+                EXPECT_EQ(st, seqif::kBadField) << int(c.byte) << " at " << at;
+                EXPECT_EQ(bad, -1) << int(c.byte) << " at " << at;
+            } else {
+                // Not a control byte: refused only as a number field's text, never as a line error.
+                EXPECT_NE(bad, -1) << int(c.byte) << " at " << at;
+            }
+        }
+}
+
 // ---- Writing: the layout of each record class -------------------------------
 
 struct WriteCase {
