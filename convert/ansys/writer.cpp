@@ -1193,6 +1193,17 @@ int Translation::run() {
         int h = 0;
         if (count_of(name, &h) > 0) highest = std::max(highest, h);
     }
+    // Constraints are written with the load cases only: a model that has
+    // constraints and no load case gets one load case to carry them.
+    if (highest == 0) {
+        const int nn = static_cast<int>(node_ext_.size()) - 1;
+        for (int i = 1; i <= nn && highest == 0; ++i) {
+            const Got b = get("BNBCD", {i});
+            if (b.st != 0 && b.st != rc::kMoreSameIdent && b.st != rc::kLastSameIdent) continue;
+            for (int k = 1; k <= std::min(6, b.i(2)); ++k)
+                if (b.i(2 + k) == 1 || b.i(2 + k) == 2) highest = 1;
+        }
+    }
     const AnsysState& st = st_;
     if (highest > 0 && st.loadsteps) {
         (void)CLSFIL(side_);

@@ -329,6 +329,32 @@ TEST(WriteAnsys, RoundTripKeepsEveryTranslatedRecord) {
     }
 }
 
+// A model with constraints and no loads: the constraints, which are written
+// with the load cases, get a load case of their own and come back.
+TEST(WriteAnsys, ConstraintsWithoutLoadsAreKept) {
+    std::string model;
+    std::istringstream in(kModel);
+    for (std::string l; std::getline(in, l);)
+        if (l.rfind("F,", 0) != 0 && l.rfind("SF", 0) != 0 && l.rfind("ACEL", 0) != 0 && l.rfind("D,4,", 0) != 0)
+            model += l + "\n";
+    TempDir dir;
+    write_file(dir.file("model.cdb"), model);
+    const RunResult w = batch(dir,
+                              " READ ANSYS ' ' model 0 1\n WRITE KIF-FORMATTED ' ' a ALL\n"
+                              " WRITE ANSYS ' ' Back 1 0 1 1 1 ' ' 0 1 ' ' ls\n");
+    ASSERT_EQ(w.exit_code, 0) << w.out;
+    const auto a = named(read_kif(dir.file("a.KIF")), "BNBCD");
+    ASSERT_FALSE(a.empty());
+    EXPECT_TRUE(named(read_kif(dir.file("a.KIF")), "BNLOAD").empty());
+    ASSERT_TRUE(std::filesystem::exists(dir.file("ls.s01"))) << w.out;
+    EXPECT_TRUE(has(read_file(dir.file("ls.s01")), "d,     1,UX\n")) << read_file(dir.file("ls.s01"));
+    const RunResult r = batch(dir, " READ ANSYS ' ' back 1 1 ' ' ls 1\n WRITE KIF-FORMATTED ' ' b ALL\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    const auto b = named(read_kif(dir.file("b.KIF")), "BNBCD");
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t k = 0; k < a.size(); ++k) EXPECT_EQ(a[k].v, b[k].v) << k;
+}
+
 TEST(WriteAnsys, NameModelGivesLowerCaseMainAndLoadcaseFiles) {
     TempDir dir;
     write_file(dir.file("model.cdb"), kModel);
