@@ -541,9 +541,40 @@ bool read_plain(std::string_view field, double& v) noexcept {
     return true;
 }
 
+// The 1PE16.8 field of the interface files as the writer gives it: a blank,
+// a blank or sign, d.dddddddd, E, a sign and two exponent digits, in exactly
+// sixteen columns. The nine digits as an integer and the power of ten of the
+// field are exact in a double when the exponent lies within 8 +- 22, so one
+// multiplication or division gives the correctly rounded value, the same one
+// read_plain gives (and as that one, a minus sign on zero reads as -0.0).
+// False for any other field or exponent, v then unchanged.
+bool read_e16(std::string_view field, double& v) noexcept {
+    if constexpr (std::endian::native != std::endian::little) return false;
+    if (field.size() != 16) return false;
+    const char* const p = field.data();
+    if (p[0] != ' ' || p[3] != '.' || p[12] != 'E' || !is_digit(p[2]) || !is_digit(p[14]) || !is_digit(p[15]))
+        return false;
+    const char s = p[1], es = p[13];
+    if ((s != ' ' && s != '-' && s != '+') || (es != '+' && es != '-')) return false;
+    std::uint64_t w;
+    std::memcpy(&w, p + 4, 8);
+    if (!eight_digits(w)) return false;
+    const std::uint64_t m = static_cast<std::uint64_t>(p[2] - '0') * 100000000ULL + eight_digit_value(w);
+    const int e = (p[14] - '0') * 10 + (p[15] - '0');
+    const int k = (es == '-' ? -e : e) - 8;
+    if (k < -22 || k > 22) return false;
+    const double mm = static_cast<double>(m);
+    const double x = k >= 0 ? mm * kExactPowersOfTen[static_cast<std::size_t>(k)]
+                            : mm / kExactPowersOfTen[static_cast<std::size_t>(-k)];
+    v = s == '-' ? -x : x;
+    return true;
+}
+
 }  // namespace
 
-int read_real(std::string_view field, double& v) {
+namespace detail {
+
+int read_real_general(std::string_view field, double& v) {
     if (read_plain(field, v)) return 0;
     const std::string_view f = trim_field(field);
     if (f.empty()) {
@@ -616,6 +647,13 @@ int read_real(std::string_view field, double& v) {
     }
     v = neg ? -x : x;
     return 0;
+}
+
+}  // namespace detail
+
+int read_real(std::string_view field, double& v) {
+    if (read_e16(field, v)) return 0;
+    return detail::read_real_general(field, v);
 }
 
 int read_int(std::string_view field, std::int64_t& v) {

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <bit>
 #include <charconv>
 #include <limits>
@@ -351,6 +352,91 @@ bool from_chars_reference(std::string_view field, double& x) {
     if (r.ec != std::errc{} || r.ptr != t.data() + t.size()) return false;
     if (neg) x = -x;
     return true;
+}
+
+// read_real against its general way: the same status and the same value to
+// the bit (a refused field leaves the value as it was, in both).
+void expect_same_as_general(const std::string& f) {
+    double got = -7.25, want = -7.25;
+    const int sg = read_real(f, got), sw = detail::read_real_general(f, want);
+    ASSERT_EQ(sg, sw) << '"' << f << '"';
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(want)) << '"' << f << '"';
+}
+
+// Fields of the sixteen columns the interface files use, in the written form
+// and one change away from it: each reads as the general way reads it.
+TEST(NumeditRead, SixteenColumnFieldsMatchGeneral) {
+    struct Case {
+        const char* field;
+        int status;
+        double value;  // when read
+    };
+    const Case cases[] = {
+        {"  1.00000000E+00", 0, 1.0},
+        {" -1.00000000E+00", 0, -1.0},
+        {" +1.00000000E+00", 0, 1.0},
+        {"  1.23456000E+05", 0, 123456.0},
+        {"  9.99999999E+99", 0, 9.99999999e99},
+        {"  1.00000000E-99", 0, 1e-99},
+        {"  1.23456789E-14", 0, 1.23456789e-14},  // the last exponent of the short way
+        {"  1.23456789E-15", 0, 1.23456789e-15},  // the first beyond it
+        {"  1.23456789E+30", 0, 1.23456789e30},
+        {"  1.23456789E+31", 0, 1.23456789e31},
+        {"  0.00000000E+00", 0, 0.0},
+        {" -0.00000000E+00", 0, -0.0},
+        {"  1.00000000+100", 0, 1e100},  // the exponent in the letter's place
+        {"  1.00000000D+00", 0, 1.0},
+        {"  1.00000000e+00", 0, 1.0},
+        {"  1.00000000E 00", kInputConversionError, 0.0},
+        {"  1.0000 000E+00", kInputConversionError, 0.0},
+        {"  1 00000000E+00", kInputConversionError, 0.0},
+        {"  1.00000000E+0 ", 0, 1.0},  // blanks behind are no part of the number
+        {"  1.00000000E++0", kInputConversionError, 0.0},
+        {"  -.00000000E+00", 0, -0.0},
+        {"  1.0000000xE+00", kInputConversionError, 0.0},
+        {"--1.00000000E+00", kInputConversionError, 0.0},
+        {"1.000000000E+000", 0, 1.0},
+        {"  1.00000000E+0:", kInputConversionError, 0.0},
+        {"  1.0000000/E+00", kInputConversionError, 0.0},
+        {"  /.00000000E+00", kInputConversionError, 0.0},
+        {"                ", 0, 0.0},
+        {"   1.0000000E+00", 0, 1.0},
+        {"  1.00000000E+00 ", 0, 1.0},  // seventeen columns
+    };
+    for (const Case& c : cases) {
+        double v = -7.25;
+        EXPECT_EQ(read_real(c.field, v), c.status) << c.field;
+        if (c.status == 0) {
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(v), std::bit_cast<std::uint64_t>(c.value)) << c.field;
+        } else {
+            EXPECT_EQ(v, -7.25) << c.field;
+        }
+        expect_same_as_general(c.field);
+    }
+    // Every written value of every exponent of two digits, and the same
+    // fields with one character changed.
+    std::mt19937_64 gen(11);
+    const std::string alphabet = "0123456789 +-.EeDd/:x";
+    for (int i = 0; i < 400000; ++i) {
+        char f[17];
+        const std::uint64_t m = gen() % 1000000000ULL;
+        const int e = static_cast<int>(gen() % 100);
+        const char sign = "  -+"[gen() % 4];
+        std::snprintf(f, sizeof f, " %c%llu.%08lluE%c%02d", sign, static_cast<unsigned long long>(m / 100000000ULL),
+                      static_cast<unsigned long long>(m % 100000000ULL), gen() % 2 ? '-' : '+', e);
+        std::string field(f, 16);
+        if (i % 4 == 3) field[gen() % 16] = alphabet[gen() % alphabet.size()];
+        expect_same_as_general(field);
+        if (HasFatalFailure()) return;
+    }
+    // Every value the writer gives for doubles across the range.
+    for (int i = 0; i < 200000; ++i) {
+        const double x = std::bit_cast<double>(gen());
+        if (!std::isfinite(x)) continue;
+        expect_same_as_general(edit_e(x, 16, 8, 1));
+        expect_same_as_general(edit_e(static_cast<double>(static_cast<float>(i) * 0.37f - 1000.0f), 16, 8, 1));
+        if (HasFatalFailure()) return;
+    }
 }
 
 // Every field the writer gives is read as std::from_chars reads it, bit for
