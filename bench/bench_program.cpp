@@ -82,6 +82,18 @@
 // sector, a quarter of the run), the write of the scratch working file's
 // buffers at exit, the byte-wise control-character check of each line.
 //
+// The field reader's short way for the 1PE16.8 fields (fixed columns, the
+// eight digits behind the point as one word), 8 cores shared, load 14-15,
+// BRX_BENCH_NODES=360000, one run each:
+//                              before                after
+//   read_real, share of READ KIF's samples (perf)   12.7 %        6.9 %
+//   READ KIF, whole process     0.67 s  0.27 of bare   0.66 s  0.33 of bare
+//                               (from_chars 1110 MB/s) (from_chars 901 MB/s;
+//                                                       a second run 0.85 s, 0.25)
+//   peak resident size          91 MB                  91 MB
+// The rest of a READ KIF is now the page faults of the data store's
+// buffers (a third of the samples), the record transfer and the line reads.
+//
 // Size: BRX_BENCH_NODES in the environment (100,000 when not set).
 #include <benchmark/benchmark.h>
 
