@@ -1008,7 +1008,8 @@ TEST_F(TypedBase, PutsInterleavedWithReadsSeeTheCountsAtEveryStep) {
     // A table on the file filled record by record, out of order and past its
     // room, with the group's counts and records read between the puts: every
     // read sees each record put so far and the counts as they stand, and the
-    // table closed and taken up again holds the same.
+    // table closed and taken up again, and the file closed and opened again,
+    // hold the same.
     ASSERT_EQ(put_r("HIERARCH", counted(6, 1, 1)), 0);
     ASSERT_EQ(put_r("HIERARCH", counted(7, 2, 1)), 0);
     ASSERT_EQ(PTCL73("HIERARCH"), 0);
@@ -1058,6 +1059,20 @@ TEST_F(TypedBase, PutsInterleavedWithReadsSeeTheCountsAtEveryStep) {
     EXPECT_EQ(before.nwtab, 70);
     // The table closed and taken up again: the counts and records stay.
     ASSERT_EQ(PTCL73("HIERARCH"), 0);
+    const Counts again = counts();
+    EXPECT_EQ(again.nwtab, before.nwtab);
+    EXPECT_EQ(again.nwall, before.nwall);
+    all_there();
+    // The file closed and opened again: the counts on it are the last ones.
+    ASSERT_EQ(PSEL73(1), 0);
+    ASSERT_EQ(CLOS73(1), 0);
+    FixedText status(8, "OLD");
+    OPEN73(1, dir_.path().string() + "/", "R1", ".KIN", status);
+    ASSERT_EQ(status.trimmed(), "RESULTS");
+    ASSERT_EQ(sres(1, "KULMEX", 1, "KULMEX"), 0);
+    int iref = 1, ierr = 0;
+    CSEL73(iref, ierr);
+    ASSERT_EQ(ierr, 0);
     const Counts after = counts();
     EXPECT_EQ(after.nwtab, before.nwtab);
     EXPECT_EQ(after.nwall, before.nwall);
