@@ -51,6 +51,12 @@
 //           memory grown: READ 202 MB (store 200 MB: 72 B a node, 128 B an
 //           element), WRITE 194 MB; at N = 100000 22 MB (40 MB shell READ
 //           with the working file's buffers): it grows with the store only.
+//   put path, later (Release, 8 cores shared by 8 builds, N = 300000, 3
+//   runs of best-of-3 mean): PutRecords 0.48-0.72 s wall, 0.29-0.34 s CPU
+//   (118-171 MB/s wall, 246-308 MB/s CPU), peak 193 MB. With the header
+//   counts not rewritten per record (a trial only; the stored header would
+//   then lag) 0.20-0.33 s CPU: under the noise of this machine, so at most
+//   some 10-15 % of the bare put path is that rewrite.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -1001,6 +1002,85 @@ TEST_F(Typed, OpenEndedHeadInTheCallersPrecision) {
         EXPECT_EQ(head, c.head_bytes);
         EXPECT_EQ(line, c.line_bytes);
     }
+}
+
+TEST_F(TypedBase, PutsInterleavedWithReadsSeeTheCountsAtEveryStep) {
+    // A table on the file filled record by record, out of order and past its
+    // room, with the group's counts and records read between the puts: every
+    // read sees each record put so far and the counts as they stand, and the
+    // table closed and taken up again, and the file closed and opened again,
+    // hold the same.
+    ASSERT_EQ(put_r("HIERARCH", counted(6, 1, 1)), 0);
+    ASSERT_EQ(put_r("HIERARCH", counted(7, 2, 1)), 0);
+    ASSERT_EQ(PTCL73("HIERARCH"), 0);
+    std::vector<int> order;
+    for (int ref = 3; ref <= 40; ++ref) order.push_back(ref);
+    for (const int ref : {60, 50, 41, 49, 45, 70, 61}) order.push_back(ref);
+    const auto record = [](int ref) {
+        return counted(4 + ref % 9, static_cast<float>(ref), 0.25f * static_cast<float>(ref));
+    };
+    struct Counts {
+        Word nwtab, nwall;
+    };
+    const auto counts = [] {
+        int ind = 0, nref = 0, irec = 0, ierr = 0;
+        IDGR73("HIERARCH", ind, nref, irec, ierr);
+        EXPECT_GT(ind, 0);
+        EXPECT_EQ(nref, 1);
+        if (ind <= 0) return Counts{-1, -1};
+        const PointerTableHeader& h = header_at(ind);
+        return Counts{h.NWTAB, h.NWALL};
+    };
+    const auto got = [](int ref) {
+        std::vector<float> v(32, -9.0f);
+        const std::vector<int> refs = {ref};
+        int nw = 0, nwmax = 32, ierr = 0;
+        GREM73_R("HIERARCH", nw, refs, 1, 1, v, nwmax, ierr);
+        if (ierr != 0) return std::vector<float>{static_cast<float>(-ierr)};
+        return std::vector<float>(v.begin(), v.begin() + nw);
+    };
+    std::map<int, std::vector<float>> stored = {{1, counted(6, 1, 1)}, {2, counted(7, 2, 1)}};
+    const auto all_there = [&] {
+        for (const auto& [ref, want] : stored) EXPECT_EQ(got(ref), want) << ref;
+    };
+    Word highest = 2;
+    for (const int ref : order) {
+        const int st = put_r("HIERARCH", record(ref));
+        ASSERT_TRUE(st == 0 || st == rc::kOutsideTable) << ref << " " << st;
+        stored[ref] = record(ref);
+        highest = std::max<Word>(highest, ref);
+        const Counts c = counts();
+        EXPECT_EQ(c.nwtab, highest) << ref;
+        EXPECT_GE(c.nwall, highest) << ref;
+        EXPECT_EQ(got(ref), record(ref)) << ref;
+        if (ref % 8 == 0 || ref > 40) all_there();
+    }
+    const Counts before = counts();
+    EXPECT_EQ(before.nwtab, 70);
+    // The table closed and taken up again: the counts and records stay.
+    ASSERT_EQ(PTCL73("HIERARCH"), 0);
+    const Counts again = counts();
+    EXPECT_EQ(again.nwtab, before.nwtab);
+    EXPECT_EQ(again.nwall, before.nwall);
+    all_there();
+    // The file closed and opened again: the counts on it are the last ones.
+    ASSERT_EQ(PSEL73(1), 0);
+    ASSERT_EQ(CLOS73(1), 0);
+    FixedText status(8, "OLD");
+    OPEN73(1, dir_.path().string() + "/", "R1", ".KIN", status);
+    ASSERT_EQ(status.trimmed(), "RESULTS");
+    ASSERT_EQ(sres(1, "KULMEX", 1, "KULMEX"), 0);
+    int iref = 1, ierr = 0;
+    CSEL73(iref, ierr);
+    ASSERT_EQ(ierr, 0);
+    const Counts after = counts();
+    EXPECT_EQ(after.nwtab, before.nwtab);
+    EXPECT_EQ(after.nwall, before.nwall);
+    all_there();
+    // A put after it: the counts go on from where they stood.
+    ASSERT_EQ(put_r("HIERARCH", record(71)) >= 0, true);
+    EXPECT_EQ(counts().nwtab, 71);
+    EXPECT_EQ(got(71), record(71));
 }
 
 }  // namespace
