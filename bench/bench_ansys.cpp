@@ -48,6 +48,16 @@
 //           WriteAnsys 0.19-0.27 of ToChars (not met; 120-165 MB/s): of
 //           2.1 s, the bare get path (GetRecords) alone takes 1.0-1.6 s,
 //           ToChars 0.37-0.6 s;
+//           WRITE ANSYS with each GELMNT1/GELREF1 got once (what the
+//           element pass needs kept from the property pass), a run of
+//           shells of one thickness numbered without a set built per
+//           element, BNBCD looked at only up to its highest node: before
+//           2.21 s, 137 MB/s (0.20 of ToChars 678 MB/s; get path 0.84 s
+//           with the elements got twice); after 1.60-1.73 s, 176-191 MB/s
+//           (0.26-0.27 of ToChars 650-730 MB/s; target 0.33 not met), get
+//           path (elements once) 0.54-0.79 s, peak 363 MB; the rest is
+//           mostly the main file's 300 MB written to disk and the pages
+//           of the model store;
 //           memory grown: READ 202 MB (store 200 MB: 72 B a node, 128 B an
 //           element), WRITE 194 MB; at N = 100000 22 MB (40 MB shell READ
 //           with the working file's buffers): it grows with the store only.
@@ -455,9 +465,9 @@ void WriteAnsys(benchmark::State& state) {
 }
 
 // The records WRITE ANSYS gets from the working file of the shell model,
-// got straight with GRES73 in its order (elements twice, once for their
-// properties and once for themselves, one thickness record, then the
-// nodes): the part of WriteAnsys that is the working file's get path.
+// got straight with GRES73 in its order (the elements with one thickness
+// record, then the nodes): the part of WriteAnsys that is the working
+// file's get path.
 void GetRecords(benchmark::State& state) {
     const Archive& a = archive(static_cast<int>(state.range(0)));
     start_toolkit(a.dir.dir, {4096, 10000000});
@@ -482,10 +492,6 @@ void GetRecords(benchmark::State& state) {
             for (int i = 1; i <= n; ++i) {
                 got("GNODE", i);
                 got("GCOORD", i);
-            }
-            for (int e = 1; e <= n; ++e) {
-                got("GELMNT1", e);
-                got("GELREF1", e);
             }
             benchmark::DoNotOptimize(w.data());
         },

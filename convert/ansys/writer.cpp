@@ -198,10 +198,24 @@ private:
     std::vector<char, BlockMemory<char>> element_section_;  // per internal element: the set is a beam section
     std::vector<int, BlockMemory<int>> element_ext_;        // per internal element: external number
     std::vector<int> element_half_;  // per internal element: number of its second half (5.4 split), 0 none
-    std::vector<int, BlockMemory<int>> node_ext_;           // per internal node: external number
+    std::vector<int, BlockMemory<int>> node_ext_;  // per internal node: external number
+    // What the element pass needs of GELMNT1 and GELREF1, kept from the
+    // property pass so that each record is got once: per internal element
+    // its type, material, eccentricity and transformation references (0
+    // when it has no GELREF1), and the internal numbers of its nodes in
+    // ANSYS order (0 where the record has none) from element_nodes_at_.
+    struct ElementRefs {
+        int type = 0, mat = 0, ecc = 0, trn = 0;
+    };
+    std::vector<ElementRefs, BlockMemory<ElementRefs>> element_refs_;
+    std::vector<std::size_t, BlockMemory<std::size_t>> element_nodes_at_;
+    std::vector<int, BlockMemory<int>> element_nodes_;
+    void keep_refs(int c, const Got& el, const Got& ref);
     int grouped_beams_ = 0, grouped_ecc_ = 0;
     int thickness_geo_ = 0;  // the GELTH reference got last, and its thickness
     double thickness_ = 0.0;
+    double shell_thickness_ = 0.0;  // the thickness of the shell set numbered last, and its number (0 none)
+    int shell_number_ = 0;
     // Records kept by position (sections, masses): by their number (field 1).
     std::map<std::string, std::unordered_map<int, Got>, std::less<>> by_number_;
     const Got* numbered(std::string_view name, int number) {
@@ -268,6 +282,38 @@ int Translation::materials() {
     });
 }
 
+void Translation::keep_refs(int c, const Got& el, const Got& ref) {
+    const auto at = static_cast<std::size_t>(c);
+    ElementRefs& r = element_refs_[at];
+    r.type = el.i(3);
+    if (const ElementTypeEntry* en = element_entry(r.type); en != nullptr) {
+        const int nw = el.n();
+        for (int k = 0; k < en->ansys_positions; ++k) {
+            const int pos = en->order[static_cast<std::size_t>(k)];
+            element_nodes_.push_back(pos > en->karvo_nodes || 4 + pos >= nw ? 0 : el.i(4 + pos));
+        }
+        if (ref.st == 0) {
+            r.mat = ref.i(2);
+            r.ecc = ref.i(11);
+            r.trn = ref.i(12);
+            if (r.trn == -1) {
+                // Lists per node after the references: geometry, fixation,
+                // eccentricity, transformation, each only when its reference is -1.
+                int pos = 13;
+                for (int k = 9; k <= 11; ++k)
+                    if (ref.i(k) == -1) pos += en->karvo_nodes;
+                r.trn = 0;
+                for (int k = 0; k < en->karvo_nodes; ++k)
+                    if (ref.i(pos + k) != -1) {
+                        r.trn = ref.i(pos + k);
+                        break;
+                    }
+            }
+        }
+    }
+    element_nodes_at_[at + 1] = element_nodes_.size();
+}
+
 // Element properties into sets (ANUPID).
 int Translation::properties() {
     const int ne = count_of("GELMNT1");
@@ -275,6 +321,9 @@ int Translation::properties() {
     element_section_.assign(static_cast<std::size_t>(ne) + 1, 0);
     element_set2_.assign(static_cast<std::size_t>(ne) + 1, 0);
     element_ext_.assign(static_cast<std::size_t>(ne) + 1, 0);
+    element_refs_.assign(static_cast<std::size_t>(ne) + 1, ElementRefs{});
+    element_nodes_at_.assign(static_cast<std::size_t>(ne) + 2, 0);
+    element_nodes_.clear();
     for (int c = 1; c <= ne; ++c) {
         const Got el = get("GELMNT1", {c});
         if (el.st != 0) {
@@ -284,6 +333,7 @@ int Translation::properties() {
         element_ext_[static_cast<std::size_t>(c)] = el.i(1);
         const int type = el.i(3);
         const Got ref = get("GELREF1", {c});
+        keep_refs(c, el, ref);
         const int geo = ref.st == 0 ? ref.i(9) : 0;
         const int mat = ref.st == 0 ? ref.i(2) : 0;
         RealSet set;
@@ -321,6 +371,14 @@ int Translation::properties() {
                 const Got th = get("GELTH", {geo});
                 thickness_ = th.st == 0 ? std::max(0.0, static_cast<double>(th[2])) : 0.0;
                 thickness_geo_ = geo;
+            }
+            // Sets are only added, so the set a thickness was given stays
+            // the first equal one: a run of shells of one thickness takes
+            // its number without building and comparing a set each.
+            if (shell_number_ > 0 && thickness_ == shell_thickness_) {
+                element_set_[static_cast<std::size_t>(c)] = shell_number_;
+                element_section_[static_cast<std::size_t>(c)] = 0;
+                continue;
             }
             set.values = {thickness_};
             set.classkey = 620;
@@ -435,6 +493,10 @@ int Translation::properties() {
         }
         element_set_[static_cast<std::size_t>(c)] = number;
         element_section_[static_cast<std::size_t>(c)] = set.kind >= 500 && set.kind <= 505 ? 1 : 0;
+        if (set.classkey == 620) {
+            shell_thickness_ = set.values[0];
+            shell_number_ = number;
+        }
     }
     return 0;
 }
@@ -701,44 +763,27 @@ int Translation::elements() {
         highest_element_ = std::max(highest_element_, element_ext_[static_cast<std::size_t>(c)]);
     s_.elements.reserve(static_cast<std::size_t>(std::max(ne, 0)));
     for (int c = 1; c <= ne; ++c) {
-        const Got el = get("GELMNT1", {c});
-        if (el.st != 0) return el.st;
-        const int type = el.i(3);
+        const auto at = static_cast<std::size_t>(c);
+        const ElementRefs& r = element_refs_[at];
+        const int type = r.type;
+        const int ext = element_ext_[at];
         const ElementTypeEntry* en = element_entry(type);
         Element e;
-        e.attr[10] = el.i(1);
+        e.attr[10] = ext;
         if (en == nullptr) {
             MSGPUT("Element $$$$$$$$ of type $$$$ is not translated.");
-            MSGFIN(el.i(1));
+            MSGFIN(ext);
             MSGFIN(type);
             MSGUSE(1);
             continue;
         }
-        const int nw = el.n();
-        for (int k = 0; k < en->ansys_positions; ++k) {
-            const int pos = en->order[static_cast<std::size_t>(k)];
-            if (pos > en->karvo_nodes || 4 + pos >= nw) continue;
-            const int in = el.i(4 + pos);
-            e.nodes[static_cast<std::size_t>(k)] =
+        for (std::size_t k = element_nodes_at_[at]; k < element_nodes_at_[at + 1]; ++k) {
+            const int in = element_nodes_[k];
+            e.nodes[k - element_nodes_at_[at]] =
                 in >= 1 && in < static_cast<int>(node_ext_.size()) ? node_ext_[static_cast<std::size_t>(in)] : 0;
         }
         e.nnodes = en->ansys_positions;
-        const Got ref = get("GELREF1", {c});
-        int mat = ref.st == 0 ? ref.i(2) : 0;
-        int ecc = ref.st == 0 ? ref.i(11) : 0, trn = ref.st == 0 ? ref.i(12) : 0;
-        if (ref.st == 0 && trn == -1) {
-            // Lists per node after the references: geometry, fixation,
-            // eccentricity, transformation, each only when its reference is -1.
-            int pos = 13;
-            for (int k = 9; k <= 11; ++k)
-                if (ref.i(k) == -1) pos += en->karvo_nodes;
-            trn = 0;
-            for (int k = 0; k < en->karvo_nodes; ++k)
-                if (ref.i(pos + k) != -1) {
-                    trn = ref.i(pos + k);
-                    break;
-                }
-        }
+        const int mat = r.mat, ecc = r.ecc, trn = r.trn;
         // A 3-node beam is written as two 2-node beams where it has no
         // 3-node element: in the older release, and without a section (the
         // beam elements of real-constant sets have two nodes).
@@ -751,7 +796,7 @@ int Translation::elements() {
             const Got u = get("GUNIVEC", {trn});
             const double len = u.st == 0 ? std::sqrt(u[2] * u[2] + u[3] * u[3] + u[4] * u[4]) : 0.0;
             if (len == 0.0) {
-                put_n("Beam $$$$$$$$ has no unit vector: no orientation node", el.i(1));
+                put_n("Beam $$$$$$$$ has no unit vector: no orientation node", ext);
                 e.nnodes = type == 15 ? 2 : 3;
             } else {
                 for (std::size_t k = 0; k < 3; ++k) towards[k] = 5.0 / len * u[static_cast<int>(k) + 2];
@@ -765,7 +810,7 @@ int Translation::elements() {
         if (type != 11 && mat > 0) {
             const auto it = std::find(material_list_.begin(), material_list_.end(), mat);
             if (it == material_list_.end()) {
-                put_n("Material of element $$$$$$$$ is not defined: material 0 written", el.i(1));
+                put_n("Material of element $$$$$$$$ is not defined: material 0 written", ext);
             } else {
                 amat = static_cast<int>(it - material_list_.begin()) + 1;
             }
@@ -785,8 +830,8 @@ int Translation::elements() {
         if (section) wtype = type == 15 ? 7 : 6;
         if (wtype == 2) {
             // A beam set that holds a shear centre is a BEAM44 set.
-            const int at = s_.find_set(set, type);
-            const std::vector<double>* v = at >= 0 ? &s_.sets[static_cast<std::size_t>(at)].values : nullptr;
+            const int found = s_.find_set(set, type);
+            const std::vector<double>* v = found >= 0 ? &s_.sets[static_cast<std::size_t>(found)].values : nullptr;
             if (v != nullptr && ((v->size() > 30 && (*v)[30] != 0) || (v->size() > 31 && (*v)[31] != 0))) wtype = 3;
         }
         e.attr[0] = amat;
@@ -803,7 +848,7 @@ int Translation::elements() {
             const long long number =
                 static_cast<long long>(highest_element_) + static_cast<long long>(halves_.size()) + 1;
             if (number > std::numeric_limits<int>::max()) {
-                put_n("No element number is left for the second half of beam $$$$$$$$", el.i(1));
+                put_n("No element number is left for the second half of beam $$$$$$$$", ext);
                 return kFailed;
             }
             Element second = e;
@@ -1195,8 +1240,9 @@ int Translation::run() {
     }
     // Constraints are written with the load cases only: a model that has
     // constraints and no load case gets one load case to carry them.
-    if (highest == 0) {
-        const int nn = static_cast<int>(node_ext_.size()) - 1;
+    if (int bcd_highest = 0; highest == 0 && count_of("BNBCD", &bcd_highest) > 0) {
+        // Nodes beyond the highest node of a BNBCD record have none.
+        const int nn = std::min(static_cast<int>(node_ext_.size()) - 1, bcd_highest);
         for (int i = 1; i <= nn && highest == 0; ++i) {
             const Got b = get("BNBCD", {i});
             if (b.st != 0 && b.st != rc::kMoreSameIdent && b.st != rc::kLastSameIdent) continue;
