@@ -58,6 +58,14 @@
 //           path (elements once) 0.54-0.79 s, peak 363 MB; the rest is
 //           mostly the main file's 300 MB written to disk and the pages
 //           of the model store;
+//           GetRecords alone (N = 300000, 1.8 million gets, best CPU
+//           time of 3 under load): 191-200 ms, about 110 ns a get. Its
+//           samples spread over GRES73 (25 %), read_singles (20 %),
+//           IDGR73 (17 %), singles_in_buffer (15 %), read_values (10 %),
+//           the count read and md_file_swapped: no one place dominates.
+//           A few-names-deep cache of IDGR73's direct-access look-up was
+//           tried and gave nothing measurable (the directory scan is
+//           short): not kept;
 //           memory grown: READ 202 MB (store 200 MB: 72 B a node, 128 B an
 //           element), WRITE 194 MB; at N = 100000 22 MB (40 MB shell READ
 //           with the working file's buffers): it grows with the store only.

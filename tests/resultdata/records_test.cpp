@@ -482,6 +482,60 @@ TEST_F(DirectRecords, SameReferenceTwiceAndEmptyTables) {
 }
 
 
+// Gets that alternate between groups (as a writer does, record by record)
+// see every change in between: a put, a deleted record, a deleted and
+// remade table, a closed file.
+TEST_F(DirectRecords, AlternatingGetsSeeEveryChange) {
+    const std::array<int, 3> itab{10, 0, 0};
+    ASSERT_GE(PTAB73("GCOORD", itab, 21), 0);
+    ASSERT_GE(PTAB73("GELTH", itab, 21), 0);
+    ASSERT_EQ(put("GCOORD", {5, 3, 1, 2, 3}), 0);
+    ASSERT_EQ(put("GELTH", {3, 3, 7}), 0);
+    std::vector<float> v(8);
+    const auto get = [&](const char* name, int ref, float& second) {
+        int nw = 0, ierr = 0;
+        const std::array<int, 1> r{ref};
+        std::fill(v.begin(), v.end(), -1.0f);
+        GRES73(name, nw, r, 1, v, 8, ierr);
+        second = v[2];
+        return ierr;
+    };
+    float x = 0;
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(get("GCOORD", 3, x), 0);
+        EXPECT_EQ(x, 1.0f);
+        EXPECT_EQ(get("GELTH", 3, x), 0);
+        EXPECT_EQ(x, 7.0f);
+    }
+    // A put.
+    ASSERT_EQ(put("GCOORD", {5, 4, 6, 2, 3}), 0);
+    EXPECT_EQ(get("GELTH", 3, x), 0);
+    EXPECT_EQ(get("GCOORD", 4, x), 0);
+    EXPECT_EQ(x, 6.0f);
+    // A deleted record.
+    int nw = 0, ierr = 0;
+    const std::array<int, 1> r3{3};
+    DREC73("GCOORD", nw, r3, 1, ierr);
+    ASSERT_GE(ierr, 0);
+    EXPECT_EQ(get("GELTH", 3, x), 0);
+    EXPECT_EQ(get("GCOORD", 3, x), 7306);
+    // A deleted table, then made again with other values.
+    ASSERT_GE(DTAB73("GELTH"), 0);
+    EXPECT_EQ(get("GCOORD", 4, x), 0);
+    EXPECT_EQ(get("GELTH", 3, x), 7309);
+    ASSERT_GE(PTAB73("GELTH", itab, 21), 0);
+    ASSERT_EQ(put("GELTH", {3, 3, 8}), 0);
+    EXPECT_EQ(get("GCOORD", 4, x), 0);
+    EXPECT_EQ(get("GELTH", 3, x), 0);
+    EXPECT_EQ(x, 8.0f);
+    // The file closed: nothing is got from it.
+    ASSERT_GE(PSEL73(1), 0);
+    ASSERT_EQ(CLOS73(1), 0);
+    EXPECT_NE(get("GCOORD", 4, x), 0);
+    EXPECT_NE(get("GELTH", 3, x), 0);
+}
+
+
 TEST_F(Records, KinClosedAndReopenedReturnsEveryRecord) {
     // Read a formatted file with a pointer table definition record of a data
     // group the name table does not know, then the model.
