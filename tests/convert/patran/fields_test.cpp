@@ -178,7 +178,11 @@ TEST(Fields, PlainReadingAgreesWithTheGeneralReading) {
         if (k % 2 == 0) {
             const long long v = static_cast<long long>(rng() % 200000000) - 100000000;
             layout::put_int(f, v / static_cast<long long>(1 + rng() % 100000));
-            if (k % 6 == 0 && f.find('-') == std::string::npos) f[f.find_last_of(' ')] = '+';
+            // A plus sign in the blank before the digits (a field of eight
+            // digits has none).
+            if (const auto blank = f.find_last_of(' ');
+                k % 6 == 0 && f.find('-') == std::string::npos && blank != std::string::npos)
+                f[blank] = '+';
         } else {
             static constexpr char kAlphabet[] = "  0123456789+-\t:/";
             for (int j = 0; j < 8; ++j) f += kAlphabet[rng() % (sizeof kAlphabet - 1)];
