@@ -96,16 +96,17 @@ int skip_property(PacketAccess& a, int id) {
     MSGPUT("Property $$$$$$$$ not generated");
     MSGFIN(id);
     int named = 0, more = 0;
-    for (const ElementInfo& el : a.elements()) {
-        if (el.pid != id || id == 0) continue;
-        if (named < 10) {
-            MSGPUT("  referred to by element $$$$$$$$");
-            MSGFIN(el.external);
-            ++named;
-        } else {
-            ++more;
-        }
-    }
+    if (id != 0)
+        (void)a.elements().each_with_property(id, [&](const ElementList::Element& el) {
+            if (named < 10) {
+                MSGPUT("  referred to by element $$$$$$$$");
+                MSGFIN(el.external);
+                ++named;
+            } else {
+                ++more;
+            }
+            return 0;
+        });
     if (more > 0) {
         MSGPUT("  and by $$$$$$$$ further elements");
         MSGFIN(more);
@@ -290,24 +291,28 @@ int PAGI04(PacketAccess& a) {
     if (bar && !name.empty())
         if (const int st = a.put_name("TDSECT", id, name)) return st;
     // The elements of the property get its material.
+    // Each element's record names the property it answers (word 9 is
+    // written with it and cleared with it), so the check below passes for
+    // every element of the property or for none: the references are cleared
+    // for the property as a whole.
     std::vector<float> rec(1100, 0.0f);
-    auto elements = a.elements();
-    for (std::size_t e = 0; e < elements.size(); ++e) {
-        ElementInfo& el = elements[e];
-        if (el.pid != id) continue;
-        const int internal = static_cast<int>(e) + 1;
-        int nw = 0;
-        if (const int ierr = a.get("GELREF1", internal, rec, nw); ierr != 0) return a.fail(ierr, "GRES73", "GELREF1");
-        if (nw < 10 || rnd(rec[9]) != id) continue;
-        rec[2] = static_cast<float>(material);
-        if (clear_reference) {
-            rec[9] = 0.0f;
-            el.pid = 0;
-        }
-        if (const int st =
-                a.replace("GELREF1", internal, std::span<const float>(rec.data(), static_cast<std::size_t>(nw))))
-            return st;
-    }
+    ElementList& elements = a.elements();
+    bool cleared = false;
+    if (const int st = elements.each_with_property(id, [&](const ElementList::Element& el) {
+            const int internal = el.internal;
+            int nw = 0;
+            if (const int ierr = a.get("GELREF1", internal, rec, nw); ierr != 0)
+                return a.fail(ierr, "GRES73", "GELREF1");
+            if (nw < 10 || rnd(rec[9]) != id) return 0;
+            rec[2] = static_cast<float>(material);
+            if (clear_reference) {
+                rec[9] = 0.0f;
+                cleared = true;
+            }
+            return a.replace("GELREF1", internal, std::span<const float>(rec.data(), static_cast<std::size_t>(nw)));
+        }))
+        return st;
+    if (cleared) elements.clear_property(id);
     if (a.print_unit() > 0) {
         if (a.packets_met(4) == 1)
             (void)recio::write_line(a.print_unit(), "\n  PROP-NO  PROP-ID            TYPE  MAT-NO\n");

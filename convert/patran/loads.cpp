@@ -326,7 +326,7 @@ int DistributedLoads::fail(int st, std::string_view routine, std::string_view dt
 
 // Packet 6.
 int DistributedLoads::packet_load(const layout::Header& h, std::span<const std::string> cards,
-                                  const NumberTable& elements, const std::vector<ElementInfo>& elems) {
+                                  const NumberTable& elements, const ElementList& elems) {
     h_ = h;
     if (cards.empty()) return fail(wrong_cards(h), "PATK06");
     StoredLoad l;
@@ -368,13 +368,13 @@ int DistributedLoads::packet_load(const layout::Header& h, std::span<const std::
     l.patran_case = iv;
     l.external = h.id();
     l.internal = elements.find(l.external);
-    if (l.internal == 0 || at(l.internal) > elems.size()) {
+    if (l.internal == 0 || l.internal > elems.count()) {
         MSGPUT("External element number $$$$$$$$ not found");
         MSGFIN(l.external);
         MSGUSE(2);
         return fail(status::kInconsistent, "BFINDN");
     }
-    const bool bar = elems[at(l.internal - 1)].shape == 2;
+    const bool bar = elems.at(l.internal).bar;
     bool wanted = false;
     for (int e = iv; e != 0 && e <= kMappingEntries; e = s_.mapping.entry[at(e)].next) {
         ++counts_[at(e)][l.kind != 0 ? 2 : bar ? 0 : 1];
@@ -510,11 +510,10 @@ int DistributedLoads::make_table(std::string_view name) {
 
 // ---- conversion --------------------------------------------------------------------------------
 
-int DistributedLoads::convert(const layout::Header& header, const std::vector<ElementInfo>& elems,
-                              const FrameAxes& frame_axes) {
+int DistributedLoads::convert(const layout::Header& header, const ElementList& elems, const FrameAxes& frame_axes) {
     if (loads_.empty()) return 0;
     h_ = header;
-    elements_ = static_cast<int>(elems.size());
+    elements_ = elems.count();
     MSGPUT(" ");
     MSGPUT("Processing $$$$$$$$ line/surface loads");
     MSGFIN(static_cast<int>(loads_.size()));
@@ -535,7 +534,7 @@ int DistributedLoads::convert(const layout::Header& header, const std::vector<El
     return 0;
 }
 
-int DistributedLoads::element_data(const StoredLoad& l, const std::vector<ElementInfo>& elems, Element& el) {
+int DistributedLoads::element_data(const StoredLoad& l, const ElementList& elems, Element& el) {
     int nw = 0;
     if (const int ierr = get("GELMNT1", l.internal, nw); ierr != 0) return fail(ierr, "GRES73", "GELMNT1");
     el.type = rnd(got_[3]);
@@ -548,7 +547,7 @@ int DistributedLoads::element_data(const StoredLoad& l, const std::vector<Elemen
         return fail(status::kInconsistent, "ELBPAT");
     }
     el.shape = row->shape;
-    el.config = elems[at(l.internal - 1)].config;
+    el.config = elems.at(l.internal).config;
     for (int node : el.nodes) {
         if (const int ierr = get("GNODE", node, nw); ierr != 0) return fail(ierr, "GRES73", "GNODE");
         el.external.push_back(rnd(got_[1]));
@@ -609,8 +608,7 @@ int DistributedLoads::parametric(const StoredLoad& l, Element& el) {
     return 0;
 }
 
-int DistributedLoads::convert_one(const StoredLoad& l, const std::vector<ElementInfo>& elems,
-                                  const FrameAxes& frame_axes) {
+int DistributedLoads::convert_one(const StoredLoad& l, const ElementList& elems, const FrameAxes& frame_axes) {
     Element el;
     if (const int st = element_data(l, elems, el)) return st;
     const auto& m = s_.mapping.entry;

@@ -56,6 +56,35 @@ bool stored(int ierr) { return ierr == 0 || ierr == rc::kOutsideTable; }
 int rnd(double v) { return static_cast<int>(std::lround(std::clamp(v, -2.0e9, 2.0e9))); }
 float f(double v) { return static_cast<float>(v); }
 
+// Nodes or elements (internal numbers) that refer to a frame, in the order
+// given, as runs of numbers one apart with the same frame: the nodes of a
+// block given in one frame, the elements of a property given its material
+// transformation, take one run.
+class FrameRuns {
+public:
+    struct Run {
+        int first = 0, count = 0, frame = 0;
+    };
+    void add(int number, int frame) {
+        ++total_;
+        if (!runs_.empty()) {
+            Run& r = runs_.back();
+            if (r.frame == frame && static_cast<long long>(number) == static_cast<long long>(r.first) + r.count) {
+                ++r.count;
+                return;
+            }
+        }
+        runs_.push_back({number, 1, frame});
+    }
+    bool empty() const { return runs_.empty(); }
+    int size() const { return total_; }
+    const std::vector<Run>& runs() const { return runs_; }
+
+private:
+    std::vector<Run> runs_;
+    int total_ = 0;
+};
+
 class Reader {
 public:
     Reader(int unit, const ReadSettings& s) : unit_(unit), s_(s) {}
@@ -117,6 +146,7 @@ private:
     // ---- end ----
     int end_processing();
     int node_transformations();
+    int node_transformation(int node, int frame);
     int linear_dependencies();
     int frame_axes(int frame, std::span<const float, 3> point, std::array<float, 9>& axes);
     void summary_table();
@@ -131,10 +161,10 @@ private:
     int summary_nodes_ = 0, summary_elements_ = 0;
     bool have_summary_ = false;
     NumberTable nodes_, elements_;
-    std::vector<ElementInfo> elems_;                 // by internal number - 1
-    std::vector<std::pair<int, int>> framed_nodes_;  // (internal node, frame) of nodes with BNDOF
+    ElementList elems_;       // by internal number
+    FrameRuns framed_nodes_;  // nodes with BNDOF and their frames
     std::map<int, Frame> frames_;
-    std::vector<std::pair<int, int>> material_transformations_;  // (internal element, frame)
+    FrameRuns material_transformations_;  // elements and their material transformations
     int ignored_ = 0, fixations_ = 0, eccentricities_ = 0, created_transformations_ = 0;
     int highest_frame_ = 0;
     // MPC: (dependent, independent) -> 36 coefficients and their count.
@@ -301,7 +331,6 @@ int Reader::packet_summary() {
     have_summary_ = true;
     nodes_.reserve(summary_nodes_);
     elements_.reserve(summary_elements_);
-    elems_.reserve(static_cast<std::size_t>(std::min(summary_elements_, kMaxReserve)));
     if (const int st = take_packet_cards()) return st;
     const std::string c = upper(ncards_ > 0 ? cards_[0] : std::string());
     std::string date = "UNKNOWN", time = "UNKNOWN", program = "UNKNOWN", version = "UNKNOWN";
@@ -428,7 +457,7 @@ int Reader::packet_node() {
     if (cid > 0) {
         const float fc = static_cast<float>(cid);
         if (const int st = put("BNDOF", {fi, fc, ndf == 3 ? 0.0f : fc, 0.0f})) return st;
-        framed_nodes_.emplace_back(internal, cid);
+        framed_nodes_.add(internal, cid);
     }
     nodes_.add(external, internal);
     if (s_.print_unit > 0) {
@@ -788,7 +817,7 @@ int Reader::packet_element() {
                     put("GECCEN", {static_cast<float>(eccno[static_cast<std::size_t>(u)]), e[0], e[1], e[2]}))
                 return st;
         }
-    elems_.push_back({external, geometry, shape, nodes, config, type});
+    elems_.add(external, geometry, bar, config);
     elements_.add(external, internal);
     if (s_.print_unit > 0) {
         if (internal == 1) (void)recio::write_line(s_.print_unit, "\n  ELEM-NO  PATRAN TYPE  KARVO     MAT-NO PROP-NO");
@@ -1246,13 +1275,16 @@ int Reader::packet_property() {
 }
 
 // The elements of property PID get its material, their element type and
-// their hinges.
+// their hinges. A solid, spring, damper or mass property takes the property
+// reference away from its elements: a later packet of the number does not
+// touch them again.
 int Reader::property_fixup(int pid, int material, int shape, int nodes, int& config, bool bar_above_10,
                            std::span<const double> hinges, int transformation) {
-    for (std::size_t e = 0; e < elems_.size(); ++e) {
-        ElementInfo& el = elems_[e];
-        if (el.pid != pid || pid == 0) continue;
-        const int internal = static_cast<int>(e) + 1;
+    if (pid == 0) return 0;
+    const bool clears = bar_above_10 || shape >= 5;
+    bool no_type = false;
+    const int st = elems_.each_with_property(pid, [&](const ElementList::Element& el) {
+        const int internal = el.internal;
         int nw = 0;
         if (const int ierr = get("GELREF1", internal, got_, nw); ierr != 0) return fail(ierr, "GRES73", "GELREF1");
         std::vector<float> ref(got_.begin(), got_.begin() + std::max(nw, 13));
@@ -1260,14 +1292,14 @@ int Reader::property_fixup(int pid, int material, int shape, int nodes, int& con
         const std::array<int, 2> hinge_no = {nw > 13 ? rnd(ref[13]) : 0, nw > 14 ? rnd(ref[14]) : 0};
         ref[2] = static_cast<float>(material);
         if ((shape == 2 && bar_above_10) || shape == 5 || shape == 7 || shape == 8) ref[9] = 0.0f;
-        if (const int st = replace("GELREF1", internal, ref)) return st;
-        if (bar_above_10 || shape >= 5) el.pid = 0;  // a later packet of the number does not touch it again
+        if (const int rst = replace("GELREF1", internal, ref)) return rst;
         const ElementTypeRow* row = PATELB(shape, nodes, config);
         if (row == nullptr) {
             config = 1;
             row = PATELB(shape, nodes, config);
         }
         if (row == nullptr) {
+            if (clears) elems_.clear_element(internal);
             MSGPUT("No corresponding KARVO element found");
             MSGPUT("for property number $$$$$$$$ with PATRAN");
             MSGFIN(pid);
@@ -1276,20 +1308,22 @@ int Reader::property_fixup(int pid, int material, int shape, int nodes, int& con
             MSGFIN(nodes);
             MSGFIN(config);
             MSGUSE(2);
-            return 0;
+            no_type = true;
+            return 1;  // the walk ends here
         }
-        if (shape < 3 && row->type != el.type) {
+        if (shape < 3) {
             if (const int ierr = get("GELMNT1", internal, got_, nw); ierr != 0) return fail(ierr, "GRES73", "GELMNT1");
-            MSGPUT("Different element type on element record and property record");
-            MSGPUT("for element $$$$$$$ property $$$$$$$$");
-            MSGFIN(el.external);
-            MSGFIN(pid);
-            MSGUSE(1);
-            got_[3] = static_cast<float>(row->type);
-            el.type = row->type;
-            if (const int st =
-                    replace("GELMNT1", internal, std::span<const float>(got_.data(), static_cast<std::size_t>(nw))))
-                return st;
+            if (row->type != rnd(got_[3])) {
+                MSGPUT("Different element type on element record and property record");
+                MSGPUT("for element $$$$$$$ property $$$$$$$$");
+                MSGFIN(el.external);
+                MSGFIN(pid);
+                MSGUSE(1);
+                got_[3] = static_cast<float>(row->type);
+                if (const int rst =
+                        replace("GELMNT1", internal, std::span<const float>(got_.data(), static_cast<std::size_t>(nw))))
+                    return rst;
+            }
         }
         if (!hinges.empty()) {
             if (hinge_option == -1) {
@@ -1299,7 +1333,7 @@ int Reader::property_fixup(int pid, int material, int shape, int nodes, int& con
                     std::array<float, 11> b{11, static_cast<float>(hinge_no[static_cast<std::size_t>(end)]), f(hv[0]),
                                             0, 0};
                     for (int k = 1; k < 7; ++k) b[static_cast<std::size_t>(4 + k)] = f(hv[static_cast<std::size_t>(k)]);
-                    if (const int st = replace("BELFIX", hinge_no[static_cast<std::size_t>(end)], b)) return st;
+                    if (const int rst = replace("BELFIX", hinge_no[static_cast<std::size_t>(end)], b)) return rst;
                 }
             } else {
                 MSGPUT("Hinghe stiffness data neglected for element $$$$$$$$");
@@ -1310,11 +1344,15 @@ int Reader::property_fixup(int pid, int material, int shape, int nodes, int& con
             }
         }
         if (transformation > 0 && shape >= 5) {
-            if (const int st = put("MTRSOL", {static_cast<float>(internal), static_cast<float>(transformation)}))
-                return st;
-            material_transformations_.emplace_back(internal, transformation);
+            if (const int pst = put("MTRSOL", {static_cast<float>(internal), static_cast<float>(transformation)}))
+                return pst;
+            material_transformations_.add(internal, transformation);
         }
-    }
+        return 0;
+    });
+    if (no_type) return 0;
+    if (st != 0) return st;
+    if (clears) elems_.clear_property(pid);
     return 0;
 }
 
@@ -1762,9 +1800,12 @@ int Reader::packet_element_temperature() {
             MSGUSE(2);
             return fail(status::kInconsistent, "BFINDN");
         }
-        const ElementInfo& el = elems_[static_cast<std::size_t>(internal - 1)];
-        const ElementTypeRow* row = ELBPAT(el.type);
-        const int n = row != nullptr ? row->nodes : el.nodes;
+        // The element's type now (a property packet may have changed it);
+        // every type the reader stores has its row in the type table.
+        int nw = 0;
+        if (const int ierr = get("GELMNT1", internal, got_, nw); ierr != 0) return fail(ierr, "GRES73", "GELMNT1");
+        const ElementTypeRow* row = ELBPAT(rnd(got_[3]));
+        const int n = row != nullptr ? row->nodes : nw - 4;
         if (const int st = put("BEISTE", {static_cast<float>(x.karvo_case), 1, 0, 1, static_cast<float>(internal),
                                           static_cast<float>(n), 0, f(t[0])}))
             return st;
@@ -1783,11 +1824,10 @@ int Reader::element_temperatures() {
     MSGUSE(0);
     if (const int st = make_table("BEISTE", elements_.count())) return st;
     int created = 0;
-    for (std::size_t i = 0; i < elems_.size(); ++i) {
-        const ElementInfo& el = elems_[i];
-        if (el.shape == 2 && el.config >= 10) continue;
+    const int walked = elems_.each([&](const ElementList::Element& el) {
+        if (el.bar && el.config >= 10) return 0;
         int nw = 0;
-        const int internal = static_cast<int>(i) + 1;
+        const int internal = el.internal;
         if (const int ierr = get("GELMNT1", internal, got_, nw); ierr != 0) return fail(ierr, "GRES73", "GELMNT1");
         const std::vector<float> nodes(got_.begin() + 5, got_.begin() + std::max(nw, 5));
         for (int e = 1; e <= kMappingEntries; ++e) {
@@ -1806,7 +1846,9 @@ int Reader::element_temperatures() {
             if (const int st = put("BEISTE", r)) return st;
             ++created;
         }
-    }
+        return 0;
+    });
+    if (walked != 0) return walked;
     MSGPUT("Number of element temperature loads created $$$$$$$");
     MSGFIN(created);
     MSGUSE(0);
@@ -1925,7 +1967,7 @@ public:
     }
     int fail(int st, std::string_view routine, std::string_view dtype) override { return r_.fail(st, routine, dtype); }
     int find_element(int external) override { return r_.elements_.find(external); }
-    std::span<ElementInfo> elements() override { return r_.elems_; }
+    ElementList& elements() override { return r_.elems_; }
     int print_unit() const override { return r_.s_.print_unit; }
     int packets_met(int it) const override { return r_.counts_[static_cast<std::size_t>(it)]; }
     void count_load(int lc, int column) override {
@@ -2114,25 +2156,12 @@ int Reader::frame_axes(int frame, std::span<const float, 3> point, std::array<fl
 }
 
 int Reader::node_transformations() {
-    for (const auto& [node, frame] : framed_nodes_) {
+    for (const FrameRuns::Run& run : framed_nodes_.runs()) {
+        const int frame = run.frame;
         const auto it = frames_.find(frame);
         if (it == frames_.end() || it->second.type == 1) continue;
-        int nw = 0;
-        if (const int ierr = get("GCOORD", node, got_, nw); ierr != 0) return fail(ierr, "GRES73", "GCOORD");
-        const std::array<float, 3> p = {got_[2], got_[3], got_[4]};
-        if (const int ierr = get("BNDOF", node, got_, nw); ierr != 0) return fail(ierr, "GRES73", "BNDOF");
-        const int number = ++highest_frame_;
-        got_[2] = static_cast<float>(number);
-        if (const int st = replace("BNDOF", node, std::span<const float>(got_.data(), static_cast<std::size_t>(nw))))
-            return st;
-        std::array<float, 9> axes{};
-        if (const int st = frame_axes(frame, p, axes)) return st;
-        // Row k: the k-th global component of the local x, y and z axes.
-        std::array<float, 10> t{static_cast<float>(number)};
-        for (std::size_t r = 0; r < 3; ++r)
-            for (std::size_t c = 0; c < 3; ++c) t[1 + 3 * r + c] = axes[3 * c + r];
-        if (const int st = put("BNTRCOS", t)) return st;
-        ++created_transformations_;
+        for (int node = run.first; node < run.first + run.count; ++node)
+            if (const int st = node_transformation(node, frame)) return st;
     }
     MSGPUT(" ");
     MSGPUT("Created $$$$$$$ Cartesian transformations for $$$$$$$ nodes ");
@@ -2140,6 +2169,28 @@ int Reader::node_transformations() {
     MSGFIN(created_transformations_);
     MSGPUT("with Spherical and Cylindrical transformations.");
     MSGUSE(0);
+    return 0;
+}
+
+// Node NODE in cylindrical or spherical frame FRAME: a Cartesian
+// transformation of its own, the frame's axes at the node.
+int Reader::node_transformation(int node, int frame) {
+    int nw = 0;
+    if (const int ierr = get("GCOORD", node, got_, nw); ierr != 0) return fail(ierr, "GRES73", "GCOORD");
+    const std::array<float, 3> p = {got_[2], got_[3], got_[4]};
+    if (const int ierr = get("BNDOF", node, got_, nw); ierr != 0) return fail(ierr, "GRES73", "BNDOF");
+    const int number = ++highest_frame_;
+    got_[2] = static_cast<float>(number);
+    if (const int st = replace("BNDOF", node, std::span<const float>(got_.data(), static_cast<std::size_t>(nw))))
+        return st;
+    std::array<float, 9> axes{};
+    if (const int st = frame_axes(frame, p, axes)) return st;
+    // Row k: the k-th global component of the local x, y and z axes.
+    std::array<float, 10> t{static_cast<float>(number)};
+    for (std::size_t r = 0; r < 3; ++r)
+        for (std::size_t c = 0; c < 3; ++c) t[1 + 3 * r + c] = axes[3 * c + r];
+    if (const int st = put("BNTRCOS", t)) return st;
+    ++created_transformations_;
     return 0;
 }
 
@@ -2201,14 +2252,15 @@ int Reader::end_processing() {
         MSGPUT("Verifying $$$$$$$$ elements with material transformations");
         MSGFIN(static_cast<int>(material_transformations_.size()));
         MSGUSE(0);
-        for (const auto& [element, frame] : material_transformations_) {
+        for (const FrameRuns::Run& run : material_transformations_.runs()) {
+            const int frame = run.frame;
             const auto it = frames_.find(frame);
             if (it == frames_.end() || it->second.type != 1) {
                 MSGPUT("Material transformation number $$$$$$$$ is referred");
                 MSGFIN(frame);
                 MSGPUT(it == frames_.end() ? "from element $$$$$$$$, but does not exist"
                                            : "from element $$$$$$$$, but is not cartesian ");
-                MSGFIN(elems_[static_cast<std::size_t>(element - 1)].external);
+                MSGFIN(elems_.at(run.first).external);
                 MSGUSE(2);
                 return fail(status::kInconsistent, "PATKMT");
             }

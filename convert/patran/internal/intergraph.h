@@ -84,7 +84,9 @@ public:
     virtual int fail(int st, std::string_view routine, std::string_view dtype) = 0;
     // The internal number of file element EXTERNAL, 0 when there is none.
     virtual int find_element(int external) = 0;
-    virtual std::span<ElementInfo> elements() = 0;
+    // The elements read so far (a property packet may clear their property
+    // references).
+    virtual ElementList& elements() = 0;
     virtual int print_unit() const = 0;
     // The number of packets of type IT met so far (this one included).
     virtual int packets_met(int it) const = 0;

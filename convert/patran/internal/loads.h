@@ -88,7 +88,7 @@ public:
 
     // The packets; CARDS are the KC data cards of the packet of header H.
     [[nodiscard]] int packet_load(const layout::Header& h, std::span<const std::string> cards,
-                                  const NumberTable& elements, const std::vector<ElementInfo>& elems);
+                                  const NumberTable& elements, const ElementList& elems);
     [[nodiscard]] int packet_geometry(const layout::Header& h, std::span<const std::string> cards);
     [[nodiscard]] int packet_geometry_nodes(const layout::Header& h, std::span<const std::string> cards,
                                             const NumberTable& nodes);
@@ -97,8 +97,7 @@ public:
 
     // PATKLE: the kept loads into element loads. HEADER is the reader's last
     // packet header (for the error reports). 0 or the failure's status.
-    [[nodiscard]] int convert(const layout::Header& header, const std::vector<ElementInfo>& elems,
-                              const FrameAxes& frame_axes);
+    [[nodiscard]] int convert(const layout::Header& header, const ElementList& elems, const FrameAxes& frame_axes);
 
     int stored() const { return static_cast<int>(loads_.size()); }
 
@@ -121,8 +120,8 @@ private:
         const std::vector<double>* coef = nullptr;
     };
 
-    int convert_one(const StoredLoad& l, const std::vector<ElementInfo>& elems, const FrameAxes& frame_axes);
-    int element_data(const StoredLoad& l, const std::vector<ElementInfo>& elems, Element& el);
+    int convert_one(const StoredLoad& l, const ElementList& elems, const FrameAxes& frame_axes);
+    int element_data(const StoredLoad& l, const ElementList& elems, Element& el);
     int parametric(const StoredLoad& l, Element& el);
     int face_load(const StoredLoad& l, int e, const Element& el, const FrameAxes& frame_axes);
     int edge_load(const StoredLoad& l, int e, const Element& el, const FrameAxes& frame_axes);

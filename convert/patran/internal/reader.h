@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -117,14 +118,120 @@ private:
     bool sorted_ = false;  // sorted since the last add
 };
 
-// What the reader knows of an element for the property packets.
-struct ElementInfo {
-    int external = 0;
-    int pid = 0;  // property number (geometry reference), 0 none
-    int shape = 0;
-    int nodes = 0;
-    int config = 0;
-    int type = 0;
+// What the reader keeps of its elements for the packets that come after
+// them (properties, loads, temperatures): per element its file number, its
+// property number (geometry reference, 0 none), whether it is a bar and its
+// configuration. Its type and nodes are in its records in the working file
+// and are taken from there.
+//
+// Elements are added in internal number order (1, 2, ...). Elements that
+// follow each other with file numbers one apart and the same property, bar
+// flag and configuration share one run, so a model whose elements come in
+// blocks keeps a few runs whatever its size; only a model whose every
+// element differs from the one before keeps a run per element.
+//
+// A property packet that takes the property reference away from its
+// elements (clear_property) is kept as the highest internal number at that
+// time, per property: those elements answer property 0 from then on, and an
+// element of that property read later still answers the property. A single
+// element can also lose its reference (clear_element).
+class ElementList {
+public:
+    struct Element {
+        int internal = 0;
+        int external = 0;
+        int pid = 0;  // property number now, 0 none
+        bool bar = false;
+        int config = 0;
+    };
+
+    // The next element (internal number count() + 1).
+    void add(int external, int pid, bool bar, int config) {
+        ++count_;
+        if (!runs_.empty()) {
+            const Run& r = runs_.back();
+            if (r.pid == pid && r.bar == bar && r.config == config &&
+                static_cast<long long>(external) == static_cast<long long>(r.external) + (count_ - r.first))
+                return;
+        }
+        runs_.push_back({count_, external, pid, config, bar});
+    }
+    int count() const { return count_; }
+    // How many runs the list keeps.
+    std::size_t runs() const { return runs_.size(); }
+    // Element INTERNAL, 1 <= INTERNAL <= count().
+    Element at(int internal) const {
+        const auto it =
+            std::upper_bound(runs_.begin(), runs_.end(), internal, [](int v, const Run& r) { return v < r.first; });
+        return element(*(it - 1), internal, cleared_up_to(it[-1].pid));
+    }
+    // F(const Element&) for every element in internal order; the first
+    // non-zero answer of F ends the walk and is returned.
+    template <class F>
+    int each(F&& f) const {
+        for (std::size_t k = 0; k < runs_.size(); ++k) {
+            const Run& r = runs_[k];
+            const int cleared = cleared_up_to(r.pid);
+            for (int e = r.first; e < end_of(k); ++e)
+                if (const int st = f(element(r, e, cleared))) return st;
+        }
+        return 0;
+    }
+    // F(const Element&) for every element whose property number is PID now,
+    // in internal order, as each().
+    template <class F>
+    int each_with_property(int pid, F&& f) const {
+        for (std::size_t k = 0; k < runs_.size(); ++k) {
+            const Run& r = runs_[k];
+            if (pid != 0 && r.pid != pid) continue;
+            const int cleared = cleared_up_to(r.pid);
+            for (int e = r.first; e < end_of(k); ++e) {
+                const Element el = element(r, e, cleared);
+                if (el.pid != pid) continue;
+                if (const int st = f(el)) return st;
+            }
+        }
+        return 0;
+    }
+    // The elements of property PID read so far answer property 0 from now on.
+    void clear_property(int pid) {
+        if (pid == 0) return;
+        int& upto = cleared_[pid];
+        upto = std::max(upto, count_);
+    }
+    // Element INTERNAL answers property 0 from now on.
+    void clear_element(int internal) { cleared_elements_.insert(internal); }
+    void clear() {
+        runs_.clear();
+        cleared_.clear();
+        cleared_elements_.clear();
+        count_ = 0;
+    }
+
+private:
+    struct Run {
+        int first = 0;     // internal number of its first element
+        int external = 0;  // file number of its first element
+        int pid = 0;
+        int config = 0;
+        bool bar = false;
+    };
+    int end_of(std::size_t k) const { return k + 1 < runs_.size() ? runs_[k + 1].first : count_ + 1; }
+    int cleared_up_to(int pid) const {
+        if (pid == 0 || cleared_.empty()) return 0;
+        const auto it = cleared_.find(pid);
+        return it == cleared_.end() ? 0 : it->second;
+    }
+    Element element(const Run& r, int internal, int cleared) const {
+        const bool gone = r.pid != 0 && (internal <= cleared ||
+                                         (!cleared_elements_.empty() && cleared_elements_.count(internal) > 0));
+        return {internal, r.external + (internal - r.first), gone ? 0 : r.pid, r.bar, r.config};
+    }
+
+    std::vector<Run> runs_;
+    std::map<int, int> cleared_;      // property -> highest internal number cleared
+    std::set<int> cleared_elements_;  // single elements cleared
+    int count_ = 0;
 };
 
 struct Frame {

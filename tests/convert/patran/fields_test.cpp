@@ -1,8 +1,8 @@
 // The card fields as real neutral files write them: the plain one-pass
 // reading of a field against the general reading (the same value to the
 // bit, the same refusals), a table of the forms real files hold, cards cut
-// short or ended by CR LF, and the number table the reader looks nodes and
-// elements up in.
+// short or ended by CR LF, the number table the reader looks nodes and
+// elements up in, and the list of what it keeps of each element.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -289,6 +289,107 @@ TEST(NumberTable, RunsAndListsAnswerAlike) {
         EXPECT_EQ(t.find(7777), 99);
         EXPECT_EQ(t.find(c.externals.front()), 1);
     }
+}
+
+// The element list against a plain list of every element: the same answers
+// by number, in a walk of all elements and in a walk of one property, as
+// property references are cleared by property and by element, and as
+// elements come after a clearing.
+TEST(ElementList, RunsAnswerAsAListOfEveryElement) {
+    struct Plain {
+        int external, pid, config;
+        bool bar;
+    };
+    struct Step {
+        char op;  // 'a' add, 'p' clear a property, 'e' clear an element
+        int a = 0, b = 0, c = 0;
+        bool bar = false;
+    };
+    const std::vector<Step> steps = {
+        {'a', 1, 30, 1},
+        {'a', 2, 30, 1},
+        {'a', 3, 31, 1},
+        {'a', 4, 30, 1},
+        {'a', 10, 30, 1},
+        {'a', 11, 30, 2},
+        {'a', 12, 30, 2, true},
+        {'a', 13, 0, 1},
+        {'a', 9, 50, 11, true},
+        {'a', 8, 50, 11, true},
+        {'a', 2147483647, 50, 11, true},
+        {'a', -2147483647 - 1, 50, 11, true},
+        {'p', 50},
+        {'a', 20, 50, 11, true},
+        {'a', 21, 30, 1},
+        {'e', 2},
+        {'p', 30},
+        {'a', 22, 30, 1},
+        {'p', 0},
+        {'p', 77},
+    };
+    ElementList list;
+    std::vector<Plain> plain;
+    const auto check = [&](const std::string& when) {
+        SCOPED_TRACE(when);
+        ASSERT_EQ(list.count(), static_cast<int>(plain.size()));
+        for (std::size_t k = 0; k < plain.size(); ++k) {
+            const ElementList::Element e = list.at(static_cast<int>(k) + 1);
+            EXPECT_EQ(e.internal, static_cast<int>(k) + 1);
+            EXPECT_EQ(e.external, plain[k].external) << k;
+            EXPECT_EQ(e.pid, plain[k].pid) << k;
+            EXPECT_EQ(e.config, plain[k].config) << k;
+            EXPECT_EQ(e.bar, plain[k].bar) << k;
+        }
+        std::vector<int> walked;
+        EXPECT_EQ(list.each([&](const ElementList::Element& e) {
+            EXPECT_EQ(e.external, list.at(e.internal).external);
+            EXPECT_EQ(e.pid, list.at(e.internal).pid);
+            walked.push_back(e.internal);
+            return 0;
+        }),
+                  0);
+        EXPECT_EQ(walked.size(), plain.size());
+        EXPECT_TRUE(std::is_sorted(walked.begin(), walked.end()));
+        for (int pid : {0, 30, 31, 50, 77}) {
+            std::vector<int> want, got;
+            for (std::size_t k = 0; k < plain.size(); ++k)
+                if (plain[k].pid == pid) want.push_back(static_cast<int>(k) + 1);
+            EXPECT_EQ(list.each_with_property(pid,
+                                              [&](const ElementList::Element& e) {
+                                                  got.push_back(e.internal);
+                                                  return 0;
+                                              }),
+                      0);
+            EXPECT_EQ(got, want) << "property " << pid;
+        }
+    };
+    for (std::size_t s = 0; s < steps.size(); ++s) {
+        const Step& st = steps[s];
+        if (st.op == 'a') {
+            list.add(st.a, st.b, st.bar, st.c);
+            plain.push_back({st.a, st.b, st.c, st.bar});
+        } else if (st.op == 'p') {
+            list.clear_property(st.a);
+            for (Plain& p : plain)
+                if (p.pid == st.a) p.pid = 0;
+        } else {
+            list.clear_element(st.a);
+            plain[static_cast<std::size_t>(st.a - 1)].pid = 0;
+        }
+        check("after step " + std::to_string(s));
+    }
+    // A walk ends at the first answer that is not 0, and gives it back.
+    int seen = 0;
+    EXPECT_EQ(list.each([&](const ElementList::Element&) { return ++seen == 3 ? 7 : 0; }), 7);
+    EXPECT_EQ(seen, 3);
+    // A model in blocks keeps one run per block: the first block's last
+    // element still answers after a million more of another block.
+    ElementList big;
+    for (int k = 1; k <= 1000; ++k) big.add(k, 1, false, 1);
+    for (int k = 1001; k <= 1001000; ++k) big.add(k, 2, false, 1);
+    EXPECT_EQ(big.at(1000).pid, 1);
+    EXPECT_EQ(big.at(1001000).external, 1001000);
+    EXPECT_EQ(big.runs(), 2u);
 }
 
 }  // namespace

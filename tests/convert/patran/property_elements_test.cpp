@@ -1,0 +1,158 @@
+// READ PATRAN's packets that reach back to the elements read before them:
+// property packets (material, type and reference of every element of the
+// property), element and node temperatures and distributed loads, on a
+// model whose elements of one property are not one block, whose numbers
+// have gaps, and some of which come after the property packets.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "tests/convert/patran/patran_fixture.h"
+
+namespace brx::patran::test {
+namespace {
+
+std::string element_card(int nodes, int config, int pid, std::array<double, 3> orient = {0, 0, 0}) {
+    std::string c;
+    for (int v : {nodes, config, pid, 0}) layout::put_int(c, v);
+    for (double v : orient) layout::put_real(c, v);
+    return c;
+}
+
+// Card 1 of packet 6 (see the loads tests).
+std::string load_card(int kind, int evalue, int nvalue, std::string_view comps, std::string_view nodes, int face) {
+    std::string c = std::to_string(kind) + std::to_string(evalue) + std::to_string(nvalue);
+    c += comps;
+    c += nodes;
+    layout::put_int(c, face, 2);
+    return c;
+}
+
+// Nodes 1-8 at the corners of a unit cube; elements, by file number:
+//   101 quad  property 30      102 quad property 31     103 quad property 30
+//   105 tria  property 30      106 beam property 20     107 rod  property 20
+//   108 spring property 50     109, 110 hexahedra property 40
+// then the property packets, then 111 quad property 30 and 112 spring
+// property 50, and second packets of properties 50 and 40.
+Neutral mixed_model() {
+    Neutral n;
+    n.title("mixed").summary(8, 11);
+    const double xy[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (int k = 0; k < 8; ++k) n.node(k + 1, xy[k % 4][0], xy[k % 4][1], k < 4 ? 0 : 1);
+    n.header(2, 101, 4, 2).card(element_card(4, 0, 30)).ints({1, 2, 3, 4});
+    n.header(2, 102, 4, 2).card(element_card(4, 0, 31)).ints({5, 6, 7, 8});
+    n.header(2, 103, 4, 2).card(element_card(4, 0, 30)).ints({1, 2, 6, 5});
+    n.header(2, 105, 3, 2).card(element_card(3, 0, 30)).ints({1, 2, 3});
+    n.header(2, 106, 2, 2).card(element_card(2, 1, 20, {0, 1, 0})).ints({1, 2, 0, 0});
+    n.header(2, 107, 2, 2).card(element_card(2, 2, 20)).ints({2, 3, 0, 0});
+    n.header(2, 108, 2, 2).card(element_card(2, 11, 50)).ints({3, 4, 0, 0});
+    n.header(2, 109, 8, 2).card(element_card(8, 0, 40)).ints({1, 2, 3, 4, 5, 6, 7, 8});
+    n.header(2, 110, 8, 2).card(element_card(8, 0, 40)).ints({5, 6, 7, 8, 1, 2, 3, 4});
+    n.header(4, 30, 1, 1, 4, 4, 0, 2).reals({0, 0.02});               // shell thickness
+    n.header(4, 31, 2, 1, 4, 4, 0, 2).reals({0, 0.03});               // shell thickness
+    n.header(4, 20, 1, 1, 2, 2, 0, 4).reals({0, 0.01, 2e-5, 3e-5});   // general beam
+    n.header(4, 50, 0, 2, 2, 2, 11, 6).reals({0, 0, 3, 10, 20, 30});  // spring, material 50
+    n.header(4, 40, 1, 1, 8, 8, 0, 2).reals({0, 0});                  // solid
+    n.header(2, 111, 4, 2).card(element_card(4, 0, 30)).ints({4, 3, 7, 8});
+    n.header(2, 112, 2, 2).card(element_card(2, 11, 50)).ints({1, 4, 0, 0});
+    n.header(4, 50, 77, 2, 2, 2, 11, 6).reals({0, 0, 3, 11, 21, 31});  // reaches 112 only
+    n.header(4, 40, 2, 1, 8, 8, 0, 2).reals({0, 0});                   // reaches none
+    return n;
+}
+
+ReadSettings temperature_and_loads() {
+    ReadSettings s;
+    s.mapping.entry[1] = {.karvo_case = 1, .interpretation = interp::kTemperature};
+    s.mapping.entry[2] = {
+        .karvo_case = 2, .interpretation = interp::kComponent, .transformation = -1, .reals = {1, 1, 1}};
+    return s;
+}
+
+TEST_F(PatranTest, PropertyPacketsReachEveryElementOfTheirPropertyOnce) {
+    ASSERT_EQ(read_text(mixed_model().end().text()), 0) << messages();
+    const auto el = records("GELMNT1");
+    const auto ref = records("GELREF1");
+    ASSERT_EQ(el.size(), 11u);
+    ASSERT_EQ(ref.size(), 11u);
+    struct Want {
+        int external, type, material, geometry;
+    };
+    const Want want[] = {
+        {101, 24, 1, 30}, {102, 24, 2, 31}, {103, 24, 1, 30},
+        {105, 25, 1, 30}, {106, 15, 1, 20},  // the beam keeps its type
+        {107, 15, 1, 20},                    // the rod takes the type of its beam property
+        {108, 18, 50, 0},                    // the spring refers to its property as material
+        {109, 21, 1, 0},  {110, 21, 1, 0},   // the second solid packet does not reach them
+        {111, 24, 1, 30},                    // read after its property packet: not reached
+        {112, 18, 77, 0},                    // reached by the second spring packet only
+    };
+    for (std::size_t k = 0; k < 11; ++k) {
+        SCOPED_TRACE(want[k].external);
+        EXPECT_EQ(el[k][1], static_cast<float>(want[k].external));
+        EXPECT_EQ(el[k][3], static_cast<float>(want[k].type));
+        if (want[k].external == 111) {
+            EXPECT_EQ(ref[k][2], 0.0f);
+        } else {
+            EXPECT_EQ(ref[k][2], static_cast<float>(want[k].material));
+        }
+        EXPECT_EQ(ref[k][9], static_cast<float>(want[k].geometry));
+    }
+    const std::string m = messages();
+    EXPECT_NE(m.find("for element     107 property       20"), std::string::npos) << m;
+    EXPECT_EQ(m.find("for element     106 property"), std::string::npos) << m;
+    const auto springs = records("MGSPRNG");
+    ASSERT_EQ(springs.size(), 2u);
+    EXPECT_EQ(springs[0][1], 50.0f);
+    EXPECT_EQ(springs[1][1], 77.0f);
+}
+
+TEST_F(PatranTest, TemperaturesAndLoadsTakeTheElementsAsTheyAreNow) {
+    Neutral n = mixed_model();
+    n.header(11, 107, 1, 1).reals({40});  // the rod, now a beam of 2 nodes
+    n.header(11, 109, 1, 1).reals({50});
+    n.header(10, 4, 1, 1).reals({25});  // node 4
+    // Edge loads along x on the beam (which has axes) and on the rod (which
+    // has none).
+    n.header(6, 106, 2, 2).card(load_card(0, 1, 0, "100000", "11000000", 0)).reals({3});
+    n.header(6, 107, 2, 2).card(load_card(0, 1, 0, "100000", "11000000", 0)).reals({3});
+    ASSERT_EQ(read_text(n.end().text(), temperature_and_loads()), 0) << messages();
+    const auto t = records("BEISTE");
+    std::vector<std::pair<int, int>> element_and_count;
+    for (const Record& r : t) element_and_count.emplace_back(std::lround(r[5]), std::lround(r[6]));
+    // By internal number: 101 (1), the rod 107 (6) and the hexahedra 109
+    // (8, twice) and 110 (9), and 111 (10); neither spring, though both have
+    // node 4.
+    EXPECT_EQ(element_and_count, (std::vector<std::pair<int, int>>{{1, 4}, {6, 2}, {8, 8}, {8, 8}, {9, 8}, {10, 4}}))
+        << messages();
+    const auto beam = records("BELOAD1");
+    ASSERT_EQ(beam.size(), 1u);
+    EXPECT_EQ(std::lround(beam[0][5]), 5);  // the beam, internal number 5
+    EXPECT_TRUE(said("Element transformation is missing")) << messages();
+    EXPECT_TRUE(said("element number      107 loadcase        2")) << messages();
+}
+
+// Nodes given in frames: 1-3 in cylindrical frame 8, 4 in Cartesian frame
+// 7, 5-6 in frame 8 again, 7 in spherical frame 9, 8 in frame 8; each node
+// in a cylindrical or spherical frame gets a Cartesian transformation of its
+// own, numbered after the highest frame in node order.
+TEST_F(PatranTest, NodesInFramesGetTheirTransformationsInNodeOrder) {
+    Neutral n;
+    n.title("frames").summary(8, 0);
+    const int frame[8] = {8, 8, 8, 7, 8, 8, 9, 8};
+    for (int k = 0; k < 8; ++k) n.node(k + 1, 1 + k, 0.5 * k, 0.25 * k, "000000", 6, frame[k]);
+    n.header(5, 7, 1, 4).reals({0, 0, 0, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1});
+    n.header(5, 8, 2, 4).reals({0, 0, 0, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1});
+    n.header(5, 9, 3, 4).reals({0, 0, 0, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1});
+    ASSERT_EQ(read_text(n.end().text()), 0) << messages();
+    std::vector<std::pair<int, int>> node_and_transformation;
+    for (const Record& r : records("BNDOF")) node_and_transformation.emplace_back(std::lround(r[1]), std::lround(r[2]));
+    EXPECT_EQ(node_and_transformation, (std::vector<std::pair<int, int>>{
+                                           {1, 10}, {2, 11}, {3, 12}, {4, 7}, {5, 13}, {6, 14}, {7, 15}, {8, 16}}));
+    EXPECT_EQ(records("BNTRCOS").size(), 8u);  // Cartesian frame 7 and seven nodes
+    EXPECT_TRUE(said("Created       7 Cartesian transformations for       7 nodes")) << messages();
+}
+
+}  // namespace
+}  // namespace brx::patran::test
