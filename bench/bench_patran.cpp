@@ -22,6 +22,23 @@
 //     before 90 / 111 / 134 MB, after 81 / 99 / 111 MB. What still grows is
 //     the reader's list of elements (24 bytes an element, kept for the
 //     property and load packets) and the working file's own growth.
+//
+// Measured again (Release, best of three runs at each size, the shared
+// 8-core machine at a load of about 10) when the reader's list of elements
+// became runs (elements one apart in number with the same property, bar
+// flag and configuration share one entry; type and nodes are taken back
+// from the working file):
+//   Peak of READ PATRAN by model size, 250000 / 500000 / 1000000 / 2000000:
+//     before 89 / 100 / 111 / 135 MB, after 83 / 88 / 88 / 88 MB. From
+//     500000 on the peak is the working file's buffer area in full (the
+//     10000000 words the benchmark gives it); at 250000 part of it is still
+//     unused.
+//   READ PATRAN 255-272 MB/s beside from_chars 703-752 MB/s (1/2.8), as
+//     before within the noise (before: 168-238 MB/s beside 622-741 MB/s).
+//   WRITE PATRAN 120-133 MB/s beside to_chars 163-222 MB/s (better than
+//     1/3); its peak (the READ before it included) 101 / 108 / 127 MB,
+//     before 101 / 114 / 140 MB: what grows there is the writer's list of
+//     elements by property (28 bytes an element).
 // Of what READ PATRAN spends, the converter's part (cards, fields, tables)
 // is now about a quarter; the rest is the putting of the records into the
 // working file.
