@@ -322,6 +322,42 @@ TEST_F(IntergraphTest, PropertiesThatCannotBeHeldAreSkippedWithTheirElements) {
     }
 }
 
+// A spring property clears its elements' references: a later packet of the
+// number reaches only the elements read after it, and a property skipped
+// names the first ten of its elements and counts the rest.
+TEST_F(IntergraphTest, ClearedReferencesAndSkippedPropertiesNameTheirElements) {
+    Neutral n = model({2, 5, 2, 5}, {0, 0, 0}, 12);
+    n.header(4, 2, 0, 1, 2, 0, 0, 0, 4).card(a16("SPR") + r16({1.5e6}));
+    // Element 5 of property 2, then 6-16 of property 5, all bars 1-2.
+    const auto bar = [&](int id, int pid) {
+        n.header(2, id, 2, 2, 0, 0, 0);
+        std::string c;
+        for (int v : {2, 0, pid, 0}) layout::put_int(c, v);
+        n.card(c + r16({0, 0, 1}));
+        n.ints({1, 2, 0, 0, 0, 0, 0, 0, 0, 0});
+    };
+    bar(5, 2);
+    for (int id = 6; id <= 16; ++id) bar(id, 5);
+    n.header(4, 2, 9, 1, 4, 0, 0, 0, 3).card(r16({0.02, 0, 0, 0}) + a16("PLATE"));
+    n.header(4, 5, 1, 1, 12, 0, 0, 0, 0).card(r16({0.01}));
+    ASSERT_EQ(read_text(n.end().text(), intergraph()), 0) << messages();
+    for (int e : {1, 3}) {
+        EXPECT_EQ(std::lround(one("GELREF1", e)[2]), 2) << e;  // the spring's own number
+        EXPECT_EQ(std::lround(one("GELREF1", e)[9]), 0) << e;
+    }
+    EXPECT_EQ(std::lround(one("GELREF1", 5)[2]), 9);  // read after the spring packet
+    EXPECT_EQ(std::lround(one("GELREF1", 5)[9]), 2);
+    const std::string m = messages();
+    EXPECT_NE(m.find("Property        5 not generated"), std::string::npos) << m;
+    for (int e : {2, 4, 6, 13})
+        EXPECT_NE(
+            m.find("referred to by element " + std::string(8 - std::to_string(e).size(), ' ') + std::to_string(e)),
+            std::string::npos)
+            << e << m;
+    EXPECT_EQ(m.find("referred to by element       14"), std::string::npos) << m;
+    EXPECT_NE(m.find("and by        3 further elements"), std::string::npos) << m;
+}
+
 TEST_F(IntergraphTest, MalformedPropertyPacketsEndTheReadAndKeepTheWorkingFile) {
     struct Case {
         const char* what;
