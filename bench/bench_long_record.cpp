@@ -15,16 +15,25 @@
 // the time is linear in the record's size) with its target 4.5 and met (1
 // when reached).
 //
-// Measured on the shared 8-core machine (load 10 to 12, Release, best of
-// three; before = the program as it was on main on 15 December):
-//                              before               after
-//   250k lines, READ           0.40 s               0.22 s
-//   1M lines, READ             4.7-5.7 s            0.49-0.54 s
-//   ratio 1M / 250k            12-15                2.3-2.5 (met)
-//   peak MB at 1M              62                   78
+// Measured in one run, back to back (Release, the shared 8-core machine,
+// load 9 to 10, best of three; before = the program as it was on main on 15
+// December, swapped in for the run):
+//                              before                after
+//   250k lines, READ           0.378 s  (48 MB/s)    0.148 s  (123 MB/s)
+//   1M lines, READ             5.200 s  (14 MB/s)    0.333 s  (219 MB/s)
+//   ratio 1M / 250k            13.8                  2.25     (target 4.5: met)
+//   the same lines as records
+//   of 1,000 lines: 1M         0.197 s               0.236 s
+//   peak MB, 250k / 1M         26 / 61               31 / 77
 // Where the time went before: every piece copied the whole record so far to
-// its new area (memmove and the data store's writes: 75 % of the samples).
-// Now the moves are noted and the words written once at the record's end.
+// its new area (memmove and the data store's writes, three quarters of the
+// samples at 1M). Now the moves are noted and the words written once when
+// the record ends; the working file is byte for byte the same (it holds the
+// copies the moves left behind, about three times the record). What is
+// left: the page faults of the data store's buffers and of the held words
+// (the record once, 16 MB at 1M: the rise in peak memory), the number
+// parsing. The time per line at 1M is below that at 250k: the start-up of
+// the process weighs less.
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>

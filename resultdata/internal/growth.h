@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -45,22 +46,23 @@ public:
 
     std::size_t size() const { return size_; }
     void clear() {
-        blocks_ = {};
+        std::vector<std::unique_ptr<S[]>>().swap(blocks_);
         size_ = 0;
     }
     void push_back(S v) {
-        if (size_ == blocks_.size() * kBlock) blocks_.emplace_back(kBlock);
+        // A new block is not cleared: each of its words is set before it is read.
+        if (size_ == blocks_.size() * kBlock) blocks_.push_back(std::make_unique_for_overwrite<S[]>(kBlock));
         blocks_[size_ / kBlock][size_ % kBlock] = v;
         ++size_;
     }
     // The words from index AT on that lie in one block, at most N of them.
     std::span<const S> run(std::size_t at, std::size_t n) const {
         const std::size_t off = at % kBlock;
-        return std::span<const S>(blocks_[at / kBlock]).subspan(off, std::min(n, kBlock - off));
+        return std::span<const S>(blocks_[at / kBlock].get() + off, std::min(n, kBlock - off));
     }
 
 private:
-    std::vector<std::vector<S>> blocks_;
+    std::vector<std::unique_ptr<S[]>> blocks_;
     std::size_t size_ = 0;
 };
 
