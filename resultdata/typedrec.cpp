@@ -1165,7 +1165,7 @@ template <class T>
     if (piece) nw = iprec - 1 + nw;
     // The next piece of a record that grows is held; anything else finds
     // the file as writing every move out would have left it.
-    const bool hold = holding_allowed() && nwr < nw && iprec == nwr + 1 && nw - nwr <= p.cap;
+    const bool hold = holding_allowed() && nwr < nw && iprec == nwr + 1 && nw - nwr <= p.cap && nw <= kMaxHeldWords;
     if (!hold && !write_held_record()) return p.fail(held_write_failure());
     if (nwr < nw) {
         if (p.type == 5) {

@@ -17,9 +17,14 @@
 //
 // What holds:
 //  - while a record is held, the file's words of its moves are not yet
-//    written; nothing but the next piece of the same record may be put or
-//    read before the words go out (held_length checks the data store's
-//    write generation: a write of anyone else in between lets them out);
+//    written. A record put or got on the data base through the record
+//    families (PRES73, PREM73, GREC73, GREM73 and their members) lets them
+//    out first, and so does a table laid out anew; nothing else may read
+//    or write the data base between two pieces (were anything written, the
+//    data store's write generation tells held_length, which lets the words
+//    out at once rather than hold on);
+//  - a record is held up to kMaxHeldWords words; a longer one goes on
+//    moving as it always did;
 //  - the held words are in the table's own precision, each as the move
 //    would have stored it (the bits of a packed word kept);
 //  - the areas are noted in the order they were written; each move's area
@@ -35,6 +40,8 @@
 #include "datastore/word.h"
 
 namespace brx {
+
+inline constexpr Word kMaxHeldWords = Word{1} << 27;
 
 // The held words of a record (word k at index k - 1), in blocks: a record of
 // millions of words grows without being moved in memory, and takes no more
