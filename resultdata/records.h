@@ -107,4 +107,27 @@ void PREM73_D(std::string_view idgr, int nw, std::span<const int> iref, int nire
 void PREM73_R(std::string_view idgr, int nw, std::span<const int> iref, int niref, int iprec,
               std::span<const float> values, int& nwmax, int& ierr);
 
+// A record lengthened piece after piece on the data base while a
+// RecordGrowth lives (a copy of a long open-ended record from a sequential
+// file: PRES73_x with its first words, then PREM73_x for each further piece
+// from the word after its last): the moves of the record to ever longer
+// areas are noted and its words written once, each word of the file as
+// writing every move out would have left it: when the scope ends, or first
+// when a record is put or got on the data base through the families above.
+// Nothing else may read or write the data base between the pieces (no
+// GRES73, no table made or completed). FINISH writes the words and closes
+// the scope: 0, or after a failed write the status of PREM73's (reported on
+// the print unit).
+class RecordGrowth {
+public:
+    RecordGrowth();
+    RecordGrowth(const RecordGrowth&) = delete;
+    RecordGrowth& operator=(const RecordGrowth&) = delete;
+    ~RecordGrowth();
+    [[nodiscard]] int finish();
+
+private:
+    bool open_ = true;
+};
+
 }  // namespace brx

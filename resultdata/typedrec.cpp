@@ -27,6 +27,7 @@
 #include "base/message.h"
 #include "datastore/datastore.h"
 #include "resultdata/dgroups.h"
+#include "resultdata/internal/growth.h"
 #include "resultdata/internal/helpers.h"
 #include "resultdata/resfile.h"
 
@@ -530,6 +531,10 @@ int grown(Word extent, Word need) {
     dhs_print(std::string(text));
     return otherwise;
 }
+// The status of a failed write of a held record's words.
+[[nodiscard]] int held_write_failure() {
+    return store_failure(-rc::kAddressableWrite, "     Error writing to addressable results file.");
+}
 
 // Values of 64-bit callers that a single-precision table cannot hold: a
 // finite value beyond the single range would turn into an infinity, and a
@@ -958,6 +963,8 @@ template <class T>
     PointerTableHeader& h = *p.h;
     if (put_more_slot(h, p.niref, p.refs, s)) return 0;
     if (!p.extend || h.NWALL <= 0 || p.niref < 1 || p.niref > 3) return p.outside();
+    // The table laid out anew may take areas a held record's moves wrote.
+    if (!write_held_record()) return p.fail(held_write_failure());
     std::array<int, 3> want{static_cast<int>(std::max(p.refs[0], p.niref == 1 ? h.NWTAB : h.NWALL)),
                             static_cast<int>(std::max(p.refs[1], h.NWALL2)), static_cast<int>(std::max(p.refs[2], h.NWALL3))};
     const int pt = PTAB73(p.name, std::span<const int>(want.data(), static_cast<std::size_t>(p.niref)),
@@ -976,9 +983,9 @@ template <class T>
 // Words 2..NWR of the record at FROM copied to the record at TO, values of
 // type S (the table's precision). False when a read failed (the data
 // store's flag tells); a failed write leaves the flag set.
+constexpr Word kCopyPiece = 16384;
 template <class S>
 [[nodiscard]] bool copy_words(const PointerTableHeader& h, Word from, Word to, Word nwr) {
-    constexpr Word kCopyPiece = 16384;
     std::vector<S> buf(static_cast<std::size_t>(std::clamp<Word>(nwr - 1, 0, kCopyPiece)));
     for (Word j = 2; j <= nwr && dhs_error() >= 0; j += kCopyPiece) {
         const Word k = std::min<Word>(kCopyPiece, nwr - j + 1);
@@ -1028,6 +1035,78 @@ template <class T>
     return 0;
 }
 
+// Words 2..NWR of the record at FROM held in WORDS after an empty word 1,
+// read in the pieces copy_words reads; false when a read failed, WORDS then
+// holding the words of the pieces read before.
+template <class S>
+[[nodiscard]] bool load_words(const PointerTableHeader& h, Word from, Word nwr, HeldWords<S>& words) {
+    words.clear();
+    words.push_back(S{});
+    std::vector<S> buf(static_cast<std::size_t>(std::clamp<Word>(nwr - 1, 0, kCopyPiece)));
+    for (Word j = 2; j <= nwr; j += kCopyPiece) {
+        const Word k = std::min<Word>(kCopyPiece, nwr - j + 1);
+        const auto piece = std::span<S>(buf.data(), static_cast<std::size_t>(k));
+        read_values<S>(h, from + j - 1, k, piece);
+        if (dhs_error() < 0) return false;
+        for (const S v : piece) words.push_back(v);
+    }
+    return true;
+}
+
+// VALUES as the table stores them, after the held words.
+template <class S, class T>
+void hold_values(HeldWords<S>& words, std::span<const T> values) {
+    for (const T v : values) words.push_back(static_cast<S>(v));
+}
+
+// The next piece of a record that grows (resultdata/internal/growth.h): the
+// record at ADDR (NWR words) moved to a new area of NW words in slot S as
+// grow_record moves it, and the first NW - NWR values put after its words;
+// the words held instead of written. The status of the call.
+template <class T>
+[[nodiscard]] int grow_held(const PutMore<T>& p, Word s, Word nw, Word addr, Word nwr) {
+    const PointerTableHeader& h = *p.h;
+    HeldRecord& g = result_data().held;
+    const Word fresh = allocate(h, nw);
+    if (fresh == 0)
+        return p.fail(store_failure(-rc::kRecordAllocation, "     Error in allocation of result file record."));
+    if (!g.active) {
+        // The record's words, read as the first move reads them.
+        const bool read =
+            h.double_precision() ? load_words(h, addr, nwr, g.doubles) : load_words(h, addr, nwr, g.singles);
+        g.active = true;
+        g.idx = p.idx;
+        g.file = h.IFTAB;
+        g.dp = h.double_precision();
+        g.slot = s;
+        g.areas.clear();
+        if (!read) {
+            // The move wrote its length word and the pieces it read.
+            g.areas.push_back({fresh, nw, static_cast<Word>(g.dp ? g.doubles.size() : g.singles.size())});
+            (void)write_held_record();
+            release(h, fresh, nw);
+            return p.fail(store_failure(-rc::kAddressableRead, "     Error reading from results file."));
+        }
+    }
+    if (write_table_slot(h, s, fresh) < 0) {
+        g.areas.push_back({fresh, nw, nwr});
+        (void)write_held_record();
+        const int code = store_failure(-rc::kTableWrite, "     Error writing to pointer table.");
+        release(h, fresh, nw);
+        return p.fail(code);
+    }
+    release(h, addr, nwr);
+    rd::take_store_failure();
+    const std::span<const T> piece = p.values.first(static_cast<std::size_t>(nw - nwr));
+    if (g.dp)
+        hold_values(g.doubles, piece);
+    else
+        hold_values(g.singles, piece);
+    g.areas.push_back({fresh, nw, nw});
+    g.generation = dhs_write_generation();
+    return p.ierr;
+}
+
 template <class T>
 [[nodiscard]] int db_put_more(const Member& m, bool extend, std::string_view name, int nw, std::span<const int> iref,
                               int niref, int iprec, std::span<const T> values, int& nwmax) {
@@ -1067,7 +1146,12 @@ template <class T>
                       refs_text(iref, std::max(niref, 1)));
         return rc::kRecordEmpty;
     }
-    Word nwr = length_word(h, addr);
+    Word nwr = 0;
+    bool wrote = true;
+    if (!held_length(p.idx, h.IFTAB, s, addr, nwr, wrote)) {
+        if (!wrote) return p.fail(held_write_failure());
+        nwr = length_word(h, addr);
+    }
     if (dhs_error() < 0) {
         dhs_print("     Error reading from results file.");
         return p.fail(-rc::kAddressableRead);
@@ -1079,12 +1163,17 @@ template <class T>
     const bool piece = iprec > 1 && iprec <= nwr + 1 && nw >= 1 && nw < iprec;
     const Word piece_words = piece ? nw : 0;
     if (piece) nw = iprec - 1 + nw;
+    // The next piece of a record that grows is held; anything else finds
+    // the file as writing every move out would have left it.
+    const bool hold = holding_allowed() && nwr < nw && iprec == nwr + 1 && nw - nwr <= p.cap && nw <= kMaxHeldWords;
+    if (!hold && !write_held_record()) return p.fail(held_write_failure());
     if (nwr < nw) {
         if (p.type == 5) {
             dhs_print("     Data group type 5. IDGR: " + name8(name) + " cannot be extended by PREM73");
             dhs_print(std::string(24, ' ') + "NWR: " + i8(nwr) + " NWG: " + i8(nw));
             return p.fail(-rc::kType5NotExtended);
         }
+        if (hold) return grow_held(p, s, nw, addr, nwr);
         if (const int g = grow_record(p, s, nw, addr, nwr); g < 0) return g;
     }
     if (iprec < 1 || iprec > nwr) {
@@ -1110,12 +1199,27 @@ template <class T>
 
 }  // namespace
 
+// ---- A record that grows piece after piece ---------------------------------------
+
+RecordGrowth::RecordGrowth() { ++result_data().held.scopes; }
+
+RecordGrowth::~RecordGrowth() { (void)finish(); }
+
+int RecordGrowth::finish() {
+    if (!open_) return 0;
+    open_ = false;
+    HeldRecord& g = result_data().held;
+    g.scopes = std::max(g.scopes - 1, 0);
+    return write_held_record() ? 0 : held_write_failure();
+}
+
 // ---- The family bodies --------------------------------------------------------
 
 template <class T>
 int next_record(const Member& m, FixedText& idgr, int& nw, std::span<T> values, int& nwmax) {
     nw = 0;
     ResultFileSlot* in = input_slot();
+    if (in && in->is_kulmex() && !write_held_record()) return report(m, held_write_failure());
     if (in && in->is_kulmex()) return db_next<T>(m, idgr.view(), nw, values, nwmax);
     if (in && in->is_sequential()) {
         return seqif::read_next_as<T>(m, static_cast<int>(result_files().ICURIN), *in, static_cast<int>(iprsw()),
@@ -1132,6 +1236,7 @@ int more_record(const Member& m, std::string_view idgr, int& nw, std::span<const
     seqif::GroupType g;
     IDGR73(idgr, ind, g.nref, g.irec, g.status);
     ResultFileSlot* in = input_slot();
+    if (in && in->is_kulmex() && !write_held_record()) return report(m, held_write_failure());
     if (in && in->is_kulmex()) return db_more<T>(m, idgr, nw, iref, nref, ip, values, nwmax, g.status);
     if (in && in->is_sequential())
         return seqif::read_more_as<T>(m, static_cast<int>(result_files().ICURIN), *in, static_cast<int>(iprsw()), g,
@@ -1143,6 +1248,7 @@ int more_record(const Member& m, std::string_view idgr, int& nw, std::span<const
 template <class T>
 int put_record(const Member& m, std::string_view idgr, int nw, std::span<const T> values, int& nwmax) {
     ResultFileSlot* out = output_slot();
+    if (out && out->is_kulmex() && !write_held_record()) return report(m, held_write_failure());
     if (out && out->is_kulmex()) return db_put<T>(m, idgr, nw, values, nwmax);
     if (out && out->is_sequential())
         return seqif::write_record_as<T>(m, *out, text_state(), static_cast<int>(iprsw()), identify, idgr, nw, values,

@@ -76,6 +76,7 @@ private:
     [[nodiscard]] bool copy_group_records(const std::string& name, bool from_base, int prec, int rtype);
     [[nodiscard]] Next one_record(FixedText& name, bool& dbl, int& maxw);
     [[nodiscard]] Next long_record(const FixedText& name, bool& dbl, int nw, int maxw);
+    [[nodiscard]] Next record_pieces(const FixedText& name, bool& dbl, int nw, int maxw);
     // Records the failing status ST and reports it; returns ST.
     int fail(int st) {
         ierr_ = st;
@@ -238,7 +239,20 @@ Copier::Next Copier::one_record(FixedText& name, bool& dbl, int& maxw) {
     }
 }
 
+// A record from a sequential file grows piece after piece on the data base:
+// its words are held until its last piece is put (RecordGrowth).
 Copier::Next Copier::long_record(const FixedText& name, bool& dbl, int nw, int maxw) {
+    if (input_file_info().kulmex) return record_pieces(name, dbl, nw, maxw);
+    RecordGrowth growth;
+    const Next next = record_pieces(name, dbl, nw, maxw);
+    if (const int st = growth.finish(); st < 0 && next != Next::Fail) {
+        fail(st);
+        return Next::Fail;
+    }
+    return next;
+}
+
+Copier::Next Copier::record_pieces(const FixedText& name, bool& dbl, int nw, int maxw) {
     Buffers& b = b_;
     int kpos = std::min(nw, maxw) + 1;
     int ind = 0, nref = 0, irec = 0, ist = 0;

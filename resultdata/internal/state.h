@@ -22,6 +22,7 @@
 
 #include "base/fixed_text.h"
 #include "resultdata/internal/files.h"
+#include "resultdata/internal/growth.h"
 #include "resultdata/internal/seqformat.h"
 #include "resultdata/lookups.h"
 #include "resultdata/toolkit.h"
@@ -124,6 +125,8 @@ struct ResultDataState {
     seqif::SeqIoState seq_io;
     LayerSelection layers;
     std::function<ProgramIdentity()> identity_source;  // installed by the main program
+    // A record growing piece after piece, its words not yet written.
+    HeldRecord held;
     // Caches: one unformatted record being written, and a double-precision
     // record of the data base read as single values.
     std::vector<std::byte> record_bytes;
