@@ -38,6 +38,7 @@
 #include "convert/ansys/internal/state.h"
 #include "convert/ansys/internal/store.h"
 #include "platform/recio.h"
+#include "resultdata/batchget.h"
 #include "resultdata/dgroups.h"
 #include "resultdata/records.h"
 #include "resultdata/resfile.h"
@@ -118,6 +119,28 @@ std::vector<float> take_room() {
     return std::move(r.w);
 }
 
+// The nearest integer of a word, as std::lround gives it (a whole number,
+// as reference numbers and counts are, without the rounding).
+int whole(float v) {
+    if (std::fabs(v) < 2147483647.0f) {
+        const int t = static_cast<int>(v);
+        if (static_cast<float>(t) == v) return t;
+    }
+    return static_cast<int>(std::lround(v));
+}
+
+// A record as the translation reads it: its words (0 beyond them) and the
+// status it was got with.
+struct Rec {
+    std::span<const float> w;
+    int st = 0;
+    float operator[](int k) const {
+        return k >= 0 && k < static_cast<int>(w.size()) ? w[static_cast<std::size_t>(k)] : 0.0f;
+    }
+    int i(int k) const { return whole((*this)[k]); }
+    int n() const { return i(0); }
+};
+
 struct Got {
     std::vector<float> w = take_room();
     int st = 0;
@@ -130,6 +153,7 @@ struct Got {
     ~Got() {
         if (w.size() == kRecordRoom && spare_rooms().size() < 16) spare_rooms().push_back({std::move(w), used});
     }
+    operator Rec() const { return {w, st}; }
     // The whole room, for a reader that fills it.
     std::span<float> room() {
         used = kRecordRoom;
@@ -138,7 +162,7 @@ struct Got {
     float operator[](int k) const {
         return k >= 0 && k < static_cast<int>(w.size()) ? w[static_cast<std::size_t>(k)] : 0.0f;
     }
-    int i(int k) const { return static_cast<int>(std::lround((*this)[k])); }
+    int i(int k) const { return whole((*this)[k]); }
     int n() const { return i(0); }
 };
 
@@ -153,6 +177,31 @@ Got get(std::string_view name, std::initializer_list<int> refs) {
     g.used = g.st < 0 ? kRecordRoom : std::clamp(nw, 0, kRecordRoom);
     return g;
 }
+
+// The records 1 .. LAST of a data group of one reference value asked for
+// by increasing reference value (every node, every element): got in runs,
+// a record the run leaves (missing, cut, destroyed) got singly at its turn,
+// the walk position left at the last as by single gets. The translation
+// only reads the working file, so a run stays good while the records are
+// worked through.
+class InOrder {
+public:
+    InOrder(std::string_view name, int last) : name_(name), last_(last) {}
+    // Record REF; the view holds until the next call.
+    Rec operator()(int ref) {
+        if (!run_.holds(ref))
+            get_record_run(name_, ref, std::clamp(last_ - ref + 1, 1, kRecordRunMost), kRecordRoom, run_);
+        if (run_.was_got(ref)) return {run_.record(ref), 0};
+        single_ = get(name_, {ref});
+        return single_;
+    }
+
+private:
+    std::string_view name_;
+    int last_;
+    RecordRun run_;
+    Got single_;
+};
 
 // Every record of data group NAME, in file order.
 template <class F>
@@ -210,7 +259,7 @@ private:
     std::vector<ElementRefs, BlockMemory<ElementRefs>> element_refs_;
     std::vector<std::size_t, BlockMemory<std::size_t>> element_nodes_at_;
     std::vector<int, BlockMemory<int>> element_nodes_;
-    void keep_refs(int c, const Got& el, const Got& ref);
+    void keep_refs(int c, const Rec& el, const Rec& ref);
     int grouped_beams_ = 0, grouped_ecc_ = 0;
     int thickness_geo_ = 0;  // the GELTH reference got last, and its thickness
     double thickness_ = 0.0;
@@ -242,11 +291,11 @@ private:
     // A new orientation node at node FROM moved by TOWARDS; its number (0
     // when FROM is not stored).
     int orientation_node(int from, const std::array<double, 3>& towards);
-    bool end_eccentricities(const Got& el, const Got& ref, std::array<std::array<double, 3>, 2>& local, int from = 0,
+    bool end_eccentricities(const Rec& el, const Rec& ref, std::array<std::array<double, 3>, 2>& local, int from = 0,
                             int to = -1);
     int number_set(RealSet& set);
     std::vector<int> element_set2_;  // per internal element: set of the second half of a split beam, 0 the same
-    void section_offsets(const Got& el, const Got& ref, RealSet& set);
+    void section_offsets(const Rec& el, const Rec& ref, RealSet& set);
     std::vector<Element> halves_;  // second halves of split 3-node beams
     int highest_element_ = 0;
     std::array<int, 19> counts_{};  // items written, by packet code
@@ -282,7 +331,7 @@ int Translation::materials() {
     });
 }
 
-void Translation::keep_refs(int c, const Got& el, const Got& ref) {
+void Translation::keep_refs(int c, const Rec& el, const Rec& ref) {
     const auto at = static_cast<std::size_t>(c);
     ElementRefs& r = element_refs_[at];
     r.type = el.i(3);
@@ -324,15 +373,16 @@ int Translation::properties() {
     element_refs_.assign(static_cast<std::size_t>(ne) + 1, ElementRefs{});
     element_nodes_at_.assign(static_cast<std::size_t>(ne) + 2, 0);
     element_nodes_.clear();
+    InOrder elements("GELMNT1", ne), refs("GELREF1", ne);
     for (int c = 1; c <= ne; ++c) {
-        const Got el = get("GELMNT1", {c});
+        const Rec el = elements(c);
         if (el.st != 0) {
             ANSERR(el.st, "GRES73", "GELMNT1");
             return el.st;
         }
         element_ext_[static_cast<std::size_t>(c)] = el.i(1);
         const int type = el.i(3);
-        const Got ref = get("GELREF1", {c});
+        const Rec ref = refs(c);
         keep_refs(c, el, ref);
         const int geo = ref.st == 0 ? ref.i(9) : 0;
         const int mat = ref.st == 0 ? ref.i(2) : 0;
@@ -624,9 +674,10 @@ int Translation::nodes() {
     // Nodes beyond the highest node of a BNBCD record have none.
     int bcd_highest = 0;
     const bool bcd = count_of("BNBCD", &bcd_highest) > 0;
+    InOrder gnode("GNODE", nn), gcoord("GCOORD", nn);
     for (int i = 1; i <= nn; ++i) {
-        const Got n = get("GNODE", {i});
-        const Got c = get("GCOORD", {i});
+        const Rec n = gnode(i);
+        const Rec c = gcoord(i);
         if (n.st != 0 || c.st != 0) {
             ANSERR(n.st != 0 ? n.st : c.st, "GRES73", n.st != 0 ? "GNODE" : "GCOORD");
             return n.st != 0 ? n.st : c.st;
@@ -672,7 +723,7 @@ int Translation::nodes() {
 // eccentric end to the last, y = u x x, z the unit vector u (the axes READ
 // ANSYS turns them back with). False, with a message, when a record they
 // need is missing.
-bool Translation::end_eccentricities(const Got& el, const Got& ref, std::array<std::array<double, 3>, 2>& local,
+bool Translation::end_eccentricities(const Rec& el, const Rec& ref, std::array<std::array<double, 3>, 2>& local,
                                      int from, int to) {
     const int n = el.i(3) == 15 ? 2 : 3;
     if (to < 0) to = n - 1;
@@ -723,7 +774,7 @@ bool Translation::end_eccentricities(const Got& el, const Got& ref, std::array<s
 // The offsets of an eccentric beam's section: the eccentricity of its
 // first node in element axes (of its last node where the two ends differ)
 // measured from the centroid of the shape, as SECOFFSET,USER gives them.
-void Translation::section_offsets(const Got& el, const Got& ref, RealSet& set) {
+void Translation::section_offsets(const Rec& el, const Rec& ref, RealSet& set) {
     if (ref.st != 0 || ref.i(11) == 0) return;
     std::array<std::array<double, 3>, 2> ends{};
     if (!end_eccentricities(el, ref, ends)) return;
