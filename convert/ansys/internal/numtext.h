@@ -18,5 +18,8 @@ void put_i(std::string& out, long long v, int w);
 // V with D decimals in exponent form ("-1.2500000000000E+02"),
 // right-aligned in W columns.
 void put_e(std::string& out, double v, int w, int d);
+// The same text made the general way (from the digits to_chars rounds to D
+// decimals itself): what put_e is held to.
+void put_e_general(std::string& out, double v, int w, int d);
 
 }  // namespace brx::ansys
