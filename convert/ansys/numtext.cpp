@@ -37,6 +37,19 @@ namespace {
 char* shortest_e(char* out, double v, int d) {
     if (!std::isfinite(v) || d < 0 || d > 14) return nullptr;
     if (v != 0.0 && std::fabs(v) < std::numeric_limits<double>::min()) return nullptr;
+    if (v == 0.0) {
+        // Zero, of either sign: no digits to look for.
+        char* o = out;
+        if (std::signbit(v)) *o++ = '-';
+        *o++ = '0';
+        if (d > 0) {
+            *o++ = '.';
+            std::memset(o, '0', static_cast<std::size_t>(d));
+            o += d;
+        }
+        std::memcpy(o, "E+00", 4);
+        return o + 4;
+    }
     char s[40];
     const std::to_chars_result r = std::to_chars(s, s + sizeof s, v, std::chars_format::scientific);
     if (r.ec != std::errc()) return nullptr;
@@ -88,6 +101,18 @@ char* shortest_e(char* out, double v, int d) {
 
 }  // namespace
 
+char* put_i(char* p, long long v, int w) {
+    char buf[24];
+    const char* e = std::to_chars(buf, buf + sizeof buf, v).ptr;
+    const auto len = static_cast<int>(e - buf);
+    if (len < w) {
+        std::memset(p, ' ', static_cast<std::size_t>(w - len));
+        p += w - len;
+    }
+    std::memcpy(p, buf, static_cast<std::size_t>(len));
+    return p + len;
+}
+
 void put_i(std::string& out, long long v, int w) {
     char buf[24];
     char* e = std::to_chars(buf, buf + sizeof buf, v).ptr;
@@ -110,6 +135,29 @@ void put_e_general(std::string& out, double v, int w, int d) {
     const auto len = static_cast<int>(r.ptr - buf);
     if (len < w) out.append(static_cast<std::size_t>(w - len), ' ');
     out.append(buf, static_cast<std::size_t>(r.ptr - buf));
+}
+
+char* put_e(char* p, double v, int w, int d) {
+    char buf[40];
+    const char* e = shortest_e(buf, v, d);
+    if (e == nullptr) {
+        std::string s;
+        put_e_general(s, v, 0, d);
+        const auto len = static_cast<int>(s.size());
+        if (len < w) {
+            std::memset(p, ' ', static_cast<std::size_t>(w - len));
+            p += w - len;
+        }
+        std::memcpy(p, s.data(), s.size());
+        return p + len;
+    }
+    const auto len = static_cast<int>(e - buf);
+    if (len < w) {
+        std::memset(p, ' ', static_cast<std::size_t>(w - len));
+        p += w - len;
+    }
+    std::memcpy(p, buf, static_cast<std::size_t>(len));
+    return p + len;
 }
 
 void put_e(std::string& out, double v, int w, int d) {

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <limits>
 #include <map>
+#include <memory>
 #include <numbers>
 #include <string>
 #include <unordered_map>
@@ -283,6 +284,35 @@ private:
         const int st = recio::write_line(unit, text);
         if (st != 0 && ios_ == 0) ios_ = st;
     }
+    // The rows of a block built in place and written many at a time: one
+    // line of the rows with newlines between them is the same bytes as a
+    // line a row. A row is at most kRowMost characters.
+    static constexpr std::size_t kRowMost = 1024, kChunk = std::size_t{1} << 16;
+    class RowChunk {
+    public:
+        RowChunk(Translation& t, int unit) : t_(t), unit_(unit), b_(std::make_unique<char[]>(kChunk + kRowMost)) {}
+        RowChunk(const RowChunk&) = delete;
+        RowChunk& operator=(const RowChunk&) = delete;
+        ~RowChunk() { flush(); }
+        char* room() {
+            if (len_ > kChunk) flush();
+            return b_.get() + len_;
+        }
+        void done(char* end) {
+            len_ = static_cast<std::size_t>(end - b_.get());
+            b_[len_++] = '\n';
+        }
+        void flush() {
+            if (len_ > 0) t_.line(unit_, std::string_view(b_.get(), len_ - 1));
+            len_ = 0;
+        }
+
+    private:
+        Translation& t_;
+        int unit_;
+        std::unique_ptr<char[]> b_;
+        std::size_t len_ = 0;
+    };
     int next_set() { return ++st_.w_max_set; }
     int materials();
     int properties();
@@ -1075,15 +1105,16 @@ void Translation::main_file() {
             const int w = std::max(8, digits(s_.max_node) + 1);
             line(u, "nblock, 6,solid");
             line(u, "(3i" + std::to_string(w) + ",6e21.13e3)");
-            std::string l;
+            RowChunk rows(*this, u);
             for (const Node& n : s_.nodes) {
-                l.clear();
-                put_i(l, n.number, w);
-                put_i(l, 0, w);
-                put_i(l, 0, w);
-                for (double x : n.xyzrot) put_e(l, x, 21, 13);
-                line(u, l);
+                char* p = rows.room();
+                p = put_i(p, n.number, w);
+                p = put_i(p, 0, w);
+                p = put_i(p, 0, w);
+                for (double x : n.xyzrot) p = put_e(p, x, 21, 13);
+                rows.done(p);
             }
+            rows.flush();
             line(u, "n,r5.3,loc,     -1");
         } else {
             for (const Node& n : s_.nodes)
@@ -1102,13 +1133,15 @@ void Translation::main_file() {
             const int w = std::max(7, digits(widest) + 1);
             line(u, "eblock, 19,solid");
             line(u, "(19i" + std::to_string(w) + ")");
-            std::string l;
+            RowChunk rows(*this, u);
             for (const Element& e : s_.elements) {
-                l.clear();
-                for (int a : e.attr) put_i(l, a, w);
-                for (int k = 0; k < e.nnodes; ++k) put_i(l, e.nodes[static_cast<std::size_t>(k)], w);
-                line(u, l);
+                char* p = rows.room();
+                for (int a : e.attr) p = put_i(p, a, w);
+                for (int k = 0; k < std::clamp(e.nnodes, 0, kMaxElementNodes); ++k)
+                    p = put_i(p, e.nodes[static_cast<std::size_t>(k)], w);
+                rows.done(p);
             }
+            rows.flush();
             line(u, iw(-1, w));
         } else {
             const bool r55 = ws_.release >= 5.5;

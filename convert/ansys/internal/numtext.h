@@ -18,6 +18,11 @@ void put_i(std::string& out, long long v, int w);
 // V with D decimals in exponent form ("-1.2500000000000E+02"),
 // right-aligned in W columns.
 void put_e(std::string& out, double v, int w, int d);
+// The same texts at P, for a row built in a buffer of its own: P has room
+// for max(W, 24) characters (put_e: max(W, 32), and D at most 14); the end
+// of the text.
+char* put_i(char* p, long long v, int w);
+char* put_e(char* p, double v, int w, int d);
 // The same text made the general way (from the digits to_chars rounds to D
 // decimals itself): what put_e is held to.
 void put_e_general(std::string& out, double v, int w, int d);

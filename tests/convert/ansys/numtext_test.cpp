@@ -75,6 +75,15 @@ TEST(NumberTexts, RealsAreThoseOfPrintf) {
     }
 }
 
+// The text put in place, as a block row is built.
+std::string row_e(double v, int w, int d) {
+    char buf[128];
+    return std::string(buf, put_e(buf, v, w, d));
+}
+std::string row_i(long long v, int w) {
+    char buf[64];
+    return std::string(buf, put_i(buf, v, w));
+}
 std::string general_e(double v, int w, int d) {
     std::string s = "x";
     put_e_general(s, v, w, d);
@@ -114,9 +123,15 @@ TEST(NumberTexts, ShortestDigitsRoundAsTheGeneralWay) {
                             static_cast<double>(-16777217.0f),
                             123456789012345.0,
                             0.30000000000000004};
+    const double inf = std::numeric_limits<double>::infinity();
     for (double v : table)
         for (int d = 0; d <= 15; ++d)
             for (int w : {0, 3, 21, 30}) EXPECT_EQ(fast_e(v, w, d), general_e(v, w, d)) << v << " " << w << "." << d;
+    // In place: the fast way and the general one (NaN, infinities,
+    // subnormal numbers, midpoints) alike.
+    for (double v : {1.0, -2.5, 1.00000000000005, std::nan(""), -inf, 1e-310, -0.0})
+        for (int d = 0; d <= 14; ++d)
+            for (int w : {0, 3, 21, 30}) EXPECT_EQ(row_e(v, w, d), general_e(v, w, d)) << v << " " << w << "." << d;
     std::mt19937_64 gen(777);
     std::uniform_int_distribution<std::uint32_t> fbits;
     std::uniform_int_distribution<int> decimals(0, 14);
@@ -131,6 +146,7 @@ TEST(NumberTexts, ShortestDigitsRoundAsTheGeneralWay) {
             const int d = decimals(gen);
             ASSERT_EQ(fast_e(x, 21, 13), general_e(x, 21, 13)) << x;
             ASSERT_EQ(fast_e(x, 0, d), general_e(x, 0, d)) << x << " ." << d;
+            ASSERT_EQ(row_e(x, 21, 13), general_e(x, 21, 13)) << x;
         }
     }
 }
@@ -147,6 +163,7 @@ TEST(NumberTexts, WholeNumbersRightAlignedAndNeverCut) {
         std::string s = "ab";
         put_i(s, c.v, c.w);
         EXPECT_EQ(s, std::string("ab") + c.text) << c.v;
+        EXPECT_EQ(row_i(c.v, c.w), c.text) << c.v;
     }
 }
 
