@@ -19,8 +19,8 @@ void put_i(std::string& out, long long v, int w);
 // right-aligned in W columns.
 void put_e(std::string& out, double v, int w, int d);
 // The same texts at P, for a row built in a buffer of its own: P has room
-// for max(W, 24) characters (put_e: max(W, 32), and D at most 14); the end
-// of the text.
+// for max(W, 32) + 32 characters (put_e: D at most 14); the end of the
+// text.
 char* put_i(char* p, long long v, int w);
 char* put_e(char* p, double v, int w, int d);
 // The same text made the general way (from the digits to_chars rounds to D

@@ -122,7 +122,22 @@ TEST(NumberTexts, ShortestDigitsRoundAsTheGeneralWay) {
                             static_cast<double>(1.0f / 3.0f),
                             static_cast<double>(-16777217.0f),
                             123456789012345.0,
-                            0.30000000000000004};
+                            0.30000000000000004,
+                            // Single-precision values, worked in integers:
+                            // halves on the last decimal, the ends of the range.
+                            1.5,
+                            -3.5,
+                            0.375,
+                            1.0e13,
+                            static_cast<double>(1.0e13f),
+                            static_cast<double>(9.9999998e13f),
+                            static_cast<double>(3.0e25f),
+                            static_cast<double>(std::numeric_limits<float>::max()),
+                            static_cast<double>(std::numeric_limits<float>::min()),
+                            static_cast<double>(std::numeric_limits<float>::denorm_min()),
+                            static_cast<double>(-std::numeric_limits<float>::denorm_min() * 3),
+                            static_cast<double>(8388607.5f),
+                            static_cast<double>(0.1f)};
     const double inf = std::numeric_limits<double>::infinity();
     for (double v : table)
         for (int d = 0; d <= 15; ++d)
