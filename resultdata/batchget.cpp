@@ -22,6 +22,8 @@ namespace {
 // Words read with the count in one transfer when the sector holds them:
 // enough for the records of a node or an element.
 constexpr Word kAhead = 32;
+// The most single values read as one area for a run.
+constexpr Word kAreaMost = Word{1} << 16;
 
 // The count of a record from its first word, as GRES73 takes it; 0 for a
 // word GRES73 answers "destroyed" for.
@@ -82,25 +84,57 @@ void get_record_run(std::string_view idgr, int first, int count, int maxnw, Reco
         restore_dhs_error(standing);
         return;
     }
+    // The records of a run put one after another lie close together: the
+    // area from the first to the last (with what the last one's sector
+    // holds after it) is read in one transfer when it is not large.
+    Word area_lo = 0, area_hi = -1;
+    {
+        Word pmin = 0, pmax = 0;
+        for (std::size_t j = 0; j < nslots; ++j)
+            if (const Word p = slots[j]; p > 0) {
+                pmin = pmin == 0 ? p : std::min(pmin, p);
+                pmax = std::max(pmax, p);
+            }
+        if (pmax > 0) {
+            const Word end = pmax + std::max<Word>(std::min(singles_in_sector(h.IFTAB, pmax), kAhead), 1) - 1;
+            if (end - pmin + 1 <= kAreaMost && end - pmin + 1 > 1) {
+                run.area.resize(static_cast<std::size_t>(end - pmin + 1));
+                Word ap = pmin;
+                MARS02(h.IFTAB, ap, end - pmin + 1, run.area);
+                if (dhs_error() < 0)
+                    restore_dhs_error(standing);
+                else
+                    area_lo = pmin, area_hi = end;
+            }
+        }
+    }
     std::array<float, kAhead> ahead{};
     Word last_got = 0;
     for (Word r = lo; r <= hi; ++r) {
         const auto k = static_cast<std::size_t>(r - first);
         const Word p = slots[static_cast<std::size_t>(r - lo)];
         if (p <= 0) continue;
-        // The count, with the words after it that the sector holds.
-        const Word room = std::min(singles_in_sector(h.IFTAB, p), kAhead);
-        Word rp = p;
-        MARS02(h.IFTAB, rp, std::max<Word>(room, 1), std::span<float>(ahead.data(), ahead.size()));
-        if (dhs_error() < 0) {
-            restore_dhs_error(standing);
-            break;
+        // The count, with the words after it that the area or the sector
+        // holds.
+        std::span<const float> head;
+        if (p >= area_lo && p <= area_hi) {
+            head = std::span<const float>(run.area).subspan(static_cast<std::size_t>(p - area_lo),
+                                                            static_cast<std::size_t>(area_hi - p + 1));
+        } else {
+            const Word room = std::max<Word>(std::min(singles_in_sector(h.IFTAB, p), kAhead), 1);
+            Word rp = p;
+            MARS02(h.IFTAB, rp, room, std::span<float>(ahead.data(), ahead.size()));
+            if (dhs_error() < 0) {
+                restore_dhs_error(standing);
+                break;
+            }
+            head = std::span<const float>(ahead.data(), static_cast<std::size_t>(room));
         }
-        const int n = count_of(ahead[0]);
+        const int n = count_of(head[0]);
         if (n <= 0 || n > cap) continue;
         const std::size_t at = run.words.size();
-        const Word have = std::min<Word>(n, std::max<Word>(room, 1));
-        run.words.insert(run.words.end(), ahead.begin(), ahead.begin() + have);
+        const Word have = std::min<Word>(n, static_cast<Word>(head.size()));
+        run.words.insert(run.words.end(), head.begin(), head.begin() + have);
         if (n > have) {
             run.words.resize(at + static_cast<std::size_t>(n));
             Word rest = p + have;

@@ -2,8 +2,9 @@
 // input file: the records of reference values FIRST, FIRST + 1, ... of a
 // data group of one reference value, as a writer that goes through a whole
 // model asks for them. One look-up of the data group, the run's pointer
-// table slots in one transfer, and each record with its word count in one
-// transfer where it lies in one sector.
+// table slots in one transfer, the records in one transfer where they lie
+// close together (as records put one after another do), else each record
+// with its word count in one transfer where it lies in one sector.
 //
 // What holds:
 //  - a record the run hands out is word for word what GRES73 with the same
@@ -38,6 +39,7 @@ struct RecordRun {
     std::vector<float> words;        // the records got, one after another
     std::vector<std::uint32_t> at;   // record k: words[at[k] .. at[k + 1])
     std::vector<unsigned char> got;  // record k was got (else: get it with GRES73)
+    std::vector<float> area;         // room the reading uses, kept for the next run
 
     bool holds(int ref) const { return ref >= first && ref - first < count; }
     // Record REF was got; its words (word 1 its count).

@@ -140,6 +140,21 @@ TEST_F(RecordRuns, SameAsSingleGets) {
         for (int count : {1, 2, 13}) check_run("GCOORD", first, count, 1025);
 }
 
+// Records of a run far apart (long records of another data group between
+// them) and records longer than a sector: read one by one, the same.
+TEST_F(RecordRuns, FarApartAndLongRecords) {
+    const std::array<int, 3> itab{40, 0, 0};
+    ASSERT_GE(PTAB73("GNODE", itab, 21), 0);
+    ASSERT_GE(PTAB73("GCOORD", itab, 21), 0);
+    for (int ref = 1; ref <= 30; ++ref) {
+        ASSERT_EQ(put("GNODE", record(ref, 3 + ref % 5)), 0);
+        ASSERT_EQ(put("GCOORD", record(ref, 3000 + ref)), 0);
+    }
+    EXPECT_TRUE(check_run("GNODE", 1, 30, 1025).empty());
+    EXPECT_TRUE(check_run("GCOORD", 1, 30, 4000).empty());
+    EXPECT_EQ(check_run("GCOORD", 5, 3, 3006), (std::vector<int>{7}));
+}
+
 // A put or a delete between two runs is seen by the second.
 TEST_F(RecordRuns, SeeEveryChangeBefore) {
     const std::array<int, 3> itab{20, 0, 0};
