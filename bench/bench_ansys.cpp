@@ -94,6 +94,7 @@
 #include "convert/ansys/internal/parse.h"
 #include "convert/ansys/internal/records.h"
 #include "convert/ansys/layout.h"
+#include "resultdata/batchget.h"
 
 namespace {
 
@@ -210,6 +211,7 @@ struct Figure {
     double cpu_mbps = 0;  // over the process's CPU time
     double grown = 0;     // MB the resident size rose above its size before the run
     double seconds = 0;   // the shortest run
+    double peak = 0;      // MB, the peak resident size
 };
 std::map<std::string, Figure>& figures() {
     static std::map<std::string, Figure> f;
@@ -244,6 +246,7 @@ void timed(
     f.mbps = std::max(f.mbps, best);
     f.cpu_mbps = std::max(f.cpu_mbps, best_cpu);
     f.grown = std::max(f.grown, grown);
+    f.peak = std::max(f.peak, status_mb("VmHWM"));
     if (f.mbps > 0) f.seconds = static_cast<double>(bytes) / 1.0e6 / f.mbps;
 }
 
@@ -510,6 +513,47 @@ void GetRecords(benchmark::State& state) {
         });
 }
 
+// The same records got in runs (get_record_run, as WriteAnsys gets them
+// now): the run path alone.
+void GetRuns(benchmark::State& state) {
+    const Archive& a = archive(static_cast<int>(state.range(0)));
+    start_toolkit(a.dir.dir, {4096, 10000000});
+    prepare_read(a, a.shell);
+    read_archive();
+    const int n = a.n;
+    std::vector<float> w(1025);
+    float sum = 0;
+    const auto got = [&](RecordRun& run, const char* name, int ref) {
+        if (!run.holds(ref)) get_record_run(name, ref, std::min(kRecordRunMost, n - ref + 1), 1025, run);
+        if (!run.was_got(ref)) std::abort();
+        sum += run.record(ref)[1];
+    };
+    timed(
+        state, "GetRuns", a.text.size(),
+        [&] {
+            RecordRun one, two;
+            for (int e = 1; e <= n; ++e) {
+                got(one, "GELMNT1", e);
+                got(two, "GELREF1", e);
+                if (e == 1) {
+                    RecordRun th;
+                    get_record_run("GELTH", 1, 1, 1025, th);
+                }
+            }
+            one = two = RecordRun{};
+            for (int i = 1; i <= n; ++i) {
+                got(one, "GNODE", i);
+                got(two, "GCOORD", i);
+            }
+            benchmark::DoNotOptimize(sum);
+        },
+        [&] {
+            select(kKin, "KULMEX", kKin, "KULMEX");
+            int ref = 0, ierr = 0;
+            CSEL73(ref, ierr);
+        });
+}
+
 void args(benchmark::internal::Benchmark* b) {
     b->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(false);
 }
@@ -547,8 +591,11 @@ void report_targets() {
     line("WriteAnsys / ToChars", ratio(w.mbps, tc.mbps), ratio(w.cpu_mbps, tc.cpu_mbps), 1.0 / 3.0);
     std::printf("      WriteAnsys %.1f (%.1f) MB/s, ToChars %.1f (%.1f) MB/s, memory grown %.0f MB\n", w.mbps,
                 w.cpu_mbps, tc.mbps, tc.cpu_mbps, w.grown);
-    std::printf("      WriteAnsys %.2f s, of which the bare get path (GetRecords) %.2f s; ToChars %.2f s\n", w.seconds,
-                get("GetRecords").seconds, tc.seconds);
+    std::printf(
+        "      WriteAnsys %.2f s; the bare get path one record at a time (GetRecords) %.2f s, in runs (GetRuns) %.2f s;"
+        " ToChars %.2f s\n",
+        w.seconds, get("GetRecords").seconds, get("GetRuns").seconds, tc.seconds);
+    std::printf("      WriteAnsys peak %.0f MB\n", w.peak);
     const Figure p = get("ParseFile");
     std::printf("      ParseFile (parse into the model store alone) %.1f (%.1f) MB/s, memory grown %.0f MB\n", p.mbps,
                 p.cpu_mbps, p.grown);
@@ -570,6 +617,7 @@ int main(int argc, char** argv) {
         args(benchmark::RegisterBenchmark("WriteRows", WriteRows)->Arg(s));
         args(benchmark::RegisterBenchmark("WriteAnsys", WriteAnsys)->Arg(s));
         args(benchmark::RegisterBenchmark("GetRecords", GetRecords)->Arg(s));
+        args(benchmark::RegisterBenchmark("GetRuns", GetRuns)->Arg(s));
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
