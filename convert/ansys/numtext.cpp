@@ -236,7 +236,7 @@ char* pad(char* p, int n) {
 
 }  // namespace
 
-char* put_i(char* p, long long v, int w) {
+char* put_i_any(char* p, long long v, int w) {
     char buf[24];
     const char* e = std::to_chars(buf, buf + sizeof buf, v).ptr;
     const auto len = static_cast<int>(e - buf);

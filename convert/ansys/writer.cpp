@@ -403,6 +403,9 @@ int Translation::properties() {
     element_refs_.assign(static_cast<std::size_t>(ne) + 1, ElementRefs{});
     element_nodes_at_.assign(static_cast<std::size_t>(ne) + 2, 0);
     element_nodes_.clear();
+    // Room for the most nodes an element may have, so that the list is not
+    // moved as it grows (what is not used is never touched).
+    element_nodes_.reserve(static_cast<std::size_t>(ne) * kMaxElementNodes);
     InOrder elements("GELMNT1", ne), refs("GELREF1", ne);
     for (int c = 1; c <= ne; ++c) {
         const Rec el = elements(c);
