@@ -21,7 +21,9 @@
 //  - WriteAnsys: the whole WRITE ANSYS after its dialogue (ANPFEM) of the
 //    shell model from the working file into a main file;
 //  - GetRecords: the records WriteAnsys gets, got straight with GRES73 (the
-//    working file's get path alone).
+//    working file's get path alone, a record at a time);
+//  - GetRuns: the same records got in runs (get_record_run), as WriteAnsys
+//    gets them.
 // Counters: bytes_per_second over the archive text (the main file written
 // for WriteAnsys and ToChars/WriteRows); cpu_MBps the same over the
 // process's CPU time; grown_MB how far the resident size rose during the
@@ -75,6 +77,28 @@
 //   counts not rewritten per record (a trial only; the stored header would
 //   then lag) 0.20-0.33 s CPU: under the noise of this machine, so at most
 //   some 10-15 % of the bare put path is that rewrite.
+//   WRITE ANSYS, later (Release, 8 cores shared with 4 other helpers'
+//   builds and tests, load 8-14; N = 1000000, main file 300 MB; the tree
+//   before and after built side by side and run alternately, best of 3 in
+//   each of 3 runs each; wall-clock ratios, CPU-time ones alike):
+//     before: WriteAnsys 1.40-2.79 s, 109-218 MB/s, 0.14-0.28 of ToChars
+//             (700-944 MB/s): target not met; memory grown 270 MB, peak
+//             625 MB (the peak holds the bench's own 345 MB archive text);
+//     after:  WriteAnsys 0.65-0.67 s, 455-465 MB/s (1.41 s, 216 MB/s in
+//             a run at load 14, ToChars 524 MB/s there), 0.41-0.61 of
+//             ToChars (747-956 MB/s): target met in every run (0.36-0.67
+//             in the runs made along the way); grown 258 MB, peak 625 MB.
+//     Where the time went: the records of nodes and elements are got in
+//     runs (get_record_run: one look-up, the slots of up to 512 records
+//     in one transfer, the run's records read as one area): the bare get
+//     path 0.17-0.21 s in runs (GetRuns) against 0.53-0.60 s a record at
+//     a time (GetRecords), the property pass 0.12-0.19 s and the node pass
+//     0.12-0.15 s (0.5-0.8 s and 0.4-0.5 s before); reals from their
+//     shortest digits, single-precision ones (every coordinate) rounded
+//     exactly in integers, rows built in place and handed to the record
+//     layer 64 KB at a time: the main file 0.31-0.33 s (0.66-0.70 s
+//     before), of which some 0.1 s are the write calls. What is left is
+//     mostly the pages of the model store (258 MB) and the 300 MB written.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
