@@ -185,6 +185,19 @@ TEST_F(RecordRuns, SeeEveryChangeBefore) {
     GRES73("GNODE", n3, r3, 1, v, 64, e3);
     EXPECT_EQ(run.record(3).size(), static_cast<std::size_t>(n3));
     EXPECT_EQ(run.record(3)[2], v[2]);
+    // The table deleted, then made again with other records.
+    ASSERT_GE(DTAB73("GNODE"), 0);
+    get_record_run("GNODE", 1, 12, 1025, run);
+    EXPECT_FALSE(run.was_got(1));
+    ASSERT_GE(PTAB73("GNODE", itab, 21), 0);
+    std::vector<float> other = record(1, 7);
+    other[3] = -4.0f;
+    ASSERT_EQ(put("GNODE", other), 0);
+    get_record_run("GNODE", 1, 12, 1025, run);
+    ASSERT_TRUE(run.was_got(1));
+    EXPECT_EQ(run.record(1).size(), 7u);
+    EXPECT_EQ(run.record(1)[3], -4.0f);
+    EXPECT_FALSE(run.was_got(2));
 }
 
 // The walk goes on after the run's last record, as after GRES73 of it.
