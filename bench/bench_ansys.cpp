@@ -21,7 +21,9 @@
 //  - WriteAnsys: the whole WRITE ANSYS after its dialogue (ANPFEM) of the
 //    shell model from the working file into a main file;
 //  - GetRecords: the records WriteAnsys gets, got straight with GRES73 (the
-//    working file's get path alone).
+//    working file's get path alone, a record at a time);
+//  - GetRuns: the same records got in runs (get_record_run), as WriteAnsys
+//    gets them.
 // Counters: bytes_per_second over the archive text (the main file written
 // for WriteAnsys and ToChars/WriteRows); cpu_MBps the same over the
 // process's CPU time; grown_MB how far the resident size rose during the
@@ -75,6 +77,28 @@
 //   counts not rewritten per record (a trial only; the stored header would
 //   then lag) 0.20-0.33 s CPU: under the noise of this machine, so at most
 //   some 10-15 % of the bare put path is that rewrite.
+//   WRITE ANSYS, later (Release, 8 cores shared with 4 other helpers'
+//   builds and tests, load 8-14; N = 1000000, main file 300 MB; the tree
+//   before and after built side by side and run alternately, best of 3 in
+//   each of 3 runs each; wall-clock ratios, CPU-time ones alike):
+//     before: WriteAnsys 1.40-2.79 s, 109-218 MB/s, 0.14-0.28 of ToChars
+//             (700-944 MB/s): target not met; memory grown 270 MB, peak
+//             625 MB (the peak holds the bench's own 345 MB archive text);
+//     after:  WriteAnsys 0.65-0.67 s, 455-465 MB/s (1.41 s, 216 MB/s in
+//             a run at load 14, ToChars 524 MB/s there), 0.41-0.61 of
+//             ToChars (747-956 MB/s): target met in every run (0.36-0.67
+//             in the runs made along the way); grown 258 MB, peak 625 MB.
+//     Where the time went: the records of nodes and elements are got in
+//     runs (get_record_run: one look-up, the slots of up to 512 records
+//     in one transfer, the run's records read as one area): the bare get
+//     path 0.17-0.21 s in runs (GetRuns) against 0.53-0.60 s a record at
+//     a time (GetRecords), the property pass 0.12-0.19 s and the node pass
+//     0.12-0.15 s (0.5-0.8 s and 0.4-0.5 s before); reals from their
+//     shortest digits, single-precision ones (every coordinate) rounded
+//     exactly in integers, rows built in place and handed to the record
+//     layer 64 KB at a time: the main file 0.31-0.33 s (0.66-0.70 s
+//     before), of which some 0.1 s are the write calls. What is left is
+//     mostly the pages of the model store (258 MB) and the 300 MB written.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -94,6 +118,7 @@
 #include "convert/ansys/internal/parse.h"
 #include "convert/ansys/internal/records.h"
 #include "convert/ansys/layout.h"
+#include "resultdata/batchget.h"
 
 namespace {
 
@@ -210,6 +235,7 @@ struct Figure {
     double cpu_mbps = 0;  // over the process's CPU time
     double grown = 0;     // MB the resident size rose above its size before the run
     double seconds = 0;   // the shortest run
+    double peak = 0;      // MB, the peak resident size
 };
 std::map<std::string, Figure>& figures() {
     static std::map<std::string, Figure> f;
@@ -244,6 +270,7 @@ void timed(
     f.mbps = std::max(f.mbps, best);
     f.cpu_mbps = std::max(f.cpu_mbps, best_cpu);
     f.grown = std::max(f.grown, grown);
+    f.peak = std::max(f.peak, status_mb("VmHWM"));
     if (f.mbps > 0) f.seconds = static_cast<double>(bytes) / 1.0e6 / f.mbps;
 }
 
@@ -510,6 +537,47 @@ void GetRecords(benchmark::State& state) {
         });
 }
 
+// The same records got in runs (get_record_run, as WriteAnsys gets them
+// now): the run path alone.
+void GetRuns(benchmark::State& state) {
+    const Archive& a = archive(static_cast<int>(state.range(0)));
+    start_toolkit(a.dir.dir, {4096, 10000000});
+    prepare_read(a, a.shell);
+    read_archive();
+    const int n = a.n;
+    std::vector<float> w(1025);
+    float sum = 0;
+    const auto got = [&](RecordRun& run, const char* name, int ref) {
+        if (!run.holds(ref)) get_record_run(name, ref, std::min(kRecordRunMost, n - ref + 1), 1025, run);
+        if (!run.was_got(ref)) std::abort();
+        sum += run.record(ref)[1];
+    };
+    timed(
+        state, "GetRuns", a.text.size(),
+        [&] {
+            RecordRun one, two;
+            for (int e = 1; e <= n; ++e) {
+                got(one, "GELMNT1", e);
+                got(two, "GELREF1", e);
+                if (e == 1) {
+                    RecordRun th;
+                    get_record_run("GELTH", 1, 1, 1025, th);
+                }
+            }
+            one = two = RecordRun{};
+            for (int i = 1; i <= n; ++i) {
+                got(one, "GNODE", i);
+                got(two, "GCOORD", i);
+            }
+            benchmark::DoNotOptimize(sum);
+        },
+        [&] {
+            select(kKin, "KULMEX", kKin, "KULMEX");
+            int ref = 0, ierr = 0;
+            CSEL73(ref, ierr);
+        });
+}
+
 void args(benchmark::internal::Benchmark* b) {
     b->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(false);
 }
@@ -547,8 +615,11 @@ void report_targets() {
     line("WriteAnsys / ToChars", ratio(w.mbps, tc.mbps), ratio(w.cpu_mbps, tc.cpu_mbps), 1.0 / 3.0);
     std::printf("      WriteAnsys %.1f (%.1f) MB/s, ToChars %.1f (%.1f) MB/s, memory grown %.0f MB\n", w.mbps,
                 w.cpu_mbps, tc.mbps, tc.cpu_mbps, w.grown);
-    std::printf("      WriteAnsys %.2f s, of which the bare get path (GetRecords) %.2f s; ToChars %.2f s\n", w.seconds,
-                get("GetRecords").seconds, tc.seconds);
+    std::printf(
+        "      WriteAnsys %.2f s; the bare get path one record at a time (GetRecords) %.2f s, in runs (GetRuns) %.2f s;"
+        " ToChars %.2f s\n",
+        w.seconds, get("GetRecords").seconds, get("GetRuns").seconds, tc.seconds);
+    std::printf("      WriteAnsys peak %.0f MB\n", w.peak);
     const Figure p = get("ParseFile");
     std::printf("      ParseFile (parse into the model store alone) %.1f (%.1f) MB/s, memory grown %.0f MB\n", p.mbps,
                 p.cpu_mbps, p.grown);
@@ -570,6 +641,7 @@ int main(int argc, char** argv) {
         args(benchmark::RegisterBenchmark("WriteRows", WriteRows)->Arg(s));
         args(benchmark::RegisterBenchmark("WriteAnsys", WriteAnsys)->Arg(s));
         args(benchmark::RegisterBenchmark("GetRecords", GetRecords)->Arg(s));
+        args(benchmark::RegisterBenchmark("GetRuns", GetRuns)->Arg(s));
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <limits>
 #include <map>
+#include <memory>
 #include <numbers>
 #include <string>
 #include <unordered_map>
@@ -38,6 +39,7 @@
 #include "convert/ansys/internal/state.h"
 #include "convert/ansys/internal/store.h"
 #include "platform/recio.h"
+#include "resultdata/batchget.h"
 #include "resultdata/dgroups.h"
 #include "resultdata/records.h"
 #include "resultdata/resfile.h"
@@ -118,6 +120,28 @@ std::vector<float> take_room() {
     return std::move(r.w);
 }
 
+// The nearest integer of a word, as std::lround gives it (a whole number,
+// as reference numbers and counts are, without the rounding).
+int whole(float v) {
+    if (std::fabs(v) < 2147483647.0f) {
+        const int t = static_cast<int>(v);
+        if (static_cast<float>(t) == v) return t;
+    }
+    return static_cast<int>(std::lround(v));
+}
+
+// A record as the translation reads it: its words (0 beyond them) and the
+// status it was got with.
+struct Rec {
+    std::span<const float> w;
+    int st = 0;
+    float operator[](int k) const {
+        return k >= 0 && k < static_cast<int>(w.size()) ? w[static_cast<std::size_t>(k)] : 0.0f;
+    }
+    int i(int k) const { return whole((*this)[k]); }
+    int n() const { return i(0); }
+};
+
 struct Got {
     std::vector<float> w = take_room();
     int st = 0;
@@ -130,6 +154,7 @@ struct Got {
     ~Got() {
         if (w.size() == kRecordRoom && spare_rooms().size() < 16) spare_rooms().push_back({std::move(w), used});
     }
+    operator Rec() const { return {w, st}; }
     // The whole room, for a reader that fills it.
     std::span<float> room() {
         used = kRecordRoom;
@@ -138,7 +163,7 @@ struct Got {
     float operator[](int k) const {
         return k >= 0 && k < static_cast<int>(w.size()) ? w[static_cast<std::size_t>(k)] : 0.0f;
     }
-    int i(int k) const { return static_cast<int>(std::lround((*this)[k])); }
+    int i(int k) const { return whole((*this)[k]); }
     int n() const { return i(0); }
 };
 
@@ -153,6 +178,31 @@ Got get(std::string_view name, std::initializer_list<int> refs) {
     g.used = g.st < 0 ? kRecordRoom : std::clamp(nw, 0, kRecordRoom);
     return g;
 }
+
+// The records 1 .. LAST of a data group of one reference value asked for
+// by increasing reference value (every node, every element): got in runs,
+// a record the run leaves (missing, cut, destroyed) got singly at its turn,
+// the walk position left at the last as by single gets. The translation
+// only reads the working file, so a run stays good while the records are
+// worked through.
+class InOrder {
+public:
+    InOrder(std::string_view name, int last) : name_(name), last_(last) {}
+    // Record REF; the view holds until the next call.
+    Rec operator()(int ref) {
+        if (!run_.holds(ref))
+            get_record_run(name_, ref, std::clamp(last_ - ref + 1, 1, kRecordRunMost), kRecordRoom, run_);
+        if (run_.was_got(ref)) return {run_.record(ref), 0};
+        single_ = get(name_, {ref});
+        return single_;
+    }
+
+private:
+    std::string_view name_;
+    int last_;
+    RecordRun run_;
+    Got single_;
+};
 
 // Every record of data group NAME, in file order.
 template <class F>
@@ -210,7 +260,7 @@ private:
     std::vector<ElementRefs, BlockMemory<ElementRefs>> element_refs_;
     std::vector<std::size_t, BlockMemory<std::size_t>> element_nodes_at_;
     std::vector<int, BlockMemory<int>> element_nodes_;
-    void keep_refs(int c, const Got& el, const Got& ref);
+    void keep_refs(int c, const Rec& el, const Rec& ref);
     int grouped_beams_ = 0, grouped_ecc_ = 0;
     int thickness_geo_ = 0;  // the GELTH reference got last, and its thickness
     double thickness_ = 0.0;
@@ -234,6 +284,35 @@ private:
         const int st = recio::write_line(unit, text);
         if (st != 0 && ios_ == 0) ios_ = st;
     }
+    // The rows of a block built in place and written many at a time: one
+    // line of the rows with newlines between them is the same bytes as a
+    // line a row. A row is at most kRowMost characters.
+    static constexpr std::size_t kRowMost = 1024, kChunk = std::size_t{1} << 16;
+    class RowChunk {
+    public:
+        RowChunk(Translation& t, int unit) : t_(t), unit_(unit), b_(std::make_unique<char[]>(kChunk + kRowMost)) {}
+        RowChunk(const RowChunk&) = delete;
+        RowChunk& operator=(const RowChunk&) = delete;
+        ~RowChunk() { flush(); }
+        char* room() {
+            if (len_ > kChunk) flush();
+            return b_.get() + len_;
+        }
+        void done(char* end) {
+            len_ = static_cast<std::size_t>(end - b_.get());
+            b_[len_++] = '\n';
+        }
+        void flush() {
+            if (len_ > 0) t_.line(unit_, std::string_view(b_.get(), len_ - 1));
+            len_ = 0;
+        }
+
+    private:
+        Translation& t_;
+        int unit_;
+        std::unique_ptr<char[]> b_;
+        std::size_t len_ = 0;
+    };
     int next_set() { return ++st_.w_max_set; }
     int materials();
     int properties();
@@ -242,11 +321,11 @@ private:
     // A new orientation node at node FROM moved by TOWARDS; its number (0
     // when FROM is not stored).
     int orientation_node(int from, const std::array<double, 3>& towards);
-    bool end_eccentricities(const Got& el, const Got& ref, std::array<std::array<double, 3>, 2>& local, int from = 0,
+    bool end_eccentricities(const Rec& el, const Rec& ref, std::array<std::array<double, 3>, 2>& local, int from = 0,
                             int to = -1);
     int number_set(RealSet& set);
     std::vector<int> element_set2_;  // per internal element: set of the second half of a split beam, 0 the same
-    void section_offsets(const Got& el, const Got& ref, RealSet& set);
+    void section_offsets(const Rec& el, const Rec& ref, RealSet& set);
     std::vector<Element> halves_;  // second halves of split 3-node beams
     int highest_element_ = 0;
     std::array<int, 19> counts_{};  // items written, by packet code
@@ -282,7 +361,7 @@ int Translation::materials() {
     });
 }
 
-void Translation::keep_refs(int c, const Got& el, const Got& ref) {
+void Translation::keep_refs(int c, const Rec& el, const Rec& ref) {
     const auto at = static_cast<std::size_t>(c);
     ElementRefs& r = element_refs_[at];
     r.type = el.i(3);
@@ -324,15 +403,19 @@ int Translation::properties() {
     element_refs_.assign(static_cast<std::size_t>(ne) + 1, ElementRefs{});
     element_nodes_at_.assign(static_cast<std::size_t>(ne) + 2, 0);
     element_nodes_.clear();
+    // Room for the most nodes an element may have, so that the list is not
+    // moved as it grows (what is not used is never touched).
+    element_nodes_.reserve(static_cast<std::size_t>(ne) * kMaxElementNodes);
+    InOrder elements("GELMNT1", ne), refs("GELREF1", ne);
     for (int c = 1; c <= ne; ++c) {
-        const Got el = get("GELMNT1", {c});
+        const Rec el = elements(c);
         if (el.st != 0) {
             ANSERR(el.st, "GRES73", "GELMNT1");
             return el.st;
         }
         element_ext_[static_cast<std::size_t>(c)] = el.i(1);
         const int type = el.i(3);
-        const Got ref = get("GELREF1", {c});
+        const Rec ref = refs(c);
         keep_refs(c, el, ref);
         const int geo = ref.st == 0 ? ref.i(9) : 0;
         const int mat = ref.st == 0 ? ref.i(2) : 0;
@@ -624,9 +707,10 @@ int Translation::nodes() {
     // Nodes beyond the highest node of a BNBCD record have none.
     int bcd_highest = 0;
     const bool bcd = count_of("BNBCD", &bcd_highest) > 0;
+    InOrder gnode("GNODE", nn), gcoord("GCOORD", nn);
     for (int i = 1; i <= nn; ++i) {
-        const Got n = get("GNODE", {i});
-        const Got c = get("GCOORD", {i});
+        const Rec n = gnode(i);
+        const Rec c = gcoord(i);
         if (n.st != 0 || c.st != 0) {
             ANSERR(n.st != 0 ? n.st : c.st, "GRES73", n.st != 0 ? "GNODE" : "GCOORD");
             return n.st != 0 ? n.st : c.st;
@@ -672,7 +756,7 @@ int Translation::nodes() {
 // eccentric end to the last, y = u x x, z the unit vector u (the axes READ
 // ANSYS turns them back with). False, with a message, when a record they
 // need is missing.
-bool Translation::end_eccentricities(const Got& el, const Got& ref, std::array<std::array<double, 3>, 2>& local,
+bool Translation::end_eccentricities(const Rec& el, const Rec& ref, std::array<std::array<double, 3>, 2>& local,
                                      int from, int to) {
     const int n = el.i(3) == 15 ? 2 : 3;
     if (to < 0) to = n - 1;
@@ -723,7 +807,7 @@ bool Translation::end_eccentricities(const Got& el, const Got& ref, std::array<s
 // The offsets of an eccentric beam's section: the eccentricity of its
 // first node in element axes (of its last node where the two ends differ)
 // measured from the centroid of the shape, as SECOFFSET,USER gives them.
-void Translation::section_offsets(const Got& el, const Got& ref, RealSet& set) {
+void Translation::section_offsets(const Rec& el, const Rec& ref, RealSet& set) {
     if (ref.st != 0 || ref.i(11) == 0) return;
     std::array<std::array<double, 3>, 2> ends{};
     if (!end_eccentricities(el, ref, ends)) return;
@@ -1024,15 +1108,16 @@ void Translation::main_file() {
             const int w = std::max(8, digits(s_.max_node) + 1);
             line(u, "nblock, 6,solid");
             line(u, "(3i" + std::to_string(w) + ",6e21.13e3)");
-            std::string l;
+            RowChunk rows(*this, u);
             for (const Node& n : s_.nodes) {
-                l.clear();
-                put_i(l, n.number, w);
-                put_i(l, 0, w);
-                put_i(l, 0, w);
-                for (double x : n.xyzrot) put_e(l, x, 21, 13);
-                line(u, l);
+                char* p = rows.room();
+                p = put_i(p, n.number, w);
+                p = put_i(p, 0, w);
+                p = put_i(p, 0, w);
+                for (double x : n.xyzrot) p = put_e(p, x, 21, 13);
+                rows.done(p);
             }
+            rows.flush();
             line(u, "n,r5.3,loc,     -1");
         } else {
             for (const Node& n : s_.nodes)
@@ -1051,13 +1136,15 @@ void Translation::main_file() {
             const int w = std::max(7, digits(widest) + 1);
             line(u, "eblock, 19,solid");
             line(u, "(19i" + std::to_string(w) + ")");
-            std::string l;
+            RowChunk rows(*this, u);
             for (const Element& e : s_.elements) {
-                l.clear();
-                for (int a : e.attr) put_i(l, a, w);
-                for (int k = 0; k < e.nnodes; ++k) put_i(l, e.nodes[static_cast<std::size_t>(k)], w);
-                line(u, l);
+                char* p = rows.room();
+                for (int a : e.attr) p = put_i(p, a, w);
+                for (int k = 0; k < std::clamp(e.nnodes, 0, kMaxElementNodes); ++k)
+                    p = put_i(p, e.nodes[static_cast<std::size_t>(k)], w);
+                rows.done(p);
             }
+            rows.flush();
             line(u, iw(-1, w));
         } else {
             const bool r55 = ws_.release >= 5.5;

@@ -4,7 +4,10 @@
 // input that must fail the READ without writing anything.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -456,6 +459,66 @@ TEST(WriteAnsys, ShellsOfAlternatingThicknessKeepTheirOwn) {
         for (std::size_t k = 0; k < named(a, name).size(); ++k)
             EXPECT_EQ(named(a, name)[k].v, named(b, name)[k].v) << name << " " << k;
     }
+}
+
+// A model of some thousands of nodes and shells: the node and element
+// blocks span many runs of records got at once and many chunks of rows
+// written at once; every node row is the one printf makes of the values
+// the working file holds, every element row names its own nodes.
+TEST(WriteAnsys, LargeBlocksAreThoseOfPrintf) {
+    TempDir dir;
+    constexpr int n = 3000;
+    std::string cdb = "ET,1,63\nR,1,0.01\nMP,EX,1,2.1E11\nNBLOCK,6,SOLID\n(3i9,6e21.13e3)\n";
+    char buf[256];
+    std::vector<std::array<double, 3>> xyz;
+    for (int i = 1; i <= n; ++i) {
+        const std::array<double, 3> x = {i * 0.001, -i * 0.5, 1.0 / i};
+        std::array<double, 3> held{};
+        for (std::size_t k = 0; k < 3; ++k) {
+            std::snprintf(buf, sizeof buf, "%21.13E", x[k]);
+            held[k] = static_cast<double>(static_cast<float>(std::strtod(buf, nullptr)));
+        }
+        xyz.push_back(held);
+        std::snprintf(buf, sizeof buf, "%9d%9d%9d%21.13E%21.13E%21.13E\n", i, 0, 0, x[0], x[1], x[2]);
+        cdb += buf;
+    }
+    cdb += "N,R5.3,LOC,-1\nEBLOCK,19,SOLID\n(19i10)\n";
+    const auto node_of = [&](int e, int k) { return (e + k - 1) % n + 1; };
+    for (int e = 1; e <= n; ++e) {
+        std::snprintf(buf, sizeof buf, "%10d%10d%10d%10d%10d%10d%10d%10d%10d%10d%10d%10d%10d%10d%10d\n", 1, 1, 1, 0, 0,
+                      0, 0, 0, 4, 0, e, node_of(e, 0), node_of(e, 1), node_of(e, 2), node_of(e, 3));
+        cdb += buf;
+    }
+    cdb += "        -1\nD,1,UX,0\nFINISH\n";
+    write_file(dir.file("model.cdb"), cdb);
+    const RunResult w = batch(dir, " READ ANSYS ' ' model 0 1\n WRITE ANSYS ' ' back 1 1\n");
+    ASSERT_EQ(w.exit_code, 0) << w.out;
+    const std::string main = read_file(dir.file("back.cdb"));
+    std::size_t at = main.find("(3i8,6e21.13e3)\n");
+    ASSERT_NE(at, std::string::npos);
+    std::istringstream nodes(main.substr(at + 16));
+    std::string row;
+    for (int i = 1; i <= n; ++i) {
+        ASSERT_TRUE(std::getline(nodes, row));
+        const auto& x = xyz[static_cast<std::size_t>(i - 1)];
+        std::snprintf(buf, sizeof buf, "%8d%8d%8d%21.13E%21.13E%21.13E%21.13E%21.13E%21.13E", i, 0, 0, x[0], x[1], x[2],
+                      0.0, 0.0, 0.0);
+        ASSERT_EQ(row, buf) << "node " << i;
+    }
+    ASSERT_TRUE(std::getline(nodes, row));
+    EXPECT_EQ(row, "n,r5.3,loc,     -1");
+    at = main.find("(19i7)\n");
+    ASSERT_NE(at, std::string::npos);
+    std::istringstream elements(main.substr(at + 7));
+    for (int e = 1; e <= n; ++e) {
+        ASSERT_TRUE(std::getline(elements, row));
+        ASSERT_EQ(row.size(), 15u * 7u) << row;
+        EXPECT_EQ(std::stoi(row.substr(10 * 7, 7)), e) << row;
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(std::stoi(row.substr(static_cast<std::size_t>(11 + k) * 7, 7)), node_of(e, k)) << row;
+    }
+    ASSERT_TRUE(std::getline(elements, row));
+    EXPECT_EQ(row, "     -1");
 }
 
 struct Bad {
