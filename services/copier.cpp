@@ -278,6 +278,12 @@ Copier::Next Copier::record_pieces(const FixedText& name, bool& dbl, int nw, int
     const int nr = std::clamp(nref, 1, 3);
     const std::span<const int> refs(iref.data(), static_cast<std::size_t>(nr));
     maxw = 1024;
+    // A sequential output is handed the whole buffer: a formatted writer cuts
+    // a piece at its last whole line only when the piece fills the buffer, and
+    // takes the words it cut off at the next call (the last piece of a record
+    // may end in a short line).
+    const bool to_file = output_file_info().sequential();
+    const auto room = [&](int words) { return static_cast<std::size_t>(to_file ? maxw : words); };
     int rst = 0, wst = 0;
     do {
         int n = 0, nwmax = maxw;
@@ -296,16 +302,14 @@ Copier::Next Copier::record_pieces(const FixedText& name, bool& dbl, int nw, int
         const int m = std::clamp(n, 0, maxw);
         int wmax = maxw;
         if (dbl)
-            PREM73_D(name.view(), n, refs, nref, kpos, std::span<const double>(b.d.data(), static_cast<std::size_t>(m)), wmax,
-                     wst);
+            PREM73_D(name.view(), n, refs, nref, kpos, std::span<const double>(b.d.data(), room(m)), wmax, wst);
         else
-            PREM73_R(name.view(), n, refs, nref, kpos, std::span<const float>(b.r.data(), static_cast<std::size_t>(m)), wmax,
-                     wst);
+            PREM73_R(name.view(), n, refs, nref, kpos, std::span<const float>(b.r.data(), room(m)), wmax, wst);
         if (wst < 0) {
             fail(wst);
             return Next::Fail;
         }
-        kpos += m;
+        kpos += to_file && wst == rc::kLongerThanBuffer ? std::clamp(wmax, 1, m) : m;
     } while (wst == rc::kLongerThanBuffer || rst == rc::kLongerThanBuffer);
     if (rst == rc::kEndOfDataGroup || wst == 0) {
         dbl = false;

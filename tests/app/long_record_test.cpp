@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "tests/support/kif_records.h"
 #include "tests/support/test_support.h"
@@ -91,6 +93,52 @@ TEST(LongRecord, WorkingFileOfLongOpenEndedRecordsKeepsItsBytes) {
         const std::vector<ReadRec> got = records_named(back, name);
         ASSERT_EQ(got.size(), want.size()) << name;
         for (std::size_t k = 0; k < want.size(); ++k) EXPECT_TRUE(same_values(got[k].v, want[k].v)) << name << " " << k;
+    }
+}
+
+// A long open-ended record whose last line is short (one to three numbers)
+// comes out of the working file whole, to a formatted and to an unformatted
+// file: the writer cuts a piece only at a full buffer and takes the words it
+// left at the next piece. Records of just over one buffer, of many buffers,
+// and a second record after them.
+TEST(LongRecord, ShortLastLineOfALongRecordIsWrittenOut) {
+    for (const int lines : {255, 256, 300, 1300}) {
+        for (const int last : {1, 2, 3}) {
+            SCOPED_TRACE("lines " + std::to_string(lines) + " last " + std::to_string(last));
+            TempDir dir;
+            std::string rec = open_ended("GCOORD", 1, lines, 16);
+            rec += std::string(8, ' ');
+            for (int j = 0; j < last; ++j) rec += field16(9999.0 + j);
+            rec += "\n";
+            const std::string zeros = "            0.00            0.00            0.00\n";
+            write_file(dir.file("short.KIF"),
+                       "IDENT   " + field16(1) + field16(1) + field16(0) + field16(0) + "\n" + rec +
+                           open_ended("GCOORD", 2, 3, 16) + "IEND                1.00" + zeros);
+            const RunResult r = batch_run(dir,
+                                          " OPEN KIN-DIRECT-ACCESS ' ' work NEW\n"
+                                          " READ KIF-FORMATTED ' ' short ALL\n"
+                                          " WRITE KIF-FORMATTED ' ' back ALL\n"
+                                          " WRITE KIU-UNFORMATTED ' ' backu ALL\n"
+                                          " OPEN KIN-DIRECT-ACCESS ' ' work2 NEW\n"
+                                          " READ KIU-UNFORMATTED ' ' backu ALL\n"
+                                          " WRITE KIF-FORMATTED ' ' again ALL\n");
+            ASSERT_EQ(r.exit_code, 0) << r.out;
+            const std::vector<ReadRec> want = records_named(read_kif(dir.file("short.KIF")), "GCOORD");
+            ASSERT_EQ(want.size(), 2u);
+            ASSERT_EQ(want[0].v.size(), static_cast<std::size_t>(4 + 4 * lines + last));
+            // The unformatted file holds an open-ended record in lines of
+            // four numbers: read back, the short line comes with zeros.
+            for (const char* file : {"back.KIF", "again.KIF"}) {
+                const bool padded = std::string_view(file) == "again.KIF";
+                const std::vector<ReadRec> got = records_named(read_kif(dir.file(file)), "GCOORD");
+                ASSERT_EQ(got.size(), want.size()) << file;
+                for (std::size_t k = 0; k < want.size(); ++k) {
+                    std::vector<double> v = want[k].v;
+                    if (padded) v.resize((v.size() + 3) / 4 * 4, 0.0);
+                    EXPECT_TRUE(same_values(got[k].v, v)) << file << " record " << k;
+                }
+            }
+        }
     }
 }
 
