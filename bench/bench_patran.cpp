@@ -42,6 +42,18 @@
 // Of what READ PATRAN spends, the converter's part (cards, fields, tables)
 // is now about a quarter; the rest is the putting of the records into the
 // working file.
+//
+// Measured again (Release, the old and new writer side by side in each run,
+// two to five runs at each size, the shared 8-core machine at a load of 6
+// to 16) when the writer stopped keeping anything per element (one entry
+// per property id; packet 2 works an element's id out from its records)
+// and kept the external node numbers as runs:
+//   Peak of WRITE PATRAN (the READ before it included) by model size,
+//   250000 / 500000 / 1000000: before 101 / 108 / 127 MB, after 89 / 89 /
+//   89 MB, the READ's own peak.
+//   WRITE PATRAN 90-169 MB/s beside to_chars 153-260 MB/s (1/2.5 in the
+//   worst run, 1/1.4 in the best); the old writer in the same runs 76-136
+//   MB/s: the same within the noise.
 #include <sys/resource.h>
 
 #include <charconv>

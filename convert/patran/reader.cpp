@@ -165,6 +165,10 @@ private:
     FrameRuns framed_nodes_;  // nodes with BNDOF and their frames
     std::map<int, Frame> frames_;
     FrameRuns material_transformations_;  // elements and their material transformations
+    // The materials stored as MORSSOL. That group has no reference values (its
+    // records are numbered in the order they come), so a material number cannot
+    // address it: a property asks here whether its material is one.
+    std::set<int> solid_anisotropic_;
     int ignored_ = 0, fixations_ = 0, eccentricities_ = 0, created_transformations_ = 0;
     int highest_frame_ = 0;
     // MPC: (dependent, independent) -> 36 coefficients and their count.
@@ -892,6 +896,7 @@ int Reader::packet_material() {
             v.push_back(f(r[static_cast<std::size_t>(k)]));
         v.push_back(0.0f);
         st = put("MORSSOL", v);
+        if (st == 0) solid_anisotropic_.insert(number);
     } else {
         MSGPUT("Material number $$$$$$$$ is not translated");
         MSGFIN(number);
@@ -1036,8 +1041,7 @@ int Reader::packet_property() {
     } else if (shape == 5 || shape == 7 || shape == 8) {
         const int t = rnd(val(2));
         if (t >= 1) {
-            int nw = 0;
-            if (get("MORSSOL", iv, got_, nw) != 0) {
+            if (!solid_anisotropic_.contains(iv)) {
                 MSGPUT("Element property $$$$ has a transformation, but does not refer");
                 MSGFIN(pid);
                 MSGPUT("an anisotropic solid material");

@@ -13,10 +13,18 @@
 //  - the working file's data that cannot be written (a boundary code
 //    outside 0..4, a degree-of-freedom count that differs between GNODE and
 //    BNBCD, a fixation option other than 1 and 2) end the WRITE with
-//    status 4 and a message; the program goes on.
+//    status 4 and a message; the program goes on;
+//  - nothing is kept per element: one entry per property id, and packet 2
+//    works an element's id out again from its records; the external node
+//    numbers are kept as runs, so the memory stays flat as the model grows
+//    when its numbers come in blocks.
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
+#include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -82,6 +90,57 @@ int key_class(int type) {
 
 struct Entry {
     int key = 0, material = 0, hinge1 = 0, hinge2 = 0, element = 0, pid = 0;
+};
+std::array<int, 4> tuple_of(const Entry& en) { return {en.key, en.material, en.hinge1, en.hinge2}; }
+
+// External node numbers by internal number (1, 2, ... in order of adding).
+// Nodes whose external numbers go up by one with their internal numbers
+// share one run, so a model numbered in blocks keeps a few runs whatever its
+// size; once runs would take more room than a plain list, it becomes one.
+// What holds either way: at(i) answers the external number of internal
+// number i, 0 outside 1..count().
+class NodeNumbers {
+public:
+    void clear() {
+        runs_.clear();
+        flat_.clear();
+        count_ = 0;
+        is_flat_ = false;
+    }
+    void add(int external) {
+        const int internal = ++count_;
+        if (is_flat_) {
+            flat_.push_back(external);
+            return;
+        }
+        if (!runs_.empty() && std::int64_t{external} - runs_.back().external == internal - runs_.back().first) return;
+        runs_.push_back({internal, external});
+        if (runs_.size() > kFewRuns && runs_.size() * 2 > static_cast<std::size_t>(count_)) {
+            flat_.reserve(static_cast<std::size_t>(count_) * 2);
+            for (int i = 1; i <= count_; ++i) flat_.push_back(at(i));
+            runs_.clear();
+            is_flat_ = true;
+        }
+    }
+    int at(int internal) const {
+        if (internal < 1 || internal > count_) return 0;
+        if (is_flat_) return flat_[static_cast<std::size_t>(internal - 1)];
+        const auto it =
+            std::upper_bound(runs_.begin(), runs_.end(), internal, [](int i, const Run& r) { return i < r.first; });
+        const Run& r = *std::prev(it);
+        return r.external + (internal - r.first);
+    }
+
+private:
+    struct Run {
+        int first;     // internal number
+        int external;  // its external number
+    };
+    static constexpr std::size_t kFewRuns = 1024;
+    std::vector<Run> runs_;
+    std::vector<int> flat_;
+    int count_ = 0;
+    bool is_flat_ = false;
 };
 
 class Writer {
@@ -165,6 +224,9 @@ private:
     }
 
     int number_properties();
+    Entry property_of(int e, int external, int type, std::span<const float> ref, int nw, bool report);
+    // The property id of an element's property (0 none).
+    int pid_of(const Entry& en) const;
     int title();
     int summary();
     int nodes();
@@ -187,77 +249,88 @@ private:
     const WriteSettings& s_;
     std::vector<float> buf_ = std::vector<float>(kBuffer + 8, 0.0f);
     std::array<int, layout::kLastPacketType + 1> counts_{};
-    std::vector<int> external_node_;   // by internal node number
-    std::vector<Entry> sections_;      // section order
-    std::vector<int> pid_by_element_;  // by internal element number
+    NodeNumbers external_node_;
+    std::vector<Entry> sections_;  // one per property id, in id order
     int nelements_ = 0, npids_ = 0;
 };
 
-int Writer::number_properties() {
-    if (const int st = count("GELMNT1", nelements_)) return fail(st, "GNRC73", "GELMNT1", "PAUPID");
-    pid_by_element_.assign(static_cast<std::size_t>(nelements_) + 1, 0);
-    sections_.clear();
-    for (int e = 1; e <= nelements_; ++e) {
-        int nw = 0;
-        if (const int st = get("GELMNT1", e, nw)) return fail(st, "GRES73", "GELMNT1", "PAUPID");
-        const int external = rnd(buf_[1]), type = rnd(buf_[3]);
-        if (const int st = get("GELREF1", e, nw)) return fail(st, "GRES73", "GELREF1", "PAUPID");
-        Entry en{0, rnd(buf_[2]), 0, 0, e, 0};
-        const int g = rnd(buf_[9]), fx = rnd(buf_[10]);
-        const int cls = key_class(type);
-        const auto drop = [&](std::string_view line, int value, int sev) {
+// The property of an element of TYPE from its GELREF1 record REF (NW words):
+// key, material and hinge numbers, all 0 for an element that gets no
+// property (said once, when REPORT).
+Entry Writer::property_of(int e, int external, int type, std::span<const float> ref, int nw, bool report) {
+    Entry en{0, rnd(ref[2]), 0, 0, e, 0};
+    const int g = rnd(ref[9]), fx = rnd(ref[10]);
+    const int cls = key_class(type);
+    const auto drop = [&](std::string_view line, int value, int sev) {
+        if (report) {
             MSGPUT(line);
             MSGFIN(value);
             MSGUSE(sev);
-            en = {0, 0, 0, 0, e, 0};
-        };
-        if (cls == 2 || cls == 1) {
-            if (g < 1 && cls == 1) {
-                drop("Missing geometry reference for element number : $$$$$$$$ ", external, 2);
-            } else if (g == -1) {
-                drop("Varying thickness not implemented. Element no. : $$$$$$$$ ", external, 2);
-            } else if (g == 0) {
-                drop("Missing geometric property for element no. : $$$$$$$$ ", external, 1);
-            } else {
-                en.key = g + cls * 1000000;
-                if (cls == 1) {
-                    if (fx > 0) en.hinge1 = en.hinge2 = fx;
-                    if (fx == -1 && nw > 14) {
-                        en.hinge1 = rnd(buf_[13]);
-                        en.hinge2 = rnd(buf_[14]);
-                    }
+        }
+        en = {0, 0, 0, 0, e, 0};
+    };
+    if (cls == 2 || cls == 1) {
+        if (g < 1 && cls == 1) {
+            drop("Missing geometry reference for element number : $$$$$$$$ ", external, 2);
+        } else if (g == -1) {
+            drop("Varying thickness not implemented. Element no. : $$$$$$$$ ", external, 2);
+        } else if (g == 0) {
+            drop("Missing geometric property for element no. : $$$$$$$$ ", external, 1);
+        } else {
+            en.key = g + cls * 1000000;
+            if (cls == 1) {
+                if (fx > 0) en.hinge1 = en.hinge2 = fx;
+                if (fx == -1 && nw > 14) {
+                    en.hinge1 = rnd(ref[13]);
+                    en.hinge2 = rnd(ref[14]);
                 }
             }
-        } else if (en.material < 1) {
-            drop("Missing material reference for element : $$$$$$$$ ", external, 2);
-        } else if (cls == 3 || cls == 4) {
-            en.key = en.material + cls * 1000000;
-        } else {
+        }
+    } else if (en.material < 1) {
+        drop("Missing material reference for element : $$$$$$$$ ", external, 2);
+    } else if (cls == 3 || cls == 4) {
+        en.key = en.material + cls * 1000000;
+    } else {
+        if (report) {
             MSGPUT("Unknown element type detected : $$$$$$$$ ");
             MSGFIN(type);
             MSGPUT("           for element number : $$$$$$$$ ");
             MSGFIN(external);
             MSGUSE(2);
-            en = {0, 0, 0, 0, e, 0};
         }
-        sections_.push_back(en);
+        en = {0, 0, 0, 0, e, 0};
     }
-    std::stable_sort(sections_.begin(), sections_.end(), [](const Entry& a, const Entry& b) {
-        return std::tie(a.key, a.material, a.hinge1, a.hinge2) < std::tie(b.key, b.material, b.hinge1, b.hinge2);
-    });
-    Entry prev{};
-    int id = 0;
-    for (Entry& en : sections_) {
-        if (en.key == 0) continue;
-        if (std::tie(en.key, en.material, en.hinge1, en.hinge2) !=
-            std::tie(prev.key, prev.material, prev.hinge1, prev.hinge2))
-            ++id;
-        prev = en;
-        en.pid = id;
-        pid_by_element_[static_cast<std::size_t>(en.element)] = id;
+    return en;
+}
+
+// The property ids: one per distinct key, material and hinges, numbered in
+// that order; each keeps the lowest element number that has it. Nothing is
+// kept per element: packet 2 takes an element's id back from its records.
+int Writer::number_properties() {
+    if (const int st = count("GELMNT1", nelements_)) return fail(st, "GNRC73", "GELMNT1", "PAUPID");
+    std::map<std::array<int, 4>, int> first;  // property -> its lowest element
+    for (int e = 1; e <= nelements_; ++e) {
+        int nw = 0;
+        if (const int st = get("GELMNT1", e, nw)) return fail(st, "GRES73", "GELMNT1", "PAUPID");
+        const int external = rnd(buf_[1]), type = rnd(buf_[3]);
+        if (const int st = get("GELREF1", e, nw)) return fail(st, "GRES73", "GELREF1", "PAUPID");
+        const Entry en = property_of(e, external, type, buf_, nw, true);
+        if (en.key != 0) first.try_emplace(tuple_of(en), e);
     }
-    npids_ = id;
+    sections_.clear();
+    sections_.reserve(first.size());
+    for (const auto& [t, e] : first)
+        sections_.push_back({t[0], t[1], t[2], t[3], e, static_cast<int>(sections_.size()) + 1});
+    npids_ = static_cast<int>(sections_.size());
     return 0;
+}
+
+int Writer::pid_of(const Entry& en) const {
+    if (en.key == 0) return 0;
+    const auto t = tuple_of(en);
+    const auto it = std::lower_bound(sections_.begin(), sections_.end(), t,
+                                     [](const Entry& a, const std::array<int, 4>& b) { return tuple_of(a) < b; });
+    return it != sections_.end() && tuple_of(*it) == t ? it->pid : 0;
 }
 
 int Writer::title() {
@@ -326,13 +399,13 @@ int Writer::summary() {
 int Writer::nodes() {
     int n = 0;
     if (const int st = count("GNODE", n)) return fail(st, "GNRC73", "GNODE", "PAPP01");
-    external_node_.assign(static_cast<std::size_t>(n) + 1, 0);
+    external_node_.clear();
     for (int i = 1; i <= n; ++i) {
         int nw = 0;
         if (const int st = get("GNODE", i, nw))
             return fail(st == 1 ? -rc::kRecordEmpty : st, "GRES73", "GNODE", "PAPP01");
         const int external = rnd(buf_[1]), ndf = rnd(buf_[3]);
-        external_node_[static_cast<std::size_t>(i)] = external;
+        external_node_.add(external);
         if (const int st = get("GCOORD", i, nw))
             return fail(st == 1 ? -rc::kRecordEmpty : st, "GRES73", "GCOORD", "PAPP01");
         const std::array<double, 3> x = {buf_[2], buf_[3], buf_[4]};
@@ -411,14 +484,13 @@ int Writer::elements() {
             // PATRAN position k takes the KARVO node at order[k].
             const int pos = row->order[static_cast<std::size_t>(k)];
             const int in = pos <= nrec ? knodes[static_cast<std::size_t>(pos - 1)] : 0;
-            list.push_back(in >= 1 && in < static_cast<int>(external_node_.size())
-                               ? external_node_[static_cast<std::size_t>(in)]
-                               : 0);
+            list.push_back(external_node_.at(in));
         }
         if (row->shape == 2 && list.size() == 1) list.push_back(list[0]);
         if (const int st = get("GELREF1", e, nw))
             return fail(st == 1 ? -rc::kRecordEmpty : st, "GRES73", "GELREF1", "PAPP02");
         std::vector<float> ref(buf_.begin(), buf_.begin() + std::max(nw, 13));
+        const int refnw = nw;
         const int g = rnd(ref[9]), fx = rnd(ref[10]), ex = rnd(ref[11]);
         int tr = rnd(ref[12]);
         std::size_t at = 13;
@@ -522,7 +594,8 @@ int Writer::elements() {
         const int ceid = nlist == 2 && config > 10 ? tr : 0;
         if (const int st = header(2, external, row->shape, kc, noff, n2, n3)) return st;
         std::string c;
-        for (int v : {nlist, config, pid_by_element_[static_cast<std::size_t>(e)], ceid}) layout::put_int(c, v);
+        const int pid = pid_of(property_of(e, external, type, ref, refnw, false));
+        for (int v : {nlist, config, pid, ceid}) layout::put_int(c, v);
         for (double v : orient) layout::put_real(c, v);
         if (const int st = write(c)) return st;
         if (const int st = ints(cardlist)) return st;
@@ -547,8 +620,7 @@ int Writer::point_masses() {
             return fail(ierr, "GREC73", "BNMASS", "PAPM02");
         ++k;
         const int in = rnd(buf_[1]);
-        const int node =
-            in >= 1 && in < static_cast<int>(external_node_.size()) ? external_node_[static_cast<std::size_t>(in)] : 0;
+        const int node = external_node_.at(in);
         if (const int st = header(2, s_.point_mass_start + k, 2, 2)) return st;
         std::string c;
         for (int v : {2, 13, npids_ + k, 0}) layout::put_int(c, v);
@@ -885,8 +957,7 @@ int Writer::node_loads(int it) {
         if (r.size() < 7) return 0;
         const int lc = rnd(r[1]), in = rnd(r[5]);
         const int n = std::clamp(rnd(r[6]), 0, std::min(6, static_cast<int>(r.size()) - 7));
-        const int external =
-            in >= 1 && in < static_cast<int>(external_node_.size()) ? external_node_[static_cast<std::size_t>(in)] : 0;
+        const int external = external_node_.at(in);
         int frame = 0;
         std::array<int, 6> flags{};
         std::vector<double> kept;
@@ -981,8 +1052,7 @@ int Writer::node_masses() {
         if (r.size() < 3) return 0;
         const int in = rnd(r[1]);
         const int n = std::clamp(rnd(r[2]), 0, static_cast<int>(r.size()) - 3);
-        const int external =
-            in >= 1 && in < static_cast<int>(external_node_.size()) ? external_node_[static_cast<std::size_t>(in)] : 0;
+        const int external = external_node_.at(in);
         std::array<double, 9> m{};
         for (int k = 0; k < std::min(n, 9); ++k) m[static_cast<std::size_t>(k)] = r[static_cast<std::size_t>(3 + k)];
         if (const int st = header(92, 0, external, 2)) return st;

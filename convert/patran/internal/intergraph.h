@@ -100,11 +100,12 @@ public:
 // Packets 6 and 93 of an Intergraph file.
 [[nodiscard]] int PAGI93(PacketAccess& a);
 
-// An element in the writer's section order.
+// A property id of the writer, in its section order (by key, material and
+// end fixations).
 struct SectionEntry {
     int key = 0;       // property key: section + 1000000, thickness + 2000000 ...
     int material = 0;  // element material
-    int element = 0;   // internal element number
+    int element = 0;   // the lowest internal element number of the id
     int pid = 0;       // property id, 0 none
 };
 

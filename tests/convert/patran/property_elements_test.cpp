@@ -5,7 +5,9 @@
 // have gaps, and some of which come after the property packets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -152,6 +154,60 @@ TEST_F(PatranTest, NodesInFramesGetTheirTransformationsInNodeOrder) {
                                            {1, 10}, {2, 11}, {3, 12}, {4, 7}, {5, 13}, {6, 14}, {7, 15}, {8, 16}}));
     EXPECT_EQ(records("BNTRCOS").size(), 8u);  // Cartesian frame 7 and seven nodes
     EXPECT_TRUE(said("Created       7 Cartesian transformations for       7 nodes")) << messages();
+}
+
+// A material packet of TYPE: the 96 values, value K being VALUE[K] where
+// given and 0 elsewhere.
+void material(Neutral& n, int number, int type, const std::map<int, double>& value) {
+    std::vector<double> r(96, 0.0);
+    for (const auto& [k, v] : value) r[static_cast<std::size_t>(k - 1)] = v;
+    n.header(3, number, type, 20);
+    for (std::size_t k = 0; k < 96; k += 5) {
+        std::string c;
+        for (std::size_t j = k; j < std::min<std::size_t>(96, k + 5); ++j) layout::put_real(c, r[j]);
+        n.card(c);
+    }
+}
+
+// Solid properties with a material transformation (value 2): the elements of
+// a property on an anisotropic solid material get MTRSOL records; a property
+// on another material keeps its elements free of them and says why. The
+// anisotropic material is not the first material, so its number is not its
+// place among the MORSSOL records.
+TEST_F(PatranTest, MaterialTransformationsOfSolidPropertiesOnAnisotropicMaterials) {
+    Neutral n;
+    n.title("solids").summary(8, 3);
+    const double xy[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (int k = 0; k < 8; ++k) n.node(k + 1, xy[k % 4][0], xy[k % 4][1], k < 4 ? 0 : 1);
+    n.header(5, 3, 1, 4).reals({0, 0, 0, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1});  // Cartesian
+    n.header(2, 201, 8, 2).card(element_card(8, 0, 40)).ints({1, 2, 3, 4, 5, 6, 7, 8});
+    n.header(2, 202, 8, 2).card(element_card(8, 0, 41)).ints({5, 6, 7, 8, 1, 2, 3, 4});
+    n.header(2, 203, 8, 2).card(element_card(8, 0, 40)).ints({1, 2, 3, 4, 5, 6, 7, 8});
+    material(n, 1, 1, {{2, 7850}, {27, 2.1e5}, {30, 0.3}});
+    std::map<int, double> aniso = {{2, 1600}};
+    for (int k = 37; k <= 57; ++k) aniso[k] = 100.0 * k;
+    material(n, 2, 6, aniso);
+    n.header(4, 40, 2, 1, 8, 8, 0, 2).reals({0, 3});  // anisotropic, transformation 3
+    n.header(4, 41, 1, 1, 8, 8, 0, 2).reals({0, 3});  // isotropic, transformation 3
+    ASSERT_EQ(read_text(n.end().text()), 0) << messages();
+
+    const auto mat = records("MORSSOL");
+    ASSERT_EQ(mat.size(), 1u);
+    EXPECT_EQ(mat[0][1], 2.0f);
+    EXPECT_EQ(mat[0][2], 1600.0f);
+    EXPECT_EQ(mat[0][3], 3700.0f);
+    EXPECT_EQ(mat[0][5], 4000.0f);  // value 40 before value 39
+    // Elements 201 and 203 (internal 1 and 3), in frame 3; not 202.
+    EXPECT_EQ(records("MTRSOL"), (std::vector<Record>{{3, 1, 3}, {3, 3, 3}})) << messages();
+    const auto ref = records("GELREF1");
+    ASSERT_EQ(ref.size(), 3u);
+    EXPECT_EQ(ref[0][2], 2.0f);
+    EXPECT_EQ(ref[1][2], 1.0f);
+    EXPECT_EQ(ref[2][2], 2.0f);
+    const std::string m = messages();
+    EXPECT_NE(m.find("Element property   41 has a transformation, but does not refer"), std::string::npos) << m;
+    EXPECT_EQ(m.find("Element property   40 has a transformation"), std::string::npos) << m;
+    EXPECT_NE(m.find("Verifying        2 elements with material transformations"), std::string::npos) << m;
 }
 
 }  // namespace

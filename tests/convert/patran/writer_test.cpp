@@ -274,5 +274,41 @@ TEST_F(PatranTest, NodeForceCards) {
         << text;
 }
 
+// Element cards name the nodes by their file numbers, whatever the
+// numbering: a block numbered one by one, a long stretch with gaps (more
+// than a thousand nodes each on its own), then a block again; rods join
+// each node to the next.
+TEST_F(PatranTest, ElementCardsNameTheNodesByTheirFileNumbers) {
+    std::vector<int> numbers;
+    for (int k = 1; k <= 300; ++k) numbers.push_back(k);
+    for (int k = 1; k <= 1500; ++k) numbers.push_back(1000 + 3 * k + (k % 2));
+    for (int k = 1; k <= 300; ++k) numbers.push_back(10000 + k);
+    const int nn = static_cast<int>(numbers.size());
+    Neutral n;
+    n.title("numbers").summary(nn, nn - 1);
+    for (int k = 0; k < nn; ++k) n.node(numbers[static_cast<std::size_t>(k)], k, 0, 0);
+    for (int k = 0; k + 1 < nn; ++k) {
+        std::string c;
+        for (int v : {2, 2, 0, 0}) layout::put_int(c, v);
+        n.header(2, k + 1, 2, 2)
+            .card(c)
+            .ints({numbers[static_cast<std::size_t>(k)], numbers[static_cast<std::size_t>(k) + 1], 0, 0});
+    }
+    ASSERT_EQ(read_text(n.end().text()), 0) << messages();
+    std::string text;
+    ASSERT_EQ(write_text(text), 0) << messages();
+    for (int k = 0; k + 1 < nn; ++k) {
+        std::string head = " 2";
+        layout::put_int(head, k + 1);
+        std::string list;
+        for (int v : {numbers[static_cast<std::size_t>(k)], numbers[static_cast<std::size_t>(k) + 1]})
+            layout::put_int(list, v);
+        const std::size_t at = text.find("\n" + head + "       2");
+        ASSERT_NE(at, std::string::npos) << k;
+        const std::size_t card2 = text.find('\n', text.find('\n', at + 1) + 1) + 1;
+        EXPECT_EQ(text.substr(card2, list.size()), list) << "element " << k + 1;
+    }
+}
+
 }  // namespace
 }  // namespace brx::patran::test
