@@ -143,6 +143,10 @@ void set_md_extension_unit(Word f, Word unit);
 // closings of files: a copy of file words a caller keeps is good while it
 // stands.
 Word dhs_write_generation();
+// The same for the words of data file F alone (and of its extension files):
+// a copy of its words is good while it stands, whatever is written to
+// other files or to the CD-arrays.
+Word dhs_file_write_generation(Word f);
 
 // ---- Word transfers ------------------------------------------------------------------
 

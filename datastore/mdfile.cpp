@@ -708,9 +708,25 @@ void set_md_extension_unit(Word f, Word unit_number) {
 
 Word dhs_write_generation() { return dhs_state().write_generation; }
 
+Word dhs_file_write_generation(Word f) {
+    const DhsState& s = dhs_state();
+    Word g = s.open_close_count;
+    if (f < 1 || f > s.nmdf) return g;
+    // The file's own words and those of its extension files, which a read
+    // past its capacity goes on into.
+    Word k = file_entry(f);
+    for (Word steps = 0; k > 0 && steps <= s.nmdf; ++steps) {
+        const auto e = static_cast<std::size_t>(k / kFileBlock);
+        if (e < s.file_writes.size()) g += s.file_writes[e];
+        k = s.w(k + entry::kNextExtension);
+    }
+    return g;
+}
+
 void MAOP02(Word ifile, Word& nws, Word iu, FixedText& cname, FixedText& cstat) {
     if (IERR() < 0) return;
     ++dhs_state().write_generation;
+    ++dhs_state().open_close_count;
     ifile %= Word{1} << 30;
     const Word st = open_md(ifile, nws, iu, cname, cstat, 0);
     if (st != 0) maop_error(st);
@@ -723,6 +739,7 @@ void empty_pool(bool closing);
 void MACL02(Word ifil) {
     if (IERR() < 0) return;
     ++dhs_state().write_generation;
+    ++dhs_state().open_close_count;
     DhsState& s = dhs_state();
     BufferArea& w = s.w;
     if (ifil > 0) {
