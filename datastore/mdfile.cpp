@@ -708,6 +708,25 @@ void set_md_extension_unit(Word f, Word unit_number) {
 
 Word dhs_write_generation() { return dhs_state().write_generation; }
 
+void hold_words(void (*put_back)()) { dhs_state().held_words = put_back; }
+
+bool take_held_words() {
+    const bool held = dhs_state().held_words != nullptr;
+    dhs_state().held_words = nullptr;
+    return held;
+}
+
+namespace {
+// The words a layer above holds back, onto their files before they are
+// closed or flushed.
+void put_back_held_words() {
+    if (void (*put_back)() = dhs_state().held_words) {
+        dhs_state().held_words = nullptr;
+        put_back();
+    }
+}
+}  // namespace
+
 Word dhs_file_write_generation(Word f) {
     const DhsState& s = dhs_state();
     Word g = s.open_close_count;
@@ -737,6 +756,7 @@ void empty_pool(bool closing);
 }  // namespace
 
 void MACL02(Word ifil) {
+    put_back_held_words();
     if (IERR() < 0) return;
     ++dhs_state().write_generation;
     ++dhs_state().open_close_count;
@@ -802,7 +822,10 @@ void MACL02(Word ifil) {
     if (!closed) dhs_error_return("MACL02", IERR());
 }
 
-void CLOS02() { empty_pool(false); }
+void CLOS02() {
+    put_back_held_words();
+    empty_pool(false);
+}
 
 namespace {
 
@@ -929,6 +952,7 @@ void HCHK02() {
 }
 
 void FLSH02(Word ifile) {
+    put_back_held_words();
     if (IERR() < 0) return;
     DhsState& s = dhs_state();
     BufferArea& w = s.w;

@@ -248,11 +248,11 @@ void IDGW73(std::string_view name, int& idx, int& nref, int& itype, int& ierr) {
 
 namespace {
 
-// The index block WORDS behind the header's name on its file: 0, or the
-// failed status (reported).
-[[nodiscard]] int write_index_block(const PointerTableHeader& h, std::span<const Word> words) {
-    Word iw = h.IHDADR + 3;
-    MAWI02(h.IFTAB, iw, static_cast<Word>(words.size()), words);
+// The index block WORDS behind the name of the header record at ADDR of
+// file F: 0, or the failed status (reported).
+[[nodiscard]] int write_index_block(Word f, Word addr, std::span<const Word> words) {
+    Word iw = addr + 3;
+    MAWI02(f, iw, static_cast<Word>(words.size()), words);
     if (dhs_error() >= 0) return 0;
     const int st = alloc_status(-rc::kTableWrite);
     if (st == -rc::kTableWrite) {
@@ -262,9 +262,44 @@ namespace {
     return phed_fail(st);
 }
 
+// The held counts onto their file (the data store's call before a close or
+// a flush: a failure is reported, and stays in its error flag).
+void put_back_for_store() {
+    TableHelpers::HeldCounts& held = table_helpers().held_counts;
+    if (!held.held) return;
+    held.held = false;
+    const Word saved = dhs_error();
+    if (saved < 0) (void)take_dhs_error();  // put back below
+    const int st = write_index_block(held.file, held.addr, std::span<const Word>(held.words.data(), held.n));
+    if (saved < 0) restore_dhs_error(saved);
+    (void)st;  // reported by write_index_block
+}
+
 }  // namespace
 
+int rd::put_back_held_counts(int keep_idx) {
+    TableHelpers::HeldCounts& held = table_helpers().held_counts;
+    if (!held.held || (keep_idx != 0 && held.idx == keep_idx)) return 0;
+    // A data store that was reset or has put them back itself holds no more.
+    if (!take_held_words()) {
+        held.held = false;
+        return 0;
+    }
+    const Word saved = dhs_error();
+    held.held = false;
+    if (saved < 0) (void)take_dhs_error();  // put back below
+    const int st = write_index_block(held.file, held.addr, std::span<const Word>(held.words.data(), held.n));
+    if (saved < 0) {
+        restore_dhs_error(saved);
+        return 0;
+    }
+    return st;
+}
+
+int put_back_table_counts() { return rd::put_back_held_counts(); }
+
 int PHED73(std::string_view name, int idx, int /*nref*/) {
+    if (const int held = rd::put_back_held_counts(); held < 0) return held;
     ResultFileControl& rf = result_files();
     const ResultFileSlot* out = output_slot();
     if (!out || !out->is_kulmex()) {
@@ -324,7 +359,7 @@ int PHED73(std::string_view name, int idx, int /*nref*/) {
     pack_text(nm, std::span<std::int32_t>(text.data(), 3));
     Word ip = rd::single_of(h.IHDADR);
     MAWS02(h.IFTAB, ip, 6, text);
-    if (const int st = write_index_block(h, words); st < 0) return st;
+    if (const int st = write_index_block(h.IFTAB, h.IHDADR, words); st < 0) return st;
     if (rf.IPRSW >= 1)
         dhs_print("     Pointer table for " + nm +
                   (words[0] == 5 ? " in compatible form on file." : " in expanded format on file."));
@@ -342,7 +377,20 @@ int rd::rewrite_header_counts(std::string_view name, int idx, int nref) {
     HeaderWords words{};
     const std::size_t n = header_block(h, words);
     if (words[0] != last.form) return PHED73(name, idx, nref);
-    if (const int st = write_index_block(h, std::span<const Word>(words.data(), n)); st < 0) return st;
+    if (const int st = put_back_held_counts(idx); st < 0) return st;
+    if (dhs_switches().md >= 1) {
+        // The data store's trace shows each transfer as it is asked for.
+        if (const int st = put_back_held_counts(); st < 0) return st;
+        return write_index_block(h.IFTAB, h.IHDADR, std::span<const Word>(words.data(), n));
+    }
+    TableHelpers::HeldCounts& held = table_helpers().held_counts;
+    held.held = true;
+    held.idx = idx;
+    held.file = h.IFTAB;
+    held.addr = h.IHDADR;
+    held.n = n;
+    held.words = words;
+    hold_words(put_back_for_store);
     return 0;
 }
 
@@ -673,6 +721,7 @@ int rd::release_scratch_table(PointerTableHeader& h) {
 }
 
 int rd::complete_entry(Word j, std::string_view caller) {
+    if (const int held = put_back_held_counts(); held < 0) return held;
     ResultFileControl& rf = result_files();
     PointerTableHeader& h = entry_header(j);
     if (!h.temporary()) return 0;
@@ -780,6 +829,7 @@ int rd::complete_entry(Word j, std::string_view caller) {
 }
 
 int PTCL73(std::string_view name) {
+    if (const int held = rd::put_back_held_counts(); held < 0) return held;
     const ResultFileSlot* out = output_slot();
     if (!out || !out->is_kulmex()) return 0;
     int idx = 0, nref = 0, itype = 0, st = 0;
@@ -972,6 +1022,7 @@ void point_key_slot(const PointerTableHeader& h, std::string_view nm) {
 }  // namespace
 
 int PTAB73(std::string_view name, std::span<const int> itab_in, int ntab) {
+    if (const int held = rd::put_back_held_counts(); held < 0) return held;
     const ResultFileSlot* out = output_slot();
     std::array<Word, 3> itab{};
     for (std::size_t i = 0; i < 3 && i < itab_in.size(); ++i) itab[i] = itab_in[i];

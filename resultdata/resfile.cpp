@@ -553,6 +553,7 @@ void OPEN73(int ifile, std::string_view prefix, std::string_view name, std::stri
 int CLOS73(int ifile) {
     ResultFileControl& rf = result_files();
     int ierr = 0;
+    (void)rd::put_back_held_counts();  // a failure is reported there and the close goes on
     ResultFileSlot* in = input_slot();
     ResultFileSlot* out = output_slot();
     const bool in_k = in && in->is_kulmex();

@@ -233,6 +233,8 @@ struct DhsState {
     // other files and to the CD-arrays leave standing.
     std::vector<Word> file_writes;
     Word open_close_count = 0;
+    // What writes the words a layer above holds back (hold_words); null: none.
+    void (*held_words)() = nullptr;
     // Counts writes of elements of the allocation CD-array (10) and openings
     // of the CD-arrays: the account copy below is good while it stands.
     Word alloc_array_generation = 0;
