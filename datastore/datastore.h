@@ -124,6 +124,8 @@ void HCHK02();
 // layer above to write them itself.
 void hold_words(void (*put_back)());
 [[nodiscard]] bool take_held_words();
+// Whether PUT_BACK is the one set by hold_words and not called nor taken.
+[[nodiscard]] bool holds_words(void (*put_back)());
 // True when data file f is open, was written with the other byte order, may
 // only be read.
 bool md_file_open(Word f);

@@ -710,6 +710,8 @@ Word dhs_write_generation() { return dhs_state().write_generation; }
 
 void hold_words(void (*put_back)()) { dhs_state().held_words = put_back; }
 
+bool holds_words(void (*put_back)()) { return put_back != nullptr && dhs_state().held_words == put_back; }
+
 bool take_held_words() {
     const bool held = dhs_state().held_words != nullptr;
     dhs_state().held_words = nullptr;

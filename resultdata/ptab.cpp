@@ -66,6 +66,12 @@ bool compatible_form(const PointerTableHeader& h) {
     return true;
 }
 
+// L of the header's index block (header_block's first word).
+Word header_form(const PointerTableHeader& h) {
+    if (h.nref() <= 1 || compatible_form(h)) return 5;
+    return h.nref() == 2 ? 7 : 9;
+}
+
 }  // namespace
 
 // The index block behind the name: L and the words after it.
@@ -270,7 +276,9 @@ void put_back_for_store() {
     held.held = false;
     const Word saved = dhs_error();
     if (saved < 0) (void)take_dhs_error();  // put back below
-    const int st = write_index_block(held.file, held.addr, std::span<const Word>(held.words.data(), held.n));
+    rd::HeaderWords words{};
+    const std::size_t n = rd::header_block(held.header, words);
+    const int st = write_index_block(held.file, held.addr, std::span<const Word>(words.data(), n));
     if (saved < 0) restore_dhs_error(saved);
     (void)st;  // reported by write_index_block
 }
@@ -288,7 +296,9 @@ int rd::put_back_held_counts(int keep_idx) {
     const Word saved = dhs_error();
     held.held = false;
     if (saved < 0) (void)take_dhs_error();  // put back below
-    const int st = write_index_block(held.file, held.addr, std::span<const Word>(held.words.data(), held.n));
+    HeaderWords words{};
+    const std::size_t n = header_block(held.header, words);
+    const int st = write_index_block(held.file, held.addr, std::span<const Word>(words.data(), n));
     if (saved < 0) {
         restore_dhs_error(saved);
         return 0;
@@ -368,28 +378,38 @@ int PHED73(std::string_view name, int idx, int /*nref*/) {
 }
 
 int rd::rewrite_header_counts(std::string_view name, int idx, int nref) {
+    const PointerTableHeader& h = header_at(idx);
+    TableHelpers::HeldCounts& held = table_helpers().held_counts;
+    // A run of puts going on into the table whose counts are held: the
+    // counts as they stand now are held instead. The checks below were
+    // passed for this header and file; whatever could change their answer
+    // (PHED73, a new layout of the table, the file closed) puts the held
+    // counts back first.
+    if (held.held && held.idx == idx && held.file == h.IFTAB && held.addr == h.IHDADR && result_files().IPRSW < 1 &&
+        header_form(h) == held.form && dhs_switches().md < 1 && holds_words(put_back_for_store)) {
+        held.header = h;
+        return 0;
+    }
     const TableHelpers::LastHeader& last = table_helpers().last_header;
     const ResultFileSlot* out = output_slot();
     if (last.idx == 0 || last.idx != idx || result_files().IPRSW >= 1 || !out || !out->is_kulmex())
         return PHED73(name, idx, nref);
-    const PointerTableHeader& h = header_at(idx);
     if (h.temporary() || h.IHDADR <= 0 || last.file != h.IFTAB || last.addr != h.IHDADR) return PHED73(name, idx, nref);
-    HeaderWords words{};
-    const std::size_t n = header_block(h, words);
-    if (words[0] != last.form) return PHED73(name, idx, nref);
+    if (header_form(h) != last.form) return PHED73(name, idx, nref);
     if (const int st = put_back_held_counts(idx); st < 0) return st;
     if (dhs_switches().md >= 1) {
         // The data store's trace shows each transfer as it is asked for.
         if (const int st = put_back_held_counts(); st < 0) return st;
+        HeaderWords words{};
+        const std::size_t n = header_block(h, words);
         return write_index_block(h.IFTAB, h.IHDADR, std::span<const Word>(words.data(), n));
     }
-    TableHelpers::HeldCounts& held = table_helpers().held_counts;
     held.held = true;
     held.idx = idx;
     held.file = h.IFTAB;
     held.addr = h.IHDADR;
-    held.n = n;
-    held.words = words;
+    held.form = last.form;
+    held.header = h;
     hold_words(put_back_for_store);
     return 0;
 }

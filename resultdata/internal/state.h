@@ -57,9 +57,8 @@ struct TableHelpers {
     struct HeldCounts {
         bool held = false;
         int idx = 0;
-        Word file = 0, addr = 0;
-        std::size_t n = 0;
-        std::array<Word, 9> words{};
+        Word file = 0, addr = 0, form = 0;
+        PointerTableHeader header;  // as it stood at the last put that raised a count
     } held_counts;
 };
 
