@@ -398,7 +398,10 @@ int rd::rewrite_header_counts(std::string_view name, int idx, int nref) {
     if (header_form(h) != last.form) return PHED73(name, idx, nref);
     if (const int st = put_back_held_counts(idx); st < 0) return st;
     if (dhs_switches().md >= 1) {
-        // The data store's trace shows each transfer as it is asked for.
+        // The data store's trace shows each transfer as it is asked for. The
+        // block written now covers the words of one held for this header.
+        if (held.held && held.idx == idx && held.file == h.IFTAB && held.addr == h.IHDADR && take_held_words())
+            held.held = false;
         if (const int st = put_back_held_counts(); st < 0) return st;
         HeaderWords words{};
         const std::size_t n = header_block(h, words);

@@ -1224,5 +1224,30 @@ TEST_F(HeldCounts, TracedTransfersAreNotHeldBack) {
     EXPECT_EQ(block_on_file(h.IFTAB, h.IHDADR, 5), rd::header_block(h));
 }
 
+// The trace turned on while counts are held: the first traced put shows the
+// same transfers as every traced put after it (the block it writes covers
+// the one held, which is not written on its own).
+TEST_F(HeldCounts, TheTraceTurnedOnMidRunShowsEachPutsTransfersAlone) {
+    run_of_puts(5);
+    DhsSwitches sw = dhs_switches();
+    sw.md = 2;
+    set_dhs_switches(sw);
+    const auto traced_writes = [&](int ref) {
+        restart_print();
+        EXPECT_EQ(put_r("HIERARCH", counted(5, static_cast<float>(ref), 1)) >= 0, true);
+        const std::vector<std::string> lines = printed();
+        return std::count_if(lines.begin(), lines.end(),
+                             [](const std::string& l) { return l.find("ENTERING MAWI02") != std::string::npos; });
+    };
+    const auto first = traced_writes(6);
+    const auto next = traced_writes(7);
+    sw.md = 0;
+    set_dhs_switches(sw);
+    EXPECT_GT(next, 0);
+    EXPECT_EQ(first, next);
+    const PointerTableHeader& h = header("HIERARCH");
+    EXPECT_EQ(block_on_file(h.IFTAB, h.IHDADR, 5), rd::header_block(h));
+}
+
 }  // namespace
 }  // namespace brx::rdtest
