@@ -155,8 +155,9 @@ std::vector<Rec> line_model(int n) {
         m.push_back({"RDRESREF", {8, static_cast<float>(c), 1, static_cast<float>(10 * c), 1, 0, 0, 0}});
     for (int c = 1; c <= 2; ++c)
         for (int k = 1; k <= n; ++k)
-            m.push_back({"RVNODDIS", {12, static_cast<float>(c), static_cast<float>(k), 0.001f * static_cast<float>(k * c),
-                                      -0.002f * static_cast<float>(k), 0, 0, 0, 1.0e-5f * static_cast<float>(c), 0, 0, 0}});
+            m.push_back({"RVNODDIS",
+                         {12, static_cast<float>(c), static_cast<float>(k), 0.001f * static_cast<float>(k * c),
+                          -0.002f * static_cast<float>(k), 0, 0, 0, 1.0e-5f * static_cast<float>(c), 0, 0, 0}});
     return m;
 }
 
@@ -179,14 +180,16 @@ TEST(Road, WorkingAndDirectAccessFilesKeepTheirBytes) {
     TempDir dir;
     write_records(dir.file("model.KIF"), line_model(700));
     write_records(dir.file("small.KIF"), model());
-    write_file(dir.file("cut.KIF"), read_file(dir.file("model.KIF")).substr(0, read_file(dir.file("model.KIF")).size() / 3 + 40));
+    write_file(dir.file("cut.KIF"),
+               read_file(dir.file("model.KIF")).substr(0, read_file(dir.file("model.KIF")).size() / 3 + 40));
     struct Case {
         const char* commands;
         const char* file;
         std::uint64_t sum;
     };
     const std::vector<Case> cases = {
-        {" OPEN KIN-DIRECT-ACCESS ' ' work NEW\n READ KIF-FORMATTED ' ' model ALL\n WRITE KIN-DIRECT-ACCESS ' ' copy ALL\n",
+        {" OPEN KIN-DIRECT-ACCESS ' ' work NEW\n READ KIF-FORMATTED ' ' model ALL\n WRITE KIN-DIRECT-ACCESS ' ' copy "
+         "ALL\n",
          "work.KIN", 10724031295581741778ull},
         {nullptr, "copy.KIN", 12193072647244933043ull},
         {" OPEN KIN-DIRECT-ACCESS ' ' part NEW\n READ KIF-FORMATTED ' ' cut ALL\n", "part.KIN", 1574685740440303164ull},

@@ -1115,7 +1115,8 @@ protected:
     // Puts of HIERARCH raising its count from 2 to LAST, then GNODES's
     // count raised once: both headers' blocks held or written by then.
     static void run_of_puts(int last) {
-        for (int ref = 2; ref <= last; ++ref) ASSERT_EQ(put_r("HIERARCH", counted(5, static_cast<float>(ref), 1)) >= 0, true);
+        for (int ref = 2; ref <= last; ++ref)
+            ASSERT_EQ(put_r("HIERARCH", counted(5, static_cast<float>(ref), 1)) >= 0, true);
     }
 };
 
@@ -1133,7 +1134,8 @@ TEST_F(HeldCounts, TheFileHoldsTheCountsAfterARunOfPutsByEveryRoute) {
     const std::vector<Route> routes = {
         {"end of a command", [] { ASSERT_EQ(put_back_table_counts(), 0); }, false},
         {"flush of the file", [] { FLSH02(1); }, false},
-        {"put into another table", [] { ASSERT_EQ(put_r("GNODES", counted(5, 1, 1)), rc::kAlreadyEstablished); }, false},
+        {"put into another table", [] { ASSERT_EQ(put_r("GNODES", counted(5, 1, 1)), rc::kAlreadyEstablished); },
+         false},
         {"new table laid out", [] { ASSERT_EQ(PTAB73("GCOORD", std::vector<int>{5}, 1), 0); }, false},
         {"PHED73 of another table",
          [] {
