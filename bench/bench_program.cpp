@@ -55,6 +55,16 @@
 //   WRITE KIF step in session    147 MB/s                328 MB/s
 //   WRITE KIU step in session    160 MB/s                298 MB/s
 //   bare to_chars                253-294 MB/s
+// Then (15 December) a table's counts held back from its file during a run
+// of puts, and the walk's run of table slots kept while another file is
+// written; two runs each, Release, the same machine under load 7 to 13:
+//   WRITE KIN whole              0.78 / 1.10 s           0.70 / 0.66 s
+//                                (0.84 / 0.79 x KIF)     (1.00 / 1.05 x KIF)
+//   WRITE KIN step in session    96 / 72 MB/s            110 / 116 MB/s
+//   peak MB, WRITE KIN           84                      84
+// The READs (their puts fill temporary tables, whose counts are not
+// written per record) stayed where they were within the noise: READ KIF
+// whole 0.72 / 0.63 s before, 0.62 / 0.64 s after (0.28-0.30 of bare).
 //
 // And whole processes as a user runs them (start-up and exit included, an
 // empty folder, best of five), each against a bare std::from_chars parse of

@@ -116,6 +116,16 @@ void CLOS02();
 void FLSH02(Word ifile);
 // Check the hashing table of the pool.
 void HCHK02();
+// Words a layer above holds back from a data file for a while (the counts
+// of a table header that a run of puts raises): PUT_BACK writes them. The
+// data store calls it once, first thing in a close (MACL02), a flush
+// (FLSH02) and the emptying of the pool (CLOS02); a reset forgets it.
+// take_held_words takes it back (true when it was still set), for the
+// layer above to write them itself.
+void hold_words(void (*put_back)());
+[[nodiscard]] bool take_held_words();
+// Whether PUT_BACK is the one set by hold_words and not called nor taken.
+[[nodiscard]] bool holds_words(void (*put_back)());
 // True when data file f is open, was written with the other byte order, may
 // only be read.
 bool md_file_open(Word f);
@@ -143,6 +153,10 @@ void set_md_extension_unit(Word f, Word unit);
 // closings of files: a copy of file words a caller keeps is good while it
 // stands.
 Word dhs_write_generation();
+// The same for the words of data file F alone (and of its extension files):
+// a copy of its words is good while it stands, whatever is written to
+// other files or to the CD-arrays.
+Word dhs_file_write_generation(Word f);
 
 // ---- Word transfers ------------------------------------------------------------------
 

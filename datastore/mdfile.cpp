@@ -708,9 +708,46 @@ void set_md_extension_unit(Word f, Word unit_number) {
 
 Word dhs_write_generation() { return dhs_state().write_generation; }
 
+void hold_words(void (*put_back)()) { dhs_state().held_words = put_back; }
+
+bool holds_words(void (*put_back)()) { return put_back != nullptr && dhs_state().held_words == put_back; }
+
+bool take_held_words() {
+    const bool held = dhs_state().held_words != nullptr;
+    dhs_state().held_words = nullptr;
+    return held;
+}
+
+namespace {
+// The words a layer above holds back, onto their files before they are
+// closed or flushed.
+void put_back_held_words() {
+    if (void (*put_back)() = dhs_state().held_words) {
+        dhs_state().held_words = nullptr;
+        put_back();
+    }
+}
+}  // namespace
+
+Word dhs_file_write_generation(Word f) {
+    const DhsState& s = dhs_state();
+    Word g = s.open_close_count;
+    if (f < 1 || f > s.nmdf) return g;
+    // The file's own words and those of its extension files, which a read
+    // past its capacity goes on into.
+    Word k = file_entry(f);
+    for (Word steps = 0; k > 0 && steps <= s.nmdf; ++steps) {
+        const auto e = static_cast<std::size_t>(k / kFileBlock);
+        if (e < s.file_writes.size()) g += s.file_writes[e];
+        k = s.w(k + entry::kNextExtension);
+    }
+    return g;
+}
+
 void MAOP02(Word ifile, Word& nws, Word iu, FixedText& cname, FixedText& cstat) {
     if (IERR() < 0) return;
     ++dhs_state().write_generation;
+    ++dhs_state().open_close_count;
     ifile %= Word{1} << 30;
     const Word st = open_md(ifile, nws, iu, cname, cstat, 0);
     if (st != 0) maop_error(st);
@@ -721,8 +758,10 @@ void empty_pool(bool closing);
 }  // namespace
 
 void MACL02(Word ifil) {
+    put_back_held_words();
     if (IERR() < 0) return;
     ++dhs_state().write_generation;
+    ++dhs_state().open_close_count;
     DhsState& s = dhs_state();
     BufferArea& w = s.w;
     if (ifil > 0) {
@@ -785,7 +824,10 @@ void MACL02(Word ifil) {
     if (!closed) dhs_error_return("MACL02", IERR());
 }
 
-void CLOS02() { empty_pool(false); }
+void CLOS02() {
+    put_back_held_words();
+    empty_pool(false);
+}
 
 namespace {
 
@@ -912,6 +954,7 @@ void HCHK02() {
 }
 
 void FLSH02(Word ifile) {
+    put_back_held_words();
     if (IERR() < 0) return;
     DhsState& s = dhs_state();
     BufferArea& w = s.w;

@@ -567,7 +567,7 @@ Word IBRD02(Word k, Word nw, std::span<Word> a, Word& ipt) {
 
 Word IBWT02(Word k, Word nw, std::span<Word> a, Word& ipt) {
     DhsState& s = dhs_state();
-    ++s.write_generation;
+    count_file_write(s, k);
     BufferArea& w = s.w;
     TransferPacket& pk = s.packet;
     pk = TransferPacket{1, k, nw, ipt - 1, 1, 0, 0};
@@ -688,7 +688,7 @@ ResidentWords pool_resident(Word k, Word offset, Word nw) {
 
 void pool_resident_written(Word k, Word b, Word end) {
     DhsState& s = dhs_state();
-    ++s.write_generation;
+    count_file_write(s, k);
     s.w(b + buf::kOwner) = k;
     Word& written = s.w(k + entry::kWritten);
     written = std::max(written, end);

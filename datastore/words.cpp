@@ -190,6 +190,7 @@ SinglesInBuffer singles_in_buffer(Word ifile, Word ipt, Word nw, Word nspi, bool
         } else if (ss < 0) {
             if ((p - 1) % (-ss) != 0) return {ds::kNotOnSector, "Pointer is not a sector boundary on direct transfer."};
             const Word indu = w(k + entry::kUnitIndex);
+            count_file_write(s, k);
             const Word st = IOUT00(indu, here, part, p - 1, indu);
             if (st <= 0) return {st == io00::kDiskFull ? ds::kCannotExtend : ds::kDirectTransfer, "Error status from direct transfer routine." + dhs_i(st, 8)};
             w(k + entry::kWritten) = std::max(w(k + entry::kWritten), p - 1 + here);

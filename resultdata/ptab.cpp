@@ -66,6 +66,12 @@ bool compatible_form(const PointerTableHeader& h) {
     return true;
 }
 
+// L of the header's index block (header_block's first word).
+Word header_form(const PointerTableHeader& h) {
+    if (h.nref() <= 1 || compatible_form(h)) return 5;
+    return h.nref() == 2 ? 7 : 9;
+}
+
 }  // namespace
 
 // The index block behind the name: L and the words after it.
@@ -248,11 +254,11 @@ void IDGW73(std::string_view name, int& idx, int& nref, int& itype, int& ierr) {
 
 namespace {
 
-// The index block WORDS behind the header's name on its file: 0, or the
-// failed status (reported).
-[[nodiscard]] int write_index_block(const PointerTableHeader& h, std::span<const Word> words) {
-    Word iw = h.IHDADR + 3;
-    MAWI02(h.IFTAB, iw, static_cast<Word>(words.size()), words);
+// The index block WORDS behind the name of the header record at ADDR of
+// file F: 0, or the failed status (reported).
+[[nodiscard]] int write_index_block(Word f, Word addr, std::span<const Word> words) {
+    Word iw = addr + 3;
+    MAWI02(f, iw, static_cast<Word>(words.size()), words);
     if (dhs_error() >= 0) return 0;
     const int st = alloc_status(-rc::kTableWrite);
     if (st == -rc::kTableWrite) {
@@ -262,9 +268,48 @@ namespace {
     return phed_fail(st);
 }
 
+// The held counts onto their file (the data store's call before a close or
+// a flush: a failure is reported, and stays in its error flag).
+void put_back_for_store() {
+    TableHelpers::HeldCounts& held = table_helpers().held_counts;
+    if (!held.held) return;
+    held.held = false;
+    const Word saved = dhs_error();
+    if (saved < 0) (void)take_dhs_error();  // put back below
+    rd::HeaderWords words{};
+    const std::size_t n = rd::header_block(held.header, words);
+    const int st = write_index_block(held.file, held.addr, std::span<const Word>(words.data(), n));
+    if (saved < 0) restore_dhs_error(saved);
+    (void)st;  // reported by write_index_block
+}
+
 }  // namespace
 
+int rd::put_back_held_counts(int keep_idx) {
+    TableHelpers::HeldCounts& held = table_helpers().held_counts;
+    if (!held.held || (keep_idx != 0 && held.idx == keep_idx)) return 0;
+    // A data store that was reset or has put them back itself holds no more.
+    if (!take_held_words()) {
+        held.held = false;
+        return 0;
+    }
+    const Word saved = dhs_error();
+    held.held = false;
+    if (saved < 0) (void)take_dhs_error();  // put back below
+    HeaderWords words{};
+    const std::size_t n = header_block(held.header, words);
+    const int st = write_index_block(held.file, held.addr, std::span<const Word>(words.data(), n));
+    if (saved < 0) {
+        restore_dhs_error(saved);
+        return 0;
+    }
+    return st;
+}
+
+int put_back_table_counts() { return rd::put_back_held_counts(); }
+
 int PHED73(std::string_view name, int idx, int /*nref*/) {
+    if (const int held = rd::put_back_held_counts(); held < 0) return held;
     ResultFileControl& rf = result_files();
     const ResultFileSlot* out = output_slot();
     if (!out || !out->is_kulmex()) {
@@ -324,7 +369,7 @@ int PHED73(std::string_view name, int idx, int /*nref*/) {
     pack_text(nm, std::span<std::int32_t>(text.data(), 3));
     Word ip = rd::single_of(h.IHDADR);
     MAWS02(h.IFTAB, ip, 6, text);
-    if (const int st = write_index_block(h, words); st < 0) return st;
+    if (const int st = write_index_block(h.IFTAB, h.IHDADR, words); st < 0) return st;
     if (rf.IPRSW >= 1)
         dhs_print("     Pointer table for " + nm +
                   (words[0] == 5 ? " in compatible form on file." : " in expanded format on file."));
@@ -333,16 +378,42 @@ int PHED73(std::string_view name, int idx, int /*nref*/) {
 }
 
 int rd::rewrite_header_counts(std::string_view name, int idx, int nref) {
+    const PointerTableHeader& h = header_at(idx);
+    TableHelpers::HeldCounts& held = table_helpers().held_counts;
+    // A run of puts going on into the table whose counts are held: the
+    // counts as they stand now are held instead. The checks below were
+    // passed for this header and file; whatever could change their answer
+    // (PHED73, a new layout of the table, the file closed) puts the held
+    // counts back first.
+    if (held.held && held.idx == idx && held.file == h.IFTAB && held.addr == h.IHDADR && result_files().IPRSW < 1 &&
+        header_form(h) == held.form && dhs_switches().md < 1 && holds_words(put_back_for_store)) {
+        held.header = h;
+        return 0;
+    }
     const TableHelpers::LastHeader& last = table_helpers().last_header;
     const ResultFileSlot* out = output_slot();
     if (last.idx == 0 || last.idx != idx || result_files().IPRSW >= 1 || !out || !out->is_kulmex())
         return PHED73(name, idx, nref);
-    const PointerTableHeader& h = header_at(idx);
     if (h.temporary() || h.IHDADR <= 0 || last.file != h.IFTAB || last.addr != h.IHDADR) return PHED73(name, idx, nref);
-    HeaderWords words{};
-    const std::size_t n = header_block(h, words);
-    if (words[0] != last.form) return PHED73(name, idx, nref);
-    if (const int st = write_index_block(h, std::span<const Word>(words.data(), n)); st < 0) return st;
+    if (header_form(h) != last.form) return PHED73(name, idx, nref);
+    if (const int st = put_back_held_counts(idx); st < 0) return st;
+    if (dhs_switches().md >= 1) {
+        // The data store's trace shows each transfer as it is asked for. The
+        // block written now covers the words of one held for this header.
+        if (held.held && held.idx == idx && held.file == h.IFTAB && held.addr == h.IHDADR && take_held_words())
+            held.held = false;
+        if (const int st = put_back_held_counts(); st < 0) return st;
+        HeaderWords words{};
+        const std::size_t n = header_block(h, words);
+        return write_index_block(h.IFTAB, h.IHDADR, std::span<const Word>(words.data(), n));
+    }
+    held.held = true;
+    held.idx = idx;
+    held.file = h.IFTAB;
+    held.addr = h.IHDADR;
+    held.form = last.form;
+    held.header = h;
+    hold_words(put_back_for_store);
     return 0;
 }
 
@@ -673,6 +744,7 @@ int rd::release_scratch_table(PointerTableHeader& h) {
 }
 
 int rd::complete_entry(Word j, std::string_view caller) {
+    if (const int held = put_back_held_counts(); held < 0) return held;
     ResultFileControl& rf = result_files();
     PointerTableHeader& h = entry_header(j);
     if (!h.temporary()) return 0;
@@ -780,6 +852,7 @@ int rd::complete_entry(Word j, std::string_view caller) {
 }
 
 int PTCL73(std::string_view name) {
+    if (const int held = rd::put_back_held_counts(); held < 0) return held;
     const ResultFileSlot* out = output_slot();
     if (!out || !out->is_kulmex()) return 0;
     int idx = 0, nref = 0, itype = 0, st = 0;
@@ -972,6 +1045,7 @@ void point_key_slot(const PointerTableHeader& h, std::string_view nm) {
 }  // namespace
 
 int PTAB73(std::string_view name, std::span<const int> itab_in, int ntab) {
+    if (const int held = rd::put_back_held_counts(); held < 0) return held;
     const ResultFileSlot* out = output_slot();
     std::array<Word, 3> itab{};
     for (std::size_t i = 0; i < 3 && i < itab_in.size(); ++i) itab[i] = itab_in[i];

@@ -39,6 +39,8 @@ Word table_entries(const PointerTableHeader& h) {
 // Release entry j: its records, its table storage, its key table slot and the
 // entry itself. 0, 7306 (a record missing) or negative (reported).
 [[nodiscard]] int release_group(Word j, std::string_view routine) {
+    // Held counts onto their header record before it may be given back.
+    if (const int held = rd::put_back_held_counts(); held < 0) return held;
     ResultFileControl& rf = result_files();
     PointerTableHeader& h = rf.header[static_cast<std::size_t>(j - 1)];
     const std::string nm = rf.CDGNAM[static_cast<std::size_t>(j)].str();

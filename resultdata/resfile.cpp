@@ -109,7 +109,7 @@ Word read_walk_slot(const PointerTableHeader& h, Word s, Word limit, Word& value
     constexpr Word kRun = 512;
     if (h.IATAB > 0) return read_table_slot(h, s, value);
     ResultFileControl::SlotRun& r = result_files().slot_run;
-    const Word gen = dhs_write_generation();
+    const Word gen = dhs_file_write_generation(h.IFTAB);
     const bool same = r.table == &h && r.file == h.IFTAB && r.base == h.IPTAB && r.generation == gen;
     if (same && s >= r.first && s - r.first < static_cast<Word>(r.v.size())) {
         value = r.v[static_cast<std::size_t>(s - r.first)];
@@ -553,6 +553,7 @@ void OPEN73(int ifile, std::string_view prefix, std::string_view name, std::stri
 int CLOS73(int ifile) {
     ResultFileControl& rf = result_files();
     int ierr = 0;
+    (void)rd::put_back_held_counts();  // a failure is reported there and the close goes on
     ResultFileSlot* in = input_slot();
     ResultFileSlot* out = output_slot();
     const bool in_k = in && in->is_kulmex();

@@ -50,6 +50,10 @@ void OPEN73(int ifile, std::string_view prefix, std::string_view name, std::stri
 // Release every data group, close the current MD-files and a formatted file;
 // IFILE negative also stops the program. Returns IERR.
 [[nodiscard]] int CLOS73(int ifile);
+// The counts of a table header that a run of puts raised and still holds
+// back from the file, onto it now (the main loop calls it after each
+// command). 0, or the failed write's status (reported).
+[[nodiscard]] int put_back_table_counts();
 // Chain file 2 of FILES as extension of file 1, 3 of 2, ... Returns IERR:
 // 0, the data store's error flag when it was set on entry, or one of these.
 namespace ext {

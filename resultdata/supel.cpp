@@ -40,6 +40,7 @@ struct HeaderRecord {
 // Read the header record at integer address ADDR of F. 0 read; -7324 a read
 // that fails; -7337 a length that is not 5, 7 or 9.
 [[nodiscard]] int read_header_record(Word f, Word addr, HeaderRecord& r) {
+    if (const int held = rd::put_back_held_counts(); held < 0) return held;
     std::array<std::int32_t, 3> text{};
     Word ip = rd::single_of(addr);
     MARS02(f, ip, 3, text);
@@ -268,6 +269,7 @@ int PSEL73(int iref) {
     ResultFileSlot* out = output_slot();
     if (!out || !out->is_kulmex()) return 0;
     if (dhs_error() < 0) return psel_fail(-rc::kTableRead);
+    if (const int held = rd::put_back_held_counts(); held < 0) return psel_fail(held);
     const Word f = out->IFNUM;
     if (iref == 0)
         dhs_print("  ** Superelement reference" + dhs_i(iref, 4) + " should not be used." +

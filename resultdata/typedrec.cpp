@@ -498,6 +498,8 @@ template <class T>
 // The error report of the put routines: the status and the data store's
 // error flag, then the record's identification.
 [[nodiscard]] int put_report(std::string_view routine, int code, std::string_view name, int nref, std::span<const Word> refs) {
+    // The counts of the puts before are on the file whatever follows.
+    (void)rd::put_back_held_counts();  // a failure there is reported there
     dhs_print(" *** ERROR RETURN FROM " + std::string(routine) + ", ERROR FLAG =" + dhs_i(code, 6) + dhs_i(dhs_error(), 6));
     if (iprsw() >= 0) {
         std::string l = "     Pointer table error. IDGR:" + name8(name) + i8(nref);
@@ -600,6 +602,8 @@ template <class T>
         if (dhs_error() < 0 || p.idx == 0)
             return p.fail(dhs_error() < 0 ? static_cast<int>(dhs_error()) : -rc::kNoPointerTable);
     }
+    // Puts into another table than the last: its counts go onto the file.
+    if (const int held = rd::put_back_held_counts(p.idx); held < 0) return p.fail(held);
     p.h = &header_at(p.idx);
     if (p.nref > 3) return p.fail(-rc::kWrongReferenceCount);
     p.lim = std::min(p.nw, p.cap);

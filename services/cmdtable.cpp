@@ -7,6 +7,7 @@
 // build" and nothing else happens.
 #include <string>
 
+#include "resultdata/resfile.h"
 #include "services/internal/state.h"
 #include "services/services.h"
 
@@ -44,6 +45,8 @@ void run_command(std::string_view word, CommandLoopState& state) {
     // A copy: the routine may register commands itself.
     const CommandRoutine routine = it->second;
     routine(state);
+    // Nothing of the data base is held back between commands.
+    (void)put_back_table_counts();  // a failure is reported on the print unit
 }
 
 void register_file_type(int itype, FileTypeEntry entry) {

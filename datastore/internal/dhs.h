@@ -227,6 +227,14 @@ struct DhsState {
     // Counts writes to data files and CD-arrays and file openings and
     // closings: a copy of file words kept elsewhere is good while it stands.
     Word write_generation = 0;
+    // Writes to the words of each file, by its entry (entry / kFileBlock),
+    // and the openings and closings of files: together the generation of one
+    // data file's words (dhs_file_write_generation), which the writes to
+    // other files and to the CD-arrays leave standing.
+    std::vector<Word> file_writes;
+    Word open_close_count = 0;
+    // What writes the words a layer above holds back (hold_words); null: none.
+    void (*held_words)() = nullptr;
     // Counts writes of elements of the allocation CD-array (10) and openings
     // of the CD-arrays: the account copy below is good while it stands.
     Word alloc_array_generation = 0;
@@ -328,6 +336,15 @@ inline Word& IERR() { return dhs_state().par.IERR; }
 
 // The entry index K of file number f (19 x f).
 inline constexpr Word file_entry(Word f) { return kFileBlock * f; }
+
+// A write to the words of the file of entry K (counted for every copy of
+// file words, and for the copies of that file's words alone).
+inline void count_file_write(DhsState& s, Word k) {
+    ++s.write_generation;
+    const auto f = static_cast<std::size_t>(k > 0 ? k / kFileBlock : 0);
+    if (f >= s.file_writes.size()) s.file_writes.resize(f + 1, 0);
+    ++s.file_writes[f];
+}
 
 // The common error report: three blank lines, " *** ERROR RETURN FROM
 // <name> ***", a blank line and "     ERROR FLAG =" with the code (I3).

@@ -115,6 +115,15 @@ std::size_t header_block(const PointerTableHeader& h, HeaderWords& out);
 // wrote this very header in full last (and checked its copy on the file
 // then), only the index block behind the name is written again.
 [[nodiscard]] int rewrite_header_counts(std::string_view name, int idx, int nref);
+// The counts a run of puts raised are held back from the file (a put writes
+// no header then) and put back onto it here: when the puts go on into
+// another table (KEEP_IDX names the table they go on into: its counts stay
+// held), before PHED73 or anything else that writes, gives back or reads a
+// header record, when a put fails, at the end of each command, and through
+// the data store before a file is closed or flushed. Written also after a
+// failure since (the data store's error flag is kept for its caller). 0, or
+// the failed write's status (reported).
+[[nodiscard]] int put_back_held_counts(int keep_idx = 0);
 
 // The first value of the record of data group H at address P as stored, in
 // the precision of its records. False when it cannot be read (the data

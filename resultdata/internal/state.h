@@ -52,6 +52,15 @@ struct TableHelpers {
         int idx = 0;
         Word file = 0, addr = 0, form = 0;
     } last_header;
+    // The index block of that header as the puts that raised its counts
+    // would have written it, held back from its file while a run of puts
+    // goes on into the same table (rd::put_back_held_counts).
+    struct HeldCounts {
+        bool held = false;
+        int idx = 0;
+        Word file = 0, addr = 0, form = 0;
+        PointerTableHeader header;  // as it stood at the last put that raised a count
+    } held_counts;
 };
 
 // ---- The work-array slots ----------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -133,6 +134,73 @@ TEST(Road, WriteKinThenReadKinGivesTheSameRecords) {
     ASSERT_EQ(r.exit_code, 0) << r.out;
     EXPECT_TRUE(has(r.out, "Preferably use #OPEN KIN-DIRECT-ACCESS command")) << r.out;
     EXPECT_EQ(read_file(dir.file("fromkin.KIF")), read_file(dir.file("model.KIF")));
+}
+
+// A model of N nodes on a line, N - 1 two-node elements and the
+// displacements of two result cases: tables that grow record by record
+// well past their first extents.
+std::vector<Rec> line_model(int n) {
+    std::vector<Rec> m;
+    m.push_back({"IDENT", {1, 1, 0, 0}});
+    for (int k = 1; k <= n; ++k) m.push_back({"GNODE", {static_cast<float>(k), static_cast<float>(k), 6, 123456}});
+    for (int k = 1; k <= n; ++k) {
+        const float x = static_cast<float>(k);
+        m.push_back({"GCOORD", {x, 0.5f * x, -0.25f * x, 0}});
+    }
+    for (int k = 1; k < n; ++k) {
+        const float e = static_cast<float>(k);
+        m.push_back({"GELMNT1", {e, e, 15, 0, e, e + 1, 0, 0}});
+    }
+    for (int c = 1; c <= 2; ++c)
+        m.push_back({"RDRESREF", {8, static_cast<float>(c), 1, static_cast<float>(10 * c), 1, 0, 0, 0}});
+    for (int c = 1; c <= 2; ++c)
+        for (int k = 1; k <= n; ++k)
+            m.push_back({"RVNODDIS",
+                         {12, static_cast<float>(c), static_cast<float>(k), 0.001f * static_cast<float>(k * c),
+                          -0.002f * static_cast<float>(k), 0, 0, 0, 1.0e-5f * static_cast<float>(c), 0, 0, 0}});
+    return m;
+}
+
+// 64-bit FNV-1a of a file's bytes.
+std::uint64_t checksum(const std::string& path) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (const char c : read_file(path)) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+// The working file a READ fills and the direct-access file WRITE KIN makes
+// of it keep their bytes exactly (checksums of the files as this program
+// wrote them before its puts held a table's counts back): after whole
+// READs, after a READ that stops part way through a table (the file ends in
+// a record), and after a second READ into the same working file.
+TEST(Road, WorkingAndDirectAccessFilesKeepTheirBytes) {
+    TempDir dir;
+    write_records(dir.file("model.KIF"), line_model(700));
+    write_records(dir.file("small.KIF"), model());
+    write_file(dir.file("cut.KIF"),
+               read_file(dir.file("model.KIF")).substr(0, read_file(dir.file("model.KIF")).size() / 3 + 40));
+    struct Case {
+        const char* commands;
+        const char* file;
+        std::uint64_t sum;
+    };
+    const std::vector<Case> cases = {
+        {" OPEN KIN-DIRECT-ACCESS ' ' work NEW\n READ KIF-FORMATTED ' ' model ALL\n WRITE KIN-DIRECT-ACCESS ' ' copy "
+         "ALL\n",
+         "work.KIN", 10724031295581741778ull},
+        {nullptr, "copy.KIN", 12193072647244933043ull},
+        {" OPEN KIN-DIRECT-ACCESS ' ' part NEW\n READ KIF-FORMATTED ' ' cut ALL\n", "part.KIN", 1574685740440303164ull},
+        {" OPEN KIN-DIRECT-ACCESS ' ' two NEW\n READ KIF-FORMATTED ' ' small ALL\n READ KIF-FORMATTED ' ' model ALL\n",
+         "two.KIN", 9829298992846343821ull},
+    };
+    for (const Case& c : cases) {
+        if (c.commands != nullptr) (void)batch(dir, c.commands);  // the cut file fails its READ: the run too
+        ASSERT_TRUE(std::filesystem::exists(dir.file(c.file))) << c.file;
+        EXPECT_EQ(checksum(dir.file(c.file)), c.sum) << c.file;
+    }
 }
 
 TEST(Road, OverwrittenOutputIsKeptAsBackup) {

@@ -313,6 +313,48 @@ TEST_F(DataFileTest, ShortTransfersInABufferMatchTheGeneralRoad) {
     EXPECT_TRUE(a.compare(256 * 8, std::string::npos, b, 256 * 8, std::string::npos) == 0);
 }
 
+// A copy of one file's words stands while nothing is written to that file:
+// writes to another file and to the CD-arrays leave its generation as it is,
+// every kind of write to it (a short one inside a buffer, singles, a long
+// one through the pool) and every opening or closing changes it.
+TEST_F(DataFileTest, GenerationOfAFileCountsItsOwnWritesAlone) {
+    start(3);
+    open_file(1, path("one.kin"), "NEW");
+    open_file(2, path("two.kin"), "NEW");
+    ASSERT_EQ(IERR(), 0);
+    std::vector<Word> words(3000, 7);
+    const std::array<std::int32_t, 3> singles{1, 2, 3};
+    auto unchanged_by = [&](auto write) {
+        const Word g = dhs_file_write_generation(1), all = dhs_write_generation();
+        write();
+        EXPECT_EQ(IERR(), 0);
+        EXPECT_NE(dhs_write_generation(), all);
+        return dhs_file_write_generation(1) == g;
+    };
+    Word ipt = 1001;
+    EXPECT_TRUE(unchanged_by([&] { MAWI02(2, ipt, 3, std::span<const Word>(words).first(3)); }));
+    EXPECT_TRUE(unchanged_by([&] { MAWI02(2, ipt, 3000, words); }));
+    ipt = 3001;
+    EXPECT_TRUE(unchanged_by([&] { MAWS02(2, ipt, 3, singles); }));
+    ipt = 1001;
+    EXPECT_FALSE(unchanged_by([&] { MAWI02(1, ipt, 3, std::span<const Word>(words).first(3)); }));
+    EXPECT_FALSE(unchanged_by([&] { MAWI02(1, ipt, 3000, words); }));
+    ipt = 9001;
+    EXPECT_FALSE(unchanged_by([&] { MAWS02(1, ipt, 3, singles); }));
+    // Reading changes nothing.
+    const Word g = dhs_file_write_generation(1);
+    std::vector<Word> back(3000);
+    ipt = 1001;
+    MARI02(1, ipt, 3000, back);
+    EXPECT_EQ(dhs_file_write_generation(1), g);
+    // Opening or closing any file may change what a file number names.
+    MACL02(2);
+    EXPECT_NE(dhs_file_write_generation(1), g);
+    const Word after_close = dhs_file_write_generation(1);
+    open_file(2, path("two.kin"), "OLD");
+    EXPECT_NE(dhs_file_write_generation(1), after_close);
+}
+
 TEST_F(DataFileTest, IntegersThatDoNotFitFourBytesAreRefused) {
     start();
     open_file(1, path("i.kin"), "NEW");
@@ -527,6 +569,34 @@ TEST_F(ExtensionTest, ChainIsOpenedWrittenAndRead) {
     EXPECT_EQ(back, v);
     MACL02(1);
     EXPECT_FALSE(md_file_open(2));
+}
+
+// The words of a file read past its capacity lie in its extension: a write
+// there changes the generation of the file it extends.
+TEST_F(ExtensionTest, WritesToTheExtensionChangeTheGenerationOfTheFile) {
+    make_chain(path("ext.kin"), 600);
+    open_file(2, path("ext.kin"), "NEW");
+    MACL02(2);
+    announce();
+    ASSERT_EQ(open_file(1, path("main.kin"), "OLD"), "EMPTY");
+    ASSERT_TRUE(md_file_open(2));
+    const std::vector<std::int32_t> v(40, 5);
+    Word g = dhs_file_write_generation(1);
+    Word ipt = 2 * 500 + 1;
+    MAWS02(1, ipt, 40, v);  // in file 1, below its capacity
+    ASSERT_EQ(IERR(), 0);
+    EXPECT_NE(dhs_file_write_generation(1), g);
+    g = dhs_file_write_generation(1);
+    ipt = 2 * 590 + 1;
+    MAWS02(1, ipt, 40, v);  // across it: the last words in the extension
+    ASSERT_EQ(IERR(), 0);
+    EXPECT_NE(dhs_file_write_generation(1), g);
+    g = dhs_file_write_generation(1);
+    ipt = 2 * 300 + 1;
+    MAWS02(2, ipt, 40, v);  // the extension by its own number
+    ASSERT_EQ(IERR(), 0);
+    EXPECT_NE(dhs_file_write_generation(1), g);
+    MACL02(1);
 }
 
 TEST_F(ExtensionTest, ForeignExtensionIsRefused) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "platform/recio.h"
 #include "resultdata/dgroups.h"
 #include "resultdata/internal/files.h"
+#include "resultdata/internal/helpers.h"
 #include "resultdata/records.h"
 #include "resultdata/resfile.h"
 #include "tests/resultdata/rd_fixture.h"
@@ -1081,6 +1083,172 @@ TEST_F(TypedBase, PutsInterleavedWithReadsSeeTheCountsAtEveryStep) {
     ASSERT_EQ(put_r("HIERARCH", record(71)) >= 0, true);
     EXPECT_EQ(counts().nwtab, 71);
     EXPECT_EQ(got(71), record(71));
+}
+
+// ---- The counts of a table held back during a run of puts ----------------------
+
+// A table on the file of one reference value and the header record's index
+// block as it stands on the file, read straight through the data store
+// (past anything the result data library holds back).
+class HeldCounts : public TypedBase {
+protected:
+    void SetUp() override {
+        TypedBase::SetUp();
+        for (const char* name : {"HIERARCH", "GNODES"}) {
+            ASSERT_EQ(put_r(name, counted(6, 1, 1)), 0);
+            ASSERT_EQ(PTCL73(name), 0);
+        }
+    }
+    static const PointerTableHeader& header(std::string_view name) {
+        int ind = 0, nref = 0, irec = 0, ierr = 0;
+        IDGR73(name, ind, nref, irec, ierr);
+        EXPECT_GT(ind, 0);
+        return header_at(ind);
+    }
+    static std::vector<Word> block_on_file(Word f, Word addr, std::size_t n) {
+        std::vector<Word> w(n, -1);
+        Word ip = addr + 3;
+        MARI02(f, ip, static_cast<Word>(n), w);
+        EXPECT_GE(dhs_error(), 0);
+        return w;
+    }
+    // Puts of HIERARCH raising its count from 2 to LAST, then GNODES's
+    // count raised once: both headers' blocks held or written by then.
+    static void run_of_puts(int last) {
+        for (int ref = 2; ref <= last; ++ref)
+            ASSERT_EQ(put_r("HIERARCH", counted(5, static_cast<float>(ref), 1)) >= 0, true);
+    }
+};
+
+// Every route by which anything may look at the header record on the file
+// after a run of puts finds the counts the puts left: the end of a command,
+// a flush of the file, the table given up for another, the layout of a
+// table, and the file closed by the data store itself or by CLOS73 (then
+// read from the file opened again).
+TEST_F(HeldCounts, TheFileHoldsTheCountsAfterARunOfPutsByEveryRoute) {
+    struct Route {
+        const char* what;
+        std::function<void()> then;
+        bool closes;
+    };
+    const std::vector<Route> routes = {
+        {"end of a command", [] { ASSERT_EQ(put_back_table_counts(), 0); }, false},
+        {"flush of the file", [] { FLSH02(1); }, false},
+        {"put into another table", [] { ASSERT_EQ(put_r("GNODES", counted(5, 1, 1)), rc::kAlreadyEstablished); },
+         false},
+        {"new table laid out", [] { ASSERT_EQ(PTAB73("GCOORD", std::vector<int>{5}, 1), 0); }, false},
+        {"PHED73 of another table",
+         [] {
+             int ind = 0, nref = 0, irec = 0, ierr = 0;
+             IDGR73("GNODES", ind, nref, irec, ierr);
+             ASSERT_EQ(PHED73("GNODES", ind, nref), 0);
+         },
+         false},
+        {"data store close", [] { MACL02(1); }, true},
+        {"CLOS73", [] { ASSERT_EQ(CLOS73(1), 0); }, true},
+    };
+    for (std::size_t k = 0; k < routes.size(); ++k) {
+        SCOPED_TRACE(routes[k].what);
+        if (k > 0) {
+            // A fresh file for each route.
+            ASSERT_EQ(CLOS73(1), 0);
+            FixedText st(8, "NEW");
+            OPEN73(1, dir_.path().string() + "/", "R" + std::to_string(k + 1), ".KIN", st);
+            ASSERT_EQ(st, "EMPTY");
+            ASSERT_EQ(sres(1, "KULMEX", 1, "KULMEX"), 0);
+            for (const char* name : {"HIERARCH", "GNODES"}) {
+                ASSERT_EQ(put_r(name, counted(6, 1, 1)), 0);
+                ASSERT_EQ(PTCL73(name), 0);
+            }
+        }
+        run_of_puts(30);
+        const PointerTableHeader h = header("HIERARCH");
+        ASSERT_EQ(h.NWTAB, 30);
+        const std::vector<Word> want = rd::header_block(h);
+        routes[k].then();
+        ASSERT_GE(dhs_error(), 0);
+        if (!routes[k].closes) {
+            EXPECT_EQ(block_on_file(h.IFTAB, h.IHDADR, want.size()), want);
+            continue;
+        }
+        // Opened again as another data file (no superelement was saved on
+        // it: no results data base to select), read as it is.
+        FixedText st(8, "OLD");
+        OPEN73(2, dir_.path().string() + "/", "R" + std::to_string(k + 1), ".KIN", st);
+        ASSERT_EQ(st, "EMPTY");
+        ASSERT_GE(md_written_length(2), h.IHDADR + 3 + static_cast<Word>(want.size()));
+        EXPECT_EQ(block_on_file(2, h.IHDADR, want.size()), want);
+        MACL02(2);
+        // Back to a file the next route (and the fixture) may close.
+        ASSERT_EQ(CLOS73(1), 0);
+        FixedText again(8, "NEW");
+        OPEN73(1, dir_.path().string() + "/", "X" + std::to_string(k + 1), ".KIN", again);
+        ASSERT_EQ(sres(1, "KULMEX", 1, "KULMEX"), 0);
+    }
+}
+
+// A put that fails part way (its record does not fit within the file's
+// limit) after the puts before raised the counts: the counts they and it
+// raised are on the file all the same, as each put wrote them before, and
+// the data store's flag still tells of the failure.
+TEST_F(HeldCounts, AFailedPutLeavesTheCountsOnTheFile) {
+    run_of_puts(20);
+    const Word cap = md_capacity(1);
+    set_md_capacity(1, md_written_length(1) + 8);
+    const int st = put_r("HIERARCH", counted(4000, 21, 1));
+    EXPECT_LT(st, 0);
+    EXPECT_LT(dhs_error(), 0);
+    (void)take_dhs_error();
+    set_md_capacity(1, cap);
+    const PointerTableHeader& h = header("HIERARCH");
+    EXPECT_EQ(h.NWTAB, 21);
+    const std::vector<Word> want = rd::header_block(h);
+    EXPECT_EQ(block_on_file(h.IFTAB, h.IHDADR, want.size()), want);
+    // The puts go on from there.
+    EXPECT_GE(put_r("HIERARCH", counted(5, 22, 1)), 0);
+    ASSERT_EQ(put_back_table_counts(), 0);
+    EXPECT_EQ(block_on_file(h.IFTAB, h.IHDADR, want.size()), rd::header_block(header("HIERARCH")));
+}
+
+// With the data store's trace on, each put writes its counts at once, as
+// the trace shows every transfer when it is asked for.
+TEST_F(HeldCounts, TracedTransfersAreNotHeldBack) {
+    run_of_puts(5);
+    ASSERT_EQ(put_back_table_counts(), 0);
+    const PointerTableHeader& h = header("HIERARCH");
+    DhsSwitches sw = dhs_switches();
+    sw.md = 1;
+    set_dhs_switches(sw);
+    ASSERT_EQ(put_r("HIERARCH", counted(5, 6, 1)) >= 0, true);
+    sw.md = 0;
+    set_dhs_switches(sw);
+    EXPECT_FALSE(take_held_words());
+    EXPECT_EQ(block_on_file(h.IFTAB, h.IHDADR, 5), rd::header_block(h));
+}
+
+// The trace turned on while counts are held: the first traced put shows the
+// same transfers as every traced put after it (the block it writes covers
+// the one held, which is not written on its own).
+TEST_F(HeldCounts, TheTraceTurnedOnMidRunShowsEachPutsTransfersAlone) {
+    run_of_puts(5);
+    DhsSwitches sw = dhs_switches();
+    sw.md = 2;
+    set_dhs_switches(sw);
+    const auto traced_writes = [&](int ref) {
+        restart_print();
+        EXPECT_EQ(put_r("HIERARCH", counted(5, static_cast<float>(ref), 1)) >= 0, true);
+        const std::vector<std::string> lines = printed();
+        return std::count_if(lines.begin(), lines.end(),
+                             [](const std::string& l) { return l.find("ENTERING MAWI02") != std::string::npos; });
+    };
+    const auto first = traced_writes(6);
+    const auto next = traced_writes(7);
+    sw.md = 0;
+    set_dhs_switches(sw);
+    EXPECT_GT(next, 0);
+    EXPECT_EQ(first, next);
+    const PointerTableHeader& h = header("HIERARCH");
+    EXPECT_EQ(block_on_file(h.IFTAB, h.IHDADR, 5), rd::header_block(h));
 }
 
 }  // namespace
