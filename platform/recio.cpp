@@ -40,6 +40,14 @@ constexpr std::uint32_t kMaxRecord = 0x7fffffffu;
 
 UnitTable& state() { return platform_state().units; }
 
+// The serials of the units: never drawn twice in a process, not even across
+// a reset of the units (a reader holding one must never take another open
+// for its own).
+std::uint64_t next_serial() {
+    static std::uint64_t last = 0;
+    return ++last;
+}
+
 Unit* find(int unit) {
     UnitTable& s = state();
     if (s.last && s.last_unit == unit) return s.last;
@@ -124,6 +132,7 @@ int to_write(Unit& u) {
     if (u.mode == Mode::Write) return 0;
     const std::int64_t pos = u.tell();
     u.mode = Mode::Write;
+    u.serial = next_serial();
     u.start = pos;
     u.len = u.cur = 0;
     u.at_end = false;
@@ -478,6 +487,7 @@ int open_unit(int unit, const OpenSpec& spec) {
     if (!u.stream && spec.position == Position::Append) u.start = st.st_size;
 
     UnitTable& s = state();
+    u.serial = next_serial();
     s.units[unit] = std::move(u);
     s.last = nullptr;
     return 0;
@@ -631,6 +641,44 @@ int read_line(int unit, std::string& line) {
 std::int64_t line_number(int unit) {
     const Unit* u = find(unit);
     return u ? u->line_no : 0;
+}
+
+namespace {
+
+// A formatted sequential unit on a file with positions, in read mode.
+int positioned_lines(Unit* u) {
+    if (!u) return kOpenRequired;
+    if (u->form != Form::Formatted || u->access != Access::Sequential || u->stream) return kMixedAccess;
+    return to_read(*u);
+}
+
+}  // namespace
+
+int read_point(int unit, ReadPoint& at) {
+    Unit* u = find(unit);
+    if (int st = positioned_lines(u)) return st;
+    at.offset = u->tell();
+    at.line_no = u->line_no;
+    at.serial = u->serial;
+    return 0;
+}
+
+int move_to(int unit, const ReadPoint& at) {
+    Unit* u = find(unit);
+    if (int st = positioned_lines(u)) return st;
+    if (at.serial != u->serial || at.offset < 0) return kMixedAccess;
+    u->at_end = false;
+    u->line_no = at.line_no;
+    return seek(*u, at.offset);
+}
+
+int duplicate_descriptor(int unit) {
+    Unit* u = find(unit);
+    if (positioned_lines(u) != 0) return -1;
+    // Far above the descriptors the program's own opens take, so that the
+    // numbers they get (and show) stay as they are without it.
+    const int fd = ::fcntl(u->fd, F_DUPFD_CLOEXEC, 512);
+    return fd >= 0 ? fd : ::fcntl(u->fd, F_DUPFD_CLOEXEC, 0);
 }
 
 int write_record(int unit, std::span<const std::byte> data) {
@@ -808,6 +856,7 @@ int endfile(int unit) {
     if (int st = flush_buffer(*u)) return st;
     if (u->stream) return 0;
     const std::int64_t pos = u->tell();
+    u->serial = next_serial();
     if (::ftruncate(u->fd, pos) != 0) return status_from_errno(errno, kEndfileError);
     u->mode = Mode::Read;
     u->start = pos;

@@ -56,6 +56,10 @@ struct Unit {
     int error = 0;        // sticky write status
     dev_t dev = 0;
     ino_t ino = 0;
+    // Drawn anew at the open and whenever the unit starts writing or ends
+    // its file: two equal serials mean the same open, its bytes unchanged
+    // through it in between (read_point).
+    std::uint64_t serial = 0;
 
     std::unique_ptr<char[]> buf;
     Mode mode = Mode::Read;
