@@ -82,7 +82,9 @@ public:
     [[nodiscard]] int sync(int unit) const { return recio::move_to(unit, at_); }
 
 private:
-    struct Entry {
+    // One cache line a line: the reader, on another core, takes one line
+    // of memory from the thread for each line of the file.
+    struct alignas(64) Entry {
         std::uint32_t begin = 0;   // the line's first byte in the block
         std::uint32_t length = 0;  // its length without the line end
         std::uint32_t next = 0;    // the byte after its line end
