@@ -48,13 +48,19 @@ std::uint64_t next_serial() {
     return ++last;
 }
 
+void settle(Unit& u);
+
+// Every use of a unit passes here: a unit whose position a reader holds is
+// put at the held point first (and the hold ended).
 Unit* find(int unit) {
     UnitTable& s = state();
-    if (s.last && s.last_unit == unit) return s.last;
-    auto it = s.units.find(unit);
-    if (it == s.units.end()) return nullptr;
-    s.last_unit = unit;
-    s.last = &it->second;
+    if (!(s.last && s.last_unit == unit)) {
+        auto it = s.units.find(unit);
+        if (it == s.units.end()) return nullptr;
+        s.last_unit = unit;
+        s.last = &it->second;
+    }
+    if (s.last->hold.held()) settle(*s.last);
     return s.last;
 }
 
@@ -151,6 +157,18 @@ int to_write(Unit& u) {
         }
     }
     return 0;
+}
+
+int seek(Unit& u, std::int64_t off);
+
+// The unit at the point its holder kept, the hold ended. A hold is taken
+// only on a formatted unit in read mode, and nothing moved it since.
+void settle(Unit& u) {
+    const ReadPoint p = *u.hold.point;
+    u.hold.end();
+    u.at_end = false;
+    u.line_no = p.line_no;
+    static_cast<void>(seek(u, p.offset));  // read mode: a seek only sets the position
 }
 
 int seek(Unit& u, std::int64_t off) {
@@ -522,6 +540,7 @@ int close_all() {
     UnitTable& s = state();
     int first = 0;
     for (auto& [n, u] : s.units) {
+        u.hold.end();
         const int st = close_unit(u, u.temp_name.empty());
         if (st && !first) first = st;
     }
@@ -670,6 +689,22 @@ int move_to(int unit, const ReadPoint& at) {
     u->at_end = false;
     u->line_no = at.line_no;
     return seek(*u, at.offset);
+}
+
+int hold_position(int unit, const ReadPoint* point, bool* released) {
+    Unit* u = find(unit);
+    if (int st = positioned_lines(u)) return st;
+    if (point == nullptr || released == nullptr || point->serial != u->serial || point->offset < 0)
+        return kMixedAccess;
+    u->hold.end();
+    u->hold.point = point;
+    u->hold.released = released;
+    *released = false;
+    return 0;
+}
+
+void release_position(int unit) {
+    static_cast<void>(find(unit));  // settles a held unit
 }
 
 int duplicate_descriptor(int unit) {

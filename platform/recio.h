@@ -193,6 +193,18 @@ struct ReadPoint {
 // refused as read_point is, and with kMixedAccess when the serial is not the
 // unit's own (it was opened anew or written since).
 [[nodiscard]] int move_to(int unit, const ReadPoint& at);
+// A reader that reads a unit's lines on its own holds the unit's position:
+// until the unit is next used through this layer, it stands (for every
+// purpose) at *POINT, which the reader keeps up to date as it hands out
+// lines. That use, a close or the unit's end first puts the unit at *POINT
+// and sets *RELEASED, which ends the hold; the holder takes the hold up
+// again only after it has looked where the unit stands. Refused as move_to
+// is; 0 sets *RELEASED false. POINT and RELEASED must outlive the hold (the
+// holder ends it with release_position before they go).
+[[nodiscard]] int hold_position(int unit, const ReadPoint* point, bool* released);
+// End a hold: the unit put at the held point, *released set. Nothing for a
+// unit that is not held.
+void release_position(int unit);
 // A new descriptor on the file of a unit that read_point accepts (close on
 // exec, numbered apart from the low numbers that opens take; the caller
 // closes it), or -1.

@@ -26,11 +26,13 @@ std::unique_ptr<LineAhead> LineAhead::start(int unit, const recio::ReadPoint& at
         ::close(fd);
         return nullptr;
     }
-    return std::make_unique<LineAhead>(fd, at, width);
+    auto ahead = std::make_unique<LineAhead>(unit, fd, at, width);
+    if (!ahead->hold_again()) return nullptr;
+    return ahead;
 }
 
-LineAhead::LineAhead(int fd, const recio::ReadPoint& at, int width)
-    : fd_(fd), width_(width), at_(at), read_at_(at.offset) {
+LineAhead::LineAhead(int unit, int fd, const recio::ReadPoint& at, int width)
+    : unit_(unit), fd_(fd), width_(width), at_(at), read_at_(at.offset) {
     carry_.reserve(kBlockBytes);
     for (Block& b : blocks_) {
         b.bytes = std::make_unique_for_overwrite<char[]>(kBlockBytes);
@@ -40,15 +42,21 @@ LineAhead::LineAhead(int fd, const recio::ReadPoint& at, int width)
 }
 
 LineAhead::~LineAhead() {
+    release();
     thread_.request_stop();
     if (thread_.joinable()) thread_.join();
     ::close(fd_);
 }
 
-bool LineAhead::in_step(int unit) const {
+bool LineAhead::hold_again() {
+    if (!released_) return true;
     recio::ReadPoint now;
-    return recio::read_point(unit, now) == 0 && now.serial == at_.serial && now.offset == at_.offset &&
-           now.line_no == at_.line_no;
+    return recio::read_point(unit_, now) == 0 && now.serial == at_.serial && now.offset == at_.offset &&
+           now.line_no == at_.line_no && recio::hold_position(unit_, &at_, &released_) == 0;
+}
+
+void LineAhead::release() {
+    if (!released_) recio::release_position(unit_);
 }
 
 bool LineAhead::fill(Block& b, std::size_t& have, bool& at_end) {
@@ -150,7 +158,8 @@ bool LineAhead::next(Line& out) {
 
 LineAhead* lines_ahead(AheadSlot& s, int unit, int width, std::int64_t min_bytes) {
     if (s.lines) {
-        if (s.lines->width() == width && s.lines->in_step(unit)) return s.lines.get();
+        if (s.lines->unit() == unit && s.lines->width() == width && (s.lines->held() || s.lines->hold_again()))
+            return s.lines.get();
         // Moved, written or opened anew since, or another width: start again
         // from where the unit stands.
         s.lines.reset();
@@ -166,13 +175,11 @@ LineAhead* lines_ahead(AheadSlot& s, int unit, int width, std::int64_t min_bytes
     return s.lines.get();
 }
 
-int end_lines_ahead(AheadSlot& s, int unit) {
-    if (!s.lines) return 0;
+void end_lines_ahead(AheadSlot& s) {
+    if (!s.lines) return;
     s.given_up = s.lines->point();
     s.has_given_up = true;
-    const int st = s.lines->sync(unit);
-    s.lines.reset();
-    return st;
+    s.lines.reset();  // the unit at its point
 }
 
 }  // namespace brx::seqif

@@ -12,10 +12,10 @@
 // FORMAT and IRECSIZE records.
 //
 // The lines of a large formatted file come from its reading ahead (a thread
-// that reads and splits the lines a few blocks ahead, lineahead.h); every
-// call leaves the unit after the last line it took, as reading it line by
-// line would, so that messages name the same line and any other use of the
-// unit finds it where it expects.
+// that reads and splits the lines a few blocks ahead, lineahead.h), which
+// holds the unit's position: for any other use (a message naming the line,
+// a rewind, a close) the unit stands after the last line taken, as if it
+// had read the lines itself.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -69,9 +69,6 @@ public:
           maxnw_(maxnw),
           cap_(static_cast<int>(std::clamp<long long>(maxnw, 0, static_cast<long long>(values.size())))) {}
 
-    // The unit is left after the last line this call took, whether the
-    // lines came through the reading ahead or not.
-    ~Reader() { sync_ahead(); }
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
 
@@ -115,7 +112,6 @@ private:
         const int code = fmt_ ? -rc::kFormattedRead : -rc::kUnformattedRead;
         if (st == kBadWidth) return bad_width(width());
         if (fmt_) {
-            sync_ahead();  // the unit's line number is the one of the line read last
             dhs_print("     Error reading formatted results file.");
             dhs_print(with_int("     Status", st, 6) + (m_.io == IoReport::Full ? with_int(" Unit", unit_, 6) : ""));
             // Where: the file, the line and the record it belongs to.
@@ -217,13 +213,15 @@ private:
             if (ahead_ != nullptr) ahead_width_ = ahead_->width();
         }
         if (ahead_ != nullptr) {
-            if (ahead_->next(got_)) {
+            // (The unit used in between, for a message: read on ahead only
+            // from where it stands.)
+            if ((ahead_->held() || ahead_->hold_again()) && ahead_->next(got_)) {
                 text_ = got_.text;
                 from_ahead_ = true;
                 return 0;
             }
             ahead_ = nullptr;
-            if (int st = end_lines_ahead(ahead_slot_, unit_)) return st;
+            end_lines_ahead(ahead_slot_);
         }
         from_ahead_ = false;
         const int st = recio::read_line(unit_, line_);
@@ -239,9 +237,6 @@ private:
             return 0;
         }
         return parse_number_line(text_, w, nl);
-    }
-    void sync_ahead() {
-        if (ahead_ != nullptr) static_cast<void>(ahead_->sync(unit_));  // refused only for another open
     }
 
     // The next header (or line record): 0, recio::kEndOfFile, or a status.

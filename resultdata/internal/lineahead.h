@@ -19,9 +19,11 @@
 //    last line end of the file: from there the unit reads on by itself from
 //    the point after the last line handed out, and so meets and reports a
 //    last line without its end, the end of the file or the error as ever;
-//  - the unit is kept at the point after the last line handed out between
-//    two reading calls (sync); a unit that was moved, written or opened anew
-//    since (its read point differs) is read ahead afresh from where it is;
+//  - the reading ahead holds the unit's position (recio::hold_position):
+//    for every other use the unit stands after the last line handed out,
+//    as if it had read the lines itself. A use ends the hold; a unit that
+//    still stands there afterwards is held again, one that was moved,
+//    written or opened anew is read ahead afresh from where it stands;
 //  - the thread is joined when the object goes: a stop is asked first, and a
 //    thread waiting for a free block ends at once.
 #pragma once
@@ -65,21 +67,25 @@ public:
     [[nodiscard]] static std::unique_ptr<LineAhead> start(int unit, const recio::ReadPoint& at, int width,
                                                           std::int64_t min_bytes);
 
-    LineAhead(int fd, const recio::ReadPoint& at, int width);
+    LineAhead(int unit, int fd, const recio::ReadPoint& at, int width);
     ~LineAhead();
     LineAhead(const LineAhead&) = delete;
     LineAhead& operator=(const LineAhead&) = delete;
 
+    int unit() const noexcept { return unit_; }
     int width() const noexcept { return width_; }
     // The point after the last line handed out.
     const recio::ReadPoint& point() const noexcept { return at_; }
-    // Whether UNIT stands at point(): nobody moved, wrote or reopened it.
-    [[nodiscard]] bool in_step(int unit) const;
+    // Whether the unit's position is held: nobody used the unit since.
+    bool held() const noexcept { return !released_; }
+    // Hold the unit's position again after a use that left it at point();
+    // false when it stands elsewhere (moved, written or opened anew).
+    [[nodiscard]] bool hold_again();
     // The next line; false when no more lines come from here (the unit reads
     // on from point()).
     [[nodiscard]] bool next(Line& out);
-    // The unit to point(); 0 or the status of the move.
-    [[nodiscard]] int sync(int unit) const { return recio::move_to(unit, at_); }
+    // End the hold: the unit at point().
+    void release();
 
 private:
     // One cache line a line: the reader, on another core, takes one line
@@ -102,9 +108,11 @@ private:
     // Fill block K's bytes from the carried part on; false at a read error.
     bool fill(Block& b, std::size_t& have, bool& at_end);
 
+    const int unit_;
     const int fd_;
     const int width_;
-    recio::ReadPoint at_;       // the reader's side only
+    recio::ReadPoint at_;       // the reader's side only (and the unit's hold)
+    bool released_ = true;      // the reader's side only: set by the hold's end
     std::int64_t read_at_ = 0;  // the thread's side only: the next byte to read
     std::vector<char> carry_;   // the thread's side only: a line begun in the block before
 
@@ -137,7 +145,7 @@ struct AheadSlot {
 // is its own, else one started afresh; null when the unit reads by itself.
 [[nodiscard]] LineAhead* lines_ahead(AheadSlot& s, int unit, int width, std::int64_t min_bytes);
 // The slot's reading ahead has no more lines: the unit to its point, and
-// none again from there. 0 or the status of the move.
-[[nodiscard]] int end_lines_ahead(AheadSlot& s, int unit);
+// none again from there.
+void end_lines_ahead(AheadSlot& s);
 
 }  // namespace brx::seqif

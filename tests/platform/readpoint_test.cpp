@@ -74,6 +74,49 @@ TEST_F(ReadPoint_, AWriteOrANewOpenChangesTheSerialAndRefusesOldPoints) {
     EXPECT_NE(ended.serial, again.serial);
 }
 
+// A held position: the unit stands at the point the holder keeps for the
+// next use, which ends the hold; so do a close and a reset.
+TEST_F(ReadPoint_, AHeldPositionIsWhereTheNextUseFindsTheUnit) {
+    test::write_file(f, "one\ntwo\nthree\nfour\n");
+    ASSERT_EQ(open(20, {.file = f, .status = OpenStatus::Old}), 0);
+    ReadPoint p;
+    ASSERT_EQ(read_point(20, p), 0);
+    bool released = true;
+    ASSERT_EQ(hold_position(20, &p, &released), 0);
+    EXPECT_FALSE(released);
+    // The holder reads two lines on its own and keeps its point.
+    p.offset = 8;
+    p.line_no = 2;
+    EXPECT_FALSE(released);
+    EXPECT_EQ(line_number(20), 2);  // the use sees the held point
+    EXPECT_TRUE(released);
+    std::string l;
+    ASSERT_EQ(read_line(20, l), 0);
+    EXPECT_EQ(l, "three");
+    // Held again, then let go by the holder: the unit at the point.
+    ASSERT_EQ(read_point(20, p), 0);
+    ASSERT_EQ(hold_position(20, &p, &released), 0);
+    p.offset = 19;
+    p.line_no = 4;
+    release_position(20);
+    EXPECT_TRUE(released);
+    EXPECT_EQ(read_line(20, l), kEndOfFile);
+    // A hold for another serial is refused; a close and a reset end a hold.
+    ReadPoint other = p;
+    ++other.serial;
+    EXPECT_EQ(hold_position(20, &other, &released), kMixedAccess);
+    ASSERT_EQ(rewind(20), 0);
+    ASSERT_EQ(read_point(20, p), 0);
+    ASSERT_EQ(hold_position(20, &p, &released), 0);
+    ASSERT_EQ(close(20), 0);
+    EXPECT_TRUE(released);
+    ASSERT_EQ(open(20, {.file = f, .status = OpenStatus::Old}), 0);
+    ASSERT_EQ(read_point(20, p), 0);
+    ASSERT_EQ(hold_position(20, &p, &released), 0);
+    reset_platform();
+    EXPECT_TRUE(released);
+}
+
 TEST_F(ReadPoint_, OnlyFormattedSequentialFilesHaveOne) {
     test::write_file(f, "x\n");
     ReadPoint p;
