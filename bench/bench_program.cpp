@@ -104,6 +104,27 @@
 // The rest of a READ KIF is now the page faults of the data store's
 // buffers (a third of the samples), the record transfer and the line reads.
 //
+// READ KIF with the lines read ahead (a thread reads the file in blocks of
+// 256 KiB, four at most, cuts the lines and splits their number fields; the
+// program's thread takes them in order), BRX_BENCH_NODES=360000, Release,
+// 8 cores shared with four other builds and benchmarks (load 5 to 16: a
+// run moves by +-30 %), each the best of five rounds, runs of the two
+// builds taken in turn:
+//                              before                after
+//   READ KIF, whole process     0.61-0.62 s            0.60-0.61 s
+//                               0.30-0.31 of bare      0.30-0.31 of bare
+//   READ KIF + WRITE KIU        0.85-0.87 s            0.81-0.84 s
+//                               0.21-0.22 of bare      0.22 of bare
+//   the program's thread, instructions for READ KIF of a 52 MB model
+//   (callgrind, the same on every run)
+//                               2.64 G                 2.12 G (and 0.51 G
+//                                                      in the reading thread)
+//   peak resident size          91 MB                  93 MB
+// The line reads and the field splits (a fifth of the program's thread)
+// now run beside it; on this machine, with no core to spare, the wall time
+// stays within the noise. What is left on the program's thread is the put
+// of each record into the working file (two thirds of its samples).
+//
 // Size: BRX_BENCH_NODES in the environment (100,000 when not set).
 #include <benchmark/benchmark.h>
 

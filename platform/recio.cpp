@@ -40,13 +40,27 @@ constexpr std::uint32_t kMaxRecord = 0x7fffffffu;
 
 UnitTable& state() { return platform_state().units; }
 
+// The serials of the units: never drawn twice in a process, not even across
+// a reset of the units (a reader holding one must never take another open
+// for its own).
+std::uint64_t next_serial() {
+    static std::uint64_t last = 0;
+    return ++last;
+}
+
+void settle(Unit& u);
+
+// Every use of a unit passes here: a unit whose position a reader holds is
+// put at the held point first (and the hold ended).
 Unit* find(int unit) {
     UnitTable& s = state();
-    if (s.last && s.last_unit == unit) return s.last;
-    auto it = s.units.find(unit);
-    if (it == s.units.end()) return nullptr;
-    s.last_unit = unit;
-    s.last = &it->second;
+    if (!(s.last && s.last_unit == unit)) {
+        auto it = s.units.find(unit);
+        if (it == s.units.end()) return nullptr;
+        s.last_unit = unit;
+        s.last = &it->second;
+    }
+    if (s.last->hold.held()) settle(*s.last);
     return s.last;
 }
 
@@ -124,6 +138,7 @@ int to_write(Unit& u) {
     if (u.mode == Mode::Write) return 0;
     const std::int64_t pos = u.tell();
     u.mode = Mode::Write;
+    u.serial = next_serial();
     u.start = pos;
     u.len = u.cur = 0;
     u.at_end = false;
@@ -142,6 +157,18 @@ int to_write(Unit& u) {
         }
     }
     return 0;
+}
+
+int seek(Unit& u, std::int64_t off);
+
+// The unit at the point its holder kept, the hold ended. A hold is taken
+// only on a formatted unit in read mode, and nothing moved it since.
+void settle(Unit& u) {
+    const ReadPoint p = *u.hold.point;
+    u.hold.end();
+    u.at_end = false;
+    u.line_no = p.line_no;
+    static_cast<void>(seek(u, p.offset));  // read mode: a seek only sets the position
 }
 
 int seek(Unit& u, std::int64_t off) {
@@ -478,6 +505,7 @@ int open_unit(int unit, const OpenSpec& spec) {
     if (!u.stream && spec.position == Position::Append) u.start = st.st_size;
 
     UnitTable& s = state();
+    u.serial = next_serial();
     s.units[unit] = std::move(u);
     s.last = nullptr;
     return 0;
@@ -512,6 +540,7 @@ int close_all() {
     UnitTable& s = state();
     int first = 0;
     for (auto& [n, u] : s.units) {
+        u.hold.end();
         const int st = close_unit(u, u.temp_name.empty());
         if (st && !first) first = st;
     }
@@ -631,6 +660,60 @@ int read_line(int unit, std::string& line) {
 std::int64_t line_number(int unit) {
     const Unit* u = find(unit);
     return u ? u->line_no : 0;
+}
+
+namespace {
+
+// A formatted sequential unit on a file with positions, in read mode.
+int positioned_lines(Unit* u) {
+    if (!u) return kOpenRequired;
+    if (u->form != Form::Formatted || u->access != Access::Sequential || u->stream) return kMixedAccess;
+    return to_read(*u);
+}
+
+}  // namespace
+
+int read_point(int unit, ReadPoint& at) {
+    Unit* u = find(unit);
+    if (int st = positioned_lines(u)) return st;
+    at.offset = u->tell();
+    at.line_no = u->line_no;
+    at.serial = u->serial;
+    return 0;
+}
+
+int move_to(int unit, const ReadPoint& at) {
+    Unit* u = find(unit);
+    if (int st = positioned_lines(u)) return st;
+    if (at.serial != u->serial || at.offset < 0) return kMixedAccess;
+    u->at_end = false;
+    u->line_no = at.line_no;
+    return seek(*u, at.offset);
+}
+
+int hold_position(int unit, const ReadPoint* point, bool* released) {
+    Unit* u = find(unit);
+    if (int st = positioned_lines(u)) return st;
+    if (point == nullptr || released == nullptr || point->serial != u->serial || point->offset < 0)
+        return kMixedAccess;
+    u->hold.end();
+    u->hold.point = point;
+    u->hold.released = released;
+    *released = false;
+    return 0;
+}
+
+void release_position(int unit) {
+    static_cast<void>(find(unit));  // settles a held unit
+}
+
+int duplicate_descriptor(int unit) {
+    Unit* u = find(unit);
+    if (positioned_lines(u) != 0) return -1;
+    // Far above the descriptors the program's own opens take, so that the
+    // numbers they get (and show) stay as they are without it.
+    const int fd = ::fcntl(u->fd, F_DUPFD_CLOEXEC, 512);
+    return fd >= 0 ? fd : ::fcntl(u->fd, F_DUPFD_CLOEXEC, 0);
 }
 
 int write_record(int unit, std::span<const std::byte> data) {
@@ -808,6 +891,7 @@ int endfile(int unit) {
     if (int st = flush_buffer(*u)) return st;
     if (u->stream) return 0;
     const std::int64_t pos = u->tell();
+    u->serial = next_serial();
     if (::ftruncate(u->fd, pos) != 0) return status_from_errno(errno, kEndfileError);
     u->mode = Mode::Read;
     u->start = pos;

@@ -175,6 +175,41 @@ bool inquire(int unit, UnitInfo& info);
 // that name the line of a bad record.
 [[nodiscard]] std::int64_t line_number(int unit);
 
+// Where a formatted sequential unit on a file stands for reading: the byte
+// offset of the next line, the number of the line read last, and a serial
+// that changes when the unit is opened anew, starts writing or ends its
+// file. A reader that reads the file ahead on its own descriptor
+// (duplicate_descriptor) knows by an equal serial and offset that nobody
+// moved or changed the unit since it last put it at a point (move_to).
+struct ReadPoint {
+    std::int64_t offset = 0;
+    std::int64_t line_no = 0;
+    std::uint64_t serial = 0;
+};
+// 0, or kOpenRequired / kMixedAccess for a unit that is not open, not
+// formatted sequential or not on a file that has positions.
+[[nodiscard]] int read_point(int unit, ReadPoint& at);
+// The unit to the offset and line number of AT (lines read past elsewhere);
+// refused as read_point is, and with kMixedAccess when the serial is not the
+// unit's own (it was opened anew or written since).
+[[nodiscard]] int move_to(int unit, const ReadPoint& at);
+// A reader that reads a unit's lines on its own holds the unit's position:
+// until the unit is next used through this layer, it stands (for every
+// purpose) at *POINT, which the reader keeps up to date as it hands out
+// lines. That use, a close or the unit's end first puts the unit at *POINT
+// and sets *RELEASED, which ends the hold; the holder takes the hold up
+// again only after it has looked where the unit stands. Refused as move_to
+// is; 0 sets *RELEASED false. POINT and RELEASED must outlive the hold (the
+// holder ends it with release_position before they go).
+[[nodiscard]] int hold_position(int unit, const ReadPoint* point, bool* released);
+// End a hold: the unit put at the held point, *released set. Nothing for a
+// unit that is not held.
+void release_position(int unit);
+// A new descriptor on the file of a unit that read_point accepts (close on
+// exec, numbered apart from the low numbers that opens take; the caller
+// closes it), or -1.
+[[nodiscard]] int duplicate_descriptor(int unit);
+
 // Unformatted sequential records (4-byte length markers at both ends).
 [[nodiscard]] int write_record(int unit, std::span<const std::byte> data);
 // Records whose markers disagree or run past the end of the file are refused

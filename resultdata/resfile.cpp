@@ -34,6 +34,10 @@ void PointerTableHeader::set_words(std::span<const Word, kHeaderWords> w) {
 }
 
 void ResultFileSlot::release() {
+    // A file's reading ahead goes with its slot (its thread joined).
+    const auto& slots = result_files().slots;
+    for (std::size_t i = 0; i < slots.size(); ++i)
+        if (&slots[i] == this) seqif::seq_io_state().ahead[i] = {};
     IFNUM = 0;
     CFKIND.blank();
     CPEND.blank();

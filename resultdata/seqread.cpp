@@ -10,6 +10,12 @@
 //    call reports the end of the file.
 // The width (NWIDTH) and the record length (IRECSZ) change only through
 // FORMAT and IRECSIZE records.
+//
+// The lines of a large formatted file come from its reading ahead (a thread
+// that reads and splits the lines a few blocks ahead, lineahead.h), which
+// holds the unit's position: for any other use (a message naming the line,
+// a rewind, a close) the unit stands after the last line taken, as if it
+// had read the lines itself.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -20,6 +26,7 @@
 #include "platform/numedit.h"
 #include "platform/recio.h"
 #include "resultdata/dgroups.h"
+#include "resultdata/internal/lineahead.h"
 #include "resultdata/internal/seqrecords.h"
 
 namespace brx::seqif {
@@ -54,12 +61,16 @@ public:
           iprsw_(iprsw),
           hooks_(hooks),
           rr_(seq_io_state().readers[static_cast<std::size_t>(slot - 1)]),
+          ahead_slot_(seq_io_state().ahead[static_cast<std::size_t>(slot - 1)]),
           line_(seq_io_state().line),
           unit_(static_cast<int>(f.IFNUM)),
           fmt_(f.is_formatted()),
           values_(values),
           maxnw_(maxnw),
           cap_(static_cast<int>(std::clamp<long long>(maxnw, 0, static_cast<long long>(values.size())))) {}
+
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
 
     [[nodiscard]] int run(FixedText& idgr, int& nw);
     [[nodiscard]] int more(const GroupType& g, std::string_view idgr, int ip, int& nw);
@@ -70,7 +81,16 @@ private:
     int iprsw_;
     const ReaderHooks& hooks_;
     RecordReader& rr_;
+    AheadSlot& ahead_slot_;
     std::string& line_;
+    // The formatted line read last (in line_ or in a block of the reading
+    // ahead), and where it came from.
+    std::string_view text_;
+    LineAhead* ahead_ = nullptr;  // the reading ahead this call takes lines from
+    bool ahead_asked_ = false;
+    bool from_ahead_ = false;
+    int ahead_width_ = 0;
+    LineAhead::Line got_{};
     int unit_;
     bool fmt_;
     std::span<T> values_;
@@ -183,15 +203,56 @@ private:
         return width();
     }
 
+    // The next line of a formatted file into text_: 0, recio::kEndOfFile or
+    // a status. From the reading ahead while it has lines, then from the
+    // unit, which reads on after the last line the reading ahead handed out.
+    [[nodiscard]] int next_line() {
+        if (!ahead_asked_) {
+            ahead_asked_ = true;
+            ahead_ = lines_ahead(ahead_slot_, unit_, width(), seq_io_state().ahead_from);
+            if (ahead_ != nullptr) ahead_width_ = ahead_->width();
+        }
+        if (ahead_ != nullptr) {
+            // (The unit used in between, for a message: read on ahead only
+            // from where it stands.)
+            if ((ahead_->held() || ahead_->hold_again()) && ahead_->next(got_)) {
+                text_ = got_.text;
+                from_ahead_ = true;
+                return 0;
+            }
+            ahead_ = nullptr;
+            end_lines_ahead(ahead_slot_);
+        }
+        from_ahead_ = false;
+        const int st = recio::read_line(unit_, line_);
+        text_ = line_;
+        return st;
+    }
+    // The line read last split at width W (as parse_number_line does it;
+    // the reading ahead has done so at its own width already).
+    [[nodiscard]] int split_line(int w, NumberLine& nl) const {
+        if (from_ahead_ && w == ahead_width_) {
+            if (got_.status != 0) return got_.status;
+            nl = *got_.fields;
+            return 0;
+        }
+        return parse_number_line(text_, w, nl);
+    }
+
     // The next header (or line record): 0, recio::kEndOfFile, or a status.
     // nf: the number fields the line holds (4 for a record).
     [[nodiscard]] int read_head(Name& nm, std::array<double, 4>& v, int& nf) {
         if (fmt_) {
-            if (int st = recio::read_line(unit_, line_)) return st;
+            if (int st = next_line()) return st;
             NumberLine nl;
-            const Name probe = make_name(line_);
-            const int w = name_blank(probe) ? width() : header_width(probe);
-            if (int st = parse_number_line(line_, w, nl)) return st;
+            // At width 16 every line is read at 16; else a header may be
+            // written at 16 (header_width).
+            int w = width();
+            if (w != 16) {
+                const Name probe = make_name(text_);
+                if (!name_blank(probe)) w = header_width(probe);
+            }
+            if (int st = split_line(w, nl)) return st;
             nm = nl.name;
             v = nl.v;
             nf = nl.nfields;
@@ -232,11 +293,11 @@ private:
         if (fmt_) {
             for (int q = p; q < p + n; q += 4) {
                 const int k = std::min(4, p + n - q);
-                const int st = recio::read_line(unit_, line_);
+                const int st = next_line();
                 if (st == recio::kEndOfFile) return kTruncated;
                 if (st) return st;
                 NumberLine nl;
-                if (int s2 = parse_number_line(line_, w, nl)) return s2;
+                if (int s2 = split_line(w, nl)) return s2;
                 if (nl.nfields < k) return kBadRecord;
                 for (int j = 0; j < k; ++j)
                     if (int s3 = put(q + j, nl.v[static_cast<std::size_t>(j)])) return s3;
@@ -273,10 +334,10 @@ private:
     [[nodiscard]] int read_text(std::size_t n, bool indent, char* text) {
         std::memset(text, ' ', n);
         if (fmt_) {
-            const int st = recio::read_line(unit_, line_);
+            const int st = next_line();
             if (st == recio::kEndOfFile) return kTruncated;
             if (st) return st;
-            const std::string_view l = line_;
+            const std::string_view l = text_;
             const std::size_t off = indent ? kNameChars : 0;
             if (trimmed_length(l) > off + n) return kBadRecord;  // the text would be cut
             if (l.size() > off) std::memcpy(text, l.data() + off, std::min(n, l.size() - off));

@@ -35,6 +35,41 @@ inline constexpr std::size_t kBufferSize = std::size_t{1} << 18;  // 256 KiB
 
 enum class Mode { Read, Write };
 
+// The hold of a reader that reads a unit's lines on its own
+// (hold_position): the point it keeps, and its flag, set when the hold ends
+// (the unit used, closed or gone). Moved with its unit; a unit that goes
+// ends its hold.
+struct PositionHold {
+    const ReadPoint* point = nullptr;
+    bool* released = nullptr;
+
+    PositionHold() = default;
+    PositionHold(PositionHold&& o) noexcept : point(o.point), released(o.released) { o.clear(); }
+    PositionHold& operator=(PositionHold&& o) noexcept {
+        if (this != &o) {
+            end();
+            point = o.point;
+            released = o.released;
+            o.clear();
+        }
+        return *this;
+    }
+    PositionHold(const PositionHold&) = delete;
+    PositionHold& operator=(const PositionHold&) = delete;
+    ~PositionHold() { end(); }
+
+    bool held() const { return point != nullptr; }
+    // The holder told; the hold cleared.
+    void end() {
+        if (released) *released = true;
+        clear();
+    }
+    void clear() {
+        point = nullptr;
+        released = nullptr;
+    }
+};
+
 // One unit and its buffer (the modes are described in recio.cpp).
 struct Unit {
     int fd = -1;
@@ -56,6 +91,11 @@ struct Unit {
     int error = 0;        // sticky write status
     dev_t dev = 0;
     ino_t ino = 0;
+    // Drawn anew at the open and whenever the unit starts writing or ends
+    // its file: two equal serials mean the same open, its bytes unchanged
+    // through it in between (read_point).
+    std::uint64_t serial = 0;
+    PositionHold hold;  // a reader holding the unit's position, if any
 
     std::unique_ptr<char[]> buf;
     Mode mode = Mode::Read;

@@ -23,6 +23,7 @@
 #include "base/fixed_text.h"
 #include "resultdata/internal/files.h"
 #include "resultdata/internal/growth.h"
+#include "resultdata/internal/lineahead.h"
 #include "resultdata/internal/seqformat.h"
 #include "resultdata/lookups.h"
 #include "resultdata/toolkit.h"
@@ -110,6 +111,10 @@ namespace seqif {
 struct SeqIoState {
     std::array<RecordReader, kMaxResultFiles> readers{};
     std::string line;
+    // The reading ahead of each slot's formatted file, and how many bytes a
+    // file must have left to be read ahead by a thread of its own.
+    std::array<AheadSlot, kMaxResultFiles> ahead{};
+    std::int64_t ahead_from = kReadAheadFrom;
 };
 }  // namespace seqif
 

@@ -1,0 +1,151 @@
+// Reading a formatted interface file ahead: a thread of its own reads the
+// file in blocks through a descriptor of its own, cuts each block into lines
+// and splits every line into its name and number fields at the file's width,
+// a few blocks ahead of the sequential reader, which takes the lines in
+// their order and does everything else (puts, messages, the records' rules).
+//
+// What holds:
+//  - the lines handed out are the lines the unit itself would read, in the
+//    same order and with the same numbers: LF ends a line, one CR before it
+//    is dropped; the split of a line is parse_number_line's at the width the
+//    reading ahead was started with, a function of the line and the width
+//    alone, so that it makes no difference where it ran;
+//  - the thread touches nothing but its own blocks and descriptor: it puts
+//    no record, prints no message and reads no state of the program;
+//  - at most kBlocks blocks of kBlockBytes bytes and kMaxLines lines each
+//    are held: the memory does not grow with the file;
+//  - the reading ahead hands out no line that it could not take whole (a
+//    block without a line end), none beyond a read error and none after the
+//    last line end of the file: from there the unit reads on by itself from
+//    the point after the last line handed out, and so meets and reports a
+//    last line without its end, the end of the file or the error as ever;
+//  - the reading ahead holds the unit's position (recio::hold_position):
+//    for every other use the unit stands after the last line handed out,
+//    as if it had read the lines itself. A use ends the hold; a unit that
+//    still stands there afterwards is held again, one that was moved,
+//    written or opened anew is read ahead afresh from where it stands;
+//  - the thread is joined when the object goes: a stop is asked first, and a
+//    thread waiting for a free block ends at once.
+#pragma once
+
+#include <array>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <stop_token>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "platform/recio.h"
+#include "resultdata/internal/seqformat.h"
+
+namespace brx::seqif {
+
+// A file with fewer bytes than this left to read is read by the unit alone:
+// a thread would cost more than it saves.
+inline constexpr std::int64_t kReadAheadFrom = std::int64_t{1} << 20;
+
+class LineAhead {
+public:
+    static constexpr std::size_t kBlockBytes = std::size_t{1} << 18;  // 256 KiB
+    static constexpr std::size_t kBlocks = 4;
+    static constexpr std::size_t kMaxLines = 8192;  // lines a block at most
+
+    // One line handed out: its text (valid until the next call of next) and
+    // its split at width(), with parse_number_line's status.
+    struct Line {
+        std::string_view text;
+        int status = 0;
+        const NumberLine* fields = nullptr;
+    };
+
+    // Reading ahead from AT, the read point of UNIT, at WIDTH; null when the
+    // unit is no file of positions or fewer than MIN_BYTES are left to read.
+    [[nodiscard]] static std::unique_ptr<LineAhead> start(int unit, const recio::ReadPoint& at, int width,
+                                                          std::int64_t min_bytes);
+
+    LineAhead(int unit, int fd, const recio::ReadPoint& at, int width);
+    ~LineAhead();
+    LineAhead(const LineAhead&) = delete;
+    LineAhead& operator=(const LineAhead&) = delete;
+
+    int unit() const noexcept { return unit_; }
+    int width() const noexcept { return width_; }
+    // The point after the last line handed out.
+    const recio::ReadPoint& point() const noexcept { return at_; }
+    // Whether the unit's position is held: nobody used the unit since.
+    bool held() const noexcept { return !released_; }
+    // Hold the unit's position again after a use that left it at point();
+    // false when it stands elsewhere (moved, written or opened anew).
+    [[nodiscard]] bool hold_again();
+    // The next line; false when no more lines come from here (the unit reads
+    // on from point()).
+    [[nodiscard]] bool next(Line& out);
+    // End the hold: the unit at point().
+    void release();
+
+private:
+    // One cache line a line: the reader, on another core, takes one line
+    // of memory from the thread for each line of the file.
+    struct alignas(64) Entry {
+        std::uint32_t begin = 0;   // the line's first byte in the block
+        std::uint32_t length = 0;  // its length without the line end
+        std::uint32_t next = 0;    // the byte after its line end
+        int status = 0;
+        NumberLine fields;
+    };
+    struct Block {
+        std::unique_ptr<char[]> bytes;
+        std::vector<Entry> lines;
+        std::int64_t offset = 0;  // the file offset of bytes[0]
+        bool last = false;        // no block follows this one
+    };
+
+    void run(const std::stop_token& stop);
+    // Fill block K's bytes from the carried part on; false at a read error.
+    bool fill(Block& b, std::size_t& have, bool& at_end);
+
+    const int unit_;
+    const int fd_;
+    const int width_;
+    recio::ReadPoint at_;       // the reader's side only (and the unit's hold)
+    bool released_ = true;      // the reader's side only: set by the hold's end
+    std::int64_t read_at_ = 0;  // the thread's side only: the next byte to read
+    std::vector<char> carry_;   // the thread's side only: a line begun in the block before
+
+    std::array<Block, kBlocks> blocks_;
+    std::mutex mutex_;
+    std::condition_variable_any changed_;
+    std::size_t filled_ = 0;  // blocks filled (block k lives at k % kBlocks), under mutex_
+    std::size_t freed_ = 0;   // blocks the reader has given back, under mutex_
+
+    // The reader's side only.
+    std::size_t current_ = 0;  // the block being read
+    std::size_t line_ = 0;     // its next line
+    bool holding_ = false;     // current_ is filled and in hand
+    bool done_ = false;
+
+    std::jthread thread_;  // last: started when the rest is set up, joined first
+};
+
+// The reading ahead of one file slot: the running one, and the point where
+// one ended or was not worth starting (none is started again on the same
+// open of the unit before it is moved back before that point).
+struct AheadSlot {
+    std::unique_ptr<LineAhead> lines;
+    recio::ReadPoint given_up{};
+    bool has_given_up = false;
+};
+
+// The reading ahead of the lines of UNIT at WIDTH for a reading call:
+// the one of the slot when the unit stands where it left it and the width
+// is its own, else one started afresh; null when the unit reads by itself.
+[[nodiscard]] LineAhead* lines_ahead(AheadSlot& s, int unit, int width, std::int64_t min_bytes);
+// The slot's reading ahead has no more lines: the unit to its point, and
+// none again from there.
+void end_lines_ahead(AheadSlot& s);
+
+}  // namespace brx::seqif
