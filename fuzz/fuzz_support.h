@@ -126,10 +126,12 @@ inline void copy_records() {
 
 // A sequential interface file of FORM ("FORMATTED" or "UNFORMATTED") read
 // into a new working file, which is then closed.
-inline void read_sequential(const std::uint8_t* data, std::size_t size, bool formatted) {
+inline void read_sequential(const std::uint8_t* data, std::size_t size, bool formatted, bool read_ahead = false) {
     const std::string path = scratch_dir() + (formatted ? "in.kif" : "in.kiu");
     write_input(path, data, size);
     start_toolkit();
+    // The reader thread takes a file's lines ahead from this many bytes on.
+    if (read_ahead) seqif::seq_io_state().ahead_from = 0;
     constexpr int kIn = 41;
     recio::OpenSpec spec;
     spec.file = path;
