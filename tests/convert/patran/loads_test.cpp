@@ -103,22 +103,6 @@ TEST_F(PatranTest, PatchEvaluationAndAxes) {
     EXPECT_EQ(axes, (std::array<float, 9>{1, 0, 0, 0, 1, 0, 0, 0, 1}));
 }
 
-std::string element_card(int nodes, int config = 1, int pid = 0) {
-    std::string c;
-    for (int v : {nodes, config, pid, 0}) layout::put_int(c, v);
-    return c;
-}
-
-// Card 1 of packet 6: kind, element-value and node-value flags, the six
-// component flags, the eight node flags, the face number.
-std::string load_card(int kind, int evalue, int nvalue, std::string_view comps, std::string_view nodes, int face) {
-    std::string c = std::to_string(kind) + std::to_string(evalue) + std::to_string(nvalue);
-    c += comps;
-    c += nodes;
-    layout::put_int(c, face, 2);
-    return c;
-}
-
 // A unit square shell (element 1, nodes 1-4) and a unit cube (element 2,
 // nodes 1-4 and 5-8 above them).
 Neutral shell_and_cube() {

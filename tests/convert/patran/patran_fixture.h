@@ -9,6 +9,7 @@
 #include <array>
 #include <filesystem>
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -192,6 +193,26 @@ public:
 private:
     std::string text_;
 };
+
+// Card 1 of an element packet (2): node count, configuration, property id and
+// a blank field, then the orientation vector's reals when given.
+inline std::string element_card(int nodes, int config = 1, int pid = 0, std::span<const double> orient = {}) {
+    std::string c;
+    for (int v : {nodes, config, pid, 0}) layout::put_int(c, v);
+    for (double v : orient) layout::put_real(c, v);
+    return c;
+}
+
+// Card 1 of a load packet (6): kind, element-value and node-value flags, the
+// six component flags, the eight node flags, the face number.
+inline std::string load_card(int kind, int evalue, int nvalue, std::string_view comps, std::string_view nodes,
+                             int face) {
+    std::string c = std::to_string(kind) + std::to_string(evalue) + std::to_string(nvalue);
+    c += comps;
+    c += nodes;
+    layout::put_int(c, face, 2);
+    return c;
+}
 
 // The folder of the peer files: ../shared/data/peers/patran from the source
 // folder (or one level further up, for a worktree); empty when absent.

@@ -16,22 +16,6 @@
 namespace brx::patran::test {
 namespace {
 
-std::string element_card(int nodes, int config, int pid, std::array<double, 3> orient = {0, 0, 0}) {
-    std::string c;
-    for (int v : {nodes, config, pid, 0}) layout::put_int(c, v);
-    for (double v : orient) layout::put_real(c, v);
-    return c;
-}
-
-// Card 1 of packet 6 (see the loads tests).
-std::string load_card(int kind, int evalue, int nvalue, std::string_view comps, std::string_view nodes, int face) {
-    std::string c = std::to_string(kind) + std::to_string(evalue) + std::to_string(nvalue);
-    c += comps;
-    c += nodes;
-    layout::put_int(c, face, 2);
-    return c;
-}
-
 // Nodes 1-8 at the corners of a unit cube; elements, by file number:
 //   101 quad  property 30      102 quad property 31     103 quad property 30
 //   105 tria  property 30      106 beam property 20     107 rod  property 20
@@ -47,7 +31,7 @@ Neutral mixed_model() {
     n.header(2, 102, 4, 2).card(element_card(4, 0, 31)).ints({5, 6, 7, 8});
     n.header(2, 103, 4, 2).card(element_card(4, 0, 30)).ints({1, 2, 6, 5});
     n.header(2, 105, 3, 2).card(element_card(3, 0, 30)).ints({1, 2, 3});
-    n.header(2, 106, 2, 2).card(element_card(2, 1, 20, {0, 1, 0})).ints({1, 2, 0, 0});
+    n.header(2, 106, 2, 2).card(element_card(2, 1, 20, std::array<double, 3>{0, 1, 0})).ints({1, 2, 0, 0});
     n.header(2, 107, 2, 2).card(element_card(2, 2, 20)).ints({2, 3, 0, 0});
     n.header(2, 108, 2, 2).card(element_card(2, 11, 50)).ints({3, 4, 0, 0});
     n.header(2, 109, 8, 2).card(element_card(8, 0, 40)).ints({1, 2, 3, 4, 5, 6, 7, 8});
