@@ -268,19 +268,28 @@ namespace {
     return phed_fail(st);
 }
 
-// The held counts onto their file (the data store's call before a close or
-// a flush: a failure is reported, and stays in its error flag).
-void put_back_for_store() {
-    TableHelpers::HeldCounts& held = table_helpers().held_counts;
-    if (!held.held) return;
+// The held counts onto their file, whatever error flag the data store has
+// standing (it is kept for its caller): 0, or the failed write's status
+// (reported).
+[[nodiscard]] int write_held_counts(TableHelpers::HeldCounts& held) {
     held.held = false;
     const Word saved = dhs_error();
     if (saved < 0) (void)take_dhs_error();  // put back below
     rd::HeaderWords words{};
     const std::size_t n = rd::header_block(held.header, words);
     const int st = write_index_block(held.file, held.addr, std::span<const Word>(words.data(), n));
-    if (saved < 0) restore_dhs_error(saved);
-    (void)st;  // reported by write_index_block
+    if (saved < 0) {
+        restore_dhs_error(saved);
+        return 0;
+    }
+    return st;
+}
+
+// The data store's call before a close or a flush: a failure is reported,
+// and stays in its error flag.
+void put_back_for_store() {
+    TableHelpers::HeldCounts& held = table_helpers().held_counts;
+    if (held.held) (void)write_held_counts(held);
 }
 
 }  // namespace
@@ -293,17 +302,7 @@ int rd::put_back_held_counts(int keep_idx) {
         held.held = false;
         return 0;
     }
-    const Word saved = dhs_error();
-    held.held = false;
-    if (saved < 0) (void)take_dhs_error();  // put back below
-    HeaderWords words{};
-    const std::size_t n = header_block(held.header, words);
-    const int st = write_index_block(held.file, held.addr, std::span<const Word>(words.data(), n));
-    if (saved < 0) {
-        restore_dhs_error(saved);
-        return 0;
-    }
-    return st;
+    return write_held_counts(held);
 }
 
 int put_back_table_counts() { return rd::put_back_held_counts(); }
