@@ -163,8 +163,9 @@ int Copier::run() {
             if (nref >= 2) iref[1] = static_cast<int>(done.used[1]);
             if (nref >= 3) iref[2] = static_cast<int>(done.used[2]);
             if (out.kulmex || nref == 0 || nref == 2 || nref == 3 || rtype == 4 || prec == 2) {
-                const int st = PTAB73(name, std::span<const int>(iref.data(), static_cast<std::size_t>(std::max(nref, 1))),
-                                      static_cast<int>(code));
+                const int st =
+                    PTAB73(name, std::span<const int>(iref.data(), static_cast<std::size_t>(std::max(nref, 1))),
+                           static_cast<int>(code));
                 if (st < 0) return fail(st);
             }
             if (!copy_group_records(name, true, prec, rtype)) return ierr_;
@@ -191,8 +192,8 @@ bool Copier::copy_group_records(const std::string& name, bool from_base, int pre
     // Runs only for a sequential output (nothing is put into a data base
     // between two records) and for packed texts in single precision (a
     // run restores them in the file's own words).
-    bool runs = from_base && prec == 1 && rtype >= 1 && rtype <= 4 && output_file_info().sequential() &&
-                !(rtype == 4 && dbl);
+    bool runs =
+        from_base && prec == 1 && rtype >= 1 && rtype <= 4 && output_file_info().sequential() && !(rtype == 4 && dbl);
     run_ = WalkRun();
     next_ = 0;
     bool fetched = false;  // run_ is the run being handed on
