@@ -163,9 +163,8 @@ int Copier::run() {
             if (nref >= 2) iref[1] = static_cast<int>(done.used[1]);
             if (nref >= 3) iref[2] = static_cast<int>(done.used[2]);
             if (out.kulmex || nref == 0 || nref == 2 || nref == 3 || rtype == 4 || prec == 2) {
-                const int st =
-                    PTAB73(name, std::span<const int>(iref.data(), static_cast<std::size_t>(std::max(nref, 1))),
-                           static_cast<int>(code));
+                const int st = PTAB73(name, std::span<const int>(iref.data(), static_cast<std::size_t>(std::max(nref, 1))),
+                                      static_cast<int>(code));
                 if (st < 0) return fail(st);
             }
             if (!copy_group_records(name, true, prec, rtype)) return ierr_;
@@ -225,9 +224,9 @@ bool Copier::copy_group_records(const std::string& name, bool from_base, int pre
                 // for the end of the group).
                 set_walk_position(run_, run_.end);
                 fetched = false;
-                // Runs that get nothing (records all of a kind GREC73
-                // alone reads) are given up for the group.
-                fruitless = run_.records() == 0 ? fruitless + 1 : 0;
+                // Runs that stop before any record (records all of a kind
+                // GREC73 alone reads) are given up for the group.
+                fruitless = run_.records() == 0 && run_.stop ? fruitless + 1 : 0;
                 if (fruitless >= kFruitlessRuns) runs = false;
                 if (!run_.stop) continue;
             }

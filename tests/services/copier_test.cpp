@@ -192,7 +192,8 @@ std::string head_line(std::string_view name, std::initializer_list<double> words
 // than one table read, gaps, a deleted record, records longer than the
 // copier's buffer (continued in pieces), a record whose own reference
 // value differs from its slot (handed on as the walk finds it), groups of
-// record types 1, 2 and 3, one of two reference values and one left empty.
+// record types 1, 2 and 3, one of two reference values, one left empty and
+// one that starts with long records only.
 TEST_F(CopierRuns, SameFileAsRecordByRecord) {
     table("XRECONE", 1400, 11);  // record type 1: a buffer of 1028 words
     table("GCOORD", 1400, 21);   // open-ended: a buffer of 1025 words
@@ -200,6 +201,10 @@ TEST_F(CopierRuns, SameFileAsRecordByRecord) {
     const std::array<int, 3> two{2, 30, 0};
     ASSERT_GE(PTAB73("RVNODDIS", two, 22), 0);
     table("GELTH", 10, 21);
+    // Records longer than the buffer one after another (runs stop at once
+    // and are given up for the group), then short ones.
+    table("GELREF1", 700, 21);
+    for (int ref = 1; ref <= 650; ++ref) put("GELREF1", record(ref, ref <= 24 ? 1100 + ref : 5 + ref % 3));
     for (int ref = 1; ref <= 1300; ++ref) {
         if (ref % 97 == 0 || (ref > 600 && ref < 640)) continue;  // gaps, one a long run of them
         put("XRECONE", record(ref, 3 + ref % 4));
@@ -241,6 +246,8 @@ TEST_F(CopierRuns, SameFileAsRecordByRecord) {
     std::snprintf(last, sizeof last, "%.8E", static_cast<double>(record(513, 3013).back()));
     EXPECT_NE(kif.find(last, long513), std::string::npos) << "its last word " << last;
     EXPECT_EQ(kif.find(head_line("GCOORD", {1.0})), std::string::npos);
+    EXPECT_NE(kif.find(head_line("GELREF1", {24.0})), std::string::npos);
+    EXPECT_NE(kif.find(head_line("GELREF1", {650.0})), std::string::npos);
 }
 
 // A destroyed record (count 0 or below) stops the copy with GREC73's
