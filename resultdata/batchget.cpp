@@ -1,7 +1,9 @@
 // Runs of records of one data group got at once (see batchget.h): the
 // reading of GRES73 for a data group of one reference value, done once for
 // a run of reference values, and only the plain case of it. Whatever is not
-// plain is left to GRES73 record by record.
+// plain is left to GRES73 record by record. The same for the walk of
+// GREC73 (get_walk_run): its next records from the walk position, read as
+// it reads them, up to the first one it would answer otherwise.
 #include "resultdata/batchget.h"
 
 #include <algorithm>
