@@ -188,11 +188,11 @@ int Copier::run() {
 // false after a failure, whose status the copier keeps.
 bool Copier::copy_group_records(const std::string& name, bool from_base, int prec, int rtype) {
     bool dbl = output_file_info().width > 20 || (from_base && prec == 2);
-    // Runs only for a sequential output (nothing is put into a data base
-    // between two records) and for packed texts in single precision (a
-    // run restores them in the file's own words).
-    bool runs =
-        from_base && prec == 1 && rtype >= 1 && rtype <= 4 && output_file_info().sequential() && !(rtype == 4 && dbl);
+    // A run holds the input's records as they stood when it was got: an
+    // output data base is another file (a copy into its own input is
+    // refused), so nothing put changes them. Packed texts in single
+    // precision only (a run restores them in the file's own words).
+    bool runs = from_base && prec == 1 && rtype >= 1 && rtype <= 4 && !(rtype == 4 && dbl);
     run_ = WalkRun();
     next_ = 0;
     bool fetched = false;  // run_ is the run being handed on

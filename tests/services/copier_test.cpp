@@ -1,12 +1,15 @@
-// The record copier from a working file to an interface file: the data
-// groups it walks in runs give the same file, status, messages and walk as
-// the record-by-record walk. The record-by-record walk is the one the copy
+// The record copier from a working file to an interface file or another
+// data base: the data groups it walks in runs give the same file, status,
+// messages and walk as the record-by-record walk. The record-by-record walk is the one the copy
 // takes with traces switched on (print switch 4 of SRES73), so each case is
 // copied twice, once each way, and the two files compared byte for byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -147,11 +150,43 @@ protected:
         working_file_both();
         return c;
     }
+    // The working file BUILD makes, in a session of its own, copied into a
+    // new data base file with print switch IPRINT: the file's bytes once
+    // closed.
+    Copy copy_to_base(const std::function<void()>& build, int iprint) {
+        TearDown();
+        SetUp();
+        build();
+        Copy c;
+        FixedText st(8, "NEW");
+        OPEN73(2, dir_.path().string() + "/", "OUT", ".KIN", st);
+        EXPECT_EQ(st.trimmed(), "EMPTY");
+        int in = 1, out = 2, ierr = 0;
+        SRES73(in, "KULMEX", out, "KULMEX", iprint, ierr);
+        EXPECT_GE(ierr, 0);
+        const std::size_t before = printed().size();
+        c.status = MRES73(10);  // the whole file, as WRITE KIN copies it
+        const std::vector<std::string> all = printed();
+        c.lines.assign(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+        for (Word j = 1; j <= data_group_count(); ++j) {
+            const DataGroupEntry g = data_group_entry(j);
+            if (g.file != 1) continue;
+            int ind = 0, nref = 0, irec = 0, e = 0;
+            IDGR73(g.name, ind, nref, irec, e);
+            c.walk.push_back(ind > 0 ? data_group_walk_position(ind) : -1);
+        }
+        EXPECT_GE(CLOS73(0), 0);
+        const std::string path = dir_.file("OUT.KIN");
+        c.file = test::read_file(path);
+        std::filesystem::remove(path);
+        return c;
+    }
     // Copies of the working file in runs and record by record, to a file
-    // of each kind: the same bytes, status and walk. Returns the copies in
-    // runs (formatted, unformatted).
-    std::array<Copy, 2> copies_agree(const std::string& what) {
-        std::array<Copy, 2> runs;
+    // of each kind: the same bytes, status and walk. Returns the copies in runs (formatted,
+    // unformatted, data base).
+    // BUILD makes the working file again for each data base output.
+    std::array<Copy, 3> copies_agree(const std::string& what, const std::function<void()>& build) {
+        std::array<Copy, 3> runs;
         int k = 0;
         for (std::string_view kind : {"FORMATTED", "UNFORMATTED"}) {
             const std::string ext = kind == "FORMATTED" ? ".KIF" : ".KIU";
@@ -163,6 +198,13 @@ protected:
             EXPECT_EQ(fast.walk, single.walk) << what << " " << kind;
             runs[static_cast<std::size_t>(k++)] = std::move(fast);
         }
+        Copy fast = copy_to_base(build, 0);
+        const Copy single = copy_to_base(build, 4);
+        EXPECT_EQ(fast.status, single.status) << what << " data base";
+        EXPECT_TRUE(fast.file == single.file) << what << " data base: files differ";
+        EXPECT_FALSE(fast.file.empty()) << what << " data base";
+        EXPECT_EQ(fast.walk, single.walk) << what << " data base";
+        runs[2] = std::move(fast);
         return runs;
     }
     static int count_of(const std::vector<std::string>& lines, std::string_view text) {
@@ -195,43 +237,51 @@ std::string head_line(std::string_view name, std::initializer_list<double> words
 // record types 1, 2 and 3, one of two reference values, one left empty and
 // one that starts with long records only.
 TEST_F(CopierRuns, SameFileAsRecordByRecord) {
-    table("XRECONE", 1400, 11);  // record type 1: a buffer of 1028 words
-    table("GCOORD", 1400, 21);   // open-ended: a buffer of 1025 words
-    table("GNODE", 40, 31);      // the reference value in word 3
-    const std::array<int, 3> two{2, 30, 0};
-    ASSERT_GE(PTAB73("RVNODDIS", two, 22), 0);
-    table("GELTH", 10, 21);
-    // Records longer than the buffer one after another (runs stop at once
-    // and are given up for the group), then short ones.
-    table("GELREF1", 700, 21);
-    for (int ref = 1; ref <= 650; ++ref) put("GELREF1", record(ref, ref <= 24 ? 1100 + ref : 5 + ref % 3));
-    for (int ref = 1; ref <= 1300; ++ref) {
-        if (ref % 97 == 0 || (ref > 600 && ref < 640)) continue;  // gaps, one a long run of them
-        put("XRECONE", record(ref, 3 + ref % 4));
-        // Long records of the open-ended group: near the start of a run,
-        // at the last slot of a table read, at the end.
-        const int n = ref == 3 || ref == 513 || ref == 1300 ? 2500 + ref : 4 + ref % 9;
-        put("GCOORD", record(ref, n));
-        if (ref <= 30) {
-            put("GNODE", record(ref, 4, 3));
-            put("RVNODDIS", {5.0f, 1.0f, static_cast<float>(ref), 0.5f, 0.25f});
-            put("RVNODDIS", {5.0f, 2.0f, static_cast<float>(ref), -0.5f, 0.75f});
+    const auto build = [] {
+        table("XRECONE", 1400, 11);  // record type 1: a buffer of 1028 words
+        table("GCOORD", 1400, 21);   // open-ended: a buffer of 1025 words
+        table("GNODE", 40, 31);      // the reference value in word 3
+        const std::array<int, 3> two{2, 30, 0};
+        ASSERT_GE(PTAB73("RVNODDIS", two, 22), 0);
+        table("GELTH", 10, 21);
+        // Records longer than the buffer one after another (runs stop at once
+        // and are given up for the group), then short ones.
+        table("GELREF1", 700, 21);
+        for (int ref = 1; ref <= 650; ++ref) put("GELREF1", record(ref, ref <= 24 ? 1100 + ref : 5 + ref % 3));
+        for (int ref = 1; ref <= 1300; ++ref) {
+            if (ref % 97 == 0 || (ref > 600 && ref < 640)) continue;  // gaps, one a long run of them
+            put("XRECONE", record(ref, 3 + ref % 4));
+            // Long records of the open-ended group: near the start of a run,
+            // at the last slot of a table read, at the end.
+            const int n = ref == 3 || ref == 513 || ref == 1300 ? 2500 + ref : 4 + ref % 9;
+            put("GCOORD", record(ref, n));
+            if (ref <= 30) {
+                put("GNODE", record(ref, 4, 3));
+                put("RVNODDIS", {5.0f, 1.0f, static_cast<float>(ref), 0.5f, 0.25f});
+                put("RVNODDIS", {5.0f, 2.0f, static_cast<float>(ref), -0.5f, 0.75f});
+            }
         }
-    }
-    remove("XRECONE", 800);
-    remove("GCOORD", 1);
-    // Record 40 of XRECONE carries reference value 41: the walk hands it
-    // on under slot 40 (and so does a run).
-    overwrite("XRECONE", 40, 3, 2, {41.0f});
-    // Exactly the buffer, and one word over it.
-    put("XRECONE", record(1301, 1028));
-    put("XRECONE", record(1302, 1029));
-    const auto runs = copies_agree("model");
+        remove("XRECONE", 800);
+        remove("GCOORD", 1);
+        // Record 40 of XRECONE carries reference value 41: the walk hands it
+        // on under slot 40 (and so does a run).
+        overwrite("XRECONE", 40, 3, 2, {41.0f});
+        // Exactly the buffer, and one word over it.
+        put("XRECONE", record(1301, 1028));
+        put("XRECONE", record(1302, 1029));
+    };
+    build();
+    const auto runs = copies_agree("model", build);
     for (const Copy& c : runs) {
         EXPECT_GE(c.status, 0);
-        EXPECT_TRUE(c.lines.empty()) << c.lines.front();
         for (Word w : c.walk) EXPECT_EQ(w, 0) << "the end of each walk resets it";
     }
+    EXPECT_TRUE(runs[0].lines.empty()) << runs[0].lines.front();
+    EXPECT_TRUE(runs[1].lines.empty()) << runs[1].lines.front();
+    // Put into a data base, XRECONE 40 takes the slot of 41, whose own
+    // record then finds it taken: said once.
+    EXPECT_EQ(count_of(runs[2].lines, "Record is already established. IDGR:XRECONE        1      41"), 1);
+    EXPECT_EQ(runs[2].lines.size(), 2u);
     // The formatted file holds every record put, XRECONE 40 with its own
     // words, none of the deleted ones.
     const std::string& kif = runs[0].file;
@@ -264,13 +314,16 @@ TEST_F(CopierRuns, DestroyedRecordStopsWhereItAlwaysDid) {
                           {"negative count", 513, -3.0f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        reset_all();
+        const auto build = [&c] {
+            table("XRECONE", 1000, 11);
+            for (int ref = 1; ref <= 900; ++ref)
+                if (ref % 50 != 0) put("XRECONE", record(ref, 4));
+            overwrite("XRECONE", c.ref, 4, 1, {c.count, static_cast<float>(c.ref)});
+        };
+        TearDown();
         SetUp();
-        table("XRECONE", 1000, 11);
-        for (int ref = 1; ref <= 900; ++ref)
-            if (ref % 50 != 0) put("XRECONE", record(ref, 4));
-        overwrite("XRECONE", c.ref, 4, 1, {c.count, static_cast<float>(c.ref)});
-        const auto runs = copies_agree(c.what);
+        build();
+        const auto runs = copies_agree(c.what, build);
         for (const Copy& r : runs) {
             EXPECT_LT(r.status, 0);
             EXPECT_EQ(count_of(r.lines, "Record is empty or destroyed. IDGR:XRECONE"), 1);
@@ -282,7 +335,6 @@ TEST_F(CopierRuns, DestroyedRecordStopsWhereItAlwaysDid) {
         const std::string& kif = runs[0].file;
         EXPECT_NE(kif.find(head_line("XRECONE", {4.0, c.ref - 1.0})), std::string::npos);
         EXPECT_EQ(kif.find(head_line("XRECONE", {4.0, c.ref + 1.0})), std::string::npos);
-        TearDown();
     }
 }
 
