@@ -266,6 +266,16 @@ TEST_F(CopierRuns, SameFileAsRecordByRecord) {
         // Record 40 of XRECONE carries reference value 41: the walk hands it
         // on under slot 40 (and so does a run).
         overwrite("XRECONE", 40, 3, 2, {41.0f});
+        // Text descriptions (record type 4, packed texts), one missing.
+        table("TDNODE", 50, 41);
+        for (int ref = 1; ref <= 40; ++ref) {
+            if (ref == 17) continue;
+            const std::array<FixedText, 2> lines{FixedText(20, "NODE " + std::to_string(ref)),
+                                                 FixedText(20, "SECOND LINE")};
+            ASSERT_EQ(PTXT73("TDNODE", std::array<int, 1>{ref}, 1, "NAME" + std::to_string(ref), 1 + ref % 2, lines,
+                             1 + ref % 2),
+                      0);
+        }
         // Exactly the buffer, and one word over it.
         put("XRECONE", record(1301, 1028));
         put("XRECONE", record(1302, 1029));
@@ -297,6 +307,8 @@ TEST_F(CopierRuns, SameFileAsRecordByRecord) {
     EXPECT_NE(kif.find(last, long513), std::string::npos) << "its last word " << last;
     EXPECT_EQ(kif.find(head_line("GCOORD", {1.0})), std::string::npos);
     EXPECT_NE(kif.find(head_line("GELREF1", {24.0})), std::string::npos);
+    EXPECT_NE(kif.find("NODE 40"), std::string::npos);
+    EXPECT_EQ(kif.find("NODE 17"), std::string::npos);
     EXPECT_NE(kif.find(head_line("GELREF1", {650.0})), std::string::npos);
 }
 
