@@ -128,6 +128,36 @@
 // stays within the noise. What is left on the program's thread is the put
 // of each record into the working file (two thirds of its samples).
 //
+// The copy of a WRITE walking the working file's data groups of one
+// reference value in runs (the table slots as the walk reads them, the
+// records close together read in one transfer, each handed on as the
+// single get would hand it), BRX_BENCH_NODES=360000, Release, 8 cores
+// shared (load 3 to 6), five runs of each build taken in turn, best (and
+// median) of the five:
+//                              before                after
+//   READ KIF + WRITE KIU        0.705 s (0.782)        0.656 s (0.733)
+//                               0.248 of bare          0.266 of bare
+//                               (from_chars 1139 MB/s) (from_chars 1140 MB/s)
+//   WRITE KIF step in session   344 MB/s               392 MB/s
+//   WRITE KIU step in session   299 MB/s               364 MB/s
+//   WRITE KIF / KIU whole       320 / 266 MB/s         361 / 313 MB/s
+//   WRITE KIN step (not yet)    126 MB/s               132 MB/s
+//   peak MB (READ+WRITE / KIU)  93 / 13                93 / 13
+//   WRITE KIU of the model from an open working file, one session, best
+//   of five: 0.30 s before, 0.25 s after (CPU 0.55 s, 0.43 s).
+// Then the same runs for a data base output (WRITE KIN), three runs of
+// each build in turn, best of the three (and the range):
+//   WRITE KIN step in session   120 MB/s               150 MB/s
+//   WRITE KIN whole             112 MB/s               141 MB/s
+//                               (0.85-0.99 x KIF)      (1.04-1.14 x KIF)
+//   peak MB, WRITE KIN          84                     84
+//   WRITE KIN of the model from an open working file, one session, best
+//   of three: 0.59 s before, 0.48 s after.
+// The data group of two reference values (the node results, 29 % of the
+// records) is still got record by record; of what is left of a WRITE KIU
+// the writer's look-up of each record's data group (IDGR73, a tenth of
+// the samples) and the writing of the records themselves are the most.
+//
 // Size: BRX_BENCH_NODES in the environment (100,000 when not set).
 #include <benchmark/benchmark.h>
 
