@@ -72,6 +72,97 @@ void walk_texts(std::string_view idgr, Word file, std::span<float> rec) {
     std::memcpy(rec.data(), w.data(), rec.size() * sizeof(float));
 }
 
+// The records of a run put one after another lie close together: the area
+// from the lowest record pointer of SLOTS to the highest (with what the
+// highest one's sector holds after it, kAhead words at most) is read in one
+// transfer into AREA when it is not large; WRITTEN_ONLY: only when both its
+// ends lie inside the words written. The area's first and last pointer
+// (last < first when nothing was read; a failed transfer is taken back).
+struct Area {
+    Word lo = 0, hi = -1;
+    bool holds(Word p) const { return p >= lo && p <= hi; }
+    // The words of the area from pointer P on.
+    std::span<const float> from(const std::vector<float>& area, Word p) const {
+        return std::span<const float>(area).subspan(static_cast<std::size_t>(p - lo), static_cast<std::size_t>(hi - p + 1));
+    }
+};
+Area read_area(const PointerTableHeader& h, std::span<const Word> slots, bool written_only, Word standing,
+               std::vector<float>& area) {
+    Word pmin = 0, pmax = 0;
+    for (const Word p : slots)
+        if (p > 0) {
+            pmin = pmin == 0 ? p : std::min(pmin, p);
+            pmax = std::max(pmax, p);
+        }
+    if (pmax == 0) return {};
+    const Word tail = singles_in_sector(h.IFTAB, pmax);
+    if (written_only && (tail <= 0 || singles_in_sector(h.IFTAB, pmin) <= 0)) return {};
+    const Word end = pmax + std::max<Word>(std::min(tail, kAhead), 1) - 1;
+    if (end - pmin + 1 > kAreaMost || end - pmin + 1 <= 1) return {};
+    area.resize(static_cast<std::size_t>(end - pmin + 1));
+    Word ap = pmin;
+    MARS02(h.IFTAB, ap, end - pmin + 1, area);
+    if (dhs_error() < 0) {
+        restore_dhs_error(standing);
+        return {};
+    }
+    return {pmin, end};
+}
+
+// The header index of data group IDGR when a run reads it: the input file
+// a data base of this byte order, a data group of one reference value and
+// single-precision records of types 1 to 4, no trace switched on and no
+// data store failure standing (STANDING: the data store's flag, 0). Else 0.
+Word plain_group(std::string_view idgr, int& irec, Word& standing) {
+    const ResultFileSlot* in = input_slot();
+    if (in == nullptr || !in->is_kulmex() || result_files().IPRSW >= 4) return 0;
+    const DhsSwitches sw = dhs_switches();
+    if (sw.cd > 0 || sw.md > 0) return 0;
+    standing = dhs_error();
+    if (standing < 0) return 0;
+    int ind = 0, nref = 0, ist = 0;
+    IDGR73(rd::name8(idgr), ind, nref, irec, ist);
+    if (ind == 0 || nref != 1 || irec < 1 || irec > 4) return 0;
+    const PointerTableHeader& h = header_at(ind);
+    if (h.double_precision() || md_file_swapped(h.IFTAB)) return 0;
+    return ind;
+}
+
+// ROOM words from pointer P into AHEAD (room for them), in HEAD. False (a
+// failed transfer taken back) when the transfer fails.
+bool read_head(const PointerTableHeader& h, Word p, Word room, std::span<float> ahead, Word standing,
+               std::span<const float>& head) {
+    Word rp = p;
+    MARS02(h.IFTAB, rp, room, ahead);
+    if (dhs_error() < 0) {
+        restore_dhs_error(standing);
+        return false;
+    }
+    head = ahead.first(static_cast<std::size_t>(room));
+    return true;
+}
+
+// The record of N words at pointer P appended to WORDS: HEAD its first
+// words as read already, the rest read in one transfer. False (WORDS as it
+// was, a failed transfer taken back) when that transfer fails.
+bool append_record(const PointerTableHeader& h, Word p, int n, std::span<const float> head, Word standing,
+                   std::vector<float>& words) {
+    const std::size_t at = words.size();
+    const Word have = std::min<Word>(n, static_cast<Word>(head.size()));
+    words.insert(words.end(), head.begin(), head.begin() + have);
+    if (n > have) {
+        words.resize(at + static_cast<std::size_t>(n));
+        Word rest = p + have;
+        MARS02(h.IFTAB, rest, n - have, std::span<float>(words).subspan(at + static_cast<std::size_t>(have)));
+        if (dhs_error() < 0) {
+            restore_dhs_error(standing);
+            words.resize(at);
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 void get_walk_run(std::string_view idgr, int maxnw, WalkRun& run) {
@@ -82,17 +173,12 @@ void get_walk_run(std::string_view idgr, int maxnw, WalkRun& run) {
     run.slot.clear();
     run.words.clear();
     run.at.assign(1, 0);
-    const ResultFileSlot* in = input_slot();
-    if (in == nullptr || !in->is_kulmex() || result_files().IPRSW >= 4 || result_data().held.active) return;
-    const DhsSwitches sw = dhs_switches();
-    if (sw.cd > 0 || sw.md > 0) return;
-    const Word standing = dhs_error();
-    if (standing < 0) return;
-    int ind = 0, nref = 0, irec = 0, ist = 0;
-    IDGR73(rd::name8(idgr), ind, nref, irec, ist);
-    if (ind == 0 || nref != 1 || irec < 1 || irec > 4) return;
+    if (result_data().held.active) return;
+    int irec = 0;
+    Word standing = 0;
+    const Word ind = plain_group(idgr, irec, standing);
+    if (ind == 0) return;
     PointerTableHeader& h = header_at(ind);
-    if (h.double_precision() || md_file_swapped(h.IFTAB)) return;
     run.plain = true;
     run.group = ind;
     run.end = h.IDSEQ;
@@ -125,32 +211,9 @@ void get_walk_run(std::string_view idgr, int maxnw, WalkRun& run) {
                 last = std::min(last, cached.first + static_cast<Word>(cached.v.size()) - 1);
         }
     }
-    // The records of the slots read lie close together when they were put
-    // one after another: the area from the first to the last (with what
-    // the last one's sector holds after it) is read in one transfer, when
-    // not large and inside the words written.
-    Word area_lo = 0, area_hi = -1;
-    {
-        Word pmin = 0, pmax = 0;
-        for (Word j = 0; j < nslots; ++j)
-            if (const Word p = slots[static_cast<std::size_t>(j)]; p > 0) {
-                pmin = pmin == 0 ? p : std::min(pmin, p);
-                pmax = std::max(pmax, p);
-            }
-        const Word tail = pmax > 0 ? singles_in_sector(h.IFTAB, pmax) : 0;
-        if (tail > 0 && singles_in_sector(h.IFTAB, pmin) > 0) {
-            const Word end = pmax + std::min(tail, kAhead) - 1;
-            if (end - pmin + 1 <= kAreaMost && end - pmin + 1 > 1) {
-                run.area.resize(static_cast<std::size_t>(end - pmin + 1));
-                Word ap = pmin;
-                MARS02(h.IFTAB, ap, end - pmin + 1, run.area);
-                if (dhs_error() < 0)
-                    restore_dhs_error(standing);
-                else
-                    area_lo = pmin, area_hi = end;
-            }
-        }
-    }
+    // The records of the slots read, in one transfer where they lie close
+    // together inside the words written.
+    const Area area = read_area(h, std::span<const Word>(slots.data(), static_cast<std::size_t>(nslots)), true, standing, run.area);
     std::array<float, kWalkAhead> ahead{};
     Word s = first;
     for (Word j = 0; j < nslots; ++j, ++s) {
@@ -159,36 +222,18 @@ void get_walk_run(std::string_view idgr, int maxnw, WalkRun& run) {
         // The count with the words after it: from the area, else as GREC73
         // reads them, where they lie inside the words written.
         std::span<const float> head;
-        if (p >= area_lo && p <= area_hi) {
-            head = std::span<const float>(run.area).subspan(static_cast<std::size_t>(p - area_lo),
-                                                            static_cast<std::size_t>(area_hi - p + 1));
+        if (area.holds(p)) {
+            head = area.from(run.area, p);
         } else {
             const Word room = std::min({singles_in_sector(h.IFTAB, p), kWalkAhead, cap});
-            if (room < 2) break;
-            Word rp = p;
-            MARS02(h.IFTAB, rp, room, std::span<float>(ahead.data(), ahead.size()));
-            if (dhs_error() < 0) {
-                restore_dhs_error(standing);
-                break;
-            }
-            head = std::span<const float>(ahead.data(), static_cast<std::size_t>(room));
+            if (room < 2 || !read_head(h, p, room, ahead, standing, head)) break;
         }
         const int n = walk_count(head[0]);
         if (n < 1 || n > cap) break;
         const std::size_t at = run.words.size();
         const Word have = std::min<Word>(n, static_cast<Word>(head.size()));
         if (n > have && singles_in_sector(h.IFTAB, p + n - 1) <= 0) break;
-        run.words.insert(run.words.end(), head.begin(), head.begin() + have);
-        if (n > have) {
-            run.words.resize(at + static_cast<std::size_t>(n));
-            Word rest = p + have;
-            MARS02(h.IFTAB, rest, n - have, std::span<float>(run.words).subspan(at + static_cast<std::size_t>(have)));
-            if (dhs_error() < 0) {
-                restore_dhs_error(standing);
-                run.words.resize(at);
-                break;
-            }
-        }
+        if (!append_record(h, p, n, head, standing, run.words)) break;
         if (irec == 4) walk_texts(idgr, h.IFTAB, std::span<float>(run.words).subspan(at));
         run.slot.push_back(s);
         run.at.push_back(static_cast<std::uint32_t>(run.words.size()));
@@ -209,20 +254,13 @@ void get_record_run(std::string_view idgr, int first, int count, int maxnw, Reco
     run.at.assign(static_cast<std::size_t>(count) + 1, 0);
     run.got.assign(static_cast<std::size_t>(count), 0);
     if (count == 0) return;
-    // The plain case only: a data base input file, a data group of one
-    // reference value and single-precision records of types 1 to 4 on a
-    // file of this byte order, no trace, no failure standing.
-    const ResultFileSlot* in = input_slot();
-    if (in == nullptr || !in->is_kulmex() || result_files().IPRSW >= 4) return;
-    const DhsSwitches sw = dhs_switches();
-    if (sw.cd > 0 || sw.md > 0) return;
-    const Word standing = dhs_error();
-    if (standing < 0) return;
-    int ind = 0, nref = 0, irec = 0, ist = 0;
-    IDGR73(rd::name8(idgr), ind, nref, irec, ist);
-    if (ind == 0 || nref != 1 || irec < 1 || irec > 4) return;
+    // The plain case only.
+    int irec = 0;
+    Word standing = 0;
+    const Word ind = plain_group(idgr, irec, standing);
+    if (ind == 0) return;
     PointerTableHeader& h = header_at(ind);
-    if (h.double_precision() || h.NWTAB == 0 || md_file_swapped(h.IFTAB)) return;
+    if (h.NWTAB == 0) return;
     const int cap = std::max(maxnw, 0);
     // The slots of the run inside the table.
     const Word lo = std::max<Word>(first, 1);
@@ -239,30 +277,8 @@ void get_record_run(std::string_view idgr, int first, int count, int maxnw, Reco
         restore_dhs_error(standing);
         return;
     }
-    // The records of a run put one after another lie close together: the
-    // area from the first to the last (with what the last one's sector
-    // holds after it) is read in one transfer when it is not large.
-    Word area_lo = 0, area_hi = -1;
-    {
-        Word pmin = 0, pmax = 0;
-        for (std::size_t j = 0; j < nslots; ++j)
-            if (const Word p = slots[j]; p > 0) {
-                pmin = pmin == 0 ? p : std::min(pmin, p);
-                pmax = std::max(pmax, p);
-            }
-        if (pmax > 0) {
-            const Word end = pmax + std::max<Word>(std::min(singles_in_sector(h.IFTAB, pmax), kAhead), 1) - 1;
-            if (end - pmin + 1 <= kAreaMost && end - pmin + 1 > 1) {
-                run.area.resize(static_cast<std::size_t>(end - pmin + 1));
-                Word ap = pmin;
-                MARS02(h.IFTAB, ap, end - pmin + 1, run.area);
-                if (dhs_error() < 0)
-                    restore_dhs_error(standing);
-                else
-                    area_lo = pmin, area_hi = end;
-            }
-        }
-    }
+    // The records, in one transfer where they lie close together.
+    const Area area = read_area(h, std::span<const Word>(slots.data(), nslots), false, standing, run.area);
     std::array<float, kAhead> ahead{};
     Word last_got = 0;
     for (Word r = lo; r <= hi; ++r) {
@@ -272,34 +288,16 @@ void get_record_run(std::string_view idgr, int first, int count, int maxnw, Reco
         // The count, with the words after it that the area or the sector
         // holds.
         std::span<const float> head;
-        if (p >= area_lo && p <= area_hi) {
-            head = std::span<const float>(run.area).subspan(static_cast<std::size_t>(p - area_lo),
-                                                            static_cast<std::size_t>(area_hi - p + 1));
+        if (area.holds(p)) {
+            head = area.from(run.area, p);
         } else {
             const Word room = std::max<Word>(std::min(singles_in_sector(h.IFTAB, p), kAhead), 1);
-            Word rp = p;
-            MARS02(h.IFTAB, rp, room, std::span<float>(ahead.data(), ahead.size()));
-            if (dhs_error() < 0) {
-                restore_dhs_error(standing);
-                break;
-            }
-            head = std::span<const float>(ahead.data(), static_cast<std::size_t>(room));
+            if (!read_head(h, p, room, ahead, standing, head)) break;
         }
         const int n = count_of(head[0]);
         if (n <= 0 || n > cap) continue;
         const std::size_t at = run.words.size();
-        const Word have = std::min<Word>(n, static_cast<Word>(head.size()));
-        run.words.insert(run.words.end(), head.begin(), head.begin() + have);
-        if (n > have) {
-            run.words.resize(at + static_cast<std::size_t>(n));
-            Word rest = p + have;
-            MARS02(h.IFTAB, rest, n - have, std::span<float>(run.words).subspan(at + static_cast<std::size_t>(have)));
-            if (dhs_error() < 0) {
-                restore_dhs_error(standing);
-                run.words.resize(at);
-                break;
-            }
-        }
+        if (!append_record(h, p, n, head, standing, run.words)) break;
         // A record that does not carry its own reference value is
         // destroyed: GRES73 reports it.
         if (own_ref(std::span<const float>(run.words).subspan(at), irec) != r) {
