@@ -92,11 +92,14 @@ private:
 // them all and they lie within the file's limits (and, READING, within its
 // written data). Empty otherwise.
 ResidentWords words_in_buffer(Word ifile, Word p, Word n, bool reading) {
-    const DhsState& s = dhs_state();
+    DhsState& s = dhs_state();
     const Word k = kFileBlock * ifile;
-    const Word cap = s.w(k + entry::kCapacity);
-    if (s.w(k + entry::kSectorSize) <= 0 || cap <= 0 || p + n - 1 > cap) return {};
-    if (reading && p + n - 1 > s.w(k + entry::kWritten)) return {};
+    // The entry's words from the sector size to the written length, in one look.
+    const std::span<const Word> e = s.w.words(k + entry::kSectorSize, entry::kWritten - entry::kSectorSize + 1);
+    const auto at = [&](Word off) { return e[static_cast<std::size_t>(off - entry::kSectorSize)]; };
+    const Word cap = at(entry::kCapacity);
+    if (at(entry::kSectorSize) <= 0 || cap <= 0 || p + n - 1 > cap) return {};
+    if (reading && p + n - 1 > at(entry::kWritten)) return {};
     return pool_resident(k, p - 1, n);
 }
 
