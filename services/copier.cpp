@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "datastore/datastore.h"
 #include "platform/shell.h"
+#include "resultdata/batchput.h"
 #include "resultdata/dgroups.h"
 #include "resultdata/records.h"
 #include "resultdata/resfile.h"
@@ -77,6 +79,14 @@ private:
     [[nodiscard]] Next one_record(FixedText& name, bool& dbl, int& maxw);
     [[nodiscard]] Next long_record(const FixedText& name, bool& dbl, int nw, int maxw);
     [[nodiscard]] Next record_pieces(const FixedText& name, bool& dbl, int nw, int maxw);
+    // Records of data group NAME got at once (record k the words WORDS[AT[k]
+    // .. AT[k + 1])), put at once on a direct-access output file, each as
+    // one_record's PRES73_R with room MAXW puts it: the number put from the
+    // first on. The record after them is one_record's to put at its turn,
+    // unless the run failed on it (FAILED: its status kept and reported as
+    // one_record does). For a walk that gets runs of records.
+    [[nodiscard, maybe_unused]] int put_run(const FixedText& name, std::span<const float> words,
+                                            std::span<const std::uint32_t> at, int maxw, bool& failed);
     // Records the failing status ST and reports it; returns ST.
     int fail(int st) {
         ierr_ = st;
@@ -237,6 +247,18 @@ Copier::Next Copier::one_record(FixedText& name, bool& dbl, int& maxw) {
         default: fail(st); return Next::Fail;
         }
     }
+}
+
+int Copier::put_run(const FixedText& name, std::span<const float> words, std::span<const std::uint32_t> at, int maxw,
+                    bool& failed) {
+    failed = false;
+    if (!output_file_info().kulmex) return 0;
+    const PutRunOutcome p = put_record_run(name.view(), words, at, maxw);
+    if (p.status < 0) {
+        fail(p.status);
+        failed = true;
+    }
+    return p.put;
 }
 
 // A record from a sequential file grows piece after piece on the data base:
