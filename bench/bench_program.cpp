@@ -74,6 +74,9 @@
 //   WholeReadKifWriteKiu  READ KIF then WRITE KIU:   ratio_to_from_chars, target 1/4
 //   WholeReadKiu          READ KIU of the same model: ratio_to_read_kif
 //                         (READ KIF's time over its own), target 1 or more
+//   WholeReadKin          READ KIN of the same model (the program takes a KIN
+//                         file as its working file: nothing is copied):
+//                         ratio_to_read_kif, target 1 or more
 //
 // Measured with BRX_BENCH_NODES=360000 (a 199 MB KIF of 2.5 million records),
 // Release build, 8 cores shared with other work (load 4 to 9 during the run),
@@ -125,6 +128,35 @@
 // stays within the noise. What is left on the program's thread is the put
 // of each record into the working file (two thirds of its samples).
 //
+// The copy of a WRITE walking the working file's data groups of one
+// reference value in runs (the table slots as the walk reads them, the
+// records close together read in one transfer, each handed on as the
+// single get would hand it), BRX_BENCH_NODES=360000, Release, 8 cores
+// shared (load 3 to 6), five runs of each build taken in turn, best (and
+// median) of the five:
+//                              before                after
+//   READ KIF + WRITE KIU        0.705 s (0.782)        0.656 s (0.733)
+//                               0.248 of bare          0.266 of bare
+//                               (from_chars 1139 MB/s) (from_chars 1140 MB/s)
+//   WRITE KIF step in session   344 MB/s               392 MB/s
+//   WRITE KIU step in session   299 MB/s               364 MB/s
+//   WRITE KIF / KIU whole       320 / 266 MB/s         361 / 313 MB/s
+//   WRITE KIN step (not yet)    126 MB/s               132 MB/s
+//   peak MB (READ+WRITE / KIU)  93 / 13                93 / 13
+//   WRITE KIU of the model from an open working file, one session, best
+//   of five: 0.30 s before, 0.25 s after (CPU 0.55 s, 0.43 s).
+// Then the same runs for a data base output (WRITE KIN), three runs of
+// each build in turn, best of the three (and the range):
+//   WRITE KIN step in session   120 MB/s               150 MB/s
+//   WRITE KIN whole             112 MB/s               141 MB/s
+//                               (0.85-0.99 x KIF)      (1.04-1.14 x KIF)
+//   peak MB, WRITE KIN          84                     84
+//   WRITE KIN of the model from an open working file, one session, best
+//   of three: 0.59 s before, 0.48 s after.
+// The data group of two reference values (the node results, 29 % of the
+// records) is still got record by record; of what is left of a WRITE KIU
+// the writer's look-up of each record's data group (IDGR73, a tenth of
+// the samples) and the writing of the records themselves are the most.
 // The puts of WRITE KIN made cheaper (15 December): single-value areas of
 // the common kind allocated on a short road (the account the last
 // allocation kept, only its changed word written back), short writes into
@@ -330,18 +362,23 @@ struct Results {
     double peak_mb = 0;
     std::string error;
     // Whole processes, as a user runs them (start-up and exit included):
-    // READ KIF; READ KIF then WRITE KIU; READ KIU. And the bare parse.
-    std::array<double, 3> whole{};
+    // READ KIF; READ KIF then WRITE KIU; READ KIU; READ KIN. And the bare
+    // parse.
+    std::array<double, 4> whole{};
     double from_chars_seconds = 0;
 };
 
-// The sessions timed whole: their command lines, and the KIU file the third
-// one reads (the one the step session wrote).
-constexpr std::array<const char*, 3> kWholeSessions{
+// The sessions timed whole: their command lines, the KIU file the third
+// one reads (the one the step session wrote) and the KIN file the fourth one
+// reads (made from the model once, kMakeKin; READ of a KIN file takes it as
+// the working file).
+constexpr std::array<const char*, 4> kWholeSessions{
     " READ KIF-FORMATTED ' ' model ALL\n",
     " READ KIF-FORMATTED ' ' model ALL\n WRITE KIU-UNFORMATTED ' ' whole ALL\n",
     " READ KIU-UNFORMATTED ' ' step ALL\n",
+    " READ KIN-DIRECT-ACCESS ' ' model ALL\n",
 };
+constexpr const char* kMakeKin = " OPEN KIN-DIRECT-ACCESS ' ' model NEW\n READ KIF-FORMATTED ' ' model ALL\n";
 
 bench::Scratch& scratch() {
     static bench::Scratch s;
@@ -400,6 +437,18 @@ Results run_all() {
     for (int k = 0; k < kRounds && r.error.empty(); ++k) {
         ::sync();
         best(r.steps[3].bare_seconds, write_model(dir, file("model.KIF"), true));
+        if (k == 0) {
+            if (std::FILE* f = std::fopen(file("kincmds.JNL").c_str(), "w")) {
+                std::fputs(kMakeKin, f);
+                std::fclose(f);
+            }
+            fs::remove(file("model.KIN"));
+            if (std::system(("cd '" + dir.string() + "' && '" + program().string() +
+                             "' /NAME=makekin /FORCED-EXIT /COMMAND=kincmds > makekin.txt 2>&1")
+                                .c_str()) != 0)
+                r.error = "the KIN file of the model could not be made: see makekin.txt";
+            if (!r.error.empty()) break;
+        }
         ::sync();
         std::array<double, 4> seconds{};
         r.error = session(run, file("stamps.txt"), file("screen.txt"), seconds);
@@ -762,6 +811,7 @@ void BM_WriteKinWhole(benchmark::State& s) { report_writer(s, 2); }
 //   ReadKifWriteKiu  READ KIF then WRITE KIU: the same, target 1/4
 //   ReadKiu       READ KIU of the same model: ratio_to_read_kif (its time
 //                 against READ KIF's), target 1 or more
+//   ReadKin       READ KIN of the same model: the same
 void report_whole(benchmark::State& state, std::size_t k) {
     const Results& r = results();
     for (auto _ : state) state.SetIterationTime(r.whole[k] > 0 ? r.whole[k] : 1e-9);
@@ -791,6 +841,7 @@ void report_whole(benchmark::State& state, std::size_t k) {
 void BM_WholeReadKif(benchmark::State& s) { report_whole(s, 0); }
 void BM_WholeReadKifWriteKiu(benchmark::State& s) { report_whole(s, 1); }
 void BM_WholeReadKiu(benchmark::State& s) { report_whole(s, 2); }
+void BM_WholeReadKin(benchmark::State& s) { report_whole(s, 3); }
 
 void BM_ReadKif(benchmark::State& s) { report_step(s, 0); }
 void BM_WriteKiu(benchmark::State& s) { report_step(s, 1); }
@@ -801,6 +852,7 @@ BENCHMARK(BM_StartupExitOnly)->Unit(benchmark::kMillisecond)->Iterations(1)->Use
 BENCHMARK(BM_WholeReadKif)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_WholeReadKifWriteKiu)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_WholeReadKiu)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_WholeReadKin)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_ReadKif)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_WriteKiu)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_ReadKiu)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();

@@ -43,6 +43,11 @@ public:
         cv_.notify_all();
     }  // the thread is joined here
 
+    // The thread is woken only when the range reaches beyond what it has
+    // made present already: it works in pieces of two megabytes, and the
+    // buffer pool moves the range on by one buffer at a time, so most
+    // moves fall inside the piece done last (a wake-up costs a system
+    // call and a switch of threads each).
     void want(std::size_t from, std::size_t to) {
         {
             const std::lock_guard<std::mutex> lock(m_);
@@ -50,6 +55,7 @@ public:
             done_ = std::max(done_, from);
             if (to <= want_) return;
             want_ = to;
+            if (done_ >= want_) return;
         }
         cv_.notify_one();
     }

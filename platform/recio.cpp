@@ -739,6 +739,17 @@ int write_record(int unit, std::span<const std::byte> data) {
 int read_record(int unit, std::vector<std::byte>& data) {
     Unit* u = find(unit);
     if (int st = prepare_read(u, Form::Unformatted)) return st;
+    // The common record: both markers and the data in the read buffer.
+    if (u->mode == Mode::Read && u->len - u->cur >= 8) {
+        const char* b = u->buf.get() + u->cur;
+        const std::uint32_t n = load_marker(b, u->swap);
+        if (n <= u->len - u->cur - 8 && load_marker(b + 4 + n, u->swap) == n) {
+            data.resize(n);
+            if (n > 0) std::memcpy(data.data(), b + 4, n);
+            u->cur += static_cast<std::size_t>(n) + 8;
+            return 0;
+        }
+    }
     const std::int64_t at = u->tell();
     char marker[4];
     ssize_t r = get(*u, marker, 4);

@@ -31,6 +31,8 @@
 #include <string_view>
 #include <vector>
 
+#include "datastore/word.h"
+
 namespace brx {
 
 struct RecordRun {
@@ -55,5 +57,54 @@ struct RecordRun {
 // as GRES73 with room MAXNW would read it, into RUN.
 void get_record_run(std::string_view idgr, int first, int count, int maxnw, RecordRun& run);
 inline constexpr int kRecordRunMost = 512;
+
+// The next records of a data group's walk got at once: what GREC73 would
+// hand out call after call from the walk position on, for a copy of every
+// record of a data group (the record copier). One look-up of the data
+// group, the slots from the walk's run of table slots (read when and as
+// GREC73 reads them), the records close together in one transfer.
+//
+// What holds:
+//  - PLAIN: the data group is of the kind a walk run reads (the input file
+//    a data base of this byte order, one reference value, single precision,
+//    record type 1 to 4, no trace switched on, no data store failure
+//    standing); else the run is empty and the caller walks with GREC73;
+//  - record k of the run (slot SLOT[k], words WORDS[AT[k] .. AT[k + 1]))
+//    is word for word what GREC73 with room MAXNW hands out for it with
+//    status 0 (a record's own reference value is not compared, as the walk
+//    does not compare it); every slot from the walk position up to END is
+//    a record of the run or empty (skipped by the walk);
+//  - STOP: the slot after END holds a record GREC73 answers otherwise
+//    (destroyed, longer than the room), or one whose transfer could fail;
+//    GREC73 takes it next, with the walk at END, and so prints and answers
+//    as it always did. A transfer of the table that fails is left failed
+//    (the data store's flag set) for that GREC73 to answer, nothing having
+//    been handed out before it;
+//  - the walk itself is not moved: the caller sets it (set_walk_position)
+//    to each record it hands on and to END before it calls GREC73;
+//  - nothing is printed but by the data store for a transfer that fails
+//    against its word count (a read error of the disk).
+struct WalkRun {
+    bool plain = false;
+    bool stop = false;
+    Word group = 0;                 // header index of the data group
+    Word end = 0;                   // the last slot the run answers for
+    std::vector<Word> slot;         // slot of record k
+    std::vector<float> words;       // the records, one after another
+    std::vector<std::uint32_t> at;  // record k: words[at[k] .. at[k + 1])
+    std::vector<float> area;        // room the reading uses, kept for the next run
+
+    std::size_t records() const { return slot.size(); }
+    std::span<const float> record(std::size_t k) const {
+        return std::span<const float>(words).subspan(at[k], at[k + 1] - at[k]);
+    }
+};
+
+// The records after the walk position of data group IDGR (at most
+// kRecordRunMost slots), each as GREC73 with room MAXNW would get it.
+void get_walk_run(std::string_view idgr, int maxnw, WalkRun& run);
+// The walk of RUN's data group at slot S (as GREC73 leaves it after the
+// record of slot S).
+void set_walk_position(const WalkRun& run, Word s);
 
 }  // namespace brx

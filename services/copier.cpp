@@ -4,6 +4,16 @@
 // (GREM73_x / PREM73_x) from the word after the last one handed out. The
 // copier drops no record: whatever the reader delivers is written under its
 // own name.
+//
+// A data group of the working file that a walk run reads (batchget.h) is
+// walked in runs: each record of a run is handed on as GREC73 would have
+// handed it (the same words, count and buffer, the same PRES73 call and
+// status handling), with the walk set to it; where a run stops (a record
+// GREC73 answers otherwise, or one it alone reads) GREC73 takes the next
+// record from the walk position, so that its messages, statuses and the
+// pieces of a long record come as ever, and the runs go on from where its
+// walk got to. GREC73 also answers the end of the group, so the walk is
+// left as its end leaves it.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -14,6 +24,7 @@
 
 #include "datastore/datastore.h"
 #include "platform/shell.h"
+#include "resultdata/batchget.h"
 #include "resultdata/batchput.h"
 #include "resultdata/dgroups.h"
 #include "resultdata/records.h"
@@ -24,6 +35,9 @@ namespace brx {
 namespace {
 
 constexpr int kBuffer = 1028;
+// Runs in a row that get no record before a data group is walked with
+// GREC73 alone.
+constexpr int kFruitlessRuns = 8;
 
 // The record buffers of one copy, in both precisions.
 struct Buffers {
@@ -77,6 +91,8 @@ private:
 
     [[nodiscard]] bool copy_group_records(const std::string& name, bool from_base, int prec, int rtype);
     [[nodiscard]] Next one_record(FixedText& name, bool& dbl, int& maxw);
+    [[nodiscard]] Next hand_on(const FixedText& name, bool& dbl, int nw, int maxw, int st);
+    [[nodiscard]] Next run_record(const FixedText& name, bool& dbl, int maxw);
     [[nodiscard]] Next long_record(const FixedText& name, bool& dbl, int nw, int maxw);
     [[nodiscard]] Next record_pieces(const FixedText& name, bool& dbl, int nw, int maxw);
     // Records of data group NAME got at once (record k the words WORDS[AT[k]
@@ -95,6 +111,8 @@ private:
     }
 
     Buffers b_;
+    WalkRun run_;
+    std::size_t next_ = 0;  // the record of run_ to hand on next
     int option_, digit_;
     int ierr_ = 0;
     int last_rtype_ = -1;  // record type of the last long record of a sequential input
@@ -180,6 +198,15 @@ int Copier::run() {
 // false after a failure, whose status the copier keeps.
 bool Copier::copy_group_records(const std::string& name, bool from_base, int prec, int rtype) {
     bool dbl = output_file_info().width > 20 || (from_base && prec == 2);
+    // A run holds the input's records as they stood when it was got: an
+    // output data base is another file (a copy into its own input is
+    // refused), so nothing put changes them. Packed texts in single
+    // precision only (a run restores them in the file's own words).
+    bool runs = from_base && prec == 1 && rtype >= 1 && rtype <= 4 && !(rtype == 4 && dbl);
+    run_ = WalkRun();
+    next_ = 0;
+    bool fetched = false;  // run_ is the run being handed on
+    int fruitless = 0;     // runs in a row that got no record
     for (;;) {
         // Ctrl-C stops a long copy between two records (the request stays
         // for the command's abort test).
@@ -191,6 +218,29 @@ bool Copier::copy_group_records(const std::string& name, bool from_base, int pre
         const int rt = from_base ? rtype : last_rtype_;
         if (rt >= 2 && rt <= 5) maxw = 1025;
         FixedText idgr(8, name);
+        if (runs) {
+            if (!fetched) {
+                get_walk_run(name, maxw, run_);
+                next_ = 0;
+                fetched = runs = run_.plain;
+            }
+            if (fetched && next_ < run_.records()) {
+                if (run_record(idgr, dbl, maxw) == Next::Fail) return false;
+                continue;
+            }
+            if (fetched) {
+                // The run handed on: the walk at its end, then the next
+                // run, or GREC73 for the record where the run stopped (and
+                // for the end of the group).
+                set_walk_position(run_, run_.end);
+                fetched = false;
+                // Runs that stop before any record (records all of a kind
+                // GREC73 alone reads) are given up for the group.
+                fruitless = run_.records() == 0 && run_.stop ? fruitless + 1 : 0;
+                if (fruitless >= kFruitlessRuns) runs = false;
+                if (!run_.stop) continue;
+            }
+        }
         switch (one_record(idgr, dbl, maxw)) {
         case Next::Record: continue;
         case Next::GroupEnd:
@@ -224,22 +274,7 @@ Copier::Next Copier::one_record(FixedText& name, bool& dbl, int& maxw) {
         case rc::kNoPointerTable:
         case rc::kUnknownDataGroup:
         case rc::kMoreSameIdent:
-        case rc::kLastSameIdent: {
-            const int n = std::clamp(nw, 0, maxw);
-            int wmax = maxw, wst = 0;
-            if (dbl)
-                PRES73_D(name.view(), nw, std::span<const double>(b.d.data(), static_cast<std::size_t>(n)), wmax, wst);
-            else
-                PRES73_R(name.view(), nw, std::span<const float>(b.r.data(), static_cast<std::size_t>(n)), wmax, wst);
-            if (wst < 0) {
-                fail(wst);
-                return Next::Fail;
-            }
-            if (st == rc::kLongerThanBuffer) return long_record(name, dbl, n, maxw);
-            if (wst == 0 || wst == rc::kOutsideTable || wst == rc::kAlreadyEstablished) return Next::Record;
-            fail(wst);
-            return Next::Fail;
-        }
+        case rc::kLastSameIdent: return hand_on(name, dbl, nw, maxw, st);
         case rc::kPrecisionChanged: dbl = !dbl; continue;
         case rc::kEndOfDataGroup: return Next::GroupEnd;
         case rc::kEndOfFile:
@@ -259,6 +294,40 @@ int Copier::put_run(const FixedText& name, std::span<const float> words, std::sp
         failed = true;
     }
     return p.put;
+}
+
+// A record of NW words got with status ST into the buffer of its precision
+// put to the output file; a record longer than the buffer goes on in
+// pieces.
+Copier::Next Copier::hand_on(const FixedText& name, bool& dbl, int nw, int maxw, int st) {
+    Buffers& b = b_;
+    const int n = std::clamp(nw, 0, maxw);
+    int wmax = maxw, wst = 0;
+    if (dbl)
+        PRES73_D(name.view(), nw, std::span<const double>(b.d.data(), static_cast<std::size_t>(n)), wmax, wst);
+    else
+        PRES73_R(name.view(), nw, std::span<const float>(b.r.data(), static_cast<std::size_t>(n)), wmax, wst);
+    if (wst < 0) {
+        fail(wst);
+        return Next::Fail;
+    }
+    if (st == rc::kLongerThanBuffer) return long_record(name, dbl, n, maxw);
+    if (wst == 0 || wst == rc::kOutsideTable || wst == rc::kAlreadyEstablished) return Next::Record;
+    fail(wst);
+    return Next::Fail;
+}
+
+// The next record of the run, as GREC73 hands it out: into the buffer of
+// the precision asked for, the walk at its slot.
+Copier::Next Copier::run_record(const FixedText& name, bool& dbl, int maxw) {
+    const std::span<const float> rec = run_.record(next_);
+    set_walk_position(run_, run_.slot[next_]);
+    ++next_;
+    if (dbl)
+        std::copy(rec.begin(), rec.end(), b_.d.begin());
+    else
+        std::copy(rec.begin(), rec.end(), b_.r.begin());
+    return hand_on(name, dbl, static_cast<int>(rec.size()), maxw, 0);
 }
 
 // A record from a sequential file grows piece after piece on the data base:

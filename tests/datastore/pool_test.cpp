@@ -1,6 +1,13 @@
 // Buffer pool, initialisation and the transfer trace.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <numeric>
+#include <thread>
+#include <vector>
 
 #include "base/runenv.h"
 #include "datastore/datastore.h"
@@ -236,6 +243,46 @@ TEST(ZeroWordsTest, PreparedPagesKeepEveryWord) {
     moved.release();
     EXPECT_EQ(moved.size(), 0u);
     moved.prepare(0, 10);  // nothing held: nothing to do
+}
+
+// A range moved on a buffer at a time (as the buffer pool moves it) is made
+// present all along: the thread is woken whenever the range reaches past
+// what it has done, not only at the first move.
+TEST(ZeroWordsTest, RangeMovedInSmallStepsIsMadePresent) {
+    constexpr std::size_t kWords = 1'000'000;  // 8 MB
+    constexpr std::size_t kStep = 4096;        // one buffer of words
+    constexpr std::size_t kAhead = 131'072;    // 1 MB ahead of the buffer
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    {
+        // The system must be able to make pages present on request.
+        void* probe = mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        ASSERT_NE(probe, MAP_FAILED);
+#ifdef MADV_POPULATE_WRITE
+        const bool can = madvise(probe, page, MADV_POPULATE_WRITE) == 0;
+#else
+        const bool can = false;
+#endif
+        munmap(probe, page);
+        if (!can) GTEST_SKIP() << "pages cannot be made present on request here";
+    }
+    ZeroWords z;
+    ASSERT_TRUE(z.resize(kWords));
+    // Whether the page holding word I is present (never touching it).
+    const auto present = [&](std::size_t i) {
+        auto* at = reinterpret_cast<char*>(z.data() + i);
+        auto* start = reinterpret_cast<char*>(reinterpret_cast<std::uintptr_t>(at) / page * page);
+        unsigned char v = 0;
+        return mincore(start, page, &v) == 0 && (v & 1) != 0;
+    };
+    for (std::size_t first = 0; first + kAhead <= kWords; first += kStep) {
+        z.prepare(first, kAhead);
+        const std::size_t last = first + kAhead - 1;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!present(last) && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        ASSERT_TRUE(present(last)) << "the range up to word " << last << " was not made present";
+    }
+    EXPECT_EQ(z[kWords - 1], 0);
 }
 
 TEST_F(PoolTest, SharedHashSlotsCount) {

@@ -176,6 +176,41 @@ TEST_F(Recio, BackspaceUnformatted) {
     EXPECT_EQ(close(24), 0);
 }
 
+// Short records read one after another across the unit's buffer ends, a
+// damaged one among them refused where it stands, and backspaces and reads
+// after records taken whole from the buffer.
+TEST_F(Recio, ShortRecordsAcrossBufferEnds) {
+    constexpr int kRecords = 60000;  // about 2.6 MB: several buffers
+    const auto record = [](int i) { return std::string(static_cast<std::size_t>(i % 83), char('A' + i % 23)); };
+    std::string file;
+    for (int i = 0; i < kRecords; ++i) {
+        const std::string r = record(i);
+        const auto n = static_cast<std::uint32_t>(r.size());
+        // Record 40000's closing marker is damaged.
+        const std::uint32_t closing = i == 40000 ? n + 1 : n;
+        file.append(reinterpret_cast<const char*>(&n), 4).append(r).append(reinterpret_cast<const char*>(&closing), 4);
+    }
+    test::write_file(f, file);
+    ASSERT_EQ(open(27, {.file = f, .status = OpenStatus::Old, .form = Form::Unformatted, .action = Action::Read}), 0);
+    std::vector<std::byte> rec;
+    for (int i = 0; i < 40000; ++i) {
+        ASSERT_EQ(read_record(27, rec), 0) << i;
+        ASSERT_EQ(text(rec), record(i)) << i;
+        if (i % 9973 == 0) {
+            // Back over it and read it again.
+            ASSERT_EQ(backspace(27), 0);
+            ASSERT_EQ(read_record(27, rec), 0);
+            ASSERT_EQ(text(rec), record(i)) << i;
+        }
+    }
+    EXPECT_EQ(read_record(27, rec), kBadUnformatted);
+    EXPECT_EQ(read_record(27, rec), kBadUnformatted);  // still before it
+    ASSERT_EQ(backspace(27), 0);
+    ASSERT_EQ(read_record(27, rec), 0);
+    EXPECT_EQ(text(rec), record(39999));
+    EXPECT_EQ(close(27), 0);
+}
+
 TEST_F(Recio, SequentialWriteEndsTheFile) {
     test::write_file(f, "a\nb\nc\n");
     ASSERT_EQ(open(25, {.file = f, .status = OpenStatus::Old}), 0);

@@ -3,6 +3,7 @@
 // to it, and every put and delete before a run seen by it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -251,6 +252,124 @@ TEST_F(RecordRuns, OtherKindsAreLeftToSingleGets) {
     ASSERT_EQ(CLOS73(1), 0);
     get_record_run("GNODE", 1, 3, 1025, run);
     EXPECT_FALSE(run.was_got(1));
+}
+
+// ---- Walk runs against the walk of GREC73 ---------------------------------
+
+// One walk of a data group as the copier takes it: record after record,
+// each with its status and the lines printed while it was got.
+struct Walked {
+    std::vector<std::string> steps;
+    std::vector<std::string> lines;
+    Word position = -1;  // the walk position after the walk
+};
+
+class WalkRuns : public RecordRuns {
+protected:
+    PointerTableHeader& header(std::string_view name) {
+        int ind = 0, nref = 0, irec = 0, ierr = 0;
+        IDGR73(name, ind, nref, irec, ierr);
+        return header_at(ind);
+    }
+    static std::string step(int st, std::span<const float> w) {
+        std::string t = std::to_string(st) + ":";
+        for (float x : w) t += " " + std::to_string(x);
+        return t;
+    }
+    // GREC73 once: false at the end of the group or after a failure.
+    bool single_step(std::string_view name, int maxnw, Walked& w) {
+        std::vector<float> v(static_cast<std::size_t>(maxnw));
+        FixedText n(8, name);
+        int nw = 0, room = maxnw, st = 0;
+        GREC73_R(n, nw, v, room, st);
+        w.steps.push_back(step(st, std::span<const float>(v).first(static_cast<std::size_t>(std::clamp(nw, 0, room)))));
+        return st >= 0 && st != rc::kEndOfDataGroup;
+    }
+    // The walk from its start with GREC73 alone, or in runs with GREC73
+    // where a run stops.
+    Walked walk(std::string_view name, int maxnw, bool runs) {
+        Walked w;
+        header(name).IDSEQ = 0;
+        const std::size_t before = printed().size();
+        WalkRun run;
+        for (int guard = 0; guard < 100000; ++guard) {
+            if (runs) {
+                get_walk_run(name, maxnw, run);
+                EXPECT_TRUE(run.plain) << name;
+                for (std::size_t k = 0; k < run.records(); ++k) {
+                    set_walk_position(run, run.slot[k]);
+                    w.steps.push_back(step(0, run.record(k)));
+                }
+                set_walk_position(run, run.end);
+                if (!run.stop) continue;
+            }
+            if (!single_step(name, maxnw, w)) break;
+        }
+        const std::vector<std::string> all = printed();
+        w.lines.assign(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+        w.position = header(name).IDSEQ;
+        (void)take_dhs_error();  // a failed transfer ends the walk; the next starts clean
+        return w;
+    }
+    void same_walks(std::string_view name, int maxnw, const std::string& what) {
+        const Walked single = walk(name, maxnw, false);
+        const Walked runs = walk(name, maxnw, true);
+        EXPECT_EQ(runs.steps, single.steps) << what;
+        EXPECT_EQ(runs.lines, single.lines) << what;
+        EXPECT_EQ(runs.position, single.position) << what;
+    }
+};
+
+// Gaps, a deleted record, records longer than the room, one whose own
+// reference value differs from its slot, a count that is no whole number,
+// more than one run of table slots: the walk in runs hands out what GREC73
+// hands out, with the same statuses, lines and walk position.
+TEST_F(WalkRuns, SameAsTheWalkOfGrec73) {
+    const std::array<int, 3> itab{1500, 0, 0};
+    ASSERT_GE(PTAB73("GCOORD", itab, 21), 0);
+    for (int ref = 1; ref <= 1400; ++ref) {
+        if (ref % 11 == 0 || (ref > 700 && ref < 760)) continue;
+        ASSERT_EQ(put("GCOORD", record(ref, ref % 100 == 3 ? 1500 : 2 + (ref * 37) % 50)), 0);
+    }
+    int nw = 0, ierr = 0;
+    DREC73("GCOORD", nw, std::array<int, 1>{50}, 1, ierr);
+    ASSERT_GE(ierr, 0);
+    overwrite("GCOORD", 61, 2, 62.0f);
+    overwrite("GCOORD", 62, 1, 3.5f);
+    same_walks("GCOORD", 1025, "room 1025");
+    same_walks("GCOORD", 40, "room 40");
+}
+
+// A record destroyed, one whose pointer lies past the words written, and
+// a table read that fails: the walk in runs stops before each, and GREC73
+// fails on it with the same lines (the data store's report of the failed
+// transfer once) and status as a walk of GREC73 alone.
+TEST_F(WalkRuns, FailuresComeAsFromGrec73) {
+    const std::array<int, 3> itab{1200, 0, 0};
+    ASSERT_GE(PTAB73("GCOORD", itab, 21), 0);
+    for (int ref = 1; ref <= 1100; ++ref) ASSERT_EQ(put("GCOORD", record(ref, 6)), 0);
+    overwrite("GCOORD", 600, 1, 0.0f);
+    same_walks("GCOORD", 1025, "destroyed");
+    overwrite("GCOORD", 600, 1, 6.0f);
+    same_walks("GCOORD", 1025, "repaired");
+    PointerTableHeader& h = header("GCOORD");
+    Word a = 0;
+    ASSERT_EQ(read_table_slot(h, 300, a), 0);
+    ASSERT_EQ(write_table_slot(h, 300, Word{1} << 40), 0);
+    {
+        const Walked w = walk("GCOORD", 1025, false);
+        EXPECT_TRUE(printed_has("Error reading addressable results file.")) << "a failure to compare";
+        EXPECT_EQ(w.steps.size(), 300u);
+    }
+    same_walks("GCOORD", 1025, "pointer past the words written");
+    ASSERT_EQ(write_table_slot(h, 300, a), 0);
+    h.IPTAB += Word{1} << 40;
+    {
+        const Walked w = walk("GCOORD", 1025, false);
+        EXPECT_TRUE(printed_has("Error reading pointer table.")) << "a failure to compare";
+        EXPECT_EQ(w.steps.size(), 1u);
+    }
+    same_walks("GCOORD", 1025, "table past the words written");
 }
 
 }  // namespace

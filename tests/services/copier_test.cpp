@@ -1,0 +1,354 @@
+// The record copier from a working file to an interface file or another
+// data base: the data groups it walks in runs give the same file, status,
+// messages and walk as the record-by-record walk. The record-by-record walk is the one the copy
+// takes with traces switched on (print switch 4 of SRES73), so each case is
+// copied twice, once each way, and the two files compared byte for byte.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/message.h"
+#include "base/runenv.h"
+#include "datastore/datastore.h"
+#include "platform/recio.h"
+#include "resultdata/dgroups.h"
+#include "resultdata/records.h"
+#include "resultdata/resfile.h"
+#include "resultdata/toolkit.h"
+#include "services/services.h"
+#include "tests/support/test_support.h"
+
+namespace brx {
+namespace {
+
+constexpr int kPrintUnit = 61;
+constexpr int kMessageUnit = 62;
+constexpr int kOutUnit = 70;
+
+// A record of REF with N words: its count, the reference value (word 2,
+// or word 3 for record type 3) and fractions that show any word out of
+// place.
+std::vector<float> record(int ref, int n, int rtype = 1) {
+    std::vector<float> v(static_cast<std::size_t>(n));
+    for (int k = 1; k < n; ++k)
+        v[static_cast<std::size_t>(k)] = static_cast<float>(ref) + 0.001f * static_cast<float>(k);
+    v[0] = static_cast<float>(n);
+    const std::size_t at = rtype == 3 ? 2 : 1;
+    if (static_cast<std::size_t>(n) > at) v[at] = static_cast<float>(ref);
+    if (rtype == 3 && n > 1) v[1] = 1.0f;
+    return v;
+}
+
+class CopierRuns : public ::testing::Test {
+protected:
+    void SetUp() override {
+        reset_all();
+        iw_ = dir_.file("iw.txt");
+        ASSERT_EQ(recio::open(kPrintUnit, {.file = iw_, .status = recio::OpenStatus::Replace}), 0);
+        ASSERT_EQ(recio::open(kMessageUnit, {.file = dir_.file("msg.txt"), .status = recio::OpenStatus::Replace}), 0);
+        int nstars = 3, mstaru = 2;
+        MELDOR(kMessageUnit, nstars, mstaru);
+        Word lengt = 400000, nwr = 256;
+        IDHS00("LENGT", lengt, 1);
+        IDHS00("NWR", nwr, 1);
+        std::vector<int> mmdfu;
+        for (int k = 1; k <= 4; ++k) mmdfu.push_back(-(30 + k));
+        const std::vector<int> mcdfu = {10, 20};
+        int ncda = 30, istat = 0;
+        KIFTOL(kPrintUnit, kPrintUnit, ncda, mcdfu, 4, mmdfu, istat);
+        ASSERT_EQ(istat, 0);
+        set_dhs_print_unit(kPrintUnit);
+        FixedText st(8, "NEW");
+        OPEN73(1, dir_.path().string() + "/", "W1", ".KIN", st);
+        ASSERT_EQ(st.trimmed(), "EMPTY");
+        working_file_both();
+    }
+    void TearDown() override {
+        reset_all();
+        EXPECT_EQ(recio::close(kPrintUnit), 0);
+        EXPECT_EQ(recio::close(kMessageUnit), 0);
+    }
+    static void reset_all() {
+        reset_datastore();
+        reset_resultdata();
+        reset_base();
+    }
+    static void working_file_both() {
+        int in = 1, out = 1, ierr = 0;
+        SRES73(in, "KULMEX", out, "KULMEX", 0, ierr);
+        ASSERT_GE(ierr, 0);
+    }
+    static void table(std::string_view name, int slots, int code) {
+        const std::array<int, 3> itab{slots, 0, 0};
+        ASSERT_GE(PTAB73(name, itab, code), 0) << name;
+    }
+    static void put(std::string_view name, const std::vector<float>& v) {
+        int m = static_cast<int>(v.size()), e = 0;
+        PRES73(name, static_cast<int>(v.size()), v, m, e);
+        ASSERT_EQ(e, 0) << name << " " << v.size();
+    }
+    // Words FROM.. of record REF of a data group of one reference value
+    // written over (the record keeps its length N).
+    static void overwrite(std::string_view name, int ref, int n, int from, std::vector<float> words) {
+        words.resize(static_cast<std::size_t>(n - from + 1));
+        const std::array<int, 1> r{ref};
+        int m = static_cast<int>(words.size()), e = 0;
+        PREM73(name, n, r, 1, from, words, m, e);
+        ASSERT_EQ(e, 0) << name << " " << ref;
+    }
+    static void remove(std::string_view name, int ref) {
+        const std::array<int, 1> r{ref};
+        int nw = 0, e = 0;
+        DREC73(name, nw, r, 1, e);
+        ASSERT_GE(e, 0);
+    }
+
+    std::vector<std::string> printed() {
+        EXPECT_EQ(recio::flush(kPrintUnit), 0);
+        return test::read_lines(iw_);
+    }
+
+    struct Copy {
+        int status = -999999;
+        std::string file;
+        std::vector<std::string> lines;  // printed during the copy
+        std::vector<Word> walk;          // walk position of each data group after it
+    };
+    // The working file copied to file NAME of kind KIND (FORMATTED or
+    // UNFORMATTED), with print switch IPRINT.
+    Copy copy(const std::string& name, std::string_view kind, int iprint) {
+        Copy c;
+        const std::string path = dir_.file(name);
+        recio::OpenSpec s{.file = path, .status = recio::OpenStatus::Replace};
+        if (kind == "UNFORMATTED") s.form = recio::Form::Unformatted;
+        EXPECT_EQ(recio::open(kOutUnit, s), 0);
+        int in = 1, out = kOutUnit, ierr = 0;
+        SRES73(in, "KULMEX", out, kind, iprint, ierr);
+        EXPECT_GE(ierr, 0);
+        const std::size_t before = printed().size();
+        c.status = MRES73(0);
+        EXPECT_EQ(recio::close(kOutUnit), 0);
+        const std::vector<std::string> all = printed();
+        c.lines.assign(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+        c.file = test::read_file(path);
+        for (Word j = 1; j <= data_group_count(); ++j) {
+            const DataGroupEntry g = data_group_entry(j);
+            int ind = 0, nref = 0, irec = 0, e = 0;
+            IDGR73(g.name, ind, nref, irec, e);
+            c.walk.push_back(ind > 0 ? data_group_walk_position(ind) : -1);
+        }
+        int gone = -kOutUnit, one = 1;
+        SRES73(one, "KULMEX", gone, kind, 0, ierr);
+        working_file_both();
+        return c;
+    }
+    // The working file BUILD makes, in a session of its own, copied into a
+    // new data base file with print switch IPRINT: the file's bytes once
+    // closed.
+    Copy copy_to_base(const std::function<void()>& build, int iprint) {
+        TearDown();
+        SetUp();
+        build();
+        Copy c;
+        FixedText st(8, "NEW");
+        OPEN73(2, dir_.path().string() + "/", "OUT", ".KIN", st);
+        EXPECT_EQ(st.trimmed(), "EMPTY");
+        int in = 1, out = 2, ierr = 0;
+        SRES73(in, "KULMEX", out, "KULMEX", iprint, ierr);
+        EXPECT_GE(ierr, 0);
+        const std::size_t before = printed().size();
+        c.status = MRES73(10);  // the whole file, as WRITE KIN copies it
+        const std::vector<std::string> all = printed();
+        c.lines.assign(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+        for (Word j = 1; j <= data_group_count(); ++j) {
+            const DataGroupEntry g = data_group_entry(j);
+            if (g.file != 1) continue;
+            int ind = 0, nref = 0, irec = 0, e = 0;
+            IDGR73(g.name, ind, nref, irec, e);
+            c.walk.push_back(ind > 0 ? data_group_walk_position(ind) : -1);
+        }
+        EXPECT_GE(CLOS73(0), 0);
+        const std::string path = dir_.file("OUT.KIN");
+        c.file = test::read_file(path);
+        std::filesystem::remove(path);
+        return c;
+    }
+    // Copies of the working file in runs and record by record, to a file
+    // of each kind: the same bytes, status and walk. Returns the copies in runs (formatted,
+    // unformatted, data base).
+    // BUILD makes the working file again for each data base output.
+    std::array<Copy, 3> copies_agree(const std::string& what, const std::function<void()>& build) {
+        std::array<Copy, 3> runs;
+        int k = 0;
+        for (std::string_view kind : {"FORMATTED", "UNFORMATTED"}) {
+            const std::string ext = kind == "FORMATTED" ? ".KIF" : ".KIU";
+            Copy fast = copy("runs" + ext, kind, 0);
+            const Copy single = copy("single" + ext, kind, 4);
+            EXPECT_EQ(fast.status, single.status) << what << " " << kind;
+            EXPECT_TRUE(fast.file == single.file) << what << " " << kind << ": files differ";
+            EXPECT_FALSE(fast.file.empty()) << what << " " << kind;
+            EXPECT_EQ(fast.walk, single.walk) << what << " " << kind;
+            runs[static_cast<std::size_t>(k++)] = std::move(fast);
+        }
+        Copy fast = copy_to_base(build, 0);
+        const Copy single = copy_to_base(build, 4);
+        EXPECT_EQ(fast.status, single.status) << what << " data base";
+        EXPECT_TRUE(fast.file == single.file) << what << " data base: files differ";
+        EXPECT_FALSE(fast.file.empty()) << what << " data base";
+        EXPECT_EQ(fast.walk, single.walk) << what << " data base";
+        runs[2] = std::move(fast);
+        return runs;
+    }
+    static int count_of(const std::vector<std::string>& lines, std::string_view text) {
+        int n = 0;
+        for (const std::string& l : lines) n += l.find(text) != std::string::npos ? 1 : 0;
+        return n;
+    }
+
+    test::TempDir dir_;
+    std::string iw_;
+};
+
+// The head line of a record in a formatted file: the name in 8 columns,
+// then its first words.
+std::string head_line(std::string_view name, std::initializer_list<double> words) {
+    std::string l(name);
+    l.resize(8, ' ');
+    char b[32];
+    for (double w : words) {
+        std::snprintf(b, sizeof b, "  %.8E", w);
+        l += b;
+    }
+    return l;
+}
+
+// A model of several kinds of data groups side by side: runs across more
+// than one table read, gaps, a deleted record, records longer than the
+// copier's buffer (continued in pieces), a record whose own reference
+// value differs from its slot (handed on as the walk finds it), groups of
+// record types 1, 2 and 3, one of two reference values, one left empty and
+// one that starts with long records only.
+TEST_F(CopierRuns, SameFileAsRecordByRecord) {
+    const auto build = [] {
+        table("XRECONE", 1400, 11);  // record type 1: a buffer of 1028 words
+        table("GCOORD", 1400, 21);   // open-ended: a buffer of 1025 words
+        table("GNODE", 40, 31);      // the reference value in word 3
+        const std::array<int, 3> two{2, 30, 0};
+        ASSERT_GE(PTAB73("RVNODDIS", two, 22), 0);
+        table("GELTH", 10, 21);
+        // Records longer than the buffer one after another (runs stop at once
+        // and are given up for the group), then short ones.
+        table("GELREF1", 700, 21);
+        for (int ref = 1; ref <= 650; ++ref) put("GELREF1", record(ref, ref <= 24 ? 1100 + ref : 5 + ref % 3));
+        for (int ref = 1; ref <= 1300; ++ref) {
+            if (ref % 97 == 0 || (ref > 600 && ref < 640)) continue;  // gaps, one a long run of them
+            put("XRECONE", record(ref, 3 + ref % 4));
+            // Long records of the open-ended group: near the start of a run,
+            // at the last slot of a table read, at the end.
+            const int n = ref == 3 || ref == 513 || ref == 1300 ? 2500 + ref : 4 + ref % 9;
+            put("GCOORD", record(ref, n));
+            if (ref <= 30) {
+                put("GNODE", record(ref, 4, 3));
+                put("RVNODDIS", {5.0f, 1.0f, static_cast<float>(ref), 0.5f, 0.25f});
+                put("RVNODDIS", {5.0f, 2.0f, static_cast<float>(ref), -0.5f, 0.75f});
+            }
+        }
+        remove("XRECONE", 800);
+        remove("GCOORD", 1);
+        // Record 40 of XRECONE carries reference value 41: the walk hands it
+        // on under slot 40 (and so does a run).
+        overwrite("XRECONE", 40, 3, 2, {41.0f});
+        // Text descriptions (record type 4, packed texts), one missing.
+        table("TDNODE", 50, 41);
+        for (int ref = 1; ref <= 40; ++ref) {
+            if (ref == 17) continue;
+            const std::array<FixedText, 2> lines{FixedText(20, "NODE " + std::to_string(ref)),
+                                                 FixedText(20, "SECOND LINE")};
+            ASSERT_EQ(PTXT73("TDNODE", std::array<int, 1>{ref}, 1, "NAME" + std::to_string(ref), 1 + ref % 2, lines,
+                             1 + ref % 2),
+                      0);
+        }
+        // Exactly the buffer, and one word over it.
+        put("XRECONE", record(1301, 1028));
+        put("XRECONE", record(1302, 1029));
+    };
+    build();
+    const auto runs = copies_agree("model", build);
+    for (const Copy& c : runs) {
+        EXPECT_GE(c.status, 0);
+        for (Word w : c.walk) EXPECT_EQ(w, 0) << "the end of each walk resets it";
+    }
+    EXPECT_TRUE(runs[0].lines.empty()) << runs[0].lines.front();
+    EXPECT_TRUE(runs[1].lines.empty()) << runs[1].lines.front();
+    // Put into a data base, XRECONE 40 takes the slot of 41, whose own
+    // record then finds it taken: said once.
+    EXPECT_EQ(count_of(runs[2].lines, "Record is already established. IDGR:XRECONE        1      41"), 1);
+    EXPECT_EQ(runs[2].lines.size(), 2u);
+    // The formatted file holds every record put, XRECONE 40 with its own
+    // words, none of the deleted ones.
+    const std::string& kif = runs[0].file;
+    EXPECT_NE(kif.find(head_line("XRECONE", {3.0, 41.0, 0.0})), std::string::npos);
+    EXPECT_NE(kif.find(head_line("XRECONE", {1029.0, 1302.0})), std::string::npos);
+    EXPECT_NE(kif.find(head_line("XRECONE", {5.0, 1298.0})), std::string::npos);
+    EXPECT_EQ(kif.find(head_line("XRECONE", {3.0, 800.0})), std::string::npos);
+    // An open-ended record goes out without its count: the long one whole.
+    const std::size_t long513 = kif.find(head_line("GCOORD", {513.0}));
+    ASSERT_NE(long513, std::string::npos);
+    char last[32];
+    std::snprintf(last, sizeof last, "%.8E", static_cast<double>(record(513, 3013).back()));
+    EXPECT_NE(kif.find(last, long513), std::string::npos) << "its last word " << last;
+    EXPECT_EQ(kif.find(head_line("GCOORD", {1.0})), std::string::npos);
+    EXPECT_NE(kif.find(head_line("GELREF1", {24.0})), std::string::npos);
+    EXPECT_NE(kif.find("NODE 40"), std::string::npos);
+    EXPECT_EQ(kif.find("NODE 17"), std::string::npos);
+    EXPECT_NE(kif.find(head_line("GELREF1", {650.0})), std::string::npos);
+}
+
+// A destroyed record (count 0 or below) stops the copy with GREC73's
+// message and status, after every record before it, in runs as record by
+// record.
+TEST_F(CopierRuns, DestroyedRecordStopsWhereItAlwaysDid) {
+    struct Case {
+        const char* what;
+        int ref;
+        float count;
+    };
+    const Case cases[] = {{"count 0 in the first run", 5, 0.0f},
+                          {"count 0 deep in a later run", 703, 0.0f},
+                          {"negative count", 513, -3.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto build = [&c] {
+            table("XRECONE", 1000, 11);
+            for (int ref = 1; ref <= 900; ++ref)
+                if (ref % 50 != 0) put("XRECONE", record(ref, 4));
+            overwrite("XRECONE", c.ref, 4, 1, {c.count, static_cast<float>(c.ref)});
+        };
+        TearDown();
+        SetUp();
+        build();
+        const auto runs = copies_agree(c.what, build);
+        for (const Copy& r : runs) {
+            EXPECT_LT(r.status, 0);
+            EXPECT_EQ(count_of(r.lines, "Record is empty or destroyed. IDGR:XRECONE"), 1);
+            EXPECT_EQ(count_of(r.lines, "ERROR RETURN FROM MRES73"), 1);
+            ASSERT_FALSE(r.walk.empty());
+            EXPECT_EQ(r.walk[0], c.ref) << "the walk stays at the destroyed record";
+        }
+        // The records before it are in the file, the ones after not.
+        const std::string& kif = runs[0].file;
+        EXPECT_NE(kif.find(head_line("XRECONE", {4.0, c.ref - 1.0})), std::string::npos);
+        EXPECT_EQ(kif.find(head_line("XRECONE", {4.0, c.ref + 1.0})), std::string::npos);
+    }
+}
+
+}  // namespace
+}  // namespace brx
