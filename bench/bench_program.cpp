@@ -188,6 +188,22 @@
 // single puts, same file), as the allocation and the two writes of each
 // record remain.
 //
+// With the walk in runs, the records of each run put at once into a data
+// base (put_record_run through the copier's put_run): the main branch with
+// the walk in runs before, these cheaper puts and the put runs after;
+// BRX_BENCH_NODES=360000, Release, 8 cores shared (load 1 to 3 with
+// spikes), three rounds of each build in turn (a round under a spike in
+// brackets):
+//   run                          before                 after
+//   WRITE KIN whole              500 / 502 / (754) ms   (692) / 407 / 391 ms
+//   speed_to_kif                 1.08 / 1.07 / 1.05     1.18 / 1.41 / 1.31
+//   WRITE KIN step in session    148 / 150 / (97) MB/s  (106) / 190 / 193 MB/s
+//   peak MB, WRITE KIN           83-84                  84
+//   instructions of the WRITE KIN session (callgrind)
+//                                5.60 G                 4.43 G
+// The file written is the same byte for byte. The node results (two
+// reference values, 29 % of the records) are still put one by one.
+//
 // Size: BRX_BENCH_NODES in the environment (100,000 when not set).
 #include <benchmark/benchmark.h>
 
