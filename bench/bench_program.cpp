@@ -157,6 +157,52 @@
 // records) is still got record by record; of what is left of a WRITE KIU
 // the writer's look-up of each record's data group (IDGR73, a tenth of
 // the samples) and the writing of the records themselves are the most.
+// The puts of WRITE KIN made cheaper (15 December): single-value areas of
+// the common kind allocated on a short road (the account the last
+// allocation kept, only its changed word written back), short writes into
+// a buffered sector with the file's entry read once, the pool's look-up of
+// a resident sector with one look at each buffer's head, the file kind
+// compared whole. BRX_BENCH_NODES=360000, Release, 8 cores shared (load 2
+// to 4), the builds run in turn, each figure one round (best of five); the
+// first three after-figures before the short writes came in:
+//   run                          before                 after
+//   WRITE KIN whole              544 / 563 / 580 / 556 / 599 ms
+//                                                       491 / 530 / 534 / 524 / 518 ms
+//   speed_to_kif                 1.03 / 1.06 / 1.05 / 1.08 / 1.04
+//                                                       1.18 / 1.11 / 1.14 / 1.09 / 1.12
+//   WRITE KIN step in session    135 / 132 / 130 / 134 / 122 MB/s
+//                                                       151 / 142 / 143 / 141 / 141 MB/s
+//   peak MB, WRITE KIN           84                     84
+//   instructions of the WRITE KIN session (callgrind, the same on every
+//   run)                         6.36 G                 5.85 G, 5.51 G
+//   READ KIF whole               451 / 431 / 434 / 437 ms
+//                                                       442 / 444 / 468 / 458 ms (noise)
+//   instructions of a READ KIF session (callgrind)
+//                                7.63 G                 7.12 G
+// The working file of the READ and the file of the WRITE KIN are the same
+// byte for byte before and after.
+// A run of records of one data group can also be put at once
+// (put_record_run, for a walk that gets runs of records): the data group
+// and its table looked up once; by itself it saves little (the session
+// with records put in runs of 512: 5.89 G instructions against 5.85 G for
+// single puts, same file), as the allocation and the two writes of each
+// record remain.
+//
+// With the walk in runs, the records of each run put at once into a data
+// base (put_record_run through the copier's put_run): the main branch with
+// the walk in runs before, these cheaper puts and the put runs after;
+// BRX_BENCH_NODES=360000, Release, 8 cores shared (load 1 to 3 with
+// spikes), three rounds of each build in turn (a round under a spike in
+// brackets):
+//   run                          before                 after
+//   WRITE KIN whole              500 / 502 / (754) ms   (692) / 407 / 391 ms
+//   speed_to_kif                 1.08 / 1.07 / 1.05     1.18 / 1.41 / 1.31
+//   WRITE KIN step in session    148 / 150 / (97) MB/s  (106) / 190 / 193 MB/s
+//   peak MB, WRITE KIN           83-84                  84
+//   instructions of the WRITE KIN session (callgrind)
+//                                5.60 G                 4.43 G
+// The file written is the same byte for byte. The node results (two
+// reference values, 29 % of the records) are still put one by one.
 //
 // Size: BRX_BENCH_NODES in the environment (100,000 when not set).
 #include <benchmark/benchmark.h>

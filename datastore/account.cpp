@@ -259,6 +259,21 @@ bool write_account(Word f, const AllocAccount& acct, const AccountsLayout& lay) 
     return ok;
 }
 
+bool write_account_change(Word f, const AllocAccount& before, const AllocAccount& after, const AccountsLayout& lay) {
+    if (f < 1 || f > lay.m) return IERR() >= 0;
+    const auto was = before.words();
+    const auto now = after.words();
+    std::size_t first = 0, end = now.size();
+    while (first < end && was[first] == now[first]) ++first;
+    while (end > first && was[end - 1] == now[end - 1]) --end;
+    if (first == end) return IERR() >= 0;
+    st().writing_account = true;
+    const bool ok =
+        put_elements(10 * f + 1 + static_cast<Word>(first), std::span<const Word>(now).subspan(first, end - first));
+    st().writing_account = false;
+    return ok;
+}
+
 bool account_copy(Word f, AccountsLayout& lay, AllocAccount& acct) {
     const DhsState::AccountCopy& c = st().account_copy;
     if (c.file == 0 || c.file != f || c.generation != st().alloc_array_generation) return false;

@@ -173,8 +173,68 @@ void refusal(Kind kind, Word ifile, Word nw, Word f, const Attempt& at) {
     IERR() = keep;
 }
 
+// The common allocation of single values, in one piece: the file's
+// account as the last allocation kept it (no read of it), the area taken
+// from the slot or at the high-water mark without a look at the free-area
+// blocks, the account written back and kept. Exactly what try_file and
+// allocate do on that road, without their general steps. False when the
+// allocation is not of that kind (nothing changed then: the general road
+// takes it); true with ADDR the area, or 0 after a failed write of the
+// account (reported by the CD-array routines, as on the general road).
+[[nodiscard]] bool quick_single(Word f, Word nw, Word& addr) {
+    DhsState& s = st();
+    if (!s.quick_allocation || s.par.IPSWAL >= 3 || f < 1 || f > s.nmdf || nw <= 0) return false;
+    const DhsState::AccountCopy& c = s.account_copy;
+    if (c.file != f || c.generation != s.alloc_array_generation) return false;
+    const AllocAccount was = AllocAccount::from_words(c.account);
+    AllocAccount a = was;
+    if (a.kind <= 0 || a.kind == 3 || a.ipl2 < 0 || md_file_read_only(f)) return false;
+    const FileUnits u = file_units(f);
+    Word w = 0, len = 0;
+    if (!words_for(Kind::Single, u, nw, w) || !area_length(w, u.nws, len) || len <= 0) return false;
+    Word start = 0;
+    bool from_slot = false;
+    if (a.ipsl2 - len >= a.ipsl1) {
+        if (a.ipsl1 >= a.iplu) {
+            start = a.ipsl1;
+            a.ipsl1 += len;
+            from_slot = true;
+        } else if (a.ipsl2 - len >= a.iplu) {
+            a.ipsl2 -= len;
+            start = a.ipsl2;
+            from_slot = true;
+        }
+        // A slot used up is replaced from the free-area blocks.
+        if (from_slot && a.ipsl2 - a.ipsl1 <= 0) return false;
+    } else if (a.ipsl1 > a.iplu) {
+        return false;  // the free-area blocks are looked at first
+    }
+    if (!from_slot) {
+        if (a.ipl1 < a.iplu || len > a.ipl2 - a.ipl1) return false;
+        start = a.ipl1;
+        a.ipl1 += len;
+    }
+    // The memo of the last walk of the blocks, as try_file leaves it.
+    DhsState::FreeWalk& fw = s.free_walk;
+    const Word before = s.free_area_generation;
+    if (!(fw.file == f && fw.generation == before && fw.iprfi == a.iprfi && fw.memo.len > 0)) fw = {};
+    const AccountsLayout lay{c.layout[0], c.layout[1], c.layout[2], c.layout[3], c.layout[4]};
+    if (IERR() > 0) IERR() = 0;
+    addr = 0;
+    // The copy is what the CD-array holds: only the words that change go in.
+    if (!write_account_change(f, was, a, lay)) return true;
+    keep_account_copy(f, lay, a);
+    addr = address_of(Kind::Single, u, start);
+    ++s.quick_allocations;
+    return true;
+}
+
 Word allocate(Kind kind, Word ifile, Word nw, Word* placed_in) {
     if (IERR() < 0) return 0;
+    if (Word addr = 0; kind == Kind::Single && ifile > 0 && quick_single(ifile, nw, addr)) {
+        if (placed_in != nullptr && addr != 0) *placed_in = ifile;
+        return addr;
+    }
     if (kind == Kind::Integer && integers_are_single(ifile < 0 ? -ifile : ifile))
         return allocate(Kind::Single, ifile, nw, placed_in);
     if (IERR() > 0) IERR() = 0;

@@ -666,22 +666,24 @@ ResidentWords pool_resident(Word k, Word offset, Word nw) {
     // Short transfers alternate between a few sectors: the first three of
     // the file's chain are looked at before the hash slot, and a buffer found
     // there stays where it is (a steal takes from the other end of the chain).
-    Word b = 0;
-    for (Word c = s.w(k + entry::kChainFwd), n = 0; c != k && n < 3; c = s.w(c + buf::kFwd), ++n)
-        if (buffer_holds(c, k, sec)) {
-            b = c;
-            break;
+    // The head words of a buffer (link, sector, owner, stamp) lie together:
+    // one look at the area per buffer.
+    constexpr auto kAt = [](Word off) { return static_cast<std::size_t>(off - buf::kFwd); };
+    // (A link below 1 is left to the general road's walk, which reports it.)
+    for (Word c = s.w(k + entry::kChainFwd), n = 0; c != k && c >= 1 && n < 3; ++n) {
+        const std::span<Word> head = s.w.words(c + buf::kFwd, buf::kData - buf::kFwd);
+        if (head[kAt(buf::kSector)] == sec && std::abs(head[kAt(buf::kOwner)]) == k) {
+            ++s.pool_stats.hits;
+            head[kAt(buf::kStamp)] = s.use_counter++;
+            return {c, s.w.words(c + buf::kData + r, nw)};
         }
-    if (b > 0) {
-        ++dhs_state().pool_stats.hits;
-    } else {
-        // Only a hash slot that names one buffer; a shared slot is left to
-        // the general road, which walks the file's chain and reports damage
-        // there.
-        b = hash_word((k + sec) % nhash());
-        if (b <= 0 || !buffer_holds(b, k, sec)) return {};
-        take_hit(k, b);
+        c = head[kAt(buf::kFwd)];
     }
+    // Only a hash slot that names one buffer; a shared slot is left to the
+    // general road, which walks the file's chain and reports damage there.
+    const Word b = hash_word((k + sec) % nhash());
+    if (b <= 0 || !buffer_holds(b, k, sec)) return {};
+    take_hit(k, b);
     pool_stamp(b);
     return {b, s.w.words(b + buf::kData + r, nw)};
 }

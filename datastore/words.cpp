@@ -92,11 +92,14 @@ private:
 // them all and they lie within the file's limits (and, READING, within its
 // written data). Empty otherwise.
 ResidentWords words_in_buffer(Word ifile, Word p, Word n, bool reading) {
-    const DhsState& s = dhs_state();
+    DhsState& s = dhs_state();
     const Word k = kFileBlock * ifile;
-    const Word cap = s.w(k + entry::kCapacity);
-    if (s.w(k + entry::kSectorSize) <= 0 || cap <= 0 || p + n - 1 > cap) return {};
-    if (reading && p + n - 1 > s.w(k + entry::kWritten)) return {};
+    // The entry's words from the sector size to the written length, in one look.
+    const std::span<const Word> e = s.w.words(k + entry::kSectorSize, entry::kWritten - entry::kSectorSize + 1);
+    const auto at = [&](Word off) { return e[static_cast<std::size_t>(off - entry::kSectorSize)]; };
+    const Word cap = at(entry::kCapacity);
+    if (at(entry::kSectorSize) <= 0 || cap <= 0 || p + n - 1 > cap) return {};
+    if (reading && p + n - 1 > at(entry::kWritten)) return {};
     return pool_resident(k, p - 1, n);
 }
 
@@ -327,8 +330,38 @@ bool writable(Word ifile, Word nw, Word avail) {
     return {};
 }
 
+// The short write of NW <= 64 values into a sector a buffer holds, no trace
+// switched on (a table slot, a link): write_values' own road for it, with
+// the file's entry words read once. False when it does not apply (nothing
+// changed then but the transfer's operation code, which write_values sets
+// the same): write_values takes the transfer.
+[[nodiscard]] bool short_write_values(Word ifile, Word& ipt, Word nw, std::span<const Word> a) {
+    DhsState& s = dhs_state();
+    if (s.par.IPSWMD != 0 || !file_ok(ifile) || nw < 1 || nw > 64 || nw > static_cast<Word>(a.size()) || ipt < 1)
+        return false;
+    const Word k = kFileBlock * ifile;
+    const std::span<const Word> e = s.w.words(k + entry::kReadOnly, entry::kWritten - entry::kReadOnly + 1);
+    const auto at = [&](Word off) { return e[static_cast<std::size_t>(off - entry::kReadOnly)]; };
+    const Word cap = at(entry::kCapacity);
+    const Word dprec = at(entry::kPrecision) % 1000;
+    if (at(entry::kReadOnly) != 0 || cap <= 0 || dprec < 1 || at(entry::kSectorSize) <= 0) return false;
+    if (ipt > quot_of(std::numeric_limits<Word>::max(), dprec)) return false;
+    const Word p = (ipt - 1) * dprec + 1;
+    const Word n = nw * dprec;
+    if (n > 64 || p + n - 1 > cap) return false;
+    s.packet.op = 4;
+    const ResidentWords in = pool_resident(k, p - 1, n);
+    if (in.buffer <= 0) return false;
+    std::fill(in.words.begin(), in.words.end(), Word{0});
+    for (Word i = 0; i < nw; ++i) in.words[static_cast<std::size_t>(i * dprec)] = a[static_cast<std::size_t>(i)];
+    pool_resident_written(k, in.buffer, p - 1 + n);
+    ipt = quot_of(p + n - 1, dprec) + 1;
+    return true;
+}
+
 void write_values(std::string_view name, Word ifile, Word& ipt, Word nw, std::span<Word> a) {
     if (IERR() < 0) return;
+    if (short_write_values(ifile, ipt, nw, a)) return;
     const Word ipt0 = ipt;
     trace_enter_write(name, ifile, ipt, nw);
     dhs_state().packet.op = 4;
@@ -366,8 +399,43 @@ void write_values(std::string_view name, Word ifile, Word& ipt, Word nw, std::sp
     if (dhs_par().IPSWMD >= 2) dhs_print("     LEAVING " + std::string(name) + " : IPT=" + dhs_i(ipt, 12));
 }
 
+// The short write of NW <= 64 single values into a sector a buffer holds,
+// no trace switched on (a record's values, a table slot of 4-byte words):
+// write_singles' own road for it, with the file's entry words read once.
+// False when it does not apply (nothing changed then but the transfer's
+// operation code, which write_singles sets the same).
+[[nodiscard]] bool short_write_singles(Word ifile, Word& ipt, Word nw, std::span<const std::byte> a) {
+    DhsState& s = dhs_state();
+    const Word nspi = s.par.NSPI;
+    if (s.par.IPSWMD != 0 || !file_ok(ifile) || nw < 1 || nw > 64 || nw > static_cast<Word>(a.size() / 4) || ipt < 1 ||
+        nspi < 1)
+        return false;
+    const Word k = kFileBlock * ifile;
+    const std::span<const Word> e = s.w.words(k + entry::kReadOnly, entry::kWritten - entry::kReadOnly + 1);
+    const auto at = [&](Word off) { return e[static_cast<std::size_t>(off - entry::kReadOnly)]; };
+    const Word cap = at(entry::kCapacity);
+    if (at(entry::kReadOnly) != 0 || cap <= 0 || at(entry::kSectorSize) <= 0) return false;
+    const Word before = quot_of(ipt - 1, nspi);
+    const Word words = quot_of(ipt + nw - 1 + nspi - 1, nspi) - before;
+    if (before + words > cap) return false;
+    const Word written = at(entry::kWritten);
+    s.packet.op = 4;
+    const ResidentWords in = pool_resident(k, before, words);
+    if (in.buffer <= 0) return false;
+    // A part-filled word at either end keeps its other values when it lies
+    // in the written data, and is cleared otherwise.
+    const Word skip = rem_of(ipt - 1, nspi);
+    if (skip != 0 && before + 1 > written) in.words.front() = s.par.IZERO;
+    if (rem_of(ipt + nw - 1, nspi) != 0 && before + words > written) in.words.back() = s.par.IZERO;
+    std::memcpy(reinterpret_cast<std::byte*>(in.words.data()) + 4 * skip, a.data(), static_cast<std::size_t>(4 * nw));
+    pool_resident_written(k, in.buffer, before + words);
+    ipt += nw;
+    return true;
+}
+
 void write_singles(std::string_view name, Word ifile, Word& ipt, Word nw, std::span<const std::byte> a) {
     if (IERR() < 0) return;
+    if (short_write_singles(ifile, ipt, nw, a)) return;
     const Word ipt0 = ipt;
     const DhsParameters& par = dhs_par();
     if (par.IPSWMD >= 2) {

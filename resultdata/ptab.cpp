@@ -376,6 +376,18 @@ int PHED73(std::string_view name, int idx, int /*nref*/) {
     return 0;
 }
 
+bool rd::header_counts_held(int idx) {
+    const PointerTableHeader& h = header_at(idx);
+    const TableHelpers::HeldCounts& held = table_helpers().held_counts;
+    return held.held && held.idx == idx && held.file == h.IFTAB && held.addr == h.IHDADR && result_files().IPRSW < 1 &&
+           header_form(h) == held.form && dhs_switches().md < 1 && holds_words(put_back_for_store);
+}
+
+bool rd::no_other_counts_held(int idx) {
+    const TableHelpers::HeldCounts& held = table_helpers().held_counts;
+    return !held.held || held.idx == idx;
+}
+
 int rd::rewrite_header_counts(std::string_view name, int idx, int nref) {
     const PointerTableHeader& h = header_at(idx);
     TableHelpers::HeldCounts& held = table_helpers().held_counts;
@@ -384,8 +396,7 @@ int rd::rewrite_header_counts(std::string_view name, int idx, int nref) {
     // passed for this header and file; whatever could change their answer
     // (PHED73, a new layout of the table, the file closed) puts the held
     // counts back first.
-    if (held.held && held.idx == idx && held.file == h.IFTAB && held.addr == h.IHDADR && result_files().IPRSW < 1 &&
-        header_form(h) == held.form && dhs_switches().md < 1 && holds_words(put_back_for_store)) {
+    if (header_counts_held(idx)) {
         held.header = h;
         return 0;
     }

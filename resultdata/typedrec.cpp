@@ -26,6 +26,7 @@
 
 #include "base/message.h"
 #include "datastore/datastore.h"
+#include "resultdata/batchput.h"
 #include "resultdata/dgroups.h"
 #include "resultdata/internal/growth.h"
 #include "resultdata/internal/helpers.h"
@@ -1293,6 +1294,57 @@ template int put_more<float>(const Member&, bool, std::string_view, int, std::sp
                              std::span<const float>, int&);
 template int put_more<double>(const Member&, bool, std::string_view, int, std::span<const int>, int, int,
                               std::span<const double>, int&);
+
+// ---- Runs of records put at once ----------------------------------------------------
+//
+// The steps of db_put for the plain record (see batchput.h), with the data
+// group found and its table checked once for the run: each record that
+// passes the checks below would pass every check of db_put, so it goes the
+// steps db_put takes for it, through the same routines.
+
+PutRunOutcome put_record_run(std::string_view idgr, std::span<const float> words, std::span<const std::uint32_t> at,
+                             int maxnw) {
+    PutRunOutcome out;
+    if (at.size() < 2) return out;
+    // As put_record finds the output: a direct-access file, no record held.
+    const ResultFileSlot* o = output_slot();
+    if (o == nullptr || !o->is_kulmex() || result_data().held.active) return out;
+    // Nothing traced, no failure standing; a blank name is PRES73_R's to report.
+    const rd::PaddedName padded = rd::padded_name(idgr);
+    if (iprsw() >= 1 || dhs_error() < 0 || ((padded[0] == ' ' || padded[0] == '\0') && trim_right(idgr).empty()))
+        return out;
+    int idx = 0, nref = 0, type = 0, st = 0;
+    IDGW73(idgr, idx, nref, type, st);
+    if (st != 0 || idx == 0 || nref != 1 || type < 1 || type > 4 || !rd::no_other_counts_held(idx)) return out;
+    PointerTableHeader& h = header_at(idx);
+    if (h.NWALL <= 0 || h.double_precision()) return out;
+    const std::size_t count = at.size() - 1;
+    for (std::size_t k = 0; k < count; ++k) {
+        if (at[k + 1] < at[k] || at[k + 1] > words.size()) break;
+        const std::span<const float> rec = words.subspan(at[k], at[k + 1] - at[k]);
+        const int nw = static_cast<int>(rec.size());
+        if (nw < 1 || nw > maxnw) break;
+        int nwmax = maxnw;
+        Put<float> p{seqif::kPres73R, idgr, nw, rec, nwmax};
+        p.cap = nw;
+        p.lim = nw;
+        p.idx = idx;
+        p.nref = 1;
+        p.type = type;
+        p.h = &h;
+        const Word r1 = p.word(type == 3 ? 3 : 2);
+        // Within the table, in a slot known empty, counts that need no write.
+        if (r1 < 1 || r1 > h.NWALL || h.used_to < 0 || r1 <= h.used_to) break;
+        if (r1 > h.NWTAB && !rd::header_counts_held(idx)) break;
+        p.refs[0] = r1;
+        Word s = 0;
+        bool fresh = false;
+        if (const int slot = one_reference_slot(p, s, fresh); slot < 0) return {out.put, slot};
+        if (const int put = put_new(p, s, 0, nw); put < 0) return {out.put, put};
+        ++out.put;
+    }
+    return out;
+}
 
 // ---- The typed routines ----------------------------------------------------------
 

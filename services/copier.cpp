@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "datastore/datastore.h"
 #include "platform/shell.h"
 #include "resultdata/batchget.h"
+#include "resultdata/batchput.h"
 #include "resultdata/dgroups.h"
 #include "resultdata/records.h"
 #include "resultdata/resfile.h"
@@ -93,6 +95,14 @@ private:
     [[nodiscard]] Next run_record(const FixedText& name, bool& dbl, int maxw);
     [[nodiscard]] Next long_record(const FixedText& name, bool& dbl, int nw, int maxw);
     [[nodiscard]] Next record_pieces(const FixedText& name, bool& dbl, int nw, int maxw);
+    // Records of data group NAME got at once (record k the words WORDS[AT[k]
+    // .. AT[k + 1])), put at once on a direct-access output file, each as
+    // one_record's PRES73_R with room MAXW puts it: the number put from the
+    // first on. The record after them is one_record's to put at its turn,
+    // unless the run failed on it (FAILED: its status kept and reported as
+    // one_record does).
+    [[nodiscard]] int put_run(const FixedText& name, std::span<const float> words, std::span<const std::uint32_t> at,
+                              int maxw, bool& failed);
     // Records the failing status ST and reports it; returns ST.
     int fail(int st) {
         ierr_ = st;
@@ -193,6 +203,7 @@ bool Copier::copy_group_records(const std::string& name, bool from_base, int pre
     // refused), so nothing put changes them. Packed texts in single
     // precision only (a run restores them in the file's own words).
     bool runs = from_base && prec == 1 && rtype >= 1 && rtype <= 4 && !(rtype == 4 && dbl);
+    const bool put_runs = runs && output_file_info().kulmex;
     run_ = WalkRun();
     next_ = 0;
     bool fetched = false;  // run_ is the run being handed on
@@ -215,6 +226,19 @@ bool Copier::copy_group_records(const std::string& name, bool from_base, int pre
                 fetched = runs = run_.plain;
             }
             if (fetched && next_ < run_.records()) {
+                // Into a data base, the records of the run are put at once
+                // as far as the put run takes them.
+                if (put_runs && !dbl) {
+                    bool failed = false;
+                    const auto at = std::span<const std::uint32_t>(run_.at).subspan(next_);
+                    const auto put = static_cast<std::size_t>(put_run(idgr, run_.words, at, maxw, failed));
+                    next_ += put;
+                    if (failed) {
+                        set_walk_position(run_, run_.slot[next_]);
+                        return false;
+                    }
+                    if (next_ == run_.records()) continue;  // the walk is set at the run's end
+                }
                 if (run_record(idgr, dbl, maxw) == Next::Fail) return false;
                 continue;
             }
@@ -272,6 +296,17 @@ Copier::Next Copier::one_record(FixedText& name, bool& dbl, int& maxw) {
         default: fail(st); return Next::Fail;
         }
     }
+}
+
+int Copier::put_run(const FixedText& name, std::span<const float> words, std::span<const std::uint32_t> at, int maxw,
+                    bool& failed) {
+    failed = false;
+    const PutRunOutcome p = put_record_run(name.view(), words, at, maxw);
+    if (p.status < 0) {
+        fail(p.status);
+        failed = true;
+    }
+    return p.put;
 }
 
 // A record of NW words got with status ST into the buffer of its precision

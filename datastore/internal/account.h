@@ -48,6 +48,11 @@ struct AccountsLayout {
 // store is open).
 [[nodiscard]] bool read_account(Word f, AllocAccount& acct, const AccountsLayout& lay);
 [[nodiscard]] bool write_account(Word f, const AllocAccount& acct, const AccountsLayout& lay);
+// The words of file F's account that differ between BEFORE (as the account
+// stands in the CD-array, written whole before) and AFTER, in one write: the
+// array then holds what write_account of AFTER leaves in it.
+[[nodiscard]] bool write_account_change(Word f, const AllocAccount& before, const AllocAccount& after,
+                                        const AccountsLayout& lay);
 // The account of data file F and the layout as the last allocation wrote
 // them, while no CD-array element was written since; false otherwise.
 [[nodiscard]] bool account_copy(Word f, AccountsLayout& lay, AllocAccount& acct);

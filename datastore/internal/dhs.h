@@ -242,6 +242,11 @@ struct DhsState {
     // own ten words (the free-area blocks, the layout) and its openings.
     Word free_area_generation = 0;
     bool writing_account = false;  // an account's words are being written
+    // Allocations of single values take the short road of the common case
+    // (alloc.cpp) when it applies; off only in tests that set the general
+    // road beside it.
+    bool quick_allocation = true;
+    Word quick_allocations = 0;  // taken on it so far
     // The last walk of one file's free-area blocks that found no room, good
     // while the blocks stand (file 0: none).
     struct FreeWalk {

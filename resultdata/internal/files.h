@@ -99,6 +99,8 @@ struct ResultFileSlot {
     // NULs), without trimming the field first.
     bool is_kulmex() const {
         const std::string_view v = CFKIND.view();
+        // Asked at every record: the kind as it is set, compared whole first.
+        if (v == std::string_view("KULMEX     ")) return true;
         return v.size() >= 6 && v.compare(0, 6, "KULMEX") == 0 && trimmed_length(v) == 6;
     }
     bool is_formatted() const { return CFKIND == "FORMATTED"; }

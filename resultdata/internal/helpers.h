@@ -115,6 +115,13 @@ std::size_t header_block(const PointerTableHeader& h, HeaderWords& out);
 // wrote this very header in full last (and checked its copy on the file
 // then), only the index block behind the name is written again.
 [[nodiscard]] int rewrite_header_counts(std::string_view name, int idx, int nref);
+// Whether the counts of table IDX are held for a run of puts going on into
+// it, so that rewrite_header_counts would only hold them as they stand
+// (nothing written, nothing printed, no failure).
+[[nodiscard]] bool header_counts_held(int idx);
+// Whether the held counts, if any, are those of table IDX (a put into it
+// then puts none back).
+[[nodiscard]] bool no_other_counts_held(int idx);
 // The counts a run of puts raised are held back from the file (a put writes
 // no header then) and put back onto it here: when the puts go on into
 // another table (KEEP_IDX names the table they go on into: its counts stay

@@ -4,6 +4,8 @@
 #include "datastore/datastore.h"
 #include "datastore/internal/alloc.h"
 
+#include <array>
+#include <cstdio>
 #include <cstring>
 
 #include "datastore/internal/account.h"
@@ -533,6 +535,81 @@ TEST_F(AllocTest, OlderLayoutKeepsItsAccountInFourByteWords) {
     IERR() = 0;
     const auto after = raw_ints(f);
     EXPECT_EQ(after[14], 257);
+}
+
+// Single-value areas have a short road for the common case (the account as
+// the last allocation kept it, the area from the slot or the mark). Taken
+// or not, a script of allocations and releases leaves the same areas, the
+// same account after every step, the same free-area blocks, the same lines
+// and the same file.
+TEST_F(AllocTest, SingleAreasAreTheSameOnTheShortRoadAndTheGeneralOne) {
+    struct Step {
+        char op;  // S: IAMS03(1, n), I: IAMI03(1, n), R: give back the area of step n,
+                  // F: a status 3 standing, L: more than the file's limit
+        Word n;
+    };
+    const std::vector<Step> script = {
+        {'S', 7},  {'S', 8},  {'S', 129}, {'S', 1},   {'S', 300},  {'R', 1}, {'S', 8},  {'S', 120}, {'S', 5},
+        {'R', 3},  {'R', 4},  {'S', 3},   {'I', 70},  {'S', 2000}, {'S', 1}, {'R', 0},  {'F', 0},   {'S', 7},
+        {'S', 64}, {'R', 13}, {'S', 256}, {'S', 129}, {'S', 1},    {'L', 0}, {'S', 11}, {'R', 24},  {'S', 11},
+    };
+    struct Run {
+        std::vector<std::array<Word, 12>> steps;  // area, status, account words
+        std::vector<std::string> lines;
+        std::string file;
+        Word quick = 0;
+    };
+    const std::string name = path("s.kin");
+    const auto run = [&](bool quick) {
+        Run r;
+        std::remove(name.c_str());
+        reset_datastore();
+        dhs_par().IW = kPrintUnit;
+        clear_printed();
+        open_store();
+        dhs_state().quick_allocation = quick;
+        open_acct(1, name, "NEW");
+        std::vector<Word> areas, lengths;
+        for (const Step& st : script) {
+            Word a = 0;
+            if (st.op == 'S') a = IAMS03(1, st.n);
+            if (st.op == 'I') a = IAMI03(1, st.n);
+            if (st.op == 'R') {
+                const auto k = static_cast<std::size_t>(st.n);
+                if (script[k].op == 'S') REMS03(1, areas[k], lengths[k]);
+                if (script[k].op == 'I') REMI03(1, areas[k], lengths[k]);
+            }
+            if (st.op == 'F') IERR() = 3;
+            if (st.op == 'L') a = IAMS03(1, 2 * account(1).ipl2);
+            areas.push_back(a);
+            lengths.push_back(st.n);
+            std::array<Word, 12> row{a, IERR()};
+            if (IERR() < 0) IERR() = 0;
+            const auto w = account(1).words();
+            std::copy(w.begin(), w.end(), row.begin() + 2);
+            r.steps.push_back(row);
+        }
+        ALDP03(1);
+        MACL02(1);
+        r.lines = printed();
+        r.file = test::read_file(name);
+        r.quick = dhs_state().quick_allocations;
+        return r;
+    };
+    const Run general = run(false);
+    const Run quick = run(true);
+    EXPECT_EQ(general.quick, 0);
+    EXPECT_GE(quick.quick, 8);  // most of the script goes the short road
+    ASSERT_EQ(quick.steps.size(), general.steps.size());
+    for (std::size_t k = 0; k < general.steps.size(); ++k) {
+        SCOPED_TRACE("step " + std::to_string(k));
+        EXPECT_EQ(quick.steps[k], general.steps[k]);
+    }
+    // The refused allocation of step 23 and the free-area blocks in the dump.
+    EXPECT_EQ(general.steps[23][0], 0);
+    EXPECT_EQ(quick.lines, general.lines);
+    EXPECT_FALSE(general.file.empty());
+    EXPECT_TRUE(quick.file == general.file);
 }
 
 }  // namespace

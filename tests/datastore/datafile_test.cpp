@@ -264,6 +264,12 @@ TEST_F(DataFileTest, ShortTransfersInABufferMatchTheGeneralRoad) {
         const std::vector<Word> big = {Word{1} << 40};
         ipt = 400;
         MAWT02(f, ipt, 1, big);
+        // The second half of word 450 beyond the written data, then its first
+        // half: the word is the last one written by then, its 9 is kept.
+        ipt = 900;
+        MAWS02(f, ipt, 1, std::vector<std::int32_t>{9});
+        ipt = 899;
+        MAWS02(f, ipt, 1, std::vector<std::int32_t>{8});
         EXPECT_EQ(IERR(), 0);
 
         seen.singles.resize(12);
@@ -271,7 +277,9 @@ TEST_F(DataFileTest, ShortTransfersInABufferMatchTheGeneralRoad) {
         MARS02(f, ipt, 6, std::span<std::int32_t>(seen.singles.data(), 6));
         ipt = 519;
         MARS02(f, ipt, 6, std::span<std::int32_t>(seen.singles.data() + 6, 6));
-        seen.words.resize(4);
+        seen.words.resize(5);
+        ipt = 450;
+        MARD02(f, ipt, 1, std::span<Word>(seen.words.data() + 4, 1));
         ipt = 300;
         MARI02(f, ipt, 2, seen.words);
         ipt = 400;
@@ -304,6 +312,9 @@ TEST_F(DataFileTest, ShortTransfersInABufferMatchTheGeneralRoad) {
     std::memcpy(halves, &fast.words[3], 8);
     EXPECT_EQ(halves[0], 33);
     EXPECT_EQ(halves[1], iz[1]);
+    std::memcpy(halves, &fast.words[4], 8);
+    EXPECT_EQ(halves[0], 8);
+    EXPECT_EQ(halves[1], 9);
     MACL02(1);
     MACL02(2);
     // The files differ in their heads (each names itself), not in the data.

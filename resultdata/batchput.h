@@ -1,0 +1,43 @@
+// Runs of records of one data group put at once on the direct-access output
+// file: the records a copier got from a walk of a data group of one
+// reference value, put one after another as PRES73_R would put them, with
+// one look-up of the data group and its table for the whole run.
+//
+// What holds:
+//  - a record the run puts is put as PRES73_R(IDGR, NW, record, MAXNW)
+//    puts it with status 0: the same area from the same allocation, the
+//    same words, the same table slot, the same counts (held back as a run
+//    of single puts holds them), the same data store transfers in the same
+//    order;
+//  - the run takes only records of the plain kind (a table of one
+//    reference value on the output file, single precision, record type 1
+//    to 4; no traces switched on; a record that fits MAXNW, whose reference
+//    value lies within the table and above every slot used so far, whose
+//    count change needs no write of the header record) and stops in front
+//    of the first record of another kind, leaving it and the rest to the
+//    caller's PRES73_R at its turn: every message and every status other
+//    than 0 then comes from PRES73_R where it always came;
+//  - a data store transfer that fails while a record is put (the file
+//    full, a write refused) fails as in PRES73_R, reported in its words;
+//    the run stops there with that record's status.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace brx {
+
+struct PutRunOutcome {
+    int put = 0;     // records put with status 0, from the first on
+    int status = 0;  // < 0: record PUT failed so (as PRES73_R failed); else
+                     // the records from PUT on are left to the caller
+};
+
+// Records k = 0 .. AT.size() - 2 of data group IDGR, record k being the
+// words WORDS[AT[k] .. AT[k + 1]) (word 1 its count), put in turn as
+// PRES73_R with room MAXNW would put them.
+[[nodiscard]] PutRunOutcome put_record_run(std::string_view idgr, std::span<const float> words,
+                                           std::span<const std::uint32_t> at, int maxnw);
+
+}  // namespace brx
