@@ -204,6 +204,28 @@
 // The file written is the same byte for byte. The node results (two
 // reference values, 29 % of the records) are still put one by one.
 //
+// The page warmer woken only when the buffer pool's range passes what it
+// has made present (it was woken for every buffer taken: 3,300 futex calls
+// and thread switches in a READ of this model, 107 now), and an
+// unformatted record taken whole from the read buffer when it lies there:
+// READ KIF 0.47 -> 0.42 s, READ KIU 0.48 -> 0.45 s and then 0.46 -> 0.41 s
+// (one session each, best of five, the builds in turn, load 3 to 5).
+//
+// All of 15 December together: the whole benchmark, one run each,
+// BRX_BENCH_NODES=360000, Release, 8 cores (load 1 before, 4 to 7 after):
+//   figure (target)                  before                 after
+//   start-up, EXIT only (< 50 ms)    24 ms                  16 ms
+//   READ KIF whole (>= 1/3 of bare)  0.50 s  0.38           0.42 s  0.45
+//   READ KIF + WRITE KIU (>= 1/4)    0.80 s  0.238          0.62 s  0.298
+//   READ KIU whole (>= READ KIF)     0.52 s  0.96 x         0.36 s  1.16 x
+//   READ KIN whole (>= READ KIF)     (not reported)         0.017 s 24.6 x
+//   WRITE KIF whole (>= 1/2 of to_chars)
+//                                    0.62 s  0.68           0.53 s  1.19 (to_chars
+//                                                           slowed by the load)
+//   WRITE KIU whole (>= WRITE KIF)   0.34 s  1.82 x         0.28 s  1.91 x
+//   WRITE KIN whole (>= WRITE KIF)   0.60 s  1.03 x         0.48 s  1.11 x
+//   peak MB, READ / WRITE KIF / KIN  93 / 13 / 84           93 / 13 / 84
+//
 // Size: BRX_BENCH_NODES in the environment (100,000 when not set).
 #include <benchmark/benchmark.h>
 
