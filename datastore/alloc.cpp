@@ -193,27 +193,7 @@ void refusal(Kind kind, Word ifile, Word nw, Word f, const Attempt& at) {
     Word w = 0, len = 0;
     if (!words_for(Kind::Single, u, nw, w) || !area_length(w, u.nws, len) || len <= 0) return false;
     Word start = 0;
-    bool from_slot = false;
-    if (a.ipsl2 - len >= a.ipsl1) {
-        if (a.ipsl1 >= a.iplu) {
-            start = a.ipsl1;
-            a.ipsl1 += len;
-            from_slot = true;
-        } else if (a.ipsl2 - len >= a.iplu) {
-            a.ipsl2 -= len;
-            start = a.ipsl2;
-            from_slot = true;
-        }
-        // A slot used up is replaced from the free-area blocks.
-        if (from_slot && a.ipsl2 - a.ipsl1 <= 0) return false;
-    } else if (a.ipsl1 > a.iplu) {
-        return false;  // the free-area blocks are looked at first
-    }
-    if (!from_slot) {
-        if (a.ipl1 < a.iplu || len > a.ipl2 - a.ipl1) return false;
-        start = a.ipl1;
-        a.ipl1 += len;
-    }
+    if (!take_without_blocks(a, len, a.ipl2, start)) return false;
     // The memo of the last walk of the blocks, as try_file leaves it.
     DhsState::FreeWalk& fw = s.free_walk;
     const Word before = s.free_area_generation;

@@ -159,9 +159,41 @@ AllocOutcome take_from_mark(AllocAccount& acct, FreeAreaBlocks& blocks, I64 len,
     return AllocOutcome::NoRoom;
 }
 
+bool take_without_blocks(AllocAccount& acct, I64 len, I64 limit, I64& start) {
+    if (len <= 0) return false;
+    AllocAccount a = acct;
+    I64 at = 0;
+    bool from_slot = false;
+    if (a.ipsl2 - len >= a.ipsl1) {
+        if (a.ipsl1 >= a.iplu) {
+            at = a.ipsl1;
+            a.ipsl1 += len;
+            from_slot = true;
+        } else if (a.ipsl2 - len >= a.iplu) {
+            a.ipsl2 -= len;
+            at = a.ipsl2;
+            from_slot = true;
+        }
+        // A slot used up is replaced from the blocks.
+        if (from_slot && a.ipsl2 - a.ipsl1 <= 0) return false;
+    } else if (a.ipsl1 > a.iplu) {
+        return false;  // the blocks are looked at first
+    }
+    if (!from_slot) {
+        // The mark, where it needs no new slot.
+        if (a.ipl1 < a.iplu || len > limit - a.ipl1) return false;
+        at = a.ipl1;
+        a.ipl1 += len;
+    }
+    acct = a;
+    start = at;
+    return true;
+}
+
 AllocOutcome take_area(AllocAccount& acct, FreeAreaBlocks& blocks, I64 len, I64 limit, I64& start,
                        FreeWalkMemo* memo) {
     if (len <= 0) return AllocOutcome::NoRoom;
+    if (take_without_blocks(acct, len, limit, start)) return AllocOutcome::Done;
     // a. The slot: from its bottom when that is at or above IPLU, else from
     //    its top; a slot usable from neither end sends us to the mark.
     if (acct.ipsl2 - len >= acct.ipsl1) {

@@ -96,6 +96,12 @@ struct FreeWalkMemo {
 // With MEMO, a walk of the blocks that cannot find room is not made again.
 [[nodiscard]] AllocOutcome take_area(AllocAccount& acct, FreeAreaBlocks& blocks, std::int64_t len,
                        std::int64_t limit, std::int64_t& start, FreeWalkMemo* memo = nullptr);
+// The part of take_area that needs no free-area block: the slot when it is
+// not used up by the request, or the high-water mark at or above IPLU when
+// the slot cannot serve and the blocks need no look. True with the area
+// taken as take_area takes it; false with ACCT unchanged (take_area then
+// goes its whole way).
+[[nodiscard]] bool take_without_blocks(AllocAccount& acct, std::int64_t len, std::int64_t limit, std::int64_t& start);
 // Only the high-water mark (the retry after the 80 % warning).
 [[nodiscard]] AllocOutcome take_from_mark(AllocAccount& acct, FreeAreaBlocks& blocks, std::int64_t len,
                             std::int64_t limit, std::int64_t& start);
