@@ -88,10 +88,10 @@ private:
     std::vector<Word> large_;
 };
 
-// Words P..P+N-1 (1-based) of buffered file IFILE, when one buffer holds
-// them all and they lie within the file's limits (and, READING, within its
-// written data). Empty otherwise.
-ResidentWords words_in_buffer(Word ifile, Word p, Word n, bool reading) {
+// Words P..P+N-1 (1-based) of buffered file IFILE for a read, when one
+// buffer holds them all and they lie within the file's written data. Empty
+// otherwise.
+ResidentWords words_in_buffer(Word ifile, Word p, Word n) {
     DhsState& s = dhs_state();
     const Word k = kFileBlock * ifile;
     // The entry's words from the sector size to the written length, in one look.
@@ -99,14 +99,14 @@ ResidentWords words_in_buffer(Word ifile, Word p, Word n, bool reading) {
     const auto at = [&](Word off) { return e[static_cast<std::size_t>(off - entry::kSectorSize)]; };
     const Word cap = at(entry::kCapacity);
     if (at(entry::kSectorSize) <= 0 || cap <= 0 || p + n - 1 > cap) return {};
-    if (reading && p + n - 1 > at(entry::kWritten)) return {};
+    if (p + n - 1 > at(entry::kWritten)) return {};
     return pool_resident(k, p - 1, n);
 }
 
-// Single values NSPI to a word, at single address IPT of file IFILE: the
-// words they lie in, when those are held by one buffer and the file is a
-// buffered one whose limits they do not touch (the common short transfer of
-// a table slot, a link or a small record). Empty otherwise.
+// Single values NSPI to a word, at single address IPT of file IFILE, for a
+// read: the words they lie in, when those are held by one buffer and the
+// file is a buffered one whose written data hold them (the common short
+// transfer of a table slot, a link or a small record). Empty otherwise.
 struct SinglesInBuffer {
     ResidentWords at;
     Word first_word = 0;  // 1-based word address of the first of them
@@ -114,10 +114,10 @@ struct SinglesInBuffer {
     Word skip = 0;  // values of the first word in front of them
     Word tail = 0;  // values of the last word that they fill (0: all)
 };
-SinglesInBuffer singles_in_buffer(Word ifile, Word ipt, Word nw, Word nspi, bool reading) {
+SinglesInBuffer singles_in_buffer(Word ifile, Word ipt, Word nw, Word nspi) {
     const Word before = quot_of(ipt - 1, nspi);
     const Word n = quot_of(ipt + nw - 1 + nspi - 1, nspi) - before;
-    return {words_in_buffer(ifile, before + 1, n, reading), before + 1, n, rem_of(ipt - 1, nspi),
+    return {words_in_buffer(ifile, before + 1, n), before + 1, n, rem_of(ipt - 1, nspi),
             rem_of(ipt + nw - 1, nspi)};
 }
 
@@ -241,7 +241,7 @@ void read_values(std::string_view name, Word ifile, Word& ipt, Word nw, std::spa
     const Word p = (ipt - 1) * dprec + 1;
     const Word n = nw * dprec;
     if (n <= 64) {
-        if (const ResidentWords in = words_in_buffer(ifile, p, n, true); in.buffer > 0) {
+        if (const ResidentWords in = words_in_buffer(ifile, p, n); in.buffer > 0) {
             for (Word i = 0; i < nw; ++i) a[static_cast<std::size_t>(i)] = in.words[static_cast<std::size_t>(i * dprec)];
             if (md_file_swapped(ifile)) swap_halves(a.subspan(0, static_cast<std::size_t>(nw)));
             ipt = quot_of(p + n - 1, dprec) + 1;
@@ -274,7 +274,7 @@ void read_singles(std::string_view name, Word ifile, Word& ipt, Word nw, std::sp
     if (nw == 0) return trace_leave_read(name, ipt);
     const Word nspi = dhs_par().NSPI;
     if (nspi >= 1 && nw <= 64) {
-        if (const SinglesInBuffer in = singles_in_buffer(ifile, ipt, nw, nspi, true); in.at.buffer > 0) {
+        if (const SinglesInBuffer in = singles_in_buffer(ifile, ipt, nw, nspi); in.at.buffer > 0) {
             std::memcpy(a.data(), reinterpret_cast<const std::byte*>(in.at.words.data()) + 4 * in.skip,
                         static_cast<std::size_t>(4 * nw));
             ipt += nw;
@@ -361,6 +361,8 @@ bool writable(Word ifile, Word nw, Word avail) {
 
 void write_values(std::string_view name, Word ifile, Word& ipt, Word nw, std::span<Word> a) {
     if (IERR() < 0) return;
+    // (The short write into a buffered sector, untraced, is short_write_values';
+    // a trace leaves every transfer to the general road.)
     if (short_write_values(ifile, ipt, nw, a)) return;
     const Word ipt0 = ipt;
     trace_enter_write(name, ifile, ipt, nw);
@@ -377,16 +379,6 @@ void write_values(std::string_view name, Word ifile, Word& ipt, Word nw, std::sp
     const Word n = nw * dprec;
     const Word cap = entry_word(ifile, entry::kCapacity);
     if (p + n - 1 > cap) return report_write_error(name, {ds::kBeyondLimit, "Attempt to write outside file limit."}, ifile, ipt0, nw);
-    if (n <= 64) {
-        if (const ResidentWords in = words_in_buffer(ifile, p, n, false); in.buffer > 0) {
-            std::fill(in.words.begin(), in.words.end(), Word{0});
-            for (Word i = 0; i < nw; ++i) in.words[static_cast<std::size_t>(i * dprec)] = a[static_cast<std::size_t>(i)];
-            pool_resident_written(kFileBlock * ifile, in.buffer, p - 1 + n);
-            ipt = quot_of(p + n - 1, dprec) + 1;
-            if (dhs_par().IPSWMD >= 2) dhs_print("     LEAVING " + std::string(name) + " : IPT=" + dhs_i(ipt, 12));
-            return;
-        }
-    }
     if (dprec == 1) {
         f = write_words(ifile, p, n, a.subspan(0, static_cast<std::size_t>(n)), false);
     } else {
@@ -435,7 +427,7 @@ void write_values(std::string_view name, Word ifile, Word& ipt, Word nw, std::sp
 
 void write_singles(std::string_view name, Word ifile, Word& ipt, Word nw, std::span<const std::byte> a) {
     if (IERR() < 0) return;
-    if (short_write_singles(ifile, ipt, nw, a)) return;
+    if (short_write_singles(ifile, ipt, nw, a)) return;  // (as in write_values)
     const Word ipt0 = ipt;
     const DhsParameters& par = dhs_par();
     if (par.IPSWMD >= 2) {
@@ -452,21 +444,6 @@ void write_singles(std::string_view name, Word ifile, Word& ipt, Word nw, std::s
     if (f.code != 0) return report_write_error(name, f, ifile, ipt0, nw);
     if (nw == 0) return;
     const Word nspi = par.NSPI;
-    if (nspi >= 1 && nw <= 64) {
-        if (const SinglesInBuffer in = singles_in_buffer(ifile, ipt, nw, nspi, false); in.at.buffer > 0) {
-            const Word k = kFileBlock * ifile;
-            // A part-filled word at either end keeps its other values when it
-            // lies in the written data, and is cleared otherwise.
-            const Word written = W()(k + entry::kWritten);
-            if (in.skip != 0 && in.first_word > written) in.at.words.front() = par.IZERO;
-            if (in.tail != 0 && in.first_word + in.words - 1 > written) in.at.words.back() = par.IZERO;
-            std::memcpy(reinterpret_cast<std::byte*>(in.at.words.data()) + 4 * in.skip, a.data(),
-                        static_cast<std::size_t>(4 * nw));
-            pool_resident_written(k, in.at.buffer, in.first_word - 1 + in.words);
-            ipt += nw;
-            return;
-        }
-    }
     ShortWords words;
     std::span<Word> tmp;
     Word p = 0;
