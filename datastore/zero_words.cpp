@@ -38,8 +38,15 @@ public:
     Warmer(char* base, std::size_t bytes) : base_(base), bytes_(bytes), thread_([this](std::stop_token st) { run(st); }) {}
     Warmer(const Warmer&) = delete;
     Warmer& operator=(const Warmer&) = delete;
+    // The stop is asked for under the lock: the thread looks at it under
+    // the lock before it waits, so it either sees it there or is waiting
+    // when the notice comes (asked for outside, it could come between the
+    // look and the wait, and the thread would wait for ever).
     ~Warmer() {
-        thread_.request_stop();
+        {
+            const std::lock_guard<std::mutex> lock(m_);
+            thread_.request_stop();
+        }
         cv_.notify_all();
     }  // the thread is joined here
 
