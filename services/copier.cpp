@@ -95,14 +95,6 @@ private:
     [[nodiscard]] Next run_record(const FixedText& name, bool& dbl, int maxw);
     [[nodiscard]] Next long_record(const FixedText& name, bool& dbl, int nw, int maxw);
     [[nodiscard]] Next record_pieces(const FixedText& name, bool& dbl, int nw, int maxw);
-    // Records of data group NAME got at once (record k the words WORDS[AT[k]
-    // .. AT[k + 1])), put at once on a direct-access output file, each as
-    // one_record's PRES73_R with room MAXW puts it: the number put from the
-    // first on. The record after them is one_record's to put at its turn,
-    // unless the run failed on it (FAILED: its status kept and reported as
-    // one_record does).
-    [[nodiscard]] int put_run(const FixedText& name, std::span<const float> words, std::span<const std::uint32_t> at,
-                              int maxw, bool& failed);
     // Records the failing status ST and reports it; returns ST.
     int fail(int st) {
         ierr_ = st;
@@ -227,13 +219,16 @@ bool Copier::copy_group_records(const std::string& name, bool from_base, int pre
             }
             if (fetched && next_ < run_.records()) {
                 // Into a data base, the records of the run are put at once
-                // as far as the put run takes them.
+                // as far as the put run takes them, each as hand_on's
+                // PRES73_R puts it; the record after them is hand_on's at
+                // its turn, unless the put run failed on it (its status kept
+                // and reported as hand_on does).
                 if (put_runs && !dbl) {
-                    bool failed = false;
                     const auto at = std::span<const std::uint32_t>(run_.at).subspan(next_);
-                    const auto put = static_cast<std::size_t>(put_run(idgr, run_.words, at, maxw, failed));
-                    next_ += put;
-                    if (failed) {
+                    const PutRunOutcome p = put_record_run(idgr.view(), run_.words, at, maxw);
+                    next_ += static_cast<std::size_t>(p.put);
+                    if (p.status < 0) {
+                        fail(p.status);
                         set_walk_position(run_, run_.slot[next_]);
                         return false;
                     }
@@ -296,17 +291,6 @@ Copier::Next Copier::one_record(FixedText& name, bool& dbl, int& maxw) {
         default: fail(st); return Next::Fail;
         }
     }
-}
-
-int Copier::put_run(const FixedText& name, std::span<const float> words, std::span<const std::uint32_t> at, int maxw,
-                    bool& failed) {
-    failed = false;
-    const PutRunOutcome p = put_record_run(name.view(), words, at, maxw);
-    if (p.status < 0) {
-        fail(p.status);
-        failed = true;
-    }
-    return p.put;
 }
 
 // A record of NW words got with status ST into the buffer of its precision
