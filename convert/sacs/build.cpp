@@ -13,8 +13,10 @@
 //    a group of more than kMaxSegments segments ends the conversion;
 //  - intensities are compared as reals (relative 1.0e-5).
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -387,6 +389,117 @@ int SEGLOD(Model& m, const Units& u, std::size_t member, const Member& whole, st
     return kStepDone;
 }
 
+// The segment lengths of a member divided by the N group lines from FIRST:
+// proportions of the length available between the (offset) ends, or, with
+// lengths of zero, the rest of that length shared among them. False when
+// the given lengths leave no rest (reported).
+bool segment_lengths(const Model& m, const Units& u, std::size_t member, std::size_t first, int n,
+                     std::span<double> len) {
+    const Member& mb = m.members[member];
+    const Geometry& g = m.geometry[member];
+    double s = 0;
+    int zeros = 0;
+    for (int k = 0; k < n; ++k) {
+        len[static_cast<std::size_t>(k)] = m.groups[first + static_cast<std::size_t>(k)].r[7];
+        s += len[static_cast<std::size_t>(k)];
+        if (len[static_cast<std::size_t>(k)] < 1.0e-10) ++zeros;
+    }
+    const Vec x{g[1], g[2], g[3]};
+    const bool offsets = mb.iat[4] == 1;
+    const double pa = offsets ? dot(x, Vec{mb.rat[2], mb.rat[3], mb.rat[4]}) : 0.0;
+    const double pb = offsets ? dot(x, Vec{mb.rat[5], mb.rat[6], mb.rat[7]}) : 0.0;
+    const double lav = g[10] - pa + pb;
+    if (zeros == 0) {
+        for (int k = 0; k < n; ++k) len[static_cast<std::size_t>(k)] = len[static_cast<std::size_t>(k)] / s * lav;
+        return true;
+    }
+    const double share = (lav - s) / zeros;
+    if (share <= 1.0e-6) {
+        (void)geometry_fault(u, static_cast<int>(member) + 1,
+                             "its segment lengths of grup " + std::string(view(mb.group)) +
+                                 " exceed the member length");  // the failure is the caller's to return
+        return false;
+    }
+    for (int k = 0; k < n; ++k)
+        if (len[static_cast<std::size_t>(k)] < 1.0e-10) len[static_cast<std::size_t>(k)] = share;
+    return true;
+}
+
+// The N - 1 joints between the segments, from end A (its offset end) along
+// the member's axis, named by COUNTER from 10001 on.
+void add_segment_joints(Model& m, std::size_t member, int ja, int n, std::span<const double> len, int& counter) {
+    const Member& mb = m.members[member];
+    const Geometry& g = m.geometry[member];
+    const Vec x{g[1], g[2], g[3]};
+    Vec p0 = at(m.joints[static_cast<std::size_t>(ja - 1)]);
+    if (mb.iat[4] == 1) p0 = add(p0, Vec{mb.rat[2], mb.rat[3], mb.rat[4]});
+    double along = 0;
+    for (int k = 1; k < n; ++k) {
+        along += len[static_cast<std::size_t>(k - 1)];
+        ++counter;
+        std::string name = std::to_string(counter);
+        if (name.size() < 5) name = std::string(5 - name.size(), ' ') + name;
+        const Vec p = add(p0, mul(x, along));
+        m.add_joint({JointName(name), p[0], p[1], p[2]});
+    }
+}
+
+// The member becomes segment 1 (its end B the first new joint); segments 2
+// to N are new members between the new joints, the last one ending at the
+// member's end B and taking over its end B offset and releases.
+int add_segment_members(Model& m, std::size_t member, std::size_t first, int n, std::span<const double> len,
+                        std::size_t joints_before) {
+    const Member whole = m.members[member];
+    auto joint_k = [&](int k) { return m.joints[joints_before + static_cast<std::size_t>(k - 1)].name; };
+    Member& first_seg = m.members[member];
+    first_seg.b = joint_k(1);
+    first_seg.jb = 0;
+    Geometry& g = m.geometry[member];
+    g[10] = g[13] = len[0];
+    g[11] = g[12] = 0;
+    const Geometry axes = g;
+    for (int k = 2; k <= n; ++k) {
+        Member nm;
+        nm.group = whole.group;
+        nm.iat[5] = whole.iat[5];
+        nm.ref = whole.ref;
+        nm.rat[8] = whole.rat[8];
+        nm.rat[9] = whole.rat[9];
+        nm.rat[10] = whole.rat[10];
+        nm.iat[3] = static_cast<std::int8_t>(k);
+        nm.rat[11] = m.groups[first + static_cast<std::size_t>(k - 1)].r[10];
+        nm.a = joint_k(k - 1);
+        nm.b = k == n ? whole.b : joint_k(k);
+        Geometry ng = axes;
+        if (k == n) {
+            Member& orig = m.members[member];
+            for (std::size_t c = 5; c <= 7; ++c) {
+                nm.rat[c] = whole.rat[c];
+                orig.rat[c] = 0;
+            }
+            const bool moved = norm(Vec{nm.rat[5], nm.rat[6], nm.rat[7]}) > 0.1;
+            nm.iat[4] = moved ? whole.iat[4] : 0;
+            for (std::size_t c = 12; c <= 17; ++c) {
+                nm.iat[c] = whole.iat[c];
+                orig.iat[c] = 0;
+            }
+        }
+        const int na = FNDJNT(m, nm.a), nb = FNDJNT(m, nm.b);
+        if (na == 0 || nb == 0) return kStepFailed;
+        nm.ja = na;
+        nm.jb = nb;
+        Vec pa2 = at(m.joints[static_cast<std::size_t>(na - 1)]);
+        Vec pb2 = at(m.joints[static_cast<std::size_t>(nb - 1)]);
+        if (k == n && nm.iat[4] == 1) pb2 = add(pb2, Vec{nm.rat[5], nm.rat[6], nm.rat[7]});
+        ng[10] = ng[13] = norm(sub(at(m.joints[static_cast<std::size_t>(nb - 1)]), pa2));
+        if (k == n && nm.iat[4] == 1) ng[13] = norm(sub(pb2, pa2));
+        ng[11] = ng[12] = 0;
+        m.members.push_back(nm);
+        m.geometry.push_back(ng);
+    }
+    return kStepDone;
+}
+
 }  // namespace
 
 GroupRows::GroupRows(const Model& m) {
@@ -418,6 +531,7 @@ int SEGMEM(Model& m, const Units& u) {
         const auto [first, n] = rows.of(m.members[i].group);
         if (n > 1 && static_cast<int>(n) <= kMaxSegments) added += n - 1;
     }
+    const std::size_t joints_needed = m.joints.size() + added;
     if (added > 0) {
         const std::size_t room = std::min(added, m.capacity);
         m.members.reserve(std::min(m.capacity, present + room));
@@ -446,102 +560,24 @@ int SEGMEM(Model& m, const Units& u) {
         const std::size_t extra = static_cast<std::size_t>(n - 1);
         if (m.joints.size() + extra > m.capacity) {
             SACMSG(45, 0, " ");
+            limit_line(m.capacity, joints_needed, "joints");
             return kStepFailed;
         }
         if (m.members.size() + extra > m.capacity) {
             SACMSG(46, 0, " ");
+            limit_line(m.capacity, present + added, "beams");
             return kStepFailed;
         }
         const Member whole = m.members[i];
         const int ja = whole.ja != 0 ? whole.ja : FNDJNT(m, whole.a);
         const int jb = whole.jb != 0 ? whole.jb : FNDJNT(m, whole.b);
         if (ja == 0 || jb == 0) return kStepFailed;
-        double len[kMaxSegments];
-        double s = 0;
-        int zeros = 0;
-        for (int k = 0; k < n; ++k) {
-            len[k] = m.groups[first + static_cast<std::size_t>(k)].r[7];
-            s += len[k];
-            if (len[k] < 1.0e-10) ++zeros;
-        }
-        Geometry& g = m.geometry[i];
-        const Vec x{g[1], g[2], g[3]};
-        const bool offsets = whole.iat[4] == 1;
-        const Vec oa{whole.rat[2], whole.rat[3], whole.rat[4]};
-        const Vec ob{whole.rat[5], whole.rat[6], whole.rat[7]};
-        const double pa = offsets ? dot(x, oa) : 0.0;
-        const double pb = offsets ? dot(x, ob) : 0.0;
-        const double lav = g[10] - pa + pb;
-        if (zeros == 0) {
-            for (int k = 0; k < n; ++k) len[k] = len[k] / s * lav;
-        } else {
-            const double share = (lav - s) / zeros;
-            if (share <= 1.0e-6)
-                return geometry_fault(
-                    u, static_cast<int>(i) + 1,
-                    "its segment lengths of grup " + std::string(group3) + " exceed the member length");
-            for (int k = 0; k < n; ++k)
-                if (len[k] < 1.0e-10) len[k] = share;
-        }
-        Vec p0 = at(m.joints[static_cast<std::size_t>(ja - 1)]);
-        if (offsets) p0 = add(p0, oa);
+        std::array<double, kMaxSegments> len{};
+        if (!segment_lengths(m, u, i, first, n, len)) return kStepFailed;
         const std::size_t joints_before = m.joints.size();
         const std::size_t members_before = m.members.size();
-        double along = 0;
-        for (int k = 1; k < n; ++k) {
-            along += len[k - 1];
-            ++counter;
-            std::string name = std::to_string(counter);
-            if (name.size() < 5) name = std::string(5 - name.size(), ' ') + name;
-            const Vec p = add(p0, mul(x, along));
-            m.add_joint({JointName(name), p[0], p[1], p[2]});
-        }
-        auto joint_k = [&](int k) { return m.joints[joints_before + static_cast<std::size_t>(k - 1)].name; };
-        Member& first_seg = m.members[i];
-        first_seg.b = joint_k(1);
-        first_seg.jb = 0;
-        g[10] = g[13] = len[0];
-        g[11] = g[12] = 0;
-        const Geometry axes = g;
-        for (int k = 2; k <= n; ++k) {
-            Member nm;
-            nm.group = whole.group;
-            nm.iat[5] = whole.iat[5];
-            nm.ref = whole.ref;
-            nm.rat[8] = whole.rat[8];
-            nm.rat[9] = whole.rat[9];
-            nm.rat[10] = whole.rat[10];
-            nm.iat[3] = static_cast<std::int8_t>(k);
-            nm.rat[11] = m.groups[first + static_cast<std::size_t>(k - 1)].r[10];
-            nm.a = joint_k(k - 1);
-            nm.b = k == n ? whole.b : joint_k(k);
-            Geometry ng = axes;
-            if (k == n) {
-                Member& orig = m.members[i];
-                for (std::size_t c = 5; c <= 7; ++c) {
-                    nm.rat[c] = whole.rat[c];
-                    orig.rat[c] = 0;
-                }
-                const bool moved = norm(Vec{nm.rat[5], nm.rat[6], nm.rat[7]}) > 0.1;
-                nm.iat[4] = moved ? whole.iat[4] : 0;
-                for (std::size_t c = 12; c <= 17; ++c) {
-                    nm.iat[c] = whole.iat[c];
-                    orig.iat[c] = 0;
-                }
-            }
-            const int na = FNDJNT(m, nm.a), nb = FNDJNT(m, nm.b);
-            if (na == 0 || nb == 0) return kStepFailed;
-            nm.ja = na;
-            nm.jb = nb;
-            Vec pa2 = at(m.joints[static_cast<std::size_t>(na - 1)]);
-            Vec pb2 = at(m.joints[static_cast<std::size_t>(nb - 1)]);
-            if (k == n && nm.iat[4] == 1) pb2 = add(pb2, Vec{nm.rat[5], nm.rat[6], nm.rat[7]});
-            ng[10] = ng[13] = norm(sub(at(m.joints[static_cast<std::size_t>(nb - 1)]), pa2));
-            if (k == n && nm.iat[4] == 1) ng[13] = norm(sub(pb2, pa2));
-            ng[11] = ng[12] = 0;
-            m.members.push_back(nm);
-            m.geometry.push_back(ng);
-        }
+        add_segment_joints(m, i, ja, n, len, counter);
+        if (add_segment_members(m, i, first, n, len, joints_before) != kStepDone) return kStepFailed;
         const auto hits = lines_of.find(EndPair{whole.a, whole.b});
         if (SEGLOD(m, u, i, whole, joints_before, members_before, n, hits == lines_of.end() ? none : hits->second) !=
             kStepDone)

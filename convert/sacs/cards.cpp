@@ -129,6 +129,11 @@ private:
 int unreadable(const Units& u, const Card& c, int message) {
     chk(u, "ERROR - Number field not readable in the card:");
     chk(u, c.image().substr(0, 80));
+    // On the screen too: the check file of a failed conversion is dropped.
+    MSGPUT(" ERROR - Number field not readable in the card:");
+    MSGPUT("$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$");
+    MSGFTX(trim(c.image().substr(0, 80)));
+    MSGUSE(2);
     SACMSG(message, 0, " ");
     return kStepFailed;
 }
@@ -153,6 +158,19 @@ bool is_strucad(const Model& m) { return m.dialect == Dialect::kStrucad; }
 
 // ---- Joints -----------------------------------------------------------------------------------
 
+bool second_joint_card(const Model& m, std::string_view code) {
+    return code == "ELASTI" || code == "PERSET" || (is_strucad(m) && code == "ELASTC");
+}
+
+// Message 59 with the limit and the number of joints the cards give.
+int too_many_joints(const Model& m, const CardList& cards) {
+    std::size_t count = 0;
+    for (std::string_view image : cards) count += second_joint_card(m, Card(image).col(55, 6)) ? 0 : 1;
+    SACMSG(59, 0, " ");
+    limit_line(m.capacity, count, "joints");
+    return kStepFailed;
+}
+
 int parse_joints(Model& m, const Units& u, const CardList& cards) {
     const double big = m.units.large();
     m.joints.reserve(std::min(m.capacity, cards.size()));
@@ -163,16 +181,13 @@ int parse_joints(Model& m, const Units& u, const CardList& cards) {
         for (int k = 0; k < 6; ++k) v[k] = c.real(12 + 7 * k, 7, 2);
         const std::string code = c.text(55, 6);
         if (c.bad()) return unreadable(u, c, 60);
-        if (code == "ELASTI" || code == "PERSET" || (is_strucad(m) && code == "ELASTC")) {
+        if (second_joint_card(m, code)) {
             std::string line = "JOINT " + name + " ";
             for (double x : v) line += numedit::edit_f(x, 7, 2);
             chk(u, line + " " + code);
             continue;
         }
-        if (m.joints.size() >= m.capacity) {
-            SACMSG(59, 0, " ");
-            return kStepFailed;
-        }
+        if (m.joints.size() >= m.capacity) return too_many_joints(m, cards);
         Joint j;
         j.name = joint_name(name);
         j.x = (v[0] * (big / m.units.length) + v[3]) * m.units.length;
@@ -203,6 +218,14 @@ int parse_joints(Model& m, const Units& u, const CardList& cards) {
 // ---- Members ----------------------------------------------------------------------------------
 
 void jnl(const Units& u, std::string_view line) { put_line(u.jnl, line); }
+
+// Whether a MEMBER card is the offset card of the member before it: "OFFSET"
+// where a member names its ends, or no end names at all (no member is
+// without them).
+bool offset_card(std::string_view image) {
+    const Card c(image);
+    return c.col(8, 6) == "OFFSET" || c.blank(8, 8);
+}
 
 int parse_members(Model& m, const Units& u, const CardList& cards) {
     if (is_strucad(m)) {
@@ -262,12 +285,13 @@ int parse_members(Model& m, const Units& u, const CardList& cards) {
         if (odd_release)
             chk(u, "Warning: release code other than 0 or 1 taken as released, member " + trim(c.text(8, 8)));
         if (mb.iat[4] == 1 || mb.iat[4] == 2) {
-            if (i + 1 < cards.size()) {
+            if (i + 1 < cards.size() && offset_card(cards[i + 1])) {
                 Card o(cards[++i]);
                 for (int k = 0; k < 6; ++k)
                     mb.rat[static_cast<std::size_t>(2 + k)] = o.real(36 + 6 * k, 6, 1) * m.units.length;
                 if (o.bad()) return unreadable(u, o, 64);
             } else {
+                // The next card, if any, is a member of its own: it stays one.
                 chk(u, "Warning: offset card missing, offsets set to 0 for member " + trim(c.text(8, 8)));
             }
         }
@@ -596,12 +620,150 @@ int parse_plates(Model& m, const Units& u, const CardList& cards, int& added) {
 
 std::string i_field(long long v, int w) { return numedit::edit_i(v, w); }
 
+// The factors of the load cards: the large length unit, the small one of
+// joint moments, the force unit.
+struct LoadScale {
+    double large = 1, moment_length = 1, force = 1;
+};
+
+// A CURR card: one point of the current profile of the case.
+int current_card(const Model& m, const Units& u, Card& c, LoadCase& lc, int ncase, const LoadScale& k) {
+    if (static_cast<int>(lc.current.size()) >= kMaxCurrentPoints) {
+        chk(u, "ERROR - more than 200 current points in load case " + std::to_string(ncase));
+        MSGPUT(" ERROR - more than 200 current points in load case $$$");
+        MSGFIN(ncase);
+        MSGUSE(2);
+        return kStepFailed;
+    }
+    std::array<double, 3> p{c.real(9, 8, 3), c.real(17, 8, 3), 0.0};
+    if (lc.current.empty()) p[2] = c.real(25, 8, 2);
+    if (c.bad()) return unreadable(u, c, 62);
+    p[0] *= k.large;
+    p[1] *= m.units.metric() ? k.large : 514.44446;
+    lc.current.push_back(p);
+    return kStepDone;
+}
+
+// A WAVE card: the wave of the case, kept when its crest position, its
+// criterion and its type can be converted, else reported and dropped.
+int wave_card(const Model& m, const Units& u, Card& c, LoadCase& lc, int ncase, const LoadScale& k) {
+    const bool strucad = is_strucad(m);
+    auto& w = lc.wave_row;
+    lc.wave = ncase;
+    w[1] = c.real(5, 4, 1);
+    const std::string type = c.text(9, 4);
+    w[3] = c.real(13, 6, 2);
+    w[4] = c.real(19, 6, 2);
+    w[5] = c.real(25, 6, 2);
+    w[6] = c.real(39, 6, 2);
+    w[7] = c.real(45, 6, 2);
+    const std::string crest = c.text(51, 1);
+    w[9] = c.real(52, 7, 2);
+    w[10] = c.real(59, 6, 2);
+    w[11] = c.real(65, 4, 0);
+    const std::string crit = c.text(69, 2);
+    const double order = c.real(77, 2, 0);
+    if (c.bad()) return unreadable(u, c, 62);
+    const std::string head = "Loadcase: " + i_field(ncase, 2) + " Wavetype: " + type;
+    if (crest == "L" || crest == "D" || crest == "T") {
+        w[8] = crest == "L" ? 1 : crest == "D" ? 2 : 3;
+    } else {
+        lc.wave = 0;
+        chk(u, "Warning: Wave load not transferred, crest differ from L/D/T:");
+        chk(u, head + (strucad ? " Step size: " : " Crest pos: ") + crest);
+        return kStepDone;
+    }
+    w[3] *= k.large;
+    w[4] *= k.large;
+    w[7] *= k.large;
+    if (crest == "L") {
+        w[9] *= k.large;
+        w[10] *= k.large;
+    }
+    if (crit == "MM" || crit == "MS") {
+        w[13] = crit == "MM" ? 3.0 : 2.0;
+    } else {
+        lc.wave = 0;
+        chk(u, strucad ? "Warning: Wave load not transferred, designation not MM or MS:"
+                       : "Warning: Wave load not transferred, criterion not MM or MS:");
+        chk(u, head + " Criterion: " + crit);
+        return kStepDone;
+    }
+    if (type == "STRE") {
+        w[2] = 6.0 + order / 100.0;
+    } else if (type == "STOK") {
+        w[2] = 5.0;
+    } else {
+        lc.wave = 0;
+        chk(u, "Warning: Wave load not transferred, unsupported type: ");
+        chk(u, head);
+    }
+    return kStepDone;
+}
+
+// A load line (LOAD card with a direction): a joint load, a concentrated or
+// a uniform member load in the global system, in internal units. Any other
+// line is reported and kept as kind 0, so that the line numbers of the
+// check file stay those of the cards.
+int load_line(const Model& m, const Units& u, Card& c, LoadCase& lc, int ncase, int line_no, const LoadScale& k) {
+    const bool strucad = is_strucad(m);
+    if (lc.lines.size() >= m.capacity) return table_full(u, m, "load lines in a load case");
+    LoadLine ll;
+    ll.a = joint_name(c.col(8, 4));
+    ll.b = joint_name(c.col(12, 4));  // blank: five blanks
+    double v[7] = {
+        0, c.real(17, 7, 2), c.real(24, 7, 2), c.real(31, 7, 2), c.real(38, 7, 2), c.real(46, 7, 2), c.real(53, 7, 2)};
+    if (c.bad()) return unreadable(u, c, 62);
+    const std::string sys = c.text(61, 4);
+    const std::string kind = c.text(66, 4);
+    if (sys != "GLOB" || (kind != "JOIN" && kind != "CONC" && kind != "UNIF")) {
+        chk(u, std::string("Warning: Load on member not transferred: ") + (strucad ? ", i.e." : ""));
+        chk(u, "Member: " + c.text(8, 4) + c.text(12, 4) + " Loadcase: " + i_field(ncase, 2) +
+                   " Line:" + i_field(line_no, 3));
+        if (strucad && sys == "GLOB") chk(u, c.image().substr(0, 80));
+        ll.r[10] = 0;
+        lc.lines.push_back(ll);
+        return kStepDone;
+    }
+    const double f = k.force, l1 = k.large;
+    ll.r[9] = 1.0;
+    for (int j = 1; j <= 6; ++j) ll.r[static_cast<std::size_t>(j + 2)] = v[j];
+    if (kind == "JOIN") {
+        ll.r[10] = 1;
+        for (int j = 3; j <= 5; ++j) ll.r[static_cast<std::size_t>(j)] *= f;
+        for (int j = 6; j <= 8; ++j) ll.r[static_cast<std::size_t>(j)] *= f * k.moment_length;
+    } else if (kind == "CONC") {
+        ll.r[10] = 2;
+        ll.r[3] *= l1;
+        ll.r[4] *= f;
+        ll.r[5] *= l1;
+        ll.r[6] *= f * k.moment_length;
+    } else {
+        ll.r[10] = 3;
+        ll.r[3] *= l1;
+        ll.r[4] *= f / l1;
+        ll.r[5] *= l1;
+        ll.r[6] *= f / l1;
+        // A blank end intensity means a uniform load: the start intensity.
+        if (c.blank(38, 7)) ll.r[6] = ll.r[4];
+    }
+    const char dir = c.col(6, 1)[0];
+    ll.r[11] = dir == 'X' ? 1 : dir == 'Y' ? 2 : 3;
+    lc.lines.push_back(ll);
+    return kStepDone;
+}
+
+// The load cards in order: LOADCN opens a case (at most 200; the cards
+// after the 200th case are ignored, reported), LOADLB is copied to the check
+// file, CURR, WAVE, DEAD and the load lines belong to the open case.
 int parse_loads(Model& m, const Units& u, const CardList& cards) {
     const bool strucad = is_strucad(m);
-    const double l1 = m.units.large();
     const std::string& code = m.units.code;
-    const double lm = code == "MN" ? 100.0 * m.units.length : (strucad && code == "SI") ? 1.0 : m.units.length;
-    const double f = m.units.force;
+    const LoadScale k{m.units.large(),
+                      code == "MN"                ? 100.0 * m.units.length
+                      : (strucad && code == "SI") ? 1.0
+                                                  : m.units.length,
+                      m.units.force};
     int line_no = 0;
     for (std::string_view image : cards) {
         Card c(image);
@@ -635,136 +797,19 @@ int parse_loads(Model& m, const Units& u, const CardList& cards) {
         }
         LoadCase& lc = m.cases.back();
         const int ncase = static_cast<int>(m.cases.size());
+        int status = kStepDone;
         if (key == "CURR") {
-            if (static_cast<int>(lc.current.size()) >= kMaxCurrentPoints) {
-                chk(u, "ERROR - more than 200 current points in load case " + std::to_string(ncase));
-                MSGPUT(" ERROR - more than 200 current points in load case $$$");
-                MSGFIN(ncase);
-                MSGUSE(2);
-                return kStepFailed;
-            }
-            std::array<double, 3> p{c.real(9, 8, 3), c.real(17, 8, 3), 0.0};
-            if (lc.current.empty()) p[2] = c.real(25, 8, 2);
-            if (c.bad()) return unreadable(u, c, 62);
-            p[0] *= l1;
-            p[1] *= m.units.metric() ? l1 : 514.44446;
-            lc.current.push_back(p);
-            continue;
-        }
-        if (key == "WAVE") {
-            auto& w = lc.wave_row;
-            lc.wave = ncase;
-            w[1] = c.real(5, 4, 1);
-            const std::string type = c.text(9, 4);
-            w[3] = c.real(13, 6, 2);
-            w[4] = c.real(19, 6, 2);
-            w[5] = c.real(25, 6, 2);
-            w[6] = c.real(39, 6, 2);
-            w[7] = c.real(45, 6, 2);
-            const std::string crest = c.text(51, 1);
-            w[9] = c.real(52, 7, 2);
-            w[10] = c.real(59, 6, 2);
-            w[11] = c.real(65, 4, 0);
-            const std::string crit = c.text(69, 2);
-            const double order = c.real(77, 2, 0);
-            if (c.bad()) return unreadable(u, c, 62);
-            const std::string head = "Loadcase: " + i_field(ncase, 2) + " Wavetype: " + type;
-            if (crest == "L" || crest == "D" || crest == "T") {
-                w[8] = crest == "L" ? 1 : crest == "D" ? 2 : 3;
-            } else {
-                lc.wave = 0;
-                chk(u, "Warning: Wave load not transferred, crest differ from L/D/T:");
-                chk(u, head + (strucad ? " Step size: " : " Crest pos: ") + crest);
-                continue;
-            }
-            w[3] *= l1;
-            w[4] *= l1;
-            w[7] *= l1;
-            if (crest == "L") {
-                w[9] *= l1;
-                w[10] *= l1;
-            }
-            if (crit == "MM" || crit == "MS") {
-                w[13] = crit == "MM" ? 3.0 : 2.0;
-            } else {
-                lc.wave = 0;
-                chk(u, strucad ? "Warning: Wave load not transferred, designation not MM or MS:"
-                               : "Warning: Wave load not transferred, criterion not MM or MS:");
-                chk(u, head + " Criterion: " + crit);
-                continue;
-            }
-            if (type == "STRE") {
-                w[2] = 6.0 + order / 100.0;
-            } else if (type == "STOK") {
-                w[2] = 5.0;
-            } else {
-                lc.wave = 0;
-                chk(u, "Warning: Wave load not transferred, unsupported type: ");
-                chk(u, head);
-            }
-            continue;
-        }
-        if (key == "DEAD") {
+            status = current_card(m, u, c, lc, ncase, k);
+        } else if (key == "WAVE") {
+            status = wave_card(m, u, c, lc, ncase, k);
+        } else if (key == "DEAD") {
             lc.dead = ncase;
             lc.dead_dir = c.text(11, 2);
-            continue;
+        } else if (key == "LOAD" &&
+                   (sub == "  " || (sub[0] == ' ' && (sub[1] == 'X' || sub[1] == 'Y' || sub[1] == 'Z')))) {
+            status = load_line(m, u, c, lc, ncase, ++line_no, k);
         }
-        if (key != "LOAD") continue;
-        const bool line = (sub == "  ") || (sub[0] == ' ' && (sub[1] == 'X' || sub[1] == 'Y' || sub[1] == 'Z'));
-        if (!line) continue;
-        ++line_no;
-        if (lc.lines.size() >= m.capacity) return table_full(u, m, "load lines in a load case");
-        LoadLine ll;
-        ll.a = joint_name(c.col(8, 4));
-        ll.b = joint_name(c.col(12, 4));  // blank: five blanks
-        double v[7] = {0,
-                       c.real(17, 7, 2),
-                       c.real(24, 7, 2),
-                       c.real(31, 7, 2),
-                       c.real(38, 7, 2),
-                       c.real(46, 7, 2),
-                       c.real(53, 7, 2)};
-        if (c.bad()) return unreadable(u, c, 62);
-        const std::string sys = c.text(61, 4);
-        const std::string kind = c.text(66, 4);
-        // A rejected line keeps its place so that the line numbers of the
-        // check file stay those of the cards; it is written as kind 0.
-        auto reject = [&]() {
-            chk(u, std::string("Warning: Load on member not transferred: ") + (strucad ? ", i.e." : ""));
-            chk(u, "Member: " + c.text(8, 4) + c.text(12, 4) + " Loadcase: " + i_field(ncase, 2) +
-                       " Line:" + i_field(line_no, 3));
-            if (strucad && sys == "GLOB") chk(u, c.image().substr(0, 80));
-            ll.r[10] = 0;
-            lc.lines.push_back(ll);
-        };
-        if (sys != "GLOB" || (kind != "JOIN" && kind != "CONC" && kind != "UNIF")) {
-            reject();
-            continue;
-        }
-        ll.r[9] = 1.0;
-        for (int k = 1; k <= 6; ++k) ll.r[static_cast<std::size_t>(k + 2)] = v[k];
-        if (kind == "JOIN") {
-            ll.r[10] = 1;
-            for (int k = 3; k <= 5; ++k) ll.r[static_cast<std::size_t>(k)] *= f;
-            for (int k = 6; k <= 8; ++k) ll.r[static_cast<std::size_t>(k)] *= f * lm;
-        } else if (kind == "CONC") {
-            ll.r[10] = 2;
-            ll.r[3] *= l1;
-            ll.r[4] *= f;
-            ll.r[5] *= l1;
-            ll.r[6] *= f * lm;
-        } else {
-            ll.r[10] = 3;
-            ll.r[3] *= l1;
-            ll.r[4] *= f / l1;
-            ll.r[5] *= l1;
-            ll.r[6] *= f / l1;
-            // A blank end intensity means a uniform load: the start intensity.
-            if (c.blank(38, 7)) ll.r[6] = ll.r[4];
-        }
-        const char dir = c.col(6, 1)[0];
-        ll.r[11] = dir == 'X' ? 1 : dir == 'Y' ? 2 : 3;
-        lc.lines.push_back(ll);
+        if (status != kStepDone) return status;
     }
     // Lines rejected after the last accepted one of a case are not counted.
     for (LoadCase& lc : m.cases)
@@ -874,6 +919,7 @@ void sort_card(Model& m, Scan& scan, std::string_view image, bool& dead_mark, bo
         scan.chk.push_back(std::string(c.image()));
         return;
     }
+    ++scan.known;
     if (key == "LDOP") {
         scan.ldopt = true;
         scan.ldopt_card = std::string(c.image());
@@ -931,6 +977,14 @@ int read_cards(Model& m, int unit, Scan& scan) {
         if (line.compare(0, 3, "END") == 0) break;
         if (line.empty() || line[0] == ' ' || line[0] == '*') continue;
         sort_card(m, scan, line, dead_mark, curr_mark, wave_mark);
+    }
+    if (is_strucad(m) && scan.known == 0) {
+        // Nothing a StruCAD model holds (a file of other text or of bytes):
+        // refused as the SACS scan refuses a file without its unit cards,
+        // before any output is touched.
+        MSGPUT(" ERROR - No StruCAD*3D card in the model file");
+        MSGUSE(2);
+        return kStepFailed;
     }
     if (is_strucad(m) && scan.family[1].empty()) {
         // The section cards of a StruCAD model may stand in USERSEC beside it.

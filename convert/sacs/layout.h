@@ -9,7 +9,10 @@
 //   MEMBER  7 offset option; 8-11, 12-15 end joints; 17-19 group; 23-34
 //           twelve release digits; 36-41 chord angle; 42-45 reference joint;
 //           46 "F" flooded; 65-70 density; 81-89 free text. Option 1 or 2:
-//           the next MEMBER card holds six offsets (F6.1) from column 36
+//           the next MEMBER card holds six offsets (F6.1) from column 36;
+//           it has "OFFSETS" (or nothing) in 8-15 where a member names its
+//           ends, so a member card that follows instead stays a member and
+//           the missing offsets are reported
 //   SECT    6-12 name; 16-18 type (TUB CON WF WFC PLG BOX PRI CHL ANG);
 //           19-48 area and three second moments (TUB, PRI); 50-76 five
 //           dimensions (F6.2 F5.2 F6.2 F5.2 F5.2)

@@ -2,6 +2,7 @@
 // at most one value field in the first line, and its level. The texts are
 // the converter's own, kept as they have always read ("occured", "grups").
 #include <array>
+#include <string>
 #include <string_view>
 
 #include "base/message.h"
@@ -129,6 +130,12 @@ void SACMSG(int number, std::int64_t ivalue, std::string_view text) {
     // A number outside the table is a broken rule of the converter itself.
     MSGPUT(" ERROR - converter message $$$$$$ unknown");
     MSGFIN(number);
+    MSGUSE(2);
+}
+
+void limit_line(std::size_t limit, std::size_t count, std::string_view what) {
+    const std::string w(what);
+    MSGPUT(" Limit: " + std::to_string(limit) + " " + w + ", the model has " + std::to_string(count) + ".");
     MSGUSE(2);
 }
 

@@ -8,13 +8,14 @@
 //     units settled: up to here nothing has touched an output file, so a
 //     mistyped name or a refused unit leaves the last good outputs as they
 //     were;
-//  3. the outputs are opened (an old file kept as .bak), the cards parsed,
-//     the model built (materials, axes, member loads, segments), and the
-//     .FEM file written from IDENT to IEND, every step checked, the streams
-//     too, so that a full disk is reported;
-//  4. with combinations the .FEM file is read back for the .CMB file.
-// The first failing step ends the conversion with kConversionFailed; files
-// stay as far as they were written.
+//  3. the outputs are opened under hidden temporary names, the cards
+//     parsed, the model built (materials, axes, member loads, segments),
+//     and the .FEM file written from IDENT to IEND, every step checked, the
+//     streams too, so that a full disk is reported;
+//  4. with combinations the .FEM file is read back for the .CMB file;
+//  5. the outputs are put in place (an old file kept as .bak).
+// The first failing step ends the conversion with kConversionFailed, and
+// what it wrote is dropped: the outputs of the last good conversion stay.
 #include <array>
 #include <functional>
 #include <new>
@@ -76,16 +77,29 @@ bool output_factors(int length_choice, int force_choice, OutputFactors& f) {
     return true;
 }
 
-// The converter's files of one conversion, closed at its end whatever
-// happened; the close status counts only for a conversion that went through.
+// The converter's files of one conversion. The outputs (.FEM and the side
+// files) are written under hidden temporary names and put in place only by
+// keep_outputs() at the end of a complete conversion; a conversion that
+// stops drops them, so the outputs of the last good conversion stay as they
+// were. The .FEM file read back for the combinations is complete and in
+// place by then; it is only closed.
 class Files {
 public:
     explicit Files(const Units& u) : u_(u) {}
-    ~Files() { (void)close_all(); }  // a failed conversion has reported already
+    ~Files() {
+        // A failed conversion has reported already; what it wrote goes.
+        (void)CLOSEF(u_.model);
+        for (int unit : {u_.fem, u_.chk, u_.usf, u_.jnl, u_.ros, u_.cmb})
+            (void)(unit == u_.fem && fem_read_back_ ? CLOSEF(unit) : CLSDEL(unit));
+    }
     Files(const Files&) = delete;
     Files& operator=(const Files&) = delete;
 
-    [[nodiscard]] int close_all() {
+    // The .FEM file is closed (put in place) and open again for reading.
+    void fem_read_back() { fem_read_back_ = true; }
+
+    // Closes every file, the outputs put in place; the first close's failure.
+    [[nodiscard]] int keep_outputs() {
         int status = 0;
         for (int unit : {u_.model, u_.fem, u_.chk, u_.usf, u_.jnl, u_.ros, u_.cmb}) {
             const int s = CLOSEF(unit);
@@ -96,6 +110,7 @@ public:
 
 private:
     Units u_;
+    bool fem_read_back_ = false;
 };
 
 // The first write error of the output units, found by a flush.
@@ -114,6 +129,103 @@ int io_failed(int ios) {
     MSGFTX(recio::io_status_text(ios));
     MSGUSE(2);
     return kConversionFailed;
+}
+
+// T<superelement>: the name of the .FEM file behind its prefix.
+std::string fem_name(int superelement) {
+    FixedText digits(9);
+    int used = 0;
+    STRFMI(superelement, "Left", digits, 9, used);
+    return "T" + std::string(digits.trimmed());
+}
+
+// Opens the .FEM file and the side files as outputs.
+int open_outputs(const ConvertRequest& rq, const Units& u) {
+    struct Out {
+        int unit;
+        std::string prefix, name, ext;
+    };
+    const Out outs[] = {{u.fem, rq.fem_prefix, fem_name(rq.superelement), ".FEM"},
+                        {u.chk, "", rq.model, ".CHK"},
+                        {u.usf, "", rq.model, ".USF"},
+                        {u.jnl, "", rq.model, ".JNL"},
+                        {u.ros, "", rq.model, ".ROS"},
+                        {u.cmb, "", rq.model, ".CMB"}};
+    for (const Out& o : outs) {
+        int ios = 0;
+        OPNFIL(o.unit, o.prefix, o.name, o.ext, "NEW", "FORMATTED", ios);
+        if (ios != 0) return io_failed(ios);
+    }
+    return kConversionDone;
+}
+
+// Builds the model from the parsed tables: materials, member axes, member
+// loads, divided members.
+int build_model(Model& m, const Units& u) {
+    SACMSG(m.dialect == Dialect::kStrucad ? 203 : 103, 0, " ");
+    SACMSG(3, 0, " ");
+    if (MATSRT(m) != kStepDone) return kConversionFailed;
+    SACMSG(4, 0, " ");
+    if (MEMAXS(m, u) != kStepDone) return kConversionFailed;
+    SACMSG(5, 0, " ");
+    if (revload(m) != kStepDone) return kConversionFailed;
+    SACMSG(6, 0, " ");
+    if (SEGMEM(m, u) != kStepDone) return kConversionFailed;
+    return kConversionDone;
+}
+
+// The .FEM file from IDENT to IEND, with the side-file lines of its steps.
+int write_fem(Model& m, const ConvertRequest& rq, const Units& u, const OutputFactors& f) {
+    Writer w{u.fem, f};
+    w.record("IDENT", {1.0, static_cast<double>(rq.superelement), 0.0, 0.0});
+    int nrec = 1;
+    int ios = 0;
+    WDATRC(u.fem, 1, rq.program_name, rq.program_version, rq.program_date, nrec, ios);
+    if (ios != 0) return io_failed(ios);
+    FixedText vt[6] = {FixedText(10), FixedText(100), FixedText(10), FixedText(10), FixedText(100), FixedText(11)};
+    VERSION_14(vt[0], vt[1], vt[2], vt[3], vt[4], vt[5]);
+    WDATRC(u.fem, 1, vt[0].trimmed(), vt[2].trimmed(), vt[5].view(), nrec, ios);
+    if (ios != 0) return io_failed(ios);
+
+    const double water = m.options.water_density * f.density;
+    struct Step {
+        int message;
+        std::function<int()> run;
+    };
+    const Step steps[] = {
+        {8, [&] { return WRITJNT(m, w); }},
+        {9, [&] { return WRITMEM(m, u, w, rq.superelement, rq.fem_prefix, water); }},
+        {10, [&] { return WRITUNV(m, w); }},
+        {11, [&] { return WRITSECT(m, u, w, rq.superelement); }},
+        {12, [&] { return WRITTHK(m, w); }},
+        {13, [&] { return WRITMAT(m, u, w); }},
+        {14, [&] { return WRITECC(m, w); }},
+        {15, [&] { return WRITREL(m, w); }},
+        {16, [&] { return WRITBND(m, w); }},
+        {72, [&] { return WRITSET(m, w); }},
+        {17, [&] { return WRITLOD(m, u, w); }},
+    };
+    for (const Step& s : steps) {
+        if (s.message == 16 && m.supports.empty()) continue;
+        SACMSG(s.message, 0, " ");
+        if (s.run() != kStepDone) return kConversionFailed;
+        if (const int e = streams(u); e != 0) return io_failed(e);
+    }
+    w.record("IEND", {0.0, 0.0, 0.0, 0.0});
+    return kConversionDone;
+}
+
+// The .CMB file from the load records of the complete .FEM file.
+int write_combinations(const Model& m, const ConvertRequest& rq, const Units& u, const OutputFactors& f, Files& files) {
+    if (const int e = CLOSEF(u.fem); e != 0) return io_failed(e);
+    files.fem_read_back();
+    int ios = 0;
+    OPNFIL(u.fem, rq.fem_prefix, fem_name(rq.superelement), ".FEM", "READ", "FORMATTED", ios);
+    if (ios != 0) return io_failed(ios);
+    SACMSG(18, 0, " ");
+    if (REDLOD_WRITCMB(m, u, f) != kStepDone) return kConversionFailed;
+    SACMSG(19, 0, " ");
+    return kConversionDone;
 }
 
 int run(ConvertRequest& rq, const Units& u) {
@@ -139,85 +251,15 @@ int run(ConvertRequest& rq, const Units& u) {
     if (read_cards(m, u.model, scan) != kStepDone) return kConversionFailed;
     if (settle_units(m, scan) != kStepDone) return kConversionFailed;
 
-    FixedText tname(10);
-    int used = 0;
-    FixedText digits(9);
-    STRFMI(rq.superelement, "Left", digits, 9, used);
-    tname = "T" + std::string(digits.trimmed());
-    struct Out {
-        int unit;
-        std::string prefix, name, ext;
-    };
-    const Out outs[] = {{u.fem, rq.fem_prefix, std::string(tname.trimmed()), ".FEM"},
-                        {u.chk, "", rq.model, ".CHK"},
-                        {u.usf, "", rq.model, ".USF"},
-                        {u.jnl, "", rq.model, ".JNL"},
-                        {u.ros, "", rq.model, ".ROS"},
-                        {u.cmb, "", rq.model, ".CMB"}};
-    for (const Out& o : outs) {
-        OPNFIL(o.unit, o.prefix, o.name, o.ext, "NEW", "FORMATTED", ios);
-        if (ios != 0) return io_failed(ios);
-    }
+    if (open_outputs(rq, u) != kConversionDone) return kConversionFailed;
     for (const std::string& line : scan.chk) chk(u, line);
     if (parse_model(m, u, scan) != kStepDone) return kConversionFailed;
     for (CardList& cards : scan.family) cards.clear();  // the tables hold what the cards said
-
-    SACMSG(strucad ? 203 : 103, 0, " ");
-    SACMSG(3, 0, " ");
-    if (MATSRT(m) != kStepDone) return kConversionFailed;
-    SACMSG(4, 0, " ");
-    if (MEMAXS(m, u) != kStepDone) return kConversionFailed;
-    SACMSG(5, 0, " ");
-    if (revload(m) != kStepDone) return kConversionFailed;
-    SACMSG(6, 0, " ");
-    if (SEGMEM(m, u) != kStepDone) return kConversionFailed;
-
-    Writer w{u.fem, f};
-    w.record("IDENT", {1.0, static_cast<double>(rq.superelement), 0.0, 0.0});
-    int nrec = 1;
-    WDATRC(u.fem, 1, rq.program_name, rq.program_version, rq.program_date, nrec, ios);
-    if (ios != 0) return io_failed(ios);
-    FixedText vt[6] = {FixedText(10), FixedText(100), FixedText(10), FixedText(10), FixedText(100), FixedText(11)};
-    VERSION_14(vt[0], vt[1], vt[2], vt[3], vt[4], vt[5]);
-    WDATRC(u.fem, 1, vt[0].trimmed(), vt[2].trimmed(), vt[5].view(), nrec, ios);
-    if (ios != 0) return io_failed(ios);
-
-    const double water = m.options.water_density * f.density;
-    struct Step {
-        int message;
-        std::function<int()> run;
-    };
-    const Step steps[] = {
-        {8, [&] { return WRITJNT(m, w); }},
-        {9, [&] { return WRITMEM(m, u, w, rq.superelement, rq.fem_prefix, water); }},
-        {10, [&] { return WRITUNV(m, w); }},
-        {11, [&] { return WRITSECT(m, u, w, rq.superelement); }},
-        {12, [&] { return WRITTHK(m, w); }},
-        {13, [&] { return WRITMAT(m, u, w); }},
-        {14, [&] { return WRITECC(m, w); }},
-        {15, [&] { return WRITREL(m, w); }},
-        {16, [&] { return m.supports.empty() ? kStepDone : WRITBND(m, w); }},
-        {72, [&] { return WRITSET(m, w); }},
-        {17, [&] { return WRITLOD(m, u, w); }},
-    };
-    for (const Step& s : steps) {
-        if (s.message == 16 && m.supports.empty()) continue;
-        SACMSG(s.message, 0, " ");
-        if (s.run() != kStepDone) return kConversionFailed;
-        if (const int e = streams(u); e != 0) return io_failed(e);
-    }
-    w.record("IEND", {0.0, 0.0, 0.0, 0.0});
-
-    if (m.has_combinations) {
-        if (const int e = CLOSEF(u.fem); e != 0) return io_failed(e);
-        OPNFIL(u.fem, rq.fem_prefix, tname.trimmed(), ".FEM", "READ", "FORMATTED", ios);
-        if (ios != 0) return io_failed(ios);
-        SACMSG(18, 0, " ");
-        if (REDLOD_WRITCMB(m, u, f) != kStepDone) return kConversionFailed;
-        SACMSG(19, 0, " ");
-    }
+    if (build_model(m, u) != kConversionDone) return kConversionFailed;
+    if (write_fem(m, rq, u, f) != kConversionDone) return kConversionFailed;
+    if (m.has_combinations && write_combinations(m, rq, u, f, files) != kConversionDone) return kConversionFailed;
     if (const int e = streams(u); e != 0) return io_failed(e);
-    if (const int e = files.close_all(); e != 0) return io_failed(e);
+    if (const int e = files.keep_outputs(); e != 0) return io_failed(e);
     SACMSG(20, 0, " ");
     SACMSG(21, 0, " ");
     return kConversionDone;

@@ -14,8 +14,10 @@
 //    not read and a model that does not hold together end the conversion
 //    with the converter's message (severity 2) and status kConversionFailed,
 //    never with " Conversion Finished !";
-//  - a failed conversion leaves the files as far as they were written; the
-//    program goes on.
+//  - the outputs are written under hidden temporary names and put in place
+//    only when the conversion is complete: a failed conversion drops them
+//    and leaves the outputs of the last good one as they were; the program
+//    goes on.
 #pragma once
 
 #include <array>

@@ -221,7 +221,10 @@ int WRITJNT(const Model& m, Writer& w) {
         const double n = static_cast<double>(i + 1);
         double external = n;
         const std::string_view name = trim_view(j.name);
-        if (m.numeric_names && name.size() <= 4) {
+        // Numeric names: the number itself, for the joints that divided
+        // members add too (10001, 10002, ...: past every card's four
+        // digits, so never a number of the model's own joints).
+        if (m.numeric_names) {
             int istat = 0;
             external = STRRDI(name, istat);
         }
@@ -242,8 +245,10 @@ int WRITJNT(const Model& m, Writer& w) {
     return kStepDone;
 }
 
-int WRITMEM(Model& m, const Units& u, Writer& w, int superelement, std::string_view fem_prefix, double water_density) {
-    const double lf = w.f.length;
+namespace {
+
+// The head of the wave-load input: file names, mode, constants.
+void ros_header(const Units& u, const Writer& w, int superelement, std::string_view fem_prefix, double water_density) {
     const double g = w.f.gravity;
     const std::string prefix = trim(fem_prefix).empty() ? " " : trim(fem_prefix);
     ros(u, "ROSPE");
@@ -257,7 +262,11 @@ int WRITMEM(Model& m, const Units& u, Writer& w, int superelement, std::string_v
     ros(u, "C    ---------------------------------");
     ros(u, "HYDR   ");
     ros(u, "C        ");
-    // Pass 1: members.
+}
+
+// Pass 1: a two-node beam element per member, then the wave-load cards of
+// the runs of members with an override diameter.
+int member_elements(const Model& m, const Units& u, Writer& w, int superelement) {
     for (std::size_t i = 0; i < m.members.size(); ++i) {
         const Member& mb = m.members[i];
         const double n = static_cast<double>(i + 1);
@@ -266,6 +275,7 @@ int WRITMEM(Model& m, const Units& u, Writer& w, int superelement, std::string_v
         if (ja == 0 || jb == 0) return kStepFailed;
         w.record("GELMNT1", {n, n, 15, 0, static_cast<double>(ja), static_cast<double>(jb), 0, 0});
     }
+    const double lf = w.f.length;
     runs(
         m.members.size(), [&](std::size_t i) { return whole(m.members[i - 1].rat[11] * 1000) > 0; },
         [&](std::size_t a, std::size_t b) {
@@ -277,7 +287,12 @@ int WRITMEM(Model& m, const Units& u, Writer& w, int superelement, std::string_v
                 ros(u, "SPEC " + i_(static_cast<long long>(a), 5) + i_(static_cast<long long>(b), 5) + i_(1, 5) +
                            x_(1) + f_(superelement, 4, 0) + x_(5) + f_(value, 10, 3));
         });
-    // Pass 2: plates.
+    return kStepDone;
+}
+
+// Pass 2: a shell element per plate, a quadrilateral given in bow-tie order
+// written with its last two corners swapped.
+int plate_elements(const Model& m, Writer& w) {
     const std::size_t nmem = m.members.size();
     for (std::size_t p = 0; p < m.plates.size(); ++p) {
         const Plate& pl = m.plates[p];
@@ -305,9 +320,82 @@ int WRITMEM(Model& m, const Units& u, Writer& w, int superelement, std::string_v
         w.record("GELMNT1", {e, e, tri ? 25.0 : 24.0, 0, static_cast<double>(node[0]), static_cast<double>(node[1]),
                              static_cast<double>(node[2]), tri ? 0.0 : static_cast<double>(node[3])});
     }
-    // Pass 3: member references. The section a group line found in the
-    // table and its material are kept per line: the table only grows, so a
-    // line finds the same section again; a line that found none looks again.
+    return kStepDone;
+}
+
+// The section of a group line for member NUMBER: a tube of the line's
+// diameter and wall when it names no section, else the section of its name,
+// else the library's (picked into the table); 0 with the warning when none
+// has it, -1 when the table is full (reported). KEPT is what the table
+// search found for the line before: the table only grows, so a line finds
+// the same section again; a line that found none looks again.
+int member_section(Model& m, const Units& u, const Group& gl, int number, int& kept) {
+    const bool by_size = trim_view(gl.section).empty();
+    auto matches = [&](const Section& t) {
+        return by_size ? t.type.compare(0, 3, "TUB") == 0 && std::abs(t.r[1] - gl.r[8]) < 0.05 &&
+                             std::abs(t.r[2] - gl.r[9]) < 0.05
+                       : t.name == gl.section;
+    };
+    int section = kept;
+    if (section == 0) {
+        for (std::size_t k = 0; k < m.sections.size(); ++k)
+            if (matches(m.sections[k])) {
+                section = static_cast<int>(k) + 1;
+                break;
+            }
+    }
+    if (section == 0) {
+        bool full = false;
+        if (PICSEC(m, u, gl.section, full)) {
+            section = static_cast<int>(m.sections.size());
+        } else if (full) {
+            chk(u, " ERROR - Max number of sections exceeded.");
+            MSGPUT(" ERROR - Max number of sections exceeded.");
+            MSGUSE(2);
+            return -1;
+        } else {
+            chk(u, "Warning: Section not found or not supported, beam " + i_(number, 4) + " ,section " +
+                       gl.section.substr(0, 7));
+        }
+    }
+    // Kept only when the search would find it next time too.
+    if (section != 0 && matches(m.sections[static_cast<std::size_t>(section - 1)])) kept = section;
+    return section;
+}
+
+// The element reference of a member: material, section, and the numbers of
+// its fixation and eccentricity records when it has them.
+void member_reference(const Member& mb, int number, int material, int section, Writer& w) {
+    const int nrel = releases(mb);
+    const bool fix = nrel >= 1 && nrel <= 11;
+    const bool ecc = eccentric(mb);
+    const double n = number;
+    std::array<double, 16> v{n,
+                             static_cast<double>(material),
+                             0,
+                             0,
+                             0,
+                             0,
+                             0,
+                             0,
+                             static_cast<double>(section),
+                             fix ? -1.0 : 0.0,
+                             ecc ? -1.0 : 0.0,
+                             n};
+    const double fa = released(mb, 6) ? n : 0.0;
+    const double fb = released(mb, 12) ? n + 10000 : 0.0;
+    std::size_t count = 12;
+    if (fix && ecc)
+        v[12] = fa, v[13] = fb, v[14] = n, v[15] = n + 10000, count = 16;
+    else if (fix)
+        v[12] = fa, v[13] = fb, count = 16;
+    else if (ecc)
+        v[12] = n, v[13] = n + 10000, count = 16;
+    w.record("GELREF1", std::span<const double>(v.data(), count));
+}
+
+// Pass 3: the element references of the members, each by its group line.
+int member_references(Model& m, const Units& u, Writer& w) {
     const GroupRows rows(m);
     std::vector<int> section_of(m.groups.size(), 0), material_of(m.groups.size(), 0);
     for (std::size_t i = 0; i < m.members.size(); ++i) {
@@ -319,69 +407,19 @@ int WRITMEM(Model& m, const Units& u, Writer& w, int superelement, std::string_v
             return kStepFailed;
         }
         const Group& gl = m.groups[static_cast<std::size_t>(row)];
+        const int section = member_section(m, u, gl, number, section_of[static_cast<std::size_t>(row)]);
+        if (section < 0) return kStepFailed;
         int& material = material_of[static_cast<std::size_t>(row)];
-        // The test of the table's search: a tube of the line's diameter and
-        // wall when it names no section, else the section of its name.
-        const bool by_size = trim_view(gl.section).empty();
-        auto matches = [&](const Section& t) {
-            return by_size ? t.type.compare(0, 3, "TUB") == 0 && std::abs(t.r[1] - gl.r[8]) < 0.05 &&
-                                 std::abs(t.r[2] - gl.r[9]) < 0.05
-                           : t.name == gl.section;
-        };
-        int section = section_of[static_cast<std::size_t>(row)];
-        if (section == 0) {
-            for (std::size_t k = 0; k < m.sections.size(); ++k)
-                if (matches(m.sections[k])) {
-                    section = static_cast<int>(k) + 1;
-                    break;
-                }
-        }
-        if (section == 0) {
-            bool full = false;
-            if (PICSEC(m, u, gl.section, full)) {
-                section = static_cast<int>(m.sections.size());
-            } else if (full) {
-                chk(u, " ERROR - Max number of sections exceeded.");
-                MSGPUT(" ERROR - Max number of sections exceeded.");
-                MSGUSE(2);
-                return kStepFailed;
-            } else {
-                chk(u, "Warning: Section not found or not supported, beam " + i_(number, 4) + " ,section " +
-                           gl.section.substr(0, 7));
-            }
-        }
-        // Kept only when the search would find it next time too.
-        if (section != 0 && matches(m.sections[static_cast<std::size_t>(section - 1)]))
-            section_of[static_cast<std::size_t>(row)] = section;
         if (material == 0) material = FNDMAT(m, gl.r[1], gl.r[3], gl.r[6]);
-        const int nrel = releases(mb);
-        const bool fix = nrel >= 1 && nrel <= 11;
-        const bool ecc = eccentric(mb);
-        const double n = number;
-        std::array<double, 16> v{n,
-                                 static_cast<double>(material),
-                                 0,
-                                 0,
-                                 0,
-                                 0,
-                                 0,
-                                 0,
-                                 static_cast<double>(section),
-                                 fix ? -1.0 : 0.0,
-                                 ecc ? -1.0 : 0.0,
-                                 n};
-        const double fa = released(mb, 6) ? n : 0.0;
-        const double fb = released(mb, 12) ? n + 10000 : 0.0;
-        std::size_t count = 12;
-        if (fix && ecc)
-            v[12] = fa, v[13] = fb, v[14] = n, v[15] = n + 10000, count = 16;
-        else if (fix)
-            v[12] = fa, v[13] = fb, count = 16;
-        else if (ecc)
-            v[12] = n, v[13] = n + 10000, count = 16;
-        w.record("GELREF1", std::span<const double>(v.data(), count));
+        member_reference(mb, number, material, section, w);
     }
-    // Pass 4: plate references.
+    return kStepDone;
+}
+
+// Pass 4: the element references of the plates: the thickness record of
+// the plate group (after the sections) and its material.
+int plate_references(const Model& m, const Units& u, Writer& w) {
+    const std::size_t nmem = m.members.size();
     const double nsec = static_cast<double>(m.sections.size());
     for (std::size_t p = 0; p < m.plates.size(); ++p) {
         const Plate& pl = m.plates[p];
@@ -410,6 +448,16 @@ int WRITMEM(Model& m, const Units& u, Writer& w, int superelement, std::string_v
                  {e, static_cast<double>(material), 0, 0, 0, 0, 0, 0, nsec + static_cast<double>(row), 0, 0, 0});
     }
     return kStepDone;
+}
+
+}  // namespace
+
+int WRITMEM(Model& m, const Units& u, Writer& w, int superelement, std::string_view fem_prefix, double water_density) {
+    ros_header(u, w, superelement, fem_prefix, water_density);
+    if (member_elements(m, u, w, superelement) != kStepDone) return kStepFailed;
+    if (plate_elements(m, w) != kStepDone) return kStepFailed;
+    if (member_references(m, u, w) != kStepDone) return kStepFailed;
+    return plate_references(m, u, w);
 }
 
 int WRITUNV(const Model& m, Writer& w) {

@@ -83,7 +83,41 @@ TEST(ConvertSacs, BadInputIsReportedAndTheSessionGoesOn) {
     EXPECT_TRUE(has(r.out, "ERROR - Reading JOINT from scratch file")) << r.out;
     EXPECT_EQ(read_file(dir.file("T1.FEM")), good);
     EXPECT_TRUE(std::filesystem::exists(dir.file("T5.FEM"))) << r.out;
-    EXPECT_TRUE(has(read_file(dir.file("bad.CHK")), "1x.00"));
+    // The failed conversion leaves no outputs; its unreadable card is told
+    // on the screen.
+    EXPECT_TRUE(has(r.out, "1x.00")) << r.out;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("T2.FEM")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("bad.CHK")));
+}
+
+// Two failed runs in a row and a StruCAD file of bytes: the outputs of the
+// last good conversion stay whole, no empty .bak takes their place, and the
+// batch run ends with exit code 1.
+TEST(ConvertSacs, FailedRunsKeepTheLastGoodOutputs) {
+    TempDir dir;
+    write_file(dir.file("jacket.INP"), model());
+    ASSERT_EQ(batch(dir, " CONVERT SACS-TO-FEM jacket MILLIMETER NEWTON ' ' 1\n").exit_code, 0);
+    const std::string good = read_file(dir.file("T1.FEM"));
+    const std::string good_chk = read_file(dir.file("jacket.CHK"));
+    std::string bad = model();
+    bad.replace(bad.find(" 102", bad.find("MEMBER  ")), 4, " 999");  // a member to no joint
+    write_file(dir.file("jacket.INP"), bad);
+    std::string bytes;
+    for (int k = 0; k < 3000; ++k) bytes.push_back(k % 71 == 70 ? '\n' : static_cast<char>((k * 7919 + 13) % 256));
+    write_file(dir.file("jacket.S3D"), bytes);
+    const RunResult r = batch(dir,
+                              " CONVERT SACS-TO-FEM jacket MILLIMETER NEWTON ' ' 1\n"
+                              " CONVERT SACS-TO-FEM jacket MILLIMETER NEWTON ' ' 1\n"
+                              " CONVERT STRUCAD-TO-FEM jacket MILLIMETER NEWTON ' ' 1\n");
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_TRUE(has(r.out, "ERROR - node   999   , coordinates not found")) << r.out;
+    EXPECT_TRUE(has(r.out, "ERROR - No StruCAD*3D card in the model file")) << r.out;
+    EXPECT_FALSE(has(r.out, "Conversion Finished")) << r.out;
+    EXPECT_EQ(read_file(dir.file("T1.FEM")), good);
+    EXPECT_EQ(read_file(dir.file("jacket.CHK")), good_chk);
+    for (const char* f :
+         {"T1.FEM.bak", "jacket.CHK.bak", "jacket.USF.bak", "jacket.JNL.bak", "jacket.ROS.bak", "jacket.CMB.bak"})
+        EXPECT_FALSE(std::filesystem::exists(dir.file(f))) << f;
 }
 
 }  // namespace

@@ -353,6 +353,10 @@ struct Units {
 // The message of NUMBER with its value (SACMSG).
 void SACMSG(int number, std::int64_t ivalue, std::string_view text);
 
+// The line under a table-limit message: " Limit: LIMIT WHAT, the model
+// has COUNT." (severity 2).
+void limit_line(std::size_t limit, std::size_t count, std::string_view what);
+
 // A line of the check file; a failed write is kept by the unit and found at
 // the checks of the driver.
 void chk(const Units& u, std::string_view line);
@@ -409,6 +413,7 @@ private:
 struct Scan {
     std::array<CardList, 10> family;
     std::vector<std::string> chk;
+    std::size_t known = 0;  // cards of the model file whose name the converter knows
     bool ldopt = false, options = false, unit = false;
     std::string ldopt_card, options_code = "  ", unit_card;
 };

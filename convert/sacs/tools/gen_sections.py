@@ -12,6 +12,9 @@ prints their names (README.md lists them as not in the library).
 Sources (give their folder with --data):
   aisc-csv/v15.0/Shapes-US.csv     AISC Shapes Database v15.0 (inches)
   eurocodepy/i_profiles_euro.json  European HE and IPE shapes (cm)
+and the rows of KNOWN_ROWS below, which are taken as they stand in
+preference to a source: the library's documented rows, and the withdrawn
+W36X300, whose values no source above holds.
 
 Usage: gen_sections.py --data DIR [--out FILE] [--missing]
 Python 3 standard library only.
@@ -219,6 +222,24 @@ W90X213 W90X243 W90X286
 """,
 }
 
+# Rows known whole, as the library has always held them (first 71 columns);
+# they win over a source's row of the same name. W36X300 (AISC Manual, 9th
+# edition; flange width 16.655, root radius 0.95 as documented) is built by
+# row() in build().
+KNOWN_ROWS = {
+    'W44X285': 'W44X285   WF 83.8  60.0    24600.0 490.0    11.81 1.77 44.02 1.0250.787',
+    'T080609': 'T080609   BOX13.7  147.0   112.0   70.8     8.0   0.5626.0   0.562     ',
+    'C15X50': 'C15X50    CHL14.7  2.67    404.0   11.0     15.0  3.7160.716 0.65 0.798',
+    'L808018': 'L808018   ANG16.7347.440647155.163440.77263 8.0   8.0  1.125 2.4112.411',
+    'IPE80': 'IPE80     WF 7.6434 .69767580.13761 8.48902    4.6  .52    8.  .38   .5',
+    '356C634': '356C634   WFC125.26329.79256610.2642359.529 16.6973.03118.6891.874.5984',
+    'L101008': 'L101008   ANG15.514                            10.  10.    .8          ',
+}
+
+# W36X300 of table 1: area, torsion constant, strong and weak inertia, then
+# flange width, flange thickness, depth, web thickness, root radius.
+W36X300 = ('WF', 88.3, 64.2, 20300.0, 1300.0, (16.655, 1.68, 36.74, 0.945, 0.95))
+
 # Tables in centimetres; all others in inches.
 CM_TABLES = {10, 11}
 
@@ -359,9 +380,15 @@ def inches(entry):
 def build(data):
     aisc = aisc_rows(os.path.join(data, 'aisc-csv', 'v15.0', 'Shapes-US.csv'))
     euro = euro_rows(os.path.join(data, 'eurocodepy', 'i_profiles_euro.json'))
-    rows, missing = [], {}
+    rows, missing, known = [], {}, dict(KNOWN_ROWS)
+    known['W36X300'] = row('W36X300', *W36X300[:5], W36X300[5])
     for table in range(1, 15):
         for name in NAMES[table].split():
+            # Only the first row of a known name: a later table's row of the
+            # same name is a different one.
+            if name in known:
+                rows.append((table, known.pop(name)))
+                continue
             entry = None
             if table in (1, 2, 3, 4, 8, 9, 12):
                 entry = aisc.get(name)

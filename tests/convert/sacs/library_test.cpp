@@ -53,7 +53,9 @@ TEST(Library, LookupsFollowTheSearchOrder) {
         {"HP14X117", 1, 3, 25.4f},  // a longer name is compared on seven
         {"IPE80", 1, 10, 10.0f},    // centimetres: factor 10
         {"HEA100", 1, 5, 25.4f},   {"IPB000", 1, 7, 25.4f},  {"C15X50", 1, 8, 25.4f},
-        {"L808018", 1, 9, 25.4f},  {"W44X285", 0, 0, 25.4f},  // no source: not in the library
+        {"L808018", 1, 9, 25.4f},  {"W44X285", 1, 1, 25.4f}, {"W36X300", 1, 1, 25.4f},  // table 1, not 12
+        {"T080609", 1, 4, 25.4f},  {"356C634", 1, 6, 25.4f}, {"L101008", 1, 11, 10.0f},
+        {"H100X50", 0, 0, 25.4f},  // no source: not in the library
         {"NOSUCH", 0, 0, 25.4f},
     };
     for (const Case& c : cases) {
@@ -99,6 +101,43 @@ TEST(Library, TellingRowsReadAsThePublishedValues) {
     SACSEC("L808018", row, found, factor);
     EXPECT_EQ(row.substr(10, 3), "ANG");
     EXPECT_NEAR(val(56, 6), 1.13, 0.01);  // thickness 1-1/8
+}
+
+// The rows the library documents are held exactly as documented, each
+// table that documents one holds it, and W36X300 is the row of table 1.
+TEST(Library, DocumentedRowsStandAsTheyAre) {
+    const char* const rows[] = {
+        "W44X285   WF 83.8  60.0    24600.0 490.0    11.81 1.77 44.02 1.0250.787",
+        "T080609   BOX13.7  147.0   112.0   70.8     8.0   0.5626.0   0.562     ",
+        "C15X50    CHL14.7  2.67    404.0   11.0     15.0  3.7160.716 0.65 0.798",
+        "L808018   ANG16.7347.440647155.163440.77263 8.0   8.0  1.125 2.4112.411",
+        "IPE80     WF 7.6434 .69767580.13761 8.48902    4.6  .52    8.  .38   .5",
+        "356C634   WFC125.26329.79256610.2642359.529 16.6973.03118.6891.874.5984",
+        "L101008   ANG15.514                            10.  10.    .8          ",
+    };
+    for (const char* want : rows) {
+        std::string row;
+        int found = 0;
+        float factor = 25.4f;
+        SACSEC(std::string(want).substr(0, 7), row, found, factor);
+        EXPECT_EQ(found, 1) << want;
+        EXPECT_EQ(row, want);
+    }
+    for (int table : {1, 4, 6, 8, 9, 10, 11}) EXPECT_GE(library_rows(table), 1) << "table " << table;
+    std::string row;
+    int found = 0;
+    float factor = 25.4f;
+    SACSEC("W36X300", row, found, factor);
+    ASSERT_EQ(found, 1);
+    auto field = [&](std::size_t from, std::size_t width) {
+        std::string f = row.substr(from, width);
+        f.erase(f.find_last_not_of(' ') + 1);
+        double v = -1;
+        EXPECT_EQ(numedit::read_real(f, v), 0) << row;
+        return v;
+    };
+    EXPECT_DOUBLE_EQ(field(44, 6), 16.655);  // flange width
+    EXPECT_DOUBLE_EQ(field(66, 5), 0.95);    // root radius
 }
 
 }  // namespace

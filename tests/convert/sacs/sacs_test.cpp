@@ -3,9 +3,12 @@
 // by hand from the card layouts; the dialogue; and bad input.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "convert/sacs/sacs.h"
 #include "services/services.h"
@@ -354,6 +357,125 @@ TEST(Convert, FullTablesAreErrors) {
     const Outcome r = convert(dir, metric_model(), 1, 1, Dialect::kSacs, 2);
     EXPECT_EQ(r.status, kConversionFailed);
     EXPECT_NE(r.screen.find("Error - Max number of joints exceeded."), std::string::npos) << r.screen;
+    EXPECT_NE(r.screen.find(" Limit: 2 joints, the model has 3."), std::string::npos) << r.screen;
+}
+
+// The files of a folder whose names begin with a dot: hidden temporaries.
+std::vector<std::string> hidden_files(const brx::test::TempDir& dir) {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        if (e.path().filename().string().rfind('.', 0) == 0) out.push_back(e.path().filename().string());
+    return out;
+}
+
+TEST(Convert, FailedConversionsKeepEveryOutputOfTheLastGoodOne) {
+    brx::test::TempDir dir(true);
+    ASSERT_EQ(convert(dir, metric_model()).status, kConversionDone);
+    const char* outputs[] = {"T1.FEM", "m.CHK", "m.USF", "m.JNL", "m.ROS", "m.CMB"};
+    std::vector<std::string> good;
+    for (const char* f : outputs) good.push_back(brx::test::read_file(dir.file(f)));
+    // Failing in the card parsers, in the build steps and in the write
+    // steps: after the outputs were opened, each time.
+    auto model = metric_model();
+    model[12] = card({{1, "JOINT"}, {7, " 102"}, {12, "  1x.00"}});
+    auto mid = metric_model();
+    mid[9] = card({{1, "MEMBER"}, {8, " 102"}, {12, " 102"}, {17, "BM1"}});  // no axis: fails in MEMAXS
+    auto late = metric_model();
+    late[6] = card({{1, "GRUP"}, {6, "BM1"}, {31, "21.00"}});  // no section: fails in WRITSECT
+    for (const auto& bad : {model, model, mid, late, late}) {
+        const Outcome r = convert(dir, bad);
+        ASSERT_EQ(r.status, kConversionFailed) << r.screen;
+        for (std::size_t k = 0; k < std::size(outputs); ++k) {
+            EXPECT_EQ(brx::test::read_file(dir.file(outputs[k])), good[k]) << outputs[k];
+            EXPECT_FALSE(std::filesystem::exists(dir.file(std::string(outputs[k]) + ".bak"))) << outputs[k];
+        }
+        EXPECT_TRUE(hidden_files(dir).empty()) << hidden_files(dir).front();
+    }
+    // What made the parser fail reaches the screen with the card.
+    const Outcome r = convert(dir, model);
+    EXPECT_NE(r.screen.find("Number field not readable in the card:"), std::string::npos) << r.screen;
+    EXPECT_NE(r.screen.find("JOINT  102   1x.00"), std::string::npos) << r.screen;
+}
+
+TEST(Convert, ADeckOfW44X285BeamsGetsItsLibrarySection) {
+    brx::test::TempDir dir(true);
+    auto model = metric_model();
+    model[6] =
+        card({{1, "GRUP"}, {6, "BM1"}, {10, "W44X285"}, {31, "21.00"}, {36, " 8.00"}, {41, "35.50"}, {71, "  7.85"}});
+    const Outcome r = convert(dir, model);
+    ASSERT_EQ(r.status, kConversionDone) << r.screen;
+    const auto fem = records(dir.file("T1.FEM"));
+    const auto giorh = named(fem, "GIORH");
+    ASSERT_EQ(giorh.size(), 2u);  // W1 of the SECT card, then W44X285
+    // Depth 44.02, web 1.025, flange 11.81 x 1.77 inches.
+    const double in = 25.4;
+    expect_values(giorh[1], {3, 44.02 * in, 1.025 * in, 11.81 * in, 1.77 * in, 11.81 * in, 1.77 * in, 1, 1, 0, 0, 0},
+                  "GIORH W44X285", 1.0e-5);
+    EXPECT_EQ(named(fem, "GELREF1")[1].v[8], 3);  // member 2's section
+    const std::string chk = brx::test::read_file(dir.file("m.CHK"));
+    EXPECT_NE(chk.find("Section W44X285 picked from internal section library"), std::string::npos) << chk;
+    EXPECT_EQ(chk.find("Section not found"), std::string::npos) << chk;
+}
+
+TEST(Convert, AMemberWithoutItsOffsetCardKeepsTheNextMember) {
+    brx::test::TempDir dir(true);
+    auto model = metric_model();
+    // Member 1 asks for offsets; the card after it is member 2.
+    model[8] = card({{1, "MEMBER"}, {7, "1"}, {8, " 101"}, {12, " 102"}, {17, "LG1"}});
+    Outcome r = convert(dir, model);
+    ASSERT_EQ(r.status, kConversionDone) << r.screen;
+    auto fem = records(dir.file("T1.FEM"));
+    const auto elem = named(fem, "GELMNT1");
+    ASSERT_EQ(elem.size(), 2u);
+    expect_values(elem[1], {2, 2, 15, 0, 2, 3, 0, 0}, "member 2 kept");
+    EXPECT_TRUE(named(fem, "GECCEN").empty());
+    const std::string chk = brx::test::read_file(dir.file("m.CHK"));
+    EXPECT_NE(chk.find("Warning: offset card missing, offsets set to 0 for member 101 102"), std::string::npos) << chk;
+    // With its offset card ("OFFSETS", or no end names) the offsets are read.
+    for (const std::string& label : {std::string("OFFSETS"), std::string()}) {
+        auto with = model;
+        with.insert(with.begin() + 9,
+                    card({{1, "MEMBER"}, {8, label}, {36, "   5.0"}, {60, "  -2.0"}}));  // A: X 5 cm; B: Y -2 cm
+        r = convert(dir, with);
+        ASSERT_EQ(r.status, kConversionDone) << r.screen;
+        fem = records(dir.file("T1.FEM"));
+        ASSERT_EQ(named(fem, "GELMNT1").size(), 2u) << label;
+        const auto ecc = named(fem, "GECCEN");
+        ASSERT_EQ(ecc.size(), 2u) << label;
+        expect_values(ecc[0], {1, 50, 0, 0}, "GECCEN end A " + label);
+        expect_values(ecc[1], {10001, 0, -20, 0}, "GECCEN end B " + label);
+    }
+}
+
+// Bytes of no model: a fixed pseudo-random stream with line ends now and then.
+std::string noise(std::size_t n) {
+    std::string s;
+    std::uint32_t x = 2463534242u;
+    for (std::size_t k = 0; k < n; ++k) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        s.push_back(k % 61 == 60 ? '\n' : static_cast<char>(x & 0xFF));
+    }
+    return s;
+}
+
+TEST(Convert, BytesOfNoModelAreRefusedInBothDialects) {
+    brx::test::TempDir dir(true);
+    for (Dialect d : {Dialect::kSacs, Dialect::kStrucad}) {
+        brx::test::write_file(dir.file(d == Dialect::kSacs ? "m.INP" : "m.S3D"), noise(4000));
+        brx::test::CommandSession s("");
+        ConvertRequest rq;
+        rq.dialect = d;
+        rq.model = "m";
+        EXPECT_EQ(convert_model(rq), kConversionFailed) << s.screen();
+        EXPECT_EQ(s.screen().find("Conversion Finished"), std::string::npos) << s.screen();
+        EXPECT_FALSE(std::filesystem::exists(dir.file("T1.FEM")));
+        EXPECT_FALSE(std::filesystem::exists(dir.file("m.CHK")));
+        if (d == Dialect::kStrucad) {
+            EXPECT_NE(s.screen().find("ERROR - No StruCAD*3D card in the model file"), std::string::npos) << s.screen();
+        }
+    }
 }
 
 TEST(Convert, DialogueAskesItsParametersAndRemembersThem) {

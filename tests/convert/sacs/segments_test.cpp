@@ -3,6 +3,7 @@
 // by hand from the cards.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "convert/sacs/sacs.h"
@@ -116,10 +117,11 @@ TEST(Segments, DividedMemberWithOverridesPlatesAndLoads) {
     ASSERT_EQ(convert_model(rq), kConversionDone) << session.screen();
     const auto fem = records(dir.file("T1.FEM"));
     // Segment lengths 0 and 3000 on a 10000 mm member: 7000 and 3000, the
-    // new joint 10001 at 7000 (internal node 5, no TDNODE).
+    // new joint 10001 at 7000 (internal node 5, no TDNODE); numeric names,
+    // so its external number is 10001.
     const auto gnode = named(fem, "GNODE");
     ASSERT_EQ(gnode.size(), 5u);
-    expect_values(gnode[4], {5, 5, 6, 123456}, "GNODE 10001");
+    expect_values(gnode[4], {10001, 5, 6, 123456}, "GNODE 10001");
     EXPECT_EQ(named(fem, "TDNODE").size(), 4u);
     expect_values(named(fem, "GCOORD")[4], {5, 7000, 0, 0}, "GCOORD 10001");
     const auto elem = named(fem, "GELMNT1");
@@ -173,6 +175,31 @@ TEST(Segments, DividedMemberWithOverridesPlatesAndLoads) {
     EXPECT_TRUE(
         has("SEA       " + std::string("   1. 5.00 10000.000    12.000    30.000") + b10 + "     0.000      -36."));
     EXPECT_TRUE(has("SEAOPT    " + std::string("   1.   0. 1.00   1.") + b10 + "  0.0 3.00"));
+}
+
+// A model joint numbered as the new joint's row (6): numeric names give the
+// new joint 10001, lettered names number every node by its row; in neither
+// mode do two nodes share an external number.
+TEST(Segments, NewJointsNeverTakeTheNumberOfAModelJoint) {
+    for (const char* extra : {"   6", "  X6"}) {
+        SCOPED_TRACE(extra);
+        brx::test::TempDir dir(true);
+        auto model = segmented_model();
+        model.insert(model.begin() + 14, card({{1, "JOINT"}, {7, extra}, {26, "  20.00"}}));
+        brx::test::write_file(dir.file("s.INP"), test::lines(model));
+        brx::test::CommandSession session("");
+        ConvertRequest rq;
+        rq.model = "s";
+        ASSERT_EQ(convert_model(rq), kConversionDone) << session.screen();
+        const auto gnode = named(records(dir.file("T1.FEM")), "GNODE");
+        ASSERT_EQ(gnode.size(), 6u);
+        std::set<double> external;
+        for (const auto& g : gnode) external.insert(g.v[0]);
+        EXPECT_EQ(external.size(), gnode.size());
+        const bool numeric = std::string(extra) == "   6";
+        expect_values(gnode[4], {numeric ? 6.0 : 5.0, 5, 6, 123456}, "the model's fifth joint");
+        expect_values(gnode[5], {numeric ? 10001.0 : 6.0, 6, 6, 123456}, "the new joint");
+    }
 }
 
 TEST(Segments, ZeroLengthSegmentsShareTheRest) {
