@@ -268,123 +268,146 @@ int ADDLOD(const Model& m, const Units& u, LoadCase& lc, LoadLine source, double
     return kStepDone;
 }
 
+// A divided member as its loads see it: the number of segments, the
+// lengths of the first three, the first two new joints (N2 is end B with
+// two segments) and end B.
+struct Division {
+    int n = 0;
+    double s1 = 0, s2 = 0, s3 = 0;
+    JointName n1, n2, b;
+};
+
+// A concentrated load moved to the segment that holds its position; false
+// when no segment of the first three does.
+bool move_concentrated(LoadLine& l, const Division& d) {
+    const double a = l.r[3];
+    if (a < d.s1) {
+        l.b = d.n1;
+    } else if (a < d.s1 + d.s2 && d.n == 2) {
+        l.a = d.n1;
+        l.r[3] = a - d.s1;
+    } else if (a < d.s1 + d.s2 && d.n == 3) {
+        l.a = d.n1;
+        l.b = d.n2;
+        l.r[3] = a - d.s1;
+    } else if (d.n == 3 && a >= d.s1 + d.s2 && a < d.s1 + d.s2 + d.s3) {
+        l.a = d.n2;
+        l.r[3] = a - d.s1 - d.s2;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// A uniform load over part of a member of two segments: moved to the
+// segment that holds it, or split over both. Line I of LC (a line appended
+// may move the lines, so the load is copied before).
+int split_uniform_2(const Model& m, const Units& u, LoadCase& lc, std::size_t i, const Division& d) {
+    LoadLine& l = lc.lines[i];
+    const double a = l.r[3], b = l.r[5];
+    const double len = b < 0.01 ? d.s1 + d.s2 : b;
+    const double e = a + len;
+    if (a >= d.s1) {
+        l.a = d.n1;
+        l.r[3] = a - d.s1;
+        l.r[5] = std::min(len, d.s2 - (a - d.s1));
+        return kStepDone;
+    }
+    l.b = d.n1;
+    if (e <= d.s1) {
+        l.r[5] = len;
+        return kStepDone;
+    }
+    l.r[5] = 0;
+    const LoadLine copy = l;
+    return ADDLOD(m, u, lc, copy, 0.0, std::min(d.s2, e - d.s1), d.n1, d.b);
+}
+
+// The same over a member of three segments.
+int split_uniform_3(const Model& m, const Units& u, LoadCase& lc, std::size_t i, const Division& d) {
+    LoadLine& l = lc.lines[i];
+    const double a = l.r[3], b = l.r[5];
+    const double len = b < 0.01 ? d.s1 + d.s2 + d.s3 : b;
+    const double e = a + len;
+    const double s12 = d.s1 + d.s2;
+    if (a >= s12) {
+        l.a = d.n2;
+        l.r[3] = a - s12;
+        l.r[5] = std::min(len, d.s3 - (a - s12));
+        return kStepDone;
+    }
+    if (a >= d.s1) {
+        l.a = d.n1;
+        l.b = d.n2;
+        l.r[3] = a - d.s1;
+        if (e <= s12) {
+            l.r[5] = len;
+            return kStepDone;
+        }
+        l.r[5] = 0;
+        const LoadLine copy = l;
+        return ADDLOD(m, u, lc, copy, 0.0, std::min(d.s3, e - s12), d.n2, d.b);
+    }
+    l.b = d.n1;
+    if (e <= d.s1) {
+        l.r[5] = len;
+        return kStepDone;
+    }
+    l.r[5] = 0;
+    const LoadLine copy = l;
+    if (e <= s12) return ADDLOD(m, u, lc, copy, 0.0, e - d.s1, d.n1, d.n2);
+    if (ADDLOD(m, u, lc, copy, 0.0, 0.0, d.n1, d.n2) != kStepDone) return kStepFailed;
+    return ADDLOD(m, u, lc, copy, 0.0, std::min(d.s3, e - s12), d.n2, d.b);
+}
+
 // HITS: the load lines (case, line) that named the undivided member's ends
 // when the division began, in case and line order.
 using LineRefs = std::vector<std::pair<std::size_t, std::size_t>>;
 
+// SEGLOD: the loads of the undivided member WHOLE moved onto its segments;
+// a load that cannot be moved is reported and written as no load.
 int SEGLOD(Model& m, const Units& u, std::size_t member, const Member& whole, std::size_t joints_before,
            std::size_t members_before, int n, const LineRefs& hits) {
     auto seg_len = [&](int k) {
         return k == 1 ? m.geometry[member][10] : m.geometry[members_before + static_cast<std::size_t>(k - 2)][10];
     };
     auto new_joint = [&](int k) { return m.joints[joints_before + static_cast<std::size_t>(k - 1)].name; };
-    const double s1 = seg_len(1), s2 = seg_len(2), s3 = n >= 3 ? seg_len(3) : 0.0;
+    const Division d{
+        n, seg_len(1), seg_len(2), n >= 3 ? seg_len(3) : 0.0, new_joint(1), n >= 3 ? new_joint(2) : whole.b, whole.b};
     for (const auto& [c, i] : hits) {
         LoadCase& lc = m.cases[c];
         const int ncase = static_cast<int>(c) + 1;
-        {
-            if (lc.lines[i].a != whole.a || lc.lines[i].b != whole.b) continue;
-            LoadLine& l = lc.lines[i];
-            const int line = static_cast<int>(i) + 1;
-            const int kind = static_cast<int>(detail::whole(l.r[10]));
-            if (kind == 0) continue;
-            if (l.r[9] != 1.0 || (kind != 2 && kind != 3)) {
-                not_transferred(u, whole, ncase, line, l);
-                continue;
-            }
-            const JointName n1 = new_joint(1);
-            const JointName n2 = n >= 3 ? new_joint(2) : whole.b;
-            const double a = l.r[3];
-            if (kind == 2) {
-                if (a < s1) {
-                    l.b = n1;
-                } else if (a < s1 + s2 && n == 2) {
-                    l.a = n1;
-                    l.r[3] = a - s1;
-                } else if (a < s1 + s2 && n == 3) {
-                    l.a = n1;
-                    l.b = n2;
-                    l.r[3] = a - s1;
-                } else if (n == 3 && a >= s1 + s2 && a < s1 + s2 + s3) {
-                    l.a = n2;
-                    l.r[3] = a - s1 - s2;
-                } else {
-                    not_transferred(u, whole, ncase, line, l);
-                }
-                continue;
-            }
-            const bool uniform = same_intensity(l.r[4], l.r[6]);
-            const double b = l.r[5];
-            const bool full = !truncates_positive(a) && !truncates_positive(b);
-            if (uniform && full) {
-                l.b = n1;
-                const LoadLine copy = l;
-                for (int k = 2; k <= n; ++k) {
-                    const JointName ea = new_joint(k - 1);
-                    const JointName eb = k == n ? whole.b : new_joint(k);
-                    if (ADDLOD(m, u, lc, copy, copy.r[3], copy.r[5], ea, eb) != kStepDone) return kStepFailed;
-                }
-                continue;
-            }
-            if (uniform && n == 2) {
-                const double len = b < 0.01 ? s1 + s2 : b;
-                const double e = a + len;
-                if (a >= s1) {
-                    l.a = n1;
-                    l.r[3] = a - s1;
-                    l.r[5] = std::min(len, s2 - (a - s1));
-                } else if (e <= s1) {
-                    l.b = n1;
-                    l.r[5] = len;
-                } else {
-                    l.b = n1;
-                    l.r[5] = 0;
-                    const LoadLine copy = l;
-                    if (ADDLOD(m, u, lc, copy, 0.0, std::min(s2, e - s1), n1, whole.b) != kStepDone) return kStepFailed;
-                }
-                continue;
-            }
-            if (uniform && n == 3) {
-                const double len = b < 0.01 ? s1 + s2 + s3 : b;
-                const double e = a + len;
-                const double s12 = s1 + s2;
-                if (a >= s12) {
-                    l.a = n2;
-                    l.r[3] = a - s12;
-                    l.r[5] = std::min(len, s3 - (a - s12));
-                } else if (a >= s1 && e <= s12) {
-                    l.a = n1;
-                    l.b = n2;
-                    l.r[3] = a - s1;
-                    l.r[5] = len;
-                } else if (a >= s1) {
-                    l.a = n1;
-                    l.b = n2;
-                    l.r[3] = a - s1;
-                    l.r[5] = 0;
-                    const LoadLine copy = l;
-                    if (ADDLOD(m, u, lc, copy, 0.0, std::min(s3, e - s12), n2, whole.b) != kStepDone)
-                        return kStepFailed;
-                } else if (e <= s1) {
-                    l.b = n1;
-                    l.r[5] = len;
-                } else if (e <= s12) {
-                    l.b = n1;
-                    l.r[5] = 0;
-                    const LoadLine copy = l;
-                    if (ADDLOD(m, u, lc, copy, 0.0, e - s1, n1, n2) != kStepDone) return kStepFailed;
-                } else {
-                    l.b = n1;
-                    l.r[5] = 0;
-                    const LoadLine copy = l;
-                    if (ADDLOD(m, u, lc, copy, 0.0, 0.0, n1, n2) != kStepDone) return kStepFailed;
-                    if (ADDLOD(m, u, lc, copy, 0.0, std::min(s3, e - s12), n2, whole.b) != kStepDone)
-                        return kStepFailed;
-                }
-                continue;
-            }
+        if (lc.lines[i].a != whole.a || lc.lines[i].b != whole.b) continue;
+        LoadLine& l = lc.lines[i];
+        const int line = static_cast<int>(i) + 1;
+        const int kind = static_cast<int>(detail::whole(l.r[10]));
+        if (kind == 0) continue;
+        if (l.r[9] != 1.0 || (kind != 2 && kind != 3)) {
+            not_transferred(u, whole, ncase, line, l);
+            continue;
+        }
+        if (kind == 2) {
+            if (!move_concentrated(l, d)) not_transferred(u, whole, ncase, line, l);
+            continue;
+        }
+        const bool uniform = same_intensity(l.r[4], l.r[6]);
+        const bool full = !truncates_positive(l.r[3]) && !truncates_positive(l.r[5]);
+        int status = kStepDone;
+        if (uniform && full) {
+            // On every segment: the load itself on the first, a copy on each further one.
+            l.b = d.n1;
+            const LoadLine copy = l;
+            for (int k = 2; k <= n && status == kStepDone; ++k)
+                status =
+                    ADDLOD(m, u, lc, copy, copy.r[3], copy.r[5], new_joint(k - 1), k == n ? whole.b : new_joint(k));
+        } else if (uniform && n == 2) {
+            status = split_uniform_2(m, u, lc, i, d);
+        } else if (uniform && n == 3) {
+            status = split_uniform_3(m, u, lc, i, d);
+        } else {
             not_transferred(u, whole, ncase, line, l);
         }
+        if (status != kStepDone) return kStepFailed;
     }
     return kStepDone;
 }

@@ -729,8 +729,14 @@ int WRITSET(const Model& m, Writer& w) {
     return kStepDone;
 }
 
-int WRITLOD(Model& m, const Units& u, Writer& w) {
-    const double lf = w.f.length, ff = w.f.force;
+namespace {
+
+// The load block of the wave-load input: mud line and depth, the current
+// profile of each case, the wave of each case (crest positions given as
+// lengths turned into phase angles). Message 47 and failed for a crest
+// position of no known kind.
+int ros_loads(Model& m, const Units& u, const Writer& w) {
+    const double lf = w.f.length;
     const double mudp = m.options.length1 * lf;
     ros(u, "C    ---------------------------------");
     ros(u, "LOAD   ");
@@ -775,7 +781,11 @@ int WRITLOD(Model& m, const Units& u, Writer& w) {
                    f_(wv[13], 5, 2));
     }
     ros(u, "END");
-    // Load case names.
+    return kStepDone;
+}
+
+// TDLOAD: the name of each named case ("LC_" and the number for a number).
+void load_case_names(const Model& m, Writer& w) {
     for (std::size_t c = 0; c < m.cases.size(); ++c) {
         std::string name = trim(m.cases[c].name);
         if (name.empty()) continue;
@@ -785,6 +795,12 @@ int WRITLOD(Model& m, const Units& u, Writer& w) {
         w.record("TDLOAD", {4, static_cast<double>(c + 1), 100.0 + static_cast<double>(name.size()), 0});
         w.name_line(name, 8);
     }
+}
+
+// BGRAV: the gravity of each case with a DEAD card, with the warning that
+// its buoyancy details are not converted.
+void gravity_loads(const Model& m, const Units& u, Writer& w) {
+    const double lf = w.f.length;
     for (std::size_t c = 0; c < m.cases.size(); ++c) {
         const LoadCase& lc = m.cases[c];
         if (lc.dead == 0) continue;
@@ -798,6 +814,11 @@ int WRITLOD(Model& m, const Units& u, Writer& w) {
                    " includes gravity. Check that all parameters have been passed");
         chk(u, "since the gravity card includes details of buoyancy which cannot be converted.");
     }
+}
+
+// BNLOAD: the joint loads (kind 1).
+int node_loads(const Model& m, Writer& w) {
+    const double lf = w.f.length, ff = w.f.force;
     for (std::size_t c = 0; c < m.cases.size(); ++c) {
         for (const LoadLine& l : m.cases[c].lines) {
             if (static_cast<int>(whole(l.r[10])) != 1) continue;
@@ -807,6 +828,51 @@ int WRITLOD(Model& m, const Units& u, Writer& w) {
                                 l.r[4] * ff, l.r[5] * ff, l.r[6] * ff * lf, l.r[7] * ff * lf, l.r[8] * ff * lf});
         }
     }
+    return kStepDone;
+}
+
+// The BELOAD1 values of load L of case C on member K (from 0): a
+// concentrated load as a patch of 1/100 of the member length kept on the
+// member, a distributed one between its two distances from the (offset)
+// ends.
+std::array<double, 16> beam_load(const Model& m, const Writer& w, std::size_t c, std::size_t k, const LoadLine& l) {
+    const double lf = w.f.length, ff = w.f.force;
+    const Geometry& g = m.geometry[k];
+    const double len = g[13], ea = g[11], eb = g[12];
+    double l1, l2, q1, q2, type;
+    if (static_cast<int>(whole(l.r[10])) == 2) {
+        const double delta = len / 100;
+        const double a = l.r[3];
+        l1 = a - delta / 2 - ea;
+        l2 = len - a - delta / 2 + ea;
+        if (l1 < 0) {
+            l2 = l2 + 1.05 * l1;
+            l1 = l1 - 1.05 * l1;
+        }
+        if (l2 < 0) {
+            l1 = l1 + 1.05 * l2;
+            l2 = l2 - 1.05 * l2;
+        }
+        q1 = q2 = l.r[4] / delta * ff / lf;
+        type = 2;
+    } else {
+        l1 = l.r[3] - ea;
+        l2 = whole(l.r[5]) != 0 ? len - l.r[5] - l1 : -eb;
+        q1 = l.r[4] * ff / lf;
+        q2 = l.r[6] * ff / lf;
+        type = 1;
+    }
+    std::array<double, 16> v{static_cast<double>(c + 1), type, 0, 0, static_cast<double>(k + 1), l1 * lf, l2 * lf, 6};
+    const int dir = static_cast<int>(whole(l.r[11]));
+    const std::size_t at = dir == 1 ? 9 : dir == 2 ? 10 : 11;
+    v[at] = q1;
+    v[at + 3] = q2;
+    return v;
+}
+
+// BELOAD1: the member loads (kinds 2 and 3) on the first member of their
+// two joints; message 48 and failed for a load on no member.
+int member_loads(const Model& m, Writer& w) {
     const auto by_ends = members_of_loads(m);
     for (std::size_t c = 0; c < m.cases.size(); ++c) {
         for (const LoadLine& l : m.cases[c].lines) {
@@ -818,42 +884,20 @@ int WRITLOD(Model& m, const Units& u, Writer& w) {
                 return kStepFailed;
             }
             if (l.r[9] != 1.0) continue;
-            const std::size_t k = it->second;
-            const Geometry& g = m.geometry[k];
-            const double len = g[13], ea = g[11], eb = g[12];
-            double l1, l2, q1, q2, type;
-            if (kind == 2) {
-                const double delta = len / 100;
-                const double a = l.r[3];
-                l1 = a - delta / 2 - ea;
-                l2 = len - a - delta / 2 + ea;
-                if (l1 < 0) {
-                    l2 = l2 + 1.05 * l1;
-                    l1 = l1 - 1.05 * l1;
-                }
-                if (l2 < 0) {
-                    l1 = l1 + 1.05 * l2;
-                    l2 = l2 - 1.05 * l2;
-                }
-                q1 = q2 = l.r[4] / delta * ff / lf;
-                type = 2;
-            } else {
-                l1 = l.r[3] - ea;
-                l2 = whole(l.r[5]) != 0 ? len - l.r[5] - l1 : -eb;
-                q1 = l.r[4] * ff / lf;
-                q2 = l.r[6] * ff / lf;
-                type = 1;
-            }
-            std::array<double, 16> v{static_cast<double>(c + 1), type,    0,       0,
-                                     static_cast<double>(k + 1), l1 * lf, l2 * lf, 6};
-            const int dir = static_cast<int>(whole(l.r[11]));
-            const std::size_t at = dir == 1 ? 9 : dir == 2 ? 10 : 11;
-            v[at] = q1;
-            v[at + 3] = q2;
-            w.record("BELOAD1", v);
+            w.record("BELOAD1", beam_load(m, w, c, it->second, l));
         }
     }
     return kStepDone;
+}
+
+}  // namespace
+
+int WRITLOD(Model& m, const Units& u, Writer& w) {
+    if (ros_loads(m, u, w) != kStepDone) return kStepFailed;
+    load_case_names(m, w);
+    gravity_loads(m, u, w);
+    if (node_loads(m, w) != kStepDone) return kStepFailed;
+    return member_loads(m, w);
 }
 
 }  // namespace brx::sacs::detail
