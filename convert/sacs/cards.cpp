@@ -374,6 +374,54 @@ int parse_sections(Model& m, const Units& u, const CardList& cards) {
     return kStepDone;
 }
 
+// A group line without a section name is a tube of its diameter and wall:
+// the pipe section "G_<segment>_<group>" is added unless a tube of that size
+// is in the table already.
+int pipe_section(Model& m, const Units& u, const Group& g, const std::string& gname, int segment, int& added) {
+    for (const Section& s : m.sections)
+        if (s.type.substr(0, 3) == "TUB" && s.r[6] == 0.0 && std::abs(s.r[1] - g.r[8]) < 0.05 &&
+            std::abs(s.r[2] - g.r[9]) < 0.05)
+            return kStepDone;
+    if (segment > kMaxPipeSegments) {
+        chk(u, "ERROR - tubular grup " + gname + " has more than 9 segments");
+        MSGPUT(" ERROR - tubular grup $$$$$$$$ has more than 9 segments");
+        MSGFTX(gname);
+        MSGUSE(2);
+        return kStepFailed;
+    }
+    if (m.sections.size() >= m.capacity) return table_full(u, m, "sections");
+    Section s;
+    s.name = "G_" + std::to_string(segment) + "_" + gname;
+    s.type = pad("TUB", 7);
+    s.r[1] = g.r[8];
+    s.r[2] = g.r[9];
+    m.sections.push_back(s);
+    ++added;
+    return kStepDone;
+}
+
+// The values of a group line in internal units, as the dialect's units
+// give them: the two moduli, the yield stress, the density and the segment
+// length.
+void group_units(const Model& m, Group& g) {
+    const std::string& code = m.units.code;
+    const double stress = m.units.stress();
+    if (is_strucad(m) && code == "SI") {
+        g.r[1] *= 1000.0;
+        g.r[2] *= 1000.0;
+    } else if (is_strucad(m) && code == "ME") {
+        g.r[1] *= 1.0e6 * stress;
+        g.r[2] *= 1.0e6 * stress;
+        g.r[3] *= stress;
+    } else {
+        g.r[1] *= 1000.0 * stress;
+        g.r[2] *= 1000.0 * stress;
+        g.r[3] *= stress;
+    }
+    g.r[6] *= m.units.density;
+    g.r[7] *= m.units.large();
+}
+
 int parse_groups(Model& m, const Units& u, const CardList& cards, int& added) {
     added = 0;
     std::string remembered = "   ";
@@ -430,47 +478,9 @@ int parse_groups(Model& m, const Units& u, const CardList& cards, int& added) {
             const double f = convert_strucad_lengths(m) ? m.units.length : 1.0;
             g.r[8] = od * f;
             g.r[9] = wt * f;
-            bool found = false;
-            for (const Section& s : m.sections) {
-                if (s.type.substr(0, 3) == "TUB" && s.r[6] == 0.0 && std::abs(s.r[1] - g.r[8]) < 0.05 &&
-                    std::abs(s.r[2] - g.r[9]) < 0.05) {
-                    found = true;
-                    break;
-                }
-            }
-            if (!found) {
-                if (segment > kMaxPipeSegments) {
-                    chk(u, "ERROR - tubular grup " + gname + " has more than 9 segments");
-                    MSGPUT(" ERROR - tubular grup $$$$$$$$ has more than 9 segments");
-                    MSGFTX(gname);
-                    MSGUSE(2);
-                    return kStepFailed;
-                }
-                if (m.sections.size() >= m.capacity) return table_full(u, m, "sections");
-                Section s;
-                s.name = "G_" + std::to_string(segment) + "_" + gname;
-                s.type = pad("TUB", 7);
-                s.r[1] = g.r[8];
-                s.r[2] = g.r[9];
-                m.sections.push_back(s);
-                ++added;
-            }
+            if (pipe_section(m, u, g, gname, segment, added) != kStepDone) return kStepFailed;
         }
-        const double stress = m.units.stress();
-        if (is_strucad(m) && code == "SI") {
-            g.r[1] *= 1000.0;
-            g.r[2] *= 1000.0;
-        } else if (is_strucad(m) && code == "ME") {
-            g.r[1] *= 1.0e6 * stress;
-            g.r[2] *= 1.0e6 * stress;
-            g.r[3] *= stress;
-        } else {
-            g.r[1] *= 1000.0 * stress;
-            g.r[2] *= 1000.0 * stress;
-            g.r[3] *= stress;
-        }
-        g.r[6] *= m.units.density;
-        g.r[7] *= m.units.large();
+        group_units(m, g);
         m.groups.push_back(g);
     }
     return kStepDone;

@@ -530,7 +530,83 @@ bool finite(const std::array<double, 14>& p) {
 
 }  // namespace
 
-int WRITSECT(Model& m, const Units& u, Writer& w, int superelement) {
+namespace {
+
+// The shape record of section N (GPIPE, GIORH, GBOX, GCHAN, GLSEC; none
+// for a section of given properties) and its 14 properties in P, in
+// internal units. Failed, reported, for a type of no known shape and for
+// dimensions that give no properties.
+int shape_record(const Section& s, double n, const Units& u, Writer& w, std::array<double, 14>& p) {
+    const double lf = w.f.length;
+    const std::string type = trim(s.type.substr(0, 3));
+    bool ok = true;
+    if (type == "TUB" || type == "CON") {
+        const double d = type == "TUB" ? s.r[1] : (s.r[1] + s.r[3]) / 2;
+        double t = s.r[2];
+        if (type == "TUB" && !trim(s.name).empty() && s.r[6] >= 10) {
+            const double c = 4 * s.r[6] / 3.14159265358979;
+            if (d * d <= c) {
+                t = d / 100;
+                chk(u, "Unable to define correct thk for section " + s.name.substr(0, 7));
+                chk(u, " 1/100 of diameter will be used");
+            } else {
+                t = (d - std::sqrt(d * d - c)) / 2;
+            }
+        }
+        ok = d > 0 && t > 0 && tube(d, t, p);
+        if (ok) w.record("GPIPE", {n, 0, d * lf, t * lf, 1, 1, 0, 0});
+    } else if (type == "WF" || type == "WFC" || type == "PLG") {
+        const double b = s.r[1], tf = s.r[2], h = s.r[3], tw = s.r[4];
+        ok = i_section(h, tw, b, tf, p);
+        if (ok && finite(p)) w.record("GIORH", {n, h * lf, tw * lf, b * lf, tf * lf, b * lf, tf * lf, 1, 1, 0, 0, 0});
+    } else if (type == "BOX") {
+        const double h = s.r[1], tw = s.r[2], b = s.r[3], tf = s.r[4];
+        ok = box(h, tw, b, tf, p);
+        if (ok && finite(p)) w.record("GBOX", {n, h * lf, tw * lf, tf * lf, tf * lf, b * lf, 1, 1, 0, 0, 0, 0});
+    } else if (type == "CHL") {
+        const double h = s.r[1], b = s.r[2], tw = s.r[3], tf = s.r[4];
+        ok = channel_properties(h, tw, b, tf, p);
+        if (ok && finite(p)) w.record("GCHAN", {n, h * lf, tw * lf, b * lf, tf * lf, 1, 1, 0, 0, 0, 0, 0});
+    } else if (type == "ANG") {
+        const double h = s.r[1], b = s.r[2], t = s.r[3];
+        ok = angle_properties(h, t, b, p);
+        if (ok && finite(p)) w.record("GLSEC", {n, h * lf, t * lf, b * lf, t * lf, 1, 1, 0, 0, 0, 0, 0});
+    } else if (type == "PRI") {
+        const double h = s.r[1], b = s.r[3];
+        const double j = s.r[7], iy = s.r[8], iz = s.r[9];
+        p = {s.r[6],
+             j,
+             iy,
+             iz,
+             0,
+             2 * j / std::sqrt(h * h + b * b),
+             2 * iy / h,
+             2 * iz / b,
+             s.r[4],
+             s.r[5],
+             0,
+             0,
+             iy * b / s.r[5],
+             iz * h / s.r[4]};
+    } else {
+        SACMSG(52, 0, s.type);
+        return kStepFailed;
+    }
+    if (!ok || !finite(p)) {
+        const std::string line =
+            " ERROR - section " + trim(s.name) + " (" + type + "): its dimensions give no section properties";
+        chk(u, line);
+        MSGPUT(line);
+        MSGUSE(2);
+        return kStepFailed;
+    }
+    return kStepDone;
+}
+
+// The FLOO cards of the wave-load input: the runs of flooded members (group
+// letter F or the member's own flag). Message 51 and failed for a member of
+// no group.
+int ros_flooded(const Model& m, const Units& u, const Writer& w, int superelement) {
     const double lf = w.f.length;
     ros(u, "C    ---------------------------------");
     ros(u, "GEOM   ");
@@ -557,74 +633,20 @@ int WRITSECT(Model& m, const Units& u, Writer& w, int superelement) {
                 ros(u, "FLOO" + x_(6) + f_(static_cast<double>(a), 10, 0) + f_(static_cast<double>(b), 10, 0) +
                            f_(1.0, 10, 0) + f_(superelement, 10, 0));
         });
+    return kStepDone;
+}
+
+}  // namespace
+
+int WRITSECT(Model& m, const Units& u, Writer& w, int superelement) {
+    if (ros_flooded(m, u, w, superelement) != kStepDone) return kStepFailed;
+    const double lf = w.f.length;
     const double l2 = lf * lf, l3 = l2 * lf, l4 = l3 * lf;
     for (std::size_t k = 0; k < m.sections.size(); ++k) {
         const Section& s = m.sections[k];
         const double n = static_cast<double>(k + 1);
-        const std::string type = trim(s.type.substr(0, 3));
         std::array<double, 14> p{};
-        bool ok = true;
-        if (type == "TUB" || type == "CON") {
-            const double d = type == "TUB" ? s.r[1] : (s.r[1] + s.r[3]) / 2;
-            double t = s.r[2];
-            if (type == "TUB" && !trim(s.name).empty() && s.r[6] >= 10) {
-                const double c = 4 * s.r[6] / 3.14159265358979;
-                if (d * d <= c) {
-                    t = d / 100;
-                    chk(u, "Unable to define correct thk for section " + s.name.substr(0, 7));
-                    chk(u, " 1/100 of diameter will be used");
-                } else {
-                    t = (d - std::sqrt(d * d - c)) / 2;
-                }
-            }
-            ok = d > 0 && t > 0 && tube(d, t, p);
-            if (ok) w.record("GPIPE", {n, 0, d * lf, t * lf, 1, 1, 0, 0});
-        } else if (type == "WF" || type == "WFC" || type == "PLG") {
-            const double b = s.r[1], tf = s.r[2], h = s.r[3], tw = s.r[4];
-            ok = i_section(h, tw, b, tf, p);
-            if (ok && finite(p))
-                w.record("GIORH", {n, h * lf, tw * lf, b * lf, tf * lf, b * lf, tf * lf, 1, 1, 0, 0, 0});
-        } else if (type == "BOX") {
-            const double h = s.r[1], tw = s.r[2], b = s.r[3], tf = s.r[4];
-            ok = box(h, tw, b, tf, p);
-            if (ok && finite(p)) w.record("GBOX", {n, h * lf, tw * lf, tf * lf, tf * lf, b * lf, 1, 1, 0, 0, 0, 0});
-        } else if (type == "CHL") {
-            const double h = s.r[1], b = s.r[2], tw = s.r[3], tf = s.r[4];
-            ok = channel_properties(h, tw, b, tf, p);
-            if (ok && finite(p)) w.record("GCHAN", {n, h * lf, tw * lf, b * lf, tf * lf, 1, 1, 0, 0, 0, 0, 0});
-        } else if (type == "ANG") {
-            const double h = s.r[1], b = s.r[2], t = s.r[3];
-            ok = angle_properties(h, t, b, p);
-            if (ok && finite(p)) w.record("GLSEC", {n, h * lf, t * lf, b * lf, t * lf, 1, 1, 0, 0, 0, 0, 0});
-        } else if (type == "PRI") {
-            const double h = s.r[1], b = s.r[3];
-            const double j = s.r[7], iy = s.r[8], iz = s.r[9];
-            p = {s.r[6],
-                 j,
-                 iy,
-                 iz,
-                 0,
-                 2 * j / std::sqrt(h * h + b * b),
-                 2 * iy / h,
-                 2 * iz / b,
-                 s.r[4],
-                 s.r[5],
-                 0,
-                 0,
-                 iy * b / s.r[5],
-                 iz * h / s.r[4]};
-        } else {
-            SACMSG(52, 0, s.type);
-            return kStepFailed;
-        }
-        if (!ok || !finite(p)) {
-            const std::string line =
-                " ERROR - section " + trim(s.name) + " (" + type + "): its dimensions give no section properties";
-            chk(u, line);
-            MSGPUT(line);
-            MSGUSE(2);
-            return kStepFailed;
-        }
+        if (shape_record(s, n, u, w, p) != kStepDone) return kStepFailed;
         const double sc[14] = {l2, l4, l4, l4, l4, l3, l3, l3, l2, l2, lf, lf, l3, l3};
         for (std::size_t c = 0; c < 14; ++c) p[c] *= sc[c];
         std::vector<double> v{n, 0};
