@@ -227,7 +227,8 @@ bool offset_card(std::string_view image) {
     return c.col(8, 6) == "OFFSET" || c.blank(8, 8);
 }
 
-int parse_members(Model& m, const Units& u, const CardList& cards) {
+// The head of the member list (.JNL) of the dialect.
+void jnl_header(const Model& m, const Units& u) {
     if (is_strucad(m)) {
         for (std::string_view l : {"%   ", "%       StruCAD --> FEM: MEMBER AND ELEMENT LIST ",
                                    "% ====================================================",
@@ -243,14 +244,42 @@ int parse_members(Model& m, const Units& u, const CardList& cards) {
                                    "% ====================================================", "%   "})
             jnl(u, " " + std::string(l));
     }
-    int status = kStepDone;
-    m.members.reserve(std::min(m.capacity, cards.size()));
+}
+
+// The two member-list lines of member MB (card C, label LABEL): its element
+// line, and its CREATE line by names (numeric mode) or by node numbers,
+// which are kept with the member. False when an end is not a joint
+// (reported; no CREATE line).
+bool jnl_member(Model& m, const Units& u, const Card& c, const char (&label)[8], Member& mb) {
     std::string& line = m.line_buffer;
     char digits[5];
     auto number5 = [&](long long v) {
         numedit::edit_i_to(digits, v, 5);
         return std::string_view(digits, 5);
     };
+    const int number = static_cast<int>(m.members.size()) + 1;
+    line.assign("% element= ").append(number5(number)).append(" node1= ").append(mb.a.view());
+    line.append(" node2= ").append(mb.b.view()).append("  ").append(c.col(81, 9));
+    jnl(u, line);
+    line.assign("CREATE MEMBER ").append(label, 8);
+    if (m.numeric_names) {
+        jnl(u, line.append(mb.a.view()).append(mb.b.view()).append(" END "));
+        return true;
+    }
+    const int ja = FNDJNT(m, mb.a);
+    const int jb = FNDJNT(m, mb.b);
+    if (ja == 0 || jb == 0) return false;
+    mb.ja = ja;
+    mb.jb = jb;
+    line.append(number5(ja));
+    jnl(u, line.append(number5(jb)).append(" END "));
+    return true;
+}
+
+int parse_members(Model& m, const Units& u, const CardList& cards) {
+    jnl_header(m, u);
+    int status = kStepDone;
+    m.members.reserve(std::min(m.capacity, cards.size()));
     for (std::size_t i = 0; i < cards.size(); ++i) {
         Card c(cards[i]);
         if (m.members.size() >= m.capacity) {
@@ -302,25 +331,8 @@ int parse_members(Model& m, const Units& u, const CardList& cards) {
             chk(u, "Member density over-ride not handled:" + numedit::edit_f(density, 5, 2) + " see below");
             chk(u, c.image().substr(0, 80));
         }
-        const int number = static_cast<int>(m.members.size()) + 1;
-        line.assign("% element= ").append(number5(number)).append(" node1= ").append(mb.a.view());
-        line.append(" node2= ").append(mb.b.view()).append("  ").append(c.col(81, 9));
-        jnl(u, line);
-        line.assign("CREATE MEMBER ").append(label, 8);
-        if (m.numeric_names) {
-            jnl(u, line.append(mb.a.view()).append(mb.b.view()).append(" END "));
-        } else {
-            const int ja = FNDJNT(m, mb.a);
-            const int jb = FNDJNT(m, mb.b);
-            if (ja == 0 || jb == 0) {
-                status = kStepFailed;  // every miss reported; the scan fails once all are seen
-            } else {
-                mb.ja = ja;
-                mb.jb = jb;
-                line.append(number5(ja));
-                jnl(u, line.append(number5(jb)).append(" END "));
-            }
-        }
+        // Every miss reported; the scan fails once all are seen.
+        if (!jnl_member(m, u, c, label, mb)) status = kStepFailed;
         m.members.push_back(mb);
     }
     jnl(u, " % ====================THE END=========================");
