@@ -3,6 +3,7 @@
 // by hand from the cards.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 
@@ -200,6 +201,20 @@ TEST(Segments, NewJointsNeverTakeTheNumberOfAModelJoint) {
         expect_values(gnode[4], {numeric ? 6.0 : 5.0, 5, 6, 123456}, "the model's fifth joint");
         expect_values(gnode[5], {numeric ? 10001.0 : 6.0, 6, 6, 123456}, "the new joint");
     }
+}
+
+TEST(Segments, NoRoomForTheNewJointIsAnErrorThatStatesTheLimit) {
+    brx::test::TempDir dir(true);
+    brx::test::write_file(dir.file("s.INP"), test::lines(segmented_model()));
+    brx::test::CommandSession session("");
+    ConvertRequest rq;
+    rq.model = "s";
+    rq.work_size = 4;  // the four joints of the cards, no room for 10001
+    EXPECT_EQ(convert_model(rq), kConversionFailed);
+    EXPECT_NE(session.screen().find("Max number of joints exceeded during segmentation."), std::string::npos)
+        << session.screen();
+    EXPECT_NE(session.screen().find(" Limit: 4 joints, the model has 5."), std::string::npos) << session.screen();
+    EXPECT_FALSE(std::filesystem::exists(dir.file("T1.FEM")));
 }
 
 TEST(Segments, ZeroLengthSegmentsShareTheRest) {
