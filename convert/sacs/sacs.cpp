@@ -98,14 +98,13 @@ public:
     // The .FEM file is closed (put in place) and open again for reading.
     void fem_read_back() { fem_read_back_ = true; }
 
-    // Closes every file, the outputs put in place; the first close's failure.
+    // Closes every file, the outputs put in place, the .FEM file first; the
+    // first close's failure, after which the outputs not yet in place are
+    // dropped (by the destructor).
     [[nodiscard]] int keep_outputs() {
-        int status = 0;
-        for (int unit : {u_.model, u_.fem, u_.chk, u_.usf, u_.jnl, u_.ros, u_.cmb}) {
-            const int s = CLOSEF(unit);
-            if (status == 0) status = s;
-        }
-        return status;
+        for (int unit : {u_.model, u_.fem, u_.chk, u_.usf, u_.jnl, u_.ros, u_.cmb})
+            if (const int s = CLOSEF(unit); s != 0) return s;
+        return 0;
     }
 
 private:
