@@ -118,209 +118,266 @@ int skip_property(PacketAccess& a, int id) {
 
 using Routine = int (*)(std::span<const float>, std::span<float, kSectionValues>);
 
-}  // namespace
-
-int PAGI04(PacketAccess& a) {
-    const Header& h = a.header();
-    const int id = h.id(), iv = h.iv(), shape = h.n(1), kind = h.n(5);
-    const int kc = h.kc();
-    Cards c(a, "PAGI04");
-    const float fid = static_cast<float>(id);
-    if (id < 1) {
-        MSGPUT("Property number $$$$$$$$ must be positive");
-        MSGFIN(id);
-        return skip_property(a, id);
-    }
-    if (!c.need(1)) return c.read_error();
+// One property packet as it is translated: what the success message, the
+// section name and the element update need.
+struct PropertyPacket {
+    int id = 0;
+    float fid = 0.0f;
     std::string name;
-    std::string_view done;  // the message of success
-    int material = iv;
-    bool clear_reference = false;
+    std::string_view done;  // the message of success, none for a library section
+    int material = 0;
+    bool clear_reference = false;  // solids, springs, dampers: elements lose their property reference
     bool bar = false;
+    bool skipped = false;  // said and left out: nothing more is done
+};
+
+int skip(PacketAccess& a, PropertyPacket& p) {
+    p.skipped = true;
+    return skip_property(a, p.id);
+}
+
+// Bar kind 0: a prismatic beam given by its section values.
+int prismatic_beam(PacketAccess& a, Cards& c, PropertyPacket& p) {
+    const int kc = a.header().kc();
+    if (!c.need(2)) return c.read_error();
+    const double area = c.real(1, 0), q2 = c.real(1, 16), q3 = c.real(1, 32), q4 = c.real(1, 48);
+    p.name = c.text(2, 0);
+    std::string code = c.text(2, 16);
+    const double s1 = c.real(2, 32), s2 = c.real(2, 48), s3 = c.real(2, 64);
+    const double c1 = kc >= 3 ? c.real(3, 0) : 0.0;
+    const double j = kc >= 5 ? c.real(5, 0) : 0.0;
+    if (!c.ok()) return c.read_error();
+    if (code.empty()) code = "AREA";
+    double sh1 = 0, sh2 = 0;
+    if (code == "FACTOR" || code == "F") {
+        sh1 = s2 * area;
+        sh2 = s1 * area;
+    } else if (code == "AREA" || code == "A") {
+        sh1 = s2;
+        sh2 = s1;
+    } else {
+        MSGPUT("Stress recovery code is $$$$$$$$$$$$$$$$, should be FACTOR or AREA.");
+        MSGFTX(code);
+        return skip(a, p);
+    }
+    const std::array<float, 16> g = {p.fid, 0.0f, f(area), f(j),   f(q3), f(q2), f(q4), 0.0f,
+                                     0.0f,  0.0f, f(sh1),  f(sh2), f(c1), f(s3), 0.0f,  0.0f};
+    if (const int st = a.put("GBEAMG", g)) return st;
+    p.done = "Beam prismatic property $$$$$$$$ $$$$$$$$$$$$$$$$ translated";
+    return 0;
+}
+
+// Bar kind 1: a standard section named in the beam-section library.
+int library_section(PacketAccess& a, Cards& c, PropertyPacket& p) {
+    std::string wanted = c.text(1, 32);
+    std::transform(wanted.begin(), wanted.end(), wanted.begin(),
+                   [](unsigned char ch) { return static_cast<char>(std::toupper(ch)); });
+    stl::Section sec;
+    std::string found;
+    const int st = library_lookup(wanted, p.id, false, sec, found);
+    if (st == 1) {
+        // Warned by the lookup: its elements are left without a section.
+        MSGPUT("Section $$$$$$$$$$$$$$$$ is not in the STL library file");
+        MSGFTX(wanted);
+        return skip(a, p);
+    }
+    if (st != 0) return a.fail(st, "PAPIVS", "");
+    p.name = found;
+    if (sec.record != "GBEAMG") {
+        std::vector<float> r = {p.fid};
+        for (int k = 0; k < sec.count; ++k) r.push_back(sec.d[static_cast<std::size_t>(k)]);
+        if (const int pst = a.put(sec.record, r)) return pst;
+    }
+    std::array<float, 16> g{p.fid};
+    std::copy(sec.p.begin(), sec.p.begin() + 15, g.begin() + 1);
+    return a.put("GBEAMG", g);
+}
+
+// Bar kind 2: a section given by its shape word and dimensions, stored
+// with its derived properties.
+int shape_section(PacketAccess& a, Cards& c, PropertyPacket& p) {
+    if (!c.need(2)) return c.read_error();
+    p.name = c.text(1, 0);
+    const std::string word = c.text(1, 16);
+    const float d1 = f(c.real(1, 32)), d2 = f(c.real(1, 48)), d3 = f(c.real(1, 64)), d4 = f(c.real(2, 0));
+    if (!c.ok()) return c.read_error();
+    std::string_view record;
+    std::vector<float> v;
+    Routine routine = nullptr;
+    if (word == "R" || word == "ROUND") {
+        record = "GPIPE";
+        v = {0.0f, d1, d2, 1.0f, 1.0f};
+        routine = &SPPIPE;
+    } else if ((word == "B" || word == "RECTANGULAR") && d3 == 0.0f) {
+        record = "GBARM";
+        v = {d2, d1, d1, 1.0f, 1.0f};
+        routine = &SPBARM;
+    } else if (word == "B" || word == "RECTANGULAR") {
+        record = "GBOX";
+        v = {d2, d3, d3, d3, d1, 1.0f, 1.0f};
+        routine = &SPBOX;
+    } else if (word == "NL" || word == "NORMAL L") {
+        record = "GLSEC";
+        v = {d2, d1, d3, d4, 1.0f, 1.0f, 0.0f};
+        routine = &SPLSEC;
+    } else if (word == "NC" || word == "NORMAL C") {
+        record = "GCHAN";
+        v = {d2, d1, d3, d4, 1.0f, 1.0f, 0.0f, 1.0f};
+        routine = &SPCHAN;
+    } else if (word == "I") {
+        record = "GIORH";
+        v = {d2, d1, d3, d4, d3, d4, 1.0f, 1.0f};
+        routine = &SPIORH;
+    } else {
+        MSGPUT("Shapetype $$$$$$$$$$$$$$$$$$$$$$$$ is not translated");
+        MSGFTX(word);
+        return skip(a, p);
+    }
+    SectionProperties props{};
+    std::array<float, 8> dims{};  // an L section without an inside radius
+    std::copy(v.begin(), v.end(), dims.begin());
+    if (routine(dims, props) != kSectionDone) {
+        MSGPUT("Not able to compute derived properties for $$$$$$$$ section.");
+        MSGFTX(record);
+        return skip(a, p);
+    }
+    v.insert(v.begin(), p.fid);
+    if (const int st = a.put(record, v)) return st;
+    std::array<float, 16> g{p.fid, 0.0f};
+    std::copy(props.begin(), props.begin() + 14, g.begin() + 2);
+    if (const int st = a.put("GBEAMG", g)) return st;
+    p.done = "Beam shape def property $$$$$$$$ $$$$$$$$$$$$$$$$ translated";
+    return 0;
+}
+
+// Bar kinds 3 to 5: a rod by its area, an axial spring or damper by its
+// value (its elements refer to it as their material).
+int rod_spring_damper(PacketAccess& a, Cards& c, int kind, PropertyPacket& p) {
+    p.name = c.text(1, 0);
+    const double value = c.real(1, 16);
+    if (kind == 3) {
+        if (!c.ok()) return c.read_error();
+        if (const int st = a.put("GBEAMG", std::array<float, 4>{p.fid, 0.0f, f(value), 0.0f})) return st;
+        p.done = "Rod (truss) property    $$$$$$$$ $$$$$$$$$$$$$$$$ translated";
+        return 0;
+    }
+    const double rotational = kind == 5 ? c.real(1, 32) : 0.0;
+    if (!c.ok()) return c.read_error();
+    if (rotational != 0.0) {
+        MSGPUT("Rotational damping coefficient is not translated");
+        MSGUSE(1);
+    }
+    if (const int st = a.put(kind == 4 ? "MAXSPR" : "MAXDMP", std::array<float, 2>{p.fid, f(value)})) return st;
+    p.material = p.id;
+    p.clear_reference = true;
+    p.bar = false;
+    p.done = kind == 4 ? "Spring property         $$$$$$$$ $$$$$$$$$$$$$$$$ translated"
+                       : "Damper property         $$$$$$$$ $$$$$$$$$$$$$$$$ translated";
+    return 0;
+}
+
+// The property by its shape (N1) and, for a bar, its kind (N5).
+int translate_property(PacketAccess& a, Cards& c, PropertyPacket& p) {
+    const int shape = a.header().n(1), kind = a.header().n(5);
     if (shape == 4) {
         const double t = c.real(1, 0);
-        name = c.text(1, 64);
+        p.name = c.text(1, 64);
         if (!c.ok()) return c.read_error();
-        if (const int st = a.put("GELTH", std::array<float, 2>{fid, f(t)})) return st;
-        done = "Shell element  property $$$$$$$$ $$$$$$$$$$$$$$$$ translated";
-    } else if (shape == 8) {
-        name = c.text(1, 16);
-        clear_reference = true;
-        done = "Solid element  property $$$$$$$$ $$$$$$$$$$$$$$$$ translated";
-    } else if (shape == 2) {
-        bar = true;
-        if (kind == 0) {
-            if (!c.need(2)) return c.read_error();
-            const double area = c.real(1, 0), q2 = c.real(1, 16), q3 = c.real(1, 32), q4 = c.real(1, 48);
-            name = c.text(2, 0);
-            std::string code = c.text(2, 16);
-            const double s1 = c.real(2, 32), s2 = c.real(2, 48), s3 = c.real(2, 64);
-            const double c1 = kc >= 3 ? c.real(3, 0) : 0.0;
-            const double j = kc >= 5 ? c.real(5, 0) : 0.0;
-            if (!c.ok()) return c.read_error();
-            if (code.empty()) code = "AREA";
-            double sh1 = 0, sh2 = 0;
-            if (code == "FACTOR" || code == "F") {
-                sh1 = s2 * area;
-                sh2 = s1 * area;
-            } else if (code == "AREA" || code == "A") {
-                sh1 = s2;
-                sh2 = s1;
-            } else {
-                MSGPUT("Stress recovery code is $$$$$$$$$$$$$$$$, should be FACTOR or AREA.");
-                MSGFTX(code);
-                return skip_property(a, id);
-            }
-            const std::array<float, 16> g = {fid,  0.0f, f(area), f(j),   f(q3), f(q2), f(q4), 0.0f,
-                                             0.0f, 0.0f, f(sh1),  f(sh2), f(c1), f(s3), 0.0f,  0.0f};
-            if (const int st = a.put("GBEAMG", g)) return st;
-            done = "Beam prismatic property $$$$$$$$ $$$$$$$$$$$$$$$$ translated";
-        } else if (kind == 1) {
-            std::string wanted = c.text(1, 32);
-            std::transform(wanted.begin(), wanted.end(), wanted.begin(),
-                           [](unsigned char ch) { return static_cast<char>(std::toupper(ch)); });
-            stl::Section sec;
-            std::string found;
-            const int st = library_lookup(wanted, id, false, sec, found);
-            if (st == 1) {
-                // Warned by the lookup: its elements are left without a section.
-                MSGPUT("Section $$$$$$$$$$$$$$$$ is not in the STL library file");
-                MSGFTX(wanted);
-                return skip_property(a, id);
-            }
-            if (st != 0) return a.fail(st, "PAPIVS", "");
-            name = found;
-            if (sec.record != "GBEAMG") {
-                std::vector<float> r = {fid};
-                for (int k = 0; k < sec.count; ++k) r.push_back(sec.d[static_cast<std::size_t>(k)]);
-                if (const int pst = a.put(sec.record, r)) return pst;
-            }
-            std::array<float, 16> g{fid};
-            std::copy(sec.p.begin(), sec.p.begin() + 15, g.begin() + 1);
-            if (const int pst = a.put("GBEAMG", g)) return pst;
-        } else if (kind == 2) {
-            if (!c.need(2)) return c.read_error();
-            name = c.text(1, 0);
-            const std::string word = c.text(1, 16);
-            const float d1 = f(c.real(1, 32)), d2 = f(c.real(1, 48)), d3 = f(c.real(1, 64)), d4 = f(c.real(2, 0));
-            if (!c.ok()) return c.read_error();
-            std::string_view record;
-            std::vector<float> v;
-            Routine routine = nullptr;
-            if (word == "R" || word == "ROUND") {
-                record = "GPIPE";
-                v = {0.0f, d1, d2, 1.0f, 1.0f};
-                routine = &SPPIPE;
-            } else if ((word == "B" || word == "RECTANGULAR") && d3 == 0.0f) {
-                record = "GBARM";
-                v = {d2, d1, d1, 1.0f, 1.0f};
-                routine = &SPBARM;
-            } else if (word == "B" || word == "RECTANGULAR") {
-                record = "GBOX";
-                v = {d2, d3, d3, d3, d1, 1.0f, 1.0f};
-                routine = &SPBOX;
-            } else if (word == "NL" || word == "NORMAL L") {
-                record = "GLSEC";
-                v = {d2, d1, d3, d4, 1.0f, 1.0f, 0.0f};
-                routine = &SPLSEC;
-            } else if (word == "NC" || word == "NORMAL C") {
-                record = "GCHAN";
-                v = {d2, d1, d3, d4, 1.0f, 1.0f, 0.0f, 1.0f};
-                routine = &SPCHAN;
-            } else if (word == "I") {
-                record = "GIORH";
-                v = {d2, d1, d3, d4, d3, d4, 1.0f, 1.0f};
-                routine = &SPIORH;
-            } else {
-                MSGPUT("Shapetype $$$$$$$$$$$$$$$$$$$$$$$$ is not translated");
-                MSGFTX(word);
-                return skip_property(a, id);
-            }
-            SectionProperties props{};
-            std::array<float, 8> dims{};  // an L section without an inside radius
-            std::copy(v.begin(), v.end(), dims.begin());
-            if (routine(dims, props) != kSectionDone) {
-                MSGPUT("Not able to compute derived properties for $$$$$$$$ section.");
-                MSGFTX(record);
-                return skip_property(a, id);
-            }
-            v.insert(v.begin(), fid);
-            if (const int st = a.put(record, v)) return st;
-            std::array<float, 16> g{fid, 0.0f};
-            std::copy(props.begin(), props.begin() + 14, g.begin() + 2);
-            if (const int st = a.put("GBEAMG", g)) return st;
-            done = "Beam shape def property $$$$$$$$ $$$$$$$$$$$$$$$$ translated";
-        } else if (kind == 3) {
-            name = c.text(1, 0);
-            const double area = c.real(1, 16);
-            if (!c.ok()) return c.read_error();
-            if (const int st = a.put("GBEAMG", std::array<float, 4>{fid, 0.0f, f(area), 0.0f})) return st;
-            done = "Rod (truss) property    $$$$$$$$ $$$$$$$$$$$$$$$$ translated";
-        } else if (kind == 4 || kind == 5) {
-            name = c.text(1, 0);
-            const double value = c.real(1, 16);
-            const double rotational = kind == 5 ? c.real(1, 32) : 0.0;
-            if (!c.ok()) return c.read_error();
-            if (rotational != 0.0) {
-                MSGPUT("Rotational damping coefficient is not translated");
-                MSGUSE(1);
-            }
-            if (const int st = a.put(kind == 4 ? "MAXSPR" : "MAXDMP", std::array<float, 2>{fid, f(value)})) return st;
-            material = id;
-            clear_reference = true;
-            bar = false;
-            done = kind == 4 ? "Spring property         $$$$$$$$ $$$$$$$$$$$$$$$$ translated"
-                             : "Damper property         $$$$$$$$ $$$$$$$$$$$$$$$$ translated";
-        } else {
-            MSGPUT("Unknown line element code $$$$");
-            MSGFIN(kind);
-            return skip_property(a, id);
-        }
-    } else {
+        if (const int st = a.put("GELTH", std::array<float, 2>{p.fid, f(t)})) return st;
+        p.done = "Shell element  property $$$$$$$$ $$$$$$$$$$$$$$$$ translated";
+        return 0;
+    }
+    if (shape == 8) {
+        p.name = c.text(1, 16);
+        p.clear_reference = true;
+        p.done = "Solid element  property $$$$$$$$ $$$$$$$$$$$$$$$$ translated";
+        return 0;
+    }
+    if (shape != 2) {
         MSGPUT("Properties for SHAPE $$$$$ not translated");
         MSGFTX(property_shape_name(shape));
-        return skip_property(a, id);
+        return skip(a, p);
     }
-    if (!done.empty()) {
-        MSGPUT(done);
-        MSGFIN(id);
-        MSGFTX(name);
-        MSGUSE(0);
+    p.bar = true;
+    switch (kind) {
+    case 0: return prismatic_beam(a, c, p);
+    case 1: return library_section(a, c, p);
+    case 2: return shape_section(a, c, p);
+    case 3:
+    case 4:
+    case 5: return rod_spring_damper(a, c, kind, p);
+    default:
+        MSGPUT("Unknown line element code $$$$");
+        MSGFIN(kind);
+        return skip(a, p);
     }
-    // The section name as the section's text record.
-    if (bar && !name.empty())
-        if (const int st = a.put_name("TDSECT", id, name)) return st;
-    // The elements of the property get its material.
-    // Each element's record names the property it answers (word 9 is
-    // written with it and cleared with it), so the check below passes for
-    // every element of the property or for none: the references are cleared
-    // for the property as a whole.
+}
+
+// The elements of the property get its material; solids, springs and
+// dampers lose their property reference. Each element's record names the
+// property it answers (word 9 is written with it and cleared with it), so
+// the check passes for every element of the property or for none: the
+// references are cleared for the property as a whole.
+int update_elements(PacketAccess& a, const PropertyPacket& p) {
     std::vector<float> rec(1100, 0.0f);
     ElementList& elements = a.elements();
     bool cleared = false;
-    if (const int st = elements.each_with_property(id, [&](const ElementList::Element& el) {
+    if (const int st = elements.each_with_property(p.id, [&](const ElementList::Element& el) {
             const int internal = el.internal;
             int nw = 0;
             if (const int ierr = a.get("GELREF1", internal, rec, nw); ierr != 0)
                 return a.fail(ierr, "GRES73", "GELREF1");
-            if (nw < 10 || rnd(rec[9]) != id) return 0;
-            rec[2] = static_cast<float>(material);
-            if (clear_reference) {
+            if (nw < 10 || rnd(rec[9]) != p.id) return 0;
+            rec[2] = static_cast<float>(p.material);
+            if (p.clear_reference) {
                 rec[9] = 0.0f;
                 cleared = true;
             }
             return a.replace("GELREF1", internal, std::span<const float>(rec.data(), static_cast<std::size_t>(nw)));
         }))
         return st;
-    if (cleared) elements.clear_property(id);
-    if (a.print_unit() > 0) {
-        if (a.packets_met(4) == 1)
-            (void)recio::write_line(a.print_unit(), "\n  PROP-NO  PROP-ID            TYPE  MAT-NO\n");
-        char line[96];
-        std::snprintf(line, sizeof line, " %8d  %-16.16s  %-5.5s        %8d", id, name.c_str(),
-                      property_shape_name(shape).c_str(), material);
-        (void)recio::write_line(a.print_unit(), line);
+    if (cleared) elements.clear_property(p.id);
+    return 0;
+}
+
+// The property's line of the listing.
+void list_property(PacketAccess& a, const PropertyPacket& p) {
+    if (a.print_unit() <= 0) return;
+    if (a.packets_met(4) == 1)
+        (void)recio::write_line(a.print_unit(), "\n  PROP-NO  PROP-ID            TYPE  MAT-NO\n");
+    char line[96];
+    std::snprintf(line, sizeof line, " %8d  %-16.16s  %-5.5s        %8d", p.id, p.name.c_str(),
+                  property_shape_name(a.header().n(1)).c_str(), p.material);
+    (void)recio::write_line(a.print_unit(), line);
+}
+
+}  // namespace
+
+int PAGI04(PacketAccess& a) {
+    const Header& h = a.header();
+    PropertyPacket p;
+    p.id = h.id();
+    p.fid = static_cast<float>(p.id);
+    p.material = h.iv();
+    Cards c(a, "PAGI04");
+    if (p.id < 1) {
+        MSGPUT("Property number $$$$$$$$ must be positive");
+        MSGFIN(p.id);
+        return skip_property(a, p.id);
     }
+    if (!c.need(1)) return c.read_error();
+    if (const int st = translate_property(a, c, p); st != 0 || p.skipped) return st;
+    if (!p.done.empty()) {
+        MSGPUT(p.done);
+        MSGFIN(p.id);
+        MSGFTX(p.name);
+        MSGUSE(0);
+    }
+    // The section name as the section's text record.
+    if (p.bar && !p.name.empty())
+        if (const int st = a.put_name("TDSECT", p.id, p.name)) return st;
+    if (const int st = update_elements(a, p)) return st;
+    list_property(a, p);
     return 0;
 }
 

@@ -122,7 +122,8 @@ struct WriteSettings {
 [[nodiscard]] int PAPFEM(int unit, const WriteSettings& settings);
 // BXWRPI: WRITE PATRAN (KIND 1) or INTERGRAPH (KIND 2): the superelement and
 // start-number dialogue, the translation, the close of IUNIT. ISTAT 0 on
-// success; an abort gives 0 and writes nothing more.
+// success; an abort gives 0. The output is put in place only after a
+// complete translation: an abort or a failure drops it (CLSDEL).
 void BXWRPI(int kind, int iunit, int iout, int lunit, const StlLibrarySettings& stl, int& istat);
 
 // PATERR: the converter's error report of STATUS with the header of the

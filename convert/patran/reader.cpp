@@ -85,6 +85,33 @@ private:
     int total_ = 0;
 };
 
+// One element packet as it is read and worked out: the card's fields, its
+// type, its nodes in KARVO order and what is made of them.
+struct ElementCard {
+    int external = 0, shape = 0, noffsets = 0;
+    int count = 0;  // element headers read so far, this one included
+    int nodes = 0, config = 0, pid = 0, ceid = 0;
+    std::array<double, 3> orient{};
+    bool bar = false;
+    std::array<int, kMaxPatranNodes + 10> list{};  // node numbers, then a bar's pin flags or attributes
+    std::array<double, 3 * kMaxPatranNodes> offsets{};
+    std::array<int, 2> pins{};
+    const ElementTypeRow* row = nullptr;
+    int type = 0, internal = 0;
+    std::array<int, kMaxPatranNodes> knodes{};  // internal node numbers in KARVO order
+    int n = 0;                                  // nodes kept (a bar of one node: 1)
+    std::array<std::array<float, 3>, 3> pos{};  // a bar's end positions
+    int geometry = 0, material = 0;
+    int fixref = 0;
+    std::array<int, 2> fixno{};
+    std::array<std::array<int, 6>, 2> fixval{};
+    int eccref = 0;
+    std::array<int, 3> eccno{};
+    std::array<std::array<float, 3>, 3> eccvec{};
+    int transformation = 0;
+    std::array<float, 3> unit{};
+};
+
 class Reader {
 public:
     Reader(int unit, const ReadSettings& s) : unit_(unit), s_(s) {}
@@ -123,6 +150,16 @@ private:
     int packet_summary();
     int packet_node();
     int packet_element();
+    int element_cards(ElementCard& el);
+    void element_warnings(const ElementCard& el);
+    const ElementTypeRow* intergraph_bar_type(ElementCard& el);
+    const ElementTypeRow* element_type(ElementCard& el);
+    int element_nodes(ElementCard& el);
+    void element_fixations(ElementCard& el);
+    void element_eccentricities(ElementCard& el);
+    void element_axis(ElementCard& el);
+    int store_element(const ElementCard& el);
+    void list_element(const ElementCard& el);
     int packet_material();
     int packet_property();
     int property_fixup(int pid, int material, int shape, int nodes, int& config, bool bar_above_10,
@@ -142,6 +179,8 @@ private:
     int element_temperatures();
     int sort_nodes();
     int sort_elements();
+    int nodes_ready();
+    int elements_ready();
 
     // ---- end ----
     int end_processing();
@@ -161,6 +200,7 @@ private:
     int summary_nodes_ = 0, summary_elements_ = 0;
     bool have_summary_ = false;
     NumberTable nodes_, elements_;
+    bool nodes_short_said_ = false, elements_short_said_ = false;
     ElementList elems_;       // by internal number
     FrameRuns framed_nodes_;  // nodes with BNDOF and their frames
     std::map<int, Frame> frames_;
@@ -487,6 +527,35 @@ int Reader::sort_nodes() {
     return 0;
 }
 
+// The node table sorted for the lookups of a later packet; a table that
+// holds fewer nodes than the summary announced is said once.
+int Reader::nodes_ready() {
+    if (nodes_.sorted()) return 0;
+    if (!nodes_short_said_ && nodes_.count() < summary_nodes_) {
+        nodes_short_said_ = true;
+        MSGPUT("Number of nodes given in file header  = $$$$$$$$");
+        MSGFIN(summary_nodes_);
+        MSGPUT("is greater than number of nodes found = $$$$$$$$");
+        MSGFIN(nodes_.count());
+        MSGUSE(1);
+    }
+    return sort_nodes();
+}
+
+// The same for the elements (those left out counted as found).
+int Reader::elements_ready() {
+    if (elements_.sorted()) return 0;
+    if (!elements_short_said_ && elements_.count() + ignored_ < summary_elements_) {
+        elements_short_said_ = true;
+        MSGPUT("Number of elements given in file header  = $$$$$$$$");
+        MSGFIN(summary_elements_);
+        MSGPUT("is greater than number of elements found = $$$$$$$$");
+        MSGFIN(elements_.count() + ignored_);
+        MSGUSE(1);
+    }
+    return sort_elements();
+}
+
 int Reader::sort_elements() {
     if (const int dup = elements_.sort()) {
         MSGPUT("External element number $$$$$$$$ is defined twice");
@@ -512,148 +581,200 @@ bool pin_digits(int flag, std::array<int, 6>& d) {
     return true;
 }
 
+// The corner nodes of a shape, in the first places of its PATRAN node list;
+// 0 for a bar, whose list may be padded with zeros.
+int corners_of(int shape) {
+    switch (shape) {
+    case 3: return 3;
+    case 4:
+    case 5: return 4;
+    case 7: return 6;
+    case 8: return 8;
+    default: return 0;
+    }
+}
+
+// The node order of an Intergraph bar, typed by its line element code.
+constexpr ElementTypeRow kBarOrder = {15, 2, 1, 2, {1, 2}};
+
 }  // namespace
 
+// Packet 2: one element, read card by card, typed, its nodes found, then
+// its fixations, eccentricities and local axis made, its records stored.
 int Reader::packet_element() {
-    if (!nodes_.sorted()) {
-        if (nodes_.count() < summary_nodes_) {
-            MSGPUT("Number of nodes given in file header  = $$$$$$$$");
-            MSGFIN(summary_nodes_);
-            MSGPUT("is greater than number of nodes found = $$$$$$$$");
-            MSGFIN(nodes_.count());
-            MSGUSE(1);
-        }
-        if (const int st = sort_nodes()) return st;
-    }
+    if (const int st = nodes_ready()) return st;
     if (const int st = take_packet_cards()) return st;
+    ElementCard el;
+    if (const int st = element_cards(el)) return st;
+    element_warnings(el);
+    el.row = s_.kind == kIntergraphKind && el.bar ? intergraph_bar_type(el) : element_type(el);
+    if (el.row == nullptr) {
+        MSGPUT("Element number $$$$$$$$ ignored");
+        MSGFIN(el.external);
+        MSGUSE(2);
+        ++ignored_;
+        return el.count == summary_elements_ ? sort_elements() : 0;
+    }
+    if (el.type == 0) el.type = el.row->type;
+    el.internal = el.count - ignored_;
+    if (const int st = element_nodes(el)) return st;
+    if (el.bar && (el.config == 13 || el.config == 35)) el.pid = -el.pid;
+    el.geometry = el.pid >= 1 ? el.pid : 0;
+    el.material = el.pid >= 1 ? 0 : -el.pid;
+    element_fixations(el);
+    element_eccentricities(el);
+    element_axis(el);
+    if (const int st = store_element(el)) return st;
+    elems_.add(el.external, el.geometry, el.bar, el.config);
+    elements_.add(el.external, el.internal);
+    list_element(el);
+    if (el.count == summary_elements_) return sort_elements();
+    return 0;
+}
+
+// Card 1 and the node card(s), with the pin flags of a bar and the offset
+// reals; every count checked against the element type table first.
+int Reader::element_cards(ElementCard& el) {
     const bool intergraph = s_.kind == kIntergraphKind;
-    const int external = h_.id();
-    const int shape = h_.iv();
-    const int noffsets = h_.n(1);
-    const int count = counts_[2];
-    if (count > summary_elements_) {
+    el.external = h_.id();
+    el.shape = h_.iv();
+    el.noffsets = h_.n(1);
+    el.count = counts_[2];
+    if (el.count > summary_elements_) {
         MSGPUT("Number of elements given in file header = $$$$$$$$");
         MSGFIN(summary_elements_);
         MSGPUT("is less than number of elements found   = $$$$$$$$");
-        MSGFIN(count);
+        MSGFIN(el.count);
         MSGUSE(2);
         return fail(status::kInconsistent, "PATKAR");
     }
     if (!need_cards(1)) return fail(status::kReadError, "PATK02");
     const std::string& c1 = card();
     std::array<int, 4> w{};
-    std::array<double, 3> orient{};
-    if (!layout::read_ints(c1, 0, w) || !layout::read_reals(c1, 32, orient)) return fail(status::kReadError, "PATK02");
-    int nodes = w[0], config = w[1], pid = w[2];
-    const int ceid = w[3];
-    if (nodes < 1 || nodes > kMaxPatranNodes || noffsets < 0 || noffsets > 3 * kMaxPatranNodes) {
+    if (!layout::read_ints(c1, 0, w) || !layout::read_reals(c1, 32, el.orient))
+        return fail(status::kReadError, "PATK02");
+    el.nodes = w[0];
+    el.config = w[1];
+    el.pid = w[2];
+    el.ceid = w[3];
+    if (el.nodes < 1 || el.nodes > kMaxPatranNodes || el.noffsets < 0 || el.noffsets > 3 * kMaxPatranNodes) {
         MSGPUT("Element number $$$$$$$$ has $$$$$$$$ nodes and $$$$$$$$ offsets");
-        MSGFIN(external);
-        MSGFIN(nodes);
-        MSGFIN(noffsets);
+        MSGFIN(el.external);
+        MSGFIN(el.nodes);
+        MSGFIN(el.noffsets);
         MSGUSE(2);
         return fail(status::kReadError, "PATK02");
     }
-    const bool bar = shape == 2;
-    std::array<int, kMaxPatranNodes + 10> list{};
-    const int nlist = !bar ? nodes : intergraph ? std::max(nodes, 3) + 7 : nodes + 2;
-    if (const int st = take_ints(std::span<int>(list.data(), static_cast<std::size_t>(nlist)))) return st;
-    std::array<double, 3 * kMaxPatranNodes> offsets{};
-    if (noffsets > 0)
-        if (const int st = take_reals(std::span<double>(offsets.data(), static_cast<std::size_t>(noffsets)))) return st;
-    std::array<int, 2> pins{};
-    if (bar) {
-        const int at = intergraph ? std::max(nodes, 3) : nodes;
-        pins = {list[static_cast<std::size_t>(at)], list[static_cast<std::size_t>(at + 1)]};
+    el.bar = el.shape == 2;
+    const int nlist = !el.bar ? el.nodes : intergraph ? std::max(el.nodes, 3) + 7 : el.nodes + 2;
+    if (const int st = take_ints(std::span<int>(el.list.data(), static_cast<std::size_t>(nlist)))) return st;
+    if (el.noffsets > 0)
+        if (const int st = take_reals(std::span<double>(el.offsets.data(), static_cast<std::size_t>(el.noffsets))))
+            return st;
+    if (el.bar) {
+        const int at = intergraph ? std::max(el.nodes, 3) : el.nodes;
+        el.pins = {el.list[static_cast<std::size_t>(at)], el.list[static_cast<std::size_t>(at + 1)]};
     }
-    if (!intergraph && ceid > 0 && config < 10) {
+    return 0;
+}
+
+// What the card holds and the model leaves out: a congruent element, pin
+// flags (said; made into fixations later), Intergraph bar attributes.
+void Reader::element_warnings(const ElementCard& el) {
+    const bool intergraph = s_.kind == kIntergraphKind;
+    if (!intergraph && el.ceid > 0 && el.config < 10) {
         MSGPUT("Congurent element $$$$$$$$ is neglected for element number $$$$$$$$");
-        MSGFIN(ceid);
-        MSGFIN(external);
+        MSGFIN(el.ceid);
+        MSGFIN(el.external);
         MSGUSE(1);
     }
-    if (bar && (pins[0] > 0 || pins[1] > 0)) {
+    if (el.bar && (el.pins[0] > 0 || el.pins[1] > 0)) {
         MSGPUT("Pin flags are encountred for element number $$$$$$$$");
-        MSGFIN(external);
+        MSGFIN(el.external);
         MSGUSE(0);
     }
-    const ElementTypeRow* row = nullptr;
-    int type = 0;
-    static constexpr ElementTypeRow kBarOrder = {15, 2, 1, 2, {1, 2}};
-    if (intergraph && bar) {
-        const int code = h_.n(3);
-        const int at = std::max(nodes, 3);
-        for (int k : {3, 4}) {
-            if (list[static_cast<std::size_t>(at + k)] != 0) {
-                MSGPUT("Attribute $$$$$$$$$$$ neglected for element number $$$$$$$$");
-                MSGFTX(k == 3 ? "Rotate" : "Reflect");
-                MSGFIN(external);
-                MSGUSE(2);
-            }
-        }
-        switch (code) {
-        case 0:
-        case 1:
-        case 2:
-        case 9:
-            type = 15;
-            config = 1;
-            break;
-        case 3:
-            type = 10;
-            config = 0;
-            break;
-        case 4:
-            type = 16;
-            config = 0;
-            break;
-        case 5:
-            type = 17;
-            config = 0;
-            break;
-        default:
-            MSGPUT("No corresponding KARVO element found");
-            MSGPUT("for element number $$$$$$$$ with INTERGRAPH");
-            MSGFIN(external);
-            MSGPUT("LINE element code $$$$$, saved as a beam");
-            MSGFIN(code);
+    if (!intergraph || !el.bar) return;
+    const int at = std::max(el.nodes, 3);
+    for (int k : {3, 4}) {
+        if (el.list[static_cast<std::size_t>(at + k)] != 0) {
+            MSGPUT("Attribute $$$$$$$$$$$ neglected for element number $$$$$$$$");
+            MSGFTX(k == 3 ? "Rotate" : "Reflect");
+            MSGFIN(el.external);
             MSGUSE(2);
-            type = 15;
-            config = 0;
         }
-        row = &kBarOrder;
-        nodes = std::min(nodes, 2);
-    } else {
-        if (intergraph && config == 0) config = 1;
-        row = PATELB(shape, nodes, config);
-        if (row == nullptr) {
-            MSGPUT("No corresponding KARVO element found");
-            MSGPUT("for element number $$$$$$$$ with");
-            MSGFIN(external);
-            MSGPUT("SHAPE/NODES/CONFIG as $$$$$/$$/$$");
-            MSGFTX(shape_name(shape));
-            MSGFIN(nodes);
-            MSGFIN(config);
-            MSGPUT("Trying default configuration instead");
-            MSGUSE(2);
-            config = 1;
-            row = PATELB(shape, nodes, config);
-        }
-        if (row == nullptr) {
-            MSGPUT("Element number $$$$$$$$ ignored");
-            MSGFIN(external);
-            MSGUSE(2);
-            ++ignored_;
-            return 0;
-        }
-        type = row->type;
     }
-    const int internal = count - ignored_;
-    // Nodes in KARVO order.
-    std::array<int, kMaxPatranNodes> knodes{};
-    for (int i = 0; i < nodes; ++i) {
-        const int en = list[static_cast<std::size_t>(i)];
-        if (en <= 0) continue;
+}
+
+// An Intergraph bar is typed by its line element code, without a search.
+const ElementTypeRow* Reader::intergraph_bar_type(ElementCard& el) {
+    const int code = h_.n(3);
+    switch (code) {
+    case 0:
+    case 1:
+    case 2:
+    case 9:
+        el.type = 15;
+        el.config = 1;
+        break;
+    case 3:
+        el.type = 10;
+        el.config = 0;
+        break;
+    case 4:
+        el.type = 16;
+        el.config = 0;
+        break;
+    case 5:
+        el.type = 17;
+        el.config = 0;
+        break;
+    default:
+        MSGPUT("No corresponding KARVO element found");
+        MSGPUT("for element number $$$$$$$$ with INTERGRAPH");
+        MSGFIN(el.external);
+        MSGPUT("LINE element code $$$$$, saved as a beam");
+        MSGFIN(code);
+        MSGUSE(2);
+        el.type = 15;
+        el.config = 0;
+    }
+    el.nodes = std::min(el.nodes, 2);
+    return &kBarOrder;
+}
+
+// The type table searched by shape, node count and configuration, then
+// with the default configuration; nullptr when neither fits.
+const ElementTypeRow* Reader::element_type(ElementCard& el) {
+    if (s_.kind == kIntergraphKind && el.config == 0) el.config = 1;
+    if (const ElementTypeRow* row = PATELB(el.shape, el.nodes, el.config)) return row;
+    MSGPUT("No corresponding KARVO element found");
+    MSGPUT("for element number $$$$$$$$ with");
+    MSGFIN(el.external);
+    MSGPUT("SHAPE/NODES/CONFIG as $$$$$/$$/$$");
+    MSGFTX(shape_name(el.shape));
+    MSGFIN(el.nodes);
+    MSGFIN(el.config);
+    MSGPUT("Trying default configuration instead");
+    MSGUSE(2);
+    el.config = 1;
+    return PATELB(el.shape, el.nodes, el.config);
+}
+
+// The internal numbers of the nodes in KARVO order, and the positions of a
+// bar's nodes. A blank or zero number leaves its place 0 (a bar's list is
+// padded so), except at a corner of a shell or solid: a card cut short.
+int Reader::element_nodes(ElementCard& el) {
+    const int corners = el.bar ? 0 : corners_of(el.row->shape);
+    for (int i = 0; i < el.nodes; ++i) {
+        const int en = el.list[static_cast<std::size_t>(i)];
+        if (en <= 0) {
+            if (i >= corners) continue;
+            MSGPUT("Element number $$$$$$$$ has no node at corner $$");
+            MSGFIN(el.external);
+            MSGFIN(i + 1);
+            MSGUSE(2);
+            return fail(status::kInconsistent, "PATK02");
+        }
         const int in = nodes_.find(en);
         if (in == 0) {
             MSGPUT("External node number $$$$$$$$ not found");
@@ -661,195 +782,180 @@ int Reader::packet_element() {
             MSGUSE(2);
             return fail(status::kInconsistent, "BFINDN");
         }
-        knodes[static_cast<std::size_t>(row->order[static_cast<std::size_t>(i)] - 1)] = in;
+        el.knodes[static_cast<std::size_t>(el.row->order[static_cast<std::size_t>(i)] - 1)] = in;
     }
-    int n = nodes;
-    if (bar && n == 2 && (knodes[1] == knodes[0] || knodes[1] == 0)) n = 1;
-    // Positions of bar nodes.
-    std::array<std::array<float, 3>, 3> pos{};
-    if (bar) {
-        for (int i = 0; i < std::min(n, 3); ++i) {
-            int nw = 0;
-            if (knodes[static_cast<std::size_t>(i)] == 0) continue;
-            if (const int ierr = get("GCOORD", knodes[static_cast<std::size_t>(i)], got_, nw); ierr != 0)
-                return fail(ierr, "GRES73", "GCOORD");
-            pos[static_cast<std::size_t>(i)] = {got_[2], got_[3], got_[4]};
-        }
+    el.n = el.nodes;
+    if (el.bar && el.n == 2 && (el.knodes[1] == el.knodes[0] || el.knodes[1] == 0)) el.n = 1;
+    if (!el.bar) return 0;
+    for (int i = 0; i < std::min(el.n, 3); ++i) {
+        const int in = el.knodes[static_cast<std::size_t>(i)];
+        if (in == 0) continue;
+        int nw = 0;
+        if (const int ierr = get("GCOORD", in, got_, nw); ierr != 0) return fail(ierr, "GRES73", "GCOORD");
+        el.pos[static_cast<std::size_t>(i)] = {got_[2], got_[3], got_[4]};
     }
-    if (bar && (config == 13 || config == 35)) pid = -pid;
-    {
-        std::array<float, kMaxPatranNodes + 4> g{static_cast<float>(external), static_cast<float>(internal),
-                                                 static_cast<float>(type), 0.0f};
-        for (int i = 0; i < n; ++i)
-            g[static_cast<std::size_t>(4 + i)] = static_cast<float>(knodes[static_cast<std::size_t>(i)]);
-        if (const int st = put("GELMNT1", std::span<const float>(g.data(), static_cast<std::size_t>(n + 4)))) return st;
+    return 0;
+}
+
+// Pin flags of a bar of configuration 1 become a fixation per released end:
+// value k of an end is 1 - digit k of its flag.
+void Reader::element_fixations(ElementCard& el) {
+    if (!el.bar || (el.pins[0] == 0 && el.pins[1] == 0)) return;
+    if (el.config != 1) {
+        MSGPUT("Element end releases are neglected");
+        MSGPUT("for element number $$$$$$$$");
+        MSGFIN(el.external);
+        MSGUSE(1);
+        return;
     }
-    const int geometry = pid >= 1 ? pid : 0;
-    const int material = pid >= 1 ? 0 : -pid;
-    // Fixations.
-    int fixref = 0;
-    std::array<int, 2> fixno{};
-    std::array<std::array<int, 6>, 2> fixval{};
-    if (bar && (pins[0] > 0 || pins[1] > 0 || pins[0] < 0 || pins[1] < 0)) {
-        if (config != 1) {
-            MSGPUT("Element end releases are neglected");
-            MSGPUT("for element number $$$$$$$$");
-            MSGFIN(external);
+    el.fixref = -1;
+    for (int u = 0; u < std::min(el.n, 2); ++u) {
+        const auto uu = static_cast<std::size_t>(u);
+        std::array<int, 6> d{};
+        if (el.pins[uu] == 0) continue;
+        if (!pin_digits(el.pins[uu], d)) {
+            MSGPUT("Pin flag $$$$$$$$ of element number $$$$$$$$ is not six digits 0 or 1, neglected");
+            MSGFIN(el.pins[uu]);
+            MSGFIN(el.external);
             MSGUSE(1);
-        } else {
-            fixref = -1;
-            for (int u = 0; u < std::min(n, 2); ++u) {
-                std::array<int, 6> d{};
-                if (pins[static_cast<std::size_t>(u)] == 0) continue;
-                if (!pin_digits(pins[static_cast<std::size_t>(u)], d)) {
-                    MSGPUT("Pin flag $$$$$$$$ of element number $$$$$$$$ is not six digits 0 or 1, neglected");
-                    MSGFIN(pins[static_cast<std::size_t>(u)]);
-                    MSGFIN(external);
-                    MSGUSE(1);
-                    continue;
-                }
-                fixno[static_cast<std::size_t>(u)] = ++fixations_;
-                for (int k = 0; k < 6; ++k)
-                    fixval[static_cast<std::size_t>(u)][static_cast<std::size_t>(k)] =
-                        1 - d[static_cast<std::size_t>(k)];
-            }
+            continue;
         }
+        el.fixno[uu] = ++fixations_;
+        for (std::size_t k = 0; k < 6; ++k) el.fixval[uu][k] = 1 - d[k];
     }
-    // Eccentricities.
-    int eccref = 0;
-    std::array<int, 3> eccno{};
-    std::array<std::array<float, 3>, 3> eccvec{};
-    if (noffsets >= 1) {
-        if (!bar || noffsets < 3 * n) {
-            MSGPUT("Element eccentricities are neglected");
-            MSGPUT("for element number $$$$$$$$");
-            MSGFIN(external);
-            MSGUSE(1);
-        } else {
-            eccref = -1;
-            for (int u = 0; u < n; ++u) {
-                auto& p = pos[static_cast<std::size_t>(u)];
-                for (int k = 0; k < 3; ++k) {
-                    const float o = f(offsets[static_cast<std::size_t>(3 * u + k)]);
-                    eccvec[static_cast<std::size_t>(u)][static_cast<std::size_t>(k)] =
-                        o - p[static_cast<std::size_t>(k)];
-                    p[static_cast<std::size_t>(k)] = o;
-                }
-                eccno[static_cast<std::size_t>(u)] = eccentricities_ + u + 1;
-            }
-            eccentricities_ += n;
+}
+
+// Offset points of a bar become eccentricities from its nodes; the bar's
+// ends are at the offset points from here on.
+void Reader::element_eccentricities(ElementCard& el) {
+    if (el.noffsets < 1) return;
+    if (!el.bar || el.noffsets < 3 * el.n) {
+        MSGPUT("Element eccentricities are neglected");
+        MSGPUT("for element number $$$$$$$$");
+        MSGFIN(el.external);
+        MSGUSE(1);
+        return;
+    }
+    el.eccref = -1;
+    for (int u = 0; u < el.n; ++u) {
+        const auto uu = static_cast<std::size_t>(u);
+        auto& p = el.pos[uu];
+        for (std::size_t k = 0; k < 3; ++k) {
+            const float o = f(el.offsets[3 * uu + k]);
+            el.eccvec[uu][k] = o - p[k];
+            p[k] = o;
         }
+        el.eccno[uu] = eccentricities_ + u + 1;
     }
-    // Local axis.
-    int transformation = 0;
-    std::array<float, 3> unit{};
-    if (bar && config == 1) {
+    eccentricities_ += el.n;
+}
+
+// The local axis: of a beam of configuration 1 from its axis and its
+// orientation point; a bar of configuration 10 or more names it by CEID;
+// every other element's orientation is said to be neglected.
+void Reader::element_axis(ElementCard& el) {
+    if (el.bar && el.config == 1) {
         std::array<float, 3> l{}, p{};
-        for (int k = 0; k < 3; ++k) {
-            const auto kk = static_cast<std::size_t>(k);
-            l[kk] = pos[1][kk] - pos[0][kk];
-            p[kk] = f(orient[kk]) - pos[0][kk];
+        for (std::size_t k = 0; k < 3; ++k) {
+            l[k] = el.pos[1][k] - el.pos[0][k];
+            p[k] = f(el.orient[k]) - el.pos[0][k];
         }
         const float ll = std::sqrt(l[0] * l[0] + l[1] * l[1] + l[2] * l[2]);
         const float lp = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
         if (ll < 1.0e-6f || lp < 1.0e-6f) {
             MSGPUT("Element local coord.system in error");
             MSGPUT("for element number $$$$$$$$");
-            MSGFIN(external);
+            MSGFIN(el.external);
             MSGPUT("Norm of longitudinal vector = $$$$$$E$$$");
             MSGFRE(ll);
             MSGPUT("Norm of XY-plane vector     = $$$$$$E$$$");
             MSGFRE(lp);
             MSGPUT("Local coordinate system is undefined");
             MSGUSE(1);
-        } else {
-            std::array<float, 3> c{};
-            VCROSS(l, p, c);
-            VCNORM(c, 3, unit);
-            if (std::sqrt(unit[0] * unit[0] + unit[1] * unit[1] + unit[2] * unit[2]) < 1.0e-6f) {
-                MSGPUT("Element local coord.system in error");
-                MSGPUT("for element number $$$$$$$$");
-                MSGFIN(external);
-                MSGPUT("Local coordinate system is undefined");
-                MSGUSE(1);
-            } else {
-                transformation = internal;
-            }
+            return;
         }
-    } else if (bar && config >= 10) {
-        transformation = ceid;
-    } else if (orient[0] * orient[0] + orient[1] * orient[1] + orient[2] * orient[2] > 1.0e-6) {
+        std::array<float, 3> c{};
+        VCROSS(l, p, c);
+        VCNORM(c, 3, el.unit);
+        const auto& u = el.unit;
+        if (std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]) < 1.0e-6f) {
+            MSGPUT("Element local coord.system in error");
+            MSGPUT("for element number $$$$$$$$");
+            MSGFIN(el.external);
+            MSGPUT("Local coordinate system is undefined");
+            MSGUSE(1);
+            return;
+        }
+        el.transformation = el.internal;
+    } else if (el.bar && el.config >= 10) {
+        el.transformation = el.ceid;
+    } else if (el.orient[0] * el.orient[0] + el.orient[1] * el.orient[1] + el.orient[2] * el.orient[2] > 1.0e-6) {
         MSGPUT("Element local coord.system is neglected");
         MSGPUT("for element number $$$$$$$$");
-        MSGFIN(external);
+        MSGFIN(el.external);
         MSGUSE(1);
     }
+}
+
+// GELMNT1 and GELREF1, then the element's GUNIVEC, BELFIX and GECCEN.
+int Reader::store_element(const ElementCard& el) {
     {
-        std::array<float, 12 + 2 * kMaxPatranNodes> r{static_cast<float>(internal),
-                                                      static_cast<float>(material),
-                                                      0,
-                                                      0,
-                                                      0,
-                                                      0,
-                                                      0,
-                                                      0,
-                                                      static_cast<float>(geometry),
-                                                      static_cast<float>(fixref),
-                                                      static_cast<float>(eccref),
-                                                      static_cast<float>(transformation)};
+        std::array<float, kMaxPatranNodes + 4> g{static_cast<float>(el.external), static_cast<float>(el.internal),
+                                                 static_cast<float>(el.type), 0.0f};
+        for (int i = 0; i < el.n; ++i)
+            g[static_cast<std::size_t>(4 + i)] = static_cast<float>(el.knodes[static_cast<std::size_t>(i)]);
+        if (const int st = put("GELMNT1", std::span<const float>(g.data(), static_cast<std::size_t>(el.n + 4))))
+            return st;
+    }
+    {
+        std::array<float, 12 + 2 * kMaxPatranNodes> r{};
+        const std::array<int, 12> head = {el.internal, el.material, 0, 0, 0, 0, 0, 0, el.geometry,
+                                          el.fixref,   el.eccref,   el.transformation};
+        for (std::size_t k = 0; k < head.size(); ++k) r[k] = static_cast<float>(head[k]);
         std::size_t k = 12;
-        if (fixref == -1)
-            for (int u = 0; u < n; ++u) r[k++] = static_cast<float>(u < 2 ? fixno[static_cast<std::size_t>(u)] : 0);
-        if (eccref == -1)
-            for (int u = 0; u < n; ++u) r[k++] = static_cast<float>(eccno[static_cast<std::size_t>(u)]);
+        if (el.fixref == -1)
+            for (int u = 0; u < el.n; ++u)
+                r[k++] = static_cast<float>(u < 2 ? el.fixno[static_cast<std::size_t>(u)] : 0);
+        if (el.eccref == -1)
+            for (int u = 0; u < el.n; ++u) r[k++] = static_cast<float>(el.eccno[static_cast<std::size_t>(u)]);
         if (const int st = put("GELREF1", std::span<const float>(r.data(), k))) return st;
     }
-    if (config < 10 && transformation > 0)
-        if (const int st = put("GUNIVEC", {static_cast<float>(transformation), unit[0], unit[1], unit[2]})) return st;
-    for (int u = 0; u < 2; ++u) {
-        if (fixno[static_cast<std::size_t>(u)] == 0) continue;
-        std::array<float, 10> b{static_cast<float>(fixno[static_cast<std::size_t>(u)]), 1, 0, 0};
-        for (int k = 0; k < 6; ++k)
-            b[static_cast<std::size_t>(4 + k)] =
-                static_cast<float>(fixval[static_cast<std::size_t>(u)][static_cast<std::size_t>(k)]);
+    if (el.config < 10 && el.transformation > 0)
+        if (const int st = put("GUNIVEC", {static_cast<float>(el.transformation), el.unit[0], el.unit[1], el.unit[2]}))
+            return st;
+    for (std::size_t u = 0; u < 2; ++u) {
+        if (el.fixno[u] == 0) continue;
+        std::array<float, 10> b{static_cast<float>(el.fixno[u]), 1, 0, 0};
+        for (std::size_t k = 0; k < 6; ++k) b[4 + k] = static_cast<float>(el.fixval[u][k]);
         if (const int st = put("BELFIX", b)) return st;
     }
-    if (eccref == -1)
-        for (int u = 0; u < n; ++u) {
-            const auto& e = eccvec[static_cast<std::size_t>(u)];
-            if (const int st =
-                    put("GECCEN", {static_cast<float>(eccno[static_cast<std::size_t>(u)]), e[0], e[1], e[2]}))
-                return st;
+    if (el.eccref == -1)
+        for (int u = 0; u < el.n; ++u) {
+            const auto uu = static_cast<std::size_t>(u);
+            const auto& e = el.eccvec[uu];
+            if (const int st = put("GECCEN", {static_cast<float>(el.eccno[uu]), e[0], e[1], e[2]})) return st;
         }
-    elems_.add(external, geometry, bar, config);
-    elements_.add(external, internal);
-    if (s_.print_unit > 0) {
-        if (internal == 1) (void)recio::write_line(s_.print_unit, "\n  ELEM-NO  PATRAN TYPE  KARVO     MAT-NO PROP-NO");
-        FixedText cls(4);
-        int ist = 0;
-        ELTCLS(type, cls, ist);
-        char line[120];
-        std::snprintf(line, sizeof line, " %8d  %5s/%2d/%2d  %4s(%2d)%8d%8d", external, shape_name(shape).c_str(),
-                      nodes, config, std::string(cls.view()).c_str(), type, material, geometry);
-        (void)recio::write_line(s_.print_unit, line);
-    }
-    if (count == summary_elements_) return sort_elements();
     return 0;
+}
+
+// The element's line of the listing.
+void Reader::list_element(const ElementCard& el) {
+    if (s_.print_unit <= 0) return;
+    if (el.internal == 1)
+        (void)recio::write_line(s_.print_unit, "\n  ELEM-NO  PATRAN TYPE  KARVO     MAT-NO PROP-NO");
+    FixedText cls(4);
+    int ist = 0;
+    ELTCLS(el.type, cls, ist);
+    char line[120];
+    std::snprintf(line, sizeof line, " %8d  %5s/%2d/%2d  %4s(%2d)%8d%8d", el.external, shape_name(el.shape).c_str(),
+                  el.nodes, el.config, std::string(cls.view()).c_str(), el.type, el.material, el.geometry);
+    (void)recio::write_line(s_.print_unit, line);
 }
 
 // ---- materials -------------------------------------------------------------------------
 
 int Reader::packet_material() {
-    if (!elements_.sorted()) {
-        if (elements_.count() + ignored_ < summary_elements_) {
-            MSGPUT("Number of elements given in file header  = $$$$$$$$");
-            MSGFIN(summary_elements_);
-            MSGPUT("is greater than number of elements found = $$$$$$$$");
-            MSGFIN(elements_.count() + ignored_);
-            MSGUSE(1);
-        }
-        if (const int st = sort_elements()) return st;
-    }
+    if (const int st = elements_ready()) return st;
     if (const int st = take_packet_cards()) return st;
     const int number = h_.id();
     int type = h_.iv();
@@ -1367,8 +1473,7 @@ constexpr std::array<std::string_view, 5> kBoundaryNames = {"FREE", "FIXED", "PR
 }
 
 int Reader::packet_mpc() {
-    if (!nodes_.sorted())
-        if (const int st = sort_nodes()) return st;
+    if (const int st = nodes_ready()) return st;
     if (const int st = take_packet_cards()) return st;
     const int nt = h_.n(1), ndt = h_.n(2);
     if (nt < 0 || nt > kMaxMpcTerms) {
@@ -1541,10 +1646,8 @@ int Reader::linear_dependencies() {
 // ---- named components ----------------------------------------------------------------------
 
 int Reader::packet_component() {
-    if (!nodes_.sorted())
-        if (const int st = sort_nodes()) return st;
-    if (!elements_.sorted())
-        if (const int st = sort_elements()) return st;
+    if (const int st = nodes_ready()) return st;
+    if (const int st = elements_ready()) return st;
     if (const int st = take_packet_cards()) return st;
     const int number = h_.id();
     if (!need_cards(1)) return fail(status::kReadError, "PATK21");
@@ -1638,8 +1741,7 @@ int Reader::make_table(std::string_view name, int second) {
 }
 
 int Reader::packet_node_load() {
-    if (!nodes_.sorted())
-        if (const int st = sort_nodes()) return st;
+    if (const int st = nodes_ready()) return st;
     if (const int st = load_case_check()) return st;
     if (const int st = take_packet_cards()) return st;
     const bool force = h_.it() == 7;
@@ -1751,8 +1853,7 @@ int Reader::packet_node_load() {
 }
 
 int Reader::packet_node_temperature() {
-    if (!nodes_.sorted())
-        if (const int st = sort_nodes()) return st;
+    if (const int st = nodes_ready()) return st;
     if (const int st = take_packet_cards()) return st;
     std::array<double, 1> t{};
     if (const int st = take_reals(t)) return st;
@@ -1778,8 +1879,7 @@ int Reader::packet_node_temperature() {
 }
 
 int Reader::packet_element_temperature() {
-    if (!elements_.sorted())
-        if (const int st = sort_elements()) return st;
+    if (const int st = elements_ready()) return st;
     if (const int st = take_packet_cards()) return st;
     std::array<double, 1> t{};
     if (const int st = take_reals(t)) return st;
@@ -1863,8 +1963,7 @@ int Reader::element_temperatures() {
 
 // Packet 6: kept until the whole file is read (loads.cpp).
 int Reader::packet_distributed_load() {
-    if (!elements_.sorted())
-        if (const int st = sort_elements()) return st;
+    if (const int st = elements_ready()) return st;
     if (const int st = take_packet_cards()) return st;
     return loads_.packet_load(h_, std::span<const std::string>(cards_.data(), static_cast<std::size_t>(ncards_)),
                               elements_, elems_);
@@ -1886,11 +1985,9 @@ int Reader::packet_geometry() {
         return skip_packet();
     }
     if (it == 43 || it == 44) {
-        if (!nodes_.sorted())
-            if (const int st = sort_nodes()) return st;
+        if (const int st = nodes_ready()) return st;
     } else if (it == 45) {
-        if (!elements_.sorted())
-            if (const int st = sort_elements()) return st;
+        if (const int st = elements_ready()) return st;
     }
     if (const int st = take_packet_cards()) return st;
     const std::span<const std::string> cards(cards_.data(), static_cast<std::size_t>(ncards_));
@@ -1902,8 +1999,7 @@ int Reader::packet_geometry() {
 // ---- Intergraph node masses and inertia loads ------------------------------------------------
 
 int Reader::packet_node_mass() {
-    if (!nodes_.sorted())
-        if (const int st = sort_nodes()) return st;
+    if (const int st = nodes_ready()) return st;
     if (const int st = take_packet_cards()) return st;
     std::array<double, 9> m{};
     if (const int st = take_reals(std::span<double>(m.data(), 5))) return st;
@@ -1985,8 +2081,8 @@ private:
 
 int Reader::packet_intergraph() {
     const int it = h_.it();
-    if (it != 4 && !elements_.sorted())
-        if (const int st = sort_elements()) return st;
+    if (it != 4)
+        if (const int st = elements_ready()) return st;
     if (const int st = take_packet_cards()) return st;
     IntergraphAccess access(*this);
     return it == 4 ? PAGI04(access) : PAGI93(access);
@@ -2055,6 +2151,13 @@ int Reader::run() {
         if (TRMNAT()) return status::kAborted;
         const int rs = read_card(header);
         if (rs == status::kEndOfFile) {
+            if (current == 0) {
+                // Nothing to read: an empty model would replace the one in
+                // the working file.
+                MSGPUT("The neutral file holds no packet");
+                MSGUSE(2);
+                return fail(status::kEndOfFile, "PATKAR");
+            }
             count_line();
             MSGPUT("End of file detected before reaching packet 99");
             MSGUSE(1);
@@ -2239,17 +2342,16 @@ void Reader::summary_table() {
 }
 
 int Reader::end_processing() {
-    // An element that fits no KARVO type would be lost from the model.
+    // Elements that fit no KARVO type were left out, each named as it was
+    // met: the rest of the model is kept, a batch run ends with 1.
     if (ignored_ > 0) {
         MSGPUT("$$$$$$$$ elements could not be translated");
         MSGFIN(ignored_);
         MSGUSE(2);
-        return fail(status::kInconsistent, "PATK02");
+        mark_run_failed();
     }
-    if (!nodes_.sorted())
-        if (const int st = sort_nodes()) return st;
-    if (!elements_.sorted())
-        if (const int st = sort_elements()) return st;
+    if (const int st = nodes_ready()) return st;
+    if (const int st = elements_ready()) return st;
     // Material transformations must name existing Cartesian frames.
     if (!material_transformations_.empty()) {
         MSGPUT(" ");
