@@ -112,6 +112,19 @@ struct ElementCard {
     std::array<float, 3> unit{};
 };
 
+// One property packet as it is read and translated.
+struct PropertyCard {
+    int pid = 0, shape = 0, nodes = 0, config = 0;
+    int n4 = 0;             // values read (less 14 hinge values once they are taken)
+    std::vector<double> v;  // v[1..n4]
+    int material = 0;       // the packet's material; the property number for a matrix without one
+    bool bar_above_10 = false;
+    int transformation = 0;  // a solid's material transformation
+    std::vector<double> hinges;
+    bool skipped = false;  // said and left out: its elements are not touched
+    double val(int k) const { return k >= 1 && k <= n4 ? v[static_cast<std::size_t>(k)] : 0.0; }
+};
+
 class Reader {
 public:
     Reader(int unit, const ReadSettings& s) : unit_(unit), s_(s) {}
@@ -162,6 +175,15 @@ private:
     void list_element(const ElementCard& el);
     int packet_material();
     int packet_property();
+    void skip_property(PropertyCard& p, std::string_view line1, std::string_view line2, int value);
+    void solid_transformation(PropertyCard& p);
+    int bar_property(PropertyCard& p);
+    int general_beam(PropertyCard& p);
+    int standard_section(PropertyCard& p);
+    int matrix_property(PropertyCard& p);
+    std::vector<float> ground_matrix(const PropertyCard& p);
+    std::vector<float> two_node_matrix(const PropertyCard& p);
+    std::vector<float> mass_35(const PropertyCard& p);
     int property_fixup(int pid, int material, int shape, int nodes, int& config, bool bar_above_10,
                        std::span<const double> hinges, int transformation);
     int packet_frame();
@@ -909,8 +931,8 @@ int Reader::store_element(const ElementCard& el) {
     }
     {
         std::array<float, 12 + 2 * kMaxPatranNodes> r{};
-        const std::array<int, 12> head = {el.internal, el.material, 0, 0, 0, 0, 0, 0, el.geometry,
-                                          el.fixref,   el.eccref,   el.transformation};
+        const std::array<int, 12> head = {el.internal, el.material,      0, 0, 0, 0, 0, 0, el.geometry, el.fixref,
+                                          el.eccref,   el.transformation};
         for (std::size_t k = 0; k < head.size(); ++k) r[k] = static_cast<float>(head[k]);
         std::size_t k = 12;
         if (el.fixref == -1)
@@ -941,8 +963,7 @@ int Reader::store_element(const ElementCard& el) {
 // The element's line of the listing.
 void Reader::list_element(const ElementCard& el) {
     if (s_.print_unit <= 0) return;
-    if (el.internal == 1)
-        (void)recio::write_line(s_.print_unit, "\n  ELEM-NO  PATRAN TYPE  KARVO     MAT-NO PROP-NO");
+    if (el.internal == 1) (void)recio::write_line(s_.print_unit, "\n  ELEM-NO  PATRAN TYPE  KARVO     MAT-NO PROP-NO");
     FixedText cls(4);
     int ist = 0;
     ELTCLS(el.type, cls, ist);
@@ -1111,277 +1132,353 @@ Rectangle rectangle(double a, double i1, double i2) {
 
 }  // namespace
 
+// Packet 4 (PATRAN): the property's values read, its records made by its
+// shape and, for a bar, by its configuration; then the elements of the
+// property fixed up and the listing line written.
 int Reader::packet_property() {
     if (const int st = take_packet_cards()) return st;
-    const int pid = h_.id();
-    const int iv = h_.iv();
-    const int shape = h_.n(1);
-    const int nodes = h_.n(2);
-    int config = h_.n(3);
-    int n4 = std::max(h_.n(4), 0);
-    if (n4 > kMaxPropertyValues) {
+    PropertyCard p;
+    p.pid = h_.id();
+    p.material = h_.iv();
+    p.shape = h_.n(1);
+    p.nodes = h_.n(2);
+    p.config = h_.n(3);
+    p.n4 = std::max(h_.n(4), 0);
+    if (p.n4 > kMaxPropertyValues) {
         MSGPUT("Property record id  $$$$$$$$ has $$$$$$$$ values, at most $$$$ are read");
-        MSGFIN(pid);
-        MSGFIN(n4);
+        MSGFIN(p.pid);
+        MSGFIN(p.n4);
         MSGFIN(kMaxPropertyValues);
         MSGUSE(2);
         return fail(status::kReadError, "PATK04");
     }
-    std::vector<double> v(static_cast<std::size_t>(kMaxPropertyValues) + 2, 0.0);  // v[1..n4]
-    if (const int st = take_reals(std::span<double>(v.data() + 1, static_cast<std::size_t>(n4)))) return st;
-    const auto val = [&](int k) { return k >= 1 && k <= n4 ? v[static_cast<std::size_t>(k)] : 0.0; };
-    const float fp = static_cast<float>(pid);
-    int material = iv;
-    bool bar_above_10 = false;
-    int transformation = 0;
-    std::vector<double> hinges;
-    const auto skip = [&](std::string_view line1, std::string_view line2, int value) {
-        MSGPUT(line1);
-        MSGFIN(value);
-        if (!line2.empty()) MSGPUT(line2);
-        MSGUSE(2);
-        return 0;
-    };
-    if (shape == 3 || shape == 4) {
-        if (const int st = put("GELTH", {fp, f(val(2))})) return st;
-    } else if (shape == 5 || shape == 7 || shape == 8) {
-        const int t = rnd(val(2));
-        if (t >= 1) {
-            if (!solid_anisotropic_.contains(iv)) {
-                MSGPUT("Element property $$$$ has a transformation, but does not refer");
-                MSGFIN(pid);
-                MSGPUT("an anisotropic solid material");
-                MSGUSE(1);
-            } else {
-                transformation = t;
-            }
-        }
-    } else if (shape == 2) {
-        if (config == 0 || config == 3) {
-            const double a = val(2);
-            std::array<float, 16> g{fp, 0.0f};
-            if (n4 == 4 || n4 == 5 || (n4 >= 16 && n4 <= 18)) {
-                const Rectangle r = rectangle(a, val(4), val(3));
-                g[2] = f(a);
-                g[3] = f(n4 == 4 ? (r.valid ? r.it : val(4) + val(3)) : val(5));
-                g[4] = f(val(4));
-                g[5] = f(val(3));
-                g[7] = f(r.wt);
-                g[8] = f(r.w1);
-                g[9] = f(r.w2);
-                g[10] = f(n4 >= 16 ? val(15) * a : a);
-                g[11] = f(n4 >= 16 ? val(16) * a : a);
-                if (const int st = put("GBEAMG", g)) return st;
-            } else if ((n4 == 2 && config == 3) || n4 == 3) {
-                if (const int st = put("GBEAMG", {fp, 0.0f, f(a), 0.0f})) return st;
-                if (n4 == 3) config = 2;
-            } else if (n4 == 23 || n4 == 31 || n4 == 32) {
-                g[2] = f(a);
-                g[3] = f(val(8));
-                g[4] = f(val(6));
-                g[5] = f(val(4));
-                g[10] = f(n4 == 23 ? a : val(28) * a);
-                g[11] = f(n4 == 23 ? a : val(30) * a);
-                if (const int st = put("GBEAMG", g)) return st;
-            } else {
-                return skip("Property record id  $$$$$$$$ not recognized", "", pid);
-            }
-        } else if (config == 1 || config == 2) {
-            static constexpr std::array<std::pair<std::string_view, int>, 5> kKinds = {
-                {{"GBEAMG", 0}, {"GPIPE", 7}, {"GBOX", 9}, {"GIORH", 10}, {"GBARM", 7}}};
-            const int kind = rnd(val(2));
-            if (kind < 0 || kind > 4) return skip("Unknown SECTION type for beam $$$$$", "", kind);
-            const auto [name, expected0] = kKinds[static_cast<std::size_t>(kind)];
-            const int expected = kind == 0 ? (config == 1 ? 16 : 3) : expected0;
-            if (nodes != 2 && name != "GBARM") {
-                MSGPUT("Note: 3-node beam has $$$$$$$$ but requires GBARM section");
-                MSGFTX(name);
-                MSGUSE(1);
-            }
-            bool hinge = false;
-            if (n4 >= expected + 14) {
-                hinge = true;
-                for (int k = n4 - 13; k <= n4; ++k) hinges.push_back(val(k));
-                n4 -= 14;
-            }
-            if (n4 != expected) {
-                MSGPUT("Property record id  $$$$$$$$ possibly too $$$$$");
-                MSGFIN(pid);
-                MSGFTX(n4 > expected ? "long" : "short");
-                MSGPUT("Number of fields is $$$$ should be $$$$ for $$$$$$$$");
-                MSGFIN(n4);
-                MSGFIN(expected);
-                MSGFTX(name);
-                if (hinge) MSGPUT("plus 14 optional words for hinge stiffnesses at both ends");
-                MSGUSE(1);
-            }
-            const int len = std::max(expected, n4) + (kind == 0 ? 1 : 0);
-            std::vector<float> sec(static_cast<std::size_t>(len - 1), 0.0f);
-            sec[0] = fp;
-            std::size_t k = 1;
-            if (kind == 0) sec[k++] = 0.0f;
-            for (int j = 3; k < sec.size(); ++j) sec[k++] = f(j <= n4 ? val(j) : 0.0);
-            if (kind != 0) {
-                // The derived properties of the section; a section whose
-                // values give none (too few, a zero divisor) is left out with
-                // its elements' properties, and reading goes on.
-                SectionProperties props{};
-                const std::span<const float> dims(sec.data() + 1, sec.size() - 1);
-                const int sst = name == "GPIPE"   ? SPPIPE(dims, props)
-                                : name == "GBOX"  ? SPBOX(dims, props)
-                                : name == "GIORH" ? SPIORH(dims, props)
-                                                  : SPBARM(dims, props);
-                if (sst != kSectionDone) {
-                    MSGPUT("Not able to compute derived properties for $$$$$$$$ section.");
-                    MSGFTX(name);
-                    MSGPUT("Property record id  $$$$$$$$ not generated");
-                    MSGFIN(pid);
-                    MSGUSE(2);
-                    return 0;
-                }
-                if (const int st = put(name, sec)) return st;
-                std::array<float, 16> g{fp, 0.0f};
-                std::copy(props.begin(), props.begin() + 14, g.begin() + 2);
-                if (const int st = put("GBEAMG", g)) return st;
-            } else if (const int st = put(name, sec)) {
-                return st;
-            }
-        } else if (config == 11 || config == 12 || config == 13 || config == 21 || config == 22 || config == 23 ||
-                   config == 31 || config == 32 || config == 35) {
-            if (material == 0) material = pid;
-            bar_above_10 = true;
-            const float fm = static_cast<float>(material);
-            std::vector<float> r;
-            const auto bad_dof = [&](int n) {
-                MSGPUT("Illegal number of degrees of freedom");
-                MSGPUT("for material number $$$$$$$, must be =3 or =6");
-                MSGFIN(material);
-                MSGPUT("for spring or damper to ground or mass");
-                MSGPUT("Number of degrees of freedom is $$$");
-                MSGFIN(n);
-                MSGUSE(2);
-            };
-            std::string_view name;
-            if (config >= 11 && config <= 13) {
-                name = config == 11 ? "MGSPRNG" : config == 12 ? "MGDAMP" : "MGMASS";
-                const int s = rnd(val(1)) < 1 ? 1 : 0;
-                const int n = rnd(val(2 + s));
-                if (n != 3 && n != 6) {
-                    bad_dof(n);
-                    return 0;
-                }
-                const int tri = n * (n + 1) / 2, diag = n + 2 + s;
-                if (n4 != diag && n4 != s + 2 + tri) {
-                    MSGPUT("Property record id  $$$$$$$$ possibly too short or too long");
-                    MSGFIN(pid);
-                    MSGPUT("Number of fields is $$$$ but should be $$$$ if diagonal");
-                    MSGFIN(n4);
-                    MSGFIN(diag);
-                    MSGPUT("or $$$$ if for upper triangle of matrix with $$ dof");
-                    MSGFIN(s + 2 + tri);
-                    MSGFIN(n);
-                    MSGUSE(1);
-                }
-                r.assign(static_cast<std::size_t>(s + 2 + tri), 0.0f);
-                r[0] = fm;
-                r[1] = static_cast<float>(n);
-                if (n4 > diag) {
-                    for (int k = 0; k < std::min(n4 - 2 - s, tri); ++k)
-                        r[static_cast<std::size_t>(2 + k)] = f(val(3 + s + k));
-                } else {
-                    int at = 2;
-                    for (int i = 0; i < n; ++i) {
-                        r[static_cast<std::size_t>(at)] = f(val(3 + s + i));
-                        at += n - i;
-                    }
-                }
-            } else if (config >= 21 && config <= 23) {
-                name = config == 21 ? "MSHGLSP" : config == 22 ? "MGLDAMP" : "MGLMASS";
-                const int n1 = rnd(val(2)), n2 = rnd(val(3));
-                if (n1 != n2 || (n1 != 3 && n1 != 6)) {
-                    MSGPUT("Illegal number of degrees of freedom");
-                    MSGPUT("for material number $$$$$$$, must be =6 or =12");
-                    MSGFIN(material);
-                    MSGPUT("and same for both nodes for 2-node spring, damper or mass");
-                    MSGPUT("Number of degrees of freedom node 1 is $$$");
-                    MSGFIN(n1);
-                    MSGPUT("Number of degrees of freedom node 2 is $$$");
-                    MSGFIN(n2);
-                    MSGUSE(2);
-                    return 0;
-                }
-                const int m = n1 + n2, tri = m * (m + 1) / 2;
-                if (n4 != tri + 3) {
-                    MSGPUT("Property record id  $$$$$$$$ possibly too short or too long");
-                    MSGFIN(pid);
-                    MSGPUT("Number of fields is $$$$ should be $$$$ when $$ + $$ dof");
-                    MSGFIN(n4);
-                    MSGFIN(tri + 3);
-                    MSGFIN(n1);
-                    MSGFIN(n2);
-                    MSGUSE(1);
-                }
-                r = {fm, 2.0f, static_cast<float>(n1), static_cast<float>(n2)};
-                for (int k = 0; k < tri; ++k) r.push_back(f(val(4 + k)));
-            } else if (config == 31 || config == 32) {
-                name = config == 31 ? "MAXSPR" : "MAXDMP";
-                r = {fm, f(n4 == 2 ? val(2) : val(3))};
-            } else {
-                name = "MGMASS";
-                int n = 0;
-                bool lower = false;
-                if (n4 == 8 || n4 == 23) {
-                    n = 6;
-                    lower = true;
-                } else if ((n4 == 3 || n4 == 5) && rnd(val(2)) == 0) {
-                    n = 6;
-                } else {
-                    n = n4 - 2;
-                }
-                if (n != 3 && n != 6) {
-                    bad_dof(n);
-                    return 0;
-                }
-                const int tri = n * (n + 1) / 2;
-                r.assign(static_cast<std::size_t>(2 + tri), 0.0f);
-                r[0] = fm;
-                r[1] = static_cast<float>(n);
-                // Position of (i, j), i <= j, in the upper triangle row by row.
-                const auto at = [n](int i, int j) { return 2 + (i - 1) * n - (i - 1) * (i - 2) / 2 + (j - i); };
-                if (n4 == 3) {
-                    r[static_cast<std::size_t>(at(1, 1))] = f(val(3));
-                } else if (n4 == 5 && n == 6 && !lower) {
-                    r[static_cast<std::size_t>(at(1, 1))] = f(val(3));
-                    r[static_cast<std::size_t>(at(1, 2))] = f(val(4));
-                    r[static_cast<std::size_t>(at(2, 2))] = f(val(5));
-                } else if (lower) {
-                    int k = 3;
-                    const int rows = n4 == 8 ? 3 : 6;
-                    for (int i = 1; i <= rows; ++i)
-                        for (int j = 1; j <= i; ++j) r[static_cast<std::size_t>(at(j, i))] = f(val(k++));
-                } else if (n4 > n + 2) {
-                    for (int k = 0; k < std::min(n4 - 2, tri); ++k) r[static_cast<std::size_t>(2 + k)] = f(val(3 + k));
-                } else {
-                    for (int i = 1; i <= n; ++i) r[static_cast<std::size_t>(at(i, i))] = f(val(2 + i));
-                }
-            }
-            if (const int st = put(name, r)) return st;
-        } else {
-            return skip("Unknown BAR shape element CONFIG number $$$$$$$", "Property data not generated", config);
-        }
+    p.v.assign(static_cast<std::size_t>(kMaxPropertyValues) + 2, 0.0);  // v[1..n4]
+    if (const int st = take_reals(std::span<double>(p.v.data() + 1, static_cast<std::size_t>(p.n4)))) return st;
+    const float fp = static_cast<float>(p.pid);
+    int st = 0;
+    if (p.shape == 3 || p.shape == 4) {
+        st = put("GELTH", {fp, f(p.val(2))});
+    } else if (p.shape == 5 || p.shape == 7 || p.shape == 8) {
+        solid_transformation(p);
+    } else if (p.shape == 2) {
+        st = bar_property(p);
     } else {
-        return skip("Unknown shape $$$$", "Property data not generated", shape);
+        skip_property(p, "Unknown shape $$$$", "Property data not generated", p.shape);
     }
-    if (const int st = property_fixup(pid, material, shape, nodes, config, bar_above_10, hinges, transformation))
-        return st;
+    if (st != 0 || p.skipped) return st;
+    if (const int fst =
+            property_fixup(p.pid, p.material, p.shape, p.nodes, p.config, p.bar_above_10, p.hinges, p.transformation))
+        return fst;
     if (s_.print_unit > 0) {
         if (counts_[4] == 1) (void)recio::write_line(s_.print_unit, "\n  PROP-NO  PATRAN TYPE  MAT-NO\n");
         char line[80];
-        std::snprintf(line, sizeof line, " %8d  %s/%2d/%2d  %8d", pid, shape_name(shape).c_str(), nodes, config,
-                      material);
+        std::snprintf(line, sizeof line, " %8d  %s/%2d/%2d  %8d", p.pid, shape_name(p.shape).c_str(), p.nodes, p.config,
+                      p.material);
         (void)recio::write_line(s_.print_unit, line);
     }
     return 0;
+}
+
+// A property left out with its message (severity 2); reading goes on.
+void Reader::skip_property(PropertyCard& p, std::string_view line1, std::string_view line2, int value) {
+    MSGPUT(line1);
+    MSGFIN(value);
+    if (!line2.empty()) MSGPUT(line2);
+    MSGUSE(2);
+    p.skipped = true;
+}
+
+// A solid property: value 2 names a material transformation, kept for an
+// anisotropic solid material only.
+void Reader::solid_transformation(PropertyCard& p) {
+    const int t = rnd(p.val(2));
+    if (t < 1) return;
+    if (!solid_anisotropic_.contains(p.material)) {
+        MSGPUT("Element property $$$$ has a transformation, but does not refer");
+        MSGFIN(p.pid);
+        MSGPUT("an anisotropic solid material");
+        MSGUSE(1);
+        return;
+    }
+    p.transformation = t;
+}
+
+// A bar property by its configuration.
+int Reader::bar_property(PropertyCard& p) {
+    switch (p.config) {
+    case 0:
+    case 3: return general_beam(p);
+    case 1:
+    case 2: return standard_section(p);
+    case 11:
+    case 12:
+    case 13:
+    case 21:
+    case 22:
+    case 23:
+    case 31:
+    case 32:
+    case 35: return matrix_property(p);
+    default:
+        skip_property(p, "Unknown BAR shape element CONFIG number $$$$$$$", "Property data not generated", p.config);
+        return 0;
+    }
+}
+
+// Configurations 0 and 3: a general beam given by its area and inertias,
+// the rest from the equivalent rectangle, by the value count.
+int Reader::general_beam(PropertyCard& p) {
+    const int n4 = p.n4;
+    const double a = p.val(2);
+    std::array<float, 16> g{static_cast<float>(p.pid), 0.0f};
+    if (n4 == 4 || n4 == 5 || (n4 >= 16 && n4 <= 18)) {
+        const Rectangle r = rectangle(a, p.val(4), p.val(3));
+        g[2] = f(a);
+        g[3] = f(n4 == 4 ? (r.valid ? r.it : p.val(4) + p.val(3)) : p.val(5));
+        g[4] = f(p.val(4));
+        g[5] = f(p.val(3));
+        g[7] = f(r.wt);
+        g[8] = f(r.w1);
+        g[9] = f(r.w2);
+        g[10] = f(n4 >= 16 ? p.val(15) * a : a);
+        g[11] = f(n4 >= 16 ? p.val(16) * a : a);
+        return put("GBEAMG", g);
+    }
+    if ((n4 == 2 && p.config == 3) || n4 == 3) {
+        if (n4 == 3) p.config = 2;
+        return put("GBEAMG", {g[0], 0.0f, f(a), 0.0f});
+    }
+    if (n4 == 23 || n4 == 31 || n4 == 32) {
+        g[2] = f(a);
+        g[3] = f(p.val(8));
+        g[4] = f(p.val(6));
+        g[5] = f(p.val(4));
+        g[10] = f(n4 == 23 ? a : p.val(28) * a);
+        g[11] = f(n4 == 23 ? a : p.val(30) * a);
+        return put("GBEAMG", g);
+    }
+    skip_property(p, "Property record id  $$$$$$$$ not recognized", "", p.pid);
+    return 0;
+}
+
+// Configurations 1 and 2: a standard section of the kind value 2 names,
+// with hinge data in 14 further values, and its derived properties.
+int Reader::standard_section(PropertyCard& p) {
+    static constexpr std::array<std::pair<std::string_view, int>, 5> kKinds = {
+        {{"GBEAMG", 0}, {"GPIPE", 7}, {"GBOX", 9}, {"GIORH", 10}, {"GBARM", 7}}};
+    const int kind = rnd(p.val(2));
+    if (kind < 0 || kind > 4) {
+        skip_property(p, "Unknown SECTION type for beam $$$$$", "", kind);
+        return 0;
+    }
+    const auto [name, expected0] = kKinds[static_cast<std::size_t>(kind)];
+    const int expected = kind == 0 ? (p.config == 1 ? 16 : 3) : expected0;
+    if (p.nodes != 2 && name != "GBARM") {
+        MSGPUT("Note: 3-node beam has $$$$$$$$ but requires GBARM section");
+        MSGFTX(name);
+        MSGUSE(1);
+    }
+    bool hinge = false;
+    if (p.n4 >= expected + 14) {
+        hinge = true;
+        for (int k = p.n4 - 13; k <= p.n4; ++k) p.hinges.push_back(p.val(k));
+        p.n4 -= 14;
+    }
+    if (p.n4 != expected) {
+        MSGPUT("Property record id  $$$$$$$$ possibly too $$$$$");
+        MSGFIN(p.pid);
+        MSGFTX(p.n4 > expected ? "long" : "short");
+        MSGPUT("Number of fields is $$$$ should be $$$$ for $$$$$$$$");
+        MSGFIN(p.n4);
+        MSGFIN(expected);
+        MSGFTX(name);
+        if (hinge) MSGPUT("plus 14 optional words for hinge stiffnesses at both ends");
+        MSGUSE(1);
+    }
+    const int len = std::max(expected, p.n4) + (kind == 0 ? 1 : 0);
+    std::vector<float> sec(static_cast<std::size_t>(len - 1), 0.0f);
+    sec[0] = static_cast<float>(p.pid);
+    std::size_t k = 1;
+    if (kind == 0) sec[k++] = 0.0f;
+    for (int j = 3; k < sec.size(); ++j) sec[k++] = f(j <= p.n4 ? p.val(j) : 0.0);
+    if (kind == 0) return put(name, sec);
+    // The derived properties of the section; a section whose values give
+    // none (too few, a zero divisor) is left out with its elements'
+    // properties, and reading goes on.
+    SectionProperties props{};
+    const std::span<const float> dims(sec.data() + 1, sec.size() - 1);
+    const int sst = name == "GPIPE"   ? SPPIPE(dims, props)
+                    : name == "GBOX"  ? SPBOX(dims, props)
+                    : name == "GIORH" ? SPIORH(dims, props)
+                                      : SPBARM(dims, props);
+    if (sst != kSectionDone) {
+        MSGPUT("Not able to compute derived properties for $$$$$$$$ section.");
+        MSGFTX(name);
+        MSGPUT("Property record id  $$$$$$$$ not generated");
+        MSGFIN(p.pid);
+        MSGUSE(2);
+        p.skipped = true;
+        return 0;
+    }
+    if (const int st = put(name, sec)) return st;
+    std::array<float, 16> g{sec[0], 0.0f};
+    std::copy(props.begin(), props.begin() + 14, g.begin() + 2);
+    return put("GBEAMG", g);
+}
+
+// Configurations 11 to 35: springs, dampers and masses; the material is
+// the property number when the packet gives none.
+int Reader::matrix_property(PropertyCard& p) {
+    if (p.material == 0) p.material = p.pid;
+    p.bar_above_10 = true;
+    std::vector<float> r;
+    std::string_view name;
+    if (p.config >= 11 && p.config <= 13) {
+        name = p.config == 11 ? "MGSPRNG" : p.config == 12 ? "MGDAMP" : "MGMASS";
+        r = ground_matrix(p);
+    } else if (p.config >= 21 && p.config <= 23) {
+        name = p.config == 21 ? "MSHGLSP" : p.config == 22 ? "MGLDAMP" : "MGLMASS";
+        r = two_node_matrix(p);
+    } else if (p.config == 31 || p.config == 32) {
+        name = p.config == 31 ? "MAXSPR" : "MAXDMP";
+        r = {static_cast<float>(p.material), f(p.n4 == 2 ? p.val(2) : p.val(3))};
+    } else {
+        name = "MGMASS";
+        r = mass_35(p);
+    }
+    if (r.empty()) {
+        p.skipped = true;  // said
+        return 0;
+    }
+    return put(name, r);
+}
+
+namespace {
+
+void say_bad_dof(int material, int n) {
+    MSGPUT("Illegal number of degrees of freedom");
+    MSGPUT("for material number $$$$$$$, must be =3 or =6");
+    MSGFIN(material);
+    MSGPUT("for spring or damper to ground or mass");
+    MSGPUT("Number of degrees of freedom is $$$");
+    MSGFIN(n);
+    MSGUSE(2);
+}
+
+}  // namespace
+
+// Configurations 11 to 13: a spring, damper or mass to ground, given as
+// its diagonal or its upper triangle; empty when its dof count is bad.
+std::vector<float> Reader::ground_matrix(const PropertyCard& p) {
+    const int n4 = p.n4;
+    const int s = rnd(p.val(1)) < 1 ? 1 : 0;
+    const int n = rnd(p.val(2 + s));
+    if (n != 3 && n != 6) {
+        say_bad_dof(p.material, n);
+        return {};
+    }
+    const int tri = n * (n + 1) / 2, diag = n + 2 + s;
+    if (n4 != diag && n4 != s + 2 + tri) {
+        MSGPUT("Property record id  $$$$$$$$ possibly too short or too long");
+        MSGFIN(p.pid);
+        MSGPUT("Number of fields is $$$$ but should be $$$$ if diagonal");
+        MSGFIN(n4);
+        MSGFIN(diag);
+        MSGPUT("or $$$$ if for upper triangle of matrix with $$ dof");
+        MSGFIN(s + 2 + tri);
+        MSGFIN(n);
+        MSGUSE(1);
+    }
+    std::vector<float> r(static_cast<std::size_t>(s + 2 + tri), 0.0f);
+    r[0] = static_cast<float>(p.material);
+    r[1] = static_cast<float>(n);
+    if (n4 > diag) {
+        for (int k = 0; k < std::min(n4 - 2 - s, tri); ++k) r[static_cast<std::size_t>(2 + k)] = f(p.val(3 + s + k));
+    } else {
+        int at = 2;
+        for (int i = 0; i < n; ++i) {
+            r[static_cast<std::size_t>(at)] = f(p.val(3 + s + i));
+            at += n - i;
+        }
+    }
+    return r;
+}
+
+// Configurations 21 to 23: a spring, damper or mass between two nodes of
+// the same dof count; empty when the counts are bad.
+std::vector<float> Reader::two_node_matrix(const PropertyCard& p) {
+    const int n1 = rnd(p.val(2)), n2 = rnd(p.val(3));
+    if (n1 != n2 || (n1 != 3 && n1 != 6)) {
+        MSGPUT("Illegal number of degrees of freedom");
+        MSGPUT("for material number $$$$$$$, must be =6 or =12");
+        MSGFIN(p.material);
+        MSGPUT("and same for both nodes for 2-node spring, damper or mass");
+        MSGPUT("Number of degrees of freedom node 1 is $$$");
+        MSGFIN(n1);
+        MSGPUT("Number of degrees of freedom node 2 is $$$");
+        MSGFIN(n2);
+        MSGUSE(2);
+        return {};
+    }
+    const int m = n1 + n2, tri = m * (m + 1) / 2;
+    if (p.n4 != tri + 3) {
+        MSGPUT("Property record id  $$$$$$$$ possibly too short or too long");
+        MSGFIN(p.pid);
+        MSGPUT("Number of fields is $$$$ should be $$$$ when $$ + $$ dof");
+        MSGFIN(p.n4);
+        MSGFIN(tri + 3);
+        MSGFIN(n1);
+        MSGFIN(n2);
+        MSGUSE(1);
+    }
+    std::vector<float> r = {static_cast<float>(p.material), 2.0f, static_cast<float>(n1), static_cast<float>(n2)};
+    for (int k = 0; k < tri; ++k) r.push_back(f(p.val(4 + k)));
+    return r;
+}
+
+// Configuration 35: a mass whose dof count and form follow from its value
+// count; stored as the upper triangle row by row.
+std::vector<float> Reader::mass_35(const PropertyCard& p) {
+    const int n4 = p.n4;
+    int n = 0;
+    bool lower = false;
+    if (n4 == 8 || n4 == 23) {
+        n = 6;
+        lower = true;
+    } else if ((n4 == 3 || n4 == 5) && rnd(p.val(2)) == 0) {
+        n = 6;
+    } else {
+        n = n4 - 2;
+    }
+    if (n != 3 && n != 6) {
+        say_bad_dof(p.material, n);
+        return {};
+    }
+    const int tri = n * (n + 1) / 2;
+    std::vector<float> r(static_cast<std::size_t>(2 + tri), 0.0f);
+    r[0] = static_cast<float>(p.material);
+    r[1] = static_cast<float>(n);
+    // Position of (i, j), i <= j, in the upper triangle row by row.
+    const auto at = [n](int i, int j) {
+        return static_cast<std::size_t>(2 + (i - 1) * n - (i - 1) * (i - 2) / 2 + (j - i));
+    };
+    if (n4 == 3) {
+        r[at(1, 1)] = f(p.val(3));
+    } else if (n4 == 5 && n == 6 && !lower) {
+        r[at(1, 1)] = f(p.val(3));
+        r[at(1, 2)] = f(p.val(4));
+        r[at(2, 2)] = f(p.val(5));
+    } else if (lower) {
+        int k = 3;
+        const int rows = n4 == 8 ? 3 : 6;
+        for (int i = 1; i <= rows; ++i)
+            for (int j = 1; j <= i; ++j) r[at(j, i)] = f(p.val(k++));
+    } else if (n4 > n + 2) {
+        for (int k = 0; k < std::min(n4 - 2, tri); ++k) r[static_cast<std::size_t>(2 + k)] = f(p.val(3 + k));
+    } else {
+        for (int i = 1; i <= n; ++i) r[at(i, i)] = f(p.val(2 + i));
+    }
+    return r;
 }
 
 // The elements of property PID get its material, their element type and

@@ -123,10 +123,14 @@ EndNumbers end_numbers(std::span<const float> ref, int nrec) {
         at += static_cast<std::size_t>(nrec);
     };
     if (en.g == -1) at += static_cast<std::size_t>(nrec);
-    if (en.fx == -1) per_node(en.fixno);
-    else if (en.fx > 0) en.fixno = {en.fx, en.fx};
-    if (en.ex == -1) per_node(en.eccno);
-    else if (en.ex > 0) en.eccno = {en.ex, en.ex};
+    if (en.fx == -1)
+        per_node(en.fixno);
+    else if (en.fx > 0)
+        en.fixno = {en.fx, en.fx};
+    if (en.ex == -1)
+        per_node(en.eccno);
+    else if (en.ex > 0)
+        en.eccno = {en.ex, en.ex};
     if (en.tr == -1) {
         en.tr = 0;
         for (std::size_t k = 0; k < static_cast<std::size_t>(nrec) && at + k < ref.size(); ++k)
@@ -332,7 +336,7 @@ private:
     std::vector<float> buf_ = std::vector<float>(kBuffer + 8, 0.0f);
     std::array<int, layout::kLastPacketType + 1> counts_{};
     NodeNumbers external_node_;
-    std::vector<Entry> sections_;  // one per property id, in id order
+    std::vector<Entry> sections_;         // one per property id, in id order
     std::vector<ExtraNode> extra_nodes_;  // in element order
     int nelements_ = 0, npids_ = 0;
 };
@@ -724,7 +728,8 @@ int Writer::plan_extra_nodes() {
             if (est > 1) return fail(est, "GRES73", "GECCEN", "PAPA01");
             if (est == 0)
                 for (std::size_t j = 0; j < 3; ++j) x[j] += buf_[2 + j];
-            const std::int64_t number = std::int64_t{s_.extra_node_start} + static_cast<std::int64_t>(extra_nodes_.size());
+            const std::int64_t number =
+                std::int64_t{s_.extra_node_start} + static_cast<std::int64_t>(extra_nodes_.size());
             if (number > 99999999) {
                 MSGPUT("Additional node numbers from $$$$$$$$ do not fit 8 digits");
                 MSGFIN(s_.extra_node_start);
@@ -1056,8 +1061,8 @@ int Writer::property_packet(const Entry& en, std::size_t kind, int number, const
     if (const int st = header(4, en.pid, iv, (count + 4) / 5, row->shape, row->nodes, config, count)) return st;
     if (const int st = reals(v)) return st;
     const bool beam = beam_kind(kind);
-    const char* what = beam              ? "Prop. ID $$$$$ : Beam section    ($$$$$$$) id $$$$$$$$, material $$$$$$$$"
-                       : kind == kGelth  ? "Prop. ID $$$$$ : Shell thickness ($$$$$$$) id $$$$$$$$, material $$$$$$$$"
+    const char* what = beam               ? "Prop. ID $$$$$ : Beam section    ($$$$$$$) id $$$$$$$$, material $$$$$$$$"
+                       : kind == kGelth   ? "Prop. ID $$$$$ : Shell thickness ($$$$$$$) id $$$$$$$$, material $$$$$$$$"
                        : kind == kMisosel ? "Prop. ID $$$$$ : Solid material  ($$$$$$$) id $$$$$$$$"
                                           : "Prop. ID $$$$$ : Matrix material ($$$$$$$) id $$$$$$$$";
     MSGPUT(what);

@@ -92,7 +92,8 @@ TEST(PatranRoad, BadNeutralFilesAreReportedAndTheSessionGoesOn) {
              "  1.000000000E+0  1.000000000E+0  0.000000000E+0\n1G       6       0       0  000000\n",
          "is less than number of nodes found"},
         {"no packet", "\n  \n", "The neutral file holds no packet"},
-        {"corner node blank", std::string(good).replace(good.find("       1       2       3\n"), 24, "       1       2\n"),
+        {"corner node blank",
+         std::string(good).replace(good.find("       1       2       3\n"), 24, "       1       2\n"),
          "has no node at corner  3"},
     };
     for (const Case& c : cases) {
