@@ -405,6 +405,10 @@ int PAGI93(PacketAccess& a) {
         return a.fail(status::kInconsistent, "PAGI93", "");
     }
     const int internal = a.find_element(external);
+    if (internal == 0 && a.element_left_out(external)) {
+        say_left_out(external, a.header().it());
+        return 0;
+    }
     if (internal == 0) {
         MSGPUT("External element number $$$$$$$$ not found");
         MSGFIN(external);

@@ -635,6 +635,7 @@ int Reader::packet_element() {
         MSGFIN(el.external);
         MSGUSE(2);
         ++ignored_;
+        elements_.leave_out(el.external);
         return el.count == summary_elements_ ? sort_elements() : 0;
     }
     if (el.type == 0) el.type = el.row->type;
@@ -1789,6 +1790,10 @@ int Reader::packet_component() {
                 kind = want;
             }
             const int internal = want == 1 ? nodes_.find(id) : elements_.find(id);
+            if (internal == 0 && want == 2 && elements_.left_out(id)) {
+                say_left_out(id, 21);
+                continue;
+            }
             if (internal == 0) {
                 MSGPUT(want == 1 ? "External node number $$$$$$$$ not found"
                                  : "External element number $$$$$$$$ not found");
@@ -1995,6 +2000,10 @@ int Reader::packet_element_temperature() {
         }
         if (const int st = make_table("BEISTE", elements_.count())) return st;
         const int internal = elements_.find(external);
+        if (internal == 0 && elements_.left_out(external)) {
+            say_left_out(external, 11);
+            return 0;
+        }
         if (internal == 0) {
             MSGPUT("External element number $$$$$$$$ not found");
             MSGFIN(external);
@@ -2164,6 +2173,7 @@ public:
     }
     int fail(int st, std::string_view routine, std::string_view dtype) override { return r_.fail(st, routine, dtype); }
     int find_element(int external) override { return r_.elements_.find(external); }
+    bool element_left_out(int external) override { return r_.elements_.left_out(external); }
     ElementList& elements() override { return r_.elems_; }
     int print_unit() const override { return r_.s_.print_unit; }
     int packets_met(int it) const override { return r_.counts_[static_cast<std::size_t>(it)]; }

@@ -316,7 +316,8 @@ TEST_F(PatranTest, BadInputLeavesTheWorkingFileAsItWas) {
 }
 
 // An element of a shape no KARVO type has is named and left out; the
-// elements around it, and the packets after it, are read.
+// elements around it, and the packets after it, are read (what they give
+// for the element left out is passed over).
 TEST_F(PatranTest, ElementOfUnknownShapeIsLeftOut) {
     Neutral n;
     n.title("t").summary(3, 3).node(1, 0, 0, 0).node(2, 1, 0, 0).node(3, 1, 1, 0);
@@ -324,6 +325,7 @@ TEST_F(PatranTest, ElementOfUnknownShapeIsLeftOut) {
     n.header(2, 2, 6, 2).card(element_card(2)).ints({1, 2});  // shape 6: none
     n.header(2, 3, 3, 2).card(element_card(3)).ints({1, 2, 3});
     n.header(11, 3, 1, 1, 1).reals({20});
+    n.header(11, 2, 1, 1, 1).reals({30});  // on the element left out: passed over
     ReadSettings s;
     s.mapping.entry[1] = {.karvo_case = 1, .interpretation = interp::kTemperature};
     ASSERT_EQ(read_text(n.end().text(), s), 0) << messages();
@@ -335,6 +337,7 @@ TEST_F(PatranTest, ElementOfUnknownShapeIsLeftOut) {
     EXPECT_EQ(records("BEISTE").size(), 1u);
     EXPECT_TRUE(said("Element number        2 ignored")) << messages();
     EXPECT_TRUE(said("of which       1 elements were ignored")) << messages();
+    EXPECT_TRUE(said("Element number        2 was left out, packet 11 for it is not translated")) << messages();
 }
 
 // Zero or blank node numbers: a bar's list padded with zeros is read as
