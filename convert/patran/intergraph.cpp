@@ -381,134 +381,109 @@ int PAGI04(PacketAccess& a) {
     return 0;
 }
 
-int PAGI93(PacketAccess& a) {
-    const Header& h = a.header();
-    const int external = h.id(), lc = h.iv();
-    Cards c(a, "PAGI93");
-    if (!c.need(3)) return c.read_error();
-    const int ltype = c.integer(1, 0, 1);
-    const bool line = ltype == 0;
+namespace {
+
+// One element load packet as read: its load type, words, values and
+// direction, and the element it is on.
+struct ElementLoad {
+    int external = 0, lc = 0, ltype = 0;
     std::array<std::string, 4> w;
-    for (int k = 0; k < (line ? 4 : 2); ++k) w[static_cast<std::size_t>(k)] = c.text(2, 16 * k);
     std::array<double, 4> p{};
-    for (int k = 0; k < 4; ++k) p[static_cast<std::size_t>(k)] = c.real(3, 16 * k);
     std::array<double, 3> v{};
-    if (h.kc() == 4)
-        for (int k = 0; k < 3; ++k) v[static_cast<std::size_t>(k)] = c.real(4, 16 * k);
-    if (!c.ok()) return c.read_error();
-    if (lc < 1 || lc > kMaxLoadCases) {
-        MSGPUT(lc < 1 ? "Loadcase number $$$$$$ is negative"
-                      : "Loadcase number $$$$$$ is greater than limit of $$$$$$");
-        MSGFIN(lc);
-        if (lc >= 1) MSGFIN(kMaxLoadCases);
-        MSGUSE(2);
-        return a.fail(status::kInconsistent, "PAGI93", "");
-    }
-    const int internal = a.find_element(external);
-    if (internal == 0 && a.element_left_out(external)) {
-        say_left_out(external, a.header().it());
-        return 0;
-    }
-    if (internal == 0) {
-        MSGPUT("External element number $$$$$$$$ not found");
-        MSGFIN(external);
-        MSGUSE(2);
-        return a.fail(status::kInconsistent, "BFINDN", "");
-    }
-    std::vector<float> rec(1100, 0.0f);
-    int nw = 0;
-    if (const int ierr = a.get("GELMNT1", internal, rec, nw); ierr != 0) return a.fail(ierr, "GRES73", "GELMNT1");
-    const int type = nw > 3 ? rnd(rec[3]) : 0;
-    const ElementTypeRow* row = ELBPAT(type);
-    if (row == nullptr) {
-        MSGPUT("Unknown KARVO element type $$$$$$");
-        MSGFIN(type);
-        MSGUSE(2);
-        return a.fail(status::kInconsistent, "PAGI93", "GELMNT1");
-    }
-    // A load the interface data cannot hold: reported and left out, the
-    // reading goes on and a batch run ends with 1.
-    const auto skip = [](std::string_view text) {
-        MSGPUT(text);
+    int internal = 0, type = 0, nw = 0;
+    const ElementTypeRow* row = nullptr;
+};
+
+// A load the interface data cannot hold: reported and left out, the
+// reading goes on and a batch run ends with 1.
+int skip_load(std::string_view text) {
+    MSGPUT(text);
+    MSGUSE(2);
+    mark_run_failed();
+    return 0;
+}
+// A load card that makes no sense: the reading ends.
+int refuse_load(PacketAccess& a, std::string_view text) {
+    MSGPUT(text);
+    MSGUSE(2);
+    return a.fail(status::kInconsistent, "PAGI93", "");
+}
+
+// LTYPE 1: a pressure in the local system or a vector load in the global
+// one, on a 3- or 4-node shell.
+int surface_load(PacketAccess& a, ElementLoad& l) {
+    const char system = l.w[0].empty() ? ' ' : l.w[0][0], what = l.w[1].empty() ? ' ' : l.w[1][0];
+    int option = 0, per_node = 0;
+    if (system == 'G') {
+        if (what != 'V') return skip_load("Can only translate element surface VECTOR loads in GLOBAL system");
+        option = 2;
+        per_node = 3;
+    } else if (system == 'L') {
+        if (what != 'P') return skip_load("Can only translate element surface PRESSURE loads in LOCAL system");
+        option = 1;
+        per_node = 1;
+    } else if (system == 'P') {
+        return skip_load("Cannot translate element surface loads in PROJECTED GLOBAL system");
+    } else {
+        MSGPUT("Element surface load system $$$$$$$$$$$$$$$$ is not translated");
+        MSGFTX(l.w[0]);
         MSGUSE(2);
         mark_run_failed();
         return 0;
-    };
-    const auto refuse = [&](std::string_view text) {
-        MSGPUT(text);
-        MSGUSE(2);
-        return a.fail(status::kInconsistent, "PAGI93", "");
-    };
-    if (ltype == 2) return skip("Cannot translate element EDGE loads");
-    if (ltype == 3) return skip("Cannot translate element BODY loads");
-    if (ltype != 0 && ltype != 1) return refuse("Load type LTYPE must be 0,1,2 or 3");
-    const float fl = static_cast<float>(lc), fe = static_cast<float>(internal);
-    if (ltype == 1) {
-        const char system = w[0].empty() ? ' ' : w[0][0], what = w[1].empty() ? ' ' : w[1][0];
-        int option = 0, per_node = 0;
-        if (system == 'G') {
-            if (what != 'V') return skip("Can only translate element surface VECTOR loads in GLOBAL system");
-            option = 2;
-            per_node = 3;
-        } else if (system == 'L') {
-            if (what != 'P') return skip("Can only translate element surface PRESSURE loads in LOCAL system");
-            option = 1;
-            per_node = 1;
-        } else if (system == 'P') {
-            return skip("Cannot translate element surface loads in PROJECTED GLOBAL system");
+    }
+    if (l.row->shape != 3 && l.row->shape != 4) return skip_load("Cannot translate element loads for VOLUME elemens");
+    const int nodes = std::min(l.row->nodes, std::max(l.nw - 5, 0));
+    if (l.row->nodes > 4) return skip_load("Cannot translate element loads for 6 and 8 node surface elemens");
+    auto& p = l.p;
+    if (p[1] == 0.0 && p[2] == 0.0 && p[3] == 0.0) p[1] = p[2] = p[3] = p[0];
+    std::vector<float> r = {static_cast<float>(l.lc),       static_cast<float>(option),           0, 0,
+                            static_cast<float>(l.internal), static_cast<float>(nodes * per_node), 0, 2};
+    for (int i = 0; i < nodes; ++i) {
+        const double pi = p[static_cast<std::size_t>(i)];
+        if (per_node == 1) {
+            r.push_back(f(pi));
         } else {
-            MSGPUT("Element surface load system $$$$$$$$$$$$$$$$ is not translated");
-            MSGFTX(w[0]);
-            MSGUSE(2);
-            mark_run_failed();
-            return 0;
+            for (double comp : l.v) r.push_back(f(comp * pi));
         }
-        if (row->shape != 3 && row->shape != 4) return skip("Cannot translate element loads for VOLUME elemens");
-        const int nodes = std::min(row->nodes, std::max(nw - 5, 0));
-        if (row->nodes > 4) return skip("Cannot translate element loads for 6 and 8 node surface elemens");
-        if (p[1] == 0.0 && p[2] == 0.0 && p[3] == 0.0) p[1] = p[2] = p[3] = p[0];
-        std::vector<float> r = {fl, static_cast<float>(option), 0, 0, fe, static_cast<float>(nodes * per_node), 0, 2};
-        for (int i = 0; i < nodes; ++i) {
-            const double pi = p[static_cast<std::size_t>(i)];
-            if (per_node == 1) {
-                r.push_back(f(pi));
-            } else {
-                for (double comp : v) r.push_back(f(comp * pi));
-            }
-        }
-        if (const int st = a.put("BEUSLO", r)) return st;
-        a.count_load(lc, 2);
-        return 0;
     }
-    // A line load on a beam.
-    if (type != 15 || nw < 7) {
+    if (const int st = a.put("BEUSLO", r)) return st;
+    a.count_load(l.lc, 2);
+    return 0;
+}
+
+// LTYPE 0: a line load on a beam in one global component, its loaded
+// stretch by the load type W4.
+int line_load(PacketAccess& a, ElementLoad& l) {
+    if (l.type != 15 || l.nw < 7) {
         MSGPUT("Element $$$$$$$$ is not a beam, its line load is not translated");
-        MSGFIN(external);
+        MSGFIN(l.external);
         MSGUSE(2);
         mark_run_failed();
         return 0;
     }
+    const auto& w = l.w;
     int component = 0;
     if (w[0] == "X" || w[0] == "Y" || w[0] == "Z") {
         component = w[0][0] - 'X';
     } else if (w[0] == "MX" || w[0] == "MY" || w[0] == "MZ") {
-        return skip("Cannot translate element line loads MOMENT");
+        return skip_load("Cannot translate element line loads MOMENT");
     } else {
-        return refuse("Line load direction must be X,Y or Z");
+        return refuse_load(a, "Line load direction must be X,Y or Z");
     }
     const char system = w[1].empty() ? ' ' : w[1][0];
-    if (system == 'L') return skip("Cannot translate element line loads in LOCAL system");
-    if (system == 'P') return skip("Cannot translate element line loads in PROJECTED GLOBAL system");
-    if (system != 'G') return refuse("Line load direction type must be LOC,GLO or PGL");
+    if (system == 'L') return skip_load("Cannot translate element line loads in LOCAL system");
+    if (system == 'P') return skip_load("Cannot translate element line loads in PROJECTED GLOBAL system");
+    if (system != 'G') return refuse_load(a, "Line load direction type must be LOC,GLO or PGL");
     const char position = w[2].empty() ? ' ' : w[2][0];
-    if (position != 'A' && position != 'R') return refuse("Line load position code must be ABS or REL");
+    if (position != 'A' && position != 'R') return refuse_load(a, "Line load position code must be ABS or REL");
     const bool relative = position == 'R';
     float length = 0.0f;
     std::array<float, 6> xyz{};
     int ist = 0;
-    KIFELG(internal, length, xyz, ist);
+    KIFELG(l.internal, length, xyz, ist);
     if (ist != 0) return a.fail(ist, "KIFELG", "GELMNT1");
-    const double l = length;
+    const double len = length;
+    const auto& p = l.p;
     double d1 = 0, d2 = 0, s = 0, e = 0;
     if (w[3] == "D") {
         s = e = p[0];
@@ -517,23 +492,78 @@ int PAGI93(PacketAccess& a) {
     } else if (w[3] == "TE") {
         e = p[0];
     } else if (w[3] == "PD") {
-        d1 = relative ? p[1] * l : p[1];
-        d2 = relative ? (1.0 - p[2]) * l : l - p[2];
+        d1 = relative ? p[1] * len : p[1];
+        d2 = relative ? (1.0 - p[2]) * len : len - p[2];
         s = e = p[0];
     } else if (w[3] == "PT") {
-        d1 = relative ? p[2] * l : p[2];
-        d2 = relative ? (1.0 - p[3]) * l : l - p[3];
+        d1 = relative ? p[2] * len : p[2];
+        d2 = relative ? (1.0 - p[3]) * len : len - p[3];
         s = p[0];
         e = p[1];
     } else {
-        return skip("Load type must be D,TS,TE,PD or PT in order to be translated");
+        return skip_load("Load type must be D,TS,TE,PD or PT in order to be translated");
     }
-    std::array<float, 15> r = {fl, 1, 0, 0, fe, f(d1), f(d2), 6, 0};
+    std::array<float, 15> r = {static_cast<float>(l.lc), 1, 0, 0, static_cast<float>(l.internal), f(d1), f(d2), 6, 0};
     r[static_cast<std::size_t>(9 + component)] = f(s);
     r[static_cast<std::size_t>(12 + component)] = f(e);
     if (const int st = a.put("BELOAD1", r)) return st;
-    a.count_load(lc, 0);
+    a.count_load(l.lc, 0);
     return 0;
+}
+
+}  // namespace
+
+// Packets 6 and 93 of an Intergraph file: the cards read, the load case
+// and the element checked, then a surface or a line load made.
+int PAGI93(PacketAccess& a) {
+    const Header& h = a.header();
+    ElementLoad l;
+    l.external = h.id();
+    l.lc = h.iv();
+    Cards c(a, "PAGI93");
+    if (!c.need(3)) return c.read_error();
+    l.ltype = c.integer(1, 0, 1);
+    for (int k = 0; k < (l.ltype == 0 ? 4 : 2); ++k) l.w[static_cast<std::size_t>(k)] = c.text(2, 16 * k);
+    for (int k = 0; k < 4; ++k) l.p[static_cast<std::size_t>(k)] = c.real(3, 16 * k);
+    if (h.kc() == 4)
+        for (int k = 0; k < 3; ++k) l.v[static_cast<std::size_t>(k)] = c.real(4, 16 * k);
+    if (!c.ok()) return c.read_error();
+    if (l.lc < 1 || l.lc > kMaxLoadCases) {
+        MSGPUT(l.lc < 1 ? "Loadcase number $$$$$$ is negative"
+                        : "Loadcase number $$$$$$ is greater than limit of $$$$$$");
+        MSGFIN(l.lc);
+        if (l.lc >= 1) MSGFIN(kMaxLoadCases);
+        MSGUSE(2);
+        return a.fail(status::kInconsistent, "PAGI93", "");
+    }
+    l.internal = a.find_element(l.external);
+    if (l.internal == 0 && a.element_left_out(l.external)) {
+        say_left_out(l.external, h.it());
+        return 0;
+    }
+    if (l.internal == 0) {
+        MSGPUT("External element number $$$$$$$$ not found");
+        MSGFIN(l.external);
+        MSGUSE(2);
+        return a.fail(status::kInconsistent, "BFINDN", "");
+    }
+    std::vector<float> rec(1100, 0.0f);
+    if (const int ierr = a.get("GELMNT1", l.internal, rec, l.nw); ierr != 0) return a.fail(ierr, "GRES73", "GELMNT1");
+    l.type = l.nw > 3 ? rnd(rec[3]) : 0;
+    l.row = ELBPAT(l.type);
+    if (l.row == nullptr) {
+        MSGPUT("Unknown KARVO element type $$$$$$");
+        MSGFIN(l.type);
+        MSGUSE(2);
+        return a.fail(status::kInconsistent, "PAGI93", "GELMNT1");
+    }
+    switch (l.ltype) {
+    case 0: return line_load(a, l);
+    case 1: return surface_load(a, l);
+    case 2: return skip_load("Cannot translate element EDGE loads");
+    case 3: return skip_load("Cannot translate element BODY loads");
+    default: return refuse_load(a, "Load type LTYPE must be 0,1,2 or 3");
+    }
 }
 
 }  // namespace brx::patran
