@@ -400,6 +400,30 @@ TEST_F(PatranTest, PeerFilesRead) {
     EXPECT_EQ(temps[0][4], 2.0f);
 }
 
+// A real file with one element changed: of a shape no type has, it is
+// left out and the other eight are read; with its last corner node blank,
+// the READ fails and the working file stays as it was.
+TEST_F(PatranTest, PeerFileWithOneElementChanged) {
+    const auto dir = peer_dir();
+    if (dir.empty()) GTEST_SKIP() << "no peer files";
+    const std::string text = brx::test::read_file((dir / "square.1.patran.neutral").string());
+    const std::string head = " 2       1       4       2";
+    const std::size_t at = text.find(head);
+    ASSERT_NE(at, std::string::npos);
+    std::string shape = text;
+    shape.replace(at, head.size(), " 2       1       6       2");
+    ASSERT_EQ(read_text(shape), 0) << messages();
+    EXPECT_EQ(records("GELMNT1").size(), 8u);
+    EXPECT_TRUE(said("Element number        1 ignored")) << messages();
+    const auto before = records("GELMNT1");
+    std::string cut = text;
+    const std::string nodes = "       1       2       6       5";
+    cut.replace(cut.find(nodes, at), nodes.size(), "       1       2       6");
+    EXPECT_EQ(read_text(cut), status::kInconsistent);
+    EXPECT_TRUE(said("Element number        1 has no node at corner  4")) << messages();
+    EXPECT_EQ(records("GELMNT1"), before);
+}
+
 }  // namespace
 }  // namespace brx::patran::test
 
