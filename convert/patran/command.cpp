@@ -5,7 +5,9 @@
 // What holds: the neutral file is closed on every way out; a READ that
 // failed returns its failure and never the close's success; a refused
 // dialogue answer (a load case out of range, too many repeated uses, an
-// increment of 0) changes nothing in the working file.
+// increment of 0) changes nothing in the working file; a WRITE that was
+// abandoned in its dialogue or failed drops its output, so the file of that
+// name stays as it was.
 #include <string>
 
 #include "base/files.h"
@@ -277,13 +279,17 @@ void BXWRPI(int kind, int iunit, int iout, int /*lunit*/, const StlLibrarySettin
             }
         }
     }
-    int ios = 0;
-    CLSFIL(iunit, ios);
-    if (aborted) {
-        istat = status::kDone;
-        return;
-    }
-    if (istat == 0 && ios != 0) {
+    // A WRITE left in its dialogue or failed half way puts out nothing:
+    // the file it was to replace stays as it was.
+    if (aborted || istat != 0) {
+        static_cast<void>(CLSDEL(iunit));  // dropped either way; the failure is reported below
+        if (aborted) {
+            istat = status::kDone;
+            return;
+        }
+    } else if (const int ios = CLSFIL(iunit); ios != 0) {
+        MSGOPR(ios);
+        MSGUSE(2);
         istat = ios;
         failed = "BXWRPI";
     }
@@ -333,7 +339,9 @@ void register_file_types() {
                                               return TRMNAT() ? kCommandDone : kCommandFailed;
                                           }
                                           BXWRPI(kind, s.write_unit, s.term_out, kLibraryUnit, rec, istat);
-                                          const int cst = close_library(!TRMNAT());
+                                          // The library goes with its neutral file: kept only
+                                          // when the WRITE was complete.
+                                          const int cst = close_library(istat == 0 && !TRMNAT());
                                           return istat == 0 && cst == 0 ? kCommandDone : kCommandFailed;
                                       }});
     }

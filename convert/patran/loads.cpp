@@ -368,6 +368,10 @@ int DistributedLoads::packet_load(const layout::Header& h, std::span<const std::
     l.patran_case = iv;
     l.external = h.id();
     l.internal = elements.find(l.external);
+    if (l.internal == 0 && elements.left_out(l.external)) {
+        say_left_out(l.external, 6);
+        return 0;
+    }
     if (l.internal == 0 || l.internal > elems.count()) {
         MSGPUT("External element number $$$$$$$$ not found");
         MSGFIN(l.external);
@@ -463,6 +467,10 @@ int DistributedLoads::packet_associativity(const layout::Header& h, std::span<co
         const std::span<const int> grp(v.data() + static_cast<std::ptrdiff_t>(g) * nv, at(nv));
         const int external = grp[at(nv - 1)] < 0 ? -grp[at(nv - 1)] : grp[at(nv - 1)];
         const int internal = elements.find(external);
+        if (internal == 0 && elements.left_out(external)) {
+            say_left_out(external, 45);
+            continue;
+        }
         if (internal == 0) {
             MSGPUT("External element number $$$$$$$$ not found");
             MSGFIN(external);

@@ -10,13 +10,19 @@
 //    report (PATERR), leaves the working file as it was before the command
 //    and returns a non-zero status, so that the data-read flag stays 0 and a
 //    batch run ends with exit code 1;
+//  - a file with no packet, and an element whose corner node is blank, are
+//    such failures; an element of a shape no KARVO type has is named and
+//    left out (what later packets give for it is passed over), the rest of
+//    the model is read and a batch run ends with 1;
 //  - packets the converter does not translate are reported once per type
 //    and skipped by their card count; every other card of the file is read
 //    once;
 //  - the converter keeps no temporary data group in the working file: what
 //    it needs across packets (number tables, frames, constraints) lives in
 //    its own state for the one command;
-//  - WRITE reads the working file only: it never changes the model;
+//  - WRITE reads the working file only: it never changes the model; its
+//    output replaces the file of its name only when the translation was
+//    complete;
 //  - the library keeps its state in one struct (internal/state.h), brought
 //    back to the state at program load by reset_patran().
 #pragma once
@@ -122,7 +128,8 @@ struct WriteSettings {
 [[nodiscard]] int PAPFEM(int unit, const WriteSettings& settings);
 // BXWRPI: WRITE PATRAN (KIND 1) or INTERGRAPH (KIND 2): the superelement and
 // start-number dialogue, the translation, the close of IUNIT. ISTAT 0 on
-// success; an abort gives 0 and writes nothing more.
+// success; an abort gives 0. The output is put in place only after a
+// complete translation: an abort or a failure drops it (CLSDEL).
 void BXWRPI(int kind, int iunit, int iout, int lunit, const StlLibrarySettings& stl, int& istat);
 
 // PATERR: the converter's error report of STATUS with the header of the

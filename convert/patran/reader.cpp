@@ -85,6 +85,46 @@ private:
     int total_ = 0;
 };
 
+// One element packet as it is read and worked out: the card's fields, its
+// type, its nodes in KARVO order and what is made of them.
+struct ElementCard {
+    int external = 0, shape = 0, noffsets = 0;
+    int count = 0;  // element headers read so far, this one included
+    int nodes = 0, config = 0, pid = 0, ceid = 0;
+    std::array<double, 3> orient{};
+    bool bar = false;
+    std::array<int, kMaxPatranNodes + 10> list{};  // node numbers, then a bar's pin flags or attributes
+    std::array<double, 3 * kMaxPatranNodes> offsets{};
+    std::array<int, 2> pins{};
+    const ElementTypeRow* row = nullptr;
+    int type = 0, internal = 0;
+    std::array<int, kMaxPatranNodes> knodes{};  // internal node numbers in KARVO order
+    int n = 0;                                  // nodes kept (a bar of one node: 1)
+    std::array<std::array<float, 3>, 3> pos{};  // a bar's end positions
+    int geometry = 0, material = 0;
+    int fixref = 0;
+    std::array<int, 2> fixno{};
+    std::array<std::array<int, 6>, 2> fixval{};
+    int eccref = 0;
+    std::array<int, 3> eccno{};
+    std::array<std::array<float, 3>, 3> eccvec{};
+    int transformation = 0;
+    std::array<float, 3> unit{};
+};
+
+// One property packet as it is read and translated.
+struct PropertyCard {
+    int pid = 0, shape = 0, nodes = 0, config = 0;
+    int n4 = 0;             // values read (less 14 hinge values once they are taken)
+    std::vector<double> v;  // v[1..n4]
+    int material = 0;       // the packet's material; the property number for a matrix without one
+    bool bar_above_10 = false;
+    int transformation = 0;  // a solid's material transformation
+    std::vector<double> hinges;
+    bool skipped = false;  // said and left out: its elements are not touched
+    double val(int k) const { return k >= 1 && k <= n4 ? v[static_cast<std::size_t>(k)] : 0.0; }
+};
+
 class Reader {
 public:
     Reader(int unit, const ReadSettings& s) : unit_(unit), s_(s) {}
@@ -123,8 +163,27 @@ private:
     int packet_summary();
     int packet_node();
     int packet_element();
+    int element_cards(ElementCard& el);
+    void element_warnings(const ElementCard& el);
+    const ElementTypeRow* intergraph_bar_type(ElementCard& el);
+    const ElementTypeRow* element_type(ElementCard& el);
+    int element_nodes(ElementCard& el);
+    void element_fixations(ElementCard& el);
+    void element_eccentricities(ElementCard& el);
+    void element_axis(ElementCard& el);
+    int store_element(const ElementCard& el);
+    void list_element(const ElementCard& el);
     int packet_material();
     int packet_property();
+    void skip_property(PropertyCard& p, std::string_view line1, std::string_view line2, int value);
+    void solid_transformation(PropertyCard& p);
+    int bar_property(PropertyCard& p);
+    int general_beam(PropertyCard& p);
+    int standard_section(PropertyCard& p);
+    int matrix_property(PropertyCard& p);
+    std::vector<float> ground_matrix(const PropertyCard& p);
+    std::vector<float> two_node_matrix(const PropertyCard& p);
+    std::vector<float> mass_35(const PropertyCard& p);
     int property_fixup(int pid, int material, int shape, int nodes, int& config, bool bar_above_10,
                        std::span<const double> hinges, int transformation);
     int packet_frame();
@@ -142,6 +201,8 @@ private:
     int element_temperatures();
     int sort_nodes();
     int sort_elements();
+    int nodes_ready();
+    int elements_ready();
 
     // ---- end ----
     int end_processing();
@@ -161,6 +222,7 @@ private:
     int summary_nodes_ = 0, summary_elements_ = 0;
     bool have_summary_ = false;
     NumberTable nodes_, elements_;
+    bool nodes_short_said_ = false, elements_short_said_ = false;
     ElementList elems_;       // by internal number
     FrameRuns framed_nodes_;  // nodes with BNDOF and their frames
     std::map<int, Frame> frames_;
@@ -487,6 +549,35 @@ int Reader::sort_nodes() {
     return 0;
 }
 
+// The node table sorted for the lookups of a later packet; a table that
+// holds fewer nodes than the summary announced is said once.
+int Reader::nodes_ready() {
+    if (nodes_.sorted()) return 0;
+    if (!nodes_short_said_ && nodes_.count() < summary_nodes_) {
+        nodes_short_said_ = true;
+        MSGPUT("Number of nodes given in file header  = $$$$$$$$");
+        MSGFIN(summary_nodes_);
+        MSGPUT("is greater than number of nodes found = $$$$$$$$");
+        MSGFIN(nodes_.count());
+        MSGUSE(1);
+    }
+    return sort_nodes();
+}
+
+// The same for the elements (those left out counted as found).
+int Reader::elements_ready() {
+    if (elements_.sorted()) return 0;
+    if (!elements_short_said_ && elements_.count() + ignored_ < summary_elements_) {
+        elements_short_said_ = true;
+        MSGPUT("Number of elements given in file header  = $$$$$$$$");
+        MSGFIN(summary_elements_);
+        MSGPUT("is greater than number of elements found = $$$$$$$$");
+        MSGFIN(elements_.count() + ignored_);
+        MSGUSE(1);
+    }
+    return sort_elements();
+}
+
 int Reader::sort_elements() {
     if (const int dup = elements_.sort()) {
         MSGPUT("External element number $$$$$$$$ is defined twice");
@@ -512,148 +603,201 @@ bool pin_digits(int flag, std::array<int, 6>& d) {
     return true;
 }
 
+// The corner nodes of a shape, in the first places of its PATRAN node list;
+// 0 for a bar, whose list may be padded with zeros.
+int corners_of(int shape) {
+    switch (shape) {
+    case 3: return 3;
+    case 4:
+    case 5: return 4;
+    case 7: return 6;
+    case 8: return 8;
+    default: return 0;
+    }
+}
+
+// The node order of an Intergraph bar, typed by its line element code.
+constexpr ElementTypeRow kBarOrder = {15, 2, 1, 2, {1, 2}};
+
 }  // namespace
 
+// Packet 2: one element, read card by card, typed, its nodes found, then
+// its fixations, eccentricities and local axis made, its records stored.
 int Reader::packet_element() {
-    if (!nodes_.sorted()) {
-        if (nodes_.count() < summary_nodes_) {
-            MSGPUT("Number of nodes given in file header  = $$$$$$$$");
-            MSGFIN(summary_nodes_);
-            MSGPUT("is greater than number of nodes found = $$$$$$$$");
-            MSGFIN(nodes_.count());
-            MSGUSE(1);
-        }
-        if (const int st = sort_nodes()) return st;
-    }
+    if (const int st = nodes_ready()) return st;
     if (const int st = take_packet_cards()) return st;
+    ElementCard el;
+    if (const int st = element_cards(el)) return st;
+    element_warnings(el);
+    el.row = s_.kind == kIntergraphKind && el.bar ? intergraph_bar_type(el) : element_type(el);
+    if (el.row == nullptr) {
+        MSGPUT("Element number $$$$$$$$ ignored");
+        MSGFIN(el.external);
+        MSGUSE(2);
+        ++ignored_;
+        elements_.leave_out(el.external);
+        return el.count == summary_elements_ ? sort_elements() : 0;
+    }
+    if (el.type == 0) el.type = el.row->type;
+    el.internal = el.count - ignored_;
+    if (const int st = element_nodes(el)) return st;
+    if (el.bar && (el.config == 13 || el.config == 35)) el.pid = -el.pid;
+    el.geometry = el.pid >= 1 ? el.pid : 0;
+    el.material = el.pid >= 1 ? 0 : -el.pid;
+    element_fixations(el);
+    element_eccentricities(el);
+    element_axis(el);
+    if (const int st = store_element(el)) return st;
+    elems_.add(el.external, el.geometry, el.bar, el.config);
+    elements_.add(el.external, el.internal);
+    list_element(el);
+    if (el.count == summary_elements_) return sort_elements();
+    return 0;
+}
+
+// Card 1 and the node card(s), with the pin flags of a bar and the offset
+// reals; every count checked against the element type table first.
+int Reader::element_cards(ElementCard& el) {
     const bool intergraph = s_.kind == kIntergraphKind;
-    const int external = h_.id();
-    const int shape = h_.iv();
-    const int noffsets = h_.n(1);
-    const int count = counts_[2];
-    if (count > summary_elements_) {
+    el.external = h_.id();
+    el.shape = h_.iv();
+    el.noffsets = h_.n(1);
+    el.count = counts_[2];
+    if (el.count > summary_elements_) {
         MSGPUT("Number of elements given in file header = $$$$$$$$");
         MSGFIN(summary_elements_);
         MSGPUT("is less than number of elements found   = $$$$$$$$");
-        MSGFIN(count);
+        MSGFIN(el.count);
         MSGUSE(2);
         return fail(status::kInconsistent, "PATKAR");
     }
     if (!need_cards(1)) return fail(status::kReadError, "PATK02");
     const std::string& c1 = card();
     std::array<int, 4> w{};
-    std::array<double, 3> orient{};
-    if (!layout::read_ints(c1, 0, w) || !layout::read_reals(c1, 32, orient)) return fail(status::kReadError, "PATK02");
-    int nodes = w[0], config = w[1], pid = w[2];
-    const int ceid = w[3];
-    if (nodes < 1 || nodes > kMaxPatranNodes || noffsets < 0 || noffsets > 3 * kMaxPatranNodes) {
+    if (!layout::read_ints(c1, 0, w) || !layout::read_reals(c1, 32, el.orient))
+        return fail(status::kReadError, "PATK02");
+    el.nodes = w[0];
+    el.config = w[1];
+    el.pid = w[2];
+    el.ceid = w[3];
+    if (el.nodes < 1 || el.nodes > kMaxPatranNodes || el.noffsets < 0 || el.noffsets > 3 * kMaxPatranNodes) {
         MSGPUT("Element number $$$$$$$$ has $$$$$$$$ nodes and $$$$$$$$ offsets");
-        MSGFIN(external);
-        MSGFIN(nodes);
-        MSGFIN(noffsets);
+        MSGFIN(el.external);
+        MSGFIN(el.nodes);
+        MSGFIN(el.noffsets);
         MSGUSE(2);
         return fail(status::kReadError, "PATK02");
     }
-    const bool bar = shape == 2;
-    std::array<int, kMaxPatranNodes + 10> list{};
-    const int nlist = !bar ? nodes : intergraph ? std::max(nodes, 3) + 7 : nodes + 2;
-    if (const int st = take_ints(std::span<int>(list.data(), static_cast<std::size_t>(nlist)))) return st;
-    std::array<double, 3 * kMaxPatranNodes> offsets{};
-    if (noffsets > 0)
-        if (const int st = take_reals(std::span<double>(offsets.data(), static_cast<std::size_t>(noffsets)))) return st;
-    std::array<int, 2> pins{};
-    if (bar) {
-        const int at = intergraph ? std::max(nodes, 3) : nodes;
-        pins = {list[static_cast<std::size_t>(at)], list[static_cast<std::size_t>(at + 1)]};
+    el.bar = el.shape == 2;
+    const int nlist = !el.bar ? el.nodes : intergraph ? std::max(el.nodes, 3) + 7 : el.nodes + 2;
+    if (const int st = take_ints(std::span<int>(el.list.data(), static_cast<std::size_t>(nlist)))) return st;
+    if (el.noffsets > 0)
+        if (const int st = take_reals(std::span<double>(el.offsets.data(), static_cast<std::size_t>(el.noffsets))))
+            return st;
+    if (el.bar) {
+        const int at = intergraph ? std::max(el.nodes, 3) : el.nodes;
+        el.pins = {el.list[static_cast<std::size_t>(at)], el.list[static_cast<std::size_t>(at + 1)]};
     }
-    if (!intergraph && ceid > 0 && config < 10) {
+    return 0;
+}
+
+// What the card holds and the model leaves out: a congruent element, pin
+// flags (said; made into fixations later), Intergraph bar attributes.
+void Reader::element_warnings(const ElementCard& el) {
+    const bool intergraph = s_.kind == kIntergraphKind;
+    if (!intergraph && el.ceid > 0 && el.config < 10) {
         MSGPUT("Congurent element $$$$$$$$ is neglected for element number $$$$$$$$");
-        MSGFIN(ceid);
-        MSGFIN(external);
+        MSGFIN(el.ceid);
+        MSGFIN(el.external);
         MSGUSE(1);
     }
-    if (bar && (pins[0] > 0 || pins[1] > 0)) {
+    if (el.bar && (el.pins[0] > 0 || el.pins[1] > 0)) {
         MSGPUT("Pin flags are encountred for element number $$$$$$$$");
-        MSGFIN(external);
+        MSGFIN(el.external);
         MSGUSE(0);
     }
-    const ElementTypeRow* row = nullptr;
-    int type = 0;
-    static constexpr ElementTypeRow kBarOrder = {15, 2, 1, 2, {1, 2}};
-    if (intergraph && bar) {
-        const int code = h_.n(3);
-        const int at = std::max(nodes, 3);
-        for (int k : {3, 4}) {
-            if (list[static_cast<std::size_t>(at + k)] != 0) {
-                MSGPUT("Attribute $$$$$$$$$$$ neglected for element number $$$$$$$$");
-                MSGFTX(k == 3 ? "Rotate" : "Reflect");
-                MSGFIN(external);
-                MSGUSE(2);
-            }
-        }
-        switch (code) {
-        case 0:
-        case 1:
-        case 2:
-        case 9:
-            type = 15;
-            config = 1;
-            break;
-        case 3:
-            type = 10;
-            config = 0;
-            break;
-        case 4:
-            type = 16;
-            config = 0;
-            break;
-        case 5:
-            type = 17;
-            config = 0;
-            break;
-        default:
-            MSGPUT("No corresponding KARVO element found");
-            MSGPUT("for element number $$$$$$$$ with INTERGRAPH");
-            MSGFIN(external);
-            MSGPUT("LINE element code $$$$$, saved as a beam");
-            MSGFIN(code);
+    if (!intergraph || !el.bar) return;
+    const int at = std::max(el.nodes, 3);
+    for (int k : {3, 4}) {
+        if (el.list[static_cast<std::size_t>(at + k)] != 0) {
+            MSGPUT("Attribute $$$$$$$$$$$ neglected for element number $$$$$$$$");
+            MSGFTX(k == 3 ? "Rotate" : "Reflect");
+            MSGFIN(el.external);
             MSGUSE(2);
-            type = 15;
-            config = 0;
         }
-        row = &kBarOrder;
-        nodes = std::min(nodes, 2);
-    } else {
-        if (intergraph && config == 0) config = 1;
-        row = PATELB(shape, nodes, config);
-        if (row == nullptr) {
-            MSGPUT("No corresponding KARVO element found");
-            MSGPUT("for element number $$$$$$$$ with");
-            MSGFIN(external);
-            MSGPUT("SHAPE/NODES/CONFIG as $$$$$/$$/$$");
-            MSGFTX(shape_name(shape));
-            MSGFIN(nodes);
-            MSGFIN(config);
-            MSGPUT("Trying default configuration instead");
-            MSGUSE(2);
-            config = 1;
-            row = PATELB(shape, nodes, config);
-        }
-        if (row == nullptr) {
-            MSGPUT("Element number $$$$$$$$ ignored");
-            MSGFIN(external);
-            MSGUSE(2);
-            ++ignored_;
-            return 0;
-        }
-        type = row->type;
     }
-    const int internal = count - ignored_;
-    // Nodes in KARVO order.
-    std::array<int, kMaxPatranNodes> knodes{};
-    for (int i = 0; i < nodes; ++i) {
-        const int en = list[static_cast<std::size_t>(i)];
-        if (en <= 0) continue;
+}
+
+// An Intergraph bar is typed by its line element code, without a search.
+const ElementTypeRow* Reader::intergraph_bar_type(ElementCard& el) {
+    const int code = h_.n(3);
+    switch (code) {
+    case 0:
+    case 1:
+    case 2:
+    case 9:
+        el.type = 15;
+        el.config = 1;
+        break;
+    case 3:
+        el.type = 10;
+        el.config = 0;
+        break;
+    case 4:
+        el.type = 16;
+        el.config = 0;
+        break;
+    case 5:
+        el.type = 17;
+        el.config = 0;
+        break;
+    default:
+        MSGPUT("No corresponding KARVO element found");
+        MSGPUT("for element number $$$$$$$$ with INTERGRAPH");
+        MSGFIN(el.external);
+        MSGPUT("LINE element code $$$$$, saved as a beam");
+        MSGFIN(code);
+        MSGUSE(2);
+        el.type = 15;
+        el.config = 0;
+    }
+    el.nodes = std::min(el.nodes, 2);
+    return &kBarOrder;
+}
+
+// The type table searched by shape, node count and configuration, then
+// with the default configuration; nullptr when neither fits.
+const ElementTypeRow* Reader::element_type(ElementCard& el) {
+    if (s_.kind == kIntergraphKind && el.config == 0) el.config = 1;
+    if (const ElementTypeRow* row = PATELB(el.shape, el.nodes, el.config)) return row;
+    MSGPUT("No corresponding KARVO element found");
+    MSGPUT("for element number $$$$$$$$ with");
+    MSGFIN(el.external);
+    MSGPUT("SHAPE/NODES/CONFIG as $$$$$/$$/$$");
+    MSGFTX(shape_name(el.shape));
+    MSGFIN(el.nodes);
+    MSGFIN(el.config);
+    MSGPUT("Trying default configuration instead");
+    MSGUSE(2);
+    el.config = 1;
+    return PATELB(el.shape, el.nodes, el.config);
+}
+
+// The internal numbers of the nodes in KARVO order, and the positions of a
+// bar's nodes. A blank or zero number leaves its place 0 (a bar's list is
+// padded so), except at a corner of a shell or solid: a card cut short.
+int Reader::element_nodes(ElementCard& el) {
+    const int corners = el.bar ? 0 : corners_of(el.row->shape);
+    for (int i = 0; i < el.nodes; ++i) {
+        const int en = el.list[static_cast<std::size_t>(i)];
+        if (en <= 0) {
+            if (i >= corners) continue;
+            MSGPUT("Element number $$$$$$$$ has no node at corner $$");
+            MSGFIN(el.external);
+            MSGFIN(i + 1);
+            MSGUSE(2);
+            return fail(status::kInconsistent, "PATK02");
+        }
         const int in = nodes_.find(en);
         if (in == 0) {
             MSGPUT("External node number $$$$$$$$ not found");
@@ -661,195 +805,179 @@ int Reader::packet_element() {
             MSGUSE(2);
             return fail(status::kInconsistent, "BFINDN");
         }
-        knodes[static_cast<std::size_t>(row->order[static_cast<std::size_t>(i)] - 1)] = in;
+        el.knodes[static_cast<std::size_t>(el.row->order[static_cast<std::size_t>(i)] - 1)] = in;
     }
-    int n = nodes;
-    if (bar && n == 2 && (knodes[1] == knodes[0] || knodes[1] == 0)) n = 1;
-    // Positions of bar nodes.
-    std::array<std::array<float, 3>, 3> pos{};
-    if (bar) {
-        for (int i = 0; i < std::min(n, 3); ++i) {
-            int nw = 0;
-            if (knodes[static_cast<std::size_t>(i)] == 0) continue;
-            if (const int ierr = get("GCOORD", knodes[static_cast<std::size_t>(i)], got_, nw); ierr != 0)
-                return fail(ierr, "GRES73", "GCOORD");
-            pos[static_cast<std::size_t>(i)] = {got_[2], got_[3], got_[4]};
-        }
+    el.n = el.nodes;
+    if (el.bar && el.n == 2 && (el.knodes[1] == el.knodes[0] || el.knodes[1] == 0)) el.n = 1;
+    if (!el.bar) return 0;
+    for (int i = 0; i < std::min(el.n, 3); ++i) {
+        const int in = el.knodes[static_cast<std::size_t>(i)];
+        if (in == 0) continue;
+        int nw = 0;
+        if (const int ierr = get("GCOORD", in, got_, nw); ierr != 0) return fail(ierr, "GRES73", "GCOORD");
+        el.pos[static_cast<std::size_t>(i)] = {got_[2], got_[3], got_[4]};
     }
-    if (bar && (config == 13 || config == 35)) pid = -pid;
-    {
-        std::array<float, kMaxPatranNodes + 4> g{static_cast<float>(external), static_cast<float>(internal),
-                                                 static_cast<float>(type), 0.0f};
-        for (int i = 0; i < n; ++i)
-            g[static_cast<std::size_t>(4 + i)] = static_cast<float>(knodes[static_cast<std::size_t>(i)]);
-        if (const int st = put("GELMNT1", std::span<const float>(g.data(), static_cast<std::size_t>(n + 4)))) return st;
+    return 0;
+}
+
+// Pin flags of a bar of configuration 1 become a fixation per released end:
+// value k of an end is 1 - digit k of its flag.
+void Reader::element_fixations(ElementCard& el) {
+    if (!el.bar || (el.pins[0] == 0 && el.pins[1] == 0)) return;
+    if (el.config != 1) {
+        MSGPUT("Element end releases are neglected");
+        MSGPUT("for element number $$$$$$$$");
+        MSGFIN(el.external);
+        MSGUSE(1);
+        return;
     }
-    const int geometry = pid >= 1 ? pid : 0;
-    const int material = pid >= 1 ? 0 : -pid;
-    // Fixations.
-    int fixref = 0;
-    std::array<int, 2> fixno{};
-    std::array<std::array<int, 6>, 2> fixval{};
-    if (bar && (pins[0] > 0 || pins[1] > 0 || pins[0] < 0 || pins[1] < 0)) {
-        if (config != 1) {
-            MSGPUT("Element end releases are neglected");
-            MSGPUT("for element number $$$$$$$$");
-            MSGFIN(external);
+    el.fixref = -1;
+    for (int u = 0; u < std::min(el.n, 2); ++u) {
+        const auto uu = static_cast<std::size_t>(u);
+        std::array<int, 6> d{};
+        if (el.pins[uu] == 0) continue;
+        if (!pin_digits(el.pins[uu], d)) {
+            MSGPUT("Pin flag $$$$$$$$ of element number $$$$$$$$ is not six digits 0 or 1, neglected");
+            MSGFIN(el.pins[uu]);
+            MSGFIN(el.external);
             MSGUSE(1);
-        } else {
-            fixref = -1;
-            for (int u = 0; u < std::min(n, 2); ++u) {
-                std::array<int, 6> d{};
-                if (pins[static_cast<std::size_t>(u)] == 0) continue;
-                if (!pin_digits(pins[static_cast<std::size_t>(u)], d)) {
-                    MSGPUT("Pin flag $$$$$$$$ of element number $$$$$$$$ is not six digits 0 or 1, neglected");
-                    MSGFIN(pins[static_cast<std::size_t>(u)]);
-                    MSGFIN(external);
-                    MSGUSE(1);
-                    continue;
-                }
-                fixno[static_cast<std::size_t>(u)] = ++fixations_;
-                for (int k = 0; k < 6; ++k)
-                    fixval[static_cast<std::size_t>(u)][static_cast<std::size_t>(k)] =
-                        1 - d[static_cast<std::size_t>(k)];
-            }
+            continue;
         }
+        el.fixno[uu] = ++fixations_;
+        for (std::size_t k = 0; k < 6; ++k) el.fixval[uu][k] = 1 - d[k];
     }
-    // Eccentricities.
-    int eccref = 0;
-    std::array<int, 3> eccno{};
-    std::array<std::array<float, 3>, 3> eccvec{};
-    if (noffsets >= 1) {
-        if (!bar || noffsets < 3 * n) {
-            MSGPUT("Element eccentricities are neglected");
-            MSGPUT("for element number $$$$$$$$");
-            MSGFIN(external);
-            MSGUSE(1);
-        } else {
-            eccref = -1;
-            for (int u = 0; u < n; ++u) {
-                auto& p = pos[static_cast<std::size_t>(u)];
-                for (int k = 0; k < 3; ++k) {
-                    const float o = f(offsets[static_cast<std::size_t>(3 * u + k)]);
-                    eccvec[static_cast<std::size_t>(u)][static_cast<std::size_t>(k)] =
-                        o - p[static_cast<std::size_t>(k)];
-                    p[static_cast<std::size_t>(k)] = o;
-                }
-                eccno[static_cast<std::size_t>(u)] = eccentricities_ + u + 1;
-            }
-            eccentricities_ += n;
+}
+
+// Offset points of a bar become eccentricities from its nodes; the bar's
+// ends are at the offset points from here on.
+void Reader::element_eccentricities(ElementCard& el) {
+    if (el.noffsets < 1) return;
+    if (!el.bar || el.noffsets < 3 * el.n) {
+        MSGPUT("Element eccentricities are neglected");
+        MSGPUT("for element number $$$$$$$$");
+        MSGFIN(el.external);
+        MSGUSE(1);
+        return;
+    }
+    el.eccref = -1;
+    for (int u = 0; u < el.n; ++u) {
+        const auto uu = static_cast<std::size_t>(u);
+        auto& p = el.pos[uu];
+        for (std::size_t k = 0; k < 3; ++k) {
+            const float o = f(el.offsets[3 * uu + k]);
+            el.eccvec[uu][k] = o - p[k];
+            p[k] = o;
         }
+        el.eccno[uu] = eccentricities_ + u + 1;
     }
-    // Local axis.
-    int transformation = 0;
-    std::array<float, 3> unit{};
-    if (bar && config == 1) {
+    eccentricities_ += el.n;
+}
+
+// The local axis: of a beam of configuration 1 from its axis and its
+// orientation point; a bar of configuration 10 or more names it by CEID;
+// every other element's orientation is said to be neglected.
+void Reader::element_axis(ElementCard& el) {
+    if (el.bar && el.config == 1) {
         std::array<float, 3> l{}, p{};
-        for (int k = 0; k < 3; ++k) {
-            const auto kk = static_cast<std::size_t>(k);
-            l[kk] = pos[1][kk] - pos[0][kk];
-            p[kk] = f(orient[kk]) - pos[0][kk];
+        for (std::size_t k = 0; k < 3; ++k) {
+            l[k] = el.pos[1][k] - el.pos[0][k];
+            p[k] = f(el.orient[k]) - el.pos[0][k];
         }
         const float ll = std::sqrt(l[0] * l[0] + l[1] * l[1] + l[2] * l[2]);
         const float lp = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
         if (ll < 1.0e-6f || lp < 1.0e-6f) {
             MSGPUT("Element local coord.system in error");
             MSGPUT("for element number $$$$$$$$");
-            MSGFIN(external);
+            MSGFIN(el.external);
             MSGPUT("Norm of longitudinal vector = $$$$$$E$$$");
             MSGFRE(ll);
             MSGPUT("Norm of XY-plane vector     = $$$$$$E$$$");
             MSGFRE(lp);
             MSGPUT("Local coordinate system is undefined");
             MSGUSE(1);
-        } else {
-            std::array<float, 3> c{};
-            VCROSS(l, p, c);
-            VCNORM(c, 3, unit);
-            if (std::sqrt(unit[0] * unit[0] + unit[1] * unit[1] + unit[2] * unit[2]) < 1.0e-6f) {
-                MSGPUT("Element local coord.system in error");
-                MSGPUT("for element number $$$$$$$$");
-                MSGFIN(external);
-                MSGPUT("Local coordinate system is undefined");
-                MSGUSE(1);
-            } else {
-                transformation = internal;
-            }
+            return;
         }
-    } else if (bar && config >= 10) {
-        transformation = ceid;
-    } else if (orient[0] * orient[0] + orient[1] * orient[1] + orient[2] * orient[2] > 1.0e-6) {
+        std::array<float, 3> c{};
+        VCROSS(l, p, c);
+        VCNORM(c, 3, el.unit);
+        const auto& u = el.unit;
+        if (std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]) < 1.0e-6f) {
+            MSGPUT("Element local coord.system in error");
+            MSGPUT("for element number $$$$$$$$");
+            MSGFIN(el.external);
+            MSGPUT("Local coordinate system is undefined");
+            MSGUSE(1);
+            return;
+        }
+        el.transformation = el.internal;
+    } else if (el.bar && el.config >= 10) {
+        el.transformation = el.ceid;
+    } else if (el.orient[0] * el.orient[0] + el.orient[1] * el.orient[1] + el.orient[2] * el.orient[2] > 1.0e-6) {
         MSGPUT("Element local coord.system is neglected");
         MSGPUT("for element number $$$$$$$$");
-        MSGFIN(external);
+        MSGFIN(el.external);
         MSGUSE(1);
     }
+}
+
+// GELMNT1 and GELREF1, then the element's GUNIVEC, BELFIX and GECCEN.
+int Reader::store_element(const ElementCard& el) {
     {
-        std::array<float, 12 + 2 * kMaxPatranNodes> r{static_cast<float>(internal),
-                                                      static_cast<float>(material),
-                                                      0,
-                                                      0,
-                                                      0,
-                                                      0,
-                                                      0,
-                                                      0,
-                                                      static_cast<float>(geometry),
-                                                      static_cast<float>(fixref),
-                                                      static_cast<float>(eccref),
-                                                      static_cast<float>(transformation)};
+        std::array<float, kMaxPatranNodes + 4> g{static_cast<float>(el.external), static_cast<float>(el.internal),
+                                                 static_cast<float>(el.type), 0.0f};
+        for (int i = 0; i < el.n; ++i)
+            g[static_cast<std::size_t>(4 + i)] = static_cast<float>(el.knodes[static_cast<std::size_t>(i)]);
+        if (const int st = put("GELMNT1", std::span<const float>(g.data(), static_cast<std::size_t>(el.n + 4))))
+            return st;
+    }
+    {
+        std::array<float, 12 + 2 * kMaxPatranNodes> r{};
+        const std::array<int, 12> head = {el.internal, el.material,      0, 0, 0, 0, 0, 0, el.geometry, el.fixref,
+                                          el.eccref,   el.transformation};
+        for (std::size_t k = 0; k < head.size(); ++k) r[k] = static_cast<float>(head[k]);
         std::size_t k = 12;
-        if (fixref == -1)
-            for (int u = 0; u < n; ++u) r[k++] = static_cast<float>(u < 2 ? fixno[static_cast<std::size_t>(u)] : 0);
-        if (eccref == -1)
-            for (int u = 0; u < n; ++u) r[k++] = static_cast<float>(eccno[static_cast<std::size_t>(u)]);
+        if (el.fixref == -1)
+            for (int u = 0; u < el.n; ++u)
+                r[k++] = static_cast<float>(u < 2 ? el.fixno[static_cast<std::size_t>(u)] : 0);
+        if (el.eccref == -1)
+            for (int u = 0; u < el.n; ++u) r[k++] = static_cast<float>(el.eccno[static_cast<std::size_t>(u)]);
         if (const int st = put("GELREF1", std::span<const float>(r.data(), k))) return st;
     }
-    if (config < 10 && transformation > 0)
-        if (const int st = put("GUNIVEC", {static_cast<float>(transformation), unit[0], unit[1], unit[2]})) return st;
-    for (int u = 0; u < 2; ++u) {
-        if (fixno[static_cast<std::size_t>(u)] == 0) continue;
-        std::array<float, 10> b{static_cast<float>(fixno[static_cast<std::size_t>(u)]), 1, 0, 0};
-        for (int k = 0; k < 6; ++k)
-            b[static_cast<std::size_t>(4 + k)] =
-                static_cast<float>(fixval[static_cast<std::size_t>(u)][static_cast<std::size_t>(k)]);
+    if (el.config < 10 && el.transformation > 0)
+        if (const int st = put("GUNIVEC", {static_cast<float>(el.transformation), el.unit[0], el.unit[1], el.unit[2]}))
+            return st;
+    for (std::size_t u = 0; u < 2; ++u) {
+        if (el.fixno[u] == 0) continue;
+        std::array<float, 10> b{static_cast<float>(el.fixno[u]), 1, 0, 0};
+        for (std::size_t k = 0; k < 6; ++k) b[4 + k] = static_cast<float>(el.fixval[u][k]);
         if (const int st = put("BELFIX", b)) return st;
     }
-    if (eccref == -1)
-        for (int u = 0; u < n; ++u) {
-            const auto& e = eccvec[static_cast<std::size_t>(u)];
-            if (const int st =
-                    put("GECCEN", {static_cast<float>(eccno[static_cast<std::size_t>(u)]), e[0], e[1], e[2]}))
-                return st;
+    if (el.eccref == -1)
+        for (int u = 0; u < el.n; ++u) {
+            const auto uu = static_cast<std::size_t>(u);
+            const auto& e = el.eccvec[uu];
+            if (const int st = put("GECCEN", {static_cast<float>(el.eccno[uu]), e[0], e[1], e[2]})) return st;
         }
-    elems_.add(external, geometry, bar, config);
-    elements_.add(external, internal);
-    if (s_.print_unit > 0) {
-        if (internal == 1) (void)recio::write_line(s_.print_unit, "\n  ELEM-NO  PATRAN TYPE  KARVO     MAT-NO PROP-NO");
-        FixedText cls(4);
-        int ist = 0;
-        ELTCLS(type, cls, ist);
-        char line[120];
-        std::snprintf(line, sizeof line, " %8d  %5s/%2d/%2d  %4s(%2d)%8d%8d", external, shape_name(shape).c_str(),
-                      nodes, config, std::string(cls.view()).c_str(), type, material, geometry);
-        (void)recio::write_line(s_.print_unit, line);
-    }
-    if (count == summary_elements_) return sort_elements();
     return 0;
+}
+
+// The element's line of the listing.
+void Reader::list_element(const ElementCard& el) {
+    if (s_.print_unit <= 0) return;
+    if (el.internal == 1) (void)recio::write_line(s_.print_unit, "\n  ELEM-NO  PATRAN TYPE  KARVO     MAT-NO PROP-NO");
+    FixedText cls(4);
+    int ist = 0;
+    ELTCLS(el.type, cls, ist);
+    char line[120];
+    std::snprintf(line, sizeof line, " %8d  %5s/%2d/%2d  %4s(%2d)%8d%8d", el.external, shape_name(el.shape).c_str(),
+                  el.nodes, el.config, std::string(cls.view()).c_str(), el.type, el.material, el.geometry);
+    (void)recio::write_line(s_.print_unit, line);
 }
 
 // ---- materials -------------------------------------------------------------------------
 
 int Reader::packet_material() {
-    if (!elements_.sorted()) {
-        if (elements_.count() + ignored_ < summary_elements_) {
-            MSGPUT("Number of elements given in file header  = $$$$$$$$");
-            MSGFIN(summary_elements_);
-            MSGPUT("is greater than number of elements found = $$$$$$$$");
-            MSGFIN(elements_.count() + ignored_);
-            MSGUSE(1);
-        }
-        if (const int st = sort_elements()) return st;
-    }
+    if (const int st = elements_ready()) return st;
     if (const int st = take_packet_cards()) return st;
     const int number = h_.id();
     int type = h_.iv();
@@ -1005,277 +1133,353 @@ Rectangle rectangle(double a, double i1, double i2) {
 
 }  // namespace
 
+// Packet 4 (PATRAN): the property's values read, its records made by its
+// shape and, for a bar, by its configuration; then the elements of the
+// property fixed up and the listing line written.
 int Reader::packet_property() {
     if (const int st = take_packet_cards()) return st;
-    const int pid = h_.id();
-    const int iv = h_.iv();
-    const int shape = h_.n(1);
-    const int nodes = h_.n(2);
-    int config = h_.n(3);
-    int n4 = std::max(h_.n(4), 0);
-    if (n4 > kMaxPropertyValues) {
+    PropertyCard p;
+    p.pid = h_.id();
+    p.material = h_.iv();
+    p.shape = h_.n(1);
+    p.nodes = h_.n(2);
+    p.config = h_.n(3);
+    p.n4 = std::max(h_.n(4), 0);
+    if (p.n4 > kMaxPropertyValues) {
         MSGPUT("Property record id  $$$$$$$$ has $$$$$$$$ values, at most $$$$ are read");
-        MSGFIN(pid);
-        MSGFIN(n4);
+        MSGFIN(p.pid);
+        MSGFIN(p.n4);
         MSGFIN(kMaxPropertyValues);
         MSGUSE(2);
         return fail(status::kReadError, "PATK04");
     }
-    std::vector<double> v(static_cast<std::size_t>(kMaxPropertyValues) + 2, 0.0);  // v[1..n4]
-    if (const int st = take_reals(std::span<double>(v.data() + 1, static_cast<std::size_t>(n4)))) return st;
-    const auto val = [&](int k) { return k >= 1 && k <= n4 ? v[static_cast<std::size_t>(k)] : 0.0; };
-    const float fp = static_cast<float>(pid);
-    int material = iv;
-    bool bar_above_10 = false;
-    int transformation = 0;
-    std::vector<double> hinges;
-    const auto skip = [&](std::string_view line1, std::string_view line2, int value) {
-        MSGPUT(line1);
-        MSGFIN(value);
-        if (!line2.empty()) MSGPUT(line2);
-        MSGUSE(2);
-        return 0;
-    };
-    if (shape == 3 || shape == 4) {
-        if (const int st = put("GELTH", {fp, f(val(2))})) return st;
-    } else if (shape == 5 || shape == 7 || shape == 8) {
-        const int t = rnd(val(2));
-        if (t >= 1) {
-            if (!solid_anisotropic_.contains(iv)) {
-                MSGPUT("Element property $$$$ has a transformation, but does not refer");
-                MSGFIN(pid);
-                MSGPUT("an anisotropic solid material");
-                MSGUSE(1);
-            } else {
-                transformation = t;
-            }
-        }
-    } else if (shape == 2) {
-        if (config == 0 || config == 3) {
-            const double a = val(2);
-            std::array<float, 16> g{fp, 0.0f};
-            if (n4 == 4 || n4 == 5 || (n4 >= 16 && n4 <= 18)) {
-                const Rectangle r = rectangle(a, val(4), val(3));
-                g[2] = f(a);
-                g[3] = f(n4 == 4 ? (r.valid ? r.it : val(4) + val(3)) : val(5));
-                g[4] = f(val(4));
-                g[5] = f(val(3));
-                g[7] = f(r.wt);
-                g[8] = f(r.w1);
-                g[9] = f(r.w2);
-                g[10] = f(n4 >= 16 ? val(15) * a : a);
-                g[11] = f(n4 >= 16 ? val(16) * a : a);
-                if (const int st = put("GBEAMG", g)) return st;
-            } else if ((n4 == 2 && config == 3) || n4 == 3) {
-                if (const int st = put("GBEAMG", {fp, 0.0f, f(a), 0.0f})) return st;
-                if (n4 == 3) config = 2;
-            } else if (n4 == 23 || n4 == 31 || n4 == 32) {
-                g[2] = f(a);
-                g[3] = f(val(8));
-                g[4] = f(val(6));
-                g[5] = f(val(4));
-                g[10] = f(n4 == 23 ? a : val(28) * a);
-                g[11] = f(n4 == 23 ? a : val(30) * a);
-                if (const int st = put("GBEAMG", g)) return st;
-            } else {
-                return skip("Property record id  $$$$$$$$ not recognized", "", pid);
-            }
-        } else if (config == 1 || config == 2) {
-            static constexpr std::array<std::pair<std::string_view, int>, 5> kKinds = {
-                {{"GBEAMG", 0}, {"GPIPE", 7}, {"GBOX", 9}, {"GIORH", 10}, {"GBARM", 7}}};
-            const int kind = rnd(val(2));
-            if (kind < 0 || kind > 4) return skip("Unknown SECTION type for beam $$$$$", "", kind);
-            const auto [name, expected0] = kKinds[static_cast<std::size_t>(kind)];
-            const int expected = kind == 0 ? (config == 1 ? 16 : 3) : expected0;
-            if (nodes != 2 && name != "GBARM") {
-                MSGPUT("Note: 3-node beam has $$$$$$$$ but requires GBARM section");
-                MSGFTX(name);
-                MSGUSE(1);
-            }
-            bool hinge = false;
-            if (n4 >= expected + 14) {
-                hinge = true;
-                for (int k = n4 - 13; k <= n4; ++k) hinges.push_back(val(k));
-                n4 -= 14;
-            }
-            if (n4 != expected) {
-                MSGPUT("Property record id  $$$$$$$$ possibly too $$$$$");
-                MSGFIN(pid);
-                MSGFTX(n4 > expected ? "long" : "short");
-                MSGPUT("Number of fields is $$$$ should be $$$$ for $$$$$$$$");
-                MSGFIN(n4);
-                MSGFIN(expected);
-                MSGFTX(name);
-                if (hinge) MSGPUT("plus 14 optional words for hinge stiffnesses at both ends");
-                MSGUSE(1);
-            }
-            const int len = std::max(expected, n4) + (kind == 0 ? 1 : 0);
-            std::vector<float> sec(static_cast<std::size_t>(len - 1), 0.0f);
-            sec[0] = fp;
-            std::size_t k = 1;
-            if (kind == 0) sec[k++] = 0.0f;
-            for (int j = 3; k < sec.size(); ++j) sec[k++] = f(j <= n4 ? val(j) : 0.0);
-            if (kind != 0) {
-                // The derived properties of the section; a section whose
-                // values give none (too few, a zero divisor) is left out with
-                // its elements' properties, and reading goes on.
-                SectionProperties props{};
-                const std::span<const float> dims(sec.data() + 1, sec.size() - 1);
-                const int sst = name == "GPIPE"   ? SPPIPE(dims, props)
-                                : name == "GBOX"  ? SPBOX(dims, props)
-                                : name == "GIORH" ? SPIORH(dims, props)
-                                                  : SPBARM(dims, props);
-                if (sst != kSectionDone) {
-                    MSGPUT("Not able to compute derived properties for $$$$$$$$ section.");
-                    MSGFTX(name);
-                    MSGPUT("Property record id  $$$$$$$$ not generated");
-                    MSGFIN(pid);
-                    MSGUSE(2);
-                    return 0;
-                }
-                if (const int st = put(name, sec)) return st;
-                std::array<float, 16> g{fp, 0.0f};
-                std::copy(props.begin(), props.begin() + 14, g.begin() + 2);
-                if (const int st = put("GBEAMG", g)) return st;
-            } else if (const int st = put(name, sec)) {
-                return st;
-            }
-        } else if (config == 11 || config == 12 || config == 13 || config == 21 || config == 22 || config == 23 ||
-                   config == 31 || config == 32 || config == 35) {
-            if (material == 0) material = pid;
-            bar_above_10 = true;
-            const float fm = static_cast<float>(material);
-            std::vector<float> r;
-            const auto bad_dof = [&](int n) {
-                MSGPUT("Illegal number of degrees of freedom");
-                MSGPUT("for material number $$$$$$$, must be =3 or =6");
-                MSGFIN(material);
-                MSGPUT("for spring or damper to ground or mass");
-                MSGPUT("Number of degrees of freedom is $$$");
-                MSGFIN(n);
-                MSGUSE(2);
-            };
-            std::string_view name;
-            if (config >= 11 && config <= 13) {
-                name = config == 11 ? "MGSPRNG" : config == 12 ? "MGDAMP" : "MGMASS";
-                const int s = rnd(val(1)) < 1 ? 1 : 0;
-                const int n = rnd(val(2 + s));
-                if (n != 3 && n != 6) {
-                    bad_dof(n);
-                    return 0;
-                }
-                const int tri = n * (n + 1) / 2, diag = n + 2 + s;
-                if (n4 != diag && n4 != s + 2 + tri) {
-                    MSGPUT("Property record id  $$$$$$$$ possibly too short or too long");
-                    MSGFIN(pid);
-                    MSGPUT("Number of fields is $$$$ but should be $$$$ if diagonal");
-                    MSGFIN(n4);
-                    MSGFIN(diag);
-                    MSGPUT("or $$$$ if for upper triangle of matrix with $$ dof");
-                    MSGFIN(s + 2 + tri);
-                    MSGFIN(n);
-                    MSGUSE(1);
-                }
-                r.assign(static_cast<std::size_t>(s + 2 + tri), 0.0f);
-                r[0] = fm;
-                r[1] = static_cast<float>(n);
-                if (n4 > diag) {
-                    for (int k = 0; k < std::min(n4 - 2 - s, tri); ++k)
-                        r[static_cast<std::size_t>(2 + k)] = f(val(3 + s + k));
-                } else {
-                    int at = 2;
-                    for (int i = 0; i < n; ++i) {
-                        r[static_cast<std::size_t>(at)] = f(val(3 + s + i));
-                        at += n - i;
-                    }
-                }
-            } else if (config >= 21 && config <= 23) {
-                name = config == 21 ? "MSHGLSP" : config == 22 ? "MGLDAMP" : "MGLMASS";
-                const int n1 = rnd(val(2)), n2 = rnd(val(3));
-                if (n1 != n2 || (n1 != 3 && n1 != 6)) {
-                    MSGPUT("Illegal number of degrees of freedom");
-                    MSGPUT("for material number $$$$$$$, must be =6 or =12");
-                    MSGFIN(material);
-                    MSGPUT("and same for both nodes for 2-node spring, damper or mass");
-                    MSGPUT("Number of degrees of freedom node 1 is $$$");
-                    MSGFIN(n1);
-                    MSGPUT("Number of degrees of freedom node 2 is $$$");
-                    MSGFIN(n2);
-                    MSGUSE(2);
-                    return 0;
-                }
-                const int m = n1 + n2, tri = m * (m + 1) / 2;
-                if (n4 != tri + 3) {
-                    MSGPUT("Property record id  $$$$$$$$ possibly too short or too long");
-                    MSGFIN(pid);
-                    MSGPUT("Number of fields is $$$$ should be $$$$ when $$ + $$ dof");
-                    MSGFIN(n4);
-                    MSGFIN(tri + 3);
-                    MSGFIN(n1);
-                    MSGFIN(n2);
-                    MSGUSE(1);
-                }
-                r = {fm, 2.0f, static_cast<float>(n1), static_cast<float>(n2)};
-                for (int k = 0; k < tri; ++k) r.push_back(f(val(4 + k)));
-            } else if (config == 31 || config == 32) {
-                name = config == 31 ? "MAXSPR" : "MAXDMP";
-                r = {fm, f(n4 == 2 ? val(2) : val(3))};
-            } else {
-                name = "MGMASS";
-                int n = 0;
-                bool lower = false;
-                if (n4 == 8 || n4 == 23) {
-                    n = 6;
-                    lower = true;
-                } else if ((n4 == 3 || n4 == 5) && rnd(val(2)) == 0) {
-                    n = 6;
-                } else {
-                    n = n4 - 2;
-                }
-                if (n != 3 && n != 6) {
-                    bad_dof(n);
-                    return 0;
-                }
-                const int tri = n * (n + 1) / 2;
-                r.assign(static_cast<std::size_t>(2 + tri), 0.0f);
-                r[0] = fm;
-                r[1] = static_cast<float>(n);
-                // Position of (i, j), i <= j, in the upper triangle row by row.
-                const auto at = [n](int i, int j) { return 2 + (i - 1) * n - (i - 1) * (i - 2) / 2 + (j - i); };
-                if (n4 == 3) {
-                    r[static_cast<std::size_t>(at(1, 1))] = f(val(3));
-                } else if (n4 == 5 && n == 6 && !lower) {
-                    r[static_cast<std::size_t>(at(1, 1))] = f(val(3));
-                    r[static_cast<std::size_t>(at(1, 2))] = f(val(4));
-                    r[static_cast<std::size_t>(at(2, 2))] = f(val(5));
-                } else if (lower) {
-                    int k = 3;
-                    const int rows = n4 == 8 ? 3 : 6;
-                    for (int i = 1; i <= rows; ++i)
-                        for (int j = 1; j <= i; ++j) r[static_cast<std::size_t>(at(j, i))] = f(val(k++));
-                } else if (n4 > n + 2) {
-                    for (int k = 0; k < std::min(n4 - 2, tri); ++k) r[static_cast<std::size_t>(2 + k)] = f(val(3 + k));
-                } else {
-                    for (int i = 1; i <= n; ++i) r[static_cast<std::size_t>(at(i, i))] = f(val(2 + i));
-                }
-            }
-            if (const int st = put(name, r)) return st;
-        } else {
-            return skip("Unknown BAR shape element CONFIG number $$$$$$$", "Property data not generated", config);
-        }
+    p.v.assign(static_cast<std::size_t>(kMaxPropertyValues) + 2, 0.0);  // v[1..n4]
+    if (const int st = take_reals(std::span<double>(p.v.data() + 1, static_cast<std::size_t>(p.n4)))) return st;
+    const float fp = static_cast<float>(p.pid);
+    int st = 0;
+    if (p.shape == 3 || p.shape == 4) {
+        st = put("GELTH", {fp, f(p.val(2))});
+    } else if (p.shape == 5 || p.shape == 7 || p.shape == 8) {
+        solid_transformation(p);
+    } else if (p.shape == 2) {
+        st = bar_property(p);
     } else {
-        return skip("Unknown shape $$$$", "Property data not generated", shape);
+        skip_property(p, "Unknown shape $$$$", "Property data not generated", p.shape);
     }
-    if (const int st = property_fixup(pid, material, shape, nodes, config, bar_above_10, hinges, transformation))
-        return st;
+    if (st != 0 || p.skipped) return st;
+    if (const int fst =
+            property_fixup(p.pid, p.material, p.shape, p.nodes, p.config, p.bar_above_10, p.hinges, p.transformation))
+        return fst;
     if (s_.print_unit > 0) {
         if (counts_[4] == 1) (void)recio::write_line(s_.print_unit, "\n  PROP-NO  PATRAN TYPE  MAT-NO\n");
         char line[80];
-        std::snprintf(line, sizeof line, " %8d  %s/%2d/%2d  %8d", pid, shape_name(shape).c_str(), nodes, config,
-                      material);
+        std::snprintf(line, sizeof line, " %8d  %s/%2d/%2d  %8d", p.pid, shape_name(p.shape).c_str(), p.nodes, p.config,
+                      p.material);
         (void)recio::write_line(s_.print_unit, line);
     }
     return 0;
+}
+
+// A property left out with its message (severity 2); reading goes on.
+void Reader::skip_property(PropertyCard& p, std::string_view line1, std::string_view line2, int value) {
+    MSGPUT(line1);
+    MSGFIN(value);
+    if (!line2.empty()) MSGPUT(line2);
+    MSGUSE(2);
+    p.skipped = true;
+}
+
+// A solid property: value 2 names a material transformation, kept for an
+// anisotropic solid material only.
+void Reader::solid_transformation(PropertyCard& p) {
+    const int t = rnd(p.val(2));
+    if (t < 1) return;
+    if (!solid_anisotropic_.contains(p.material)) {
+        MSGPUT("Element property $$$$ has a transformation, but does not refer");
+        MSGFIN(p.pid);
+        MSGPUT("an anisotropic solid material");
+        MSGUSE(1);
+        return;
+    }
+    p.transformation = t;
+}
+
+// A bar property by its configuration.
+int Reader::bar_property(PropertyCard& p) {
+    switch (p.config) {
+    case 0:
+    case 3: return general_beam(p);
+    case 1:
+    case 2: return standard_section(p);
+    case 11:
+    case 12:
+    case 13:
+    case 21:
+    case 22:
+    case 23:
+    case 31:
+    case 32:
+    case 35: return matrix_property(p);
+    default:
+        skip_property(p, "Unknown BAR shape element CONFIG number $$$$$$$", "Property data not generated", p.config);
+        return 0;
+    }
+}
+
+// Configurations 0 and 3: a general beam given by its area and inertias,
+// the rest from the equivalent rectangle, by the value count.
+int Reader::general_beam(PropertyCard& p) {
+    const int n4 = p.n4;
+    const double a = p.val(2);
+    std::array<float, 16> g{static_cast<float>(p.pid), 0.0f};
+    if (n4 == 4 || n4 == 5 || (n4 >= 16 && n4 <= 18)) {
+        const Rectangle r = rectangle(a, p.val(4), p.val(3));
+        g[2] = f(a);
+        g[3] = f(n4 == 4 ? (r.valid ? r.it : p.val(4) + p.val(3)) : p.val(5));
+        g[4] = f(p.val(4));
+        g[5] = f(p.val(3));
+        g[7] = f(r.wt);
+        g[8] = f(r.w1);
+        g[9] = f(r.w2);
+        g[10] = f(n4 >= 16 ? p.val(15) * a : a);
+        g[11] = f(n4 >= 16 ? p.val(16) * a : a);
+        return put("GBEAMG", g);
+    }
+    if ((n4 == 2 && p.config == 3) || n4 == 3) {
+        if (n4 == 3) p.config = 2;
+        return put("GBEAMG", {g[0], 0.0f, f(a), 0.0f});
+    }
+    if (n4 == 23 || n4 == 31 || n4 == 32) {
+        g[2] = f(a);
+        g[3] = f(p.val(8));
+        g[4] = f(p.val(6));
+        g[5] = f(p.val(4));
+        g[10] = f(n4 == 23 ? a : p.val(28) * a);
+        g[11] = f(n4 == 23 ? a : p.val(30) * a);
+        return put("GBEAMG", g);
+    }
+    skip_property(p, "Property record id  $$$$$$$$ not recognized", "", p.pid);
+    return 0;
+}
+
+// Configurations 1 and 2: a standard section of the kind value 2 names,
+// with hinge data in 14 further values, and its derived properties.
+int Reader::standard_section(PropertyCard& p) {
+    static constexpr std::array<std::pair<std::string_view, int>, 5> kKinds = {
+        {{"GBEAMG", 0}, {"GPIPE", 7}, {"GBOX", 9}, {"GIORH", 10}, {"GBARM", 7}}};
+    const int kind = rnd(p.val(2));
+    if (kind < 0 || kind > 4) {
+        skip_property(p, "Unknown SECTION type for beam $$$$$", "", kind);
+        return 0;
+    }
+    const auto [name, expected0] = kKinds[static_cast<std::size_t>(kind)];
+    const int expected = kind == 0 ? (p.config == 1 ? 16 : 3) : expected0;
+    if (p.nodes != 2 && name != "GBARM") {
+        MSGPUT("Note: 3-node beam has $$$$$$$$ but requires GBARM section");
+        MSGFTX(name);
+        MSGUSE(1);
+    }
+    bool hinge = false;
+    if (p.n4 >= expected + 14) {
+        hinge = true;
+        for (int k = p.n4 - 13; k <= p.n4; ++k) p.hinges.push_back(p.val(k));
+        p.n4 -= 14;
+    }
+    if (p.n4 != expected) {
+        MSGPUT("Property record id  $$$$$$$$ possibly too $$$$$");
+        MSGFIN(p.pid);
+        MSGFTX(p.n4 > expected ? "long" : "short");
+        MSGPUT("Number of fields is $$$$ should be $$$$ for $$$$$$$$");
+        MSGFIN(p.n4);
+        MSGFIN(expected);
+        MSGFTX(name);
+        if (hinge) MSGPUT("plus 14 optional words for hinge stiffnesses at both ends");
+        MSGUSE(1);
+    }
+    const int len = std::max(expected, p.n4) + (kind == 0 ? 1 : 0);
+    std::vector<float> sec(static_cast<std::size_t>(len - 1), 0.0f);
+    sec[0] = static_cast<float>(p.pid);
+    std::size_t k = 1;
+    if (kind == 0) sec[k++] = 0.0f;
+    for (int j = 3; k < sec.size(); ++j) sec[k++] = f(j <= p.n4 ? p.val(j) : 0.0);
+    if (kind == 0) return put(name, sec);
+    // The derived properties of the section; a section whose values give
+    // none (too few, a zero divisor) is left out with its elements'
+    // properties, and reading goes on.
+    SectionProperties props{};
+    const std::span<const float> dims(sec.data() + 1, sec.size() - 1);
+    const int sst = name == "GPIPE"   ? SPPIPE(dims, props)
+                    : name == "GBOX"  ? SPBOX(dims, props)
+                    : name == "GIORH" ? SPIORH(dims, props)
+                                      : SPBARM(dims, props);
+    if (sst != kSectionDone) {
+        MSGPUT("Not able to compute derived properties for $$$$$$$$ section.");
+        MSGFTX(name);
+        MSGPUT("Property record id  $$$$$$$$ not generated");
+        MSGFIN(p.pid);
+        MSGUSE(2);
+        p.skipped = true;
+        return 0;
+    }
+    if (const int st = put(name, sec)) return st;
+    std::array<float, 16> g{sec[0], 0.0f};
+    std::copy(props.begin(), props.begin() + 14, g.begin() + 2);
+    return put("GBEAMG", g);
+}
+
+// Configurations 11 to 35: springs, dampers and masses; the material is
+// the property number when the packet gives none.
+int Reader::matrix_property(PropertyCard& p) {
+    if (p.material == 0) p.material = p.pid;
+    p.bar_above_10 = true;
+    std::vector<float> r;
+    std::string_view name;
+    if (p.config >= 11 && p.config <= 13) {
+        name = p.config == 11 ? "MGSPRNG" : p.config == 12 ? "MGDAMP" : "MGMASS";
+        r = ground_matrix(p);
+    } else if (p.config >= 21 && p.config <= 23) {
+        name = p.config == 21 ? "MSHGLSP" : p.config == 22 ? "MGLDAMP" : "MGLMASS";
+        r = two_node_matrix(p);
+    } else if (p.config == 31 || p.config == 32) {
+        name = p.config == 31 ? "MAXSPR" : "MAXDMP";
+        r = {static_cast<float>(p.material), f(p.n4 == 2 ? p.val(2) : p.val(3))};
+    } else {
+        name = "MGMASS";
+        r = mass_35(p);
+    }
+    if (r.empty()) {
+        p.skipped = true;  // said
+        return 0;
+    }
+    return put(name, r);
+}
+
+namespace {
+
+void say_bad_dof(int material, int n) {
+    MSGPUT("Illegal number of degrees of freedom");
+    MSGPUT("for material number $$$$$$$, must be =3 or =6");
+    MSGFIN(material);
+    MSGPUT("for spring or damper to ground or mass");
+    MSGPUT("Number of degrees of freedom is $$$");
+    MSGFIN(n);
+    MSGUSE(2);
+}
+
+}  // namespace
+
+// Configurations 11 to 13: a spring, damper or mass to ground, given as
+// its diagonal or its upper triangle; empty when its dof count is bad.
+std::vector<float> Reader::ground_matrix(const PropertyCard& p) {
+    const int n4 = p.n4;
+    const int s = rnd(p.val(1)) < 1 ? 1 : 0;
+    const int n = rnd(p.val(2 + s));
+    if (n != 3 && n != 6) {
+        say_bad_dof(p.material, n);
+        return {};
+    }
+    const int tri = n * (n + 1) / 2, diag = n + 2 + s;
+    if (n4 != diag && n4 != s + 2 + tri) {
+        MSGPUT("Property record id  $$$$$$$$ possibly too short or too long");
+        MSGFIN(p.pid);
+        MSGPUT("Number of fields is $$$$ but should be $$$$ if diagonal");
+        MSGFIN(n4);
+        MSGFIN(diag);
+        MSGPUT("or $$$$ if for upper triangle of matrix with $$ dof");
+        MSGFIN(s + 2 + tri);
+        MSGFIN(n);
+        MSGUSE(1);
+    }
+    std::vector<float> r(static_cast<std::size_t>(s + 2 + tri), 0.0f);
+    r[0] = static_cast<float>(p.material);
+    r[1] = static_cast<float>(n);
+    if (n4 > diag) {
+        for (int k = 0; k < std::min(n4 - 2 - s, tri); ++k) r[static_cast<std::size_t>(2 + k)] = f(p.val(3 + s + k));
+    } else {
+        int at = 2;
+        for (int i = 0; i < n; ++i) {
+            r[static_cast<std::size_t>(at)] = f(p.val(3 + s + i));
+            at += n - i;
+        }
+    }
+    return r;
+}
+
+// Configurations 21 to 23: a spring, damper or mass between two nodes of
+// the same dof count; empty when the counts are bad.
+std::vector<float> Reader::two_node_matrix(const PropertyCard& p) {
+    const int n1 = rnd(p.val(2)), n2 = rnd(p.val(3));
+    if (n1 != n2 || (n1 != 3 && n1 != 6)) {
+        MSGPUT("Illegal number of degrees of freedom");
+        MSGPUT("for material number $$$$$$$, must be =6 or =12");
+        MSGFIN(p.material);
+        MSGPUT("and same for both nodes for 2-node spring, damper or mass");
+        MSGPUT("Number of degrees of freedom node 1 is $$$");
+        MSGFIN(n1);
+        MSGPUT("Number of degrees of freedom node 2 is $$$");
+        MSGFIN(n2);
+        MSGUSE(2);
+        return {};
+    }
+    const int m = n1 + n2, tri = m * (m + 1) / 2;
+    if (p.n4 != tri + 3) {
+        MSGPUT("Property record id  $$$$$$$$ possibly too short or too long");
+        MSGFIN(p.pid);
+        MSGPUT("Number of fields is $$$$ should be $$$$ when $$ + $$ dof");
+        MSGFIN(p.n4);
+        MSGFIN(tri + 3);
+        MSGFIN(n1);
+        MSGFIN(n2);
+        MSGUSE(1);
+    }
+    std::vector<float> r = {static_cast<float>(p.material), 2.0f, static_cast<float>(n1), static_cast<float>(n2)};
+    for (int k = 0; k < tri; ++k) r.push_back(f(p.val(4 + k)));
+    return r;
+}
+
+// Configuration 35: a mass whose dof count and form follow from its value
+// count; stored as the upper triangle row by row.
+std::vector<float> Reader::mass_35(const PropertyCard& p) {
+    const int n4 = p.n4;
+    int n = 0;
+    bool lower = false;
+    if (n4 == 8 || n4 == 23) {
+        n = 6;
+        lower = true;
+    } else if ((n4 == 3 || n4 == 5) && rnd(p.val(2)) == 0) {
+        n = 6;
+    } else {
+        n = n4 - 2;
+    }
+    if (n != 3 && n != 6) {
+        say_bad_dof(p.material, n);
+        return {};
+    }
+    const int tri = n * (n + 1) / 2;
+    std::vector<float> r(static_cast<std::size_t>(2 + tri), 0.0f);
+    r[0] = static_cast<float>(p.material);
+    r[1] = static_cast<float>(n);
+    // Position of (i, j), i <= j, in the upper triangle row by row.
+    const auto at = [n](int i, int j) {
+        return static_cast<std::size_t>(2 + (i - 1) * n - (i - 1) * (i - 2) / 2 + (j - i));
+    };
+    if (n4 == 3) {
+        r[at(1, 1)] = f(p.val(3));
+    } else if (n4 == 5 && n == 6 && !lower) {
+        r[at(1, 1)] = f(p.val(3));
+        r[at(1, 2)] = f(p.val(4));
+        r[at(2, 2)] = f(p.val(5));
+    } else if (lower) {
+        int k = 3;
+        const int rows = n4 == 8 ? 3 : 6;
+        for (int i = 1; i <= rows; ++i)
+            for (int j = 1; j <= i; ++j) r[at(j, i)] = f(p.val(k++));
+    } else if (n4 > n + 2) {
+        for (int k = 0; k < std::min(n4 - 2, tri); ++k) r[static_cast<std::size_t>(2 + k)] = f(p.val(3 + k));
+    } else {
+        for (int i = 1; i <= n; ++i) r[at(i, i)] = f(p.val(2 + i));
+    }
+    return r;
 }
 
 // The elements of property PID get its material, their element type and
@@ -1367,8 +1571,7 @@ constexpr std::array<std::string_view, 5> kBoundaryNames = {"FREE", "FIXED", "PR
 }
 
 int Reader::packet_mpc() {
-    if (!nodes_.sorted())
-        if (const int st = sort_nodes()) return st;
+    if (const int st = nodes_ready()) return st;
     if (const int st = take_packet_cards()) return st;
     const int nt = h_.n(1), ndt = h_.n(2);
     if (nt < 0 || nt > kMaxMpcTerms) {
@@ -1541,10 +1744,8 @@ int Reader::linear_dependencies() {
 // ---- named components ----------------------------------------------------------------------
 
 int Reader::packet_component() {
-    if (!nodes_.sorted())
-        if (const int st = sort_nodes()) return st;
-    if (!elements_.sorted())
-        if (const int st = sort_elements()) return st;
+    if (const int st = nodes_ready()) return st;
+    if (const int st = elements_ready()) return st;
     if (const int st = take_packet_cards()) return st;
     const int number = h_.id();
     if (!need_cards(1)) return fail(status::kReadError, "PATK21");
@@ -1589,6 +1790,10 @@ int Reader::packet_component() {
                 kind = want;
             }
             const int internal = want == 1 ? nodes_.find(id) : elements_.find(id);
+            if (internal == 0 && want == 2 && elements_.left_out(id)) {
+                say_left_out(id, 21);
+                continue;
+            }
             if (internal == 0) {
                 MSGPUT(want == 1 ? "External node number $$$$$$$$ not found"
                                  : "External element number $$$$$$$$ not found");
@@ -1638,8 +1843,7 @@ int Reader::make_table(std::string_view name, int second) {
 }
 
 int Reader::packet_node_load() {
-    if (!nodes_.sorted())
-        if (const int st = sort_nodes()) return st;
+    if (const int st = nodes_ready()) return st;
     if (const int st = load_case_check()) return st;
     if (const int st = take_packet_cards()) return st;
     const bool force = h_.it() == 7;
@@ -1751,8 +1955,7 @@ int Reader::packet_node_load() {
 }
 
 int Reader::packet_node_temperature() {
-    if (!nodes_.sorted())
-        if (const int st = sort_nodes()) return st;
+    if (const int st = nodes_ready()) return st;
     if (const int st = take_packet_cards()) return st;
     std::array<double, 1> t{};
     if (const int st = take_reals(t)) return st;
@@ -1778,8 +1981,7 @@ int Reader::packet_node_temperature() {
 }
 
 int Reader::packet_element_temperature() {
-    if (!elements_.sorted())
-        if (const int st = sort_elements()) return st;
+    if (const int st = elements_ready()) return st;
     if (const int st = take_packet_cards()) return st;
     std::array<double, 1> t{};
     if (const int st = take_reals(t)) return st;
@@ -1798,6 +2000,10 @@ int Reader::packet_element_temperature() {
         }
         if (const int st = make_table("BEISTE", elements_.count())) return st;
         const int internal = elements_.find(external);
+        if (internal == 0 && elements_.left_out(external)) {
+            say_left_out(external, 11);
+            return 0;
+        }
         if (internal == 0) {
             MSGPUT("External element number $$$$$$$$ not found");
             MSGFIN(external);
@@ -1863,8 +2069,7 @@ int Reader::element_temperatures() {
 
 // Packet 6: kept until the whole file is read (loads.cpp).
 int Reader::packet_distributed_load() {
-    if (!elements_.sorted())
-        if (const int st = sort_elements()) return st;
+    if (const int st = elements_ready()) return st;
     if (const int st = take_packet_cards()) return st;
     return loads_.packet_load(h_, std::span<const std::string>(cards_.data(), static_cast<std::size_t>(ncards_)),
                               elements_, elems_);
@@ -1886,11 +2091,9 @@ int Reader::packet_geometry() {
         return skip_packet();
     }
     if (it == 43 || it == 44) {
-        if (!nodes_.sorted())
-            if (const int st = sort_nodes()) return st;
+        if (const int st = nodes_ready()) return st;
     } else if (it == 45) {
-        if (!elements_.sorted())
-            if (const int st = sort_elements()) return st;
+        if (const int st = elements_ready()) return st;
     }
     if (const int st = take_packet_cards()) return st;
     const std::span<const std::string> cards(cards_.data(), static_cast<std::size_t>(ncards_));
@@ -1902,8 +2105,7 @@ int Reader::packet_geometry() {
 // ---- Intergraph node masses and inertia loads ------------------------------------------------
 
 int Reader::packet_node_mass() {
-    if (!nodes_.sorted())
-        if (const int st = sort_nodes()) return st;
+    if (const int st = nodes_ready()) return st;
     if (const int st = take_packet_cards()) return st;
     std::array<double, 9> m{};
     if (const int st = take_reals(std::span<double>(m.data(), 5))) return st;
@@ -1971,6 +2173,7 @@ public:
     }
     int fail(int st, std::string_view routine, std::string_view dtype) override { return r_.fail(st, routine, dtype); }
     int find_element(int external) override { return r_.elements_.find(external); }
+    bool element_left_out(int external) override { return r_.elements_.left_out(external); }
     ElementList& elements() override { return r_.elems_; }
     int print_unit() const override { return r_.s_.print_unit; }
     int packets_met(int it) const override { return r_.counts_[static_cast<std::size_t>(it)]; }
@@ -1985,8 +2188,8 @@ private:
 
 int Reader::packet_intergraph() {
     const int it = h_.it();
-    if (it != 4 && !elements_.sorted())
-        if (const int st = sort_elements()) return st;
+    if (it != 4)
+        if (const int st = elements_ready()) return st;
     if (const int st = take_packet_cards()) return st;
     IntergraphAccess access(*this);
     return it == 4 ? PAGI04(access) : PAGI93(access);
@@ -2055,6 +2258,13 @@ int Reader::run() {
         if (TRMNAT()) return status::kAborted;
         const int rs = read_card(header);
         if (rs == status::kEndOfFile) {
+            if (current == 0) {
+                // Nothing to read: an empty model would replace the one in
+                // the working file.
+                MSGPUT("The neutral file holds no packet");
+                MSGUSE(2);
+                return fail(status::kEndOfFile, "PATKAR");
+            }
             count_line();
             MSGPUT("End of file detected before reaching packet 99");
             MSGUSE(1);
@@ -2239,17 +2449,16 @@ void Reader::summary_table() {
 }
 
 int Reader::end_processing() {
-    // An element that fits no KARVO type would be lost from the model.
+    // Elements that fit no KARVO type were left out, each named as it was
+    // met: the rest of the model is kept, a batch run ends with 1.
     if (ignored_ > 0) {
         MSGPUT("$$$$$$$$ elements could not be translated");
         MSGFIN(ignored_);
         MSGUSE(2);
-        return fail(status::kInconsistent, "PATK02");
+        mark_run_failed();
     }
-    if (!nodes_.sorted())
-        if (const int st = sort_nodes()) return st;
-    if (!elements_.sorted())
-        if (const int st = sort_elements()) return st;
+    if (const int st = nodes_ready()) return st;
+    if (const int st = elements_ready()) return st;
     // Material transformations must name existing Cartesian frames.
     if (!material_transformations_.empty()) {
         MSGPUT(" ");

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/message.h"
+#include "convert/patran/internal/reader.h"
 #include "convert/patran/internal/state.h"
 #include "convert/patran/patran.h"
 #include "resultdata/dgroups.h"
@@ -15,6 +16,13 @@ PatranState& patran_state() {
 }
 
 void reset_patran() { patran_state() = PatranState{}; }
+
+void say_left_out(int external, int it) {
+    MSGPUT("Element number $$$$$$$$ was left out, packet $$ for it is not translated");
+    MSGFIN(external);
+    MSGFIN(it);
+    MSGUSE(1);
+}
 
 void PATERR(int istat, const layout::Header& header, std::string_view routine, std::string_view dtype) {
     const bool store = istat >= 7301 || istat <= -7301;

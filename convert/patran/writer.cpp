@@ -1,9 +1,15 @@
 // The neutral file writer (PAPFEM): the current superelement of the working
-// file as packets 25, 26, 1, 2, 3, 4, 5 and 99, with the numbering of the
-// element properties that packet 4 is written from.
+// file as packets 25, 26, 1, 2, 3, 4, 5, the load packets (6 for PATRAN; 90,
+// 92 and 93 for INTERGRAPH) and 99, with the numbering of the element
+// properties that packet 4 is written from.
 //
 // What holds:
-//  - the working file is only read: nothing of the model changes;
+//  - the working file is only read: nothing of the model changes, also
+//    when INTERGRAPH writes the eccentric beam ends as additional nodes
+//    (those nodes are the output's only, their numbers never a model
+//    node's);
+//  - a load that a packet cannot carry is named and left out, never dropped
+//    in silence;
 //  - the node count of an element comes from its GELMNT1 record, never from
 //    the element type table, so a one-node mass is read within its record;
 //  - every failure is reported (the error report naming the callee, then
@@ -39,6 +45,7 @@
 #include "convert/patran/patran.h"
 #include "platform/recio.h"
 #include "resultdata/dgroups.h"
+#include "resultdata/lookups.h"
 #include "resultdata/records.h"
 #include "resultdata/resfile.h"
 #include "resultdata/toolkit.h"
@@ -92,6 +99,72 @@ struct Entry {
     int key = 0, material = 0, hinge1 = 0, hinge2 = 0, element = 0, pid = 0;
 };
 std::array<int, 4> tuple_of(const Entry& en) { return {en.key, en.material, en.hinge1, en.hinge2}; }
+
+// What an element's GELREF1 record says of its ends: the geometry,
+// fixation and eccentricity options, the fixation and eccentricity numbers
+// of ends 1 and 2 and the transformation number.
+struct EndNumbers {
+    int g = 0, fx = 0, ex = 0, tr = 0;
+    std::array<int, 2> fixno{}, eccno{};
+};
+
+// REF holds at least 13 words; NREC is the element's node count. The
+// per-node lists follow word 12 in the order geometry, fixation,
+// eccentricity, transformation, each there only when its option is -1.
+EndNumbers end_numbers(std::span<const float> ref, int nrec) {
+    EndNumbers en;
+    en.g = rnd(ref[9]);
+    en.fx = rnd(ref[10]);
+    en.ex = rnd(ref[11]);
+    en.tr = rnd(ref[12]);
+    std::size_t at = 13;
+    const auto per_node = [&](std::array<int, 2>& out) {
+        for (std::size_t k = 0; k < 2 && at + k < ref.size(); ++k) out[k] = rnd(ref[at + k]);
+        at += static_cast<std::size_t>(nrec);
+    };
+    if (en.g == -1) at += static_cast<std::size_t>(nrec);
+    if (en.fx == -1)
+        per_node(en.fixno);
+    else if (en.fx > 0)
+        en.fixno = {en.fx, en.fx};
+    if (en.ex == -1)
+        per_node(en.eccno);
+    else if (en.ex > 0)
+        en.eccno = {en.ex, en.ex};
+    if (en.tr == -1) {
+        en.tr = 0;
+        for (std::size_t k = 0; k < static_cast<std::size_t>(nrec) && at + k < ref.size(); ++k)
+            if (rnd(ref[at + k]) != -1) {
+                en.tr = rnd(ref[at + k]);
+                break;
+            }
+    }
+    return en;
+}
+
+// What a beam adds to its element packet.
+struct BeamCard {
+    std::vector<double> offsets;  // end points with eccentricities, when it has any
+    std::vector<int> pins;        // pin codes of ends 1 and 2, when it has fixations
+    std::array<double, 3> orient{};
+};
+
+// An additional node of an eccentric beam end (INTERGRAPH).
+struct ExtraNode {
+    int element = 0;  // internal element number
+    int end = 0;      // 0 or 1
+    int external = 0;
+    std::array<double, 3> x{};
+};
+
+// The base values of a property record and its key; MATRIX: 0 a section,
+// thickness or solid, 1 diagonal one-node, 2 full one-node, 3 two-node, 4
+// a three-dof mass, 5 an axial spring or damper.
+struct PropertyBase {
+    int key = 0;
+    int matrix = 0;
+    std::vector<double> values;
+};
 
 // External node numbers by internal number (1, 2, ... in order of adding).
 // Nodes whose external numbers go up by one with their internal numbers
@@ -224,6 +297,19 @@ private:
     }
 
     int number_properties();
+    int element(int e, std::size_t& next_extra);
+    std::vector<int> node_list(const ElementTypeRow& row, std::span<const int> knodes, int nrec) const;
+    int beam_card(std::span<const int> knodes, int nrec, const EndNumbers& ends, BeamCard& beam);
+    int pin_code(int no, int& code);
+    int plan_extra_nodes();
+    int extra_nodes();
+    int property_base(std::size_t kind, int nw, PropertyBase& pb);
+    int one_node_matrix(std::size_t kind, int number, int nw, PropertyBase& pb);
+    void say_not_in_use(std::size_t kind, int number);
+    int property_packet(const Entry& en, std::size_t kind, int number, const PropertyBase& pb);
+    int element_loads();
+    int beam_element_load(std::span<const float> r);
+    int surface_element_load(std::span<const float> r);
     Entry property_of(int e, int external, int type, std::span<const float> ref, int nw, bool report);
     // The property id of an element's property (0 none).
     int pid_of(const Entry& en) const;
@@ -250,7 +336,8 @@ private:
     std::vector<float> buf_ = std::vector<float>(kBuffer + 8, 0.0f);
     std::array<int, layout::kLastPacketType + 1> counts_{};
     NodeNumbers external_node_;
-    std::vector<Entry> sections_;  // one per property id, in id order
+    std::vector<Entry> sections_;         // one per property id, in id order
+    std::vector<ExtraNode> extra_nodes_;  // in element order
     int nelements_ = 0, npids_ = 0;
 };
 
@@ -365,9 +452,8 @@ int Writer::summary() {
                            {"BNTRCOS", &ntr}})
         if (const int st = count(name, *n)) return fail(st, "GNRC73", name, "PAPP26");
     const bool patran = s_.kind == kPatranKind;
-    // The node count is what packet 1 writes: eccentric beams keep their
-    // eccentricities as data, no nodes are added for them.
-    const int n1 = nn;
+    // The node count is what packet 1 writes, the additional nodes included.
+    const int n1 = nn + static_cast<int>(extra_nodes_.size());
     const int n2 = ne + (patran ? nm : 0);
     const int n4 = npids_ + (patran ? nm : 0);
     if (const int st = header(26, 0, 0, 1, n1, n2, nmat, n4, ntr)) return st;
@@ -459,149 +545,236 @@ int Writer::nodes() {
     return 0;
 }
 
+// Packet 2: one packet per element the type table holds.
 int Writer::elements() {
+    std::size_t next_extra = 0;  // the first additional node of an element not yet written
+    for (int e = 1; e <= nelements_; ++e)
+        if (const int st = element(e, next_extra)) return st;
+    return 0;
+}
+
+int Writer::element(int e, std::size_t& next_extra) {
     const bool patran = s_.kind == kPatranKind;
+    int nw = 0;
+    if (const int st = get("GELMNT1", e, nw))
+        return fail(st == 1 ? -rc::kRecordEmpty : st, "GRES73", "GELMNT1", "PAPP02");
+    const int external = rnd(buf_[1]), type = rnd(buf_[3]);
+    const int nrec = std::max(0, nw - 5);
+    std::array<int, kMaxPatranNodes> knodes{};
+    for (int k = 0; k < std::min(nrec, kMaxPatranNodes); ++k)
+        knodes[static_cast<std::size_t>(k)] = rnd(buf_[static_cast<std::size_t>(5 + k)]);
+    const ElementTypeRow* row = ELBPAT(type);
+    if (row == nullptr) {
+        MSGPUT("Element $$$$$$$$ of type $$$$ has no PATRAN shape, not written");
+        MSGFIN(external);
+        MSGFIN(type);
+        MSGUSE(1);
+        return 0;
+    }
+    std::vector<int> list = node_list(*row, knodes, nrec);
+    if (const int st = get("GELREF1", e, nw))
+        return fail(st == 1 ? -rc::kRecordEmpty : st, "GRES73", "GELREF1", "PAPP02");
+    const std::vector<float> ref(buf_.begin(), buf_.begin() + std::max(nw, 13));
+    const EndNumbers ends = end_numbers(ref, nrec);
+    BeamCard beam;
+    if (type == 15) {
+        if (const int st = beam_card(knodes, nrec, ends, beam)) return st;
+        // Eccentric ends at their additional nodes: no offsets then.
+        for (; next_extra < extra_nodes_.size() && extra_nodes_[next_extra].element == e; ++next_extra) {
+            const ExtraNode& x = extra_nodes_[next_extra];
+            list[static_cast<std::size_t>(x.end)] = x.external;
+            if (list.size() == 2 && nrec == 1) list[1] = x.external;
+        }
+        if (!patran && s_.extra_node_start > 0) beam.offsets.clear();
+    }
+    std::vector<int> cardlist = list;
+    if (!patran && !beam.pins.empty()) beam.pins.insert(beam.pins.begin(), 0);
+    if (patran && row->shape == 2 && beam.pins.empty() && type == 15) beam.pins = {0, 0};
+    cardlist.insert(cardlist.end(), beam.pins.begin(), beam.pins.end());
+    const int noff = static_cast<int>(beam.offsets.size());
+    const int nlist = static_cast<int>(list.size());
+    const int kc = (noff + 4) / 5 + 1 + (static_cast<int>(cardlist.size()) + 9) / 10;
+    int config = row->config, n2 = 0, n3 = 0;
+    if (!patran) {
+        config = 0;
+        n2 = type == 15 && noff > 0 ? 1 : 0;
+        n3 = type == 10 ? 3 : type == 16 ? 4 : type == 17 ? 5 : 0;
+    }
+    const int ceid = nlist == 2 && config > 10 ? ends.tr : 0;
+    if (const int st = header(2, external, row->shape, kc, noff, n2, n3)) return st;
+    std::string c;
+    const int pid = pid_of(property_of(e, external, type, ref, nw, false));
+    for (int v : {nlist, config, pid, ceid}) layout::put_int(c, v);
+    for (double v : beam.orient) layout::put_real(c, v);
+    if (const int st = write(c)) return st;
+    if (const int st = ints(cardlist)) return st;
+    return reals(beam.offsets);
+}
+
+// The element's external node numbers in PATRAN order; a bar of one node
+// repeats it.
+std::vector<int> Writer::node_list(const ElementTypeRow& row, std::span<const int> knodes, int nrec) const {
+    const int n = std::min(row.nodes, nrec);
+    std::vector<int> list;
+    for (int k = 0; k < n; ++k) {
+        // PATRAN position k takes the KARVO node at order[k].
+        const int pos = row.order[static_cast<std::size_t>(k)];
+        const int in = pos <= nrec ? knodes[static_cast<std::size_t>(pos - 1)] : 0;
+        list.push_back(external_node_.at(in));
+    }
+    if (row.shape == 2 && list.size() == 1) list.push_back(list[0]);
+    return list;
+}
+
+// A beam's end points with their eccentricities (the offsets), the pin
+// codes of its released ends and its orientation point.
+int Writer::beam_card(std::span<const int> knodes, int nrec, const EndNumbers& ends, BeamCard& beam) {
+    int nw = 0;
+    std::array<std::array<float, 3>, 2> q{};
+    for (int k = 0; k < 2 && k < nrec; ++k) {
+        const auto kk = static_cast<std::size_t>(k);
+        if (const int st = get("GCOORD", knodes[kk], nw))
+            return fail(st == 1 ? -rc::kRecordEmpty : st, "GRES73", "GCOORD", "PAPP02");
+        q[kk] = {buf_[2], buf_[3], buf_[4]};
+        if (ends.ex != 0 && ends.eccno[kk] != 0) {
+            const int est = get("GECCEN", ends.eccno[kk], nw);
+            if (est > 1) return fail(est, "GRES73", "GECCEN", "PAPP02");
+            if (est == 0)
+                for (std::size_t j = 0; j < 3; ++j) q[kk][j] += buf_[2 + j];
+        }
+    }
+    if (nrec == 1) q[1] = q[0];
+    if (ends.ex != 0)
+        for (const auto& p : q)
+            for (float c : p) beam.offsets.push_back(c);
+    if (ends.fx == -1 || ends.fx > 0) {
+        for (int no : ends.fixno) {
+            int code = 0;
+            if (const int st = pin_code(no, code)) return st;
+            beam.pins.push_back(code);
+        }
+    }
+    if (ends.tr > 0) {
+        const int ust = get("GUNIVEC", ends.tr, nw);
+        if (ust > 1) return fail(ust, "GRES73", "GUNIVEC", "PAPP02");
+        std::array<float, 3> u = {0, 0, 0};
+        if (ust == 0) u = {buf_[2], buf_[3], buf_[4]};
+        const std::array<float, 3> d = {q[0][0] - q[1][0], q[0][1] - q[1][1], q[0][2] - q[1][2]};
+        std::array<float, 3> c{};
+        VCROSS(d, u, c);
+        for (std::size_t k = 0; k < 3; ++k) beam.orient[k] = q[0][k] + c[k];
+    }
+    return 0;
+}
+
+// The pin code of fixation number NO (0 none): one decimal digit per
+// degree of freedom, 1 released.
+int Writer::pin_code(int no, int& code) {
+    code = 0;
+    if (no <= 0) return 0;
+    int nw = 0;
+    const int bst = get("BELFIX", no, nw);
+    if (bst > 1) return fail(bst, "GRES73", "BELFIX", "PAPP02");
+    if (bst != 0) return 0;
+    const int opt = rnd(buf_[2]);
+    if (rnd(buf_[3]) != 0) {
+        MSGPUT("Fixation data from BELFIX card is not translated. FIXNO $$$$$$$$");
+        MSGFIN(no);
+        if (rnd(buf_[3]) < 0) MSGPUT("Must be in element local coordinate system.");
+        MSGUSE(2);
+        return 0;
+    }
+    if (opt != 1 && opt != 2) {
+        MSGPUT("BELFIX card code Iopt = $$$, must be 1 or 2.");
+        MSGFIN(opt);
+        MSGUSE(2);
+        return fail(status::kInconsistent, "PAPP02", "BELFIX", "PAPP02");
+    }
+    for (std::size_t d = 0; d < 6; ++d) {
+        const float v = buf_[5 + d];
+        const bool released = opt == 1 ? v <= 0.9999f : rnd(v) != -1;
+        code = code * 10 + (released ? 1 : 0);
+    }
+    return 0;
+}
+
+// Additional nodes (INTERGRAPH with a start number above 0): one per
+// eccentric beam end, at the end node moved by its eccentricity, numbered
+// from the start number on. They are the output's only: the working file
+// keeps its nodes and eccentricities. A number that a node of the model
+// has already ends the WRITE.
+int Writer::plan_extra_nodes() {
+    extra_nodes_.clear();
+    if (s_.kind != kIntergraphKind || s_.extra_node_start <= 0) return 0;
     for (int e = 1; e <= nelements_; ++e) {
         int nw = 0;
         if (const int st = get("GELMNT1", e, nw))
-            return fail(st == 1 ? -rc::kRecordEmpty : st, "GRES73", "GELMNT1", "PAPP02");
-        const int external = rnd(buf_[1]), type = rnd(buf_[3]);
+            return fail(st == 1 ? -rc::kRecordEmpty : st, "GRES73", "GELMNT1", "PAPA01");
+        if (rnd(buf_[3]) != 15) continue;
         const int nrec = std::max(0, nw - 5);
-        std::array<int, kMaxPatranNodes> knodes{};
-        for (int k = 0; k < std::min(nrec, kMaxPatranNodes); ++k)
-            knodes[static_cast<std::size_t>(k)] = rnd(buf_[static_cast<std::size_t>(5 + k)]);
-        const ElementTypeRow* row = ELBPAT(type);
-        if (row == nullptr) {
-            MSGPUT("Element $$$$$$$$ of type $$$$ has no PATRAN shape, not written");
-            MSGFIN(external);
-            MSGFIN(type);
-            MSGUSE(1);
-            continue;
-        }
-        const int n = std::min(row->nodes, nrec);
-        std::vector<int> list;
-        for (int k = 0; k < n; ++k) {
-            // PATRAN position k takes the KARVO node at order[k].
-            const int pos = row->order[static_cast<std::size_t>(k)];
-            const int in = pos <= nrec ? knodes[static_cast<std::size_t>(pos - 1)] : 0;
-            list.push_back(external_node_.at(in));
-        }
-        if (row->shape == 2 && list.size() == 1) list.push_back(list[0]);
+        const std::array<int, 2> knodes = {rnd(buf_[5]), nrec > 1 ? rnd(buf_[6]) : 0};
         if (const int st = get("GELREF1", e, nw))
-            return fail(st == 1 ? -rc::kRecordEmpty : st, "GRES73", "GELREF1", "PAPP02");
-        std::vector<float> ref(buf_.begin(), buf_.begin() + std::max(nw, 13));
-        const int refnw = nw;
-        const int g = rnd(ref[9]), fx = rnd(ref[10]), ex = rnd(ref[11]);
-        int tr = rnd(ref[12]);
-        std::size_t at = 13;
-        if (g == -1) at += static_cast<std::size_t>(nrec);
-        std::array<int, 2> fixno{}, eccno{};
-        if (fx == -1) {
-            for (std::size_t k = 0; k < 2 && at + k < ref.size(); ++k) fixno[k] = rnd(ref[at + k]);
-            at += static_cast<std::size_t>(nrec);
-        } else if (fx > 0) {
-            fixno = {fx, fx};
-        }
-        if (ex == -1) {
-            for (std::size_t k = 0; k < 2 && at + k < ref.size(); ++k) eccno[k] = rnd(ref[at + k]);
-            at += static_cast<std::size_t>(nrec);
-        } else if (ex > 0) {
-            eccno = {ex, ex};
-        }
-        if (tr == -1) {
-            tr = 0;
-            for (std::size_t k = 0; k < static_cast<std::size_t>(nrec) && at + k < ref.size(); ++k)
-                if (rnd(ref[at + k]) != -1) {
-                    tr = rnd(ref[at + k]);
-                    break;
-                }
-        }
-        std::array<double, 3> orient{};
-        std::vector<double> offsets;
-        std::vector<int> pins;
-        if (type == 15) {
-            std::array<std::array<float, 3>, 2> q{};
-            for (int k = 0; k < 2 && k < nrec; ++k) {
-                if (const int st = get("GCOORD", knodes[static_cast<std::size_t>(k)], nw))
-                    return fail(st == 1 ? -rc::kRecordEmpty : st, "GRES73", "GCOORD", "PAPP02");
-                q[static_cast<std::size_t>(k)] = {buf_[2], buf_[3], buf_[4]};
-                if (ex != 0 && eccno[static_cast<std::size_t>(k)] != 0) {
-                    const int est = get("GECCEN", eccno[static_cast<std::size_t>(k)], nw);
-                    if (est > 1) return fail(est, "GRES73", "GECCEN", "PAPP02");
-                    if (est == 0)
-                        for (std::size_t j = 0; j < 3; ++j) q[static_cast<std::size_t>(k)][j] += buf_[2 + j];
-                }
+            return fail(st == 1 ? -rc::kRecordEmpty : st, "GRES73", "GELREF1", "PAPA01");
+        const std::vector<float> ref(buf_.begin(), buf_.begin() + std::max(nw, 13));
+        const EndNumbers ends = end_numbers(ref, nrec);
+        if (ends.ex == 0) continue;
+        for (int k = 0; k < std::min(nrec, 2); ++k) {
+            const auto kk = static_cast<std::size_t>(k);
+            if (ends.eccno[kk] == 0) continue;
+            if (const int st = get("GCOORD", knodes[kk], nw))
+                return fail(st == 1 ? -rc::kRecordEmpty : st, "GRES73", "GCOORD", "PAPA01");
+            std::array<double, 3> x = {buf_[2], buf_[3], buf_[4]};
+            const int est = get("GECCEN", ends.eccno[kk], nw);
+            if (est > 1) return fail(est, "GRES73", "GECCEN", "PAPA01");
+            if (est == 0)
+                for (std::size_t j = 0; j < 3; ++j) x[j] += buf_[2 + j];
+            const std::int64_t number =
+                std::int64_t{s_.extra_node_start} + static_cast<std::int64_t>(extra_nodes_.size());
+            if (number > 99999999) {
+                MSGPUT("Additional node numbers from $$$$$$$$ do not fit 8 digits");
+                MSGFIN(s_.extra_node_start);
+                MSGUSE(2);
+                return fail(status::kInconsistent, "PAPA01", "GNODE", "PAPA01");
             }
-            if (nrec == 1) q[1] = q[0];
-            if (ex != 0)
-                for (const auto& p : q)
-                    for (float c : p) offsets.push_back(c);
-            if (fx == -1 || fx > 0) {
-                for (int end = 0; end < 2; ++end) {
-                    int code = 0;
-                    const int no = fixno[static_cast<std::size_t>(end)];
-                    if (no > 0) {
-                        const int bst = get("BELFIX", no, nw);
-                        if (bst > 1) return fail(bst, "GRES73", "BELFIX", "PAPP02");
-                        if (bst == 0) {
-                            const int opt = rnd(buf_[2]);
-                            if (rnd(buf_[3]) != 0) {
-                                MSGPUT("Fixation data from BELFIX card is not translated. FIXNO $$$$$$$$");
-                                MSGFIN(no);
-                                if (rnd(buf_[3]) < 0) MSGPUT("Must be in element local coordinate system.");
-                                MSGUSE(2);
-                            } else if (opt == 1 || opt == 2) {
-                                for (int d = 0; d < 6; ++d) {
-                                    const float v = buf_[static_cast<std::size_t>(5 + d)];
-                                    const bool released = opt == 1 ? v <= 0.9999f : rnd(v) != -1;
-                                    code = code * 10 + (released ? 1 : 0);
-                                }
-                            } else {
-                                MSGPUT("BELFIX card code Iopt = $$$, must be 1 or 2.");
-                                MSGFIN(opt);
-                                MSGUSE(2);
-                                return fail(status::kInconsistent, "PAPP02", "BELFIX", "PAPP02");
-                            }
-                        }
-                    }
-                    pins.push_back(code);
-                }
-            }
-            if (tr > 0) {
-                const int ust = get("GUNIVEC", tr, nw);
-                if (ust > 1) return fail(ust, "GRES73", "GUNIVEC", "PAPP02");
-                std::array<float, 3> u = {0, 0, 0};
-                if (ust == 0) u = {buf_[2], buf_[3], buf_[4]};
-                const std::array<float, 3> d = {q[0][0] - q[1][0], q[0][1] - q[1][1], q[0][2] - q[1][2]};
-                std::array<float, 3> c{};
-                VCROSS(d, u, c);
-                for (std::size_t k = 0; k < 3; ++k) orient[k] = q[0][k] + c[k];
-            }
+            extra_nodes_.push_back({e, k, static_cast<int>(number), x});
         }
-        if (!patran && !pins.empty()) pins.insert(pins.begin(), 0);
-        std::vector<int> cardlist = list;
-        if (patran && row->shape == 2 && pins.empty() && type == 15) pins = {0, 0};
-        cardlist.insert(cardlist.end(), pins.begin(), pins.end());
-        const int noff = static_cast<int>(offsets.size());
-        const int nlist = static_cast<int>(list.size());
-        const int kc = (noff + 4) / 5 + 1 + (static_cast<int>(cardlist.size()) + 9) / 10;
-        int config = row->config, n2 = 0, n3 = 0;
-        if (!patran) {
-            config = 0;
-            n2 = type == 15 && noff > 0 ? 1 : 0;
-            n3 = type == 10 ? 3 : type == 16 ? 4 : type == 17 ? 5 : 0;
-        }
-        const int ceid = nlist == 2 && config > 10 ? tr : 0;
-        if (const int st = header(2, external, row->shape, kc, noff, n2, n3)) return st;
-        std::string c;
-        const int pid = pid_of(property_of(e, external, type, ref, refnw, false));
-        for (int v : {nlist, config, pid, ceid}) layout::put_int(c, v);
-        for (double v : orient) layout::put_real(c, v);
-        if (const int st = write(c)) return st;
-        if (const int st = ints(cardlist)) return st;
-        if (const int st = reals(offsets)) return st;
-        (void)nlist;
     }
+    if (extra_nodes_.empty()) return 0;
+    // Numbers the model's nodes have.
+    int nn = 0;
+    if (const int st = count("GNODE", nn)) return fail(st, "GNRC73", "GNODE", "PAPA01");
+    const int first = extra_nodes_.front().external, last = extra_nodes_.back().external;
+    for (int i = 1; i <= nn; ++i) {
+        int nw = 0;
+        if (const int st = get("GNODE", i, nw))
+            return fail(st == 1 ? -rc::kRecordEmpty : st, "GRES73", "GNODE", "PAPA01");
+        const int external = rnd(buf_[1]);
+        if (external < first || external > last) continue;
+        MSGPUT("Additional node number $$$$$$$$ is the number of a node of the model");
+        MSGFIN(external);
+        MSGPUT("Give an initial external node number above the model's node numbers");
+        MSGUSE(2);
+        return fail(status::kInconsistent, "PAPA01", "GNODE", "PAPA01");
+    }
+    return 0;
+}
+
+// Packet 1 of the additional nodes (after the model's nodes).
+int Writer::extra_nodes() {
+    if (s_.kind != kIntergraphKind || s_.extra_node_start <= 0) return 0;
+    for (const ExtraNode& x : extra_nodes_) {
+        if (const int st = header(1, x.external, 0, 2)) return st;
+        if (const int st = reals(x.x)) return st;
+        std::string c = "0G";
+        layout::put_int(c, 6);
+        layout::put_int(c, 0);
+        layout::put_int(c, 0);
+        c += "  000000";
+        if (const int st = write(c)) return st;
+    }
+    MSGPUT("Number of additional nodes created from eccentricities:$$$$$$$");
+    MSGFIN(static_cast<int>(extra_nodes_.size()));
+    MSGUSE(0);
     return 0;
 }
 
@@ -677,16 +850,23 @@ int Writer::materials() {
     return 0;
 }
 
+// The property record kinds in the order their packets are written. GLSEC
+// and GCHAN go out as general beams from their derived properties, MAXSPR
+// and MAXDMP as axial springs and dampers, so that every element that
+// refers to them finds its packet 4.
+constexpr std::array<std::string_view, 17> kPropertyKinds = {
+    "GPIPE",  "GBOX",    "GIORH",   "GBARM",   "GBEAMG", "GELTH", "MISOSEL", "MGSPRNG", "MGDAMP",
+    "MGMASS", "MSHGLSP", "MGLDAMP", "MGLMASS", "GLSEC",  "GCHAN", "MAXSPR",  "MAXDMP"};
+constexpr std::size_t kGelth = 5, kMisosel = 6, kMgmass = 9, kGlsec = 13, kGchan = 14, kMaxspr = 15;
+
+bool beam_kind(std::size_t kind) { return kind <= 4 || kind == kGlsec || kind == kGchan; }
+
+// Packet 4 (PATRAN): for each property record, in kind order, one packet
+// per property id of the elements that use it.
 int Writer::properties() {
-    // GLSEC and GCHAN go out as general beams from their derived
-    // properties, MAXSPR and MAXDMP as axial springs and dampers, so that
-    // every element that refers to them finds its packet 4.
-    static constexpr std::array<std::string_view, 17> kKinds = {
-        "GPIPE",  "GBOX",    "GIORH",   "GBARM",   "GBEAMG", "GELTH", "MISOSEL", "MGSPRNG", "MGDAMP",
-        "MGMASS", "MSHGLSP", "MGLDAMP", "MGLMASS", "GLSEC",  "GCHAN", "MAXSPR",  "MAXDMP"};
     std::vector<bool> written(static_cast<std::size_t>(npids_) + 1, false);
-    for (std::size_t kind = 0; kind < kKinds.size(); ++kind) {
-        const std::string_view rname = kKinds[kind];
+    for (std::size_t kind = 0; kind < kPropertyKinds.size(); ++kind) {
+        const std::string_view rname = kPropertyKinds[kind];
         int ierr = SFIR73(rname, 0);
         if (ierr == rc::kEndOfDataGroup || ierr == rc::kNoPointerTable || ierr == rc::kUnknownDataGroup) continue;
         if (ierr != 0) return fail(ierr, "SFIR73", rname, "PAPP04");
@@ -699,173 +879,198 @@ int Writer::properties() {
             if (ierr != 0 && ierr != rc::kMoreSameIdent && ierr != rc::kLastSameIdent)
                 return fail(ierr, "GREC73", rname, "PAPP04");
             const int number = rnd(buf_[1]);
-            std::vector<double> base;
-            int key = 0;
-            int matrix = 0;  // 1 diagonal one-node, 2 full one-node, 3 two-node
-            if (kind == 13 || kind == 14) {
-                key = number + 1000000;
-                SectionProperties props{};
-                const std::span<const float> dims(buf_.data() + 2, static_cast<std::size_t>(std::max(nw - 2, 0)));
-                if ((kind == 13 ? SPLSEC(dims, props) : SPCHAN(dims, props)) != kSectionDone) {
-                    MSGPUT("Not able to compute derived properties for $$$$$$$$ section.");
-                    MSGFTX(rname);
-                    MSGPUT("Section number $$$$$$$ is not written");
-                    MSGFIN(number);
-                    MSGUSE(2);
-                    continue;
-                }
-                base.assign(16, 0.0);
-                for (std::size_t k = 0; k < 14; ++k) base[2 + k] = props[k];
-            } else if (kind == 15 || kind == 16) {
-                key = number + 4000000;
-                matrix = 5;
-                base = {0.0, nw > 2 ? buf_[2] : 0.0};
-            } else if (kind <= 3) {
-                static constexpr std::array<int, 4> kCount = {7, 9, 10, 7};
-                key = number + 1000000;
-                base.assign(static_cast<std::size_t>(kCount[kind]), 0.0);
-                base[1] = static_cast<double>(kind + 1);
-                for (std::size_t k = 2; k < base.size(); ++k)
-                    base[k] = k < static_cast<std::size_t>(nw) ? buf_[k] : 0.0;
-            } else if (kind == 4) {
-                key = number + 1000000;
-                base.assign(16, 0.0);
-                for (std::size_t k = 2; k < 16; ++k) base[k] = k + 1 < static_cast<std::size_t>(nw) ? buf_[k + 1] : 0.0;
-            } else if (kind == 5) {
-                key = number + 2000000;
-                base = {0.0, buf_[2]};
-            } else if (kind == 6) {
-                key = number + 3000000;
-                base = {0.0};
-            } else if (kind <= 9) {
-                key = number + 4000000;
-                const int n = rnd(buf_[2]);
-                if (n != 3 && n != 6) {
-                    MSGPUT("Illegal number of degrees of freedom");
-                    MSGPUT("for material number $$$$$$$, must be =3 or =6");
-                    MSGFIN(number);
-                    MSGPUT("for spring or damper to ground or mass");
-                    MSGPUT("Number of degrees of freedom is $$$");
-                    MSGFIN(n);
-                    MSGUSE(2);
-                    MSGPUT("Error return from $$$$$$ ");
-                    MSGFTX("PAPP04");
-                    MSGUSE(2);
-                    return status::kInconsistent;
-                }
-                const int tri = n * (n + 1) / 2;
-                std::vector<double> t(static_cast<std::size_t>(tri), 0.0);
-                for (int k = 0; k < tri && 3 + k < nw; ++k)
-                    t[static_cast<std::size_t>(k)] = buf_[static_cast<std::size_t>(3 + k)];
-                bool diagonal = true;
-                int at = 0;
-                for (int i = 0; i < n; ++i)
-                    for (int j = i; j < n; ++j, ++at)
-                        if (j != i && t[static_cast<std::size_t>(at)] != 0.0) diagonal = false;
-                if (kind == 9) {
-                    // A mass is written as configuration 35 reads it: six
-                    // degrees of freedom as the lower triangle row by row,
-                    // three by their diagonal behind a non-zero value 2.
-                    if (n == 6) {
-                        matrix = 2;
-                        base = {0.0, 6.0};
-                        const auto up = [n](int i, int j) { return (i - 1) * n - (i - 1) * (i - 2) / 2 + (j - i); };
-                        for (int i = 1; i <= n; ++i)
-                            for (int j = 1; j <= i; ++j) base.push_back(t[static_cast<std::size_t>(up(j, i))]);
-                    } else {
-                        matrix = 4;
-                        base = {0.0, 0.0, t[0], t[3], t[5]};
-                    }
-                } else if (diagonal) {
-                    matrix = 1;
-                    base = {0.0, 0.0, static_cast<double>(n)};
-                    at = 0;
-                    for (int i = 0; i < n; ++i) {
-                        base.push_back(t[static_cast<std::size_t>(at)]);
-                        at += n - i;
-                    }
-                } else {
-                    matrix = 2;
-                    base = {0.0, static_cast<double>(n)};
-                    base.insert(base.end(), t.begin(), t.end());
-                }
-            } else {
-                key = number + 4000000;
-                matrix = 3;
-                const int n1 = rnd(buf_[3]), n2 = rnd(buf_[4]), m = n1 + n2;
-                base = {0.0, static_cast<double>(n1), static_cast<double>(n2)};
-                for (int k = 0; k < m * (m + 1) / 2 && 5 + k < nw; ++k)
-                    base.push_back(buf_[static_cast<std::size_t>(5 + k)]);
-            }
-            const auto first = std::lower_bound(sections_.begin(), sections_.end(), key,
+            PropertyBase pb;
+            const int bst = property_base(kind, nw, pb);
+            if (bst < 0) continue;  // said: not written
+            if (bst > 0) return bst;
+            const auto first = std::lower_bound(sections_.begin(), sections_.end(), pb.key,
                                                 [](const Entry& en, int k) { return en.key < k; });
-            if (first == sections_.end() || first->key != key) {
-                if (kind <= 5 || kind == 13 || kind == 14) {
-                    MSGPUT("Section number $$$$$$$ is not in use");
-                    MSGFIN(number);
-                } else if (kind == 6) {
-                    MSGPUT("Material number $$$$$$$ is not in use from solid elements,");
-                    MSGFIN(number);
-                    MSGPUT("but may be used from beam or shell elements");
-                } else {
-                    MSGPUT("Material number $$$$$$$ is not in use from explicit elements");
-                    MSGFIN(number);
-                }
-                MSGUSE(1);
+            if (first == sections_.end() || first->key != pb.key) {
+                say_not_in_use(kind, number);
                 continue;
             }
-            for (auto it = first; it != sections_.end() && it->key == key; ++it) {
+            for (auto it = first; it != sections_.end() && it->key == pb.key; ++it) {
                 if (it->pid == 0 || written[static_cast<std::size_t>(it->pid)]) continue;
                 written[static_cast<std::size_t>(it->pid)] = true;
-                int nw2 = 0;
-                if (const int st = get("GELMNT1", it->element, nw2))
-                    return fail(st == 1 ? -rc::kRecordEmpty : st, "GRES73", "GELMNT1", "PAPP04");
-                const ElementTypeRow* row = ELBPAT(rnd(buf_[3]));
-                if (row == nullptr) continue;
-                std::vector<double> v = base;
-                int iv = it->material;
-                if (matrix == 0) {
-                    v[0] = it->material;
-                } else {
-                    iv = 0;
-                    v[matrix == 1 ? 1 : 0] = it->pid;
-                    if (matrix == 4) v[1] = it->pid;
-                }
-                if (it->hinge1 > 0 || it->hinge2 > 0) {
-                    for (int no : {it->hinge1, it->hinge2}) {
-                        std::array<double, 7> h{};
-                        if (no >= 1) {
-                            const int bst = get("BELFIX", no, nw2);
-                            if (bst > 1) return fail(bst, "GRES73", "BELFIX", "PAPP04");
-                            if (bst == 0) {
-                                h[0] = buf_[2];
-                                for (std::size_t d = 0; d < 6; ++d) h[1 + d] = buf_[5 + d];
-                            }
-                        }
-                        v.insert(v.end(), h.begin(), h.end());
-                    }
-                }
-                int config = row->config;
-                if (kind == 9 && row->type == 11) config = 35;
-                const int count = static_cast<int>(v.size());
-                if (const int st = header(4, it->pid, iv, (count + 4) / 5, row->shape, row->nodes, config, count))
-                    return st;
-                if (const int st = reals(v)) return st;
-                const bool beam = kind <= 4 || kind == 13 || kind == 14;
-                const char* what = beam ? "Prop. ID $$$$$ : Beam section    ($$$$$$$) id $$$$$$$$, material $$$$$$$$"
-                                   : kind == 5
-                                       ? "Prop. ID $$$$$ : Shell thickness ($$$$$$$) id $$$$$$$$, material $$$$$$$$"
-                                   : kind == 6 ? "Prop. ID $$$$$ : Solid material  ($$$$$$$) id $$$$$$$$"
-                                               : "Prop. ID $$$$$ : Matrix material ($$$$$$$) id $$$$$$$$";
-                MSGPUT(what);
-                MSGFIN(it->pid);
-                MSGFTX(rname);
-                MSGFIN(number);
-                if (beam || kind == 5) MSGFIN(it->material);
-                MSGUSE(0);
+                if (const int st = property_packet(*it, kind, number, pb)) return st;
             }
         }
     }
+    return 0;
+}
+
+// The base values and the property key of the record in the buffer (NW
+// words): 0, -1 for a record not written (said), or a failure's status.
+int Writer::property_base(std::size_t kind, int nw, PropertyBase& pb) {
+    const int number = rnd(buf_[1]);
+    const std::string_view rname = kPropertyKinds[kind];
+    if (kind == kGlsec || kind == kGchan) {
+        pb.key = number + 1000000;
+        SectionProperties props{};
+        const std::span<const float> dims(buf_.data() + 2, static_cast<std::size_t>(std::max(nw - 2, 0)));
+        if ((kind == kGlsec ? SPLSEC(dims, props) : SPCHAN(dims, props)) != kSectionDone) {
+            MSGPUT("Not able to compute derived properties for $$$$$$$$ section.");
+            MSGFTX(rname);
+            MSGPUT("Section number $$$$$$$ is not written");
+            MSGFIN(number);
+            MSGUSE(2);
+            return -1;
+        }
+        pb.values.assign(16, 0.0);
+        for (std::size_t k = 0; k < 14; ++k) pb.values[2 + k] = props[k];
+    } else if (kind >= kMaxspr) {
+        pb.key = number + 4000000;
+        pb.matrix = 5;
+        pb.values = {0.0, nw > 2 ? buf_[2] : 0.0};
+    } else if (kind <= 3) {
+        static constexpr std::array<int, 4> kCount = {7, 9, 10, 7};
+        pb.key = number + 1000000;
+        pb.values.assign(static_cast<std::size_t>(kCount[kind]), 0.0);
+        pb.values[1] = static_cast<double>(kind + 1);
+        for (std::size_t k = 2; k < pb.values.size(); ++k)
+            pb.values[k] = k < static_cast<std::size_t>(nw) ? buf_[k] : 0.0;
+    } else if (kind == 4) {
+        pb.key = number + 1000000;
+        pb.values.assign(16, 0.0);
+        for (std::size_t k = 2; k < 16; ++k) pb.values[k] = k + 1 < static_cast<std::size_t>(nw) ? buf_[k + 1] : 0.0;
+    } else if (kind == kGelth) {
+        pb.key = number + 2000000;
+        pb.values = {0.0, buf_[2]};
+    } else if (kind == kMisosel) {
+        pb.key = number + 3000000;
+        pb.values = {0.0};
+    } else if (kind <= kMgmass) {
+        pb.key = number + 4000000;
+        return one_node_matrix(kind, number, nw, pb);
+    } else {
+        pb.key = number + 4000000;
+        pb.matrix = 3;
+        const int n1 = rnd(buf_[3]), n2 = rnd(buf_[4]), m = n1 + n2;
+        pb.values = {0.0, static_cast<double>(n1), static_cast<double>(n2)};
+        for (int k = 0; k < m * (m + 1) / 2 && 5 + k < nw; ++k)
+            pb.values.push_back(buf_[static_cast<std::size_t>(5 + k)]);
+    }
+    return 0;
+}
+
+// A spring, damper or mass on one node: 3 or 6 degrees of freedom, as a
+// diagonal or as the triangle it is stored as; a mass as configuration 35
+// reads it.
+int Writer::one_node_matrix(std::size_t kind, int number, int nw, PropertyBase& pb) {
+    const int n = rnd(buf_[2]);
+    if (n != 3 && n != 6) {
+        MSGPUT("Illegal number of degrees of freedom");
+        MSGPUT("for material number $$$$$$$, must be =3 or =6");
+        MSGFIN(number);
+        MSGPUT("for spring or damper to ground or mass");
+        MSGPUT("Number of degrees of freedom is $$$");
+        MSGFIN(n);
+        MSGUSE(2);
+        MSGPUT("Error return from $$$$$$ ");
+        MSGFTX("PAPP04");
+        MSGUSE(2);
+        return status::kInconsistent;
+    }
+    const int tri = n * (n + 1) / 2;
+    std::vector<double> t(static_cast<std::size_t>(tri), 0.0);
+    for (int k = 0; k < tri && 3 + k < nw; ++k) t[static_cast<std::size_t>(k)] = buf_[static_cast<std::size_t>(3 + k)];
+    bool diagonal = true;
+    int at = 0;
+    for (int i = 0; i < n; ++i)
+        for (int j = i; j < n; ++j, ++at)
+            if (j != i && t[static_cast<std::size_t>(at)] != 0.0) diagonal = false;
+    if (kind == kMgmass) {
+        // Six degrees of freedom as the lower triangle row by row, three by
+        // their diagonal behind a non-zero value 2.
+        if (n == 6) {
+            pb.matrix = 2;
+            pb.values = {0.0, 6.0};
+            const auto up = [n](int i, int j) { return (i - 1) * n - (i - 1) * (i - 2) / 2 + (j - i); };
+            for (int i = 1; i <= n; ++i)
+                for (int j = 1; j <= i; ++j) pb.values.push_back(t[static_cast<std::size_t>(up(j, i))]);
+        } else {
+            pb.matrix = 4;
+            pb.values = {0.0, 0.0, t[0], t[3], t[5]};
+        }
+    } else if (diagonal) {
+        pb.matrix = 1;
+        pb.values = {0.0, 0.0, static_cast<double>(n)};
+        at = 0;
+        for (int i = 0; i < n; ++i) {
+            pb.values.push_back(t[static_cast<std::size_t>(at)]);
+            at += n - i;
+        }
+    } else {
+        pb.matrix = 2;
+        pb.values = {0.0, static_cast<double>(n)};
+        pb.values.insert(pb.values.end(), t.begin(), t.end());
+    }
+    return 0;
+}
+
+// A property record no element uses.
+void Writer::say_not_in_use(std::size_t kind, int number) {
+    if (kind <= kGelth || kind == kGlsec || kind == kGchan) {
+        MSGPUT("Section number $$$$$$$ is not in use");
+        MSGFIN(number);
+    } else if (kind == kMisosel) {
+        MSGPUT("Material number $$$$$$$ is not in use from solid elements,");
+        MSGFIN(number);
+        MSGPUT("but may be used from beam or shell elements");
+    } else {
+        MSGPUT("Material number $$$$$$$ is not in use from explicit elements");
+        MSGFIN(number);
+    }
+    MSGUSE(1);
+}
+
+// The packet of property id EN.pid: the shape of its first element, the
+// base values with the material or the id, the end fixations of a beam.
+int Writer::property_packet(const Entry& en, std::size_t kind, int number, const PropertyBase& pb) {
+    int nw = 0;
+    if (const int st = get("GELMNT1", en.element, nw))
+        return fail(st == 1 ? -rc::kRecordEmpty : st, "GRES73", "GELMNT1", "PAPP04");
+    const ElementTypeRow* row = ELBPAT(rnd(buf_[3]));
+    if (row == nullptr) return 0;
+    std::vector<double> v = pb.values;
+    int iv = en.material;
+    if (pb.matrix == 0) {
+        v[0] = en.material;
+    } else {
+        iv = 0;
+        v[pb.matrix == 1 ? 1 : 0] = en.pid;
+        if (pb.matrix == 4) v[1] = en.pid;
+    }
+    if (en.hinge1 > 0 || en.hinge2 > 0) {
+        for (int no : {en.hinge1, en.hinge2}) {
+            std::array<double, 7> h{};
+            if (no >= 1) {
+                const int bst = get("BELFIX", no, nw);
+                if (bst > 1) return fail(bst, "GRES73", "BELFIX", "PAPP04");
+                if (bst == 0) {
+                    h[0] = buf_[2];
+                    for (std::size_t d = 0; d < 6; ++d) h[1 + d] = buf_[5 + d];
+                }
+            }
+            v.insert(v.end(), h.begin(), h.end());
+        }
+    }
+    int config = row->config;
+    if (kind == kMgmass && row->type == 11) config = 35;
+    const int count = static_cast<int>(v.size());
+    if (const int st = header(4, en.pid, iv, (count + 4) / 5, row->shape, row->nodes, config, count)) return st;
+    if (const int st = reals(v)) return st;
+    const bool beam = beam_kind(kind);
+    const char* what = beam               ? "Prop. ID $$$$$ : Beam section    ($$$$$$$) id $$$$$$$$, material $$$$$$$$"
+                       : kind == kGelth   ? "Prop. ID $$$$$ : Shell thickness ($$$$$$$) id $$$$$$$$, material $$$$$$$$"
+                       : kind == kMisosel ? "Prop. ID $$$$$ : Solid material  ($$$$$$$) id $$$$$$$$"
+                                          : "Prop. ID $$$$$ : Matrix material ($$$$$$$) id $$$$$$$$";
+    MSGPUT(what);
+    MSGFIN(en.pid);
+    MSGFTX(kPropertyKinds[kind]);
+    MSGFIN(number);
+    if (beam || kind == kGelth) MSGFIN(en.material);
+    MSGUSE(0);
     return 0;
 }
 
@@ -1061,6 +1266,155 @@ int Writer::node_masses() {
     });
 }
 
+// Packet 93 (INTERGRAPH): beam line loads, one packet per loaded global
+// component, then pressures and vector loads of 3- and 4-node shells. A
+// load the packet cannot carry is named and left out; the run then ends
+// with 1.
+int Writer::element_loads() {
+    if (const int st = each("BELOAD1", "PAPI93", [&](std::span<const float> r) { return beam_element_load(r); }))
+        return st;
+    return each("BEUSLO", "PAPI93", [&](std::span<const float> r) { return surface_element_load(r); });
+}
+
+// A load left out of packet 93, its message lines put: said with severity
+// 2, and the run ends with 1.
+int left_out() {
+    MSGUSE(2);
+    mark_run_failed();
+    return 0;
+}
+
+std::string texts16(std::initializer_list<std::string_view> words) {
+    std::string c;
+    for (std::string_view w : words) layout::put_text(c, w, 16);
+    while (!c.empty() && c.back() == ' ') c.pop_back();
+    return c;
+}
+
+int Writer::beam_element_load(std::span<const float> r) {
+    if (r.size() < 16) return 0;
+    const int lc = rnd(r[1]), e = rnd(r[5]);
+    int nw = 0;
+    if (const int st = get("GELMNT1", e, nw))
+        return fail(st == 1 ? -rc::kRecordEmpty : st, "GRES73", "GELMNT1", "PAPI93");
+    const int external = rnd(buf_[1]), type = rnd(buf_[3]);
+    if (type != 15) {
+        MSGPUT("Elementload is not translated");
+        MSGPUT("for element number $$$$$$$$, not a beam");
+        MSGFIN(external);
+        return left_out();
+    }
+    if (rnd(r[2]) == 2) {
+        MSGPUT("Cannot translate point load on element $$$$$$$$");
+        MSGFIN(external);
+        return left_out();
+    }
+    if (rnd(r[4]) == 1) {
+        MSGPUT("Load on element $$$$$$$$ is not measured between flex. ends");
+        MSGFIN(external);
+        MSGUSE(1);
+    }
+    float length = 0.0f;
+    std::array<float, 6> xyz{};
+    int ist = 0;
+    KIFELG(e, length, xyz, ist);
+    if (ist != 0) return fail(ist, "KIFELG", "GELMNT1", "PAPI93");
+    static constexpr std::array<std::string_view, 3> kComponent = {"X", "Y", "Z"};
+    for (std::size_t c = 0; c < 3; ++c) {
+        const double start = r[10 + c], end = r[13 + c];
+        if (start == 0.0 && end == 0.0) continue;
+        if (const int st = header(93, external, lc, 3)) return st;
+        if (const int st = write("000000")) return st;
+        if (const int st = write(texts16({kComponent[c], "GLO", "ABS", "PT"}))) return st;
+        const std::array<double, 4> v = {start, end, r[6], static_cast<double>(length) - r[7]};
+        if (const int st = reals(v)) return st;
+    }
+    return 0;
+}
+
+int Writer::surface_element_load(std::span<const float> r) {
+    if (r.size() < 9) return 0;
+    const int lc = rnd(r[1]), kind = rnd(r[2]), e = rnd(r[5]);
+    const int n = std::clamp(rnd(r[6]), 0, static_cast<int>(r.size()) - 9);
+    int nw = 0;
+    if (const int st = get("GELMNT1", e, nw))
+        return fail(st == 1 ? -rc::kRecordEmpty : st, "GRES73", "GELMNT1", "PAPI93");
+    const int external = rnd(buf_[1]);
+    const ElementTypeRow* row = ELBPAT(rnd(buf_[3]));
+    if (row == nullptr || (row->shape != 3 && row->shape != 4) || row->nodes > 4) {
+        MSGPUT("Surface load not translated for element $$$$$$$ ");
+        MSGFIN(external);
+        MSGPUT("Can only translate surface load for 3 & 4 node shells");
+        return left_out();
+    }
+    const int nodes = row->nodes;
+    const auto value = [&](int k) { return static_cast<double>(r[static_cast<std::size_t>(9 + k)]); };
+    std::array<double, 4> v{};
+    if (kind == 1) {
+        if (n != nodes) {
+            MSGPUT("NDOF is $$ on elem. $$$$$$$$,");
+            MSGFIN(n);
+            MSGFIN(external);
+            MSGPUT("should be $$ for normal pressure. Load is not translated");
+            MSGFIN(nodes);
+            return left_out();
+        }
+        for (int k = 0; k < nodes; ++k) v[static_cast<std::size_t>(k)] = value(k);
+        if (const int st = header(93, external, lc, 3)) return st;
+        if (const int st = write("100000")) return st;
+        if (const int st = write(texts16({"LOC", "PRESSURE"}))) return st;
+        return reals(v);
+    }
+    if (kind != 2) {
+        MSGPUT("Surface load of type $$ on element $$$$$$$$ is not translated");
+        MSGFIN(kind);
+        MSGFIN(external);
+        return left_out();
+    }
+    if (n != 3 * nodes) {
+        MSGPUT("NDOF is $$ on elem. $$$$$$$$,");
+        MSGFIN(n);
+        MSGFIN(external);
+        MSGPUT("should be $$ for component load. Load is not translated");
+        MSGFIN(3 * nodes);
+        return left_out();
+    }
+    // One direction for the element: the sum of its node vectors; each node
+    // keeps its load along it.
+    std::array<double, 3> dir{};
+    for (int k = 0; k < nodes; ++k)
+        for (int j = 0; j < 3; ++j) dir[static_cast<std::size_t>(j)] += value(3 * k + j);
+    const double len = std::sqrt(dir[0] * dir[0] + dir[1] * dir[1] + dir[2] * dir[2]);
+    if (!(len > 0.0)) {
+        MSGPUT("Surface load on element $$$$$$$$ loadcase $$$$ has no direction, not written");
+        MSGFIN(external);
+        MSGFIN(lc);
+        MSGUSE(1);
+        return 0;
+    }
+    for (double& d : dir) d /= len;
+    bool parallel = true;
+    for (int k = 0; k < nodes; ++k) {
+        const std::array<double, 3> p = {value(3 * k), value(3 * k + 1), value(3 * k + 2)};
+        const double along = p[0] * dir[0] + p[1] * dir[1] + p[2] * dir[2];
+        v[static_cast<std::size_t>(k)] = along;
+        const double rest = std::hypot(p[0] - along * dir[0], p[1] - along * dir[1], p[2] - along * dir[2]);
+        if (rest > 1.0e-5 * std::max(1.0, std::fabs(along))) parallel = false;
+    }
+    if (!parallel) {
+        MSGPUT("Surface load on element $$$$$$$$ loadcase $$$$ is written along one direction,");
+        MSGFIN(external);
+        MSGFIN(lc);
+        MSGPUT("its node vectors are not parallel");
+        MSGUSE(1);
+    }
+    if (const int st = header(93, external, lc, 4)) return st;
+    if (const int st = write("100000")) return st;
+    if (const int st = write(texts16({"GLO", "VECTOR"}))) return st;
+    if (const int st = reals(v)) return st;
+    return reals(dir);
+}
+
 // Packet 6: beam line loads in the beam's local axes over the whole beam
 // (a segment load becomes the linear load of the same resultant and moment
 // about end 1).
@@ -1189,6 +1543,7 @@ int Writer::run() {
     MSGPUT(" ");
     MSGUSE(0);
     int st = number_properties();
+    if (st == 0) st = plan_extra_nodes();
     const auto packet = [&](int it, auto&& body) {
         if (st != 0) return;
         begin(it);
@@ -1197,7 +1552,10 @@ int Writer::run() {
     };
     packet(25, [&] { return title(); });
     packet(26, [&] { return summary(); });
-    packet(1, [&] { return nodes(); });
+    packet(1, [&] {
+        const int n = nodes();
+        return n != 0 ? n : extra_nodes();
+    });
     packet(2, [&] {
         const int e = elements();
         return e != 0 ? e : point_masses();
@@ -1216,6 +1574,7 @@ int Writer::run() {
     if (s_.kind == kIntergraphKind) {
         packet(90, [&] { return gravity(); });
         packet(92, [&] { return node_masses(); });
+        packet(93, [&] { return element_loads(); });
     }
     packet(99, [&] { return header(99, 0, 0, 1); });
     if (st == 0) {

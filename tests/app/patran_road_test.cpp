@@ -91,8 +91,10 @@ TEST(PatranRoad, BadNeutralFilesAreReportedAndTheSessionGoesOn) {
          good.substr(0, good.find(" 2       1")) + " 1       4       0       2\n" +
              "  1.000000000E+0  1.000000000E+0  0.000000000E+0\n1G       6       0       0  000000\n",
          "is less than number of nodes found"},
-        {"unknown shape", std::string(good).replace(good.find(" 2       1       3"), 18, " 2       1       6"),
-         "elements could not be translated"},
+        {"no packet", "\n  \n", "The neutral file holds no packet"},
+        {"corner node blank",
+         std::string(good).replace(good.find("       1       2       3\n"), 24, "       1       2\n"),
+         "has no node at corner  3"},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -106,6 +108,45 @@ TEST(PatranRoad, BadNeutralFilesAreReportedAndTheSessionGoesOn) {
         EXPECT_NE(r.out.find(c.message), std::string::npos) << c.what << r.out;
         EXPECT_NE(r.out.find("ERROR: No input data read, use READ command."), std::string::npos) << c.what;
         EXPECT_TRUE(std::filesystem::exists(dir.file("again.OUT"))) << c.what << r.out;
+    }
+}
+
+// An element of a shape no KARVO type has is named and left out: the rest
+// of the model is read and written, the batch run ends with 1.
+TEST(PatranRoad, ElementOfUnknownShapeIsLeftOutAndTheModelKept) {
+    TempDir dir;
+    std::string bad = kModel;
+    bad.replace(bad.find(" 2       1       3"), 18, " 2       1       6");
+    write_file(dir.file("model.OUT"), bad);
+    const RunResult r = batch(dir, std::string(kRead) + " WRITE PATRAN ' ' after 1 10000\n");
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_NE(r.out.find("Element number        1 ignored"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Translation to PATRAN     completed"), std::string::npos) << r.out;
+    const std::string after = read_file(dir.file("after.OUT"));
+    EXPECT_EQ(after.find("\n 2       1       "), std::string::npos) << after;
+    EXPECT_NE(after.find("\n 2       2       2"), std::string::npos) << after;
+}
+
+// A WRITE left in its dialogue (an answer refused in batch) puts out
+// nothing: the file of that name stays as it was, no .bak is made.
+TEST(PatranRoad, AbandonedWriteKeepsTheOldFile) {
+    struct Case {
+        const char* what;
+        const char* command;
+        const char* file;
+    };
+    const Case cases[] = {
+        {"PATRAN", " WRITE PATRAN ' ' out 1 TEN\n", "out.OUT"},
+        {"INTERGRAPH", " WRITE INTERGRAPH ' ' out ' ' lib WRITE METRES 0.01 0.01 1 NONE\n", "out.IRM"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        write_file(dir.file("model.OUT"), kModel);
+        write_file(dir.file(c.file), "the old file\n");
+        const RunResult r = batch(dir, std::string(kRead) + c.command);
+        EXPECT_EQ(r.exit_code, 1) << c.what << r.out;
+        EXPECT_EQ(read_file(dir.file(c.file)), "the old file\n") << c.what << r.out;
+        EXPECT_FALSE(std::filesystem::exists(dir.file(std::string(c.file) + ".bak"))) << c.what;
     }
 }
 

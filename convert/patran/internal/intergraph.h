@@ -84,6 +84,8 @@ public:
     virtual int fail(int st, std::string_view routine, std::string_view dtype) = 0;
     // The internal number of file element EXTERNAL, 0 when there is none.
     virtual int find_element(int external) = 0;
+    // Whether file element EXTERNAL was met and left out.
+    virtual bool element_left_out(int external) = 0;
     // The elements read so far (a property packet may clear their property
     // references).
     virtual ElementList& elements() = 0;

@@ -101,7 +101,12 @@ public:
         pairs_.clear();
         run_ = 0;
         sorted_ = false;
+        left_out_.clear();
     }
+    // File numbers met and left out (an element of an unknown shape): what
+    // later packets give for them is passed over, not an error.
+    void leave_out(int external) { left_out_.insert(external); }
+    bool left_out(int external) const { return !left_out_.empty() && left_out_.count(external) > 0; }
 
 private:
     // The run as pairs, the list then taking every pair after it.
@@ -116,7 +121,12 @@ private:
     int run_ = 0;                              // its length; 0 when the list holds the pairs
     int hint_ = 0;
     bool sorted_ = false;  // sorted since the last add
+    std::set<int> left_out_;
 };
+
+// What packet IT gives for element EXTERNAL, which was left out, is passed
+// over (said, severity 1).
+void say_left_out(int external, int it);
 
 // What the reader keeps of its elements for the packets that come after
 // them (properties, loads, temperatures): per element its file number, its

@@ -632,6 +632,95 @@ TEST_F(IntergraphWriteTest, WriteThenReadKeepsPropertiesSectionsAndMasses) {
     }
 }
 
+// Packet 93 out: a beam line load gives one packet per loaded component
+// (absolute positions over the beam's length), a pressure and a vector load
+// on shells one packet each; read back they are the same loads. A load the
+// packet cannot carry (a point load) is named and left out.
+TEST_F(IntergraphWriteTest, ElementLoadsAreWrittenAndReadBack) {
+    Neutral n = model({1, 2, 3, 4}, {0, 0, 0}, 1);
+    n.header(2, 5, 3, 2);
+    std::string c;
+    for (int v : {3, 0, 0, 0}) layout::put_int(c, v);
+    n.card(c + r16({0, 0, 0})).ints({1, 2, 3});
+    const auto load = [&](int element, int lc, int ltype, std::initializer_list<const char*> words,
+                          std::initializer_list<double> p, std::initializer_list<double> v = {}) {
+        n.header(93, element, lc, v.size() == 0 ? 3 : 4);
+        n.card(std::to_string(ltype) + "00000000000000000 0");
+        std::string w;
+        for (const char* x : words) w += a16(x);
+        n.card(w).card(r16(p));
+        if (v.size() != 0) n.card(r16(v));
+    };
+    load(1, 1, 0, {"Z", "GLO", "REL", "PT"}, {-1, -2, 0.25, 0.75});
+    load(2, 2, 0, {"Y", "GLO", "ABS", "D"}, {3, 0, 0, 0});
+    load(5, 3, 1, {"LOCAL", "PRESSURE"}, {5, 0, 0, 0});
+    load(4, 3, 1, {"GLOBAL", "VECTOR"}, {2, 2, 2, 4}, {0, 0, -1});
+    ASSERT_EQ(read_text(n.end().text(), intergraph()), 0) << messages();
+    // A point load on beam 1 as well.
+    {
+        both();
+        int ref = 0, ierr = 0;
+        CSEL73(ref, ierr);
+        ASSERT_EQ(ierr, 0);
+        std::vector<float> r = {16, 1, 2, 0, 0, 1, 1, 0, 6, 0, 0, 0, 7, 0, 0, 0};
+        int nw = 16, maxnw = 16;
+        PRES73("BELOAD1", nw, r, maxnw, ierr);
+        ASSERT_EQ(ierr, 0);
+        const int pst = PSEL73(1);
+        ASSERT_TRUE(pst == 0 || pst == rc::kReferenceExists) << pst;
+        ASSERT_EQ(RSEL73(), 0);
+    }
+    const auto by_element = [this](std::string_view g) {
+        auto r = records(g);
+        std::stable_sort(r.begin(), r.end(), [](const Record& x, const Record& y) { return x[5] < y[5]; });
+        return r;
+    };
+    auto beams = by_element("BELOAD1");
+    ASSERT_EQ(beams.size(), 3u);
+    std::erase_if(beams, [](const Record& r) { return r[2] == 2.0f; });  // the point load
+    const auto surfaces = by_element("BEUSLO");
+    ASSERT_EQ(beams.size(), 2u);
+    ASSERT_EQ(surfaces.size(), 2u);
+    std::string text;
+    ASSERT_EQ(write_text(text, intergraph_out()), 0) << messages();
+    EXPECT_NE(text.find("93       1       1       3       0       0       0       0       0\n"
+                        "000000\n"
+                        "Z               GLO             ABS             PT\n"
+                        "-0.100000000E+01-0.200000000E+01 0.100000000E+01 0.300000000E+01\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("93       5       3       3       0       0       0       0       0\n"
+                        "100000\n"
+                        "LOC             PRESSURE\n"
+                        " 0.500000000E+01 0.500000000E+01 0.500000000E+01 0.000000000E+00\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("93       4       3       4       0       0       0       0       0\n"
+                        "100000\n"
+                        "GLO             VECTOR\n"
+                        " 0.200000000E+01 0.200000000E+01 0.200000000E+01 0.400000000E+01\n"
+                        " 0.000000000E+00 0.000000000E+00-0.100000000E+01\n"),
+              std::string::npos)
+        << text;
+    EXPECT_TRUE(said("Packet  93 : number of records written        4")) << messages();
+    EXPECT_TRUE(said("Cannot translate point load on element        1")) << messages();
+    EXPECT_TRUE(said("Translation to INTERGRAPH completed")) << messages();
+    (void)CLOS73(1);
+    open_working_file("BACK");
+    ASSERT_EQ(read_text(text, intergraph()), 0) << messages() << text;
+    const auto near = [](const std::vector<Record>& got, const std::vector<Record>& want, const char* g) {
+        ASSERT_EQ(got.size(), want.size()) << g;
+        for (std::size_t k = 0; k < got.size(); ++k) {
+            ASSERT_EQ(got[k].size(), want[k].size()) << g << k;
+            for (std::size_t w = 0; w < got[k].size(); ++w)
+                EXPECT_NEAR(got[k][w], want[k][w], 1e-5f * std::max(1.0f, std::fabs(want[k][w])))
+                    << g << " record " << k << " word " << w;
+        }
+    };
+    near(by_element("BELOAD1"), beams, "BELOAD1");
+    near(by_element("BEUSLO"), surfaces, "BEUSLO");
+}
+
 TEST_F(IntergraphWriteTest, LookupByGeometryNamesTheLibrarySection) {
     // READ status: a section without a name that matches the library's
     // dimensions is named as the library names it; a named one that matches

@@ -284,19 +284,10 @@ TEST_F(PatranTest, BadInputLeavesTheWorkingFileAsItWas) {
         }())
         .ints({1, 7, 0, 0})
         .end();
-    Neutral shape;
-    shape.title("t")
-        .summary(2, 1)
-        .node(1, 0, 0, 0)
-        .node(2, 1, 0, 0)
-        .header(2, 1, 6, 2)
-        .card([] {
-            std::string c;
-            for (int v : {2, 1, 0, 0}) layout::put_int(c, v);
-            return c;
-        }())
-        .ints({1, 2})
-        .end();
+    // A quadrilateral whose node card ends after three numbers.
+    Neutral cut;
+    cut.title("t").summary(3, 1).node(1, 0, 0, 0).node(2, 1, 0, 0).node(3, 1, 1, 0);
+    cut.header(2, 1, 4, 2).card(element_card(4)).ints({1, 2, 3}).end();
     Neutral dup;
     dup.title("t").summary(2, 0).node(1, 0, 0, 0).node(1, 1, 0, 0).end();
     Neutral ndf;
@@ -308,7 +299,9 @@ TEST_F(PatranTest, BadInputLeavesTheWorkingFileAsItWas) {
         {more_nodes.text(), status::kInconsistent, "is less than number of nodes found"},
         {bad_kc.text(), status::kReadError, "Wrong number of data cards in packet  2"},
         {unknown_node.text(), status::kInconsistent, "External node number        7 not found"},
-        {shape.text(), status::kInconsistent, "elements could not be translated"},
+        {cut.text(), status::kInconsistent, "Element number        1 has no node at corner  4"},
+        {"", status::kEndOfFile, "The neutral file holds no packet"},
+        {"\n   \n\n", status::kEndOfFile, "The neutral file holds no packet"},
         {dup.text(), status::kInconsistent, "External node number        1 is defined twice"},
         {ndf.text(), status::kInconsistent, "degrees of freedom, must be 1 to 6"},
         {bigprop.text(), status::kReadError, "at most 1000 are read"},
@@ -320,6 +313,46 @@ TEST_F(PatranTest, BadInputLeavesTheWorkingFileAsItWas) {
         EXPECT_TRUE(said(c.message)) << c.message << "\n" << messages();
         EXPECT_EQ(records("GNODE"), before) << c.message;
     }
+}
+
+// An element of a shape no KARVO type has is named and left out; the
+// elements around it, and the packets after it, are read (what they give
+// for the element left out is passed over).
+TEST_F(PatranTest, ElementOfUnknownShapeIsLeftOut) {
+    Neutral n;
+    n.title("t").summary(3, 3).node(1, 0, 0, 0).node(2, 1, 0, 0).node(3, 1, 1, 0);
+    n.header(2, 1, 2, 2).card(element_card(2, 2)).ints({1, 2, 0, 0});
+    n.header(2, 2, 6, 2).card(element_card(2)).ints({1, 2});  // shape 6: none
+    n.header(2, 3, 3, 2).card(element_card(3)).ints({1, 2, 3});
+    n.header(11, 3, 1, 1, 1).reals({20});
+    n.header(11, 2, 1, 1, 1).reals({30});  // on the element left out: passed over
+    ReadSettings s;
+    s.mapping.entry[1] = {.karvo_case = 1, .interpretation = interp::kTemperature};
+    ASSERT_EQ(read_text(n.end().text(), s), 0) << messages();
+    const auto el = records("GELMNT1");
+    ASSERT_EQ(el.size(), 2u);
+    EXPECT_EQ(el[0][1], 1.0f);
+    EXPECT_EQ(el[1][1], 3.0f);
+    EXPECT_EQ(el[1][2], 2.0f);  // internal numbers go on without it
+    EXPECT_EQ(records("BEISTE").size(), 1u);
+    EXPECT_TRUE(said("Element number        2 ignored")) << messages();
+    EXPECT_TRUE(said("of which       1 elements were ignored")) << messages();
+    EXPECT_TRUE(said("Element number        2 was left out, packet 11 for it is not translated")) << messages();
+}
+
+// Zero or blank node numbers: a bar's list padded with zeros is read as
+// before; fewer elements than the summary announced are said.
+TEST_F(PatranTest, ZeroPaddedBarsAndFewerElementsThanAnnounced) {
+    Neutral n;
+    n.title("t").summary(2, 3).node(1, 0, 0, 0).node(2, 1, 0, 0);
+    n.header(2, 1, 2, 2).card(element_card(2, 2)).ints({1, 2, 0, 0});
+    n.header(2, 2, 2, 2).card(element_card(2, 2)).ints({2, 0, 0, 0});
+    ASSERT_EQ(read_text(n.end().text()), 0) << messages();
+    const auto el = records("GELMNT1");
+    ASSERT_EQ(el.size(), 2u);
+    EXPECT_EQ(el[1], (Record{6, 2, 2, 10, 0, 2}));
+    EXPECT_TRUE(said("Number of elements given in file header  =        3")) << messages();
+    EXPECT_TRUE(said("is greater than number of elements found =        2")) << messages();
 }
 
 // The files other tools wrote: every one reads, its nodes and elements
@@ -365,6 +398,30 @@ TEST_F(PatranTest, PeerFilesRead) {
     ASSERT_EQ(temps.size(), 717u);
     EXPECT_EQ(temps[0].size(), 16u);  // eight node temperatures of a hexahedron
     EXPECT_EQ(temps[0][4], 2.0f);
+}
+
+// A real file with one element changed: of a shape no type has, it is
+// left out and the other eight are read; with its last corner node blank,
+// the READ fails and the working file stays as it was.
+TEST_F(PatranTest, PeerFileWithOneElementChanged) {
+    const auto dir = peer_dir();
+    if (dir.empty()) GTEST_SKIP() << "no peer files";
+    const std::string text = brx::test::read_file((dir / "square.1.patran.neutral").string());
+    const std::string head = " 2       1       4       2";
+    const std::size_t at = text.find(head);
+    ASSERT_NE(at, std::string::npos);
+    std::string shape = text;
+    shape.replace(at, head.size(), " 2       1       6       2");
+    ASSERT_EQ(read_text(shape), 0) << messages();
+    EXPECT_EQ(records("GELMNT1").size(), 8u);
+    EXPECT_TRUE(said("Element number        1 ignored")) << messages();
+    const auto before = records("GELMNT1");
+    std::string cut = text;
+    const std::string nodes = "       1       2       6       5";
+    cut.replace(cut.find(nodes, at), nodes.size(), "       1       2       6");
+    EXPECT_EQ(read_text(cut), status::kInconsistent);
+    EXPECT_TRUE(said("Element number        1 has no node at corner  4")) << messages();
+    EXPECT_EQ(records("GELMNT1"), before);
 }
 
 }  // namespace

@@ -144,14 +144,20 @@ TEST_F(PatranTest, WorkingFileToNeutralFileAndBack) {
     }
 }
 
-// The summary card promises the nodes that packet 1 holds: eccentric beams
-// get no added nodes, whatever start number for them the dialogue gave.
-TEST_F(PatranTest, IntergraphSummaryCountsTheNodesWritten) {
+// INTERGRAPH with a start number for additional nodes: each eccentric beam
+// end becomes a node of the output at its offset point, numbered from the
+// start number, and the beam is written between those nodes without
+// offsets; the summary counts them. The working file is not changed, and a
+// start number that would repeat a node's number is refused.
+TEST_F(PatranTest, IntergraphAdditionalNodesForEccentricBeamEnds) {
     ReadSettings s;
     s.mapping.entry[1] = {.karvo_case = 1, .interpretation = interp::kNormal};
     ASSERT_EQ(read_text(model().text(), s), 0) << messages();
-    ASSERT_FALSE(records("GECCEN").empty());
-    const std::size_t nodes = records("GNODE").size();
+    ASSERT_EQ(records("GECCEN").size(), 2u);
+    const char* const groups[] = {"GNODE", "GCOORD", "GELMNT1", "GELREF1", "GECCEN"};
+    std::map<std::string, std::vector<Record>> before;
+    for (const char* g : groups) before[g] = records(g);
+    const std::size_t nodes = before["GNODE"].size();
     WriteSettings w;
     w.kind = kIntergraphKind;
     w.extra_node_start = 1000;
@@ -159,10 +165,34 @@ TEST_F(PatranTest, IntergraphSummaryCountsTheNodesWritten) {
     ASSERT_EQ(write_text(text, w), 0) << messages();
     const std::size_t at = text.find("26       0       0       1");
     ASSERT_NE(at, std::string::npos) << text;
-    EXPECT_EQ(std::stoul(text.substr(at + 26, 8)), nodes) << text.substr(at, 80);
+    EXPECT_EQ(std::stoul(text.substr(at + 26, 8)), nodes + 2) << text.substr(at, 80);
     std::size_t packets = 0;
     for (std::size_t p = text.find("\n 1 "); p != std::string::npos; p = text.find("\n 1 ", p + 1)) ++packets;
-    EXPECT_EQ(packets, nodes);
+    EXPECT_EQ(packets, nodes + 2);
+    EXPECT_NE(text.find(" 1    1000       0       2       0       0       0       0       0\n"
+                        " 0.100000000E+01 0.000000000E+00 0.500000000E+00\n"
+                        "0G       6       0       0  000000\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find(" 1    1001       0       2       0       0       0       0       0\n"
+                        " 0.300000000E+01 0.000000000E+00 0.500000000E+00\n"),
+              std::string::npos)
+        << text;
+    // Beam 15 between the new nodes, no offsets (N1 0, N2 0).
+    const std::size_t b = text.find(" 2      15       2       2       0       0       0");
+    ASSERT_NE(b, std::string::npos) << text;
+    EXPECT_EQ(text.substr(text.find('\n', text.find('\n', b) + 1) + 1, 16), "    1000    1001") << text.substr(b, 300);
+    EXPECT_TRUE(said("Number of additional nodes created from eccentricities:      2")) << messages();
+    for (const char* g : groups) EXPECT_EQ(records(g), before[g]) << g;
+    // Without a start number the eccentricities stay in the element packet.
+    w.extra_node_start = 0;
+    ASSERT_EQ(write_text(text, w), 0) << messages();
+    EXPECT_NE(text.find(" 2      15       2       4       6       1       0"), std::string::npos) << text;
+    // Numbers 6 and 7 are nodes of the model.
+    w.extra_node_start = 6;
+    EXPECT_EQ(write_text(text, w), status::kInconsistent);
+    EXPECT_TRUE(said("Additional node number        6 is the number of a node of the model")) << messages();
+    for (const char* g : groups) EXPECT_EQ(records(g), before[g]) << g;
 }
 
 // INTERGRAPH: node masses (packet 92) and gravity (packet 90) come back as
