@@ -26,9 +26,14 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include <cstdio>
+
 #include "base/files.h"
 #include "base/message.h"
 #include "cmdinput/cmdinput.h"
+#include "datastore/datastore.h"
 #include "resultdata/dgroups.h"
 #include "resultdata/records.h"
 #include "resultdata/resfile.h"
@@ -436,8 +441,8 @@ int CRSERI(CommandLoopState& s) {
     int dest = 1;
     NXTALT(dest, 1, "DESTINATION FILE FOR SERIES DATA", kDest);
     if (TRMNAT()) return finish(kCommandDone);
-    int unit = 0;
-    if (!open_new_interface_file(s, unit)) return finish(TRMNAT() ? kCommandDone : kCommandFailed);
+    NewInterfaceFile file;
+    if (!open_new_interface_file(s, file)) return finish(TRMNAT() ? kCommandDone : kCommandFailed);
     int cref = ref, st = 0;
     CSEL73(cref, st);
 
@@ -475,29 +480,39 @@ int CRSERI(CommandLoopState& s) {
         if (o != Outcome::Done) break;
         def = static_cast<int>(kDomainItems.size());
     }
-    // The file ends with its IEND record on every way out.
-    static constexpr std::array<float, 4> kEnd = {1.0f, 0.0f, 0.0f, 0.0f};
-    int maxw = 4, est = 0;
-    PRES73("IEND", 4, kEnd, maxw, est);
-    int ios = 0;
-    CLSFIL(unit, ios);
+    // A sequential file ends with its IEND record on every way out; a
+    // direct-access file holds the series as its top level.
+    int est = 0, ios = 0;
+    if (file.direct) {
+        est = PSEL73(0);
+        const bool failed_before = dhs_error() < 0;
+        MACL02(2);
+        if (!failed_before && dhs_error() < 0) est = static_cast<int>(dhs_error());
+    } else {
+        static constexpr std::array<float, 4> kEnd = {1.0f, 0.0f, 0.0f, 0.0f};
+        int maxw = 4;
+        PRES73("IEND", 4, kEnd, maxw, est);
+        CLSFIL(file.unit, ios);
+    }
     if (!ok || est < 0 || ios != 0) {
         MSGPUT("ERROR: THE SERIES FILE COULD NOT BE WRITTEN COMPLETELY; IT HOLDS $$$$$$ SERIES.");
         MSGFIN(n.series);
         if (ios != 0) MSGOPR(ios);
         MSGUSE(2);
+        drop_new_interface_file(file);
         return finish(kCommandFailed);
     }
     return finish(kCommandDone);
 }
 
-bool open_new_interface_file(CommandLoopState& s, int& unit) {
-    static constexpr std::array<std::string_view, 2> kItems = {"KIF-FORMATTED", "KIU-UNFORMATTED"};
-    static constexpr std::array<int, 2> kTypesOut = {kKifFormatted, kKiuUnformatted};
-    int chosen = 2;
-    NXTALT(chosen, 2, "TYPE OF INTERFACE FILE", kItems);
+bool open_new_interface_file(CommandLoopState& s, NewInterfaceFile& out) {
+    static constexpr std::array<std::string_view, 3> kItems = {"KIN-DIRECT-ACCESS", "KIF-FORMATTED", "KIU-UNFORMATTED"};
+    static constexpr std::array<int, 3> kTypesOut = {kKinDirectAccess, kKifFormatted, kKiuUnformatted};
+    int chosen = 3;
+    NXTALT(chosen, 3, "TYPE OF INTERFACE FILE", kItems);
     if (TRMNAT()) return false;
     const int type = kTypesOut[static_cast<std::size_t>(chosen - 1)];
+    out.direct = type == kKinDirectAccess;
     FixedText ext(80), form(80);
     GETEXT(type, ext, form);
     FixedText pfx(260), name(260);
@@ -506,21 +521,47 @@ bool open_new_interface_file(CommandLoopState& s, int& unit) {
     if (TRMNAT()) return false;
     NXTFIL(name, nchar, "SERIES", "INTERFACE FILE NAME");
     if (TRMNAT()) return false;
-    unit = file_type_table().write_unit;
+    out.file = file_name_of(pfx.trimmed(), name.trimmed(), ext.trimmed());
+    if (out.direct) {
+        // The data store's output file 2; an old file of the name is kept
+        // as .bak by the open, and put back should the command fail.
+        out.unit = 2;
+        out.replaced = ::access(out.file.c_str(), F_OK) == 0;
+        FILIDN("PUT-MD-FILE-02", "RESULT-FILE+KIN", pfx.trimmed(), name.trimmed());
+        FixedText answer(11, "NEW");
+        OPEN73(2, pfx.trimmed(), name.trimmed(), ext.trimmed(), answer);
+        if (!(answer == "EMPTY")) {
+            MSGPUT("ERROR CREATING FILE, STATUS= $$$$$$$$$$$ ");
+            MSGFTX(answer.trimmed());
+            MSGUSE(2);
+            return false;
+        }
+        int one = 1, two = 2, ierr = 0;
+        SRES73(one, "KULMEX", two, "KULMEX", 0, ierr);
+        if (ierr < 0) {
+            MSGPUT("ERROR: THE NEW FILE CANNOT BE WRITTEN.");
+            MSGUSE(2);
+            drop_new_interface_file(out);
+            return false;
+        }
+        return true;
+    }
+    out.unit = file_type_table().write_unit;
+    const int unit = out.unit;
     int iostat = 0;
     OPNFIL(unit, pfx.trimmed(), name.trimmed(), ext.trimmed(), "NEW", form.trimmed(), iostat);
     if (iostat != 0) {
         MSGOPR(iostat);
         MSGPUT("FILE NAME =");
-        MSGATX(1, file_name_of(pfx.trimmed(), name.trimmed(), ext.trimmed()));
+        MSGATX(1, out.file);
         MSGUSE(2);
         return false;
     }
     // The unit starts with a fresh entry in the result file table.
     int one = 1, gone = -unit, ierr = 0;
     SRES73(one, "KULMEX", gone, form.trimmed(), 0, ierr);
-    int out = unit;
-    SRES73(one, "KULMEX", out, form.trimmed(), 0, ierr);
+    int wr = unit;
+    SRES73(one, "KULMEX", wr, form.trimmed(), 0, ierr);
     if (ierr >= 0 && type == kKiuUnformatted) {
         // An unformatted interface file states its record size first.
         set_output_record_size(kUnformattedRecordSize);
@@ -536,6 +577,19 @@ bool open_new_interface_file(CommandLoopState& s, int& unit) {
         return false;
     }
     return true;
+}
+
+void drop_new_interface_file(const NewInterfaceFile& f) {
+    if (!f.direct) return;
+    MACL02(2);
+    if (::unlink(f.file.c_str()) == 0 && f.replaced) {
+        const std::string bak = f.file + ".bak";
+        if (::rename(bak.c_str(), f.file.c_str()) == 0) {
+            MSGPUT("THE PREVIOUS FILE IS KEPT UNDER ITS NAME:");
+            MSGATX(1, f.file);
+            MSGUSE(0);
+        }
+    }
 }
 
 }  // namespace brx::results

@@ -33,10 +33,20 @@ std::vector<NumberPair> EXTNUM(std::string_view name);
 // The internal number of EXTERNAL when it stands exactly once, else 0.
 int internal_number(const std::vector<NumberPair>& list, int external);
 
-// The type menu, prefix and name of a new KIF or KIU file, opened on the
-// write unit as the output of the result data routines (the working file the
-// input); false on an abort or a failed open (reported).
-[[nodiscard]] bool open_new_interface_file(CommandLoopState& s, int& unit);
+// A new interface file as the output of the result data routines.
+struct NewInterfaceFile {
+    bool direct = false;    // a direct-access file (file 2 of the data store)
+    int unit = 0;           // the write unit, or 2
+    std::string file;       // its full name
+    bool replaced = false;  // a file of the name was there (kept as .bak)
+};
+// The type menu, prefix and name of a new KIN, KIF or KIU file, opened as
+// the output of the result data routines (the working file the input); false
+// on an abort or a failed open (reported).
+[[nodiscard]] bool open_new_interface_file(CommandLoopState& s, NewInterfaceFile& out);
+// A direct-access output that was not completed closed and removed, the file
+// it was to replace put back; a sequential one is left to its caller.
+void drop_new_interface_file(const NewInterfaceFile& f);
 
 // The lines of one RUVI record: NAME and NUMBERS in (A8, 1P, 4E16.8,
 // n(/, 8X, 4E16.8)).
