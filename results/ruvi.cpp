@@ -31,6 +31,7 @@
 #include "platform/recio.h"
 #include "resultdata/dgroups.h"
 #include "resultdata/elemtypes.h"
+#include "resultdata/lookups.h"
 #include "resultdata/records.h"
 #include "resultdata/resfile.h"
 #include "resultdata/toolkit.h"
@@ -284,13 +285,11 @@ struct Output {
 // The components of the definition record REF of TYPE: codes, and whether
 // it exists.
 bool definition(const ResultType& type, int ref, std::vector<int>& codes) {
-    Record def;
-    const std::array<int, 1> r = {ref};
-    if (oldres::fetch(type.definition, r, def) != 0) return false;
-    const int n = std::clamp(word(def, 3), 0, static_cast<int>(def.size()) - 3);
-    codes.clear();
-    for (int k = 0; k < n; ++k) codes.push_back(word(def, 4 + k));
-    return true;
+    codes.assign(1000, 0);
+    int iref = ref, n = 0, st = 0;
+    KIFRDL(type.definition, iref, codes, n, st);
+    codes.resize(static_cast<std::size_t>(st == 0 ? n : 0));
+    return st == 0 && iref == ref;
 }
 
 // The value of component index I (1-based) at point P of a values record.
@@ -455,11 +454,13 @@ Step choose_and_write(const std::vector<DynamicCase>& cases, Output& out, int& r
     c.npts = npts;
     if (type.element) {
         // The layers over the thickness from the element's result point grid.
-        Record pts;
-        const std::array<int, 2> pref = {1, c.internal};
-        const bool grid = oldres::fetch("RDPOINTS", pref, pts) == 0;
-        const int etype = grid ? word(pts, 4) : 0;
-        const int nlay = grid ? std::max(1, word(pts, 7) / 10000) : 1;
+        std::vector<int> ipt(100 * 10 * 10, 0);
+        std::vector<float> coord(3 * ipt.size(), 0.0f);
+        int v4 = 0, v5 = 0, v6 = 0, v9 = 0, nl = 100, np = 10, nc = 0, pst = 0;
+        KIFDPT(c.internal, 1, v4, v5, v6, v9, nl, np, nc, ipt, coord, pst);
+        const bool grid = pst == 0;
+        const int etype = grid ? v4 : 0;
+        const int nlay = grid ? std::max(1, nl) : 1;
         int idim = 0, dst = 0;
         ELTDIM(etype, idim, dst);
         const bool shell = etype == 26 || etype == 28;
