@@ -41,6 +41,7 @@
 #include "platform/recio.h"
 #include "resultdata/batchget.h"
 #include "resultdata/dgroups.h"
+#include "resultdata/lookups.h"
 #include "resultdata/records.h"
 #include "resultdata/resfile.h"
 #include "resultdata/toolkit.h"
@@ -1320,11 +1321,9 @@ int Translation::run() {
     }
     main_file();
     // The highest load case of any load record.
-    int highest = 0;
-    for (const char* name : {"BNLOAD", "BNDISPL", "BRIGAC", "BGRAV", "BELOAD1", "BELLO2", "BEUSLO"}) {
-        int h = 0;
-        if (count_of(name, &h) > 0) highest = std::max(highest, h);
-    }
+    int highest = 0, lst = 0;
+    KIFMXL(highest, lst);
+    if (lst != 0) highest = 0;
     // Constraints are written with the load cases only: a model that has
     // constraints and no load case gets one load case to carry them.
     if (int bcd_highest = 0; highest == 0 && count_of("BNBCD", &bcd_highest) > 0) {
