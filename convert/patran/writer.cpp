@@ -678,12 +678,12 @@ int Writer::materials() {
 }
 
 int Writer::properties() {
-    // GLSEC and GCHAN go out as general beams from their derived
+    // GLSEC, GCHAN and GUSYI go out as general beams from their derived
     // properties, MAXSPR and MAXDMP as axial springs and dampers, so that
     // every element that refers to them finds its packet 4.
-    static constexpr std::array<std::string_view, 17> kKinds = {
+    static constexpr std::array<std::string_view, 18> kKinds = {
         "GPIPE",  "GBOX",    "GIORH",   "GBARM",   "GBEAMG", "GELTH", "MISOSEL", "MGSPRNG", "MGDAMP",
-        "MGMASS", "MSHGLSP", "MGLDAMP", "MGLMASS", "GLSEC",  "GCHAN", "MAXSPR",  "MAXDMP"};
+        "MGMASS", "MSHGLSP", "MGLDAMP", "MGLMASS", "GLSEC",  "GCHAN", "MAXSPR",  "MAXDMP",  "GUSYI"};
     std::vector<bool> written(static_cast<std::size_t>(npids_) + 1, false);
     for (std::size_t kind = 0; kind < kKinds.size(); ++kind) {
         const std::string_view rname = kKinds[kind];
@@ -702,11 +702,14 @@ int Writer::properties() {
             std::vector<double> base;
             int key = 0;
             int matrix = 0;  // 1 diagonal one-node, 2 full one-node, 3 two-node
-            if (kind == 13 || kind == 14) {
+            if (kind == 13 || kind == 14 || kind == 17) {
                 key = number + 1000000;
                 SectionProperties props{};
                 const std::span<const float> dims(buf_.data() + 2, static_cast<std::size_t>(std::max(nw - 2, 0)));
-                if ((kind == 13 ? SPLSEC(dims, props) : SPCHAN(dims, props)) != kSectionDone) {
+                const int sst = kind == 13   ? SPLSEC(dims, props)
+                                : kind == 14 ? SPCHAN(dims, props)
+                                             : SPUSYI(dims, props);
+                if (sst != kSectionDone) {
                     MSGPUT("Not able to compute derived properties for $$$$$$$$ section.");
                     MSGFTX(rname);
                     MSGPUT("Section number $$$$$$$ is not written");
@@ -800,7 +803,7 @@ int Writer::properties() {
             const auto first = std::lower_bound(sections_.begin(), sections_.end(), key,
                                                 [](const Entry& en, int k) { return en.key < k; });
             if (first == sections_.end() || first->key != key) {
-                if (kind <= 5 || kind == 13 || kind == 14) {
+                if (kind <= 5 || kind == 13 || kind == 14 || kind == 17) {
                     MSGPUT("Section number $$$$$$$ is not in use");
                     MSGFIN(number);
                 } else if (kind == 6) {
@@ -851,7 +854,7 @@ int Writer::properties() {
                 if (const int st = header(4, it->pid, iv, (count + 4) / 5, row->shape, row->nodes, config, count))
                     return st;
                 if (const int st = reals(v)) return st;
-                const bool beam = kind <= 4 || kind == 13 || kind == 14;
+                const bool beam = kind <= 4 || kind == 13 || kind == 14 || kind == 17;
                 const char* what = beam ? "Prop. ID $$$$$ : Beam section    ($$$$$$$) id $$$$$$$$, material $$$$$$$$"
                                    : kind == 5
                                        ? "Prop. ID $$$$$ : Shell thickness ($$$$$$$) id $$$$$$$$, material $$$$$$$$"
