@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,7 @@
 #include "resultdata/records.h"
 #include "resultdata/resfile.h"
 #include "resultdata/toolkit.h"
+#include "results/internal/kit.h"
 #include "results/internal/oldres.h"
 #include "results/internal/series.h"
 
@@ -124,11 +126,20 @@ std::vector<DynamicCase> RSGRIF() {
                 add(d);
         }
     }
-    std::stable_sort(list.begin(), list.end(),
-                     [](const DynamicCase& a, const DynamicCase& b) { return a.per_key < b.per_key; });
-    std::stable_sort(list.begin(), list.end(),
-                     [](const DynamicCase& a, const DynamicCase& b) { return a.dir_key < b.dir_key; });
-    return list;
+    // By period, then (stable) by direction: ordered by direction, equal
+    // directions by period, equal both by internal number.
+    std::vector<int> order, keys;
+    for (std::size_t k = 0; k < list.size(); ++k) {
+        order.push_back(static_cast<int>(k));
+        keys.push_back(static_cast<int>(std::min<long long>(list[k].per_key, std::numeric_limits<int>::max())));
+    }
+    if (sort_by_key("RSGRIF", keys, order) != 0) return {};
+    keys.clear();
+    for (int k : order) keys.push_back(static_cast<int>(list[static_cast<std::size_t>(k)].dir_key));
+    if (sort_by_key("RSGRIF", keys, order) != 0) return {};
+    std::vector<DynamicCase> sorted;
+    for (int k : order) sorted.push_back(list[static_cast<std::size_t>(k)]);
+    return sorted;
 }
 
 struct ResultType {

@@ -23,6 +23,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,7 @@
 #include "resultdata/records.h"
 #include "resultdata/resfile.h"
 #include "resultdata/toolkit.h"
+#include "results/internal/kit.h"
 #include "results/internal/oldres.h"
 #include "results/internal/series.h"
 
@@ -79,14 +82,16 @@ std::vector<int> SRTRES(int kind) {
     const auto [lo, hi] =
         std::minmax_element(found.begin(), found.end(), [](const Case& a, const Case& b) { return a.value < b.value; });
     const double vmin = lo->value, vmax = hi->value;
+    std::vector<int> sorted;
+    for (const Case& c : found) sorted.push_back(c.number);
     if (vmax > vmin) {
         // Values closer than a millionth of the range count as equal and
         // keep the order of their internal numbers.
-        const auto key = [&](const Case& c) { return std::llround((c.value - vmin) * 1000000.0 / (vmax - vmin)) + 1; };
-        std::stable_sort(found.begin(), found.end(), [&](const Case& a, const Case& b) { return key(a) < key(b); });
+        std::vector<int> keys;
+        for (const Case& c : found)
+            keys.push_back(static_cast<int>(std::llround((c.value - vmin) * 1000000.0 / (vmax - vmin)) + 1));
+        if (sort_by_key("SRTRES", keys, sorted) != 0) return {};
     }
-    std::vector<int> sorted;
-    for (const Case& c : found) sorted.push_back(c.number);
     return sorted;
 }
 
@@ -98,8 +103,20 @@ std::vector<NumberPair> EXTNUM(std::string_view name) {
         const std::array<int, 1> ref = {i};
         if (oldres::fetch(name, ref, rec) == 0 && rec.size() >= 2) list.push_back({word(rec, 2), i});
     }
-    std::stable_sort(list.begin(), list.end(),
-                     [](const NumberPair& a, const NumberPair& b) { return a.external < b.external; });
+    const auto by_external = [](const NumberPair& a, const NumberPair& b) { return a.external < b.external; };
+    if (std::is_sorted(list.begin(), list.end(), by_external)) return list;
+    // The keys are counted from the lowest external number, so that none
+    // is negative; a range beyond the keys' width cannot be sorted.
+    const auto [lo, hi] = std::minmax_element(list.begin(), list.end(), by_external);
+    const std::int64_t low = lo->external;
+    if (static_cast<std::int64_t>(hi->external) - low > std::numeric_limits<int>::max()) return {};
+    std::vector<int> keys, in;
+    for (const NumberPair& p : list) {
+        keys.push_back(static_cast<int>(p.external - low));
+        in.push_back(p.internal);
+    }
+    if (sort_by_key("EXTNUM", keys, in) != 0) return {};
+    for (std::size_t k = 0; k < list.size(); ++k) list[k] = {static_cast<int>(keys[k] + low), in[k]};
     return list;
 }
 
