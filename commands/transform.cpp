@@ -653,6 +653,72 @@ int GSUPID(int r, std::string& name, int& index) {
 
 namespace {
 
+// Superelement R identified from the top level's hierarchy and selected;
+// false after a report when it cannot be.
+bool select_superelement(int r) {
+    std::string name;
+    int index = 0, top = 0, ref = r, st = 0;
+    CSEL73(top, st);
+    if (st == 0) st = GSUPID(r, name, index);
+    if (st == 0) CSEL73(ref, st);
+    if (st == 0) return true;
+    FixedText text(72);
+    EMSG73(st, text);
+    MSGPUT(text.trimmed());
+    MSGPUT("SUPERELEMENT $$$$$$$$ IS PASSED OVER.");
+    MSGFIN(r);
+    MSGUSE(2);
+    return false;
+}
+
+// Whether the selected superelement has results to transform, and its
+// largest internal result case number (0 for surface loads without result
+// cases, transformed when the VIMBRAL selection asks for S-LOAD).
+bool has_results(int& nresmax) {
+    int nrec = 0, nref = 0, st = 0;
+    std::array<int, 3> range{};
+    GNRC73("RDRESREF", nrec, range, nref, st);
+    nresmax = 0;
+    if (st >= 0 && nrec > 0) {
+        MSGPUT("... FOUND $$$$$ RESULTCASE(S)");
+        MSGFIN(nrec);
+        MSGUSE(0);
+        nresmax = std::max(nrec, range[0]);
+        return true;
+    }
+    MSGPUT("... NO RESULTS FOUND.");
+    MSGUSE(0);
+    int slo = 0;
+    RTYCHK("ELEMENT", "S-LOAD", slo);
+    GNRC73("BEUSLO", nrec, range, nref, st);
+    return slo != 0 && st == 0 && nrec > 0 && range[0] != 0;
+}
+
+// The points of the system in the axes of superelement R, through its
+// transformation record (its own axes when it has none, with a note).
+void to_superelement(int r, Point3& o, Point3& pa, Point3& pb) {
+    std::vector<float> m;
+    const std::array<int, 1> one = {1};
+    if (get("RSUPTRAN", one, m) != 0 || m.size() < 18) {
+        MSGPUT("NOTE: SUPERELEMENT $$$$$$$$ HAS NO TRANSFORMATION RECORD,");
+        MSGFIN(r);
+        MSGPUT("      ITS OWN AXES ARE TAKEN AS THE TOP LEVEL'S.");
+        MSGUSE(1);
+        return;
+    }
+    const auto apply = [&](Point3& p) {
+        Point3 q{};
+        for (int i = 0; i < 3; ++i)
+            q[static_cast<std::size_t>(i)] =
+                m[static_cast<std::size_t>(2 + i)] * p[0] + m[static_cast<std::size_t>(6 + i)] * p[1] +
+                m[static_cast<std::size_t>(10 + i)] * p[2] + m[static_cast<std::size_t>(14 + i)];
+        p = q;
+    };
+    apply(o);
+    apply(pa);
+    apply(pb);
+}
+
 // The superelement loop of END.
 void transform_superelements(TransformSettings& ts, bool set_mode, int& istat) {
     if (ts.superelements.empty()) {
@@ -673,72 +739,24 @@ void transform_superelements(TransformSettings& ts, bool set_mode, int& istat) {
         MSGPUT("SUPERELEMENT LOOP TRMAIN ISLCT $$$$$$$$.");
         MSGFIN(++islct);
         MSGUSE(0);
-        // The superelement is identified from the top level's hierarchy.
-        std::string supname;
-        int index = 0, top = 0, ref = r, st = 0;
-        CSEL73(top, st);
-        if (st == 0) st = GSUPID(r, supname, index);
-        if (st == 0) CSEL73(ref, st);
-        if (st != 0) {
-            FixedText text(72);
-            EMSG73(st, text);
-            MSGPUT(text.trimmed());
-            MSGPUT("SUPERELEMENT $$$$$$$$ IS PASSED OVER.");
-            MSGFIN(r);
-            MSGUSE(2);
+        if (!select_superelement(r)) {
             istat = kCommandFailed;
             continue;
         }
-        int nrec = 0, nref = 0;
-        std::array<int, 3> range{};
-        GNRC73("RDRESREF", nrec, range, nref, st);
         int nresmax = 0;
-        if (st < 0 || nrec == 0) {
-            MSGPUT("... NO RESULTS FOUND.");
-            MSGUSE(0);
-            // Surface loads are transformed as results when the VIMBRAL
-            // selection asks for them.
-            int slo = 0;
-            RTYCHK("ELEMENT", "S-LOAD", slo);
-            GNRC73("BEUSLO", nrec, range, nref, st);
-            if (slo == 0 || st != 0 || nrec == 0 || range[0] == 0) continue;
-        } else {
-            MSGPUT("... FOUND $$$$$ RESULTCASE(S)");
-            MSGFIN(nrec);
-            MSGUSE(0);
-            nresmax = std::max(nrec, range[0]);
-        }
+        if (!has_results(nresmax)) continue;
         std::vector<int> members;
         if (set_mode) {
             set_sought = true;
             if (find_set(ts.set_name, members) == 0) continue;
             set_found = true;
         }
+        int nrec = 0, nref = 0, st = 0;
+        std::array<int, 3> range{};
         GNRC73("RDPOINTS", nrec, range, nref, st);
         const int npoff = st < 0 ? 0 : range[0];
         Point3 o = ts.origin, pa = ts.axis_point, pb = ts.direction_point;
-        if (ts.reference == -1) {
-            std::vector<float> m;
-            const std::array<int, 1> one = {1};
-            if (get("RSUPTRAN", one, m) == 0 && m.size() >= 18) {
-                const auto apply = [&](Point3& p) {
-                    Point3 q{};
-                    for (int i = 0; i < 3; ++i)
-                        q[static_cast<std::size_t>(i)] =
-                            m[static_cast<std::size_t>(2 + i)] * p[0] + m[static_cast<std::size_t>(6 + i)] * p[1] +
-                            m[static_cast<std::size_t>(10 + i)] * p[2] + m[static_cast<std::size_t>(14 + i)];
-                    p = q;
-                };
-                apply(o);
-                apply(pa);
-                apply(pb);
-            } else {
-                MSGPUT("NOTE: SUPERELEMENT $$$$$$$$ HAS NO TRANSFORMATION RECORD,");
-                MSGFIN(r);
-                MSGPUT("      ITS OWN AXES ARE TAKEN AS THE TOP LEVEL'S.");
-                MSGUSE(1);
-            }
-        }
+        if (ts.reference == -1) to_superelement(r, o, pa, pb);
         st = TRSTRS(nresmax, npoff, ts.system, members, set_mode, o, pa, pb);
         if (st != 0) {
             MSGPUT("RETURN TO TRMAIN STATUS $$$$$$$$.");
