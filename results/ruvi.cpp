@@ -406,7 +406,7 @@ enum class Step { Next, End, Failed };
 
 // One pass of the type menu and the choices below it.
 Step choose_and_write(const std::vector<DynamicCase>& cases, Output& out, int& response, int& type_default,
-                      std::vector<NumberPair>& elements, std::vector<NumberPair>& nodes, std::array<int, 2>& last) {
+                      NumberList& elements, NumberList& nodes, std::array<int, 2>& last) {
     int ti = type_default;
     NXTALT(ti, type_default, "SELECT TYPE OF RESULT", kTypeItems);
     if (TRMNAT()) return Step::End;
@@ -422,10 +422,10 @@ Step choose_and_write(const std::vector<DynamicCase>& cases, Output& out, int& r
     Choice c;
     c.type = &type;
     c.item = ti;
-    std::vector<NumberPair>& list = type.element ? elements : nodes;
+    NumberList& list = type.element ? elements : nodes;
     if (list.empty()) list = EXTNUM(type.element ? "GELMNT1" : "GNODE");
     int& lastno = last[type.element ? 0 : 1];
-    if (lastno == 0 && !list.empty()) lastno = list.front().external;
+    if (lastno == 0 && !list.empty()) lastno = list.lowest();
     Record vals;
     std::vector<int> codes;
     int ncx = 0;
@@ -433,7 +433,7 @@ Step choose_and_write(const std::vector<DynamicCase>& cases, Output& out, int& r
         int number = lastno;
         NXTINT(number, lastno, type.element ? "SELECT ELEMENT NUMBER" : "SELECT NODE NUMBER");
         if (TRMNAT()) return Step::End;
-        c.internal = internal_number(list, number);
+        c.internal = list.internal(number);
         if (c.internal == 0) {
             MSGPUT(type.element ? "ELEMENT DOES NOT EXIST, PLEASE RESPECIFY."
                                 : "NODE DOES NOT EXIST, PLEASE RESPECIFY.");
@@ -593,7 +593,7 @@ int CRGRIF(int mode, CommandLoopState& s) {
     }
     int type_default = oldres::record_count("RDSTRESS") > 0 ? 2 : oldres::record_count("RDFORCES") > 0 ? 1 : 1;
     int response = 1;
-    std::vector<NumberPair> elements, nodes;
+    NumberList elements, nodes;
     std::array<int, 2> last{};
     for (;;) {
         const Step step = choose_and_write(cases, out, response, type_default, elements, nodes, last);

@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -37,6 +38,7 @@
 #include "cmdinput/cmdinput.h"
 #include "datastore/datastore.h"
 #include "resultdata/dgroups.h"
+#include "resultdata/lookups.h"
 #include "resultdata/records.h"
 #include "resultdata/resfile.h"
 #include "resultdata/toolkit.h"
@@ -95,36 +97,68 @@ std::vector<int> SRTRES(int kind) {
     return sorted;
 }
 
-std::vector<NumberPair> EXTNUM(std::string_view name) {
-    std::vector<NumberPair> list;
+NumberList& NumberList::operator=(NumberList&& other) noexcept {
+    if (this != &other) {
+        release();
+        keys_ = std::exchange(other.keys_, 0);
+        vals_ = std::exchange(other.vals_, 0);
+        n_ = std::exchange(other.n_, 0);
+        lowest_ = std::exchange(other.lowest_, 0);
+    }
+    return *this;
+}
+
+void NumberList::release() {
+    for (int slot : {keys_, vals_})
+        if (slot > 0) (void)RSCR73(slot);  // a slot of ours: the release cannot fail
+    keys_ = vals_ = n_ = lowest_ = 0;
+}
+
+int NumberList::internal(int external) const {
+    if (n_ == 0) return 0;
+    int ipos = 0, ival = 0, iflag = 0;
+    BFINDN(keys_, vals_, n_, bfind::kFirst, external, ipos, ival, iflag);
+    return iflag == bfind::kOnly ? ival : 0;
+}
+
+NumberList EXTNUM(std::string_view name) {
+    std::vector<int> ext, in;
     const int n = oldres::reference_range(name);
     for (int i = 1; i <= n; ++i) {
         Record rec;
         const std::array<int, 1> ref = {i};
-        if (oldres::fetch(name, ref, rec) == 0 && rec.size() >= 2) list.push_back({word(rec, 2), i});
+        if (oldres::fetch(name, ref, rec) == 0 && rec.size() >= 2) {
+            ext.push_back(word(rec, 2));
+            in.push_back(i);
+        }
     }
-    const auto by_external = [](const NumberPair& a, const NumberPair& b) { return a.external < b.external; };
-    if (std::is_sorted(list.begin(), list.end(), by_external)) return list;
-    // The keys are counted from the lowest external number, so that none
-    // is negative; a range beyond the keys' width cannot be sorted.
-    const auto [lo, hi] = std::minmax_element(list.begin(), list.end(), by_external);
-    const std::int64_t low = lo->external;
-    if (static_cast<std::int64_t>(hi->external) - low > std::numeric_limits<int>::max()) return {};
-    std::vector<int> keys, in;
-    for (const NumberPair& p : list) {
-        keys.push_back(static_cast<int>(p.external - low));
-        in.push_back(p.internal);
+    NumberList list;
+    if (ext.empty()) return list;
+    if (!std::is_sorted(ext.begin(), ext.end())) {
+        // The keys are counted from the lowest external number, so that
+        // none is negative; a range beyond the keys' width is not sorted.
+        const auto [lo, hi] = std::minmax_element(ext.begin(), ext.end());
+        const std::int64_t low = *lo;
+        if (static_cast<std::int64_t>(*hi) - low > std::numeric_limits<int>::max()) return list;
+        for (int& e : ext) e = static_cast<int>(e - low);
+        if (sort_by_key("EXTNUM", ext, in) != 0) return list;
+        for (int& e : ext) e = static_cast<int>(e + low);
     }
-    if (sort_by_key("EXTNUM", keys, in) != 0) return {};
-    for (std::size_t k = 0; k < list.size(); ++k) list[k] = {static_cast<int>(keys[k] + low), in[k]};
+    int st = 0;
+    ASCR73("EXTNUM", "EXTERNAL NUMBERS", list.keys_, st);
+    if (st == 0) ASCR73("EXTNUM", "INTERNAL NUMBERS", list.vals_, st);
+    if (st != 0) {
+        kiftool_error("EXTNUM", "ASCR73", st);
+        return list;
+    }
+    if (!slot_write(list.keys_, 1, ext) || !slot_write(list.vals_, 1, in)) {
+        unhandled("NCDW73", -1);
+        list.release();
+        return list;
+    }
+    list.n_ = static_cast<int>(ext.size());
+    list.lowest_ = ext.front();
     return list;
-}
-
-int internal_number(const std::vector<NumberPair>& list, int external) {
-    const auto [first, last] =
-        std::equal_range(list.begin(), list.end(), NumberPair{external, 0},
-                         [](const NumberPair& a, const NumberPair& b) { return a.external < b.external; });
-    return last - first == 1 ? first->internal : 0;
 }
 
 namespace {
@@ -308,8 +342,8 @@ std::vector<float> abscissae(const std::vector<int>& cases, int kind) {
 enum class Outcome { Done, Aborted, Failed };
 
 // The type, element or node, point and component dialogue of one domain.
-Outcome SERSEL(const std::vector<NumberPair>& elements, const std::vector<NumberPair>& nodes,
-               const std::vector<int>& sorted, int kind, Counters& n) {
+Outcome SERSEL(const NumberList& elements, const NumberList& nodes, const std::vector<int>& sorted, int kind,
+               Counters& n) {
     for (;;) {
         PUTLOG();
         CLRDEF();
@@ -333,7 +367,7 @@ Outcome SERSEL(const std::vector<NumberPair>& elements, const std::vector<Number
             NXTALT(ch, 0, type.element ? "SELECT ELEMENT NUMBER" : "SELECT NODE", kEnd);
             if (TRMNAT()) return Outcome::Aborted;
             if (ch != 0) break;
-            t.elnod = internal_number(type.element ? elements : nodes, ALTVAL());
+            t.elnod = (type.element ? elements : nodes).internal(ALTVAL());
             if (t.elnod == 0) {
                 MSGPUT(type.element ? "ELEMENT DOES NOT EXIST" : "NODE DOES NOT EXIST");
                 MSGUSE(1);
@@ -471,7 +505,7 @@ int CRSERI(CommandLoopState& s) {
     }
     const std::array<int, 2> one_one = {1, 1};
     ok = ok && PTAB73("RVABSCIS", one_one, 2) >= 0 && PTAB73("RVORDINA", one_one, 2) >= 0;
-    const std::vector<NumberPair> elements = EXTNUM("GELMNT1"), nodes = EXTNUM("GNODE");
+    const NumberList elements = EXTNUM("GELMNT1"), nodes = EXTNUM("GNODE");
     int def = 1;
     while (ok) {
         PUTLOG();
