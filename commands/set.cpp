@@ -511,6 +511,15 @@ bool result_type_selected(int position, std::string_view name) {
     return std::find(list.begin(), list.end(), std::string(n.trimmed())) != list.end();
 }
 
+void RTYCHK(std::string_view position, std::string_view type, int& flag) {
+    int& last = state().checked_position;
+    const std::string_view pos = trim_right(position);
+    if (pos == "GAUSSIAN") last = kGaussian;
+    if (pos == "ELEMENT") last = kElement;
+    if (pos == "NODAL") last = kNodal;
+    flag = trim_right(type) == "AVERAGED-SURFACE" || result_type_selected(last, type) ? 1 : 0;
+}
+
 void AVGFLT(int iopt, int ityp, int& iflag) {
     CommandsState& st = state();
     if (ityp == 0) {

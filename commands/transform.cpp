@@ -19,9 +19,11 @@
 #include "base/runenv.h"
 #include "base/text.h"
 #include "cmdinput/cmdinput.h"
+#include "commands/internal/settings.h"
 #include "commands/internal/state.h"
 #include "resultdata/dgroups.h"
 #include "resultdata/elemtypes.h"
+#include "resultdata/lookups.h"
 #include "resultdata/records.h"
 #include "resultdata/resfile.h"
 #include "resultdata/toolkit.h"
@@ -94,41 +96,6 @@ struct Points {
     std::vector<Point3> xyz;
     std::vector<Matrix3> stored;  // NMAT matrices
 };
-
-// False when the record does not hold what its counts say.
-bool parse_points(const std::vector<float>& rec, Points& p) {
-    const int nw = static_cast<int>(rec.size());
-    if (nw < 9) return false;
-    p.np = iword(rec, 6);
-    const int code = iword(rec, 7);
-    p.nmat = iword(rec, 8);
-    const int na = code / 10000, nb = code / 100 % 100, nc = code % 100;
-    if (p.np < 1 || na < 1 || nb < 1 || nc < 1 || p.np > na * nb * nc) return false;
-    int pos = 10;
-    p.xyz.clear();
-    for (int cell = 0; cell < na * nb * nc; ++cell) {
-        if (pos > nw) return false;
-        if (iword(rec, pos) == -1) {
-            ++pos;
-            continue;
-        }
-        if (pos + 3 > nw) return false;
-        p.xyz.push_back({rec[static_cast<std::size_t>(pos)], rec[static_cast<std::size_t>(pos + 1)],
-                         rec[static_cast<std::size_t>(pos + 2)]});
-        pos += 4;
-    }
-    if (static_cast<int>(p.xyz.size()) != p.np) return false;
-    p.grid_words = na * nb * nc + 3 * p.np;
-    if (p.nmat < 0 || (p.nmat >= 2 && p.nmat != p.np)) return false;
-    const int first = p.grid_words + 10;
-    if (first - 1 + 9 * p.nmat > nw) return false;
-    p.stored.assign(static_cast<std::size_t>(p.nmat), Matrix3{});
-    for (int m = 0; m < p.nmat; ++m)
-        for (int k = 0; k < 9; ++k)
-            p.stored[static_cast<std::size_t>(m)][static_cast<std::size_t>(k)] =
-                rec[static_cast<std::size_t>(first - 1 + 9 * m + k)];
-    return true;
-}
 
 // TRAXES: the rotation of each point into the new axes (Q) and the axes the
 // new point record stores (one matrix for a cartesian system, one per point
@@ -233,14 +200,7 @@ void TRTENS(int np, std::span<const int> codes, bool cplx, std::span<const Matri
 
 namespace {
 
-// TRETYP: general solids 100 to 163 count as type 20, type 61 as 28.
-int normal_type(int type) {
-    if (type >= 100 && type <= 163) return 20;
-    if (type == 61) return 28;
-    return type;
-}
-
-// The report of an element left as it was.
+// The report of an element (or a record) left as it was.
 void odd_element(std::string_view name, int iel, int status) {
     MSGPUT("ERROR READING CARD: $$$$$$$$ IN S/R QWSTRS.");
     MSGFTX(name);
@@ -257,6 +217,253 @@ int put(std::string_view name, std::span<const float> rec) {
     return ierr >= 0 ? 0 : ierr;
 }
 
+// A stress record replaced, or put when the case had none for the element
+// (a combination's first stresses): 0, or the failing status.
+int replace(std::span<const int, 2> sref, std::span<const float> rec) {
+    int maxw = static_cast<int>(rec.size()), ierr = 0;
+    PREM73_R("RVSTRESS", static_cast<int>(rec.size()), sref, 2, 1, rec, maxw, ierr);
+    if (ierr == rc::kOutsideTable || ierr == rc::kRecordEmpty) return put("RVSTRESS", rec);
+    return ierr >= 0 ? 0 : ierr;
+}
+
+// A record of the current superelement read with the toolkit's getter into
+// REC (resized to its words): KIFGRS's status, 7304 counting as read.
+int kif_get(std::string_view name, std::span<const int> refs, std::vector<float>& rec) {
+    rec.assign(kMaxWords, 0.0f);
+    int nw = 0, ierr = 0;
+    KIFGRS(name, nw, refs, static_cast<int>(refs.size()), rec, kMaxWords, ierr);
+    if (ierr == rc::kLongerThanBuffer) ierr = 0;
+    rec.resize(static_cast<std::size_t>(ierr == 0 ? std::clamp(nw, 0, kMaxWords) : 0));
+    return ierr;
+}
+
+// A result case as the transformation takes it.
+struct CaseInfo {
+    enum Kind { kNone, kBasic, kCombination };
+    Kind kind = kNone;
+    bool cplx = false;
+    // A combination: (basic case, factor, phase angle) per contribution.
+    std::vector<float> terms;
+};
+
+// The combination I from its RDRESCMB record; false after a report when the
+// record or one of its basic cases is missing or damaged.
+bool read_combination(int i, CaseInfo& c) {
+    std::vector<float> cmb, ref;
+    const std::array<int, 1> cref = {i};
+    int st = kif_get("RDRESCMB", cref, cmb);
+    const int n = cmb.size() >= 4 ? iword(cmb, 4) : -1;
+    if (st != 0 || n < 1 || static_cast<int>(cmb.size()) < 4 + 3 * n) {
+        odd_element("RDRESCMB", 0, st != 0 ? st : -1);
+        return false;
+    }
+    c.cplx = iword(cmb, 3) == 1;
+    c.terms.assign(cmb.begin() + 4, cmb.begin() + 4 + 3 * n);
+    for (int t = 0; t < n; ++t) {
+        const std::array<int, 1> bref = {static_cast<int>(std::lround(c.terms[static_cast<std::size_t>(3 * t)]))};
+        st = kif_get("RDRESREF", bref, ref);
+        if (st != 0 || ref.size() < 6 || iword(ref, 5) >= 100) {
+            MSGPUT("RESULTCASE $$$$$$ IS NOT TRANSFORMED: ITS BASIC RESULTCASE $$$$$$");
+            MSGFIN(i);
+            MSGFIN(bref[0]);
+            MSGPUT("IS MISSING OR IS A COMBINATION ITSELF.");
+            MSGUSE(2);
+            return false;
+        }
+    }
+    return true;
+}
+
+// The result cases 1..NRESMAX. 0; -1 after the report of a combination that
+// cannot be formed (that case is left); kCasesUnreadable after the report of
+// a case record that cannot be read (nothing is transformed).
+constexpr int kCasesUnreadable = -2;
+int scan_cases(int nresmax, std::vector<CaseInfo>& cases) {
+    cases.assign(static_cast<std::size_t>(std::max(nresmax, 0)) + 1, CaseInfo{});
+    std::vector<float> ref;
+    int status = 0;
+    for (int i = 1; i <= nresmax; ++i) {
+        const std::array<int, 1> cref = {i};
+        const int st = kif_get("RDRESREF", cref, ref);
+        if (st < 0) {
+            odd_element("RDRESREF", 0, st);
+            return kCasesUnreadable;
+        }
+        if (st != 0 || ref.size() < 6) continue;
+        CaseInfo& c = cases[static_cast<std::size_t>(i)];
+        if (iword(ref, 5) < 100) {
+            c.kind = CaseInfo::kBasic;
+            c.cplx = iword(ref, 6) == 1;
+        } else if (read_combination(i, c)) {
+            c.kind = CaseInfo::kCombination;
+        } else {
+            status = -1;
+        }
+    }
+    return status;
+}
+
+// What the element loop carries from one element to the next.
+struct Sweep {
+    int type = kCartesian;
+    int npoff = 0;
+    int mydef = kCartesianDefinition;
+    Point3 o{}, pa{}, pb{};
+    std::vector<CaseInfo> cases;
+    int prevdef = -1;  // the definition whose codes are held
+    std::vector<int> codes;
+    int lastdef = 0;  // the definition of the last stress record read
+    int status = 0;
+};
+
+// The stress record of case I for element IEL: a basic case's own, or a
+// combination's built from its basic cases. 0 read; positive: none for this
+// element; negative: a fault, reported here when REPORTED.
+int stress_record(const CaseInfo& c, int i, int iel, std::vector<float>& rec, bool& reported) {
+    reported = false;
+    if (c.kind == CaseInfo::kBasic) {
+        const std::array<int, 2> sref = {i, iel};
+        return get("RVSTRESS", sref, rec);
+    }
+    rec.assign(kMaxWords, 0.0f);
+    int nw = 0, st = 0;
+    GRESCB("RVSTRESS", nw, iel, c.terms, static_cast<int>(c.terms.size() / 3), c.cplx ? 1 : 0, rec, st);
+    // GRESCB has reported basic results that do not agree.
+    reported = st == -1 || st == -2;
+    rec.resize(static_cast<std::size_t>(st == 0 ? std::clamp(nw, 0, kMaxWords) : 0));
+    return st;
+}
+
+// The points of an element's point record: the grid decoded by the toolkit,
+// the stored axes from the words after it.
+bool read_points(int iel, int alt, const std::vector<float>& rec, Points& p) {
+    const int nw = static_cast<int>(rec.size());
+    if (nw < 9) return false;
+    p.np = iword(rec, 6);
+    const int code = iword(rec, 7);
+    p.nmat = iword(rec, 8);
+    const int na = code / 10000, nb = code / 100 % 100, nc = code % 100;
+    if (p.np < 1 || na < 1 || nb < 1 || nc < 1 || static_cast<long long>(na) * nb * nc > nw) return false;
+    const int cells = na * nb * nc;
+    std::vector<int> ipt(static_cast<std::size_t>(cells), 0);
+    std::vector<float> coord(static_cast<std::size_t>(3 * cells), 0.0f);
+    int v4 = 0, v5 = 0, v6 = 0, v9 = 0, nl = na, npd = nb, ncd = 0, st = 0;
+    KIFDPT(iel, alt, v4, v5, v6, v9, nl, npd, ncd, ipt, coord, st);
+    if (st != 0) return false;
+    const int found = static_cast<int>(std::count_if(ipt.begin(), ipt.end(), [](int e) { return e != -1; }));
+    if (found != p.np) return false;
+    p.xyz.clear();
+    for (int n = 0; n < p.np; ++n)
+        p.xyz.push_back({coord[static_cast<std::size_t>(3 * n)], coord[static_cast<std::size_t>(3 * n + 1)],
+                         coord[static_cast<std::size_t>(3 * n + 2)]});
+    p.grid_words = cells + 3 * p.np;
+    if (p.nmat < 0 || (p.nmat >= 2 && p.nmat != p.np)) return false;
+    const int first = p.grid_words + 10;
+    if (first - 1 + 9 * p.nmat > nw) return false;
+    p.stored.assign(static_cast<std::size_t>(p.nmat), Matrix3{});
+    for (int m = 0; m < p.nmat; ++m)
+        for (int k = 0; k < 9; ++k)
+            p.stored[static_cast<std::size_t>(m)][static_cast<std::size_t>(k)] =
+                rec[static_cast<std::size_t>(first - 1 + 9 * m + k)];
+    return true;
+}
+
+// The component codes of stress definition IDEF, read once per change of
+// definition: KIFRDL's status (EMPTY: a definition without components).
+int definition_codes(int idef, Sweep& sw, bool& empty) {
+    empty = false;
+    if (idef == sw.prevdef) return 0;
+    std::vector<int> values(kMaxWords, 0);
+    int ref = idef, n = 0, st = 0;
+    KIFRDL("RDSTRESS", ref, values, n, st);
+    if (st != 0) return st;
+    empty = n == 0;
+    sw.codes.assign(values.begin(), values.begin() + n);
+    sw.prevdef = empty ? -1 : idef;
+    return 0;
+}
+
+// All result cases of one element: read and checked first, then written, so
+// that an element found odd is left whole as it was.
+void transform_element(int iel, int ntype, int nresmax, Sweep& sw) {
+    int prevalt = -1;
+    bool bad = false;
+    const auto odd = [&](std::string_view name, int s) {
+        odd_element(name, iel, s);
+        sw.status = -1;
+        bad = true;
+    };
+    std::vector<float> stress, points, out;
+    std::vector<Matrix3> q, newmats;
+    std::vector<std::vector<float>> new_points;
+    std::vector<std::pair<std::array<int, 2>, std::vector<float>>> new_stresses;
+    for (int i = 1; i <= nresmax && !bad; ++i) {
+        const CaseInfo& c = sw.cases[static_cast<std::size_t>(i)];
+        if (c.kind == CaseInfo::kNone) continue;
+        bool reported = false;
+        int st = stress_record(c, i, iel, stress, reported);
+        if (reported) {
+            sw.status = -1;  // this combination cannot be formed here
+            continue;
+        }
+        if (st < 0) {
+            odd("RVSTRESS", st);
+            break;
+        }
+        if (st != 0) continue;  // no stresses of this element in this case
+        if (stress.size() < 5) {
+            odd("RVSTRESS", -1);
+            break;
+        }
+        const int alt = iword(stress, 4), idef = iword(stress, 5);
+        sw.lastdef = idef;
+        bool empty = false;
+        st = definition_codes(idef, sw, empty);
+        if (st != 0) {
+            odd("RDSTRESS", st);
+            break;
+        }
+        if (empty) break;  // a definition without components
+        if (alt != prevalt) {
+            Points p;
+            const std::array<int, 2> pref = {alt, iel};
+            st = get("RDPOINTS", pref, points);
+            if (st != 0 || !read_points(iel, alt, points, p)) {
+                odd("RDPOINTS", st != 0 ? st : -1);
+                break;
+            }
+            TRAXES(iel, sw.type, p, sw.o, sw.pa, sw.pb, q, newmats);
+            std::vector<float> rec(points.begin(), points.begin() + 9 + p.grid_words);
+            const int newmat = static_cast<int>(newmats.size());
+            rec[0] = static_cast<float>(p.grid_words + 9 * newmat + 9);
+            rec[1] = static_cast<float>(alt + sw.npoff);
+            rec[4] = static_cast<float>(ntype);
+            rec[7] = static_cast<float>(newmat);
+            for (const Matrix3& m : newmats) rec.insert(rec.end(), m.begin(), m.end());
+            new_points.push_back(std::move(rec));
+            prevalt = alt;
+        }
+        const int np = static_cast<int>(q.size());
+        const int need = 5 + np * static_cast<int>(sw.codes.size()) * (c.cplx ? 2 : 1);
+        if (static_cast<int>(stress.size()) < need) {
+            odd("RVSTRESS", -1);
+            break;
+        }
+        TRTENS(np, sw.codes, c.cplx, q, std::span<const float>(stress).subspan(5), out);
+        std::vector<float> rec = {static_cast<float>(out.size() + 5), static_cast<float>(i), static_cast<float>(iel),
+                                  static_cast<float>(alt + sw.npoff), static_cast<float>(sw.mydef)};
+        rec.insert(rec.end(), out.begin(), out.end());
+        new_stresses.push_back({std::array<int, 2>{i, iel}, std::move(rec)});
+    }
+    if (bad) return;
+    for (const std::vector<float>& rec : new_points) {
+        if (const int st = put("RDPOINTS", rec); st < 0) return odd("RDPOINTS", st);
+    }
+    for (const auto& [sref, rec] : new_stresses) {
+        if (const int st = replace(sref, rec); st < 0) return odd("RVSTRESS", st);
+    }
+}
+
 }  // namespace
 
 int TRSTRS(int nresmax, int npoff, int type, std::span<const int> elements, bool with_set, const Point3& o,
@@ -269,16 +476,25 @@ int TRSTRS(int nresmax, int npoff, int type, std::span<const int> elements, bool
     MSGUSE(0);
     float clock = 0, cpu = 0, chan = 0;
     TIME73(clock, cpu, chan, 0);
-    const int mydef = type == kCartesian ? kCartesianDefinition : kCurvedDefinition;
+    Sweep sw;
+    sw.type = type;
+    sw.npoff = npoff;
+    sw.mydef = type == kCartesian ? kCartesianDefinition : kCurvedDefinition;
+    sw.o = o;
+    sw.pa = pa;
+    sw.pb = pb;
     const int otherdef = type == kCartesian ? kCurvedDefinition : kCartesianDefinition;
+    const auto give_up = [] {
+        MSGPUT("RETURN FROM TRSTRS.");
+        MSGUSE(0);
+        return -1;
+    };
     {
         const std::array<float, 9> def = type == kCartesian ? std::array<float, 9>{9, 96, 6, 1, 2, 3, 4, 5, 6}
                                                             : std::array<float, 9>{9, 97, 6, 24, 26, 3, 4, 25, 6};
         if ((st = put("RDSTRESS", def)) < 0) {
             odd_element("RDSTRESS", 0, st);
-            MSGPUT("RETURN FROM TRSTRS.");
-            MSGUSE(0);
-            return -1;
+            return give_up();
         }
     }
     std::vector<int> all;
@@ -289,124 +505,26 @@ int TRSTRS(int nresmax, int npoff, int type, std::span<const int> elements, bool
         for (int k = 1; k <= top; ++k) all.push_back(k);
         elements = all;
     }
-    // The result cases, read once: 0 none (or a combination, built from its
-    // transformed basic cases), 1 real, 2 complex.
-    std::vector<int> cases(static_cast<std::size_t>(std::max(nresmax, 0)) + 1, 0);
-    {
-        std::vector<float> ref;
-        for (int i = 1; i <= nresmax; ++i) {
-            const std::array<int, 1> cref = {i};
-            st = get("RDRESREF", cref, ref);
-            if (st < 0) {
-                odd_element("RDRESREF", 0, st);
-                MSGPUT("RETURN FROM TRSTRS.");
-                MSGUSE(0);
-                return -1;
-            }
-            if (st == 0 && ref.size() >= 6 && iword(ref, 5) < 100)
-                cases[static_cast<std::size_t>(i)] = iword(ref, 6) == 1 ? 2 : 1;
-        }
-    }
-    int status = 0, lastdef = 0, prevdef = -1;
-    std::vector<float> elem, stress, def, points, out;
-    std::vector<int> codes;
-    std::vector<Matrix3> q, newmats;
+    st = scan_cases(nresmax, sw.cases);
+    if (st == kCasesUnreadable) return give_up();
+    if (st != 0) sw.status = -1;
     for (int iel : elements) {
-        const std::array<int, 1> eref = {iel};
-        if (get("GELMNT1", eref, elem) != 0 || elem.size() < 4) continue;
-        const int ntype = normal_type(iword(elem, 4));
-        int prevalt = -1;
-        bool bad = false;
-        const auto odd = [&](std::string_view name, int s) {
-            odd_element(name, iel, s);
-            status = -1;
-            bad = true;
-        };
-        // The element's records are all read and checked before any is
-        // written, so that an odd element is left whole as it was.
-        std::vector<std::vector<float>> new_points;
-        std::vector<std::pair<std::array<int, 2>, std::vector<float>>> new_stresses;
-        for (int i = 1; i <= nresmax; ++i) {
-            if (cases[static_cast<std::size_t>(i)] == 0) continue;
-            const bool cplx = cases[static_cast<std::size_t>(i)] == 2;
-            const std::array<int, 2> sref = {i, iel};
-            st = get("RVSTRESS", sref, stress);
-            if (st < 0) {
-                odd("RVSTRESS", st);
-                break;
-            }
-            if (st != 0) continue;  // no stresses of this element in this case
-            if (stress.size() < 5) {
-                odd("RVSTRESS", -1);
-                break;
-            }
-            const int alt = iword(stress, 4), idef = iword(stress, 5);
-            lastdef = idef;
-            if (idef != prevdef) {
-                const std::array<int, 1> dref = {idef};
-                st = get("RDSTRESS", dref, def);
-                const int ncomp = def.size() >= 3 ? iword(def, 3) : -1;
-                if (st != 0 || ncomp < 0 || static_cast<int>(def.size()) < 3 + ncomp) {
-                    odd("RDSTRESS", st != 0 ? st : -1);
-                    break;
-                }
-                if (ncomp == 0) break;
-                codes.clear();
-                for (int k = 0; k < ncomp; ++k) codes.push_back(iword(def, 4 + k));
-                prevdef = idef;
-            }
-            Points p;
-            if (alt != prevalt) {
-                const std::array<int, 2> pref = {alt, iel};
-                st = get("RDPOINTS", pref, points);
-                if (st != 0 || !parse_points(points, p)) {
-                    odd("RDPOINTS", st != 0 ? st : -1);
-                    break;
-                }
-                TRAXES(iel, type, p, o, pa, pb, q, newmats);
-                std::vector<float> rec(points.begin(), points.begin() + 9 + p.grid_words);
-                const int newmat = static_cast<int>(newmats.size());
-                rec[0] = static_cast<float>(p.grid_words + 9 * newmat + 9);
-                rec[1] = static_cast<float>(alt + npoff);
-                rec[4] = static_cast<float>(ntype);
-                rec[7] = static_cast<float>(newmat);
-                for (const Matrix3& m : newmats) rec.insert(rec.end(), m.begin(), m.end());
-                new_points.push_back(std::move(rec));
-                prevalt = alt;
-            }
-            const int np = static_cast<int>(q.size());
-            const int need = 5 + np * static_cast<int>(codes.size()) * (cplx ? 2 : 1);
-            if (static_cast<int>(stress.size()) < need) {
-                odd("RVSTRESS", -1);
-                break;
-            }
-            TRTENS(np, codes, cplx, q, std::span<const float>(stress).subspan(5), out);
-            std::vector<float> rec = {static_cast<float>(out.size() + 5), stress[1], stress[2],
-                                      static_cast<float>(alt + npoff), static_cast<float>(mydef)};
-            rec.insert(rec.end(), out.begin(), out.end());
-            new_stresses.emplace_back(sref, std::move(rec));
+        ElementCheck e;
+        if (TRELEM(iel, e) != 0) continue;
+        if (e.sequence == kStrangeNodeCount) {
+            odd_element("GELMNT1", iel, kStrangeNodeCount);
+            sw.status = -1;
+            continue;
         }
-        if (bad) continue;
-        for (const std::vector<float>& rec : new_points) {
-            if ((st = put("RDPOINTS", rec)) < 0) {
-                odd("RDPOINTS", st);
-                break;
-            }
-        }
-        for (const auto& [sref, rec] : new_stresses) {
-            if (bad) break;
-            int maxw = static_cast<int>(rec.size()), ierr = 0;
-            PREM73_R("RVSTRESS", static_cast<int>(rec.size()), sref, 2, 1, rec, maxw, ierr);
-            if (ierr < 0) odd("RVSTRESS", ierr);
-        }
+        transform_element(iel, e.ntype, nresmax, sw);
     }
-    if (!with_set && lastdef == otherdef) {
+    if (!with_set && sw.lastdef == otherdef) {
         int nw = 0, ierr = 0;
         const std::array<int, 1> dref = {otherdef};
         DREC73("RDSTRESS", nw, dref, 1, ierr);
         if (ierr < 0) {
             odd_element("RDSTRESS", 0, ierr);
-            status = -1;
+            sw.status = -1;
         }
     }
     PUTDAT();
@@ -415,11 +533,11 @@ int TRSTRS(int nresmax, int npoff, int type, std::span<const int> elements, bool
     MSGARE(5, cpu, "Pretty", 3);
     MSGARE(5, clock, "Pretty", 3);
     MSGUSE(0);
-    if (status != 0) {
+    if (sw.status != 0) {
         MSGPUT("RETURN FROM TRSTRS.");
         MSGUSE(0);
     }
-    return status;
+    return sw.status;
 }
 
 namespace {
@@ -501,6 +619,106 @@ int find_set(const FixedText& name, std::vector<int>& members) {
     return 0;
 }
 
+}  // namespace
+
+int GSUPID(int r, std::string& name, int& index) {
+    std::array<float, 8> rec{};
+    int nw = 0, st = 0, type = 0;
+    const std::array<int, 1> ref = {r};
+    GRES73("HIERARCH", nw, ref, 1, rec, static_cast<int>(rec.size()), st);
+    if ((st == 0 || st == rc::kLongerThanBuffer) && nw >= 4) {
+        type = static_cast<int>(std::lround(rec[2]));
+        index = static_cast<int>(std::lround(rec[3]));
+    } else {
+        const std::array<int, 1> one = {1};
+        GRES73("IDENT", nw, one, 1, rec, static_cast<int>(rec.size()), st);
+        if (st == rc::kLongerThanBuffer) st = 0;
+        if (st == 0 && nw < 3) st = rc::kRecordEmpty;
+        if (st != 0) {
+            name.clear();
+            index = 0;
+            return st;
+        }
+        type = static_cast<int>(std::lround(rec[2]));
+        index = 1;
+    }
+    if (type < 1) {
+        name = "SEL";
+        index = 0;
+    } else {
+        name = "T" + std::to_string(type);
+    }
+    return 0;
+}
+
+namespace {
+
+// Superelement R identified from the top level's hierarchy and selected;
+// false after a report when it cannot be.
+bool select_superelement(int r) {
+    std::string name;
+    int index = 0, top = 0, ref = r, st = 0;
+    CSEL73(top, st);
+    if (st == 0) st = GSUPID(r, name, index);
+    if (st == 0) CSEL73(ref, st);
+    if (st == 0) return true;
+    FixedText text(72);
+    EMSG73(st, text);
+    MSGPUT(text.trimmed());
+    MSGPUT("SUPERELEMENT $$$$$$$$ IS PASSED OVER.");
+    MSGFIN(r);
+    MSGUSE(2);
+    return false;
+}
+
+// Whether the selected superelement has results to transform, and its
+// largest internal result case number (0 for surface loads without result
+// cases, transformed when the VIMBRAL selection asks for S-LOAD).
+bool has_results(int& nresmax) {
+    int nrec = 0, nref = 0, st = 0;
+    std::array<int, 3> range{};
+    GNRC73("RDRESREF", nrec, range, nref, st);
+    nresmax = 0;
+    if (st >= 0 && nrec > 0) {
+        MSGPUT("... FOUND $$$$$ RESULTCASE(S)");
+        MSGFIN(nrec);
+        MSGUSE(0);
+        nresmax = std::max(nrec, range[0]);
+        return true;
+    }
+    MSGPUT("... NO RESULTS FOUND.");
+    MSGUSE(0);
+    int slo = 0;
+    RTYCHK("ELEMENT", "S-LOAD", slo);
+    GNRC73("BEUSLO", nrec, range, nref, st);
+    return slo != 0 && st == 0 && nrec > 0 && range[0] != 0;
+}
+
+// The points of the system in the axes of superelement R, through its
+// transformation record (its own axes when it has none, with a note).
+void to_superelement(int r, Point3& o, Point3& pa, Point3& pb) {
+    std::vector<float> m;
+    const std::array<int, 1> one = {1};
+    if (get("RSUPTRAN", one, m) != 0 || m.size() < 18) {
+        MSGPUT("NOTE: SUPERELEMENT $$$$$$$$ HAS NO TRANSFORMATION RECORD,");
+        MSGFIN(r);
+        MSGPUT("      ITS OWN AXES ARE TAKEN AS THE TOP LEVEL'S.");
+        MSGUSE(1);
+        return;
+    }
+    const auto apply = [&](Point3& p) {
+        Point3 q{};
+        for (int i = 0; i < 3; ++i)
+            q[static_cast<std::size_t>(i)] =
+                m[static_cast<std::size_t>(2 + i)] * p[0] + m[static_cast<std::size_t>(6 + i)] * p[1] +
+                m[static_cast<std::size_t>(10 + i)] * p[2] + m[static_cast<std::size_t>(14 + i)];
+        p = q;
+    };
+    apply(o);
+    apply(pa);
+    apply(pb);
+}
+
 // The superelement loop of END.
 void transform_superelements(TransformSettings& ts, bool set_mode, int& istat) {
     if (ts.superelements.empty()) {
@@ -521,61 +739,24 @@ void transform_superelements(TransformSettings& ts, bool set_mode, int& istat) {
         MSGPUT("SUPERELEMENT LOOP TRMAIN ISLCT $$$$$$$$.");
         MSGFIN(++islct);
         MSGUSE(0);
-        int ref = r, st = 0;
-        CSEL73(ref, st);
-        if (st != 0) {
-            FixedText text(72);
-            EMSG73(st, text);
-            MSGPUT(text.trimmed());
-            MSGPUT("SUPERELEMENT $$$$$$$$ IS PASSED OVER.");
-            MSGFIN(r);
-            MSGUSE(2);
+        if (!select_superelement(r)) {
             istat = kCommandFailed;
             continue;
         }
-        int nrec = 0, nref = 0;
-        std::array<int, 3> range{};
-        GNRC73("RDRESREF", nrec, range, nref, st);
-        if (st < 0 || nrec == 0) {
-            MSGPUT("... NO RESULTS FOUND.");
-            MSGUSE(0);
-            continue;
-        }
-        MSGPUT("... FOUND $$$$$ RESULTCASE(S)");
-        MSGFIN(nrec);
-        MSGUSE(0);
-        const int nresmax = std::max(nrec, range[0]);
+        int nresmax = 0;
+        if (!has_results(nresmax)) continue;
         std::vector<int> members;
         if (set_mode) {
             set_sought = true;
             if (find_set(ts.set_name, members) == 0) continue;
             set_found = true;
         }
+        int nrec = 0, nref = 0, st = 0;
+        std::array<int, 3> range{};
         GNRC73("RDPOINTS", nrec, range, nref, st);
         const int npoff = st < 0 ? 0 : range[0];
         Point3 o = ts.origin, pa = ts.axis_point, pb = ts.direction_point;
-        if (ts.reference == -1) {
-            std::vector<float> m;
-            const std::array<int, 1> one = {1};
-            if (get("RSUPTRAN", one, m) == 0 && m.size() >= 18) {
-                const auto apply = [&](Point3& p) {
-                    Point3 q{};
-                    for (int i = 0; i < 3; ++i)
-                        q[static_cast<std::size_t>(i)] =
-                            m[static_cast<std::size_t>(2 + i)] * p[0] + m[static_cast<std::size_t>(6 + i)] * p[1] +
-                            m[static_cast<std::size_t>(10 + i)] * p[2] + m[static_cast<std::size_t>(14 + i)];
-                    p = q;
-                };
-                apply(o);
-                apply(pa);
-                apply(pb);
-            } else {
-                MSGPUT("NOTE: SUPERELEMENT $$$$$$$$ HAS NO TRANSFORMATION RECORD,");
-                MSGFIN(r);
-                MSGPUT("      ITS OWN AXES ARE TAKEN AS THE TOP LEVEL'S.");
-                MSGUSE(1);
-            }
-        }
+        if (ts.reference == -1) to_superelement(r, o, pa, pb);
         st = TRSTRS(nresmax, npoff, ts.system, members, set_mode, o, pa, pb);
         if (st != 0) {
             MSGPUT("RETURN TO TRMAIN STATUS $$$$$$$$.");

@@ -2,10 +2,13 @@
 #include "results/internal/kit.h"
 
 #include <algorithm>
+#include <array>
+#include <vector>
 
 #include "base/message.h"
 #include "datastore/datastore.h"
 #include "resultdata/dgroups.h"
+#include "resultdata/lookups.h"
 #include "resultdata/records.h"
 #include "resultdata/resfile.h"
 #include "resultdata/toolkit.h"
@@ -152,6 +155,36 @@ bool slot_write(int slot, int pos, std::span<const std::int32_t> words) {
     int ip = pos;
     NCDW73(slot, ip, static_cast<int>(words.size()), words);
     return take_dhs_error() >= 0;
+}
+
+int sort_by_key(std::string_view owner, std::vector<int>& keys, std::vector<int>& comp) {
+    const int n = static_cast<int>(std::min(keys.size(), comp.size()));
+    if (n < 2) return 0;
+    static constexpr std::array<std::string_view, 4> kTexts = {
+        "SORT KEYS", "SORT COMPANIONS", "WORK ARRAY 1 FOR \"RSORTN\"", "WORK ARRAY 2 FOR \"RSORTN\""};
+    std::array<int, 4> slots = {0, 0, 0, 0};
+    int st = 0;
+    for (std::size_t k = 0; k < slots.size() && st == 0; ++k) {
+        ASCR73(owner, kTexts[k], slots[k], st);
+        if (st != 0) {
+            slots[k] = 0;
+            kiftool_error(owner, "ASCR73", st);
+            st = -2;
+        }
+    }
+    std::vector<int> k2(keys.begin(), keys.begin() + n), c2(comp.begin(), comp.begin() + n);
+    if (st == 0 && !(slot_write(slots[0], 1, k2) && slot_write(slots[1], 1, c2))) st = -1;
+    if (st == 0) {
+        RSORTN(slots[0], slots[1], slots[2], slots[3], n, st);
+        if (st != 0 && st != -1) kiftool_error(owner, "RSORTN", st);
+    }
+    if (st == 0 && !(slot_read(slots[0], 1, k2) && slot_read(slots[1], 1, c2))) st = -1;
+    for (int s : slots)
+        if (s > 0) (void)RSCR73(s);  // a slot of ours: the release cannot fail
+    if (st != 0) return st;
+    std::copy(k2.begin(), k2.end(), keys.begin());
+    std::copy(c2.begin(), c2.end(), comp.begin());
+    return 0;
 }
 
 }  // namespace brx::results

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -31,9 +32,11 @@
 #include "platform/recio.h"
 #include "resultdata/dgroups.h"
 #include "resultdata/elemtypes.h"
+#include "resultdata/lookups.h"
 #include "resultdata/records.h"
 #include "resultdata/resfile.h"
 #include "resultdata/toolkit.h"
+#include "results/internal/kit.h"
 #include "results/internal/oldres.h"
 #include "results/internal/series.h"
 
@@ -123,11 +126,20 @@ std::vector<DynamicCase> RSGRIF() {
                 add(d);
         }
     }
-    std::stable_sort(list.begin(), list.end(),
-                     [](const DynamicCase& a, const DynamicCase& b) { return a.per_key < b.per_key; });
-    std::stable_sort(list.begin(), list.end(),
-                     [](const DynamicCase& a, const DynamicCase& b) { return a.dir_key < b.dir_key; });
-    return list;
+    // By period, then (stable) by direction: ordered by direction, equal
+    // directions by period, equal both by internal number.
+    std::vector<int> order, keys;
+    for (std::size_t k = 0; k < list.size(); ++k) {
+        order.push_back(static_cast<int>(k));
+        keys.push_back(static_cast<int>(std::min<long long>(list[k].per_key, std::numeric_limits<int>::max())));
+    }
+    if (sort_by_key("RSGRIF", keys, order) != 0) return {};
+    keys.clear();
+    for (int k : order) keys.push_back(static_cast<int>(list[static_cast<std::size_t>(k)].dir_key));
+    if (sort_by_key("RSGRIF", keys, order) != 0) return {};
+    std::vector<DynamicCase> sorted;
+    for (int k : order) sorted.push_back(list[static_cast<std::size_t>(k)]);
+    return sorted;
 }
 
 struct ResultType {
@@ -284,13 +296,11 @@ struct Output {
 // The components of the definition record REF of TYPE: codes, and whether
 // it exists.
 bool definition(const ResultType& type, int ref, std::vector<int>& codes) {
-    Record def;
-    const std::array<int, 1> r = {ref};
-    if (oldres::fetch(type.definition, r, def) != 0) return false;
-    const int n = std::clamp(word(def, 3), 0, static_cast<int>(def.size()) - 3);
-    codes.clear();
-    for (int k = 0; k < n; ++k) codes.push_back(word(def, 4 + k));
-    return true;
+    codes.assign(1000, 0);
+    int iref = ref, n = 0, st = 0;
+    KIFRDL(type.definition, iref, codes, n, st);
+    codes.resize(static_cast<std::size_t>(st == 0 ? n : 0));
+    return st == 0 && iref == ref;
 }
 
 // The value of component index I (1-based) at point P of a values record.
@@ -396,7 +406,7 @@ enum class Step { Next, End, Failed };
 
 // One pass of the type menu and the choices below it.
 Step choose_and_write(const std::vector<DynamicCase>& cases, Output& out, int& response, int& type_default,
-                      std::vector<NumberPair>& elements, std::vector<NumberPair>& nodes, std::array<int, 2>& last) {
+                      NumberList& elements, NumberList& nodes, std::array<int, 2>& last) {
     int ti = type_default;
     NXTALT(ti, type_default, "SELECT TYPE OF RESULT", kTypeItems);
     if (TRMNAT()) return Step::End;
@@ -412,10 +422,10 @@ Step choose_and_write(const std::vector<DynamicCase>& cases, Output& out, int& r
     Choice c;
     c.type = &type;
     c.item = ti;
-    std::vector<NumberPair>& list = type.element ? elements : nodes;
+    NumberList& list = type.element ? elements : nodes;
     if (list.empty()) list = EXTNUM(type.element ? "GELMNT1" : "GNODE");
     int& lastno = last[type.element ? 0 : 1];
-    if (lastno == 0 && !list.empty()) lastno = list.front().external;
+    if (lastno == 0 && !list.empty()) lastno = list.lowest();
     Record vals;
     std::vector<int> codes;
     int ncx = 0;
@@ -423,7 +433,7 @@ Step choose_and_write(const std::vector<DynamicCase>& cases, Output& out, int& r
         int number = lastno;
         NXTINT(number, lastno, type.element ? "SELECT ELEMENT NUMBER" : "SELECT NODE NUMBER");
         if (TRMNAT()) return Step::End;
-        c.internal = internal_number(list, number);
+        c.internal = list.internal(number);
         if (c.internal == 0) {
             MSGPUT(type.element ? "ELEMENT DOES NOT EXIST, PLEASE RESPECIFY."
                                 : "NODE DOES NOT EXIST, PLEASE RESPECIFY.");
@@ -455,11 +465,13 @@ Step choose_and_write(const std::vector<DynamicCase>& cases, Output& out, int& r
     c.npts = npts;
     if (type.element) {
         // The layers over the thickness from the element's result point grid.
-        Record pts;
-        const std::array<int, 2> pref = {1, c.internal};
-        const bool grid = oldres::fetch("RDPOINTS", pref, pts) == 0;
-        const int etype = grid ? word(pts, 4) : 0;
-        const int nlay = grid ? std::max(1, word(pts, 7) / 10000) : 1;
+        std::vector<int> ipt(100 * 10 * 10, 0);
+        std::vector<float> coord(3 * ipt.size(), 0.0f);
+        int v4 = 0, v5 = 0, v6 = 0, v9 = 0, nl = 100, np = 10, nc = 0, pst = 0;
+        KIFDPT(c.internal, 1, v4, v5, v6, v9, nl, np, nc, ipt, coord, pst);
+        const bool grid = pst == 0;
+        const int etype = grid ? v4 : 0;
+        const int nlay = grid ? std::max(1, nl) : 1;
         int idim = 0, dst = 0;
         ELTDIM(etype, idim, dst);
         const bool shell = etype == 26 || etype == 28;
@@ -581,7 +593,7 @@ int CRGRIF(int mode, CommandLoopState& s) {
     }
     int type_default = oldres::record_count("RDSTRESS") > 0 ? 2 : oldres::record_count("RDFORCES") > 0 ? 1 : 1;
     int response = 1;
-    std::vector<NumberPair> elements, nodes;
+    NumberList elements, nodes;
     std::array<int, 2> last{};
     for (;;) {
         const Step step = choose_and_write(cases, out, response, type_default, elements, nodes, last);

@@ -23,16 +23,26 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <unistd.h>
+
+#include <cstdio>
 
 #include "base/files.h"
 #include "base/message.h"
 #include "cmdinput/cmdinput.h"
+#include "datastore/datastore.h"
 #include "resultdata/dgroups.h"
+#include "resultdata/lookups.h"
 #include "resultdata/records.h"
 #include "resultdata/resfile.h"
 #include "resultdata/toolkit.h"
+#include "results/internal/kit.h"
 #include "results/internal/oldres.h"
 #include "results/internal/series.h"
 
@@ -74,35 +84,81 @@ std::vector<int> SRTRES(int kind) {
     const auto [lo, hi] =
         std::minmax_element(found.begin(), found.end(), [](const Case& a, const Case& b) { return a.value < b.value; });
     const double vmin = lo->value, vmax = hi->value;
+    std::vector<int> sorted;
+    for (const Case& c : found) sorted.push_back(c.number);
     if (vmax > vmin) {
         // Values closer than a millionth of the range count as equal and
         // keep the order of their internal numbers.
-        const auto key = [&](const Case& c) { return std::llround((c.value - vmin) * 1000000.0 / (vmax - vmin)) + 1; };
-        std::stable_sort(found.begin(), found.end(), [&](const Case& a, const Case& b) { return key(a) < key(b); });
+        std::vector<int> keys;
+        for (const Case& c : found)
+            keys.push_back(static_cast<int>(std::llround((c.value - vmin) * 1000000.0 / (vmax - vmin)) + 1));
+        if (sort_by_key("SRTRES", keys, sorted) != 0) return {};
     }
-    std::vector<int> sorted;
-    for (const Case& c : found) sorted.push_back(c.number);
     return sorted;
 }
 
-std::vector<NumberPair> EXTNUM(std::string_view name) {
-    std::vector<NumberPair> list;
+NumberList& NumberList::operator=(NumberList&& other) noexcept {
+    if (this != &other) {
+        release();
+        keys_ = std::exchange(other.keys_, 0);
+        vals_ = std::exchange(other.vals_, 0);
+        n_ = std::exchange(other.n_, 0);
+        lowest_ = std::exchange(other.lowest_, 0);
+    }
+    return *this;
+}
+
+void NumberList::release() {
+    for (int slot : {keys_, vals_})
+        if (slot > 0) (void)RSCR73(slot);  // a slot of ours: the release cannot fail
+    keys_ = vals_ = n_ = lowest_ = 0;
+}
+
+int NumberList::internal(int external) const {
+    if (n_ == 0) return 0;
+    int ipos = 0, ival = 0, iflag = 0;
+    BFINDN(keys_, vals_, n_, bfind::kFirst, external, ipos, ival, iflag);
+    return iflag == bfind::kOnly ? ival : 0;
+}
+
+NumberList EXTNUM(std::string_view name) {
+    std::vector<int> ext, in;
     const int n = oldres::reference_range(name);
     for (int i = 1; i <= n; ++i) {
         Record rec;
         const std::array<int, 1> ref = {i};
-        if (oldres::fetch(name, ref, rec) == 0 && rec.size() >= 2) list.push_back({word(rec, 2), i});
+        if (oldres::fetch(name, ref, rec) == 0 && rec.size() >= 2) {
+            ext.push_back(word(rec, 2));
+            in.push_back(i);
+        }
     }
-    std::stable_sort(list.begin(), list.end(),
-                     [](const NumberPair& a, const NumberPair& b) { return a.external < b.external; });
+    NumberList list;
+    if (ext.empty()) return list;
+    if (!std::is_sorted(ext.begin(), ext.end())) {
+        // The keys are counted from the lowest external number, so that
+        // none is negative; a range beyond the keys' width is not sorted.
+        const auto [lo, hi] = std::minmax_element(ext.begin(), ext.end());
+        const std::int64_t low = *lo;
+        if (static_cast<std::int64_t>(*hi) - low > std::numeric_limits<int>::max()) return list;
+        for (int& e : ext) e = static_cast<int>(e - low);
+        if (sort_by_key("EXTNUM", ext, in) != 0) return list;
+        for (int& e : ext) e = static_cast<int>(e + low);
+    }
+    int st = 0;
+    ASCR73("EXTNUM", "EXTERNAL NUMBERS", list.keys_, st);
+    if (st == 0) ASCR73("EXTNUM", "INTERNAL NUMBERS", list.vals_, st);
+    if (st != 0) {
+        kiftool_error("EXTNUM", "ASCR73", st);
+        return list;
+    }
+    if (!slot_write(list.keys_, 1, ext) || !slot_write(list.vals_, 1, in)) {
+        unhandled("NCDW73", -1);
+        list.release();
+        return list;
+    }
+    list.n_ = static_cast<int>(ext.size());
+    list.lowest_ = ext.front();
     return list;
-}
-
-int internal_number(const std::vector<NumberPair>& list, int external) {
-    const auto [first, last] =
-        std::equal_range(list.begin(), list.end(), NumberPair{external, 0},
-                         [](const NumberPair& a, const NumberPair& b) { return a.external < b.external; });
-    return last - first == 1 ? first->internal : 0;
 }
 
 namespace {
@@ -286,8 +342,8 @@ std::vector<float> abscissae(const std::vector<int>& cases, int kind) {
 enum class Outcome { Done, Aborted, Failed };
 
 // The type, element or node, point and component dialogue of one domain.
-Outcome SERSEL(const std::vector<NumberPair>& elements, const std::vector<NumberPair>& nodes,
-               const std::vector<int>& sorted, int kind, Counters& n) {
+Outcome SERSEL(const NumberList& elements, const NumberList& nodes, const std::vector<int>& sorted, int kind,
+               Counters& n) {
     for (;;) {
         PUTLOG();
         CLRDEF();
@@ -311,7 +367,7 @@ Outcome SERSEL(const std::vector<NumberPair>& elements, const std::vector<Number
             NXTALT(ch, 0, type.element ? "SELECT ELEMENT NUMBER" : "SELECT NODE", kEnd);
             if (TRMNAT()) return Outcome::Aborted;
             if (ch != 0) break;
-            t.elnod = internal_number(type.element ? elements : nodes, ALTVAL());
+            t.elnod = (type.element ? elements : nodes).internal(ALTVAL());
             if (t.elnod == 0) {
                 MSGPUT(type.element ? "ELEMENT DOES NOT EXIST" : "NODE DOES NOT EXIST");
                 MSGUSE(1);
@@ -436,8 +492,8 @@ int CRSERI(CommandLoopState& s) {
     int dest = 1;
     NXTALT(dest, 1, "DESTINATION FILE FOR SERIES DATA", kDest);
     if (TRMNAT()) return finish(kCommandDone);
-    int unit = 0;
-    if (!open_new_interface_file(s, unit)) return finish(TRMNAT() ? kCommandDone : kCommandFailed);
+    NewInterfaceFile file;
+    if (!open_new_interface_file(s, file)) return finish(TRMNAT() ? kCommandDone : kCommandFailed);
     int cref = ref, st = 0;
     CSEL73(cref, st);
 
@@ -449,7 +505,7 @@ int CRSERI(CommandLoopState& s) {
     }
     const std::array<int, 2> one_one = {1, 1};
     ok = ok && PTAB73("RVABSCIS", one_one, 2) >= 0 && PTAB73("RVORDINA", one_one, 2) >= 0;
-    const std::vector<NumberPair> elements = EXTNUM("GELMNT1"), nodes = EXTNUM("GNODE");
+    const NumberList elements = EXTNUM("GELMNT1"), nodes = EXTNUM("GNODE");
     int def = 1;
     while (ok) {
         PUTLOG();
@@ -475,29 +531,39 @@ int CRSERI(CommandLoopState& s) {
         if (o != Outcome::Done) break;
         def = static_cast<int>(kDomainItems.size());
     }
-    // The file ends with its IEND record on every way out.
-    static constexpr std::array<float, 4> kEnd = {1.0f, 0.0f, 0.0f, 0.0f};
-    int maxw = 4, est = 0;
-    PRES73("IEND", 4, kEnd, maxw, est);
-    int ios = 0;
-    CLSFIL(unit, ios);
+    // A sequential file ends with its IEND record on every way out; a
+    // direct-access file holds the series as its top level.
+    int est = 0, ios = 0;
+    if (file.direct) {
+        est = PSEL73(0);
+        const bool failed_before = dhs_error() < 0;
+        MACL02(2);
+        if (!failed_before && dhs_error() < 0) est = static_cast<int>(dhs_error());
+    } else {
+        static constexpr std::array<float, 4> kEnd = {1.0f, 0.0f, 0.0f, 0.0f};
+        int maxw = 4;
+        PRES73("IEND", 4, kEnd, maxw, est);
+        CLSFIL(file.unit, ios);
+    }
     if (!ok || est < 0 || ios != 0) {
         MSGPUT("ERROR: THE SERIES FILE COULD NOT BE WRITTEN COMPLETELY; IT HOLDS $$$$$$ SERIES.");
         MSGFIN(n.series);
         if (ios != 0) MSGOPR(ios);
         MSGUSE(2);
+        drop_new_interface_file(file);
         return finish(kCommandFailed);
     }
     return finish(kCommandDone);
 }
 
-bool open_new_interface_file(CommandLoopState& s, int& unit) {
-    static constexpr std::array<std::string_view, 2> kItems = {"KIF-FORMATTED", "KIU-UNFORMATTED"};
-    static constexpr std::array<int, 2> kTypesOut = {kKifFormatted, kKiuUnformatted};
-    int chosen = 2;
-    NXTALT(chosen, 2, "TYPE OF INTERFACE FILE", kItems);
+bool open_new_interface_file(CommandLoopState& s, NewInterfaceFile& out) {
+    static constexpr std::array<std::string_view, 3> kItems = {"KIN-DIRECT-ACCESS", "KIF-FORMATTED", "KIU-UNFORMATTED"};
+    static constexpr std::array<int, 3> kTypesOut = {kKinDirectAccess, kKifFormatted, kKiuUnformatted};
+    int chosen = 3;
+    NXTALT(chosen, 3, "TYPE OF INTERFACE FILE", kItems);
     if (TRMNAT()) return false;
     const int type = kTypesOut[static_cast<std::size_t>(chosen - 1)];
+    out.direct = type == kKinDirectAccess;
     FixedText ext(80), form(80);
     GETEXT(type, ext, form);
     FixedText pfx(260), name(260);
@@ -506,21 +572,47 @@ bool open_new_interface_file(CommandLoopState& s, int& unit) {
     if (TRMNAT()) return false;
     NXTFIL(name, nchar, "SERIES", "INTERFACE FILE NAME");
     if (TRMNAT()) return false;
-    unit = file_type_table().write_unit;
+    out.file = file_name_of(pfx.trimmed(), name.trimmed(), ext.trimmed());
+    if (out.direct) {
+        // The data store's output file 2; an old file of the name is kept
+        // as .bak by the open, and put back should the command fail.
+        out.unit = 2;
+        out.replaced = ::access(out.file.c_str(), F_OK) == 0;
+        FILIDN("PUT-MD-FILE-02", "RESULT-FILE+KIN", pfx.trimmed(), name.trimmed());
+        FixedText answer(11, "NEW");
+        OPEN73(2, pfx.trimmed(), name.trimmed(), ext.trimmed(), answer);
+        if (!(answer == "EMPTY")) {
+            MSGPUT("ERROR CREATING FILE, STATUS= $$$$$$$$$$$ ");
+            MSGFTX(answer.trimmed());
+            MSGUSE(2);
+            return false;
+        }
+        int one = 1, two = 2, ierr = 0;
+        SRES73(one, "KULMEX", two, "KULMEX", 0, ierr);
+        if (ierr < 0) {
+            MSGPUT("ERROR: THE NEW FILE CANNOT BE WRITTEN.");
+            MSGUSE(2);
+            drop_new_interface_file(out);
+            return false;
+        }
+        return true;
+    }
+    out.unit = file_type_table().write_unit;
+    const int unit = out.unit;
     int iostat = 0;
     OPNFIL(unit, pfx.trimmed(), name.trimmed(), ext.trimmed(), "NEW", form.trimmed(), iostat);
     if (iostat != 0) {
         MSGOPR(iostat);
         MSGPUT("FILE NAME =");
-        MSGATX(1, file_name_of(pfx.trimmed(), name.trimmed(), ext.trimmed()));
+        MSGATX(1, out.file);
         MSGUSE(2);
         return false;
     }
     // The unit starts with a fresh entry in the result file table.
     int one = 1, gone = -unit, ierr = 0;
     SRES73(one, "KULMEX", gone, form.trimmed(), 0, ierr);
-    int out = unit;
-    SRES73(one, "KULMEX", out, form.trimmed(), 0, ierr);
+    int wr = unit;
+    SRES73(one, "KULMEX", wr, form.trimmed(), 0, ierr);
     if (ierr >= 0 && type == kKiuUnformatted) {
         // An unformatted interface file states its record size first.
         set_output_record_size(kUnformattedRecordSize);
@@ -536,6 +628,19 @@ bool open_new_interface_file(CommandLoopState& s, int& unit) {
         return false;
     }
     return true;
+}
+
+void drop_new_interface_file(const NewInterfaceFile& f) {
+    if (!f.direct) return;
+    MACL02(2);
+    if (::unlink(f.file.c_str()) == 0 && f.replaced) {
+        const std::string bak = f.file + ".bak";
+        if (::rename(bak.c_str(), f.file.c_str()) == 0) {
+            MSGPUT("THE PREVIOUS FILE IS KEPT UNDER ITS NAME:");
+            MSGATX(1, f.file);
+            MSGUSE(0);
+        }
+    }
 }
 
 }  // namespace brx::results

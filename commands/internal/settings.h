@@ -22,6 +22,10 @@ inline constexpr int kMaxAverageTypes = 100;
 std::span<const std::string> result_types(int position);
 // Whether NAME (8 characters at most) is in POSITION's list.
 bool result_type_selected(int position, std::string_view name);
+// RTYCHK: FLAG 1 when result type TYPE is in the list of POSITION
+// ("GAUSSIAN", "ELEMENT" or "NODAL"; another text keeps the position of the
+// previous call), else 0. "AVERAGED-SURFACE" is always selected.
+void RTYCHK(std::string_view position, std::string_view type, int& flag);
 
 // IOPT 1 stores IFLAG for element type ITYP (0: all types, which clears the
 // per-type entries); another IOPT answers the flag in IFLAG.

@@ -35,6 +35,8 @@ struct CommandsState {
     // The result type lists of positions GAUSSIAN, ELEMENT and NODAL (at
     // 0..2), each name of 8 characters at most and none twice.
     std::array<std::vector<std::string>, 3> result_types;
+    // The position RTYCHK looked at last.
+    int checked_position = 1;
     // The nodal averaging filter: the flag of all element types and the
     // (type, flag) entries; flag 1 includes, 0 excludes.
     int average_all_types = 1;

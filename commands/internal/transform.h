@@ -1,7 +1,8 @@
 // TRANSFORM: the element stresses of the working file rewritten into a local
 // cartesian, cylindrical or spherical system (TRMAIN, the dialogue and the
 // loop over the superelements; TRSTRS, one superelement; TRAXES and TRTENS,
-// the rotations and the tensor transformation).
+// the rotations and the tensor transformation; TRELEM and CHGSEQ, the checks
+// of an element's type and node list).
 //
 // What holds:
 //  - the settings (system, points, reference, set name, superelement
@@ -15,6 +16,12 @@
 //    alternative plus the highest one present) that carries the new axes, so
 //    that a later TRANSFORM composes with them; the point records read stay
 //    as they were;
+//  - a combination result case (type code 100 or more) gets its stresses
+//    built from its basic cases and factors, transformed like those of a
+//    basic case and written as its own;
+//  - an element of a type without a re-sequencing class is reported
+//    (severity 1) and transformed; one whose node list the class's table
+//    does not know is reported (severity 2) and left as it was;
 //  - a point on the cylinder axis (or at the sphere's centre) keeps its
 //    stored axes, with a report; a superelement without a transformation
 //    record under GLOBAL-TOPLEVEL is taken in its own axes, with a note.
@@ -22,6 +29,8 @@
 
 #include <array>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/fixed_text.h"
@@ -63,6 +72,52 @@ struct TransformSettings {
 // side when complex). VALUES holds the record's values from word 6 on.
 void TRTENS(int np, std::span<const int> codes, bool cplx, std::span<const Matrix3> q, std::span<const float> values,
             std::vector<float>& out);
+
+// ---- Element checks ------------------------------------------------------------------
+
+// The re-sequencing classes of SEQCLS (CHGSEQ's status when the list is
+// re-sequenced or kept), and the statuses of a list left as it was.
+inline constexpr int kKeepOrderClass = 1;   // no re-sequencing needed
+inline constexpr int kTwoDimClass = 2;      // EL2DIM
+inline constexpr int kThreeDimClass = 3;    // EL3DIM
+inline constexpr int kTransitionClass = 4;  // ELTRSI
+inline constexpr int kNoSequenceClass = -2;
+inline constexpr int kStrangeNodeCount = -3;
+
+// SEQCLS: the class of an element type (general solids 100 to 163 count as
+// 20); kNoSequenceClass for a type without one, with "WARNING: ILLEGAL
+// ELEMENT TYPE DETECTED" (severity 1) for the illegal types.
+[[nodiscard]] int SEQCLS(int type);
+// The node list NODES(1..N) of element IELNO re-sequenced in place: 0, or
+// kStrangeNodeCount (the list as it was) for a count the routine's table
+// does not know, after the print lines that name the routine and IELNO.
+[[nodiscard]] int EL2DIM(int ielno, int n, std::span<int> nodes);
+[[nodiscard]] int EL3DIM(int ielno, int n, std::span<int> nodes);
+[[nodiscard]] int ELTRSI(int ielno, int n, std::span<int> nodes);
+// CHGSEQ: the node list re-sequenced by the class of TYPE. The class, or
+// kNoSequenceClass / kStrangeNodeCount with the list as it was.
+[[nodiscard]] int CHGSEQ(int type, int ielno, int n, std::span<int> nodes);
+// TRETYP: general solids 100 to 163 become 20 and type 61 becomes 28
+// (CHANGED); NNODES the node count of the type returned.
+[[nodiscard]] int TRETYP(int type, int& nnodes, bool& changed);
+
+// An element as TRELEM reads it.
+struct ElementCheck {
+    int ext = 0;             // external number
+    int type = 0;            // element type as stored
+    int ntype = 0;           // the type TRETYP gives
+    int nnodes = 0;          // the node count of NTYPE
+    int sequence = 0;        // CHGSEQ's status
+    std::vector<int> nodes;  // the node numbers, re-sequenced
+};
+// TRELEM: the element record of internal element IEL. 0, or the status of
+// its read (the record is not there or cannot be read).
+[[nodiscard]] int TRELEM(int iel, ElementCheck& e);
+
+// GSUPID: the name ("T" + the superelement type, "SEL" for a type below 1)
+// and index of the superelement of hierarchy reference R. 0, or the status
+// of the IDENT read when the superelement has neither record.
+[[nodiscard]] int GSUPID(int r, std::string& name, int& index);
 
 // TRMAIN: the TRANSFORM command. ISTAT kCommandDone or kCommandFailed.
 void TRMAIN(int data_read, int wfmode, int& istat);

@@ -24,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -41,6 +42,7 @@
 #include "platform/recio.h"
 #include "resultdata/batchget.h"
 #include "resultdata/dgroups.h"
+#include "resultdata/lookups.h"
 #include "resultdata/records.h"
 #include "resultdata/resfile.h"
 #include "resultdata/toolkit.h"
@@ -267,16 +269,27 @@ private:
     double shell_thickness_ = 0.0;  // the thickness of the shell set numbered last, and its number (0 none)
     int shell_number_ = 0;
     // Records kept by position (sections, masses): by their number (field 1).
-    std::map<std::string, std::unordered_map<int, Got>, std::less<>> by_number_;
+    std::map<std::string, std::unordered_map<int, std::optional<Got>>, std::less<>> by_number_;
+    // A section (or mass) record by its number, looked up once per number
+    // with the toolkit's lookups and kept for the elements that share it.
     const Got* numbered(std::string_view name, int number) {
-        auto it = by_number_.find(name);
-        if (it == by_number_.end()) {
-            std::unordered_map<int, Got> m;
-            (void)walk(name, [&](const Got& g) { m.try_emplace(g.i(1), g); });
-            it = by_number_.emplace(std::string(name), std::move(m)).first;
+        auto& known = by_number_[std::string(name)];
+        auto it = known.find(number);
+        if (it == known.end()) {
+            Got g;
+            int nw = 0;
+            if (name == "MGMASS") {
+                const std::array<int, 1> pos = {2}, key = {number};
+                int st = 0;
+                KIFKEY(name, nw, pos, key, 1, g.room(), st);
+                if (st != 0) nw = 0;
+            } else {
+                FixedText found(20);
+                KIFSEC(name, number, found, nw, g.room());
+            }
+            it = known.emplace(number, nw > 0 ? std::optional<Got>(std::move(g)) : std::nullopt).first;
         }
-        auto r = it->second.find(number);
-        return r == it->second.end() ? nullptr : &r->second;
+        return it->second ? &*it->second : nullptr;
     }
     int ios_ = 0;  // first write failure
 
@@ -1320,11 +1333,9 @@ int Translation::run() {
     }
     main_file();
     // The highest load case of any load record.
-    int highest = 0;
-    for (const char* name : {"BNLOAD", "BNDISPL", "BRIGAC", "BGRAV", "BELOAD1", "BELLO2", "BEUSLO"}) {
-        int h = 0;
-        if (count_of(name, &h) > 0) highest = std::max(highest, h);
-    }
+    int highest = 0, lst = 0;
+    KIFMXL(highest, lst);
+    if (lst != 0) highest = 0;
     // Constraints are written with the load cases only: a model that has
     // constraints and no load case gets one load case to carry them.
     if (int bcd_highest = 0; highest == 0 && count_of("BNBCD", &bcd_highest) > 0) {

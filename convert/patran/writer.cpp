@@ -850,16 +850,19 @@ int Writer::materials() {
     return 0;
 }
 
-// The property record kinds in the order their packets are written. GLSEC
-// and GCHAN go out as general beams from their derived properties, MAXSPR
+// The property record kinds in the order their packets are written. GLSEC,
+// GCHAN and GUSYI go out as general beams from their derived properties, MAXSPR
 // and MAXDMP as axial springs and dampers, so that every element that
 // refers to them finds its packet 4.
-constexpr std::array<std::string_view, 17> kPropertyKinds = {
+constexpr std::array<std::string_view, 18> kPropertyKinds = {
     "GPIPE",  "GBOX",    "GIORH",   "GBARM",   "GBEAMG", "GELTH", "MISOSEL", "MGSPRNG", "MGDAMP",
-    "MGMASS", "MSHGLSP", "MGLDAMP", "MGLMASS", "GLSEC",  "GCHAN", "MAXSPR",  "MAXDMP"};
-constexpr std::size_t kGelth = 5, kMisosel = 6, kMgmass = 9, kGlsec = 13, kGchan = 14, kMaxspr = 15;
+    "MGMASS", "MSHGLSP", "MGLDAMP", "MGLMASS", "GLSEC",  "GCHAN", "MAXSPR",  "MAXDMP",  "GUSYI"};
+constexpr std::size_t kGelth = 5, kMisosel = 6, kMgmass = 9, kGlsec = 13, kGchan = 14, kMaxspr = 15, kGusyi = 17;
 
-bool beam_kind(std::size_t kind) { return kind <= 4 || kind == kGlsec || kind == kGchan; }
+// A section whose beam properties are derived from its dimensions.
+bool derived_section(std::size_t kind) { return kind == kGlsec || kind == kGchan || kind == kGusyi; }
+
+bool beam_kind(std::size_t kind) { return kind <= 4 || derived_section(kind); }
 
 // Packet 4 (PATRAN): for each property record, in kind order, one packet
 // per property id of the elements that use it.
@@ -904,11 +907,14 @@ int Writer::properties() {
 int Writer::property_base(std::size_t kind, int nw, PropertyBase& pb) {
     const int number = rnd(buf_[1]);
     const std::string_view rname = kPropertyKinds[kind];
-    if (kind == kGlsec || kind == kGchan) {
+    if (derived_section(kind)) {
         pb.key = number + 1000000;
         SectionProperties props{};
         const std::span<const float> dims(buf_.data() + 2, static_cast<std::size_t>(std::max(nw - 2, 0)));
-        if ((kind == kGlsec ? SPLSEC(dims, props) : SPCHAN(dims, props)) != kSectionDone) {
+        const int sst = kind == kGlsec   ? SPLSEC(dims, props)
+                        : kind == kGchan ? SPCHAN(dims, props)
+                                         : SPUSYI(dims, props);
+        if (sst != kSectionDone) {
             MSGPUT("Not able to compute derived properties for $$$$$$$$ section.");
             MSGFTX(rname);
             MSGPUT("Section number $$$$$$$ is not written");
@@ -1010,7 +1016,7 @@ int Writer::one_node_matrix(std::size_t kind, int number, int nw, PropertyBase& 
 
 // A property record no element uses.
 void Writer::say_not_in_use(std::size_t kind, int number) {
-    if (kind <= kGelth || kind == kGlsec || kind == kGchan) {
+    if (kind <= kGelth || derived_section(kind)) {
         MSGPUT("Section number $$$$$$$ is not in use");
         MSGFIN(number);
     } else if (kind == kMisosel) {

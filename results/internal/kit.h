@@ -98,4 +98,10 @@ void unhandled(std::string_view routine, int status);
 [[nodiscard]] bool slot_read(int slot, int pos, std::span<std::int32_t> words);
 [[nodiscard]] bool slot_write(int slot, int pos, std::span<const std::int32_t> words);
 
+// KEYS sorted ascending with COMP carried along (equal keys keep their
+// order), through four work arrays of OWNER and the toolkit's RSORTN. 0, or
+// -1 a negative key, -2 no free work array, or the failing status of a
+// transfer or of RSORTN (reported); the lists are as they were on a failure.
+[[nodiscard]] int sort_by_key(std::string_view owner, std::vector<int>& keys, std::vector<int>& comp);
+
 }  // namespace brx::results

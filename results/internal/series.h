@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "results/internal/oldres.h"
@@ -23,20 +24,46 @@ int attribute_of(const oldres::Record& rec, int kind, float& value);
 // than a millionth of the range keep the order of their internal numbers.
 std::vector<int> SRTRES(int kind);
 
-struct NumberPair {
-    int external = 0;
-    int internal = 0;
-};
-// External and internal numbers of the records of NAME (GELMNT1, GNODE),
-// sorted by external number.
-std::vector<NumberPair> EXTNUM(std::string_view name);
-// The internal number of EXTERNAL when it stands exactly once, else 0.
-int internal_number(const std::vector<NumberPair>& list, int external);
+// The external numbers of the records of a data group (GELMNT1, GNODE) with
+// their internal numbers, sorted by external number, in two work arrays of
+// the data store that live as long as the list; searched with BFINDN.
+class NumberList {
+public:
+    NumberList() = default;
+    NumberList(const NumberList&) = delete;
+    NumberList& operator=(const NumberList&) = delete;
+    NumberList(NumberList&& other) noexcept { *this = std::move(other); }
+    NumberList& operator=(NumberList&& other) noexcept;
+    ~NumberList() { release(); }
+    [[nodiscard]] bool empty() const { return n_ == 0; }
+    // The lowest external number (0 for an empty list).
+    [[nodiscard]] int lowest() const { return lowest_; }
+    // The internal number of EXTERNAL when it stands exactly once, else 0.
+    [[nodiscard]] int internal(int external) const;
 
-// The type menu, prefix and name of a new KIF or KIU file, opened on the
-// write unit as the output of the result data routines (the working file the
-// input); false on an abort or a failed open (reported).
-[[nodiscard]] bool open_new_interface_file(CommandLoopState& s, int& unit);
+private:
+    friend NumberList EXTNUM(std::string_view name);
+    void release();
+    int keys_ = 0, vals_ = 0, n_ = 0, lowest_ = 0;
+};
+// The list of the records of NAME; empty when NAME has none, or after the
+// report of a work array that could not be had or written.
+NumberList EXTNUM(std::string_view name);
+
+// A new interface file as the output of the result data routines.
+struct NewInterfaceFile {
+    bool direct = false;    // a direct-access file (file 2 of the data store)
+    int unit = 0;           // the write unit, or 2
+    std::string file;       // its full name
+    bool replaced = false;  // a file of the name was there (kept as .bak)
+};
+// The type menu, prefix and name of a new KIN, KIF or KIU file, opened as
+// the output of the result data routines (the working file the input); false
+// on an abort or a failed open (reported).
+[[nodiscard]] bool open_new_interface_file(CommandLoopState& s, NewInterfaceFile& out);
+// A direct-access output that was not completed closed and removed, the file
+// it was to replace put back; a sequential one is left to its caller.
+void drop_new_interface_file(const NewInterfaceFile& f);
 
 // The lines of one RUVI record: NAME and NUMBERS in (A8, 1P, 4E16.8,
 // n(/, 8X, 4E16.8)).

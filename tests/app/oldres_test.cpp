@@ -474,20 +474,22 @@ TEST(OldResults, ResultCaseDefinitionsAndIllegalType) {
 // ---- CREATE SERIES ------------------------------------------------------------
 
 // The series of node 102, component X, over the time steps: the result cases
-// sorted by their time instants (case 2 at 0.5 before case 1 at 1.5).
+// sorted by their time instants (case 2 at 0.5 before case 1 at 1.5); into
+// each kind of interface file, read back.
 TEST(CreateSeries, NodalSeriesInSortedOrderBothForms) {
-    for (const std::string form : {"KIF-FORMATTED", "KIU-UNFORMATTED"}) {
+    for (const std::string form : {"KIF-FORMATTED", "KIU-UNFORMATTED", "KIN-DIRECT-ACCESS"}) {
         TempDir dir;
         OldFile f;
         hierarchy(f, {{1, {}}});
         superelement(f, 7, 101, 0, {1.5, 0.5});
         head(f, 0, {}, 99);
         write_file(dir.file("old.RES"), f.formatted());
-        const std::string ext = form == "KIF-FORMATTED" ? "KIF" : "KIU";
+        const std::string back = form == "KIN-DIRECT-ACCESS" ? " OPEN KIN-DIRECT-ACCESS ' ' ser OLD READ-ONLY\n"
+                                                             : " READ " + form + " ' ' ser ALL\n";
         const RunResult r = batch(dir, read_res("FORMATTED", "old") + " CREATE SERIES 1 NEW-FILE " + form +
-                                           " ' ' ser TIME-STEPS NODAL-DISPLACEMENT 102 X END END END END\n" + " READ " +
-                                           form + " ' ' ser ALL\n WRITE KIF-FORMATTED ' ' shown ALL\n");
-        ASSERT_EQ(r.exit_code, 0) << r.out;
+                                           " ' ' ser TIME-STEPS NODAL-DISPLACEMENT 102 X END END END END\n" + back +
+                                           " WRITE KIF-FORMATTED ' ' shown ALL\n");
+        ASSERT_EQ(r.exit_code, 0) << form << r.out;
         EXPECT_TRUE(has(r.out, "FOUND     2 TIME-STEPS")) << r.out;
         EXPECT_TRUE(has(r.out, "SERIES CREATED FOR ( X        ) WITH IDENT =")) << r.out;
         const std::string kif = read_file(dir.file("shown.KIF"));

@@ -4,6 +4,9 @@
 // session goes on.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -148,6 +151,65 @@ TEST(PatranRoad, AbandonedWriteKeepsTheOldFile) {
         EXPECT_EQ(read_file(dir.file(c.file)), "the old file\n") << c.what << r.out;
         EXPECT_FALSE(std::filesystem::exists(dir.file(std::string(c.file) + ".bak"))) << c.what;
     }
+// A beam section of the unsymmetric I shape goes out as a general beam from
+// its derived properties: read back, the beams' GBEAMG holds its area and
+// its moment of inertia about z worked out by hand.
+TEST(PatranRoad, UnsymmetricISectionWrittenAsGeneralBeam) {
+    TempDir dir;
+    const auto line = [](std::string_view name, std::vector<double> v) {
+        std::string out;
+        for (std::size_t at = 0; at < v.size(); at += 4) {
+            std::string l = at == 0 ? std::string(name) : std::string();
+            l.resize(8, ' ');
+            for (std::size_t k = at; k < std::min(v.size(), at + 4); ++k) {
+                std::array<char, 32> b{};
+                std::snprintf(b.data(), b.size(), "%16.8E", v[k]);
+                l += b.data();
+            }
+            out += l + "\n";
+        }
+        return out;
+    };
+    std::string kif = line("IDENT", {1, 1, 3, 0});
+    for (int n = 1; n <= 3; ++n) kif += line("GNODE", {static_cast<double>(n), static_cast<double>(n), 6, 0});
+    for (int n = 1; n <= 3; ++n) kif += line("GCOORD", {static_cast<double>(n), (n - 1) * 1.0, 0, 0});
+    for (int e = 1; e <= 2; ++e) {
+        const double de = e;
+        kif += line("GELMNT1", {de, de, 15, 0, de, de + 1});
+        kif += line("GELREF1", {de, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0});
+    }
+    // H 0.5, web 0.01, top flange 0.2 x 0.02 from -0.1 to 0.1, bottom
+    // flange 0.3 x 0.03 from -0.15 to 0.15: the centroid on the web axis.
+    kif += line("GUSYI", {1, 0.5, 0.01, 0.2, 0.1, 0.02, 0.3, 0.15, 0.03, 1, 1});
+    kif += line("MISOSEL", {1, 2.1e5, 0.3, 7850});
+    write_file(dir.file("model.KIF"),
+               kif + "IEND                1.00            0.00            0.00            0.00\n");
+    const RunResult r = batch(dir,
+                              " READ KIF-FORMATTED ' ' model ALL\n"
+                              " WRITE PATRAN ' ' beams 1 10000\n"
+                              " SET PERMANENT-WORKING-FILE ' ' back END\n"
+                              " READ PATRAN ' ' beams 1 SUPER SPEC\n END\n"
+                              " WRITE KIF-FORMATTED ' ' back ALL\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    bool found = false;
+    for (const std::string& l : lines_of(read_file(dir.file("back.KIF")))) {
+        if (l.rfind("GBEAMG", 0) != 0) continue;
+        found = true;
+        std::istringstream in(l.substr(8));
+        double number = 0, zero = 0, area = 0, torsion = 0;
+        in >> number >> zero >> area >> torsion;
+        EXPECT_NEAR(area, 0.0175, 1e-7) << l;
+    }
+    EXPECT_TRUE(found) << r.out;
+    const std::string back = read_file(dir.file("back.KIF"));
+    const std::size_t at = back.find("GBEAMG");
+    ASSERT_NE(at, std::string::npos);
+    // Iz = (0.2^3 x 0.02 + 0.01^3 x 0.45 + 0.3^3 x 0.03) / 12 is GBEAMG word 6,
+    // the second number of the record's second line.
+    std::istringstream second(back.substr(back.find('\n', at) + 1 + 8));
+    double iy = 0, iz = 0;
+    second >> iy >> iz;
+    EXPECT_NEAR(iz, 0.00097045 / 12, 1e-9) << back;
 }
 
 }  // namespace

@@ -322,19 +322,27 @@ TEST(Merge, SingleFile) {
 // axes; case 1 real, case 2 complex. Every point holds SIGXX 10, SIGYY 20,
 // SIGZZ 30, TAUXY 5 (imaginary parts a tenth of them). ODD adds an element
 // whose second stress record is shorter than its points ask for.
-std::vector<Rec> cylinder(bool odd) {
+// COMBINATIONS adds case 3, 2 x case 1 - 0.5 x case 2 (real), and case 4,
+// case 1 turned by a quarter (complex), with no stresses of their own.
+std::vector<Rec> cylinder(bool odd, bool combinations = false) {
     std::vector<Rec> m;
     m.push_back({"IDENT", {1, 1, 0, 0}});
     for (int n = 1; n <= 8; ++n) m.push_back({"GNODE", {static_cast<float>(n), static_cast<float>(n), 6, 0}});
     m.push_back({"GELMNT1", {1, 1, 24, 0, 1, 2, 3, 4}});
-    m.push_back({"GELMNT1", {2, 2, 20, 0, 1, 2, 3, 4, 5, 6, 7, 8}});
+    m.push_back({"GELMNT1", {2, 2, 21, 0, 1, 2, 3, 4, 5, 6, 7, 8}});
     if (odd) m.push_back({"GELMNT1", {3, 3, 24, 0, 5, 6, 7, 8}});
     m.push_back({"RDRESREF", {7, 1, 1, 1, 1, 0, 0}});
     m.push_back({"RDRESREF", {7, 2, 1, 2, 1, 1, 0}});
+    if (combinations) {
+        m.push_back({"RDRESREF", {7, 3, 1, 3, 100, 0, 0}});
+        m.push_back({"RDRESREF", {7, 4, 1, 4, 100, 1, 0}});
+        m.push_back({"RDRESCMB", {10, 3, 0, 2, 1, 2, 0, 2, -0.5f, 0}});
+        m.push_back({"RDRESCMB", {7, 4, 1, 1, 1, 1, 1.5707964f}});
+    }
     m.push_back({"RDSTRESS", {9, 1, 6, 1, 2, 3, 4, 5, 6}});
     m.push_back({"RDPOINTS", {-4, 2, 1, odd ? 3.0f : 2.0f}});
     m.push_back({"RDPOINTS", {17, 1, 1, 0, 24, 2, 20101, 0, 0, 1, 1, 0, 0, 2, 0, 1, 0}});
-    m.push_back({"RDPOINTS", {13, 1, 2, 0, 20, 1, 10101, 0, 0, 1, 0, -2, 5}});
+    m.push_back({"RDPOINTS", {13, 1, 2, 0, 21, 1, 10101, 0, 0, 1, 0, -2, 5}});
     if (odd) m.push_back({"RDPOINTS", {13, 1, 3, 0, 24, 1, 10101, 0, 0, 1, 3, 0, 0}});
     m.push_back({"RVSTRESS", {-4, 2, 2, odd ? 3.0f : 2.0f}});
     const std::vector<float> real = {10, 20, 30, 5, 0, 0};
@@ -481,6 +489,139 @@ TEST(Transform, UnknownSetLeavesStressesAsTheyWere) {
     EXPECT_EQ(stress_of(recs, 1, 2).word(5), 1) << r.out;
     expect_values(stress_of(recs, 1, 2), {10, 20, 30, 5, 0, 0}, "solid, no such set");
     EXPECT_EQ(named(recs, "RDSTRESS").size(), 1u);
+}
+
+// Combination cases get their stresses built from their basic cases and
+// factors, then turned like those: case 3 = 2 x case 1 - 0.5 x the real part
+// of case 2 = 1.5 x (10, 20, 30, 5); case 4 = case 1 a quarter turn on, all
+// in the imaginary parts.
+TEST(Transform, CombinationCasesBuiltFromTheirBasicCases) {
+    TempDir dir;
+    write_records(dir.file("cyl.KIF"), cylinder(false, true));
+    const RunResult r = batch(dir,
+                              " READ KIF-FORMATTED ' ' cyl ALL\n"
+                              " TRANSFORM CYLINDRICAL 0 0 0 Z-AXIS END\n"
+                              " WRITE KIF-FORMATTED ' ' out ALL\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    const auto recs = read_kif(dir.file("out.KIF"));
+    const Read shell = stress_of(recs, 3, 1);
+    ASSERT_FALSE(shell.w.empty()) << r.out;
+    EXPECT_EQ(shell.word(4), 2);  // the new point alternative, as the basic cases'
+    EXPECT_EQ(shell.word(5), 97);
+    expect_values(shell, {15, 30, 45, 7.5, 0, 0, 30, 15, 45, -7.5, 0, 0}, "shell, combination 3");
+    expect_values(stress_of(recs, 3, 2), {30, 15, 45, -7.5, 0, 0}, "solid, combination 3");
+    expect_values(stress_of(recs, 4, 2), {0, 20, 0, 10, 0, 30, 0, -5, 0, 0, 0, 0}, "solid, combination 4");
+    // The basic cases are transformed as before.
+    expect_values(stress_of(recs, 1, 2), {20, 10, 30, -5, 0, 0}, "solid, case 1");
+}
+
+// A combination whose basic case is not there is reported and left; the
+// other cases are transformed and the run ends non-zero.
+TEST(Transform, CombinationWithoutItsBasicCaseIsReported) {
+    TempDir dir;
+    auto m = cylinder(false, true);
+    for (Rec& rec : m)
+        if (rec.name == "RDRESCMB" && rec.v[1] == 3) rec.v[7] = 9;  // basic case 9 for 2
+    write_records(dir.file("cyl.KIF"), m);
+    const RunResult r = batch(dir,
+                              " READ KIF-FORMATTED ' ' cyl ALL\n"
+                              " TRANSFORM CYLINDRICAL 0 0 0 Z-AXIS END\n"
+                              " WRITE KIF-FORMATTED ' ' out ALL\n");
+    EXPECT_NE(r.exit_code, 0) << r.out;
+    EXPECT_TRUE(has(r.out, "RESULTCASE      3 IS NOT TRANSFORMED: ITS BASIC RESULTCASE      9")) << r.out;
+    const auto recs = read_kif(dir.file("out.KIF"));
+    EXPECT_TRUE(stress_of(recs, 3, 1).w.empty());
+    expect_values(stress_of(recs, 1, 2), {20, 10, 30, -5, 0, 0}, "solid, case 1");
+    expect_values(stress_of(recs, 4, 2), {0, 20, 0, 10, 0, 30, 0, -5, 0, 0, 0, 0}, "solid, combination 4");
+}
+
+// A superelement without result cases is transformed only when S-LOAD is
+// selected for ELEMENT and it holds surface loads.
+TEST(Transform, SurfaceLoadsWithoutResultCasesWhenSelected) {
+    struct Case {
+        const char* what;
+        const char* set;
+        bool loads;
+        bool transformed;
+    };
+    const Case cases[] = {
+        {"S-LOAD selected", " SET VIMBRAL-SELECTION ELEMENT S-LOAD ON END END END\n", true, true},
+        {"S-LOAD not selected", "", true, false},
+        {"S-LOAD selected, no surface loads", " SET VIMBRAL-SELECTION ELEMENT S-LOAD ON END END END\n", false, false},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        std::vector<Rec> m;
+        for (const Rec& rec : cylinder(false))
+            if (rec.name != "RDRESREF") m.push_back(rec);
+        if (c.loads) m.push_back({"BEUSLO", {3, 24, 0, 0, 1, 1, 0, 0, 0, 100}});  // case 3 on element 1
+        write_records(dir.file("cyl.KIF"), m);
+        const RunResult r = batch(dir, std::string(" READ KIF-FORMATTED ' ' cyl ALL\n") + c.set +
+                                           " TRANSFORM CYLINDRICAL 0 0 0 Z-AXIS END\n"
+                                           " WRITE KIF-FORMATTED ' ' out ALL\n");
+        ASSERT_EQ(r.exit_code, 0) << c.what << r.out;
+        EXPECT_TRUE(has(r.out, "... NO RESULTS FOUND.")) << c.what << r.out;
+        EXPECT_EQ(has(r.out, "------ TRANSFORMATION -------------"), c.transformed) << c.what << r.out;
+        const auto defs = named(read_kif(dir.file("out.KIF")), "RDSTRESS");
+        EXPECT_EQ(defs.size(), c.transformed ? 2u : 1u) << c.what;
+        if (c.transformed && defs.size() == 2) {
+            EXPECT_EQ(defs[1].word(2), 97) << c.what;
+        }
+    }
+}
+
+// The element checks: a type without a re-sequencing class is reported as a
+// warning and still transformed; an element record holding fewer nodes than
+// its type has is reported and left as it was, and the run ends non-zero.
+TEST(Transform, ElementTypeAndNodeCountChecks) {
+    struct Case {
+        const char* what;
+        std::vector<float> solid;  // GELMNT1 of element 2
+        const char* message;
+        bool transformed;
+        int exit_code;
+    };
+    const Case cases[] = {
+        {"illegal type",
+         {2, 2, 22, 0, 1, 2, 3, 4, 5, 6, 7, 8},
+         "WARNING: ILLEGAL ELEMENT TYPE DETECTED :     22",
+         true,
+         0},
+        {"20-node solid of 8 nodes",
+         {2, 2, 20, 0, 1, 2, 3, 4, 5, 6, 7, 8},
+         "STRANGE ELEMENT OF  8 NODES DETECTED",
+         false,
+         1},
+        {"15-node transition of 8 nodes",
+         {2, 2, 37, 0, 1, 2, 3, 4, 5, 6, 7, 8},
+         "IN ELTRSI .... RUN STOPPED",
+         false,
+         1},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        auto m = cylinder(false);
+        for (Rec& rec : m)
+            if (rec.name == "GELMNT1" && rec.v[1] == 2) rec.v = c.solid;
+        write_records(dir.file("cyl.KIF"), m);
+        const RunResult r = batch(dir,
+                                  " READ KIF-FORMATTED ' ' cyl ALL\n"
+                                  " TRANSFORM CYLINDRICAL 0 0 0 Z-AXIS END\n"
+                                  " WRITE KIF-FORMATTED ' ' out ALL\n");
+        EXPECT_EQ(r.exit_code, c.exit_code) << c.what << r.out;
+        EXPECT_TRUE(has(r.out, c.message)) << c.what << r.out;
+        if (!c.transformed) {
+            EXPECT_TRUE(has(r.out, "RELEVANT ELEMENT IS IELNO=    2")) << c.what << r.out;
+        }
+        const auto recs = read_kif(dir.file("out.KIF"));
+        const Read solid = stress_of(recs, 1, 2);
+        EXPECT_EQ(solid.word(5), c.transformed ? 97 : 1) << c.what;
+        expect_values(
+            solid, c.transformed ? std::vector<double>{20, 10, 30, -5, 0, 0} : std::vector<double>{10, 20, 30, 5, 0, 0},
+            c.what);
+        // The shell is transformed either way.
+        EXPECT_EQ(stress_of(recs, 1, 1).word(5), 97) << c.what;
+    }
 }
 
 TEST(Transform, RefusedWithoutData) {

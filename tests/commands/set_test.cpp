@@ -140,5 +140,26 @@ TEST_F(SetCommand, ExtensionSizeInDataStoreWords) {
     reset_datastore();
 }
 
+// RTYCHK answers from the result type lists; a position it does not know
+// keeps the one asked last, and AVERAGED-SURFACE is always selected.
+TEST_F(SetCommand, ResultTypeCheck) {
+    RTYDEF();
+    struct Row {
+        const char* position;
+        const char* type;
+        int flag;
+    };
+    const Row rows[] = {
+        {"ELEMENT", "S-LOAD", 0},         {"ELEMENT", "G-STRESS", 1}, {"OTHER", "S-FORCE", 1},
+        {"NODAL", "DISPLACE", 1},         {"", "S-FORCE", 0},         {"GAUSSIAN", "P-STRESS", 1},
+        {"NODAL", "AVERAGED-SURFACE", 1},
+    };
+    for (const Row& r : rows) {
+        int flag = -1;
+        RTYCHK(r.position, r.type, flag);
+        EXPECT_EQ(flag, r.flag) << r.position << " " << r.type;
+    }
+}
+
 }  // namespace
 }  // namespace brx::commands

@@ -81,5 +81,52 @@ TEST(TransformTensor, TurnedByHand) {
     for (std::size_t k = 0; k < expect.size(); ++k) EXPECT_NEAR(out[k], expect[k], 1e-5) << k;
 }
 
+// The node lists re-sequenced by class: the new position i takes the old
+// node of the table's i-th entry (the old nodes here are 101, 102, ...).
+TEST(TransformElements, NodeListsResequencedByClass) {
+    struct Row {
+        int type;
+        int n;
+        int cls;
+        std::vector<int> order;  // old positions, from 1
+    };
+    const std::vector<Row> rows = {
+        {23, 3, kTwoDimClass, {1, 3, 2}},
+        {28, 8, kTwoDimClass, {1, 3, 5, 7, 2, 4, 6, 8}},
+        {26, 6, kKeepOrderClass, {1, 2, 3, 4, 5, 6}},
+        {31, 10, kThreeDimClass, {1, 3, 5, 10, 2, 4, 6, 7, 8, 9}},
+        {30, 15, kThreeDimClass, {1, 3, 5, 10, 12, 14, 2, 4, 6, 7, 8, 9, 11, 13, 15}},
+        {120, 20, kThreeDimClass, {1, 3, 5, 7, 13, 15, 17, 19, 2, 4, 6, 8, 9, 10, 11, 12, 14, 16, 18, 20}},
+        {38, 12, kTransitionClass, {1, 5, 7, 9, 10, 2, 6, 8, 3, 11, 12, 4}},
+        {37, 15, kTransitionClass, {1, 7, 11, 4, 9, 14, 2, 12, 6, 5, 8, 15, 3, 13, 10}},
+        {36, 18, kTransitionClass, {1, 9, 4, 6, 12, 15, 17, 2, 3, 5, 7, 8, 10, 11, 13, 14, 16, 18}},
+        {15, 2, kKeepOrderClass, {1, 2}},
+        {16, 2, kNoSequenceClass, {1, 2}},  // a spring: no class, no message
+    };
+    for (const Row& r : rows) {
+        std::vector<int> nodes;
+        for (int k = 1; k <= r.n; ++k) nodes.push_back(100 + k);
+        EXPECT_EQ(CHGSEQ(r.type, 7, r.n, nodes), r.cls) << "type " << r.type;
+        ASSERT_EQ(nodes.size(), r.order.size());
+        for (std::size_t i = 0; i < nodes.size(); ++i)
+            EXPECT_EQ(nodes[i], 100 + r.order[i]) << "type " << r.type << " position " << i + 1;
+    }
+}
+
+TEST(TransformElements, TypesNormalised) {
+    struct Row {
+        int type, ntype, nnodes;
+        bool changed;
+    };
+    const Row rows[] = {{100, 20, 20, true}, {163, 20, 20, true}, {61, 28, 8, true}, {24, 24, 4, false}};
+    for (const Row& r : rows) {
+        int nnodes = -99;
+        bool changed = !r.changed;
+        EXPECT_EQ(TRETYP(r.type, nnodes, changed), r.ntype) << r.type;
+        EXPECT_EQ(nnodes, r.nnodes) << r.type;
+        EXPECT_EQ(changed, r.changed) << r.type;
+    }
+}
+
 }  // namespace
 }  // namespace brx::commands
