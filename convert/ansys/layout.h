@@ -81,7 +81,8 @@ inline constexpr int kRowBadField = 64;  // the I/O layer's input conversion err
 
 // The number readers of one field (leading and trailing blanks allowed, a
 // blank field is 0): false when the text is not such a number. Reals take
-// the Fortran forms 1.5E+01, 1.5D+01, 1.5+01 and 1.5-100.
+// the Fortran forms 1.5E+01, 1.5D+01, 1.5+01 and 1.5-100; NaN and the
+// infinities are no numbers here (nor in read_fixed).
 [[nodiscard]] bool read_int_field(std::string_view text, int& value);
 [[nodiscard]] bool read_real_field(std::string_view text, double& value);
 
