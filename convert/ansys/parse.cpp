@@ -54,18 +54,6 @@ bool is_text(std::string_view line) {
     return true;
 }
 
-// TEXT from the file as it goes into a message: every byte that is not
-// printable ASCII becomes "?", so that a message never carries bytes
-// that are not text.
-std::string shown(std::string_view text) {
-    std::string out(text);
-    for (char& ch : out) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c < 0x20 || c >= 0x7f) ch = '?';
-    }
-    return out;
-}
-
 // The record form of a command line: a release text in field 2 ("R5.0",
 // "R5.1", "R5.3", "R5.5", any "R<digits>.<digits>") or "UNBL".
 bool record_form(std::string_view f) {

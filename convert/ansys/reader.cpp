@@ -139,6 +139,15 @@ AnsysState& ansys_state() {
     return state;
 }
 
+std::string shown(std::string_view text) {
+    std::string out(text);
+    for (char& ch : out) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c >= 0x7f) ch = '?';
+    }
+    return out;
+}
+
 void note_dropped(AnsysState& st, std::string_view what, long long n) {
     for (DropCount& d : st.dropped)
         if (d.what == what) {

@@ -758,7 +758,7 @@ int Writer::sets() {
                     MSGPUT("Range $$$$$$$$ to $$$$$$$$ of component $$$$$$$$ is cut at $$$$$$$$");
                     MSGFIN(v);
                     MSGFIN(e);
-                    MSGFTX(c.name);
+                    MSGFTX(shown(c.name));
                     MSGFIN(highest);
                     MSGUSE(1);
                     e = highest;
@@ -779,7 +779,7 @@ int Writer::sets() {
                 if (node_set) {
                     MSGPUT("Node $$$$$$$$ marked as inactive -> excluded from set $$$$$$$$");
                     MSGFIN(v);
-                    MSGFTX(c.name);
+                    MSGFTX(shown(c.name));
                 } else {
                     MSGPUT("Internal name of element $$$$$$$$ not found");
                     MSGFIN(v);
@@ -790,7 +790,7 @@ int Writer::sets() {
         if (missing > 3) {
             MSGPUT("$$$$$$$$ members of set $$$$$$$$ are not converted");
             MSGFIN(missing);
-            MSGFTX(c.name);
+            MSGFTX(shown(c.name));
             MSGUSE(1);
         }
         if (internal.empty()) continue;

@@ -1578,104 +1578,133 @@ bool ask(std::string_view prompt, int def, int a, int b, int& answer) {
 
 int ANPFEM(int main, int side) { return Translation(main, side, WriteSettings{}).run(); }
 
+namespace {
+
+// The superelement to write: the list of the working file's superelements
+// on IOUT and its key asked. 0 with REF set; a negative status (reported),
+// or 1 on an abort.
+int select_superelement(int iout, int& ref) {
+    int top = 0, ierr = 0;
+    CSEL73(top, ierr);
+    std::vector<int> list(kMaxDataGroups * 50, 0);
+    int nlist = 0;
+    if (ierr == 0) GESLST(1, list, nlist, ierr);
+    if (ierr != 0) {
+        ANSERR(ierr, "GESLST", "HIERARCH");
+        return ierr < 0 ? ierr : -ierr;
+    }
+    list.resize(static_cast<std::size_t>(nlist));
+    KIFLST(iout, list, nlist);
+    if (list.empty()) list = {0};
+    int key = 1;
+    for (;;) {
+        NXTINT(key, 1, "Select one Superelement (Give Key)");
+        if (TRMNAT()) return 1;
+        if (key >= 1 && key <= static_cast<int>(list.size())) break;
+        MSGPUT("Key values must be in range 1 - $$$$");
+        MSGFIN(static_cast<int>(list.size()));
+        MSGUSE(-1);
+    }
+    ref = list[static_cast<std::size_t>(key - 1)];
+    return 0;
+}
+
+// The output forms: release, blocked or unblocked items. False on an abort.
+bool ask_forms(WriteSettings& ws) {
+    int a = 1;
+    if (!ask("ANSYS Release (1=R5.5 and newer/2=R5.4 and older)", 1, 1, 2, a)) return false;
+    ws.release = a == 1 ? 5.5 : 5.4;
+    for (;;) {
+        NXTINT(a, 1, "Output (1=BLOCKED/2=UNBLOCKED/3=user defined)");
+        if (TRMNAT()) return false;
+        if (a == 1 || a == 2 || a == 3) break;
+    }
+    if (a == 2) ws.nodes_blocked = ws.elements_blocked = ws.components_blocked = ws.reals_blocked = ws.mpdata = false;
+    if (a == 3) {
+        const std::array<std::pair<const char*, bool*>, 5> q = {{
+            {"Nodes in BLOCKED format (0=No/1=Yes)", &ws.nodes_blocked},
+            {"Elements in BLOCKED format (0=No/1=Yes)", &ws.elements_blocked},
+            {"Components in BLOCKED format (0=No/1=Yes)", &ws.components_blocked},
+            {"Real constants in BLOCKED format (0=No/1=Yes)", &ws.reals_blocked},
+            {"Material in MPDATA format (0=No/1=Yes)", &ws.mpdata},
+        }};
+        for (std::size_t k = 0; k < q.size(); ++k) {
+            if (!ask(q[k].first, k == 4 ? 0 : 1, 0, 1, a)) return false;
+            *q[k].second = a == 1;
+        }
+    }
+    return true;
+}
+
+// The naming of the sets, the title, the loadcase file form and whether
+// loadstep files are written (asked again from the naming on another
+// answer). False on an abort.
+bool ask_naming(WriteSettings& ws, AnsysState& st) {
+    int a = 1;
+    for (;;) {
+        if (!ask("Real Constant naming (1=simple/2=grouped)", 1, 1, 2, a)) return false;
+        ws.grouped = a == 2;
+        if (ws.grouped) {
+            if (!ask("Grouped naming (1=default/2=user defined)", 1, 1, 2, a)) return false;
+            if (a == 2) {
+                const std::array<std::pair<const char*, int*>, 6> q = {{
+                    {"Lower value for shell thickness (Give integer)", &ws.shell_low},
+                    {"Upper value for shell thickness (Give integer)", &ws.shell_high},
+                    {"Start value for point masses (Give integer)", &ws.mass_start},
+                    {"Start value for beam data (Give integer)", &ws.beam_start},
+                    {"Start value for eccentricity beam data (Give integer)", &ws.ecc_start},
+                    {"Start value for beam section data (Give integer)", &ws.section_start},
+                }};
+                for (const auto& [prompt, value] : q) {
+                    NXTINT(*value, *value, prompt);
+                    if (TRMNAT()) return false;
+                }
+            }
+        }
+        FixedText title(40);
+        int nchar = 0;
+        NXTTXT(title, nchar, " ", "Give title (enclosed in single quotas)");
+        if (TRMNAT()) return false;
+        ws.title = std::string(title.trimmed());
+        if (!ask("ID independent loadcase file (0=No/1=Yes)", 0, 0, 1, a)) return false;
+        ws.id_independent = a == 1;
+        NXTINT(a, 0, "Write loadstep files (0=No/1=Yes)");
+        if (TRMNAT()) return false;
+        if (a == 0 || a == 1) break;
+    }
+    st.loadsteps = a == 1;
+    if (st.loadsteps) {
+        FixedText text(80);
+        int nchar = 0;
+        NXTFIL(text, nchar, " ", "Common loadstep file prefix");
+        if (TRMNAT()) return false;
+        st.ls_prefix = std::string(text.trimmed());
+        NXTFIL(text, nchar, "file", "Common loadstep file name");
+        if (TRMNAT()) return false;
+        st.ls_name = std::string(text.trimmed());
+    }
+    return true;
+}
+
+}  // namespace
+
+// The dialogue, then the translation of the chosen superelement; the main
+// file and the loadcase file are put in place only after a translation
+// that ran (an abandoned dialogue writes neither).
 int BXWRAN(int unit, int iout) {
     AnsysState& st = ansys_state();
     WriteSettings ws;
     int status = 0;
     bool aborted = false;
-    int ref = 0;
     [&] {
-        int top = 0, ierr = 0;
-        CSEL73(top, ierr);
-        std::vector<int> list(kMaxDataGroups * 50, 0);
-        int nlist = 0;
-        if (ierr == 0) GESLST(1, list, nlist, ierr);
-        if (ierr != 0) {
-            ANSERR(ierr, "GESLST", "HIERARCH");
-            status = ierr;
-            return;
-        }
-        list.resize(static_cast<std::size_t>(nlist));
-        KIFLST(iout, list, nlist);
-        if (list.empty()) list = {0};
-        int key = 1;
-        for (;;) {
-            NXTINT(key, 1, "Select one Superelement (Give Key)");
-            if (TRMNAT()) return void(aborted = true);
-            if (key >= 1 && key <= static_cast<int>(list.size())) break;
-            MSGPUT("Key values must be in range 1 - $$$$");
-            MSGFIN(static_cast<int>(list.size()));
-            MSGUSE(-1);
-        }
-        ref = list[static_cast<std::size_t>(key - 1)];
+        int ref = 0;
+        status = select_superelement(iout, ref);
+        if (status > 0) aborted = true;
+        if (status != 0) return;
         int a = 1;
         if (!ask("Use default values for conversion (0=No/1=Yes)", 1, 0, 1, a)) return void(aborted = true);
-        if (a == 0) {
-            if (!ask("ANSYS Release (1=R5.5 and newer/2=R5.4 and older)", 1, 1, 2, a)) return void(aborted = true);
-            ws.release = a == 1 ? 5.5 : 5.4;
-            for (;;) {
-                NXTINT(a, 1, "Output (1=BLOCKED/2=UNBLOCKED/3=user defined)");
-                if (TRMNAT()) return void(aborted = true);
-                if (a == 1 || a == 2 || a == 3) break;
-            }
-            if (a == 2)
-                ws.nodes_blocked = ws.elements_blocked = ws.components_blocked = ws.reals_blocked = ws.mpdata = false;
-            if (a == 3) {
-                const std::array<std::pair<const char*, bool*>, 5> q = {{
-                    {"Nodes in BLOCKED format (0=No/1=Yes)", &ws.nodes_blocked},
-                    {"Elements in BLOCKED format (0=No/1=Yes)", &ws.elements_blocked},
-                    {"Components in BLOCKED format (0=No/1=Yes)", &ws.components_blocked},
-                    {"Real constants in BLOCKED format (0=No/1=Yes)", &ws.reals_blocked},
-                    {"Material in MPDATA format (0=No/1=Yes)", &ws.mpdata},
-                }};
-                for (std::size_t k = 0; k < q.size(); ++k) {
-                    if (!ask(q[k].first, k == 4 ? 0 : 1, 0, 1, a)) return void(aborted = true);
-                    *q[k].second = a == 1;
-                }
-            }
-            for (;;) {
-                if (!ask("Real Constant naming (1=simple/2=grouped)", 1, 1, 2, a)) return void(aborted = true);
-                ws.grouped = a == 2;
-                if (ws.grouped) {
-                    if (!ask("Grouped naming (1=default/2=user defined)", 1, 1, 2, a)) return void(aborted = true);
-                    if (a == 2) {
-                        const std::array<std::pair<const char*, int*>, 6> q = {{
-                            {"Lower value for shell thickness (Give integer)", &ws.shell_low},
-                            {"Upper value for shell thickness (Give integer)", &ws.shell_high},
-                            {"Start value for point masses (Give integer)", &ws.mass_start},
-                            {"Start value for beam data (Give integer)", &ws.beam_start},
-                            {"Start value for eccentricity beam data (Give integer)", &ws.ecc_start},
-                            {"Start value for beam section data (Give integer)", &ws.section_start},
-                        }};
-                        for (const auto& [prompt, value] : q) {
-                            NXTINT(*value, *value, prompt);
-                            if (TRMNAT()) return void(aborted = true);
-                        }
-                    }
-                }
-                FixedText title(40);
-                int nchar = 0;
-                NXTTXT(title, nchar, " ", "Give title (enclosed in single quotas)");
-                if (TRMNAT()) return void(aborted = true);
-                ws.title = std::string(title.trimmed());
-                if (!ask("ID independent loadcase file (0=No/1=Yes)", 0, 0, 1, a)) return void(aborted = true);
-                ws.id_independent = a == 1;
-                NXTINT(a, 0, "Write loadstep files (0=No/1=Yes)");
-                if (TRMNAT()) return void(aborted = true);
-                if (a == 0 || a == 1) break;
-            }
-            st.loadsteps = a == 1;
-            if (st.loadsteps) {
-                FixedText text(80);
-                int nchar = 0;
-                NXTFIL(text, nchar, " ", "Common loadstep file prefix");
-                if (TRMNAT()) return void(aborted = true);
-                st.ls_prefix = std::string(text.trimmed());
-                NXTFIL(text, nchar, "file", "Common loadstep file name");
-                if (TRMNAT()) return void(aborted = true);
-                st.ls_name = std::string(text.trimmed());
-            }
-        }
+        if (a == 0 && !(ask_forms(ws) && ask_naming(ws, st))) return void(aborted = true);
+        int ierr = 0;
         CSEL73(ref, ierr);
         if (ierr < 0) {
             ANSERR(ierr, "CSEL73", " ");

@@ -85,6 +85,11 @@ AnsysState& ansys_state();
 // The ANSYS element type of type number ITYPE; -1 when none is defined.
 int element_type_of(const AnsysState& st, int itype);
 
+// TEXT from a file as it goes into a message: every byte that is not
+// printable ASCII becomes "?", so that a message (and the journal) never
+// carries bytes that are not text.
+std::string shown(std::string_view text);
+
 // Counts N items of kind WHAT as left out.
 void note_dropped(AnsysState& st, std::string_view what, long long n = 1);
 // Puts the summary of what was left out under HEADING (nothing when nothing
