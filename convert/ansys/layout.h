@@ -100,9 +100,10 @@ inline constexpr std::array<std::string_view, 52> kCommandWords = {
 inline constexpr int kUnknownCommand = 53;
 // Blocks this reader knows beyond the four of the command table: they are
 // counted under entries of their own after the unknown words.
-inline constexpr std::array<std::string_view, 3> kExtraBlocks = {"ETBLOCK", "SFEBLOCK", "SECBLOCK"};
+inline constexpr std::array<std::string_view, 5> kExtraBlocks = {"ETBLOCK", "SFEBLOCK", "SECBLOCK", "BFBLOCK",
+                                                                 "BFEBLOCK"};
 // NSEL, ESEL and CM follow after those.
-inline constexpr int kCommandEntries = 60;
+inline constexpr int kCommandEntries = 62;
 
 // Preprocessor directives that start (1) or end (-1) a passed-over body, or
 // change nothing (0).

@@ -185,6 +185,7 @@ private:
     int etblock();
     int sfeblock();
     int secblock();
+    int body_load_block();
 
     // Command parsers.
     int cmd_et();
@@ -451,7 +452,8 @@ int Parser::dispatch(int index) {
         switch (index - kUnknownCommand - 1) {
         case 0: return etblock();
         case 1: return sfeblock();
-        default: return secblock();
+        case 2: return secblock();
+        default: return body_load_block();
         }
     }
     if (w == "ACEL" || w == "CGLOC" || w == "DOMEGA") return cmd_accel(w);
@@ -1762,6 +1764,25 @@ int Parser::secblock() {
     }
     if (i >= 0 && store_.sets[static_cast<std::size_t>(i)].classkey == kShellSection)
         store_.sets[static_cast<std::size_t>(i)].values = {total};
+    return 0;
+}
+
+// BFBLOCK and BFEBLOCK: body loads (temperatures, heat generation) of nodes
+// and elements, which this converter does not translate. The rows up to
+// the closing -1 row (or a command) are read and counted as left out.
+int Parser::body_load_block() {
+    const std::string kind = "body loads (" + f_[0] + " rows)";
+    LineFormat fmt;
+    if (read_format(fmt) != 0) return 0;
+    std::string& line = last_data_;  // the last data line, named in a read error
+    long long rows = 0;
+    for (;;) {
+        if (next_block_line(line, false) != 0) break;
+        if (closing_line(line, "BF") || ends_block(line)) break;
+        if (trim(line).substr(0, 2) == "-1") break;
+        ++rows;
+    }
+    if (rows > 0) note_dropped(st_, kind, rows);
     return 0;
 }
 

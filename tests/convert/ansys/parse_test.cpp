@@ -552,5 +552,28 @@ TEST(Commands, UnknownWordsAreNamedTenTimesThenCounted) {
     EXPECT_EQ(p.st.commands[kUnknownCommand].total, 25);
 }
 
+// Loads this converter does not translate are counted by kind; the rows of
+// a body load block are passed over to its closing row.
+TEST(Commands, LoadsThatAreNotTranslatedAreCounted) {
+    const Parsed p = parse(
+        "N,1\nN,2\nBFEBLOCK,10,TEMP,2,2\n(2i9,e20.9e3)\n        1        1     1.000000000E+02\n"
+        "        2        1     2.000000000E+02\n       -1\nBFE,1,TEMP,1,100\nBF,1,TEMP,50\n"
+        "D,1,TEMP,20\nD,2,TEMP,20\nD,ALL,UX\nF,1,HEAT,5\nSFE,1,1,CONV,0,5\nSFE,1,1,PRES,0,5\nN,3\n");
+    EXPECT_EQ(p.status, kParsed);
+    EXPECT_EQ(p.st.read_errors, 0);
+    EXPECT_EQ(p.store.nodes.size(), 3u);
+    EXPECT_EQ(p.st.commands[kUnknownCommand].total, 2);  // BFE, BF
+    const std::vector<std::pair<std::string, long long>> want = {
+        {"body loads (BFEBLOCK rows)", 2},  {"body loads (BFE commands)", 1}, {"body loads (BF commands)", 1},
+        {"D constraints of label TEMP", 2}, {"D constraints on node ALL", 1}, {"F loads of label HEAT", 1},
+        {"SFE loads of label CONV", 1},
+    };
+    ASSERT_EQ(p.st.dropped.size(), want.size());
+    for (std::size_t k = 0; k < want.size(); ++k) {
+        EXPECT_EQ(p.st.dropped[k].what, want[k].first);
+        EXPECT_EQ(p.st.dropped[k].count, want[k].second) << want[k].first;
+    }
+}
+
 }  // namespace
 }  // namespace brx::ansys
