@@ -159,6 +159,8 @@ private:
     bool number_fits(int number, std::string_view what);
     void record(int index, std::string_view word, std::string_view status, int pst);
     int command(std::string_view text);
+    int unknown_word(const std::string& w);
+    int parsed(int index, const std::string& word);
     int dispatch(int index);
     void directive();
 
@@ -398,21 +400,7 @@ int Parser::command(std::string_view text) {
                w, "IMPLEMENTED", st);
         return 0;
     }
-    if (index == 0) {
-        // Body loads are loads this converter does not translate.
-        if (w == "BFE" || w == "BF" || w == "BFK" || w == "BFL" || w == "BFA" || w == "BFV")
-            note_dropped(st_, "body loads (" + w + " commands)");
-        if (st_.unknown_listed < kUnknownListed) {
-            ++st_.unknown_listed;
-            MSGPUT("Unknown command $$$$$$$$$$$$$$$$$$$$ found !!!");
-            MSGFTX(shown(std::string_view(w).substr(0, 20)));
-            MSGUSE(0);
-        } else {
-            ++st_.unknown_unlisted;
-        }
-        record(kUnknownCommand, shown(w), "UNKNOWN", 0);
-        return 0;
-    }
+    if (index == 0) return unknown_word(w);
     // NaN and the infinities are no values: the line is an input error.
     if (w != "SECTYPE" && w != "CMBLOCK" && index <= kUnknownCommand) {
         for (std::size_t k = 1; k < f_.size(); ++k)
@@ -421,7 +409,29 @@ int Parser::command(std::string_view text) {
                 return 0;
             }
     }
-    const std::string word = w.substr(0, 20);
+    return parsed(index, w.substr(0, 20));
+}
+
+// A word that is no command of the table: named for the first few, then
+// only counted; body loads among them are counted as left out.
+int Parser::unknown_word(const std::string& w) {
+    if (w == "BFE" || w == "BF" || w == "BFK" || w == "BFL" || w == "BFA" || w == "BFV")
+        note_dropped(st_, "body loads (" + w + " commands)");
+    if (st_.unknown_listed < kUnknownListed) {
+        ++st_.unknown_listed;
+        MSGPUT("Unknown command $$$$$$$$$$$$$$$$$$$$ found !!!");
+        MSGFTX(shown(std::string_view(w).substr(0, 20)));
+        MSGUSE(0);
+    } else {
+        ++st_.unknown_unlisted;
+    }
+    record(kUnknownCommand, shown(w), "UNKNOWN", 0);
+    return 0;
+}
+
+// The command of table entry INDEX (WORD as the file gives it) parsed and
+// recorded; its status (negative ends the parsing).
+int Parser::parsed(int index, const std::string& word) {
     const int pst = dispatch(index);
     if (pst == 1000) {  // NOT_IMPLEMENTED
         record(index, word, "NOT_IMPLEMENTED", 0);

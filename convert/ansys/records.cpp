@@ -142,6 +142,12 @@ public:
     int point_masses();
     int loads();
     void summary();
+    int nodal_loads();
+    int beam_loads();
+    int surface_loads();
+    int accelerations();
+    void unplaced(std::string_view what, std::string_view line, int n);
+    int missing_ = 0;  // loads that could not be placed
 
 private:
     ModelStore& s_;
@@ -809,14 +815,19 @@ int Writer::sets() {
     return 0;
 }
 
-int Writer::loads() {
+// A load that cannot be placed: counted as left out under WHAT, named for
+// the first few by the node or element number N with LINE.
+void Writer::unplaced(std::string_view what, std::string_view line, int n) {
+    note_dropped(st_, what);
+    if (++missing_ <= kReportLimit) put_n(line, n, 1);
+}
+
+// BNBCD and BNDISPL of the constraints, BNLOAD of the nodal loads.
+int Writer::nodal_loads() {
     using namespace brx::rc;
-    int missing = 0;
     const auto no_node = [&](int node) {
-        note_dropped(st_, "loads on nodes that are not translated");
-        if (++missing <= kReportLimit) put_n("Internal name of node $$$$$$$$ not found", node, 1);
+        unplaced("loads on nodes that are not translated", "Internal name of node $$$$$$$$ not found", node);
     };
-    bool bcd_written = false;
     for (const DofLoad& d : s_.dofs.records) {
         const int in = node_internal(d.node);
         if (in == 0) {
@@ -828,7 +839,6 @@ int Writer::loads() {
         for (std::size_t k = 0; k < 6; ++k)
             w[3 + k] = d.code[k][0] == 0 ? 0.0f : d.value[k][0] != 0.0 ? 2.0f : fi(d.code[k][0]);
         if (const int st = put_record("BNBCD", w, {kAlreadyEstablished}); st != 0) return st;
-        bcd_written = true;
         bool prescribed = false;
         for (std::size_t k = 0; k < 6; ++k) prescribed = prescribed || (d.code[k][0] != 0 && d.value[k][0] != 0);
         if (prescribed) {
@@ -837,7 +847,6 @@ int Writer::loads() {
             if (const int st = put_record("BNDISPL", w); st != 0) return st;
         }
     }
-    (void)bcd_written;
     for (const NodalLoad& l : s_.forces.records) {
         const int in = node_internal(l.node);
         if (in == 0) {
@@ -848,13 +857,19 @@ int Writer::loads() {
         for (std::size_t k = 0; k < 6; ++k) w[7 + k] = f(l.value[k][0]);
         if (const int st = put_record("BNLOAD", w); st != 0) return st;
     }
+    return 0;
+}
+
+// BELOAD1 (2-node beams) and BELLO2 (3-node beams) of the beam line loads,
+// in global axes.
+int Writer::beam_loads() {
     for (const BeamLoad& b : s_.beam_loads.records) {
         const int ei = s_.find_element(b.elem);
         const int in = ei >= 0 ? internal_[static_cast<std::size_t>(ei)] : 0;
         const ElementTypeEntry* en = ei >= 0 ? entry_[static_cast<std::size_t>(ei)] : nullptr;
         if (in == 0 || en == nullptr || (en->karvo_type != 15 && en->karvo_type != 23)) {
-            note_dropped(st_, "beam loads on elements that are not translated beams");
-            if (++missing <= kReportLimit) put_n("Internal name of beam $$$$$$$$ not found", b.elem, 1);
+            unplaced("beam loads on elements that are not translated beams", "Internal name of beam $$$$$$$$ not found",
+                     b.elem);
             continue;
         }
         const Element& e = s_.elements[static_cast<std::size_t>(ei)];
@@ -866,9 +881,8 @@ int Writer::loads() {
         const std::array<int, 1> ref = {in};
         GRES73("GUNIVEC", nw, ref, 1, r, 5, ierr);
         if (ierr != 0) {
-            note_dropped(st_, "beam loads on beams without a unit vector");
-            if (++missing <= kReportLimit)
-                put_n("Beam $$$$$$$$ has no unit vector: its load is not converted", b.elem, 1);
+            unplaced("beam loads on beams without a unit vector",
+                     "Beam $$$$$$$$ has no unit vector: its load is not converted", b.elem);
             continue;
         }
         u = {r[2], r[3], r[4]};
@@ -901,13 +915,18 @@ int Writer::loads() {
             if (const int st = put_record("BELLO2", w); st != 0) return st;
         }
     }
+    return 0;
+}
+
+// BEUSLO of the shell pressures.
+int Writer::surface_loads() {
     for (const SurfaceLoad& sl : s_.surface_loads.records) {
         const int ei = s_.find_element(sl.elem);
         const int in = ei >= 0 ? internal_[static_cast<std::size_t>(ei)] : 0;
         const ElementTypeEntry* en = ei >= 0 ? entry_[static_cast<std::size_t>(ei)] : nullptr;
         if (in == 0 || en == nullptr || en->karvo_type < 24) {
-            note_dropped(st_, "surface loads on elements that are not translated shells");
-            if (++missing <= kReportLimit) put_n("Internal name of element $$$$$$$$ not found", sl.elem, 1);
+            unplaced("surface loads on elements that are not translated shells",
+                     "Internal name of element $$$$$$$$ not found", sl.elem);
             continue;
         }
         if (sl.maxk > 2) {
@@ -927,6 +946,12 @@ int Writer::loads() {
         for (int k = 0; k < n; ++k) w[9 + static_cast<std::size_t>(k)] = f(p);
         if (const int st = put_record("BEUSLO", w); st != 0) return st;
     }
+    return 0;
+}
+
+// BRIGAC of the accelerations.
+int Writer::accelerations() {
+    using namespace brx::rc;
     for (const Acceleration& a : s_.accelerations.records) {
         const int m = std::max(a.maxk, 0);
         std::vector<float> w(9 + 3 * static_cast<std::size_t>(m), 0.0f);
@@ -937,8 +962,17 @@ int Writer::loads() {
             for (std::size_t k = 0; k < 3; ++k) w[9 + 3 * j + k] = f(a.vec[j][k]);
         if (const int st = put_record("BRIGAC", w, {kAlreadyEstablished}); st != 0) return st;
     }
-    if (missing > kReportLimit) put_n("$$$$$$$$ loads in all could not be placed and are not converted.", missing, 1);
     return 0;
+}
+
+// The load records, family by family; the first failing write ends them.
+int Writer::loads() {
+    int rs = nodal_loads();
+    if (rs == 0) rs = beam_loads();
+    if (rs == 0) rs = surface_loads();
+    if (rs == 0) rs = accelerations();
+    if (missing_ > kReportLimit) put_n("$$$$$$$$ loads in all could not be placed and are not converted.", missing_, 1);
+    return rs;
 }
 
 }  // namespace

@@ -373,6 +373,7 @@ private:
     };
     std::vector<PointMass> point_masses_;
     int load_case(int unit, int lc);
+    int highest_load_case();
 };
 
 bool Translation::left_out(int type, std::string_view reason) {
@@ -1462,6 +1463,30 @@ int Translation::load_case(int u, int lc) {
     return write_shell_pressures(out, lc, counts_[14]);
 }
 
+// The highest load case of any load record; 1 for a model with
+// constraints and no load case (constraints are written with the load
+// cases only, so they get one to carry them).
+int Translation::highest_load_case() {
+    int highest = 0;
+    for (const char* name : {"BNLOAD", "BNDISPL", "BRIGAC", "BGRAV", "BELOAD1", "BELLO2", "BEUSLO"}) {
+        int h = 0;
+        if (count_of(name, &h) > 0) highest = std::max(highest, h);
+    }
+    // Constraints are written with the load cases only: a model that has
+    // constraints and no load case gets one load case to carry them.
+    if (int bcd_highest = 0; highest == 0 && count_of("BNBCD", &bcd_highest) > 0) {
+        // Nodes beyond the highest node of a BNBCD record have none.
+        const int nn = std::min(static_cast<int>(node_ext_.size()) - 1, bcd_highest);
+        for (int i = 1; i <= nn && highest == 0; ++i) {
+            const Got b = get("BNBCD", {i});
+            if (b.st != 0 && b.st != rc::kMoreSameIdent && b.st != rc::kLastSameIdent) continue;
+            for (int k = 1; k <= std::min(6, b.i(2)); ++k)
+                if (b.i(2 + k) == 1 || b.i(2 + k) == 2) highest = 1;
+        }
+    }
+    return highest;
+}
+
 int Translation::run() {
     st_.tolerance = 1.0e-5;
     st_.small = 1.0e-30;
@@ -1489,24 +1514,7 @@ int Translation::run() {
         return rs;
     }
     main_file();
-    // The highest load case of any load record.
-    int highest = 0;
-    for (const char* name : {"BNLOAD", "BNDISPL", "BRIGAC", "BGRAV", "BELOAD1", "BELLO2", "BEUSLO"}) {
-        int h = 0;
-        if (count_of(name, &h) > 0) highest = std::max(highest, h);
-    }
-    // Constraints are written with the load cases only: a model that has
-    // constraints and no load case gets one load case to carry them.
-    if (int bcd_highest = 0; highest == 0 && count_of("BNBCD", &bcd_highest) > 0) {
-        // Nodes beyond the highest node of a BNBCD record have none.
-        const int nn = std::min(static_cast<int>(node_ext_.size()) - 1, bcd_highest);
-        for (int i = 1; i <= nn && highest == 0; ++i) {
-            const Got b = get("BNBCD", {i});
-            if (b.st != 0 && b.st != rc::kMoreSameIdent && b.st != rc::kLastSameIdent) continue;
-            for (int k = 1; k <= std::min(6, b.i(2)); ++k)
-                if (b.i(2 + k) == 1 || b.i(2 + k) == 2) highest = 1;
-        }
-    }
+    const int highest = highest_load_case();
     const AnsysState& st = st_;
     counts_[18] = highest;
     if (highest > 0 && st.loadsteps) {
