@@ -1,7 +1,8 @@
 // Arbitrary bytes read as an ANSYS command and block file: the parser fills
 // the model store (every count and index of the file checked), and when the
-// file reads cleanly the store is turned into interface records of a new
-// working file, which is then closed.
+// file reads cleanly (and holds a translated element when it holds any) the
+// store is turned into interface records of a new working file, which is
+// then closed.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -19,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ansys::ModelStore store;
     ansys::TextLines lines(std::string_view(reinterpret_cast<const char*>(data), size));
     const int ps = ansys::parse_file(lines, store, st);
-    if (ps == ansys::kParsed && st.read_errors == 0 && open_new_kin("A")) {
+    if (ps == ansys::kParsed && st.read_errors == 0 && ansys::check_translated(store, st) == 0 && open_new_kin("A")) {
         int in = kKin, out = kKin, ierr = 0;
         SRES73(in, "KULMEX", out, "KULMEX", 0, ierr);
         if (ierr >= 0) (void)ansys::write_model_records(store, st);

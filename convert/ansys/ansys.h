@@ -9,9 +9,15 @@
 //    when it succeeded); the close of the main file counts only when nothing
 //    failed before it;
 //  - a READ whose file does not read (a truncated block, a format line that
-//    does not fit its rows, a missing loadstep file, a parse error) writes
-//    nothing into the working file;
-//  - what the converter does not translate is reported and passed over;
+//    does not fit its rows, a missing loadstep file, a parse error, NaN or
+//    an infinity, a node or element number above 16777216, a line of bytes
+//    that are not text, no ANSYS command at all, elements none of which is
+//    translated) writes nothing into the working file, and no byte that is
+//    not text reaches a message or the journal;
+//  - a FINISH ends the model input up to the next /PREP7 line;
+//  - what the converter does not translate is reported and passed over,
+//    and one summary at the end of READ and WRITE counts it by kind;
+//  - an abandoned WRITE dialogue writes no file and fails the command;
 //  - the state of the converter is one struct, brought back to the state at
 //    program load by reset_ansys().
 #pragma once

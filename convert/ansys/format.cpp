@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -181,7 +182,8 @@ bool read_real_field(std::string_view text, double& value) {
     const char* first = t.data();
     const char* last = t.data() + t.size();
     auto [p, ec] = std::from_chars(first, last, value);
-    if (ec == std::errc() && p == last) return true;
+    // NaN and the infinities are no values of a model.
+    if (ec == std::errc() && p == last) return std::isfinite(value);
     if (ec == std::errc::result_out_of_range) return false;
     // The Fortran forms: a D exponent, or an exponent without its letter.
     if (t.size() > 80) return false;
@@ -207,7 +209,7 @@ bool read_real_field(std::string_view text, double& value) {
         buf[n++] = c;
     }
     auto [q, ec2] = std::from_chars(buf, buf + n, value);
-    return ec2 == std::errc() && q == buf + n;
+    return ec2 == std::errc() && q == buf + n && std::isfinite(value);
 }
 
 namespace {
@@ -268,7 +270,7 @@ int read_fixed(std::string_view line, const LineFormat& format, FixedRow& row, i
         } else if (f.kind == FieldKind::Real) {
             while (b < e && *b == ' ') ++b;
             auto [p, ec] = std::from_chars(b, e, *rp);
-            bool ok = ec == std::errc();
+            bool ok = ec == std::errc() && std::isfinite(*rp);
             for (const char* q = p; ok && q < e; ++q) ok = *q == ' ' || *q == '\t' || *q == '\r';
             if (!ok && !read_real_field(std::string_view(b, static_cast<std::size_t>(e - b)), *rp)) {
                 bad_column = static_cast<int>(col) + 1;

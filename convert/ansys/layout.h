@@ -81,7 +81,8 @@ inline constexpr int kRowBadField = 64;  // the I/O layer's input conversion err
 
 // The number readers of one field (leading and trailing blanks allowed, a
 // blank field is 0): false when the text is not such a number. Reals take
-// the Fortran forms 1.5E+01, 1.5D+01, 1.5+01 and 1.5-100.
+// the Fortran forms 1.5E+01, 1.5D+01, 1.5+01 and 1.5-100; NaN and the
+// infinities are no numbers here (nor in read_fixed).
 [[nodiscard]] bool read_int_field(std::string_view text, int& value);
 [[nodiscard]] bool read_real_field(std::string_view text, double& value);
 
@@ -99,9 +100,10 @@ inline constexpr std::array<std::string_view, 52> kCommandWords = {
 inline constexpr int kUnknownCommand = 53;
 // Blocks this reader knows beyond the four of the command table: they are
 // counted under entries of their own after the unknown words.
-inline constexpr std::array<std::string_view, 3> kExtraBlocks = {"ETBLOCK", "SFEBLOCK", "SECBLOCK"};
+inline constexpr std::array<std::string_view, 5> kExtraBlocks = {"ETBLOCK", "SFEBLOCK", "SECBLOCK", "BFBLOCK",
+                                                                 "BFEBLOCK"};
 // NSEL, ESEL and CM follow after those.
-inline constexpr int kCommandEntries = 60;
+inline constexpr int kCommandEntries = 62;
 
 // Preprocessor directives that start (1) or end (-1) a passed-over body, or
 // change nothing (0).

@@ -32,6 +32,43 @@ constexpr int kMaxRowNodes = kMaxElementNodes;
 // Rows whose room a block header may make at once.
 constexpr int kReserveLimit = 1 << 21;
 
+// A field that spells NaN or an infinity ("NAN", "-INF", "+INFINITY"):
+// such a value is never taken, the line is an input error.
+bool nonfinite_word(std::string_view f) {
+    f = trim(f);
+    if (!f.empty() && (f[0] == '+' || f[0] == '-')) f.remove_prefix(1);
+    std::string w(f.substr(0, 8));
+    for (char& c : w) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return w == "NAN" || w.rfind("NAN(", 0) == 0 || w == "INF" || w == "INFINITY";
+}
+
+// Bytes of a line that no ANSYS command file holds: the control bytes
+// other than the tab, the form feed, a carriage return and the DOS end
+// mark (Ctrl-Z). A line with one is no text: the file is refused before
+// any of its bytes reach a message or the journal.
+bool is_text(std::string_view line) {
+    for (const char ch : line) {
+        const auto c = static_cast<unsigned char>(ch);
+        if ((c < 0x20 && c != '\t' && c != '\f' && c != '\r' && c != 0x1a) || c == 0x7f) return false;
+    }
+    return true;
+}
+
+// The record form of a command line: a release text in field 2 ("R5.0",
+// "R5.1", "R5.3", "R5.5", any "R<digits>.<digits>") or "UNBL".
+bool record_form(std::string_view f) {
+    if (f == "UNBL") return true;
+    if (f.size() < 4 || f[0] != 'R') return false;
+    const std::size_t dot = f.find('.');
+    if (dot == std::string_view::npos || dot < 2 || dot + 1 == f.size()) return false;
+    for (std::size_t k = 1; k < f.size(); ++k)
+        if (k != dot && !std::isdigit(static_cast<unsigned char>(f[k]))) return false;
+    return true;
+}
+
+// Unknown command words named one by one before they are only counted.
+constexpr int kUnknownListed = 10;
+
 void upper(std::string& s) {
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
 }
@@ -74,7 +111,13 @@ private:
     std::string pending_;         // a line a block gave back: the next command
     bool has_pending_ = false;
     bool skipping_ = false;
-    bool finished_ = false;
+    // After a FINISH the lines belong to other processors (a solution, a
+    // postprocessing) and are passed over, until a /PREP7 line brings back
+    // model input (the FE model of a CDWRITE,ALL archive follows the
+    // geometry's FINISH so).
+    bool after_finish_ = false;
+    int line_no_ = 0;        // lines read from the file
+    bool not_text_ = false;  // a line of bytes that are not text was met
     bool mpdata_warned_ = false;
     int current_type_ = 1, current_real_ = 1;  // the TYPE and REAL attributes of E
     std::vector<int> nodes_;                   // the node numbers of an element row
@@ -112,8 +155,12 @@ private:
         return real_of(field(k), v) ? v : def;
     }
 
+    int read_line(std::string& line);
+    bool number_fits(int number, std::string_view what);
     void record(int index, std::string_view word, std::string_view status, int pst);
     int command(std::string_view text);
+    int unknown_word(const std::string& w);
+    int parsed(int index, const std::string& word);
     int dispatch(int index);
     void directive();
 
@@ -140,6 +187,7 @@ private:
     int etblock();
     int sfeblock();
     int secblock();
+    int body_load_block();
 
     // Command parsers.
     int cmd_et();
@@ -169,6 +217,7 @@ void Parser::record(int index, std::string_view word, std::string_view status, i
     if (index < 1) return put("ANSCMDS entry has illegal value", 1);
     if (index > kCommandEntries) return put("ANSCMDS array too small", 1);
     st_.max_command = std::max(st_.max_command, index);
+    if (status != "UNKNOWN") ++st_.known_commands;
     CommandEntry& e = st_.commands[static_cast<std::size_t>(index)];
     e.command = std::string(word.substr(0, 20));
     e.status = std::string(status);
@@ -191,7 +240,7 @@ void Parser::directive() {
     if (!skipping_) {
         MSGPUT("Unknown preprocessor directive found");
         MSGPUT("$$$$$$$$$$$$$$$$$$$$");
-        MSGFTX(name);
+        MSGFTX(shown(name.substr(0, 20)));
         MSGUSE(0);
     }
 }
@@ -199,7 +248,7 @@ void Parser::directive() {
 int Parser::run() {
     skipping_ = false;
     st_.load_case_set = false;
-    while (!finished_) {
+    for (;;) {
         if (TRMNAT()) {
             MSGPUT("Error status = $$$$$$$$ detected");
             MSGFIN(kParseAborted);
@@ -211,10 +260,11 @@ int Parser::run() {
             line_ = pending_;
             has_pending_ = false;
         } else {
-            rs = src_.next(line_);
+            rs = read_line(line_);
         }
+        if (rs == kNotText) return kNotText;
         if (rs == recio::kEndOfFile) {
-            if (!st_.loadsteps) put("End of file detected before reaching FINISH command", 1);
+            if (!st_.loadsteps && !after_finish_) put("End of file detected before reaching FINISH command", 1);
             return kParsed;
         }
         if (rs != 0) {
@@ -230,13 +280,51 @@ int Parser::run() {
         }
         // A command line is taken to its 200th character.
         const std::string text = line_.substr(0, 200);
+        if (after_finish_) {
+            // Only /PREP7 brings model input back.
+            const auto fs = split_fields(trim(std::string_view(text).substr(0, text.find('!'))));
+            if (!fs.empty() && fs[0].rfind("/PREP7", 0) == 0) after_finish_ = false;
+            continue;
+        }
         for (std::string_view cmd : split_commands(text)) {
             const int st = command(cmd);
+            if (not_text_) return kNotText;
             if (st < 0) return st;
-            if (finished_) break;
+            if (after_finish_) break;
         }
     }
     return kParsed;
+}
+
+// The next line of the file; kNotText, reported, for a line of bytes that
+// are not text.
+int Parser::read_line(std::string& line) {
+    const int rs = src_.next(line);
+    if (rs != 0) return rs;
+    ++line_no_;
+    if (is_text(line)) return 0;
+    if (!not_text_) {
+        MSGPUT("Line $$$$$$$$ of the file holds bytes that are not text:");
+        MSGFIN(line_no_);
+        MSGPUT("the file is not an ANSYS command file.");
+        MSGUSE(2);
+    }
+    not_text_ = true;
+    line.clear();
+    return kNotText;
+}
+
+// False, reported, when NUMBER (a node or element number, WHAT) is larger
+// than the interface file holds exactly: the file is refused.
+bool Parser::number_fits(int number, std::string_view what) {
+    if (number <= kMaxExactNumber) return true;
+    MSGPUT("$$$$$$$$ number $$$$$$$$$$ is above $$$$$$$$$$, the largest number the");
+    MSGFTX(what);
+    MSGFIN(number);
+    MSGFIN(kMaxExactNumber);
+    MSGPUT("interface file holds exactly: the file is refused.");
+    MSGUSE(2);
+    return false;
 }
 
 // One command; its status (negative ends the parsing).
@@ -312,14 +400,38 @@ int Parser::command(std::string_view text) {
                w, "IMPLEMENTED", st);
         return 0;
     }
-    if (index == 0) {
-        MSGPUT("Unknown command $$$$$$$$$$$$$$$$$$$$ found !!!");
-        MSGFTX(std::string_view(w).substr(0, 20));
-        MSGUSE(0);
-        record(kUnknownCommand, w, "UNKNOWN", 0);
-        return 0;
+    if (index == 0) return unknown_word(w);
+    // NaN and the infinities are no values: the line is an input error.
+    if (w != "SECTYPE" && w != "CMBLOCK" && index <= kUnknownCommand) {
+        for (std::size_t k = 1; k < f_.size(); ++k)
+            if (nonfinite_word(f_[k])) {
+                internal_error(kRowBadField, text);
+                return 0;
+            }
     }
-    const std::string word = w.substr(0, 20);
+    return parsed(index, w.substr(0, 20));
+}
+
+// A word that is no command of the table: named for the first few, then
+// only counted; body loads among them are counted as left out.
+int Parser::unknown_word(const std::string& w) {
+    if (w == "BFE" || w == "BF" || w == "BFK" || w == "BFL" || w == "BFA" || w == "BFV")
+        note_dropped(st_, "body loads (" + w + " commands)");
+    if (st_.unknown_listed < kUnknownListed) {
+        ++st_.unknown_listed;
+        MSGPUT("Unknown command $$$$$$$$$$$$$$$$$$$$ found !!!");
+        MSGFTX(shown(std::string_view(w).substr(0, 20)));
+        MSGUSE(0);
+    } else {
+        ++st_.unknown_unlisted;
+    }
+    record(kUnknownCommand, shown(w), "UNKNOWN", 0);
+    return 0;
+}
+
+// The command of table entry INDEX (WORD as the file gives it) parsed and
+// recorded; its status (negative ends the parsing).
+int Parser::parsed(int index, const std::string& word) {
     const int pst = dispatch(index);
     if (pst == 1000) {  // NOT_IMPLEMENTED
         record(index, word, "NOT_IMPLEMENTED", 0);
@@ -350,7 +462,8 @@ int Parser::dispatch(int index) {
         switch (index - kUnknownCommand - 1) {
         case 0: return etblock();
         case 1: return sfeblock();
-        default: return secblock();
+        case 2: return secblock();
+        default: return body_load_block();
         }
     }
     if (w == "ACEL" || w == "CGLOC" || w == "DOMEGA") return cmd_accel(w);
@@ -361,7 +474,7 @@ int Parser::dispatch(int index) {
     if (w == "ET") return cmd_et();
     if (w == "F") return cmd_f();
     if (w == "FINISH") {
-        finished_ = true;
+        after_finish_ = true;
         return 0;
     }
     if (w == "LOCAL") return cmd_local();
@@ -410,11 +523,14 @@ int Parser::cmd_n() {
     if (n() < 2) return put("N command is illegal", 0), 0;
     Node nd;
     const std::string_view form = field(2);
-    if (form == "R5.3" || form == "UNBL") {
-        if (n() < 7) return put("N command is illegal", 0), 0;
+    if (record_form(form)) {
+        // "N,R5.1,LOC,-1" and its kind close a node block: no node.
         int num = 0;
         const bool given = int_of(field(4), num);
+        if (given && num == -1) return 0;
+        if (n() < 7) return put("N command is illegal", 0), 0;
         if (!given) num = store_.max_node + 1;
+        if (!number_fits(num, "Node")) return kNumberTooLarge;
         const int i = store_.find_node(num);
         if (i >= 0) nd = store_.nodes[static_cast<std::size_t>(i)];
         nd.number = num;
@@ -428,7 +544,7 @@ int Parser::cmd_n() {
                 nd.xyzrot[3 + static_cast<std::size_t>(k)] = rfield(7 + static_cast<std::size_t>(k));
         } else {
             MSGPUT("N command has unknown data type $$$$$$");
-            MSGFTX(field(3));
+            MSGFTX(shown(field(3)));
             MSGUSE(1);
             return 0;
         }
@@ -436,8 +552,14 @@ int Parser::cmd_n() {
         // N,NODE,X,Y,Z,THXY,THYZ,THZX
         if (n() < 3 && form.empty()) return put("N command is illegal", 0), 0;
         if (field(3) == "P") return put("N command is skipped", 0), 0;
+        // The node number, or blank for the next one; any other text is no
+        // node number.
         int num = 0;
-        if (!int_of(field(2), num)) num = store_.max_node + 1;
+        if (trim(form).empty())
+            num = store_.max_node + 1;
+        else if (!int_of(form, num))
+            return put("N command is illegal", 0), 0;
+        if (!number_fits(num, "Node")) return kNumberTooLarge;
         nd.number = num;
         for (std::size_t k = 0; k < 6; ++k) nd.xyzrot[k] = rfield(3 + k);
     }
@@ -463,6 +585,7 @@ int Parser::cmd_e() {
     const int ename =
         current_type_ >= 1 && current_type_ <= kMaxTypeNumber ? st_.types[static_cast<std::size_t>(current_type_)] : 0;
     if (ename != 21) {
+        note_dropped(st_, "E commands of an element type other than MASS21");
         MSGPUT("E command for element type $$$$$$$$ is not translated");
         MSGFIN(current_type_);
         MSGUSE(1);
@@ -542,6 +665,7 @@ int Parser::cmd_en() {
             e.attr[8] = e.nnodes;
             e.attr[10] = num;
             if (num <= 0) return put("EN command is illegal", 0), 0;
+            if (!number_fits(num, "Element")) return kNumberTooLarge;
             put_element(e, true);
             return 0;
         }
@@ -560,7 +684,7 @@ int Parser::cmd_en() {
             return 0;
         }
         MSGPUT("EN command has unknown data type $$$$$$");
-        MSGFTX(field(3));
+        MSGFTX(shown(field(3)));
         MSGUSE(1);
         return 0;
     }
@@ -569,6 +693,7 @@ int Parser::cmd_en() {
     Element e;
     e.attr[10] = ifield(2);
     if (e.attr[10] <= 0) return put("EN command is illegal", 0), 0;
+    if (!number_fits(e.attr[10], "Element")) return kNumberTooLarge;
     for (std::size_t k = 3; k <= std::min<std::size_t>(n(), 3 + kMaxElementNodes - 1); ++k) {
         int v = 0;
         if (int_of(field(k), v) && v != 0) e.nodes[static_cast<std::size_t>(e.nnodes++)] = v;
@@ -590,7 +715,7 @@ int Parser::cmd_r() {
         if (i >= 0) s = store_.sets[static_cast<std::size_t>(i)];
         if (field(4) != "LOC") {
             MSGPUT("R command has unknown data type $$$$$$");
-            MSGFTX(field(4));
+            MSGFTX(shown(field(4)));
             MSGUSE(1);
             return 0;
         }
@@ -666,7 +791,7 @@ int Parser::cmd_sectype() {
         if (sub == sh.subtype) code = sh.code;
     if (code == 0) {
         MSGPUT("Unsupported section type used $$$$$$ !!");
-        MSGFTX(sub);
+        MSGFTX(shown(sub));
         MSGUSE(2);
     }
     if (n() >= 5) s.name = std::string(field(5).substr(0, 10));
@@ -753,7 +878,7 @@ void Parser::store_material(int number, std::string_view label, double value) {
     }
     if (slot == 0) {
         MSGPUT("Illegal material label $$$$$$ used!!");
-        MSGFTX(label);
+        MSGFTX(shown(label));
         MSGUSE(0);
         return;
     }
@@ -811,7 +936,7 @@ int Parser::cmd_local() {
         if (label == "PRM") group = 3;
         if (group == 0) {
             MSGPUT("Illegal local coordinate system label $$$$$$ used!!");
-            MSGFTX(label);
+            MSGFTX(shown(label));
             MSGUSE(2);
             return 0;
         }
@@ -863,8 +988,9 @@ int Parser::cmd_f() {
     if (n() <= 3) return put("F command is illegal", 0), 0;
     int node = 0;
     if (!int_of(field(2), node) || node <= 0) {
+        note_dropped(st_, "F loads on node " + shown(field(2).substr(0, 20)));
         MSGPUT("F command for node $$$$$$$$ is not handled.");
-        MSGFTX(field(2));
+        MSGFTX(shown(field(2)));
         MSGUSE(1);
         return 0;
     }
@@ -882,7 +1008,10 @@ int Parser::cmd_f() {
         MSGUSE(1);
     }
     const int d = label_index(field(3), kForceLabels);
-    if (d == 0) return 0;
+    if (d == 0) {
+        note_dropped(st_, "F loads of label " + shown(field(3).substr(0, 10)));
+        return 0;
+    }
     const std::int64_t key = key2(st_.load_case, node);
     NodalLoad& l = store_.forces.find_or_add(key, NodalLoad{.lc = st_.load_case, .node = node});
     l.maxd = std::max(l.maxd, d);
@@ -896,8 +1025,9 @@ int Parser::cmd_d() {
     if (n() <= 2) return put("D command is illegal", 0), 0;
     int node = 0;
     if (!int_of(field(2), node) || node <= 0) {
+        note_dropped(st_, "D constraints on node " + shown(field(2).substr(0, 20)));
         MSGPUT("D command for node $$$$$$$$ is not handled.");
-        MSGFTX(field(2));
+        MSGFTX(shown(field(2)));
         MSGUSE(1);
         return 0;
     }
@@ -926,7 +1056,10 @@ int Parser::cmd_d() {
         }
     }
     const int d = label_index(field(3), kDofLabels);
-    if (d == 0) return 0;
+    if (d == 0) {
+        note_dropped(st_, "D constraints of label " + shown(field(3).substr(0, 10)));
+        return 0;
+    }
     const std::int64_t key = key2(st_.load_case, node);
     DofLoad& l = store_.dofs.find_or_add(key, DofLoad{.lc = st_.load_case, .node = node});
     l.maxd = std::max(l.maxd, d);
@@ -962,7 +1095,8 @@ int Parser::cmd_accel(std::string_view word) {
 // and SFE); 0, or a reported read problem (nothing is then stored).
 int Parser::four_values_line(std::array<double, 4>& v) {
     std::string line;
-    const int rs = src_.next(line);
+    const int rs = read_line(line);
+    if (rs == kNotText) return 1;
     if (rs != 0) {
         external_error(rs);
         return 1;
@@ -996,15 +1130,17 @@ int Parser::cmd_sfbeam() {
     }
     const bool all = field(2) == "ALL" && selection_known_[1];
     if (!numbered && !all) {
+        note_dropped(st_, "SFBEAM loads on element " + shown(field(2).substr(0, 20)));
         MSGPUT("SFBEAM command for element $$$$$$$$ is not handled.");
-        MSGFTX(field(2));
+        MSGFTX(shown(field(2)));
         MSGUSE(1);
         return 0;
     }
     if (v[0] == 0 && v[1] == 0 && v[2] == 0 && v[3] == 0) return 0;
     if (label != "PRES") {
+        note_dropped(st_, "SFBEAM loads of label " + shown(label.substr(0, 10)));
         MSGPUT("SFBEAM command has unknown surface load on beam type $$$$$$");
-        MSGFTX(label);
+        MSGFTX(shown(label));
         MSGUSE(1);
         return 0;
     }
@@ -1033,15 +1169,17 @@ int Parser::cmd_sfe() {
     }
     const bool all = field(2) == "ALL" && selection_known_[1];
     if (!numbered && !all) {
+        note_dropped(st_, "SFE loads on element " + shown(field(2).substr(0, 20)));
         MSGPUT("SFE command for element $$$$$$$$ is not handled.");
-        MSGFTX(field(2));
+        MSGFTX(shown(field(2)));
         MSGUSE(1);
         return 0;
     }
     if (v[0] == 0 && v[1] == 0 && v[2] == 0 && v[3] == 0) return 0;
     if (label != "PRES") {
+        note_dropped(st_, "SFE loads of label " + shown(label.substr(0, 10)));
         MSGPUT("SFE command has unknown surface load type $$$$$$");
-        MSGFTX(label);
+        MSGFTX(shown(label));
         MSGUSE(1);
         return 0;
     }
@@ -1215,8 +1353,9 @@ int Parser::cmd_cm() {
     const int which = kind == "NODE" ? 0 : kind == "ELEM" ? 1 : -1;
     if (which < 0 || n() < 3) return 0;
     if (!selection_known_[which]) {
+        note_dropped(st_, "components made from a selection this converter does not follow");
         MSGPUT("Component $$$$$$$$ is made from a selection this converter does not follow: skipped");
-        MSGFTX(field(2));
+        MSGFTX(shown(field(2)));
         MSGUSE(1);
         return 0;
     }
@@ -1234,7 +1373,7 @@ void Parser::external_error(int st) {
     MSGPUT("ERROR in external file READ = $$$$$$$$");
     MSGFIN(st);
     MSGPUT("when reading line:");
-    MSGPUT(std::string_view(last_data_).substr(0, 200));
+    MSGATX(0, shown(std::string_view(last_data_).substr(0, 200)));
     MSGUSE(2);
     ++st_.read_errors;
 }
@@ -1243,7 +1382,7 @@ void Parser::internal_error(int st, std::string_view line) {
     MSGPUT("ERROR in internal file READ = $$$$$$$$");
     MSGFIN(st);
     MSGPUT("when reading line:");
-    MSGPUT(line.substr(0, 200));
+    MSGATX(0, shown(line.substr(0, 200)));
     MSGUSE(2);
     ++st_.read_errors;
 }
@@ -1252,7 +1391,8 @@ void Parser::internal_error(int st, std::string_view line) {
 int Parser::next_block_line(std::string& line, bool format) {
     for (;;) {
         if (!format && TRMNAT()) return -2;
-        const int rs = src_.next(line);
+        const int rs = read_line(line);
+        if (rs == kNotText) return rs;
         if (rs != 0) {
             external_error(rs);
             return rs;
@@ -1342,6 +1482,7 @@ int Parser::nblock() {
             internal_error(kRowBadField, line);
             return 0;
         }
+        if (!number_fits(nd.number, "Node")) return kNumberTooLarge;
         store_.put_node(nd);
     }
 }
@@ -1423,6 +1564,7 @@ int Parser::eblock() {
             internal_error(kRowBadField, line);
             return 0;
         }
+        if (!number_fits(e.number(), "Element")) return kNumberTooLarge;
         int count = 0;
         for (int v : nodes)
             if (v > 0) ++count;
@@ -1430,6 +1572,7 @@ int Parser::eblock() {
         // missing orientation node), cut after the last node given.
         while (!nodes.empty() && nodes.back() <= 0) nodes.pop_back();
         if (static_cast<int>(nodes.size()) > kMaxRowNodes) {
+            note_dropped(st_, "elements of more than 20 nodes");
             MSGPUT("Cannot handle element with more than 20 nodes!! (element $$$$$$$$)");
             MSGFIN(e.number());
             MSGUSE(1);
@@ -1445,7 +1588,7 @@ int Parser::eblock() {
 int Parser::rlblock() {
     if (n() < 5) {
         MSGPUT("Error in $$$$$$$$ header");
-        MSGFTX(field(1));
+        MSGFTX(shown(field(1)));
         MSGUSE(2);
         return kHeaderError;
     }
@@ -1504,7 +1647,7 @@ int Parser::rlblock() {
 int Parser::cmblock() {
     if (n() < 4) {
         MSGPUT("Error in $$$$$$$$ header");
-        MSGFTX(field(1));
+        MSGFTX(shown(field(1)));
         MSGUSE(2);
         return kHeaderError;
     }
@@ -1514,7 +1657,7 @@ int Parser::cmblock() {
     int count = 0;
     if (!int_of(field(4), count) || count < 0) {
         MSGPUT("Error in $$$$$$$$ header");
-        MSGFTX(field(1));
+        MSGFTX(shown(field(1)));
         MSGUSE(2);
         return kHeaderError;
     }
@@ -1590,7 +1733,11 @@ int Parser::sfeblock() {
             return 0;
         }
         if (row.ints[0] == -1) return 0;
-        if (!pressure || row.ints[2] != 1) continue;  // imaginary parts and other labels
+        if (row.ints[2] != 1) continue;  // imaginary parts
+        if (!pressure) {
+            note_dropped(st_, "SFE loads of label " + shown(field(3).substr(0, 10)));
+            continue;
+        }
         const int elem = row.ints[0], face = row.ints[1];
         if (elem <= 0 || face < 1 || face > 6) continue;
         std::array<double, 4> v{};
@@ -1608,7 +1755,7 @@ int Parser::secblock() {
     int layers = 0;
     if (!int_of(field(2), layers) || layers < 0) {
         MSGPUT("Error in $$$$$$$$ header");
-        MSGFTX(field(1));
+        MSGFTX(shown(field(1)));
         MSGUSE(2);
         return kHeaderError;
     }
@@ -1627,6 +1774,25 @@ int Parser::secblock() {
     }
     if (i >= 0 && store_.sets[static_cast<std::size_t>(i)].classkey == kShellSection)
         store_.sets[static_cast<std::size_t>(i)].values = {total};
+    return 0;
+}
+
+// BFBLOCK and BFEBLOCK: body loads (temperatures, heat generation) of nodes
+// and elements, which this converter does not translate. The rows up to
+// the closing -1 row (or a command) are read and counted as left out.
+int Parser::body_load_block() {
+    const std::string kind = "body loads (" + f_[0] + " rows)";
+    LineFormat fmt;
+    if (read_format(fmt) != 0) return 0;
+    std::string& line = last_data_;  // the last data line, named in a read error
+    long long rows = 0;
+    for (;;) {
+        if (next_block_line(line, false) != 0) break;
+        if (closing_line(line, "BF") || ends_block(line)) break;
+        if (trim(line).substr(0, 2) == "-1") break;
+        ++rows;
+    }
+    if (rows > 0) note_dropped(st_, kind, rows);
     return 0;
 }
 

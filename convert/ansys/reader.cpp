@@ -47,6 +47,12 @@ int parse_files(int unit, ModelStore& store, AnsysState& st) {
     UnitLines main(unit);
     int ps = parse_file(main, store, st);
     if (ps != kParsed || st.read_errors > 0) return ps != kParsed ? ps : kConversionFailed;
+    // Lines and no command of ANSYS among them: another kind of file.
+    if (st.known_commands == 0 && st.commands[kUnknownCommand].total > 0) {
+        MSGPUT("No ANSYS command was found in the file: it is not an ANSYS command file.");
+        MSGUSE(2);
+        return kConversionFailed;
+    }
     if (!st.loadsteps) return 0;
     int read = 0;
     for (int k = 1; k <= st.ls_count; ++k) {
@@ -90,12 +96,22 @@ int write_head(int setype) {
     return 0;
 }
 
+// The count of the unknown command words that were not listed one by one.
+void report_unlisted(const AnsysState& st) {
+    if (st.unknown_unlisted <= 0) return;
+    MSGPUT("$$$$$$$$ further unknown commands were found (not listed).");
+    MSGFIN(st.unknown_unlisted);
+    MSGUSE(0);
+}
+
 }  // namespace
 
 int ANRFEM(int unit, int setype) {
     AnsysState& st = ansys_state();
     ModelStore store;
     int rs = parse_files(unit, store, st);
+    report_unlisted(st);
+    if (rs == 0) rs = check_translated(store, st);
     if (rs != 0) {
         put("Nothing of the file is written to the working file.", 2);
         return rs < 0 ? rs : kConversionFailed;
@@ -121,6 +137,46 @@ int ANRFEM(int unit, int setype) {
 AnsysState& ansys_state() {
     static AnsysState state;
     return state;
+}
+
+std::string shown(std::string_view text) {
+    std::string out(text);
+    for (char& ch : out) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c >= 0x7f) ch = '?';
+    }
+    return out;
+}
+
+void note_dropped(AnsysState& st, std::string_view what, long long n) {
+    for (DropCount& d : st.dropped)
+        if (d.what == what) {
+            d.count += n;
+            return;
+        }
+    st.dropped.push_back({std::string(what), n});
+}
+
+bool print_dropped(const AnsysState& st, std::string_view heading) {
+    if (st.dropped.empty()) return false;
+    // One message of the heading and the counts, in messages of at most 20
+    // lines when there are many kinds.
+    constexpr std::size_t kLinesAMessage = 20;
+    MSGPUT(" ");
+    MSGPUT(heading);
+    std::size_t lines = 2;
+    for (const DropCount& d : st.dropped) {
+        if (lines == kLinesAMessage) {
+            MSGUSE(1);
+            lines = 0;
+        }
+        MSGPUT("$$$$$$$$$$");
+        MSGFIN(d.count);
+        MSGATX(1, d.what);
+        ++lines;
+    }
+    MSGUSE(1);
+    return true;
 }
 
 int element_type_of(const AnsysState& st, int itype) {
@@ -196,6 +252,10 @@ int ANSKMN(int unit) {
         st.max_type = 0;
         st.property_number = 0;
         st.read_errors = 0;
+        st.unknown_unlisted = 0;
+        st.unknown_listed = 0;
+        st.known_commands = 0;
+        st.dropped.clear();
         status = ANRFEM(unit, setype);
     }();
     MSGJNL(1, 2);
@@ -207,10 +267,11 @@ int ANSKMN(int unit) {
     }
     if (aborted) return status;
     const int summary = print_commands(st);
+    const bool dropped = status == 0 && print_dropped(st, "Not translated (left out of the working file):");
     MSGPUT(" ");
     if (status != 0 || summary < 0)
         MSGPUT(" ............ conversion completed with error status");
-    else if (summary > 0)
+    else if (summary > 0 || dropped)
         MSGPUT(" ............ conversion completed with warning status");
     else
         MSGPUT(" ............ conversion successfully completed");

@@ -127,6 +127,9 @@ bool centroid(int kind, std::span<const float> sw, double a, Vec& c) {
 }
 
 // The working state of one model's records.
+// Why an element gets no records; kTranslated when it gets them.
+enum class Skip { kTranslated, kNoType, kNoShape, kNoEntry, kNodeCount, kMissingNode };
+
 class Writer {
 public:
     Writer(ModelStore& s, AnsysState& st) : s_(s), st_(st) {}
@@ -139,6 +142,12 @@ public:
     int point_masses();
     int loads();
     void summary();
+    int nodal_loads();
+    int beam_loads();
+    int surface_loads();
+    int accelerations();
+    void unplaced(std::string_view what, std::string_view line, int n);
+    int missing_ = 0;  // loads that could not be placed
 
 private:
     ModelStore& s_;
@@ -177,8 +186,46 @@ private:
     int unit_vector(const Element& e, int ansys_type, bool orient, int internal, Vec& u);
     int eccentricity(const Element& e, int ansys_type, bool orient, int internal, const Vec& u);
     int material(Element& e, int karvo);
+    void report_skipped(const Element& e, int t, Skip why);
     bool axes(const Element& e, int n, const Vec& u, std::array<Vec, 3>& t) const;
 };
+
+// The element type entry of element E of the store; nullptr with WHY when
+// the element is not translated. T: its ANSYS element type (-1 none).
+const ElementTypeEntry* translation_of(const ModelStore& s, const AnsysState& st, const Element& e, int& t, Skip& why) {
+    t = element_type_of(st, e.attr[1]);
+    why = Skip::kNoType;
+    if (t < 0) return nullptr;
+    const int shape = e.attr[7] != 0 ? e.attr[7] : shape_of(t, e);
+    why = Skip::kNoShape;
+    if (shape == 0) return nullptr;
+    const ElementTypeEntry* en = find_entry(shape, search_type(t));
+    why = Skip::kNoEntry;
+    if (en == nullptr) return nullptr;
+    const int m = e.nnodes;
+    why = Skip::kNodeCount;
+    if (m != en->ansys_positions && m != en->ansys_positions - 1) return nullptr;
+    why = Skip::kMissingNode;
+    for (int k = 0; k < m; ++k) {
+        const int nn = e.nodes[static_cast<std::size_t>(k)];
+        if (nn <= 0 || s.find_node(nn) < 0) return nullptr;
+    }
+    why = Skip::kTranslated;
+    return en;
+}
+
+// The kind of a skipped element in the summary of what was left out.
+std::string skipped_kind(const Element& e, int t, Skip why) {
+    const std::string et = "(ET " + std::to_string(e.attr[1]) + ")";
+    switch (why) {
+    case Skip::kNoType: return "elements of an element type number without an ET line " + et;
+    case Skip::kNoShape:
+    case Skip::kNoEntry: return "elements of ANSYS element type " + std::to_string(t) + " " + et + ": not translated";
+    case Skip::kNodeCount:
+        return "elements of ANSYS element type " + std::to_string(t) + " " + et + " with an unexpected number of nodes";
+    default: return "elements that refer to a node that is not defined";
+    }
+}
 
 // Element types, node marks and internal numbers.
 int Writer::number() {
@@ -189,67 +236,18 @@ int Writer::number() {
     for (Node& n : s_.nodes) n.internal = 0;
     for (std::size_t i = 0; i < ne; ++i) {
         const Element& e = s_.elements[i];
-        const int t = element_type_of(st_, e.attr[1]);
-        if (t < 0) {
-            if (++skipped_ <= kReportLimit) put_n("Type of element $$$$$$$$ not found", e.number(), 1);
-            continue;
-        }
-        ansys_type_[i] = t;
-        const int shape = e.attr[7] != 0 ? e.attr[7] : shape_of(t, e);
-        if (shape == 0) {
-            ++skipped_;
-            if (skipped_ <= kReportLimit) {
-                MSGPUT("Element type $$$$$$$$ of element $$$$$$$$ is not translated: element skipped");
-                MSGFIN(t);
-                MSGFIN(e.number());
-                MSGUSE(1);
-            }
-            continue;
-        }
-        const ElementTypeEntry* en = find_entry(shape, search_type(t));
+        int t = -1;
+        Skip why = Skip::kTranslated;
+        const ElementTypeEntry* en = translation_of(s_, st_, e, t, why);
+        ansys_type_[i] = std::max(t, 0);
         if (en == nullptr) {
-            ++skipped_;
-            if (skipped_ <= kReportLimit) {
-                MSGPUT("No corresponding KARVO element found");
-                MSGPUT("for element number $$$$$$$$ with");
-                MSGFIN(e.number());
-                MSGPUT("SHAPE/NODES/TYPE as $$$$$/$$/$$");
-                MSGFIN(shape);
-                MSGFIN(e.nnodes);
-                MSGFIN(search_type(t));
-                MSGUSE(1);
-            }
-            continue;
-        }
-        const int m = e.nnodes;
-        if (m != en->ansys_positions && m != en->ansys_positions - 1) {
-            ++skipped_;
-            if (skipped_ <= kReportLimit) {
-                MSGPUT("Unexpected number of nodes found");
-                MSGPUT("for element number $$$$$$$$");
-                MSGFIN(e.number());
-                MSGUSE(1);
-            }
-            continue;
-        }
-        bool nodes_ok = true;
-        for (int k = 0; k < m && nodes_ok; ++k) {
-            const int nn = e.nodes[static_cast<std::size_t>(k)];
-            nodes_ok = nn > 0 && s_.find_node(nn) >= 0;
-        }
-        if (!nodes_ok) {
-            ++skipped_;
-            if (skipped_ <= kReportLimit) {
-                MSGPUT("Element $$$$$$$$ refers to a node that is not defined: element skipped");
-                MSGFIN(e.number());
-                MSGUSE(1);
-            }
+            report_skipped(e, t, why);
             continue;
         }
         entry_[i] = en;
         // The KARVO nodes are ordinary nodes, the positions beyond them
         // orientation nodes.
-        for (int k = 0; k < m; ++k) {
+        for (int k = 0; k < e.nnodes; ++k) {
             const int pos = en->order[static_cast<std::size_t>(k)];
             (void)s_.mark_node(e.nodes[static_cast<std::size_t>(k)], pos <= en->karvo_nodes ? 1 : -1, true);
         }
@@ -269,9 +267,45 @@ int Writer::number() {
     return 0;
 }
 
+// The first few skipped elements by number with their reason; all of them
+// counted by kind for the summary.
+void Writer::report_skipped(const Element& e, int t, Skip why) {
+    ++skipped_;
+    note_dropped(st_, skipped_kind(e, t, why));
+    if (skipped_ > kReportLimit) return;
+    switch (why) {
+    case Skip::kNoType: put_n("Type of element $$$$$$$$ not found", e.number(), 1); break;
+    case Skip::kNoShape:
+        MSGPUT("Element type $$$$$$$$ of element $$$$$$$$ is not translated: element skipped");
+        MSGFIN(t);
+        MSGFIN(e.number());
+        MSGUSE(1);
+        break;
+    case Skip::kNoEntry:
+        MSGPUT("No corresponding KARVO element found");
+        MSGPUT("for element number $$$$$$$$ with");
+        MSGFIN(e.number());
+        MSGPUT("SHAPE/NODES/TYPE as $$$$$/$$/$$");
+        MSGFIN(e.attr[7] != 0 ? e.attr[7] : shape_of(t, e));
+        MSGFIN(e.nnodes);
+        MSGFIN(search_type(t));
+        MSGUSE(1);
+        break;
+    case Skip::kNodeCount:
+        MSGPUT("Unexpected number of nodes found");
+        MSGPUT("for element number $$$$$$$$");
+        MSGFIN(e.number());
+        MSGUSE(1);
+        break;
+    default:
+        MSGPUT("Element $$$$$$$$ refers to a node that is not defined: element skipped");
+        MSGFIN(e.number());
+        MSGUSE(1);
+    }
+}
+
 void Writer::summary() {
     if (inactive_ > kReportLimit) put_n("$$$$$$$$ nodes in all are inactive and not converted.", inactive_, 1);
-    if (skipped_ > kReportLimit) put_n("$$$$$$$$ elements in all are not converted.", skipped_, 1);
     if (missing_props_ > kReportLimit) put_n("$$$$$$$$ elements in all have no property record.", missing_props_, 1);
 }
 
@@ -730,7 +764,7 @@ int Writer::sets() {
                     MSGPUT("Range $$$$$$$$ to $$$$$$$$ of component $$$$$$$$ is cut at $$$$$$$$");
                     MSGFIN(v);
                     MSGFIN(e);
-                    MSGFTX(c.name);
+                    MSGFTX(shown(c.name));
                     MSGFIN(highest);
                     MSGUSE(1);
                     e = highest;
@@ -751,7 +785,7 @@ int Writer::sets() {
                 if (node_set) {
                     MSGPUT("Node $$$$$$$$ marked as inactive -> excluded from set $$$$$$$$");
                     MSGFIN(v);
-                    MSGFTX(c.name);
+                    MSGFTX(shown(c.name));
                 } else {
                     MSGPUT("Internal name of element $$$$$$$$ not found");
                     MSGFIN(v);
@@ -762,7 +796,7 @@ int Writer::sets() {
         if (missing > 3) {
             MSGPUT("$$$$$$$$ members of set $$$$$$$$ are not converted");
             MSGFIN(missing);
-            MSGFTX(c.name);
+            MSGFTX(shown(c.name));
             MSGUSE(1);
         }
         if (internal.empty()) continue;
@@ -781,13 +815,19 @@ int Writer::sets() {
     return 0;
 }
 
-int Writer::loads() {
+// A load that cannot be placed: counted as left out under WHAT, named for
+// the first few by the node or element number N with LINE.
+void Writer::unplaced(std::string_view what, std::string_view line, int n) {
+    note_dropped(st_, what);
+    if (++missing_ <= kReportLimit) put_n(line, n, 1);
+}
+
+// BNBCD and BNDISPL of the constraints, BNLOAD of the nodal loads.
+int Writer::nodal_loads() {
     using namespace brx::rc;
-    int missing = 0;
     const auto no_node = [&](int node) {
-        if (++missing <= kReportLimit) put_n("Internal name of node $$$$$$$$ not found", node, 1);
+        unplaced("loads on nodes that are not translated", "Internal name of node $$$$$$$$ not found", node);
     };
-    bool bcd_written = false;
     for (const DofLoad& d : s_.dofs.records) {
         const int in = node_internal(d.node);
         if (in == 0) {
@@ -799,7 +839,6 @@ int Writer::loads() {
         for (std::size_t k = 0; k < 6; ++k)
             w[3 + k] = d.code[k][0] == 0 ? 0.0f : d.value[k][0] != 0.0 ? 2.0f : fi(d.code[k][0]);
         if (const int st = put_record("BNBCD", w, {kAlreadyEstablished}); st != 0) return st;
-        bcd_written = true;
         bool prescribed = false;
         for (std::size_t k = 0; k < 6; ++k) prescribed = prescribed || (d.code[k][0] != 0 && d.value[k][0] != 0);
         if (prescribed) {
@@ -808,7 +847,6 @@ int Writer::loads() {
             if (const int st = put_record("BNDISPL", w); st != 0) return st;
         }
     }
-    (void)bcd_written;
     for (const NodalLoad& l : s_.forces.records) {
         const int in = node_internal(l.node);
         if (in == 0) {
@@ -819,12 +857,19 @@ int Writer::loads() {
         for (std::size_t k = 0; k < 6; ++k) w[7 + k] = f(l.value[k][0]);
         if (const int st = put_record("BNLOAD", w); st != 0) return st;
     }
+    return 0;
+}
+
+// BELOAD1 (2-node beams) and BELLO2 (3-node beams) of the beam line loads,
+// in global axes.
+int Writer::beam_loads() {
     for (const BeamLoad& b : s_.beam_loads.records) {
         const int ei = s_.find_element(b.elem);
         const int in = ei >= 0 ? internal_[static_cast<std::size_t>(ei)] : 0;
         const ElementTypeEntry* en = ei >= 0 ? entry_[static_cast<std::size_t>(ei)] : nullptr;
         if (in == 0 || en == nullptr || (en->karvo_type != 15 && en->karvo_type != 23)) {
-            if (++missing <= kReportLimit) put_n("Internal name of beam $$$$$$$$ not found", b.elem, 1);
+            unplaced("beam loads on elements that are not translated beams", "Internal name of beam $$$$$$$$ not found",
+                     b.elem);
             continue;
         }
         const Element& e = s_.elements[static_cast<std::size_t>(ei)];
@@ -836,8 +881,8 @@ int Writer::loads() {
         const std::array<int, 1> ref = {in};
         GRES73("GUNIVEC", nw, ref, 1, r, 5, ierr);
         if (ierr != 0) {
-            if (++missing <= kReportLimit)
-                put_n("Beam $$$$$$$$ has no unit vector: its load is not converted", b.elem, 1);
+            unplaced("beam loads on beams without a unit vector",
+                     "Beam $$$$$$$$ has no unit vector: its load is not converted", b.elem);
             continue;
         }
         u = {r[2], r[3], r[4]};
@@ -870,12 +915,18 @@ int Writer::loads() {
             if (const int st = put_record("BELLO2", w); st != 0) return st;
         }
     }
+    return 0;
+}
+
+// BEUSLO of the shell pressures.
+int Writer::surface_loads() {
     for (const SurfaceLoad& sl : s_.surface_loads.records) {
         const int ei = s_.find_element(sl.elem);
         const int in = ei >= 0 ? internal_[static_cast<std::size_t>(ei)] : 0;
         const ElementTypeEntry* en = ei >= 0 ? entry_[static_cast<std::size_t>(ei)] : nullptr;
         if (in == 0 || en == nullptr || en->karvo_type < 24) {
-            if (++missing <= kReportLimit) put_n("Internal name of element $$$$$$$$ not found", sl.elem, 1);
+            unplaced("surface loads on elements that are not translated shells",
+                     "Internal name of element $$$$$$$$ not found", sl.elem);
             continue;
         }
         if (sl.maxk > 2) {
@@ -895,6 +946,12 @@ int Writer::loads() {
         for (int k = 0; k < n; ++k) w[9 + static_cast<std::size_t>(k)] = f(p);
         if (const int st = put_record("BEUSLO", w); st != 0) return st;
     }
+    return 0;
+}
+
+// BRIGAC of the accelerations.
+int Writer::accelerations() {
+    using namespace brx::rc;
     for (const Acceleration& a : s_.accelerations.records) {
         const int m = std::max(a.maxk, 0);
         std::vector<float> w(9 + 3 * static_cast<std::size_t>(m), 0.0f);
@@ -905,8 +962,17 @@ int Writer::loads() {
             for (std::size_t k = 0; k < 3; ++k) w[9 + 3 * j + k] = f(a.vec[j][k]);
         if (const int st = put_record("BRIGAC", w, {kAlreadyEstablished}); st != 0) return st;
     }
-    if (missing > kReportLimit) put_n("$$$$$$$$ loads in all could not be placed and are not converted.", missing, 1);
     return 0;
+}
+
+// The load records, family by family; the first failing write ends them.
+int Writer::loads() {
+    int rs = nodal_loads();
+    if (rs == 0) rs = beam_loads();
+    if (rs == 0) rs = surface_loads();
+    if (rs == 0) rs = accelerations();
+    if (missing_ > kReportLimit) put_n("$$$$$$$$ loads in all could not be placed and are not converted.", missing_, 1);
+    return rs;
 }
 
 }  // namespace
@@ -999,6 +1065,23 @@ int shape_of(int t, const Element& e) {
     case 281: return nd(3) == nd(4) && nd(3) == nd(7) ? 3 : 4;
     default: return 0;
     }
+}
+
+int check_translated(const ModelStore& store, const AnsysState& st) {
+    if (store.elements.empty()) return 0;
+    // The kinds of the elements that are not translated, counted.
+    AnsysState kinds;
+    for (const Element& e : store.elements) {
+        int t = -1;
+        Skip why = Skip::kTranslated;
+        if (translation_of(store, st, e, t, why) != nullptr) return 0;
+        note_dropped(kinds, skipped_kind(e, t, why));
+    }
+    MSGPUT("No element of the file is translated: the file holds only elements");
+    MSGPUT("of types this converter does not translate.");
+    MSGUSE(2);
+    (void)print_dropped(kinds, "Elements of the file:");
+    return -1;
 }
 
 int write_model_records(ModelStore& store, AnsysState& st) {

@@ -42,6 +42,7 @@
 #include "platform/recio.h"
 #include "resultdata/batchget.h"
 #include "resultdata/dgroups.h"
+#include "resultdata/elemtypes.h"
 #include "resultdata/lookups.h"
 #include "resultdata/records.h"
 #include "resultdata/resfile.h"
@@ -235,6 +236,21 @@ int count_of(std::string_view name, int* highest = nullptr) {
 
 // ---- The translation ------------------------------------------------------------
 
+// Elements named one by one for each reason they are left out, before they
+// are only counted for the summary.
+constexpr int kListedElements = 5;
+
+// "element type 10 (TRUSS-2NODES)": an element type of the working file as
+// the summary names it.
+std::string type_text(int code) {
+    FixedText name(40);
+    int istat = 0;
+    ELTNAM(1, code, name, istat);
+    std::string t = "element type " + std::to_string(code);
+    if (istat == 0 && !name.trimmed().empty()) t += " (" + std::string(name.trimmed()) + ")";
+    return t;
+}
+
 class Translation {
 public:
     Translation(int main, int side, WriteSettings ws) : main_(main), side_(side), ws_(std::move(ws)) {}
@@ -327,8 +343,19 @@ private:
         std::size_t len_ = 0;
     };
     int next_set() { return ++st_.w_max_set; }
+    // Elements reported one by one so far, by reason.
+    std::map<std::string, int, std::less<>> listed_;
+    // Counts element EXT of type TYPE as left out for REASON; true while it
+    // is among the first few of that reason, which are named.
+    bool left_out(int type, std::string_view reason);
+    void summary(bool completed);
     int materials();
     int properties();
+    bool mass_set(int type, int mat, RealSet& set);
+    bool shell_set(int c, const Rec& el, int type, int geo, RealSet& set);
+    bool beam_set(const Rec& el, const Rec& ref, int geo, RealSet& set, RealSet& second_half);
+    bool section_set(const Rec& el, const Rec& ref, int geo, RealSet& set);
+    bool beam_real_set(const Rec& el, const Rec& ref, int geo, RealSet& set, RealSet& second_half);
     int nodes();
     int elements();
     // A new orientation node at node FROM moved by TOWARDS; its number (0
@@ -345,6 +372,13 @@ private:
     int sets();
     int point_masses();
     void main_file();
+    void header_lines();
+    void real_constant_lines();
+    void material_lines();
+    void node_lines();
+    void element_lines();
+    void point_mass_lines();
+    void component_lines();
     // The point masses of the main file: node coordinates and their set.
     struct PointMass {
         std::array<double, 3> xyz{};
@@ -352,7 +386,40 @@ private:
     };
     std::vector<PointMass> point_masses_;
     int load_case(int unit, int lc);
+    int highest_load_case();
 };
+
+bool Translation::left_out(int type, std::string_view reason) {
+    const std::string what = "elements of " + type_text(type) + ": " + std::string(reason);
+    note_dropped(st_, what);
+    return ++listed_[what] <= kListedElements;
+}
+
+// What was written, item by item, and what was left out, by kind.
+void Translation::summary(bool completed) {
+    static constexpr std::array<std::pair<int, const char*>, 12> kItems = {{{4, "real constants"},
+                                                                            {3, "materials"},
+                                                                            {1, "nodes"},
+                                                                            {2, "elements"},
+                                                                            {15, "point masses"},
+                                                                            {7, "node forces"},
+                                                                            {8, "node displacements"},
+                                                                            {6, "distributed loads"},
+                                                                            {14, "surface loads"},
+                                                                            {13, "components"},
+                                                                            {17, "accelerations"},
+                                                                            {18, "loadcases"}}};
+    MSGPUT(" ");
+    MSGPUT(completed ? "Written to the ANSYS files:" : "Written to the ANSYS files before the failure:");
+    for (const auto& [code, noun] : kItems) {
+        MSGPUT("Packet $$$ : number of $$$$$$$$$$$$$$$$$$$$ written $$$$$$$$");
+        MSGFIN(code);
+        MSGFTX(noun);
+        MSGFIN(counts_[static_cast<std::size_t>(code)]);
+    }
+    MSGUSE(0);
+    (void)print_dropped(st_, "Left out of the ANSYS files:");
+}
 
 int Translation::materials() {
     return walk("MISOSEL", [&](const Got& g) {
@@ -407,6 +474,184 @@ void Translation::keep_refs(int c, const Rec& el, const Rec& ref) {
 }
 
 // Element properties into sets (ANUPID).
+// The set of a mass element: the diagonal terms of its mass matrix; false
+// (counted) when the matrix is missing.
+bool Translation::mass_set(int type, int mat, RealSet& set) {
+    const Got* mp = numbered("MGMASS", mat);
+    if (mp == nullptr) {
+        if (left_out(type, "written without real constants, no mass matrix")) {
+            MSGPUT("MASS MATRIX $$$$$$$$ NOT FOUND ON FEM FILE.");
+            MSGFIN(mat);
+            MSGPUT("THE REAL CONSTANT WILL BE MISSING.");
+            MSGUSE(1);
+        }
+        return false;
+    }
+    const Got& m = *mp;
+    const int n = std::clamp(m.i(2), 0, 6);
+    // The lower triangle column by column: the diagonal terms.
+    int pos = 3;
+    for (int k = 0; k < n; ++k) {
+        set.values.push_back(m[pos]);
+        pos += n - k;
+    }
+    set.classkey = 11;
+    set.kind = 0;
+    return true;
+}
+
+// The set of a shell: its thickness. False when there is none, or when the
+// element takes the set of the shells before it (set here).
+bool Translation::shell_set(int c, const Rec& el, int type, int geo, RealSet& set) {
+    if (geo < 1) {
+        if (left_out(type, "written without real constants, no geometric property")) {
+            MSGPUT("Missing geometric property for element no. : $$$$$$$$ ");
+            MSGFIN(el.i(1));
+            MSGUSE(1);
+        }
+        return false;
+    }
+    // Shells share their thickness record: it is got once per run
+    // of elements with the same reference.
+    if (geo != thickness_geo_) {
+        const Got th = get("GELTH", {geo});
+        thickness_ = th.st == 0 ? std::max(0.0, static_cast<double>(th[2])) : 0.0;
+        thickness_geo_ = geo;
+    }
+    // Sets are only added, so the set a thickness was given stays
+    // the first equal one: a run of shells of one thickness takes
+    // its number without building and comparing a set each.
+    if (shell_number_ > 0 && thickness_ == shell_thickness_) {
+        element_set_[static_cast<std::size_t>(c)] = shell_number_;
+        element_section_[static_cast<std::size_t>(c)] = 0;
+        return false;
+    }
+    set.values = {thickness_};
+    set.classkey = 620;
+    set.kind = 0;
+    return true;
+}
+
+// The set of a truss or a beam: a beam section from the section shape
+// records (the current release), else the real constants of its GBEAMG
+// record; false (counted) when it has none.
+bool Translation::beam_set(const Rec& el, const Rec& ref, int geo, RealSet& set, RealSet& second_half) {
+    const int type = el.i(3);
+    if (geo < 1) {
+        if (left_out(type, "written without real constants, no geometry reference")) {
+            MSGPUT("Missing geometry reference for element number : $$$$$$$$ ");
+            MSGFIN(el.i(1));
+            MSGUSE(2);
+        }
+        return false;
+    }
+    if (type != 10 && ws_.release >= 5.5 && section_set(el, ref, geo, set)) return true;
+    return beam_real_set(el, ref, geo, set, second_half);
+}
+
+// The beam section of GEO from its shape record; false when GEO has none.
+bool Translation::section_set(const Rec& el, const Rec& ref, int geo, RealSet& set) {
+    const int type = el.i(3);
+    bool section = false;
+    {
+        static constexpr std::array<std::string_view, 6> kShapes = {"GIORH", "GLSEC", "GCHAN",
+                                                                    "GPIPE", "GBOX",  "GBARM"};
+        for (std::size_t k = 0; k < kShapes.size() && !section; ++k) {
+            const Got* rp = numbered(kShapes[k], geo);
+            if (rp == nullptr) continue;
+            const Got& r = *rp;
+            section = true;
+            set.kind = 500 + static_cast<int>(k);
+            const auto fv = [&](int fld) { return static_cast<double>(r[fld]); };
+            switch (set.kind) {
+            case 500: set.values = {fv(6), fv(4), fv(2), fv(7), fv(5), fv(3)}; break;
+            case 501: set.values = {fv(4), fv(2), fv(5), fv(3)}; break;
+            case 502: set.values = {fv(4), fv(4), fv(2), fv(5), fv(5), fv(3)}; break;
+            case 503: set.values = {fv(2) * 0.5, fv(3) * 0.5}; break;
+            case 504: set.values = {fv(6), fv(2), fv(3), fv(3), fv(4), fv(5)}; break;
+            default:
+                set.values = {-0.5 * fv(4), -0.5 * fv(2), 0.5 * fv(4),  -0.5 * fv(2),
+                              0.5 * fv(3),  0.5 * fv(2),  -0.5 * fv(3), 0.5 * fv(2)};
+            }
+            set.classkey = type;
+            section_offsets(el, ref, set);
+            FixedText tname(80);
+            int nname = 0, nlin = 0, ierr = 0;
+            std::array<FixedText, 1> lines = {FixedText(80)};
+            const std::array<int, 1> r1 = {geo};
+            GTXT73("TDSECT", r1, 1, tname, nname, 1, lines, nlin, ierr);
+            if (ierr == 0 && nname > 0) set.name = std::string(tname.trimmed().substr(0, 10));
+        }
+    }
+    return section;
+}
+
+// The real constants of a beam or a truss from its GBEAMG record (with the
+// eccentricities of its ends for an eccentric beam); false (counted) when
+// the record is missing.
+bool Translation::beam_real_set(const Rec& el, const Rec& ref, int geo, RealSet& set, RealSet& second_half) {
+    const int type = el.i(3);
+    const Got* gp = numbered("GBEAMG", geo);
+    if (gp == nullptr) {
+        if (left_out(type, "written without real constants, beam properties not found"))
+            put_n("Beam properties $$$$$$$$ not found: element without real constants", geo);
+        return false;
+    }
+    const Got& g = *gp;
+    const auto G = [&](int k) { return static_cast<double>(g[k]); };
+    const auto q = [&](double a, double b, double def) { return std::fabs(b) > st_.small ? a / b : def; };
+    const int ecc = ref.st == 0 && type != 10 ? ref.i(11) : 0;
+    if (type == 10 || (ecc == 0 && G(13) == 0 && G(14) == 0)) {
+        set.values = {G(3), G(6), G(5), q(2 * G(5), G(9), 1), q(2 * G(6), G(10), 1),
+                      0,    0,    G(4), q(G(3), G(12), 0),    q(G(3), G(11), 0)};
+    } else {
+        // The eccentric beam's set: section values, the
+        // eccentricities of its ends in element axes (values 13
+        // to 18), shear areas and the shear centre.
+        std::vector<double> v(53, 0.0);
+        v[0] = G(3);
+        v[1] = G(6);
+        v[2] = G(5);
+        v[3] = q(G(5), G(9), 0.5);
+        v[4] = q(G(6), G(10), 0.5);
+        v[5] = G(4);
+        std::size_t count = 6;
+        std::array<std::array<double, 3>, 2> ends{};
+        if (ecc != 0 && end_eccentricities(el, ref, ends)) {
+            for (std::size_t k = 0; k < 3; ++k) {
+                v[12 + k] = ends[0][k];
+                v[15 + k] = ends[1][k];
+            }
+            count = 18;
+        }
+        if (std::fabs(G(12)) > st_.small) v[18] = G(3) / G(12), count = 19;
+        if (std::fabs(G(11)) > st_.small) v[19] = G(3) / G(11), count = 20;
+        if (std::fabs(G(14)) > st_.small) v[30] = G(14), count = 31;
+        if (std::fabs(G(13)) > st_.small) v[31] = G(13), count = 32;
+        v.resize(count);
+        set.values = std::move(v);
+        // A 3-node beam is split in two (it has no section here):
+        // with eccentricities given per node, each half gets the
+        // eccentricities of its own ends.
+        std::array<std::array<double, 3>, 2> a{}, b{};
+        if (type == 23 && count >= 18 && ref.i(11) == -1 && end_eccentricities(el, ref, a, 0, 1) &&
+            end_eccentricities(el, ref, b, 1, 2)) {
+            second_half = set;
+            for (std::size_t k = 0; k < 3; ++k) {
+                set.values[12 + k] = a[0][k];
+                set.values[15 + k] = a[1][k];
+                second_half.values[12 + k] = b[0][k];
+                second_half.values[15 + k] = b[1][k];
+            }
+            if (std::equal(set.values.begin(), set.values.end(), second_half.values.begin())) second_half = RealSet{};
+        }
+    }
+    set.kind = 510;
+    set.classkey = type;
+    return true;
+}
+
+// Element properties into sets (ANUPID).
 int Translation::properties() {
     const int ne = count_of("GELMNT1");
     element_set_.assign(static_cast<std::size_t>(ne) + 1, 0);
@@ -436,146 +681,11 @@ int Translation::properties() {
         RealSet second_half;  // the set of the second half of a split beam, when it has one of its own
         int number = 0;
         if (type == 11) {
-            const Got* mp = numbered("MGMASS", mat);
-            if (mp == nullptr) {
-                MSGPUT("MASS MATRIX $$$$$$$$ NOT FOUND ON FEM FILE.");
-                MSGFIN(mat);
-                MSGPUT("THE REAL CONSTANT WILL BE MISSING.");
-                MSGUSE(1);
-                continue;
-            }
-            const Got& m = *mp;
-            const int n = std::clamp(m.i(2), 0, 6);
-            // The lower triangle column by column: the diagonal terms.
-            int pos = 3;
-            for (int k = 0; k < n; ++k) {
-                set.values.push_back(m[pos]);
-                pos += n - k;
-            }
-            set.classkey = 11;
-            set.kind = 0;
+            if (!mass_set(type, mat, set)) continue;
         } else if (type >= 24 && type <= 28) {
-            if (geo < 1) {
-                MSGPUT("Missing geometric property for element no. : $$$$$$$$ ");
-                MSGFIN(el.i(1));
-                MSGUSE(1);
-                continue;
-            }
-            // Shells share their thickness record: it is got once per run
-            // of elements with the same reference.
-            if (geo != thickness_geo_) {
-                const Got th = get("GELTH", {geo});
-                thickness_ = th.st == 0 ? std::max(0.0, static_cast<double>(th[2])) : 0.0;
-                thickness_geo_ = geo;
-            }
-            // Sets are only added, so the set a thickness was given stays
-            // the first equal one: a run of shells of one thickness takes
-            // its number without building and comparing a set each.
-            if (shell_number_ > 0 && thickness_ == shell_thickness_) {
-                element_set_[static_cast<std::size_t>(c)] = shell_number_;
-                element_section_[static_cast<std::size_t>(c)] = 0;
-                continue;
-            }
-            set.values = {thickness_};
-            set.classkey = 620;
-            set.kind = 0;
+            if (!shell_set(c, el, type, geo, set)) continue;
         } else if (type == 10 || type == 15 || type == 23) {
-            if (geo < 1) {
-                MSGPUT("Missing geometry reference for element number : $$$$$$$$ ");
-                MSGFIN(el.i(1));
-                MSGUSE(2);
-                continue;
-            }
-            bool section = false;
-            if (type != 10 && ws_.release >= 5.5) {
-                static constexpr std::array<std::string_view, 6> kShapes = {"GIORH", "GLSEC", "GCHAN",
-                                                                            "GPIPE", "GBOX",  "GBARM"};
-                for (std::size_t k = 0; k < kShapes.size() && !section; ++k) {
-                    const Got* rp = numbered(kShapes[k], geo);
-                    if (rp == nullptr) continue;
-                    const Got& r = *rp;
-                    section = true;
-                    set.kind = 500 + static_cast<int>(k);
-                    const auto fv = [&](int fld) { return static_cast<double>(r[fld]); };
-                    switch (set.kind) {
-                    case 500: set.values = {fv(6), fv(4), fv(2), fv(7), fv(5), fv(3)}; break;
-                    case 501: set.values = {fv(4), fv(2), fv(5), fv(3)}; break;
-                    case 502: set.values = {fv(4), fv(4), fv(2), fv(5), fv(5), fv(3)}; break;
-                    case 503: set.values = {fv(2) * 0.5, fv(3) * 0.5}; break;
-                    case 504: set.values = {fv(6), fv(2), fv(3), fv(3), fv(4), fv(5)}; break;
-                    default:
-                        set.values = {-0.5 * fv(4), -0.5 * fv(2), 0.5 * fv(4),  -0.5 * fv(2),
-                                      0.5 * fv(3),  0.5 * fv(2),  -0.5 * fv(3), 0.5 * fv(2)};
-                    }
-                    set.classkey = type;
-                    section_offsets(el, ref, set);
-                    FixedText tname(80);
-                    int nname = 0, nlin = 0, ierr = 0;
-                    std::array<FixedText, 1> lines = {FixedText(80)};
-                    const std::array<int, 1> r1 = {geo};
-                    GTXT73("TDSECT", r1, 1, tname, nname, 1, lines, nlin, ierr);
-                    if (ierr == 0 && nname > 0) set.name = std::string(tname.trimmed().substr(0, 10));
-                }
-            }
-            if (!section) {
-                const Got* gp = numbered("GBEAMG", geo);
-                if (gp == nullptr) {
-                    put_n("Beam properties $$$$$$$$ not found: element without real constants", geo);
-                    continue;
-                }
-                const Got& g = *gp;
-                const auto G = [&](int k) { return static_cast<double>(g[k]); };
-                const auto q = [&](double a, double b, double def) { return std::fabs(b) > st_.small ? a / b : def; };
-                const int ecc = ref.st == 0 && type != 10 ? ref.i(11) : 0;
-                if (type == 10 || (ecc == 0 && G(13) == 0 && G(14) == 0)) {
-                    set.values = {G(3), G(6), G(5), q(2 * G(5), G(9), 1), q(2 * G(6), G(10), 1),
-                                  0,    0,    G(4), q(G(3), G(12), 0),    q(G(3), G(11), 0)};
-                } else {
-                    // The eccentric beam's set: section values, the
-                    // eccentricities of its ends in element axes (values 13
-                    // to 18), shear areas and the shear centre.
-                    std::vector<double> v(53, 0.0);
-                    v[0] = G(3);
-                    v[1] = G(6);
-                    v[2] = G(5);
-                    v[3] = q(G(5), G(9), 0.5);
-                    v[4] = q(G(6), G(10), 0.5);
-                    v[5] = G(4);
-                    std::size_t count = 6;
-                    std::array<std::array<double, 3>, 2> ends{};
-                    if (ecc != 0 && end_eccentricities(el, ref, ends)) {
-                        for (std::size_t k = 0; k < 3; ++k) {
-                            v[12 + k] = ends[0][k];
-                            v[15 + k] = ends[1][k];
-                        }
-                        count = 18;
-                    }
-                    if (std::fabs(G(12)) > st_.small) v[18] = G(3) / G(12), count = 19;
-                    if (std::fabs(G(11)) > st_.small) v[19] = G(3) / G(11), count = 20;
-                    if (std::fabs(G(14)) > st_.small) v[30] = G(14), count = 31;
-                    if (std::fabs(G(13)) > st_.small) v[31] = G(13), count = 32;
-                    v.resize(count);
-                    set.values = std::move(v);
-                    // A 3-node beam is split in two (it has no section here):
-                    // with eccentricities given per node, each half gets the
-                    // eccentricities of its own ends.
-                    std::array<std::array<double, 3>, 2> a{}, b{};
-                    if (type == 23 && count >= 18 && ref.i(11) == -1 && end_eccentricities(el, ref, a, 0, 1) &&
-                        end_eccentricities(el, ref, b, 1, 2)) {
-                        second_half = set;
-                        for (std::size_t k = 0; k < 3; ++k) {
-                            set.values[12 + k] = a[0][k];
-                            set.values[15 + k] = a[1][k];
-                            second_half.values[12 + k] = b[0][k];
-                            second_half.values[15 + k] = b[1][k];
-                        }
-                        if (std::equal(set.values.begin(), set.values.end(), second_half.values.begin()))
-                            second_half = RealSet{};
-                    }
-                }
-                set.kind = 510;
-                set.classkey = type;
-            }
+            if (!beam_set(el, ref, geo, set, second_half)) continue;
         } else {
             element_set_[static_cast<std::size_t>(c)] = 0;
             continue;
@@ -868,10 +978,12 @@ int Translation::elements() {
         Element e;
         e.attr[10] = ext;
         if (en == nullptr) {
-            MSGPUT("Element $$$$$$$$ of type $$$$ is not translated.");
-            MSGFIN(ext);
-            MSGFIN(type);
-            MSGUSE(1);
+            if (left_out(type, "not translated")) {
+                MSGPUT("Element $$$$$$$$ of type $$$$ is not translated.");
+                MSGFIN(ext);
+                MSGFIN(type);
+                MSGUSE(1);
+            }
             continue;
         }
         for (std::size_t k = element_nodes_at_[at]; k < element_nodes_at_[at + 1]; ++k) {
@@ -1028,7 +1140,27 @@ int Translation::sets() {
     return 0;
 }
 
+// The main file, block by block: the header, the real constants and
+// sections, the materials, the nodes, the elements, the point masses and
+// the components (each block only when the store holds its items).
 void Translation::main_file() {
+    counts_[4] += static_cast<int>(s_.sets.size());
+    counts_[3] += static_cast<int>(s_.materials.size());
+    counts_[1] += static_cast<int>(s_.nodes.size());
+    counts_[2] += static_cast<int>(s_.elements.size());
+    counts_[15] += static_cast<int>(point_masses_.size());
+    counts_[13] += static_cast<int>(s_.components.size());
+    header_lines();
+    real_constant_lines();
+    material_lines();
+    node_lines();
+    element_lines();
+    point_mass_lines();
+    component_lines();
+}
+
+// ANPP27: the title, the number offsets and the element types.
+void Translation::header_lines() {
     FixedText date(11);
     DATSTP(date);
     const int u = main_;
@@ -1051,7 +1183,12 @@ void Translation::main_file() {
     for (int t = 1; t <= types; ++t)
         line(u, "et," + iw(t, 3) + "," + iw(kWriterTypes[static_cast<std::size_t>(t - 1)], 4));
     line(u, "!");
-    // Real constants, then sections.
+}
+
+// WRCDAT: the real-constant sets, blocked or as R lines, then the beam
+// sections.
+void Translation::real_constant_lines() {
+    const int u = main_;
     if (!s_.sets.empty()) {
         line(u, "/com, Reading Real Constants data");
         const auto is_section = [&](const RealSet& r) { return ws_.release >= 5.5 && r.kind != 0 && r.kind != 510; };
@@ -1099,6 +1236,11 @@ void Translation::main_file() {
                 line(u, "secoffset,user," + gw(r.offsets[1], 16) + "," + gw(r.offsets[2], 16));
         }
     }
+}
+
+// WMATDT: every property of a material that is not 0, as MPDATA or MP.
+void Translation::material_lines() {
+    const int u = main_;
     if (!s_.materials.empty()) {
         line(u, "/com, Reading Material Property data");
         for (const Material& m : s_.materials)
@@ -1115,6 +1257,11 @@ void Translation::main_file() {
                 }
             }
     }
+}
+
+// WNBDAT: the nodes, as a node block or as N lines.
+void Translation::node_lines() {
+    const int u = main_;
     if (!s_.nodes.empty()) {
         line(u, "/com, Reading Node data");
         if (ws_.nodes_blocked) {
@@ -1138,6 +1285,12 @@ void Translation::main_file() {
                             ew(n.xyzrot[1], 16, 9) + "," + ew(n.xyzrot[2], 16, 9));
         }
     }
+}
+
+// WEBDAT: the elements, as an element block (the current release) or as
+// EN lines.
+void Translation::element_lines() {
+    const int u = main_;
     if (!s_.elements.empty()) {
         line(u, "/com, Reading Element data");
         if (ws_.elements_blocked && ws_.release >= 5.5) {
@@ -1176,9 +1329,13 @@ void Translation::main_file() {
             }
         }
     }
-    // Point masses: MASS21 elements (type 5) on the node found at the mass's
-    // location; the coordinates carry full precision so the node is found
-    // again when the file is read back.
+}
+
+// ANPP15: point masses, MASS21 elements (type 5) on the node found at the
+// mass's location; the coordinates carry full precision so the node is
+// found again when the file is read back.
+void Translation::point_mass_lines() {
+    const int u = main_;
     if (!point_masses_.empty()) {
         line(u, "/com, Reading Point mass data");
         line(u, "allsel");
@@ -1192,6 +1349,12 @@ void Translation::main_file() {
             line(u, "e, node(" + ew(m.xyz[0], 0, 13) + "," + ew(m.xyz[1], 0, 13) + "," + ew(m.xyz[2], 0, 13) + ")");
         }
     }
+}
+
+// WCMDAT: the components, as component blocks or as selections and CM
+// lines.
+void Translation::component_lines() {
+    const int u = main_;
     if (!s_.components.empty()) {
         line(u, "/com, Reading Component data");
         for (const Component& c : s_.components) {
@@ -1245,6 +1408,7 @@ int Translation::load_case(int u, int lc) {
         vec("acel,", 9, true);
         vec("domega,", 12, false);
         vec("cgloc,", 5, false);
+        ++counts_[17];
     }
     line(u, " ");
     // Constraints and prescribed displacements; by location, every node
@@ -1265,8 +1429,10 @@ int Translation::load_case(int u, int lc) {
             if (code == 1 || code == 2) select_all(ws_.id_independent);
             if (code == 1 || (code == 2 && !pres)) {
                 line(u, "d," + node_ref(i) + "," + kD[static_cast<std::size_t>(k - 1)]);
+                ++counts_[8];
             } else if (code == 2) {
                 line(u, "d," + node_ref(i) + "," + kD[static_cast<std::size_t>(k - 1)] + "," + ew(d[6 + k], 16, 9));
+                ++counts_[8];
             }
         }
     }
@@ -1294,7 +1460,10 @@ int Translation::load_case(int u, int lc) {
         if (!forces) line(u, "allsel,,node");
         forces = true;
         for (std::size_t k = 0; k < 6; ++k)
-            if (sum[k] != 0.0) line(u, "f," + node_ref(i) + "," + kF[k] + "," + ew(sum[k], 16, 9));
+            if (sum[k] != 0.0) {
+                line(u, "f," + node_ref(i) + "," + kF[k] + "," + ew(sum[k], 16, 9));
+                ++counts_[7];
+            }
     }
     line(u, " ");
     // Beam line loads, then shell pressures.
@@ -1307,32 +1476,10 @@ int Translation::load_case(int u, int lc) {
     return write_shell_pressures(out, lc, counts_[14]);
 }
 
-int Translation::run() {
-    st_.tolerance = 1.0e-5;
-    st_.small = 1.0e-30;
-    st_.release = ws_.release;
-    st_.types.fill(0);
-    for (std::size_t k = 0; k < kWriterTypes.size(); ++k) st_.types[k + 1] = kWriterTypes[k];
-    st_.max_type = 8;
-    st_.w_max_section = std::max(st_.w_max_section, ws_.section_start - 1);
-    MSGPUT("Translation to $$$$$$$$$$ started");
-    MSGPUT(" ");
-    MSGFTX("ANSYS");
-    MSGUSE(0);
-    int rs = properties();
-    if (rs == 0) rs = materials();
-    if (rs == 0) rs = nodes();
-    if (rs == 0) rs = elements();
-    if (rs == 0) rs = point_masses();
-    if (rs == 0) rs = sets();
-    if (rs != 0) {
-        MSGPUT("Translation to $$$$$$$$$$ is not completed");
-        MSGFTX("ANSYS");
-        MSGUSE(2);
-        return rs;
-    }
-    main_file();
-    // The highest load case of any load record.
+// The highest load case of any load record; 1 for a model with
+// constraints and no load case (constraints are written with the load
+// cases only, so they get one to carry them).
+int Translation::highest_load_case() {
     int highest = 0, lst = 0;
     KIFMXL(highest, lst);
     if (lst != 0) highest = 0;
@@ -1348,7 +1495,39 @@ int Translation::run() {
                 if (b.i(2 + k) == 1 || b.i(2 + k) == 2) highest = 1;
         }
     }
+    return highest;
+}
+
+int Translation::run() {
+    st_.tolerance = 1.0e-5;
+    st_.small = 1.0e-30;
+    st_.release = ws_.release;
+    st_.types.fill(0);
+    for (std::size_t k = 0; k < kWriterTypes.size(); ++k) st_.types[k + 1] = kWriterTypes[k];
+    st_.max_type = 8;
+    st_.w_max_section = std::max(st_.w_max_section, ws_.section_start - 1);
+    st_.dropped.clear();
+    MSGPUT("Translation to $$$$$$$$$$ started");
+    MSGPUT(" ");
+    MSGFTX("ANSYS");
+    MSGUSE(0);
+    int rs = properties();
+    if (rs == 0) rs = materials();
+    if (rs == 0) rs = nodes();
+    if (rs == 0) rs = elements();
+    if (rs == 0) rs = point_masses();
+    if (rs == 0) rs = sets();
+    if (rs != 0) {
+        summary(false);
+        MSGPUT("Translation to $$$$$$$$$$ is not completed");
+        MSGFTX("ANSYS");
+        MSGUSE(2);
+        return rs;
+    }
+    main_file();
+    const int highest = highest_load_case();
     const AnsysState& st = st_;
+    counts_[18] = highest;
     if (highest > 0 && st.loadsteps) {
         (void)CLSFIL(side_);
         FixedText date(11);
@@ -1392,6 +1571,7 @@ int Translation::run() {
         MSGUSE(2);
         rs = ios_;
     }
+    summary(rs == 0);
     if (rs != 0) {
         MSGPUT("Translation to $$$$$$$$$$ is not completed");
         MSGFTX("ANSYS");
@@ -1417,104 +1597,133 @@ bool ask(std::string_view prompt, int def, int a, int b, int& answer) {
 
 int ANPFEM(int main, int side) { return Translation(main, side, WriteSettings{}).run(); }
 
+namespace {
+
+// The superelement to write: the list of the working file's superelements
+// on IOUT and its key asked. 0 with REF set; a negative status (reported),
+// or 1 on an abort.
+int select_superelement(int iout, int& ref) {
+    int top = 0, ierr = 0;
+    CSEL73(top, ierr);
+    std::vector<int> list(kMaxDataGroups * 50, 0);
+    int nlist = 0;
+    if (ierr == 0) GESLST(1, list, nlist, ierr);
+    if (ierr != 0) {
+        ANSERR(ierr, "GESLST", "HIERARCH");
+        return ierr < 0 ? ierr : -ierr;
+    }
+    list.resize(static_cast<std::size_t>(nlist));
+    KIFLST(iout, list, nlist);
+    if (list.empty()) list = {0};
+    int key = 1;
+    for (;;) {
+        NXTINT(key, 1, "Select one Superelement (Give Key)");
+        if (TRMNAT()) return 1;
+        if (key >= 1 && key <= static_cast<int>(list.size())) break;
+        MSGPUT("Key values must be in range 1 - $$$$");
+        MSGFIN(static_cast<int>(list.size()));
+        MSGUSE(-1);
+    }
+    ref = list[static_cast<std::size_t>(key - 1)];
+    return 0;
+}
+
+// The output forms: release, blocked or unblocked items. False on an abort.
+bool ask_forms(WriteSettings& ws) {
+    int a = 1;
+    if (!ask("ANSYS Release (1=R5.5 and newer/2=R5.4 and older)", 1, 1, 2, a)) return false;
+    ws.release = a == 1 ? 5.5 : 5.4;
+    for (;;) {
+        NXTINT(a, 1, "Output (1=BLOCKED/2=UNBLOCKED/3=user defined)");
+        if (TRMNAT()) return false;
+        if (a == 1 || a == 2 || a == 3) break;
+    }
+    if (a == 2) ws.nodes_blocked = ws.elements_blocked = ws.components_blocked = ws.reals_blocked = ws.mpdata = false;
+    if (a == 3) {
+        const std::array<std::pair<const char*, bool*>, 5> q = {{
+            {"Nodes in BLOCKED format (0=No/1=Yes)", &ws.nodes_blocked},
+            {"Elements in BLOCKED format (0=No/1=Yes)", &ws.elements_blocked},
+            {"Components in BLOCKED format (0=No/1=Yes)", &ws.components_blocked},
+            {"Real constants in BLOCKED format (0=No/1=Yes)", &ws.reals_blocked},
+            {"Material in MPDATA format (0=No/1=Yes)", &ws.mpdata},
+        }};
+        for (std::size_t k = 0; k < q.size(); ++k) {
+            if (!ask(q[k].first, k == 4 ? 0 : 1, 0, 1, a)) return false;
+            *q[k].second = a == 1;
+        }
+    }
+    return true;
+}
+
+// The naming of the sets, the title, the loadcase file form and whether
+// loadstep files are written (asked again from the naming on another
+// answer). False on an abort.
+bool ask_naming(WriteSettings& ws, AnsysState& st) {
+    int a = 1;
+    for (;;) {
+        if (!ask("Real Constant naming (1=simple/2=grouped)", 1, 1, 2, a)) return false;
+        ws.grouped = a == 2;
+        if (ws.grouped) {
+            if (!ask("Grouped naming (1=default/2=user defined)", 1, 1, 2, a)) return false;
+            if (a == 2) {
+                const std::array<std::pair<const char*, int*>, 6> q = {{
+                    {"Lower value for shell thickness (Give integer)", &ws.shell_low},
+                    {"Upper value for shell thickness (Give integer)", &ws.shell_high},
+                    {"Start value for point masses (Give integer)", &ws.mass_start},
+                    {"Start value for beam data (Give integer)", &ws.beam_start},
+                    {"Start value for eccentricity beam data (Give integer)", &ws.ecc_start},
+                    {"Start value for beam section data (Give integer)", &ws.section_start},
+                }};
+                for (const auto& [prompt, value] : q) {
+                    NXTINT(*value, *value, prompt);
+                    if (TRMNAT()) return false;
+                }
+            }
+        }
+        FixedText title(40);
+        int nchar = 0;
+        NXTTXT(title, nchar, " ", "Give title (enclosed in single quotas)");
+        if (TRMNAT()) return false;
+        ws.title = std::string(title.trimmed());
+        if (!ask("ID independent loadcase file (0=No/1=Yes)", 0, 0, 1, a)) return false;
+        ws.id_independent = a == 1;
+        NXTINT(a, 0, "Write loadstep files (0=No/1=Yes)");
+        if (TRMNAT()) return false;
+        if (a == 0 || a == 1) break;
+    }
+    st.loadsteps = a == 1;
+    if (st.loadsteps) {
+        FixedText text(80);
+        int nchar = 0;
+        NXTFIL(text, nchar, " ", "Common loadstep file prefix");
+        if (TRMNAT()) return false;
+        st.ls_prefix = std::string(text.trimmed());
+        NXTFIL(text, nchar, "file", "Common loadstep file name");
+        if (TRMNAT()) return false;
+        st.ls_name = std::string(text.trimmed());
+    }
+    return true;
+}
+
+}  // namespace
+
+// The dialogue, then the translation of the chosen superelement; the main
+// file and the loadcase file are put in place only after a translation
+// that ran (an abandoned dialogue writes neither).
 int BXWRAN(int unit, int iout) {
     AnsysState& st = ansys_state();
     WriteSettings ws;
     int status = 0;
     bool aborted = false;
-    int ref = 0;
     [&] {
-        int top = 0, ierr = 0;
-        CSEL73(top, ierr);
-        std::vector<int> list(kMaxDataGroups * 50, 0);
-        int nlist = 0;
-        if (ierr == 0) GESLST(1, list, nlist, ierr);
-        if (ierr != 0) {
-            ANSERR(ierr, "GESLST", "HIERARCH");
-            status = ierr;
-            return;
-        }
-        list.resize(static_cast<std::size_t>(nlist));
-        KIFLST(iout, list, nlist);
-        if (list.empty()) list = {0};
-        int key = 1;
-        for (;;) {
-            NXTINT(key, 1, "Select one Superelement (Give Key)");
-            if (TRMNAT()) return void(aborted = true);
-            if (key >= 1 && key <= static_cast<int>(list.size())) break;
-            MSGPUT("Key values must be in range 1 - $$$$");
-            MSGFIN(static_cast<int>(list.size()));
-            MSGUSE(-1);
-        }
-        ref = list[static_cast<std::size_t>(key - 1)];
+        int ref = 0;
+        status = select_superelement(iout, ref);
+        if (status > 0) aborted = true;
+        if (status != 0) return;
         int a = 1;
         if (!ask("Use default values for conversion (0=No/1=Yes)", 1, 0, 1, a)) return void(aborted = true);
-        if (a == 0) {
-            if (!ask("ANSYS Release (1=R5.5 and newer/2=R5.4 and older)", 1, 1, 2, a)) return void(aborted = true);
-            ws.release = a == 1 ? 5.5 : 5.4;
-            for (;;) {
-                NXTINT(a, 1, "Output (1=BLOCKED/2=UNBLOCKED/3=user defined)");
-                if (TRMNAT()) return void(aborted = true);
-                if (a == 1 || a == 2 || a == 3) break;
-            }
-            if (a == 2)
-                ws.nodes_blocked = ws.elements_blocked = ws.components_blocked = ws.reals_blocked = ws.mpdata = false;
-            if (a == 3) {
-                const std::array<std::pair<const char*, bool*>, 5> q = {{
-                    {"Nodes in BLOCKED format (0=No/1=Yes)", &ws.nodes_blocked},
-                    {"Elements in BLOCKED format (0=No/1=Yes)", &ws.elements_blocked},
-                    {"Components in BLOCKED format (0=No/1=Yes)", &ws.components_blocked},
-                    {"Real constants in BLOCKED format (0=No/1=Yes)", &ws.reals_blocked},
-                    {"Material in MPDATA format (0=No/1=Yes)", &ws.mpdata},
-                }};
-                for (std::size_t k = 0; k < q.size(); ++k) {
-                    if (!ask(q[k].first, k == 4 ? 0 : 1, 0, 1, a)) return void(aborted = true);
-                    *q[k].second = a == 1;
-                }
-            }
-            for (;;) {
-                if (!ask("Real Constant naming (1=simple/2=grouped)", 1, 1, 2, a)) return void(aborted = true);
-                ws.grouped = a == 2;
-                if (ws.grouped) {
-                    if (!ask("Grouped naming (1=default/2=user defined)", 1, 1, 2, a)) return void(aborted = true);
-                    if (a == 2) {
-                        const std::array<std::pair<const char*, int*>, 6> q = {{
-                            {"Lower value for shell thickness (Give integer)", &ws.shell_low},
-                            {"Upper value for shell thickness (Give integer)", &ws.shell_high},
-                            {"Start value for point masses (Give integer)", &ws.mass_start},
-                            {"Start value for beam data (Give integer)", &ws.beam_start},
-                            {"Start value for eccentricity beam data (Give integer)", &ws.ecc_start},
-                            {"Start value for beam section data (Give integer)", &ws.section_start},
-                        }};
-                        for (const auto& [prompt, value] : q) {
-                            NXTINT(*value, *value, prompt);
-                            if (TRMNAT()) return void(aborted = true);
-                        }
-                    }
-                }
-                FixedText title(40);
-                int nchar = 0;
-                NXTTXT(title, nchar, " ", "Give title (enclosed in single quotas)");
-                if (TRMNAT()) return void(aborted = true);
-                ws.title = std::string(title.trimmed());
-                if (!ask("ID independent loadcase file (0=No/1=Yes)", 0, 0, 1, a)) return void(aborted = true);
-                ws.id_independent = a == 1;
-                NXTINT(a, 0, "Write loadstep files (0=No/1=Yes)");
-                if (TRMNAT()) return void(aborted = true);
-                if (a == 0 || a == 1) break;
-            }
-            st.loadsteps = a == 1;
-            if (st.loadsteps) {
-                FixedText text(80);
-                int nchar = 0;
-                NXTFIL(text, nchar, " ", "Common loadstep file prefix");
-                if (TRMNAT()) return void(aborted = true);
-                st.ls_prefix = std::string(text.trimmed());
-                NXTFIL(text, nchar, "file", "Common loadstep file name");
-                if (TRMNAT()) return void(aborted = true);
-                st.ls_name = std::string(text.trimmed());
-            }
-        }
+        if (a == 0 && !(ask_forms(ws) && ask_naming(ws, st))) return void(aborted = true);
+        int ierr = 0;
         CSEL73(ref, ierr);
         if (ierr < 0) {
             ANSERR(ierr, "CSEL73", " ");
@@ -1526,6 +1735,14 @@ int BXWRAN(int unit, int iout) {
         status = t.run();
         MSGJNL(1, 2);
     }();
+    if (aborted) {
+        // Nothing is put in place: the files keep what they held.
+        (void)CLSDEL(unit);     // the abort is the command's outcome
+        (void)CLSDEL(st.unit);  // the same
+        MSGPUT("WRITE ANSYS abandoned: no file written.");
+        MSGUSE(1);
+        return kCommandFailed;
+    }
     const int cs = CLSFIL(unit);
     const int cs2 = CLSFIL(st.unit);
     if (status == 0 && (cs != 0 || cs2 != 0)) {
@@ -1535,7 +1752,6 @@ int BXWRAN(int unit, int iout) {
         MSGUSE(2);
         status = cs != 0 ? cs : cs2;
     }
-    if (aborted) return kCommandDone;
     return status == 0 ? kCommandDone : kCommandFailed;
 }
 

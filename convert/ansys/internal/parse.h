@@ -54,9 +54,14 @@ inline constexpr int kParsed = 0;
 inline constexpr int kParseAborted = -1;
 inline constexpr int kParseReadError = 2;
 inline constexpr int kHeaderError = -10;
+inline constexpr int kNumberTooLarge = -12;  // a node or element number above kMaxExactNumber
+inline constexpr int kNotText = -20;         // a line of bytes that are not text
 
-// ANPARS: reads SRC to FINISH or its end into STORE. Returns kParsed, a
-// negative parser status (reported), kParseAborted or kParseReadError.
+// ANPARS: reads SRC to its end into STORE; the lines after a FINISH are
+// passed over up to a /PREP7 line, which brings model input back. Returns
+// kParsed, a negative parser status (reported), kNotText (a line of bytes
+// that are not text: reported, nothing of the line used), kParseAborted or
+// kParseReadError.
 [[nodiscard]] int parse_file(LineSource& src, ModelStore& store, AnsysState& st);
 
 // ANSPLN / ANSPTX: the command line split into fields (upper case, blanks

@@ -54,6 +54,11 @@ int shape_of(int t, const Element& e);
 // the loadcase file on SIDE. 0, or the failing step's status (reported).
 [[nodiscard]] int ANPFEM(int main, int side);
 
+// A parsed model that holds elements and none of a type this converter
+// translates is refused: the kinds of its elements are named (severity 2)
+// and -1 returned; 0 otherwise. Nothing is written.
+[[nodiscard]] int check_translated(const ModelStore& store, const AnsysState& st);
+
 // The interface records of the parsed model (ANINUM, then ANWIFD with loads
 // only false). 0, or the failing step's status (reported).
 [[nodiscard]] int write_model_records(ModelStore& store, AnsysState& st);

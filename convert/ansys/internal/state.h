@@ -14,6 +14,8 @@
 
 #include <array>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "convert/ansys/layout.h"
 
@@ -28,6 +30,18 @@ struct CommandEntry {
     int warnings = 0;
     int errors = 0;
 };
+
+// One kind of what a READ or WRITE leaves out ("elements of ANSYS element
+// type 185 (ET 8)") and how many of it.
+struct DropCount {
+    std::string what;
+    long long count = 0;
+};
+
+// The largest node or element number a 4-byte real word of the interface
+// file holds exactly: numbers above it would be merged with their
+// neighbours.
+inline constexpr int kMaxExactNumber = 16777216;
 
 struct AnsysState {
     int unit = 40;
@@ -52,6 +66,14 @@ struct AnsysState {
     // Reader: running property number; block read problems and parse errors.
     int property_number = 0;
     int read_errors = 0;
+    // Unknown command words met and not listed one by one.
+    int unknown_unlisted = 0;
+    // Lines that were ANSYS commands this reader knows (IMPLEMENTED or
+    // NOT_IMPLEMENTED in the command status table).
+    int known_commands = 0;
+    int unknown_listed = 0;
+    // What the command leaves out, in the order first met.
+    std::vector<DropCount> dropped;
     // Writer running maxima (grow within a run).
     int w_max_node = 0;
     int w_max_set = 0;
@@ -62,5 +84,16 @@ AnsysState& ansys_state();
 
 // The ANSYS element type of type number ITYPE; -1 when none is defined.
 int element_type_of(const AnsysState& st, int itype);
+
+// TEXT from a file as it goes into a message: every byte that is not
+// printable ASCII becomes "?", so that a message (and the journal) never
+// carries bytes that are not text.
+std::string shown(std::string_view text);
+
+// Counts N items of kind WHAT as left out.
+void note_dropped(AnsysState& st, std::string_view what, long long n = 1);
+// Puts the summary of what was left out under HEADING (nothing when nothing
+// was); true when there was something to list.
+bool print_dropped(const AnsysState& st, std::string_view heading);
 
 }  // namespace brx::ansys

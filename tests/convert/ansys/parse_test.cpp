@@ -82,7 +82,8 @@ TEST(Format, RealFieldsInTheirFortranForms) {
         {"1.25-100", true, 1.25e-100}, {"  ", true, 0.0},
         {"+2.0", true, 2.0},           {"1.0e", false, 0.0},
         {"abc", false, 0.0},           {"1.0 2.0", false, 0.0},
-        {"1e999", false, 0.0},
+        {"1e999", false, 0.0},         {"NaN", false, 0.0},
+        {"-inf", false, 0.0},          {"+Infinity", false, 0.0},
     };
     for (const RealCase& c : cases) {
         double v = -1;
@@ -433,6 +434,144 @@ TEST(Blocks, BadInputIsAReadErrorNeverACrash) {
     for (const BadBlock& c : cases) {
         const Parsed p = parse(c.text);
         EXPECT_GT(p.st.read_errors, 0) << c.what;
+    }
+}
+
+// NaN and the infinities are no values: a block row or a command line that
+// gives one is an input error of the file (nothing of it is written).
+TEST(Numbers, NanAndInfinitiesAreReadErrors) {
+    const BadBlock cases[] = {
+        {"NaN in a node block",
+         "NBLOCK,6,SOLID\n(3i8,6e16.9)\n       1       0       0             NaN\n"
+         "N,R5.3,LOC,-1\n"},
+        {"-Inf in a node block",
+         "NBLOCK,6,SOLID\n(3i8,6e16.9)\n       1       0       0 1.0            -Inf\n"
+         "N,R5.3,LOC,-1\n"},
+        {"NaN in MP", "MP,EX,1,NaN\n"},
+        {"Inf in MP", "MP,DENS,1,Inf\n"},
+        {"-inf in MPDATA", "MPDATA,EX,1,,-inf\n"},
+        {"NaN in N", "N,1,NaN,0,0\n"},
+        {"NaN in a real constant block", "RLBLOCK,1,1,6,7\n(2i8,6g16.9)\n(7g16.9)\n       1       1 NaN\n"},
+    };
+    for (const BadBlock& c : cases) {
+        const Parsed p = parse(c.text);
+        EXPECT_GT(p.st.read_errors, 0) << c.what;
+        for (const Material& m : p.store.materials)
+            for (const auto& v : m.values) EXPECT_TRUE(std::isfinite(v[0])) << c.what;
+    }
+    EXPECT_EQ(parse("MP,EX,1,2.1E11\n").st.read_errors, 0);
+}
+
+// Node and element numbers beyond what a 4-byte real holds exactly would
+// be merged with their neighbours: the first one ends the parsing.
+TEST(Numbers, NumbersAboveTheExactRangeAreRefused) {
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    const std::string eb = "EBLOCK,19,SOLID\n(19i9)\n";
+    const auto element_row = [](const char* number) {
+        char row[256];
+        std::snprintf(row, sizeof row, "%9d%9d%9d%9d%9d%9d%9d%9d%9d%9d%9s%9d%9d\n", 1, 1, 1, 0, 0, 0, 0, 0, 2, 0,
+                      number, 1, 2);
+        return std::string(row);
+    };
+    const Case cases[] = {
+        {"node block",
+         "NBLOCK,6,SOLID\n(3i9,6e16.9)\n 16777216        0        0 1.0\n"
+         " 16777217        0        0 2.0\n 16777218        0        0 3.0\nN,R5.3,LOC,-1\n"},
+        {"N command", "N,16777217,1,2,3\n"},
+        {"N record form", "N,R5.3,LOC,16777218,0,0,1,2,3\n"},
+        {"element block", "N,1\nN,2\n" + eb + element_row("16777217") + "       -1\n"},
+        {"EN command", "N,1\nN,2\nEN,16777217,1,2\n"},
+        {"EN record form", "EN,R5.5,ATTR,2,1,1,1,0,0,16777217,0,0,0\n"},
+    };
+    for (const Case& c : cases) {
+        const Parsed p = parse(c.text + "N,5,0,0,0\n");
+        EXPECT_EQ(p.status, kNumberTooLarge) << c.what;
+        EXPECT_EQ(p.store.find_node(5), -1) << c.what;  // the parsing ended there
+    }
+    // The largest exact number is taken.
+    const Parsed ok = parse("N,16777216,1,2,3\nN,1\nN,2\n" + eb + element_row("16777216") + "       -1\n");
+    EXPECT_EQ(ok.status, kParsed);
+    EXPECT_EQ(ok.store.nodes.size(), 3u);
+    EXPECT_EQ(ok.store.elements.size(), 1u);
+}
+
+// The N lines of the record form that close a node block, after a block
+// that ended with a -1 row, make no node; neither does an N line whose
+// node number is a word.
+TEST(Commands, NodeBlockClosingLinesAreNoNodes) {
+    const Parsed p = parse(
+        "NBLOCK,6,SOLID\n(3i8,6e16.9)\n       1       0       0 1.0\n      -1\n"
+        "N,R5.1,LOC,-1\nN,R5.0,LOC,      -1,\nN,R5.3,LOC,-1\nN,UNBL,LOC,-1\nN,R5.5,ANG,-1\n"
+        "N,LOC,1,2,3\nN,R5.1,LOC,7,0,0,1.0,2.0,3.0\n");
+    EXPECT_EQ(p.status, kParsed);
+    ASSERT_EQ(p.store.nodes.size(), 2u);
+    EXPECT_EQ(p.store.nodes[0].number, 1);
+    EXPECT_EQ(p.store.nodes[1].number, 7);
+    EXPECT_EQ(p.store.nodes[1].xyzrot, (std::array<double, 6>{1, 2, 3, 0, 0, 0}));
+    EXPECT_EQ(p.store.max_node, 7);
+}
+
+// A CDWRITE,ALL archive: the geometry section ends with FINISH and the FE
+// model follows under /PREP7; the solution after the last FINISH is
+// passed over.
+TEST(Commands, FinishFollowedByModelInputDoesNotEndTheFile) {
+    const Parsed p = parse(
+        "/PREP7\nK,1,0,0,0\nK,2,1,0,0\nLSTR,1,2\nFINISH\n"
+        "/PREP7\nET,1,188\nN,1,0,0,0\nN,2,1,0,0\nEN,1,1,2\nfini\n"
+        "/SOLU\nN,99,5,5,5\nSOLVE\nFINISH\n/prep7\nN,3,2,0,0\nFINISH\n/POST1\nN,98\n");
+    EXPECT_EQ(p.status, kParsed);
+    ASSERT_EQ(p.store.nodes.size(), 3u);
+    EXPECT_EQ(p.store.nodes[2].number, 3);
+    EXPECT_EQ(p.store.elements.size(), 1u);
+    EXPECT_EQ(p.st.commands[kUnknownCommand].total, 3);  // K, K, LSTR: not SOLVE
+}
+
+// A line of bytes that are not text ends the file: nothing of it or of the
+// lines after it is used.
+TEST(Commands, BytesThatAreNotTextEndTheFile) {
+    std::string text = "N,1,0,0,0\n";
+    text += std::string("N,2,\x01\x02\x00\xff", 8) + "\nN,3,0,0,0\n";
+    const Parsed p = parse(text);
+    EXPECT_EQ(p.status, kNotText);
+    EXPECT_EQ(p.store.nodes.size(), 1u);
+    // A tab, a form feed, a CR, a DOS end mark and bytes of UTF-8 text are text.
+    const Parsed q = parse("N,1,\t0,0,0\r\n\f\n! L\xc3\xa4nge\nN,2\n\x1a\n");
+    EXPECT_EQ(q.status, kParsed);
+    EXPECT_EQ(q.store.nodes.size(), 2u);
+}
+
+TEST(Commands, UnknownWordsAreNamedTenTimesThenCounted) {
+    std::string text;
+    for (int k = 0; k < 25; ++k) text += "WORD" + std::to_string(k) + ",1\n";
+    const Parsed p = parse(text + "N,1\n");
+    EXPECT_EQ(p.st.unknown_listed, 10);
+    EXPECT_EQ(p.st.unknown_unlisted, 15);
+    EXPECT_EQ(p.st.commands[kUnknownCommand].total, 25);
+}
+
+// Loads this converter does not translate are counted by kind; the rows of
+// a body load block are passed over to its closing row.
+TEST(Commands, LoadsThatAreNotTranslatedAreCounted) {
+    const Parsed p = parse(
+        "N,1\nN,2\nBFEBLOCK,10,TEMP,2,2\n(2i9,e20.9e3)\n        1        1     1.000000000E+02\n"
+        "        2        1     2.000000000E+02\n       -1\nBFE,1,TEMP,1,100\nBF,1,TEMP,50\n"
+        "D,1,TEMP,20\nD,2,TEMP,20\nD,ALL,UX\nF,1,HEAT,5\nSFE,1,1,CONV,0,5\nSFE,1,1,PRES,0,5\nN,3\n");
+    EXPECT_EQ(p.status, kParsed);
+    EXPECT_EQ(p.st.read_errors, 0);
+    EXPECT_EQ(p.store.nodes.size(), 3u);
+    EXPECT_EQ(p.st.commands[kUnknownCommand].total, 2);  // BFE, BF
+    const std::vector<std::pair<std::string, long long>> want = {
+        {"body loads (BFEBLOCK rows)", 2},  {"body loads (BFE commands)", 1}, {"body loads (BF commands)", 1},
+        {"D constraints of label TEMP", 2}, {"D constraints on node ALL", 1}, {"F loads of label HEAT", 1},
+        {"SFE loads of label CONV", 1},
+    };
+    ASSERT_EQ(p.st.dropped.size(), want.size());
+    for (std::size_t k = 0; k < want.size(); ++k) {
+        EXPECT_EQ(p.st.dropped[k].what, want[k].first);
+        EXPECT_EQ(p.st.dropped[k].count, want[k].second) << want[k].first;
     }
 }
 

@@ -372,28 +372,29 @@ TEST(WriteAnsys, NameModelGivesLowerCaseMainAndLoadcaseFiles) {
     EXPECT_TRUE(has(inp, "lswrite,  1\nlsclear, all\n")) << inp;
 }
 
-// Numbers too wide for the usual fields keep their value.
+// Numbers too wide for the usual fields keep their value (up to the
+// largest number the interface file holds exactly).
 TEST(WriteAnsys, WideNumbersKeepTheirValue) {
     TempDir dir;
     write_file(dir.file("model.cdb"),
                "ET,1,8\nR,1,0.005\nMP,EX,1,2.1E11\n"
                "NBLOCK,6,SOLID\n(3i11,6e16.9)\n"
                "          1          0          0 0.000000000E+00\n"
-               " 2000000000          0          0 1.000000000E+00\n"
+               "   16777216          0          0 1.000000000E+00\n"
                "N,R5.3,LOC,-1\n"
                "EBLOCK,19,SOLID\n(19i11)\n"
                "          1          1          1          0          0          0          0          0          2"
-               "          0  100000000          1 2000000000\n"
+               "          0   10000000          1   16777216\n"
                "         -1\n"
-               "D,1,UX,0\nF,2000000000,FZ,-123456789.5\nFINISH\n");
+               "D,1,UX,0\nF,16777216,FZ,-123456789.5\nFINISH\n");
     const RunResult w = batch(dir,
                               " READ ANSYS ' ' model 0 1\n WRITE KIF-FORMATTED ' ' a ALL\n"
                               " WRITE ANSYS ' ' back 1 0 1 1 1 ' ' 0 1 ' ' wide\n");
     ASSERT_EQ(w.exit_code, 0) << w.out;
     const std::string main = read_file(dir.file("back.cdb"));
     EXPECT_FALSE(has(main, "*****")) << main;
-    EXPECT_TRUE(has(main, "2000000000")) << main;
-    EXPECT_TRUE(has(main, "(19i11)")) << main;
+    EXPECT_TRUE(has(main, "16777216")) << main;
+    EXPECT_TRUE(has(main, "(19i9)")) << main;
     const RunResult r = batch(dir, " READ ANSYS ' ' back 1 1 ' ' wide 1\n WRITE KIF-FORMATTED ' ' b ALL\n");
     ASSERT_EQ(r.exit_code, 0) << r.out;
     const auto a = read_kif(dir.file("a.KIF"));
@@ -403,8 +404,8 @@ TEST(WriteAnsys, WideNumbersKeepTheirValue) {
     EXPECT_FLOAT_EQ(static_cast<float>(f[0].v[8]), -123456789.5f);
     for (const char* name : {"GNODE", "GCOORD", "GELMNT1", "BNLOAD", "BNBCD", "GBEAMG"})
         EXPECT_EQ(named(a, name).size(), named(b, name).size()) << name;
-    EXPECT_EQ(named(b, "GELMNT1")[0].v[0], 100000000);
-    EXPECT_EQ(named(b, "GNODE")[1].v[0], 2000000000);
+    EXPECT_EQ(named(b, "GELMNT1")[0].v[0], 10000000);
+    EXPECT_EQ(named(b, "GNODE")[1].v[0], 16777216);
 }
 
 // Shells whose thickness changes from element to element and back: each
@@ -550,12 +551,102 @@ TEST(ReadAnsys, BadInputWritesNothingAndFailsTheRun) {
     EXPECT_TRUE(has(r.out, "Loadstep file    1 cannot be read:")) << r.out;
 }
 
+// What READ ANSYS refuses, with the message that says why: nothing is
+// written into the working file and the run fails.
+TEST(ReadAnsys, FilesThatAreNoModelAreRefusedWithTheirReason) {
+    // Two lines of text, then bytes of every value (NUL included).
+    std::string binary = "N,1,0,0,0\n/COM,x\n";
+    for (int k = 0; k < 4000; ++k) binary += static_cast<char>((k * 7919 + 13) % 256);
+    struct Refused {
+        const char* what;
+        std::string text;
+    };
+    const Refused cases[] = {
+        {"No ANSYS command was found in the file", "This is a README.\nIt holds no model.\n"},
+        {"No element of the file is translated",
+         "ET,1,185\nNBLOCK,6,SOLID\n(3i8,6e16.9)\n       1       0       0 0.0\n       2       0       0 1.0\n"
+         "N,R5.3,LOC,-1\nEBLOCK,19,SOLID\n(19i8)\n       1       1       0       0       0       0       0"
+         "       0       2       0       1       1       2\n      -1\nFINISH\n"},
+        // Four nodes that the interface file would hold as three.
+        {"number   16777217 is above   16777216",
+         "NBLOCK,6,SOLID\n(3i9,6e16.9)\n 16777215        0        0 1.0\n 16777216        0        0 2.0\n"
+         " 16777217        0        0 3.0\n 16777218        0        0 4.0\nN,R5.3,LOC,-1\nFINISH\n"},
+        {"Line        3 of the file holds bytes that are not text", binary},
+    };
+    for (const Refused& c : cases) {
+        TempDir dir;
+        write_file(dir.file("bad.cdb"), c.text);
+        write_file(dir.file("model.cdb"), kModel);
+        const RunResult r = batch(dir, " READ ANSYS ' ' model 0 1\n READ ANSYS ' ' bad 0 1\n");
+        EXPECT_EQ(r.exit_code, 1) << c.what << r.out;
+        EXPECT_TRUE(has(r.out, c.what)) << c.what << r.out;
+        EXPECT_TRUE(has(r.out, "Nothing of the file is written to the working file.")) << c.what << r.out;
+        EXPECT_TRUE(has(r.out, "conversion completed with error status")) << c.what;
+        // No byte of the file that is not text reaches the journal or the log.
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+            const std::string ext = entry.path().extension().string();
+            if ((ext != ".JNL" && ext != ".MLG") || entry.path().filename() == "cmds.JNL") continue;
+            const std::string text = read_file(entry.path().string());
+            for (const char ch : text) {
+                const auto b = static_cast<unsigned char>(ch);
+                ASSERT_TRUE(b == '\n' || (b >= 0x20 && b < 0x7f)) << c.what << " " << entry.path() << " " << int(b);
+            }
+        }
+    }
+}
+
+// Unknown command words are named for the first ten and then counted.
+TEST(ReadAnsys, UnknownCommandsAreNamedTenTimesThenCounted) {
+    std::string m = kModel;
+    std::string unknown;
+    for (int k = 0; k < 30; ++k) unknown += "GEOM" + std::to_string(k) + ",1,2\n";
+    m.insert(0, unknown);
+    TempDir dir;
+    write_file(dir.file("model.cdb"), m);
+    const RunResult r = read_ansys(dir, "model");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    std::size_t named = 0;
+    for (std::size_t at = r.out.find("Unknown command"); at != std::string::npos;
+         at = r.out.find("Unknown command", at + 1))
+        ++named;
+    EXPECT_EQ(named, 10u) << r.out;
+    EXPECT_TRUE(has(r.out, "      20 further unknown commands were found (not listed).")) << r.out;
+}
+
+// What a READ leaves out is summed up by kind and count at its end, and
+// the READ ends with the warning line, never with success alone.
+TEST(ReadAnsys, WhatIsNotTranslatedIsSummedUp) {
+    std::string m = kModel;
+    m.insert(m.find("FINISH\n"),
+             "ET,8,185\nEBLOCK,19,SOLID\n(19i8)\n"
+             "       1       8       0       0       0       0       0       0       8       0       7       1"
+             "       2       3       4       5       6       7       8\n"
+             "       1       8       0       0       0       0       0       0       8       0       8       1"
+             "       2       3       4       5       6       7       8\n      -1\n"
+             "D,1,TEMP,20\nD,2,TEMP,20\nSFE,3,1,CONV,0,5\nBFE,3,TEMP,1,100\n");
+    TempDir dir;
+    write_file(dir.file("model.cdb"), m);
+    const RunResult r = read_ansys(dir, "model");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_TRUE(has(r.out, "Not translated (left out of the working file):")) << r.out;
+    EXPECT_TRUE(has(r.out, "         2 elements of ANSYS element type 185 (ET 8): not translated")) << r.out;
+    EXPECT_TRUE(has(r.out, "         2 D constraints of label TEMP")) << r.out;
+    EXPECT_TRUE(has(r.out, "         1 SFE loads of label CONV")) << r.out;
+    EXPECT_TRUE(has(r.out, "         1 body loads (BFE commands)")) << r.out;
+    EXPECT_TRUE(has(r.out, "conversion completed with warning status")) << r.out;
+    EXPECT_FALSE(has(r.out, "conversion successfully completed")) << r.out;
+    // The translated part is whole.
+    EXPECT_EQ(named(read_kif(dir.file("out.KIF")), "GELMNT1").size(), 6u);
+}
+
 // The real archives: every file reads, its nodes and the elements of the
-// translated types reach the working file.
+// translated types reach the working file; a file of elements none of
+// which is translated is refused, and what is left out is said.
 struct RealFile {
     const char* name;
     int nodes;
     int elements;
+    const char* last_line;  // the final line of the READ
 };
 
 std::filesystem::path peers() {
@@ -568,24 +659,82 @@ std::filesystem::path peers() {
 TEST(ReadAnsys, RealArchivesOfOtherPrograms) {
     const std::filesystem::path dir_of_files = peers();
     if (dir_of_files.empty()) GTEST_SKIP() << "no peer files";
+    const char* done = "conversion successfully completed";
+    const char* warned = "conversion completed with warning status";
+    const char* refused = "conversion completed with error status";
     const RealFile files[] = {
-        {"class40.cdb", 4058, 4083},
-        {"minimal_plate.cdb", 18, 9},
-        {"hypermesh.cdb", 105, 80},
-        {"flat_plate_input.dat", 81, 64},
-        {"turek_hron_solid_model.cdb", 1423, 0},
-        {"hex.cdb", 0, 0},
+        {"class40.cdb", 4058, 4083, done},
+        {"minimal_plate.cdb", 18, 9, warned},
+        {"hypermesh.cdb", 105, 80, warned},
+        {"flat_plate_input.dat", 81, 64, warned},
+        {"turek_hron_solid_model.cdb", 0, 0, refused},
+        {"hex.cdb", 0, 0, refused},
     };
     for (const RealFile& f : files) {
         TempDir dir;
         std::filesystem::copy_file(dir_of_files / f.name, dir.file("model.cdb"));
         const RunResult r = read_ansys(dir, "model");
-        EXPECT_EQ(r.exit_code, 0) << f.name << r.out;
-        EXPECT_TRUE(has(r.out, "conversion successfully completed")) << f.name;
+        EXPECT_EQ(r.exit_code, f.last_line == refused ? 1 : 0) << f.name << r.out;
+        EXPECT_TRUE(has(r.out, f.last_line)) << f.name << r.out;
+        if (f.last_line == refused) {
+            // SOLID186 and SOLID185 bricks only.
+            EXPECT_TRUE(has(r.out, "No element of the file is translated")) << f.name;
+            EXPECT_TRUE(has(r.out, "elements of ANSYS element type 18")) << f.name;
+            EXPECT_FALSE(std::filesystem::exists(dir.file("out.KIF"))) << f.name;
+            continue;
+        }
+        if (f.last_line == warned) {
+            EXPECT_TRUE(has(r.out, "Not translated (left out of the working file):")) << f.name;
+        }
         const auto recs = read_kif(dir.file("out.KIF"));
         EXPECT_EQ(static_cast<int>(named(recs, "GNODE").size()), f.nodes) << f.name;
         EXPECT_EQ(static_cast<int>(named(recs, "GELMNT1").size()), f.elements) << f.name;
     }
+}
+
+// WRITE ANSYS of a PATRAN model whose 9-node quadrilaterals have no ANSYS
+// element and whose beams have no properties: a few of each named, then one
+// summary of what was left out and of what was written.
+TEST(WriteAnsys, WhatIsLeftOutIsSummedUp) {
+    const std::filesystem::path ansys_peers = peers();
+    if (ansys_peers.empty()) GTEST_SKIP() << "no peer files";
+    TempDir dir;
+    std::filesystem::copy_file(ansys_peers.parent_path() / "patran" / "cyl_cyl.out", dir.file("cyl.OUT"));
+    const RunResult r = batch(dir, " READ PATRAN ' ' cyl 1 SUPER SPEC\n END\n WRITE ANSYS ' ' back 1 1\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    const auto count = [&](const std::string& text) {
+        std::size_t n = 0;
+        for (std::size_t at = r.out.find(text); at != std::string::npos; at = r.out.find(text, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("of type   61 is not translated"), 5u) << r.out;
+    EXPECT_EQ(count("Missing geometry reference"), 5u) << r.out;
+    EXPECT_TRUE(has(r.out, "Left out of the ANSYS files:")) << r.out;
+    EXPECT_TRUE(has(r.out, "       272 elements of element type 61 (SHELL-9NODES): not translated")) << r.out;
+    EXPECT_TRUE(has(r.out, "      1280 elements of element type 15 (BEAM-2NODES): written without real")) << r.out;
+    EXPECT_TRUE(has(r.out, "constants, no geometry reference")) << r.out;
+    // The nodes of the model and an orientation node for each beam.
+    EXPECT_TRUE(has(r.out, "Packet   1 : number of nodes                written     3689")) << r.out;
+    EXPECT_TRUE(has(r.out, "Packet   2 : number of elements             written     1280")) << r.out;
+    EXPECT_TRUE(has(r.out, "Translation to ANSYS      completed")) << r.out;
+}
+
+// A WRITE ANSYS whose dialogue is abandoned (an answer refused in batch)
+// is no completed command: the files keep what they held.
+TEST(WriteAnsys, AbandonedDialogueWritesNothing) {
+    TempDir dir;
+    write_file(dir.file("model.cdb"), kModel);
+    const RunResult first = batch(dir, " READ ANSYS ' ' model 0 1\n WRITE ANSYS ' ' back 1 1\n");
+    ASSERT_EQ(first.exit_code, 0) << first.out;
+    const std::string main = read_file(dir.file("back.cdb"));
+    const std::string inp = read_file(dir.file("back.inp"));
+    ASSERT_TRUE(has(main, "/go\nfinish\n"));
+    const RunResult r = batch(dir, " READ ANSYS ' ' model 0 1\n WRITE ANSYS ' ' back 1 X\n");
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_TRUE(has(r.out, "WRITE ANSYS abandoned: no file written.")) << r.out;
+    EXPECT_EQ(read_file(dir.file("back.cdb")), main);
+    EXPECT_EQ(read_file(dir.file("back.inp")), inp);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("back.cdb.bak")));
 }
 
 }  // namespace
