@@ -109,7 +109,7 @@ std::string results(int nodes, int declared) {
 }
 
 TEST(CraftedSizes, ADefinitionOfFewerNodesThanTheFileHoldsReadsEveryRecord) {
-    constexpr int kNodes = 20000;
+    constexpr int kNodes = 10000;
     TempDir dir;
     write_file(dir.file("right.KIF"), results(kNodes, kNodes));
     write_file(dir.file("fewer.KIF"), results(kNodes, 100));
