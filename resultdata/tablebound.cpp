@@ -28,7 +28,8 @@ bool file_read(std::string& name, Word& bytes) {
     std::error_code ec;
     const auto size = std::filesystem::file_size(name, ec);
     if (ec) return false;
-    bytes = static_cast<Word>(std::min<std::uintmax_t>(size, static_cast<std::uintmax_t>(kNoBound / kTableSlotsPerByte)));
+    bytes =
+        static_cast<Word>(std::min<std::uintmax_t>(size, static_cast<std::uintmax_t>(kNoBound / kTableSlotsPerByte)));
     return true;
 }
 

@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <limits>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -104,7 +104,8 @@ std::string results(int nodes, int declared) {
     std::string s = model(nodes);
     if (declared > 0) s += line("RVNODDIS", {-4, 2, 2, double(declared)});
     for (int c = 1; c <= 2; ++c)
-        for (int n = 1; n <= nodes; ++n) s += counted("RVNODDIS", {11, double(c), double(n), 6, 0, double(n), 2, 3, 4, 5, double(c)});
+        for (int n = 1; n <= nodes; ++n)
+            s += counted("RVNODDIS", {11, double(c), double(n), 6, 0, double(n), 2, 3, 4, 5, double(c)});
     return s + kEnd;
 }
 
@@ -120,7 +121,8 @@ TEST(CraftedSizes, ADefinitionOfFewerNodesThanTheFileHoldsReadsEveryRecord) {
     const std::string got = read_file(dir.file("b.KIF"));
     EXPECT_EQ(got, read_file(dir.file("a.KIF")));
     std::size_t records = 0;
-    for (std::size_t at = got.find("\nRVNODDIS"); at != std::string::npos; at = got.find("\nRVNODDIS", at + 1)) ++records;
+    for (std::size_t at = got.find("\nRVNODDIS"); at != std::string::npos; at = got.find("\nRVNODDIS", at + 1))
+        ++records;
     EXPECT_EQ(records, 2u * kNodes + 1);  // the definition written for the output, and every record
 }
 

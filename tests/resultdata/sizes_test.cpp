@@ -148,10 +148,11 @@ TEST_F(NumbersRefused, TheUnformattedReaderRefusesANanOrAnInfinity) {
     };
     const std::vector<Case> cases = {
         {"NaN in a header record", urec("GCOORD  " + floats({1, nan, 0, 0}))},
-        {"an infinity in a line record", urec("GCOORD  " + floats({1, 1, 0, 0})) + urec("        " + floats({inf, 0, 0, 0}))},
+        {"an infinity in a line record",
+         urec("GCOORD  " + floats({1, 1, 0, 0})) + urec("        " + floats({inf, 0, 0, 0}))},
         {"minus infinity in a data record", urec("HIERARCH" + floats({6, 1, 2, 3})) + urec(floats({4, -inf}))},
-        {"NaN in a record of 8-byte reals", urec("FORMAT24" + floats({2, 24.16f, 0, 0})) +
-                                               urec("GCOORD  " + seqtest::doubles({1, 0, std::nan(""), 0}))},
+        {"NaN in a record of 8-byte reals",
+         urec("FORMAT24" + floats({2, 24.16f, 0, 0})) + urec("GCOORD  " + seqtest::doubles({1, 0, std::nan(""), 0}))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -163,7 +164,8 @@ TEST_F(NumbersRefused, TheUnformattedReaderRefusesANanOrAnInfinity) {
             FixedText idgr(8);
             std::vector<double> v(64);
             int nw = 0, maxnw = 64;
-            status = seqif::read_next_as<double>(seqif::kGrec73D, 1, s, 0, hooks(), idgr, nw, std::span<double>(v), maxnw);
+            status =
+                seqif::read_next_as<double>(seqif::kGrec73D, 1, s, 0, hooks(), idgr, nw, std::span<double>(v), maxnw);
             if (status < 0 || status == rc::kEndOfFile) break;
         }
         EXPECT_EQ(status, -rc::kUnformattedRead);
