@@ -9,6 +9,11 @@
 //   KiuRead    GREC73 walking the unformatted file  | BytesRead  the same bytes read
 //   KinPut     every record of the formatted file put into a working file (.KIN)
 //   KinWalk    the data groups of the working file walked back with GREC73
+//   KinPutShortDefinition/N  a formatted file of N nodes and two result cases
+//                whose RVNODDIS table definition declares 100 nodes, put into a
+//                working file: the table grows by a factor as the records
+//                pass its extents, so 40000 nodes take about twice the time
+//                of 20000 (a table grown node by node took 5 s and 35 s).
 // Counters: bytes_per_second (MB/s of file), items_per_second (records/s),
 // maxrss_MB (the process's peak resident size so far: flat when the reader
 // and writer keep no more than a record).
@@ -28,6 +33,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -218,6 +224,49 @@ void BM_KinPut(benchmark::State& state) {
     set_counters(state, double(n), file_bytes(path));
 }
 
+// A formatted file of N nodes with two result cases of RVNODDIS behind a
+// table definition of 2 cases and 100 nodes: fewer than the file holds.
+std::string short_definition_file(long n) {
+    const std::string file = "short" + std::to_string(n) + ".kif";
+    const std::string path = scratch().file(file.c_str());
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    if (f == nullptr) std::abort();
+    const auto line = [f](const char* name, std::initializer_list<double> v) {
+        std::fprintf(f, "%-8s", name);
+        for (double x : v) std::fprintf(f, "%16.8E", x);
+        std::fputc('\n', f);
+    };
+    line("IDENT", {1, 1, 0, 0});
+    for (long i = 1; i <= n; ++i) line("GNODE", {double(i), double(i), 6, 0});
+    for (long i = 1; i <= n; ++i) line("GCOORD", {double(i), 0.5 * double(i), 0.25, 0});
+    line("RVNODDIS", {-4, 2, 2, 100});
+    for (int c = 1; c <= 2; ++c)
+        for (long i = 1; i <= n; ++i) {
+            line("RVNODDIS", {7, double(c), double(i), 1});
+            line("", {1.0e-4 * double(i % 977), -2.0e-4 * double(c), 3.5e-4});
+        }
+    line("IEND", {0, 0, 0, 0});
+    if (std::fclose(f) != 0) std::abort();
+    return path;
+}
+
+void BM_KinPutShortDefinition(benchmark::State& state) {
+    const std::string path = short_definition_file(state.range(0));
+    long n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        open_kin();
+        state.ResumeTiming();
+        open_unit(kIn, path, false, true);
+        select(kIn, "FORMATTED", kKin, "KULMEX");
+        n = read_all(true);
+        if (recio::close(kIn) != 0) std::abort();
+        select(kKin, "KULMEX", kKin, "KULMEX");
+    }
+    set_counters(state, double(n), file_bytes(path));
+    std::filesystem::remove(path);
+}
+
 void BM_KinWalk(benchmark::State& state) {
     // Walks the working file that KinPut left (made here when run alone).
     const std::string kin = scratch().file("W.KIN");
@@ -373,6 +422,12 @@ void register_all() {
     reg("KiuRead_bare_bytes", BM_BytesRead);
     reg("KinPut_PRES73", BM_KinPut);
     reg("KinWalk_GREC73", BM_KinWalk);
+    benchmark::RegisterBenchmark("KinPutShortDefinition", BM_KinPutShortDefinition)
+        ->Arg(20000)
+        ->Arg(40000)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
 }
 
 }  // namespace

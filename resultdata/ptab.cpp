@@ -25,6 +25,7 @@
 #include "resultdata/dgroups.h"
 #include "resultdata/internal/helpers.h"
 #include "resultdata/internal/state.h"
+#include "resultdata/internal/tablebound.h"
 #include "resultdata/resfile.h"
 #include "resultdata/toolkit.h"
 
@@ -622,6 +623,7 @@ void ptab_error(int st, std::string_view text) {
         h.NWALL2 = nref >= 2 ? itab[1] : 0;
         h.NWALL3 = nref >= 3 ? itab[2] : 0;
         if (nref == 0 || nref == 1) h.NWALL = itab[0];
+        if (!rd::table_within_reading_bound(name, entry_count(h))) return -rc::kTableWrite;
         if (const int room = check_room(name, h.IFTAB, std::max<Word>(entry_count(h), 0) + 1); room < 0) return room;
         const int st = table_on_file(j, h);
         if (st < 0) return st;

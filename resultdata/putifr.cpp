@@ -27,6 +27,13 @@ void PUTIFR(int iunit, int iform, std::string_view recnam, std::span<const float
         iostat = kBadRecord;
         return;
     }
+    // A NaN or an infinity is no number its reader takes: the record is
+    // refused whole (an output conversion error) before a line is written.
+    if (!std::all_of(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(n),
+                     [](float v) { return std::isfinite(v); })) {
+        iostat = kNotANumber;
+        return;
+    }
     const Name name = make_name(recnam);
     const std::string_view nm = name_view(name);
     // The values padded with zeros up to a multiple of 4, line by line.

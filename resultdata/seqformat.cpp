@@ -243,8 +243,10 @@ int RecordReader::header(Name& name, std::array<double, kFieldsPerLine>& v) cons
     else return kBadRecord;
     std::memcpy(name.data(), buf_.data(), kNameChars);
     const std::byte* p = buf_.data() + kNameChars;
-    for (std::size_t j = 0; j < kFieldsPerLine; ++j, p += rs)
+    for (std::size_t j = 0; j < kFieldsPerLine; ++j, p += rs) {
         v[j] = rs == 8 ? load<double>(p, swapped_) : static_cast<double>(load<float>(p, swapped_));
+        if (!std::isfinite(v[j])) return kBadField;
+    }
     return 0;
 }
 
@@ -253,8 +255,10 @@ int RecordReader::reals(int width, std::span<double> out) const {
     const std::size_t rs = width == 24 ? 8 : 4;
     if (buf_.size() != out.size() * rs) return kBadRecord;
     const std::byte* p = buf_.data();
-    for (std::size_t j = 0; j < out.size(); ++j, p += rs)
+    for (std::size_t j = 0; j < out.size(); ++j, p += rs) {
         out[j] = rs == 8 ? load<double>(p, swapped_) : static_cast<double>(load<float>(p, swapped_));
+        if (!std::isfinite(out[j])) return kBadField;
+    }
     return 0;
 }
 
@@ -263,7 +267,10 @@ int RecordReader::reals(int width, std::span<float> out) const {
     const std::byte* p = buf_.data();
     if (width == 16) {
         if (buf_.size() != out.size() * 4) return kBadRecord;
-        for (std::size_t j = 0; j < out.size(); ++j, p += 4) out[j] = load<float>(p, swapped_);
+        for (std::size_t j = 0; j < out.size(); ++j, p += 4) {
+            out[j] = load<float>(p, swapped_);
+            if (!std::isfinite(out[j])) return kBadField;
+        }
         return 0;
     }
     if (buf_.size() != out.size() * 8) return kBadRecord;

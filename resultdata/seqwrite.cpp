@@ -106,6 +106,25 @@ private:
         }
         return error_return(fmt_ ? -rc::kFormattedWrite : -rc::kUnformattedWrite);
     }
+    // Words FIRST..LAST (of those VALUES holds) as numbers this file's
+    // reader takes: a NaN or an infinity is refused by every reader, and at
+    // width 16 so is a value beyond single precision. A record that holds
+    // one is refused before a line of it is written, naming the record and
+    // the word (AT: the record's word number of FIRST): 0 or the status.
+    [[nodiscard]] int readable(int first, int last, int at) {
+        last = std::min(last, lim_);
+        for (int k = std::max(first, 1); k <= last; ++k) {
+            const double v = static_cast<double>(values_[static_cast<std::size_t>(k - 1)]);
+            float f = 0;
+            if (std::isfinite(v) && (width() == 24 || to_single(v, f) == 0)) continue;
+            char field[16];
+            numedit::edit_e_to(field, v, 16, 8);
+            dhs_print("     Value its reader refuses:" + std::string(field, 16) + " in word" +
+                      dhs_i(at + k - first, 8) + " of record IDGR: " + std::string(name()));
+            return error_return(fmt_ ? -rc::kFormattedWrite : -rc::kUnformattedWrite);
+        }
+        return 0;
+    }
     [[nodiscard]] int too_small() {
         dhs_print("     Data group longer than buffer. IDGR: " + std::string(name()));
         return error_return(-rc::kLongerThanBuffer);
@@ -224,6 +243,7 @@ int Writer<T>::record(int nw) {
     }
     if (n == "IEND    " || is_format_name(n)) {
         if (cap_ < std::min(nw, 4) || nw < 1) return too_small();
+        if (int st = readable(1, nw, 1)) return st;
         int newwidth = 0;
         if (is_format_name(n)) {
             // The width the record sets: the integer part of word 2 (16.8,
@@ -250,8 +270,15 @@ int Writer<T>::record(int nw) {
     if (cap_ < 1 || nw < 1) return too_small();
     lim_ = std::min(nw, cap_);
     const int w1 = round_word(values_[0]);
-    if (n == "BNWALO  " || n == "BEWALO1 ") return computed(nw, w1);
     const GroupType g = group();
+    // The words written as numbers: all but the text lines of a text record
+    // and the count of an open-ended one, which is not written.
+    const bool computed_rec = n == "BNWALO  " || n == "BEWALO1 ";
+    const bool open = g.irec == 2 || g.irec == 3 || g.irec == 5;
+    const int first = !computed_rec && (open || (g.irec == 4 && g.nref == 0)) ? 2 : 1;
+    const int last = !computed_rec && g.irec == 4 ? first + 3 : nw;
+    if (int st = readable(first, last, first)) return st;
+    if (computed_rec) return computed(nw, w1);
     if (g.irec == 4) {
         if (g.nref == 0) {
             if (std::min(nw, cap_) < 5) return too_small();
@@ -262,7 +289,7 @@ int Writer<T>::record(int nw) {
         }
         return text_description(nw);
     }
-    if (g.irec == 2 || g.irec == 3 || g.irec == 5) return open_ended(nw, w1);
+    if (open) return open_ended(nw, w1);
     return counted(nw, w1);
 }
 
@@ -458,6 +485,9 @@ int Writer<T>::more(int nw) {
     }
     if (!valid_width(width())) return fail(kBadWidth);
     int k = std::min(nw, cap_);
+    // (The words' place in the record is not known here: counted from the
+    // first of this piece.)
+    if (int st = readable(1, k, 1)) return st;
     int ierr = 0;
     const bool counted_rec = !(g.irec == 2 || g.irec == 3 || g.irec == 5 || g.irec == 4);
     if (!fmt_ && counted_rec) {

@@ -30,6 +30,7 @@
 #include "resultdata/dgroups.h"
 #include "resultdata/internal/growth.h"
 #include "resultdata/internal/helpers.h"
+#include "resultdata/internal/tablebound.h"
 #include "resultdata/resfile.h"
 
 namespace brx {
@@ -517,11 +518,35 @@ int table_code(int nref, int type) {
     return nref;
 }
 
-// The extent a table of one reference value is extended to for reference
-// NEED: with room for more, so that a table filled record by record is not
-// laid out anew for every record.
-int grown(Word extent, Word need) {
-    return static_cast<int>(std::min<Word>(std::max(need, extent + extent / 2 + 16), 2'000'000'000));
+// The extent a table is extended to for reference NEED: by half again, so
+// that a table filled record by record is laid out anew a few times only
+// (the records carried over each time add up to a few times the records),
+// and no further than a file being read can fill.
+Word grown(Word extent, Word need) {
+    Word g = std::min<Word>(std::max(need, extent + extent / 2 + 16), 2'000'000'000);
+    if (g > need && g > rd::kTableSlotsAlways) g = std::max(need, std::min(g, rd::reading_table_bound()));
+    return g;
+}
+
+// The extents a table of two or three reference values is extended to for
+// the reference values R: each extent that must grow grows by a factor, as
+// grown() does; where the grown table would go beyond what a table may hold
+// (or a file being read can fill), the extents asked for alone.
+std::array<int, 3> grown_extents(const PointerTableHeader& h, const std::array<Word, 3>& r, bool three) {
+    const std::array<Word, 3> have{h.NWALL, h.NWALL2, three ? h.NWALL3 : 1};
+    const std::array<Word, 3> need{std::max(r[0], h.NWALL), std::max(r[1], h.NWALL2),
+                                   three ? std::max(r[2], h.NWALL3) : 1};
+    std::array<Word, 3> want = need;
+    double slots = 1.0;
+    for (std::size_t k = 0; k < 3; ++k) {
+        if (need[k] > have[k]) want[k] = grown(have[k], need[k]);
+        slots *= static_cast<double>(want[k]);
+    }
+    constexpr double kMostSlots = 2147300000.0;  // PTAB73's limit on the product of the extents
+    if (slots > kMostSlots ||
+        (slots > static_cast<double>(rd::kTableSlotsAlways) && slots > static_cast<double>(rd::reading_table_bound())))
+        want = need;
+    return {static_cast<int>(want[0]), static_cast<int>(want[1]), three ? static_cast<int>(want[2]) : 0};
 }
 
 // The status of a data store failure in allocating or writing.
@@ -650,7 +675,7 @@ template <class T>
         fresh = true;
     } else {
         if (number > h.NWALL)
-            if (const int pt = extend_table(p, {grown(h.NWALL, number), 0, 0})) return p.fail(pt);
+            if (const int pt = extend_table(p, {static_cast<int>(grown(h.NWALL, number)), 0, 0})) return p.fail(pt);
         h.NWTAB = number;
         if (const int ph = rewrite_header(p); ph < 0) return p.fail(ph);
     }
@@ -714,6 +739,7 @@ template <class T>
     if (h.temporary()) {
         if (r1 > h.NWTAB) {
             if (r1 - 1 > h.NWTAB) {
+                if (!rd::table_within_reading_bound(p.name, r1)) return p.fail(-rc::kTableWrite);
                 if (!scratch_holds(p.name, r1 - 1 - h.NWTAB, h.IPTAB + r1))
                     return p.fail(-rc::kTableWrite);
                 Word ip = h.IPTAB + h.NWTAB + 1;
@@ -723,7 +749,7 @@ template <class T>
         }
     } else {
         if (r1 > h.NWALL)
-            if (const int pt = extend_table(p, {grown(h.NWALL, r1), 0, 0})) return p.fail(pt);
+            if (const int pt = extend_table(p, {static_cast<int>(grown(h.NWALL, r1)), 0, 0})) return p.fail(pt);
         if (r1 > h.NWTAB) {
             h.NWTAB = r1;
             if (const int ph = rewrite_header(p); ph < 0) return p.fail(ph);
@@ -755,9 +781,7 @@ template <class T>
     const std::array<Word, 3>& r = p.refs;
     const bool three = p.nref == 3;
     if (r[0] > h.NWALL || r[1] > h.NWALL2 || (three && r[2] > h.NWALL3)) {
-        const std::array<int, 3> want{static_cast<int>(std::max(r[0], h.NWALL)), static_cast<int>(std::max(r[1], h.NWALL2)),
-                                      static_cast<int>(three ? std::max(r[2], h.NWALL3) : 0)};
-        if (const int pt = extend_table(p, want)) return p.fail(pt);
+        if (const int pt = extend_table(p, grown_extents(h, r, three))) return p.fail(pt);
     }
     const bool higher = r[0] > h.NWTAB || r[1] > h.NWTAB2 || (three && r[2] > h.NWTAB3);
     h.NWTAB = std::max(h.NWTAB, r[0]);

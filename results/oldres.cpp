@@ -101,7 +101,11 @@ float Group::real() {
     need(1, "A VALUE");
     if (taken_ == fetched_) refill();
     ++taken_;
-    return kind_ == Kind::Real ? reals_[pos_++] : static_cast<float>(ints_[pos_++]);
+    const float v = kind_ == Kind::Real ? reals_[pos_++] : static_cast<float>(ints_[pos_++]);
+    // A NaN or an infinity is no value of a results file, as in every
+    // interface file: refused, not stored in the working file.
+    if (!std::isfinite(v)) bad("A VALUE IS NOT A NUMBER (NaN OR AN INFINITY).");
+    return v;
 }
 
 int Group::whole() {

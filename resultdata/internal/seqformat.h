@@ -51,6 +51,7 @@ inline constexpr int kDescLineChars = 64;   // at most, a line of a text descrip
 // 16 or 24 (a code of its own, without a text).
 inline constexpr int kBadRecord = 37;  // INCONSISTENT RECORD LENGTH
 inline constexpr int kBadField = 64;   // INPUT CONVERSION ERROR
+inline constexpr int kNotANumber = 63;  // OUTPUT CONVERSION ERROR: a NaN or an infinity to be written
 inline constexpr int kTruncated = 24;  // END-OF-FILE DURING READ
 inline constexpr int kBadWidth = 9001;
 
@@ -128,6 +129,8 @@ public:
 
     // The record as a header or line record: the name and four reals, 4-byte
     // or 8-byte by the record's length (24 or 40 bytes). 0 or kBadRecord.
+    // A NaN or an infinity is no number of a record, as in a formatted file:
+    // kBadField (also from the reals below).
     [[nodiscard]] int header(Name& name, std::array<double, kFieldsPerLine>& v) const;
     // The record as exactly out.size() reals of the width (8-byte reals at
     // width 24). kBadRecord when the length differs.

@@ -4,6 +4,8 @@
 // them; what WRITE KIF then shows; and the files that must not get in.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -353,6 +355,25 @@ TEST(OldResults, BadFilesEndTheReadAndKeepTheWorkingFile) {
         EXPECT_EQ(after.exit_code, 0) << c.what << after.out;
         EXPECT_EQ(timeless(read_file(dir.file("kept.KIF"))), timeless(read_file(dir.file("before.KIF"))))
             << c.what << after.out;
+    }
+}
+
+TEST(OldResults, ANanOrAnInfinityInAValueEndsTheReadInBothForms) {
+    for (const double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+        for (const bool formatted : {true, false}) {
+            SCOPED_TRACE(std::to_string(bad) + (formatted ? " formatted" : " unformatted"));
+            OldFile f = single();
+            // The x coordinate of the second node.
+            std::find_if(f.groups.begin(), f.groups.end(), [](const OldGroup& g) { return g.number == 7; })->words[4] =
+                bad;
+            TempDir dir;
+            write_file(dir.file("bad.RES"), formatted ? f.formatted() : f.unformatted());
+            const RunResult r = batch(dir, read_res(formatted ? "FORMATTED" : "UNFORMATTED", "bad") +
+                                               " WRITE KIF-FORMATTED ' ' after ALL\n");
+            EXPECT_EQ(r.exit_code, 1) << r.out;
+            EXPECT_TRUE(has(r.out, "OLD RESULTS FILE CANNOT BE TRANSLATED.")) << r.out;
+            EXPECT_FALSE(std::filesystem::exists(dir.file("after.KIF")));
+        }
     }
 }
 

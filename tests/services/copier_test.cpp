@@ -5,6 +5,8 @@
 // copied twice, once each way, and the two files compared byte for byte.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -347,6 +349,35 @@ TEST_F(CopierRuns, DestroyedRecordStopsWhereItAlwaysDid) {
         const std::string& kif = runs[0].file;
         EXPECT_NE(kif.find(head_line("XRECONE", {4.0, c.ref - 1.0})), std::string::npos);
         EXPECT_EQ(kif.find(head_line("XRECONE", {4.0, c.ref + 1.0})), std::string::npos);
+    }
+}
+
+// A NaN or an infinity in the working file is no number of an interface
+// file: WRITE stops at its record and names it, and the file holds the
+// records before it only.
+TEST_F(CopierRuns, ANumberTheReaderRefusesStopsTheCopyAtItsRecord) {
+    for (const float bad : {std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::infinity()}) {
+        for (const std::string kind : {"FORMATTED", "UNFORMATTED"}) {
+            SCOPED_TRACE(kind);
+            TearDown();
+            SetUp();
+            table("XRECONE", 10, 11);
+            for (int ref = 1; ref <= 5; ++ref) {
+                std::vector<float> v = record(ref, 6);
+                if (ref == 3) v[4] = bad;
+                put("XRECONE", v);
+            }
+            const Copy c = copy("out", kind, 0);
+            EXPECT_LT(c.status, 0);
+            EXPECT_EQ(count_of(c.lines, "in word       5 of record IDGR: XRECONE"), 1);
+            EXPECT_EQ(count_of(c.lines, "ERROR RETURN FROM MRES73"), 1);
+            if (kind == "FORMATTED") {
+                EXPECT_NE(c.file.find(head_line("XRECONE", {6.0, 2.0})), std::string::npos);
+                EXPECT_EQ(c.file.find(head_line("XRECONE", {6.0, 3.0})), std::string::npos);
+                EXPECT_EQ(c.file.find("NaN"), std::string::npos);
+                EXPECT_EQ(c.file.find("Inf"), std::string::npos);
+            }
+        }
     }
 }
 
