@@ -188,6 +188,8 @@ int PAGI04(PacketAccess& a) {
                 MSGFTX(wanted);
                 return skip_property(a, id);
             }
+            // A bad line of the library is reported by its reader, naming it.
+            if (st < 0) return st;
             if (st != 0) return a.fail(st, "PAPIVS", "");
             name = found;
             if (sec.record != "GBEAMG") {

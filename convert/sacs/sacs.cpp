@@ -12,7 +12,8 @@
 //     the model built (materials, axes, member loads, segments), and the
 //     .FEM file written from IDENT to IEND, every step checked, the streams
 //     too, so that a full disk is reported;
-//  4. with combinations the .FEM file is read back for the .CMB file.
+//  4. with combinations the .FEM file is read back for the .CMB file, on
+//     the unit that wrote it (never reopened by name).
 // The first failing step ends the conversion with kConversionFailed; files
 // stay as far as they were written.
 #include <array>
@@ -209,9 +210,11 @@ int run(ConvertRequest& rq, const Units& u) {
     w.record("IEND", {0.0, 0.0, 0.0, 0.0});
 
     if (m.has_combinations) {
-        if (const int e = CLOSEF(u.fem); e != 0) return io_failed(e);
-        OPNFIL(u.fem, rq.fem_prefix, tname.trimmed(), ".FEM", "READ", "FORMATTED", ios);
-        if (ios != 0) return io_failed(ios);
+        // The .FEM is read back on its own unit, from the file this run
+        // wrote: by name it could be another session's, or missing while
+        // that session puts its own in place.
+        if (const int e = recio::flush(u.fem); e != 0) return io_failed(e);
+        if (const int e = recio::rewind(u.fem); e != 0) return io_failed(e);
         SACMSG(18, 0, " ");
         if (REDLOD_WRITCMB(m, u, f) != kStepDone) return kConversionFailed;
         SACMSG(19, 0, " ");
