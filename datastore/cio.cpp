@@ -48,7 +48,8 @@ int create_locked(const std::string& n, int flags, mode_t perm, bool reuse) {
             const int fd = ::open(n.c_str(), flags & ~(O_CREAT | O_EXCL));
             if (fd >= 0 || errno != ENOENT) return fd;
         }
-        const std::string temp = dir + "." + base + ".brx-" + std::to_string(::getpid()) + "-" + std::to_string(std::random_device{}());
+        const std::string temp =
+            dir + "." + base + ".brx-" + std::to_string(::getpid()) + "-" + std::to_string(std::random_device{}());
         const int fd = ::open(temp.c_str(), (flags | O_CREAT | O_EXCL | O_NOFOLLOW), perm);
         if (fd < 0) {
             if (errno == EEXIST) continue;

@@ -72,7 +72,8 @@ private:
     // A write the file refused is no pointer table error: the record being
     // written is named as such.
     [[nodiscard]] int error_return(int code, bool io_error = false) {
-        const std::string head = with_int(" *** ERROR RETURN FROM " + std::string(routine_) + ", ERROR FLAG =", code, 6);
+        const std::string head =
+            with_int(" *** ERROR RETURN FROM " + std::string(routine_) + ", ERROR FLAG =", code, 6);
         if (routine_ == "PREM73") {
             dhs_print(head);
             return code;
@@ -102,7 +103,8 @@ private:
         if (st == kBadWidth) {
             dhs_print(with_int("     Number field width is not 16 or 24:", width(), 6));
         } else {
-            dhs_print(fmt_ ? "     Error writing to formatted results file." : "     Error writing to unformatted results file.");
+            dhs_print(fmt_ ? "     Error writing to formatted results file."
+                           : "     Error writing to unformatted results file.");
             dhs_print(with_int("     Fortran I/O Status value:", st, 6));
             const std::string text = recio::io_status_text(st);
             dhs_print("     " + text.substr(0, text.find_last_not_of(' ') + 1));

@@ -88,7 +88,6 @@ TEST(ConvertSacs, BadInputIsReportedAndTheSessionGoesOn) {
     EXPECT_TRUE(has(read_file(dir.file("bad.CHK")), "1x.00"));
 }
 
-
 // Sessions converting the same model in one folder at the same time: every
 // run succeeds, and each output, the load combinations file included, is
 // one run's whole output (a run reads its .FEM back from the file it wrote,
@@ -108,9 +107,10 @@ TEST(ConvertSacs, SessionsConvertingInOneFolderEachGetWholeOutputs) {
     for (int n = 0; n < kSessions; ++n)
         sessions.emplace_back([&, n] {
             const std::string name = "s" + std::to_string(n);
-            write_file(dir.file(name + ".JNL"), " CONVERT SACS-TO-FEM jacket METER KILONEWTON ' ' 3\n"
-                                                   " CONVERT SACS-TO-FEM jacket METER KILONEWTON ' ' 3\n"
-                                                   " CONVERT SACS-TO-FEM jacket METER KILONEWTON ' ' 3\n");
+            write_file(dir.file(name + ".JNL"),
+                       " CONVERT SACS-TO-FEM jacket METER KILONEWTON ' ' 3\n"
+                       " CONVERT SACS-TO-FEM jacket METER KILONEWTON ' ' 3\n"
+                       " CONVERT SACS-TO-FEM jacket METER KILONEWTON ' ' 3\n");
             runs[static_cast<std::size_t>(n)] =
                 run_brendax({"/NAME=j" + name, "/FORCED-EXIT", "/COMMAND=" + name}, dir.path());
         });

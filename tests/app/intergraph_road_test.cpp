@@ -259,7 +259,6 @@ TEST(IntergraphRoad, BadLibrariesAndPacketsAreReportedAndTheSessionGoesOn) {
     }
 }
 
-
 // A number of the library that is not one (NaN, an infinity) is reported
 // with the library's own lines, which name the section translated last, and
 // by nothing that speaks of an unknown error code.

@@ -574,7 +574,6 @@ TEST(Interrupt, CtrlCStopsALongReadAtOnce) {
     EXPECT_FALSE(fs::exists(dir.file("out.KIF")));
 }
 
-
 // ---- A kill keeps the journal and the log ----------------------------------------------------
 
 // SIGKILL (the out-of-memory killer, a batch system's time limit) cannot be
@@ -639,8 +638,8 @@ TEST(NoSilentLoss, AFolderOrAReadOnlyFileInPlaceOfTheOutputIsRefused) {
 TEST(BadInput, AFileNameWithANulByteIsRefused) {
     TempDir dir;
     write_kif(dir.file("model.KIF"), small_model());
-    const RunResult r = run_job(dir, std::string(" READ KIF-FORMATTED ' ' model ALL\n WRITE KIF-FORMATTED ' ' o") +
-                                         '\0' + "x ALL\n EXIT\n");
+    const RunResult r = run_job(
+        dir, std::string(" READ KIF-FORMATTED ' ' model ALL\n WRITE KIF-FORMATTED ' ' o") + '\0' + "x ALL\n EXIT\n");
     EXPECT_EQ(r.exit_code, 1) << r.out;
     EXPECT_TRUE(has(r.out, "NUL BYTE")) << r.out;
     EXPECT_FALSE(fs::exists(dir.file("o.KIF")));

@@ -144,7 +144,6 @@ TEST_F(Outputs, TheLineNumberOfFormattedInputFollowsReadsRewindsAndBackspaces) {
     EXPECT_EQ(close(34), 0);
 }
 
-
 TEST_F(Outputs, ADeviceOfTheOutputsNameIsWrittenInPlace) {
     OpenSpec spec = output();
     spec.file = "/dev/null";
@@ -155,13 +154,13 @@ TEST_F(Outputs, ADeviceOfTheOutputsNameIsWrittenInPlace) {
     EXPECT_FALSE(fs::is_regular_file("/dev/null"));
 }
 
-
 // One complete output of the sessions below: kLines equal lines and "end".
 constexpr int kLines = 40;
 
 std::string session_output(int writer, int round) {
     std::string text;
-    for (int i = 0; i < kLines; ++i) text += "writer " + std::to_string(writer) + " round " + std::to_string(round) + "\n";
+    for (int i = 0; i < kLines; ++i)
+        text += "writer " + std::to_string(writer) + " round " + std::to_string(round) + "\n";
     return text + "end\n";
 }
 
@@ -220,7 +219,8 @@ TEST_F(Outputs, SessionsWritingOneNameNeverLeaveItMissingOrPartial) {
         for (pid_t& pid : writers) {
             int status = 0;
             if (pid > 0 && ::waitpid(pid, &status, WNOHANG) == pid) {
-                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a writer failed: " << WEXITSTATUS(status);
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                    << "a writer failed: " << WEXITSTATUS(status);
                 pid = 0;
                 --running;
             }
