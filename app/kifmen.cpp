@@ -46,6 +46,18 @@ std::string upper(std::string_view s) {
     return t.str();
 }
 
+// Why the command input file FILE did not open with IOSTAT: it is the
+// journal this session has just opened (a file cannot be read for commands
+// while it is written with them), it is not there, or it cannot be read.
+std::string command_file_refusal(const CommandLoopState& s, const std::string& file, int iostat) {
+    if (s.journal_open != 0 && recio::unit_of_file(file) == s.journal_unit)
+        return "THE COMMAND INPUT FILE IS THIS SESSION'S OWN JOURNAL FILE, IT CANNOT BE READ : ";
+    if (iostat == recio::kFileNotFound) return "COMMAND INPUT FILE NOT FOUND : ";
+    FixedText text(72);
+    IOSTXT(iostat, text);
+    return "COMMAND INPUT FILE CANNOT BE READ (" + std::string(text.trimmed()) + ") : ";
+}
+
 // The journal dialogue. False when the run is to end.
 [[nodiscard]] bool journal_dialogue(CommandLoopState& s) {
     FixedText name(260);
@@ -135,7 +147,7 @@ std::string upper(std::string_view s) {
             CIFUNI(unit, 100000);
         } else {
             // The name as a line of its own, taken as a value (never as fields).
-            MSGPUT("COMMAND INPUT FILE NOT FOUND : ");
+            MSGPUT(command_file_refusal(s, file, iostat));
             MSGPUT(" ");
             MSGATX(0, file);
             MSGUSE(2);
@@ -143,6 +155,15 @@ std::string upper(std::string_view s) {
         }
     }
     return true;
+}
+
+// The journal and the log of the commands done so far handed to the kernel
+// before the next command starts: a kill (the out-of-memory killer, a batch
+// system's time limit) then loses neither. A write error stays with its unit,
+// and the next journal record or the log's close reports it.
+void hand_over_journal_and_log(const CommandLoopState& s) {
+    if (s.journal_open != 0) static_cast<void>(recio::flush(s.journal_unit));
+    static_cast<void>(recio::flush(standard_output_unit()));
 }
 
 void hash_command(CommandLoopState& s) {
@@ -229,6 +250,7 @@ int KIFMEN() {
         ran_loop = true;
         for (;;) {
             LOGON();
+            hand_over_journal_and_log(s);
             int command = 0;
             NXTCOM(command, "#", kMainMenu);
             if (command == -1) break;  // forced exit

@@ -473,6 +473,11 @@ void NXTTXT(FixedText& text, int& nchar, std::string_view tdef, std::string_view
             v.lines.push_back("   TEXT LONGER THAN " + std::to_string(text.width()) + " CHARACTERS");
             return v;
         }
+        // The system would end a file name at a NUL byte: another file.
+        if (st().file_text && given.find('\0') != std::string_view::npos) {
+            v.lines.push_back("   A FILE NAME CANNOT HOLD A NUL BYTE");
+            return v;
+        }
         text.assign(given);
         nchar = static_cast<int>(std::max<std::size_t>(1, given.size()));
         v.accepted = true;

@@ -679,6 +679,13 @@ void KIFOPW(int& itype, FixedText& prefix, int& istat) {
     const std::string file = file_name_of(prefix.trimmed(), name.trimmed(), ext.trimmed());
 
     if (type == kKinDirectAccess) {
+        // A folder of that name, or a file that may not be written, is
+        // refused before the data store would move it aside as a .bak.
+        if (const int refused = recio::output_refusal(file); refused != 0) {
+            open_failure(refused, file, 2);
+            istat = kCommandFailed;
+            return;
+        }
         FILIDN("PUT-MD-FILE-02", "RESULT-FILE+KIN", prefix.trimmed(), name.trimmed());
         commands_state().kin_output = file;
         commands_state().kin_output_replaced = ::access(file.c_str(), F_OK) == 0;
@@ -770,8 +777,23 @@ void drop_direct_access_output() {
     cs.kin_output.clear();
 }
 
+// A sequential output whose write met an I/O error (a full disk, the file
+// size limit): the error and the file named, so that the copier's report of
+// the record it was writing is not the last word.
+void report_output_error(const WriteJob& job) {
+    const int unit = job.files.wr;
+    if (!recio::is_open(unit)) return;
+    const int ios = recio::flush(unit);
+    if (ios == 0) return;
+    MSGPUT("ERROR WRITING FILE:");
+    MSGATX(1, recio::file_name(unit));
+    MSGOPR(ios);
+    MSGUSE(2);
+}
+
 // Ends a WRITE that failed after its report.
 [[nodiscard]] int write_failed(const WriteJob& job) {
+    if (job.sequential()) report_output_error(job);
     close_output(job);
     if (!job.sequential()) drop_direct_access_output();
     working_file_both("KIFWRI");
@@ -859,11 +881,11 @@ void working_file_as_input() {
         (void)write_failed(job);
         return false;
     }
+    const std::string file = recio::file_name(job.files.wr);
     int ios = 0;
     CLSFIL(job.files.wr, ios);
     if (ios != 0) {
-        MSGOPR(ios);
-        MSGUSE(2);
+        open_failure(ios, file, 2);
         working_file_both("KIFWRI");
         return false;
     }

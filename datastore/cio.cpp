@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <random>
+#include <string>
 
 namespace brx {
 namespace {
@@ -30,6 +32,48 @@ void reverse_groups(std::byte* p, std::size_t bytes) {
     }
 }
 
+// A data file created with its lock already held: made under a hidden name
+// beside N, locked, and only then linked to N (link(2) fails on an existing
+// name as O_EXCL does). Another session that opens N finds it locked, never
+// an unlocked empty file that it would take for an empty data file. With
+// UNKNOWN (reuse = true) a file that appears meanwhile is opened as it is.
+// The descriptor, or -1 with errno set; a file system without hard links
+// gets the plain exclusive create.
+int create_locked(const std::string& n, int flags, mode_t perm, bool reuse) {
+    const std::size_t slash = n.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string() : n.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? n : n.substr(slash + 1);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (reuse) {
+            const int fd = ::open(n.c_str(), flags & ~(O_CREAT | O_EXCL));
+            if (fd >= 0 || errno != ENOENT) return fd;
+        }
+        const std::string temp =
+            dir + "." + base + ".brx-" + std::to_string(::getpid()) + "-" + std::to_string(std::random_device{}());
+        const int fd = ::open(temp.c_str(), (flags | O_CREAT | O_EXCL | O_NOFOLLOW), perm);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            if (errno == ENAMETOOLONG) return ::open(n.c_str(), flags, perm);  // no room for the hidden name
+            return fd;
+        }
+        // No lock on this file system: nobody else locks either.
+        static_cast<void>(::flock(fd, LOCK_EX | LOCK_NB));
+        const int linked = ::link(temp.c_str(), n.c_str());
+        const int e = errno;
+        ::unlink(temp.c_str());
+        if (linked == 0) return fd;
+        ::close(fd);
+        // Taken meanwhile: by the file itself (UNKNOWN opens it), or the
+        // hidden name by a sweep of stale temporaries.
+        if ((e == EEXIST && reuse) || e == ENOENT) continue;
+        if (e == EPERM || e == EOPNOTSUPP || e == EMLINK) return ::open(n.c_str(), flags | O_CREAT | O_EXCL, perm);
+        errno = e;
+        return -1;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 }  // namespace
 
 void CIOOPN(Word mode, Word& ierrno, Word& ihandle, Word& nwords, std::string_view name) {
@@ -48,7 +92,8 @@ void CIOOPN(Word mode, Word& ierrno, Word& ihandle, Word& nwords, std::string_vi
     case 6: flags |= O_RDONLY; break;
     default: ierrno = EINVAL; return;
     }
-    const int fd = ::open(n.c_str(), flags, perm);
+    const bool creates = mode == 1 || mode == 3;
+    const int fd = creates ? create_locked(n, flags, perm, mode == 3) : ::open(n.c_str(), flags, perm);
     if (fd < 1) {
         ierrno = fd < 0 ? errno : EBADF;
         if (fd == 0) ::close(fd);

@@ -258,7 +258,8 @@ void set_text_group_source(std::function<std::vector<std::string>()> source);
 void dhs_print(std::string_view line);
 // n empty lines.
 void dhs_blank(int n = 1);
-// Integer right-justified in w columns; '*' x w when it does not fit.
+// Integer right-justified in w columns; one that does not fit is written
+// whole, wider (a code or a count hidden behind stars tells nothing).
 std::string dhs_i(Word v, int w);
 // Fixed point, w columns, d decimals; '*' x w when it does not fit.
 std::string dhs_f(double v, int w, int d);

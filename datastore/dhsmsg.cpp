@@ -24,7 +24,7 @@ void dhs_blank(int n) {
 
 std::string dhs_i(Word v, int w) {
     std::string s = std::to_string(v);
-    if (static_cast<int>(s.size()) > w) return std::string(static_cast<std::size_t>(w), '*');
+    if (static_cast<int>(s.size()) >= w) return s;
     return std::string(static_cast<std::size_t>(w) - s.size(), ' ') + s;
 }
 

@@ -23,7 +23,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <random>
@@ -251,19 +253,79 @@ std::int64_t file_size(const Unit& u) {
 
 // --- open and close ---------------------------------------------------------
 
-// The temporary file of an output put in place of the output: the output
-// there before kept as .bak first when asked (a hard link, so that the
-// output's name never goes missing; a rename where links are not had).
-int put_in_place(const Unit& u) {
-    if (u.keep_backup) {
-        struct stat old {};
-        if (::lstat(u.name.c_str(), &old) == 0) {
-            const std::string bak = u.name + ".bak";
-            ::unlink(bak.c_str());
-            if (::link(u.name.c_str(), bak.c_str()) != 0 && ::rename(u.name.c_str(), bak.c_str()) != 0)
-                return status_from_errno(errno, kCloseError);
-        }
+// The folder part of PATH with its "/" ("" for a name in the current folder)
+// and the name part.
+std::pair<std::string, std::string> split_path(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return {std::string(), path};
+    return {path.substr(0, slash + 1), path.substr(slash + 1)};
+}
+
+// A fresh hidden name beside PATH: ".<name>.brx-<random>". Every temporary
+// this layer makes next to an output has this form, so that the next run
+// that writes the output can find what a killed run left.
+std::string hidden_name(const std::string& path) {
+    std::mt19937_64& rng = platform_state().scratch_names;
+    const auto [dir, name] = split_path(path);
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, ".brx-%012llx", static_cast<unsigned long long>(rng() & 0xffffffffffffULL));
+    return dir + "." + name + suffix;
+}
+
+// The old output kept as .bak by a copy, for a file system without hard
+// links: written under a hidden name, then renamed over the .bak.
+int copy_as_backup(const std::string& path, const std::string& bak) {
+    const std::string temp = hidden_name(path);
+    std::error_code ec;
+    std::filesystem::copy_file(path, temp, ec);
+    if (!ec) {
+        std::filesystem::rename(temp, bak, ec);
+        if (!ec) return 0;
     }
+    const int e = ec.value();
+    std::filesystem::remove(temp, ec);
+    return e == ENOENT ? 0 : status_from_errno(e, kCloseError);
+}
+
+// The output at PATH kept as PATH.bak, PATH itself untouched: a hard link to
+// it under a hidden name is renamed over the .bak (one rename(2), which
+// replaces an older .bak whatever another session does meanwhile). No
+// output there is nothing to keep. A hidden link that the stale-temporary
+// sweep of another session took is made anew.
+int keep_as_backup(const std::string& path) {
+    const std::string bak = path + ".bak";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string link_name = hidden_name(path);
+        if (::link(path.c_str(), link_name.c_str()) != 0) {
+            const int e = errno;
+            if (e == ENOENT) return 0;
+            if (e == EEXIST || e == EINTR) continue;
+            if (e == EPERM || e == EOPNOTSUPP || e == EMLINK) return copy_as_backup(path, bak);
+            return status_from_errno(e, kCloseError);
+        }
+        // A .bak that is this very file already: rename(2) would do nothing
+        // and leave the link behind.
+        struct stat now {}, old {};
+        if (::lstat(bak.c_str(), &old) == 0 && ::lstat(link_name.c_str(), &now) == 0 && old.st_dev == now.st_dev &&
+            old.st_ino == now.st_ino) {
+            ::unlink(link_name.c_str());
+            return 0;
+        }
+        if (::rename(link_name.c_str(), bak.c_str()) == 0) return 0;
+        const int e = errno;
+        if (e == ENOENT) continue;  // the hidden link was swept away meanwhile
+        ::unlink(link_name.c_str());
+        return status_from_errno(e, kCloseError);
+    }
+    return kCloseError;
+}
+
+// The temporary file of an output put in place of the output, the output
+// there before kept as .bak first when asked. The output's name never goes
+// missing: it names the old file until one rename(2) makes it name the new.
+int put_in_place(const Unit& u) {
+    if (u.keep_backup)
+        if (int st = keep_as_backup(u.name)) return st;
     if (::rename(u.temp_name.c_str(), u.name.c_str()) != 0) return status_from_errno(errno, kCloseError);
     return 0;
 }
@@ -271,6 +333,10 @@ int put_in_place(const Unit& u) {
 int close_unit(Unit& u, bool keep) {
     int st = flush_buffer(u);
     if (u.owned && u.fd >= 0) {
+        // A temporary stays locked until it is put in place or removed (a
+        // duplicate holds the lock past the close, whose status counts):
+        // unlocked, another session's sweep would take it for a killed run's.
+        const int lock_holder = u.temp_name.empty() ? -1 : ::fcntl(u.fd, F_DUPFD_CLOEXEC, 0);
         if (::close(u.fd) != 0 && st == 0) st = status_from_errno(errno, kCloseError);
         if (!u.temp_name.empty()) {
             if (keep && st == 0) st = put_in_place(u);
@@ -278,17 +344,10 @@ int close_unit(Unit& u, bool keep) {
         } else if (!keep && !u.scratch && !u.name.empty()) {
             ::unlink(u.name.c_str());
         }
+        if (lock_holder >= 0) ::close(lock_holder);
     }
     u.fd = -1;
     return st;
-}
-
-// The folder part of PATH with its "/" ("" for a name in the current folder)
-// and the name part.
-std::pair<std::string, std::string> split_path(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return {std::string(), path};
-    return {path.substr(0, slash + 1), path.substr(slash + 1)};
 }
 
 // Before an output is written through a temporary file: a folder in its
@@ -303,19 +362,51 @@ int check_output(const std::string& path) {
     return 0;
 }
 
-// The temporary file of an output: created exclusively, no symbolic link
-// followed, in the output's folder, another name on a collision.
-int open_temporary(const std::string& path, std::string& temp, int& fd) {
-    std::mt19937_64& rng = platform_state().scratch_names;
+// The hidden temporaries a killed run left beside PATH (".<name>.brx-*")
+// removed. The session that writes a temporary holds a lock on it until it is
+// put in place or dropped, so a temporary that can be locked belongs to no
+// running session; one still locked is another session's and is left alone.
+void sweep_stale_temporaries(const std::string& path) {
     const auto [dir, name] = split_path(path);
+    const std::string stem = "." + name + ".brx-";
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (!d) return;
+    std::vector<std::string> stale;
+    while (const dirent* e = ::readdir(d))
+        if (std::string_view(e->d_name).starts_with(stem)) stale.push_back(dir + e->d_name);
+    ::closedir(d);
+    for (const std::string& t : stale) {
+        const int fd = ::open(t.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0) continue;
+        struct stat held {}, named {};
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
+            ::lstat(t.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+            ::unlink(t.c_str());
+        ::close(fd);
+    }
+}
+
+// The temporary file of an output: created exclusively, no symbolic link
+// followed, in the output's folder, another name on a collision; locked for
+// as long as this unit holds it (see sweep_stale_temporaries). A sweep of
+// another session may take the name between the create and the lock: the
+// lock then holds a file without a name, and another is made.
+int open_temporary(const std::string& path, std::string& temp, int& fd) {
+    sweep_stale_temporaries(path);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        char suffix[32];
-        std::snprintf(suffix, sizeof suffix, ".brx-%012llx", static_cast<unsigned long long>(rng() & 0xffffffffffffULL));
-        temp = dir + "." + name + suffix;
+        temp = hidden_name(path);
         fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd >= 0) return 0;
-        if (errno == ENOENT || errno == ENOTDIR) return kFolderNotFound;
-        if (errno != EEXIST && errno != EINTR) return status_from_errno(errno);
+        if (fd < 0) {
+            if (errno == ENOENT || errno == ENOTDIR) return kFolderNotFound;
+            if (errno != EEXIST && errno != EINTR) return status_from_errno(errno);
+            continue;
+        }
+        struct stat st {};
+        int locked = -1;
+        do locked = ::flock(fd, LOCK_EX);
+        while (locked != 0 && errno == EINTR);
+        if (::fstat(fd, &st) == 0 && st.st_nlink > 0) return 0;  // no lock where there are none: no sweep either
+        ::close(fd);
     }
     return kOpenFailure;
 }
@@ -429,7 +520,8 @@ int open_unit(int unit, const OpenSpec& spec) {
         if (int st = open_scratch(u.fd)) return st;
         u.scratch = true;
     } else {
-        if (spec.file.empty()) return kFileNameError;
+        // The system would end the name at a NUL byte: another file.
+        if (spec.file.empty() || spec.file.find('\0') != std::string::npos) return kFileNameError;
         const std::string& path = spec.file;
         // The same file on another unit: refuse before anything is changed.
         struct stat pre {};
@@ -547,6 +639,11 @@ int close_all() {
     s.units.clear();
     s.last = nullptr;
     return first;
+}
+
+int output_refusal(std::string_view path) {
+    if (path.find('\0') != std::string_view::npos) return kFileNameError;
+    return check_output(std::string(path));
 }
 
 bool is_open(int unit) { return find(unit) != nullptr; }

@@ -35,9 +35,14 @@
 //
 // Outputs replaced only when complete (OpenSpec::replace_when_complete): the
 // records go to a hidden temporary file ".<name>.brx-<random>" created
-// exclusively in the output's own folder; the close renames it over the
-// output in one rename(2), after the output that was there was kept as
-// ".bak" (when asked). Until then the output, if any, stays as it was, and
+// exclusively in the output's own folder and locked (flock) while the unit
+// holds it; the close renames it over the output in one rename(2), after the
+// output that was there was kept as ".bak" (when asked: a hard link to it
+// renamed over the .bak). The output's name never goes missing, whatever
+// other sessions write to the same name meanwhile: the last to close wins,
+// and each reader sees one complete output. Temporaries of that name that no
+// session holds locked (a killed run's) are removed by the next open of the
+// output. Until the close the output, if any, stays as it was, and
 // an output that is a folder, or a file that the user cannot write or that
 // has no write permission at all (chmod 444), is refused at the open (600,
 // 607). A write error, a close with keep = false and close_all() (a run
@@ -141,6 +146,12 @@ struct OpenSpec {
 // output still being written to its temporary file is dropped, its target
 // left as it was.
 [[nodiscard]] int close_all();
+
+// The status with which an output at PATH would be refused before anything
+// is changed (a folder of that name: 620; a file that cannot be written:
+// 600, 607), or 0: for outputs that other layers create, which must be
+// refused the same way.
+[[nodiscard]] int output_refusal(std::string_view path);
 
 bool is_open(int unit);
 // True when another open of the file at PATH holds a lock on it (another

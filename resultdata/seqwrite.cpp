@@ -69,14 +69,19 @@ private:
     // The error report: the put routine adds the data store's error flag and
     // the record's identification; the routine that puts more words of a
     // record names the status alone.
-    [[nodiscard]] int error_return(int code) {
-        const std::string head = with_int(" *** ERROR RETURN FROM " + std::string(routine_) + ", ERROR FLAG =", code, 6);
+    // A write the file refused is no pointer table error: the record being
+    // written is named as such.
+    [[nodiscard]] int error_return(int code, bool io_error = false) {
+        const std::string head =
+            with_int(" *** ERROR RETURN FROM " + std::string(routine_) + ", ERROR FLAG =", code, 6);
         if (routine_ == "PREM73") {
             dhs_print(head);
             return code;
         }
         dhs_print(head + dhs_i(dhs_error(), 6));
-        if (iprsw_ >= 0) dhs_print("     Pointer table error. IDGR:" + std::string(name()) + dhs_i(group().nref, 8));
+        if (iprsw_ >= 0)
+            dhs_print((io_error ? "     Record being written. IDGR:" : "     Pointer table error. IDGR:") +
+                      std::string(name()) + dhs_i(group().nref, 8));
         return code;
     }
     // The traces of a call: the name and the words passed, then the first
@@ -97,14 +102,14 @@ private:
     [[nodiscard]] int fail(int st) {
         if (st == kBadWidth) {
             dhs_print(with_int("     Number field width is not 16 or 24:", width(), 6));
-        } else if (fmt_) {
-            dhs_print("     Error writing to formatted results file.");
-            dhs_print(with_int("     Fortran I/O Status value:", st, 6));
         } else {
-            dhs_print("     Error writing to unformatted results file.");
+            dhs_print(fmt_ ? "     Error writing to formatted results file."
+                           : "     Error writing to unformatted results file.");
             dhs_print(with_int("     Fortran I/O Status value:", st, 6));
+            const std::string text = recio::io_status_text(st);
+            dhs_print("     " + text.substr(0, text.find_last_not_of(' ') + 1));
         }
-        return error_return(fmt_ ? -rc::kFormattedWrite : -rc::kUnformattedWrite);
+        return error_return(fmt_ ? -rc::kFormattedWrite : -rc::kUnformattedWrite, st != kBadWidth);
     }
     // Words FIRST..LAST (of those VALUES holds) as numbers this file's
     // reader takes: a NaN or an infinity is refused by every reader, and at

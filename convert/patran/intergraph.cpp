@@ -181,6 +181,8 @@ int library_section(PacketAccess& a, Cards& c, PropertyPacket& p) {
         MSGFTX(wanted);
         return skip(a, p);
     }
+    // A bad line of the library is reported by its reader, naming it.
+    if (st < 0) return st;
     if (st != 0) return a.fail(st, "PAPIVS", "");
     p.name = found;
     if (sec.record != "GBEAMG") {

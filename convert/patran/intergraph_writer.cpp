@@ -154,6 +154,8 @@ int PropertyWriter::record(const Kind& kind, int nw) {
             std::string found;
             const int st = library_lookup(name, number, true, io, found);
             if (st == 1) return 0;  // warned by the lookup; a general beam of the number may name it
+            // A bad line of the library is reported by its reader, naming it.
+            if (st < 0) return st;
             if (st != 0) return fail(st, "PAPIVS", kind.record);
             // The packet names the section as the library holds it, so that
             // a reader finds it there (the lookup's "S" name for a section

@@ -12,7 +12,8 @@
 //     parsed, the model built (materials, axes, member loads, segments),
 //     and the .FEM file written from IDENT to IEND, every step checked, the
 //     streams too, so that a full disk is reported;
-//  4. with combinations the .FEM file is read back for the .CMB file;
+//  4. with combinations the .FEM file is read back for the .CMB file, on
+//     the unit that wrote it (never reopened by name);
 //  5. the outputs are put in place (an old file kept as .bak).
 // The first failing step ends the conversion with kConversionFailed, and
 // what it wrote is dropped: the outputs of the last good conversion stay.
@@ -81,8 +82,8 @@ bool output_factors(int length_choice, int force_choice, OutputFactors& f) {
 // files) are written under hidden temporary names and put in place only by
 // keep_outputs() at the end of a complete conversion; a conversion that
 // stops drops them, so the outputs of the last good conversion stay as they
-// were. The .FEM file read back for the combinations is complete and in
-// place by then; it is only closed.
+// were. The .FEM file is read back for the combinations on its own unit,
+// still under its temporary name.
 class Files {
 public:
     explicit Files(const Units& u) : u_(u) {}
@@ -90,13 +91,10 @@ public:
         // A failed conversion has reported already; what it wrote goes.
         (void)CLOSEF(u_.model);
         for (int unit : {u_.fem, u_.chk, u_.usf, u_.jnl, u_.ros, u_.cmb})
-            (void)(unit == u_.fem && fem_read_back_ ? CLOSEF(unit) : CLSDEL(unit));
+            (void)CLSDEL(unit);
     }
     Files(const Files&) = delete;
     Files& operator=(const Files&) = delete;
-
-    // The .FEM file is closed (put in place) and open again for reading.
-    void fem_read_back() { fem_read_back_ = true; }
 
     // Closes every file, the outputs put in place, the .FEM file first; the
     // first close's failure, after which the outputs not yet in place are
@@ -109,7 +107,6 @@ public:
 
 private:
     Units u_;
-    bool fem_read_back_ = false;
 };
 
 // The first write error of the output units, found by a flush.
@@ -215,12 +212,12 @@ int write_fem(Model& m, const ConvertRequest& rq, const Units& u, const OutputFa
 }
 
 // The .CMB file from the load records of the complete .FEM file.
-int write_combinations(const Model& m, const ConvertRequest& rq, const Units& u, const OutputFactors& f, Files& files) {
-    if (const int e = CLOSEF(u.fem); e != 0) return io_failed(e);
-    files.fem_read_back();
-    int ios = 0;
-    OPNFIL(u.fem, rq.fem_prefix, fem_name(rq.superelement), ".FEM", "READ", "FORMATTED", ios);
-    if (ios != 0) return io_failed(ios);
+int write_combinations(const Model& m, const Units& u, const OutputFactors& f) {
+    // The .FEM is read back on its own unit, from the file this run wrote:
+    // by name it could be another session's, or missing while that session
+    // puts its own in place.
+    if (const int e = recio::flush(u.fem); e != 0) return io_failed(e);
+    if (const int e = recio::rewind(u.fem); e != 0) return io_failed(e);
     SACMSG(18, 0, " ");
     if (REDLOD_WRITCMB(m, u, f) != kStepDone) return kConversionFailed;
     SACMSG(19, 0, " ");
@@ -256,7 +253,7 @@ int run(ConvertRequest& rq, const Units& u) {
     for (CardList& cards : scan.family) cards.clear();  // the tables hold what the cards said
     if (build_model(m, u) != kConversionDone) return kConversionFailed;
     if (write_fem(m, rq, u, f) != kConversionDone) return kConversionFailed;
-    if (m.has_combinations && write_combinations(m, rq, u, f, files) != kConversionDone) return kConversionFailed;
+    if (m.has_combinations && write_combinations(m, u, f) != kConversionDone) return kConversionFailed;
     if (const int e = streams(u); e != 0) return io_failed(e);
     if (const int e = files.keep_outputs(); e != 0) return io_failed(e);
     SACMSG(20, 0, " ");

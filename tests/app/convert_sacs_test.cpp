@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "tests/convert/sacs/model_fixture.h"
 #include "tests/support/test_support.h"
@@ -118,6 +120,44 @@ TEST(ConvertSacs, FailedRunsKeepTheLastGoodOutputs) {
     for (const char* f :
          {"T1.FEM.bak", "jacket.CHK.bak", "jacket.USF.bak", "jacket.JNL.bak", "jacket.ROS.bak", "jacket.CMB.bak"})
         EXPECT_FALSE(std::filesystem::exists(dir.file(f))) << f;
+}
+
+// Sessions converting the same model in one folder at the same time: every
+// run succeeds, and each output, the load combinations file included, is
+// one run's whole output (a run reads its .FEM back from the file it wrote,
+// never by a name that another session's output may take meanwhile).
+TEST(ConvertSacs, SessionsConvertingInOneFolderEachGetWholeOutputs) {
+    TempDir dir;
+    std::string m = model();
+    m.insert(m.rfind("END"), card({{1, "LCOMB"}, {7, "C1"}, {12, "1"}, {16, " 1.500"}}) + "\n");
+    write_file(dir.file("jacket.INP"), m);
+    const RunResult first = batch(dir, " CONVERT SACS-TO-FEM jacket METER KILONEWTON ' ' 3\n");
+    ASSERT_EQ(first.exit_code, 0) << first.out;
+    const std::string cmb = read_file(dir.file("jacket.CMB"));
+    ASSERT_TRUE(has(cmb, "BNLOAD")) << cmb;
+    constexpr int kSessions = 4;
+    std::vector<RunResult> runs(kSessions);
+    std::vector<std::thread> sessions;
+    for (int n = 0; n < kSessions; ++n)
+        sessions.emplace_back([&, n] {
+            const std::string name = "s" + std::to_string(n);
+            write_file(dir.file(name + ".JNL"),
+                       " CONVERT SACS-TO-FEM jacket METER KILONEWTON ' ' 3\n"
+                       " CONVERT SACS-TO-FEM jacket METER KILONEWTON ' ' 3\n"
+                       " CONVERT SACS-TO-FEM jacket METER KILONEWTON ' ' 3\n");
+            runs[static_cast<std::size_t>(n)] =
+                run_brendax({"/NAME=j" + name, "/FORCED-EXIT", "/COMMAND=" + name}, dir.path());
+        });
+    for (std::thread& t : sessions) t.join();
+    for (const RunResult& r : runs) {
+        EXPECT_EQ(r.exit_code, 0) << r.out;
+        EXPECT_FALSE(has(r.out, "FILE NOT FOUND")) << r.out;
+    }
+    EXPECT_EQ(read_file(dir.file("jacket.CMB")), cmb);
+    EXPECT_EQ(read_file(dir.file("jacket.CMB.bak")), cmb);
+    EXPECT_TRUE(has(read_file(dir.file("T3.FEM")), "IEND"));
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_FALSE(has(e.path().filename().string(), ".brx-")) << e.path();
 }
 
 }  // namespace

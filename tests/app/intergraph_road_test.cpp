@@ -259,5 +259,26 @@ TEST(IntergraphRoad, BadLibrariesAndPacketsAreReportedAndTheSessionGoesOn) {
     }
 }
 
+// A number of the library that is not one (NaN, an infinity) is reported
+// with the library's own lines, which name the section translated last, and
+// by nothing that speaks of an unknown error code.
+TEST(IntergraphRoad, ANumberThatIsNotOneInTheLibraryIsReportedAsSuch) {
+    for (const char* bad : {"NaN", "Inf", "-Inf"}) {
+        SCOPED_TRACE(bad);
+        TempDir dir;
+        write_file(dir.file("model.IRM"), model());
+        std::string lib = library();
+        const std::size_t at = lib.find("5.381000E+03");
+        ASSERT_NE(at, std::string::npos);
+        lib.replace(at, 12, std::string(12 - std::string(bad).size(), ' ') + bad);
+        write_file(dir.file("lib.STL"), lib);
+        const RunResult r = batch(dir, read("model", "lib"));
+        EXPECT_EQ(r.exit_code, 1) << r.out;
+        EXPECT_NE(r.out.find("Not REAL number on expected place in STL file"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("Error reading Intergraph STL section file"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("No error message with code"), std::string::npos) << r.out;
+    }
+}
+
 }  // namespace
 }  // namespace brx::test

@@ -198,9 +198,13 @@ TEST(NoSilentLoss, AFailedWriteLeavesThePreviousOutputAndNoTemporary) {
                 return r.exit_code;
             });
             said = read_file(out);
-            // The READ went through: the WRITE is what the limit stopped.
+            // The READ went through: the WRITE is what the limit stopped,
+            // and the run says so, naming the file.
             EXPECT_TRUE(has(said, "WRITE KIF-FORMATTED")) << said;
             EXPECT_FALSE(has(said, "No input data read")) << said;
+            EXPECT_TRUE(has(said, "NO SPACE LEFT ON DEVICE")) << said;
+            EXPECT_TRUE(has(said, "out.KIF")) << said;
+            EXPECT_FALSE(has(said, "Pointer table error")) << said;
         } else {
             const RunResult r = run_brendax({"-L", "job.jnl", "/FORCED-EXIT"}, dir.path());
             code = r.exit_code;
@@ -336,6 +340,7 @@ TEST(CutWorkingFile, IsRefusedAtOpen) {
                                     " EXIT\n");
         EXPECT_EQ(r.exit_code, 1) << r.out;
         EXPECT_TRUE(has(r.out, "SHORTER THAN ITS HEAD")) << r.out;
+        EXPECT_FALSE(has(r.out, "=***")) << r.out;  // a code too wide for its field is still shown
         EXPECT_FALSE(fs::exists(dir.file("out.KIF")));
     }
 }
@@ -567,6 +572,90 @@ TEST(Interrupt, CtrlCStopsALongReadAtOnce) {
     EXPECT_EQ(WEXITSTATUS(status), 130) << said;
     EXPECT_TRUE(has(said, "COPY STOPPED BY CONTROL-C")) << said;
     EXPECT_FALSE(fs::exists(dir.file("out.KIF")));
+}
+
+// ---- A kill keeps the journal and the log ----------------------------------------------------
+
+// SIGKILL (the out-of-memory killer, a batch system's time limit) cannot be
+// caught: what the commands done before it wrote to the journal and the log
+// must already be with the kernel.
+TEST(Kill, TheJournalAndTheLogKeepTheCommandsDoneBeforeIt) {
+    TempDir dir;
+    write_kif(dir.file("model.KIF"), small_model());
+    const RunResult r = run_job(dir,
+                                " READ KIF-FORMATTED ' ' model ALL\n"
+                                " WRITE KIF-FORMATTED ' ' out ALL\n"
+                                " ! kill -KILL $PPID\n"
+                                " WRITE KIF-FORMATTED ' ' never ALL\n"
+                                " EXIT\n");
+    EXPECT_EQ(r.exit_code, -1) << r.out;  // killed
+    EXPECT_TRUE(fs::exists(dir.file("out.KIF")));
+    EXPECT_FALSE(fs::exists(dir.file("never.KIF")));
+    const std::string journal = read_file(dir.file("BRENDAX.JNL"));
+    EXPECT_TRUE(has(journal, "READ KIF-FORMATTED")) << journal;
+    EXPECT_TRUE(has(journal, "WRITE KIF-FORMATTED")) << journal;
+    EXPECT_FALSE(has(journal, "never")) << journal;
+    const std::string log = read_file(dir.file("BRENDAX.MLG"));
+    EXPECT_TRUE(has(log, "READ KIF-FORMATTED")) << log;
+    EXPECT_TRUE(has(log, "WRITE KIF-FORMATTED")) << log;
+    EXPECT_TRUE(has(log, "CREATING A SCRATCH WORKING FILE")) << log;  // a message of the READ
+}
+
+// ---- Names that are not what they seem --------------------------------------------------------
+
+// A folder where a direct-access output would go is refused as it is for
+// the sequential forms, and is neither moved aside nor replaced.
+TEST(NoSilentLoss, AFolderOrAReadOnlyFileInPlaceOfTheOutputIsRefused) {
+    for (const char* ext : {".KIN", ".KIF", ".KIU"}) {
+        for (bool folder : {true, false}) {
+            SCOPED_TRACE(std::string(ext) + (folder ? " folder" : " read-only file"));
+            TempDir dir;
+            write_kif(dir.file("model.KIF"), small_model());
+            const std::string out = dir.file(std::string("out") + ext);
+            if (folder) {
+                fs::create_directory(out);
+                write_file(out + "/inside", kOld);
+            } else {
+                write_file(out, kOld);
+                fs::permissions(out, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+            }
+            const std::string type = std::string(ext) == ".KIN"   ? "KIN-DIRECT-ACCESS"
+                                     : std::string(ext) == ".KIF" ? "KIF-FORMATTED"
+                                                                  : "KIU-UNFORMATTED";
+            const RunResult r =
+                run_job(dir, " READ KIF-FORMATTED ' ' model ALL\n WRITE " + type + " ' ' out ALL\n EXIT\n");
+            EXPECT_EQ(r.exit_code, 1) << r.out;
+            EXPECT_TRUE(has(r.out, folder ? "FOLDER" : "READ-ONLY")) << r.out;
+            EXPECT_TRUE(has(r.out, std::string("out") + ext)) << r.out;
+            EXPECT_EQ(read_file(folder ? out + "/inside" : out), kOld);
+            EXPECT_FALSE(fs::exists(out + ".bak"));
+        }
+    }
+}
+
+// A NUL byte would end the name where the system reads it: "o<NUL>x" would
+// write "o". Such a name is refused.
+TEST(BadInput, AFileNameWithANulByteIsRefused) {
+    TempDir dir;
+    write_kif(dir.file("model.KIF"), small_model());
+    const RunResult r = run_job(
+        dir, std::string(" READ KIF-FORMATTED ' ' model ALL\n WRITE KIF-FORMATTED ' ' o") + '\0' + "x ALL\n EXIT\n");
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_TRUE(has(r.out, "NUL BYTE")) << r.out;
+    EXPECT_FALSE(fs::exists(dir.file("o.KIF")));
+    EXPECT_FALSE(fs::exists(dir.file("o")));
+}
+
+// The session's own journal named as its command input file: the journal is
+// open for writing, and the message says so rather than that it is missing.
+TEST(BadInput, TheJournalGivenAsTheCommandInputFileIsNamedAsSuch) {
+    TempDir dir;
+    write_file(dir.file("BRENDAX.JNL"), " EXIT\n");
+    const RunResult r = run_brendax({"-L", "BRENDAX.JNL", "/FORCED-EXIT"}, dir.path());
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_FALSE(has(r.out, "NOT FOUND")) << r.out;
+    EXPECT_TRUE(has(r.out, "OWN JOURNAL")) << r.out;
+    EXPECT_TRUE(has(r.out, "BRENDAX.JNL")) << r.out;
 }
 
 }  // namespace

@@ -1,5 +1,11 @@
 // Packed text, the byte layer and the system I/O level.
+#include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
 
 #include <cstring>
 #include <filesystem>
@@ -155,6 +161,57 @@ TEST_F(CioTest, NamesModesAndSizes) {
     ASSERT_GT(h, 0);
     EXPECT_EQ(nw, 2);
     CIOCLS(h, err, st);
+}
+
+// Another session that opens a data file while it is being created finds it
+// locked, never unlocked and empty (it would take it for an empty data file,
+// and the creator's own lock would then fail).
+TEST_F(CioTest, AFileBeingCreatedIsNeverSeenUnlocked) {
+    struct Shared {
+        std::atomic<int> done;
+        std::atomic<int> unlocked;
+    };
+    void* mem = ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mem, MAP_FAILED);
+    auto* shared = new (mem) Shared{};
+    const std::string f = path("made.dat");
+    const pid_t watcher = ::fork();
+    ASSERT_GE(watcher, 0);
+    if (watcher == 0) {
+        while (shared->done.load() == 0) {
+            const int fd = ::open(f.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) continue;
+            // Locked after the creator let go of a file it had unlinked
+            // first is no sighting: the name was gone by then.
+            struct stat st {};
+            if (::flock(fd, LOCK_SH | LOCK_NB) == 0 && ::fstat(fd, &st) == 0 && st.st_nlink > 0)
+                shared->unlocked.fetch_add(1);
+            ::close(fd);
+        }
+        ::_exit(0);
+    }
+    int failed = 0;
+    for (int round = 0; round < 3000; ++round) {
+        Word err = 0, h = 0, nw = 0, st = 0;
+        for (Word mode : {Word{1}, Word{3}}) {
+            CIOOPN(mode, err, h, nw, f);
+            if (h <= 0) {
+                ++failed;
+                continue;
+            }
+            ::unlink(f.c_str());  // gone before its lock is dropped
+            CIOCLS(h, err, st);
+        }
+    }
+    shared->done.store(1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(watcher, &status, 0), watcher);
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(shared->unlocked.load(), 0);
+    EXPECT_FALSE(std::filesystem::exists(f));
+    for (const auto& e : std::filesystem::directory_iterator(path("")))
+        EXPECT_EQ(e.path().filename().string().find(".brx-"), std::string::npos) << e.path();
+    ::munmap(mem, sizeof(Shared));
 }
 
 TEST_F(CioTest, ReadsStopAtTheEndAndSwapFourByteGroups) {

@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/recio.h"
@@ -143,7 +144,6 @@ TEST_F(Outputs, TheLineNumberOfFormattedInputFollowsReadsRewindsAndBackspaces) {
     EXPECT_EQ(close(34), 0);
 }
 
-
 TEST_F(Outputs, ADeviceOfTheOutputsNameIsWrittenInPlace) {
     OpenSpec spec = output();
     spec.file = "/dev/null";
@@ -152,6 +152,118 @@ TEST_F(Outputs, ADeviceOfTheOutputsNameIsWrittenInPlace) {
     EXPECT_EQ(close(35), 0);
     EXPECT_FALSE(fs::exists("/dev/null.bak"));
     EXPECT_FALSE(fs::is_regular_file("/dev/null"));
+}
+
+// One complete output of the sessions below: kLines equal lines and "end".
+constexpr int kLines = 40;
+
+std::string session_output(int writer, int round) {
+    std::string text;
+    for (int i = 0; i < kLines; ++i)
+        text += "writer " + std::to_string(writer) + " round " + std::to_string(round) + "\n";
+    return text + "end\n";
+}
+
+bool complete(const std::string& text) {
+    if (text.size() < 4 || !text.ends_with("end\n")) return false;
+    const std::size_t first_end = text.find('\n');
+    const std::string first = text.substr(0, first_end + 1);
+    std::string expected;
+    for (int i = 0; i < kLines; ++i) expected += first;
+    return text == expected + "end\n";
+}
+
+// Four sessions write one output name in one folder, over and over, while
+// the name is watched: it is there at every look, and what it holds is one
+// session's whole output, as is its .bak.
+TEST_F(Outputs, SessionsWritingOneNameNeverLeaveItMissingOrPartial) {
+    constexpr int kWriters = 4;
+    constexpr int kRounds = 150;
+    test::write_file(out, session_output(9, 0));
+    std::vector<pid_t> writers;
+    for (int w = 0; w < kWriters; ++w) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            reset_platform();  // a session of its own: its own hidden names
+            int failed = 0;
+            for (int r = 1; r <= kRounds && failed == 0; ++r) {
+                const std::string text = session_output(w, r);
+                failed = open(40, output());
+                std::size_t start = 0;
+                while (failed == 0 && start < text.size()) {
+                    const std::size_t lf = text.find('\n', start);
+                    failed = write_line(40, std::string_view(text).substr(start, lf - start));
+                    start = lf + 1;
+                }
+                if (const int st = close(40, failed == 0); failed == 0) failed = st;
+            }
+            ::_exit(failed == 0 ? 0 : failed % 250 + 1);
+        }
+        writers.push_back(pid);
+    }
+    int looks = 0, missing = 0, partial = 0, partial_backups = 0;
+    for (std::size_t running = writers.size(); running > 0;) {
+        ++looks;
+        const int fd = ::open(out.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            ++missing;
+        } else {
+            std::string text;
+            char buf[4096];
+            for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(n));
+            ::close(fd);
+            if (!complete(text)) ++partial;
+        }
+        if (fs::exists(out + ".bak") && !complete(test::read_file(out + ".bak"))) ++partial_backups;
+        for (pid_t& pid : writers) {
+            int status = 0;
+            if (pid > 0 && ::waitpid(pid, &status, WNOHANG) == pid) {
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                    << "a writer failed: " << WEXITSTATUS(status);
+                pid = 0;
+                --running;
+            }
+        }
+    }
+    EXPECT_EQ(missing, 0) << "of " << looks << " looks";
+    EXPECT_EQ(partial, 0) << "of " << looks << " looks";
+    EXPECT_EQ(partial_backups, 0) << "of " << looks << " looks";
+    EXPECT_TRUE(complete(test::read_file(out)));
+    EXPECT_TRUE(complete(test::read_file(out + ".bak")));
+    EXPECT_TRUE(others({"out.txt", "out.txt.bak"}).empty());
+}
+
+// A killed run leaves its hidden temporary behind; the next open of that
+// output removes it. A temporary that a live session holds stays.
+TEST_F(Outputs, TheNextWriterOfANameRemovesTheTemporariesAKilledRunLeft) {
+    const std::string stale = dir.file(".out.txt.brx-0123456789ab");
+    const std::string held = dir.file(".out.txt.brx-ba9876543210");
+    const std::string other = dir.file(".other.txt.brx-0123456789ab");
+    for (const std::string& f : {stale, held, other}) test::write_file(f, "half an output\n");
+    const int fd = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    ASSERT_EQ(open(41, output()), 0);
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(held));
+    EXPECT_TRUE(fs::exists(other));  // another output's: not this writer's to judge
+    ASSERT_EQ(write_line(41, "whole"), 0);
+    ASSERT_EQ(close(41), 0);
+    EXPECT_EQ(test::read_file(out), "whole\n");
+    ::close(fd);
+    // The temporary of a live unit is locked: a second writer of the name
+    // leaves it, and both outputs are put in place in turn.
+    ASSERT_EQ(open(42, output()), 0);
+    ASSERT_EQ(write_line(42, "first"), 0);
+    ASSERT_EQ(open(43, output()), 0);
+    ASSERT_EQ(write_line(43, "second"), 0);
+    ASSERT_EQ(close(42), 0);
+    EXPECT_EQ(test::read_file(out), "first\n");
+    ASSERT_EQ(close(43), 0);
+    EXPECT_EQ(test::read_file(out), "second\n");
+    EXPECT_EQ(test::read_file(out + ".bak"), "first\n");
+    EXPECT_TRUE(others({"out.txt", "out.txt.bak", ".out.txt.brx-ba9876543210", ".other.txt.brx-0123456789ab"}).empty());
 }
 
 }  // namespace
