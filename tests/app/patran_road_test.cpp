@@ -151,6 +151,8 @@ TEST(PatranRoad, AbandonedWriteKeepsTheOldFile) {
         EXPECT_EQ(read_file(dir.file(c.file)), "the old file\n") << c.what << r.out;
         EXPECT_FALSE(std::filesystem::exists(dir.file(std::string(c.file) + ".bak"))) << c.what;
     }
+}
+
 // A beam section of the unsymmetric I shape goes out as a general beam from
 // its derived properties: read back, the beams' GBEAMG holds its area and
 // its moment of inertia about z worked out by hand.
