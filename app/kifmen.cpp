@@ -160,12 +160,31 @@ void hash_command(CommandLoopState& s) {
     const int n = chosen == 1 ? 99999 : ALTVAL();
     PUTLOG();
     LOGON();
-    CIFUNI(s.command_unit, n);
+    // The commands of the file, then on where input came from.
+    take_commands_from(s.command_unit, n);
 }
 
+// One command. Whatever it did not do marks the run: a message of
+// severity 2 or above (but in a PRINT listing), and a command that a line of a command input file
+// broke off (the abort key, as in an unquoted "../x", or the file's end
+// inside the command; the command input library has stopped reading the
+// files then).
 void dispatch(CommandLoopState& s, std::string_view word) {
-    if (word == "#") return hash_command(s);
-    run_command(word, s);
+    const std::int64_t severe_before = severe_messages();
+    if (word == "#") {
+        hash_command(s);
+    } else {
+        run_command(word, s);
+    }
+    if (command_aborted_in_file()) {
+        MSGPUT("COMMAND");
+        MSGATX(1, word);
+        MSGATX(1, "WAS ABORTED BY THE COMMAND INPUT FILE: IT IS NOT DONE.");
+        MSGUSE(2);
+    }
+    // A PRINT listing shows what the file holds, warnings of the data
+    // included; PRINT marks its own failures.
+    if (word != "PRINT" && severe_messages() != severe_before) mark_run_failed();
 }
 
 // The exit code of the run and, for a batch run that did not end as it
