@@ -164,8 +164,18 @@ void hash_command(CommandLoopState& s) {
     take_commands_from(s.command_unit, n);
 }
 
+// Commands whose messages of severity 2 include what they do on purpose,
+// and which mark the run themselves where they fail: a PRINT listing shows
+// the file's data as they are; the converters of other tools' models
+// report the values they substitute for missing ones at that severity.
+bool reports_own_failures(const CommandLoopState& s, std::string_view word) {
+    const auto converter = [](int type) { return type == kPatran || type == kIntergraph || type == kAnsys; };
+    return word == "PRINT" || word == "CONVERT" || (word == "READ" && converter(s.input_type)) ||
+           (word == "WRITE" && converter(s.output_type));
+}
+
 // One command. Whatever it did not do marks the run: a message of
-// severity 2 or above (but in a PRINT listing), and a command that a line of a command input file
+// severity 2 or above (but see reports_own_failures), and a command that a line of a command input file
 // broke off (the abort key, as in an unquoted "../x", or the file's end
 // inside the command; the command input library has stopped reading the
 // files then).
@@ -182,9 +192,7 @@ void dispatch(CommandLoopState& s, std::string_view word) {
         MSGATX(1, "WAS ABORTED BY THE COMMAND INPUT FILE: IT IS NOT DONE.");
         MSGUSE(2);
     }
-    // A PRINT listing shows what the file holds, warnings of the data
-    // included; PRINT marks its own failures.
-    if (word != "PRINT" && severe_messages() != severe_before) mark_run_failed();
+    if (severe_messages() != severe_before && !reports_own_failures(s, word)) mark_run_failed();
 }
 
 // The exit code of the run and, for a batch run that did not end as it

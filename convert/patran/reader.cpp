@@ -1131,6 +1131,7 @@ int Reader::packet_property() {
                     MSGPUT("Property record id  $$$$$$$$ not generated");
                     MSGFIN(pid);
                     MSGUSE(2);
+                    mark_run_failed();  // the section is lost: the run did not do all it was asked
                     return 0;
                 }
                 if (const int st = put(name, sec)) return st;

@@ -712,6 +712,7 @@ int Writer::properties() {
                     MSGPUT("Section number $$$$$$$ is not written");
                     MSGFIN(number);
                     MSGUSE(2);
+                    mark_run_failed();  // the section is lost: the run did not do all it was asked
                     continue;
                 }
                 base.assign(16, 0.0);
