@@ -133,7 +133,7 @@ void open_file(int iunit, std::string_view prefix, std::string_view name, std::s
     }
     // An existing file is found as the user typed its name.
     req.spec.file = req.spec.status == recio::OpenStatus::Old ? existing_file_name(prefix, name, ext)
-                                                               : file_name_of(prefix, name, ext);
+                                                              : file_name_of(prefix, name, ext);
     req.spec.lock = lock;
     if (lock && !req.spec.file.empty() && recio::in_use(req.spec.file)) {
         iostat = recio::kReadOnlyOrLocked;

@@ -118,7 +118,7 @@ void CIFUNI(int unit, int n);
 // count. A file that ends inside a command, a rejected parameter, an abort
 // or a read error stop every command input file (as CIFEND).
 void take_commands_from(int unit, int n);
-void CIFEND();            // commands from the terminal again, no file to go back to
+void CIFEND();  // commands from the terminal again, no file to go back to
 // True when the current command was broken off by what a command input
 // file held: the abort key ".." or a "$" line read from it, or the file's
 // end inside the command. The command is not done; reset by NXTCOM.

@@ -44,7 +44,8 @@ void take_commands_from(int unit, int n) {
     auto& s = st();
     // The file being read goes on after the new one (the same unit goes on
     // as it is, with the new count).
-    if (!INPTRM() && unit != s.command_unit) s.outer_sources.push_back({s.command_unit, s.cif_countdown, s.cif_counted});
+    if (!INPTRM() && unit != s.command_unit)
+        s.outer_sources.push_back({s.command_unit, s.cif_countdown, s.cif_counted});
     s.command_unit = unit;
     // The countdown is lowered before each command: N commands run while it
     // stays above 0.

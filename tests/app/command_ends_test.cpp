@@ -102,13 +102,13 @@ TEST(CommandEnds, FileNamesAsUsersTypeThem) {
         const char* on_disk;
         const char* typed;
     };
-    const Case cases[] = {{"model.KIF", "model.KIF"}, {"model.kif", "model"}, {"model.kif", "model.kif"},
-                          {"model.Kif", "model.KIF"}};
+    const Case cases[] = {
+        {"model.KIF", "model.KIF"}, {"model.kif", "model"}, {"model.kif", "model.kif"}, {"model.Kif", "model.KIF"}};
     for (const Case& c : cases) {
         TempDir dir;
         copy_example(dir, c.on_disk);
-        const RunResult r = batch_run(dir, std::string(" READ KIF-FORMATTED ' ' ") + c.typed +
-                                               " ALL\n WRITE KIU-UNFORMATTED ' ' out ALL\n");
+        const RunResult r = batch_run(
+            dir, std::string(" READ KIF-FORMATTED ' ' ") + c.typed + " ALL\n WRITE KIU-UNFORMATTED ' ' out ALL\n");
         EXPECT_EQ(r.exit_code, 0) << c.typed << r.out;
         EXPECT_TRUE(fs::exists(dir.path() / "out.KIU")) << c.typed;
     }

@@ -64,7 +64,8 @@ std::vector<Section> sections_of(const std::string& page) {
         } else if (line.rfind("| ", 0) == 0 && line != "| prompt | default |") {
             const std::size_t bar = line.find(" | ", 2);
             if (bar == std::string::npos) continue;
-            out.back().prompts.push_back({cell(line.substr(2, bar - 2)), cell(line.substr(bar + 3, line.size() - bar - 5))});
+            out.back().prompts.push_back(
+                {cell(line.substr(2, bar - 2)), cell(line.substr(bar + 3, line.size() - bar - 5))});
         } else if (line.rfind("Before: ", 0) == 0) {
             out.back().before = quoted(line);
         } else if (line.rfind("Batch: ", 0) == 0) {
