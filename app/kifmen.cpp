@@ -181,12 +181,39 @@ void hash_command(CommandLoopState& s) {
     const int n = chosen == 1 ? 99999 : ALTVAL();
     PUTLOG();
     LOGON();
-    CIFUNI(s.command_unit, n);
+    // The commands of the file, then on where input came from.
+    take_commands_from(s.command_unit, n);
 }
 
+// Commands whose messages of severity 2 include what they do on purpose,
+// and which mark the run themselves where they fail: a PRINT listing shows
+// the file's data as they are; the converters of other tools' models
+// report the values they substitute for missing ones at that severity.
+bool reports_own_failures(const CommandLoopState& s, std::string_view word) {
+    const auto converter = [](int type) { return type == kPatran || type == kIntergraph || type == kAnsys; };
+    return word == "PRINT" || word == "CONVERT" || (word == "READ" && converter(s.input_type)) ||
+           (word == "WRITE" && converter(s.output_type));
+}
+
+// One command. Whatever it did not do marks the run: a message of
+// severity 2 or above (but see reports_own_failures), and a command that a line of a command input file
+// broke off (the abort key, as in an unquoted "../x", or the file's end
+// inside the command; the command input library has stopped reading the
+// files then).
 void dispatch(CommandLoopState& s, std::string_view word) {
-    if (word == "#") return hash_command(s);
-    run_command(word, s);
+    const std::int64_t severe_before = severe_messages();
+    if (word == "#") {
+        hash_command(s);
+    } else {
+        run_command(word, s);
+    }
+    if (command_aborted_in_file()) {
+        MSGPUT("COMMAND");
+        MSGATX(1, word);
+        MSGATX(1, "WAS ABORTED BY THE COMMAND INPUT FILE: IT IS NOT DONE.");
+        MSGUSE(2);
+    }
+    if (severe_messages() != severe_before && !reports_own_failures(s, word)) mark_run_failed();
 }
 
 // The exit code of the run and, for a batch run that did not end as it

@@ -5,6 +5,8 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -129,7 +131,9 @@ void open_file(int iunit, std::string_view prefix, std::string_view name, std::s
         iostat = recio::kKeywordValueError;
         return;
     }
-    req.spec.file = file_name_of(prefix, name, ext);
+    // An existing file is found as the user typed its name.
+    req.spec.file = req.spec.status == recio::OpenStatus::Old ? existing_file_name(prefix, name, ext)
+                                                              : file_name_of(prefix, name, ext);
     req.spec.lock = lock;
     if (lock && !req.spec.file.empty() && recio::in_use(req.spec.file)) {
         iostat = recio::kReadOnlyOrLocked;
@@ -209,6 +213,54 @@ std::string file_name_of(std::string_view prefix, std::string_view name, std::st
     file += trim_right(name);
     file += trim_right(ext);
     return file;
+}
+
+namespace {
+
+bool exists_as_file(const std::string& file) {
+    struct stat st {};
+    return !file.empty() && ::stat(file.c_str(), &st) == 0;
+}
+
+// The entry of FOLDER (blank: the current folder) named STEM followed by an
+// extension equal to EXT but for letter case; empty when there is none.
+std::string entry_with_extension(const std::string& folder, std::string_view stem, std::string_view ext) {
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (dir == nullptr) return {};
+    std::string found;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string_view entry(e->d_name);
+        if (entry.size() != stem.size() + ext.size() || entry.substr(0, stem.size()) != stem) continue;
+        if (!equal_nocase(entry.substr(stem.size()), ext)) continue;
+        found.assign(entry);
+        break;
+    }
+    ::closedir(dir);
+    return found;
+}
+
+}  // namespace
+
+std::string existing_file_name(std::string_view prefix, std::string_view name, std::string_view ext) {
+    const std::string built = file_name_of(prefix, name, ext);
+    const std::string_view n = trim_right(name);
+    const std::string_view e = trim_right(ext);
+    if (e.empty() || n.empty() || exists_as_file(built)) return built;
+    // A name typed with its extension is taken as it is.
+    std::string_view stem_name = n;
+    if (n.size() > e.size() && equal_nocase(n.substr(n.size() - e.size()), e)) {
+        const std::string typed = file_name_of(prefix, name, "");
+        if (exists_as_file(typed)) return typed;
+        stem_name = n.substr(0, n.size() - e.size());
+    }
+    // The extension in another letter case: the folder is looked through.
+    const std::string stem = file_name_of(prefix, stem_name, "");
+    const std::size_t slash = stem.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : stem.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? stem : stem.substr(slash + 1);
+    if (base.empty()) return built;
+    const std::string entry = entry_with_extension(folder, base, e);
+    return entry.empty() ? built : folder + entry;
 }
 
 int FILNAM(std::string_view prefix, std::string_view name, std::string_view ext, FixedText& file) {

@@ -91,6 +91,13 @@ void CLSUNI(int iunit, int& iostat);
 
 // PREFIX + NAME + EXT, each without trailing blanks, no separator added.
 std::string file_name_of(std::string_view prefix, std::string_view name, std::string_view ext);
+// The existing file that PREFIX + NAME + EXT names as a user types it: that
+// name when such a file exists; else PREFIX + NAME when NAME already ends
+// with EXT (in any letter case) and that file exists; else the file of that
+// folder named PREFIX + NAME and an extension that differs from EXT only in
+// letter case. PREFIX + NAME + EXT when there is none (a new file is always
+// named so). OLD, READ and APPEND opens take their file from here.
+std::string existing_file_name(std::string_view prefix, std::string_view name, std::string_view ext);
 // The same into FILE, blank-padded: 0, or 43 with FILE blank when the name
 // does not fit.
 [[nodiscard]] int FILNAM(std::string_view prefix, std::string_view name, std::string_view ext, FixedText& file);

@@ -327,11 +327,14 @@ void MSGUSE(int isev) {
         out.resize(std::min<std::size_t>(out.size(), kOutWidth));
         MSGOUT(-1, jcode, out);
     }
+    if (!plain && level >= kSevereLevel) ++s.severe_count;
     int end_code = plain ? 10 : (level >= s.ierr ? 2 : level >= s.iwar ? 1 : 0);
     if (isev >= 99) end_code += 100;
     MSGOUT(end_code, jcode, " ");
     clear_buffer();
 }
+
+std::int64_t severe_messages() { return st().severe_count; }
 
 void MSGTAK(FixedText& text, int& nchar) {
     auto& s = st();

@@ -68,6 +68,12 @@ void MSGFRE(double value);
 // The field defines the form; FORM and NDIG are accepted and not used.
 void MSGFRE(double value, std::string_view form, int ndig);
 void MSGUSE(int isev);
+// The severity from which a message tells of a failure: a command that shows
+// one has not done all it was asked.
+inline constexpr int kSevereLevel = 2;
+// The number of messages shown so far at kSevereLevel or above (the main
+// loop compares it around each command).
+[[nodiscard]] std::int64_t severe_messages();
 void MSGTAK(FixedText& text, int& nchar);
 void MSGCLR();
 [[noreturn]] void MSGSYS(std::string_view name);

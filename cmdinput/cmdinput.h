@@ -111,7 +111,18 @@ void DBFPRM(std::string_view stem, FixedText& prefix, FixedText& name, FixedText
 // Take commands from the file open on UNIT; the user is asked whether to go
 // on before the N-th command (N below 0 counts as 0).
 void CIFUNI(int unit, int n);
-void CIFEND();            // commands from the terminal again
+// The "#" command: the next N commands (N below 0 counts as 0) come from the
+// file open on UNIT; after them, or at the end of that file, commands come
+// again from where they came before: the command input file that was being
+// read (on its next line) or the terminal. No question is asked at the
+// count. A file that ends inside a command, a rejected parameter, an abort
+// or a read error stop every command input file (as CIFEND).
+void take_commands_from(int unit, int n);
+void CIFEND();  // commands from the terminal again, no file to go back to
+// True when the current command was broken off by what a command input
+// file held: the abort key ".." or a "$" line read from it, or the file's
+// end inside the command. The command is not done; reset by NXTCOM.
+[[nodiscard]] bool command_aborted_in_file();
 // True once a command input file was left before its end: a rejected
 // parameter, an abort, a read error or a line over 512 characters stops its
 // reading (the rest of its commands never run). A batch run that met it

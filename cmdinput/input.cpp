@@ -11,6 +11,7 @@
 // On leaving: reading mode 0, defaults on, NXTALT's integer options off.
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,11 @@ void command_file_choice(std::string_view command_prompt) {
     if (s.cif_countdown < 0) return;
     s.cif_countdown = std::max(0, s.cif_countdown - 1);
     if (s.cif_countdown > 0) return;
+    // A counted file has run its commands: back to where they came from.
+    if (s.cif_counted) {
+        static_cast<void>(back_to_outer_source());  // none: the terminal
+        return;
+    }
     static constexpr std::string_view kItems[] = {"INTERACTIVE-INPUT", "DO-NEXT-FROM-FILE"};
     PRMGRA(">", " ", s.accepted);
     ALTGRA(s.in_unit, kItems, " ", 2, false, true);
@@ -302,6 +308,7 @@ void NXTCOM(int& chosen, std::string_view prompt, std::span<const std::string_vi
     s.journaled_part = false;
     s.command_active = true;
     s.trmnat_called = true;
+    s.aborted_in_file = false;
     command_file_choice(prompt);
 
     if (INPTRM() && FRCEXT("")) {
@@ -328,6 +335,16 @@ void NXTCOM(int& chosen, std::string_view prompt, std::span<const std::string_vi
         int picked = 0;
         const InputSpec spec{"NXTCOM", command_prompt, {}};
         auto give = [&](std::string_view token) { return abbreviated_items(token, items, "     "); };
+        // While the command word is read, the end of a command input file
+        // falls between commands.
+        struct ReadingCommand {
+            ReadingCommand() { st().reading_command = true; }
+            ~ReadingCommand() { st().reading_command = false; }
+            ReadingCommand(const ReadingCommand&) = delete;
+            ReadingCommand& operator=(const ReadingCommand&) = delete;
+        };
+        std::optional<ReadingCommand> reading;
+        reading.emplace();
         input_loop(spec, give, [&] {
             Verdict v;
             if (empty_parameter()) {
@@ -349,6 +366,7 @@ void NXTCOM(int& chosen, std::string_view prompt, std::span<const std::string_vi
             v.lines.push_back(rejected(m < 0 ? "NOT UNIQUE COMMAND" : "ILLEGAL COMMAND"));
             return v;
         });
+        reading.reset();
         if (!s.command_active) {
             if (s.input_exhausted) {
                 OUTLIN("     * FORCED EXIT FROM PROGRAM");

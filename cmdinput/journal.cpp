@@ -37,13 +37,45 @@ void CIFUNI(int unit, int n) {
     auto& s = st();
     s.command_unit = unit;
     s.cif_countdown = std::max(0, n);
+    s.cif_counted = false;
+}
+
+void take_commands_from(int unit, int n) {
+    auto& s = st();
+    // The file being read goes on after the new one (the same unit goes on
+    // as it is, with the new count).
+    if (!INPTRM() && unit != s.command_unit)
+        s.outer_sources.push_back({s.command_unit, s.cif_countdown, s.cif_counted});
+    s.command_unit = unit;
+    // The countdown is lowered before each command: N commands run while it
+    // stays above 0.
+    s.cif_countdown = std::max(0, n) + 1;
+    s.cif_counted = true;
+}
+
+bool back_to_outer_source() {
+    auto& s = st();
+    if (s.outer_sources.empty()) {
+        CIFEND();
+        return false;
+    }
+    const CommandSource back = s.outer_sources.back();
+    s.outer_sources.pop_back();
+    s.command_unit = back.unit;
+    s.cif_countdown = back.countdown;
+    s.cif_counted = back.counted;
+    return true;
 }
 
 void CIFEND() {
     auto& s = st();
     s.command_unit = s.in_unit;
     s.cif_countdown = -1;
+    s.cif_counted = false;
+    s.outer_sources.clear();
 }
+
+bool command_aborted_in_file() { return st().aborted_in_file; }
 
 bool INPTRM() { return st().cif_countdown < 0; }
 

@@ -93,6 +93,17 @@ void read_new_line(std::string_view prompt) {
         if (eof) {
             if (from_file) {
                 OUTLIN("END OF COMMAND INPUT FILE");
+                if (!s.reading_command) {
+                    // The file ended inside a command: the command is not
+                    // done, and the files read stop here.
+                    OUTLIN("THE FILE ENDED INSIDE A COMMAND: THE COMMAND IS NOT DONE.");
+                    stop_command_file();
+                    s.aborted_in_file = true;
+                    set_line("..");
+                    return;
+                }
+                // A counted file goes back to the file it interrupted.
+                if (s.cif_counted && back_to_outer_source()) continue;
                 CIFEND();
                 if (FRCEXT("")) {
                     OUTLIN("PROGRAM EXIT REQUESTED FROM COMMAND LINE");
@@ -302,6 +313,12 @@ void GETPAR(std::string_view prompt, bool& help) {
             ++s.line_pos;
             s.command_active = false;
             s.param = "..";
+            // An abort that a command input file holds breaks its command
+            // off, and the files stop: what follows counted on it.
+            if (!INPTRM()) {
+                s.aborted_in_file = true;
+                stop_command_file();
+            }
             return;
         }
         PUTCAR(c.ch, c.nquote);

@@ -87,6 +87,16 @@ void KINOPN(int& itype, FixedText& prefix, int& idatrd, int& mode, int& istat) {
             if (ierr < 0) MSGSYS("KINOPN");
         }
     }
+    if (istat == kCommandDone && idatrd == 1) {
+        // The file's data are taken up as a READ leaves them: the working
+        // file is the input of the result data routines and its top
+        // superelement is selected, so that the counts of SET and the
+        // other commands are taken where the data are.
+        int in = 1, out = mode == 1 ? 1 : 0, ierr = 0;
+        SRES73(in, "KULMEX", out, mode == 1 ? "KULMEX" : "DEFAULT", 0, ierr);
+        int top = 0;
+        if (ierr >= 0) CSEL73(top, ierr);
+    }
     (void)itype;
 }
 

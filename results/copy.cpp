@@ -244,8 +244,18 @@ bool verify(CopyCommand& c) {
     return true;
 }
 
+// A copy whose every entry was refused (protected destinations) copied
+// nothing: it is reported as not done.
+void nothing_copied(int refused, int copied) {
+    if (refused == 0 || copied != 0) return;
+    MSGPUT("ERROR: Nothing was copied: every destination was protected.");
+    MSGUSE(2);
+    mark_run_failed();
+}
+
 bool results_loop(CopyCommand& c, std::vector<CopyEntry>& list) {
     const FileTypeTable& ft = file_type_table();
+    int refused = 0, copied = 0;
     int largest = 0;
     for (const CopyEntry& e : list) largest = std::max(largest, e.dest_internal);
     for (const Pair& p : c.pairs) {
@@ -290,6 +300,7 @@ bool results_loop(CopyCommand& c, std::vector<CopyEntry>& list) {
             if (flag != kUnprotected) {
                 MSGPUT("NOT COPIED: Destination was protected.");
                 MSGUSE(1);
+                ++refused;
                 continue;
             }
             const int cst = COPMOD(copy::kResultCase, kSourceFile, p.source, kWorkingFile, p.dest, e.source,
@@ -297,6 +308,7 @@ bool results_loop(CopyCommand& c, std::vector<CopyEntry>& list) {
             if (cst != 0) continue;
             MSGPUT("Copy completed.");
             MSGUSE(0);
+            ++copied;
             wrote = true;
             const int l = RENLOA(kWorkingFile, p.dest, e.dest_internal, offset);
             const int r = RENRES(kWorkingFile, p.dest, e.dest_internal, e.dest_number, e.dest_run, e.dest_kind,
@@ -326,6 +338,7 @@ bool results_loop(CopyCommand& c, std::vector<CopyEntry>& list) {
     MSGPUT("COPY of results completed.");
     MSGPUT(" ");
     MSGUSE(0);
+    nothing_copied(refused, copied);
     if (c.all) {
         if (!write_copy_list(c.s.copy_words[1], {})) unhandled("NCDW73", -1);
         int flag = 0;
@@ -340,6 +353,7 @@ bool results_loop(CopyCommand& c, std::vector<CopyEntry>& list) {
 }
 
 bool loads_loop(CopyCommand& c, bool with_list, std::vector<CopyEntry>& list) {
+    int refused = 0, copied = 0;
     int largest = 0;
     for (const CopyEntry& e : list) largest = std::max(largest, e.dest_internal);
     for (const Pair& p : c.pairs) {
@@ -376,6 +390,7 @@ bool loads_loop(CopyCommand& c, bool with_list, std::vector<CopyEntry>& list) {
                 if (flag != kUnprotected) {
                     MSGPUT("NOT COPIED: Destination was protected.");
                     MSGUSE(1);
+                    ++refused;
                     continue;
                 }
                 if (COPMOD(copy::kLoadCase, kSourceFile, p.source, kWorkingFile, p.dest, e.source, e.dest_internal,
@@ -383,6 +398,7 @@ bool loads_loop(CopyCommand& c, bool with_list, std::vector<CopyEntry>& list) {
                     continue;
                 MSGPUT("Copy completed.");
                 MSGUSE(0);
+                ++copied;
                 wrote = true;
                 const int r = RWDREF(kWorkingFile, p.dest, e.dest_internal, e.dest_kind, e.dest_occurrence, 0, 0.0f);
                 if (r == 0 || r == 1) {
@@ -404,6 +420,7 @@ bool loads_loop(CopyCommand& c, bool with_list, std::vector<CopyEntry>& list) {
     MSGPUT("COPY of loads completed.");
     MSGPUT(" ");
     MSGUSE(0);
+    nothing_copied(refused, copied);
     return true;
 }
 

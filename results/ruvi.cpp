@@ -267,6 +267,14 @@ struct Output {
         if (!failed) ++responses;
     }
 
+    // A file that got nothing to hold is dropped: the file it was to replace
+    // stays as it was.
+    void drop() {
+        static_cast<void>(CLSDEL(unit));  // nothing written worth a report
+        int one = 1, same = 1, ierr = 0;
+        SRES73(one, "KULMEX", same, "KULMEX", 0, ierr);
+    }
+
     // The end record and the close, on every way out; false when the file
     // could not be completed.
     bool end() {
@@ -566,13 +574,22 @@ int CRGRIF(int mode, CommandLoopState& s) {
         return ended ? status : kCommandFailed;
     };
     if (out.failed) return finish(kCommandFailed);
+    const auto dropped = [&](int status) {
+        out.drop();
+        int top = 0, st = 0;
+        CSEL73(top, st);
+        return status;
+    };
     const int ref = ask_superelement("SUPERELEMENT RESULTS DOES NOT EXIST, PLEASE RESPECIFY.");
     if (ref < 0) return finish(TRMNAT() ? kCommandDone : kCommandFailed);
     const std::vector<DynamicCase> cases = RSGRIF();
     if (cases.empty()) {
+        // No file is written: one holding only its end would pass for a
+        // response file. The command did not do what it was asked.
         MSGPUT("NO RELEVANT DYNAMIC RESULTS FOUND, COMMAND TERMINATED.");
         MSGUSE(1);
-        return finish(kCommandDone);
+        mark_run_failed();
+        return dropped(kCommandFailed);
     }
     if (!ruvi) {
         if (!declare()) return finish(kCommandFailed);

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "base/files.h"
 #include "base/message.h"
 #include "cmdinput/cmdinput.h"
 #include "resultdata/dgroups.h"
@@ -925,7 +926,8 @@ void source_file(SetCopyCall& c) {
     static constexpr std::array<int, 4> kChain = {2, 7, 8, 9};
     (void)EXTC73(kChain);
     FixedText answer(11, "READ");
-    OPEN73(kSourceFile, prefix.trimmed(), name.trimmed(), ext.trimmed(), answer);
+    // The source is found as the user typed its name.
+    OPEN73(kSourceFile, "", existing_file_name(prefix.trimmed(), name.trimmed(), ext.trimmed()), "", answer);
     if (!(answer == "RESULTS")) {
         MSGPUT("CANNOT OPEN OR USE SPECIFIED FILE");
         MSGPUT("FILE NOT OPENED, STATUS= $$$$$$$$$$$ ");

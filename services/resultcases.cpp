@@ -96,13 +96,15 @@ SelectedResultCase read_entry(int list, int e) {
     return {w[0], w[1], w[2], w[3]};
 }
 
-// Appends (C, O, S) with its IRES word as it stands; false when the list is full.
+// Appends (C, O, S), not resolved; false when the list is full. All four
+// words are written, so that the entry can be read back whole before any
+// resolution.
 [[nodiscard]] bool store_entry(int list, int c, int o, int s) {
     const int n = std::max(entry_count(list), 0);
     if (n >= kMaxSelectedResultCases) return false;
-    const std::array<std::int32_t, 3> w{c, o, s};
+    const std::array<std::int32_t, 4> w{c, o, s, -1};
     int ip = 4 * (n + 1) - 2;
-    NCDW73(list, ip, 3, w);
+    NCDW73(list, ip, 4, w);
     write_word(list, 1, n + 1);
     return true;
 }
@@ -216,7 +218,40 @@ std::vector<SelectedResultCase> selected_result_cases(int list) {
     return out;
 }
 
+namespace {
+
+// The list as it was before a selection dialogue: word 1 and the entries.
+struct SavedSelection {
+    int count = -1;
+    std::vector<SelectedResultCase> entries;
+};
+
+void restore_selection(int list, const SavedSelection& saved) {
+    int e = 0;
+    for (const SelectedResultCase& c : saved.entries) {
+        const std::array<std::int32_t, 4> w{c.result_case, c.occurrence, c.run, c.ires};
+        int ip = 4 * ++e - 2;
+        NCDW73(list, ip, 4, w);
+    }
+    write_word(list, 1, saved.count);
+}
+
+// The dialogue of SELRES; false when it was ended by the user before END
+// or ALL.
+[[nodiscard]] bool select_result_cases(int list, int& istat);
+
+}  // namespace
+
 void SELRES(int list, int& istat) {
+    istat = 0;
+    // A dialogue ended by the user leaves the selection as it was.
+    const SavedSelection saved{entry_count(list), selected_result_cases(list)};
+    if (!select_result_cases(list, istat)) restore_selection(list, saved);
+}
+
+namespace {
+
+bool select_result_cases(int list, int& istat) {
     static constexpr std::array<std::string_view, 3> kItems = {"GROUP", "ALL", "END"};
     static constexpr std::array<std::string_view, 1> kRunItems = {"ALL"};
     constexpr int kGroup = 1, kAll = 2, kEnd = 3;
@@ -232,7 +267,7 @@ void SELRES(int list, int& istat) {
             ALTINT();
             int chosen = 0;
             NXTALT(chosen, first_question ? kAll : kEnd, "SELECT RESULT CASE(S) TO STORE", kItems);
-            if (TRMNAT()) return;
+            if (TRMNAT()) return false;
             if (chosen == 0) {
                 const int v = ALTVAL();
                 if (v < 1) {
@@ -241,14 +276,14 @@ void SELRES(int list, int& istat) {
                 }
                 cases = {v, v, 1};
             } else if (chosen == kGroup) {
-                if (!ask_integer(cases.first, "FIRST RESULT CASE ")) return;
-                if (!ask_integer(cases.last, "LAST  RESULT CASE ")) return;
-                if (!ask_increment(cases.inc, "RESULT CASE INCREMENT")) return;
+                if (!ask_integer(cases.first, "FIRST RESULT CASE ")) return false;
+                if (!ask_integer(cases.last, "LAST  RESULT CASE ")) return false;
+                if (!ask_increment(cases.inc, "RESULT CASE INCREMENT")) return false;
             } else if (chosen == kAll) {
                 cases = {-1, -1, 1};
             } else if (chosen == kEnd) {
                 SELINT(list, istat);
-                return;
+                return true;
             } else {
                 MSGSYS("SELRES");
             }
@@ -258,16 +293,16 @@ void SELRES(int list, int& istat) {
 
         // The occurrences.
         RESATT("SELECT RESULT OCCURRENCE(S) (IN CASE OF SEVERAL)", kind, number);
-        if (TRMNAT()) return;
+        if (TRMNAT()) return false;
         Range occ;
         if (kind == kAttributeAll && number == 0) {
             occ = {kAllOccurrences, kAllOccurrences, 1};
         } else if (kind == kAttributeAll) {
             occ = {number, number, 1};
         } else if (kind == kAttributeGroup) {
-            if (!ask_integer(occ.first, "FIRST OCCURRENCE")) return;
-            if (!ask_integer(occ.last, "LAST  OCCURRENCE")) return;
-            if (!ask_increment(occ.inc, "OCCURRENCE INCREMENT")) return;
+            if (!ask_integer(occ.first, "FIRST OCCURRENCE")) return false;
+            if (!ask_integer(occ.last, "LAST  OCCURRENCE")) return false;
+            if (!ask_increment(occ.inc, "OCCURRENCE INCREMENT")) return false;
         } else {
             const int code = occurrence_code(kind, number);
             occ = {code, code, 1};
@@ -280,7 +315,7 @@ void SELRES(int list, int& istat) {
             ALTINT();
             int chosen = 1;
             NXTALT(chosen, 1, "SELECT RUN NUMBER (IN CASE OF SEVERAL)", kRunItems);
-            if (TRMNAT()) return;
+            if (TRMNAT()) return false;
             if (chosen == 1) break;
             const int v = ALTVAL();
             if (v < 0) {
@@ -294,7 +329,7 @@ void SELRES(int list, int& istat) {
         // All result cases: no entry stands for them.
         if (cases.first < 1) {
             write_word(list, 1, -1);
-            return;
+            return true;
         }
         const std::int64_t ncases = value_count(cases.first, cases.last, cases.inc);
         const std::int64_t nocc = occ.first < 1 ? 1 : value_count(occ.first, occ.last, occ.inc);
@@ -324,6 +359,8 @@ void SELRES(int list, int& istat) {
         if (full) list_full();
     }
 }
+
+}  // namespace
 
 void SELINT(int list, int& istat) {
     istat = 0;

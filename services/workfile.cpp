@@ -36,9 +36,10 @@ namespace {
 
 bool working_file_can_open(std::string_view prefix, std::string_view name, std::string_view ext,
                            std::string_view status, FixedText& answer) {
-    const std::string file = file_name_of(prefix, name, ext);
+    const bool existing = status == "OLD" || status == "READ";
+    const std::string file = existing ? existing_file_name(prefix, name, ext) : file_name_of(prefix, name, ext);
     std::error_code ec;
-    if (status == "OLD" || status == "READ") {
+    if (existing) {
         if (std::filesystem::is_directory(file, ec)) {
             answer = "IS A FOLDER";
             return false;
@@ -78,6 +79,11 @@ void replace_working_file(std::string_view prefix, std::string_view name, std::s
     (void)EXTC73(kChain);
     FILIDN("PUT-MD-FILE-01", "RESULT-FILE+KIN", prefix, name);
     answer = status;
+    // An existing working file is found as the user typed its name.
+    if (status == "OLD" || status == "READ") {
+        OPEN73(1, "", existing_file_name(prefix, name, ext), "", answer);
+        return;
+    }
     OPEN73(1, prefix, name, ext, answer);
 }
 

@@ -54,6 +54,7 @@ struct MessageState {
     bool ill_stops = true;  // the next illegal-use report stops the program
     int log_state = 0;      // 0 not asked yet, 1 unit open, -1 unit not open
     std::function<void(int, std::string_view)> journal_hook;
+    std::int64_t severe_count = 0;  // messages shown at level 2 or above
 };
 
 // --- run environment (base/runenv.h) --------------------------------------------

@@ -71,5 +71,8 @@ void set_command_line(std::string_view text);
 // on (a rejected parameter, an abort, a read error, a line too long): as
 // CIFEND, and the file is marked as left before its end.
 void stop_command_file();
+// Commands from the source that the counted file being read interrupted
+// (take_commands_from); with none, from the terminal (CIFEND) and false.
+bool back_to_outer_source();
 
 }  // namespace brx

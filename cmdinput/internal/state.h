@@ -32,6 +32,14 @@ inline constexpr int kCommandSlotWidth = 60;    // NXTCOM's copies of the comman
 inline constexpr int kMaxMenuItems = 100;       // items of one menu (the graphic prompt block)
 inline constexpr int kMessageTextWidth = 72;
 
+// A source of commands that input goes back to: a command input file and
+// its countdown (see CommandInputState).
+struct CommandSource {
+    int unit = 5;
+    int countdown = -1;
+    bool counted = false;
+};
+
 struct CommandInputState {
     // Flags.
     bool journal_on = false;        // journal records are written
@@ -44,6 +52,10 @@ struct CommandInputState {
     bool input_exhausted = false;   // the try limit of failed line reads was reached
     bool abort_pending = false;     // an abort request came while a line was read
     bool cif_stopped_early = false; // a command input file was left before its end
+    bool cif_counted = false;       // the file read was taken for a count of commands ("#"):
+                                    // at the count or its end input goes back to outer_sources
+    bool reading_command = false;   // NXTCOM is reading the command word
+    bool aborted_in_file = false;   // the current command was broken off by a line of a file
 
     int out_unit = 6;               // prompts and terminal echo
     int in_unit = 5;                // the terminal
@@ -52,6 +64,9 @@ struct CommandInputState {
     int try_limit = 3;
     double largest_integer = 2147482624.0;
     int cif_countdown = -1;         // -1 terminal; 0.. reading a command input file
+    // The command input files that a counted file interrupted, innermost
+    // last; input goes back to them in turn. CIFEND empties it.
+    std::vector<CommandSource> outer_sources;
     int reading_mode = 2;           // 0 go on, 1 skip to behind the next ";", 2 new line
     int alt_integer = 0;            // ALTDEF in, ALTVAL out
     bool alt_default = false;       // ALTDEF was given for the next NXTALT

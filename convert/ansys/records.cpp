@@ -425,6 +425,7 @@ int Writer::section_records(RealSet& set, int& recno) {
         MSGPUT("Beam section $$$$$$$$ is not converted.");
         MSGFIN(set.number);
         MSGUSE(2);
+        mark_run_failed();  // the section is lost: the run did not do all it was asked
         return 0;
     }
     const int num = ++st_.property_number;

@@ -146,6 +146,7 @@ int PropertyWriter::record(const Kind& kind, int nw) {
             MSGPUT("Section number $$$$$$$ is not written");
             MSGFIN(number);
             MSGUSE(2);
+            mark_run_failed();  // the section is lost: the run did not do all it was asked
             return 0;
         }
         for (std::size_t k = 1; k <= 14; ++k) io.p[k] = props[k - 1];

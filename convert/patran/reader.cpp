@@ -1318,6 +1318,7 @@ int Reader::standard_section(PropertyCard& p) {
         MSGPUT("Property record id  $$$$$$$$ not generated");
         MSGFIN(p.pid);
         MSGUSE(2);
+        mark_run_failed();  // the section is lost: the run did not do all it was asked
         p.skipped = true;
         return 0;
     }

@@ -920,6 +920,7 @@ int Writer::property_base(std::size_t kind, int nw, PropertyBase& pb) {
             MSGPUT("Section number $$$$$$$ is not written");
             MSGFIN(number);
             MSGUSE(2);
+            mark_run_failed();  // the section is lost: the run did not do all it was asked
             return -1;
         }
         pb.values.assign(16, 0.0);

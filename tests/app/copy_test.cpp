@@ -214,12 +214,14 @@ TEST(Copy, ProtectedCasesAreKeptAndUnprotectedOnesReplaced) {
     EXPECT_TRUE(contains(refused.out, "SET COPY request is ignored.")) << refused.out;
 
     // ALL lists every source case; the protected destinations are not copied.
+    // With every entry refused the COPY did nothing: the run ends with 1.
     const RunResult all = batch_run(dir, std::string(kOpenWork) + kSource +
                                              " SET COPY RESULTCASES ALL 1 END END\n"
                                              " COPY ALL RESULTS\n"
                                              " WRITE KIF-FORMATTED ' ' out ALL\n");
-    ASSERT_EQ(all.exit_code, 0) << all.out;
+    ASSERT_EQ(all.exit_code, 1) << all.out;
     EXPECT_TRUE(contains(all.out, "NOT COPIED: Destination was protected.")) << all.out;
+    EXPECT_TRUE(contains(all.out, "ERROR: Nothing was copied: every destination was protected.")) << all.out;
     EXPECT_TRUE(same_records(written(dir), written(dir, "base"))) << all.out;
 
     const RunResult over = batch_run(dir, std::string(kOpenWork) + kSource +

@@ -415,6 +415,20 @@ TEST(Transform, CylindricalOnShellAndSolidByHand) {
     EXPECT_TRUE(found) << r.out;
 }
 
+// A stress point on the cylinder's axis keeps its old axes: the message has
+// severity 2, and the batch run ends with exit code 1.
+TEST(Transform, PointOnTheAxisMarksTheRun) {
+    TempDir dir;
+    write_records(dir.file("cyl.KIF"), cylinder(false));
+    const RunResult r = batch(dir,
+                              " READ KIF-FORMATTED ' ' cyl ALL\n"
+                              " TRANSFORM CYLINDRICAL 0 -2 0 Z-AXIS END\n"
+                              " WRITE KIF-FORMATTED ' ' out ALL\n");
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_TRUE(has(r.out, "LOCAL COORDINATE SYSTEM UNDEFINED.")) << r.out;
+    EXPECT_TRUE(has(r.out, "RUN ENDED WITH A FAILED OR REFUSED COMMAND.")) << r.out;
+}
+
 // One odd element is reported and left as it was; the others are
 // transformed and the run ends non-zero. A cartesian system with x' on Y
 // and y' toward X exchanges SIGXX and SIGYY.

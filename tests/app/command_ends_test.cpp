@@ -1,0 +1,166 @@
+// How commands end in a run of the program binary: "#" going back to the job
+// that ran it, a selection right after OPEN and one broken off, file names
+// typed with their extension or in another letter case, and the exit code of
+// a batch run whose commands did not do all they were asked.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/kif_records.h"
+#include "tests/support/test_support.h"
+
+namespace brx::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The example model: a cantilever of three beams and one load case.
+void copy_example(const TempDir& dir, const std::string& as = "model.KIF") {
+    fs::copy_file(data_dir().parent_path().parent_path() / "examples" / "model.KIF", dir.path() / as);
+}
+
+// A model with result cases 10 and 20 (internal numbers 1 and 2).
+std::vector<KifRec> with_results() {
+    std::vector<KifRec> m;
+    m.push_back({"IDENT", {1, 1, 0, 0}});
+    for (int n = 1; n <= 2; ++n) m.push_back({"GNODE", {static_cast<float>(n), static_cast<float>(n), 6, 123456}});
+    for (int n = 1; n <= 2; ++n) m.push_back({"GCOORD", {static_cast<float>(n), static_cast<float>(n), 0, 0}});
+    m.push_back({"GELMNT1", {1, 1, 15, 0, 1, 2, 0, 0}});
+    for (int c = 1; c <= 2; ++c)
+        m.push_back({"RDRESREF", {7, static_cast<float>(c), 1, static_cast<float>(10 * c), 0, 0, 0}});
+    return m;
+}
+
+constexpr const char* kRead = " READ KIF-FORMATTED ' ' model ALL\n";
+
+// "# n" runs n commands of the command input file and "# ALL" the rest of
+// it; after each the job goes on with its next line.
+TEST(CommandEnds, HashGoesBackToTheJob) {
+    TempDir dir;
+    write_file(dir.file("sub.JNL"),
+               " OPEN KIN-DIRECT-ACCESS ' ' s1 NEW\n"
+               " OPEN KIN-DIRECT-ACCESS ' ' s2 NEW\n");
+    const RunResult r = batch_run(dir,
+                                  " SET COMMAND-INPUT-FILE ' ' sub END\n"
+                                  " # 1\n"
+                                  " OPEN KIN-DIRECT-ACCESS ' ' after NEW\n"
+                                  " # ALL\n"
+                                  " OPEN KIN-DIRECT-ACCESS ' ' last NEW\n");
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    for (const char* f : {"s1.KIN", "after.KIN", "s2.KIN", "last.KIN"})
+        EXPECT_TRUE(fs::exists(dir.path() / f)) << f << r.out;
+    // The order: s1 before after, s2 between the two "#" and last.
+    const std::size_t s1 = r.out.find("' ' s1 NEW"), after = r.out.find("' ' after NEW");
+    const std::size_t s2 = r.out.find("' ' s2 NEW"), last = r.out.find("' ' last NEW");
+    EXPECT_TRUE(s1 < after && after < s2 && s2 < last) << r.out;
+}
+
+// A working file taken up again by OPEN: the selection finds the case that
+// PRINT lists, with no PRINT or READ in between.
+TEST(CommandEnds, SelectionRightAfterOpen) {
+    TempDir dir;
+    write_kif(dir.file("res.KIF"), with_results());
+    const RunResult made = batch_run(dir,
+                                     " OPEN KIN-DIRECT-ACCESS ' ' wf NEW\n"
+                                     " READ KIF-FORMATTED ' ' res ALL\n");
+    ASSERT_EQ(made.exit_code, 0) << made.out;
+    const RunResult r = batch_run(dir,
+                                  " OPEN KIN-DIRECT-ACCESS ' ' wf OLD WRITE-PERMITTED\n"
+                                  " SET VIMBRAL-SELECTION RESULTCASE 20 ALL ALL END END END\n"
+                                  " PRINT VIMBRAL-SELECTION\n");
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_FALSE(contains(r.out, "not found")) << r.out;
+    EXPECT_TRUE(contains(r.out, "RESULTCASE     20 Occurrence       -1 Run   -1 IRES      2")) << r.out;
+}
+
+// A selection broken off at the terminal leaves the selection as it was,
+// and the session reads on.
+TEST(CommandEnds, AbortedSelectionLeavesTheSelection) {
+    TempDir dir;
+    write_kif(dir.file("model.KIF"), with_results());
+    const RunResult r = run_brendax({"/PREFIX=NONE"}, dir.path(),
+                                    "READ KIF-FORMATTED ' ' model ALL\n"
+                                    "SET VIMBRAL-SELECTION RESULTCASE 20 ALL ALL END END END\n"
+                                    "SET VIMBRAL-SELECTION RESULTCASE 10 2 ALL ..\n"
+                                    "PRINT VIMBRAL-SELECTION\n"
+                                    "READ KIF-FORMATTED ' ' model ALL\n"
+                                    "WRITE KIF-FORMATTED ' ' out ALL\n"
+                                    "EXIT\n");
+    EXPECT_FALSE(contains(r.out, "Attempt to read outside written data")) << r.out;
+    EXPECT_FALSE(contains(r.out, "Error reading")) << r.out;
+    EXPECT_TRUE(contains(r.out, "RESULTCASE     20 Occurrence       -1 Run   -1 IRES      2")) << r.out;
+    EXPECT_FALSE(contains(r.out, "RESULTCASE     10")) << r.out;
+    EXPECT_TRUE(fs::exists(dir.path() / "out.KIF")) << r.out;
+}
+
+// Names typed with their extension, or whose extension differs in letter
+// case, find the existing file; a new file is named as the type says.
+TEST(CommandEnds, FileNamesAsUsersTypeThem) {
+    struct Case {
+        const char* on_disk;
+        const char* typed;
+    };
+    const Case cases[] = {
+        {"model.KIF", "model.KIF"}, {"model.kif", "model"}, {"model.kif", "model.kif"}, {"model.Kif", "model.KIF"}};
+    for (const Case& c : cases) {
+        TempDir dir;
+        copy_example(dir, c.on_disk);
+        const RunResult r = batch_run(
+            dir, std::string(" READ KIF-FORMATTED ' ' ") + c.typed + " ALL\n WRITE KIU-UNFORMATTED ' ' out ALL\n");
+        EXPECT_EQ(r.exit_code, 0) << c.typed << r.out;
+        EXPECT_TRUE(fs::exists(dir.path() / "out.KIU")) << c.typed;
+    }
+    // A working file opened OLD under its full name.
+    TempDir dir;
+    copy_example(dir);
+    ASSERT_EQ(batch_run(dir, std::string(" OPEN KIN-DIRECT-ACCESS ' ' wf NEW\n") + kRead).exit_code, 0);
+    fs::rename(dir.path() / "wf.KIN", dir.path() / "wf.kin");
+    const RunResult r = batch_run(dir,
+                                  " OPEN KIN-DIRECT-ACCESS ' ' wf.kin OLD READ-ONLY\n"
+                                  " WRITE KIF-FORMATTED ' ' back ALL\n");
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_TRUE(fs::exists(dir.path() / "back.KIF")) << r.out;
+    EXPECT_FALSE(fs::exists(dir.path() / "back.KIF.KIF"));
+}
+
+// Runs that did not do all they were asked end with exit code 1 and leave
+// no output behind.
+TEST(CommandEnds, BatchRunsThatFailEndWithOne) {
+    struct Case {
+        const char* what;
+        std::string job;
+        const char* says;
+        const char* not_written;
+    };
+    const Case cases[] = {
+        {"the abort key at the start of a word", std::string(kRead) + " WRITE KIF-FORMATTED ' ' ../x ALL\n",
+         "COMMAND WRITE WAS ABORTED BY THE COMMAND INPUT FILE", "x.KIF"},
+        {"a job that ends inside a command", std::string(kRead) + " WRITE KIU-UNFORMATTED ' '\n EXIT\n",
+         "THE FILE ENDED INSIDE A COMMAND", "EXIT.KIU"},
+        {"a RUVI interface without dynamic results", std::string(kRead) + " CREATE RUVI-INTERFACE ' ' G1 1\n",
+         "NO RELEVANT DYNAMIC RESULTS FOUND", nullptr},
+        {"a hydrodynamic interface without dynamic results",
+         std::string(kRead) + " CREATE HYDRODYNAMIC-INTERFACE ' ' H1 1\n", "NO RELEVANT DYNAMIC RESULTS FOUND",
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        copy_example(dir);
+        // Outputs of an earlier run stay as they were.
+        write_file(dir.file("G1.FEM"), "old response file\n");
+        write_file(dir.file("H1.KIF"), "old hydrodynamic file\n");
+        const RunResult r = batch_run(dir, c.job);
+        EXPECT_EQ(r.exit_code, 1) << c.what << r.out;
+        EXPECT_TRUE(contains(r.out, c.says)) << c.what << r.out;
+        if (c.not_written) {
+            EXPECT_FALSE(fs::exists(dir.path() / c.not_written)) << c.what;
+        }
+        EXPECT_EQ(read_file(dir.file("G1.FEM")), "old response file\n") << c.what;
+        EXPECT_EQ(read_file(dir.file("H1.KIF")), "old hydrodynamic file\n") << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace brx::test
