@@ -7,6 +7,7 @@
 #include <array>
 #include <string>
 
+#include "app/internal/changes.h"
 #include "app/internal/loop.h"
 #include "app/internal/startup.h"
 #include "base/cmdline.h"
@@ -165,7 +166,9 @@ void hash_command(CommandLoopState& s) {
 
 void dispatch(CommandLoopState& s, std::string_view word) {
     if (word == "#") return hash_command(s);
+    const CommandMark mark = begin_command(s);
     run_command(word, s);
+    end_command(s, mark);
 }
 
 // The exit code of the run and, for a batch run that did not end as it
