@@ -10,6 +10,7 @@
 #include <functional>
 #include <cstdio>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <sys/resource.h>
 #include <system_error>
@@ -163,6 +164,16 @@ TEST_F(LineAheadTest, WithoutRoomForItsThreadTheUnitReadsAlone) {
     const std::vector<Call> alone = read_all(path, std::int64_t{1} << 40, 1000000, {});
     restart();
     const int code = brx::test::exit_code_in_child([&] {
+        // Stacks of threads that ended before are kept for the next ones:
+        // threads that wait here hold them, so that a new one needs a new stack.
+        std::promise<void> go;
+        const std::shared_future<void> went = go.get_future().share();
+        std::vector<std::jthread> holders;
+        for (int i = 0; i < 16; ++i) holders.emplace_back([went] { went.wait(); });
+        struct Release {
+            std::promise<void>& p;
+            ~Release() { p.set_value(); }
+        } release{go};
         std::size_t pages = 0;
         std::ifstream("/proc/self/statm") >> pages;
         // Room for the blocks and a little more, not for an 8 MB stack.
