@@ -84,7 +84,7 @@ std::string state_of(const fs::path& dir, const std::string& prefix = "") {
     return s;
 }
 
-constexpr int kNodes = 20000;
+constexpr int kNodes = 20000;  // the limit of the file-size road stays above the scratch files of start-up
 
 std::string copy_job(const std::string& prefix = "") {
     return " OPEN KIN-DIRECT-ACCESS '" + prefix + "' work OLD WRITE-PERMITTED\n" +
@@ -105,11 +105,10 @@ const Prepared& prepared() {
     static const std::unique_ptr<Prepared> p = [] {
         auto q = std::make_unique<Prepared>();  // made once for the whole test program
         write_kif(q->dir.file("m.KIF"), model(kNodes));
-        for (const char* name : {"source", "work"}) {
-            const RunResult r = session(q->dir.path(), std::string(" OPEN KIN-DIRECT-ACCESS ' ' ") + name +
-                                                           " NEW\n READ KIF-FORMATTED ' ' m ALL\n");
-            EXPECT_EQ(r.exit_code, 0) << r.out;
-        }
+        const RunResult made = session(q->dir.path(), " OPEN KIN-DIRECT-ACCESS ' ' work NEW\n READ KIF-FORMATTED ' ' m ALL\n");
+        EXPECT_EQ(made.exit_code, 0) << made.out;
+        // The copy source holds the same model.
+        fs::copy_file(q->dir.file("work.KIN"), q->dir.file("source.KIN"));
         q->before = state_of(q->dir.path());
         q->size_before = fs::file_size(q->dir.file("work.KIN"));
         TempDir whole;
@@ -222,7 +221,7 @@ TEST(WorkingFileChanges, CtrlCDuringCopyStopsItAndLeavesTheFileAsItWas) {
     const Prepared& p = prepared();
     TempDir dir;
     fill(dir);
-    const int status = signal_during_copy(dir.path(), SIGINT, 20000);
+    const int status = signal_during_copy(dir.path(), SIGINT, 0);
     const std::string out = read_file(dir.file("run.out"));
     ASSERT_TRUE(WIFEXITED(status)) << out;
     EXPECT_EQ(WEXITSTATUS(status), 130) << out;
