@@ -130,7 +130,8 @@ enum class Playback { Nothing, Restored, Stale, Failed };
     }
     const std::int64_t length = get64(head.data() + 8);
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || static_cast<std::uint64_t>(st.st_dev) != static_cast<std::uint64_t>(get64(head.data() + 16)) ||
+    if (::fstat(fd, &st) != 0 ||
+        static_cast<std::uint64_t>(st.st_dev) != static_cast<std::uint64_t>(get64(head.data() + 16)) ||
         static_cast<std::uint64_t>(st.st_ino) != static_cast<std::uint64_t>(get64(head.data() + 24)) || length < 0) {
         ::close(s);
         remove_side(side);
@@ -216,7 +217,8 @@ bool undo_recover(const std::string& name) {
     if (::lstat(side.c_str(), &st) != 0) return true;
     const int fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) {
-        if (errno == ENOENT) remove_side(side);  // its file is gone
+        if (errno == ENOENT)
+            remove_side(side);  // its file is gone
         else {
             MSGPUT("THE FILE WAS LEFT HALF WRITTEN BY A RUN THAT STOPPED, AND MAY NOT BE WRITTEN NOW:");
             MSGATX(1, name);
@@ -388,8 +390,10 @@ int roll_back_file_changes() {
         }
         const int fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC);
         if (fd < 0) {
-            if (errno == ENOENT) remove_side(f.side);
-            else ok = false;
+            if (errno == ENOENT)
+                remove_side(f.side);
+            else
+                ok = false;
             continue;
         }
         const Playback r = play_back(f.side, fd);

@@ -19,22 +19,22 @@
 namespace brx {
 
 struct UndoFile {
-    std::string side;          // the side file
+    std::string side;  // the side file
     int side_fd = -1;
-    std::int64_t side_end = 0; // bytes of the side file known written
-    std::int64_t length = 0;   // bytes of the file before its first write
+    std::int64_t side_end = 0;  // bytes of the side file known written
+    std::int64_t length = 0;    // bytes of the file before its first write
     std::uint64_t dev = 0, ino = 0;
     std::set<std::int64_t> saved;  // pages whose first bytes are in the side file
-    Word handle = -1;          // the handle it is written through; -1 once closed
+    Word handle = -1;              // the handle it is written through; -1 once closed
 };
 
 // The journal's state (kept in the data store's state).
 struct UndoState {
-    bool active = false;      // a command runs: writes to journaled handles are journaled
-    bool failed = false;      // a journaled write, or its side file, failed in this command
-    bool discarding = false;  // writes to journaled handles are dropped
-    std::map<Word, std::string> journaled;  // handle -> the name it was opened under
-    std::map<std::string, UndoFile> files;  // name -> its journal in this command
+    bool active = false;                      // a command runs: writes to journaled handles are journaled
+    bool failed = false;                      // a journaled write, or its side file, failed in this command
+    bool discarding = false;                  // writes to journaled handles are dropped
+    std::map<Word, std::string> journaled;    // handle -> the name it was opened under
+    std::map<std::string, UndoFile> files;    // name -> its journal in this command
     std::map<Word, Word> flushed_generation;  // data file -> its write count at its last commit
 };
 

@@ -43,12 +43,14 @@ std::vector<KifRec> model(int nodes) {
     m.push_back({"BNLOAD", {2, 0, 0, 0, 3, 6, 50, 0}});
     for (int c = 1; c <= 2; ++c)
         m.push_back({"RDRESREF", {10, static_cast<float>(c), 1, static_cast<float>(10 * c), 0, 0, 1, 1, 1, 0.5f}});
-    for (int c = 1; c <= 2; ++c) m.push_back({"RBLODCMB", {7, static_cast<float>(c), 0, 1, static_cast<float>(c), 1, 0}});
+    for (int c = 1; c <= 2; ++c)
+        m.push_back({"RBLODCMB", {7, static_cast<float>(c), 0, 1, static_cast<float>(c), 1, 0}});
     m.push_back({"RVNODDIS", {-4, 2, 2, static_cast<float>(nodes)}});
     for (int c = 1; c <= 2; ++c)
         for (int n = 1; n <= nodes; ++n)
-            m.push_back({"RVNODDIS", {12, static_cast<float>(c), static_cast<float>(n), 0.001f * static_cast<float>(n * c),
-                                      0, 0, 0, 0, 0, 0, 0, 0}});
+            m.push_back({"RVNODDIS",
+                         {12, static_cast<float>(c), static_cast<float>(n), 0.001f * static_cast<float>(n * c), 0, 0, 0,
+                          0, 0, 0, 0, 0}});
     return m;
 }
 
@@ -73,8 +75,8 @@ std::string records_of(const std::string& kif) {
 
 // The working file PREFIX + work.KIN of DIR as a later session reads it.
 std::string state_of(const fs::path& dir, const std::string& prefix = "") {
-    const RunResult r = session(dir, " OPEN KIN-DIRECT-ACCESS '" + prefix +
-                                         "' work OLD READ-ONLY\n WRITE KIF-FORMATTED ' ' state ALL\n");
+    const RunResult r = session(
+        dir, " OPEN KIN-DIRECT-ACCESS '" + prefix + "' work OLD READ-ONLY\n WRITE KIF-FORMATTED ' ' state ALL\n");
     EXPECT_EQ(r.exit_code, 0) << r.out;
     const std::string kif = (dir / "state.KIF").string();
     if (!fs::exists(kif)) return "(NO FILE WRITTEN)\n" + r.out;
@@ -105,7 +107,8 @@ const Prepared& prepared() {
     static const std::unique_ptr<Prepared> p = [] {
         auto q = std::make_unique<Prepared>();  // made once for the whole test program
         write_kif(q->dir.file("m.KIF"), model(kNodes));
-        const RunResult made = session(q->dir.path(), " OPEN KIN-DIRECT-ACCESS ' ' work NEW\n READ KIF-FORMATTED ' ' m ALL\n");
+        const RunResult made =
+            session(q->dir.path(), " OPEN KIN-DIRECT-ACCESS ' ' work NEW\n READ KIF-FORMATTED ' ' m ALL\n");
         EXPECT_EQ(made.exit_code, 0) << made.out;
         // The copy source holds the same model.
         fs::copy_file(q->dir.file("work.KIN"), q->dir.file("source.KIN"));
@@ -147,7 +150,8 @@ pid_t start(const fs::path& dir, const std::string& commands) {
         ::dup2(in, 0);
         ::dup2(fd, 1);
         ::dup2(fd, 2);
-        ::execl(exe.c_str(), exe.c_str(), "/NAME=session", "/FORCED-EXIT", "/COMMAND=cmds", static_cast<char*>(nullptr));
+        ::execl(exe.c_str(), exe.c_str(), "/NAME=session", "/FORCED-EXIT", "/COMMAND=cmds",
+                static_cast<char*>(nullptr));
         ::_exit(96);
     }
     return pid;
@@ -198,7 +202,8 @@ TEST(WorkingFileChanges, AFullDiskLeavesTheFileAsItWasBeforeTheCommand) {
     const std::uintmax_t room = p.size_before + (p.size_after - p.size_before) / 2;
     const std::string opts = "size=" + std::to_string(room / 4096 * 4096 + 4096);
     if (::mount("tmpfs", dir.file("disk").c_str(), "tmpfs", 0, opts.c_str()) != 0)
-        GTEST_SKIP() << "a small tmpfs cannot be mounted here (" << std::strerror(errno) << "): full-disk road not tried";
+        GTEST_SKIP() << "a small tmpfs cannot be mounted here (" << std::strerror(errno)
+                     << "): full-disk road not tried";
     struct Unmount {
         std::string at;
         ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
