@@ -38,6 +38,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
+#include <string_view>
 #include <vector>
 
 #include "base/message.h"
@@ -112,6 +114,19 @@ void sync_folder_of(const std::string& name) {
 
 void remove_side(const std::string& side) {
     if (::unlink(side.c_str()) == 0) sync_folder_of(side);
+}
+
+// A report about the file NAME: through the message library once it is
+// started (the user sees it), on the print unit before.
+void report(std::initializer_list<std::string_view> lines, const std::string& name, int severity) {
+    if (!message_library_initialised()) {
+        for (std::string_view l : lines) dhs_print(" " + std::string(l));
+        dhs_print("     " + name);
+        return;
+    }
+    for (std::string_view l : lines) MSGPUT(l);
+    MSGATX(1, name);
+    MSGUSE(severity);
 }
 
 enum class Playback { Nothing, Restored, Stale, Failed };
@@ -216,16 +231,13 @@ bool undo_recover(const std::string& name) {
     struct stat st {};
     if (::lstat(side.c_str(), &st) != 0) return true;
     const int fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT)
-            remove_side(side);  // its file is gone
-        else {
-            MSGPUT("THE FILE WAS LEFT HALF WRITTEN BY A RUN THAT STOPPED, AND MAY NOT BE WRITTEN NOW:");
-            MSGATX(1, name);
-            MSGUSE(2);
-            return false;
-        }
+    if (fd < 0 && errno == ENOENT) {
+        remove_side(side);  // its file is gone
         return true;
+    }
+    if (fd < 0) {
+        report({"THE FILE WAS LEFT HALF WRITTEN BY A RUN THAT STOPPED, AND MAY NOT BE WRITTEN NOW:"}, name, 2);
+        return false;
     }
     // A file another session holds: its side file is that session's.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -235,14 +247,11 @@ bool undo_recover(const std::string& name) {
     const Playback r = play_back(side, fd);
     ::close(fd);
     if (r == Playback::Restored) {
-        MSGPUT("A RUN STOPPED IN THE MIDDLE OF A COMMAND THAT WROTE THIS FILE; IT IS PUT BACK");
-        MSGPUT("AS IT WAS BEFORE THAT COMMAND:");
-        MSGATX(1, name);
-        MSGUSE(1);
+        report({"A RUN STOPPED IN THE MIDDLE OF A COMMAND THAT WROTE THIS FILE; IT IS PUT BACK",
+                "AS IT WAS BEFORE THAT COMMAND:"},
+               name, 1);
     } else if (r == Playback::Failed) {
-        MSGPUT("THE FILE WAS LEFT HALF WRITTEN BY A RUN THAT STOPPED, AND COULD NOT BE PUT BACK:");
-        MSGATX(1, name);
-        MSGUSE(2);
+        report({"THE FILE WAS LEFT HALF WRITTEN BY A RUN THAT STOPPED, AND COULD NOT BE PUT BACK:"}, name, 2);
         return false;
     }
     return true;
