@@ -39,13 +39,13 @@ CommandMark begin_command(const CommandLoopState& s) {
     CommandMark mark;
     if (s.mode == 1) mark.working_file = md_file_name(1);
     mark.data_read = s.data_read;
-    mark.interrupted = interrupted();
+    mark.interrupts = interrupt_count();
     begin_file_changes();
     return mark;
 }
 
 void end_command(CommandLoopState& s, const CommandMark& mark) {
-    const bool stopped = interrupted() && !mark.interrupted;
+    const bool stopped = interrupt_count() != mark.interrupts;
     if (!stopped && !file_changes_failed() && commit_file_changes()) return;
     // The same permanent working file as at the start: it goes back as it
     // was. Other files the command wrote are put back where they are closed.

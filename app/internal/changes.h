@@ -19,7 +19,7 @@ namespace brx::app {
 struct CommandMark {
     std::string working_file;  // a permanent writable working file; empty when none
     int data_read = 0;
-    bool interrupted = false;  // Ctrl-C came before the command
+    int interrupts = 0;  // the Ctrl-Cs of the run before the command
 };
 
 [[nodiscard]] CommandMark begin_command(const CommandLoopState& s);
