@@ -7,6 +7,7 @@
 #include <array>
 #include <string>
 
+#include "app/internal/changes.h"
 #include "app/internal/loop.h"
 #include "app/internal/startup.h"
 #include "base/cmdline.h"
@@ -205,7 +206,11 @@ void dispatch(CommandLoopState& s, std::string_view word) {
     if (word == "#") {
         hash_command(s);
     } else {
+        // The working file is left as it was before the command or as the
+        // command left it, whatever stops the command.
+        const CommandMark mark = begin_command(s);
         run_command(word, s);
+        end_command(s, mark);
     }
     if (command_aborted_in_file()) {
         MSGPUT("COMMAND");

@@ -1,5 +1,6 @@
 // Byte-level file layer over POSIX calls.
 #include "datastore/internal/cio.h"
+#include "datastore/internal/undo.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -82,6 +83,12 @@ void CIOOPN(Word mode, Word& ierrno, Word& ihandle, Word& nwords, std::string_vi
     nwords = 0;
     const std::string n = trimmed_name(name);
     if (n.size() > kMaxPathLength) return;
+    // A file left half written by a run that stopped inside a command is
+    // put back first.
+    if ((mode == 2 || mode == 3 || mode == 6) && !undo_recover(n)) {
+        ierrno = EIO;
+        return;
+    }
     int flags = O_CLOEXEC;
     mode_t perm = 0666;
     switch (mode) {
@@ -121,6 +128,7 @@ void CIOOPN(Word mode, Word& ierrno, Word& ihandle, Word& nwords, std::string_vi
     ihandle = fd;
     nwords = static_cast<Word>(st.st_size) / 8;
     dhs_state().cio_handles[fd] = false;
+    undo_opened(fd, n, mode == 1 || mode == 2 || mode == 3);
 }
 
 bool cio_in_use(std::string_view name, bool writing) {
@@ -159,6 +167,19 @@ void CIORW(Word ihandle, Word iop, Word iadr, Word nw, std::span<Word> buffer, W
         ndone = cio::kFailed;
         return;
     }
+    if (iop == 1) {
+        // The pages the write changes go to the command's rollback journal first.
+        bool discard = false;
+        if (const int err = undo_before_write(ihandle, pos, static_cast<std::int64_t>(want), discard); err != 0) {
+            ierrno = err;
+            ndone = cio::kFailed;
+            return;
+        }
+        if (discard) {
+            ndone = nw;
+            return;
+        }
+    }
     // One call may move fewer bytes than asked: go on until all are moved
     // or the end of the file is met.
     while (done < want) {
@@ -167,6 +188,7 @@ void CIORW(Word ihandle, Word iop, Word iadr, Word nw, std::span<Word> buffer, W
             if (errno == EINTR) continue;
             ierrno = errno;
             ndone = cio::kFailed;
+            if (iop == 1) undo_write_failed(ihandle);
             return;
         }
         if (r == 0) break;
@@ -196,6 +218,7 @@ void CIOCLS(Word ihandle, Word& ierrno, Word& istat) {
         istat = cio::kFailed;
         return;
     }
+    undo_closing(ihandle);
     handles.erase(it);
     if (::close(static_cast<int>(ihandle)) != 0) {
         ierrno = errno;

@@ -158,6 +158,34 @@ Word dhs_write_generation();
 // other files or to the CD-arrays.
 Word dhs_file_write_generation(Word f);
 
+// ---- Commands: all or nothing --------------------------------------------------------
+
+// A command leaves every file in a folder that it writes as it was before
+// it or as it is after it. From begin_file_changes on, the first bytes of
+// each page a write changes are kept in the file's side file (.NAME.brx-undo)
+// on the disk before the write is made. commit_file_changes writes every
+// changed buffer of those files back, puts them on the disk and removes the
+// side files: false when that failed (IERR set) or a write of the command
+// failed (file_changes_failed), and the command is to be rolled back. The
+// rollback: discard_file_writes(true) drops writes to those files while the
+// caller closes them (their buffers, head and tables are forgotten), then
+// roll_back_file_changes puts every page of the closed files back (a file
+// still open keeps what it holds), cuts each file to its length
+// before the command and removes the side files (the number of files put
+// back, -1 when one could not be: its side file stays and its next open
+// tries again). Opening a file that has a side file left by a run that
+// stopped plays it back first, and says so.
+void begin_file_changes();
+[[nodiscard]] bool file_changes_failed();
+// A layer above that refuses to go on for want of room (a table that would
+// not fit on the disk) makes the command fail as a failed write would.
+void fail_file_changes();
+[[nodiscard]] bool commit_file_changes();
+void discard_file_writes(bool on);
+[[nodiscard]] int roll_back_file_changes();
+// The name data file F was opened under (empty when it is not open).
+std::string md_file_name(Word f);
+
 // ---- Word transfers ------------------------------------------------------------------
 
 // Word transfers between callers' arrays and data files. Value addresses

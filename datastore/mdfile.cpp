@@ -35,6 +35,7 @@
 #include "datastore/internal/pool.h"
 #include "datastore/internal/sysio.h"
 #include "datastore/internal/trace.h"
+#include "datastore/internal/undo.h"
 #include "platform/recio.h"
 
 namespace brx {
@@ -990,8 +991,14 @@ void FLSH02(Word ifile) {
     if (talk) dhs_print("LEAVING FLSH02");
 }
 
+std::string md_file_name(Word f) {
+    if (!md_file_open(f)) return {};
+    return unit_file_name(W()(file_entry(f) + entry::kUnitIndex));
+}
+
 void reset_datastore() {
     DhsState& s = dhs_state();
+    undo_reset();
     for (const auto& [handle, swapped] : s.cio_handles) {
         (void)swapped;
         Word err = 0, st = 0;

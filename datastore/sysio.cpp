@@ -149,6 +149,7 @@ void icat_error(std::string_view detail, Word value) {
                          dhs_i(iadr, 15) + " Length" + dhs_i(nw, 10) + " Errno:" + dhs_i(err, 10));
         if (status < 0) report_errno(err);
         if (err == ENOSPC || err == EFBIG || err == EDQUOT) {  // the file cannot grow
+            report_work_line("     FILE NAME = " + unit_file_name(indu));
             IERR() = ds::kCannotExtend;
             return io00::kDiskFull;
         }

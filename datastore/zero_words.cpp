@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <new>
+#include <system_error>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -112,7 +114,21 @@ void ZeroWords::stop_warmer() { warmer_.reset(); }
 
 void ZeroWords::prepare(std::size_t first, std::size_t n) {
     if (words_ == nullptr || first >= size_ || n == 0) return;
-    if (!warmer_) warmer_ = std::make_unique<Warmer>(reinterpret_cast<char*>(words_), bytes_);
+    if (!warmer_) {
+        if (no_warmer_) return;
+        // A help, not a need: where the system gives no thread (a low
+        // address-space limit leaves no room for its stack), the pages come
+        // as they are first written.
+        try {
+            warmer_ = std::make_unique<Warmer>(reinterpret_cast<char*>(words_), bytes_);
+        } catch (const std::system_error&) {
+            no_warmer_ = true;
+            return;
+        } catch (const std::bad_alloc&) {
+            no_warmer_ = true;
+            return;
+        }
+    }
     const std::size_t end = std::min(size_, first + n);
     warmer_->want(first * sizeof(Word), end * sizeof(Word));
 }
@@ -177,6 +193,7 @@ void ZeroWords::swap(ZeroWords& other) noexcept {
     std::swap(bytes_, other.bytes_);
     std::swap(large_pages_, other.large_pages_);
     std::swap(warmer_, other.warmer_);
+    std::swap(no_warmer_, other.no_warmer_);
 }
 
 }  // namespace brx

@@ -22,10 +22,14 @@ volatile std::sig_atomic_t abort_requested = 0;
 // Ctrl-C ends with the exit code of an interrupted run, whatever the abort
 // tests made of the request.
 volatile std::sig_atomic_t interrupt_seen = 0;
+// Every SIGINT counted (the same reset): two readings tell whether Ctrl-C
+// came between them.
+volatile std::sig_atomic_t interrupts = 0;
 
 extern "C" void on_sigint(int) {
     abort_requested = 1;
     interrupt_seen = 1;
+    interrupts = interrupts + 1;  // the handler is the one writer
 }
 
 std::string_view caption_of(int kind) {
@@ -94,9 +98,12 @@ void install_frontend(std::unique_ptr<Frontend> fe) { platform_state().installed
 void discard_abort_request() {
     abort_requested = 0;
     interrupt_seen = 0;
+    interrupts = 0;
 }
 
 bool interrupted() { return interrupt_seen != 0; }
+
+int interrupt_count() { return static_cast<int>(interrupts); }
 
 bool abort_request_pending() { return abort_requested != 0; }
 

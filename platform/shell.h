@@ -79,6 +79,9 @@ void traw_win_abort(int& answer);
 // True once SIGINT came during the run (never cleared by an abort test): a
 // batch run that met Ctrl-C ends with exit code 130.
 [[nodiscard]] bool interrupted();
+// The SIGINTs that came during the run: a caller that compares two readings
+// knows whether Ctrl-C came between them.
+[[nodiscard]] int interrupt_count();
 // True while an abort request waits for its test, without clearing it: long
 // loops (a table fill, a READ) poll it and stop, leaving the request for the
 // command's own abort test.

@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
+#include <system_error>
 
 namespace brx::seqif {
 
@@ -26,7 +28,18 @@ std::unique_ptr<LineAhead> LineAhead::start(int unit, const recio::ReadPoint& at
         ::close(fd);
         return nullptr;
     }
-    auto ahead = std::make_unique<LineAhead>(unit, fd, at, width);
+    // Reading ahead is a help, not a need: where the system gives no thread
+    // or no blocks (a low address-space limit), the unit reads by itself.
+    std::unique_ptr<LineAhead> ahead;
+    try {
+        ahead = std::make_unique<LineAhead>(unit, fd, at, width);
+    } catch (const std::system_error&) {
+        ::close(fd);
+        return nullptr;
+    } catch (const std::bad_alloc&) {
+        ::close(fd);
+        return nullptr;
+    }
     if (!ahead->hold_again()) return nullptr;
     return ahead;
 }

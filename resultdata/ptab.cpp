@@ -150,6 +150,7 @@ constexpr std::int64_t kTableWordBytes = 4;
     MSGFIN(need);
     MSGFIN(room);
     MSGUSE(2);
+    fail_file_changes();  // the command cannot complete: what it wrote goes back
     return -rc::kTableWrite;
 }
 

@@ -263,6 +263,7 @@ bool results_loop(CopyCommand& c, std::vector<CopyEntry>& list) {
         superelement_header(c, p.source);
         bool wrote = false;
         const int dst = COPMOD(copy::kDescriptions, kSourceFile, p.source, kWorkingFile, p.dest, 0, 0, 0);
+        if (copy_stopped()) return false;
         if (dst == 1) continue;
         if (dst != 0 && dst != 2) {
             unhandled("COPMOD", dst);
@@ -282,6 +283,7 @@ bool results_loop(CopyCommand& c, std::vector<CopyEntry>& list) {
         bool skip = false;
         if (copy_loads) {
             const int lst = COPMOD(copy::kLoads, kSourceFile, p.source, kWorkingFile, p.dest, offset, offset, offset);
+            if (copy_stopped()) return false;
             if (lst != 0) {
                 skip = true;
             } else {
@@ -305,6 +307,7 @@ bool results_loop(CopyCommand& c, std::vector<CopyEntry>& list) {
             }
             const int cst = COPMOD(copy::kResultCase, kSourceFile, p.source, kWorkingFile, p.dest, e.source,
                                    e.dest_internal, largest);
+            if (copy_stopped()) return false;
             if (cst != 0) continue;
             MSGPUT("Copy completed.");
             MSGUSE(0);
@@ -330,6 +333,7 @@ bool results_loop(CopyCommand& c, std::vector<CopyEntry>& list) {
             date_on(p.dest);
         }
     }
+    if (copy_stopped()) return false;
     if (!(c.pairs.size() == 1 && c.pairs[0].dest == 1)) {
         int top = 0;
         (void)VERRES(kWorkingFile, top);  // each reports what it finds
@@ -375,7 +379,9 @@ bool loads_loop(CopyCommand& c, bool with_list, std::vector<CopyEntry>& list) {
         if (!with_list) {
             int hd = 0;
             if (NUMLOA(kWorkingFile, p.dest, hd) < 0) continue;
-            if (COPMOD(copy::kLoads, kSourceFile, p.source, kWorkingFile, p.dest, hd, hd, hd) != 0) continue;
+            const int lst = COPMOD(copy::kLoads, kSourceFile, p.source, kWorkingFile, p.dest, hd, hd, hd);
+            if (copy_stopped()) return false;
+            if (lst != 0) continue;
             MSGPUT("Copy completed.");
             MSGUSE(0);
             wrote = true;
@@ -393,9 +399,10 @@ bool loads_loop(CopyCommand& c, bool with_list, std::vector<CopyEntry>& list) {
                     ++refused;
                     continue;
                 }
-                if (COPMOD(copy::kLoadCase, kSourceFile, p.source, kWorkingFile, p.dest, e.source, e.dest_internal,
-                           largest) != 0)
-                    continue;
+                const int cst = COPMOD(copy::kLoadCase, kSourceFile, p.source, kWorkingFile, p.dest, e.source,
+                                       e.dest_internal, largest);
+                if (copy_stopped()) return false;
+                if (cst != 0) continue;
                 MSGPUT("Copy completed.");
                 MSGUSE(0);
                 ++copied;
@@ -417,6 +424,7 @@ bool loads_loop(CopyCommand& c, bool with_list, std::vector<CopyEntry>& list) {
             date_on(p.dest);
         }
     }
+    if (copy_stopped()) return false;
     MSGPUT("COPY of loads completed.");
     MSGPUT(" ");
     MSGUSE(0);

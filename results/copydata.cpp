@@ -38,6 +38,7 @@ constexpr int kStoreError = -1;
 constexpr int kTypeError = -2;
 
 void copdgr_error(std::string_view name, std::string_view routine, int st) {
+    if (stopped_by_abort()) return;  // the status is the stop's; the command says so
     MSGPUT("Unhandled KIFTOOL error occurred for");
     MSGATX(1, trim_right(name));
     MSGPUT("COPDGR:$$$$$$ ($$$$$):");

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/message.h"
+#include "platform/shell.h"
 #include "datastore/datastore.h"
 #include "resultdata/dgroups.h"
 #include "resultdata/lookups.h"
@@ -127,7 +128,29 @@ std::vector<int> identifier_positions(const TypeEntry& e) {
     return pos;
 }
 
+bool stopped_by_abort() {
+    if (!abort_request_pending()) return false;
+    mark_run_failed();
+    return true;
+}
+
+bool copy_stopped() {
+    if (stopped_by_abort()) {
+        MSGPUT("COPY STOPPED BY CONTROL-C OR <SHIFT><ESC>.");
+        MSGUSE(1);
+        return true;
+    }
+    if (file_changes_failed()) {
+        MSGPUT("COPY STOPPED: THE WORKING FILE COULD NOT BE WRITTEN.");
+        MSGUSE(2);
+        mark_run_failed();
+        return true;
+    }
+    return false;
+}
+
 void kiftool_error(std::string_view tag, std::string_view routine, int status) {
+    if (stopped_by_abort()) return;  // the status is the stop's; the command says so
     MSGPUT("Unhandled KIFTOOL error = $$$$$ ");
     MSGFIN(status);
     MSGPUT(std::string(tag) + ":$$$$$$ ");
@@ -138,6 +161,7 @@ void kiftool_error(std::string_view tag, std::string_view routine, int status) {
 }
 
 void unhandled(std::string_view routine, int status) {
+    if (stopped_by_abort()) return;  // the status is the stop's; the command says so
     MSGPUT("Unhandled $$$$$$ error = $$$$$");
     MSGFTX(routine);
     MSGFIN(status);

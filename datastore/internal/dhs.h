@@ -43,6 +43,7 @@
 #include "datastore/internal/zero_words.h"
 #include "datastore/datastore.h"
 #include "datastore/internal/alloc_core.h"
+#include "datastore/internal/undo.h"
 
 namespace brx {
 
@@ -314,6 +315,8 @@ struct DhsState {
     // The direct-access unit entries opened SCRATCH: their files have no
     // name in any folder and are gone when closed.
     std::set<Word> scratch_units;
+    // Byte layer: the rollback journal of the command that runs.
+    UndoState undo;
 
     // The names of the text data groups (code 41), from the source the
     // result data layer installs, built once at their first use.

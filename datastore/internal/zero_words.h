@@ -71,6 +71,7 @@ private:
     std::size_t bytes_ = 0;  // bytes mapped (whole pages)
     bool large_pages_ = false;
     std::unique_ptr<Warmer> warmer_;  // none until the first prepare()
+    bool no_warmer_ = false;          // the system gave no thread: none is asked for again
 };
 
 }  // namespace brx

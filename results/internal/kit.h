@@ -87,10 +87,19 @@ struct TypeEntry {
 // The word positions of the identifier fields (reference values first).
 std::vector<int> identifier_positions(const TypeEntry& e);
 
+// True (the run marked failed) when Ctrl-C asked the command to stop: a
+// status that comes back then is the stop's, not a fault to report.
+[[nodiscard]] bool stopped_by_abort();
+// The same, with "COPY STOPPED BY CONTROL-C OR <SHIFT><ESC>." said; also
+// true (said, the run marked failed) once a write of the command failed
+// (a full disk, the file-size limit): the command ends there.
+[[nodiscard]] bool copy_stopped();
+
 // "Unhandled KIFTOOL error = <status> " and "<TAG>:<routine> <text of the
-// status>" (severity 2).
+// status>" (severity 2); nothing when Ctrl-C stopped the command.
 void kiftool_error(std::string_view tag, std::string_view routine, int status);
-// "Unhandled <routine> error = <status>" (severity 2).
+// "Unhandled <routine> error = <status>" (severity 2); nothing when Ctrl-C
+// stopped the command.
 void unhandled(std::string_view routine, int status);
 
 // Integer words of work array SLOT, counted from 1: false when the data

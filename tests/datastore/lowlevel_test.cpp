@@ -378,9 +378,6 @@ TEST_F(SysIoUnit, PrintLineAndCounters) {
     EXPECT_EQ(FLGG00(), 1);
 }
 
-}  // namespace
-}  // namespace brx::dstest
-
 namespace brx::dstest {
 namespace {
 
@@ -393,6 +390,71 @@ TEST(QuotientTest, AgreesWithDivision) {
             EXPECT_EQ(quot_of(x, m), x / m) << x << " / " << m;
             EXPECT_EQ(rem_of(x, m), x % m) << x << " % " << m;
         }
+}
+
+}  // namespace
+}  // namespace brx::dstest
+
+// ---- The rollback journal of a command --------------------------------------------
+
+namespace journal {
+
+// Three pages and a word of 'a', the first page and a half of them changed
+// and the file grown, through a file opened for writing while a command runs.
+struct Changed {
+    std::string file, side, before;
+};
+
+Changed change_in_a_command(const std::string& file) {
+    Changed c{file, std::filesystem::path(file).parent_path() / ".w.dat.brx-undo", std::string(3 * 4096 + 8, 'a')};
+    test::write_file(file, c.before);
+    Word err = 0, h = 0, nw = 0, done = 0;
+    begin_file_changes();
+    CIOOPN(2, err, h, nw, file);
+    EXPECT_GT(h, 0);
+    std::vector<Word> b(768, 0x4242424242424242);
+    CIORW(h, 1, 256, 768, b, err, done);  // bytes 2048 .. 8191
+    EXPECT_EQ(done, 768);
+    CIORW(h, 1, 4096, 16, b, err, done);  // beyond the end
+    EXPECT_EQ(done, 16);
+    EXPECT_TRUE(std::filesystem::exists(c.side));
+    Word st = 0;
+    CIOCLS(h, err, st);
+    EXPECT_NE(test::read_file(file), c.before);
+    return c;
+}
+
+}  // namespace journal
+
+TEST_F(CioTest, ACommittedCommandKeepsItsWritesAndLeavesNoSideFile) {
+    const journal::Changed c = journal::change_in_a_command(path("w.dat"));
+    const std::string after = test::read_file(c.file);
+    EXPECT_TRUE(commit_file_changes());
+    EXPECT_FALSE(std::filesystem::exists(c.side));
+    EXPECT_EQ(test::read_file(c.file), after);
+}
+
+TEST_F(CioTest, ARolledBackCommandLeavesTheFileAsItWas) {
+    const journal::Changed c = journal::change_in_a_command(path("w.dat"));
+    EXPECT_EQ(roll_back_file_changes(), 1);
+    EXPECT_FALSE(std::filesystem::exists(c.side));
+    EXPECT_EQ(test::read_file(c.file), c.before);
+}
+
+// A run killed in the middle (its last record to the side file cut short):
+// the next open puts the file back first.
+TEST_F(CioTest, AFileLeftByAKilledRunIsPutBackAtItsNextOpen) {
+    const journal::Changed c = journal::change_in_a_command(path("w.dat"));
+    reset_datastore();  // the run is gone: nothing of it but its files
+    dhs_par().IW = kPrintUnit;
+    test::write_file(c.side, test::read_file(c.side) + std::string(20, '\x7f'));
+    Word err = 0, h = 0, nw = 0, st = 0;
+    CIOOPN(6, err, h, nw, c.file);
+    ASSERT_GT(h, 0);
+    EXPECT_EQ(nw, 3 * 512 + 1);
+    CIOCLS(h, err, st);
+    EXPECT_FALSE(std::filesystem::exists(c.side));
+    EXPECT_EQ(test::read_file(c.file), c.before);
 }
 
 }  // namespace

@@ -8,7 +8,13 @@
 #include <algorithm>
 #include <cstddef>
 #include <functional>
+#include <cstdio>
+#include <fstream>
+#include <future>
 #include <sstream>
+#include <sys/resource.h>
+#include <system_error>
+#include <thread>
 
 #include "resultdata/internal/lineahead.h"
 #include "tests/resultdata/seq_support.h"
@@ -149,6 +155,48 @@ TEST_F(LineAheadTest, ManyBlocksOfEveryKindOfRecord) {
 
 // A bad line, a line longer than a block or a truncated end at a point of
 // the file: the same records before it, the same message with the same line.
+// Under an address-space limit that leaves no room for a thread's stack
+// the unit reads by itself and gives what it gives read ahead.
+TEST_F(LineAheadTest, WithoutRoomForItsThreadTheUnitReadsAlone) {
+    const std::string path = dir.file("in.kif");
+    write_file(path, mixed_file(2000));
+    restart();
+    const std::vector<Call> alone = read_all(path, std::int64_t{1} << 40, 1000000, {});
+    restart();
+    const int code = brx::test::exit_code_in_child([&] {
+        // Stacks of threads that ended before are kept for the next ones:
+        // threads that wait here hold them, so that a new one needs a new stack.
+        std::promise<void> go;
+        const std::shared_future<void> went = go.get_future().share();
+        std::vector<std::jthread> holders;
+        for (int i = 0; i < 16; ++i) holders.emplace_back([went] { went.wait(); });
+        struct Release {
+            std::promise<void>& p;
+            ~Release() { p.set_value(); }
+        } release{go};
+        std::size_t pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        // Room for the blocks and a little more, not for an 8 MB stack.
+        const rlim_t limit = pages * 4096 + (std::size_t{6} << 20);
+        const rlimit lim{limit, limit};
+        if (pages == 0 || ::setrlimit(RLIMIT_AS, &lim) != 0) return 90;
+        try {
+            std::jthread t([] {});
+            return 91;  // a thread still starts: nothing to show here
+        } catch (const std::system_error&) {
+        }
+        try {
+            const std::vector<Call> ahead = read_all(path, 0, 1000000, {});
+            return ahead == alone ? 0 : 1;
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "escaped: %s\n", e.what());
+            return 2;
+        }
+    });
+    if (code == 91) GTEST_SKIP() << "a thread starts under the limit: the fallback is not reached";
+    EXPECT_EQ(code, 0);
+}
+
 TEST_F(LineAheadTest, BadInputAnywhereGivesTheSameMessagesAtTheSameLine) {
     const std::string good = mixed_file(1500);  // about 1.1 MB
     const std::size_t edge = seqif::LineAhead::kBlockBytes;

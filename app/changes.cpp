@@ -1,0 +1,73 @@
+// The start and the end of a command on the working file (changes.h): the
+// commit of the data store's journal, or the rollback and the working file
+// opened again as it was.
+#include "app/internal/changes.h"
+
+#include "base/message.h"
+#include "datastore/datastore.h"
+#include "platform/shell.h"
+#include "resultdata/resfile.h"
+
+namespace brx::app {
+namespace {
+
+// The working file closed without writing, put back, and opened again.
+// False when it could not be opened again.
+[[nodiscard]] bool put_back(CommandLoopState& s, const CommandMark& mark) {
+    // What the command met is reported already; the close that follows
+    // writes nothing, so whatever it meets is of no account either.
+    static_cast<void>(take_dhs_error());
+    discard_file_writes(true);
+    static_cast<void>(CLOS73(1));
+    static_cast<void>(take_dhs_error());
+    discard_file_writes(false);
+    const bool restored = roll_back_file_changes() >= 0;
+    FixedText answer(11);
+    replace_working_file("", mark.working_file, "", "OLD", answer);
+    static_cast<void>(take_dhs_error());  // an open that failed answers ERROR
+    if (!restored || !(answer == "RESULTS" || answer == "EMPTY")) return false;
+    int f1 = 1, f2 = 1, ierr = 0;
+    SRES73(f1, "KULMEX", f2, "KULMEX", 0, ierr);
+    if (ierr < 0) return false;
+    s.data_read = mark.data_read;
+    return true;
+}
+
+}  // namespace
+
+CommandMark begin_command(const CommandLoopState& s) {
+    CommandMark mark;
+    if (s.mode == 1) mark.working_file = md_file_name(1);
+    mark.data_read = s.data_read;
+    mark.interrupts = interrupt_count();
+    begin_file_changes();
+    return mark;
+}
+
+void end_command(CommandLoopState& s, const CommandMark& mark) {
+    const bool stopped = interrupt_count() != mark.interrupts;
+    if (!stopped && !file_changes_failed() && commit_file_changes()) return;
+    // The same permanent working file as at the start: it goes back as it
+    // was. Other files the command wrote are put back where they are closed.
+    const bool same = !mark.working_file.empty() && s.mode == 1 && md_file_name(1) == mark.working_file;
+    if (!same) {
+        static_cast<void>(roll_back_file_changes());  // files still open keep what they hold
+        return;
+    }
+    if (put_back(s, mark)) {
+        MSGPUT(stopped ? "THE COMMAND WAS STOPPED;" : "THE COMMAND COULD NOT WRITE THE WORKING FILE;");
+        MSGPUT("THE WORKING FILE IS LEFT AS IT WAS BEFORE THE COMMAND:");
+        MSGATX(1, mark.working_file);
+        MSGUSE(stopped ? 1 : 2);
+    } else {
+        s.data_read = 0;
+        s.mode = 0;
+        MSGPUT("THE WORKING FILE COULD NOT BE PUT BACK AS IT WAS BEFORE THE COMMAND:");
+        MSGATX(1, mark.working_file);
+        MSGPUT("IT IS CLOSED; ITS NEXT OPEN PUTS IT BACK.");
+        MSGUSE(2);
+    }
+    mark_run_failed();
+}
+
+}  // namespace brx::app

@@ -1,0 +1,29 @@
+// A command as all or nothing on the working file: the main loop marks the
+// start of each command and settles it at its end.
+//
+// What holds: a command that completes (or is refused cleanly) leaves every
+// changed buffer of a working file in a folder written and on the disk;
+// one that a failed write (a full disk, the file-size limit) or Ctrl-C stops
+// leaves the working file as it was before the command, on the disk and in
+// the program (it is closed without writing and opened again), and says so;
+// a run killed in the middle leaves a side file that the next open plays back.
+#pragma once
+
+#include <string>
+
+#include "services/services.h"
+
+namespace brx::app {
+
+// What the start of a command saw.
+struct CommandMark {
+    std::string working_file;  // a permanent writable working file; empty when none
+    int data_read = 0;
+    int interrupts = 0;  // the Ctrl-Cs of the run before the command
+};
+
+[[nodiscard]] CommandMark begin_command(const CommandLoopState& s);
+// Commit, or roll back and report; the run is marked failed on a rollback.
+void end_command(CommandLoopState& s, const CommandMark& mark);
+
+}  // namespace brx::app
