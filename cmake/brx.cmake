@@ -111,6 +111,10 @@ function(brx_test folder)
   brx_target_name(${folder} lib)
   string(REPLACE "/" "_" tname "test_${folder}")
   add_executable(${tname} ${srcs})
+  # The test programs are mostly GoogleTest's templates: in an optimised build
+  # they are compiled lighter (-O1, line tables), which halves their compile
+  # time; the libraries they drive keep the build's own flags.
+  target_compile_options(${tname} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1 -g1>)
   target_link_libraries(${tname} PRIVATE ${lib} brx_testsupport GTest::gtest GTest::gtest_main)
   brx_own_includes(${tname} ${folder})
   gtest_discover_tests(${tname}
