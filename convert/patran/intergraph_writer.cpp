@@ -182,18 +182,7 @@ int PropertyWriter::packets(const Kind& kind, int number, const std::string& nam
     const auto first = std::lower_bound(sections_.begin(), sections_.end(), key,
                                         [](const SectionEntry& en, int k) { return en.key < k; });
     if (first == sections_.end() || first->key != key) {
-        if (kind.key == kSectionKey || kind.key == kThicknessKey) {
-            MSGPUT("Section number $$$$$$$ is not in use");
-            MSGFIN(number);
-        } else if (kind.key == kSolidKey) {
-            MSGPUT("Material number $$$$$$$ is not in use from solid elements,");
-            MSGFIN(number);
-            MSGPUT("but may be used from beam or shell elements");
-        } else {
-            MSGPUT("Material number $$$$$$$ is not in use from explicit elements");
-            MSGFIN(number);
-        }
-        MSGUSE(1);
+        say_property_not_in_use(kind.key, number);
         return 0;
     }
     const bool matrix = kind.key == kMatrixKey;
@@ -279,6 +268,21 @@ int PAPI04(CardSink& out, std::span<const SectionEntry> sections, int npids) {
     if (st != 0) return st;
     if (fst != 0) return out.fail(fst, "PAPIST", "", "PAPI04");
     return 0;
+}
+
+void say_property_not_in_use(int key_base, int number) {
+    if (key_base == kSectionKey || key_base == kThicknessKey) {
+        MSGPUT("Section number $$$$$$$ is not in use");
+        MSGFIN(number);
+    } else if (key_base == kSolidKey) {
+        MSGPUT("Material number $$$$$$$ is not in use from solid elements,");
+        MSGFIN(number);
+        MSGPUT("but may be used from beam or shell elements");
+    } else {
+        MSGPUT("Material number $$$$$$$ is not in use from explicit elements");
+        MSGFIN(number);
+    }
+    MSGUSE(1);
 }
 
 }  // namespace brx::patran

@@ -305,7 +305,6 @@ private:
     int extra_nodes();
     int property_base(std::size_t kind, int nw, PropertyBase& pb);
     int one_node_matrix(std::size_t kind, int number, int nw, PropertyBase& pb);
-    void say_not_in_use(std::size_t kind, int number);
     int property_packet(const Entry& en, std::size_t kind, int number, const PropertyBase& pb);
     int element_loads();
     int beam_element_load(std::span<const float> r);
@@ -889,7 +888,7 @@ int Writer::properties() {
             const auto first = std::lower_bound(sections_.begin(), sections_.end(), pb.key,
                                                 [](const Entry& en, int k) { return en.key < k; });
             if (first == sections_.end() || first->key != pb.key) {
-                say_not_in_use(kind, number);
+                say_property_not_in_use(pb.key - number, number);
                 continue;
             }
             for (auto it = first; it != sections_.end() && it->key == pb.key; ++it) {
@@ -1013,22 +1012,6 @@ int Writer::one_node_matrix(std::size_t kind, int number, int nw, PropertyBase& 
         pb.values.insert(pb.values.end(), t.begin(), t.end());
     }
     return 0;
-}
-
-// A property record no element uses.
-void Writer::say_not_in_use(std::size_t kind, int number) {
-    if (kind <= kGelth || derived_section(kind)) {
-        MSGPUT("Section number $$$$$$$ is not in use");
-        MSGFIN(number);
-    } else if (kind == kMisosel) {
-        MSGPUT("Material number $$$$$$$ is not in use from solid elements,");
-        MSGFIN(number);
-        MSGPUT("but may be used from beam or shell elements");
-    } else {
-        MSGPUT("Material number $$$$$$$ is not in use from explicit elements");
-        MSGFIN(number);
-    }
-    MSGUSE(1);
 }
 
 // The packet of property id EN.pid: the shape of its first element, the

@@ -122,6 +122,12 @@ public:
     virtual int fail(int st, std::string_view callee, std::string_view dtype, std::string_view routine) = 0;
 };
 
+// The warning for a property record that no element uses, in both
+// writers; KEY_BASE is its property key less its number: a section or a
+// thickness (1000000, 2000000), the material of solids (3000000), or a
+// material of explicit elements.
+void say_property_not_in_use(int key_base, int number);
+
 // PAPI04: packet 4 of an Intergraph file for every property the elements
 // use, sorted by key in SECTIONS. The library block is flushed on every way
 // out. 0, or the failure's status (reported).
