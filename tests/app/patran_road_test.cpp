@@ -130,6 +130,24 @@ TEST(PatranRoad, ElementOfUnknownShapeIsLeftOutAndTheModelKept) {
     EXPECT_NE(after.find("\n 2       2       2"), std::string::npos) << after;
 }
 
+// A pipe of zero wall has no derived properties: the section is named and
+// left out, the rest of the model is read, and the batch run ends with 1.
+TEST(PatranRoad, ZeroWallPipeIsReportedAndTheRunFails) {
+    TempDir dir;
+    std::string bad = kModel;
+    const std::string pipe =
+        " 4       3       1       2       2       2       1       7       0\n"
+        " 0.000000000E+00 0.100000000E+01 0.000000000E+00 0.500000000E+00 0.000000000E+00\n"
+        " 0.100000000E+01 0.100000000E+01\n";
+    bad.insert(bad.find("99       0"), pipe);
+    write_file(dir.file("model.OUT"), bad);
+    const RunResult r = batch(dir, std::string(kRead) + " WRITE PATRAN ' ' after 1 10000\n");
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_NE(r.out.find("Not able to compute derived properties for GPIPE"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Property record id         3 not generated"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Translation to PATRAN     completed"), std::string::npos) << r.out;
+}
+
 // A WRITE left in its dialogue (an answer refused in batch) puts out
 // nothing: the file of that name stays as it was, no .bak is made.
 TEST(PatranRoad, AbandonedWriteKeepsTheOldFile) {

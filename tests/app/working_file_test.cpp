@@ -222,6 +222,88 @@ TEST(WorkingFileChanges, AFullDiskLeavesTheFileAsItWasBeforeTheCommand) {
     EXPECT_EQ(state_of(dir.path(), "disk/"), p.before);
 }
 
+std::string read_job(const std::string& prefix = "") {
+    return " OPEN KIN-DIRECT-ACCESS '" + prefix + "' work OLD WRITE-PERMITTED\n" +
+           " READ KIF-FORMATTED ' ' more ALL\n";
+}
+
+// A second model, superelement 2 of the same size, read into the prepared
+// working file: the state and size after the READ that nothing stopped.
+struct ReadPrepared {
+    std::string after;
+    std::uintmax_t size_after = 0;
+};
+
+const ReadPrepared& read_prepared() {
+    static const ReadPrepared p = [] {
+        ReadPrepared q;
+        TempDir whole;
+        fill(whole);
+        std::vector<KifRec> more = model(kNodes);
+        more.front() = {"IDENT", {2, 1, 0, 0}};
+        write_kif(prepared().dir.file("more.KIF"), more);
+        fs::copy_file(prepared().dir.file("more.KIF"), whole.file("more.KIF"));
+        const RunResult r = session(whole.path(), read_job());
+        EXPECT_EQ(r.exit_code, 0) << r.out;
+        q.after = state_of(whole.path());
+        q.size_after = fs::file_size(whole.file("work.KIN"));
+        return q;
+    }();
+    return p;
+}
+
+// A READ into the working file that meets the file-size limit or a full
+// disk half-way through the model leaves the file as before: its length,
+// its contents as a later session reads them, and room for the same READ.
+TEST(WorkingFileChanges, AReadStoppedByTheSizeLimitOrAFullDiskLeavesTheFileAsBefore) {
+    const Prepared& p = prepared();
+    const ReadPrepared& rp = read_prepared();
+    ASSERT_NE(rp.after, p.before);
+    ASSERT_GT(rp.size_after, p.size_before);
+    const std::uintmax_t room = p.size_before + (rp.size_after - p.size_before) / 2;
+    for (const bool full_disk : {false, true}) {
+        SCOPED_TRACE(full_disk ? "full disk" : "size limit");
+        TempDir dir;
+        std::string prefix;
+        struct Unmount {
+            std::string at;
+            ~Unmount() {
+                if (!at.empty()) ::umount2(at.c_str(), MNT_DETACH);
+            }
+        } unmount;
+        if (full_disk) {
+            prefix = "disk/";
+            fs::create_directories(dir.file("disk"));
+            const std::string opts = "size=" + std::to_string(room / 4096 * 4096 + 4096);
+            if (::mount("tmpfs", dir.file("disk").c_str(), "tmpfs", 0, opts.c_str()) != 0) {
+                GTEST_SKIP() << "a small tmpfs cannot be mounted here (" << std::strerror(errno)
+                             << "): full-disk road not tried";
+            }
+            unmount.at = dir.file("disk");
+        }
+        fill(dir, prefix);
+        fs::copy_file(p.dir.file("more.KIF"), dir.file("more.KIF"));
+        const int code = exit_code_in_child([&] {
+            if (!full_disk) {
+                const rlimit lim{room, room};
+                if (::setrlimit(RLIMIT_FSIZE, &lim) != 0) return 90;
+            }
+            return session(dir.path(), read_job(prefix)).exit_code;
+        });
+        const std::string log = read_file(dir.file("BRENDAX.MLG"));
+        EXPECT_EQ(code, 1) << log;
+        EXPECT_TRUE(has(log, "THE COMMAND COULD NOT WRITE THE WORKING FILE;")) << log;
+        EXPECT_FALSE(fs::exists(dir.file(prefix + ".work.KIN.brx-undo")));
+        EXPECT_EQ(fs::file_size(dir.file(prefix + "work.KIN")), p.size_before);
+        EXPECT_EQ(state_of(dir.path(), prefix), p.before);
+        // The file put back takes the same READ whole in a run with room.
+        if (!full_disk) {
+            EXPECT_EQ(session(dir.path(), read_job()).exit_code, 0);
+            EXPECT_EQ(state_of(dir.path()), rp.after);
+        }
+    }
+}
+
 TEST(WorkingFileChanges, CtrlCDuringCopyStopsItAndLeavesTheFileAsItWas) {
     const Prepared& p = prepared();
     TempDir dir;
