@@ -96,7 +96,9 @@ std::vector<std::string> words_of(const std::string& line) {
 
 // The prompts a terminal session showed, in order.
 std::vector<Prompt> prompts_shown(const std::string& out) {
-    static const std::regex kPrompt(R"(([A-Za-z#][^?/\n]*?)\? (?:/([^/\n]*)/)?)");
+    // A slash belongs to the text only inside a word that runs up to the
+    // question mark ("OFF/ON? "); elsewhere it opens a default.
+    static const std::regex kPrompt(R"(([A-Za-z#](?:[^?/\n]|/(?=[A-Za-z]+\? ))*?)\? (?:/([^/\n]*)/)?)");
     std::vector<Prompt> found;
     for (std::sregex_iterator it(out.begin(), out.end(), kPrompt), end; it != end; ++it) {
         std::string text = (*it)[1].str();
@@ -111,6 +113,7 @@ void prepare(const TempDir& dir) {
     std::vector<KifRec> m = {{"IDENT", {1, 1, 0, 0}}, {"GNODE", {1, 1, 6, 123456}}, {"GCOORD", {1, 0, 0, 0}}};
     for (int c = 1; c <= 2; ++c)
         m.push_back({"RDRESREF", {7, static_cast<float>(c), 1, static_cast<float>(10 * c), 0, 0, 0}});
+    m.push_back({"WDRESREF", {7, 1, 0, 1, 5, 1, 0}});
     write_kif(dir.file("res.KIF"), m);
     write_file(dir.file("sub.JNL"),
                " OPEN KIN-DIRECT-ACCESS ' ' s1 NEW\n"
