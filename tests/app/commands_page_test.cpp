@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/convert/sacs/model_fixture.h"
 #include "tests/support/kif_records.h"
 #include "tests/support/test_support.h"
 
@@ -115,6 +116,21 @@ void prepare(const TempDir& dir) {
         m.push_back({"RDRESREF", {7, static_cast<float>(c), 1, static_cast<float>(10 * c), 0, 0, 0}});
     m.push_back({"WDRESREF", {7, 1, 0, 1, 5, 1, 0}});
     write_kif(dir.file("res.KIF"), m);
+    // A 10 m beam between two joints with an I section, in SACS and in
+    // StruCAD form.
+    using sacs::test::card;
+    const std::string sect =
+        card({{1, "SECT"}, {6, "W1"}, {16, "WF"}, {50, "  30.0"}, {56, " 2.00"}, {61, "  60.0"}, {67, " 1.20"}});
+    const std::string grup =
+        card({{1, "GRUP"}, {6, "BM1"}, {10, "W1"}, {31, "21.00"}, {36, " 8.00"}, {41, "35.50"}, {71, "  7.85"}});
+    const std::string member = card({{1, "MEMBER"}, {8, " 101"}, {12, " 102"}, {17, "BM1"}});
+    const std::string j1 = card({{1, "JOINT"}, {7, " 101"}, {55, "111111"}});
+    const std::string j2 = card({{1, "JOINT"}, {7, " 102"}, {12, "  10.00"}});
+    write_file(dir.file("jacket.INP"),
+               sacs::test::lines({card({{1, "OPTIONS"}, {14, "MN"}}), card({{1, "SECT"}}), sect, card({{1, "GRUP"}}),
+                                  grup, card({{1, "MEMBER"}}), member, card({{1, "JOINT"}}), j1, j2, "END"}));
+    write_file(dir.file("jacket.S3D"),
+               sacs::test::lines({card({{1, "UNIT"}, {5, "I"}, {7, "M"}}), sect, grup, member, j1, j2, "END"}));
     write_file(dir.file("sub.JNL"),
                " OPEN KIN-DIRECT-ACCESS ' ' s1 NEW\n"
                " OPEN KIN-DIRECT-ACCESS ' ' s2 NEW\n");
