@@ -131,6 +131,27 @@ void prepare(const TempDir& dir) {
                                   grup, card({{1, "MEMBER"}}), member, card({{1, "JOINT"}}), j1, j2, "END"}));
     write_file(dir.file("jacket.S3D"),
                sacs::test::lines({card({{1, "UNIT"}, {5, "I"}, {7, "M"}}), sect, grup, member, j1, j2, "END"}));
+    // Two nodes with displacements in four result cases: cases 1 and 2 are
+    // time steps (at 1.5 and 0.5), cases 3 and 4 dynamic cases with a
+    // period (10 and 12) and a wave direction (0).
+    std::vector<KifRec> d = {{"IDENT", {1, 1, 0, 0}}};
+    for (float n = 1; n <= 2; ++n) d.push_back({"GNODE", {n, n, 6, 0}});
+    for (float n = 1; n <= 2; ++n) d.push_back({"GCOORD", {n, n, 0, 0}});
+    d.push_back({"RDNODRES", {9, 1, 6, 1, 2, 3, 4, 5, 6}});
+    d.push_back({"RVNODDIS", {-4, 2, 2, 4}});
+    for (int c = 1; c <= 4; ++c) {
+        const float fc = static_cast<float>(c);
+        if (c <= 2)
+            d.push_back({"RDRESREF", {10, fc, 1, fc, 0, 0, 1, 2, fc, c == 1 ? 1.5f : 0.5f}});
+        else
+            d.push_back({"RDRESREF", {13, fc, 1, fc, 2, 0, 2, 7, fc - 2, c == 3 ? 10.0f : 12.0f, 5, 1, 0}});
+        for (float n = 1; n <= 2; ++n) {
+            std::vector<float> v = {11, fc, n, 1, 0};
+            for (float k = 1; k <= 6; ++k) v.push_back(0.001f * fc * n * k);
+            d.push_back({"RVNODDIS", v});
+        }
+    }
+    write_kif(dir.file("dyn.KIF"), d);
     write_file(dir.file("sub.JNL"),
                " OPEN KIN-DIRECT-ACCESS ' ' s1 NEW\n"
                " OPEN KIN-DIRECT-ACCESS ' ' s2 NEW\n");
