@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/convert/sacs/model_fixture.h"
 #include "tests/support/kif_records.h"
 #include "tests/support/test_support.h"
 
@@ -96,7 +97,9 @@ std::vector<std::string> words_of(const std::string& line) {
 
 // The prompts a terminal session showed, in order.
 std::vector<Prompt> prompts_shown(const std::string& out) {
-    static const std::regex kPrompt(R"(([A-Za-z#][^?/\n]*?)\? (?:/([^/\n]*)/)?)");
+    // A slash belongs to the text only inside a word that runs up to the
+    // question mark ("OFF/ON? "); elsewhere it opens a default.
+    static const std::regex kPrompt(R"(([A-Za-z#](?:[^?/\n]|/(?=[A-Za-z]+\? ))*?)\? (?:/([^/\n]*)/)?)");
     std::vector<Prompt> found;
     for (std::sregex_iterator it(out.begin(), out.end(), kPrompt), end; it != end; ++it) {
         std::string text = (*it)[1].str();
@@ -111,7 +114,44 @@ void prepare(const TempDir& dir) {
     std::vector<KifRec> m = {{"IDENT", {1, 1, 0, 0}}, {"GNODE", {1, 1, 6, 123456}}, {"GCOORD", {1, 0, 0, 0}}};
     for (int c = 1; c <= 2; ++c)
         m.push_back({"RDRESREF", {7, static_cast<float>(c), 1, static_cast<float>(10 * c), 0, 0, 0}});
+    m.push_back({"WDRESREF", {7, 1, 0, 1, 5, 1, 0}});
     write_kif(dir.file("res.KIF"), m);
+    // A 10 m beam between two joints with an I section, in SACS and in
+    // StruCAD form.
+    using sacs::test::card;
+    const std::string sect =
+        card({{1, "SECT"}, {6, "W1"}, {16, "WF"}, {50, "  30.0"}, {56, " 2.00"}, {61, "  60.0"}, {67, " 1.20"}});
+    const std::string grup =
+        card({{1, "GRUP"}, {6, "BM1"}, {10, "W1"}, {31, "21.00"}, {36, " 8.00"}, {41, "35.50"}, {71, "  7.85"}});
+    const std::string member = card({{1, "MEMBER"}, {8, " 101"}, {12, " 102"}, {17, "BM1"}});
+    const std::string j1 = card({{1, "JOINT"}, {7, " 101"}, {55, "111111"}});
+    const std::string j2 = card({{1, "JOINT"}, {7, " 102"}, {12, "  10.00"}});
+    write_file(dir.file("jacket.INP"),
+               sacs::test::lines({card({{1, "OPTIONS"}, {14, "MN"}}), card({{1, "SECT"}}), sect, card({{1, "GRUP"}}),
+                                  grup, card({{1, "MEMBER"}}), member, card({{1, "JOINT"}}), j1, j2, "END"}));
+    write_file(dir.file("jacket.S3D"),
+               sacs::test::lines({card({{1, "UNIT"}, {5, "I"}, {7, "M"}}), sect, grup, member, j1, j2, "END"}));
+    // Two nodes with displacements in four result cases: cases 1 and 2 are
+    // time steps (at 1.5 and 0.5), cases 3 and 4 dynamic cases with a
+    // period (10 and 12) and a wave direction (0).
+    std::vector<KifRec> d = {{"IDENT", {1, 1, 0, 0}}};
+    for (float n = 1; n <= 2; ++n) d.push_back({"GNODE", {n, n, 6, 0}});
+    for (float n = 1; n <= 2; ++n) d.push_back({"GCOORD", {n, n, 0, 0}});
+    d.push_back({"RDNODRES", {9, 1, 6, 1, 2, 3, 4, 5, 6}});
+    d.push_back({"RVNODDIS", {-4, 2, 2, 4}});
+    for (int c = 1; c <= 4; ++c) {
+        const float fc = static_cast<float>(c);
+        if (c <= 2)
+            d.push_back({"RDRESREF", {10, fc, 1, fc, 0, 0, 1, 2, fc, c == 1 ? 1.5f : 0.5f}});
+        else
+            d.push_back({"RDRESREF", {13, fc, 1, fc, 2, 0, 2, 7, fc - 2, c == 3 ? 10.0f : 12.0f, 5, 1, 0}});
+        for (float n = 1; n <= 2; ++n) {
+            std::vector<float> v = {11, fc, n, 1, 0};
+            for (float k = 1; k <= 6; ++k) v.push_back(0.001f * fc * n * k);
+            d.push_back({"RVNODDIS", v});
+        }
+    }
+    write_kif(dir.file("dyn.KIF"), d);
     write_file(dir.file("sub.JNL"),
                " OPEN KIN-DIRECT-ACCESS ' ' s1 NEW\n"
                " OPEN KIN-DIRECT-ACCESS ' ' s2 NEW\n");
