@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,36 @@ bool restored_sound(const AllocAccount& a, Word record_end_single) {
 Word fresh_block(const AccountsLayout& lay) {
     CdFreeBlocks blocks(lay);
     return blocks.new_block();
+}
+
+// The first free-area block for a file opened again whose account BEFORE is
+// left from an opening now closed. Those blocks are nobody's any more: the
+// first one, emptied, serves the new opening, so a file closed and opened
+// again (as a command put back does) takes no new block and keeps the same
+// IPRFI in its head; further blocks of the old chain go back to the array
+// where they are its last. Any other account gets a fresh block.
+Word block_for_reopening(const AccountsLayout& lay, const AllocAccount& before) {
+    CdFreeBlocks blocks(lay);
+    if (before.kind != 2 || !blocks.block_start_ok(before.iprfi)) return blocks.new_block();
+    std::vector<Word> rest;
+    const auto most = static_cast<std::size_t>(blocks.max_blocks());
+    for (Word p = before.iprfi, link = 0; rest.size() < most; p = link) {
+        if (!blocks.get(p, link) || link == 0 || !blocks.block_start_ok(link)) break;
+        if (link == before.iprfi || std::find(rest.begin(), rest.end(), link) != rest.end()) break;
+        rest.push_back(link);
+    }
+    Word ip = before.iprfi;
+    CDAC01(kAllocArray, ip, lay.block, 0);
+    if (IERR() < 0) return 0;
+    std::sort(rest.begin(), rest.end(), std::greater<>());
+    for (const Word q : rest) {
+        AccountsLayout now;
+        if (!accounts_layout(now)) break;
+        const Word ff = ICDR00(kAllocArray, now.first_free - 1 + kAllocArray);
+        if (IERR() < 0 || q + lay.block != ff) break;
+        RECD03(kAllocArray, q, lay.block);
+    }
+    return IERR() < 0 ? 0 : before.iprfi;
 }
 
 void print_main_parameters(const AllocAccount& a) {
@@ -495,7 +526,7 @@ void ALMD03(Word ifile, Word nwr, Word iu, Word maxlen, std::string_view cstat, 
     // The saved words of a kind-2 account, kept where they were read, with
     // the limit of this opening and a fresh free-area block.
     auto restore_saved = [&](const AllocAccount& saved) -> bool {
-        const Word blk = fresh_block(lay);
+        const Word blk = block_for_reopening(lay, before);
         if (blk <= 0) return false;
         acct = saved;
         acct.isav = iadr + 4;

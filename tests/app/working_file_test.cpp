@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -135,6 +136,16 @@ void fill(const TempDir& dir, const std::string& sub = "") {
 }
 
 bool has(const std::string& hay, const std::string& needle) { return hay.find(needle) != std::string::npos; }
+
+// The first byte at which FILE differs from the prepared working file, -1
+// when it is the same byte for byte (a command put back leaves exactly that).
+long first_difference(const std::string& file) {
+    static const std::string before = read_file(prepared().dir.file("work.KIN"));
+    const std::string now = read_file(file);
+    const auto [a, b] = std::mismatch(before.begin(), before.end(), now.begin(), now.end());
+    if (a == before.end() && b == now.end()) return -1;
+    return static_cast<long>(a - before.begin());
+}
 
 // The program started on the job in DIR, its output to DIR/run.out.
 pid_t start(const fs::path& dir, const std::string& commands) {
@@ -295,6 +306,7 @@ TEST(WorkingFileChanges, AReadStoppedByTheSizeLimitOrAFullDiskLeavesTheFileAsBef
         EXPECT_TRUE(has(log, "THE COMMAND COULD NOT WRITE THE WORKING FILE;")) << log;
         EXPECT_FALSE(fs::exists(dir.file(prefix + ".work.KIN.brx-undo")));
         EXPECT_EQ(fs::file_size(dir.file(prefix + "work.KIN")), p.size_before);
+        EXPECT_EQ(first_difference(dir.file(prefix + "work.KIN")), -1);
         EXPECT_EQ(state_of(dir.path(), prefix), p.before);
         // The file put back takes the same READ whole in a run with room.
         if (!full_disk) {
