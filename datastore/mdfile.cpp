@@ -174,9 +174,14 @@ Word system_status(std::string_view kw) {
     return 2;  // an unknown keyword never creates a file
 }
 
+// Set when the opening under way was refused with a message of its own,
+// in the system's words, that says all the user needs: the error return of
+// MAOP02 is then not printed beside it (the status is the same).
+bool refusal_told = false;
+
 void maop_error(Word code) {
     IERR() = code;
-    dhs_error_return("MAOP02", code);
+    if (!refusal_told) dhs_error_return("MAOP02", code);
     ERHK00();
 }
 
@@ -290,6 +295,7 @@ void abandon(Word f) {
                         MSGPUT("THE FILE IS SHORTER THAN ITS HEAD SAYS (CUT OR DAMAGED):");
                         MSGATX(1, trim_right(unit_file_name(indu)));
                         MSGUSE(2);
+                        refusal_told = true;
                     }
                     return ds::kBadHead;
                 }
@@ -750,8 +756,10 @@ void MAOP02(Word ifile, Word& nws, Word iu, FixedText& cname, FixedText& cstat) 
     ++dhs_state().write_generation;
     ++dhs_state().open_close_count;
     ifile %= Word{1} << 30;
+    refusal_told = false;
     const Word st = open_md(ifile, nws, iu, cname, cstat, 0);
     if (st != 0) maop_error(st);
+    refusal_told = false;
 }
 
 namespace {

@@ -340,6 +340,9 @@ TEST(CutWorkingFile, IsRefusedAtOpen) {
                                     " EXIT\n");
         EXPECT_EQ(r.exit_code, 1) << r.out;
         EXPECT_TRUE(has(r.out, "SHORTER THAN ITS HEAD")) << r.out;
+        // The clear message alone: no data-store error return beside it.
+        EXPECT_FALSE(has(r.out, "ERROR RETURN FROM")) << r.out;
+        EXPECT_FALSE(has(r.out, "ERROR FLAG =")) << r.out;
         EXPECT_FALSE(has(r.out, "=***")) << r.out;  // a code too wide for its field is still shown
         EXPECT_FALSE(fs::exists(dir.file("out.KIF")));
     }
