@@ -522,22 +522,22 @@ int Writer::beam_record(RealSet& set, int prop, int ansys_type, int elem, int& r
     // others half of them: the section moduli are I / (h / 2).
     const double k = t4 ? 2.0 : 1.0;
     std::vector<float> w = {17,
-                                  fi(recno),
-                                  0,
-                                  f(q1),
-                                  f(q8),
-                                  f(q3),
-                                  f(q2),
-                                  0,
-                                  0,
-                                  f(div(k * q3, q4)),
-                                  f(div(k * q2, q5)),
-                                  f(div(q1, q10)),
-                                  f(div(q1, q9)),
-                                  f(q20),
-                                  f(q19),
-                                  0,
-                                  0};
+                            fi(recno),
+                            0,
+                            f(q1),
+                            f(q8),
+                            f(q3),
+                            f(q2),
+                            0,
+                            0,
+                            f(div(k * q3, q4)),
+                            f(div(k * q2, q5)),
+                            f(div(q1, q10)),
+                            f(div(q1, q9)),
+                            f(q20),
+                            f(q19),
+                            0,
+                            0};
     return put_record("GBEAMG", w);
 }
 

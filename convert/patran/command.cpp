@@ -85,8 +85,8 @@ std::optional<Dialogue> load_interpretation(int kind, LoadCaseEntry& e) {
     NXTALT(ic, 0, "Load interpretation", kInterpretation);
     if (TRMNAT()) return Dialogue::Aborted;
     const int code = ic - 1;
-    if (kind == kIntergraphKind && (code == interp::kOmitted || code == interp::kVector ||
-                                    code == interp::kComponent || code == interp::kGravity)) {
+    if (kind == kIntergraphKind && (code == interp::kOmitted || code == interp::kVector || code == interp::kComponent ||
+                                    code == interp::kGravity)) {
         MSGPUT("Option $$$$$$$$$$$$$$ not available");
         MSGFTX(kInterpretation[static_cast<std::size_t>(ic - 1)]);
         MSGPUT("when translating to INTERGRAPH");
@@ -118,8 +118,7 @@ std::optional<Dialogue> load_interpretation(int kind, LoadCaseEntry& e) {
         }
         const float d = code == interp::kVector ? 0.0f : 1.0f;
         for (int k = 0; k < 3; ++k) {
-            NXTREA(e.reals[static_cast<std::size_t>(k)], d,
-                   "Scale for local X" + std::to_string(k + 1) + "-component");
+            NXTREA(e.reals[static_cast<std::size_t>(k)], d, "Scale for local X" + std::to_string(k + 1) + "-component");
             if (TRMNAT()) return Dialogue::Aborted;
         }
         if (!surface()) return Dialogue::Aborted;
@@ -137,8 +136,8 @@ std::optional<Dialogue> load_interpretation(int kind, LoadCaseEntry& e) {
 
 // The selected cases FIRST..LAST by INC entered into the mapping as KARVO cases
 // N, N+1, ...; a case already used gets an extra slot chained to it.
-std::optional<Dialogue> map_range(LoadCaseMapping& map, const LoadCaseEntry& e, int first, int last, int inc,
-                                  int& n, int& extra) {
+std::optional<Dialogue> map_range(LoadCaseMapping& map, const LoadCaseEntry& e, int first, int last, int inc, int& n,
+                                  int& extra) {
     const int code = e.interpretation;
     const long count = (static_cast<long>(last) + inc - first) / inc;
     for (long j = 0; j < count; ++j) {

@@ -1880,8 +1880,8 @@ int Reader::node_load_card(int& frame, std::array<int, 6>& flags, std::array<dou
 }
 
 // A prescribed displacement: the node's dofs set become prescribed in BNBCD; a SUPER dof drops the load.
-int Reader::prescribe_displacement(int external, int internal, int d, int frame, int t,
-                                   const std::array<int, 6>& flags, bool& super) {
+int Reader::prescribe_displacement(int external, int internal, int d, int frame, int t, const std::array<int, 6>& flags,
+                                   bool& super) {
     if (frame != t) {
         MSGPUT("DISPLACEMENT is specified with transformation $$$$$$$$");
         MSGFIN(frame);
