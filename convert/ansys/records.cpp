@@ -183,6 +183,9 @@ private:
     }
     int property(std::string_view card, int prop, int classkey, int ansys_type, int elem, int& recno);
     int section_records(RealSet& set, int& recno);
+    int mass_record(RealSet& set, int prop, int& recno);
+    int thickness_record(RealSet& set, int prop, int& recno);
+    int beam_record(RealSet& set, int prop, int ansys_type, int elem, int& recno);
     int unit_vector(const Element& e, int ansys_type, bool orient, int internal, Vec& u);
     int eccentricity(const Element& e, int ansys_type, bool orient, int internal, const Vec& u);
     int material(Element& e, int karvo);
@@ -440,6 +443,104 @@ int Writer::section_records(RealSet& set, int& recno) {
     return put_record("GBEAMG", g);
 }
 
+namespace {
+// Value K (from 1) of a real-constant set; 0 past its end.
+double set_value(const RealSet& set, int k) {
+    return k >= 1 && k <= static_cast<int>(set.values.size()) ? set.values[static_cast<std::size_t>(k - 1)] : 0.0;
+}
+}  // namespace
+
+// A point mass: the six values of the set on the diagonal of an MGMASS.
+int Writer::mass_record(RealSet& set, int prop, int& recno) {
+    std::array<double, 6> diag{};
+    if (set.values.empty()) {
+        MSGPUT("Mass value of real constant $$$$$$ not defined");
+        MSGFIN(prop);
+        MSGPUT("Zero mass used");
+        MSGUSE(2);
+    }
+    for (std::size_t k = 0; k < 6 && k < set.values.size(); ++k) diag[k] = set.values[k];
+    ++st_.property_number;
+    recno = s_.max_material + st_.property_number;
+    std::vector<float> w(24, 0.0f);
+    w[1] = fi(recno);
+    w[2] = 6;
+    std::size_t pos = 3;
+    for (std::size_t c = 0; c < 6; ++c) {
+        w[pos] = f(diag[c]);
+        pos += 6 - c;
+    }
+    set.written = recno;
+    return put_record("MGMASS", w);
+}
+
+// A shell thickness: the first value of the set as a GELTH.
+int Writer::thickness_record(RealSet& set, int prop, int& recno) {
+    if (set.values.empty()) {
+        MSGPUT("Thickness value of real constant $$$$$$ not defined");
+        MSGFIN(prop);
+        MSGPUT("Zero thickness used");
+        MSGUSE(2);
+    }
+    ++st_.property_number;
+    recno = st_.property_number;
+    set.written = recno;
+    std::vector<float> w = {3, fi(recno), f(set_value(set, 1))};
+    return put_record("GELTH", w);
+}
+
+// A beam's real constants as a GBEAMG; a set too short for its element type
+// is reported and nothing is written.
+int Writer::beam_record(RealSet& set, int prop, int ansys_type, int elem, int& recno) {
+    const auto q = [&](int k) { return set_value(set, k); };
+    const bool t4 = ansys_type == 4;
+    if (static_cast<int>(set.values.size()) < (t4 ? 5 : (ansys_type == 44 ? 6 : 1))) {
+        MSGPUT("Real constant number $$$$$$ was not properly defined");
+        MSGFIN(prop);
+        MSGUSE(2);
+        return 0;
+    }
+    const double q1 = q(1), q2 = q(2), q3 = q(3), q4 = q(4), q5 = q(5);
+    const int p8 = t4 ? 8 : 6;
+    double q8 = q(p8);
+    const double q9 = q(t4 ? 9 : 19), q10 = q(t4 ? 10 : 20);
+    const double q19 = t4 ? 0.0 : q(31), q20 = t4 ? 0.0 : q(32);
+    if (static_cast<int>(set.values.size()) < p8 && ansys_type != 8) {
+        q8 = q2 + q3;
+        MSGPUT("Torsional moment of inertia about shear center of element $$$$$$$$ has no value.");
+        MSGFIN(elem);
+        MSGUSE(2);
+        MSGPUT("It is given value $$$$$$$$$$.$$$$$$  - the sum of y and z axis moment of inertia.");
+        MSGFRE(q8);
+        MSGUSE(2);
+    }
+    const auto div = [&](double a, double b) { return std::fabs(b) > st_.small ? a / b : 0.0; };
+    ++st_.property_number;
+    recno = st_.property_number;
+    set.written = recno;
+    // BEAM4 gives the heights of the section (TKZ, TKY), BEAM44 and the
+    // others half of them: the section moduli are I / (h / 2).
+    const double k = t4 ? 2.0 : 1.0;
+    std::vector<float> w = {17,
+                            fi(recno),
+                            0,
+                            f(q1),
+                            f(q8),
+                            f(q3),
+                            f(q2),
+                            0,
+                            0,
+                            f(div(k * q3, q4)),
+                            f(div(k * q2, q5)),
+                            f(div(q1, q10)),
+                            f(div(q1, q9)),
+                            f(q20),
+                            f(q19),
+                            0,
+                            0};
+    return put_record("GBEAMG", w);
+}
+
 // ANWSEC: the records of one property set, written once.
 int Writer::property(std::string_view card, int prop, int classkey, int ansys_type, int elem, int& recno) {
     recno = -1;
@@ -460,94 +561,12 @@ int Writer::property(std::string_view card, int prop, int classkey, int ansys_ty
         recno = set.written;
         return 0;
     }
-    const auto q = [&](int k) {
-        return k >= 1 && k <= static_cast<int>(set.values.size()) ? set.values[static_cast<std::size_t>(k - 1)] : 0.0;
-    };
-    std::vector<float> w;
-    if (card == "MGMASS") {
-        std::array<double, 6> diag{};
-        if (set.values.empty()) {
-            MSGPUT("Mass value of real constant $$$$$$ not defined");
-            MSGFIN(prop);
-            MSGPUT("Zero mass used");
-            MSGUSE(2);
-        }
-        for (std::size_t k = 0; k < 6 && k < set.values.size(); ++k) diag[k] = set.values[k];
-        ++st_.property_number;
-        recno = s_.max_material + st_.property_number;
-        w.assign(24, 0.0f);
-        w[1] = fi(recno);
-        w[2] = 6;
-        std::size_t pos = 3;
-        for (std::size_t c = 0; c < 6; ++c) {
-            w[pos] = f(diag[c]);
-            pos += 6 - c;
-        }
-        set.written = recno;
-        return put_record("MGMASS", w);
-    }
-    if (card == "GELTH") {
-        if (set.values.empty()) {
-            MSGPUT("Thickness value of real constant $$$$$$ not defined");
-            MSGFIN(prop);
-            MSGPUT("Zero thickness used");
-            MSGUSE(2);
-        }
-        ++st_.property_number;
-        recno = st_.property_number;
-        set.written = recno;
-        w = {3, fi(recno), f(q(1))};
-        return put_record("GELTH", w);
-    }
+    if (card == "MGMASS") return mass_record(set, prop, recno);
+    if (card == "GELTH") return thickness_record(set, prop, recno);
     if (section) {
         if (const int st = section_records(set, recno); st != 0) return st;
     } else {
-        const bool t4 = ansys_type == 4;
-        if (static_cast<int>(set.values.size()) < (t4 ? 5 : (ansys_type == 44 ? 6 : 1))) {
-            MSGPUT("Real constant number $$$$$$ was not properly defined");
-            MSGFIN(prop);
-            MSGUSE(2);
-            return 0;
-        }
-        const double q1 = q(1), q2 = q(2), q3 = q(3), q4 = q(4), q5 = q(5);
-        const int p8 = t4 ? 8 : 6;
-        double q8 = q(p8);
-        const double q9 = q(t4 ? 9 : 19), q10 = q(t4 ? 10 : 20);
-        const double q19 = t4 ? 0.0 : q(31), q20 = t4 ? 0.0 : q(32);
-        if (static_cast<int>(set.values.size()) < p8 && ansys_type != 8) {
-            q8 = q2 + q3;
-            MSGPUT("Torsional moment of inertia about shear center of element $$$$$$$$ has no value.");
-            MSGFIN(elem);
-            MSGUSE(2);
-            MSGPUT("It is given value $$$$$$$$$$.$$$$$$  - the sum of y and z axis moment of inertia.");
-            MSGFRE(q8);
-            MSGUSE(2);
-        }
-        const auto div = [&](double a, double b) { return std::fabs(b) > st_.small ? a / b : 0.0; };
-        ++st_.property_number;
-        recno = st_.property_number;
-        set.written = recno;
-        // BEAM4 gives the heights of the section (TKZ, TKY), BEAM44 and the
-        // others half of them: the section moduli are I / (h / 2).
-        const double k = t4 ? 2.0 : 1.0;
-        w = {17,
-             fi(recno),
-             0,
-             f(q1),
-             f(q8),
-             f(q3),
-             f(q2),
-             0,
-             0,
-             f(div(k * q3, q4)),
-             f(div(k * q2, q5)),
-             f(div(q1, q10)),
-             f(div(q1, q9)),
-             f(q20),
-             f(q19),
-             0,
-             0};
-        if (const int st = put_record("GBEAMG", w); st != 0) return st;
+        if (const int st = beam_record(set, prop, ansys_type, elem, recno); st != 0) return st;
     }
     if (!set.name.empty() && recno > 0) return put_name("TDSECT", recno, set.name);
     return 0;

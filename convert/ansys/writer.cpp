@@ -361,6 +361,11 @@ private:
     // A new orientation node at node FROM moved by TOWARDS; its number (0
     // when FROM is not stored).
     int orientation_node(int from, const std::array<double, 3>& towards);
+    bool beam_orientation(int type, int trn, bool split, const ElementTypeEntry& en, Element& e,
+                          std::array<double, 3>& towards);
+    int ansys_material(int type, int mat, int ext);
+    int written_type(int c, int type, int ecc, int set);
+    int split_beam(int c, bool oriented, const std::array<double, 3>& towards, Element& e);
     bool end_eccentricities(const Rec& el, const Rec& ref, std::array<std::array<double, 3>, 2>& local, int from = 0,
                             int to = -1);
     int number_set(RealSet& set);
@@ -961,6 +966,89 @@ int Translation::orientation_node(int from, const std::array<double, 3>& towards
     return nd.number;
 }
 
+// The orientation node of a beam: 5 length units along its unit vector from
+// its first node (TOWARDS); false when the beam has no unit vector.
+bool Translation::beam_orientation(int type, int trn, bool split, const ElementTypeEntry& en, Element& e,
+                                   std::array<double, 3>& towards) {
+    const int ext = e.attr[10];
+    const Got u = get("GUNIVEC", {trn});
+    const double len = u.st == 0 ? std::sqrt(u[2] * u[2] + u[3] * u[3] + u[4] * u[4]) : 0.0;
+    if (len == 0.0) {
+        put_n("Beam $$$$$$$$ has no unit vector: no orientation node", ext);
+        e.nnodes = type == 15 ? 2 : 3;
+        return false;
+    }
+    for (std::size_t k = 0; k < 3; ++k) towards[k] = 5.0 / len * u[static_cast<int>(k) + 2];
+    if (!split) e.nodes[static_cast<std::size_t>(en.ansys_positions - 1)] = orientation_node(e.nodes[0], towards);
+    return true;
+}
+
+// The ANSYS material: the position of the material in MISOSEL order.
+int Translation::ansys_material(int type, int mat, int ext) {
+    if (type == 11 || mat <= 0) return 0;
+    const auto it = std::find(material_list_.begin(), material_list_.end(), mat);
+    if (it == material_list_.end()) {
+        put_n("Material of element $$$$$$$$ is not defined: material 0 written", ext);
+        return 0;
+    }
+    return static_cast<int>(it - material_list_.begin()) + 1;
+}
+
+// The written element type of element C of TYPE in real-constant set SET.
+int Translation::written_type(int c, int type, int ecc, int set) {
+    int wtype = 0;
+    switch (type) {
+    case 10: wtype = 8; break;
+    case 11: wtype = 5; break;
+    case 15:
+    case 23: wtype = ecc != 0 ? 3 : 2; break;
+    case 24:
+    case 25: wtype = 1; break;
+    default: wtype = 4;
+    }
+    const bool section = element_section_[static_cast<std::size_t>(c)] != 0;
+    if (section) wtype = type == 15 ? 7 : 6;
+    if (wtype == 2) {
+        // A beam set that holds a shear centre is a BEAM44 set.
+        const int found = s_.find_set(set, type);
+        const std::vector<double>* v = found >= 0 ? &s_.sets[static_cast<std::size_t>(found)].values : nullptr;
+        if (v != nullptr && ((v->size() > 30 && (*v)[30] != 0) || (v->size() > 31 && (*v)[31] != 0))) wtype = 3;
+    }
+    return wtype;
+}
+
+// A 3-node beam as two 2-node beams, from the first node to the middle one
+// and from the middle one to the last, each with its own orientation node;
+// the second is numbered above every element number of the superelement
+// and kept for the end.
+int Translation::split_beam(int c, bool oriented, const std::array<double, 3>& towards, Element& e) {
+    const int ext = e.attr[10];
+    const int first = e.nodes[0], last = e.nodes[1], middle = e.nodes[2];
+    const long long number = static_cast<long long>(highest_element_) + static_cast<long long>(halves_.size()) + 1;
+    if (number > std::numeric_limits<int>::max()) {
+        put_n("No element number is left for the second half of beam $$$$$$$$", ext);
+        return kFailed;
+    }
+    Element second = e;
+    e.nodes = {};
+    e.nodes[0] = first;
+    e.nodes[1] = middle;
+    second.nodes = {};
+    second.nodes[0] = middle;
+    second.nodes[1] = last;
+    if (oriented) {
+        e.nodes[2] = orientation_node(first, towards);
+        second.nodes[2] = orientation_node(middle, towards);
+    }
+    e.nnodes = second.nnodes = oriented ? 3 : 2;
+    e.attr[8] = second.attr[8] = e.nnodes;
+    second.attr[10] = static_cast<int>(number);
+    if (const int own = element_set2_[static_cast<std::size_t>(c)]; own != 0) second.attr[2] = own;
+    element_half_[static_cast<std::size_t>(c)] = second.attr[10];
+    halves_.push_back(second);
+    return 0;
+}
+
 int Translation::elements() {
     const int ne = static_cast<int>(element_ext_.size()) - 1;
     element_half_.assign(static_cast<std::size_t>(ne) + 1, 0);
@@ -992,92 +1080,22 @@ int Translation::elements() {
                 in >= 1 && in < static_cast<int>(node_ext_.size()) ? node_ext_[static_cast<std::size_t>(in)] : 0;
         }
         e.nnodes = en->ansys_positions;
-        const int mat = r.mat, ecc = r.ecc, trn = r.trn;
         // A 3-node beam is written as two 2-node beams where it has no
         // 3-node element: in the older release, and without a section (the
         // beam elements of real-constant sets have two nodes).
         const bool split = type == 23 && (ws_.release < 5.5 || element_section_[static_cast<std::size_t>(c)] == 0);
-        // The offset of a beam's orientation node from the node it is made
-        // for: 5 length units along the unit vector.
         std::array<double, 3> towards{};
-        bool oriented = false;
-        if (type == 15 || type == 23) {
-            const Got u = get("GUNIVEC", {trn});
-            const double len = u.st == 0 ? std::sqrt(u[2] * u[2] + u[3] * u[3] + u[4] * u[4]) : 0.0;
-            if (len == 0.0) {
-                put_n("Beam $$$$$$$$ has no unit vector: no orientation node", ext);
-                e.nnodes = type == 15 ? 2 : 3;
-            } else {
-                for (std::size_t k = 0; k < 3; ++k) towards[k] = 5.0 / len * u[static_cast<int>(k) + 2];
-                oriented = true;
-                if (!split)
-                    e.nodes[static_cast<std::size_t>(en->ansys_positions - 1)] = orientation_node(e.nodes[0], towards);
-            }
-        }
-        // The ANSYS material: the position of the material in MISOSEL order.
-        int amat = 0;
-        if (type != 11 && mat > 0) {
-            const auto it = std::find(material_list_.begin(), material_list_.end(), mat);
-            if (it == material_list_.end()) {
-                put_n("Material of element $$$$$$$$ is not defined: material 0 written", ext);
-            } else {
-                amat = static_cast<int>(it - material_list_.begin()) + 1;
-            }
-        }
+        const bool oriented = (type == 15 || type == 23) && beam_orientation(type, r.trn, split, *en, e, towards);
+        const int amat = ansys_material(type, r.mat, ext);
         const int set = element_set_[static_cast<std::size_t>(c)];
-        int wtype = 0;
-        switch (type) {
-        case 10: wtype = 8; break;
-        case 11: wtype = 5; break;
-        case 15:
-        case 23: wtype = ecc != 0 ? 3 : 2; break;
-        case 24:
-        case 25: wtype = 1; break;
-        default: wtype = 4;
-        }
         const bool section = element_section_[static_cast<std::size_t>(c)] != 0;
-        if (section) wtype = type == 15 ? 7 : 6;
-        if (wtype == 2) {
-            // A beam set that holds a shear centre is a BEAM44 set.
-            const int found = s_.find_set(set, type);
-            const std::vector<double>* v = found >= 0 ? &s_.sets[static_cast<std::size_t>(found)].values : nullptr;
-            if (v != nullptr && ((v->size() > 30 && (*v)[30] != 0) || (v->size() > 31 && (*v)[31] != 0))) wtype = 3;
-        }
         e.attr[0] = amat;
-        e.attr[1] = wtype;
+        e.attr[1] = written_type(c, type, r.ecc, set);
         e.attr[2] = section ? 0 : set;
         e.attr[3] = section ? set : 0;
         e.attr[8] = e.nnodes;
-        if (split) {
-            // Two 2-node beams, from the first node to the middle one and
-            // from the middle one to the last, each with its own orientation
-            // node; the second is numbered above every element number of the
-            // superelement.
-            const int first = e.nodes[0], last = e.nodes[1], middle = e.nodes[2];
-            const long long number =
-                static_cast<long long>(highest_element_) + static_cast<long long>(halves_.size()) + 1;
-            if (number > std::numeric_limits<int>::max()) {
-                put_n("No element number is left for the second half of beam $$$$$$$$", ext);
-                return kFailed;
-            }
-            Element second = e;
-            e.nodes = {};
-            e.nodes[0] = first;
-            e.nodes[1] = middle;
-            second.nodes = {};
-            second.nodes[0] = middle;
-            second.nodes[1] = last;
-            if (oriented) {
-                e.nodes[2] = orientation_node(first, towards);
-                second.nodes[2] = orientation_node(middle, towards);
-            }
-            e.nnodes = second.nnodes = oriented ? 3 : 2;
-            e.attr[8] = second.attr[8] = e.nnodes;
-            second.attr[10] = static_cast<int>(number);
-            if (const int own = element_set2_[static_cast<std::size_t>(c)]; own != 0) second.attr[2] = own;
-            element_half_[static_cast<std::size_t>(c)] = second.attr[10];
-            halves_.push_back(second);
-        }
+        if (split)
+            if (const int st = split_beam(c, oriented, towards, e)) return st;
         s_.put_element(e);
     }
     for (const Element& h : halves_) s_.put_element(h);

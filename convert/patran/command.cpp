@@ -8,6 +8,7 @@
 // increment of 0) changes nothing in the working file; a WRITE that was
 // abandoned in its dialogue or failed drops its output, so the file of that
 // name stays as it was.
+#include <optional>
 #include <string>
 
 #include "base/files.h"
@@ -33,49 +34,168 @@ constexpr std::array<std::string_view, 3> kCoordinates = {"HYPERPATCH", "GLOBAL"
 
 enum class Dialogue { Convert, Ended, Aborted };
 
+// Which PATRAN/INTERGRAPH load cases give KARVO case N: one, a range with its
+// increment, or ALL; a value when the dialogue ends here (END, DUMP-END, abort).
+std::optional<Dialogue> select_range(int kind, int n, int& first, int& last, int& inc, int& print_unit) {
+    const std::string_view who = kind == kPatranKind ? "PATRAN" : "INTERGRAPH";
+    MSGPUT("Select $$$$$$$$$$ loadcase giving KARVO loadcase $$$$$");
+    MSGFTX(who);
+    MSGFIN(n);
+    FixedText prompt(60);
+    int nchar = 0;
+    MSGTAK(prompt, nchar);
+    SKPCOM();
+    CLRDEF();
+    ALTINT();
+    int chosen = 0;
+    NXTALT(chosen, 0, prompt.trimmed(), kSelect);
+    if (TRMNAT()) return Dialogue::Aborted;
+    if (chosen == 0) {
+        first = last = ALTVAL();
+    } else if (chosen == 1) {
+        CLRDEF();
+        NXTINT(first, 0, "First loadcase number");
+        if (TRMNAT()) return Dialogue::Aborted;
+        CLRDEF();
+        NXTINT(last, 0, "Last loadcase number");
+        if (TRMNAT()) return Dialogue::Aborted;
+        for (;;) {
+            NXTINT(inc, 1, "Increment");
+            if (TRMNAT()) return Dialogue::Aborted;
+            if (inc != 0) break;
+            MSGPUT("Increment must not be 0");
+            MSGUSE(1);
+            NEWTRY(1);
+        }
+    } else if (chosen == 2) {
+        first = 1;
+        last = kMaxLoadCases;
+    } else {
+        print_unit = chosen == 4 ? 6 : 0;
+        return Dialogue::Convert;
+    }
+    return std::nullopt;
+}
+
+// How the selected cases are read: the interpretation and the surface, frame,
+// scales or gravity it asks for; a value when the dialogue ends here.
+std::optional<Dialogue> load_interpretation(int kind, LoadCaseEntry& e) {
+    CLRDEF();
+    int ic = 0;
+    NXTALT(ic, 0, "Load interpretation", kInterpretation);
+    if (TRMNAT()) return Dialogue::Aborted;
+    const int code = ic - 1;
+    if (kind == kIntergraphKind && (code == interp::kOmitted || code == interp::kVector || code == interp::kComponent ||
+                                    code == interp::kGravity)) {
+        MSGPUT("Option $$$$$$$$$$$$$$ not available");
+        MSGFTX(kInterpretation[static_cast<std::size_t>(ic - 1)]);
+        MSGPUT("when translating to INTERGRAPH");
+        MSGPUT("Use option NORMAL, HYDRO or TEMPERATURE");
+        MSGUSE(2);
+        return Dialogue::Ended;
+    }
+    e.interpretation = code;
+    const auto surface = [&]() {
+        int is = 2;
+        NXTALT(is, 2, "Surface where load is acting (only thick shell elements)", kSurface);
+        e.surface = is;
+        return !TRMNAT();
+    };
+    if (code == interp::kNormal || code == interp::kHydro) {
+        e.reals = {1, 1, 1};
+        if (!surface()) return Dialogue::Aborted;
+    } else if (code == interp::kVector || code == interp::kComponent) {
+        CLRDEF();
+        int it = 0;
+        NXTALT(it, 0, "Surface/line load coordinates", kCoordinates);
+        if (TRMNAT()) return Dialogue::Aborted;
+        if (it == 1) e.transformation = -2;
+        if (it == 2) e.transformation = -1;
+        if (it == 3) {
+            CLRDEF();
+            NXTINT(e.transformation, 0, "Transformation number");
+            if (TRMNAT()) return Dialogue::Aborted;
+        }
+        const float d = code == interp::kVector ? 0.0f : 1.0f;
+        for (int k = 0; k < 3; ++k) {
+            NXTREA(e.reals[static_cast<std::size_t>(k)], d, "Scale for local X" + std::to_string(k + 1) + "-component");
+            if (TRMNAT()) return Dialogue::Aborted;
+        }
+        if (!surface()) return Dialogue::Aborted;
+    } else if (code == interp::kGravity) {
+        e.transformation = -1;
+        static constexpr std::array<float, 3> kDefault = {0.0f, 0.0f, -9.81f};
+        for (int k = 0; k < 3; ++k) {
+            NXTREA(e.reals[static_cast<std::size_t>(k)], kDefault[static_cast<std::size_t>(k)],
+                   "Gravity X" + std::to_string(k + 1) + "-component");
+            if (TRMNAT()) return Dialogue::Aborted;
+        }
+    }
+    return std::nullopt;
+}
+
+// The selected cases FIRST..LAST by INC entered into the mapping as KARVO cases
+// N, N+1, ...; a case already used gets an extra slot chained to it.
+std::optional<Dialogue> map_range(LoadCaseMapping& map, const LoadCaseEntry& e, int first, int last, int inc, int& n,
+                                  int& extra) {
+    const int code = e.interpretation;
+    const long count = (static_cast<long>(last) + inc - first) / inc;
+    for (long j = 0; j < count; ++j) {
+        const long p = first + j * inc;
+        if (p < 1 || p > kMaxLoadCases) {
+            MSGPUT("Loadcase number $$$$$$ out of range");
+            MSGFIN(p);
+            MSGPUT("Must be between 1 and $$$$$$$$$");
+            MSGFIN(kMaxLoadCases);
+            MSGUSE(2);
+            return Dialogue::Ended;
+        }
+        const auto ip = static_cast<std::size_t>(p);
+        std::size_t slot = ip;
+        if (map.entry[ip].interpretation != interp::kOmitted) {
+            int c = 0;
+            std::size_t lastslot = ip;
+            for (std::size_t s = ip; s != 0; s = static_cast<std::size_t>(map.entry[s].next)) {
+                ++c;
+                lastslot = s;
+            }
+            MSGPUT("PATRAN loadcase number $$$$$$ already referred $$$$$ times");
+            MSGFIN(p);
+            MSGFIN(c);
+            MSGUSE(0);
+            if (code == interp::kOmitted) {
+                if (c > 1) {
+                    MSGPUT("Option OMITTED neglected for since this PATRAN loadcase");
+                    MSGPUT("already referred more than one time");
+                    MSGUSE(0);
+                    continue;
+                }
+            } else {
+                if (extra + 1 > kMappingEntries) {
+                    MSGPUT("Maximum number of repeated use of PATRAN loadcases $$$$$$$ exceeed");
+                    MSGFIN(kMaxLoadCases);
+                    MSGUSE(2);
+                    return Dialogue::Ended;
+                }
+                slot = static_cast<std::size_t>(++extra);
+                map.entry[lastslot].next = static_cast<int>(slot);
+            }
+        }
+        LoadCaseEntry stored = e;
+        stored.next = 0;
+        stored.karvo_case = n++;
+        map.entry[slot] = stored;
+    }
+    return std::nullopt;
+}
+
 // The load-case selections into the mapping; Convert with PRINT_UNIT set
 // when END or DUMP-END was chosen.
 Dialogue load_cases(int kind, LoadCaseMapping& map, int& print_unit) {
     int n = 1, extra = kMaxLoadCases;
-    const std::string_view who = kind == kPatranKind ? "PATRAN" : "INTERGRAPH";
     for (;;) {
-        MSGPUT("Select $$$$$$$$$$ loadcase giving KARVO loadcase $$$$$");
-        MSGFTX(who);
-        MSGFIN(n);
-        FixedText prompt(60);
-        int nchar = 0;
-        MSGTAK(prompt, nchar);
-        SKPCOM();
-        CLRDEF();
-        ALTINT();
-        int chosen = 0;
-        NXTALT(chosen, 0, prompt.trimmed(), kSelect);
-        if (TRMNAT()) return Dialogue::Aborted;
         int first = 0, last = 0, inc = 1;
-        if (chosen == 0) {
-            first = last = ALTVAL();
-        } else if (chosen == 1) {
-            CLRDEF();
-            NXTINT(first, 0, "First loadcase number");
-            if (TRMNAT()) return Dialogue::Aborted;
-            CLRDEF();
-            NXTINT(last, 0, "Last loadcase number");
-            if (TRMNAT()) return Dialogue::Aborted;
-            for (;;) {
-                NXTINT(inc, 1, "Increment");
-                if (TRMNAT()) return Dialogue::Aborted;
-                if (inc != 0) break;
-                MSGPUT("Increment must not be 0");
-                MSGUSE(1);
-                NEWTRY(1);
-            }
-        } else if (chosen == 2) {
-            first = 1;
-            last = kMaxLoadCases;
-        } else {
-            print_unit = chosen == 4 ? 6 : 0;
-            return Dialogue::Convert;
-        }
+        if (const auto d = select_range(kind, n, first, last, inc, print_unit)) return *d;
         map.highest = std::max(map.highest, last);
         if (kind == kIntergraphKind && first != n) {
             MSGPUT("Loadcase numbers may not be renumbered, but must be");
@@ -83,106 +203,9 @@ Dialogue load_cases(int kind, LoadCaseMapping& map, int& print_unit) {
             MSGUSE(2);
             return Dialogue::Ended;
         }
-        CLRDEF();
-        int ic = 0;
-        NXTALT(ic, 0, "Load interpretation", kInterpretation);
-        if (TRMNAT()) return Dialogue::Aborted;
-        const int code = ic - 1;
-        if (kind == kIntergraphKind && (code == interp::kOmitted || code == interp::kVector ||
-                                        code == interp::kComponent || code == interp::kGravity)) {
-            MSGPUT("Option $$$$$$$$$$$$$$ not available");
-            MSGFTX(kInterpretation[static_cast<std::size_t>(ic - 1)]);
-            MSGPUT("when translating to INTERGRAPH");
-            MSGPUT("Use option NORMAL, HYDRO or TEMPERATURE");
-            MSGUSE(2);
-            return Dialogue::Ended;
-        }
         LoadCaseEntry e{};
-        e.interpretation = code;
-        const auto surface = [&]() {
-            int is = 2;
-            NXTALT(is, 2, "Surface where load is acting (only thick shell elements)", kSurface);
-            e.surface = is;
-            return !TRMNAT();
-        };
-        if (code == interp::kNormal || code == interp::kHydro) {
-            e.reals = {1, 1, 1};
-            if (!surface()) return Dialogue::Aborted;
-        } else if (code == interp::kVector || code == interp::kComponent) {
-            CLRDEF();
-            int it = 0;
-            NXTALT(it, 0, "Surface/line load coordinates", kCoordinates);
-            if (TRMNAT()) return Dialogue::Aborted;
-            if (it == 1) e.transformation = -2;
-            if (it == 2) e.transformation = -1;
-            if (it == 3) {
-                CLRDEF();
-                NXTINT(e.transformation, 0, "Transformation number");
-                if (TRMNAT()) return Dialogue::Aborted;
-            }
-            const float d = code == interp::kVector ? 0.0f : 1.0f;
-            for (int k = 0; k < 3; ++k) {
-                NXTREA(e.reals[static_cast<std::size_t>(k)], d,
-                       "Scale for local X" + std::to_string(k + 1) + "-component");
-                if (TRMNAT()) return Dialogue::Aborted;
-            }
-            if (!surface()) return Dialogue::Aborted;
-        } else if (code == interp::kGravity) {
-            e.transformation = -1;
-            static constexpr std::array<float, 3> kDefault = {0.0f, 0.0f, -9.81f};
-            for (int k = 0; k < 3; ++k) {
-                NXTREA(e.reals[static_cast<std::size_t>(k)], kDefault[static_cast<std::size_t>(k)],
-                       "Gravity X" + std::to_string(k + 1) + "-component");
-                if (TRMNAT()) return Dialogue::Aborted;
-            }
-        }
-        const long count = (static_cast<long>(last) + inc - first) / inc;
-        for (long j = 0; j < count; ++j) {
-            const long p = first + j * inc;
-            if (p < 1 || p > kMaxLoadCases) {
-                MSGPUT("Loadcase number $$$$$$ out of range");
-                MSGFIN(p);
-                MSGPUT("Must be between 1 and $$$$$$$$$");
-                MSGFIN(kMaxLoadCases);
-                MSGUSE(2);
-                return Dialogue::Ended;
-            }
-            const auto ip = static_cast<std::size_t>(p);
-            std::size_t slot = ip;
-            if (map.entry[ip].interpretation != interp::kOmitted) {
-                int c = 0;
-                std::size_t lastslot = ip;
-                for (std::size_t s = ip; s != 0; s = static_cast<std::size_t>(map.entry[s].next)) {
-                    ++c;
-                    lastslot = s;
-                }
-                MSGPUT("PATRAN loadcase number $$$$$$ already referred $$$$$ times");
-                MSGFIN(p);
-                MSGFIN(c);
-                MSGUSE(0);
-                if (code == interp::kOmitted) {
-                    if (c > 1) {
-                        MSGPUT("Option OMITTED neglected for since this PATRAN loadcase");
-                        MSGPUT("already referred more than one time");
-                        MSGUSE(0);
-                        continue;
-                    }
-                } else {
-                    if (extra + 1 > kMappingEntries) {
-                        MSGPUT("Maximum number of repeated use of PATRAN loadcases $$$$$$$ exceeed");
-                        MSGFIN(kMaxLoadCases);
-                        MSGUSE(2);
-                        return Dialogue::Ended;
-                    }
-                    slot = static_cast<std::size_t>(++extra);
-                    map.entry[lastslot].next = static_cast<int>(slot);
-                }
-            }
-            LoadCaseEntry stored = e;
-            stored.next = 0;
-            stored.karvo_case = n++;
-            map.entry[slot] = stored;
-        }
+        if (const auto d = load_interpretation(kind, e)) return *d;
+        if (const auto d = map_range(map, e, first, last, inc, n, extra)) return *d;
     }
 }
 

@@ -164,6 +164,108 @@ void PASCAL(std::string_view record, float f, std::span<float> values) {
         if (def->length[k]) values[k] *= f;
 }
 
+namespace {
+
+// A section of no known standard shape: a general beam of the tabulated values.
+void general_section(const Slot& slot, Section& out) {
+    const float depth = slot.at(row::kDepth), breadth = slot.at(row::kBreadth);
+    out.record = "GBEAMG";
+    const float tana = slot.at(row::kTanA);
+    if (tana != 0.0f) {
+        MSGPUT("TAN_A = $$$$$G$$$, for section named: $$$$$$$$ in STL file.");
+        MSGFRE(tana);
+        MSGFTX(slot.name);
+        MSGPUT("This Indicates unsymmetric section, but IYZ is set to zero.");
+        MSGUSE(0);
+    }
+    const float h = depth / 2.0f, b = breadth / 2.0f;
+    auto& p = out.p;
+    p[1] = slot.at(row::kArea);
+    p[2] = slot.at(row::kXj);
+    p[3] = slot.at(row::kIx);
+    p[4] = slot.at(row::kIy);
+    p[6] = (depth != 0.0f && breadth != 0.0f) ? p[2] / std::sqrt(b * b + h * h) : 0.0f;
+    p[7] = depth != 0.0f ? p[3] / h : 0.0f;
+    p[8] = breadth != 0.0f ? p[4] / b : 0.0f;
+    p[9] = slot.at(row::kXShArea);
+    p[10] = slot.at(row::kYShArea);
+    p[11] = slot.at(row::kXShCentr);
+    p[12] = slot.at(row::kYShCentr);
+}
+
+// The derived properties against the tabulated ones: a note when area or a
+// moment of inertia differs by more than 20 %.
+void compare_derived(const Slot& slot, const Section& out) {
+    const float area = slot.at(row::kArea);
+    const float ix = slot.at(row::kIx), iy = slot.at(row::kIy);
+    const bool da = std::fabs(out.p[1] - area) > 0.2f * area && area != 0.0f;
+    const bool dx = std::fabs(out.p[3] - ix) > 0.2f * ix && ix != 0.0f;
+    const bool dy = std::fabs(out.p[4] - iy) > 0.2f * iy && iy != 0.0f;
+    if (!(da || dx || dy)) return;
+    MSGPUT("Derived properties for section type $$$$$$$$$$$$$$$$ ");
+    MSGFTX(pad(slot.name, kNameWidth));
+    MSGPUT("is different from STL file.");
+    if (da) {
+        MSGPUT("      AREA  : $$$$ % different.");
+        MSGFIN(percent(out.p[1], area));
+    }
+    if (dx) {
+        MSGPUT("      IXX   : $$$$ % different.");
+        MSGFIN(percent(out.p[3], ix));
+    }
+    if (dy) {
+        MSGPUT("      IYY   : $$$$ % different.");
+        MSGFIN(percent(out.p[4], iy));
+    }
+    MSGUSE(1);
+}
+
+// A section of a standard shape: its dimensions into the record, the shear
+// factors fitted to the tabulated shear areas, the properties derived.
+void standard_section(const Slot& slot, const RecordDef* def, Section& out) {
+    const float area = slot.at(row::kArea), xsha = slot.at(row::kXShArea), ysha = slot.at(row::kYShArea);
+    const float depth = slot.at(row::kDepth), breadth = slot.at(row::kBreadth), web = slot.at(row::kWebThk),
+                flg = slot.at(row::kFlgThk);
+    out.record = std::string(def->name);
+    out.count = def->count;
+    auto& d = out.d;
+    switch (def->type) {
+    case 1: d = {depth, web, breadth, flg, breadth, flg}; break;
+    case 2:
+    case 4: d = {depth, web, breadth, flg}; break;
+    case 7: d = {depth, web, flg, flg, breadth}; break;
+    case 8: d = {0.0f, depth, web}; break;
+    default: d = {depth, breadth, breadth}; break;
+    }
+    const auto [s1, s2] = def->shear;
+    d[static_cast<std::size_t>(s1)] = 1.0f;
+    d[static_cast<std::size_t>(s2)] = 1.0f;
+    SectionProperties props{};
+    auto compute = [&]() {
+        // The places after the record's values are 0 (an L section
+        // without an inside radius).
+        const std::span<const float> dims(d.data(), std::max<std::size_t>(def->count, 8));
+        return def->routine(dims, props) == kSectionDone;
+    };
+    bool ok = compute();
+    if (ok && area > 0.0f && xsha >= 0.0f && ysha >= 0.0f) {
+        // The shear factors are fitted so that the computed shear areas
+        // are the tabulated ones; a zero computed shear area keeps 1.0.
+        if (props[8] != 0.0f) d[static_cast<std::size_t>(s1)] = xsha / props[8];
+        if (props[9] != 0.0f) d[static_cast<std::size_t>(s2)] = ysha / props[9];
+        ok = compute();
+    }
+    if (!ok) {
+        MSGPUT("Section properties cannot be derived for section name $$$$$$$$$$$$$$$$ ");
+        MSGFTX(pad(slot.name, kNameWidth));
+        MSGUSE(1);
+    }
+    for (std::size_t k = 1; k <= 14; ++k) out.p[k] = props[k - 1];
+    compare_derived(slot, out);
+}
+
+}  // namespace
+
 void PASTCK(const Slot& slot, float inv, Section& out) {
     out = Section{};
     out.name = slot.name;
@@ -177,92 +279,10 @@ void PASTCK(const Slot& slot, float inv, Section& out) {
     negative(area, "Area is negative for section name $$$$$$$$$$$$$$$$ ");
     negative(xsha, "Shear area X, negative for section name $$$$$$$$$$$$$$$$ ");
     negative(ysha, "Shear area Y, negative for section name $$$$$$$$$$$$$$$$ ");
-
-    const float depth = slot.at(row::kDepth), breadth = slot.at(row::kBreadth), web = slot.at(row::kWebThk),
-                flg = slot.at(row::kFlgThk);
-    const RecordDef* def = record_by_type(slot.type);
-    if (def == nullptr) {
-        out.record = "GBEAMG";
-        const float tana = slot.at(row::kTanA);
-        if (tana != 0.0f) {
-            MSGPUT("TAN_A = $$$$$G$$$, for section named: $$$$$$$$ in STL file.");
-            MSGFRE(tana);
-            MSGFTX(slot.name);
-            MSGPUT("This Indicates unsymmetric section, but IYZ is set to zero.");
-            MSGUSE(0);
-        }
-        const float h = depth / 2.0f, b = breadth / 2.0f;
-        auto& p = out.p;
-        p[1] = area;
-        p[2] = slot.at(row::kXj);
-        p[3] = slot.at(row::kIx);
-        p[4] = slot.at(row::kIy);
-        p[6] = (depth != 0.0f && breadth != 0.0f) ? p[2] / std::sqrt(b * b + h * h) : 0.0f;
-        p[7] = depth != 0.0f ? p[3] / h : 0.0f;
-        p[8] = breadth != 0.0f ? p[4] / b : 0.0f;
-        p[9] = xsha;
-        p[10] = ysha;
-        p[11] = slot.at(row::kXShCentr);
-        p[12] = slot.at(row::kYShCentr);
-    } else {
-        out.record = std::string(def->name);
-        out.count = def->count;
-        auto& d = out.d;
-        switch (def->type) {
-        case 1: d = {depth, web, breadth, flg, breadth, flg}; break;
-        case 2:
-        case 4: d = {depth, web, breadth, flg}; break;
-        case 7: d = {depth, web, flg, flg, breadth}; break;
-        case 8: d = {0.0f, depth, web}; break;
-        default: d = {depth, breadth, breadth}; break;
-        }
-        const auto [s1, s2] = def->shear;
-        d[static_cast<std::size_t>(s1)] = 1.0f;
-        d[static_cast<std::size_t>(s2)] = 1.0f;
-        SectionProperties props{};
-        auto compute = [&]() {
-            // The places after the record's values are 0 (an L section
-            // without an inside radius).
-            const std::span<const float> dims(d.data(), std::max<std::size_t>(def->count, 8));
-            return def->routine(dims, props) == kSectionDone;
-        };
-        bool ok = compute();
-        if (ok && area > 0.0f && xsha >= 0.0f && ysha >= 0.0f) {
-            // The shear factors are fitted so that the computed shear areas
-            // are the tabulated ones; a zero computed shear area keeps 1.0.
-            if (props[8] != 0.0f) d[static_cast<std::size_t>(s1)] = xsha / props[8];
-            if (props[9] != 0.0f) d[static_cast<std::size_t>(s2)] = ysha / props[9];
-            ok = compute();
-        }
-        if (!ok) {
-            MSGPUT("Section properties cannot be derived for section name $$$$$$$$$$$$$$$$ ");
-            MSGFTX(pad(slot.name, kNameWidth));
-            MSGUSE(1);
-        }
-        for (std::size_t k = 1; k <= 14; ++k) out.p[k] = props[k - 1];
-        const float ix = slot.at(row::kIx), iy = slot.at(row::kIy);
-        const bool da = std::fabs(out.p[1] - area) > 0.2f * area && area != 0.0f;
-        const bool dx = std::fabs(out.p[3] - ix) > 0.2f * ix && ix != 0.0f;
-        const bool dy = std::fabs(out.p[4] - iy) > 0.2f * iy && iy != 0.0f;
-        if (da || dx || dy) {
-            MSGPUT("Derived properties for section type $$$$$$$$$$$$$$$$ ");
-            MSGFTX(pad(slot.name, kNameWidth));
-            MSGPUT("is different from STL file.");
-            if (da) {
-                MSGPUT("      AREA  : $$$$ % different.");
-                MSGFIN(percent(out.p[1], area));
-            }
-            if (dx) {
-                MSGPUT("      IXX   : $$$$ % different.");
-                MSGFIN(percent(out.p[3], ix));
-            }
-            if (dy) {
-                MSGPUT("      IYY   : $$$$ % different.");
-                MSGFIN(percent(out.p[4], iy));
-            }
-            MSGUSE(1);
-        }
-    }
+    if (const RecordDef* def = record_by_type(slot.type); def == nullptr)
+        general_section(slot, out);
+    else
+        standard_section(slot, def, out);
     PASCAL(out.record, inv, std::span<float>(out.d.data(), static_cast<std::size_t>(out.count)));
     PASCAL("GBEAMG", inv, std::span<float>(out.p.data(), 15));
 }

@@ -737,53 +737,63 @@ Moved moved_points(const std::vector<int>& nodes, const std::vector<std::array<f
 }
 }  // namespace
 
-int DistributedLoads::face_load(const StoredLoad& l, int e, const Element& el, const FrameAxes& frame_axes) {
-    const LoadCaseEntry& x = s_.mapping.entry[at(e)];
+// The loaded face of the element and the side and normal the load acts on;
+// false (the load neglected and reported) when they do not fit the element.
+bool DistributedLoads::loaded_face(const StoredLoad& l, const LoadCaseEntry& x, const Element& el, LoadedPart& part,
+                                   int& side, int& normal, int& sign) {
     const int ip = x.interpretation;
     if (el.shape == 2) {
         neglected("Surface loads are neglected for", l.external, l.patran_case, "Element type not implemented");
-        return 0;
+        return false;
     }
-    LoadedPart part;
     if (find_loaded_face(el.type, l.node_flags, part) != 0) {
         neglected("Surface loads are neglected for", l.external, l.patran_case, "Non-consistent side information");
-        return 0;
+        return false;
     }
     // Every node of the face is a node of the element (the type tables
     // name only their own nodes); checked all the same.
     for (int v : part.nodes)
         if (v < 1 || at(v) > el.nodes.size()) {
             neglected("Surface loads are neglected for", l.external, l.patran_case, "Non-consistent side information");
-            return 0;
+            return false;
         }
     const bool shell = el.shape == 3 || el.shape == 4;
-    const int side = shell ? (x.surface != 0 ? x.surface : 2) : part.number;
+    side = shell ? (x.surface != 0 ? x.surface : 2) : part.number;
     if (ip != interp::kComponent && l.nc != 1) {
         neglected("Surface loads on are neglected for", l.external, l.patran_case, "");
         MSGPUT("Number of load components is $$$$$$$$ but");
         MSGFIN(l.nc);
         MSGPUT("must be = 1 if NORMAL, VECTOR or HYDRO pressure");
         MSGUSE(0);
-        return 0;
+        return false;
     }
-    int normal = 3, sign = 1;
+    normal = 3;
+    sign = 1;
     if (ip != interp::kComponent && l.face != 0) {
         if (l.face < 1 || l.face > 6) {
             neglected("NORMAL or HYDRO pressure on solid is neglected for", l.external, l.patran_case, "");
             MSGPUT("Illegal face number $$$$$$ ( must be in range 1 to 6)");
             MSGFIN(l.face);
             MSGUSE(1);
-            return 0;
+            return false;
         }
         normal = kFaceComponent[at(l.face - 1)];
         sign = kFaceSign[at(l.face - 1)];
     }
+    return true;
+}
+
+// The load values at the face's nodes (one value for HYDRO) as the case's
+// interpretation reads them; DROPPED when the load is neglected and reported.
+int DistributedLoads::face_values(const StoredLoad& l, int e, const Element& el, const LoadedPart& part, int normal,
+                                  int sign, const FrameAxes& frame_axes, std::vector<float>& values, bool& tractional,
+                                  bool& dropped) {
+    const LoadCaseEntry& x = s_.mapping.entry[at(e)];
+    const int ip = x.interpretation;
     const bool transformed = x.transformation > 0 || x.transformation == -2;
     const Moved mv = transformed ? moved_points(part.nodes, el.xyz, el.uvw) : Moved{};
     const std::vector<int> element_group = {l.nvalue * l.nn + 1};
     const std::size_t count = ip == interp::kHydro ? 1 : part.nodes.size();
-    std::vector<float> values;
-    bool tractional = false;
     for (std::size_t k = 0; k < count; ++k) {
         std::array<float, 9> axes = unit();
         if (transformed)
@@ -803,6 +813,7 @@ int DistributedLoads::face_load(const StoredLoad& l, int e, const Element& el, c
         if (ip == interp::kHydro && std::abs(std::abs(value) - 1.0f) > kTiny) {
             neglected("HYDRO pressure is neglected for", l.external, l.patran_case,
                       "HYDRO pressure direction information must be +1 or -1 only");
+            dropped = true;
             return 0;
         }
         const bool on_normal = c + 1 == at(normal);
@@ -821,10 +832,24 @@ int DistributedLoads::face_load(const StoredLoad& l, int e, const Element& el, c
             MSGFIN(l.patran_case);
             MSGFIN(l.face);
             MSGUSE(1);
+            dropped = true;
             return 0;
         }
         values.push_back(on_normal ? value * static_cast<float>(sign) : 0.0f);
     }
+    return 0;
+}
+
+int DistributedLoads::face_load(const StoredLoad& l, int e, const Element& el, const FrameAxes& frame_axes) {
+    const LoadCaseEntry& x = s_.mapping.entry[at(e)];
+    const int ip = x.interpretation;
+    LoadedPart part;
+    int side = 0, normal = 3, sign = 1;
+    if (!loaded_face(l, x, el, part, side, normal, sign)) return 0;
+    std::vector<float> values;
+    bool tractional = false, dropped = false;
+    if (const int st = face_values(l, e, el, part, normal, sign, frame_axes, values, tractional, dropped)) return st;
+    if (dropped) return 0;
     if (ip == interp::kVector && tractional) {
         MSGPUT("Non-zero tractional load is found for VECTOR loadcase");
         MSGPUT("element number $$$$$$$$ loadcase $$$$$$$$ face number $$$$");

@@ -125,6 +125,12 @@ struct PropertyCard {
     double val(int k) const { return k >= 1 && k <= n4 ? v[static_cast<std::size_t>(k)] : 0.0; }
 };
 
+// One independent term of a multi-point constraint: node, dof and coefficient.
+struct MpcTerm {
+    int node, dof;
+    double coeff;
+};
+
 class Reader {
 public:
     Reader(int unit, const ReadSettings& s) : unit_(unit), s_(s) {}
@@ -188,8 +194,15 @@ private:
                        std::span<const double> hinges, int transformation);
     int packet_frame();
     int packet_mpc();
+    int mpc_dependency(int& dep, int& ddof, std::vector<MpcTerm>& terms);
+    int mpc_node_codes(int external, int& internal, std::vector<float>& bc, int& nw);
+    int mpc_independent(int dep, int ddof, int din, const MpcTerm& t);
     int packet_component();
     int packet_node_load();
+    int node_load_card(int& frame, std::array<int, 6>& flags, std::array<double, 6>& values);
+    int prescribe_displacement(int external, int internal, int d, int frame, int t, const std::array<int, 6>& flags,
+                               bool& super);
+    int turn_node_force(int frame, const std::array<float, 3>& p, int d, std::array<float, 6>& v);
     int packet_node_mass();
     int packet_distributed_load();
     int packet_geometry();
@@ -1571,9 +1584,8 @@ namespace {
 constexpr std::array<std::string_view, 5> kBoundaryNames = {"FREE", "FIXED", "PRESCRIBED", "LINEAR-DEPENDENT", "SUPER"};
 }
 
-int Reader::packet_mpc() {
-    if (const int st = nodes_ready()) return st;
-    if (const int st = take_packet_cards()) return st;
+// The card 2.. of a constraint packet: the dependent node and dof, then the NT terms.
+int Reader::mpc_dependency(int& dep, int& ddof, std::vector<MpcTerm>& terms) {
     const int nt = h_.n(1), ndt = h_.n(2);
     if (nt < 0 || nt > kMaxMpcTerms) {
         MSGPUT("Too many dependencies. NT = $$$, is greater than Max. = $$$.");
@@ -1597,7 +1609,6 @@ int Reader::packet_mpc() {
     }
     next_card_ = 1;  // the three texts of card 1 are not used
     const std::string& c2 = card();
-    int dep = 0, ddof = 0;
     double c0 = 0;
     if (!layout::read_int(layout::field(c2, 0, 8), dep) || !layout::read_int(layout::field(c2, 8, 8), ddof) ||
         !layout::read_real(layout::field(c2, 16, 16), c0))
@@ -1607,50 +1618,112 @@ int Reader::packet_mpc() {
         MSGFRE(c0);
         MSGUSE(1);
     }
-    struct Term {
-        int node, dof;
-        double coeff;
-    };
-    std::vector<Term> terms;
     for (int t = 0; t < nt; ++t) {
         if (t % 2 == 0 && !need_cards(1)) return fail(status::kReadError, "PATK14");
         const std::string& c = cards_[static_cast<std::size_t>(next_card_ - (t % 2 == 0 ? 0 : 1))];
         if (t % 2 == 0) ++next_card_;
         const int at = (t % 2) * 32;
-        Term term{};
+        MpcTerm term{};
         if (!layout::read_int(layout::field(c, at, 8), term.node) ||
             !layout::read_int(layout::field(c, at + 8, 8), term.dof) ||
             !layout::read_real(layout::field(c, at + 16, 16), term.coeff))
             return fail(status::kReadError, "PATK14");
         terms.push_back(term);
     }
-    // The boundary codes of a node: BNBCD got and checked.
-    const auto codes = [&](int external, int& internal, std::vector<float>& bc, int& nw) {
-        internal = nodes_.find(external);
-        if (internal == 0) {
-            MSGPUT("External node number $$$$$$$$ not found");
-            MSGFIN(external);
-            MSGUSE(2);
-            return fail(status::kInconsistent, "BFINDN");
-        }
-        bc.assign(16, 0.0f);
-        if (const int ierr = get("BNBCD", internal, bc, nw); ierr != 0) return fail(ierr, "GRES73", "BNBCD");
-        return 0;
-    };
-    const auto bad_dof = [&](int external, int dof, int ndf) {
-        if (dof >= 1 && dof <= ndf) return false;
-        MSGPUT("Node $$$$$$$$ dof $$ is not one of its $$ degrees of freedom");
+    return 0;
+}
+
+// The boundary codes of a node: BNBCD got and checked.
+int Reader::mpc_node_codes(int external, int& internal, std::vector<float>& bc, int& nw) {
+    internal = nodes_.find(external);
+    if (internal == 0) {
+        MSGPUT("External node number $$$$$$$$ not found");
         MSGFIN(external);
-        MSGFIN(dof);
-        MSGFIN(ndf);
         MSGUSE(2);
-        return true;
-    };
+        return fail(status::kInconsistent, "BFINDN");
+    }
+    bc.assign(16, 0.0f);
+    if (const int ierr = get("BNBCD", internal, bc, nw); ierr != 0) return fail(ierr, "GRES73", "BNBCD");
+    return 0;
+}
+
+namespace {
+bool mpc_bad_dof(int external, int dof, int ndf) {
+    if (dof >= 1 && dof <= ndf) return false;
+    MSGPUT("Node $$$$$$$$ dof $$ is not one of its $$ degrees of freedom");
+    MSGFIN(external);
+    MSGFIN(dof);
+    MSGFIN(ndf);
+    MSGUSE(2);
+    return true;
+}
+}  // namespace
+
+// One independent term: its boundary code checked (or forced into SUPER) and its coefficient stored.
+int Reader::mpc_independent(int dep, int ddof, int din, const MpcTerm& t) {
+    int iin = 0, inw = 0;
+    std::vector<float> ibc;
+    if (const int st = mpc_node_codes(t.node, iin, ibc, inw)) return st;
+    if (mpc_bad_dof(t.node, t.dof, rnd(ibc[2]))) return fail(status::kInconsistent, "PATK14");
+    const int icode = rnd(ibc[static_cast<std::size_t>(2 + t.dof)]);
+    if (icode == 2 || icode == 3 || icode < 0 || icode > 4) {
+        MSGPUT("Indepedent node $$$$$$$$ dof $$ already $$$$$$$$$$$$$$$$,");
+        MSGFIN(t.node);
+        MSGFIN(t.dof);
+        MSGFTX(icode >= 0 && icode <= 4 ? kBoundaryNames[static_cast<std::size_t>(icode)]
+                                        : std::string_view("UNKNOWN"));
+        MSGPUT("linear dependency specification neglected.");
+        MSGUSE(2);
+        return 0;
+    }
+    if (icode == 0 || icode == 1) {
+        MSGPUT("Indepedent node $$$$$$$$ dof $$ already $$$$$$$$$$$$$$$$,");
+        MSGFIN(t.node);
+        MSGFIN(t.dof);
+        MSGFTX(kBoundaryNames[static_cast<std::size_t>(icode)]);
+        MSGPUT("but is now forced into SUPER.");
+        MSGUSE(1);
+        ibc[static_cast<std::size_t>(2 + t.dof)] = 4.0f;
+        if (const int st = replace("BNBCD", iin, std::span<const float>(ibc.data(), static_cast<std::size_t>(inw))))
+            return st;
+    }
+    auto& entry = mpc_[{din, iin}];
+    float& c = entry.second[static_cast<std::size_t>(6 * (t.dof - 1) + ddof - 1)];
+    if (c != 0.0f) {
+        MSGPUT("Linear dependency between dependent node $$$$$$ dof $");
+        MSGFIN(dep);
+        MSGFIN(ddof);
+        MSGPUT("and independent node $$$$$$$ dof $, is previously defined.");
+        MSGFIN(t.node);
+        MSGFIN(t.dof);
+        MSGPUT("Old Coeff.= $$$$G$$$, replaced with Coeff.= $$$$$G$$$");
+        MSGFRE(c);
+        MSGFRE(t.coeff);
+        MSGUSE(1);
+    }
+    c = f(t.coeff);
+    ++entry.first;
+    MSGPUT("Dep node = $$$$ dof $, Indep node =$$$$ dof $, NDEP = $$$");
+    MSGFIN(din);
+    MSGFIN(ddof);
+    MSGFIN(iin);
+    MSGFIN(t.dof);
+    MSGFIN(entry.first);
+    MSGUSE(0);
+    return 0;
+}
+
+int Reader::packet_mpc() {
+    if (const int st = nodes_ready()) return st;
+    if (const int st = take_packet_cards()) return st;
+    int dep = 0, ddof = 0;
+    std::vector<MpcTerm> terms;
+    if (const int st = mpc_dependency(dep, ddof, terms)) return st;
     int din = 0, nw = 0;
     std::vector<float> bc;
-    if (const int st = codes(dep, din, bc, nw)) return st;
+    if (const int st = mpc_node_codes(dep, din, bc, nw)) return st;
     const int dndf = rnd(bc[2]);
-    if (bad_dof(dep, ddof, dndf)) return fail(status::kInconsistent, "PATK14");
+    if (mpc_bad_dof(dep, ddof, dndf)) return fail(status::kInconsistent, "PATK14");
     const int dcode = rnd(bc[static_cast<std::size_t>(2 + ddof)]);
     if (dcode != 0) {
         MSGPUT("Node $$$$$$$$ dof $$ already $$$$$$$$$$$$$$$$,");
@@ -1665,57 +1738,8 @@ int Reader::packet_mpc() {
     bc[static_cast<std::size_t>(2 + ddof)] = 3.0f;
     if (const int st = replace("BNBCD", din, std::span<const float>(bc.data(), static_cast<std::size_t>(nw))))
         return st;
-    for (const Term& t : terms) {
-        int iin = 0, inw = 0;
-        std::vector<float> ibc;
-        if (const int st = codes(t.node, iin, ibc, inw)) return st;
-        if (bad_dof(t.node, t.dof, rnd(ibc[2]))) return fail(status::kInconsistent, "PATK14");
-        const int icode = rnd(ibc[static_cast<std::size_t>(2 + t.dof)]);
-        if (icode == 2 || icode == 3 || icode < 0 || icode > 4) {
-            MSGPUT("Indepedent node $$$$$$$$ dof $$ already $$$$$$$$$$$$$$$$,");
-            MSGFIN(t.node);
-            MSGFIN(t.dof);
-            MSGFTX(icode >= 0 && icode <= 4 ? kBoundaryNames[static_cast<std::size_t>(icode)]
-                                            : std::string_view("UNKNOWN"));
-            MSGPUT("linear dependency specification neglected.");
-            MSGUSE(2);
-            continue;
-        }
-        if (icode == 0 || icode == 1) {
-            MSGPUT("Indepedent node $$$$$$$$ dof $$ already $$$$$$$$$$$$$$$$,");
-            MSGFIN(t.node);
-            MSGFIN(t.dof);
-            MSGFTX(kBoundaryNames[static_cast<std::size_t>(icode)]);
-            MSGPUT("but is now forced into SUPER.");
-            MSGUSE(1);
-            ibc[static_cast<std::size_t>(2 + t.dof)] = 4.0f;
-            if (const int st = replace("BNBCD", iin, std::span<const float>(ibc.data(), static_cast<std::size_t>(inw))))
-                return st;
-        }
-        auto& entry = mpc_[{din, iin}];
-        float& c = entry.second[static_cast<std::size_t>(6 * (t.dof - 1) + ddof - 1)];
-        if (c != 0.0f) {
-            MSGPUT("Linear dependency between dependent node $$$$$$ dof $");
-            MSGFIN(dep);
-            MSGFIN(ddof);
-            MSGPUT("and independent node $$$$$$$ dof $, is previously defined.");
-            MSGFIN(t.node);
-            MSGFIN(t.dof);
-            MSGPUT("Old Coeff.= $$$$G$$$, replaced with Coeff.= $$$$$G$$$");
-            MSGFRE(c);
-            MSGFRE(t.coeff);
-            MSGUSE(1);
-        }
-        c = f(t.coeff);
-        ++entry.first;
-        MSGPUT("Dep node = $$$$ dof $, Indep node =$$$$ dof $, NDEP = $$$");
-        MSGFIN(din);
-        MSGFIN(ddof);
-        MSGFIN(iin);
-        MSGFIN(t.dof);
-        MSGFIN(entry.first);
-        MSGUSE(0);
-    }
+    for (const MpcTerm& t : terms)
+        if (const int st = mpc_independent(dep, ddof, din, t)) return st;
     return 0;
 }
 
@@ -1843,23 +1867,93 @@ int Reader::make_table(std::string_view name, int second) {
     return st >= 0 ? 0 : fail(st, "PTAB73", name);
 }
 
+// Card 1 of a node force or displacement packet: the frame, the six dof flags and the values set.
+int Reader::node_load_card(int& frame, std::array<int, 6>& flags, std::array<double, 6>& values) {
+    if (!need_cards(1)) return fail(status::kReadError, "PATK07");
+    const std::string& c1 = card();
+    bool ok = layout::read_int(layout::field(c1, 0, 8), frame);
+    for (int k = 0; k < 6; ++k)
+        ok = layout::read_int(layout::field(c1, 8 + k, 1), flags[static_cast<std::size_t>(k)]) && ok;
+    if (!ok) return fail(status::kReadError, "PATK07");
+    const int nset = static_cast<int>(std::count_if(flags.begin(), flags.end(), [](int v) { return v != 0; }));
+    return take_reals(std::span<double>(values.data(), static_cast<std::size_t>(nset)));
+}
+
+// A prescribed displacement: the node's dofs set become prescribed in BNBCD; a SUPER dof drops the load.
+int Reader::prescribe_displacement(int external, int internal, int d, int frame, int t, const std::array<int, 6>& flags,
+                                   bool& super) {
+    if (frame != t) {
+        MSGPUT("DISPLACEMENT is specified with transformation $$$$$$$$");
+        MSGFIN(frame);
+        MSGPUT("which is different from the NODE transformation $$$$$$$$");
+        MSGFIN(t);
+        MSGPUT("for node number $$$$$$$$ loadcase $$$$$$$$");
+        MSGFIN(external);
+        MSGFIN(h_.iv());
+        MSGPUT("DISPLACEMENT is assumed to be in the NODE transformation");
+        MSGUSE(2);
+    }
+    std::vector<float> bc(16, 0.0f);
+    int bnw = 0;
+    if (const int ierr = get("BNBCD", internal, bc, bnw); ierr != 0) return fail(ierr, "GRES73", "BNBCD");
+    for (int j = 1; j <= std::min(d, bnw - 3); ++j) {
+        if (flags[static_cast<std::size_t>(j - 1)] == 0) continue;
+        float& code = bc[static_cast<std::size_t>(2 + j)];
+        if (rnd(code) == 0 || rnd(code) == 1) {
+            MSGPUT(rnd(code) == 0 ? "Node $$$$$$$$ dof $$ is specified as FREE, but changed into"
+                                  : "Node $$$$$$$$ dof $$ is specified as FIXED, but changed into");
+            MSGFIN(external);
+            MSGFIN(j);
+            MSGPUT("fixed at prescribed displacement.");
+            MSGUSE(rnd(code) == 0 ? 1 : 0);
+            code = 2.0f;
+        } else if (rnd(code) == 4) {
+            MSGPUT("Node $$$$$$$$ dof $$ is SUPER,");
+            MSGFIN(external);
+            MSGFIN(j);
+            MSGPUT("prescribed DISPLACEMENT on first level neglected.");
+            MSGUSE(2);
+            super = true;
+            break;
+        }
+    }
+    if (super) return 0;
+    return replace("BNBCD", internal, std::span<const float>(bc.data(), static_cast<std::size_t>(bnw)));
+}
+
+// A force given in a frame turned to the global axes at the node's point.
+int Reader::turn_node_force(int frame, const std::array<float, 3>& p, int d, std::array<float, 6>& v) {
+    std::array<float, 9> axes{};
+    if (frames_.count(frame) == 0) {
+        MSGPUT("Transformation number $$$$$$ does not exist");
+        MSGFIN(frame);
+        MSGUSE(2);
+    } else if (const int st = frame_axes(frame, p, axes)) {
+        return st;
+    } else {
+        const auto turn = [&](std::size_t at) {
+            std::array<float, 3> r{};
+            for (std::size_t i = 0; i < 3; ++i)
+                r[i] = axes[i] * v[at] + axes[3 + i] * v[at + 1] + axes[6 + i] * v[at + 2];
+            for (std::size_t i = 0; i < 3; ++i) v[at + i] = r[i];
+        };
+        // Only the components the node has are turned.
+        if (d >= 3) turn(0);
+        if (d == 6) turn(3);
+    }
+    return 0;
+}
+
 int Reader::packet_node_load() {
     if (const int st = nodes_ready()) return st;
     if (const int st = load_case_check()) return st;
     if (const int st = take_packet_cards()) return st;
     const bool force = h_.it() == 7;
     const std::string_view name = force ? "BNLOAD" : "BNDISPL";
-    if (!need_cards(1)) return fail(status::kReadError, "PATK07");
-    const std::string& c1 = card();
     int frame = 0;
     std::array<int, 6> flags{};
-    bool ok = layout::read_int(layout::field(c1, 0, 8), frame);
-    for (int k = 0; k < 6; ++k)
-        ok = layout::read_int(layout::field(c1, 8 + k, 1), flags[static_cast<std::size_t>(k)]) && ok;
-    if (!ok) return fail(status::kReadError, "PATK07");
-    const int nset = static_cast<int>(std::count_if(flags.begin(), flags.end(), [](int v) { return v != 0; }));
     std::array<double, 6> values{};
-    if (const int st = take_reals(std::span<double>(values.data(), static_cast<std::size_t>(nset)))) return st;
+    if (const int st = node_load_card(frame, flags, values)) return st;
     const int external = h_.id();
     for (int e = h_.iv(); e != 0 && e <= kMappingEntries; e = s_.mapping.entry[static_cast<std::size_t>(e)].next) {
         const LoadCaseEntry& x = s_.mapping.entry[static_cast<std::size_t>(e)];
@@ -1881,72 +1975,17 @@ int Reader::packet_node_load() {
         int t = 0;
         if (get("BNDOF", internal, got_, nw) == 0) t = rnd(got_[2]);
         if (!force) {
-            if (frame != t) {
-                MSGPUT("DISPLACEMENT is specified with transformation $$$$$$$$");
-                MSGFIN(frame);
-                MSGPUT("which is different from the NODE transformation $$$$$$$$");
-                MSGFIN(t);
-                MSGPUT("for node number $$$$$$$$ loadcase $$$$$$$$");
-                MSGFIN(external);
-                MSGFIN(h_.iv());
-                MSGPUT("DISPLACEMENT is assumed to be in the NODE transformation");
-                MSGUSE(2);
-            }
-            std::vector<float> bc(16, 0.0f);
-            int bnw = 0;
-            if (const int ierr = get("BNBCD", internal, bc, bnw); ierr != 0) return fail(ierr, "GRES73", "BNBCD");
             bool super = false;
-            for (int j = 1; j <= std::min(d, bnw - 3); ++j) {
-                if (flags[static_cast<std::size_t>(j - 1)] == 0) continue;
-                float& code = bc[static_cast<std::size_t>(2 + j)];
-                if (rnd(code) == 0 || rnd(code) == 1) {
-                    MSGPUT(rnd(code) == 0 ? "Node $$$$$$$$ dof $$ is specified as FREE, but changed into"
-                                          : "Node $$$$$$$$ dof $$ is specified as FIXED, but changed into");
-                    MSGFIN(external);
-                    MSGFIN(j);
-                    MSGPUT("fixed at prescribed displacement.");
-                    MSGUSE(rnd(code) == 0 ? 1 : 0);
-                    code = 2.0f;
-                } else if (rnd(code) == 4) {
-                    MSGPUT("Node $$$$$$$$ dof $$ is SUPER,");
-                    MSGFIN(external);
-                    MSGFIN(j);
-                    MSGPUT("prescribed DISPLACEMENT on first level neglected.");
-                    MSGUSE(2);
-                    super = true;
-                    break;
-                }
-            }
+            if (const int st = prescribe_displacement(external, internal, d, frame, t, flags, super)) return st;
             if (super) return 0;
-            if (const int st =
-                    replace("BNBCD", internal, std::span<const float>(bc.data(), static_cast<std::size_t>(bnw))))
-                return st;
         }
         std::array<float, 6> v{};
         int next = 0;
         for (int j = 0; j < 6; ++j)
             if (flags[static_cast<std::size_t>(j)] != 0)
                 v[static_cast<std::size_t>(j)] = f(values[static_cast<std::size_t>(next++)]);
-        if (force && frame > 0) {
-            std::array<float, 9> axes{};
-            if (frames_.count(frame) == 0) {
-                MSGPUT("Transformation number $$$$$$ does not exist");
-                MSGFIN(frame);
-                MSGUSE(2);
-            } else if (const int st = frame_axes(frame, p, axes)) {
-                return st;
-            } else {
-                const auto turn = [&](std::size_t at) {
-                    std::array<float, 3> r{};
-                    for (std::size_t i = 0; i < 3; ++i)
-                        r[i] = axes[i] * v[at] + axes[3 + i] * v[at + 1] + axes[6 + i] * v[at + 2];
-                    for (std::size_t i = 0; i < 3; ++i) v[at + i] = r[i];
-                };
-                // Only the components the node has are turned.
-                if (d >= 3) turn(0);
-                if (d == 6) turn(3);
-            }
-        }
+        if (force && frame > 0)
+            if (const int st = turn_node_force(frame, p, d, v)) return st;
         std::vector<float> r = {
             static_cast<float>(x.karvo_case), 1, 0, 0, static_cast<float>(internal), static_cast<float>(d)};
         for (int j = 0; j < d; ++j) r.push_back(v[static_cast<std::size_t>(j)]);

@@ -124,6 +124,10 @@ private:
     int element_data(const StoredLoad& l, const ElementList& elems, Element& el);
     int parametric(const StoredLoad& l, Element& el);
     int face_load(const StoredLoad& l, int e, const Element& el, const FrameAxes& frame_axes);
+    bool loaded_face(const StoredLoad& l, const LoadCaseEntry& x, const Element& el, LoadedPart& part, int& side,
+                     int& normal, int& sign);
+    int face_values(const StoredLoad& l, int e, const Element& el, const LoadedPart& part, int normal, int sign,
+                    const FrameAxes& frame_axes, std::vector<float>& values, bool& tractional, bool& dropped);
     int edge_load(const StoredLoad& l, int e, const Element& el, const FrameAxes& frame_axes);
     int beam_load(const StoredLoad& l, int e, const Element& el);
     int beam_axes(const Element& el, int internal, std::array<float, 9>& axes);
