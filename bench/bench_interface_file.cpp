@@ -208,8 +208,8 @@ void BM_KiuRead(benchmark::State& state) {
 
 // ---- Working file --------------------------------------------------------------
 
-void BM_KinPut(benchmark::State& state) {
-    const std::string& path = kif_file();
+// The formatted file PATH read into a new working file in each round.
+void put_into_kin(benchmark::State& state, const std::string& path) {
     long n = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -223,6 +223,8 @@ void BM_KinPut(benchmark::State& state) {
     }
     set_counters(state, double(n), file_bytes(path));
 }
+
+void BM_KinPut(benchmark::State& state) { put_into_kin(state, kif_file()); }
 
 // A formatted file of N nodes with two result cases of RVNODDIS behind a
 // table definition of 2 cases and 100 nodes: fewer than the file holds.
@@ -252,18 +254,7 @@ std::string short_definition_file(long n) {
 
 void BM_KinPutShortDefinition(benchmark::State& state) {
     const std::string path = short_definition_file(state.range(0));
-    long n = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        open_kin();
-        state.ResumeTiming();
-        open_unit(kIn, path, false, true);
-        select(kIn, "FORMATTED", kKin, "KULMEX");
-        n = read_all(true);
-        if (recio::close(kIn) != 0) std::abort();
-        select(kKin, "KULMEX", kKin, "KULMEX");
-    }
-    set_counters(state, double(n), file_bytes(path));
+    put_into_kin(state, path);
     std::filesystem::remove(path);
 }
 
