@@ -21,12 +21,7 @@ protected:
     void SetUp() override {
         RdTest::SetUp();
         ASSERT_EQ(start(30, 4), 0);
-        FixedText st(8, "NEW");
-        OPEN73(1, dir_.path().string() + "/", "R1", ".KIN", st);
-        ASSERT_EQ(st.trimmed(), "EMPTY");
-        int in = 1, out = 1, ierr = 0;
-        SRES73(in, "KULMEX", out, "KULMEX", 0, ierr);
-        ASSERT_GE(ierr, 0);
+        open_new_kin();
     }
     int put(std::string_view name, std::vector<float> v) {
         int m = static_cast<int>(v.size()), e = 0;

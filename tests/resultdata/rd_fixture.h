@@ -62,6 +62,16 @@ protected:
         return istat;
     }
 
+    // A new working file R1.KIN on unit 1, the input and output file.
+    void open_new_kin() {
+        FixedText st(8, "NEW");
+        OPEN73(1, dir_.path().string() + "/", "R1", ".KIN", st);
+        ASSERT_EQ(st.trimmed(), "EMPTY");
+        int in = 1, out = 1, ierr = 0;
+        SRES73(in, "KULMEX", out, "KULMEX", 0, ierr);
+        ASSERT_GE(ierr, 0);
+    }
+
     std::vector<std::string> printed() {
         EXPECT_EQ(recio::flush(kPrintUnit), 0);
         return test::read_lines(iw_);
