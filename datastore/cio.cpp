@@ -253,6 +253,12 @@ void CIOREN(std::string_view oldname, std::string_view newname, Word& ierrno, Wo
         istat = errno == ENOENT ? cio::kMissing : cio::kDone;
         return;
     }
+    // Only a file is kept as .bak: a folder of the name is not taken away.
+    if (S_ISDIR(st.st_mode)) {
+        ierrno = EISDIR;
+        istat = cio::kFailed;
+        return;
+    }
     if (::access(o.c_str(), W_OK) != 0) {
         ierrno = errno;
         istat = cio::kMayNotWrite;

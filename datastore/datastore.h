@@ -358,8 +358,9 @@ void CIOOPN(Word mode, Word& ierrno, Word& ihandle, Word& nwords, std::string_vi
 void CIORW(Word ihandle, Word iop, Word iadr, Word nw, std::span<Word> buffer, Word& ierrno, Word& ndone);
 void CIOCMT(Word ihandle, Word& ierrno, Word& istat);
 void CIOCLS(Word ihandle, Word& ierrno, Word& istat);
-// ISTAT 0 done, 1 OLDNAME missing, -1 rename failed, -16 NEWNAME cannot be
-// removed, -17 name too long, -18 OLDNAME may not be written.
+// ISTAT 0 done, 1 OLDNAME missing, -1 rename failed (also for a folder:
+// IERRNO EISDIR), -16 NEWNAME cannot be removed, -17 name too long, -18
+// OLDNAME may not be written.
 void CIOREN(std::string_view oldname, std::string_view newname, Word& ierrno, Word& istat);
 // ISTAT 1 changed, 0 failed (IERRNO set), -17 path too long.
 void CIOCHD(std::string_view path, Word& ierrno, Word& istat);

@@ -636,6 +636,19 @@ TEST(NoSilentLoss, AFolderOrAReadOnlyFileInPlaceOfTheOutputIsRefused) {
     }
 }
 
+// A working file opened NEW where a folder of its name stands: the folder is
+// not renamed away to make room.
+TEST(NoSilentLoss, AFolderInPlaceOfANewWorkingFileIsKept) {
+    TempDir dir;
+    const std::string wf = dir.file("wf.KIN");
+    fs::create_directory(wf);
+    write_file(wf + "/inside", kOld);
+    const RunResult r = run_job(dir, " OPEN KIN-DIRECT-ACCESS ' ' wf NEW\n EXIT\n");
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_EQ(read_file(wf + "/inside"), kOld);
+    EXPECT_FALSE(fs::exists(wf + ".bak"));
+}
+
 // A NUL byte would end the name where the system reads it: "o<NUL>x" would
 // write "o". Such a name is refused.
 TEST(BadInput, AFileNameWithANulByteIsRefused) {

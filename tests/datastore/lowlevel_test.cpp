@@ -267,6 +267,13 @@ TEST_F(CioTest, Rename) {
     EXPECT_EQ(test::read_file(path("b")), "A");
     CIOREN(path("a") + std::string(600, 'x'), path("b"), err, st);
     EXPECT_EQ(st, -17);
+    // A folder under the name is never taken away as a backup.
+    std::filesystem::create_directory(path("dir"));
+    CIOREN(path("dir"), path("dir.bak"), err, st);
+    EXPECT_EQ(st, -1);
+    EXPECT_EQ(err, EISDIR);
+    EXPECT_TRUE(std::filesystem::is_directory(path("dir")));
+    EXPECT_FALSE(std::filesystem::exists(path("dir.bak")));
 }
 
 class SysIoUnit : public DsTest {
