@@ -1,0 +1,46 @@
+// The graphic dialogue: the picking interface through which the command
+// input library takes typed and picked command lines from a graphics
+// window, its set-up and display device, its panels, and the picture tools
+// it keeps (paper sizes and colour names, picture messages, viewport
+// layouts and views, learn sequences and selection lists).
+//
+// The dialogue draws only through the graphics package: it opens the window
+// device (type 72) for its display and a memory store for its pictures, and
+// reaches the window layer only through the driver. The main program
+// installs the dialogue's front end (install_dialogue_frontend) at start-up;
+// from then on the command input library's PICINP, PICACT and the abort
+// test come here.
+//
+// What holds:
+//  - while graphics is on, PICINP never answers "read the unit yourself"
+//    for the terminal unit: events that give no line go back to waiting;
+//  - without a display the dialogue is switched off with a one-line notice
+//    and the line interface runs;
+//  - every text drawn from data doubles the "@" escape;
+//  - the learn store, the button table and the selection lists are bounded
+//    and refuse an addition with a message.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace brx::graphics {
+
+// Program name and version for the window title (10 characters each).
+void PWDTIT(std::string_view name, std::string_view version);
+// The picture environment; see the set-up for the meaning of the words.
+void PICNIT(int display_type, std::span<const float> eyes, std::span<const int> colours,
+            std::span<const int> options, std::span<const int> up_axes, std::span<const float> drawing,
+            int viewports);
+// 1 switches graphics on, any other value off.
+void PICSWI(int on);
+void PICACT(bool& flag);
+// One line for UNIT: STATUS 1 with LINE, 0 the caller reads the unit, -1
+// the window was closed.
+void PICINP(int unit, std::string& line, int& status);
+
+// The dialogue back to program load (tests).
+void dialogue_reset();
+
+}  // namespace brx::graphics

@@ -1,0 +1,15 @@
+// The graphic dialogue's one state struct: the picture state of the set-up,
+// the input loop, the panels, and the picture tools, each a block of its
+// own. dialogue_state() is the only instance; dialogue_reset() brings it
+// back to program load.
+#pragma once
+
+namespace brx::graphics {
+
+struct DialogueState {
+    // Blocks are added by the parts that own them.
+};
+
+DialogueState& dialogue_state();
+
+}  // namespace brx::graphics

@@ -1,0 +1,185 @@
+// The window side of the graphics package: the graphics window layer
+// (traw_win_*), the printer layer (traw_prn_*) and the GUI shell with its
+// text windows (shell_*, witextw_*).
+//
+// The window layer keeps up to ten graphics windows, each drawn by the layer
+// itself with cairo on an image surface (the window's backing store; with no
+// backing store asked for, the surface is what the window shows and is
+// cleared when the window system says the window must be painted again). It
+// runs on one of two backends (graphics/window_backend.h): GTK, a module
+// loaded when the first window opens, or the offscreen backend (no display:
+// events from a script or a test's queue, windows written as PNG). Its only
+// client for drawing and input is the window driver (type 72); the abort
+// test is called by the command input library through the front end.
+//
+// What holds:
+//  - one thread: window messages are taken only inside traw_win_input,
+//    traw_win_events, traw_win_abort and the modal message boxes;
+//  - coordinates given to the drawing routines are pixels with the origin at
+//    the bottom left of the current window's client area, y upward;
+//    positions returned by the input routines are client pixels, origin top
+//    left, y downward;
+//  - nothing is cut silently and nothing overruns: window numbers outside
+//    1..10 are refused (status or no effect, never a table overrun); longer
+//    texts, pixel rows and outlines are drawn in pieces;
+//  - a paste never submits a line: line ends in the clipboard text become
+//    blanks;
+//  - without a display traw_win_open answers a nonzero status and a reason
+//    (window_open_failure()); the caller falls back. Batch and command-mode
+//    runs never open a window.
+//
+// Printing: the printer layer draws with the same code on a cairo PDF
+// surface, one document per page; each document is handed to CUPS's lp as
+// an argument vector (never through a shell), to the destination set for
+// the run or the default one. With no lp or no destination the PDF is kept
+// and its name said. A print job ends its page and document on every way
+// out.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "graphics/window_backend.h"
+
+namespace brx::graphics {
+
+// ---------------------------------------------------------------------------
+// Backend choice
+// ---------------------------------------------------------------------------
+
+// The next traw_win_open uses the offscreen backend: events from the script
+// file SCRIPT (empty: only from offscreen_push), windows written as PNG into
+// PNG_DIR when the script asks (empty: the current folder). Until this is
+// called, traw_win_open opens the GTK module (found next to the program, or
+// where set_gtk_module_path says).
+void use_offscreen_backend(std::string_view script, std::string_view png_dir);
+void set_gtk_module_path(std::string_view path);
+// The reason of the last failed traw_win_open ("" after a successful one).
+[[nodiscard]] const std::string& window_open_failure();
+// The backend in use (null before traw_win_open).
+[[nodiscard]] WindowBackend* window_backend();
+// Offscreen backend only: queue an event / write window N as PNG (false
+// when it cannot be written).
+void offscreen_push(const WindowEventRecord& event);
+void offscreen_set_clipboard(std::string_view text);
+// The answer the next message box gets (kBoxYes, kBoxNo, kBoxOk); boxes are
+// also written to standard error.
+void offscreen_answer_boxes(int answer);
+[[nodiscard]] bool write_window_png(int window, std::string_view path);
+// The window's surface (its backing store), null when none: tests and the
+// reference pictures read its pixels.
+[[nodiscard]] cairo_surface_t* window_surface(int window);
+
+// ---------------------------------------------------------------------------
+// Graphics window layer
+// ---------------------------------------------------------------------------
+
+struct WindowInputResult {
+    int value = 0;
+    int kind = 0;
+    int modifiers = 0;
+    int extra = 0;
+};
+
+// Texts travel as one character per 32-bit word (low byte), length apart.
+using TextWords = std::span<const std::int32_t>;
+
+void traw_win_init(std::int64_t parent, std::int64_t instance);
+// OUT: screen width and height in pixels, screen width in millimetres,
+// highest colour index, 235. STATUS 0, or nonzero when no display could be
+// opened (window_open_failure() says why).
+void traw_win_open(int colour_option, int background_option, std::span<int, 5> out, int& status);
+// BLOCK: the eleven integers (1 hidden, 2 background colour, 3 x, 4 y,
+// 5 width, 6 height, 8 backing flag, 11 border flag).
+void traw_win_create(int n, int mode, std::int64_t parent, std::span<const int, 11> block, TextWords title);
+void traw_win_select(int n);
+void traw_win_control(int code, int n, int a, int b);
+// MODE 3: N is a native handle. OUT: maximum x, maximum y.
+void traw_win_size(int mode, std::int64_t n, bool store, int& max_x, int& max_y);
+void traw_win_handle(int n, std::int64_t& handle);
+void traw_win_font();
+void traw_win_delfont();
+void traw_win_clear(int n);
+void traw_win_forcecolour(int mode, int colour);
+// PEN: colour index, style code, width.
+void traw_win_polyline(std::span<const int> x, std::span<const int> y, int count, std::span<const int, 3> pen);
+void traw_win_polygon(std::span<const int> x, std::span<const int> y, int count, int colour, int edge);
+void traw_win_beep();
+void traw_win_pixels(int x, int y, std::span<const int> values, int count);
+void traw_win_colours(int first, std::span<const int> rgb_words, int count);
+// BLOCK: x, y, colour index, font number, height, width, justification.
+void traw_win_text(TextWords text, int count, std::span<const int, 7> block, int angle, int draw, int& width);
+void traw_win_cursor(int n, int shape);
+void traw_win_echoshape(std::span<const float> x, std::span<const float> y, int count);
+// FLAGS: the five flag words; REFERENCE: the two reals; WINDOWS: the list.
+void traw_win_input(int mode, std::span<const int, 5> flags, std::span<const float, 2> reference,
+                    std::span<const int> windows, int& x, int& y, int& start_x, int& start_y,
+                    WindowInputResult& result, int& window);
+void traw_win_events(int& x, int& y, int& window, int request, int& value);
+// The abort test (Shift+Esc and the "Abort command" box); FLAG 27 for Yes.
+void traw_win_abort_test(int& flag);
+void traw_win_scroll(int code, std::span<const int> values, int& answer);
+// The layer back to program load: every window and the backend released.
+void window_layer_reset();
+
+// ---------------------------------------------------------------------------
+// Printer layer
+// ---------------------------------------------------------------------------
+
+// Where the printed documents go: DESTINATION for lp -d (empty: lp's
+// default). With a FILE set, every document of the run becomes pages of
+// that one PDF and nothing goes to lp.
+void set_print_destination(std::string_view destination);
+void set_print_file(std::string_view path);
+
+void traw_prn_init(std::int64_t window, std::int64_t option);
+// OUT: printable width and height in pixels, printable width in mm, highest
+// colour index twice. STATUS 0, -1 when no printer can be had.
+void traw_prn_open(int colour_option, int orientation, std::span<int, 5> out, int& status);
+void traw_prn_font();
+void traw_prn_close();
+void traw_prn_newpage();
+void traw_noop();
+void traw_prn_polyline(std::span<const int> x, std::span<const int> y, int count, std::span<const int, 3> pen);
+void traw_prn_polygon(std::span<const int> x, std::span<const int> y, int count, int colour, int edge);
+void traw_prn_pixels(int x, int y, std::span<const int> values, int count);
+void traw_prn_colours(int first, std::span<const int> rgb_words, int count);
+void traw_prn_text(TextWords text, int count, std::span<const int, 7> block, int angle, int draw, int& width);
+void printer_layer_reset();
+
+// ---------------------------------------------------------------------------
+// GUI shell and text windows
+// ---------------------------------------------------------------------------
+
+// Start of an interactive or batch run: parses nothing itself (the caller
+// has the arguments); makes the main window and, unless BATCH, the message
+// and print windows. 0 always.
+int shell_start(std::string_view program, std::string_view version, bool batch);
+void shell_msgbox(int kind, std::string_view text);
+int shell_has_msgwin(int& flag);
+int shell_msgwin_put(std::string_view text);
+void shell_msgwin(std::string_view caption_base);
+void shell_printwin(std::string_view caption_base);
+// PRINTWIN's Stop button pressed since the last look (cleared by it).
+[[nodiscard]] bool shell_print_stop_requested();
+
+struct TextWindow;
+using TextButtonCallback = std::function<void(TextWindow&)>;
+void witextw_add_button(std::string_view label, std::string_view tooltip, TextButtonCallback callback);
+TextWindow* witextw_new(std::string_view name, std::string_view title, std::string_view icon, int columns, int rows,
+                        int limit);
+void witextw_set_title(TextWindow& w, std::string_view name, std::string_view title);
+void witextw_put(TextWindow& w, std::string_view text);
+// The text held by the window (line ends "\n").
+[[nodiscard]] const std::string& witextw_text(const TextWindow& w);
+void witextw_stack();
+void witextw_hardcopy(TextWindow& w, std::string_view text);
+// The shell's two windows (null while they do not exist).
+[[nodiscard]] TextWindow* shell_message_window();
+[[nodiscard]] TextWindow* shell_print_window();
+void shell_reset();
+
+}  // namespace brx::graphics
