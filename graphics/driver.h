@@ -50,6 +50,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace brx::graphics {
 
@@ -64,10 +65,10 @@ inline constexpr int kOpOpen = 1;
 inline constexpr int kOpExecute = 2;
 inline constexpr int kOpTerminate = 3;
 inline constexpr int kOpControl = 4;
-// Operations of the pick service only (point, rectangle, next hit,
-// highlight, polygon part).
+// Operations of the pick service only (hit test, redraw of the slot's kept
+// pictures, next hit, highlight, polygon part).
 inline constexpr int kOpPickSample = 5;
-inline constexpr int kOpPickRectangle = 6;
+inline constexpr int kOpPickRedraw = 6;
 inline constexpr int kOpPickNext = 7;
 inline constexpr int kOpPickHighlight = 8;
 inline constexpr int kOpPickPolygon = 9;
@@ -472,6 +473,39 @@ void traw_free(BlockHandle handle);
 [[nodiscard]] int traw_copywords(BlockHandle handle, int offset, std::span<std::int32_t> words, int direction);
 // Size in words of a live block, 0 for any other handle.
 int traw_block_size(BlockHandle handle);
+
+// ---------------------------------------------------------------------------
+// What the pick service reads of the kernel
+// ---------------------------------------------------------------------------
+
+// The kernel's state as the pick service needs it at the moment of a call.
+struct PickView {
+    int slot = 0;             // current slot 1..4, 0 none
+    int storage_mode = 0;     // of the current slot
+    int capability_a = 0;     // of the current slot
+    int selected_window = 0;  // the slot's selected device window
+    bool also_to_device = false;  // instructions reach the device as well
+    bool picture_open = false;
+    bool window_set = false;
+    bool viewport_set = false;
+    std::array<float, 6> window{};    // extent and centre of x, y, z
+    std::array<float, 6> viewport{};  // the same, in normalised device units
+};
+PickView pick_view();
+
+// A kept record: its block, its position (the length word) and picture.
+struct KeptRecord {
+    BlockHandle block = 0;
+    int position = 0;
+    int picture = 0;
+};
+// Every kept record of SLOT in directory order, over all blocks of all
+// buffers. A block without its trailer marker is code 194 (the run ends).
+std::vector<KeptRecord> kept_records(int slot);
+
+// Call the current device's driver with OPERATION on the records as they
+// stand (the pick service draws kept pictures this way).
+void call_device_driver(int operation);
 
 // ---------------------------------------------------------------------------
 // Byte streams on files the driver opened itself

@@ -379,7 +379,10 @@ void HITPOL(std::span<const float> x, std::span<const float> y, int n) {
             }
             int request[1] = {-3};
             TOLXFR(kCtlSend, 0, 3, request, 1, {}, 0);
+            s.instr.status = kInstrDone;
             call_pick_service(kOpPickPolygon);
+            // The pick service refuses a part it cannot hold whole.
+            if (s.instr.status != kInstrDone) ERRHND(233, s.instr.status);
         }
     });
 }

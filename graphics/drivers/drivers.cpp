@@ -21,6 +21,7 @@ int register_file_drivers() {
     if (register_driver(kTypeMemoryStore, &DRVMEM) != kRegistered) ++failed;
     if (register_driver(kTypeNeutralFile, &DRVNEU) != kRegistered) ++failed;
     failed += register_plot_drivers();
+    register_pick_service(&DRVPCK);
     return failed;
 }
 

@@ -46,6 +46,10 @@ void DRVH18(int operation);
 void DRVH80(int operation);
 void DRVH83(int operation);
 void DRVHP2(int operation);
+// The pick service (graphics/driver.h operations 1..9): keeps the pictures
+// of storage-mode-4 devices and finds, steps through, redraws and
+// highlights their named parts; register_file_drivers registers it.
+void DRVPCK(int operation);
 // The plot-file drivers alone into the device table (register_file_drivers
 // does this too); the number that could not be registered.
 [[nodiscard]] int register_plot_drivers();

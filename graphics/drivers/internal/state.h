@@ -18,6 +18,7 @@
 #include "graphics/drivers/internal/cgm.h"
 #include "graphics/drivers/internal/hpgl.h"
 #include "graphics/drivers/internal/hpgl2.h"
+#include "graphics/drivers/internal/pick.h"
 #include "graphics/drivers/internal/postscript.h"
 
 namespace brx::graphics {
@@ -54,6 +55,7 @@ struct DriversState {
     PostScriptDriver postscript;
     std::array<HpglDriver, 5> hpgl;  // types 4, 9, 18, 80, 83
     Hpgl2Driver hpgl2;
+    PickState pick;
 };
 
 DriversState& drivers_state();
