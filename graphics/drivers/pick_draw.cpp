@@ -221,7 +221,7 @@ void pick_draw_record(BlockHandle block, int position, int last) {
 
 void pick_redraw(int window) {
     const PickView v = pick_view();
-    if (v.slot == 0) return;
+    if (v.slot == 0 || v.storage_mode != kStorePickService) return;
     if (v.picture_open) pick_send_device(command_word(kClsPick, 2, 1), {});
     int shown = v.selected_window;
     for (const PickWalkEntry& e : pick_walk(v.slot, 1 << 30, window, false)) {
@@ -238,7 +238,7 @@ void pick_redraw(int window) {
 void pick_show(BlockHandle block, int position, int last, int mode, bool highlight) {
     PickState& p = pick_state();
     const PickView v = pick_view();
-    if (v.slot == 0 || block == 0) return;
+    if (v.slot == 0 || v.storage_mode != kStorePickService || block == 0) return;
     int& level = p.redraw_level[static_cast<std::size_t>(v.slot - 1)];
     if (level > mode) {
         level = 3;

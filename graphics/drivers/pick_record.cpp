@@ -227,12 +227,12 @@ void pick_update_mapping() {
 void pick_region() {
     PickState& p = pick_state();
     const DriverControl& c = driver_control();
+    pick_flush_cache();  // what waits belongs to the region before
     p.store_mode = c.arg(3) & 7;
     p.region_block = c.arg(4);
     p.region_base = c.arg(5);
     p.write_position = p.region_base - 1 + c.arg(2);
     p.region_end = p.region_base - 1 + c.arg(1);
-    p.cached = 0;
     if (p.store_mode != 0) p.continuing = false;
 }
 

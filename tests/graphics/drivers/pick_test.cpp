@@ -343,15 +343,16 @@ TEST_F(Pick, SmallRectangleInsideSolidButNotHollowPolygon) {
 TEST_F(Pick, HitPolygonBoundingBoxWithDecreasingX) {
     BGNPIC(1);
     BGNNAM(4);
-    line(0.5f, 0.5f, 0.51f, 0.5f);
+    line(0.55f, 0.5f, 0.65f, 0.5f);
     ENDNAM();
     ENDPIC();
     LPSPIC(1, 1);
-    // Vertices in decreasing x: the box must still span them all, so that
-    // the moved polygon is centred on its box and holds the segment.
+    // Vertices in decreasing x: the box must still span them all, or the
+    // segment leaving the diamond's right corner is not seen crossing it.
     const std::vector<float> x = {0.1f, 0.0f, -0.1f, 0.0f};
     const std::vector<float> y = {0.0f, 0.1f, 0.0f, -0.1f};
-    EXPECT_EQ(polygon(x, y, 0.5f, 0.5f, -25.0f), (Names{1, 4}));
+    EXPECT_EQ(polygon(x, y, 0.5f, 0.5f, -15.0f), (Names{1, 4}));
+    EXPECT_EQ(polygon(x, y, 0.5f, 0.5f, -25.0f), Names{});
 }
 
 TEST_F(Pick, PointsOutsideTheDeviceReadBackUnchanged) {
