@@ -175,8 +175,15 @@ void SNDCTL(int operand, int code) {
         return;
     }
     s.ctl.command = control_word(code, operand);
-    if (code >= kCtlRegion && code <= kCtlWordsUsed && !s.route_pick_redraw) call_pick_service(kOpControl);
+    const bool to_pick = code >= kCtlRegion && code <= kCtlWordsUsed && !s.route_pick_redraw;
+    if (to_pick) call_pick_service(kOpControl);
+    const std::int32_t pick_answer = s.ctl.answer;
     DRVDSP(kOpControl);
+    // The pictures of a storage-mode-4 slot are stored by the pick service:
+    // its count of words is the answer to 'E', whatever the device says.
+    if (to_pick && code == kCtlWordsUsed && s.pick_service != nullptr && slot_storage_mode() == kStorePickService) {
+        s.ctl.answer = pick_answer;
+    }
 }
 
 void EMITPR(int cls, int sub_code, std::span<const std::int32_t> parameters) {

@@ -19,8 +19,9 @@ namespace brx::graphics {
 namespace {
 
 // The storing device of the tests: storage mode 4, draws device text,
-// highlights; its hit tool leaves picking to the kernel and answers the
-// position the test put in `hit`.
+// highlights, stores nothing itself (it answers 'E' with 0); its hit tool
+// leaves picking to the kernel and answers the position the test put in
+// `hit`.
 struct Device {
     std::vector<std::vector<std::int32_t>> instructions;
     std::vector<int> controls;
@@ -54,6 +55,7 @@ void device_entry(int operation) {
             c.arg(5) = kCapColour | kCapPatternAny | kCapStylesArePatterns;
             break;
         case kCtlStatus: c.answer = 0; break;
+        case kCtlWordsUsed: c.answer = 0; break;  // the device stores nothing itself
         case kCtlDescribe:
             if (c.arg(2) >= 7) {
                 in.set_transfer_real(5, 0.001f);
