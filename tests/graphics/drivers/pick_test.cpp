@@ -408,6 +408,44 @@ TEST_F(Pick, ManyPicturesAreVisitedInPriorityOrder) {
     EXPECT_EQ(order, expected);
 }
 
+TEST_F(Pick, OnlyPicturesOfTheTestedDeviceWindowAreHit) {
+    BGNPIC(1);
+    BGNNAM(1);
+    line(0.4f, 0.5f, 0.6f, 0.5f);
+    ENDNAM();
+    ENDPIC();
+    LPSPIC(1, 1);
+    NITDWI(2, 1, 0);
+    BGNPIC(2);
+    BGNNAM(2);
+    line(0.4f, 0.5f, 0.6f, 0.5f);
+    ENDNAM();
+    ENDPIC();
+    LPSPIC(2, 1);
+    device().window = 2;  // the window the device takes the input in
+    EXPECT_EQ(sample(0.5f, 0.5f), (Names{2, 2}));
+    EXPECT_EQ(next(), Names{});
+    device().window = 1;
+    EXPECT_EQ(sample(0.5f, 0.5f), (Names{1, 1}));
+    EXPECT_EQ(next(), Names{});
+    // The test on window 1 while window 2 is selected selects window 1 on
+    // the device and then window 2 again.
+    const auto& w = device().instructions;
+    ASSERT_GE(w.size(), 2u);
+    EXPECT_EQ(w[w.size() - 2][0], command_word(kClsDeviceWindow, 3, 1));
+    EXPECT_EQ(w.back()[0], command_word(kClsDeviceWindow, 3, 2));
+
+    // A redraw of window 1 draws its one picture.
+    device().instructions.clear();
+    RDRDWI(1);
+    EXPECT_EQ(count_of(kClsPick, 1, 0), 1);
+    // A redraw of everything draws both, each on its window.
+    device().instructions.clear();
+    REDRAW();
+    EXPECT_EQ(count_of(kClsPick, 1, 0), 2);
+    EXPECT_GE(count_of(kClsDeviceWindow, 3, 1), 1);
+}
+
 TEST_F(Pick, PictureEndDrawsItOnTheDevice) {
     draw_items(5);
     // The device saw the record drawn (device begin, then the items).
@@ -485,6 +523,9 @@ TEST_F(Pick, LongPicturesGoOnInExtensionBlocks) {
     ENDPIC();
     LPSPIC(8, 1);
     EXPECT_EQ(graphics_failure(), 0);
+    std::vector<int> info(4, 0);
+    DATBUF(info, 4);
+    EXPECT_GE(info[3], 1);  // the picture did not fit the first block
     EXPECT_EQ(sample(0.15f, 0.1f, 0.001f, 0.001f), (Names{8, 1}));
     EXPECT_EQ(sample(0.15f, 0.1f + 0.004f * 199, 0.001f, 0.001f), (Names{8, 200}));
 }
