@@ -249,10 +249,35 @@ struct Bracket {
     Pt first, last;
 };
 
+// The size of one device pixel in normalised device units, asked of the
+// device ('A') at the first row of pixels a walk meets.
+struct PixelSize {
+    bool known = false;
+    double w = 0.0;
+    double h = 0.0;
+    void ask() {
+        if (known) return;
+        known = true;
+        DriverInstruction& in = driver_instruction();
+        DriverControl& c = driver_control();
+        for (int i = 1; i <= 7; ++i) in.set_transfer_real(i, 1.0f);
+        c.command = control_word(kCtlDescribe, 4);
+        c.answer = 0;
+        c.arg(1) = 1;
+        c.arg(2) = 7;
+        c.arg(3) = kTransferRealBase + 1;
+        call_device_driver(kOpControl);
+        w = in.transfer_real(5);
+        h = in.transfer_real(7) > 0.99f ? w : in.transfer_real(7);
+        if (!(w > 0.0) || !std::isfinite(w)) w = 0.001;
+        if (!(h > 0.0) || !std::isfinite(h)) h = w;
+    }
+};
+
 class RecordTest {
 public:
-    RecordTest(PickState& p, const PickWalkEntry& e, int skip_to, double pixel_w, double pixel_h)
-        : p_(p), entry_(e), skip_(skip_to > 0), skip_item_(skip_to), pixel_w_(pixel_w), pixel_h_(pixel_h) {}
+    RecordTest(PickState& p, const PickWalkEntry& e, int skip_to, PixelSize& pixels)
+        : p_(p), entry_(e), skip_(skip_to > 0), skip_item_(skip_to), pixels_(pixels) {}
 
     // True on a hit (the result is set).
     bool run() {
@@ -413,7 +438,8 @@ private:
             px1 = px0 + it.count - 3;
         }
         if (!testing()) return Action::None;
-        const double w = pixel_w_ * kPickUnit, h = pixel_h_ * kPickUnit;
+        pixels_.ask();
+        const double w = pixels_.w * kPickUnit, h = pixels_.h * kPickUnit;
         const long long x0 = std::llround(static_cast<double>(std::min(px0, px1)) * w);
         const long long x1 = std::llround(static_cast<double>(std::max(px0, px1) + 1) * w) - 1;
         const long long y = std::llround(static_cast<double>(py) * h);
@@ -469,7 +495,7 @@ private:
     const PickWalkEntry& entry_;
     bool skip_;
     int skip_item_;
-    double pixel_w_, pixel_h_;
+    PixelSize& pixels_;
     Names names_;
     Bracket bracket_;
     bool pick_on_ = true;
@@ -482,37 +508,15 @@ public:
     bool stopped() const { return stopped_; }
 };
 
-// The size of one device pixel in normalised device units ('A').
-void pixel_size(double& w, double& h) {
-    DriverInstruction& in = driver_instruction();
-    DriverControl& c = driver_control();
-    for (int i = 1; i <= 7; ++i) in.set_transfer_real(i, 1.0f);
-    c.command = control_word(kCtlDescribe, 4);
-    c.answer = 0;
-    c.arg(1) = 1;
-    c.arg(2) = 7;
-    c.arg(3) = kTransferRealBase + 1;
-    call_device_driver(kOpControl);
-    w = in.transfer_real(5);
-    h = in.transfer_real(7) > 0.99f ? w : in.transfer_real(7);
-    if (!(w > 0.0) || !std::isfinite(w)) w = 0.001;
-    if (!(h > 0.0) || !std::isfinite(h)) h = w;
-}
-
 // Walk on from the entry the continuation names; SKIP the hit item in it.
 void walk_on(int skip) {
     PickState& p = pick_state();
     const PickView v = pick_view();
     if (p.tested_window != v.selected_window) pick_select_window(p.tested_window);
-    double pw = 0.0, ph = 0.0;
-    bool have_pixels = false;
+    PixelSize pixels;
     bool found = false;
     for (; p.walk_next < p.walk.size(); ++p.walk_next) {
-        if (!have_pixels) {
-            pixel_size(pw, ph);
-            have_pixels = true;
-        }
-        RecordTest test(p, p.walk[p.walk_next], skip, pw, ph);
+        RecordTest test(p, p.walk[p.walk_next], skip, pixels);
         skip = 0;
         if (test.run()) {
             found = true;
