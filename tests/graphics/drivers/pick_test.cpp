@@ -252,9 +252,14 @@ TEST_F(Pick, NoKeptPictureGivesTenZeros) {
 
 TEST_F(Pick, HiddenOrUnpickablePicturesAreNotHit) {
     draw_items(5);
+    device().instructions.clear();
     VISPIC(5, 0);
+    EXPECT_EQ(count_of(kClsPick, 0), 1);     // erased: the window cleared
+    EXPECT_EQ(count_of(kClsPick, 1, 0), 0);  // and nothing left to draw
     EXPECT_EQ(sample(0.2f, 0.1f), Names{});
+    device().instructions.clear();
     VISPIC(5, 1);
+    EXPECT_EQ(count_of(kClsPick, 1, 0), 1);  // shown again
     EXPECT_EQ(sample(0.2f, 0.1f), (Names{5, 1}));
     LPSPIC(5, 0);
     EXPECT_EQ(sample(0.2f, 0.1f), Names{});
@@ -305,6 +310,34 @@ TEST_F(Pick, PolygonModes) {
     }
     // Placed away from both names: nothing.
     EXPECT_EQ(polygon(x, y, 0.2f, 0.8f, -15.0f), Names{});
+}
+
+TEST_F(Pick, TextAndPixelRowsInPolygonModes) {
+    draw_items(5);
+    // The text box runs from (0.1, 0.7) about 0.06 wide and 0.025 high; the
+    // pattern square from 0.85 to 0.9.
+    const std::vector<float> big_x = {-0.05f, 0.05f, 0.05f, -0.05f};
+    const std::vector<float> big_y = {-0.05f, -0.05f, 0.05f, 0.05f};
+    const std::vector<float> thin_x = {-0.002f, 0.002f, 0.002f, -0.002f};
+    const std::vector<float> thin_y = {-0.05f, -0.05f, 0.05f, 0.05f};
+    struct Case {
+        const char* what;
+        const std::vector<float>& x;
+        const std::vector<float>& y;
+        float at_x, at_y, code;
+        Names hit;
+    };
+    const Case cases[] = {
+        {"text inside, touch", big_x, big_y, 0.13f, 0.71f, -15.0f, {5, 4}},
+        {"text inside, containment", big_x, big_y, 0.13f, 0.71f, -25.0f, {5, 4}},
+        {"text crossed, touch", thin_x, thin_y, 0.13f, 0.71f, -15.0f, {5, 4}},
+        {"text crossed, containment", thin_x, thin_y, 0.13f, 0.71f, -25.0f, {}},
+        {"rows inside, containment", big_x, big_y, 0.875f, 0.875f, -25.0f, {5, 8}},
+        {"rows crossed, touch", thin_x, thin_y, 0.875f, 0.875f, -15.0f, {5, 8}},
+        {"rows crossed, per-name", thin_x, thin_y, 0.875f, 0.875f, -35.0f, {}},
+        {"rows inside, per-name", big_x, big_y, 0.875f, 0.875f, -35.0f, {5, 8}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(polygon(c.x, c.y, c.at_x, c.at_y, c.code), c.hit) << c.what;
 }
 
 TEST_F(Pick, PolygonTouchOfSolidAndHollowSquares) {
