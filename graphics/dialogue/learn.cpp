@@ -17,6 +17,11 @@ constexpr std::string_view kLearnTitle = "Learn - Name - Sequence of commands - 
 
 void new_line() {
     LearnState& s = st();
+    // A line still empty is used as it is: no blank line is learned.
+    if (!s.lines.empty() && trim_right(s.lines.back()).empty()) {
+        s.column = 1;
+        return;
+    }
     s.column = 1;
     if (static_cast<int>(s.lines.size()) >= kLearnStoreLines) {
         s.overflow = true;  // refused when the recording ends; what was stored stays
