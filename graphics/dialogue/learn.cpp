@@ -50,27 +50,24 @@ std::string_view learn_title() { return kLearnTitle; }
 int learn_name_key(int value) {
     LearnState& s = st();
     switch (value) {
-        case 1:
-        case 13:
-            s.naming = false;
-            learn_start(s.typed_name);
-            return kNameDone;
-        case 2:
-            s.typed_name.clear();
-            return kNameGoesOn;
-        case 3:
-            s.naming = false;
-            s.typed_name.clear();
-            return kNameCancelled;
-        case 10:
-            return kNameGoesOn;
-        case 8:
-        case 127:
-            if (!s.typed_name.empty()) s.typed_name.pop_back();
-            return kNameGoesOn;
-        default:
-            if (value >= 32 && value < 127) s.typed_name.push_back(static_cast<char>(value));
-            return kNameGoesOn;
+    case 1:
+    case 13:
+        s.naming = false;
+        learn_start(s.typed_name);
+        return kNameDone;
+    case 2: s.typed_name.clear(); return kNameGoesOn;
+    case 3:
+        s.naming = false;
+        s.typed_name.clear();
+        return kNameCancelled;
+    case 10: return kNameGoesOn;
+    case 8:
+    case 127:
+        if (!s.typed_name.empty()) s.typed_name.pop_back();
+        return kNameGoesOn;
+    default:
+        if (value >= 32 && value < 127) s.typed_name.push_back(static_cast<char>(value));
+        return kNameGoesOn;
     }
 }
 

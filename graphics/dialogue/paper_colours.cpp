@@ -79,8 +79,7 @@ void set_paper_size(std::string_view size, std::string_view orientation) {
 
 const Paper& paper() { return st().paper; }
 
-void add_colour(int& index, int kind, float hue, float lightness, float saturation, std::string_view name,
-                int shade) {
+void add_colour(int& index, int kind, float hue, float lightness, float saturation, std::string_view name, int shade) {
     PaperColourState& s = st();
     if (index == 0) {
         s.colour_count = 0;
@@ -105,7 +104,12 @@ void add_default_colours() {
         float hue;
     };
     constexpr std::array<Family, 6> kFamilies{{
-        {"VIOLET", 310.0f}, {"BLUE", 200.0f}, {"GREEN", 120.0f}, {"YELLOW", 60.0f}, {"ORANGE", 30.0f}, {"RED", 0.0f},
+        {"VIOLET", 310.0f},
+        {"BLUE", 200.0f},
+        {"GREEN", 120.0f},
+        {"YELLOW", 60.0f},
+        {"ORANGE", 30.0f},
+        {"RED", 0.0f},
     }};
     int index = 0;
     for (const Family& f : kFamilies) {
@@ -145,35 +149,33 @@ void ICLTAB(int define, int kind) {
     s.colour_kind = kind;
     s.device_index.fill(-1);
     switch (kind) {
-        case 2:
-        case 3:
-        case 8: {
-            // The 24 colours of the dialogue sit behind the two extra device
-            // colours; colours added later are given indexes on demand above
-            // them, so the count in use starts behind the last one taken.
-            const int mapped = std::min(s.colour_count, 24);
-            for (int n = 1; n <= mapped; ++n) s.device_index[static_cast<std::size_t>(n)] = n + kFirstExtraColour + 1;
-            s.device_index[kColourWhite] = 1;
-            s.device_index[kColourMiddleGray] = 36;
-            s.device_index[kColourBlack] = 0;
-            s.colours_in_use = std::max(26, mapped + kFirstExtraColour + 1);
-            break;
-        }
-        case 4:
-        case 5:
-        case 7:
-            fixed_mapping(kind);
-            break;
-        case 6:
-            s.device_index[kColourWhite] = 0;
-            s.device_index[kColourBlack] = 1;
-            s.colours_in_use = 1;
-            break;
-        default:
-            s.device_index[kColourWhite] = 1;
-            s.device_index[kColourBlack] = 0;
-            s.colours_in_use = 1;
-            break;
+    case 2:
+    case 3:
+    case 8: {
+        // The 24 colours of the dialogue sit behind the two extra device
+        // colours; colours added later are given indexes on demand above
+        // them, so the count in use starts behind the last one taken.
+        const int mapped = std::min(s.colour_count, 24);
+        for (int n = 1; n <= mapped; ++n) s.device_index[static_cast<std::size_t>(n)] = n + kFirstExtraColour + 1;
+        s.device_index[kColourWhite] = 1;
+        s.device_index[kColourMiddleGray] = 36;
+        s.device_index[kColourBlack] = 0;
+        s.colours_in_use = std::max(26, mapped + kFirstExtraColour + 1);
+        break;
+    }
+    case 4:
+    case 5:
+    case 7: fixed_mapping(kind); break;
+    case 6:
+        s.device_index[kColourWhite] = 0;
+        s.device_index[kColourBlack] = 1;
+        s.colours_in_use = 1;
+        break;
+    default:
+        s.device_index[kColourWhite] = 1;
+        s.device_index[kColourBlack] = 0;
+        s.colours_in_use = 1;
+        break;
     }
     if (define == 0 || kind == 8) return;
     for (int n = 1; n <= kMaxColours; ++n) {

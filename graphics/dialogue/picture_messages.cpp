@@ -36,9 +36,9 @@ constexpr std::string_view k2003[] = {"NUMBER OF VIEWPORTS MUST BE 1, 2 OR 4"};
 constexpr std::string_view k2004[] = {"POINT VERY CLOSE TO LINE"};
 constexpr std::string_view k2005[] = {"NO INTERSECTION POINTS"};
 constexpr std::string_view k2006[] = {"NO PICTURE DISPLAYED"};
-constexpr std::string_view k2007[] = {"THE VIEWING TRANSFORMATIONS OR THE NUMBER OF",
-                                      "VIEWPORTS HAS BEEN CHANGED SINCE LAST DISPLAY.",
-                                      "ZOOM ARE ONLY ALLOWED WITH THE SAME ROTATIONS", "AND SCALE AS THE DISPLAYED MODEL."};
+constexpr std::string_view k2007[] = {
+    "THE VIEWING TRANSFORMATIONS OR THE NUMBER OF", "VIEWPORTS HAS BEEN CHANGED SINCE LAST DISPLAY.",
+    "ZOOM ARE ONLY ALLOWED WITH THE SAME ROTATIONS", "AND SCALE AS THE DISPLAYED MODEL."};
 constexpr std::string_view k2008[] = {"IT IS NOT ALLOWED TO ROTATE A ZOOMED DISPLAY."};
 constexpr std::string_view k2009[] = {"SCALE MUST BE GREATER THAN ZERO"};
 constexpr std::string_view k2010[] = {"WRONG COLOUR INDICATOR:  $$$"};
@@ -52,7 +52,8 @@ constexpr std::array<Lines, 13> kGroup3{Lines(k2001), Lines(k2002), Lines(k2003)
 
 // Group 4: the order rules of symbol drawing (-3001 to -3009).
 constexpr std::string_view k3001[] = {"SYMSTR HAS NOT BEEN CALLED"};
-constexpr std::string_view k3002[] = {"SYMDRW MUST ONLY BE CALLED AFTER:", "SYMSTR AND EITHER SYMDIR, SYMEND OR SYMSIZ"};
+constexpr std::string_view k3002[] = {"SYMDRW MUST ONLY BE CALLED AFTER:",
+                                      "SYMSTR AND EITHER SYMDIR, SYMEND OR SYMSIZ"};
 constexpr std::string_view k3003[] = {"NOT CALLED SYMNIT"};
 constexpr std::string_view k3004[] = {"SYMEND MUST NOT BE CALLED AFTER:", "SYMDIR, SYMDRW, SYMEND OR SYMSIZ"};
 constexpr std::string_view k3005[] = {"SYMDIR MUST NOT BE CALLED AFTER:", "SYMDIR, SYMDRW OR SYMEND"};

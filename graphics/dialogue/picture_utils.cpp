@@ -250,7 +250,7 @@ void rotate_viewport(int number, int axis, float degrees, bool from_left) {
     const float a = degrees * kPi / 180.0f;
     const float c = std::cos(a);
     const float s = std::sin(a);
-    const int i = axis % 3;        // the two axes that turn
+    const int i = axis % 3;  // the two axes that turn
     const int j = (axis + 1) % 3;
     Matrix4 r = identity_matrix();
     at(r, i, i) = c;

@@ -114,8 +114,8 @@ void fit_view() {
     if (!s.extent_set) return;
     const std::array<float, 6>& e = s.extent;
     const std::array<float, 3> centre{(e[0] + e[3]) / 2.0f, (e[1] + e[4]) / 2.0f, (e[2] + e[5]) / 2.0f};
-    const float size = 1.1f * std::sqrt((e[3] - e[0]) * (e[3] - e[0]) + (e[4] - e[1]) * (e[4] - e[1]) +
-                                        (e[5] - e[2]) * (e[5] - e[2]));
+    const float size =
+        1.1f * std::sqrt((e[3] - e[0]) * (e[3] - e[0]) + (e[4] - e[1]) * (e[4] - e[1]) + (e[5] - e[2]) * (e[5] - e[2]));
     if (size > 0.0f) {
         for (int k = 1; k <= kViewports; ++k) {
             viewport(k).changed = true;

@@ -136,8 +136,7 @@ void add_item(int picture, int name, int item, const ItemRecord& record);
 // other nothing is selected) or a polygon of up to 20 points, found by the
 // package's hit test; the number of items selected. Their texts come out
 // one per call through next_selected_line.
-[[nodiscard]] int select_rectangle(float x0, float y0, float x1, float y1, float resolution_x,
-                                   float resolution_y);
+[[nodiscard]] int select_rectangle(float x0, float y0, float x1, float y1, float resolution_x, float resolution_y);
 [[nodiscard]] int select_polygon(std::span<const float> x, std::span<const float> y);
 [[nodiscard]] bool next_selected_line(std::string& line);
 void set_selected_name(std::string_view name);

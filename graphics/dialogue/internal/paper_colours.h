@@ -46,7 +46,7 @@ struct PaperColourState {
     Paper paper;
     int colour_count = 0;
     std::array<NamedColour, kMaxColours + 1> colours{};  // 1 to 100
-    int colour_zero = kColourBlack;                       // what colour number 0 means
+    int colour_zero = kColourBlack;                      // what colour number 0 means
     std::array<int, kColourNumbers> device_index = filled_index();
     int colours_in_use = 1;
     std::array<int, 5> colour_limit{0, 255, 255, 255, 255};  // per dialogue device slot 1 to 4
@@ -69,8 +69,7 @@ void set_paper_size(std::string_view size, std::string_view orientation);
 // Add a colour at INDEX: 0 restarts the table at colour 1, -1 takes the
 // number after the highest so far; INDEX then goes up by one. Numbers above
 // 100 are ignored.
-void add_colour(int& index, int kind, float hue, float lightness, float saturation, std::string_view name,
-                int shade);
+void add_colour(int& index, int kind, float hue, float lightness, float saturation, std::string_view name, int shade);
 // The dialogue's 24 colours, from colour 1 on.
 void add_default_colours();
 [[nodiscard]] const NamedColour& colour(int number);

@@ -29,8 +29,7 @@ protected:
         reset_base();
         fresh_package();
         dialogue_reset();
-        ASSERT_EQ(recio::open(kMessageUnit, {.file = dir_.file("msg.txt"), .status = recio::OpenStatus::Replace}),
-                  0);
+        ASSERT_EQ(recio::open(kMessageUnit, {.file = dir_.file("msg.txt"), .status = recio::OpenStatus::Replace}), 0);
         int nstars = 3, mstaru = 2;
         MELDOR(kMessageUnit, nstars, mstaru);
     }

@@ -16,16 +16,13 @@ TEST_F(PaperColours, SizesFollowTheOrientationAsked) {
         const char* orientation;
         int width, height, portrait;
     } steps[] = {
-        {"A4", "P", 210, 297, 1},          // as the set-up leaves it
-        {"A4", "L", 297, 210, 0},
-        {"A3", "P", 297, 420, 1},          // portrait after landscape is portrait
-        {"B5", "L", 420, 297, 0},          // an unknown size keeps width and height
-        {"B5", "L", 420, 297, 0},          // the same orientation again changes nothing
-        {"A0", "X", 1188, 840, 0},         // no orientation: the one held stays
-        {"US-LETTER", "P", 199, 279, 1},
-        {"A5", "LANDSCAPE", 210, 148, 0},
-        {"A1", "PORTRAIT", 594, 840, 1},
-        {"A2", " ", 420, 594, 1},
+        {"A4", "P", 210, 297, 1},                                   // as the set-up leaves it
+        {"A4", "L", 297, 210, 0},        {"A3", "P", 297, 420, 1},  // portrait after landscape is portrait
+        {"B5", "L", 420, 297, 0},                                   // an unknown size keeps width and height
+        {"B5", "L", 420, 297, 0},                                   // the same orientation again changes nothing
+        {"A0", "X", 1188, 840, 0},                                  // no orientation: the one held stays
+        {"US-LETTER", "P", 199, 279, 1}, {"A5", "LANDSCAPE", 210, 148, 0},
+        {"A1", "PORTRAIT", 594, 840, 1}, {"A2", " ", 420, 594, 1},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(std::string(s.size) + " " + s.orientation);
@@ -45,10 +42,10 @@ TEST_F(PaperColours, DefaultColoursByNameHueLightnessAndShade) {
         float hue, lightness, saturation;
         int shade;
     } cases[] = {
-        {1, "VIOLET", 310, 0.3f, 1, 1},   {5, "BLUE", 200, 0.5f, 1, 2},       {9, "GREEN", 120, 0.7f, 1, 3},
-        {10, "YELLOW", 60, 0.3f, 1, 1},   {14, "ORANGE", 30, 0.5f, 1, 2},    {18, "RED", 0, 0.7f, 1, 3},
-        {19, "WHITE", 0, 1.0f, 0, 0},     {20, "middlegray", 0, 0.4f, 0.5f, -1}, {21, "BLACK", 0, 0.0f, 0, 0},
-        {22, "GRAY", 0, 0.5f, 0, 1},      {23, "GRAY", 0, 0.75f, 0, 2},      {24, "GRAY", 0, 0.94f, 0, 3},
+        {1, "VIOLET", 310, 0.3f, 1, 1}, {5, "BLUE", 200, 0.5f, 1, 2},          {9, "GREEN", 120, 0.7f, 1, 3},
+        {10, "YELLOW", 60, 0.3f, 1, 1}, {14, "ORANGE", 30, 0.5f, 1, 2},        {18, "RED", 0, 0.7f, 1, 3},
+        {19, "WHITE", 0, 1.0f, 0, 0},   {20, "middlegray", 0, 0.4f, 0.5f, -1}, {21, "BLACK", 0, 0.0f, 0, 0},
+        {22, "GRAY", 0, 0.5f, 0, 1},    {23, "GRAY", 0, 0.75f, 0, 2},          {24, "GRAY", 0, 0.94f, 0, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.number);
@@ -92,11 +89,9 @@ TEST_F(PaperColours, IndexTablePerColourKind) {
         int number;
         int index;
     } cases[] = {
-        {1, 1, -1},  {1, 19, 1},  {1, 21, 0},  {1, 23, -1},
-        {3, 1, 18},  {3, 18, 35}, {3, 19, 1},  {3, 20, 36}, {3, 21, 0}, {3, 22, 39}, {3, 23, 40}, {3, 24, 41},
-        {3, 25, -1}, {2, 23, 40}, {8, 4, 21},
-        {6, 19, 0},  {6, 21, 1},  {6, 5, -1},
-        {4, 5, 1},   {4, 19, 0},  {5, 21, 1},
+        {1, 1, -1},  {1, 19, 1}, {1, 21, 0},  {1, 23, -1}, {3, 1, 18},  {3, 18, 35}, {3, 19, 1},
+        {3, 20, 36}, {3, 21, 0}, {3, 22, 39}, {3, 23, 40}, {3, 24, 41}, {3, 25, -1}, {2, 23, 40},
+        {8, 4, 21},  {6, 19, 0}, {6, 21, 1},  {6, 5, -1},  {4, 5, 1},   {4, 19, 0},  {5, 21, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.kind) + "/" + std::to_string(c.number));

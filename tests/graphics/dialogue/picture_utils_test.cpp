@@ -27,10 +27,9 @@ TEST_F(PictureUtils, LayoutsOnAWideDevice) {
         float x0, x1, y0, y1;
     } cases[] = {
         {1, 0.501f, 1.499f, 0.001f, 0.999f},  // the square at the right end
-        {2, 0.001f, 0.75f, 0.001f, 0.75f},    {3, 0.75f, 1.499f, 0.001f, 0.75f},
-        {4, 0.5f, 1.0f, 0.5f, 0.999f},        {5, 1.0f, 1.499f, 0.5f, 0.999f},
-        {6, 0.5f, 1.0f, 0.001f, 0.5f},        {7, 1.0f, 1.499f, 0.001f, 0.5f},
-        {8, 0.501f, 1.499f, 0.001f, 0.999f},  {10, 0.75f, 1.499f, 0.001f, 0.75f},
+        {2, 0.001f, 0.75f, 0.001f, 0.75f},   {3, 0.75f, 1.499f, 0.001f, 0.75f},  {4, 0.5f, 1.0f, 0.5f, 0.999f},
+        {5, 1.0f, 1.499f, 0.5f, 0.999f},     {6, 0.5f, 1.0f, 0.001f, 0.5f},      {7, 1.0f, 1.499f, 0.001f, 0.5f},
+        {8, 0.501f, 1.499f, 0.001f, 0.999f}, {10, 0.75f, 1.499f, 0.001f, 0.75f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.vp);
@@ -79,10 +78,10 @@ TEST_F(PictureUtils, AxonometricViews) {
         int up;
         std::array<float, 3> x, y, e;  // the columns: screen x, screen y, eye
     } cases[] = {
-        {{0, 0, 1}, 3, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},    // along the up axis: the substitute (0,1,0)
+        {{0, 0, 1}, 3, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},  // along the up axis: the substitute (0,1,0)
         {{0, 0, 1}, -3, {-1, 0, 0}, {0, -1, 0}, {0, 0, 1}},
-        {{1, 0, 0}, 3, {0, 1, 0}, {0, 0, 1}, {1, 0, 0}},    // from +x: y to the right, z up
-        {{0, 2, 0}, 3, {-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},   // from +y: x to the left
+        {{1, 0, 0}, 3, {0, 1, 0}, {0, 0, 1}, {1, 0, 0}},   // from +x: y to the right, z up
+        {{0, 2, 0}, 3, {-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},  // from +y: x to the left
         {{1, 0, 0}, 2, {0, 0, -1}, {0, 1, 0}, {1, 0, 0}},
     };
     for (const Case& c : cases) {

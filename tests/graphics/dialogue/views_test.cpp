@@ -81,14 +81,13 @@ TEST_F(Views, FitWithoutModelExtentDoesNothing) {
 TEST_F(Views, ViewsAlongTheAxesAndTheDefault) {
     struct Case {
         int code;
-        Vector3 model;    // a unit step along a model axis
-        float sx, sy;     // where it goes on the screen (in units of the scale)
+        Vector3 model;  // a unit step along a model axis
+        float sx, sy;   // where it goes on the screen (in units of the scale)
     } cases[] = {
         {kCodeViewX, {0, 1, 0}, 1, 0},   // from +x: y to the right
         {kCodeViewX, {0, 0, 1}, 0, 1},   // z up
         {kCodeViewY, {1, 0, 0}, -1, 0},  // from +y: x to the left
-        {kCodeViewZ, {1, 0, 0}, 1, 0},
-        {kCodeViewZ, {0, 1, 0}, 0, 1},
+        {kCodeViewZ, {1, 0, 0}, 1, 0},  {kCodeViewZ, {0, 1, 0}, 0, 1},
     };
     const float s = fitted_scale();
     for (const Case& c : cases) {
