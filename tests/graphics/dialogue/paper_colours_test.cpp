@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "graphics/dialogue/internal/paper_colours.h"
+#include "graphics/dialogue/internal/picture_tools.h"
 #include "tests/graphics/dialogue/dialogue_fixture.h"
 
 namespace brx::graphics {
@@ -144,6 +145,46 @@ TEST_F(PaperColours, DefiningSendsTheColoursToTheDevice) {
     EXPECT_GT(defined, 0u);
     select_colour(23);
     ASSERT_FALSE(test::recorded().instructions.empty());
+}
+
+}  // namespace
+}  // namespace brx::graphics
+
+namespace brx::graphics {
+namespace {
+
+using PictureTools = test::DialogueTest;
+
+TEST_F(PictureTools, SetUpLeavesPaperColoursViewsAndEmptyStores) {
+    learn_start("OLD");
+    learn_append("READ");
+    ASSERT_EQ(learn_end(), 0);
+    set_paper_size("A3", "L");
+    std::array<int, 25> colours{};
+    colours[5] = 17;   // the axes
+    colours[24] = 19;  // colour number 0 is white
+    std::array<float, 25> drawing{};
+    drawing[4] = 2.5f;
+    drawing[5] = 30.0f;
+    const std::array<float, 6> eyes{1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
+    const std::array<int, 2> ups{3, 3};
+    picture_tools_nit(eyes, colours, ups, drawing, 1);
+    EXPECT_EQ(paper().width, 210);
+    EXPECT_EQ(paper().height, 297);
+    EXPECT_EQ(paper().portrait, 1);
+    EXPECT_EQ(colour_count(), 24);
+    EXPECT_EQ(colour_table_index(23), -1);
+    EXPECT_EQ(colours_in_use(), 1);
+    EXPECT_TRUE(learn_buttons().empty());
+    EXPECT_EQ(dialogue_state().viewports.axes_colour, 17);
+    EXPECT_FLOAT_EQ(dialogue_state().viewports.axis_length, 30.0f);
+    EXPECT_FLOAT_EQ(dialogue_state().viewports.axis_label_size, 2.5f);
+    EXPECT_EQ(dialogue_state().paper_colours.colour_zero, 19);
+    EXPECT_TRUE(viewport(1).active);
+    EXPECT_FALSE(viewport(2).active);
+    EXPECT_EQ(viewport(1).eye, (Vector3{1.0f, 0.0f, 0.0f}));
+    EXPECT_EQ(viewport(2).eye, (Vector3{0.0f, 0.0f, 1.0f}));
+    EXPECT_EQ(dialogue_state().views.default_eye, (Vector3{1.0f, 0.0f, 0.0f}));
 }
 
 }  // namespace
