@@ -207,11 +207,17 @@ int ZOOM(int mode, bool from_file, int tool) {
         }
     } else {
         REQLOC(tool, p[0], p[1]);
+        // The second corner drags a rectangle from the first.
+        const int rubber_band[1] = {8};
+        const float anchor[2] = {p[0], p[1]};
+        ECHTOL(tool, rubber_band, 1, anchor, 2);
         REQLOC(tool, p[2], p[3]);
         // Two clicks on one spot: the second corner is asked once more.
         if (std::abs(p[2] - p[0]) <= 2.0f * s.resolution_x && std::abs(p[3] - p[1]) <= 2.0f * s.resolution_y) {
             REQLOC(tool, p[2], p[3]);
         }
+        const int plain[1] = {5};
+        ECHTOL(tool, plain, 1, {}, 0);
     }
     const int status = zoom_view(mode, p[0], p[1], p[2], p[3]);
     if (by_parameters && status != kZoomDone) NEWTRY(2);

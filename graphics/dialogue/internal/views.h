@@ -62,9 +62,10 @@ void fit_view();
 // status above; each failure with its message.
 [[nodiscard]] int zoom_view(int mode, float x1, float y1, float x2, float y2);
 // The zoom with its positions asked: modes 3 and 4 and, from the terminal,
-// modes 1 and 2 by the locator of tool TOOL; modes 1 and 2 from a command
-// input file as four parameters.
-[[nodiscard]] int ZOOM(int mode, bool from_file, int tool = 1);
+// modes 1 and 2 by the locator TOOL (211 on the graphics window, 201 on
+// other devices); modes 1 and 2 from a command input file as four
+// parameters.
+[[nodiscard]] int ZOOM(int mode, bool from_file, int tool = 211);
 
 // The viewport whose box holds the device position (first displayed one),
 // with the position as fractions 0 to 1 of that box; 0 for none.

@@ -9,6 +9,7 @@
 
 #include "graphics/dialogue/internal/picture_utils.h"
 #include "graphics/dialogue/internal/views.h"
+#include "graphics/driver.h"
 #include "tests/graphics/dialogue/dialogue_fixture.h"
 
 namespace brx::graphics {
@@ -166,6 +167,30 @@ TEST_F(Views, ZoomFailuresLeaveTheViewAsItWas) {
     EXPECT_EQ(ZOOM(4, false), kZoomNoDevice);
     EXPECT_NE(messages().find("PLEASE DISPLAY FIRST."), std::string::npos);
     EXPECT_FALSE(dialogue_state().viewports.zoomed);
+}
+
+// The positions of a zoom indicated with the locator of the window: the
+// recorder answers each wait with the next position in the picture area.
+TEST_F(Views, ZoomTakesItsCornersFromTheLocator) {
+    open_device();
+    std::vector<std::array<float, 2>> clicks{{1.0f, 0.5f}, {1.0f, 0.5f}, {1.2f, 0.7f}};
+    std::size_t next = 0;
+    test::recorded().on_control = [&](DriverControl& c) {
+        if (c.code() == kCtlEventWait) c.arg(2) = 1;
+        if (c.code() == kCtlFetch && next < clicks.size()) {
+            driver_instruction().set_transfer_real(1, clicks[next][0]);
+            driver_instruction().set_transfer_real(2, clicks[next][1]);
+            driver_instruction().word(1) = 3;
+            ++next;
+        }
+    };
+    const float s = fitted_scale();
+    // The second click on the first spot is asked again: the third makes
+    // the rectangle.
+    ASSERT_EQ(ZOOM(3, false), kZoomDone);
+    EXPECT_EQ(next, 3u);
+    EXPECT_NEAR(viewport(1).scale, s * 0.998f / 0.2f, 1e-3f);
+    test::recorded().on_control = nullptr;
 }
 
 TEST_F(Views, RotateAndPanSteps) {
