@@ -193,6 +193,41 @@ TEST_F(Views, ZoomTakesItsCornersFromTheLocator) {
     test::recorded().on_control = nullptr;
 }
 
+// Panning by dragging: button 1 pressed in the picture area, a move, the
+// release; the model follows the pointer and the sketch is drawn.
+TEST_F(Views, PanByDraggingFollowsThePointer) {
+    open_device();
+    ENDPIC();
+    struct Event {
+        int kind, extra;
+        float x, y;
+    };
+    const std::vector<Event> events{{1, 1, 1.0f, 0.5f}, {5, 0, 1.05f, 0.5f}, {5, 0, 1.1f, 0.45f}, {1, 0, 1.1f, 0.45f}};
+    std::size_t next = 0;
+    test::recorded().on_control = [&](DriverControl& c) {
+        if (c.code() == kCtlEventWait) c.arg(2) = next < events.size() ? 1 : -1;
+        if (c.code() == kCtlFetch && c.arg(1) == 4 && next < events.size()) {
+            const Event& e = events[next++];
+            driver_instruction().word(1) = 1;
+            driver_instruction().word(2) = e.kind;
+            driver_instruction().word(3) = 0;
+            driver_instruction().word(4) = e.extra;
+            driver_instruction().word(5) = 3;  // the picture area
+            driver_instruction().set_transfer_real(1, e.x);
+            driver_instruction().set_transfer_real(2, e.y);
+        }
+    };
+    test::recorded().instructions.clear();
+    drag_view(kCodePan);
+    test::recorded().on_control = nullptr;
+    EXPECT_EQ(next, events.size());
+    const Vector3 moved = to_device(1, {1.5f, 2.0f, 0.0f});
+    EXPECT_NEAR(moved[0], 1.1f, 1e-5f);
+    EXPECT_NEAR(moved[1], 0.45f, 1e-5f);
+    EXPECT_TRUE(take_redraw_due());
+    EXPECT_FALSE(test::recorded().instructions.empty());  // the box and axes sketched
+}
+
 TEST_F(Views, RotateAndPanSteps) {
     const float s = fitted_scale();
     // Dragging 90 / 440 units up turns the view a quarter about the screen's
