@@ -164,4 +164,106 @@ void show_item_label(int item, float x, float y) {
     CHARC(escape_text(item_text(item)));
 }
 
+void set_hover_items(std::span<const int> items) {
+    SelectionState& s = st();
+    s.hover_items.clear();
+    s.presses = 0;
+    for (int item : items) {
+        const auto found = s.items.find(item);
+        if (found == s.items.end()) continue;
+        const SelectClass* c = class_of(found->second);
+        if (c != nullptr && c->active && c->selectable) s.hover_items.push_back(item);
+    }
+    std::sort(s.hover_items.begin(), s.hover_items.end(), [&s](int a, int b) {
+        const int ca = s.items.at(a).item_class;
+        const int cb = s.items.at(b).item_class;
+        return ca != cb ? ca < cb : a < b;
+    });
+}
+
+std::string hover_text() {
+    std::string text;
+    for (int item : st().hover_items) {
+        const std::string t(trim_right(item_text(item)));
+        if (text.empty() || text.size() + 1 + t.size() > 78) {
+            text = t;
+        } else {
+            text += " " + t;
+        }
+    }
+    return text.substr(0, std::min<std::size_t>(text.size(), 80));
+}
+
+namespace {
+
+// The picture an item was picked in (0 none).
+int picture_of(int item) {
+    for (const auto& [key, value] : st().item_of_name) {
+        if (value == item) return key.first;
+    }
+    return 0;
+}
+
+void emphasise_linked(int item) {
+    const auto found = st().items.find(item);
+    if (found == st().items.end() || found->second.linked == 0) return;
+    const int picture = picture_of(found->second.linked);
+    if (picture != 0) emphasise(picture, found->second.linked);
+}
+
+void highlight(int picture, int item) {
+    const auto found = st().items.find(item);
+    const std::array<int, 2> colours = found != st().items.end() ? found->second.emphasis : std::array<int, 2>{23, 23};
+    for (int c : colours) {
+        const int index = colour_device_index(c);
+        if (index >= 0) HGHPIC(picture, index);
+    }
+}
+
+}  // namespace
+
+bool hover_button(int button, float x, float y, std::string& line) {
+    SelectionState& s = st();
+    if (s.hover_items.empty()) return false;
+    const int n = static_cast<int>(s.hover_items.size());
+    if (button == 2) {
+        const int item = s.hover_items[static_cast<std::size_t>(s.presses % n)];
+        ++s.presses;
+        emphasise_linked(item);
+        show_item_label(item, x, y);
+        return false;
+    }
+    if (button != 1) return false;
+    const int item = s.hover_items[static_cast<std::size_t>(s.presses > 0 ? (s.presses - 1) % n : 0)];
+    line = item_text(item);
+    emphasise_linked(item);
+    return true;
+}
+
+void emphasise(int picture, int item) {
+    SelectionState& s = st();
+    if (s.emphasis_flag) highlight(s.last_picture, s.last_item);  // the last one back
+    s.emphasis_flag = false;
+    VISPIC(picture, 1);
+    highlight(picture, item);
+    highlight(picture, item);
+    PRIPIC(picture, 2);
+    if (std::find(s.emphasised.begin(), s.emphasised.end(), picture) == s.emphasised.end()) {
+        s.emphasised.push_back(picture);
+    }
+    s.last_picture = picture;
+    s.last_item = item;
+    s.emphasis_flag = true;
+}
+
+void before_pick() {
+    if (st().emphasis_limit <= 100) st().emphasis_flag = false;
+}
+
+void restore_emphasised() {
+    SelectionState& s = st();
+    for (int picture : s.emphasised) PRIPIC(picture, 5);
+    s.emphasised.clear();
+}
+
 }  // namespace brx::graphics

@@ -85,6 +85,16 @@ struct SelectionState {
     std::vector<int> selected;  // items of the last rectangle or polygon
     std::size_t next = 0;
     std::string selected_name;  // delivered once after the items when not blank
+    // Items found under the pointer by the last hover identification, in
+    // class and key order, and the presses of pointer button 2 since.
+    std::vector<int> hover_items;
+    int presses = 0;
+    // Emphasis: the pictures raised to priority 2, the last one emphasised.
+    std::vector<int> emphasised;
+    bool emphasis_flag = false;
+    int last_picture = 0;
+    int last_item = 0;
+    int emphasis_limit = 100;
 };
 
 // --- learn sequences -----------------------------------------------------------
@@ -148,5 +158,26 @@ namespace brx::graphics {
 // The text of ITEM drawn at the device position (X, Y), 3 mm high in its
 // class's colour, its "@" doubled (the label of a pressed pointer button 2).
 void show_item_label(int item, float x, float y);
+
+// The items under the pointer (of selectable, active classes), ordered by
+// class and item; the presses counted from 0 again.
+void set_hover_items(std::span<const int> items);
+// The message-line text of the hover items: their texts one blank apart,
+// started afresh when it would pass 78 characters.
+[[nodiscard]] std::string hover_text();
+// Pointer button 2 in the picture area shows the next hover item's label
+// at (X, Y) and emphasises its linked item (false: wait again); button 1
+// takes the item the presses reached, or the first, as LINE (true).
+[[nodiscard]] bool hover_button(int button, float x, float y, std::string& line);
+
+// Emphasise PICTURE, the picture of ITEM: made visible, highlighted with
+// the item's two emphasis colours and raised to display priority 2; the
+// item emphasised before is highlighted back first.
+void emphasise(int picture, int item);
+// Before a pick: with the emphasis limit at 100 or below nothing stays
+// emphasised across it.
+void before_pick();
+// At an interactive read every emphasised picture returns to priority 5.
+void restore_emphasised();
 
 }  // namespace brx::graphics

@@ -212,6 +212,54 @@ TEST_F(Selection, DegenerateRectangleSelectsNothing) {
     EXPECT_FALSE(next_selected_line(line));
 }
 
+TEST_F(Selection, HoverTextAndPointerButtons) {
+    const std::array<int, 4> under{13, 12, 11, 10};  // 13's class is not selectable
+    set_hover_items(under);
+    EXPECT_EQ(hover_text(), "101 1 22 333 BEAMA1");
+    std::string line = "poison";
+    // Button 1 with nothing shown takes the first item.
+    ASSERT_TRUE(hover_button(1, 0.5f, 0.5f, line));
+    EXPECT_EQ(line, "101");
+    // Button 2 twice shows 101, then 1 22 333; button 1 takes the last shown.
+    EXPECT_FALSE(hover_button(2, 0.5f, 0.5f, line));
+    EXPECT_FALSE(hover_button(2, 0.5f, 0.5f, line));
+    ASSERT_TRUE(hover_button(1, 0.5f, 0.5f, line));
+    EXPECT_EQ(line, "1 22 333");
+    set_hover_items({});
+    EXPECT_EQ(hover_text(), "");
+    EXPECT_FALSE(hover_button(1, 0.5f, 0.5f, line));
+    // A text that would pass 78 characters starts the message afresh.
+    const int numbers = 1;
+    for (int i = 0; i < 9; ++i) {
+        add_item(7, i, 100 + i, {.item_class = numbers, .integers = {123456789, 0, 0}, .integer_count = 1});
+    }
+    const std::array<int, 9> many{100, 101, 102, 103, 104, 105, 106, 107, 108};
+    set_hover_items(many);
+    // Seven texts make 69 characters; the eighth would make 79.
+    EXPECT_EQ(hover_text(), "123456789 123456789");
+}
+
+TEST_F(Selection, EmphasisRaisesAndRestoresPriorities) {
+    // The recorder keeps no pictures: the package reports each of them
+    // missing, which is not what is looked at here.
+    ::testing::internal::CaptureStdout();
+    emphasise(5, 10);
+    emphasise(6, 11);
+    emphasise(5, 10);
+    const SelectionState& s = dialogue_state().selection;
+    EXPECT_EQ(s.emphasised, (std::vector<int>{5, 6}));
+    EXPECT_TRUE(s.emphasis_flag);
+    EXPECT_EQ(s.last_picture, 5);
+    before_pick();
+    EXPECT_FALSE(s.emphasis_flag);
+    restore_emphasised();
+    EXPECT_TRUE(s.emphasised.empty());
+    const std::string reports = ::testing::internal::GetCapturedStdout();
+    // Made visible (65) and given its priority (62) through the package.
+    EXPECT_NE(reports.find("ROUTINE NO.           65"), std::string::npos);
+    EXPECT_NE(reports.find("ROUTINE NO.           62"), std::string::npos);
+}
+
 TEST_F(Selection, ClassTableIsBounded) {
     for (int i = 3; i < kMaxSelectClasses; ++i) ASSERT_GT(add_select_class(1, 8, "More"), 0);
     EXPECT_EQ(add_select_class(1, 8, "Too many"), 0);
