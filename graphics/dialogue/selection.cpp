@@ -240,6 +240,58 @@ bool hover_button(int button, float x, float y, std::string& line) {
     return true;
 }
 
+bool add_list_entry(int list, int key1, int key2) {
+    if (list < 1 || list > kMaxListWindows) {
+        MSGPUT("LIST WINDOW $$ DOES NOT EXIST");
+        MSGFIN(list);
+        MSGUSE(2);
+        return false;
+    }
+    ListWindow& w = st().lists[static_cast<std::size_t>(list)];
+    if (static_cast<int>(w.entries.size()) >= kMaxListEntries) {
+        MSGPUT("LIST WINDOW $$ IS FULL: NO MORE THAN $$$$ ENTRIES");
+        MSGFIN(list);
+        MSGFIN(kMaxListEntries);
+        MSGUSE(2);
+        return false;
+    }
+    w.entries.push_back({key1, key2});
+    return true;
+}
+
+int list_window_pick(int list, int row, float y, float height, float resolution, std::string& line) {
+    if (list < 1 || list > kMaxListWindows) return 0;
+    ListWindow& w = st().lists[static_cast<std::size_t>(list)];
+    if (!w.visible) {
+        w.visible = true;
+        return 0;
+    }
+    const int n = static_cast<int>(w.entries.size());
+    const int last_scroll = std::max(1, n - (kListRows - 1));
+    if (row >= 1 && row <= 99) {
+        const int entry = w.scroll + row - 1;
+        if (entry > n) return 0;
+        const std::array<int, 2>& keys = w.entries[static_cast<std::size_t>(entry - 1)];
+        line.clear();
+        append_word(line, keys[0]);
+        append_word(line, keys[1]);
+        const std::vector<SelectClass>& classes = st().classes;
+        return std::any_of(classes.begin(), classes.end(), [](const SelectClass& c) { return c.active; }) ? 1 : 0;
+    }
+    if (row == 100) {
+        const float span = height - 44.0f * resolution;
+        if (span > 0.0f) {
+            const float at = static_cast<float>(n) * (1.0f - (y - 22.0f * resolution) / span) - 4.0f;
+            w.scroll = std::clamp(static_cast<int>(at), 1, last_scroll);
+        }
+    } else if (row == 101) {
+        w.scroll = std::max(1, w.scroll - 1);
+    } else if (row == 102) {
+        w.scroll = std::min(last_scroll, w.scroll + 1);
+    }
+    return 0;
+}
+
 void emphasise(int picture, int item) {
     SelectionState& s = st();
     if (s.emphasis_flag) highlight(s.last_picture, s.last_item);  // the last one back

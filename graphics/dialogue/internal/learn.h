@@ -78,8 +78,21 @@ struct SelectClass {
     std::string label;
 };
 
+inline constexpr int kMaxListWindows = 2;
+inline constexpr int kMaxListEntries = 1000;
+inline constexpr int kListRows = 10;  // entries shown at once
+
+// A list window (device window 7 + its number): the entries' two key words
+// and the first entry shown.
+struct ListWindow {
+    std::vector<std::array<int, 2>> entries;
+    int scroll = 1;
+    bool visible = false;
+};
+
 struct SelectionState {
-    std::map<std::pair<int, int>, int> item_of_name;  // (picture, name) to item
+    std::array<ListWindow, kMaxListWindows + 1> lists{};  // 1 and 2
+    std::map<std::pair<int, int>, int> item_of_name;      // (picture, name) to item
     std::map<int, ItemRecord> items;
     std::vector<SelectClass> classes;
     std::vector<int> selected;  // items of the last rectangle or polygon
@@ -169,6 +182,15 @@ void set_hover_items(std::span<const int> items);
 // at (X, Y) and emphasises its linked item (false: wait again); button 1
 // takes the item the presses reached, or the first, as LINE (true).
 [[nodiscard]] bool hover_button(int button, float x, float y, std::string& line);
+
+// An entry of list window LIST (1 or 2); false when the list is full or
+// there is no such list (reported).
+[[nodiscard]] bool add_list_entry(int list, int key1, int key2);
+// A pick in list window LIST: a hidden list is made visible and gives
+// nothing; rows 1 to 99 give the entry's 8-character text (1 when a class
+// is active, else 0); row 100 is the scroll bar at height Y of HEIGHT
+// (device units, RESOLUTION one pixel), 101 one entry up, 102 one down.
+[[nodiscard]] int list_window_pick(int list, int row, float y, float height, float resolution, std::string& line);
 
 // Emphasise PICTURE, the picture of ITEM: made visible, highlighted with
 // the item's two emphasis colours and raised to display priority 2; the

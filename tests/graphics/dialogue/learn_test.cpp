@@ -260,6 +260,49 @@ TEST_F(Selection, EmphasisRaisesAndRestoresPriorities) {
     EXPECT_NE(reports.find("ROUTINE NO.           62"), std::string::npos);
 }
 
+TEST_F(Selection, PolygonOfMoreThanTwentyPointsIsRefused) {
+    fake().hits = {{5, 1}};
+    const std::vector<float> x(21, 0.5f);
+    const std::vector<float> y(21, 0.5f);
+    EXPECT_EQ(select_polygon(x, y), 0);
+    EXPECT_EQ(fake().polygons, 0);
+    EXPECT_NE(messages().find("A SELECTION POLYGON HAS AT MOST 20 POINTS"), std::string::npos);
+    const std::array<float, 3> tx{0.1f, 0.5f, 0.3f};
+    const std::array<float, 3> ty{0.1f, 0.1f, 0.4f};
+    EXPECT_EQ(select_polygon(tx, ty), 1);
+}
+
+TEST_F(Selection, ListWindowPicksAndScrolling) {
+    for (int i = 1; i <= 15; ++i) ASSERT_TRUE(add_list_entry(1, word_of("NODE"), 0x30303030 + i));
+    std::string line = "poison";
+    // Hidden: the first pick shows it and gives nothing.
+    EXPECT_EQ(list_window_pick(1, 1, 0.0f, 0.0f, 0.001f, line), 0);
+    EXPECT_EQ(line, "poison");
+    EXPECT_EQ(list_window_pick(1, 2, 0.0f, 0.0f, 0.001f, line), 1);
+    EXPECT_EQ(line, "NODE0002");
+    struct Step {
+        int row;
+        float y;
+        int scroll;
+    } steps[] = {
+        {101, 0, 1},                                                                        // not above the first entry
+        {102, 0, 2},      {102, 0, 3}, {102, 0, 4}, {102, 0, 5}, {102, 0, 6}, {102, 0, 6},  // not beyond entries - 9
+        {100, 0.522f, 3},  // 15 x (1 - 0.5 / 1) - 4 = 3.5
+        {100, 0.022f, 6},  // the bottom of the bar: kept at 6
+        {100, 1.0f, 1},    // the top: kept at 1
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.row);
+        EXPECT_EQ(list_window_pick(1, s.row, s.y, 1.044f, 0.001f, line), 0);
+        EXPECT_EQ(dialogue_state().selection.lists[1].scroll, s.scroll);
+    }
+    EXPECT_EQ(list_window_pick(1, 3, 0.0f, 0.0f, 0.001f, line), 1);
+    EXPECT_EQ(line, "NODE0003");
+    EXPECT_EQ(list_window_pick(1, 20, 0.0f, 0.0f, 0.001f, line), 0);  // no such entry
+    EXPECT_FALSE(add_list_entry(3, 0, 0));
+    EXPECT_NE(messages().find("LIST WINDOW  3 DOES NOT EXIST"), std::string::npos);
+}
+
 TEST_F(Selection, ClassTableIsBounded) {
     for (int i = 3; i < kMaxSelectClasses; ++i) ASSERT_GT(add_select_class(1, 8, "More"), 0);
     EXPECT_EQ(add_select_class(1, 8, "Too many"), 0);
