@@ -199,8 +199,10 @@ int colour_device_index(int colour_number, bool define) {
         MSGUSE(1);
         return -1;
     }
-    if (colour_number == kColourBlack) return 0;
     int& index = s.device_index[static_cast<std::size_t>(colour_number)];
+    // BLACK is the device's index 0 unless the kind maps it elsewhere (the
+    // dummy display and the devices without a colour table).
+    if (colour_number == kColourBlack) return std::max(index, 0);
     if (index >= 0) return index;
     const int limit = s.colour_limit[static_cast<std::size_t>(s.slot)];
     if (s.colours_in_use < limit) {

@@ -8,7 +8,8 @@
 //    higher than wide, whatever orientation was held before;
 //  - the colour table holds at most 100 colours: a number above 100 is
 //    ignored;
-//  - colour 21 (BLACK) is always device index 0; a colour without an index
+//  - colour 21 (BLACK) is device index 0 (1 on the dummy display and the
+//    devices without a colour table); a colour without an index
 //    gets the next free device index while the device has room, otherwise a
 //    shade of its own family that has one, and never an index that another
 //    colour already holds.

@@ -121,6 +121,10 @@ TEST_F(PaperColours, ColoursWithoutIndexGetOneOrAShadeOfTheirFamily) {
     ICLTAB(0, 3);
     set_colour_limit(1, 255);
     EXPECT_EQ(colour_device_index(30, false), 42);
+    EXPECT_EQ(colour_device_index(21, false), 0);
+    ICLTAB(0, 6);  // the dummy display: white and black exchanged
+    EXPECT_EQ(colour_device_index(21, false), 1);
+    EXPECT_EQ(colour_device_index(19, false), 0);
 }
 
 TEST_F(PaperColours, ColourNumberOutsideTheTableIsReported) {
