@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cmdinput/cmdinput.h"
 #include "graphics/dialogue/internal/picture_utils.h"
 #include "graphics/dialogue/internal/views.h"
 #include "graphics/driver.h"
@@ -226,6 +227,45 @@ TEST_F(Views, PanByDraggingFollowsThePointer) {
     EXPECT_NEAR(moved[1], 0.45f, 1e-5f);
     EXPECT_TRUE(take_redraw_due());
     EXPECT_FALSE(test::recorded().instructions.empty());  // the box and axes sketched
+}
+
+// Zoom by command with the positions read as four parameters: the terminal
+// input unit holds them, as a command input file would.
+class ZoomParameters : public Views {
+protected:
+    void SetUp() override {
+        Views::SetUp();
+        reset_command_input();
+    }
+    void TearDown() override {
+        reset_command_input();
+        (void)recio::close(5);
+        (void)recio::close(6);
+        Views::TearDown();
+    }
+    void typed(const std::string& lines) {
+        brx::test::write_file(dir_.file("terminal.txt"), lines);
+        ASSERT_EQ(recio::open(5, {.file = dir_.file("terminal.txt"),
+                                  .status = recio::OpenStatus::Old,
+                                  .action = recio::Action::Read}),
+                  0);
+        ASSERT_EQ(recio::open(6, {.file = dir_.file("screen.txt"), .status = recio::OpenStatus::Replace}), 0);
+        NITINP(3, 2147482624, 5, 6);
+        ABTNIT(4);
+    }
+};
+
+TEST_F(ZoomParameters, FourValuesZoomInMode1) {
+    typed("1.0 0.5 1.2 0.7\n");
+    ASSERT_EQ(ZOOM(1, true), kZoomDone);
+    EXPECT_NEAR(viewport(1).scale, fitted_scale() * 0.998f / 0.2f, 1e-3f);
+}
+
+TEST_F(ZoomParameters, AbortEndsTheZoomAndKeepsTheView) {
+    typed("1.0 0.5 ..\n");
+    const float before = viewport(1).scale;
+    EXPECT_EQ(ZOOM(2, true), kZoomDone);
+    EXPECT_FLOAT_EQ(viewport(1).scale, before);
 }
 
 TEST_F(Views, RotateAndPanSteps) {
