@@ -4,10 +4,20 @@
 // back to program load.
 #pragma once
 
+#include "graphics/dialogue/internal/learn.h"
+#include "graphics/dialogue/internal/paper_colours.h"
+#include "graphics/dialogue/internal/picture_utils.h"
+#include "graphics/dialogue/internal/views.h"
+
 namespace brx::graphics {
 
 struct DialogueState {
     // Blocks are added by the parts that own them.
+    PaperColourState paper_colours;
+    ViewportState viewports;
+    ViewState views;
+    LearnState learn;
+    SelectionState selection;
 };
 
 DialogueState& dialogue_state();
