@@ -25,6 +25,7 @@
 #include "base/btree.h"
 #include "graphics/driver.h"
 #include "graphics/graphics.h"
+#include "graphics/internal/printer.h"
 
 namespace brx::graphics {
 
@@ -177,6 +178,9 @@ struct GraphicsState {
 
     // --- picking ---
     bool hit_search = false;
+
+    // --- printer layer (printer.cpp) ---
+    PrinterState printer;
 };
 
 GraphicsState& graphics_state();
