@@ -141,22 +141,8 @@ PageGeometry page_geometry(int width_mm, int height_mm, int dpi, int orientation
     return g;
 }
 
-cairo_matrix_t drawing_to_paper(const PageGeometry& g) {
-    // (x, y) of the drawing to the paper pixel:
-    //   as it comes:   (x + mx, H - y - my)
-    //   turned left:   (H - y - mx, W - x - my)
-    //   turned right:  (y + mx, x + my)
-    const auto w = static_cast<double>(g.width_px), h = static_cast<double>(g.height_px);
-    const auto mx = static_cast<double>(g.margin_x), my = static_cast<double>(g.margin_y);
-    cairo_matrix_t m;
-    if (g.orientation == 1) {
-        cairo_matrix_init(&m, 0, -1, -1, 0, h - mx, w - my);
-    } else if (g.orientation == -1) {
-        cairo_matrix_init(&m, 0, 1, 1, 0, mx, my);
-    } else {
-        cairo_matrix_init(&m, 1, 0, 0, -1, mx, h - my);
-    }
-    return m;
+CanvasTransform page_transform(const PageGeometry& g) {
+    return CanvasTransform::page(g.orientation, g.width_px, g.height_px, g.margin_x, g.margin_y);
 }
 
 // ---------------------------------------------------------------------------
@@ -341,7 +327,7 @@ cairo_t* PrintDocument::page() {
         cairo_rectangle_t extents{0, 0, static_cast<double>(geometry_.paper_width_px),
                                   static_cast<double>(geometry_.paper_height_px)};
         open_page_.reset(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents));
-        open_context_.reset(cairo_create(open_page_.get()));
+        open_context_.reset(make_canvas_context(open_page_.get()));
         drawn_ = false;
     }
     return open_context_.get();
