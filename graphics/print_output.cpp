@@ -305,14 +305,19 @@ std::unique_ptr<PrintDocument> PrintDocument::open(std::string_view title, const
         ::unlink(probe.c_str());
         return doc;
     }
+    if (!doc->make_print_file(reason)) return nullptr;
+    return doc;
+}
+
+bool PrintDocument::make_print_file(std::string& reason) {
     std::string temp = temp_folder() + "/brendax-print-XXXXXX.pdf";
     Fd fd(make_temp(temp, 4));
     if (fd.get() < 0) {
         reason = "cannot create " + temp + ": " + errno_text(errno);
-        return nullptr;
+        return false;
     }
-    doc->temp_path_ = temp;
-    return doc;
+    temp_path_ = temp;
+    return true;
 }
 
 PrintDocument::~PrintDocument() {
@@ -351,7 +356,7 @@ void PrintDocument::end() {
 
 void PrintDocument::deliver() {
     PrinterState& s = printer_state();
-    if (temp_path_.empty()) {
+    if (temp_path_.empty() && !s.run_file.path.empty()) {
         // The run file takes the pages.
         for (RecordedPage& p : pages_) s.run_file.pages.push_back(std::move(p));
         s.run_file.dirty = s.run_file.dirty || !pages_.empty();
@@ -359,10 +364,15 @@ void PrintDocument::deliver() {
         return;
     }
     if (pages_.empty()) {
-        ::unlink(temp_path_.c_str());
+        if (!temp_path_.empty()) ::unlink(temp_path_.c_str());
         return;
     }
     std::string reason;
+    if (temp_path_.empty() && !make_print_file(reason)) {
+        // The run file was unset while the document was open: to lp then.
+        print_notice("Printed picture lost: " + reason);
+        return;
+    }
     if (!write_pdf(temp_path_, title_, pages_, reason)) {
         ::unlink(temp_path_.c_str());
         print_notice("Printed picture not written to " + temp_path_ + ": " + reason);

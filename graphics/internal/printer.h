@@ -131,6 +131,8 @@ public:
     PrintDocument(std::string_view title, const PageGeometry& page) : title_(title), geometry_(page) {}
 
 private:
+    // The document's own PDF in TMPDIR (lp gets it).
+    [[nodiscard]] bool make_print_file(std::string& reason);
     void deliver();
 
     std::string title_;

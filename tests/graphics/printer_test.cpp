@@ -385,8 +385,15 @@ TEST_F(Printer, RunFileGathersEveryDocument) {
     traw_prn_close();
     EXPECT_TRUE(lp_calls().empty());
     EXPECT_TRUE(temp_files().empty());
+    // The run file unset while a document is open: that document goes to lp.
+    open_printer();
+    line({0, 300}, {0, 300});
+    set_print_file("");
+    traw_prn_close();
+    EXPECT_EQ(lp_calls().size(), 1U);
     if (!poppler()) GTEST_SKIP() << kNoPoppler;
     EXPECT_EQ(pdf_info(all).pages, 3);
+    EXPECT_EQ(pdf_info(job_pdf(1)).pages, 1);
 }
 
 TEST_F(Printer, OpenFailsOnlyWhenNoPdfCanBeWritten) {
