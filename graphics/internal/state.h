@@ -25,6 +25,7 @@
 #include "base/btree.h"
 #include "graphics/driver.h"
 #include "graphics/graphics.h"
+#include "graphics/internal/window_layer.h"
 
 namespace brx::graphics {
 
@@ -177,6 +178,9 @@ struct GraphicsState {
 
     // --- picking ---
     bool hit_search = false;
+
+    // --- the graphics window layer ---
+    WindowLayerState window_layer;
 };
 
 GraphicsState& graphics_state();
