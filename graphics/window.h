@@ -147,8 +147,8 @@ void traw_win_cursor(int n, int shape);
 void traw_win_echoshape(std::span<const float> x, std::span<const float> y, int count);
 // FLAGS: the five flag words; REFERENCE: the two reals; WINDOWS: the list.
 void traw_win_input(int mode, std::span<const int, 5> flags, std::span<const float, 2> reference,
-                    std::span<const int> windows, int& x, int& y, int& start_x, int& start_y, WindowInputResult& result,
-                    int& window);
+                    std::span<const int> windows, int& x, int& y, int& start_x, int& start_y,
+                    WindowInputResult& result, int& window);
 void traw_win_events(int& x, int& y, int& window, int request, int& value);
 // The abort test (Shift+Esc and the "Abort command" box); FLAG 27 for Yes.
 void traw_win_abort_test(int& flag);
