@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "graphics/internal/canvas.h"
+#include "graphics/internal/window_layer.h"  // SurfacePtr, ContextPtr
 
 namespace brx::graphics {
 
@@ -60,15 +61,6 @@ struct PageGeometry {
 // The canvas transform of the page: drawing points (x to the right, y
 // upward from the printable area's lower left corner) to paper pixels.
 [[nodiscard]] CanvasTransform page_transform(const PageGeometry& page);
-
-struct SurfaceDeleter {
-    void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
-};
-struct ContextDeleter {
-    void operator()(cairo_t* c) const { cairo_destroy(c); }
-};
-using SurfacePtr = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
-using ContextPtr = std::unique_ptr<cairo_t, ContextDeleter>;
 
 // One recorded page: vector drawing in paper pixels.
 struct RecordedPage {
