@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "base/message.h"
 #include "graphics/internal/printer.h"
 #include "graphics/internal/state.h"
 
@@ -281,7 +282,7 @@ void PrintRunFile::flush() {
     dirty = false;
     std::string reason;
     if (!write_pdf(path, kPrintTitle, pages, reason)) {
-        print_notice("Printed pictures not written to " + path + ": " + reason);
+        print_notice("Printed pictures not written to", path + ": " + reason);
     }
 }
 
@@ -370,12 +371,12 @@ void PrintDocument::deliver() {
     std::string reason;
     if (temp_path_.empty() && !make_print_file(reason)) {
         // The run file was unset while the document was open: to lp then.
-        print_notice("Printed picture lost: " + reason);
+        print_notice("Printed picture lost:", reason);
         return;
     }
     if (!write_pdf(temp_path_, title_, pages_, reason)) {
         ::unlink(temp_path_.c_str());
-        print_notice("Printed picture not written to " + temp_path_ + ": " + reason);
+        print_notice("Printed picture not written to", temp_path_ + ": " + reason);
         return;
     }
     pages_.clear();
@@ -384,12 +385,20 @@ void PrintDocument::deliver() {
         ::unlink(temp_path_.c_str());
         return;
     }
-    print_notice("Printed picture kept in " + temp_path_ + ": " + lp.reason);
+    print_notice("Printed picture kept in", temp_path_ + ": " + lp.reason);
 }
 
-void print_notice(std::string_view notice) {
-    printer_state().last_notice = std::string(notice);
-    std::cerr << notice << '\n';
+void print_notice(std::string_view head, std::string_view value) {
+    std::string& notice = printer_state().last_notice;
+    notice = std::string(head) + " " + std::string(value);
+    if (!message_library_initialised()) {
+        std::cerr << notice << '\n';
+        return;
+    }
+    // The file name and the reason enter the message as values only.
+    MSGPUT(head);
+    MSGATX(1, value);
+    MSGUSE(1);
 }
 
 }  // namespace brx::graphics

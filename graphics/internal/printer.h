@@ -167,7 +167,10 @@ struct HardcopyLayout {
 [[nodiscard]] HardcopyLayout hardcopy_layout(const PageGeometry& page);
 
 PrinterState& printer_state();
-// Say NOTICE on standard error (and keep it for the tests).
-void print_notice(std::string_view notice);
+// Say HEAD (the layer's own text) followed by VALUE (file names, reasons):
+// as a message of the message library (the message window, the log) once
+// it is set up, else on standard error. The whole line is kept as
+// print_notice_text().
+void print_notice(std::string_view head, std::string_view value);
 
 }  // namespace brx::graphics
