@@ -78,7 +78,10 @@ struct LpResult {
     bool printed = false;
     std::string reason;  // why not, when not
 };
-[[nodiscard]] LpResult hand_to_lp(const std::string& destination, std::string_view title, const std::string& file);
+// lp that has not ended within TIME_LIMIT_MS is stopped (it and what it
+// started) and the PDF kept.
+[[nodiscard]] LpResult hand_to_lp(const std::string& destination, std::string_view title, const std::string& file,
+                                  int time_limit_ms);
 // "" when DESTINATION can be a print destination, else why not.
 [[nodiscard]] std::string destination_fault(std::string_view destination);
 
@@ -144,6 +147,7 @@ struct PrinterState {
     int dots_per_inch = kPrintDotsPerInch;
     PrintRunFile run_file;  // before `document`: a document ends into it
     std::string last_notice;
+    int lp_time_limit_ms = 60000;  // lp only queues the job: it answers at once
 
     // --- the layer ---
     std::int64_t window = 0, option = 0;
