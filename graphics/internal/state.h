@@ -25,6 +25,8 @@
 #include "base/btree.h"
 #include "graphics/driver.h"
 #include "graphics/graphics.h"
+#include "graphics/internal/printer.h"
+#include "graphics/internal/window_layer.h"
 
 namespace brx::graphics {
 
@@ -177,6 +179,12 @@ struct GraphicsState {
 
     // --- picking ---
     bool hit_search = false;
+
+    // --- the graphics window layer ---
+    WindowLayerState window_layer;
+
+    // --- printer layer (printer.cpp) ---
+    PrinterState printer;
 };
 
 GraphicsState& graphics_state();
