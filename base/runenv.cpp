@@ -263,10 +263,17 @@ void OPNMLG(std::string_view name, int iunit) {
         // A log that another session in this folder writes is left to it:
         // this session logs under a name of its own and says so.
         const std::string stem(trim_right(name));
+        // Two sessions starting together may both find a name free: the
+        // one that loses the open takes the next name.
         std::string own = stem;
-        for (int n = 2; n < 1000 && recio::in_use(own + ".MLG"); ++n) own = stem + "-" + std::to_string(n);
+        for (int n = 2; n < 1000; ++n) {
+            if (!recio::in_use(own + ".MLG")) {
+                OPNPRT(iunit, "", own, ".MLG", "NEW", iostat);
+                if (iostat != recio::kFileExists && iostat != recio::kReadOnlyOrLocked) break;
+            }
+            own = stem + "-" + std::to_string(n);
+        }
         file = own + ".MLG";
-        OPNPRT(iunit, "", own, ".MLG", "NEW", iostat);
         if (iostat == 0 && own != stem) {
             recio::set_echo(iunit, 1);
             static_cast<void>(recio::write_line(

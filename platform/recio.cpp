@@ -311,7 +311,12 @@ int keep_as_backup(const std::string& path) {
             ::unlink(link_name.c_str());
             return 0;
         }
-        if (::rename(link_name.c_str(), bak.c_str()) == 0) return 0;
+        if (::rename(link_name.c_str(), bak.c_str()) == 0) {
+            // Another session may have made the .bak this very file between
+            // the look above and the rename, which then did nothing.
+            if (::lstat(link_name.c_str(), &now) == 0) ::unlink(link_name.c_str());
+            return 0;
+        }
         const int e = errno;
         if (e == ENOENT) continue;  // the hidden link was swept away meanwhile
         ::unlink(link_name.c_str());

@@ -150,7 +150,7 @@ TEST(ConvertSacs, SessionsConvertingInOneFolderEachGetWholeOutputs) {
         });
     for (std::thread& t : sessions) t.join();
     for (const RunResult& r : runs) {
-        EXPECT_EQ(r.exit_code, 0) << r.out;
+        EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
         EXPECT_FALSE(has(r.out, "FILE NOT FOUND")) << r.out;
     }
     EXPECT_EQ(read_file(dir.file("jacket.CMB")), cmb);
