@@ -439,6 +439,7 @@ void traw_win_input(int mode, std::span<const int, 5> flags, std::span<const flo
             done = true;
         }
     }
+    run.end_drag();  // a window state or a close ended a drag: its echo goes
     run.set_cursors(0);
     result = run.out.result;
     result.modifiers = s.event.modifiers & 15;
