@@ -312,13 +312,19 @@ void on_text_button(GtkButton*, gpointer data) {
 
 gboolean on_text_delete(GtkWidget*, GdkEvent*, gpointer data) {
     auto* v = static_cast<TextView*>(data);
-    int left = 0, top = 0, right = 0, bottom = 0;
-    v->owner->text_frame(v->t, left, top, right, bottom);
-    v->frame = {left, top, right, bottom};
     v->closed = true;
     gtk_widget_hide(v->top);
     v->owner->push(record(EventKind::kTextClosed, v->t));
     return TRUE;
+}
+
+// The frame rectangle follows the window system's word.
+gboolean on_text_configure(GtkWidget* widget, GdkEventConfigure* c, gpointer data) {
+    auto* v = static_cast<TextView*>(data);
+    int x = 0, y = 0;
+    gtk_window_get_position(GTK_WINDOW(widget), &x, &y);
+    v->frame = {x, y, x + c->width, y + c->height};
+    return FALSE;
 }
 
 void on_display_closed(GdkDisplay*, gboolean, gpointer data) { static_cast<GtkBackend*>(data)->mark_lost(); }
@@ -625,6 +631,7 @@ bool GtkBackend::text_create(int t, const TextWindowSpec& spec) {
         gtk_window_set_default_size(GTK_WINDOW(v->top), spec.columns * cell_w + 24, spec.rows * cell_h + 16);
     }
     g_signal_connect(v->top, "delete-event", G_CALLBACK(on_text_delete), v.get());
+    g_signal_connect(v->top, "configure-event", G_CALLBACK(on_text_configure), v.get());
     gtk_widget_show_all(box);
     v->frame = {spec.left, spec.top, spec.right, spec.bottom};
     texts_[static_cast<std::size_t>(t)] = std::move(v);
@@ -664,12 +671,6 @@ void GtkBackend::text_show(int t) {
 void GtkBackend::text_frame(int t, int& left, int& top, int& right, int& bottom) {
     TextView* v = text(t);
     if (v == nullptr) return;
-    if (!v->closed && gtk_widget_get_visible(v->top)) {
-        int x = 0, y = 0, w = 0, h = 0;
-        gtk_window_get_position(GTK_WINDOW(v->top), &x, &y);
-        gtk_window_get_size(GTK_WINDOW(v->top), &w, &h);
-        v->frame = {x, y, x + w, y + h};
-    }
     left = v->frame[0];
     top = v->frame[1];
     right = v->frame[2];
