@@ -26,6 +26,7 @@
 #include "graphics/driver.h"
 #include "graphics/graphics.h"
 #include "graphics/internal/shell_state.h"
+#include "graphics/internal/window_layer.h"
 
 namespace brx::graphics {
 
@@ -178,6 +179,9 @@ struct GraphicsState {
 
     // --- picking ---
     bool hit_search = false;
+
+    // --- the graphics window layer ---
+    WindowLayerState window_layer;
 
     ShellState shell;  // the GUI shell and its text windows
 };
