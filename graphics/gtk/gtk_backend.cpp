@@ -703,7 +703,11 @@ void GtkBackend::text_move(int t, int left, int top, int width, int height) {
     TextView* v = text(t);
     if (v == nullptr) return;
     gtk_window_move(GTK_WINDOW(v->top), left, top);
-    if (width > 0 && height > 0) gtk_window_resize(GTK_WINDOW(v->top), width, height);
+    if (width > 0 && height > 0) {
+        // The default size counts until the window is first shown.
+        gtk_window_set_default_size(GTK_WINDOW(v->top), width, height);
+        gtk_window_resize(GTK_WINDOW(v->top), width, height);
+    }
     v->frame = {left, top, left + width, top + height};
 }
 

@@ -106,7 +106,8 @@ ToolRun run_tool(const std::vector<std::string>& args_in, const std::string& inp
 XServer* XServer::get(std::string& why) {
     if (g_server_tried) {
         why = g_server_why;
-        return the_server().get();
+        XServer* server = the_server().get();
+        return server != nullptr && server->pid_ > 0 ? server : nullptr;
     }
     g_server_tried = true;
     for (const char* tool : {"Xvfb", "xdotool", "xclip", "import", "compare"}) {
