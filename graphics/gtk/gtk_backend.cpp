@@ -337,6 +337,16 @@ gboolean on_text_delete(GtkWidget*, GdkEvent*, gpointer data) {
     return TRUE;
 }
 
+// Shift+Esc is the abort key in every window of the program.
+gboolean on_text_key(GtkWidget*, GdkEventKey* key, gpointer data) {
+    if (key->keyval != GDK_KEY_Escape || (key->state & GDK_SHIFT_MASK) == 0) return FALSE;
+    auto* v = static_cast<TextView*>(data);
+    WindowEventRecord e = record(EventKind::kHotKey, 0, 27);
+    e.modifiers = modifier_bits(key->state);
+    v->owner->push(e);
+    return TRUE;
+}
+
 // The frame rectangle follows the window system's word.
 gboolean on_text_configure(GtkWidget* widget, GdkEventConfigure* c, gpointer data) {
     auto* v = static_cast<TextView*>(data);
@@ -651,6 +661,7 @@ bool GtkBackend::text_create(int t, const TextWindowSpec& spec) {
     }
     g_signal_connect(v->top, "delete-event", G_CALLBACK(on_text_delete), v.get());
     g_signal_connect(v->top, "configure-event", G_CALLBACK(on_text_configure), v.get());
+    g_signal_connect(v->top, "key-press-event", G_CALLBACK(on_text_key), v.get());
     gtk_widget_show_all(box);
     gtk_widget_realize(v->top);  // it exists (for the window system) before it is shown
     v->frame = {spec.left, spec.top, spec.right, spec.bottom};

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -121,6 +122,8 @@ XServer* XServer::get(std::string& why) {
     if (::pipe(fds) != 0) return nullptr;
     const pid_t pid = ::fork();
     if (pid == 0) {
+        // The server ends with the test process, whatever way it ends.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         ::close(fds[0]);
         const int null = ::open("/dev/null", O_WRONLY);
         ::dup2(null, 1);

@@ -256,6 +256,22 @@ TEST_F(GtkBackendTest, ClosedTextWindowKeepsItsFrame) {
     backend_->text_destroy(1);
 }
 
+TEST_F(GtkBackendTest, TextWindowTakesTheAbortKey) {
+    TextWindowSpec spec;
+    spec.title = "BRX backend text keys";
+    ASSERT_TRUE(backend_->text_create(2, spec));
+    backend_->text_set_contents(2, "Latin-1 \xe9t\xe9\n");  // not UTF-8: shown all the same
+    backend_->text_show(2);
+    const long id = find_window("BRX backend text keys", [this] { pump(); });
+    ASSERT_NE(id, 0);
+    focus(id);
+    ASSERT_EQ(run_tool({"xdotool", "key", "shift+Escape"}).exit_code, 0);
+    WindowEventRecord e;
+    ASSERT_TRUE(wait_event(EventKind::kHotKey, 0, e));
+    EXPECT_EQ(e.value, 27);
+    backend_->text_destroy(2);
+}
+
 // The window layer and the shell on the GTK module.
 class LayerOnXvfbTest : public ::testing::Test {
 protected:
