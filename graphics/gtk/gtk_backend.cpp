@@ -337,6 +337,11 @@ gboolean on_text_delete(GtkWidget*, GdkEvent*, gpointer data) {
     return TRUE;
 }
 
+// New text shows its last lines: the view follows the end of its range.
+void on_text_range(GtkAdjustment* range, gpointer) {
+    gtk_adjustment_set_value(range, gtk_adjustment_get_upper(range) - gtk_adjustment_get_page_size(range));
+}
+
 // Shift+Esc is the abort key in every window of the program.
 gboolean on_text_key(GtkWidget*, GdkEventKey* key, gpointer data) {
     if (key->keyval != GDK_KEY_Escape || (key->state & GDK_SHIFT_MASK) == 0) return FALSE;
@@ -647,6 +652,8 @@ bool GtkBackend::text_create(int t, const TextWindowSpec& spec) {
     gtk_text_view_set_monospace(GTK_TEXT_VIEW(v->view), TRUE);
     v->buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(v->view));
     gtk_container_add(GTK_CONTAINER(scrolled), v->view);
+    g_signal_connect(gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(v->view)), "changed", G_CALLBACK(on_text_range),
+                     nullptr);
     gtk_box_pack_start(GTK_BOX(box), scrolled, TRUE, TRUE, 0);
     connect_text(*v, spec, box);
     gtk_container_add(GTK_CONTAINER(v->top), box);
@@ -687,11 +694,10 @@ void GtkBackend::text_set_contents(int t, std::string_view text_in) {
     v->latin1 = !g_utf8_validate(text_in.data(), static_cast<gssize>(text_in.size()), nullptr);
     const std::string shown = v->latin1 ? utf8(text_in) : std::string(text_in);
     gtk_text_buffer_set_text(v->buffer, shown.data(), static_cast<gint>(shown.size()));
-    GtkTextIter end;
-    gtk_text_buffer_get_end_iter(v->buffer, &end);
-    GtkTextMark* mark = gtk_text_buffer_create_mark(v->buffer, nullptr, &end, FALSE);
-    gtk_text_view_scroll_to_mark(GTK_TEXT_VIEW(v->view), mark, 0.0, FALSE, 0.0, 1.0);
-    gtk_text_buffer_delete_mark(v->buffer, mark);
+    // The lines are laid out later, in idle time: the view goes to the end
+    // whenever its scroll range grows (on_text_range).
+    GtkAdjustment* range = gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(v->view));
+    if (range != nullptr) gtk_adjustment_set_value(range, gtk_adjustment_get_upper(range));
 }
 
 void GtkBackend::text_show(int t) {
