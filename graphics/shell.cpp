@@ -75,14 +75,16 @@ void print_selected(TextWindow& w) {
     const auto size = static_cast<int>(w.text.size());
     if (start < 0 || end > size || start >= end) return;
     if (witextw_hardcopy != nullptr) {
-        const std::string selected = w.text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
+        const std::string selected =
+            w.text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
         witextw_hardcopy(w, selected);
     }
 }
 
 void clear_text(TextWindow& w) {
     w.text.clear();
-    if (WindowBackend* backend = shell_backend(); backend != nullptr && w.exists) backend->text_set_contents(w.number, "");
+    if (WindowBackend* backend = shell_backend(); backend != nullptr && w.exists)
+        backend->text_set_contents(w.number, "");
 }
 
 }  // namespace

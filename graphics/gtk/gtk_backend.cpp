@@ -75,20 +75,30 @@ std::string utf8(std::string_view text) {
 // Key codes of the layer for the keys that give no character (33..47).
 int other_key_code(guint keyval) {
     switch (keyval) {
-    case GDK_KEY_Page_Up: case GDK_KEY_KP_Page_Up: return 33;
-    case GDK_KEY_Page_Down: case GDK_KEY_KP_Page_Down: return 34;
-    case GDK_KEY_End: case GDK_KEY_KP_End: return 35;
-    case GDK_KEY_Home: case GDK_KEY_KP_Home: return 36;
-    case GDK_KEY_Left: case GDK_KEY_KP_Left: return 37;
-    case GDK_KEY_Up: case GDK_KEY_KP_Up: return 38;
-    case GDK_KEY_Right: case GDK_KEY_KP_Right: return 39;
-    case GDK_KEY_Down: case GDK_KEY_KP_Down: return 40;
+    case GDK_KEY_Page_Up:
+    case GDK_KEY_KP_Page_Up: return 33;
+    case GDK_KEY_Page_Down:
+    case GDK_KEY_KP_Page_Down: return 34;
+    case GDK_KEY_End:
+    case GDK_KEY_KP_End: return 35;
+    case GDK_KEY_Home:
+    case GDK_KEY_KP_Home: return 36;
+    case GDK_KEY_Left:
+    case GDK_KEY_KP_Left: return 37;
+    case GDK_KEY_Up:
+    case GDK_KEY_KP_Up: return 38;
+    case GDK_KEY_Right:
+    case GDK_KEY_KP_Right: return 39;
+    case GDK_KEY_Down:
+    case GDK_KEY_KP_Down: return 40;
     case GDK_KEY_Select: return 41;
     case GDK_KEY_Print: return 42;
     case GDK_KEY_Execute: return 43;
     case GDK_KEY_3270_PrintScreen: return 44;
-    case GDK_KEY_Insert: case GDK_KEY_KP_Insert: return 45;
-    case GDK_KEY_Delete: case GDK_KEY_KP_Delete: return 46;
+    case GDK_KEY_Insert:
+    case GDK_KEY_KP_Insert: return 45;
+    case GDK_KEY_Delete:
+    case GDK_KEY_KP_Delete: return 46;
     case GDK_KEY_Help: return 47;
     default: return 0;
     }
@@ -106,9 +116,12 @@ int modifier_bits(guint state) {
 // The character a key gives (Latin-1, control codes as typed), 0 for none.
 int character_code(const GdkEventKey& key) {
     switch (key.keyval) {
-    case GDK_KEY_Return: case GDK_KEY_KP_Enter: case GDK_KEY_ISO_Enter: return 13;
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter:
+    case GDK_KEY_ISO_Enter: return 13;
     case GDK_KEY_BackSpace: return 8;
-    case GDK_KEY_Tab: case GDK_KEY_ISO_Left_Tab: return 9;
+    case GDK_KEY_Tab:
+    case GDK_KEY_ISO_Left_Tab: return 9;
     case GDK_KEY_Escape: return 27;
     default: break;
     }
@@ -124,9 +137,8 @@ int character_code(const GdkEventKey& key) {
 // The cursor of each shape of the layer's table, by CSS name (GDK finds the
 // theme's or the X cursor font's picture).
 constexpr std::array<const char*, 17> kCursorNames = {
-    "default", "crosshair", "crosshair", "sb_up_arrow", "crosshair", "wait",
-    "not-allowed", "nesw-resize", "text", "crosshair", "help", "progress",
-    "nesw-resize", "nwse-resize", "move", "ns-resize", "ew-resize"};
+    "default",   "crosshair", "crosshair", "sb_up_arrow", "crosshair",   "wait", "not-allowed", "nesw-resize", "text",
+    "crosshair", "help",      "progress",  "nesw-resize", "nwse-resize", "move", "ns-resize",   "ew-resize"};
 
 class GtkBackend;
 
@@ -492,7 +504,8 @@ void GtkBackend::move(int n, int x, int y) {
 }
 
 void GtkBackend::resize(int n, int width, int height) {
-    if (GraphicsWindow* w = window(n)) gtk_window_resize(GTK_WINDOW(w->top), width > 0 ? width : 1, height > 0 ? height : 1);
+    if (GraphicsWindow* w = window(n))
+        gtk_window_resize(GTK_WINDOW(w->top), width > 0 ? width : 1, height > 0 ? height : 1);
 }
 
 void GtkBackend::set_title(int n, std::string_view title) {

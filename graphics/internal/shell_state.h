@@ -26,7 +26,7 @@
 
 namespace brx::graphics {
 
-inline constexpr int kMainWindowNumber = kMaxTextWindows;      // backend text window of the main window
+inline constexpr int kMainWindowNumber = kMaxTextWindows;         // backend text window of the main window
 inline constexpr int kMaxShellTextWindows = kMaxTextWindows - 1;  // the others are text windows
 inline constexpr int kMaxTextButtons = 10;
 inline constexpr int kDefaultTextLimit = 10000;
@@ -46,10 +46,10 @@ struct TextWindow {
     std::vector<TextButton> buttons;
     int limit = kDefaultTextLimit;
     int rows = 24, columns = 80;
-    bool hold = false;  // append without cutting
-    bool cut = false;   // cut the oldest half at the limit (unless hold)
-    bool exists = false;  // the backend has the window
-    bool shown = false;   // shown since it was created
+    bool hold = false;                             // append without cutting
+    bool cut = false;                              // cut the oldest half at the limit (unless hold)
+    bool exists = false;                           // the backend has the window
+    bool shown = false;                            // shown since it was created
     std::array<int, 4> placement{10, 10, 10, 10};  // left, top, right, bottom
     std::string text;
 };

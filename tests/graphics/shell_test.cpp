@@ -37,8 +37,7 @@ TEST(TextWindowAppend, CutRule) {
         {"room left: appended", "aa\nbb\n", "cc\n", 10, "aa\nbb\ncc\n"},
         {"no limit: never cut", "aaaa\nbbbb\n", "cccc\n", 0, "aaaa\nbbbb\ncccc\n"},
         // K = 15, K / 2 = 7: the line end at 9 ends the cut.
-        {"past the limit: cut at the first line end from the middle", "aaaa\nbbbb\ncccc\n", "dd\n", 16,
-         "cccc\ndd\n"},
+        {"past the limit: cut at the first line end from the middle", "aaaa\nbbbb\ncccc\n", "dd\n", 16, "cccc\ndd\n"},
         // K = 9, K / 2 = 4: the line end there is the cut.
         {"a line end right at the middle is the cut", "aaaa\nbbb\n", "cc\n", 11, "bbb\ncc\n"},
         {"a line end just before the middle is not", "aaa\nbbb\n", "cc\n", 10, "cc\n"},
@@ -54,7 +53,8 @@ TEST(TextWindowAppend, CutRule) {
 TEST(TextWindowAppend, ThirtyThousandCharactersKeepTheNewestLine) {
     std::string text;
     int n = 0;
-    while (text.size() + 50 <= static_cast<std::size_t>(kShellTextLimit)) witextw_append(text, numbered_line(n++, 50), kShellTextLimit);
+    while (text.size() + 50 <= static_cast<std::size_t>(kShellTextLimit))
+        witextw_append(text, numbered_line(n++, 50), kShellTextLimit);
     ASSERT_EQ(text.size(), 30000u);
     const std::string newest = numbered_line(n, 50);
     witextw_append(text, newest, kShellTextLimit);

@@ -83,7 +83,8 @@ ToolRun run_tool(const std::vector<std::string>& args_in, const std::string& inp
     ::close(in[0]);
     ::close(out[1]);
     ::close(err[1]);
-    if (!input.empty()) [[maybe_unused]] auto w = ::write(in[1], input.data(), input.size());
+    if (!input.empty()) [[maybe_unused]]
+        auto w = ::write(in[1], input.data(), input.size());
     ::close(in[1]);
     const auto deadline = Clock::now() + limit;
     drain(out[0], result.out, deadline);
@@ -128,8 +129,8 @@ XServer* XServer::get(std::string& why) {
         const int null = ::open("/dev/null", O_WRONLY);
         ::dup2(null, 1);
         ::dup2(null, 2);
-        std::vector<std::string> args = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp",
-                                         "-screen", "0", "1024x768x24"};
+        std::vector<std::string> args = {"Xvfb",    "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp",
+                                         "-screen", "0",          "1024x768x24"};
         std::vector<char*> argv = argv_of(args);
         ::execvp(argv[0], argv.data());
         ::_exit(127);

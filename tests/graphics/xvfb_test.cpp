@@ -5,17 +5,17 @@
 // with a notice, when Xvfb or the X tools are missing.
 #include <cairo.h>
 #include <dlfcn.h>
-#include <unistd.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
 #include <atomic>
 #include <cstdlib>
-#include <thread>
-#include <vector>
 #include <deque>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "graphics/graphics.h"
 #include "graphics/window.h"
@@ -224,7 +224,9 @@ TEST_F(GtkBackendTest, CloseBoxAsksAndDestructionTells) {
     WindowEventRecord e;
     ASSERT_TRUE(wait_event(EventKind::kCloseRequest, 3, e));
     // Still there: only the owner closes it.
-    EXPECT_NE(find_window("BRX backend close", [this] { pump(); }, milliseconds(500)), 0);
+    EXPECT_NE(find_window(
+                  "BRX backend close", [this] { pump(); }, milliseconds(500)),
+              0);
     ASSERT_EQ(run_tool({"xdotool", "windowclose", std::to_string(id)}).exit_code, 0);
     ASSERT_TRUE(wait_event(EventKind::kDestroyed, 3, e));
     EXPECT_EQ(backend_->native_handle(3), 0);
@@ -419,8 +421,7 @@ TEST_F(LayerOnXvfbTest, ShiftEscapeAsksAndYesGives27) {
 TEST_F(LayerOnXvfbTest, CtrlVPastesTheFirstLineAndSubmitsNothing) {
     const long id = open_window(1, "BRX layer paste");
     ASSERT_NE(id, 0);
-    ASSERT_EQ(run_tool({"xclip", "-selection", "clipboard"}, "DIR x\nEXIT\n", milliseconds(3000), false).exit_code,
-              0);
+    ASSERT_EQ(run_tool({"xclip", "-selection", "clipboard"}, "DIR x\nEXIT\n", milliseconds(3000), false).exit_code, 0);
     focus(id);
     ASSERT_EQ(run_tool({"xdotool", "key", "ctrl+v"}).exit_code, 0);
     Watchdog watchdog(id);
