@@ -162,7 +162,9 @@ struct TextView {
     GtkTextBuffer* buffer = nullptr;
     std::array<int, 4> frame{10, 10, 10, 10};  // kept when the user closed it
     bool closed = false;
-    bool latin1 = false;  // the contents came as Latin-1 (selection positions are characters)
+    bool latin1 = false;       // the contents came as Latin-1 (selection positions are characters)
+    GtkWidget* row = nullptr;  // the button row, or null
+    int line_height = 16;
 };
 
 struct ButtonTag {
@@ -354,6 +356,17 @@ void on_text_range(GtkAdjustment* range, gpointer) {
     gtk_adjustment_set_value(range, gtk_adjustment_get_upper(range) - gtk_adjustment_get_page_size(range));
 }
 
+// The button row stands below the text only while at least four lines of
+// text still fit above it in a window HEIGHT high; a smaller window is all
+// text. Decided when the window system gives the size, before the layout.
+void place_button_row(TextView& v, int height) {
+    if (v.row == nullptr) return;
+    int row_height = 0;
+    gtk_widget_get_preferred_height(v.row, &row_height, nullptr);
+    const bool fits = height >= 4 * v.line_height + row_height;
+    if (fits != static_cast<bool>(gtk_widget_get_visible(v.row))) gtk_widget_set_visible(v.row, fits);
+}
+
 // Shift+Esc is the abort key in every window of the program.
 gboolean on_text_key(GtkWidget*, GdkEventKey* key, gpointer data) {
     if (key->keyval != GDK_KEY_Escape || (key->state & GDK_SHIFT_MASK) == 0) return FALSE;
@@ -370,6 +383,7 @@ gboolean on_text_configure(GtkWidget* widget, GdkEventConfigure* c, gpointer dat
     int x = 0, y = 0;
     gtk_window_get_position(GTK_WINDOW(widget), &x, &y);
     v->frame = {x, y, x + c->width, y + c->height};
+    place_button_row(*v, c->height);
     return FALSE;
 }
 
@@ -647,6 +661,7 @@ void GtkBackend::connect_text(TextView& v, const TextWindowSpec& spec, GtkWidget
         gtk_box_pack_start(GTK_BOX(row), button, FALSE, FALSE, 0);
     }
     gtk_box_pack_end(GTK_BOX(box), row, FALSE, FALSE, 0);
+    v.row = row;
 }
 
 bool GtkBackend::text_create(int t, const TextWindowSpec& spec) {
@@ -672,6 +687,7 @@ bool GtkBackend::text_create(int t, const TextWindowSpec& spec) {
     gtk_container_add(GTK_CONTAINER(v->top), box);
     int cell_w = 8, cell_h = 16;
     text_cell(cell_w, cell_h);
+    v->line_height = cell_h;
     const bool placed = !(spec.left == 10 && spec.top == 10 && spec.right == 10 && spec.bottom == 10);
     if (placed && spec.right > spec.left && spec.bottom > spec.top) {
         gtk_window_set_default_size(GTK_WINDOW(v->top), spec.right - spec.left, spec.bottom - spec.top);
