@@ -163,6 +163,7 @@ struct TextView {
     std::array<int, 4> frame{10, 10, 10, 10};  // kept when the user closed it
     bool closed = false;
     bool latin1 = false;       // the contents came as Latin-1 (selection positions are characters)
+    int moving = 0;            // stale sizes still to ignore after a text_move
     GtkWidget* row = nullptr;  // the button row, or null
     int line_height = 16;
 };
@@ -382,8 +383,15 @@ gboolean on_text_configure(GtkWidget* widget, GdkEventConfigure* c, gpointer dat
     auto* v = static_cast<TextView*>(data);
     int x = 0, y = 0;
     gtk_window_get_position(GTK_WINDOW(widget), &x, &y);
-    v->frame = {x, y, x + c->width, y + c->height};
     place_button_row(*v, c->height);
+    // Sizes from before the last move are stale; the move's own one confirms it.
+    const bool asked = c->width == v->frame[2] - v->frame[0] && c->height == v->frame[3] - v->frame[1];
+    if (v->moving > 0 && !asked) {
+        --v->moving;  // a window system that gives another size has the last word
+        return FALSE;
+    }
+    v->moving = 0;
+    v->frame = {x, y, x + c->width, y + c->height};
     return FALSE;
 }
 
@@ -749,10 +757,14 @@ void GtkBackend::text_move(int t, int left, int top, int width, int height) {
     TextView* v = text(t);
     if (v == nullptr) return;
     gtk_window_move(GTK_WINDOW(v->top), left, top);
-    if (width > 0 && height > 0) {
+    if (width <= 0 || height <= 0) {
+        width = v->frame[2] - v->frame[0];
+        height = v->frame[3] - v->frame[1];
+    } else {
         // The default size counts until the window is first shown.
         gtk_window_set_default_size(GTK_WINDOW(v->top), width, height);
         gtk_window_resize(GTK_WINDOW(v->top), width, height);
+        v->moving = 2;
     }
     v->frame = {left, top, left + width, top + height};
 }
