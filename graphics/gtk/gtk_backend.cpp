@@ -34,6 +34,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "graphics/window_backend.h"
 
@@ -154,6 +155,12 @@ struct GraphicsWindow {
     bool destroying = false;  // destroy_window runs: no kDestroyed
 };
 
+struct ButtonTag {
+    GtkBackend* owner;
+    int t;
+    int position;
+};
+
 struct TextView {
     GtkBackend* owner = nullptr;
     int t = 0;
@@ -166,12 +173,7 @@ struct TextView {
     int moving = 0;            // stale sizes still to ignore after a text_move
     GtkWidget* row = nullptr;  // the button row, or null
     int line_height = 16;
-};
-
-struct ButtonTag {
-    GtkBackend* owner;
-    int t;
-    int position;
+    std::vector<std::unique_ptr<ButtonTag>> tags;  // the buttons' signal data, alive as long as the window
 };
 
 class GtkBackend final : public WindowBackend {
@@ -243,7 +245,6 @@ private:
     std::array<std::unique_ptr<GraphicsWindow>, kMaxWindows + 1> windows_;
     std::array<std::unique_ptr<TextView>, kMaxTextWindows + 1> texts_;
     std::deque<WindowEventRecord> queue_;
-    std::deque<ButtonTag> tags_;  // stable addresses for the buttons' signal data
     std::int64_t next_handle_ = 1;
     bool lost_ = false;
     gulong closed_id_ = 0;
@@ -664,8 +665,8 @@ void GtkBackend::connect_text(TextView& v, const TextWindowSpec& spec, GtkWidget
         if (i < spec.button_tooltips.size() && !spec.button_tooltips[i].empty()) {
             gtk_widget_set_tooltip_text(button, utf8(spec.button_tooltips[i]).c_str());
         }
-        tags_.push_back(ButtonTag{this, v.t, static_cast<int>(i)});
-        g_signal_connect(button, "clicked", G_CALLBACK(on_text_button), &tags_.back());
+        v.tags.push_back(std::make_unique<ButtonTag>(ButtonTag{this, v.t, static_cast<int>(i)}));
+        g_signal_connect(button, "clicked", G_CALLBACK(on_text_button), v.tags.back().get());
         gtk_box_pack_start(GTK_BOX(row), button, FALSE, FALSE, 0);
     }
     gtk_box_pack_end(GTK_BOX(box), row, FALSE, FALSE, 0);
@@ -717,7 +718,6 @@ void GtkBackend::text_destroy(int t) {
     TextView* v = text(t);
     if (v == nullptr) return;
     gtk_widget_destroy(v->top);
-    std::erase_if(tags_, [t](const ButtonTag& tag) { return tag.t == t; });
     texts_[static_cast<std::size_t>(t)].reset();
 }
 

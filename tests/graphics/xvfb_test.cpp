@@ -274,6 +274,35 @@ TEST_F(GtkBackendTest, TextWindowTakesTheAbortKey) {
     backend_->text_destroy(2);
 }
 
+TEST_F(GtkBackendTest, TextWindowButtonClickIsAnEvent) {
+    for (int t : {4, 3, 5}) {  // the buttons of windows made and gone around it do not disturb window 3's
+        TextWindowSpec spec;
+        spec.title = "BRX backend buttons " + std::to_string(t);
+        spec.button_labels = {" Clear ", " Stop "};
+        spec.button_tooltips = {"Remove all text from window", "Stop adding text to window"};
+        ASSERT_TRUE(backend_->text_create(t, spec));
+        backend_->text_move(t, 100 * t, 100, 400, 200);
+        backend_->text_show(t);
+    }
+    backend_->text_destroy(4);
+    backend_->text_destroy(5);
+    const long id = find_window("BRX backend buttons 3", [this] { pump(); });
+    ASSERT_NE(id, 0);
+    // The first button starts a few pixels in from the bottom left corner.
+    const bool clicked = poll_until(
+        [&] {
+            pump();
+            (void)run_tool({"xdotool", "mousemove", "--window", std::to_string(id), "12", "185", "click", "1"});
+            WindowEventRecord e;
+            return wait_event(EventKind::kTextButton, 3, e, milliseconds(300)) && e.value == 0;
+        },
+        milliseconds(3000));
+    EXPECT_TRUE(clicked) << "no button event for a click on the first button";
+    WindowEventRecord none;
+    EXPECT_FALSE(wait_event(EventKind::kTextButton, 4, none, milliseconds(100)));
+    backend_->text_destroy(3);
+}
+
 // The window layer and the shell on the GTK module.
 class LayerOnXvfbTest : public ::testing::Test {
 protected:
