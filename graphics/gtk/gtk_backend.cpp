@@ -641,7 +641,12 @@ int GtkBackend::message_box(int kind, std::string_view caption, std::string_view
     }
     if (yes_no) type = GTK_MESSAGE_QUESTION;
     const std::string body = utf8(text);
-    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, type,
+    // Over a window of the program when there is one (GTK wants a parent).
+    GtkWindow* parent = nullptr;
+    for (const auto& w : windows_) {
+        if (w && parent == nullptr && gtk_widget_get_visible(w->top)) parent = GTK_WINDOW(w->top);
+    }
+    GtkWidget* dialog = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, type,
                                                yes_no ? GTK_BUTTONS_YES_NO : GTK_BUTTONS_OK, "%s", body.c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), utf8(caption).c_str());
     gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
@@ -835,6 +840,7 @@ extern "C" __attribute__((visibility("default"))) brx::graphics::WindowBackend* 
         return nullptr;
     }
     if (!g_gtk_ready) {
+        g_set_prgname("brendax");
         if (!gtk_init_check(nullptr, nullptr)) {
             if (reason != nullptr) *reason = std::string("cannot open display ") + (have_x ? x : wayland);
             return nullptr;
