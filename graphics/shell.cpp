@@ -157,6 +157,7 @@ int shell_has_msgwin(int& flag) {
 int shell_msgwin_put(std::string_view text) {
     TextWindow* w = shell().message;
     if (w == nullptr) return 0;
+    if (text.data() == nullptr) return 1;  // no text at all: nothing to show
     std::string line(text);
     if (line.empty() || line.back() != '\n') line += '\n';
     witextw_put(*w, line);

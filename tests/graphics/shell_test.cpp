@@ -149,6 +149,10 @@ TEST_F(ShellTest, MessageWindowKeepsThirtyThousandCharacters) {
     EXPECT_EQ(text.substr(0, 5), "line ");
     EXPECT_EQ(text.substr(text.size() - 50), numbered_line(999, 50));
     EXPECT_TRUE(w->shown);
+    // No text at all: done, nothing added.
+    const std::string before = text;
+    EXPECT_EQ(shell_msgwin_put(std::string_view()), 1);
+    EXPECT_EQ(witextw_text(*w), before);
 }
 
 TEST_F(ShellTest, PrintWindowButtonsWorkThroughEvents) {
