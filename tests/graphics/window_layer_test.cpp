@@ -327,6 +327,25 @@ TEST_F(WindowLayerTest, InputKindsKeysAndModifiers) {
     EXPECT_EQ(in.y, 9);
 }
 
+TEST_F(WindowLayerTest, ButtonResultsByMode) {
+    make(1, 40, 30);
+    // Negative modes (the hit tool) and plain positive ones end at the
+    // release; the press gives nothing without the report-press flag.
+    for (const int mode : {-3, 0, 1}) {
+        offscreen_push(ev(EventKind::kPress, 1, 1, 4, 5));
+        offscreen_push(ev(EventKind::kRelease, 1, 1, 6, 7));
+        Input in = input(mode);
+        EXPECT_EQ(in.result.kind, 1) << mode;
+        EXPECT_EQ(in.result.extra, 0) << mode;
+        EXPECT_EQ(in.x, 6) << mode;
+        EXPECT_EQ(in.y, 7) << mode;
+    }
+    // Rubber-band modes ignore a release without a press in the same call.
+    offscreen_push(ev(EventKind::kRelease, 1, 1, 6, 7));
+    offscreen_push(ev(EventKind::kCharacter, 1, 'x'));
+    EXPECT_EQ(input(8).result.kind, 2);
+}
+
 TEST_F(WindowLayerTest, EventsOfUnlistedWindowsAreIgnoredAndPositionsAreListPositions) {
     make(1, 40, 30);
     make(2, 40, 30);
@@ -361,6 +380,14 @@ TEST_F(WindowLayerTest, RubberLineLeavingTheWindowEndsOnItsEdgeAndLeavesNoTrace)
     EXPECT_EQ(in.start_x, 19);      // 0.5 x 39
     EXPECT_EQ(in.start_y, 39 - 9);  // maximum y - 0.25 x 39
     EXPECT_EQ(in.x, 20);
+    EXPECT_EQ(surface_bytes(1), before);
+    // A close request in the middle of a drag ends the input and erases the echo.
+    set_switch(1);
+    offscreen_push(ev(EventKind::kPress, 1, 1, 10, 10));
+    offscreen_push(ev(EventKind::kMotion, 1, 1, 30, 20));
+    offscreen_push(ev(EventKind::kCloseRequest));
+    in = input(7);
+    EXPECT_EQ(in.result.kind, 13);
     EXPECT_EQ(surface_bytes(1), before);
 }
 
