@@ -26,6 +26,7 @@
 #include "graphics/driver.h"
 #include "graphics/graphics.h"
 #include "graphics/internal/printer.h"
+#include "graphics/internal/shell_state.h"
 #include "graphics/internal/window_layer.h"
 
 namespace brx::graphics {
@@ -185,6 +186,7 @@ struct GraphicsState {
 
     // --- printer layer (printer.cpp) ---
     PrinterState printer;
+    ShellState shell;  // the GUI shell and its text windows
 };
 
 GraphicsState& graphics_state();
