@@ -26,6 +26,7 @@
 #include "graphics/driver.h"
 #include "graphics/graphics.h"
 #include "graphics/internal/printer.h"
+#include "graphics/internal/window_layer.h"
 
 namespace brx::graphics {
 
@@ -181,6 +182,8 @@ struct GraphicsState {
 
     // --- printer layer (printer.cpp) ---
     PrinterState printer;
+    // --- the graphics window layer ---
+    WindowLayerState window_layer;
 };
 
 GraphicsState& graphics_state();
