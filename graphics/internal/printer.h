@@ -26,6 +26,8 @@
 #include <string_view>
 #include <vector>
 
+#include "graphics/internal/canvas.h"
+
 namespace brx::graphics {
 
 inline constexpr int kPrintDotsPerInch = 300;
@@ -59,14 +61,6 @@ struct PageGeometry {
 // printable area's lower left corner) to paper pixels.
 [[nodiscard]] cairo_matrix_t drawing_to_paper(const PageGeometry& page);
 
-struct SurfaceDeleter {
-    void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
-};
-struct ContextDeleter {
-    void operator()(cairo_t* c) const { cairo_destroy(c); }
-};
-using SurfacePtr = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
-using ContextPtr = std::unique_ptr<cairo_t, ContextDeleter>;
 
 // One recorded page: vector drawing in paper pixels.
 struct RecordedPage {
