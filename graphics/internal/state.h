@@ -180,10 +180,11 @@ struct GraphicsState {
     // --- picking ---
     bool hit_search = false;
 
-    // --- printer layer (printer.cpp) ---
-    PrinterState printer;
     // --- the graphics window layer ---
     WindowLayerState window_layer;
+
+    // --- printer layer (printer.cpp) ---
+    PrinterState printer;
 };
 
 GraphicsState& graphics_state();
