@@ -171,6 +171,55 @@ TEST_F(WindowDevice, WindowsAbove10UseAFreeLayerWindowUntilAllTenAreTaken) {
     EXPECT_EQ(driver().layer_window(13), 10);
 }
 
+TEST_F(WindowDevice, ALeftEdgeRightOfTheRightEdgeGivesTheDefaultPlace) {
+    // Popup: 40..120 x 0..60 per cent of the screen's smaller side; child
+    // of window 1: 20..80 x 25..75 per cent of the parent's.
+    const int s = std::min(window_backend()->screen().width, window_backend()->screen().height) - 1;
+    const int m = m_;
+    const struct {
+        int n, mode, parent, width, height;
+    } cases[] = {{2, 1, 0, 80 * s / 100, 60 * s / 100}, {3, 2, 1, 80 * m / 100 - 20 * m / 100, 75 * m / 100 - 25 * m / 100}};
+    for (const auto& c : cases) {
+        const int opts[7] = {0, 0, 50, 40, 0, 100, 1};  // left 50, right 40
+        NITOPT(opts, 7);
+        send(dwi(0, c.n, {c.mode, c.parent}));
+        ASSERT_EQ(status(), 0);
+        cairo_surface_t* surface = window_surface(driver().layer_window(c.n));
+        ASSERT_NE(surface, nullptr);
+        EXPECT_NEAR(cairo_image_surface_get_width(surface), c.width, 1) << "window " << c.n;
+        EXPECT_NEAR(cairo_image_surface_get_height(surface), c.height, 1) << "window " << c.n;
+    }
+}
+
+TEST_F(WindowDevice, DefaultColoursAndTheEraseMode) {
+    const struct {
+        int index;
+        std::uint32_t rgb;
+    } cases[] = {{2, 0xff0000}, {4, 0x0000ff}, {10, 0xff7f00}, {19, 0xffffff}};
+    int y = 20;
+    for (const auto& c : cases) {
+        send(plot_test::col(kColIndex, {c.index}));
+        move(50, y);
+        draw(350, y);
+        flush();
+        cairo_surface_t* surface = window_surface(1);
+        cairo_surface_flush(surface);
+        const auto* px = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(surface) +
+                                                                row(y) * cairo_image_surface_get_stride(surface));
+        EXPECT_EQ(px[200] & 0xffffff, c.rgb) << "colour " << c.index;
+        y += 30;
+    }
+    // Erase mode: a picture begun in it draws in the background colour.
+    const int lit_before = Pixels(1).lit(200, row(20));
+    ASSERT_GT(lit_before, 64);
+    send({command_word(kClsPick, 3, 1)});
+    send(picture(2));
+    move(50, 20);
+    draw(350, 20);
+    flush();
+    EXPECT_EQ(Pixels(1).lit(200, row(20)), 0);
+}
+
 TEST_F(WindowDevice, APolylineOf450PointsJoinsUp) {
     window_layer_reset();
     graphics_reset();
