@@ -220,6 +220,21 @@ TEST_F(WindowDevice, DefaultColoursAndTheEraseMode) {
     EXPECT_EQ(Pixels(1).lit(200, row(20)), 0);
 }
 
+TEST_F(WindowDevice, DeviceWindowsThroughTheKernel) {
+    const int opts[7] = {0, 0, 0, 100, 0, 80, 1};
+    NITOPT(opts, 7);
+    NITDWI(2, 1, 0);
+    EXPECT_EQ(error_record().error, 0);
+    EXPECT_EQ(driver().layer_window(2), 2);
+    EXPECT_EQ(driver().current_window(), 2);
+    const std::string report = quiet([] { NITDWI(31, 1, 0); });
+    EXPECT_EQ(error_record().error, 105) << report;
+    EXPECT_EQ(error_record().severity, 1);
+    EXPECT_EQ(graphics_failure(), 0);
+    SELDWI(1);
+    EXPECT_EQ(driver().current_window(), 1);
+}
+
 TEST_F(WindowDevice, APolylineOf450PointsJoinsUp) {
     window_layer_reset();
     graphics_reset();
@@ -386,6 +401,36 @@ TEST_F(WindowDevice, TextWithJustification0GoesOnWhereTheLastEnded) {
     };
     EXPECT_GT(ink_in(198, 215), 0);
     EXPECT_EQ(ink_in((two.first + two.second) / 2 + 3, 196), 0);  // nothing after "AB"
+}
+
+TEST_F(WindowDevice, ATextIsMeasuredAsItIsDrawn) {
+    move(20, 100);
+    send(plot_test::second(u(48), u(100)));
+    send(plot_test::third(u(20), u(120)));
+    send(plot_test::text("AB"));
+    const auto drawn = lit_columns(Pixels(1), row(125), row(95));
+    ASSERT_GT(drawn.first, 0);
+    const auto measure = [&](std::string_view text) {
+        DriverInstruction& in = driver_instruction();
+        DriverControl& c = driver_control();
+        c = DriverControl{};
+        c.command = control_word(kCtlTextExtent, 5);
+        c.answer = -static_cast<int>(text.size());
+        for (std::size_t i = 0; i < text.size(); ++i) in.word(static_cast<int>(i) + 1) = text[i];
+        c.set_real_arg(1, u(14));
+        c.set_real_arg(2, 0.0F);
+        c.set_real_arg(3, 0.0F);
+        c.set_real_arg(4, u(20));
+        DRVWIN(kOpControl);
+        EXPECT_EQ(c.real_arg(2), 0.0F);
+        return c.real_arg(1) * static_cast<float>(m_);
+    };
+    const float ab = measure("AB");
+    // The advance of both letters: at least their ink, at most a letter's
+    // side bearings more.
+    EXPECT_GE(ab, static_cast<float>(drawn.second - drawn.first + 1));
+    EXPECT_LE(ab, static_cast<float>(drawn.second - drawn.first + 12));
+    EXPECT_NEAR(measure("ABAB"), 2.0F * ab, 1.0F);
 }
 
 TEST_F(WindowDevice, HitToolFetchDirectlyAfterAWaitGivesMinusOnes) {
