@@ -235,6 +235,20 @@ TEST_F(WindowDevice, DeviceWindowsThroughTheKernel) {
     EXPECT_EQ(driver().current_window(), 1);
 }
 
+TEST_F(WindowDevice, ReleasedAndOpenedAgain) {
+    create(2);
+    quiet([] { RLSDEV(kTypeWindow); });
+    EXPECT_EQ(driver().layer_window(1), 0);  // the final clear deletes every window
+    EXPECT_EQ(driver().layer_window(2), 0);
+    EXPECT_EQ(wait_on(&DRVWIN, 3), 0);       // nothing to wait on
+    open(kWidth, kHeight);
+    EXPECT_EQ(driver().layer_window(1), 1);
+    move(20, 50);
+    draw(300, 50);
+    flush();
+    EXPECT_GT(lit_near(Pixels(1), 150, 50), 64);
+}
+
 TEST_F(WindowDevice, APolylineOf450PointsJoinsUp) {
     window_layer_reset();
     graphics_reset();
