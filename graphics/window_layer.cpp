@@ -111,6 +111,36 @@ std::string latin1_to_utf8(std::span<const std::int32_t> words, int count) {
     return out;
 }
 
+// The code points of a UTF-8 text (a byte that starts no valid sequence
+// counts as itself).
+std::vector<int> utf8_code_points(std::string_view text) {
+    std::vector<int> out;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (len == 0 || i + static_cast<std::size_t>(len) > text.size()) {
+            out.push_back(c);
+            ++i;
+            continue;
+        }
+        int cp = len == 1 ? c : c & (0x7f >> len);
+        bool ok = true;
+        for (int k = 1; k < len; ++k) {
+            const auto d = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
+            ok = ok && (d & 0xc0) == 0x80;
+            cp = (cp << 6) | (d & 0x3f);
+        }
+        if (!ok) {
+            out.push_back(c);
+            ++i;
+            continue;
+        }
+        out.push_back(cp);
+        i += static_cast<std::size_t>(len);
+    }
+    return out;
+}
+
 void present_window(int n, const DeviceRect& r) {
     WindowRecord* w = window_record(n);
     WindowBackend* b = live_backend();

@@ -124,6 +124,9 @@ void present_window(int n, const DeviceRect& r);
 // Fill the whole surface of window N with its background.
 void clear_surface(int n);
 
+// The code points of a UTF-8 text (a byte that starts no valid sequence
+// counts as itself).
+[[nodiscard]] std::vector<int> utf8_code_points(std::string_view text);
 // Latin-1 words (low byte) as UTF-8.
 [[nodiscard]] std::string latin1_to_utf8(std::span<const std::int32_t> words, int count);
 
