@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "graphics/internal/canvas.h"
+#include "graphics/internal/window_layer.h"  // SurfacePtr, ContextPtr
 
 namespace brx::graphics {
 
@@ -60,7 +61,6 @@ struct PageGeometry {
 // The canvas transform of the page: drawing points (x to the right, y
 // upward from the printable area's lower left corner) to paper pixels.
 [[nodiscard]] CanvasTransform page_transform(const PageGeometry& page);
-
 
 // One recorded page: vector drawing in paper pixels.
 struct RecordedPage {
