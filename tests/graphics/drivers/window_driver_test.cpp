@@ -460,6 +460,55 @@ TEST_F(WindowDevice, HitToolFetchDirectlyAfterAWaitGivesMinusOnes) {
     EXPECT_EQ(again.ints, (std::vector<int>{1, 1, 0, 0}));  // button 1 released
 }
 
+TEST_F(WindowDevice, HitToolApertureAndEchoKind) {
+    (void)transfer(&DRVWIN, kCtlSend, 3, {5, 0}, {0.02F, 0.03F});
+    push(EventKind::kRelease, 1, 1, 30, 40);
+    ASSERT_EQ(wait_on(&DRVWIN, 3), 1);
+    Transfer t = transfer(&DRVWIN, kCtlFetch, 3, {}, {}, 2, 4);
+    EXPECT_FLOAT_EQ(t.reals[2], 0.02F);
+    EXPECT_FLOAT_EQ(t.reals[3], 0.03F);
+    // A closed echo outline and echo request 9: echo kind 2.
+    DriverInstruction& in = driver_instruction();
+    in.words = {};
+    in.word(1) = -3;
+    in.word(3) = 0;
+    in.word(4) = 3;  // three points, closed
+    for (int k = 0; k < 6; ++k) in.set_real(5 + k, 0.1F * static_cast<float>(k));
+    DriverControl& c = driver_control();
+    c = DriverControl{};
+    c.command = control_word(kCtlSend, 5);
+    c.answer = selector(3);
+    c.arg(1) = 1;
+    DRVWIN(kOpControl);
+    (void)transfer(&DRVWIN, kCtlSend, 3, {9, 1}, {0.5F, 0.5F});
+    push(EventKind::kRelease, 1, 1, 30, 40);
+    ASSERT_EQ(wait_on(&DRVWIN, 3), 1);
+    t = transfer(&DRVWIN, kCtlFetch, 3, {}, {}, 2, 4);
+    EXPECT_FLOAT_EQ(t.reals[2], -20.5F);
+    EXPECT_EQ(status(), 0);
+}
+
+TEST_F(WindowDevice, ButtonsSampledAndWindowSizes) {
+    (void)transfer(&DRVWIN, kCtlSend, 401, {-2}, {});
+    push(EventKind::kPress, 1, 1, 10, 10);
+    Transfer t = transfer(&DRVWIN, kCtlFetch, 401, {}, {}, 1, 0);
+    EXPECT_EQ(t.ints[0], 1);  // the left button is down
+    EXPECT_EQ(t.window, 1);
+    (void)transfer(&DRVWIN, kCtlFetch, 401, {}, {}, 1, 0);
+    EXPECT_EQ(status(), 0);
+    (void)transfer(&DRVWIN, kCtlSend, 801, {1}, {});
+    t = transfer(&DRVWIN, kCtlFetch, 812, {}, {}, 4, 4);
+    EXPECT_EQ(t.ints[0], 0);
+    EXPECT_EQ(t.ints[1], kWidth - 1);
+    EXPECT_EQ(t.ints[2] + kHeight - 1, t.ints[3]);
+    EXPECT_FLOAT_EQ(t.reals[1], 1.0F);
+    (void)transfer(&DRVWIN, kCtlSend, 801, {31}, {});
+    (void)transfer(&DRVWIN, kCtlFetch, 812, {}, {}, 4, 4);
+    EXPECT_EQ(status(), 1051);
+    (void)transfer(&DRVWIN, kCtlFetch, 777, {}, {}, 1, 0);
+    EXPECT_EQ(status(), 411);
+}
+
 TEST_F(WindowDevice, Request802WithZeroAndOneListsEveryWindow) {
     create(2);
     create(3);
