@@ -509,6 +509,20 @@ TEST_F(WindowDevice, ButtonsSampledAndWindowSizes) {
     EXPECT_EQ(status(), 411);
 }
 
+TEST_F(WindowDevice, ARubberBandLocatorGivesStartAndEnd) {
+    (void)transfer(&DRVWIN, kCtlSend, 211, {7}, {});
+    push(EventKind::kPress, 1, 1, 20, 30);
+    push(EventKind::kMotion, 1, 1, 60, 70);
+    push(EventKind::kRelease, 1, 1, 60, 70);
+    ASSERT_EQ(wait_on(&DRVWIN, 211), 1);
+    const Transfer t = transfer(&DRVWIN, kCtlFetch, 211, {}, {}, 4, 4);
+    EXPECT_EQ(t.ints[1], 1);
+    EXPECT_NEAR(t.reals[0], 60.0 / m_, 1e-5);
+    EXPECT_NEAR(t.reals[1], (max_y_ - 70.0) / m_, 1e-5);
+    EXPECT_NEAR(t.reals[2], 20.0 / m_, 1e-5);
+    EXPECT_NEAR(t.reals[3], (max_y_ - 30.0) / m_, 1e-5);
+}
+
 TEST_F(WindowDevice, Request802WithZeroAndOneListsEveryWindow) {
     create(2);
     create(3);
