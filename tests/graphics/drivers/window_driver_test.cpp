@@ -249,6 +249,36 @@ TEST_F(WindowDevice, ReleasedAndOpenedAgain) {
     EXPECT_GT(lit_near(Pixels(1), 150, 50), 64);
 }
 
+TEST_F(WindowDevice, ForcedColourAndSavedAttributes) {
+    const auto colour_at = [&](int y) {
+        cairo_surface_t* surface = window_surface(1);
+        cairo_surface_flush(surface);
+        const auto* px = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(surface) +
+                                                                row(y) * cairo_image_surface_get_stride(surface));
+        return px[200] & 0xffffff;
+    };
+    const auto line = [&](int y) {
+        move(50, y);
+        draw(350, y);
+        flush();
+    };
+    send({command_word(kClsPick, 4, 1), 2});  // forced colour 2 (red)
+    send(plot_test::col(kColIndex, {4}));    // ignored while forced
+    line(20);
+    EXPECT_EQ(colour_at(20), 0xff0000U);
+    send({command_word(kClsPick, 4, 0)});
+    send(plot_test::col(kColIndex, {4}));
+    line(50);
+    EXPECT_EQ(colour_at(50), 0x0000ffU);
+    send({command_word(kClsPick, 2, 1)});  // save: colour 4
+    send(plot_test::col(kColIndex, {3}));
+    line(80);
+    EXPECT_EQ(colour_at(80), 0x00ff00U);
+    send({command_word(kClsPick, 2, 0)});  // restore
+    line(110);
+    EXPECT_EQ(colour_at(110), 0x0000ffU);
+}
+
 TEST_F(WindowDevice, APolylineOf450PointsJoinsUp) {
     window_layer_reset();
     graphics_reset();
