@@ -93,6 +93,9 @@ struct OffscreenTextWindow {
 // The window's surface (its backing store), null when none: tests and the
 // reference pictures read its pixels.
 [[nodiscard]] cairo_surface_t* window_surface(int window);
+// Hand the drawing done since the last pump to the backend now (the pumps
+// do it themselves before they take events).
+void window_show_drawing();
 // The display went away during the run (every window is gone; drawing
 // still lands on the surfaces, and input answers kind 13 at once).
 [[nodiscard]] bool window_display_lost();

@@ -177,6 +177,7 @@ void window_procedure(const HeldEvent& h) {
 
 bool take_event(bool wait, HeldEvent& event) {
     WindowLayerState& s = window_layer();
+    present_pending();
     if (!s.inbox.empty()) {
         event = s.inbox.front();
         s.inbox.pop_front();
@@ -439,6 +440,8 @@ void traw_win_input(int mode, std::span<const int, 5> flags, std::span<const flo
             done = true;
         }
     }
+    run.end_drag();  // a window state or a close ended a drag: its echo goes
+    present_pending();
     run.set_cursors(0);
     result = run.out.result;
     result.modifiers = s.event.modifiers & 15;
@@ -465,6 +468,7 @@ void traw_win_events(int& x, int& y, int& window, int request, int& value) {
         }
     }
     s.inbox.insert(s.inbox.begin(), keys.begin(), keys.end());
+    present_pending();
     x = s.event.x;
     y = s.event.y;
     if (request == 1) value = s.event.left_down ? 1 : 0;

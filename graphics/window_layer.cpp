@@ -3,8 +3,10 @@
 // the window procedure and the pumps are in window_input.cpp; the backend
 // choice in window_open.cpp.
 //
-// Every pixel is drawn here with the canvas on the window's surface, then
-// the changed rectangle is handed to the backend to show. A window with
+// Every pixel is drawn here with the canvas on the window's surface; the
+// changed rectangles are gathered per window and handed to the backend
+// when the layer next takes events (a window system shows changes only
+// from its event loop), or at window_show_drawing(). A window with
 // backing store keeps a surface at least as large as its client area (it
 // grows with the window and is kept when the window shrinks); one without
 // has a surface of exactly its client size, cleared when the window system
@@ -64,6 +66,7 @@ void give_surface(int n) {
     if (WindowBackend* b = live_backend()) {
         b->set_surface(n, w->surface.get());
         b->present(n, 0, 0, w->surface_w, w->surface_h);
+        w->dirty = DeviceRect{};
     }
 }
 
@@ -143,12 +146,23 @@ std::vector<int> utf8_code_points(std::string_view text) {
 
 void present_window(int n, const DeviceRect& r) {
     WindowRecord* w = window_record(n);
-    WindowBackend* b = live_backend();
-    if (w == nullptr || b == nullptr || !w->exists || r.empty()) return;
+    if (w == nullptr || !w->exists || r.empty()) return;
     const int x0 = std::max(0, r.x), y0 = std::max(0, r.y);
     const int x1 = std::min(w->surface_w, r.x + r.w), y1 = std::min(w->surface_h, r.y + r.h);
-    if (x1 > x0 && y1 > y0) b->present(n, x0, y0, x1 - x0, y1 - y0);
+    if (x1 > x0 && y1 > y0) w->dirty.add(DeviceRect{x0, y0, x1 - x0, y1 - y0});
 }
+
+void present_pending() {
+    WindowBackend* b = live_backend();
+    for (int n = 1; n <= kMaxWindows; ++n) {
+        WindowRecord* w = window_record(n);
+        if (w == nullptr || w->dirty.empty()) continue;
+        if (b != nullptr && w->exists) b->present(n, w->dirty.x, w->dirty.y, w->dirty.w, w->dirty.h);
+        w->dirty = DeviceRect{};
+    }
+}
+
+void window_show_drawing() { present_pending(); }
 
 void clear_surface(int n) {
     WindowRecord* w = window_record(n);

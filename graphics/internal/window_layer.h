@@ -60,6 +60,7 @@ struct WindowRecord {
     int state = 0;
     int cursor = -1;
     int max_x = 0, max_y = 0;
+    DeviceRect dirty;  // drawn since the backend was last told
 };
 
 // The last event of any graphics window.
@@ -127,8 +128,11 @@ void window_procedure(const HeldEvent& event);
 [[nodiscard]] bool take_event(bool wait, HeldEvent& event);
 // Size handling of a window whose client area is now WIDTH x HEIGHT.
 void window_resized(int n, int width, int height);
-// Show the changed rectangle of window N.
+// Note the changed rectangle of window N; present_pending() hands every
+// such rectangle to the backend (each pump does so before it takes events,
+// as a window system shows changes only from its event loop).
 void present_window(int n, const DeviceRect& r);
+void present_pending();
 // Fill the whole surface of window N with its background.
 void clear_surface(int n);
 

@@ -228,6 +228,19 @@ TEST_F(CanvasTest, TextOnATurnedPageRunsUpwardOnThePaper) {
     EXPECT_GE(left, kW - 1 - 50 - 9);
 }
 
+TEST_F(CanvasTest, TheFontIsMadeAgainOnlyWhenItsKeyChanges) {
+    const auto t = words("AB");
+    int width = 0;
+    const int before = canvas.fonts_made;
+    canvas.text(cr(), t, 2, TextBlock{0, 5, 1, 1, 8, 0, 0}, 0, false, width);
+    canvas.text(cr(), t, 2, TextBlock{30, 50, 2, 1, 8, 0, 500}, 0, true, width);  // place, colour, justification
+    EXPECT_EQ(canvas.fonts_made, before + 1);
+    canvas.text(cr(), t, 2, TextBlock{0, 5, 1, 1, 9, 0, 0}, 0, false, width);    // height
+    canvas.text(cr(), t, 2, TextBlock{0, 5, 1, 1, 9, 0, 0}, 900, false, width);  // angle
+    canvas.text(cr(), t, 2, TextBlock{0, 5, 1, 2, 9, 0, 0}, 900, false, width);  // font
+    EXPECT_EQ(canvas.fonts_made, before + 4);
+}
+
 TEST(CanvasTransformTest, TurnedPagesMapAsThePrinterDrawsThem) {
     const auto t0 = CanvasTransform::page(0, 100, 200, 5, 6);
     EXPECT_EQ(t0.map(10, 20), (std::array<double, 2>{15, 174}));

@@ -362,6 +362,14 @@ TEST_F(WindowLayerTest, RubberLineLeavingTheWindowEndsOnItsEdgeAndLeavesNoTrace)
     EXPECT_EQ(in.start_y, 39 - 9);  // maximum y - 0.25 x 39
     EXPECT_EQ(in.x, 20);
     EXPECT_EQ(surface_bytes(1), before);
+    // A close request in the middle of a drag ends the input and erases the echo.
+    set_switch(1);
+    offscreen_push(ev(EventKind::kPress, 1, 1, 10, 10));
+    offscreen_push(ev(EventKind::kMotion, 1, 1, 30, 20));
+    offscreen_push(ev(EventKind::kCloseRequest));
+    in = input(7);
+    EXPECT_EQ(in.result.kind, 13);
+    EXPECT_EQ(surface_bytes(1), before);
 }
 
 TEST_F(WindowLayerTest, PasteGivesOneCharacterPerCallAndNeverALineEnd) {
