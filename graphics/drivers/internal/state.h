@@ -20,6 +20,8 @@
 #include "graphics/drivers/internal/hpgl2.h"
 #include "graphics/drivers/internal/pick.h"
 #include "graphics/drivers/internal/postscript.h"
+#include "graphics/drivers/internal/printer_driver.h"
+#include "graphics/drivers/internal/window_driver.h"
 
 namespace brx::graphics {
 
@@ -56,6 +58,8 @@ struct DriversState {
     std::array<HpglDriver, 5> hpgl;  // types 4, 9, 18, 80, 83
     Hpgl2Driver hpgl2;
     PickState pick;
+    WindowDriver window;
+    PrinterDriver printer;
 };
 
 DriversState& drivers_state();
