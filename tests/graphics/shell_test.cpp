@@ -164,8 +164,18 @@ TEST_F(ShellTest, PrintWindowButtonsWorkThroughEvents) {
     EXPECT_TRUE(shell_print_stop_requested());
     EXPECT_FALSE(shell_print_stop_requested());  // taken
     EXPECT_EQ(witextw_text(*w), "first\nsecond\n");
-    press(*w, 2);  // Print All: the text stays
-    press(*w, 3);  // Print Selected without a selection: nothing
+    // Print All reaches the printer: the run's print file gets the text's
+    // page; the window keeps its text.
+    brx::test::TempDir dir;
+    const std::string pdf = dir.file("print.pdf");
+    set_print_file(pdf);
+    press(*w, 2);
+    const std::string printed = brx::test::read_file(pdf);
+    EXPECT_TRUE(printed.starts_with("%PDF")) << print_notice_text();
+    EXPECT_NE(printed.find("/Type /Page"), std::string::npos);
+    press(*w, 3);  // Print Selected without a selection: nothing more
+    EXPECT_EQ(brx::test::read_file(pdf), printed);
+    set_print_file("");
     EXPECT_EQ(witextw_text(*w), "first\nsecond\n");
     press(*w, 0);  // Clear
     EXPECT_EQ(witextw_text(*w), "");
