@@ -4,10 +4,17 @@
 // back to program load.
 #pragma once
 
+#include "graphics/dialogue/internal/input_loop.h"
+#include "graphics/dialogue/internal/panels.h"
+#include "graphics/dialogue/internal/setup.h"
+
 namespace brx::graphics {
 
 struct DialogueState {
     // Blocks are added by the parts that own them.
+    dialogue::SetupState setup;
+    dialogue::PanelState panels;
+    dialogue::InputLoopState input;
 };
 
 DialogueState& dialogue_state();
