@@ -91,7 +91,7 @@ int event_value(const DisplayEvent& e, bool window_tool) {
     return v;
 }
 
-enum class Typed { kLine, kRestart, kNoInput, kClosed };
+enum class Typed { kLine, kRestart, kClosed };
 
 // Typed input from FIRST on; the line in TYPED.
 Typed typing(const GraphicPromptBlock& b, int first, std::string& typed, bool window_tool) {
@@ -114,7 +114,7 @@ Typed typing(const GraphicPromptBlock& b, int first, std::string& typed, bool wi
         // closed window still ends the input.
         for (;;) {
             const DisplayEvent e = wait_event();
-            if (e.kind == 0) return Typed::kNoInput;
+            if (e.kind == 0) continue;  // no tool answered: the typed characters stay, wait again
             if (e.kind == kEvClose) return Typed::kClosed;
             if (e.kind == kEvResize) {
                 PWDSIZ();
@@ -189,7 +189,6 @@ int interactive(std::string& line) {
                 case Typed::kLine: deliver(line, typed); return 1;
                 case Typed::kClosed: return -1;
                 case Typed::kRestart: continue;
-                case Typed::kNoInput: continue;  // graphics is on: wait again
             }
         }
         if (e.kind == kEvButton && e.window != 3) {

@@ -8,6 +8,7 @@
 // refers to the menu of the current request; a menu longer than one
 // column of 35 rows goes on in further columns.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "base/fixed_text.h"
@@ -111,8 +112,13 @@ std::string button_label(std::string_view text, bool keep_hyphens) {
             if (t[i] == '-') t[i] = ' ';
     FixedText f(t.size(), t);
     STRSHR(f, 18);
-    STRCNV(f, "Initial");
-    return trimmed(f.view());
+    // An initial capital for the label as a whole: "No default".
+    std::string out = trimmed(f.view());
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const auto c = static_cast<unsigned char>(out[i]);
+        out[i] = static_cast<char>(i == 0 ? std::toupper(c) : std::tolower(c));
+    }
+    return out;
 }
 
 PanelPicture draw_prompt_line(const GraphicPromptBlock& b, std::string_view typed) {

@@ -15,6 +15,7 @@
 #include "base/cmdline.h"
 #include "graphics/dialogue/dialogue.h"
 #include "graphics/dialogue/internal/state.h"
+#include "graphics/graphics.h"
 
 namespace brx::graphics {
 
@@ -81,6 +82,11 @@ void PICNIT(int display_type, std::span<const float> eyes, std::span<const int> 
     s.up_axes.assign(up_axes.begin(), up_axes.end());
     s.drawing.assign(drawing.begin(), drawing.end());
     dialogue_state().panels = dialogue::PanelState{};
+    // The package's text escape "@" (every text from data has it doubled),
+    // character set 1 and font 1 for the panels.
+    CESCAP('@');
+    CLANG(1);
+    CFONT(1);
 }
 
 namespace {
