@@ -1,12 +1,14 @@
-// The dialogue's one state instance and its reset.
-#include "graphics/dialogue/dialogue.h"
+// The one instance of the dialogue's state and its reset to program load
+// (the display closed first).
 #include "graphics/dialogue/internal/state.h"
+
+#include "graphics/dialogue/dialogue.h"
 
 namespace brx::graphics {
 
 DialogueState& dialogue_state() {
-    static DialogueState s;
-    return s;
+    static DialogueState state;
+    return state;
 }
 
 void dialogue_reset() {

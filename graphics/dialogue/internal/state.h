@@ -5,8 +5,12 @@
 #pragma once
 
 #include "graphics/dialogue/internal/input_loop.h"
+#include "graphics/dialogue/internal/learn.h"
 #include "graphics/dialogue/internal/panels.h"
+#include "graphics/dialogue/internal/paper_colours.h"
+#include "graphics/dialogue/internal/picture_utils.h"
 #include "graphics/dialogue/internal/setup.h"
+#include "graphics/dialogue/internal/views.h"
 
 namespace brx::graphics {
 
@@ -15,6 +19,11 @@ struct DialogueState {
     dialogue::SetupState setup;
     dialogue::PanelState panels;
     dialogue::InputLoopState input;
+    PaperColourState paper_colours;
+    ViewportState viewports;
+    ViewState views;
+    LearnState learn;
+    SelectionState selection;
 };
 
 DialogueState& dialogue_state();
