@@ -211,12 +211,18 @@ void PICINP(int unit, std::string& line, int& status) {
         status = 0;
         return;
     }
-    if (d.input.queued_next < d.input.queued.size()) {
+    if (learn_recording()) learn_prompt(b.prompt.view());
+    std::string replayed;
+    if (learn_replay_next(replayed)) {
+        deliver(line, replayed);
+        status = 1;
+    } else if (d.input.queued_next < d.input.queued.size()) {
         deliver(line, d.input.queued[d.input.queued_next++]);
         status = 1;
-        return;
+    } else {
+        status = interactive(line);
     }
-    status = interactive(line);
+    if (status == 1 && learn_recording()) learn_append(line);
     display().pointer_moves(false);
     for (int w = 1; w <= 7; ++w) display().cursor(w, kCursorBusy);
 }

@@ -82,6 +82,12 @@ void PICNIT(int display_type, std::span<const float> eyes, std::span<const int> 
     s.up_axes.assign(up_axes.begin(), up_axes.end());
     s.drawing.assign(drawing.begin(), drawing.end());
     dialogue_state().panels = dialogue::PanelState{};
+    // Paper A4 portrait, the dialogue's colours, colour 0 from the 25th
+    // colour word, the learn store and buttons empty.
+    set_paper_size("A4", "P");
+    add_default_colours();
+    if (colours.size() >= 25) set_colour_zero(colours[24]);
+    learn_clear();
     // The package's text escape "@" (every text from data has it doubled),
     // character set 1 and font 1 for the panels.
     CESCAP('@');
