@@ -61,6 +61,11 @@ void set_gtk_module_path(std::string_view path);
 [[nodiscard]] const std::string& window_open_failure();
 // The backend in use (null before traw_win_open).
 [[nodiscard]] WindowBackend* window_backend();
+// The backend, loaded now when none is yet, with the choice traw_win_open
+// makes (the offscreen backend after use_offscreen_backend, else the GTK
+// module); null when none can be had (window_open_failure() says why). The
+// GUI shell opens its windows on it before any graphics window exists.
+[[nodiscard]] WindowBackend* window_backend_open();
 // Offscreen backend only: queue an event / write window N as PNG (false
 // when it cannot be written).
 void offscreen_push(const WindowEventRecord& event);
@@ -155,9 +160,22 @@ void printer_layer_reset();
 // ---------------------------------------------------------------------------
 
 // Start of an interactive or batch run: parses nothing itself (the caller
-// has the arguments); makes the main window and, unless BATCH, the message
-// and print windows. 0 always.
+// has the arguments). Unless BATCH, and when there is a display, it makes
+// the main window ("PROGRAM: System window"), the message and the print
+// window, titled "PROGRAM  VERSION    Message" and "...    Print", and
+// stacks them. A batch run opens no window. 0 always.
 int shell_start(std::string_view program, std::string_view version, bool batch);
+// The handles the program stores as HWND and HINST: the main window (0 when
+// there is none) and the instance (the process).
+struct ShellWindowHandles {
+    std::int64_t hwnd = 0;
+    std::int64_t hinst = 0;
+};
+[[nodiscard]] ShellWindowHandles shell_window_handles();
+// An event of a text window (kTextButton runs the button's callback,
+// kTextClosed keeps the window's place for its re-creation); the window
+// layer's pumps hand these here. Other events are ignored.
+void shell_text_event(const WindowEventRecord& event);
 void shell_msgbox(int kind, std::string_view text);
 int shell_has_msgwin(int& flag);
 int shell_msgwin_put(std::string_view text);
@@ -172,6 +190,9 @@ void witextw_add_button(std::string_view label, std::string_view tooltip, TextBu
 TextWindow* witextw_new(std::string_view name, std::string_view title, std::string_view icon, int columns, int rows,
                         int limit);
 void witextw_set_title(TextWindow& w, std::string_view name, std::string_view title);
+// Shows the window (re-created where it was when the user closed it) and
+// appends TEXT; with the window's cut rule on, an append that would pass the
+// limit first drops the oldest part up to the first line end from the middle.
 void witextw_put(TextWindow& w, std::string_view text);
 // The text held by the window (line ends "\n").
 [[nodiscard]] const std::string& witextw_text(const TextWindow& w);

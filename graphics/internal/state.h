@@ -25,6 +25,7 @@
 #include "base/btree.h"
 #include "graphics/driver.h"
 #include "graphics/graphics.h"
+#include "graphics/internal/shell_state.h"
 
 namespace brx::graphics {
 
@@ -177,6 +178,8 @@ struct GraphicsState {
 
     // --- picking ---
     bool hit_search = false;
+
+    ShellState shell;  // the GUI shell and its text windows
 };
 
 GraphicsState& graphics_state();

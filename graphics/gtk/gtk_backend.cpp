@@ -1,0 +1,768 @@
+// The GTK 3 backend of the window layer (the module brendax-gtk.so), on X11
+// and Wayland. It shows the layer's image surfaces in GTK windows, turns
+// GTK's signals into the layer's window event records, and gives the shell
+// its text windows (read-only text views with a row of buttons) and modal
+// message boxes.
+//
+// What holds:
+//  - one thread: signals are taken only inside next_event (which pumps
+//    gtk_main_iteration_do), the clipboard wait and the modal message box;
+//    a signal handler only records an event in the queue, it never calls
+//    the layer;
+//  - a graphics window paints itself from the surface the layer gave last
+//    (its backing store); present() only asks GTK to draw that rectangle;
+//  - the close box never destroys a graphics window (kCloseRequest); a text
+//    window's close box hides it, keeps its frame rectangle and reports
+//    kTextClosed: the shell destroys and later re-creates it there;
+//  - when the X server goes away, Xlib's I/O error is caught (GTK's own
+//    handler would end the process): the backend reports kDisplayLost once
+//    and from then on answers every call without touching GTK again;
+//  - window numbers outside 1..kMaxWindows and text window numbers outside
+//    1..kMaxTextWindows are refused (no effect).
+//
+// The module keeps two process-wide words of its own: whether GTK was
+// initialised (GTK cannot be initialised twice) and whether Xlib reported
+// the display lost (Xlib's handler has no user data).
+#include <gtk/gtk.h>
+#ifdef GDK_WINDOWING_X11
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
+#endif
+
+#include <array>
+#include <cstdlib>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "graphics/window_backend.h"
+
+namespace brx::graphics {
+namespace {
+
+bool g_gtk_ready = false;
+bool g_x_lost = false;
+
+#ifdef GDK_WINDOWING_X11
+// Xlib calls this when the connection breaks; returning (with the exit
+// handler below) leaves the display marked dead instead of ending the
+// process as GTK's handler does.
+int on_x_io_error(Display*) {
+    g_x_lost = true;
+    return 0;
+}
+void on_x_io_exit(Display*, void*) { g_x_lost = true; }
+#endif
+
+// Key codes of the layer for the keys that give no character (33..47).
+int other_key_code(guint keyval) {
+    switch (keyval) {
+    case GDK_KEY_Page_Up: case GDK_KEY_KP_Page_Up: return 33;
+    case GDK_KEY_Page_Down: case GDK_KEY_KP_Page_Down: return 34;
+    case GDK_KEY_End: case GDK_KEY_KP_End: return 35;
+    case GDK_KEY_Home: case GDK_KEY_KP_Home: return 36;
+    case GDK_KEY_Left: case GDK_KEY_KP_Left: return 37;
+    case GDK_KEY_Up: case GDK_KEY_KP_Up: return 38;
+    case GDK_KEY_Right: case GDK_KEY_KP_Right: return 39;
+    case GDK_KEY_Down: case GDK_KEY_KP_Down: return 40;
+    case GDK_KEY_Select: return 41;
+    case GDK_KEY_Print: return 42;
+    case GDK_KEY_Execute: return 43;
+    case GDK_KEY_3270_PrintScreen: return 44;
+    case GDK_KEY_Insert: case GDK_KEY_KP_Insert: return 45;
+    case GDK_KEY_Delete: case GDK_KEY_KP_Delete: return 46;
+    case GDK_KEY_Help: return 47;
+    default: return 0;
+    }
+}
+
+int modifier_bits(guint state) {
+    int bits = 0;
+    if ((state & GDK_SHIFT_MASK) != 0) bits |= 1;
+    if ((state & GDK_LOCK_MASK) != 0) bits |= 2;
+    if ((state & GDK_CONTROL_MASK) != 0) bits |= 4;
+    if ((state & GDK_MOD1_MASK) != 0) bits |= 8;
+    return bits;
+}
+
+// The character a key gives (Latin-1, control codes as typed), 0 for none.
+int character_code(const GdkEventKey& key) {
+    switch (key.keyval) {
+    case GDK_KEY_Return: case GDK_KEY_KP_Enter: case GDK_KEY_ISO_Enter: return 13;
+    case GDK_KEY_BackSpace: return 8;
+    case GDK_KEY_Tab: case GDK_KEY_ISO_Left_Tab: return 9;
+    case GDK_KEY_Escape: return 27;
+    default: break;
+    }
+    const guint32 code = gdk_keyval_to_unicode(key.keyval);
+    if (code == 0 || code > 255) return 0;
+    if ((key.state & GDK_CONTROL_MASK) != 0) {
+        if ((code >= 'a' && code <= 'z') || (code >= '@' && code <= '_')) return static_cast<int>(code & 0x1f);
+        if (code == '?') return 127;
+    }
+    return static_cast<int>(code);
+}
+
+// The cursor of each shape of the layer's table, by CSS name (GDK finds the
+// theme's or the X cursor font's picture).
+constexpr std::array<const char*, 17> kCursorNames = {
+    "default", "crosshair", "crosshair", "sb_up_arrow", "crosshair", "wait",
+    "not-allowed", "nesw-resize", "text", "crosshair", "help", "progress",
+    "nesw-resize", "nwse-resize", "move", "ns-resize", "ew-resize"};
+
+class GtkBackend;
+
+struct GraphicsWindow {
+    GtkBackend* owner = nullptr;
+    int n = 0;
+    GtkWidget* top = nullptr;
+    GtkWidget* area = nullptr;
+    cairo_surface_t* surface = nullptr;
+    int width = 0, height = 0;  // client size as last allocated
+    int cursor = 0;
+    std::int64_t handle = 0;
+    bool destroying = false;  // destroy_window runs: no kDestroyed
+};
+
+struct TextView {
+    GtkBackend* owner = nullptr;
+    int t = 0;
+    GtkWidget* top = nullptr;
+    GtkWidget* view = nullptr;
+    GtkTextBuffer* buffer = nullptr;
+    std::array<int, 4> frame{10, 10, 10, 10};  // kept when the user closed it
+    bool closed = false;
+};
+
+struct ButtonTag {
+    GtkBackend* owner;
+    int t;
+    int position;
+};
+
+class GtkBackend final : public WindowBackend {
+public:
+    GtkBackend();
+    ~GtkBackend() override;
+    GtkBackend(const GtkBackend&) = delete;
+    GtkBackend& operator=(const GtkBackend&) = delete;
+
+    [[nodiscard]] std::string_view name() const override { return "gtk"; }
+    [[nodiscard]] ScreenInfo screen() override;
+    [[nodiscard]] bool create_window(int n, const WindowSpec& spec) override;
+    void destroy_window(int n) override;
+    void set_surface(int n, cairo_surface_t* surface) override;
+    void present(int n, int x, int y, int width, int height) override;
+    void show(int n, bool visible, bool minimise) override;
+    void raise(int n) override;
+    void move(int n, int x, int y) override;
+    void resize(int n, int width, int height) override;
+    void set_title(int n, std::string_view title) override;
+    void client_size(int n, int& width, int& height) override;
+    void set_cursor(int n, int shape) override;
+    void capture_pointer(int n, bool on) override;
+    [[nodiscard]] std::int64_t native_handle(int n) override;
+    void scroll(int n, int dy) override;
+    [[nodiscard]] bool next_event(bool wait, WindowEventRecord& event) override;
+    [[nodiscard]] std::optional<std::string> clipboard_text() override;
+    void beep() override;
+    [[nodiscard]] int message_box(int kind, std::string_view caption, std::string_view text,
+                                  BoxButtons buttons) override;
+    [[nodiscard]] bool text_create(int t, const TextWindowSpec& spec) override;
+    void text_destroy(int t) override;
+    void text_set_title(int t, std::string_view title) override;
+    void text_set_contents(int t, std::string_view text) override;
+    void text_show(int t) override;
+    void text_frame(int t, int& left, int& top, int& right, int& bottom) override;
+    void text_move(int t, int left, int top, int width, int height) override;
+    void text_selection(int t, int& start, int& end) override;
+    void text_cell(int& width, int& height) override;
+
+    void push(const WindowEventRecord& event) { queue_.push_back(event); }
+    // The display went away: report it once, and touch GTK no more.
+    [[nodiscard]] bool lost() {
+        if (g_x_lost && !lost_) {
+            lost_ = true;
+            WindowEventRecord e;
+            e.kind = EventKind::kDisplayLost;
+            queue_.push_back(e);
+        }
+        return lost_;
+    }
+    void mark_lost() {
+        g_x_lost = true;
+        (void)lost();
+    }
+    GraphicsWindow* window(int n) {
+        return n >= 1 && n <= kMaxWindows && !lost() ? windows_[static_cast<std::size_t>(n)].get() : nullptr;
+    }
+    TextView* text(int t) {
+        return t >= 1 && t <= kMaxTextWindows && !lost() ? texts_[static_cast<std::size_t>(t)].get() : nullptr;
+    }
+    void gone(int n) { windows_[static_cast<std::size_t>(n)].reset(); }
+    void key(int n, const GdkEventKey& key);
+
+private:
+    void connect_window(GraphicsWindow& w);
+    void connect_text(TextView& v, const TextWindowSpec& spec, GtkWidget* box);
+
+    std::array<std::unique_ptr<GraphicsWindow>, kMaxWindows + 1> windows_;
+    std::array<std::unique_ptr<TextView>, kMaxTextWindows + 1> texts_;
+    std::deque<WindowEventRecord> queue_;
+    std::deque<ButtonTag> tags_;  // stable addresses for the buttons' signal data
+    std::int64_t next_handle_ = 1;
+    bool lost_ = false;
+    gulong closed_id_ = 0;
+};
+
+WindowEventRecord record(EventKind kind, int window, int value = 0) {
+    WindowEventRecord e;
+    e.kind = kind;
+    e.window = window;
+    e.value = value;
+    return e;
+}
+
+// --- signal handlers of graphics windows ---
+
+gboolean on_draw(GtkWidget*, cairo_t* cr, gpointer data) {
+    auto* w = static_cast<GraphicsWindow*>(data);
+    if (w->surface != nullptr) {
+        cairo_set_source_surface(cr, w->surface, 0, 0);
+        cairo_paint(cr);
+    } else {
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+    }
+    return TRUE;
+}
+
+void on_size_allocate(GtkWidget*, GdkRectangle* box, gpointer data) {
+    auto* w = static_cast<GraphicsWindow*>(data);
+    if (box->width == w->width && box->height == w->height) return;
+    w->width = box->width;
+    w->height = box->height;
+    WindowEventRecord e = record(EventKind::kResize, w->n);
+    e.width = box->width;
+    e.height = box->height;
+    w->owner->push(e);
+}
+
+gboolean on_map(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* w = static_cast<GraphicsWindow*>(data);
+    w->owner->push(record(EventKind::kExpose, w->n));
+    if (w->cursor != 0) w->owner->set_cursor(w->n, w->cursor);
+    return FALSE;
+}
+
+gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* w = static_cast<GraphicsWindow*>(data);
+    w->owner->push(record(EventKind::kCloseRequest, w->n));
+    return TRUE;  // the owner decides when the window goes
+}
+
+void on_destroy(GtkWidget*, gpointer data) {
+    auto* w = static_cast<GraphicsWindow*>(data);
+    if (w->destroying) return;
+    GtkBackend* owner = w->owner;
+    const int n = w->n;
+    owner->push(record(EventKind::kDestroyed, n));
+    owner->gone(n);
+}
+
+gboolean on_key(GtkWidget*, GdkEventKey* key, gpointer data) {
+    auto* w = static_cast<GraphicsWindow*>(data);
+    w->owner->key(w->n, *key);
+    return TRUE;
+}
+
+int button_of(guint button) { return button == 1 ? 1 : button == 3 ? 2 : 0; }
+
+gboolean on_button(GtkWidget*, GdkEventButton* b, gpointer data) {
+    auto* w = static_cast<GraphicsWindow*>(data);
+    const int button = button_of(b->button);
+    if (button == 0 || (b->type != GDK_BUTTON_PRESS && b->type != GDK_BUTTON_RELEASE)) return TRUE;
+    WindowEventRecord e = record(b->type == GDK_BUTTON_PRESS ? EventKind::kPress : EventKind::kRelease, w->n, button);
+    e.x = static_cast<int>(b->x);
+    e.y = static_cast<int>(b->y);
+    e.modifiers = modifier_bits(b->state);
+    w->owner->push(e);
+    return TRUE;
+}
+
+gboolean on_motion(GtkWidget*, GdkEventMotion* m, gpointer data) {
+    auto* w = static_cast<GraphicsWindow*>(data);
+    int buttons = 0;
+    if ((m->state & GDK_BUTTON1_MASK) != 0) buttons |= 1;
+    if ((m->state & GDK_BUTTON3_MASK) != 0) buttons |= 2;
+    WindowEventRecord e = record(EventKind::kMotion, w->n, buttons);
+    e.x = static_cast<int>(m->x);
+    e.y = static_cast<int>(m->y);
+    e.modifiers = modifier_bits(m->state);
+    w->owner->push(e);
+    return TRUE;
+}
+
+// --- signal handlers of text windows ---
+
+void on_text_button(GtkButton*, gpointer data) {
+    auto* tag = static_cast<ButtonTag*>(data);
+    tag->owner->push(record(EventKind::kTextButton, tag->t, tag->position));
+}
+
+gboolean on_text_delete(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* v = static_cast<TextView*>(data);
+    v->closed = true;
+    gtk_widget_hide(v->top);
+    v->owner->push(record(EventKind::kTextClosed, v->t));
+    return TRUE;
+}
+
+// The frame rectangle follows the window system's word.
+gboolean on_text_configure(GtkWidget* widget, GdkEventConfigure* c, gpointer data) {
+    auto* v = static_cast<TextView*>(data);
+    int x = 0, y = 0;
+    gtk_window_get_position(GTK_WINDOW(widget), &x, &y);
+    v->frame = {x, y, x + c->width, y + c->height};
+    return FALSE;
+}
+
+void on_display_closed(GdkDisplay*, gboolean, gpointer data) { static_cast<GtkBackend*>(data)->mark_lost(); }
+
+// --- the backend ---
+
+GtkBackend::GtkBackend() {
+    GdkDisplay* display = gdk_display_get_default();
+    if (display != nullptr) closed_id_ = g_signal_connect(display, "closed", G_CALLBACK(on_display_closed), this);
+}
+
+GtkBackend::~GtkBackend() {
+    if (lost()) return;  // GTK's objects cannot be touched any more
+    for (int n = 1; n <= kMaxWindows; ++n) destroy_window(n);
+    for (int t = 1; t <= kMaxTextWindows; ++t) text_destroy(t);
+    GdkDisplay* display = gdk_display_get_default();
+    if (display != nullptr && closed_id_ != 0) g_signal_handler_disconnect(display, closed_id_);
+    while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+}
+
+ScreenInfo GtkBackend::screen() {
+    ScreenInfo info;
+    if (lost()) return info;
+    GdkDisplay* display = gdk_display_get_default();
+    GdkMonitor* monitor = display != nullptr ? gdk_display_get_primary_monitor(display) : nullptr;
+    if (monitor == nullptr && display != nullptr) monitor = gdk_display_get_monitor(display, 0);
+    if (monitor == nullptr) return info;
+    GdkRectangle geometry{};
+    gdk_monitor_get_geometry(monitor, &geometry);
+    info.width = geometry.width;
+    info.height = geometry.height;
+    const int mm = gdk_monitor_get_width_mm(monitor);
+    info.width_mm = mm > 0 ? mm : geometry.width * 254 / 960;  // 96 dots per inch when unknown
+    GdkScreen* screen = gdk_display_get_default_screen(display);
+    GdkVisual* visual = screen != nullptr ? gdk_screen_get_system_visual(screen) : nullptr;
+    if (visual != nullptr) info.bits_per_pixel = gdk_visual_get_depth(visual);
+    return info;
+}
+
+void GtkBackend::connect_window(GraphicsWindow& w) {
+    gtk_widget_add_events(w.area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
+                                      GDK_KEY_PRESS_MASK | GDK_STRUCTURE_MASK);
+    gtk_widget_set_can_focus(w.area, TRUE);
+    g_signal_connect(w.area, "draw", G_CALLBACK(on_draw), &w);
+    g_signal_connect(w.area, "size-allocate", G_CALLBACK(on_size_allocate), &w);
+    g_signal_connect(w.area, "button-press-event", G_CALLBACK(on_button), &w);
+    g_signal_connect(w.area, "button-release-event", G_CALLBACK(on_button), &w);
+    g_signal_connect(w.area, "motion-notify-event", G_CALLBACK(on_motion), &w);
+    g_signal_connect(w.top, "key-press-event", G_CALLBACK(on_key), &w);
+    g_signal_connect(w.top, "map-event", G_CALLBACK(on_map), &w);
+    g_signal_connect(w.top, "delete-event", G_CALLBACK(on_delete), &w);
+    g_signal_connect(w.top, "destroy", G_CALLBACK(on_destroy), &w);
+}
+
+bool GtkBackend::create_window(int n, const WindowSpec& spec) {
+    if (n < 1 || n > kMaxWindows || lost()) return false;
+    if (windows_[static_cast<std::size_t>(n)]) destroy_window(n);
+    auto w = std::make_unique<GraphicsWindow>();
+    w->owner = this;
+    w->n = n;
+    w->width = spec.width;
+    w->height = spec.height;
+    w->top = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(w->top), spec.title.c_str());
+    gtk_window_set_default_size(GTK_WINDOW(w->top), spec.width, spec.height);
+    // Children (modes 2..4) stay with their parent graphics window when
+    // there is one; GTK windows cannot be put inside a foreign window.
+    if (spec.mode == 2) {
+        if (GraphicsWindow* parent = window(spec.parent)) {
+            gtk_window_set_transient_for(GTK_WINDOW(w->top), GTK_WINDOW(parent->top));
+        }
+    }
+    gtk_window_move(GTK_WINDOW(w->top), spec.x, spec.y);
+    w->area = gtk_drawing_area_new();
+    gtk_container_add(GTK_CONTAINER(w->top), w->area);
+    connect_window(*w);
+    gtk_widget_realize(w->top);
+#ifdef GDK_WINDOWING_X11
+    GdkWindow* gdk = gtk_widget_get_window(w->top);
+    if (gdk != nullptr && GDK_IS_X11_WINDOW(gdk)) w->handle = static_cast<std::int64_t>(GDK_WINDOW_XID(gdk));
+#endif
+    if (w->handle == 0) w->handle = next_handle_++;
+    if (!spec.hidden) {
+        gtk_widget_show_all(w->top);
+        gtk_widget_grab_focus(w->area);
+    } else {
+        gtk_widget_show(w->area);
+    }
+    windows_[static_cast<std::size_t>(n)] = std::move(w);
+    return true;
+}
+
+void GtkBackend::destroy_window(int n) {
+    GraphicsWindow* w = window(n);
+    if (w == nullptr) return;
+    w->destroying = true;
+    gtk_widget_destroy(w->top);
+    gone(n);
+}
+
+void GtkBackend::set_surface(int n, cairo_surface_t* surface) {
+    if (GraphicsWindow* w = window(n)) {
+        w->surface = surface;
+        gtk_widget_queue_draw(w->area);
+    }
+}
+
+void GtkBackend::present(int n, int x, int y, int width, int height) {
+    if (GraphicsWindow* w = window(n)) gtk_widget_queue_draw_area(w->area, x, y, width, height);
+}
+
+void GtkBackend::show(int n, bool visible, bool minimise) {
+    GraphicsWindow* w = window(n);
+    if (w == nullptr) return;
+    if (visible) {
+        gtk_widget_show_all(w->top);
+        gtk_window_deiconify(GTK_WINDOW(w->top));
+    } else if (minimise) {
+        gtk_window_iconify(GTK_WINDOW(w->top));
+    } else {
+        gtk_widget_hide(w->top);
+    }
+}
+
+void GtkBackend::raise(int n) {
+    if (GraphicsWindow* w = window(n)) gtk_window_present(GTK_WINDOW(w->top));
+}
+
+void GtkBackend::move(int n, int x, int y) {
+    if (GraphicsWindow* w = window(n)) gtk_window_move(GTK_WINDOW(w->top), x, y);
+}
+
+void GtkBackend::resize(int n, int width, int height) {
+    if (GraphicsWindow* w = window(n)) gtk_window_resize(GTK_WINDOW(w->top), width > 0 ? width : 1, height > 0 ? height : 1);
+}
+
+void GtkBackend::set_title(int n, std::string_view title) {
+    if (GraphicsWindow* w = window(n)) gtk_window_set_title(GTK_WINDOW(w->top), std::string(title).c_str());
+}
+
+void GtkBackend::client_size(int n, int& width, int& height) {
+    if (GraphicsWindow* w = window(n)) {
+        width = w->width;
+        height = w->height;
+    }
+}
+
+void GtkBackend::set_cursor(int n, int shape) {
+    GraphicsWindow* w = window(n);
+    if (w == nullptr || shape < 0 || shape >= static_cast<int>(kCursorNames.size())) return;
+    w->cursor = shape;
+    GdkWindow* gdk = gtk_widget_get_window(w->area);
+    if (gdk == nullptr) return;  // set when the window is mapped
+    GdkDisplay* display = gdk_window_get_display(gdk);
+    GdkCursor* cursor = gdk_cursor_new_from_name(display, kCursorNames[static_cast<std::size_t>(shape)]);
+    if (cursor == nullptr) cursor = gdk_cursor_new_from_name(display, "default");
+    gdk_window_set_cursor(gdk, cursor);
+    if (cursor != nullptr) g_object_unref(cursor);
+}
+
+void GtkBackend::capture_pointer(int n, bool on) {
+    GraphicsWindow* w = window(n);
+    if (w == nullptr) return;
+    GdkWindow* gdk = gtk_widget_get_window(w->area);
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+    if (gdk == nullptr || seat == nullptr) return;
+    if (on) {
+        // A refused grab leaves the pointer free: the layer clamps positions.
+        (void)gdk_seat_grab(seat, gdk, GDK_SEAT_CAPABILITY_ALL_POINTING, FALSE, nullptr, nullptr, nullptr, nullptr);
+    } else {
+        gdk_seat_ungrab(seat);
+    }
+}
+
+std::int64_t GtkBackend::native_handle(int n) {
+    GraphicsWindow* w = window(n);
+    return w != nullptr ? w->handle : 0;
+}
+
+void GtkBackend::scroll(int n, int) {
+    // The layer has moved the surface's pixels already: show them all.
+    if (GraphicsWindow* w = window(n)) gtk_widget_queue_draw(w->area);
+}
+
+void GtkBackend::key(int n, const GdkEventKey& key) {
+    const int modifiers = modifier_bits(key.state);
+    WindowEventRecord e = record(EventKind::kNone, n);
+    e.modifiers = modifiers;
+    const bool ctrl = (key.state & GDK_CONTROL_MASK) != 0;
+    if (key.keyval == GDK_KEY_Escape && (key.state & GDK_SHIFT_MASK) != 0) {
+        e.kind = EventKind::kHotKey;
+        e.value = 27;
+    } else if (ctrl && (key.keyval == GDK_KEY_v || key.keyval == GDK_KEY_V)) {
+        e.kind = EventKind::kPaste;
+    } else if (key.keyval >= GDK_KEY_F1 && key.keyval <= GDK_KEY_F16) {
+        e.kind = EventKind::kFunctionKey;
+        e.value = static_cast<int>(key.keyval - GDK_KEY_F1) + 1;
+    } else if (const int other = other_key_code(key.keyval); other != 0) {
+        e.kind = EventKind::kOtherKey;
+        e.value = other;
+    } else if (const int c = character_code(key); c != 0) {
+        e.kind = EventKind::kCharacter;
+        e.value = c;
+    } else {
+        return;
+    }
+    push(e);
+}
+
+bool GtkBackend::next_event(bool wait, WindowEventRecord& event) {
+    if (!lost()) {
+        while (gtk_events_pending() && !lost()) gtk_main_iteration_do(FALSE);
+        while (wait && queue_.empty() && !lost()) gtk_main_iteration_do(TRUE);
+    }
+    if (queue_.empty()) return false;
+    event = queue_.front();
+    queue_.pop_front();
+    return true;
+}
+
+std::optional<std::string> GtkBackend::clipboard_text() {
+    if (lost()) return std::nullopt;
+    GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+    gchar* text = gtk_clipboard_wait_for_text(clipboard);
+    if (text == nullptr) return std::nullopt;
+    std::string result(text);
+    g_free(text);
+    return result;
+}
+
+void GtkBackend::beep() {
+    if (!lost()) gdk_display_beep(gdk_display_get_default());
+}
+
+int GtkBackend::message_box(int kind, std::string_view caption, std::string_view text, BoxButtons buttons) {
+    const bool yes_no = buttons == BoxButtons::kYesNo;
+    if (lost()) return yes_no ? kBoxNo : kBoxOk;
+    GtkMessageType type = GTK_MESSAGE_ERROR;
+    switch (kind) {
+    case 100: type = GTK_MESSAGE_INFO; break;
+    case 101: type = GTK_MESSAGE_WARNING; break;
+    case 110: type = GTK_MESSAGE_QUESTION; break;
+    default: break;
+    }
+    if (yes_no) type = GTK_MESSAGE_QUESTION;
+    const std::string body(text);
+    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, type,
+                                               yes_no ? GTK_BUTTONS_YES_NO : GTK_BUTTONS_OK, "%s", body.c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), std::string(caption).c_str());
+    gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), yes_no ? GTK_RESPONSE_YES : GTK_RESPONSE_OK);
+    const gint response = gtk_dialog_run(GTK_DIALOG(dialog));
+    if (lost()) return yes_no ? kBoxNo : kBoxOk;
+    gtk_widget_destroy(dialog);
+    if (!yes_no) return kBoxOk;
+    return response == GTK_RESPONSE_YES ? kBoxYes : kBoxNo;
+}
+
+// --- text windows ---
+
+void GtkBackend::connect_text(TextView& v, const TextWindowSpec& spec, GtkWidget* box) {
+    const std::size_t count = std::min<std::size_t>(spec.button_labels.size(), 10);
+    if (count == 0) return;
+    GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4);
+    gtk_container_set_border_width(GTK_CONTAINER(row), 4);
+    for (std::size_t i = 0; i < count; ++i) {
+        GtkWidget* button = gtk_button_new_with_label(spec.button_labels[i].c_str());
+        if (i < spec.button_tooltips.size() && !spec.button_tooltips[i].empty()) {
+            gtk_widget_set_tooltip_text(button, spec.button_tooltips[i].c_str());
+        }
+        tags_.push_back(ButtonTag{this, v.t, static_cast<int>(i)});
+        g_signal_connect(button, "clicked", G_CALLBACK(on_text_button), &tags_.back());
+        gtk_box_pack_start(GTK_BOX(row), button, FALSE, FALSE, 0);
+    }
+    gtk_box_pack_end(GTK_BOX(box), row, FALSE, FALSE, 0);
+}
+
+bool GtkBackend::text_create(int t, const TextWindowSpec& spec) {
+    if (t < 1 || t > kMaxTextWindows || lost()) return false;
+    text_destroy(t);
+    auto v = std::make_unique<TextView>();
+    v->owner = this;
+    v->t = t;
+    v->top = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(v->top), spec.title.c_str());
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    GtkWidget* scrolled = gtk_scrolled_window_new(nullptr, nullptr);
+    v->view = gtk_text_view_new();
+    gtk_text_view_set_editable(GTK_TEXT_VIEW(v->view), FALSE);
+    gtk_text_view_set_cursor_visible(GTK_TEXT_VIEW(v->view), FALSE);
+    gtk_text_view_set_monospace(GTK_TEXT_VIEW(v->view), TRUE);
+    v->buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(v->view));
+    gtk_container_add(GTK_CONTAINER(scrolled), v->view);
+    gtk_box_pack_start(GTK_BOX(box), scrolled, TRUE, TRUE, 0);
+    connect_text(*v, spec, box);
+    gtk_container_add(GTK_CONTAINER(v->top), box);
+    int cell_w = 8, cell_h = 16;
+    text_cell(cell_w, cell_h);
+    const bool placed = !(spec.left == 10 && spec.top == 10 && spec.right == 10 && spec.bottom == 10);
+    if (placed && spec.right > spec.left && spec.bottom > spec.top) {
+        gtk_window_set_default_size(GTK_WINDOW(v->top), spec.right - spec.left, spec.bottom - spec.top);
+        gtk_window_move(GTK_WINDOW(v->top), spec.left, spec.top);
+    } else {
+        gtk_window_set_default_size(GTK_WINDOW(v->top), spec.columns * cell_w + 24, spec.rows * cell_h + 16);
+    }
+    g_signal_connect(v->top, "delete-event", G_CALLBACK(on_text_delete), v.get());
+    g_signal_connect(v->top, "configure-event", G_CALLBACK(on_text_configure), v.get());
+    gtk_widget_show_all(box);
+    v->frame = {spec.left, spec.top, spec.right, spec.bottom};
+    texts_[static_cast<std::size_t>(t)] = std::move(v);
+    return true;
+}
+
+void GtkBackend::text_destroy(int t) {
+    TextView* v = text(t);
+    if (v == nullptr) return;
+    gtk_widget_destroy(v->top);
+    std::erase_if(tags_, [t](const ButtonTag& tag) { return tag.t == t; });
+    texts_[static_cast<std::size_t>(t)].reset();
+}
+
+void GtkBackend::text_set_title(int t, std::string_view title) {
+    if (TextView* v = text(t)) gtk_window_set_title(GTK_WINDOW(v->top), std::string(title).c_str());
+}
+
+void GtkBackend::text_set_contents(int t, std::string_view text_in) {
+    TextView* v = text(t);
+    if (v == nullptr) return;
+    gtk_text_buffer_set_text(v->buffer, text_in.data(), static_cast<gint>(text_in.size()));
+    GtkTextIter end;
+    gtk_text_buffer_get_end_iter(v->buffer, &end);
+    GtkTextMark* mark = gtk_text_buffer_create_mark(v->buffer, nullptr, &end, FALSE);
+    gtk_text_view_scroll_to_mark(GTK_TEXT_VIEW(v->view), mark, 0.0, FALSE, 0.0, 1.0);
+    gtk_text_buffer_delete_mark(v->buffer, mark);
+}
+
+void GtkBackend::text_show(int t) {
+    if (TextView* v = text(t)) {
+        v->closed = false;
+        gtk_widget_show(v->top);
+    }
+}
+
+void GtkBackend::text_frame(int t, int& left, int& top, int& right, int& bottom) {
+    TextView* v = text(t);
+    if (v == nullptr) return;
+    left = v->frame[0];
+    top = v->frame[1];
+    right = v->frame[2];
+    bottom = v->frame[3];
+}
+
+void GtkBackend::text_move(int t, int left, int top, int width, int height) {
+    TextView* v = text(t);
+    if (v == nullptr) return;
+    gtk_window_move(GTK_WINDOW(v->top), left, top);
+    if (width > 0 && height > 0) gtk_window_resize(GTK_WINDOW(v->top), width, height);
+    v->frame = {left, top, left + width, top + height};
+}
+
+void GtkBackend::text_selection(int t, int& start, int& end) {
+    start = end = 0;
+    TextView* v = text(t);
+    if (v == nullptr) return;
+    GtkTextIter from, to;
+    if (gtk_text_buffer_get_selection_bounds(v->buffer, &from, &to)) {
+        // Byte positions in the UTF-8 contents the shell gave.
+        GtkTextIter begin;
+        gtk_text_buffer_get_start_iter(v->buffer, &begin);
+        gchar* head = gtk_text_buffer_get_text(v->buffer, &begin, &from, TRUE);
+        gchar* body = gtk_text_buffer_get_text(v->buffer, &from, &to, TRUE);
+        start = static_cast<int>(std::char_traits<char>::length(head));
+        end = start + static_cast<int>(std::char_traits<char>::length(body));
+        g_free(head);
+        g_free(body);
+    }
+}
+
+void GtkBackend::text_cell(int& width, int& height) {
+    width = 8;
+    height = 16;
+    if (lost()) return;
+    PangoFontMap* map = pango_cairo_font_map_get_default();
+    PangoContext* context = pango_font_map_create_context(map);
+    PangoFontDescription* font = pango_font_description_from_string("Monospace 9");
+    PangoLayout* layout = pango_layout_new(context);
+    pango_layout_set_font_description(layout, font);
+    pango_layout_set_text(layout, "MMMMMMMMMM", -1);
+    int w = 0, h = 0;
+    pango_layout_get_pixel_size(layout, &w, &h);
+    if (w > 0 && h > 0) {
+        width = (w + 9) / 10;
+        height = h;
+    }
+    g_object_unref(layout);
+    pango_font_description_free(font);
+    g_object_unref(context);
+}
+
+}  // namespace
+}  // namespace brx::graphics
+
+// The module's entry: a backend on the default display, or null with the
+// reason.
+extern "C" __attribute__((visibility("default"))) brx::graphics::WindowBackend* brx_gtk_backend_create(
+    std::string* reason) {
+    using brx::graphics::g_gtk_ready;
+    using brx::graphics::g_x_lost;
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool have_x = x != nullptr && *x != '\0';
+    const bool have_wayland = wayland != nullptr && *wayland != '\0';
+    if (!have_x && !have_wayland) {
+        if (reason != nullptr) *reason = "no DISPLAY or WAYLAND_DISPLAY";
+        return nullptr;
+    }
+    if (g_x_lost) {
+        if (reason != nullptr) *reason = "the display connection was lost";
+        return nullptr;
+    }
+    if (!g_gtk_ready) {
+        if (!gtk_init_check(nullptr, nullptr)) {
+            if (reason != nullptr) *reason = std::string("cannot open display ") + (have_x ? x : wayland);
+            return nullptr;
+        }
+        g_gtk_ready = true;
+#ifdef GDK_WINDOWING_X11
+        if (GDK_IS_X11_DISPLAY(gdk_display_get_default())) {
+            XSetIOErrorHandler(brx::graphics::on_x_io_error);
+            XSetIOErrorExitHandler(GDK_DISPLAY_XDISPLAY(gdk_display_get_default()), brx::graphics::on_x_io_exit,
+                                   nullptr);
+        }
+#endif
+    }
+    if (gdk_display_get_default() == nullptr) {
+        if (reason != nullptr) *reason = "no display";
+        return nullptr;
+    }
+    if (reason != nullptr) reason->clear();
+    return std::make_unique<brx::graphics::GtkBackend>().release();  // the window layer owns it
+}

@@ -1,0 +1,81 @@
+// The GUI shell's state and the text window records (the sub-struct `shell`
+// of GraphicsState), and the routines the shell's two files share.
+//
+// What holds:
+//  - at most kMaxShellTextWindows text windows exist, kept in creation order
+//    (stacking and lookup); a record's backend number is its position + 1;
+//    the backend's text window kMainWindowNumber is the main window;
+//  - a record outlives its window: when the user closes it, the frame
+//    rectangle is kept as its placement and the next text re-creates the
+//    window there;
+//  - the record holds the whole text (line ends "\n"); the backend is given
+//    all of it after each change;
+//  - with a limit above 0, an append that would pass it first deletes the
+//    oldest part up to the first line end from the middle on, so the newest
+//    line is always kept.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "graphics/window.h"
+
+namespace brx::graphics {
+
+inline constexpr int kMainWindowNumber = kMaxTextWindows;      // backend text window of the main window
+inline constexpr int kMaxShellTextWindows = kMaxTextWindows - 1;  // the others are text windows
+inline constexpr int kMaxTextButtons = 10;
+inline constexpr int kDefaultTextLimit = 10000;
+inline constexpr int kShellTextLimit = 30000;
+
+struct TextButton {
+    std::string label;
+    std::string tooltip;
+    TextButtonCallback callback;
+};
+
+struct TextWindow {
+    int number = 0;  // the backend's text window number
+    std::string name;
+    std::string title;
+    std::string icon;
+    std::vector<TextButton> buttons;
+    int limit = kDefaultTextLimit;
+    int rows = 24, columns = 80;
+    bool hold = false;  // append without cutting
+    bool cut = false;   // cut the oldest half at the limit (unless hold)
+    bool exists = false;  // the backend has the window
+    bool shown = false;   // shown since it was created
+    std::array<int, 4> placement{10, 10, 10, 10};  // left, top, right, bottom
+    std::string text;
+};
+
+struct ShellState {
+    std::vector<std::unique_ptr<TextWindow>> windows;  // creation order
+    std::vector<TextButton> pending;                   // taken over by the next witextw_new
+    TextWindow* message = nullptr;                     // MSGWIN
+    TextWindow* print = nullptr;                       // PRINTWIN
+    bool stop_request = false;
+    bool main_window = false;
+    bool batch = false;
+    ShellWindowHandles handles;
+};
+
+// The backend the shell's windows live on (the window layer's, opened when
+// none is yet); null without a display.
+[[nodiscard]] WindowBackend* shell_backend();
+// The text as it stands after appending ADD to TEXT with LIMIT (0: no
+// cutting).
+void witextw_append(std::string& text, std::string_view add, int limit);
+// A message box's caption and text for KIND and TEXT as given.
+struct BoxText {
+    std::string caption;
+    std::string text;
+};
+[[nodiscard]] BoxText shell_box_text(int kind, std::string_view text);
+
+}  // namespace brx::graphics

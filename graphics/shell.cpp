@@ -1,0 +1,231 @@
+// The GUI shell: the main window, the message window MSGWIN and the print
+// window PRINTWIN, message boxes, and the routing of text window events.
+//
+// What holds:
+//  - a batch run and a run without a display open no window: the handles
+//    keep hwnd 0, MSGWIN never exists and shell_msgwin_put answers 0, so
+//    the caller writes its line elsewhere; message boxes then go to
+//    standard error as the line interface's do, and never wait;
+//  - MSGWIN and PRINTWIN exist for the whole run once made; a second
+//    shell_msgwin / shell_printwin only retitles them;
+//  - PRINTWIN's Stop button only raises a request, taken (and cleared) by
+//    shell_print_stop_requested;
+//  - the backend is the window layer's: the shell opens it when it is not
+//    open yet and never releases it.
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "graphics/internal/shell_state.h"
+#include "graphics/internal/state.h"
+
+namespace brx::graphics {
+
+// The printer layer prints a text window's text. It is linked when the
+// printer layer is: until then the Print buttons print nothing.
+void witextw_hardcopy(TextWindow& w, std::string_view text) __attribute__((weak));
+
+namespace {
+
+ShellState& shell() { return graphics_state().shell; }
+
+constexpr std::string_view kWhite = " \t\r\n\v\f";
+
+std::string_view trim_trailing(std::string_view text) {
+    std::size_t end = text.size();
+    while (end > 0 && (kWhite.find(text[end - 1]) != std::string_view::npos || text[end - 1] == '\0')) --end;
+    return text.substr(0, end);
+}
+
+std::string caption_base(std::string_view program, std::string_view version) {
+    std::string base(program);
+    if (!version.empty()) {
+        base += "  ";
+        base += version;
+    }
+    return base;
+}
+
+// The main window: a small window of its own below the visible screen (the
+// owner of the others on a desktop that has owners).
+bool make_main_window(WindowBackend& backend, std::string_view program) {
+    TextWindowSpec spec;
+    spec.title = std::string(program) + ": System window";
+    spec.columns = 10;
+    spec.rows = 20;
+    if (!backend.text_create(kMainWindowNumber, spec)) return false;
+    const ScreenInfo screen = backend.screen();
+    backend.text_move(kMainWindowNumber, 0, screen.height, 100, 500);
+    backend.text_show(kMainWindowNumber);
+    return true;
+}
+
+void print_all(TextWindow& w) {
+    if (witextw_hardcopy != nullptr) witextw_hardcopy(w, w.text);
+}
+
+void print_selected(TextWindow& w) {
+    WindowBackend* backend = shell_backend();
+    if (backend == nullptr || !w.exists) return;
+    int start = 0, end = 0;
+    backend->text_selection(w.number, start, end);
+    const auto size = static_cast<int>(w.text.size());
+    if (start < 0 || end > size || start >= end) return;
+    if (witextw_hardcopy != nullptr) {
+        const std::string selected = w.text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
+        witextw_hardcopy(w, selected);
+    }
+}
+
+void clear_text(TextWindow& w) {
+    w.text.clear();
+    if (WindowBackend* backend = shell_backend(); backend != nullptr && w.exists) backend->text_set_contents(w.number, "");
+}
+
+}  // namespace
+
+WindowBackend* shell_backend() {
+    if (WindowBackend* backend = window_backend()) return backend;
+    return window_backend_open();
+}
+
+BoxText shell_box_text(int kind, std::string_view text) {
+    BoxText box;
+    switch (kind) {
+    case 100: box.caption = "Information"; break;
+    case 101: box.caption = "Warning"; break;
+    case 102: box.caption = "Error"; break;
+    case 110: box.caption = "Help"; break;
+    default: break;
+    }
+    box.text = trim_trailing(text);
+    return box;
+}
+
+int shell_start(std::string_view program, std::string_view version, bool batch) {
+    ShellState& s = shell();
+    s.batch = batch;
+    s.handles.hinst = static_cast<std::int64_t>(::getpid());
+    if (batch) return 0;
+    WindowBackend* backend = shell_backend();
+    if (backend == nullptr || !make_main_window(*backend, program)) return 0;
+    s.main_window = true;
+    s.handles.hwnd = kMainWindowNumber;
+    const std::string base = caption_base(program, version);
+    shell_msgwin(base);
+    shell_printwin(base);
+    witextw_stack();
+    return 0;
+}
+
+ShellWindowHandles shell_window_handles() { return shell().handles; }
+
+void shell_msgbox(int kind, std::string_view text) {
+    const BoxText box = shell_box_text(kind, text);
+    WindowBackend* backend = shell().batch ? nullptr : window_backend();
+    if (backend == nullptr) {
+        // As the line interface: caption and text on standard error.
+        std::string out = box.caption.empty() ? std::string() : box.caption + ": ";
+        out += box.text;
+        out += '\n';
+        std::fflush(stdout);
+        [[maybe_unused]] auto written = ::write(STDERR_FILENO, out.data(), out.size());
+        return;
+    }
+    if (kind == 102) backend->beep();
+    // Only OK can be pressed: the answer says nothing.
+    (void)backend->message_box(kind, box.caption, box.text, BoxButtons::kOk);
+}
+
+int shell_has_msgwin(int& flag) {
+    flag = shell().message != nullptr ? 1 : 0;
+    return flag;
+}
+
+int shell_msgwin_put(std::string_view text) {
+    TextWindow* w = shell().message;
+    if (w == nullptr) return 0;
+    std::string line(text);
+    if (line.empty() || line.back() != '\n') line += '\n';
+    witextw_put(*w, line);
+    return 1;
+}
+
+void shell_msgwin(std::string_view caption_base_text) {
+    ShellState& s = shell();
+    const std::string title = std::string(caption_base_text) + "    Message";
+    if (s.message != nullptr) {
+        witextw_set_title(*s.message, "", title);
+        return;
+    }
+    s.message = witextw_new("Message", title, "MSGWIN", 80, 8, kShellTextLimit);
+    if (s.message != nullptr) {
+        s.message->hold = false;
+        s.message->cut = true;
+    }
+}
+
+void shell_printwin(std::string_view caption_base_text) {
+    ShellState& s = shell();
+    const std::string title = std::string(caption_base_text) + "    Print";
+    if (s.print != nullptr) {
+        witextw_set_title(*s.print, "", title);
+        return;
+    }
+    witextw_add_button(" Clear ", "Remove all text from window", clear_text);
+    witextw_add_button(" Stop ", "Stop adding text to window", [](TextWindow&) { shell().stop_request = true; });
+    witextw_add_button(" Print All ", "Hardcopy of all text", print_all);
+    witextw_add_button(" Print Selected ", "Hardcopy of selected text", print_selected);
+    s.print = witextw_new("Print", title, "PRINTWIN", 80, 24, kShellTextLimit);
+    if (s.print != nullptr) {
+        s.print->hold = false;
+        s.print->cut = false;
+    }
+}
+
+bool shell_print_stop_requested() {
+    ShellState& s = shell();
+    const bool requested = s.stop_request;
+    s.stop_request = false;
+    return requested;
+}
+
+TextWindow* shell_message_window() { return shell().message; }
+TextWindow* shell_print_window() { return shell().print; }
+
+void shell_text_event(const WindowEventRecord& event) {
+    if (event.kind != EventKind::kTextButton && event.kind != EventKind::kTextClosed) return;
+    TextWindow* w = nullptr;
+    for (const auto& record : shell().windows) {
+        if (record->number == event.window) w = record.get();
+    }
+    if (w == nullptr) return;
+    if (event.kind == EventKind::kTextButton) {
+        if (event.value < 0 || event.value >= static_cast<int>(w->buttons.size())) return;
+        // A copy: the callback may add buttons or windows.
+        const TextButtonCallback callback = w->buttons[static_cast<std::size_t>(event.value)].callback;
+        if (callback) callback(*w);
+        return;
+    }
+    // Closed by the user: keep the place, forget the window.
+    if (WindowBackend* backend = shell_backend(); backend != nullptr && w->exists) {
+        backend->text_frame(w->number, w->placement[0], w->placement[1], w->placement[2], w->placement[3]);
+        backend->text_destroy(w->number);
+    }
+    w->exists = false;
+    w->shown = false;
+}
+
+void shell_reset() {
+    ShellState& s = shell();
+    if (WindowBackend* backend = window_backend()) {
+        for (const auto& w : s.windows) {
+            if (w->exists) backend->text_destroy(w->number);
+        }
+        if (s.main_window) backend->text_destroy(kMainWindowNumber);
+    }
+    s = ShellState{};
+}
+
+}  // namespace brx::graphics

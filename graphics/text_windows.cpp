@@ -1,0 +1,142 @@
+// Text windows: pop-up windows with a read-only text and an optional row of
+// buttons with tooltips (the shell's message and print windows).
+//
+// A record's life: witextw_new makes it with the pending buttons and its
+// window, hidden; the first witextw_put shows it; witextw_stack places the
+// windows one above the other from the bottom of the desktop. When the
+// user closes a window (shell_text_event, kTextClosed) the record keeps the
+// frame rectangle; the next witextw_put makes the window again there.
+//
+// What holds:
+//  - at most kMaxShellTextWindows records and kMaxTextButtons buttons per
+//    record; further ones are refused (null, or the button ignored);
+//  - the record's text is what the window shows, whole, after every change;
+//  - witextw_append never drops the newest line: the cut takes the oldest
+//    part up to the first line end at or after the middle.
+#include <string>
+
+#include "graphics/internal/shell_state.h"
+#include "graphics/internal/state.h"
+
+namespace brx::graphics {
+namespace {
+
+ShellState& shell() { return graphics_state().shell; }
+
+// Scroll-bar room around the text, in pixels.
+constexpr int kScrollBar = 16;
+
+TextWindowSpec spec_of(const TextWindow& w) {
+    TextWindowSpec spec;
+    spec.title = w.title;
+    spec.columns = w.columns;
+    spec.rows = w.rows;
+    for (const TextButton& b : w.buttons) {
+        spec.button_labels.push_back(b.label);
+        spec.button_tooltips.push_back(b.tooltip);
+    }
+    spec.left = w.placement[0];
+    spec.top = w.placement[1];
+    spec.right = w.placement[2];
+    spec.bottom = w.placement[3];
+    return spec;
+}
+
+// Makes the window of a record that has none.
+void witextw_create(TextWindow& w) {
+    if (w.exists) return;
+    WindowBackend* backend = shell_backend();
+    if (backend == nullptr) return;
+    w.exists = backend->text_create(w.number, spec_of(w));
+    w.shown = false;
+    if (w.exists && !w.text.empty()) backend->text_set_contents(w.number, w.text);
+}
+
+}  // namespace
+
+void witextw_add_button(std::string_view label, std::string_view tooltip, TextButtonCallback callback) {
+    ShellState& s = shell();
+    if (label.empty() || !callback || static_cast<int>(s.pending.size()) >= kMaxTextButtons) return;
+    s.pending.push_back(TextButton{std::string(label), std::string(tooltip), std::move(callback)});
+}
+
+TextWindow* witextw_new(std::string_view name, std::string_view title, std::string_view icon, int columns, int rows,
+                        int limit) {
+    ShellState& s = shell();
+    if (static_cast<int>(s.windows.size()) >= kMaxShellTextWindows) {
+        s.pending.clear();
+        return nullptr;
+    }
+    auto w = std::make_unique<TextWindow>();
+    w->number = static_cast<int>(s.windows.size()) + 1;
+    w->name = name;
+    w->title = title;
+    w->icon = icon;
+    w->columns = columns > 0 ? columns : 80;
+    w->rows = rows > 0 ? rows : 24;
+    w->limit = limit > 0 ? limit : kDefaultTextLimit;
+    w->buttons = std::move(s.pending);
+    s.pending.clear();
+    witextw_create(*w);
+    s.windows.push_back(std::move(w));
+    return s.windows.back().get();
+}
+
+void witextw_set_title(TextWindow& w, std::string_view name, std::string_view title) {
+    if (!name.empty()) w.name = name;
+    if (title.empty()) return;
+    w.title = title;
+    if (WindowBackend* backend = shell_backend(); backend != nullptr && w.exists) {
+        backend->text_set_title(w.number, w.title);
+    }
+}
+
+void witextw_append(std::string& text, std::string_view add, int limit) {
+    const std::size_t k = text.size();
+    const std::size_t l = add.size();
+    if (k == 0 || (limit > 0 && static_cast<std::size_t>(limit) <= l)) {
+        text.assign(add);
+        return;
+    }
+    if (limit > 0 && k + l > static_cast<std::size_t>(limit)) {
+        const std::size_t cut = text.find('\n', k / 2);
+        // Every text put with a limit ends with a line end, so there is
+        // one; without one the old text goes whole.
+        text.erase(0, cut == std::string::npos ? k : cut + 1);
+    }
+    text.append(add);
+}
+
+void witextw_put(TextWindow& w, std::string_view text) {
+    if (text.empty()) return;
+    const int limit = w.cut && !w.hold ? w.limit : 0;
+    witextw_create(w);
+    WindowBackend* backend = shell_backend();
+    if (backend != nullptr && w.exists && !w.shown) {
+        backend->text_show(w.number);
+        w.shown = true;
+    }
+    witextw_append(w.text, text, limit);
+    if (backend != nullptr && w.exists) backend->text_set_contents(w.number, w.text);
+}
+
+const std::string& witextw_text(const TextWindow& w) { return w.text; }
+
+void witextw_stack() {
+    WindowBackend* backend = shell_backend();
+    if (backend == nullptr) return;
+    const ScreenInfo screen = backend->screen();
+    int cell_w = 8, cell_h = 16;
+    backend->text_cell(cell_w, cell_h);
+    int bottom = screen.height;
+    for (const auto& w : shell().windows) {
+        if (!w->exists) break;
+        const int width = w->columns * cell_w + kScrollBar;
+        const int height = w->rows * cell_h + kScrollBar;
+        backend->text_move(w->number, 0, bottom - height, width, height);
+        w->placement = {0, bottom - height, width, bottom};
+        bottom -= height;
+    }
+}
+
+}  // namespace brx::graphics
