@@ -128,6 +128,7 @@ void graphics_reset() {
     for (Stream& st : s.streams) {
         if (st.live && st.fd >= 0) (void)traw_close(static_cast<int>(&st - s.streams.data()) + 1);
     }
+    window_layer_reset();
     s = GraphicsState{};
 }
 

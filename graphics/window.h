@@ -41,6 +41,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "graphics/window_backend.h"
 
@@ -74,9 +75,39 @@ void offscreen_set_clipboard(std::string_view text);
 // also written to standard error.
 void offscreen_answer_boxes(int answer);
 [[nodiscard]] bool write_window_png(int window, std::string_view path);
+// Offscreen backend only: the message boxes shown so far, and the records
+// the text windows are (null when text window T does not exist).
+struct OffscreenBox {
+    int kind = 0;
+    std::string caption;
+    std::string text;
+    int answer = 0;
+};
+[[nodiscard]] const std::vector<OffscreenBox>& offscreen_boxes();
+struct OffscreenTextWindow {
+    bool exists = false;
+    bool shown = false;
+    std::string title;
+    std::string contents;
+    std::vector<std::string> buttons;
+    std::vector<std::string> tooltips;
+    int left = 0, top = 0, right = 0, bottom = 0;
+    int selection_start = 0, selection_end = 0;  // a test may set a selection
+};
+[[nodiscard]] const OffscreenTextWindow* offscreen_text_window(int t);
 // The window's surface (its backing store), null when none: tests and the
 // reference pictures read its pixels.
 [[nodiscard]] cairo_surface_t* window_surface(int window);
+// The display went away during the run (every window is gone; drawing
+// still lands on the surfaces, and input answers kind 13 at once).
+[[nodiscard]] bool window_display_lost();
+// The echo outline last stored by traw_win_echoshape (y as stored,
+// negated), for the window driver.
+[[nodiscard]] std::span<const float> window_echo_x();
+[[nodiscard]] std::span<const float> window_echo_y();
+// Events of the text windows (buttons, closing) taken by the layer's pumps
+// go to HANDLER (the shell sets it).
+void set_text_window_events(std::function<void(const WindowEventRecord&)> handler);
 
 // ---------------------------------------------------------------------------
 // Graphics window layer

@@ -26,6 +26,7 @@
 #include "graphics/driver.h"
 #include "graphics/graphics.h"
 #include "graphics/internal/shell_state.h"
+#include "graphics/internal/window_layer.h"
 
 namespace brx::graphics {
 
@@ -180,6 +181,8 @@ struct GraphicsState {
     bool hit_search = false;
 
     ShellState shell;  // the GUI shell and its text windows
+    // --- the graphics window layer ---
+    WindowLayerState window_layer;
 };
 
 GraphicsState& graphics_state();
