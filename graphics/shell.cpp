@@ -10,10 +10,12 @@
 //    shell_msgwin / shell_printwin only retitles them;
 //  - PRINTWIN's Stop button only raises a request, taken (and cleared) by
 //    shell_print_stop_requested;
-//  - the backend is the window layer's: the shell opens it when it is not
-//    open yet and never releases it.
+//  - the backend is the window layer's: shell_start opens it through the
+//    layer when it is not open yet; the shell never releases it, and after
+//    the display was lost it treats the windows as gone.
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <string>
 
@@ -85,10 +87,7 @@ void clear_text(TextWindow& w) {
 
 }  // namespace
 
-WindowBackend* shell_backend() {
-    if (WindowBackend* backend = window_backend()) return backend;
-    return window_backend_open();
-}
+WindowBackend* shell_backend() { return window_display_lost() ? nullptr : window_backend(); }
 
 BoxText shell_box_text(int kind, std::string_view text) {
     BoxText box;
@@ -108,8 +107,18 @@ int shell_start(std::string_view program, std::string_view version, bool batch) 
     s.batch = batch;
     s.handles.hinst = static_cast<std::int64_t>(::getpid());
     if (batch) return 0;
+    if (shell_backend() == nullptr) {
+        // The window layer's open loads the backend (no graphics window is
+        // open yet, so it releases nothing); without a display there is
+        // none, and the run goes on without windows.
+        std::array<int, 5> out{};
+        int status = -1;
+        traw_win_open(0, 0, out, status);
+        if (status != 0) return 0;
+    }
     WindowBackend* backend = shell_backend();
     if (backend == nullptr || !make_main_window(*backend, program)) return 0;
+    set_text_window_events(shell_text_event);
     s.main_window = true;
     s.handles.hwnd = kMainWindowNumber;
     const std::string base = caption_base(program, version);
@@ -123,7 +132,7 @@ ShellWindowHandles shell_window_handles() { return shell().handles; }
 
 void shell_msgbox(int kind, std::string_view text) {
     const BoxText box = shell_box_text(kind, text);
-    WindowBackend* backend = shell().batch ? nullptr : window_backend();
+    WindowBackend* backend = shell().batch ? nullptr : shell_backend();
     if (backend == nullptr) {
         // As the line interface: caption and text on standard error.
         std::string out = box.caption.empty() ? std::string() : box.caption + ": ";
@@ -219,7 +228,7 @@ void shell_text_event(const WindowEventRecord& event) {
 
 void shell_reset() {
     ShellState& s = shell();
-    if (WindowBackend* backend = window_backend()) {
+    if (WindowBackend* backend = shell_backend()) {
         for (const auto& w : s.windows) {
             if (w->exists) backend->text_destroy(w->number);
         }

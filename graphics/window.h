@@ -62,11 +62,6 @@ void set_gtk_module_path(std::string_view path);
 [[nodiscard]] const std::string& window_open_failure();
 // The backend in use (null before traw_win_open).
 [[nodiscard]] WindowBackend* window_backend();
-// The backend, loaded now when none is yet, with the choice traw_win_open
-// makes (the offscreen backend after use_offscreen_backend, else the GTK
-// module); null when none can be had (window_open_failure() says why). The
-// GUI shell opens its windows on it before any graphics window exists.
-[[nodiscard]] WindowBackend* window_backend_open();
 // Offscreen backend only: queue an event / write window N as PNG (false
 // when it cannot be written).
 void offscreen_push(const WindowEventRecord& event);

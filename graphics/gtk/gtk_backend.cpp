@@ -54,6 +54,24 @@ int on_x_io_error(Display*) {
 void on_x_io_exit(Display*, void*) { g_x_lost = true; }
 #endif
 
+// TEXT as UTF-8 for GTK: kept when it is UTF-8 already, else read as
+// Latin-1 (the program's own one-byte texts).
+std::string utf8(std::string_view text) {
+    if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return std::string(text);
+    std::string out;
+    out.reserve(text.size() + text.size() / 4);
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x80) {
+            out += ch;
+        } else {
+            out += static_cast<char>(0xc0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3f));
+        }
+    }
+    return out;
+}
+
 // Key codes of the layer for the keys that give no character (33..47).
 int other_key_code(guint keyval) {
     switch (keyval) {
@@ -132,6 +150,7 @@ struct TextView {
     GtkTextBuffer* buffer = nullptr;
     std::array<int, 4> frame{10, 10, 10, 10};  // kept when the user closed it
     bool closed = false;
+    bool latin1 = false;  // the contents came as Latin-1 (selection positions are characters)
 };
 
 struct ButtonTag {
@@ -318,6 +337,21 @@ gboolean on_text_delete(GtkWidget*, GdkEvent*, gpointer data) {
     return TRUE;
 }
 
+// New text shows its last lines: the view follows the end of its range.
+void on_text_range(GtkAdjustment* range, gpointer) {
+    gtk_adjustment_set_value(range, gtk_adjustment_get_upper(range) - gtk_adjustment_get_page_size(range));
+}
+
+// Shift+Esc is the abort key in every window of the program.
+gboolean on_text_key(GtkWidget*, GdkEventKey* key, gpointer data) {
+    if (key->keyval != GDK_KEY_Escape || (key->state & GDK_SHIFT_MASK) == 0) return FALSE;
+    auto* v = static_cast<TextView*>(data);
+    WindowEventRecord e = record(EventKind::kHotKey, 0, 27);
+    e.modifiers = modifier_bits(key->state);
+    v->owner->push(e);
+    return TRUE;
+}
+
 // The frame rectangle follows the window system's word.
 gboolean on_text_configure(GtkWidget* widget, GdkEventConfigure* c, gpointer data) {
     auto* v = static_cast<TextView*>(data);
@@ -388,7 +422,7 @@ bool GtkBackend::create_window(int n, const WindowSpec& spec) {
     w->width = spec.width;
     w->height = spec.height;
     w->top = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_title(GTK_WINDOW(w->top), spec.title.c_str());
+    gtk_window_set_title(GTK_WINDOW(w->top), utf8(spec.title).c_str());
     gtk_window_set_default_size(GTK_WINDOW(w->top), spec.width, spec.height);
     // Children (modes 2..4) stay with their parent graphics window when
     // there is one; GTK windows cannot be put inside a foreign window.
@@ -462,7 +496,7 @@ void GtkBackend::resize(int n, int width, int height) {
 }
 
 void GtkBackend::set_title(int n, std::string_view title) {
-    if (GraphicsWindow* w = window(n)) gtk_window_set_title(GTK_WINDOW(w->top), std::string(title).c_str());
+    if (GraphicsWindow* w = window(n)) gtk_window_set_title(GTK_WINDOW(w->top), utf8(title).c_str());
 }
 
 void GtkBackend::client_size(int n, int& width, int& height) {
@@ -570,10 +604,10 @@ int GtkBackend::message_box(int kind, std::string_view caption, std::string_view
     default: break;
     }
     if (yes_no) type = GTK_MESSAGE_QUESTION;
-    const std::string body(text);
+    const std::string body = utf8(text);
     GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, type,
                                                yes_no ? GTK_BUTTONS_YES_NO : GTK_BUTTONS_OK, "%s", body.c_str());
-    gtk_window_set_title(GTK_WINDOW(dialog), std::string(caption).c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), utf8(caption).c_str());
     gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), yes_no ? GTK_RESPONSE_YES : GTK_RESPONSE_OK);
     const gint response = gtk_dialog_run(GTK_DIALOG(dialog));
@@ -591,9 +625,9 @@ void GtkBackend::connect_text(TextView& v, const TextWindowSpec& spec, GtkWidget
     GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4);
     gtk_container_set_border_width(GTK_CONTAINER(row), 4);
     for (std::size_t i = 0; i < count; ++i) {
-        GtkWidget* button = gtk_button_new_with_label(spec.button_labels[i].c_str());
+        GtkWidget* button = gtk_button_new_with_label(utf8(spec.button_labels[i]).c_str());
         if (i < spec.button_tooltips.size() && !spec.button_tooltips[i].empty()) {
-            gtk_widget_set_tooltip_text(button, spec.button_tooltips[i].c_str());
+            gtk_widget_set_tooltip_text(button, utf8(spec.button_tooltips[i]).c_str());
         }
         tags_.push_back(ButtonTag{this, v.t, static_cast<int>(i)});
         g_signal_connect(button, "clicked", G_CALLBACK(on_text_button), &tags_.back());
@@ -609,7 +643,7 @@ bool GtkBackend::text_create(int t, const TextWindowSpec& spec) {
     v->owner = this;
     v->t = t;
     v->top = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_title(GTK_WINDOW(v->top), spec.title.c_str());
+    gtk_window_set_title(GTK_WINDOW(v->top), utf8(spec.title).c_str());
     GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     GtkWidget* scrolled = gtk_scrolled_window_new(nullptr, nullptr);
     v->view = gtk_text_view_new();
@@ -618,6 +652,8 @@ bool GtkBackend::text_create(int t, const TextWindowSpec& spec) {
     gtk_text_view_set_monospace(GTK_TEXT_VIEW(v->view), TRUE);
     v->buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(v->view));
     gtk_container_add(GTK_CONTAINER(scrolled), v->view);
+    g_signal_connect(gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(v->view)), "changed", G_CALLBACK(on_text_range),
+                     nullptr);
     gtk_box_pack_start(GTK_BOX(box), scrolled, TRUE, TRUE, 0);
     connect_text(*v, spec, box);
     gtk_container_add(GTK_CONTAINER(v->top), box);
@@ -632,7 +668,9 @@ bool GtkBackend::text_create(int t, const TextWindowSpec& spec) {
     }
     g_signal_connect(v->top, "delete-event", G_CALLBACK(on_text_delete), v.get());
     g_signal_connect(v->top, "configure-event", G_CALLBACK(on_text_configure), v.get());
+    g_signal_connect(v->top, "key-press-event", G_CALLBACK(on_text_key), v.get());
     gtk_widget_show_all(box);
+    gtk_widget_realize(v->top);  // it exists (for the window system) before it is shown
     v->frame = {spec.left, spec.top, spec.right, spec.bottom};
     texts_[static_cast<std::size_t>(t)] = std::move(v);
     return true;
@@ -647,18 +685,19 @@ void GtkBackend::text_destroy(int t) {
 }
 
 void GtkBackend::text_set_title(int t, std::string_view title) {
-    if (TextView* v = text(t)) gtk_window_set_title(GTK_WINDOW(v->top), std::string(title).c_str());
+    if (TextView* v = text(t)) gtk_window_set_title(GTK_WINDOW(v->top), utf8(title).c_str());
 }
 
 void GtkBackend::text_set_contents(int t, std::string_view text_in) {
     TextView* v = text(t);
     if (v == nullptr) return;
-    gtk_text_buffer_set_text(v->buffer, text_in.data(), static_cast<gint>(text_in.size()));
-    GtkTextIter end;
-    gtk_text_buffer_get_end_iter(v->buffer, &end);
-    GtkTextMark* mark = gtk_text_buffer_create_mark(v->buffer, nullptr, &end, FALSE);
-    gtk_text_view_scroll_to_mark(GTK_TEXT_VIEW(v->view), mark, 0.0, FALSE, 0.0, 1.0);
-    gtk_text_buffer_delete_mark(v->buffer, mark);
+    v->latin1 = !g_utf8_validate(text_in.data(), static_cast<gssize>(text_in.size()), nullptr);
+    const std::string shown = v->latin1 ? utf8(text_in) : std::string(text_in);
+    gtk_text_buffer_set_text(v->buffer, shown.data(), static_cast<gint>(shown.size()));
+    // The lines are laid out later, in idle time: the view goes to the end
+    // whenever its scroll range grows (on_text_range).
+    GtkAdjustment* range = gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(v->view));
+    if (range != nullptr) gtk_adjustment_set_value(range, gtk_adjustment_get_upper(range));
 }
 
 void GtkBackend::text_show(int t) {
@@ -681,7 +720,11 @@ void GtkBackend::text_move(int t, int left, int top, int width, int height) {
     TextView* v = text(t);
     if (v == nullptr) return;
     gtk_window_move(GTK_WINDOW(v->top), left, top);
-    if (width > 0 && height > 0) gtk_window_resize(GTK_WINDOW(v->top), width, height);
+    if (width > 0 && height > 0) {
+        // The default size counts until the window is first shown.
+        gtk_window_set_default_size(GTK_WINDOW(v->top), width, height);
+        gtk_window_resize(GTK_WINDOW(v->top), width, height);
+    }
     v->frame = {left, top, left + width, top + height};
 }
 
@@ -690,17 +733,22 @@ void GtkBackend::text_selection(int t, int& start, int& end) {
     TextView* v = text(t);
     if (v == nullptr) return;
     GtkTextIter from, to;
-    if (gtk_text_buffer_get_selection_bounds(v->buffer, &from, &to)) {
-        // Byte positions in the UTF-8 contents the shell gave.
-        GtkTextIter begin;
-        gtk_text_buffer_get_start_iter(v->buffer, &begin);
-        gchar* head = gtk_text_buffer_get_text(v->buffer, &begin, &from, TRUE);
-        gchar* body = gtk_text_buffer_get_text(v->buffer, &from, &to, TRUE);
-        start = static_cast<int>(std::char_traits<char>::length(head));
-        end = start + static_cast<int>(std::char_traits<char>::length(body));
-        g_free(head);
-        g_free(body);
+    if (!gtk_text_buffer_get_selection_bounds(v->buffer, &from, &to)) return;
+    if (v->latin1) {
+        // One character a byte in the text the shell gave.
+        start = gtk_text_iter_get_offset(&from);
+        end = gtk_text_iter_get_offset(&to);
+        return;
     }
+    // Byte positions in the UTF-8 contents the shell gave.
+    GtkTextIter begin;
+    gtk_text_buffer_get_start_iter(v->buffer, &begin);
+    gchar* head = gtk_text_buffer_get_text(v->buffer, &begin, &from, TRUE);
+    gchar* body = gtk_text_buffer_get_text(v->buffer, &from, &to, TRUE);
+    start = static_cast<int>(std::char_traits<char>::length(head));
+    end = start + static_cast<int>(std::char_traits<char>::length(body));
+    g_free(head);
+    g_free(body);
 }
 
 void GtkBackend::text_cell(int& width, int& height) {

@@ -65,8 +65,8 @@ struct ShellState {
     ShellWindowHandles handles;
 };
 
-// The backend the shell's windows live on (the window layer's, opened when
-// none is yet); null without a display.
+// The backend the shell's windows live on (the window layer's); null while
+// none is open or after its display was lost.
 [[nodiscard]] WindowBackend* shell_backend();
 // The text as it stands after appending ADD to TEXT with LIMIT (0: no
 // cutting).

@@ -180,9 +180,10 @@ struct GraphicsState {
     // --- picking ---
     bool hit_search = false;
 
-    ShellState shell;  // the GUI shell and its text windows
     // --- the graphics window layer ---
     WindowLayerState window_layer;
+
+    ShellState shell;  // the GUI shell and its text windows
 };
 
 GraphicsState& graphics_state();

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -106,7 +107,8 @@ ToolRun run_tool(const std::vector<std::string>& args_in, const std::string& inp
 XServer* XServer::get(std::string& why) {
     if (g_server_tried) {
         why = g_server_why;
-        return the_server().get();
+        XServer* server = the_server().get();
+        return server != nullptr && server->pid_ > 0 ? server : nullptr;
     }
     g_server_tried = true;
     for (const char* tool : {"Xvfb", "xdotool", "xclip", "import", "compare"}) {
@@ -120,6 +122,8 @@ XServer* XServer::get(std::string& why) {
     if (::pipe(fds) != 0) return nullptr;
     const pid_t pid = ::fork();
     if (pid == 0) {
+        // The server ends with the test process, whatever way it ends.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         ::close(fds[0]);
         const int null = ::open("/dev/null", O_WRONLY);
         ::dup2(null, 1);

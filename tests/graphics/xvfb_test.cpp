@@ -5,13 +5,20 @@
 // with a notice, when Xvfb or the X tools are missing.
 #include <cairo.h>
 #include <dlfcn.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
 #include <cstdlib>
+#include <thread>
+#include <vector>
 #include <deque>
 #include <memory>
 #include <string>
 
+#include "graphics/graphics.h"
+#include "graphics/window.h"
 #include "graphics/window_backend.h"
 #include "tests/graphics/xvfb_support.h"
 #include "tests/support/test_support.h"
@@ -249,8 +256,205 @@ TEST_F(GtkBackendTest, ClosedTextWindowKeepsItsFrame) {
     backend_->text_destroy(1);
 }
 
-// Last: it ends the process's X server.
-TEST_F(GtkBackendTest, LostDisplayIsReportedAndNothingCrashes) {
+TEST_F(GtkBackendTest, TextWindowTakesTheAbortKey) {
+    TextWindowSpec spec;
+    spec.title = "BRX backend text keys";
+    ASSERT_TRUE(backend_->text_create(2, spec));
+    backend_->text_set_contents(2, "Latin-1 \xe9t\xe9\n");  // not UTF-8: shown all the same
+    backend_->text_show(2);
+    const long id = find_window("BRX backend text keys", [this] { pump(); });
+    ASSERT_NE(id, 0);
+    focus(id);
+    ASSERT_EQ(run_tool({"xdotool", "key", "shift+Escape"}).exit_code, 0);
+    WindowEventRecord e;
+    ASSERT_TRUE(wait_event(EventKind::kHotKey, 0, e));
+    EXPECT_EQ(e.value, 27);
+    backend_->text_destroy(2);
+}
+
+// The window layer and the shell on the GTK module.
+class LayerOnXvfbTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        server_ = XServer::get(why);
+        if (server_ == nullptr) GTEST_SKIP() << "NOTICE: X window tests skipped: " << why;
+        graphics_reset();
+        set_gtk_module_path(module_path());
+    }
+    void TearDown() override { graphics_reset(); }
+
+    static void pump() {
+        int x = 0, y = 0, window = 0, value = 0;
+        traw_win_events(x, y, window, 0, value);
+    }
+    // The layer open and graphics window N made with TITLE; its X id.
+    long open_window(int n, const std::string& title) {
+        traw_win_init(0, 0);
+        std::array<int, 5> out{};
+        int status = -1;
+        traw_win_open(0, 0, out, status);
+        if (status != 0) return 0;
+        std::array<int, 11> block{};
+        block[1] = 1;  // background: white
+        block[2] = 40;
+        block[3] = 40;
+        block[4] = 200;
+        block[5] = 150;
+        std::vector<std::int32_t> words(title.begin(), title.end());
+        traw_win_create(n, 1, 0, block, words);
+        traw_win_select(n);
+        return find_window(title, pump);
+    }
+    static void focus(long id) {
+        (void)run_tool({"xdotool", "windowfocus", "--sync", std::to_string(id)});
+        pump();
+    }
+    // One result of the input routine in window N (mode 0).
+    static WindowInputResult input(int n) {
+        const std::array<int, 5> flags{};
+        const std::array<float, 2> reference{};
+        const std::array<int, 1> windows{n};
+        int x = 0, y = 0, sx = 0, sy = 0, window = 0;
+        WindowInputResult result;
+        traw_win_input(0, flags, reference, windows, x, y, sx, sy, result, window);
+        return result;
+    }
+
+    XServer* server_ = nullptr;
+};
+
+// Unblocks a waiting input routine (an F12 key) unless stopped in time, so
+// that a missing event fails the test instead of hanging it.
+class Watchdog {
+public:
+    explicit Watchdog(long id)
+        : thread_([this, id] {
+              if (!poll_until([this] { return done_.load(); }, milliseconds(4000))) {
+                  (void)run_tool({"xdotool", "windowfocus", std::to_string(id), "key", "F12"});
+              }
+          }) {}
+    ~Watchdog() {
+        done_ = true;
+        thread_.join();
+    }
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+private:
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+};
+
+TEST_F(LayerOnXvfbTest, ShellWindowsAreFoundByTheirTitles) {
+    EXPECT_EQ(shell_start("BRXTEST", "9.9", false), 0);
+    ASSERT_EQ(window_open_failure(), "");
+    ASSERT_NE(window_backend(), nullptr);
+    EXPECT_EQ(window_backend()->name(), "gtk");
+    int flag = 0;
+    EXPECT_EQ(shell_has_msgwin(flag), 1);
+    for (const char* title : {"BRXTEST: System window", "BRXTEST  9.9    Message", "BRXTEST  9.9    Print"}) {
+        EXPECT_NE(find_window(title, pump), 0) << title;
+    }
+    EXPECT_EQ(shell_msgwin_put("hello"), 1);
+    EXPECT_EQ(witextw_text(*shell_message_window()), "hello\n");
+}
+
+TEST_F(LayerOnXvfbTest, ScreenshotEqualsTheOffscreenPicture) {
+    const long id = open_window(1, "BRX layer picture");
+    ASSERT_NE(id, 0);
+    const std::array<int, 9> rgb = {200, 30, 30, 30, 30, 220, 20, 160, 40};
+    traw_win_colours(2, rgb, 3);
+    const std::array<int, 4> bx = {20, 90, 90, 20}, by = {20, 20, 80, 80};
+    traw_win_polygon(bx, by, 4, 2, 1);
+    const std::array<int, 3> lx = {0, 100, 199}, ly = {149, 30, 0};
+    const std::array<int, 3> pen = {3, 1, 3};
+    traw_win_polyline(lx, ly, 3, pen);
+    const std::array<int, 3> tx = {120, 180, 150}, ty = {100, 100, 140};
+    traw_win_polygon(tx, ty, 3, 4, 1);
+    brx::test::TempDir dir;
+    const std::string expected = dir.file("expected.png");
+    const std::string shot = dir.file("shot.png");
+    ASSERT_TRUE(write_window_png(1, expected));
+    long differing = -1;
+    poll_until(
+        [&] {
+            pump();
+            if (run_tool({"import", "-window", std::to_string(id), shot}).exit_code != 0) return false;
+            differing = differing_pixels(expected, shot);
+            return differing >= 0 && differing <= 20;
+        },
+        milliseconds(3000));
+    EXPECT_GE(differing, 0);
+    EXPECT_LE(differing, 20) << "pixels differing between the screenshot and the offscreen picture";
+}
+
+TEST_F(LayerOnXvfbTest, ShiftEscapeAsksAndYesGives27) {
+    const long id = open_window(1, "BRX layer abort");
+    ASSERT_NE(id, 0);
+    focus(id);
+    ASSERT_EQ(run_tool({"xdotool", "key", "shift+Escape"}).exit_code, 0);
+    // The box is modal: another process answers it while the test waits in it.
+    std::atomic<bool> answered{false};
+    std::thread answer([&] {
+        const long box = find_window("Abort command", nullptr);
+        if (box == 0) return;
+        (void)run_tool({"xdotool", "windowfocus", "--sync", std::to_string(box)});
+        answered = run_tool({"xdotool", "key", "Return"}).exit_code == 0;
+    });
+    int flag = 0;
+    poll_until(
+        [&] {
+            traw_win_abort_test(flag);
+            return flag != 0;
+        },
+        milliseconds(3000));
+    answer.join();
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(flag, 27);
+    traw_win_abort_test(flag);
+    EXPECT_EQ(flag, 0) << "one box per key press";
+}
+
+TEST_F(LayerOnXvfbTest, CtrlVPastesTheFirstLineAndSubmitsNothing) {
+    const long id = open_window(1, "BRX layer paste");
+    ASSERT_NE(id, 0);
+    ASSERT_EQ(run_tool({"xclip", "-selection", "clipboard"}, "DIR x\nEXIT\n", milliseconds(3000), false).exit_code,
+              0);
+    focus(id);
+    ASSERT_EQ(run_tool({"xdotool", "key", "ctrl+v"}).exit_code, 0);
+    Watchdog watchdog(id);
+    std::string typed;
+    for (int i = 0; i < 6; ++i) {
+        const WindowInputResult r = input(1);
+        ASSERT_EQ(r.kind, 2) << "after \"" << typed << "\"";
+        typed += static_cast<char>(r.value);
+    }
+    EXPECT_EQ(typed, "DIR x ");
+}
+
+TEST_F(LayerOnXvfbTest, ClosingTheWindowGivesItsCloseState) {
+    const long id = open_window(1, "BRX layer close");
+    ASSERT_NE(id, 0);
+    const std::array<int, 1> on = {1};
+    int answer = -1;
+    traw_win_scroll(911, on, answer);
+    ASSERT_EQ(answer, 0);
+    ASSERT_TRUE(send_delete(id));
+    Watchdog watchdog(id);
+    const WindowInputResult r = input(1);
+    EXPECT_EQ(r.kind, 13);
+    EXPECT_EQ(r.value, 1);
+    // Not destroyed: the owner closes it.
+    EXPECT_NE(find_window("BRX layer close", pump, milliseconds(300)), 0);
+}
+
+// The tests that end the process's X server run last (gtest runs the
+// suites in the order they first appear).
+class GtkBackendLostTest : public GtkBackendTest {};
+class LayerLostTest : public LayerOnXvfbTest {};
+
+TEST_F(GtkBackendLostTest, LostDisplayIsReportedAndNothingCrashes) {
     ASSERT_NE(open_window(4, "BRX backend lost"), 0);
     server_->kill_now();
     WindowEventRecord e;
@@ -264,6 +468,27 @@ TEST_F(GtkBackendTest, LostDisplayIsReportedAndNothingCrashes) {
     backend_->present(4, 0, 0, 10, 10);
     backend_->destroy_window(4);
     backend_.reset();
+}
+
+// The server ends in the middle of a session of the layer and the shell.
+// Run in a child process with an alarm, so that a hang fails.
+TEST_F(LayerLostTest, LostDisplayMidSessionEndsNothing) {
+    const int code = brx::test::exit_code_in_child([this] {
+        ::alarm(8);
+        (void)shell_start("BRXLOST", "1", false);
+        if (shell_message_window() == nullptr) return 2;
+        if (open_window(1, "BRX layer lost") == 0) return 3;
+        server_->kill_now();
+        pump();
+        if (input(1).kind != 13) return 4;
+        (void)shell_msgwin_put("after the display went");
+        shell_msgbox(100, "still here");
+        int flag = 0;
+        traw_win_abort_test(flag);
+        return 0;
+    });
+    server_->kill_now();  // ended in the child: no later test uses it
+    EXPECT_EQ(code, 0);
 }
 
 }  // namespace

@@ -1,0 +1,225 @@
+// The GUI shell and its text windows on the offscreen backend: the message
+// window's cut rule, the print window's buttons through events, message
+// box texts, batch runs without windows, and a closed message window that
+// comes back where it was.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "graphics/graphics.h"
+#include "graphics/internal/shell_state.h"
+#include "graphics/internal/state.h"
+#include "graphics/window.h"
+#include "tests/support/test_support.h"
+
+namespace brx::graphics {
+namespace {
+
+// A line of exactly WIDTH characters, the line end included.
+std::string numbered_line(int n, std::size_t width) {
+    std::string line = "line " + std::to_string(n) + " ";
+    line.resize(width - 1, 'x');
+    return line + "\n";
+}
+
+TEST(TextWindowAppend, CutRule) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string add;
+        int limit;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"empty window takes the text", "", "new\n", 10, "new\n"},
+        {"text as long as the limit replaces all", "old\n", "0123456789\n", 11, "0123456789\n"},
+        {"room left: appended", "aa\nbb\n", "cc\n", 10, "aa\nbb\ncc\n"},
+        {"no limit: never cut", "aaaa\nbbbb\n", "cccc\n", 0, "aaaa\nbbbb\ncccc\n"},
+        // K = 15, K / 2 = 7: the line end at 9 ends the cut.
+        {"past the limit: cut at the first line end from the middle", "aaaa\nbbbb\ncccc\n", "dd\n", 16,
+         "cccc\ndd\n"},
+        // K = 9, K / 2 = 4: the line end there is the cut.
+        {"a line end right at the middle is the cut", "aaaa\nbbb\n", "cc\n", 11, "bbb\ncc\n"},
+        {"a line end just before the middle is not", "aaa\nbbb\n", "cc\n", 10, "cc\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string text = c.text;
+        witextw_append(text, c.add, c.limit);
+        EXPECT_EQ(text, c.expected);
+    }
+}
+
+TEST(TextWindowAppend, ThirtyThousandCharactersKeepTheNewestLine) {
+    std::string text;
+    int n = 0;
+    while (text.size() + 50 <= static_cast<std::size_t>(kShellTextLimit)) witextw_append(text, numbered_line(n++, 50), kShellTextLimit);
+    ASSERT_EQ(text.size(), 30000u);
+    const std::string newest = numbered_line(n, 50);
+    witextw_append(text, newest, kShellTextLimit);
+    // The oldest half went, up to the line end after the middle (line 300
+    // holds it): whole lines, the newest last.
+    EXPECT_EQ(text.size(), 15000u);
+    EXPECT_EQ(text.substr(0, 50), numbered_line(301, 50));
+    EXPECT_EQ(text.substr(text.size() - newest.size()), newest);
+}
+
+TEST(ShellBox, CaptionsAndTexts) {
+    using namespace std::string_view_literals;
+    struct Case {
+        int kind;
+        std::string_view text;
+        const char* caption;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {100, "All done   "sv, "Information", "All done"},
+        {101, "Careful\t \n"sv, "Warning", "Careful"},
+        {102, "Broken\0\0 "sv, "Error", "Broken"},
+        {110, "Press a key"sv, "Help", "Press a key"},
+        {7, "   "sv, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const BoxText box = shell_box_text(c.kind, c.text);
+        EXPECT_EQ(box.caption, c.caption);
+        EXPECT_EQ(box.text, c.shown);
+    }
+}
+
+class ShellTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        graphics_reset();
+        use_offscreen_backend("", dir_.path().string());
+    }
+    void TearDown() override { graphics_reset(); }
+    // Hands queued events to the shell as the layer's pump does.
+    static void pump() {
+        int x = 0, y = 0, window = 0, value = 0;
+        traw_win_events(x, y, window, 0, value);
+    }
+    static void press(const TextWindow& w, int button) {
+        WindowEventRecord e;
+        e.kind = EventKind::kTextButton;
+        e.window = w.number;
+        e.value = button;
+        offscreen_push(e);
+        pump();
+    }
+
+    brx::test::TempDir dir_;
+};
+
+TEST_F(ShellTest, InteractiveStartMakesMessageAndPrintWindows) {
+    EXPECT_EQ(shell_start("BRENDAX", "1.4", false), 0);
+    int flag = -1;
+    EXPECT_EQ(shell_has_msgwin(flag), 1);
+    EXPECT_EQ(flag, 1);
+    ASSERT_NE(shell_message_window(), nullptr);
+    ASSERT_NE(shell_print_window(), nullptr);
+    EXPECT_EQ(shell_message_window()->title, "BRENDAX  1.4    Message");
+    EXPECT_EQ(shell_print_window()->title, "BRENDAX  1.4    Print");
+    EXPECT_EQ(shell_message_window()->limit, 30000);
+    EXPECT_EQ(shell_message_window()->rows, 8);
+    ASSERT_EQ(shell_print_window()->buttons.size(), 4u);
+    const char* labels[] = {" Clear ", " Stop ", " Print All ", " Print Selected "};
+    const char* tips[] = {"Remove all text from window", "Stop adding text to window", "Hardcopy of all text",
+                          "Hardcopy of selected text"};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(shell_print_window()->buttons[i].label, labels[i]);
+        EXPECT_EQ(shell_print_window()->buttons[i].tooltip, tips[i]);
+    }
+    EXPECT_NE(shell_window_handles().hwnd, 0);
+    EXPECT_NE(shell_window_handles().hinst, 0);
+    // A second call only retitles.
+    shell_msgwin("OTHER  2");
+    EXPECT_EQ(shell_message_window()->title, "OTHER  2    Message");
+    EXPECT_EQ(shell_message_window()->number, 1);
+}
+
+TEST_F(ShellTest, MessageWindowKeepsThirtyThousandCharacters) {
+    (void)shell_start("BRENDAX", "1.4", false);
+    TextWindow* w = shell_message_window();
+    ASSERT_NE(w, nullptr);
+    for (int n = 0; n < 1000; ++n) ASSERT_EQ(shell_msgwin_put(numbered_line(n, 50).substr(0, 49)), 1);
+    const std::string& text = witextw_text(*w);
+    EXPECT_LE(text.size(), 30000u);
+    EXPECT_EQ(text.substr(0, 5), "line ");
+    EXPECT_EQ(text.substr(text.size() - 50), numbered_line(999, 50));
+    EXPECT_TRUE(w->shown);
+}
+
+TEST_F(ShellTest, PrintWindowButtonsWorkThroughEvents) {
+    (void)shell_start("BRENDAX", "1.4", false);
+    TextWindow* w = shell_print_window();
+    ASSERT_NE(w, nullptr);
+    witextw_put(*w, "first\nsecond\n");
+    press(*w, 1);  // Stop
+    EXPECT_TRUE(shell_print_stop_requested());
+    EXPECT_FALSE(shell_print_stop_requested());  // taken
+    EXPECT_EQ(witextw_text(*w), "first\nsecond\n");
+    press(*w, 2);  // Print All: the text stays
+    press(*w, 3);  // Print Selected without a selection: nothing
+    EXPECT_EQ(witextw_text(*w), "first\nsecond\n");
+    press(*w, 0);  // Clear
+    EXPECT_EQ(witextw_text(*w), "");
+    press(*w, 9);  // no such button: nothing
+    EXPECT_FALSE(shell_print_stop_requested());
+}
+
+TEST_F(ShellTest, BatchRunOpensNoWindow) {
+    EXPECT_EQ(shell_start("BRENDAX", "1.4", true), 0);
+    int flag = -1;
+    EXPECT_EQ(shell_has_msgwin(flag), 0);
+    EXPECT_EQ(flag, 0);
+    EXPECT_EQ(shell_msgwin_put("nowhere"), 0);
+    EXPECT_EQ(shell_window_handles().hwnd, 0);
+    EXPECT_EQ(window_backend(), nullptr);
+    ::testing::internal::CaptureStderr();
+    shell_msgbox(101, "Careful   ");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Warning: Careful\n");
+}
+
+TEST_F(ShellTest, ClosedMessageWindowComesBackAtItsPlace) {
+    (void)shell_start("BRENDAX", "1.4", false);
+    TextWindow* w = shell_message_window();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(shell_msgwin_put("before"), 1);
+    const std::array<int, 4> stacked = w->placement;
+    EXPECT_EQ(stacked[0], 0);  // left edge, bottom of the desktop
+    EXPECT_EQ(stacked[3], window_backend()->screen().height);
+    window_backend()->text_move(w->number, 300, 200, 500, 150);
+    WindowEventRecord e;
+    e.kind = EventKind::kTextClosed;
+    e.window = w->number;
+    offscreen_push(e);
+    pump();
+    EXPECT_FALSE(w->exists);
+    EXPECT_EQ(w->placement, (std::array<int, 4>{300, 200, 800, 350}));
+    ASSERT_EQ(shell_msgwin_put("after"), 1);
+    EXPECT_TRUE(w->exists);
+    EXPECT_TRUE(w->shown);
+    EXPECT_EQ(witextw_text(*w), "before\nafter\n");
+    int left = 0, top = 0, right = 0, bottom = 0;
+    window_backend()->text_frame(w->number, left, top, right, bottom);
+    EXPECT_EQ((std::array<int, 4>{left, top, right, bottom}), (std::array<int, 4>{300, 200, 800, 350}));
+}
+
+TEST_F(ShellTest, TextWindowsAndButtonsAreBounded) {
+    for (int i = 1; i < kMaxShellTextWindows; ++i) ASSERT_NE(witextw_new("T", "t", "", 80, 24, 0), nullptr);
+    for (int i = 0; i < 12; ++i) witextw_add_button("b", "", [](TextWindow&) {});
+    witextw_add_button("", "no label", [](TextWindow&) {});
+    witextw_add_button("no callback", "", nullptr);
+    TextWindow* last = witextw_new("T", "t", "", 80, 24, 0);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->buttons.size(), 10u);
+    EXPECT_EQ(last->limit, 10000);
+    witextw_add_button("b", "", [](TextWindow&) {});
+    EXPECT_EQ(witextw_new("T", "t", "", 80, 24, 0), nullptr);
+    EXPECT_TRUE(graphics_state().shell.pending.empty());
+}
+
+}  // namespace
+}  // namespace brx::graphics
