@@ -165,6 +165,13 @@ void window_layer_reset();
 // that one PDF and nothing goes to lp.
 void set_print_destination(std::string_view destination);
 void set_print_file(std::string_view path);
+// The paper of the documents opened from now on, in millimetres (A4,
+// 210 x 297, unless set); pages are drawn at 300 dots per inch. A wider
+// than high paper is a landscape printer.
+void set_print_paper(int width_mm, int height_mm);
+// The last notice of the printer layer ("Printed picture kept in FILE:
+// <reason>" ...), also written to standard error; "" when none.
+[[nodiscard]] const std::string& print_notice_text();
 
 void traw_prn_init(std::int64_t window, std::int64_t option);
 // OUT: printable width and height in pixels, printable width in mm, highest
@@ -224,6 +231,14 @@ void witextw_put(TextWindow& w, std::string_view text);
 [[nodiscard]] const std::string& witextw_text(const TextWindow& w);
 void witextw_stack();
 void witextw_hardcopy(TextWindow& w, std::string_view text);
+// The window's name ("Message", "Print"): the document name of its
+// hardcopies. Defined with the text windows.
+[[nodiscard]] std::string_view witextw_name(const TextWindow& w);
+// Hardcopy of TEXT (lines end in "\n", "\r\n" taken as one) as one
+// document named NAME ("Hardcopy" when empty), as many pages as its lines
+// need; witextw_hardcopy is this with the window's name. An empty text
+// prints nothing.
+void hardcopy_text(std::string_view name, std::string_view text);
 // The shell's two windows (null while they do not exist).
 [[nodiscard]] TextWindow* shell_message_window();
 [[nodiscard]] TextWindow* shell_print_window();

@@ -27,9 +27,20 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 
 namespace brx::graphics {
+
+// Owners of a cairo surface and context (the window and printer layers).
+struct SurfaceRelease {
+    void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+};
+struct ContextRelease {
+    void operator()(cairo_t* c) const { cairo_destroy(c); }
+};
+using SurfacePtr = std::unique_ptr<cairo_surface_t, SurfaceRelease>;
+using ContextPtr = std::unique_ptr<cairo_t, ContextRelease>;
 
 struct Rgb {
     std::uint8_t r = 0, g = 0, b = 0;

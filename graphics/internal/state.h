@@ -25,6 +25,7 @@
 #include "base/btree.h"
 #include "graphics/driver.h"
 #include "graphics/graphics.h"
+#include "graphics/internal/printer.h"
 #include "graphics/internal/shell_state.h"
 #include "graphics/internal/window_layer.h"
 
@@ -184,6 +185,8 @@ struct GraphicsState {
     WindowLayerState window_layer;
 
     ShellState shell;  // the GUI shell and its text windows
+    // --- printer layer (printer.cpp) ---
+    PrinterState printer;
 };
 
 GraphicsState& graphics_state();

@@ -33,14 +33,6 @@
 
 namespace brx::graphics {
 
-struct SurfaceRelease {
-    void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
-};
-struct ContextRelease {
-    void operator()(cairo_t* c) const { cairo_destroy(c); }
-};
-using SurfacePtr = std::unique_ptr<cairo_surface_t, SurfaceRelease>;
-using ContextPtr = std::unique_ptr<cairo_t, ContextRelease>;
 
 // Window states: 0 quiet, 1 resized, 2 must be redrawn; +10 a close request
 // is pending.

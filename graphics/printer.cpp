@@ -1,0 +1,177 @@
+// The printer layer (traw_prn_*): a print job as documents of one page
+// each, drawn with the window layer's drawing rules on the page of a PDF
+// document (graphics/internal/printer.h says where the PDF goes).
+//
+// States: no job (after traw_prn_init, traw_prn_close, a failed open or
+// printer_layer_reset) and a job open (after traw_prn_open: a document
+// with its page). traw_prn_newpage ends the document and opens the next;
+// an untouched page is never ended (no empty page is printed). Drawing
+// with no job open does nothing.
+//
+// What holds: a document is ended on every way out of a job (close, new
+// page, a second open, init, reset at program end); the run file is
+// written after every close.
+#include <algorithm>
+
+#include "graphics/internal/printer.h"
+#include "graphics/internal/state.h"
+#include "graphics/window.h"
+
+namespace brx::graphics {
+namespace {
+
+// End the open job's document, if any.
+void end_job(PrinterState& s) {
+    if (s.document) {
+        s.document->end();
+        s.document.reset();
+    }
+    s.canvas.font_key = FontKey{};
+}
+
+// The colours the layer offers for COLOUR_OPTION: a palette of 256, or
+// option + 1 when the option asks for fewer.
+int colour_count(int colour_option) {
+    if (colour_option > 0) return std::clamp(colour_option + 1, 2, 256);
+    return 256;
+}
+
+// The open page's context, or null when no job is open.
+cairo_t* page_context(PrinterState& s) { return s.document ? s.document->page() : nullptr; }
+
+// Something was drawn on the open page when the canvas touched pixels.
+void note_drawing(PrinterState& s, const DeviceRect& touched) {
+    if (s.document && !touched.empty()) s.document->mark_drawn();
+}
+
+}  // namespace
+
+PrinterState& printer_state() { return graphics_state().printer; }
+
+const std::string& print_notice_text() { return printer_state().last_notice; }
+
+void set_print_destination(std::string_view destination) { printer_state().destination = std::string(destination); }
+
+void set_print_file(std::string_view path) {
+    PrintRunFile& f = printer_state().run_file;
+    f.flush();
+    f.pages.clear();
+    f.dirty = false;
+    f.path = std::string(path);
+}
+
+void set_print_paper(int width_mm, int height_mm) {
+    PrinterState& s = printer_state();
+    s.paper_width_mm = std::max(width_mm, 1);
+    s.paper_height_mm = std::max(height_mm, 1);
+}
+
+void traw_prn_init(std::int64_t window, std::int64_t option) {
+    PrinterState& s = printer_state();
+    end_job(s);
+    s.run_file.flush();
+    s.window = window;
+    s.option = option;
+    s.canvas.force_colour(false, -1);
+}
+
+void traw_prn_open(int colour_option, int orientation, std::span<int, 5> out, int& status) {
+    PrinterState& s = printer_state();
+    end_job(s);
+    s.page = page_geometry(s.paper_width_mm, s.paper_height_mm, s.dots_per_inch, orientation);
+    std::string reason;
+    s.document = PrintDocument::open(kPrintTitle, s.page, reason);
+    if (!s.document) {
+        print_notice("No printer: " + reason);
+        status = -1;
+        return;
+    }
+    s.colour_count = colour_count(colour_option);
+    s.canvas.colours.set_up(false);  // index 0 white, 1 black
+    s.canvas.transform = page_transform(s.page);
+    s.canvas.pen_width_factor = s.page.pen_factor;
+    const int highest = s.colour_count - 1;
+    out[0] = s.page.printable_width();
+    out[1] = s.page.printable_height();
+    out[2] = s.page.printable_width_mm();
+    out[3] = highest;
+    out[4] = highest;
+    status = 0;
+}
+
+void traw_prn_font() {
+    // The default font is made at the first text; texts are drawn without
+    // a background.
+    printer_state().canvas.font_key = FontKey{};
+}
+
+void traw_prn_close() {
+    PrinterState& s = printer_state();
+    end_job(s);
+    s.run_file.flush();
+}
+
+void traw_prn_newpage() {
+    PrinterState& s = printer_state();
+    if (!s.document) return;
+    end_job(s);
+    std::string reason;
+    s.document = PrintDocument::open(kPrintTitle, s.page, reason);
+    if (!s.document) print_notice("No printer for the next page: " + reason);
+}
+
+void traw_noop() {}
+
+void traw_prn_polyline(std::span<const int> x, std::span<const int> y, int count, std::span<const int, 3> pen) {
+    PrinterState& s = printer_state();
+    cairo_t* cr = page_context(s);
+    if (cr == nullptr) return;
+    note_drawing(s, s.canvas.polyline(cr, x, y, count, pen));
+}
+
+void traw_prn_polygon(std::span<const int> x, std::span<const int> y, int count, int colour, int edge) {
+    PrinterState& s = printer_state();
+    cairo_t* cr = page_context(s);
+    if (cr == nullptr) return;
+    note_drawing(s, s.canvas.polygon(cr, x, y, count, colour, edge));
+}
+
+void traw_prn_pixels(int x, int y, std::span<const int> values, int count) {
+    // Through the page's transform a row of the drawing is a column of a
+    // turned page.
+    PrinterState& s = printer_state();
+    cairo_t* cr = page_context(s);
+    if (cr == nullptr) return;
+    note_drawing(s, s.canvas.pixels(cr, x, y, values, count));
+}
+
+void traw_prn_colours(int first, std::span<const int> rgb_words, int count) {
+    // Every colour is the printer's own: no nearest colour to look for.
+    ColourTable& table = printer_state().canvas.colours;
+    const int n = std::min(count, static_cast<int>(rgb_words.size() / 3));
+    for (int k = 0; k < n; ++k) {
+        const auto word = [&](int i) {
+            return static_cast<std::uint8_t>(rgb_words[static_cast<std::size_t>(3 * k + i)] & 0xff);
+        };
+        table.set(first + k, Rgb{word(0), word(1), word(2)});
+    }
+}
+
+void traw_prn_text(TextWords text, int count, std::span<const int, 7> block, int angle, int draw, int& width) {
+    // The text is laid out in drawing coordinates and turned with the page
+    // by its transform: its angle and the justification shift along the
+    // baseline follow the page's turn without a correction here.
+    PrinterState& s = printer_state();
+    const TextBlock b{block[0], block[1], block[2], block[3], block[4], block[5], block[6]};
+    cairo_t* cr = draw == 1 ? page_context(s) : nullptr;
+    note_drawing(s, s.canvas.text(cr, text, count, b, angle, cr != nullptr, width));
+}
+
+void printer_layer_reset() {
+    PrinterState& s = printer_state();
+    end_job(s);
+    s.run_file.flush();
+    s = PrinterState{};
+}
+
+}  // namespace brx::graphics
