@@ -8,10 +8,12 @@
 // back to its start (TRAW) so that nothing of the failed opening remains.
 #include <array>
 #include <cmath>
+#include <map>
 
 #include "graphics/dialogue/internal/state.h"
 #include "graphics/driver.h"
 #include "graphics/graphics.h"
+#include "graphics/window.h"
 
 namespace brx::graphics::dialogue {
 namespace {
@@ -26,6 +28,17 @@ public:
             reason = "no window driver";
             return kStatusDisplayFailed;
         }
+        // No window system (no display, no module): said here, before the
+        // package would report the failed opening as an error.
+        if (window_backend() == nullptr) {
+            std::array<int, 5> out{};
+            int status = -1;
+            traw_win_open(0, 0, out, status);
+            if (status != 0) {
+                reason = window_open_failure();
+                return kStatusDisplayFailed;
+            }
+        }
         const std::array<int, 10> options = {0, 0, g.x0, g.x1, g.y0, g.y1, 0, 0, 0, 15};
         NITOPT(options, 10);
         const std::string name(title.substr(0, std::min<std::size_t>(title.size(), 10)));
@@ -33,7 +46,7 @@ public:
         DEVOPT({}, 0, {}, 0, texts, 2);
         NITDEV(kWindowDevice);
         if (graphics_failure() != 0) {
-            reason = "the window device could not be opened";
+            reason = window_open_failure().empty() ? "the window device could not be opened" : window_open_failure();
             TRAW();
             return kStatusDisplayFailed;
         }
@@ -71,9 +84,15 @@ public:
     void show(const PanelPicture& p) override {
         const Rect& r = rects_.at(static_cast<std::size_t>(p.window));
         SELDWI(p.window);
-        if (p.clear) CLRDWI(p.window);
+        if (p.clear) {
+            // Clearing the device window takes its pictures with it.
+            CLRDWI(p.window);
+            std::erase_if(shown_, [&](const auto& e) { return e.second == p.window; });
+        }
         SELBUF(panel_buffer_);
-        DELPIC(p.picture);
+        if (shown_.contains(p.picture)) DELPIC(p.picture);
+        shown_[p.picture] = p.window;
+        RETAIN(1);
         BGNPIC(p.picture);
         WINDW(0.0f, static_cast<float>(r.width()), 0.0f, static_cast<float>(r.height()));
         CLICTL(0);
@@ -150,6 +169,7 @@ private:
         LINE(l, b, 1);
     }
 
+    std::map<int, int> shown_;  // pictures in the panel buffer and their window
     bool open_ = false;
     int panel_buffer_ = 0;
     std::array<Rect, 10> rects_{};
