@@ -64,9 +64,11 @@ public:
     void size(int& width, int& height, double& metres_per_pixel) override {
         SELDWI(1);
         std::array<int, 1> ints{};
-        std::array<float, 7> r{};
-        DATDEV(ints, 0, r, 7);
-        const float xres = r[4] > 0 ? r[4] : 0.001f, yres = r[6] > 0 ? r[6] : 0.001f;
+        // Reals: x and y extent, 10000, metres per unit, the pixel size
+        // (square pixels).
+        std::array<float, 5> r{};
+        DATDEV(ints, 0, r, 5);
+        const float xres = r[4] > 0 ? r[4] : 0.001f, yres = xres;
         width = static_cast<int>(r[0] / xres);
         height = static_cast<int>(r[1] / yres);
         metres_per_pixel = static_cast<double>(r[3]) * yres;
@@ -115,6 +117,7 @@ public:
         }
         CSHEA(0.0f);
         ENDPIC();
+        VISPIC(p.picture, 1);
         PRIPIC(p.picture, 10);
         SELDWI(3);
     }
