@@ -22,6 +22,7 @@
 // library refuses a line over 512 characters with its own message.
 #include <algorithm>
 #include <cstdlib>
+#include <iostream>
 #include <optional>
 
 #include "cmdinput/graphic_prompt.h"
@@ -91,7 +92,10 @@ int event_value(const DisplayEvent& e, bool window_tool) {
     return v;
 }
 
-enum class Typed { kLine, kRestart, kClosed };
+enum class Typed { kLine, kRestart, kClosed, kLost };
+
+// The interactive read's answer when the display is lost.
+constexpr int kLost = -2;
 
 // Typed input from FIRST on; the line in TYPED.
 Typed typing(const GraphicPromptBlock& b, int first, std::string& typed, bool window_tool) {
@@ -116,6 +120,7 @@ Typed typing(const GraphicPromptBlock& b, int first, std::string& typed, bool wi
             const DisplayEvent e = wait_event();
             if (e.kind == 0) continue;  // no tool answered: the typed characters stay, wait again
             if (e.kind == kEvClose) return Typed::kClosed;
+            if (e.kind == kEvLost) return Typed::kLost;
             if (e.kind == kEvResize) {
                 PWDSIZ();
                 show_button_column(b);
@@ -153,6 +158,7 @@ int interactive(std::string& line) {
         switch (e.kind) {
             case 0: draw = false; continue;  // no tool answered: wait again
             case kEvClose: return -1;
+            case kEvLost: return kLost;
             case kEvResize:
                 PWDSIZ();
                 show_button_column(b);
@@ -188,6 +194,7 @@ int interactive(std::string& line) {
             switch (typing(b, e.value & (window_tool ? 127 : 0xFFFF), typed, window_tool)) {
                 case Typed::kLine: deliver(line, typed); return 1;
                 case Typed::kClosed: return -1;
+                case Typed::kLost: return kLost;
                 case Typed::kRestart: continue;
             }
         }
@@ -221,6 +228,14 @@ void PICINP(int unit, std::string& line, int& status) {
         status = 1;
     } else {
         status = interactive(line);
+        if (status == kLost) {
+            // No display any more: the line interface reads the unit.
+            std::cerr << "The display was lost: the line interface is used.\n";
+            d.setup.on = false;
+            d.setup.display.reset();
+            status = 0;
+            return;
+        }
     }
     if (status == 1 && learn_recording()) learn_append(line);
     display().pointer_moves(false);

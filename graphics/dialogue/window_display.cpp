@@ -62,22 +62,23 @@ public:
     }
 
     void size(int& width, int& height, double& metres_per_pixel) override {
-        SELDWI(1);
-        std::array<int, 1> ints{};
-        // Reals: x and y extent, 10000, metres per unit, the pixel size
-        // (square pixels).
-        std::array<float, 5> r{};
-        DATDEV(ints, 0, r, 5);
-        const float xres = r[4] > 0 ? r[4] : 0.001f, yres = xres;
-        width = static_cast<int>(r[0] / xres);
-        height = static_cast<int>(r[1] / yres);
-        metres_per_pixel = static_cast<double>(r[3]) * yres;
+        // The graphics window's client area as the window system has it
+        // (after a resize too), and the screen's pixel size.
+        WindowBackend* b = window_backend();
+        width = 1024;
+        height = 768;
+        metres_per_pixel = 0.00026;
+        if (b == nullptr) return;
+        b->client_size(1, width, height);
+        const ScreenInfo screen = b->screen();
+        if (screen.width > 0 && screen.width_mm > 0)
+            metres_per_pixel = screen.width_mm / 1000.0 / screen.width;
     }
 
     void place(int window, int, const Rect& r) override {
         rects_.at(static_cast<std::size_t>(window)) = r;
-        RSZDWI(window, r.width(), r.height(), 0);
-        MOVDWI(window, r.left, r.top, 0, 1);
+        RSZDWI(window, r.width(), r.height(), 1);  // pixels
+        MOVDWI(window, r.left, r.top, 1, 4);  // pixels, from the top left
         INPDWI(window, 1);
         VISDWI(window, 1);
         SELDWI(1);
@@ -138,8 +139,12 @@ public:
         const std::array<int, 3> tools = {kWindowTool, -1, -1};
         std::array<int, 70> ints{};
         std::array<float, 4> reals{};
-        const int k = INWAIT(-1.0f, tools, ints, 70, reals, 4);
         DisplayEvent e;
+        if (graphics_failure() != 0) {
+            e.kind = kEvLost;
+            return e;
+        }
+        const int k = INWAIT(-1.0f, tools, ints, 70, reals, 4);
         if (k <= 0) return e;
         e.value = ints[0];
         e.kind = ints[1];

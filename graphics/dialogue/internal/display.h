@@ -83,6 +83,9 @@ inline constexpr int kEvMotion = 5;
 inline constexpr int kEvResize = 11;
 inline constexpr int kEvRedraw = 12;
 inline constexpr int kEvClose = 13;
+// The display is gone (the package was shut down by an error): the dialogue
+// switches itself off and the line interface takes over.
+inline constexpr int kEvLost = -1;
 
 struct DisplayEvent {
     int kind = 0;  // 0: no tool answered

@@ -182,6 +182,19 @@ TEST_F(Dialogue, NoToolAnsweringNeverHandsTheUnitBack) {
     EXPECT_EQ(trimmed(line), "R");
 }
 
+TEST_F(Dialogue, LostDisplaySwitchesTheDialogueOff) {
+    menu({"READ"});
+    log->events = {key('R'), DisplayEvent{kEvLost}};
+    std::string line = "untouched";
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(read(line), 1 - 1);  // the caller reads the unit itself from now on
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("line interface"), std::string::npos);
+    bool on = true;
+    PICACT(on);
+    EXPECT_FALSE(on);
+    EXPECT_EQ(read(line), 0);
+}
+
 TEST_F(Dialogue, ResizeLaysOutAgainAndKeepsWaiting) {
     menu({"READ"});
     log->events = {DisplayEvent{kEvResize, 0, 0, 0, 1, 800, 600}, key('X'),
