@@ -1,14 +1,14 @@
 // The dialogue's display on the package's window device (type 72): the
 // device opened with the window geometry and title as its options, the
-// panels as device windows 2 to 7 of it, each panel a picture of the panel
-// buffer, and the events taken with INWAIT on the dialogue's tool list.
+// panels as device windows 2 to 7 of it, each panel drawn as a picture
+// straight to its device window (the window's backing store keeps it for
+// repainting), and the events taken with INWAIT on the dialogue's tool list.
 //
 // What holds: a window device that cannot be had (no driver registered, or
 // its opening fails) answers 23 with the reason, and the package is brought
 // back to its start (TRAW) so that nothing of the failed opening remains.
 #include <array>
 #include <cmath>
-#include <map>
 
 #include "graphics/dialogue/internal/state.h"
 #include "graphics/driver.h"
@@ -87,15 +87,7 @@ public:
     void show(const PanelPicture& p) override {
         const Rect& r = rects_.at(static_cast<std::size_t>(p.window));
         SELDWI(p.window);
-        if (p.clear) {
-            // Clearing the device window takes its pictures with it.
-            CLRDWI(p.window);
-            std::erase_if(shown_, [&](const auto& e) { return e.second == p.window; });
-        }
-        SELBUF(panel_buffer_);
-        if (shown_.contains(p.picture)) DELPIC(p.picture);
-        shown_[p.picture] = p.window;
-        RETAIN(1);
+        if (p.clear) CLRDWI(p.window);
         BGNPIC(p.picture);
         WINDW(0.0f, static_cast<float>(r.width()), 0.0f, static_cast<float>(r.height()));
         CLICTL(0);
@@ -118,8 +110,6 @@ public:
         }
         CSHEA(0.0f);
         ENDPIC();
-        VISPIC(p.picture, 1);
-        PRIPIC(p.picture, 10);
         SELDWI(3);
     }
 
@@ -177,7 +167,6 @@ private:
         LINE(l, b, 1);
     }
 
-    std::map<int, int> shown_;  // pictures in the panel buffer and their window
     bool open_ = false;
     int panel_buffer_ = 0;
     std::array<Rect, 10> rects_{};
