@@ -50,8 +50,18 @@ public:
             TRAW();
             return kStatusDisplayFailed;
         }
+        // The dialogue's colours 21 to 24: text and picture area, dark edge
+        // and greyed text, panel face, light edge.
+        static constexpr std::array<float, 4> kRed = {0.0f, 0.5f, 0.83f, 1.0f}, kGreen = {0.0f, 0.5f, 0.82f, 1.0f},
+                                              kBlue = {0.0f, 0.5f, 0.78f, 1.0f};
+        COTRGB(kColourText, kRed, kGreen, kBlue, 4);
         ALOBUF(40000, 40000, 10, panel_buffer_);
-        for (int n = 2; n <= 7; ++n) NITDWI(n, 2, n == 6 || n == 7 ? 4 : 1);
+        // Device windows 2 to 7, hidden until laid out, in their colours.
+        for (int n = 2; n <= 7; ++n) {
+            const std::array<int, 10> w = {1, n == 3 ? kColourPicture : kColourPanelFace, 10, 23, 6, 36, 10, 0, 0, 0};
+            NITOPT(w, 10);
+            NITDWI(n, 2, n == 6 || n == 7 ? 4 : 1);
+        }
         open_ = true;
         return 0;
     }
@@ -88,8 +98,14 @@ public:
         const Rect& r = rects_.at(static_cast<std::size_t>(p.window));
         SELDWI(p.window);
         if (p.clear) CLRDWI(p.window);
-        BGNPIC(p.picture);
+        // The whole device window: its own extent (the shorter side is 1.0)
+        // as the viewport, its pixels as the window.
+        std::array<int, 1> ints{};
+        std::array<float, 2> extent{1.0f, 1.0f};
+        DATDEV(ints, 0, extent, 2);
+        VPORT(0.0f, extent[0], 0.0f, extent[1]);
         WINDW(0.0f, static_cast<float>(r.width()), 0.0f, static_cast<float>(r.height()));
+        BGNPIC(p.picture);
         CLICTL(0);
         const float h = static_cast<float>(r.height());
         for (const Frame& f : p.frames) frame(f, h);
