@@ -157,13 +157,43 @@ public:
         e.modifiers = ints[2];
         e.extra = ints[3];
         e.window = READWI();
-        e.x = static_cast<int>(std::lround(reals[0]));
-        e.y = static_cast<int>(std::lround(reals[1]));
+        to_pixels(e, reals[0], reals[1]);
         return e;
     }
     void redraw(int window) override { RDRDWI(window); }
 
 private:
+    // A position in device-window units (the shorter side 1.0, y upward)
+    // as pixels from the window's top left; a position in window 1 goes to
+    // the panel under it.
+    void to_pixels(DisplayEvent& e, float ux, float uy) {
+        auto pixels = [&](const Rect& r, int& x, int& y) {
+            const float side = static_cast<float>(std::max(1, std::min(r.width(), r.height())));
+            x = static_cast<int>(std::lround(ux * side));
+            y = r.height() - static_cast<int>(std::lround(uy * side));
+        };
+        if (e.window >= 2 && e.window <= 7) {
+            pixels(rects_.at(static_cast<std::size_t>(e.window)), e.x, e.y);
+            return;
+        }
+        int x = 0, y = 0;
+        pixels(Rect{0, 0, rects_[5].right, rects_[3].bottom}, x, y);
+        e.x = x;
+        e.y = y;
+        // The innermost panel under the point (6 and 7 lie inside 4).
+        for (const int n : {6, 7, 2, 3, 5, 4}) {
+            Rect r = rects_.at(static_cast<std::size_t>(n));
+            if (n == 6 || n == 7) r = Rect{r.left + rects_[4].left, r.top + rects_[4].top, r.right + rects_[4].left,
+                                           r.bottom + rects_[4].top};
+            if (r.contains(x, y)) {
+                e.window = n;
+                e.x = x - r.left;
+                e.y = y - r.top;
+                return;
+            }
+        }
+    }
+
     void frame(const Frame& f, float h) {
         const float l = static_cast<float>(f.r.left), rt = static_cast<float>(f.r.right);
         const float t = h - static_cast<float>(f.r.top), b = h - static_cast<float>(f.r.bottom);
