@@ -184,9 +184,9 @@ struct GraphicsState {
     // --- the graphics window layer ---
     WindowLayerState window_layer;
 
+    ShellState shell;  // the GUI shell and its text windows
     // --- printer layer (printer.cpp) ---
     PrinterState printer;
-    ShellState shell;  // the GUI shell and its text windows
 };
 
 GraphicsState& graphics_state();

@@ -1,0 +1,168 @@
+// The picking interface run with no display: the window layer's offscreen
+// backend takes its events from a script (BRENDAX_EVENTS) and the window is
+// written as PNG after every delivered line (BRENDAX_PNG_DIR). A session
+// typed at the prompt line leaves the same journal and working file as the
+// same session typed with -L; Ctrl+C gives the abort line, and a window
+// closed mid-command ends the input as the end of a file does.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/test_support.h"
+
+namespace brx::test {
+namespace {
+
+std::string undated(const std::string& journal) {
+    std::istringstream in(journal);
+    std::string out, line;
+    while (std::getline(in, line))
+        if (line.find("DATE:") == std::string::npos) out += line + "\n";
+    return out;
+}
+
+// SCRIPT in the offscreen run's folder; the run with the script as its
+// event source.
+RunResult run_offscreen(const TempDir& dir, const std::string& script, const std::vector<std::string>& args = {}) {
+    write_file(dir.file("events.txt"), script);
+    std::filesystem::create_directories(dir.path() / "png");
+    ::setenv("BRENDAX_EVENTS", dir.file("events.txt").c_str(), 1);
+    ::setenv("BRENDAX_PNG_DIR", (dir.path() / "png").c_str(), 1);
+    RunResult r = run_brendax(args, dir.path());
+    ::unsetenv("BRENDAX_EVENTS");
+    ::unsetenv("BRENDAX_PNG_DIR");
+    return r;
+}
+
+// The script that types each of LINES and presses Enter.
+std::string typed(const std::vector<std::string>& lines, std::string_view between = "") {
+    std::string s;
+    for (const std::string& l : lines) {
+        if (l == "^C") {
+            s += "key ctrl-c\n";
+            continue;
+        }
+        s += "type " + l + "\nkey enter\n";
+        s += between;
+    }
+    return s;
+}
+
+struct Session {
+    std::string name;
+    std::vector<std::string> lines;
+    std::string line_input;  // the same session for -L
+};
+
+TEST(OffscreenSession, TypedSessionsJournalAsTheLineInterface) {
+    const std::vector<Session> sessions = {
+        {"open and exit", {"OPEN KIN ' ' w NEW", "EXIT"}, "OPEN KIN ' ' w NEW\nEXIT\n"},
+        {"abort at a prompt", {"OPEN", "^C", "EXIT"}, "OPEN\n..\nEXIT\n"},
+    };
+    for (const Session& s : sessions) {
+        TempDir pick, line;
+        const RunResult a = run_offscreen(pick, typed(s.lines));
+        const RunResult b = run_brendax({"-L"}, line.path(), s.line_input);
+        ASSERT_EQ(a.exit_code, 0) << s.name << a.err;
+        ASSERT_EQ(b.exit_code, 0) << s.name << b.err;
+        EXPECT_EQ(a.err.find("Cannot open display"), std::string::npos) << s.name << a.err;
+        EXPECT_EQ(undated(read_file(pick.file("BRENDAX.JNL"))), undated(read_file(line.file("BRENDAX.JNL"))))
+            << s.name;
+        EXPECT_EQ(std::filesystem::exists(pick.file("w.KIN")), std::filesystem::exists(line.file("w.KIN")))
+            << s.name;
+        if (std::filesystem::exists(line.file("w.KIN"))) {
+            EXPECT_EQ(std::filesystem::file_size(pick.file("w.KIN")), std::filesystem::file_size(line.file("w.KIN")))
+                << s.name;
+        }
+        // One PNG of the window for every delivered line.
+        EXPECT_TRUE(std::filesystem::exists(pick.path() / "png" / "line-001.png")) << s.name;
+    }
+}
+
+TEST(OffscreenSession, TypingMistakesAreMendedBeforeTheLineGoes) {
+    TempDir pick, line;
+    const RunResult a =
+        run_offscreen(pick, "type OPEN KIX\nkey backspace\ntype N ' ' w NEW\nkey enter\ntype EXIT\nkey enter\n");
+    const RunResult b = run_brendax({"-L"}, line.path(), "OPEN KIN ' ' w NEW\nEXIT\n");
+    ASSERT_EQ(a.exit_code, 0) << a.err;
+    EXPECT_EQ(undated(read_file(pick.file("BRENDAX.JNL"))), undated(read_file(line.file("BRENDAX.JNL"))));
+    EXPECT_TRUE(std::filesystem::exists(pick.file("w.KIN")));
+}
+
+TEST(OffscreenSession, WindowClosedMidCommandEndsInputAsEndOfFile) {
+    TempDir pick, line;
+    const RunResult a = run_offscreen(pick, "type OPEN KIN ' ' w NEW\nkey enter\ntype OPEN\nkey enter\nclose\n");
+    const RunResult b = run_brendax({"-L"}, line.path(), "OPEN KIN ' ' w NEW\nOPEN\n");
+    EXPECT_EQ(a.exit_code, b.exit_code) << a.err;
+    EXPECT_EQ(undated(read_file(pick.file("BRENDAX.JNL"))), undated(read_file(line.file("BRENDAX.JNL"))));
+    EXPECT_EQ(std::filesystem::file_size(pick.file("w.KIN")), std::filesystem::file_size(line.file("w.KIN")));
+}
+
+// Menu words picked in the menu panel of the offscreen window (1176 x 819
+// pixels: the menu panel's buttons at x 1048, the main menu's OPEN at y
+// 192 and EXIT at y 339), the rest typed at the prompt line.
+const std::string kPickedSession =
+    "click 1048 192\ntype KIN\nkey enter\ntype ' ' w NEW\nkey enter\nclick 1048 339\n";
+
+TEST(OffscreenSession, PickedSessionJournalsAsTheLineInterface) {
+    TempDir pick, line;
+    const RunResult a = run_offscreen(pick, kPickedSession);
+    const RunResult b = run_brendax({"-L"}, line.path(), "OPEN\nKIN\n' ' w NEW\nEXIT\n");
+    ASSERT_EQ(a.exit_code, 0) << a.err;
+    ASSERT_EQ(b.exit_code, 0) << b.err;
+    EXPECT_EQ(undated(read_file(pick.file("BRENDAX.JNL"))), undated(read_file(line.file("BRENDAX.JNL"))));
+    ASSERT_TRUE(std::filesystem::exists(pick.file("w.KIN")));
+    EXPECT_EQ(std::filesystem::file_size(pick.file("w.KIN")), std::filesystem::file_size(line.file("w.KIN")));
+    for (const char* png : {"line-001.png", "line-002.png", "line-003.png", "line-004.png"})
+        EXPECT_TRUE(std::filesystem::exists(pick.path() / "png" / png)) << png;
+}
+
+// Pixels that differ by more than the fuzz, as ImageMagick's compare counts
+// them; -1 when compare cannot be run.
+long differing_pixels(const std::filesystem::path& a, const std::filesystem::path& b) {
+    const std::string cmd = "compare -metric AE -fuzz 5% '" + a.string() + "' '" + b.string() + "' null: 2>&1";
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (p == nullptr) return -1;
+    char buf[256] = {};
+    const std::size_t n = std::fread(buf, 1, sizeof buf - 1, p);
+    const int rc = ::pclose(p);
+    if (n == 0 || !WIFEXITED(rc) || WEXITSTATUS(rc) > 1) return -1;
+    return std::strtol(buf, nullptr, 10);
+}
+
+TEST(OffscreenSession, WindowMatchesTheReferencePictures) {
+    if (std::system("command -v compare > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "ImageMagick's compare is not installed: the window pictures are not compared";
+    TempDir pick;
+    const RunResult a = run_offscreen(pick, kPickedSession);
+    ASSERT_EQ(a.exit_code, 0) << a.err;
+    const std::filesystem::path docs = data_dir().parent_path().parent_path() / "docs";
+    // The main panel at the main prompt, and the prompt line with an
+    // accepted text and typed characters.
+    const struct {
+        const char* shot;
+        const char* reference;
+    } cases[] = {{"line-001.png", "main_window.png"}, {"line-003.png", "dialogue_accepted_text.png"}};
+    for (const auto& c : cases) {
+        const long d = differing_pixels(pick.path() / "png" / c.shot, docs / c.reference);
+        ASSERT_GE(d, 0) << "compare failed for " << c.reference;
+        EXPECT_LE(d, 100) << c.reference;
+    }
+}
+
+TEST(OffscreenSession, LineOver512CharactersGetsTheUsualMessage) {
+    TempDir pick;
+    const RunResult a = run_offscreen(pick, "type " + std::string(600, 'A') + "\nkey enter\ntype EXIT\nkey enter\n");
+    ASSERT_EQ(a.exit_code, 0) << a.err;
+    EXPECT_NE(a.out.find("INPUT LINE LONGER THAN 512 CHARACTERS IGNORED"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace brx::test
