@@ -273,6 +273,47 @@ TEST_F(Viewers, GhostscriptRendersThePostScriptWhereThePageSaysIs) {
     EXPECT_GT(wrong.missing, wrong.samples / 10);
 }
 
+TEST_F(Viewers, GhostscriptShowsEachLineWithTheTypeItWasDrawnWith) {
+    if (!have("gs")) GTEST_SKIP() << "ghostscript (gs) is not installed: the line types are not rendered";
+    // A dotted line from 0.1 over 0.3 to 0.5 (a dot at each point after the
+    // first), a solid line on to 0.7, dots again to 0.9, all at y = 0.5 with
+    // wide lines: the dots must not join and the solid part must not break
+    // up into dots.
+    const std::string ps = dir.file("types.ps");
+    open_device(kTypePostScript, ps, {0, 0, 0, 1});
+    ASSERT_EQ(graphics_failure(), 0);
+    BGNPIC(1);
+    LINWID(255);
+    LINE(0.1F, 0.5F, 0);
+    LINE(0.3F, 0.5F, 2);
+    LINE(0.5F, 0.5F, 2);
+    LINE(0.7F, 0.5F, 1);
+    LINE(0.9F, 0.5F, 2);
+    ENDPIC();
+    RLSDEV(kTypePostScript);
+    ASSERT_EQ(graphics_failure(), 0);
+    const std::string pgm = dir.file("types.pgm");
+    std::string out;
+    ASSERT_EQ(run("gs -q -dSAFER -dBATCH -dNOPAUSE -sPAPERSIZE=a4 -dFIXEDMEDIA -sDEVICE=pgmraw -r72 -sOutputFile=" + pgm + " " + ps,
+                  out, dir.path().string()),
+              0)
+        << out;
+    Raster r;
+    ASSERT_TRUE(read_pnm(pgm, r));
+    const Mapping m{20.0, 2312 * 0.24, 842.0 - 25.0, -2312 * 0.24};
+    const int row = static_cast<int>(std::lround(m.row(0.5)));
+    auto ink_at = [&](double x) {
+        const int col = static_cast<int>(std::lround(m.col(x)));
+        for (int dy = -1; dy <= 1; ++dy) {
+            if (r.at(col, row + dy)) return true;
+        }
+        return false;
+    };
+    for (double x : {0.3, 0.5, 0.7, 0.9}) EXPECT_TRUE(ink_at(x)) << "no dot or line end at " << x;
+    for (double x : {0.2, 0.4, 0.8}) EXPECT_FALSE(ink_at(x)) << "the dotted line is solid at " << x;
+    for (double x : {0.55, 0.6, 0.65}) EXPECT_TRUE(ink_at(x)) << "the solid line is broken at " << x;
+}
+
 TEST_F(Viewers, GhostscriptMeasuresTheBoundingBoxTheEpsGives) {
     if (!have("gs")) GTEST_SKIP() << "ghostscript (gs) is not installed: the EPS bounding box is not measured";
     const std::string eps = dir.file("picture.eps");
