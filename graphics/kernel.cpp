@@ -26,6 +26,7 @@
 #include "base/runenv.h"
 #include "graphics/graphics.h"
 #include "graphics/internal/state.h"
+#include "graphics/window.h"
 #include "platform/recio.h"
 
 namespace brx::graphics {
@@ -127,9 +128,11 @@ DriverControl& driver_control() { return graphics_state().ctl; }
 
 void graphics_reset() {
     GraphicsState& s = graphics_state();
+    printer_layer_reset();  // an open print job is ended, not dropped
     for (Stream& st : s.streams) {
         if (st.live && st.fd >= 0) (void)traw_close(static_cast<int>(&st - s.streams.data()) + 1);
     }
+    window_layer_reset();
     s = GraphicsState{};
 }
 

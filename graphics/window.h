@@ -41,6 +41,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "graphics/window_backend.h"
 
@@ -69,9 +70,39 @@ void offscreen_set_clipboard(std::string_view text);
 // also written to standard error.
 void offscreen_answer_boxes(int answer);
 [[nodiscard]] bool write_window_png(int window, std::string_view path);
+// Offscreen backend only: the message boxes shown so far, and the records
+// the text windows are (null when text window T does not exist).
+struct OffscreenBox {
+    int kind = 0;
+    std::string caption;
+    std::string text;
+    int answer = 0;
+};
+[[nodiscard]] const std::vector<OffscreenBox>& offscreen_boxes();
+struct OffscreenTextWindow {
+    bool exists = false;
+    bool shown = false;
+    std::string title;
+    std::string contents;
+    std::vector<std::string> buttons;
+    std::vector<std::string> tooltips;
+    int left = 0, top = 0, right = 0, bottom = 0;
+    int selection_start = 0, selection_end = 0;  // a test may set a selection
+};
+[[nodiscard]] const OffscreenTextWindow* offscreen_text_window(int t);
 // The window's surface (its backing store), null when none: tests and the
 // reference pictures read its pixels.
 [[nodiscard]] cairo_surface_t* window_surface(int window);
+// The display went away during the run (every window is gone; drawing
+// still lands on the surfaces, and input answers kind 13 at once).
+[[nodiscard]] bool window_display_lost();
+// The echo outline last stored by traw_win_echoshape (y as stored,
+// negated), for the window driver.
+[[nodiscard]] std::span<const float> window_echo_x();
+[[nodiscard]] std::span<const float> window_echo_y();
+// Events of the text windows (buttons, closing) taken by the layer's pumps
+// go to HANDLER (the shell sets it).
+void set_text_window_events(std::function<void(const WindowEventRecord&)> handler);
 
 // ---------------------------------------------------------------------------
 // Graphics window layer
@@ -134,6 +165,13 @@ void window_layer_reset();
 // that one PDF and nothing goes to lp.
 void set_print_destination(std::string_view destination);
 void set_print_file(std::string_view path);
+// The paper of the documents opened from now on, in millimetres (A4,
+// 210 x 297, unless set); pages are drawn at 300 dots per inch. A wider
+// than high paper is a landscape printer.
+void set_print_paper(int width_mm, int height_mm);
+// The last notice of the printer layer ("Printed picture kept in FILE:
+// <reason>" ...), also written to standard error; "" when none.
+[[nodiscard]] const std::string& print_notice_text();
 
 void traw_prn_init(std::int64_t window, std::int64_t option);
 // OUT: printable width and height in pixels, printable width in mm, highest
@@ -177,6 +215,14 @@ void witextw_put(TextWindow& w, std::string_view text);
 [[nodiscard]] const std::string& witextw_text(const TextWindow& w);
 void witextw_stack();
 void witextw_hardcopy(TextWindow& w, std::string_view text);
+// The window's name ("Message", "Print"): the document name of its
+// hardcopies. Defined with the text windows.
+[[nodiscard]] std::string_view witextw_name(const TextWindow& w);
+// Hardcopy of TEXT (lines end in "\n", "\r\n" taken as one) as one
+// document named NAME ("Hardcopy" when empty), as many pages as its lines
+// need; witextw_hardcopy is this with the window's name. An empty text
+// prints nothing.
+void hardcopy_text(std::string_view name, std::string_view text);
 // The shell's two windows (null while they do not exist).
 [[nodiscard]] TextWindow* shell_message_window();
 [[nodiscard]] TextWindow* shell_print_window();

@@ -21,6 +21,17 @@ int register_file_drivers() {
     if (register_driver(kTypeMemoryStore, &DRVMEM) != kRegistered) ++failed;
     if (register_driver(kTypeNeutralFile, &DRVNEU) != kRegistered) ++failed;
     failed += register_plot_drivers();
+    failed += register_window_drivers();
+    return failed;
+}
+
+void DRVWIN(int operation) { drivers_state().window.entry(operation); }
+void DRVPRN(int operation) { drivers_state().printer.entry(operation); }
+
+int register_window_drivers() {
+    int failed = 0;
+    if (register_driver(kTypeWindow, &DRVWIN) != kRegistered) ++failed;
+    if (register_driver(kTypePrinter, &DRVPRN) != kRegistered) ++failed;
     return failed;
 }
 

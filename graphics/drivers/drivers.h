@@ -16,7 +16,10 @@
 //      DRVH83): a plot file in direct mode (integer option 3 not 0), else a
 //      dialogue with the plotter on its port;
 //  93  HP-GL/2 (DRVHP2): polyline-encoded HP-GL/2, in a PCL wrapper unless
-//      integer option 3 is not 0.
+//      integer option 3 is not 0;
+//  72  graphics window (DRVWIN): device windows of the window layer and
+//      their input (offscreen or GTK backend, graphics/window.h);
+//   6  printer (DRVPRN): pages of the printer layer, handed to lp.
 //
 // What holds: a file driver writes only to the file it opened itself by
 // name (text option 1 of the device, else the name the main program's hook
@@ -46,6 +49,11 @@ void DRVH18(int operation);
 void DRVH80(int operation);
 void DRVH83(int operation);
 void DRVHP2(int operation);
+void DRVWIN(int operation);
+void DRVPRN(int operation);
+// The window and printer drivers alone into the device table
+// (register_file_drivers does this too); the number not registered.
+[[nodiscard]] int register_window_drivers();
 // The plot-file drivers alone into the device table (register_file_drivers
 // does this too); the number that could not be registered.
 [[nodiscard]] int register_plot_drivers();

@@ -25,6 +25,8 @@
 #include "base/btree.h"
 #include "graphics/driver.h"
 #include "graphics/graphics.h"
+#include "graphics/internal/printer.h"
+#include "graphics/internal/window_layer.h"
 
 namespace brx::graphics {
 
@@ -177,6 +179,11 @@ struct GraphicsState {
 
     // --- picking ---
     bool hit_search = false;
+
+    // --- printer layer (printer.cpp) ---
+    PrinterState printer;
+    // --- the graphics window layer ---
+    WindowLayerState window_layer;
 };
 
 GraphicsState& graphics_state();

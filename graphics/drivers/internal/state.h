@@ -19,6 +19,8 @@
 #include "graphics/drivers/internal/hpgl.h"
 #include "graphics/drivers/internal/hpgl2.h"
 #include "graphics/drivers/internal/postscript.h"
+#include "graphics/drivers/internal/printer_driver.h"
+#include "graphics/drivers/internal/window_driver.h"
 
 namespace brx::graphics {
 
@@ -54,6 +56,8 @@ struct DriversState {
     PostScriptDriver postscript;
     std::array<HpglDriver, 5> hpgl;  // types 4, 9, 18, 80, 83
     Hpgl2Driver hpgl2;
+    WindowDriver window;
+    PrinterDriver printer;
 };
 
 DriversState& drivers_state();

@@ -1,0 +1,385 @@
+// The drawing canvas shared by the window and printer layers
+// (graphics/internal/canvas.h says what holds).
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "graphics/internal/canvas.h"
+#include "graphics/internal/fonts.h"
+
+namespace brx::graphics {
+namespace {
+
+void set_source(cairo_t* cr, Rgb c) { cairo_set_source_rgb(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0); }
+
+// Dash patterns in line widths: dotted, dashed, dash-dotted.
+constexpr std::array<double, 2> kDotted{2.0, 2.0};
+constexpr std::array<double, 2> kDashed{8.0, 4.0};
+constexpr std::array<double, 4> kDashDot{8.0, 3.0, 2.0, 3.0};
+
+void set_dash(cairo_t* cr, int style, double width) {
+    std::array<double, 4> d{};
+    int n = 0;
+    auto take = [&](std::span<const double> p) {
+        for (double v : p) d[static_cast<std::size_t>(n++)] = v * width;
+    };
+    if (style == 3) take(kDotted);
+    if (style == 4) take(kDashed);
+    if (style == 5) take(kDashDot);
+    cairo_set_dash(cr, d.data(), n, 0.0);
+    cairo_set_line_cap(cr, n > 0 ? CAIRO_LINE_CAP_BUTT : CAIRO_LINE_CAP_ROUND);
+}
+
+// The face of a font number: stroke font, fixed pitch, bold, italic.
+struct Face {
+    int stroke_font = 1;
+    bool fixed = true;
+    bool bold = false;
+    bool italic = false;
+};
+
+Face face_of(int font) {
+    if (font < 0 || font > 15) font = 0;
+    Face f;
+    const int base = font % 4;
+    f.stroke_font = base == 0 ? 1 : (base == 1 ? 4 : 6);
+    f.fixed = base == 0;
+    f.bold = (font / 4) % 2 == 1;
+    f.italic = font >= 8;
+    return f;
+}
+
+struct Glyph {
+    int start = 0;
+    int width = 0;
+};
+
+// The glyph of a Latin-1 code; codes the font lacks are blanks.
+Glyph glyph_of(int font, int code) {
+    const fonts::StrokeFont& f = fonts::kStrokeFonts[font];
+    int slot = 1;
+    if (code >= 32 && code <= f.highest_code) {
+        if (font == 6) {
+            slot = code < 176 ? code - 31 : (code >= 224 ? code - 79 : 1);
+        } else {
+            slot = code < 128 ? code - 31 : (code >= 160 ? code - 63 : 1);
+        }
+    }
+    const auto idx = static_cast<std::size_t>(f.first_slot + slot - 1);
+    Glyph g{fonts::kSlotStart[idx], fonts::kSlotWidth[idx]};
+    if (g.start < 0) {
+        // National variants: language 2 keeps plain ASCII.
+        const auto v = static_cast<std::size_t>(f.variant_group * 132 + 2 * 12 + g.start);
+        g = Glyph{fonts::kVariantStart[v], fonts::kVariantWidth[v]};
+    }
+    return g;
+}
+
+constexpr double kFixedAdvance = 21.0;  // font units of a fixed-pitch cell
+constexpr double kAscentUnits = 31.0;   // the cell's part above the baseline
+
+double advance(const Face& face, const Glyph& g) { return face.fixed ? kFixedAdvance : g.width; }
+
+// The strokes of one glyph as font-unit polylines, from its origin.
+template <typename Emit>
+void glyph_strokes(int font, const Glyph& g, double left, Emit&& emit) {
+    const fonts::StrokeFont& f = fonts::kStrokeFonts[font];
+    std::array<int, 16> stack{};
+    std::size_t depth = 0;
+    auto i = static_cast<std::size_t>(f.first_stroke + g.start);
+    const std::size_t limit = std::size(fonts::kStrokes);
+    for (int guard = 0; guard < 10000 && i < limit; ++guard) {
+        const int w = fonts::kStrokes[i];
+        const int kind = w >> 12;
+        if (kind == 0) {
+            if (depth == 0) break;
+            i = static_cast<std::size_t>(stack[--depth]);
+            continue;
+        }
+        if (kind == 1) {
+            if (depth < stack.size()) stack[depth++] = static_cast<int>(i + 1);
+            i = static_cast<std::size_t>(f.first_stroke + (w & 0xfff));
+            continue;
+        }
+        emit(kind == 2, left + ((w >> 6) & 63), (w & 63) - 11);
+        ++i;
+    }
+}
+
+// The Latin-1 code of a text word.
+int code_of(std::int32_t word) { return static_cast<int>(static_cast<std::uint32_t>(word) & 0xffu); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Colours, transform, rectangles
+// ---------------------------------------------------------------------------
+
+void ColourTable::set_up(bool background_black) {
+    background_black_ = background_black;
+    const Rgb bg = background_black ? kSpecialBlack : kSpecialWhite;
+    const Rgb fg = background_black ? kSpecialWhite : kSpecialBlack;
+    entries_.fill(fg);
+    entries_[0] = bg;
+}
+
+void ColourTable::set(int index, Rgb colour) {
+    if (index >= 0 && index < kEntries) entries_[static_cast<std::size_t>(index)] = colour;
+}
+
+Rgb ColourTable::colour(int index) const {
+    if (index >= 0) return entries_[static_cast<std::size_t>(std::min(index, kEntries - 1))];
+    if (index == -1) return kSpecialBlack;
+    if (index == -2) return kSpecialWhite;
+    return kSpecialGrey;
+}
+
+CanvasTransform CanvasTransform::window(int max_y) { return CanvasTransform{0, max_y, 1, 0, 0, -1}; }
+
+CanvasTransform CanvasTransform::page(int orientation, int width, int height, int mx, int my) {
+    if (orientation == 1) return CanvasTransform{height - mx, width - my, 0, -1, -1, 0};
+    if (orientation == -1) return CanvasTransform{mx, my, 0, 1, 1, 0};
+    return CanvasTransform{mx, height - my, 1, 0, 0, -1};
+}
+
+void DeviceRect::add(double px, double py, double margin) {
+    const int x0 = static_cast<int>(std::floor(px - margin));
+    const int y0 = static_cast<int>(std::floor(py - margin));
+    const int x1 = static_cast<int>(std::ceil(px + margin)) + 1;
+    const int y1 = static_cast<int>(std::ceil(py + margin)) + 1;
+    add(DeviceRect{x0, y0, x1 - x0, y1 - y0});
+}
+
+void DeviceRect::add(const DeviceRect& o) {
+    if (o.empty()) return;
+    if (empty()) {
+        *this = o;
+        return;
+    }
+    const int x1 = std::max(x + w, o.x + o.w), y1 = std::max(y + h, o.y + o.h);
+    x = std::min(x, o.x);
+    y = std::min(y, o.y);
+    w = x1 - x;
+    h = y1 - y;
+}
+
+cairo_t* make_canvas_context(cairo_surface_t* surface) {
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    return cr;
+}
+
+// ---------------------------------------------------------------------------
+// Lines and polygons
+// ---------------------------------------------------------------------------
+
+DeviceRect Canvas::polyline(cairo_t* cr, std::span<const int> x, std::span<const int> y, int count,
+                            std::span<const int, 3> pen) {
+    DeviceRect touched;
+    const int n = std::min({count, static_cast<int>(x.size()), static_cast<int>(y.size())});
+    if (n <= 0) return touched;
+    const auto last = static_cast<std::size_t>(n - 1);
+    const int style = pen[1];
+    if (style != 0 && cr != nullptr) {
+        const double width = pen_width_factor * std::max(pen[2], 1);
+        cairo_save(cr);
+        set_source(cr, pick(pen[0]));
+        cairo_set_line_width(cr, width);
+        set_dash(cr, style, width);
+        cairo_new_path(cr);
+        const double margin = width / 2.0 + 1.0;
+        if (style == 2) {
+            // A zero-length stroke: one dot of the pen's width.
+            const auto p = transform.map(x[last], y[last]);
+            cairo_move_to(cr, p[0] + 0.5, p[1] + 0.5);
+            cairo_close_path(cr);
+            touched.add(p[0], p[1], margin);
+        } else {
+            for (std::size_t i = 0; i <= last; ++i) {
+                const auto p = transform.map(x[i], y[i]);
+                if (i == 0) {
+                    cairo_move_to(cr, p[0] + 0.5, p[1] + 0.5);
+                } else {
+                    cairo_line_to(cr, p[0] + 0.5, p[1] + 0.5);
+                }
+                touched.add(p[0], p[1], margin);
+            }
+            if (n == 1) cairo_close_path(cr);
+        }
+        cairo_stroke(cr);
+        cairo_restore(cr);
+    }
+    current_x = x[last];
+    current_y = y[last];
+    return touched;
+}
+
+DeviceRect Canvas::polygon(cairo_t* cr, std::span<const int> x, std::span<const int> y, int count, int colour,
+                           int edge) {
+    DeviceRect touched;
+    const int n = std::min({count, static_cast<int>(x.size()), static_cast<int>(y.size())});
+    if (n <= 0 || cr == nullptr) return touched;
+    cairo_save(cr);
+    cairo_new_path(cr);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
+        const auto p = transform.map(x[i], y[i]);
+        if (i == 0) {
+            cairo_move_to(cr, p[0] + 0.5, p[1] + 0.5);
+        } else {
+            cairo_line_to(cr, p[0] + 0.5, p[1] + 0.5);
+        }
+        touched.add(p[0], p[1], edge_width / 2.0 + 1.0);
+    }
+    cairo_close_path(cr);
+    const Rgb fill_colour = pick(colour);
+    set_source(cr, fill_colour);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_fill_preserve(cr);
+    // The edge: the fill colour for edge flag 1, else colour index 0 (never forced).
+    set_source(cr, edge == 1 ? fill_colour : colours.colour(0));
+    cairo_set_line_width(cr, edge_width);
+    cairo_set_dash(cr, nullptr, 0, 0.0);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_stroke(cr);
+    cairo_restore(cr);
+    return touched;
+}
+
+void Canvas::fill(cairo_t* cr, int colour, const DeviceRect& r) const {
+    if (cr == nullptr || r.empty()) return;
+    cairo_save(cr);
+    set_source(cr, colours.colour(colour));
+    cairo_rectangle(cr, r.x, r.y, r.w, r.h);
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
+DeviceRect Canvas::pixels(cairo_t* cr, int x, int y, std::span<const int> values, int count) {
+    DeviceRect touched;
+    const int n = std::min(count, static_cast<int>(values.size()));
+    if (n <= 0 || cr == nullptr) return touched;
+    cairo_save(cr);
+    for (int piece = 0; piece < n; piece += kPixelPiece) {
+        const int end = std::min(n, piece + kPixelPiece);
+        int current = -1;
+        for (int i = piece; i < end; ++i) {
+            const int index = values[static_cast<std::size_t>(i)] & 0xff;
+            if (index != current) {
+                if (current >= 0) cairo_fill(cr);
+                set_source(cr, colours.colour(index));
+                current = index;
+            }
+            const auto p = transform.map(x + i, y);
+            cairo_rectangle(cr, p[0], p[1], 1.0, 1.0);
+            touched.add(p[0], p[1], 0.0);
+        }
+        cairo_fill(cr);
+    }
+    cairo_restore(cr);
+    return touched;
+}
+
+// ---------------------------------------------------------------------------
+// Text
+// ---------------------------------------------------------------------------
+
+DeviceRect Canvas::text(cairo_t* cr, std::span<const std::int32_t> chars, int count, const TextBlock& block, int angle,
+                        bool draw, int& width) {
+    DeviceRect touched;
+    const int n = std::max(0, std::min(count, static_cast<int>(chars.size())));
+    const FontKey key{block.font, block.height, block.width, angle};
+    if (!(key == font_key)) {
+        font_key = key;
+        ++fonts_made;
+    }
+    const Face face = face_of(block.font);
+    const double cell = 2.0 * block.height;
+    const double scale = cell / 42.0;  // font units (capital height 21) to pixels
+    double units = 0.0;
+    for (int i = 0; i < n; ++i) {
+        units += advance(face, glyph_of(face.stroke_font, code_of(chars[static_cast<std::size_t>(i)])));
+    }
+    width = static_cast<int>(units * scale + 0.5);
+    if (!draw || n == 0 || cr == nullptr || block.height <= 0) return touched;
+
+    // Placement: the reference point is the left end of the baseline, moved
+    // back by the justified part of the width along the baseline; the top
+    // left corner of the cell lies the ascent above it (terms truncated).
+    const double a = static_cast<double>(angle / 10) * std::numbers::pi / 180.0;
+    const double ca = std::cos(a), sa = std::sin(a);
+    const double shift = std::trunc(static_cast<double>(width) * block.justification / 1000.0);
+    const double ascent = std::round(kAscentUnits * scale);
+    const double corner_x = block.x - std::trunc(shift * ca) - std::trunc(ascent * sa);
+    const double corner_y = block.y - std::trunc(shift * sa) + std::trunc(ascent * ca);
+    const double ox = corner_x + ascent * sa, oy = corner_y - ascent * ca;
+    const double slant = face.italic ? 0.2 : 0.0;
+
+    cairo_save(cr);
+    set_source(cr, pick(block.colour));
+    const double stroke = std::max(1.0, pen_width_factor) * (face.bold ? 2.0 : 1.0);
+    cairo_set_line_width(cr, stroke);
+    cairo_set_dash(cr, nullptr, 0, 0.0);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    double pen_units = 0.0;  // along the baseline
+    for (int piece = 0; piece < n; piece += kTextPiece) {
+        cairo_new_path(cr);
+        const int end = std::min(n, piece + kTextPiece);
+        for (int i = piece; i < end; ++i) {
+            const Glyph g = glyph_of(face.stroke_font, code_of(chars[static_cast<std::size_t>(i)]));
+            const double step = advance(face, g);
+            const double left = pen_units + (face.fixed ? (kFixedAdvance - g.width) / 2.0 : 0.0);
+            glyph_strokes(face.stroke_font, g, left, [&](bool draw_to, double u, double v) {
+                const double gx = (u + slant * v) * scale, gy = v * scale;
+                const auto p = transform.map(ox + gx * ca - gy * sa, oy + gx * sa + gy * ca);
+                if (draw_to) {
+                    cairo_line_to(cr, p[0] + 0.5, p[1] + 0.5);
+                } else {
+                    cairo_move_to(cr, p[0] + 0.5, p[1] + 0.5);
+                }
+                touched.add(p[0], p[1], stroke);
+            });
+            pen_units += step;
+        }
+        cairo_stroke(cr);
+    }
+    cairo_restore(cr);
+    return touched;
+}
+
+// ---------------------------------------------------------------------------
+// Echoes
+// ---------------------------------------------------------------------------
+
+namespace {
+void invert_path(cairo_t* cr, bool dotted) {
+    cairo_save(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
+    cairo_set_source_rgb(cr, 1.0, 1.0, 1.0);
+    cairo_set_line_width(cr, 1.0);
+    const double dots[2] = {1.0, 1.0};
+    cairo_set_dash(cr, dots, dotted ? 2 : 0, 0.0);
+    cairo_set_line_cap(cr, dotted ? CAIRO_LINE_CAP_BUTT : CAIRO_LINE_CAP_ROUND);
+    cairo_stroke(cr);
+    cairo_restore(cr);
+}
+}  // namespace
+
+void invert_line(cairo_t* cr, int x0, int y0, int x1, int y1) {
+    if (cr == nullptr) return;
+    cairo_new_path(cr);
+    cairo_move_to(cr, x0 + 0.5, y0 + 0.5);
+    cairo_line_to(cr, x1 + 0.5, y1 + 0.5);
+    if (x0 == x1 && y0 == y1) cairo_close_path(cr);
+    invert_path(cr, false);
+}
+
+void invert_dotted_rect(cairo_t* cr, int x0, int y0, int x1, int y1) {
+    if (cr == nullptr) return;
+    cairo_new_path(cr);
+    cairo_rectangle(cr, std::min(x0, x1) + 0.5, std::min(y0, y1) + 0.5, std::abs(x1 - x0), std::abs(y1 - y0));
+    invert_path(cr, true);
+}
+
+}  // namespace brx::graphics

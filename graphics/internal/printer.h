@@ -1,0 +1,165 @@
+// The printer layer's state and its documents: the page geometry of the
+// paper in drawing orientation, a print document (pages recorded with
+// cairo, written as one PDF when the document ends) and the hand-off of a
+// finished PDF to CUPS's lp.
+//
+// What holds:
+//  - a document is always ended: its current page is ended when something
+//    was drawn on it, dropped when not, and the PDF written, on every way
+//    out (close, new page, printer_layer_reset, destruction). A document
+//    without a drawn page writes no PDF and prints nothing;
+//  - a PDF on disk is complete and valid: it is written whole from the
+//    recorded pages (the run file to a temporary beside it, renamed over);
+//  - lp gets an argument vector (posix_spawnp, no shell): lp [-d DEST] -t
+//    TITLE FILE. The temporary PDF is removed only after lp took it; when
+//    lp is missing or fails, the PDF is kept and the notice names it;
+//  - with a run file set, every document's pages go to that one PDF and
+//    nothing goes to lp.
+#pragma once
+
+#include <cairo.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "graphics/internal/canvas.h"
+
+namespace brx::graphics {
+
+inline constexpr int kPrintDotsPerInch = 300;
+inline constexpr int kPaperWidthMm = 210;  // A4
+inline constexpr int kPaperHeightMm = 297;
+inline constexpr std::string_view kPrintTitle = "TRAW Printer";
+
+// The paper and the drawing on it. Paper axes: x to the right, y downward,
+// as the paper comes out of the printer; drawing axes: as the drawing
+// routines see them, turned by ORIENTATION (1: a quarter turn
+// counter-clockwise on the paper, -1 clockwise).
+struct PageGeometry {
+    int paper_width_px = 0, paper_height_px = 0;
+    int paper_width_mm = 0, paper_height_mm = 0;
+    int dots_per_inch = kPrintDotsPerInch;
+    int orientation = 0;
+    int width_px = 0, height_px = 0;  // drawing orientation
+    int width_mm = 0, height_mm = 0;
+    int margin_x = 0, margin_y = 0;  // pixels, drawing axes
+    int pen_factor = 1;              // pixels per 0.15 mm, at least 1
+
+    [[nodiscard]] int printable_width() const { return width_px - 2 * margin_x; }
+    [[nodiscard]] int printable_height() const { return height_px - 2 * margin_y; }
+    [[nodiscard]] int printable_width_mm() const { return width_mm - 2; }
+};
+
+// The page for paper of WIDTH_MM x HEIGHT_MM at DPI, with the drawing
+// turned as ORIENTATION_CODE asks (1 upright, 2 wide, others as it comes).
+[[nodiscard]] PageGeometry page_geometry(int width_mm, int height_mm, int dpi, int orientation_code);
+// The matrix taking drawing points (x to the right, y upward from the
+// printable area's lower left corner) to paper pixels.
+[[nodiscard]] cairo_matrix_t drawing_to_paper(const PageGeometry& page);
+
+
+// One recorded page: vector drawing in paper pixels.
+struct RecordedPage {
+    SurfacePtr recording;
+    PageGeometry geometry;
+};
+
+// Write PAGES as one PDF to PATH (replaced whole: a temporary beside it is
+// renamed over). False and REASON when it cannot be written.
+[[nodiscard]] bool write_pdf(const std::string& path, std::string_view title, const std::vector<RecordedPage>& pages,
+                             std::string& reason);
+
+// The outcome of handing a PDF to lp.
+struct LpResult {
+    bool printed = false;
+    std::string reason;  // why not, when not
+};
+[[nodiscard]] LpResult hand_to_lp(const std::string& destination, std::string_view title, const std::string& file);
+// "" when DESTINATION can be a print destination, else why not.
+[[nodiscard]] std::string destination_fault(std::string_view destination);
+
+// The file every document of the run goes to (set_print_file).
+struct PrintRunFile {
+    std::string path;  // empty: documents go to lp
+    std::vector<RecordedPage> pages;
+    bool dirty = false;  // pages not yet written
+    PrintRunFile() = default;
+    PrintRunFile(PrintRunFile&&) = default;
+    PrintRunFile& operator=(PrintRunFile&&) = default;
+    ~PrintRunFile();
+    // Write the file when pages were added since it was last written.
+    void flush();
+};
+
+// A document: pages drawn one at a time, written as one PDF when it ends.
+class PrintDocument {
+public:
+    // A document named TITLE; null (REASON says why) when no PDF can be
+    // written: the temporary file cannot be made, or the run file's folder
+    // takes no file.
+    static std::unique_ptr<PrintDocument> open(std::string_view title, const PageGeometry& page, std::string& reason);
+    PrintDocument(const PrintDocument&) = delete;
+    PrintDocument& operator=(const PrintDocument&) = delete;
+    ~PrintDocument();
+
+    // The current page's context in paper pixels (a page is begun when
+    // none is open).
+    [[nodiscard]] cairo_t* page();
+    // Something was drawn on the current page (the page flag).
+    void mark_drawn() { drawn_ = true; }
+    [[nodiscard]] bool page_drawn() const { return drawn_; }
+    // Ends the current page: kept when something was drawn, dropped when not.
+    void end_page();
+    // Ends the document: the open page is ended, then the PDF is written
+    // and printed (or its pages added to the run file).
+    void end();
+    [[nodiscard]] int pages_ended() const { return static_cast<int>(pages_.size()); }
+    [[nodiscard]] const PageGeometry& geometry() const { return geometry_; }
+
+    PrintDocument(std::string_view title, const PageGeometry& page) : title_(title), geometry_(page) {}
+
+private:
+    void deliver();
+
+    std::string title_;
+    PageGeometry geometry_;
+    std::string temp_path_;  // lp mode: the document's PDF in TMPDIR
+    bool ended_ = false;
+    bool drawn_ = false;
+    SurfacePtr open_page_;
+    ContextPtr open_context_;
+    std::vector<RecordedPage> pages_;
+};
+
+// The colour table of the printer: 256 entries and the three specials.
+struct PrinterColours {
+    std::array<std::uint32_t, 256> table{};  // 0xRRGGBB
+    int count = 256;
+};
+
+struct PrinterState {
+    // --- settings for the run ---
+    std::string destination;  // lp -d; empty: lp's default
+    int paper_width_mm = kPaperWidthMm, paper_height_mm = kPaperHeightMm;
+    int dots_per_inch = kPrintDotsPerInch;
+    PrintRunFile run_file;  // before `document`: a document ends into it
+    std::string last_notice;
+
+    // --- the layer ---
+    std::int64_t window = 0, option = 0;
+    std::unique_ptr<PrintDocument> document;  // the page flag is its page_drawn()
+    PageGeometry page;
+    int forced_colour = -1;
+    PrinterColours colours;
+    bool font_made = false;
+};
+
+PrinterState& printer_state();
+// Say NOTICE on standard error (and keep it for the tests).
+void print_notice(std::string_view notice);
+
+}  // namespace brx::graphics

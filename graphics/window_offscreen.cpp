@@ -1,0 +1,471 @@
+// The offscreen backend of the window layer: windows with no display.
+// Windows and text windows are records; the layer's surfaces are written
+// as PNG on request; events come from a test's queue (offscreen_push) and
+// from a script file given to use_offscreen_backend. Message boxes are
+// written to standard error and answered as offscreen_answer_boxes (or the
+// script's "answer" lines) say: by default OK, and No to a Yes/No box.
+//
+// The screen: 1280 x 1024 pixels, 338 mm wide, 24 bits.
+//
+// Script: one command a line; blank lines and lines starting with "#" are
+// skipped; W is a graphics window number (default 1), X Y client pixels
+// from the top left.
+//   type TEXT                 the characters of TEXT (the rest of the line)
+//   key NAME [W]              enter, backspace, tab, escape, ctrl-c
+//                             (characters 13, 8, 9, 27, 3); ctrl-v (paste);
+//                             shift-esc (the abort hot key); f1 .. f16;
+//                             pageup, pagedown, end, home, left, up, right,
+//                             down, insert, delete, help (key codes 33..47);
+//                             or a key code 33..47 as a number
+//   click X Y [W] [B]         press and release of button B (1 left, 2 right)
+//   press X Y [W] [B]         release X Y [W] [B]      move X Y [W]
+//   resize WIDTH HEIGHT [W]   the client area takes this size
+//   expose [W]                the window must be painted
+//   close [W]                 the close box was pressed
+//   destroy [W]               the window system destroyed the window
+//   lose-display              the display connection ended
+//   clipboard TEXT            the clipboard holds TEXT ("\n" a line end)
+//   answer yes|no|ok          the answer of the message boxes from now on
+//   png PATH [W]              write window W as PNG (PATH relative to the
+//                             PNG folder)
+// A line that is none of these refuses the script (the open fails and says
+// which line). When the script and the queue are used up, a wait reports
+// a close request for the first window, then the loss of the display, so a
+// scripted run always ends.
+#include <cairo.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+
+#include "graphics/internal/window_layer.h"
+
+namespace brx::graphics {
+namespace {
+
+enum class Action { kEvent, kClipboard, kAnswer, kPng };
+
+struct ScriptItem {
+    Action action = Action::kEvent;
+    WindowEventRecord event;
+    std::string text;  // clipboard text or PNG path
+    int window = 1;
+    int answer = 0;
+};
+
+struct WindowEntry {
+    bool exists = false;
+    WindowSpec spec;
+    cairo_surface_t* surface = nullptr;
+    int width = 0, height = 0;
+    bool visible = false;
+    int cursor = 0;
+};
+
+std::string unescape(std::string_view s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\\' && i + 1 < s.size()) {
+            const char c = s[++i];
+            out.push_back(c == 'n' ? '\n' : c == 'r' ? '\r' : c == 't' ? '\t' : c);
+        } else {
+            out.push_back(s[i]);
+        }
+    }
+    return out;
+}
+
+struct KeyName {
+    const char* name;
+    EventKind kind;
+    int value;
+    int modifiers;
+};
+constexpr KeyName kKeys[] = {
+    {"enter", EventKind::kCharacter, 13, 0},   {"backspace", EventKind::kCharacter, 8, 0},
+    {"tab", EventKind::kCharacter, 9, 0},      {"escape", EventKind::kCharacter, 27, 0},
+    {"ctrl-c", EventKind::kCharacter, 3, 4},   {"ctrl-v", EventKind::kPaste, 0, 4},
+    {"shift-esc", EventKind::kHotKey, 27, 1},  {"pageup", EventKind::kOtherKey, 33, 0},
+    {"pagedown", EventKind::kOtherKey, 34, 0}, {"end", EventKind::kOtherKey, 35, 0},
+    {"home", EventKind::kOtherKey, 36, 0},     {"left", EventKind::kOtherKey, 37, 0},
+    {"up", EventKind::kOtherKey, 38, 0},       {"right", EventKind::kOtherKey, 39, 0},
+    {"down", EventKind::kOtherKey, 40, 0},     {"insert", EventKind::kOtherKey, 45, 0},
+    {"delete", EventKind::kOtherKey, 46, 0},   {"help", EventKind::kOtherKey, 47, 0},
+};
+
+// Parse one script line into ITEMS; false when the line is not understood.
+bool parse_line(const std::string& line, std::vector<ScriptItem>& items) {
+    std::istringstream in(line);
+    std::string word;
+    in >> word;
+    auto rest = [&]() {
+        std::string r;
+        std::getline(in, r);
+        if (!r.empty() && r.front() == ' ') r.erase(0, 1);
+        return r;
+    };
+    auto ints = [&](std::vector<int>& v, std::size_t at_least, std::size_t at_most) {
+        int k = 0;
+        while (in >> k) v.push_back(k);
+        return in.eof() && v.size() >= at_least && v.size() <= at_most;
+    };
+    auto event = [&](EventKind kind, int window, int value) {
+        ScriptItem it;
+        it.event.kind = kind;
+        it.event.window = window;
+        it.event.value = value;
+        items.push_back(it);
+        return &items.back().event;
+    };
+    std::vector<int> v;
+    if (word == "type") {
+        const std::string text = rest();
+        for (unsigned char c : text) event(EventKind::kCharacter, 1, c);
+        return true;
+    }
+    if (word == "key") {
+        std::string name;
+        in >> name;
+        if (!ints(v, 0, 1)) return false;
+        const int w = v.empty() ? 1 : v[0];
+        for (const KeyName& k : kKeys) {
+            if (name == k.name) {
+                event(k.kind, w, k.value)->modifiers = k.modifiers;
+                return true;
+            }
+        }
+        if (name.size() >= 2 && name[0] == 'f') {
+            const int f = std::atoi(name.c_str() + 1);
+            if (f >= 1 && f <= 16) {
+                event(EventKind::kFunctionKey, w, f);
+                return true;
+            }
+        }
+        const int code = std::atoi(name.c_str());
+        if (code >= 33 && code <= 47) {
+            event(EventKind::kOtherKey, w, code);
+            return true;
+        }
+        return false;
+    }
+    if (word == "click" || word == "press" || word == "release" || word == "move") {
+        if (!ints(v, 2, word == "move" ? 3 : 4)) return false;
+        const int w = v.size() > 2 ? v[2] : 1;
+        const int button = v.size() > 3 ? v[3] : 1;
+        auto pointer = [&](EventKind kind, int value) {
+            WindowEventRecord* e = event(kind, w, value);
+            e->x = v[0];
+            e->y = v[1];
+        };
+        if (word == "move") pointer(EventKind::kMotion, 0);
+        if (word == "click" || word == "press") pointer(EventKind::kPress, button);
+        if (word == "click" || word == "release") pointer(EventKind::kRelease, button);
+        return true;
+    }
+    if (word == "resize") {
+        if (!ints(v, 2, 3) || v[0] <= 0 || v[1] <= 0) return false;
+        WindowEventRecord* e = event(EventKind::kResize, v.size() > 2 ? v[2] : 1, 0);
+        e->width = v[0];
+        e->height = v[1];
+        return true;
+    }
+    if (word == "expose" || word == "close" || word == "destroy") {
+        if (!ints(v, 0, 1)) return false;
+        const EventKind kind = word == "expose"  ? EventKind::kExpose
+                               : word == "close" ? EventKind::kCloseRequest
+                                                 : EventKind::kDestroyed;
+        event(kind, v.empty() ? 1 : v[0], 0);
+        return true;
+    }
+    if (word == "lose-display") {
+        event(EventKind::kDisplayLost, 0, 0);
+        return true;
+    }
+    if (word == "clipboard") {
+        ScriptItem it;
+        it.action = Action::kClipboard;
+        it.text = unescape(rest());
+        items.push_back(it);
+        return true;
+    }
+    if (word == "answer") {
+        std::string a;
+        in >> a;
+        ScriptItem it;
+        it.action = Action::kAnswer;
+        it.answer = a == "yes" ? kBoxYes : a == "no" ? kBoxNo : a == "ok" ? kBoxOk : 0;
+        items.push_back(it);
+        return it.answer != 0;
+    }
+    if (word == "png") {
+        ScriptItem it;
+        it.action = Action::kPng;
+        in >> it.text;
+        if (!ints(v, 0, 1) || it.text.empty()) return false;
+        it.window = v.empty() ? 1 : v[0];
+        items.push_back(it);
+        return true;
+    }
+    return false;
+}
+
+class OffscreenBackend final : public WindowBackend {
+public:
+    OffscreenBackend(std::vector<ScriptItem> script, std::string png_dir)
+        : script_(std::move(script)), png_dir_(std::move(png_dir)) {}
+
+    std::string_view name() const override { return "offscreen"; }
+    ScreenInfo screen() override { return ScreenInfo{1280, 1024, 338, 24, 1}; }
+
+    bool create_window(int n, const WindowSpec& spec) override {
+        if (!valid_window(n)) return false;
+        WindowEntry& w = windows_[n];
+        w = WindowEntry{};
+        w.exists = true;
+        w.spec = spec;
+        w.width = spec.width;
+        w.height = spec.height;
+        w.visible = !spec.hidden;
+        return true;
+    }
+    void destroy_window(int n) override { windows_.erase(n); }
+    void set_surface(int n, cairo_surface_t* surface) override {
+        if (WindowEntry* w = find(n)) w->surface = surface;
+    }
+    void present(int, int, int, int, int) override {}
+    void show(int n, bool visible, bool) override {
+        if (WindowEntry* w = find(n)) w->visible = visible;
+    }
+    void raise(int) override {}
+    void move(int n, int x, int y) override {
+        if (WindowEntry* w = find(n)) {
+            w->spec.x = x;
+            w->spec.y = y;
+        }
+    }
+    void resize(int n, int width, int height) override {
+        if (WindowEntry* w = find(n)) {
+            w->width = width;
+            w->height = height;
+        }
+    }
+    void set_title(int n, std::string_view title) override {
+        if (WindowEntry* w = find(n)) w->spec.title = std::string(title);
+    }
+    void client_size(int n, int& width, int& height) override {
+        const WindowEntry* w = find(n);
+        width = w != nullptr ? w->width : 0;
+        height = w != nullptr ? w->height : 0;
+    }
+    void set_cursor(int n, int shape) override {
+        if (WindowEntry* w = find(n)) w->cursor = shape;
+    }
+    void capture_pointer(int, bool) override {}
+    std::int64_t native_handle(int n) override { return find(n) != nullptr ? 0x10000 + n : 0; }
+    void scroll(int, int) override {}
+
+    bool next_event(bool wait, WindowEventRecord& event) override {
+        if (!queue_.empty()) {
+            event = queue_.front();
+            queue_.pop_front();
+            take(event);
+            return true;
+        }
+        while (next_ < script_.size()) {
+            const ScriptItem& it = script_[next_++];
+            if (it.action == Action::kEvent) {
+                event = it.event;
+                take(event);
+                return true;
+            }
+            run(it);
+        }
+        if (!wait) return false;
+        // Used up: the windows are closed, then the display goes.
+        if (!ended_) {
+            ended_ = true;
+            event = WindowEventRecord{};
+            event.kind = EventKind::kCloseRequest;
+            event.window = windows_.empty() ? 1 : windows_.begin()->first;
+            return true;
+        }
+        event = WindowEventRecord{};
+        event.kind = EventKind::kDisplayLost;
+        return true;
+    }
+    std::optional<std::string> clipboard_text() override { return clipboard_; }
+    void beep() override { ++beeps_; }
+    int message_box(int kind, std::string_view caption, std::string_view text, BoxButtons buttons) override {
+        int answer = kBoxOk;
+        if (buttons == BoxButtons::kYesNo) answer = answer_ == kBoxYes ? kBoxYes : kBoxNo;
+        const char* said = answer == kBoxYes ? "Yes" : answer == kBoxNo ? "No" : "OK";
+        std::cerr << caption << ": " << text << " [" << said << "]\n";
+        boxes_.push_back(OffscreenBox{kind, std::string(caption), std::string(text), answer});
+        return answer;
+    }
+
+    bool text_create(int t, const TextWindowSpec& spec) override {
+        if (t < 1 || t > kMaxTextWindows) return false;
+        OffscreenTextWindow& w = texts_[t];
+        w = OffscreenTextWindow{};
+        w.exists = true;
+        w.title = spec.title;
+        w.buttons = spec.button_labels;
+        w.tooltips = spec.button_tooltips;
+        w.left = spec.left;
+        w.top = spec.top;
+        w.right = spec.right;
+        w.bottom = spec.bottom;
+        return true;
+    }
+    void text_destroy(int t) override { texts_.erase(t); }
+    void text_set_title(int t, std::string_view title) override {
+        if (OffscreenTextWindow* w = text(t)) w->title = std::string(title);
+    }
+    void text_set_contents(int t, std::string_view contents) override {
+        if (OffscreenTextWindow* w = text(t)) w->contents = std::string(contents);
+    }
+    void text_show(int t) override {
+        if (OffscreenTextWindow* w = text(t)) w->shown = true;
+    }
+    void text_frame(int t, int& left, int& top, int& right, int& bottom) override {
+        const OffscreenTextWindow* w = text(t);
+        left = w != nullptr ? w->left : 0;
+        top = w != nullptr ? w->top : 0;
+        right = w != nullptr ? w->right : 0;
+        bottom = w != nullptr ? w->bottom : 0;
+    }
+    void text_move(int t, int left, int top, int width, int height) override {
+        if (OffscreenTextWindow* w = text(t)) {
+            w->left = left;
+            w->top = top;
+            w->right = left + width;
+            w->bottom = top + height;
+        }
+    }
+    void text_selection(int t, int& start, int& end) override {
+        const OffscreenTextWindow* w = text(t);
+        start = w != nullptr ? w->selection_start : 0;
+        end = w != nullptr ? w->selection_end : 0;
+    }
+    void text_cell(int& width, int& height) override {
+        width = 8;
+        height = 16;
+    }
+
+    void push(const WindowEventRecord& e) { queue_.push_back(e); }
+    void set_clipboard(std::string text) { clipboard_ = std::move(text); }
+    void set_answer(int answer) { answer_ = answer; }
+    const std::vector<OffscreenBox>& boxes() const { return boxes_; }
+    OffscreenTextWindow* text(int t) {
+        auto it = texts_.find(t);
+        return it != texts_.end() ? &it->second : nullptr;
+    }
+
+private:
+    WindowEntry* find(int n) {
+        auto it = windows_.find(n);
+        return it != windows_.end() ? &it->second : nullptr;
+    }
+    // What the window system itself does on an event.
+    void take(const WindowEventRecord& e) {
+        ended_ = false;
+        if (e.kind == EventKind::kResize) resize(e.window, e.width, e.height);
+        if (e.kind == EventKind::kDestroyed) windows_.erase(e.window);
+    }
+    void run(const ScriptItem& it) {
+        if (it.action == Action::kClipboard) clipboard_ = it.text;
+        if (it.action == Action::kAnswer) answer_ = it.answer;
+        if (it.action == Action::kPng) {
+            std::string path = it.text;
+            if (path.front() != '/' && !png_dir_.empty()) path = png_dir_ + "/" + path;
+            if (!write_window_png(it.window, path))
+                std::cerr << "cannot write window " << it.window << " as " << path << "\n";
+        }
+    }
+
+    std::vector<ScriptItem> script_;
+    std::size_t next_ = 0;
+    std::string png_dir_;
+    std::deque<WindowEventRecord> queue_;
+    std::map<int, WindowEntry> windows_;
+    std::map<int, OffscreenTextWindow> texts_;
+    std::optional<std::string> clipboard_;
+    int answer_ = 0;
+    std::vector<OffscreenBox> boxes_;
+    int beeps_ = 0;
+    bool ended_ = false;
+};
+
+OffscreenBackend* offscreen() { return dynamic_cast<OffscreenBackend*>(window_layer().backend.get()); }
+
+}  // namespace
+
+std::unique_ptr<WindowBackend> make_offscreen_backend(const std::string& script, const std::string& png_dir,
+                                                      std::string& reason) {
+    std::vector<ScriptItem> items;
+    if (!script.empty()) {
+        std::ifstream in(script);
+        if (!in) {
+            reason = "cannot read the offscreen script " + script;
+            return nullptr;
+        }
+        std::string line;
+        for (int number = 1; std::getline(in, line); ++number) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            const std::size_t first = line.find_first_not_of(" \t");
+            if (first == std::string::npos || line[first] == '#') continue;
+            if (!parse_line(line.substr(first), items)) {
+                reason = "offscreen script " + script + " line " + std::to_string(number) + ": not understood: " + line;
+                return nullptr;
+            }
+        }
+    }
+    auto backend = std::make_unique<OffscreenBackend>(std::move(items), png_dir);
+    WindowLayerState& s = window_layer();
+    if (s.offscreen_clipboard) backend->set_clipboard(*s.offscreen_clipboard);
+    backend->set_answer(s.offscreen_answer);
+    return backend;
+}
+
+void offscreen_push(const WindowEventRecord& event) {
+    if (OffscreenBackend* b = offscreen()) b->push(event);
+}
+
+void offscreen_set_clipboard(std::string_view text) {
+    window_layer().offscreen_clipboard = std::string(text);
+    if (OffscreenBackend* b = offscreen()) b->set_clipboard(std::string(text));
+}
+
+void offscreen_answer_boxes(int answer) {
+    window_layer().offscreen_answer = answer;
+    if (OffscreenBackend* b = offscreen()) b->set_answer(answer);
+}
+
+const std::vector<OffscreenBox>& offscreen_boxes() {
+    static const std::vector<OffscreenBox> none;
+    const OffscreenBackend* b = offscreen();
+    return b != nullptr ? b->boxes() : none;
+}
+
+const OffscreenTextWindow* offscreen_text_window(int t) {
+    OffscreenBackend* b = offscreen();
+    return b != nullptr ? b->text(t) : nullptr;
+}
+
+bool write_window_png(int window, std::string_view path) {
+    const WindowRecord* w = window_record(window);
+    if (w == nullptr || path.empty()) return false;
+    // What the window shows: its client area (the surface may be larger).
+    const int width = std::min(w->client_w, w->surface_w), height = std::min(w->client_h, w->surface_h);
+    SurfacePtr shown(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
+    ContextPtr cr(cairo_create(shown.get()));
+    cairo_set_source_surface(cr.get(), w->surface.get(), 0, 0);
+    cairo_paint(cr.get());
+    cr.reset();
+    return cairo_surface_write_to_png(shown.get(), std::string(path).c_str()) == CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace brx::graphics

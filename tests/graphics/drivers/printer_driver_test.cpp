@@ -1,0 +1,161 @@
+// The printer driver (type 6) opened through the kernel, its documents
+// gathered into one PDF (set_print_file): pages begun by clears, no empty
+// pages, markers after a clear, and the window and input requests that
+// leave the printer untouched. Pages are counted with pdfinfo and looked at
+// with pdftoppm (skipped with a notice where poppler-utils is missing).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/graphics/drivers/window_harness.h"
+#include "tests/support/test_support.h"
+
+namespace brx::graphics {
+namespace {
+
+using namespace window_test;
+using plot_test::attr;
+using plot_test::geo;
+using plot_test::picture;
+
+bool have_tool(const char* name) {
+    const std::string cmd = std::string("command -v ") + name + " >/dev/null 2>&1";
+    return std::system(cmd.c_str()) == 0;
+}
+
+// The output of COMMAND (a test's own tool run; nothing from outside).
+std::string output_of(const std::string& command) {
+    std::string out;
+    if (FILE* f = popen(command.c_str(), "r")) {
+        char buf[512];
+        std::size_t n = 0;
+        while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+        pclose(f);
+    }
+    return out;
+}
+
+int pdf_pages(const std::string& pdf) {
+    const std::string info = output_of("pdfinfo '" + pdf + "' 2>/dev/null");
+    const std::size_t at = info.find("Pages:");
+    return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
+}
+
+// Dark pixels (below 128) of page PAGE rendered in grey at 300 dpi.
+int dark_pixels(const std::string& pdf, int page, const std::string& prefix) {
+    const std::string cmd = "pdftoppm -r 300 -gray -f " + std::to_string(page) + " -l " + std::to_string(page) +
+                            " -singlefile '" + pdf + "' '" + prefix + "'";
+    if (std::system(cmd.c_str()) != 0) return -1;
+    std::ifstream in(prefix + ".pgm", std::ios::binary);
+    std::string magic;
+    int w = 0, h = 0, max = 0;
+    in >> magic >> w >> h >> max;
+    in.get();
+    const std::vector<char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int dark = 0;
+    for (char c : data) dark += static_cast<unsigned char>(c) < 128 ? 1 : 0;
+    return dark;
+}
+
+class PrinterDevice : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!have_tool("pdfinfo") || !have_tool("pdftoppm")) {
+            GTEST_SKIP() << "pdfinfo/pdftoppm (poppler-utils) not installed: printer pages not checked";
+        }
+        graphics_reset();
+        drivers_reset();
+        printer_layer_reset();
+        ASSERT_EQ(register_file_drivers(), 0);
+        pdf_ = dir_.file("print.pdf");
+        const int none[1] = {0};
+        NITOPT(none, 0);  // the package initialised before the run file is set
+        set_print_file(pdf_);
+        NITDEV(kTypePrinter);
+        ASSERT_EQ(graphics_failure(), 0);
+        send(picture(1));
+    }
+    void TearDown() override {
+        printer_layer_reset();
+        graphics_reset();
+        drivers_reset();
+    }
+    void send(const Words& w) { send_to(&DRVPRN, w); }
+    void line(float y) {
+        send(plot_test::move(0.1F, y));
+        send(plot_test::draw(0.9F, y));
+    }
+    void clear() { send(attr(kAttrClear, 0)); }
+    void release() { RLSDEV(kTypePrinter); }
+
+    test::TempDir dir_;
+    std::string pdf_;
+};
+
+TEST_F(PrinterDevice, TwoPagesSeparatedByAClear) {
+    line(0.3F);
+    clear();
+    line(0.6F);
+    release();
+    EXPECT_EQ(pdf_pages(pdf_), 2);
+}
+
+TEST_F(PrinterDevice, AClearOnAnEmptyPageAddsNone) {
+    clear();  // the first clear after the open
+    clear();
+    line(0.3F);
+    clear();
+    clear();
+    send(picture(1));
+    line(0.6F);
+    clear();
+    release();
+    EXPECT_EQ(pdf_pages(pdf_), 2);
+}
+
+TEST_F(PrinterDevice, AMarkerAfterAClearIsAPoint) {
+    DriverInstruction& in = driver_instruction();
+    DriverControl& c = driver_control();
+    c = DriverControl{};
+    c.command = control_word(kCtlDescribe, 4);
+    c.answer = 25;
+    c.arg(2) = 5;
+    DRVPRN(kOpControl);
+    EXPECT_EQ(in.word(16), 3);
+    EXPECT_EQ(in.word(25), 1);
+    const float pixel = in.transfer_real(5);  // one pixel in units
+    ASSERT_GT(pixel, 0.0F);
+    send(geo(kGeoMarkerSize, {160.0F * pixel}));
+    send(plot_test::move(0.5F, 0.5F));
+    send(attr(kAttrMarker, 4));
+    clear();
+    send(picture(1));
+    send(plot_test::move(0.5F, 0.5F));
+    send(attr(kAttrMarker, 4));
+    release();
+    ASSERT_EQ(pdf_pages(pdf_), 2);
+    const int cross = dark_pixels(pdf_, 1, dir_.file("p1"));
+    const int point = dark_pixels(pdf_, 2, dir_.file("p2"));
+    EXPECT_GT(cross, 100);
+    EXPECT_LE(point, 9);
+    EXPECT_LT(point, cross);
+}
+
+TEST_F(PrinterDevice, WindowAndInputRequestsSetNoStatus) {
+    send(dwi(0, 31, {1, 0}));
+    EXPECT_EQ(status_of(&DRVPRN), 0);
+    EXPECT_EQ(wait_on(&DRVPRN, 3), 0);
+    (void)transfer(&DRVPRN, kCtlFetch, 3, {}, {}, 2, 2);
+    (void)transfer(&DRVPRN, kCtlSend, 802, {31, 1}, {});
+    EXPECT_EQ(status_of(&DRVPRN), 0);
+    line(0.5F);
+    release();
+    EXPECT_EQ(pdf_pages(pdf_), 1);
+}
+
+}  // namespace
+}  // namespace brx::graphics

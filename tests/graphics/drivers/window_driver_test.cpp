@@ -1,0 +1,432 @@
+// The graphics window driver (type 72) opened through the kernel on the
+// offscreen backend: device window numbers and their checks, polylines in
+// joined pieces, whole polygons, line widths, markers, texts and their
+// character sets, the input wait with its fetches, the window tools, and
+// the fall-back answer when no display can be opened. Pictures are checked
+// on the pixels of the window's surface.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "graphics/drivers/internal/state.h"
+#include "tests/graphics/drivers/window_harness.h"
+#include "tests/support/test_support.h"
+
+namespace brx::graphics {
+namespace {
+
+using namespace window_test;
+using plot_test::attr;
+using plot_test::geo;
+using plot_test::picture;
+using plot_test::quiet;
+
+constexpr int kWidth = 400;
+constexpr int kHeight = 200;
+
+class WindowDevice : public ::testing::Test {
+protected:
+    void SetUp() override {
+        graphics_reset();
+        drivers_reset();
+        window_layer_reset();
+        ASSERT_EQ(register_file_drivers(), 0);
+        const int none[1] = {0};
+        NITOPT(none, 0);  // the package initialised before the backend is chosen
+        use_offscreen_backend("", dir_.path().string());
+        open(kWidth, kHeight);
+    }
+    void TearDown() override {
+        window_layer_reset();
+        graphics_reset();
+        drivers_reset();
+    }
+
+    // Device 72 with window 1 of W x H pixels.
+    void open(int w, int h) {
+        const int opts[7] = {0, 0, 0, w, 0, h, 1};
+        NITOPT(opts, 7);
+        NITDEV(kTypeWindow);
+        ASSERT_EQ(graphics_failure(), 0);
+        m_ = std::min(w, h) - 1;
+        max_y_ = h - 1;
+        send(picture(1));
+    }
+    // A further popup window N of W x H pixels.
+    void create(int n, int w = kWidth, int h = kHeight) {
+        const int opts[7] = {0, 0, 0, w, 0, h, 1};
+        NITOPT(opts, 7);
+        send(dwi(0, n, {1, 0}));
+        ASSERT_EQ(status(), 0) << "window " << n;
+    }
+
+    void send(const Words& w) { send_to(&DRVWIN, w); }
+    int status() { return status_of(&DRVWIN); }
+    // Units of pixel P (both axes: the smaller side is 1.0).
+    float u(double p) const { return static_cast<float>(p / m_); }
+    void move(double x, double y) { send(plot_test::move(u(x), u(y))); }
+    void draw(double x, double y) { send(plot_test::draw(u(x), u(y))); }
+    void flush() {
+        DriverControl& c = driver_control();
+        c = DriverControl{};
+        c.command = control_word(kCtlFlush, 0);
+        DRVWIN(kOpControl);
+    }
+    // Driver pixel (x, y upward) to surface row.
+    int row(int y) const { return max_y_ - y; }
+    // The brightest pixel within 1 of driver pixel (x, y) on layer window N.
+    int lit_near(const Pixels& p, int x, int y) const {
+        int best = 0;
+        for (int dx = -1; dx <= 1; ++dx) {
+            for (int dy = -1; dy <= 1; ++dy) best = std::max(best, p.lit(x + dx, row(y) + dy));
+        }
+        return best;
+    }
+    // Lit columns [first, last] of rows top..bottom on layer window N.
+    static std::pair<int, int> lit_columns(const Pixels& p, int top, int bottom) {
+        int first = -1, last = -1;
+        for (int x = 1; x < p.width(); ++x) {
+            for (int y = top; y <= bottom; ++y) {
+                if (p.lit(x, y) > 64) {
+                    if (first < 0) first = x;
+                    last = x;
+                    break;
+                }
+            }
+        }
+        return {first, last};
+    }
+    const WindowDriver& driver() const { return drivers_state().window; }
+
+    test::TempDir dir_;
+    int m_ = 1;
+    int max_y_ = 0;
+};
+
+TEST_F(WindowDevice, DescriptionAndOpenAnswer) {
+    DriverInstruction& in = driver_instruction();
+    DriverControl& c = driver_control();
+    c = DriverControl{};
+    c.command = control_word(kCtlDescribe, 4);
+    c.answer = 27;
+    c.arg(2) = 6;
+    DRVWIN(kOpControl);
+    EXPECT_EQ(in.word(16), 2);   // a window
+    EXPECT_EQ(in.word(26), 30);  // device windows
+    EXPECT_EQ(in.word(27), 235);
+    EXPECT_FLOAT_EQ(in.transfer_real(1), static_cast<float>(kWidth - 1) / static_cast<float>(m_));
+    EXPECT_FLOAT_EQ(in.transfer_real(2), 1.0F);
+    EXPECT_FLOAT_EQ(in.transfer_real(3), 10000.0F);
+}
+
+TEST_F(WindowDevice, WindowNumbersAreChecked) {
+    const struct {
+        Words instruction;
+        int status;
+    } cases[] = {
+        {dwi(0, 31, {1, 0}), 1051},  // create 31
+        {dwi(1, 31), 1051},          // delete 31
+        {dwi(2, 0), 1051},           // clear 0
+        {dwi(3, -4), 1051},          // select -4
+        {dwi(1, 1), 1021},           // window 1 stays
+        {dwi(1, 5), 1001},           // nothing to delete
+        {dwi(3, 7), 1001},
+        {dwi(0, 1, {1, 0}), 1011},   // window 1 exists
+        {dwi(0, 4, {2, 9}), 1071},   // parent 9 does not exist
+        {dwi(9, 1, {0, 0}), 1041},   // a popup gets no parent
+    };
+    for (const auto& c : cases) {
+        send(c.instruction);
+        EXPECT_EQ(status(), c.status) << "instruction " << c.instruction[0];
+    }
+    EXPECT_EQ(driver().layer_window(1), 1);
+    EXPECT_EQ(driver().layer_window(4), 0);
+    // Window 1 still draws.
+    move(20, 50);
+    draw(300, 50);
+    flush();
+    EXPECT_GT(lit_near(Pixels(1), 150, 50), 64);
+}
+
+TEST_F(WindowDevice, WindowsAbove10UseAFreeLayerWindowUntilAllTenAreTaken) {
+    create(12);
+    EXPECT_EQ(driver().layer_window(12), 10);
+    for (int n = 2; n <= 9; ++n) create(n);
+    EXPECT_EQ(driver().layer_window(5), 5);
+    send(dwi(0, 13, {1, 0}));
+    EXPECT_EQ(status(), 1001);  // the layer has no window left
+    // Window 12 draws on its layer window.
+    send(dwi(3, 12));
+    send(picture(1));
+    move(20, 50);
+    draw(300, 50);
+    flush();
+    EXPECT_GT(lit_near(Pixels(10), 150, 50), 64);
+    send(dwi(1, 12));
+    EXPECT_EQ(status(), 0);
+    create(13);
+    EXPECT_EQ(driver().layer_window(13), 10);
+}
+
+TEST_F(WindowDevice, APolylineOf450PointsJoinsUp) {
+    window_layer_reset();
+    graphics_reset();
+    drivers_reset();
+    ASSERT_EQ(register_file_drivers(), 0);
+    const int none[1] = {0};
+    NITOPT(none, 0);
+    use_offscreen_backend("", dir_.path().string());
+    open(920, kHeight);
+    move(10, 100);
+    for (int i = 1; i < 450; ++i) draw(10 + 2 * i, 100);
+    flush();
+    const Pixels p(1);
+    ASSERT_TRUE(p.valid());
+    for (int x = 10; x <= 10 + 2 * 449; ++x) {
+        ASSERT_GT(lit_near(p, x, 100), 64) << "gap at column " << x;
+    }
+    EXPECT_LT(lit_near(p, 10 + 2 * 449 + 4, 100), 32);
+}
+
+TEST_F(WindowDevice, APolygonOf10000VerticesIsFilledWhole) {
+    send(attr(kAttrPolygon, 1));
+    move(20, 20);
+    constexpr int kBottom = 9997;
+    for (int k = 1; k < kBottom; ++k) draw(20 + 360.0 * k / (kBottom - 1), 20);
+    draw(380, 180);
+    draw(20, 180);
+    send(attr(kAttrPolygon, 0));
+    const Pixels p(1);
+    for (const auto& [x, y] : {std::pair{200, 100}, {30, 170}, {370, 170}, {370, 30}}) {
+        EXPECT_GT(p.lit(x, row(y)), 64) << x << ", " << y;
+    }
+    EXPECT_LT(p.lit(390, row(100)), 32);
+}
+
+TEST_F(WindowDevice, LineWidthOperands) {
+    const struct {
+        int operand;
+        double width;
+    } cases[] = {{140, 1.0}, {141, 2.0}, {255, 6.0}};
+    int y = 40;
+    for (const auto& c : cases) {
+        send(attr(kAttrLineWidth, c.operand));
+        move(50, y);
+        draw(350, y);
+        flush();
+        const Pixels p(1);
+        double sum = 0.0;
+        for (int r = row(y) - 8; r <= row(y) + 8; ++r) sum += p.lit(200, r);
+        EXPECT_NEAR(sum / 255.0, c.width, 0.75) << "operand " << c.operand;
+        y += 60;
+    }
+}
+
+TEST_F(WindowDevice, Markers) {
+    // Half-size 8 pixels: steps of 4.
+    send(geo(kGeoMarkerSize, {u(16.2)}));
+    const struct {
+        int type;
+        std::vector<std::pair<int, int>> on, off;
+    } cases[] = {
+        {0, {{4, 0}, {-4, 4}}, {{0, 0}, {8, 0}}},          // small square
+        {3, {{0, 8}, {8, 0}, {0, -8}, {0, 0}}, {{6, 6}}},  // plus
+        {4, {{4, 4}, {-4, 4}, {8, -8}, {0, 0}}, {{0, 8}}}, // cross
+        {5, {{8, 0}, {8, 8}, {-8, -8}}, {{0, 0}}},         // square
+        {8, {{0, 8}, {6, 6}}, {{8, 4}}},                   // asterisk
+    };
+    int x0 = 30;
+    for (const auto& c : cases) {
+        move(x0, 100);
+        send(attr(kAttrMarker, c.type));
+        const Pixels p(1);
+        for (const auto& [dx, dy] : c.on) EXPECT_GT(lit_near(p, x0 + dx, 100 + dy), 64) << c.type << ": " << dx << "," << dy;
+        for (const auto& [dx, dy] : c.off) {
+            EXPECT_LT(p.lit(x0 + dx, row(100 + dy)), 32) << c.type << ": " << dx << "," << dy;
+        }
+        x0 += 60;
+    }
+}
+
+TEST_F(WindowDevice, AMarkerWithoutSizeIsAPoint) {
+    move(200, 100);
+    send(attr(kAttrMarker, 4));
+    const Pixels p(1);
+    int count = 0;
+    for (int dx = -10; dx <= 10; ++dx) {
+        for (int dy = -10; dy <= 10; ++dy) count += p.lit(200 + dx, row(100 + dy)) > 32 ? 1 : 0;
+    }
+    EXPECT_GE(count, 1);
+    EXPECT_LE(count, 4);
+}
+
+TEST(WindowDriverCharacters, NationalPositionsAreReplaced) {
+    const struct {
+        int set, code, want;
+    } cases[] = {{3, '[', 196}, {11, '~', 252}, {7, '`', 249}, {5, '#', 163}, {0, '[', '['},
+                 {1, '[', '['},  {2, 'A', 'A'},  {12, '[', '['}};
+    for (const auto& c : cases) EXPECT_EQ(national_character(c.set, c.code), c.want) << c.set << " " << c.code;
+}
+
+TEST_F(WindowDevice, TextsOfACharacterSetAreDrawnWithItsLetters) {
+    create(2);
+    create(3);
+    const auto put = [&](int window, int set, std::string_view s) {
+        send(dwi(3, window));
+        send(picture(1));
+        send(attr(kAttrCharSet, set));
+        move(20, 100);
+        send(plot_test::second(u(60), u(100)));
+        send(plot_test::third(u(20), u(140)));
+        send(plot_test::text(s));
+    };
+    put(1, 3, "[");
+    put(2, 0, "\xC4");
+    put(3, 0, "[");
+    const Pixels a(1), b(2), c(3);
+    int same = 0, differ = 0, ink = 0;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            same += a.at(x, y) == b.at(x, y) ? 0 : 1;
+            differ += a.at(x, y) == c.at(x, y) ? 0 : 1;
+            ink += a.lit(x, y) > 64 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(ink, 10);
+    EXPECT_EQ(same, 0);
+    EXPECT_GT(differ, 0);
+}
+
+TEST_F(WindowDevice, TextWithJustification0GoesOnWhereTheLastEnded) {
+    create(2);
+    create(3);
+    const auto put = [&](double x, double end, std::string_view s) {
+        move(x, 100);
+        send(plot_test::second(u(end), u(100)));
+        send(plot_test::third(u(x), u(120)));
+        send(plot_test::text(s));
+    };
+    // Window 1: "AB" then "CD" from where "AB" ended; window 2: "ABCD" at
+    // once; window 3: "CD" after a move elsewhere starts there.
+    send(dwi(3, 1));
+    send(picture(1));
+    put(20, 48, "AB");
+    put(48, 76, "CD");
+    send(dwi(3, 2));
+    send(picture(1));
+    put(20, 76, "ABCD");
+    send(dwi(3, 3));
+    send(picture(1));
+    put(20, 48, "AB");
+    put(200, 228, "CD");
+    const auto one = lit_columns(Pixels(1), row(125), row(95));
+    const auto two = lit_columns(Pixels(2), row(125), row(95));
+    ASSERT_GT(two.first, 0);
+    EXPECT_NEAR(one.first, two.first, 1);
+    EXPECT_NEAR(one.second, two.second, 1);
+    const Pixels three(3);
+    const auto ink_in = [&](int from, int to) {
+        int ink = 0;
+        for (int x = from; x <= to; ++x) {
+            for (int y = row(125); y <= row(95); ++y) ink += three.lit(x, y) > 64 ? 1 : 0;
+        }
+        return ink;
+    };
+    EXPECT_GT(ink_in(198, 215), 0);
+    EXPECT_EQ(ink_in((two.first + two.second) / 2 + 3, 196), 0);  // nothing after "AB"
+}
+
+TEST_F(WindowDevice, HitToolFetchDirectlyAfterAWaitGivesMinusOnes) {
+    push(EventKind::kRelease, 1, 1, 30, 40);
+    ASSERT_EQ(wait_on(&DRVWIN, 3), 1);
+    const Transfer t = transfer(&DRVWIN, kCtlFetch, 3, {}, {}, 4, 4);
+    EXPECT_EQ(t.ints, (std::vector<int>{-1, -1, -1, -1}));
+    EXPECT_EQ(t.window, 1);
+    EXPECT_NEAR(t.reals[0], 30.0 / m_, 1e-5);
+    EXPECT_NEAR(t.reals[1], (max_y_ - 40.0) / m_, 1e-5);
+    EXPECT_GT(t.reals[2], 0.0F);  // the aperture: 3 mm in units
+    const Transfer again = transfer(&DRVWIN, kCtlFetch, 3, {}, {}, 4, 2);
+    EXPECT_EQ(again.ints, (std::vector<int>{1, 1, 0, 0}));  // button 1 released
+}
+
+TEST_F(WindowDevice, Request802WithZeroAndOneListsEveryWindow) {
+    create(2);
+    create(3);
+    send(dwi(3, 1));
+    (void)transfer(&DRVWIN, kCtlSend, 802, {0, 1}, {});
+    EXPECT_EQ(status(), 0);
+    push(EventKind::kRelease, 3, 1, 10, 10);
+    ASSERT_EQ(wait_on(&DRVWIN, 3), 1);
+    EXPECT_EQ(transfer(&DRVWIN, kCtlFetch, 3, {}, {}, 1, 2).window, 3);
+    // Bad window numbers of the list.
+    (void)transfer(&DRVWIN, kCtlSend, 802, {31, 1}, {});
+    EXPECT_EQ(status(), 1051);
+    (void)transfer(&DRVWIN, kCtlSend, 802, {7, 1}, {});
+    EXPECT_EQ(status(), 1001);
+}
+
+TEST_F(WindowDevice, TheWaitGivesATypedCharacterAndAClickInUnits) {
+    int ints[4] = {};
+    float reals[4] = {};
+    const int tools[2] = {211, -1};
+    push(EventKind::kCharacter, 1, 'x');
+    ASSERT_EQ(INWAIT(-1.0F, tools, ints, 4, reals, 4), 1);
+    EXPECT_EQ(ints[0], 'x');
+    EXPECT_EQ(ints[1], 2);
+    push(EventKind::kPress, 1, 1, 50, 40);
+    push(EventKind::kRelease, 1, 1, 50, 40);
+    ASSERT_EQ(INWAIT(-1.0F, tools, ints, 4, reals, 4), 1);
+    EXPECT_EQ(ints[0], 1);
+    EXPECT_EQ(ints[1], 1);
+    EXPECT_NEAR(reals[0], 50.0 / m_, 1e-5);
+    EXPECT_NEAR(reals[1], (max_y_ - 40.0) / m_, 1e-5);
+    EXPECT_EQ(graphics_failure(), 0);
+}
+
+TEST_F(WindowDevice, AClosedWindowOrALostDisplayEndsTheWait) {
+    (void)transfer(&DRVWIN, kCtlSend, 911, {1}, {});
+    EXPECT_EQ(status(), 0);
+    push(EventKind::kCloseRequest, 1);
+    ASSERT_EQ(wait_on(&DRVWIN, 211), 1);
+    Transfer t = transfer(&DRVWIN, kCtlFetch, 211, {}, {}, 4, 4);
+    EXPECT_EQ(t.ints[1], 13);
+    EXPECT_EQ(t.ints[0], 1);
+    push(EventKind::kDisplayLost, 0);
+    ASSERT_EQ(wait_on(&DRVWIN, 211), 1);
+    t = transfer(&DRVWIN, kCtlFetch, 211, {}, {}, 4, 4);
+    EXPECT_EQ(t.ints[1], 13);
+}
+
+// No display and no offscreen backend: the open answers 23 (the caller
+// falls back to the line interface), not the fatal 234.
+TEST(WindowDriverNoDisplay, OpenAnswers23) {
+    struct Env {
+        const char* name;
+        std::optional<std::string> value;
+    };
+    Env saved[2] = {{"DISPLAY", {}}, {"WAYLAND_DISPLAY", {}}};
+    for (Env& e : saved) {
+        if (const char* v = std::getenv(e.name)) e.value = v;
+        unsetenv(e.name);
+    }
+    graphics_reset();
+    drivers_reset();
+    window_layer_reset();
+    ASSERT_EQ(register_file_drivers(), 0);
+    set_gtk_module_path("/nonexistent/brendax-gtk.so");
+    const std::string out = quiet([] { NITDEV(kTypeWindow); });
+    EXPECT_EQ(graphics_failure(), 23) << out;
+    EXPECT_FALSE(window_open_failure().empty());
+    for (const Env& e : saved) {
+        if (e.value) setenv(e.name, e.value->c_str(), 1);
+    }
+    window_layer_reset();
+    graphics_reset();
+    drivers_reset();
+}
+
+}  // namespace
+}  // namespace brx::graphics

@@ -1,0 +1,139 @@
+// Helpers of the window and printer driver tests: instructions and controls
+// handed to DRVWIN or DRVPRN word for word, events queued on the offscreen
+// backend, and the pixels of a window's surface read back.
+#pragma once
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+#include "graphics/driver.h"
+#include "graphics/drivers/drivers.h"
+#include "graphics/graphics.h"
+#include "graphics/window.h"
+#include "tests/graphics/drivers/plot_harness.h"
+
+namespace brx::graphics::window_test {
+
+using plot_test::Words;
+
+// Hand one instruction to ENTRY.
+inline void send_to(DriverEntry entry, const Words& w) {
+    DriverInstruction& in = driver_instruction();
+    in.status = 0;
+    in.word_count = static_cast<int>(w.size());
+    for (std::size_t i = 0; i < w.size(); ++i) in.words[i] = w[i];
+    entry(kOpExecute);
+}
+
+// The status word (control 3), read and cleared.
+inline int status_of(DriverEntry entry) {
+    DriverControl& c = driver_control();
+    c = DriverControl{};
+    c.command = control_word(kCtlStatus, 1);
+    entry(kOpControl);
+    return c.answer;
+}
+
+// A device-window instruction: class 2, sub-code, window, parameters.
+inline Words dwi(int sub, int window, std::initializer_list<int> params = {}) {
+    Words w{command_word(kClsDeviceWindow, sub, window)};
+    w.insert(w.end(), params.begin(), params.end());
+    return w;
+}
+
+// Selector of tool number T (group x 256 + item).
+constexpr int selector(int t) { return (t / 100) * 256 + t % 100; }
+
+// Data fetch (8) or send (9) of tool T with the integers and reals given;
+// N integers are fetched.
+struct Transfer {
+    std::vector<int> ints;
+    std::vector<float> reals;
+    int window = 0;
+};
+inline Transfer transfer(DriverEntry entry, int code, int tool, std::vector<int> ints, std::vector<float> reals,
+                         int n_fetch = 0, int r_fetch = 0) {
+    DriverInstruction& in = driver_instruction();
+    DriverControl& c = driver_control();
+    c = DriverControl{};
+    in.words = {};
+    const int n = code == kCtlFetch ? n_fetch : static_cast<int>(ints.size());
+    const int r = code == kCtlFetch ? r_fetch : static_cast<int>(reals.size());
+    for (std::size_t i = 0; i < ints.size(); ++i) in.word(static_cast<int>(i) + 1) = ints[i];
+    for (std::size_t i = 0; i < reals.size(); ++i) in.set_transfer_real(static_cast<int>(i) + 1, reals[i]);
+    c.command = control_word(code, 5);
+    c.answer = selector(tool);
+    c.arg(1) = n;
+    c.arg(2) = 1;
+    c.arg(3) = r;
+    c.arg(4) = kTransferRealBase + 1;
+    entry(kOpControl);
+    Transfer t;
+    for (int i = 1; i <= n; ++i) t.ints.push_back(in.word(i));
+    for (int i = 1; i <= r; ++i) t.reals.push_back(in.transfer_real(i));
+    t.window = in.word(n + 1);
+    return t;
+}
+
+// The event wait (control 6) on tool T; the index of the tool that reported.
+inline int wait_on(DriverEntry entry, int tool) {
+    DriverInstruction& in = driver_instruction();
+    DriverControl& c = driver_control();
+    c = DriverControl{};
+    in.word(1) = selector(tool);
+    c.command = control_word(kCtlEventWait, 5);
+    c.answer = 1;
+    c.arg(1) = 1;
+    c.set_real_arg(4, -1.0F);
+    entry(kOpControl);
+    return c.arg(2);
+}
+
+inline void push(EventKind kind, int window, int value = 0, int x = 0, int y = 0) {
+    WindowEventRecord e;
+    e.kind = kind;
+    e.window = window;
+    e.value = value;
+    e.x = x;
+    e.y = y;
+    offscreen_push(e);
+}
+
+// The pixels of layer window N's surface: brightness 0..255 (the mean of
+// red, green and blue) of column X, row Y (origin top left).
+class Pixels {
+public:
+    explicit Pixels(int n) : surface_(window_surface(n)) {
+        if (surface_ == nullptr) return;
+        cairo_surface_flush(surface_);
+        data_ = cairo_image_surface_get_data(surface_);
+        stride_ = cairo_image_surface_get_stride(surface_);
+        width_ = cairo_image_surface_get_width(surface_);
+        height_ = cairo_image_surface_get_height(surface_);
+    }
+    [[nodiscard]] bool valid() const { return data_ != nullptr; }
+    [[nodiscard]] int width() const { return width_; }
+    [[nodiscard]] int height() const { return height_; }
+    [[nodiscard]] int at(int x, int y) const {
+        if (x < 0 || y < 0 || x >= width_ || y >= height_) return -1;
+        const auto* p = reinterpret_cast<const std::uint32_t*>(data_ + static_cast<std::ptrdiff_t>(y) * stride_) + x;
+        const std::uint32_t v = *p;
+        return static_cast<int>(((v >> 16) & 255) + ((v >> 8) & 255) + (v & 255)) / 3;
+    }
+    // Brightness above the background (the pixel at the top-left corner).
+    [[nodiscard]] int lit(int x, int y) const {
+        const int v = at(x, y);
+        return v < 0 ? 0 : std::abs(v - at(0, 0));
+    }
+
+private:
+    cairo_surface_t* surface_ = nullptr;
+    unsigned char* data_ = nullptr;
+    int stride_ = 0, width_ = 0, height_ = 0;
+};
+
+}  // namespace brx::graphics::window_test
