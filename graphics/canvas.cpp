@@ -2,7 +2,9 @@
 // (graphics/internal/canvas.h says what holds).
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 #include "graphics/internal/canvas.h"
@@ -110,6 +112,136 @@ void glyph_strokes(int font, const Glyph& g, double left, Emit&& emit) {
 // The Latin-1 code of a text word.
 int code_of(std::int32_t word) { return static_cast<int>(static_cast<std::uint32_t>(word) & 0xffu); }
 
+// Direct drawing of one-pixel solid lines on an image surface: the common
+// case of every picture, many times faster than a cairo stroke per line.
+// Lines whose ends lie far outside the surface go to cairo instead.
+class Raster {
+public:
+    static std::optional<Raster> of(cairo_t* cr) {
+        cairo_surface_t* s = cairo_get_target(cr);
+        if (cairo_surface_get_type(s) != CAIRO_SURFACE_TYPE_IMAGE) return std::nullopt;
+        const cairo_format_t f = cairo_image_surface_get_format(s);
+        if (f != CAIRO_FORMAT_RGB24 && f != CAIRO_FORMAT_ARGB32) return std::nullopt;
+        cairo_surface_flush(s);
+        Raster r;
+        r.surface_ = s;
+        r.data_ = cairo_image_surface_get_data(s);
+        r.stride_ = cairo_image_surface_get_stride(s);
+        r.w_ = cairo_image_surface_get_width(s);
+        r.h_ = cairo_image_surface_get_height(s);
+        if (r.data_ == nullptr) return std::nullopt;
+        return r;
+    }
+    void colour(Rgb c) { pixel_ = 0xff000000u | (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b; }
+    [[nodiscard]] static bool fits(double x, double y) { return std::abs(x) < 30000.0 && std::abs(y) < 30000.0; }
+    // Bresenham from (x0, y0) to (x1, y1), both ends drawn.
+    void line(int x0, int y0, int x1, int y1) {
+        if (std::max(x0, x1) < 0 || std::max(y0, y1) < 0 || std::min(x0, x1) >= w_ || std::min(y0, y1) >= h_) return;
+        const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
+        const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+        int err = dx + dy;
+        for (;;) {
+            put(x0, y0);
+            if (x0 == x1 && y0 == y1) break;
+            const int e2 = 2 * err;
+            if (e2 >= dy) {
+                err += dy;
+                x0 += sx;
+            }
+            if (e2 <= dx) {
+                err += dx;
+                y0 += sy;
+            }
+        }
+        dirty_ = true;
+    }
+    void done() {
+        if (dirty_) cairo_surface_mark_dirty(surface_);
+        dirty_ = false;
+    }
+
+private:
+    void put(int x, int y) {
+        if (static_cast<unsigned>(x) >= static_cast<unsigned>(w_) ||
+            static_cast<unsigned>(y) >= static_cast<unsigned>(h_)) {
+            return;
+        }
+        std::memcpy(data_ + static_cast<std::ptrdiff_t>(y) * stride_ + static_cast<std::ptrdiff_t>(x) * 4, &pixel_, 4);
+    }
+    cairo_surface_t* surface_ = nullptr;
+    unsigned char* data_ = nullptr;
+    int stride_ = 0, w_ = 0, h_ = 0;
+    std::uint32_t pixel_ = 0;
+    bool dirty_ = false;
+};
+
+int nearest(double v) { return static_cast<int>(std::floor(v + 0.5)); }
+
+struct TextPoint {
+    double x, y;
+    bool draw_to;
+};
+
+// The strokes of a text piece: directly when one pixel wide, else cairo.
+void stroke_text(cairo_t* cr, const std::vector<TextPoint>& points, Rgb colour, double width) {
+    if (width <= 1.0) {
+        std::optional<Raster> r = Raster::of(cr);
+        const bool fit =
+            std::all_of(points.begin(), points.end(), [](const TextPoint& p) { return Raster::fits(p.x, p.y); });
+        if (r && fit) {
+            r->colour(colour);
+            for (std::size_t i = 1; i < points.size(); ++i) {
+                if (points[i].draw_to) {
+                    r->line(nearest(points[i - 1].x), nearest(points[i - 1].y), nearest(points[i].x),
+                            nearest(points[i].y));
+                }
+            }
+            r->done();
+            return;
+        }
+    }
+    cairo_save(cr);
+    set_source(cr, colour);
+    cairo_set_line_width(cr, width);
+    cairo_set_dash(cr, nullptr, 0, 0.0);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_new_path(cr);
+    for (const TextPoint& p : points) {
+        if (p.draw_to) {
+            cairo_line_to(cr, p.x + 0.5, p.y + 0.5);
+        } else {
+            cairo_move_to(cr, p.x + 0.5, p.y + 0.5);
+        }
+    }
+    cairo_stroke(cr);
+    cairo_restore(cr);
+}
+
+// A one-pixel solid polyline (style 2: its last point) drawn directly;
+// false when it must go to cairo.
+bool thin_polyline(cairo_t* cr, const CanvasTransform& t, Rgb colour, std::span<const int> x, std::span<const int> y,
+                   int n, int style, DeviceRect& touched) {
+    std::optional<Raster> r = Raster::of(cr);
+    if (!r) return false;
+    const auto first = static_cast<std::size_t>(style == 2 ? n - 1 : 0);
+    for (auto i = first; i < static_cast<std::size_t>(n); ++i) {
+        const auto p = t.map(x[i], y[i]);
+        if (!Raster::fits(p[0], p[1])) return false;
+    }
+    r->colour(colour);
+    auto prev = t.map(x[first], y[first]);
+    r->line(nearest(prev[0]), nearest(prev[1]), nearest(prev[0]), nearest(prev[1]));
+    touched.add(prev[0], prev[1], 1.0);
+    for (auto i = first + 1; i < static_cast<std::size_t>(n); ++i) {
+        const auto p = t.map(x[i], y[i]);
+        r->line(nearest(prev[0]), nearest(prev[1]), nearest(p[0]), nearest(p[1]));
+        touched.add(p[0], p[1], 1.0);
+        prev = p;
+    }
+    r->done();
+    return true;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -182,8 +314,16 @@ DeviceRect Canvas::polyline(cairo_t* cr, std::span<const int> x, std::span<const
     if (n <= 0) return touched;
     const auto last = static_cast<std::size_t>(n - 1);
     const int style = pen[1];
+    const double width = pen_width_factor * std::max(pen[2], 1);
+    const bool solid = style == 1 || style < 0 || style > 5;
+    if (cr != nullptr && (solid || style == 2) && width <= 1.0) {
+        if (thin_polyline(cr, transform, pick(pen[0]), x, y, n, style, touched)) {
+            current_x = x[last];
+            current_y = y[last];
+            return touched;
+        }
+    }
     if (style != 0 && cr != nullptr) {
-        const double width = pen_width_factor * std::max(pen[2], 1);
         cairo_save(cr);
         set_source(cr, pick(pen[0]));
         cairo_set_line_width(cr, width);
@@ -316,35 +456,34 @@ DeviceRect Canvas::text(cairo_t* cr, std::span<const std::int32_t> chars, int co
     const double ox = corner_x + ascent * sa, oy = corner_y - ascent * ca;
     const double slant = face.italic ? 0.2 : 0.0;
 
-    cairo_save(cr);
-    set_source(cr, pick(block.colour));
     const double stroke = std::max(1.0, pen_width_factor) * (face.bold ? 2.0 : 1.0);
-    cairo_set_line_width(cr, stroke);
-    cairo_set_dash(cr, nullptr, 0, 0.0);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    // The strokes of the text in device pixels, piece by piece.
+    std::vector<TextPoint> points;
+    double lo_x = 1e300, lo_y = 1e300, hi_x = -1e300, hi_y = -1e300;
     double pen_units = 0.0;  // along the baseline
     for (int piece = 0; piece < n; piece += kTextPiece) {
-        cairo_new_path(cr);
+        points.clear();
         const int end = std::min(n, piece + kTextPiece);
         for (int i = piece; i < end; ++i) {
             const Glyph g = glyph_of(face.stroke_font, code_of(chars[static_cast<std::size_t>(i)]));
-            const double step = advance(face, g);
             const double left = pen_units + (face.fixed ? (kFixedAdvance - g.width) / 2.0 : 0.0);
             glyph_strokes(face.stroke_font, g, left, [&](bool draw_to, double u, double v) {
                 const double gx = (u + slant * v) * scale, gy = v * scale;
                 const auto p = transform.map(ox + gx * ca - gy * sa, oy + gx * sa + gy * ca);
-                if (draw_to) {
-                    cairo_line_to(cr, p[0] + 0.5, p[1] + 0.5);
-                } else {
-                    cairo_move_to(cr, p[0] + 0.5, p[1] + 0.5);
-                }
-                touched.add(p[0], p[1], stroke);
+                points.push_back(TextPoint{p[0], p[1], draw_to});
+                lo_x = std::min(lo_x, p[0]);
+                lo_y = std::min(lo_y, p[1]);
+                hi_x = std::max(hi_x, p[0]);
+                hi_y = std::max(hi_y, p[1]);
             });
-            pen_units += step;
+            pen_units += advance(face, g);
         }
-        cairo_stroke(cr);
+        if (!points.empty()) {
+            touched.add(lo_x, lo_y, stroke);
+            touched.add(hi_x, hi_y, stroke);
+        }
+        stroke_text(cr, points, pick(block.colour), stroke);
     }
-    cairo_restore(cr);
     return touched;
 }
 
