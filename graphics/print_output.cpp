@@ -141,22 +141,8 @@ PageGeometry page_geometry(int width_mm, int height_mm, int dpi, int orientation
     return g;
 }
 
-cairo_matrix_t drawing_to_paper(const PageGeometry& g) {
-    // (x, y) of the drawing to the paper pixel:
-    //   as it comes:   (x + mx, H - y - my)
-    //   turned left:   (H - y - mx, W - x - my)
-    //   turned right:  (y + mx, x + my)
-    const auto w = static_cast<double>(g.width_px), h = static_cast<double>(g.height_px);
-    const auto mx = static_cast<double>(g.margin_x), my = static_cast<double>(g.margin_y);
-    cairo_matrix_t m;
-    if (g.orientation == 1) {
-        cairo_matrix_init(&m, 0, -1, -1, 0, h - mx, w - my);
-    } else if (g.orientation == -1) {
-        cairo_matrix_init(&m, 0, 1, 1, 0, mx, my);
-    } else {
-        cairo_matrix_init(&m, 1, 0, 0, -1, mx, h - my);
-    }
-    return m;
+CanvasTransform page_transform(const PageGeometry& g) {
+    return CanvasTransform::page(g.orientation, g.width_px, g.height_px, g.margin_x, g.margin_y);
 }
 
 // ---------------------------------------------------------------------------
@@ -319,14 +305,19 @@ std::unique_ptr<PrintDocument> PrintDocument::open(std::string_view title, const
         ::unlink(probe.c_str());
         return doc;
     }
+    if (!doc->make_print_file(reason)) return nullptr;
+    return doc;
+}
+
+bool PrintDocument::make_print_file(std::string& reason) {
     std::string temp = temp_folder() + "/brendax-print-XXXXXX.pdf";
     Fd fd(make_temp(temp, 4));
     if (fd.get() < 0) {
         reason = "cannot create " + temp + ": " + errno_text(errno);
-        return nullptr;
+        return false;
     }
-    doc->temp_path_ = temp;
-    return doc;
+    temp_path_ = temp;
+    return true;
 }
 
 PrintDocument::~PrintDocument() {
@@ -341,7 +332,7 @@ cairo_t* PrintDocument::page() {
         cairo_rectangle_t extents{0, 0, static_cast<double>(geometry_.paper_width_px),
                                   static_cast<double>(geometry_.paper_height_px)};
         open_page_.reset(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents));
-        open_context_.reset(cairo_create(open_page_.get()));
+        open_context_.reset(make_canvas_context(open_page_.get()));
         drawn_ = false;
     }
     return open_context_.get();
@@ -365,7 +356,7 @@ void PrintDocument::end() {
 
 void PrintDocument::deliver() {
     PrinterState& s = printer_state();
-    if (temp_path_.empty()) {
+    if (temp_path_.empty() && !s.run_file.path.empty()) {
         // The run file takes the pages.
         for (RecordedPage& p : pages_) s.run_file.pages.push_back(std::move(p));
         s.run_file.dirty = s.run_file.dirty || !pages_.empty();
@@ -373,10 +364,15 @@ void PrintDocument::deliver() {
         return;
     }
     if (pages_.empty()) {
-        ::unlink(temp_path_.c_str());
+        if (!temp_path_.empty()) ::unlink(temp_path_.c_str());
         return;
     }
     std::string reason;
+    if (temp_path_.empty() && !make_print_file(reason)) {
+        // The run file was unset while the document was open: to lp then.
+        print_notice("Printed picture lost: " + reason);
+        return;
+    }
     if (!write_pdf(temp_path_, title_, pages_, reason)) {
         ::unlink(temp_path_.c_str());
         print_notice("Printed picture not written to " + temp_path_ + ": " + reason);

@@ -26,7 +26,7 @@ void end_job(PrinterState& s) {
         s.document->end();
         s.document.reset();
     }
-    s.font_made = false;
+    s.canvas.font_key = FontKey{};
 }
 
 // The colours the layer offers for COLOUR_OPTION: a palette of 256, or
@@ -36,13 +36,12 @@ int colour_count(int colour_option) {
     return 256;
 }
 
-// The open page's context with the drawing's coordinates, or null.
-cairo_t* drawing_context(PrinterState& s) {
-    if (!s.document) return nullptr;
-    cairo_t* cr = s.document->page();
-    const cairo_matrix_t m = drawing_to_paper(s.page);
-    cairo_set_matrix(cr, &m);
-    return cr;
+// The open page's context, or null when no job is open.
+cairo_t* page_context(PrinterState& s) { return s.document ? s.document->page() : nullptr; }
+
+// Something was drawn on the open page when the canvas touched pixels.
+void note_drawing(PrinterState& s, const DeviceRect& touched) {
+    if (s.document && !touched.empty()) s.document->mark_drawn();
 }
 
 }  // namespace
@@ -73,7 +72,7 @@ void traw_prn_init(std::int64_t window, std::int64_t option) {
     s.run_file.flush();
     s.window = window;
     s.option = option;
-    s.forced_colour = -1;
+    s.canvas.force_colour(false, -1);
 }
 
 void traw_prn_open(int colour_option, int orientation, std::span<int, 5> out, int& status) {
@@ -87,8 +86,11 @@ void traw_prn_open(int colour_option, int orientation, std::span<int, 5> out, in
         status = -1;
         return;
     }
-    s.colours.count = colour_count(colour_option);
-    const int highest = s.colours.count - 1;
+    s.colour_count = colour_count(colour_option);
+    s.canvas.colours.set_up(false);  // index 0 white, 1 black
+    s.canvas.transform = page_transform(s.page);
+    s.canvas.pen_width_factor = s.page.pen_factor;
+    const int highest = s.colour_count - 1;
     out[0] = s.page.printable_width();
     out[1] = s.page.printable_height();
     out[2] = s.page.printable_width_mm();
@@ -97,7 +99,11 @@ void traw_prn_open(int colour_option, int orientation, std::span<int, 5> out, in
     status = 0;
 }
 
-void traw_prn_font() { printer_state().font_made = true; }
+void traw_prn_font() {
+    // The default font is made at the first text; texts are drawn without
+    // a background.
+    printer_state().canvas.font_key = FontKey{};
+}
 
 void traw_prn_close() {
     PrinterState& s = printer_state();
@@ -118,33 +124,47 @@ void traw_noop() {}
 
 void traw_prn_polyline(std::span<const int> x, std::span<const int> y, int count, std::span<const int, 3> pen) {
     PrinterState& s = printer_state();
-    cairo_t* cr = drawing_context(s);
+    cairo_t* cr = page_context(s);
     if (cr == nullptr) return;
-    const int n = std::min({count, static_cast<int>(x.size()), static_cast<int>(y.size())});
-    if (n <= 0) return;
-    cairo_new_path(cr);
-    for (int i = 0; i < n; ++i) cairo_line_to(cr, x[static_cast<std::size_t>(i)], y[static_cast<std::size_t>(i)]);
-    cairo_set_line_width(cr, std::max(pen[2], 1) * s.page.pen_factor);
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_stroke(cr);
-    s.document->mark_drawn();
+    note_drawing(s, s.canvas.polyline(cr, x, y, count, pen));
 }
 
 void traw_prn_polygon(std::span<const int> x, std::span<const int> y, int count, int colour, int edge) {
-    (void)x, (void)y, (void)count, (void)colour, (void)edge;
+    PrinterState& s = printer_state();
+    cairo_t* cr = page_context(s);
+    if (cr == nullptr) return;
+    note_drawing(s, s.canvas.polygon(cr, x, y, count, colour, edge));
 }
 
 void traw_prn_pixels(int x, int y, std::span<const int> values, int count) {
-    (void)x, (void)y, (void)values, (void)count;
+    // Through the page's transform a row of the drawing is a column of a
+    // turned page.
+    PrinterState& s = printer_state();
+    cairo_t* cr = page_context(s);
+    if (cr == nullptr) return;
+    note_drawing(s, s.canvas.pixels(cr, x, y, values, count));
 }
 
 void traw_prn_colours(int first, std::span<const int> rgb_words, int count) {
-    (void)first, (void)rgb_words, (void)count;
+    // Every colour is the printer's own: no nearest colour to look for.
+    ColourTable& table = printer_state().canvas.colours;
+    const int n = std::min(count, static_cast<int>(rgb_words.size() / 3));
+    for (int k = 0; k < n; ++k) {
+        const auto word = [&](int i) {
+            return static_cast<std::uint8_t>(rgb_words[static_cast<std::size_t>(3 * k + i)] & 0xff);
+        };
+        table.set(first + k, Rgb{word(0), word(1), word(2)});
+    }
 }
 
 void traw_prn_text(TextWords text, int count, std::span<const int, 7> block, int angle, int draw, int& width) {
-    (void)text, (void)count, (void)block, (void)angle, (void)draw;
-    width = 0;
+    // The text is laid out in drawing coordinates and turned with the page
+    // by its transform: its angle and the justification shift along the
+    // baseline follow the page's turn without a correction here.
+    PrinterState& s = printer_state();
+    const TextBlock b{block[0], block[1], block[2], block[3], block[4], block[5], block[6]};
+    cairo_t* cr = draw == 1 ? page_context(s) : nullptr;
+    note_drawing(s, s.canvas.text(cr, text, count, b, angle, cr != nullptr, width));
 }
 
 void printer_layer_reset() {

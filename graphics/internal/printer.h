@@ -57,9 +57,9 @@ struct PageGeometry {
 // The page for paper of WIDTH_MM x HEIGHT_MM at DPI, with the drawing
 // turned as ORIENTATION_CODE asks (1 upright, 2 wide, others as it comes).
 [[nodiscard]] PageGeometry page_geometry(int width_mm, int height_mm, int dpi, int orientation_code);
-// The matrix taking drawing points (x to the right, y upward from the
-// printable area's lower left corner) to paper pixels.
-[[nodiscard]] cairo_matrix_t drawing_to_paper(const PageGeometry& page);
+// The canvas transform of the page: drawing points (x to the right, y
+// upward from the printable area's lower left corner) to paper pixels.
+[[nodiscard]] CanvasTransform page_transform(const PageGeometry& page);
 
 
 // One recorded page: vector drawing in paper pixels.
@@ -123,6 +123,8 @@ public:
     PrintDocument(std::string_view title, const PageGeometry& page) : title_(title), geometry_(page) {}
 
 private:
+    // The document's own PDF in TMPDIR (lp gets it).
+    [[nodiscard]] bool make_print_file(std::string& reason);
     void deliver();
 
     std::string title_;
@@ -133,12 +135,6 @@ private:
     SurfacePtr open_page_;
     ContextPtr open_context_;
     std::vector<RecordedPage> pages_;
-};
-
-// The colour table of the printer: 256 entries and the three specials.
-struct PrinterColours {
-    std::array<std::uint32_t, 256> table{};  // 0xRRGGBB
-    int count = 256;
 };
 
 struct PrinterState {
@@ -153,10 +149,22 @@ struct PrinterState {
     std::int64_t window = 0, option = 0;
     std::unique_ptr<PrintDocument> document;  // the page flag is its page_drawn()
     PageGeometry page;
-    int forced_colour = -1;
-    PrinterColours colours;
-    bool font_made = false;
+    int colour_count = 256;
+    // Colour table (index 0 white, 1 black), forced colour, pen width
+    // factor, font cache and the page's transform.
+    Canvas canvas;
 };
+
+// The lines of a hardcopy page: the text's block height (its cell is
+// twice that, 10 points), the line pitch, lines on a page and characters
+// on a line of the fixed-pitch font.
+struct HardcopyLayout {
+    int text_height = 0;
+    int line_height = 0;
+    int lines_per_page = 0;
+    int characters_per_line = 0;
+};
+[[nodiscard]] HardcopyLayout hardcopy_layout(const PageGeometry& page);
 
 PrinterState& printer_state();
 // Say NOTICE on standard error (and keep it for the tests).

@@ -385,8 +385,15 @@ TEST_F(Printer, RunFileGathersEveryDocument) {
     traw_prn_close();
     EXPECT_TRUE(lp_calls().empty());
     EXPECT_TRUE(temp_files().empty());
+    // The run file unset while a document is open: that document goes to lp.
+    open_printer();
+    line({0, 300}, {0, 300});
+    set_print_file("");
+    traw_prn_close();
+    EXPECT_EQ(lp_calls().size(), 1U);
     if (!poppler()) GTEST_SKIP() << kNoPoppler;
     EXPECT_EQ(pdf_info(all).pages, 3);
+    EXPECT_EQ(pdf_info(job_pdf(1)).pages, 1);
 }
 
 TEST_F(Printer, OpenFailsOnlyWhenNoPdfCanBeWritten) {
@@ -487,6 +494,121 @@ TEST_F(Printer, TurnedDrawingLiesAlongTheLongEdge) {
         const int expected_top = t.code == 1 ? (g.height - 1) - 11 : 11;
         EXPECT_NEAR(b.y0, expected_top, 2);
     }
+}
+
+TEST_F(Printer, TextTurnsWithThePage) {
+    if (!poppler()) GTEST_SKIP() << kNoPoppler;
+    // Landscape paper, upright drawing: a text at angle 0 runs up the
+    // paper from its reference point; right aligned it ends there.
+    for (const int justification : {0, 1000}) {
+        SCOPED_TRACE(justification);
+        graphics_reset();
+        fs::remove_all(jobs_);
+        fs::create_directories(jobs_);
+        set_print_paper(297, 210);
+        open_printer(0, 1);
+        const std::vector<std::int32_t> chars = {'H', 'E', 'L', 'L', 'O'};
+        const std::array<int, 7> block = {1000, 1000, 1, 1, 50, 0, justification};
+        int width = -1;
+        traw_prn_text(chars, 5, block, 0, 1, width);
+        EXPECT_GT(width, 150);
+        traw_prn_close();
+        const Box b = dark_box(render(job_pdf(1), 1, 30));
+        ASSERT_GE(b.x1, 0) << "something was drawn";
+        EXPECT_GT(b.height(), 2 * b.width()) << "the text stands upright on the paper";
+        // The reference point: paper row 2480 - 1000 - 11, column 3507 - 1000 - 11.
+        const int ref_row = (2480 - 1000 - 11) / 10;
+        if (justification == 0) {
+            EXPECT_NEAR(b.y1, ref_row, 2) << "runs upward from the reference point";
+        } else {
+            EXPECT_NEAR(b.y0, ref_row, 2) << "ends at the reference point";
+        }
+        EXPECT_LT(b.x1, (3507 - 1000 - 11) / 10 + 1) << "the letters stand on the paper's right of the baseline";
+    }
+}
+
+TEST_F(Printer, ColoursPolygonsAndPixelRows) {
+    if (!poppler()) GTEST_SKIP() << kNoPoppler;
+    set_print_paper(297, 210);
+    open_printer(0, 1);
+    const std::array<int, 3> grey = {128, 128, 128};
+    traw_prn_colours(7, grey, 1);
+    // A filled square (colour 7) and a row of 300 pixels of colour 1.
+    const std::vector<int> x = {500, 1000, 1000, 500}, y = {500, 500, 1000, 1000};
+    traw_prn_polygon(x, y, 4, 7, 1);
+    std::vector<int> row(300, 1);
+    traw_prn_pixels(1500, 1500, row, static_cast<int>(row.size()));
+    traw_prn_close();
+    const Grey g = render(job_pdf(1), 1, 30);
+    // The square: paper rows 2480 - x - 11, columns 3507 - y - 11.
+    const int sq_row = (2480 - 750 - 11) / 10, sq_col = (3507 - 750 - 11) / 10;
+    EXPECT_NEAR(g.v[static_cast<std::size_t>(sq_row * g.width + sq_col)], 128, 8);
+    // The pixel row of the drawing is a column of the turned page.
+    Grey part = g;
+    for (int yy = 0; yy < g.height; ++yy) {
+        for (int xx = 0; xx < g.width; ++xx) {
+            if (xx >= sq_col - 30 && xx <= sq_col + 30) part.v[static_cast<std::size_t>(yy * g.width + xx)] = 255;
+        }
+    }
+    const Box b = dark_box(part);
+    ASSERT_GE(b.x1, 0);
+    EXPECT_EQ(b.width(), 1);
+    EXPECT_NEAR(b.height(), 30, 1);
+    EXPECT_NEAR(b.x0, (3507 - 1500 - 11) / 10, 1);
+}
+
+// ---------------------------------------------------------------------------
+// Hardcopy
+// ---------------------------------------------------------------------------
+
+std::string numbered_lines(int n) {
+    std::string text;
+    for (int i = 1; i <= n; ++i) text += "Line " + std::to_string(i) + "\r\n";
+    return text;
+}
+
+TEST_F(Printer, HardcopyLayoutOfAnA4Page) {
+    const HardcopyLayout l = hardcopy_layout(page_geometry(210, 297, 300, 0));
+    EXPECT_EQ(l.text_height, 21);  // a cell of 42 pixels: 10 points at 300 dpi
+    EXPECT_EQ(l.line_height, 50);
+    EXPECT_EQ(l.lines_per_page, 3485 / 50);
+    EXPECT_EQ(l.characters_per_line, 2458 / 21);
+}
+
+TEST_F(Printer, HardcopyOfTwoAndAHalfPagesGivesThreePages) {
+    const int per_page = hardcopy_layout(page_geometry(210, 297, 300, 0)).lines_per_page;
+    hardcopy_text("Print", numbered_lines(per_page * 5 / 2));
+    hardcopy_text("", numbered_lines(per_page * 2));  // exactly two pages: no empty third
+    hardcopy_text("Message", "");                     // nothing at all
+    const auto calls = lp_calls();
+    ASSERT_EQ(calls.size(), 2U);
+    EXPECT_EQ(calls[0][1], "Print") << "the window's name is the document's";
+    EXPECT_EQ(calls[1][1], "Hardcopy");
+    EXPECT_TRUE(temp_files().empty());
+    if (!poppler()) GTEST_SKIP() << kNoPoppler;
+    EXPECT_EQ(pdf_info(job_pdf(1)).pages, 3);
+    EXPECT_EQ(pdf_info(job_pdf(2)).pages, 2);
+    // The last page holds half a page of lines, from the top.
+    const Grey last = render(job_pdf(1), 3, 30);
+    const Box b = dark_box(last);
+    ASSERT_GE(b.x1, 0);
+    EXPECT_LT(b.y0, 10);
+    EXPECT_NEAR(b.y1, last.height / 2, last.height / 10);
+}
+
+TEST_F(Printer, HardcopyWrapsLongLinesAndLeavesAnOpenJobAlone) {
+    const HardcopyLayout l = hardcopy_layout(page_geometry(210, 297, 300, 0));
+    open_printer();
+    line({0, 100}, {0, 100});
+    // One page of lines, one of them twice as long as a line: two pages.
+    std::string text = numbered_lines(l.lines_per_page - 1);
+    text += std::string(static_cast<std::size_t>(l.characters_per_line) * 2, 'x');
+    hardcopy_text("Print", text);
+    EXPECT_EQ(lp_calls().size(), 1U) << "the hardcopy only";
+    traw_prn_close();
+    EXPECT_EQ(lp_calls().size(), 2U);
+    if (!poppler()) GTEST_SKIP() << kNoPoppler;
+    EXPECT_EQ(pdf_info(job_pdf(1)).pages, 2);
 }
 
 }  // namespace
