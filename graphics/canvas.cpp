@@ -123,6 +123,11 @@ public:
         if (cairo_surface_get_type(s) != CAIRO_SURFACE_TYPE_IMAGE) return std::nullopt;
         const cairo_format_t f = cairo_image_surface_get_format(s);
         if (f != CAIRO_FORMAT_RGB24 && f != CAIRO_FORMAT_ARGB32) return std::nullopt;
+        // Only a context drawing in the surface's own pixels.
+        cairo_matrix_t m;
+        cairo_get_matrix(cr, &m);
+        if (m.xx != 1.0 || m.yy != 1.0 || m.xy != 0.0 || m.yx != 0.0 || m.x0 != 0.0 || m.y0 != 0.0) return std::nullopt;
+        if (cairo_get_operator(cr) != CAIRO_OPERATOR_OVER) return std::nullopt;
         cairo_surface_flush(s);
         Raster r;
         r.surface_ = s;

@@ -65,7 +65,7 @@ void hardcopy_text(std::string_view name, std::string_view text) {
     std::string reason;
     const std::unique_ptr<PrintDocument> doc = PrintDocument::open(name.empty() ? "Hardcopy" : name, page, reason);
     if (!doc) {
-        print_notice("Hardcopy not printed: " + reason);
+        print_notice("Hardcopy not printed:", reason);
         return;
     }
     const HardcopyLayout l = hardcopy_layout(page);

@@ -8,12 +8,15 @@
 // a PDF that was not printed is kept and named.
 #include <cairo-pdf.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +24,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "base/message.h"
 #include "graphics/internal/printer.h"
 #include "graphics/internal/state.h"
 
@@ -113,6 +117,26 @@ std::string last_line(std::string_view text) {
     return std::string(nl == std::string_view::npos ? text : text.substr(nl + 1));
 }
 
+// Read FD into OUT until its writers close it; false when TIME_LIMIT_MS
+// passed first.
+bool read_until_closed(int fd, int time_limit_ms, std::string& out) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(time_limit_ms);
+    char buf[512];
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0) return false;
+        pollfd p{fd, POLLIN, 0};
+        const int ready = ::poll(&p, 1, static_cast<int>(left));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready == 0) return false;
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return true;
+        out.append(buf, static_cast<std::size_t>(n));
+    }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -202,7 +226,8 @@ std::string destination_fault(std::string_view destination) {
     return {};
 }
 
-LpResult hand_to_lp(const std::string& destination, std::string_view title, const std::string& file) {
+LpResult hand_to_lp(const std::string& destination, std::string_view title, const std::string& file,
+                    int time_limit_ms) {
     LpResult result;
     if (std::string fault = destination_fault(destination); !fault.empty()) {
         result.reason = std::move(fault);
@@ -231,22 +256,28 @@ LpResult hand_to_lp(const std::string& destination, std::string_view title, cons
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, write_end.get(), 1);
     posix_spawn_file_actions_adddup2(&actions, write_end.get(), 2);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
     pid_t pid = 0;
-    const int rc = ::posix_spawnp(&pid, "lp", &actions, nullptr, argv.data(), environ);
+    const int rc = ::posix_spawnp(&pid, "lp", &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     write_end.reset();
     if (rc != 0) {
         result.reason = rc == ENOENT ? "no lp on PATH" : "lp could not be started: " + errno_text(rc);
         return result;
     }
-    // lp says little; take all it says (so it never blocks on a full pipe).
+    // lp says little; take all it says (so it never blocks on a full pipe),
+    // until it closes its output or the time limit passes.
     std::string output;
-    char buf[512];
-    for (;;) {
-        const ssize_t n = ::read(read_end.get(), buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        output.append(buf, static_cast<std::size_t>(n));
+    if (!read_until_closed(read_end.get(), time_limit_ms, output)) {
+        ::kill(-pid, SIGKILL);  // lp's own process group: lp and what it started
+        int ignored = 0;
+        while (::waitpid(pid, &ignored, 0) < 0 && errno == EINTR) {}
+        result.reason = "lp did not end within " + std::to_string(time_limit_ms) + " ms";
+        return result;
     }
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {
@@ -281,7 +312,7 @@ void PrintRunFile::flush() {
     dirty = false;
     std::string reason;
     if (!write_pdf(path, kPrintTitle, pages, reason)) {
-        print_notice("Printed pictures not written to " + path + ": " + reason);
+        print_notice("Printed pictures not written to", path + ": " + reason);
     }
 }
 
@@ -370,26 +401,34 @@ void PrintDocument::deliver() {
     std::string reason;
     if (temp_path_.empty() && !make_print_file(reason)) {
         // The run file was unset while the document was open: to lp then.
-        print_notice("Printed picture lost: " + reason);
+        print_notice("Printed picture lost:", reason);
         return;
     }
     if (!write_pdf(temp_path_, title_, pages_, reason)) {
         ::unlink(temp_path_.c_str());
-        print_notice("Printed picture not written to " + temp_path_ + ": " + reason);
+        print_notice("Printed picture not written to", temp_path_ + ": " + reason);
         return;
     }
     pages_.clear();
-    const LpResult lp = hand_to_lp(s.destination, title_, temp_path_);
+    const LpResult lp = hand_to_lp(s.destination, title_, temp_path_, s.lp_time_limit_ms);
     if (lp.printed) {
         ::unlink(temp_path_.c_str());
         return;
     }
-    print_notice("Printed picture kept in " + temp_path_ + ": " + lp.reason);
+    print_notice("Printed picture kept in", temp_path_ + ": " + lp.reason);
 }
 
-void print_notice(std::string_view notice) {
-    printer_state().last_notice = std::string(notice);
-    std::cerr << notice << '\n';
+void print_notice(std::string_view head, std::string_view value) {
+    std::string& notice = printer_state().last_notice;
+    notice = std::string(head) + " " + std::string(value);
+    if (!message_library_initialised()) {
+        std::cerr << notice << '\n';
+        return;
+    }
+    // The file name and the reason enter the message as values only.
+    MSGPUT(head);
+    MSGATX(1, value);
+    MSGUSE(1);
 }
 
 }  // namespace brx::graphics

@@ -82,7 +82,7 @@ void traw_prn_open(int colour_option, int orientation, std::span<int, 5> out, in
     std::string reason;
     s.document = PrintDocument::open(kPrintTitle, s.page, reason);
     if (!s.document) {
-        print_notice("No printer: " + reason);
+        print_notice("No printer:", reason);
         status = -1;
         return;
     }
@@ -117,7 +117,7 @@ void traw_prn_newpage() {
     end_job(s);
     std::string reason;
     s.document = PrintDocument::open(kPrintTitle, s.page, reason);
-    if (!s.document) print_notice("No printer for the next page: " + reason);
+    if (!s.document) print_notice("No printer for the next page:", reason);
 }
 
 void traw_noop() {}

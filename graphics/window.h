@@ -93,6 +93,9 @@ struct OffscreenTextWindow {
 // The window's surface (its backing store), null when none: tests and the
 // reference pictures read its pixels.
 [[nodiscard]] cairo_surface_t* window_surface(int window);
+// Hand the drawing done since the last pump to the backend now (the pumps
+// do it themselves before they take events).
+void window_show_drawing();
 // The display went away during the run (every window is gone; drawing
 // still lands on the surfaces, and input answers kind 13 at once).
 [[nodiscard]] bool window_display_lost();
@@ -162,7 +165,10 @@ void window_layer_reset();
 
 // Where the printed documents go: DESTINATION for lp -d (empty: lp's
 // default). With a FILE set, every document of the run becomes pages of
-// that one PDF and nothing goes to lp.
+// that one PDF and nothing goes to lp; the file is written whole after
+// every traw_prn_close and hardcopy (and by set_print_file, a later
+// traw_prn_init and printer_layer_reset), so it is complete whenever no
+// job is open. An empty FILE sends the documents to lp again.
 void set_print_destination(std::string_view destination);
 void set_print_file(std::string_view path);
 // The paper of the documents opened from now on, in millimetres (A4,
@@ -173,9 +179,15 @@ void set_print_paper(int width_mm, int height_mm);
 // <reason>" ...), also written to standard error; "" when none.
 [[nodiscard]] const std::string& print_notice_text();
 
+// A job: traw_prn_open (a document and its page), drawing, traw_prn_newpage
+// (the document ends, the next one begins: one page each), traw_prn_close.
+// A page on which nothing was drawn is never printed. A job is ended on
+// every way out: close, new page, a second open, init, reset.
 void traw_prn_init(std::int64_t window, std::int64_t option);
-// OUT: printable width and height in pixels, printable width in mm, highest
-// colour index twice. STATUS 0, -1 when no printer can be had.
+// ORIENTATION 1 asks for an upright drawing, 2 for a wide one: the drawing
+// is turned a quarter on paper of the other kind. OUT: printable width and
+// height in pixels, printable width in mm, highest colour index twice.
+// STATUS 0, -1 only when no PDF can be written (the notice says why).
 void traw_prn_open(int colour_option, int orientation, std::span<int, 5> out, int& status);
 void traw_prn_font();
 void traw_prn_close();
@@ -186,6 +198,7 @@ void traw_prn_polygon(std::span<const int> x, std::span<const int> y, int count,
 void traw_prn_pixels(int x, int y, std::span<const int> values, int count);
 void traw_prn_colours(int first, std::span<const int> rgb_words, int count);
 void traw_prn_text(TextWords text, int count, std::span<const int, 7> block, int angle, int draw, int& width);
+// The layer back to program load; an open job is ended and printed first.
 void printer_layer_reset();
 
 // ---------------------------------------------------------------------------

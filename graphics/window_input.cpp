@@ -39,43 +39,13 @@ void post(int code, int window) {
     window_layer().inbox.push_back(h);
 }
 
-// The code points of a UTF-8 text (a byte that starts no valid sequence
-// counts as itself).
-std::vector<int> decode_utf8(std::string_view text) {
-    std::vector<int> out;
-    for (std::size_t i = 0; i < text.size();) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        if (len == 0 || i + static_cast<std::size_t>(len) > text.size()) {
-            out.push_back(c);
-            ++i;
-            continue;
-        }
-        int cp = len == 1 ? c : c & (0x7f >> len);
-        bool ok = true;
-        for (int k = 1; k < len; ++k) {
-            const auto d = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
-            ok = ok && (d & 0xc0) == 0x80;
-            cp = (cp << 6) | (d & 0x3f);
-        }
-        if (!ok) {
-            out.push_back(c);
-            ++i;
-            continue;
-        }
-        out.push_back(cp);
-        i += static_cast<std::size_t>(len);
-    }
-    return out;
-}
-
 // The clipboard text as characters in the inbox.
 void paste(int window) {
     WindowBackend* b = live_backend();
     if (b == nullptr) return;
     const std::optional<std::string> text = b->clipboard_text();
     if (!text) return;
-    const std::vector<int> cps = decode_utf8(*text);
+    const std::vector<int> cps = utf8_code_points(*text);
     for (std::size_t i = 0; i < cps.size(); ++i) {
         int c = cps[i];
         if (c == '\r' && i + 1 < cps.size() && cps[i + 1] == '\n') ++i;  // one blank a line end
@@ -207,6 +177,7 @@ void window_procedure(const HeldEvent& h) {
 
 bool take_event(bool wait, HeldEvent& event) {
     WindowLayerState& s = window_layer();
+    present_pending();
     if (!s.inbox.empty()) {
         event = s.inbox.front();
         s.inbox.pop_front();
@@ -469,6 +440,8 @@ void traw_win_input(int mode, std::span<const int, 5> flags, std::span<const flo
             done = true;
         }
     }
+    run.end_drag();  // a window state or a close ended a drag: its echo goes
+    present_pending();
     run.set_cursors(0);
     result = run.out.result;
     result.modifiers = s.event.modifiers & 15;
@@ -495,6 +468,7 @@ void traw_win_events(int& x, int& y, int& window, int request, int& value) {
         }
     }
     s.inbox.insert(s.inbox.begin(), keys.begin(), keys.end());
+    present_pending();
     x = s.event.x;
     y = s.event.y;
     if (request == 1) value = s.event.left_down ? 1 : 0;

@@ -3,8 +3,10 @@
 // the window procedure and the pumps are in window_input.cpp; the backend
 // choice in window_open.cpp.
 //
-// Every pixel is drawn here with the canvas on the window's surface, then
-// the changed rectangle is handed to the backend to show. A window with
+// Every pixel is drawn here with the canvas on the window's surface; the
+// changed rectangles are gathered per window and handed to the backend
+// when the layer next takes events (a window system shows changes only
+// from its event loop), or at window_show_drawing(). A window with
 // backing store keeps a surface at least as large as its client area (it
 // grows with the window and is kept when the window shrinks); one without
 // has a surface of exactly its client size, cleared when the window system
@@ -64,6 +66,7 @@ void give_surface(int n) {
     if (WindowBackend* b = live_backend()) {
         b->set_surface(n, w->surface.get());
         b->present(n, 0, 0, w->surface_w, w->surface_h);
+        w->dirty = DeviceRect{};
     }
 }
 
@@ -111,14 +114,55 @@ std::string latin1_to_utf8(std::span<const std::int32_t> words, int count) {
     return out;
 }
 
+// The code points of a UTF-8 text (a byte that starts no valid sequence
+// counts as itself).
+std::vector<int> utf8_code_points(std::string_view text) {
+    std::vector<int> out;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (len == 0 || i + static_cast<std::size_t>(len) > text.size()) {
+            out.push_back(c);
+            ++i;
+            continue;
+        }
+        int cp = len == 1 ? c : c & (0x7f >> len);
+        bool ok = true;
+        for (int k = 1; k < len; ++k) {
+            const auto d = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
+            ok = ok && (d & 0xc0) == 0x80;
+            cp = (cp << 6) | (d & 0x3f);
+        }
+        if (!ok) {
+            out.push_back(c);
+            ++i;
+            continue;
+        }
+        out.push_back(cp);
+        i += static_cast<std::size_t>(len);
+    }
+    return out;
+}
+
 void present_window(int n, const DeviceRect& r) {
     WindowRecord* w = window_record(n);
-    WindowBackend* b = live_backend();
-    if (w == nullptr || b == nullptr || !w->exists || r.empty()) return;
+    if (w == nullptr || !w->exists || r.empty()) return;
     const int x0 = std::max(0, r.x), y0 = std::max(0, r.y);
     const int x1 = std::min(w->surface_w, r.x + r.w), y1 = std::min(w->surface_h, r.y + r.h);
-    if (x1 > x0 && y1 > y0) b->present(n, x0, y0, x1 - x0, y1 - y0);
+    if (x1 > x0 && y1 > y0) w->dirty.add(DeviceRect{x0, y0, x1 - x0, y1 - y0});
 }
+
+void present_pending() {
+    WindowBackend* b = live_backend();
+    for (int n = 1; n <= kMaxWindows; ++n) {
+        WindowRecord* w = window_record(n);
+        if (w == nullptr || w->dirty.empty()) continue;
+        if (b != nullptr && w->exists) b->present(n, w->dirty.x, w->dirty.y, w->dirty.w, w->dirty.h);
+        w->dirty = DeviceRect{};
+    }
+}
+
+void window_show_drawing() { present_pending(); }
 
 void clear_surface(int n) {
     WindowRecord* w = window_record(n);

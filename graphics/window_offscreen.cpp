@@ -10,7 +10,8 @@
 // Script: one command a line; blank lines and lines starting with "#" are
 // skipped; W is a graphics window number (default 1), X Y client pixels
 // from the top left.
-//   type TEXT                 the characters of TEXT (the rest of the line)
+//   type TEXT                 the characters of TEXT (the rest of the line,
+//                             UTF-8; what Latin-1 lacks becomes "?")
 //   key NAME [W]              enter, backspace, tab, escape, ctrl-c
 //                             (characters 13, 8, 9, 27, 3); ctrl-v (paste);
 //                             shift-esc (the abort hot key); f1 .. f16;
@@ -95,119 +96,132 @@ constexpr KeyName kKeys[] = {
     {"delete", EventKind::kOtherKey, 46, 0},   {"help", EventKind::kOtherKey, 47, 0},
 };
 
+// The integers left on a line: between AT_LEAST and AT_MOST of them, and
+// nothing else.
+bool read_ints(std::istringstream& in, std::vector<int>& v, std::size_t at_least, std::size_t at_most) {
+    int k = 0;
+    while (in >> k) v.push_back(k);
+    return in.eof() && v.size() >= at_least && v.size() <= at_most;
+}
+
+// The rest of a line after the blank that follows its command word.
+std::string rest_of(std::istringstream& in) {
+    std::string r;
+    std::getline(in, r);
+    if (!r.empty() && r.front() == ' ') r.erase(0, 1);
+    return r;
+}
+
+WindowEventRecord& add_event(std::vector<ScriptItem>& items, EventKind kind, int window, int value) {
+    ScriptItem it;
+    it.event.kind = kind;
+    it.event.window = window;
+    it.event.value = value;
+    items.push_back(it);
+    return items.back().event;
+}
+
+bool parse_key(std::istringstream& in, std::vector<ScriptItem>& items) {
+    std::string name;
+    std::vector<int> v;
+    in >> name;
+    if (!read_ints(in, v, 0, 1)) return false;
+    const int w = v.empty() ? 1 : v[0];
+    for (const KeyName& k : kKeys) {
+        if (name == k.name) {
+            add_event(items, k.kind, w, k.value).modifiers = k.modifiers;
+            return true;
+        }
+    }
+    if (name.size() >= 2 && name[0] == 'f') {
+        const int f = std::atoi(name.c_str() + 1);
+        if (f >= 1 && f <= 16) {
+            add_event(items, EventKind::kFunctionKey, w, f);
+            return true;
+        }
+    }
+    const int code = std::atoi(name.c_str());
+    if (code < 33 || code > 47) return false;
+    add_event(items, EventKind::kOtherKey, w, code);
+    return true;
+}
+
+bool parse_pointer(const std::string& word, std::istringstream& in, std::vector<ScriptItem>& items) {
+    std::vector<int> v;
+    if (!read_ints(in, v, 2, word == "move" ? 3 : 4)) return false;
+    const int w = v.size() > 2 ? v[2] : 1;
+    const int button = v.size() > 3 ? v[3] : 1;
+    auto pointer = [&](EventKind kind, int value) {
+        WindowEventRecord& e = add_event(items, kind, w, value);
+        e.x = v[0];
+        e.y = v[1];
+    };
+    if (word == "move") pointer(EventKind::kMotion, 0);
+    if (word == "click" || word == "press") pointer(EventKind::kPress, button);
+    if (word == "click" || word == "release") pointer(EventKind::kRelease, button);
+    return true;
+}
+
+bool parse_window_event(const std::string& word, std::istringstream& in, std::vector<ScriptItem>& items) {
+    std::vector<int> v;
+    if (word == "resize") {
+        if (!read_ints(in, v, 2, 3) || v[0] <= 0 || v[1] <= 0) return false;
+        WindowEventRecord& e = add_event(items, EventKind::kResize, v.size() > 2 ? v[2] : 1, 0);
+        e.width = v[0];
+        e.height = v[1];
+        return true;
+    }
+    if (!read_ints(in, v, 0, 1)) return false;
+    const EventKind kind = word == "expose"  ? EventKind::kExpose
+                           : word == "close" ? EventKind::kCloseRequest
+                                             : EventKind::kDestroyed;
+    add_event(items, kind, v.empty() ? 1 : v[0], 0);
+    return true;
+}
+
+bool parse_action(const std::string& word, std::istringstream& in, std::vector<ScriptItem>& items) {
+    ScriptItem it;
+    if (word == "clipboard") {
+        it.action = Action::kClipboard;
+        it.text = unescape(rest_of(in));
+    } else if (word == "answer") {
+        std::string a;
+        in >> a;
+        it.action = Action::kAnswer;
+        it.answer = a == "yes" ? kBoxYes : a == "no" ? kBoxNo : a == "ok" ? kBoxOk : 0;
+        if (it.answer == 0) return false;
+    } else {
+        std::vector<int> v;
+        it.action = Action::kPng;
+        in >> it.text;
+        if (!read_ints(in, v, 0, 1) || it.text.empty()) return false;
+        it.window = v.empty() ? 1 : v[0];
+    }
+    items.push_back(it);
+    return true;
+}
+
 // Parse one script line into ITEMS; false when the line is not understood.
 bool parse_line(const std::string& line, std::vector<ScriptItem>& items) {
     std::istringstream in(line);
     std::string word;
     in >> word;
-    auto rest = [&]() {
-        std::string r;
-        std::getline(in, r);
-        if (!r.empty() && r.front() == ' ') r.erase(0, 1);
-        return r;
-    };
-    auto ints = [&](std::vector<int>& v, std::size_t at_least, std::size_t at_most) {
-        int k = 0;
-        while (in >> k) v.push_back(k);
-        return in.eof() && v.size() >= at_least && v.size() <= at_most;
-    };
-    auto event = [&](EventKind kind, int window, int value) {
-        ScriptItem it;
-        it.event.kind = kind;
-        it.event.window = window;
-        it.event.value = value;
-        items.push_back(it);
-        return &items.back().event;
-    };
-    std::vector<int> v;
     if (word == "type") {
-        const std::string text = rest();
-        for (unsigned char c : text) event(EventKind::kCharacter, 1, c);
+        for (int c : utf8_code_points(rest_of(in))) add_event(items, EventKind::kCharacter, 1, c > 255 ? '?' : c);
         return true;
     }
-    if (word == "key") {
-        std::string name;
-        in >> name;
-        if (!ints(v, 0, 1)) return false;
-        const int w = v.empty() ? 1 : v[0];
-        for (const KeyName& k : kKeys) {
-            if (name == k.name) {
-                event(k.kind, w, k.value)->modifiers = k.modifiers;
-                return true;
-            }
-        }
-        if (name.size() >= 2 && name[0] == 'f') {
-            const int f = std::atoi(name.c_str() + 1);
-            if (f >= 1 && f <= 16) {
-                event(EventKind::kFunctionKey, w, f);
-                return true;
-            }
-        }
-        const int code = std::atoi(name.c_str());
-        if (code >= 33 && code <= 47) {
-            event(EventKind::kOtherKey, w, code);
-            return true;
-        }
-        return false;
-    }
+    if (word == "key") return parse_key(in, items);
     if (word == "click" || word == "press" || word == "release" || word == "move") {
-        if (!ints(v, 2, word == "move" ? 3 : 4)) return false;
-        const int w = v.size() > 2 ? v[2] : 1;
-        const int button = v.size() > 3 ? v[3] : 1;
-        auto pointer = [&](EventKind kind, int value) {
-            WindowEventRecord* e = event(kind, w, value);
-            e->x = v[0];
-            e->y = v[1];
-        };
-        if (word == "move") pointer(EventKind::kMotion, 0);
-        if (word == "click" || word == "press") pointer(EventKind::kPress, button);
-        if (word == "click" || word == "release") pointer(EventKind::kRelease, button);
-        return true;
+        return parse_pointer(word, in, items);
     }
-    if (word == "resize") {
-        if (!ints(v, 2, 3) || v[0] <= 0 || v[1] <= 0) return false;
-        WindowEventRecord* e = event(EventKind::kResize, v.size() > 2 ? v[2] : 1, 0);
-        e->width = v[0];
-        e->height = v[1];
-        return true;
-    }
-    if (word == "expose" || word == "close" || word == "destroy") {
-        if (!ints(v, 0, 1)) return false;
-        const EventKind kind = word == "expose"  ? EventKind::kExpose
-                               : word == "close" ? EventKind::kCloseRequest
-                                                 : EventKind::kDestroyed;
-        event(kind, v.empty() ? 1 : v[0], 0);
-        return true;
+    if (word == "resize" || word == "expose" || word == "close" || word == "destroy") {
+        return parse_window_event(word, in, items);
     }
     if (word == "lose-display") {
-        event(EventKind::kDisplayLost, 0, 0);
+        add_event(items, EventKind::kDisplayLost, 0, 0);
         return true;
     }
-    if (word == "clipboard") {
-        ScriptItem it;
-        it.action = Action::kClipboard;
-        it.text = unescape(rest());
-        items.push_back(it);
-        return true;
-    }
-    if (word == "answer") {
-        std::string a;
-        in >> a;
-        ScriptItem it;
-        it.action = Action::kAnswer;
-        it.answer = a == "yes" ? kBoxYes : a == "no" ? kBoxNo : a == "ok" ? kBoxOk : 0;
-        items.push_back(it);
-        return it.answer != 0;
-    }
-    if (word == "png") {
-        ScriptItem it;
-        it.action = Action::kPng;
-        in >> it.text;
-        if (!ints(v, 0, 1) || it.text.empty()) return false;
-        it.window = v.empty() ? 1 : v[0];
-        items.push_back(it);
-        return true;
-    }
+    if (word == "clipboard" || word == "answer" || word == "png") return parse_action(word, in, items);
     return false;
 }
 

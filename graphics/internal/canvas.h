@@ -20,27 +20,23 @@
 //    no system fonts); the font number picks the face (0 mod 4 Courier:
 //    fixed pitch; 1 Arial; 2, 3 Times), 4..7 and 12..15 are bold (strokes
 //    twice as wide), 8..15 italic (slanted). The cell height is twice the
-//    block's height; the capital height is half the cell.
+//    block's height; the capital height is half the cell;
+//  - texts are laid out in drawing coordinates and then mapped like every
+//    other point, so on a turned page they turn with it (no angle is to be
+//    added for the page) and the justification shift runs along the text;
+//  - one-pixel solid lines and text strokes on an image surface whose
+//    context has no matrix are drawn straight into its pixels (the same
+//    pixels a window shows offscreen or on a display); anything else is
+//    stroked by cairo.
 #pragma once
 
 #include <cairo.h>
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <span>
 
 namespace brx::graphics {
-
-// Owners of a cairo surface and context (the window and printer layers).
-struct SurfaceRelease {
-    void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
-};
-struct ContextRelease {
-    void operator()(cairo_t* c) const { cairo_destroy(c); }
-};
-using SurfacePtr = std::unique_ptr<cairo_surface_t, SurfaceRelease>;
-using ContextPtr = std::unique_ptr<cairo_t, ContextRelease>;
 
 struct Rgb {
     std::uint8_t r = 0, g = 0, b = 0;

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "graphics/internal/canvas.h"
+#include "graphics/internal/window_layer.h"  // SurfacePtr, ContextPtr
 
 namespace brx::graphics {
 
@@ -61,7 +62,6 @@ struct PageGeometry {
 // upward from the printable area's lower left corner) to paper pixels.
 [[nodiscard]] CanvasTransform page_transform(const PageGeometry& page);
 
-
 // One recorded page: vector drawing in paper pixels.
 struct RecordedPage {
     SurfacePtr recording;
@@ -78,7 +78,10 @@ struct LpResult {
     bool printed = false;
     std::string reason;  // why not, when not
 };
-[[nodiscard]] LpResult hand_to_lp(const std::string& destination, std::string_view title, const std::string& file);
+// lp that has not ended within TIME_LIMIT_MS is stopped (it and what it
+// started) and the PDF kept.
+[[nodiscard]] LpResult hand_to_lp(const std::string& destination, std::string_view title, const std::string& file,
+                                  int time_limit_ms);
 // "" when DESTINATION can be a print destination, else why not.
 [[nodiscard]] std::string destination_fault(std::string_view destination);
 
@@ -144,6 +147,7 @@ struct PrinterState {
     int dots_per_inch = kPrintDotsPerInch;
     PrintRunFile run_file;  // before `document`: a document ends into it
     std::string last_notice;
+    int lp_time_limit_ms = 60000;  // lp only queues the job: it answers at once
 
     // --- the layer ---
     std::int64_t window = 0, option = 0;
@@ -167,7 +171,10 @@ struct HardcopyLayout {
 [[nodiscard]] HardcopyLayout hardcopy_layout(const PageGeometry& page);
 
 PrinterState& printer_state();
-// Say NOTICE on standard error (and keep it for the tests).
-void print_notice(std::string_view notice);
+// Say HEAD (the layer's own text) followed by VALUE (file names, reasons):
+// as a message of the message library (the message window, the log) once
+// it is set up, else on standard error. The whole line is kept as
+// print_notice_text().
+void print_notice(std::string_view head, std::string_view value);
 
 }  // namespace brx::graphics

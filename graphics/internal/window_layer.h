@@ -33,6 +33,14 @@
 
 namespace brx::graphics {
 
+struct SurfaceRelease {
+    void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+};
+struct ContextRelease {
+    void operator()(cairo_t* c) const { cairo_destroy(c); }
+};
+using SurfacePtr = std::unique_ptr<cairo_surface_t, SurfaceRelease>;
+using ContextPtr = std::unique_ptr<cairo_t, ContextRelease>;
 
 // Window states: 0 quiet, 1 resized, 2 must be redrawn; +10 a close request
 // is pending.
@@ -52,6 +60,7 @@ struct WindowRecord {
     int state = 0;
     int cursor = -1;
     int max_x = 0, max_y = 0;
+    DeviceRect dirty;  // drawn since the backend was last told
 };
 
 // The last event of any graphics window.
@@ -119,11 +128,17 @@ void window_procedure(const HeldEvent& event);
 [[nodiscard]] bool take_event(bool wait, HeldEvent& event);
 // Size handling of a window whose client area is now WIDTH x HEIGHT.
 void window_resized(int n, int width, int height);
-// Show the changed rectangle of window N.
+// Note the changed rectangle of window N; present_pending() hands every
+// such rectangle to the backend (each pump does so before it takes events,
+// as a window system shows changes only from its event loop).
 void present_window(int n, const DeviceRect& r);
+void present_pending();
 // Fill the whole surface of window N with its background.
 void clear_surface(int n);
 
+// The code points of a UTF-8 text (a byte that starts no valid sequence
+// counts as itself).
+[[nodiscard]] std::vector<int> utf8_code_points(std::string_view text);
 // Latin-1 words (low byte) as UTF-8.
 [[nodiscard]] std::string latin1_to_utf8(std::span<const std::int32_t> words, int count);
 

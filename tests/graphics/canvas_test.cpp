@@ -205,6 +205,42 @@ TEST_F(CanvasTest, MeasuringDrawsNothingAndLongTextsAreDrawnWhole) {
     EXPECT_EQ(width, 20);
 }
 
+TEST_F(CanvasTest, TextOnATurnedPageRunsUpwardOnThePaper) {
+    // Orientation 1: drawing x runs up the paper, drawing y to the left.
+    canvas.transform = CanvasTransform::page(1, kH - 1, kW - 1, 0, 0);
+    const auto t = words("HHHH");
+    int width = 0;
+    canvas.text(cr(), t, 4, TextBlock{10, 50, 1, 1, 8, 0, 0}, 0, true, width);
+    int top = kH, bottom = -1, left = kW, right = -1;
+    for (int r = 0; r < kH; ++r) {
+        for (int c = 0; c < kW; ++c) {
+            if (at_device(c, r) == kBlack) {
+                top = std::min(top, r);
+                bottom = std::max(bottom, r);
+                left = std::min(left, c);
+                right = std::max(right, c);
+            }
+        }
+    }
+    EXPECT_LE(bottom, kH - 1 - 10);           // starts at drawing x 10
+    EXPECT_LE(top, kH - 1 - 10 - width + 8);  // and runs up the paper
+    EXPECT_LE(right, kW - 1 - 50);            // the letters stand to the left of the baseline
+    EXPECT_GE(left, kW - 1 - 50 - 9);
+}
+
+TEST_F(CanvasTest, TheFontIsMadeAgainOnlyWhenItsKeyChanges) {
+    const auto t = words("AB");
+    int width = 0;
+    const int before = canvas.fonts_made;
+    canvas.text(cr(), t, 2, TextBlock{0, 5, 1, 1, 8, 0, 0}, 0, false, width);
+    canvas.text(cr(), t, 2, TextBlock{30, 50, 2, 1, 8, 0, 500}, 0, true, width);  // place, colour, justification
+    EXPECT_EQ(canvas.fonts_made, before + 1);
+    canvas.text(cr(), t, 2, TextBlock{0, 5, 1, 1, 9, 0, 0}, 0, false, width);    // height
+    canvas.text(cr(), t, 2, TextBlock{0, 5, 1, 1, 9, 0, 0}, 900, false, width);  // angle
+    canvas.text(cr(), t, 2, TextBlock{0, 5, 1, 2, 9, 0, 0}, 900, false, width);  // font
+    EXPECT_EQ(canvas.fonts_made, before + 4);
+}
+
 TEST(CanvasTransformTest, TurnedPagesMapAsThePrinterDrawsThem) {
     const auto t0 = CanvasTransform::page(0, 100, 200, 5, 6);
     EXPECT_EQ(t0.map(10, 20), (std::array<double, 2>{15, 174}));

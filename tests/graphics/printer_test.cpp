@@ -136,12 +136,14 @@ protected:
                              "cp -- \"$last\" \"$jobs/job$n.pdf\"\n"
                              "echo \"request id is stub-$n (1 file(s))\"\n"
                              "[ -n \"$STUB_LP_SAYS\" ] && echo \"$STUB_LP_SAYS\" >&2\n"
+                             "[ -n \"$STUB_LP_SLEEP\" ] && sleep \"$STUB_LP_SLEEP\"\n"
                              "exit ${STUB_LP_EXIT:-0}\n");
         fs::permissions(bin_ / "lp", fs::perms::owner_all);
         ::setenv("PATH", (bin_.string() + ":" + old_path_).c_str(), 1);
         ::setenv("TMPDIR", tmp_.c_str(), 1);
         ::unsetenv("STUB_LP_EXIT");
         ::unsetenv("STUB_LP_SAYS");
+        ::unsetenv("STUB_LP_SLEEP");
     }
     void TearDown() override {
         graphics_reset();
@@ -153,6 +155,7 @@ protected:
         }
         ::unsetenv("STUB_LP_EXIT");
         ::unsetenv("STUB_LP_SAYS");
+        ::unsetenv("STUB_LP_SLEEP");
     }
 
     // The argument vectors lp was started with, one per job.
@@ -297,14 +300,16 @@ struct NotPrinted {
     const char* destination;
     const char* lp_exit;  // null: lp answers 0
     bool lp_on_path;
+    bool lp_hangs;
     const char* reason;
 };
 
 TEST_F(Printer, PdfThatIsNotPrintedIsKeptAndNamed) {
     const NotPrinted cases[] = {
-        {"lp fails", "", "1", true, ": lp ended with exit status 1: lp: The printer or class does not exist."},
-        {"no lp", "", nullptr, false, ": no lp on PATH"},
-        {"bad destination", "two words", nullptr, true, ": the destination \"two words\" is not a printer name"},
+        {"lp fails", "", "1", true, false, ": lp ended with exit status 1: lp: The printer or class does not exist."},
+        {"no lp", "", nullptr, false, false, ": no lp on PATH"},
+        {"bad destination", "two words", nullptr, true, false, ": the destination \"two words\" is not a printer name"},
+        {"lp hangs", "", nullptr, true, true, ": lp did not end within 300 ms"},
     };
     for (const NotPrinted& c : cases) {
         SCOPED_TRACE(c.what);
@@ -320,12 +325,15 @@ TEST_F(Printer, PdfThatIsNotPrintedIsKeptAndNamed) {
         const fs::path empty_bin = root_.path() / "nothing";
         fs::create_directories(empty_bin);
         if (!c.lp_on_path) ::setenv("PATH", empty_bin.c_str(), 1);
+        if (c.lp_hangs) ::setenv("STUB_LP_SLEEP", "20", 1);
+        printer_state().lp_time_limit_ms = 300;
         open_printer();
         line({0, 500}, {0, 500});
         traw_prn_close();
         ::setenv("PATH", (bin_.string() + ":" + old_path_).c_str(), 1);
         ::unsetenv("STUB_LP_EXIT");
         ::unsetenv("STUB_LP_SAYS");
+        ::unsetenv("STUB_LP_SLEEP");
         const auto kept = temp_files();
         ASSERT_EQ(kept.size(), 1U);
         EXPECT_EQ(print_notice_text(), "Printed picture kept in " + kept[0] + c.reason);

@@ -362,6 +362,14 @@ TEST_F(WindowLayerTest, RubberLineLeavingTheWindowEndsOnItsEdgeAndLeavesNoTrace)
     EXPECT_EQ(in.start_y, 39 - 9);  // maximum y - 0.25 x 39
     EXPECT_EQ(in.x, 20);
     EXPECT_EQ(surface_bytes(1), before);
+    // A close request in the middle of a drag ends the input and erases the echo.
+    set_switch(1);
+    offscreen_push(ev(EventKind::kPress, 1, 1, 10, 10));
+    offscreen_push(ev(EventKind::kMotion, 1, 1, 30, 20));
+    offscreen_push(ev(EventKind::kCloseRequest));
+    in = input(7);
+    EXPECT_EQ(in.result.kind, 13);
+    EXPECT_EQ(surface_bytes(1), before);
 }
 
 TEST_F(WindowLayerTest, PasteGivesOneCharacterPerCallAndNeverALineEnd) {
@@ -488,6 +496,69 @@ TEST_F(WindowLayerTest, CursorShapes) {
     EXPECT_EQ(w.cursor, -1);
     traw_win_cursor(1, 17);  // ignored
     EXPECT_EQ(w.cursor, -1);
+}
+
+TEST_F(WindowLayerTest, WindowStatesAreReportedOnlyWithTheSwitchOnAndKeysAreNotLost) {
+    make(1, 40, 30, -1);
+    auto grow = ev(EventKind::kResize);
+    grow.width = 50;
+    grow.height = 35;
+    // Switch off: the resize and the expose are not reported.
+    offscreen_push(grow);
+    offscreen_push(ev(EventKind::kExpose));
+    offscreen_push(ev(EventKind::kCharacter, 1, 'a'));
+    Input in = input(0);
+    EXPECT_EQ(in.result.kind, 2);
+    EXPECT_EQ(in.result.value, 'a');
+    // Switch on: the state set since is reported first (it replaces the
+    // key's result), and the key comes with the next call.
+    set_switch(1);
+    offscreen_push(ev(EventKind::kCharacter, 1, 'b'));
+    in = input(0);
+    EXPECT_EQ(in.result.kind, 11);  // resized and exposed: state 1 was set first, 2 is kept apart
+    in = input(0);
+    EXPECT_EQ(in.result.kind, 2);
+    EXPECT_EQ(in.result.value, 'b');
+}
+
+TEST_F(WindowLayerTest, HandlesSizesByHandleAndChildWindows) {
+    make(1, 40, 30);
+    std::int64_t handle = 0;
+    traw_win_handle(1, handle);
+    EXPECT_NE(handle, 0);
+    int mx = -1, my = -1;
+    traw_win_size(3, handle, true, mx, my);
+    EXPECT_EQ(mx, 39);
+    EXPECT_EQ(my, 29);
+    // A child of graphics window 1; a child of a window that does not exist is refused.
+    traw_win_create(2, 2, 1, block(10, 10, 0), {});
+    EXPECT_NE(window_surface(2), nullptr);
+    traw_win_create(3, 2, 9, block(10, 10, 0), {});
+    EXPECT_EQ(window_surface(3), nullptr);
+    // Control code 1 without the window flag lets the window be and frees the rest.
+    traw_win_control(1, 2, 0, 0);
+    EXPECT_EQ(window_surface(2), nullptr);
+}
+
+TEST_F(WindowLayerTest, OffscreenTextWindowsAreRecords) {
+    WindowBackend* b = window_backend();
+    TextWindowSpec spec;
+    spec.title = "Messages";
+    spec.button_labels = {"Stop", "Print"};
+    ASSERT_TRUE(b->text_create(2, spec));
+    EXPECT_FALSE(b->text_create(kMaxTextWindows + 1, spec));
+    b->text_set_contents(2, "one\ntwo\n");
+    b->text_show(2);
+    const OffscreenTextWindow* t = offscreen_text_window(2);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->title, "Messages");
+    EXPECT_EQ(t->contents, "one\ntwo\n");
+    EXPECT_EQ(t->buttons.size(), 2u);
+    EXPECT_TRUE(t->shown);
+    b->text_destroy(2);
+    EXPECT_EQ(offscreen_text_window(2), nullptr);
+    EXPECT_EQ(b->message_box(100, "Note", "Hello", BoxButtons::kOk), kBoxOk);
+    EXPECT_EQ(b->message_box(101, "Ask", "Go on?", BoxButtons::kYesNo), kBoxNo);
 }
 
 TEST(WindowScriptTest, ScriptDrivesInputAndWritesPng) {

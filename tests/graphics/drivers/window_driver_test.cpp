@@ -171,6 +171,114 @@ TEST_F(WindowDevice, WindowsAbove10UseAFreeLayerWindowUntilAllTenAreTaken) {
     EXPECT_EQ(driver().layer_window(13), 10);
 }
 
+TEST_F(WindowDevice, ALeftEdgeRightOfTheRightEdgeGivesTheDefaultPlace) {
+    // Popup: 40..120 x 0..60 per cent of the screen's smaller side; child
+    // of window 1: 20..80 x 25..75 per cent of the parent's.
+    const int s = std::min(window_backend()->screen().width, window_backend()->screen().height) - 1;
+    const int m = m_;
+    const struct {
+        int n, mode, parent, width, height;
+    } cases[] = {{2, 1, 0, 80 * s / 100, 60 * s / 100}, {3, 2, 1, 80 * m / 100 - 20 * m / 100, 75 * m / 100 - 25 * m / 100}};
+    for (const auto& c : cases) {
+        const int opts[7] = {0, 0, 50, 40, 0, 100, 1};  // left 50, right 40
+        NITOPT(opts, 7);
+        send(dwi(0, c.n, {c.mode, c.parent}));
+        ASSERT_EQ(status(), 0);
+        cairo_surface_t* surface = window_surface(driver().layer_window(c.n));
+        ASSERT_NE(surface, nullptr);
+        EXPECT_NEAR(cairo_image_surface_get_width(surface), c.width, 1) << "window " << c.n;
+        EXPECT_NEAR(cairo_image_surface_get_height(surface), c.height, 1) << "window " << c.n;
+    }
+}
+
+TEST_F(WindowDevice, DefaultColoursAndTheEraseMode) {
+    const struct {
+        int index;
+        std::uint32_t rgb;
+    } cases[] = {{2, 0xff0000}, {4, 0x0000ff}, {10, 0xff7f00}, {19, 0xffffff}};
+    int y = 20;
+    for (const auto& c : cases) {
+        send(plot_test::col(kColIndex, {c.index}));
+        move(50, y);
+        draw(350, y);
+        flush();
+        cairo_surface_t* surface = window_surface(1);
+        cairo_surface_flush(surface);
+        const auto* px = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(surface) +
+                                                                row(y) * cairo_image_surface_get_stride(surface));
+        EXPECT_EQ(px[200] & 0xffffff, c.rgb) << "colour " << c.index;
+        y += 30;
+    }
+    // Erase mode: a picture begun in it draws in the background colour.
+    const int lit_before = Pixels(1).lit(200, row(20));
+    ASSERT_GT(lit_before, 64);
+    send({command_word(kClsPick, 3, 1)});
+    send(picture(2));
+    move(50, 20);
+    draw(350, 20);
+    flush();
+    EXPECT_EQ(Pixels(1).lit(200, row(20)), 0);
+}
+
+TEST_F(WindowDevice, DeviceWindowsThroughTheKernel) {
+    const int opts[7] = {0, 0, 0, 100, 0, 80, 1};
+    NITOPT(opts, 7);
+    NITDWI(2, 1, 0);
+    EXPECT_EQ(error_record().error, 0);
+    EXPECT_EQ(driver().layer_window(2), 2);
+    EXPECT_EQ(driver().current_window(), 2);
+    const std::string report = quiet([] { NITDWI(31, 1, 0); });
+    EXPECT_EQ(error_record().error, 105) << report;
+    EXPECT_EQ(error_record().severity, 1);
+    EXPECT_EQ(graphics_failure(), 0);
+    SELDWI(1);
+    EXPECT_EQ(driver().current_window(), 1);
+}
+
+TEST_F(WindowDevice, ReleasedAndOpenedAgain) {
+    create(2);
+    quiet([] { RLSDEV(kTypeWindow); });
+    EXPECT_EQ(driver().layer_window(1), 0);  // the final clear deletes every window
+    EXPECT_EQ(driver().layer_window(2), 0);
+    EXPECT_EQ(wait_on(&DRVWIN, 3), 0);       // nothing to wait on
+    open(kWidth, kHeight);
+    EXPECT_EQ(driver().layer_window(1), 1);
+    move(20, 50);
+    draw(300, 50);
+    flush();
+    EXPECT_GT(lit_near(Pixels(1), 150, 50), 64);
+}
+
+TEST_F(WindowDevice, ForcedColourAndSavedAttributes) {
+    const auto colour_at = [&](int y) {
+        cairo_surface_t* surface = window_surface(1);
+        cairo_surface_flush(surface);
+        const auto* px = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(surface) +
+                                                                row(y) * cairo_image_surface_get_stride(surface));
+        return px[200] & 0xffffff;
+    };
+    const auto line = [&](int y) {
+        move(50, y);
+        draw(350, y);
+        flush();
+    };
+    send({command_word(kClsPick, 4, 1), 2});  // forced colour 2 (red)
+    send(plot_test::col(kColIndex, {4}));    // ignored while forced
+    line(20);
+    EXPECT_EQ(colour_at(20), 0xff0000U);
+    send({command_word(kClsPick, 4, 0)});
+    send(plot_test::col(kColIndex, {4}));
+    line(50);
+    EXPECT_EQ(colour_at(50), 0x0000ffU);
+    send({command_word(kClsPick, 2, 1)});  // save: colour 4
+    send(plot_test::col(kColIndex, {3}));
+    line(80);
+    EXPECT_EQ(colour_at(80), 0x00ff00U);
+    send({command_word(kClsPick, 2, 0)});  // restore
+    line(110);
+    EXPECT_EQ(colour_at(110), 0x0000ffU);
+}
+
 TEST_F(WindowDevice, APolylineOf450PointsJoinsUp) {
     window_layer_reset();
     graphics_reset();
@@ -339,6 +447,36 @@ TEST_F(WindowDevice, TextWithJustification0GoesOnWhereTheLastEnded) {
     EXPECT_EQ(ink_in((two.first + two.second) / 2 + 3, 196), 0);  // nothing after "AB"
 }
 
+TEST_F(WindowDevice, ATextIsMeasuredAsItIsDrawn) {
+    move(20, 100);
+    send(plot_test::second(u(48), u(100)));
+    send(plot_test::third(u(20), u(120)));
+    send(plot_test::text("AB"));
+    const auto drawn = lit_columns(Pixels(1), row(125), row(95));
+    ASSERT_GT(drawn.first, 0);
+    const auto measure = [&](std::string_view text) {
+        DriverInstruction& in = driver_instruction();
+        DriverControl& c = driver_control();
+        c = DriverControl{};
+        c.command = control_word(kCtlTextExtent, 5);
+        c.answer = -static_cast<int>(text.size());
+        for (std::size_t i = 0; i < text.size(); ++i) in.word(static_cast<int>(i) + 1) = text[i];
+        c.set_real_arg(1, u(14));
+        c.set_real_arg(2, 0.0F);
+        c.set_real_arg(3, 0.0F);
+        c.set_real_arg(4, u(20));
+        DRVWIN(kOpControl);
+        EXPECT_EQ(c.real_arg(2), 0.0F);
+        return c.real_arg(1) * static_cast<float>(m_);
+    };
+    const float ab = measure("AB");
+    // The advance of both letters: at least their ink, at most a letter's
+    // side bearings more.
+    EXPECT_GE(ab, static_cast<float>(drawn.second - drawn.first + 1));
+    EXPECT_LE(ab, static_cast<float>(drawn.second - drawn.first + 12));
+    EXPECT_NEAR(measure("ABAB"), 2.0F * ab, 1.0F);
+}
+
 TEST_F(WindowDevice, HitToolFetchDirectlyAfterAWaitGivesMinusOnes) {
     push(EventKind::kRelease, 1, 1, 30, 40);
     ASSERT_EQ(wait_on(&DRVWIN, 3), 1);
@@ -350,6 +488,69 @@ TEST_F(WindowDevice, HitToolFetchDirectlyAfterAWaitGivesMinusOnes) {
     EXPECT_GT(t.reals[2], 0.0F);  // the aperture: 3 mm in units
     const Transfer again = transfer(&DRVWIN, kCtlFetch, 3, {}, {}, 4, 2);
     EXPECT_EQ(again.ints, (std::vector<int>{1, 1, 0, 0}));  // button 1 released
+}
+
+TEST_F(WindowDevice, HitToolApertureAndEchoKind) {
+    (void)transfer(&DRVWIN, kCtlSend, 3, {5, 0}, {0.02F, 0.03F});
+    push(EventKind::kRelease, 1, 1, 30, 40);
+    ASSERT_EQ(wait_on(&DRVWIN, 3), 1);
+    Transfer t = transfer(&DRVWIN, kCtlFetch, 3, {}, {}, 2, 4);
+    EXPECT_FLOAT_EQ(t.reals[2], 0.02F);
+    EXPECT_FLOAT_EQ(t.reals[3], 0.03F);
+    // A closed echo outline and echo request 9: echo kind 2.
+    DriverInstruction& in = driver_instruction();
+    in.words = {};
+    in.word(1) = -3;
+    in.word(3) = 0;
+    in.word(4) = 3;  // three points, closed
+    for (int k = 0; k < 6; ++k) in.set_real(5 + k, 0.1F * static_cast<float>(k));
+    DriverControl& c = driver_control();
+    c = DriverControl{};
+    c.command = control_word(kCtlSend, 5);
+    c.answer = selector(3);
+    c.arg(1) = 1;
+    DRVWIN(kOpControl);
+    (void)transfer(&DRVWIN, kCtlSend, 3, {9, 1}, {0.5F, 0.5F});
+    push(EventKind::kRelease, 1, 1, 30, 40);
+    ASSERT_EQ(wait_on(&DRVWIN, 3), 1);
+    t = transfer(&DRVWIN, kCtlFetch, 3, {}, {}, 2, 4);
+    EXPECT_FLOAT_EQ(t.reals[2], -20.5F);
+    EXPECT_EQ(status(), 0);
+}
+
+TEST_F(WindowDevice, ButtonsSampledAndWindowSizes) {
+    (void)transfer(&DRVWIN, kCtlSend, 401, {-2}, {});
+    push(EventKind::kPress, 1, 1, 10, 10);
+    Transfer t = transfer(&DRVWIN, kCtlFetch, 401, {}, {}, 1, 0);
+    EXPECT_EQ(t.ints[0], 1);  // the left button is down
+    EXPECT_EQ(t.window, 1);
+    (void)transfer(&DRVWIN, kCtlFetch, 401, {}, {}, 1, 0);
+    EXPECT_EQ(status(), 0);
+    (void)transfer(&DRVWIN, kCtlSend, 801, {1}, {});
+    t = transfer(&DRVWIN, kCtlFetch, 812, {}, {}, 4, 4);
+    EXPECT_EQ(t.ints[0], 0);
+    EXPECT_EQ(t.ints[1], kWidth - 1);
+    EXPECT_EQ(t.ints[2] + kHeight - 1, t.ints[3]);
+    EXPECT_FLOAT_EQ(t.reals[1], 1.0F);
+    (void)transfer(&DRVWIN, kCtlSend, 801, {31}, {});
+    (void)transfer(&DRVWIN, kCtlFetch, 812, {}, {}, 4, 4);
+    EXPECT_EQ(status(), 1051);
+    (void)transfer(&DRVWIN, kCtlFetch, 777, {}, {}, 1, 0);
+    EXPECT_EQ(status(), 411);
+}
+
+TEST_F(WindowDevice, ARubberBandLocatorGivesStartAndEnd) {
+    (void)transfer(&DRVWIN, kCtlSend, 211, {7}, {});
+    push(EventKind::kPress, 1, 1, 20, 30);
+    push(EventKind::kMotion, 1, 1, 60, 70);
+    push(EventKind::kRelease, 1, 1, 60, 70);
+    ASSERT_EQ(wait_on(&DRVWIN, 211), 1);
+    const Transfer t = transfer(&DRVWIN, kCtlFetch, 211, {}, {}, 4, 4);
+    EXPECT_EQ(t.ints[1], 1);
+    EXPECT_NEAR(t.reals[0], 60.0 / m_, 1e-5);
+    EXPECT_NEAR(t.reals[1], (max_y_ - 70.0) / m_, 1e-5);
+    EXPECT_NEAR(t.reals[2], 20.0 / m_, 1e-5);
+    EXPECT_NEAR(t.reals[3], (max_y_ - 30.0) / m_, 1e-5);
 }
 
 TEST_F(WindowDevice, Request802WithZeroAndOneListsEveryWindow) {
