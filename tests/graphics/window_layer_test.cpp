@@ -327,6 +327,25 @@ TEST_F(WindowLayerTest, InputKindsKeysAndModifiers) {
     EXPECT_EQ(in.y, 9);
 }
 
+TEST_F(WindowLayerTest, ButtonResultsByMode) {
+    make(1, 40, 30);
+    // Negative modes (the hit tool) and plain positive ones end at the
+    // release; the press gives nothing without the report-press flag.
+    for (const int mode : {-3, 0, 1}) {
+        offscreen_push(ev(EventKind::kPress, 1, 1, 4, 5));
+        offscreen_push(ev(EventKind::kRelease, 1, 1, 6, 7));
+        Input in = input(mode);
+        EXPECT_EQ(in.result.kind, 1) << mode;
+        EXPECT_EQ(in.result.extra, 0) << mode;
+        EXPECT_EQ(in.x, 6) << mode;
+        EXPECT_EQ(in.y, 7) << mode;
+    }
+    // Rubber-band modes ignore a release without a press in the same call.
+    offscreen_push(ev(EventKind::kRelease, 1, 1, 6, 7));
+    offscreen_push(ev(EventKind::kCharacter, 1, 'x'));
+    EXPECT_EQ(input(8).result.kind, 2);
+}
+
 TEST_F(WindowLayerTest, EventsOfUnlistedWindowsAreIgnoredAndPositionsAreListPositions) {
     make(1, 40, 30);
     make(2, 40, 30);
