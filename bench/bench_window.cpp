@@ -4,11 +4,32 @@
 // display). Segments go as the window driver sends them: polylines of up
 // to 200 points, and as separate two-point lines. Reports the time of one
 // whole picture in milliseconds.
+//
+// Through the window driver (type 72) and the kernel, as the programs use
+// it:
+//   BM_DriverRedrawFromPictureBuffer  the same picture (100,000 segments,
+//       10,000 texts) kept in the picture buffer and redrawn into the
+//       window by REDRAW (the buffer replayed through DRVWIN). Target:
+//       under 100 ms. The window keeps its pictures with the pick service:
+//       without it in the build the run is skipped with that reason.
+//   BM_DriverDrawPicture              the same picture drawn by the program
+//       through the kernel and DRVWIN (what a redraw replays, and more).
+//   BM_DriverOpenAndFirstPicture      the package fresh, the window driver
+//       opened (layer, backend, window and surface made) and a first small
+//       picture drawn. Target: under 150 ms.
+// That a line or batch run never loads GTK is a test
+// (tests/app/no_window_test.cpp); the start-up and EXIT of a session is
+// BM_StartupExitOnly of bench_program.
 #include <benchmark/benchmark.h>
+#include <cairo.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <vector>
 
+#include "graphics/driver.h"
+#include "graphics/drivers/drivers.h"
 #include "graphics/graphics.h"
 #include "graphics/window.h"
 
@@ -95,6 +116,126 @@ void BM_WindowTexts(benchmark::State& state) {
     graphics_reset();
 }
 BENCHMARK(BM_WindowTexts)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The package fresh and the window driver open on the offscreen backend:
+// window 1 of kWidth x kHeight pixels on a white ground.
+void open_window_driver() {
+    graphics_reset();
+    drivers_reset();
+    window_layer_reset();
+    (void)register_file_drivers();
+    const int none[1] = {0};
+    NITOPT(none, 0);  // the package initialised before the backend is chosen
+    use_offscreen_backend("", "");
+    const int options[9] = {0, 0, 0, kWidth, 0, kHeight, 1, 0, 1};
+    NITOPT(options, 9);
+    NITDEV(kTypeWindow);
+}
+
+void close_window_driver() {
+    RLSDEV(kTypeWindow);
+    window_layer_reset();
+    graphics_reset();
+    drivers_reset();
+}
+
+// The mesh-like picture of draw_segments and draw_texts in the kernel's
+// coordinates (the window's shorter side is 1.0): polylines of 200 points,
+// texts of 10 characters.
+void kernel_picture() {
+    const float unit = static_cast<float>(std::min(kWidth, kHeight) - 1);
+    BGNPIC(1);
+    for (int i = 0, drawn = 0; drawn < kSegments; ++i) {
+        const int k = i % 200;
+        LINE(static_cast<float>(px(i)) / unit, static_cast<float>(kHeight - py(i)) / unit, k == 0 ? 0 : 1);
+        if (k != 0) ++drawn;
+    }
+    CSIZES(0.004f, 0.009f);
+    for (int i = 0; i < kTexts; ++i) {
+        LINE(static_cast<float>(px(i)) / unit, static_cast<float>(kHeight - py(i)) / unit, 0);
+        CHARC("NODE 12345");
+    }
+    ENDPIC();
+}
+
+// Pixels of window 1 that are not white (a redraw that drew nothing shows).
+long inked_pixels() {
+    cairo_surface_t* surface = window_surface(1);
+    if (surface == nullptr) return 0;
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    long inked = 0;
+    for (int y = 0; y < cairo_image_surface_get_height(surface); ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+        for (int x = 0; x < cairo_image_surface_get_width(surface); ++x) inked += (row[x] & 0xffffff) != 0xffffff ? 1 : 0;
+    }
+    return inked;
+}
+
+// The window keeps its pictures with the pick service (DRVPCK): REDRAW
+// replays them from there. A build without the pick service has nothing to
+// replay; the run says so instead of timing an empty redraw.
+void BM_DriverRedrawFromPictureBuffer(benchmark::State& state) {
+    open_window_driver();
+    int handle = 0;
+    ALOBUF(4000000, 4000000, 64, handle);
+    kernel_picture();
+    if (graphics_failure() != 0) state.SkipWithError("the package failed while the picture was kept");
+    traw_win_clear(1);
+    REDRAW();
+    if (inked_pixels() == 0) {
+        state.SkipWithError("REDRAW drew nothing: the pick service, which keeps the window's pictures, is not in this build");
+    }
+    for (auto _ : state) {
+        traw_win_clear(1);
+        REDRAW();
+    }
+    if (graphics_failure() != 0) state.SkipWithError("the package failed in the redraw");
+    close_window_driver();
+    state.counters["segments"] = kSegments;
+    state.counters["texts"] = kTexts;
+    state.counters["target_ms"] = 100;
+}
+BENCHMARK(BM_DriverRedrawFromPictureBuffer)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The same picture drawn through the kernel and DRVWIN as a program draws
+// it (what a redraw replays, plus the kernel's own work on each call).
+void BM_DriverDrawPicture(benchmark::State& state) {
+    open_window_driver();
+    for (auto _ : state) {
+        traw_win_clear(1);
+        kernel_picture();
+    }
+    if (graphics_failure() != 0 || inked_pixels() == 0) state.SkipWithError("the picture was not drawn");
+    close_window_driver();
+    state.counters["segments"] = kSegments;
+    state.counters["texts"] = kTexts;
+    state.counters["target_ms"] = 100;
+}
+BENCHMARK(BM_DriverDrawPicture)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_DriverOpenAndFirstPicture(benchmark::State& state) {
+    for (auto _ : state) {
+        open_window_driver();
+        BGNPIC(1);
+        LINE(0.1f, 0.1f, 0);
+        for (const float t : {0.9f, 0.1f}) {
+            LINE(0.9f, t, 1);
+            LINE(0.1f, 1.0f - t, 1);
+        }
+        CSIZES(0.02f, 0.04f);
+        LINE(0.2f, 0.5f, 0);
+        CHARC("FIRST PICTURE");
+        ENDPIC();
+        state.PauseTiming();
+        if (graphics_failure() != 0 || inked_pixels() == 0) state.SkipWithError("the window driver drew nothing");
+        close_window_driver();
+        state.ResumeTiming();
+    }
+    state.counters["target_ms"] = 150;
+}
+BENCHMARK(BM_DriverOpenAndFirstPicture)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 // (graphics/internal/canvas.h says what holds).
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <numbers>
 #include <optional>
@@ -405,22 +406,52 @@ DeviceRect Canvas::pixels(cairo_t* cr, int x, int y, std::span<const int> values
     DeviceRect touched;
     const int n = std::min(count, static_cast<int>(values.size()));
     if (n <= 0 || cr == nullptr) return touched;
+    // Each piece of the row is one image of a pixel's height, painted with
+    // the nearest pixel where the row lies (a step of one device pixel along
+    // x or y, whichever way a page is turned): one operation a piece, where
+    // a rectangle a pixel made a PDF page of patterned polygons tens of
+    // megabytes long.
+    const auto origin = transform.map(x, y);
+    const auto next = transform.map(x + 1, y);
+    const double dx = next[0] - origin[0], dy = next[1] - origin[1];
     cairo_save(cr);
     for (int piece = 0; piece < n; piece += kPixelPiece) {
         const int end = std::min(n, piece + kPixelPiece);
-        int current = -1;
-        for (int i = piece; i < end; ++i) {
-            const int index = values[static_cast<std::size_t>(i)] & 0xff;
-            if (index != current) {
-                if (current >= 0) cairo_fill(cr);
-                set_source(cr, colours.colour(index));
-                current = index;
-            }
-            const auto p = transform.map(x + i, y);
-            cairo_rectangle(cr, p[0], p[1], 1.0, 1.0);
-            touched.add(p[0], p[1], 0.0);
+        cairo_surface_t* row = cairo_image_surface_create(CAIRO_FORMAT_RGB24, end - piece, 1);
+        if (cairo_surface_status(row) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(row);
+            break;
         }
-        cairo_fill(cr);
+        auto* data = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(row));
+        for (int i = piece; i < end; ++i) {
+            const Rgb c = colours.colour(values[static_cast<std::size_t>(i)] & 0xff);
+            data[i - piece] = (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b;
+        }
+        cairo_surface_mark_dirty(row);
+        const auto a = transform.map(x + piece, y);
+        const auto b = transform.map(x + end - 1, y);
+        // Image pixel (u, v) to the device: along the row by the step, across
+        // it by one pixel; a step backwards starts at the pixel's far edge.
+        cairo_matrix_t to_device;
+        if (dy == 0.0) {
+            cairo_matrix_init(&to_device, dx, 0.0, 0.0, 1.0, a[0] + (dx < 0.0 ? 1.0 : 0.0), a[1]);
+        } else {
+            cairo_matrix_init(&to_device, 0.0, dy, 1.0, 0.0, a[0], a[1] + (dy < 0.0 ? 1.0 : 0.0));
+        }
+        cairo_matrix_t to_image = to_device;
+        if (cairo_matrix_invert(&to_image) == CAIRO_STATUS_SUCCESS) {
+            cairo_pattern_t* pattern = cairo_pattern_create_for_surface(row);
+            cairo_pattern_set_matrix(pattern, &to_image);
+            cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
+            cairo_set_source(cr, pattern);
+            cairo_rectangle(cr, std::min(a[0], b[0]), std::min(a[1], b[1]), std::fabs(b[0] - a[0]) + 1.0,
+                            std::fabs(b[1] - a[1]) + 1.0);
+            cairo_fill(cr);
+            cairo_pattern_destroy(pattern);
+            touched.add(a[0], a[1], 0.0);
+            touched.add(b[0], b[1], 0.0);
+        }
+        cairo_surface_destroy(row);
     }
     cairo_restore(cr);
     return touched;

@@ -520,8 +520,8 @@ using StreamHandle = int;
 // Create PREFIX + NAME + EXT (each without trailing blanks) for writing as
 // OPNFIL "NEW" does: an existing file is first kept as NAME.bak (one atomic
 // rename), then the file is created. Returns the I/O status (0 done, 43 a
-// name that is blank or too long, else the status of the failed create) and
-// the stream's handle.
+// name that is blank or too long, 620 a folder of that name, which is left
+// as it is, else the status of the failed create) and the stream's handle.
 [[nodiscard]] int traw_open_file(std::string_view prefix, std::string_view name, std::string_view ext,
                                  StreamHandle& stream);
 // Open an existing device or file (a plotter's port) for reading and

@@ -16,6 +16,7 @@
 //    answers does not hang the program.
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -91,6 +92,9 @@ int traw_open_file(std::string_view prefix, std::string_view name, std::string_v
     const std::string path = file_name_of(prefix, name, ext);
     if (path.empty() || path.size() > kMaxPathLength) return recio::kFileNameError;
     if (recio::unit_of_file(path) != 0) return recio::kDuplicateFile;
+    // A folder of that name is refused, never renamed away as a backup.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return recio::kIsAFolder;
     // An old file of that name is kept as NAME.bak (replacing an older one).
     const int renamed = RENFIL(path, path + ".bak");
     if (renamed == -2) return recio::kFileNameError;

@@ -15,7 +15,9 @@
 //    (the open picture is ended, every device cleared and terminated, the
 //    picture buffers freed), keeps the code, calls the fatal-error hook once
 //    and leaves the routine by FatalStop, which the routine's guard takes;
-//  - an error met while the package is being shut down is reported only.
+//  - an error met while the package is being shut down is reported only:
+//    the fatal error that began the shutdown is the code kept and the one
+//    the hook hears of, once.
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -350,10 +352,14 @@ void ERRHND(int code, int value) {
         if (s.fatal_code == 0) s.fatal_code = code;
         return;
     }
+    // A second fatal error met while this one shuts the package down is
+    // reported and noted there; this error stays the one kept, and the
+    // program is asked for its orderly stop all the same.
+    const bool first = s.fatal_code == 0;
     const ErrorRecord keep = s.err;
     ENDPKG();
     s.err = keep;
-    if (s.fatal_code == 0) {
+    if (first) {
         s.fatal_code = code;
         if (s.fatal_hook) s.fatal_hook(code);
     }

@@ -7,6 +7,10 @@
 #include <cmath>
 #include <span>
 
+#include "base/fixed_text.h"
+#include "base/runenv.h"
+#include "platform/recio.h"
+
 namespace brx::graphics {
 
 bool DriverFile::take_name(std::string_view prompt) {
@@ -21,22 +25,41 @@ bool DriverFile::take_name(std::string_view prompt) {
     return !name_.empty();
 }
 
+void report_open_failure(std::string_view name, int iostat) {
+    auto say = [](std::string_view text) {
+        std::string line = " ";
+        line += text;
+        (void)recio::write_line(standard_output_unit(), line);
+    };
+    say("Error when opening file");
+    if (name.empty()) {
+        say("(no file name given)");
+    } else {
+        say(std::string(name) + ": " + std::string(trim_right(recio::io_status_text(iostat))));
+    }
+}
+
 int DriverFile::create(std::string_view prompt) {
-    if (is_open()) (void)close();
-    buffer_.clear();
-    if (!take_name(prompt)) return kErrDeviceUnusable;
-    StreamHandle s = 0;
-    if (traw_open_file("", name_, "", s) != 0 || s == 0) return kErrDeviceUnusable;
-    stream_ = s;
-    return 0;
+    return open_named(prompt, [](const std::string& name, StreamHandle& s) { return traw_open_file("", name, "", s); });
 }
 
 int DriverFile::open_device(std::string_view prompt) {
+    return open_named(prompt, [](const std::string& name, StreamHandle& s) { return traw_open_device(name, s); });
+}
+
+int DriverFile::open_named(std::string_view prompt, int (*opener)(const std::string&, StreamHandle&)) {
     if (is_open()) (void)close();
     buffer_.clear();
-    if (!take_name(prompt)) return kErrDeviceUnusable;
+    if (!take_name(prompt)) {
+        report_open_failure("", recio::kFileNameError);
+        return kErrDeviceUnusable;
+    }
     StreamHandle s = 0;
-    if (traw_open_device(name_, s) != 0 || s == 0) return kErrDeviceUnusable;
+    const int iostat = opener(name_, s);
+    if (iostat != 0 || s == 0) {
+        report_open_failure(name_, iostat != 0 ? iostat : recio::kOpenFailure);
+        return kErrDeviceUnusable;
+    }
     stream_ = s;
     return 0;
 }

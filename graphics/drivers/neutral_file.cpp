@@ -27,6 +27,7 @@
 #include "base/files.h"
 #include "base/runenv.h"
 #include "graphics/drivers/drivers.h"
+#include "graphics/drivers/internal/file_output.h"
 #include "graphics/drivers/internal/state.h"
 #include "platform/recio.h"
 
@@ -80,9 +81,7 @@ void open_file() {
         OPNFIL(n.unit, "", n.file_name, "", "NEW", "UNFORMATTED", iostat);
     }
     if (iostat != 0) {
-        say("Error when opening file");
-        say(n.file_name.empty() ? std::string("(no file name given)")
-                                : n.file_name + ": " + std::string(trim_right(recio::io_status_text(iostat))));
+        report_open_failure(n.file_name, iostat);
         n.open_status = kErrDeviceUnusable;
         n.unit = 0;
     }

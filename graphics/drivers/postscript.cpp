@@ -808,11 +808,11 @@ void PostScriptDriver::write_dash() {
 }
 
 void PostScriptDriver::set_line_type(int type) {
+    // The pending path was drawn with the type in force: it goes out before
+    // the type changes (dots stay dots, a solid line stays solid).
+    if (type != written_line_type_) end_open();
     line_type_ = type;
-    if (line_type_ != written_line_type_) {
-        end_open();
-        write_dash();
-    }
+    if (line_type_ != written_line_type_) write_dash();
 }
 
 void PostScriptDriver::set_width(double w, bool any_change) {
@@ -869,15 +869,15 @@ void PostScriptDriver::colour_table(const DriverInstruction& ins) {
 
 void PostScriptDriver::picture_begin() {
     if (!transform_valid_) recompute();
+    // A path still pending goes out with its own type before any setting
+    // of the new picture is written.
+    if (written_colour_ != 1 || written_line_type_ != 1 || written_width_ != 1.5) end_open();
     line_type_ = 1;
     line_width_ = 1.5;
     dash_ = 1.0;
     colour_ = 1;
     if (written_colour_ != 1) write_colour();
-    if (written_line_type_ != 1) {
-        end_open();
-        write_dash();
-    }
+    if (written_line_type_ != 1) write_dash();
     if (line_width_ != written_width_) {
         end_open();
         real(line_width_, 2);

@@ -181,12 +181,11 @@ struct GraphicsState {
     // --- picking ---
     bool hit_search = false;
 
-    // --- the graphics window layer ---
-    WindowLayerState window_layer;
-
     ShellState shell;  // the GUI shell and its text windows
     // --- printer layer (printer.cpp) ---
     PrinterState printer;
+    // --- the graphics window layer ---
+    WindowLayerState window_layer;
 };
 
 GraphicsState& graphics_state();

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "graphics/graphics.h"
 #include "graphics/internal/state.h"
@@ -126,6 +127,26 @@ TEST_F(Kernel, FatalErrorReportsShutsDownAndIsKeptUntilTraw) {
     EXPECT_EQ(graphics_failure(), 0);
     NITDEV(9);
     EXPECT_FALSE(recorded().operations.empty());
+}
+
+TEST_F(Kernel, ASecondFatalErrorDuringTheShutdownStillCallsTheHookOnce) {
+    NITDEV(4);
+    std::vector<int> hooked;
+    set_fatal_error_hook([&](int code) { hooked.push_back(code); });
+    // The device fails every instruction from now on: the final clear of
+    // the shutdown is a second fatal error (a driver error).
+    recorded().instruction_status = 5;
+    int handle = -7;
+    const std::string out = stdout_of([&] { ALOBUF(400, 500, 0, handle); });
+    EXPECT_NE(out.find(" **TRAW ERROR            11\n * SEVERITY               3\n"), std::string::npos) << out;
+    EXPECT_NE(out.find(" **TRAW ERROR            23\n * SEVERITY               3\n"), std::string::npos) << out;
+    // The first error is the one kept, and the program is asked once.
+    EXPECT_EQ(hooked, std::vector<int>{113});
+    EXPECT_EQ(graphics_failure(), 113);
+    EXPECT_EQ(recorded().operations.back(), kOpTerminate);
+    recorded().instruction_status = 0;
+    TRAW();
+    EXPECT_EQ(graphics_failure(), 0);
 }
 
 TEST_F(Kernel, AWarningReportsAndGoesOn) {

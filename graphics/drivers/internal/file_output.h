@@ -9,6 +9,9 @@
 //    by a caller are never written;
 //  - a plot file is created as a new file, an existing one of that name
 //    first kept as NAME.bak (traw_open_file);
+//  - a file that cannot be created or opened is named on the standard
+//    output unit with the system's reason (" Error when opening file",
+//    then " NAME: reason") before the driver answers 133;
 //  - bytes reach the file in the order they were put; flush() hands the
 //    buffer to the stream, and the buffer is handed over by itself when it
 //    reaches its limit;
@@ -33,7 +36,8 @@ public:
 
     // Create the file named by the device's text option 1, or by the name
     // asked with PROMPT when the option is empty. 0 done, else the error
-    // code a driver answers to 'C' (kErrDeviceUnusable).
+    // code a driver answers to 'C' (kErrDeviceUnusable), after the report
+    // of report_open_failure().
     [[nodiscard]] int create(std::string_view prompt);
     // Open the existing device or file named like create() for reading and
     // writing (a plotter's port): nothing is renamed or created.
@@ -64,12 +68,18 @@ public:
 
 private:
     [[nodiscard]] bool take_name(std::string_view prompt);
+    [[nodiscard]] int open_named(std::string_view prompt, int (*opener)(const std::string&, StreamHandle&));
 
     std::size_t limit_;
     StreamHandle stream_ = 0;
     std::string name_;
     std::string buffer_;
 };
+
+// " Error when opening file" and " NAME: reason" (the text of I/O status
+// IOSTAT; "(no file name given)" when NAME is empty) on the standard output
+// unit: what every file driver says when its file cannot be opened.
+void report_open_failure(std::string_view name, int iostat);
 
 // Decimal digits of V, a minus sign in front when negative, full width.
 void append_integer(std::string& out, std::int64_t v);

@@ -235,6 +235,29 @@ TEST_F(PostScript, DotLinesAreZeroLengthStrokesWithRoundCaps) {
     EXPECT_NE(body.find("10 10 TrS\n10 0 10 0 2 Tr2\n"), std::string::npos) << body;
 }
 
+TEST_F(PostScript, EveryPathKeepsTheLineTypeItWasDrawnWith) {
+    // A path still pending when the line type changes is written with the
+    // type it was drawn with, before the new type's settings: dots stay
+    // dots (Tr2 after round caps), a solid line stays solid (TrV, caps back).
+    const struct {
+        int first, then;
+        const char* want;
+    } cases[] = {
+        {2, 1, "1 SlC\n10 10 TrS\n10 0 10 0 2 Tr2\n0 SlC\n30 20 TrS\n1 10 0 1 TrV\n"},
+        {1, 2, "10 10 TrS\n1 10 0 10 0 2 TrV\n1 SlC\n30 20 TrS\n10 0 1 Tr2\n"},
+        {3, 2, "3 30 Ldef\n10 10 TrS\n1 10 0 10 0 2 TrV\n1 SlC\nLt1\n30 20 TrS\n10 0 1 Tr2\n"},
+    };
+    for (const auto& c : cases) {
+        fresh();
+        open();
+        device_window();
+        send_all(kTypePostScript, {picture(1), attr(kAttrLineType, c.first), move(10, 10), draw(20, 10), draw(30, 10),
+                                   attr(kAttrLineType, c.then), move(30, 20), draw(40, 20), picture(0)});
+        const std::string body = body_of(close_and_read());
+        EXPECT_NE(body.find(c.want), std::string::npos) << c.first << " then " << c.then << ":\n" << body;
+    }
+}
+
 TEST_F(PostScript, DashesByLineTypeAndDashSize) {
     open();
     device_window();

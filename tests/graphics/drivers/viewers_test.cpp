@@ -241,9 +241,11 @@ protected:
         ASSERT_EQ(graphics_failure(), 0);
     }
     // The reference picture program's files in the scratch folder.
-    bool write_reference(std::string& out) {
+    // KINDS: what to draw (graphics_reference's words; the printed PDF
+    // takes most of the time).
+    bool write_reference(std::string& out, const std::string& kinds = "files") {
         const std::string program = (test::bin_dir() / "tests" / "graphics_reference").string();
-        return run(program + " " + dir.file("ref"), out, dir.path().string()) == 0;
+        return run(program + " " + dir.file("ref") + " " + kinds, out, dir.path().string()) == 0;
     }
     test::TempDir dir;
 };
@@ -271,6 +273,47 @@ TEST_F(Viewers, GhostscriptRendersThePostScriptWhereThePageSaysIs) {
     const Mapping flipped{m.ax, m.bx, m.row(1.0), -m.by};
     const Comparison wrong = compare(r, flipped, 2.0, true);
     EXPECT_GT(wrong.missing, wrong.samples / 10);
+}
+
+TEST_F(Viewers, GhostscriptShowsEachLineWithTheTypeItWasDrawnWith) {
+    if (!have("gs")) GTEST_SKIP() << "ghostscript (gs) is not installed: the line types are not rendered";
+    // A dotted line from 0.1 over 0.3 to 0.5 (a dot at each point after the
+    // first), a solid line on to 0.7, dots again to 0.9, all at y = 0.5 with
+    // wide lines: the dots must not join and the solid part must not break
+    // up into dots.
+    const std::string ps = dir.file("types.ps");
+    open_device(kTypePostScript, ps, {0, 0, 0, 1});
+    ASSERT_EQ(graphics_failure(), 0);
+    BGNPIC(1);
+    LINWID(255);
+    LINE(0.1F, 0.5F, 0);
+    LINE(0.3F, 0.5F, 2);
+    LINE(0.5F, 0.5F, 2);
+    LINE(0.7F, 0.5F, 1);
+    LINE(0.9F, 0.5F, 2);
+    ENDPIC();
+    RLSDEV(kTypePostScript);
+    ASSERT_EQ(graphics_failure(), 0);
+    const std::string pgm = dir.file("types.pgm");
+    std::string out;
+    ASSERT_EQ(run("gs -q -dSAFER -dBATCH -dNOPAUSE -sPAPERSIZE=a4 -dFIXEDMEDIA -sDEVICE=pgmraw -r72 -sOutputFile=" + pgm + " " + ps,
+                  out, dir.path().string()),
+              0)
+        << out;
+    Raster r;
+    ASSERT_TRUE(read_pnm(pgm, r));
+    const Mapping m{20.0, 2312 * 0.24, 842.0 - 25.0, -2312 * 0.24};
+    const int row = static_cast<int>(std::lround(m.row(0.5)));
+    auto ink_at = [&](double x) {
+        const int col = static_cast<int>(std::lround(m.col(x)));
+        for (int dy = -1; dy <= 1; ++dy) {
+            if (r.at(col, row + dy)) return true;
+        }
+        return false;
+    };
+    for (double x : {0.3, 0.5, 0.7, 0.9}) EXPECT_TRUE(ink_at(x)) << "no dot or line end at " << x;
+    for (double x : {0.2, 0.4, 0.8}) EXPECT_FALSE(ink_at(x)) << "the dotted line is solid at " << x;
+    for (double x : {0.55, 0.6, 0.65}) EXPECT_TRUE(ink_at(x)) << "the solid line is broken at " << x;
 }
 
 TEST_F(Viewers, GhostscriptMeasuresTheBoundingBoxTheEpsGives) {
@@ -393,6 +436,165 @@ TEST_F(Viewers, TheReferenceFilesOpen) {
         std::printf("NOTICE: hp2xx is not installed: the reference HP-GL is not read\n");
     }
     if (!have("gs") && !have("hp2xx")) GTEST_SKIP() << "neither ghostscript nor hp2xx is installed";
+}
+
+// ---------------------------------------------------------------------------
+// The window and the printer against the PostScript driver
+// ---------------------------------------------------------------------------
+
+// Where a picture's unit square lies in a raster, in pixels from the top
+// left.
+struct Square {
+    int x = 0, y = 0, size = 0;
+};
+
+// The rasters are rendered with the unit square about 1000 pixels a side
+// (the window is 1000 x 1000) and compared at kCompareSize. Each is
+// blurred a little (sigma 1), widened by one pixel (the ink spreads),
+// reduced by averaging and blurred again (sigma 1.5): the way a renderer
+// draws a thin line, an antialiased edge or a fill pattern's texture fades
+// to one grey, while a line, an area or a colour of its own stays. Two
+// pixels differ when they are more than kFuzzPercent apart; picture K
+// matches when at most kWindowTolerance[K-1] (kPrintTolerance[K-1]) of the
+// 160,000 pixels differ. The tolerances are the differences met between
+// correct renderings with a margin: dash patterns, line widths and marker
+// sizes are laid out in device pixels (the printer's at 300 dpi), so the
+// markers, the clipped pattern fill and, on paper, the fine dashes differ
+// most. A missing wide line (about 950 pixels) is seen in the window's
+// lines picture, a red area drawn blue (about 6300) in either polygons
+// picture: the test plants both. A missing thin line (about 300 at a
+// smaller fuzz, none at this one) is below what the comparison can tell.
+constexpr int kCompareSize = 400;
+constexpr int kFuzzPercent = 20;
+constexpr long kWindowTolerance[5] = {400, 400, 1500, 300, 900};
+constexpr long kPrintTolerance[5] = {1800, 600, 1700, 300, 2700};
+
+bool normalise(const std::string& in, const Square& sq, const std::string& out, std::string& log, const std::string& scratch) {
+    const std::string size = std::to_string(kCompareSize);
+    return run("convert " + in + " -crop " + std::to_string(sq.size) + "x" + std::to_string(sq.size) + "+" +
+                   std::to_string(sq.x) + "+" + std::to_string(sq.y) + " +repage -blur 0x1 -morphology Erode Disk:1 -filter box -resize " +
+                   size + "x" + size + "! -blur 0x1.5 PNG24:" + out,
+               log, scratch) == 0;
+}
+
+// The number of pixels of A and B (normalised) that differ; -1 when compare
+// could not tell.
+long differing(const std::string& a, const std::string& b, const std::string& scratch) {
+    std::string out;
+    const int status = run("compare -metric AE -fuzz " + std::to_string(kFuzzPercent) + "% " + a + " " + b + " null:", out, scratch);
+    if (status != 0 && status != 1) return -1;
+    char* end = nullptr;
+    const double v = std::strtod(out.c_str(), &end);
+    return end == out.c_str() ? -1 : static_cast<long>(v);
+}
+
+// Width and height of an image file (identify); false when not read.
+bool image_size(const std::string& file, int& w, int& h, const std::string& scratch) {
+    std::string out;
+    if (run("identify -format '%w %h' " + file, out, scratch) != 0) return false;
+    return std::sscanf(out.c_str(), "%d %d", &w, &h) == 2;
+}
+
+// The PostScript page (A4 portrait, margins 20 and 25 points) at DPI: the
+// unit square is the shorter printable side, 2312 units of 0.24 points, from
+// the lower left corner of the printable area.
+Square postscript_square(double dpi) {
+    const double k = dpi / 72.0;
+    const double side = 2312 * 0.24;
+    return {static_cast<int>(std::lround(20.0 * k)), static_cast<int>(std::lround((842.0 - 25.0 - side) * k)),
+            static_cast<int>(std::lround(side * k))};
+}
+
+// A window: the unit square is the shorter side, from the lower left.
+Square window_square(int w, int h) {
+    const int m = std::min(w, h);
+    return {0, h - m, m};
+}
+
+// The rendering of picture K of each kind, normalised, and the count of
+// pixels that differ from the PostScript's.
+class WindowAndPrint : public Viewers {
+protected:
+    static constexpr double kPsDpi = 130.0;   // the PostScript square ~1000 pixels a side
+    static constexpr double kPdfDpi = 122.0;  // the printed square (208 mm) ~1000 pixels
+    static constexpr int kPictures = 5;
+
+    std::string ps(int k) const { return dir.file("n_ps_" + std::to_string(k) + ".png"); }
+    // Normalise IN (its unit square at SQ) into OUT.
+    void norm(const std::string& in, const Square& sq, const std::string& out) {
+        std::string log;
+        ASSERT_TRUE(normalise(in, sq, out, log, dir.path().string())) << in << ": " << log;
+    }
+    // The window PNG or PDF page IN of picture K against the PostScript's.
+    long against_postscript(const std::string& in, int k, const std::string& tag) {
+        int w = 0, h = 0;
+        if (!image_size(in, w, h, dir.path().string())) return -1;
+        const std::string out = dir.file("n_" + tag + "_" + std::to_string(k) + ".png");
+        norm(in, tag.rfind("pdf", 0) == 0 ? print_square(w, h) : window_square(w, h), out);
+        return differing(ps(k), out, dir.path().string());
+    }
+    // A page of the print PDF (A4 upright, margins 1 mm): the unit square
+    // is the shorter printable side (208 mm) from the lower left of the
+    // printable area.
+    static Square print_square(int w, int h) {
+        const double k = w / 210.0;  // pixels per millimetre
+        const double side = 208.0 * k;
+        return {static_cast<int>(std::lround(k)), static_cast<int>(std::lround(h - k - side)), static_cast<int>(std::lround(side))};
+    }
+};
+
+TEST_F(WindowAndPrint, EveryPictureMatchesThePostScriptDriversRendering) {
+    for (const char* tool : {"gs", "pdftoppm", "convert", "compare", "identify"}) {
+        if (!have(tool)) GTEST_SKIP() << tool << " is not installed (ghostscript, poppler-utils, imagemagick): the window and print pictures are not compared";
+    }
+    std::string out;
+    ASSERT_TRUE(write_reference(out, "files window print")) << out;
+    const std::string ref = dir.file("ref");
+    const std::string scratch = dir.path().string();
+    ASSERT_EQ(run("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r130 -sOutputFile=" + dir.file("ps_%d.png") + " " + ref +
+                      "/reference.ps",
+                  out, scratch),
+              0)
+        << out;
+    ASSERT_EQ(run("pdftoppm -r 122 -png " + ref + "/reference_print.pdf " + dir.file("pdf"), out, scratch), 0) << out;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("pdf-" + std::to_string(kPictures + 1) + ".png"))) << "more pages than pictures";
+    for (int k = 1; k <= kPictures; ++k) {
+        norm(dir.file("ps_" + std::to_string(k) + ".png"), postscript_square(kPsDpi), ps(k));
+        const std::string window = ref + "/reference_window_" + std::to_string(k) + ".png";
+        const std::string page = dir.file("pdf-" + std::to_string(k) + ".png");
+        ASSERT_TRUE(std::filesystem::exists(window)) << window;
+        ASSERT_TRUE(std::filesystem::exists(page)) << page;
+        const long w = against_postscript(window, k, "window");
+        const long p = against_postscript(page, k, "pdf");
+        EXPECT_GE(w, 0) << "picture " << k << ": the window's PNG was not compared";
+        EXPECT_GE(p, 0) << "picture " << k << ": the printed page was not compared";
+        EXPECT_LE(w, kWindowTolerance[k - 1]) << "picture " << k << ": the window differs from the PostScript";
+        EXPECT_LE(p, kPrintTolerance[k - 1]) << "picture " << k << ": the printed page differs from the PostScript";
+    }
+    // The comparison sees a fault: the widest line of picture 1 (y = 0.43
+    // from x = 0.55 to 0.95) taken out of the window, and the red polygon of
+    // picture 2 turned blue in the window and on paper.
+    int w = 0, h = 0;
+    const std::string window1 = ref + "/reference_window_1.png";
+    ASSERT_TRUE(image_size(window1, w, h, scratch));
+    const Square sq = window_square(w, h);
+    auto at = [&](double x, double y) {
+        return std::to_string(sq.x + static_cast<int>(x * sq.size)) + "," + std::to_string(sq.y + sq.size - static_cast<int>(y * sq.size));
+    };
+    const std::string no_line = dir.file("no_line.png");
+    ASSERT_EQ(run("convert " + window1 + " -stroke white -strokewidth " + std::to_string(std::max(3, sq.size / 80)) + " -draw 'line " +
+                      at(0.55, 0.43) + " " + at(0.95, 0.43) + "' PNG24:" + no_line,
+                  out, scratch),
+              0)
+        << out;
+    EXPECT_GT(against_postscript(no_line, 1, "no_line"), kWindowTolerance[0]) << "a missing line is not seen";
+    for (const std::string& in : {ref + "/reference_window_2.png", dir.file("pdf-2.png")}) {
+        const bool paper = in.find("pdf-") != std::string::npos;
+        const std::string blue = dir.file(paper ? "pdfblue.png" : "blue.png");
+        ASSERT_EQ(run("convert " + in + " -fuzz 10% -fill blue -opaque red PNG24:" + blue, out, scratch), 0) << out;
+        EXPECT_GT(against_postscript(blue, 2, paper ? "pdfblue" : "blue"), paper ? kPrintTolerance[1] : kWindowTolerance[1])
+            << in << ": a wrong colour is not seen";
+    }
 }
 
 }  // namespace

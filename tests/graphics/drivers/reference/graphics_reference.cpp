@@ -8,15 +8,23 @@
 // and patterned polygons; markers; text in every font at several angles
 // and sizes; and clipping at the window edge. The program exits 1 when a
 // driver could not write its file or the package met a fatal error.
+//
+// The same pictures also go through the window driver on the offscreen
+// backend (a white window of 1000 x 1000 pixels, written after each picture
+// as reference_window_N.png) and through the printer driver into
+// reference_print.pdf (A4 upright, a page per picture): the test of the
+// viewers compares each with the PostScript driver's rendering.
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "graphics/driver.h"
 #include "graphics/drivers/drivers.h"
 #include "graphics/graphics.h"
+#include "graphics/window.h"
 
 namespace {
 
@@ -195,7 +203,9 @@ void clipping_picture() {
     ENDPIC();
 }
 
-void draw_reference(const Output& out) {
+// Draw the five pictures on OUT's device; AFTER (when set) is called with
+// the number of each picture once it is drawn.
+void draw_reference(const Output& out, const std::function<void(int)>& after = {}) {
     using Picture = void (*)();
     int k = 0;
     for (Picture p : {lines_picture, polygons_picture, markers_picture, text_picture, clipping_picture}) {
@@ -211,14 +221,79 @@ void draw_reference(const Output& out) {
         WINDW(0.0f, 1.0f, 0.0f, 1.0f);
         p();
         ++k;
+        if (after) after(k);
     }
+}
+
+// Open device OUT.type with its options (text option 1: the file). SETUP
+// (when set) runs once the package is initialised, before the device opens:
+// the window and printer layers' choices live in the package's state.
+void open_output(const Output& out, const std::string& file, const std::function<void()>& setup = {}) {
+    TRAW();
+    if (setup) setup();
+    const std::string_view texts[1] = {file};
+    DEVOPT(out.options, static_cast<int>(out.options.size()), {}, 0, texts, 1);
+    NITOPT(out.options, std::min<int>(10, static_cast<int>(out.options.size())));
+    NITDEV(out.type);
+}
+
+// The window driver on the offscreen backend: window 1 of 1000 x 1000 pixels
+// (left 0, right 1000, bottom 0, top 1000 in pixels) on a white ground
+// (option 9), written as a PNG after each picture. The number of files not
+// written.
+int draw_window(const std::filesystem::path& dir) {
+    const Output out{kTypeWindow, {0, 0, 0, 1000, 0, 1000, 1, 0, 1}, "reference_window"};
+    open_output(out, "", [&] { use_offscreen_backend("", dir.string()); });
+    int failures = 0;
+    draw_reference(out, [&](int k) {
+        const std::string png = (dir / ("reference_window_" + std::to_string(k) + ".png")).string();
+        if (graphics_failure() != 0 || !write_window_png(1, png)) {
+            std::fprintf(stderr, "graphics_reference: %s was not written\n", png.c_str());
+            ++failures;
+        } else {
+            std::printf("%s\n", png.c_str());
+        }
+    });
+    RLSDEV(kTypeWindow);
+    window_layer_reset();
+    return failures;
+}
+
+// The printer driver, its documents gathered as the pages of one PDF:
+// upright (option 9 = 1), in colour. The number of files not written.
+int draw_print(const std::filesystem::path& dir) {
+    const std::string pdf = (dir / "reference_print.pdf").string();
+    std::error_code ec;
+    std::filesystem::remove(pdf, ec);
+    const Output out{kTypePrinter, {0, 0, 0, 0, 0, 0, 0, 0, 1}, "reference_print.pdf"};
+    open_output(out, "", [&] { set_print_file(pdf); });
+    draw_reference(out);
+    RLSDEV(kTypePrinter);
+    printer_layer_reset();
+    set_print_file("");
+    if (graphics_failure() != 0 || !std::filesystem::exists(pdf) || std::filesystem::file_size(pdf, ec) == 0) {
+        std::fprintf(stderr, "graphics_reference: %s was not written\n", pdf.c_str());
+        return 1;
+    }
+    std::printf("%s\n", pdf.c_str());
+    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: graphics_reference OUTDIR\n");
+    // After OUTDIR, the kinds to draw (all when none is named): "files"
+    // (the file drivers), "window" (the PNGs), "print" (the PDF).
+    bool files = argc == 2, window = argc == 2, print = argc == 2;
+    for (int i = 2; i < argc; ++i) {
+        const std::string kind = argv[i];
+        files = files || kind == "files";
+        window = window || kind == "window";
+        print = print || kind == "print";
+        if (kind != "files" && kind != "window" && kind != "print") argc = 0;
+    }
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: graphics_reference OUTDIR [files] [window] [print]\n");
         return 2;
     }
     const std::filesystem::path dir = argv[1];
@@ -227,12 +302,9 @@ int main(int argc, char** argv) {
     if (register_file_drivers() != 0) return 1;
     int failures = 0;
     for (const Output& out : kOutputs) {
-        TRAW();
+        if (!files) break;
         const std::string file = (dir / out.file).string();
-        const std::string_view texts[1] = {file};
-        DEVOPT(out.options, static_cast<int>(out.options.size()), {}, 0, texts, 1);
-        NITOPT(out.options, std::min<int>(10, static_cast<int>(out.options.size())));
-        NITDEV(out.type);
+        open_output(out, file);
         draw_reference(out);
         RLSDEV(out.type);
         if (graphics_failure() != 0 || !std::filesystem::exists(file) || std::filesystem::file_size(file) == 0) {
@@ -242,5 +314,7 @@ int main(int argc, char** argv) {
             std::printf("%s\n", file.c_str());
         }
     }
+    if (window) failures += draw_window(dir);
+    if (print) failures += draw_print(dir);
     return failures == 0 ? 0 : 1;
 }
