@@ -1,8 +1,12 @@
 // The graphic dialogue's speed: from a key press to the next prompt drawn,
 // a menu of many items laid out and drawn, and the dialogue switched on up
-// to its first prompt. The display is an in-memory one that keeps the
-// panel pictures, so these measure the dialogue's own work; the drawing of
-// the pictures into the window is the window benchmarks' part.
+// to its first prompt. The first three use an in-memory display that keeps
+// the panel pictures, so they measure the dialogue's own work; the Window
+// cases run the same steps on the window layer's offscreen backend with the
+// real window driver, so every panel is drawn with cairo into the window's
+// pixels (the whole path a person sees, less the display server).
+// Targets: a key press to the next prompt under 30 ms, a menu of 200 items
+// laid out and drawn under 20 ms.
 #include <benchmark/benchmark.h>
 
 #include <deque>
@@ -14,6 +18,9 @@
 #include "cmdinput/graphic_prompt.h"
 #include "graphics/dialogue/dialogue.h"
 #include "graphics/dialogue/internal/state.h"
+#include "graphics/drivers/drivers.h"
+#include "graphics/graphics.h"
+#include "graphics/window.h"
 #include "platform/shell.h"
 
 namespace brx::graphics::dialogue {
@@ -121,6 +128,109 @@ void BM_SwitchOnToFirstPrompt(benchmark::State& state) {
     dialogue_reset();
 }
 BENCHMARK(BM_SwitchOnToFirstPrompt)->Unit(benchmark::kMicrosecond);
+
+// The dialogue switched on with the program's window display: the window
+// driver on the offscreen backend, events only from offscreen_push.
+void switch_on_window() {
+    graphics_reset();
+    static_cast<void>(register_file_drivers());
+    use_offscreen_backend("", "");
+    reset_command_input();
+    dialogue_reset();
+    graphic_prompt_block().terminal_unit = 5;
+    install_dialogue_frontend("BRENDAX", "8.2-04");
+    start_dialogue("BRENDAX", "8.2-04");
+    PICSWI(1);
+}
+
+void switch_off_window() {
+    PICSWI(0);
+    install_frontend(nullptr);
+    dialogue_reset();
+    graphics_reset();
+}
+
+void push_key(int code) {
+    WindowEventRecord e;
+    e.kind = EventKind::kCharacter;
+    e.window = 1;
+    e.value = code;
+    offscreen_push(e);
+}
+
+// A key press pushed as the window system would give it: the prompt line is
+// drawn again with the character, Enter delivers the line, and the next
+// prompt with its menu is drawn into the window.
+void BM_WindowKeyPressToNextPrompt(benchmark::State& state) {
+    switch_on_window();
+    if (!dialogue_state().setup.on) {
+        state.SkipWithError("the dialogue could not open its offscreen window");
+        switch_off_window();
+        return;
+    }
+    const auto w = words(14);
+    const std::vector<std::string_view> items(w.begin(), w.end());
+    std::string line;
+    for (auto _ : state) {
+        PRMGRA("#", " ", "");
+        ALTGRA(5, items, " ", -1, false, true);
+        push_key('R');
+        push_key(13);
+        int status = 0;
+        PICINP(5, line, status);
+        if (status != 1 || line.front() != 'R') {
+            state.SkipWithError("the pushed key press was not delivered as the line");
+            break;
+        }
+    }
+    switch_off_window();
+}
+BENCHMARK(BM_WindowKeyPressToNextPrompt)->Unit(benchmark::kMillisecond);
+
+// The largest menu the prompt block holds (100 items, sorted, in three
+// columns) laid out in the window and drawn into the menu panel twice: 200
+// items drawn.
+void BM_WindowMenuOf200ItemsDrawn(benchmark::State& state) {
+    switch_on_window();
+    auto& display = dialogue_state().setup.display;
+    if (!dialogue_state().setup.on || !display) {
+        state.SkipWithError("the dialogue could not open its offscreen window");
+        switch_off_window();
+        return;
+    }
+    const auto w = words(kGraphicMaxItems);
+    const std::vector<std::string_view> items(w.begin(), w.end());
+    PRMGRA("#", " ", "");
+    ALTGRA(5, items, " ", 3, false, true);
+    for (auto _ : state) {
+        for (int r = 0; r < 200 / kGraphicMaxItems; ++r) {
+            PWDSIZ();
+            display->show(draw_menu_panel(graphic_prompt_block()));
+        }
+    }
+    switch_off_window();
+}
+BENCHMARK(BM_WindowMenuOf200ItemsDrawn)->Unit(benchmark::kMillisecond);
+
+// PICSWI(1) up to the first prompt drawn in the window: the window device
+// opened, the panels placed and the main prompt with its menu drawn.
+void BM_WindowSwitchOnToFirstPrompt(benchmark::State& state) {
+    const std::vector<std::string_view> items = {"READ", "WRITE", "EXIT"};
+    for (auto _ : state) {
+        switch_on_window();
+        PRMGRA("#", " ", "");
+        ALTGRA(5, items, " ", -1, false, true);
+        push_key(13);
+        std::string line;
+        int status = 0;
+        PICINP(5, line, status);
+        benchmark::DoNotOptimize(status);
+        state.PauseTiming();
+        switch_off_window();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_WindowSwitchOnToFirstPrompt)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace brx::graphics::dialogue

@@ -124,6 +124,12 @@ TEST(OffscreenSession, PickedSessionJournalsAsTheLineInterface) {
         EXPECT_TRUE(std::filesystem::exists(pick.path() / "png" / png)) << png;
 }
 
+// The data-type menu of SET COPY VERIFICATION (94 items: three columns of
+// 32 rows in the menu panel), GSLAYER picked in the second column's second
+// row, then OFF and EXIT typed.
+const std::string kLongMenuSession =
+    "type SET COPY VERIFICATION\nkey enter\nclick 1040 87\ntype OFF\nkey enter\ntype EXIT\nkey enter\n";
+
 // Pixels that differ by more than the fuzz, as ImageMagick's compare counts
 // them; -1 when compare cannot be run.
 long differing_pixels(const std::filesystem::path& a, const std::filesystem::path& b) {
@@ -155,6 +161,25 @@ TEST(OffscreenSession, WindowMatchesTheReferencePictures) {
         ASSERT_GE(d, 0) << "compare failed for " << c.reference;
         EXPECT_LE(d, 100) << c.reference;
     }
+    // The menu panel at a menu of more than 35 items (the data types of SET
+    // COPY VERIFICATION), in three columns.
+    TempDir menu;
+    const RunResult m = run_offscreen(menu, kLongMenuSession);
+    ASSERT_EQ(m.exit_code, 0) << m.err;
+    const long d = differing_pixels(menu.path() / "png" / "line-002.png", docs / "dialogue_long_menu.png");
+    ASSERT_GE(d, 0) << "compare failed for dialogue_long_menu.png";
+    EXPECT_LE(d, 100) << "dialogue_long_menu.png";
+}
+
+TEST(OffscreenSession, PickInTheSecondColumnOfALongMenuDeliversItsWord) {
+    TempDir pick, line;
+    const RunResult a = run_offscreen(pick, kLongMenuSession);
+    const RunResult b = run_brendax({"-L"}, line.path(), "SET COPY VERIFICATION\nGSLAYER\nOFF\nEXIT\n");
+    ASSERT_EQ(a.exit_code, 0) << a.err;
+    ASSERT_EQ(b.exit_code, 0) << b.err;
+    const std::string journal = undated(read_file(pick.file("BRENDAX.JNL")));
+    EXPECT_NE(journal.find("GSLAYER"), std::string::npos) << journal;
+    EXPECT_EQ(journal, undated(read_file(line.file("BRENDAX.JNL"))));
 }
 
 TEST(OffscreenSession, LineOver512CharactersGetsTheUsualMessage) {

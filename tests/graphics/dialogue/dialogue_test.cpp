@@ -138,6 +138,35 @@ TEST_F(Dialogue, TypedCharactersShowWithTheirEscapeDoubled) {
     EXPECT_EQ(prompt.texts[1].text, "Name@@x? a@@");
 }
 
+// Every text drawn from data has the escape doubled, in each place a
+// panel shows one; the picked word itself comes back as it was given.
+TEST_F(Dialogue, TextsFromDataHaveTheEscapeDoubledInEveryPanel) {
+    menu({"A@B", "EXIT"});
+    log->events = {DisplayEvent{kEvClose, 0, 0, 0, 1, 0, 0}};
+    std::string line;
+    ASSERT_EQ(read(line), -1);
+    std::vector<std::string> menu_texts;
+    for (const Text& t : menu_picture().texts) menu_texts.push_back(t.text);
+    EXPECT_NE(std::find(menu_texts.begin(), menu_texts.end(), "A@@b"), menu_texts.end()) << "menu item";
+    const PickArea item = menu_picture().picks.front();
+    log->events = {release(5, (item.r.left + item.r.right) / 2, (item.r.top + item.r.bottom) / 2)};
+    ASSERT_EQ(read(line), 1);
+    EXPECT_EQ(trimmed(line), "A@B");
+
+    PRMGRA("Scale", "?", "");
+    DEFGRA(5, "1@5", false, "Re@l");
+    log->events = {DisplayEvent{kEvClose, 0, 0, 0, 1, 0, 0}};
+    ASSERT_EQ(read(line), -1);
+    const PanelPicture& value = menu_picture();
+    ASSERT_GE(value.texts.size(), 2u);
+    EXPECT_EQ(value.texts[0].text, "Give Re@@l") << "value kind";
+    EXPECT_EQ(value.texts[1].text, "1@@5") << "default";
+
+    const PanelPicture message = draw_message("NO FILE @ HERE");
+    ASSERT_EQ(message.texts.size(), 1u);
+    EXPECT_EQ(message.texts[0].text, "NO FILE @@ HERE") << "message";
+}
+
 TEST_F(Dialogue, PickingAMenuEntryDeliversItsWord) {
     menu({"COPY", "WRITE", "READ", "EXIT"});
     log->events.push_back(DisplayEvent{kEvClose, 0, 0, 0, 1, 0, 0});

@@ -303,6 +303,15 @@ TEST_F(Selection, ListWindowPicksAndScrolling) {
     EXPECT_NE(messages().find("LIST WINDOW  3 DOES NOT EXIST"), std::string::npos);
 }
 
+TEST_F(Selection, ListWindowPastItsEntriesIsRefusedWithAMessage) {
+    for (int i = 0; i < kMaxListEntries; ++i) ASSERT_TRUE(add_list_entry(2, word_of("NODE"), i)) << i;
+    EXPECT_FALSE(add_list_entry(2, word_of("NODE"), 0x30303030));
+    EXPECT_NE(messages().find("LIST WINDOW  2 IS FULL: NO MORE THAN 1000 ENTRIES"), std::string::npos) << messages();
+    // What was listed before stays whole, and the other list still takes entries.
+    EXPECT_EQ(dialogue_state().selection.lists[2].entries.size(), static_cast<std::size_t>(kMaxListEntries));
+    EXPECT_TRUE(add_list_entry(1, word_of("NODE"), 0x30303031));
+}
+
 TEST_F(Selection, ClassTableIsBounded) {
     for (int i = 3; i < kMaxSelectClasses; ++i) ASSERT_GT(add_select_class(1, 8, "More"), 0);
     EXPECT_EQ(add_select_class(1, 8, "Too many"), 0);
