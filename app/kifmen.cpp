@@ -131,9 +131,6 @@ std::string command_file_refusal(const CommandLoopState& s, const std::string& f
         LOGUNI(s.journal_unit);
         break;
     }
-    // The picking interface takes its commands through the graphic dialogue.
-    if (upper(argument("INTERFACE")) == "PICK") frontend().dialogue_on();
-
     std::string file = argument("COMMAND");
     if (file.empty()) file = argument("ARG1");
     if (!file.empty()) {
@@ -280,6 +277,9 @@ int KIFMEN() {
     bool ran_loop = false;
     if (journal_dialogue(s)) {
         ran_loop = true;
+        // The picking interface takes its commands through the graphic
+        // dialogue (whether or not a journal is kept).
+        if (upper(argument("INTERFACE")) == "PICK") frontend().dialogue_on();
         for (;;) {
             LOGON();
             hand_over_journal_and_log(s);

@@ -35,6 +35,8 @@
 #include "convert/patran/patran.h"
 #include "convert/sacs/sacs.h"
 #include "datastore/datastore.h"
+#include "graphics/dialogue/dialogue.h"
+#include "graphics/drivers/drivers.h"
 #include "resultdata/toolkit.h"
 #include "platform/shell.h"
 #include "resultdata/dgroups.h"
@@ -101,8 +103,10 @@ void register_library_versions() {
     register_application();
 
     // The fixed options stand in front of the user's own, which may override
-    // them. With no window system the program talks through the terminal.
-    std::vector<std::string> argv = {std::string(kProgramName), "/INTERFACE=LINE", "/STATUS=UNKNOWN",
+    // them: the picking interface unless -L, /INTERFACE=LINE or COMMAND, or
+    // a batch run; without a display the dialogue falls back to the line
+    // interface with a one-line notice.
+    std::vector<std::string> argv = {std::string(kProgramName), "/INTERFACE=PICK", "/STATUS=UNKNOWN",
                                      "/NAME=" + std::string(kProgramName)};
     for (char* a : args) argv.emplace_back(a);
     // Parse errors never stop the run; each is a message of its own.
@@ -166,6 +170,10 @@ void register_library_versions() {
 
 void run_program(std::span<char* const> args) {
     install_abort_handler();
+    // The drivers of the graphics package and the graphic dialogue as the
+    // front end; nothing of them runs before start-up asks for it.
+    static_cast<void>(graphics::register_file_drivers());
+    graphics::install_dialogue_frontend(kVersionTexts[0], kVersionTexts[2]);
     // A file-size limit makes the write that meets it fail with a status the
     // program reports, instead of ending the process.
     std::signal(SIGXFSZ, SIG_IGN);

@@ -9,6 +9,7 @@
 #include "convert/ansys/ansys.h"
 #include "convert/patran/patran.h"
 #include "datastore/datastore.h"
+#include "graphics/dialogue/dialogue.h"
 #include "platform/recio.h"
 #include "resultdata/toolkit.h"
 #include "results/results.h"
@@ -23,6 +24,8 @@ void reset_all() {
     results::reset_results();
     patran::reset_patran();
     ansys::reset_ansys();
+    // The graphic dialogue (its display closed).
+    graphics::dialogue_reset();
     reset_services();
     // Result data and its toolkit.
     reset_resultdata();

@@ -94,6 +94,14 @@ int register_driver(int type_code, DriverEntry entry) {
 
 void register_pick_service(DriverEntry entry) { graphics_state().pick_service = entry; }
 
+bool driver_registered(int type_code) {
+    for (int k = 1; k <= kDriverIndices; ++k) {
+        if (kDeviceTypeTable[static_cast<std::size_t>(k - 1)].type_code == type_code)
+            return graphics_state().entries[static_cast<std::size_t>(k - 1)] != nullptr;
+    }
+    return false;
+}
+
 // --- dispatch and senders ---
 
 void DRVDSP(int operation) {

@@ -417,6 +417,9 @@ inline constexpr int kDummyType = 2;         // type code 1 is the kernel's dumm
 // The pick service (operations 1..9), which keeps pictures of devices of
 // storage mode 4. Without one, what would go to it is dropped.
 void register_pick_service(DriverEntry entry);
+// True when a driver is registered for TYPE_CODE (a caller that can do
+// without the device asks before it opens one).
+[[nodiscard]] bool driver_registered(int type_code);
 
 // ---------------------------------------------------------------------------
 // Kernel services for drivers

@@ -217,6 +217,11 @@ void NITPKG() {
     fresh.instr = s.instr;
     fresh.ctl = s.ctl;
     fresh.fatal_code = s.fatal_code;
+    // The window layer, the printer layer and the shell hold windows and
+    // jobs of the run, not of the package: TRAW leaves them open.
+    fresh.window_layer = std::move(s.window_layer);
+    fresh.printer = std::move(s.printer);
+    fresh.shell = std::move(s.shell);
     fresh.initialised = true;
     s = std::move(fresh);
     for (int i = 0; i < kDriverIndices; ++i) s.type_codes[static_cast<std::size_t>(i)] = kDeviceTypeTable[static_cast<std::size_t>(i)].type_code;

@@ -70,6 +70,9 @@ void offscreen_set_clipboard(std::string_view text);
 // also written to standard error.
 void offscreen_answer_boxes(int answer);
 [[nodiscard]] bool write_window_png(int window, std::string_view path);
+// Offscreen backend only: window N as it is seen, its visible child windows
+// drawn over it at their places (false when it cannot be written).
+[[nodiscard]] bool write_window_tree_png(int window, std::string_view path);
 // Offscreen backend only: the message boxes shown so far, and the records
 // the text windows are (null when text window T does not exist).
 struct OffscreenBox {

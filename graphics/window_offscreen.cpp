@@ -400,6 +400,26 @@ private:
         }
     }
 
+public:
+    // Window N's client area at (OX, OY) of CR, then its visible child
+    // windows over it at their places, children of children after.
+    void compose(cairo_t* cr, int n, int ox, int oy, int depth = 0) {
+        const WindowEntry* w = find(n);
+        if (w == nullptr || w->surface == nullptr || depth > kMaxWindows) return;
+        cairo_save(cr);
+        cairo_rectangle(cr, ox, oy, w->width, w->height);
+        cairo_clip(cr);
+        cairo_set_source_surface(cr, w->surface, ox, oy);
+        cairo_paint(cr);
+        for (const auto& [k, c] : windows_) {
+            if (c.exists && c.visible && c.spec.mode == 2 && c.spec.parent == n && k != n)
+                compose(cr, k, ox + c.spec.x, oy + c.spec.y, depth + 1);
+        }
+        cairo_restore(cr);
+    }
+    [[nodiscard]] const WindowEntry* entry(int n) { return find(n); }
+
+private:
     std::vector<ScriptItem> script_;
     std::size_t next_ = 0;
     std::string png_dir_;
@@ -467,6 +487,17 @@ const std::vector<OffscreenBox>& offscreen_boxes() {
 const OffscreenTextWindow* offscreen_text_window(int t) {
     OffscreenBackend* b = offscreen();
     return b != nullptr ? b->text(t) : nullptr;
+}
+
+bool write_window_tree_png(int window, std::string_view path) {
+    OffscreenBackend* b = offscreen();
+    const WindowEntry* w = b != nullptr ? b->entry(window) : nullptr;
+    if (w == nullptr || path.empty() || w->width <= 0 || w->height <= 0) return false;
+    SurfacePtr shown(cairo_image_surface_create(CAIRO_FORMAT_RGB24, w->width, w->height));
+    ContextPtr cr(cairo_create(shown.get()));
+    b->compose(cr.get(), window, 0, 0);
+    cr.reset();
+    return cairo_surface_write_to_png(shown.get(), std::string(path).c_str()) == CAIRO_STATUS_SUCCESS;
 }
 
 bool write_window_png(int window, std::string_view path) {

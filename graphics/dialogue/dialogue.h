@@ -43,4 +43,12 @@ void PICINP(int unit, std::string& line, int& status);
 // The dialogue back to program load (tests).
 void dialogue_reset();
 
+// The program's front end (platform/shell.h) on the dialogue: start_graphics
+// gives PWDTIT and PICNIT the program's start values, dialogue_on is
+// PICSWI(1), the graphic line is PICINP and the graphics window is in use
+// while PICACT says so. Installed by the main program at start-up.
+void install_dialogue_frontend(std::string_view name, std::string_view version);
+// PICNIT with the main program's start values.
+void start_dialogue(std::string_view name, std::string_view version);
+
 }  // namespace brx::graphics

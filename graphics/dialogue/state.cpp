@@ -1,4 +1,5 @@
-// The one instance of the dialogue's state and its reset to program load.
+// The one instance of the dialogue's state and its reset to program load
+// (the display closed first).
 #include "graphics/dialogue/internal/state.h"
 
 #include "graphics/dialogue/dialogue.h"
@@ -10,6 +11,10 @@ DialogueState& dialogue_state() {
     return state;
 }
 
-void dialogue_reset() { dialogue_state() = DialogueState{}; }
+void dialogue_reset() {
+    DialogueState& s = dialogue_state();
+    if (s.setup.display) s.setup.display->close();
+    s = DialogueState{};
+}
 
 }  // namespace brx::graphics

@@ -4,15 +4,21 @@
 // back to program load.
 #pragma once
 
+#include "graphics/dialogue/internal/input_loop.h"
 #include "graphics/dialogue/internal/learn.h"
+#include "graphics/dialogue/internal/panels.h"
 #include "graphics/dialogue/internal/paper_colours.h"
 #include "graphics/dialogue/internal/picture_utils.h"
+#include "graphics/dialogue/internal/setup.h"
 #include "graphics/dialogue/internal/views.h"
 
 namespace brx::graphics {
 
 struct DialogueState {
     // Blocks are added by the parts that own them.
+    dialogue::SetupState setup;
+    dialogue::PanelState panels;
+    dialogue::InputLoopState input;
     PaperColourState paper_colours;
     ViewportState viewports;
     ViewState views;

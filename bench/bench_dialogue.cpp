@@ -1,0 +1,128 @@
+// The graphic dialogue's speed: from a key press to the next prompt drawn,
+// a menu of many items laid out and drawn, and the dialogue switched on up
+// to its first prompt. The display is an in-memory one that keeps the
+// panel pictures, so these measure the dialogue's own work; the drawing of
+// the pictures into the window is the window benchmarks' part.
+#include <benchmark/benchmark.h>
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cmdinput/cmdinput.h"
+#include "cmdinput/graphic_prompt.h"
+#include "graphics/dialogue/dialogue.h"
+#include "graphics/dialogue/internal/state.h"
+#include "platform/shell.h"
+
+namespace brx::graphics::dialogue {
+namespace {
+
+class MemoryDisplay final : public Display {
+public:
+    std::deque<DisplayEvent> events;
+    std::size_t items = 0;
+    int open(const WindowGeometry&, std::string_view, std::string&) override { return 0; }
+    void close() override {}
+    void size(int& w, int& h, double& mpp) override {
+        w = 1200;
+        h = 800;
+        mpp = 0.00026;
+    }
+    void place(int, int, const Rect&) override {}
+    void show(const PanelPicture& p) override { items += p.frames.size() + p.texts.size() + p.picks.size(); }
+    void cursor(int, int) override {}
+    void pointer_moves(bool) override {}
+    void window_events(bool) override {}
+    DisplayEvent wait() override {
+        if (events.empty()) return DisplayEvent{kEvClose, 0, 0, 0, 1, 0, 0};
+        DisplayEvent e = events.front();
+        events.pop_front();
+        return e;
+    }
+    void redraw(int) override {}
+};
+
+MemoryDisplay* switch_on() {
+    reset_command_input();
+    dialogue_reset();
+    graphic_prompt_block().terminal_unit = 5;
+    install_dialogue_frontend("BRENDAX", "8.2-04");
+    start_dialogue("BRENDAX", "8.2-04");
+    auto display = std::make_unique<MemoryDisplay>();
+    MemoryDisplay* d = display.get();
+    set_display(std::move(display));
+    PICSWI(1);
+    return d;
+}
+
+std::vector<std::string> words(int n) {
+    std::vector<std::string> w;
+    for (int i = 0; i < n; ++i) w.push_back("ITEM-" + std::to_string(1000 + i));
+    return w;
+}
+
+// A key press: the prompt line drawn again with the character typed, then
+// Enter delivers the line and the next prompt with its menu is drawn.
+void BM_KeyPressToNextPrompt(benchmark::State& state) {
+    MemoryDisplay* d = switch_on();
+    const auto w = words(14);
+    const std::vector<std::string_view> items(w.begin(), w.end());
+    std::string line;
+    for (auto _ : state) {
+        PRMGRA("#", " ", "");
+        ALTGRA(5, items, " ", -1, false, true);
+        d->events = {DisplayEvent{kEvCharacter, 'R', 0, 0, 2, 5, 5}, DisplayEvent{kEvCharacter, 13, 0, 0, 2, 5, 5}};
+        int status = 0;
+        PICINP(5, line, status);
+        benchmark::DoNotOptimize(status);
+    }
+    install_frontend(nullptr);
+    dialogue_reset();
+}
+BENCHMARK(BM_KeyPressToNextPrompt)->Unit(benchmark::kMicrosecond);
+
+// The largest menu the prompt block holds, sorted, laid out and drawn; the
+// argument is the number of items drawn (drawn as often as needed to reach
+// it).
+void BM_MenuLaidOutAndDrawn(benchmark::State& state) {
+    switch_on();
+    const auto w = words(kGraphicMaxItems);
+    const std::vector<std::string_view> items(w.begin(), w.end());
+    PRMGRA("#", " ", "");
+    ALTGRA(5, items, " ", 3, false, true);
+    const int rounds = static_cast<int>(state.range(0)) / kGraphicMaxItems;
+    for (auto _ : state) {
+        for (int r = 0; r < rounds; ++r) {
+            layout_windows(1200, 800, 0.00026);
+            PanelPicture p = draw_menu_panel(graphic_prompt_block());
+            benchmark::DoNotOptimize(p);
+        }
+    }
+    install_frontend(nullptr);
+    dialogue_reset();
+}
+BENCHMARK(BM_MenuLaidOutAndDrawn)->Arg(200)->Unit(benchmark::kMicrosecond);
+
+// Start-up of the dialogue up to its first prompt drawn.
+void BM_SwitchOnToFirstPrompt(benchmark::State& state) {
+    const std::vector<std::string_view> items = {"READ", "WRITE", "EXIT"};
+    for (auto _ : state) {
+        switch_on();
+        PRMGRA("#", " ", "");
+        ALTGRA(5, items, " ", -1, false, true);
+        std::string line;
+        int status = 0;
+        PICINP(5, line, status);  // draws the first prompt; the empty queue closes
+        benchmark::DoNotOptimize(status);
+    }
+    install_frontend(nullptr);
+    dialogue_reset();
+}
+BENCHMARK(BM_SwitchOnToFirstPrompt)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace brx::graphics::dialogue
+
+BENCHMARK_MAIN();

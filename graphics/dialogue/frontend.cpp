@@ -1,0 +1,116 @@
+// The program's front end on the graphic dialogue and the GUI shell: the
+// steps of start-up at which they come in, message boxes and the message
+// window through the shell, the abort test (Shift+Esc in a program window
+// answered Yes, or Ctrl-C at the terminal), and the line reader and the
+// graphics test of the command input library.
+//
+// A run without a display for tests and reference pictures: with the
+// environment variable BRENDAX_EVENTS naming an event script, the windows
+// are the window layer's offscreen backend and the events come from the
+// script; with BRENDAX_PNG_DIR as well, the graphics window is written as
+// PNG into that folder after every line the dialogue delivers
+// (line-001.png, line-002.png ...). Nothing else changes.
+//
+// What holds: only the picking interface starts the shell's windows; the
+// line interface, batch and command-mode runs never open one.
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "base/cmdline.h"
+#include "base/fixed_text.h"
+#include "base/text.h"
+#include "graphics/dialogue/dialogue.h"
+#include "graphics/graphics.h"
+#include "graphics/window.h"
+#include "platform/shell.h"
+
+namespace brx::graphics {
+namespace {
+
+class DialogueFrontend final : public Frontend {
+public:
+    DialogueFrontend(std::string_view name, std::string_view version) : name_(name), version_(version) {}
+
+    void start_shell(bool batch) override {
+        const char* events = std::getenv("BRENDAX_EVENTS");
+        const char* png = std::getenv("BRENDAX_PNG_DIR");
+        if (events != nullptr && *events != '\0') {
+            use_offscreen_backend(events, png != nullptr ? png : "");
+            png_dir_ = png != nullptr ? png : "";
+        }
+        picking_ = !batch && interface_is_pick();
+        static_cast<void>(shell_start(name_, version_, !picking_));
+    }
+    void start_graphics() override { start_dialogue(name_, version_); }
+    void dialogue_on() override {
+        if (picking_) PICSWI(1);
+    }
+    void message_box(int kind, std::string_view text) override { graphics::shell_msgbox(kind, text); }
+    bool has_message_window() override {
+        int flag = 0;
+        return graphics::shell_has_msgwin(flag) != 0;
+    }
+    void message_window_line(std::string_view text) override { static_cast<void>(shell_msgwin_put(text)); }
+    bool take_abort_request() override {
+        bool requested = Frontend::take_abort_request();
+        if (window_backend() != nullptr) {
+            int flag = 0;
+            traw_win_abort_test(flag);
+            requested = requested || flag == 27;
+        }
+        return requested;
+    }
+    int read_graphic_line(int unit, std::string& line) override {
+        int status = 0;
+        graphics::PICINP(unit, line, status);
+        if (status == 1 && !png_dir_.empty()) {
+            char name[32];
+            std::snprintf(name, sizeof name, "line-%03d.png", ++lines_);
+            static_cast<void>(write_window_tree_png(1, (std::filesystem::path(png_dir_) / name).string()));
+        }
+        return status;
+    }
+    bool graphics_window_in_use() override {
+        bool on = false;
+        graphics::PICACT(on);
+        return on;
+    }
+
+private:
+    static bool interface_is_pick() {
+        FixedText value(20);
+        int istat = 0;
+        ARGVAL("INTERFACE", value, istat);
+        STRCNV(value, "Upper");
+        return istat == 0 && value.trimmed() == "PICK";
+    }
+
+    std::string name_, version_, png_dir_;
+    bool picking_ = false;
+    int lines_ = 0;
+};
+
+}  // namespace
+
+void start_dialogue(std::string_view name, std::string_view version) {
+    TRAW();
+    SETFNU(66, 67);
+    PWDTIT(name, version);
+    static constexpr std::array<float, 3> kEyes = {1.0f, 0.5f, 0.5f};
+    static constexpr std::array<int, 25> kColours = {8, 19, 11, 17, 19, 19, 2, 11, 8, 5, 5, 5};
+    std::array<int, 10> options{};
+    options.fill(1);
+    static constexpr std::array<float, 25> kDrawing = {4.0f, 7.5f, 20.0f, 10.0f, 4.0f, 10.0f, 0.0f, 4.0f};
+    const std::array<int, 1> up = {3};
+    PICNIT(72, kEyes, kColours, options, up, kDrawing, 1);
+}
+
+void install_dialogue_frontend(std::string_view name, std::string_view version) {
+    install_frontend(std::make_unique<DialogueFrontend>(name, version));
+}
+
+}  // namespace brx::graphics

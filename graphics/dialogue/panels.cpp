@@ -1,0 +1,240 @@
+// The drawing of the dialogue's panels as panel pictures: the prompt line
+// (accepted text, prompt and the typed characters, with the sunken input
+// box), the message area in its right quarter, the button column and the
+// menu panel with its pick list.
+//
+// What holds: texts from data have "@" doubled (escape_text); the menu pick
+// list is rebuilt each time the menu panel is drawn, so a pick always
+// refers to the menu of the current request; a menu longer than one
+// column of 35 rows goes on in further columns.
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include "base/fixed_text.h"
+#include "base/text.h"
+#include "graphics/dialogue/internal/state.h"
+#include "graphics/graphics.h"
+
+namespace brx::graphics::dialogue {
+namespace {
+
+std::string trimmed(std::string_view t) {
+    const std::size_t e = t.find_last_not_of(' ');
+    return e == std::string_view::npos ? std::string() : std::string(t.substr(0, e + 1));
+}
+
+std::string padded(std::string_view t, std::size_t width) {
+    std::string s(t.substr(0, std::min(t.size(), width)));
+    s.resize(width, ' ');
+    return s;
+}
+
+const Rect& window_rect(int n) { return dialogue_state().panels.windows.at(static_cast<std::size_t>(n)).r; }
+
+// Character advance of the panels' text: the stroke fonts' glyphs are at
+// most 21 units of a 21-unit height, drawn at a width ratio of 0.7.
+int char_width(int text_height) { return std::max(1, static_cast<int>(std::lround(text_height * 0.75))); }
+
+// Rank of an item in a sorted menu: plain items, END, "#", DELETE, EXIT.
+int sort_rank(std::string_view item) {
+    const std::string t = trimmed(item);
+    if (t == "END") return 1;
+    if (t == "#") return 2;
+    if (t == "DELETE") return 3;
+    if (t == "EXIT") return 4;
+    return 0;
+}
+
+struct ButtonSpec {
+    int row = 1;       // 1.. from the top; negative: from row |row| to the bottom
+    int column = 0, columns = 1;
+    std::string label;  // as given (the label rule is applied here)
+    int style = 2;
+    int outer = 0, inner = 0;  // pick names, 0: not pickable
+};
+
+// A button in PIC on a panel of SIZE with ROW_HEIGHT.
+void add_button(PanelPicture& pic, const Rect& size, int row_height, const ButtonSpec& b) {
+    const bool grey = b.style >= 32;
+    const int style = grey ? b.style - 32 : b.style;
+    const int frame = style >= 10 ? style - 10 : style;
+    const int r = std::abs(b.row);
+    int top = (r - 1) * row_height + 1;
+    int bottom = b.row > 0 ? r * row_height - 1 : size.height() - 1;
+    const int inset = (bottom - top) / 10;
+    top += inset;
+    bottom -= inset;
+    const int column_width = (size.width() - 10) / std::max(1, b.columns);
+    const Rect box{5 + b.column * column_width, top, 5 + (b.column + 1) * column_width, bottom};
+    switch (frame) {
+        case 1:
+            pic.frames.push_back({Rect{box.left - 2, box.top - 2, box.right + 2, box.bottom + 2}, 2});
+            pic.frames.push_back({box, 3});
+            break;
+        case 2: pic.frames.push_back({box, 3}); break;
+        case 3: pic.frames.push_back({box, 4}); break;
+        default: break;
+    }
+    if (b.row > 0 && !b.label.empty()) {
+        const std::string label = button_label(b.label, style >= 10 && style < 20);
+        const int x = box.left + std::max(1, box.width() / 100) + 2;
+        const int y = box.top + (box.height() * 85) / 100;
+        pic.texts.push_back({x, y, escape_text(label), grey ? kColourGreyText : kColourText, frame == 1});
+    }
+    if (b.outer != 0 && !grey) pic.picks.push_back({box, b.outer, b.inner});
+}
+
+int add_pick(std::string_view text) {
+    auto& picks = dialogue_state().panels.picks;
+    if (picks.size() >= static_cast<std::size_t>(kMaxPicks)) return 0;
+    picks.push_back(padded(text, kGraphicItemWidth));
+    return static_cast<int>(picks.size());
+}
+
+}  // namespace
+
+std::vector<int> menu_order(const GraphicPromptBlock& b) {
+    std::vector<int> order;
+    for (int k = 0; k < b.item_count && k < kGraphicMaxItems; ++k) order.push_back(k);
+    if (!b.ordered_panel || order.size() < 2) return order;
+    auto key = [&](int k) { return std::pair{sort_rank(b.items[static_cast<std::size_t>(k)].view()),
+                                             std::string(b.items[static_cast<std::size_t>(k)].view())}; };
+    std::stable_sort(order.begin(), order.end(), [&](int a, int c) { return key(a) < key(c); });
+    return order;
+}
+
+std::string button_label(std::string_view text, bool keep_hyphens) {
+    std::string t = trimmed(text);
+    if (t.size() > 50) t.resize(50);
+    if (!keep_hyphens)
+        for (std::size_t i = 1; i < t.size(); ++i)
+            if (t[i] == '-') t[i] = ' ';
+    FixedText f(t.size(), t);
+    STRSHR(f, 18);
+    // An initial capital for the label as a whole: "No default".
+    std::string out = trimmed(f.view());
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const auto c = static_cast<unsigned char>(out[i]);
+        out[i] = static_cast<char>(i == 0 ? std::toupper(c) : std::tolower(c));
+    }
+    return out;
+}
+
+PanelPicture draw_prompt_line(const GraphicPromptBlock& b, std::string_view typed) {
+    const PanelState& p = dialogue_state().panels;
+    const Rect& size = window_rect(2);
+    PanelPicture pic;
+    pic.window = 2;
+    pic.picture = 2;
+    pic.text_height = std::min(p.text_height, std::max(4, size.height() * 2 / 5));
+    const int cw = char_width(pic.text_height);
+    const int first = size.height() / 2 - pic.text_height / 4;
+    const int second = first + pic.text_height * 3 / 2;
+    std::string accepted = trimmed(b.accepted.view());
+    if (accepted.empty()) accepted = " ";
+    pic.texts.push_back({2, first, escape_text(accepted), kColourText, false});
+    const std::string prompt = trimmed(b.prompt.view());
+    const int box_left = 2 + cw * static_cast<int>(prompt.size() + 1);
+    const int box_right = std::max(box_left + cw, size.width() * 3 / 4);
+    const int lower = pic.text_height / 10;
+    pic.frames.push_back({Rect{box_left, second - pic.text_height + lower, box_right, second + lower + 2}, 2});
+    if (typed.empty()) {
+        pic.texts.push_back({2, second, escape_text(prompt), kColourText, false});
+    } else {
+        pic.texts.push_back({2, second, escape_text(prompt + " " + std::string(typed)), kColourText, false});
+    }
+    return pic;
+}
+
+PanelPicture draw_message(std::string_view message) {
+    const Rect& size = window_rect(2);
+    PanelPicture pic;
+    pic.window = 2;
+    pic.picture = 1;
+    pic.clear = false;
+    pic.text_height = dialogue_state().panels.text_height;
+    const int left = size.width() * 3 / 4 + 2;
+    pic.frames.push_back({Rect{left, 0, size.width(), size.height()}, 5});
+    std::string m = trimmed(message.substr(0, std::min<std::size_t>(message.size(), 100)));
+    if (!m.empty()) pic.texts.push_back({left, size.height() / 2, escape_text(m), kColourText, false});
+    return pic;
+}
+
+std::vector<PanelPicture> draw_button_column(const GraphicPromptBlock&) {
+    std::vector<PanelPicture> out;
+    for (const int n : {6, 7}) {
+        const Rect& size = window_rect(n);
+        PanelPicture pic;
+        pic.window = n;
+        pic.picture = n == 6 ? 10 : 11;
+        pic.text_height = dialogue_state().panels.text_height;
+        pic.frames.push_back({Rect{0, 0, size.width(), size.height()}, 1});
+        if (n == 6) {
+            ButtonSpec label{1, 0, 1, "View:", 32 + 10 + 5, 0, 0};
+            add_button(pic, size, std::max(1, size.height() / kPanelRows), label);
+        }
+        out.push_back(std::move(pic));
+    }
+    return out;
+}
+
+PanelPicture draw_menu_panel(const GraphicPromptBlock& b) {
+    PanelState& p = dialogue_state().panels;
+    p.picks.clear();
+    const Rect& size = window_rect(5);
+    PanelPicture pic;
+    pic.window = 5;
+    pic.picture = 4;
+    pic.text_height = p.text_height;
+    p.menu_shown = b.menu_request || b.value_request;
+    if (!p.menu_shown) return pic;
+    pic.frames.push_back({Rect{0, 0, size.width(), size.height()}, 1});
+    const int row_height = std::max(1, size.height() / kPanelRows);
+    pic.text_height = std::min(p.text_height, std::max(4, row_height * 7 / 10));
+    int row = 1;
+    int filler_outer = 0, filler_inner = 0;
+    if (b.value_request) {
+        pic.texts.push_back({8, row_height * 85 / 100, "Give " + escape_text(trimmed(b.value_kind.view())),
+                             kColourText, false});
+        row = 2;
+        if (b.default_index >= 0) {
+            std::string d(b.default_text.view());
+            const std::size_t f = d.find_first_not_of(' ');
+            d = f == std::string::npos ? std::string(" ") : trimmed(d.substr(f));
+            add_button(pic, size, row_height, {row++, 0, 1, d, 11, kNameMenuEntry, add_pick(d)});
+        }
+    } else {
+        const bool default_given = b.default_index >= 1 && b.default_index <= b.item_count;
+        if (b.numeric_default) {
+            const std::string t = trimmed(b.title.view());
+            const int pos = add_pick(t);
+            add_button(pic, size, row_height, {row++, 0, 1, t, default_given ? 12 : 11, kNameMenuEntry, pos});
+            if (!default_given) filler_outer = kNameMenuEntry, filler_inner = pos;
+        }
+        const std::vector<int> order = menu_order(b);
+        const int rows_left = kPanelRows - row + 1;
+        const int n = static_cast<int>(order.size());
+        const int columns = n > rows_left ? (n + rows_left - 1) / rows_left : 1;
+        const int per_column = (n + columns - 1) / std::max(1, columns);
+        for (int i = 0; i < n; ++i) {
+            const auto k = static_cast<std::size_t>(order[static_cast<std::size_t>(i)]);
+            const std::string text(b.items[k].view());
+            const bool is_default = default_given && static_cast<int>(k) + 1 == b.default_index;
+            const bool grey = b.item_states[k] != 0;
+            const int pos = grey ? 0 : add_pick(text);
+            if (is_default) filler_outer = kNameMenuEntry, filler_inner = pos;
+            add_button(pic, size, row_height,
+                       {row + i % per_column, i / per_column, columns, text, (is_default ? 1 : 2) + (grey ? 32 : 0),
+                        pos > 0 ? kNameMenuEntry : 0, pos});
+        }
+        row += std::min(n, per_column);
+    }
+    if (row <= kPanelRows) {
+        ButtonSpec filler{-row, 0, 1, "", 2, b.value_request ? 0 : filler_outer, filler_inner};
+        add_button(pic, size, row_height, filler);
+    }
+    return pic;
+}
+
+}  // namespace brx::graphics::dialogue

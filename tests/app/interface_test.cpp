@@ -1,0 +1,71 @@
+// How the program chooses its interface: the picking interface by default,
+// the line interface with -L or /INTERFACE=LINE, no window at all in batch
+// and command-mode runs; without a display the picking interface falls
+// back to the line interface with a one-line notice and the session goes
+// on as if typed with -L.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/test_support.h"
+
+namespace brx::test {
+namespace {
+
+constexpr std::string_view kNotice = "Cannot open display";
+
+// The journal without its dated lines.
+std::string undated(const std::string& journal) {
+    std::istringstream in(journal);
+    std::string out, line;
+    while (std::getline(in, line))
+        if (line.find("DATE:") == std::string::npos) out += line + "\n";
+    return out;
+}
+
+TEST(Interfaces, PickIsTheDefaultAndLineOrCommandOverrideIt) {
+    struct Case {
+        std::vector<std::string> args;
+        bool notice;
+    };
+    const std::vector<Case> cases = {
+        {{}, true},
+        {{"-L"}, false},
+        {{"/INTERFACE=LINE"}, false},
+        {{"/INTERFACE=COMMAND"}, false},
+        {{"/RUN-MODE=BATCH"}, false},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        std::vector<std::string> args = c.args;
+        const RunResult r = run_brendax(args, dir.path(), "EXIT\n");
+        const std::string what = c.args.empty() ? "(none)" : c.args.front();
+        EXPECT_EQ(r.exit_code, 0) << what << r.err;
+        // Without a display the notice is one line and the run goes on.
+        const std::size_t at = r.err.find(kNotice);
+        EXPECT_EQ(at != std::string::npos, c.notice) << what << ": " << r.err;
+        if (c.notice) {
+            EXPECT_EQ(std::count(r.err.begin() + static_cast<long>(at), r.err.end(), '\n'), 1) << r.err;
+        }
+    }
+}
+
+TEST(Interfaces, NoDisplayRunsTheSameSessionAsTheLineInterface) {
+    const std::string session = "OPEN KIN ' ' w NEW\nEXIT\n";
+    TempDir pick, line;
+    const RunResult a = run_brendax({}, pick.path(), session);
+    const RunResult b = run_brendax({"-L"}, line.path(), session);
+    ASSERT_EQ(a.exit_code, 0) << a.err;
+    ASSERT_EQ(b.exit_code, 0) << b.err;
+    EXPECT_NE(a.err.find(kNotice), std::string::npos);
+    EXPECT_EQ(undated(read_file(pick.file("BRENDAX.JNL"))), undated(read_file(line.file("BRENDAX.JNL"))));
+    EXPECT_NE(read_file(pick.file("BRENDAX.JNL")).find("OPEN"), std::string::npos);
+    EXPECT_EQ(std::filesystem::exists(pick.file("w.KIN")), std::filesystem::exists(line.file("w.KIN")));
+}
+
+}  // namespace
+}  // namespace brx::test

@@ -1,0 +1,350 @@
+// The graphic dialogue on a test display: the window geometry, the layout
+// of the panels, the menu panel and its picks, and PICINP with typed keys,
+// picks, Ctrl+C, resize and close.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "cmdinput/cmdinput.h"
+#include "cmdinput/graphic_prompt.h"
+#include "graphics/dialogue/dialogue.h"
+#include "graphics/dialogue/internal/state.h"
+#include "graphics/graphics.h"
+#include "platform/shell.h"
+#include "tests/graphics/dialogue/fake_display.h"
+
+namespace brx::graphics::dialogue {
+namespace {
+
+using test::FakeDisplay;
+using test::FakeLog;
+using test::key;
+using test::press;
+using test::release;
+
+std::string trimmed(const std::string& s) {
+    const std::size_t e = s.find_last_not_of(' ');
+    return e == std::string::npos ? std::string() : s.substr(0, e + 1);
+}
+
+class Dialogue : public ::testing::Test {
+protected:
+    void SetUp() override {
+        reset_command_input();
+        dialogue_reset();
+        graphic_prompt_block().terminal_unit = 5;
+        install_dialogue_frontend("BRENDAX", "8.2-04");
+        start_dialogue("BRENDAX", "8.2-04");
+        set_display(std::make_unique<FakeDisplay>(log));
+        PICSWI(1);
+    }
+    void TearDown() override {
+        install_frontend(nullptr);
+        dialogue_reset();
+        graphics_reset();
+    }
+    void keys(std::string_view text) {
+        for (char c : text) log->events.push_back(key(static_cast<unsigned char>(c)));
+    }
+    int read(std::string& line) {
+        int status = 99;
+        PICINP(5, line, status);
+        return status;
+    }
+    void menu(std::vector<std::string_view> items, int idef = -1) {
+        PRMGRA("#", " ", "");
+        ALTGRA(5, items, " ", idef, false, true);
+    }
+    const PanelPicture& menu_picture() { return log->shown.at(5 * 100 + 4); }
+    std::shared_ptr<FakeLog> log = std::make_shared<FakeLog>();
+};
+
+TEST(DialogueGeometry, WindowSizeCases) {
+    struct Case {
+        int percent, x0, x1, y0, y1;
+    };
+    for (const Case c : {Case{100, 5, 144, 0, 100}, Case{10, 2, 58, 30, 70}, Case{75, 4, 108, 12, 88},
+                         Case{50, 3, 72, 25, 75}, Case{40, 2, 58, 30, 70}, Case{500, 5, 144, 0, 100}}) {
+        const WindowGeometry g = window_geometry(c.percent);
+        EXPECT_EQ(g.x0, c.x0) << c.percent;
+        EXPECT_EQ(g.x1, c.x1) << c.percent;
+        EXPECT_EQ(g.y0, c.y0) << c.percent;
+        EXPECT_EQ(g.y1, c.y1) << c.percent;
+        EXPECT_TRUE(g.resize);
+    }
+    const WindowGeometry none = switch_on_geometry();
+    EXPECT_EQ(none.x0, 10);
+    EXPECT_EQ(none.x1, 125);
+    EXPECT_EQ(none.y0, 20);
+    EXPECT_EQ(none.y1, 100);
+}
+
+TEST(DialogueGeometry, TitleIsNameVersionIn21Characters) {
+    EXPECT_EQ(window_title("BRENDAX", "1.0"), "BRENDAX    1.0       ");
+    EXPECT_EQ(window_title("BRENDAX", "1.0").size(), 21u);
+}
+
+TEST_F(Dialogue, LayoutPlacesTheSevenWindows) {
+    const auto& p = log->placed;
+    ASSERT_EQ(p.size(), 6u);
+    const Rect prompt = p.at(2), picture = p.at(3), column = p.at(4), menu = p.at(5), view = p.at(6),
+               second = p.at(7);
+    EXPECT_EQ(prompt.left, 0);
+    EXPECT_EQ(prompt.width(), 1200);
+    EXPECT_GT(prompt.height(), 10);
+    EXPECT_EQ(picture.top, prompt.bottom);
+    EXPECT_EQ(picture.width(), picture.height());
+    EXPECT_EQ(picture.bottom, 800);
+    EXPECT_EQ(column.left, picture.right);
+    EXPECT_EQ(menu.left, column.right);
+    EXPECT_EQ(menu.right, 1200);
+    EXPECT_EQ(view.width() * 2, column.width() - column.width() % 2);
+    EXPECT_EQ(second.left, view.right);
+}
+
+TEST_F(Dialogue, TypedLines) {
+    struct Case {
+        std::string typed;
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        {"READ\r", "READ"},         {"AB\bC\r", "AC"},          {"\bX\r", "X"},      {"\r", ""},
+        {"\x03", ".."},             {"AB\x03Z\r", "Z"},         {"A\tB\r", "A B"},   {"TWO WORDS\r", "TWO WORDS"},
+        {"A\x7f" "B\r", "B"},       {"A\nB\r", "AB"},
+    };
+    for (const Case& c : cases) {
+        menu({"READ", "EXIT"});
+        keys(c.typed);
+        std::string line;
+        EXPECT_EQ(read(line), 1) << c.typed;
+        EXPECT_EQ(trimmed(line), c.line) << c.typed;
+        EXPECT_GE(line.size(), 512u);
+        EXPECT_TRUE(log->events.empty()) << c.typed;
+    }
+}
+
+TEST_F(Dialogue, TypedCharactersShowWithTheirEscapeDoubled) {
+    PRMGRA("Name@x", "?", "OPEN @A");
+    DEFGRA(5, "?", true, "Text");
+    keys("a@");
+    log->events.push_back(DisplayEvent{kEvClose, 0, 0, 0, 1, 0, 0});
+    std::string line;
+    EXPECT_EQ(read(line), -1);
+    const PanelPicture& prompt = log->shown.at(2 * 100 + 2);
+    ASSERT_EQ(prompt.texts.size(), 2u);
+    EXPECT_EQ(prompt.texts[0].text, "OPEN @@A");
+    EXPECT_EQ(prompt.texts[1].text, "Name@@x? a@@");
+}
+
+TEST_F(Dialogue, PickingAMenuEntryDeliversItsWord) {
+    menu({"COPY", "WRITE", "READ", "EXIT"});
+    log->events.push_back(DisplayEvent{kEvClose, 0, 0, 0, 1, 0, 0});
+    std::string line;
+    ASSERT_EQ(read(line), -1);
+    const PanelPicture& m = menu_picture();
+    const auto write = std::find_if(m.picks.begin(), m.picks.end(), [](const PickArea& a) {
+        return trimmed(dialogue_state().panels.picks.at(static_cast<std::size_t>(a.inner - 1))) == "WRITE";
+    });
+    ASSERT_NE(write, m.picks.end());
+    const int x = (write->r.left + write->r.right) / 2, y = (write->r.top + write->r.bottom) / 2;
+    // A pick between buttons and a pick in the prompt line give nothing:
+    // the dialogue waits again and the menu word comes.
+    log->events = {DisplayEvent{0}, release(5, x, write->r.top - 1), release(2, 5, 5), press(5, x, y),
+                   release(5, x, y)};
+    EXPECT_EQ(read(line), 1);
+    EXPECT_EQ(trimmed(line), "WRITE");
+    EXPECT_EQ(line.size(), 512u);
+}
+
+TEST_F(Dialogue, CloseEndsInputAndAnotherUnitIsNotServed) {
+    menu({"READ"});
+    std::string line = "untouched";
+    int status = 99;
+    const int shows = log->shows;
+    PICINP(6, line, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(line, "untouched");
+    EXPECT_EQ(log->shows, shows);  // nothing drawn
+    EXPECT_EQ(log->waits, 0);
+    keys("RE");
+    log->events.push_back(DisplayEvent{kEvClose, 0, 0, 0, 1, 0, 0});
+    EXPECT_EQ(read(line), -1);
+}
+
+TEST_F(Dialogue, NoToolAnsweringNeverHandsTheUnitBack) {
+    menu({"READ"});
+    log->events = {DisplayEvent{0}, key('R'), DisplayEvent{0}, DisplayEvent{kEvFunctionKey, 3, 0, 0, 2, 0, 0},
+                   key('\r')};
+    std::string line;
+    EXPECT_EQ(read(line), 1);
+    EXPECT_EQ(trimmed(line), "R");
+}
+
+TEST_F(Dialogue, LostDisplaySwitchesTheDialogueOff) {
+    menu({"READ"});
+    log->events = {key('R'), DisplayEvent{kEvLost}};
+    std::string line = "untouched";
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(read(line), 1 - 1);  // the caller reads the unit itself from now on
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("line interface"), std::string::npos);
+    bool on = true;
+    PICACT(on);
+    EXPECT_FALSE(on);
+    EXPECT_EQ(read(line), 0);
+}
+
+TEST_F(Dialogue, ResizeLaysOutAgainAndKeepsWaiting) {
+    menu({"READ"});
+    log->events = {DisplayEvent{kEvResize, 0, 0, 0, 1, 800, 600}, key('X'),
+                   DisplayEvent{kEvResize, 0, 0, 0, 1, 1000, 700}, key('\r')};
+    std::string line;
+    EXPECT_EQ(read(line), 1);
+    EXPECT_EQ(trimmed(line), "X");
+    EXPECT_EQ(log->placed.at(2).width(), 1000);
+    EXPECT_EQ(log->placed.at(3).bottom, 700);
+    EXPECT_EQ(log->placed.at(5).right, 1000);
+}
+
+TEST_F(Dialogue, ALineOver512CharactersIsDeliveredWhole) {
+    menu({"READ"});
+    keys(std::string(600, 'A') + "\r");
+    std::string line;
+    EXPECT_EQ(read(line), 1);
+    EXPECT_EQ(trimmed(line).size(), 600u);
+}
+
+TEST_F(Dialogue, MainMenuIsSortedWithTheSpecialWordsLast) {
+    const std::vector<std::string_view> items = {"COPY", "CHANGE",    "CREATE", "CONVERT", "MERGE",
+                                                 "OPEN", "PRINT",     "READ",   "SET",     "WRITE",
+                                                 "TRANSFORM", "#",   "EXIT",   "HELP"};
+    menu(items);
+    std::vector<std::string> shown;
+    for (const int k : menu_order(graphic_prompt_block()))
+        shown.push_back(trimmed(std::string(graphic_prompt_block().items[static_cast<std::size_t>(k)].view())));
+    EXPECT_EQ(shown, (std::vector<std::string>{"CHANGE", "CONVERT", "COPY", "CREATE", "HELP", "MERGE", "OPEN",
+                                               "PRINT", "READ", "SET", "TRANSFORM", "WRITE", "#", "EXIT"}));
+}
+
+TEST(DialogueLabels, ButtonLabels) {
+    EXPECT_EQ(button_label("NO-DEFAULT", false), "No default");
+    EXPECT_EQ(button_label("NO-DEFAULT", true), "No-default");
+    EXPECT_EQ(button_label("DISPLACEMENT-COMPONENTS", false).size(), 18u);
+    EXPECT_EQ(button_label("READ", false), "Read");
+    EXPECT_EQ(button_label("#", false), "#");
+}
+
+TEST_F(Dialogue, ValueRequestShowsGiveAndTheDefault) {
+    PRMGRA("Scale", "?", "");
+    DEFGRA(5, "1.5", false, "Real");
+    log->events = {DisplayEvent{kEvClose, 0, 0, 0, 1, 0, 0}};
+    std::string line;
+    ASSERT_EQ(read(line), -1);
+    const PanelPicture& m = menu_picture();
+    ASSERT_GE(m.texts.size(), 2u);
+    EXPECT_EQ(m.texts[0].text, "Give Real");
+    EXPECT_EQ(m.texts[1].text, "1.5");
+    ASSERT_EQ(m.picks.size(), 1u);  // the filler below is not pickable
+    const Rect last = m.frames.back().r;
+    log->events = {release(5, (last.left + last.right) / 2, (last.top + last.bottom) / 2), key('2'), key('\r')};
+    EXPECT_EQ(read(line), 1);
+    EXPECT_EQ(trimmed(line), "2");
+}
+
+TEST_F(Dialogue, FillerBelowTheItemsPicksTheDefault) {
+    menu({"ONE", "TWO", "THREE"}, 3);
+    log->events = {DisplayEvent{kEvClose, 0, 0, 0, 1, 0, 0}};
+    std::string line;
+    ASSERT_EQ(read(line), -1);
+    const Rect last = menu_picture().picks.back().r;
+    log->events = {release(5, (last.left + last.right) / 2, last.bottom - 2)};
+    EXPECT_EQ(read(line), 1);
+    EXPECT_EQ(trimmed(line), "THREE");
+}
+
+TEST_F(Dialogue, MenuOfMoreThan35ItemsKeepsEveryItemPickable) {
+    std::vector<std::string> words;
+    for (int i = 0; i < 60; ++i) words.push_back("ITEM-" + std::to_string(100 + i));
+    std::vector<std::string_view> items(words.begin(), words.end());
+    menu(items);
+    log->events = {DisplayEvent{kEvClose, 0, 0, 0, 1, 0, 0}};
+    std::string line;
+    ASSERT_EQ(read(line), -1);
+    const PanelPicture& m = menu_picture();
+    const Rect panel = log->placed.at(5);
+    int item_picks = 0;
+    for (const PickArea& a : m.picks) {
+        if (a.r.bottom - a.r.top < panel.height() / 2) ++item_picks;
+        EXPECT_GE(a.r.left, 0);
+        EXPECT_LE(a.r.right, panel.width());
+        EXPECT_LE(a.r.bottom, panel.height());
+    }
+    EXPECT_EQ(item_picks, 60);
+    const PickArea& last_item = m.picks.at(59);
+    log->events = {release(5, (last_item.r.left + last_item.r.right) / 2, (last_item.r.top + last_item.r.bottom) / 2)};
+    EXPECT_EQ(read(line), 1);
+    EXPECT_EQ(trimmed(line), "ITEM-159");
+}
+
+TEST_F(Dialogue, LongAcceptedTextIsShownCutToItsField) {
+    PRMGRA("File name", "?", std::string(40, 'A') + " @ " + std::string(60, 'B'));
+    DEFGRA(5, "?", true, "Text");
+    log->events = {DisplayEvent{kEvClose, 0, 0, 0, 1, 0, 0}};
+    std::string line;
+    ASSERT_EQ(read(line), -1);
+    const PanelPicture& prompt = log->shown.at(2 * 100 + 2);
+    EXPECT_EQ(prompt.texts[0].text, std::string(40, 'A') + " @@ " + std::string(29, 'B'));
+}
+
+TEST(DialogueOff, FailedDisplayLeavesTheLineInterface) {
+    dialogue_reset();
+    reset_command_input();
+    auto log = std::make_shared<FakeLog>();
+    log->open_status = kStatusDisplayFailed;
+    start_dialogue("BRENDAX", "8.2-04");
+    set_display(std::make_unique<FakeDisplay>(log));
+    testing::internal::CaptureStderr();
+    PICSWI(1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("line interface"), std::string::npos);
+    bool on = true;
+    PICACT(on);
+    EXPECT_FALSE(on);
+    std::string line;
+    int status = 99;
+    PICINP(5, line, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(dialogue_state().setup.open_status, kStatusDisplayFailed);
+    dialogue_reset();
+}
+
+TEST(DialogueOff, WithoutWindowDriverTheDialogueStaysOff) {
+    dialogue_reset();
+    graphics_reset();
+    start_dialogue("BRENDAX", "8.2-04");
+    testing::internal::CaptureStderr();
+    PICSWI(1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Cannot open display"), std::string::npos);
+    bool on = true;
+    PICACT(on);
+    EXPECT_FALSE(on);
+    dialogue_reset();
+}
+
+TEST(DialogueOff, BatchRunsNeverSwitchOn) {
+    dialogue_reset();
+    auto log = std::make_shared<FakeLog>();
+    set_display(std::make_unique<FakeDisplay>(log));
+    PICSWI(1);  // no PICNIT: a batch or command-mode run
+    bool on = true;
+    PICACT(on);
+    EXPECT_FALSE(on);
+    EXPECT_TRUE(log->placed.empty());
+    dialogue_reset();
+}
+
+}  // namespace
+}  // namespace brx::graphics::dialogue

@@ -1,0 +1,69 @@
+// A display for the dialogue's tests: events from a queue, the panel
+// pictures and placements it was given kept for the test to look at.
+#pragma once
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "graphics/dialogue/internal/display.h"
+
+namespace brx::graphics::dialogue::test {
+
+struct FakeLog {
+    std::map<int, PanelPicture> shown;  // by window, the last picture
+    std::map<int, Rect> placed;
+    int shows = 0;
+    int waits = 0;
+    bool closed = false;
+    std::deque<DisplayEvent> events;
+    int width = 1200, height = 800;
+    double mpp = 0.00026;
+    int open_status = 0;
+};
+
+class FakeDisplay final : public Display {
+public:
+    explicit FakeDisplay(std::shared_ptr<FakeLog> log) : log_(std::move(log)) {}
+    int open(const WindowGeometry&, std::string_view, std::string& reason) override {
+        if (log_->open_status != 0) reason = "no display for the test";
+        return log_->open_status;
+    }
+    void close() override { log_->closed = true; }
+    void size(int& w, int& h, double& mpp) override {
+        w = log_->width;
+        h = log_->height;
+        mpp = log_->mpp;
+    }
+    void place(int window, int, const Rect& r) override { log_->placed[window] = r; }
+    void show(const PanelPicture& p) override {
+        log_->shown[p.window * 100 + p.picture] = p;
+        ++log_->shows;
+    }
+    void cursor(int, int) override {}
+    void pointer_moves(bool) override {}
+    void window_events(bool) override {}
+    DisplayEvent wait() override {
+        ++log_->waits;
+        // An empty queue is a closed window: a test never hangs.
+        if (log_->events.empty()) return DisplayEvent{kEvClose, 0, 0, 0, 1, 0, 0};
+        DisplayEvent e = log_->events.front();
+        log_->events.pop_front();
+        if (e.kind == kEvResize) {
+            log_->width = e.x;
+            log_->height = e.y;
+        }
+        return e;
+    }
+    void redraw(int) override {}
+
+private:
+    std::shared_ptr<FakeLog> log_;
+};
+
+inline DisplayEvent key(int c) { return DisplayEvent{kEvCharacter, c, 0, 0, 2, 10, 10}; }
+inline DisplayEvent release(int window, int x, int y) { return DisplayEvent{kEvButton, 1, 0, 0, window, x, y}; }
+inline DisplayEvent press(int window, int x, int y) { return DisplayEvent{kEvButton, 1, 0, 1, window, x, y}; }
+
+}  // namespace brx::graphics::dialogue::test
