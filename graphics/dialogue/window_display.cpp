@@ -6,6 +6,7 @@
 // What holds: a window device that cannot be had (no driver registered, or
 // its opening fails) answers 23 with the reason, and the package is brought
 // back to its start (TRAW) so that nothing of the failed opening remains.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <map>
@@ -151,8 +152,15 @@ public:
         e.modifiers = ints[2];
         e.extra = ints[3];
         e.window = READWI();
-        e.x = static_cast<int>(std::lround(reals[0]));
-        e.y = static_cast<int>(std::lround(reals[1]));
+        // The driver answers in units of the window (from the bottom left,
+        // the smaller side 1.0); the panels want pixels from the top left.
+        const Rect r = e.window >= 1 && e.window < static_cast<int>(rects_.size())
+                           ? rects_.at(static_cast<std::size_t>(e.window))
+                           : Rect{};
+        const float side = static_cast<float>(std::max(1, std::min(r.width(), r.height())));
+        const bool placed = r.width() > 0 && r.height() > 0;
+        e.x = static_cast<int>(std::lround(placed ? reals[0] * side : reals[0]));
+        e.y = static_cast<int>(std::lround(placed ? static_cast<float>(r.height()) - reals[1] * side : reals[1]));
         return e;
     }
     void redraw(int window) override { RDRDWI(window); }
