@@ -256,6 +256,21 @@ public:
                xdotool(x_.display(), {"key", "Return"}).has_value();
     }
     bool key(const std::string& name) { return xdotool(x_.display(), {"key", name}).has_value(); }
+    // Types TEXT, then KEYS and Return in one go (no wait between).
+    bool type_then_keys(const std::string& text, const std::vector<std::string>& keys) {
+        std::vector<std::string> args = {"key"};
+        args.insert(args.end(), keys.begin(), keys.end());
+        args.push_back("Return");
+        return xdotool(x_.display(), {"type", "--delay", "2", text}).has_value() &&
+               xdotool(x_.display(), args).has_value();
+    }
+    // The window titled NAME, 0 when none comes within LIMIT.
+    long window_named(const std::string& name, milliseconds limit) {
+        long id = 0;
+        poll_until([&] { return (id = first_id(xdotool(x_.display(), {"search", "--name", name}, limit))) != 0; },
+                   limit);
+        return id;
+    }
 
 private:
     Xvfb x_;
@@ -371,6 +386,49 @@ TEST_F(PickXvfb, CtrlCAtAPromptGivesTheAbortLine) {
     // The abort line ends the OPEN command at its first prompt.
     EXPECT_NE(read_file(pick.file("BRENDAX.MLG")).find("TYPE OF INTERFACE FILE? /KIN-DIRECT-ACCESS/       END COMMAND"),
               std::string::npos);
+}
+
+std::vector<KifRec> large_model(int n) {
+    std::vector<KifRec> m = {{"IDENT", {1, 1, 0, 0}}};
+    for (int k = 1; k <= n; ++k) m.push_back({"GNODE", {float(k), float(k), 6, 0}});
+    for (int k = 1; k <= n; ++k) m.push_back({"GCOORD", {float(k), 0.5f * float(k), -0.25f * float(k), 0}});
+    for (int k = 1; k < n; ++k) m.push_back({"GELMNT1", {float(k), float(k), 15, 0, float(k), float(k + 1), 0, 0}});
+    return m;
+}
+
+// Shift+Esc while the records of a large file go in: the "Abort command"
+// box comes up, Yes stops the READ and the working file is as the OPEN
+// left it.
+TEST_F(PickXvfb, ShiftEscDuringALongReadStopsItAfterYes) {
+    TempDir pick, line;
+    write_kif(pick.file("big.KIF"), large_model(60000));
+    PickRun run(pick.path());
+    ASSERT_TRUE(run.has_display()) << "Xvfb did not start";
+    ASSERT_TRUE(run.find_windows()) << run.output();
+    ASSERT_TRUE(run.wait_prompt()) << run.output();
+    ASSERT_TRUE(run.type("OPEN KIN ' ' w NEW"));
+    ASSERT_TRUE(run.wait_prompt()) << run.output();
+    ASSERT_TRUE(run.type("READ KIF-FORMATTED ' ' big"));
+    ASSERT_TRUE(run.wait_prompt()) << run.output();
+    // Shift+Esc goes with the Return that starts the records' copy: the
+    // copy's first look for an abort request finds it.
+    ASSERT_TRUE(run.type_then_keys("ALL", {"shift+Escape"}));
+    const long box = run.window_named("^Abort command$", milliseconds(3000));
+    ASSERT_NE(box, 0) << "no Abort command box\n" << run.output();
+    ASSERT_TRUE(xdotool(run.display(), {"windowfocus", "--sync", std::to_string(box)}));
+    ASSERT_TRUE(run.key("Return"));
+    ASSERT_TRUE(run.wait_prompt()) << run.output();
+    ASSERT_TRUE(run.type("EXIT"));
+    ASSERT_TRUE(run.program().wait_for(milliseconds(5000)).has_value()) << run.output();
+    EXPECT_NE(run.output().find("BY CONTROL-C OR <SHIFT><ESC>"), std::string::npos) << run.output();
+
+    // The READ stopped with the abort line in the line interface leaves the
+    // working file the same.
+    write_kif(line.file("big.KIF"), large_model(10));
+    const RunResult b = run_brendax({"-L"}, line.path(), "OPEN KIN ' ' w NEW\nREAD KIF-FORMATTED ' ' big\n..\nEXIT\n");
+    ASSERT_EQ(b.exit_code, 0) << b.out;
+    EXPECT_EQ(fs::file_size(pick.file("w.KIN")), fs::file_size(line.file("w.KIN")));
+    EXPECT_TRUE(read_file(pick.file("w.KIN")) == read_file(line.file("w.KIN"))) << "the working files differ";
 }
 
 }  // namespace
