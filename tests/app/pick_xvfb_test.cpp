@@ -396,9 +396,9 @@ std::vector<KifRec> large_model(int n) {
     return m;
 }
 
-// Shift+Esc while the records of a large file go in: the "Abort command"
-// box comes up, Yes stops the READ and the working file is as the OPEN
-// left it.
+// Shift+Esc pressed as a READ of a large file is given: the "Abort
+// command" box comes up, Yes stops the READ and the working file is as the
+// OPEN left it, byte for byte.
 TEST_F(PickXvfb, ShiftEscDuringALongReadStopsItAfterYes) {
     TempDir pick, line;
     write_kif(pick.file("big.KIF"), large_model(60000));
@@ -408,11 +408,8 @@ TEST_F(PickXvfb, ShiftEscDuringALongReadStopsItAfterYes) {
     ASSERT_TRUE(run.wait_prompt()) << run.output();
     ASSERT_TRUE(run.type("OPEN KIN ' ' w NEW"));
     ASSERT_TRUE(run.wait_prompt()) << run.output();
-    ASSERT_TRUE(run.type("READ KIF-FORMATTED ' ' big"));
-    ASSERT_TRUE(run.wait_prompt()) << run.output();
-    // Shift+Esc goes with the Return that starts the records' copy: the
-    // copy's first look for an abort request finds it.
-    ASSERT_TRUE(run.type_then_keys("ALL", {"shift+Escape"}));
+    // Shift+Esc goes with the Return that starts the reading of the file.
+    ASSERT_TRUE(run.type_then_keys("READ KIF-FORMATTED ' ' big", {"shift+Escape"}));
     const long box = run.window_named("^Abort command$", milliseconds(3000));
     ASSERT_NE(box, 0) << "no Abort command box\n" << run.output();
     ASSERT_TRUE(xdotool(run.display(), {"windowfocus", "--sync", std::to_string(box)}));
@@ -422,10 +419,8 @@ TEST_F(PickXvfb, ShiftEscDuringALongReadStopsItAfterYes) {
     ASSERT_TRUE(run.program().wait_for(milliseconds(5000)).has_value()) << run.output();
     EXPECT_NE(run.output().find("BY CONTROL-C OR <SHIFT><ESC>"), std::string::npos) << run.output();
 
-    // The READ stopped with the abort line in the line interface leaves the
-    // working file the same.
-    write_kif(line.file("big.KIF"), large_model(10));
-    const RunResult b = run_brendax({"-L"}, line.path(), "OPEN KIN ' ' w NEW\nREAD KIF-FORMATTED ' ' big\n..\nEXIT\n");
+    // The working file as the OPEN alone leaves it.
+    const RunResult b = run_brendax({"-L"}, line.path(), "OPEN KIN ' ' w NEW\nEXIT\n");
     ASSERT_EQ(b.exit_code, 0) << b.out;
     EXPECT_EQ(fs::file_size(pick.file("w.KIN")), fs::file_size(line.file("w.KIN")));
     EXPECT_TRUE(read_file(pick.file("w.KIN")) == read_file(line.file("w.KIN"))) << "the working files differ";
