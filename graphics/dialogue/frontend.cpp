@@ -12,13 +12,17 @@
 // (line-001.png, line-002.png ...). Nothing else changes.
 //
 // What holds: only the picking interface starts the shell's windows; the
-// line interface, batch and command-mode runs never open one.
+// line interface, batch and command-mode runs never open one, and neither
+// does a run whose standard input is not a terminal (commands piped in)
+// unless an event script drives it.
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+
+#include <unistd.h>
 
 #include "base/cmdline.h"
 #include "base/fixed_text.h"
@@ -42,7 +46,10 @@ public:
             use_offscreen_backend(events, png != nullptr ? png : "");
             png_dir_ = png != nullptr ? png : "";
         }
-        picking_ = !batch && interface_is_pick();
+        // A run whose commands come from a pipe or a file is a script's: it
+        // keeps the line interface unless an event script drives the window.
+        picking_ = !batch && interface_is_pick() && (::isatty(STDIN_FILENO) == 1 || !png_dir_.empty() ||
+                                                      (events != nullptr && *events != '\0'));
         static_cast<void>(shell_start(name_, version_, !picking_));
     }
     void start_graphics() override { start_dialogue(name_, version_); }

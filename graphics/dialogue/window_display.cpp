@@ -1,15 +1,14 @@
 // The dialogue's display on the package's window device (type 72): the
 // device opened with the window geometry and title as its options, the
-// panels as device windows 2 to 7 of it, each panel a picture of the panel
-// buffer, and the events taken with INWAIT on the dialogue's tool list.
+// panels as device windows 2 to 7 of it, each panel drawn as a picture
+// straight to its device window (the window's backing store keeps it for
+// repainting), and the events taken with INWAIT on the dialogue's tool list.
 //
 // What holds: a window device that cannot be had (no driver registered, or
 // its opening fails) answers 23 with the reason, and the package is brought
 // back to its start (TRAW) so that nothing of the failed opening remains.
-#include <algorithm>
 #include <array>
 #include <cmath>
-#include <map>
 
 #include "graphics/dialogue/internal/state.h"
 #include "graphics/driver.h"
@@ -51,8 +50,18 @@ public:
             TRAW();
             return kStatusDisplayFailed;
         }
+        // The dialogue's colours 21 to 24: text and picture area, dark edge
+        // and greyed text, panel face, light edge.
+        static constexpr std::array<float, 4> kRed = {0.0f, 0.5f, 0.83f, 1.0f}, kGreen = {0.0f, 0.5f, 0.82f, 1.0f},
+                                              kBlue = {0.0f, 0.5f, 0.78f, 1.0f};
+        COTRGB(kColourText, kRed, kGreen, kBlue, 4);
         ALOBUF(40000, 40000, 10, panel_buffer_);
-        for (int n = 2; n <= 7; ++n) NITDWI(n, 2, n == 6 || n == 7 ? 4 : 1);
+        // Device windows 2 to 7, hidden until laid out, in their colours.
+        for (int n = 2; n <= 7; ++n) {
+            const std::array<int, 10> w = {1, n == 3 ? kColourPicture : kColourPanelFace, 10, 23, 6, 36, 10, 0, 0, 0};
+            NITOPT(w, 10);
+            NITDWI(n, 2, n == 6 || n == 7 ? 4 : 1);
+        }
         open_ = true;
         return 0;
     }
@@ -88,17 +97,15 @@ public:
     void show(const PanelPicture& p) override {
         const Rect& r = rects_.at(static_cast<std::size_t>(p.window));
         SELDWI(p.window);
-        if (p.clear) {
-            // Clearing the device window takes its pictures with it.
-            CLRDWI(p.window);
-            std::erase_if(shown_, [&](const auto& e) { return e.second == p.window; });
-        }
-        SELBUF(panel_buffer_);
-        if (shown_.contains(p.picture)) DELPIC(p.picture);
-        shown_[p.picture] = p.window;
-        RETAIN(1);
-        BGNPIC(p.picture);
+        if (p.clear) CLRDWI(p.window);
+        // The whole device window: its own extent (the shorter side is 1.0)
+        // as the viewport, its pixels as the window.
+        std::array<int, 1> ints{};
+        std::array<float, 2> extent{1.0f, 1.0f};
+        DATDEV(ints, 0, extent, 2);
+        VPORT(0.0f, extent[0], 0.0f, extent[1]);
         WINDW(0.0f, static_cast<float>(r.width()), 0.0f, static_cast<float>(r.height()));
+        BGNPIC(p.picture);
         CLICTL(0);
         const float h = static_cast<float>(r.height());
         for (const Frame& f : p.frames) frame(f, h);
@@ -119,8 +126,6 @@ public:
         }
         CSHEA(0.0f);
         ENDPIC();
-        VISPIC(p.picture, 1);
-        PRIPIC(p.picture, 10);
         SELDWI(3);
     }
 
@@ -152,20 +157,43 @@ public:
         e.modifiers = ints[2];
         e.extra = ints[3];
         e.window = READWI();
-        // The driver answers in units of the window (from the bottom left,
-        // the smaller side 1.0); the panels want pixels from the top left.
-        const Rect r = e.window >= 1 && e.window < static_cast<int>(rects_.size())
-                           ? rects_.at(static_cast<std::size_t>(e.window))
-                           : Rect{};
-        const float side = static_cast<float>(std::max(1, std::min(r.width(), r.height())));
-        const bool placed = r.width() > 0 && r.height() > 0;
-        e.x = static_cast<int>(std::lround(placed ? reals[0] * side : reals[0]));
-        e.y = static_cast<int>(std::lround(placed ? static_cast<float>(r.height()) - reals[1] * side : reals[1]));
+        to_pixels(e, reals[0], reals[1]);
         return e;
     }
     void redraw(int window) override { RDRDWI(window); }
 
 private:
+    // A position in device-window units (the shorter side 1.0, y upward)
+    // as pixels from the window's top left; a position in window 1 goes to
+    // the panel under it.
+    void to_pixels(DisplayEvent& e, float ux, float uy) {
+        auto pixels = [&](const Rect& r, int& x, int& y) {
+            const float side = static_cast<float>(std::max(1, std::min(r.width(), r.height())));
+            x = static_cast<int>(std::lround(ux * side));
+            y = r.height() - static_cast<int>(std::lround(uy * side));
+        };
+        if (e.window >= 2 && e.window <= 7) {
+            pixels(rects_.at(static_cast<std::size_t>(e.window)), e.x, e.y);
+            return;
+        }
+        int x = 0, y = 0;
+        pixels(Rect{0, 0, rects_[5].right, rects_[3].bottom}, x, y);
+        e.x = x;
+        e.y = y;
+        // The innermost panel under the point (6 and 7 lie inside 4).
+        for (const int n : {6, 7, 2, 3, 5, 4}) {
+            Rect r = rects_.at(static_cast<std::size_t>(n));
+            if (n == 6 || n == 7) r = Rect{r.left + rects_[4].left, r.top + rects_[4].top, r.right + rects_[4].left,
+                                           r.bottom + rects_[4].top};
+            if (r.contains(x, y)) {
+                e.window = n;
+                e.x = x - r.left;
+                e.y = y - r.top;
+                return;
+            }
+        }
+    }
+
     void frame(const Frame& f, float h) {
         const float l = static_cast<float>(f.r.left), rt = static_cast<float>(f.r.right);
         const float t = h - static_cast<float>(f.r.top), b = h - static_cast<float>(f.r.bottom);
@@ -185,7 +213,6 @@ private:
         LINE(l, b, 1);
     }
 
-    std::map<int, int> shown_;  // pictures in the panel buffer and their window
     bool open_ = false;
     int panel_buffer_ = 0;
     std::array<Rect, 10> rects_{};

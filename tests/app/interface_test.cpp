@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -27,6 +28,17 @@ std::string undated(const std::string& journal) {
     return out;
 }
 
+// A run with an event script that cannot be read: the picking interface
+// cannot open its window, says so in one line, and the commands piped in
+// are read by the line interface.
+RunResult run_without_window(const std::vector<std::string>& args, const std::filesystem::path& dir,
+                             const std::string& input) {
+    ::setenv("BRENDAX_EVENTS", (dir / "no-such-script.txt").c_str(), 1);
+    RunResult r = run_brendax(args, dir, input);
+    ::unsetenv("BRENDAX_EVENTS");
+    return r;
+}
+
 TEST(Interfaces, PickIsTheDefaultAndLineOrCommandOverrideIt) {
     struct Case {
         std::vector<std::string> args;
@@ -41,8 +53,8 @@ TEST(Interfaces, PickIsTheDefaultAndLineOrCommandOverrideIt) {
     };
     for (const Case& c : cases) {
         TempDir dir;
-        std::vector<std::string> args = c.args;
-        const RunResult r = run_brendax(args, dir.path(), "EXIT\n");
+        const std::vector<std::string>& args = c.args;
+        const RunResult r = run_without_window(args, dir.path(), "EXIT\n");
         const std::string what = c.args.empty() ? "(none)" : c.args.front();
         EXPECT_EQ(r.exit_code, 0) << what << r.err;
         // Without a display the notice is one line and the run goes on.
@@ -57,7 +69,7 @@ TEST(Interfaces, PickIsTheDefaultAndLineOrCommandOverrideIt) {
 TEST(Interfaces, NoDisplayRunsTheSameSessionAsTheLineInterface) {
     const std::string session = "OPEN KIN ' ' w NEW\nEXIT\n";
     TempDir pick, line;
-    const RunResult a = run_brendax({}, pick.path(), session);
+    const RunResult a = run_without_window({}, pick.path(), session);
     const RunResult b = run_brendax({"-L"}, line.path(), session);
     ASSERT_EQ(a.exit_code, 0) << a.err;
     ASSERT_EQ(b.exit_code, 0) << b.err;

@@ -6,6 +6,9 @@
 // closed mid-command ends the input as the end of a file does.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -100,6 +103,58 @@ TEST(OffscreenSession, WindowClosedMidCommandEndsInputAsEndOfFile) {
     EXPECT_EQ(a.exit_code, b.exit_code) << a.err;
     EXPECT_EQ(undated(read_file(pick.file("BRENDAX.JNL"))), undated(read_file(line.file("BRENDAX.JNL"))));
     EXPECT_EQ(std::filesystem::file_size(pick.file("w.KIN")), std::filesystem::file_size(line.file("w.KIN")));
+}
+
+// Menu words picked in the menu panel of the offscreen window (1176 x 819
+// pixels: the menu panel's buttons at x 1048, the main menu's OPEN at y
+// 192 and EXIT at y 339), the rest typed at the prompt line.
+const std::string kPickedSession =
+    "click 1048 192\ntype KIN\nkey enter\ntype ' ' w NEW\nkey enter\nclick 1048 339\n";
+
+TEST(OffscreenSession, PickedSessionJournalsAsTheLineInterface) {
+    TempDir pick, line;
+    const RunResult a = run_offscreen(pick, kPickedSession);
+    const RunResult b = run_brendax({"-L"}, line.path(), "OPEN\nKIN\n' ' w NEW\nEXIT\n");
+    ASSERT_EQ(a.exit_code, 0) << a.err;
+    ASSERT_EQ(b.exit_code, 0) << b.err;
+    EXPECT_EQ(undated(read_file(pick.file("BRENDAX.JNL"))), undated(read_file(line.file("BRENDAX.JNL"))));
+    ASSERT_TRUE(std::filesystem::exists(pick.file("w.KIN")));
+    EXPECT_EQ(std::filesystem::file_size(pick.file("w.KIN")), std::filesystem::file_size(line.file("w.KIN")));
+    for (const char* png : {"line-001.png", "line-002.png", "line-003.png", "line-004.png"})
+        EXPECT_TRUE(std::filesystem::exists(pick.path() / "png" / png)) << png;
+}
+
+// Pixels that differ by more than the fuzz, as ImageMagick's compare counts
+// them; -1 when compare cannot be run.
+long differing_pixels(const std::filesystem::path& a, const std::filesystem::path& b) {
+    const std::string cmd = "compare -metric AE -fuzz 5% '" + a.string() + "' '" + b.string() + "' null: 2>&1";
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (p == nullptr) return -1;
+    char buf[256] = {};
+    const std::size_t n = std::fread(buf, 1, sizeof buf - 1, p);
+    const int rc = ::pclose(p);
+    if (n == 0 || !WIFEXITED(rc) || WEXITSTATUS(rc) > 1) return -1;
+    return std::strtol(buf, nullptr, 10);
+}
+
+TEST(OffscreenSession, WindowMatchesTheReferencePictures) {
+    if (std::system("command -v compare > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "ImageMagick's compare is not installed: the window pictures are not compared";
+    TempDir pick;
+    const RunResult a = run_offscreen(pick, kPickedSession);
+    ASSERT_EQ(a.exit_code, 0) << a.err;
+    const std::filesystem::path docs = data_dir().parent_path().parent_path() / "docs";
+    // The main panel at the main prompt, and the prompt line with an
+    // accepted text and typed characters.
+    const struct {
+        const char* shot;
+        const char* reference;
+    } cases[] = {{"line-001.png", "main_window.png"}, {"line-003.png", "dialogue_accepted_text.png"}};
+    for (const auto& c : cases) {
+        const long d = differing_pixels(pick.path() / "png" / c.shot, docs / c.reference);
+        ASSERT_GE(d, 0) << "compare failed for " << c.reference;
+        EXPECT_LE(d, 100) << c.reference;
+    }
 }
 
 TEST(OffscreenSession, LineOver512CharactersGetsTheUsualMessage) {
