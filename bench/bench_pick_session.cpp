@@ -72,12 +72,16 @@ bool poll_until(F step, milliseconds limit) {
 class Child {
 public:
     Child(std::vector<std::string> args, const fs::path& cwd, const std::string& display, const fs::path& out,
-          int keep_fd = -1) {
+          int keep_fd = -1, bool tty_input = false) {
+        std::string terminal;
+        if (tty_input) terminal = open_terminal();
         pid_ = ::fork();
         if (pid_ != 0) return;
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(126);
-        const int in = ::open("/dev/null", O_RDONLY);
+        // A terminal as standard input: the program is run as a user runs it
+        // (commands from a pipe or a file keep the line interface).
+        const int in = terminal.empty() ? ::open("/dev/null", O_RDONLY) : ::open(terminal.c_str(), O_RDWR);
         const int o = out.empty() ? ::open("/dev/null", O_WRONLY) : ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::dup2(in, 0);
         ::dup2(o, 1);
@@ -98,6 +102,7 @@ public:
             ::kill(pid_, SIGKILL);
             ::waitpid(pid_, nullptr, 0);
         }
+        if (master_ >= 0) ::close(master_);
     }
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
@@ -109,6 +114,15 @@ public:
     }
 
 private:
+    // A pseudo-terminal whose master this object keeps; the slave's name.
+    std::string open_terminal() {
+        master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) return {};
+        const char* name = ::ptsname(master_);
+        return name != nullptr ? name : "";
+    }
+
+    int master_ = -1;
     int pid_ = -1;
     bool done_ = false;
 };
@@ -198,7 +212,7 @@ void BM_XvfbStartUpToFirstPrompt(benchmark::State& state) {
         Folder f;
         const fs::path out = f.path / "out.txt";
         const auto start = Clock::now();
-        Child p({program_path().string()}, f.path, x->display(), out);
+        Child p({program_path().string()}, f.path, x->display(), out, -1, true);
         if (!poll_until([&] { return prompt_after(out, 0); }, milliseconds(5000))) {
             state.SkipWithError("no first prompt");
             return;
@@ -216,7 +230,7 @@ void BM_XvfbKeyPressToNextPrompt(benchmark::State& state) {
     if (x == nullptr) return;
     Folder f;
     const fs::path out = f.path / "out.txt";
-    Child p({program_path().string()}, f.path, x->display(), out);
+    Child p({program_path().string()}, f.path, x->display(), out, -1, true);
     if (!poll_until([&] { return prompt_after(out, 0); }, milliseconds(5000)) ||
         !xdotool(x->display(), {"search", "--sync", "--name", "^BRENDAX +[^ ]+$", "windowfocus", "--sync"})) {
         state.SkipWithError("no picking session");

@@ -69,12 +69,16 @@ public:
     // /dev/null and its output to OUT (or /dev/null); PIPE_FD >= 0 is kept
     // open in the child.
     Child(std::vector<std::string> args, const fs::path& cwd, const std::string& display, const std::string& out,
-          int keep_fd = -1) {
+          int keep_fd = -1, bool tty_input = false) {
+        std::string terminal;
+        if (tty_input) terminal = open_terminal();
         pid_ = ::fork();
         if (pid_ != 0) return;
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(126);
-        const int in = ::open("/dev/null", O_RDONLY);
+        // A terminal as standard input: the program is run as a user runs it
+        // (commands from a pipe or a file keep the line interface).
+        const int in = terminal.empty() ? ::open("/dev/null", O_RDONLY) : ::open(terminal.c_str(), O_RDWR);
         const int o = out.empty() ? ::open("/dev/null", O_WRONLY) : ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::dup2(in, 0);
         ::dup2(o, 1);
@@ -91,7 +95,10 @@ public:
         ::execvp(argv[0], argv.data());
         ::_exit(127);
     }
-    ~Child() { kill(); }
+    ~Child() {
+        kill();
+        if (master_ >= 0) ::close(master_);
+    }
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
 
@@ -119,6 +126,15 @@ public:
     }
 
 private:
+    // A pseudo-terminal whose master this object keeps; the slave's name.
+    std::string open_terminal() {
+        master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) return {};
+        const char* name = ::ptsname(master_);
+        return name != nullptr ? name : "";
+    }
+
+    int master_ = -1;
     int pid_ = -1;
     bool done_ = false;
     int code_ = -1;
@@ -202,7 +218,8 @@ class PickRun {
 public:
     explicit PickRun(const fs::path& dir)
         : out_(io_.file("out")),
-          program_(std::vector<std::string>{(bin_dir() / "app" / "brendax").string()}, dir, x_.display(), out_) {}
+          program_(std::vector<std::string>{(bin_dir() / "app" / "brendax").string()}, dir, x_.display(), out_, -1,
+                   true) {}
 
     [[nodiscard]] bool has_display() const { return !x_.display().empty(); }
     const std::string& display() const { return x_.display(); }
