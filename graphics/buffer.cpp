@@ -385,7 +385,9 @@ void route_for_slot() {
 // routing saved by the call before.
 void BUFNTF(BlockHandle b, int position, int mode, int flags) {
     GraphicsState& s = graphics_state();
-    int remembered = -1;
+    // Kept from the call that switched (flags bit 0) to the call that
+    // switches back (flags bit 1): the record is moved in between.
+    int& remembered = s.notify_remembered_device;
     if ((flags & 1) != 0) {
         remembered = s.current_slot > 0 ? s.current_device : -1;
         const int slot = ((W(b, position + 1) >> 28) & 3) + 1;

@@ -180,6 +180,10 @@ struct GraphicsState {
 
     // --- picking ---
     bool hit_search = false;
+    // The device current before a record's notification switched to the
+    // record's device (BUFNTF flags bit 0), made current again by the
+    // call with flags bit 1; -1: none was current.
+    int notify_remembered_device = -1;
 
     ShellState shell;  // the GUI shell and its text windows
     // --- printer layer (printer.cpp) ---

@@ -247,6 +247,31 @@ TEST_F(Kernel, ClearAndReleaseKeepTheCurrentDeviceRight) {
     EXPECT_NE(out.find("**TRAW ERROR             4"), std::string::npos);
 }
 
+// Pictures kept in a small buffer, drawn again and again: the buffer is
+// compacted many times (each moved record told to its device), and the
+// device current before is current after.
+TEST_F(Kernel, CompactingTheBufferKeepsTheCurrentDevice) {
+    recorded().storage = kStoreAlways;
+    NITDEV(4);
+    int handle = 0;
+    ALOBUF(2000, 2000, 0, handle);
+    SELBUF(handle);
+    RETAIN(1);
+    const std::string out = stdout_of([] {
+        for (int round = 0; round < 200; ++round) {
+            for (int picture = 1; picture <= 3; ++picture) {
+                if (round > 0) DELPIC(picture);
+                BGNPIC(picture);
+                for (int k = 0; k < 20 + 7 * picture; ++k) LINE(float(k), float(round), k == 0 ? 0 : 1);
+                ENDPIC();
+            }
+        }
+    });
+    EXPECT_EQ(out.find("TRAW ERROR"), std::string::npos) << out.substr(0, 400);
+    EXPECT_GT(graphics_state().current_slot, 0);
+    EXPECT_EQ(graphics_state().current_device, 4);
+}
+
 TEST_F(Kernel, OpenPassesOptionsAndDescribeFillsReals) {
     const int opts[3] = {7, 8, 9};
     NITOPT(opts, 3);

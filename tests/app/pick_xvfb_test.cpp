@@ -1,0 +1,447 @@
+// The picking interface end to end under a real X server: the test starts
+// its own Xvfb, runs the program with no interface argument (the picking
+// interface is the default when a display exists) and drives it with
+// xdotool: menu entries picked by clicking on them in the menu panel, lines
+// typed at the prompt line. The same session typed with -L must leave the
+// same journal, log and working file.
+//
+// Where a menu entry is: the menu panel is the child window titled
+// "TRAW-F 05"; it shows 35 rows of equal height, the entries of a menu
+// sorted by name with "#" and EXIT last, one to a row from the top.
+//
+// What holds: every process the test starts (Xvfb, the program, xdotool)
+// is ended on every way out; every wait is a poll with a limit. Without
+// Xvfb or xdotool the tests skip with a notice.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/kif_records.h"
+#include "tests/support/test_support.h"
+
+namespace brx::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+bool on_path(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
+    std::string dir;
+    while (std::getline(dirs, dir, ':'))
+        if (!dir.empty() && ::access((dir + "/" + name).c_str(), X_OK) == 0) return true;
+    return false;
+}
+
+bool poll_until(const std::function<bool()>& step, milliseconds limit) {
+    const auto deadline = Clock::now() + limit;
+    for (;;) {
+        if (step()) return true;
+        if (Clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(milliseconds(5));
+    }
+}
+
+// A child process by argument vector, killed and reaped when it goes out of
+// scope unless it has ended.
+class Child {
+public:
+    // ARGS run in CWD with DISPLAY (when not empty); its standard input from
+    // /dev/null and its output to OUT (or /dev/null); PIPE_FD >= 0 is kept
+    // open in the child.
+    Child(std::vector<std::string> args, const fs::path& cwd, const std::string& display, const std::string& out,
+          int keep_fd = -1, bool tty_input = false) {
+        std::string terminal;
+        if (tty_input) terminal = open_terminal();
+        pid_ = ::fork();
+        if (pid_ != 0) return;
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(126);
+        // A terminal as standard input: the program is run as a user runs it
+        // (commands from a pipe or a file keep the line interface).
+        const int in = terminal.empty() ? ::open("/dev/null", O_RDONLY) : ::open(terminal.c_str(), O_RDWR);
+        const int o = out.empty() ? ::open("/dev/null", O_WRONLY) : ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(in, 0);
+        ::dup2(o, 1);
+        ::dup2(o, 2);
+        for (int fd = 3; fd < 256; ++fd)
+            if (fd != keep_fd) ::close(fd);
+        if (!display.empty()) ::setenv("DISPLAY", display.c_str(), 1);
+        ::unsetenv("WAYLAND_DISPLAY");
+        ::unsetenv("BRENDAX_EVENTS");
+        ::unsetenv("BRENDAX_PNG_DIR");
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ~Child() {
+        kill();
+        if (master_ >= 0) ::close(master_);
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    [[nodiscard]] int pid() const { return pid_; }
+    // Its exit code once ended within LIMIT, else nothing (it runs on).
+    std::optional<int> wait_for(milliseconds limit) {
+        if (done_) return code_;
+        poll_until(
+            [&] {
+                int status = 0;
+                if (::waitpid(pid_, &status, WNOHANG) != pid_) return false;
+                done_ = true;
+                code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                return true;
+            },
+            limit);
+        return done_ ? std::optional<int>(code_) : std::nullopt;
+    }
+    void kill() {
+        if (pid_ <= 0 || done_) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        done_ = true;
+        code_ = -1;
+    }
+
+private:
+    // A pseudo-terminal whose master this object keeps; the slave's name.
+    std::string open_terminal() {
+        master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) return {};
+        const char* name = ::ptsname(master_);
+        return name != nullptr ? name : "";
+    }
+
+    int master_ = -1;
+    int pid_ = -1;
+    bool done_ = false;
+    int code_ = -1;
+};
+
+// A private X server on a free display.
+class Xvfb {
+public:
+    Xvfb() {
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        server_.emplace(std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp",
+                                                 "-screen", "0", "1024x768x24"},
+                        fs::path(), "", "", fds[1]);
+        ::close(fds[1]);
+        std::string number;
+        const auto deadline = Clock::now() + std::chrono::seconds(5);
+        std::array<char, 32> buf{};
+        while (number.find('\n') == std::string::npos && Clock::now() < deadline) {
+            pollfd p{fds[0], POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0) continue;
+            const ssize_t n = ::read(fds[0], buf.data(), buf.size());
+            if (n <= 0) break;
+            number.append(buf.data(), static_cast<std::size_t>(n));
+        }
+        ::close(fds[0]);
+        while (!number.empty() && (number.back() == '\n' || number.back() == ' ')) number.pop_back();
+        if (!number.empty()) display_ = ":" + number;
+    }
+    [[nodiscard]] const std::string& display() const { return display_; }
+
+private:
+    std::optional<Child> server_;
+    std::string display_;
+};
+
+// xdotool ARGS on DISPLAY; its standard output, nothing when it failed or
+// ran past LIMIT.
+std::optional<std::string> xdotool(const std::string& display, std::vector<std::string> args,
+                                   milliseconds limit = milliseconds(3000)) {
+    TempDir io;
+    args.insert(args.begin(), "xdotool");
+    Child c(args, fs::path(), display, io.file("out"));
+    const std::optional<int> code = c.wait_for(limit);
+    if (code != 0) return std::nullopt;
+    return read_file(io.file("out"));
+}
+
+long first_id(const std::optional<std::string>& out) {
+    return out ? std::strtol(out->c_str(), nullptr, 10) : 0;
+}
+
+// One step of a session: a menu entry to pick or a line to type; the -L
+// session gives the same line.
+struct Step {
+    enum Kind { kPick, kType, kAbort } kind;
+    std::string text;
+    std::vector<std::string> menu;  // the menu of the prompt the pick answers
+};
+
+// Menu order in the panel: by name, with END, "#", DELETE and EXIT after.
+int panel_row(std::vector<std::string> menu, const std::string& item) {
+    auto rank = [](const std::string& t) {
+        return t == "END" ? 1 : t == "#" ? 2 : t == "DELETE" ? 3 : t == "EXIT" ? 4 : 0;
+    };
+    std::stable_sort(menu.begin(), menu.end(),
+                     [&](const std::string& a, const std::string& b) { return std::pair{rank(a), a} < std::pair{rank(b), b}; });
+    const auto at = std::find(menu.begin(), menu.end(), item);
+    return at == menu.end() ? -1 : static_cast<int>(at - menu.begin()) + 1;
+}
+
+const std::vector<std::string> kMainMenu = {"COPY", "CHANGE", "CREATE", "CONVERT", "MERGE", "OPEN", "PRINT",
+                                            "READ", "SET",    "WRITE",  "TRANSFORM", "#", "EXIT", "HELP"};
+const std::vector<std::string> kSuperelements = {"ALL"};
+const std::vector<std::string> kFileTypes = {"KIN-DIRECT-ACCESS", "KIF-FORMATTED", "KIU-UNFORMATTED", "RES-FORMATTED",
+                                             "RES-UNFORMATTED",   "FEM-FORMATTED", "PATRAN",          "INTERGRAPH",
+                                             "TIMESERIES-TABLE",  "ANSYS"};
+
+// The program in the picking interface on its own X server, in folder DIR.
+class PickRun {
+public:
+    explicit PickRun(const fs::path& dir)
+        : out_(io_.file("out")),
+          program_(std::vector<std::string>{(bin_dir() / "app" / "brendax").string()}, dir, x_.display(), out_, -1,
+                   true) {}
+
+    [[nodiscard]] bool has_display() const { return !x_.display().empty(); }
+    const std::string& display() const { return x_.display(); }
+    Child& program() { return program_; }
+    std::string output() const { return fs::exists(out_) ? read_file(out_) : std::string(); }
+
+    // The graphics window and its menu panel, found by their titles.
+    bool find_windows() {
+        main_ = first_id(xdotool(x_.display(), {"search", "--sync", "--name", "^BRENDAX +[^ ]+$"}));
+        menu_ = first_id(xdotool(x_.display(), {"search", "--sync", "--name", "^TRAW-F 05$"}));
+        if (main_ == 0 || menu_ == 0) return false;
+        return xdotool(x_.display(), {"windowfocus", "--sync", std::to_string(main_)}).has_value();
+    }
+
+    // The next prompt is up once the program has written more output and
+    // waits (its output stays as it is for a moment).
+    bool wait_prompt(milliseconds limit = milliseconds(4000)) {
+        std::size_t last = output().size();
+        auto still_since = Clock::now();
+        return poll_until(
+            [&] {
+                const std::size_t now = output().size();
+                if (now != last) {
+                    last = now;
+                    still_since = Clock::now();
+                    return false;
+                }
+                return now > seen_ && Clock::now() - still_since > milliseconds(60);
+            },
+            limit) &&
+               (seen_ = output().size(), true);
+    }
+
+    bool pick(const std::vector<std::string>& menu, const std::string& item) {
+        const int row = panel_row(menu, item);
+        const auto geometry = xdotool(x_.display(), {"getwindowgeometry", "--shell", std::to_string(menu_)});
+        if (row < 1 || !geometry) return false;
+        int width = 0, height = 0;
+        std::istringstream in(*geometry);
+        for (std::string l; std::getline(in, l);) {
+            if (l.rfind("WIDTH=", 0) == 0) width = std::atoi(l.c_str() + 6);
+            if (l.rfind("HEIGHT=", 0) == 0) height = std::atoi(l.c_str() + 7);
+        }
+        const int row_height = height / 35;
+        return xdotool(x_.display(), {"mousemove", "--window", std::to_string(menu_), std::to_string(width / 2),
+                                      std::to_string((row - 1) * row_height + row_height / 2), "click", "1"})
+            .has_value();
+    }
+    bool type(const std::string& text) {
+        return xdotool(x_.display(), {"type", "--delay", "2", text}).has_value() &&
+               xdotool(x_.display(), {"key", "Return"}).has_value();
+    }
+    bool key(const std::string& name) { return xdotool(x_.display(), {"key", name}).has_value(); }
+    // Types TEXT, then KEYS and Return in one go (no wait between).
+    bool type_then_keys(const std::string& text, const std::vector<std::string>& keys) {
+        std::vector<std::string> args = {"key"};
+        args.insert(args.end(), keys.begin(), keys.end());
+        args.push_back("Return");
+        return xdotool(x_.display(), {"type", "--delay", "2", text}).has_value() &&
+               xdotool(x_.display(), args).has_value();
+    }
+    // The window titled NAME, 0 when none comes within LIMIT.
+    long window_named(const std::string& name, milliseconds limit) {
+        long id = 0;
+        poll_until([&] { return (id = first_id(xdotool(x_.display(), {"search", "--name", name}, limit))) != 0; },
+                   limit);
+        return id;
+    }
+
+private:
+    Xvfb x_;
+    TempDir io_;
+    std::string out_;
+    Child program_;
+    long main_ = 0, menu_ = 0;
+    std::size_t seen_ = 0;
+};
+
+bool tools_missing(std::string& why) {
+    for (const char* tool : {"Xvfb", "xdotool"}) {
+        if (!on_path(tool)) {
+            why = std::string(tool) + " is not installed: the X session tests do not run";
+            return true;
+        }
+    }
+    return false;
+}
+
+// The journal or log without its date and time lines and the names of the
+// run's scratch files.
+std::string comparable(const std::string& text) {
+    std::istringstream in(text);
+    std::string out, line;
+    while (std::getline(in, line)) {
+        if (line.find("DATE") != std::string::npos || line.find("TIME") != std::string::npos ||
+            line.find("Access time") != std::string::npos ||
+            line.find("Direct file opened") != std::string::npos)
+            continue;
+        out += line + "\n";
+    }
+    return out;
+}
+
+// Runs STEPS in the picking interface in PICK and as typed lines with -L in
+// LINE; both folders hold the same files first.
+void run_both(const std::vector<Step>& steps, const TempDir& pick, const TempDir& line) {
+    PickRun run(pick.path());
+    ASSERT_TRUE(run.has_display()) << "Xvfb did not start";
+    ASSERT_TRUE(run.find_windows()) << run.output();
+    std::string input;
+    for (const Step& s : steps) {
+        ASSERT_TRUE(run.wait_prompt()) << "no prompt before " << s.text << "\n" << run.output();
+        switch (s.kind) {
+            case Step::kPick: ASSERT_TRUE(run.pick(s.menu, s.text)) << s.text; break;
+            case Step::kType: ASSERT_TRUE(run.type(s.text)) << s.text; break;
+            case Step::kAbort: ASSERT_TRUE(run.key("ctrl+c")); break;
+        }
+        input += (s.kind == Step::kAbort ? std::string("..") : s.text) + "\n";
+    }
+    const std::optional<int> code = run.program().wait_for(milliseconds(5000));
+    ASSERT_TRUE(code.has_value()) << "the program did not end\n" << run.output();
+    const RunResult b = run_brendax({"-L"}, line.path(), input);
+    EXPECT_EQ(*code, b.exit_code) << run.output();
+    EXPECT_EQ(comparable(read_file(pick.file("BRENDAX.JNL"))), comparable(read_file(line.file("BRENDAX.JNL"))));
+    EXPECT_EQ(comparable(read_file(pick.file("BRENDAX.MLG"))), comparable(read_file(line.file("BRENDAX.MLG"))));
+    ASSERT_TRUE(fs::exists(line.file("w.KIN")));
+    ASSERT_TRUE(fs::exists(pick.file("w.KIN")));
+    EXPECT_EQ(read_file(pick.file("w.KIN")), read_file(line.file("w.KIN")));
+}
+
+std::vector<KifRec> small_model() {
+    std::vector<KifRec> m = {{"IDENT", {1, 1, 0, 0}}};
+    for (int k = 1; k <= 4; ++k) m.push_back({"GNODE", {float(k), float(k), 6, 0}});
+    for (int k = 1; k <= 4; ++k) m.push_back({"GCOORD", {float(k), 0.5f * float(k), 0, 0}});
+    return m;
+}
+
+class PickXvfb : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        if (tools_missing(why)) GTEST_SKIP() << why;
+    }
+};
+
+TEST_F(PickXvfb, PickedAndTypedSessionLeavesWhatTheLineSessionLeaves) {
+    TempDir pick, line;
+    write_kif(pick.file("model.KIF"), small_model());
+    write_kif(line.file("model.KIF"), small_model());
+    run_both({{Step::kType, "OPEN KIN ' ' w NEW", {}},
+              {Step::kPick, "READ", kMainMenu},
+              {Step::kPick, "KIF-FORMATTED", kFileTypes},
+              {Step::kType, "' '", {}},
+              {Step::kType, "model", {}},
+              {Step::kPick, "ALL", kSuperelements},
+              {Step::kPick, "EXIT", kMainMenu}},
+             pick, line);
+}
+
+TEST_F(PickXvfb, EveryLineTypedLeavesWhatTheLineSessionLeaves) {
+    TempDir pick, line;
+    write_kif(pick.file("model.KIF"), small_model());
+    write_kif(line.file("model.KIF"), small_model());
+    run_both({{Step::kType, "OPEN KIN ' ' w NEW", {}},
+              {Step::kType, "READ", {}},
+              {Step::kType, "KIF-FORMATTED", {}},
+              {Step::kType, "' '", {}},
+              {Step::kType, "model", {}},
+              {Step::kType, "ALL", {}},
+              {Step::kType, "EXIT", {}}},
+             pick, line);
+}
+
+TEST_F(PickXvfb, CtrlCAtAPromptGivesTheAbortLine) {
+    TempDir pick, line;
+    run_both({{Step::kType, "OPEN KIN ' ' w NEW", {}},
+              {Step::kType, "OPEN", {}},
+              {Step::kAbort, "", {}},
+              {Step::kType, "EXIT", {}}},
+             pick, line);
+    // The abort line ends the OPEN command at its first prompt.
+    EXPECT_NE(read_file(pick.file("BRENDAX.MLG")).find("TYPE OF INTERFACE FILE? /KIN-DIRECT-ACCESS/       END COMMAND"),
+              std::string::npos);
+}
+
+std::vector<KifRec> large_model(int n) {
+    std::vector<KifRec> m = {{"IDENT", {1, 1, 0, 0}}};
+    for (int k = 1; k <= n; ++k) m.push_back({"GNODE", {float(k), float(k), 6, 0}});
+    for (int k = 1; k <= n; ++k) m.push_back({"GCOORD", {float(k), 0.5f * float(k), -0.25f * float(k), 0}});
+    for (int k = 1; k < n; ++k) m.push_back({"GELMNT1", {float(k), float(k), 15, 0, float(k), float(k + 1), 0, 0}});
+    return m;
+}
+
+// Shift+Esc pressed as a READ of a large file is given: the "Abort
+// command" box comes up, Yes stops the READ and the working file is as the
+// OPEN left it, byte for byte.
+TEST_F(PickXvfb, ShiftEscDuringALongReadStopsItAfterYes) {
+    TempDir pick, line;
+    write_kif(pick.file("big.KIF"), large_model(60000));
+    PickRun run(pick.path());
+    ASSERT_TRUE(run.has_display()) << "Xvfb did not start";
+    ASSERT_TRUE(run.find_windows()) << run.output();
+    ASSERT_TRUE(run.wait_prompt()) << run.output();
+    ASSERT_TRUE(run.type("OPEN KIN ' ' w NEW"));
+    ASSERT_TRUE(run.wait_prompt()) << run.output();
+    // Shift+Esc goes with the Return that starts the reading of the file.
+    ASSERT_TRUE(run.type_then_keys("READ KIF-FORMATTED ' ' big", {"shift+Escape"}));
+    const long box = run.window_named("^Abort command$", milliseconds(3000));
+    ASSERT_NE(box, 0) << "no Abort command box\n" << run.output();
+    ASSERT_TRUE(xdotool(run.display(), {"windowfocus", "--sync", std::to_string(box)}));
+    ASSERT_TRUE(run.key("Return"));
+    ASSERT_TRUE(run.wait_prompt()) << run.output();
+    ASSERT_TRUE(run.type("EXIT"));
+    ASSERT_TRUE(run.program().wait_for(milliseconds(5000)).has_value()) << run.output();
+    EXPECT_NE(run.output().find("BY CONTROL-C OR <SHIFT><ESC>"), std::string::npos) << run.output();
+
+    // The working file as the OPEN alone leaves it.
+    const RunResult b = run_brendax({"-L"}, line.path(), "OPEN KIN ' ' w NEW\nEXIT\n");
+    ASSERT_EQ(b.exit_code, 0) << b.out;
+    EXPECT_EQ(fs::file_size(pick.file("w.KIN")), fs::file_size(line.file("w.KIN")));
+    EXPECT_TRUE(read_file(pick.file("w.KIN")) == read_file(line.file("w.KIN"))) << "the working files differ";
+}
+
+}  // namespace
+}  // namespace brx::test
