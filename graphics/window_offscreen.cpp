@@ -29,6 +29,10 @@
 //   answer yes|no|ok          the answer of the message boxes from now on
 //   png PATH [W]              write window W as PNG (PATH relative to the
 //                             PNG folder)
+//   wait MS                   what follows comes MS milliseconds after the
+//                             first look that reaches this line (a key
+//                             pressed while the program is busy): a look
+//                             that does not wait finds nothing until then
 // A line that is none of these refuses the script (the open fails and says
 // which line). When the script and the queue are used up, a wait reports
 // a close request for the first window, then the loss of the display, so a
@@ -36,6 +40,8 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -46,7 +52,7 @@
 namespace brx::graphics {
 namespace {
 
-enum class Action { kEvent, kClipboard, kAnswer, kPng };
+enum class Action { kEvent, kClipboard, kAnswer, kPng, kWait };
 
 struct ScriptItem {
     Action action = Action::kEvent;
@@ -222,6 +228,15 @@ bool parse_line(const std::string& line, std::vector<ScriptItem>& items) {
         return true;
     }
     if (word == "clipboard" || word == "answer" || word == "png") return parse_action(word, in, items);
+    if (word == "wait") {
+        std::vector<int> v;
+        if (!read_ints(in, v, 1, 1) || v[0] < 0 || v[0] > 60000) return false;
+        ScriptItem it;
+        it.action = Action::kWait;
+        it.answer = v[0];
+        items.push_back(it);
+        return true;
+    }
     return false;
 }
 
@@ -288,6 +303,7 @@ public:
             return true;
         }
         while (next_ < script_.size()) {
+            if (script_[next_].action == Action::kWait && !waited(wait, script_[next_].answer)) return false;
             const ScriptItem& it = script_[next_++];
             if (it.action == Action::kEvent) {
                 event = it.event;
@@ -383,6 +399,21 @@ private:
         auto it = windows_.find(n);
         return it != windows_.end() ? &it->second : nullptr;
     }
+    // A wait line: true once its time has come (a waiting look sleeps until
+    // then); the clock starts at the first look that reaches it.
+    bool waited(bool wait, int ms) {
+        const auto now = std::chrono::steady_clock::now();
+        if (!wait_started_) {
+            wait_started_ = true;
+            wait_until_ = now + std::chrono::milliseconds(ms);
+        }
+        if (now < wait_until_) {
+            if (!wait) return false;
+            std::this_thread::sleep_until(wait_until_);
+        }
+        wait_started_ = false;
+        return true;
+    }
     // What the window system itself does on an event.
     void take(const WindowEventRecord& e) {
         ended_ = false;
@@ -431,6 +462,8 @@ private:
     std::vector<OffscreenBox> boxes_;
     int beeps_ = 0;
     bool ended_ = false;
+    bool wait_started_ = false;
+    std::chrono::steady_clock::time_point wait_until_{};
 };
 
 OffscreenBackend* offscreen() { return dynamic_cast<OffscreenBackend*>(window_layer().backend.get()); }

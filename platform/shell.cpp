@@ -22,14 +22,14 @@ volatile std::sig_atomic_t abort_requested = 0;
 // Ctrl-C ends with the exit code of an interrupted run, whatever the abort
 // tests made of the request.
 volatile std::sig_atomic_t interrupt_seen = 0;
-// Every SIGINT counted (the same reset): two readings tell whether Ctrl-C
-// came between them.
+// Every stop request counted (SIGINT, or the window's abort key answered
+// Yes; the same reset): two readings tell whether one came between them.
 volatile std::sig_atomic_t interrupts = 0;
 
 extern "C" void on_sigint(int) {
     abort_requested = 1;
     interrupt_seen = 1;
-    interrupts = interrupts + 1;  // the handler is the one writer
+    interrupts = interrupts + 1;
 }
 
 std::string_view caption_of(int kind) {
@@ -85,6 +85,8 @@ bool Frontend::take_abort_request() {
 
 int Frontend::read_graphic_line(int, std::string&) { return 0; }
 
+void Frontend::poll_abort() {}
+
 bool Frontend::graphics_window_in_use() { return false; }
 
 Frontend& frontend() {
@@ -105,7 +107,15 @@ bool interrupted() { return interrupt_seen != 0; }
 
 int interrupt_count() { return static_cast<int>(interrupts); }
 
-bool abort_request_pending() { return abort_requested != 0; }
+bool abort_request_pending() {
+    if (abort_requested == 0) frontend().poll_abort();
+    return abort_requested != 0;
+}
+
+void request_abort() {
+    abort_requested = 1;
+    interrupts = interrupts + 1;
+}
 
 void shell_msgbox(int kind, std::string_view text) { frontend().message_box(kind, text); }
 

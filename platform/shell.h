@@ -48,6 +48,11 @@ public:
     // LINE, 0 when the caller reads UNIT itself, negative when the dialogue
     // ended the input.
     [[nodiscard]] virtual int read_graphic_line(int unit, std::string& line);
+    // Asked by the long loops of a command (abort_request_pending): a front
+    // end with windows looks for the abort key there and, when the user
+    // confirms, makes it an abort request (request_abort). The line
+    // interface has nothing to look at: Ctrl-C sets the request itself.
+    virtual void poll_abort();
     virtual bool graphics_window_in_use();
 };
 
@@ -79,13 +84,17 @@ void traw_win_abort(int& answer);
 // True once SIGINT came during the run (never cleared by an abort test): a
 // batch run that met Ctrl-C ends with exit code 130.
 [[nodiscard]] bool interrupted();
-// The SIGINTs that came during the run: a caller that compares two readings
-// knows whether Ctrl-C came between them.
+// The stop requests of the run (every SIGINT, and the window's abort key
+// answered Yes): a caller that compares two readings knows whether the
+// user stopped something between them.
 [[nodiscard]] int interrupt_count();
 // True while an abort request waits for its test, without clearing it: long
 // loops (a table fill, a READ) poll it and stop, leaving the request for the
 // command's own abort test.
 [[nodiscard]] bool abort_request_pending();
+// An abort request from the front end (the window's abort key answered
+// Yes): the next abort test takes it, as one made by Ctrl-C.
+void request_abort();
 
 // The graphic dialogue's line reader: STATUS positive with LINE when the
 // dialogue gave the line, 0 (LINE untouched) when the caller reads UNIT

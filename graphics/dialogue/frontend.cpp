@@ -16,6 +16,7 @@
 // does a run whose standard input is not a terminal (commands piped in)
 // unless an event script drives it.
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -71,6 +72,18 @@ public:
         }
         return requested;
     }
+    // A long command (a READ of a large file) asks here between records: at
+    // most every 50 ms the windows' events are taken and, when Shift+Esc
+    // was pressed, the "Abort command" box asks; Yes stops the command.
+    void poll_abort() override {
+        if (window_backend() == nullptr) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last_poll_ < std::chrono::milliseconds(50)) return;
+        last_poll_ = now;
+        int flag = 0;
+        traw_win_abort_test(flag);
+        if (flag == 27) request_abort();
+    }
     int read_graphic_line(int unit, std::string& line) override {
         int status = 0;
         graphics::PICINP(unit, line, status);
@@ -99,6 +112,7 @@ private:
     std::string name_, version_, png_dir_;
     bool picking_ = false;
     int lines_ = 0;
+    std::chrono::steady_clock::time_point last_poll_{};
 };
 
 }  // namespace

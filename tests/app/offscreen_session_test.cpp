@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/kif_records.h"
 #include "tests/support/test_support.h"
 
 namespace brx::test {
@@ -187,6 +188,28 @@ TEST(OffscreenSession, LineOver512CharactersGetsTheUsualMessage) {
     const RunResult a = run_offscreen(pick, "type " + std::string(600, 'A') + "\nkey enter\ntype EXIT\nkey enter\n");
     ASSERT_EQ(a.exit_code, 0) << a.err;
     EXPECT_NE(a.out.find("INPUT LINE LONGER THAN 512 CHARACTERS IGNORED"), std::string::npos);
+}
+
+// Shift+Esc pressed while a READ of a large file runs (the key comes a
+// while after the READ's last line): the long loop looks for it, the
+// "Abort command" box asks, Yes stops the READ between two records, and the
+// working file is as the OPEN left it, byte for byte. With No the READ
+// goes on to the end.
+TEST(OffscreenSession, ShiftEscWhileAReadRunsStopsItAfterYes) {
+    for (const bool yes : {true, false}) {
+        TempDir pick, line;
+        write_kif(pick.file("big.KIF"), chain_model(90000));
+        const std::string script = typed({"OPEN KIN ' ' w NEW", "READ KIF-FORMATTED ' ' big"}) + "wait 1\n" +
+                                   (yes ? "answer yes\n" : "answer no\n") + "key shift-esc\n" + typed({"EXIT"});
+        const RunResult a = run_offscreen(pick, script);
+        EXPECT_NE(a.err.find("Abort command: Enter YES to abort command, NO to continue"), std::string::npos)
+            << yes << a.err;
+        const std::string log = read_file(pick.file("BRENDAX.MLG"));
+        EXPECT_EQ(log.find("BY CONTROL-C OR <SHIFT><ESC>") != std::string::npos, yes) << log;
+        const RunResult b = run_brendax({"-L"}, line.path(), "OPEN KIN ' ' w NEW\nEXIT\n");
+        ASSERT_EQ(b.exit_code, 0) << b.out;
+        EXPECT_EQ(read_file(pick.file("w.KIN")) == read_file(line.file("w.KIN")), yes) << yes;
+    }
 }
 
 }  // namespace

@@ -405,20 +405,12 @@ TEST_F(PickXvfb, CtrlCAtAPromptGivesTheAbortLine) {
               std::string::npos);
 }
 
-std::vector<KifRec> large_model(int n) {
-    std::vector<KifRec> m = {{"IDENT", {1, 1, 0, 0}}};
-    for (int k = 1; k <= n; ++k) m.push_back({"GNODE", {float(k), float(k), 6, 0}});
-    for (int k = 1; k <= n; ++k) m.push_back({"GCOORD", {float(k), 0.5f * float(k), -0.25f * float(k), 0}});
-    for (int k = 1; k < n; ++k) m.push_back({"GELMNT1", {float(k), float(k), 15, 0, float(k), float(k + 1), 0, 0}});
-    return m;
-}
-
 // Shift+Esc pressed as a READ of a large file is given: the "Abort
 // command" box comes up, Yes stops the READ and the working file is as the
 // OPEN left it, byte for byte.
 TEST_F(PickXvfb, ShiftEscDuringALongReadStopsItAfterYes) {
     TempDir pick, line;
-    write_kif(pick.file("big.KIF"), large_model(60000));
+    write_kif(pick.file("big.KIF"), chain_model(60000));
     PickRun run(pick.path());
     ASSERT_TRUE(run.has_display()) << "Xvfb did not start";
     ASSERT_TRUE(run.find_windows()) << run.output();

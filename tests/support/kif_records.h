@@ -38,6 +38,16 @@ inline void write_kif(const std::string& path, const std::vector<KifRec>& recs) 
     write_file(path, read_file(path) + "IEND                1.00" + zeros + "IEND                2.00" + zeros);
 }
 
+// A model of N nodes in a chain of N - 1 beams: large enough, for N in the
+// tens of thousands, that a READ of it runs long.
+inline std::vector<KifRec> chain_model(int n) {
+    std::vector<KifRec> m = {{"IDENT", {1, 1, 0, 0}}};
+    for (int k = 1; k <= n; ++k) m.push_back({"GNODE", {float(k), float(k), 6, 0}});
+    for (int k = 1; k <= n; ++k) m.push_back({"GCOORD", {float(k), 0.5f * float(k), -0.25f * float(k), 0}});
+    for (int k = 1; k < n; ++k) m.push_back({"GELMNT1", {float(k), float(k), 15, 0, float(k), float(k + 1), 0, 0}});
+    return m;
+}
+
 // One record of a formatted interface file as written: its name, its
 // numbers, and the text lines that follow a text record's head line.
 struct ReadRec {
