@@ -76,6 +76,26 @@ long differing_pixels(const std::string& a, const std::string& b) {
     return std::strtol(r.err.c_str(), nullptr, 10);
 }
 
+// How many pixels a screenshot may differ in from the picture it shows.
+constexpr long kShotTolerance = 20;
+
+// Pixels differing between the screenshot of X window ID (taken into SHOT)
+// and the PNG file EXPECTED, tried again (PUMP first) until they are within
+// the tolerance or 3 s pass; -1 when no screenshot could be compared.
+template <class Pump>
+long screenshot_difference(long id, const std::string& expected, const std::string& shot, Pump pump) {
+    long differing = -1;
+    poll_until(
+        [&] {
+            pump();
+            if (run_tool({"import", "-window", std::to_string(id), shot}).exit_code != 0) return false;
+            differing = differing_pixels(expected, shot);
+            return differing >= 0 && differing <= kShotTolerance;
+        },
+        milliseconds(3000));
+    return differing;
+}
+
 class GtkBackendTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -161,17 +181,9 @@ TEST_F(GtkBackendTest, WindowShowsItsSurfacePixels) {
     const std::string expected = dir.file("expected.png");
     const std::string shot = dir.file("shot.png");
     ASSERT_EQ(cairo_surface_write_to_png(surface, expected.c_str()), CAIRO_STATUS_SUCCESS);
-    long differing = -1;
-    poll_until(
-        [&] {
-            pump();
-            if (run_tool({"import", "-window", std::to_string(id), shot}).exit_code != 0) return false;
-            differing = differing_pixels(expected, shot);
-            return differing >= 0 && differing <= 20;
-        },
-        milliseconds(3000));
+    const long differing = screenshot_difference(id, expected, shot, [&] { pump(); });
     EXPECT_GE(differing, 0);
-    EXPECT_LE(differing, 20) << "pixels differing between the window and its surface";
+    EXPECT_LE(differing, kShotTolerance) << "pixels differing between the window and its surface";
     backend_->destroy_window(1);
     cairo_surface_destroy(surface);
 }
@@ -407,17 +419,9 @@ TEST_F(LayerOnXvfbTest, ScreenshotEqualsTheOffscreenPicture) {
     const std::string expected = dir.file("expected.png");
     const std::string shot = dir.file("shot.png");
     ASSERT_TRUE(write_window_png(1, expected));
-    long differing = -1;
-    poll_until(
-        [&] {
-            pump();
-            if (run_tool({"import", "-window", std::to_string(id), shot}).exit_code != 0) return false;
-            differing = differing_pixels(expected, shot);
-            return differing >= 0 && differing <= 20;
-        },
-        milliseconds(3000));
+    const long differing = screenshot_difference(id, expected, shot, [&] { pump(); });
     EXPECT_GE(differing, 0);
-    EXPECT_LE(differing, 20) << "pixels differing between the screenshot and the offscreen picture";
+    EXPECT_LE(differing, kShotTolerance) << "pixels differing between the screenshot and the offscreen picture";
 }
 
 TEST_F(LayerOnXvfbTest, ShiftEscapeAsksAndYesGives27) {
