@@ -11,6 +11,7 @@
 
 #include <deque>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,19 @@ std::vector<std::string> words(int n) {
     return w;
 }
 
+// One round of the key-press benchmarks: the prompt and its menu of ITEMS
+// drawn, 'R' and Enter given by PRESS, and the line they make read into
+// LINE; its status.
+template <class Press>
+int answer_prompt(std::span<const std::string_view> items, std::string& line, Press press) {
+    PRMGRA("#", " ", "");
+    ALTGRA(5, items, " ", -1, false, true);
+    press();
+    int status = 0;
+    PICINP(5, line, status);
+    return status;
+}
+
 // A key press: the prompt line drawn again with the character typed, then
 // Enter delivers the line and the next prompt with its menu is drawn.
 void BM_KeyPressToNextPrompt(benchmark::State& state) {
@@ -78,11 +92,9 @@ void BM_KeyPressToNextPrompt(benchmark::State& state) {
     const std::vector<std::string_view> items(w.begin(), w.end());
     std::string line;
     for (auto _ : state) {
-        PRMGRA("#", " ", "");
-        ALTGRA(5, items, " ", -1, false, true);
-        d->events = {DisplayEvent{kEvCharacter, 'R', 0, 0, 2, 5, 5}, DisplayEvent{kEvCharacter, 13, 0, 0, 2, 5, 5}};
-        int status = 0;
-        PICINP(5, line, status);
+        const int status = answer_prompt(items, line, [d] {
+            d->events = {DisplayEvent{kEvCharacter, 'R', 0, 0, 2, 5, 5}, DisplayEvent{kEvCharacter, 13, 0, 0, 2, 5, 5}};
+        });
         benchmark::DoNotOptimize(status);
     }
     install_frontend(nullptr);
@@ -172,12 +184,10 @@ void BM_WindowKeyPressToNextPrompt(benchmark::State& state) {
     const std::vector<std::string_view> items(w.begin(), w.end());
     std::string line;
     for (auto _ : state) {
-        PRMGRA("#", " ", "");
-        ALTGRA(5, items, " ", -1, false, true);
-        push_key('R');
-        push_key(13);
-        int status = 0;
-        PICINP(5, line, status);
+        const int status = answer_prompt(items, line, [] {
+            push_key('R');
+            push_key(13);
+        });
         if (status != 1 || line.front() != 'R') {
             state.SkipWithError("the pushed key press was not delivered as the line");
             break;
