@@ -71,9 +71,8 @@ std::vector<std::string> words(int n) {
     return w;
 }
 
-// One round of the key-press benchmarks: the prompt and its menu of ITEMS
-// drawn, 'R' and Enter given by PRESS, and the line they make read into
-// LINE; its status.
+// One prompt round: the prompt and its menu of ITEMS drawn, the keys PRESS
+// queues (perhaps none), and the line read into LINE; its status.
 template <class Press>
 int answer_prompt(std::span<const std::string_view> items, std::string& line, Press press) {
     PRMGRA("#", " ", "");
@@ -129,11 +128,9 @@ void BM_SwitchOnToFirstPrompt(benchmark::State& state) {
     const std::vector<std::string_view> items = {"READ", "WRITE", "EXIT"};
     for (auto _ : state) {
         switch_on();
-        PRMGRA("#", " ", "");
-        ALTGRA(5, items, " ", -1, false, true);
         std::string line;
-        int status = 0;
-        PICINP(5, line, status);  // draws the first prompt; the empty queue closes
+        // Draws the first prompt; the empty queue closes.
+        const int status = answer_prompt(items, line, [] {});
         benchmark::DoNotOptimize(status);
     }
     install_frontend(nullptr);
@@ -228,12 +225,8 @@ void BM_WindowSwitchOnToFirstPrompt(benchmark::State& state) {
     const std::vector<std::string_view> items = {"READ", "WRITE", "EXIT"};
     for (auto _ : state) {
         switch_on_window();
-        PRMGRA("#", " ", "");
-        ALTGRA(5, items, " ", -1, false, true);
-        push_key(13);
         std::string line;
-        int status = 0;
-        PICINP(5, line, status);
+        const int status = answer_prompt(items, line, [] { push_key(13); });
         benchmark::DoNotOptimize(status);
         state.PauseTiming();
         switch_off_window();
