@@ -96,12 +96,25 @@ long screenshot_difference(long id, const std::string& expected, const std::stri
     return differing;
 }
 
-class GtkBackendTest : public ::testing::Test {
+// A test on the private X server: skipped, with a notice, where it cannot be
+// started.
+class OnXvfbTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string why;
         server_ = XServer::get(why);
         if (server_ == nullptr) GTEST_SKIP() << "NOTICE: X window tests skipped: " << why;
+    }
+
+    XServer* server_ = nullptr;
+};
+
+class GtkBackendTest : public OnXvfbTest {
+protected:
+    void SetUp() override {
+        OnXvfbTest::SetUp();
+        if (IsSkipped()) return;
+        std::string why;
         BackendCreateEntry create = module_entry(why);
         ASSERT_NE(create, nullptr) << "the module " << module_path() << " does not load: " << why;
         std::string reason = "poison";
@@ -146,7 +159,6 @@ protected:
         pump();
     }
 
-    XServer* server_ = nullptr;
     std::unique_ptr<WindowBackend> backend_;
     std::deque<WindowEventRecord> events_;
 };
@@ -316,12 +328,11 @@ TEST_F(GtkBackendTest, TextWindowButtonClickIsAnEvent) {
 }
 
 // The window layer and the shell on the GTK module.
-class LayerOnXvfbTest : public ::testing::Test {
+class LayerOnXvfbTest : public OnXvfbTest {
 protected:
     void SetUp() override {
-        std::string why;
-        server_ = XServer::get(why);
-        if (server_ == nullptr) GTEST_SKIP() << "NOTICE: X window tests skipped: " << why;
+        OnXvfbTest::SetUp();
+        if (IsSkipped()) return;
         graphics_reset();
         set_gtk_module_path(module_path());
     }
@@ -363,8 +374,6 @@ protected:
         traw_win_input(0, flags, reference, windows, x, y, sx, sy, result, window);
         return result;
     }
-
-    XServer* server_ = nullptr;
 };
 
 // Unblocks a waiting input routine (an F12 key) unless stopped in time, so
