@@ -11,6 +11,7 @@
 
 #include <deque>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,18 @@ std::vector<std::string> words(int n) {
     return w;
 }
 
+// One prompt round: the prompt and its menu of ITEMS drawn, the keys PRESS
+// queues (perhaps none), and the line read into LINE; its status.
+template <class Press>
+int answer_prompt(std::span<const std::string_view> items, std::string& line, Press press) {
+    PRMGRA("#", " ", "");
+    ALTGRA(5, items, " ", -1, false, true);
+    press();
+    int status = 0;
+    PICINP(5, line, status);
+    return status;
+}
+
 // A key press: the prompt line drawn again with the character typed, then
 // Enter delivers the line and the next prompt with its menu is drawn.
 void BM_KeyPressToNextPrompt(benchmark::State& state) {
@@ -78,11 +91,9 @@ void BM_KeyPressToNextPrompt(benchmark::State& state) {
     const std::vector<std::string_view> items(w.begin(), w.end());
     std::string line;
     for (auto _ : state) {
-        PRMGRA("#", " ", "");
-        ALTGRA(5, items, " ", -1, false, true);
-        d->events = {DisplayEvent{kEvCharacter, 'R', 0, 0, 2, 5, 5}, DisplayEvent{kEvCharacter, 13, 0, 0, 2, 5, 5}};
-        int status = 0;
-        PICINP(5, line, status);
+        const int status = answer_prompt(items, line, [d] {
+            d->events = {DisplayEvent{kEvCharacter, 'R', 0, 0, 2, 5, 5}, DisplayEvent{kEvCharacter, 13, 0, 0, 2, 5, 5}};
+        });
         benchmark::DoNotOptimize(status);
     }
     install_frontend(nullptr);
@@ -117,11 +128,9 @@ void BM_SwitchOnToFirstPrompt(benchmark::State& state) {
     const std::vector<std::string_view> items = {"READ", "WRITE", "EXIT"};
     for (auto _ : state) {
         switch_on();
-        PRMGRA("#", " ", "");
-        ALTGRA(5, items, " ", -1, false, true);
         std::string line;
-        int status = 0;
-        PICINP(5, line, status);  // draws the first prompt; the empty queue closes
+        // Draws the first prompt; the empty queue closes.
+        const int status = answer_prompt(items, line, [] {});
         benchmark::DoNotOptimize(status);
     }
     install_frontend(nullptr);
@@ -172,12 +181,10 @@ void BM_WindowKeyPressToNextPrompt(benchmark::State& state) {
     const std::vector<std::string_view> items(w.begin(), w.end());
     std::string line;
     for (auto _ : state) {
-        PRMGRA("#", " ", "");
-        ALTGRA(5, items, " ", -1, false, true);
-        push_key('R');
-        push_key(13);
-        int status = 0;
-        PICINP(5, line, status);
+        const int status = answer_prompt(items, line, [] {
+            push_key('R');
+            push_key(13);
+        });
         if (status != 1 || line.front() != 'R') {
             state.SkipWithError("the pushed key press was not delivered as the line");
             break;
@@ -218,12 +225,8 @@ void BM_WindowSwitchOnToFirstPrompt(benchmark::State& state) {
     const std::vector<std::string_view> items = {"READ", "WRITE", "EXIT"};
     for (auto _ : state) {
         switch_on_window();
-        PRMGRA("#", " ", "");
-        ALTGRA(5, items, " ", -1, false, true);
-        push_key(13);
         std::string line;
-        int status = 0;
-        PICINP(5, line, status);
+        const int status = answer_prompt(items, line, [] { push_key(13); });
         benchmark::DoNotOptimize(status);
         state.PauseTiming();
         switch_off_window();

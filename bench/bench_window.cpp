@@ -84,6 +84,14 @@ void draw_texts() {
     }
 }
 
+// The size of the test picture beside the time, and the target time in ms
+// where there is one.
+void picture_counters(benchmark::State& state, int target_ms = 0) {
+    state.counters["segments"] = kSegments;
+    state.counters["texts"] = kTexts;
+    if (target_ms > 0) state.counters["target_ms"] = target_ms;
+}
+
 void BM_WindowPicture(benchmark::State& state) {
     const int points = static_cast<int>(state.range(0));
     open_window();
@@ -92,8 +100,7 @@ void BM_WindowPicture(benchmark::State& state) {
         draw_segments(points);
         draw_texts();
     }
-    state.counters["segments"] = kSegments;
-    state.counters["texts"] = kTexts;
+    picture_counters(state);
     graphics_reset();
 }
 BENCHMARK(BM_WindowPicture)->Arg(200)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -193,9 +200,7 @@ void BM_DriverRedrawFromPictureBuffer(benchmark::State& state) {
     }
     if (graphics_failure() != 0) state.SkipWithError("the package failed in the redraw");
     close_window_driver();
-    state.counters["segments"] = kSegments;
-    state.counters["texts"] = kTexts;
-    state.counters["target_ms"] = 100;
+    picture_counters(state, 100);
 }
 BENCHMARK(BM_DriverRedrawFromPictureBuffer)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -209,9 +214,7 @@ void BM_DriverDrawPicture(benchmark::State& state) {
     }
     if (graphics_failure() != 0 || inked_pixels() == 0) state.SkipWithError("the picture was not drawn");
     close_window_driver();
-    state.counters["segments"] = kSegments;
-    state.counters["texts"] = kTexts;
-    state.counters["target_ms"] = 100;
+    picture_counters(state, 100);
 }
 BENCHMARK(BM_DriverDrawPicture)->Unit(benchmark::kMillisecond)->Iterations(5);
 

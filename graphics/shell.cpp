@@ -156,36 +156,38 @@ int shell_msgwin_put(std::string_view text) {
     return 1;
 }
 
-void shell_msgwin(std::string_view caption_base_text) {
-    ShellState& s = shell();
-    const std::string title = std::string(caption_base_text) + "    Message";
-    if (s.message != nullptr) {
-        witextw_set_title(*s.message, "", title);
+// The shell's text window NAME (kept in SLOT), titled with the program's
+// caption and NAME: an open one only takes the new title; a new one gets the
+// buttons ADD_BUTTONS puts on, ROWS lines of 80 columns and, at the text
+// limit, its oldest half cut (CUT) or not.
+template <class Buttons>
+void open_shell_window(TextWindow*& slot, std::string_view name, std::string_view icon, int rows, bool cut,
+                       std::string_view caption_base_text, Buttons add_buttons) {
+    const std::string title = std::string(caption_base_text) + "    " + std::string(name);
+    if (slot != nullptr) {
+        witextw_set_title(*slot, "", title);
         return;
     }
-    s.message = witextw_new("Message", title, "MSGWIN", 80, 8, kShellTextLimit);
-    if (s.message != nullptr) {
-        s.message->hold = false;
-        s.message->cut = true;
+    add_buttons();
+    slot = witextw_new(name, title, icon, 80, rows, kShellTextLimit);
+    if (slot != nullptr) {
+        slot->hold = false;
+        slot->cut = cut;
     }
 }
 
+void shell_msgwin(std::string_view caption_base_text) {
+    open_shell_window(shell().message, "Message", "MSGWIN", 8, true, caption_base_text, [] {});
+}
+
 void shell_printwin(std::string_view caption_base_text) {
-    ShellState& s = shell();
-    const std::string title = std::string(caption_base_text) + "    Print";
-    if (s.print != nullptr) {
-        witextw_set_title(*s.print, "", title);
-        return;
-    }
-    witextw_add_button(" Clear ", "Remove all text from window", clear_text);
-    witextw_add_button(" Stop ", "Stop adding text to window", [](TextWindow&) { shell().stop_request = true; });
-    witextw_add_button(" Print All ", "Hardcopy of all text", print_all);
-    witextw_add_button(" Print Selected ", "Hardcopy of selected text", print_selected);
-    s.print = witextw_new("Print", title, "PRINTWIN", 80, 24, kShellTextLimit);
-    if (s.print != nullptr) {
-        s.print->hold = false;
-        s.print->cut = false;
-    }
+    open_shell_window(shell().print, "Print", "PRINTWIN", 24, false, caption_base_text, [] {
+        witextw_add_button(" Clear ", "Remove all text from window", clear_text);
+        witextw_add_button(" Stop ", "Stop adding text to window",
+                           [](TextWindow&) { shell().stop_request = true; });
+        witextw_add_button(" Print All ", "Hardcopy of all text", print_all);
+        witextw_add_button(" Print Selected ", "Hardcopy of selected text", print_selected);
+    });
 }
 
 bool shell_print_stop_requested() {

@@ -8,25 +8,16 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/app/journal_support.h"
 #include "tests/support/test_support.h"
 
 namespace brx::test {
 namespace {
 
 constexpr std::string_view kNotice = "Cannot open display";
-
-// The journal without its dated lines.
-std::string undated(const std::string& journal) {
-    std::istringstream in(journal);
-    std::string out, line;
-    while (std::getline(in, line))
-        if (line.find("DATE:") == std::string::npos) out += line + "\n";
-    return out;
-}
 
 // A run with an event script that cannot be read: the picking interface
 // cannot open its window, says so in one line, and the commands piped in

@@ -11,23 +11,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/app/journal_support.h"
 #include "tests/support/kif_records.h"
 #include "tests/support/test_support.h"
 
 namespace brx::test {
 namespace {
-
-std::string undated(const std::string& journal) {
-    std::istringstream in(journal);
-    std::string out, line;
-    while (std::getline(in, line))
-        if (line.find("DATE:") == std::string::npos) out += line + "\n";
-    return out;
-}
 
 // SCRIPT in the offscreen run's folder; the run with the script as its
 // event source.
@@ -61,6 +53,15 @@ struct Session {
     std::vector<std::string> lines;
     std::string line_input;  // the same session for -L
 };
+
+// SCRIPT run offscreen in PICK and TYPED run with -L in LINE, both ending
+// well.
+void run_both(const TempDir& pick, const std::string& script, const TempDir& line, const std::string& typed) {
+    const RunResult a = run_offscreen(pick, script);
+    const RunResult b = run_brendax({"-L"}, line.path(), typed);
+    ASSERT_EQ(a.exit_code, 0) << a.err;
+    ASSERT_EQ(b.exit_code, 0) << b.err;
+}
 
 TEST(OffscreenSession, TypedSessionsJournalAsTheLineInterface) {
     const std::vector<Session> sessions = {
@@ -114,10 +115,7 @@ const std::string kPickedSession =
 
 TEST(OffscreenSession, PickedSessionJournalsAsTheLineInterface) {
     TempDir pick, line;
-    const RunResult a = run_offscreen(pick, kPickedSession);
-    const RunResult b = run_brendax({"-L"}, line.path(), "OPEN\nKIN\n' ' w NEW\nEXIT\n");
-    ASSERT_EQ(a.exit_code, 0) << a.err;
-    ASSERT_EQ(b.exit_code, 0) << b.err;
+    ASSERT_NO_FATAL_FAILURE(run_both(pick, kPickedSession, line, "OPEN\nKIN\n' ' w NEW\nEXIT\n"));
     EXPECT_EQ(undated(read_file(pick.file("BRENDAX.JNL"))), undated(read_file(line.file("BRENDAX.JNL"))));
     ASSERT_TRUE(std::filesystem::exists(pick.file("w.KIN")));
     EXPECT_EQ(std::filesystem::file_size(pick.file("w.KIN")), std::filesystem::file_size(line.file("w.KIN")));
@@ -174,10 +172,7 @@ TEST(OffscreenSession, WindowMatchesTheReferencePictures) {
 
 TEST(OffscreenSession, PickInTheSecondColumnOfALongMenuDeliversItsWord) {
     TempDir pick, line;
-    const RunResult a = run_offscreen(pick, kLongMenuSession);
-    const RunResult b = run_brendax({"-L"}, line.path(), "SET COPY VERIFICATION\nGSLAYER\nOFF\nEXIT\n");
-    ASSERT_EQ(a.exit_code, 0) << a.err;
-    ASSERT_EQ(b.exit_code, 0) << b.err;
+    ASSERT_NO_FATAL_FAILURE(run_both(pick, kLongMenuSession, line, "SET COPY VERIFICATION\nGSLAYER\nOFF\nEXIT\n"));
     const std::string journal = undated(read_file(pick.file("BRENDAX.JNL")));
     EXPECT_NE(journal.find("GSLAYER"), std::string::npos) << journal;
     EXPECT_EQ(journal, undated(read_file(line.file("BRENDAX.JNL"))));

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "graphics/graphics.h"
 #include "graphics/internal/state.h"
 #include "graphics/window.h"
+#include "tests/graphics/window_support.h"
 #include "tests/support/test_support.h"
 
 namespace brx::graphics {
@@ -25,13 +25,7 @@ std::array<int, 11> block(int width, int height, int backing, int background = 0
 }
 
 WindowEventRecord ev(EventKind kind, int window = 1, int value = 0, int x = 0, int y = 0) {
-    WindowEventRecord e;
-    e.kind = kind;
-    e.window = window;
-    e.value = value;
-    e.x = x;
-    e.y = y;
-    return e;
+    return window_support::window_event(kind, window, value, x, y);
 }
 
 struct Input {
@@ -46,28 +40,16 @@ Input input(int mode, std::array<int, 5> flags = {}, std::vector<int> list = {1}
 }
 
 Rgb pixel(int window, int col, int row) {
-    cairo_surface_t* s = window_surface(window);
-    cairo_surface_flush(s);
-    const unsigned char* data = cairo_image_surface_get_data(s);
-    std::uint32_t v = 0;
-    std::memcpy(&v, data + row * cairo_image_surface_get_stride(s) + col * 4, 4);
+    const std::uint32_t v = window_support::SurfaceReader(window).word(col, row);
     return Rgb{static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
 }
 
 // The colours of every pixel (the unused fourth byte of RGB24 left out).
 std::vector<std::uint32_t> surface_bytes(int window) {
-    cairo_surface_t* s = window_surface(window);
-    cairo_surface_flush(s);
-    const unsigned char* data = cairo_image_surface_get_data(s);
-    const int stride = cairo_image_surface_get_stride(s);
+    const window_support::SurfaceReader surface(window);
     std::vector<std::uint32_t> out;
-    for (int r = 0; r < cairo_image_surface_get_height(s); ++r) {
-        for (int c = 0; c < cairo_image_surface_get_width(s); ++c) {
-            std::uint32_t v = 0;
-            std::memcpy(&v, data + r * stride + c * 4, 4);
-            out.push_back(v & 0xffffffu);
-        }
-    }
+    for (int r = 0; r < surface.height(); ++r)
+        for (int c = 0; c < surface.width(); ++c) out.push_back(surface.word(c, r) & 0xffffffu);
     return out;
 }
 

@@ -76,12 +76,45 @@ long differing_pixels(const std::string& a, const std::string& b) {
     return std::strtol(r.err.c_str(), nullptr, 10);
 }
 
-class GtkBackendTest : public ::testing::Test {
+// How many pixels a screenshot may differ in from the picture it shows.
+constexpr long kShotTolerance = 20;
+
+// Pixels differing between the screenshot of X window ID (taken into SHOT)
+// and the PNG file EXPECTED, tried again (PUMP first) until they are within
+// the tolerance or 3 s pass; -1 when no screenshot could be compared.
+template <class Pump>
+long screenshot_difference(long id, const std::string& expected, const std::string& shot, Pump pump) {
+    long differing = -1;
+    poll_until(
+        [&] {
+            pump();
+            if (run_tool({"import", "-window", std::to_string(id), shot}).exit_code != 0) return false;
+            differing = differing_pixels(expected, shot);
+            return differing >= 0 && differing <= kShotTolerance;
+        },
+        milliseconds(3000));
+    return differing;
+}
+
+// A test on the private X server: skipped, with a notice, where it cannot be
+// started.
+class OnXvfbTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string why;
         server_ = XServer::get(why);
         if (server_ == nullptr) GTEST_SKIP() << "NOTICE: X window tests skipped: " << why;
+    }
+
+    XServer* server_ = nullptr;
+};
+
+class GtkBackendTest : public OnXvfbTest {
+protected:
+    void SetUp() override {
+        OnXvfbTest::SetUp();
+        if (IsSkipped()) return;
+        std::string why;
         BackendCreateEntry create = module_entry(why);
         ASSERT_NE(create, nullptr) << "the module " << module_path() << " does not load: " << why;
         std::string reason = "poison";
@@ -126,7 +159,6 @@ protected:
         pump();
     }
 
-    XServer* server_ = nullptr;
     std::unique_ptr<WindowBackend> backend_;
     std::deque<WindowEventRecord> events_;
 };
@@ -161,17 +193,9 @@ TEST_F(GtkBackendTest, WindowShowsItsSurfacePixels) {
     const std::string expected = dir.file("expected.png");
     const std::string shot = dir.file("shot.png");
     ASSERT_EQ(cairo_surface_write_to_png(surface, expected.c_str()), CAIRO_STATUS_SUCCESS);
-    long differing = -1;
-    poll_until(
-        [&] {
-            pump();
-            if (run_tool({"import", "-window", std::to_string(id), shot}).exit_code != 0) return false;
-            differing = differing_pixels(expected, shot);
-            return differing >= 0 && differing <= 20;
-        },
-        milliseconds(3000));
+    const long differing = screenshot_difference(id, expected, shot, [&] { pump(); });
     EXPECT_GE(differing, 0);
-    EXPECT_LE(differing, 20) << "pixels differing between the window and its surface";
+    EXPECT_LE(differing, kShotTolerance) << "pixels differing between the window and its surface";
     backend_->destroy_window(1);
     cairo_surface_destroy(surface);
 }
@@ -304,12 +328,11 @@ TEST_F(GtkBackendTest, TextWindowButtonClickIsAnEvent) {
 }
 
 // The window layer and the shell on the GTK module.
-class LayerOnXvfbTest : public ::testing::Test {
+class LayerOnXvfbTest : public OnXvfbTest {
 protected:
     void SetUp() override {
-        std::string why;
-        server_ = XServer::get(why);
-        if (server_ == nullptr) GTEST_SKIP() << "NOTICE: X window tests skipped: " << why;
+        OnXvfbTest::SetUp();
+        if (IsSkipped()) return;
         graphics_reset();
         set_gtk_module_path(module_path());
     }
@@ -351,8 +374,6 @@ protected:
         traw_win_input(0, flags, reference, windows, x, y, sx, sy, result, window);
         return result;
     }
-
-    XServer* server_ = nullptr;
 };
 
 // Unblocks a waiting input routine (an F12 key) unless stopped in time, so
@@ -407,17 +428,9 @@ TEST_F(LayerOnXvfbTest, ScreenshotEqualsTheOffscreenPicture) {
     const std::string expected = dir.file("expected.png");
     const std::string shot = dir.file("shot.png");
     ASSERT_TRUE(write_window_png(1, expected));
-    long differing = -1;
-    poll_until(
-        [&] {
-            pump();
-            if (run_tool({"import", "-window", std::to_string(id), shot}).exit_code != 0) return false;
-            differing = differing_pixels(expected, shot);
-            return differing >= 0 && differing <= 20;
-        },
-        milliseconds(3000));
+    const long differing = screenshot_difference(id, expected, shot, [&] { pump(); });
     EXPECT_GE(differing, 0);
-    EXPECT_LE(differing, 20) << "pixels differing between the screenshot and the offscreen picture";
+    EXPECT_LE(differing, kShotTolerance) << "pixels differing between the screenshot and the offscreen picture";
 }
 
 TEST_F(LayerOnXvfbTest, ShiftEscapeAsksAndYesGives27) {

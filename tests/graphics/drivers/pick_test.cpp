@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -101,6 +103,24 @@ void square(float x0, float y0, float side, int style) {
     const float x[4] = {x0, x0 + side, x0 + side, x0};
     const float y[4] = {y0, y0, y0 + side, y0 + side};
     POLY(x, y, 4, style);
+}
+
+// A name and what is drawn under it.
+struct Named {
+    int name;
+    std::function<void()> draw;
+};
+
+// Picture P of the names NAMED, each drawn in turn, kept pickable.
+void pickable_picture(int p, std::initializer_list<Named> named) {
+    BGNPIC(p);
+    for (const Named& n : named) {
+        BGNNAM(n.name);
+        n.draw();
+        ENDNAM();
+    }
+    ENDPIC();
+    LPSPIC(p, 1);
 }
 
 class Pick : public ::testing::Test {
@@ -281,16 +301,11 @@ TEST_F(Pick, PickSwitchOffHidesWhatFollows) {
 
 TEST_F(Pick, PolygonModes) {
     // Name 1: a segment; name 2: two segments, one crossing out of the area.
-    BGNPIC(3);
-    BGNNAM(1);
-    line(0.45f, 0.5f, 0.55f, 0.5f);
-    ENDNAM();
-    BGNNAM(2);
-    line(0.45f, 0.45f, 0.55f, 0.45f);
-    line(0.45f, 0.42f, 0.9f, 0.42f);
-    ENDNAM();
-    ENDPIC();
-    LPSPIC(3, 1);
+    pickable_picture(3, {{1, [] { line(0.45f, 0.5f, 0.55f, 0.5f); }},
+                         {2, [] {
+                              line(0.45f, 0.45f, 0.55f, 0.45f);
+                              line(0.45f, 0.42f, 0.9f, 0.42f);
+                          }}});
     // A square of side 0.2 round the origin, moved onto the position.
     const std::vector<float> x = {-0.1f, 0.1f, 0.1f, -0.1f};
     const std::vector<float> y = {-0.1f, -0.1f, 0.1f, 0.1f};
@@ -341,15 +356,7 @@ TEST_F(Pick, TextAndPixelRowsInPolygonModes) {
 }
 
 TEST_F(Pick, PolygonTouchOfSolidAndHollowSquares) {
-    BGNPIC(6);
-    BGNNAM(1);
-    square(0.2f, 0.2f, 0.4f, 1);
-    ENDNAM();
-    BGNNAM(2);
-    square(0.2f, 0.2f, 0.4f, 2);
-    ENDNAM();
-    ENDPIC();
-    LPSPIC(6, 1);
+    pickable_picture(6, {{1, [] { square(0.2f, 0.2f, 0.4f, 1); }}, {2, [] { square(0.2f, 0.2f, 0.4f, 2); }}});
     // A small triangle wholly inside both squares: the solid one is touched
     // (its area holds the triangle), the hollow one is not.
     const std::vector<float> x = {0.0f, 0.02f, 0.0f};
@@ -361,27 +368,14 @@ TEST_F(Pick, PolygonTouchOfSolidAndHollowSquares) {
 }
 
 TEST_F(Pick, SmallRectangleInsideSolidButNotHollowPolygon) {
-    BGNPIC(2);
-    BGNNAM(1);
-    square(0.1f, 0.1f, 0.3f, 1);
-    ENDNAM();
-    BGNNAM(2);
-    square(0.5f, 0.1f, 0.3f, 2);
-    ENDNAM();
-    ENDPIC();
-    LPSPIC(2, 1);
+    pickable_picture(2, {{1, [] { square(0.1f, 0.1f, 0.3f, 1); }}, {2, [] { square(0.5f, 0.1f, 0.3f, 2); }}});
     EXPECT_EQ(sample(0.25f, 0.25f), (Names{2, 1}));
     EXPECT_EQ(sample(0.65f, 0.25f), Names{});
     EXPECT_EQ(sample(0.5f, 0.25f), (Names{2, 2}));
 }
 
 TEST_F(Pick, HitPolygonBoundingBoxWithDecreasingX) {
-    BGNPIC(1);
-    BGNNAM(4);
-    line(0.55f, 0.5f, 0.65f, 0.5f);
-    ENDNAM();
-    ENDPIC();
-    LPSPIC(1, 1);
+    pickable_picture(1, {{4, [] { line(0.55f, 0.5f, 0.65f, 0.5f); }}});
     // Vertices in decreasing x: the box must still span them all, or the
     // segment leaving the diamond's right corner is not seen crossing it.
     const std::vector<float> x = {0.1f, 0.0f, -0.1f, 0.0f};
@@ -393,15 +387,7 @@ TEST_F(Pick, HitPolygonBoundingBoxWithDecreasingX) {
 TEST_F(Pick, PointsOutsideTheDeviceReadBackUnchanged) {
     // A window in which the line runs from inside the device to far left
     // and below it (negative units) and far right (beyond 32768 units).
-    BGNPIC(7);
-    BGNNAM(1);
-    line(0.5f, 0.5f, -3.0f, -2.0f);
-    ENDNAM();
-    BGNNAM(2);
-    line(0.5f, 0.6f, 5.0f, 0.6f);
-    ENDNAM();
-    ENDPIC();
-    LPSPIC(7, 1);
+    pickable_picture(7, {{1, [] { line(0.5f, 0.5f, -3.0f, -2.0f); }}, {2, [] { line(0.5f, 0.6f, 5.0f, 0.6f); }}});
     // Points on the line far from the device: only the exact end points
     // read back can put these on it.
     EXPECT_EQ(sample(-2.3f, -1.5f, 0.001f, 0.001f), (Names{7, 1}));
@@ -413,12 +399,7 @@ TEST_F(Pick, PointsOutsideTheDeviceReadBackUnchanged) {
 TEST_F(Pick, ManyPicturesAreVisitedInPriorityOrder) {
     // 60 pictures over the same spot; priorities make picture 17 the top.
     for (int p = 1; p <= 60; ++p) {
-        BGNPIC(p);
-        BGNNAM(p);
-        line(0.4f, 0.5f, 0.6f, 0.5f);
-        ENDNAM();
-        ENDPIC();
-        LPSPIC(p, 1);
+        pickable_picture(p, {{p, [] { line(0.4f, 0.5f, 0.6f, 0.5f); }}});
         PRIPIC(p, p == 17 ? 900 : (p % 3) * 10);
     }
     std::vector<Names> seen{sample(0.5f, 0.5f)};
@@ -442,19 +423,9 @@ TEST_F(Pick, ManyPicturesAreVisitedInPriorityOrder) {
 }
 
 TEST_F(Pick, OnlyPicturesOfTheTestedDeviceWindowAreHit) {
-    BGNPIC(1);
-    BGNNAM(1);
-    line(0.4f, 0.5f, 0.6f, 0.5f);
-    ENDNAM();
-    ENDPIC();
-    LPSPIC(1, 1);
+    pickable_picture(1, {{1, [] { line(0.4f, 0.5f, 0.6f, 0.5f); }}});
     NITDWI(2, 1, 0);
-    BGNPIC(2);
-    BGNNAM(2);
-    line(0.4f, 0.5f, 0.6f, 0.5f);
-    ENDNAM();
-    ENDPIC();
-    LPSPIC(2, 1);
+    pickable_picture(2, {{2, [] { line(0.4f, 0.5f, 0.6f, 0.5f); }}});
     device().window = 2;  // the window the device takes the input in
     EXPECT_EQ(sample(0.5f, 0.5f), (Names{2, 2}));
     EXPECT_EQ(next(), Names{});
@@ -525,12 +496,7 @@ TEST_F(Pick, HighlightAndRedrawReachTheDevice) {
 
 TEST_F(Pick, DeletedPictureIsErasedAndNoLongerHit) {
     draw_items(5);
-    BGNPIC(6);
-    BGNNAM(1);
-    line(0.1f, 0.3f, 0.3f, 0.3f);
-    ENDNAM();
-    ENDPIC();
-    LPSPIC(6, 1);
+    pickable_picture(6, {{1, [] { line(0.1f, 0.3f, 0.3f, 0.3f); }}});
     device().instructions.clear();
     DELPIC(5);
     // A device that does not keep record positions: cleared and the rest

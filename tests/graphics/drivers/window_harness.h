@@ -15,6 +15,7 @@
 #include "graphics/graphics.h"
 #include "graphics/window.h"
 #include "tests/graphics/drivers/plot_harness.h"
+#include "tests/graphics/window_support.h"
 
 namespace brx::graphics::window_test {
 
@@ -94,34 +95,20 @@ inline int wait_on(DriverEntry entry, int tool) {
 }
 
 inline void push(EventKind kind, int window, int value = 0, int x = 0, int y = 0) {
-    WindowEventRecord e;
-    e.kind = kind;
-    e.window = window;
-    e.value = value;
-    e.x = x;
-    e.y = y;
-    offscreen_push(e);
+    offscreen_push(window_support::window_event(kind, window, value, x, y));
 }
 
 // The pixels of layer window N's surface: brightness 0..255 (the mean of
 // red, green and blue) of column X, row Y (origin top left).
 class Pixels {
 public:
-    explicit Pixels(int n) : surface_(window_surface(n)) {
-        if (surface_ == nullptr) return;
-        cairo_surface_flush(surface_);
-        data_ = cairo_image_surface_get_data(surface_);
-        stride_ = cairo_image_surface_get_stride(surface_);
-        width_ = cairo_image_surface_get_width(surface_);
-        height_ = cairo_image_surface_get_height(surface_);
-    }
-    [[nodiscard]] bool valid() const { return data_ != nullptr; }
-    [[nodiscard]] int width() const { return width_; }
-    [[nodiscard]] int height() const { return height_; }
+    explicit Pixels(int n) : surface_(n) {}
+    [[nodiscard]] bool valid() const { return surface_.valid(); }
+    [[nodiscard]] int width() const { return surface_.width(); }
+    [[nodiscard]] int height() const { return surface_.height(); }
     [[nodiscard]] int at(int x, int y) const {
-        if (x < 0 || y < 0 || x >= width_ || y >= height_) return -1;
-        const auto* p = reinterpret_cast<const std::uint32_t*>(data_ + static_cast<std::ptrdiff_t>(y) * stride_) + x;
-        const std::uint32_t v = *p;
+        if (x < 0 || y < 0 || x >= width() || y >= height()) return -1;
+        const std::uint32_t v = surface_.word(x, y);
         return static_cast<int>(((v >> 16) & 255) + ((v >> 8) & 255) + (v & 255)) / 3;
     }
     // Brightness above the background (the pixel at the top-left corner).
@@ -131,9 +118,7 @@ public:
     }
 
 private:
-    cairo_surface_t* surface_ = nullptr;
-    unsigned char* data_ = nullptr;
-    int stride_ = 0, width_ = 0, height_ = 0;
+    window_support::SurfaceReader surface_;
 };
 
 }  // namespace brx::graphics::window_test
