@@ -12,6 +12,9 @@
 // page, a second open, init, reset at program end); the run file is
 // written after every close.
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "graphics/internal/printer.h"
 #include "graphics/internal/state.h"
@@ -20,8 +23,48 @@
 namespace brx::graphics {
 namespace {
 
+// The open page's context, or null when no job is open.
+cairo_t* page_context(PrinterState& s) { return s.document ? s.document->page() : nullptr; }
+
+// The pending pixel rows painted on the page as one image over their
+// bounding box; the pixels no row set stay transparent.
+void flush_pixels(PrinterState& s) {
+    auto& pending = s.pending_pixels;
+    cairo_t* cr = page_context(s);
+    if (pending.empty() || cr == nullptr) {
+        pending.clear();
+        return;
+    }
+    int x0 = pending.front().x, x1 = x0, y0 = pending.front().y, y1 = y0;
+    for (const auto& p : pending) {
+        x0 = std::min(x0, p.x);
+        x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y);
+        y1 = std::max(y1, p.y);
+    }
+    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, x1 - x0 + 1, y1 - y0 + 1);
+    if (cairo_surface_status(image) == CAIRO_STATUS_SUCCESS) {
+        cairo_surface_flush(image);
+        unsigned char* data = cairo_image_surface_get_data(image);
+        const std::ptrdiff_t stride = cairo_image_surface_get_stride(image);
+        for (const auto& p : pending) {
+            const std::uint32_t v = 0xff000000u | p.rgb;
+            std::memcpy(data + (p.y - y0) * stride + std::ptrdiff_t{p.x - x0} * 4, &v, 4);
+        }
+        cairo_surface_mark_dirty(image);
+        cairo_save(cr);
+        cairo_set_source_surface(cr, image, x0, y0);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+        cairo_paint(cr);
+        cairo_restore(cr);
+    }
+    cairo_surface_destroy(image);
+    pending.clear();
+}
+
 // End the open job's document, if any.
 void end_job(PrinterState& s) {
+    flush_pixels(s);
     if (s.document) {
         s.document->end();
         s.document.reset();
@@ -35,9 +78,6 @@ int colour_count(int colour_option) {
     if (colour_option > 0) return std::clamp(colour_option + 1, 2, 256);
     return 256;
 }
-
-// The open page's context, or null when no job is open.
-cairo_t* page_context(PrinterState& s) { return s.document ? s.document->page() : nullptr; }
 
 // Something was drawn on the open page when the canvas touched pixels.
 void note_drawing(PrinterState& s, const DeviceRect& touched) {
@@ -126,6 +166,7 @@ void traw_prn_polyline(std::span<const int> x, std::span<const int> y, int count
     PrinterState& s = printer_state();
     cairo_t* cr = page_context(s);
     if (cr == nullptr) return;
+    flush_pixels(s);
     note_drawing(s, s.canvas.polyline(cr, x, y, count, pen));
 }
 
@@ -133,6 +174,7 @@ void traw_prn_polygon(std::span<const int> x, std::span<const int> y, int count,
     PrinterState& s = printer_state();
     cairo_t* cr = page_context(s);
     if (cr == nullptr) return;
+    flush_pixels(s);
     note_drawing(s, s.canvas.polygon(cr, x, y, count, colour, edge));
 }
 
@@ -142,7 +184,18 @@ void traw_prn_pixels(int x, int y, std::span<const int> values, int count) {
     PrinterState& s = printer_state();
     cairo_t* cr = page_context(s);
     if (cr == nullptr) return;
-    note_drawing(s, s.canvas.pixels(cr, x, y, values, count));
+    // Each value fills the device pixel its drawing pixel maps to; far off
+    // the page nothing is kept.
+    const int n = std::min(count, static_cast<int>(values.size()));
+    constexpr double kFar = 30000.0;
+    for (int i = 0; i < n; ++i) {
+        const auto at = s.canvas.transform.map(x + i, y);
+        if (std::fabs(at[0]) > kFar || std::fabs(at[1]) > kFar) continue;
+        const Rgb c = s.canvas.colours.colour(values[static_cast<std::size_t>(i)] & 0xff);
+        s.pending_pixels.push_back({static_cast<int>(std::floor(at[0])), static_cast<int>(std::floor(at[1])),
+                                    (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b});
+    }
+    if (n > 0) s.document->mark_drawn();
 }
 
 void traw_prn_colours(int first, std::span<const int> rgb_words, int count) {
@@ -163,6 +216,7 @@ void traw_prn_text(TextWords text, int count, std::span<const int, 7> block, int
     // baseline follow the page's turn without a correction here.
     PrinterState& s = printer_state();
     const TextBlock b{block[0], block[1], block[2], block[3], block[4], block[5], block[6]};
+    if (draw == 1) flush_pixels(s);
     cairo_t* cr = draw == 1 ? page_context(s) : nullptr;
     note_drawing(s, s.canvas.text(cr, text, count, b, angle, cr != nullptr, width));
 }

@@ -157,6 +157,15 @@ struct PrinterState {
     // Colour table (index 0 white, 1 black), forced colour, pen width
     // factor, font cache and the page's transform.
     Canvas canvas;
+    // Pixel rows drawn since anything else was drawn on the page, in device
+    // pixels: they go on the page together as one image when something else
+    // is drawn or the page ends (an image a row piece made a page of
+    // patterned areas thousands of images and tens of megabytes long).
+    struct PendingPixel {
+        int x = 0, y = 0;
+        std::uint32_t rgb = 0;
+    };
+    std::vector<PendingPixel> pending_pixels;
 };
 
 // The lines of a hardcopy page: the text's block height (its cell is

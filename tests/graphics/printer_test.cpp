@@ -565,6 +565,35 @@ TEST_F(Printer, ColoursPolygonsAndPixelRows) {
     EXPECT_NEAR(b.x0, (3507 - 1500 - 11) / 10, 1);
 }
 
+TEST_F(Printer, PixelRowsGoOnThePageTogetherInDrawingOrder) {
+    // 500 rows of 400 black pixels, a white square over their middle, then
+    // one more black row across the square: the rows before the square
+    // lie under it, the row after it on top, and the page stays small
+    // (an image a row piece made it hundreds of kilobytes).
+    set_print_paper(297, 210);
+    open_printer(0, 1);
+    const std::vector<int> row(400, 1);
+    for (int y = 1000; y < 1500; ++y) traw_prn_pixels(500, y, row, static_cast<int>(row.size()));
+    const std::vector<int> x = {600, 800, 800, 600}, y = {1100, 1100, 1400, 1400};
+    traw_prn_polygon(x, y, 4, 0, 1);
+    traw_prn_pixels(550, 1250, row, 300);
+    traw_prn_close();
+    EXPECT_LT(fs::file_size(job_pdf(1)), 20000U);
+    if (!poppler()) GTEST_SKIP() << kNoPoppler;
+    const Grey g = render(job_pdf(1), 1, 30);
+    // Drawing (x, y) is paper row (2480 - x - 11) / 10, column (3507 - y - 11) / 10.
+    const auto at = [&](int dx, int dy) {
+        return g.v[static_cast<std::size_t>((2480 - dx - 11) / 10 * g.width + (3507 - dy - 11) / 10)];
+    };
+    EXPECT_LT(at(550, 1050), 60) << "the rows";
+    EXPECT_LT(at(850, 1450), 60) << "the rows";
+    EXPECT_GT(at(700, 1150), 200) << "the square over the rows";
+    EXPECT_GT(at(700, 1350), 200) << "the square over the rows";
+    int dark = 0;  // the last row across the square: one column of the page
+    for (int dx = 610; dx <= 790; dx += 10) dark += at(dx, 1250) < 60 ? 1 : 0;
+    EXPECT_GE(dark, 15) << "the row after the square lies on it";
+}
+
 // ---------------------------------------------------------------------------
 // Hardcopy
 // ---------------------------------------------------------------------------

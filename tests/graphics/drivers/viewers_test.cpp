@@ -10,7 +10,12 @@
 
 #include <sys/wait.h>
 
+#include <cairo.h>
+
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -449,50 +454,202 @@ struct Square {
 };
 
 // The rasters are rendered with the unit square about 1000 pixels a side
-// (the window is 1000 x 1000) and compared at kCompareSize. Each is
-// blurred a little (sigma 1), widened by one pixel (the ink spreads),
-// reduced by averaging and blurred again (sigma 1.5): the way a renderer
-// draws a thin line, an antialiased edge or a fill pattern's texture fades
-// to one grey, while a line, an area or a colour of its own stays. Two
-// pixels differ when they are more than kFuzzPercent apart; picture K
-// matches when at most kWindowTolerance[K-1] (kPrintTolerance[K-1]) of the
-// 160,000 pixels differ. The tolerances are the differences met between
-// correct renderings with a margin: dash patterns, line widths and marker
-// sizes are laid out in device pixels (the printer's at 300 dpi), so the
+// (the window is 1000 x 1000) and compared at kCompareSize, all in this
+// test (one renderer run for the PostScript, one for the PDF). Each is
+// blurred a little (sigma 1), widened by one pixel (the ink spreads: the
+// darkest of each pixel and its four neighbours), reduced by averaging
+// and blurred again (sigma 1.5): the way a renderer draws a thin line, an
+// antialiased edge or a fill pattern's texture fades to one grey, while a
+// line, an area or a colour of its own stays. Two pixels differ when their
+// colours are more than kFuzzPercent of full scale apart (the root of the
+// mean square of the channel differences); picture K matches when at
+// most kWindowTolerance[K-1] (kPrintTolerance[K-1]) of the 160,000 pixels
+// differ. The tolerances are the differences met between correct
+// renderings with a margin: dash patterns, line widths and marker sizes
+// are laid out in device pixels (the printer's at 300 dpi), so the
 // markers, the clipped pattern fill and, on paper, the fine dashes differ
-// most. A missing wide line (about 950 pixels) is seen in the window's
-// lines picture, a red area drawn blue (about 6300) in either polygons
-// picture: the test plants both. A missing thin line (about 300 at a
-// smaller fuzz, none at this one) is below what the comparison can tell.
+// most. A missing wide line is seen in the window's lines picture, a red
+// area drawn blue in either polygons picture: the test plants both and
+// asks for well over the tolerance. A missing thin line is below what the
+// comparison can tell.
 constexpr int kCompareSize = 400;
-constexpr int kFuzzPercent = 20;
-constexpr long kWindowTolerance[5] = {400, 400, 1500, 300, 900};
-constexpr long kPrintTolerance[5] = {1800, 600, 1700, 300, 2700};
+constexpr double kFuzzPercent = 20.0;
+constexpr long kWindowTolerance[5] = {400, 100, 1500, 300, 900};
+constexpr long kPrintTolerance[5] = {2000, 200, 1700, 300, 2700};
 
-bool normalise(const std::string& in, const Square& sq, const std::string& out, std::string& log, const std::string& scratch) {
-    const std::string size = std::to_string(kCompareSize);
-    return run("convert " + in + " -crop " + std::to_string(sq.size) + "x" + std::to_string(sq.size) + "+" +
-                   std::to_string(sq.x) + "+" + std::to_string(sq.y) + " +repage -blur 0x1 -morphology Erode Disk:1 -filter box -resize " +
-                   size + "x" + size + "! -blur 0x1.5 PNG24:" + out,
-               log, scratch) == 0;
+// An RGB image, channels 0..255 as reals, row by row from the top.
+struct Image {
+    int width = 0, height = 0;
+    std::vector<float> v;
+    float& at(int x, int y, int c) {
+        return v[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3 + static_cast<std::size_t>(c)];
+    }
+    float at(int x, int y, int c) const { return const_cast<Image&>(*this).at(x, y, c); }
+    void resize(int w, int h) {
+        width = w;
+        height = h;
+        v.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3, 255.0f);
+    }
+};
+
+// A binary PPM (P6, 8 bits) as ghostscript and pdftoppm write it.
+bool read_ppm(const std::string& path, Image& img) {
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    in >> magic;
+    const auto number = [&in] {
+        int v = 0;
+        while ((in >> std::ws).peek() == '#') in.ignore(1 << 20, '\n');
+        in >> v;
+        return v;
+    };
+    const int w = number(), h = number(), max = number();
+    in.get();
+    if (!in || magic != "P6" || w <= 0 || h <= 0 || max != 255) return false;
+    std::vector<unsigned char> b(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3);
+    in.read(reinterpret_cast<char*>(b.data()), static_cast<std::streamsize>(b.size()));
+    if (!in) return false;
+    img.resize(w, h);
+    std::copy(b.begin(), b.end(), img.v.begin());
+    return true;
 }
 
-// The number of pixels of A and B (normalised) that differ; -1 when compare
-// could not tell.
-long differing(const std::string& a, const std::string& b, const std::string& scratch) {
-    std::string out;
-    const int status = run("compare -metric AE -fuzz " + std::to_string(kFuzzPercent) + "% " + a + " " + b + " null:", out, scratch);
-    if (status != 0 && status != 1) return -1;
-    char* end = nullptr;
-    const double v = std::strtod(out.c_str(), &end);
-    return end == out.c_str() ? -1 : static_cast<long>(v);
+// A PNG as the window layer writes it (read with cairo).
+bool read_png(const std::string& path, Image& img) {
+    cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
+    const bool ok = cairo_surface_status(s) == CAIRO_STATUS_SUCCESS;
+    if (ok) {
+        cairo_surface_flush(s);
+        const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+        const int stride = cairo_image_surface_get_stride(s);
+        const unsigned char* data = cairo_image_surface_get_data(s);
+        img.resize(w, h);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                std::uint32_t p = 0;
+                std::memcpy(&p, data + static_cast<std::ptrdiff_t>(y) * stride + static_cast<std::ptrdiff_t>(x) * 4, 4);
+                img.at(x, y, 0) = static_cast<float>((p >> 16) & 0xff);
+                img.at(x, y, 1) = static_cast<float>((p >> 8) & 0xff);
+                img.at(x, y, 2) = static_cast<float>(p & 0xff);
+            }
+        }
+    }
+    cairo_surface_destroy(s);
+    return ok;
 }
 
-// Width and height of an image file (identify); false when not read.
-bool image_size(const std::string& file, int& w, int& h, const std::string& scratch) {
-    std::string out;
-    if (run("identify -format '%w %h' " + file, out, scratch) != 0) return false;
-    return std::sscanf(out.c_str(), "%d %d", &w, &h) == 2;
+// Gaussian blur of SIGMA pixels (edges repeat the border pixel).
+void blur(Image& img, double sigma) {
+    const int r = static_cast<int>(std::ceil(3.0 * sigma));
+    std::vector<float> k(static_cast<std::size_t>(2 * r + 1));
+    float sum = 0.0f;
+    for (int i = -r; i <= r; ++i) sum += k[static_cast<std::size_t>(i + r)] = static_cast<float>(std::exp(-i * i / (2.0 * sigma * sigma)));
+    for (float& f : k) f /= sum;
+    // One pass along lines of N pixels, STEP floats apart, LINES of them
+    // starting GAP floats apart.
+    const auto pass = [&](int n, std::size_t step, int lines, std::size_t gap) {
+        std::vector<float> line(static_cast<std::size_t>(n + 2 * r) * 3);
+        for (int l = 0; l < lines; ++l) {
+            float* base = img.v.data() + static_cast<std::size_t>(l) * gap;
+            for (int i = -r; i < n + r; ++i) {
+                const float* p = base + static_cast<std::size_t>(std::clamp(i, 0, n - 1)) * step;
+                std::copy(p, p + 3, line.begin() + static_cast<std::ptrdiff_t>(i + r) * 3);
+            }
+            for (int i = 0; i < n; ++i) {
+                float acc[3] = {0.0f, 0.0f, 0.0f};
+                const float* q = line.data() + static_cast<std::size_t>(i) * 3;
+                for (int t = 0; t <= 2 * r; ++t) {
+                    const float f = k[static_cast<std::size_t>(t)];
+                    acc[0] += f * q[3 * t];
+                    acc[1] += f * q[3 * t + 1];
+                    acc[2] += f * q[3 * t + 2];
+                }
+                std::copy(acc, acc + 3, base + static_cast<std::size_t>(i) * step);
+            }
+        }
+    };
+    const std::size_t row = static_cast<std::size_t>(img.width) * 3;
+    pass(img.width, 3, img.height, row);
+    pass(img.height, row, img.width, 3);
+}
+
+// Each channel the darkest of the pixel and its four neighbours.
+void spread_ink(Image& img) {
+    const std::vector<float> in = img.v;
+    const std::size_t w = static_cast<std::size_t>(img.width), h = static_cast<std::size_t>(img.height), row = w * 3;
+    for (std::size_t y = 0; y < h; ++y) {
+        for (std::size_t i = 0; i < row; ++i) {
+            const std::size_t at = y * row + i;
+            float m = in[at];
+            if (i >= 3) m = std::min(m, in[at - 3]);
+            if (i + 3 < row) m = std::min(m, in[at + 3]);
+            if (y > 0) m = std::min(m, in[at - row]);
+            if (y + 1 < h) m = std::min(m, in[at + row]);
+            img.v[at] = m;
+        }
+    }
+}
+
+// The SIZE x SIZE square of IMG from (X, Y) averaged down to N x N pixels
+// (each output pixel the mean of the area it covers).
+Image shrink(const Image& img, int x0, int y0, int size, int n) {
+    const double step = static_cast<double>(size) / n;
+    // Weights of the source pixels 0..size-1 for each output pixel.
+    auto spans = [&](int i, std::vector<std::pair<int, double>>& w) {
+        w.clear();
+        const double a = i * step, b = a + step;
+        for (int s = static_cast<int>(a); s < size && s < b; ++s) {
+            const double cover = std::min(b, s + 1.0) - std::max(a, static_cast<double>(s));
+            if (cover > 0.0) w.emplace_back(s, cover / step);
+        }
+    };
+    Image cols;  // n wide, size high
+    cols.resize(n, size);
+    std::vector<std::pair<int, double>> w;
+    for (int i = 0; i < n; ++i) {
+        spans(i, w);
+        for (int y = 0; y < size; ++y) {
+            const int sy = std::clamp(y0 + y, 0, img.height - 1);
+            for (int c = 0; c < 3; ++c) {
+                double acc = 0.0;
+                for (const auto& [s, f] : w) acc += f * img.at(std::clamp(x0 + s, 0, img.width - 1), sy, c);
+                cols.at(i, y, c) = static_cast<float>(acc);
+            }
+        }
+    }
+    Image out;
+    out.resize(n, n);
+    for (int j = 0; j < n; ++j) {
+        spans(j, w);
+        for (int x = 0; x < n; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                double acc = 0.0;
+                for (const auto& [s, f] : w) acc += f * cols.at(x, s, c);
+                out.at(x, j, c) = static_cast<float>(acc);
+            }
+        }
+    }
+    return out;
+}
+
+// The distance of two colours, 0..1 per channel: the root of the mean
+// square of the channel differences.
+double distance(const float* a, const float* b) {
+    double d = 0.0;
+    for (int c = 0; c < 3; ++c) {
+        const double e = (a[c] - b[c]) / 255.0;
+        d += e * e;
+    }
+    return std::sqrt(d / 3.0);
+}
+
+// The number of pixels of A and B (normalised, the same size) that differ.
+long differing(const Image& a, const Image& b) {
+    long n = 0;
+    for (std::size_t i = 0; i + 2 < a.v.size() && i + 2 < b.v.size(); i += 3) {
+        if (distance(&a.v[i], &b.v[i]) > kFuzzPercent / 100.0) ++n;
+    }
+    return n;
 }
 
 // The PostScript page (A4 portrait, margins 20 and 25 points) at DPI: the
@@ -511,6 +668,25 @@ Square window_square(int w, int h) {
     return {0, h - m, m};
 }
 
+// The SQ square of IMG normalised as above (white where the square leaves
+// the image).
+Image normalise(const Image& img, const Square& sq) {
+    Image c;
+    c.resize(sq.size, sq.size);
+    for (int y = 0; y < sq.size; ++y) {
+        for (int x = 0; x < sq.size; ++x) {
+            const int sx = sq.x + x, sy = sq.y + y;
+            if (sx < 0 || sy < 0 || sx >= img.width || sy >= img.height) continue;
+            for (int k = 0; k < 3; ++k) c.at(x, y, k) = img.at(sx, sy, k);
+        }
+    }
+    blur(c, 1.0);
+    spread_ink(c);
+    Image out = shrink(c, 0, 0, sq.size, kCompareSize);
+    blur(out, 1.5);
+    return out;
+}
+
 // The rendering of picture K of each kind, normalised, and the count of
 // pixels that differ from the PostScript's.
 class WindowAndPrint : public Viewers {
@@ -519,20 +695,6 @@ protected:
     static constexpr double kPdfDpi = 122.0;  // the printed square (208 mm) ~1000 pixels
     static constexpr int kPictures = 5;
 
-    std::string ps(int k) const { return dir.file("n_ps_" + std::to_string(k) + ".png"); }
-    // Normalise IN (its unit square at SQ) into OUT.
-    void norm(const std::string& in, const Square& sq, const std::string& out) {
-        std::string log;
-        ASSERT_TRUE(normalise(in, sq, out, log, dir.path().string())) << in << ": " << log;
-    }
-    // The window PNG or PDF page IN of picture K against the PostScript's.
-    long against_postscript(const std::string& in, int k, const std::string& tag) {
-        int w = 0, h = 0;
-        if (!image_size(in, w, h, dir.path().string())) return -1;
-        const std::string out = dir.file("n_" + tag + "_" + std::to_string(k) + ".png");
-        norm(in, tag.rfind("pdf", 0) == 0 ? print_square(w, h) : window_square(w, h), out);
-        return differing(ps(k), out, dir.path().string());
-    }
     // A page of the print PDF (A4 upright, margins 1 mm): the unit square
     // is the shorter printable side (208 mm) from the lower left of the
     // printable area.
@@ -541,59 +703,73 @@ protected:
         const double side = 208.0 * k;
         return {static_cast<int>(std::lround(k)), static_cast<int>(std::lround(h - k - side)), static_cast<int>(std::lround(side))};
     }
+    static Square window_or_page(const Image& img, bool page) {
+        return page ? print_square(img.width, img.height) : window_square(img.width, img.height);
+    }
+
+    std::array<Image, kPictures> ps;  // the PostScript's pictures, normalised
+    long against_postscript(const Image& img, int k, bool page) const {
+        return differing(ps[static_cast<std::size_t>(k - 1)], normalise(img, window_or_page(img, page)));
+    }
 };
 
 TEST_F(WindowAndPrint, EveryPictureMatchesThePostScriptDriversRendering) {
-    for (const char* tool : {"gs", "pdftoppm", "convert", "compare", "identify"}) {
-        if (!have(tool)) GTEST_SKIP() << tool << " is not installed (ghostscript, poppler-utils, imagemagick): the window and print pictures are not compared";
+    for (const char* tool : {"gs", "pdftoppm"}) {
+        if (!have(tool)) GTEST_SKIP() << tool << " is not installed (ghostscript, poppler-utils): the window and print pictures are not compared";
     }
     std::string out;
-    ASSERT_TRUE(write_reference(out, "files window print")) << out;
+    ASSERT_TRUE(write_reference(out)) << out;
     const std::string ref = dir.file("ref");
-    const std::string scratch = dir.path().string();
-    ASSERT_EQ(run("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r130 -sOutputFile=" + dir.file("ps_%d.png") + " " + ref +
-                      "/reference.ps",
-                  out, scratch),
+    // The PostScript is rendered while the window and the printer draw.
+    const std::string program = (test::bin_dir() / "tests" / "graphics_reference").string();
+    ASSERT_EQ(run("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -r130 -sOutputFile=" + dir.file("ps_%d.ppm") + " " + ref +
+                      "/reference.ps & g=$!; " + program + " " + ref + " window print && pdftoppm -r 122 " + ref +
+                      "/reference_print.pdf " + dir.file("pdf") + "; p=$?; wait $g && exit $p",
+                  out, dir.path().string()),
               0)
         << out;
-    ASSERT_EQ(run("pdftoppm -r 122 -png " + ref + "/reference_print.pdf " + dir.file("pdf"), out, scratch), 0) << out;
-    EXPECT_FALSE(std::filesystem::exists(dir.file("pdf-" + std::to_string(kPictures + 1) + ".png"))) << "more pages than pictures";
+    EXPECT_FALSE(std::filesystem::exists(dir.file("pdf-" + std::to_string(kPictures + 1) + ".ppm"))) << "more pages than pictures";
+    std::array<Image, kPictures> window, page;
     for (int k = 1; k <= kPictures; ++k) {
-        norm(dir.file("ps_" + std::to_string(k) + ".png"), postscript_square(kPsDpi), ps(k));
-        const std::string window = ref + "/reference_window_" + std::to_string(k) + ".png";
-        const std::string page = dir.file("pdf-" + std::to_string(k) + ".png");
-        ASSERT_TRUE(std::filesystem::exists(window)) << window;
-        ASSERT_TRUE(std::filesystem::exists(page)) << page;
-        const long w = against_postscript(window, k, "window");
-        const long p = against_postscript(page, k, "pdf");
-        EXPECT_GE(w, 0) << "picture " << k << ": the window's PNG was not compared";
-        EXPECT_GE(p, 0) << "picture " << k << ": the printed page was not compared";
-        EXPECT_LE(w, kWindowTolerance[k - 1]) << "picture " << k << ": the window differs from the PostScript";
-        EXPECT_LE(p, kPrintTolerance[k - 1]) << "picture " << k << ": the printed page differs from the PostScript";
+        const auto i = static_cast<std::size_t>(k - 1);
+        Image p;
+        ASSERT_TRUE(read_ppm(dir.file("ps_" + std::to_string(k) + ".ppm"), p)) << "PostScript page " << k;
+        ps[i] = normalise(p, postscript_square(kPsDpi));
+        ASSERT_TRUE(read_png(ref + "/reference_window_" + std::to_string(k) + ".png", window[i])) << "window picture " << k;
+        ASSERT_TRUE(read_ppm(dir.file("pdf-" + std::to_string(k) + ".ppm"), page[i])) << "printed page " << k;
+        const long w = against_postscript(window[i], k, false);
+        const long d = against_postscript(page[i], k, true);
+        std::printf("picture %d: window %ld, paper %ld pixels differ\n", k, w, d);
+        EXPECT_LE(w, kWindowTolerance[i]) << "picture " << k << ": the window differs from the PostScript";
+        EXPECT_LE(d, kPrintTolerance[i]) << "picture " << k << ": the printed page differs from the PostScript";
     }
     // The comparison sees a fault: the widest line of picture 1 (y = 0.43
     // from x = 0.55 to 0.95) taken out of the window, and the red polygon of
     // picture 2 turned blue in the window and on paper.
-    int w = 0, h = 0;
-    const std::string window1 = ref + "/reference_window_1.png";
-    ASSERT_TRUE(image_size(window1, w, h, scratch));
-    const Square sq = window_square(w, h);
-    auto at = [&](double x, double y) {
-        return std::to_string(sq.x + static_cast<int>(x * sq.size)) + "," + std::to_string(sq.y + sq.size - static_cast<int>(y * sq.size));
-    };
-    const std::string no_line = dir.file("no_line.png");
-    ASSERT_EQ(run("convert " + window1 + " -stroke white -strokewidth " + std::to_string(std::max(3, sq.size / 80)) + " -draw 'line " +
-                      at(0.55, 0.43) + " " + at(0.95, 0.43) + "' PNG24:" + no_line,
-                  out, scratch),
-              0)
-        << out;
-    EXPECT_GT(against_postscript(no_line, 1, "no_line"), kWindowTolerance[0]) << "a missing line is not seen";
-    for (const std::string& in : {ref + "/reference_window_2.png", dir.file("pdf-2.png")}) {
-        const bool paper = in.find("pdf-") != std::string::npos;
-        const std::string blue = dir.file(paper ? "pdfblue.png" : "blue.png");
-        ASSERT_EQ(run("convert " + in + " -fuzz 10% -fill blue -opaque red PNG24:" + blue, out, scratch), 0) << out;
-        EXPECT_GT(against_postscript(blue, 2, paper ? "pdfblue" : "blue"), paper ? kPrintTolerance[1] : kWindowTolerance[1])
-            << in << ": a wrong colour is not seen";
+    Image no_line = window[0];
+    const Square sq = window_square(no_line.width, no_line.height);
+    const int half = std::max(3, sq.size / 80) / 2;
+    const int line_y = sq.y + sq.size - static_cast<int>(0.43 * sq.size);
+    for (int y = line_y - half; y <= line_y + half; ++y) {
+        for (int x = sq.x + static_cast<int>(0.55 * sq.size); x <= sq.x + static_cast<int>(0.95 * sq.size); ++x) {
+            for (int c = 0; c < 3; ++c) no_line.at(x, y, c) = 255.0f;
+        }
+    }
+    const long missing = against_postscript(no_line, 1, false);
+    std::printf("a missing line: %ld pixels differ\n", missing);
+    EXPECT_GT(missing, 2 * kWindowTolerance[0]) << "a missing line is not seen";
+    for (const bool paper : {false, true}) {
+        Image blue = paper ? page[1] : window[1];
+        const float red[3] = {255.0f, 0.0f, 0.0f};
+        for (std::size_t i = 0; i + 2 < blue.v.size(); i += 3) {
+            if (distance(&blue.v[i], red) <= 0.1) {
+                blue.v[i] = 0.0f;
+                blue.v[i + 2] = 255.0f;
+            }
+        }
+        const long wrong = against_postscript(blue, 2, paper);
+        std::printf("a wrong colour (%s): %ld pixels differ\n", paper ? "paper" : "window", wrong);
+        EXPECT_GT(wrong, 2 * (paper ? kPrintTolerance[1] : kWindowTolerance[1])) << (paper ? "paper" : "window") << ": a wrong colour is not seen";
     }
 }
 

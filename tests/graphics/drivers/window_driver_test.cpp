@@ -11,7 +11,9 @@
 #include <optional>
 #include <string>
 
+#include "graphics/drivers/drivers.h"
 #include "graphics/drivers/internal/state.h"
+#include "graphics/graphics.h"
 #include "tests/graphics/drivers/window_harness.h"
 #include "tests/support/test_support.h"
 
@@ -603,6 +605,55 @@ TEST_F(WindowDevice, AClosedWindowOrALostDisplayEndsTheWait) {
 
 // No display and no offscreen backend: the open answers 23 (the caller
 // falls back to the line interface), not the fatal 234.
+// Through the package on the window device: the colour index set before a
+// hollow polygon is its outline's colour (green, index 3), and the same
+// outline drawn again after COTIND(1) is black: the last outline drawn
+// wins, as in the reference polygons.
+TEST(WindowDevicePictures, AHollowOutlineKeepsItsColourThroughTheRecord) {
+    graphics_reset();
+    drivers_reset();
+    window_layer_reset();
+    ASSERT_EQ(register_file_drivers(), 0);
+    test::TempDir dir;
+    TRAW();
+    use_offscreen_backend("", dir.path().string());
+    const int opts[9] = {0, 0, 0, 200, 0, 200, 1, 0, 1};  // 200 x 200 pixels, white ground
+    DEVOPT(opts, 9, {}, 0, {}, 0);
+    NITOPT(opts, 9);
+    NITDEV(kTypeWindow);
+    ASSERT_EQ(graphics_failure(), 0);
+    const float x[4] = {0.2f, 0.8f, 0.8f, 0.2f}, y[4] = {0.2f, 0.2f, 0.8f, 0.8f};
+    const auto left_edge = [] {
+        // The outline's left edge at half height: the darkest pixel of its
+        // row near x = 0.2 (40 pixels).
+        cairo_surface_t* s = window_surface(1);
+        cairo_surface_flush(s);
+        const int h = cairo_image_surface_get_height(s);
+        const auto* px = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(s) +
+                                                                (h / 2) * cairo_image_surface_get_stride(s));
+        std::uint32_t found = 0xffffff;
+        for (int i = 36; i <= 44; ++i) {
+            if ((px[i] & 0xffffff) != 0xffffff) found = px[i] & 0xffffff;
+        }
+        return found;
+    };
+    BGNPIC(1);
+    COTIND(3);
+    POLY(x, y, 4, 2);
+    ENDPIC();
+    EXPECT_EQ(left_edge(), 0x00ff00u) << "the outline in colour 3";
+    BGNPIC(2);
+    COTIND(3);
+    POLY(x, y, 4, 2);
+    COTIND(1);
+    POLY(x, y, 4, 2);
+    ENDPIC();
+    EXPECT_EQ(left_edge(), 0x000000u) << "the outline drawn over it in colour 1";
+    EXPECT_EQ(graphics_failure(), 0);
+    RLSDEV(kTypeWindow);
+    window_layer_reset();
+}
+
 TEST(WindowDriverNoDisplay, OpenAnswers23) {
     struct Env {
         const char* name;
