@@ -36,6 +36,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <charconv>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -96,6 +97,14 @@ constexpr KeyName kKeys[] = {
     {"delete", EventKind::kOtherKey, 46, 0},   {"help", EventKind::kOtherKey, 47, 0},
 };
 
+// WORD as a number when it is one whole (digits only, in range), else -1:
+// "f4294967297" or "33x" name no key.
+int whole_number(std::string_view word) {
+    int v = -1;
+    const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), v);
+    return ec == std::errc{} && end == word.data() + word.size() && !word.empty() && word[0] != '-' ? v : -1;
+}
+
 // The integers left on a line: between AT_LEAST and AT_MOST of them, and
 // nothing else.
 bool read_ints(std::istringstream& in, std::vector<int>& v, std::size_t at_least, std::size_t at_most) {
@@ -134,13 +143,13 @@ bool parse_key(std::istringstream& in, std::vector<ScriptItem>& items) {
         }
     }
     if (name.size() >= 2 && name[0] == 'f') {
-        const int f = std::atoi(name.c_str() + 1);
+        const int f = whole_number(std::string_view(name).substr(1));
         if (f >= 1 && f <= 16) {
             add_event(items, EventKind::kFunctionKey, w, f);
             return true;
         }
     }
-    const int code = std::atoi(name.c_str());
+    const int code = whole_number(name);
     if (code < 33 || code > 47) return false;
     add_event(items, EventKind::kOtherKey, w, code);
     return true;
