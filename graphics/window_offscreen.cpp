@@ -20,7 +20,8 @@
 //                             or a key code 33..47 as a number
 //   click X Y [W] [B]         press and release of button B (1 left, 2 right)
 //   press X Y [W] [B]         release X Y [W] [B]      move X Y [W]
-//   resize WIDTH HEIGHT [W]   the client area takes this size
+//   resize WIDTH HEIGHT [W]   the client area takes this size (1 .. 4096
+//                             each)
 //   expose [W]                the window must be painted
 //   close [W]                 the close box was pressed
 //   destroy [W]               the window system destroyed the window
@@ -40,6 +41,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <thread>
 #include <fstream>
@@ -102,6 +104,18 @@ constexpr KeyName kKeys[] = {
     {"delete", EventKind::kOtherKey, 46, 0},   {"help", EventKind::kOtherKey, 47, 0},
 };
 
+// WORD as a number when it is one whole (digits only, in range), else -1:
+// "f4294967297" or "33x" name no key.
+int whole_number(std::string_view word) {
+    int v = -1;
+    const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), v);
+    return ec == std::errc{} && end == word.data() + word.size() && !word.empty() && word[0] != '-' ? v : -1;
+}
+
+// The largest client side a script may ask for: a line of the script never
+// costs more than a 64 MB surface.
+constexpr int kLargestScriptSide = 4096;
+
 // The integers left on a line: between AT_LEAST and AT_MOST of them, and
 // nothing else.
 bool read_ints(std::istringstream& in, std::vector<int>& v, std::size_t at_least, std::size_t at_most) {
@@ -140,13 +154,13 @@ bool parse_key(std::istringstream& in, std::vector<ScriptItem>& items) {
         }
     }
     if (name.size() >= 2 && name[0] == 'f') {
-        const int f = std::atoi(name.c_str() + 1);
+        const int f = whole_number(std::string_view(name).substr(1));
         if (f >= 1 && f <= 16) {
             add_event(items, EventKind::kFunctionKey, w, f);
             return true;
         }
     }
-    const int code = std::atoi(name.c_str());
+    const int code = whole_number(name);
     if (code < 33 || code > 47) return false;
     add_event(items, EventKind::kOtherKey, w, code);
     return true;
@@ -171,7 +185,9 @@ bool parse_pointer(const std::string& word, std::istringstream& in, std::vector<
 bool parse_window_event(const std::string& word, std::istringstream& in, std::vector<ScriptItem>& items) {
     std::vector<int> v;
     if (word == "resize") {
-        if (!read_ints(in, v, 2, 3) || v[0] <= 0 || v[1] <= 0) return false;
+        if (!read_ints(in, v, 2, 3) || v[0] <= 0 || v[1] <= 0 || v[0] > kLargestScriptSide ||
+            v[1] > kLargestScriptSide)
+            return false;
         WindowEventRecord& e = add_event(items, EventKind::kResize, v.size() > 2 ? v[2] : 1, 0);
         e.width = v[0];
         e.height = v[1];

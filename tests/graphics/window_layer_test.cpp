@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "graphics/graphics.h"
@@ -596,6 +597,34 @@ TEST(WindowScriptTest, ScriptDrivesInputAndWritesPng) {
     traw_win_open(0, 1, out, status);
     EXPECT_NE(status, 0);
     EXPECT_NE(window_open_failure().find("line 2"), std::string::npos) << window_open_failure();
+    graphics_reset();
+}
+
+TEST(WindowScriptTest, NumbersMustBeWholeAndInRange) {
+    // Each of these names no key or no size: the open refuses the script at
+    // line 1 rather than reading a prefix or a wrapped number as a key, or
+    // making a surface of gigabytes.
+    test::TempDir dir;
+    for (const char* line : {"key f4294967297", "key f3x", "key 33x", "key 4294967329", "key f", "key f0",
+                             "key f17", "key -33", "key 48", "resize 4097 10", "resize 10 4097", "resize 0 5"}) {
+        SCOPED_TRACE(line);
+        test::write_file(dir.file("keys.script"), std::string(line) + "\n");
+        graphics_reset();
+        use_offscreen_backend(dir.file("keys.script"), "");
+        std::array<int, 5> out{};
+        int status = 0;
+        traw_win_open(0, 1, out, status);
+        EXPECT_NE(status, 0);
+        EXPECT_NE(window_open_failure().find("line 1"), std::string::npos) << window_open_failure();
+    }
+    // The same forms whole and in range are understood.
+    test::write_file(dir.file("keys.script"), "key f16\nkey 33 2\nkey f1\nresize 4096 4096\n");
+    graphics_reset();
+    use_offscreen_backend(dir.file("keys.script"), "");
+    std::array<int, 5> out{};
+    int status = -1;
+    traw_win_open(0, 1, out, status);
+    EXPECT_EQ(status, 0) << window_open_failure();
     graphics_reset();
 }
 

@@ -152,6 +152,9 @@ XServer* XServer::get(std::string& why) {
     server->display_ = ":" + number;
     ::setenv("DISPLAY", server->display_.c_str(), 1);
     ::unsetenv("WAYLAND_DISPLAY");
+    // The private server has no accessibility bus: GTK's bridge to it would
+    // only wait for D-Bus and keep its start-up allocations for ever.
+    ::setenv("NO_AT_BRIDGE", "1", 1);
     the_server() = std::move(server);
     return the_server().get();
 }

@@ -438,13 +438,25 @@ TEST_F(LayerOnXvfbTest, ShiftEscapeAsksAndYesGives27) {
     ASSERT_NE(id, 0);
     focus(id);
     ASSERT_EQ(run_tool({"xdotool", "key", "shift+Escape"}).exit_code, 0);
-    // The box is modal: another process answers it while the test waits in it.
-    std::atomic<bool> answered{false};
+    // The box is modal: another process answers it while the test waits in
+    // it, again until the box has given its answer (on a loaded machine the
+    // box may come late or miss the first key). Should it never answer, the
+    // box is closed from outside, so that a failure never hangs the test.
+    std::atomic<bool> answered{false}, returned{false};
     std::thread answer([&] {
-        const long box = find_window("Abort command", nullptr);
-        if (box == 0) return;
-        (void)run_tool({"xdotool", "windowfocus", "--sync", std::to_string(box)});
-        answered = run_tool({"xdotool", "key", "Return"}).exit_code == 0;
+        const bool done = poll_until(
+            [&] {
+                const long box = returned ? 0 : find_window("Abort command", nullptr, milliseconds(500));
+                if (box != 0) {
+                    (void)run_tool({"xdotool", "windowfocus", "--sync", std::to_string(box)});
+                    answered = run_tool({"xdotool", "key", "Return"}).exit_code == 0;
+                }
+                return returned.load();
+            },
+            milliseconds(15000));
+        if (const long box = done ? 0 : find_window("Abort command", nullptr, milliseconds(500)); box != 0) {
+            (void)send_delete(box);
+        }
     });
     int flag = 0;
     poll_until(
@@ -452,7 +464,8 @@ TEST_F(LayerOnXvfbTest, ShiftEscapeAsksAndYesGives27) {
             traw_win_abort_test(flag);
             return flag != 0;
         },
-        milliseconds(3000));
+        milliseconds(10000));
+    returned = true;
     answer.join();
     EXPECT_TRUE(answered);
     EXPECT_EQ(flag, 27);
