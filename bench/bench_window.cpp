@@ -10,8 +10,9 @@
 //   BM_DriverRedrawFromPictureBuffer  the same picture (100,000 segments,
 //       10,000 texts) kept in the picture buffer and redrawn into the
 //       window by REDRAW (the buffer replayed through DRVWIN). Target:
-//       under 100 ms. The window keeps its pictures with the pick service:
-//       without it in the build the run is skipped with that reason.
+//       under 100 ms. The window keeps its pictures with the pick service,
+//       and only while retention is on (RETAIN 1): a picture drawn with
+//       retention off is shown but not kept.
 //   BM_DriverDrawPicture              the same picture drawn by the program
 //       through the kernel and DRVWIN (what a redraw replays, and more).
 //   BM_DriverOpenAndFirstPicture      the package fresh, the window driver
@@ -180,20 +181,27 @@ long inked_pixels() {
     return inked;
 }
 
-// The window keeps its pictures with the pick service (DRVPCK): REDRAW
-// replays them from there. A build without the pick service has nothing to
-// replay; the run says so instead of timing an empty redraw.
+// The window keeps its pictures with the pick service (DRVPCK) in the
+// picture buffer, and only while retention is on: REDRAW replays them from
+// there. A redraw that draws nothing is reported, not timed.
 void BM_DriverRedrawFromPictureBuffer(benchmark::State& state) {
     open_window_driver();
     int handle = 0;
     ALOBUF(4000000, 4000000, 64, handle);
+    RETAIN(1);
     kernel_picture();
     if (graphics_failure() != 0) state.SkipWithError("the package failed while the picture was kept");
+    const long drawn = inked_pixels();
     traw_win_clear(1);
     REDRAW();
-    if (inked_pixels() == 0) {
-        state.SkipWithError("REDRAW drew nothing: the pick service, which keeps the window's pictures, is not in this build");
+    const long redrawn = inked_pixels();
+    if (redrawn == 0) {
+        state.SkipWithError("REDRAW drew nothing: the picture was not kept (no pick service or buffer, or retention off)");
+    } else if (redrawn < drawn * 9 / 10) {
+        state.SkipWithError("REDRAW drew only part of the picture: the buffer is too small for it");
     }
+    state.counters["inked_drawn"] = static_cast<double>(drawn);
+    state.counters["inked_redrawn"] = static_cast<double>(redrawn);
     for (auto _ : state) {
         traw_win_clear(1);
         REDRAW();
