@@ -82,9 +82,11 @@ void key_window(const WindowEventRecord& e) {
 void expose(const WindowEventRecord& e) {
     WindowRecord* w = window_record(e.window);
     if (w == nullptr || w->backing) return;  // with backing store the backend painted it from the surface
+    cairo_t* cr = window_context(e.window);
+    if (cr == nullptr) return;
     DeviceRect r{0, 0, w->surface_w, w->surface_h};
     if (e.width > 0 && e.height > 0) r = DeviceRect{e.x, e.y, e.width, e.height};
-    window_layer().canvas.fill(w->cr.get(), w->background, r);
+    window_layer().canvas.fill(cr, w->background, r);
     present_window(e.window, r);
     if (w->state % kClosePending == 0) w->state += 2;
 }
@@ -375,7 +377,7 @@ private:
 
     void echo() const {
         WindowRecord* w = window_record(drag.window);
-        if (w == nullptr) return;
+        if (w == nullptr || window_context(drag.window) == nullptr) return;
         if (mode_ == 7) {
             invert_line(w->cr.get(), drag.start_x, drag.start_y, drag.end_x, drag.end_y);
         } else {
@@ -506,7 +508,7 @@ void traw_win_scroll(int code, std::span<const int> values, int& answer) {
     } else if (code == 912 && values.size() >= 2) {
         answer = 0;
         WindowRecord* w = window_record(values[0]);
-        if (w == nullptr) return;
+        if (w == nullptr || window_context(values[0]) == nullptr) return;
         const int dy = values[1];
         // The surface is scrolled by the layer itself (it holds every
         // pixel); the strip uncovered takes the background.

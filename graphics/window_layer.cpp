@@ -90,10 +90,7 @@ void release_window(int n, bool destroy) {
 void clear_low_state(WindowRecord& w) { w.state = w.state >= kClosePending ? kClosePending : 0; }
 
 // The drawing target: the current window's context, null when none.
-cairo_t* target() {
-    WindowRecord* w = window_record(window_layer().current);
-    return w != nullptr ? w->cr.get() : nullptr;
-}
+cairo_t* target() { return window_context(window_layer().current); }
 
 void after_drawing(const DeviceRect& r) { present_window(window_layer().current, r); }
 
@@ -164,11 +161,22 @@ void present_pending() {
 
 void window_show_drawing() { present_pending(); }
 
-void clear_surface(int n) {
+cairo_t* window_context(int n) {
     WindowRecord* w = window_record(n);
-    if (w == nullptr) return;
+    if (w == nullptr) return nullptr;
+    if (!w->surface) {
+        if (!make_surface(*w, w->surface_w, w->surface_h)) return nullptr;
+        give_surface(n);
+    }
+    return w->cr.get();
+}
+
+void clear_surface(int n) {
+    cairo_t* cr = window_context(n);
+    if (cr == nullptr) return;
+    const WindowRecord* w = window_record(n);
     const DeviceRect all{0, 0, w->surface_w, w->surface_h};
-    window_layer().canvas.fill(w->cr.get(), w->background, all);
+    window_layer().canvas.fill(cr, w->background, all);
     present_window(n, all);
 }
 
@@ -183,7 +191,12 @@ void window_resized(int n, int width, int height) {
     height = std::min(height, kLargestSide);
     const bool grows = width > w->surface_w || height > w->surface_h;
     if ((w->backing && grows) || (!w->backing && (width != w->surface_w || height != w->surface_h))) {
-        if (make_surface(*w, width, height)) give_surface(n);
+        if (!w->surface) {  // not made yet: it will be at this size
+            w->surface_w = width;
+            w->surface_h = height;
+        } else if (make_surface(*w, width, height)) {
+            give_surface(n);
+        }
     }
 }
 
@@ -261,7 +274,7 @@ void set_gtk_module_path(std::string_view path) { window_layer().gtk_module_path
 
 cairo_surface_t* window_surface(int window) {
     WindowRecord* w = window_record(window);
-    return w != nullptr ? w->surface.get() : nullptr;
+    return w != nullptr && window_context(window) != nullptr ? w->surface.get() : nullptr;
 }
 
 bool window_display_lost() { return window_layer().display_lost; }
@@ -307,7 +320,9 @@ void traw_win_create(int n, int mode, std::int64_t parent, std::span<const int, 
     }
     w.client_w = cw;
     w.client_h = ch;
-    if (!make_surface(w, std::min(cw, kLargestSide), std::min(ch, kLargestSide))) {
+    w.surface_w = std::min(cw, kLargestSide);
+    w.surface_h = std::min(ch, kLargestSide);
+    if (!spec.hidden && !make_surface(w, w.surface_w, w.surface_h)) {
         b->destroy_window(n);
         w = WindowRecord{};
         return;
@@ -318,7 +333,7 @@ void traw_win_create(int n, int mode, std::int64_t parent, std::span<const int, 
     w.max_y = ch - 1;
     w.state = 0;
     w.cursor = -1;
-    give_surface(n);
+    if (w.surface) give_surface(n);
     if (mode == 1) {
         s.current = n;
         s.canvas.transform = CanvasTransform::window(w.max_y);
@@ -342,6 +357,7 @@ void traw_win_control(int code, int n, int a, int b) {
     switch (code) {
     case 1: release_window(n, a != 0); return;
     case 4:
+        if (a != 0) window_context(n);  // a window seen has its surface
         if (be != nullptr) be->show(n, a != 0, a == 0 && b == 1);
         break;
     case 6:

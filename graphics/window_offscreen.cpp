@@ -551,7 +551,7 @@ bool write_window_tree_png(int window, std::string_view path) {
 
 bool write_window_png(int window, std::string_view path) {
     const WindowRecord* w = window_record(window);
-    if (w == nullptr || path.empty()) return false;
+    if (w == nullptr || path.empty() || window_context(window) == nullptr) return false;
     // What the window shows: its client area (the surface may be larger).
     const int width = std::min(w->client_w, w->surface_w), height = std::min(w->client_h, w->surface_h);
     SurfacePtr shown(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));

@@ -841,6 +841,14 @@ extern "C" __attribute__((visibility("default"))) brx::graphics::WindowBackend* 
     }
     if (!g_gtk_ready) {
         g_set_prgname("brendax");
+        // Start-up costs the module has no use for, unless the user asks for
+        // them: every pixel is drawn with cairo on image surfaces, so GDK
+        // need not load and probe OpenGL; and with no session bus the
+        // accessibility bridge would start a bus of its own (dbus-launch)
+        // that no screen reader listens on.
+        g_setenv("GDK_GL", "disable", FALSE);
+        const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+        if (bus == nullptr || *bus == '\0') g_setenv("NO_AT_BRIDGE", "1", FALSE);
         if (!gtk_init_check(nullptr, nullptr)) {
             if (reason != nullptr) *reason = std::string("cannot open display ") + (have_x ? x : wayland);
             return nullptr;

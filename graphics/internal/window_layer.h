@@ -10,7 +10,11 @@
 //  - a record in use has a surface of surface_w x surface_h, at least the
 //    client size when it has backing store, exactly the client size when
 //    it has none; the backend was given that surface with set_surface and
-//    is told before the surface goes away;
+//    is told before the surface goes away. A window made hidden has no
+//    surface yet (only its size): it is made, filled once at the size the
+//    window has by then, at the first drawing, clearing or showing
+//    (window_context), so that a window laid out before it is seen is not
+//    filled twice;
 //  - the backend is released before the surfaces it was given (reset order
 //    in window_layer_reset), and never called after the display was lost;
 //  - the events in `inbox` come before any the backend still holds, so a
@@ -135,6 +139,9 @@ void present_window(int n, const DeviceRect& r);
 void present_pending();
 // Fill the whole surface of window N with its background.
 void clear_surface(int n);
+// The drawing context of window N, its surface made first when it was put
+// off; null when N is no window in use or the surface cannot be had.
+cairo_t* window_context(int n);
 
 // The code points of a UTF-8 text (a byte that starts no valid sequence
 // counts as itself).
