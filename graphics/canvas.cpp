@@ -10,6 +10,7 @@
 
 #include "graphics/internal/canvas.h"
 #include "graphics/internal/fonts.h"
+#include "graphics/internal/glyphs.h"
 
 namespace brx::graphics {
 namespace {
@@ -53,31 +54,11 @@ Face face_of(int font) {
     return f;
 }
 
-struct Glyph {
-    int start = 0;
-    int width = 0;
-};
+using Glyph = fonts::GlyphSlot;
 
-// The glyph of a Latin-1 code; codes the font lacks are blanks.
-Glyph glyph_of(int font, int code) {
-    const fonts::StrokeFont& f = fonts::kStrokeFonts[font];
-    int slot = 1;
-    if (code >= 32 && code <= f.highest_code) {
-        if (font == 6) {
-            slot = code < 176 ? code - 31 : (code >= 224 ? code - 79 : 1);
-        } else {
-            slot = code < 128 ? code - 31 : (code >= 160 ? code - 63 : 1);
-        }
-    }
-    const auto idx = static_cast<std::size_t>(f.first_slot + slot - 1);
-    Glyph g{fonts::kSlotStart[idx], fonts::kSlotWidth[idx]};
-    if (g.start < 0) {
-        // National variants: language 2 keeps plain ASCII.
-        const auto v = static_cast<std::size_t>(f.variant_group * 132 + 2 * 12 + g.start);
-        g = Glyph{fonts::kVariantStart[v], fonts::kVariantWidth[v]};
-    }
-    return g;
-}
+// The glyph of a Latin-1 code; national variants as language 2 (plain
+// ASCII) has them.
+Glyph glyph_of(int font, int code) { return fonts::glyph_slot(font, code, 2); }
 
 constexpr double kFixedAdvance = 21.0;  // font units of a fixed-pitch cell
 constexpr double kAscentUnits = 31.0;   // the cell's part above the baseline

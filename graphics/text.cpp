@@ -23,6 +23,7 @@
 #include <string>
 
 #include "graphics/internal/fonts.h"
+#include "graphics/internal/glyphs.h"
 #include "graphics/internal/state.h"
 
 namespace brx::graphics {
@@ -90,34 +91,9 @@ int stroke_font() {
     return s.font >= 1 && s.font <= 7 ? s.font : 0;
 }
 
-struct GlyphData {
-    int start = 0;
-    int width = 0;
-};
+using GlyphData = fonts::GlyphSlot;
 
-GlyphData glyph_of(int font, int code) {
-    const GraphicsState& s = graphics_state();
-    const fonts::StrokeFont& f = fonts::kStrokeFonts[font];
-    int slot = 1;
-    if (code >= 32 && code <= f.highest_code) {
-        if (font == 6) {
-            slot = code < 176 ? code - 31 : (code >= 224 ? code - 79 : 1);
-        } else {
-            slot = code < 128 ? code - 31 : (code >= 160 ? code - 63 : 1);
-        }
-    }
-    const int idx = f.first_slot + slot - 1;
-    int start = fonts::kSlotStart[idx];
-    int width = fonts::kSlotWidth[idx];
-    if (start < 0) {
-        const int k = -start;
-        const int lang = s.language >= 1 && s.language <= 11 ? s.language : 2;
-        const int v = f.variant_group * 132 + lang * 12 - k;
-        start = fonts::kVariantStart[v];
-        width = fonts::kVariantWidth[v];
-    }
-    return GlyphData{start, width};
-}
+GlyphData glyph_of(int font, int code) { return fonts::glyph_slot(font, code, graphics_state().language); }
 
 // The step of one character along the text direction.
 float glyph_step(int font, int code) {

@@ -521,4 +521,18 @@ void DeviceCore::save_or_restore(int operand) {
     font_ = saved_.font;
 }
 
+bool DeviceCore::control_common(DriverControl& ctl, bool opened) {
+    const int code = ctl.code();
+    if (code == kCtlOpen) {
+        open(ctl);
+        return false;
+    }
+    if (code == kCtlStatus) {
+        ctl.answer = status_;
+        status_ = 0;
+        return false;
+    }
+    return opened;
+}
+
 }  // namespace brx::graphics

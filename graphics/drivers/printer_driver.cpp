@@ -12,8 +12,6 @@ namespace {
 const DrawTable kPrinterTable{&traw_prn_polyline, &traw_prn_polygon, &traw_prn_pixels, &traw_prn_colours,
                               &traw_prn_text};
 
-int option(int k) { return GETDOP().integers[static_cast<std::size_t>(k - 1)]; }
-
 }  // namespace
 
 PrinterDriver::PrinterDriver() : DeviceCore(kPrinterTable) {}
@@ -30,18 +28,8 @@ void PrinterDriver::entry(int operation) {
 }
 
 void PrinterDriver::control(DriverControl& ctl, DriverInstruction& ins) {
-    const int code = ctl.code();
-    if (code == kCtlOpen) {
-        open(ctl);
-        return;
-    }
-    if (code == kCtlStatus) {
-        ctl.answer = status_;
-        status_ = 0;
-        return;
-    }
-    if (!opened_) return;
-    switch (code) {
+    if (!control_common(ctl, opened_)) return;
+    switch (ctl.code()) {
     case kCtlDescribe: describe(ctl, ins); break;
     case kCtlFlush: flush_polyline(); break;
     case kCtlSend:

@@ -13,9 +13,6 @@ namespace {
 const DrawTable kWindowTable{&traw_win_polyline, &traw_win_polygon, &traw_win_pixels, &traw_win_colours,
                              &traw_win_text};
 
-// Integer option K (1-based) of the device options.
-int option(int k) { return GETDOP().integers[static_cast<std::size_t>(k - 1)]; }
-
 std::vector<std::int32_t> text_words(std::string_view s) {
     std::vector<std::int32_t> w;
     for (char c : s) w.push_back(static_cast<unsigned char>(c));
@@ -37,18 +34,8 @@ void WindowDriver::entry(int operation) {
 }
 
 void WindowDriver::control(DriverControl& ctl, DriverInstruction& ins) {
-    const int code = ctl.code();
-    if (code == kCtlOpen) {
-        open(ctl);
-        return;
-    }
-    if (code == kCtlStatus) {
-        ctl.answer = status_;
-        status_ = 0;
-        return;
-    }
-    if (!opened_) return;
-    switch (code) {
+    if (!control_common(ctl, opened_)) return;
+    switch (ctl.code()) {
     case kCtlDescribe: describe(ctl, ins); break;
     case kCtlEventWait: wait(ctl, ins); break;
     case kCtlFlush: flush_open(); break;

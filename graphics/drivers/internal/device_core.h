@@ -80,8 +80,16 @@ protected:
     virtual void clear_device(int operand) = 0;                     // class 8 sub-code 4
     virtual void begin_drawing() = 0;                               // class 10, operand above 0
     virtual void class13(int sub, int operand, const DriverInstruction& ins) = 0;
+    // Operation 3's open request: the layer opened and the device set up.
+    virtual void open(DriverControl& ctl) = 0;
 
     // --- shared steps the drivers call ---
+    // The start of operation 3 alike in every driver: an open request goes
+    // to open(), a status request reads and clears the status word. True
+    // when CTL is left for the driver (neither of these, and OPENED).
+    bool control_common(DriverControl& ctl, bool opened);
+    // Integer option K (1-based) of the device options.
+    static int option(int k) { return GETDOP().integers[static_cast<std::size_t>(k - 1)]; }
     void reset_drawing();
     // The surface's size: maximum x and y in pixels; m and the
     // transformation follow.

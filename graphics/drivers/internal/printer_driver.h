@@ -35,7 +35,7 @@ protected:
     void class13(int sub, int operand, const DriverInstruction& ins) override;
 
 private:
-    void open(DriverControl& ctl);
+    void open(DriverControl& ctl) override;
     void describe(DriverControl& ctl, DriverInstruction& ins);
     void clear_page();
     void terminate();

@@ -87,7 +87,7 @@ private:
         WindowInputResult result;
     };
 
-    void open(DriverControl& ctl);
+    void open(DriverControl& ctl) override;
     void describe(DriverControl& ctl, DriverInstruction& ins);
     void create(int n, int mode, std::int64_t parent);
     void remove(int n);

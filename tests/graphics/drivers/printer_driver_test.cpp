@@ -118,13 +118,7 @@ TEST_F(PrinterDevice, AClearOnAnEmptyPageAddsNone) {
 }
 
 TEST_F(PrinterDevice, AMarkerAfterAClearIsAPoint) {
-    DriverInstruction& in = driver_instruction();
-    DriverControl& c = driver_control();
-    c = DriverControl{};
-    c.command = control_word(kCtlDescribe, 4);
-    c.answer = 25;
-    c.arg(2) = 5;
-    DRVPRN(kOpControl);
+    const DriverInstruction& in = describe_device(DRVPRN, 25, 5);
     EXPECT_EQ(in.word(16), 3);
     EXPECT_EQ(in.word(25), 1);
     const float pixel = in.transfer_real(5);  // one pixel in units

@@ -32,19 +32,14 @@ constexpr int kHeight = 200;
 class WindowDevice : public ::testing::Test {
 protected:
     void SetUp() override {
-        graphics_reset();
-        drivers_reset();
-        window_layer_reset();
-        ASSERT_EQ(register_file_drivers(), 0);
+        ASSERT_EQ(fresh_window_graphics(), 0);
         const int none[1] = {0};
         NITOPT(none, 0);  // the package initialised before the backend is chosen
         use_offscreen_backend("", dir_.path().string());
         open(kWidth, kHeight);
     }
     void TearDown() override {
-        window_layer_reset();
-        graphics_reset();
-        drivers_reset();
+        clear_window_graphics();
     }
 
     // Device 72 with window 1 of W x H pixels.
@@ -109,13 +104,7 @@ protected:
 };
 
 TEST_F(WindowDevice, DescriptionAndOpenAnswer) {
-    DriverInstruction& in = driver_instruction();
-    DriverControl& c = driver_control();
-    c = DriverControl{};
-    c.command = control_word(kCtlDescribe, 4);
-    c.answer = 27;
-    c.arg(2) = 6;
-    DRVWIN(kOpControl);
+    const DriverInstruction& in = describe_device(DRVWIN, 27, 6);
     EXPECT_EQ(in.word(16), 2);   // a window
     EXPECT_EQ(in.word(26), 30);  // device windows
     EXPECT_EQ(in.word(27), 235);
@@ -610,10 +599,7 @@ TEST_F(WindowDevice, AClosedWindowOrALostDisplayEndsTheWait) {
 // outline drawn again after COTIND(1) is black: the last outline drawn
 // wins, as in the reference polygons.
 TEST(WindowDevicePictures, AHollowOutlineKeepsItsColourThroughTheRecord) {
-    graphics_reset();
-    drivers_reset();
-    window_layer_reset();
-    ASSERT_EQ(register_file_drivers(), 0);
+    ASSERT_EQ(fresh_window_graphics(), 0);
     test::TempDir dir;
     TRAW();
     use_offscreen_backend("", dir.path().string());
@@ -664,10 +650,7 @@ TEST(WindowDriverNoDisplay, OpenAnswers23) {
         if (const char* v = std::getenv(e.name)) e.value = v;
         unsetenv(e.name);
     }
-    graphics_reset();
-    drivers_reset();
-    window_layer_reset();
-    ASSERT_EQ(register_file_drivers(), 0);
+    ASSERT_EQ(fresh_window_graphics(), 0);
     set_gtk_module_path("/nonexistent/brendax-gtk.so");
     const std::string out = quiet([] { NITDEV(kTypeWindow); });
     EXPECT_EQ(graphics_failure(), 23) << out;
@@ -675,9 +658,7 @@ TEST(WindowDriverNoDisplay, OpenAnswers23) {
     for (const Env& e : saved) {
         if (e.value) setenv(e.name, e.value->c_str(), 1);
     }
-    window_layer_reset();
-    graphics_reset();
-    drivers_reset();
+    clear_window_graphics();
 }
 
 }  // namespace

@@ -39,6 +39,34 @@ inline int status_of(DriverEntry entry) {
     return c.answer;
 }
 
+// The device description (control 4) of ENTRY: WORDS integers and REALS
+// reals asked for; the instruction record holding the answer.
+inline DriverInstruction& describe_device(DriverEntry entry, int words, int reals) {
+    DriverControl& c = driver_control();
+    c = DriverControl{};
+    c.command = control_word(kCtlDescribe, 4);
+    c.answer = words;
+    c.arg(2) = reals;
+    entry(kOpControl);
+    return driver_instruction();
+}
+
+// The graphics package, the drivers and the window layer as at start, the
+// file drivers registered; what registering them gave (0 when it went well).
+[[nodiscard]] inline int fresh_window_graphics() {
+    graphics_reset();
+    drivers_reset();
+    window_layer_reset();
+    return register_file_drivers();
+}
+
+// The window layer, the graphics package and the drivers emptied after a test.
+inline void clear_window_graphics() {
+    window_layer_reset();
+    graphics_reset();
+    drivers_reset();
+}
+
 // A device-window instruction: class 2, sub-code, window, parameters.
 inline Words dwi(int sub, int window, std::initializer_list<int> params = {}) {
     Words w{command_word(kClsDeviceWindow, sub, window)};

@@ -18,6 +18,8 @@
 namespace brx::graphics {
 namespace {
 
+using window_test::clear_window_graphics;
+using window_test::fresh_window_graphics;
 using window_test::Pixels;
 
 constexpr int kWidth = 200;
@@ -42,10 +44,7 @@ struct Order {
 class WindowRedraw : public ::testing::TestWithParam<Order> {
 protected:
     void SetUp() override {
-        graphics_reset();
-        drivers_reset();
-        window_layer_reset();
-        ASSERT_EQ(register_file_drivers(), 0);
+        ASSERT_EQ(fresh_window_graphics(), 0);
         const int none[1] = {0};
         NITOPT(none, 0);
         use_offscreen_backend("", "");
@@ -60,9 +59,7 @@ protected:
     }
     void TearDown() override {
         RLSDEV(kTypeWindow);
-        window_layer_reset();
-        graphics_reset();
-        drivers_reset();
+        clear_window_graphics();
     }
     // A cross of two lines and a text, kept as picture 1.
     static void draw_picture() {
