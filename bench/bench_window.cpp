@@ -13,6 +13,10 @@
 //       under 100 ms. The window keeps its pictures with the pick service,
 //       and only while retention is on (RETAIN 1): a picture drawn with
 //       retention off is shown but not kept.
+//   BM_DriverRedrawUnderXvfb          the same redraw into a GTK window on a
+//       private Xvfb (the module brendax-gtk.so beside the program), the
+//       window shown by the pump that follows. Target: under 100 ms.
+//       Without Xvfb or the module the run says so and skips.
 //   BM_DriverDrawPicture              the same picture drawn by the program
 //       through the kernel and DRVWIN (what a redraw replays, and more).
 //   BM_DriverOpenAndFirstPicture      the package fresh, the window driver
@@ -25,14 +29,18 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "graphics/driver.h"
 #include "graphics/drivers/drivers.h"
 #include "graphics/graphics.h"
 #include "graphics/window.h"
+#include "tests/support/x_session.h"
 
 namespace {
 
@@ -125,16 +133,21 @@ void BM_WindowTexts(benchmark::State& state) {
 }
 BENCHMARK(BM_WindowTexts)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The package fresh and the window driver open on the offscreen backend:
-// window 1 of kWidth x kHeight pixels on a white ground.
-void open_window_driver() {
+// The package fresh and the window driver open on the offscreen backend
+// (or on GTK, from the module GTK_MODULE, when one is named): window 1 of kWidth x kHeight pixels
+// on a white ground.
+void open_window_driver(const std::string& gtk_module = "") {
     graphics_reset();
     drivers_reset();
     window_layer_reset();
     (void)register_file_drivers();
     const int none[1] = {0};
     NITOPT(none, 0);  // the package initialised before the backend is chosen
-    use_offscreen_backend("", "");
+    if (gtk_module.empty()) {
+        use_offscreen_backend("", "");
+    } else {
+        set_gtk_module_path(gtk_module);
+    }
     const int options[9] = {0, 0, 0, kWidth, 0, kHeight, 1, 0, 1};
     NITOPT(options, 9);
     NITDEV(kTypeWindow);
@@ -211,6 +224,46 @@ void BM_DriverRedrawFromPictureBuffer(benchmark::State& state) {
     picture_counters(state, 100);
 }
 BENCHMARK(BM_DriverRedrawFromPictureBuffer)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_DriverRedrawUnderXvfb(benchmark::State& state) {
+    if (!brx::test::on_path("Xvfb")) {
+        state.SkipWithError("Xvfb is not installed");
+        return;
+    }
+    const std::filesystem::path module =
+        std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "app" / "brendax-gtk.so";
+    if (!std::filesystem::exists(module)) {
+        state.SkipWithError("the GTK module is not built beside the program");
+        return;
+    }
+    const brx::test::Xvfb server;
+    if (server.display().empty()) {
+        state.SkipWithError("Xvfb did not start");
+        return;
+    }
+    ::setenv("DISPLAY", server.display().c_str(), 1);
+    open_window_driver(module.string());
+    if (window_backend() == nullptr || window_backend()->name() != "gtk") {
+        state.SkipWithError(("no GTK window: " + window_open_failure()).c_str());
+        close_window_driver();
+        return;
+    }
+    int handle = 0;
+    ALOBUF(4000000, 4000000, 64, handle);
+    RETAIN(1);
+    kernel_picture();
+    const long drawn = inked_pixels();
+    int x = 0, y = 0, window = 0, value = 0;
+    for (auto _ : state) {
+        traw_win_clear(1);
+        REDRAW();
+        traw_win_events(x, y, window, 0, value);  // the window shows what was drawn
+    }
+    if (graphics_failure() != 0 || inked_pixels() < drawn * 9 / 10) state.SkipWithError("the redraw did not draw the picture");
+    close_window_driver();
+    picture_counters(state, 100);
+}
+BENCHMARK(BM_DriverRedrawUnderXvfb)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The same picture drawn through the kernel and DRVWIN as a program draws
 // it (what a redraw replays, plus the kernel's own work on each call).
