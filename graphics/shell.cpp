@@ -223,15 +223,5 @@ void shell_text_event(const WindowEventRecord& event) {
     w->shown = false;
 }
 
-void shell_reset() {
-    ShellState& s = shell();
-    if (WindowBackend* backend = shell_backend()) {
-        for (const auto& w : s.windows) {
-            if (w->exists) backend->text_destroy(w->number);
-        }
-        if (s.main_window) backend->text_destroy(kMainWindowNumber);
-    }
-    s = ShellState{};
-}
 
 }  // namespace brx::graphics

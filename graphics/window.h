@@ -96,9 +96,6 @@ struct OffscreenTextWindow {
 // The window's surface (its backing store), null when none: tests and the
 // reference pictures read its pixels.
 [[nodiscard]] cairo_surface_t* window_surface(int window);
-// Hand the drawing done since the last pump to the backend now (the pumps
-// do it themselves before they take events).
-void window_show_drawing();
 // The display went away during the run (every window is gone; drawing
 // still lands on the surfaces, and input answers kind 13 at once).
 [[nodiscard]] bool window_display_lost();
@@ -258,6 +255,5 @@ void hardcopy_text(std::string_view name, std::string_view text);
 // The shell's two windows (null while they do not exist).
 [[nodiscard]] TextWindow* shell_message_window();
 [[nodiscard]] TextWindow* shell_print_window();
-void shell_reset();
 
 }  // namespace brx::graphics

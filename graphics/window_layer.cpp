@@ -6,7 +6,7 @@
 // Every pixel is drawn here with the canvas on the window's surface; the
 // changed rectangles are gathered per window and handed to the backend
 // when the layer next takes events (a window system shows changes only
-// from its event loop), or at window_show_drawing(). A window with
+// from its event loop). A window with
 // backing store keeps a surface at least as large as its client area (it
 // grows with the window and is kept when the window shrinks); one without
 // has a surface of exactly its client size, cleared when the window system
@@ -159,7 +159,6 @@ void present_pending() {
     }
 }
 
-void window_show_drawing() { present_pending(); }
 
 cairo_t* window_context(int n) {
     WindowRecord* w = window_record(n);
