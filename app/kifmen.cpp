@@ -5,6 +5,7 @@
 // its dialogue to the stop (or to the stop on an error that escaped a
 // command, which closes it through close_journal).
 #include <array>
+#include <cstdio>
 #include <string>
 
 #include "app/internal/changes.h"
@@ -218,6 +219,20 @@ void dispatch(CommandLoopState& s, std::string_view word) {
     if (severe_messages() != severe_before && !reports_own_failures(s, word)) mark_run_failed();
 }
 
+// Once the run is marked failed (or its command input file was left before
+// its end), the command that did it, where the command input held it: the
+// line of the last command word read. Called before each command is read
+// and at the end of the loop, so the command of a failure is the one read
+// last.
+void note_first_failure(CommandLoopState& s) {
+    if (s.first_failure_noted || !(s.failed || command_file_stopped_early())) return;
+    s.first_failure_noted = true;
+    const CommandOrigin& o = command_origin();
+    if (o.line <= 0) return;
+    s.first_failed_at = "LINE " + std::to_string(o.line) + " OF " + (o.file.empty() ? "THE STANDARD INPUT" : o.file);
+    s.first_failed_line = o.text;
+}
+
 // The exit code of the run and, for a batch run that did not end as it
 // should, its last message saying why. A run at the terminal ends with 0;
 // its user saw every failure as it came.
@@ -238,8 +253,17 @@ void dispatch(CommandLoopState& s, std::string_view word) {
         return kExitDone;
     }
     MSGPUT(why);
-    MSGPUT("EXIT CODE $$$");
-    MSGFIN(code);
+    // Where the first failed command stood, so that a job of many commands
+    // need not be searched (the line as a value of its own, never as fields).
+    if (!interrupted() && !close_failed && !s.first_failed_at.empty()) {
+        MSGPUT("FIRST FAILED COMMAND, AT");
+        MSGATX(1, s.first_failed_at + ":");
+        MSGPUT(" ");
+        MSGATX(3, s.first_failed_line);
+    }
+    char exit_line[32];
+    std::snprintf(exit_line, sizeof exit_line, "EXIT CODE %3d", code);
+    MSGPUT(exit_line);
     MSGUSE(2);
     return code;
 }
@@ -281,6 +305,7 @@ int KIFMEN() {
         // dialogue (whether or not a journal is kept).
         if (upper(argument("INTERFACE")) == "PICK") frontend().dialogue_on();
         for (;;) {
+            note_first_failure(s);
             LOGON();
             hand_over_journal_and_log(s);
             int command = 0;
@@ -294,6 +319,7 @@ int KIFMEN() {
         }
     }
     if (ran_loop) {
+        note_first_failure(s);
         // The EXIT command itself is not journaled.
         LOGOFF();
         PUTLOG();

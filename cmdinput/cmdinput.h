@@ -30,6 +30,7 @@
 
 #include <functional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "base/fixed_text.h"
@@ -86,6 +87,11 @@ void TXTCAS(std::string_view option);
 void CASINP();
 // The next parameter first skips the rest of the command up to the next ";".
 void SKPCOM();
+// The start of a new step of a dialogue: the next parameter first passes
+// over a ";" that stands next on the line (so that ";" may end the answers
+// of one step), and the command so far goes to the journal as a line of its
+// own; words typed ahead on the line are kept as the step's answers.
+void SKPSTP();
 // True when the forced exit is on; TEXT "ON" or "OFF" switches it, a blank
 // TEXT only asks. The first call looks up FORCED-EXIT on the command line.
 bool FRCEXT(std::string_view text);
@@ -128,6 +134,16 @@ void CIFEND();  // commands from the terminal again, no file to go back to
 // reading (the rest of its commands never run). A batch run that met it
 // ends with exit code 1.
 [[nodiscard]] bool command_file_stopped_early();
+// Where the current command's line came from: the command input file (its
+// name; blank for the standard input) and the number of the line in it that
+// held the command word, and that line as it stands there. Set when NXTCOM
+// reads the line of a command word; line 0 before any.
+struct CommandOrigin {
+    std::string file;
+    long long line = 0;
+    std::string text;
+};
+[[nodiscard]] const CommandOrigin& command_origin();
 bool INPTRM();            // commands come from the terminal
 void LOGUNI(int unit);    // journal unit; writing stays off until LOGON
 void LOGON();

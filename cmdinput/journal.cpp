@@ -86,6 +86,8 @@ void stop_command_file() {
 
 bool command_file_stopped_early() { return st().cif_stopped_early; }
 
+const CommandOrigin& command_origin() { return st().origin; }
+
 void LOGUNI(int unit) {
     auto& s = st();
     s.journal_unit = unit;

@@ -120,6 +120,8 @@ void CASINP() { st().case_option = 2; }
 
 void SKPCOM() { st().reading_mode = 1; }
 
+void SKPSTP() { st().reading_mode = 3; }
+
 bool FRCEXT(std::string_view text) {
     auto& s = st();
     if (s.forced_exit < 0) {

@@ -65,6 +65,19 @@ void upper_in_place(std::string& text, std::size_t from = 0) {
 // Position (0-based) of the first non-blank, npos when blank.
 std::size_t first_non_blank(std::string_view text) { return text.find_first_not_of(' '); }
 
+// The line RAW, just read for a command word, as the current command's
+// origin: the file and the line number on the command unit (the standard
+// input counts its lines as a file does).
+void note_origin(std::string_view raw) {
+    auto& s = st();
+    CommandOrigin& o = s.origin;
+    o.file = recio::file_name(s.command_unit);
+    o.line = recio::line_number(s.command_unit);
+    o.text = std::string(trim_right(raw));
+    const std::size_t f = o.text.find_first_not_of(' ');
+    o.text.erase(0, f == std::string::npos ? o.text.size() : f);
+}
+
 // Read lines until one is a command line; see the states above.
 void read_new_line(std::string_view prompt) {
     auto& s = st();
@@ -151,6 +164,7 @@ void read_new_line(std::string_view prompt) {
             continue;
         }
         if (from_file) OUTLIN(trim_right(raw));
+        if (s.reading_command) note_origin(raw);
         s.line_upper = upper;
         const std::size_t quote = raw.find('\'');
         const std::size_t dollar = raw.find('$');
@@ -172,6 +186,18 @@ void skip_to_semicolon() {
     }
     s.in_quote = false;
     // The blanks behind the ";" separate it from the next parameter.
+    while (s.line_pos < s.line_length && at(s.line_pos + 1) == ' ') ++s.line_pos;
+}
+
+// Reading mode 3: a ";" that stands next on the line (behind blanks) is
+// passed over with the blanks behind it; anything else is left to be read.
+void pass_over_semicolon() {
+    auto& s = st();
+    if (s.in_quote || s.line_pos >= s.line_length) return;
+    int p = s.line_pos;
+    while (p < s.line_length && at(p + 1) == ' ') ++p;
+    if (p >= s.line_length || at(p + 1) != ';') return;
+    s.line_pos = p + 1;
     while (s.line_pos < s.line_length && at(s.line_pos + 1) == ' ') ++s.line_pos;
 }
 
@@ -263,6 +289,9 @@ void GETPAR(std::string_view prompt, bool& help) {
     if (s.reading_mode == 1) {
         PUTLOG();
         skip_to_semicolon();
+    } else if (s.reading_mode == 3) {
+        PUTLOG();
+        pass_over_semicolon();
     }
     bool new_line = false;
     if (s.reading_mode == 2 || s.line_pos > kLineWidth) {

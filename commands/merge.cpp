@@ -449,13 +449,17 @@ void MERGSQ(int& itype, FixedText& prefix, int& istat) {
     selected.resize(static_cast<std::size_t>(nsel));
 
     const std::string pf(prefix.trimmed());
-    const std::string top_file = file_name_of(pf, name.trimmed(), ext.trimmed());
+    std::string top_file;
+    if (!input_file_name(pf, name.trimmed(), ext.trimmed(), top_file)) {
+        istat = kCommandFailed;
+        return;
+    }
     const bool single = list.size() <= 1 && (list.empty() || list[0] == 1);
     const std::string kind =
         "RESULT-FILE+" + std::string(ext.trimmed().substr(std::min<std::size_t>(1, ext.trimmed().size())));
     FILIDN("PUT-IDENT", kind, pf, name.trimmed());
     int iostat = 0, ios = 0;
-    OPNRD(rd, pf, name.trimmed(), ext.trimmed(), "OLD", form.trimmed(), iostat);
+    OPNRD(rd, "", top_file, "", "OLD", form.trimmed(), iostat);
     std::vector<Target> targets;
     if (single) {
         if (iostat != 0) {
@@ -501,7 +505,7 @@ void MERGSQ(int& itype, FixedText& prefix, int& istat) {
                 mark_run_failed();
                 continue;
             }
-            targets.push_back({ref, std::string(stem.trimmed()), file_name_of(pf, stem.trimmed(), ext.trimmed())});
+            targets.push_back({ref, std::string(stem.trimmed()), existing_file_name(pf, stem.trimmed(), ext.trimmed())});
         }
     }
 
@@ -509,7 +513,7 @@ void MERGSQ(int& itype, FixedText& prefix, int& istat) {
     std::vector<Target> found;
     for (const Target& t : targets) {
         FILIDN("PUT-IDENT", kind, pf, t.name);
-        OPNRD(rd, pf, t.name, ext.trimmed(), "OLD", form.trimmed(), iostat);
+        OPNRD(rd, "", t.file, "", "OLD", form.trimmed(), iostat);
         if (iostat != 0) {
             MSGPUT(" ");
             MSGUSE(0);
@@ -560,7 +564,7 @@ void MERGSQ(int& itype, FixedText& prefix, int& istat) {
     };
     for (const Target& t : found) {
         working_file_both();
-        OPNRD(rd, pf, t.name, ext.trimmed(), "OLD", form.trimmed(), iostat);
+        OPNRD(rd, "", t.file, "", "OLD", form.trimmed(), iostat);
         if (iostat != 0) return fail(iostat, "OPNRD");
         if (!single) {
             MSGPUT(" ");

@@ -261,12 +261,18 @@ void KIFOPR(int& itype, FixedText& prefix, int& mode, int& istat) {
         ext = suffix.view();
     }
     itype = type;
-    const std::string file = file_name_of(prefix.trimmed(), name.trimmed(), ext.trimmed());
+    // The file the name stands for: as typed when it exists, else with the
+    // type's extension (a blank name, or two files that differ only in
+    // letter case, are refused there).
+    std::string file;
+    if (!input_file_name(prefix.trimmed(), name.trimmed(), ext.trimmed(), file)) {
+        istat = kCommandFailed;
+        return;
+    }
 
     if (type == kKinDirectAccess) {
         FixedText answer(11);
-        if (working_file_can_open(prefix.trimmed(), name.trimmed(), ext.trimmed(), "OLD", answer))
-            replace_working_file(prefix.trimmed(), name.trimmed(), ext.trimmed(), "OLD", answer);
+        if (working_file_can_open("", file, "", "OLD", answer)) replace_working_file("", file, "", "OLD", answer);
         if (!(answer == "RESULTS")) {
             MSGPUT("FILE NOT OPENED, STATUS= $$$$$$$$$$$ ");
             MSGFTX(answer.trimmed());
@@ -301,12 +307,12 @@ void KIFOPR(int& itype, FixedText& prefix, int& mode, int& istat) {
     int iostat = 0;
     if (type == kFemFormatted) {
         FILIDN("PUT-IDENT", "FEM-FILES", prefix.trimmed(), name.trimmed());
-        OPNOLD(rd, prefix.trimmed(), name.trimmed(), ext.trimmed(), "OLD", form.trimmed(), iostat);
+        OPNOLD(rd, "", file, "", "OLD", form.trimmed(), iostat);
     } else {
         const bool old_results = type == kResFormatted || type == kResUnformatted;
         FILIDN("PUT-IDENT", old_results ? std::string("RESULT-FILE") : "RESULT-FILE+" + std::string(form.trimmed()),
                prefix.trimmed(), name.trimmed());
-        OPNRD(rd, prefix.trimmed(), name.trimmed(), ext.trimmed(), "OLD", form.trimmed(), iostat);
+        OPNRD(rd, "", file, "", "OLD", form.trimmed(), iostat);
     }
     if (iostat != 0) {
         open_failure(iostat, file, 2);
@@ -321,13 +327,14 @@ void KIFOPR(int& itype, FixedText& prefix, int& mode, int& istat) {
         MSGUSE(1);
         int ios = 0;
         CLSFIL(rd, ios);
-        OPNRD(rd, prefix.trimmed(), name.trimmed(), ext.trimmed(), "OLD", other, iostat);
+        OPNRD(rd, "", file, "", "OLD", other, iostat);
         if (iostat != 0) {
             open_failure(iostat, file, 2);
             istat = kCommandFailed;
             return;
         }
     }
+    note_file_read(file);
     declare_input(type, rd, form);
 }
 
@@ -676,7 +683,14 @@ void KIFOPW(int& itype, FixedText& prefix, int& istat) {
         for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         name = lower;
     }
-    const std::string file = file_name_of(prefix.trimmed(), name.trimmed(), ext.trimmed());
+    // The file the name stands for: a typed extension of the type is not
+    // added again (a blank name, or two files that differ only in letter
+    // case, are refused there).
+    std::string file;
+    if (!output_file_name(prefix.trimmed(), name.trimmed(), ext.trimmed(), file)) {
+        istat = kCommandFailed;
+        return;
+    }
 
     if (type == kKinDirectAccess) {
         // A folder of that name, or a file that may not be written, is
@@ -690,7 +704,8 @@ void KIFOPW(int& itype, FixedText& prefix, int& istat) {
         commands_state().kin_output = file;
         commands_state().kin_output_replaced = ::access(file.c_str(), F_OK) == 0;
         FixedText answer(11, "NEW");
-        OPEN73(2, prefix.trimmed(), name.trimmed(), ext.trimmed(), answer);
+        (void)say_if_replacing_read_file(file);
+        OPEN73(2, "", file, "", answer);
         if (!(answer == "EMPTY")) {
             MSGPUT("ERROR CREATING FILE, STATUS= $$$$$$$$$$$ ");
             MSGFTX(answer.trimmed());
@@ -702,12 +717,13 @@ void KIFOPW(int& itype, FixedText& prefix, int& istat) {
         return;
     }
     int iostat = 0;
-    OPNFIL(wr, prefix.trimmed(), name.trimmed(), ext.trimmed(), "NEW", form.trimmed(), iostat);
+    OPNFIL(wr, "", file, "", "NEW", form.trimmed(), iostat);
     if (iostat != 0) {
         open_failure(iostat, file, 2);
         istat = kCommandFailed;
         return;
     }
+    (void)say_if_replacing_read_file(file);
     if (interface_file(type)) {
         forget_unit(wr, input_form(type, form), false);
         sres(1, "KULMEX", wr, input_form(type, form), "KIFOPW");
@@ -716,13 +732,20 @@ void KIFOPW(int& itype, FixedText& prefix, int& istat) {
     if (type == kAnsys) {
         int unit = 0;
         GETANU(unit);
-        OPNFIL(unit, prefix.trimmed(), name.trimmed(), ".inp", "NEW", "FORMATTED", iostat);
-        if (iostat != 0) {
-            open_failure(iostat, file_name_of(prefix.trimmed(), name.trimmed(), ".inp"), 2);
-            int ios = 0;
-            CLSFIL(wr, ios);
+        std::string inp;
+        if (!output_file_name("", without_extension(file, ext.trimmed()), ".inp", inp)) {
+            static_cast<void>(CLSDEL(wr));  // nothing written yet
             istat = kCommandFailed;
+            return;
         }
+        OPNFIL(unit, "", inp, "", "NEW", "FORMATTED", iostat);
+        if (iostat != 0) {
+            open_failure(iostat, inp, 2);
+            static_cast<void>(CLSDEL(wr));  // nothing written yet
+            istat = kCommandFailed;
+            return;
+        }
+        (void)say_if_replacing_read_file(inp);
     }
 }
 

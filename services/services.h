@@ -17,7 +17,8 @@
 //  - the record copier (MRES73), the superelement key selection (SELSUP),
 //    the result component names (CMPNAM, COMPNO), paged direct-access files
 //    on unit numbers (FILOPN, RANDIO), the checks made before the working
-//    file is replaced, and the running program's identity.
+//    file is replaced, the names of the files READ and WRITE take for the
+//    names typed, and the running program's identity.
 //
 // What holds:
 //  - a word or a file type with no routine registered answers
@@ -34,6 +35,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "base/fixed_text.h"
@@ -146,6 +148,12 @@ struct CommandLoopState {
     int read_unit = 24, write_unit = 25;
     int ansys_unit = 40;
     bool failed = false;     // a command failed or was refused
+    // The first command that failed or was refused, as the command input
+    // held it: where ("LINE n OF file") and its line; blank when it was not
+    // read from a line (or none failed).
+    bool first_failure_noted = false;
+    std::string first_failed_at;
+    std::string first_failed_line;
     bool journal_failed = false;  // the journal dialogue ended the run: exit code 1
 };
 
@@ -301,6 +309,49 @@ void close_paged_unit(int lun);
 // PREFIX + NAME + EXT as file 1 with STATUS; ANSWER the open's answer.
 void replace_working_file(std::string_view prefix, std::string_view name, std::string_view ext,
                           std::string_view status, FixedText& answer);
+
+// ---- File names as typed -------------------------------------------------------------
+
+// How a name typed to READ, WRITE, MERGE or CONVERT becomes a file, the one
+// rule every command that reads or writes a file of a type follows. EXT is
+// the type's extension (".KIF", ".OUT", ".cdb", ...).
+//
+// Reading (input_file_name), the first of these that names an existing file:
+//  - a name ending with "." is the file named without that dot, as it
+//    stands (no extension is added);
+//  - a name typed with the type's extension (in any letter case): that
+//    file;
+//  - a name typed with another extension ("sphere1.neu"): that file, else
+//    the name with the type's extension added;
+//  - a name without an extension: the name with the type's extension added,
+//    else the name as typed (a file, never a folder).
+// A file whose extension differs only in letter case from the name tried
+// ("model.kif" for "model.KIF") is taken when it is the only one; two such
+// files are refused, naming both. When no file is found the name is the
+// first one tried, for the open's report.
+//
+// Writing (output_file_name): a name ending with "." is taken without the
+// dot; a name that ends with the type's extension in any letter case gets
+// nothing added; any other name gets the extension. When no file of that
+// name exists but one whose extension differs only in letter case does,
+// that file is written (and kept as .bak as any file replaced), with a
+// note; two such files are refused, naming both.
+//
+// A blank name is refused by both. A refusal is reported (severity 2) and
+// marks the run failed; the routine then returns false and FILE is not set.
+[[nodiscard]] bool input_file_name(std::string_view prefix, std::string_view name, std::string_view ext,
+                                   std::string& file);
+[[nodiscard]] bool output_file_name(std::string_view prefix, std::string_view name, std::string_view ext,
+                                    std::string& file);
+// FILE without EXT at its end (compared in any letter case); FILE itself
+// when it does not end with EXT.
+std::string without_extension(std::string_view file, std::string_view ext);
+// Keeps FILE as a file this session read a model from (READ, CONVERT).
+void note_file_read(std::string_view file);
+// When FILE, about to be replaced by a WRITE, is a file this session read a
+// model from: one line that says so, the old file kept as FILE.bak
+// (severity 1). True when it said so.
+bool say_if_replacing_read_file(std::string_view file);
 
 // ---- Beam section properties ---------------------------------------------------------
 

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "cmdinput/cmdinput.h"
 #include "cmdinput/graphic_prompt.h"
 
 namespace brx {
@@ -56,6 +57,7 @@ struct CommandInputState {
                                     // at the count or its end input goes back to outer_sources
     bool reading_command = false;   // NXTCOM is reading the command word
     bool aborted_in_file = false;   // the current command was broken off by a line of a file
+    CommandOrigin origin;           // where the line of the last command word came from
 
     int out_unit = 6;               // prompts and terminal echo
     int in_unit = 5;                // the terminal
@@ -67,7 +69,8 @@ struct CommandInputState {
     // The command input files that a counted file interrupted, innermost
     // last; input goes back to them in turn. CIFEND empties it.
     std::vector<CommandSource> outer_sources;
-    int reading_mode = 2;           // 0 go on, 1 skip to behind the next ";", 2 new line
+    int reading_mode = 2;           // 0 go on, 1 skip to behind the next ";", 2 new line,
+                                    // 3 pass over a ";" that stands next
     int alt_integer = 0;            // ALTDEF in, ALTVAL out
     bool alt_default = false;       // ALTDEF was given for the next NXTALT
 

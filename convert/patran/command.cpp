@@ -44,7 +44,7 @@ std::optional<Dialogue> select_range(int kind, int n, int& first, int& last, int
     FixedText prompt(60);
     int nchar = 0;
     MSGTAK(prompt, nchar);
-    SKPCOM();
+    SKPSTP();
     CLRDEF();
     ALTINT();
     int chosen = 0;

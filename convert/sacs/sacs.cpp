@@ -232,13 +232,23 @@ int run(ConvertRequest& rq, const Units& u) {
         return kConversionFailed;
     }
     Files files(u);
+    // The model file as typed when it exists, else with its kind's
+    // extension; the side files are named from it without that extension.
+    const std::string_view ext = strucad ? ".S3D" : ".INP";
+    std::string model;
+    if (!input_file_name("", rq.model, ext, model)) {
+        rq.model.clear();
+        return kConversionFailed;
+    }
+    rq.model = without_extension(model, ext);
     int ios = 0;
-    OPNFIL(u.model, "", rq.model, strucad ? ".S3D" : ".INP", "READ", "FORMATTED", ios);
+    OPNFIL(u.model, "", model, "", "READ", "FORMATTED", ios);
     if (ios != 0) {
         SACMSG(strucad ? 201 : 101, 0, " ");
         rq.model.clear();
         return kConversionFailed;
     }
+    note_file_read(model);
     SACMSG(strucad ? 202 : 102, 0, " ");
     Model m;
     m.dialect = rq.dialect;

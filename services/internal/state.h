@@ -44,6 +44,9 @@ struct ServicesState {
     ProgramIdentity identity;
     PagedUnitTable paged_units{};
     RecordCountCache record_counts;
+    // The files READ and CONVERT read a model from in this session, as
+    // absolute paths (see note_file_read).
+    std::vector<std::string> files_read;
 };
 
 ServicesState& services_state();
