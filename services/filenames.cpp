@@ -148,10 +148,11 @@ bool input_file_name(std::string_view prefix, std::string_view name, std::string
         switch (find_candidate(c, found, variants)) {
             case Found::Yes:
                 if (!variants.empty()) {
-                    MSGPUT("NOTE: READING");
-                    MSGATX(1, found);
-                    MSGATX(0, "; ANOTHER FILE DIFFERS FROM IT ONLY IN LETTER CASE:");
-                    put_name_line(variants.front());
+                    MSGPUT("NOTE: TWO FILES DIFFER ONLY IN THE LETTER CASE OF THEIR EXTENSION;");
+                    MSGPUT("      READ:");
+                    MSGATX(5, found);
+                    MSGPUT("      NOT READ:");
+                    MSGATX(1, variants.front());
                     MSGUSE(1);
                 }
                 file = found;
@@ -234,7 +235,7 @@ bool say_if_replacing_read_file(std::string_view file) {
     if (!is_file(std::string(trim_right(file)))) return false;
     if (std::find(read.begin(), read.end(), absolute_name(file)) == read.end()) return false;
     const std::string f(trim_right(file));
-    MSGPUT("WARNING: OVERWRITING " + f + ", READ IN THIS SESSION (OLD FILE KEPT AS .bak)");
+    MSGPUT("WARNING: REPLACING " + f + ", READ IN THIS SESSION (KEPT AS .bak)");
     MSGUSE(1);
     return true;
 }

@@ -1,16 +1,19 @@
 // The page of the commands' dialogues (docs/commands.md) against the
 // program: every batch line of the page runs in batch, and typed one
 // parameter a line at the terminal it shows the page's prompts, in the
-// page's order, with the page's defaults.
+// page's order, with the page's defaults. The lines run in a folder that
+// holds the files of examples/, as a user who follows the page has them;
+// each section of the page is a test of its own.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <ostream>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
-#include "tests/convert/sacs/model_fixture.h"
 #include "tests/support/kif_records.h"
 #include "tests/support/test_support.h"
 
@@ -33,6 +36,8 @@ struct Section {
     std::vector<std::string> before;
     std::string line;
 };
+
+void PrintTo(const Section& s, std::ostream* os) { *os << s.title; }
 
 // The texts between backticks in TEXT, in order.
 std::vector<std::string> quoted(const std::string& text) {
@@ -98,8 +103,10 @@ std::vector<std::string> words_of(const std::string& line) {
 // The prompts a terminal session showed, in order.
 std::vector<Prompt> prompts_shown(const std::string& out) {
     // A slash belongs to the text only inside a word that runs up to the
-    // question mark ("OFF/ON? "); elsewhere it opens a default.
-    static const std::regex kPrompt(R"(([A-Za-z#](?:[^?/\n]|/(?=[A-Za-z]+\? ))*?)\? (?:/([^/\n]*)/)?)");
+    // question mark ("OFF/ON? ") or inside the parentheses that end the
+    // text ("(0=No/1=Yes)? "); elsewhere it opens a default.
+    static const std::regex kPrompt(
+        R"(([A-Za-z#](?:[^?/\n]|/(?=[A-Za-z]+\? )|/(?=[^?\n]*\)\? ))*?)\? (?:/([^/\n]*)/)?)");
     std::vector<Prompt> found;
     for (std::sregex_iterator it(out.begin(), out.end(), kPrompt), end; it != end; ++it) {
         std::string text = (*it)[1].str();
@@ -109,52 +116,31 @@ std::vector<Prompt> prompts_shown(const std::string& out) {
     return found;
 }
 
+fs::path repository() { return data_dir().parent_path().parent_path(); }
+
+// The page's folder: every file of examples/, as a user finds them there.
 void prepare(const TempDir& dir) {
-    fs::copy_file(data_dir().parent_path().parent_path() / "examples" / "model.KIF", dir.path() / "model.KIF");
-    std::vector<KifRec> m = {{"IDENT", {1, 1, 0, 0}}, {"GNODE", {1, 1, 6, 123456}}, {"GCOORD", {1, 0, 0, 0}}};
-    for (int c = 1; c <= 2; ++c)
-        m.push_back({"RDRESREF", {7, static_cast<float>(c), 1, static_cast<float>(10 * c), 0, 0, 0}});
-    m.push_back({"WDRESREF", {7, 1, 0, 1, 5, 1, 0}});
-    write_kif(dir.file("res.KIF"), m);
-    // A 10 m beam between two joints with an I section, in SACS and in
-    // StruCAD form.
-    using sacs::test::card;
-    const std::string sect =
-        card({{1, "SECT"}, {6, "W1"}, {16, "WF"}, {50, "  30.0"}, {56, " 2.00"}, {61, "  60.0"}, {67, " 1.20"}});
-    const std::string grup =
-        card({{1, "GRUP"}, {6, "BM1"}, {10, "W1"}, {31, "21.00"}, {36, " 8.00"}, {41, "35.50"}, {71, "  7.85"}});
-    const std::string member = card({{1, "MEMBER"}, {8, " 101"}, {12, " 102"}, {17, "BM1"}});
-    const std::string j1 = card({{1, "JOINT"}, {7, " 101"}, {55, "111111"}});
-    const std::string j2 = card({{1, "JOINT"}, {7, " 102"}, {12, "  10.00"}});
-    write_file(dir.file("jacket.INP"),
-               sacs::test::lines({card({{1, "OPTIONS"}, {14, "MN"}}), card({{1, "SECT"}}), sect, card({{1, "GRUP"}}),
-                                  grup, card({{1, "MEMBER"}}), member, card({{1, "JOINT"}}), j1, j2, "END"}));
-    write_file(dir.file("jacket.S3D"),
-               sacs::test::lines({card({{1, "UNIT"}, {5, "I"}, {7, "M"}}), sect, grup, member, j1, j2, "END"}));
-    // Two nodes with displacements in four result cases: cases 1 and 2 are
-    // time steps (at 1.5 and 0.5), cases 3 and 4 dynamic cases with a
-    // period (10 and 12) and a wave direction (0).
-    std::vector<KifRec> d = {{"IDENT", {1, 1, 0, 0}}};
-    for (float n = 1; n <= 2; ++n) d.push_back({"GNODE", {n, n, 6, 0}});
-    for (float n = 1; n <= 2; ++n) d.push_back({"GCOORD", {n, n, 0, 0}});
-    d.push_back({"RDNODRES", {9, 1, 6, 1, 2, 3, 4, 5, 6}});
-    d.push_back({"RVNODDIS", {-4, 2, 2, 4}});
-    for (int c = 1; c <= 4; ++c) {
-        const float fc = static_cast<float>(c);
-        if (c <= 2)
-            d.push_back({"RDRESREF", {10, fc, 1, fc, 0, 0, 1, 2, fc, c == 1 ? 1.5f : 0.5f}});
-        else
-            d.push_back({"RDRESREF", {13, fc, 1, fc, 2, 0, 2, 7, fc - 2, c == 3 ? 10.0f : 12.0f, 5, 1, 0}});
-        for (float n = 1; n <= 2; ++n) {
-            std::vector<float> v = {11, fc, n, 1, 0};
-            for (float k = 1; k <= 6; ++k) v.push_back(0.001f * fc * n * k);
-            d.push_back({"RVNODDIS", v});
-        }
+    for (const fs::directory_entry& e : fs::directory_iterator(repository() / "examples"))
+        if (e.is_regular_file()) fs::copy_file(e.path(), dir.path() / e.path().filename());
+}
+
+// The sections of the page, read when the tests are listed: each section
+// is a test of its own (its own time limit, run side by side with others).
+std::vector<Section> page_sections() { return sections_of((repository() / "docs" / "commands.md").string()); }
+
+// A test name of a section title: letters and digits, "_" for the rest.
+std::string test_name(const std::string& title) {
+    std::string out;
+    for (char c : title) {
+        if (std::isalnum(static_cast<unsigned char>(c)))
+            out += c;
+        else if (c == '#')
+            out += "Hash";
+        else if (!out.empty() && out.back() != '_')
+            out += '_';
     }
-    write_kif(dir.file("dyn.KIF"), d);
-    write_file(dir.file("sub.JNL"),
-               " OPEN KIN-DIRECT-ACCESS ' ' s1 NEW\n"
-               " OPEN KIN-DIRECT-ACCESS ' ' s2 NEW\n");
+    while (!out.empty() && out.back() == '_') out.pop_back();
+    return out;
 }
 
 std::string typed(const std::vector<std::string>& before, const std::vector<std::string>& words) {
@@ -164,37 +150,49 @@ std::string typed(const std::vector<std::string>& before, const std::vector<std:
     return in + "EXIT\n";
 }
 
-TEST(CommandsPage, EveryBatchLineRunsWithItsPrompts) {
-    const fs::path page = data_dir().parent_path().parent_path() / "docs" / "commands.md";
-    const std::vector<Section> sections = sections_of(page.string());
+TEST(CommandsPage, HasItsSectionsEachWithPromptsAndABatchLine) {
+    const std::vector<Section> sections = page_sections();
     ASSERT_GE(sections.size(), 20u);
+    std::set<std::string> names;
     for (const Section& s : sections) {
-        ASSERT_FALSE(s.line.empty()) << s.title << ": no batch line";
-        ASSERT_FALSE(s.prompts.empty()) << s.title << ": no prompts";
-        // In batch: the line runs and the run ends with 0.
-        {
-            TempDir dir;
-            prepare(dir);
-            std::string job;
-            for (const std::string& b : s.before) job += " " + b + "\n";
-            const RunResult r = batch_run(dir, job + " " + s.line + "\n");
-            EXPECT_EQ(r.exit_code, 0) << s.title << "\n" << r.out;
-        }
-        // At the terminal, one parameter a line: the page's prompts after
-        // those of the lines before it.
-        TempDir dir;
-        prepare(dir);
-        const RunResult base = run_brendax({"-L", "/NAME=session"}, dir.path(), typed(s.before, {}));
-        TempDir dir2;
-        prepare(dir2);
-        const RunResult full = run_brendax({"-L", "/NAME=session"}, dir2.path(), typed(s.before, words_of(s.line)));
-        const std::vector<Prompt> before = prompts_shown(base.out);
-        std::vector<Prompt> shown = prompts_shown(full.out);
-        ASSERT_GE(shown.size(), before.size()) << s.title;
-        shown.erase(shown.begin(), shown.begin() + static_cast<std::ptrdiff_t>(before.size()));
-        EXPECT_EQ(shown, s.prompts) << s.title << "\n" << full.out;
+        EXPECT_FALSE(s.line.empty()) << s.title << ": no batch line";
+        EXPECT_FALSE(s.prompts.empty()) << s.title << ": no prompts";
+        EXPECT_TRUE(names.insert(test_name(s.title)).second) << s.title << ": a second section of that name";
     }
 }
+
+class CommandsPageSection : public testing::TestWithParam<Section> {};
+
+// The section's batch line runs in batch and ends with 0; typed one
+// parameter a line at the terminal it shows the page's prompts after those
+// of the lines before it.
+TEST_P(CommandsPageSection, BatchLineRunsWithItsPrompts) {
+    const Section& s = GetParam();
+    ASSERT_FALSE(s.line.empty()) << s.title << ": no batch line";
+    ASSERT_FALSE(s.prompts.empty()) << s.title << ": no prompts";
+    {
+        TempDir dir;
+        prepare(dir);
+        std::string job;
+        for (const std::string& b : s.before) job += " " + b + "\n";
+        const RunResult r = batch_run(dir, job + " " + s.line + "\n");
+        EXPECT_EQ(r.exit_code, 0) << s.title << "\n" << r.out;
+    }
+    TempDir dir;
+    prepare(dir);
+    const RunResult base = run_brendax({"-L", "/NAME=session"}, dir.path(), typed(s.before, {}));
+    TempDir dir2;
+    prepare(dir2);
+    const RunResult full = run_brendax({"-L", "/NAME=session"}, dir2.path(), typed(s.before, words_of(s.line)));
+    const std::vector<Prompt> before = prompts_shown(base.out);
+    std::vector<Prompt> shown = prompts_shown(full.out);
+    ASSERT_GE(shown.size(), before.size()) << s.title;
+    shown.erase(shown.begin(), shown.begin() + static_cast<std::ptrdiff_t>(before.size()));
+    EXPECT_EQ(shown, s.prompts) << s.title << "\n" << full.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Page, CommandsPageSection, testing::ValuesIn(page_sections()),
+                         [](const testing::TestParamInfo<Section>& p) { return test_name(p.param.title); });
 
 }  // namespace
 }  // namespace brx::test

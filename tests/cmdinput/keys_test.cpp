@@ -124,6 +124,38 @@ TEST(Skipping, SkpcomSkipsToBehindTheNextSemicolon) {
     EXPECT_EQ(b, 7);
 }
 
+// A new step of a dialogue keeps the words typed ahead, and passes over a
+// ";" that ends the answers of the step before.
+TEST(Skipping, SkpstpKeepsWordsTypedAheadAndPassesOverASemicolon) {
+    struct Case {
+        const char* line;
+        int a, b, c;
+    };
+    const Case cases[] = {
+        {"TEST 5 6 7\n", 5, 6, 7},
+        {"TEST 5 ; 6 ; 7\n", 5, 6, 7},
+        {"TEST 5;6;7\n", 5, 6, 7},
+        {"TEST 5\n6\n7\n", 5, 6, 7},
+        {"TEST 5 6\n7\n", 5, 6, 7},
+    };
+    for (const Case& c : cases) {
+        CommandSession s(c.line);
+        start_command();
+        int a = 0, b = 0, d = 0;
+        NXTINT(a, 10, "A");
+        ASSERT_FALSE(TRMNAT());
+        SKPSTP();
+        NXTINT(b, 10, "B");
+        ASSERT_FALSE(TRMNAT());
+        SKPSTP();
+        NXTINT(d, 10, "C");
+        ASSERT_FALSE(TRMNAT());
+        EXPECT_EQ(a, c.a) << c.line;
+        EXPECT_EQ(b, c.b) << c.line;
+        EXPECT_EQ(d, c.c) << c.line;
+    }
+}
+
 TEST(Journal, PlainLineFromTheMessageHookIsWrittenAtOnce) {
     CommandSession s("");
     journal_message(0, "PLAIN LINE");

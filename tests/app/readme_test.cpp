@@ -1,0 +1,117 @@
+// What README.md tells a user about the end of a run, against the program:
+// the messages it names as looking like errors are met in runs that end
+// with 0, and its example of many jobs in parallel prints each folder's
+// exit code.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/kif_records.h"
+#include "tests/support/test_support.h"
+
+namespace brx::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path repository() { return data_dir().parent_path().parent_path(); }
+std::string readme() { return read_file((repository() / "README.md").string()); }
+
+// README's text with its line breaks and runs of blanks as single blanks, so
+// that a message broken over two lines is found.
+std::string flowed(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') c = ' ';
+        if (c == ' ' && !out.empty() && out.back() == ' ') continue;
+        out += c;
+    }
+    return out;
+}
+
+// The message MESSAGE in a run that ends with 0, and README names it.
+TEST(Readme, TheMessagesItNamesAsNoFailureComeInRunsThatEndWithZero) {
+    const std::string text = flowed(readme());
+    const fs::path examples = repository() / "examples";
+    struct Case {
+        const char* message;  // as README gives it, blanks flowed
+        const char* shown;    // as the run shows it
+        std::string job;
+        std::vector<KifRec> model;
+    };
+    const std::string ortho = [&] {
+        std::string f = read_file((examples / "frame.cdb").string());
+        f.insert(f.find("MP,DENS"), "MP,EY,1,1.0E11\nMP,EZ,1,1.0E11\n");
+        return f;
+    }();
+    const Case cases[] = {
+        {"** ERROR OPENING OLD JOURNAL FILE", "** ERROR OPENING OLD JOURNAL FILE", " READ KIF-FORMATTED ' ' model ALL\n",
+         {}},
+        {"** Superelement reference 0 should not be used.", "** Superelement reference   0 should not be used.",
+         " READ KIF-FORMATTED ' ' model ALL\n WRITE KIN-DIRECT-ACCESS ' ' model ALL\n", {}},
+        {"** Isotropic material MI2 made for element 1", "** Isotropic material MI2     made for element        1",
+         " READ ANSYS ' ' ortho.cdb 0 1\n", {}},
+        {"** Contribution not defined.", "**             Contribution not defined.",
+         " READ KIF-FORMATTED ' ' comb ALL\n PRINT RESULTCASES INCLUDING-ATTRIBUTES ALL\n",
+         {{"IDENT", {1, 1, 0, 0}}, {"GNODE", {1, 1, 6, 0}}, {"GCOORD", {1, 0, 0, 0}},
+          {"RDRESREF", {7, 1, 1, 40, 109, 0, 0}}}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_NE(text.find(flowed(c.message)), std::string::npos) << "README does not name: " << c.message;
+        TempDir dir;
+        fs::copy_file(examples / "model.KIF", dir.path() / "model.KIF");
+        write_file(dir.file("ortho.cdb"), ortho);
+        if (!c.model.empty()) write_kif(dir.file("comb.KIF"), c.model);
+        const RunResult r = batch_run(dir, c.job);
+        EXPECT_EQ(r.exit_code, 0) << c.message << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.shown), std::string::npos) << c.message << "\n" << r.out;
+        EXPECT_EQ(r.out.find("RUN ENDED"), std::string::npos) << c.message << "\n" << r.out;
+    }
+    // What README says marks a failed run.
+    EXPECT_NE(text.find("RUN ENDED WITH A FAILED OR REFUSED COMMAND."), std::string::npos);
+    EXPECT_NE(text.find("FIRST FAILED COMMAND, AT LINE"), std::string::npos);
+}
+
+// The xargs line of README's "Converting many files at once", run as it
+// stands on three folders (one with a job that fails), with the program on
+// the PATH: one line per folder with its exit code.
+TEST(Readme, TheParallelJobsExamplePrintsEachFoldersExitCode) {
+    std::string line;
+    for (const std::string& l : read_lines((repository() / "README.md").string()))
+        if (l.find("| xargs -P") != std::string::npos) line = l;
+    ASSERT_FALSE(line.empty()) << "README has no xargs example";
+    while (!line.empty() && line.front() == ' ') line.erase(0, 1);
+    TempDir dir;
+    for (const char* job : {"job1", "job2", "job3"}) {
+        fs::create_directory(dir.path() / job);
+        fs::copy_file(repository() / "examples" / "model.KIF", dir.path() / job / "model.KIF");
+    }
+    fs::remove(dir.path() / "job2" / "model.KIF");
+    const std::string jnl = " READ KIF-FORMATTED ' ' model ALL\n WRITE KIU-UNFORMATTED ' ' model ALL\n";
+    for (const char* job : {"job1", "job2", "job3"}) write_file((dir.path() / job / "job.jnl").string(), jnl);
+    const std::string command = "cd '" + dir.path().string() + "' && PATH='" + (bin_dir() / "app").string() +
+                                "':\"$PATH\" sh -c '" + [&] {
+                                    std::string q;
+                                    for (char c : line) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+                                    return q;
+                                }() + "'";
+    FILE* p = ::popen(time_limited(command).c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, p) != nullptr) out += buf;
+    EXPECT_EQ(::pclose(p), 0) << out;
+    EXPECT_NE(out.find("job1/ exit 0"), std::string::npos) << out;
+    EXPECT_NE(out.find("job2/ exit 1"), std::string::npos) << out;
+    EXPECT_NE(out.find("job3/ exit 0"), std::string::npos) << out;
+    EXPECT_TRUE(fs::exists(dir.path() / "job3" / "model.KIU"));
+    // The failed folder's log names the command.
+    const std::string log = read_file((dir.path() / "job2" / "run.log").string());
+    EXPECT_NE(log.find("FIRST FAILED COMMAND, AT LINE 1 OF job.jnl:"), std::string::npos) << log;
+}
+
+}  // namespace
+}  // namespace brx::test
