@@ -41,6 +41,14 @@
 // a quarter of READ there. What is left: the member rows and their geometry
 // (about 290 bytes a member) and the .FEM text itself (164 MB written, and
 // read back for the .CMB file).
+//
+// ManyGroups, RelWithDebInfo, the same machine, the member sets written with
+// a pass over the members per group and then in one pass (the time of the
+// whole conversion; 24,998 groups took 7.3 s on another machine of the
+// kind):
+//                                 before              after
+//   ManyGroups/5000               0.20 s              0.14 s
+//   ManyGroups/25000              2.75 s              0.29 s
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
