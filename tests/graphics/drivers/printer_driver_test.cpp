@@ -67,6 +67,7 @@ protected:
         if (!have_tool("pdfinfo") || !have_tool("pdftoppm")) {
             GTEST_SKIP() << "pdfinfo/pdftoppm (poppler-utils) not installed: printer pages not checked";
         }
+        graphics_window_reset();
         graphics_reset();
         drivers_reset();
         printer_layer_reset();
@@ -81,6 +82,7 @@ protected:
     }
     void TearDown() override {
         printer_layer_reset();
+        graphics_window_reset();
         graphics_reset();
         drivers_reset();
     }

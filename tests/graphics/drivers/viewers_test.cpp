@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/window/window.h"
 #include "tests/graphics/drivers/plot_harness.h"
 
 namespace brx::graphics {
@@ -234,6 +235,7 @@ class Viewers : public ::testing::Test {
 protected:
     void SetUp() override { fresh(); }
     void TearDown() override {
+        graphics_window_reset();
         graphics_reset();
         drivers_reset();
     }
