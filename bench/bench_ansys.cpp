@@ -115,6 +115,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/spawn.h"
 #include "bench/toolkit.h"
 #include "convert/ansys/ansys.h"
 #include "convert/ansys/internal/parse.h"
@@ -412,6 +413,123 @@ void PutRecords(benchmark::State& state) {
         });
 }
 
+// ---- READ ANSYS of a grid of shells, the program as a user runs it ------------
+
+// The side of the grid: BRX_BENCH_ANSYS_GRID, else the square root of the
+// model size (1000 for the default: a million nodes).
+int grid_side() {
+    const char* v = std::getenv("BRX_BENCH_ANSYS_GRID");
+    if (v != nullptr && *v != '\0') return std::max(3, std::atoi(v));
+    int side = 3;
+    while (static_cast<long>(side + 1) * (side + 1) <= model_size()) ++side;
+    return side;
+}
+
+// SIDE x SIDE nodes 0.1 apart in an NBLOCK of (3i9,6e21.13e3) rows with
+// three coordinates, and the (SIDE - 1)^2 SHELL181 quadrilaterals between
+// them in an EBLOCK of (19i10) rows of four nodes: at SIDE = 1000 a file
+// of 241.7 MB, 1,000,000 nodes and 998,001 elements.
+struct GridArchive {
+    int side = 0;
+    std::string text;
+    Scratch dir;
+    std::string file;
+};
+GridArchive& grid_archive(int side) {
+    static std::map<int, GridArchive> made;
+    GridArchive& g = made[side];
+    if (g.side == side) return g;
+    g.side = side;
+    const long n = static_cast<long>(side) * side, ne = static_cast<long>(side - 1) * (side - 1);
+    std::string& s = g.text;
+    s.reserve(static_cast<std::size_t>(n) * 91 + static_cast<std::size_t>(ne) * 151 + 256);
+    s += "/PREP7\nET,1,181\nR,1,0.01\nMP,EX,1,2.1E11\nMP,PRXY,1,0.3\nNBLOCK,6,SOLID," + std::to_string(n) + "," +
+         std::to_string(n) + "\n(3i9,6e21.13e3)\n";
+    char buf[256];
+    for (int j = 0; j < side; ++j)
+        for (int i = 0; i < side; ++i) {
+            const int len = std::snprintf(buf, sizeof buf, "%9ld%9d%9d%21.13E%21.13E%21.13E\n",
+                                          static_cast<long>(j) * side + i + 1, 0, 0, i * 0.1, j * 0.1, 0.0);
+            s.append(buf, static_cast<std::size_t>(len));
+        }
+    s += "N,R5.3,LOC,       -1,\nEBLOCK,19,SOLID," + std::to_string(ne) + "," + std::to_string(ne) + "\n(19i10)\n";
+    long e = 0;
+    for (int j = 0; j + 1 < side; ++j)
+        for (int i = 0; i + 1 < side; ++i) {
+            const long a = static_cast<long>(j) * side + i + 1;
+            const int len = std::snprintf(buf, sizeof buf, "%10d%10d%10d%10d%10d%10d%10d%10d%10d%10d%10ld%10ld%10ld%10ld%10ld\n",
+                                          1, 1, 1, 1, 0, 0, 0, 0, 4, 0, ++e, a, a + 1, a + 1 + side, a + side);
+            s.append(buf, static_cast<std::size_t>(len));
+        }
+    s += "        -1\nFINISH\n";
+    g.file = g.dir.file("grid.cdb");
+    std::ofstream(g.file, std::ios::binary) << s;
+    std::ofstream(g.dir.file("grid.JNL")) << " READ ANSYS ' ' grid 0 1\n";
+    return g;
+}
+
+// The bare parse of the grid's numbers: std::from_chars over every field of
+// its node and element rows, cut at their columns.
+void GridFromChars(benchmark::State& state) {
+    const GridArchive& g = grid_archive(static_cast<int>(state.range(0)));
+    const auto rows = rows_of(g.text);
+    double sum = 0;
+    timed(state, "GridFromChars", g.text.size(), [&] {
+        for (std::string_view r : rows) {
+            const bool node = r.size() < 100;
+            const int fields = node ? 6 : 15;
+            std::size_t col = 0;
+            for (int k = 0; k < fields && col < r.size(); ++k) {
+                const std::size_t w = node ? (k < 3 ? 9 : 21) : 10;
+                const char* b = r.data() + col;
+                const char* e = r.data() + std::min(r.size(), col + w);
+                while (b < e && *b == ' ') ++b;
+                if (node && k >= 3) {
+                    double v = 0;
+                    std::from_chars(b, e, v);
+                    sum += v;
+                } else {
+                    int v = 0;
+                    std::from_chars(b, e, v);
+                    sum += v;
+                }
+                col += w;
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+    });
+}
+
+// READ ANSYS of the grid by the program binary in batch (a scratch working
+// file, as a READ without OPEN makes), the whole process from its start to
+// its exit: wall and CPU time, and its peak resident size (the operating
+// system's accounting of the finished child).
+void GridProgram(benchmark::State& state) {
+    const GridArchive& g = grid_archive(static_cast<int>(state.range(0)));
+    const std::string run = "cd '" + g.dir.dir.string() + "' && rm -f jgrid.JNL && exec '" +
+                            program_binary().string() + "' /NAME=jgrid /FORCED-EXIT /COMMAND=grid > grid.txt 2>&1";
+    double best = 0, best_cpu = 0, peak = 0;
+    for (auto _ : state) {
+        const SpawnedRun r = spawner().run(run);
+        if (r.status != 0) {
+            state.SkipWithError("the program's READ ANSYS failed: see grid.txt");
+            return;
+        }
+        state.SetIterationTime(r.seconds);
+        const double mb = static_cast<double>(g.text.size()) / 1.0e6;
+        best = std::max(best, mb / r.seconds);
+        best_cpu = std::max(best_cpu, mb / std::max(r.cpu_seconds, 1e-9));
+        peak = std::max(peak, static_cast<double>(r.maxrss_kb) / 1024.0);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(g.text.size()) * state.iterations());
+    state.counters["cpu_MBps"] = best_cpu;
+    state.counters["peak_MB"] = peak;
+    Figure& f = figures()["GridProgram/" + std::to_string(state.range(0))];
+    f.mbps = std::max(f.mbps, best);
+    f.cpu_mbps = std::max(f.cpu_mbps, best_cpu);
+    f.peak = std::max(f.peak, peak);
+}
+
 // ---- WRITE --------------------------------------------------------------------
 
 // The rows WRITE ANSYS writes for the archive's model: node rows of 3i9 and
@@ -627,6 +745,13 @@ void report_targets() {
         " ToChars %.2f s\n",
         w.seconds, get("GetRecords").seconds, get("GetRuns").seconds, tc.seconds);
     std::printf("      WriteAnsys peak %.0f MB\n", w.peak);
+    const std::string side = std::to_string(grid_side());
+    const Figure gp = figures()["GridProgram/" + side], gf = figures()["GridFromChars/" + side];
+    line("READ ANSYS grid / FromChars", ratio(gp.mbps, gf.mbps), ratio(gp.cpu_mbps, gf.cpu_mbps), 1.0 / 3.0);
+    std::printf("      the program's READ ANSYS of the %s x %s grid of SHELL181 (%.1f MB): %.1f (%.1f) MB/s,\n"
+                "      its bare parse (GridFromChars) %.1f (%.1f) MB/s; the program's peak %.0f MB (target < 150 MB)\n",
+                side.c_str(), side.c_str(), static_cast<double>(grid_archive(grid_side()).text.size()) / 1.0e6, gp.mbps,
+                gp.cpu_mbps, gf.mbps, gf.cpu_mbps, gp.peak);
     const Figure p = get("ParseFile");
     std::printf("      ParseFile (parse into the model store alone) %.1f (%.1f) MB/s, memory grown %.0f MB\n", p.mbps,
                 p.cpu_mbps, p.grown);
@@ -635,6 +760,7 @@ void report_targets() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    spawner().start();
     const int n = model_size();
     const std::vector<long> sizes = n > 100000 ? std::vector<long>{100000, n} : std::vector<long>{n};
     for (long s : sizes) {
@@ -650,6 +776,9 @@ int main(int argc, char** argv) {
         args(benchmark::RegisterBenchmark("GetRecords", GetRecords)->Arg(s));
         args(benchmark::RegisterBenchmark("GetRuns", GetRuns)->Arg(s));
     }
+    const int side = grid_side();
+    args(benchmark::RegisterBenchmark("GridFromChars", GridFromChars)->Arg(side));
+    args(benchmark::RegisterBenchmark("GridProgram", GridProgram)->Arg(side));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
