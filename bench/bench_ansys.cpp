@@ -25,7 +25,13 @@
 //  - GetRecords: the records WriteAnsys gets, got straight with GRES73 (the
 //    working file's get path alone, a record at a time);
 //  - GetRuns: the same records got in runs (get_record_run), as WriteAnsys
-//    gets them.
+//    gets them;
+//  - GridFromChars: bare std::from_chars over the fields of a grid of
+//    SHELL181 (BRX_BENCH_ANSYS_GRID nodes a side, else the square root of
+//    N: 1000 x 1000 nodes, 998,001 elements, 241.7 MB by default);
+//  - GridProgram: the program binary's READ ANSYS of that grid in batch,
+//    the whole process timed from outside (wall and CPU time of the
+//    finished child, its peak resident size): the READ as a user runs it.
 // Counters: bytes_per_second over the archive text (the main file written
 // for WriteAnsys and ToChars/WriteRows); cpu_MBps the same over the
 // process's CPU time; grown_MB how far the resident size rose during the
@@ -101,6 +107,29 @@
 //     layer 64 KB at a time: the main file 0.31-0.33 s (0.66-0.70 s
 //     before), of which some 0.1 s are the write calls. What is left is
 //     mostly the pages of the model store (258 MB) and the 300 MB written.
+//   READ ANSYS of the grid (Release, pinned to 2 cores of the shared
+//   8-core machine at a load of 15 to 18; the program before and after
+//   run in turn, five pairs, medians of whole-process figures; the bare
+//   parse in the same run of this benchmark):
+//     before: 2.83 s CPU (2.09 user), 3.93 s wall, 85 MB/s CPU, peak 301 MB;
+//     after:  1.87 s CPU (1.51 user), 2.50 s wall, 129 MB/s CPU (x0.65 of
+//             the CPU time before, pair by pair), peak 301 MB;
+//     GridFromChars 586-748 MB/s (wall-CPU) in the same run as GridProgram
+//     at 79 (117) MB/s: 0.14-0.16 of the bare parse (target 1/3: NOT met;
+//     peak target 150 MB: NOT met).
+//   What changed: the records of nodes and elements (GNODE, GCOORD,
+//   GELMNT1, GELREF1) put in runs of 512 (put_record_run), which before
+//   took no record at all of a READ because its tables are temporary until
+//   the READ saves them; the text check of each line and the blanks before
+//   each fixed field eight bytes at a time. Where the rest goes (perf, the
+//   same file): a third of the time is the kernel clearing the pages of
+//   the model store (nodes 72 B, elements 128 B each: 200 MB for this
+//   grid) and of the working file's buffers; then read_fixed and
+//   from_chars, the line reads, and the put path (the data store's
+//   allocation, value and slot transfers: some 1000 instructions a
+//   record). Meeting both targets needs a compact store (or one kept out
+//   of memory) and a put run that allocates and writes a run's records
+//   in one transfer.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
