@@ -161,6 +161,16 @@ TEST(CommandsPage, HasItsSectionsEachWithPromptsAndABatchLine) {
     }
 }
 
+// The converters ask prompts of their own after the file's: each has a
+// section, so that its dialogue is on the page and run by the test below.
+TEST(CommandsPage, EveryConverterDialogueHasASection) {
+    std::set<std::string> titles;
+    for (const Section& s : page_sections()) titles.insert(s.title);
+    for (const char* command : {"READ PATRAN", "READ INTERGRAPH", "READ ANSYS", "WRITE PATRAN", "WRITE INTERGRAPH",
+                                "WRITE ANSYS", "CONVERT SACS-TO-FEM", "CONVERT STRUCAD-TO-FEM"})
+        EXPECT_TRUE(titles.count(command)) << command << ": no section on the page";
+}
+
 class CommandsPageSection : public testing::TestWithParam<Section> {};
 
 // The section's batch line runs in batch and ends with 0; typed one
