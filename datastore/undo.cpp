@@ -509,7 +509,7 @@ void report_refusal(const Reading& r, const std::string& side, const std::string
                2);
         break;
     case Found::BadHead:
-        report({{"A SIDE FILE IS BESIDE THE FILE THAT CANNOT BE READ AS ONE:", side},
+        report({{"THE SIDE FILE OF THE FILE CANNOT BE READ AS ONE:", side},
                 {r.detail + ".", ""},
                 half,
                 keep,
@@ -579,6 +579,11 @@ bool settle_found(int s, int fd, const std::string& side, const std::string& nam
 
 // ---- The journal of a command --------------------------------------------------------------
 
+void close_side(UndoFile& f) {
+    if (f.side_fd >= 0) ::close(f.side_fd);
+    f.side_fd = -1;
+}
+
 // A stamp other than 0 and other than what the file holds in its place.
 std::uint32_t fresh_stamp(const std::array<unsigned char, 4>& now) {
     std::random_device rd;
@@ -644,7 +649,8 @@ UndoFile* journal_of(Word handle, const std::string& name, int& err) {
     const auto found = u.files.find(name);
     if (found != u.files.end()) {
         found->second.handle = handle;
-        return &found->second;
+        err = found->second.error;
+        return err == 0 ? &found->second : nullptr;
     }
     const int fd = static_cast<int>(handle);
     struct stat st {};
@@ -670,17 +676,21 @@ UndoFile* journal_of(Word handle, const std::string& name, int& err) {
     if (err = make_side(f, h, first); err != 0) return nullptr;
     if (f.length > 0) f.saved.insert(0);
     UndoFile& j = u.files.emplace(name, std::move(f)).first->second;
-    // From here the side file stands: a failure leaves it to the rollback.
     std::array<unsigned char, 4> stamp{};
     std::memcpy(stamp.data(), &j.stamp, 4);
     err = write_all(fd, stamp.data(), stamp.size(), kStampAt);
+    if (err != 0 && ::fstat(fd, &st) == 0 && st.st_size == j.length && stamp_place(fd) == j.hidden) {
+        // Nothing reached the file: the side file goes again.
+        close_side(j);
+        static_cast<void>(remove_side(j.side));
+        u.files.erase(name);
+        return nullptr;
+    }
     if (err == 0 && ::fdatasync(fd) != 0) err = errno;
+    // A stamp that may be on the file leaves the side file to the rollback,
+    // and the journal takes no more writes.
+    j.error = err;
     return err == 0 ? &j : nullptr;
-}
-
-void close_side(UndoFile& f) {
-    if (f.side_fd >= 0) ::close(f.side_fd);
-    f.side_fd = -1;
 }
 
 // The file F open for writing: its handle, or a descriptor opened by NAME
@@ -795,7 +805,7 @@ int undo_folder_check(const std::string& name, bool creating) {
     const std::string then = creating ? "SO THE FILE IS NOT MADE:" : "SO THE FILE IS OPENED READ-ONLY:";
     struct stat st {};
     if (::lstat(side.c_str(), &st) == 0) {
-        report({{"A SIDE FILE THAT COULD NOT BE REMOVED IS BESIDE THE FILE:", side},
+        report({{"A SIDE FILE THAT COULD NOT BE REMOVED IS LEFT:", side},
                 {"NO COMMAND MAY CHANGE THE FILE UNTIL IT IS REMOVED FROM ITS FOLDER:", ""},
                 {"FOLDER:", folder},
                 {then, name}},

@@ -39,6 +39,7 @@ struct UndoFile {
     std::int64_t intended_length = 0;
     std::set<std::int64_t> saved;  // pages whose first bytes are in the side file
     Word handle = -1;              // the handle it is written through; -1 once closed
+    int error = 0;                 // the system error that keeps it from taking writes (its stamp failed)
 };
 
 // The journal's state (kept in the data store's state).

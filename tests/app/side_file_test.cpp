@@ -490,14 +490,15 @@ TEST(SideFile, ASideFileThatIsNotAPlainFileIsNamedAndTheOpenDoesNotWait) {
 TEST(SideFile, AFailedFirstWriteOfOpenFailsTheBatchRun) {
     if (!strace_usable()) GTEST_SKIP() << kNoStrace;
     const Prepared& p = prepared();
-    for (const char* error : {"ENOSPC", "EIO"}) {
-        SCOPED_TRACE(error);
+    // The first write, and the second (the first of the file's own pages
+    // after the stamp of the command).
+    for (const char* fault : {"error=ENOSPC:when=1", "error=EIO:when=1", "error=ENOSPC:when=2", "error=EIO:when=2"}) {
+        SCOPED_TRACE(fault);
         TempDir dir;
         fill(dir);
         const std::string file = (fs::canonical(dir.path()) / "work.KIN").string();
         const Ran r = session(dir.path(), kOpen + " TRANSFORM CYLINDRICAL 0 0 0 Z-AXIS END\n", "full",
-                              {"-P", file, "-e", "trace=pwrite64", "-e",
-                               std::string("inject=pwrite64:error=") + error + ":when=1"});
+                              {"-P", file, "-e", "trace=pwrite64", "-e", std::string("inject=pwrite64:") + fault});
         ASSERT_TRUE(r.ended) << r.out;
         EXPECT_EQ(r.code, 1) << r.out;
         EXPECT_TRUE(has(r.out, "THE COMMAND COULD NOT WRITE ITS FILES;")) << r.out;
