@@ -13,8 +13,9 @@
 // open waits on a FIFO; a folder where the side file cannot be made and
 // removed gives the file read-only; a failed write at OPEN fails the batch run.
 //
-// Every run of the program (and of strace) has a time limit. A test that
-// needs strace skips with a notice when strace is missing or cannot trace.
+// Every run of the program (and of strace) has the time limit of a child of
+// a test. A test that needs strace skips with a notice when strace is
+// missing or cannot trace.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -39,7 +40,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr auto kLimit = std::chrono::seconds(240);  // one run of the program
 constexpr int kNodes = 4000;
 
 bool has(const std::string& hay, const std::string& needle) { return hay.find(needle) != std::string::npos; }
@@ -52,7 +52,7 @@ struct Ran {
 
 // ARGS run in DIR, their output in DIR/TAG.out, waited for LIMIT at most.
 Ran run_in(const fs::path& dir, std::vector<std::string> args, const std::string& tag,
-           std::chrono::milliseconds limit = kLimit) {
+           std::chrono::milliseconds limit = child_time_limit()) {
     const fs::path out = dir / (tag + ".out");
     Child child(std::move(args), dir, "", out);
     const std::optional<int> code = child.wait_for(limit, 20ms);
@@ -79,7 +79,8 @@ std::vector<std::string> traced(std::vector<std::string> spec, const std::vector
 
 // The job COMMANDS run in DIR (under strace with SPEC when given).
 Ran session(const fs::path& dir, const std::string& commands, const std::string& tag = "job",
-            const std::vector<std::string>& spec = {}, std::chrono::milliseconds limit = kLimit) {
+            const std::vector<std::string>& spec = {},
+            std::chrono::milliseconds limit = child_time_limit()) {
     write_file((dir / (tag + ".JNL")).string(), commands);
     return run_in(dir, spec.empty() ? program(tag) : traced(spec, program(tag)), tag, limit);
 }
