@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -69,10 +70,14 @@ std::vector<std::string> program(const std::string& tag) {
     return {(bin_dir() / "app" / "brendax").string(), "-L", "/NAME=journal", "/FORCED-EXIT", "/COMMAND=" + tag};
 }
 
-// ARGS with strace before them, with the strace words SPEC.
+// ARGS with strace before them, with the strace words SPEC. The leak check
+// of the sanitizer build cannot run under a tracer: it is left out there.
 std::vector<std::string> traced(std::vector<std::string> spec, const std::vector<std::string>& args) {
     std::vector<std::string> a = {"strace", "-f", "-qq", "-o", "/dev/null"};
     a.insert(a.end(), spec.begin(), spec.end());
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    a.insert(a.end(), {"env", std::string("ASAN_OPTIONS=") + (asan != nullptr ? std::string(asan) + ":" : "") +
+                                  "detect_leaks=0"});
     a.insert(a.end(), args.begin(), args.end());
     return a;
 }
