@@ -74,6 +74,10 @@ void end_command(CommandLoopState& s, const CommandMark& mark) {
     // The same permanent working file as at the start: it goes back as it
     // was. Other files the command wrote are put back where they are closed.
     const bool same = !mark.working_file.empty() && s.mode == 1 && md_file_name(1) == mark.working_file;
+    if (!same && refused) {
+        static_cast<void>(roll_back_file_changes());  // files still open keep what they hold
+        return;
+    }
     if (!same) {
         // Another working file than at the start: the one the command opened
         // is closed and put back with the other files the command closed;
