@@ -776,6 +776,30 @@ TEST(Transform, CombinationWithoutItsBasicCaseIsReported) {
     expect_values(stress_of(recs, 4, 2), {0, 20, 0, 10, 0, 30, 0, -5, 0, 0, 0, 0}, "solid, combination 4");
 }
 
+// A combination whose basic cases put an element's stresses on different
+// point alternatives cannot be formed there: said with the routine's name
+// set apart, the rest transformed, the run failed.
+TEST(Transform, CombinationOfDisagreeingBasicStressesIsReported) {
+    TempDir dir;
+    auto m = cylinder(false, true);
+    for (Rec& rec : m) {
+        if (rec.name == "RDPOINTS" && rec.v[0] < 0) rec.v = {-4, 2, 2, 2};
+        if (rec.name == "RVSTRESS" && rec.v[0] > 0 && rec.v[1] == 2 && rec.v[2] == 2) rec.v[3] = 2;
+    }
+    m.push_back({"RDPOINTS", {13, 2, 2, 0, 21, 1, 10101, 0, 0, 1, 0, -2, 5}});
+    write_records(dir.file("cyl.KIF"), m);
+    const RunResult r = batch(dir,
+                              " READ KIF-FORMATTED ' ' cyl ALL\n"
+                              " TRANSFORM CYLINDRICAL 0 0 0 Z-AXIS END\n"
+                              " WRITE KIF-FORMATTED ' ' out ALL\n");
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_TRUE(has(r.out, "ERROR IN \"GRESCB\"")) << r.out;
+    EXPECT_TRUE(has(r.out, "UNABLE TO CALCULATE COMBINED RESULTS.")) << r.out;
+    const auto recs = read_kif(dir.file("out.KIF"));
+    expect_values(stress_of(recs, 1, 2), {20, 10, 30, -5, 0, 0}, "solid, case 1");
+    expect_values(stress_of(recs, 3, 1), {15, 30, 45, 7.5, 0, 0, 30, 15, 45, -7.5, 0, 0}, "shell, combination 3");
+}
+
 // A superelement without result cases is transformed only when S-LOAD is
 // selected for ELEMENT and it holds surface loads.
 TEST(Transform, SurfaceLoadsWithoutResultCasesWhenSelected) {
