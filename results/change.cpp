@@ -68,8 +68,8 @@ void in_superelement(std::string_view what, const Super& s) {
 // The attribute kind names of the renumbering report, kinds 1 to 10.
 std::string_view change_kind_name(int kind) {
     static constexpr std::array<std::string_view, 10> kNames = {
-        "Response frequency",    "Time instant", "Angle (axissymmetry)", "Load parameter", "Wave direction number",
-        "Wave height",           "Excitation frequency", "Water depth", "Critical load", "Load case value"};
+        "Response frequency", "Time instant",         "Angle (axissymmetry)", "Load parameter", "Wave direction number",
+        "Wave height",        "Excitation frequency", "Water depth",          "Critical load",  "Load case value"};
     return kind >= 1 && kind <= 10 ? kNames[static_cast<std::size_t>(kind - 1)] : std::string_view("Attribute");
 }
 

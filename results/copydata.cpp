@@ -93,8 +93,7 @@ int records_of(std::string_view name) {
 // The reference values of every record of NAME on the selected superelement
 // of the input file whose word FIELDPOS holds VALUE (FIRST_ONLY: at most
 // one). 0 or the failing status.
-int records_with(std::string_view name, int fieldpos, int value, bool first_only,
-                 std::vector<std::vector<int>>& keys) {
+int records_with(std::string_view name, int fieldpos, int value, bool first_only, std::vector<std::vector<int>>& keys) {
     keys.clear();
     int ind = 0, nref = 0, irec = 0, ierr = 0;
     IDGR73(name, ind, nref, irec, ierr);

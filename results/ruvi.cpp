@@ -87,7 +87,6 @@ struct DynamicCase {
     long long dir_key = 0, per_key = 0;
 };
 
-
 // The dynamic result cases of the selected superelement, sorted.
 std::vector<DynamicCase> RSGRIF() {
     std::vector<DynamicCase> list;

@@ -91,7 +91,7 @@ struct TableSummary {
     int line = 0;                               // the line a failure names
     int line_count = 0;                         // the lines of a step of another count
     int io_status = 0;
-    std::string text;                           // the line a failure names
+    std::string text;  // the line a failure names
 };
 [[nodiscard]] TableSummary check_timeseries_table(const TableLineSource& source, const TableEcho& echo);
 

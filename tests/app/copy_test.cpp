@@ -325,9 +325,17 @@ TEST(Copy, LoadCasesNeverGoIntoACaseThatHoldsLoads) {
         int dest;  // the load case the source's loads go to; 0 none
     };
     const Case cases[] = {
-        {"a free number", "1 5 END END", 0, {"Destination loadcase does not exist : 5 1", "Copy to destination loadcase: 5"}, 5},
+        {"a free number",
+         "1 5 END END",
+         0,
+         {"Destination loadcase does not exist : 5 1", "Copy to destination loadcase: 5"},
+         5},
         {"ALL", "ALL END END", 0, {"Destination loadcase does not exist : 3 1", "Copy to destination loadcase: 3"}, 3},
-        {"a number whose case holds loads", "1 2 END END", 1, {"Destination loadcase holds loads: 2", "SET COPY request is ignored."}, 0},
+        {"a number whose case holds loads",
+         "1 2 END END",
+         1,
+         {"Destination loadcase holds loads: 2", "SET COPY request is ignored."},
+         0},
     };
     for (const Case& c : cases) {
         TempDir dir;

@@ -595,7 +595,9 @@ TEST(Transform, SetsOfNodesAndEmptySetsTransformNothing) {
     };
     const Case cases[] = {
         {"a set of nodes", {6, 1, 1, 1, 0, 2}, "... SET  SOLIDS IS NOT A SET OF ELEMENTS"},
-        {"an element set without members", {6, 1, 1, 2, 0, 0}, "... SET  SOLIDS HAS NO MEMBERS: NOTHING IS TRANSFORMED."},
+        {"an element set without members",
+         {6, 1, 1, 2, 0, 0},
+         "... SET  SOLIDS HAS NO MEMBERS: NOTHING IS TRANSFORMED."},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -725,8 +727,9 @@ TEST(Transform, CombinationOfAtMostAsManyContributionsAsItsReadersTake) {
     for (const int n : {3412, 3413}) {
         TempDir dir;
         write_records(dir.file("cyl.KIF"), cylinder(false));
-        std::string job = " OPEN KIN-DIRECT-ACCESS ' ' work NEW\n READ KIF-FORMATTED ' ' cyl ALL\n"
-                          " CREATE RESULT-COMBINATION 50 1 REAL\n";
+        std::string job =
+            " OPEN KIN-DIRECT-ACCESS ' ' work NEW\n READ KIF-FORMATTED ' ' cyl ALL\n"
+            " CREATE RESULT-COMBINATION 50 1 REAL\n";
         for (int k = 0; k < n; ++k) job += " 1 1 0 1.0 0\n";
         const RunResult r = batch(dir, job + " END END\n");
         const std::string tail = r.out.substr(r.out.size() - std::min<std::size_t>(r.out.size(), 4000));

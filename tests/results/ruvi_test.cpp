@@ -29,7 +29,7 @@ TEST(RuviDirections, KeysKeepTheOrderOfTheDirections) {
         double degrees;
         long long key;
     };
-    const Row rows[] = {{0, 18000},     {10, 18100},   {200, 20000}, {345, 21450}, {-180, 16200},
+    const Row rows[] = {{0, 18000},    {10, 18100},   {200, 20000}, {345, 21450}, {-180, 16200},
                         {-190, 19700}, {-270, 18900}, {720, 25200}, {-540, 16200}};
     for (const Row& r : rows) EXPECT_EQ(direction_key(r.degrees * 6.2831855 / 360.0), r.key) << r.degrees;
     EXPECT_EQ(direction_key(1.0e12), std::numeric_limits<int>::max());
