@@ -1,6 +1,10 @@
 #include "tests/support/test_support.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -66,17 +70,38 @@ int exit_code_in_child(const std::function<int()>& body) {
     return WEXITSTATUS(wst);
 }
 
-RunResult run_brendax(const std::vector<std::string>& args, const std::filesystem::path& cwd,
-                      const std::string& input) {
-    TempDir io;
-    const std::string in_path = io.file("stdin"), out_path = io.file("stdout"), err_path = io.file("stderr");
+namespace {
+
+std::int64_t now_ms() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+}  // namespace
+
+ProgramRun::ProgramRun(const std::vector<std::string>& args, const std::filesystem::path& cwd, const std::string& input,
+         const RunOptions& options)
+    : time_limit_(options.time_limit) {
+    std::string templ = (std::filesystem::temp_directory_path() / "brxrunXXXXXX").string();
+    if (!::mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
+    io_ = templ;
+    const std::string in_path = (io_ / "stdin").string(), out_path = (io_ / "stdout").string(),
+                      err_path = (io_ / "stderr").string();
     write_file(in_path, input);
     const std::string exe = (bin_dir() / "app" / "brendax").string();
-    std::vector<std::string> argv_s = {exe};
+    std::vector<std::string> argv_s = options.through;
+    argv_s.push_back(exe);
     argv_s.insert(argv_s.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : argv_s) argv.push_back(a.data());
     argv.push_back(nullptr);
+    std::vector<std::string> env_s;
+    for (char** e = environ; *e != nullptr; ++e) env_s.emplace_back(*e);
+    env_s.insert(env_s.end(), options.env.begin(), options.env.end());
+    std::vector<char*> envp;
+    for (auto& e : env_s) envp.push_back(e.data());
+    envp.push_back(nullptr);
 
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
@@ -84,17 +109,60 @@ RunResult run_brendax(const std::vector<std::string>& args, const std::filesyste
     posix_spawn_file_actions_addopen(&fa, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&fa, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
-    pid_t pid = 0;
-    RunResult r;
-    if (posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
-    }
+    // A process group of its own: the time limit ends the run with every
+    // process it started (strace and its tracee, "!" commands).
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attr, 0);
+    started_ms_ = now_ms();
+    if (posix_spawnp(&pid_, argv_s.front().c_str(), &fa, &attr, argv.data(), envp.data()) != 0) pid_ = -1;
+    posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&fa);
-    r.out = read_file(out_path);
-    r.err = read_file(err_path);
-    return r;
+}
+
+ProgramRun::~ProgramRun() {
+    wait();
+    std::error_code ec;
+    std::filesystem::remove_all(io_, ec);
+}
+
+RunResult ProgramRun::wait() {
+    if (waited_) return result_;
+    waited_ = true;
+    if (pid_ > 0) {
+        int status = 0;
+        int sleep_us = 1000;
+        for (;;) {
+            const pid_t r = ::waitpid(pid_, &status, WNOHANG);
+            if (r == pid_) break;
+            if (r < 0 && errno != EINTR) break;
+            if (now_ms() - started_ms_ > static_cast<std::int64_t>(time_limit_) * 1000) {
+                ::kill(-pid_, SIGKILL);
+                ::waitpid(pid_, &status, 0);
+                result_.timed_out = true;
+                break;
+            }
+            ::usleep(static_cast<useconds_t>(sleep_us));
+            sleep_us = std::min(sleep_us * 2, 20000);
+        }
+        if (!result_.timed_out && WIFEXITED(status)) result_.exit_code = WEXITSTATUS(status);
+    }
+    result_.out = read_file((io_ / "stdout").string());
+    result_.err = read_file((io_ / "stderr").string());
+    return result_;
+}
+
+RunResult run_brendax(const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                      const std::string& input, const RunOptions& options) {
+    ProgramRun run(args, cwd, input, options);
+    return run.wait();
+}
+
+std::string strace_binary() {
+    for (const char* p : {"/usr/bin/strace", "/bin/strace"})
+        if (::access(p, X_OK) == 0) return p;
+    return {};
 }
 
 }  // namespace brx::test

@@ -1,10 +1,14 @@
 // Helpers shared by the test programs.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <sys/types.h>
 
 namespace brx::test {
 
@@ -41,9 +45,59 @@ struct RunResult {
     int exit_code = -1;  // -1 when the program did not end normally
     std::string out;     // standard output
     std::string err;     // standard error
+    bool timed_out = false;  // stopped (SIGKILL) at its time limit
 };
-// Runs the program binary with ARGS in folder CWD, INPUT on its standard input.
+
+// How a run of the program is made.
+struct RunOptions {
+    // A program the run goes through, before the binary and its arguments
+    // (strace with its options, to inject faults at system calls).
+    std::vector<std::string> through;
+    // Environment entries NAME=VALUE added to the test's own.
+    std::vector<std::string> env;
+    // Seconds after which the run is killed (and timed_out set).
+    int time_limit = 600;
+};
+
+// A run of the program started in the background; wait() ends it (at its
+// time limit at the latest) and gives its result. The destructor waits too.
+class ProgramRun {
+public:
+    ProgramRun(const std::vector<std::string>& args, const std::filesystem::path& cwd, const std::string& input,
+               const RunOptions& options);
+    ~ProgramRun();
+    ProgramRun(const ProgramRun&) = delete;
+    ProgramRun& operator=(const ProgramRun&) = delete;
+    RunResult wait();
+
+private:
+    std::filesystem::path io_;
+    pid_t pid_ = -1;
+    int time_limit_ = 0;
+    std::int64_t started_ms_ = 0;
+    bool waited_ = false;
+    RunResult result_;
+};
+
+// Run options with a time limit of SECONDS; the same going through the
+// program (and its arguments) THROUGH.
+inline RunOptions within(int seconds) {
+    RunOptions o;
+    o.time_limit = seconds;
+    return o;
+}
+inline RunOptions through(std::vector<std::string> prefix, int seconds) {
+    RunOptions o = within(seconds);
+    o.through = std::move(prefix);
+    return o;
+}
+
+// Runs the program binary with ARGS in folder CWD, INPUT on its standard
+// input, under OPTIONS (by default: a time limit of 600 seconds).
 RunResult run_brendax(const std::vector<std::string>& args, const std::filesystem::path& cwd,
-                      const std::string& input = {});
+                      const std::string& input = {}, const RunOptions& options = {});
+// The strace binary for fault injection, or empty when the machine has none
+// (tests that need it skip with a notice).
+std::string strace_binary();
 
 }  // namespace brx::test
