@@ -212,6 +212,8 @@ int CHRNAM(std::span<const int> list) {
                 MSGSYS("CHRNAM");
             }
         }
+        // Renamed: an abort from here on keeps this rename in the journal.
+        journal_step_done("END");
     }
 }
 
@@ -313,6 +315,8 @@ int CHGNUM(std::span<const int> list) {
                 MSGUSE(0);
             }
         }
+        // Renumbered: an abort from here on keeps this change in the journal.
+        journal_step_done("END");
     }
 }
 
