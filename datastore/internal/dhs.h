@@ -308,6 +308,9 @@ struct DhsState {
 
     // Byte layer: open handles and their swap flags.
     std::map<Word, bool> cio_handles;
+    // Byte layer: the file the last failed write could not write when it is
+    // not the file written (its rollback side file); empty otherwise.
+    std::string cio_failed_side;
     // System error number of the last failed open of the system I/O level.
     Word last_errno = 0;
     // System I/O level: the name each unit entry was opened under.
