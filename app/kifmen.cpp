@@ -118,6 +118,27 @@ int open_journal(CommandLoopState& s, const std::string& stem, const std::string
     }
 }
 
+// The command input file FILE the command line names (none when empty)
+// opened, and commands read from it.
+void start_command_file(CommandLoopState& s, const std::string& file) {
+    if (file.empty()) return;
+    int unit = 0;
+    FixedText ext(80);
+    GETCMU(unit, ext);
+    int iostat = 0;
+    OPNRD(unit, "", file, "", "OLD", "FORMATTED", iostat);
+    if (iostat == 0) {
+        CIFUNI(unit, 100000);
+        return;
+    }
+    // The name as a line of its own, taken as a value (never as fields).
+    MSGPUT(command_file_refusal(s, file, iostat));
+    MSGPUT(" ");
+    MSGATX(0, file);
+    MSGUSE(2);
+    s.failed = true;
+}
+
 // The journal dialogue. False when the run is to end.
 [[nodiscard]] bool journal_dialogue(CommandLoopState& s) {
     const std::string command_file = command_file_argument();
@@ -158,9 +179,9 @@ int open_journal(CommandLoopState& s, const std::string& stem, const std::string
         const std::string stem(name.trimmed());
         const std::string target = journal_target(s, stem, st);
         if (is_command_file(target, command_file)) {
-            MSGPUT("THE JOURNAL FILE");
+            MSGPUT("THE COMMAND INPUT FILE");
             MSGATX(1, target);
-            MSGATX(1, "IS THE COMMAND INPUT FILE OF THIS RUN;");
+            MSGATX(1, "WOULD BE THIS SESSION'S OWN JOURNAL FILE;");
             MSGPUT("IT IS NOT WRITTEN. GIVE THE JOURNAL ANOTHER NAME (/NAME=...).");
             MSGUSE(2);
             s.journal_failed = true;
@@ -204,24 +225,7 @@ int open_journal(CommandLoopState& s, const std::string& stem, const std::string
         LOGUNI(s.journal_unit);
         break;
     }
-    const std::string& file = command_file;
-    if (!file.empty()) {
-        int unit = 0;
-        FixedText ext(80);
-        GETCMU(unit, ext);
-        int iostat = 0;
-        OPNRD(unit, "", file, "", "OLD", "FORMATTED", iostat);
-        if (iostat == 0) {
-            CIFUNI(unit, 100000);
-        } else {
-            // The name as a line of its own, taken as a value (never as fields).
-            MSGPUT(command_file_refusal(s, file, iostat));
-            MSGPUT(" ");
-            MSGATX(0, file);
-            MSGUSE(2);
-            s.failed = true;
-        }
-    }
+    start_command_file(s, command_file);
     return true;
 }
 
@@ -318,6 +322,10 @@ void dispatch(CommandLoopState& s, std::string_view word) {
 
 int close_journal(CommandLoopState& s) {
     if (s.journal_open == 0) return 0;
+    // A command that an error stopped inside it was not done: it stands as
+    // a comment, with the messages of the stop behind it.
+    PUTLOG();
+    journal_command_end(false);
     LOGCLS();
     int iostat = -1;
     CLSLOG(s.journal_unit, iostat);
@@ -361,12 +369,14 @@ int KIFMEN() {
             if (command == kExit) break;
             dispatch(s, kMainMenu[static_cast<std::size_t>(command - 1)]);
             // Journaled as done, or as a comment when it was aborted.
+            PUTLOG();
             journal_command_end();
         }
     }
     if (ran_loop) {
         // The EXIT command itself is not journaled.
         LOGOFF();
+        PUTLOG();
         journal_command_end();
     }
     (void)RSCR73(-1);  // every user slot released: always 0

@@ -307,6 +307,7 @@ void NXTCOM(int& chosen, std::string_view prompt, std::span<const std::string_vi
 
     // The command before is journaled, done or aborted; this one's records
     // are held until it ends.
+    PUTLOG();
     journal_command_end();
     s.command_active = true;
     s.trmnat_called = true;

@@ -11,7 +11,8 @@
 //
 // The records of a command in progress are held (from NXTCOM) and written
 // when it ends (journal_command_end): as they are when the command was done;
-// when it was aborted, its command records become comment lines, so that a
+// when it was aborted, its command records become comment lines
+// (" %  ABORTED: ..."), so that a
 // replay goes on past it (up to the last step that took effect, which is
 // kept and ended cleanly: journal_step_done).
 //
@@ -24,6 +25,7 @@
 //  - a failed journal write ends journaling for the run (two screen lines)
 //    and command input goes on.
 #include <algorithm>
+#include <cctype>
 #include <string>
 
 #include "base/files.h"
@@ -140,11 +142,7 @@ bool journal_record(std::string_view record, bool command) {
 void PUTLOG() {
     auto& s = st();
     if (!s.command_active) {
-        // The rest of an aborted or ended command is not journaled as a
-        // command: held, it ends up in the comment on the aborted command.
-        const std::string_view rest = trim_right(s.accepted);
-        if (s.holding && s.journal_set && s.journal_on && rest.find_first_not_of(' ') != std::string_view::npos)
-            s.held.push_back({" " + std::string(rest), true});
+        // The rest of an aborted or ended command is not journaled.
         s.accepted.clear();
         s.completed_end = -1;
         s.param_start = 0;
@@ -169,32 +167,36 @@ void PUTLOG() {
 
 namespace {
 
-// A record of an aborted command as a comment line (a read-back line holds
-// at most 512 characters; a comment cut there loses nothing).
+// A record of an aborted command as a comment line, written as a comment
+// line read back is journaled again (one blank in front, in capitals under
+// the case option UPPER), so that the journal of a replay holds the same
+// line. A read-back line holds at most 512 characters; a comment cut there
+// loses nothing.
 std::string aborted_record(std::string_view record) {
-    std::string line = "%  ABORTED:" + std::string(record.empty() || record.front() != ' ' ? " " : "");
+    std::string line = " %  ABORTED:" + std::string(record.empty() || record.front() != ' ' ? " " : "");
     line += record;
+    if (st().standing_case == 1)
+        for (char& c : line) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (line.size() > static_cast<std::size_t>(kLineWidth)) line.resize(kLineWidth);
     return line;
 }
 
 }  // namespace
 
-void journal_command_end() {
+void journal_command_end(bool done) {
     auto& s = st();
-    PUTLOG();
     if (!s.holding) return;
     s.holding = false;
-    const bool aborted = !s.command_active;
+    const bool aborted = !done || !s.command_active;
     const std::vector<CommandInputState::HeldRecord> held = std::move(s.held);
-    const std::size_t done = std::min(s.held_done, held.size());
+    const std::size_t stepped = std::min(s.held_done, held.size());
     const std::string ending = std::move(s.step_ending);
     s.held.clear();
     s.held_done = 0;
     s.step_ending.clear();
     if (!s.journal_set) return;
     // A failed write is reported and ends the journal (journal_write).
-    const std::size_t kept = !aborted ? held.size() : ending.empty() ? 0 : done;
+    const std::size_t kept = !aborted ? held.size() : ending.empty() ? 0 : stepped;
     for (std::size_t k = 0; k < kept; ++k)
         if (!journal_write(held[k].text)) return;
     if (aborted && kept > 0 && !journal_write(" " + ending)) return;

@@ -125,14 +125,18 @@ int move_aside(const std::string& path, bool backup) {
     return status;
 }
 
-// A hidden file beside PATH, created exclusively and locked.
+// A hidden file beside PATH, created exclusively and locked. A sweep of
+// stale temporaries may take a fresh one before it is locked (the lock then
+// holds a file without a name): another is made.
 int locked_hidden_file(const std::string& path, std::string& temp, int& fd) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         temp = hidden_name(path);
         fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd >= 0) {
-            static_cast<void>(try_lock(fd));  // fresh: nobody else has it
-            return 0;
+            struct stat st {};
+            if (try_lock(fd) != 1 && ::fstat(fd, &st) == 0 && st.st_nlink > 0) return 0;
+            ::close(fd);
+            continue;
         }
         if (errno == ENOENT || errno == ENOTDIR) return kFolderNotFound;
         if (errno != EEXIST && errno != EINTR) return status_from_errno(errno);
@@ -291,30 +295,53 @@ struct Markers {
     void remove_all() {
         for (std::size_t k = 0; k < names.size(); ++k) {
             if (placed[k]) ::unlink(names[k].c_str());
-            ::unlink(parts[k].c_str());
+            if (!parts[k].empty()) ::unlink(parts[k].c_str());
         }
     }
 };
 
-// One set file in each folder of the members, written and on the disk
-// under its hidden name. 0 or a status.
-int write_markers(const std::vector<SetMember>& members, Markers& m) {
-    std::set<std::string> folders;
-    for (const SetMember& s : members) folders.insert(split_path(s.target).first);
+std::string random_id() {
     char id[32];
     std::snprintf(id, sizeof id, "%012llx",
                   static_cast<unsigned long long>(platform_state().scratch_names() & 0xffffffffffffULL));
+    return id;
+}
+
+// A set file under a hidden name in DIR, created and locked: FD, its name in
+// PART. A sweep of another session may take a fresh one before it is locked
+// (it then holds a file without a name): another is made.
+int locked_part(const std::string& dir, std::string& part, int& fd) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        part = dir + std::string(kPartPrefix) + random_id();
+        fd = ::open(part.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            if (errno == EEXIST || errno == EINTR) continue;
+            return status_from_errno(errno, kCloseError);
+        }
+        struct stat st {};
+        if (try_lock(fd) != 1 && ::fstat(fd, &st) == 0 && st.st_nlink > 0) return 0;
+        ::close(fd);
+    }
+    fd = -1;
+    return kCloseError;
+}
+
+// One set file in each folder of the members, written and on the disk
+// under its hidden name, and locked. 0 or a status.
+int write_markers(const std::vector<SetMember>& members, Markers& m) {
+    std::set<std::string> folders;
+    for (const SetMember& s : members) folders.insert(split_path(s.target).first);
+    const std::string id = random_id();
     for (const std::string& dir : folders) {
         m.names.push_back(dir + std::string(kSetPrefix) + id);
-        m.parts.push_back(dir + std::string(kPartPrefix) + id);
+        m.parts.emplace_back();
         m.placed.push_back(false);
     }
     const std::string text = set_text(m.names, members);
-    for (const std::string& part : m.parts) {
-        const int fd = ::open(part.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd < 0) return status_from_errno(errno, kCloseError);
+    for (std::size_t k = 0; k < m.names.size(); ++k) {
+        int fd = -1;
+        if (int st = locked_part(split_path(m.names[k]).first, m.parts[k], fd)) return st;
         m.fds.push_back(fd);
-        static_cast<void>(try_lock(fd));
         if (!write_all(fd, text) || ::fsync(fd) != 0) return status_from_errno(errno, kWriteError);
     }
     return 0;

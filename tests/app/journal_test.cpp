@@ -109,7 +109,7 @@ TEST(JournalReplay, AnAbortedCommandLeavesOnlyACommentAndTheReplayGivesTheSameWo
         EXPECT_EQ(line.find(".."), std::string::npos) << line << "\n" << journal;
         for (const char* aborted : {"30 1 REAL", "32 1 REAL", "34 1 REAL"})
             if (line.find(aborted) != std::string::npos) {
-                EXPECT_EQ(line.rfind('%', 0), 0u) << line << "\n" << journal;
+                EXPECT_EQ(line.find_first_not_of(' '), line.find('%')) << line << "\n" << journal;
             }
     }
     EXPECT_TRUE(contains(journal, "%  ABORTED:")) << journal;
@@ -127,11 +127,12 @@ TEST(JournalReplay, AnAbortedCommandLeavesOnlyACommentAndTheReplayGivesTheSameWo
 
 // ---- Sessions started together ----------------------------------------------------------
 
-// The strace options that make every flock(2) of a run wait 100 ms: the
-// moments between a file's creation and its lock, in which another session
-// could take it, become long enough to be met every time.
-std::vector<std::string> slow_locks(const std::string& strace) {
-    return {strace, "-f", "-qq", "-o", "/dev/null", "-e", "trace=flock", "-e", "inject=flock:delay_enter=100000"};
+// A run in which every flock(2) waits 100 ms: the moments between a file's
+// creation and its lock, in which another session could take it, become
+// long enough to be met every time.
+RunOptions slow_locks() {
+    return traced({"-f", "-qq", "-o", "/dev/null", "-e", "trace=flock", "-e", "inject=flock:delay_enter=100000"},
+                  240);
 }
 
 // The files of DIR whose names start with STEM (the .bak kept included).
@@ -143,8 +144,7 @@ std::vector<fs::path> files_named(const TempDir& dir, const std::string& stem) {
 }
 
 TEST(Sessions, SixStartedAtOnceInOneFolderNeverShareAJournalOrALog) {
-    const std::string strace = strace_binary();
-    if (strace.empty()) GTEST_SKIP() << "strace is not installed: the sessions cannot be slowed at their locks";
+    if (strace_binary().empty()) GTEST_SKIP() << "strace is not installed: the sessions cannot be slowed at their locks";
     TempDir dir;
     write_kif(dir.file("model.KIF"), model());
     constexpr int kSessions = 6;
@@ -163,7 +163,7 @@ TEST(Sessions, SixStartedAtOnceInOneFolderNeverShareAJournalOrALog) {
     for (int i = 1; i <= kSessions; ++i)
         runs.push_back(std::make_unique<ProgramRun>(std::vector<std::string>{"-L", "job" + std::to_string(i) + ".jnl",
                                                                       "/FORCED-EXIT"},
-                                             dir.path(), "", through(slow_locks(strace), 240)));
+                                             dir.path(), "", slow_locks()));
     std::vector<RunResult> results;
     for (auto& run : runs) results.push_back(run->wait());
     for (int i = 0; i < kSessions; ++i) EXPECT_EQ(results[static_cast<std::size_t>(i)].exit_code, 0) << results[static_cast<std::size_t>(i)].out;
@@ -214,7 +214,7 @@ TEST(CommandFile, AJournalNamedLikeTheJobFileIsRefusedBeforeAnythingIsWritten) {
         const RunResult r = run_brendax(args, dir.path(), {}, within(60));
         EXPECT_EQ(r.exit_code, 1) << r.out;
         EXPECT_EQ(read_file(dir.file(file)), job);
-        EXPECT_TRUE(contains(r.out, "IS THE COMMAND INPUT FILE OF THIS RUN")) << r.out;
+        EXPECT_TRUE(contains(r.out, "WOULD BE THIS SESSION'S OWN JOURNAL FILE")) << r.out;
         EXPECT_FALSE(fs::exists(dir.file(file + ".bak")));
         EXPECT_FALSE(fs::exists(dir.file("out.KIF")));
     }
@@ -265,17 +265,16 @@ TEST(MessageLog, AFolderInThePlaceOfTheLogIsRefusedAndTheMessageSaysSo) {
 // on: the rest of the run still reaches the terminal, and standard error
 // says that the log misses it.
 TEST(MessageLog, WhenTheLogCannotBeWrittenTheEndOfTheRunStillReachesTheTerminal) {
-    const std::string strace = strace_binary();
-    if (strace.empty()) GTEST_SKIP() << "strace is not installed: no write of the log can be made to fail";
+    if (strace_binary().empty()) GTEST_SKIP() << "strace is not installed: no write of the log can be made to fail";
     TempDir dir;
     write_kif(dir.file("model.KIF"), model());
     write_file(dir.file("job.jnl"), " READ KIF-FORMATTED ' ' model ALL\n WRITE KIF-FORMATTED ' ' out ALL\n"
                                     " WRITE KIF-FORMATTED ' ' nosuchfolder/out ALL\n EXIT\n");
     const std::string log = dir.file("BRENDAX.MLG");
     const RunResult r = run_brendax({"-L", "job.jnl", "/FORCED-EXIT"}, dir.path(), {},
-                                    through({strace, "-f", "-qq", "-o", "/dev/null", "-P", log, "-e",
-                                             "inject=write,pwrite64,writev,pwritev:error=ENOSPC"},
-                                            120));
+                                    traced({"-f", "-qq", "-o", "/dev/null", "-P", log, "-e",
+                                            "inject=write,pwrite64,writev,pwritev:error=ENOSPC"},
+                                           120));
     // The end of the run: the failed WRITE and the closing message.
     EXPECT_TRUE(contains(r.out, "FOLDER OF THE FILE NOT FOUND")) << r.out;
     EXPECT_TRUE(contains(r.out, "RUN ENDED WITH A FAILED OR REFUSED COMMAND.")) << r.out;

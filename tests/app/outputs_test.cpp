@@ -49,8 +49,7 @@ std::string old_text(const std::string& name) { return "the last good " + name +
 // ---- A kill while the outputs are put in place --------------------------------------------
 
 TEST(ConvertOutputs, AKillWhileTheOutputsArePutInPlaceLeavesAllOldOrAllNew) {
-    const std::string strace = strace_binary();
-    if (strace.empty()) GTEST_SKIP() << "strace is not installed: the run cannot be killed at a rename";
+    if (strace_binary().empty()) GTEST_SKIP() << "strace is not installed: the run cannot be killed at a rename";
     bool completed = false;
     int kills = 0;
     for (int k = 1; k <= 60 && !completed; ++k) {
@@ -61,9 +60,9 @@ TEST(ConvertOutputs, AKillWhileTheOutputsArePutInPlaceLeavesAllOldOrAllNew) {
         write_file(dir.file("convert.jnl"), " CONVERT SACS-TO-FEM jacket METER KILONEWTON ' ' 3\n EXIT\n");
         const RunResult r =
             run_brendax({"-L", "convert.jnl", "/FORCED-EXIT"}, dir.path(), {},
-                        through({strace, "-f", "-qq", "-o", "/dev/null", "-e",
-                                 "inject=rename,renameat,renameat2:signal=SIGKILL:when=" + std::to_string(k)},
-                                120));
+                        traced({"-f", "-qq", "-o", "/dev/null", "-e",
+                                "inject=rename,renameat,renameat2:signal=SIGKILL:when=" + std::to_string(k)},
+                               120));
         completed = r.exit_code == 0 && contains(r.out, " Conversion Finished !");
         if (!completed) ++kills;
         // The next run in the folder (which only starts and ends) settles

@@ -97,7 +97,13 @@ ProgramRun::ProgramRun(const std::vector<std::string>& args, const std::filesyst
     for (auto& a : argv_s) argv.push_back(a.data());
     argv.push_back(nullptr);
     std::vector<std::string> env_s;
-    for (char** e = environ; *e != nullptr; ++e) env_s.emplace_back(*e);
+    const auto name_of = [](const std::string& entry) { return entry.substr(0, entry.find('=') + 1); };
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry(*e);
+        const bool replaced = std::any_of(options.env.begin(), options.env.end(),
+                                          [&](const std::string& o) { return name_of(o) == name_of(entry); });
+        if (!replaced) env_s.push_back(entry);
+    }
     env_s.insert(env_s.end(), options.env.begin(), options.env.end());
     std::vector<char*> envp;
     for (auto& e : env_s) envp.push_back(e.data());
@@ -159,10 +165,28 @@ RunResult run_brendax(const std::vector<std::string>& args, const std::filesyste
     return run.wait();
 }
 
+RunOptions traced(const std::vector<std::string>& args, int seconds) {
+    RunOptions o = within(seconds);
+    o.through = {strace_binary()};
+    o.through.insert(o.through.end(), args.begin(), args.end());
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    o.env = {std::string("ASAN_OPTIONS=") + (asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : "") +
+             "detect_leaks=0"};
+    return o;
+}
+
 std::string strace_binary() {
-    for (const char* p : {"/usr/bin/strace", "/bin/strace"})
-        if (::access(p, X_OK) == 0) return p;
-    return {};
+    // Found, and able to trace here (a container may forbid ptrace): looked
+    // at once.
+    static const std::string found = [] {
+        for (const char* p : {"/usr/bin/strace", "/bin/strace"})
+            if (::access(p, X_OK) == 0 &&
+                std::system(("timeout 30 " + std::string(p) + " -f -qq -o /dev/null /bin/true >/dev/null 2>&1").c_str()) ==
+                    0)
+                return std::string(p);
+        return std::string();
+    }();
+    return found;
 }
 
 }  // namespace brx::test

@@ -53,7 +53,8 @@ struct RunOptions {
     // A program the run goes through, before the binary and its arguments
     // (strace with its options, to inject faults at system calls).
     std::vector<std::string> through;
-    // Environment entries NAME=VALUE added to the test's own.
+    // Environment entries NAME=VALUE, in the place of the test's own of that
+    // NAME.
     std::vector<std::string> env;
     // Seconds after which the run is killed (and timed_out set).
     int time_limit = 600;
@@ -92,12 +93,18 @@ inline RunOptions through(std::vector<std::string> prefix, int seconds) {
     return o;
 }
 
+// Run options for a run through strace with ARGS (its options, before the
+// program) and a time limit of SECONDS. LeakSanitizer, which cannot work in
+// a process another one traces, is switched off in the run (a sanitizer
+// build would otherwise fail every such run at its end).
+RunOptions traced(const std::vector<std::string>& args, int seconds);
+
 // Runs the program binary with ARGS in folder CWD, INPUT on its standard
 // input, under OPTIONS (by default: a time limit of 600 seconds).
 RunResult run_brendax(const std::vector<std::string>& args, const std::filesystem::path& cwd,
                       const std::string& input = {}, const RunOptions& options = {});
 // The strace binary for fault injection, or empty when the machine has none
-// (tests that need it skip with a notice).
+// or it cannot trace there (tests that need it skip with a notice).
 std::string strace_binary();
 
 }  // namespace brx::test
