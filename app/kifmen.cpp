@@ -97,8 +97,8 @@ std::string journal_target(const CommandLoopState& s, std::string_view name, std
 // no session holds and that is not the command input file. Every open
 // claims its name (recio.h), so that sessions starting together never share
 // one. OWN receives the name taken, STATUS the status it was opened with.
-int open_journal(CommandLoopState& s, const std::string& stem, const std::string& command_file,
-                 std::string& own, std::string& status) {
+int open_journal(CommandLoopState& s, const std::string& stem, const std::string& command_file, std::string& own,
+                 std::string& status) {
     const std::string first = status;
     own = stem;
     int iostat = 0;

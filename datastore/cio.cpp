@@ -174,8 +174,7 @@ void CIORW(Word ihandle, Word iop, Word iadr, Word nw, std::span<Word> buffer, W
         if (const int err = undo_before_write(ihandle, pos, static_cast<std::int64_t>(want), discard); err != 0) {
             // The side file is what failed: the report names it.
             const auto named = dhs_state().undo.journaled.find(ihandle);
-            if (named != dhs_state().undo.journaled.end())
-                dhs_state().cio_failed_side = undo_side_name(named->second);
+            if (named != dhs_state().undo.journaled.end()) dhs_state().cio_failed_side = undo_side_name(named->second);
             ierrno = err;
             ndone = cio::kFailed;
             return;

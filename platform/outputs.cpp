@@ -31,20 +31,20 @@
 // in its order (paths absolute, each with its length before it), then "END".
 #include "platform/internal/outputs.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <cstdio>
-#include <dirent.h>
-#include <fcntl.h>
+#include <cstdlib>
 #include <random>
 #include <set>
 #include <string>
 #include <string_view>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/internal/state.h"
 #include "platform/recio.h"

@@ -1,11 +1,11 @@
 // Checks made before the working file is replaced, and the replacement.
+#include <sys/stat.h>
+#include <unistd.h>
 #include <array>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "base/files.h"
 #include "base/message.h"

@@ -85,12 +85,12 @@ struct CommandInputState {
     // whether it was done or aborted.
     struct HeldRecord {
         std::string text;
-        bool command = false;       // a record of the accepted command (not a comment or message)
+        bool command = false;  // a record of the accepted command (not a comment or message)
     };
-    bool holding = false;           // a command is in progress: its records are held
+    bool holding = false;  // a command is in progress: its records are held
     std::vector<HeldRecord> held;
-    std::size_t held_done = 0;      // records up to the last step of it that took effect
-    std::string step_ending;        // the answer that ends the command cleanly after that step
+    std::size_t held_done = 0;  // records up to the last step of it that took effect
+    std::string step_ending;    // the answer that ends the command cleanly after that step
 
     // The accepted text (rebuilt command) and the current parameter.
     std::string accepted;           // accepted_length == accepted.size() <= kLineWidth

@@ -131,8 +131,7 @@ TEST(JournalReplay, AnAbortedCommandLeavesOnlyACommentAndTheReplayGivesTheSameWo
 // creation and its lock, in which another session could take it, become
 // long enough to be met every time.
 RunOptions slow_locks() {
-    return traced({"-f", "-qq", "-o", "/dev/null", "-e", "trace=flock", "-e", "inject=flock:delay_enter=100000"},
-                  240);
+    return traced({"-f", "-qq", "-o", "/dev/null", "-e", "trace=flock", "-e", "inject=flock:delay_enter=100000"}, 240);
 }
 
 // The files of DIR whose names start with STEM (the .bak kept included).
@@ -144,7 +143,8 @@ std::vector<fs::path> files_named(const TempDir& dir, const std::string& stem) {
 }
 
 TEST(Sessions, SixStartedAtOnceInOneFolderNeverShareAJournalOrALog) {
-    if (strace_binary().empty()) GTEST_SKIP() << "strace is not installed: the sessions cannot be slowed at their locks";
+    if (strace_binary().empty())
+        GTEST_SKIP() << "strace is not installed: the sessions cannot be slowed at their locks";
     TempDir dir;
     write_kif(dir.file("model.KIF"), model());
     constexpr int kSessions = 6;
@@ -154,19 +154,20 @@ TEST(Sessions, SixStartedAtOnceInOneFolderNeverShareAJournalOrALog) {
     // sessions' commands in it was shared, not handed on.
     for (int i = 1; i <= kSessions; ++i) {
         const std::string n = std::to_string(i);
-        write_file(dir.file("job" + n + ".jnl"),
-                   " ! touch started" + n + "; while [ $(ls started* | wc -l) -lt " + std::to_string(kSessions) +
-                       " ]; do sleep 0.05; done\n"
-                       " READ KIF-FORMATTED ' ' model ALL\n WRITE KIF-FORMATTED ' ' out" +
-                       n + " ALL\n EXIT\n");
+        write_file(dir.file("job" + n + ".jnl"), " ! touch started" + n + "; while [ $(ls started* | wc -l) -lt " +
+                                                     std::to_string(kSessions) +
+                                                     " ]; do sleep 0.05; done\n"
+                                                     " READ KIF-FORMATTED ' ' model ALL\n WRITE KIF-FORMATTED ' ' out" +
+                                                     n + " ALL\n EXIT\n");
     }
     for (int i = 1; i <= kSessions; ++i)
-        runs.push_back(std::make_unique<ProgramRun>(std::vector<std::string>{"-L", "job" + std::to_string(i) + ".jnl",
-                                                                      "/FORCED-EXIT"},
-                                             dir.path(), "", slow_locks()));
+        runs.push_back(std::make_unique<ProgramRun>(
+            std::vector<std::string>{"-L", "job" + std::to_string(i) + ".jnl", "/FORCED-EXIT"}, dir.path(), "",
+            slow_locks()));
     std::vector<RunResult> results;
     for (auto& run : runs) results.push_back(run->wait());
-    for (int i = 0; i < kSessions; ++i) EXPECT_EQ(results[static_cast<std::size_t>(i)].exit_code, 0) << results[static_cast<std::size_t>(i)].out;
+    for (int i = 0; i < kSessions; ++i)
+        EXPECT_EQ(results[static_cast<std::size_t>(i)].exit_code, 0) << results[static_cast<std::size_t>(i)].out;
 
     // Every session's commands are in exactly one journal and in exactly one
     // log, and no journal or log holds two sessions' commands.
@@ -236,8 +237,10 @@ TEST(MessageLog, AFolderInThePlaceOfTheLogIsRefusedAndTheMessageSaysSo) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
-        if (c.log_folder) fs::create_directory(dir.file("BRENDAX.MLG"));
-        else write_file(dir.file("BRENDAX.MLG"), "the last run's log\n");
+        if (c.log_folder)
+            fs::create_directory(dir.file("BRENDAX.MLG"));
+        else
+            write_file(dir.file("BRENDAX.MLG"), "the last run's log\n");
         if (c.bak_folder) fs::create_directory(dir.file("BRENDAX.MLG.bak"));
         write_file(dir.file("job.jnl"), " EXIT\n");
         for (const std::vector<std::string>& args : {std::vector<std::string>{"-L", "job.jnl", "/FORCED-EXIT"},
@@ -268,13 +271,14 @@ TEST(MessageLog, WhenTheLogCannotBeWrittenTheEndOfTheRunStillReachesTheTerminal)
     if (strace_binary().empty()) GTEST_SKIP() << "strace is not installed: no write of the log can be made to fail";
     TempDir dir;
     write_kif(dir.file("model.KIF"), model());
-    write_file(dir.file("job.jnl"), " READ KIF-FORMATTED ' ' model ALL\n WRITE KIF-FORMATTED ' ' out ALL\n"
-                                    " WRITE KIF-FORMATTED ' ' nosuchfolder/out ALL\n EXIT\n");
+    write_file(dir.file("job.jnl"),
+               " READ KIF-FORMATTED ' ' model ALL\n WRITE KIF-FORMATTED ' ' out ALL\n"
+               " WRITE KIF-FORMATTED ' ' nosuchfolder/out ALL\n EXIT\n");
     const std::string log = dir.file("BRENDAX.MLG");
-    const RunResult r = run_brendax({"-L", "job.jnl", "/FORCED-EXIT"}, dir.path(), {},
-                                    traced({"-f", "-qq", "-o", "/dev/null", "-P", log, "-e",
-                                            "inject=write,pwrite64,writev,pwritev:error=ENOSPC"},
-                                           120));
+    const RunResult r = run_brendax(
+        {"-L", "job.jnl", "/FORCED-EXIT"}, dir.path(), {},
+        traced({"-f", "-qq", "-o", "/dev/null", "-P", log, "-e", "inject=write,pwrite64,writev,pwritev:error=ENOSPC"},
+               120));
     // The end of the run: the failed WRITE and the closing message.
     EXPECT_TRUE(contains(r.out, "FOLDER OF THE FILE NOT FOUND")) << r.out;
     EXPECT_TRUE(contains(r.out, "RUN ENDED WITH A FAILED OR REFUSED COMMAND.")) << r.out;
@@ -360,7 +364,8 @@ TEST(OpenInUse, AFileAnotherSessionIsStillMakingIsInUseNotEmpty) {
         const int fd = ::open(dir.file("work.KIN").c_str(), O_RDWR | O_CLOEXEC);
         ASSERT_GE(fd, 0);
         ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
-        write_file(dir.file("job.jnl"), std::string(" OPEN KIN-DIRECT-ACCESS ' ' work OLD ") + protection + "\n EXIT\n");
+        write_file(dir.file("job.jnl"),
+                   std::string(" OPEN KIN-DIRECT-ACCESS ' ' work OLD ") + protection + "\n EXIT\n");
         const RunResult r = run_brendax({"-L", "job.jnl", "/FORCED-EXIT"}, dir.path(), {}, within(60));
         ::close(fd);
         EXPECT_EQ(r.exit_code, 1) << r.out;

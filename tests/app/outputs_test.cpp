@@ -75,7 +75,7 @@ TEST(ConvertOutputs, AKillWhileTheOutputsArePutInPlaceLeavesAllOldOrAllNew) {
             if (read_file(dir.file(o)) == old_text(o)) ++old;
         }
         EXPECT_TRUE(old == 0 || old == static_cast<int>(kOutputs.size())) << old << " of the outputs are old\n"
-                                                                         << r.out;
+                                                                          << r.out;
         if (old == 0) {
             EXPECT_TRUE(contains(read_file(dir.file("T3.FEM")), "IEND"));
             for (const std::string& o : kOutputs) EXPECT_EQ(read_file(dir.file(o + ".bak")), old_text(o)) << o;
@@ -103,9 +103,7 @@ bool plain_user(std::vector<std::string>& prefix, std::string& why) {
     return true;
 }
 
-void open_to_all(const TempDir& dir) {
-    fs::permissions(dir.path(), fs::perms::all);
-}
+void open_to_all(const TempDir& dir) { fs::permissions(dir.path(), fs::perms::all); }
 
 TEST(ReadOnlyFolder, ConvertNamesTheFileItCannotMake) {
     std::vector<std::string> as_user;
@@ -118,8 +116,7 @@ TEST(ReadOnlyFolder, ConvertNamesTheFileItCannotMake) {
     fs::permissions(dir.file("ro"), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                         fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
     write_file(dir.file("convert.jnl"), " CONVERT SACS-TO-FEM ro/jacket METER KILONEWTON ro/ 3\n EXIT\n");
-    const RunResult r = run_brendax({"-L", "convert.jnl", "/FORCED-EXIT"}, dir.path(), {},
-                                    through(as_user, 60));
+    const RunResult r = run_brendax({"-L", "convert.jnl", "/FORCED-EXIT"}, dir.path(), {}, through(as_user, 60));
     EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
     EXPECT_TRUE(contains(r.out, "Error occured when opening files.")) << r.out;
     EXPECT_TRUE(contains(r.out, "FILE NAME = ro/T3.FEM")) << r.out;
@@ -140,7 +137,8 @@ TEST(ReadOnlyFolder, PermissionDeniedNamesTheFileItIsAbout) {
                                       {"GNODE", {12, 2, 6, 0}},
                                       {"GELMNT1", {1, 1, 15, 0, 1, 2, 0, 0}},
                                       {"RDRESREF", {10, 1, 1, 10, 0, 0, 1, 1, 1, 0.5f}}});
-    write_file(dir.file("make.jnl"), " OPEN KIN-DIRECT-ACCESS 'ro/' work NEW\n READ KIF-FORMATTED ' ' model ALL\n EXIT\n");
+    write_file(dir.file("make.jnl"),
+               " OPEN KIN-DIRECT-ACCESS 'ro/' work NEW\n READ KIF-FORMATTED ' ' model ALL\n EXIT\n");
     ASSERT_EQ(run_brendax({"-L", "make.jnl", "/FORCED-EXIT"}, dir.path(), {}, within(60)).exit_code, 0);
     fs::permissions(dir.file("ro/work.KIN"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                                                  fs::perms::group_write | fs::perms::others_read |
@@ -149,10 +147,10 @@ TEST(ReadOnlyFolder, PermissionDeniedNamesTheFileItIsAbout) {
                                         fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
     fs::remove(dir.file("BRENDAX.JNL"));
     fs::remove(dir.file("BRENDAX.MLG"));
-    write_file(dir.file("change.jnl"), " OPEN KIN-DIRECT-ACCESS 'ro/' work OLD WRITE-PERMITTED\n"
-                                       " CHANGE RESULTCASE-NAME ALL 10 1 0 NEWNAME ' ' END\n EXIT\n");
-    const RunResult r = run_brendax({"-L", "change.jnl", "/FORCED-EXIT"}, dir.path(), {},
-                                    through(as_user, 60));
+    write_file(dir.file("change.jnl"),
+               " OPEN KIN-DIRECT-ACCESS 'ro/' work OLD WRITE-PERMITTED\n"
+               " CHANGE RESULTCASE-NAME ALL 10 1 0 NEWNAME ' ' END\n EXIT\n");
+    const RunResult r = run_brendax({"-L", "change.jnl", "/FORCED-EXIT"}, dir.path(), {}, through(as_user, 60));
     fs::permissions(dir.file("ro"), fs::perms::owner_all);
     EXPECT_EQ(r.exit_code, 1) << r.out;
     if (contains(r.out, "Permission denied")) {

@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <filesystem>
-#include <string>
 #include <sys/file.h>
 #include <unistd.h>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "tests/support/test_support.h"
@@ -148,7 +148,8 @@ Planted plant(const TempDir& dir, const std::vector<bool>& standing, int already
     const std::vector<std::string> markers = {dir.file(".brx-set-00000000abcd"), dir.file("b/.brx-set-00000000abcd")};
     std::string text = "BRXSET1\n";
     for (const std::string& m : markers) text += "M " + field(m) + "\n";
-    for (std::size_t k = 0; k < p.outputs.size(); ++k) text += "O 1 " + field(p.temps[k]) + " " + field(p.outputs[k]) + "\n";
+    for (std::size_t k = 0; k < p.outputs.size(); ++k)
+        text += "O 1 " + field(p.temps[k]) + " " + field(p.outputs[k]) + "\n";
     text += "END\n";
     for (std::size_t k = 0; k < markers.size(); ++k)
         if (standing[k]) {

@@ -1,5 +1,9 @@
 #include "tests/support/test_support.h"
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -8,10 +12,6 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace brx::test {
 
@@ -81,7 +81,7 @@ std::int64_t now_ms() {
 }  // namespace
 
 ProgramRun::ProgramRun(const std::vector<std::string>& args, const std::filesystem::path& cwd, const std::string& input,
-         const RunOptions& options)
+                       const RunOptions& options)
     : time_limit_(options.time_limit) {
     std::string templ = (std::filesystem::temp_directory_path() / "brxrunXXXXXX").string();
     if (!::mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
@@ -159,8 +159,8 @@ RunResult ProgramRun::wait() {
     return result_;
 }
 
-RunResult run_brendax(const std::vector<std::string>& args, const std::filesystem::path& cwd,
-                      const std::string& input, const RunOptions& options) {
+RunResult run_brendax(const std::vector<std::string>& args, const std::filesystem::path& cwd, const std::string& input,
+                      const RunOptions& options) {
     ProgramRun run(args, cwd, input, options);
     return run.wait();
 }
@@ -181,8 +181,8 @@ std::string strace_binary() {
     static const std::string found = [] {
         for (const char* p : {"/usr/bin/strace", "/bin/strace"})
             if (::access(p, X_OK) == 0 &&
-                std::system(("timeout 30 " + std::string(p) + " -f -qq -o /dev/null /bin/true >/dev/null 2>&1").c_str()) ==
-                    0)
+                std::system(
+                    ("timeout 30 " + std::string(p) + " -f -qq -o /dev/null /bin/true >/dev/null 2>&1").c_str()) == 0)
                 return std::string(p);
         return std::string();
     }();
