@@ -12,6 +12,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -127,11 +128,21 @@ TEST(JournalReplay, AnAbortedCommandLeavesOnlyACommentAndTheReplayGivesTheSameWo
 
 // ---- Sessions started together ----------------------------------------------------------
 
-// A run in which every flock(2) waits 100 ms: the moments between a file's
-// creation and its lock, in which another session could take it, become
-// long enough to be met every time.
-RunOptions slow_locks() {
-    return traced({"-f", "-qq", "-o", "/dev/null", "-e", "trace=flock", "-e", "inject=flock:delay_enter=100000"}, 240);
+// A run in which every look at an open journal or log of the folder
+// (fstat, which comes between a file's creation and its lock when that
+// is made in two steps) waits 300 ms: the moment in which another session
+// could take a file just made, or move it to .bak, becomes long enough to
+// be met every time. The paths are those of the names sessions take.
+RunOptions slow_claims(const TempDir& dir) {
+    std::vector<std::string> args = {"-f", "-qq", "-o", "/dev/null"};
+    for (const char* n : {"", "-2", "-3", "-4", "-5", "-6", "-7", "-8"})
+        for (const char* ext : {".JNL", ".MLG"}) {
+            args.push_back("-P");
+            args.push_back(dir.file(std::string("BRENDAX") + n + ext));
+        }
+    args.push_back("-e");
+    args.push_back("inject=fstat,newfstatat:delay_enter=300000");
+    return traced(args, 240);
 }
 
 // The files of DIR whose names start with STEM (the .bak kept included).
@@ -144,7 +155,7 @@ std::vector<fs::path> files_named(const TempDir& dir, const std::string& stem) {
 
 TEST(Sessions, SixStartedAtOnceInOneFolderNeverShareAJournalOrALog) {
     if (strace_binary().empty())
-        GTEST_SKIP() << "strace is not installed: the sessions cannot be slowed at their locks";
+        GTEST_SKIP() << "strace is not installed: the sessions cannot be slowed at their claims";
     TempDir dir;
     write_kif(dir.file("model.KIF"), model());
     constexpr int kSessions = 6;
@@ -163,34 +174,43 @@ TEST(Sessions, SixStartedAtOnceInOneFolderNeverShareAJournalOrALog) {
     for (int i = 1; i <= kSessions; ++i)
         runs.push_back(std::make_unique<ProgramRun>(
             std::vector<std::string>{"-L", "job" + std::to_string(i) + ".jnl", "/FORCED-EXIT"}, dir.path(), "",
-            slow_locks()));
+            slow_claims(dir)));
     std::vector<RunResult> results;
     for (auto& run : runs) results.push_back(run->wait());
     for (int i = 0; i < kSessions; ++i)
         EXPECT_EQ(results[static_cast<std::size_t>(i)].exit_code, 0) << results[static_cast<std::size_t>(i)].out;
 
-    // Every session's commands are in exactly one journal and in exactly one
-    // log, and no journal or log holds two sessions' commands.
-    for (const std::string& kind : {std::string(".JNL"), std::string(".MLG")}) {
-        std::map<int, int> holders;
-        for (const fs::path& f : files_named(dir, "BRENDAX")) {
-            if (f.string().find(kind) == std::string::npos) continue;
-            const std::string text = read_file(f.string());
-            int sessions_in_it = 0;
-            for (int i = 1; i <= kSessions; ++i)
-                if (contains(text, "out" + std::to_string(i) + " ALL")) {
-                    ++sessions_in_it;
-                    ++holders[i];
-                }
-            EXPECT_LE(sessions_in_it, 1) << f << "\n" << text;
+    // Each session writes the journal and the log it names (its own names
+    // when another session holds the first), no two sessions name the same
+    // file, and every file holds its one session's commands: none was moved
+    // to .bak under a session still writing it.
+    const auto named = [](const std::string& out, const std::string& after, const std::string& usual) {
+        const std::size_t at = out.find(after);
+        if (at == std::string::npos) return usual;
+        std::istringstream rest(out.substr(at + after.size()));
+        std::string name;
+        rest >> name;
+        return name;
+    };
+    for (const auto& [after, usual] : {std::pair<std::string, std::string>{"THIS SESSION JOURNALS TO:", "BRENDAX.JNL"},
+                                       std::pair<std::string, std::string>{"THIS SESSION LOGS TO", "BRENDAX.MLG"}}) {
+        std::vector<std::string> names;
+        for (int i = 1; i <= kSessions; ++i) {
+            const std::string name = named(results[static_cast<std::size_t>(i - 1)].out, after, usual);
+            names.push_back(name);
+            const std::string text = read_file(dir.file(name));
+            for (int j = 1; j <= kSessions; ++j)
+                EXPECT_EQ(contains(text, "out" + std::to_string(j) + " ALL"), i == j) << name << " of session " << i;
         }
-        for (int i = 1; i <= kSessions; ++i) EXPECT_EQ(holders[i], 1) << kind << " of session " << i;
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end()) << "two sessions took one name";
     }
-    // Each session's journal was written to its end (its closing lines).
-    for (const fs::path& f : files_named(dir, "BRENDAX"))
+    for (const fs::path& f : files_named(dir, "BRENDAX")) {
+        EXPECT_NE(f.extension(), ".bak") << f;
         if (f.extension() == ".JNL") {
             EXPECT_TRUE(contains(read_file(f.string()), "%% CLOSED DATE:")) << f;
         }
+    }
 }
 
 // ---- A command input file is never written ------------------------------------------------
