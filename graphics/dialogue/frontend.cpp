@@ -30,7 +30,7 @@
 #include "base/text.h"
 #include "graphics/dialogue/dialogue.h"
 #include "graphics/graphics.h"
-#include "graphics/window.h"
+#include "graphics/window/window.h"
 #include "platform/shell.h"
 
 namespace brx::graphics {

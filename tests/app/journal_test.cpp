@@ -98,7 +98,7 @@ TEST(JournalReplay, AnAbortedCommandLeavesOnlyACommentAndTheReplayGivesTheSameWo
         "CREATE RESULT-COMBINATION 33 1 REAL 20 1 0 2.0 0 END END\n"
         "WRITE KIF-FORMATTED ' ' out ALL\n"
         "EXIT\n";
-    const RunResult r = run_brendax({"-L"}, session.path(), typed, within(120));
+    const RunResult r = run_brendax({"-L"}, session.path(), typed);
     ASSERT_EQ(r.exit_code, 0) << r.out;
     // The session did what was asked: 31 and 33 combined, 30, 32 and 34 not.
     EXPECT_EQ(case_numbers(session.file("out.KIF")), (std::vector<int>{10, 20, 31, 33})) << r.out;
@@ -119,7 +119,7 @@ TEST(JournalReplay, AnAbortedCommandLeavesOnlyACommentAndTheReplayGivesTheSameWo
     TempDir replay;
     write_kif(replay.file("model.KIF"), model());
     write_file(replay.file("session.jnl"), journal);
-    const RunResult again = run_brendax({"-L", "session.jnl", "/FORCED-EXIT"}, replay.path(), {}, within(120));
+    const RunResult again = run_brendax({"-L", "session.jnl", "/FORCED-EXIT"}, replay.path());
     EXPECT_EQ(again.exit_code, 0) << again.out;
     EXPECT_FALSE(contains(again.out, "ABORTED BY THE COMMAND INPUT FILE")) << again.out;
     ASSERT_TRUE(fs::exists(replay.file("out.KIF"))) << again.out;
@@ -142,7 +142,7 @@ RunOptions slow_claims(const TempDir& dir) {
         }
     args.push_back("-e");
     args.push_back("inject=fstat,newfstatat:delay_enter=300000");
-    return traced(args, 240);
+    return traced(args);
 }
 
 // The files of DIR whose names start with STEM (the .bak kept included).
@@ -232,7 +232,7 @@ TEST(CommandFile, AJournalNamedLikeTheJobFileIsRefusedBeforeAnythingIsWritten) {
         write_kif(dir.file("model.KIF"), model());
         const std::string file = args[1] == "/COMMAND=job" ? "job.JNL" : "job.jnl";
         write_file(dir.file(file), job);
-        const RunResult r = run_brendax(args, dir.path(), {}, within(60));
+        const RunResult r = run_brendax(args, dir.path());
         EXPECT_EQ(r.exit_code, 1) << r.out;
         EXPECT_EQ(read_file(dir.file(file)), job);
         EXPECT_TRUE(contains(r.out, "WOULD BE THIS SESSION'S OWN JOURNAL FILE")) << r.out;
@@ -265,7 +265,7 @@ TEST(MessageLog, AFolderInThePlaceOfTheLogIsRefusedAndTheMessageSaysSo) {
         write_file(dir.file("job.jnl"), " EXIT\n");
         for (const std::vector<std::string>& args : {std::vector<std::string>{"-L", "job.jnl", "/FORCED-EXIT"},
                                                      std::vector<std::string>{"/RUN-MODE=BATCH", "/COMMAND=job.jnl"}}) {
-            const RunResult r = run_brendax(args, dir.path(), {}, within(60));
+            const RunResult r = run_brendax(args, dir.path());
             const std::string said = r.out + r.err;
             EXPECT_EQ(r.exit_code, 1) << said;
             EXPECT_TRUE(contains(said, std::string("Error opening ") + c.named)) << said;
@@ -297,8 +297,7 @@ TEST(MessageLog, WhenTheLogCannotBeWrittenTheEndOfTheRunStillReachesTheTerminal)
     const std::string log = dir.file("BRENDAX.MLG");
     const RunResult r = run_brendax(
         {"-L", "job.jnl", "/FORCED-EXIT"}, dir.path(), {},
-        traced({"-f", "-qq", "-o", "/dev/null", "-P", log, "-e", "inject=write,pwrite64,writev,pwritev:error=ENOSPC"},
-               120));
+        traced({"-f", "-qq", "-o", "/dev/null", "-P", log, "-e", "inject=write,pwrite64,writev,pwritev:error=ENOSPC"}));
     // The end of the run: the failed WRITE and the closing message.
     EXPECT_TRUE(contains(r.out, "FOLDER OF THE FILE NOT FOUND")) << r.out;
     EXPECT_TRUE(contains(r.out, "RUN ENDED WITH A FAILED OR REFUSED COMMAND.")) << r.out;
@@ -340,7 +339,7 @@ int count_of(const std::string& hay, const std::string& needle) {
 }
 
 RunResult job(const TempDir& dir, const std::string& name, const std::string& commands,
-              const RunOptions& options = within(120)) {
+              const RunOptions& options = {}) {
     write_file(dir.file(name + ".jnl"), commands);
     return run_brendax({"-L", name + ".jnl", "/FORCED-EXIT"}, dir.path(), {}, options);
 }
@@ -361,7 +360,7 @@ TEST(NoRoom, TransformWithoutRoomStopsAtTheFirstElementWithOneMessage) {
     const RunResult r = job(dir, "go",
                             " OPEN KIN-DIRECT-ACCESS ' ' work OLD WRITE-PERMITTED\n"
                             " TRANSFORM CARTESIAN Y-AXIS X-AXIS END\n EXIT\n",
-                            through({"/usr/bin/prlimit", "--fsize=" + std::to_string(size + 4096)}, 300));
+                            through({"/usr/bin/prlimit", "--fsize=" + std::to_string(size + 4096)}));
     const std::string head = r.out.substr(0, 6000);
     EXPECT_EQ(r.exit_code, 1) << head;
     EXPECT_EQ(count_of(r.out, "NO ROOM FOR THE POINTER TABLE"), 1) << head;
@@ -386,7 +385,7 @@ TEST(OpenInUse, AFileAnotherSessionIsStillMakingIsInUseNotEmpty) {
         ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
         write_file(dir.file("job.jnl"),
                    std::string(" OPEN KIN-DIRECT-ACCESS ' ' work OLD ") + protection + "\n EXIT\n");
-        const RunResult r = run_brendax({"-L", "job.jnl", "/FORCED-EXIT"}, dir.path(), {}, within(60));
+        const RunResult r = run_brendax({"-L", "job.jnl", "/FORCED-EXIT"}, dir.path());
         ::close(fd);
         EXPECT_EQ(r.exit_code, 1) << r.out;
         EXPECT_TRUE(contains(r.out, "IN USE BY ANOTHER SESSION")) << r.out;

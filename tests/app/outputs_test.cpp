@@ -61,13 +61,12 @@ TEST(ConvertOutputs, AKillWhileTheOutputsArePutInPlaceLeavesAllOldOrAllNew) {
         const RunResult r =
             run_brendax({"-L", "convert.jnl", "/FORCED-EXIT"}, dir.path(), {},
                         traced({"-f", "-qq", "-o", "/dev/null", "-e",
-                                "inject=rename,renameat,renameat2:signal=SIGKILL:when=" + std::to_string(k)},
-                               120));
+                                "inject=rename,renameat,renameat2:signal=SIGKILL:when=" + std::to_string(k)}));
         completed = r.exit_code == 0 && contains(r.out, " Conversion Finished !");
         if (!completed) ++kills;
         // The next run in the folder (which only starts and ends) settles
         // what the killed one left.
-        const RunResult next = run_brendax({"-L"}, dir.path(), "EXIT\n", within(60));
+        const RunResult next = run_brendax({"-L"}, dir.path(), "EXIT\n");
         ASSERT_EQ(next.exit_code, 0) << next.out;
         int old = 0;
         for (const std::string& o : kOutputs) {
@@ -116,7 +115,7 @@ TEST(ReadOnlyFolder, ConvertNamesTheFileItCannotMake) {
     fs::permissions(dir.file("ro"), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                         fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
     write_file(dir.file("convert.jnl"), " CONVERT SACS-TO-FEM ro/jacket METER KILONEWTON ro/ 3\n EXIT\n");
-    const RunResult r = run_brendax({"-L", "convert.jnl", "/FORCED-EXIT"}, dir.path(), {}, through(as_user, 60));
+    const RunResult r = run_brendax({"-L", "convert.jnl", "/FORCED-EXIT"}, dir.path(), {}, through(as_user));
     EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
     EXPECT_TRUE(contains(r.out, "Error occured when opening files.")) << r.out;
     EXPECT_TRUE(contains(r.out, "FILE NAME = ro/T3.FEM")) << r.out;
@@ -139,7 +138,7 @@ TEST(ReadOnlyFolder, PermissionDeniedNamesTheFileItIsAbout) {
                                       {"RDRESREF", {10, 1, 1, 10, 0, 0, 1, 1, 1, 0.5f}}});
     write_file(dir.file("make.jnl"),
                " OPEN KIN-DIRECT-ACCESS 'ro/' work NEW\n READ KIF-FORMATTED ' ' model ALL\n EXIT\n");
-    ASSERT_EQ(run_brendax({"-L", "make.jnl", "/FORCED-EXIT"}, dir.path(), {}, within(60)).exit_code, 0);
+    ASSERT_EQ(run_brendax({"-L", "make.jnl", "/FORCED-EXIT"}, dir.path()).exit_code, 0);
     fs::permissions(dir.file("ro/work.KIN"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                                                  fs::perms::group_write | fs::perms::others_read |
                                                  fs::perms::others_write);
@@ -150,7 +149,7 @@ TEST(ReadOnlyFolder, PermissionDeniedNamesTheFileItIsAbout) {
     write_file(dir.file("change.jnl"),
                " OPEN KIN-DIRECT-ACCESS 'ro/' work OLD WRITE-PERMITTED\n"
                " CHANGE RESULTCASE-NAME ALL 10 1 0 NEWNAME ' ' END\n EXIT\n");
-    const RunResult r = run_brendax({"-L", "change.jnl", "/FORCED-EXIT"}, dir.path(), {}, through(as_user, 60));
+    const RunResult r = run_brendax({"-L", "change.jnl", "/FORCED-EXIT"}, dir.path(), {}, through(as_user));
     fs::permissions(dir.file("ro"), fs::perms::owner_all);
     EXPECT_EQ(r.exit_code, 1) << r.out;
     if (contains(r.out, "Permission denied")) {
@@ -164,10 +163,10 @@ TEST(BackupFolder, AFolderWhereTheOldOutputIsToBeKeptIsNamedAndNothingIsWritten)
     TempDir dir;
     write_kif(dir.file("model.KIF"), {{"IDENT", {1, 1, 0, 0}}, {"GNODE", {11, 1, 6, 0}}, {"GNODE", {12, 2, 6, 0}}});
     write_file(dir.file("job.jnl"), " READ KIF-FORMATTED ' ' model ALL\n WRITE KIF-FORMATTED ' ' out ALL\n EXIT\n");
-    ASSERT_EQ(run_brendax({"-L", "job.jnl", "/FORCED-EXIT"}, dir.path(), {}, within(60)).exit_code, 0);
+    ASSERT_EQ(run_brendax({"-L", "job.jnl", "/FORCED-EXIT"}, dir.path()).exit_code, 0);
     const std::string before = read_file(dir.file("out.KIF"));
     fs::create_directory(dir.file("out.KIF.bak"));
-    const RunResult r = run_brendax({"-L", "job.jnl", "/FORCED-EXIT"}, dir.path(), {}, within(60));
+    const RunResult r = run_brendax({"-L", "job.jnl", "/FORCED-EXIT"}, dir.path());
     EXPECT_EQ(r.exit_code, 1) << r.out;
     EXPECT_TRUE(contains(r.out, "FILE NAME IS A FOLDER, NOT A FILE")) << r.out;
     EXPECT_TRUE(contains(r.out, "FILE NAME = out.KIF.bak")) << r.out;

@@ -1,17 +1,19 @@
 #include "tests/support/test_support.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <fstream>
+#include <thread>
 #include <sstream>
 #include <stdexcept>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace brx::test {
 
@@ -61,27 +63,62 @@ std::filesystem::path bin_dir() {
     return std::filesystem::path(BRX_BUILD_DIR);
 }
 
+std::chrono::seconds child_time_limit() {
+    if (const char* s = std::getenv("BRX_CHILD_TIME_LIMIT")) {
+        const long n = std::strtol(s, nullptr, 10);
+        if (n > 0) return std::chrono::seconds(n);
+    }
+    return std::chrono::seconds(kSanitizerBuild ? 480 : 120);
+}
+
+std::optional<int> wait_child(pid_t pid, std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    auto pause = std::chrono::microseconds(200);
+    for (;;) {
+        int status = 0;
+        const pid_t got = ::waitpid(pid, &status, WNOHANG);
+        if (got == pid) return status;
+        if (got < 0) return std::nullopt;  // not our child, or reaped already
+        if (std::chrono::steady_clock::now() >= deadline) break;
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::microseconds(20000));
+    }
+    std::fprintf(stderr, "child process %d ran over its time limit of %lld s: killed\n", static_cast<int>(pid),
+                 static_cast<long long>(limit.count()));
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    return std::nullopt;
+}
+
+void limit_this_child() {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    ::alarm(static_cast<unsigned>(child_time_limit().count()));
+}
+
+std::string time_limited(const std::string& command) {
+    std::string quoted = "'";
+    for (const char c : command) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    quoted += "'";
+    return "timeout -k 5 " + std::to_string(child_time_limit().count()) + " sh -c " + quoted;
+}
+
 int exit_code_in_child(const std::function<int()>& body) {
+    const auto limit = child_time_limit();
     const pid_t pid = ::fork();
     if (pid < 0) return -1;
-    if (pid == 0) ::_exit(body());
-    int wst = 0;
-    if (::waitpid(pid, &wst, 0) != pid || !WIFEXITED(wst)) return -1;
-    return WEXITSTATUS(wst);
+    if (pid == 0) {
+        // A child that hangs where nothing else can stop it (a deadlock in a
+        // runtime's own report, say) is ended by the alarm.
+        limit_this_child();
+        ::_exit(body());
+    }
+    const std::optional<int> wst = wait_child(pid, limit + std::chrono::seconds(10));
+    if (!wst || !WIFEXITED(*wst)) return -1;
+    return WEXITSTATUS(*wst);
 }
 
-namespace {
-
-std::int64_t now_ms() {
-    timespec ts{};
-    ::clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
-}  // namespace
-
-ProgramRun::ProgramRun(const std::vector<std::string>& args, const std::filesystem::path& cwd, const std::string& input,
-                       const RunOptions& options)
+ProgramRun::ProgramRun(const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                       const std::string& input, const RunOptions& options)
     : time_limit_(options.time_limit) {
     std::string templ = (std::filesystem::temp_directory_path() / "brxrunXXXXXX").string();
     if (!::mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
@@ -116,12 +153,12 @@ ProgramRun::ProgramRun(const std::vector<std::string>& args, const std::filesyst
     posix_spawn_file_actions_addopen(&fa, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
     // A process group of its own: the time limit ends the run with every
-    // process it started (strace and its tracee, "!" commands).
+    // process it started.
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
     posix_spawnattr_setpgroup(&attr, 0);
-    started_ms_ = now_ms();
+    started_ = std::chrono::steady_clock::now();
     if (posix_spawnp(&pid_, argv_s.front().c_str(), &fa, &attr, argv.data(), envp.data()) != 0) pid_ = -1;
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&fa);
@@ -138,19 +175,21 @@ RunResult ProgramRun::wait() {
     waited_ = true;
     if (pid_ > 0) {
         int status = 0;
-        int sleep_us = 1000;
+        auto pause = std::chrono::microseconds(200);
         for (;;) {
-            const pid_t r = ::waitpid(pid_, &status, WNOHANG);
-            if (r == pid_) break;
-            if (r < 0 && errno != EINTR) break;
-            if (now_ms() - started_ms_ > static_cast<std::int64_t>(time_limit_) * 1000) {
+            const pid_t got = ::waitpid(pid_, &status, WNOHANG);
+            if (got == pid_) break;
+            if (got < 0 && errno != EINTR) break;
+            if (std::chrono::steady_clock::now() - started_ > time_limit_) {
+                std::fprintf(stderr, "run of the program (%d) ran over its time limit of %lld s: killed\n",
+                             static_cast<int>(pid_), static_cast<long long>(time_limit_.count()));
                 ::kill(-pid_, SIGKILL);
                 ::waitpid(pid_, &status, 0);
                 result_.timed_out = true;
                 break;
             }
-            ::usleep(static_cast<useconds_t>(sleep_us));
-            sleep_us = std::min(sleep_us * 2, 20000);
+            std::this_thread::sleep_for(pause);
+            pause = std::min(pause * 2, std::chrono::microseconds(20000));
         }
         if (!result_.timed_out && WIFEXITED(status)) result_.exit_code = WEXITSTATUS(status);
     }
@@ -159,14 +198,14 @@ RunResult ProgramRun::wait() {
     return result_;
 }
 
-RunResult run_brendax(const std::vector<std::string>& args, const std::filesystem::path& cwd, const std::string& input,
-                      const RunOptions& options) {
+RunResult run_brendax(const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                      const std::string& input, const RunOptions& options) {
     ProgramRun run(args, cwd, input, options);
     return run.wait();
 }
 
-RunOptions traced(const std::vector<std::string>& args, int seconds) {
-    RunOptions o = within(seconds);
+RunOptions traced(const std::vector<std::string>& args) {
+    RunOptions o;
     o.through = {strace_binary()};
     o.through.insert(o.through.end(), args.begin(), args.end());
     const char* asan = std::getenv("ASAN_OPTIONS");
@@ -181,8 +220,8 @@ std::string strace_binary() {
     static const std::string found = [] {
         for (const char* p : {"/usr/bin/strace", "/bin/strace"})
             if (::access(p, X_OK) == 0 &&
-                std::system(
-                    ("timeout 30 " + std::string(p) + " -f -qq -o /dev/null /bin/true >/dev/null 2>&1").c_str()) == 0)
+                std::system(time_limited(std::string(p) + " -f -qq -o /dev/null /bin/true >/dev/null 2>&1").c_str()) ==
+                    0)
                 return std::string(p);
         return std::string();
     }();

@@ -1,9 +1,10 @@
 // Helpers shared by the test programs.
 #pragma once
 
-#include <cstdint>
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,32 +37,57 @@ void write_file(const std::string& path, const std::string& contents);
 std::filesystem::path data_dir();
 // The build folder (where the program binary brendax is found under app/).
 std::filesystem::path bin_dir();
+
+// True in the sanitizer build: there a test runs several times slower, and
+// a limit on the address space meets the sanitizer's own reservations.
+inline constexpr bool kSanitizerBuild = BRX_SANITIZED != 0;
+
+// How long a child process that a test starts may run before it is killed:
+// two minutes, four times that in the sanitizer build; the environment
+// variable BRX_CHILD_TIME_LIMIT (seconds) overrides. Under it stays the
+// test's own limit that ctest enforces, so that a hung child is killed and
+// named by the test that started it.
+std::chrono::seconds child_time_limit();
+// Waits for the child PID for at most LIMIT. Its wait status when it ended;
+// nothing when it ran over: then it has been killed (SIGKILL) and reaped,
+// and a line on standard error says so.
+std::optional<int> wait_child(pid_t pid, std::chrono::seconds limit = child_time_limit());
+// In a child just forked: it ends with the test process, and at the child
+// limit whatever it has become (the alarm stays across exec).
+void limit_this_child();
+// A shell command line run by sh under coreutils' timeout with the child
+// limit (TERM first, KILL five seconds later): for std::system and popen.
+std::string time_limited(const std::string& command);
+
 // Run body in a child process (fork) and return its result as the child's
-// exit code (-1 when the child did not exit normally): for tests that change
-// process limits.
+// exit code (-1 when the child did not exit normally or ran over the child
+// limit): for tests that change process limits.
 int exit_code_in_child(const std::function<int()>& body);
 
 struct RunResult {
     int exit_code = -1;  // -1 when the program did not end normally
     std::string out;     // standard output
     std::string err;     // standard error
-    bool timed_out = false;  // stopped (SIGKILL) at its time limit
+    bool timed_out = false;  // killed at its time limit
 };
 
 // How a run of the program is made.
 struct RunOptions {
     // A program the run goes through, before the binary and its arguments
-    // (strace with its options, to inject faults at system calls).
+    // (strace with its options, to inject faults at system calls; prlimit;
+    // setpriv).
     std::vector<std::string> through;
     // Environment entries NAME=VALUE, in the place of the test's own of that
     // NAME.
     std::vector<std::string> env;
-    // Seconds after which the run is killed (and timed_out set).
-    int time_limit = 600;
+    // After this the run is killed, with every process it started.
+    std::chrono::seconds time_limit = child_time_limit();
 };
 
-// A run of the program started in the background; wait() ends it (at its
-// time limit at the latest) and gives its result. The destructor waits too.
+// A run of the program started in the background, in a process group of
+// its own; wait() ends it (at its time limit at the latest: the whole group
+// is killed, strace and its tracee and "!" commands included) and gives its
+// result. The destructor waits too.
 class ProgramRun {
 public:
     ProgramRun(const std::vector<std::string>& args, const std::filesystem::path& cwd, const std::string& input,
@@ -74,37 +100,30 @@ public:
 private:
     std::filesystem::path io_;
     pid_t pid_ = -1;
-    int time_limit_ = 0;
-    std::int64_t started_ms_ = 0;
+    std::chrono::seconds time_limit_;
+    std::chrono::steady_clock::time_point started_;
     bool waited_ = false;
     RunResult result_;
 };
 
-// Run options with a time limit of SECONDS; the same going through the
-// program (and its arguments) THROUGH.
-inline RunOptions within(int seconds) {
+// Run options going through the program (and its arguments) PREFIX.
+inline RunOptions through(std::vector<std::string> prefix) {
     RunOptions o;
-    o.time_limit = seconds;
-    return o;
-}
-inline RunOptions through(std::vector<std::string> prefix, int seconds) {
-    RunOptions o = within(seconds);
     o.through = std::move(prefix);
     return o;
 }
-
 // Run options for a run through strace with ARGS (its options, before the
-// program) and a time limit of SECONDS. LeakSanitizer, which cannot work in
-// a process another one traces, is switched off in the run (a sanitizer
-// build would otherwise fail every such run at its end).
-RunOptions traced(const std::vector<std::string>& args, int seconds);
-
-// Runs the program binary with ARGS in folder CWD, INPUT on its standard
-// input, under OPTIONS (by default: a time limit of 600 seconds).
-RunResult run_brendax(const std::vector<std::string>& args, const std::filesystem::path& cwd,
-                      const std::string& input = {}, const RunOptions& options = {});
+// program). LeakSanitizer, which cannot work in a process another one
+// traces, is switched off in the run (a sanitizer build would otherwise
+// fail every such run at its end).
+RunOptions traced(const std::vector<std::string>& args);
 // The strace binary for fault injection, or empty when the machine has none
 // or it cannot trace there (tests that need it skip with a notice).
 std::string strace_binary();
+
+// Runs the program binary with ARGS in folder CWD, INPUT on its standard
+// input, under OPTIONS (by default: the child time limit).
+RunResult run_brendax(const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                      const std::string& input = {}, const RunOptions& options = {});
 
 }  // namespace brx::test

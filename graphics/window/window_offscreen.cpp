@@ -49,7 +49,7 @@
 #include <map>
 #include <sstream>
 
-#include "graphics/internal/window_layer.h"
+#include "graphics/window/internal/window_layer.h"
 
 namespace brx::graphics {
 namespace {
