@@ -311,6 +311,9 @@ struct DhsState {
     // Byte layer: the file the last failed write could not write when it is
     // not the file written (its rollback side file); empty otherwise.
     std::string cio_failed_side;
+    // Byte layer: handles of files asked for writing and opened for reading
+    // only, because their side file cannot be made and removed.
+    std::set<Word> cio_read_only;
     // System error number of the last failed open of the system I/O level.
     Word last_errno = 0;
     // System I/O level: the name each unit entry was opened under.
