@@ -152,9 +152,12 @@ TEST(ReadOnlyFolder, PermissionDeniedNamesTheFileItIsAbout) {
     const RunResult r = run_brendax({"-L", "change.jnl", "/FORCED-EXIT"}, dir.path(), {}, through(as_user));
     fs::permissions(dir.file("ro"), fs::perms::owner_all);
     EXPECT_EQ(r.exit_code, 1) << r.out;
-    if (contains(r.out, "Permission denied")) {
-        EXPECT_TRUE(contains(r.out, "ro/.work.KIN.brx-undo")) << r.out;
-    }
+    // The refusal says why, and what it is about: the side file by its name,
+    // or by what it is for (the file opens read-only then).
+    EXPECT_TRUE(contains(r.out, "Permission denied") || contains(r.out, "PERMISSION DENIED")) << r.out;
+    EXPECT_TRUE(contains(r.out, "ro/.work.KIN.brx-undo") ||
+                (contains(r.out, "THE SIDE FILE OF THE FILE") && contains(r.out, "OPENED READ-ONLY: ro/work.KIN")))
+        << r.out;
 }
 
 // ---- A folder in the place of a .bak ---------------------------------------------------------------
