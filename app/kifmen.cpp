@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "app/internal/changes.h"
 #include "app/internal/loop.h"
 #include "app/internal/startup.h"
@@ -60,8 +62,87 @@ std::string command_file_refusal(const CommandLoopState& s, const std::string& f
     return "COMMAND INPUT FILE CANNOT BE READ (" + std::string(text.trimmed()) + ") : ";
 }
 
+// The command input file the command line names (COMMAND, else ARG1), its
+// extension added when it has none; empty when none is named.
+std::string command_file_argument() {
+    std::string file = argument("COMMAND");
+    if (file.empty()) file = argument("ARG1");
+    if (file.empty()) return file;
+    int unit = 0;
+    FixedText ext(80);
+    GETCMU(unit, ext);
+    if (file.find(ext.trimmed()) == std::string::npos && file.find('.') == std::string::npos)
+        file += std::string(ext.trimmed());
+    return file;
+}
+
+// True when the file at PATH is the command input file COMMAND_FILE (the
+// same file, whatever the names): a journal there would write into it.
+bool is_command_file(const std::string& path, const std::string& command_file) {
+    if (command_file.empty() || path.empty()) return false;
+    struct stat a {}, b {};
+    return ::stat(path.c_str(), &a) == 0 && ::stat(command_file.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
+}
+
+// The file a journal open with STATUS would write: the existing file that
+// APPEND continues (found as the name was typed), the name itself for NEW
+// (whose old file it would move to .bak).
+std::string journal_target(const CommandLoopState& s, std::string_view name, std::string_view status) {
+    return status == "APPEND" ? existing_file_name(s.prefix.trimmed(), name, s.journal_ext.trimmed())
+                              : file_name_of(s.prefix.trimmed(), name, s.journal_ext.trimmed());
+}
+
+// The journal opened under NAME, or, when another session holds that
+// one, under the first name of the session's own (NAME-2, NAME-3 ...) that
+// no session holds and that is not the command input file. Every open
+// claims its name (recio.h), so that sessions starting together never share
+// one. OWN receives the name taken, STATUS the status it was opened with.
+int open_journal(CommandLoopState& s, const std::string& stem, const std::string& command_file, std::string& own,
+                 std::string& status) {
+    const std::string first = status;
+    own = stem;
+    int iostat = 0;
+    for (int n = 2;; ++n) {
+        if (own != stem) status = first;
+        if (own == stem || !is_command_file(journal_target(s, own, status), command_file)) {
+            OPNLOG(s.journal_unit, s.prefix.trimmed(), own, s.journal_ext.trimmed(), status, iostat);
+            // A name of its own that is not there yet is made.
+            if (own != stem && iostat == recio::kFileNotFound && status == "APPEND") {
+                status = "NEW";
+                if (!is_command_file(journal_target(s, own, status), command_file))
+                    OPNLOG(s.journal_unit, s.prefix.trimmed(), own, s.journal_ext.trimmed(), status, iostat);
+            }
+            if (iostat != recio::kReadOnlyOrLocked || n >= 1000) return iostat;
+        }
+        own = stem + "-" + std::to_string(n);
+    }
+}
+
+// The command input file FILE the command line names (none when empty)
+// opened, and commands read from it.
+void start_command_file(CommandLoopState& s, const std::string& file) {
+    if (file.empty()) return;
+    int unit = 0;
+    FixedText ext(80);
+    GETCMU(unit, ext);
+    int iostat = 0;
+    OPNRD(unit, "", file, "", "OLD", "FORMATTED", iostat);
+    if (iostat == 0) {
+        CIFUNI(unit, 100000);
+        return;
+    }
+    // The name as a line of its own, taken as a value (never as fields).
+    MSGPUT(command_file_refusal(s, file, iostat));
+    MSGPUT(" ");
+    MSGATX(0, file);
+    MSGUSE(2);
+    s.failed = true;
+}
+
 // The journal dialogue. False when the run is to end.
 [[nodiscard]] bool journal_dialogue(CommandLoopState& s) {
+    const std::string command_file = command_file_argument();
     FixedText name(260);
     bool previous_failed = false;
     for (int attempt = 1;; ++attempt) {
@@ -93,33 +174,46 @@ std::string command_file_refusal(const CommandLoopState& s, const std::string& f
         } else if (st == "OLD") {
             st = "APPEND";
         }
-        // A journal that another session in this folder writes is left to
-        // it: this session journals under a name of its own and says so.
-        if (recio::in_use(file_name_of(s.prefix.trimmed(), name.trimmed(), s.journal_ext.trimmed()))) {
-            const std::string stem(name.trimmed());
-            std::string own = stem;
-            for (int n = 2; n < 1000 && recio::in_use(file_name_of(s.prefix.trimmed(), own, s.journal_ext.trimmed())); ++n)
-                own = stem + "-" + std::to_string(n);
-            bool exists = false;
-            FILEXI("BRENDAX-COM-LOG", s.prefix.trimmed(), own, s.journal_ext.trimmed(), exists);
-            if (!exists) st = "NEW";
+        // A command input file is never written: a journal that would be the
+        // file this run reads its commands from (the same file under another
+        // name or letter case too) is refused before anything is written.
+        const std::string stem(name.trimmed());
+        const std::string target = journal_target(s, stem, st);
+        if (is_command_file(target, command_file)) {
+            MSGPUT("THE COMMAND INPUT FILE");
+            MSGATX(1, target);
+            MSGATX(1, "WOULD BE THIS SESSION'S OWN JOURNAL FILE;");
+            MSGPUT("IT IS NOT WRITTEN. GIVE THE JOURNAL ANOTHER NAME (/NAME=...).");
+            MSGUSE(2);
+            s.journal_failed = true;
+            return false;
+        }
+        FILIDN("PUT-IDENT", "BRENDAX-COM-LOG", s.prefix.trimmed(), stem);
+        std::string own;
+        const int iostat = open_journal(s, stem, command_file, own, st);
+        if (iostat != 0) {
+            MSGPUT(st == "NEW" ? "ERROR OPENING NEW JOURNAL FILE" : "ERROR OPENING OLD JOURNAL FILE");
+            // Why, unless it is the journal not there yet of a first run.
+            if (iostat != recio::kFileNotFound) {
+                MSGPUT(recio::io_status_text(iostat));
+                MSGPUT("FILE NAME =");
+                MSGATX(1, recio::refused_file(journal_target(s, own, st), iostat));
+            }
+            MSGUSE(2);
+            previous_failed = true;
+            continue;
+        }
+        // A journal that another session in this folder holds is left to it:
+        // this session journals under a name of its own and says so.
+        if (own != stem) {
             MSGPUT("THE JOURNAL FILE");
             MSGATX(1, file_name_of(s.prefix.trimmed(), stem, s.journal_ext.trimmed()));
             MSGATX(1, "IS IN USE BY ANOTHER SESSION;");
             MSGPUT("THIS SESSION JOURNALS TO:");
             MSGATX(1, file_name_of(s.prefix.trimmed(), own, s.journal_ext.trimmed()));
             MSGUSE(1);
-            name = own;
         }
-        FILIDN("PUT-IDENT", "BRENDAX-COM-LOG", s.prefix.trimmed(), name.trimmed());
-        int iostat = 0;
-        OPNLOG(s.journal_unit, s.prefix.trimmed(), name.trimmed(), s.journal_ext.trimmed(), st, iostat);
-        if (iostat != 0) {
-            MSGPUT(st == "NEW" ? "ERROR OPENING NEW JOURNAL FILE" : "ERROR OPENING OLD JOURNAL FILE");
-            MSGUSE(2);
-            previous_failed = true;
-            continue;
-        }
+        name = own;
         if (st == "NEW") {
             MSGPUT("NEW JOURNAL FILE OPENED");
             MSGUSE(0);
@@ -132,27 +226,7 @@ std::string command_file_refusal(const CommandLoopState& s, const std::string& f
         LOGUNI(s.journal_unit);
         break;
     }
-    std::string file = argument("COMMAND");
-    if (file.empty()) file = argument("ARG1");
-    if (!file.empty()) {
-        int unit = 0;
-        FixedText ext(80);
-        GETCMU(unit, ext);
-        if (file.find(ext.trimmed()) == std::string::npos && file.find('.') == std::string::npos)
-            file += std::string(ext.trimmed());
-        int iostat = 0;
-        OPNRD(unit, "", file, "", "OLD", "FORMATTED", iostat);
-        if (iostat == 0) {
-            CIFUNI(unit, 100000);
-        } else {
-            // The name as a line of its own, taken as a value (never as fields).
-            MSGPUT(command_file_refusal(s, file, iostat));
-            MSGPUT(" ");
-            MSGATX(0, file);
-            MSGUSE(2);
-            s.failed = true;
-        }
-    }
+    start_command_file(s, command_file);
     return true;
 }
 
@@ -272,6 +346,10 @@ void note_first_failure(CommandLoopState& s) {
 
 int close_journal(CommandLoopState& s) {
     if (s.journal_open == 0) return 0;
+    // A command that an error stopped inside it was not done: it stands as
+    // a comment, with the messages of the stop behind it.
+    PUTLOG();
+    journal_command_end(false);
     LOGCLS();
     int iostat = -1;
     CLSLOG(s.journal_unit, iostat);
@@ -315,7 +393,9 @@ int KIFMEN() {
             if (command < 1 || command > kExit) continue;
             if (command == kExit) break;
             dispatch(s, kMainMenu[static_cast<std::size_t>(command - 1)]);
+            // Journaled as done, or as a comment when it was aborted.
             PUTLOG();
+            journal_command_end();
         }
     }
     if (ran_loop) {
@@ -323,6 +403,7 @@ int KIFMEN() {
         // The EXIT command itself is not journaled.
         LOGOFF();
         PUTLOG();
+        journal_command_end();
     }
     (void)RSCR73(-1);  // every user slot released: always 0
     const bool store_failed_before = dhs_error() < 0;

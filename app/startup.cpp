@@ -16,6 +16,7 @@
 #include "convert/patran/patran.h"
 #include "convert/sacs/sacs.h"
 #include "datastore/datastore.h"
+#include "platform/recio.h"
 #include "platform/shell.h"
 #include "resultdata/toolkit.h"
 #include "results/results.h"
@@ -38,6 +39,9 @@ bool command_mode() {
 void main_version(std::span<FixedText, 6> texts) { fill_version_texts(texts, kVersionTexts); }
 
 void KIFINI() {
+    // Outputs that a killed run was putting in place together in this
+    // folder (a conversion's files) are finished, or dropped, first.
+    recio::finish_interrupted_sets("");
     NI3781();
     const FileTypeTable& t = file_type_table();
 

@@ -121,9 +121,10 @@ int write_log_lines(int iunit, std::string_view head) {
 
 namespace {
 
-// OPNFIL, with a lock held on the file for the session when LOCK is set
-// (journal, message log): a file another session holds is refused (607)
-// before anything is renamed.
+// OPNFIL, with the file claimed and locked for the session when LOCK is
+// set (journal, message log): a file another session holds is refused (607)
+// before anything is renamed, and a new one is never given to two sessions
+// (recio.h); the old file of a new one is kept as .bak by the claim.
 void open_file(int iunit, std::string_view prefix, std::string_view name, std::string_view ext,
                std::string_view status, std::string_view form, bool lock, int& iostat) {
     OpenRequest req;
@@ -135,11 +136,11 @@ void open_file(int iunit, std::string_view prefix, std::string_view name, std::s
     req.spec.file = req.spec.status == recio::OpenStatus::Old ? existing_file_name(prefix, name, ext)
                                                               : file_name_of(prefix, name, ext);
     req.spec.lock = lock;
-    if (lock && !req.spec.file.empty() && recio::in_use(req.spec.file)) {
-        iostat = recio::kReadOnlyOrLocked;
-        return;
+    if (lock && req.backup) {
+        req.spec.keep_backup = true;
+        req.backup = false;
     }
-    if ((req.backup || req.spec.replace_when_complete) && !req.spec.file.empty()) {
+    if ((req.backup || req.spec.keep_backup || req.spec.replace_when_complete) && !req.spec.file.empty()) {
         // Renaming a file that another unit writes would send that unit's
         // records into the backup.
         const int other = recio::unit_of_file(req.spec.file);

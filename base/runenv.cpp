@@ -196,13 +196,13 @@ std::string upper(std::string s) {
 }
 
 // "Error opening" boxes and the stop for a file the start could not open.
+// The second box says why; a batch run shows it too (its boxes go to
+// standard error and never wait), or the run would end without a reason.
 [[noreturn]] void open_failed(std::string_view file, int iostat) {
     shell_msgbox(102, "Error opening " + std::string(file));
-    if (!BATCHM()) {
-        FixedText text(80);
-        IOSTXT(iostat, text);
-        shell_msgbox(102, text.trimmed());
-    }
+    FixedText text(80);
+    IOSTXT(iostat, text);
+    shell_msgbox(102, text.trimmed());
     EXITRC(1);
 }
 
@@ -260,20 +260,20 @@ void OPNMLG(std::string_view name, int iunit) {
     std::string file;
     int iostat = 0;
     if (outname.is_blank()) {
-        // A log that another session in this folder writes is left to it:
-        // this session logs under a name of its own and says so.
+        // A log that another session in this folder holds is left to it:
+        // this session logs under a name of its own and says so. Each name
+        // is claimed (recio.h), so that sessions starting together never
+        // share one, and none renames another's log to .bak. A folder in the
+        // place of the log (or of its .bak) is refused, as it is for any
+        // output, and the run does not start.
         const std::string stem(trim_right(name));
-        // Two sessions starting together may both find a name free: the
-        // one that loses the open takes the next name.
         std::string own = stem;
-        for (int n = 2; n < 1000; ++n) {
-            if (!recio::in_use(own + ".MLG")) {
-                OPNPRT(iunit, "", own, ".MLG", "NEW", iostat);
-                if (iostat != recio::kFileExists && iostat != recio::kReadOnlyOrLocked) break;
-            }
+        for (int n = 2;; ++n) {
+            OPNPRT(iunit, "", own, ".MLG", "NEW", iostat);
+            if (iostat != recio::kReadOnlyOrLocked || n >= 1000) break;
             own = stem + "-" + std::to_string(n);
         }
-        file = own + ".MLG";
+        file = recio::refused_file(own + ".MLG", iostat);
         if (iostat == 0 && own != stem) {
             recio::set_echo(iunit, 1);
             static_cast<void>(recio::write_line(
@@ -290,6 +290,10 @@ void OPNMLG(std::string_view name, int iunit) {
     if (iostat != 0) open_failed(file, iostat);
     // The log is the terminal's copy: every line also reaches standard output.
     recio::set_echo(iunit, 1);
+    // A log that can no longer be written (a full disk) says so on standard
+    // error, and the lines it misses go there: the end of the run reaches
+    // someone.
+    recio::set_failure_copy(iunit, 2);
 }
 
 void OPNINP(int iunit) {

@@ -153,7 +153,23 @@ void LOGON();
 void LOGOFF();
 void LOGCLS();            // no journal
 // Write the completed part of the accepted command and the queued lines.
+// While a command is in progress they are held until it ends.
 void PUTLOG();
+// The command in progress has ended: its held journal records (PUTLOG has
+// flushed them into the hold) are written. A command that was done is
+// journaled as it was given; one that was aborted (the abort key, Ctrl-C,
+// the try limit, the end of the input), or that the caller says was not
+// DONE (an error stopped the run inside it), leaves only comment lines
+// (" %  ABORTED: ..."), so that a replay of the journal goes on past it and
+// does what the session did. The main loop calls it after each command
+// (after PUTLOG); NXTCOM does so for the command before.
+void journal_command_end(bool done = true);
+// A command that goes on after a step that took effect (a combination
+// written, a result case renamed) marks it: an abort after this point
+// journals the command up to here, followed by ENDING (the answer that ends
+// the command cleanly at its next question, such as END), so that a replay
+// makes the same changes; only the rest becomes a comment.
+void journal_step_done(std::string_view ending);
 // Append NQUOTE quote characters and CH to the accepted text, CH to the
 // parameter text.
 void PUTCAR(char ch, int nquote);

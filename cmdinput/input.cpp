@@ -19,6 +19,7 @@
 #include "base/message.h"
 #include "cmdinput/cmdinput.h"
 #include "cmdinput/graphic_prompt.h"
+#include "cmdinput/internal/journal_io.h"
 #include "cmdinput/internal/routines.h"
 #include "cmdinput/internal/state.h"
 #include "platform/numedit.h"
@@ -304,11 +305,14 @@ void NXTCOM(int& chosen, std::string_view prompt, std::span<const std::string_vi
     }
     std::vector<std::string_view> items(slots.begin(), slots.end());
 
+    // The command before is journaled, done or aborted; this one's records
+    // are held until it ends.
     PUTLOG();
-    s.journaled_part = false;
+    journal_command_end();
     s.command_active = true;
     s.trmnat_called = true;
     s.aborted_in_file = false;
+    start_held_command();
     command_file_choice(prompt);
 
     if (INPTRM() && FRCEXT("")) {

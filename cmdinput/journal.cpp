@@ -9,13 +9,23 @@
 // Commands come from the terminal, or from a command input file (CIFUNI)
 // until its end, an abort, a NEWTRY, a read error or the user's answer.
 //
+// The records of a command in progress are held (from NXTCOM) and written
+// when it ends (journal_command_end): as they are when the command was done;
+// when it was aborted, its command records become comment lines
+// (" %  ABORTED: ..."), so that a
+// replay goes on past it (up to the last step that took effect, which is
+// kept and ended cleanly: journal_step_done).
+//
 // What holds:
+//  - a journal read back as a command input file never aborts a command:
+//    it holds no abort key, and every command in it was done;
 //  - the accepted text never exceeds 512 characters: the completed part is
 //    flushed first, and what still does not fit is not written past it;
 //  - the queue never holds more than 5 lines: it is flushed first;
 //  - a failed journal write ends journaling for the run (two screen lines)
 //    and command input goes on.
 #include <algorithm>
+#include <cctype>
 #include <string>
 
 #include "base/files.h"
@@ -129,23 +139,28 @@ bool journal_write(std::string_view record) {
     return false;
 }
 
+bool journal_record(std::string_view record, bool command) {
+    auto& s = st();
+    if (s.holding) {
+        s.held.push_back({std::string(record.empty() ? std::string_view(" ") : record), command});
+        return true;
+    }
+    return journal_write(record);
+}
+
 void PUTLOG() {
     auto& s = st();
     if (!s.command_active) {
-        // An aborted or ended command is not journaled. When part of it is in
-        // the journal already, ".." follows, so that a replay aborts it too.
+        // The rest of an aborted or ended command is not journaled.
         s.accepted.clear();
         s.completed_end = -1;
         s.param_start = 0;
-        // A failed write is reported and ends the journal (journal_write).
-        if (s.journaled_part && s.journal_set && s.journal_on) static_cast<void>(journal_write(" .."));
-        s.journaled_part = false;
     }
     if (s.completed_end > 0) {
         const std::size_t end = std::min<std::size_t>(static_cast<std::size_t>(s.completed_end), s.accepted.size());
         const std::string record = " " + s.accepted.substr(0, end);
         if (INPTRM()) OUTLIN(std::string_view(record).substr(1));
-        if (s.journal_set && s.journal_on && journal_write(record)) s.journaled_part = true;
+        if (s.journal_set && s.journal_on) static_cast<void>(journal_record(record, true));
         s.accepted.erase(0, end);
         s.param_start = std::max(0, s.param_start - static_cast<int>(end));
         s.completed_end = -1;
@@ -153,10 +168,64 @@ void PUTLOG() {
     if (s.journal_set && s.journal_on) {
         for (const std::string& line : s.journal_queue) {
             const std::string_view text = trim_right(line);
-            if (!journal_write(text.empty() ? std::string_view(" ") : text)) break;
+            if (!journal_record(text.empty() ? std::string_view(" ") : text, false)) break;
         }
     }
     s.journal_queue.clear();
+}
+
+namespace {
+
+// A record of an aborted command as a comment line, written as a comment
+// line read back is journaled again (one blank in front, in capitals under
+// the case option UPPER), so that the journal of a replay holds the same
+// line. A read-back line holds at most 512 characters; a comment cut there
+// loses nothing.
+std::string aborted_record(std::string_view record) {
+    std::string line = " %  ABORTED:" + std::string(record.empty() || record.front() != ' ' ? " " : "");
+    line += record;
+    if (st().standing_case == 1)
+        for (char& c : line) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (line.size() > static_cast<std::size_t>(kLineWidth)) line.resize(kLineWidth);
+    return line;
+}
+
+}  // namespace
+
+void journal_command_end(bool done) {
+    auto& s = st();
+    if (!s.holding) return;
+    s.holding = false;
+    const bool aborted = !done || !s.command_active;
+    const std::vector<CommandInputState::HeldRecord> held = std::move(s.held);
+    const std::size_t stepped = std::min(s.held_done, held.size());
+    const std::string ending = std::move(s.step_ending);
+    s.held.clear();
+    s.held_done = 0;
+    s.step_ending.clear();
+    if (!s.journal_set) return;
+    // A failed write is reported and ends the journal (journal_write).
+    const std::size_t kept = !aborted ? held.size() : ending.empty() ? 0 : stepped;
+    for (std::size_t k = 0; k < kept; ++k)
+        if (!journal_write(held[k].text)) return;
+    if (aborted && kept > 0 && !journal_write(" " + ending)) return;
+    for (std::size_t k = kept; k < held.size(); ++k)
+        if (!journal_write(held[k].command ? aborted_record(held[k].text) : held[k].text)) return;
+}
+
+void journal_step_done(std::string_view ending) {
+    auto& s = st();
+    PUTLOG();
+    s.held_done = s.held.size();
+    s.step_ending = std::string(ending);
+}
+
+void start_held_command() {
+    auto& s = st();
+    s.holding = true;
+    s.held.clear();
+    s.held_done = 0;
+    s.step_ending.clear();
 }
 
 void accepted_append(std::string_view text) {

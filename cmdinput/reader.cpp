@@ -159,7 +159,8 @@ void read_new_line(std::string_view prompt) {
             const std::string_view text = trim_right(raw);
             // A failed write is reported and ends the journal (journal_write).
             if (s.journal_set)
-                static_cast<void>(journal_write(text.front() == ' ' ? std::string(text) : " " + std::string(text)));
+                static_cast<void>(
+                    journal_record(text.front() == ' ' ? std::string(text) : " " + std::string(text), false));
             if (from_file) OUTLIN(text);
             continue;
         }

@@ -68,7 +68,8 @@ void status_text(int st) {
 void open_failure(int iostat, const std::string& file, int sev) {
     MSGOPR(iostat);
     MSGPUT("FILE NAME =");
-    MSGATX(1, file);
+    // The file in the way: the output's .bak when that is a folder.
+    MSGATX(1, recio::refused_file(file, iostat));
     MSGUSE(sev);
 }
 

@@ -21,6 +21,7 @@
 #include "cmdinput/cmdinput.h"
 #include "commands/internal/settings.h"
 #include "commands/internal/state.h"
+#include "datastore/datastore.h"
 #include "resultdata/dgroups.h"
 #include "resultdata/elemtypes.h"
 #include "resultdata/lookups.h"
@@ -475,14 +476,23 @@ void transform_element(int iel, int ntype, int nresmax, Sweep& sw) {
         new_stresses.push_back({std::array<int, 2>{i, iel}, std::move(rec)});
     }
     if (bad) return;
+    // A write that leaves the command unable to complete (no room on the
+    // disk) has said so; the element is not reported again.
+    const auto failed = [&](std::string_view name, int st) {
+        if (file_changes_failed()) {
+            sw.status = -1;
+            return;
+        }
+        odd(name, st);
+    };
     for (const std::vector<float>& rec : new_points) {
         // An alternative met again after another one has its record already.
         const std::array<int, 2> pref = {iword(rec, 2), iel};
         if (there("RDPOINTS", pref)) continue;
-        if (const int st = put("RDPOINTS", rec); st < 0) return odd("RDPOINTS", st);
+        if (const int st = put("RDPOINTS", rec); st < 0) return failed("RDPOINTS", st);
     }
     for (const auto& [sref, rec] : new_stresses) {
-        if (const int st = replace(sref, rec); st < 0) return odd("RVSTRESS", st);
+        if (const int st = replace(sref, rec); st < 0) return failed("RVSTRESS", st);
     }
 }
 
@@ -532,6 +542,12 @@ int TRSTRS(int nresmax, int npoff, int type, std::span<const int> elements, bool
     if (st == kCasesUnreadable) return give_up();
     if (st != 0) sw.status = -1;
     for (int iel : elements) {
+        // The command cannot complete (no room for what it writes): what it
+        // wrote goes back, and the elements after this one are not tried.
+        if (file_changes_failed()) {
+            sw.status = -1;
+            break;
+        }
         ElementCheck e;
         if (TRELEM(iel, e) != 0) continue;
         if (e.sequence == kStrangeNodeCount) {
@@ -832,6 +848,12 @@ void transform_superelements(TransformSettings& ts, bool set_mode, int& istat) {
             MSGFIN(st);
             MSGUSE(0);
             istat = kCommandFailed;
+        }
+        // Stopped for want of room: the command goes back whole, the other
+        // superelements are not tried.
+        if (file_changes_failed()) {
+            istat = kCommandFailed;
+            break;
         }
         st = PSEL73(r);
         if (st < 0) {

@@ -209,9 +209,13 @@ void CIORW(Word ihandle, Word iop, Word iadr, Word nw, std::span<Word> buffer, W
     if (iop == 1) {
         // The pages the write changes go to the command's rollback journal first.
         bool discard = false;
+        dhs_state().cio_failed_side.clear();
         StampSpan stamp;
         if (const int err = undo_before_write(ihandle, pos, std::span<const std::byte>(p, want), discard, stamp);
             err != 0) {
+            // The side file is what failed: the report names it.
+            const auto named = dhs_state().undo.journaled.find(ihandle);
+            if (named != dhs_state().undo.journaled.end()) dhs_state().cio_failed_side = undo_side_name(named->second);
             ierrno = err;
             ndone = cio::kFailed;
             return;

@@ -148,8 +148,12 @@ void icat_error(std::string_view detail, Word value) {
                          dhs_i(status, 5) + " File" + dhs_i(handle, writing ? 10 : 5) + " Pointer" +
                          dhs_i(iadr, 15) + " Length" + dhs_i(nw, 10) + " Errno:" + dhs_i(err, 10));
         if (status < 0) report_errno(err);
+        // A write kept back because its rollback side file could not be
+        // made or written: the side file is the one named.
+        const std::string side = writing ? dhs_state().cio_failed_side : std::string();
+        if (!side.empty()) report_work_line("     FILE NAME = " + side);
         if (err == ENOSPC || err == EFBIG || err == EDQUOT) {  // the file cannot grow
-            report_work_line("     FILE NAME = " + unit_file_name(indu));
+            if (side.empty()) report_work_line("     FILE NAME = " + unit_file_name(indu));
             IERR() = ds::kCannotExtend;
             return io00::kDiskFull;
         }

@@ -14,6 +14,7 @@
 // A write error sets the unit's sticky status; every later write, flush and
 // the close return it, so a full disk is never taken for success.
 #include "platform/recio.h"
+#include "platform/internal/outputs.h"
 #include "platform/internal/state.h"
 
 #include <algorithm>
@@ -252,6 +253,8 @@ std::int64_t file_size(const Unit& u) {
     return st.st_size;
 }
 
+}  // namespace
+
 // --- open and close ---------------------------------------------------------
 
 // The folder part of PATH with its "/" ("" for a name in the current folder)
@@ -273,6 +276,8 @@ std::string hidden_name(const std::string& path) {
     return dir + "." + name + suffix;
 }
 
+namespace {
+
 // The old output kept as .bak by a copy, for a file system without hard
 // links: written under a hidden name, then renamed over the .bak.
 int copy_as_backup(const std::string& path, const std::string& bak) {
@@ -287,6 +292,8 @@ int copy_as_backup(const std::string& path, const std::string& bak) {
     std::filesystem::remove(temp, ec);
     return e == ENOENT ? 0 : status_from_errno(e, kCloseError);
 }
+
+}  // namespace
 
 // The output at PATH kept as PATH.bak, PATH itself untouched: a hard link to
 // it under a hidden name is renamed over the .bak (one rename(2), which
@@ -326,15 +333,20 @@ int keep_as_backup(const std::string& path) {
     return kCloseError;
 }
 
-// The temporary file of an output put in place of the output, the output
-// there before kept as .bak first when asked. The output's name never goes
-// missing: it names the old file until one rename(2) makes it name the new.
-int put_in_place(const Unit& u) {
-    if (u.keep_backup)
-        if (int st = keep_as_backup(u.name)) return st;
-    if (::rename(u.temp_name.c_str(), u.name.c_str()) != 0) return status_from_errno(errno, kCloseError);
+// The temporary file TEMP of an output put in place of the output at PATH,
+// the output there before kept as .bak first when asked. The output's name
+// never goes missing: it names the old file until one rename(2) makes it
+// name the new.
+int put_in_place(const std::string& temp, const std::string& path, bool backup) {
+    if (backup)
+        if (int st = keep_as_backup(path)) return st;
+    if (::rename(temp.c_str(), path.c_str()) != 0) return status_from_errno(errno, kCloseError);
     return 0;
 }
+
+namespace {
+
+int put_unit_in_place(const Unit& u) { return put_in_place(u.temp_name, u.name, u.keep_backup); }
 
 int close_unit(Unit& u, bool keep) {
     int st = flush_buffer(u);
@@ -345,7 +357,7 @@ int close_unit(Unit& u, bool keep) {
         const int lock_holder = u.temp_name.empty() ? -1 : ::fcntl(u.fd, F_DUPFD_CLOEXEC, 0);
         if (::close(u.fd) != 0 && st == 0) st = status_from_errno(errno, kCloseError);
         if (!u.temp_name.empty()) {
-            if (keep && st == 0) st = put_in_place(u);
+            if (keep && st == 0) st = put_unit_in_place(u);
             if (!keep || st != 0) ::unlink(u.temp_name.c_str());
         } else if (!keep && !u.scratch && !u.name.empty()) {
             ::unlink(u.name.c_str());
@@ -356,15 +368,26 @@ int close_unit(Unit& u, bool keep) {
     return st;
 }
 
+bool is_folder(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 // Before an output is written through a temporary file: a folder in its
 // place, or a file that cannot be written (no permission for this user, or
-// no write permission for anyone), is refused; nothing is changed.
-int check_output(const std::string& path) {
+// no write permission for anyone), is refused; so is a folder in the place
+// of its .bak when the old output is to be kept there (the close could not
+// keep it, after the whole output was written). Nothing is changed.
+int check_output(const std::string& path, bool backup) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return errno == ENOENT ? 0 : status_from_errno(errno);
-    if (S_ISDIR(st.st_mode)) return status_from_errno(EISDIR);
-    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return kReadOnlyOrLocked;
-    if (::access(path.c_str(), W_OK) != 0) return status_from_errno(errno);
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno != ENOENT) return status_from_errno(errno);
+    } else {
+        if (S_ISDIR(st.st_mode)) return status_from_errno(EISDIR);
+        if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return kReadOnlyOrLocked;
+        if (::access(path.c_str(), W_OK) != 0) return status_from_errno(errno);
+    }
+    if (backup && is_folder(path + ".bak")) return kIsAFolder;
     return 0;
 }
 
@@ -374,6 +397,9 @@ int check_output(const std::string& path) {
 // running session; one still locked is another session's and is left alone.
 void sweep_stale_temporaries(const std::string& path) {
     const auto [dir, name] = split_path(path);
+    // A set of outputs that a killed run was putting in place is finished
+    // (or dropped) first; while one cannot be settled, its temporaries stay.
+    if (!settle_interrupted_sets(dir)) return;
     const std::string stem = "." + name + ".brx-";
     DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
     if (!d) return;
@@ -492,11 +518,16 @@ int prepare_read(Unit* u, Form form) {
     return to_read(*u);
 }
 
-void echo(const Unit& u, const char* p, std::size_t n) {
+void echo(Unit& u, const char* p, std::size_t n) {
     while (u.echo_fd >= 0 && n > 0) {
         const ssize_t w = ::write(u.echo_fd, p, n);
         if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return;  // the echo is a copy; the unit's own write counts
+        if (w <= 0) {
+            // The echo is a copy; the unit's own write counts. A failure
+            // copy (set_failure_copy) no longer counts on it.
+            u.echo_failed = true;
+            return;
+        }
         p += w;
         n -= static_cast<std::size_t>(w);
     }
@@ -551,8 +582,14 @@ int open_unit(int unit, const OpenSpec& spec) {
         const bool special = ::stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode);
         const bool through_temporary = spec.replace_when_complete && !special &&
                                        (spec.status == OpenStatus::New || spec.status == OpenStatus::Replace);
-        if (through_temporary) {
-            if (int st = check_output(path)) return st;
+        // A session's own file (journal, log), written: claimed, so that no
+        // two sessions ever hold one name (see recio.h).
+        const bool claimed = spec.lock && !u.read_only && !special && !spec.replace_when_complete &&
+                             (spec.status == OpenStatus::New || spec.status == OpenStatus::Old);
+        if (claimed) {
+            if (int st = claim_session_file(path, spec.status == OpenStatus::New, spec.keep_backup, u.fd)) return st;
+        } else if (through_temporary) {
+            if (int st = check_output(path, spec.keep_backup)) return st;
             if (int st = open_temporary(path, u.temp_name, u.fd)) return st;
             u.keep_backup = spec.keep_backup;
         } else {
@@ -647,18 +684,55 @@ int close_all() {
     return first;
 }
 
+int close_together(std::span<const int> units) {
+    std::vector<SetMember> set;
+    int first = 0;
+    for (int n : units) {
+        Unit* u = find(n);
+        if (!u) continue;
+        u->hold.end();
+        if (u->temp_name.empty() || !u->owned || u->fd < 0) {
+            const int st = close_unit(*u, true);
+            unbind(n);
+            if (st && !first) first = st;
+            continue;
+        }
+        // On the disk before the set file that counts on it.
+        int st = flush_buffer(*u);
+        if (st == 0 && ::fsync(u->fd) != 0) st = status_from_errno(errno, kCloseError);
+        // The temporary stays locked until it is in place (as in close_unit).
+        const int holder = ::fcntl(u->fd, F_DUPFD_CLOEXEC, 0);
+        if (::close(u->fd) != 0 && st == 0) st = status_from_errno(errno, kCloseError);
+        u->fd = -1;
+        set.push_back({u->temp_name, u->name, u->keep_backup, holder});
+        unbind(n);
+        if (st && !first) first = st;
+    }
+    if (first != 0) {
+        drop_output_set(set);
+        return first;
+    }
+    return commit_output_set(set);
+}
+
 int output_refusal(std::string_view path) {
     if (path.find('\0') != std::string_view::npos) return kFileNameError;
-    return check_output(std::string(path));
+    return check_output(std::string(path), true);
+}
+
+std::string refused_file(std::string_view path, int status) {
+    const std::string p(path);
+    if (status == kIsAFolder && !is_folder(p) && is_folder(p + ".bak")) return p + ".bak";
+    return p;
 }
 
 bool is_open(int unit) { return find(unit) != nullptr; }
 
-bool in_use(std::string_view path) {
+bool in_use(std::string_view path, bool for_writing) {
     const std::string p(path);
     const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) return false;
-    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    const bool held = ::flock(fd, (for_writing ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0 && errno == EWOULDBLOCK;
     ::close(fd);  // drops the probe's own lock, if it got one
     return held;
 }
@@ -694,8 +768,9 @@ bool inquire(int unit, UnitInfo& info) {
     return true;
 }
 
-int write_line(int unit, std::string_view line) {
-    Unit* u = find(unit);
+namespace {
+
+int put_line(Unit* u, std::string_view line) {
     if (int st = prepare_write(u, Form::Formatted)) return st;
     if (u->len + line.size() < kBufferSize) {
         // The common case: one copy into the buffer.
@@ -707,11 +782,55 @@ int write_line(int unit, std::string_view line) {
         if (int st = put(*u, line.data(), line.size())) return st;
         if (int st = put(*u, "\n", 1)) return st;
     }
+    return u->owned ? 0 : flush_buffer(*u);
+}
+
+bool same_file(int fd1, int fd2) {
+    struct stat a {}, b {};
+    return ::fstat(fd1, &a) == 0 && ::fstat(fd2, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// A line the unit could not write (status ST) kept on its failure copy.
+void copy_on_failure(Unit& u, std::string_view line, int st) {
+    if (u.failure_fd < 0) return;
+    const auto put_fd = [&](std::string_view text) {
+        std::string l(text);
+        l += '\n';
+        const char* p = l.data();
+        std::size_t n = l.size();
+        while (n > 0) {
+            const ssize_t w = ::write(u.failure_fd, p, n);
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) return;
+            p += w;
+            n -= static_cast<std::size_t>(w);
+        }
+    };
+    if (!u.failure_told) {
+        u.failure_told = true;
+        std::string text = io_status_text(st);
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        put_fd(" *** THE FILE " + u.name + " CANNOT BE WRITTEN (" + text + "); ITS LINES FROM HERE ON ARE NOT IN IT.");
+    }
+    // A terminal that the echo reaches shows the line already.
+    if (u.echo_fd >= 0 && !u.echo_failed && same_file(u.echo_fd, u.failure_fd)) return;
+    put_fd(line);
+}
+
+}  // namespace
+
+int write_line(int unit, std::string_view line) {
+    Unit* u = find(unit);
+    const int st = put_line(u, line);
+    if (u == nullptr) return st;
+    // The echo is the terminal's copy: it is made whether or not the file
+    // took the line.
     if (u->echo_fd >= 0) {
         echo(*u, line.data(), line.size());
         echo(*u, "\n", 1);
     }
-    return u->owned ? 0 : flush_buffer(*u);
+    if (st != 0) copy_on_failure(*u, line, st);
+    return st;
 }
 
 int write_partial(int unit, std::string_view text) {
@@ -1040,7 +1159,17 @@ int flush(int unit) {
 }
 
 void set_echo(int unit, int fd) {
-    if (Unit* u = find(unit)) u->echo_fd = fd;
+    if (Unit* u = find(unit)) {
+        u->echo_fd = fd;
+        u->echo_failed = false;
+    }
+}
+
+void set_failure_copy(int unit, int fd) {
+    if (Unit* u = find(unit)) {
+        u->failure_fd = fd;
+        u->failure_told = false;
+    }
 }
 
 namespace {

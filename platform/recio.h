@@ -136,6 +136,19 @@ struct OpenSpec {
     bool lock = false;
 };
 
+// Files of a session (OpenSpec::lock with status New or Old, written: the
+// journal, the message log) are claimed so that no two sessions ever hold
+// one name, however many start at once in one folder. A new one (New) is
+// made under a hidden name, locked, and only then given its name by a
+// rename that never replaces (a link where the file system has no such
+// rename), which fails on a name that exists as an exclusive create does;
+// a file already
+// there that no session holds is first kept as NAME.bak (keep_backup; the
+// .bak replaced), one that another session holds is refused (607) and
+// nothing is renamed. An existing one (Old) is opened, locked and checked
+// to be still the file of that name. A folder in the place of the file, or
+// of its .bak, is refused (620) as a folder in the place of any output is.
+//
 // A unit that holds a file is closed first; when that close fails, its status
 // is returned and nothing new is opened.
 [[nodiscard]] int open(int unit, const OpenSpec& spec);
@@ -148,16 +161,42 @@ struct OpenSpec {
 // left as it was.
 [[nodiscard]] int close_all();
 
+// Outputs that belong together (a converter's model file and its side
+// files) closed and put in place as one set: after a kill, every one of
+// them is the old file or every one the new. Every unit is flushed and
+// closed first, its temporary kept (locked) on the disk; then a set file
+// ".brx-set-<random>" that lists them is made in each folder that holds
+// one (written aside, on the disk, then renamed into place: the set counts
+// from the moment the last of these files stands), the outputs are put in
+// place in the order given (each kept as .bak first when asked), and the
+// set files removed. A failed close drops every temporary of the set and
+// leaves every output as it was; its status is returned. Units that are
+// not outputs written through a temporary are simply closed.
+[[nodiscard]] int close_together(std::span<const int> units);
+// A set that a killed run left in FOLDER ("" the current folder) finished:
+// when all of its set files stand it is completed (outputs put in place),
+// otherwise its temporaries are dropped (the outputs stay old). A set that
+// a running session holds is left to it. The open of every output through
+// a temporary does this for the output's folder first; so does the start
+// of the program for the current folder.
+void finish_interrupted_sets(const std::string& folder);
+
 // The status with which an output at PATH would be refused before anything
 // is changed (a folder of that name: 620; a file that cannot be written:
 // 600, 607), or 0: for outputs that other layers create, which must be
 // refused the same way.
 [[nodiscard]] int output_refusal(std::string_view path);
+// The file that an open of PATH refused with STATUS is about, for the
+// message that names it: PATH, or PATH.bak when the refusal is a folder
+// (620) and the folder is the .bak in the way of the old file's backup.
+[[nodiscard]] std::string refused_file(std::string_view path, int status);
 
 bool is_open(int unit);
 // True when another open of the file at PATH holds a lock on it (another
 // session's journal, log or working file): such a file is not taken over.
-[[nodiscard]] bool in_use(std::string_view path);
+// With for_writing = false only a lock that keeps readers out counts (a
+// writer's); other readers do not.
+[[nodiscard]] bool in_use(std::string_view path, bool for_writing = true);
 // Name of the file open on unit (empty when none, a standard stream or scratch).
 std::string file_name(int unit);
 // Unit on which the file at path is open (the same file, by device and
@@ -254,8 +293,15 @@ void release_position(int unit);
 [[nodiscard]] int flush(int unit);
 
 // Copy every formatted line written to unit also to file descriptor fd
-// (-1 stops it): the message log unit echoes to the terminal this way.
+// (-1 stops it): the message log unit echoes to the terminal this way. The
+// copy is made whether or not the unit's own write succeeds.
 void set_echo(int unit, int fd);
+// Once a write of unit fails (a full disk, the file-size limit), say so on
+// file descriptor fd (a line naming the file and the status) and copy every
+// later line there as well, unless fd is the file the echo already reaches
+// and that echo works: the lines a log misses are kept where the user sees
+// them (the message log sends them to standard error).
+void set_failure_copy(int unit, int fd);
 
 // The I/O status code for a system error number; fallback for a number the
 // table does not hold (the code of the operation that failed).

@@ -143,6 +143,10 @@ constexpr std::int64_t kTableWordBytes = 4;
     const std::int64_t room = md_room(f);
     const std::int64_t need = static_cast<std::int64_t>(n) * kTableWordBytes;
     if (room < 0 || need <= room) return 0;
+    // Said once: the command cannot complete after the first, and a command
+    // that goes on (one record after another) must not fill the log with
+    // the same lines.
+    if (file_changes_failed()) return -rc::kTableWrite;
     MSGPUT("ERROR: NO ROOM FOR THE POINTER TABLE OF DATA GROUP $$$$$$$$");
     MSGFTX(trim_right(name));
     MSGPUT("IT WOULD NEED $$$$$$$$$$$$$$$$$$$ BYTES,");

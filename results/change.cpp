@@ -242,6 +242,8 @@ int CHRNAM(std::span<const int> list) {
                 MSGSYS("CHRNAM");
             }
         }
+        // Renamed: an abort from here on keeps this rename in the journal.
+        journal_step_done("END");
     }
 }
 
@@ -384,6 +386,8 @@ int CHGNUM(std::span<const int> list) {
             report_renumbering(before, case_record(ref, f.internal), {old, orun, okind, oocc},
                                {nnum, nrun, wkind, nocc}, s);
         }
+        // Renumbered: an abort from here on keeps this change in the journal.
+        journal_step_done("END");
     }
 }
 

@@ -507,6 +507,8 @@ bool define_combination(Rescmb& c) {
     MSGFIN(written);
     MSGPUT(" ");
     MSGUSE(0);
+    // Written: an abort from here on keeps this combination in the journal.
+    journal_step_done("END");
     return c.select_reference();
 }
 

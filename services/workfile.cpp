@@ -1,13 +1,15 @@
 // Checks made before the working file is replaced, and the replacement.
+#include <sys/stat.h>
+#include <unistd.h>
 #include <array>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "base/files.h"
 #include "base/message.h"
+#include "datastore/datastore.h"
 #include "platform/recio.h"
 #include "resultdata/resfile.h"
 #include "services/services.h"
@@ -32,6 +34,14 @@ namespace {
     return false;
 }
 
+// True when FILE is the working file this session has open.
+bool is_working_file(const std::string& file) {
+    const std::string current = md_file_name(1);
+    struct stat a {}, b {};
+    return !current.empty() && ::stat(file.c_str(), &a) == 0 && ::stat(current.c_str(), &b) == 0 &&
+           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 }  // namespace
 
 bool working_file_can_open(std::string_view prefix, std::string_view name, std::string_view ext,
@@ -46,6 +56,16 @@ bool working_file_can_open(std::string_view prefix, std::string_view name, std::
         }
         if (!std::filesystem::is_regular_file(file, ec)) {
             answer = "NOT FOUND";
+            return false;
+        }
+        // A file another session holds (writes, or is still making) is its
+        // own: its head may not be written yet, and it is no empty file.
+        // This session's own working file is closed before it opens again.
+        if (!is_working_file(file) && recio::in_use(file, status == "OLD")) {
+            MSGPUT("THE FILE IS IN USE BY ANOTHER SESSION:");
+            MSGATX(1, file);
+            MSGUSE(2);
+            answer = "IN USE";
             return false;
         }
         if (::access(file.c_str(), status == "OLD" ? (R_OK | W_OK) : R_OK) != 0) {

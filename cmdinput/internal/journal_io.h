@@ -9,6 +9,11 @@ namespace brx {
 // "FAILED TO WRITE ON LOG FILE" and the I/O status text and ends the
 // journal (LOGCLS); the answer is then false.
 [[nodiscard]] bool journal_write(std::string_view record);
+// A journal record: held while a command is in progress (COMMAND: a record
+// of the accepted command), written otherwise. False when a write failed.
+bool journal_record(std::string_view record, bool command);
+// A command starts (NXTCOM): its records are held from here on.
+void start_held_command();
 // Append TEXT to the accepted text; when it would grow beyond 512
 // characters the completed part is flushed first.
 void accepted_append(std::string_view text);

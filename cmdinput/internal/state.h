@@ -82,7 +82,18 @@ struct CommandInputState {
     char last_separator = ' ';      // blank or comma that ended the last parameter
     bool line_upper = true;         // the line was read under the case option UPPER
     bool file_text = false;         // the current NXTTXT reads a file or folder text
-    bool journaled_part = false;    // part of the current command is in the journal
+
+    // The journal records of the command in progress, held from NXTCOM until
+    // journal_command_end: the command is journaled only once it is known
+    // whether it was done or aborted.
+    struct HeldRecord {
+        std::string text;
+        bool command = false;  // a record of the accepted command (not a comment or message)
+    };
+    bool holding = false;  // a command is in progress: its records are held
+    std::vector<HeldRecord> held;
+    std::size_t held_done = 0;  // records up to the last step of it that took effect
+    std::string step_ending;    // the answer that ends the command cleanly after that step
 
     // The accepted text (rebuilt command) and the current parameter.
     std::string accepted;           // accepted_length == accepted.size() <= kLineWidth

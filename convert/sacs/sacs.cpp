@@ -14,7 +14,8 @@
 //     streams too, so that a full disk is reported;
 //  4. with combinations the .FEM file is read back for the .CMB file, on
 //     the unit that wrote it (never reopened by name);
-//  5. the outputs are put in place (an old file kept as .bak).
+//  5. the outputs are put in place together (an old file kept as .bak):
+//     a kill leaves all six old or all six new.
 // The first failing step ends the conversion with kConversionFailed, and
 // what it wrote is dropped: the outputs of the last good conversion stay.
 #include <array>
@@ -96,23 +97,29 @@ public:
     Files(const Files&) = delete;
     Files& operator=(const Files&) = delete;
 
-    // Closes every file, the outputs put in place, the .FEM file first; the
-    // first close's failure, after which the outputs not yet in place are
-    // dropped (by the destructor).
+    // Closes every file and puts the outputs in place as one set (the .FEM
+    // file first): a kill leaves every output old or every one new
+    // (recio::close_together). The first failure's status; the outputs then
+    // stay as they were.
     [[nodiscard]] int keep_outputs() {
-        for (int unit : {u_.model, u_.fem, u_.chk, u_.usf, u_.jnl, u_.ros, u_.cmb})
-            if (const int s = CLOSEF(unit); s != 0) return s;
-        return 0;
+        if (const int s = CLOSEF(u_.model); s != 0) return s;
+        const std::array<int, 6> outputs = {u_.fem, u_.chk, u_.usf, u_.jnl, u_.ros, u_.cmb};
+        return recio::close_together(outputs);
     }
 
 private:
     Units u_;
 };
 
-int io_failed(int ios) {
+// Message 1 with the I/O status and, when one file is the cause, its name.
+int io_failed(int ios, std::string_view file = {}) {
     SACMSG(1, 0, " ");
     MSGPUT("$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$");
     MSGFTX(recio::io_status_text(ios));
+    if (!file.empty()) {
+        MSGPUT("FILE NAME =");
+        MSGATX(1, file);
+    }
     MSGUSE(2);
     return kConversionFailed;
 }
@@ -203,7 +210,7 @@ int open_outputs(const ConvertRequest& rq, const Units& u) {
     for (const Out& o : outs) {
         int ios = 0;
         OPNFIL(o.unit, o.prefix, o.name, o.ext, "NEW", "FORMATTED", ios);
-        if (ios != 0) return io_failed(ios);
+        if (ios != 0) return io_failed(ios, recio::refused_file(file_name_of(o.prefix, o.name, o.ext), ios));
     }
     return kConversionDone;
 }

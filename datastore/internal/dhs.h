@@ -308,6 +308,9 @@ struct DhsState {
 
     // Byte layer: open handles and their swap flags.
     std::map<Word, bool> cio_handles;
+    // Byte layer: the file the last failed write could not write when it is
+    // not the file written (its rollback side file); empty otherwise.
+    std::string cio_failed_side;
     // Byte layer: handles of files asked for writing and opened for reading
     // only, because their side file cannot be made and removed.
     std::set<Word> cio_read_only;

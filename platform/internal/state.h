@@ -86,6 +86,9 @@ struct Unit {
     bool swap = false;  // length markers in the other byte order
     int recl = 0;
     int echo_fd = -1;
+    bool echo_failed = false;   // a copy to echo_fd did not get there
+    int failure_fd = -1;        // set_failure_copy: where the lines go once the unit's writes fail
+    bool failure_told = false;  // the line saying so is written there
     bool at_end = false;  // the end of the file was read
     std::int64_t line_no = 0;  // formatted: the number of the line read last
     int error = 0;        // sticky write status

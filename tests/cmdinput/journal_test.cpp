@@ -5,6 +5,7 @@
 #include <csignal>
 #include <filesystem>
 #include <string_view>
+#include <vector>
 
 #include "base/fixed_text.h"
 #include "base/message.h"
@@ -153,14 +154,50 @@ TEST(Journal, MessageDuringACommandLandsBetweenItsParameters) {
     EXPECT_EQ(j[2], " A");
 }
 
-TEST(Journal, AbortAfterAPartWasJournaledIsJournaledAsAbort) {
+// A command aborted after part of it was flushed (a message between its
+// parameters) leaves that part only as a comment: a replay of the journal
+// goes on past it.
+TEST(Journal, AbortAfterAPartWasFlushedLeavesOnlyAComment) {
     CommandSession s("TEST 5\n..\nTEST;\n");
     ASSERT_TRUE(command_with_warning());
     EXPECT_EQ(run_command(), 1);
     const auto j = s.journal();
-    ASSERT_EQ(j.size(), 4u);
-    EXPECT_EQ(j[2], " ..");
-    EXPECT_EQ(j[3], " TEST-MENU 10 HELLO");
+    ASSERT_EQ(j.size(), 3u);
+    EXPECT_EQ(j[0], " %  ABORTED: TEST-MENU 5");
+    EXPECT_EQ(j[1], "%%   * A WARNING");
+    EXPECT_EQ(j[2], " TEST-MENU 10 HELLO");
+}
+
+// TEST-MENU that asks a number (or END) and a factor again and again; each
+// pair takes effect at once (the journal is told of each such step).
+int stepping_command(std::vector<int>& done) {
+    static constexpr std::string_view kEnd[] = {"END"};
+    int command = 0;
+    NXTCOM(command, "#", kMenu);
+    if (TRMNAT()) return 0;
+    for (;;) {
+        int chosen = 0;
+        ALTINT();
+        NXTALT(chosen, 1, "NUMBER OR END", kEnd);
+        if (TRMNAT() || chosen == 1) return command;
+        const int number = ALTVAL();
+        int factor = 0;
+        NXTINT(factor, 1, "FACTOR");
+        if (TRMNAT()) return 0;
+        done.push_back(number * factor);
+        journal_step_done("END");
+    }
+}
+
+TEST(Journal, AbortAfterAStepThatTookEffectKeepsTheStepAndEndsThere) {
+    CommandSession s("TEST 1 10 2 ..\n");
+    std::vector<int> done;
+    EXPECT_EQ(stepping_command(done), 0);
+    EXPECT_EQ(done, (std::vector<int>{10}));
+    const auto j = s.journal();
+    ASSERT_EQ(j.size(), 2u);
+    EXPECT_EQ(j[0], " TEST-MENU 1 10");
+    EXPECT_EQ(j[1], " END");
 }
 
 TEST(Journal, FailedWriteEndsTheJournalAndInputGoesOn) {

@@ -59,6 +59,9 @@ std::string CommandSession::screen() {
 }
 
 std::vector<std::string> CommandSession::journal() {
+    // The command in progress ended first, as the main loop ends each
+    // command: its records are held until then.
+    journal_command_end();
     EXPECT_EQ(recio::flush(28), 0);
     return read_lines(dir_.file("journal.jnl"));
 }

@@ -1,6 +1,7 @@
 #include "tests/support/test_support.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -116,17 +117,34 @@ int exit_code_in_child(const std::function<int()>& body) {
     return WEXITSTATUS(*wst);
 }
 
-RunResult run_brendax(const std::vector<std::string>& args, const std::filesystem::path& cwd,
-                      const std::string& input) {
-    TempDir io;
-    const std::string in_path = io.file("stdin"), out_path = io.file("stdout"), err_path = io.file("stderr");
+ProgramRun::ProgramRun(const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                       const std::string& input, const RunOptions& options)
+    : time_limit_(options.time_limit) {
+    std::string templ = (std::filesystem::temp_directory_path() / "brxrunXXXXXX").string();
+    if (!::mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
+    io_ = templ;
+    const std::string in_path = (io_ / "stdin").string(), out_path = (io_ / "stdout").string(),
+                      err_path = (io_ / "stderr").string();
     write_file(in_path, input);
     const std::string exe = (bin_dir() / "app" / "brendax").string();
-    std::vector<std::string> argv_s = {exe};
+    std::vector<std::string> argv_s = options.through;
+    argv_s.push_back(exe);
     argv_s.insert(argv_s.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : argv_s) argv.push_back(a.data());
     argv.push_back(nullptr);
+    std::vector<std::string> env_s;
+    const auto name_of = [](const std::string& entry) { return entry.substr(0, entry.find('=') + 1); };
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry(*e);
+        const bool replaced = std::any_of(options.env.begin(), options.env.end(),
+                                          [&](const std::string& o) { return name_of(o) == name_of(entry); });
+        if (!replaced) env_s.push_back(entry);
+    }
+    env_s.insert(env_s.end(), options.env.begin(), options.env.end());
+    std::vector<char*> envp;
+    for (auto& e : env_s) envp.push_back(e.data());
+    envp.push_back(nullptr);
 
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
@@ -134,16 +152,80 @@ RunResult run_brendax(const std::vector<std::string>& args, const std::filesyste
     posix_spawn_file_actions_addopen(&fa, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&fa, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
-    pid_t pid = 0;
-    RunResult r;
-    if (posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), environ) == 0) {
-        const std::optional<int> status = wait_child(pid);
-        if (status && WIFEXITED(*status)) r.exit_code = WEXITSTATUS(*status);
-    }
+    // A process group of its own: the time limit ends the run with every
+    // process it started.
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attr, 0);
+    started_ = std::chrono::steady_clock::now();
+    if (posix_spawnp(&pid_, argv_s.front().c_str(), &fa, &attr, argv.data(), envp.data()) != 0) pid_ = -1;
+    posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&fa);
-    r.out = read_file(out_path);
-    r.err = read_file(err_path);
-    return r;
+}
+
+ProgramRun::~ProgramRun() {
+    wait();
+    std::error_code ec;
+    std::filesystem::remove_all(io_, ec);
+}
+
+RunResult ProgramRun::wait() {
+    if (waited_) return result_;
+    waited_ = true;
+    if (pid_ > 0) {
+        int status = 0;
+        auto pause = std::chrono::microseconds(200);
+        for (;;) {
+            const pid_t got = ::waitpid(pid_, &status, WNOHANG);
+            if (got == pid_) break;
+            if (got < 0 && errno != EINTR) break;
+            if (std::chrono::steady_clock::now() - started_ > time_limit_) {
+                std::fprintf(stderr, "run of the program (%d) ran over its time limit of %lld s: killed\n",
+                             static_cast<int>(pid_), static_cast<long long>(time_limit_.count()));
+                ::kill(-pid_, SIGKILL);
+                ::waitpid(pid_, &status, 0);
+                result_.timed_out = true;
+                break;
+            }
+            std::this_thread::sleep_for(pause);
+            pause = std::min(pause * 2, std::chrono::microseconds(20000));
+        }
+        if (!result_.timed_out && WIFEXITED(status)) result_.exit_code = WEXITSTATUS(status);
+    }
+    result_.out = read_file((io_ / "stdout").string());
+    result_.err = read_file((io_ / "stderr").string());
+    return result_;
+}
+
+RunResult run_brendax(const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                      const std::string& input, const RunOptions& options) {
+    ProgramRun run(args, cwd, input, options);
+    return run.wait();
+}
+
+RunOptions traced(const std::vector<std::string>& args) {
+    RunOptions o;
+    o.through = {strace_binary()};
+    o.through.insert(o.through.end(), args.begin(), args.end());
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    o.env = {std::string("ASAN_OPTIONS=") + (asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : "") +
+             "detect_leaks=0"};
+    return o;
+}
+
+std::string strace_binary() {
+    // Found, and able to trace here (a container may forbid ptrace): looked
+    // at once.
+    static const std::string found = [] {
+        for (const char* p : {"/usr/bin/strace", "/bin/strace"})
+            if (::access(p, X_OK) == 0 &&
+                std::system(time_limited(std::string(p) + " -f -qq -o /dev/null /bin/true >/dev/null 2>&1").c_str()) ==
+                    0)
+                return std::string(p);
+        return std::string();
+    }();
+    return found;
 }
 
 }  // namespace brx::test

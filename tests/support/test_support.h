@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/types.h>
@@ -67,9 +68,62 @@ struct RunResult {
     int exit_code = -1;  // -1 when the program did not end normally
     std::string out;     // standard output
     std::string err;     // standard error
+    bool timed_out = false;  // killed at its time limit
 };
-// Runs the program binary with ARGS in folder CWD, INPUT on its standard input.
+
+// How a run of the program is made.
+struct RunOptions {
+    // A program the run goes through, before the binary and its arguments
+    // (strace with its options, to inject faults at system calls; prlimit;
+    // setpriv).
+    std::vector<std::string> through;
+    // Environment entries NAME=VALUE, in the place of the test's own of that
+    // NAME.
+    std::vector<std::string> env;
+    // After this the run is killed, with every process it started.
+    std::chrono::seconds time_limit = child_time_limit();
+};
+
+// A run of the program started in the background, in a process group of
+// its own; wait() ends it (at its time limit at the latest: the whole group
+// is killed, strace and its tracee and "!" commands included) and gives its
+// result. The destructor waits too.
+class ProgramRun {
+public:
+    ProgramRun(const std::vector<std::string>& args, const std::filesystem::path& cwd, const std::string& input,
+               const RunOptions& options);
+    ~ProgramRun();
+    ProgramRun(const ProgramRun&) = delete;
+    ProgramRun& operator=(const ProgramRun&) = delete;
+    RunResult wait();
+
+private:
+    std::filesystem::path io_;
+    pid_t pid_ = -1;
+    std::chrono::seconds time_limit_;
+    std::chrono::steady_clock::time_point started_;
+    bool waited_ = false;
+    RunResult result_;
+};
+
+// Run options going through the program (and its arguments) PREFIX.
+inline RunOptions through(std::vector<std::string> prefix) {
+    RunOptions o;
+    o.through = std::move(prefix);
+    return o;
+}
+// Run options for a run through strace with ARGS (its options, before the
+// program). LeakSanitizer, which cannot work in a process another one
+// traces, is switched off in the run (a sanitizer build would otherwise
+// fail every such run at its end).
+RunOptions traced(const std::vector<std::string>& args);
+// The strace binary for fault injection, or empty when the machine has none
+// or it cannot trace there (tests that need it skip with a notice).
+std::string strace_binary();
+
+// Runs the program binary with ARGS in folder CWD, INPUT on its standard
+// input, under OPTIONS (by default: the child time limit).
 RunResult run_brendax(const std::vector<std::string>& args, const std::filesystem::path& cwd,
-                      const std::string& input = {});
+                      const std::string& input = {}, const RunOptions& options = {});
 
 }  // namespace brx::test

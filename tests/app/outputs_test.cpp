@@ -1,0 +1,181 @@
+// Outputs as a user meets them when something is in the way: a conversion
+// killed while its six outputs are put in place leaves all of them old or
+// all new; a read-only folder and a folder in the place of a .bak are named
+// in the message that refuses the output.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "tests/convert/sacs/model_fixture.h"
+#include "tests/support/kif_records.h"
+#include "tests/support/test_support.h"
+
+namespace brx::test {
+namespace {
+
+namespace fs = std::filesystem;
+using sacs::test::card;
+
+std::string jacket() {
+    return sacs::test::lines({
+        card({{1, "OPTIONS"}, {14, "MN"}}),
+        card({{1, "SECT"}}),
+        card({{1, "SECT"}, {6, "W1"}, {16, "WF"}, {50, "  30.0"}, {56, " 2.00"}, {61, "  60.0"}, {67, " 1.20"}}),
+        card({{1, "GRUP"}}),
+        card({{1, "GRUP"}, {6, "BM1"}, {10, "W1"}, {31, "21.00"}, {36, " 8.00"}, {41, "35.50"}, {71, "  7.85"}}),
+        card({{1, "MEMBER"}}),
+        card({{1, "MEMBER"}, {8, " 101"}, {12, " 102"}, {17, "BM1"}}),
+        card({{1, "JOINT"}}),
+        card({{1, "JOINT"}, {7, " 101"}, {55, "111111"}}),
+        card({{1, "JOINT"}, {7, " 102"}, {12, "  10.00"}}),
+        card({{1, "LOAD"}}),
+        card({{1, "LOADCN"}, {7, "1"}}),
+        card({{1, "LOAD"}, {6, "Z"}, {8, " 102"}, {17, "  10.00"}, {61, "GLOB"}, {66, "JOIN"}}),
+        card({{1, "LCOMB"}, {7, "C1"}, {12, "1"}, {16, " 1.500"}}),
+        "END",
+    });
+}
+
+// The six outputs of a conversion of jacket.INP as superelement 3.
+const std::vector<std::string> kOutputs = {"T3.FEM",     "jacket.CHK", "jacket.USF",
+                                           "jacket.JNL", "jacket.ROS", "jacket.CMB"};
+
+std::string old_text(const std::string& name) { return "the last good " + name + "\n"; }
+
+// ---- A kill while the outputs are put in place --------------------------------------------
+
+TEST(ConvertOutputs, AKillWhileTheOutputsArePutInPlaceLeavesAllOldOrAllNew) {
+    if (strace_binary().empty()) GTEST_SKIP() << "strace is not installed: the run cannot be killed at a rename";
+    bool completed = false;
+    int kills = 0;
+    for (int k = 1; k <= 60 && !completed; ++k) {
+        SCOPED_TRACE("killed at rename " + std::to_string(k));
+        TempDir dir;
+        write_file(dir.file("jacket.INP"), jacket());
+        for (const std::string& o : kOutputs) write_file(dir.file(o), old_text(o));
+        write_file(dir.file("convert.jnl"), " CONVERT SACS-TO-FEM jacket METER KILONEWTON ' ' 3\n EXIT\n");
+        const RunResult r =
+            run_brendax({"-L", "convert.jnl", "/FORCED-EXIT"}, dir.path(), {},
+                        traced({"-f", "-qq", "-o", "/dev/null", "-e",
+                                "inject=rename,renameat,renameat2:signal=SIGKILL:when=" + std::to_string(k)}));
+        completed = r.exit_code == 0 && contains(r.out, " Conversion Finished !");
+        if (!completed) ++kills;
+        // The next run in the folder (which only starts and ends) settles
+        // what the killed one left.
+        const RunResult next = run_brendax({"-L"}, dir.path(), "EXIT\n");
+        ASSERT_EQ(next.exit_code, 0) << next.out;
+        int old = 0;
+        for (const std::string& o : kOutputs) {
+            ASSERT_TRUE(fs::exists(dir.file(o))) << o;
+            if (read_file(dir.file(o)) == old_text(o)) ++old;
+        }
+        EXPECT_TRUE(old == 0 || old == static_cast<int>(kOutputs.size())) << old << " of the outputs are old\n"
+                                                                          << r.out;
+        if (old == 0) {
+            EXPECT_TRUE(contains(read_file(dir.file("T3.FEM")), "IEND"));
+            for (const std::string& o : kOutputs) EXPECT_EQ(read_file(dir.file(o + ".bak")), old_text(o)) << o;
+        }
+        if (completed) {
+            EXPECT_EQ(old, 0);
+        }
+    }
+    EXPECT_TRUE(completed) << "the conversion never ran to its end";
+    EXPECT_GT(kills, 6) << "the kills did not reach the outputs";
+}
+
+// ---- A read-only folder --------------------------------------------------------------------------
+
+// The prefix that runs the program as a user whom file permissions hold
+// (this process's own when that is not the superuser); empty with a reason
+// when there is none.
+bool plain_user(std::vector<std::string>& prefix, std::string& why) {
+    if (::geteuid() != 0) return true;
+    if (::access("/usr/bin/setpriv", X_OK) != 0) {
+        why = "running as the superuser, and setpriv is not installed to run as another user";
+        return false;
+    }
+    prefix = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    return true;
+}
+
+void open_to_all(const TempDir& dir) { fs::permissions(dir.path(), fs::perms::all); }
+
+TEST(ReadOnlyFolder, ConvertNamesTheFileItCannotMake) {
+    std::vector<std::string> as_user;
+    std::string why;
+    if (!plain_user(as_user, why)) GTEST_SKIP() << why;
+    TempDir dir;
+    open_to_all(dir);
+    fs::create_directory(dir.file("ro"));
+    write_file(dir.file("ro/jacket.INP"), jacket());
+    fs::permissions(dir.file("ro"), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                        fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    write_file(dir.file("convert.jnl"), " CONVERT SACS-TO-FEM ro/jacket METER KILONEWTON ro/ 3\n EXIT\n");
+    const RunResult r = run_brendax({"-L", "convert.jnl", "/FORCED-EXIT"}, dir.path(), {}, through(as_user));
+    EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+    EXPECT_TRUE(contains(r.out, "Error occured when opening files.")) << r.out;
+    EXPECT_TRUE(contains(r.out, "FILE NAME = ro/T3.FEM")) << r.out;
+    fs::permissions(dir.file("ro"), fs::perms::owner_all);
+}
+
+// A working file whose folder may not be written: where the system's
+// "Permission denied" is reported, the file it is about is named with it.
+TEST(ReadOnlyFolder, PermissionDeniedNamesTheFileItIsAbout) {
+    std::vector<std::string> as_user;
+    std::string why;
+    if (!plain_user(as_user, why)) GTEST_SKIP() << why;
+    TempDir dir;
+    open_to_all(dir);
+    fs::create_directory(dir.file("ro"));
+    write_kif(dir.file("model.KIF"), {{"IDENT", {1, 1, 0, 0}},
+                                      {"GNODE", {11, 1, 6, 0}},
+                                      {"GNODE", {12, 2, 6, 0}},
+                                      {"GELMNT1", {1, 1, 15, 0, 1, 2, 0, 0}},
+                                      {"RDRESREF", {10, 1, 1, 10, 0, 0, 1, 1, 1, 0.5f}}});
+    write_file(dir.file("make.jnl"),
+               " OPEN KIN-DIRECT-ACCESS 'ro/' work NEW\n READ KIF-FORMATTED ' ' model ALL\n EXIT\n");
+    ASSERT_EQ(run_brendax({"-L", "make.jnl", "/FORCED-EXIT"}, dir.path()).exit_code, 0);
+    fs::permissions(dir.file("ro/work.KIN"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                                 fs::perms::group_write | fs::perms::others_read |
+                                                 fs::perms::others_write);
+    fs::permissions(dir.file("ro"), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                        fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    fs::remove(dir.file("BRENDAX.JNL"));
+    fs::remove(dir.file("BRENDAX.MLG"));
+    write_file(dir.file("change.jnl"),
+               " OPEN KIN-DIRECT-ACCESS 'ro/' work OLD WRITE-PERMITTED\n"
+               " CHANGE RESULTCASE-NAME ALL 10 1 0 NEWNAME ' ' END\n EXIT\n");
+    const RunResult r = run_brendax({"-L", "change.jnl", "/FORCED-EXIT"}, dir.path(), {}, through(as_user));
+    fs::permissions(dir.file("ro"), fs::perms::owner_all);
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    // The refusal says why, and what it is about: the side file by its name,
+    // or by what it is for (the file opens read-only then).
+    EXPECT_TRUE(contains(r.out, "Permission denied") || contains(r.out, "PERMISSION DENIED")) << r.out;
+    EXPECT_TRUE(contains(r.out, "ro/.work.KIN.brx-undo") ||
+                (contains(r.out, "THE SIDE FILE OF THE FILE") && contains(r.out, "OPENED READ-ONLY: ro/work.KIN")))
+        << r.out;
+}
+
+// ---- A folder in the place of a .bak ---------------------------------------------------------------
+
+TEST(BackupFolder, AFolderWhereTheOldOutputIsToBeKeptIsNamedAndNothingIsWritten) {
+    TempDir dir;
+    write_kif(dir.file("model.KIF"), {{"IDENT", {1, 1, 0, 0}}, {"GNODE", {11, 1, 6, 0}}, {"GNODE", {12, 2, 6, 0}}});
+    write_file(dir.file("job.jnl"), " READ KIF-FORMATTED ' ' model ALL\n WRITE KIF-FORMATTED ' ' out ALL\n EXIT\n");
+    ASSERT_EQ(run_brendax({"-L", "job.jnl", "/FORCED-EXIT"}, dir.path()).exit_code, 0);
+    const std::string before = read_file(dir.file("out.KIF"));
+    fs::create_directory(dir.file("out.KIF.bak"));
+    const RunResult r = run_brendax({"-L", "job.jnl", "/FORCED-EXIT"}, dir.path());
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_TRUE(contains(r.out, "FILE NAME IS A FOLDER, NOT A FILE")) << r.out;
+    EXPECT_TRUE(contains(r.out, "FILE NAME = out.KIF.bak")) << r.out;
+    EXPECT_EQ(read_file(dir.file("out.KIF")), before);
+    EXPECT_TRUE(fs::is_directory(dir.file("out.KIF.bak")));
+}
+
+}  // namespace
+}  // namespace brx::test
