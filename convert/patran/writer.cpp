@@ -1469,7 +1469,7 @@ int Writer::surface_element_load(std::span<const float> r) {
         const std::array<double, 3> p = {value(3 * k), value(3 * k + 1), value(3 * k + 2)};
         const double along = vec::dot(p, dir);
         v[static_cast<std::size_t>(k)] = along;
-        const double rest = std::hypot(p[0] - along * dir[0], p[1] - along * dir[1], p[2] - along * dir[2]);
+        const double rest = vec::distance(p, vec::scaled(dir, along));
         if (rest > 1.0e-5 * std::max(1.0, std::fabs(along))) parallel = false;
     }
     if (!parallel && first_line("Surface load on element $$$$$$$$ loadcase $$$$ is written along one direction,", 1)) {
