@@ -362,9 +362,9 @@ void FromChars(benchmark::State& state) {
     });
 }
 
-void ParseFile(benchmark::State& state) {
-    const Archive& a = archive(static_cast<int>(state.range(0)));
-    timed(state, "ParseFile", a.text.size(), [&] {
+// The parse of archive A into a fresh model store, timed as NAME.
+void parse_into_store(benchmark::State& state, const char* name, const Archive& a) {
+    timed(state, name, a.text.size(), [&] {
         ModelStore store;
         AnsysState st;
         TextLines src(a.text);
@@ -373,17 +373,14 @@ void ParseFile(benchmark::State& state) {
     });
 }
 
+void ParseFile(benchmark::State& state) {
+    parse_into_store(state, "ParseFile", archive(static_cast<int>(state.range(0))));
+}
+
 // The parse of the sparse archive: every node put and every element's
 // nodes marked through the node store's index.
 void ParseSparse(benchmark::State& state) {
-    const Archive& a = sparse_archive(static_cast<int>(state.range(0)));
-    timed(state, "ParseSparse", a.text.size(), [&] {
-        ModelStore store;
-        AnsysState st;
-        TextLines src(a.text);
-        if (parse_file(src, store, st) != kParsed || st.read_errors != 0) state.SkipWithError("parse");
-        benchmark::DoNotOptimize(store.nodes.data());
-    });
+    parse_into_store(state, "ParseSparse", sparse_archive(static_cast<int>(state.range(0))));
 }
 
 // The node store's index under the look-ups of a READ of the sparse archive:
