@@ -49,7 +49,8 @@ constexpr std::size_t at(int i, int j, int n) {
 template <class Real>
 double dot(std::span<const Real> a, std::span<const Real> b, int n) {
     double s = 0.0;
-    for (int i = 0; i < n; ++i) s += static_cast<double>(a[static_cast<std::size_t>(i)]) * b[static_cast<std::size_t>(i)];
+    for (int i = 0; i < n; ++i)
+        s += static_cast<double>(a[static_cast<std::size_t>(i)]) * b[static_cast<std::size_t>(i)];
     return s;
 }
 
@@ -158,8 +159,8 @@ void inverse(std::span<const Real> t, std::span<Real> tinv) {
 }
 
 template <class Real>
-void rotation(std::span<Real> r, int n, int m, std::span<const Real> x1, std::span<const Real> x2, Real tol,
-            Real angle, int& istat) {
+void rotation(std::span<Real> r, int n, int m, std::span<const Real> x1, std::span<const Real> x2, Real tol, Real angle,
+              int& istat) {
     istat = 0;
     identity(r, n, m);
     if (n != 3 || (m != 3 && m != 4)) {
@@ -198,7 +199,7 @@ void rotation(std::span<Real> r, int n, int m, std::span<const Real> x1, std::sp
 
 template <class Real>
 void projection(std::span<const Real> p, std::span<const Real> a, std::span<const Real> b, int n, std::span<Real> foot,
-            Real& dist, Real& t) {
+                Real& dist, Real& t) {
     need_words(p, n, "LINPRJ");
     need_words(a, n, "LINPRJ");
     need_words(b, n, "LINPRJ");

@@ -879,13 +879,15 @@ void report_targets() {
     std::printf("      ParseFile (parse into the model store alone) %.1f (%.1f) MB/s, memory grown %.0f MB\n", p.mbps,
                 p.cpu_mbps, p.grown);
     const Figure ps = get("ParseSparse"), rs = get("ReadAnsys/sparse");
-    std::printf("      sparse node numbers: ParseSparse %.2f s %.1f (%.1f) MB/s, grown %.0f MB;"
-                " ReadAnsys/sparse %.2f s %.1f (%.1f) MB/s, grown %.0f MB\n",
-                ps.seconds, ps.mbps, ps.cpu_mbps, ps.grown, rs.seconds, rs.mbps, rs.cpu_mbps, rs.grown);
+    std::printf(
+        "      sparse node numbers: ParseSparse %.2f s %.1f (%.1f) MB/s, grown %.0f MB;"
+        " ReadAnsys/sparse %.2f s %.1f (%.1f) MB/s, grown %.0f MB\n",
+        ps.seconds, ps.mbps, ps.cpu_mbps, ps.grown, rs.seconds, rs.mbps, rs.cpu_mbps, rs.grown);
     const Figure im = get("NodeIndex/map"), ib = get("NodeIndex/btree");
-    std::printf("      node index under those look-ups: std::unordered_map %.3f s, B-tree %.3f s"
-                " (ReadAnsys/sparse with the B-tree: about %.2f s)\n",
-                im.seconds, ib.seconds, rs.seconds - im.seconds + ib.seconds);
+    std::printf(
+        "      node index under those look-ups: std::unordered_map %.3f s, B-tree %.3f s"
+        " (ReadAnsys/sparse with the B-tree: about %.2f s)\n",
+        im.seconds, ib.seconds, rs.seconds - im.seconds + ib.seconds);
 }
 
 }  // namespace

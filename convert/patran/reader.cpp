@@ -981,8 +981,7 @@ void Reader::element_axis(ElementCard& el) {
         el.transformation = el.internal;
     } else if (el.bar && el.config >= 10) {
         el.transformation = el.ceid;
-    } else if (vec::dot(el.orient, el.orient) > 1.0e-6 &&
-               first_line("Element local coord.system is neglected", 1)) {
+    } else if (vec::dot(el.orient, el.orient) > 1.0e-6 && first_line("Element local coord.system is neglected", 1)) {
         MSGPUT("for element number $$$$$$$$");
         MSGFIN(el.external);
         MSGUSE(1);
