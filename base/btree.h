@@ -47,6 +47,24 @@
 //
 // The search path of the last search is one record shared by all trees (a
 // part of the library's state), so the routines are not re-entrant.
+//
+// --- who uses the tree -------------------------------------------------------
+//
+// Nothing in the program keeps a tree today. The one store made for it, the
+// ANSYS converter's node store (numbers to positions, each number once,
+// looked up for every node of every element), keeps its index in a
+// std::unordered_map, chosen by measurement: bench_ansys NodeIndex enters
+// 1,000,000 node numbers none of which stands at its position and then
+// makes the 9,000,000 look-ups of a READ of such a file (ReadSparse). On a
+// machine shared with other builds (RelWithDebInfo, CPU time, best and
+// worst of three): std::unordered_map 0.11-0.13 s, this tree 3.26-3.37 s,
+// while the whole READ ANSYS of that file takes 2.6-3.5 s with the map; at
+// 100,000 nodes 11-35 ms against 304-317 ms (READ 0.21-0.33 s). The tree
+// would more than double the READ, and no caller needs its order (the
+// store walks its nodes in the order they came, in its own vector). The
+// tree stays, with its tests and bench_btree, for integer arrays that want
+// ordered keys; no other ordered-key structure of its kind is built in the
+// program.
 #pragma once
 
 #include <cstddef>

@@ -74,9 +74,11 @@
 //  - CPUTIM and OTHTIM work in whole hundredths of a second (truncated);
 //  - TIMACC's clock readings only grow: a reading below the previous one
 //    means a midnight passed, and the run's day offset rises by 86400.
-// TIMACC's reports go to the print unit that the unit source gives (the
-// data store installs its own print unit; standard output, unit 6, until
-// then). The clock and CPU sources can be replaced for tests.
+// TIMACC's reports go to the print unit that the unit source gives
+// (standard output, unit 6, while none is installed). The data store's time
+// accounting (TIME73) measures through TIMACC (modes 0 and 1), so the run
+// has one day count, and prints its own reports. The clock and CPU sources
+// can be replaced for tests.
 #pragma once
 
 #include <cstdint>

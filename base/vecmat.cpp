@@ -1,3 +1,22 @@
+// The vector and matrix routines of base/vecmat.h (what holds is stated
+// there).
+//
+// Where they are used: the converters (beam and member axes, projections,
+// rotations about an axis, the closest points of two segments for SACS
+// plates), TRANSFORM (LOCAXS, MXTRSQ), the translation of old results files
+// (MXCOPY, MXMULT of the superelement transformations) and the picture
+// utilities of the graphic dialogue (MXMULT, ROTAXS, VCDIST). Three have no
+// caller in the program, and each stays with its tests for the programs
+// built on this library:
+//  - VCROS2 is VCROSS under its second name; every caller here names VCROSS.
+//  - MXSCAL: no caller scales a whole matrix; the unit conversions scale
+//    chosen words of a record, never all of them.
+//  - LINCLS: the one closest-point task, the SACS plate's crossing
+//    diagonals, wants the points and whether they lie inside both segments,
+//    which SEGCLS gives (through SEGCL2, LINCL2 and LINPAR). The clipping of
+//    a model line against a viewport's box needs the crossing of a line with
+//    a face, a plane, which is one division per face and not the closest
+//    points of two lines.
 #include "base/vecmat.h"
 
 #include <algorithm>
@@ -19,24 +38,189 @@ constexpr std::size_t at(int i, int j, int n) {
     return static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(n) + static_cast<std::size_t>(i - 1);
 }
 
-double dot(std::span<const float> a, std::span<const float> b, int n) {
+// Every routine below is one template for both precisions: the
+// single-precision routines of the library's contract and their
+// double-precision twins for callers that hold their coordinates in double
+// (the ANSYS and SACS converters). Sums and products of more than two terms
+// are accumulated in double whatever the precision, so that the
+// single-precision results are those of the library and the double ones are
+// exact to the last bit of a plain double computation.
+
+template <class Real>
+double dot(std::span<const Real> a, std::span<const Real> b, int n) {
     double s = 0.0;
-    for (int i = 0; i < n; ++i) s += static_cast<double>(a[static_cast<std::size_t>(i)]) * b[static_cast<std::size_t>(i)];
+    for (int i = 0; i < n; ++i)
+        s += static_cast<double>(a[static_cast<std::size_t>(i)]) * b[static_cast<std::size_t>(i)];
     return s;
 }
 
-double length(std::span<const float> a, int n) { return std::sqrt(dot(a, a, n)); }
+template <class Real>
+double length(std::span<const Real> a, int n) {
+    return std::sqrt(dot(a, a, n));
+}
 
-void cross(std::span<const float> a, std::span<const float> b, std::span<float> v, const char* routine) {
+template <class Real>
+void cross(std::span<const Real> a, std::span<const Real> b, std::span<Real> v, const char* routine) {
     need_words(a, 3, routine);
     need_words(b, 3, routine);
     need_words(v, 3, routine);
-    const float x = a[1] * b[2] - a[2] * b[1];
-    const float y = a[2] * b[0] - a[0] * b[2];
-    const float z = a[0] * b[1] - a[1] * b[0];
+    const Real x = a[1] * b[2] - a[2] * b[1];
+    const Real y = a[2] * b[0] - a[0] * b[2];
+    const Real z = a[0] * b[1] - a[1] * b[0];
     v[0] = x;
     v[1] = y;
     v[2] = z;
+}
+
+template <class Real>
+void dot_product(std::span<const Real> a, std::span<const Real> b, int n, Real& s) {
+    need_words(a, n, "VCDOTP");
+    need_words(b, n, "VCDOTP");
+    s = n > 0 ? static_cast<Real>(dot(a, b, n)) : Real{0};
+}
+
+template <class Real>
+Real length_of(int n, std::span<const Real> a) {
+    need_words(a, n, "VCLENG");
+    return n > 0 ? static_cast<Real>(length(a, n)) : Real{0};
+}
+
+template <class Real>
+Real distance(int n, std::span<const Real> a, std::span<const Real> b) {
+    need_words(a, n, "VCDIST");
+    need_words(b, n, "VCDIST");
+    double s = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const double d = static_cast<double>(a[static_cast<std::size_t>(i)]) - b[static_cast<std::size_t>(i)];
+        s += d * d;
+    }
+    return static_cast<Real>(std::sqrt(s));
+}
+
+template <class Real>
+void scaled(std::span<const Real> a, Real s, int n, std::span<Real> b) {
+    need_words(a, n, "VCSCAL");
+    need_words(b, n, "VCSCAL");
+    for (int i = 0; i < n; ++i) b[static_cast<std::size_t>(i)] = s * a[static_cast<std::size_t>(i)];
+}
+
+template <class Real>
+void normalised(std::span<const Real> a, int n, std::span<Real> b) {
+    need_words(a, n, "VCNORM");
+    need_words(b, n, "VCNORM");
+    if (n <= 0) return;
+    const double len = length(a, n);
+    for (int i = 0; i < n; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        b[k] = len == 0.0 ? a[k] : static_cast<Real>(a[k] / len);
+    }
+}
+
+template <class Real>
+void product(std::span<const Real> a, std::span<const Real> b, std::span<Real> p, int l, int m, int n) {
+    if (l <= 0 || m <= 0 || n <= 0) return;
+    need_words(a, static_cast<long long>(l) * m, "MXMULT");
+    need_words(b, static_cast<long long>(m) * n, "MXMULT");
+    need_words(p, static_cast<long long>(l) * n, "MXMULT");
+    for (int j = 1; j <= n; ++j) {
+        for (int i = 1; i <= l; ++i) {
+            double s = 0.0;
+            for (int k = 1; k <= m; ++k) s += static_cast<double>(a[at(i, k, l)]) * b[at(k, j, m)];
+            p[at(i, j, l)] = static_cast<Real>(s);
+        }
+    }
+}
+
+template <class Real>
+void identity(std::span<Real> a, int n, int m) {
+    if (n <= 0 || m <= 0) return;
+    need_words(a, static_cast<long long>(n) * m, "MXUNIT");
+    for (int j = 1; j <= m; ++j) {
+        for (int i = 1; i <= n; ++i) a[at(i, j, n)] = i == j ? Real{1} : Real{0};
+    }
+}
+
+template <class Real>
+void inverse(std::span<const Real> t, std::span<Real> tinv) {
+    need_words(t, 12, "TRINVS");
+    need_words(tinv, 12, "TRINVS");
+    Real r[9];
+    for (int i = 1; i <= 3; ++i) {
+        for (int j = 1; j <= 3; ++j) r[at(i, j, 3)] = t[at(j, i, 3)];
+    }
+    Real tr[3];
+    for (int i = 1; i <= 3; ++i) {
+        double s = 0.0;
+        for (int j = 1; j <= 3; ++j) s += static_cast<double>(r[at(i, j, 3)]) * t[static_cast<std::size_t>(8 + j)];
+        tr[i - 1] = static_cast<Real>(-s);
+    }
+    std::copy_n(r, 9, tinv.begin());
+    std::copy_n(tr, 3, tinv.begin() + 9);
+}
+
+template <class Real>
+void rotation(std::span<Real> r, int n, int m, std::span<const Real> x1, std::span<const Real> x2, Real tol, Real angle,
+              int& istat) {
+    istat = 0;
+    identity(r, n, m);
+    if (n != 3 || (m != 3 && m != 4)) {
+        istat = kRotationBadShape;
+        return;
+    }
+    need_words(x1, 3, "ROTAXS");
+    need_words(x2, 3, "ROTAXS");
+    double ax[3];
+    for (std::size_t i = 0; i < 3; ++i) ax[i] = static_cast<double>(x2[i]) - x1[i];
+    const double len = std::sqrt(ax[0] * ax[0] + ax[1] * ax[1] + ax[2] * ax[2]);
+    if (tol > len || len == 0.0) {
+        istat = kRotationShortAxis;
+        return;
+    }
+    for (double& v : ax) v /= len;
+    const double rad = static_cast<double>(angle) * 3.1415927 / 180.0;
+    const double co = std::cos(rad);
+    const double si = std::sin(rad);
+    // e: the cross-product matrix of the axis.
+    const double e[3][3] = {{0.0, -ax[2], ax[1]}, {ax[2], 0.0, -ax[0]}, {-ax[1], ax[0], 0.0}};
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            const double d = i == j ? 1.0 : 0.0;
+            r[at(i + 1, j + 1, 3)] = static_cast<Real>(co * d + (1.0 - co) * ax[i] * ax[j] + si * e[i][j]);
+        }
+    }
+    if (m == 4) {
+        for (int i = 1; i <= 3; ++i) {
+            double s = 0.0;
+            for (int j = 1; j <= 3; ++j) s += static_cast<double>(r[at(i, j, 3)]) * x1[static_cast<std::size_t>(j - 1)];
+            r[at(i, 4, 3)] = static_cast<Real>(x1[static_cast<std::size_t>(i - 1)] - s);
+        }
+    }
+}
+
+template <class Real>
+void projection(std::span<const Real> p, std::span<const Real> a, std::span<const Real> b, int n, std::span<Real> foot,
+                Real& dist, Real& t) {
+    need_words(p, n, "LINPRJ");
+    need_words(a, n, "LINPRJ");
+    need_words(b, n, "LINPRJ");
+    need_words(foot, n, "LINPRJ");
+    double ab2 = 0.0, abap = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        const double ab = static_cast<double>(b[k]) - a[k];
+        ab2 += ab * ab;
+        abap += ab * (static_cast<double>(p[k]) - a[k]);
+    }
+    const double tt = ab2 == 0.0 ? 0.0 : abap / ab2;
+    double d2 = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        const double f = tt * b[k] + (1.0 - tt) * a[k];
+        foot[k] = static_cast<Real>(f);
+        d2 += (f - p[k]) * (f - p[k]);
+    }
+    t = static_cast<Real>(tt);
+    dist = static_cast<Real>(std::sqrt(d2));
 }
 
 // The points of the two lines, checked once for the closest-point routines.
@@ -51,69 +235,34 @@ void need_lines(std::span<const float> p1, std::span<const float> p2, std::span<
 }  // namespace
 
 void VCROSS(std::span<const float> a, std::span<const float> b, std::span<float> v) { cross(a, b, v, "VCROSS"); }
+void VCROSS(std::span<const double> a, std::span<const double> b, std::span<double> v) { cross(a, b, v, "VCROSS"); }
 
+// VCROS2 is VCROSS under its second name: every caller here names VCROSS.
 void VCROS2(std::span<const float> a, std::span<const float> b, std::span<float> v) { cross(a, b, v, "VCROS2"); }
 
-void VCDOTP(std::span<const float> a, std::span<const float> b, int n, float& s) {
-    need_words(a, n, "VCDOTP");
-    need_words(b, n, "VCDOTP");
-    s = n > 0 ? static_cast<float>(dot(a, b, n)) : 0.0f;
-}
+void VCDOTP(std::span<const float> a, std::span<const float> b, int n, float& s) { dot_product(a, b, n, s); }
+void VCDOTP(std::span<const double> a, std::span<const double> b, int n, double& s) { dot_product(a, b, n, s); }
 
-float VCLENG(int n, std::span<const float> a) {
-    need_words(a, n, "VCLENG");
-    return n > 0 ? static_cast<float>(length(a, n)) : 0.0f;
-}
+float VCLENG(int n, std::span<const float> a) { return length_of(n, a); }
+double VCLENG(int n, std::span<const double> a) { return length_of(n, a); }
 
-float VCDIST(int n, std::span<const float> a, std::span<const float> b) {
-    need_words(a, n, "VCDIST");
-    need_words(b, n, "VCDIST");
-    double s = 0.0;
-    for (int i = 0; i < n; ++i) {
-        const double d = static_cast<double>(a[static_cast<std::size_t>(i)]) - b[static_cast<std::size_t>(i)];
-        s += d * d;
-    }
-    return static_cast<float>(std::sqrt(s));
-}
+float VCDIST(int n, std::span<const float> a, std::span<const float> b) { return distance(n, a, b); }
+double VCDIST(int n, std::span<const double> a, std::span<const double> b) { return distance(n, a, b); }
 
-void VCSCAL(std::span<const float> a, float s, int n, std::span<float> b) {
-    need_words(a, n, "VCSCAL");
-    need_words(b, n, "VCSCAL");
-    for (int i = 0; i < n; ++i) b[static_cast<std::size_t>(i)] = s * a[static_cast<std::size_t>(i)];
-}
+void VCSCAL(std::span<const float> a, float s, int n, std::span<float> b) { scaled(a, s, n, b); }
+void VCSCAL(std::span<const double> a, double s, int n, std::span<double> b) { scaled(a, s, n, b); }
 
-void VCNORM(std::span<const float> a, int n, std::span<float> b) {
-    need_words(a, n, "VCNORM");
-    need_words(b, n, "VCNORM");
-    if (n <= 0) return;
-    const double len = length(a, n);
-    for (int i = 0; i < n; ++i) {
-        const auto k = static_cast<std::size_t>(i);
-        b[k] = len == 0.0 ? a[k] : static_cast<float>(a[k] / len);
-    }
-}
+void VCNORM(std::span<const float> a, int n, std::span<float> b) { normalised(a, n, b); }
+void VCNORM(std::span<const double> a, int n, std::span<double> b) { normalised(a, n, b); }
 
 void MXMULT(std::span<const float> a, std::span<const float> b, std::span<float> p, int l, int m, int n) {
-    if (l <= 0 || m <= 0 || n <= 0) return;
-    need_words(a, static_cast<long long>(l) * m, "MXMULT");
-    need_words(b, static_cast<long long>(m) * n, "MXMULT");
-    need_words(p, static_cast<long long>(l) * n, "MXMULT");
-    for (int j = 1; j <= n; ++j) {
-        for (int i = 1; i <= l; ++i) {
-            double s = 0.0;
-            for (int k = 1; k <= m; ++k) s += static_cast<double>(a[at(i, k, l)]) * b[at(k, j, m)];
-            p[at(i, j, l)] = static_cast<float>(s);
-        }
-    }
+    product(a, b, p, l, m, n);
+}
+void MXMULT(std::span<const double> a, std::span<const double> b, std::span<double> p, int l, int m, int n) {
+    product(a, b, p, l, m, n);
 }
 
-void MXUNIT(std::span<float> a, int n, int m) {
-    if (n <= 0 || m <= 0) return;
-    need_words(a, static_cast<long long>(n) * m, "MXUNIT");
-    for (int j = 1; j <= m; ++j) {
-        for (int i = 1; i <= n; ++i) a[at(i, j, n)] = i == j ? 1.0f : 0.0f;
-    }
-}
+void MXUNIT(std::span<float> a, int n, int m) { identity(a, n, m); }
 
 void MXCOPY(std::span<const float> a, std::span<float> b, int n, int m) {
     if (n <= 0 || m <= 0) return;
@@ -233,22 +382,8 @@ void MXINVS(std::span<const float> a, int n, std::span<float> ainv, std::span<fl
     }
 }
 
-void TRINVS(std::span<const float> t, std::span<float> tinv) {
-    need_words(t, 12, "TRINVS");
-    need_words(tinv, 12, "TRINVS");
-    float r[9];
-    for (int i = 1; i <= 3; ++i) {
-        for (int j = 1; j <= 3; ++j) r[at(i, j, 3)] = t[at(j, i, 3)];
-    }
-    float tr[3];
-    for (int i = 1; i <= 3; ++i) {
-        double s = 0.0;
-        for (int j = 1; j <= 3; ++j) s += static_cast<double>(r[at(i, j, 3)]) * t[static_cast<std::size_t>(8 + j)];
-        tr[i - 1] = static_cast<float>(-s);
-    }
-    std::copy_n(r, 9, tinv.begin());
-    std::copy_n(tr, 3, tinv.begin() + 9);
-}
+void TRINVS(std::span<const float> t, std::span<float> tinv) { inverse(t, tinv); }
+void TRINVS(std::span<const double> t, std::span<double> tinv) { inverse(t, tinv); }
 
 void LOCAXS(std::span<const float> x1, std::span<const float> x2, std::span<const float> x3, float tol,
             std::span<float> t, int& istat) {
@@ -262,11 +397,12 @@ void LOCAXS(std::span<const float> x1, std::span<const float> x2, std::span<cons
         x[i] = x2[i] - x1[i];
         u[i] = x3[i] - x1[i];
     }
-    if (VCLENG(3, x) <= tol || VCLENG(3, u) <= tol) return;
+    // "Not above TOL" also holds for a length that is no number.
+    if (!(VCLENG(3, x) > tol) || !(VCLENG(3, u) > tol)) return;
     VCNORM(x, 3, x);
     VCNORM(u, 3, u);
     VCROSS(x, u, z);
-    if (VCLENG(3, z) <= tol) return;  // the points are in a line
+    if (!(VCLENG(3, z) > tol)) return;  // the points are in a line
     VCNORM(z, 3, z);
     VCROSS(z, x, y);
     const float* axes[3] = {x, y, z};
@@ -283,65 +419,20 @@ void LOCAXS(std::span<const float> x1, std::span<const float> x2, std::span<cons
 
 void ROTAXS(std::span<float> r, int n, int m, std::span<const float> x1, std::span<const float> x2, float tol,
             float angle, int& istat) {
-    istat = 0;
-    MXUNIT(r, n, m);
-    if (n != 3 || (m != 3 && m != 4)) {
-        istat = kRotationBadShape;
-        return;
-    }
-    need_words(x1, 3, "ROTAXS");
-    need_words(x2, 3, "ROTAXS");
-    double ax[3];
-    for (std::size_t i = 0; i < 3; ++i) ax[i] = static_cast<double>(x2[i]) - x1[i];
-    const double len = std::sqrt(ax[0] * ax[0] + ax[1] * ax[1] + ax[2] * ax[2]);
-    if (tol > len || len == 0.0) {
-        istat = kRotationShortAxis;
-        return;
-    }
-    for (double& v : ax) v /= len;
-    const double rad = static_cast<double>(angle) * 3.1415927 / 180.0;
-    const double co = std::cos(rad);
-    const double si = std::sin(rad);
-    // e: the cross-product matrix of the axis.
-    const double e[3][3] = {{0.0, -ax[2], ax[1]}, {ax[2], 0.0, -ax[0]}, {-ax[1], ax[0], 0.0}};
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) {
-            const double d = i == j ? 1.0 : 0.0;
-            r[at(i + 1, j + 1, 3)] = static_cast<float>(co * d + (1.0 - co) * ax[i] * ax[j] + si * e[i][j]);
-        }
-    }
-    if (m == 4) {
-        for (int i = 1; i <= 3; ++i) {
-            double s = 0.0;
-            for (int j = 1; j <= 3; ++j) s += static_cast<double>(r[at(i, j, 3)]) * x1[static_cast<std::size_t>(j - 1)];
-            r[at(i, 4, 3)] = static_cast<float>(x1[static_cast<std::size_t>(i - 1)] - s);
-        }
-    }
+    rotation(r, n, m, x1, x2, tol, angle, istat);
+}
+void ROTAXS(std::span<double> r, int n, int m, std::span<const double> x1, std::span<const double> x2, double tol,
+            double angle, int& istat) {
+    rotation(r, n, m, x1, x2, tol, angle, istat);
 }
 
 void LINPRJ(std::span<const float> p, std::span<const float> a, std::span<const float> b, int n,
             std::span<float> foot, float& dist, float& t) {
-    need_words(p, n, "LINPRJ");
-    need_words(a, n, "LINPRJ");
-    need_words(b, n, "LINPRJ");
-    need_words(foot, n, "LINPRJ");
-    double ab2 = 0.0, abap = 0.0;
-    for (int i = 0; i < n; ++i) {
-        const auto k = static_cast<std::size_t>(i);
-        const double ab = static_cast<double>(b[k]) - a[k];
-        ab2 += ab * ab;
-        abap += ab * (static_cast<double>(p[k]) - a[k]);
-    }
-    const double tt = ab2 == 0.0 ? 0.0 : abap / ab2;
-    double d2 = 0.0;
-    for (int i = 0; i < n; ++i) {
-        const auto k = static_cast<std::size_t>(i);
-        const double f = tt * b[k] + (1.0 - tt) * a[k];
-        foot[k] = static_cast<float>(f);
-        d2 += (f - p[k]) * (f - p[k]);
-    }
-    t = static_cast<float>(tt);
-    dist = static_cast<float>(std::sqrt(d2));
+    projection(p, a, b, n, foot, dist, t);
+}
+void LINPRJ(std::span<const double> p, std::span<const double> a, std::span<const double> b, int n,
+            std::span<double> foot, double& dist, double& t) {
+    projection(p, a, b, n, foot, dist, t);
 }
 
 namespace {
@@ -391,9 +482,8 @@ bool LINPAR(std::span<const float> p1, std::span<const float> p2, std::span<cons
 void LINCL2(std::span<const float> p1, std::span<const float> p2, std::span<const float> q1,
             std::span<const float> q2, int n, float lentol, float angtol, float& s, float& t, int& istat) {
     need_lines(p1, p2, q1, q2, n, "LINCL2");
-    const LinePair lp = line_pair(p1, p2, q1, q2, n);
     int ip = 0;
-    if (parallel(lp, lentol, angtol, ip)) {
+    if (LINPAR(p1, p2, q1, q2, n, lentol, angtol, ip)) {
         istat = kLinesParallel;
         return;
     }
@@ -401,6 +491,7 @@ void LINCL2(std::span<const float> p1, std::span<const float> p2, std::span<cons
         istat = ip == kParFirstShort ? kLinesFirstShort : ip == kParSecondShort ? kLinesSecondShort : kLinesBothShort;
         return;
     }
+    const LinePair lp = line_pair(p1, p2, q1, q2, n);
     double k = 0.0, uw = 0.0, vw = 0.0;
     for (std::size_t i = 0; i < lp.d1.size(); ++i) {
         const double u = lp.d1[i] / lp.a;

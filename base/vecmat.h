@@ -3,7 +3,10 @@
 // an axis, projections on lines and the closest points of two lines or
 // segments. No state, no messages: results and status codes only.
 //
-// Reals are single precision. A matrix of N rows and M columns is stored
+// Reals are single precision. The routines that the converters use on
+// coordinates they hold in double precision (VCROSS, VCDOTP, VCLENG, VCDIST,
+// VCSCAL, VCNORM, MXMULT, TRINVS, ROTAXS, LINPRJ) have a double-precision
+// twin of the same name, computed by the same code. A matrix of N rows and M columns is stored
 // column by column: element (i, j) is word (j - 1) x N + i (1-based).
 // A transformation is 12 reals: a 3 x 3 rotation R column by column (words
 // 1 to 9) and a translation t (words 10 to 12); it maps global x to R x + t.
@@ -16,7 +19,9 @@
 // dimension (see their section).
 #pragma once
 
+#include <array>
 #include <span>
+#include <type_traits>
 
 #include "base/fixed_text.h"
 
@@ -24,20 +29,27 @@ namespace brx {
 
 // V = A x B for 3-vectors (two equivalent routines).
 void VCROSS(std::span<const float> a, std::span<const float> b, std::span<float> v);
+void VCROSS(std::span<const double> a, std::span<const double> b, std::span<double> v);
 void VCROS2(std::span<const float> a, std::span<const float> b, std::span<float> v);
 // S = sum of A(i) B(i); 0 for N <= 0.
 void VCDOTP(std::span<const float> a, std::span<const float> b, int n, float& s);
+void VCDOTP(std::span<const double> a, std::span<const double> b, int n, double& s);
 // Euclidean length of A; 0 for N <= 0.
 float VCLENG(int n, std::span<const float> a);
+double VCLENG(int n, std::span<const double> a);
 // Distance between A and B; 0 for N <= 0.
 float VCDIST(int n, std::span<const float> a, std::span<const float> b);
+double VCDIST(int n, std::span<const double> a, std::span<const double> b);
 // B = S A.
 void VCSCAL(std::span<const float> a, float s, int n, std::span<float> b);
+void VCSCAL(std::span<const double> a, double s, int n, std::span<double> b);
 // B = A / length of A; B = A when the length is 0.
 void VCNORM(std::span<const float> a, int n, std::span<float> b);
+void VCNORM(std::span<const double> a, int n, std::span<double> b);
 
 // P (L x N) = A (L x M) times B (M x N).
 void MXMULT(std::span<const float> a, std::span<const float> b, std::span<float> p, int l, int m, int n);
+void MXMULT(std::span<const double> a, std::span<const double> b, std::span<double> p, int l, int m, int n);
 // A (N x M) zero with 1.0 on the diagonal.
 void MXUNIT(std::span<float> a, int n, int m);
 // B = A (N x M).
@@ -67,6 +79,7 @@ void MXINVS(std::span<const float> a, int n, std::span<float> ainv, std::span<fl
 
 // Inverse of a transformation (12 reals each).
 void TRINVS(std::span<const float> t, std::span<float> tinv);
+void TRINVS(std::span<const double> t, std::span<double> tinv);
 // Local axis system from three points as a transformation of 12 reals: x
 // along X2 - X1, z normal to the plane of the points, y = z x x; the
 // rotation has the axes as its rows. istat 0, kAxesDegenerate.
@@ -81,11 +94,15 @@ inline constexpr int kRotationBadShape = -1;
 inline constexpr int kRotationShortAxis = -2;
 void ROTAXS(std::span<float> r, int n, int m, std::span<const float> x1, std::span<const float> x2, float tol,
             float angle, int& istat);
+void ROTAXS(std::span<double> r, int n, int m, std::span<const double> x1, std::span<const double> x2, double tol,
+            double angle, int& istat);
 
 // Projection of P on the line through A and B: FOOT = T B + (1 - T) A and
 // DIST the distance of FOOT from P (T 0 when A equals B).
 void LINPRJ(std::span<const float> p, std::span<const float> a, std::span<const float> b, int n,
             std::span<float> foot, float& dist, float& t);
+void LINPRJ(std::span<const double> p, std::span<const double> a, std::span<const double> b, int n,
+            std::span<double> foot, double& dist, double& t);
 // True when the lines P1-P2 and Q1-Q2 are parallel within ANGTOL radians.
 // istat 0, or one of these when a line is not longer than LENTOL (then
 // false):
@@ -114,6 +131,58 @@ void SEGCL2(std::span<const float> p1, std::span<const float> p2, std::span<cons
 void SEGCLS(std::span<const float> p1, std::span<const float> p2, std::span<const float> q1,
             std::span<const float> q2, int n, float angtol, std::span<float> f1, std::span<float> f2,
             float& dist, bool& inside, int& istat);
+
+// --- 3-vectors as values -----------------------------------------------------------
+//
+// The vector routines above for 3-vectors held as std::array, with their
+// result returned: the form for callers that compute with small vectors in
+// expressions. Each is the routine named beside it, in the precision of its
+// arguments.
+namespace vec {
+
+template <class Real>
+using Vector3 = std::array<Real, 3>;
+
+// A x B (VCROSS).
+template <class Real>
+Vector3<Real> cross(const Vector3<Real>& a, const Vector3<Real>& b) {
+    Vector3<Real> v{};
+    VCROSS(a, b, v);
+    return v;
+}
+// A . B (VCDOTP).
+template <class Real>
+Real dot(const Vector3<Real>& a, const Vector3<Real>& b) {
+    Real s{};
+    VCDOTP(a, b, 3, s);
+    return s;
+}
+// The length of A (VCLENG).
+template <class Real>
+Real length(const Vector3<Real>& a) {
+    return VCLENG(3, a);
+}
+// The distance between A and B (VCDIST).
+template <class Real>
+Real distance(const Vector3<Real>& a, const Vector3<Real>& b) {
+    return VCDIST(3, a, b);
+}
+// S A (VCSCAL).
+template <class Real>
+Vector3<Real> scaled(const Vector3<Real>& a, std::type_identity_t<Real> s) {
+    Vector3<Real> b{};
+    VCSCAL(a, s, 3, b);
+    return b;
+}
+// A / length of A; A itself when its length is 0 (VCNORM).
+template <class Real>
+Vector3<Real> unit(const Vector3<Real>& a) {
+    Vector3<Real> b{};
+    VCNORM(a, 3, b);
+    return b;
+}
+
+}  // namespace vec
 
 // The library's version texts.
 void VERSION_7(FixedText& name, FixedText& title, FixedText& version, FixedText& update, FixedText& notes,

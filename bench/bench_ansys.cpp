@@ -31,7 +31,15 @@
 //    N: 1000 x 1000 nodes, 998,001 elements, 241.7 MB by default);
 //  - GridProgram: the program binary's READ ANSYS of that grid in batch,
 //    the whole process timed from outside (wall and CPU time of the
-//    finished child, its peak resident size): the READ as a user runs it.
+//    finished child, its peak resident size): the READ as a user runs it;
+//  - ParseSparse, ReadSparse: ParseFile and ReadAnsys/shell of the same
+//    archive with the nodes numbered 17, 27, 37, ... (10 i + 7), so that no
+//    node stands at the position of its number and every look-up goes
+//    through the node store's index;
+//  - NodeIndex/map, NodeIndex/btree: that index alone under the look-ups of
+//    such a READ (every node entered, every element's eight nodes and every
+//    node once more found), as the store's std::unordered_map and as the
+//    integer-key B-tree of base/btree.h.
 // Counters: bytes_per_second over the archive text (the main file written
 // for WriteAnsys and ToChars/WriteRows); cpu_MBps the same over the
 // process's CPU time; grown_MB how far the resident size rose during the
@@ -133,6 +141,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -142,8 +151,10 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "base/btree.h"
 #include "bench/spawn.h"
 #include "bench/toolkit.h"
 #include "convert/ansys/ansys.h"
@@ -166,9 +177,14 @@ int model_size() {
     return n != nullptr && *n != '\0' ? std::atoi(n) : 1000000;
 }
 
+// The number of node I: I, or with SPARSE 10 I + 7, so that no node stands
+// at the position of its number and every look-up goes through the store's
+// index.
+int node_number(int i, bool sparse) { return sparse ? 10 * i + 7 : i; }
+
 // The archive of N nodes, N elements of ANSYS type TYPE (three digits) and
 // one SHELL181 (ET 2) on the first four nodes.
-std::string make_archive(int n, const char* type) {
+std::string make_archive(int n, const char* type, bool sparse = false) {
     std::string s;
     s.reserve(static_cast<std::size_t>(n) * 350);
     s += "ET,1,";
@@ -178,7 +194,7 @@ std::string make_archive(int n, const char* type) {
     char buf[256];
     for (int i = 1; i <= n; ++i) {
         const double x = i * 0.001, y = -i * 0.5, z = 1.0 / i;
-        std::snprintf(buf, sizeof buf, "%9d%9d%9d%21.13E%21.13E%21.13E\n", i, 0, 0, x, y, z);
+        std::snprintf(buf, sizeof buf, "%9d%9d%9d%21.13E%21.13E%21.13E\n", node_number(i, sparse), 0, 0, x, y, z);
         s += buf;
     }
     s += "N,R5.3,LOC,       -1,\nEBLOCK,19,SOLID," + std::to_string(n + 1) + "," + std::to_string(n + 1) +
@@ -187,13 +203,14 @@ std::string make_archive(int n, const char* type) {
         std::snprintf(buf, sizeof buf, "%10d%10d%10d%10d%10d%10d%10d%10d%10d%10d%10d", 1, 1, 1, 1, 0, 0, 0, 0, 8, 0, e);
         s += buf;
         for (int k = 0; k < 8; ++k) {
-            std::snprintf(buf, sizeof buf, "%10d", (e + k) % n + 1);
+            std::snprintf(buf, sizeof buf, "%10d", node_number((e + k) % n + 1, sparse));
             s += buf;
         }
         s += '\n';
     }
     std::snprintf(buf, sizeof buf, "%10d%10d%10d%10d%10d%10d%10d%10d%10d%10d%10d%10d%10d%10d%10d\n", 1, 2, 1, 1, 0, 0,
-                  0, 0, 4, 0, n + 1, 1, 2, 3, 4);
+                  0, 0, 4, 0, n + 1, node_number(1, sparse), node_number(2, sparse), node_number(3, sparse),
+                  node_number(4, sparse));
     s += buf;
     s += "        -1\nFINISH\n";
     return s;
@@ -219,6 +236,20 @@ Archive& archive(int n) {
         std::string shell = a.text;
         shell.replace(5, 3, "281");
         std::ofstream(a.shell, std::ios::binary) << shell;
+    }
+    return a;
+}
+
+// The shell archive of N with sparse node numbers (node_number), in its
+// own scratch folder.
+Archive& sparse_archive(int n) {
+    static std::map<int, Archive> made;
+    Archive& a = made[n];
+    if (a.n != n) {
+        a.n = n;
+        a.text = make_archive(n, "281", true);
+        a.shell = a.dir.file("sparse.cdb");
+        std::ofstream(a.shell, std::ios::binary) << a.text;
     }
     return a;
 }
@@ -361,15 +392,71 @@ void FromChars(benchmark::State& state) {
     });
 }
 
-void ParseFile(benchmark::State& state) {
-    const Archive& a = archive(static_cast<int>(state.range(0)));
-    timed(state, "ParseFile", a.text.size(), [&] {
+// The parse of archive A into a fresh model store, timed as NAME.
+void parse_into_store(benchmark::State& state, const char* name, const Archive& a) {
+    timed(state, name, a.text.size(), [&] {
         ModelStore store;
         AnsysState st;
         TextLines src(a.text);
         if (parse_file(src, store, st) != kParsed || st.read_errors != 0) state.SkipWithError("parse");
         benchmark::DoNotOptimize(store.nodes.data());
     });
+}
+
+void ParseFile(benchmark::State& state) {
+    parse_into_store(state, "ParseFile", archive(static_cast<int>(state.range(0))));
+}
+
+// The parse of the sparse archive: every node put and every element's
+// nodes marked through the node store's index.
+void ParseSparse(benchmark::State& state) {
+    parse_into_store(state, "ParseSparse", sparse_archive(static_cast<int>(state.range(0))));
+}
+
+// The node store's index under the look-ups of a READ of the sparse archive:
+// N nodes entered (none at the position of its number), then every
+// element's eight nodes marked and every node looked up once more for its
+// records, in the archive's order. INDEX 0 is the store's std::unordered_map,
+// 1 the integer-key B-tree (one key word, one data word, each key once).
+void NodeIndex(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const bool tree = state.range(1) != 0;
+    const std::size_t bytes = sparse_archive(n).text.size();
+    long long sum = 0;
+    const auto lookups = [&](auto&& find) {
+        for (int e = 1; e <= n; ++e)
+            for (int k = 0; k < 8; ++k) sum += find(node_number((e + k) % n + 1, true));
+        for (int i = 1; i <= n; ++i) sum += find(node_number(i, true));
+    };
+    if (tree) {
+        timed(state, "NodeIndex/btree", bytes, [&] {
+            BTreeBase base;
+            if (BTRNEW(base, 1, 1, true, 0) != 0) state.SkipWithError("BTRNEW");
+            for (int i = 1; i <= n; ++i) {
+                const std::array<int, 1> key{node_number(i, true)}, data{i - 1};
+                if (BTRINS(base, key, data) != kBtreeInserted) state.SkipWithError("BTRINS");
+            }
+            lookups([&](int number) {
+                const std::array<int, 1> key{number};
+                std::array<int, 1> data{-1};
+                int sub = 0;
+                bool found = false;
+                BTRGET(base, key, sub, data, found);
+                return found ? data[0] : -1;
+            });
+            BTRFRE(base);
+        });
+    } else {
+        timed(state, "NodeIndex/map", bytes, [&] {
+            std::unordered_map<int, int> index;
+            for (int i = 1; i <= n; ++i) index.try_emplace(node_number(i, true), i - 1);
+            lookups([&](int number) {
+                const auto it = index.find(number);
+                return it == index.end() ? -1 : it->second;
+            });
+        });
+    }
+    benchmark::DoNotOptimize(sum);
 }
 
 // A fresh working file W.KIN in the archive's folder, selected, and FILE
@@ -392,6 +479,13 @@ void ReadAnsys(benchmark::State& state) {
     state.SetLabel(shell ? "shell" : "solid");
     timed(state, shell ? "ReadAnsys/shell" : "ReadAnsys/solid", a.text.size(), read_archive,
           [&] { prepare_read(a, shell ? a.shell : a.solid); });
+}
+
+// ReadAnsys/shell of the sparse archive.
+void ReadSparse(benchmark::State& state) {
+    const Archive& a = sparse_archive(static_cast<int>(state.range(0)));
+    start_toolkit(a.dir.dir, {4096, 10000000});
+    timed(state, "ReadAnsys/sparse", a.text.size(), read_archive, [&] { prepare_read(a, a.shell); });
 }
 
 // The records READ ANSYS puts for the shell model, put straight into a fresh
@@ -784,6 +878,16 @@ void report_targets() {
     const Figure p = get("ParseFile");
     std::printf("      ParseFile (parse into the model store alone) %.1f (%.1f) MB/s, memory grown %.0f MB\n", p.mbps,
                 p.cpu_mbps, p.grown);
+    const Figure ps = get("ParseSparse"), rs = get("ReadAnsys/sparse");
+    std::printf(
+        "      sparse node numbers: ParseSparse %.2f s %.1f (%.1f) MB/s, grown %.0f MB;"
+        " ReadAnsys/sparse %.2f s %.1f (%.1f) MB/s, grown %.0f MB\n",
+        ps.seconds, ps.mbps, ps.cpu_mbps, ps.grown, rs.seconds, rs.mbps, rs.cpu_mbps, rs.grown);
+    const Figure im = get("NodeIndex/map"), ib = get("NodeIndex/btree");
+    std::printf(
+        "      node index under those look-ups: std::unordered_map %.3f s, B-tree %.3f s"
+        " (ReadAnsys/sparse with the B-tree: about %.2f s)\n",
+        im.seconds, ib.seconds, rs.seconds - im.seconds + ib.seconds);
 }
 
 }  // namespace
@@ -798,6 +902,10 @@ int main(int argc, char** argv) {
         args(benchmark::RegisterBenchmark("ParseFile", ParseFile)->Arg(s));
         args(benchmark::RegisterBenchmark("ReadAnsys", ReadAnsys)->Args({s, 0}));
         args(benchmark::RegisterBenchmark("ReadAnsys", ReadAnsys)->Args({s, 1}));
+        args(benchmark::RegisterBenchmark("ParseSparse", ParseSparse)->Arg(s));
+        args(benchmark::RegisterBenchmark("ReadSparse", ReadSparse)->Arg(s));
+        args(benchmark::RegisterBenchmark("NodeIndex", NodeIndex)->Args({s, 0}));
+        args(benchmark::RegisterBenchmark("NodeIndex", NodeIndex)->Args({s, 1}));
         args(benchmark::RegisterBenchmark("PutRecords", PutRecords)->Arg(s));
         args(benchmark::RegisterBenchmark("ToChars", ToChars)->Arg(s));
         args(benchmark::RegisterBenchmark("WriteRows", WriteRows)->Arg(s));

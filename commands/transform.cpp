@@ -12,12 +12,14 @@
 #include "commands/internal/transform.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 
 #include "base/message.h"
 #include "base/runenv.h"
 #include "base/text.h"
+#include "base/vecmat.h"
 #include "cmdinput/cmdinput.h"
 #include "commands/internal/settings.h"
 #include "commands/internal/state.h"
@@ -32,28 +34,15 @@
 
 namespace brx::commands {
 
+// LOCAXS gives the axes as the rows of its rotation; transposed (MXTRSQ)
+// they are the columns.
 bool local_axes(const Point3& x1, const Point3& x2, const Point3& x3, float tol, Matrix3& axes) {
-    const auto sub = [](const Point3& a, const Point3& b) { return Point3{a[0] - b[0], a[1] - b[1], a[2] - b[2]}; };
-    const auto cross = [](const Point3& a, const Point3& b) {
-        return Point3{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-    };
-    const auto unit = [tol](Point3 a, bool& ok) {
-        const float len = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
-        if (!(len > tol)) {
-            ok = false;
-            return a;
-        }
-        for (float& v : a) v /= len;
-        return a;
-    };
-    bool ok = true;
-    const Point3 x = unit(sub(x2, x1), ok);
-    const Point3 d = unit(sub(x3, x1), ok);
-    if (!ok) return false;
-    const Point3 z = unit(cross(x, d), ok);
-    if (!ok) return false;
-    const Point3 y = cross(z, x);
-    axes = {x[0], x[1], x[2], y[0], y[1], y[2], z[0], z[1], z[2]};
+    std::array<float, 12> t{};
+    int istat = 0;
+    LOCAXS(x1, x2, x3, tol, t, istat);
+    if (istat != 0) return false;
+    std::copy_n(t.begin(), 9, axes.begin());
+    MXTRSQ(axes, 3);
     return true;
 }
 
@@ -65,15 +54,10 @@ constexpr Matrix3 kIdentity = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 
 float at(const Matrix3& m, int r, int c) { return m[static_cast<std::size_t>(c * 3 + r)]; }
 
-// A^T B.
+// A^T B (MTMOPT).
 Matrix3 transposed_times(const Matrix3& a, const Matrix3& b) {
     Matrix3 p{};
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) {
-            float s = 0;
-            for (int k = 0; k < 3; ++k) s += at(a, k, r) * at(b, k, c);
-            p[static_cast<std::size_t>(c * 3 + r)] = s;
-        }
+    MTMOPT(a, 3, 3, 3, b, 3, 3, p, 3, 1);
     return p;
 }
 
@@ -181,16 +165,10 @@ void TRTENS(int np, std::span<const int> codes, bool cplx, std::span<const Matri
                 if (p >= 0) s[static_cast<std::size_t>(k)] = values[static_cast<std::size_t>(d + p * width + part)];
             }
             const Matrix3 sm = {s[0], s[3], s[4], s[3], s[1], s[5], s[4], s[5], s[2]};
-            const Matrix3& qq = q[static_cast<std::size_t>(n)];
-            // R = Q^T S Q
-            Matrix3 sq{};
-            for (int r = 0; r < 3; ++r)
-                for (int c = 0; c < 3; ++c) {
-                    float v = 0;
-                    for (int k = 0; k < 3; ++k) v += at(sm, r, k) * at(qq, k, c);
-                    sq[static_cast<std::size_t>(c * 3 + r)] = v;
-                }
-            const Matrix3 rm = transposed_times(qq, sq);
+            // R = Q^T S Q, the symmetric triple product.
+            Matrix3 rm{};
+            std::array<float, 3> w{};
+            SYMTAT(q[static_cast<std::size_t>(n)], 3, 3, 3, sm, 3, w, rm, 3, 1);
             parts[static_cast<std::size_t>(part)] = {at(rm, 0, 0), at(rm, 1, 1), at(rm, 2, 2),
                                                      at(rm, 0, 1), at(rm, 0, 2), at(rm, 1, 2)};
         }
@@ -774,13 +752,11 @@ void to_superelement(int r, Point3& o, Point3& pa, Point3& pb) {
         MSGUSE(1);
         return;
     }
+    // (p, 1) times the 4 x 4 matrix of words 3 to 18 (MMPOPT), its first
+    // three rows.
     const auto apply = [&](Point3& p) {
-        Point3 q{};
-        for (int i = 0; i < 3; ++i)
-            q[static_cast<std::size_t>(i)] =
-                m[static_cast<std::size_t>(2 + i)] * p[0] + m[static_cast<std::size_t>(6 + i)] * p[1] +
-                m[static_cast<std::size_t>(10 + i)] * p[2] + m[static_cast<std::size_t>(14 + i)];
-        p = q;
+        const std::array<float, 4> p1{p[0], p[1], p[2], 1.0f};
+        MMPOPT(std::span<const float>(m).subspan(2, 16), 4, 3, 4, p1, 4, 1, p, 3, 1);
     };
     apply(o);
     apply(pa);

@@ -314,37 +314,22 @@ void TIME73(float& clock, float& cpu, float& chan, int mode) {
                   "   Channel Time:" + dhs_f(chan, 10, 2));
         return;
     }
-    Time73State& st = result_data().time73;
+    // The run's timer measures (TIMACC: start, or the differences since the
+    // start in CLOCK, CPU and CHAN, one day count for both); the reports
+    // are the data store's own.
     const float zero = 0.0f;
-    const double reading = ELPSEC(zero);
-    if (reading < st.previous) st.day_offset += 86400.0;
-    st.previous = reading;
-    const double now_clock = reading + st.day_offset;
-    const double now_cpu = CPUTIM(zero);
-    const double now_chan = OTHTIM(zero);
-    const bool channel = now_chan > -0.001;
-
+    const bool channel = OTHTIM(zero) > -0.001f;
+    TIMACC(clock, cpu, chan, mode == 0 ? 0 : 1);
+    if (!print) return;
     if (mode == 0) {
-        clock = static_cast<float>(now_clock);
-        cpu = static_cast<float>(now_cpu);
-        chan = static_cast<float>(now_chan);
-        if (print) print_start(clock, cpu, chan, channel);
-        return;
-    }
-    double dclock = now_clock - clock;
-    if (dclock < 0.0) dclock += 86400.0;
-    clock = static_cast<float>(dclock);
-    cpu = static_cast<float>(now_cpu - cpu);
-    chan = static_cast<float>(now_chan - chan);
-    if (print) {
-        if (channel) {
-            print_used(clock, cpu, chan);
-        } else {
-            dhs_blank();
-            dhs_print("     TIME USED  (IN SECONDS)");
-            dhs_print(std::string(12, ' ') + " CPU TIME        :" + f103(cpu));
-            dhs_print(std::string(12, ' ') + " REAL-CLOCK TIME :" + f103(clock));
-        }
+        print_start(clock, cpu, chan, channel);
+    } else if (channel) {
+        print_used(clock, cpu, chan);
+    } else {
+        dhs_blank();
+        dhs_print("     TIME USED  (IN SECONDS)");
+        dhs_print(std::string(12, ' ') + " CPU TIME        :" + f103(cpu));
+        dhs_print(std::string(12, ' ') + " REAL-CLOCK TIME :" + f103(clock));
     }
 }
 

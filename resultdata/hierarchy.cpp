@@ -14,6 +14,7 @@
 #include "datastore/datastore.h"
 #include "platform/recio.h"
 #include "resultdata/internal/state.h"
+#include "resultdata/lookups.h"
 #include "resultdata/records.h"
 #include "resultdata/resfile.h"
 
@@ -200,10 +201,10 @@ void HIEPAT(int ihref, int iparent, int iopt, std::span<int> path, int& npath, i
     for (;;) {
         HierRecord p;
         if (int st = read_hier(parent, p)) return fail(st);
-        const auto it = std::find(p.subs.begin(), p.subs.end(), b);
-        if (it == p.subs.end()) break;
+        const int at = LOCINT(b, static_cast<int>(p.subs.size()), p.subs);
+        if (at == 0) break;
         if (npath >= static_cast<int>(path.size()) || npath >= kMaxHierarchyDepth) return fail(hier::kTooDeep);
-        path[static_cast<std::size_t>(npath++)] = iopt == 0 ? static_cast<int>(it - p.subs.begin()) + 1 : b;
+        path[static_cast<std::size_t>(npath++)] = iopt == 0 ? at : b;
         b = parent;
         if (b == 1) break;
         if (!visited.insert(b).second) return fail(hier::kCycle);

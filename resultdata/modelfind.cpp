@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/message.h"
+#include "base/vecmat.h"
 #include "datastore/datastore.h"
 #include "resultdata/dgroups.h"
 #include "resultdata/lookups.h"
@@ -115,8 +116,7 @@ void KIFELG(int iel, float& elen, std::span<float, 6> xyz, int& istat) {
         if (enw < 5) return kiftool_error(istat = -rc::kRecordDestroyed, "GECCEN");
         for (std::size_t c = 0; c < 3; ++c) xyz[3 * static_cast<std::size_t>(k - 1) + c] += ecc[2 + c];
     }
-    const double dx = xyz[3] - xyz[0], dy = xyz[4] - xyz[1], dz = xyz[5] - xyz[2];
-    elen = static_cast<float>(std::sqrt(dx * dx + dy * dy + dz * dz));
+    elen = VCDIST(3, xyz.first<3>(), xyz.last<3>());
 }
 
 void KIFMXL(int& lmax, int& istat) {

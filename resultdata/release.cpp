@@ -2,6 +2,11 @@
 // the current direct-access file but the hierarchy groups (DSEL73), or one
 // data group (DTAB73). Every table entry is read, and its records given
 // back, before the storage that holds the table is released.
+//
+// DSEL73 has no caller in the program. Its one use would be the translation
+// of an old results file, dropping the scratch group TEMPORAR through which
+// the hierarchy is built; that translation builds the hierarchy in memory
+// and never writes TEMPORAR, so there is nothing to release.
 #include <algorithm>
 #include <array>
 #include <cmath>

@@ -8,6 +8,15 @@
 // at most 1000 words, never held whole in memory, so a sort of a million
 // entries needs a few kilobytes of buffers. What a single-word transfer would
 // do (the same words at the same positions) is what these pieces do.
+//
+// NSORTN has no caller in the program. The one sort by several keys, the
+// property ids of a PATRAN or Intergraph WRITE, keeps one entry per distinct
+// property (its key, material and two hinge numbers) in an ordered map in
+// memory and numbers the ids in the map's order, which is NSORTN's section
+// order: eleven work arrays of the data store sorted word by word would
+// cost a pass over the data store per key and buy nothing, as the writer
+// takes an element's id back from its own records. NSORTN stays for lists
+// that live in the data store, with its own tests.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -261,14 +270,12 @@ void NSORTN(std::span<const int> arrays, int narr, int nkey, std::span<const int
         istat = st;
     };
     int st = 0;
-    {
-        PieceFailure where;
-        if ((st = copy_or_fill(0, w4, 0, 1, n, true, where)) != 0) {
-            kiftool_status("CDTRAN", st);
-            transfer_failed("NSORTN", false, "TO CD-ARRAY.", where.array, where.position, where.words, st);
-            istat = st;
-            return;
-        }
+    // The permutation starts as 1, 2, ..., N; CDTRAN reports its own failure.
+    CDTRAN(0, w4, 0, 1, n, 2, st);
+    if (st != 0) {
+        kiftool_status("CDTRAN", st);
+        istat = st;
+        return;
     }
     // Entry p of array IA for every place l of the permutation, into W3.
     auto permuted_into_w3 = [&](int ia) -> bool {
@@ -296,10 +303,9 @@ void NSORTN(std::span<const int> arrays, int narr, int nkey, std::span<const int
     for (int i = 1; i <= narr; ++i) {
         const int ia = arrays[static_cast<std::size_t>(i - 1)];
         if (!permuted_into_w3(ia)) return;
-        PieceFailure where;
-        if ((st = copy_or_fill(w3, ia, 1, 1, n, false, where)) != 0) {
+        CDTRAN(w3, ia, 1, 1, n, 1, st);
+        if (st != 0) {
             kiftool_status("CDTRAN", st);
-            transfer_failed("NSORTN", where.reading, "TO CD-ARRAY.", where.array, where.position, where.words, st);
             istat = st;
             return;
         }

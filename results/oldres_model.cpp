@@ -218,15 +218,9 @@ void RESF08(int stream, Superelement& se) {
         // A superelement that has its transformation already keeps it.
         se.edits->transforms.emplace(r, t);
         // accumulated := T x accumulated, both in column order.
-        std::array<float, 16> next{};
-        for (int row = 0; row < 4; ++row)
-            for (int col = 0; col < 4; ++col) {
-                float sum = 0;
-                for (int k = 0; k < 4; ++k)
-                    sum += t[static_cast<std::size_t>(row + 4 * k)] * acc[static_cast<std::size_t>(k + 4 * col)];
-                next[static_cast<std::size_t>(row + 4 * col)] = sum;
-            }
-        acc = next;
+        std::array<float, 16> before{};
+        MXCOPY(acc, before, 4, 4);
+        MXMULT(t, before, acc, 4, 4, 4);
     }
     g.end();
     Record rs = record({1});

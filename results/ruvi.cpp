@@ -349,8 +349,8 @@ bool combined_value(const Choice& c, const Record& vals, int ncomp, int ncx, int
 bool response_at(const Choice& c, const Record& vals, const std::vector<int>& codes, int ncx, int p, Value& v) {
     const int ncomp = static_cast<int>(codes.size());
     if (c.code != kVonMises && c.code != kPrincipal) {
-        const auto it = std::find(codes.begin(), codes.end(), c.code);
-        return it != codes.end() && combined_value(c, vals, ncomp, ncx, p, static_cast<int>(it - codes.begin()) + 1, v);
+        const int at = LOCINT(c.code, ncomp, codes);
+        return at != 0 && combined_value(c, vals, ncomp, ncx, p, at, v);
     }
     Tensor t{};
     for (int i = 1; i <= ncomp; ++i) {

@@ -1,5 +1,12 @@
 // Result component names: the component codes of result types 1 to 7 as
 // 8-character names, and back.
+//
+// COMPNO has no caller in the program: every dialogue that names components
+// (CREATE SERIES, CREATE RUVI-INTERFACE) offers the names of a definition's
+// own codes (CMPNAM) as a menu and takes the code back by the position
+// picked, and the stress transformation writes definitions of fixed codes;
+// no name that a user types is turned into a code. It stays as the reverse
+// of CMPNAM, with its own tests.
 #include <algorithm>
 #include <array>
 #include <string>

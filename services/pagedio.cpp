@@ -1,5 +1,14 @@
 // Paged direct-access files on unit numbers, through the byte-level file
 // layer; the unit table is the services' state.
+//
+// FILOPN and RANDIO have no caller in the program. The graphics package,
+// for which they were made, stands below the services (on the base library
+// alone) and cannot reach them, and it does not need them: its plot files
+// are sequential byte streams that it opens through its own stream layer
+// (an old file kept as NAME.bak by the same RENFIL that FILOPN uses) and
+// through OPNFIL, both below it. No driver writes fixed-size pages, so
+// nothing would read or write one through RANDIO. Both stay, with their
+// tests, as the services' paged files for a program above them.
 #include <cstring>
 #include <string>
 #include <vector>

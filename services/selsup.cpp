@@ -5,6 +5,7 @@
 
 #include "base/message.h"
 #include "cmdinput/cmdinput.h"
+#include "resultdata/lookups.h"
 #include "services/services.h"
 
 namespace brx {
@@ -53,9 +54,7 @@ void SELSUP(std::span<const int> keys, std::span<int> selected, int& nsel) {
             continue;
         }
         const int key = keys[static_cast<std::size_t>(k - 1)];
-        const auto chosen_so_far = selected.first(static_cast<std::size_t>(nsel));
-        if (std::find(chosen_so_far.begin(), chosen_so_far.end(), key) == chosen_so_far.end() &&
-            nsel < static_cast<int>(selected.size()))
+        if (LOCINT(key, nsel, selected) == 0 && nsel < static_cast<int>(selected.size()))
             selected[static_cast<std::size_t>(nsel++)] = key;
     }
 }

@@ -273,7 +273,8 @@ void COMPNO(int itype, int ncomp, std::span<const FixedText> names, std::span<in
 
 // A binary file of fixed-size pages on a unit number 0..99, opened through
 // the byte-level file layer, beside the ordinary sequential files of the
-// record I/O layer. The graphics package opens its files through FILOPN.
+// record I/O layer. Nothing in the program opens a paged file today (see
+// services/pagedio.cpp).
 //
 // Open NAME on LUN. FORM 1 formatted sequential, 3 paged direct access,
 // other values unformatted sequential; STATUS 1 NEW, 2 OLD, 3 APPEND,

@@ -24,6 +24,7 @@
 
 #include "base/fixed_text.h"
 #include "base/message.h"
+#include "base/vecmat.h"
 #include "convert/ansys/internal/loadlines.h"
 #include "convert/ansys/internal/records.h"
 #include "convert/ansys/internal/state.h"
@@ -112,14 +113,8 @@ std::string right(long long v, int w) {
 }
 std::string at(const Vec& x) { return " = node(" + coord(x[0]) + "," + coord(x[1]) + "," + coord(x[2]) + ")"; }
 
-double dot(const Vec& a, const Vec& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-Vec unit(const Vec& a) {
-    const double l = std::sqrt(dot(a, a));
-    return l > 0 ? Vec{a[0] / l, a[1] / l, a[2] / l} : a;
-}
-Vec cross(const Vec& a, const Vec& b) {
-    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
+using vec::dot;
+using vec::unit;
 
 // The GELREF1 word of a reference that may be given per node (-1): the
 // first per-node entry that is not -1. WORD is 9 to 12 (geometry, fixation,
@@ -256,7 +251,7 @@ int BeamLines::element(std::string_view name, int lc, int e) {
         warn("Beam $$$$$$$$ has no unit vector: its line load is not written", number, 2);
         return 0;
     }
-    const Vec u = unit({uv.v(2), uv.v(3), uv.v(4)});
+    const Vec u = unit(Vec{uv.v(2), uv.v(3), uv.v(4)});
     const int half = e < static_cast<int>(out_.second_half.size()) ? out_.second_half[static_cast<std::size_t>(e)] : 0;
     if (n == 3 && half > 0) {
         Span a{.number = number, .xyz = {xyz[0], xyz[0], xyz[1]}, .load = {load[0], load[0], load[1]}};
@@ -277,9 +272,9 @@ int BeamLines::element(std::string_view name, int lc, int e) {
 }
 
 void BeamLines::write(const Span& s, const Vec& u) {
-    const Vec x = unit({s.xyz[2][0] - s.xyz[0][0], s.xyz[2][1] - s.xyz[0][1], s.xyz[2][2] - s.xyz[0][2]});
-    const Vec y = unit(cross(u, x));
-    const std::array<Vec, 3> axes = {x, y, u};
+    std::array<Vec, 3> axes{};
+    // A beam without length keeps only the component along its unit vector.
+    (void)beam_axes(s.xyz[0], s.xyz[2], u, axes);
     // Faces 1, 2, 3: the local z, y and x components.
     for (int face = 1; face <= 3; ++face) {
         const Vec& a = axes[static_cast<std::size_t>(face == 1 ? 2 : face == 2 ? 1 : 0)];

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "base/message.h"
+#include "base/vecmat.h"
 #include "convert/ansys/internal/records.h"
 #include "resultdata/batchput.h"
 #include "resultdata/dgroups.h"
@@ -25,26 +26,10 @@ namespace brx::ansys {
 namespace {
 
 using Vec = std::array<double, 3>;
+using vec::cross;
+using vec::unit;
 
 Vec sub(const Vec& a, const Vec& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-Vec cross(const Vec& a, const Vec& b) {
-    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-double dot(const Vec& a, const Vec& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-double norm(const Vec& a) { return std::sqrt(dot(a, a)); }
-Vec unit(const Vec& a) {
-    const double l = norm(a);
-    return l > 0 ? Vec{a[0] / l, a[1] / l, a[2] / l} : a;
-}
-// Rotation of V by ANGLE degrees about the unit axis A (right-handed).
-Vec rotate(const Vec& v, const Vec& a, double angle) {
-    const double t = angle * std::numbers::pi / 180.0;
-    const double c = std::cos(t), s = std::sin(t);
-    const Vec axv = cross(a, v);
-    const double ad = dot(a, v);
-    return {v[0] * c + axv[0] * s + a[0] * ad * (1 - c), v[1] * c + axv[1] * s + a[1] * ad * (1 - c),
-            v[2] * c + axv[2] * s + a[2] * ad * (1 - c)};
-}
 
 float f(double v) { return static_cast<float>(v); }
 float fi(int v) { return static_cast<float>(v); }
@@ -387,12 +372,9 @@ int Writer::nodes() {
     return gcoord.flush();
 }
 
-// Element axes: rows x (first to N-th node), y = u x x, z = u.
+// Element axes (ANCTRA) from the first to the N-th node.
 bool Writer::axes(const Element& e, int n, const Vec& u, std::array<Vec, 3>& t) const {
-    const Vec x = unit(sub(coords(e.nodes[static_cast<std::size_t>(n - 1)]), coords(e.nodes[0])));
-    if (norm(x) == 0 || norm(u) == 0) return false;
-    t = {x, unit(cross(u, x)), unit(u)};
-    return true;
+    return beam_axes(coords(e.nodes[0]), coords(e.nodes[static_cast<std::size_t>(n - 1)]), u, t);
 }
 
 int Writer::unit_vector(const Element& e, int ansys_type, bool orient, int internal, Vec& u) {
@@ -400,14 +382,14 @@ int Writer::unit_vector(const Element& e, int ansys_type, bool orient, int inter
     const int m = e.nnodes;
     const Vec p1 = coords(e.nodes[0]);
     if (orient) {
+        // At right angles to the axis, towards the orientation node.
         const Vec p2 = coords(e.nodes[static_cast<std::size_t>(m - 2)]);
         const Vec p3 = coords(e.nodes[static_cast<std::size_t>(m - 1)]);
+        Vec foot{};
+        double dist = 0, tt = 0;
+        LINPRJ(p3, p1, p2, 3, foot, dist, tt);
         const Vec a = sub(p2, p1);
-        const double aa = dot(a, a);
-        const double tt = aa > 0 ? dot(sub(p3, p1), a) / aa : 0.0;
-        const Vec foot = {p1[0] + tt * a[0], p1[1] + tt * a[1], p1[2] + tt * a[2]};
-        const Vec v = sub(p3, foot);
-        u = cross(a, cross(v, a));
+        u = cross(a, cross(sub(p3, foot), a));
     } else {
         const bool section = ansys_type == 188 || ansys_type == 189;
         const int prop = section ? e.attr[3] : e.attr[2];
@@ -417,17 +399,27 @@ int Writer::unit_vector(const Element& e, int ansys_type, bool orient, int inter
             const auto& v = s_.sets[static_cast<std::size_t>(i)].values;
             if (v.size() >= 53) angle = v[52];
         }
-        const Vec a = unit(sub(coords(e.nodes[static_cast<std::size_t>(m - 1)]), p1));
+        const Vec p3 = coords(e.nodes[static_cast<std::size_t>(m - 1)]);
+        const Vec a = unit(sub(p3, p1));
         const double c = std::clamp(a[2], -1.0, 1.0);
         const double deg = std::fabs(std::acos(c) * 180.0 / std::numbers::pi);
         const Vec r =
             deg < st_.angle_tolerance || std::fabs(180.0 - deg) < st_.angle_tolerance ? Vec{0, 1, 0} : Vec{0, 0, 1};
         const Vec y = unit(cross(r, a));
         const Vec w = unit(cross(a, y));
-        u = rotate(w, a, angle);
+        // W turned by the angle about the axis from the first node to the
+        // last; an axis shorter than the tolerance leaves no orientation.
+        std::array<double, 12> turn{};
+        int ist = 0;
+        ROTAXS(turn, 3, 4, p1, p3, st_.tolerance, angle, ist);
+        u = {};
+        if (ist == 0) {
+            const std::array<double, 4> w4 = {w[0], w[1], w[2], 0.0};
+            MXMULT(turn, w4, u, 3, 4, 1);
+        }
     }
     u = unit(u);
-    if (norm(u) == 0) {
+    if (vec::length(u) == 0) {
         put_n("Beam $$$$$$$$ has no defined orientation: no unit vector written", e.number(), 1);
         return 0;
     }
@@ -467,8 +459,7 @@ int Writer::eccentricity(const Element& e, int ansys_type, bool orient, int inte
     if (ecc[0] == 0 && ecc[1] == 0 && ecc[2] == 0) return 0;
     std::array<Vec, 3> t{};
     if (!axes(e, n, u, t)) return 0;
-    Vec g{};
-    for (std::size_t k = 0; k < 3; ++k) g[k] = t[0][k] * ecc[0] + t[1][k] * ecc[1] + t[2][k] * ecc[2];
+    const Vec g = to_global(t, ecc);
     ecc_ = internal;
     std::vector<float> w = {5, fi(internal), f(g[0]), f(g[1]), f(g[2])};
     return put_record("GECCEN", w);
@@ -967,14 +958,9 @@ int Writer::beam_loads() {
         u = {r[2], r[3], r[4]};
         std::array<Vec, 3> t{};
         if (!axes(e, n, u, t)) continue;
-        const auto global = [&](const Vec& l) {
-            Vec g{};
-            for (std::size_t k = 0; k < 3; ++k) g[k] = t[0][k] * l[0] + t[1][k] * l[1] + t[2][k] * l[2];
-            return g;
-        };
         const auto& v = b.value;
-        const Vec gi = global({v[2][0], -v[1][0], -v[0][0]});
-        const Vec gj = global({v[2][1], -v[1][1], -v[0][1]});
+        const Vec gi = to_global(t, {v[2][0], -v[1][0], -v[0][0]});
+        const Vec gj = to_global(t, {v[2][1], -v[1][1], -v[0][1]});
         std::vector<float> w;
         if (n == 2) {
             w = {17, fi(b.lc), 0,        0,        1,        fi(in),   f(b.offsets[0]), f(b.offsets[1]),
@@ -1054,6 +1040,25 @@ int Writer::loads() {
 }
 
 }  // namespace
+
+bool beam_axes(const Vec& first, const Vec& last, const Vec& u, std::array<Vec, 3>& t) {
+    const Vec x = unit(sub(last, first));
+    t = {x, unit(cross(u, x)), unit(u)};
+    return vec::length(x) != 0 && vec::length(u) != 0;
+}
+
+Vec to_global(const std::array<Vec, 3>& t, const Vec& e) {
+    // T as a transformation without translation: its rows x, y, z are the
+    // rows of the rotation, stored column by column.
+    std::array<double, 12> tr{}, inv{};
+    for (std::size_t i = 0; i < 3; ++i)
+        for (std::size_t j = 0; j < 3; ++j) tr[j * 3 + i] = t[i][j];
+    TRINVS(tr, inv);
+    const std::array<double, 4> e4 = {e[0], e[1], e[2], 0.0};
+    Vec g{};
+    MXMULT(inv, e4, g, 3, 4, 1);
+    return g;
+}
 
 void ANSERR(int code, std::string_view routine, std::string_view dtype) {
     const int a = code < 0 ? -code : code;

@@ -31,6 +31,7 @@
 #include "base/files.h"
 #include "base/message.h"
 #include "base/runenv.h"
+#include "base/vecmat.h"
 #include "cmdinput/cmdinput.h"
 #include "convert/ansys/ansys.h"
 #include "convert/ansys/internal/loadlines.h"
@@ -910,18 +911,10 @@ bool Translation::end_eccentricities(const Rec& el, const Rec& ref, std::array<s
         put_n("Eccentricity of beam $$$$$$$$ not found: its set has none", el.i(1));
         return false;
     }
-    using V = std::array<double, 3>;
-    const auto unit = [](V a) {
-        const double l = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
-        if (l > 0)
-            for (double& x : a) x /= l;
-        return a;
-    };
-    const auto dot = [](const V& a, const V& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
-    const V x = unit({end[1][0] - end[0][0], end[1][1] - end[0][1], end[1][2] - end[0][2]});
-    const V u = unit({uv[2], uv[3], uv[4]});
-    const V y = unit({u[1] * x[2] - u[2] * x[1], u[2] * x[0] - u[0] * x[2], u[0] * x[1] - u[1] * x[0]});
-    for (std::size_t j = 0; j < 2; ++j) local[j] = {dot(x, ecc[j]), dot(y, ecc[j]), dot(u, ecc[j])};
+    std::array<std::array<double, 3>, 3> t{};
+    (void)beam_axes(end[0], end[1], vec::unit(std::array<double, 3>{uv[2], uv[3], uv[4]}), t);
+    for (std::size_t j = 0; j < 2; ++j)
+        local[j] = {vec::dot(t[0], ecc[j]), vec::dot(t[1], ecc[j]), vec::dot(t[2], ecc[j])};
     return true;
 }
 
@@ -932,11 +925,8 @@ void Translation::section_offsets(const Rec& el, const Rec& ref, RealSet& set) {
     if (ref.st != 0 || ref.i(11) == 0) return;
     std::array<std::array<double, 3>, 2> ends{};
     if (!end_eccentricities(el, ref, ends)) return;
-    const auto len = [](const std::array<double, 3>& a) { return std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]); };
-    const double l0 = len(ends[0]), l1 = len(ends[1]);
-    const double cosang =
-        l0 > 0 && l1 > 0 ? (ends[0][0] * ends[1][0] + ends[0][1] * ends[1][1] + ends[0][2] * ends[1][2]) / (l0 * l1)
-                         : 1.0;
+    const double l0 = vec::length(ends[0]), l1 = vec::length(ends[1]);
+    const double cosang = l0 > 0 && l1 > 0 ? vec::dot(ends[0], ends[1]) / (l0 * l1) : 1.0;
     const bool second = std::fabs(l0 - l1) > st_.tolerance || cosang < std::cos(0.1 * std::numbers::pi / 180.0);
     const std::array<double, 3>& e = ends[second ? 1 : 0];
     std::array<double, 3> c{};
@@ -996,7 +986,7 @@ bool Translation::beam_orientation(int type, int trn, bool split, const ElementT
                                    std::array<double, 3>& towards) {
     const int ext = e.attr[10];
     const Got u = get("GUNIVEC", {trn});
-    const double len = u.st == 0 ? std::sqrt(u[2] * u[2] + u[3] * u[3] + u[4] * u[4]) : 0.0;
+    const double len = u.st == 0 ? vec::length(std::array<double, 3>{u[2], u[3], u[4]}) : 0.0;
     if (len == 0.0) {
         put_n("Beam $$$$$$$$ has no unit vector: no orientation node", ext);
         e.nnodes = type == 15 ? 2 : 3;
@@ -1010,12 +1000,9 @@ bool Translation::beam_orientation(int type, int trn, bool split, const ElementT
 // The ANSYS material: the position of the material in MISOSEL order.
 int Translation::ansys_material(int type, int mat, int ext) {
     if (type == 11 || mat <= 0) return 0;
-    const auto it = std::find(material_list_.begin(), material_list_.end(), mat);
-    if (it == material_list_.end()) {
-        put_n("Material of element $$$$$$$$ is not defined: material 0 written", ext);
-        return 0;
-    }
-    return static_cast<int>(it - material_list_.begin()) + 1;
+    const int at = LOCINT(mat, static_cast<int>(material_list_.size()), material_list_);
+    if (at == 0) put_n("Material of element $$$$$$$$ is not defined: material 0 written", ext);
+    return at;
 }
 
 // The written element type of element C of TYPE in real-constant set SET.

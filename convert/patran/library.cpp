@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/message.h"
+#include "resultdata/elemtypes.h"
 #include "services/services.h"
 
 namespace brx::patran::stl {
@@ -70,25 +71,39 @@ constexpr std::array<RowDef, kRows> kRowTable{{
     {"WARP. CONST.", 'R'},
 }};
 
-// A library section record: its type code, count of values, which values
-// are lengths, and its section property routine.
+// A library section record: its type code, count of values and its section
+// property routine. Which of its values are lengths is the record's value
+// kinds (SCTPCL).
 using SpRoutine = int (*)(std::span<const float>, std::span<float, kSectionValues>);
 struct RecordDef {
     std::string_view name;
     int type;
     int count;
-    std::array<bool, 8> length;
     SpRoutine routine;
     std::array<int, 2> shear;  // 0-based places of SF1, SF2 in d
 };
 constexpr std::array<RecordDef, 6> kRecords{{
-    {"GIORH", 1, 8, {true, true, true, true, true, true, false, false}, &SPIORH, {6, 7}},
-    {"GCHAN", 2, 8, {true, true, true, true, false, false, false, false}, &SPCHAN, {4, 5}},
-    {"GLSEC", 4, 7, {true, true, true, true, false, false, false, false}, &SPLSEC, {4, 5}},
-    {"GBOX", 7, 7, {true, true, true, true, true, false, false, false}, &SPBOX, {5, 6}},
-    {"GPIPE", 8, 5, {false, true, true, false, false, false, false, false}, &SPPIPE, {3, 4}},
-    {"GBARM", 9, 5, {true, true, true, false, false, false, false, false}, &SPBARM, {3, 4}},
+    {"GIORH", 1, 8, &SPIORH, {6, 7}},
+    {"GCHAN", 2, 8, &SPCHAN, {4, 5}},
+    {"GLSEC", 4, 7, &SPLSEC, {4, 5}},
+    {"GBOX", 7, 7, &SPBOX, {5, 6}},
+    {"GPIPE", 8, 5, &SPPIPE, {3, 4}},
+    {"GBARM", 9, 5, &SPBARM, {3, 4}},
 }};
+
+// Whether value K (from 0) of section record RECORD is a dimension of the
+// library's sections, scaled with the length unit and compared in a lookup:
+// a value of the length kind (SCTPCL). A pipe of the library has its outer
+// diameter and its wall (PASTCK leaves the inner diameter 0, PAPIST writes
+// none): for GPIPE these two are the dimensions.
+bool scaled_with_length(std::string_view record, std::size_t k) {
+    std::array<int, kMaxSectionValues> kinds{}, codes2{};
+    int n = 0, istat = 0;
+    SCTPCL(record, kMaxSectionValues, kinds, codes2, n, istat);
+    if (istat != 0 || k >= static_cast<std::size_t>(n)) return false;
+    if (record == "GPIPE") return k == 1 || k == 2;
+    return kinds[k] == 1;
+}
 // Length power of P0..P14 of a general beam record.
 constexpr std::array<int, 15> kPower{0, 2, 4, 4, 4, 4, 3, 3, 3, 2, 2, 1, 1, 3, 3};
 
@@ -158,10 +173,9 @@ void PASCAL(std::string_view record, float f, std::span<float> values) {
             values[k] *= static_cast<float>(std::pow(static_cast<double>(f), kPower[k]));
         return;
     }
-    const RecordDef* def = record_by_name(record);
-    if (def == nullptr) return;
-    for (std::size_t k = 0; k < static_cast<std::size_t>(def->count) && k < values.size(); ++k)
-        if (def->length[k]) values[k] *= f;
+    if (record_by_name(record) == nullptr) return;
+    for (std::size_t k = 0; k < values.size(); ++k)
+        if (scaled_with_length(record, k)) values[k] *= f;
 }
 
 namespace {
@@ -539,7 +553,8 @@ int PAPIVS(std::istream& is, std::string_view wanted, int geono, const StlLibrar
         bool ok = true;
         if (def != nullptr)
             for (std::size_t k = 0; k < static_cast<std::size_t>(def->count); ++k)
-                if (def->length[k] && std::fabs(io.d[k] - lib.d[k]) > std::fabs(lib.d[k]) * settings.tolerance1)
+                if (scaled_with_length(lib.record, k) &&
+                    std::fabs(io.d[k] - lib.d[k]) > std::fabs(lib.d[k]) * settings.tolerance1)
                     ok = false;
         for (std::size_t k = 0; k < 3; ++k)
             if (std::fabs(io.p[k] - lib.p[k]) > std::fabs(lib.p[k]) * settings.tolerance2) ok = false;

@@ -286,9 +286,8 @@ int geometry_axes(int kind, std::span<const double> coef, std::span<const double
         return std::array<float, 3>{static_cast<float>(p[0] - p0[0]), static_cast<float>(p[1] - p0[1]),
                                     static_cast<float>(p[2] - p0[2])};
     };
-    const auto len = [](const std::array<float, 3>& a) { return std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]); };
     const auto norm = [&](std::array<float, 3>& a) {
-        if (len(a) > kTiny) VCNORM(std::array<float, 3>(a), 3, a);
+        if (vec::length(a) > kTiny) VCNORM(std::array<float, 3>(a), 3, a);
     };
     std::array<float, 3> e1 = diff(eval(0.01, 0, 0)), e2 = diff(eval(0, 0.01, 0)), e3{};
     norm(e1);
@@ -298,7 +297,7 @@ int geometry_axes(int kind, std::span<const double> coef, std::span<const double
     else
         VCROSS(e1, e2, e3);
     norm(e3);
-    if (len(e1) > kTiny && len(e2) > kTiny && len(e3) > kTiny) {
+    if (vec::length(e1) > kTiny && vec::length(e2) > kTiny && vec::length(e3) > kTiny) {
         for (std::size_t k = 0; k < 3; ++k) {
             axes[k] = e1[k];
             axes[3 + k] = e2[k];
@@ -909,7 +908,7 @@ int DistributedLoads::edge_load(const StoredLoad& l, int e, const Element& el, c
         const std::array<float, 6> a = group_values(l, l.evalue == 1 ? element_group : part.groups[k]);
         std::array<float, 3> v{};
         if (ip == interp::kVector) {
-            const float w = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+            const float w = vec::length(std::array<float, 3>{a[0], a[1], a[2]});
             v = {w * x.reals[0], w * x.reals[1], w * x.reals[2]};
         } else {
             v = {a[0] * x.reals[0], a[1] * x.reals[1], a[2] * x.reals[2]};
@@ -949,7 +948,7 @@ int DistributedLoads::beam_axes(const Element& el, int internal, std::array<floa
     if (get("GUNIVEC", tr, nw) != 0) return 1;
     std::array<float, 3> u = {got_[2], got_[3], got_[4]}, xv{}, y{}, c{};
     const std::array<float, 3> d = {end[1][0] - end[0][0], end[1][1] - end[0][1], end[1][2] - end[0][2]};
-    const auto len = [](const std::array<float, 3>& a) { return std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]); };
+    const auto len = [](const std::array<float, 3>& a) { return vec::length(a); };
     if (len(d) < kTiny || len(u) < kTiny) return 1;
     VCNORM(d, 3, xv);
     VCNORM(std::array<float, 3>(u), 3, u);

@@ -951,8 +951,8 @@ void Reader::element_axis(ElementCard& el) {
             l[k] = el.pos[1][k] - el.pos[0][k];
             p[k] = f(el.orient[k]) - el.pos[0][k];
         }
-        const float ll = std::sqrt(l[0] * l[0] + l[1] * l[1] + l[2] * l[2]);
-        const float lp = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+        const float ll = vec::length(l);
+        const float lp = vec::length(p);
         if (ll < 1.0e-6f || lp < 1.0e-6f) {
             if (first_line("Element local coord.system in error", 1)) {
                 MSGPUT("for element number $$$$$$$$");
@@ -969,8 +969,7 @@ void Reader::element_axis(ElementCard& el) {
         std::array<float, 3> c{};
         VCROSS(l, p, c);
         VCNORM(c, 3, el.unit);
-        const auto& u = el.unit;
-        if (std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]) < 1.0e-6f) {
+        if (vec::length(el.unit) < 1.0e-6f) {
             if (first_line("Element local coord.system in error", 1)) {
                 MSGPUT("for element number $$$$$$$$");
                 MSGFIN(el.external);
@@ -982,8 +981,7 @@ void Reader::element_axis(ElementCard& el) {
         el.transformation = el.internal;
     } else if (el.bar && el.config >= 10) {
         el.transformation = el.ceid;
-    } else if (el.orient[0] * el.orient[0] + el.orient[1] * el.orient[1] + el.orient[2] * el.orient[2] > 1.0e-6 &&
-               first_line("Element local coord.system is neglected", 1)) {
+    } else if (vec::dot(el.orient, el.orient) > 1.0e-6 && first_line("Element local coord.system is neglected", 1)) {
         MSGPUT("for element number $$$$$$$$");
         MSGFIN(el.external);
         MSGUSE(1);
@@ -2435,7 +2433,7 @@ int Reader::frame_axes(int frame, std::span<const float, 3> point, std::array<fl
     const auto sub = [](std::array<float, 3> a, std::array<float, 3> b) {
         return std::array<float, 3>{a[0] - b[0], a[1] - b[1], a[2] - b[2]};
     };
-    const auto len = [](const std::array<float, 3>& a) { return std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]); };
+    const auto len = [](const std::array<float, 3>& v) { return vec::length(v); };
     const std::array<float, 3> a = {f(fr.v[0]), f(fr.v[1]), f(fr.v[2])};
     const std::array<float, 3> b = {f(fr.v[3]), f(fr.v[4]), f(fr.v[5])};
     const std::array<float, 3> p = {point[0], point[1], point[2]};
@@ -2444,10 +2442,11 @@ int Reader::frame_axes(int frame, std::span<const float, 3> point, std::array<fl
     if (ok) VCNORM(std::array<float, 3>(z), 3, z);
     std::array<float, 3> e1{}, e2{}, e3 = z;
     if (fr.type == 2) {
-        // The foot of the point on the axis.
-        const std::array<float, 3> d = sub(p, a);
-        const float t = d[0] * z[0] + d[1] * z[1] + d[2] * z[2];
-        e1 = sub(p, {a[0] + t * z[0], a[1] + t * z[1], a[2] + t * z[2]});
+        // From the foot of the point on the axis.
+        std::array<float, 3> foot{};
+        float dist = 0, t = 0;
+        LINPRJ(p, a, b, 3, foot, dist, t);
+        e1 = sub(p, foot);
     } else {
         e1 = sub(p, a);
     }

@@ -1295,7 +1295,7 @@ int Writer::gravity() {
             MSGUSE(1);
         }
         const double x = r[5], y = r[6], z = r[7];
-        const double g = std::sqrt(x * x + y * y + z * z);
+        const double g = vec::length(std::array<double, 3>{x, y, z});
         if (!(g > 0.0)) {
             // A gravity without a direction cannot be written as scale and direction.
             MSGPUT("Gravity of loadcase $$$$$$$$ has no direction, not written");
@@ -1454,7 +1454,7 @@ int Writer::surface_element_load(std::span<const float> r) {
     std::array<double, 3> dir{};
     for (int k = 0; k < nodes; ++k)
         for (int j = 0; j < 3; ++j) dir[static_cast<std::size_t>(j)] += value(3 * k + j);
-    const double len = std::sqrt(dir[0] * dir[0] + dir[1] * dir[1] + dir[2] * dir[2]);
+    const double len = vec::length(dir);
     if (!(len > 0.0)) {
         if (first_line("Surface load on element $$$$$$$$ loadcase $$$$ has no direction, not written", 1)) {
             MSGFIN(external);
@@ -1463,13 +1463,13 @@ int Writer::surface_element_load(std::span<const float> r) {
         }
         return 0;
     }
-    for (double& d : dir) d /= len;
+    dir = vec::unit(dir);
     bool parallel = true;
     for (int k = 0; k < nodes; ++k) {
         const std::array<double, 3> p = {value(3 * k), value(3 * k + 1), value(3 * k + 2)};
-        const double along = p[0] * dir[0] + p[1] * dir[1] + p[2] * dir[2];
+        const double along = vec::dot(p, dir);
         v[static_cast<std::size_t>(k)] = along;
-        const double rest = std::hypot(p[0] - along * dir[0], p[1] - along * dir[1], p[2] - along * dir[2]);
+        const double rest = vec::distance(p, vec::scaled(dir, along));
         if (rest > 1.0e-5 * std::max(1.0, std::fabs(along))) parallel = false;
     }
     if (!parallel && first_line("Surface load on element $$$$$$$$ loadcase $$$$ is written along one direction,", 1)) {
@@ -1537,7 +1537,7 @@ int Writer::beam_loads() {
                 for (std::size_t j = 0; j < 3; ++j) end[k][j] += buf_[2 + j];
         }
         std::array<double, 3> x = {end[1][0] - end[0][0], end[1][1] - end[0][1], end[1][2] - end[0][2]};
-        const double length = std::sqrt(x[0] * x[0] + x[1] * x[1] + x[2] * x[2]);
+        const double length = vec::length(x);
         std::array<double, 3> q1 = {r[10], r[11], r[12]}, q2 = {r[13], r[14], r[15]};
         const double l1 = r[6], l2 = r[7];
         if (l1 != 0.0 || l2 != 0.0) {
@@ -1559,12 +1559,10 @@ int Writer::beam_loads() {
         std::array<double, 3> z{};
         if (tr > 0 && get("GUNIVEC", tr, nw) == 0) z = {buf_[2], buf_[3], buf_[4]};
         const auto norm = [](std::array<double, 3>& v) {
-            const double l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-            if (l > 0.0)
-                for (double& c : v) c /= l;
-            return l > 0.0;
+            v = vec::unit(v);
+            return vec::length(v) > 0.0;
         };
-        std::array<double, 3> y = {z[1] * x[2] - z[2] * x[1], z[2] * x[0] - z[0] * x[2], z[0] * x[1] - z[1] * x[0]};
+        std::array<double, 3> y = vec::cross(z, x);
         if (!norm(x) || !norm(z) || !norm(y)) {
             if (first_line("Element $$$$$$$$ has no local axes, its line load is not translated", 2)) {
                 MSGFIN(external);
@@ -1573,9 +1571,7 @@ int Writer::beam_loads() {
             return 0;
         }
         const auto local = [&](const std::array<double, 3>& g) {
-            return std::array<double, 3>{x[0] * g[0] + x[1] * g[1] + x[2] * g[2],
-                                         y[0] * g[0] + y[1] * g[1] + y[2] * g[2],
-                                         z[0] * g[0] + z[1] * g[1] + z[2] * g[2]};
+            return std::array<double, 3>{vec::dot(x, g), vec::dot(y, g), vec::dot(z, g)};
         };
         const auto a1 = local(q1), a2 = local(q2);
         if (const int st = header(6, external, rnd(r[1]), 3)) return st;

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "base/message.h"
+#include "base/vecmat.h"
 #include "convert/sacs/internal/model.h"
 #include "platform/numedit.h"
 #include "platform/recio.h"
@@ -54,16 +55,26 @@ int FNDMAT(const Model& m, double e, double fy, double density) {
 
 namespace {
 
-using Vec = std::array<double, 3>;
+using Vec = vec::Vector3<double>;
+using vec::cross;
+using vec::dot;
 Vec sub(const Vec& a, const Vec& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
 Vec add(const Vec& a, const Vec& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
-Vec mul(const Vec& a, double s) { return {a[0] * s, a[1] * s, a[2] * s}; }
-double dot(const Vec& a, const Vec& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-double norm(const Vec& a) { return std::sqrt(dot(a, a)); }
-Vec cross(const Vec& a, const Vec& b) {
-    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
+Vec mul(const Vec& a, double s) { return vec::scaled(a, s); }
+double norm(const Vec& a) { return vec::length(a); }
 Vec at(const Joint& j) { return {j.x, j.y, j.z}; }
+
+// The signed axial offset of an end: the distance from the foot of its
+// joint P on the offset axis A'-B' to its offset end point E (A' or B'),
+// negative when the foot lies inside the axis from E (beyond A' for end A,
+// before B' for end B).
+double axial_offset(const Vec& p, const Vec& a1, const Vec& b1, bool end_a) {
+    Vec foot{};
+    double dist = 0, t = 0;
+    LINPRJ(p, a1, b1, 3, foot, dist, t);
+    const double d = vec::distance(foot, end_a ? a1 : b1);
+    return (end_a ? t > 0 : t < 1) ? -d : d;
+}
 
 int geometry_fault(const Units& u, int member, std::string_view what) {
     const std::string line = " ERROR - member " + std::to_string(member) + ": " + std::string(what);
@@ -80,6 +91,15 @@ bool same_intensity(double a, double b) {
 }
 
 }  // namespace
+
+void ROTMEM(double angle, std::span<double, 3> y, std::span<double, 3> z) {
+    const double th = angle * 3.1415927 / 180.0;
+    const double c = std::cos(th), s = std::sin(th);
+    const Vec yn = add(mul(Vec{y[0], y[1], y[2]}, c), mul(Vec{z[0], z[1], z[2]}, s));
+    const Vec zn = add(mul(Vec{y[0], y[1], y[2]}, -s), mul(Vec{z[0], z[1], z[2]}, c));
+    std::copy(yn.begin(), yn.end(), y.begin());
+    std::copy(zn.begin(), zn.end(), z.begin());
+}
 
 int MATSRT(Model& m) {
     m.materials.clear();
@@ -141,14 +161,7 @@ int MEMAXS(Model& m, const Units& u) {
                 if (norm(y) < 1.0e-6) return geometry_fault(u, number, "its reference joint lies on its axis");
                 z = cross(x, y);
             }
-            if (kind == 1 || kind == 3) {
-                const double th = mb.rat[10] * 3.1415927 / 180.0;
-                const double c = std::cos(th), s = std::sin(th);
-                const Vec yn = add(mul(y, c), mul(z, s));
-                const Vec zn = add(mul(y, -s), mul(z, c));
-                y = yn;
-                z = zn;
-            }
+            if (kind == 1 || kind == 3) ROTMEM(mb.rat[10], y, z);
             x = mul(x, 1.0 / norm(x));
             y = mul(y, 1.0 / norm(y));
             z = mul(z, 1.0 / norm(z));
@@ -161,24 +174,19 @@ int MEMAXS(Model& m, const Units& u) {
                 g[static_cast<std::size_t>(7 + k)] = z[static_cast<std::size_t>(k)];
             }
             if (mb.iat[4] == 2) {
-                const Vec ga = add(add(mul(x, oa[0]), mul(y, oa[1])), mul(z, oa[2]));
-                const Vec gb = add(add(mul(x, ob[0]), mul(y, ob[1])), mul(z, ob[2]));
-                for (int k = 0; k < 3; ++k) {
-                    mb.rat[static_cast<std::size_t>(2 + k)] = ga[static_cast<std::size_t>(k)];
-                    mb.rat[static_cast<std::size_t>(5 + k)] = gb[static_cast<std::size_t>(k)];
-                }
+                // The offsets into global axes: the columns x, y, z times
+                // each offset vector.
+                const std::array<double, 9> axes = {x[0], x[1], x[2], y[0], y[1], y[2], z[0], z[1], z[2]};
+                std::array<double, 6> global{};
+                const std::array<double, 6> local = {oa[0], oa[1], oa[2], ob[0], ob[1], ob[2]};
+                MXMULT(axes, local, global, 3, 3, 2);
+                for (std::size_t k = 0; k < 6; ++k) mb.rat[2 + k] = global[k];
                 mb.iat[4] = 1;
                 continue;
             }
             if (mb.iat[4] == 1) {
-                const Vec d = sub(b1, a1);
-                const double dd = dot(d, d);
-                double t = dd > 0 ? dot(d, sub(a, a1)) / dd : 0.0;
-                Vec foot = add(mul(b1, t), mul(a1, 1.0 - t));
-                g[11] = norm(sub(foot, a1)) * (t > 0 ? -1.0 : 1.0);
-                t = dd > 0 ? dot(d, sub(b, a1)) / dd : 0.0;
-                foot = add(mul(b1, t), mul(a1, 1.0 - t));
-                g[12] = norm(sub(foot, b1)) * (t < 1 ? -1.0 : 1.0);
+                g[11] = axial_offset(a, a1, b1, true);
+                g[12] = axial_offset(b, a1, b1, false);
             }
             break;
         }

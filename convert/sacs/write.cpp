@@ -167,7 +167,7 @@ bool released(const Member& mb, std::size_t from) {
         if (mb.iat[k] != 0) return true;
     return false;
 }
-double length3(double a, double b, double c) { return std::sqrt(a * a + b * b + c * c); }
+double length3(double a, double b, double c) { return vec::length(vec::Vector3<double>{a, b, c}); }
 bool eccentric(const Member& mb) {
     return mb.iat[4] != 0 &&
            (length3(mb.rat[2], mb.rat[3], mb.rat[4]) > 0.1 || length3(mb.rat[5], mb.rat[6], mb.rat[7]) > 0.1);

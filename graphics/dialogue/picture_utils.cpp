@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/message.h"
+#include "base/vecmat.h"
 #include "graphics/dialogue/internal/paper_colours.h"
 #include "graphics/dialogue/internal/picture_messages.h"
 #include "graphics/dialogue/internal/picture_utils.h"
@@ -17,28 +18,19 @@ namespace {
 
 ViewportState& st() { return dialogue_state().viewports; }
 
-constexpr float kPi = 3.1415927f;
-
 float& at(Matrix4& m, int row, int col) { return m[static_cast<std::size_t>(row * 4 + col)]; }
 float at(const Matrix4& m, int row, int col) { return m[static_cast<std::size_t>(row * 4 + col)]; }
 
+// A B of two matrices stored row by row (MXMULT of the transposes, which
+// is what a row-by-row array is to it: B^T A^T = (A B)^T).
 Matrix4 multiply(const Matrix4& a, const Matrix4& b) {
     Matrix4 c{};
-    for (int r = 0; r < 4; ++r) {
-        for (int k = 0; k < 4; ++k) {
-            float sum = 0.0f;
-            for (int j = 0; j < 4; ++j) sum += at(a, r, j) * at(b, j, k);
-            at(c, r, k) = sum;
-        }
-    }
+    MXMULT(b, a, c, 4, 4, 4);
     return c;
 }
 
-Vector3 cross(const Vector3& a, const Vector3& b) {
-    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-
-float length(const Vector3& a) { return std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]); }
+using vec::cross;
+using vec::length;
 
 // A signed unit vector along axis |index| (1 x, 2 y, 3 z).
 Vector3 axis_vector(int index) {
@@ -175,18 +167,16 @@ void SCLPIC() {
 void AXONY(std::span<const float> eye, float tolerance, int up_axis, Matrix4& matrix) {
     need_words(eye, 3, "AXONY");
     Vector3 e{eye[0], eye[1], eye[2]};
-    const float n = length(e);
-    if (n <= tolerance) {
+    if (length(e) <= tolerance) {
         PICMSG(-2001);
         MSGUSE(1);
         return;
     }
     if (up_axis == 0 || std::abs(up_axis) > 3) stop_with(-2013, "AXONY");
-    for (float& c : e) c /= n;
+    e = vec::unit(e);
     Vector3 x = cross(axis_vector(up_axis), e);
     if (length(x) <= tolerance) x = cross(substitute_vector(up_axis), e);
-    const float xn = length(x);
-    for (float& c : x) c /= xn;
+    x = vec::unit(x);
     const Vector3 y = cross(e, x);
     for (int r = 0; r < 3; ++r) {
         at(matrix, r, 0) = x[static_cast<std::size_t>(r)];
@@ -247,16 +237,14 @@ void combine_transformation(int number) {
 void rotate_viewport(int number, int axis, float degrees, bool from_left) {
     if (axis < 1 || axis > 3) broken_rule("ROTVPT", "ROTATION AXIS " + std::to_string(axis) + " OUTSIDE 1 TO 3");
     Viewport& v = viewport(number);
-    const float a = degrees * kPi / 180.0f;
-    const float c = std::cos(a);
-    const float s = std::sin(a);
-    const int i = axis % 3;  // the two axes that turn
-    const int j = (axis + 1) % 3;
+    // ROTAXS's rotation about the axis, column by column, is the turn of the
+    // row vectors of the viewing matrix when read row by row.
+    std::array<float, 9> turn{};
+    int istat = 0;
+    ROTAXS(turn, 3, 3, Vector3{0.0f, 0.0f, 0.0f}, axis_vector(axis), 0.0f, degrees, istat);
     Matrix4 r = identity_matrix();
-    at(r, i, i) = c;
-    at(r, i, j) = s;
-    at(r, j, i) = -s;
-    at(r, j, j) = c;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) at(r, i, j) = turn[static_cast<std::size_t>(i * 3 + j)];
     v.viewing = from_left ? multiply(r, v.viewing) : multiply(v.viewing, r);
     combine_transformation(number);
 }
@@ -302,12 +290,12 @@ void AXLAB(int axis) {
 }
 
 Vector3 to_device(int number, const Vector3& p) {
-    const Matrix4& t = viewport(number).transformation;
-    Vector3 d{};
-    for (int c = 0; c < 3; ++c) {
-        d[static_cast<std::size_t>(c)] = p[0] * at(t, 0, c) + p[1] * at(t, 1, c) + p[2] * at(t, 2, c) + at(t, 3, c);
-    }
-    return d;
+    // The row vector (p, 1) times the matrix: the transposed matrix, which
+    // its row-by-row array is column by column, times (p, 1).
+    const std::array<float, 4> p1{p[0], p[1], p[2], 1.0f};
+    std::array<float, 4> d{};
+    MXMULT(viewport(number).transformation, p1, d, 4, 4, 1);
+    return {d[0], d[1], d[2]};
 }
 
 void model_line(float x, float y, float z, int flag) {

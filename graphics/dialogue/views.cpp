@@ -114,8 +114,7 @@ void fit_view() {
     if (!s.extent_set) return;
     const std::array<float, 6>& e = s.extent;
     const std::array<float, 3> centre{(e[0] + e[3]) / 2.0f, (e[1] + e[4]) / 2.0f, (e[2] + e[5]) / 2.0f};
-    const float size =
-        1.1f * std::sqrt((e[3] - e[0]) * (e[3] - e[0]) + (e[4] - e[1]) * (e[4] - e[1]) + (e[5] - e[2]) * (e[5] - e[2]));
+    const float size = 1.1f * VCDIST(3, std::span(e).first(3), std::span(e).last(3));
     if (size > 0.0f) {
         for (int k = 1; k <= kViewports; ++k) {
             viewport(k).changed = true;
@@ -304,17 +303,15 @@ int cursor_positions(std::span<const float> x, std::span<const float> y, bool di
     if (istat != 0) return 1;
     const float depth = middle(v)[2];
     const auto model = [&](float dx, float dy) -> Vector3 {
+        // The row vector (dx, dy, depth, 1) times the inverse (MXMULT of its
+        // transpose, its row-by-row array taken column by column).
         const std::array<float, 4> d{dx, dy, depth, 1.0f};
-        Vector3 p{};
-        for (int c = 0; c < 3; ++c) {
-            float sum = 0.0f;
-            for (int r = 0; r < 4; ++r) sum += d[static_cast<std::size_t>(r)] * at(inverse, r, c);
-            p[static_cast<std::size_t>(c)] = sum;
-        }
-        return p;
+        std::array<float, 4> p{};
+        MXMULT(inverse, d, p, 4, 4, 1);
+        return {p[0], p[1], p[2]};
     };
     const Vector3 first = model(x[0], y[0]);
-    const float reach = std::sqrt(first[0] * first[0] + first[1] * first[1] + first[2] * first[2]);
+    const float reach = vec::length(first);
     const Vector3 eye{at(v.viewing, 0, 2), at(v.viewing, 1, 2), at(v.viewing, 2, 2)};
     std::vector<std::string> lines;
     FixedText count(kPositionLineWidth);
@@ -334,7 +331,7 @@ int cursor_positions(std::span<const float> x, std::span<const float> y, bool di
         lines.push_back(three_reals(step));
         if (distance) {
             FixedText line(kPositionLineWidth);
-            line.put(1, real_field(std::sqrt(step[0] * step[0] + step[1] * step[1] + step[2] * step[2])));
+            line.put(1, real_field(vec::length(step)));
             lines.push_back(line.str());
         }
     }

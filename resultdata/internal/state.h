@@ -99,11 +99,6 @@ struct KiftypState {
     int walk = 0;     // the entry options 1 and 2 returned last
 };
 
-struct Time73State {
-    double previous = 0.0;
-    double day_offset = 0.0;
-};
-
 // ---- The sequential readers --------------------------------------------------------
 
 namespace seqif {
@@ -135,7 +130,6 @@ struct ResultDataState {
     KiftoolState toolkit;
     HierarchyState hierarchy;
     KiftypState data_types;
-    Time73State time73;
     seqif::SeqIoState seq_io;
     LayerSelection layers;
     std::function<ProgramIdentity()> identity_source;  // installed by the main program

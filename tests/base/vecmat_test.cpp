@@ -292,6 +292,84 @@ TEST(Lines, ClosestPointsOfSegments) {
     EXPECT_EQ(istat, -1);
 }
 
+// The double-precision twins: on values a float holds exactly they give the
+// single-precision results, and they keep what a float would lose.
+TEST(DoublePrecision, TwinsAgreeWithTheSingleRoutines) {
+    using D3 = std::array<double, 3>;
+    const V3 af{1, 2, 3}, bf{4, -5, 6};
+    const D3 ad{1, 2, 3}, bd{4, -5, 6};
+    V3 vf{};
+    D3 vd{};
+    VCROSS(af, bf, vf);
+    VCROSS(ad, bd, vd);
+    for (std::size_t k = 0; k < 3; ++k) EXPECT_EQ(vd[k], static_cast<double>(vf[k])) << k;
+    float sf = 0;
+    double sd = 0;
+    VCDOTP(af, bf, 3, sf);
+    VCDOTP(ad, bd, 3, sd);
+    EXPECT_EQ(sd, static_cast<double>(sf));
+    EXPECT_EQ(VCLENG(3, D3{2, 3, 6}), 7.0);
+    EXPECT_EQ(VCDIST(3, D3{1, 1, 1}, D3{1, 4, 5}), 5.0);
+    VCSCAL(ad, -2.0, 3, vd);
+    EXPECT_EQ(vd, (D3{-2, -4, -6}));
+    VCNORM(D3{0, 3, 4}, 3, vd);
+    EXPECT_EQ(vd, (D3{0, 0.6, 0.8}));
+
+    // A rotation by 90 degrees about z through (1, 0, 0), as a 3 x 4 matrix,
+    // and a transformation with its inverse: as the single routines give them.
+    std::array<float, 12> rf{};
+    std::array<double, 12> rd{};
+    int isf = -9, isd = -9;
+    ROTAXS(rf, 3, 4, V3{1, 0, 0}, V3{1, 0, 1}, 1e-6f, 90.0f, isf);
+    ROTAXS(rd, 3, 4, D3{1, 0, 0}, D3{1, 0, 1}, 1e-6, 90.0, isd);
+    EXPECT_EQ(isf, 0);
+    EXPECT_EQ(isd, 0);
+    for (std::size_t k = 0; k < 12; ++k) EXPECT_NEAR(rd[k], static_cast<double>(rf[k]), 1e-7) << k;
+    std::array<double, 12> inv{};
+    TRINVS(rd, inv);
+    std::array<double, 3> back{};
+    const std::array<double, 4> p{2, 0, 0, 1};
+    std::array<double, 3> turned{};
+    MXMULT(rd, p, turned, 3, 4, 1);  // (2, 0, 0) turned about the axis: (1, 1, 0)
+    EXPECT_NEAR(turned[0], 1.0, 1e-7);
+    EXPECT_NEAR(turned[1], 1.0, 1e-7);
+    const std::array<double, 4> t4{turned[0], turned[1], turned[2], 1};
+    MXMULT(inv, t4, back, 3, 4, 1);
+    EXPECT_NEAR(back[0], 2.0, 1e-12);
+    EXPECT_NEAR(back[1], 0.0, 1e-12);
+}
+
+TEST(DoublePrecision, TwinsKeepWhatAFloatLoses) {
+    using D3 = std::array<double, 3>;
+    // 1e8 and 1e8 + 1 are one float apart of 8: the float distance is 0.
+    EXPECT_EQ(VCDIST(3, D3{1e8, 0, 0}, D3{1e8 + 1, 0, 0}), 1.0);
+    EXPECT_EQ(VCDIST(3, V3{1e8f, 0, 0}, V3{static_cast<float>(1e8 + 1), 0, 0}), 0.0f);
+    D3 foot{};
+    double dist = -1, t = -1;
+    LINPRJ(D3{1e8 + 1, 1, 0}, D3{1e8, 0, 0}, D3{1e8 + 2, 0, 0}, 3, foot, dist, t);
+    EXPECT_EQ(foot, (D3{1e8 + 1, 0, 0}));
+    EXPECT_EQ(t, 0.5);
+    EXPECT_EQ(dist, 1.0);
+}
+
+// The value forms are the routines: the same results, returned.
+TEST(VectorValues, AreTheRoutines) {
+    const V3 a{1, 2, 3}, b{4, -5, 6};
+    V3 v{};
+    VCROSS(a, b, v);
+    EXPECT_EQ(vec::cross(a, b), v);
+    float s = 0;
+    VCDOTP(a, b, 3, s);
+    EXPECT_EQ(vec::dot(a, b), s);
+    EXPECT_EQ(vec::length(a), VCLENG(3, a));
+    EXPECT_EQ(vec::distance(a, b), VCDIST(3, a, b));
+    VCNORM(a, 3, v);
+    EXPECT_EQ(vec::unit(a), v);
+    EXPECT_EQ(vec::unit(V3{0, 0, 0}), (V3{0, 0, 0}));
+    EXPECT_EQ(vec::scaled(a, 0.5f), (V3{0.5f, 1, 1.5f}));
+    EXPECT_EQ(vec::scaled(std::array<double, 3>{1, 2, 3}, 2.0), (std::array<double, 3>{2, 4, 6}));
+}
+
 TEST(Vectors, VersionTexts) {
     FixedText name(20), title(255), version(20), update(20), notes(100), date(20);
     update = "x";

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <numeric>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "resultdata/lookups.h"
@@ -119,6 +120,23 @@ TEST_F(Lookups, SortBySeveralKeys) {
     EXPECT_EQ(get(type, 5), (std::vector<std::int32_t>{15, 15, 15, 24, 24}));
     EXPECT_EQ(get(number, 5), (std::vector<std::int32_t>{2, 7, 9, 1, 3}));
     EXPECT_EQ(get(extra, 5), (std::vector<std::int32_t>{3, 1, 5, 4, 2}));
+}
+
+TEST_F(Lookups, SortBySeveralKeysReportsAFailedCopyAsCdtran) {
+    // The permutation array is no work array: its 1, 2, ..., N cannot be
+    // written, and CDTRAN says so before NSORTN names it.
+    const int type = array(), number = array();
+    fill(type, {2, 1});
+    fill(number, {1, 2});
+    const std::array<int, 4> work{array(), array(), array(), 97};
+    const std::array<int, 2> arrays{type, number};
+    int istat = 0;
+    NSORTN(arrays, 2, 1, work, 2, istat);
+    EXPECT_LT(istat, 0);
+    const std::string m = messages();
+    EXPECT_NE(m.find("ERROR IN S/R CDTRAN WHEN WRITING 1,2,3...'N' TO CD-ARRAY."), std::string::npos) << m;
+    EXPECT_NE(m.find("Error status from KIFTOOL routine CDTRAN"), std::string::npos) << m;
+    EXPECT_LT(m.find("ERROR IN S/R CDTRAN"), m.find("Error status from KIFTOOL routine CDTRAN")) << m;
 }
 
 TEST_F(Lookups, BinarySearchSteps) {

@@ -23,6 +23,15 @@
 
 namespace brx::ansys {
 
+// The element axes of a beam (ANCTRA): the rows x (from FIRST to LAST), y =
+// U x x and z = U, each of unit length; T maps global to element axes. False
+// when the beam has no length or U is zero (T then holds what came of it).
+bool beam_axes(const std::array<double, 3>& first, const std::array<double, 3>& last, const std::array<double, 3>& u,
+               std::array<std::array<double, 3>, 3>& t);
+// E in element axes turned into global axes: T transposed applied to E
+// (TRINVS, then MXMULT).
+std::array<double, 3> to_global(const std::array<std::array<double, 3>, 3>& t, const std::array<double, 3>& e);
+
 // ANSERR: the converter's failure report.
 void ANSERR(int code, std::string_view routine, std::string_view dtype);
 

@@ -29,6 +29,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -381,6 +382,9 @@ std::unordered_map<EndPair, std::size_t, EndPairHash> members_of_loads(const Mod
 
 // The first joint of NAME (from 1); message 53 and 0 when there is none.
 int FNDJNT(const Model& m, const JointName& name);
+// ROTMEM: a member's local y and z axes turned about its x axis by ANGLE
+// degrees (y' = c y + s z, z' = -s y + c z).
+void ROTMEM(double angle, std::span<double, 3> y, std::span<double, 3> z);
 // The first material that matches (from 1), 1 when none does.
 int FNDMAT(const Model& m, double e, double fy, double density);
 
