@@ -506,7 +506,8 @@ std::string traw_win_waiting_text() {
     WindowLayerState& s = window_layer();
     const auto printable = [](const HeldEvent& h) {
         const int v = h.record.value;
-        return h.posted == 0 && h.record.kind == EventKind::kCharacter && ((v >= 32 && v < 127) || (v >= 160 && v <= 255));
+        return h.posted == 0 && h.record.kind == EventKind::kCharacter &&
+               ((v >= 32 && v < 127) || (v >= 160 && v <= 255));
     };
     std::string text;
     for (;;) {

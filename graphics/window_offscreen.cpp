@@ -53,15 +53,15 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <charconv>
 #include <chrono>
-#include <thread>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "graphics/internal/window_layer.h"
 
@@ -222,8 +222,7 @@ bool file_name_only(std::string_view name) {
            name.find('\0') == std::string_view::npos;
 }
 
-bool parse_action(const std::string& word, std::istringstream& in, std::vector<ScriptItem>& items,
-                  bool png_folder) {
+bool parse_action(const std::string& word, std::istringstream& in, std::vector<ScriptItem>& items, bool png_folder) {
     ScriptItem it;
     if (word == "clipboard") {
         it.action = Action::kClipboard;

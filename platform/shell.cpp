@@ -90,7 +90,8 @@ void Frontend::poll_abort() {}
 bool Frontend::graphics_window_in_use() { return false; }
 
 void Frontend::end_input(std::string_view why) {
-    if (input_end_reason_.empty()) input_end_reason_ = why.empty() ? std::string("THE FRONT END ENDED") : std::string(why);
+    if (input_end_reason_.empty())
+        input_end_reason_ = why.empty() ? std::string("THE FRONT END ENDED") : std::string(why);
 }
 
 Frontend& frontend() {

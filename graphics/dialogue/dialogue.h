@@ -15,7 +15,9 @@
 //  - while graphics is on, PICINP never answers "read the unit yourself"
 //    for the terminal unit: events that give no line go back to waiting;
 //  - without a display the dialogue is switched off with a one-line notice
-//    and the line interface runs;
+//    and the line interface runs; a display lost during the session (or a
+//    fatal error of the graphics package) switches it off and ends the
+//    input, and the front end ends the session in order;
 //  - every text drawn from data doubles the "@" escape;
 //  - the learn store, the button table and the selection lists are bounded
 //    and refuse an addition with a message.

@@ -113,8 +113,8 @@ TEST_F(Desktop, StartWithoutTerminalOpensTheWindow) {
 TEST_F(Desktop, CommandsFromAPipeKeepTheLineInterfaceUnlessPickIsGiven) {
     const std::string err = io_.file("err");
     {
-        Child run({"sh", "-c", "printf 'EXIT\\n' | exec \"$0\" 2>'" + err + "'", program()}, dir_.path(),
-                  x_.display(), io_.file("out"));
+        Child run({"sh", "-c", "printf 'EXIT\\n' | exec \"$0\" 2>'" + err + "'", program()}, dir_.path(), x_.display(),
+                  io_.file("out"));
         const std::optional<int> code = run.wait_for(kEnd);
         ASSERT_TRUE(code.has_value()) << "the piped EXIT was not read\n" << read_file(io_.file("out"));
         EXPECT_EQ(*code, 0);
@@ -152,12 +152,12 @@ TEST_F(Desktop, LostDisplayEndsTheSessionInOrderWithExitCodeOne) {
     const long window = graphics_window(x_.display(), kStart);
     ASSERT_NE(window, 0) << read_file(io_.file("out")) << read_file(err);
     ASSERT_TRUE(type_line(x_.display(), window, "OPEN KIN ' ' w NEW"));
-    ASSERT_TRUE(poll_until([&] { return read_file(dir_.file("BRENDAX.JNL")).find("OPEN") != std::string::npos; },
-                           kEnd, milliseconds(50)))
+    ASSERT_TRUE(poll_until([&] { return read_file(dir_.file("BRENDAX.JNL")).find("OPEN") != std::string::npos; }, kEnd,
+                           milliseconds(50)))
         << read_file(io_.file("out"));
     ASSERT_TRUE(type_line(x_.display(), window, "READ KIF-FORMATTED ' ' model ALL"));
-    ASSERT_TRUE(poll_until([&] { return read_file(dir_.file("BRENDAX.JNL")).find("READ") != std::string::npos; },
-                           kEnd, milliseconds(50)))
+    ASSERT_TRUE(poll_until([&] { return read_file(dir_.file("BRENDAX.JNL")).find("READ") != std::string::npos; }, kEnd,
+                           milliseconds(50)))
         << read_file(io_.file("out"));
     const std::string display = x_.display();
     x_.stop();

@@ -406,7 +406,7 @@ TEST_F(WindowLayerTest, WaitingTextTakesARunOfCharactersInOneStep) {
     offscreen_push(ev(EventKind::kCharacter, 1, 22));  // Ctrl+V
     offscreen_push(ev(EventKind::kCharacter, 1, 13));
     offscreen_push(ev(EventKind::kCharacter, 1, 'z'));
-    EXPECT_EQ(traw_win_waiting_text(), "xab cd\xe9" "ab cd");
+    EXPECT_EQ(traw_win_waiting_text(), std::string("xab cd") + '\xe9' + "ab cd");
     Input in = input(0);
     EXPECT_EQ(in.result.kind, 2);
     EXPECT_EQ(in.result.value, 13);
@@ -670,8 +670,8 @@ TEST(WindowScriptTest, PngLinesStayInThePngFolderAndReplaceOnlyPngs) {
     std::filesystem::create_directory(png);
     std::array<int, 5> out{};
     int status = 0;
-    for (const std::string& line : std::vector<std::string>{"png /tmp/x.png", "png ../x.png", "png sub/x.png",
-                                                            "png ..", "png .", "png " + dir.file("x.png")}) {
+    for (const std::string& line : std::vector<std::string>{"png /tmp/x.png", "png ../x.png", "png sub/x.png", "png ..",
+                                                            "png .", "png " + dir.file("x.png")}) {
         SCOPED_TRACE(line);
         test::write_file(dir.file("bad.script"), "type a\n" + line + "\n");
         graphics_reset();
