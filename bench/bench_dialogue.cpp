@@ -23,7 +23,7 @@
 #include "graphics/dialogue/internal/state.h"
 #include "graphics/drivers/drivers.h"
 #include "graphics/graphics.h"
-#include "graphics/window.h"
+#include "graphics/window/window.h"
 #include "platform/shell.h"
 
 namespace brx::graphics::dialogue {
@@ -143,6 +143,7 @@ BENCHMARK(BM_SwitchOnToFirstPrompt)->Unit(benchmark::kMicrosecond);
 // The dialogue switched on with the program's window display: the window
 // driver on the offscreen backend, events only from offscreen_push.
 void switch_on_window() {
+    graphics_window_reset();
     graphics_reset();
     static_cast<void>(register_file_drivers());
     use_offscreen_backend("", "");
@@ -158,6 +159,7 @@ void switch_off_window() {
     PICSWI(0);
     install_frontend(nullptr);
     dialogue_reset();
+    graphics_window_reset();
     graphics_reset();
 }
 

@@ -39,7 +39,7 @@
 #include "graphics/driver.h"
 #include "graphics/drivers/drivers.h"
 #include "graphics/graphics.h"
-#include "graphics/window.h"
+#include "graphics/window/window.h"
 #include "tests/support/x_session.h"
 
 namespace {
@@ -51,6 +51,7 @@ constexpr int kTexts = 10000;
 constexpr int kWidth = 1024, kHeight = 768;
 
 void open_window() {
+    graphics_window_reset();
     graphics_reset();
     use_offscreen_backend("", "");
     std::array<int, 5> out{};
@@ -110,6 +111,7 @@ void BM_WindowPicture(benchmark::State& state) {
         draw_texts();
     }
     picture_counters(state);
+    graphics_window_reset();
     graphics_reset();
 }
 BENCHMARK(BM_WindowPicture)->Arg(200)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -117,6 +119,7 @@ BENCHMARK(BM_WindowPicture)->Arg(200)->Arg(2)->Unit(benchmark::kMillisecond)->It
 void BM_WindowSegments(benchmark::State& state) {
     open_window();
     for (auto _ : state) draw_segments(static_cast<int>(state.range(0)), state.range(1) != 0);
+    graphics_window_reset();
     graphics_reset();
 }
 BENCHMARK(BM_WindowSegments)
@@ -129,6 +132,7 @@ BENCHMARK(BM_WindowSegments)
 void BM_WindowTexts(benchmark::State& state) {
     open_window();
     for (auto _ : state) draw_texts();
+    graphics_window_reset();
     graphics_reset();
 }
 BENCHMARK(BM_WindowTexts)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -137,6 +141,7 @@ BENCHMARK(BM_WindowTexts)->Unit(benchmark::kMillisecond)->Iterations(3);
 // (or on GTK, from the module GTK_MODULE, when one is named): window 1 of kWidth x kHeight pixels
 // on a white ground.
 void open_window_driver(const std::string& gtk_module = "") {
+    graphics_window_reset();
     graphics_reset();
     drivers_reset();
     window_layer_reset();
@@ -155,7 +160,7 @@ void open_window_driver(const std::string& gtk_module = "") {
 
 void close_window_driver() {
     RLSDEV(kTypeWindow);
-    window_layer_reset();
+    graphics_window_reset();
     graphics_reset();
     drivers_reset();
 }

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "graphics/graphics.h"
-#include "graphics/internal/window_layer.h"
-#include "graphics/window.h"
+#include "graphics/window/internal/window_layer.h"
+#include "graphics/window/window.h"
 
 namespace {
 
@@ -55,6 +55,7 @@ bool pasted_character(const WindowInputResult& r) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
+    graphics_window_reset();
     graphics_reset();
     use_offscreen_backend("", "");
     std::array<int, 5> out{};
@@ -73,6 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const WindowInputResult last = next_input();
     if (last.kind != 2 || last.value != 'Z') std::abort();
+    graphics_window_reset();
     graphics_reset();
     return 0;
 }

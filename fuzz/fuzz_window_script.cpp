@@ -16,7 +16,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "graphics/graphics.h"
-#include "graphics/window.h"
+#include "graphics/window/window.h"
 
 namespace {
 
@@ -47,6 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string path = brx::fuzz::scratch_dir() + "run.script";
     brx::fuzz::write_input(path, reinterpret_cast<const std::uint8_t*>(script.data()), script.size());
 
+    graphics_window_reset();
     graphics_reset();
     use_offscreen_backend(path, dir);
     std::array<int, 5> out{};
@@ -55,6 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (status != 0) {
         // A refused script says which line it could not read.
         if (window_open_failure().find(" line ") == std::string::npos) std::abort();
+        graphics_window_reset();
         graphics_reset();
         return 0;
     }
@@ -81,6 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         int ex = 0, ey = 0, ew = 0, value = 0;
         traw_win_events(ex, ey, ew, 1, value);
     }
+    graphics_window_reset();
     graphics_reset();
     return 0;
 }

@@ -83,7 +83,8 @@ std::string_view routine_name(int routine_number);
 std::string escape_text(std::string_view text);
 
 // Back to the state at program load: registrations, hooks, blocks and
-// streams included (tests).
+// streams included (tests). The window side (graphics/window/window.h) has
+// a reset of its own, graphics_window_reset().
 void graphics_reset();
 
 // ---------------------------------------------------------------------------

@@ -26,7 +26,6 @@
 #include "base/runenv.h"
 #include "graphics/graphics.h"
 #include "graphics/internal/state.h"
-#include "graphics/window.h"
 #include "platform/recio.h"
 
 namespace brx::graphics {
@@ -128,11 +127,9 @@ DriverControl& driver_control() { return graphics_state().ctl; }
 
 void graphics_reset() {
     GraphicsState& s = graphics_state();
-    printer_layer_reset();  // an open print job is ended, not dropped
     for (Stream& st : s.streams) {
         if (st.live && st.fd >= 0) (void)traw_close(static_cast<int>(&st - s.streams.data()) + 1);
     }
-    window_layer_reset();
     s = GraphicsState{};
 }
 
@@ -219,11 +216,6 @@ void NITPKG() {
     fresh.instr = s.instr;
     fresh.ctl = s.ctl;
     fresh.fatal_code = s.fatal_code;
-    // The window layer, the printer layer and the shell hold windows and
-    // jobs of the run, not of the package: TRAW leaves them open.
-    fresh.window_layer = std::move(s.window_layer);
-    fresh.printer = std::move(s.printer);
-    fresh.shell = std::move(s.shell);
     fresh.initialised = true;
     s = std::move(fresh);
     for (int i = 0; i < kDriverIndices; ++i) s.type_codes[static_cast<std::size_t>(i)] = kDeviceTypeTable[static_cast<std::size_t>(i)].type_code;

@@ -22,9 +22,9 @@
 #include <cmath>
 #include <string>
 
-#include "graphics/internal/fonts.h"
-#include "graphics/internal/glyphs.h"
+#include "graphics/glyphs.h"
 #include "graphics/internal/state.h"
+#include "graphics/stroke_fonts.h"
 
 namespace brx::graphics {
 namespace {

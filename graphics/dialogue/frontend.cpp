@@ -42,7 +42,7 @@
 #include "cmdinput/graphic_prompt.h"
 #include "graphics/dialogue/dialogue.h"
 #include "graphics/graphics.h"
-#include "graphics/window.h"
+#include "graphics/window/window.h"
 #include "platform/shell.h"
 
 namespace brx::graphics {

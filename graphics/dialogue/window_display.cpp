@@ -13,7 +13,7 @@
 #include "graphics/dialogue/internal/state.h"
 #include "graphics/driver.h"
 #include "graphics/graphics.h"
-#include "graphics/window.h"
+#include "graphics/window/window.h"
 
 namespace brx::graphics::dialogue {
 namespace {

@@ -18,7 +18,7 @@
 //  93  HP-GL/2 (DRVHP2): polyline-encoded HP-GL/2, in a PCL wrapper unless
 //      integer option 3 is not 0;
 //  72  graphics window (DRVWIN): device windows of the window layer and
-//      their input (offscreen or GTK backend, graphics/window.h);
+//      their input (offscreen or GTK backend, graphics/window/window.h);
 //   6  printer (DRVPRN): pages of the printer layer, handed to lp.
 //
 // What holds: a file driver writes only to the file it opened itself by

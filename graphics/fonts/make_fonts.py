@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Generates graphics/internal/fonts.h: the stroke fonts 1 to 7 and the
+"""Generates graphics/stroke_fonts.h: the stroke fonts 1 to 7 and the
 simple character set of the graphics package, as constexpr tables.
 
 The stroke shapes come from the Hershey font data (see ORIGIN.md); the
@@ -7,7 +7,7 @@ simple character set is drawn here on its 4 x 6 grid. Run it where Debian's
 package hershey-fonts-data is installed:
 
     python3 graphics/fonts/make_fonts.py /usr/share/hershey-fonts \
-        > graphics/internal/fonts.h
+        > graphics/stroke_fonts.h
 
 The build does not need it: the generated header is kept in the tree.
 

@@ -25,9 +25,6 @@
 #include "base/btree.h"
 #include "graphics/driver.h"
 #include "graphics/graphics.h"
-#include "graphics/internal/printer.h"
-#include "graphics/internal/shell_state.h"
-#include "graphics/internal/window_layer.h"
 
 namespace brx::graphics {
 
@@ -184,12 +181,6 @@ struct GraphicsState {
     // record's device (BUFNTF flags bit 0), made current again by the
     // call with flags bit 1; -1: none was current.
     int notify_remembered_device = -1;
-
-    ShellState shell;  // the GUI shell and its text windows
-    // --- printer layer (printer.cpp) ---
-    PrinterState printer;
-    // --- the graphics window layer ---
-    WindowLayerState window_layer;
 };
 
 GraphicsState& graphics_state();

@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "graphics/driver.h"
-#include "graphics/window.h"
+#include "graphics/window/window.h"
 
 namespace brx::graphics {
 

@@ -14,6 +14,7 @@
 #include "graphics/dialogue/dialogue.h"
 #include "graphics/dialogue/internal/state.h"
 #include "graphics/graphics.h"
+#include "graphics/window/window.h"
 #include "platform/recio.h"
 #include "tests/graphics/recorder.h"
 #include "tests/support/test_support.h"
@@ -35,6 +36,7 @@ protected:
     }
     void TearDown() override {
         dialogue_reset();
+        graphics_window_reset();
         graphics_reset();
         EXPECT_EQ(recio::close(kMessageUnit), 0);
         reset_base();

@@ -12,6 +12,7 @@
 #include "graphics/dialogue/dialogue.h"
 #include "graphics/dialogue/internal/state.h"
 #include "graphics/graphics.h"
+#include "graphics/window/window.h"
 #include "platform/shell.h"
 #include "tests/graphics/dialogue/fake_display.h"
 
@@ -43,6 +44,7 @@ protected:
     void TearDown() override {
         install_frontend(nullptr);
         dialogue_reset();
+        graphics_window_reset();
         graphics_reset();
     }
     void keys(std::string_view text) {
@@ -372,6 +374,7 @@ TEST(DialogueOff, FailedDisplayLeavesTheLineInterface) {
 
 TEST(DialogueOff, WithoutWindowDriverTheDialogueStaysOff) {
     dialogue_reset();
+    graphics_window_reset();
     graphics_reset();
     start_dialogue("BRENDAX", "8.2-04");
     testing::internal::CaptureStderr();

@@ -271,7 +271,7 @@ TEST_F(WindowDevice, ForcedColourAndSavedAttributes) {
 }
 
 TEST_F(WindowDevice, APolylineOf450PointsJoinsUp) {
-    window_layer_reset();
+    graphics_window_reset();
     graphics_reset();
     drivers_reset();
     ASSERT_EQ(register_file_drivers(), 0);

@@ -13,9 +13,9 @@
 #include "graphics/driver.h"
 #include "graphics/drivers/drivers.h"
 #include "graphics/graphics.h"
-#include "graphics/window.h"
+#include "graphics/window/window.h"
 #include "tests/graphics/drivers/plot_harness.h"
-#include "tests/graphics/window_support.h"
+#include "tests/graphics/window/window_support.h"
 
 namespace brx::graphics::window_test {
 
@@ -56,13 +56,13 @@ inline DriverInstruction& describe_device(DriverEntry entry, int words, int real
 [[nodiscard]] inline int fresh_window_graphics() {
     graphics_reset();
     drivers_reset();
-    window_layer_reset();
+    graphics_window_reset();
     return register_file_drivers();
 }
 
 // The window layer, the graphics package and the drivers emptied after a test.
 inline void clear_window_graphics() {
-    window_layer_reset();
+    graphics_window_reset();
     graphics_reset();
     drivers_reset();
 }

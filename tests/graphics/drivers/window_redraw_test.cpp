@@ -12,7 +12,7 @@
 #include "graphics/driver.h"
 #include "graphics/drivers/drivers.h"
 #include "graphics/graphics.h"
-#include "graphics/window.h"
+#include "graphics/window/window.h"
 #include "tests/graphics/drivers/window_harness.h"
 
 namespace brx::graphics {

@@ -1,4 +1,4 @@
-// The graphics window layer's state (one member of GraphicsState) and the
+// The graphics window layer's state (one member of WindowSideState) and the
 // routines its files share: the window table, the event record written by
 // the window procedure, the backend in use and the events the layer holds
 // back for later (posted messages, pasted characters, events looked at by
@@ -31,9 +31,9 @@
 #include <string>
 #include <vector>
 
-#include "graphics/internal/canvas.h"
-#include "graphics/window.h"
-#include "graphics/window_backend.h"
+#include "graphics/window/internal/canvas.h"
+#include "graphics/window/window.h"
+#include "graphics/window/window_backend.h"
 
 namespace brx::graphics {
 

@@ -36,7 +36,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/window_backend.h"
+#include "graphics/window/window_backend.h"
 
 namespace brx::graphics {
 namespace {

@@ -26,8 +26,8 @@
 #include <string_view>
 #include <vector>
 
-#include "graphics/internal/canvas.h"
-#include "graphics/internal/window_layer.h"  // SurfacePtr, ContextPtr
+#include "graphics/window/internal/canvas.h"
+#include "graphics/window/internal/window_layer.h"  // SurfacePtr, ContextPtr
 
 namespace brx::graphics {
 

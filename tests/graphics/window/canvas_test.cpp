@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "graphics/internal/canvas.h"
+#include "graphics/window/internal/canvas.h"
 
 namespace brx::graphics {
 namespace {

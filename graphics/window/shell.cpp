@@ -19,14 +19,14 @@
 #include <cstdio>
 #include <string>
 
-#include "graphics/internal/shell_state.h"
-#include "graphics/internal/state.h"
+#include "graphics/window/internal/shell_state.h"
+#include "graphics/window/internal/state.h"
 
 namespace brx::graphics {
 
 namespace {
 
-ShellState& shell() { return graphics_state().shell; }
+ShellState& shell() { return window_side_state().shell; }
 
 constexpr std::string_view kWhite = " \t\r\n\v\f";
 

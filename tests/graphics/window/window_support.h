@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "graphics/window.h"
+#include "graphics/window/window.h"
 
 namespace brx::graphics::window_support {
 

@@ -22,8 +22,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "graphics/internal/state.h"
-#include "graphics/internal/window_layer.h"
+#include "graphics/window/internal/state.h"
+#include "graphics/window/internal/window_layer.h"
 
 namespace brx::graphics {
 namespace {

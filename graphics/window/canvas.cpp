@@ -1,5 +1,5 @@
 // The drawing canvas shared by the window and printer layers
-// (graphics/internal/canvas.h says what holds).
+// (graphics/window/internal/canvas.h says what holds).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -8,9 +8,9 @@
 #include <optional>
 #include <vector>
 
-#include "graphics/internal/canvas.h"
-#include "graphics/internal/fonts.h"
-#include "graphics/internal/glyphs.h"
+#include "graphics/glyphs.h"
+#include "graphics/stroke_fonts.h"
+#include "graphics/window/internal/canvas.h"
 
 namespace brx::graphics {
 namespace {

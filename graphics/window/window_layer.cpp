@@ -17,12 +17,12 @@
 // drawing with no current window, any call before traw_win_open.
 #include <algorithm>
 
-#include "graphics/internal/state.h"
-#include "graphics/internal/window_layer.h"
+#include "graphics/window/internal/state.h"
+#include "graphics/window/internal/window_layer.h"
 
 namespace brx::graphics {
 
-WindowLayerState& window_layer() { return graphics_state().window_layer; }
+WindowLayerState& window_layer() { return window_side_state().window_layer; }
 
 WindowRecord* window_record(int n) {
     if (!valid_window(n)) return nullptr;

@@ -1,7 +1,7 @@
 // The private X server and the tool runner of the window tests (see
 // xvfb_support.h). Tools run by argument vector, never through a shell,
 // each with a time limit.
-#include "tests/graphics/xvfb_support.h"
+#include "tests/graphics/window/xvfb_support.h"
 
 #include <X11/Xlib.h>
 #include <fcntl.h>

@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "graphics/internal/window_layer.h"
+#include "graphics/window/internal/window_layer.h"
 
 namespace brx::graphics {
 namespace {

@@ -1,5 +1,5 @@
 // The GUI shell's state and the text window records (the sub-struct `shell`
-// of GraphicsState), and the routines the shell's two files share.
+// of WindowSideState), and the routines the shell's two files share.
 //
 // What holds:
 //  - at most kMaxShellTextWindows text windows exist, kept in creation order
@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-#include "graphics/window.h"
+#include "graphics/window/window.h"
 
 namespace brx::graphics {
 

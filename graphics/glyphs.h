@@ -7,7 +7,7 @@
 
 #include <cstddef>
 
-#include "graphics/internal/fonts.h"
+#include "graphics/stroke_fonts.h"
 
 namespace brx::graphics::fonts {
 

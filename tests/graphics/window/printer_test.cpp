@@ -22,9 +22,9 @@
 #include <vector>
 
 #include "graphics/graphics.h"
-#include "graphics/internal/printer.h"
-#include "graphics/internal/state.h"
-#include "graphics/window.h"
+#include "graphics/window/internal/printer.h"
+#include "graphics/window/internal/state.h"
+#include "graphics/window/window.h"
 #include "tests/support/test_support.h"
 
 extern char** environ;
@@ -67,9 +67,8 @@ std::optional<std::string> run(std::vector<std::string> argv) {
     while (rc == 0 && (n = ::read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
     ::close(fds[0]);
     if (rc != 0) return std::nullopt;
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    const std::optional<int> status = brx::test::wait_child(pid);
+    if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0) return std::nullopt;
     return out;
 }
 
@@ -116,6 +115,7 @@ Box dark_box(const Grey& g) {
 class Printer : public ::testing::Test {
 protected:
     void SetUp() override {
+        graphics_window_reset();
         graphics_reset();
         pdfinfo_ = on_path("pdfinfo");
         pdftoppm_ = on_path("pdftoppm");
@@ -146,6 +146,7 @@ protected:
         ::unsetenv("STUB_LP_SLEEP");
     }
     void TearDown() override {
+        graphics_window_reset();
         graphics_reset();
         ::setenv("PATH", old_path_.c_str(), 1);
         if (old_tmp_.empty()) {
@@ -313,6 +314,7 @@ TEST_F(Printer, PdfThatIsNotPrintedIsKeptAndNamed) {
     };
     for (const NotPrinted& c : cases) {
         SCOPED_TRACE(c.what);
+        graphics_window_reset();
         graphics_reset();
         for (const std::string& f : temp_files()) fs::remove(f);
         fs::remove_all(jobs_);
@@ -476,6 +478,7 @@ TEST_F(Printer, TurnedDrawingLiesAlongTheLongEdge) {
     // Landscape paper, upright drawing; portrait paper, wide drawing.
     for (const Turn t : {Turn{297, 210, 1}, Turn{210, 297, 2}}) {
         SCOPED_TRACE(t.code);
+        graphics_window_reset();
         graphics_reset();
         fs::remove_all(jobs_);
         fs::create_directories(jobs_);
@@ -510,6 +513,7 @@ TEST_F(Printer, TextTurnsWithThePage) {
     // paper from its reference point; right aligned it ends there.
     for (const int justification : {0, 1000}) {
         SCOPED_TRACE(justification);
+        graphics_window_reset();
         graphics_reset();
         fs::remove_all(jobs_);
         fs::create_directories(jobs_);

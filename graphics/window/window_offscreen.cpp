@@ -63,7 +63,7 @@
 #include <sstream>
 #include <thread>
 
-#include "graphics/internal/window_layer.h"
+#include "graphics/window/internal/window_layer.h"
 
 namespace brx::graphics {
 namespace {

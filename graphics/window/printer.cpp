@@ -1,6 +1,6 @@
 // The printer layer (traw_prn_*): a print job as documents of one page
 // each, drawn with the window layer's drawing rules on the page of a PDF
-// document (graphics/internal/printer.h says where the PDF goes).
+// document (graphics/window/internal/printer.h says where the PDF goes).
 //
 // States: no job (after traw_prn_init, traw_prn_close, a failed open or
 // printer_layer_reset) and a job open (after traw_prn_open: a document
@@ -16,9 +16,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "graphics/internal/printer.h"
-#include "graphics/internal/state.h"
-#include "graphics/window.h"
+#include "graphics/window/internal/printer.h"
+#include "graphics/window/internal/state.h"
+#include "graphics/window/window.h"
 
 namespace brx::graphics {
 namespace {
@@ -86,7 +86,7 @@ void note_drawing(PrinterState& s, const DeviceRect& touched) {
 
 }  // namespace
 
-PrinterState& printer_state() { return graphics_state().printer; }
+PrinterState& printer_state() { return window_side_state().printer; }
 
 const std::string& print_notice_text() { return printer_state().last_notice; }
 

@@ -2,7 +2,7 @@
 // by page and written as one PDF, the run file of set_print_file, and the
 // hand-off of a document's PDF to lp.
 //
-// What holds (see graphics/internal/printer.h): a document ends on every
+// What holds (see graphics/window/internal/printer.h): a document ends on every
 // way out; a PDF on disk is always complete (written to a temporary beside
 // it and renamed); lp is started with an argument vector, never a shell;
 // a PDF that was not printed is kept and named.
@@ -25,9 +25,9 @@
 #include <iostream>
 
 #include "base/message.h"
-#include "graphics/internal/printer.h"
-#include "graphics/internal/state.h"
-#include "graphics/window.h"
+#include "graphics/window/internal/printer.h"
+#include "graphics/window/internal/state.h"
+#include "graphics/window/window.h"
 
 extern char** environ;
 

@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "graphics/internal/printer.h"
-#include "graphics/internal/state.h"
-#include "graphics/window.h"
+#include "graphics/window/internal/printer.h"
+#include "graphics/window/internal/state.h"
+#include "graphics/window/window.h"
 
 namespace brx::graphics {
 namespace {

@@ -15,13 +15,13 @@
 //    part up to the first line end at or after the middle.
 #include <string>
 
-#include "graphics/internal/shell_state.h"
-#include "graphics/internal/state.h"
+#include "graphics/window/internal/shell_state.h"
+#include "graphics/window/internal/state.h"
 
 namespace brx::graphics {
 namespace {
 
-ShellState& shell() { return graphics_state().shell; }
+ShellState& shell() { return window_side_state().shell; }
 
 // Scroll-bar room around the text, in pixels.
 constexpr int kScrollBar = 16;

@@ -6,7 +6,7 @@
 // itself with cairo on an image surface (the window's backing store; with no
 // backing store asked for, the surface is what the window shows and is
 // cleared when the window system says the window must be painted again). It
-// runs on one of two backends (graphics/window_backend.h): GTK, a module
+// runs on one of two backends (graphics/window/window_backend.h): GTK, a module
 // loaded when the first window opens, or the offscreen backend (no display:
 // events from a script or a test's queue, windows written as PNG). Its only
 // client for drawing and input is the window driver (type 72); the abort
@@ -43,7 +43,7 @@
 #include <string_view>
 #include <vector>
 
-#include "graphics/window_backend.h"
+#include "graphics/window/window_backend.h"
 
 namespace brx::graphics {
 
@@ -59,6 +59,11 @@ namespace brx::graphics {
 // where set_gtk_module_path says).
 void use_offscreen_backend(std::string_view script, std::string_view png_dir);
 void set_gtk_module_path(std::string_view path);
+// The window side back to program load: an open print job ended and
+// printed, every window and the backend released, the shell's text windows
+// forgotten. The kernel's TRAW and graphics_reset() leave the window side
+// alone (tests call both).
+void graphics_window_reset();
 // The reason of the last failed traw_win_open ("" after a successful one).
 [[nodiscard]] const std::string& window_open_failure();
 // The backend in use (null before traw_win_open).

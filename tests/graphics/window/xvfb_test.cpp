@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "graphics/graphics.h"
-#include "graphics/window.h"
-#include "graphics/window_backend.h"
-#include "tests/graphics/xvfb_support.h"
+#include "graphics/window/window.h"
+#include "graphics/window/window_backend.h"
+#include "tests/graphics/window/xvfb_support.h"
 #include "tests/support/test_support.h"
 
 namespace brx::graphics {
@@ -333,10 +333,14 @@ protected:
     void SetUp() override {
         OnXvfbTest::SetUp();
         if (IsSkipped()) return;
+        graphics_window_reset();
         graphics_reset();
         set_gtk_module_path(module_path());
     }
-    void TearDown() override { graphics_reset(); }
+    void TearDown() override {
+        graphics_window_reset();
+        graphics_reset();
+    }
 
     static void pump() {
         int x = 0, y = 0, window = 0, value = 0;

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "graphics/graphics.h"
-#include "graphics/internal/shell_state.h"
-#include "graphics/internal/state.h"
-#include "graphics/window.h"
+#include "graphics/window/internal/shell_state.h"
+#include "graphics/window/internal/state.h"
+#include "graphics/window/window.h"
 #include "tests/support/test_support.h"
 
 namespace brx::graphics {
@@ -91,10 +91,14 @@ TEST(ShellBox, CaptionsAndTexts) {
 class ShellTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        graphics_window_reset();
         graphics_reset();
         use_offscreen_backend("", dir_.path().string());
     }
-    void TearDown() override { graphics_reset(); }
+    void TearDown() override {
+        graphics_window_reset();
+        graphics_reset();
+    }
     // Hands queued events to the shell as the layer's pump does.
     static void pump() {
         int x = 0, y = 0, window = 0, value = 0;
@@ -266,7 +270,7 @@ TEST_F(ShellTest, TextWindowsAndButtonsAreBounded) {
     EXPECT_EQ(last->limit, 10000);
     witextw_add_button("b", "", [](TextWindow&) {});
     EXPECT_EQ(witextw_new("T", "t", "", 80, 24, 0), nullptr);
-    EXPECT_TRUE(graphics_state().shell.pending.empty());
+    EXPECT_TRUE(window_side_state().shell.pending.empty());
 }
 
 }  // namespace

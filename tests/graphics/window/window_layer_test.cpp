@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "graphics/graphics.h"
-#include "graphics/internal/state.h"
-#include "graphics/window.h"
-#include "tests/graphics/window_support.h"
+#include "graphics/window/internal/state.h"
+#include "graphics/window/window.h"
+#include "tests/graphics/window/window_support.h"
 #include "tests/support/test_support.h"
 
 namespace brx::graphics {
@@ -69,11 +69,15 @@ void set_switch(int on) {
 class WindowLayerTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        graphics_window_reset();
         graphics_reset();
         use_offscreen_backend("", "");
         open();
     }
-    void TearDown() override { graphics_reset(); }
+    void TearDown() override {
+        graphics_window_reset();
+        graphics_reset();
+    }
     void open(int background = 1) {
         std::array<int, 5> out{};
         int status = -1;
@@ -159,6 +163,7 @@ TEST_F(WindowLayerTest, WindowNumbersOutsideOneToTenAreRefusedAndLoseNothing) {
 }
 
 TEST(WindowLayerOrderTest, CallsBeforeOpenDoNothing) {
+    graphics_window_reset();
     graphics_reset();
     traw_win_create(1, 1, 0, block(20, 20, 0), {});
     draw_line(0, 0, 10, 10);
@@ -172,10 +177,12 @@ TEST(WindowLayerOrderTest, CallsBeforeOpenDoNothing) {
     traw_win_abort_test(flag);
     EXPECT_EQ(flag, 0);
     EXPECT_EQ(window_surface(1), nullptr);
+    graphics_window_reset();
     graphics_reset();
 }
 
 TEST(WindowLayerChoiceTest, NoDisplayOrNoModuleSaysWhy) {
+    graphics_window_reset();
     graphics_reset();
     const char* d = std::getenv("DISPLAY");
     const char* w = std::getenv("WAYLAND_DISPLAY");
@@ -198,6 +205,7 @@ TEST(WindowLayerChoiceTest, NoDisplayOrNoModuleSaysWhy) {
     unsetenv("DISPLAY");
     if (saved_d) setenv("DISPLAY", saved_d->c_str(), 1);
     if (saved_w) setenv("WAYLAND_DISPLAY", saved_w->c_str(), 1);
+    graphics_window_reset();
     graphics_reset();
 }
 
@@ -605,6 +613,7 @@ TEST(WindowScriptTest, ScriptDrivesInputAndWritesPng) {
                      "key ctrl-v\n"
                      "png shot.png\n"
                      "click 5 6\n");
+    graphics_window_reset();
     graphics_reset();
     use_offscreen_backend(dir.file("run.script"), dir.path().string());
     std::array<int, 5> out{};
@@ -621,6 +630,7 @@ TEST(WindowScriptTest, ScriptDrivesInputAndWritesPng) {
     EXPECT_EQ(values, (std::vector<int>{'h', 'i', 13, 3, 'o', 'n', 'e', ' ', 't', 'w', 'o', 1, 1}));
     EXPECT_EQ(kinds, (std::vector<int>{2, 2, 2, 3, 2, 2, 2, 2, 2, 2, 2, 1, 13}));
     EXPECT_TRUE(std::filesystem::exists(dir.file("shot.png")));
+    graphics_window_reset();
     graphics_reset();
     // A line the script does not know refuses the open.
     test::write_file(dir.file("bad.script"), "type ok\nwiggle 3\n");
@@ -628,6 +638,7 @@ TEST(WindowScriptTest, ScriptDrivesInputAndWritesPng) {
     traw_win_open(0, 1, out, status);
     EXPECT_NE(status, 0);
     EXPECT_NE(window_open_failure().find("line 2"), std::string::npos) << window_open_failure();
+    graphics_window_reset();
     graphics_reset();
 }
 
@@ -640,6 +651,7 @@ TEST(WindowScriptTest, NumbersMustBeWholeAndInRange) {
                              "key f17", "key -33", "key 48", "resize 4097 10", "resize 10 4097", "resize 0 5"}) {
         SCOPED_TRACE(line);
         test::write_file(dir.file("keys.script"), std::string(line) + "\n");
+        graphics_window_reset();
         graphics_reset();
         use_offscreen_backend(dir.file("keys.script"), "");
         std::array<int, 5> out{};
@@ -650,12 +662,14 @@ TEST(WindowScriptTest, NumbersMustBeWholeAndInRange) {
     }
     // The same forms whole and in range are understood.
     test::write_file(dir.file("keys.script"), "key f16\nkey 33 2\nkey f1\nresize 4096 4096\n");
+    graphics_window_reset();
     graphics_reset();
     use_offscreen_backend(dir.file("keys.script"), "");
     std::array<int, 5> out{};
     int status = -1;
     traw_win_open(0, 1, out, status);
     EXPECT_EQ(status, 0) << window_open_failure();
+    graphics_window_reset();
     graphics_reset();
 }
 
@@ -674,6 +688,7 @@ TEST(WindowScriptTest, PngLinesStayInThePngFolderAndReplaceOnlyPngs) {
                                                             "png .", "png " + dir.file("x.png")}) {
         SCOPED_TRACE(line);
         test::write_file(dir.file("bad.script"), "type a\n" + line + "\n");
+        graphics_window_reset();
         graphics_reset();
         use_offscreen_backend(dir.file("bad.script"), png);
         traw_win_open(0, 1, out, status);
@@ -681,6 +696,7 @@ TEST(WindowScriptTest, PngLinesStayInThePngFolderAndReplaceOnlyPngs) {
         EXPECT_NE(window_open_failure().find("line 2"), std::string::npos) << window_open_failure();
     }
     test::write_file(dir.file("nodir.script"), "png shot.png\n");
+    graphics_window_reset();
     graphics_reset();
     use_offscreen_backend(dir.file("nodir.script"), "");
     traw_win_open(0, 1, out, status);
@@ -692,6 +708,7 @@ TEST(WindowScriptTest, PngLinesStayInThePngFolderAndReplaceOnlyPngs) {
     test::write_file(dir.file("outside.txt"), "outside\n");
     std::filesystem::create_symlink(dir.file("outside.txt"), png + "/link.png");
     test::write_file(dir.file("first.script"), "png old.png\n");
+    graphics_window_reset();
     graphics_reset();
     use_offscreen_backend(dir.file("first.script"), png);
     traw_win_open(0, 1, out, status);
@@ -701,6 +718,7 @@ TEST(WindowScriptTest, PngLinesStayInThePngFolderAndReplaceOnlyPngs) {
     ASSERT_TRUE(std::filesystem::exists(png + "/old.png"));
     const auto old_size = std::filesystem::file_size(png + "/old.png");
     test::write_file(dir.file("run.script"), "resize 60 50\npng notes.txt\npng link.png\npng old.png\npng new.png\n");
+    graphics_window_reset();
     graphics_reset();
     use_offscreen_backend(dir.file("run.script"), png);
     traw_win_open(0, 1, out, status);
@@ -719,6 +737,7 @@ TEST(WindowScriptTest, PngLinesStayInThePngFolderAndReplaceOnlyPngs) {
     // No temporary is left behind.
     for (const auto& e : std::filesystem::directory_iterator(png))
         EXPECT_EQ(e.path().filename().string().find(".brx-"), std::string::npos) << e.path();
+    graphics_window_reset();
     graphics_reset();
 }
 

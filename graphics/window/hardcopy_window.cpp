@@ -1,7 +1,7 @@
 // The text windows' hardcopy: the window's text printed under the window's
-// name. Apart from graphics/hardcopy.cpp so that the printing itself links
+// name. Apart from graphics/window/hardcopy.cpp so that the printing itself links
 // without the text windows.
-#include "graphics/window.h"
+#include "graphics/window/window.h"
 
 namespace brx::graphics {
 
