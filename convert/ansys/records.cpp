@@ -53,8 +53,7 @@ void put(std::string_view line, int sev) {
     MSGUSE(sev);
 }
 void put_n(std::string_view line, long long v, int sev) {
-    MSGPUT(line);
-    MSGFIN(v);
+    put_numbers(line, {v});
     MSGUSE(sev);
 }
 
@@ -279,30 +278,23 @@ void Writer::report_skipped(const Element& e, int t, Skip why) {
     switch (why) {
     case Skip::kNoType: put_n("Type of element $$$$$$$$ not found", e.number(), 1); break;
     case Skip::kNoShape:
-        MSGPUT("Element type $$$$$$$$ of element $$$$$$$$ is not translated: element skipped");
-        MSGFIN(t);
-        MSGFIN(e.number());
+        put_numbers("Element type $$$$$$$$ of element $$$$$$$$ is not translated: element skipped", {t, e.number()});
         MSGUSE(1);
         break;
     case Skip::kNoEntry:
         MSGPUT("No corresponding KARVO element found");
-        MSGPUT("for element number $$$$$$$$ with");
-        MSGFIN(e.number());
-        MSGPUT("SHAPE/NODES/TYPE as $$$$$/$$/$$");
-        MSGFIN(e.attr[7] != 0 ? e.attr[7] : shape_of(t, e));
-        MSGFIN(e.nnodes);
-        MSGFIN(search_type(t));
+        put_numbers("for element number $$$$$$$$ with", {e.number()});
+        put_numbers("SHAPE/NODES/TYPE as $$$$$/$$/$$",
+                    {e.attr[7] != 0 ? e.attr[7] : shape_of(t, e), e.nnodes, search_type(t)});
         MSGUSE(1);
         break;
     case Skip::kNodeCount:
         MSGPUT("Unexpected number of nodes found");
-        MSGPUT("for element number $$$$$$$$");
-        MSGFIN(e.number());
+        put_numbers("for element number $$$$$$$$", {e.number()});
         MSGUSE(1);
         break;
     default:
-        MSGPUT("Element $$$$$$$$ refers to a node that is not defined: element skipped");
-        MSGFIN(e.number());
+        put_numbers("Element $$$$$$$$ refers to a node that is not defined: element skipped", {e.number()});
         MSGUSE(1);
     }
 }
@@ -416,8 +408,8 @@ int Writer::section_records(RealSet& set, int& recno) {
     std::string_view name;
     std::vector<float> dims = shape_words(set, name);
     if (name.empty()) {
-        MSGPUT("Beam section $$$$$$$$ has a shape that is not translated: no section record written");
-        MSGFIN(set.number);
+        put_numbers("Beam section $$$$$$$$ has a shape that is not translated: no section record written",
+                    {set.number});
         MSGUSE(2);
         return 0;
     }
@@ -425,8 +417,7 @@ int Writer::section_records(RealSet& set, int& recno) {
     if (section_properties(set.kind, dims, props) != kSectionDone) {
         MSGPUT("Not able to compute derived properties for $$$$$$$$ section.");
         MSGFTX(name);
-        MSGPUT("Beam section $$$$$$$$ is not converted.");
-        MSGFIN(set.number);
+        put_numbers("Beam section $$$$$$$$ is not converted.", {set.number});
         MSGUSE(2);
         mark_run_failed();  // the section is lost: the run did not do all it was asked
         return 0;
@@ -454,8 +445,7 @@ double set_value(const RealSet& set, int k) {
 int Writer::mass_record(RealSet& set, int prop, int& recno) {
     std::array<double, 6> diag{};
     if (set.values.empty()) {
-        MSGPUT("Mass value of real constant $$$$$$ not defined");
-        MSGFIN(prop);
+        put_numbers("Mass value of real constant $$$$$$ not defined", {prop});
         MSGPUT("Zero mass used");
         MSGUSE(2);
     }
@@ -477,8 +467,7 @@ int Writer::mass_record(RealSet& set, int prop, int& recno) {
 // A shell thickness: the first value of the set as a GELTH.
 int Writer::thickness_record(RealSet& set, int prop, int& recno) {
     if (set.values.empty()) {
-        MSGPUT("Thickness value of real constant $$$$$$ not defined");
-        MSGFIN(prop);
+        put_numbers("Thickness value of real constant $$$$$$ not defined", {prop});
         MSGPUT("Zero thickness used");
         MSGUSE(2);
     }
@@ -495,8 +484,7 @@ int Writer::beam_record(RealSet& set, int prop, int ansys_type, int elem, int& r
     const auto q = [&](int k) { return set_value(set, k); };
     const bool t4 = ansys_type == 4;
     if (static_cast<int>(set.values.size()) < (t4 ? 5 : (ansys_type == 44 ? 6 : 1))) {
-        MSGPUT("Real constant number $$$$$$ was not properly defined");
-        MSGFIN(prop);
+        put_numbers("Real constant number $$$$$$ was not properly defined", {prop});
         MSGUSE(2);
         return 0;
     }
@@ -507,8 +495,7 @@ int Writer::beam_record(RealSet& set, int prop, int ansys_type, int elem, int& r
     const double q19 = t4 ? 0.0 : q(31), q20 = t4 ? 0.0 : q(32);
     if (static_cast<int>(set.values.size()) < p8 && ansys_type != 8) {
         q8 = q2 + q3;
-        MSGPUT("Torsional moment of inertia about shear center of element $$$$$$$$ has no value.");
-        MSGFIN(elem);
+        put_numbers("Torsional moment of inertia about shear center of element $$$$$$$$ has no value.", {elem});
         MSGUSE(2);
         MSGPUT("It is given value $$$$$$$$$$.$$$$$$  - the sum of y and z axis moment of inertia.");
         MSGFRE(q8);
@@ -548,10 +535,8 @@ int Writer::property(std::string_view card, int prop, int classkey, int ansys_ty
     const int i = s_.find_set(prop, classkey);
     if (i < 0) {
         if (++missing_props_ <= kReportLimit) {
-            MSGPUT("Real constant record $$$$$$ was not found");
-            MSGFIN(prop);
-            MSGPUT("Element $$$$$$$$ has no property record.");
-            MSGFIN(elem);
+            put_numbers("Real constant record $$$$$$ was not found", {prop});
+            put_numbers("Element $$$$$$$$ has no property record.", {elem});
             MSGUSE(1);
         }
         return 0;
@@ -614,7 +599,7 @@ int Writer::material(Element& e, int karvo) {
         if (const int st = put_record("MISOSEL", w); st != 0) return st;
         const std::string name = "MI" + std::to_string(k);
         put_n("Orthotropic material $$$$$$$ not supported for beam elements.", m, 2);
-        MSGPUT("Isotropic material $$$$$$$ made for element $$$$$$$.");
+        MSGPUT(widened("Isotropic material $$$$$$$ made for element $$$$$$$.", {name.size(), width_of(e.number())}));
         MSGFTX(name);
         MSGFIN(e.number());
         MSGUSE(2);
@@ -635,10 +620,7 @@ int Writer::material(Element& e, int karvo) {
     int number = 0;
     if (k > 2000000000 || s_.find_material(static_cast<int>(k)) >= 0) {
         number = s_.next_free_material(s_.max_material);
-        MSGPUT("Material of ANSYS material $$$$$$$ in system $$$$$$$ gets number $$$$$$$$.");
-        MSGFIN(m);
-        MSGFIN(sys);
-        MSGFIN(number);
+        put_numbers("Material of ANSYS material $$$$$$$ in system $$$$$$$ gets number $$$$$$$$.", {m, sys, number});
         MSGUSE(1);
     } else {
         number = static_cast<int>(k);
@@ -781,7 +763,8 @@ int Writer::sets() {
             if (k + 1 < c.entries.size() && c.entries[k + 1] < 0) {
                 int e = -c.entries[k + 1];
                 if (e > highest) {
-                    MSGPUT("Range $$$$$$$$ to $$$$$$$$ of component $$$$$$$$ is cut at $$$$$$$$");
+                    MSGPUT(widened("Range $$$$$$$$ to $$$$$$$$ of component $$$$$$$$ is cut at $$$$$$$$",
+                                   {width_of(v), width_of(e), 0, width_of(highest)}));
                     MSGFIN(v);
                     MSGFIN(e);
                     MSGFTX(shown(c.name));
@@ -803,18 +786,17 @@ int Writer::sets() {
                 internal.push_back(in);
             } else if (++missing <= 3) {
                 if (node_set) {
-                    MSGPUT("Node $$$$$$$$ marked as inactive -> excluded from set $$$$$$$$");
+                    MSGPUT(widened("Node $$$$$$$$ marked as inactive -> excluded from set $$$$$$$$", {width_of(v)}));
                     MSGFIN(v);
                     MSGFTX(shown(c.name));
                 } else {
-                    MSGPUT("Internal name of element $$$$$$$$ not found");
-                    MSGFIN(v);
+                    put_numbers("Internal name of element $$$$$$$$ not found", {v});
                 }
                 MSGUSE(1);
             }
         }
         if (missing > 3) {
-            MSGPUT("$$$$$$$$ members of set $$$$$$$$ are not converted");
+            MSGPUT(widened("$$$$$$$$ members of set $$$$$$$$ are not converted", {width_of(missing)}));
             MSGFIN(missing);
             MSGFTX(shown(c.name));
             MSGUSE(1);
@@ -950,8 +932,7 @@ int Writer::surface_loads() {
             continue;
         }
         if (sl.maxk > 2) {
-            MSGPUT("Surface load of element $$$$$$$$ attached to other");
-            MSGFIN(sl.elem);
+            put_numbers("Surface load of element $$$$$$$$ attached to other", {sl.elem});
             MSGPUT("faces than 1 or 2 /top/bottom). This is not handled.");
             MSGUSE(1);
         }
@@ -1008,8 +989,7 @@ void ANSERR(int code, std::string_view routine, std::string_view dtype) {
         if (a >= 7301) {
             MSGPUT("Write or read error on KIF - direct access");
         } else {
-            MSGPUT("No error message with code $$$$$$ exists");
-            MSGFIN(code);
+            put_numbers("No error message with code $$$$$$ exists", {code});
         }
     }
     MSGUSE(3);
@@ -1088,7 +1068,13 @@ int shape_of(int t, const Element& e) {
 }
 
 int check_translated(const ModelStore& store, const AnsysState& st) {
-    if (store.elements.empty()) return 0;
+    // Without an element there is no model: saved, it would leave an empty
+    // superelement in place of the one the working file holds.
+    if (store.elements.empty()) {
+        MSGPUT("No element was found in the file: it holds no model to read.");
+        MSGUSE(2);
+        return -1;
+    }
     // The kinds of the elements that are not translated, counted.
     AnsysState kinds;
     for (const Element& e : store.elements) {
