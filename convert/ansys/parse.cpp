@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 
@@ -46,11 +48,28 @@ bool nonfinite_word(std::string_view f) {
 // other than the tab, the form feed, a carriage return and the DOS end
 // mark (Ctrl-Z). A line with one is no text: the file is refused before
 // any of its bytes reach a message or the journal.
+bool is_text_byte(char ch) {
+    const auto c = static_cast<unsigned char>(ch);
+    return !((c < 0x20 && c != '\t' && c != '\f' && c != '\r' && c != 0x1a) || c == 0x7f);
+}
 bool is_text(std::string_view line) {
-    for (const char ch : line) {
-        const auto c = static_cast<unsigned char>(ch);
-        if ((c < 0x20 && c != '\t' && c != '\f' && c != '\r' && c != 0x1a) || c == 0x7f) return false;
+    // Eight bytes at a time: a word none of whose bytes is below 0x20 or
+    // 0x7f holds text alone (bytes of 0x80 and above are never flagged);
+    // a word with such a byte is looked at byte by byte.
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+    std::size_t k = 0;
+    for (; k + 8 <= line.size(); k += 8) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, line.data() + k, 8);
+        const std::uint64_t below = (w - kOnes * 0x20) & ~w & kHigh;
+        const std::uint64_t x = w ^ (kOnes * 0x7f);
+        const std::uint64_t del = (x - kOnes) & ~x & kHigh;
+        if ((below | del) == 0) continue;
+        for (std::size_t j = k; j < k + 8; ++j)
+            if (!is_text_byte(line[j])) return false;
     }
+    for (; k < line.size(); ++k)
+        if (!is_text_byte(line[k])) return false;
     return true;
 }
 

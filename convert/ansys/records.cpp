@@ -16,6 +16,7 @@
 
 #include "base/message.h"
 #include "convert/ansys/internal/records.h"
+#include "resultdata/batchput.h"
 #include "resultdata/dgroups.h"
 #include "resultdata/records.h"
 #include "services/services.h"
@@ -125,6 +126,69 @@ bool centroid(int kind, std::span<const float> sw, double a, Vec& c) {
     return true;
 }
 
+// Records of one data group put in runs: held until kRunRecords of them are
+// gathered (or flush() is called), then put at once with put_record_run as
+// far as it takes them, each record it leaves put alone with put_record in
+// its turn. Every record is put as put_record would put it alone; only the
+// puts of the other groups in between come earlier or later, which changes
+// no record. A failure is reported as put_record reports it and returned;
+// the run's remaining records are then dropped (the READ fails and its
+// changes of the working file are undone).
+class RunPut {
+public:
+    explicit RunPut(std::string_view name) : name_(name) { at_.push_back(0); }
+    // Room for one more record of N words, its word 1 already the count:
+    // the words to fill. N is at most kRunMostWords.
+    std::span<float> next(std::size_t n) {
+        const std::size_t from = words_.size();
+        words_.resize(from + n, 0.0f);
+        at_.push_back(static_cast<std::uint32_t>(words_.size()));
+        words_[from] = static_cast<float>(n);
+        most_ = std::max(most_, static_cast<int>(n));
+        return std::span<float>(words_).subspan(from, n);
+    }
+    // The record given by next() taken: put the run when it is full. The
+    // first record is put at once, so that the group's table is made in the
+    // same order among the tables as when every record is put alone (the
+    // formatted file written from the working file follows that order).
+    [[nodiscard]] int added() {
+        if (!first_ && at_.size() <= kRunRecords) return 0;
+        first_ = false;
+        return flush();
+    }
+    [[nodiscard]] int flush() {
+        const std::size_t count = at_.size() - 1;
+        std::size_t k = 0;
+        int status = 0;
+        while (k < count) {
+            const PutRunOutcome run =
+                put_record_run(name_, words_, std::span<const std::uint32_t>(at_).subspan(k), most_);
+            k += static_cast<std::size_t>(run.put);
+            if (run.status < 0) {
+                ANSERR(run.status, "PRES73", name_);
+                status = run.status;
+                break;
+            }
+            if (k == count) break;
+            one_.assign(words_.begin() + at_[k], words_.begin() + at_[k + 1]);
+            if (status = put_record(name_, one_); status != 0) break;
+            ++k;
+        }
+        words_.clear();
+        at_.resize(1);
+        return status;
+    }
+
+private:
+    static constexpr std::size_t kRunRecords = 512;
+    std::string name_;
+    std::vector<float> words_;
+    std::vector<std::uint32_t> at_;
+    std::vector<float> one_;
+    int most_ = 1;
+    bool first_ = true;
+};
+
 // The working state of one model's records.
 // Why an element gets no records; kTranslated when it gets them.
 enum class Skip { kTranslated, kNoType, kNoShape, kNoEntry, kNodeCount, kMissingNode };
@@ -161,8 +225,6 @@ private:
     int missing_props_ = 0;
     // The current element's references.
     int geo_ = 0, ecc_ = 0, uv_ = 0, mass_ = 0;
-    // The words of the record at hand, kept between records.
-    std::vector<float> w_;
 
     int node_internal(int number) const {
         const int i = s_.find_node(number);
@@ -305,15 +367,24 @@ void Writer::summary() {
 }
 
 int Writer::nodes() {
-    std::vector<float> w(5);
+    RunPut gnode("GNODE"), gcoord("GCOORD");
     for (const Node& n : s_.nodes) {
         if (n.kind != 1) continue;
-        w = {5, fi(n.number), fi(n.internal), 6, 123456};
-        if (const int st = put_record("GNODE", w); st != 0) return st;
-        w = {5, fi(n.internal), f(n.xyzrot[0]), f(n.xyzrot[1]), f(n.xyzrot[2])};
-        if (const int st = put_record("GCOORD", w); st != 0) return st;
+        const std::span<float> a = gnode.next(5);
+        a[1] = fi(n.number);
+        a[2] = fi(n.internal);
+        a[3] = 6;
+        a[4] = 123456;
+        if (const int st = gnode.added(); st != 0) return st;
+        const std::span<float> b = gcoord.next(5);
+        b[1] = fi(n.internal);
+        b[2] = f(n.xyzrot[0]);
+        b[3] = f(n.xyzrot[1]);
+        b[4] = f(n.xyzrot[2]);
+        if (const int st = gcoord.added(); st != 0) return st;
     }
-    return 0;
+    if (const int st = gnode.flush(); st != 0) return st;
+    return gcoord.flush();
 }
 
 // Element axes: rows x (first to N-th node), y = u x x, z = u.
@@ -657,6 +728,7 @@ int Writer::material(Element& e, int karvo) {
 }
 
 int Writer::elements() {
+    RunPut gelmnt1("GELMNT1"), gelref1("GELREF1");
     for (std::size_t i = 0; i < s_.elements.size(); ++i) {
         const ElementTypeEntry* en = entry_[i];
         if (en == nullptr) continue;
@@ -664,8 +736,7 @@ int Writer::elements() {
         const int internal = internal_[i];
         const int t = ansys_type_[i];
         const int m = e.nnodes;
-        std::vector<float>& w = w_;
-        w.assign(static_cast<std::size_t>(en->karvo_nodes) + 5, 0.0f);
+        const std::span<float> w = gelmnt1.next(static_cast<std::size_t>(en->karvo_nodes) + 5);
         w[1] = fi(e.number());
         w[2] = fi(internal);
         w[3] = fi(en->karvo_type);
@@ -674,7 +745,7 @@ int Writer::elements() {
             if (pos <= en->karvo_nodes)
                 w[static_cast<std::size_t>(4 + pos)] = fi(node_internal(e.nodes[static_cast<std::size_t>(k)]));
         }
-        if (const int st = put_record("GELMNT1", w); st != 0) return st;
+        if (const int st = gelmnt1.added(); st != 0) return st;
         geo_ = ecc_ = uv_ = mass_ = 0;
         int rec = -1;
         int st = 0;
@@ -712,10 +783,16 @@ int Writer::elements() {
         if (st != 0) return st;
         if (en->karvo_type != 11)
             if (const int ms = material(e, en->karvo_type); ms != 0) return ms;
-        w = {13, fi(internal), fi(e.attr[0]), 0, 0, 0, 0, 0, 0, fi(geo_), 0, fi(ecc_), fi(uv_)};
-        if (const int rs = put_record("GELREF1", w); rs != 0) return rs;
+        const std::span<float> r = gelref1.next(13);
+        r[1] = fi(internal);
+        r[2] = fi(e.attr[0]);
+        r[9] = fi(geo_);
+        r[11] = fi(ecc_);
+        r[12] = fi(uv_);
+        if (const int rs = gelref1.added(); rs != 0) return rs;
     }
-    return 0;
+    if (const int st = gelmnt1.flush(); st != 0) return st;
+    return gelref1.flush();
 }
 
 int Writer::materials() {
