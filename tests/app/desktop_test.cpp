@@ -8,10 +8,13 @@
 // closed, and the exit code says the session did not end by EXIT.
 //
 // What holds: every process the tests start (Xvfb, the program, xdotool)
-// is ended on every way out and every wait is a poll with a limit. Without
-// Xvfb, xdotool or setsid the X tests skip with a notice.
+// is ended on every way out and every wait is a poll with a limit. Each X
+// test runs on a bare server and under a window manager (openbox). Without
+// Xvfb, xdotool or setsid the X tests skip with a notice, without openbox
+// or xprop those under the window manager.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -77,21 +80,67 @@ std::vector<std::string> desktop_start(const std::string& redirect, const std::s
     return v;
 }
 
-class Desktop : public ::testing::Test {
+// The windows on DISPLAY that the window manager manages (the root
+// window's client list) and that belong to process PID (_NET_WM_PID).
+std::vector<long> managed_windows_of(const std::string& display, int pid) {
+    std::vector<long> out;
+    TempDir io;
+    Child list({"xprop", "-root", "_NET_CLIENT_LIST"}, fs::path(), display, io.file("list"));
+    if (list.wait_for(milliseconds(5000)) != 0) return out;
+    // "_NET_CLIENT_LIST(WINDOW): window id # 0x400007, 0x600003"
+    const std::string text = read_file(io.file("list"));
+    for (std::size_t at = text.find("0x"); at != std::string::npos; at = text.find("0x", at + 2)) {
+        const long id = std::strtol(text.c_str() + at, nullptr, 16);
+        Child owner({"xprop", "-id", std::to_string(id), "_NET_WM_PID"}, fs::path(), display, io.file("pid"));
+        if (owner.wait_for(milliseconds(5000)) != 0) continue;
+        // "_NET_WM_PID(CARDINAL) = 1234"
+        const std::string said = read_file(io.file("pid"));
+        const std::size_t eq = said.find('=');
+        if (eq != std::string::npos && std::strtol(said.c_str() + eq + 1, nullptr, 10) == pid) out.push_back(id);
+    }
+    return out;
+}
+
+// The desktop tests run on a bare X server and under a window manager
+// (openbox, as a desktop has one).
+class Desktop : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
         for (const char* tool : {"Xvfb", "xdotool", "setsid"}) {
             if (!on_path(tool)) GTEST_SKIP() << tool << " is not installed: the desktop start tests do not run";
         }
         if (x_.display().empty()) GTEST_SKIP() << "Xvfb did not start";
+        if (!window_manager()) return;
+        for (const char* tool : {"openbox", "xprop"}) {
+            if (!on_path(tool))
+                GTEST_SKIP() << tool << " is not installed: the tests under a window manager do not run";
+        }
+        wm_.emplace(std::vector<std::string>{"openbox", "--sm-disable"}, fs::path(), x_.display(), io_.file("wm"));
+        // The manager is at work once it names its check window on the root.
+        const bool up = poll_until(
+            [&] {
+                TempDir io;
+                Child check({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, fs::path(), x_.display(), io.file("o"));
+                return check.wait_for(milliseconds(5000)) == 0 &&
+                       read_file(io.file("o")).find("window id") != std::string::npos;
+            },
+            kStart, milliseconds(100));
+        ASSERT_TRUE(up) << "openbox did not start\n" << read_file(io_.file("wm"));
     }
+    [[nodiscard]] bool window_manager() const { return GetParam(); }
+
     Xvfb x_;
     TempDir dir_, io_;
+    std::optional<Child> wm_;
 };
+
+INSTANTIATE_TEST_SUITE_P(Screens, Desktop, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& p) {
+    return p.param ? std::string("UnderAWindowManager") : std::string("BareServer");
+});
 
 // From a menu: no terminal, standard input /dev/null or closed. The window
 // opens, and EXIT typed into it ends the run as a session ends.
-TEST_F(Desktop, StartWithoutTerminalOpensTheWindow) {
+TEST_P(Desktop, StartWithoutTerminalOpensTheWindow) {
     for (const std::string redirect : {"</dev/null", "<&-"}) {
         SCOPED_TRACE(redirect);
         TempDir work;
@@ -99,6 +148,14 @@ TEST_F(Desktop, StartWithoutTerminalOpensTheWindow) {
         Child run(desktop_start(redirect, err), work.path(), x_.display(), io_.file("out"));
         const long window = graphics_window(x_.display(), kStart);
         ASSERT_NE(window, 0) << "no window\n" << read_file(io_.file("out")) << read_file(err);
+        if (window_manager()) {
+            // Managed as the program's own window, as a user's tools see it.
+            std::vector<long> managed;
+            poll_until([&] { return !(managed = managed_windows_of(x_.display(), run.pid())).empty(); }, kStart,
+                       milliseconds(100));
+            EXPECT_NE(std::find(managed.begin(), managed.end(), window), managed.end())
+                << "the window is not managed as the program's";
+        }
         ASSERT_TRUE(type_line(x_.display(), window, "EXIT"));
         const std::optional<int> code = run.wait_for(kEnd);
         ASSERT_TRUE(code.has_value()) << "the session did not end\n" << read_file(io_.file("out"));
@@ -110,7 +167,7 @@ TEST_F(Desktop, StartWithoutTerminalOpensTheWindow) {
 // Commands from a pipe keep the line interface: the piped EXIT ends the run
 // though a display is there; from a regular file too. /INTERFACE=PICK given
 // by the user opens the window whatever standard input is.
-TEST_F(Desktop, CommandsFromAPipeKeepTheLineInterfaceUnlessPickIsGiven) {
+TEST_P(Desktop, CommandsFromAPipeKeepTheLineInterfaceUnlessPickIsGiven) {
     const std::string err = io_.file("err");
     {
         Child run({"sh", "-c", "printf 'EXIT\\n' | exec \"$0\" 2>'" + err + "'", program()}, dir_.path(), x_.display(),
@@ -145,7 +202,7 @@ std::vector<KifRec> small_model() {
 // journal and on standard error, naming the display, and ends with exit
 // code 1. The working file is the one the same commands leave in the line
 // interface, byte for byte.
-TEST_F(Desktop, LostDisplayEndsTheSessionInOrderWithExitCodeOne) {
+TEST_P(Desktop, LostDisplayEndsTheSessionInOrderWithExitCodeOne) {
     const std::string err = io_.file("err");
     write_kif(dir_.file("model.KIF"), small_model());
     Child run(desktop_start("</dev/null", err), dir_.path(), x_.display(), io_.file("out"));
