@@ -227,6 +227,8 @@ TEST_P(Desktop, LostDisplayEndsTheSessionInOrderWithExitCodeOne) {
     EXPECT_NE(log.find("THE CONNECTION TO THE DISPLAY WAS LOST"), std::string::npos) << log;
     EXPECT_NE(log.find(display), std::string::npos) << log;
     EXPECT_NE(log.find("THE SESSION ENDED WITHOUT EXIT"), std::string::npos) << log;
+    EXPECT_EQ(log.find("END-OF-FILE"), std::string::npos) << log;
+    EXPECT_EQ(log.find("FORCED EXIT"), std::string::npos) << log;
     const std::string journal = read_file(dir_.file("BRENDAX.JNL"));
     EXPECT_NE(journal.find("%%  ** THE CONNECTION TO THE DISPLAY WAS LOST"), std::string::npos) << journal;
     // The working file was closed in order: no side file left, and what
@@ -256,6 +258,9 @@ TEST(OffscreenSession, LostDisplayEndsTheSessionInOrderWithExitCodeOne) {
     EXPECT_NE(log.find("THE CONNECTION TO THE DISPLAY WAS LOST"), std::string::npos) << log;
     EXPECT_NE(log.find("THE SESSION ENDED WITHOUT EXIT"), std::string::npos) << log;
     EXPECT_NE(log.find("EXIT CODE   1"), std::string::npos) << log;
+    // Neither an end of file nor a forced exit: the display went.
+    EXPECT_EQ(log.find("END-OF-FILE"), std::string::npos) << log;
+    EXPECT_EQ(log.find("FORCED EXIT"), std::string::npos) << log;
     EXPECT_TRUE(fs::exists(dir.file("w.KIN")));
     EXPECT_FALSE(fs::exists(dir.file(".w.KIN.brx-undo")));
 }
