@@ -2,10 +2,15 @@
 #include "app/internal/hooks.h"
 
 #include <array>
+#include <iostream>
+#include <string>
 
 #include "base/message.h"
 #include "base/registry.h"
 #include "cmdinput/cmdinput.h"
+#include "graphics/dialogue/dialogue.h"
+#include "graphics/graphics.h"
+#include "platform/shell.h"
 
 namespace brx::app {
 
@@ -27,6 +32,21 @@ void xchap_version(std::span<FixedText, 6> texts) {
     fill_version_texts(texts, kTexts);
 }
 
-void install_application_hooks() { set_journal_message_hook(JNLMSG); }
+void stop_after_graphics_failure(int code) {
+    const std::string why = "THE GRAPHICS PACKAGE MET A FATAL ERROR (CODE " + std::to_string(code) + ")";
+    if (message_library_initialised()) {
+        MSGPUT(why + ": THE SESSION ENDS.");
+        MSGUSE(2);
+    }
+    std::cerr << "BRENDAX: the graphics package met a fatal error (code " << code
+              << "): the session ends; the working file and the journal are closed.\n";
+    frontend().end_input(why);
+}
+
+void install_application_hooks() {
+    set_journal_message_hook(JNLMSG);
+    graphics::set_command_word_hook(PUTWRD);
+    graphics::set_fatal_error_hook(stop_after_graphics_failure);
+}
 
 }  // namespace brx::app

@@ -307,10 +307,21 @@ void note_first_failure(CommandLoopState& s) {
     s.first_failed_line = o.text;
 }
 
-// The exit code of the run and, for a batch run that did not end as it
-// should, its last message saying why. A run at the terminal ends with 0;
-// its user saw every failure as it came.
+// The exit code of the run and, for a run that did not end as it should,
+// its last message saying why. A run at the terminal or in the window ends
+// with 0, its user saw every failure as it came; unless the window could
+// give no more input (a lost display, a failed graphics package): 1.
 [[nodiscard]] int run_end(const CommandLoopState& s, bool close_failed) {
+    // A session whose front end ended its input did not end by EXIT,
+    // whatever kind of run it was.
+    if (const std::string& lost = frontend().input_end_reason(); !lost.empty()) {
+        MSGPUT("THE SESSION ENDED WITHOUT EXIT:");
+        MSGATX(1, lost);
+        MSGPUT("EXIT CODE $$$");
+        MSGFIN(kExitFailed);
+        MSGUSE(2);
+        return kExitFailed;
+    }
     if (!(BATCHM() || FRCEXT(""))) return kExitDone;
     std::string_view why;
     int code = kExitFailed;
@@ -384,6 +395,9 @@ int KIFMEN() {
         if (upper(argument("INTERFACE")) == "PICK") frontend().dialogue_on();
         for (;;) {
             note_first_failure(s);
+            // A front end that can give no more input (its display lost, the
+            // graphics package failed) ends the session here, in order.
+            if (!frontend().input_end_reason().empty()) break;
             LOGON();
             hand_over_journal_and_log(s);
             int command = 0;
@@ -400,6 +414,9 @@ int KIFMEN() {
     }
     if (ran_loop) {
         note_first_failure(s);
+        // What the front end said as it ended the input (a lost display)
+        // goes into the journal as comments behind the last command.
+        if (!frontend().input_end_reason().empty()) PUTLOG();
         // The EXIT command itself is not journaled.
         LOGOFF();
         PUTLOG();

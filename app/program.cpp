@@ -14,7 +14,11 @@
 // was closed; the exit code is 1.
 #include "app/program.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
 #include <csignal>
 #include <exception>
 #include <new>
@@ -74,6 +78,15 @@ std::string upper_argument(std::string_view name) {
     return istat == 0 ? std::string(value.trimmed()) : std::string();
 }
 
+// The interface was named by the user's own arguments (the elements after
+// the FIXED ones), not only by the fixed option line.
+bool interface_given_by_user(int fixed) {
+    for (const ArgEntry& e : stored_arguments()) {
+        if (StrEqualNoCase(e.name, "INTERFACE")) return e.element >= fixed;
+    }
+    return false;
+}
+
 // REGAPP: the main program's version routine and the main program itself.
 void register_application() {
     REGVER(main_version);
@@ -108,11 +121,14 @@ void register_library_versions() {
     // interface with a one-line notice.
     std::vector<std::string> argv = {std::string(kProgramName), "/INTERFACE=PICK", "/STATUS=UNKNOWN",
                                      "/NAME=" + std::string(kProgramName)};
+    const int fixed_elements = static_cast<int>(argv.size());
     for (char* a : args) argv.emplace_back(a);
     // Parse errors never stop the run; each is a message of its own.
     static_cast<void>(ParseCmdLine(kProgramName, argv));
     // The shell decides on batch mode before any window would show.
-    frontend().start_shell(BATCHM() || FRCEXT("") || upper_argument("INTERFACE") == "COMMAND");
+    const std::string interface = upper_argument("INTERFACE");
+    frontend().start_shell(BATCHM() || FRCEXT("") || interface == "COMMAND",
+                           interface == "PICK" && interface_given_by_user(fixed_elements));
 
     // Working folder from PREFIX, else from ARG1.
     bool folder_chosen = false;
@@ -166,9 +182,25 @@ void register_library_versions() {
     }
 }
 
+// A program started without its standard streams (a desktop launcher may
+// close them) gets /dev/null in their place: otherwise the first files the
+// run opens would take descriptors 0 to 2, and the journal could be read as
+// the terminal or the working file written by a message.
+void keep_standard_streams() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd) {
+            ::dup2(opened, fd);
+            ::close(opened);
+        }
+    }
+}
+
 }  // namespace
 
 void run_program(std::span<char* const> args) {
+    keep_standard_streams();
     install_abort_handler();
     // The drivers of the graphics package and the graphic dialogue as the
     // front end; nothing of them runs before start-up asks for it.

@@ -159,6 +159,7 @@ int store_arg_value(int type, int ival, double rval, std::string_view name, std:
     it->type = type;
     it->ival = ival;
     it->rval = rval;
+    it->element = s.element;
     if (s.echo == 2) out("     /" + it->name + " = " + (it->value ? *it->value : "(Not specified)") + "\n");
     return static_cast<int>(it - s.entries.begin()) + 1;
 }
@@ -393,7 +394,12 @@ std::span<const ArgEntry> stored_arguments() { return cmdline_state().entries; }
 
 int ParseArgv(std::span<const std::string> args) {
     int errors = 0;
-    for (const auto& a : args) errors += parse_element(a);
+    auto& s = cmdline_state();
+    for (const auto& a : args) {
+        ++s.element;
+        errors += parse_element(a);
+    }
+    s.element = 0;
     return errors;
 }
 

@@ -59,6 +59,9 @@ struct ArgEntry {
     int type = kArgText;
     int ival = 0;
     double rval = 0.0;
+    // The command-line element that gave the value: its position in the
+    // argument vector (ARGV[1] is 1), 0 for an argument file or SetArgInt.
+    int element = 0;
 };
 // The stored arguments in order of first arrival.
 std::span<const ArgEntry> stored_arguments();

@@ -6,7 +6,9 @@
 // real window driver, so every panel is drawn with cairo into the window's
 // pixels (the whole path a person sees, less the display server).
 // Targets: a key press to the next prompt under 30 ms, a menu of 200 items
-// laid out and drawn under 20 ms.
+// laid out and drawn under 20 ms, a paste of 8,000 characters (or as many
+// keys typed ahead) taken and drawn under 50 ms, its time in proportion to
+// its length.
 #include <benchmark/benchmark.h>
 
 #include <deque>
@@ -195,6 +197,65 @@ void BM_WindowKeyPressToNextPrompt(benchmark::State& state) {
     switch_off_window();
 }
 BENCHMARK(BM_WindowKeyPressToNextPrompt)->Unit(benchmark::kMillisecond);
+
+// A paste (Ctrl+V) of N characters into the prompt line, then Enter: the
+// whole path from the window system's paste event to the delivered line,
+// the prompt line drawn in the window. The time grows with N, not N x N
+// (1,000, 8,000 and 100,000 characters; the line keeps its first 4,096).
+void BM_WindowPasteToLine(benchmark::State& state) {
+    switch_on_window();
+    if (!dialogue_state().setup.on) {
+        state.SkipWithError("the dialogue could not open its offscreen window");
+        switch_off_window();
+        return;
+    }
+    const auto n = static_cast<std::size_t>(state.range(0));
+    std::string text;
+    for (std::size_t i = 0; i < n; ++i) text.push_back(static_cast<char>('A' + i % 26));
+    offscreen_set_clipboard(text);
+    const std::vector<std::string_view> items = {"READ", "WRITE", "EXIT"};
+    std::string line;
+    for (auto _ : state) {
+        const int status = answer_prompt(items, line, [] {
+            WindowEventRecord paste;
+            paste.kind = EventKind::kPaste;
+            paste.window = 1;
+            offscreen_push(paste);
+            push_key(13);
+        });
+        if (status != 1 || line.front() != 'A') {
+            state.SkipWithError("the paste was not delivered as the line");
+            break;
+        }
+    }
+    switch_off_window();
+}
+BENCHMARK(BM_WindowPasteToLine)->Arg(1000)->Arg(8000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// N keys typed ahead (already waiting when the dialogue looks), then Enter.
+void BM_WindowKeysTypedAheadToLine(benchmark::State& state) {
+    switch_on_window();
+    if (!dialogue_state().setup.on) {
+        state.SkipWithError("the dialogue could not open its offscreen window");
+        switch_off_window();
+        return;
+    }
+    const int n = static_cast<int>(state.range(0));
+    const std::vector<std::string_view> items = {"READ", "WRITE", "EXIT"};
+    std::string line;
+    for (auto _ : state) {
+        const int status = answer_prompt(items, line, [n] {
+            for (int i = 0; i < n; ++i) push_key('a' + i % 26);
+            push_key(13);
+        });
+        if (status != 1 || line.front() != 'a') {
+            state.SkipWithError("the keys were not delivered as the line");
+            break;
+        }
+    }
+    switch_off_window();
+}
+BENCHMARK(BM_WindowKeysTypedAheadToLine)->Arg(8000)->Unit(benchmark::kMillisecond);
 
 // The largest menu the prompt block holds (100 items, sorted, in three
 // columns) laid out in the window and drawn into the menu panel twice: 200

@@ -165,6 +165,13 @@ void command_file_choice(std::string_view command_prompt) {
         CIFEND();
 }
 
+// The input is used up: the command loop is to end the program. A front
+// end that ended the input (its display lost, the graphics package failed)
+// has said why, and the session does not end by a forced exit.
+void say_forced_exit() {
+    if (frontend().input_end_reason().empty()) OUTLIN("     * FORCED EXIT FROM PROGRAM");
+}
+
 void check_menu(std::string_view routine, std::size_t n) {
     if (n > static_cast<std::size_t>(kMaxMenuItems)) {
         MSGPUT("TOO MANY ITEMS IN MENU:");
@@ -329,7 +336,7 @@ void NXTCOM(int& chosen, std::string_view prompt, std::span<const std::string_vi
     const std::string command_prompt = std::string(trim_right(prompt)) + " ";
     for (;;) {
         if (s.input_exhausted) {
-            OUTLIN("     * FORCED EXIT FROM PROGRAM");
+            say_forced_exit();
             chosen = -1;
             return;
         }
@@ -373,7 +380,7 @@ void NXTCOM(int& chosen, std::string_view prompt, std::span<const std::string_vi
         reading.reset();
         if (!s.command_active) {
             if (s.input_exhausted) {
-                OUTLIN("     * FORCED EXIT FROM PROGRAM");
+                say_forced_exit();
                 chosen = -1;
             }
             return;

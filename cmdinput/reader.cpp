@@ -126,7 +126,9 @@ void read_new_line(std::string_view prompt) {
                 }
                 continue;
             }
-            OUTLIN("* TERMINATED BY END-OF-FILE OR CONTROL-Z");
+            // A front end that ended the input (its display lost, the
+            // graphics package failed) has said why: no end-of-file line.
+            if (frontend().input_end_reason().empty()) OUTLIN("* TERMINATED BY END-OF-FILE OR CONTROL-Z");
             failures = s.try_limit;
             continue;
         }

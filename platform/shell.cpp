@@ -54,7 +54,7 @@ std::string_view trim_white(std::string_view s) {
 }  // namespace
 
 // The line interface: the defaults of every step.
-void Frontend::start_shell(bool) {}
+void Frontend::start_shell(bool, bool) {}
 void Frontend::start_graphics() {}
 void Frontend::dialogue_on() {}
 
@@ -88,6 +88,11 @@ int Frontend::read_graphic_line(int, std::string&) { return 0; }
 void Frontend::poll_abort() {}
 
 bool Frontend::graphics_window_in_use() { return false; }
+
+void Frontend::end_input(std::string_view why) {
+    if (input_end_reason_.empty())
+        input_end_reason_ = why.empty() ? std::string("THE FRONT END ENDED") : std::string(why);
+}
 
 Frontend& frontend() {
     PlatformState& s = platform_state();

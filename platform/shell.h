@@ -28,8 +28,10 @@ public:
     virtual ~Frontend() = default;
 
     // Start-up, in this order. After the command line is parsed: BATCH
-    // says whether the run is a batch run (no window is to be shown).
-    virtual void start_shell(bool batch);
+    // says whether the run is a batch run (no window is to be shown);
+    // PICK_ASKED that the user's own arguments ask for the picking
+    // interface (/INTERFACE=PICK given, not only the default).
+    virtual void start_shell(bool batch, bool pick_asked);
     // At file system initialisation, unless in batch or command mode: the
     // graphics package and the graphic dialogue.
     virtual void start_graphics();
@@ -54,6 +56,19 @@ public:
     // interface has nothing to look at: Ctrl-C sets the request itself.
     virtual void poll_abort();
     virtual bool graphics_window_in_use();
+
+    // The session's input ended for a reason of the front end's own: its
+    // display was lost, or the graphics package met a fatal error. From
+    // then on the window gives no more lines, the command loop stops in
+    // order (the working file and the journal closed) and the run ends
+    // with exit code 1: it did not end by EXIT. WHY says what happened, as
+    // the last message of the run repeats it; the first reason is kept.
+    void end_input(std::string_view why);
+    // The reason given to end_input; empty while the input goes on.
+    [[nodiscard]] const std::string& input_end_reason() const { return input_end_reason_; }
+
+private:
+    std::string input_end_reason_;
 };
 
 // The front end in force (the line interface until one is installed).

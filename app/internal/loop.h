@@ -19,9 +19,11 @@ inline constexpr int kExitFailed = 1;
 inline constexpr int kExitInterrupted = 130;  // a batch run that met Ctrl-C (SIGINT)
 
 // Returns the program's exit code: kExitDone; kExitFailed when no journal
-// could be opened with the values the command line gives, or when a batch
-// run met a failing or refused command, left its command input file before
-// its end, or could not close the working file or the journal at EXIT;
+// could be opened with the values the command line gives, when the front
+// end ended the input (a lost display, a fatal error of the graphics
+// package), or when a batch run met a failing or refused command, left its
+// command input file before its end, or could not close the working file
+// or the journal at EXIT;
 // kExitInterrupted when a batch run met Ctrl-C. A batch run that does not
 // end with kExitDone says why in its last message.
 [[nodiscard]] int KIFMEN();

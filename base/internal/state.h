@@ -119,6 +119,7 @@ struct CmdLineState {
     int positional = 0;
     std::string whole_line;
     bool replace = true;
+    int element = 0;  // the command-line element being read (from 1), 0 outside ParseArgv
     int echo = 1;  // 0 NONE, 1 ERROR, 2 ALL
     std::function<void(std::string_view)> print = print_to_stdout;
 };

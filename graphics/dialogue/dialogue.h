@@ -15,12 +15,15 @@
 //  - while graphics is on, PICINP never answers "read the unit yourself"
 //    for the terminal unit: events that give no line go back to waiting;
 //  - without a display the dialogue is switched off with a one-line notice
-//    and the line interface runs;
+//    and the line interface runs; a display lost during the session (or a
+//    fatal error of the graphics package) switches it off and ends the
+//    input, and the front end ends the session in order;
 //  - every text drawn from data doubles the "@" escape;
 //  - the learn store, the button table and the selection lists are bounded
 //    and refuse an addition with a message.
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -37,8 +40,14 @@ void PICNIT(int display_type, std::span<const float> eyes, std::span<const int> 
 void PICSWI(int on);
 void PICACT(bool& flag);
 // One line for UNIT: STATUS 1 with LINE, 0 the caller reads the unit, -1
-// the window was closed.
+// the end of input: the window was closed, or its display is gone (a lost
+// display, a fatal error of the graphics package; the dialogue is off then).
 void PICINP(int unit, std::string& line, int& status);
+
+// Where the dialogue adds a word to the command being accepted (the main
+// program's PUTWRD): the values a zoom by command takes from the cursor,
+// so that the command's journal line replays the same zoom.
+void set_command_word_hook(std::function<void(std::string_view word)> hook);
 
 // The dialogue back to program load (tests).
 void dialogue_reset();

@@ -11,23 +11,35 @@
 // PNG into that folder after every line the dialogue delivers
 // (line-001.png, line-002.png ...). Nothing else changes.
 //
-// What holds: only the picking interface starts the shell's windows; the
-// line interface, batch and command-mode runs never open one, and neither
-// does a run whose standard input is not a terminal (commands piped in)
-// unless an event script drives it.
+// Which runs open the window: the picking interface (the default) when a
+// display is there, unless the commands come from a pipe or a regular file
+// on standard input (a script's run keeps the line interface). A terminal,
+// /dev/null or a closed standard input (a start from a desktop menu, which
+// gives the program no terminal) opens it; /INTERFACE=PICK given by the
+// user, or an event script, opens it whatever standard input is.
+//
+// What holds: the line interface, batch and command-mode runs never open a
+// window. A display lost during the session, or a fatal error of the
+// graphics package, ends the session's input: one line in the log and the
+// journal and one on standard error name the lost display, and the command
+// loop stops in order (the run ends with exit code 1).
 #include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <string>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "base/cmdline.h"
 #include "base/fixed_text.h"
+#include "base/message.h"
 #include "base/text.h"
+#include "cmdinput/graphic_prompt.h"
 #include "graphics/dialogue/dialogue.h"
 #include "graphics/graphics.h"
 #include "graphics/window/window.h"
@@ -40,17 +52,18 @@ class DialogueFrontend final : public Frontend {
 public:
     DialogueFrontend(std::string_view name, std::string_view version) : name_(name), version_(version) {}
 
-    void start_shell(bool batch) override {
+    void start_shell(bool batch, bool pick_asked) override {
         const char* events = std::getenv("BRENDAX_EVENTS");
         const char* png = std::getenv("BRENDAX_PNG_DIR");
-        if (events != nullptr && *events != '\0') {
+        const bool scripted = events != nullptr && *events != '\0';
+        if (scripted) {
             use_offscreen_backend(events, png != nullptr ? png : "");
             png_dir_ = png != nullptr ? png : "";
+            display_name_ = "offscreen";
+        } else {
+            display_name_ = display_variable();
         }
-        // A run whose commands come from a pipe or a file is a script's: it
-        // keeps the line interface unless an event script drives the window.
-        picking_ = !batch && interface_is_pick() && (::isatty(STDIN_FILENO) == 1 || !png_dir_.empty() ||
-                                                      (events != nullptr && *events != '\0'));
+        picking_ = !batch && interface_is_pick() && (pick_asked || scripted || !commands_piped_in());
         static_cast<void>(shell_start(name_, version_, !picking_));
     }
     void start_graphics() override { start_dialogue(name_, version_); }
@@ -85,8 +98,11 @@ public:
         if (flag == 27) request_abort();
     }
     int read_graphic_line(int unit, std::string& line) override {
+        // The window can give no more: the end of input at once.
+        if (!input_end_reason().empty() && unit == graphic_prompt_block().terminal_unit) return -1;
         int status = 0;
         graphics::PICINP(unit, line, status);
+        if (status == -1) note_lost_window();
         if (status == 1 && !png_dir_.empty()) {
             char name[32];
             std::snprintf(name, sizeof name, "line-%03d.png", ++lines_);
@@ -101,6 +117,44 @@ public:
     }
 
 private:
+    // Standard input is a pipe or a regular file: commands come from a
+    // program or a file, and the line interface takes them. A terminal, a
+    // character device such as /dev/null (a desktop start), a socket or a
+    // closed descriptor is not.
+    static bool commands_piped_in() {
+        struct stat st {};
+        if (::fstat(STDIN_FILENO, &st) != 0) return false;
+        return S_ISFIFO(st.st_mode) || S_ISREG(st.st_mode);
+    }
+
+    // The display the window system would open, as the user named it.
+    static std::string display_variable() {
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+            const char* value = std::getenv(name);
+            if (value != nullptr && *value != '\0') return value;
+        }
+        return "(none)";
+    }
+
+    // The window ended the input: closed by the user (nothing to say), or
+    // its display is gone. A fatal error of the graphics package is said by
+    // the main program's hook, which ends the input itself.
+    void note_lost_window() {
+        if (!input_end_reason().empty()) return;
+        if (graphics_failure() != 0) {
+            end_input("THE GRAPHICS PACKAGE MET A FATAL ERROR (CODE " + std::to_string(graphics_failure()) + ")");
+            return;
+        }
+        if (!window_display_lost()) return;
+        MSGPUT("THE CONNECTION TO THE DISPLAY WAS LOST:");
+        MSGATX(1, display_name_);
+        MSGPUT("THE SESSION ENDS; THE WORKING FILE AND THE JOURNAL ARE CLOSED.");
+        MSGUSE(2);
+        std::cerr << "BRENDAX: the connection to the display " << display_name_
+                  << " was lost: the session ends; the working file and the journal are closed.\n";
+        end_input("THE DISPLAY " + display_name_ + " WAS LOST");
+    }
+
     static bool interface_is_pick() {
         FixedText value(20);
         int istat = 0;
@@ -109,7 +163,7 @@ private:
         return istat == 0 && value.trimmed() == "PICK";
     }
 
-    std::string name_, version_, png_dir_;
+    std::string name_, version_, png_dir_, display_name_;
     bool picking_ = false;
     int lines_ = 0;
     std::chrono::steady_clock::time_point last_poll_{};

@@ -18,11 +18,11 @@
 // What holds: while graphics is on and the unit is the terminal unit,
 // PICINP never answers 0 (events that give no line go back to waiting);
 // 0 only when graphics is off or for another unit, at once and without
-// drawing. A typed line is delivered whole, however long: the command input
+// drawing. The end of input (-1) is a closed window, or a display that is
+// gone (the dialogue is then off). A typed line is delivered whole, however long: the command input
 // library refuses a line over 512 characters with its own message.
 #include <algorithm>
 #include <cstdlib>
-#include <iostream>
 #include <optional>
 
 #include "cmdinput/graphic_prompt.h"
@@ -97,20 +97,31 @@ enum class Typed { kLine, kRestart, kClosed, kLost };
 // The interactive read's answer when the display is lost.
 constexpr int kLost = -2;
 
-// Typed input from FIRST on; the line in TYPED.
+// One character C of a typed line into TYPED (the window tool's 7 bits):
+// an erase takes the last one back, a tab is a blank, a line feed and
+// other control characters are nothing.
+void add_typed(std::string& typed, int c) {
+    if (c == kErase || c == kDelete) {
+        if (!typed.empty()) typed.pop_back();
+    } else if (c == kSeparator) {
+        if (typed.size() < kMaxTyped) typed.push_back(' ');
+    } else if (c != kIgnored && c >= 32) {
+        if (typed.size() < kMaxTyped) typed.push_back(static_cast<char>(c));
+    }
+}
+
+// Typed input from FIRST on; the line in TYPED. With the window tool the
+// characters that wait behind one (a paste, keys typed ahead) are taken in
+// the same step and the prompt line is drawn once for all of them: a paste
+// costs time in proportion to its length.
 Typed typing(const GraphicPromptBlock& b, int first, std::string& typed, bool window_tool) {
     int c = first;
     for (;;) {
         if (c == kEnd) return Typed::kLine;
-        if (c == kErase || c == kDelete) {
-            if (!typed.empty()) typed.pop_back();
-        } else if (c == kSeparator) {
-            if (!window_tool) return Typed::kLine;
-            if (typed.size() < kMaxTyped) typed.push_back(' ');
-        } else if (c == ' ' && !window_tool) {
-            return Typed::kLine;
-        } else if (c != kIgnored && c >= 32) {
-            if (typed.size() < kMaxTyped) typed.push_back(static_cast<char>(c));
+        if (!window_tool && (c == kSeparator || c == ' ')) return Typed::kLine;
+        add_typed(typed, c);
+        if (window_tool) {
+            for (const char w : display().waiting_characters()) add_typed(typed, static_cast<unsigned char>(w) & 127);
         }
         if (typed.empty()) return Typed::kRestart;
         display().show(draw_prompt_line(b, typed));
@@ -229,11 +240,11 @@ void PICINP(int unit, std::string& line, int& status) {
     } else {
         status = interactive(line);
         if (status == kLost) {
-            // No display any more: the line interface reads the unit.
-            std::cerr << "The display was lost: the line interface is used.\n";
+            // No display any more (or no graphics package): the dialogue is
+            // off and the input has ended; the front end says why.
             d.setup.on = false;
             d.setup.display.reset();
-            status = 0;
+            status = -1;
             return;
         }
     }

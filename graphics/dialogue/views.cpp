@@ -73,6 +73,8 @@ Vector3 minus(const Vector3& a, const Vector3& b) { return {a[0] - b[0], a[1] - 
 
 }  // namespace
 
+void set_command_word_hook(std::function<void(std::string_view)> hook) { st().command_word = std::move(hook); }
+
 void set_viewing(std::span<const float> eyes, std::span<const int> up_axes) {
     ViewportState& s = vps();
     const std::size_t n = std::min<std::size_t>({eyes.size() / 3, up_axes.size(), kViewports});
@@ -217,6 +219,10 @@ int ZOOM(int mode, bool from_file, int tool) {
         }
         const int plain[1] = {5};
         ECHTOL(tool, plain, 1, {}, 0);
+        // By command: the journal line takes the positions as its parameters.
+        if ((mode == 1 || mode == 2) && st().command_word) {
+            for (const float v : p) st().command_word(trim_right(real_field(v)));
+        }
     }
     const int status = zoom_view(mode, p[0], p[1], p[2], p[3]);
     if (by_parameters && status != kZoomDone) NEWTRY(2);

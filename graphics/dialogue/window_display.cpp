@@ -160,6 +160,9 @@ public:
         to_pixels(e, reals[0], reals[1]);
         return e;
     }
+    std::string waiting_characters() override {
+        return graphics_failure() != 0 ? std::string() : traw_win_waiting_text();
+    }
     void redraw(int window) override { RDRDWI(window); }
 
 private:

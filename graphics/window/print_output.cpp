@@ -27,6 +27,7 @@
 #include "base/message.h"
 #include "graphics/window/internal/printer.h"
 #include "graphics/window/internal/state.h"
+#include "graphics/window/window.h"
 
 extern char** environ;
 
@@ -422,7 +423,11 @@ void print_notice(std::string_view head, std::string_view value) {
     std::string& notice = printer_state().last_notice;
     notice = std::string(head) + " " + std::string(value);
     if (!message_library_initialised()) {
+        // Before the message library is set up (or after it closed): on
+        // standard error, and in the message window when there is one,
+        // where a user of the window reads it.
         std::cerr << notice << '\n';
+        static_cast<void>(shell_msgwin_put(notice));  // 0: no message window, nothing more to do
         return;
     }
     // The file name and the reason enter the message as values only.

@@ -53,7 +53,8 @@ namespace brx::graphics {
 
 // The next traw_win_open uses the offscreen backend: events from the script
 // file SCRIPT (empty: only from offscreen_push), windows written as PNG into
-// PNG_DIR when the script asks (empty: the current folder). Until this is
+// PNG_DIR when the script asks (a script's png lines name files in that
+// folder only; without PNG_DIR a script with png lines is refused). Until this is
 // called, traw_win_open opens the GTK module (found next to the program, or
 // where set_gtk_module_path says).
 void use_offscreen_backend(std::string_view script, std::string_view png_dir);
@@ -68,7 +69,8 @@ void graphics_window_reset();
 // The backend in use (null before traw_win_open).
 [[nodiscard]] WindowBackend* window_backend();
 // Offscreen backend only: queue an event / write window N as PNG (false
-// when it cannot be written).
+// when it cannot be written). A PNG is put in place only when complete and
+// never replaces a file that is not a PNG (a text file, a link, a folder).
 void offscreen_push(const WindowEventRecord& event);
 void offscreen_set_clipboard(std::string_view text);
 // The answer the next message box gets (kBoxYes, kBoxNo, kBoxOk); boxes are
@@ -160,6 +162,10 @@ void traw_win_input(int mode, std::span<const int, 5> flags, std::span<const flo
 void traw_win_events(int& x, int& y, int& window, int request, int& value);
 // The abort test (Shift+Esc and the "Abort command" box); FLAG 27 for Yes.
 void traw_win_abort_test(int& flag);
+// The printable characters (Latin-1 32..126 and 160..255) already waiting
+// for the windows, a paste's included, taken without waiting, in order; the
+// first event that is not one stays first for the next input call.
+[[nodiscard]] std::string traw_win_waiting_text();
 void traw_win_scroll(int code, std::span<const int> values, int& answer);
 // The layer back to program load: every window and the backend released.
 void window_layer_reset();

@@ -12,6 +12,9 @@
 //  - no typed character is lost: the short pump and the abort test hold
 //    key events back for the input routine, and a key whose result is
 //    replaced by a window state is taken again by the next input call;
+//  - a run of printable characters already waiting (a paste, keys typed
+//    ahead) can be taken in one step (traw_win_waiting_text); the event
+//    that ends the run stays first for the next input call;
 //  - echoes are drawn by inverting the surface and erased by drawing them
 //    again, so the surface is exactly as before once the drag ends;
 //  - when the display is lost, or no window is left, the input routine
@@ -497,6 +500,38 @@ void traw_win_abort_test(int& flag) {
                                     : kBoxNo;
     if (answer == kBoxYes) flag = s.hot_key_pending;
     s.hot_key_pending = 0;
+}
+
+std::string traw_win_waiting_text() {
+    WindowLayerState& s = window_layer();
+    const auto printable = [](const HeldEvent& h) {
+        const int v = h.record.value;
+        return h.posted == 0 && h.record.kind == EventKind::kCharacter &&
+               ((v >= 32 && v < 127) || (v >= 160 && v <= 255));
+    };
+    std::string text;
+    for (;;) {
+        if (!s.inbox.empty()) {
+            if (!printable(s.inbox.front())) break;
+            text.push_back(static_cast<char>(s.inbox.front().record.value));
+            s.inbox.pop_front();
+            continue;
+        }
+        WindowBackend* b = live_backend();
+        HeldEvent h;
+        if (b == nullptr || !b->next_event(false, h.record)) break;
+        if (printable(h)) {
+            text.push_back(static_cast<char>(h.record.value));
+        } else if (h.record.kind == EventKind::kPaste ||
+                   (h.record.kind == EventKind::kCharacter && h.record.value == kCtrlV)) {
+            key_window(h.record);
+            paste(h.record.window);  // its characters go on the run
+        } else {
+            s.inbox.push_back(h);  // the inbox is empty: it is the next event
+            break;
+        }
+    }
+    return text;
 }
 
 void traw_win_scroll(int code, std::span<const int> values, int& answer) {

@@ -28,8 +28,10 @@
 //   lose-display              the display connection ended
 //   clipboard TEXT            the clipboard holds TEXT ("\n" a line end)
 //   answer yes|no|ok          the answer of the message boxes from now on
-//   png PATH [W]              write window W as PNG (PATH relative to the
-//                             PNG folder)
+//   png NAME [W]              write window W as PNG file NAME in the PNG
+//                             folder (BRENDAX_PNG_DIR): a file name only,
+//                             no folder, never "." or ".."; without a PNG
+//                             folder the line is refused
 //   wait MS                   what follows comes MS milliseconds after the
 //                             first look that reaches this line (a key
 //                             pressed while the program is busy): a look
@@ -38,16 +40,28 @@
 // which line). When the script and the queue are used up, a wait reports
 // a close request for the first window, then the loss of the display, so a
 // scripted run always ends.
+//
+// What holds for every PNG written here: it is written beside its place
+// under a temporary name and put in place only when complete; it never
+// replaces a file that is not a PNG (a text file, a link, a folder), which
+// is left as it was and the write refused.
 #include <cairo.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
-#include <thread>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "graphics/window/internal/window_layer.h"
 
@@ -201,7 +215,14 @@ bool parse_window_event(const std::string& word, std::istringstream& in, std::ve
     return true;
 }
 
-bool parse_action(const std::string& word, std::istringstream& in, std::vector<ScriptItem>& items) {
+// NAME names a file in the PNG folder itself: not empty, no folder part,
+// not "." or "..".
+bool file_name_only(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+           name.find('\0') == std::string_view::npos;
+}
+
+bool parse_action(const std::string& word, std::istringstream& in, std::vector<ScriptItem>& items, bool png_folder) {
     ScriptItem it;
     if (word == "clipboard") {
         it.action = Action::kClipboard;
@@ -216,15 +237,16 @@ bool parse_action(const std::string& word, std::istringstream& in, std::vector<S
         std::vector<int> v;
         it.action = Action::kPng;
         in >> it.text;
-        if (!read_ints(in, v, 0, 1) || it.text.empty()) return false;
+        if (!png_folder || !file_name_only(it.text) || !read_ints(in, v, 0, 1)) return false;
         it.window = v.empty() ? 1 : v[0];
     }
     items.push_back(it);
     return true;
 }
 
-// Parse one script line into ITEMS; false when the line is not understood.
-bool parse_line(const std::string& line, std::vector<ScriptItem>& items) {
+// Parse one script line into ITEMS; false when the line is not understood
+// (a png line without a PNG folder among them).
+bool parse_line(const std::string& line, std::vector<ScriptItem>& items, bool png_folder) {
     std::istringstream in(line);
     std::string word;
     in >> word;
@@ -243,7 +265,7 @@ bool parse_line(const std::string& line, std::vector<ScriptItem>& items) {
         add_event(items, EventKind::kDisplayLost, 0, 0);
         return true;
     }
-    if (word == "clipboard" || word == "answer" || word == "png") return parse_action(word, in, items);
+    if (word == "clipboard" || word == "answer" || word == "png") return parse_action(word, in, items, png_folder);
     if (word == "wait") {
         std::vector<int> v;
         if (!read_ints(in, v, 1, 1) || v[0] < 0 || v[0] > 60000) return false;
@@ -440,8 +462,9 @@ private:
         if (it.action == Action::kClipboard) clipboard_ = it.text;
         if (it.action == Action::kAnswer) answer_ = it.answer;
         if (it.action == Action::kPng) {
-            std::string path = it.text;
-            if (path.front() != '/' && !png_dir_.empty()) path = png_dir_ + "/" + path;
+            // The name was checked to be a file name only: the PNG stays
+            // in the PNG folder.
+            const std::string path = png_dir_ + "/" + it.text;
             if (!write_window_png(it.window, path))
                 std::cerr << "cannot write window " << it.window << " as " << path << "\n";
         }
@@ -484,6 +507,62 @@ private:
 
 OffscreenBackend* offscreen() { return dynamic_cast<OffscreenBackend*>(window_layer().backend.get()); }
 
+// PATH may be replaced by a PNG: nothing is there, or a regular file (not a
+// link) that is a PNG already.
+bool replaceable_by_png(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT;
+    if (!S_ISREG(st.st_mode)) return false;
+    static constexpr std::array<unsigned char, 8> kSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    std::array<unsigned char, 8> head{};
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    const ssize_t n = ::read(fd, head.data(), head.size());
+    ::close(fd);
+    return n == static_cast<ssize_t>(head.size()) && head == kSignature;
+}
+
+cairo_status_t write_to_fd(void* closure, const unsigned char* data, unsigned int length) {
+    const int fd = *static_cast<int*>(closure);
+    while (length > 0) {
+        const ssize_t n = ::write(fd, data, length);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return CAIRO_STATUS_WRITE_ERROR;
+        data += n;
+        length -= static_cast<unsigned int>(n);
+    }
+    return CAIRO_STATUS_SUCCESS;
+}
+
+// SURFACE as the PNG file PATH: written beside it under a temporary name
+// and put in place only when complete, and only where it replaces nothing
+// but a PNG. False (PATH as it was, no temporary left) otherwise.
+bool save_png(cairo_surface_t* surface, const std::string& path) {
+    if (path.empty() || !replaceable_by_png(path)) return false;
+    const auto slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string temp = folder + (slash == std::string::npos ? "/." : ".") + name + ".brx-XXXXXX";
+    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool written = cairo_surface_write_to_png_stream(surface, write_to_fd, &fd) == CAIRO_STATUS_SUCCESS;
+    const bool closed = ::close(fd) == 0;
+    // Nothing there: link fails rather than replace what came meanwhile.
+    struct stat st {};
+    const bool fresh = ::lstat(path.c_str(), &st) != 0;
+    bool placed = false;
+    if (written && closed && fresh) {
+        placed = ::link(temp.c_str(), path.c_str()) == 0;
+        // A file system without hard links: the rename, with nothing there.
+        if (!placed && (errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS))
+            placed = ::lstat(path.c_str(), &st) != 0 && std::rename(temp.c_str(), path.c_str()) == 0;
+    } else if (written && closed) {
+        placed = replaceable_by_png(path) && std::rename(temp.c_str(), path.c_str()) == 0;
+    }
+    ::unlink(temp.c_str());  // after a rename it names nothing any more
+    return placed;
+}
+
 }  // namespace
 
 std::unique_ptr<WindowBackend> make_offscreen_backend(const std::string& script, const std::string& png_dir,
@@ -500,8 +579,11 @@ std::unique_ptr<WindowBackend> make_offscreen_backend(const std::string& script,
             if (!line.empty() && line.back() == '\r') line.pop_back();
             const std::size_t first = line.find_first_not_of(" \t");
             if (first == std::string::npos || line[first] == '#') continue;
-            if (!parse_line(line.substr(first), items)) {
+            if (!parse_line(line.substr(first), items, !png_dir.empty())) {
                 reason = "offscreen script " + script + " line " + std::to_string(number) + ": not understood: " + line;
+                if (line.compare(first, 4, "png ") == 0)
+                    reason += png_dir.empty() ? " (no PNG folder: BRENDAX_PNG_DIR is not set)"
+                                              : " (png takes a file name in the PNG folder, no folder part)";
                 return nullptr;
             }
         }
@@ -546,7 +628,7 @@ bool write_window_tree_png(int window, std::string_view path) {
     ContextPtr cr(cairo_create(shown.get()));
     b->compose(cr.get(), window, 0, 0);
     cr.reset();
-    return cairo_surface_write_to_png(shown.get(), std::string(path).c_str()) == CAIRO_STATUS_SUCCESS;
+    return save_png(shown.get(), std::string(path));
 }
 
 bool write_window_png(int window, std::string_view path) {
@@ -559,7 +641,7 @@ bool write_window_png(int window, std::string_view path) {
     cairo_set_source_surface(cr.get(), w->surface.get(), 0, 0);
     cairo_paint(cr.get());
     cr.reset();
-    return cairo_surface_write_to_png(shown.get(), std::string(path).c_str()) == CAIRO_STATUS_SUCCESS;
+    return save_png(shown.get(), std::string(path));
 }
 
 }  // namespace brx::graphics

@@ -109,6 +109,26 @@ TEST_F(CmdLine, ValuesStoredByType) {
     }
 }
 
+// Each stored value knows the command-line element that gave it (a later
+// element naming the same argument takes it over), so that a caller can
+// tell a value the user gave from one of the fixed options in front.
+TEST_F(CmdLine, StoredValueKnowsItsElement) {
+    const auto element = [](std::string_view name) {
+        for (const auto& e : stored_arguments())
+            if (e.name == name) return e.element;
+        return -1;
+    };
+    parse({"/INTERFACE=PICK", "/STATUS=UNKNOWN", "job.jnl", "/INT=LINE"});
+    EXPECT_EQ(element("EXECUTABLE"), 0);
+    EXPECT_EQ(element("STATUS"), 2);
+    EXPECT_EQ(element("ARG1"), 3);
+    EXPECT_EQ(element("INTERFACE"), 4);
+    parse({"/INTERFACE=PICK", "-L"});
+    EXPECT_EQ(element("INTERFACE"), 2);
+    ASSERT_GT(SetArgInt("HWND", 7), 0);
+    EXPECT_EQ(element("HWND"), 0);
+}
+
 TEST_F(CmdLine, EyedirRealsAndIntegerReaders) {
     parse({"/EYEDIR-X=1.5D2", "/EYEDIR-Y=-.25", "/EYEDIR-Z=1e-3"});
     for (const auto& e : stored_arguments()) {

@@ -58,7 +58,7 @@ TEST(Shell, InstalledFrontendTakesTheCallsUntilRemoved) {
     struct Window : Frontend {
         std::string* log;
         explicit Window(std::string* l) : log(l) {}
-        void start_shell(bool batch) override { *log += batch ? "start(batch);" : "start;"; }
+        void start_shell(bool batch, bool) override { *log += batch ? "start(batch);" : "start;"; }
         void start_graphics() override { *log += "graphics;"; }
         void dialogue_on() override { *log += "dialogue;"; }
         void message_box(int kind, std::string_view text) override {
@@ -75,7 +75,7 @@ TEST(Shell, InstalledFrontendTakesTheCallsUntilRemoved) {
     };
     std::string log;
     install_frontend(std::make_unique<Window>(&log));
-    frontend().start_shell(false);
+    frontend().start_shell(false, false);
     frontend().start_graphics();
     frontend().dialogue_on();
     ::testing::internal::CaptureStderr();

@@ -156,6 +156,10 @@ public:
         if (!number.empty()) display_ = ":" + number;
     }
     [[nodiscard]] const std::string& display() const { return display_; }
+    // Ends the server at once, as a display goes away under its clients.
+    void stop() {
+        if (server_) server_->kill();
+    }
 
 private:
     std::optional<Child> server_;

@@ -84,7 +84,7 @@ inline constexpr int kEvResize = 11;
 inline constexpr int kEvRedraw = 12;
 inline constexpr int kEvClose = 13;
 // The display is gone (the package was shut down by an error): the dialogue
-// switches itself off and the line interface takes over.
+// switches itself off and the input ends.
 inline constexpr int kEvLost = -1;
 
 struct DisplayEvent {
@@ -120,6 +120,11 @@ public:
     // Resize, repaint and close are reported only while this is on.
     virtual void window_events(bool on) = 0;
     virtual DisplayEvent wait() = 0;
+    // The printable characters already waiting (a paste, keys typed
+    // ahead), taken without waiting: one byte each, as the window tool
+    // gives them (Latin-1). The first event that is not one stays for the
+    // next wait. None by default.
+    virtual std::string waiting_characters() { return {}; }
     // Repaint device window N from what it holds.
     virtual void redraw(int window) = 0;
 };

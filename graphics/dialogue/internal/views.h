@@ -15,8 +15,10 @@
 //    positions in different viewports, give no lines.
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "graphics/dialogue/internal/picture_utils.h"
@@ -43,6 +45,9 @@ inline constexpr int kCodeRotate = 4087;
 
 struct ViewState {
     Vector3 default_eye{1.0f, 1.0f, 1.0f};
+    // Where an indicated zoom's four values go as words of the command
+    // being accepted (the main program's PUTWRD); none: they go nowhere.
+    std::function<void(std::string_view)> command_word;
     bool redraw_due = false;
     std::vector<std::string> queue;  // converted cursor positions
     std::size_t next = 0;
@@ -64,7 +69,9 @@ void fit_view();
 // The zoom with its positions asked: modes 3 and 4 and, from the terminal,
 // modes 1 and 2 by the locator TOOL (211 on the graphics window, 201 on
 // other devices); modes 1 and 2 from a command input file as four
-// parameters.
+// parameters. Indicated in modes 1 and 2, the four values (6 significant
+// digits each) are added to the command as words, so that its journal line
+// gives them back as the parameters and a replay zooms the same.
 [[nodiscard]] int ZOOM(int mode, bool from_file, int tool = 211);
 
 // The viewport whose box holds the device position (first displayed one),

@@ -16,7 +16,8 @@
 //    kTextClosed: the shell destroys and later re-creates it there;
 //  - when the X server goes away, Xlib's I/O error is caught (GTK's own
 //    handler would end the process): the backend reports kDisplayLost once
-//    and from then on answers every call without touching GTK again;
+//    and from then on answers every call without touching GTK again; when
+//    it goes away while GTK dispatches an event, GTK is left at once;
 //  - window numbers outside 1..kMaxWindows and text window numbers outside
 //    1..kMaxTextWindows are refused (no effect).
 //
@@ -24,12 +25,14 @@
 // initialised (GTK cannot be initialised twice) and whether Xlib reported
 // the display lost (Xlib's handler has no user data).
 #include <gtk/gtk.h>
+#include <setjmp.h>
 #ifdef GDK_WINDOWING_X11
 #include <X11/Xlib.h>
 #include <gdk/gdkx.h>
 #endif
 
 #include <array>
+#include <csignal>
 #include <cstdlib>
 #include <deque>
 #include <memory>
@@ -44,6 +47,14 @@ namespace {
 bool g_gtk_ready = false;
 bool g_x_lost = false;
 
+// Armed while next_event pumps GTK. A connection that breaks while GTK
+// dispatches an event must not return into GTK: GDK takes the failed
+// replies of the dead connection for data and may free what it never got
+// (seen as a crash when a window manager was sending events). Xlib's exit
+// handler jumps back to the pump instead, and GTK is never entered again.
+sigjmp_buf g_pump_exit;
+volatile sig_atomic_t g_pumping = 0;
+
 #ifdef GDK_WINDOWING_X11
 // Xlib calls this when the connection breaks; returning (with the exit
 // handler below) leaves the display marked dead instead of ending the
@@ -52,7 +63,13 @@ int on_x_io_error(Display*) {
     g_x_lost = true;
     return 0;
 }
-void on_x_io_exit(Display*, void*) { g_x_lost = true; }
+void on_x_io_exit(Display*, void*) {
+    g_x_lost = true;
+    if (g_pumping != 0) {
+        g_pumping = 0;
+        siglongjmp(g_pump_exit, 1);
+    }
+}
 #endif
 
 // TEXT as UTF-8 for GTK: kept when it is UTF-8 already, else read as
@@ -606,8 +623,15 @@ void GtkBackend::key(int n, const GdkEventKey& key) {
 
 bool GtkBackend::next_event(bool wait, WindowEventRecord& event) {
     if (!lost()) {
-        while (gtk_events_pending() && !lost()) gtk_main_iteration_do(FALSE);
-        while (wait && queue_.empty() && !lost()) gtk_main_iteration_do(TRUE);
+        // Back here from Xlib's exit handler when the connection breaks
+        // while GTK dispatches: lost() then says so.
+        if (sigsetjmp(g_pump_exit, 0) == 0) {
+            g_pumping = 1;
+            while (gtk_events_pending() && !lost()) gtk_main_iteration_do(FALSE);
+            while (wait && queue_.empty() && !lost()) gtk_main_iteration_do(TRUE);
+        }
+        g_pumping = 0;
+        (void)lost();
     }
     if (queue_.empty()) return false;
     event = queue_.front();

@@ -182,8 +182,8 @@ struct HardcopyLayout {
 PrinterState& printer_state();
 // Say HEAD (the layer's own text) followed by VALUE (file names, reasons):
 // as a message of the message library (the message window, the log) once
-// it is set up, else on standard error. The whole line is kept as
-// print_notice_text().
+// it is set up, else on standard error and in the message window when it
+// exists. The whole line is kept as print_notice_text().
 void print_notice(std::string_view head, std::string_view value);
 
 }  // namespace brx::graphics

@@ -213,17 +213,38 @@ TEST_F(Dialogue, NoToolAnsweringNeverHandsTheUnitBack) {
     EXPECT_EQ(trimmed(line), "R");
 }
 
-TEST_F(Dialogue, LostDisplaySwitchesTheDialogueOff) {
+// A display that is gone ends the input (the front end says why); the
+// dialogue is off from then on.
+TEST_F(Dialogue, LostDisplayEndsTheInputAndSwitchesTheDialogueOff) {
     menu({"READ"});
     log->events = {key('R'), DisplayEvent{kEvLost}};
     std::string line = "untouched";
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(read(line), 1 - 1);  // the caller reads the unit itself from now on
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("line interface"), std::string::npos);
+    EXPECT_EQ(read(line), -1);
     bool on = true;
     PICACT(on);
     EXPECT_FALSE(on);
     EXPECT_EQ(read(line), 0);
+}
+
+// A paste (or keys typed ahead): the characters that wait behind the first
+// are taken in one step and the prompt line is drawn once for all of them,
+// so the time a paste costs grows with its length, not with its square.
+// Keys that end the line or erase stay events of their own.
+TEST_F(Dialogue, WaitingCharactersAreTakenInOneStepAndDrawnOnce) {
+    menu({"READ"});
+    std::string pasted;
+    for (int i = 0; i < 3000; ++i) pasted += static_cast<char>('A' + i % 26);
+    keys(pasted + "\b!\r" + "NEXT\r");
+    const int shows = log->shows;
+    std::string line;
+    ASSERT_EQ(read(line), 1);
+    EXPECT_EQ(trimmed(line), pasted.substr(0, pasted.size() - 1) + "!");
+    EXPECT_LE(log->shows - shows, 8) << "the prompt line was drawn for every character";
+    // All of the paste but its first character, and the "!" behind the erase.
+    EXPECT_EQ(log->waiting_taken, pasted.size()) << "waiting characters were read one wait at a time";
+    // What followed the Enter is the next line's.
+    ASSERT_EQ(read(line), 1);
+    EXPECT_EQ(trimmed(line), "NEXT");
 }
 
 TEST_F(Dialogue, ResizeLaysOutAgainAndKeepsWaiting) {

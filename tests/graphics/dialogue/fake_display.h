@@ -16,6 +16,7 @@ struct FakeLog {
     std::map<int, Rect> placed;
     int shows = 0;
     int waits = 0;
+    std::size_t waiting_taken = 0;  // characters taken by waiting_characters
     bool closed = false;
     std::deque<DisplayEvent> events;
     int width = 1200, height = 800;
@@ -55,6 +56,19 @@ public:
             log_->height = e.y;
         }
         return e;
+    }
+    // The printable characters at the head of the queue, as a window
+    // system gives the characters of a paste or keys typed ahead.
+    std::string waiting_characters() override {
+        std::string text;
+        while (!log_->events.empty() && log_->events.front().kind == kEvCharacter) {
+            const int v = log_->events.front().value;
+            if (!((v >= 32 && v < 127) || (v >= 160 && v <= 255))) break;
+            text.push_back(static_cast<char>(v));
+            log_->events.pop_front();
+        }
+        log_->waiting_taken += text.size();
+        return text;
     }
     void redraw(int) override {}
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cmdinput/cmdinput.h"
+#include "graphics/dialogue/dialogue.h"
 #include "graphics/dialogue/internal/picture_utils.h"
 #include "graphics/dialogue/internal/views.h"
 #include "graphics/driver.h"
@@ -259,6 +260,53 @@ TEST_F(ZoomParameters, FourValuesZoomInMode1) {
     typed("1.0 0.5 1.2 0.7\n");
     ASSERT_EQ(ZOOM(1, true), kZoomDone);
     EXPECT_NEAR(viewport(1).scale, fitted_scale() * 0.998f / 0.2f, 1e-3f);
+}
+
+// A zoom by command indicated with the cursor: its four values become
+// words of the command being accepted (its journal line), and that line
+// read back as the command's parameters zooms exactly the same. A zoom
+// by button (mode 3) is no command and adds no word.
+TEST_F(ZoomParameters, IndicatedValuesGoIntoTheCommandAndReplayTheZoom) {
+    open_device();
+    const std::vector<std::array<float, 2>> clicks{{1.0f, 0.5f}, {1.25f, 0.6875f}};
+    std::size_t next = 0;
+    const auto answer_clicks = [&](DriverControl& c) {
+        if (c.code() == kCtlEventWait) c.arg(2) = 1;
+        if (c.code() == kCtlFetch && next < clicks.size()) {
+            driver_instruction().set_transfer_real(1, clicks[next][0]);
+            driver_instruction().set_transfer_real(2, clicks[next][1]);
+            driver_instruction().word(1) = 3;
+            ++next;
+        }
+    };
+    test::recorded().on_control = answer_clicks;
+    std::vector<std::string> words;
+    set_command_word_hook([&](std::string_view w) { words.emplace_back(w); });
+    const Viewport fitted = viewport(1);
+    ASSERT_EQ(ZOOM(1, false), kZoomDone);
+    test::recorded().on_control = nullptr;
+    EXPECT_EQ(words, (std::vector<std::string>{"1.0", "0.5", "1.25", "0.6875"}));
+    const Viewport zoomed = viewport(1);
+    ASSERT_GT(zoomed.scale, fitted.scale);
+
+    // The replay: the view as before the zoom, the journal's words as the
+    // four parameters.
+    viewport(1) = fitted;
+    std::string line;
+    for (const std::string& w : words) line += w + " ";
+    typed(line + "\n");
+    ASSERT_EQ(ZOOM(1, true), kZoomDone);
+    EXPECT_EQ(viewport(1).scale, zoomed.scale);
+    EXPECT_EQ(viewport(1).centre, zoomed.centre);
+    EXPECT_EQ(viewport(1).transformation, zoomed.transformation);
+
+    // By button: no command, no words.
+    words.clear();
+    next = 0;
+    test::recorded().on_control = answer_clicks;
+    ASSERT_EQ(ZOOM(3, false), kZoomDone);
+    test::recorded().on_control = nullptr;
+    EXPECT_TRUE(words.empty());
 }
 
 TEST_F(ZoomParameters, AbortEndsTheZoomAndKeepsTheView) {

@@ -187,6 +187,40 @@ TEST_F(ShellTest, PrintWindowButtonsWorkThroughEvents) {
     EXPECT_FALSE(shell_print_stop_requested());
 }
 
+// A print that is not printed (no lp here) is kept and named; a user of
+// the window reads that in the message window, not on standard error,
+// which a session started from a desktop menu shows nobody (the message
+// library not being set up, the notice goes to both).
+TEST_F(ShellTest, PrintNoticeReachesTheMessageWindow) {
+    (void)shell_start("BRENDAX", "1.4", false);
+    TextWindow* print = shell_print_window();
+    TextWindow* message = shell_message_window();
+    ASSERT_NE(print, nullptr);
+    ASSERT_NE(message, nullptr);
+    const char* old_path = std::getenv("PATH");
+    const std::string path = old_path != nullptr ? old_path : "";
+    const char* old_tmp = std::getenv("TMPDIR");
+    const std::string tmp = old_tmp != nullptr ? old_tmp : "";
+    ::setenv("PATH", dir_.path().c_str(), 1);  // no lp in it
+    ::setenv("TMPDIR", dir_.path().c_str(), 1);
+    witextw_put(*print, "to paper\n");
+    ::testing::internal::CaptureStderr();
+    press(*print, 2);  // Print All
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    ::setenv("PATH", path.c_str(), 1);
+    if (old_tmp != nullptr) {
+        ::setenv("TMPDIR", tmp.c_str(), 1);
+    } else {
+        ::unsetenv("TMPDIR");
+    }
+    const std::string notice = print_notice_text();
+    ASSERT_NE(notice.find("Printed picture kept in " + dir_.path().string() + "/brendax-print-"), std::string::npos)
+        << notice;
+    EXPECT_NE(notice.find("no lp on PATH"), std::string::npos) << notice;
+    EXPECT_NE(witextw_text(*message).find(notice), std::string::npos) << witextw_text(*message);
+    EXPECT_NE(said.find(notice), std::string::npos) << said;
+}
+
 TEST_F(ShellTest, BatchRunOpensNoWindow) {
     EXPECT_EQ(shell_start("BRENDAX", "1.4", true), 0);
     int flag = -1;

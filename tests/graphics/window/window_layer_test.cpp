@@ -400,6 +400,37 @@ TEST_F(WindowLayerTest, PasteGivesOneCharacterPerCallAndNeverALineEnd) {
     EXPECT_EQ(input(0).result.value, '!');
 }
 
+// The characters already waiting, taken in one step: a paste (Ctrl+V or
+// the paste key) and the printable keys behind it, in order, up to the
+// first event that is no printable character, which the next input call
+// gets; nothing waiting gives nothing and waits for nothing.
+TEST_F(WindowLayerTest, WaitingTextTakesARunOfCharactersInOneStep) {
+    make(1, 40, 30);
+    EXPECT_EQ(traw_win_waiting_text(), "");
+    offscreen_set_clipboard("ab\ncd");
+    offscreen_push(ev(EventKind::kCharacter, 1, 'x'));
+    offscreen_push(ev(EventKind::kPaste));
+    offscreen_push(ev(EventKind::kCharacter, 1, 0xe9));
+    offscreen_push(ev(EventKind::kCharacter, 1, 22));  // Ctrl+V
+    offscreen_push(ev(EventKind::kCharacter, 1, 13));
+    offscreen_push(ev(EventKind::kCharacter, 1, 'z'));
+    EXPECT_EQ(traw_win_waiting_text(), std::string("xab cd") + '\xe9' + "ab cd");
+    Input in = input(0);
+    EXPECT_EQ(in.result.kind, 2);
+    EXPECT_EQ(in.result.value, 13);
+    EXPECT_EQ(traw_win_waiting_text(), "z");
+    // A paste whose first characters an input call took: the rest waits.
+    offscreen_set_clipboard("123");
+    offscreen_push(ev(EventKind::kPaste));
+    offscreen_push(ev(EventKind::kFunctionKey, 1, 3));
+    EXPECT_EQ(input(0).result.value, '1');
+    EXPECT_EQ(traw_win_waiting_text(), "23");
+    EXPECT_EQ(traw_win_waiting_text(), "");  // the function key stays
+    in = input(0);
+    EXPECT_EQ(in.result.kind, 3);
+    EXPECT_EQ(in.result.value, 3);
+}
+
 TEST_F(WindowLayerTest, AbortBoxOnlyAfterAPopupAndOncePerPress) {
     // Before any popup window: the hot key is not registered.
     offscreen_push(ev(EventKind::kHotKey, 0, 27));
@@ -638,6 +669,74 @@ TEST(WindowScriptTest, NumbersMustBeWholeAndInRange) {
     int status = -1;
     traw_win_open(0, 1, out, status);
     EXPECT_EQ(status, 0) << window_open_failure();
+    graphics_window_reset();
+    graphics_reset();
+}
+
+// A script's png line writes into the PNG folder only: a path with a
+// folder part, "..", an absolute path, or any png line without a PNG
+// folder refuses the script at that line, as other bad lines do; and a
+// file that is not a PNG (a text file, a link to one outside) is never
+// replaced, while an older PNG is.
+TEST(WindowScriptTest, PngLinesStayInThePngFolderAndReplaceOnlyPngs) {
+    test::TempDir dir;
+    const std::string png = dir.file("png");
+    std::filesystem::create_directory(png);
+    std::array<int, 5> out{};
+    int status = 0;
+    for (const std::string& line : std::vector<std::string>{"png /tmp/x.png", "png ../x.png", "png sub/x.png", "png ..",
+                                                            "png .", "png " + dir.file("x.png")}) {
+        SCOPED_TRACE(line);
+        test::write_file(dir.file("bad.script"), "type a\n" + line + "\n");
+        graphics_window_reset();
+        graphics_reset();
+        use_offscreen_backend(dir.file("bad.script"), png);
+        traw_win_open(0, 1, out, status);
+        EXPECT_NE(status, 0);
+        EXPECT_NE(window_open_failure().find("line 2"), std::string::npos) << window_open_failure();
+    }
+    test::write_file(dir.file("nodir.script"), "png shot.png\n");
+    graphics_window_reset();
+    graphics_reset();
+    use_offscreen_backend(dir.file("nodir.script"), "");
+    traw_win_open(0, 1, out, status);
+    EXPECT_NE(status, 0);
+    EXPECT_NE(window_open_failure().find("BRENDAX_PNG_DIR"), std::string::npos) << window_open_failure();
+
+    // A text file, a link to a file outside, an older PNG and a new name.
+    test::write_file(png + "/notes.txt", "keep me\n");
+    test::write_file(dir.file("outside.txt"), "outside\n");
+    std::filesystem::create_symlink(dir.file("outside.txt"), png + "/link.png");
+    test::write_file(dir.file("first.script"), "png old.png\n");
+    graphics_window_reset();
+    graphics_reset();
+    use_offscreen_backend(dir.file("first.script"), png);
+    traw_win_open(0, 1, out, status);
+    ASSERT_EQ(status, 0) << window_open_failure();
+    traw_win_create(1, 1, 0, block(30, 20, 0), {});
+    (void)input(0);  // runs the script
+    ASSERT_TRUE(std::filesystem::exists(png + "/old.png"));
+    const auto old_size = std::filesystem::file_size(png + "/old.png");
+    test::write_file(dir.file("run.script"), "resize 60 50\npng notes.txt\npng link.png\npng old.png\npng new.png\n");
+    graphics_window_reset();
+    graphics_reset();
+    use_offscreen_backend(dir.file("run.script"), png);
+    traw_win_open(0, 1, out, status);
+    ASSERT_EQ(status, 0) << window_open_failure();
+    traw_win_create(1, 1, 0, block(30, 20, 0), {});
+    testing::internal::CaptureStderr();
+    for (int k = 0; k < 3; ++k) (void)input(0);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(test::read_file(png + "/notes.txt"), "keep me\n");
+    EXPECT_EQ(test::read_file(dir.file("outside.txt")), "outside\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(png + "/link.png"));
+    EXPECT_NE(said.find("notes.txt"), std::string::npos) << said;
+    EXPECT_NE(said.find("link.png"), std::string::npos) << said;
+    EXPECT_NE(std::filesystem::file_size(png + "/old.png"), old_size) << "the older PNG was not replaced";
+    EXPECT_TRUE(std::filesystem::exists(png + "/new.png"));
+    // No temporary is left behind.
+    for (const auto& e : std::filesystem::directory_iterator(png))
+        EXPECT_EQ(e.path().filename().string().find(".brx-"), std::string::npos) << e.path();
     graphics_window_reset();
     graphics_reset();
 }
