@@ -5,7 +5,8 @@
 // written to standard error and answered as offscreen_answer_boxes (or the
 // script's "answer" lines) say: by default OK, and No to a Yes/No box.
 //
-// The screen: 1280 x 1024 pixels, 338 mm wide, 24 bits.
+// The screen: 1280 x 1024 pixels, 339 mm wide (96 dots per inch, as an X
+// server started with -dpi 96 has it), 24 bits.
 //
 // Script: one command a line; blank lines and lines starting with "#" are
 // skipped; W is a graphics window number (default 1), X Y client pixels
@@ -262,7 +263,7 @@ public:
         : script_(std::move(script)), png_dir_(std::move(png_dir)) {}
 
     std::string_view name() const override { return "offscreen"; }
-    ScreenInfo screen() override { return ScreenInfo{1280, 1024, 338, 24, 1}; }
+    ScreenInfo screen() override { return ScreenInfo{1280, 1024, 339, 24, 1}; }
 
     bool create_window(int n, const WindowSpec& spec) override {
         if (!valid_window(n)) return false;
@@ -447,25 +448,6 @@ private:
         }
     }
 
-public:
-    // Window N's client area at (OX, OY) of CR, then its visible child
-    // windows over it at their places, children of children after.
-    void compose(cairo_t* cr, int n, int ox, int oy, int depth = 0) {
-        const WindowEntry* w = find(n);
-        if (w == nullptr || w->surface == nullptr || depth > kMaxWindows) return;
-        cairo_save(cr);
-        cairo_rectangle(cr, ox, oy, w->width, w->height);
-        cairo_clip(cr);
-        cairo_set_source_surface(cr, w->surface, ox, oy);
-        cairo_paint(cr);
-        for (const auto& [k, c] : windows_) {
-            if (c.exists && c.visible && c.spec.mode == 2 && c.spec.parent == n && k != n)
-                compose(cr, k, ox + c.spec.x, oy + c.spec.y, depth + 1);
-        }
-        cairo_restore(cr);
-    }
-    [[nodiscard]] const WindowEntry* entry(int n) { return find(n); }
-
 private:
     std::vector<ScriptItem> script_;
     std::size_t next_ = 0;
@@ -536,30 +518,6 @@ const std::vector<OffscreenBox>& offscreen_boxes() {
 const OffscreenTextWindow* offscreen_text_window(int t) {
     OffscreenBackend* b = offscreen();
     return b != nullptr ? b->text(t) : nullptr;
-}
-
-bool write_window_tree_png(int window, std::string_view path) {
-    OffscreenBackend* b = offscreen();
-    const WindowEntry* w = b != nullptr ? b->entry(window) : nullptr;
-    if (w == nullptr || path.empty() || w->width <= 0 || w->height <= 0) return false;
-    SurfacePtr shown(cairo_image_surface_create(CAIRO_FORMAT_RGB24, w->width, w->height));
-    ContextPtr cr(cairo_create(shown.get()));
-    b->compose(cr.get(), window, 0, 0);
-    cr.reset();
-    return cairo_surface_write_to_png(shown.get(), std::string(path).c_str()) == CAIRO_STATUS_SUCCESS;
-}
-
-bool write_window_png(int window, std::string_view path) {
-    const WindowRecord* w = window_record(window);
-    if (w == nullptr || path.empty() || window_context(window) == nullptr) return false;
-    // What the window shows: its client area (the surface may be larger).
-    const int width = std::min(w->client_w, w->surface_w), height = std::min(w->client_h, w->surface_h);
-    SurfacePtr shown(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
-    ContextPtr cr(cairo_create(shown.get()));
-    cairo_set_source_surface(cr.get(), w->surface.get(), 0, 0);
-    cairo_paint(cr.get());
-    cr.reset();
-    return cairo_surface_write_to_png(shown.get(), std::string(path).c_str()) == CAIRO_STATUS_SUCCESS;
 }
 
 }  // namespace brx::graphics

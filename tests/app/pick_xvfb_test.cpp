@@ -5,9 +5,10 @@
 // typed at the prompt line. The same session typed with -L must leave the
 // same journal, log and working file.
 //
-// Where a menu entry is: the menu panel is the child window titled
-// "TRAW-F 05"; it shows 35 rows of equal height, the entries of a menu
-// sorted by name with "#" and EXIT last, one to a row from the top.
+// Where a menu entry is: the menu panel is the rightmost panel of the main
+// window, found in its screenshot (screen_support.h); it shows 35 rows of
+// equal height, the entries of a menu sorted by name with "#" and EXIT
+// last, one to a row from the top.
 //
 // What holds: every process the test starts (Xvfb, the program, xdotool)
 // is ended on every way out; every wait is a poll with a limit. Without
@@ -23,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/app/screen_support.h"
 #include "tests/support/kif_records.h"
 #include "tests/support/test_support.h"
 #include "tests/support/x_session.h"
@@ -89,11 +91,10 @@ public:
     Child& program() { return program_; }
     std::string output() const { return fs::exists(out_) ? read_file(out_) : std::string(); }
 
-    // The graphics window and its menu panel, found by their titles.
+    // The graphics window, found by its title.
     bool find_windows() {
-        main_ = first_id(xdotool(x_.display(), {"search", "--sync", "--name", "^BRENDAX +[^ ]+$"}));
-        menu_ = first_id(xdotool(x_.display(), {"search", "--sync", "--name", "^TRAW-F 05$"}));
-        if (main_ == 0 || menu_ == 0) return false;
+        main_ = first_id(xdotool(x_.display(), {"search", "--sync", "--onlyvisible", "--name", "^BRENDAX +[^ ]+$"}));
+        if (main_ == 0) return false;
         return xdotool(x_.display(), {"windowfocus", "--sync", std::to_string(main_)}).has_value();
     }
 
@@ -118,17 +119,10 @@ public:
 
     bool pick(const std::vector<std::string>& menu, const std::string& item) {
         const int row = panel_row(menu, item);
-        const auto geometry = xdotool(x_.display(), {"getwindowgeometry", "--shell", std::to_string(menu_)});
-        if (row < 1 || !geometry) return false;
-        int width = 0, height = 0;
-        std::istringstream in(*geometry);
-        for (std::string l; std::getline(in, l);) {
-            if (l.rfind("WIDTH=", 0) == 0) width = std::atoi(l.c_str() + 6);
-            if (l.rfind("HEIGHT=", 0) == 0) height = std::atoi(l.c_str() + 7);
-        }
-        const int row_height = height / 35;
-        return xdotool(x_.display(), {"mousemove", "--window", std::to_string(menu_), std::to_string(width / 2),
-                                      std::to_string((row - 1) * row_height + row_height / 2), "click", "1"})
+        const MenuRows rows = menu_rows(screenshot(x_.display(), main_, io_.path() / "shot.png"));
+        if (row < 1 || !rows.found()) return false;
+        return xdotool(x_.display(), {"mousemove", "--window", std::to_string(main_), std::to_string(rows.x),
+                                      std::to_string(rows.y(row)), "click", "1"})
             .has_value();
     }
     bool type(const std::string& text) {
@@ -157,12 +151,12 @@ private:
     TempDir io_;
     std::string out_;
     Child program_;
-    long main_ = 0, menu_ = 0;
+    long main_ = 0;
     std::size_t seen_ = 0;
 };
 
 bool tools_missing(std::string& why) {
-    for (const char* tool : {"Xvfb", "xdotool"}) {
+    for (const char* tool : {"Xvfb", "xdotool", "import"}) {
         if (!on_path(tool)) {
             why = std::string(tool) + " is not installed: the X session tests do not run";
             return true;
