@@ -7,10 +7,11 @@ JOBS    ?= $(shell nproc)
 CMAKE_ARGS ?=
 PACKAGES = cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libgtk-3-dev
 # The viewers the tests open the plot files with, and the tools of the
-# window and printing tests (a display server of their own, keys and the
-# clipboard, PDF pages as pictures, the lp command); a test whose tool is
-# missing skips with a notice.
-VIEWERS  = ghostscript hp2xx imagemagick libreoffice-impress xvfb xdotool xclip poppler-utils cups-client
+# window and printing tests (a display server of their own, a window
+# manager on it and the X property reader, keys and the clipboard, PDF
+# pages as pictures, the lp command); a test whose tool is missing skips
+# with a notice.
+VIEWERS  = ghostscript hp2xx imagemagick libreoffice-impress xvfb openbox x11-utils xdotool xclip poppler-utils cups-client
 SUDO    := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 .PHONY: all deps test-deps configure build run test bench clean
