@@ -9,7 +9,9 @@
 //    blocks, node and element stores);
 //  - ReadAnsys/solid: the whole READ ANSYS after its dialogue (ANRFEM) from
 //    the file into a fresh working file, the elements SOLID185 (not
-//    translated: nodes and elements are parsed, numbered and passed over);
+//    translated: nodes and elements are parsed, numbered and passed over)
+//    but for one SHELL181 at the end (a file that brings no element at all
+//    is refused);
 //  - ReadAnsys/shell: the same file with the elements SHELL281, so that
 //    every node and element reaches the working file (GNODE, GCOORD,
 //    GELMNT1, GELREF1, one GELTH and the material);
@@ -134,21 +136,23 @@ int model_size() {
     return n != nullptr && *n != '\0' ? std::atoi(n) : 1000000;
 }
 
-// The archive of N nodes and N elements of ANSYS type TYPE (three digits).
+// The archive of N nodes, N elements of ANSYS type TYPE (three digits) and
+// one SHELL181 (ET 2) on the first four nodes.
 std::string make_archive(int n, const char* type) {
     std::string s;
     s.reserve(static_cast<std::size_t>(n) * 350);
     s += "ET,1,";
     s += type;
-    s += "\nR,1,0.01\nMP,EX,1,2.1E11\nMP,PRXY,1,0.3\nNBLOCK,6,SOLID," + std::to_string(n) + "," + std::to_string(n) +
-         "\n(3i9,6e21.13e3)\n";
+    s += "\nET,2,181\nR,1,0.01\nMP,EX,1,2.1E11\nMP,PRXY,1,0.3\nNBLOCK,6,SOLID," + std::to_string(n) + "," +
+         std::to_string(n) + "\n(3i9,6e21.13e3)\n";
     char buf[256];
     for (int i = 1; i <= n; ++i) {
         const double x = i * 0.001, y = -i * 0.5, z = 1.0 / i;
         std::snprintf(buf, sizeof buf, "%9d%9d%9d%21.13E%21.13E%21.13E\n", i, 0, 0, x, y, z);
         s += buf;
     }
-    s += "N,R5.3,LOC,       -1,\nEBLOCK,19,SOLID," + std::to_string(n) + "," + std::to_string(n) + "\n(19i10)\n";
+    s += "N,R5.3,LOC,       -1,\nEBLOCK,19,SOLID," + std::to_string(n + 1) + "," + std::to_string(n + 1) +
+         "\n(19i10)\n";
     for (int e = 1; e <= n; ++e) {
         std::snprintf(buf, sizeof buf, "%10d%10d%10d%10d%10d%10d%10d%10d%10d%10d%10d", 1, 1, 1, 1, 0, 0, 0, 0, 8, 0, e);
         s += buf;
@@ -158,6 +162,9 @@ std::string make_archive(int n, const char* type) {
         }
         s += '\n';
     }
+    std::snprintf(buf, sizeof buf, "%10d%10d%10d%10d%10d%10d%10d%10d%10d%10d%10d%10d%10d%10d%10d\n", 1, 2, 1, 1, 0, 0,
+                  0, 0, 4, 0, n + 1, 1, 2, 3, 4);
+    s += buf;
     s += "        -1\nFINISH\n";
     return s;
 }
@@ -287,7 +294,7 @@ void BlockParser(benchmark::State& state) {
     timed(state, "BlockParser", bytes, [&] {
         int bad = 0;
         for (std::string_view r : rows) {
-            const LineFormat& f = r.size() > 160 ? elems : nodes;
+            const LineFormat& f = r.size() > 100 ? elems : nodes;  // a node row has 90 columns
             if (read_fixed(r, f, row, bad) != kRowRead && r.size() > 10) state.SkipWithError("row");
         }
         benchmark::DoNotOptimize(row);

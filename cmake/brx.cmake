@@ -100,6 +100,19 @@ function(brx_own_includes target folder)
   target_include_directories(${target} PRIVATE ${PROJECT_BINARY_DIR}/include/own/${lib})
 endfunction()
 
+# Every test has a time limit, so that a hang fails at once and names the
+# test rather than waiting for CI's own limit: generous for the slowest test
+# on a loaded 2-core machine, and scaled for the sanitizer build, which runs
+# several times slower. A child process that a test starts has a shorter
+# limit of its own (tests/support/test_support.h), so that the test that
+# started it reports it.
+if(BRX_SANITIZE)
+  set(BRX_TEST_TIMEOUT_DEFAULT 900)
+else()
+  set(BRX_TEST_TIMEOUT_DEFAULT 300)
+endif()
+set(BRX_TEST_TIMEOUT ${BRX_TEST_TIMEOUT_DEFAULT} CACHE STRING "The time limit of every test, in seconds")
+
 # brx_test(FOLDER)
 # One GoogleTest program test_<FOLDER> from every .cpp in tests/<FOLDER>/,
 # linked to the library, seeing its faces and its internal/ headers.
@@ -119,5 +132,6 @@ function(brx_test folder)
   brx_own_includes(${tname} ${folder})
   gtest_discover_tests(${tname}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    DISCOVERY_TIMEOUT 60)
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT ${BRX_TEST_TIMEOUT})
 endfunction()

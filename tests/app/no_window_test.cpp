@@ -21,7 +21,7 @@ bool have(const std::string& tool) { return std::system(("command -v " + tool + 
 std::string needed_of(const std::string& file) {
     TempDir io;
     const std::string out = io.file("readelf.out");
-    const int status = std::system(("readelf -d '" + file + "' >" + out + " 2>&1").c_str());
+    const int status = std::system((time_limited("readelf -d '" + file + "'") + " >" + out + " 2>&1").c_str());
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
     std::string needed;
     const std::string text = read_file(out);

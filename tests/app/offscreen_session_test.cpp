@@ -137,7 +137,7 @@ const std::string kLongMenuSession =
 // them; -1 when compare cannot be run.
 long differing_pixels(const std::filesystem::path& a, const std::filesystem::path& b) {
     const std::string cmd = "compare -metric AE -fuzz 5% '" + a.string() + "' '" + b.string() + "' null: 2>&1";
-    FILE* p = ::popen(cmd.c_str(), "r");
+    FILE* p = ::popen(time_limited(cmd).c_str(), "r");
     if (p == nullptr) return -1;
     char buf[256] = {};
     const std::size_t n = std::fread(buf, 1, sizeof buf - 1, p);

@@ -554,6 +554,7 @@ TEST(Interrupt, CtrlCStopsALongReadAtOnce) {
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
+        brx::test::limit_this_child();
         if (::chdir(dir.path().c_str()) != 0) ::_exit(98);
         const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int in = ::open("/dev/null", O_RDONLY);
@@ -568,8 +569,9 @@ TEST(Interrupt, CtrlCStopsALongReadAtOnce) {
     for (int i = 0; i < 400 && !has(read_file(out), "READ KIF-FORMATTED"); ++i) ::usleep(50000);
     ::usleep(300000);
     ASSERT_EQ(::kill(pid, SIGINT), 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    const std::optional<int> ended = brx::test::wait_child(pid);
+    ASSERT_TRUE(ended.has_value());
+    const int status = *ended;
     ASSERT_TRUE(WIFEXITED(status));
     const std::string said = read_file(out);
     EXPECT_EQ(WEXITSTATUS(status), 130) << said;

@@ -154,6 +154,7 @@ pid_t start(const fs::path& dir, const std::string& commands) {
     const std::string out = (dir / "run.out").string();
     const pid_t pid = ::fork();
     if (pid == 0) {
+        brx::test::limit_this_child();
         if (::chdir(dir.c_str()) != 0) ::_exit(98);
         const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int in = ::open("/dev/null", O_RDONLY);
@@ -177,9 +178,9 @@ int signal_during_copy(const fs::path& dir, int sig, useconds_t delay) {
     for (int i = 0; i < 2000 && !has(read_file(out), "Copy to destination resultcase"); ++i) ::usleep(2000);
     ::usleep(delay);
     EXPECT_EQ(::kill(pid, sig), 0);
-    int status = 0;
-    EXPECT_EQ(::waitpid(pid, &status, 0), pid);
-    return status;
+    const std::optional<int> status = brx::test::wait_child(pid);
+    EXPECT_TRUE(status.has_value());
+    return status.value_or(-1);
 }
 
 TEST(WorkingFileChanges, AFileSizeLimitLeavesTheFileAsItWasBeforeTheCommand) {

@@ -178,6 +178,7 @@ TEST_F(CioTest, AFileBeingCreatedIsNeverSeenUnlocked) {
     const pid_t watcher = ::fork();
     ASSERT_GE(watcher, 0);
     if (watcher == 0) {
+        brx::test::limit_this_child();
         while (shared->done.load() == 0) {
             const int fd = ::open(f.c_str(), O_RDONLY | O_CLOEXEC);
             if (fd < 0) continue;
@@ -204,8 +205,7 @@ TEST_F(CioTest, AFileBeingCreatedIsNeverSeenUnlocked) {
         }
     }
     shared->done.store(1);
-    int status = 0;
-    ASSERT_EQ(::waitpid(watcher, &status, 0), watcher);
+    ASSERT_TRUE(brx::test::wait_child(watcher).has_value());
     EXPECT_EQ(failed, 0);
     EXPECT_EQ(shared->unlocked.load(), 0);
     EXPECT_FALSE(std::filesystem::exists(f));

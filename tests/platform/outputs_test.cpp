@@ -185,6 +185,7 @@ TEST_F(Outputs, SessionsWritingOneNameNeverLeaveItMissingOrPartial) {
         const pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
+            test::limit_this_child();
             reset_platform();  // a session of its own: its own hidden names
             int failed = 0;
             for (int r = 1; r <= kRounds && failed == 0; ++r) {

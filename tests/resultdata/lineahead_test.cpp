@@ -158,6 +158,11 @@ TEST_F(LineAheadTest, ManyBlocksOfEveryKindOfRecord) {
 // Under an address-space limit that leaves no room for a thread's stack
 // the unit reads by itself and gives what it gives read ahead.
 TEST_F(LineAheadTest, WithoutRoomForItsThreadTheUnitReadsAlone) {
+    // The sanitizers reserve address space of their own and report a failed
+    // allocation with more allocations: under a limit on the address space a
+    // sanitized child deadlocks in its own report on some machines. The g++
+    // build shows the fallback.
+    if (brx::test::kSanitizerBuild) GTEST_SKIP() << "an address-space limit is not shown under the sanitizers";
     const std::string path = dir.file("in.kif");
     write_file(path, mixed_file(2000));
     restart();

@@ -1,11 +1,16 @@
 #include "tests/support/test_support.h"
 
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 #include <sstream>
 #include <stdexcept>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -57,13 +62,58 @@ std::filesystem::path bin_dir() {
     return std::filesystem::path(BRX_BUILD_DIR);
 }
 
+std::chrono::seconds child_time_limit() {
+    if (const char* s = std::getenv("BRX_CHILD_TIME_LIMIT")) {
+        const long n = std::strtol(s, nullptr, 10);
+        if (n > 0) return std::chrono::seconds(n);
+    }
+    return std::chrono::seconds(kSanitizerBuild ? 480 : 120);
+}
+
+std::optional<int> wait_child(pid_t pid, std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    auto pause = std::chrono::microseconds(200);
+    for (;;) {
+        int status = 0;
+        const pid_t got = ::waitpid(pid, &status, WNOHANG);
+        if (got == pid) return status;
+        if (got < 0) return std::nullopt;  // not our child, or reaped already
+        if (std::chrono::steady_clock::now() >= deadline) break;
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::microseconds(20000));
+    }
+    std::fprintf(stderr, "child process %d ran over its time limit of %lld s: killed\n", static_cast<int>(pid),
+                 static_cast<long long>(limit.count()));
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    return std::nullopt;
+}
+
+void limit_this_child() {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    ::alarm(static_cast<unsigned>(child_time_limit().count()));
+}
+
+std::string time_limited(const std::string& command) {
+    std::string quoted = "'";
+    for (const char c : command) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    quoted += "'";
+    return "timeout -k 5 " + std::to_string(child_time_limit().count()) + " sh -c " + quoted;
+}
+
 int exit_code_in_child(const std::function<int()>& body) {
+    const auto limit = child_time_limit();
     const pid_t pid = ::fork();
     if (pid < 0) return -1;
-    if (pid == 0) ::_exit(body());
-    int wst = 0;
-    if (::waitpid(pid, &wst, 0) != pid || !WIFEXITED(wst)) return -1;
-    return WEXITSTATUS(wst);
+    if (pid == 0) {
+        // A child that hangs where nothing else can stop it (a deadlock in a
+        // runtime's own report, say) is ended by the alarm.
+        limit_this_child();
+        ::_exit(body());
+    }
+    const std::optional<int> wst = wait_child(pid, limit + std::chrono::seconds(10));
+    if (!wst || !WIFEXITED(*wst)) return -1;
+    return WEXITSTATUS(*wst);
 }
 
 RunResult run_brendax(const std::vector<std::string>& args, const std::filesystem::path& cwd,
@@ -87,9 +137,8 @@ RunResult run_brendax(const std::vector<std::string>& args, const std::filesyste
     pid_t pid = 0;
     RunResult r;
     if (posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
+        const std::optional<int> status = wait_child(pid);
+        if (status && WIFEXITED(*status)) r.exit_code = WEXITSTATUS(*status);
     }
     posix_spawn_file_actions_destroy(&fa);
     r.out = read_file(out_path);

@@ -1,10 +1,14 @@
 // Helpers shared by the test programs.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include <sys/types.h>
 
 namespace brx::test {
 
@@ -32,9 +36,31 @@ void write_file(const std::string& path, const std::string& contents);
 std::filesystem::path data_dir();
 // The build folder (where the program binary brendax is found under app/).
 std::filesystem::path bin_dir();
+
+// True in the sanitizer build: there a test runs several times slower, and
+// a limit on the address space meets the sanitizer's own reservations.
+inline constexpr bool kSanitizerBuild = BRX_SANITIZED != 0;
+
+// How long a child process that a test starts may run before it is killed:
+// two minutes, four times that in the sanitizer build; the environment
+// variable BRX_CHILD_TIME_LIMIT (seconds) overrides. Under it stays the
+// test's own limit that ctest enforces, so that a hung child is killed and
+// named by the test that started it.
+std::chrono::seconds child_time_limit();
+// Waits for the child PID for at most LIMIT. Its wait status when it ended;
+// nothing when it ran over: then it has been killed (SIGKILL) and reaped,
+// and a line on standard error says so.
+std::optional<int> wait_child(pid_t pid, std::chrono::seconds limit = child_time_limit());
+// In a child just forked: it ends with the test process, and at the child
+// limit whatever it has become (the alarm stays across exec).
+void limit_this_child();
+// A shell command line run by sh under coreutils' timeout with the child
+// limit (TERM first, KILL five seconds later): for std::system and popen.
+std::string time_limited(const std::string& command);
+
 // Run body in a child process (fork) and return its result as the child's
-// exit code (-1 when the child did not exit normally): for tests that change
-// process limits.
+// exit code (-1 when the child did not exit normally or ran over the child
+// limit): for tests that change process limits.
 int exit_code_in_child(const std::function<int()>& body);
 
 struct RunResult {

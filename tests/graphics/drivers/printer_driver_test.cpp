@@ -30,7 +30,7 @@ bool have_tool(const char* name) {
 // The output of COMMAND (a test's own tool run; nothing from outside).
 std::string output_of(const std::string& command) {
     std::string out;
-    if (FILE* f = popen(command.c_str(), "r")) {
+    if (FILE* f = popen(brx::test::time_limited(command).c_str(), "r")) {
         char buf[512];
         std::size_t n = 0;
         while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
@@ -49,7 +49,7 @@ int pdf_pages(const std::string& pdf) {
 int dark_pixels(const std::string& pdf, int page, const std::string& prefix) {
     const std::string cmd = "pdftoppm -r 300 -gray -f " + std::to_string(page) + " -l " + std::to_string(page) +
                             " -singlefile '" + pdf + "' '" + prefix + "'";
-    if (std::system(cmd.c_str()) != 0) return -1;
+    if (std::system(brx::test::time_limited(cmd).c_str()) != 0) return -1;
     std::ifstream in(prefix + ".pgm", std::ios::binary);
     std::string magic;
     int w = 0, h = 0, max = 0;

@@ -40,7 +40,7 @@ bool have(const std::string& tool) {
 // Run a shell command; its exit status, its output (both streams) in OUT.
 int run(const std::string& command, std::string& out, const std::string& scratch) {
     const std::string log = scratch + "/command.log";
-    const int status = std::system((command + " >" + log + " 2>&1").c_str());
+    const int status = std::system((test::time_limited(command) + " >" + log + " 2>&1").c_str());
     out = test::read_file(log);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
