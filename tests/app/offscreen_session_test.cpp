@@ -211,8 +211,8 @@ TEST(OffscreenSession, ShiftEscWhileAReadRunsStopsItAfterYes) {
     }
 }
 
-// SCRIPT run offscreen in DIR with ARGS, within a minute; its output, or
-// nothing when it did not end with 0.
+// SCRIPT run offscreen in DIR with ARGS, within the child limit; its
+// output, or nothing when it did not end with 0.
 std::optional<std::string> run_script(const TempDir& dir, const std::string& script,
                                       const std::vector<std::string>& args = {}) {
     write_file(dir.file("events.txt"), script);
@@ -221,7 +221,7 @@ std::optional<std::string> run_script(const TempDir& dir, const std::string& scr
     argv.insert(argv.end(), args.begin(), args.end());
     Child run(argv, dir.path(), "", dir.path() / "out.txt", -1, true,
               {"BRENDAX_EVENTS=" + dir.file("events.txt"), "BRENDAX_PNG_DIR=" + (dir.path() / "png").string()});
-    if (run.wait_for(std::chrono::milliseconds(60000)) != 0) return std::nullopt;
+    if (run.wait_for(child_time_limit()) != 0) return std::nullopt;
     return read_file(dir.file("out.txt"));
 }
 

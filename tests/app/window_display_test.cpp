@@ -43,6 +43,9 @@ constexpr int kResizedWidth = 849, kResizedHeight = 614;
 
 fs::path program() { return bin_dir() / "app" / "brendax"; }
 
+// A wait of MS milliseconds, four times as long in the sanitizer build.
+milliseconds scaled(int ms) { return milliseconds(kSanitizerBuild ? 4 * ms : ms); }
+
 // The offscreen run of the session the X tests play: the main window
 // written at the first prompt, after "OPE" is typed, and after the window
 // was made 849 x 614. Written once for the test program.
@@ -63,7 +66,7 @@ const OffscreenPictures& offscreen_pictures() {
                                                "\nwait 1\npng resized.png\nkey ctrl-c\ntype EXIT\nkey enter\n");
         Child run({program().string()}, dir.path(), "", dir.path() / "out.txt", -1, true,
                   {"BRENDAX_EVENTS=" + dir.file("events.txt"), "BRENDAX_PNG_DIR=" + (dir.path() / "png").string()});
-        if (run.wait_for(milliseconds(60000)) != 0) {
+        if (run.wait_for(child_time_limit()) != 0) {
             p.why = "the offscreen run did not end well: " + read_file(dir.file("out.txt"));
             return p;
         }
@@ -100,7 +103,7 @@ public:
                 main_ = ids.empty() ? 0 : ids.front();
                 return main_ != 0;
             },
-            milliseconds(15000), milliseconds(50));
+            scaled(15000), milliseconds(50));
         if (main_ == 0) why_ = "no main window came up: " + output();
     }
 
@@ -119,7 +122,7 @@ public:
     Picture shot() const { return screenshot(display(), main_, dir_.path() / "shot.png"); }
     // The main window shows EXPECTED within the limit; the pixels that
     // still differ at the end (-1: another size, or no screenshot).
-    long shows(const Picture& expected, milliseconds limit = milliseconds(15000)) const {
+    long shows(const Picture& expected, milliseconds limit = scaled(15000)) const {
         long d = -1;
         poll_until(
             [&] {
@@ -135,7 +138,7 @@ public:
     }
     bool focus() const { return tool({"windowfocus", "--sync", std::to_string(main_)}); }
     // The program's output has TEXT within the limit.
-    bool says(const std::string& text, milliseconds limit = milliseconds(10000)) const {
+    bool says(const std::string& text, milliseconds limit = scaled(10000)) const {
         return poll_until([&] { return output().find(text) != std::string::npos; }, limit, milliseconds(50));
     }
 
@@ -213,7 +216,7 @@ TEST_P(OnDisplay, AClickOnAMenuWordAfterAResizeRunsThatWord) {
     // characters: the menu is laid out as in that picture.
     const MenuRows rows = menu_rows(off.resized);
     ASSERT_TRUE(rows.found());
-    poll_until([&] { return s.shot().width == kResizedWidth; }, milliseconds(10000));
+    poll_until([&] { return s.shot().width == kResizedWidth; }, scaled(10000));
     const MenuRows seen = menu_rows(s.shot());
     ASSERT_TRUE(seen.found());
     EXPECT_EQ(seen.top, rows.top);
