@@ -9,8 +9,9 @@
 //    both come from the same routine;
 //  - every walk up or down the tree stops after kMaxWindows steps, so a
 //    table that was changed behind the layer's back cannot make it loop.
-#include <algorithm>
 #include <cairo.h>
+
+#include <algorithm>
 #include <string>
 #include <vector>
 

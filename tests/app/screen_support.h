@@ -46,7 +46,8 @@ inline Picture read_png(const std::filesystem::path& path) {
             const int stride = cairo_image_surface_get_stride(s);
             const unsigned char* data = cairo_image_surface_get_data(s);
             for (int y = 0; y < p.height; ++y) {
-                const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+                const auto* row =
+                    reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
                 for (int x = 0; x < p.width; ++x) p.pixels.push_back(row[x] & 0xffffffu);
             }
         }

@@ -161,7 +161,8 @@ class OnDisplay : public ::testing::TestWithParam<Desktop> {
 protected:
     void SetUp() override {
         for (const char* tool : {"Xvfb", "xdotool", "import"}) {
-            if (!on_path(tool)) GTEST_SKIP() << "NOTICE: " << tool << " is not installed: the X display tests do not run";
+            if (!on_path(tool))
+                GTEST_SKIP() << "NOTICE: " << tool << " is not installed: the X display tests do not run";
         }
         session_.emplace(GetParam().with_wm);
         if (!session_->no_window_manager().empty())
@@ -184,8 +185,7 @@ TEST_P(OnDisplay, OnlyTheMainWindowAndTheTextWindowsAreOnTheScreen) {
     EXPECT_EQ(titles, (std::vector<std::string>{"BRENDAX    8.2-04", "BRENDAX  8.2-04    Message"}));
     if (GetParam().with_wm) {
         std::vector<std::string> managed;
-        for (const long id : managed_windows_of(s.display(), s.pid()))
-            managed.push_back(window_title(s.display(), id));
+        for (const long id : managed_windows_of(s.display(), s.pid())) managed.push_back(window_title(s.display(), id));
         std::sort(managed.begin(), managed.end());
         EXPECT_EQ(managed, titles) << "the windows the window manager manages";
     }
@@ -227,8 +227,7 @@ TEST_P(OnDisplay, AClickOnAMenuWordAfterAResizeRunsThatWord) {
     EXPECT_TRUE(s.says("PRINT? /SUPERELEMENTS/")) << s.output();
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, OnDisplay,
-                         ::testing::Values(Desktop{"Bare", false}, Desktop{"Openbox", true}),
+INSTANTIATE_TEST_SUITE_P(Desktops, OnDisplay, ::testing::Values(Desktop{"Bare", false}, Desktop{"Openbox", true}),
                          [](const ::testing::TestParamInfo<Desktop>& p) { return std::string(p.param.name); });
 
 }  // namespace

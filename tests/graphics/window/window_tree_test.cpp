@@ -158,9 +158,9 @@ TEST_F(WindowTreeTest, PointerEventsGoToTheInnermostChildUnderThePointer) {
     traw_win_create(4, 2, 3, block(5, 5, 10, 10, 4), {});
     const std::vector<int> list = {1, 2, 3, 4};
     struct Case {
-        int x, y;        // in window 1
-        int window;      // the list position of the window that gets it
-        int wx, wy;      // in that window
+        int x, y;    // in window 1
+        int window;  // the list position of the window that gets it
+        int wx, wy;  // in that window
     } cases[] = {{5, 5, 1, 5, 5}, {15, 12, 2, 5, 2}, {52, 41, 3, 2, 1}, {57, 48, 4, 2, 3}, {89, 69, 3, 39, 29}};
     for (const Case& c : cases) {
         offscreen_push(ev(EventKind::kRelease, 1, 1, c.x, c.y));
