@@ -73,6 +73,11 @@ const OffscreenPictures& offscreen_pictures() {
         p.first = read_png(dir.path() / "png" / "first.png");
         p.typed = read_png(dir.path() / "png" / "typed.png");
         p.resized = read_png(dir.path() / "png" / "resized.png");
+        // Each is the whole window as it is seen, its panels in it: the menu
+        // panel's rows are there to be found.
+        for (const Picture* shown : {&p.first, &p.typed, &p.resized}) {
+            if (!menu_rows(*shown).found()) p.why = "an offscreen picture shows no menu panel";
+        }
         return p;
     }();
     return pictures;
