@@ -220,7 +220,8 @@ std::optional<std::string> run_script(const TempDir& dir, const std::string& scr
     std::vector<std::string> argv = {(bin_dir() / "app" / "brendax").string()};
     argv.insert(argv.end(), args.begin(), args.end());
     Child run(argv, dir.path(), "", dir.path() / "out.txt", -1, true,
-              {"BRENDAX_EVENTS=" + dir.file("events.txt"), "BRENDAX_PNG_DIR=" + (dir.path() / "png").string()});
+              {"BRENDAX_EVENTS=" + dir.file("events.txt"), "BRENDAX_PNG_DIR=" + (dir.path() / "png").string()},
+              child_time_limit());
     if (run.wait_for(child_time_limit()) != 0) return std::nullopt;
     return read_file(dir.file("out.txt"));
 }

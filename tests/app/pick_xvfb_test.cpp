@@ -36,6 +36,10 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
+// A wait of MS milliseconds, four times as long in the sanitizer build,
+// where the program runs several times slower.
+milliseconds scaled(int ms) { return milliseconds(kSanitizerBuild ? 4 * ms : ms); }
+
 // xdotool ARGS on DISPLAY; its standard output, nothing when it failed or
 // ran past LIMIT.
 std::optional<std::string> xdotool(const std::string& display, std::vector<std::string> args,
@@ -84,23 +88,29 @@ public:
     explicit PickRun(const fs::path& dir)
         : out_(io_.file("out")),
           program_(std::vector<std::string>{(bin_dir() / "app" / "brendax").string()}, dir, x_.display(), out_, -1,
-                   true) {}
+                   true, {}, child_time_limit()) {}
 
     [[nodiscard]] bool has_display() const { return !x_.display().empty(); }
     const std::string& display() const { return x_.display(); }
     Child& program() { return program_; }
     std::string output() const { return fs::exists(out_) ? read_file(out_) : std::string(); }
 
-    // The graphics window, found by its title.
+    // The graphics window, found by its title once it is on the screen
+    // (the program's start takes a while, longer in the sanitizer build).
     bool find_windows() {
-        main_ = first_id(xdotool(x_.display(), {"search", "--sync", "--onlyvisible", "--name", "^BRENDAX +[^ ]+$"}));
+        poll_until(
+            [&] {
+                main_ = first_id(xdotool(x_.display(), {"search", "--onlyvisible", "--name", "^BRENDAX +[^ ]+$"}));
+                return main_ != 0;
+            },
+            scaled(15000), milliseconds(50));
         if (main_ == 0) return false;
         return xdotool(x_.display(), {"windowfocus", "--sync", std::to_string(main_)}).has_value();
     }
 
     // The next prompt is up once the program has written more output and
     // waits (its output stays as it is for a moment).
-    bool wait_prompt(milliseconds limit = milliseconds(4000)) {
+    bool wait_prompt(milliseconds limit = scaled(4000)) {
         std::size_t last = output().size();
         auto still_since = Clock::now();
         return poll_until(
@@ -196,7 +206,7 @@ void run_both(const std::vector<Step>& steps, const TempDir& pick, const TempDir
         }
         input += (s.kind == Step::kAbort ? std::string("..") : s.text) + "\n";
     }
-    const std::optional<int> code = run.program().wait_for(milliseconds(5000));
+    const std::optional<int> code = run.program().wait_for(scaled(5000));
     ASSERT_TRUE(code.has_value()) << "the program did not end\n" << run.output();
     const RunResult b = run_brendax({"-L"}, line.path(), input);
     EXPECT_EQ(*code, b.exit_code) << run.output();
@@ -276,13 +286,13 @@ TEST_F(PickXvfb, ShiftEscDuringALongReadStopsItAfterYes) {
     ASSERT_TRUE(run.wait_prompt()) << run.output();
     // Shift+Esc goes with the Return that starts the reading of the file.
     ASSERT_TRUE(run.type_then_keys("READ KIF-FORMATTED ' ' big", {"shift+Escape"}));
-    const long box = run.window_named("^Abort command$", milliseconds(3000));
+    const long box = run.window_named("^Abort command$", scaled(3000));
     ASSERT_NE(box, 0) << "no Abort command box\n" << run.output();
     ASSERT_TRUE(xdotool(run.display(), {"windowfocus", "--sync", std::to_string(box)}));
     ASSERT_TRUE(run.key("Return"));
     ASSERT_TRUE(run.wait_prompt()) << run.output();
     ASSERT_TRUE(run.type("EXIT"));
-    ASSERT_TRUE(run.program().wait_for(milliseconds(5000)).has_value()) << run.output();
+    ASSERT_TRUE(run.program().wait_for(scaled(5000)).has_value()) << run.output();
     EXPECT_NE(run.output().find("BY CONTROL-C OR <SHIFT><ESC>"), std::string::npos) << run.output();
 
     // The working file as the OPEN alone leaves it.

@@ -25,6 +25,7 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -65,7 +66,8 @@ const OffscreenPictures& offscreen_pictures() {
                                                std::to_string(kResizedWidth) + " " + std::to_string(kResizedHeight) +
                                                "\nwait 1\npng resized.png\nkey ctrl-c\ntype EXIT\nkey enter\n");
         Child run({program().string()}, dir.path(), "", dir.path() / "out.txt", -1, true,
-                  {"BRENDAX_EVENTS=" + dir.file("events.txt"), "BRENDAX_PNG_DIR=" + (dir.path() / "png").string()});
+                  {"BRENDAX_EVENTS=" + dir.file("events.txt"), "BRENDAX_PNG_DIR=" + (dir.path() / "png").string()},
+                  child_time_limit());
         if (run.wait_for(child_time_limit()) != 0) {
             p.why = "the offscreen run did not end well: " + read_file(dir.file("out.txt"));
             return p;
@@ -100,7 +102,7 @@ public:
             }
         }
         program_.emplace(std::vector<std::string>{program().string()}, dir_.path(), x_.display(),
-                         dir_.path() / "out.txt", -1, true);
+                         dir_.path() / "out.txt", -1, true, std::vector<std::string>{}, child_time_limit());
         poll_until(
             [&] {
                 const std::vector<long> ids =
@@ -160,6 +162,8 @@ private:
 struct Desktop {
     const char* name;
     bool with_wm;
+    // Shown by its name in the test's name and messages (not as bytes).
+    friend void PrintTo(const Desktop& d, std::ostream* os) { *os << d.name; }
 };
 
 class OnDisplay : public ::testing::TestWithParam<Desktop> {
@@ -202,6 +206,12 @@ TEST_P(OnDisplay, MainWindowShowsTheOffscreenPicture) {
     ASSERT_EQ(off.why, "");
     // The first screen is right before any key.
     EXPECT_EQ(s.shows(off.first), 0) << "at the first prompt\n" << s.output();
+    // Taken off the screen and shown again, the window is painted anew from
+    // what the program keeps: the same picture, not its own bare surface.
+    const std::string id = std::to_string(s.main_window());
+    ASSERT_TRUE(s.tool({"windowunmap", "--sync", id}));
+    ASSERT_TRUE(s.tool({"windowmap", "--sync", id}));
+    EXPECT_EQ(s.shows(off.first), 0) << "shown again\n" << s.output();
     ASSERT_TRUE(s.focus());
     ASSERT_TRUE(s.tool({"type", "--delay", "20", "OPE"}));
     EXPECT_EQ(s.shows(off.typed), 0) << "after typed characters";

@@ -58,15 +58,19 @@ public:
     // ARGS run in CWD with DISPLAY (when not empty); its standard input from
     // /dev/null (or a pseudo-terminal with TTY_INPUT) and its output to OUT
     // (or /dev/null); KEEP_FD >= 0 is kept open in the child; ENV
-    // ("NAME=VALUE") set in its environment.
+    // ("NAME=VALUE") set in its environment. With a TIME_LIMIT the child is
+    // ended by SIGALRM once it has run that long, whatever waits for it
+    // (the alarm stays across exec); for the program under test, not for a
+    // server that sets its own timers.
     Child(std::vector<std::string> args, const std::filesystem::path& cwd, const std::string& display,
           const std::filesystem::path& out, int keep_fd = -1, bool tty_input = false,
-          const std::vector<std::string>& env = {}) {
+          const std::vector<std::string>& env = {}, std::chrono::seconds time_limit = std::chrono::seconds(0)) {
         std::string terminal;
         if (tty_input) terminal = open_terminal();
         pid_ = ::fork();
         if (pid_ != 0) return;
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (time_limit.count() > 0) ::alarm(static_cast<unsigned>(time_limit.count()));
         if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(126);
         // A terminal as standard input: the program is run as a user runs it
         // (commands from a pipe or a file keep the line interface).
@@ -139,7 +143,7 @@ private:
 };
 
 // A private X server on a free display; display() is empty when it did not
-// start within five seconds. Its screen is the offscreen backend's: 1280 x
+// start within twenty seconds (a loaded machine starts it slowly). Its screen is the offscreen backend's: 1280 x
 // 1024 pixels at 96 dots per inch (339 mm wide), so that a window laid out
 // on it is laid out as offscreen, pixel for pixel.
 class Xvfb {
@@ -152,7 +156,7 @@ public:
                         std::filesystem::path(), "", std::filesystem::path(), fds[1]);
         ::close(fds[1]);
         std::string number;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         std::array<char, 32> buf{};
         while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
             pollfd p{fds[0], POLLIN, 0};
@@ -198,7 +202,7 @@ inline std::optional<std::string> tool_output(const std::vector<std::string>& ar
 // openbox managing the windows of DISPLAY as a user's desktop does (frames,
 // placement, the list of managed windows on the root window); running() is
 // false when openbox or xprop is not installed or openbox did not take the
-// display within five seconds (why() says which).
+// display within twenty seconds (why() says which).
 class WindowManager {
 public:
     explicit WindowManager(const std::string& display) {
@@ -215,7 +219,7 @@ public:
                                              std::chrono::milliseconds(2000));
                 return out && out->find("window id") != std::string::npos;
             },
-            std::chrono::milliseconds(5000), std::chrono::milliseconds(50));
+            std::chrono::milliseconds(20000), std::chrono::milliseconds(50));
         if (!running_) why_ = "openbox did not take the display";
     }
     [[nodiscard]] bool running() const { return running_; }
