@@ -46,7 +46,10 @@ CommandMark begin_command(const CommandLoopState& s) {
 
 void end_command(CommandLoopState& s, const CommandMark& mark) {
     const bool stopped = interrupt_count() != mark.interrupts;
-    if (!stopped && !file_changes_failed() && commit_file_changes()) return;
+    // A command that refused its input has said so; its writes go back
+    // without a word more when they can.
+    const bool refused = !stopped && !file_changes_failed() && file_changes_refused();
+    if (!stopped && !refused && !file_changes_failed() && commit_file_changes()) return;
     // The same permanent working file as at the start: it goes back as it
     // was. Other files the command wrote are put back where they are closed.
     const bool same = !mark.working_file.empty() && s.mode == 1 && md_file_name(1) == mark.working_file;
@@ -55,6 +58,7 @@ void end_command(CommandLoopState& s, const CommandMark& mark) {
         return;
     }
     if (put_back(s, mark)) {
+        if (refused) return;
         MSGPUT(stopped ? "THE COMMAND WAS STOPPED;" : "THE COMMAND COULD NOT WRITE THE WORKING FILE;");
         MSGPUT("THE WORKING FILE IS LEFT AS IT WAS BEFORE THE COMMAND:");
         MSGATX(1, mark.working_file);

@@ -25,7 +25,13 @@
 //  - GetRecords: the records WriteAnsys gets, got straight with GRES73 (the
 //    working file's get path alone, a record at a time);
 //  - GetRuns: the same records got in runs (get_record_run), as WriteAnsys
-//    gets them.
+//    gets them;
+//  - GridFromChars: bare std::from_chars over the fields of a grid of
+//    SHELL181 (BRX_BENCH_ANSYS_GRID nodes a side, else the square root of
+//    N: 1000 x 1000 nodes, 998,001 elements, 241.7 MB by default);
+//  - GridProgram: the program binary's READ ANSYS of that grid in batch,
+//    the whole process timed from outside (wall and CPU time of the
+//    finished child, its peak resident size): the READ as a user runs it.
 // Counters: bytes_per_second over the archive text (the main file written
 // for WriteAnsys and ToChars/WriteRows); cpu_MBps the same over the
 // process's CPU time; grown_MB how far the resident size rose during the
@@ -101,6 +107,29 @@
 //     layer 64 KB at a time: the main file 0.31-0.33 s (0.66-0.70 s
 //     before), of which some 0.1 s are the write calls. What is left is
 //     mostly the pages of the model store (258 MB) and the 300 MB written.
+//   READ ANSYS of the grid (Release, pinned to 2 cores of the shared
+//   8-core machine at a load of 15 to 18; the program before and after
+//   run in turn, five pairs, medians of whole-process figures; the bare
+//   parse in the same run of this benchmark):
+//     before: 2.83 s CPU (2.09 user), 3.93 s wall, 85 MB/s CPU, peak 301 MB;
+//     after:  1.87 s CPU (1.51 user), 2.50 s wall, 129 MB/s CPU (x0.65 of
+//             the CPU time before, pair by pair), peak 301 MB;
+//     GridFromChars 586-748 MB/s (wall-CPU) in the same run as GridProgram
+//     at 79 (117) MB/s: 0.14-0.16 of the bare parse (target 1/3: NOT met;
+//     peak target 150 MB: NOT met).
+//   What changed: the records of nodes and elements (GNODE, GCOORD,
+//   GELMNT1, GELREF1) put in runs of 512 (put_record_run), which before
+//   took no record at all of a READ because its tables are temporary until
+//   the READ saves them; the text check of each line and the blanks before
+//   each fixed field eight bytes at a time. Where the rest goes (perf, the
+//   same file): a third of the time is the kernel clearing the pages of
+//   the model store (nodes 72 B, elements 128 B each: 200 MB for this
+//   grid) and of the working file's buffers; then read_fixed and
+//   from_chars, the line reads, and the put path (the data store's
+//   allocation, value and slot transfers: some 1000 instructions a
+//   record). Meeting both targets needs a compact store (or one kept out
+//   of memory) and a put run that allocates and writes a run's records
+//   in one transfer.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -115,6 +144,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/spawn.h"
 #include "bench/toolkit.h"
 #include "convert/ansys/ansys.h"
 #include "convert/ansys/internal/parse.h"
@@ -412,6 +442,123 @@ void PutRecords(benchmark::State& state) {
         });
 }
 
+// ---- READ ANSYS of a grid of shells, the program as a user runs it ------------
+
+// The side of the grid: BRX_BENCH_ANSYS_GRID, else the square root of the
+// model size (1000 for the default: a million nodes).
+int grid_side() {
+    const char* v = std::getenv("BRX_BENCH_ANSYS_GRID");
+    if (v != nullptr && *v != '\0') return std::max(3, std::atoi(v));
+    int side = 3;
+    while (static_cast<long>(side + 1) * (side + 1) <= model_size()) ++side;
+    return side;
+}
+
+// SIDE x SIDE nodes 0.1 apart in an NBLOCK of (3i9,6e21.13e3) rows with
+// three coordinates, and the (SIDE - 1)^2 SHELL181 quadrilaterals between
+// them in an EBLOCK of (19i10) rows of four nodes: at SIDE = 1000 a file
+// of 241.7 MB, 1,000,000 nodes and 998,001 elements.
+struct GridArchive {
+    int side = 0;
+    std::string text;
+    Scratch dir;
+    std::string file;
+};
+GridArchive& grid_archive(int side) {
+    static std::map<int, GridArchive> made;
+    GridArchive& g = made[side];
+    if (g.side == side) return g;
+    g.side = side;
+    const long n = static_cast<long>(side) * side, ne = static_cast<long>(side - 1) * (side - 1);
+    std::string& s = g.text;
+    s.reserve(static_cast<std::size_t>(n) * 91 + static_cast<std::size_t>(ne) * 151 + 256);
+    s += "/PREP7\nET,1,181\nR,1,0.01\nMP,EX,1,2.1E11\nMP,PRXY,1,0.3\nNBLOCK,6,SOLID," + std::to_string(n) + "," +
+         std::to_string(n) + "\n(3i9,6e21.13e3)\n";
+    char buf[256];
+    for (int j = 0; j < side; ++j)
+        for (int i = 0; i < side; ++i) {
+            const int len = std::snprintf(buf, sizeof buf, "%9ld%9d%9d%21.13E%21.13E%21.13E\n",
+                                          static_cast<long>(j) * side + i + 1, 0, 0, i * 0.1, j * 0.1, 0.0);
+            s.append(buf, static_cast<std::size_t>(len));
+        }
+    s += "N,R5.3,LOC,       -1,\nEBLOCK,19,SOLID," + std::to_string(ne) + "," + std::to_string(ne) + "\n(19i10)\n";
+    long e = 0;
+    for (int j = 0; j + 1 < side; ++j)
+        for (int i = 0; i + 1 < side; ++i) {
+            const long a = static_cast<long>(j) * side + i + 1;
+            const int len = std::snprintf(buf, sizeof buf, "%10d%10d%10d%10d%10d%10d%10d%10d%10d%10d%10ld%10ld%10ld%10ld%10ld\n",
+                                          1, 1, 1, 1, 0, 0, 0, 0, 4, 0, ++e, a, a + 1, a + 1 + side, a + side);
+            s.append(buf, static_cast<std::size_t>(len));
+        }
+    s += "        -1\nFINISH\n";
+    g.file = g.dir.file("grid.cdb");
+    std::ofstream(g.file, std::ios::binary) << s;
+    std::ofstream(g.dir.file("grid.JNL")) << " READ ANSYS ' ' grid 0 1\n";
+    return g;
+}
+
+// The bare parse of the grid's numbers: std::from_chars over every field of
+// its node and element rows, cut at their columns.
+void GridFromChars(benchmark::State& state) {
+    const GridArchive& g = grid_archive(static_cast<int>(state.range(0)));
+    const auto rows = rows_of(g.text);
+    double sum = 0;
+    timed(state, "GridFromChars", g.text.size(), [&] {
+        for (std::string_view r : rows) {
+            const bool node = r.size() < 100;
+            const int fields = node ? 6 : 15;
+            std::size_t col = 0;
+            for (int k = 0; k < fields && col < r.size(); ++k) {
+                const std::size_t w = node ? (k < 3 ? 9 : 21) : 10;
+                const char* b = r.data() + col;
+                const char* e = r.data() + std::min(r.size(), col + w);
+                while (b < e && *b == ' ') ++b;
+                if (node && k >= 3) {
+                    double v = 0;
+                    std::from_chars(b, e, v);
+                    sum += v;
+                } else {
+                    int v = 0;
+                    std::from_chars(b, e, v);
+                    sum += v;
+                }
+                col += w;
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+    });
+}
+
+// READ ANSYS of the grid by the program binary in batch (a scratch working
+// file, as a READ without OPEN makes), the whole process from its start to
+// its exit: wall and CPU time, and its peak resident size (the operating
+// system's accounting of the finished child).
+void GridProgram(benchmark::State& state) {
+    const GridArchive& g = grid_archive(static_cast<int>(state.range(0)));
+    const std::string run = "cd '" + g.dir.dir.string() + "' && rm -f jgrid.JNL && exec '" +
+                            program_binary().string() + "' /NAME=jgrid /FORCED-EXIT /COMMAND=grid > grid.txt 2>&1";
+    double best = 0, best_cpu = 0, peak = 0;
+    for (auto _ : state) {
+        const SpawnedRun r = spawner().run(run);
+        if (r.status != 0) {
+            state.SkipWithError("the program's READ ANSYS failed: see grid.txt");
+            return;
+        }
+        state.SetIterationTime(r.seconds);
+        const double mb = static_cast<double>(g.text.size()) / 1.0e6;
+        best = std::max(best, mb / r.seconds);
+        best_cpu = std::max(best_cpu, mb / std::max(r.cpu_seconds, 1e-9));
+        peak = std::max(peak, static_cast<double>(r.maxrss_kb) / 1024.0);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(g.text.size()) * state.iterations());
+    state.counters["cpu_MBps"] = best_cpu;
+    state.counters["peak_MB"] = peak;
+    Figure& f = figures()["GridProgram/" + std::to_string(state.range(0))];
+    f.mbps = std::max(f.mbps, best);
+    f.cpu_mbps = std::max(f.cpu_mbps, best_cpu);
+    f.peak = std::max(f.peak, peak);
+}
+
 // ---- WRITE --------------------------------------------------------------------
 
 // The rows WRITE ANSYS writes for the archive's model: node rows of 3i9 and
@@ -627,6 +774,13 @@ void report_targets() {
         " ToChars %.2f s\n",
         w.seconds, get("GetRecords").seconds, get("GetRuns").seconds, tc.seconds);
     std::printf("      WriteAnsys peak %.0f MB\n", w.peak);
+    const std::string side = std::to_string(grid_side());
+    const Figure gp = figures()["GridProgram/" + side], gf = figures()["GridFromChars/" + side];
+    line("READ ANSYS grid / FromChars", ratio(gp.mbps, gf.mbps), ratio(gp.cpu_mbps, gf.cpu_mbps), 1.0 / 3.0);
+    std::printf("      the program's READ ANSYS of the %s x %s grid of SHELL181 (%.1f MB): %.1f (%.1f) MB/s,\n"
+                "      its bare parse (GridFromChars) %.1f (%.1f) MB/s; the program's peak %.0f MB (target < 150 MB)\n",
+                side.c_str(), side.c_str(), static_cast<double>(grid_archive(grid_side()).text.size()) / 1.0e6, gp.mbps,
+                gp.cpu_mbps, gf.mbps, gf.cpu_mbps, gp.peak);
     const Figure p = get("ParseFile");
     std::printf("      ParseFile (parse into the model store alone) %.1f (%.1f) MB/s, memory grown %.0f MB\n", p.mbps,
                 p.cpu_mbps, p.grown);
@@ -635,6 +789,7 @@ void report_targets() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    spawner().start();
     const int n = model_size();
     const std::vector<long> sizes = n > 100000 ? std::vector<long>{100000, n} : std::vector<long>{n};
     for (long s : sizes) {
@@ -650,6 +805,9 @@ int main(int argc, char** argv) {
         args(benchmark::RegisterBenchmark("GetRecords", GetRecords)->Arg(s));
         args(benchmark::RegisterBenchmark("GetRuns", GetRuns)->Arg(s));
     }
+    const int side = grid_side();
+    args(benchmark::RegisterBenchmark("GridFromChars", GridFromChars)->Arg(side));
+    args(benchmark::RegisterBenchmark("GridProgram", GridProgram)->Arg(side));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

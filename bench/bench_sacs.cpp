@@ -13,6 +13,11 @@
 //             / conversion time (wall clock), cpu_speed_ratio the same by
 //             processor time (steadier on a shared machine), to be at least
 //             target_ratio = 1/3; printed as a line too
+//   ManyGroups/N  the whole conversion of a chain of N members, each of a
+//             group of its own (N distinct GRUP names, one tube size): the
+//             member sets of the .FEM file, one set per group, must cost
+//             no more than the members themselves: the time grows with N,
+//             not with N squared
 // Counters: joints_per_second, items_per_second (records/s of ReadFem),
 // maxrss_MB (the process's peak resident size so far).
 //
@@ -36,6 +41,14 @@
 // a quarter of READ there. What is left: the member rows and their geometry
 // (about 290 bytes a member) and the .FEM text itself (164 MB written, and
 // read back for the .CMB file).
+//
+// ManyGroups, RelWithDebInfo, the same machine, the member sets written with
+// a pass over the members per group and then in one pass (the time of the
+// whole conversion; 24,998 groups took 7.3 s on another machine of the
+// kind):
+//                                 before              after
+//   ManyGroups/5000               0.20 s              0.14 s
+//   ManyGroups/25000              2.75 s              0.29 s
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -301,6 +314,55 @@ void BM_Ratio(benchmark::State& state) {
             what, c, static_cast<double>(j.joints) / c, r, r / c, r / c >= 1.0 / 3.0 ? "met" : "NOT MET");
 }
 
+// The model groups.INP: N tube groups of distinct three-character names and
+// a chain of N members, member k of group k.
+void write_groups_model(const std::string& path, long n) {
+    static const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    auto group = [&](long k) { return std::string{digits[(k / 1296) % 36], digits[(k / 36) % 36], digits[k % 36]}; };
+    std::ofstream out(path);
+    out << "OPTIONS      MN\n";
+    out << "GRUP\n";
+    for (long k = 0; k < n; ++k) {
+        std::string l = put("GRUP", 6, group(k));
+        l = put(l, 18, " 30.00");
+        l = put(l, 24, " 1.000");
+        l = put(l, 31, "21.00");
+        l = put(l, 36, " 8.00");
+        l = put(l, 41, "35.50");
+        out << put(l, 71, "  7.85") << "\n";
+    }
+    out << "MEMBER\n";
+    for (long k = 0; k < n; ++k) {
+        std::string l = put("MEMBER", 8, joint(k));
+        l = put(l, 12, joint(k + 1));
+        out << put(l, 17, group(k)) << "\n";
+    }
+    out << "JOINT\n";
+    for (long k = 0; k <= n; ++k) {
+        std::string l = put("JOINT", 7, joint(k));
+        out << put(l, 12, f7(static_cast<double>(k))) << "\n";
+    }
+    out << "END\n";
+}
+
+void BM_ManyGroups(benchmark::State& state) {
+    const long n = state.range(0);
+    const std::string name = "groups" + std::to_string(n);
+    write_groups_model(scratch().file((name + ".INP").c_str()), n);
+    bench::start_toolkit(scratch().dir);
+    if (::chdir(scratch().dir.c_str()) != 0) std::abort();
+    for (auto _ : state) {
+        sacs::ConvertRequest rq;
+        rq.model = name;
+        rq.work_size = static_cast<int>(n) + 1000;
+        if (sacs::convert_model(rq) != sacs::kConversionDone) std::abort();
+    }
+    state.counters["groups"] = static_cast<double>(n);
+    state.counters["groups_per_second"] =
+        benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["maxrss_MB"] = maxrss_mb();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -321,6 +383,11 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("Convert", BM_Convert)->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::RegisterBenchmark("ReadFem", BM_ReadFem)->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::RegisterBenchmark("Ratio", BM_Ratio)->Unit(benchmark::kMillisecond)->Iterations(3);
+    benchmark::RegisterBenchmark("ManyGroups", BM_ManyGroups)
+        ->Unit(benchmark::kMillisecond)
+        ->Arg(5000)
+        ->Arg(25000)
+        ->Iterations(1);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -180,6 +180,12 @@ void begin_file_changes();
 // A layer above that refuses to go on for want of room (a table that would
 // not fit on the disk) makes the command fail as a failed write would.
 void fail_file_changes();
+// A command that refuses what it was given after it began to write (a READ
+// of a file found bad half way) has its writes rolled back at its end as a
+// failed write's are, so that it leaves no dead space behind; it has said
+// why itself. file_changes_refused: true from then on until the rollback.
+void refuse_file_changes();
+[[nodiscard]] bool file_changes_refused();
 [[nodiscard]] bool commit_file_changes();
 void discard_file_writes(bool on);
 [[nodiscard]] int roll_back_file_changes();

@@ -335,6 +335,7 @@ void begin_file_changes() {
     UndoState& u = undo();
     u.active = true;
     u.failed = false;
+    u.refused = false;
     u.discarding = false;
 }
 
@@ -344,8 +345,15 @@ void fail_file_changes() {
     if (undo().active) undo().failed = true;
 }
 
+void refuse_file_changes() {
+    if (undo().active) undo().refused = true;
+}
+
+bool file_changes_refused() { return undo().refused; }
+
 bool commit_file_changes() {
     UndoState& u = undo();
+    if (u.refused) return false;  // to be rolled back, not kept
     DhsState& s = dhs_state();
     // Every changed buffer of a file in a folder reaches the file and the
     // disk; a warning or failure left by the command stays for its caller.
@@ -412,6 +420,7 @@ int roll_back_file_changes() {
     }
     u.files.clear();
     u.failed = false;
+    u.refused = false;
     return ok ? restored : -1;
 }
 

@@ -1,8 +1,7 @@
 // Arbitrary bytes read as an ANSYS command and block file: the parser fills
 // the model store (every count and index of the file checked), and when the
-// file reads cleanly (and holds a translated element when it holds any) the
-// store is turned into interface records of a new working file, which is
-// then closed.
+// file reads cleanly and holds a translated element the store is turned
+// into interface records of a new working file, which is then closed.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>

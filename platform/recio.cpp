@@ -26,6 +26,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <memory>
 #include <random>
@@ -78,7 +79,7 @@ constexpr std::array kErrnoTable{
     ErrnoCode{EPERM, kAccessNotAllowed},    ErrnoCode{EROFS, kReadOnlyOrLocked},
     ErrnoCode{ETXTBSY, kReadOnlyOrLocked},  ErrnoCode{EMFILE, kTooManyOpenFiles},
     ErrnoCode{ENFILE, kTooManyOpenFiles},   ErrnoCode{ENOSPC, kNoSpace},
-    ErrnoCode{EDQUOT, kNoSpace},            ErrnoCode{EFBIG, kNoSpace},
+    ErrnoCode{EDQUOT, kNoSpace},            ErrnoCode{EFBIG, kFileSizeLimit},
     ErrnoCode{ENAMETOOLONG, kFileNameError}, ErrnoCode{ELOOP, kFileNameError},
     ErrnoCode{ENOMEM, kNoMemory},           ErrnoCode{EISDIR, kIsAFolder},
     ErrnoCode{ENXIO, kNoSuchDevice},        ErrnoCode{ENODEV, kNoSuchDevice},
@@ -721,11 +722,20 @@ int write_partial(int unit, std::string_view text) {
     return u->owned ? 0 : flush_buffer(*u);
 }
 
-int read_line(int unit, std::string& line) {
+namespace {
+
+constexpr std::size_t kAnyLength = std::numeric_limits<std::size_t>::max();
+
+// One line into LINE; a line of more than MOST characters (its CR before the
+// LF not counted) is refused as soon as its first MOST + 2 bytes are seen,
+// LINE then holding what was taken of it.
+int read_line_upto(int unit, std::string& line, std::size_t most) {
     Unit* u = find(unit);
     if (int st = prepare_read(u, Form::Formatted)) return st;
     line.clear();
     bool any = false;
+    // Room for MOST characters and a CR; one byte beyond it is a line too long.
+    const std::size_t room = most == kAnyLength ? most : most + 1;
     for (;;) {
         if (u->cur == u->len) {
             const ssize_t r = refill(*u);
@@ -741,23 +751,33 @@ int read_line(int unit, std::string& line) {
         const char* b = u->buf.get() + u->cur;
         const std::size_t avail = u->len - u->cur;
         const void* nl = std::memchr(b, '\n', avail);
+        const std::size_t k = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - b) : avail;
+        if (k > room - line.size()) {
+            // Too long: the unit stays inside the line, the caller gives it up.
+            const std::size_t take = room - line.size();
+            line.append(b, take);
+            u->cur += take;
+            ++u->line_no;
+            return kInputRecordTooLong;
+        }
+        line.append(b, k);
         if (nl) {
-            const std::size_t k = static_cast<std::size_t>(static_cast<const char*>(nl) - b);
-            if (any)
-                line.append(b, k);
-            else
-                line.assign(b, k);
             u->cur += k + 1;
             break;
         }
-        line.append(b, avail);
         u->cur = u->len;
         any = true;
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
     ++u->line_no;
-    return 0;
+    return line.size() > most ? kInputRecordTooLong : 0;
 }
+
+}  // namespace
+
+int read_line(int unit, std::string& line) { return read_line_upto(unit, line, kAnyLength); }
+
+int read_line(int unit, std::string& line, std::size_t most) { return read_line_upto(unit, line, most); }
 
 std::int64_t line_number(int unit) {
     const Unit* u = find(unit);
@@ -1029,7 +1049,7 @@ struct StatusText {
     int code;
     std::string_view text;
 };
-constexpr std::array<StatusText, 58> kStatusTexts{{
+constexpr std::array<StatusText, 59> kStatusTexts{{
     {21, "DUPLICATE FILE SPECIFICATIONS"},
     {22, "INPUT RECORD TOO LONG"},
     {23, "BACKSPACE ERROR"},
@@ -1087,6 +1107,7 @@ constexpr std::array<StatusText, 58> kStatusTexts{{
     {613, "END OF FILE ENCOUNTERED"},
     {620, "FILE NAME IS A FOLDER, NOT A FILE"},
     {621, "FOLDER OF THE FILE NOT FOUND"},
+    {622, "FILE SIZE LIMIT EXCEEDED"},
     {616, "INVALID NUMBER IN INPUT"},
 }};
 

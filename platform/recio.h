@@ -97,6 +97,7 @@ inline constexpr int kNoSpace = 608;
 inline constexpr int kEndOfFileEncountered = 613;
 inline constexpr int kIsAFolder = 620;       // the name given is a folder (EISDIR)
 inline constexpr int kFolderNotFound = 621;  // the folder of a file to create is not there
+inline constexpr int kFileSizeLimit = 622;   // the file reached the file-size limit (EFBIG), not a full disk
 
 enum class Form { Formatted, Unformatted };
 enum class Access { Sequential, Direct };
@@ -181,6 +182,12 @@ bool inquire(int unit, UnitInfo& info);
 // Write text without ending the line (prompts); the next write_line continues it.
 [[nodiscard]] int write_partial(int unit, std::string_view text);
 [[nodiscard]] int read_line(int unit, std::string& line);
+// The same for a file of lines of at most MOST characters (a CR before the
+// LF not counted): a longer line is refused with kInputRecordTooLong as soon
+// as its first MOST + 2 bytes are seen, never read whole; LINE then holds
+// its beginning, line_number() names it, and the unit stands inside it (the
+// caller gives up the file).
+[[nodiscard]] int read_line(int unit, std::string& line, std::size_t most);
 // The number of the line read last on a formatted unit (1 for the first line
 // after the open or a rewind; a backspace counts back one): for messages
 // that name the line of a bad record.

@@ -11,9 +11,12 @@
 //    order;
 //  - the run takes only records of the plain kind (a table of one
 //    reference value on the output file, single precision, record type 1
-//    to 4; no traces switched on; a record that fits MAXNW, whose reference
-//    value lies within the table and above every slot used so far, whose
-//    count change needs no write of the header record) and stops in front
+//    to 4; no traces switched on; a record that fits MAXNW and, in a table
+//    on the file, whose reference value lies within the table and above
+//    every slot used so far and whose count change needs no write of the
+//    header record, in a temporary table (a work array, as the tables of a
+//    READ are until they are saved) whose reference value is the one after
+//    the highest so far) and stops in front
 //    of the first record of another kind, leaving it and the rest to the
 //    caller's PRES73_R at its turn: every message and every status other
 //    than 0 then comes from PRES73_R where it always came;

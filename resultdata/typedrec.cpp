@@ -1341,7 +1341,8 @@ PutRunOutcome put_record_run(std::string_view idgr, std::span<const float> words
     IDGW73(idgr, idx, nref, type, st);
     if (st != 0 || idx == 0 || nref != 1 || type < 1 || type > 4 || !rd::no_other_counts_held(idx)) return out;
     PointerTableHeader& h = header_at(idx);
-    if (h.NWALL <= 0 || h.double_precision()) return out;
+    if (h.NWALL == 0 || h.double_precision()) return out;
+    const bool temporary = h.temporary();
     const std::size_t count = at.size() - 1;
     for (std::size_t k = 0; k < count; ++k) {
         if (at[k + 1] < at[k] || at[k + 1] > words.size()) break;
@@ -1357,13 +1358,20 @@ PutRunOutcome put_record_run(std::string_view idgr, std::span<const float> words
         p.type = type;
         p.h = &h;
         const Word r1 = p.word(type == 3 ? 3 : 2);
-        // Within the table, in a slot known empty, counts that need no write.
-        if (r1 < 1 || r1 > h.NWALL || h.used_to < 0 || r1 <= h.used_to) break;
-        if (r1 > h.NWTAB && !rd::header_counts_held(idx)) break;
+        if (temporary) {
+            // A temporary table (a work array, no header on the file): the
+            // slot right after the last one filled, empty with no gap to fill.
+            if (r1 < 1 || r1 != h.NWTAB + 1) break;
+        } else {
+            // Within the table, in a slot known empty, counts that need no write.
+            if (r1 < 1 || r1 > h.NWALL || h.used_to < 0 || r1 <= h.used_to) break;
+            if (r1 > h.NWTAB && !rd::header_counts_held(idx)) break;
+        }
         p.refs[0] = r1;
         Word s = 0;
         bool fresh = false;
         if (const int slot = one_reference_slot(p, s, fresh); slot < 0) return {out.put, slot};
+        if (temporary) h.IPSEQ = s;
         if (const int put = put_new(p, s, 0, nw); put < 0) return {out.put, put};
         ++out.put;
     }

@@ -6,6 +6,9 @@
 // one that a failed write (a full disk, the file-size limit) or Ctrl-C stops
 // leaves the working file as it was before the command, on the disk and in
 // the program (it is closed without writing and opened again), and says so;
+// one that refused its input after it began to write (refuse_file_changes:
+// a READ of a file found bad half way) is put back the same way, byte for
+// byte, without a message of its own;
 // a run killed in the middle leaves a side file that the next open plays back.
 #pragma once
 

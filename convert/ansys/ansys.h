@@ -11,10 +11,19 @@
 //  - a READ whose file does not read (a truncated block, a format line that
 //    does not fit its rows, a missing loadstep file, a parse error, NaN or
 //    an infinity, a node or element number above 16777216, a line of bytes
-//    that are not text, no ANSYS command at all, elements none of which is
-//    translated) writes nothing into the working file, and no byte that is
-//    not text reaches a message or the journal;
-//  - a FINISH ends the model input up to the next /PREP7 line;
+//    that are not text, no ANSYS command at all, no element, or elements
+//    none of which is translated) writes nothing into the working file, and
+//    no byte that is not text reaches a message or the journal;
+//  - a READ replaces the model of the working file (superelement 1),
+//    whoever wrote it; one that fails while writing leaves the working
+//    file as it was;
+//  - lines end at LF, CR LF or a CR alone;
+//  - a FINISH ends the model input up to the next /PREP7 line; the loads
+//    (D, F, SFE, SFBEAM, ACEL, CGLOC, DOMEGA) and the selections they use
+//    are read wherever they stand, in a /SOLU section too;
+//  - WRITE ANSYS counts every load it cannot carry in its summary and
+//    marks the run failed; no node or element number it writes is one READ
+//    ANSYS refuses;
 //  - what the converter does not translate is reported and passed over,
 //    and one summary at the end of READ and WRITE counts it by kind;
 //  - an abandoned WRITE dialogue writes no file and fails the command;

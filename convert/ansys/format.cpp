@@ -3,9 +3,11 @@
 // read_fixed). Fields are cut by column and converted in place; a real goes
 // through std::from_chars, the Fortran exponent forms through a small copy.
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -214,8 +216,31 @@ bool read_real_field(std::string_view text, double& value) {
 
 namespace {
 
+// B moved past the blanks (spaces) it starts with, eight bytes at a time
+// while at least eight are left before E; a tab or any other byte stops it.
+inline const char* past_spaces(const char* b, const char* e) {
+    constexpr std::uint64_t kSpaces = 0x2020202020202020ULL;
+    while (e - b >= 8) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, b, 8);
+        const std::uint64_t other = w ^ kSpaces;  // non-zero bytes: not a space
+        if (other == 0) {
+            b += 8;
+            continue;
+        }
+        // The first byte that is not a space, in memory order.
+        if constexpr (std::endian::native == std::endian::little)
+            return b + std::countr_zero(other) / 8;
+        else
+            return b + std::countl_zero(other) / 8;
+    }
+    while (b < e && *b == ' ') ++b;
+    return b;
+}
+
 // A whole-number field: blanks, an optional sign, digits, blanks.
 inline bool fast_int(const char* b, const char* e, int& v) {
+    b = past_spaces(b, e);
     while (b < e && (*b == ' ' || *b == '\t')) ++b;
     while (e > b && (e[-1] == ' ' || e[-1] == '\t' || e[-1] == '\r')) --e;
     if (b == e) {
@@ -268,7 +293,7 @@ int read_fixed(std::string_view line, const LineFormat& format, FixedRow& row, i
             }
             ++ip;
         } else if (f.kind == FieldKind::Real) {
-            while (b < e && *b == ' ') ++b;
+            b = past_spaces(b, e);
             auto [p, ec] = std::from_chars(b, e, *rp);
             bool ok = ec == std::errc() && std::isfinite(*rp);
             for (const char* q = p; ok && q < e; ++q) ok = *q == ' ' || *q == '\t' || *q == '\r';

@@ -26,6 +26,7 @@
 #include "base/message.h"
 #include "convert/ansys/internal/loadlines.h"
 #include "convert/ansys/internal/records.h"
+#include "convert/ansys/internal/state.h"
 #include "resultdata/dgroups.h"
 #include "resultdata/records.h"
 
@@ -73,9 +74,22 @@ int failed(int st, std::string_view routine, std::string_view dtype, std::string
 }
 
 void warn(std::string_view text, long long number, int severity) {
-    MSGPUT(text);
-    MSGFIN(number);
+    put_numbers(text, {number});
     MSGUSE(severity);
+}
+
+// A load these lines cannot carry, of kind WHAT: counted for the summary of
+// the WRITE, which then marks the run failed.
+void left_out(std::string_view what) { load_left_out(ansys_state(), what); }
+
+// True when record R is complex (word 3) and one of its imaginary parts,
+// which follow its M real values from word FIRST, is not 0.
+bool imaginary(const Rec& r, int first, int m) {
+    if (r.i(3) != 1) return false;
+    m = std::clamp(m, 0, kRecordWords);
+    for (int k = first + m; k < std::min(first + 2 * m, r.words()); ++k)
+        if (r.v(k) != 0.0) return true;
+    return false;
 }
 
 // A real as the load lines write it: exponent form, 9 significant digits,
@@ -167,10 +181,13 @@ int BeamLines::element(std::string_view name, int lc, int e) {
     // summed over the records of the element.
     std::array<Vec, 3> sum{};
     int groups = 0, kind = 0, flex = 0;
+    bool complex = false;
     std::array<double, 2> offsets{};
     for (;;) {
         const int m = first_kind ? r.i(8) : r.i(6);
         const int g = std::clamp(std::min(m, r.words() - 10) / 3, 0, 3);
+        // SFBEAM carries no imaginary part.
+        complex = complex || imaginary(r, 10, m);
         for (int k = 0; k < g; ++k)
             for (int c = 0; c < 3; ++c)
                 sum[static_cast<std::size_t>(k)][static_cast<std::size_t>(c)] += r.v(10 + 3 * k + c);
@@ -190,19 +207,26 @@ int BeamLines::element(std::string_view name, int lc, int e) {
     const int number = out_.element_number[static_cast<std::size_t>(e)];
     const int type = el.i(3);
     if (type != 15 && type != 23) {
-        MSGPUT("Element $$$$$$$$ is not a beam,");
-        MSGFIN(number);
+        left_out("line loads on elements that are not beams");
+        put_numbers("Element $$$$$$$$ is not a beam,", {number});
         MSGPUT(" can only translate line loads for beam elements.");
         MSGUSE(1);
         return 0;
     }
     // A point load or a moment is no line load, whatever its ends.
     if (kind == 2 || kind == 3 || kind == 4 || kind < 0) {
+        left_out(kind == 2  ? "point loads on beams"
+                 : kind > 0 ? "moments on beams"
+                            : "non-conservative loads on beams");
         warn(kind == 2  ? "Cannot translate point load on element $$$$$$$$"
              : kind > 0 ? "Cannot translate moment on element $$$$$$$$"
                         : "Cannot translate non-conservative loads $$$$$$$$",
              number, 2);
         return 0;
+    }
+    if (complex) {
+        left_out("imaginary parts of complex line loads on beams");
+        warn("Imaginary part of the line load on element $$$$$$$$ is not translated", number, 1);
     }
     if (flex == 1) warn("Load on element $$$$$$$$ is not measured between flex. ends", number, 1);
     if (groups == 0) return 0;
@@ -228,6 +252,7 @@ int BeamLines::element(std::string_view name, int lc, int e) {
     const int trn = reference(ref, 12, n);
     const Rec uv = trn > 0 ? get("GUNIVEC", {trn}) : Rec{.st = rc::kOutsideTable};
     if (uv.st != 0) {
+        left_out("line loads on beams without a unit vector");
         warn("Beam $$$$$$$$ has no unit vector: its line load is not written", number, 2);
         return 0;
     }
@@ -319,21 +344,25 @@ int ShellLines::element(int lc, int e) {
     std::array<std::array<double, kNodes>, 3> sum{};
     std::array<int, 3> records{};
     int type = 0;
+    bool complex = false;
     const int number = out_.element_number[static_cast<std::size_t>(e)];
     for (;;) {
         const int side = r.i(8);
         const int m = std::clamp(std::min(r.i(6), r.words() - 9), 0, kNodes);
         type = r.i(2);
+        // SFE carries no imaginary part.
+        complex = complex || imaginary(r, 9, r.i(6));
         if (side >= 1 && side <= 3) {
             auto& s = sum[static_cast<std::size_t>(side - 1)];
             ++records[static_cast<std::size_t>(side - 1)];
             for (int k = 0; k < kNodes; ++k)
                 s[static_cast<std::size_t>(k)] += m == 1 ? r.v(9) : k < m ? r.v(9 + k) : 0.0;
-        } else if (++sides_ <= kWarningLimit) {
-            MSGPUT("Pressure on side $$$$ of element $$$$$$$$ is not translated");
-            MSGFIN(side);
-            MSGFIN(number);
-            MSGUSE(1);
+        } else {
+            left_out("pressures on sides other than 1 to 3");
+            if (++sides_ <= kWarningLimit) {
+                put_numbers("Pressure on side $$$$ of element $$$$$$$$ is not translated", {side, number});
+                MSGUSE(1);
+            }
         }
         if (r.st != rc::kMoreSameIdent) break;
         next("BEUSLO", r);
@@ -345,13 +374,14 @@ int ShellLines::element(int lc, int e) {
     const int karvo = el.i(3);
     const ElementTypeEntry* en = karvo >= 24 && karvo <= 28 ? element_entry(karvo) : nullptr;
     if (en == nullptr) {
-        MSGPUT("Element $$$$$$$$ is not a shell,");
-        MSGFIN(number);
+        left_out("pressures on elements that are not shells");
+        put_numbers("Element $$$$$$$$ is not a shell,", {number});
         MSGPUT(" can only translate pressure loads for shell elements.");
         MSGUSE(1);
         return 0;
     }
     if (std::abs(type) == 2 || std::abs(type) == 3) {
+        left_out(std::abs(type) == 2 ? "pressures given in component form" : "dummy hydrostatic pressures");
         int& seen = std::abs(type) == 2 ? component_ : hydro_;
         if (++seen <= kWarningLimit) {
             MSGPUT(std::abs(type) == 2 ? "Cannot translate load given in component form in $$$$$$$$"
@@ -360,6 +390,10 @@ int ShellLines::element(int lc, int e) {
             MSGUSE(1);
         }
         return 0;
+    }
+    if (complex) {
+        left_out("imaginary parts of complex pressures");
+        warn("Imaginary part of the pressure on element $$$$$$$$ is not translated", number, 1);
     }
     const int nodes = en->karvo_nodes;
     std::vector<Vec> xyz;

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 
@@ -46,11 +48,28 @@ bool nonfinite_word(std::string_view f) {
 // other than the tab, the form feed, a carriage return and the DOS end
 // mark (Ctrl-Z). A line with one is no text: the file is refused before
 // any of its bytes reach a message or the journal.
+bool is_text_byte(char ch) {
+    const auto c = static_cast<unsigned char>(ch);
+    return !((c < 0x20 && c != '\t' && c != '\f' && c != '\r' && c != 0x1a) || c == 0x7f);
+}
 bool is_text(std::string_view line) {
-    for (const char ch : line) {
-        const auto c = static_cast<unsigned char>(ch);
-        if ((c < 0x20 && c != '\t' && c != '\f' && c != '\r' && c != 0x1a) || c == 0x7f) return false;
+    // Eight bytes at a time: a word none of whose bytes is below 0x20 or
+    // 0x7f holds text alone (bytes of 0x80 and above are never flagged);
+    // a word with such a byte is looked at byte by byte.
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+    std::size_t k = 0;
+    for (; k + 8 <= line.size(); k += 8) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, line.data() + k, 8);
+        const std::uint64_t below = (w - kOnes * 0x20) & ~w & kHigh;
+        const std::uint64_t x = w ^ (kOnes * 0x7f);
+        const std::uint64_t del = (x - kOnes) & ~x & kHigh;
+        if ((below | del) == 0) continue;
+        for (std::size_t j = k; j < k + 8; ++j)
+            if (!is_text_byte(line[j])) return false;
     }
+    for (; k < line.size(); ++k)
+        if (!is_text_byte(line[k])) return false;
     return true;
 }
 
@@ -66,8 +85,50 @@ bool record_form(std::string_view f) {
     return true;
 }
 
+// Where a line of the file stands: model input (/PREP7, or before the
+// first FINISH), a solution (/SOLU), anything else (begin level after a
+// FINISH, /POST1, /POST26, /AUXn ...).
+enum class Section { kNone, kModel, kSolution, kOther };
+
+// The processor a slash command line enters; kNone for any other line.
+Section processor_entered(std::string_view line) {
+    std::string_view t = trim(line.substr(0, line.find('!')));
+    if (t.empty() || t[0] != '/') return Section::kNone;
+    std::string w(t.substr(0, t.find_first_of(", $")));
+    for (char& c : w) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (w == "/PREP7") return Section::kModel;
+    if (w.rfind("/SOLU", 0) == 0) return Section::kSolution;
+    if (w.rfind("/POST", 0) == 0 || w.rfind("/AUX", 0) == 0 || w == "/OPT" || w == "/RUNST" || w == "/PDS")
+        return Section::kOther;
+    return Section::kNone;
+}
+
+// A load command of the table (entry INDEX): ACEL, CGLOC, DOMEGA, D, F,
+// SFBEAM, SFE.
+bool load_entry(int index) {
+    if (index < 1 || index > static_cast<int>(kCommandWords.size())) return false;
+    const std::string_view w = kCommandWords[static_cast<std::size_t>(index - 1)];
+    return w == "ACEL" || w == "CGLOC" || w == "DOMEGA" || w == "D" || w == "F" || w == "SFBEAM" || w == "SFE";
+}
+
+// A block of loads beyond the table (SFEBLOCK, BFBLOCK, BFEBLOCK; entry
+// INDEX after the unknown words).
+bool load_block(int index) {
+    if (index <= kUnknownCommand || index > kUnknownCommand + static_cast<int>(kExtraBlocks.size())) return false;
+    const std::string_view b = kExtraBlocks[static_cast<std::size_t>(index - kUnknownCommand - 1)];
+    return b != "ETBLOCK" && b != "SECBLOCK";
+}
+
+// A body load command (not translated).
+bool body_load_word(std::string_view w) {
+    return w == "BFE" || w == "BF" || w == "BFK" || w == "BFL" || w == "BFA" || w == "BFV";
+}
+
 // Unknown command words named one by one before they are only counted.
 constexpr int kUnknownListed = 10;
+// Node rows of a number already stored named one by one before they are
+// only counted.
+constexpr int kRepeatsListed = 10;
 
 void upper(std::string& s) {
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -111,14 +172,19 @@ private:
     std::string pending_;         // a line a block gave back: the next command
     bool has_pending_ = false;
     bool skipping_ = false;
-    // After a FINISH the lines belong to other processors (a solution, a
-    // postprocessing) and are passed over, until a /PREP7 line brings back
-    // model input (the FE model of a CDWRITE,ALL archive follows the
-    // geometry's FINISH so).
-    bool after_finish_ = false;
+    // The processor the lines are for. Up to a FINISH and after /PREP7
+    // every command is read (the FE model of a CDWRITE,ALL archive follows
+    // the geometry's FINISH so); in a /SOLU section the loads and the
+    // selections and systems they use; after a FINISH (begin level) and in
+    // the other processors (/POST1 ...) nothing, the loads there counted as
+    // left out.
+    Section section_ = Section::kModel;
+    bool read_in_solution(std::string_view w, int index) const;
+    int outside_sections(std::string_view w, int index);
     int line_no_ = 0;        // lines read from the file
     bool not_text_ = false;  // a line of bytes that are not text was met
     bool mpdata_warned_ = false;
+    int repeated_nodes_ = 0;                   // node rows of a number already stored
     int current_type_ = 1, current_real_ = 1;  // the TYPE and REAL attributes of E
     std::vector<int> nodes_;                   // the node numbers of an element row
     // The node and element selections of NSEL and ESEL by number ranges, as
@@ -264,7 +330,12 @@ int Parser::run() {
         }
         if (rs == kNotText) return kNotText;
         if (rs == recio::kEndOfFile) {
-            if (!st_.loadsteps && !after_finish_) put("End of file detected before reaching FINISH command", 1);
+            if (!st_.loadsteps && section_ == Section::kModel)
+                put("End of file detected before reaching FINISH command", 1);
+            if (repeated_nodes_ > kRepeatsListed) {
+                put_numbers("$$$$$$$$ node rows in all give a node again; the later rows are used.", {repeated_nodes_});
+                MSGUSE(1);
+            }
             return kParsed;
         }
         if (rs != 0) {
@@ -280,17 +351,14 @@ int Parser::run() {
         }
         // A command line is taken to its 200th character.
         const std::string text = line_.substr(0, 200);
-        if (after_finish_) {
-            // Only /PREP7 brings model input back.
-            const auto fs = split_fields(trim(std::string_view(text).substr(0, text.find('!'))));
-            if (!fs.empty() && fs[0].rfind("/PREP7", 0) == 0) after_finish_ = false;
+        if (const Section entered = processor_entered(text); entered != Section::kNone) {
+            section_ = entered;
             continue;
         }
         for (std::string_view cmd : split_commands(text)) {
             const int st = command(cmd);
             if (not_text_) return kNotText;
             if (st < 0) return st;
-            if (after_finish_) break;
         }
     }
     return kParsed;
@@ -304,8 +372,7 @@ int Parser::read_line(std::string& line) {
     ++line_no_;
     if (is_text(line)) return 0;
     if (!not_text_) {
-        MSGPUT("Line $$$$$$$$ of the file holds bytes that are not text:");
-        MSGFIN(line_no_);
+        put_numbers("Line $$$$$$$$ of the file holds bytes that are not text:", {line_no_});
         MSGPUT("the file is not an ANSYS command file.");
         MSGUSE(2);
     }
@@ -379,6 +446,13 @@ int Parser::command(std::string_view text) {
             if (kCommandWords[k].size() > w.size() && kCommandWords[k].substr(0, w.size()) == w)
                 index = static_cast<int>(k) + 1;
     }
+    if (section_ == Section::kOther) return outside_sections(w, index);
+    if (section_ == Section::kSolution && !read_in_solution(w, index)) {
+        // Body loads are loads this converter does not translate: counted
+        // wherever they stand.
+        if (index == 0 && body_load_word(w)) note_dropped(st_, "body loads (" + w + " commands)");
+        return 0;
+    }
     if (w == "REAL") {
         if (n() >= 2) current_real_ = ifield(2, current_real_);
         return 0;
@@ -412,11 +486,31 @@ int Parser::command(std::string_view text) {
     return parsed(index, w.substr(0, 20));
 }
 
+// Read in a /SOLU section (command word W, table entry INDEX): the loads,
+// the selections, components and coordinate systems they use, the blocks
+// of surface and body loads, and FINISH.
+bool Parser::read_in_solution(std::string_view w, int index) const {
+    if (load_entry(index)) return true;
+    if (index >= 1 && index <= static_cast<int>(kCommandWords.size())) {
+        const std::string_view word = kCommandWords[static_cast<std::size_t>(index - 1)];
+        return word == "LOCAL" || word == "FINISH";
+    }
+    if (load_block(index)) return true;
+    return w == "NSEL" || w == "ESEL" || w == "ESLN" || w == "NSLE" || w == "CMSEL" || w == "ALLSEL" || w == "CM";
+}
+
+// A command at begin level after a FINISH or in a processor other than
+// /PREP7 and /SOLU: passed over; a load there is counted as left out.
+int Parser::outside_sections(std::string_view w, int index) {
+    if (load_entry(index) || load_block(index) || (index == 0 && body_load_word(w)))
+        note_dropped(st_, "loads outside /PREP7 and /SOLU (" + std::string(w.substr(0, 10)) + " commands)");
+    return 0;
+}
+
 // A word that is no command of the table: named for the first few, then
 // only counted; body loads among them are counted as left out.
 int Parser::unknown_word(const std::string& w) {
-    if (w == "BFE" || w == "BF" || w == "BFK" || w == "BFL" || w == "BFA" || w == "BFV")
-        note_dropped(st_, "body loads (" + w + " commands)");
+    if (body_load_word(w)) note_dropped(st_, "body loads (" + w + " commands)");
     if (st_.unknown_listed < kUnknownListed) {
         ++st_.unknown_listed;
         MSGPUT("Unknown command $$$$$$$$$$$$$$$$$$$$ found !!!");
@@ -474,7 +568,7 @@ int Parser::dispatch(int index) {
     if (w == "ET") return cmd_et();
     if (w == "F") return cmd_f();
     if (w == "FINISH") {
-        after_finish_ = true;
+        section_ = Section::kOther;
         return 0;
     }
     if (w == "LOCAL") return cmd_local();
@@ -586,8 +680,7 @@ int Parser::cmd_e() {
         current_type_ >= 1 && current_type_ <= kMaxTypeNumber ? st_.types[static_cast<std::size_t>(current_type_)] : 0;
     if (ename != 21) {
         note_dropped(st_, "E commands of an element type other than MASS21");
-        MSGPUT("E command for element type $$$$$$$$ is not translated");
-        MSGFIN(current_type_);
+        put_numbers("E command for element type $$$$$$$$ is not translated", {current_type_});
         MSGUSE(1);
         return 0;
     }
@@ -613,15 +706,13 @@ int Parser::cmd_e() {
         return put("E command is illegal", 0), 0;
     }
     if (node <= 0 || store_.find_node(node) < 0) {
-        MSGPUT("Point mass at node $$$$$$$$ skipped: node not found");
-        MSGFIN(node);
+        put_numbers("Point mass at node $$$$$$$$ skipped: node not found", {node});
         MSGUSE(1);
         return 0;
     }
     const int i = store_.find_set(current_real_, -1);
     if (i < 0) {
-        MSGPUT("Real constant record $$$$$$ was not found");
-        MSGFIN(current_real_);
+        put_numbers("Real constant record $$$$$$ was not found", {current_real_});
         MSGUSE(1);
         return 0;
     }
@@ -728,9 +819,7 @@ int Parser::cmd_r() {
             return -2;
         }
         if (start < 1 || start + 2 > kMaxSetValues) {
-            MSGPUT("R command position $$$$$$$$ is outside 1 to $$$$$$$$: skipped");
-            MSGFIN(start);
-            MSGFIN(kMaxSetValues - 2);
+            put_numbers("R command position $$$$$$$$ is outside 1 to $$$$$$$$: skipped", {start, kMaxSetValues - 2});
             MSGUSE(1);
             return 0;
         }
@@ -912,8 +1001,7 @@ int Parser::cmd_mpdata() {
     }
     if (stloc != 1) {
         if (!mpdata_warned_) {
-            MSGPUT("MPDATA values of further temperatures are not used (material $$$$$$$$)");
-            MSGFIN(num);
+            put_numbers("MPDATA values of further temperatures are not used (material $$$$$$$$)", {num});
             MSGUSE(1);
             mpdata_warned_ = true;
         }
@@ -929,7 +1017,9 @@ int Parser::cmd_local() {
     int group = 0;
     std::array<double, 6> v{};
     std::string label;
-    if (field(2) == "R5.0") {
+    // LOCAL,R5.0,... and LOCAL,UNBL,... (current archives): the kind in
+    // field 3.
+    if (record_form(field(2))) {
         label = std::string(field(3));
         if (label == "LOC") group = 1;
         if (label == "ANG") group = 2;
@@ -996,14 +1086,12 @@ int Parser::cmd_f() {
     }
     const double v1 = rfield(4), v2 = rfield(5);
     if (n() > 4 && v2 != 0.0) {
-        MSGPUT("F command for node $$$$$$$$ contains a second force value.");
-        MSGFIN(node);
+        put_numbers("F command for node $$$$$$$$ contains a second force value.", {node});
         MSGPUT("This is not handled.");
         MSGUSE(1);
     }
     if (n() > 5 && !trim(field(6)).empty()) {
-        MSGPUT("F command for node $$$$$$$$ defines force values for a");
-        MSGFIN(node);
+        put_numbers("F command for node $$$$$$$$ defines force values for a", {node});
         MSGPUT("range of nodes. This is not handled.");
         MSGUSE(1);
     }
@@ -1034,14 +1122,12 @@ int Parser::cmd_d() {
     const double v1 = rfield(4), v2 = rfield(5);
     const int end = ifield(6), inc = ifield(7);
     if (n() >= 5 && v2 != 0.0) {
-        MSGPUT("D command for node $$$$$$$$ contains an imaginary DOF value.");
-        MSGFIN(node);
+        put_numbers("D command for node $$$$$$$$ contains an imaginary DOF value.", {node});
         MSGPUT("This is not handled.");
         MSGUSE(1);
     }
     if (n() > 5 && (end > node || inc != 0)) {
-        MSGPUT("D command for node $$$$$$$$ defines constraints for a");
-        MSGFIN(node);
+        put_numbers("D command for node $$$$$$$$ defines constraints for a", {node});
         MSGPUT("range of nodes. This is not handled.");
         MSGUSE(1);
     }
@@ -1049,8 +1135,7 @@ int Parser::cmd_d() {
         bool more = false;
         for (std::size_t k = 8; k <= n(); ++k) more = more || !trim(field(k)).empty();
         if (more) {
-            MSGPUT("D command for node $$$$$$$$ defines constraints for");
-            MSGFIN(node);
+            put_numbers("D command for node $$$$$$$$ defines constraints for", {node});
             MSGPUT("additional degrees of freedom. This is not handled.");
             MSGUSE(1);
         }
@@ -1442,9 +1527,7 @@ int Parser::nblock() {
     int rows = 0;
     const auto short_block = [&] {
         if (announced >= 0 && rows < announced) {
-            MSGPUT("NBLOCK announced $$$$$$$$ nodes and holds $$$$$$$$");
-            MSGFIN(announced);
-            MSGFIN(rows);
+            put_numbers("NBLOCK announced $$$$$$$$ nodes and holds $$$$$$$$", {announced, rows});
             MSGUSE(2);
             ++st_.read_errors;
         }
@@ -1483,7 +1566,17 @@ int Parser::nblock() {
             return 0;
         }
         if (!number_fits(nd.number, "Node")) return kNumberTooLarge;
-        store_.put_node(nd);
+        if (store_.find_node(nd.number) < 0) {
+            store_.put_node(nd);
+            continue;
+        }
+        // A node given again: the later row defines it, as a later N
+        // command does; one node remains.
+        if (++repeated_nodes_ <= kRepeatsListed) {
+            put_numbers("Node $$$$$$$$ is given again: its later row is used", {nd.number});
+            MSGUSE(1);
+        }
+        store_.update_node(nd);
     }
 }
 
@@ -1520,9 +1613,7 @@ int Parser::eblock() {
         }
         if (row.ints[0] == -1) {
             if (announced >= 0 && rows < announced) {
-                MSGPUT("EBLOCK announced $$$$$$$$ elements and holds $$$$$$$$");
-                MSGFIN(announced);
-                MSGFIN(rows);
+                put_numbers("EBLOCK announced $$$$$$$$ elements and holds $$$$$$$$", {announced, rows});
                 MSGUSE(2);
                 ++st_.read_errors;
             }
@@ -1573,8 +1664,7 @@ int Parser::eblock() {
         while (!nodes.empty() && nodes.back() <= 0) nodes.pop_back();
         if (static_cast<int>(nodes.size()) > kMaxRowNodes) {
             note_dropped(st_, "elements of more than 20 nodes");
-            MSGPUT("Cannot handle element with more than 20 nodes!! (element $$$$$$$$)");
-            MSGFIN(e.number());
+            put_numbers("Cannot handle element with more than 20 nodes!! (element $$$$$$$$)", {e.number()});
             MSGUSE(1);
             continue;
         }
@@ -1633,9 +1723,8 @@ int Parser::rlblock() {
                 set.values.push_back(row.reals[static_cast<std::size_t>(k)]);
         }
         if (static_cast<int>(set.values.size()) > kMaxSetValues) {
-            MSGPUT("Real constant set $$$$$$$$ holds more than $$$$$$$$ values: the rest is not used");
-            MSGFIN(set.number);
-            MSGFIN(kMaxSetValues);
+            put_numbers("Real constant set $$$$$$$$ holds more than $$$$$$$$ values: the rest is not used",
+                        {set.number, kMaxSetValues});
             MSGUSE(1);
             set.values.resize(kMaxSetValues);
         }
@@ -1802,19 +1891,36 @@ int Parser::body_load_block() {
 
 int TextLines::next(std::string& line) {
     if (pos_ >= text_.size()) return recio::kEndOfFile;
-    std::size_t e = text_.find('\n', pos_);
+    std::size_t e = text_.find_first_of("\r\n", pos_);
     if (e == std::string_view::npos) e = text_.size();
-    std::string_view l = text_.substr(pos_, e - pos_);
-    if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
-    line.assign(l);
-    pos_ = e + 1;
+    line.assign(text_.substr(pos_, e - pos_));
+    pos_ = e + (e + 1 < text_.size() && text_[e] == '\r' && text_[e + 1] == '\n' ? 2 : 1);
     return 0;
 }
 
+// The unit gives lines ended by LF (without the CR of a CR LF end); a CR
+// left inside one ends a line of its own, so that a file of CR ends is read
+// line by line and not as one line.
 int UnitLines::next(std::string& line) {
-    const int st = recio::read_line(unit_, line);
-    if (st == 0 && !line.empty() && line.back() == '\r') line.pop_back();
-    return st;
+    if (!parts_) {
+        const int st = recio::read_line(unit_, read_);
+        if (st != 0) return st;
+        if (read_.find('\r') == std::string::npos) {
+            line.swap(read_);
+            return 0;
+        }
+        at_ = 0;
+        parts_ = true;
+    }
+    const std::size_t cr = read_.find('\r', at_);
+    if (cr == std::string::npos) {
+        line.assign(read_, at_);
+        parts_ = false;
+    } else {
+        line.assign(read_, at_, cr - at_);
+        at_ = cr + 1;
+    }
+    return 0;
 }
 
 // ---- Fields -------------------------------------------------------------------
@@ -1879,18 +1985,18 @@ int print_commands(const AnsysState& st) {
     for (int i = 1; i <= st.max_command; ++i) {
         const CommandEntry& e = st.commands[static_cast<std::size_t>(i)];
         if (e.total <= 0) continue;
-        MSGPUT("Command: $$$$$$$$$$$$$$$$$ ($$) - total count $$$$$$ ");
+        // The fields of the word and the count widened to hold them.
+        MSGPUT(
+            widened("Command: $$$$$$$$$$$$$$$$$ ($$) - total count $$$$$$ ", {e.command.size(), 2, width_of(e.total)}));
         MSGFTX(e.command);
         MSGFTX(e.status == "IMPLEMENTED" ? " I" : "NI");
         MSGFIN(e.total);
         if (e.warnings > 0) {
-            MSGPUT("     Warning count: $$$$$$");
-            MSGFIN(e.warnings);
+            put_numbers("     Warning count: $$$$$$", {e.warnings});
             warnings = true;
         }
         if (e.errors > 0) {
-            MSGPUT("     Error count  : $$$$$$");
-            MSGFIN(e.errors);
+            put_numbers("     Error count  : $$$$$$", {e.errors});
             errors = true;
         }
         MSGUSE(0);

@@ -3,9 +3,13 @@
 // Order of a conversion: the main file and every loadstep file asked for are
 // parsed into the model store first; only when all of them read cleanly are
 // the IDENT and DATE records and the records of the model and its loads
-// written, so that bad input leaves the working file as it was. The
-// pointer tables are saved at the end whenever something was written.
+// written, so that bad input leaves the working file as it was. The records
+// go into tables of their own (mark_superelements) and are saved as
+// superelement 1 when all of them are written, replacing the model the
+// working file held; a failure while writing puts the working file back.
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "base/files.h"
 #include "base/message.h"
@@ -13,6 +17,7 @@
 #include "convert/ansys/ansys.h"
 #include "convert/ansys/internal/parse.h"
 #include "convert/ansys/internal/records.h"
+#include "datastore/datastore.h"
 #include "resultdata/dgroups.h"
 #include "resultdata/records.h"
 #include "resultdata/resfile.h"
@@ -96,6 +101,30 @@ int write_head(int setype) {
     return 0;
 }
 
+// A READ saves its model as superelement reference 1, the top level of a
+// working file it made itself. A working file taken up again whose model
+// is its top level under another reference (0: a direct-access file written
+// from a model without hierarchy) would go on showing that model after the
+// READ: false, reported. A scratch working file is the session's own.
+bool model_replaceable() {
+    if (command_loop_state().mode == 0) return true;
+    int top = 0, cst = 0;
+    CSEL73(top, cst);
+    int in = 1, out = 1, ierr = 0;
+    SRES73(in, "KULMEX", out, "KULMEX", 0, ierr);
+    if (ierr < 0) {
+        ANSERR(ierr, "SRES73", " ");
+        return false;
+    }
+    if (cst != 0 || top == 1) return true;
+    MSGPUT("ERROR: THE WORKING FILE HOLDS ITS MODEL AS SUPERELEMENT REFERENCE $$$$$$,");
+    MSGFIN(top);
+    MSGPUT("       A READ INTO IT WOULD NOT REPLACE THAT MODEL.");
+    MSGPUT("       READ INTO A NEW WORKING FILE: 'OPEN KIN <prefix> <filename> NEW'.");
+    MSGUSE(2);
+    return false;
+}
+
 // The count of the unknown command words that were not listed one by one.
 void report_unlisted(const AnsysState& st) {
     if (st.unknown_unlisted <= 0) return;
@@ -108,6 +137,7 @@ void report_unlisted(const AnsysState& st) {
 
 int ANRFEM(int unit, int setype) {
     AnsysState& st = ansys_state();
+    if (!model_replaceable()) return kConversionFailed;
     ModelStore store;
     int rs = parse_files(unit, store, st);
     report_unlisted(st);
@@ -116,22 +146,40 @@ int ANRFEM(int unit, int setype) {
         put("Nothing of the file is written to the working file.", 2);
         return rs < 0 ? rs : kConversionFailed;
     }
+    // What the READ writes goes into tables of its own: saved as
+    // superelement 1 it replaces the model the working file held, whoever
+    // wrote that; a READ that fails leaves the working file as it was.
+    if (mark_superelements() < 0) {
+        put("THE WORKING FILE CANNOT BE READ.", 2);
+        return -rc::kAddressableRead;
+    }
     rs = write_head(setype);
     if (rs == 0) rs = write_model_records(store, st);
-    const int ps = PSEL73(1);
-    if (ps != 0 && ps != rc::kReferenceExists) {
-        MSGPUT("Error status $$$$$$$ returned from $$$$$$$.");
-        MSGFIN(ps);
-        MSGFTX("PSEL73");
-        MSGUSE(2);
-        if (rs == 0) rs = ps;
-    } else if (const int r2 = RSEL73(); r2 != 0) {
+    if (rs == 0) {
+        if (const int ps = PSEL73(1); ps != 0 && ps != rc::kReferenceExists) {
+            MSGPUT("Error status $$$$$$$ returned from $$$$$$$.");
+            MSGFIN(ps);
+            MSGFTX("PSEL73");
+            MSGUSE(2);
+            rs = ps;
+        }
+    }
+    if (rs != 0) {
+        if (restore_superelements() < 0) put("THE WORKING FILE COULD NOT BE SET BACK TO ITS STATE BEFORE THE READ.", 2);
+        // The records written before the failure go too: the command's
+        // changes of the working file are undone at its end.
+        fail_file_changes();
+        put("Nothing of the file is kept in the working file.", 2);
+        return rs;
+    }
+    keep_superelements();
+    if (const int r2 = RSEL73(); r2 != 0) {
         MSGPUT("Error status $$$$$$$ returned from $$$$$$$.");
         MSGFIN(r2);
         MSGFTX("RSEL73");
         MSGUSE(2);
     }
-    return rs;
+    return 0;
 }
 
 AnsysState& ansys_state() {
@@ -148,6 +196,33 @@ std::string shown(std::string_view text) {
     return out;
 }
 
+std::string widened(std::string_view text, const std::vector<std::size_t>& widths) {
+    std::string line;
+    auto w = widths.begin();
+    for (std::size_t k = 0; k < text.size();) {
+        if (text[k] != '$') {
+            line += text[k++];
+            continue;
+        }
+        std::size_t e = k;
+        while (e < text.size() && text[e] == '$') ++e;
+        std::size_t width = e - k;
+        if (w != widths.end()) width = std::max(width, *w++);
+        line.append(width, '$');
+        k = e;
+    }
+    return line;
+}
+
+std::size_t width_of(long long v) { return std::to_string(v).size(); }
+
+void put_numbers(std::string_view text, std::initializer_list<long long> values) {
+    std::vector<std::size_t> widths;
+    for (const long long x : values) widths.push_back(width_of(x));
+    MSGPUT(widened(text, widths));
+    for (const long long x : values) MSGFIN(x);
+}
+
 void note_dropped(AnsysState& st, std::string_view what, long long n) {
     for (DropCount& d : st.dropped)
         if (d.what == what) {
@@ -155,6 +230,11 @@ void note_dropped(AnsysState& st, std::string_view what, long long n) {
             return;
         }
     st.dropped.push_back({std::string(what), n});
+}
+
+void load_left_out(AnsysState& st, std::string_view what, long long n) {
+    note_dropped(st, what, n);
+    st.loads_left_out += n;
 }
 
 bool print_dropped(const AnsysState& st, std::string_view heading) {

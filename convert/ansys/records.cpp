@@ -16,6 +16,7 @@
 
 #include "base/message.h"
 #include "convert/ansys/internal/records.h"
+#include "resultdata/batchput.h"
 #include "resultdata/dgroups.h"
 #include "resultdata/records.h"
 #include "services/services.h"
@@ -53,8 +54,7 @@ void put(std::string_view line, int sev) {
     MSGUSE(sev);
 }
 void put_n(std::string_view line, long long v, int sev) {
-    MSGPUT(line);
-    MSGFIN(v);
+    put_numbers(line, {v});
     MSGUSE(sev);
 }
 
@@ -126,6 +126,69 @@ bool centroid(int kind, std::span<const float> sw, double a, Vec& c) {
     return true;
 }
 
+// Records of one data group put in runs: held until kRunRecords of them are
+// gathered (or flush() is called), then put at once with put_record_run as
+// far as it takes them, each record it leaves put alone with put_record in
+// its turn. Every record is put as put_record would put it alone; only the
+// puts of the other groups in between come earlier or later, which changes
+// no record. A failure is reported as put_record reports it and returned;
+// the run's remaining records are then dropped (the READ fails and its
+// changes of the working file are undone).
+class RunPut {
+public:
+    explicit RunPut(std::string_view name) : name_(name) { at_.push_back(0); }
+    // Room for one more record of N words, its word 1 already the count:
+    // the words to fill. N is at most kRunMostWords.
+    std::span<float> next(std::size_t n) {
+        const std::size_t from = words_.size();
+        words_.resize(from + n, 0.0f);
+        at_.push_back(static_cast<std::uint32_t>(words_.size()));
+        words_[from] = static_cast<float>(n);
+        most_ = std::max(most_, static_cast<int>(n));
+        return std::span<float>(words_).subspan(from, n);
+    }
+    // The record given by next() taken: put the run when it is full. The
+    // first record is put at once, so that the group's table is made in the
+    // same order among the tables as when every record is put alone (the
+    // formatted file written from the working file follows that order).
+    [[nodiscard]] int added() {
+        if (!first_ && at_.size() <= kRunRecords) return 0;
+        first_ = false;
+        return flush();
+    }
+    [[nodiscard]] int flush() {
+        const std::size_t count = at_.size() - 1;
+        std::size_t k = 0;
+        int status = 0;
+        while (k < count) {
+            const PutRunOutcome run =
+                put_record_run(name_, words_, std::span<const std::uint32_t>(at_).subspan(k), most_);
+            k += static_cast<std::size_t>(run.put);
+            if (run.status < 0) {
+                ANSERR(run.status, "PRES73", name_);
+                status = run.status;
+                break;
+            }
+            if (k == count) break;
+            one_.assign(words_.begin() + at_[k], words_.begin() + at_[k + 1]);
+            if (status = put_record(name_, one_); status != 0) break;
+            ++k;
+        }
+        words_.clear();
+        at_.resize(1);
+        return status;
+    }
+
+private:
+    static constexpr std::size_t kRunRecords = 512;
+    std::string name_;
+    std::vector<float> words_;
+    std::vector<std::uint32_t> at_;
+    std::vector<float> one_;
+    int most_ = 1;
+    bool first_ = true;
+};
+
 // The working state of one model's records.
 // Why an element gets no records; kTranslated when it gets them.
 enum class Skip { kTranslated, kNoType, kNoShape, kNoEntry, kNodeCount, kMissingNode };
@@ -162,8 +225,6 @@ private:
     int missing_props_ = 0;
     // The current element's references.
     int geo_ = 0, ecc_ = 0, uv_ = 0, mass_ = 0;
-    // The words of the record at hand, kept between records.
-    std::vector<float> w_;
 
     int node_internal(int number) const {
         const int i = s_.find_node(number);
@@ -279,30 +340,23 @@ void Writer::report_skipped(const Element& e, int t, Skip why) {
     switch (why) {
     case Skip::kNoType: put_n("Type of element $$$$$$$$ not found", e.number(), 1); break;
     case Skip::kNoShape:
-        MSGPUT("Element type $$$$$$$$ of element $$$$$$$$ is not translated: element skipped");
-        MSGFIN(t);
-        MSGFIN(e.number());
+        put_numbers("Element type $$$$$$$$ of element $$$$$$$$ is not translated: element skipped", {t, e.number()});
         MSGUSE(1);
         break;
     case Skip::kNoEntry:
         MSGPUT("No corresponding KARVO element found");
-        MSGPUT("for element number $$$$$$$$ with");
-        MSGFIN(e.number());
-        MSGPUT("SHAPE/NODES/TYPE as $$$$$/$$/$$");
-        MSGFIN(e.attr[7] != 0 ? e.attr[7] : shape_of(t, e));
-        MSGFIN(e.nnodes);
-        MSGFIN(search_type(t));
+        put_numbers("for element number $$$$$$$$ with", {e.number()});
+        put_numbers("SHAPE/NODES/TYPE as $$$$$/$$/$$",
+                    {e.attr[7] != 0 ? e.attr[7] : shape_of(t, e), e.nnodes, search_type(t)});
         MSGUSE(1);
         break;
     case Skip::kNodeCount:
         MSGPUT("Unexpected number of nodes found");
-        MSGPUT("for element number $$$$$$$$");
-        MSGFIN(e.number());
+        put_numbers("for element number $$$$$$$$", {e.number()});
         MSGUSE(1);
         break;
     default:
-        MSGPUT("Element $$$$$$$$ refers to a node that is not defined: element skipped");
-        MSGFIN(e.number());
+        put_numbers("Element $$$$$$$$ refers to a node that is not defined: element skipped", {e.number()});
         MSGUSE(1);
     }
 }
@@ -313,15 +367,24 @@ void Writer::summary() {
 }
 
 int Writer::nodes() {
-    std::vector<float> w(5);
+    RunPut gnode("GNODE"), gcoord("GCOORD");
     for (const Node& n : s_.nodes) {
         if (n.kind != 1) continue;
-        w = {5, fi(n.number), fi(n.internal), 6, 123456};
-        if (const int st = put_record("GNODE", w); st != 0) return st;
-        w = {5, fi(n.internal), f(n.xyzrot[0]), f(n.xyzrot[1]), f(n.xyzrot[2])};
-        if (const int st = put_record("GCOORD", w); st != 0) return st;
+        const std::span<float> a = gnode.next(5);
+        a[1] = fi(n.number);
+        a[2] = fi(n.internal);
+        a[3] = 6;
+        a[4] = 123456;
+        if (const int st = gnode.added(); st != 0) return st;
+        const std::span<float> b = gcoord.next(5);
+        b[1] = fi(n.internal);
+        b[2] = f(n.xyzrot[0]);
+        b[3] = f(n.xyzrot[1]);
+        b[4] = f(n.xyzrot[2]);
+        if (const int st = gcoord.added(); st != 0) return st;
     }
-    return 0;
+    if (const int st = gnode.flush(); st != 0) return st;
+    return gcoord.flush();
 }
 
 // Element axes: rows x (first to N-th node), y = u x x, z = u.
@@ -416,8 +479,8 @@ int Writer::section_records(RealSet& set, int& recno) {
     std::string_view name;
     std::vector<float> dims = shape_words(set, name);
     if (name.empty()) {
-        MSGPUT("Beam section $$$$$$$$ has a shape that is not translated: no section record written");
-        MSGFIN(set.number);
+        put_numbers("Beam section $$$$$$$$ has a shape that is not translated: no section record written",
+                    {set.number});
         MSGUSE(2);
         return 0;
     }
@@ -425,8 +488,7 @@ int Writer::section_records(RealSet& set, int& recno) {
     if (section_properties(set.kind, dims, props) != kSectionDone) {
         MSGPUT("Not able to compute derived properties for $$$$$$$$ section.");
         MSGFTX(name);
-        MSGPUT("Beam section $$$$$$$$ is not converted.");
-        MSGFIN(set.number);
+        put_numbers("Beam section $$$$$$$$ is not converted.", {set.number});
         MSGUSE(2);
         mark_run_failed();  // the section is lost: the run did not do all it was asked
         return 0;
@@ -454,8 +516,7 @@ double set_value(const RealSet& set, int k) {
 int Writer::mass_record(RealSet& set, int prop, int& recno) {
     std::array<double, 6> diag{};
     if (set.values.empty()) {
-        MSGPUT("Mass value of real constant $$$$$$ not defined");
-        MSGFIN(prop);
+        put_numbers("Mass value of real constant $$$$$$ not defined", {prop});
         MSGPUT("Zero mass used");
         MSGUSE(2);
     }
@@ -477,8 +538,7 @@ int Writer::mass_record(RealSet& set, int prop, int& recno) {
 // A shell thickness: the first value of the set as a GELTH.
 int Writer::thickness_record(RealSet& set, int prop, int& recno) {
     if (set.values.empty()) {
-        MSGPUT("Thickness value of real constant $$$$$$ not defined");
-        MSGFIN(prop);
+        put_numbers("Thickness value of real constant $$$$$$ not defined", {prop});
         MSGPUT("Zero thickness used");
         MSGUSE(2);
     }
@@ -495,8 +555,7 @@ int Writer::beam_record(RealSet& set, int prop, int ansys_type, int elem, int& r
     const auto q = [&](int k) { return set_value(set, k); };
     const bool t4 = ansys_type == 4;
     if (static_cast<int>(set.values.size()) < (t4 ? 5 : (ansys_type == 44 ? 6 : 1))) {
-        MSGPUT("Real constant number $$$$$$ was not properly defined");
-        MSGFIN(prop);
+        put_numbers("Real constant number $$$$$$ was not properly defined", {prop});
         MSGUSE(2);
         return 0;
     }
@@ -507,8 +566,7 @@ int Writer::beam_record(RealSet& set, int prop, int ansys_type, int elem, int& r
     const double q19 = t4 ? 0.0 : q(31), q20 = t4 ? 0.0 : q(32);
     if (static_cast<int>(set.values.size()) < p8 && ansys_type != 8) {
         q8 = q2 + q3;
-        MSGPUT("Torsional moment of inertia about shear center of element $$$$$$$$ has no value.");
-        MSGFIN(elem);
+        put_numbers("Torsional moment of inertia about shear center of element $$$$$$$$ has no value.", {elem});
         MSGUSE(2);
         MSGPUT("It is given value $$$$$$$$$$.$$$$$$  - the sum of y and z axis moment of inertia.");
         MSGFRE(q8);
@@ -548,10 +606,8 @@ int Writer::property(std::string_view card, int prop, int classkey, int ansys_ty
     const int i = s_.find_set(prop, classkey);
     if (i < 0) {
         if (++missing_props_ <= kReportLimit) {
-            MSGPUT("Real constant record $$$$$$ was not found");
-            MSGFIN(prop);
-            MSGPUT("Element $$$$$$$$ has no property record.");
-            MSGFIN(elem);
+            put_numbers("Real constant record $$$$$$ was not found", {prop});
+            put_numbers("Element $$$$$$$$ has no property record.", {elem});
             MSGUSE(1);
         }
         return 0;
@@ -614,7 +670,7 @@ int Writer::material(Element& e, int karvo) {
         if (const int st = put_record("MISOSEL", w); st != 0) return st;
         const std::string name = "MI" + std::to_string(k);
         put_n("Orthotropic material $$$$$$$ not supported for beam elements.", m, 2);
-        MSGPUT("Isotropic material $$$$$$$ made for element $$$$$$$.");
+        MSGPUT(widened("Isotropic material $$$$$$$ made for element $$$$$$$.", {name.size(), width_of(e.number())}));
         MSGFTX(name);
         MSGFIN(e.number());
         MSGUSE(2);
@@ -635,10 +691,7 @@ int Writer::material(Element& e, int karvo) {
     int number = 0;
     if (k > 2000000000 || s_.find_material(static_cast<int>(k)) >= 0) {
         number = s_.next_free_material(s_.max_material);
-        MSGPUT("Material of ANSYS material $$$$$$$ in system $$$$$$$ gets number $$$$$$$$.");
-        MSGFIN(m);
-        MSGFIN(sys);
-        MSGFIN(number);
+        put_numbers("Material of ANSYS material $$$$$$$ in system $$$$$$$ gets number $$$$$$$$.", {m, sys, number});
         MSGUSE(1);
     } else {
         number = static_cast<int>(k);
@@ -675,6 +728,7 @@ int Writer::material(Element& e, int karvo) {
 }
 
 int Writer::elements() {
+    RunPut gelmnt1("GELMNT1"), gelref1("GELREF1");
     for (std::size_t i = 0; i < s_.elements.size(); ++i) {
         const ElementTypeEntry* en = entry_[i];
         if (en == nullptr) continue;
@@ -682,8 +736,7 @@ int Writer::elements() {
         const int internal = internal_[i];
         const int t = ansys_type_[i];
         const int m = e.nnodes;
-        std::vector<float>& w = w_;
-        w.assign(static_cast<std::size_t>(en->karvo_nodes) + 5, 0.0f);
+        const std::span<float> w = gelmnt1.next(static_cast<std::size_t>(en->karvo_nodes) + 5);
         w[1] = fi(e.number());
         w[2] = fi(internal);
         w[3] = fi(en->karvo_type);
@@ -692,7 +745,7 @@ int Writer::elements() {
             if (pos <= en->karvo_nodes)
                 w[static_cast<std::size_t>(4 + pos)] = fi(node_internal(e.nodes[static_cast<std::size_t>(k)]));
         }
-        if (const int st = put_record("GELMNT1", w); st != 0) return st;
+        if (const int st = gelmnt1.added(); st != 0) return st;
         geo_ = ecc_ = uv_ = mass_ = 0;
         int rec = -1;
         int st = 0;
@@ -730,10 +783,16 @@ int Writer::elements() {
         if (st != 0) return st;
         if (en->karvo_type != 11)
             if (const int ms = material(e, en->karvo_type); ms != 0) return ms;
-        w = {13, fi(internal), fi(e.attr[0]), 0, 0, 0, 0, 0, 0, fi(geo_), 0, fi(ecc_), fi(uv_)};
-        if (const int rs = put_record("GELREF1", w); rs != 0) return rs;
+        const std::span<float> r = gelref1.next(13);
+        r[1] = fi(internal);
+        r[2] = fi(e.attr[0]);
+        r[9] = fi(geo_);
+        r[11] = fi(ecc_);
+        r[12] = fi(uv_);
+        if (const int rs = gelref1.added(); rs != 0) return rs;
     }
-    return 0;
+    if (const int st = gelmnt1.flush(); st != 0) return st;
+    return gelref1.flush();
 }
 
 int Writer::materials() {
@@ -781,7 +840,8 @@ int Writer::sets() {
             if (k + 1 < c.entries.size() && c.entries[k + 1] < 0) {
                 int e = -c.entries[k + 1];
                 if (e > highest) {
-                    MSGPUT("Range $$$$$$$$ to $$$$$$$$ of component $$$$$$$$ is cut at $$$$$$$$");
+                    MSGPUT(widened("Range $$$$$$$$ to $$$$$$$$ of component $$$$$$$$ is cut at $$$$$$$$",
+                                   {width_of(v), width_of(e), 0, width_of(highest)}));
                     MSGFIN(v);
                     MSGFIN(e);
                     MSGFTX(shown(c.name));
@@ -803,18 +863,17 @@ int Writer::sets() {
                 internal.push_back(in);
             } else if (++missing <= 3) {
                 if (node_set) {
-                    MSGPUT("Node $$$$$$$$ marked as inactive -> excluded from set $$$$$$$$");
+                    MSGPUT(widened("Node $$$$$$$$ marked as inactive -> excluded from set $$$$$$$$", {width_of(v)}));
                     MSGFIN(v);
                     MSGFTX(shown(c.name));
                 } else {
-                    MSGPUT("Internal name of element $$$$$$$$ not found");
-                    MSGFIN(v);
+                    put_numbers("Internal name of element $$$$$$$$ not found", {v});
                 }
                 MSGUSE(1);
             }
         }
         if (missing > 3) {
-            MSGPUT("$$$$$$$$ members of set $$$$$$$$ are not converted");
+            MSGPUT(widened("$$$$$$$$ members of set $$$$$$$$ are not converted", {width_of(missing)}));
             MSGFIN(missing);
             MSGFTX(shown(c.name));
             MSGUSE(1);
@@ -950,8 +1009,7 @@ int Writer::surface_loads() {
             continue;
         }
         if (sl.maxk > 2) {
-            MSGPUT("Surface load of element $$$$$$$$ attached to other");
-            MSGFIN(sl.elem);
+            put_numbers("Surface load of element $$$$$$$$ attached to other", {sl.elem});
             MSGPUT("faces than 1 or 2 /top/bottom). This is not handled.");
             MSGUSE(1);
         }
@@ -1008,8 +1066,7 @@ void ANSERR(int code, std::string_view routine, std::string_view dtype) {
         if (a >= 7301) {
             MSGPUT("Write or read error on KIF - direct access");
         } else {
-            MSGPUT("No error message with code $$$$$$ exists");
-            MSGFIN(code);
+            put_numbers("No error message with code $$$$$$ exists", {code});
         }
     }
     MSGUSE(3);
@@ -1088,7 +1145,13 @@ int shape_of(int t, const Element& e) {
 }
 
 int check_translated(const ModelStore& store, const AnsysState& st) {
-    if (store.elements.empty()) return 0;
+    // Without an element there is no model: saved, it would leave an empty
+    // superelement in place of the one the working file holds.
+    if (store.elements.empty()) {
+        MSGPUT("No element was found in the file: it holds no model to read.");
+        MSGUSE(2);
+        return -1;
+    }
     // The kinds of the elements that are not translated, counted.
     AnsysState kinds;
     for (const Element& e : store.elements) {

@@ -20,7 +20,6 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <limits>
 #include <map>
 #include <memory>
 #include <numbers>
@@ -94,8 +93,7 @@ int digits(long long v) { return static_cast<int>(std::to_string(v).size()); }
 
 // A warning naming one number.
 void put_n(std::string_view text, long long v) {
-    MSGPUT(text);
-    MSGFIN(v);
+    put_numbers(text, {v});
     MSGUSE(1);
 }
 
@@ -239,6 +237,8 @@ int count_of(std::string_view name, int* highest = nullptr) {
 // Elements named one by one for each reason they are left out, before they
 // are only counted for the summary.
 constexpr int kListedElements = 5;
+// Loads of one kind a load case names one by one before it only counts them.
+constexpr int kListedLoads = 11;
 
 // "element type 10 (TRUSS-2NODES)": an element type of the working file as
 // the summary names it.
@@ -361,6 +361,10 @@ private:
     // A new orientation node at node FROM moved by TOWARDS; its number (0
     // when FROM is not stored).
     int orientation_node(int from, const std::array<double, 3>& towards);
+    int new_node_number();
+    int new_element_number();
+    int free_node_ = 1, free_element_ = 1;  // where the search for a free number goes on
+    std::vector<int> used_elements_;        // the element numbers, sorted, once a search needs them
     bool beam_orientation(int type, int trn, bool split, const ElementTypeEntry& en, Element& e,
                           std::array<double, 3>& towards);
     int ansys_material(int type, int mat, int ext);
@@ -485,8 +489,7 @@ bool Translation::mass_set(int type, int mat, RealSet& set) {
     const Got* mp = numbered("MGMASS", mat);
     if (mp == nullptr) {
         if (left_out(type, "written without real constants, no mass matrix")) {
-            MSGPUT("MASS MATRIX $$$$$$$$ NOT FOUND ON FEM FILE.");
-            MSGFIN(mat);
+            put_numbers("MASS MATRIX $$$$$$$$ NOT FOUND ON FEM FILE.", {mat});
             MSGPUT("THE REAL CONSTANT WILL BE MISSING.");
             MSGUSE(1);
         }
@@ -510,8 +513,7 @@ bool Translation::mass_set(int type, int mat, RealSet& set) {
 bool Translation::shell_set(int c, const Rec& el, int type, int geo, RealSet& set) {
     if (geo < 1) {
         if (left_out(type, "written without real constants, no geometric property")) {
-            MSGPUT("Missing geometric property for element no. : $$$$$$$$ ");
-            MSGFIN(el.i(1));
+            put_numbers("Missing geometric property for element no. : $$$$$$$$ ", {el.i(1)});
             MSGUSE(1);
         }
         return false;
@@ -544,8 +546,7 @@ bool Translation::beam_set(const Rec& el, const Rec& ref, int geo, RealSet& set,
     const int type = el.i(3);
     if (geo < 1) {
         if (left_out(type, "written without real constants, no geometry reference")) {
-            MSGPUT("Missing geometry reference for element number : $$$$$$$$ ");
-            MSGFIN(el.i(1));
+            put_numbers("Missing geometry reference for element number : $$$$$$$$ ", {el.i(1)});
             MSGUSE(2);
         }
         return false;
@@ -756,8 +757,7 @@ int Translation::number_set(RealSet& set) {
     }
     if (found < 0) {
         if (number > 999999) {
-            MSGPUT("Too large real constant id: $$$$$$$$!");
-            MSGFIN(number);
+            put_numbers("Too large real constant id: $$$$$$$$!", {number});
             MSGUSE(2);
             return -1;
         }
@@ -780,8 +780,7 @@ int Translation::point_masses() {
             in >= 1 && in < static_cast<int>(node_ext_.size()) ? node_ext_[static_cast<std::size_t>(in)] : 0;
         const int ni = ext > 0 ? s_.find_node(ext) : -1;
         if (ni < 0) {
-            MSGPUT("Point mass of internal node $$$$$$$$ has no node");
-            MSGFIN(in);
+            put_numbers("Point mass of internal node $$$$$$$$ has no node", {in});
             MSGUSE(2);
             rs = kFailed;
             return;
@@ -804,8 +803,7 @@ int Translation::point_masses() {
         } else {
             set.number = ws_.grouped ? ws_.mass_start + (++grouped_ecc_) : next_set();
             if (set.number > 999999) {
-                MSGPUT("Too large real constant id: $$$$$$$$!");
-                MSGFIN(set.number);
+                put_numbers("Too large real constant id: $$$$$$$$!", {set.number});
                 MSGUSE(2);
                 rs = kFailed;
                 return;
@@ -847,10 +845,7 @@ int Translation::nodes() {
             const Got b = get("BNBCD", {i});
             if (b.st == 0) {
                 if (b.i(2) != n.i(3)) {
-                    MSGPUT("NDOF is $$ on GNODE and $$ on BNBCD for node $$$$$$$$");
-                    MSGFIN(n.i(3));
-                    MSGFIN(b.i(2));
-                    MSGFIN(n.i(1));
+                    put_numbers("NDOF is $$ on GNODE and $$ on BNBCD for node $$$$$$$$", {n.i(3), b.i(2), n.i(1)});
                     MSGUSE(2);
                     return kFailed;
                 }
@@ -859,10 +854,8 @@ int Translation::nodes() {
                     if (code == 3) put_n("Node $$$$$$$$ is fixed. Linear dependency neglected", n.i(1));
                     if (code == 4) put_n("Node $$$$$$$$ is super. Super DOF is neglected", n.i(1));
                     if (code < 0 || code > 4) {
-                        MSGPUT("Node $$$$$$$$ has unknown boundary condition. FIX( $ ) = $$$$$");
-                        MSGFIN(n.i(1));
-                        MSGFIN(d);
-                        MSGFIN(code);
+                        put_numbers("Node $$$$$$$$ has unknown boundary condition. FIX( $ ) = $$$$$",
+                                    {n.i(1), d, code});
                         MSGUSE(2);
                         return kFailed;
                     }
@@ -955,11 +948,42 @@ void Translation::section_offsets(const Rec& el, const Rec& ref, RealSet& set) {
     set.offsets = {e[0] - c[0], e[1] - c[1], c[2] - e[2]};
 }
 
+// The number of a node the translation makes: one above the highest node
+// number, or, where that would pass the largest number the interface file
+// holds exactly (READ ANSYS refuses the file then), the lowest number no
+// node has. 0 when no number is left.
+int Translation::new_node_number() {
+    if (st_.w_max_node < kMaxExactNumber) return ++st_.w_max_node;
+    while (free_node_ <= kMaxExactNumber && s_.find_node(free_node_) >= 0) ++free_node_;
+    return free_node_ <= kMaxExactNumber ? free_node_++ : 0;
+}
+
+// The number of the second half of a split beam: above every element
+// number, or below the largest number the interface file holds exactly
+// where above would pass it (the lowest number no element has). 0 when no
+// number is left.
+int Translation::new_element_number() {
+    const long long above = static_cast<long long>(highest_element_) + static_cast<long long>(halves_.size()) + 1;
+    if (above <= kMaxExactNumber) return static_cast<int>(above);
+    if (used_elements_.empty()) {
+        used_elements_.assign(element_ext_.begin(), element_ext_.end());
+        std::sort(used_elements_.begin(), used_elements_.end());
+    }
+    while (free_element_ <= kMaxExactNumber &&
+           std::binary_search(used_elements_.begin(), used_elements_.end(), free_element_))
+        ++free_element_;
+    return free_element_ <= kMaxExactNumber ? free_element_++ : 0;
+}
+
 int Translation::orientation_node(int from, const std::array<double, 3>& towards) {
     const int at = s_.find_node(from);
     if (at < 0) return 0;
     Node nd;
-    nd.number = ++st_.w_max_node;
+    nd.number = new_node_number();
+    if (nd.number == 0) {
+        put_n("No node number is left for an orientation node at node $$$$$$$$", from);
+        return 0;
+    }
     const auto& x = s_.nodes[static_cast<std::size_t>(at)].xyzrot;
     for (std::size_t k = 0; k < 3; ++k) nd.xyzrot[k] = x[k] + towards[k];
     s_.put_node(nd);
@@ -1024,8 +1048,8 @@ int Translation::written_type(int c, int type, int ecc, int set) {
 int Translation::split_beam(int c, bool oriented, const std::array<double, 3>& towards, Element& e) {
     const int ext = e.attr[10];
     const int first = e.nodes[0], last = e.nodes[1], middle = e.nodes[2];
-    const long long number = static_cast<long long>(highest_element_) + static_cast<long long>(halves_.size()) + 1;
-    if (number > std::numeric_limits<int>::max()) {
+    const int number = new_element_number();
+    if (number == 0) {
         put_n("No element number is left for the second half of beam $$$$$$$$", ext);
         return kFailed;
     }
@@ -1042,7 +1066,7 @@ int Translation::split_beam(int c, bool oriented, const std::array<double, 3>& t
     }
     e.nnodes = second.nnodes = oriented ? 3 : 2;
     e.attr[8] = second.attr[8] = e.nnodes;
-    second.attr[10] = static_cast<int>(number);
+    second.attr[10] = number;
     if (const int own = element_set2_[static_cast<std::size_t>(c)]; own != 0) second.attr[2] = own;
     element_half_[static_cast<std::size_t>(c)] = second.attr[10];
     halves_.push_back(second);
@@ -1067,9 +1091,7 @@ int Translation::elements() {
         e.attr[10] = ext;
         if (en == nullptr) {
             if (left_out(type, "not translated")) {
-                MSGPUT("Element $$$$$$$$ of type $$$$ is not translated.");
-                MSGFIN(ext);
-                MSGFIN(type);
+                put_numbers("Element $$$$$$$$ of type $$$$ is not translated.", {ext, type});
                 MSGUSE(1);
             }
             continue;
@@ -1436,21 +1458,46 @@ int Translation::load_case(int u, int lc) {
         if (when && !all_nodes) line(u, "allsel,,node");
         all_nodes = all_nodes || when;
     };
+    int accelerations = 0;  // nodes of prescribed accelerations reported
     for (int i = 1; i <= nn; ++i) {
         const Got b = get("BNBCD", {i});
         if (b.st > 0) continue;
         if (b.st < 0) return b.st;
         const Got d = get("BNDISPL", {lc, i});
         const bool pres = d.st == 0 || d.st == rc::kMoreSameIdent || d.st == rc::kLastSameIdent;
+        // The prescribed values: of a displacement (type 1) a D line each,
+        // with its imaginary part when the record is complex; a record of
+        // type 0 fixes; another type (an acceleration) has no D line.
+        const int type = pres ? d.i(2) : 0;
+        const int nd = pres ? std::clamp(d.i(6), 0, 6) : 0;
+        const bool complex = pres && d.i(3) == 1;
+        bool dropped = false;
         for (int k = 1; k <= std::min(6, b.i(2)); ++k) {
             const int code = b.i(2 + k);
+            if (code == 2 && type != 0 && type != 1) {
+                dropped = true;
+                continue;
+            }
             if (code == 1 || code == 2) select_all(ws_.id_independent);
-            if (code == 1 || (code == 2 && !pres)) {
+            if (code == 1 || (code == 2 && type == 0)) {
                 line(u, "d," + node_ref(i) + "," + kD[static_cast<std::size_t>(k - 1)]);
                 ++counts_[8];
             } else if (code == 2) {
-                line(u, "d," + node_ref(i) + "," + kD[static_cast<std::size_t>(k - 1)] + "," + ew(d[6 + k], 16, 9));
+                std::string l =
+                    "d," + node_ref(i) + "," + kD[static_cast<std::size_t>(k - 1)] + "," + ew(d[6 + k], 16, 9);
+                if (complex) l += "," + ew(k <= nd ? d[6 + nd + k] : 0.0f, 16, 9);
+                line(u, l);
                 ++counts_[8];
+            }
+        }
+        if (dropped) {
+            load_left_out(st_, "prescribed accelerations (BNDISPL type other than 1)");
+            if (++accelerations <= kListedLoads) {
+                MSGPUT("Node with internal number $$$$$$$$ has reference");
+                MSGFIN(i);
+                MSGPUT("to card of type BNDISPL with specified acceleration.");
+                MSGPUT("Currently not handled!!");
+                MSGUSE(1);
             }
         }
     }
@@ -1459,15 +1506,24 @@ int Translation::load_case(int u, int lc) {
     // every node.
     bool forces = false;
     for (int i = 1; i <= nn; ++i) {
-        std::array<double, 6> sum{};
-        bool any = false;
+        // Real and imaginary parts summed; a complex load writes both.
+        std::array<double, 6> sum{}, imag{};
+        bool any = false, complex = false;
         Got r = get("BNLOAD", {lc, i});
         for (;;) {
             if (r.st < 0) return r.st;
             if (r.st > 0 && r.st != rc::kMoreSameIdent && r.st != rc::kLastSameIdent) break;
             const int nd = r.i(6);
-            if (nd >= 0 && nd <= 6)
-                for (int k = 0; k < nd; ++k) sum[static_cast<std::size_t>(k)] += r[7 + k];
+            if (nd >= 0 && nd <= 6) {
+                const bool c = r.i(3) == 1;
+                complex = complex || c;
+                for (int k = 0; k < nd; ++k) {
+                    sum[static_cast<std::size_t>(k)] += r[7 + k];
+                    if (c) imag[static_cast<std::size_t>(k)] += r[7 + nd + k];
+                }
+            } else {
+                load_left_out(st_, "nodal loads of more than 6 degrees of freedom (BNLOAD)");
+            }
             any = true;
             if (r.st != rc::kMoreSameIdent) break;
             FixedText id(8, "BNLOAD");
@@ -1478,8 +1534,9 @@ int Translation::load_case(int u, int lc) {
         if (!forces) line(u, "allsel,,node");
         forces = true;
         for (std::size_t k = 0; k < 6; ++k)
-            if (sum[k] != 0.0) {
-                line(u, "f," + node_ref(i) + "," + kF[k] + "," + ew(sum[k], 16, 9));
+            if (sum[k] != 0.0 || imag[k] != 0.0) {
+                line(u, "f," + node_ref(i) + "," + kF[k] + "," + ew(sum[k], 16, 9) +
+                            (complex ? "," + ew(imag[k], 16, 9) : std::string()));
                 ++counts_[7];
             }
     }
@@ -1525,6 +1582,7 @@ int Translation::run() {
     st_.max_type = 8;
     st_.w_max_section = std::max(st_.w_max_section, ws_.section_start - 1);
     st_.dropped.clear();
+    st_.loads_left_out = 0;
     MSGPUT("Translation to $$$$$$$$$$ started");
     MSGPUT(" ");
     MSGFTX("ANSYS");
@@ -1599,6 +1657,13 @@ int Translation::run() {
     MSGPUT("Translation to $$$$$$$$$$ completed");
     MSGFTX("ANSYS");
     MSGUSE(0);
+    if (st_.loads_left_out > 0) {
+        // The files are written, but not with every load asked for: a batch
+        // run does not end as done.
+        put_numbers("$$$$$$$$ loads the ANSYS files cannot carry are left out (see above).", {st_.loads_left_out});
+        MSGUSE(2);
+        mark_run_failed();
+    }
     return 0;
 }
 

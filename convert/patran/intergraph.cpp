@@ -61,7 +61,9 @@ public:
     double real(int k, int col) {
         double v = 0.0;
         if (!has(k)) return 0.0;
-        if (!layout::read_real(layout::field(a_.cards()[static_cast<std::size_t>(k - 1)], col, 16), v)) {
+        const std::string& c = a_.cards()[static_cast<std::size_t>(k - 1)];
+        if (!layout::read_single(layout::field(c, col, 16), v)) {
+            if (ok_) say_refused_reals(c, col, 1);
             ok_ = false;
             return 0.0;
         }

@@ -194,7 +194,7 @@ int PropertyWriter::packets(const Kind& kind, int number, const std::string& nam
         const int iv = matrix ? 0 : it->material;
         std::vector<std::string> cards;
         std::string c;
-        const auto real = [&](double v) { layout::put_real(c, v); };
+        const auto real = [&](double v) { out_.put_real(c, v); };
         const auto next = [&]() {
             cards.push_back(c);
             c.clear();
@@ -229,7 +229,7 @@ int PropertyWriter::packets(const Kind& kind, int number, const std::string& nam
             layout::put_text(c, "", 16);
             next();
         } else if (kind.record == "MISOSEL") {
-            layout::put_int(c, 0, 16);
+            out_.put_int(c, 0, 16);
             layout::put_text(c, "", 16);
             real(0.0);
             next();

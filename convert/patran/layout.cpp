@@ -176,6 +176,16 @@ bool read_real(std::string_view text, double& value) {
     return plain_real(text, value) || read_real_general(text, value);
 }
 
+bool read_single(std::string_view text, double& value) {
+    if (!read_real(text, value)) return false;
+    // What rounds to the largest 4-byte real is held; from the midpoint
+    // between it and 2**128 on, a 4-byte real would be an infinity.
+    constexpr double kBeyondSingle = 0x1.ffffffp+127;
+    if (std::fabs(value) < kBeyondSingle) return true;
+    value = 0.0;
+    return false;
+}
+
 bool read_int_general(std::string_view text, int& value) {
     value = 0;
     std::array<char, kMaxField> buf{};
@@ -273,22 +283,42 @@ bool read_reals(std::string_view card, int from, std::span<double> out) {
     return ok;
 }
 
-void put_int(std::string& card, long long value, int width) {
+bool read_singles(std::string_view card, int from, std::span<double> out) {
+    bool ok = true;
+    for (std::size_t k = 0; k < out.size(); ++k)
+        ok = read_single(field(card, from + static_cast<int>(k) * kRealWidth, kRealWidth), out[k]) && ok;
+    return ok;
+}
+
+std::string_view first_refused_single(std::string_view card, int from, int count, bool& beyond) {
+    beyond = false;
+    for (int k = 0; k < count; ++k) {
+        const std::string_view f = field(card, from + k * kRealWidth, kRealWidth);
+        double v = 0.0;
+        if (read_single(f, v)) continue;
+        beyond = read_real(f, v);
+        return f;
+    }
+    return {};
+}
+
+bool put_int(std::string& card, long long value, int width) {
     std::array<char, 24> buf{};
     const auto [p, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), value);
     const auto len = static_cast<int>(p - buf.data());
     if (ec != std::errc() || len > width) {
         card.append(static_cast<std::size_t>(width), '*');
-        return;
+        return false;
     }
     card.append(static_cast<std::size_t>(width - len), ' ');
     card.append(buf.data(), static_cast<std::size_t>(len));
+    return true;
 }
 
-void put_real(std::string& card, double value) {
+bool put_real(std::string& card, double value) {
     if (!std::isfinite(value)) {
         card.append(static_cast<std::size_t>(kRealWidth), '*');
-        return;
+        return false;
     }
     std::array<char, 40> buf{};
     int exponent = 0;
@@ -299,7 +329,7 @@ void put_real(std::string& card, double value) {
                                            std::chars_format::scientific, kRealDecimals - 1);
         if (ec != std::errc()) {
             card.append(static_cast<std::size_t>(kRealWidth), '*');
-            return;
+            return false;
         }
         const char* s = buf.data();
         int nd = 0;
@@ -326,6 +356,9 @@ void put_real(std::string& card, double value) {
     out[k++] = static_cast<char>('0' + ea / 10 % 10);
     out[k++] = static_cast<char>('0' + ea % 10);
     card.append(out, k);
+    // Whether the digits as written are held by a 4-byte real.
+    double back = 0.0;
+    return read_single(std::string_view(out, k), back);
 }
 
 void put_text(std::string& card, std::string_view text, int width) {

@@ -20,9 +20,14 @@
 //    decimals then hold, as E16.9 reads it);
 //  - anything else in a field (letters, two signs, a number beyond the
 //    range of a 32-bit integer) makes the field unreadable: the caller
-//    reports a read error and never uses a value it could not read.
+//    reports a read error and never uses a value it could not read;
+//  - the converter keeps its reals in 4 bytes: read_single refuses, besides,
+//    a real beyond the range of a 4-byte real, which would be kept as an
+//    infinity.
 // A card written is blank-padded on the right only as far as its last field
-// (the writer never writes trailing blanks beyond it).
+// (the writer never writes trailing blanks beyond it); a field written says
+// whether it reads back, so that no writer puts out a field its reader
+// refuses.
 #pragma once
 
 #include <array>
@@ -64,6 +69,9 @@ std::string_view field(std::string_view card, int from, int width);
 // field cannot be read; VALUE is then 0.
 [[nodiscard]] bool read_int(std::string_view text, int& value);
 [[nodiscard]] bool read_real(std::string_view text, double& value);
+// As read_real, and false (VALUE 0) for a value beyond the range of a 4-byte
+// real.
+[[nodiscard]] bool read_single(std::string_view text, double& value);
 
 // The header card. False when a field cannot be read.
 [[nodiscard]] bool read_header(std::string_view card, Header& h);
@@ -71,13 +79,22 @@ std::string_view field(std::string_view card, int from, int width);
 [[nodiscard]] bool read_ints(std::string_view card, int from, std::span<int> out);
 // COUNT reals of width 16 from column FROM on; false when one is unreadable.
 [[nodiscard]] bool read_reals(std::string_view card, int from, std::span<double> out);
+// The same through read_single.
+[[nodiscard]] bool read_singles(std::string_view card, int from, std::span<double> out);
+// The first of COUNT real fields from column FROM on that read_single
+// refuses, as its text; BEYOND set when it is a number beyond the range of a
+// 4-byte real. Empty when there is none.
+std::string_view first_refused_single(std::string_view card, int from, int count, bool& beyond);
 
 // Writing: each appends one field to CARD. A real is written as E16.9
 // writes it, " 0.123456789E+02", "-0.123456789E+02"; an exponent beyond two
 // digits drops its letter (" 0.123456789+100"); a value that is not a
-// number is written as 16 asterisks.
-void put_int(std::string& card, long long value, int width = kIntWidth);
-void put_real(std::string& card, double value);
+// number is written as 16 asterisks, an integer wider than its field as
+// asterisks of its width. False when the field does not read back as the
+// value (asterisks, or a real beyond the range of a 4-byte real, which
+// read_single refuses).
+bool put_int(std::string& card, long long value, int width = kIntWidth);
+bool put_real(std::string& card, double value);
 void put_text(std::string& card, std::string_view text, int width);  // A, cut or blank-padded
 std::string header_card(const Header& h);
 

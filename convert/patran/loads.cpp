@@ -53,7 +53,11 @@ bool card_reals(std::span<const std::string> cards, std::size_t first, std::span
     for (std::size_t k = 0; k < n; k += layout::kRealsPerCard) {
         const std::size_t m = std::min<std::size_t>(layout::kRealsPerCard, n - k);
         if (first + k / layout::kRealsPerCard >= cards.size()) return false;
-        if (!layout::read_reals(cards[first + k / layout::kRealsPerCard], 0, out.subspan(k, m))) return false;
+        const std::string& c = cards[first + k / layout::kRealsPerCard];
+        if (!layout::read_singles(c, 0, out.subspan(k, m))) {
+            say_refused_reals(c, 0, static_cast<int>(m));
+            return false;
+        }
     }
     return true;
 }
@@ -421,7 +425,7 @@ int DistributedLoads::packet_geometry_nodes(const layout::Header& h, std::span<c
         const std::string& c = cards[at(4 + i)];
         std::array<double, 3> uvw{};
         std::array<int, 2> ints{};
-        if (!layout::read_reals(c, 0, uvw) || !layout::read_ints(c, 3 * layout::kRealWidth, ints))
+        if (!layout::read_singles(c, 0, uvw) || !layout::read_ints(c, 3 * layout::kRealWidth, ints))
             return fail(status::kReadError, "PATK44");
         const int external = ints[1] < 0 ? -ints[1] : ints[1];
         if (nodes.find(external) == 0) {

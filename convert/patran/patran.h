@@ -8,12 +8,23 @@
 //    not fit its packet, a node number beyond the summary's count, a number
 //    that no node or element has) reports why through the converter's error
 //    report (PATERR), leaves the working file as it was before the command
-//    and returns a non-zero status, so that the data-read flag stays 0 and a
-//    batch run ends with exit code 1;
-//  - a file with no packet, and an element whose corner node is blank, are
-//    such failures; an element of a shape no KARVO type has is named and
-//    left out (what later packets give for it is passed over), the rest of
-//    the model is read and a batch run ends with 1;
+//    (byte for byte: what it wrote is rolled back at the end of the command,
+//    so a refused READ leaves no dead space) and returns a non-zero status,
+//    so that the data-read flag stays 0 and a batch run ends with exit code 1;
+//  - a file with no packet, a file that brings no node and no element (a
+//    file of headers only), a line longer than a card's 80 columns (refused
+//    when its 82nd byte is seen, never read whole), a node, element,
+//    property, material or frame number beyond what a 4-byte real holds
+//    exactly (2**24) and a real beyond the range of a 4-byte real are such
+//    failures, each named; so is an element whose corner node is blank; an
+//    element of a shape no KARVO type has is named and left out (what later
+//    packets give for it is passed over), the rest of the model is read and
+//    a batch run ends with 1;
+//  - a node that refers to a frame the file does not give, or gives in a
+//    form not translated, is named and keeps the global directions (its
+//    reference is dropped), so no output names a frame the model lacks;
+//  - messages said once per element or node are said for the first few of
+//    their kind and then counted, one line per kind;
 //  - packets the converter does not translate are reported once per type
 //    and skipped by their card count; every other card of the file is read
 //    once;
@@ -22,7 +33,9 @@
 //    its own state for the one command;
 //  - WRITE reads the working file only: it never changes the model; its
 //    output replaces the file of its name only when the translation was
-//    complete;
+//    complete; it never writes a field that READ refuses (the translation
+//    fails naming the value); loads of kinds its target has no packet for
+//    are counted in its summary and end a batch run with 1;
 //  - the library keeps its state in one struct (internal/state.h), brought
 //    back to the state at program load by reset_patran().
 #pragma once

@@ -34,6 +34,7 @@
 #include "convert/patran/internal/reader.h"
 #include "convert/patran/internal/tables.h"
 #include "convert/patran/patran.h"
+#include "datastore/datastore.h"
 #include "platform/recio.h"
 #include "resultdata/dgroups.h"
 #include "resultdata/elemtypes.h"
@@ -135,6 +136,8 @@ class Reader {
 public:
     Reader(int unit, const ReadSettings& s) : unit_(unit), s_(s) {}
     int run();
+    // The count lines of the messages not said (see FewOfAKind).
+    void say_counts() const { few_.say_counts(); }
 
 private:
     friend class IntergraphAccess;
@@ -155,6 +158,14 @@ private:
         PATERR(st, h_, routine, dtype);
         return st;
     }
+    // The first line of a message said once per element or node: put, and
+    // true, for the first few of its kind; else only counted.
+    bool first_line(std::string_view line, int severity) {
+        if (!few_.say(line, severity)) return false;
+        MSGPUT(line);
+        return true;
+    }
+    [[nodiscard]] bool number_fits(int number, std::string_view what);
     int put(std::string_view name, std::span<const float> values);
     int put(std::string_view name, std::initializer_list<float> values) {
         return put(name, std::span<const float>(values.begin(), values.size()));
@@ -221,6 +232,7 @@ private:
     int end_processing();
     int node_transformations();
     int node_transformation(int node, int frame);
+    int drop_frame_reference(int node, int frame, bool skipped);
     int linear_dependencies();
     int frame_axes(int frame, std::span<const float, 3> point, std::array<float, 9>& axes);
     void summary_table();
@@ -259,13 +271,39 @@ private:
     // Distributed loads and the geometry they may be given on, kept until
     // the whole file is read.
     DistributedLoads loads_{s_, load_counts_};
+    FewOfAKind few_;
+    std::set<int> skipped_frames_;  // frames read and not translated (an unknown type)
 };
+
+// Numbers beyond 2**24 are not all held by a 4-byte real: two such node
+// numbers could become one in the working file. A file that gives one is
+// refused (false, reported) before anything of that number is stored.
+constexpr int kMaxExactNumber = 1 << 24;
+
+bool Reader::number_fits(int number, std::string_view what) {
+    if (number >= -kMaxExactNumber && number <= kMaxExactNumber) return true;
+    MSGPUT(std::string(what) + " number $$$$$$$$$$$ is outside -$$$$$$$$ to $$$$$$$$, the numbers the");
+    MSGFIN(number);
+    MSGFIN(kMaxExactNumber);
+    MSGFIN(kMaxExactNumber);
+    MSGPUT("interface file holds exactly: the file is refused.");
+    MSGUSE(2);
+    return false;
+}
 
 // ---- cards ---------------------------------------------------------------------
 
+// A card is at most 80 columns: a longer line is refused as soon as that
+// is seen, never read whole.
 int Reader::read_card(std::string& c) {
-    const int ios = recio::read_line(unit_, c);
+    const int ios = recio::read_line(unit_, c, layout::kCardColumns);
     if (ios == 0) return 0;
+    if (ios == recio::kInputRecordTooLong) {
+        MSGPUT("Line $$$$$$$$$$ of the neutral file is longer than $$ columns");
+        MSGFIN(recio::line_number(unit_));
+        MSGFIN(layout::kCardColumns);
+        MSGUSE(2);
+    }
     return ios == recio::kEndOfFile ? status::kEndOfFile : status::kReadError;
 }
 
@@ -314,8 +352,11 @@ int Reader::take_reals(std::span<double> out) {
     if (!need_cards(cards_for_reals(n))) return fail(status::kReadError, "PATKAR");
     for (int k = 0; k < n; k += layout::kRealsPerCard) {
         const int m = std::min(layout::kRealsPerCard, n - k);
-        if (!layout::read_reals(card(), 0, out.subspan(static_cast<std::size_t>(k), static_cast<std::size_t>(m))))
+        const std::string& c = card();
+        if (!layout::read_singles(c, 0, out.subspan(static_cast<std::size_t>(k), static_cast<std::size_t>(m)))) {
+            say_refused_reals(c, 0, m);
             return fail(status::kReadError, "PATKAR");
+        }
     }
     return 0;
 }
@@ -494,6 +535,8 @@ int Reader::packet_node() {
     if (!ok) return fail(status::kReadError, "PATK01");
     const int external = h_.id();
     const int internal = counts_[1];
+    if (!number_fits(external, "Node") || !number_fits(cid, "Coordinate frame"))
+        return fail(status::kInconsistent, "PATK01");
     if (s_.dof_choice == 1) ndf = 3;
     if (s_.dof_choice == 2) ndf = 6;
     if (ndf < 1 || ndf > 6) {
@@ -644,9 +687,10 @@ int Reader::packet_element() {
     element_warnings(el);
     el.row = s_.kind == kIntergraphKind && el.bar ? intergraph_bar_type(el) : element_type(el);
     if (el.row == nullptr) {
-        MSGPUT("Element number $$$$$$$$ ignored");
-        MSGFIN(el.external);
-        MSGUSE(2);
+        if (first_line("Element number $$$$$$$$ ignored", 2)) {
+            MSGFIN(el.external);
+            MSGUSE(2);
+        }
         ++ignored_;
         elements_.leave_out(el.external);
         return el.count == summary_elements_ ? sort_elements() : 0;
@@ -687,12 +731,18 @@ int Reader::element_cards(ElementCard& el) {
     if (!need_cards(1)) return fail(status::kReadError, "PATK02");
     const std::string& c1 = card();
     std::array<int, 4> w{};
-    if (!layout::read_ints(c1, 0, w) || !layout::read_reals(c1, 32, el.orient))
+    if (!layout::read_ints(c1, 0, w)) return fail(status::kReadError, "PATK02");
+    if (!layout::read_singles(c1, 32, el.orient)) {
+        say_refused_reals(c1, 32, 3);
         return fail(status::kReadError, "PATK02");
+    }
     el.nodes = w[0];
     el.config = w[1];
     el.pid = w[2];
     el.ceid = w[3];
+    if (!number_fits(el.external, "Element") || !number_fits(el.pid, "Property") ||
+        !number_fits(el.ceid, "Coordinate frame"))
+        return fail(status::kInconsistent, "PATK02");
     if (el.nodes < 1 || el.nodes > kMaxPatranNodes || el.noffsets < 0 || el.noffsets > 3 * kMaxPatranNodes) {
         MSGPUT("Element number $$$$$$$$ has $$$$$$$$ nodes and $$$$$$$$ offsets");
         MSGFIN(el.external);
@@ -718,22 +768,22 @@ int Reader::element_cards(ElementCard& el) {
 // flags (said; made into fixations later), Intergraph bar attributes.
 void Reader::element_warnings(const ElementCard& el) {
     const bool intergraph = s_.kind == kIntergraphKind;
-    if (!intergraph && el.ceid > 0 && el.config < 10) {
-        MSGPUT("Congurent element $$$$$$$$ is neglected for element number $$$$$$$$");
+    if (!intergraph && el.ceid > 0 && el.config < 10 &&
+        first_line("Congurent element $$$$$$$$ is neglected for element number $$$$$$$$", 1)) {
         MSGFIN(el.ceid);
         MSGFIN(el.external);
         MSGUSE(1);
     }
-    if (el.bar && (el.pins[0] > 0 || el.pins[1] > 0)) {
-        MSGPUT("Pin flags are encountred for element number $$$$$$$$");
+    if (el.bar && (el.pins[0] > 0 || el.pins[1] > 0) &&
+        first_line("Pin flags are encountred for element number $$$$$$$$", 0)) {
         MSGFIN(el.external);
         MSGUSE(0);
     }
     if (!intergraph || !el.bar) return;
     const int at = std::max(el.nodes, 3);
     for (int k : {3, 4}) {
-        if (el.list[static_cast<std::size_t>(at + k)] != 0) {
-            MSGPUT("Attribute $$$$$$$$$$$ neglected for element number $$$$$$$$");
+        if (el.list[static_cast<std::size_t>(at + k)] != 0 &&
+            first_line("Attribute $$$$$$$$$$$ neglected for element number $$$$$$$$", 2)) {
             MSGFTX(k == 3 ? "Rotate" : "Reflect");
             MSGFIN(el.external);
             MSGUSE(2);
@@ -765,12 +815,13 @@ const ElementTypeRow* Reader::intergraph_bar_type(ElementCard& el) {
         el.config = 0;
         break;
     default:
-        MSGPUT("No corresponding KARVO element found");
-        MSGPUT("for element number $$$$$$$$ with INTERGRAPH");
-        MSGFIN(el.external);
-        MSGPUT("LINE element code $$$$$, saved as a beam");
-        MSGFIN(code);
-        MSGUSE(2);
+        if (first_line("No corresponding KARVO element found", 2)) {
+            MSGPUT("for element number $$$$$$$$ with INTERGRAPH");
+            MSGFIN(el.external);
+            MSGPUT("LINE element code $$$$$, saved as a beam");
+            MSGFIN(code);
+            MSGUSE(2);
+        }
         el.type = 15;
         el.config = 0;
     }
@@ -783,15 +834,16 @@ const ElementTypeRow* Reader::intergraph_bar_type(ElementCard& el) {
 const ElementTypeRow* Reader::element_type(ElementCard& el) {
     if (s_.kind == kIntergraphKind && el.config == 0) el.config = 1;
     if (const ElementTypeRow* row = PATELB(el.shape, el.nodes, el.config)) return row;
-    MSGPUT("No corresponding KARVO element found");
-    MSGPUT("for element number $$$$$$$$ with");
-    MSGFIN(el.external);
-    MSGPUT("SHAPE/NODES/CONFIG as $$$$$/$$/$$");
-    MSGFTX(shape_name(el.shape));
-    MSGFIN(el.nodes);
-    MSGFIN(el.config);
-    MSGPUT("Trying default configuration instead");
-    MSGUSE(2);
+    if (first_line("No corresponding KARVO element found", 2)) {
+        MSGPUT("for element number $$$$$$$$ with");
+        MSGFIN(el.external);
+        MSGPUT("SHAPE/NODES/CONFIG as $$$$$/$$/$$");
+        MSGFTX(shape_name(el.shape));
+        MSGFIN(el.nodes);
+        MSGFIN(el.config);
+        MSGPUT("Trying default configuration instead");
+        MSGUSE(2);
+    }
     el.config = 1;
     return PATELB(el.shape, el.nodes, el.config);
 }
@@ -838,10 +890,11 @@ int Reader::element_nodes(ElementCard& el) {
 void Reader::element_fixations(ElementCard& el) {
     if (!el.bar || (el.pins[0] == 0 && el.pins[1] == 0)) return;
     if (el.config != 1) {
-        MSGPUT("Element end releases are neglected");
-        MSGPUT("for element number $$$$$$$$");
-        MSGFIN(el.external);
-        MSGUSE(1);
+        if (first_line("Element end releases are neglected", 1)) {
+            MSGPUT("for element number $$$$$$$$");
+            MSGFIN(el.external);
+            MSGUSE(1);
+        }
         return;
     }
     el.fixref = -1;
@@ -850,10 +903,11 @@ void Reader::element_fixations(ElementCard& el) {
         std::array<int, 6> d{};
         if (el.pins[uu] == 0) continue;
         if (!pin_digits(el.pins[uu], d)) {
-            MSGPUT("Pin flag $$$$$$$$ of element number $$$$$$$$ is not six digits 0 or 1, neglected");
-            MSGFIN(el.pins[uu]);
-            MSGFIN(el.external);
-            MSGUSE(1);
+            if (first_line("Pin flag $$$$$$$$ of element number $$$$$$$$ is not six digits 0 or 1, neglected", 1)) {
+                MSGFIN(el.pins[uu]);
+                MSGFIN(el.external);
+                MSGUSE(1);
+            }
             continue;
         }
         el.fixno[uu] = ++fixations_;
@@ -866,10 +920,11 @@ void Reader::element_fixations(ElementCard& el) {
 void Reader::element_eccentricities(ElementCard& el) {
     if (el.noffsets < 1) return;
     if (!el.bar || el.noffsets < 3 * el.n) {
-        MSGPUT("Element eccentricities are neglected");
-        MSGPUT("for element number $$$$$$$$");
-        MSGFIN(el.external);
-        MSGUSE(1);
+        if (first_line("Element eccentricities are neglected", 1)) {
+            MSGPUT("for element number $$$$$$$$");
+            MSGFIN(el.external);
+            MSGUSE(1);
+        }
         return;
     }
     el.eccref = -1;
@@ -899,15 +954,16 @@ void Reader::element_axis(ElementCard& el) {
         const float ll = std::sqrt(l[0] * l[0] + l[1] * l[1] + l[2] * l[2]);
         const float lp = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
         if (ll < 1.0e-6f || lp < 1.0e-6f) {
-            MSGPUT("Element local coord.system in error");
-            MSGPUT("for element number $$$$$$$$");
-            MSGFIN(el.external);
-            MSGPUT("Norm of longitudinal vector = $$$$$$E$$$");
-            MSGFRE(ll);
-            MSGPUT("Norm of XY-plane vector     = $$$$$$E$$$");
-            MSGFRE(lp);
-            MSGPUT("Local coordinate system is undefined");
-            MSGUSE(1);
+            if (first_line("Element local coord.system in error", 1)) {
+                MSGPUT("for element number $$$$$$$$");
+                MSGFIN(el.external);
+                MSGPUT("Norm of longitudinal vector = $$$$$$E$$$");
+                MSGFRE(ll);
+                MSGPUT("Norm of XY-plane vector     = $$$$$$E$$$");
+                MSGFRE(lp);
+                MSGPUT("Local coordinate system is undefined");
+                MSGUSE(1);
+            }
             return;
         }
         std::array<float, 3> c{};
@@ -915,18 +971,19 @@ void Reader::element_axis(ElementCard& el) {
         VCNORM(c, 3, el.unit);
         const auto& u = el.unit;
         if (std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]) < 1.0e-6f) {
-            MSGPUT("Element local coord.system in error");
-            MSGPUT("for element number $$$$$$$$");
-            MSGFIN(el.external);
-            MSGPUT("Local coordinate system is undefined");
-            MSGUSE(1);
+            if (first_line("Element local coord.system in error", 1)) {
+                MSGPUT("for element number $$$$$$$$");
+                MSGFIN(el.external);
+                MSGPUT("Local coordinate system is undefined");
+                MSGUSE(1);
+            }
             return;
         }
         el.transformation = el.internal;
     } else if (el.bar && el.config >= 10) {
         el.transformation = el.ceid;
-    } else if (el.orient[0] * el.orient[0] + el.orient[1] * el.orient[1] + el.orient[2] * el.orient[2] > 1.0e-6) {
-        MSGPUT("Element local coord.system is neglected");
+    } else if (el.orient[0] * el.orient[0] + el.orient[1] * el.orient[1] + el.orient[2] * el.orient[2] > 1.0e-6 &&
+               first_line("Element local coord.system is neglected", 1)) {
         MSGPUT("for element number $$$$$$$$");
         MSGFIN(el.external);
         MSGUSE(1);
@@ -993,6 +1050,7 @@ int Reader::packet_material() {
     if (const int st = elements_ready()) return st;
     if (const int st = take_packet_cards()) return st;
     const int number = h_.id();
+    if (!number_fits(number, "Material")) return fail(status::kInconsistent, "PATK03");
     int type = h_.iv();
     if (type == 0) {
         MSGPUT("Material number $$$$$$$$ is assumed as $$$");
@@ -1009,7 +1067,10 @@ int Reader::packet_material() {
         if (const int st = take_reals(std::span<double>(r.data() + 1, 95))) return st;
         if (!need_cards(1)) return fail(status::kReadError, "PATK03");
         const std::string& c = card();
-        if (!layout::read_real(layout::field(c, 0, 16), r[96])) return fail(status::kReadError, "PATK03");
+        if (!layout::read_single(layout::field(c, 0, 16), r[96])) {
+            say_refused_reals(c, 0, 1);
+            return fail(status::kReadError, "PATK03");
+        }
         name = std::string(layout::field(c, 16, 16));
         MSGPUT("Material       property $$$$$$$$ $$$$$$$$$$$$$$$$ translated");
         MSGFIN(number);
@@ -1070,6 +1131,7 @@ int Reader::packet_frame() {
     fr.type = h_.iv();
     if (const int st = take_reals(fr.v)) return st;
     const int number = h_.id();
+    if (!number_fits(number, "Coordinate frame")) return fail(status::kInconsistent, "PATK05");
     highest_frame_ = std::max(highest_frame_, number);
     if (fr.type < 1 || fr.type > 3) {
         // One frame of an unknown kind does not lose the model: it is left
@@ -1079,6 +1141,7 @@ int Reader::packet_frame() {
         MSGPUT("Type number $$$$ is unknown");
         MSGFIN(fr.type);
         MSGUSE(2);
+        skipped_frames_.insert(number);
         return 0;
     }
     frames_[number] = fr;
@@ -1158,6 +1221,8 @@ int Reader::packet_property() {
     p.nodes = h_.n(2);
     p.config = h_.n(3);
     p.n4 = std::max(h_.n(4), 0);
+    if (!number_fits(p.pid, "Property") || !number_fits(p.material, "Material"))
+        return fail(status::kInconsistent, "PATK04");
     if (p.n4 > kMaxPropertyValues) {
         MSGPUT("Property record id  $$$$$$$$ has $$$$$$$$ values, at most $$$$ are read");
         MSGFIN(p.pid);
@@ -1536,11 +1601,12 @@ int Reader::property_fixup(int pid, int material, int shape, int nodes, int& con
         if (shape < 3) {
             if (const int ierr = get("GELMNT1", internal, got_, nw); ierr != 0) return fail(ierr, "GRES73", "GELMNT1");
             if (row->type != rnd(got_[3])) {
-                MSGPUT("Different element type on element record and property record");
-                MSGPUT("for element $$$$$$$ property $$$$$$$$");
-                MSGFIN(el.external);
-                MSGFIN(pid);
-                MSGUSE(1);
+                if (first_line("Different element type on element record and property record", 1)) {
+                    MSGPUT("for element $$$$$$$ property $$$$$$$$");
+                    MSGFIN(el.external);
+                    MSGFIN(pid);
+                    MSGUSE(1);
+                }
                 got_[3] = static_cast<float>(row->type);
                 if (const int rst =
                         replace("GELMNT1", internal, std::span<const float>(got_.data(), static_cast<std::size_t>(nw))))
@@ -1557,8 +1623,7 @@ int Reader::property_fixup(int pid, int material, int shape, int nodes, int& con
                     for (int k = 1; k < 7; ++k) b[static_cast<std::size_t>(4 + k)] = f(hv[static_cast<std::size_t>(k)]);
                     if (const int rst = replace("BELFIX", hinge_no[static_cast<std::size_t>(end)], b)) return rst;
                 }
-            } else {
-                MSGPUT("Hinghe stiffness data neglected for element $$$$$$$$");
+            } else if (first_line("Hinghe stiffness data neglected for element $$$$$$$$", 1)) {
                 MSGFIN(el.external);
                 MSGPUT("with section $$$$$$$$ since pin flags on element not set");
                 MSGFIN(pid);
@@ -1611,7 +1676,7 @@ int Reader::mpc_dependency(int& dep, int& ddof, std::vector<MpcTerm>& terms) {
     const std::string& c2 = card();
     double c0 = 0;
     if (!layout::read_int(layout::field(c2, 0, 8), dep) || !layout::read_int(layout::field(c2, 8, 8), ddof) ||
-        !layout::read_real(layout::field(c2, 16, 16), c0))
+        !layout::read_single(layout::field(c2, 16, 16), c0))
         return fail(status::kReadError, "PATK14");
     if (c0 != 0.0) {
         MSGPUT("Constant term is forced to 0.0. Old value : C0 = $$$$G$$$");
@@ -1626,7 +1691,7 @@ int Reader::mpc_dependency(int& dep, int& ddof, std::vector<MpcTerm>& terms) {
         MpcTerm term{};
         if (!layout::read_int(layout::field(c, at, 8), term.node) ||
             !layout::read_int(layout::field(c, at + 8, 8), term.dof) ||
-            !layout::read_real(layout::field(c, at + 16, 16), term.coeff))
+            !layout::read_single(layout::field(c, at + 16, 16), term.coeff))
             return fail(status::kReadError, "PATK14");
         terms.push_back(term);
     }
@@ -1900,12 +1965,15 @@ int Reader::prescribe_displacement(int external, int internal, int d, int frame,
         if (flags[static_cast<std::size_t>(j - 1)] == 0) continue;
         float& code = bc[static_cast<std::size_t>(2 + j)];
         if (rnd(code) == 0 || rnd(code) == 1) {
-            MSGPUT(rnd(code) == 0 ? "Node $$$$$$$$ dof $$ is specified as FREE, but changed into"
-                                  : "Node $$$$$$$$ dof $$ is specified as FIXED, but changed into");
-            MSGFIN(external);
-            MSGFIN(j);
-            MSGPUT("fixed at prescribed displacement.");
-            MSGUSE(rnd(code) == 0 ? 1 : 0);
+            const int sev = rnd(code) == 0 ? 1 : 0;
+            if (first_line(rnd(code) == 0 ? "Node $$$$$$$$ dof $$ is specified as FREE, but changed into"
+                                          : "Node $$$$$$$$ dof $$ is specified as FIXED, but changed into",
+                           sev)) {
+                MSGFIN(external);
+                MSGFIN(j);
+                MSGPUT("fixed at prescribed displacement.");
+                MSGUSE(sev);
+            }
             code = 2.0f;
         } else if (rnd(code) == 4) {
             MSGPUT("Node $$$$$$$$ dof $$ is SUPER,");
@@ -2178,7 +2246,10 @@ int Reader::packet_inertia_load() {
     int frame = 0;
     if (!layout::read_int(layout::field(c1, 0, 8), frame)) return fail(status::kReadError, "PAGI90");
     std::array<double, 4> a{};
-    if (!layout::read_reals(card(), 0, a)) return fail(status::kReadError, "PAGI90");
+    if (const std::string& c = card(); !layout::read_singles(c, 0, a)) {
+        say_refused_reals(c, 0, static_cast<int>(a.size()));
+        return fail(status::kReadError, "PAGI90");
+    }
     if (const int st = load_case_check()) return st;
     if (h_.n(1) == 1 || frame != 0) {
         MSGPUT(h_.n(1) == 1 ? "Rotational INERTIA LOAD case $$$$ ignored"
@@ -2228,6 +2299,8 @@ private:
 
 int Reader::packet_intergraph() {
     const int it = h_.it();
+    if (it == 4 && (!number_fits(h_.id(), "Property") || !number_fits(h_.iv(), "Material")))
+        return fail(status::kInconsistent, "PAGI04");
     if (it != 4)
         if (const int st = elements_ready()) return st;
     if (const int st = take_packet_cards()) return st;
@@ -2413,7 +2486,13 @@ int Reader::node_transformations() {
     for (const FrameRuns::Run& run : framed_nodes_.runs()) {
         const int frame = run.frame;
         const auto it = frames_.find(frame);
-        if (it == frames_.end() || it->second.type == 1) continue;
+        if (it == frames_.end()) {
+            const bool skipped = skipped_frames_.count(frame) > 0;
+            for (int node = run.first; node < run.first + run.count; ++node)
+                if (const int st = drop_frame_reference(node, frame, skipped)) return st;
+            continue;
+        }
+        if (it->second.type == 1) continue;
         for (int node = run.first; node < run.first + run.count; ++node)
             if (const int st = node_transformation(node, frame)) return st;
     }
@@ -2424,6 +2503,26 @@ int Reader::node_transformations() {
     MSGPUT("with Spherical and Cylindrical transformations.");
     MSGUSE(0);
     return 0;
+}
+
+// Node NODE refers to FRAME, which the file does not give or gives in a
+// form not translated (SKIPPED): the node is named and its reference
+// dropped, so that it keeps the global directions and no output names a
+// frame the model does not hold.
+int Reader::drop_frame_reference(int node, int frame, bool skipped) {
+    int nw = 0;
+    if (const int ierr = get("GNODE", node, got_, nw); ierr != 0) return fail(ierr, "GRES73", "GNODE");
+    const int external = rnd(got_[1]);
+    if (first_line("Transformation number $$$$$$$$ is referred from node $$$$$$$$,", 2)) {
+        MSGFIN(frame);
+        MSGFIN(external);
+        MSGPUT(skipped ? "but is not translated: the node keeps the global directions"
+                       : "but does not exist: the node keeps the global directions");
+        MSGUSE(2);
+    }
+    if (const int ierr = get("BNDOF", node, got_, nw); ierr != 0) return fail(ierr, "GRES73", "BNDOF");
+    for (std::size_t k = 2; k <= 3 && k < static_cast<std::size_t>(nw); ++k) got_[k] = 0.0f;
+    return replace("BNDOF", node, std::span<const float>(got_.data(), static_cast<std::size_t>(nw)));
 }
 
 // Node NODE in cylindrical or spherical frame FRAME: a Cartesian
@@ -2489,6 +2588,13 @@ void Reader::summary_table() {
 }
 
 int Reader::end_processing() {
+    // A file of headers only (title, summary, end) would replace the model
+    // in the working file with an empty one: refused, the model kept.
+    if (nodes_.count() == 0 && elements_.count() == 0) {
+        MSGPUT("The neutral file holds no node and no element");
+        MSGUSE(2);
+        return fail(status::kInconsistent, "PATKAR");
+    }
     // Elements that fit no KARVO type were left out, each named as it was
     // met: the rest of the model is kept, a batch run ends with 1.
     if (ignored_ > 0) {
@@ -2559,6 +2665,7 @@ int Reader::end_processing() {
 int PATKAR(int unit, const ReadSettings& settings) {
     Reader reader(unit, settings);
     const int st = reader.run();
+    reader.say_counts();
     if (st != 0) {
         MSGPUT("ERROR status detected = $$$$$$$$");
         MSGFIN(st);
@@ -2584,6 +2691,9 @@ int read_neutral_file(int unit, const ReadSettings& settings) {
             MSGPUT("THE WORKING FILE COULD NOT BE SET BACK TO ITS STATE BEFORE THE READ.");
             MSGUSE(2);
         }
+        // What the READ wrote goes back at the end of the command, byte for
+        // byte: a refused READ leaves no records behind as dead space.
+        refuse_file_changes();
         return st;
     }
     keep_superelements();

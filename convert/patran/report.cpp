@@ -24,6 +24,52 @@ void say_left_out(int external, int it) {
     MSGUSE(1);
 }
 
+namespace {
+
+// A message line with each field ("$$$", "$$$.$$", "$$E$$" ...) shown as
+// "#": a text that holds no field.
+std::string without_fields(std::string_view line) {
+    const auto field_at = [&](std::size_t k) {
+        return k < line.size() &&
+               (line[k] == '$' || (k + 1 < line.size() && line[k + 1] == '$' &&
+                                   (line[k] == '.' || line[k] == 'E' || line[k] == 'F' || line[k] == 'G')));
+    };
+    std::string out;
+    for (std::size_t k = 0; k < line.size();) {
+        if (!field_at(k)) {
+            out += line[k++];
+            continue;
+        }
+        out += '#';
+        while (field_at(k)) k += line[k] == '$' ? 1 : 2;
+    }
+    return out;
+}
+
+}  // namespace
+
+void FewOfAKind::say_counts() const {
+    for (const auto& [kind, k] : kinds_) {
+        if (k.count <= kSaid) continue;
+        MSGPUT("$$$$$$$$$$ more messages not shown, of the kind:");
+        MSGFIN(k.count - kSaid);
+        MSGPUT("  " + without_fields(kind));
+        MSGUSE(k.severity);
+    }
+}
+
+void say_refused_reals(std::string_view card, int from, int count) {
+    bool beyond = false;
+    std::string_view f = layout::first_refused_single(card, from, count, beyond);
+    while (!f.empty() && f.front() == ' ') f.remove_prefix(1);
+    while (!f.empty() && f.back() == ' ') f.remove_suffix(1);
+    // The field's text is appended, never taken for a message field.
+    MSGPUT(beyond ? "The value" : "The field");
+    MSGATX(1, beyond ? std::string(f) : "'" + std::string(f) + "'");
+    MSGATX(1, beyond ? "is beyond the range of a 4-byte real" : "is not a number");
+    MSGUSE(2);
+}
+
 void PATERR(int istat, const layout::Header& header, std::string_view routine, std::string_view dtype) {
     const bool store = istat >= 7301 || istat <= -7301;
     switch (istat) {

@@ -9,7 +9,13 @@
 //    (those nodes are the output's only, their numbers never a model
 //    node's);
 //  - a load that a packet cannot carry is named and left out, never dropped
-//    in silence;
+//    in silence; a kind of load no packet of the target carries (surface
+//    and edge loads, PATRAN gravity) is counted in the summary at the end;
+//  - every field written reads back through the reader: a value that is
+//    not a number, beyond a 4-byte real or wider than its integer field
+//    ends the WRITE with a message naming it, and the output is dropped;
+//  - a message said once per element, node or load is said for the first
+//    few of its kind, the rest counted (one line per kind at the end);
 //  - the node count of an element comes from its GELMNT1 record, never from
 //    the element type table, so a one-node mass is read within its record;
 //  - every failure is reported (the error report naming the callee, then
@@ -28,6 +34,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <iterator>
 #include <map>
 #include <span>
@@ -233,6 +240,7 @@ private:
         return st;
     }
     int write(const std::string& card) {
+        if (!unfit_.empty()) return refuse_unfit();
         const int ios = recio::write_line(unit_, card);
         if (ios != 0) {
             MSGOPR(ios);
@@ -241,15 +249,49 @@ private:
         return ios;
     }
     int header(int it, int id, int iv, int kc, int n1 = 0, int n2 = 0, int n3 = 0, int n4 = 0, int n5 = 0) {
-        Header h;
-        h.w = {it, id, iv, kc, n1, n2, n3, n4, n5};
+        const std::array<int, layout::kHeaderWords> w = {it, id, iv, kc, n1, n2, n3, n4, n5};
         ++counts_[static_cast<std::size_t>(it)];
-        return write(layout::header_card(h));
+        packet_ = it;
+        std::string c;
+        c.reserve(layout::kCardColumns);
+        put_int(c, w[0], layout::kTypeWidth);
+        for (std::size_t k = 1; k < w.size(); ++k) put_int(c, w[k]);
+        return write(c);
+    }
+    // A field appended to CARD; one that would not read back is kept to be
+    // refused by the next write.
+    void put_real(std::string& card, double v) {
+        if (!layout::put_real(card, v) && unfit_.empty()) {
+            std::array<char, 32> b{};
+            std::snprintf(b.data(), b.size(), "%.9G", v);
+            unfit_ = b.data();
+        }
+    }
+    void put_int(std::string& card, long long v, int width = layout::kIntWidth) {
+        if (!layout::put_int(card, v, width) && unfit_.empty()) unfit_ = std::to_string(v);
+    }
+    // The first line of a message said once per element, node or load: put,
+    // and true, for the first few of its kind; else only counted.
+    bool first_line(std::string_view line, int severity) {
+        if (!few_.say(line, severity)) return false;
+        MSGPUT(line);
+        return true;
+    }
+    int refuse_unfit() {
+        MSGPUT("Packet $$ : the value");
+        MSGFIN(packet_);
+        MSGATX(1, unfit_);
+        MSGATX(1, "does not fit its field:");
+        MSGPUT("it is not a number, beyond the range of a 4-byte real or too wide;");
+        MSGPUT("a neutral file that holds it would not be read back");
+        MSGUSE(2);
+        unfit_.clear();
+        return status::kInconsistent;
     }
     int reals(std::span<const double> v) {
         for (std::size_t k = 0; k < v.size(); k += layout::kRealsPerCard) {
             std::string c;
-            for (std::size_t j = k; j < std::min(v.size(), k + layout::kRealsPerCard); ++j) layout::put_real(c, v[j]);
+            for (std::size_t j = k; j < std::min(v.size(), k + layout::kRealsPerCard); ++j) put_real(c, v[j]);
             if (const int st = write(c)) return st;
         }
         return 0;
@@ -257,7 +299,7 @@ private:
     int ints(std::span<const int> v) {
         for (std::size_t k = 0; k < v.size(); k += layout::kIntsPerCard) {
             std::string c;
-            for (std::size_t j = k; j < std::min(v.size(), k + layout::kIntsPerCard); ++j) layout::put_int(c, v[j]);
+            for (std::size_t j = k; j < std::min(v.size(), k + layout::kIntsPerCard); ++j) put_int(c, v[j]);
             if (const int st = write(c)) return st;
         }
         return 0;
@@ -326,6 +368,7 @@ private:
     int beam_loads();
     int node_masses();
     int element_temperatures();
+    int loads_left_out();
     // Walks every record of NAME in file order; BODY(nw) per record.
     template <class Body>
     int each(std::string_view name, std::string_view routine, Body body);
@@ -338,17 +381,23 @@ private:
     std::vector<Entry> sections_;         // one per property id, in id order
     std::vector<ExtraNode> extra_nodes_;  // in element order
     int nelements_ = 0, npids_ = 0;
+    std::string unfit_;  // the first value put that would not read back, until refused
+    int packet_ = 0;     // the packet being written
+    FewOfAKind few_;
 };
 
 // The property of an element of TYPE from its GELREF1 record REF (NW words):
 // key, material and hinge numbers, all 0 for an element that gets no
-// property (said once, when REPORT).
+// property (said once, when REPORT, for the first few of each kind). The
+// hinge numbers tell PATRAN properties apart by their end fixations; an
+// Intergraph property packet carries none, so there they are 0 and one
+// section gives one packet.
 Entry Writer::property_of(int e, int external, int type, std::span<const float> ref, int nw, bool report) {
     Entry en{0, rnd(ref[2]), 0, 0, e, 0};
     const int g = rnd(ref[9]), fx = rnd(ref[10]);
     const int cls = key_class(type);
     const auto drop = [&](std::string_view line, int value, int sev) {
-        if (report) {
+        if (report && few_.say(line, sev)) {
             MSGPUT(line);
             MSGFIN(value);
             MSGUSE(sev);
@@ -364,7 +413,7 @@ Entry Writer::property_of(int e, int external, int type, std::span<const float> 
             drop("Missing geometric property for element no. : $$$$$$$$ ", external, 1);
         } else {
             en.key = g + cls * 1000000;
-            if (cls == 1) {
+            if (cls == 1 && s_.kind == kPatranKind) {
                 if (fx > 0) en.hinge1 = en.hinge2 = fx;
                 if (fx == -1 && nw > 14) {
                     en.hinge1 = rnd(ref[13]);
@@ -377,7 +426,7 @@ Entry Writer::property_of(int e, int external, int type, std::span<const float> 
     } else if (cls == 3 || cls == 4) {
         en.key = en.material + cls * 1000000;
     } else {
-        if (report) {
+        if (report && few_.say("Unknown element type detected", 2)) {
             MSGPUT("Unknown element type detected : $$$$$$$$ ");
             MSGFIN(type);
             MSGPUT("           for element number : $$$$$$$$ ");
@@ -399,7 +448,19 @@ int Writer::number_properties() {
         int nw = 0;
         if (const int st = get("GELMNT1", e, nw)) return fail(st, "GRES73", "GELMNT1", "PAUPID");
         const int external = rnd(buf_[1]), type = rnd(buf_[3]);
-        if (const int st = get("GELREF1", e, nw)) return fail(st, "GRES73", "GELREF1", "PAUPID");
+        const int rst = get("GELREF1", e, nw);
+        if (rst > 1) return fail(rst, "GRES73", "GELREF1", "PAUPID");
+        if (rst == 1) {
+            // No references at all: the element goes out without material
+            // and property, said as such.
+            constexpr std::string_view kNoRef = "Element $$$$$$$$ has no GELREF1 record: no material or property";
+            if (few_.say(kNoRef, 2)) {
+                MSGPUT(kNoRef);
+                MSGFIN(external);
+                MSGUSE(2);
+            }
+            continue;
+        }
         const Entry en = property_of(e, external, type, buf_, nw, true);
         if (en.key != 0) first.try_emplace(tuple_of(en), e);
     }
@@ -518,9 +579,10 @@ int Writer::nodes() {
                     return fail(status::kInconsistent, "PAPP01", "BNBCD", "PAPP01");
                 }
                 flags[static_cast<std::size_t>(v - 1)] = code == 0 ? 0 : 1;
-                if (code == 2 || code == 3) {
-                    MSGPUT(code == 2 ? "Node $$$$$$$$ has prescribed displacement in dof $$"
-                                     : "Node $$$$$$$$ is fixed. Linear dependency neglected");
+                if ((code == 2 || code == 3) &&
+                    first_line(code == 2 ? "Node $$$$$$$$ has prescribed displacement in dof $$"
+                                         : "Node $$$$$$$$ is fixed. Linear dependency neglected",
+                               1)) {
                     MSGFIN(external);
                     if (code == 2) MSGFIN(v);
                     MSGUSE(1);
@@ -534,9 +596,9 @@ int Writer::nodes() {
         if (const int st = header(1, external, 0, 2)) return st;
         if (const int st = reals(x)) return st;
         std::string c = "0G";
-        layout::put_int(c, ndf);
-        layout::put_int(c, 0);
-        layout::put_int(c, frame);
+        put_int(c, ndf);
+        put_int(c, 0);
+        put_int(c, frame);
         c += "  ";
         for (int fl : flags) c += static_cast<char>('0' + fl);
         if (const int st = write(c)) return st;
@@ -564,16 +626,21 @@ int Writer::element(int e, std::size_t& next_extra) {
         knodes[static_cast<std::size_t>(k)] = rnd(buf_[static_cast<std::size_t>(5 + k)]);
     const ElementTypeRow* row = ELBPAT(type);
     if (row == nullptr) {
-        MSGPUT("Element $$$$$$$$ of type $$$$ has no PATRAN shape, not written");
-        MSGFIN(external);
-        MSGFIN(type);
-        MSGUSE(1);
+        if (first_line("Element $$$$$$$$ of type $$$$ has no PATRAN shape, not written", 1)) {
+            MSGFIN(external);
+            MSGFIN(type);
+            MSGUSE(1);
+        }
         return 0;
     }
     std::vector<int> list = node_list(*row, knodes, nrec);
-    if (const int st = get("GELREF1", e, nw))
-        return fail(st == 1 ? -rc::kRecordEmpty : st, "GRES73", "GELREF1", "PAPP02");
-    const std::vector<float> ref(buf_.begin(), buf_.begin() + std::max(nw, 13));
+    // An element without GELREF1 has no references (said when the
+    // properties were numbered).
+    const int rst = get("GELREF1", e, nw);
+    if (rst > 1) return fail(rst, "GRES73", "GELREF1", "PAPP02");
+    if (rst == 1) nw = 0;
+    std::vector<float> ref(buf_.begin(), buf_.begin() + std::max(nw, 13));
+    if (rst == 1) std::fill(ref.begin(), ref.end(), 0.0f);
     const EndNumbers ends = end_numbers(ref, nrec);
     BeamCard beam;
     if (type == 15) {
@@ -602,9 +669,9 @@ int Writer::element(int e, std::size_t& next_extra) {
     const int ceid = nlist == 2 && config > 10 ? ends.tr : 0;
     if (const int st = header(2, external, row->shape, kc, noff, n2, n3)) return st;
     std::string c;
-    const int pid = pid_of(property_of(e, external, type, ref, nw, false));
-    for (int v : {nlist, config, pid, ceid}) layout::put_int(c, v);
-    for (double v : beam.orient) layout::put_real(c, v);
+    const int pid = rst == 1 ? 0 : pid_of(property_of(e, external, type, ref, nw, false));
+    for (int v : {nlist, config, pid, ceid}) put_int(c, v);
+    for (double v : beam.orient) put_real(c, v);
     if (const int st = write(c)) return st;
     if (const int st = ints(cardlist)) return st;
     return reals(beam.offsets);
@@ -677,10 +744,11 @@ int Writer::pin_code(int no, int& code) {
     if (bst != 0) return 0;
     const int opt = rnd(buf_[2]);
     if (rnd(buf_[3]) != 0) {
-        MSGPUT("Fixation data from BELFIX card is not translated. FIXNO $$$$$$$$");
-        MSGFIN(no);
-        if (rnd(buf_[3]) < 0) MSGPUT("Must be in element local coordinate system.");
-        MSGUSE(2);
+        if (first_line("Fixation data from BELFIX card is not translated. FIXNO $$$$$$$$", 2)) {
+            MSGFIN(no);
+            if (rnd(buf_[3]) < 0) MSGPUT("Must be in element local coordinate system.");
+            MSGUSE(2);
+        }
         return 0;
     }
     if (opt != 1 && opt != 2) {
@@ -712,8 +780,9 @@ int Writer::plan_extra_nodes() {
         if (rnd(buf_[3]) != 15) continue;
         const int nrec = std::max(0, nw - 5);
         const std::array<int, 2> knodes = {rnd(buf_[5]), nrec > 1 ? rnd(buf_[6]) : 0};
-        if (const int st = get("GELREF1", e, nw))
-            return fail(st == 1 ? -rc::kRecordEmpty : st, "GRES73", "GELREF1", "PAPA01");
+        const int rst = get("GELREF1", e, nw);
+        if (rst > 1) return fail(rst, "GRES73", "GELREF1", "PAPA01");
+        if (rst == 1) continue;  // no eccentricities
         const std::vector<float> ref(buf_.begin(), buf_.begin() + std::max(nw, 13));
         const EndNumbers ends = end_numbers(ref, nrec);
         if (ends.ex == 0) continue;
@@ -765,9 +834,9 @@ int Writer::extra_nodes() {
         if (const int st = header(1, x.external, 0, 2)) return st;
         if (const int st = reals(x.x)) return st;
         std::string c = "0G";
-        layout::put_int(c, 6);
-        layout::put_int(c, 0);
-        layout::put_int(c, 0);
+        put_int(c, 6);
+        put_int(c, 0);
+        put_int(c, 0);
         c += "  000000";
         if (const int st = write(c)) return st;
     }
@@ -795,8 +864,8 @@ int Writer::point_masses() {
         const int node = external_node_.at(in);
         if (const int st = header(2, s_.point_mass_start + k, 2, 2)) return st;
         std::string c;
-        for (int v : {2, 13, npids_ + k, 0}) layout::put_int(c, v);
-        for (int j = 0; j < 3; ++j) layout::put_real(c, 0.0);
+        for (int v : {2, 13, npids_ + k, 0}) put_int(c, v);
+        for (int j = 0; j < 3; ++j) put_real(c, 0.0);
         if (const int st = write(c)) return st;
         const std::array<int, 2> both = {node, node};
         if (const int st = ints(both)) return st;
@@ -841,7 +910,7 @@ int Writer::materials() {
             if (terr == 0 && nname > 0 && !tname.trimmed().empty()) mname = std::string(tname.trimmed());
             if (const int st = reals(std::span<const double>(v.data() + 1, 95))) return st;
             std::string c;
-            layout::put_real(c, 0.0);
+            put_real(c, 0.0);
             layout::put_text(c, mname, 16);
             if (const int st = write(c)) return st;
         }
@@ -1170,11 +1239,12 @@ int Writer::node_loads(int it) {
             const int bst = get("BNBCD", in, nw);
             if (bst > 1) return fail(bst, "GRES73", "BNBCD", "PAPP07");
             if (bst == 1) {
-                MSGPUT("Prescribed displacements for node $$$$$$$$ loadcase $$$$");
-                MSGFIN(external);
-                MSGFIN(lc);
-                MSGPUT("neglected since no boundary conditions found on node.");
-                MSGUSE(2);
+                if (first_line("Prescribed displacements for node $$$$$$$$ loadcase $$$$", 2)) {
+                    MSGFIN(external);
+                    MSGFIN(lc);
+                    MSGPUT("neglected since no boundary conditions found on node.");
+                    MSGUSE(2);
+                }
                 return 0;
             }
             for (int j = 0; j < n; ++j)
@@ -1186,7 +1256,7 @@ int Writer::node_loads(int it) {
         const int k = static_cast<int>(kept.size());
         if (const int st = header(it, external, lc, (k + 4) / 5 + 1)) return st;
         std::string c;
-        layout::put_int(c, frame);
+        put_int(c, frame);
         for (int j = 0; j < n; ++j) c += static_cast<char>('0' + flags[static_cast<std::size_t>(j)]);
         if (const int st = write(c)) return st;
         return reals(kept);
@@ -1202,9 +1272,10 @@ int Writer::element_temperatures() {
             return fail(st == 1 ? -rc::kRecordEmpty : st, "GRES73", "GELMNT1", "PAPP11");
         const int external = rnd(buf_[1]);
         if (rnd(r[2]) != 1 || rnd(r[4]) != 1) {
-            MSGPUT("Element $$$$$$$ has varying temperature load. Not translated.");
-            MSGFIN(external);
-            MSGUSE(1);
+            if (first_line("Element $$$$$$$ has varying temperature load. Not translated.", 1)) {
+                MSGFIN(external);
+                MSGUSE(1);
+            }
             return 0;
         }
         if (const int st = header(11, external, rnd(r[1]), 1, 1)) return st;
@@ -1234,8 +1305,8 @@ int Writer::gravity() {
         }
         if (const int st = header(90, 0, lc, 2)) return st;
         std::string c;
-        layout::put_int(c, 0);
-        for (int k = 0; k < 3; ++k) layout::put_real(c, 0.0);
+        put_int(c, 0);
+        for (int k = 0; k < 3; ++k) put_real(c, 0.0);
         if (const int st = write(c)) return st;
         const std::array<double, 4> v = {g, x / g, y / g, z / g};
         return reals(v);
@@ -1266,10 +1337,10 @@ int Writer::element_loads() {
     return each("BEUSLO", "PAPI93", [&](std::span<const float> r) { return surface_element_load(r); });
 }
 
-// A load left out of packet 93, its message lines put: said with severity
-// 2, and the run ends with 1.
-int left_out() {
-    MSGUSE(2);
+// A load left out of packet 93: its message (when said) with severity 2,
+// and the run ends with 1.
+int left_out(bool said) {
+    if (said) MSGUSE(2);
     mark_run_failed();
     return 0;
 }
@@ -1289,18 +1360,19 @@ int Writer::beam_element_load(std::span<const float> r) {
         return fail(st == 1 ? -rc::kRecordEmpty : st, "GRES73", "GELMNT1", "PAPI93");
     const int external = rnd(buf_[1]), type = rnd(buf_[3]);
     if (type != 15) {
-        MSGPUT("Elementload is not translated");
-        MSGPUT("for element number $$$$$$$$, not a beam");
-        MSGFIN(external);
-        return left_out();
+        const bool said = first_line("Elementload is not translated", 2);
+        if (said) {
+            MSGPUT("for element number $$$$$$$$, not a beam");
+            MSGFIN(external);
+        }
+        return left_out(said);
     }
     if (rnd(r[2]) == 2) {
-        MSGPUT("Cannot translate point load on element $$$$$$$$");
-        MSGFIN(external);
-        return left_out();
+        const bool said = first_line("Cannot translate point load on element $$$$$$$$", 2);
+        if (said) MSGFIN(external);
+        return left_out(said);
     }
-    if (rnd(r[4]) == 1) {
-        MSGPUT("Load on element $$$$$$$$ is not measured between flex. ends");
+    if (rnd(r[4]) == 1 && first_line("Load on element $$$$$$$$ is not measured between flex. ends", 1)) {
         MSGFIN(external);
         MSGUSE(1);
     }
@@ -1332,22 +1404,26 @@ int Writer::surface_element_load(std::span<const float> r) {
     const int external = rnd(buf_[1]);
     const ElementTypeRow* row = ELBPAT(rnd(buf_[3]));
     if (row == nullptr || (row->shape != 3 && row->shape != 4) || row->nodes > 4) {
-        MSGPUT("Surface load not translated for element $$$$$$$ ");
-        MSGFIN(external);
-        MSGPUT("Can only translate surface load for 3 & 4 node shells");
-        return left_out();
+        const bool said = first_line("Surface load not translated for element $$$$$$$ ", 2);
+        if (said) {
+            MSGFIN(external);
+            MSGPUT("Can only translate surface load for 3 & 4 node shells");
+        }
+        return left_out(said);
     }
     const int nodes = row->nodes;
     const auto value = [&](int k) { return static_cast<double>(r[static_cast<std::size_t>(9 + k)]); };
     std::array<double, 4> v{};
     if (kind == 1) {
         if (n != nodes) {
-            MSGPUT("NDOF is $$ on elem. $$$$$$$$,");
-            MSGFIN(n);
-            MSGFIN(external);
-            MSGPUT("should be $$ for normal pressure. Load is not translated");
-            MSGFIN(nodes);
-            return left_out();
+            const bool said = first_line("NDOF is $$ on elem. $$$$$$$$,", 2);
+            if (said) {
+                MSGFIN(n);
+                MSGFIN(external);
+                MSGPUT("should be $$ for normal pressure. Load is not translated");
+                MSGFIN(nodes);
+            }
+            return left_out(said);
         }
         for (int k = 0; k < nodes; ++k) v[static_cast<std::size_t>(k)] = value(k);
         if (const int st = header(93, external, lc, 3)) return st;
@@ -1356,18 +1432,22 @@ int Writer::surface_element_load(std::span<const float> r) {
         return reals(v);
     }
     if (kind != 2) {
-        MSGPUT("Surface load of type $$ on element $$$$$$$$ is not translated");
-        MSGFIN(kind);
-        MSGFIN(external);
-        return left_out();
+        const bool said = first_line("Surface load of type $$ on element $$$$$$$$ is not translated", 2);
+        if (said) {
+            MSGFIN(kind);
+            MSGFIN(external);
+        }
+        return left_out(said);
     }
     if (n != 3 * nodes) {
-        MSGPUT("NDOF is $$ on elem. $$$$$$$$,");
-        MSGFIN(n);
-        MSGFIN(external);
-        MSGPUT("should be $$ for component load. Load is not translated");
-        MSGFIN(3 * nodes);
-        return left_out();
+        const bool said = first_line("NDOF is $$ on elem. $$$$$$$$,", 2);
+        if (said) {
+            MSGFIN(n);
+            MSGFIN(external);
+            MSGPUT("should be $$ for component load. Load is not translated");
+            MSGFIN(3 * nodes);
+        }
+        return left_out(said);
     }
     // One direction for the element: the sum of its node vectors; each node
     // keeps its load along it.
@@ -1376,10 +1456,11 @@ int Writer::surface_element_load(std::span<const float> r) {
         for (int j = 0; j < 3; ++j) dir[static_cast<std::size_t>(j)] += value(3 * k + j);
     const double len = std::sqrt(dir[0] * dir[0] + dir[1] * dir[1] + dir[2] * dir[2]);
     if (!(len > 0.0)) {
-        MSGPUT("Surface load on element $$$$$$$$ loadcase $$$$ has no direction, not written");
-        MSGFIN(external);
-        MSGFIN(lc);
-        MSGUSE(1);
+        if (first_line("Surface load on element $$$$$$$$ loadcase $$$$ has no direction, not written", 1)) {
+            MSGFIN(external);
+            MSGFIN(lc);
+            MSGUSE(1);
+        }
         return 0;
     }
     for (double& d : dir) d /= len;
@@ -1391,8 +1472,7 @@ int Writer::surface_element_load(std::span<const float> r) {
         const double rest = std::hypot(p[0] - along * dir[0], p[1] - along * dir[1], p[2] - along * dir[2]);
         if (rest > 1.0e-5 * std::max(1.0, std::fabs(along))) parallel = false;
     }
-    if (!parallel) {
-        MSGPUT("Surface load on element $$$$$$$$ loadcase $$$$ is written along one direction,");
+    if (!parallel && first_line("Surface load on element $$$$$$$$ loadcase $$$$ is written along one direction,", 1)) {
         MSGFIN(external);
         MSGFIN(lc);
         MSGPUT("its node vectors are not parallel");
@@ -1418,25 +1498,27 @@ int Writer::beam_loads() {
         const int external = rnd(buf_[1]), type = rnd(buf_[3]);
         const std::array<int, 2> nodes = {rnd(buf_[5]), nw > 6 ? rnd(buf_[6]) : rnd(buf_[5])};
         if (type != 15) {
-            MSGPUT("Element $$$$$$$$ is not a beam,");
-            MSGFIN(external);
-            MSGPUT(" can only translate loads for beam elements.");
-            MSGUSE(1);
+            if (first_line("Element $$$$$$$$ is not a beam,", 1)) {
+                MSGFIN(external);
+                MSGPUT(" can only translate loads for beam elements.");
+                MSGUSE(1);
+            }
             return 0;
         }
-        if (rnd(r[4]) == 1) {
-            MSGPUT("Load on element $$$$$$$$ is not measured between flex. ends");
+        if (rnd(r[4]) == 1 && first_line("Load on element $$$$$$$$ is not measured between flex. ends", 1)) {
             MSGFIN(external);
             MSGUSE(1);
         }
         if (rnd(r[2]) == 2) {
-            MSGPUT("Cannot translate point load on element $$$$$$$$");
-            MSGFIN(external);
-            MSGUSE(2);
+            if (first_line("Cannot translate point load on element $$$$$$$$", 2)) {
+                MSGFIN(external);
+                MSGUSE(2);
+            }
             return 0;
         }
-        if (const int st = get("GELREF1", e, nw))
-            return fail(st == 1 ? -rc::kRecordEmpty : st, "GRES73", "GELREF1", "PAPP06");
+        const int rst = get("GELREF1", e, nw);
+        if (rst > 1) return fail(rst, "GRES73", "GELREF1", "PAPP06");
+        if (rst == 1) std::fill(buf_.begin(), buf_.begin() + 13, 0.0f);  // no references: no axis, no offsets
         const int tr = rnd(buf_[12]), ecc = rnd(buf_[11]);
         std::array<int, 2> eccno{};
         if (ecc > 0) eccno = {ecc, ecc};
@@ -1484,9 +1566,10 @@ int Writer::beam_loads() {
         };
         std::array<double, 3> y = {z[1] * x[2] - z[2] * x[1], z[2] * x[0] - z[0] * x[2], z[0] * x[1] - z[1] * x[0]};
         if (!norm(x) || !norm(z) || !norm(y)) {
-            MSGPUT("Element $$$$$$$$ has no local axes, its line load is not translated");
-            MSGFIN(external);
-            MSGUSE(2);
+            if (first_line("Element $$$$$$$$ has no local axes, its line load is not translated", 2)) {
+                MSGFIN(external);
+                MSGUSE(2);
+            }
             return 0;
         }
         const auto local = [&](const std::array<double, 3>& g) {
@@ -1510,6 +1593,8 @@ public:
         return w_.header(it, id, iv, kc, n1, n2, n3, n4, n5);
     }
     int write(const std::string& card) override { return w_.write(card); }
+    void put_real(std::string& card, double v) override { w_.put_real(card, v); }
+    void put_int(std::string& card, long long v, int width) override { w_.put_int(card, v, width); }
     int fail(int st, std::string_view callee, std::string_view dtype, std::string_view routine) override {
         return w_.fail(st, callee, dtype, routine);
     }
@@ -1517,6 +1602,38 @@ public:
 private:
     Writer& w_;
 };
+
+// The loads of kinds that no packet of the target carries, counted: said in
+// one summary with severity 2, and the run ends with 1. 0, or the failure's
+// status.
+int Writer::loads_left_out() {
+    struct Kind {
+        std::string_view record, what;
+        bool patran, intergraph;
+    };
+    static constexpr std::array<Kind, 3> kKinds = {{
+        {"BEUSLO", "surface loads", true, false},
+        {"BELLO2", "line loads on edges of shells and solids", true, true},
+        {"BGRAV", "gravity loads", true, false},
+    }};
+    bool any = false;
+    for (const Kind& k : kKinds) {
+        if (!(s_.kind == kPatranKind ? k.patran : k.intergraph)) continue;
+        int n = 0;
+        if (const int st = count(k.record, n)) return fail(st, "GNRC73", k.record, "PAPFEM");
+        if (n == 0) continue;
+        if (!any) MSGPUT("Left out of the neutral file, which has no packet for them:");
+        any = true;
+        MSGPUT("$$$$$$$$$$");
+        MSGFIN(n);
+        MSGATX(1, std::string(k.what) + " (" + std::string(k.record) + ")");
+    }
+    if (any) {
+        MSGUSE(2);
+        mark_run_failed();
+    }
+    return 0;
+}
 
 int Writer::intergraph_properties() {
     std::vector<SectionEntry> entries;
@@ -1567,6 +1684,8 @@ int Writer::run() {
         packet(93, [&] { return element_loads(); });
     }
     packet(99, [&] { return header(99, 0, 0, 1); });
+    few_.say_counts();
+    if (st == 0) st = loads_left_out();
     if (st == 0) {
         MSGPUT("Translation to $$$$$$$$$$ completed");
         MSGFTX(target);

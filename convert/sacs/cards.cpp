@@ -17,8 +17,11 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "base/files.h"
 #include "base/message.h"
@@ -138,6 +141,30 @@ int unreadable(const Units& u, const Card& c, int message) {
     return kStepFailed;
 }
 
+// A card with a value that no output file can hold once the model's units
+// are applied (beyond single precision, an infinity, or no number at all, as
+// a crest position over a wave length of 0): the card on the check file and
+// on the screen with WHY, failed. Nothing is written that a reader of the
+// outputs would refuse.
+int out_of_range(const Units& u, const Card& c,
+                 std::string_view why = "Number beyond the range of the output files in the card:") {
+    chk(u, "ERROR - " + std::string(why));
+    chk(u, c.image().substr(0, 80));
+    MSGPUT(" ERROR - " + std::string(why));
+    MSGPUT("$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$");
+    MSGFTX(trim(c.image().substr(0, 80)));
+    MSGUSE(2);
+    return kStepFailed;
+}
+
+template <typename... V>
+bool within(V... v) {
+    return (within_range(v) && ...);
+}
+bool within(std::span<const double> v) {
+    return std::all_of(v.begin(), v.end(), [](double x) { return within_range(x); });
+}
+
 // A table at the work size: the check-file line, the message, failed.
 int table_full(const Units& u, const Model& m, std::string_view what) {
     const std::string line = " ERROR - Max number of " + std::string(what) + " exceeded (" +
@@ -149,8 +176,11 @@ int table_full(const Units& u, const Model& m, std::string_view what) {
 }
 
 // Whether the card holds only its card name (at most six columns): a bare
-// family header. Data begin in column 7 at the latest (LOADCN names).
+// family header. Data begin in column 7 at the latest (LOADCN names). A
+// LOADCN card is never a header: without a name it still opens a load case
+// of its own, and the loads after it must not fall into the case before.
 bool bare_header(std::string_view card) {
+    if (card.substr(0, 6) == "LOADCN") return false;
     return card.size() <= 6 || card.find_first_not_of(' ', 6) == std::string_view::npos;
 }
 
@@ -162,10 +192,19 @@ bool second_joint_card(const Model& m, std::string_view code) {
     return code == "ELASTI" || code == "PERSET" || (is_strucad(m) && code == "ELASTC");
 }
 
-// Message 59 with the limit and the number of joints the cards give.
+// Message 59 with the limit and the number of joints the cards give (each
+// name once).
 int too_many_joints(const Model& m, const CardList& cards) {
+    JointIndex names;
     std::size_t count = 0;
-    for (std::string_view image : cards) count += second_joint_card(m, Card(image).col(55, 6)) ? 0 : 1;
+    for (std::string_view image : cards) {
+        const Card c(image);
+        if (second_joint_card(m, c.col(55, 6))) continue;
+        const JointName name = joint_name(c.col(7, 4));
+        if (names.find(name) != 0) continue;
+        names.insert(name, 1);
+        ++count;
+    }
     SACMSG(59, 0, " ");
     limit_line(m.capacity, count, "joints");
     return kStepFailed;
@@ -187,12 +226,21 @@ int parse_joints(Model& m, const Units& u, const CardList& cards) {
             chk(u, line + " " + code);
             continue;
         }
+        // A joint given twice keeps its first card: members, plates and
+        // loads find the first joint of a name, and a second node of the
+        // same name would be a node of no element.
+        if (const JointName jn = joint_name(name); m.joint_index.find(jn) != 0) {
+            chk(u, "Warning: joint " + trim(name) + " given twice, the later JOINT card ignored:");
+            chk(u, c.image().substr(0, 80));
+            continue;
+        }
         if (m.joints.size() >= m.capacity) return too_many_joints(m, cards);
         Joint j;
         j.name = joint_name(name);
         j.x = (v[0] * (big / m.units.length) + v[3]) * m.units.length;
         j.y = (v[1] * (big / m.units.length) + v[4]) * m.units.length;
         j.z = (v[2] * (big / m.units.length) + v[5]) * m.units.length;
+        if (!within(j.x, j.y, j.z)) return out_of_range(u, c);
         const JointName jname = j.name;
         m.add_joint(j);
         if (trim(code).empty() || code == "000000") continue;
@@ -276,6 +324,18 @@ bool jnl_member(Model& m, const Units& u, const Card& c, const char (&label)[8],
     return true;
 }
 
+// The number of members the MEMBER cards give: every card but the offset
+// card that follows a member of offset option 1 or 2.
+std::size_t member_count(const CardList& cards) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < cards.size(); ++i) {
+        ++n;
+        const char option = Card(cards[i]).col(7, 1)[0];
+        if ((option == '1' || option == '2') && i + 1 < cards.size() && offset_card(cards[i + 1])) ++i;
+    }
+    return n;
+}
+
 int parse_members(Model& m, const Units& u, const CardList& cards) {
     jnl_header(m, u);
     int status = kStepDone;
@@ -284,6 +344,7 @@ int parse_members(Model& m, const Units& u, const CardList& cards) {
         Card c(cards[i]);
         if (m.members.size() >= m.capacity) {
             SACMSG(63, 0, " ");
+            limit_line(m.capacity, member_count(cards), "members");
             return kStepFailed;
         }
         Member mb;
@@ -327,6 +388,7 @@ int parse_members(Model& m, const Units& u, const CardList& cards) {
         mb.rat[8] = density;
         mb.rat[9] = c.col(46, 1) == "F" ? 1.0 : 0.0;
         mb.rat[10] = chord;
+        if (!within(std::span<const double>(mb.rat.data() + 2, 9))) return out_of_range(u, c);
         if (is_strucad(m) && whole(density * 1000.0) != 0) {
             chk(u, "Member density over-ride not handled:" + numedit::edit_f(density, 5, 2) + " see below");
             chk(u, c.image().substr(0, 80));
@@ -381,6 +443,7 @@ int parse_sections(Model& m, const Units& u, const CardList& cards) {
             s.r[6] *= l * l;
             for (std::size_t k = 7; k <= 9; ++k) s.r[k] *= l * l * l * l;
         }
+        if (!within(std::span<const double>(s.r.data() + 1, 9))) return out_of_range(u, c);
         m.sections.push_back(s);
     }
     return kStepDone;
@@ -493,6 +556,7 @@ int parse_groups(Model& m, const Units& u, const CardList& cards, int& added) {
             if (pipe_section(m, u, g, gname, segment, added) != kStepDone) return kStepFailed;
         }
         group_units(m, g);
+        if (!within(std::span<const double>(g.r.data() + 1, 10))) return out_of_range(u, c);
         m.groups.push_back(g);
     }
     return kStepDone;
@@ -520,6 +584,7 @@ int parse_overrides(Model& m, const Units& u, const CardList& cards) {
         }
         double value = std::max({std::sqrt(std::max(0.0, 4.0 * area / 3.1415927)), d1, d2});
         if (convert_strucad_lengths(m)) value *= m.units.length;
+        if (!within(value)) return out_of_range(u, c);
         const std::string gname = pad(name, 7);
         std::size_t first = m.groups.size();
         for (std::size_t k = 0; k < m.groups.size(); ++k)
@@ -579,6 +644,7 @@ int parse_plate_groups(Model& m, const Units& u, const CardList& cards) {
         if (c.bad()) return unreadable(u, c, 65);
         if (!is_strucad(m) && p.density < 1.0) p.density = 0.0;
         plate_defaults_and_units(m, p, c.blank(73, 8));
+        if (!within(p.t, p.e, p.nu, p.fy, p.density)) return out_of_range(u, c);
         PlateGroup g;
         g.name = c.text(7, 3);
         g.letter = pad(c.col(17, 1), 3);
@@ -599,6 +665,9 @@ int parse_plates(Model& m, const Units& u, const CardList& cards, int& added) {
         }
         if (m.plates.size() >= m.capacity) {
             SACMSG(66, 0, " ");
+            const auto plates = std::count_if(cards.begin(), cards.end(),
+                                              [](std::string_view card) { return Card(card).col(8, 7) != "OFFSETS"; });
+            limit_line(m.capacity, static_cast<std::size_t>(plates), "plates");
             return kStepFailed;
         }
         Plate pl;
@@ -611,6 +680,7 @@ int parse_plates(Model& m, const Units& u, const CardList& cards, int& added) {
         if (c.bad()) return unreadable(u, c, 67);
         if (trim(pl.group).empty()) {
             plate_defaults_and_units(m, p, c.blank(70, 5));
+            if (!within(p.t, p.e, p.nu, p.fy, p.density)) return out_of_range(u, c);
             const double dtol = (is_strucad(m) ? 0.1 : 0.001) * m.units.density;
             std::size_t found = 0;
             for (std::size_t k = 0; k < m.plate_groups.size(); ++k) {
@@ -662,6 +732,7 @@ int current_card(const Model& m, const Units& u, Card& c, LoadCase& lc, int ncas
     if (c.bad()) return unreadable(u, c, 62);
     p[0] *= k.large;
     p[1] *= m.units.metric() ? k.large : 514.44446;
+    if (!within(std::span<const double>(p))) return out_of_range(u, c);
     lc.current.push_back(p);
     return kStepDone;
 }
@@ -719,7 +790,18 @@ int wave_card(const Model& m, const Units& u, Card& c, LoadCase& lc, int ncase, 
         lc.wave = 0;
         chk(u, "Warning: Wave load not transferred, unsupported type: ");
         chk(u, head);
+        return kStepDone;
     }
+    // A wave that is transferred: crest positions given as lengths become
+    // phase angles over the wave length of the period, which a period of 0
+    // does not give.
+    if (crest == "L") {
+        const double lw = wave_length(w[5]);
+        if (!(lw > 0))
+            return out_of_range(u, c, "Wave period 0 with the crest position given as a length in the card:");
+        if (!within(w[9] / lw * 360.0, w[10] / lw * 360.0)) return out_of_range(u, c);
+    }
+    if (!within(std::span<const double>(w.data() + 1, 13))) return out_of_range(u, c);
     return kStepDone;
 }
 
@@ -769,6 +851,7 @@ int load_line(const Model& m, const Units& u, Card& c, LoadCase& lc, int ncase, 
         // A blank end intensity means a uniform load: the start intensity.
         if (c.blank(38, 7)) ll.r[6] = ll.r[4];
     }
+    if (!within(std::span<const double>(ll.r.data() + 3, 6))) return out_of_range(u, c);
     const char dir = c.col(6, 1)[0];
     ll.r[11] = dir == 'X' ? 1 : dir == 'Y' ? 2 : 3;
     lc.lines.push_back(ll);
@@ -841,15 +924,27 @@ int parse_loads(Model& m, const Units& u, const CardList& cards) {
 
 // ---- Combinations -----------------------------------------------------------------------------
 
+// The load case (from 1) a combination names: the case of that name; else,
+// for a whole number, the first case whose name is the same number ("1" is
+// the case LOADCN "01", which TDLOAD calls LC_1 too); 0 when none.
 int case_by_name(const Model& m, std::string_view field) {
     const std::string want = trim(field);
     for (std::size_t k = 0; k < m.cases.size(); ++k)
         if (trim(m.cases[k].name) == want) return static_cast<int>(k) + 1;
+    int istat = 0;
+    const int number = STRRDI(want, istat);
+    if (want.empty() || istat != 0) return 0;
+    for (std::size_t k = 0; k < m.cases.size(); ++k) {
+        const std::string name = trim(m.cases[k].name);
+        int st = 0;
+        if (!name.empty() && STRRDI(name, st) == number && st == 0) return static_cast<int>(k) + 1;
+    }
     return 0;
 }
 
 int parse_combinations(Model& m, const Units& u, const CardList& cards) {
     std::string previous;
+    int left_out = 0;  // terms that name no load case
     for (std::string_view image : cards) {
         Card c(image);
         const bool lcomb = c.col(1, 5) == "LCOMB";
@@ -894,6 +989,7 @@ int parse_combinations(Model& m, const Units& u, const CardList& cards) {
             if (lc == 0) {
                 chk(u, "LoadCase " + pad(trim(p.lc), 4) + " in combination " + pad(name, 4) + " not included,");
                 chk(u, "no load case of that name.");
+                ++left_out;
                 continue;
             }
             if (static_cast<int>(cb.terms.size()) >= kMaxTerms) {
@@ -905,6 +1001,13 @@ int parse_combinations(Model& m, const Units& u, const CardList& cards) {
             }
             cb.terms.push_back({p.factor, lc});
         }
+    }
+    if (left_out > 0) {
+        // On the screen too: a combination that lost a term is not the one
+        // the model gives.
+        MSGPUT(" WARNING - $$$$$$ load combination terms name no load case, see the check file");
+        MSGFIN(left_out);
+        MSGUSE(1);
     }
     return kStepDone;
 }
@@ -1031,9 +1134,11 @@ int read_cards(Model& m, int unit, Scan& scan) {
         }
     }
     // JointNameMode: numeric only when every name is a whole number of at
-    // least 1 and no two name the same number ("0101" and "101").
+    // least 1 and no two names give the same number ("0101" and "101"). A
+    // name given on two JOINT cards is one joint (the joint parser reports
+    // the second card), not two names of one number.
     m.numeric_names = true;
-    std::vector<int> seen;
+    std::vector<std::pair<int, std::string>> seen;
     for (std::string_view image : scan.family[4]) {
         const Card c(image);
         const std::string_view code = c.col(55, 6);
@@ -1046,11 +1151,14 @@ int read_cards(Model& m, int unit, Scan& scan) {
             m.numeric_names = false;
             break;
         }
-        seen.push_back(v);
+        seen.emplace_back(v, std::string(joint_name(c.col(7, 4)).view()));
     }
     if (m.numeric_names) {
         std::sort(seen.begin(), seen.end());
-        m.numeric_names = std::adjacent_find(seen.begin(), seen.end()) == seen.end();
+        seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
+        m.numeric_names = std::adjacent_find(seen.begin(), seen.end(), [](const auto& a, const auto& b) {
+                              return a.first == b.first;
+                          }) == seen.end();
     }
     return kStepDone;
 }
@@ -1140,6 +1248,11 @@ int settle_units(Model& m, const Scan& scan) {
     }
     o.length1 *= m.units.large();
     o.length2 *= m.units.large();
+    if (!within(o.water_density, o.member_density, o.length1, o.length2)) {
+        MSGPUT(" ERROR - Number beyond the range of the output files in the LDOPT card");
+        MSGUSE(2);
+        return kStepFailed;
+    }
     return kStepDone;
 }
 

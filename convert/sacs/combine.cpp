@@ -31,7 +31,7 @@ bool values(std::string_view line, std::span<double> out) {
 
 }  // namespace
 
-int REDLOD_WRITCMB(const Model& m, const Units& u, const OutputFactors& f) {
+int REDLOD_WRITCMB(const Model& m, const Units& u, const Writer& w) {
     struct Gravity {
         int load_case;
         std::array<double, 3> acc;
@@ -73,7 +73,6 @@ int REDLOD_WRITCMB(const Model& m, const Units& u, const OutputFactors& f) {
             member.push_back(v);
         }
     }
-    Writer w{u.cmb, f};
     for (std::size_t n = 0; n < m.combinations.size(); ++n) {
         const double cn = static_cast<double>(n + 1);
         for (const Term& t : m.combinations[n].terms) {

@@ -109,16 +109,6 @@ private:
     Units u_;
 };
 
-// The first write error of the output units, found by a flush.
-int streams(const Units& u) {
-    for (int unit : {u.fem, u.chk, u.usf, u.jnl, u.ros, u.cmb}) {
-        if (!recio::is_open(unit)) continue;
-        const int s = recio::flush(unit);
-        if (s != 0) return s;
-    }
-    return 0;
-}
-
 int io_failed(int ios) {
     SACMSG(1, 0, " ");
     MSGPUT("$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$");
@@ -133,6 +123,69 @@ std::string fem_name(int superelement) {
     int used = 0;
     STRFMI(superelement, "Left", digits, 9, used);
     return "T" + std::string(digits.trimmed());
+}
+
+// The name of the output on UNIT as the user knows it: the file it becomes
+// when it is put in place.
+std::string output_name(const ConvertRequest& rq, const Units& u, int unit) {
+    if (unit == u.fem) return file_name_of(rq.fem_prefix, fem_name(rq.superelement), ".FEM");
+    const std::string_view ext = unit == u.chk   ? ".CHK"
+                                 : unit == u.usf ? ".USF"
+                                 : unit == u.jnl ? ".JNL"
+                                 : unit == u.ros ? ".ROS"
+                                                 : ".CMB";
+    return file_name_of("", rq.model, ext);
+}
+
+// A write to the output on UNIT failed with IOS: reported naming the file.
+int write_failed(const ConvertRequest& rq, const Units& u, int unit, int ios) {
+    MSGPUT(" ERROR - Writing an output of the conversion failed: " + recio::io_status_text(ios));
+    MSGPUT("         FILE NAME = $$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$");
+    MSGFTX(output_name(rq, u, unit));
+    MSGUSE(2);
+    return kConversionFailed;
+}
+
+// The first write error of the outputs, found by a flush, reported.
+int check_writes(const ConvertRequest& rq, const Units& u) {
+    for (int unit : {u.fem, u.chk, u.usf, u.jnl, u.ros, u.cmb}) {
+        if (!recio::is_open(unit)) continue;
+        if (const int s = recio::flush(unit); s != 0) return write_failed(rq, u, unit, s);
+    }
+    return kConversionDone;
+}
+
+// A value a writer refused, since a reader of its file would refuse it:
+// reported naming the file, the record or line, and the value.
+int value_refused(const ConvertRequest& rq, const Units& u, const Refusal& r) {
+    MSGPUT(" ERROR - Value its reader refuses: $$$$$$$$$$$$$$$$");
+    MSGFTX(r.value);
+    MSGPUT("         in $$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$");
+    MSGFTX(r.where + " of " + output_name(rq, u, r.unit));
+    MSGUSE(2);
+    return kConversionFailed;
+}
+
+// An output that would take the place of a file this session holds open is
+// refused before any output is opened: a model named after the session's
+// journal would otherwise put its member list (.JNL) where the journal is.
+int outputs_clash(const ConvertRequest& rq, const Units& u) {
+    for (int unit : {u.fem, u.chk, u.usf, u.jnl, u.ros, u.cmb}) {
+        const std::string name = output_name(rq, u, unit);
+        const int holder = recio::unit_of_file(name);
+        if (holder == 0) continue;
+        const CommandLoopState& s = command_loop_state();
+        if (s.journal_open != 0 && holder == s.journal_unit)
+            MSGPUT(" ERROR - An output of this model clashes with the session journal:");
+        else
+            MSGPUT(" ERROR - An output of this model is a file this session has open:");
+        MSGPUT("         FILE NAME = $$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$");
+        MSGFTX(name);
+        MSGPUT("         give the model another name, or the session another journal (/NAME).");
+        MSGUSE(2);
+        return kConversionFailed;
+    }
+    return kConversionDone;
 }
 
 // Opens the .FEM file and the side files as outputs.
@@ -177,11 +230,11 @@ int write_fem(Model& m, const ConvertRequest& rq, const Units& u, const OutputFa
     int nrec = 1;
     int ios = 0;
     WDATRC(u.fem, 1, rq.program_name, rq.program_version, rq.program_date, nrec, ios);
-    if (ios != 0) return io_failed(ios);
+    if (ios != 0) return write_failed(rq, u, u.fem, ios);
     FixedText vt[6] = {FixedText(10), FixedText(100), FixedText(10), FixedText(10), FixedText(100), FixedText(11)};
     VERSION_14(vt[0], vt[1], vt[2], vt[3], vt[4], vt[5]);
     WDATRC(u.fem, 1, vt[0].trimmed(), vt[2].trimmed(), vt[5].view(), nrec, ios);
-    if (ios != 0) return io_failed(ios);
+    if (ios != 0) return write_failed(rq, u, u.fem, ios);
 
     const double water = m.options.water_density * f.density;
     struct Step {
@@ -205,21 +258,24 @@ int write_fem(Model& m, const ConvertRequest& rq, const Units& u, const OutputFa
         if (s.message == 16 && m.supports.empty()) continue;
         SACMSG(s.message, 0, " ");
         if (s.run() != kStepDone) return kConversionFailed;
-        if (const int e = streams(u); e != 0) return io_failed(e);
+        if (w.refused()) return value_refused(rq, u, w.refusal());
+        if (check_writes(rq, u) != kConversionDone) return kConversionFailed;
     }
     w.record("IEND", {0.0, 0.0, 0.0, 0.0});
     return kConversionDone;
 }
 
 // The .CMB file from the load records of the complete .FEM file.
-int write_combinations(const Model& m, const Units& u, const OutputFactors& f) {
+int write_combinations(const Model& m, const ConvertRequest& rq, const Units& u, const OutputFactors& f) {
     // The .FEM is read back on its own unit, from the file this run wrote:
     // by name it could be another session's, or missing while that session
     // puts its own in place.
-    if (const int e = recio::flush(u.fem); e != 0) return io_failed(e);
+    if (const int e = recio::flush(u.fem); e != 0) return write_failed(rq, u, u.fem, e);
     if (const int e = recio::rewind(u.fem); e != 0) return io_failed(e);
     SACMSG(18, 0, " ");
-    if (REDLOD_WRITCMB(m, u, f) != kStepDone) return kConversionFailed;
+    Writer cmb{u.cmb, f};
+    if (REDLOD_WRITCMB(m, u, cmb) != kStepDone) return kConversionFailed;
+    if (cmb.refused()) return value_refused(rq, u, cmb.refusal());
     SACMSG(19, 0, " ");
     return kConversionDone;
 }
@@ -247,14 +303,15 @@ int run(ConvertRequest& rq, const Units& u) {
     if (read_cards(m, u.model, scan) != kStepDone) return kConversionFailed;
     if (settle_units(m, scan) != kStepDone) return kConversionFailed;
 
+    if (outputs_clash(rq, u) != kConversionDone) return kConversionFailed;
     if (open_outputs(rq, u) != kConversionDone) return kConversionFailed;
     for (const std::string& line : scan.chk) chk(u, line);
     if (parse_model(m, u, scan) != kStepDone) return kConversionFailed;
     for (CardList& cards : scan.family) cards.clear();  // the tables hold what the cards said
     if (build_model(m, u) != kConversionDone) return kConversionFailed;
     if (write_fem(m, rq, u, f) != kConversionDone) return kConversionFailed;
-    if (m.has_combinations && write_combinations(m, u, f) != kConversionDone) return kConversionFailed;
-    if (const int e = streams(u); e != 0) return io_failed(e);
+    if (m.has_combinations && write_combinations(m, rq, u, f) != kConversionDone) return kConversionFailed;
+    if (check_writes(rq, u) != kConversionDone) return kConversionFailed;
     if (const int e = files.keep_outputs(); e != 0) return io_failed(e);
     SACMSG(20, 0, " ");
     SACMSG(21, 0, " ");

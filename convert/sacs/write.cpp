@@ -15,8 +15,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -59,11 +61,33 @@ void edit_value(char* out, double x) {
     if (!table.put(out, x)) numedit::edit_e_to(out, x, 16, 8, 1);
 }
 
+// What the readers of the interface files take: a finite value within
+// single precision (a record's reals are 4-byte); beyond the largest float
+// by more than half its last step a value would become an infinity. False
+// for a NaN and the infinities too.
+bool readable(double x) {
+    constexpr double kLimit = 3.4028235677973366e38;
+    return std::fabs(x) < kLimit;
+}
+
+std::string trimmed(std::string_view s) {
+    const std::size_t a = s.find_first_not_of(' ');
+    if (a == std::string_view::npos) return {};
+    return std::string(s.substr(a, s.find_last_not_of(' ') - a + 1));
+}
+
 }  // namespace
 
 // The record's lines are made in one block and handed over in one write:
 // a line ends with LF, the last one's LF added by the write.
 void Writer::lines(std::string_view name, std::span<const double> v, bool pad) const {
+    if (refused()) return;
+    for (std::size_t k = 0; k < v.size(); ++k) {
+        if (readable(v[k])) continue;
+        refusal_ = {unit, trimmed(numedit::edit_e(v[k], 16, 8, 1)),
+                    "value " + std::to_string(k + 1) + " of record " + trimmed(name)};
+        return;
+    }
     const std::size_t nlines = v.empty() ? 1 : (v.size() + 3) / 4;
     std::string& block = line_;
     block.resize(nlines * (kFemLineWidth + 1));
@@ -85,7 +109,34 @@ void Writer::lines(std::string_view name, std::span<const double> v, bool pad) c
     put_line(unit, std::string_view(block.data(), static_cast<std::size_t>(out - block.data()) - 1));
 }
 
+std::string Writer::checked(std::string field, double v) const {
+    if ((!std::isfinite(v) || field.find('*') != std::string::npos) && bad_field_.empty())
+        bad_field_ = trimmed(field).empty() ? std::string("*") : trimmed(field);
+    return field;
+}
+
+std::string Writer::fixed(double v, int width, int decimals) const {
+    return checked(numedit::edit_f(v, width, decimals), v);
+}
+
+std::string Writer::expo(double v, int width, int decimals) const {
+    return checked(numedit::edit_e(v, width, decimals, 1), v);
+}
+
+std::string Writer::integer(long long v, int width) const { return checked(numedit::edit_i(v, width), 0.0); }
+
+void Writer::side(int unit_of_file, std::string_view line) const {
+    if (refused()) return;
+    if (!bad_field_.empty()) {
+        refusal_ = {unit_of_file, bad_field_, "line \"" + trimmed(line) + "\""};
+        bad_field_.clear();
+        return;
+    }
+    put_line(unit_of_file, line);
+}
+
 void Writer::name_line(std::string_view text, std::size_t width) const {
+    if (refused()) return;
     std::string& line = line_;
     line.assign(8, ' ');
     line.append(text.substr(0, std::min(text.size(), width)));
@@ -103,12 +154,8 @@ std::string trim(std::string_view s) {
     return std::string(s.substr(a, b - a + 1));
 }
 
-std::string f_(double v, int w, int d) { return numedit::edit_f(v, w, d); }
-std::string e_(double v, int w, int d) { return numedit::edit_e(v, w, d, 1); }
 std::string i_(long long v, int w) { return numedit::edit_i(v, w); }
 std::string x_(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
-
-void ros(const Units& u, std::string_view line) { put_line(u.ros, line); }
 
 int releases(const Member& mb) {
     int s = 0;
@@ -251,17 +298,18 @@ namespace {
 void ros_header(const Units& u, const Writer& w, int superelement, std::string_view fem_prefix, double water_density) {
     const double g = w.f.gravity;
     const std::string prefix = trim(fem_prefix).empty() ? " " : trim(fem_prefix);
-    ros(u, "ROSPE");
-    ros(u, "TITL     - ");
-    ros(u, "FMOD      " + prefix);
-    ros(u, "FWAVE     " + prefix);
-    ros(u, "C        ");
-    ros(u, "MODE" + x_(20) + f_(1.0, 6, 0) + x_(4) + f_(superelement, 6, 0));
-    ros(u, "C        ");
-    ros(u, "CONS              1." + f_(g, 10, 2) + e_(water_density, 10, 3) + e_(1.9743e-8 * g * g, 10, 3));
-    ros(u, "C    ---------------------------------");
-    ros(u, "HYDR   ");
-    ros(u, "C        ");
+    w.side(u.ros, "ROSPE");
+    w.side(u.ros, "TITL     - ");
+    w.side(u.ros, "FMOD      " + prefix);
+    w.side(u.ros, "FWAVE     " + prefix);
+    w.side(u.ros, "C        ");
+    w.side(u.ros, "MODE" + x_(20) + w.fixed(1.0, 6, 0) + x_(4) + w.fixed(superelement, 6, 0));
+    w.side(u.ros, "C        ");
+    w.side(u.ros, "CONS              1." + w.fixed(g, 10, 2) + w.expo(water_density, 10, 3) +
+                      w.expo(1.9743e-8 * g * g, 10, 3));
+    w.side(u.ros, "C    ---------------------------------");
+    w.side(u.ros, "HYDR   ");
+    w.side(u.ros, "C        ");
 }
 
 // Pass 1: a two-node beam element per member, then the wave-load cards of
@@ -281,11 +329,12 @@ int member_elements(const Model& m, const Units& u, Writer& w, int superelement)
         [&](std::size_t a, std::size_t b) {
             const double value = lf * m.members[b - 1].rat[11];
             if (a == b)
-                ros(u, "SPEC " + i_(static_cast<long long>(a), 5) + x_(11) + f_(superelement, 4, 0) + x_(5) +
-                           f_(value, 10, 3));
+                w.side(u.ros, "SPEC " + w.integer(static_cast<long long>(a), 5) + x_(11) + w.fixed(superelement, 4, 0) +
+                                  x_(5) + w.fixed(value, 10, 3));
             else
-                ros(u, "SPEC " + i_(static_cast<long long>(a), 5) + i_(static_cast<long long>(b), 5) + i_(1, 5) +
-                           x_(1) + f_(superelement, 4, 0) + x_(5) + f_(value, 10, 3));
+                w.side(u.ros, "SPEC " + w.integer(static_cast<long long>(a), 5) +
+                                  w.integer(static_cast<long long>(b), 5) + w.integer(1, 5) + x_(1) +
+                                  w.fixed(superelement, 4, 0) + x_(5) + w.fixed(value, 10, 3));
         });
     return kStepDone;
 }
@@ -608,11 +657,11 @@ int shape_record(const Section& s, double n, const Units& u, Writer& w, std::arr
 // no group.
 int ros_flooded(const Model& m, const Units& u, const Writer& w, int superelement) {
     const double lf = w.f.length;
-    ros(u, "C    ---------------------------------");
-    ros(u, "GEOM   ");
-    ros(u, "C      ");
-    ros(u, "MUDP" + x_(6) + f_(m.options.length1 * lf, 10, 2));
-    ros(u, "C      ");
+    w.side(u.ros, "C    ---------------------------------");
+    w.side(u.ros, "GEOM   ");
+    w.side(u.ros, "C      ");
+    w.side(u.ros, "MUDP" + x_(6) + w.fixed(m.options.length1 * lf, 10, 2));
+    w.side(u.ros, "C      ");
     const GroupRows rows(m);
     for (const Member& mb : m.members)
         if (group_line(m, rows, mb) < 0) {
@@ -628,10 +677,12 @@ int ros_flooded(const Model& m, const Units& u, const Writer& w, int superelemen
         },
         [&](std::size_t a, std::size_t b) {
             if (a == b)
-                ros(u, "FLOO" + x_(10) + i_(static_cast<long long>(a), 5) + "." + x_(26) + f_(superelement, 4, 0));
+                w.side(u.ros, "FLOO" + x_(10) + w.integer(static_cast<long long>(a), 5) + "." + x_(26) +
+                                  w.fixed(superelement, 4, 0));
             else
-                ros(u, "FLOO" + x_(6) + f_(static_cast<double>(a), 10, 0) + f_(static_cast<double>(b), 10, 0) +
-                           f_(1.0, 10, 0) + f_(superelement, 10, 0));
+                w.side(u.ros, "FLOO" + x_(6) + w.fixed(static_cast<double>(a), 10, 0) +
+                                  w.fixed(static_cast<double>(b), 10, 0) + w.fixed(1.0, 10, 0) +
+                                  w.fixed(superelement, 10, 0));
         });
     return kStepDone;
 }
@@ -672,9 +723,9 @@ int WRITMAT(const Model& m, const Units& u, Writer& w) {
         const Material& t = m.materials[i];
         const double n = static_cast<double>(i + 1);
         w.record("MISOSEL", {n, t.e * sf, 0.3, t.density * w.f.density, 0, 1.2e-6, 1.0, t.fy * sf});
-        put_line(u.usf, "MISOIEP " + i_(static_cast<long long>(i + 1), 5) + "  " + e_(t.e * sf, 10, 3) + "  " +
-                            f_(0.3, 6, 2) + "  " + e_(t.fy * sf, 10, 3) + "  " + e_(t.density * w.f.density, 10, 3) +
-                            "  " + e_(1.2e-6, 10, 3));
+        w.side(u.usf, "MISOIEP " + w.integer(static_cast<long long>(i + 1), 5) + "  " + w.expo(t.e * sf, 10, 3) + "  " +
+                          w.fixed(0.3, 6, 2) + "  " + w.expo(t.fy * sf, 10, 3) + "  " +
+                          w.expo(t.density * w.f.density, 10, 3) + "  " + w.expo(1.2e-6, 10, 3));
     }
     return kStepDone;
 }
@@ -717,34 +768,65 @@ int WRITBND(const Model& m, Writer& w) {
     return kStepDone;
 }
 
+// One set per distinct group name, in the order the names first occur, and
+// its members in member order: one pass over the groups and one over the
+// members (a counting sort by set), so that a model of many groups costs no
+// more than one of a few.
 int WRITSET(const Model& m, Writer& w) {
-    std::vector<std::string> done;
-    int set = 0;
+    // A member's group of three characters matches a name of seven whose
+    // last four are blank.
+    auto key = [](std::string_view g) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(g[0])) |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(g[1])) << 8 |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(g[2])) << 16;
+    };
+    std::vector<std::string_view> names;  // the set names, set s at s - 1
+    std::unordered_map<std::string_view, std::size_t> set_of_name;
+    std::unordered_map<std::uint32_t, std::size_t> set_of_key;
+    set_of_name.reserve(m.groups.size());
     for (const Group& g : m.groups) {
-        if (std::find(done.begin(), done.end(), g.name) != done.end()) continue;
-        done.push_back(g.name);
-        ++set;
-        const std::string name = trim(g.name);
-        w.record("TDSETNAM", {4, static_cast<double>(set), 100.0 + static_cast<double>(name.size()), 0});
+        if (!set_of_name.emplace(g.name, names.size() + 1).second) continue;
+        names.push_back(g.name);
+        if (g.name.size() == 7 && g.name.compare(3, 4, "    ") == 0) set_of_key.emplace(key(g.name), names.size());
+    }
+    // first[s] .. first[s + 1]: where the members of set s stand in `listed`.
+    const std::size_t nmem = m.members.size();
+    std::vector<std::uint32_t> set_of_member(nmem, 0);
+    std::vector<std::size_t> first(names.size() + 2, 0);
+    for (std::size_t i = 0; i < nmem; ++i) {
+        const auto it = set_of_key.find(key(view(m.members[i].group)));
+        if (it == set_of_key.end()) continue;
+        set_of_member[i] = static_cast<std::uint32_t>(it->second);
+        ++first[it->second + 1];
+    }
+    for (std::size_t s = 1; s < first.size(); ++s) first[s] += first[s - 1];
+    std::vector<std::uint32_t> listed(first.back());
+    std::vector<std::size_t> next(first.begin(), first.end() - 1);
+    for (std::size_t i = 0; i < nmem; ++i)
+        if (set_of_member[i] != 0) listed[next[set_of_member[i]]++] = static_cast<std::uint32_t>(i + 1);
+
+    std::vector<double> v;
+    for (std::size_t s = 1; s <= names.size(); ++s) {
+        const std::string name = trim(names[s - 1]);
+        const double set = static_cast<double>(s);
+        w.record("TDSETNAM", {4, set, 100.0 + static_cast<double>(name.size()), 0});
         w.name_line(name, 7);
-        if (m.members.empty()) continue;
-        std::vector<double> list;
+        if (nmem == 0) continue;
+        // A record of at most 1000 members; one more, empty or not, after
+        // the last member of the model was looked at, unless the last full
+        // record ended with that member.
         int r = 0;
         auto flush = [&]() {
             ++r;
-            std::vector<double> v{5.0 + static_cast<double>(list.size()), static_cast<double>(set),
-                                  static_cast<double>(r), 2, 0};
-            v.insert(v.end(), list.begin(), list.end());
+            v[0] = 5.0 + static_cast<double>(v.size() - 5);
+            v[2] = static_cast<double>(r);
             w.record_unpadded("GSETMEMB", v);
-            list.clear();
+            v.resize(5);
         };
-        // A member's group of three characters against the line's name of
-        // seven: the name's last four are blank.
-        const bool blank_tail = g.name.size() == 7 && g.name.compare(3, 4, "    ") == 0;
-        for (std::size_t i = 0; i < m.members.size(); ++i) {
-            if (blank_tail && std::memcmp(m.members[i].group.data(), g.name.data(), 3) == 0)
-                list.push_back(static_cast<double>(i + 1));
-            if (list.size() == 1000 && i + 1 < m.members.size()) flush();
+        v.assign({5, set, 0, 2, 0});
+        for (std::size_t k = first[s]; k < first[s + 1]; ++k) {
+            v.push_back(static_cast<double>(listed[k]));
+            if (v.size() - 5 == 1000 && listed[k] < nmem) flush();
         }
         flush();
     }
@@ -760,20 +842,20 @@ namespace {
 int ros_loads(Model& m, const Units& u, const Writer& w) {
     const double lf = w.f.length;
     const double mudp = m.options.length1 * lf;
-    ros(u, "C    ---------------------------------");
-    ros(u, "LOAD   ");
-    ros(u, "C      ");
-    ros(u, "MOMT" + x_(6) + f_(0, 10, 2) + f_(0, 10, 2) + f_(mudp, 10, 2));
-    ros(u, "DPTH" + x_(6) + f_(m.options.length2 * lf, 10, 2));
-    ros(u, "C      ");
+    w.side(u.ros, "C    ---------------------------------");
+    w.side(u.ros, "LOAD   ");
+    w.side(u.ros, "C      ");
+    w.side(u.ros, "MOMT" + x_(6) + w.fixed(0, 10, 2) + w.fixed(0, 10, 2) + w.fixed(mudp, 10, 2));
+    w.side(u.ros, "DPTH" + x_(6) + w.fixed(m.options.length2 * lf, 10, 2));
+    w.side(u.ros, "C      ");
     for (std::size_t c = 0; c < m.cases.size(); ++c) {
         const auto& cur = m.cases[c].current;
         if (cur.empty()) continue;
-        ros(u, "CRNT " + f_(static_cast<double>(c + 1), 5, 1) + x_(30) + f_(cur[0][0] * lf, 10, 3) +
-                   f_(cur[0][1] * lf, 10, 3) + f_(cur[0][2], 10, 3) + x_(7) + "1.0");
+        w.side(u.ros, "CRNT " + w.fixed(static_cast<double>(c + 1), 5, 1) + x_(30) + w.fixed(cur[0][0] * lf, 10, 3) +
+                          w.fixed(cur[0][1] * lf, 10, 3) + w.fixed(cur[0][2], 10, 3) + x_(7) + "1.0");
         for (std::size_t k = 1; k < cur.size(); ++k)
-            ros(u, x_(40) + f_(cur[k][0] * lf, 10, 3) + f_(cur[k][1] * lf, 10, 3));
-        ros(u, x_(40) + f_(2 * cur.back()[0] * lf, 10, 3) + f_(cur.back()[1] * lf, 10, 3));
+            w.side(u.ros, x_(40) + w.fixed(cur[k][0] * lf, 10, 3) + w.fixed(cur[k][1] * lf, 10, 3));
+        w.side(u.ros, x_(40) + w.fixed(2 * cur.back()[0] * lf, 10, 3) + w.fixed(cur.back()[1] * lf, 10, 3));
     }
     for (std::size_t c = 0; c < m.cases.size(); ++c) {
         LoadCase& lc = m.cases[c];
@@ -784,25 +866,27 @@ int ros_loads(Model& m, const Units& u, const Writer& w) {
         if (crest == 1) {
             // Crest positions given as lengths become phase angles over the
             // deep-water wave length g T^2 / (2 pi).
-            const double lw = 9810.0 * wv[5] * wv[5] / (2.0 * 3.14159265358979);
+            const double lw = wave_length(wv[5]);
             wv[9] = wv[9] / lw * 360.0;
             wv[10] = wv[10] / lw * 360.0;
             wv[8] = 2;
         }
         if (static_cast<int>(whole(wv[8])) == 2) {
-            ros(u, "SEA" + x_(7) + f_(cn, 5, 0) + f_(wv[2], 5, 2) + f_(wv[3] * lf, 10, 3) + f_(wv[5], 10, 3) +
-                       f_(wv[9], 10, 3) + x_(10) + f_(wv[10], 10, 3) + f_(-wv[11], 10, 0));
+            w.side(u.ros, "SEA" + x_(7) + w.fixed(cn, 5, 0) + w.fixed(wv[2], 5, 2) + w.fixed(wv[3] * lf, 10, 3) +
+                              w.fixed(wv[5], 10, 3) + w.fixed(wv[9], 10, 3) + x_(10) + w.fixed(wv[10], 10, 3) +
+                              w.fixed(-wv[11], 10, 0));
         } else if (static_cast<int>(whole(wv[8])) == 3) {
-            ros(u, "SEA" + x_(7) + f_(cn, 5, 0) + f_(wv[2], 5, 2) + f_(wv[3] * lf, 10, 3) + f_(wv[5], 10, 3) +
-                       f_(wv[9], 10, 3) + f_(wv[10], 10, 3) + x_(10) + f_(wv[11], 10, 0));
+            w.side(u.ros, "SEA" + x_(7) + w.fixed(cn, 5, 0) + w.fixed(wv[2], 5, 2) + w.fixed(wv[3] * lf, 10, 3) +
+                              w.fixed(wv[5], 10, 3) + w.fixed(wv[9], 10, 3) + w.fixed(wv[10], 10, 3) + x_(10) +
+                              w.fixed(wv[11], 10, 0));
         } else {
             SACMSG(47, 0, " ");
             return kStepFailed;
         }
-        ros(u, "SEAOPT" + x_(4) + f_(cn, 5, 0) + f_(wv[6], 5, 0) + f_(wv[1], 5, 2) + f_(cn, 5, 0) + x_(10) + "  0.0" +
-                   f_(wv[13], 5, 2));
+        w.side(u.ros, "SEAOPT" + x_(4) + w.fixed(cn, 5, 0) + w.fixed(wv[6], 5, 0) + w.fixed(wv[1], 5, 2) +
+                          w.fixed(cn, 5, 0) + x_(10) + "  0.0" + w.fixed(wv[13], 5, 2));
     }
-    ros(u, "END");
+    w.side(u.ros, "END");
     return kStepDone;
 }
 

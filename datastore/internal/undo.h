@@ -32,6 +32,7 @@ struct UndoFile {
 struct UndoState {
     bool active = false;                      // a command runs: writes to journaled handles are journaled
     bool failed = false;                      // a journaled write, or its side file, failed in this command
+    bool refused = false;                     // the command refused its input: its writes go back
     bool discarding = false;                  // writes to journaled handles are dropped
     std::map<Word, std::string> journaled;    // handle -> the name it was opened under
     std::map<std::string, UndoFile> files;    // name -> its journal in this command

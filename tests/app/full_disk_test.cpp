@@ -91,7 +91,7 @@ TEST(FullDisk, FailedCloseOfAFirstLevelFileFailsTheWriteAndTheBatchRun) {
     const std::string log = read_file(dir.file("BRENDAX.MLG"));
     EXPECT_EQ(code, 1) << log;
     EXPECT_TRUE(has(log, "WRITING FILE: o/R2H2.KIF")) << log;
-    EXPECT_TRUE(has(log, "NO SPACE LEFT ON DEVICE\n     FILE NAME = o/R2H2.KIF")) << log;
+    EXPECT_TRUE(has(log, "FILE SIZE LIMIT EXCEEDED\n     FILE NAME = o/R2H2.KIF")) << log;
     // The WRITE ended at the failure: the next superelement is not written.
     EXPECT_FALSE(std::filesystem::exists(dir.file("o/R3H3.KIF"))) << log;
     // The session went on to its orderly end.

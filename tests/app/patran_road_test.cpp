@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -230,6 +231,107 @@ TEST(PatranRoad, UnsymmetricISectionWrittenAsGeneralBeam) {
     double iy = 0, iz = 0;
     second >> iy >> iz;
     EXPECT_NEAR(iz, 0.00097045 / 12, 1e-9) << back;
+}
+
+// A READ refused half way (a file cut inside a packet, one of headers only,
+// a line longer than a card, a real beyond a 4-byte real) leaves the
+// permanent working file as it was before it, byte for byte, however often
+// it is tried: nothing it wrote stays behind as dead space.
+TEST(PatranRoad, ARefusedReadLeavesTheWorkingFileByteForByte) {
+    TempDir dir;
+    const std::string good = kModel;
+    write_file(dir.file("model.OUT"), good);
+    const RunResult made = batch(dir, std::string(" OPEN KIN-DIRECT-ACCESS ' ' work NEW\n") + kRead);
+    ASSERT_EQ(made.exit_code, 0) << made.out;
+    const std::string before = read_file(dir.file("work.KIN"));
+    ASSERT_FALSE(before.empty());
+    struct Bad {
+        const char* name;
+        std::string text;
+        const char* message;
+    };
+    const Bad bad[] = {
+        {"cut", good.substr(0, good.find("       1       2       3")), "End of file detected on PATRAN Neutral File"},
+        {"heads", good.substr(0, good.find(" 1       1")) + good.substr(good.find("99       0")),
+         "The neutral file holds no node and no element"},
+        {"long", std::string(good).insert(good.find("ROAD MODEL") + 10, std::string(100, ' ')),
+         "Line          2 of the neutral file is longer than 80 columns"},
+        {"huge", std::string(good).replace(good.find("  1.000000000E+0  1.000000000E+0"), 16, " 0.100000000E+40"),
+         "The value 0.100000000E+40 is beyond the range of a 4-byte real"},
+    };
+    std::string job = " OPEN KIN-DIRECT-ACCESS ' ' work OLD WRITE-PERMITTED\n";
+    for (const Bad& b : bad) {
+        write_file(dir.file(std::string(b.name) + ".OUT"), b.text);
+        for (int k = 0; k < 3; ++k) job += std::string(" READ PATRAN ' ' ") + b.name + " 1 SUPER SPEC\n END\n";
+    }
+    const RunResult r = batch(dir, job);
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    for (const Bad& b : bad) EXPECT_NE(r.out.find(b.message), std::string::npos) << b.name << r.out;
+    const std::string after = read_file(dir.file("work.KIN"));
+    EXPECT_EQ(after.size(), before.size());
+    EXPECT_TRUE(after == before) << "the working file changed";
+    EXPECT_FALSE(std::filesystem::exists(dir.file(".work.KIN.brx-undo")));
+}
+
+// The example model gives no GELREF1: written as PATRAN, each element is
+// named as having no references (not an end of file of a neutral file
+// being written), the file is complete and reads back.
+TEST(PatranRoad, TheExampleModelSaysWhatIsMissing) {
+    TempDir dir;
+    const auto example = data_dir().parent_path().parent_path() / "examples" / "model.KIF";
+    ASSERT_TRUE(std::filesystem::exists(example)) << example;
+    std::filesystem::copy_file(example, dir.file("model.KIF"));
+    const RunResult r = batch(dir,
+                              " READ KIF-FORMATTED ' ' model ALL\n"
+                              " WRITE PATRAN ' ' beams 1 10000\n"
+                              " READ PATRAN ' ' beams 1 SUPER SPEC\n END\n");
+    // The output holds the model as it is: elements without properties.
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_NE(r.out.find("Element        1 has no GELREF1 record: no material or property"), std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("End of file detected on PATRAN Neutral File"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Translation to PATRAN     completed"), std::string::npos) << r.out;
+    const std::string beams = read_file(dir.file("beams.OUT"));
+    EXPECT_NE(beams.find("\n99       0       0       1"), std::string::npos) << beams;
+    EXPECT_EQ(beams.find('*'), std::string::npos) << beams;
+    EXPECT_EQ(r.out.find("Read error on PATRAN Neutral File"), std::string::npos) << r.out;
+}
+
+// WRITE PATRAN of a model whose thousands of elements all lack a property:
+// the log and the journal hold a few of those messages and one count, not a
+// line per element.
+TEST(PatranRoad, AMessagePerElementIsCutToAFewAndACount) {
+    constexpr int kQuads = 3000;
+    std::string t = "25       0       0       1\nMANY\n26       0       0       1";
+    const auto i8 = [](long long v) {
+        std::string s = std::to_string(v);
+        return std::string(8 - s.size(), ' ') + s;
+    };
+    t += i8(2 * (kQuads + 1)) + i8(kQuads) + "\n18-Oct-01   17:44:54         3.0\n";
+    for (int k = 0; k <= kQuads; ++k)
+        for (int j = 0; j < 2; ++j) {
+            t += " 1" + i8(2 * k + 1 + j) + "       0       2\n";
+            t += " 0.100000000E+01 0.000000000E+00 0.000000000E+00\n1G       6       0       0  000000\n";
+        }
+    for (int k = 0; k < kQuads; ++k) {
+        t += " 2" + i8(k + 1) + "       4       2\n       4       1       0       0\n";
+        t += i8(2 * k + 1) + i8(2 * k + 3) + i8(2 * k + 4) + i8(2 * k + 2) + "\n";
+    }
+    t += "99       0       0       1\n";
+    TempDir dir;
+    write_file(dir.file("model.OUT"), t);
+    const RunResult r = batch(dir, std::string(kRead) + " WRITE PATRAN ' ' out 1 10000\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out.substr(0, 4000);
+    const std::string needle = "Missing geometric property for element no.";
+    for (const char* file : {"BRENDAX.MLG", "session.JNL"}) {
+        const std::string text = read_file(dir.file(file));
+        std::size_t count = 0;
+        for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++count;
+        EXPECT_LE(count, 6u) << file;
+        EXPECT_GE(count, 1u) << file;
+        EXPECT_NE(text.find("2995 more messages not shown, of the kind:"), std::string::npos) << file;
+        EXPECT_LT(text.size(), 200000u) << file;
+    }
 }
 
 }  // namespace

@@ -202,7 +202,7 @@ TEST(NoSilentLoss, AFailedWriteLeavesThePreviousOutputAndNoTemporary) {
             // and the run says so, naming the file.
             EXPECT_TRUE(has(said, "WRITE KIF-FORMATTED")) << said;
             EXPECT_FALSE(has(said, "No input data read")) << said;
-            EXPECT_TRUE(has(said, "NO SPACE LEFT ON DEVICE")) << said;
+            EXPECT_TRUE(has(said, "FILE SIZE LIMIT EXCEEDED")) << said;
             EXPECT_TRUE(has(said, "out.KIF")) << said;
             EXPECT_FALSE(has(said, "Pointer table error")) << said;
         } else {

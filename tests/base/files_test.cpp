@@ -192,7 +192,7 @@ TEST_F(Files, LogFilesGetDatedHeadAndTail) {
 }
 
 // A file size limit in a child process stands for a full disk: closing the
-// log must give an error status, not success.
+// log must give an error status (the limit's own), not success.
 TEST_F(Files, FullDiskAtLogCloseIsReported) {
     const int code = test::exit_code_in_child([&] {
         std::signal(SIGXFSZ, SIG_IGN);
@@ -206,7 +206,7 @@ TEST_F(Files, FullDiskAtLogCloseIsReported) {
         for (int i = 0; i < 100; ++i) static_cast<void>(recio::write_line(27, std::string(70, 'x')));
         ios = -1;
         CLSLOG(27, ios);
-        return ios == recio::kNoSpace ? 0 : 2;
+        return ios == recio::kFileSizeLimit ? 0 : 2;
     });
     EXPECT_EQ(code, 0);
 }

@@ -105,6 +105,71 @@ TEST_F(Recio, FormattedLinesAsRead) {
     }
 }
 
+// Lines of at most MOST characters: a longer one is refused once its first
+// MOST + 2 bytes are seen (never read whole), the line number names it; a
+// CR before the LF does not count, in a buffer's last bytes or not.
+TEST_F(Recio, BoundedLinesRefuseALongerLineAtOnce) {
+    struct Case {
+        std::string contents;
+        std::vector<std::string> good;  // the lines read before the refusal (or all)
+        bool refused;
+    };
+    const std::string c80(80, 'c'), c81(81, 'c');
+    const std::string huge(3 << 20, 'h');  // beyond the unit's buffer
+    const Case cases[] = {
+        {c80 + "\n" + c80 + "\r\nz", {c80, c80, "z"}, false},
+        {"a\n" + c81 + "\nz\n", {"a"}, true},
+        {"a\n" + c80 + "\r\r\n", {"a"}, true},
+        {"a\n" + c81, {"a"}, true},
+        {"a\n" + huge + "\nz\n", {"a"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.contents.substr(0, 100));
+        test::write_file(f, c.contents);
+        ASSERT_EQ(open(21, {.file = f, .status = OpenStatus::Old, .action = Action::Read}), 0);
+        std::vector<std::string> got;
+        std::string line;
+        int st = 0;
+        while ((st = read_line(21, line, 80)) == 0) got.push_back(line);
+        EXPECT_EQ(got, c.good);
+        if (c.refused) {
+            EXPECT_EQ(st, kInputRecordTooLong);
+            EXPECT_LE(line.size(), 82u);
+            EXPECT_EQ(line_number(21), static_cast<std::int64_t>(c.good.size()) + 1);
+        } else {
+            EXPECT_EQ(st, kEndOfFile);
+        }
+        EXPECT_EQ(close(21), 0);
+    }
+    // A card whose CR or LF is the first byte of the unit's next buffer.
+    constexpr std::size_t kBuffer = std::size_t{1} << 18;
+    for (const std::size_t at : {kBuffer - 80, kBuffer - 81, kBuffer - 82}) {
+        for (const bool too_long : {false, true}) {
+            SCOPED_TRACE(testing::Message() << at << too_long);
+            std::string contents;
+            std::vector<std::string> lines;
+            while (contents.size() + 72 <= at) {
+                lines.push_back(std::string(70, 'f'));
+                contents += lines.back() + "\n";
+            }
+            lines.push_back(std::string(at - contents.size() - 1, 'g'));
+            contents += lines.back() + "\n";
+            ASSERT_EQ(contents.size(), at);
+            const std::string card = too_long ? c81 : c80;
+            test::write_file(f, contents + card + "\r\nz\n");
+            ASSERT_EQ(open(21, {.file = f, .status = OpenStatus::Old, .action = Action::Read}), 0);
+            std::vector<std::string> got;
+            std::string line;
+            int st = 0;
+            while ((st = read_line(21, line, 80)) == 0) got.push_back(line);
+            if (!too_long) lines.insert(lines.end(), {card, "z"});
+            EXPECT_EQ(got, lines);
+            EXPECT_EQ(st, too_long ? kInputRecordTooLong : kEndOfFile);
+            EXPECT_EQ(close(21), 0);
+        }
+    }
+}
+
 TEST_F(Recio, FormattedWriteEndsLinesWithLf) {
     ASSERT_EQ(open(22, {.file = f, .status = OpenStatus::New}), 0);
     EXPECT_EQ(write_partial(22, " PROMPT>"), 0);
@@ -488,7 +553,8 @@ TEST_F(Recio, EchoCopiesLines) {
 }
 
 // A file size limit in a child process stands for a full disk: the write
-// error must come back as a status, at the latest from the close.
+// error must come back as a status, at the latest from the close, and say
+// that it is the limit (EFBIG), not the disk.
 TEST_F(Recio, FullDiskGivesAnErrorStatus) {
     struct Case {
         Form form;
@@ -511,7 +577,7 @@ TEST_F(Recio, FullDiskGivesAnErrorStatus) {
             if (c.close_only && first) return 2;  // must not fail before the close
             const int cst = close(40);
             if (!first) first = cst;
-            return first == kNoSpace ? 0 : 3;
+            return first == kFileSizeLimit ? 0 : 3;
         });
         EXPECT_EQ(code, 0);
     }
@@ -524,10 +590,10 @@ TEST_F(Recio, WriteErrorIsKeptUntilClose) {
         ::setrlimit(RLIMIT_FSIZE, &lim);
         if (open(41, {.file = f, .status = OpenStatus::New})) return 1;
         const std::string big(300000, 'y');  // more than a buffer: written at once
-        if (write_line(41, big) != kNoSpace) return 2;
-        if (write_line(41, "z") != kNoSpace) return 3;
-        if (flush(41) != kNoSpace) return 4;
-        return close(41) == kNoSpace ? 0 : 5;
+        if (write_line(41, big) != kFileSizeLimit) return 2;
+        if (write_line(41, "z") != kFileSizeLimit) return 3;
+        if (flush(41) != kFileSizeLimit) return 4;
+        return close(41) == kFileSizeLimit ? 0 : 5;
     });
     EXPECT_EQ(code, 0);
 }
@@ -559,7 +625,7 @@ TEST(RecioStatus, ErrnoTable) {
     };
     for (const Case& c : {Case{ENOENT, kFileNotFound}, Case{EEXIST, kFileExists},
                           Case{EACCES, kAccessNotAllowed}, Case{ENOSPC, kNoSpace},
-                          Case{EDQUOT, kNoSpace}, Case{EFBIG, kNoSpace},
+                          Case{EDQUOT, kNoSpace}, Case{EFBIG, kFileSizeLimit},
                           Case{EROFS, kReadOnlyOrLocked}, Case{EMFILE, kTooManyOpenFiles},
                           Case{ENAMETOOLONG, kFileNameError}}) {
         EXPECT_EQ(status_from_errno(c.err), c.code) << c.err;

@@ -182,6 +182,27 @@ TEST_F(PutRuns, RecordsPutOtherwiseAreLeftToSingles) {
     same_both_ways(script, 10);
 }
 
+// Temporary tables (groups without a table, as a READ puts them): records
+// appended in order go in runs across two groups put in turn; a gap, a
+// record put before and a reference of 0 are left to PRES73_R, and the
+// run takes up again after them.
+TEST_F(PutRuns, TemporaryTablesTakeRecordsAppendedInOrder) {
+    std::vector<Step> script;
+    std::vector<int> first, second;
+    for (int r = 1; r <= 200; ++r) first.push_back(r);
+    for (int r = 1; r <= 150; ++r) second.push_back(r);
+    std::vector<std::vector<float>> a, b;
+    for (int r : first) a.push_back(record(r, 5));
+    for (int r : second) b.push_back(record(r, 4 + r % 5, 3));
+    script.push_back({"GCOORD", {a.begin(), a.begin() + 80}});
+    script.push_back({"GNODE", {b.begin(), b.begin() + 60}});
+    script.push_back({"GCOORD", {a.begin() + 80, a.end()}});
+    script.push_back({"GNODE", {b.begin() + 60, b.end()}});
+    script.push_back({"GCOORD", {record(205, 5), record(206, 5), record(3, 5), record(0, 5), record(207, 5)}});
+    script.push_back({"GNODE", {record(151, 6, 3), record(151, 6, 3), record(152, 6, 3)}});
+    same_both_ways(script, 340);
+}
+
 // A file that fills up within a run: the record whose words no longer fit
 // fails in the run as in PRES73_R (reported in its words, its counts on the
 // file), the records after it fail likewise, and once there is room again

@@ -21,7 +21,9 @@
 namespace brx::ansys {
 
 // Where the lines of a file come from. next(): 0 a line, -1 the end of the
-// file, a positive I/O status on a read error.
+// file, a positive I/O status on a read error. A line ends at LF, at CR LF
+// or at a CR alone (files of every system read alike); its end is not part
+// of it.
 class LineSource {
 public:
     virtual ~LineSource() = default;
@@ -47,6 +49,11 @@ public:
 
 private:
     int unit_;
+    // The line the unit gave last and where its next part begins, while it
+    // holds parts ended by a CR alone that are not yet given.
+    std::string read_;
+    std::size_t at_ = 0;
+    bool parts_ = false;
 };
 
 // Statuses of parse_file.

@@ -54,8 +54,8 @@ int shape_of(int t, const Element& e);
 // the loadcase file on SIDE. 0, or the failing step's status (reported).
 [[nodiscard]] int ANPFEM(int main, int side);
 
-// A parsed model that holds elements and none of a type this converter
-// translates is refused: the kinds of its elements are named (severity 2)
+// A parsed model without elements, or whose elements are none of a type
+// this converter translates, is refused: the reason is given (severity 2)
 // and -1 returned; 0 otherwise. Nothing is written.
 [[nodiscard]] int check_translated(const ModelStore& store, const AnsysState& st);
 

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <array>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,6 +75,8 @@ struct AnsysState {
     int unknown_listed = 0;
     // What the command leaves out, in the order first met.
     std::vector<DropCount> dropped;
+    // WRITE: loads left out of the ANSYS files (they mark the run failed).
+    long long loads_left_out = 0;
     // Writer running maxima (grow within a run).
     int w_max_node = 0;
     int w_max_set = 0;
@@ -90,8 +93,20 @@ int element_type_of(const AnsysState& st, int itype);
 // carries bytes that are not text.
 std::string shown(std::string_view text);
 
+// The message line TEXT with its fields (runs of "$") widened, in order, to
+// at least WIDTHS (the columns of the values that fill them), so that no
+// value comes out as asterisks; fields past the widths stay as they are.
+std::string widened(std::string_view text, const std::vector<std::size_t>& widths);
+// The columns V takes in an integer field.
+std::size_t width_of(long long v);
+// Puts the message line TEXT with its integer fields filled by VALUES in
+// order, each field widened to hold its value.
+void put_numbers(std::string_view text, std::initializer_list<long long> values);
+
 // Counts N items of kind WHAT as left out.
 void note_dropped(AnsysState& st, std::string_view what, long long n = 1);
+// Counts N loads of kind WHAT as left out of the ANSYS files (WRITE).
+void load_left_out(AnsysState& st, std::string_view what, long long n = 1);
 // Puts the summary of what was left out under HEADING (nothing when nothing
 // was); true when there was something to list.
 bool print_dropped(const AnsysState& st, std::string_view heading);

@@ -117,6 +117,10 @@ public:
     virtual ~CardSink() = default;
     virtual int header(int it, int id, int iv, int kc, int n1, int n2, int n3, int n4, int n5) = 0;
     virtual int write(const std::string& card) = 0;
+    // A field appended to CARD; one that would not read back makes the next
+    // write of a card fail (reported).
+    virtual void put_real(std::string& card, double v) = 0;
+    virtual void put_int(std::string& card, long long v, int width) = 0;
     // The converter's error report naming CALLEE and DTYPE, then "Error
     // return from" ROUTINE; returns ST.
     virtual int fail(int st, std::string_view callee, std::string_view dtype, std::string_view routine) = 0;

@@ -128,6 +128,40 @@ private:
 // over (said, severity 1).
 void say_left_out(int external, int it);
 
+// Messages said once per element, node or load, kept to a few of a kind: the
+// first kSaid of a kind are said in full, the rest only counted, and
+// say_counts() ends with one line per kind that was cut, its count and its
+// label. A model of a million elements that all lack the same thing gives a
+// handful of lines, not a million.
+class FewOfAKind {
+public:
+    static constexpr int kSaid = 5;
+    // True when this message of KIND is to be said; false when it is only
+    // counted. KIND is the message's first line as MSGPUT takes it; its
+    // count line shows it with each field as "#". SEVERITY is the message's
+    // own, given to its count line.
+    [[nodiscard]] bool say(std::string_view kind, int severity) {
+        auto it = kinds_.find(kind);
+        if (it == kinds_.end()) it = kinds_.emplace(std::string(kind), Kind{0, severity}).first;
+        return ++it->second.count <= kSaid;
+    }
+    // The count line of every kind with messages not said.
+    void say_counts() const;
+    void clear() { kinds_.clear(); }
+
+private:
+    struct Kind {
+        long long count = 0;
+        int severity = 0;
+    };
+    std::map<std::string, Kind, std::less<>> kinds_;
+};
+
+// Why COUNT real fields of CARD from column FROM on were refused: the first
+// field refused named, as a real beyond the range of a 4-byte real or as a
+// field that is not a number (severity 2).
+void say_refused_reals(std::string_view card, int from, int count);
+
 // What the reader keeps of its elements for the packets that come after
 // them (properties, loads, temperatures): per element its file number, its
 // property number (geometry reference, 0 none), whether it is a bar and its

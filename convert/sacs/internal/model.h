@@ -61,6 +61,16 @@ inline long long whole(double v) {
     return static_cast<long long>(v);
 }
 
+// The deep-water length (mm) of a wave of period T (s): g T^2 / (2 pi).
+// Crest positions given as lengths become phase angles over it.
+inline double wave_length(double period) { return 9810.0 * period * period / (2.0 * 3.14159265358979); }
+
+// The largest magnitude a value of the output files may have: their
+// readers take single-precision reals. A value of the tables beyond it,
+// or not finite, comes from a card that cannot be converted.
+inline constexpr double kLargestValue = 3.4028234663852886e38;
+inline bool within_range(double v) { return std::fabs(v) <= kLargestValue; }
+
 // A joint name kept in place: up to 15 characters (a card's joint five, a
 // joint added by a divided member its number), the rest of the bytes zero,
 // so that two names are equal exactly when their 16 bytes are.
@@ -453,8 +463,9 @@ struct Writer;
 [[nodiscard]] int WRITSET(const Model& m, Writer& w);
 [[nodiscard]] int WRITLOD(Model& m, const Units& u, Writer& w);
 // REDLOD and WRITCMB: the load records of the .FEM file (open for reading
-// on the .FEM unit) read back and written per combination to the .CMB file.
-[[nodiscard]] int REDLOD_WRITCMB(const Model& m, const Units& u, const OutputFactors& f);
+// on the .FEM unit) read back and written per combination to the .CMB file
+// through CMB (a value it refuses is kept there for the driver).
+[[nodiscard]] int REDLOD_WRITCMB(const Model& m, const Units& u, const Writer& cmb);
 
 // The section properties of a shape row (the records of WRITSECT): 16
 // values of GBEAMG after n and 0, in the units of the shape.

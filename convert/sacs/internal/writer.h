@@ -1,6 +1,14 @@
-// The line writer of the .FEM and .CMB files: one record as lines of a name
-// (or 8 blanks) and four values in the form 1PE16.8. The values come in the
-// internal units; the caller multiplies by the output factors.
+// The line writer of the .FEM and .CMB files and of the side files (.ROS,
+// .USF): one record as lines of a name (or 8 blanks) and four values in the
+// form 1PE16.8, or one side-file line of fixed fields. The values come in
+// the internal units; the caller multiplies by the output factors.
+//
+// What holds: nothing is written that the file's reader refuses. A record
+// holding a NaN, an infinity or a value beyond single precision (the
+// readers of the interface files take 4-byte reals), and a side-file line
+// with a field its value does not fit (stars) or a NaN or infinity, is not
+// written; the first such refusal is kept, nothing more is written after
+// it, and the driver reports it and fails the conversion after the step.
 #pragma once
 
 #include <initializer_list>
@@ -12,6 +20,13 @@
 #include "convert/sacs/internal/model.h"
 
 namespace brx::sacs::detail {
+
+// What a writer refused: the unit, and the value and where it stood.
+struct Refusal {
+    int unit = 0;
+    std::string value;  // as the field would have held it ("Infinity", "**********")
+    std::string where;  // "value 2 of record GCOORD", "line CRNT"
+};
 
 struct Writer {
     Writer(int u, OutputFactors factors) : unit(u), f(std::move(factors)) {}
@@ -28,9 +43,23 @@ struct Writer {
     // The name line of a text record: 8 blanks, TEXT in WIDTH columns, one blank.
     void name_line(std::string_view text, std::size_t width) const;
 
+    // The fields of a side-file line: Fw.d, 1PEw.d and Iw. A value the field
+    // cannot hold is noted, and the next side() line is refused for it.
+    std::string fixed(double v, int width, int decimals) const;
+    std::string expo(double v, int width, int decimals) const;
+    std::string integer(long long v, int width) const;
+    // A line of the side file on UNIT.
+    void side(int unit_of_file, std::string_view line) const;
+
+    bool refused() const { return refusal_.unit != 0; }
+    const Refusal& refusal() const { return refusal_; }
+
 private:
     void lines(std::string_view name, std::span<const double> v, bool pad) const;
-    mutable std::string line_;  // the line in the making
+    std::string checked(std::string field, double v) const;
+    mutable std::string line_;       // the line in the making
+    mutable std::string bad_field_;  // a side field refused, waiting for its line
+    mutable Refusal refusal_;
 };
 
 }  // namespace brx::sacs::detail

@@ -14,7 +14,8 @@ Sources (give their folder with --data):
   eurocodepy/i_profiles_euro.json  European HE and IPE shapes (cm)
 and the rows of KNOWN_ROWS below, which are taken as they stand in
 preference to a source: the library's documented rows, and the withdrawn
-W36X300, whose values no source above holds.
+W36X300, whose values no source above holds: they are unverified (only its
+flange width and root radius are documented library values).
 
 Usage: gen_sections.py --data DIR [--out FILE] [--missing]
 Python 3 standard library only.
@@ -238,6 +239,8 @@ KNOWN_ROWS = {
 
 # W36X300 of table 1: area, torsion constant, strong and weak inertia, then
 # flange width, flange thickness, depth, web thickness, root radius.
+# Unverified: no printed AISC Manual table is among the sources; the flange
+# width 16.655 and the root radius 0.95 are the library's documented values.
 W36X300 = ('WF', 88.3, 64.2, 20300.0, 1300.0, (16.655, 1.68, 36.74, 0.945, 0.95))
 
 # Tables in centimetres; all others in inches.

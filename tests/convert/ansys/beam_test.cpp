@@ -350,6 +350,7 @@ struct LoadForm {
     bool by_location;
     std::vector<std::string> lines;  // the load lines after the forces, in order
     const char* message;             // a message the run must give, or ""
+    const char* left_out = "";       // the summary's line of a load left out: the run fails
 };
 
 TEST(WriteAnsysLoads, EachFormOfTheLineLoadsAndPressures) {
@@ -377,13 +378,30 @@ TEST(WriteAnsysLoads, EachFormOfTheLineLoadsAndPressures) {
          false,
          {"sfbeam,   102, 1,PRES, 2.000000000E+00, 2.000000000E+00" + offsets},
          "Load on element      102 is not measured between flex. ends"},
-        {"point load: no line", {beload1(2, 2, 0, {0, 0, 1, 0, 0, 1})}, false, {}, "Cannot translate point load"},
-        {"moment: no line", {beload1(2, 3, 1, {0, 0, 1, 0, 0, 1})}, false, {}, "Cannot translate moment"},
+        {"point load: no line",
+         {beload1(2, 2, 0, {0, 0, 1, 0, 0, 1})},
+         false,
+         {},
+         "Cannot translate point load",
+         "         1 point loads on beams"},
+        {"moment: no line",
+         {beload1(2, 3, 1, {0, 0, 1, 0, 0, 1})},
+         false,
+         {},
+         "Cannot translate moment",
+         "         1 moments on beams"},
         {"line load on a shell: no line",
          {beload1(3, 0, 0, {0, 0, 1, 0, 0, 1})},
          false,
          {},
-         "Element      103 is not a beam,"},
+         "Element      103 is not a beam,",
+         "         1 line loads on elements that are not beams"},
+        {"complex line load: its real part, the imaginary part left out",
+         {{"BELOAD1", {1, 0, 1, 0, 2, 0, 0, 6, 0, 0, 0, 7, 0, 0, 7, 0, 0, 1, 0, 0, 1, 0}}},
+         false,
+         {"sfbeam,   102, 1,PRES,-7.000000000E+00,-7.000000000E+00" + offsets},
+         "Imaginary part of the line load on element      102 is not translated",
+         "         1 imaginary parts of complex line loads on beams"},
         {"3-node beam, middle intensity the mean of the ends: K = 0",
          {bello2(1, {0, 0, -10, 0, 0, -15, 0, 0, -20})},
          false,
@@ -422,17 +440,26 @@ TEST(WriteAnsysLoads, EachFormOfTheLineLoadsAndPressures) {
          {beuslo(1, 4, {1, 1, 1, 1})},
          false,
          {},
-         "Pressure on side    4 of element      103 is not translated"},
+         "Pressure on side    4 of element      103 is not translated",
+         "         1 pressures on sides other than 1 to 3"},
         {"pressure in component form: no line",
          {beuslo(2, 1, {1, 1, 1, 1})},
          false,
          {},
-         "Cannot translate load given in component form in ANPP14"},
+         "Cannot translate load given in component form in ANPP14",
+         "         1 pressures given in component form"},
         {"pressure on a beam: no line",
          {{"BEUSLO", {1, 1, 0, 0, 2, 2, 0, 1, 3, 3}}},
          false,
          {},
-         "Element      102 is not a shell,"},
+         "Element      102 is not a shell,",
+         "         1 pressures on elements that are not shells"},
+        {"complex pressure: its real part, the imaginary part left out",
+         {{"BEUSLO", {1, 1, 1, 0, 3, 4, 0, 1, 5, 5, 5, 5, 0, 0, 2, 0}}},
+         false,
+         {"sfe,   103, 1,PRES,0, 5.000000000E+00"},
+         "Imaginary part of the pressure on element      103 is not translated",
+         "         1 imaginary parts of complex pressures"},
         {"pressure by location",
          {beuslo(1, 1, {1, 2, 3, 4})},
          true,
@@ -451,7 +478,14 @@ TEST(WriteAnsysLoads, EachFormOfTheLineLoadsAndPressures) {
         const RunResult r = batch(dir, std::string(" READ KIF-FORMATTED ' ' model ALL\n"
                                                    " WRITE ANSYS ' ' out 1 0 1 1 1 ' ' ") +
                                            (f.by_location ? "1" : "0") + " 0\n");
-        ASSERT_EQ(r.exit_code, 0) << f.what << r.out;
+        // A load left out is named in the summary and fails the run; the
+        // files are written all the same.
+        ASSERT_EQ(r.exit_code, *f.left_out ? 1 : 0) << f.what << r.out;
+        EXPECT_EQ(has(r.out, "Left out of the ANSYS files:"), *f.left_out != 0) << f.what << r.out;
+        if (*f.left_out) {
+            EXPECT_TRUE(has(r.out, f.left_out)) << f.what << r.out;
+            EXPECT_TRUE(has(r.out, "       1 loads the ANSYS files cannot carry are left out")) << f.what << r.out;
+        }
         const std::string inp = read_file(dir.file("out.inp"));
         // The lines after the nodal forces' blank line, without the blank
         // lines that frame each writer and the load case's closing lines.
@@ -501,7 +535,8 @@ TEST(WriteAnsysLoads, SplitBeamCarriesItsLoadOnBothHalves) {
                                         "sfbeam,all, 1,PRES, 3.000000000E+01, 2.000000000E+01" + offsets}));
 }
 
-// Twelve shells with a dummy hydrostatic pressure: eleven warnings, no line.
+// Twelve shells with a dummy hydrostatic pressure: eleven warnings, no line,
+// all twelve in the summary.
 TEST(WriteAnsysLoads, RepeatedWarningsStopAfterEleven) {
     TempDir dir;
     std::vector<KifRec> m = load_model({});
@@ -513,7 +548,8 @@ TEST(WriteAnsysLoads, RepeatedWarningsStopAfterEleven) {
     }
     write_kif(dir.file("model.KIF"), m);
     const RunResult r = batch(dir, " READ KIF-FORMATTED ' ' model ALL\n WRITE ANSYS ' ' out 1 1\n");
-    ASSERT_EQ(r.exit_code, 0) << r.out;
+    ASSERT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_TRUE(has(r.out, "        12 dummy hydrostatic pressures")) << r.out;
     std::size_t warnings = 0;
     const std::string w = "Cannot translate dummy hydro pressure in ANPP14";
     for (std::size_t at = r.out.find(w); at != std::string::npos; at = r.out.find(w, at + 1)) ++warnings;
@@ -647,6 +683,69 @@ TEST(WriteAnsysLoads, BeamLoadWithoutElementReferencesFailsTheWrite) {
     EXPECT_NE(r.exit_code, 0) << r.out;
     EXPECT_TRUE(has(r.out, "Error return from ANPP06")) << r.out;
     EXPECT_TRUE(has(r.out, "Translation to ANSYS      is not completed")) << r.out;
+}
+
+// ---- Nodal loads and prescribed values the ANSYS files cannot carry --------------
+
+// A prescribed acceleration (a BNDISPL record of type 3) has no D line: it
+// is named, counted in the summary and fails the run, while the other
+// constraints are written. A complex nodal load and a complex prescribed
+// displacement keep their imaginary parts as the second value of F and D.
+TEST(WriteAnsysLoads, AccelerationsAreLeftOutAndComplexValuesKept) {
+    TempDir dir;
+    std::vector<KifRec> m = load_model({
+        {"BNBCD", {1, 6, 2, 1, 0, 0, 0, 0}},
+        {"BNBCD", {2, 6, 0, 0, 2, 0, 0, 0}},
+        {"BNDISPL", {1, 3, 0, 0, 1, 6, 0.5f, 0, 0, 0, 0, 0}},
+        {"BNDISPL", {1, 1, 1, 0, 2, 6, 0, 0, 0.25f, 0, 0, 0, 0, 0, 0.5f, 0, 0, 0}},
+        {"BNLOAD", {1, 0, 1, 0, 4, 6, 10, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, -2}},
+    });
+    write_kif(dir.file("model.KIF"), m);
+    const RunResult r = batch(dir, " READ KIF-FORMATTED ' ' model ALL\n WRITE ANSYS ' ' out 1 1\n");
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_TRUE(has(r.out, "Node with internal number        1 has reference")) << r.out;
+    EXPECT_TRUE(has(r.out, "to card of type BNDISPL with specified acceleration.")) << r.out;
+    EXPECT_TRUE(has(r.out, "Left out of the ANSYS files:")) << r.out;
+    EXPECT_TRUE(has(r.out, "         1 prescribed accelerations (BNDISPL type other than 1)")) << r.out;
+    EXPECT_TRUE(has(r.out, "Translation to ANSYS      completed")) << r.out;
+    const std::string inp = read_file(dir.file("out.inp"));
+    EXPECT_EQ(lines_with(inp, "d,"),
+              (std::vector<std::string>{"d,    11,UY", "d,    12,UZ, 2.500000000E-01, 5.000000000E-01"}))
+        << inp;
+    EXPECT_EQ(lines_with(inp, "f,"), (std::vector<std::string>{"f,    14,FX, 1.000000000E+01, 3.000000000E+00",
+                                                               "f,    14,MZ, 0.000000000E+00,-2.000000000E+00"}))
+        << inp;
+}
+
+// ---- Numbers the interface file holds exactly ------------------------------------
+
+// A model whose highest node and element numbers are the largest a 4-byte
+// real holds exactly: the orientation nodes and the second halves of split
+// beams that WRITE ANSYS makes are numbered below them, so that READ ANSYS
+// takes the files back.
+TEST(WriteAnsysBeams, NewNumbersStayWithinWhatReadAnsysTakes) {
+    for (const char* release : {"1", "2"}) {
+        TempDir dir;
+        std::vector<KifRec> m = load_model({});
+        for (KifRec& r : m) {
+            if (r.name == "GNODE" && r.v[1] == 6) r.v[0] = 16777216;
+            if (r.name == "GELMNT1" && r.v[1] == 3) r.v[0] = 16777216;
+        }
+        write_kif(dir.file("model.KIF"), m);
+        const RunResult w = batch(dir, std::string(" READ KIF-FORMATTED ' ' model ALL\n WRITE ANSYS ' ' out 1 0 ") +
+                                           release + " 1 1 ' ' 0 0\n");
+        ASSERT_EQ(w.exit_code, 0) << release << w.out;
+        const std::string main = read_file(dir.file("out.cdb"));
+        EXPECT_TRUE(has(main, "16777216")) << main;
+        EXPECT_FALSE(has(main, "16777217")) << main;
+        EXPECT_FALSE(has(main, "16777218")) << main;
+        const RunResult r = batch(dir, " READ ANSYS ' ' out 0 1\n WRITE KIF-FORMATTED ' ' back ALL\n");
+        ASSERT_EQ(r.exit_code, 0) << release << r.out;
+        const auto recs = read_kif(dir.file("back.KIF"));
+        // The older release splits the 3-node beam: one element more.
+        EXPECT_EQ(named(recs, "GELMNT1").size(), std::string(release) == "2" ? 4u : 3u) << release;
+        EXPECT_EQ(named(recs, "GUNIVEC").size(), named(recs, "GELMNT1").size() - 1) << release;
+    }
 }
 
 }  // namespace

@@ -23,12 +23,13 @@ struct Parsed {
     int status = -99;
 };
 
-Parsed parse(const std::string& text, bool loadsteps = false) {
+Parsed parse(const std::string& text, bool loadsteps = false, std::string* screen = nullptr) {
     test::CommandSession session("");
     Parsed p;
     p.st.loadsteps = loadsteps;
     TextLines src(text);
     p.status = parse_file(src, p.store, p.st);
+    if (screen != nullptr) *screen = session.screen();
     return p;
 }
 
@@ -573,6 +574,105 @@ TEST(Commands, LoadsThatAreNotTranslatedAreCounted) {
         EXPECT_EQ(p.st.dropped[k].what, want[k].first);
         EXPECT_EQ(p.st.dropped[k].count, want[k].second) << want[k].first;
     }
+}
+
+// The loads of a /SOLU section after the model's FINISH are read, with the
+// selections they use; model input there is passed over, and loads that
+// are not translated are counted there too. A load at begin level or in
+// the postprocessor is no input of a solution: counted, not read.
+TEST(Commands, LoadsAfterFinishAreRead) {
+    const Parsed p = parse(
+        "/PREP7\nET,1,63\nN,1\nN,2,1\nN,3,1,1\nN,4,0,1\nEN,1,1,2,3,4\nD,1,UX,0\nFINISH\n"
+        "/SOLU\nANTYPE,0\nF,3,FZ,-5.0\nD,2,UY,0.25\nnsel,s,node,,1,4\nesln,s,1,corner\n"
+        "sfe,all,2,pres,1,-10000.\nACEL,0,0,9.81\nN,99,5,5,5\nBF,1,TEMP,20\nSOLVE\nFINISH\n"
+        "F,1,FY,3\n/POST1\nN,98\nSET,LAST\nF,2,FX,1\n");
+    EXPECT_EQ(p.status, kParsed);
+    ASSERT_EQ(p.store.nodes.size(), 4u);
+    ASSERT_EQ(p.store.forces.records.size(), 1u);
+    EXPECT_EQ(p.store.forces.records[0].node, 3);
+    EXPECT_DOUBLE_EQ(p.store.forces.records[0].value[2][0], -5.0);
+    ASSERT_EQ(p.store.dofs.records.size(), 2u);
+    EXPECT_DOUBLE_EQ(p.store.dofs.records[1].value[1][0], 0.25);
+    ASSERT_EQ(p.store.surface_loads.records.size(), 1u);
+    EXPECT_EQ(p.store.surface_loads.records[0].elem, 1);
+    EXPECT_DOUBLE_EQ(p.store.surface_loads.records[0].value[1][0], -10000.0);
+    ASSERT_EQ(p.store.accelerations.records.size(), 1u);
+    ASSERT_EQ(p.st.dropped.size(), 2u);
+    EXPECT_EQ(p.st.dropped[0].what, "body loads (BF commands)");
+    EXPECT_EQ(p.st.dropped[1].what, "loads outside /PREP7 and /SOLU (F commands)");
+    EXPECT_EQ(p.st.dropped[1].count, 2);
+    // The solution and postprocessing words are no unknown commands.
+    EXPECT_EQ(p.st.commands[kUnknownCommand].total, 0);
+}
+
+// LOCAL in the form of current archives (UNBL) and of older ones (R5.0),
+// and in the command form: the angles of each system are kept.
+TEST(Commands, LocalSystemsOfEveryForm) {
+    const Parsed p = parse(
+        "LOCAL,UNBL,LOC,      12, 0,  1.00000000    ,  2.00000000    ,  3.00000000\n"
+        "LOCAL,UNBL,ANG,      12, 0,  30.0000000    ,  0.00000000    ,  0.00000000\n"
+        "LOCAL,R5.0,ANG,5,0,-90,0,0\nLOCAL,7,0,1,1,1,45\n");
+    EXPECT_EQ(p.status, kParsed);
+    ASSERT_EQ(p.store.locals.records.size(), 3u);
+    const LocalSystem& a = p.store.locals.records[0];
+    EXPECT_EQ(a.number, 12);
+    EXPECT_EQ(a.labels[1], "ANG");
+    EXPECT_DOUBLE_EQ(a.values[0][2], 3.0);
+    EXPECT_DOUBLE_EQ(a.values[1][0], 30.0);
+    EXPECT_DOUBLE_EQ(p.store.locals.records[1].values[1][0], -90.0);
+    EXPECT_DOUBLE_EQ(p.store.locals.records[2].values[1][0], 45.0);
+}
+
+// Lines end at LF, CR LF or a CR alone: the same file in each form reads
+// the same.
+TEST(Commands, LineEndsOfEverySystem) {
+    const std::string lf =
+        "ET,1,8\nN,1\nN,2,1.0\nNBLOCK,6,SOLID\n(3i8,6e16.9)\n       3       0       0 2.0\n"
+        "N,R5.3,LOC,-1\n\nEN,1,1,2\nF,2,FX,7\nFINISH\n";
+    std::string crlf, cr;
+    for (const char c : lf) {
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        cr += c == '\n' ? '\r' : c;
+    }
+    for (const std::string& text : {lf, crlf, cr}) {
+        const Parsed p = parse(text);
+        EXPECT_EQ(p.status, kParsed);
+        EXPECT_EQ(p.st.read_errors, 0);
+        ASSERT_EQ(p.store.nodes.size(), 3u);
+        EXPECT_DOUBLE_EQ(p.store.nodes[2].xyzrot[0], 2.0);
+        EXPECT_EQ(p.store.elements.size(), 1u);
+        EXPECT_EQ(p.store.forces.records.size(), 1u);
+        EXPECT_EQ(p.st.commands[24].total, 1);  // FINISH
+    }
+}
+
+// A node block that gives a node twice defines one node, by its later row.
+TEST(Blocks, NodeGivenTwiceIsOneNode) {
+    std::string screen;
+    const Parsed p = parse(
+        "NBLOCK,6,SOLID\n(3i8,6e16.9)\n       1       0       0 0.0\n       2       0       0 1.0\n"
+        "       2       0       0 5.0\n      -1\n",
+        false, &screen);
+    EXPECT_EQ(p.status, kParsed);
+    ASSERT_EQ(p.store.nodes.size(), 2u);
+    EXPECT_DOUBLE_EQ(p.store.nodes[1].xyzrot[0], 5.0);
+    EXPECT_EQ(p.store.find_node(2), 1);
+    EXPECT_NE(screen.find("Node        2 is given again: its later row is used"), std::string::npos) << screen;
+}
+
+// Numbers from a file wider than the field of their message widen it.
+TEST(Blocks, WideCountsInMessagesAreNoAsterisks) {
+    std::string screen;
+    const Parsed p = parse(
+        "NBLOCK,6,SOLID,123456789,123456789\n(3i8,6e16.9)\n       1       0       0 0.0\n      -1\n"
+        "EBLOCK,19,SOLID,2147483647,2147483647\n(19i8)\n       1       1       0       0       0       0       0       "
+        "0"
+        "       2       0       1       1       1\n      -1\n",
+        false, &screen);
+    EXPECT_EQ(p.st.read_errors, 2);
+    EXPECT_NE(screen.find("NBLOCK announced 123456789 nodes and holds        1"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("EBLOCK announced 2147483647 elements and holds        1"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("announced *"), std::string::npos) << screen;
 }
 
 }  // namespace

@@ -4,8 +4,12 @@
 // input that must fail the READ without writing anything.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -571,7 +575,8 @@ TEST(ReadAnsys, FilesThatAreNoModelAreRefusedWithTheirReason) {
         {"number   16777217 is above   16777216",
          "NBLOCK,6,SOLID\n(3i9,6e16.9)\n 16777215        0        0 1.0\n 16777216        0        0 2.0\n"
          " 16777217        0        0 3.0\n 16777218        0        0 4.0\nN,R5.3,LOC,-1\nFINISH\n"},
-        {"Line        3 of the file holds bytes that are not text", binary},
+        // The first of those bytes is a CR: it ends line 3, an empty one.
+        {"Line        4 of the file holds bytes that are not text", binary},
     };
     for (const Refused& c : cases) {
         TempDir dir;
@@ -735,6 +740,267 @@ TEST(WriteAnsys, AbandonedDialogueWritesNothing) {
     EXPECT_EQ(read_file(dir.file("back.cdb")), main);
     EXPECT_EQ(read_file(dir.file("back.inp")), inp);
     EXPECT_FALSE(std::filesystem::exists(dir.file("back.cdb.bak")));
+}
+
+// ---- Working files a READ replaces the model of ------------------------------
+
+// A truss of two nodes, one constraint.
+const char* kTruss =
+    "ET,1,8\nR,1,0.005\nMP,EX,1,2.1E11\n"
+    "NBLOCK,6,SOLID\n(3i8,6e16.9)\n       1       0       0 0.0\n       2       0       0 1.0\nN,R5.3,LOC,-1\n"
+    "EBLOCK,19,SOLID\n(19i8)\n"
+    "       1       1       1       0       0       0       0       0       2       0       1       1       2\n"
+    "      -1\nD,1,UX,0\nFINISH\n";
+
+// The model of an interface file: one IDENT and one DATE, and the truss's
+// two nodes and one element.
+void expect_truss_alone(const std::string& kif, const std::string& what) {
+    const auto recs = read_kif(kif);
+    EXPECT_EQ(named(recs, "IDENT").size(), 1u) << what;
+    EXPECT_EQ(named(recs, "DATE").size(), 1u) << what;
+    EXPECT_EQ(named(recs, "GNODE").size(), 2u) << what;
+    ASSERT_EQ(named(recs, "GELMNT1").size(), 1u) << what;
+    EXPECT_EQ(named(recs, "GELMNT1")[0].v, (std::vector<double>{1, 1, 10, 0, 1, 2})) << what;
+    EXPECT_TRUE(named(recs, "GBEAMG").size() == 1 && named(recs, "BNLOAD").empty()) << what;
+}
+
+// READ ANSYS into a working file that holds a model this session did not
+// read (a permanent one of an earlier run, a scratch one after READ
+// KIF-FORMATTED) replaces that model.
+TEST(ReadAnsys, ReplacesTheModelOfAWorkingFileItDidNotRead) {
+    TempDir dir;
+    write_file(dir.file("model.cdb"), kModel);
+    write_file(dir.file("truss.cdb"), kTruss);
+    const RunResult first =
+        batch(dir, " OPEN KIN-DIRECT-ACCESS ' ' work NEW\n READ ANSYS ' ' model 0 1\n WRITE KIF-FORMATTED ' ' a ALL\n");
+    ASSERT_EQ(first.exit_code, 0) << first.out;
+    const RunResult old = batch(dir,
+                                " OPEN KIN-DIRECT-ACCESS ' ' work OLD WRITE-PERMITTED\n READ ANSYS ' ' truss 0 1\n"
+                                " WRITE KIF-FORMATTED ' ' b ALL\n");
+    ASSERT_EQ(old.exit_code, 0) << old.out;
+    EXPECT_FALSE(has(old.out, "Record is already established")) << old.out;
+    expect_truss_alone(dir.file("b.KIF"), "old working file");
+    // Taken up once more: the truss stays.
+    const RunResult again =
+        batch(dir, " OPEN KIN-DIRECT-ACCESS ' ' work OLD READ-ONLY\n WRITE KIF-FORMATTED ' ' c ALL\n");
+    ASSERT_EQ(again.exit_code, 0) << again.out;
+    expect_truss_alone(dir.file("c.KIF"), "old working file taken up again");
+    const RunResult scratch = batch(dir,
+                                    " READ KIF-FORMATTED ' ' a ALL\n READ ANSYS ' ' truss 0 1\n"
+                                    " WRITE KIF-FORMATTED ' ' d ALL\n WRITE KIN-DIRECT-ACCESS ' ' top ALL\n");
+    ASSERT_EQ(scratch.exit_code, 0) << scratch.out;
+    expect_truss_alone(dir.file("d.KIF"), "scratch working file");
+    // A direct-access file written from that model holds it as its top
+    // level (reference 0), which a READ would not replace: refused, the
+    // model kept.
+    write_file(dir.file("truss.cdb"), std::string(kModel));
+    const RunResult top =
+        batch(dir, " OPEN KIN-DIRECT-ACCESS ' ' top OLD WRITE-PERMITTED\n READ ANSYS ' ' truss 0 1\n");
+    EXPECT_EQ(top.exit_code, 1) << top.out;
+    EXPECT_TRUE(has(top.out, "A READ INTO IT WOULD NOT REPLACE THAT MODEL.")) << top.out;
+    const RunResult kept =
+        batch(dir, " OPEN KIN-DIRECT-ACCESS ' ' top OLD READ-ONLY\n WRITE KIF-FORMATTED ' ' e ALL\n");
+    ASSERT_EQ(kept.exit_code, 0) << kept.out;
+    expect_truss_alone(dir.file("e.KIF"), "direct-access file of a model without hierarchy");
+}
+
+// A READ whose records cannot all be written (here a file-size limit of
+// 8 MB stops the working file from growing to the 10 MB they need; the
+// data store's scratch files stay far below it) leaves the working file
+// byte for byte as it was, and the model in it readable.
+TEST(ReadAnsys, ReadThatFailsWhileWritingPutsTheWorkingFileBack) {
+    TempDir dir;
+    write_file(dir.file("truss.cdb"), kTruss);
+    // A chain of 60000 trusses.
+    std::string big = "ET,1,8\nR,1,0.005\nMP,EX,1,2.1E11\nNBLOCK,6,SOLID\n(3i8,6e16.9)\n";
+    char buf[200];
+    constexpr int n = 60000;
+    for (int i = 1; i <= n; ++i) {
+        std::snprintf(buf, sizeof buf, "%8d%8d%8d%16.9E\n", i, 0, 0, 0.5 * i);
+        big += buf;
+    }
+    big += "N,R5.3,LOC,-1\nEBLOCK,19,SOLID\n(19i8)\n";
+    for (int e = 1; e < n; ++e) {
+        std::snprintf(buf, sizeof buf, "%8d%8d%8d%8d%8d%8d%8d%8d%8d%8d%8d%8d%8d\n", 1, 1, 1, 0, 0, 0, 0, 0, 2, 0, e, e,
+                      e + 1);
+        big += buf;
+    }
+    big += "      -1\nD,1,UX,0\nFINISH\n";
+    write_file(dir.file("big.cdb"), big);
+    const RunResult made = batch(dir, " OPEN KIN-DIRECT-ACCESS ' ' work NEW\n READ ANSYS ' ' truss 0 1\n");
+    ASSERT_EQ(made.exit_code, 0) << made.out;
+    const std::string before = read_file(dir.file("work.KIN"));
+    constexpr rlim_t limit = 8 << 20;
+    const int code = exit_code_in_child([&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit lim{limit, limit};
+        if (::setrlimit(RLIMIT_FSIZE, &lim) != 0) return 90;
+        return batch(dir, " OPEN KIN-DIRECT-ACCESS ' ' work OLD WRITE-PERMITTED\n READ ANSYS ' ' big 0 1\n").exit_code;
+    });
+    const std::string log = read_file(dir.file("BRENDAX.MLG"));
+    EXPECT_EQ(code, 1) << log;
+    EXPECT_TRUE(has(log, "THE WORKING FILE IS LEFT AS IT WAS BEFORE THE COMMAND: work.KIN")) << log;
+    EXPECT_EQ(read_file(dir.file("work.KIN")), before) << log;
+    EXPECT_FALSE(std::filesystem::exists(dir.file(".work.KIN.brx-undo")));
+    const RunResult after =
+        batch(dir, " OPEN KIN-DIRECT-ACCESS ' ' work OLD READ-ONLY\n WRITE KIF-FORMATTED ' ' c ALL\n");
+    ASSERT_EQ(after.exit_code, 0) << after.out;
+    expect_truss_alone(dir.file("c.KIF"), "after the failed READ");
+}
+
+// ---- Line ends and files without a model -------------------------------------
+
+// A file whose lines end in a CR alone reads as the same file with LF ends;
+// one that holds no element is refused, and the model the working file held
+// stays.
+TEST(ReadAnsys, CrLineEndsReadAndFilesWithoutElementsAreRefused) {
+    TempDir dir;
+    std::string cr = kModel;
+    std::replace(cr.begin(), cr.end(), '\n', '\r');
+    write_file(dir.file("model.cdb"), kModel);
+    write_file(dir.file("crmodel.cdb"), cr);
+    const RunResult lf = read_ansys(dir, "model");
+    ASSERT_EQ(lf.exit_code, 0) << lf.out;
+    std::filesystem::rename(dir.file("out.KIF"), dir.file("lf.KIF"));
+    const RunResult r = read_ansys(dir, "crmodel");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_TRUE(has(r.out, "conversion successfully completed")) << r.out;
+    const auto a = read_kif(dir.file("lf.KIF"));
+    const auto b = read_kif(dir.file("out.KIF"));
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t k = 0; k < a.size(); ++k) {
+        if (a[k].name != "DATE") {
+            EXPECT_EQ(a[k].v, b[k].v) << a[k].name << " record " << k;
+        }
+    }
+
+    const struct {
+        const char* what;
+        const char* text;
+    } empty[] = {{"comments and slash commands", "/COM, no model\r/PREP7\r! nothing\r/COM, at all\r"},
+                 {"nodes only", "/PREP7\nN,1,0,0,0\nN,2,1,0,0\nFINISH\n"},
+                 {"a FINISH only", "FINISH\n"}};
+    ASSERT_EQ(batch(dir, " OPEN KIN-DIRECT-ACCESS ' ' work NEW\n READ ANSYS ' ' model 0 1\n").exit_code, 0);
+    for (const auto& c : empty) {
+        write_file(dir.file("empty.cdb"), c.text);
+        const RunResult e =
+            batch(dir, " OPEN KIN-DIRECT-ACCESS ' ' work OLD WRITE-PERMITTED\n READ ANSYS ' ' empty 0 1\n");
+        EXPECT_EQ(e.exit_code, 1) << c.what << e.out;
+        EXPECT_TRUE(has(e.out, "No element was found in the file")) << c.what << e.out;
+        EXPECT_FALSE(has(e.out, "conversion successfully completed")) << c.what << e.out;
+        const RunResult kept =
+            batch(dir, " OPEN KIN-DIRECT-ACCESS ' ' work OLD READ-ONLY\n WRITE KIF-FORMATTED ' ' kept ALL\n");
+        ASSERT_EQ(kept.exit_code, 0) << c.what << kept.out;
+        EXPECT_EQ(named(read_kif(dir.file("kept.KIF")), "GELMNT1").size(), 6u) << c.what;
+    }
+}
+
+// ---- Local systems of current archives -----------------------------------------
+
+// An orthotropic shell material in the element system 5 that LOCAL,UNBL
+// turns by 30 degrees about z: its x direction is (cos 30, sin 30, 0).
+TEST(ReadAnsys, LocalSystemOfTheUnblockedFormOrientsShellMaterials) {
+    TempDir dir;
+    write_file(dir.file("model.cdb"),
+               "ET,1,63\nR,1,0.01\n"
+               "MPTEMP,UNBL, 1, 1,  0.00000000    ,\n"
+               "MPDATA,UNBL, 1,EX  ,       1, 1,  2.00000000E+11,\n"
+               "MPDATA,UNBL, 1,EY  ,       1, 1,  1.00000000E+11,\n"
+               "MPDATA,UNBL, 1,EZ  ,       1, 1,  1.00000000E+11,\n"
+               "MPDATA,UNBL, 1,PRXY,       1, 1, 0.300000000    ,\n"
+               "MPDATA,UNBL, 1,GXY ,       1, 1,  5.00000000E+10,\n"
+               "LOCAL,UNBL,LOC,       5, 0,  0.00000000    ,  0.00000000    ,  0.00000000\n"
+               "LOCAL,UNBL,ANG,       5, 0,  30.0000000    ,  0.00000000    ,  0.00000000\n"
+               "NBLOCK,6,SOLID\n(3i8,6e16.9)\n       1       0       0 0.0\n       2       0       0 1.0\n"
+               "       3       0       0 1.000000000E+00 1.000000000E+00\n"
+               "       4       0       0 0.000000000E+00 1.000000000E+00\nN,UNBL,LOC,-1\n"
+               "EBLOCK,19,SOLID\n(19i8)\n"
+               "       1       1       1       0       5       0       0       0       4       0       1       1"
+               "       2       3       4\n      -1\nFINISH\n");
+    const RunResult r = read_ansys(dir, "model");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_FALSE(has(r.out, "has no local coordinate system")) << r.out;
+    const auto m = named(read_kif(dir.file("out.KIF")), "MORSMEL");
+    ASSERT_EQ(m.size(), 1u) << r.out;
+    EXPECT_EQ(m[0].v[0], 15);
+    EXPECT_NEAR(m[0].v[1], std::sqrt(3.0) / 2, 1e-6);
+    EXPECT_NEAR(m[0].v[2], 0.5, 1e-6);
+    EXPECT_NEAR(m[0].v[3], 0.0, 1e-6);
+}
+
+// minimal_plate's shells lie in its LOCAL,UNBL system 13, turned by -90
+// degrees three times: the material x direction is -x.
+TEST(ReadAnsys, RealArchiveOfLocalSystemsInTheUnblockedForm) {
+    const std::filesystem::path dir_of_files = peers();
+    if (dir_of_files.empty()) GTEST_SKIP() << "no peer files";
+    TempDir dir;
+    std::filesystem::copy_file(dir_of_files / "minimal_plate.cdb", dir.file("model.cdb"));
+    const RunResult r = read_ansys(dir, "model");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_FALSE(has(r.out, "has no local coordinate system")) << r.out;
+    const auto m = named(read_kif(dir.file("out.KIF")), "MORSMEL");
+    ASSERT_FALSE(m.empty()) << r.out;
+    for (const Rec& x : m) {
+        EXPECT_NEAR(x.v[1], -1.0, 1e-6) << x.v[0];
+        EXPECT_NEAR(x.v[2], 0.0, 1e-6) << x.v[0];
+        EXPECT_NEAR(x.v[3], 0.0, 1e-6) << x.v[0];
+    }
+}
+
+// ---- Loads after FINISH --------------------------------------------------------
+
+// The loads of a /SOLU section after the model's FINISH reach the working
+// file, a load in the postprocessor is counted as left out; flat_plate's
+// pressures on a selection of SURF156 elements (which are not translated)
+// are counted as left out, not passed over in silence.
+TEST(ReadAnsys, LoadsOfASolutionSectionAreRead) {
+    std::string m = kModel;
+    m += "/SOLU\nANTYPE,0\nF,6,FZ,-5.0\nSFE,4,1,PRES,0,2.5\nSOLVE\nFINISH\n/POST1\nF,5,FX,1\nFINISH\n";
+    TempDir dir;
+    write_file(dir.file("model.cdb"), m);
+    const RunResult r = read_ansys(dir, "model");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    const auto recs = read_kif(dir.file("out.KIF"));
+    const auto f = named(recs, "BNLOAD");
+    ASSERT_EQ(f.size(), 2u) << r.out;
+    // Node 6 is internal node 5 (node 3 orients the beam).
+    const auto six = std::find_if(f.begin(), f.end(), [](const Rec& x) { return x.v[4] == 5; });
+    ASSERT_NE(six, f.end());
+    EXPECT_EQ(six->v[8], -5);
+    EXPECT_EQ(named(recs, "BEUSLO").size(), 2u);
+    EXPECT_TRUE(has(r.out, "         1 loads outside /PREP7 and /SOLU (F commands)")) << r.out;
+
+    const std::filesystem::path dir_of_files = peers();
+    if (dir_of_files.empty()) GTEST_SKIP() << "no peer files";
+    TempDir plate;
+    std::filesystem::copy_file(dir_of_files / "flat_plate_input.dat", plate.file("model.cdb"));
+    const RunResult p = read_ansys(plate, "model");
+    ASSERT_EQ(p.exit_code, 0) << p.out;
+    EXPECT_TRUE(has(p.out, "         3 SFE loads on element ALL")) << p.out;
+    EXPECT_TRUE(has(p.out, "SFE command for element ALL      is not handled.")) << p.out;
+}
+
+// ---- Numbers -----------------------------------------------------------------------
+
+// An element whose shape attribute finds no KARVO element names its ANSYS
+// type whole; a node a block gives twice is one node, of its later row.
+TEST(ReadAnsys, MessagesKeepTheirNumbersAndRepeatedNodesAreOne) {
+    std::string m = kModel;
+    m.insert(m.find("N,R5.3,LOC,      -1,"), "       2       0       0 1.500000000E+00\n");
+    m.insert(m.find("FINISH\n"),
+             "EBLOCK,19,SOLID\n(19i8)\n"
+             "       1       1       0       1       0       0       0      99       1       0       9       1\n"
+             "      -1\n");
+    TempDir dir;
+    write_file(dir.file("model.cdb"), m);
+    const RunResult r = read_ansys(dir, "model");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_TRUE(has(r.out, "SHAPE/NODES/TYPE as    99/ 1/188")) << r.out;
+    EXPECT_TRUE(has(r.out, "Node        2 is given again: its later row is used")) << r.out;
+    EXPECT_FALSE(has(r.out, "Node        2 is inactive")) << r.out;
+    const auto recs = read_kif(dir.file("out.KIF"));
+    ASSERT_EQ(named(recs, "GNODE").size(), 6u);
+    EXPECT_EQ(named(recs, "GCOORD")[1].v, (std::vector<double>{2, 1.5, 0, 0}));
 }
 
 }  // namespace

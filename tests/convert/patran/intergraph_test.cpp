@@ -557,6 +557,45 @@ TEST_F(IntergraphWriteTest, PropertyPacketsAreWrittenCardForCard) {
     EXPECT_TRUE(said("Blanks in section name replaced by _ in STL file: MY_TUBE")) << messages();
 }
 
+// An Intergraph property packet carries no end fixations: beams of one
+// section and material whose ends are fixed differently share one property
+// id, so one GPIPE gives one packet 4 and is read back as one GPIPE.
+TEST_F(IntergraphWriteTest, OneSectionIsOnePacketWhateverTheEndFixations) {
+    Neutral n;
+    n.title("HINGES").header(26, 0, 0, 1, 3, 2).card("Mon Dec 14 17:44:54 2026");
+    n.node(1, 0, 0, 0).node(2, 4, 0, 0).node(3, 8, 0, 0);
+    // Bar 1 releases the rotations of its first end, bar 2 those of its second.
+    const std::array<std::array<int, 4>, 2> bars = {{{1, 2, 111, 0}, {2, 3, 0, 111}}};
+    for (std::size_t e = 0; e < 2; ++e) {
+        n.header(2, static_cast<int>(e) + 1, 2, 2);
+        std::string c;
+        for (int v : {2, 0, 1, 0}) layout::put_int(c, v);
+        n.card(c + r16({0, 0, 1}));
+        const auto& b = bars[e];
+        n.ints({b[0], b[1], 0, b[2], b[3], 0, 0, 0, 0, 0});
+    }
+    n.header(4, 1, 1, 5, 2, 0, 0, 0, 2).card(a16("TUBE") + a16("R") + r16({0.3, 0.01, 0}));
+    for (int k = 0; k < 4; ++k) n.card(r16({0, 0, 0, 0, 0}));
+    ASSERT_EQ(read_text(n.end().text(), intergraph()), 0) << messages();
+    ASSERT_EQ(records("GPIPE").size(), 1u);
+    ASSERT_EQ(records("BELFIX").size(), 2u) << messages();
+    write_library();
+    std::string text;
+    ASSERT_EQ(write_text(text, intergraph_out()), 0) << messages();
+    std::size_t packets = 0;
+    for (const std::string& card : packet4(text)) packets += card.rfind(" 4 ", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(packets, 1u) << text;
+    const std::string stl = library_file().out->str();
+    TearDown();
+    SetUp();
+    library(stl);
+    ASSERT_EQ(read_text(text, intergraph()), 0) << messages() << text;
+    EXPECT_EQ(records("GPIPE").size(), 1u) << text;
+    const auto ref = records("GELREF1");
+    ASSERT_EQ(ref.size(), 2u);
+    EXPECT_EQ(ref[0][9], ref[1][9]);  // both bars on the one property
+}
+
 TEST_F(IntergraphWriteTest, LibraryRowsOfAWrittenSectionAreExact) {
     std::ostringstream os;
     stl::Writer w(os);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -313,6 +314,169 @@ TEST_F(PatranTest, BadInputLeavesTheWorkingFileAsItWas) {
         EXPECT_TRUE(said(c.message)) << c.message << "\n" << messages();
         EXPECT_EQ(records("GNODE"), before) << c.message;
     }
+}
+
+// Node, element, property, material and frame numbers are kept as 4-byte
+// reals: beyond 2**24 two numbers could become one. Such a file is refused
+// naming the first such number, and the model read before is kept; 2**24
+// itself is held exactly and read.
+TEST_F(PatranTest, NumbersA4ByteRealCannotHoldRefuseTheFile) {
+    ASSERT_EQ(read_text(small_model().text()), 0) << messages();
+    const auto before = records("GNODE");
+    const auto bar = [](int pid) {
+        std::string c;
+        for (int v : {2, 2, pid, 0}) layout::put_int(c, v);
+        return c;
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* message;
+    };
+    Neutral node, pair, element, property, frame;
+    node.title("t").summary(1, 0).node(16777217, 0, 0, 0).end();
+    pair.title("t").summary(2, 0).node(16777216, 0, 0, 0).node(16777217, 1, 0, 0).end();
+    element.title("t").summary(2, 1).node(1, 0, 0, 0).node(2, 1, 0, 0);
+    element.header(2, 16777219, 2, 2).card(bar(0)).ints({1, 2}).end();
+    property.title("t").summary(2, 1).node(1, 0, 0, 0).node(2, 1, 0, 0);
+    property.header(2, 1, 2, 2).card(bar(16777218)).ints({1, 2}).end();
+    frame.title("t").summary(1, 0).node(1, 0, 0, 0).header(5, 16777221, 1, 4);
+    frame.reals({0, 0, 0, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1}).end();
+    const Case cases[] = {
+        {"node", node.text(), "Node number    16777217 is outside -16777216 to 16777216"},
+        {"second of two", pair.text(), "Node number    16777217 is outside"},
+        {"element", element.text(), "Element number    16777219 is outside"},
+        {"property", property.text(), "Property number    16777218 is outside"},
+        {"frame", frame.text(), "Coordinate frame number    16777221 is outside"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(read_text(c.text), status::kInconsistent) << c.what;
+        EXPECT_TRUE(said(c.message)) << c.what << "\n" << messages();
+        EXPECT_TRUE(said("interface file holds exactly: the file is refused.")) << c.what;
+        EXPECT_EQ(records("GNODE"), before) << c.what;
+    }
+    Neutral limit;
+    limit.title("t").summary(2, 0).node(16777216, 0, 0, 0).node(16777215, 1, 0, 0).end();
+    ASSERT_EQ(read_text(limit.text()), 0) << messages();
+    const auto gnode = records("GNODE");
+    ASSERT_EQ(gnode.size(), 2u);
+    EXPECT_EQ(gnode[0][1], 16777216.0f);
+    EXPECT_EQ(gnode[1][1], 16777215.0f);
+}
+
+// A real beyond the range of a 4-byte real would be kept as an infinity:
+// the file is refused naming the value, wherever it stands, and the model
+// read before is kept; the largest 4-byte real is read.
+TEST_F(PatranTest, RealsBeyondSinglePrecisionRefuseTheFile) {
+    ASSERT_EQ(read_text(small_model().text()), 0) << messages();
+    const auto before = records("GNODE");
+    const auto model = [](const std::string& coordinate, const std::string& orientation, const std::string& value) {
+        std::string t = "25       0       0       1\nT\n26       0       0       1       2       1\n18-Oct-01\n";
+        t += " 1       1       0       2\n" + coordinate + " 0.000000000E+00 0.000000000E+00\n1G       6\n";
+        t += " 1       2       0       2\n 0.100000000E+01 0.000000000E+00 0.000000000E+00\n1G       6\n";
+        t += " 2       1       2       2\n       2       1       1       0" + orientation +
+             " 0.100000000E+01 0.000000000E+00\n       1       2       0       0\n";
+        t += " 4       1       1       1       2       2       0       4\n 0.000000000E+00" + value +
+             " 0.200000000E-04 0.300000000E-04\n";
+        return t + "99       0       0       1\n";
+    };
+    const std::string one = " 0.100000000E+01", big = " 0.100000000E+40";
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"coordinate", model(big, one, one)},
+        {"orientation", model(one, big, one)},
+        {"property value", model(one, one, big)},
+        {"just beyond", model("  3.40282357E+38", one, one)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(read_text(c.text), status::kReadError) << c.what;
+        EXPECT_TRUE(said("is beyond the range of a 4-byte real")) << c.what << "\n" << messages();
+        EXPECT_EQ(records("GNODE"), before) << c.what;
+    }
+    EXPECT_TRUE(said("The value 0.100000000E+40 is beyond the range of a 4-byte real")) << messages();
+    ASSERT_EQ(read_text(model("  3.40282347E+38", one, one)), 0) << messages();
+    const auto coords = records("GCOORD");
+    ASSERT_EQ(coords.size(), 2u);
+    EXPECT_EQ(coords[0][2], std::numeric_limits<float>::max());
+}
+
+// A file of headers only brings no model: the READ is refused and the model
+// read before stays.
+TEST_F(PatranTest, AFileOfHeadersOnlyIsRefusedAndKeepsTheModel) {
+    ASSERT_EQ(read_text(small_model().text()), 0) << messages();
+    const auto before = records("GNODE");
+    ASSERT_EQ(before.size(), 6u);
+    Neutral title, end, three;
+    title.title("only a title");
+    end.end();
+    three.title("t").summary(0, 0).end();
+    for (const std::string& text : {title.text(), end.text(), three.text()}) {
+        EXPECT_EQ(read_text(text), status::kInconsistent) << text;
+        EXPECT_TRUE(said("The neutral file holds no node and no element")) << text << messages();
+        EXPECT_EQ(records("GNODE"), before) << text;
+    }
+}
+
+// A node that refers to a frame the file gives in a form not translated
+// (type 9), or not at all, is named and keeps the global directions: its
+// BNDOF refers to no frame, and WRITE PATRAN names none.
+TEST_F(PatranTest, NodesOnAFrameNotTranslatedAreNamedAndLoseTheReference) {
+    Neutral n;
+    n.title("t").summary(3, 1);
+    n.node(1, 0, 0, 0).node(2, 1, 0, 0, "000000", 6, 7).node(3, 2, 0, 0, "000000", 6, 8);
+    n.header(2, 1, 2, 2).card(element_card(2, 2)).ints({2, 3});
+    n.header(5, 7, 9, 4).reals({0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0});
+    ASSERT_EQ(read_text(n.end().text()), 0) << messages();
+    EXPECT_TRUE(said("Transformation number        7 is not translated")) << messages();
+    EXPECT_TRUE(said("Transformation number        7 is referred from node        2,")) << messages();
+    EXPECT_TRUE(said("but is not translated: the node keeps the global directions")) << messages();
+    EXPECT_TRUE(said("Transformation number        8 is referred from node        3,")) << messages();
+    EXPECT_TRUE(said("but does not exist: the node keeps the global directions")) << messages();
+    const auto dof = records("BNDOF");
+    ASSERT_EQ(dof.size(), 2u);
+    EXPECT_EQ(dof[0], (Record{5, 2, 0, 0, 0}));
+    EXPECT_EQ(dof[1], (Record{5, 3, 0, 0, 0}));
+    std::string text;
+    ASSERT_EQ(write_text(text), 0) << messages();
+    EXPECT_EQ(text.find("0G       6       0       7"), std::string::npos) << text;
+    EXPECT_EQ(text.find("0G       6       0       8"), std::string::npos) << text;
+    EXPECT_NE(text.find(" 1       2       0       2"), std::string::npos) << text;
+}
+
+// A card is at most 80 columns: a longer line is refused at once, naming
+// it, also one far longer than any buffer; the model read before stays.
+TEST_F(PatranTest, ALineLongerThanACardIsRefusedNamingIt) {
+    ASSERT_EQ(read_text(small_model().text()), 0) << messages();
+    const auto before = records("GNODE");
+    Neutral n;
+    n.title("t").summary(2, 0).node(1, 0, 0, 0).node(2, 1, 0, 0).end();
+    const std::string good = n.text();
+    const std::size_t third = good.find('\n', good.find('\n', good.find('\n') + 1) + 1) + 1;
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"81 columns", std::string(good).insert(good.find('\n'), std::string(15, ' ')),
+         "Line          1 of the neutral file is longer than 80 columns"},
+        {"a title of 81", std::string(good).replace(good.find("\nt\n") + 1, 1, std::string(81, 'T')),
+         "Line          2 of the neutral file is longer than 80 columns"},
+        {"four megabytes", good.substr(0, third) + std::string(std::size_t{4} << 20, '7') + good.substr(third),
+         "Line          4 of the neutral file is longer than 80 columns"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(read_text(c.text), status::kReadError) << c.what;
+        EXPECT_TRUE(said(c.message)) << c.what << "\n" << messages();
+        EXPECT_EQ(records("GNODE"), before) << c.what;
+    }
+    // 80 columns and a CR LF end are a card.
+    std::string full = good;
+    full.insert(full.find('\n'), std::string(14, ' ') + "\r");
+    ASSERT_EQ(read_text(full), 0) << messages();
 }
 
 // An element of a shape no KARVO type has is named and left out; the

@@ -3,7 +3,11 @@
 // written are those the reader takes; the working file is not changed.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cmath>
+#include <csignal>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -338,6 +342,169 @@ TEST_F(PatranTest, ElementCardsNameTheNodesByTheirFileNumbers) {
         const std::size_t card2 = text.find('\n', text.find('\n', at + 1) + 1) + 1;
         EXPECT_EQ(text.substr(card2, list.size()), list) << "element " << k + 1;
     }
+}
+
+// A value the reader would refuse (not a number, beyond a 4-byte real, an
+// integer wider than its field) is never written: the WRITE fails naming
+// it, and no card of asterisks is put out.
+TEST_F(PatranTest, AValueTheReaderRefusesIsNeverWritten) {
+    struct Case {
+        const char* what;
+        const char* group;
+        int key;
+        Record rec;
+        const char* value;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        {"infinite coordinate", "GCOORD", 1, {5, 1, inf, 0, 0}, "INF"},
+        {"not a number", "GCOORD", 2, {5, 2, 0, std::numeric_limits<float>::quiet_NaN(), 0}, "NAN"},
+        {"node number of nine digits", "GNODE", 2, {5, 100000000, 2, 6, 123456}, "100000000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        (void)CLOS73(1);
+        open_working_file(std::string("U") + std::to_string(&c - cases));
+        Neutral n;
+        n.title("t").summary(2, 1).node(1, 0, 0, 0).node(2, 1, 0, 0);
+        n.header(2, 1, 2, 2).card(element_card(2, 2)).ints({1, 2});
+        ASSERT_EQ(read_text(n.end().text()), 0) << messages();
+        both();
+        int ref = 0, ierr = 0;
+        CSEL73(ref, ierr);
+        const std::array<int, 1> key = {c.key};
+        int maxnw = static_cast<int>(c.rec.size());
+        PREM73(c.group, static_cast<int>(c.rec.size()), key, 1, 1, c.rec, maxnw, ierr);
+        ASSERT_EQ(ierr, 0);
+        std::string text;
+        EXPECT_EQ(write_text(text), status::kInconsistent);
+        EXPECT_EQ(text.find("*"), std::string::npos) << text;
+        EXPECT_TRUE(said("Packet  1 : the value " + std::string(c.value))) << messages();
+        EXPECT_TRUE(said("a neutral file that holds it would not be read back")) << messages();
+        EXPECT_TRUE(said("Translation to PATRAN     is not completed")) << messages();
+    }
+}
+
+// Messages said once per element are said for the first few of their kind,
+// then counted: a model whose elements all lack a property gives a handful
+// of lines, not one per element.
+TEST_F(PatranTest, MessagesPerElementAreCutToAFewAndACount) {
+    constexpr int kQuads = 40;
+    Neutral n;
+    n.title("many").summary(2 * (kQuads + 1), kQuads);
+    for (int k = 0; k <= kQuads; ++k) n.node(2 * k + 1, k, 0, 0).node(2 * k + 2, k, 1, 0);
+    for (int k = 0; k < kQuads; ++k)
+        n.header(2, k + 1, 4, 2).card(element_card(4, 1, 0)).ints({2 * k + 1, 2 * k + 3, 2 * k + 4, 2 * k + 2});
+    ASSERT_EQ(read_text(n.end().text()), 0) << messages();
+    const std::size_t before = messages().size();
+    std::string text;
+    ASSERT_EQ(write_text(text), 0) << messages();
+    const std::string said_now = messages().substr(before);
+    std::size_t count = 0;
+    for (std::size_t at = said_now.find("Missing geometric property for element no."); at != std::string::npos;
+         at = said_now.find("Missing geometric property for element no.", at + 1))
+        ++count;
+    EXPECT_EQ(count, 6u) << said_now;  // five said, and the kind in the count line
+    EXPECT_NE(said_now.find("        35 more messages not shown, of the kind:"), std::string::npos) << said_now;
+    EXPECT_NE(said_now.find("Missing geometric property for element no. : #\n"), std::string::npos) << said_now;
+    // Every element is written all the same.
+    std::size_t elements = 0;
+    for (std::size_t at = text.find("\n 2 "); at != std::string::npos; at = text.find("\n 2 ", at + 1)) ++elements;
+    EXPECT_EQ(elements, static_cast<std::size_t>(kQuads));
+}
+
+// An element without GELREF1 (a model that gives no references) is written
+// without material and property, and the message says what is missing.
+TEST_F(PatranTest, AnElementWithoutReferencesIsNamedAndWritten) {
+    Neutral n;
+    n.title("t").summary(2, 1).node(1, 0, 0, 0).node(2, 1, 0, 0);
+    n.header(2, 7, 2, 2).card(element_card(2, 1, 3, std::array<double, 3>{0, 1, 0})).ints({1, 2});
+    n.header(4, 3, 1, 1, 2, 2, 0, 4).reals({0, 0.01, 2e-5, 3e-5});
+    ASSERT_EQ(read_text(n.end().text()), 0) << messages();
+    // The working file without its GELREF1 records.
+    both();
+    int ref = 0, ierr = 0;
+    CSEL73(ref, ierr);
+    ASSERT_EQ(DTAB73("GELREF1"), 0);
+    ASSERT_TRUE(records("GELREF1").empty());
+    std::string text;
+    ASSERT_EQ(write_text(text), 0) << messages();
+    EXPECT_TRUE(said("Element        7 has no GELREF1 record: no material or property")) << messages();
+    EXPECT_FALSE(said("End of file detected on PATRAN Neutral File")) << messages();
+    EXPECT_NE(text.find(" 2       7       2       2"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n       2       1       0       0"), std::string::npos) << text;  // property id 0
+}
+
+// Loads no packet of the target carries are counted at the end of the
+// WRITE: surface and edge loads of shells and solids for PATRAN, edge loads
+// for INTERGRAPH (whose packet 93 takes the surface loads).
+TEST_F(PatranTest, LoadsLeftOutAreCountedInTheSummary) {
+    Neutral n;
+    n.title("loads").summary(4, 1);
+    for (int k = 0; k < 4; ++k) n.node(k + 1, k % 3 == 0 ? 0 : 1, k < 2 ? 0 : 1, 0);
+    n.header(2, 1, 4, 2).card(element_card(4, 1, 5)).ints({1, 2, 3, 4});
+    n.header(4, 5, 1, 1, 4, 4, 0, 2).reals({0, 0.02});
+    n.header(6, 1, 1, 2).card(load_card(1, 1, 0, "100000", "11110000", 0)).reals({4});
+    n.header(6, 1, 1, 2).card(load_card(0, 1, 0, "100000", "11000000", 0)).reals({3});
+    n.header(6, 1, 1, 2).card(load_card(0, 1, 0, "010000", "01100000", 0)).reals({2});
+    ReadSettings s;
+    s.mapping.entry[1] = {
+        .karvo_case = 1, .interpretation = interp::kComponent, .transformation = -1, .reals = {1, 1, 1}};
+    ASSERT_EQ(read_text(n.end().text(), s), 0) << messages();
+    ASSERT_EQ(records("BEUSLO").size(), 1u);
+    ASSERT_EQ(records("BELLO2").size(), 2u);
+    struct Case {
+        int kind;
+        bool surface;
+    };
+    for (const Case& c : {Case{kPatranKind, true}, Case{kIntergraphKind, false}}) {
+        SCOPED_TRACE(c.kind);
+        const std::size_t before = messages().size();
+        WriteSettings w;
+        w.kind = c.kind;
+        std::string text;
+        ASSERT_EQ(write_text(text, w), 0) << messages();
+        const std::string said_now = messages().substr(before);
+        EXPECT_NE(said_now.find("Left out of the neutral file, which has no packet for them:"), std::string::npos)
+            << said_now;
+        EXPECT_NE(said_now.find("         2 line loads on edges of shells and solids (BELLO2)"), std::string::npos)
+            << said_now;
+        EXPECT_EQ(said_now.find("         1 surface loads (BEUSLO)") != std::string::npos, c.surface) << said_now;
+    }
+}
+
+// A WRITE stopped by the file-size limit says so, not that the disk is full.
+TEST_F(PatranTest, AFileSizeLimitIsReportedAsSuch) {
+    Neutral n;
+    // More cards than the unit's buffer holds: the limit is met while writing.
+    n.title("big").summary(2500, 0);
+    for (int k = 1; k <= 2500; ++k) n.node(k, k, 0, 0);
+    ASSERT_EQ(read_text(n.end().text()), 0) << messages();
+    // The working file closed and opened again: nothing of it is left to be
+    // written under the limit.
+    (void)CLOS73(1);
+    FixedText old(11, "OLD");
+    OPEN73(1, dir_.path().string() + "/", "W", ".KIN", old);
+    ASSERT_EQ(old.trimmed(), "RESULTS");
+    (void)messages();
+    const std::string path = dir_.file("big.neu");
+    const int code = brx::test::exit_code_in_child([&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit lim{16384, 16384};
+        if (::setrlimit(RLIMIT_FSIZE, &lim) != 0) return 90;
+        if (recio::open(kNeutralUnit, {.file = path, .status = recio::OpenStatus::New}) != 0) return 91;
+        both();
+        int ref = 0, ierr = 0;
+        CSEL73(ref, ierr);
+        if (ierr != 0) return 92;
+        const int st = PAPFEM(kNeutralUnit, {});
+        static_cast<void>(recio::close(kNeutralUnit));  // the limit's failure is what PAPFEM met
+        if (st == 0) return 2;
+        const std::string m = messages();
+        if (m.find("FILE SIZE LIMIT EXCEEDED") == std::string::npos) return 3;
+        return m.find("NO SPACE LEFT ON DEVICE") == std::string::npos ? 0 : 4;
+    });
+    EXPECT_EQ(code, 0) << messages();
 }
 
 }  // namespace

@@ -1,15 +1,27 @@
 // The steel section library: the row form, the search order (first match
 // wins), the centimetre tables' factor, names compared on seven columns,
 // and a library section taken into a conversion scaled by its table's
-// factor.
+// factor; and, against the published tables the rows are made from, that
+// no row they give is left out and the rows hold their values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <regex>
 #include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "convert/sacs/internal/section_rows.h"
 #include "convert/sacs/sacs.h"
 #include "platform/numedit.h"
+#include "tests/support/test_support.h"
 
 namespace brx::sacs {
 namespace {
@@ -138,6 +150,158 @@ TEST(Library, DocumentedRowsStandAsTheyAre) {
     };
     EXPECT_DOUBLE_EQ(field(44, 6), 16.655);  // flange width
     EXPECT_DOUBLE_EQ(field(66, 5), 0.95);    // root radius
+}
+
+// ---- Against the published section tables ---------------------------------------------------
+
+// The folder of the published section tables (../shared/data/sections
+// beside the repository), or empty when it is not there.
+std::filesystem::path section_tables() {
+    const std::filesystem::path src = brx::test::data_dir().parent_path().parent_path();
+    for (const auto& p : {src / "../shared/data/sections", src / "../../shared/data/sections"})
+        if (std::filesystem::is_directory(p)) return p;
+    return {};
+}
+
+std::vector<std::string> split(const std::string& s, char by) {
+    std::vector<std::string> out;
+    std::string f;
+    std::istringstream in(s);
+    while (std::getline(in, f, by)) out.push_back(f);
+    if (!s.empty() && s.back() == by) out.emplace_back();
+    return out;
+}
+
+// A size of an AISC designation in inches: "8", "3-1/2", "9/16", "1-1/8".
+double inches(const std::string& t) {
+    auto fraction = [](const std::string& f) {
+        const std::size_t slash = f.find('/');
+        return slash == std::string::npos ? std::stod(f)
+                                          : std::stod(f.substr(0, slash)) / std::stod(f.substr(slash + 1));
+    };
+    const std::size_t dash = t.find('-');
+    return dash == std::string::npos ? fraction(t) : fraction(t.substr(0, dash)) + fraction(t.substr(dash + 1));
+}
+
+// The library name of an AISC designation by the library's naming rules
+// (empty for a shape the library has no name for): W, M, S, HP, C and MC
+// cut to seven characters, a weight's decimals to one digit without its
+// point (C15X33.9 is C15X339); tubes T and angles L as two two-digit sizes
+// (a half as digit 5, a quarter 2, three quarters 7) and the thickness in
+// sixteenths.
+std::string aisc_name(const std::string& label, const std::string& kind) {
+    if (kind == "W" || kind == "M" || kind == "S" || kind == "HP" || kind == "C" || kind == "MC") {
+        const std::size_t x = label.rfind('X');
+        std::string weight = label.substr(x + 1);
+        if (const std::size_t dot = weight.find('.'); dot != std::string::npos)
+            weight = weight.substr(0, dot) + weight.substr(dot + 1, 1);
+        return (label.substr(0, x + 1) + weight).substr(0, 7);
+    }
+    if (kind != "HSS" && kind != "L") return {};
+    const std::vector<std::string> parts = split(label.substr(kind.size()), 'X');
+    if (parts.size() != 3 || label.find('.') != std::string::npos) return {};
+    const double a = inches(parts[0]), b = inches(parts[1]), t = inches(parts[2]);
+    if (a >= 10 && kind == "L") return {};
+    auto size = [&](double v) {
+        if (v >= 100) return std::string();
+        const int whole = static_cast<int>(v);
+        const int tenth = static_cast<int>((v - whole) * 10 + 1e-9);
+        char buf[8];
+        if (kind == "HSS" && tenth == 0)
+            std::snprintf(buf, sizeof buf, "%02d", whole);
+        else
+            std::snprintf(buf, sizeof buf, "%d%d", whole, tenth);
+        return std::string(buf);
+    };
+    if (b >= 10 && kind == "L") return {};
+    char thick[8];
+    std::snprintf(thick, sizeof thick, "%02d", static_cast<int>(std::lround(t * 16)));
+    const std::string sa = size(a), sb = size(b);
+    if (sa.size() != 2 || sb.size() != 2) return {};
+    return (kind == "HSS" ? "T" : "L") + sa + sb + thick;
+}
+
+// The rows README.md says the library leaves out, by name.
+std::set<std::string> left_out(int& count) {
+    const std::filesystem::path readme = brx::test::data_dir().parent_path().parent_path() / "README.md";
+    std::set<std::string> names;
+    count = 0;
+    const std::regex line(R"(^- Table (\d+) \((\d+)\): (.*)$)");
+    for (const std::string& l : brx::test::read_lines(readme.string())) {
+        std::smatch m;
+        if (!std::regex_match(l, m, line)) continue;
+        count += std::stoi(m[2]);
+        for (std::string name : split(m[3], ',')) {
+            name.erase(0, name.find_first_not_of(' '));
+            names.insert(name);
+        }
+    }
+    return names;
+}
+
+// Every row of a published, permissively licensed table that the library
+// has a name for is in the library, and README.md's list of the rows left
+// out accounts for all the others.
+TEST(Library, NoRowThePublishedTablesGiveIsLeftOut) {
+    int listed = 0;
+    const std::set<std::string> missing = left_out(listed);
+    EXPECT_EQ(listed + static_cast<int>(std::size(detail::kSectionRows)), 1855);
+    const std::filesystem::path tables = section_tables();
+    if (tables.empty()) GTEST_SKIP() << "no published section tables beside the repository";
+
+    const std::vector<std::string> csv = brx::test::read_lines((tables / "aisc-csv/v15.0/Shapes-US.csv").string());
+    ASSERT_GT(csv.size(), 2000u);
+    const std::vector<std::string> head = split(csv[0], ',');
+    std::map<std::string, std::size_t> col;
+    for (std::size_t k = 0; k < head.size(); ++k) col[head[k]] = k;
+    int named = 0;
+    for (std::size_t i = 1; i < csv.size(); ++i) {
+        const std::vector<std::string> f = split(csv[i], ',');
+        if (f.size() < head.size()) continue;
+        const std::string name = aisc_name(f[col["AISC_Manual_Label"]], f[col["Type"]]);
+        if (name.empty()) continue;
+        // A name may stand in two tables for two shapes (W10X17 of table 2
+        // and of table 14): the library must return it, not leave it out.
+        const int table = library_table(name);
+        EXPECT_TRUE(table != 0 || missing.count(name) == 0)
+            << name << " (" << f[col["AISC_Manual_Label"]] << ") is published";
+        if (table == 0) continue;
+        ++named;
+        // The area of the row the library returns is the published one (the
+        // documented rows stand as they are).
+        if (name == "W44X285" || name == "T080609" || name == "C15X50" || name == "L808018") continue;
+        std::string row;
+        int found = 0;
+        float factor = 25.4f;
+        SACSEC(name, row, found, factor);
+        std::string area = row.substr(13, 6);
+        area.erase(std::remove(area.begin(), area.end(), ' '), area.end());
+        double v = 0;
+        ASSERT_EQ(numedit::read_real(area, v), 0) << row;
+        EXPECT_NEAR(v, std::stod(f[col["A"]]), 0.005 * v + 0.01) << name;
+    }
+    EXPECT_GE(named, 700);
+
+    std::ifstream json((tables / "eurocodepy/i_profiles_euro.json").string());
+    const std::string text((std::istreambuf_iterator<char>(json)), std::istreambuf_iterator<char>());
+    const std::regex section(R"re("Section"\s*:\s*"(HE[ABM]|IPE)(\d+)")re");
+    int european = 0;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), section); it != std::sregex_iterator(); ++it) {
+        const std::string family = (*it)[1], size = (*it)[2];
+        ++european;
+        std::vector<std::string> names = {family + size};
+        if (family != "IPE") {
+            const char letter = family[2];
+            names.push_back("HE" + size + letter);
+            names.push_back((letter == 'A'   ? "IPBL"
+                             : letter == 'M' ? "IPBV"
+                                             : "IPB") +
+                            (size == "1000" ? std::string("000") : size));
+        }
+        for (const std::string& n : names)
+            EXPECT_TRUE(library_table(n) != 0 || missing.count(n) == 0) << n << " is published";
+    }
+    EXPECT_EQ(european, 90);
 }
 
 }  // namespace
