@@ -9,9 +9,10 @@ PACKAGES = cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libg
 # The viewers the tests open the plot files with, and the tools of the
 # window and printing tests (a display server of their own, a window
 # manager on it and the X property reader, keys and the clipboard, PDF
-# pages as pictures, the lp command); a test whose tool is missing skips
-# with a notice.
-VIEWERS  = ghostscript hp2xx imagemagick libreoffice-impress xvfb openbox x11-utils xdotool xclip poppler-utils cups-client
+# pages as pictures, the lp command) and of the fault tests (strace
+# injects errors and kills at system calls); a test whose tool is missing
+# skips with a notice.
+VIEWERS  = ghostscript hp2xx imagemagick libreoffice-impress xvfb openbox x11-utils xdotool xclip poppler-utils cups-client strace
 SUDO    := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 .PHONY: all deps test-deps configure build run test bench clean

@@ -26,11 +26,32 @@ namespace {
     replace_working_file("", mark.working_file, "", "OLD", answer);
     static_cast<void>(take_dhs_error());  // an open that failed answers ERROR
     if (!restored || !(answer == "RESULTS" || answer == "EMPTY")) return false;
-    int f1 = 1, f2 = 1, ierr = 0;
-    SRES73(f1, "KULMEX", f2, "KULMEX", 0, ierr);
+    // A file whose side file can no longer be made and removed is opened
+    // for reading only (the open says why): taken up as one opened so.
+    const bool read_only = md_file_read_only(1);
+    int f1 = 1, f2 = read_only ? 0 : 1, ierr = 0;
+    SRES73(f1, "KULMEX", f2, read_only ? "DEFAULT" : "KULMEX", 0, ierr);
     if (ierr < 0) return false;
+    if (read_only) s.mode = 2;
     s.data_read = mark.data_read;
     return true;
+}
+
+// The working file a command opened in place of the one at its start (OPEN,
+// READ of a direct-access file), which the command could not write or which
+// was stopped: closed without writing. Its name, empty when there is none.
+[[nodiscard]] std::string close_opened(CommandLoopState& s, const CommandMark& mark) {
+    if (s.mode != 1) return {};
+    const std::string opened = md_file_name(1);
+    if (opened.empty() || opened == mark.working_file) return {};
+    static_cast<void>(take_dhs_error());
+    discard_file_writes(true);
+    static_cast<void>(CLOS73(1));
+    static_cast<void>(take_dhs_error());
+    discard_file_writes(false);
+    s.data_read = 0;
+    s.mode = 0;
+    return opened;
 }
 
 }  // namespace
@@ -53,8 +74,27 @@ void end_command(CommandLoopState& s, const CommandMark& mark) {
     // The same permanent working file as at the start: it goes back as it
     // was. Other files the command wrote are put back where they are closed.
     const bool same = !mark.working_file.empty() && s.mode == 1 && md_file_name(1) == mark.working_file;
-    if (!same) {
+    if (!same && refused) {
         static_cast<void>(roll_back_file_changes());  // files still open keep what they hold
+        return;
+    }
+    if (!same) {
+        // Another working file than at the start: the one the command opened
+        // is closed and put back with the other files the command closed;
+        // files still open keep what they hold. The run is marked either way.
+        const std::string opened = close_opened(s, mark);
+        const bool restored = roll_back_file_changes() >= 0;
+        MSGPUT(stopped ? "THE COMMAND WAS STOPPED;" : "THE COMMAND COULD NOT WRITE ITS FILES;");
+        if (!opened.empty()) {
+            MSGPUT(restored ? "THE WORKING FILE IT OPENED IS CLOSED AS IT WAS:" : "THE WORKING FILE IT OPENED IS CLOSED:");
+            MSGATX(1, opened);
+            if (!restored) MSGPUT("ITS NEXT OPEN PUTS IT BACK AS IT WAS BEFORE THE COMMAND.");
+        } else {
+            MSGPUT(restored ? "WHAT IT WROTE IS PUT BACK AS IT WAS BEFORE THE COMMAND."
+                            : "WHAT IT WROTE IS NOT ALL PUT BACK; THE NEXT OPEN OF EACH FILE DOES IT.");
+        }
+        MSGUSE(stopped ? 1 : 2);
+        mark_run_failed();
         return;
     }
     if (put_back(s, mark)) {

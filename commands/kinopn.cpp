@@ -6,6 +6,7 @@
 
 #include "base/message.h"
 #include "cmdinput/cmdinput.h"
+#include "datastore/datastore.h"
 #include "commands/internal/state.h"
 #include "commands/internal/transfer.h"
 #include "resultdata/resfile.h"
@@ -79,6 +80,10 @@ void KINOPN(int& itype, FixedText& prefix, int& idatrd, int& mode, int& istat) {
         mode = 2;
     } else if (st == 3) {
         mode = 0;
+    } else if (st == 2 && istat == kCommandDone && md_file_read_only(1)) {
+        // Asked for writing, opened for reading only: its side file cannot
+        // be made and removed in its folder (reported by the open).
+        mode = 2;
     } else {
         mode = 1;
         if (istat == kCommandDone) {

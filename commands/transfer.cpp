@@ -277,7 +277,9 @@ void KIFOPR(int& itype, FixedText& prefix, int& mode, int& istat) {
         MSGPUT("Preferably use #OPEN KIN-DIRECT-ACCESS command");
         MSGPUT("instead of #READ KIN... ");
         MSGUSE(0);
-        mode = 1;
+        // A file that may only be read (its side file cannot be made and
+        // removed: reported) is taken up as one opened READ-ONLY.
+        mode = md_file_read_only(1) ? 2 : 1;
         return;
     }
     if (mode == 0) {

@@ -13,6 +13,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace brx {
 namespace {
@@ -75,6 +76,16 @@ int create_locked(const std::string& n, int flags, mode_t perm, bool reuse) {
     return -1;
 }
 
+// The bytes of STAMP laid over the BYTES at P, which stand for the file's
+// bytes from POS on.
+void overlay(std::byte* p, std::int64_t pos, std::size_t bytes, const StampSpan& stamp) {
+    const std::int64_t end = pos + static_cast<std::int64_t>(bytes);
+    for (std::size_t i = 0; i < stamp.bytes.size(); ++i) {
+        const std::int64_t b = stamp.at + static_cast<std::int64_t>(i);
+        if (b >= pos && b < end) p[b - pos] = static_cast<std::byte>(stamp.bytes[i]);
+    }
+}
+
 }  // namespace
 
 void CIOOPN(Word mode, Word& ierrno, Word& ihandle, Word& nwords, std::string_view name) {
@@ -99,8 +110,15 @@ void CIOOPN(Word mode, Word& ierrno, Word& ihandle, Word& nwords, std::string_vi
     case 6: flags |= O_RDONLY; break;
     default: ierrno = EINVAL; return;
     }
+    // A file is made only where its side file can be made and removed.
+    if (mode == 1) {
+        if (const int err = undo_folder_check(n, true); err != 0) {
+            ierrno = err;
+            return;
+        }
+    }
     const bool creates = mode == 1 || mode == 3;
-    const int fd = creates ? create_locked(n, flags, perm, mode == 3) : ::open(n.c_str(), flags, perm);
+    int fd = creates ? create_locked(n, flags, perm, mode == 3) : ::open(n.c_str(), flags, perm);
     if (fd < 1) {
         ierrno = fd < 0 ? errno : EBADF;
         if (fd == 0) ::close(fd);
@@ -125,11 +143,29 @@ void CIOOPN(Word mode, Word& ierrno, Word& ihandle, Word& nwords, std::string_vi
         ::close(fd);
         return;
     }
+    // An existing file to be written whose side file cannot be made and
+    // removed in its folder is opened for reading only (reported): a command
+    // that changed it could neither be put back nor settled.
+    bool writing = mode == 1 || mode == 2 || mode == 3;
+    if ((mode == 2 || mode == 3) && undo_folder_check(n, false) != 0) {
+        ::close(fd);
+        fd = ::open(n.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 1 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+            (::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK)) {
+            ierrno = fd < 1 ? (fd < 0 ? errno : EBADF) : errno;
+            if (fd >= 0) ::close(fd);
+            return;
+        }
+        writing = false;
+        dhs_state().cio_read_only.insert(fd);
+    }
     ihandle = fd;
     nwords = static_cast<Word>(st.st_size) / 8;
     dhs_state().cio_handles[fd] = false;
-    undo_opened(fd, n, mode == 1 || mode == 2 || mode == 3);
+    undo_opened(fd, n, writing);
 }
+
+bool cio_opened_read_only(Word ihandle) { return dhs_state().cio_read_only.count(ihandle) > 0; }
 
 bool cio_in_use(std::string_view name, bool writing) {
     const std::string n = trimmed_name(name);
@@ -167,10 +203,15 @@ void CIORW(Word ihandle, Word iop, Word iadr, Word nw, std::span<Word> buffer, W
         ndone = cio::kFailed;
         return;
     }
+    // What goes to the disk: the caller's bytes, but for the command's stamp.
+    const std::byte* out = p;
+    std::vector<std::byte> stamped;
     if (iop == 1) {
         // The pages the write changes go to the command's rollback journal first.
         bool discard = false;
-        if (const int err = undo_before_write(ihandle, pos, static_cast<std::int64_t>(want), discard); err != 0) {
+        StampSpan stamp;
+        if (const int err = undo_before_write(ihandle, pos, std::span<const std::byte>(p, want), discard, stamp);
+            err != 0) {
             ierrno = err;
             ndone = cio::kFailed;
             return;
@@ -179,11 +220,18 @@ void CIORW(Word ihandle, Word iop, Word iadr, Word nw, std::span<Word> buffer, W
             ndone = nw;
             return;
         }
+        if (stamp.at >= 0) {
+            stamped.assign(p, p + want);
+            overlay(stamped.data(), pos, want, stamp);
+            out = stamped.data();
+        }
     }
+    const off_t start = pos;
     // One call may move fewer bytes than asked: go on until all are moved
     // or the end of the file is met.
     while (done < want) {
-        const ssize_t r = iop == 1 ? ::pwrite(fd, p + done, want - done, pos) : ::pread(fd, p + done, want - done, pos);
+        const ssize_t r =
+            iop == 1 ? ::pwrite(fd, out + done, want - done, pos) : ::pread(fd, p + done, want - done, pos);
         if (r < 0) {
             if (errno == EINTR) continue;
             ierrno = errno;
@@ -194,6 +242,14 @@ void CIORW(Word ihandle, Word iop, Word iadr, Word nw, std::span<Word> buffer, W
         if (r == 0) break;
         done += static_cast<std::size_t>(r);
         pos += r;
+    }
+    if (iop != 1) {
+        // The caller sees what the file is meant to hold under the stamp.
+        const StampSpan stamp = undo_before_read(ihandle, start, static_cast<std::int64_t>(done));
+        if (stamp.intended_length >= 0)
+            done = static_cast<std::size_t>(
+                std::clamp<std::int64_t>(stamp.intended_length - start, 0, static_cast<std::int64_t>(done)));
+        if (stamp.at >= 0) overlay(p, start, done, stamp);
     }
     if (iop != 1 && swapped && done > 0) reverse_groups(p, done);
     ndone = static_cast<Word>(done / 8);
@@ -220,6 +276,7 @@ void CIOCLS(Word ihandle, Word& ierrno, Word& istat) {
     }
     undo_closing(ihandle);
     handles.erase(it);
+    dhs_state().cio_read_only.erase(ihandle);
     if (::close(static_cast<int>(ihandle)) != 0) {
         ierrno = errno;
         istat = cio::kFailed;

@@ -174,7 +174,11 @@ Word dhs_file_write_generation(Word f);
 // before the command and removes the side files (the number of files put
 // back, -1 when one could not be: its side file stays and its next open
 // tries again). Opening a file that has a side file left by a run that
-// stopped plays it back first, and says so.
+// stopped plays it back first, and says so, when the side file proves to
+// be that file's (its device, inode and the stamp the file carries while a
+// command runs) and is whole; otherwise both are kept and the open fails,
+// reported. A file whose side file cannot be made and removed in its
+// folder is opened for reading only (reported).
 void begin_file_changes();
 [[nodiscard]] bool file_changes_failed();
 // A layer above that refuses to go on for want of room (a table that would

@@ -6,6 +6,12 @@
 // that may only be read), and back to reserved when closed. A file is
 // never left half open: a failure after the system open closes it again.
 //
+// The first head record of a file this store makes (NSPI 2) has L = 7 and
+// ends in a reserved word (word 10, bytes 36 to 39) written as 0 and never
+// read; while a command writes the file, that word holds the command's
+// stamp on the disk (undo.cpp), which the byte layer hides from every read
+// and takes out when the command ends.
+//
 // Head walk of an existing file: records from single address 1, each with a
 // sound packed name (2051) and L from 1 to 64; IEXT moves on to another
 // address; the walk is bounded (visited addresses, at most 1000 records),
@@ -106,7 +112,9 @@ void write_head(Word f, Word& iadr, std::string_view name, std::span<const std::
     MAWS02(f, iadr, static_cast<Word>(rec.size()), rec);
 }
 
-// Data words of the first record (KULMEX or the status keyword).
+// Data words of the first record (KULMEX or the status keyword). With NSPI
+// 2 the last one is the reserved word 10, 0 (it carries a command's stamp
+// on the disk while the command runs: see the head of this file).
 std::vector<std::int32_t> first_record_data(Word f, bool kulmex) {
     const Word nspi = dhs_par().NSPI;
     const Word k = file_entry(f);
@@ -472,8 +480,8 @@ void abandon(Word f) {
     }
     if (istat == 6 && (kw == "OLD" || kw == "RESTART" || kw == "EXTEND")) {
         if (message_library_initialised()) {
-            MSGPUT("Only Reading is allowed from existing file ");
-            MSGATX(0, name);
+            MSGPUT("Only Reading is allowed from existing file");
+            MSGATX(1, name);
             MSGUSE(-1);
         } else {
             dhs_print(" Only Reading is allowed from existing file " + name);

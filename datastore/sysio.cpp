@@ -256,6 +256,10 @@ Word ICAT00(Word indu, Word nws, Word& mxphys, Word iu, std::string_view cname, 
             istat = 0;
             size = -1;
         }
+        // A file asked for writing that may only be read (its side file
+        // cannot be made and removed) is opened as one of the other byte
+        // order is: for reading only.
+        if (istat != 5 && size > 0 && cio_opened_read_only(handle)) istat = 6;
         mxphys = kDirectCapacity;
         if (s.par.IPSWMD >= 0)
             dhs_print(" Direct file opened: " + name + " (IUINP,NWS,IUIDNT,MXPHYS,STATUS) : " + dhs_i(iu, 6) +

@@ -1,31 +1,67 @@
 // The rollback journal of the data files a command writes: a command leaves
 // each file it writes as it was before the command or as it is after it,
-// whatever stops it (a full disk, a file-size limit, Ctrl-C, a kill).
+// whatever stops it (a full disk, a file-size limit, Ctrl-C, a kill), and a
+// side file is played back only onto the file, and the state of it, that it
+// was made for.
 //
 // States of a journaled file (a named file opened for writing):
 //   clean    - no command runs, or the command has not written the file yet;
 //              no side file;
 //   written  - the command wrote the file: its side file `.NAME.brx-undo`
-//              holds its length and identity (device, inode) before the
-//              command and the first bytes of every page the command changed;
-//   clean again through the commit (every changed buffer written, the file
-//              on the disk, then the side file removed) or the rollback (the
-//              pages put back, the file cut to its length, on the disk, then
-//              the side file removed). A run that stopped leaves the side
-//              file; the next open of the file plays it back first.
+//              holds the file's identity and state at the command's start,
+//              the command's stamp, and the first bytes of every page the
+//              command changed; the file holds the stamp in its head;
+//   settled  - the command is committed (every changed buffer written, the
+//              file on the disk) or rolled back (the pages put back, the
+//              file cut to its length, on the disk): the side file is marked
+//              settled, the stamp is taken out of the file, the side file
+//              removed: clean again. A run that stopped leaves the side
+//              file; the next open of the file decides what it is.
 //
 // What holds:
-//  - a page of the file is never written in a command unless its first
-//    bytes are in the side file on the disk (written and synced before);
-//  - a side file whose head is not whole was made before the file was
-//    touched: it is removed and nothing is played back;
-//  - a side file whose identity is not the file's belongs to a file since
-//    replaced: it is removed, not played back;
+//  - the side file is made whole under a name of its own (`-new` added) and
+//    then renamed into place: a side file under its own name always had a
+//    whole head;
+//  - the stamp reaches the file (and the disk) after the side file, and
+//    before any page of the command; a page of the file is never written in
+//    a command unless its first bytes are in the side file and the end mark
+//    that covers them is on the disk;
+//  - the callers of the layer never see the stamp: a read gets, and the
+//    settling puts back, what the file is meant to hold there;
+//  - a side file is played back only when it is a plain file with a whole
+//    head and end mark, names the file's device and inode, and the file
+//    holds its stamp; every record it covers must be whole and check, else
+//    nothing is written. A side file that does not prove itself is kept,
+//    with the file, and the file is not opened (reported with what was
+//    found and what to do). The one side file removed unread is one whose
+//    file is exactly as at the command's start (length, modification time,
+//    first page): the command never wrote it;
+//  - a play back keeps the stamp in the file until the side file is marked
+//    settled, and takes it out only then: a play back stopped at any step is
+//    done again, or finished, by the next open;
 //  - a file another session holds is never played back (its side file is
-//    that session's own).
+//    that session's own), nor a file whose command runs in this session;
+//  - a command may write a file only when its side file can be made and
+//    removed in the folder and none is left there (undo_folder_check): the
+//    file is opened read-only otherwise.
 //
-// Side file: 32 bytes of head ("BRXUNDO1", length, device, inode, each 8
-// bytes), then records of (byte offset, byte count, the bytes), native order.
+// The stamp lies in bytes 36 to 39 of the file: word 10 of the first head
+// record of a data file, the reserved word that the store writes as 0 and
+// never reads (mdfile.cpp). Older versions of the program do not read it
+// either.
+//
+// Side file, native byte order, 8-byte words:
+//   head, 96 bytes:  "BRXUNDO2"; the file's device, inode, length, modification
+//                    time (seconds, nanoseconds) and the checksum of its first
+//                    page at the command's start; the stamp; the stamp's byte
+//                    offset; two words 0; the checksum of the head;
+//   end mark, 48 bytes at byte 96: state (0 running, 1 settled), the bytes
+//                    of whole records (the side file's end), their count, the
+//                    bytes the file is meant to hold under the stamp, the
+//                    length it is meant to have, the checksum of the mark;
+//   records from byte 144: byte offset, byte count, checksum of the two and
+//                    the bytes, then the bytes (the first bytes of one page).
+// Checksums are CRC-32 (IEEE) in 8-byte words.
 #include "datastore/internal/undo.h"
 
 #include <fcntl.h>
@@ -35,10 +71,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <initializer_list>
+#include <random>
 #include <string_view>
 #include <vector>
 
@@ -51,11 +89,91 @@ namespace brx {
 namespace {
 
 constexpr std::int64_t kPage = 4096;
-constexpr std::array<char, 8> kMagic = {'B', 'R', 'X', 'U', 'N', 'D', 'O', '1'};
-constexpr std::size_t kHeadBytes = 32;
-constexpr std::size_t kRecordHead = 16;
+constexpr std::array<char, 8> kMagic = {'B', 'R', 'X', 'U', 'N', 'D', 'O', '2'};
+constexpr std::array<char, 8> kOldMagic = {'B', 'R', 'X', 'U', 'N', 'D', 'O', '1'};
+constexpr std::int64_t kStampAt = 36;
+constexpr std::int64_t kStampEnd = kStampAt + 4;
+constexpr std::size_t kHeadWords = 12;
+constexpr std::size_t kEndWords = 6;
+constexpr off_t kEndAt = 8 * kHeadWords;
+constexpr std::int64_t kRecordsAt = 8 * (kHeadWords + kEndWords);
+constexpr std::size_t kRecordHead = 24;
+constexpr std::int64_t kRunning = 0;
+constexpr std::int64_t kSettled = 1;
 
 UndoState& undo() { return dhs_state().undo; }
+
+// ---- Checksums and the side file's parts -------------------------------------
+
+constexpr std::array<std::uint32_t, 256> kCrcTable = [] {
+    std::array<std::uint32_t, 256> t{};
+    for (std::uint32_t i = 0; i < 256; ++i) {
+        std::uint32_t c = i;
+        for (int k = 0; k < 8; ++k) c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        t[i] = c;
+    }
+    return t;
+}();
+
+// CRC-32 of BYTES, continuing from CRC (0 to start).
+std::uint32_t crc32(std::span<const char> bytes, std::uint32_t crc = 0) {
+    crc = ~crc;
+    for (const char b : bytes) crc = kCrcTable[(crc ^ static_cast<unsigned char>(b)) & 0xFFu] ^ (crc >> 8);
+    return ~crc;
+}
+
+std::span<const char> bytes_of(const std::vector<std::int64_t>& words) {
+    return {reinterpret_cast<const char*>(words.data()), words.size() * 8};
+}
+
+// The file's identity and state at the command's start, and the stamp.
+struct SideHead {
+    std::uint64_t dev = 0, ino = 0;
+    std::int64_t length = 0, mtime_s = 0, mtime_ns = 0;
+    std::uint32_t first_page_sum = 0, stamp = 0;
+};
+
+// What the side file holds and, once settled, what the file is meant to
+// hold under the stamp.
+struct EndMark {
+    std::int64_t state = kRunning;
+    std::int64_t end = kRecordsAt;
+    std::int64_t records = 0;
+    std::array<unsigned char, 4> hidden{};
+    std::int64_t intended_length = 0;
+};
+
+std::vector<std::int64_t> head_words(const SideHead& h) {
+    std::int64_t magic = 0;
+    std::memcpy(&magic, kMagic.data(), 8);
+    std::vector<std::int64_t> w = {magic,
+                                   static_cast<std::int64_t>(h.dev),
+                                   static_cast<std::int64_t>(h.ino),
+                                   h.length,
+                                   h.mtime_s,
+                                   h.mtime_ns,
+                                   h.first_page_sum,
+                                   h.stamp,
+                                   kStampAt,
+                                   0,
+                                   0};
+    w.push_back(crc32(bytes_of(w)));
+    return w;
+}
+
+std::int64_t hidden_word(const std::array<unsigned char, 4>& b) {
+    std::uint32_t v = 0;
+    std::memcpy(&v, b.data(), 4);
+    return v;
+}
+
+std::vector<std::int64_t> end_words(const EndMark& m) {
+    std::vector<std::int64_t> w = {m.state, m.end, m.records, hidden_word(m.hidden), m.intended_length};
+    w.push_back(crc32(bytes_of(w)));
+    return w;
+}
+
+// ---- Plain I/O ------------------------------------------------------------------------
 
 // 0 or the system error number.
 [[nodiscard]] int write_all(int fd, const void* data, std::size_t n, off_t at) {
@@ -90,100 +208,479 @@ UndoState& undo() { return dhs_state().undo; }
     return static_cast<ssize_t>(done);
 }
 
-void put64(std::vector<char>& b, std::int64_t v) {
-    char c[8];
-    std::memcpy(c, &v, 8);
-    b.insert(b.end(), c, c + 8);
+[[nodiscard]] int write_end(int s, const EndMark& m) {
+    const std::vector<std::int64_t> w = end_words(m);
+    return write_all(s, w.data(), w.size() * 8, kEndAt);
 }
 
-std::int64_t get64(const char* p) {
-    std::int64_t v = 0;
-    std::memcpy(&v, p, 8);
-    return v;
+// The 4 bytes under the stamp's place in the file on FD (zeros beyond its end).
+std::array<unsigned char, 4> stamp_place(int fd) {
+    std::array<unsigned char, 4> b{};
+    if (read_all(fd, b.data(), b.size(), kStampAt) != static_cast<ssize_t>(b.size())) b = {};
+    return b;
+}
+
+bool holds_stamp(int fd, std::uint32_t stamp) {
+    std::array<unsigned char, 4> b{};
+    if (read_all(fd, b.data(), b.size(), kStampAt) != static_cast<ssize_t>(b.size())) return false;
+    std::uint32_t v = 0;
+    std::memcpy(&v, b.data(), 4);
+    return v == stamp;
+}
+
+// The checksum of the first page of the file on FD of LENGTH bytes; false
+// when it could not be read.
+[[nodiscard]] bool first_page_sum(int fd, std::int64_t length, std::uint32_t& sum) {
+    std::vector<char> page(static_cast<std::size_t>(std::min(kPage, length)));
+    if (read_all(fd, page.data(), page.size(), 0) != static_cast<ssize_t>(page.size())) return false;
+    sum = crc32(page);
+    return true;
+}
+
+std::string folder_of(const std::string& name) {
+    std::string dir = std::filesystem::path(name).parent_path().string();
+    return dir.empty() ? "." : dir;
+}
+
+// The folder of the file NAME as a report names it: a whole path.
+std::string shown_folder(const std::string& name) {
+    std::error_code ec;
+    std::string s = std::filesystem::absolute(folder_of(name), ec).lexically_normal().string();
+    if (ec) return folder_of(name);
+    while (s.size() > 1 && s.back() == '/') s.pop_back();
+    return s;
 }
 
 // The folder entry of a file made or removed reaches the disk.
 void sync_folder_of(const std::string& name) {
-    std::string dir = std::filesystem::path(name).parent_path().string();
-    if (dir.empty()) dir = ".";
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(folder_of(name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;  // the entry is made; only its timing on the disk is left to the system
     static_cast<void>(::fsync(fd));
     ::close(fd);
 }
 
-void remove_side(const std::string& side) {
-    if (::unlink(side.c_str()) == 0) sync_folder_of(side);
+// 0 or the system error number.
+int remove_side(const std::string& side) {
+    if (::unlink(side.c_str()) != 0) return errno == ENOENT ? 0 : errno;
+    sync_folder_of(side);
+    return 0;
 }
 
-// A report about the file NAME: through the message library once it is
-// started (the user sees it), on the print unit before.
-void report(std::initializer_list<std::string_view> lines, const std::string& name, int severity) {
+// The name a side file is made whole under before it takes its place.
+std::string temp_name(const std::string& side) { return side + "-new"; }
+
+// A fresh file under the temporary name (a stale one, which is never more
+// than a side file not yet in place, is removed first); -1 with errno set.
+int make_temp(const std::string& temp) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST) return fd;
+        if (::unlink(temp.c_str()) != 0 && errno != ENOENT) return -1;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// ---- Reports ----------------------------------------------------------------------------
+
+// One line of a report: a text and, after it, a name (none when empty).
+struct Line {
+    std::string text;
+    std::string name;
+};
+
+// Through the message library once it is started (the user sees it), on
+// the print unit before.
+void report(std::initializer_list<Line> lines, int severity) {
     if (!message_library_initialised()) {
-        for (std::string_view l : lines) dhs_print(" " + std::string(l));
-        dhs_print("     " + name);
+        for (const Line& l : lines) dhs_print(" " + l.text + (l.name.empty() ? "" : " " + l.name));
         return;
     }
-    for (std::string_view l : lines) MSGPUT(l);
-    MSGATX(1, name);
+    for (const Line& l : lines) {
+        MSGPUT(l.text);
+        if (!l.name.empty()) MSGATX(1, l.name);
+    }
     MSGUSE(severity);
 }
 
-enum class Playback { Nothing, Restored, Stale, Failed };
+std::string upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
 
-// The side file SIDE played back into the file open on FD (for writing);
-// the side file is removed unless the play back failed.
-[[nodiscard]] Playback play_back(const std::string& side, int fd) {
-    const int s = ::open(side.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (s < 0) return errno == ENOENT ? Playback::Nothing : Playback::Failed;
-    std::array<char, kHeadBytes> head{};
-    if (read_all(s, head.data(), head.size(), 0) != static_cast<ssize_t>(head.size()) ||
-        !std::equal(kMagic.begin(), kMagic.end(), head.begin())) {
-        ::close(s);
-        remove_side(side);
-        return Playback::Nothing;
-    }
-    const std::int64_t length = get64(head.data() + 8);
+std::string kind_of(mode_t m) {
+    if (S_ISLNK(m)) return "A SYMBOLIC LINK";
+    if (S_ISFIFO(m)) return "A FIFO";
+    if (S_ISDIR(m)) return "A FOLDER";
+    if (S_ISSOCK(m)) return "A SOCKET";
+    if (S_ISCHR(m) || S_ISBLK(m)) return "A DEVICE";
+    return "NOT A PLAIN FILE";
+}
+
+// ---- What a side file is ----------------------------------------------------------------
+
+enum class Found {
+    NotPlain,    // not a plain file
+    BadHead,     // its head is not whole, or not of this program
+    OtherFile,   // made for another file (device and inode)
+    Settled,     // its command is committed or put back: nothing to play back
+    Untouched,   // its file is exactly as at the command's start
+    Restorable,  // its file holds its stamp and every record checks
+    Replaced,    // its file holds no stamp and was changed since: not the file it was made for
+    Damaged,     // cut short, or a record or the end mark does not check
+};
+
+struct Reading {
+    Found found = Found::BadHead;
+    std::string detail;  // what was seen, for the report
+    SideHead head;
+    EndMark end;
+    std::int64_t first_record = -1;  // where the record of the file's first page starts; -1 none
+};
+
+// The record at AT of the side file S: its offset, its count and bytes in
+// PAGE; an empty text when it is whole and checks, else what is wrong.
+std::string read_record(int s, std::int64_t at, std::int64_t limit, std::int64_t& off, std::vector<char>& page) {
+    std::array<std::int64_t, 3> rh{};
+    if (at + static_cast<std::int64_t>(kRecordHead) > limit ||
+        read_all(s, rh.data(), kRecordHead, at) != static_cast<ssize_t>(kRecordHead))
+        return "A RECORD IS CUT AT BYTE " + std::to_string(at);
+    off = rh[0];
+    const std::int64_t n = rh[1];
+    if (n <= 0 || n > kPage || at + static_cast<std::int64_t>(kRecordHead) + n > limit)
+        return "THE RECORD AT BYTE " + std::to_string(at) + " IS NOT WHOLE";
+    page.resize(static_cast<std::size_t>(n));
+    if (read_all(s, page.data(), page.size(), at + static_cast<off_t>(kRecordHead)) != n)
+        return "THE RECORD AT BYTE " + std::to_string(at) + " CANNOT BE READ";
+    const std::uint32_t sum = crc32(page, crc32({reinterpret_cast<const char*>(rh.data()), 16}));
+    if (static_cast<std::int64_t>(sum) != rh[2]) return "THE RECORD AT BYTE " + std::to_string(at) + " DOES NOT CHECK";
+    return {};
+}
+
+// Every record the end mark covers: whole, checking, each the first bytes of
+// one page of the file as it was. An empty text when they all are.
+std::string check_records(int s, Reading& r) {
     struct stat st {};
-    if (::fstat(fd, &st) != 0 ||
-        static_cast<std::uint64_t>(st.st_dev) != static_cast<std::uint64_t>(get64(head.data() + 16)) ||
-        static_cast<std::uint64_t>(st.st_ino) != static_cast<std::uint64_t>(get64(head.data() + 24)) || length < 0) {
-        ::close(s);
-        remove_side(side);
-        return Playback::Stale;
+    if (::fstat(s, &st) != 0) return "IT CANNOT BE READ";
+    if (st.st_size < r.end.end)
+        return "CUT SHORT AT " + std::to_string(st.st_size) + " OF " + std::to_string(r.end.end) + " BYTES";
+    std::set<std::int64_t> pages;
+    std::vector<char> page;
+    std::int64_t at = kRecordsAt, count = 0;
+    while (at < r.end.end) {
+        std::int64_t off = 0;
+        if (std::string bad = read_record(s, at, r.end.end, off, page); !bad.empty()) return bad;
+        const auto n = static_cast<std::int64_t>(page.size());
+        if (off < 0 || off % kPage != 0 || off >= r.head.length || n != std::min(kPage, r.head.length - off) ||
+            !pages.insert(off).second)
+            return "THE RECORD AT BYTE " + std::to_string(at) + " IS NOT OF A PAGE OF THE FILE";
+        if (off == 0) r.first_record = at;
+        at += static_cast<std::int64_t>(kRecordHead) + n;
+        ++count;
     }
-    bool ok = st.st_size == length || ::ftruncate(fd, length) == 0;
-    std::vector<char> page(static_cast<std::size_t>(kPage));
-    off_t at = kHeadBytes;
-    while (ok) {
-        std::array<char, kRecordHead> rh{};
-        if (read_all(s, rh.data(), rh.size(), at) != static_cast<ssize_t>(rh.size())) break;
-        const std::int64_t off = get64(rh.data());
-        const std::int64_t n = get64(rh.data() + 8);
-        // A record cut by the stop: its page was not written yet.
-        if (off < 0 || n <= 0 || n > kPage || off + n > length) break;
-        if (read_all(s, page.data(), static_cast<std::size_t>(n), at + static_cast<off_t>(kRecordHead)) != n) break;
-        ok = write_all(fd, page.data(), static_cast<std::size_t>(n), off) == 0;
-        at += static_cast<off_t>(kRecordHead) + n;
+    if (count != r.end.records) return "IT HOLDS " + std::to_string(count) + " OF ITS " + std::to_string(r.end.records) + " RECORDS";
+    // The first page is saved with the side file itself: it holds what the
+    // file held under the stamp.
+    if (r.head.length > 0 && r.first_record < 0) return "THE RECORD OF THE FILE'S FIRST PAGE IS MISSING";
+    return {};
+}
+
+// What the side file open on S is to the file open on FD.
+Reading examine(int s, int fd) {
+    Reading r;
+    struct stat ss {}, fs {};
+    if (::fstat(s, &ss) != 0 || !S_ISREG(ss.st_mode)) {
+        r.found = Found::NotPlain;
+        r.detail = kind_of(ss.st_mode);
+        return r;
     }
-    ::close(s);
-    if (!ok || ::fsync(fd) != 0) return Playback::Failed;
-    remove_side(side);
-    return Playback::Restored;
+    std::array<std::int64_t, kHeadWords + kEndWords> w{};
+    if (read_all(s, w.data(), 8 * w.size(), 0) != static_cast<ssize_t>(8 * w.size())) {
+        r.detail = "IT IS SHORTER THAN ITS HEAD";
+        return r;
+    }
+    const char* magic = reinterpret_cast<const char*>(w.data());
+    if (!std::equal(kMagic.begin(), kMagic.end(), magic)) {
+        r.detail = std::equal(kOldMagic.begin(), kOldMagic.end(), magic) ? "IT IS OF AN OLDER FORM, WITHOUT CHECKS"
+                                                                          : "IT IS NOT A SIDE FILE OF THIS PROGRAM";
+        return r;
+    }
+    const std::vector<std::int64_t> head(w.begin(), w.begin() + kHeadWords - 1);
+    if (static_cast<std::int64_t>(crc32(bytes_of(head))) != w[kHeadWords - 1] || w[8] != kStampAt || w[3] < 0) {
+        r.detail = "ITS HEAD IS DAMAGED";
+        return r;
+    }
+    r.head = {static_cast<std::uint64_t>(w[1]), static_cast<std::uint64_t>(w[2]), w[3], w[4], w[5],
+              static_cast<std::uint32_t>(w[6]), static_cast<std::uint32_t>(w[7])};
+    const std::vector<std::int64_t> end(w.begin() + kHeadWords, w.end() - 1);
+    const std::int64_t* e = w.data() + kHeadWords;
+    if (static_cast<std::int64_t>(crc32(bytes_of(end))) != w.back() || e[1] < kRecordsAt || e[2] < 0) {
+        r.found = Found::Damaged;
+        r.detail = "ITS END MARK IS DAMAGED";
+        return r;
+    }
+    r.end.state = e[0];
+    r.end.end = e[1];
+    r.end.records = e[2];
+    const auto hidden = static_cast<std::uint32_t>(e[3]);
+    std::memcpy(r.end.hidden.data(), &hidden, 4);
+    r.end.intended_length = e[4];
+    if (::fstat(fd, &fs) != 0 || static_cast<std::uint64_t>(fs.st_dev) != r.head.dev ||
+        static_cast<std::uint64_t>(fs.st_ino) != r.head.ino) {
+        r.found = Found::OtherFile;
+        return r;
+    }
+    if (r.end.state == kSettled) {
+        r.found = Found::Settled;
+        return r;
+    }
+    if (holds_stamp(fd, r.head.stamp)) {
+        // A command only makes its file longer: one shorter than at the
+        // command's start was cut since.
+        if (fs.st_size < r.head.length) {
+            r.found = Found::Damaged;
+            r.detail = "THE FILE IS SHORTER THAN AT THE COMMAND'S START";
+            return r;
+        }
+        r.detail = check_records(s, r);
+        r.found = r.detail.empty() ? Found::Restorable : Found::Damaged;
+        return r;
+    }
+    std::uint32_t sum = 0;
+    const bool same = fs.st_size == r.head.length && fs.st_mtim.tv_sec == r.head.mtime_s &&
+                      fs.st_mtim.tv_nsec == r.head.mtime_ns && first_page_sum(fd, r.head.length, sum) &&
+                      sum == r.head.first_page_sum;
+    r.found = same ? Found::Untouched : Found::Replaced;
+    return r;
+}
+
+// The file on FD given back what it is meant to hold under the stamp, when
+// it still holds STAMP there. 0 or the system error number.
+int take_stamp_out(int fd, std::uint32_t stamp, const std::array<unsigned char, 4>& hidden,
+                   std::int64_t intended_length) {
+    if (!holds_stamp(fd, stamp)) return 0;
+    if (intended_length >= kStampEnd) return write_all(fd, hidden.data(), hidden.size(), kStampAt);
+    return ::ftruncate(fd, intended_length) == 0 ? 0 : errno;
+}
+
+// The pages of the side file S written back into the file on FD and the
+// file cut to its length at the command's start, on the disk, while the file
+// keeps the stamp (a file shorter than the stamp's end is cut there, not
+// below): a play back stopped half way is one to do again at the next open.
+// HIDDEN gets what the file holds under the stamp once it is out. The
+// record of the first page goes last. 0 or the system error number.
+int play_back(int s, int fd, const Reading& r, std::array<unsigned char, 4>& hidden) {
+    std::array<unsigned char, 4> stamp{};
+    std::memcpy(stamp.data(), &r.head.stamp, 4);
+    hidden = {};
+    std::vector<char> page;
+    const auto put = [&](std::int64_t at, bool first) {
+        std::int64_t off = 0;
+        if (!read_record(s, at, r.end.end, off, page).empty()) return EIO;
+        for (std::size_t i = 0; first && i < stamp.size(); ++i) {
+            const std::int64_t b = kStampAt + static_cast<std::int64_t>(i) - off;
+            if (b < 0 || b >= static_cast<std::int64_t>(page.size())) continue;
+            hidden[i] = static_cast<unsigned char>(page[static_cast<std::size_t>(b)]);
+            page[static_cast<std::size_t>(b)] = static_cast<char>(stamp[i]);
+        }
+        return write_all(fd, page.data(), page.size(), off);
+    };
+    int err = 0;
+    for (std::int64_t at = kRecordsAt; at < r.end.end && err == 0;) {
+        std::array<std::int64_t, 2> rh{};
+        if (read_all(s, rh.data(), 16, at) != 16) return EIO;
+        if (at != r.first_record) err = put(at, false);
+        at += static_cast<std::int64_t>(kRecordHead) + rh[1];
+    }
+    if (err == 0 && ::ftruncate(fd, std::max(r.head.length, kStampEnd)) != 0) err = errno;
+    if (err == 0 && r.first_record >= 0) err = put(r.first_record, true);
+    if (err == 0 && ::fsync(fd) != 0) err = errno;
+    return err;
+}
+
+// The file on FD, put back from the side file SIDE (open on S), made to
+// stand: the side file marked settled (what the file holds under the stamp,
+// and its length), then the stamp taken out (the file cut to its length),
+// then the side file removed. A kill between any two steps leaves what the
+// next open finishes. A side file that can be neither marked nor removed
+// leaves the stamp in the file: the next open plays it back again.
+void finish_play_back(int s, int fd, const Reading& r, const std::array<unsigned char, 4>& hidden,
+                      const std::string& side) {
+    EndMark m = r.end;
+    m.state = kSettled;
+    m.hidden = hidden;
+    m.intended_length = r.head.length;
+    const bool marked = write_end(s, m) == 0 && ::fdatasync(s) == 0;
+    if (!marked && remove_side(side) != 0) return;
+    if (take_stamp_out(fd, r.head.stamp, hidden, r.head.length) == 0) static_cast<void>(::fdatasync(fd));
+    if (marked) static_cast<void>(remove_side(side));  // one left is settled: the next open removes it
+}
+
+// The report of a side file that is kept with its file, the file not opened.
+// The lines of a report stay within the message width: a line that ends
+// in a name has room for a short one.
+void report_refusal(const Reading& r, const std::string& side, const std::string& name) {
+    const Line half = {"THE FILE MAY HAVE BEEN LEFT HALF WRITTEN BY A RUN THAT STOPPED;", ""};
+    const Line keep = {"BOTH ARE KEPT AS THEY ARE AND THE FILE IS NOT OPENED:", name};
+    const Line backup = {"PUT BACK A BACKUP OF THE FILE AND REMOVE THE SIDE FILE, OR, IF THE FILE IS", ""};
+    const Line good = {"KNOWN TO BE GOOD, REMOVE THE SIDE FILE; THEN OPEN THE FILE AGAIN.", ""};
+    switch (r.found) {
+    case Found::NotPlain:
+        report({{"THE SIDE FILE OF THE FILE IS " + r.detail + ":", side},
+                {"IT IS NOT A SIDE FILE OF THIS PROGRAM; NOTHING IS PUT BACK AND THE", ""},
+                {"FILE IS NOT OPENED:", name},
+                {"REMOVE OR RENAME THE SIDE FILE, THEN OPEN THE FILE AGAIN.", ""}},
+               2);
+        break;
+    case Found::BadHead:
+        report({{"THE SIDE FILE OF THE FILE CANNOT BE READ AS ONE:", side},
+                {r.detail + ".", ""},
+                half,
+                keep,
+                backup,
+                good},
+               2);
+        break;
+    case Found::OtherFile:
+        report({{"THE SIDE FILE BESIDE THE FILE WAS MADE FOR ANOTHER FILE:", side},
+                {"(A COPY OF THE FOLDER, OR A FILE MOVED IN ITS PLACE);", ""},
+                half,
+                keep,
+                backup,
+                good},
+               2);
+        break;
+    case Found::Replaced:
+        report({{"THE SIDE FILE OF A COMMAND THAT WAS STOPPED:", side},
+                {"IT DOES NOT MATCH THE FILE AS IT IS NOW: THE FILE WAS CHANGED OR", ""},
+                {"REPLACED AFTER THE RUN STOPPED (A BACKUP COPIED OVER IT?).", ""},
+                {"NOTHING IS PUT BACK; BOTH ARE KEPT AS THEY ARE AND THE FILE IS NOT", ""},
+                {"OPENED:", name},
+                {"IF THE FILE IS THE ONE TO KEEP, REMOVE THE SIDE FILE; OTHERWISE PUT BACK", ""},
+                {"A BACKUP OF THE FILE AND REMOVE THE SIDE FILE; THEN OPEN THE FILE AGAIN.", ""}},
+               2);
+        break;
+    case Found::Damaged:
+        report({{"THE SIDE FILE OF A COMMAND THAT WAS STOPPED:", side},
+                {"IT IS CUT OR DAMAGED: " + r.detail + ".", ""},
+                {"THE FILE IS HALF WRITTEN AND CANNOT BE PUT BACK;", ""},
+                keep,
+                {"PUT BACK A BACKUP OF THE FILE AND REMOVE THE SIDE FILE; THEN OPEN THE", ""},
+                {"FILE AGAIN.", ""}},
+               2);
+        break;
+    default: break;
+    }
+}
+
+// What the side file SIDE (open on S) is to the file NAME (open on FD), and
+// what was done: true when the file may be opened.
+bool settle_found(int s, int fd, const std::string& side, const std::string& name) {
+    const Reading r = examine(s, fd);
+    switch (r.found) {
+    case Found::Settled:
+        if (take_stamp_out(fd, r.head.stamp, r.end.hidden, r.end.intended_length) == 0)
+            static_cast<void>(::fdatasync(fd));
+        static_cast<void>(remove_side(side));  // one that cannot go keeps the file read-only
+        return true;
+    case Found::Untouched: static_cast<void>(remove_side(side)); return true;
+    case Found::Restorable: {
+        std::array<unsigned char, 4> hidden{};
+        if (const int err = play_back(s, fd, r, hidden); err != 0) {
+            report({{"THE FILE WAS LEFT HALF WRITTEN BY A RUN THAT STOPPED, AND COULD NOT BE", ""},
+                    {"PUT BACK (" + upper(std::strerror(err)) + "); ITS SIDE FILE IS KEPT:", side},
+                    {"THE FILE IS NOT OPENED:", name}},
+                   2);
+            return false;
+        }
+        finish_play_back(s, fd, r, hidden, side);
+        report({{"A RUN STOPPED IN THE MIDDLE OF A COMMAND THAT WROTE THIS FILE; IT IS PUT BACK", ""},
+                {"AS IT WAS BEFORE THAT COMMAND:", name}},
+               1);
+        return true;
+    }
+    default: report_refusal(r, side, name); return false;
+    }
+}
+
+// ---- The journal of a command --------------------------------------------------------------
+
+void close_side(UndoFile& f) {
+    if (f.side_fd >= 0) ::close(f.side_fd);
+    f.side_fd = -1;
+}
+
+// A stamp other than 0 and other than what the file holds in its place.
+std::uint32_t fresh_stamp(const std::array<unsigned char, 4>& now) {
+    std::random_device rd;
+    std::uint32_t held = 0;
+    std::memcpy(&held, now.data(), 4);
+    for (;;) {
+        const std::uint32_t v = rd();
+        if (v != 0 && v != held) return v;
+    }
+}
+
+// A record of the first bytes of page P of the file on FD (LENGTH bytes)
+// appended to REC; false when they could not be read.
+[[nodiscard]] bool append_record(std::vector<char>& rec, int fd, std::int64_t p, std::int64_t length) {
+    const std::int64_t off = p * kPage;
+    const std::int64_t n = std::min(kPage, length - off);
+    const std::array<std::int64_t, 2> rh = {off, n};
+    const std::size_t at = rec.size();
+    rec.resize(at + kRecordHead + static_cast<std::size_t>(n));
+    std::memcpy(rec.data() + at, rh.data(), 16);
+    char* bytes = rec.data() + at + kRecordHead;
+    if (read_all(fd, bytes, static_cast<std::size_t>(n), off) != n) return false;
+    const std::int64_t sum = crc32({bytes, static_cast<std::size_t>(n)}, crc32({rec.data() + at, 16}));
+    std::memcpy(rec.data() + at + 16, &sum, 8);
+    return true;
+}
+
+// The side file of F made whole under its temporary name and put in place,
+// holding the head, the record of the first page and the end mark. 0 or the
+// system error number (nothing left behind then).
+int make_side(UndoFile& f, const SideHead& h, const std::vector<char>& first) {
+    const std::string temp = temp_name(f.side);
+    const int fd = make_temp(temp);
+    if (fd < 0) return errno;
+    const std::vector<std::int64_t> hw = head_words(h);
+    EndMark m;
+    m.end = kRecordsAt + static_cast<std::int64_t>(first.size());
+    m.records = first.empty() ? 0 : 1;
+    m.hidden = f.hidden;
+    m.intended_length = f.intended_length;
+    int err = write_all(fd, hw.data(), hw.size() * 8, 0);
+    if (err == 0) err = write_end(fd, m);
+    if (err == 0) err = write_all(fd, first.data(), first.size(), kRecordsAt);
+    if (err == 0 && ::fdatasync(fd) != 0) err = errno;
+    if (err == 0 && ::rename(temp.c_str(), f.side.c_str()) != 0) err = errno;
+    if (err != 0) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return err;
+    }
+    sync_folder_of(f.side);
+    f.side_fd = fd;
+    f.side_end = m.end;
+    f.records = m.records;
+    return 0;
 }
 
 // The journal of the file NAME written through HANDLE in this command,
-// made at its first write; nullptr with ERR set when the side file could
-// not be made.
+// made at its first write: the side file in place, then the stamp in the
+// file and on the disk. nullptr with ERR set when it could not be made.
 UndoFile* journal_of(Word handle, const std::string& name, int& err) {
     UndoState& u = undo();
     const auto found = u.files.find(name);
     if (found != u.files.end()) {
         found->second.handle = handle;
-        return &found->second;
+        err = found->second.error;
+        return err == 0 ? &found->second : nullptr;
     }
+    const int fd = static_cast<int>(handle);
     struct stat st {};
-    if (::fstat(static_cast<int>(handle), &st) != 0) {
+    if (::fstat(fd, &st) != 0) {
         err = errno;
         return nullptr;
     }
@@ -193,30 +690,83 @@ UndoFile* journal_of(Word handle, const std::string& name, int& err) {
     f.dev = static_cast<std::uint64_t>(st.st_dev);
     f.ino = static_cast<std::uint64_t>(st.st_ino);
     f.handle = handle;
-    f.side_fd = ::open(f.side.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (f.side_fd < 0) {
-        err = errno;
+    f.hidden = stamp_place(fd);
+    f.intended_length = f.length;
+    f.stamp = fresh_stamp(f.hidden);
+    SideHead h{f.dev, f.ino, f.length, st.st_mtim.tv_sec, st.st_mtim.tv_nsec, 0, f.stamp};
+    std::vector<char> first;
+    if (!first_page_sum(fd, f.length, h.first_page_sum) || (f.length > 0 && !append_record(first, fd, 0, f.length))) {
+        err = EIO;
         return nullptr;
     }
-    std::vector<char> head(kMagic.begin(), kMagic.end());
-    put64(head, f.length);
-    put64(head, static_cast<std::int64_t>(f.dev));
-    put64(head, static_cast<std::int64_t>(f.ino));
-    err = write_all(f.side_fd, head.data(), head.size(), 0);
-    if (err == 0 && ::fdatasync(f.side_fd) != 0) err = errno;
-    if (err != 0) {
-        ::close(f.side_fd);
-        remove_side(f.side);
+    if (err = make_side(f, h, first); err != 0) return nullptr;
+    if (f.length > 0) f.saved.insert(0);
+    UndoFile& j = u.files.emplace(name, std::move(f)).first->second;
+    std::array<unsigned char, 4> stamp{};
+    std::memcpy(stamp.data(), &j.stamp, 4);
+    err = write_all(fd, stamp.data(), stamp.size(), kStampAt);
+    if (err != 0 && ::fstat(fd, &st) == 0 && st.st_size == j.length && stamp_place(fd) == j.hidden) {
+        // Nothing reached the file: the side file goes again.
+        close_side(j);
+        static_cast<void>(remove_side(j.side));
+        u.files.erase(name);
         return nullptr;
     }
-    sync_folder_of(f.side);
-    f.side_end = static_cast<std::int64_t>(head.size());
-    return &u.files.emplace(name, std::move(f)).first->second;
+    if (err == 0 && ::fdatasync(fd) != 0) err = errno;
+    // A stamp that may be on the file leaves the side file to the rollback,
+    // and the journal takes no more writes.
+    j.error = err;
+    return err == 0 ? &j : nullptr;
 }
 
-void close_side(UndoFile& f) {
-    if (f.side_fd >= 0) ::close(f.side_fd);
-    f.side_fd = -1;
+// The file F open for writing: its handle, or a descriptor opened by NAME
+// (closed by the caller when OWNED) when it is still the same file; -1 when
+// it is gone or another.
+int file_of(const UndoFile& f, const std::string& name, bool& owned) {
+    owned = false;
+    if (f.handle >= 0) return static_cast<int>(f.handle);
+    const int fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || static_cast<std::uint64_t>(st.st_dev) != f.dev ||
+        static_cast<std::uint64_t>(st.st_ino) != f.ino) {
+        ::close(fd);
+        return -1;
+    }
+    owned = true;
+    return fd;
+}
+
+// The command's changes to F stand (committed, or kept by a file still
+// open): the side file marked settled, the stamp taken out of the file, the
+// side file removed. False when the side file could not be marked: it is
+// then still one to play back.
+[[nodiscard]] bool settle(UndoFile& f, const std::string& name) {
+    EndMark m;
+    m.state = kSettled;
+    m.end = f.side_end;
+    m.records = f.records;
+    m.hidden = f.hidden;
+    m.intended_length = f.intended_length;
+    if (f.side_fd < 0 || write_end(f.side_fd, m) != 0 || ::fdatasync(f.side_fd) != 0) return false;
+    bool owned = false;
+    const int fd = file_of(f, name, owned);
+    if (fd >= 0) {
+        static_cast<void>(take_stamp_out(fd, f.stamp, f.hidden, f.intended_length));
+        if (owned) ::close(fd);
+    }
+    close_side(f);
+    static_cast<void>(remove_side(f.side));  // one left is settled: the next open removes it
+    return true;
+}
+
+// The journal of the file written through HANDLE in this command, if any.
+UndoFile* journal_of_handle(Word handle) {
+    UndoState& u = undo();
+    const auto it = u.journaled.find(handle);
+    if (it == u.journaled.end()) return nullptr;
+    const auto f = u.files.find(it->second);
+    return f == u.files.end() ? nullptr : &f->second;
 }
 
 }  // namespace
@@ -227,42 +777,93 @@ std::string undo_side_name(const std::string& name) {
 }
 
 bool undo_recover(const std::string& name) {
+    // The side file of a command of this session that runs is its own.
+    if (undo().files.count(name) > 0) return true;
     const std::string side = undo_side_name(name);
     struct stat st {};
-    if (::lstat(side.c_str(), &st) != 0) return true;
-    const int fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT) {
-        remove_side(side);  // its file is gone
+    if (::lstat(side.c_str(), &st) != 0) {
+        // A side file never put in place: the file was not touched.
+        if (struct stat t {}; ::lstat(temp_name(side).c_str(), &t) == 0 && S_ISREG(t.st_mode))
+            ::unlink(temp_name(side).c_str());
         return true;
     }
+    const int fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0 && errno == ENOENT) return true;  // nothing to put back into; the open says the rest
     if (fd < 0) {
-        report({"THE FILE WAS LEFT HALF WRITTEN BY A RUN THAT STOPPED, AND MAY NOT BE WRITTEN NOW:"}, name, 2);
+        report({{"A SIDE FILE LEFT BY A RUN THAT STOPPED IS BESIDE THE FILE:", side},
+                {"THE FILE MAY NOT BE WRITTEN NOW (" + upper(std::strerror(errno)) + ");", ""},
+                {"SO NOTHING IS PUT BACK AND THE FILE IS NOT OPENED:", name}},
+               2);
         return false;
     }
+    struct stat fs {};
     // A file another session holds: its side file is that session's.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (::fstat(fd, &fs) != 0 || !S_ISREG(fs.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
         return true;
     }
-    const Playback r = play_back(side, fd);
-    ::close(fd);
-    if (r == Playback::Restored) {
-        report({"A RUN STOPPED IN THE MIDDLE OF A COMMAND THAT WROTE THIS FILE; IT IS PUT BACK",
-                "AS IT WAS BEFORE THAT COMMAND:"},
-               name, 1);
-    } else if (r == Playback::Failed) {
-        report({"THE FILE WAS LEFT HALF WRITTEN BY A RUN THAT STOPPED, AND COULD NOT BE PUT BACK:"}, name, 2);
-        return false;
+    Reading plain;
+    plain.found = Found::NotPlain;
+    plain.detail = kind_of(st.st_mode);
+    bool ok = false;
+    if (!S_ISREG(st.st_mode)) {
+        report_refusal(plain, side, name);
+    } else {
+        int s = ::open(side.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (s < 0 && errno == EACCES) s = ::open(side.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (s < 0) {
+            plain.detail = upper(std::strerror(errno));
+            plain.found = Found::BadHead;
+            report_refusal(plain, side, name);
+        } else {
+            ok = settle_found(s, fd, side, name);
+            ::close(s);
+        }
     }
-    return true;
+    ::close(fd);
+    return ok;
+}
+
+int undo_folder_check(const std::string& name, bool creating) {
+    if (undo().files.count(name) > 0) return 0;  // its side file stands already
+    const std::string side = undo_side_name(name);
+    const std::string folder = shown_folder(name);
+    const std::string then = creating ? "SO THE FILE IS NOT MADE:" : "SO THE FILE IS OPENED READ-ONLY:";
+    struct stat st {};
+    if (::lstat(side.c_str(), &st) == 0) {
+        report({{"A SIDE FILE THAT COULD NOT BE REMOVED IS LEFT:", side},
+                {"NO COMMAND MAY CHANGE THE FILE UNTIL IT IS REMOVED FROM ITS FOLDER:", ""},
+                {"FOLDER:", folder},
+                {then, name}},
+               creating ? 2 : 1);
+        return EEXIST;
+    }
+    int err = 0;
+    const std::string temp = temp_name(side);
+    const int fd = make_temp(temp);
+    if (fd < 0) {
+        err = errno;
+    } else {
+        ::close(fd);
+        if (::unlink(temp.c_str()) != 0 && errno != ENOENT) err = errno;
+    }
+    if (err == 0) return 0;
+    report({{"THE SIDE FILE OF THE FILE CANNOT BE MADE AND REMOVED IN ITS FOLDER", ""},
+            {"(" + upper(std::strerror(err)) + "), AS A COMMAND THAT CHANGES THE FILE NEEDS;", ""},
+            {"FOLDER:", folder},
+            {then, name}},
+           creating ? 2 : 1);
+    return err;
 }
 
 void undo_opened(Word handle, const std::string& name, bool writing) {
     if (writing) undo().journaled[handle] = name;
 }
 
-int undo_before_write(Word handle, std::int64_t pos, std::int64_t bytes, bool& discard) {
+int undo_before_write(Word handle, std::int64_t pos, std::span<const std::byte> data, bool& discard,
+                      StampSpan& stamp) {
     discard = false;
+    stamp = {};
     UndoState& u = undo();
     const auto it = u.journaled.find(handle);
     if (it == u.journaled.end()) return 0;
@@ -270,6 +871,7 @@ int undo_before_write(Word handle, std::int64_t pos, std::int64_t bytes, bool& d
         discard = true;
         return 0;
     }
+    const auto bytes = static_cast<std::int64_t>(data.size());
     if (!u.active || bytes <= 0) return 0;
     int err = 0;
     UndoFile* f = journal_of(handle, it->second, err);
@@ -282,30 +884,58 @@ int undo_before_write(Word handle, std::int64_t pos, std::int64_t bytes, bool& d
     std::vector<std::int64_t> pages;
     for (std::int64_t p = pos / kPage; p * kPage < end; ++p) {
         if (f->saved.count(p) > 0) continue;
-        const std::int64_t off = p * kPage;
-        const std::int64_t n = std::min(kPage, f->length - off);
-        put64(rec, off);
-        put64(rec, n);
-        const std::size_t at = rec.size();
-        rec.resize(at + static_cast<std::size_t>(n));
-        if (read_all(static_cast<int>(handle), rec.data() + at, static_cast<std::size_t>(n), off) != n) {
+        if (!append_record(rec, static_cast<int>(handle), p, f->length)) {
             u.failed = true;
             return EIO;
         }
         pages.push_back(p);
     }
-    if (rec.empty()) return 0;
-    err = write_all(f->side_fd, rec.data(), rec.size(), f->side_end);
-    if (err == 0 && ::fdatasync(f->side_fd) != 0) err = errno;
-    if (err != 0) {
-        // What did get there is cut off again: the side file ends with whole records.
-        static_cast<void>(::ftruncate(f->side_fd, f->side_end));
-        u.failed = true;
-        return err;
+    if (!rec.empty()) {
+        EndMark m;
+        m.end = f->side_end + static_cast<std::int64_t>(rec.size());
+        m.records = f->records + static_cast<std::int64_t>(pages.size());
+        m.hidden = f->hidden;
+        m.intended_length = f->intended_length;
+        err = write_all(f->side_fd, rec.data(), rec.size(), f->side_end);
+        if (err == 0) err = write_end(f->side_fd, m);
+        if (err == 0 && ::fdatasync(f->side_fd) != 0) err = errno;
+        if (err != 0) {
+            // The side file as it was: its end mark covers the records before.
+            m.end = f->side_end;
+            m.records = f->records;
+            static_cast<void>(write_end(f->side_fd, m));
+            static_cast<void>(::ftruncate(f->side_fd, f->side_end));
+            u.failed = true;
+            return err;
+        }
+        f->side_end = m.end;
+        f->records = m.records;
+        f->saved.insert(pages.begin(), pages.end());
     }
-    f->side_end += static_cast<std::int64_t>(rec.size());
-    f->saved.insert(pages.begin(), pages.end());
+    // The caller's bytes under the stamp are what the file is meant to hold.
+    f->intended_length = std::max(f->intended_length, pos + bytes);
+    const std::int64_t lo = std::max(pos, kStampAt), hi = std::min(pos + bytes, kStampEnd);
+    if (lo < hi) {
+        for (std::int64_t b = lo; b < hi; ++b)
+            f->hidden[static_cast<std::size_t>(b - kStampAt)] =
+                static_cast<unsigned char>(data[static_cast<std::size_t>(b - pos)]);
+        stamp.at = kStampAt;
+        std::memcpy(stamp.bytes.data(), &f->stamp, 4);
+    }
     return 0;
+}
+
+StampSpan undo_before_read(Word handle, std::int64_t pos, std::int64_t bytes) {
+    StampSpan s;
+    const UndoFile* f = journal_of_handle(handle);
+    if (f == nullptr || f->side_fd < 0) return s;
+    // The stamp may lie beyond the end the caller gave the file.
+    if (f->intended_length < kStampEnd) s.intended_length = f->intended_length;
+    if (pos < kStampEnd && pos + bytes > kStampAt) {
+        s.at = kStampAt;
+        s.bytes = f->hidden;
+    }
+    return s;
 }
 
 void undo_write_failed(Word handle) {
@@ -380,11 +1010,13 @@ bool commit_file_changes() {
             return false;
         }
     }
-    for (auto& [name, f] : u.files) {
-        close_side(f);
-        remove_side(f.side);
+    for (auto it = u.files.begin(); it != u.files.end();) {
+        if (!settle(it->second, it->first)) {
+            u.failed = true;
+            return false;
+        }
+        it = u.files.erase(it);
     }
-    u.files.clear();
     u.active = false;
     return true;
 }
@@ -397,26 +1029,36 @@ int roll_back_file_changes() {
     int restored = 0;
     bool ok = true;
     for (auto& [name, f] : u.files) {
-        close_side(f);
         if (f.handle >= 0) {
             // Still open: its buffers and head are the data store's, and
             // would not agree with pages put back under them.
             static_cast<void>(::fsync(static_cast<int>(f.handle)));
-            remove_side(f.side);
+            if (!settle(f, name)) ok = false;
             continue;
         }
-        const int fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC);
+        const int fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
         if (fd < 0) {
+            close_side(f);
             if (errno == ENOENT)
-                remove_side(f.side);
+                static_cast<void>(remove_side(f.side));
             else
                 ok = false;
             continue;
         }
-        const Playback r = play_back(f.side, fd);
+        const Reading r = f.side_fd >= 0 ? examine(f.side_fd, fd) : Reading{};
+        std::array<unsigned char, 4> hidden{};
+        if (r.found == Found::Restorable && play_back(f.side_fd, fd, r, hidden) == 0) {
+            finish_play_back(f.side_fd, fd, r, hidden, f.side);
+            close_side(f);
+            ++restored;
+        } else if (r.found == Found::Untouched) {
+            close_side(f);
+            static_cast<void>(remove_side(f.side));
+        } else {
+            close_side(f);  // kept: its next open tries again, or says why not
+            ok = false;
+        }
         ::close(fd);
-        if (r == Playback::Restored) ++restored;
-        if (r == Playback::Failed) ok = false;
     }
     u.files.clear();
     u.failed = false;

@@ -308,6 +308,9 @@ struct DhsState {
 
     // Byte layer: open handles and their swap flags.
     std::map<Word, bool> cio_handles;
+    // Byte layer: handles of files asked for writing and opened for reading
+    // only, because their side file cannot be made and removed.
+    std::set<Word> cio_read_only;
     // System error number of the last failed open of the system I/O level.
     Word last_errno = 0;
     // System I/O level: the name each unit entry was opened under.

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "datastore/datastore.h"
 #include "datastore/internal/cio.h"
@@ -435,7 +436,11 @@ Changed change_in_a_command(const std::string& file) {
 
 TEST_F(CioTest, ACommittedCommandKeepsItsWritesAndLeavesNoSideFile) {
     const journal::Changed c = journal::change_in_a_command(path("w.dat"));
-    const std::string after = test::read_file(c.file);
+    // The two writes over the file as it was, a hole between them.
+    std::string after = c.before;
+    after.replace(2048, 6144, std::string(6144, 'B'));
+    after.resize(4096 * 8, '\0');
+    after += std::string(128, 'B');
     EXPECT_TRUE(commit_file_changes());
     EXPECT_FALSE(std::filesystem::exists(c.side));
     EXPECT_EQ(test::read_file(c.file), after);
@@ -462,6 +467,125 @@ TEST_F(CioTest, AFileLeftByAKilledRunIsPutBackAtItsNextOpen) {
     CIOCLS(h, err, st);
     EXPECT_FALSE(std::filesystem::exists(c.side));
     EXPECT_EQ(test::read_file(c.file), c.before);
+}
+
+// While a command runs the file holds the command's stamp in bytes 36 to 39
+// of its head; the caller reads what it wrote there, and the commit leaves
+// what it wrote.
+TEST_F(CioTest, TheStampOfACommandIsHiddenFromTheCallerAndGoneAfterIt) {
+    const std::string file = path("w.dat");
+    test::write_file(file, std::string(4096, 'a'));
+    Word err = 0, h = 0, nw = 0, done = 0, st = 0;
+    begin_file_changes();
+    CIOOPN(2, err, h, nw, file);
+    ASSERT_GT(h, 0);
+    std::vector<Word> b(8, 0x4343434343434343);
+    CIORW(h, 1, 0, 8, b, err, done);  // bytes 0 .. 63, the stamp's place among them
+    ASSERT_EQ(done, 8);
+    EXPECT_NE(test::read_file(file).substr(32, 8), std::string(8, 'C'));  // the stamp is on the disk
+    std::vector<Word> r(8, 0);
+    CIORW(h, 2, 0, 8, r, err, done);
+    ASSERT_EQ(done, 8);
+    EXPECT_EQ(r, b);  // the caller sees its own bytes
+    EXPECT_TRUE(commit_file_changes());
+    CIOCLS(h, err, st);
+    EXPECT_EQ(test::read_file(file), std::string(64, 'C') + std::string(4096 - 64, 'a'));
+}
+
+// A file of a few bytes: the stamp lies beyond its end while the command runs;
+// the rollback and the commit leave it as long as it is to be.
+TEST_F(CioTest, AShortFileKeepsItsLengthThroughTheStamp) {
+    for (const bool commit : {true, false}) {
+        SCOPED_TRACE(commit ? "commit" : "rollback");
+        const std::string file = path(commit ? "c.dat" : "r.dat");
+        test::write_file(file, "abcdefgh");
+        Word err = 0, h = 0, nw = 0, done = 0, st = 0;
+        begin_file_changes();
+        CIOOPN(2, err, h, nw, file);
+        ASSERT_GT(h, 0);
+        std::vector<Word> b(2, 0x4444444444444444);
+        CIORW(h, 1, 0, 2, b, err, done);  // 16 bytes: the file grows to 16
+        ASSERT_EQ(done, 2);
+        std::vector<Word> r(8, 0);
+        CIORW(h, 2, 0, 8, r, err, done);
+        EXPECT_EQ(done, 2);  // the caller's end, not the stamp's
+        if (commit) {
+            EXPECT_TRUE(commit_file_changes());
+            CIOCLS(h, err, st);
+            EXPECT_EQ(test::read_file(file), std::string(16, 'D'));
+        } else {
+            CIOCLS(h, err, st);
+            EXPECT_EQ(roll_back_file_changes(), 1);
+            EXPECT_EQ(test::read_file(file), "abcdefgh");
+        }
+    }
+}
+
+// The side file of a killed run with a fault planted in it: played back only
+// when what its end mark covers is whole and checks; else the open is
+// refused and the file and its side file are kept as they are.
+TEST_F(CioTest, ASideFileIsPlayedBackOnlyWhenWholeAndSound) {
+    struct Case {
+        const char* what;
+        std::function<std::string(const std::string&)> plant;  // the side file's bytes -> planted bytes
+        bool played_back;
+        const char* told;  // a word of the report
+    };
+    const Case cases[] = {
+        {"a record cut by the kill, after the end mark", [](const std::string& s) { return s + std::string(30, '\x11'); },
+         true, "PUT BACK"},
+        {"cut inside what the end mark covers", [](const std::string& s) { return s.substr(0, s.size() / 2); }, false,
+         "CUT SHORT"},
+        {"a byte of a page changed",
+         [](const std::string& s) {
+             std::string t = s;
+             t[t.size() - 100] ^= 0x20;
+             return t;
+         },
+         false, "DOES NOT CHECK"},
+        {"a byte of the head changed",
+         [](const std::string& s) {
+             std::string t = s;
+             t[20] ^= 0x01;
+             return t;
+         },
+         false, "HEAD IS DAMAGED"},
+        {"the end mark changed",
+         [](const std::string& s) {
+             std::string t = s;
+             t[100] ^= 0x01;
+             return t;
+         },
+         false, "END MARK IS DAMAGED"},
+        {"shorter than its head", [](const std::string& s) { return s.substr(0, 40); }, false, "SHORTER THAN ITS HEAD"},
+        {"garbage", [](const std::string& s) { return std::string(s.size(), '\x5a'); }, false, "NOT A SIDE FILE"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        reset_datastore();
+        clear_printed();
+        dhs_par().IW = kPrintUnit;
+        const journal::Changed c = journal::change_in_a_command(path("w.dat"));
+        reset_datastore();  // the run is gone: nothing of it but its files
+        dhs_par().IW = kPrintUnit;
+        const std::string half = test::read_file(c.file);
+        const std::string planted = k.plant(test::read_file(c.side));
+        test::write_file(c.side, planted);
+        Word err = 0, h = 0, nw = 0, st = 0;
+        CIOOPN(6, err, h, nw, c.file);
+        EXPECT_TRUE(printed_has(k.told));
+        if (k.played_back) {
+            ASSERT_GT(h, 0);
+            CIOCLS(h, err, st);
+            EXPECT_FALSE(std::filesystem::exists(c.side));
+            EXPECT_EQ(test::read_file(c.file), c.before);
+        } else {
+            EXPECT_EQ(h, -1);
+            EXPECT_EQ(test::read_file(c.file), half);
+            EXPECT_EQ(test::read_file(c.side), planted);
+        }
+        std::filesystem::remove(c.side);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,642 @@
+// The side file of a working file (.work.KIN.brx-undo) in the user's world:
+// the real program, killed at an exact write with `strace -e inject=...`,
+// and then what users do to the folder: a folder that lets the side file be
+// neither made nor removed, a backup copied over the file, the folder
+// copied, a side file cut, damaged or replaced by another file's, by
+// garbage, a FIFO, a link or a folder. The file is shown before and after as
+// its formatted interface file (a later session writes it), and byte for
+// byte where nothing may change.
+//
+// What holds: a side file is played back only onto the file, and the state
+// of it, that it was made for, and only whole; one that does not prove itself
+// is kept with the file, and the open says what was found and what to do; no
+// open waits on a FIFO; a folder where the side file cannot be made and
+// removed gives the file read-only; a failed write at OPEN fails the batch run.
+//
+// Every run of the program (and of strace) has the time limit of a child of
+// a test. A test that needs strace skips with a notice when strace is
+// missing or cannot trace.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/support/kif_records.h"
+#include "tests/support/test_support.h"
+#include "tests/support/x_session.h"
+
+namespace brx::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr int kNodes = 4000;
+
+bool has(const std::string& hay, const std::string& needle) { return hay.find(needle) != std::string::npos; }
+
+struct Ran {
+    bool ended = false;  // within its time limit
+    int code = -1;       // the exit code; -1 when killed
+    std::string out;     // standard output and error
+};
+
+// ARGS run in DIR, their output in DIR/TAG.out, waited for LIMIT at most.
+Ran run_in(const fs::path& dir, std::vector<std::string> args, const std::string& tag,
+           std::chrono::milliseconds limit = child_time_limit()) {
+    const fs::path out = dir / (tag + ".out");
+    Child child(std::move(args), dir, "", out);
+    const std::optional<int> code = child.wait_for(limit, 20ms);
+    child.kill();
+    Ran r;
+    r.ended = code.has_value();
+    r.code = code.value_or(-1);
+    r.out = read_file(out.string());
+    return r;
+}
+
+// The program on the command input file TAG.JNL, in batch.
+std::vector<std::string> program(const std::string& tag) {
+    return {(bin_dir() / "app" / "brendax").string(), "-L", "/NAME=journal", "/FORCED-EXIT", "/COMMAND=" + tag};
+}
+
+// ARGS with strace before them, with the strace words SPEC. The leak check
+// of the sanitizer build cannot run under a tracer: it is left out there.
+std::vector<std::string> traced(std::vector<std::string> spec, const std::vector<std::string>& args) {
+    std::vector<std::string> a = {"strace", "-f", "-qq", "-o", "/dev/null"};
+    a.insert(a.end(), spec.begin(), spec.end());
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    a.insert(a.end(), {"env", std::string("ASAN_OPTIONS=") + (asan != nullptr ? std::string(asan) + ":" : "") +
+                                  "detect_leaks=0"});
+    a.insert(a.end(), args.begin(), args.end());
+    return a;
+}
+
+// The job COMMANDS run in DIR (under strace with SPEC when given).
+Ran session(const fs::path& dir, const std::string& commands, const std::string& tag = "job",
+            const std::vector<std::string>& spec = {},
+            std::chrono::milliseconds limit = child_time_limit()) {
+    write_file((dir / (tag + ".JNL")).string(), commands);
+    return run_in(dir, spec.empty() ? program(tag) : traced(spec, program(tag)), tag, limit);
+}
+
+// strace is there and may trace a child here (a container may forbid it).
+bool strace_usable() {
+    static const bool ok = [] {
+        if (!on_path("strace")) return false;
+        TempDir d;
+        const Ran r = run_in(d.path(), {"strace", "-f", "-qq", "-o", "/dev/null", "true"}, "probe", 30s);
+        return r.ended && r.code == 0;
+    }();
+    return ok;
+}
+
+constexpr const char* kNoStrace = "strace is missing or may not trace here: the faults at system calls are not tried";
+
+// A model of NODES nodes with result cases 10 and 20 and their node
+// displacements.
+std::vector<KifRec> model(int nodes) {
+    std::vector<KifRec> m = chain_model(nodes);
+    m.push_back({"BNLOAD", {1, 0, 0, 0, 2, 6, 100, 0}});
+    m.push_back({"BNLOAD", {2, 0, 0, 0, 3, 6, 50, 0}});
+    for (int c = 1; c <= 2; ++c) m.push_back({"RBLODCMB", {7, float(c), 0, 1, float(c), 1, 0}});
+    for (int c = 1; c <= 2; ++c)
+        m.push_back({"RDRESREF", {10, float(c), 1, float(10 * c), 0, 0, 1, 1, 1, 0.5f}});
+    m.push_back({"RVNODDIS", {-4, 2, 2, float(nodes)}});
+    for (int c = 1; c <= 2; ++c)
+        for (int n = 1; n <= nodes; ++n)
+            m.push_back({"RVNODDIS", {12, float(c), float(n), 0.001f * float(n * c), 0, 0, 0, 0, 0, 0, 0, 0}});
+    return m;
+}
+
+const std::string kOpen = " OPEN KIN-DIRECT-ACCESS ' ' work OLD WRITE-PERMITTED\n";
+const std::string kChange = " CHANGE RESULTCASE-NUMBER ALL 10 1 0 30 1 0 END\n";
+const std::string kCombine = " CREATE RESULT-COMBINATION 300 1 REAL 20 1 0 1.0 0.0 END END\n";
+
+// The records of a formatted interface file as text, DATE records left out
+// (they carry the time of the run that wrote them).
+std::string records_of(const std::string& kif) {
+    std::string s;
+    for (const ReadRec& r : read_kif(kif)) {
+        if (r.name == "DATE") continue;
+        s += r.name;
+        for (const double v : r.v) s += " " + std::to_string(v);
+        for (const std::string& t : r.text) s += "\n" + t;
+        s += "\n";
+    }
+    return s;
+}
+
+// Empty when A and B are the same, else their first lines that differ.
+std::string difference(const std::string& a, const std::string& b) {
+    if (a == b) return {};
+    std::size_t at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+    const std::size_t from = a.rfind('\n', at) == std::string::npos ? 0 : a.rfind('\n', at) + 1;
+    return "at byte " + std::to_string(at) + ": [" + a.substr(from, 200) + "] against [" +
+           b.substr(std::min(from, b.size()), 200) + "]";
+}
+
+// The working file DIR/work.KIN as a later session reads it: its records.
+std::string state_of(const fs::path& dir) {
+    const Ran r =
+        session(dir, " OPEN KIN-DIRECT-ACCESS ' ' work OLD READ-ONLY\n WRITE KIF-FORMATTED ' ' state ALL\n", "dump");
+    EXPECT_EQ(r.code, 0) << r.out;
+    const std::string kif = (dir / "state.KIF").string();
+    if (!fs::exists(kif)) return "(NO FILE WRITTEN)\n" + r.out;
+    std::string s = records_of(kif);
+    fs::remove(kif);
+    fs::remove(kif + ".bak");
+    return s;
+}
+
+std::string side_of(const fs::path& dir, const std::string& file = "work.KIN") {
+    return (dir / ("." + file + ".brx-undo")).string();
+}
+
+// The file FILE written over with BYTES in place, as `cp` does: the same inode.
+void copy_over(const std::string& file, const std::string& bytes) {
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out << bytes;
+    }
+    struct stat after {};
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    ASSERT_EQ(after.st_ino, before.st_ino);
+}
+
+// The working file of the model, before any command and after CHANGE 10 -> 30.
+struct Prepared {
+    TempDir dir;
+    std::string before, changed;              // as read back
+    std::string before_bytes, changed_bytes;  // as stored
+};
+
+const Prepared& prepared() {
+    static const std::unique_ptr<Prepared> p = [] {
+        auto q = std::make_unique<Prepared>();  // made once for the test program
+        write_kif(q->dir.file("m.KIF"), model(kNodes));
+        const Ran made =
+            session(q->dir.path(), " OPEN KIN-DIRECT-ACCESS ' ' work NEW\n READ KIF-FORMATTED ' ' m ALL\n", "make");
+        EXPECT_EQ(made.code, 0) << made.out;
+        q->before_bytes = read_file(q->dir.file("work.KIN"));
+        q->before = state_of(q->dir.path());
+        TempDir c;
+        write_file(c.file("work.KIN"), q->before_bytes);
+        const Ran changed = session(c.path(), kOpen + kChange, "change");
+        EXPECT_EQ(changed.code, 0) << changed.out;
+        q->changed_bytes = read_file(c.file("work.KIN"));
+        q->changed = state_of(c.path());
+        return q;
+    }();
+    return *p;
+}
+
+// The writes to DIR/FILE that the job COMMANDS makes, run on a copy of DIR.
+int writes_of(const fs::path& dir, const std::string& commands, const std::string& file = "work.KIN") {
+    TempDir copy;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.is_regular_file()) fs::copy_file(e.path(), copy.path() / e.path().filename());
+    const std::string trace = copy.file("trace.txt");
+    const Ran r = session(copy.path(), commands, "count",
+                          {"-o", trace, "-P", (fs::canonical(copy.path()) / file).string(), "-e", "trace=pwrite64"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    int n = 0;
+    for (const std::string& l : read_lines(trace)) n += has(l, "pwrite64(") ? 1 : 0;
+    return n;
+}
+
+// The job COMMANDS run in DIR and killed (SIGKILL) at the write to DIR/FILE
+// that lies FROM_END writes before the last one the whole job makes: late in
+// the job's last command, before its commit.
+void kill_late(const fs::path& dir, const std::string& commands, int from_end = 3,
+               const std::string& file = "work.KIN") {
+    const int n = writes_of(dir, commands, file) - from_end;
+    ASSERT_GT(n, 2);
+    const std::string target = (fs::canonical(dir) / file).string();
+    const Ran r = session(dir, commands, "killed",
+                          {"-P", target, "-e", "trace=pwrite64", "-e",
+                           "inject=pwrite64:signal=SIGKILL:when=" + std::to_string(n)});
+    ASSERT_TRUE(r.ended) << r.out;
+    ASSERT_NE(r.code, 0) << r.out;
+    ASSERT_TRUE(fs::exists(side_of(dir, file))) << r.out;
+}
+
+// A folder with the working file of the model as it was before any command.
+void fill(const TempDir& dir, const std::string& bytes = prepared().before_bytes) {
+    write_file(dir.file("work.KIN"), bytes);
+}
+
+// ---- A folder where the side file cannot be made or removed ----------------
+
+TEST(SideFile, AFolderWhereTheSideFileCannotBeMadeOrRemovedGivesTheFileReadOnly) {
+    if (!strace_usable()) GTEST_SKIP() << kNoStrace;
+    const Prepared& p = prepared();
+    struct Case {
+        const char* what;
+        bool killed_before;  // a run was killed in a command before
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"nothing can be removed, after a kill", true, {"-e", "trace=unlink,unlinkat", "-e",
+                                                        "inject=unlink,unlinkat:error=EACCES"}},
+        {"nothing can be made", false, {"-e", "trace=openat", "-e", "inject=openat:error=EACCES"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        TempDir dir;
+        fill(dir);
+        if (k.killed_before) {
+            ASSERT_NO_FATAL_FAILURE(kill_late(dir.path(), kOpen + kCombine));
+        }
+        const fs::path folder = fs::canonical(dir.path());
+        const std::string side = side_of(folder);
+        // The program names them from its working folder: strace matches
+        // names as they are given.
+        std::vector<std::string> spec = {"-P", side, "-P", side + "-new", "-P", ".work.KIN.brx-undo",
+                                         "-P", ".work.KIN.brx-undo-new"};
+        spec.insert(spec.end(), k.calls.begin(), k.calls.end());
+        const Ran r = session(dir.path(), kOpen + kChange, "readonly", spec);
+        ASSERT_TRUE(r.ended) << r.out;
+        EXPECT_EQ(r.code, 1) << r.out;
+        if (k.killed_before) {
+            EXPECT_TRUE(has(r.out, "IT IS PUT BACK")) << r.out;
+        }
+        EXPECT_TRUE(has(r.out, "SO THE FILE IS OPENED READ-ONLY:")) << r.out;
+        EXPECT_TRUE(has(r.out, "FOLDER:")) << r.out;
+        EXPECT_TRUE(has(r.out, folder.filename().string())) << r.out;  // the folder is named
+        EXPECT_EQ(fs::exists(side), k.killed_before);        // settled, and left where it could not go
+        EXPECT_EQ(difference(state_of(dir.path()), p.before), "");
+        EXPECT_FALSE(fs::exists(side));
+        // A folder that lets it be made and removed again: the CHANGE is
+        // done, and stays done.
+        const Ran again = session(dir.path(), kOpen + kChange, "again");
+        EXPECT_EQ(again.code, 0) << again.out;
+        EXPECT_FALSE(has(again.out, "PUT BACK")) << again.out;
+        EXPECT_EQ(difference(state_of(dir.path()), p.changed), "");
+        EXPECT_EQ(difference(state_of(dir.path()), p.changed), "");
+    }
+}
+
+// ---- A backup copied over the file of a killed run ---------------------------
+
+TEST(SideFile, ABackupCopiedOverTheFileOfAKilledRunIsNeverChanged) {
+    if (!strace_usable()) GTEST_SKIP() << kNoStrace;
+    const Prepared& p = prepared();
+    ASSERT_NE(p.before, p.changed);
+    struct Case {
+        const char* what;
+        const std::string& backup;
+        const std::string& state;
+    };
+    const Case cases[] = {
+        {"an older backup of the same model", p.before_bytes, p.before},
+        {"a backup of the file as the killed command found it", p.changed_bytes, p.changed},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        TempDir dir;
+        fill(dir, p.changed_bytes);
+        ASSERT_NO_FATAL_FAILURE(kill_late(dir.path(), kOpen + kCombine));
+        copy_over(dir.file("work.KIN"), k.backup);
+        const Ran r = session(dir.path(), kOpen, "restored");
+        ASSERT_TRUE(r.ended) << r.out;
+        EXPECT_EQ(r.code, 1) << r.out;
+        EXPECT_TRUE(has(r.out, "DOES NOT MATCH THE FILE AS IT IS NOW")) << r.out;
+        EXPECT_TRUE(has(r.out, "IF THE FILE IS THE ONE TO KEEP, REMOVE THE SIDE FILE")) << r.out;
+        EXPECT_FALSE(has(r.out, "IT IS PUT BACK")) << r.out;
+        EXPECT_TRUE(read_file(dir.file("work.KIN")) == k.backup) << "the bytes changed";  // not a byte changed
+        EXPECT_TRUE(fs::exists(side_of(dir.path())));
+        // What the message says to do: the side file removed, the backup
+        // opens as it is.
+        fs::remove(side_of(dir.path()));
+        EXPECT_EQ(difference(state_of(dir.path()), k.state), "");
+    }
+}
+
+// ---- Side files that do not prove themselves ------------------------------------
+
+TEST(SideFile, ASideFileThatDoesNotBelongToTheFileIsKeptAndTheFileNotOpened) {
+    if (!strace_usable()) GTEST_SKIP() << kNoStrace;
+    const Prepared& p = prepared();
+    struct Case {
+        const char* what;
+        // Done to the folder DIR after the kill; the folder to open in.
+        std::function<fs::path(const TempDir& dir, const TempDir& other)> plant;
+        const char* found;
+    };
+    const Case cases[] = {
+        {"the folder copied with its files (new inodes)",
+         [](const TempDir& dir, const TempDir& other) {
+             fs::copy(dir.path(), other.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+             return other.path();
+         },
+         "WAS MADE FOR ANOTHER FILE"},
+        {"a byte of its head changed",
+         [](const TempDir& dir, const TempDir&) {
+             std::string s = read_file(side_of(dir.path()));
+             s[21] ^= 0x10;
+             write_file(side_of(dir.path()), s);
+             return dir.path();
+         },
+         "ITS HEAD IS DAMAGED"},
+        {"garbage",
+         [](const TempDir& dir, const TempDir&) {
+             std::mt19937 rng(37);
+             std::string s(9000, '\0');
+             for (char& c : s) c = static_cast<char>(rng());
+             write_file(side_of(dir.path()), s);
+             return dir.path();
+         },
+         "IT IS NOT A SIDE FILE OF THIS PROGRAM"},
+        {"empty", [](const TempDir& dir, const TempDir&) {
+             write_file(side_of(dir.path()), "");
+             return dir.path();
+         },
+         "IT IS SHORTER THAN ITS HEAD"},
+        {"the side file of another file of the folder",
+         [](const TempDir& dir, const TempDir&) {
+             write_file(dir.file("other.KIN"), prepared().before_bytes);
+             kill_late(dir.path(), " OPEN KIN-DIRECT-ACCESS ' ' other OLD WRITE-PERMITTED\n" + kCombine, 3,
+                       "other.KIN");
+             fs::rename(side_of(dir.path(), "other.KIN"), side_of(dir.path()));
+             return dir.path();
+         },
+         "WAS MADE FOR ANOTHER FILE"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        TempDir dir, other;
+        fill(dir);
+        ASSERT_NO_FATAL_FAILURE(kill_late(dir.path(), kOpen + kCombine));
+        const fs::path where = k.plant(dir, other);
+        const std::string half = read_file((where / "work.KIN").string());
+        ASSERT_NE(half, p.before_bytes);  // the file is left half written
+        const std::string side = read_file(side_of(where));
+        const Ran r = session(where, kOpen, "planted");
+        ASSERT_TRUE(r.ended) << r.out;
+        EXPECT_EQ(r.code, 1) << r.out;
+        EXPECT_TRUE(has(r.out, k.found)) << r.out;
+        EXPECT_TRUE(has(r.out, "BOTH ARE KEPT AS THEY ARE AND THE FILE IS NOT OPENED:")) << r.out;
+        EXPECT_TRUE(has(r.out, "FILE NOT OPENED")) << r.out;
+        EXPECT_TRUE(read_file((where / "work.KIN").string()) == half) << "the bytes changed";
+        EXPECT_TRUE(read_file(side_of(where)) == side) << "the bytes changed";
+    }
+}
+
+// ---- A side file cut or damaged ---------------------------------------------------
+
+TEST(SideFile, ACutOrDamagedSideFileIsNotPlayedBackInPart) {
+    if (!strace_usable()) GTEST_SKIP() << kNoStrace;
+    const Prepared& p = prepared();
+    struct Case {
+        const char* what;
+        std::function<std::string(const std::string&)> plant;
+        bool put_back;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"cut to half its length", [](const std::string& s) { return s.substr(0, s.size() / 2); }, false,
+         "CUT SHORT AT"},
+        {"a byte of a page changed",
+         [](const std::string& s) {
+             std::string t = s;
+             t[t.size() - 1000] ^= 0x04;
+             return t;
+         },
+         false, "DOES NOT CHECK"},
+        {"a record cut by the kill after its end mark",
+         [](const std::string& s) { return s + std::string(24, '\x01') + std::string(3000, 'x'); }, true,
+         "IT IS PUT BACK"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        TempDir dir;
+        fill(dir);
+        ASSERT_NO_FATAL_FAILURE(kill_late(dir.path(), kOpen + kCombine));
+        const std::string half = read_file(dir.file("work.KIN"));
+        const std::string side = k.plant(read_file(side_of(dir.path())));
+        ASSERT_GT(side.size(), 40000u);  // many pages were saved: the kill came late
+        write_file(side_of(dir.path()), side);
+        const Ran r = session(dir.path(), kOpen, "cut");
+        ASSERT_TRUE(r.ended) << r.out;
+        EXPECT_TRUE(has(r.out, k.told)) << r.out;
+        if (k.put_back) {
+            EXPECT_EQ(r.code, 0) << r.out;
+            EXPECT_FALSE(fs::exists(side_of(dir.path())));
+            EXPECT_TRUE(read_file(dir.file("work.KIN")) == p.before_bytes) << "the bytes changed";
+            EXPECT_EQ(difference(state_of(dir.path()), p.before), "");
+        } else {
+            EXPECT_EQ(r.code, 1) << r.out;
+            EXPECT_FALSE(has(r.out, "IT IS PUT BACK")) << r.out;
+            EXPECT_TRUE(read_file(dir.file("work.KIN")) == half) << "the bytes changed";
+            EXPECT_TRUE(read_file(side_of(dir.path())) == side) << "the bytes changed";
+        }
+    }
+}
+
+// ---- Not a plain file -----------------------------------------------------------------
+
+TEST(SideFile, ASideFileThatIsNotAPlainFileIsNamedAndTheOpenDoesNotWait) {
+    const Prepared& p = prepared();
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& side)> plant;
+        const char* kind;  // empty: the file opens for writing as ever
+    };
+    const Case cases[] = {
+        {"a FIFO", [](const std::string& side) { ASSERT_EQ(::mkfifo(side.c_str(), 0600), 0); }, "A FIFO"},
+        {"a symbolic link to a side file",
+         [](const std::string& side) {
+             write_file(side + ".elsewhere", "BRXUNDO2");
+             fs::create_symlink(side + ".elsewhere", side);
+         },
+         "A SYMBOLIC LINK"},
+        {"a folder", [](const std::string& side) { fs::create_directory(side); }, "A FOLDER"},
+        {"a FIFO under the name a side file is made under",
+         [](const std::string& side) { ASSERT_EQ(::mkfifo((side + "-new").c_str(), 0600), 0); }, ""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        TempDir dir;
+        fill(dir);
+        const std::string side = side_of(dir.path());
+        k.plant(side);
+        const Ran r = session(dir.path(), kOpen + kChange, "plain", {}, 60s);
+        ASSERT_TRUE(r.ended) << "the open waited: " << r.out;
+        if (*k.kind == '\0') {
+            EXPECT_EQ(r.code, 0) << r.out;
+            EXPECT_EQ(difference(state_of(dir.path()), p.changed), "");
+            continue;
+        }
+        EXPECT_EQ(r.code, 1) << r.out;
+        EXPECT_TRUE(has(r.out, std::string("THE SIDE FILE OF THE FILE IS ") + k.kind)) << r.out;
+        EXPECT_TRUE(has(r.out, ".work.KIN.brx-undo")) << r.out;
+        EXPECT_FALSE(has(r.out, "COULD NOT BE PUT BACK")) << r.out;
+        EXPECT_TRUE(read_file(dir.file("work.KIN")) == p.before_bytes) << "the bytes changed";
+        struct stat st {};
+        EXPECT_EQ(::lstat(side.c_str(), &st), 0);  // left where it is
+    }
+}
+
+// ---- A kill at any step of the journal itself ------------------------------------------
+
+// The strace words that watch the calls on the side file of DIR/work.KIN
+// (and the name it is made under), or on DIR/work.KIN itself.
+std::vector<std::string> watched(const fs::path& dir, bool side) {
+    const fs::path folder = fs::canonical(dir);
+    if (!side) return {"-P", (folder / "work.KIN").string(), "-P", "work.KIN"};
+    const std::string s = side_of(folder);
+    return {"-P", s, "-P", s + "-new", "-P", ".work.KIN.brx-undo", "-P", ".work.KIN.brx-undo-new"};
+}
+
+// How often the job COMMANDS in DIR makes each of the calls NAMES on what
+// WATCH names (the job is run: on a folder that it may change).
+std::map<std::string, int> calls_in(const fs::path& dir, const std::string& commands,
+                                    const std::vector<std::string>& watch, const std::vector<std::string>& names) {
+    const std::string trace = (dir / "calls.txt").string();
+    std::string list;
+    for (const std::string& n : names) list += (list.empty() ? "" : ",") + n;
+    std::vector<std::string> spec = {"-o", trace, "-e", "trace=" + list};
+    spec.insert(spec.end(), watch.begin(), watch.end());
+    const Ran r = session(dir, commands, "calls", spec);
+    EXPECT_TRUE(r.ended) << r.out;
+    std::map<std::string, int> n;
+    for (const std::string& l : read_lines(trace))
+        for (const std::string& name : names)
+            if (const std::size_t at = l.find(name + "("); at != std::string::npos && (at == 0 || l[at - 1] == ' '))
+                ++n[name];
+    fs::remove(trace);
+    return n;
+}
+
+// The job COMMANDS run in DIR and killed before its WHEN-th call NAME on
+// what WATCH names.
+Ran killed_at(const fs::path& dir, const std::string& commands, const std::vector<std::string>& watch,
+              const std::string& name, int when) {
+    std::vector<std::string> spec = {"-e", "trace=" + name, "-e",
+                                     "inject=" + name + ":signal=SIGKILL:when=" + std::to_string(when)};
+    spec.insert(spec.end(), watch.begin(), watch.end());
+    return session(dir, commands, "killed", spec);
+}
+
+// A point to kill a job at: before the WHEN-th call NAME on the side file
+// (SIDE) or on the file.
+struct KillPoint {
+    bool side;
+    std::string name;
+    int when;
+};
+
+std::string shown(const KillPoint& k) {
+    return (k.side ? "side file: " : "file: ") + k.name + " " + std::to_string(k.when);
+}
+
+// The calls that order the side file and the file when the job COMMANDS
+// runs in a folder that FILL_FOLDER makes: the side file made, written,
+// synced, put in place and removed; the file written (the stamp put in and
+// taken out among its writes), synced and cut. Of a call made more than six
+// times, the first three and the last three (those in between repeat one
+// step: a page's record and the end mark over it, then the page).
+std::vector<KillPoint> kill_points(const std::function<void(const TempDir&)>& fill_folder, const std::string& commands) {
+    std::vector<KillPoint> points;
+    for (const bool side : {true, false}) {
+        const std::vector<std::string> names =
+            side ? std::vector<std::string>{"openat", "pwrite64", "fdatasync", "rename", "unlink"}
+                 : std::vector<std::string>{"pwrite64", "fdatasync", "fsync", "ftruncate"};
+        TempDir count;
+        fill_folder(count);
+        for (const auto& [name, n] : calls_in(count.path(), commands, watched(count.path(), side), names))
+            for (int when = 1; when <= n; ++when)
+                if (n <= 6 || when <= 3 || when > n - 3) points.push_back({side, name, when});
+    }
+    return points;
+}
+
+// A kill before any one of those calls of a command leaves the file as it
+// was before the command or as the command left it, and the next open
+// leaves no side file.
+TEST(SideFile, AKillAtAnyStepOfTheJournalLeavesTheFileBeforeOrAfterTheCommand) {
+    if (!strace_usable()) GTEST_SKIP() << kNoStrace;
+    const Prepared& p = prepared();
+    const std::string job = kOpen + kChange;
+    const std::vector<KillPoint> points = kill_points([](const TempDir& d) { fill(d); }, job);
+    ASSERT_GT(points.size(), 10u);
+    for (const KillPoint& k : points) {
+        SCOPED_TRACE(shown(k));
+        TempDir dir;
+        fill(dir);
+        const Ran r = killed_at(dir.path(), job, watched(dir.path(), k.side), k.name, k.when);
+        ASSERT_TRUE(r.ended) << r.out;
+        EXPECT_NE(r.code, 0) << r.out;
+        const std::string now = state_of(dir.path());
+        EXPECT_TRUE(now == p.before || now == p.changed) << difference(now, p.before) << "\n" << now.substr(0, 2000);
+        EXPECT_FALSE(fs::exists(side_of(dir.path())));
+        EXPECT_FALSE(fs::exists(side_of(dir.path()) + "-new"));
+    }
+}
+
+// A kill at any step of a play back (the pages put back, the file cut and
+// synced, the side file settled and removed): the next open plays it back
+// again or finishes it, and the file is as it was before the killed command.
+TEST(SideFile, AKillWhileASideFileIsPlayedBackIsPutRightByTheNextOpen) {
+    if (!strace_usable()) GTEST_SKIP() << kNoStrace;
+    const Prepared& p = prepared();
+    const std::string reopen = " OPEN KIN-DIRECT-ACCESS ' ' work OLD READ-ONLY\n";
+    const auto killed_folder = [](const TempDir& d) {
+        fill(d);
+        kill_late(d.path(), kOpen + kCombine);
+    };
+    const std::vector<KillPoint> points = kill_points(killed_folder, reopen);
+    ASSERT_GT(points.size(), 6u);
+    for (const KillPoint& k : points) {
+        SCOPED_TRACE(shown(k));
+        TempDir dir;
+        ASSERT_NO_FATAL_FAILURE(killed_folder(dir));
+        const Ran r = killed_at(dir.path(), reopen, watched(dir.path(), k.side), k.name, k.when);
+        ASSERT_TRUE(r.ended) << r.out;
+        EXPECT_NE(r.code, 0) << r.out;
+        EXPECT_EQ(difference(state_of(dir.path()), p.before), "");
+        EXPECT_FALSE(fs::exists(side_of(dir.path())));
+    }
+}
+
+// ---- A failed write at OPEN -----------------------------------------------------------
+
+TEST(SideFile, AFailedFirstWriteOfOpenFailsTheBatchRun) {
+    if (!strace_usable()) GTEST_SKIP() << kNoStrace;
+    const Prepared& p = prepared();
+    // The first write, and the second (the first of the file's own pages
+    // after the stamp of the command).
+    for (const char* fault : {"error=ENOSPC:when=1", "error=EIO:when=1", "error=ENOSPC:when=2", "error=EIO:when=2"}) {
+        SCOPED_TRACE(fault);
+        TempDir dir;
+        fill(dir);
+        const std::string file = (fs::canonical(dir.path()) / "work.KIN").string();
+        const Ran r = session(dir.path(), kOpen + " TRANSFORM CYLINDRICAL 0 0 0 Z-AXIS END\n", "full",
+                              {"-P", file, "-e", "trace=pwrite64", "-e", std::string("inject=pwrite64:") + fault});
+        ASSERT_TRUE(r.ended) << r.out;
+        EXPECT_EQ(r.code, 1) << r.out;
+        EXPECT_TRUE(has(r.out, "THE COMMAND COULD NOT WRITE ITS FILES;")) << r.out;
+        EXPECT_TRUE(has(r.out, "THE WORKING FILE IT OPENED IS CLOSED AS IT WAS:")) << r.out;
+        EXPECT_FALSE(has(r.out, "-7325")) << r.out;
+        EXPECT_FALSE(fs::exists(side_of(dir.path())));
+        EXPECT_TRUE(read_file(dir.file("work.KIN")) == p.before_bytes) << "the bytes changed";
+    }
+}
+
+}  // namespace
+}  // namespace brx::test
