@@ -40,6 +40,7 @@ public:
         h = 800;
         mpp = 0.00026;
     }
+    void clear() override {}
     void place(int, int, const Rect&) override {}
     void show(const PanelPicture& p) override { items += p.frames.size() + p.texts.size() + p.picks.size(); }
     void cursor(int, int) override {}

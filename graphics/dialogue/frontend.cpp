@@ -106,7 +106,7 @@ public:
         if (status == 1 && !png_dir_.empty()) {
             char name[32];
             std::snprintf(name, sizeof name, "line-%03d.png", ++lines_);
-            static_cast<void>(write_window_tree_png(1, (std::filesystem::path(png_dir_) / name).string()));
+            static_cast<void>(write_window_png(1, (std::filesystem::path(png_dir_) / name).string()));
         }
         return status;
     }

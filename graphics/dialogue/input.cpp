@@ -54,6 +54,16 @@ void show_button_column(const GraphicPromptBlock& b) {
     for (const PanelPicture& p : draw_button_column(b)) display().show(p);
 }
 
+// The window has a new size: what was drawn goes first (drawn for the old
+// size, it would stay beside the new drawing), then the panels are laid out
+// at the new size and the button column drawn again; the caller draws the
+// prompt line and the menu.
+void lay_out_again(const GraphicPromptBlock& b) {
+    display().clear();
+    PWDSIZ();
+    show_button_column(b);
+}
+
 DisplayEvent wait_event() {
     static constexpr int kShapes[7] = {kCursorCross, kCursorText, kCursorCross, kCursorArrow,
                                        kCursorArrow, kCursorArrow, kCursorArrow};
@@ -133,8 +143,7 @@ Typed typing(const GraphicPromptBlock& b, int first, std::string& typed, bool wi
             if (e.kind == kEvClose) return Typed::kClosed;
             if (e.kind == kEvLost) return Typed::kLost;
             if (e.kind == kEvResize) {
-                PWDSIZ();
-                show_button_column(b);
+                lay_out_again(b);
                 show_panels(b, typed, true);
                 display().show(draw_prompt_line(b, typed));
                 continue;
@@ -171,8 +180,7 @@ int interactive(std::string& line) {
             case kEvClose: return -1;
             case kEvLost: return kLost;
             case kEvResize:
-                PWDSIZ();
-                show_button_column(b);
+                lay_out_again(b);
                 continue;
             case kEvRedraw:
                 if (e.window != 3) display().redraw(e.window);

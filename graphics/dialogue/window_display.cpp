@@ -85,6 +85,12 @@ public:
             metres_per_pixel = screen.width_mm / 1000.0 / screen.width;
     }
 
+    void clear() override {
+        // Every device window of the display that was drawn in, and the
+        // pictures kept for it.
+        if (open_) CLRDEV(kWindowDevice, 0);
+    }
+
     void place(int window, int, const Rect& r) override {
         rects_.at(static_cast<std::size_t>(window)) = r;
         RSZDWI(window, r.width(), r.height(), 1);  // pixels

@@ -45,8 +45,10 @@ std::string caption_base(std::string_view program, std::string_view version) {
     return base;
 }
 
-// The main window: a small window of its own below the visible screen (the
-// owner of the others on a desktop that has owners).
+// The main window: a helper of the run (its handle is the owner the
+// graphics windows are given), made below the visible screen and never
+// shown: a user has nothing to see or do in it, and a desktop lists only
+// the windows that are shown.
 bool make_main_window(WindowBackend& backend, std::string_view program) {
     TextWindowSpec spec;
     spec.title = std::string(program) + ": System window";
@@ -55,7 +57,6 @@ bool make_main_window(WindowBackend& backend, std::string_view program) {
     if (!backend.text_create(kMainWindowNumber, spec)) return false;
     const ScreenInfo screen = backend.screen();
     backend.text_move(kMainWindowNumber, 0, screen.height, 100, 500);
-    backend.text_show(kMainWindowNumber);
     return true;
 }
 

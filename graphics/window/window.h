@@ -4,11 +4,14 @@
 //
 // The window layer keeps up to ten graphics windows, each drawn by the layer
 // itself with cairo on an image surface (the window's backing store; with no
-// backing store asked for, the surface is what the window shows and is
-// cleared when the window system says the window must be painted again). It
-// runs on one of two backends (graphics/window/window_backend.h): GTK, a module
-// loaded when the first window opens, or the offscreen backend (no display:
-// events from a script or a test's queue, windows written as PNG). Its only
+// backing store asked for, the surface holds what the window shows and is
+// cleared when the window system says the window must be painted again). A
+// popup is a window on the display; a child window is an area inside its
+// parent, and each window on the display shows the image the layer composes
+// of it and its visible child windows. It runs on one of two backends
+// (graphics/window/window_backend.h): GTK, a module loaded when the first
+// window opens, or the offscreen backend (no display: events from a script
+// or a test's queue, windows written as PNG: the same image). Its only
 // client for drawing and input is the window driver (type 72); the abort
 // test is called by the command input library through the front end.
 //
@@ -68,18 +71,18 @@ void graphics_window_reset();
 [[nodiscard]] const std::string& window_open_failure();
 // The backend in use (null before traw_win_open).
 [[nodiscard]] WindowBackend* window_backend();
-// Offscreen backend only: queue an event / write window N as PNG (false
-// when it cannot be written). A PNG is put in place only when complete and
-// never replaces a file that is not a PNG (a text file, a link, a folder).
+// Offscreen backend only: queue an event.
 void offscreen_push(const WindowEventRecord& event);
 void offscreen_set_clipboard(std::string_view text);
 // The answer the next message box gets (kBoxYes, kBoxNo, kBoxOk); boxes are
 // also written to standard error.
 void offscreen_answer_boxes(int answer);
+// Window N written as PNG as it is seen: its client area with its visible
+// child windows over it at their places, the image a top-level window
+// shows on the display too (false when it cannot be written). A PNG is put
+// in place only when complete and never replaces a file that is not a PNG
+// (a text file, a link, a folder).
 [[nodiscard]] bool write_window_png(int window, std::string_view path);
-// Offscreen backend only: window N as it is seen, its visible child windows
-// drawn over it at their places (false when it cannot be written).
-[[nodiscard]] bool write_window_tree_png(int window, std::string_view path);
 // Offscreen backend only: the message boxes shown so far, and the records
 // the text windows are (null when text window T does not exist).
 struct OffscreenBox {
@@ -218,9 +221,10 @@ void printer_layer_reset();
 
 // Start of an interactive or batch run: parses nothing itself (the caller
 // has the arguments). Unless BATCH, and when there is a display, it makes
-// the main window ("PROGRAM: System window"), the message and the print
-// window, titled "PROGRAM  VERSION    Message" and "...    Print", and
-// stacks them. A batch run opens no window. 0 always.
+// the main window ("PROGRAM: System window", a helper that is never shown),
+// the message and the print window, titled "PROGRAM  VERSION    Message"
+// and "...    Print", and stacks them. A batch run opens no window. 0
+// always.
 int shell_start(std::string_view program, std::string_view version, bool batch);
 // The handles the program stores as HWND and HINST: the main window (0 when
 // there is none) and the instance (the process).

@@ -10,11 +10,16 @@
 //    the program.
 //
 // What holds:
-//  - every pixel is drawn by the layer itself, with cairo, on the window's
-//    image surface (its backing store; format CAIRO_FORMAT_RGB24). A backend
-//    only shows that surface: present() says which rectangle changed, and on
-//    an expose the backend paints the window from the surface it was given
-//    last. So the offscreen PNG and the GTK window show the same pixels;
+//  - a backend window is a top-level window of the layer: the layer's child
+//    windows are areas it draws inside their parent, and a backend never
+//    hears of them (it is asked for windows of mode 1, or of mode 3 or 4
+//    with a parent handle that is no window of the layer);
+//  - every pixel is drawn by the layer itself, with cairo: a window shows
+//    the image surface the layer composes for it (format
+//    CAIRO_FORMAT_RGB24). A backend only shows that surface: present() says
+//    which rectangle changed, and on every draw or expose the backend
+//    paints the window from the surface it was given last. So the offscreen
+//    PNG and the GTK window show the same pixels;
 //  - the backend never calls back into the layer while the layer is not
 //    inside one of the backend's pump calls (next_event, message_box): one
 //    thread, and window messages are taken only there;
@@ -50,9 +55,9 @@ struct ScreenInfo {
 
 // How a graphics window is made.
 struct WindowSpec {
-    int mode = 1;            // 1 popup (top level), 2 child of graphics window PARENT, 3 child of a native handle, 4 adopt
-    int parent = 0;          // graphics window number (mode 2) or native handle (modes 3, 4)
-    int x = 0, y = 0;        // top-left corner of the client area: screen pixels (mode 1) or parent client pixels
+    int mode = 1;            // 1 popup, 3 child of a foreign native handle, 4 adopt (all top level)
+    int parent = 0;          // the native handle (modes 3, 4)
+    int x = 0, y = 0;        // top-left corner of the client area in screen pixels
     int width = 640, height = 480;  // client area in pixels
     bool hidden = false;
     bool border = false;

@@ -82,16 +82,15 @@ void key_window(const WindowEventRecord& e) {
     if (valid_window(e.window)) window_layer().event.window = e.window;
 }
 
+// The window system lost what the window showed in the rectangle of E: the
+// windows in it without backing store are cleared and must be drawn again
+// (those with backing store are shown again from their surfaces).
 void expose(const WindowEventRecord& e) {
-    WindowRecord* w = window_record(e.window);
-    if (w == nullptr || w->backing) return;  // with backing store the backend painted it from the surface
-    cairo_t* cr = window_context(e.window);
-    if (cr == nullptr) return;
-    DeviceRect r{0, 0, w->surface_w, w->surface_h};
+    const WindowRecord* w = window_record(e.window);
+    if (w == nullptr) return;
+    DeviceRect r{0, 0, w->client_w, w->client_h};
     if (e.width > 0 && e.height > 0) r = DeviceRect{e.x, e.y, e.width, e.height};
-    window_layer().canvas.fill(cr, w->background, r);
-    present_window(e.window, r);
-    if (w->state % kClosePending == 0) w->state += 2;
+    expose_tree(e.window, r);
 }
 
 }  // namespace
@@ -102,7 +101,8 @@ void expose(const WindowEventRecord& e) {
 
 void window_procedure(const HeldEvent& h) {
     WindowLayerState& s = window_layer();
-    const WindowEventRecord& e = h.record;
+    WindowEventRecord e = h.record;
+    if (e.kind == EventKind::kPress || e.kind == EventKind::kRelease || e.kind == EventKind::kMotion) route_pointer(e);
     if (h.posted != 0) {
         s.event.code = h.posted;
         s.event.value = e.window;
@@ -151,7 +151,11 @@ void window_procedure(const HeldEvent& h) {
         s.event.left_down = (e.value & 1) != 0;
         s.event.right_down = (e.value & 2) != 0;
         break;
-    case EventKind::kResize: window_resized(e.window, e.width, e.height); break;
+    case EventKind::kResize:
+        // Only a window of its own has a size the window system gives.
+        if (const WindowRecord* w = window_record(e.window); w != nullptr && !is_child(*w))
+            window_resized(e.window, e.width, e.height);
+        break;
     case EventKind::kExpose: expose(e); break;
     case EventKind::kCloseRequest:
         if (WindowRecord* w = window_record(e.window); w != nullptr && w->state < kClosePending) {
@@ -162,6 +166,7 @@ void window_procedure(const HeldEvent& h) {
     case EventKind::kDestroyed:
         if (WindowRecord* w = window_record(e.window); w != nullptr && w->exists) {
             w->exists = false;
+            children_gone(e.window);
             post(99, e.window);
         }
         break;
@@ -237,10 +242,9 @@ public:
     }
 
     void set_cursors(int shape) const {
-        WindowBackend* b = live_backend();
         for (int n : windows_) {
             const WindowRecord* w = window_record(n);
-            if (b != nullptr && w != nullptr && w->exists && w->cursor == -1) b->set_cursor(n, shape);
+            if (w != nullptr && w->exists && w->cursor == -1) show_cursor(n, shape);
         }
     }
 
@@ -296,7 +300,7 @@ public:
     void end_drag() {
         if (!drag.active) return;
         echo();
-        if (WindowBackend* b = live_backend(); b != nullptr) b->capture_pointer(drag.window, false);
+        hold_pointer(drag.window, false);
         drag.active = false;
     }
 
@@ -332,7 +336,7 @@ private:
                 drag.start_y = w->max_y - static_cast<int>(side * reference_[1]);
             }
             follow(ev);
-            if (WindowBackend* b = live_backend(); b != nullptr) b->capture_pointer(drag.window, true);
+            hold_pointer(drag.window, true);
             echo();
         }
         return false;

@@ -1,12 +1,14 @@
 // The graphics window layer: the window table, screen and colour set-up,
 // window creation and control, and drawing in the current window. Input,
-// the window procedure and the pumps are in window_input.cpp; the backend
-// choice in window_open.cpp.
+// the window procedure and the pumps are in window_input.cpp; child windows,
+// the composition of what a top-level window shows and the pointer's way to
+// the window under it in window_tree.cpp; the backend choice in
+// window_open.cpp.
 //
 // Every pixel is drawn here with the canvas on the window's surface; the
-// changed rectangles are gathered per window and handed to the backend
-// when the layer next takes events (a window system shows changes only
-// from its event loop). A window with
+// changed rectangles are gathered per top-level window and handed to the
+// backend when the layer next takes events (a window system shows changes
+// only from its event loop). A window with
 // backing store keeps a surface at least as large as its client area (it
 // grows with the window and is kept when the window shrinks); one without
 // has a surface of exactly its client size, cleared when the window system
@@ -60,31 +62,35 @@ bool make_surface(WindowRecord& w, int width, int height) {
     return true;
 }
 
-void give_surface(int n) {
-    WindowRecord* w = window_record(n);
-    if (w == nullptr || !w->exists) return;
-    if (WindowBackend* b = live_backend()) {
-        b->set_surface(n, w->surface.get());
-        b->present(n, 0, 0, w->surface_w, w->surface_h);
-        w->dirty = DeviceRect{};
-    }
+// Window N's surface is new: everything it shows is shown anew.
+void surface_changed(int n) {
+    if (const WindowRecord* w = window_record(n)) present_window(n, DeviceRect{0, 0, w->client_w, w->client_h});
 }
 
-// Release window N: the window itself (when DESTROY), its surface and its
-// record. The backend lets go of the surface first.
+// Release window N: the window itself (when DESTROY), its surfaces and its
+// record. The backend lets go of the surface it shows first; a child's
+// place in its parent is shown anew without it.
 void release_window(int n, bool destroy) {
     WindowLayerState& s = window_layer();
     WindowRecord& w = s.windows[static_cast<std::size_t>(n)];
     if (!w.in_use) return;
-    if (WindowBackend* b = live_backend(); b != nullptr && w.exists) {
+    const int parent = w.parent;
+    const DeviceRect area{w.x, w.y, w.client_w, w.client_h};
+    const bool child = is_child(w);
+    if (WindowBackend* b = live_backend(); b != nullptr && w.exists && !child) {
         if (destroy) {
             b->destroy_window(n);
         } else {
             b->set_surface(n, nullptr);
         }
     }
+    children_gone(n);
+    const bool was_seen = w.visible && w.exists;
     w = WindowRecord{};
     if (s.current == n) s.current = 0;
+    if (s.captured == n) s.captured = 0;
+    if (s.pointer_window == n) s.pointer_window = 0;
+    if (child && was_seen) present_window(parent, area);
 }
 
 void clear_low_state(WindowRecord& w) { w.state = w.state >= kClosePending ? kClosePending : 0; }
@@ -93,6 +99,43 @@ void clear_low_state(WindowRecord& w) { w.state = w.state >= kClosePending ? kCl
 cairo_t* target() { return window_context(window_layer().current); }
 
 void after_drawing(const DeviceRect& r) { present_window(window_layer().current, r); }
+
+// Window N shown or hidden.
+void set_visible(int n, bool visible) {
+    WindowRecord* w = window_record(n);
+    if (w == nullptr || w->visible == visible) return;
+    w->visible = visible;
+    if (is_child(*w)) {
+        present_window(w->parent, DeviceRect{w->x, w->y, w->client_w, w->client_h});
+    } else if (visible) {
+        surface_changed(n);
+    }
+}
+
+// Child window N on top of its siblings.
+void raise_child(int n) {
+    WindowLayerState& s = window_layer();
+    WindowRecord* w = window_record(n);
+    if (w == nullptr || !is_child(*w)) return;
+    for (int k = 1; k <= kMaxWindows; ++k) {
+        const WindowRecord* c = window_record(k);
+        if (c != nullptr && k != n && c->parent == w->parent && c->order >= w->order) {
+            w->order = ++s.last_order;
+            child_area_changed(n, DeviceRect{});
+            return;
+        }
+    }
+}
+
+// The window a creation in MODE with PARENT is an area of: the parent
+// graphics window (mode 2), a window of the layer named by its handle
+// (mode 3); 0 for a window of its own (a popup, an adopted window, a
+// parent the layer does not know).
+int area_parent(int mode, std::int64_t parent) {
+    if (mode == 2) return static_cast<int>(parent);
+    if (mode == 3) return window_of_handle(parent);
+    return 0;
+}
 
 }  // namespace
 
@@ -141,31 +184,12 @@ std::vector<int> utf8_code_points(std::string_view text) {
     return out;
 }
 
-void present_window(int n, const DeviceRect& r) {
-    WindowRecord* w = window_record(n);
-    if (w == nullptr || !w->exists || r.empty()) return;
-    const int x0 = std::max(0, r.x), y0 = std::max(0, r.y);
-    const int x1 = std::min(w->surface_w, r.x + r.w), y1 = std::min(w->surface_h, r.y + r.h);
-    if (x1 > x0 && y1 > y0) w->dirty.add(DeviceRect{x0, y0, x1 - x0, y1 - y0});
-}
-
-void present_pending() {
-    WindowBackend* b = live_backend();
-    for (int n = 1; n <= kMaxWindows; ++n) {
-        WindowRecord* w = window_record(n);
-        if (w == nullptr || w->dirty.empty()) continue;
-        if (b != nullptr && w->exists) b->present(n, w->dirty.x, w->dirty.y, w->dirty.w, w->dirty.h);
-        w->dirty = DeviceRect{};
-    }
-}
-
-
 cairo_t* window_context(int n) {
     WindowRecord* w = window_record(n);
     if (w == nullptr) return nullptr;
     if (!w->surface) {
         if (!make_surface(*w, w->surface_w, w->surface_h)) return nullptr;
-        give_surface(n);
+        surface_changed(n);
     }
     return w->cr.get();
 }
@@ -183,8 +207,14 @@ void window_resized(int n, int width, int height) {
     WindowRecord* w = window_record(n);
     if (w == nullptr || width <= 0 || height <= 0) return;  // minimised
     if (width == w->client_w && height == w->client_h) return;
+    const DeviceRect before{w->x, w->y, w->client_w, w->client_h};
     w->client_w = width;
     w->client_h = height;
+    if (is_child(*w)) {
+        child_area_changed(n, before);
+    } else {
+        surface_changed(n);  // the shown image takes the new size
+    }
     w->state = w->state >= kClosePending ? kClosePending + 1 : 1;
     width = std::min(width, kLargestSide);
     height = std::min(height, kLargestSide);
@@ -194,7 +224,7 @@ void window_resized(int n, int width, int height) {
             w->surface_w = width;
             w->surface_h = height;
         } else if (make_surface(*w, width, height)) {
-            give_surface(n);
+            surface_changed(n);
         }
     }
 }
@@ -272,6 +302,7 @@ void use_offscreen_backend(std::string_view script, std::string_view png_dir) {
 void set_gtk_module_path(std::string_view path) { window_layer().gtk_module_path = std::string(path); }
 
 cairo_surface_t* window_surface(int window) {
+    // The window's own pixels (its backing store), not what it shows.
     WindowRecord* w = window_record(window);
     return w != nullptr && window_context(window) != nullptr ? w->surface.get() : nullptr;
 }
@@ -294,6 +325,8 @@ void traw_win_create(int n, int mode, std::int64_t parent, std::span<const int, 
         return;
     }
     release_window(n, true);
+    const int inside = area_parent(mode, parent);
+    if (inside == n) return;
     WindowSpec spec;
     spec.mode = mode;
     spec.parent = static_cast<int>(parent);
@@ -304,15 +337,18 @@ void traw_win_create(int n, int mode, std::int64_t parent, std::span<const int, 
     spec.height = std::clamp(block[5], 1, kLargestSide);
     spec.border = block[10] != 0;
     spec.title = latin1_to_utf8(title, static_cast<int>(title.size()));
-    if (!b->create_window(n, spec)) return;
+    // A child is an area of its parent, kept by the layer alone; any other
+    // window is one of the backend's.
+    if (inside == 0 && !b->create_window(n, spec)) return;
 
     WindowRecord& w = s.windows[static_cast<std::size_t>(n)];
     w.mode = mode;
+    w.parent = inside;
     w.background = std::clamp(block[1], -3, 256);
     w.backing = block[7] >= 0;
     w.recording = block[7] > 0;
     int cw = 0, ch = 0;
-    b->client_size(n, cw, ch);
+    if (inside == 0) b->client_size(n, cw, ch);
     if (cw <= 0 || ch <= 0) {
         cw = spec.width;
         ch = spec.height;
@@ -322,7 +358,7 @@ void traw_win_create(int n, int mode, std::int64_t parent, std::span<const int, 
     w.surface_w = std::min(cw, kLargestSide);
     w.surface_h = std::min(ch, kLargestSide);
     if (!spec.hidden && !make_surface(w, w.surface_w, w.surface_h)) {
-        b->destroy_window(n);
+        if (inside == 0) b->destroy_window(n);
         w = WindowRecord{};
         return;
     }
@@ -332,7 +368,13 @@ void traw_win_create(int n, int mode, std::int64_t parent, std::span<const int, 
     w.max_y = ch - 1;
     w.state = 0;
     w.cursor = -1;
-    if (w.surface) give_surface(n);
+    if (inside != 0) {
+        w.x = spec.x;
+        w.y = spec.y;
+        w.handle = child_handle(n);
+        w.order = ++s.last_order;
+    }
+    set_visible(n, !spec.hidden);
     if (mode == 1) {
         s.current = n;
         s.canvas.transform = CanvasTransform::window(w.max_y);
@@ -346,23 +388,37 @@ void traw_win_select(int n) {
     if (w == nullptr) return;
     s.current = n;
     s.canvas.transform = CanvasTransform::window(w->max_y);
-    if (WindowBackend* b = live_backend(); b != nullptr && w->exists) b->raise(n);
+    if (is_child(*w)) {
+        raise_child(n);
+    } else if (WindowBackend* b = live_backend(); b != nullptr && w->exists) {
+        b->raise(n);
+    }
 }
 
 void traw_win_control(int code, int n, int a, int b) {
     WindowRecord* w = window_record(n);
     if (w == nullptr) return;
-    WindowBackend* be = w->exists ? live_backend() : nullptr;
+    const bool child = is_child(*w);
+    WindowBackend* be = w->exists && !child ? live_backend() : nullptr;
     switch (code) {
     case 1: release_window(n, a != 0); return;
     case 4:
         if (a != 0) window_context(n);  // a window seen has its surface
         if (be != nullptr) be->show(n, a != 0, a == 0 && b == 1);
+        set_visible(n, a != 0 || (!child && b == 1));  // a minimised window keeps its image
         break;
     case 6:
-        if (be != nullptr && a != 0) be->raise(n);
+        if (a == 0) return;
+        if (child) raise_child(n);
+        if (be != nullptr) be->raise(n);
         return;
     case 7:
+        if (child) {
+            const DeviceRect before{w->x, w->y, w->client_w, w->client_h};
+            w->x = a;
+            w->y = b;
+            child_area_changed(n, before);
+        }
         if (be != nullptr) be->move(n, a, b);
         break;
     case 8:
@@ -379,11 +435,7 @@ void traw_win_size(int mode, std::int64_t n, bool store, int& max_x, int& max_y)
     WindowLayerState& s = window_layer();
     int number = 0;
     if (mode == 3) {
-        WindowBackend* b = live_backend();
-        for (int k = 1; k <= kMaxWindows && b != nullptr; ++k) {
-            const WindowRecord* w = window_record(k);
-            if (w != nullptr && w->exists && b->native_handle(k) == n) number = k;
-        }
+        number = window_of_handle(n);
         store = false;
     } else if (n >= 1 && n <= kMaxWindows) {
         number = static_cast<int>(n);
@@ -391,7 +443,7 @@ void traw_win_size(int mode, std::int64_t n, bool store, int& max_x, int& max_y)
     WindowRecord* w = window_record(number);
     if (w == nullptr) return;
     int cw = w->client_w, ch = w->client_h;
-    if (WindowBackend* b = live_backend(); b != nullptr && w->exists) {
+    if (WindowBackend* b = live_backend(); b != nullptr && w->exists && !is_child(*w)) {
         int bw = 0, bh = 0;
         b->client_size(number, bw, bh);
         if (bw > 0 && bh > 0) {
@@ -411,7 +463,13 @@ void traw_win_size(int mode, std::int64_t n, bool store, int& max_x, int& max_y)
 void traw_win_handle(int n, std::int64_t& handle) {
     const WindowRecord* w = window_record(n);
     WindowBackend* b = live_backend();
-    handle = w != nullptr && w->exists && b != nullptr ? b->native_handle(n) : 0;
+    handle = 0;
+    if (w == nullptr || !w->exists) return;
+    if (is_child(*w)) {
+        handle = w->handle;
+    } else if (b != nullptr) {
+        handle = b->native_handle(n);
+    }
 }
 
 void traw_win_font() { ++window_layer().canvas.fonts_made; }
@@ -429,13 +487,12 @@ void traw_win_forcecolour(int mode, int colour) { window_layer().canvas.force_co
 void traw_win_cursor(int n, int shape) {
     WindowRecord* w = window_record(n);
     if (w == nullptr) return;
-    WindowBackend* b = w->exists ? live_backend() : nullptr;
     if (shape >= 0 && shape <= 16) {
-        if (shape != w->cursor && b != nullptr) b->set_cursor(n, shape);
+        if (shape != w->cursor) show_cursor(n, shape);
         w->cursor = shape;
     } else if (shape == -1) {
         if (w->cursor > 0) {
-            if (b != nullptr) b->set_cursor(n, 0);
+            show_cursor(n, 0);
             w->cursor = 0;
         } else if (w->cursor == 0) {
             w->cursor = -1;

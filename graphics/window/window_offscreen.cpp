@@ -5,7 +5,8 @@
 // written to standard error and answered as offscreen_answer_boxes (or the
 // script's "answer" lines) say: by default OK, and No to a Yes/No box.
 //
-// The screen: 1280 x 1024 pixels, 338 mm wide, 24 bits.
+// The screen: 1280 x 1024 pixels, 339 mm wide (96 dots per inch, as an X
+// server started with -dpi 96 has it), 24 bits.
 //
 // Script: one command a line; blank lines and lines starting with "#" are
 // skipped; W is a graphics window number (default 1), X Y client pixels
@@ -284,7 +285,7 @@ public:
         : script_(std::move(script)), png_dir_(std::move(png_dir)) {}
 
     std::string_view name() const override { return "offscreen"; }
-    ScreenInfo screen() override { return ScreenInfo{1280, 1024, 338, 24, 1}; }
+    ScreenInfo screen() override { return ScreenInfo{1280, 1024, 339, 24, 1}; }
 
     bool create_window(int n, const WindowSpec& spec) override {
         if (!valid_window(n)) return false;
@@ -470,25 +471,6 @@ private:
         }
     }
 
-public:
-    // Window N's client area at (OX, OY) of CR, then its visible child
-    // windows over it at their places, children of children after.
-    void compose(cairo_t* cr, int n, int ox, int oy, int depth = 0) {
-        const WindowEntry* w = find(n);
-        if (w == nullptr || w->surface == nullptr || depth > kMaxWindows) return;
-        cairo_save(cr);
-        cairo_rectangle(cr, ox, oy, w->width, w->height);
-        cairo_clip(cr);
-        cairo_set_source_surface(cr, w->surface, ox, oy);
-        cairo_paint(cr);
-        for (const auto& [k, c] : windows_) {
-            if (c.exists && c.visible && c.spec.mode == 2 && c.spec.parent == n && k != n)
-                compose(cr, k, ox + c.spec.x, oy + c.spec.y, depth + 1);
-        }
-        cairo_restore(cr);
-    }
-    [[nodiscard]] const WindowEntry* entry(int n) { return find(n); }
-
 private:
     std::vector<ScriptItem> script_;
     std::size_t next_ = 0;
@@ -534,6 +516,8 @@ cairo_status_t write_to_fd(void* closure, const unsigned char* data, unsigned in
     return CAIRO_STATUS_SUCCESS;
 }
 
+}  // namespace
+
 // SURFACE as the PNG file PATH: written beside it under a temporary name
 // and put in place only when complete, and only where it replaces nothing
 // but a PNG. False (PATH as it was, no temporary left) otherwise.
@@ -562,8 +546,6 @@ bool save_png(cairo_surface_t* surface, const std::string& path) {
     ::unlink(temp.c_str());  // after a rename it names nothing any more
     return placed;
 }
-
-}  // namespace
 
 std::unique_ptr<WindowBackend> make_offscreen_backend(const std::string& script, const std::string& png_dir,
                                                       std::string& reason) {
@@ -618,30 +600,6 @@ const std::vector<OffscreenBox>& offscreen_boxes() {
 const OffscreenTextWindow* offscreen_text_window(int t) {
     OffscreenBackend* b = offscreen();
     return b != nullptr ? b->text(t) : nullptr;
-}
-
-bool write_window_tree_png(int window, std::string_view path) {
-    OffscreenBackend* b = offscreen();
-    const WindowEntry* w = b != nullptr ? b->entry(window) : nullptr;
-    if (w == nullptr || path.empty() || w->width <= 0 || w->height <= 0) return false;
-    SurfacePtr shown(cairo_image_surface_create(CAIRO_FORMAT_RGB24, w->width, w->height));
-    ContextPtr cr(cairo_create(shown.get()));
-    b->compose(cr.get(), window, 0, 0);
-    cr.reset();
-    return save_png(shown.get(), std::string(path));
-}
-
-bool write_window_png(int window, std::string_view path) {
-    const WindowRecord* w = window_record(window);
-    if (w == nullptr || path.empty() || window_context(window) == nullptr) return false;
-    // What the window shows: its client area (the surface may be larger).
-    const int width = std::min(w->client_w, w->surface_w), height = std::min(w->client_h, w->surface_h);
-    SurfacePtr shown(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
-    ContextPtr cr(cairo_create(shown.get()));
-    cairo_set_source_surface(cr.get(), w->surface.get(), 0, 0);
-    cairo_paint(cr.get());
-    cr.reset();
-    return save_png(shown.get(), std::string(path));
 }
 
 }  // namespace brx::graphics

@@ -8,15 +8,19 @@
 
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "tests/app/journal_support.h"
+#include "tests/app/screen_support.h"
 #include "tests/support/kif_records.h"
 #include "tests/support/test_support.h"
+#include "tests/support/x_session.h"
 
 namespace brx::test {
 namespace {
@@ -205,6 +209,49 @@ TEST(OffscreenSession, ShiftEscWhileAReadRunsStopsItAfterYes) {
         ASSERT_EQ(b.exit_code, 0) << b.out;
         EXPECT_EQ(read_file(pick.file("w.KIN")) == read_file(line.file("w.KIN")), yes) << yes;
     }
+}
+
+// SCRIPT run offscreen in DIR with ARGS, within the child limit; its
+// output, or nothing when it did not end with 0.
+std::optional<std::string> run_script(const TempDir& dir, const std::string& script,
+                                      const std::vector<std::string>& args = {}) {
+    write_file(dir.file("events.txt"), script);
+    std::filesystem::create_directories(dir.path() / "png");
+    std::vector<std::string> argv = {(bin_dir() / "app" / "brendax").string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    Child run(argv, dir.path(), "", dir.path() / "out.txt", -1, true,
+              {"BRENDAX_EVENTS=" + dir.file("events.txt"), "BRENDAX_PNG_DIR=" + (dir.path() / "png").string()},
+              child_time_limit());
+    if (run.wait_for(child_time_limit()) != 0) return std::nullopt;
+    return read_file(dir.file("out.txt"));
+}
+
+// A window made 849 x 614 is laid out and drawn anew: it shows what a run
+// started at that size (/WINDOW-SIZE=60) shows, nothing of the old size
+// left, whether it grew or shrank to it; and a pick lands on what is shown.
+TEST(OffscreenSession, AResizedWindowShowsWhatAStartAtThatSizeShows) {
+    TempDir fresh;
+    ASSERT_TRUE(run_script(fresh, "png fresh.png\ntype EXIT\nkey enter\n", {"/WINDOW-SIZE=60"}));
+    const Picture expected = read_png(fresh.path() / "png" / "fresh.png");
+    ASSERT_EQ(expected.width, 849);
+    ASSERT_EQ(expected.height, 614);
+    // "wait 1": the picture is taken at the next wait, after the new layout
+    // was drawn.
+    for (const char* before : {"", "resize 1100 900\nwait 1\n", "resize 600 400\nwait 1\n"}) {
+        TempDir resized;
+        ASSERT_TRUE(run_script(resized, std::string(before) +
+                                             "resize 849 614\nwait 1\npng resized.png\ntype EXIT\nkey enter\n"))
+            << before;
+        EXPECT_EQ(differing_pixels(read_png(resized.path() / "png" / "resized.png"), expected), 0) << before;
+    }
+    // PRINT, row 8 of the sorted main menu, picked where the picture shows it.
+    const MenuRows rows = menu_rows(expected);
+    ASSERT_TRUE(rows.found());
+    TempDir picked;
+    const auto out = run_script(picked, "resize 849 614\nwait 1\nclick " + std::to_string(rows.x) + " " +
+                                            std::to_string(rows.y(8)) + "\nkey ctrl-c\ntype EXIT\nkey enter\n");
+    ASSERT_TRUE(out);
+    EXPECT_NE(out->find("PRINT? /SUPERELEMENTS/"), std::string::npos) << *out;
 }
 
 }  // namespace

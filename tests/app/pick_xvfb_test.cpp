@@ -5,9 +5,10 @@
 // typed at the prompt line. The same session typed with -L must leave the
 // same journal, log and working file.
 //
-// Where a menu entry is: the menu panel is the child window titled
-// "TRAW-F 05"; it shows 35 rows of equal height, the entries of a menu
-// sorted by name with "#" and EXIT last, one to a row from the top.
+// Where a menu entry is: the menu panel is the rightmost panel of the main
+// window, found in its screenshot (screen_support.h); it shows 35 rows of
+// equal height, the entries of a menu sorted by name with "#" and EXIT
+// last, one to a row from the top.
 //
 // What holds: every process the test starts (Xvfb, the program, xdotool)
 // is ended on every way out; every wait is a poll with a limit. Without
@@ -23,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/app/screen_support.h"
 #include "tests/support/kif_records.h"
 #include "tests/support/test_support.h"
 #include "tests/support/x_session.h"
@@ -33,6 +35,10 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
+
+// A wait of MS milliseconds, four times as long in the sanitizer build,
+// where the program runs several times slower.
+milliseconds scaled(int ms) { return milliseconds(kSanitizerBuild ? 4 * ms : ms); }
 
 // xdotool ARGS on DISPLAY; its standard output, nothing when it failed or
 // ran past LIMIT.
@@ -82,24 +88,29 @@ public:
     explicit PickRun(const fs::path& dir)
         : out_(io_.file("out")),
           program_(std::vector<std::string>{(bin_dir() / "app" / "brendax").string()}, dir, x_.display(), out_, -1,
-                   true) {}
+                   true, {}, child_time_limit()) {}
 
     [[nodiscard]] bool has_display() const { return !x_.display().empty(); }
     const std::string& display() const { return x_.display(); }
     Child& program() { return program_; }
     std::string output() const { return fs::exists(out_) ? read_file(out_) : std::string(); }
 
-    // The graphics window and its menu panel, found by their titles.
+    // The graphics window, found by its title once it is on the screen
+    // (the program's start takes a while, longer in the sanitizer build).
     bool find_windows() {
-        main_ = first_id(xdotool(x_.display(), {"search", "--sync", "--name", "^BRENDAX +[^ ]+$"}));
-        menu_ = first_id(xdotool(x_.display(), {"search", "--sync", "--name", "^TRAW-F 05$"}));
-        if (main_ == 0 || menu_ == 0) return false;
+        poll_until(
+            [&] {
+                main_ = first_id(xdotool(x_.display(), {"search", "--onlyvisible", "--name", "^BRENDAX +[^ ]+$"}));
+                return main_ != 0;
+            },
+            scaled(15000), milliseconds(50));
+        if (main_ == 0) return false;
         return xdotool(x_.display(), {"windowfocus", "--sync", std::to_string(main_)}).has_value();
     }
 
     // The next prompt is up once the program has written more output and
     // waits (its output stays as it is for a moment).
-    bool wait_prompt(milliseconds limit = milliseconds(4000)) {
+    bool wait_prompt(milliseconds limit = scaled(4000)) {
         std::size_t last = output().size();
         auto still_since = Clock::now();
         return poll_until(
@@ -118,17 +129,10 @@ public:
 
     bool pick(const std::vector<std::string>& menu, const std::string& item) {
         const int row = panel_row(menu, item);
-        const auto geometry = xdotool(x_.display(), {"getwindowgeometry", "--shell", std::to_string(menu_)});
-        if (row < 1 || !geometry) return false;
-        int width = 0, height = 0;
-        std::istringstream in(*geometry);
-        for (std::string l; std::getline(in, l);) {
-            if (l.rfind("WIDTH=", 0) == 0) width = std::atoi(l.c_str() + 6);
-            if (l.rfind("HEIGHT=", 0) == 0) height = std::atoi(l.c_str() + 7);
-        }
-        const int row_height = height / 35;
-        return xdotool(x_.display(), {"mousemove", "--window", std::to_string(menu_), std::to_string(width / 2),
-                                      std::to_string((row - 1) * row_height + row_height / 2), "click", "1"})
+        const MenuRows rows = menu_rows(screenshot(x_.display(), main_, io_.path() / "shot.png"));
+        if (row < 1 || !rows.found()) return false;
+        return xdotool(x_.display(), {"mousemove", "--window", std::to_string(main_), std::to_string(rows.x),
+                                      std::to_string(rows.y(row)), "click", "1"})
             .has_value();
     }
     bool type(const std::string& text) {
@@ -157,12 +161,12 @@ private:
     TempDir io_;
     std::string out_;
     Child program_;
-    long main_ = 0, menu_ = 0;
+    long main_ = 0;
     std::size_t seen_ = 0;
 };
 
 bool tools_missing(std::string& why) {
-    for (const char* tool : {"Xvfb", "xdotool"}) {
+    for (const char* tool : {"Xvfb", "xdotool", "import"}) {
         if (!on_path(tool)) {
             why = std::string(tool) + " is not installed: the X session tests do not run";
             return true;
@@ -202,7 +206,7 @@ void run_both(const std::vector<Step>& steps, const TempDir& pick, const TempDir
         }
         input += (s.kind == Step::kAbort ? std::string("..") : s.text) + "\n";
     }
-    const std::optional<int> code = run.program().wait_for(milliseconds(5000));
+    const std::optional<int> code = run.program().wait_for(scaled(5000));
     ASSERT_TRUE(code.has_value()) << "the program did not end\n" << run.output();
     const RunResult b = run_brendax({"-L"}, line.path(), input);
     EXPECT_EQ(*code, b.exit_code) << run.output();
@@ -282,13 +286,13 @@ TEST_F(PickXvfb, ShiftEscDuringALongReadStopsItAfterYes) {
     ASSERT_TRUE(run.wait_prompt()) << run.output();
     // Shift+Esc goes with the Return that starts the reading of the file.
     ASSERT_TRUE(run.type_then_keys("READ KIF-FORMATTED ' ' big", {"shift+Escape"}));
-    const long box = run.window_named("^Abort command$", milliseconds(3000));
+    const long box = run.window_named("^Abort command$", scaled(3000));
     ASSERT_NE(box, 0) << "no Abort command box\n" << run.output();
     ASSERT_TRUE(xdotool(run.display(), {"windowfocus", "--sync", std::to_string(box)}));
     ASSERT_TRUE(run.key("Return"));
     ASSERT_TRUE(run.wait_prompt()) << run.output();
     ASSERT_TRUE(run.type("EXIT"));
-    ASSERT_TRUE(run.program().wait_for(milliseconds(5000)).has_value()) << run.output();
+    ASSERT_TRUE(run.program().wait_for(scaled(5000)).has_value()) << run.output();
     EXPECT_NE(run.output().find("BY CONTROL-C OR <SHIFT><ESC>"), std::string::npos) << run.output();
 
     // The working file as the OPEN alone leaves it.

@@ -1,7 +1,8 @@
 // A private X server and child processes for the tests and benches that run
-// the program as a user does: Xvfb on a free display, a program by argument
-// vector (with a pseudo-terminal as its standard input when asked), a tool
-// looked up on PATH, and a poll with a limit.
+// the program as a user does: Xvfb on a free display, a window manager
+// (openbox) on it, a program by argument vector (with a pseudo-terminal as
+// its standard input when asked), a tool looked up on PATH and its output,
+// and a poll with a limit.
 //
 // What holds: every process started here is killed and reaped when its
 // object goes out of scope (or with its parent, by PR_SET_PDEATHSIG); every
@@ -19,6 +20,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -55,14 +57,20 @@ class Child {
 public:
     // ARGS run in CWD with DISPLAY (when not empty); its standard input from
     // /dev/null (or a pseudo-terminal with TTY_INPUT) and its output to OUT
-    // (or /dev/null); KEEP_FD >= 0 is kept open in the child.
+    // (or /dev/null); KEEP_FD >= 0 is kept open in the child; ENV
+    // ("NAME=VALUE") set in its environment. With a TIME_LIMIT the child is
+    // ended by SIGALRM once it has run that long, whatever waits for it
+    // (the alarm stays across exec); for the program under test, not for a
+    // server that sets its own timers.
     Child(std::vector<std::string> args, const std::filesystem::path& cwd, const std::string& display,
-          const std::filesystem::path& out, int keep_fd = -1, bool tty_input = false) {
+          const std::filesystem::path& out, int keep_fd = -1, bool tty_input = false,
+          const std::vector<std::string>& env = {}, std::chrono::seconds time_limit = std::chrono::seconds(0)) {
         std::string terminal;
         if (tty_input) terminal = open_terminal();
         pid_ = ::fork();
         if (pid_ != 0) return;
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (time_limit.count() > 0) ::alarm(static_cast<unsigned>(time_limit.count()));
         if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(126);
         // A terminal as standard input: the program is run as a user runs it
         // (commands from a pipe or a file keep the line interface).
@@ -77,6 +85,10 @@ public:
         ::unsetenv("WAYLAND_DISPLAY");
         ::unsetenv("BRENDAX_EVENTS");
         ::unsetenv("BRENDAX_PNG_DIR");
+        for (const std::string& e : env) {
+            const std::size_t eq = e.find('=');
+            if (eq != std::string::npos) ::setenv(e.substr(0, eq).c_str(), e.c_str() + eq + 1, 1);
+        }
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -131,18 +143,20 @@ private:
 };
 
 // A private X server on a free display; display() is empty when it did not
-// start within five seconds.
+// start within twenty seconds (a loaded machine starts it slowly). Its screen is the offscreen backend's: 1280 x
+// 1024 pixels at 96 dots per inch (339 mm wide), so that a window laid out
+// on it is laid out as offscreen, pixel for pixel.
 class Xvfb {
 public:
     Xvfb() {
         int fds[2];
         if (::pipe(fds) != 0) return;
         server_.emplace(std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp",
-                                                 "-screen", "0", "1024x768x24"},
+                                                 "-screen", "0", "1280x1024x24", "-dpi", "96"},
                         std::filesystem::path(), "", std::filesystem::path(), fds[1]);
         ::close(fds[1]);
         std::string number;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         std::array<char, 32> buf{};
         while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
             pollfd p{fds[0], POLLIN, 0};
@@ -164,6 +178,61 @@ public:
 private:
     std::optional<Child> server_;
     std::string display_;
+};
+
+// The standard output of ARGS (a tool on PATH) run on DISPLAY, when it ended
+// with exit code 0 within LIMIT; nothing otherwise.
+inline std::optional<std::string> tool_output(const std::vector<std::string>& args, const std::string& display,
+                                              std::chrono::milliseconds limit = std::chrono::milliseconds(5000)) {
+    std::string name = (std::filesystem::temp_directory_path() / "brx_tool_XXXXXX").string();
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) return std::nullopt;
+    ::close(fd);
+    std::optional<std::string> result;
+    {
+        Child c(args, std::filesystem::path(), display, name);
+        if (c.wait_for(limit) == 0) {
+            std::ifstream in(name, std::ios::binary);
+            std::ostringstream s;
+            s << in.rdbuf();
+            result = s.str();
+        }
+    }
+    std::error_code ec;
+    std::filesystem::remove(name, ec);
+    return result;
+}
+
+// openbox managing the windows of DISPLAY as a user's desktop does (frames,
+// placement, the list of managed windows on the root window); running() is
+// false when openbox or xprop is not installed or openbox did not take the
+// display within twenty seconds (why() says which).
+class WindowManager {
+public:
+    explicit WindowManager(const std::string& display) {
+        for (const char* tool : {"openbox", "xprop"}) {
+            if (!on_path(tool)) {
+                why_ = std::string(tool) + " is not installed";
+                return;
+            }
+        }
+        wm_.emplace(std::vector<std::string>{"openbox"}, std::filesystem::path(), display, std::filesystem::path());
+        running_ = poll_until(
+            [&] {
+                const auto out = tool_output({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, display,
+                                             std::chrono::milliseconds(2000));
+                return out && out->find("window id") != std::string::npos;
+            },
+            std::chrono::milliseconds(20000), std::chrono::milliseconds(50));
+        if (!running_) why_ = "openbox did not take the display";
+    }
+    [[nodiscard]] bool running() const { return running_; }
+    [[nodiscard]] const std::string& why() const { return why_; }
+
+private:
+    std::optional<Child> wm_;
+    bool running_ = false;
+    std::string why_;
 };
 
 }  // namespace brx::test

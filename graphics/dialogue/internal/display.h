@@ -111,6 +111,10 @@ public:
     virtual void close() = 0;
     // Window 1 in pixels and metres per pixel (for the panels' text size).
     virtual void size(int& width, int& height, double& metres_per_pixel) = 0;
+    // Everything drawn goes: every device window is cleared to its
+    // background (before the windows are laid out at a new size, so that no
+    // drawing of the old size stays).
+    virtual void clear() = 0;
     // Device window N (2..9) placed at R in its parent, made visible and
     // input-enabled.
     virtual void place(int window, int parent, const Rect& r) = 0;

@@ -277,14 +277,17 @@ WindowEventRecord record(EventKind kind, int window, int value = 0) {
 
 // --- signal handlers of graphics windows ---
 
+// Every draw paints the window from the image the layer composed for it
+// (white where the image does not reach, while a new size is on its way).
 gboolean on_draw(GtkWidget*, cairo_t* cr, gpointer data) {
     auto* w = static_cast<GraphicsWindow*>(data);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
     if (w->surface != nullptr) {
         cairo_set_source_surface(cr, w->surface, 0, 0);
-        cairo_paint(cr);
-    } else {
-        cairo_set_source_rgb(cr, 1, 1, 1);
-        cairo_paint(cr);
+        cairo_rectangle(cr, 0, 0, cairo_image_surface_get_width(w->surface),
+                        cairo_image_surface_get_height(w->surface));
+        cairo_fill(cr);
     }
     return TRUE;
 }
@@ -476,13 +479,8 @@ bool GtkBackend::create_window(int n, const WindowSpec& spec) {
     w->top = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(w->top), utf8(spec.title).c_str());
     gtk_window_set_default_size(GTK_WINDOW(w->top), spec.width, spec.height);
-    // Children (modes 2..4) stay with their parent graphics window when
-    // there is one; GTK windows cannot be put inside a foreign window.
-    if (spec.mode == 2) {
-        if (GraphicsWindow* parent = window(spec.parent)) {
-            gtk_window_set_transient_for(GTK_WINDOW(w->top), GTK_WINDOW(parent->top));
-        }
-    }
+    // Every window here is a top-level one (GTK windows cannot be put
+    // inside a foreign window); the layer draws its child windows itself.
     gtk_window_move(GTK_WINDOW(w->top), spec.x, spec.y);
     w->area = gtk_drawing_area_new();
     gtk_container_add(GTK_CONTAINER(w->top), w->area);

@@ -4,17 +4,39 @@
 // back for later (posted messages, pasted characters, events looked at by
 // the abort test).
 //
+// Windows on the display and areas inside them: a top-level window (a
+// popup, or a window whose parent is no window of the layer) is a window of
+// the backend. A child window (mode 2, or mode 3 with a parent handle that
+// is a window of the layer) is an area of its parent kept by the layer
+// alone: its place, size, visibility and stacking are fields of its record,
+// and the backend never hears of it. Each top-level window shows one image,
+// `shown`, composed by the layer from its own surface and the surfaces of
+// its visible descendants at their places (compose_window); the backend is
+// given that surface, and write_window_png writes the same composition, so
+// that the offscreen PNG is what the screen shows.
+//
 // What holds:
 //  - window numbers 1..kMaxWindows index `windows`; slot 0 is never used and
 //    every routine checks a number before it indexes;
 //  - a record in use has a surface of surface_w x surface_h, at least the
 //    client size when it has backing store, exactly the client size when
-//    it has none; the backend was given that surface with set_surface and
-//    is told before the surface goes away. A window made hidden has no
-//    surface yet (only its size): it is made, filled once at the size the
-//    window has by then, at the first drawing, clearing or showing
-//    (window_context), so that a window laid out before it is seen is not
-//    filled twice;
+//    it has none. A window made hidden has no surface yet (only its size):
+//    it is made, filled once at the size the window has by then, at the
+//    first drawing, clearing or showing (window_context), so that a window
+//    laid out before it is seen is not filled twice;
+//  - a top-level window's `shown` surface has its client size; the backend
+//    was given it with set_surface and is told before it goes away. Every
+//    change of a pixel a top-level window shows (drawing in it or in a
+//    descendant, a child moved, resized, shown, hidden or raised) adds the
+//    rectangle to its `dirty` area; present_pending composes those areas
+//    and hands them to the backend;
+//  - the parent chain of a child ends at a top-level window within
+//    kMaxWindows steps (a child is never its own ancestor); a child whose
+//    chain breaks (a parent released) is shown nowhere;
+//  - pointer events of a top-level window go to the innermost visible
+//    child under the pointer (the last raised on top), in its own client
+//    pixels; while a window holds the pointer (a rubber band) they all go
+//    to it. Keys go to the top-level window, which has the focus;
 //  - the backend is released before the surfaces it was given (reset order
 //    in window_layer_reset), and never called after the display was lost;
 //  - the events in `inbox` come before any the backend still holds, so a
@@ -54,6 +76,11 @@ struct WindowRecord {
     bool in_use = false;  // created and not yet released (control code 1)
     bool exists = false;  // the window itself lives (cleared when destroyed)
     int mode = 0;
+    int parent = 0;       // the window this one is an area of; 0: a top-level window
+    int x = 0, y = 0;     // a child's client area in its parent's client area
+    bool visible = false;
+    int order = 0;        // a child's stacking among its siblings: the highest on top
+    std::int64_t handle = 0;  // a child's handle (the layer's own)
     SurfacePtr surface;
     ContextPtr cr;
     int surface_w = 0, surface_h = 0;
@@ -64,7 +91,12 @@ struct WindowRecord {
     int state = 0;
     int cursor = -1;
     int max_x = 0, max_y = 0;
-    DeviceRect dirty;  // drawn since the backend was last told
+    int cursor_shown = 0;  // the cursor shape the window shows now
+    // A top-level window only: the composed image the backend shows, and
+    // the part of it changed since the backend was last told.
+    SurfacePtr shown;
+    int shown_w = 0, shown_h = 0;
+    DeviceRect dirty;
 };
 
 // The last event of any graphics window.
@@ -109,6 +141,9 @@ struct WindowLayerState {
     int hot_key_pending = 0;
     int event_switch = 0;
     std::vector<float> echo_x, echo_y;
+    int last_order = 0;     // the stacking order last handed out
+    int captured = 0;       // the window holding the pointer (a rubber band), 0 none
+    int pointer_window = 0; // the window under the pointer at its last move
     std::deque<HeldEvent> inbox;
     std::function<void(const WindowEventRecord&)> text_events;
     // Declared last, so that it goes before the surfaces it shows.
@@ -132,11 +167,46 @@ void window_procedure(const HeldEvent& event);
 [[nodiscard]] bool take_event(bool wait, HeldEvent& event);
 // Size handling of a window whose client area is now WIDTH x HEIGHT.
 void window_resized(int n, int width, int height);
-// Note the changed rectangle of window N; present_pending() hands every
-// such rectangle to the backend (each pump does so before it takes events,
-// as a window system shows changes only from its event loop).
+// Note the changed rectangle R (client pixels) of window N; present_pending()
+// composes every such rectangle of the top-level windows and hands it to
+// the backend (each pump does so before it takes events, as a window system
+// shows changes only from its event loop).
 void present_window(int n, const DeviceRect& r);
 void present_pending();
+
+// --- the window tree (window_tree.cpp) ---
+[[nodiscard]] bool is_child(const WindowRecord& w);
+// The top-level window N is shown in (N itself for a top-level window), 0
+// when its parent chain is broken; OX, OY: N's client origin in it.
+[[nodiscard]] int top_level_of(int n, int& ox, int& oy);
+// The window of the layer whose handle (the backend's, or a child's own)
+// is HANDLE, 0 when none.
+[[nodiscard]] int window_of_handle(std::int64_t handle);
+// The handle of child window N.
+[[nodiscard]] std::int64_t child_handle(int n);
+// Window N is gone: its descendants go with it (they stay in the table,
+// not existing, until released).
+void children_gone(int n);
+// Window N's area in its parent changed (moved, resized, shown, hidden,
+// raised, made or released): the parent shows it anew there.
+void child_area_changed(int n, const DeviceRect& before);
+// Window N and its visible descendants as they are seen, composed into CR
+// with N's client origin at (OX, OY), inside CLIP.
+void compose_window(cairo_t* cr, int n, int ox, int oy, const DeviceRect& clip);
+// SURFACE as the PNG file PATH: put in place only when complete, and only
+// where it replaces nothing but a PNG. False (PATH as it was) otherwise.
+[[nodiscard]] bool save_png(cairo_surface_t* surface, const std::string& path);
+// A pointer event of a top-level window handed to the window under the
+// pointer (or the one holding it), in that window's client pixels.
+void route_pointer(WindowEventRecord& e);
+// The cursor shape window N shows (the backend shows the shape of the
+// window under the pointer).
+void show_cursor(int n, int shape);
+// Window N holds the pointer (ON) or lets it go.
+void hold_pointer(int n, bool on);
+// Window N and its descendants must be painted in R (client pixels of N):
+// a window without backing store is cleared there and reports state 2.
+void expose_tree(int n, const DeviceRect& r);
 // Fill the whole surface of window N with its background.
 void clear_surface(int n);
 // The drawing context of window N, its surface made first when it was put

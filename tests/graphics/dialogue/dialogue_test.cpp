@@ -251,9 +251,17 @@ TEST_F(Dialogue, ResizeLaysOutAgainAndKeepsWaiting) {
     menu({"READ"});
     log->events = {DisplayEvent{kEvResize, 0, 0, 0, 1, 800, 600}, key('X'),
                    DisplayEvent{kEvResize, 0, 0, 0, 1, 1000, 700}, key('\r')};
+    const std::size_t started = log->steps.size();
     std::string line;
     EXPECT_EQ(read(line), 1);
     EXPECT_EQ(trimmed(line), "X");
+    // Each resize: everything drawn goes, then the six panels are placed
+    // anew, then drawn.
+    const std::string steps = log->steps.substr(started);
+    const std::size_t first = steps.find("cpppppps");
+    ASSERT_NE(first, std::string::npos) << steps;
+    EXPECT_NE(steps.find("cpppppps", first + 1), std::string::npos) << steps;
+    EXPECT_EQ(steps.find('p'), first + 1) << "placed before the clear: " << steps;
     EXPECT_EQ(log->placed.at(2).width(), 1000);
     EXPECT_EQ(log->placed.at(3).bottom, 700);
     EXPECT_EQ(log->placed.at(5).right, 1000);

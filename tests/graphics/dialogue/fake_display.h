@@ -14,6 +14,7 @@ namespace brx::graphics::dialogue::test {
 struct FakeLog {
     std::map<int, PanelPicture> shown;  // by window, the last picture
     std::map<int, Rect> placed;
+    std::string steps;  // c clear, p place, s show: in the order they came
     int shows = 0;
     int waits = 0;
     std::size_t waiting_taken = 0;  // characters taken by waiting_characters
@@ -37,10 +38,18 @@ public:
         h = log_->height;
         mpp = log_->mpp;
     }
-    void place(int window, int, const Rect& r) override { log_->placed[window] = r; }
+    void clear() override {
+        log_->shown.clear();
+        log_->steps += 'c';
+    }
+    void place(int window, int, const Rect& r) override {
+        log_->placed[window] = r;
+        log_->steps += 'p';
+    }
     void show(const PanelPicture& p) override {
         log_->shown[p.window * 100 + p.picture] = p;
         ++log_->shows;
+        log_->steps += 's';
     }
     void cursor(int, int) override {}
     void pointer_moves(bool) override {}

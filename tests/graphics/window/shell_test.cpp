@@ -137,6 +137,11 @@ TEST_F(ShellTest, InteractiveStartMakesMessageAndPrintWindows) {
     }
     EXPECT_NE(shell_window_handles().hwnd, 0);
     EXPECT_NE(shell_window_handles().hinst, 0);
+    // The main window is a helper: made, never shown.
+    const OffscreenTextWindow* main = offscreen_text_window(kMainWindowNumber);
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(main->title, "BRENDAX: System window");
+    EXPECT_FALSE(main->shown);
     // A second call only retitles.
     shell_msgwin("OTHER  2");
     EXPECT_EQ(shell_message_window()->title, "OTHER  2    Message");

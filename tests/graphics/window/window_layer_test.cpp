@@ -100,7 +100,7 @@ protected:
 };
 
 TEST_F(WindowLayerTest, OpenGivesTheScreenAndTheBackgroundOrder) {
-    EXPECT_EQ(screen, (std::array<int, 5>{1280, 1024, 338, 255, 235}));
+    EXPECT_EQ(screen, (std::array<int, 5>{1280, 1024, 339, 255, 235}));
     EXPECT_EQ(window_backend()->name(), "offscreen");
     EXPECT_EQ(window_open_failure(), "");
     make(1, 40, 30);

@@ -30,6 +30,7 @@ using brx::test::find_window;
 using brx::test::poll_until;
 using brx::test::run_tool;
 using brx::test::send_delete;
+using brx::test::ToolRun;
 using brx::test::XServer;
 using std::chrono::milliseconds;
 
@@ -412,6 +413,10 @@ TEST_F(LayerOnXvfbTest, ShellWindowsAreFoundByTheirTitles) {
     for (const char* title : {"BRXTEST: System window", "BRXTEST  9.9    Message", "BRXTEST  9.9    Print"}) {
         EXPECT_NE(find_window(title, pump), 0) << title;
     }
+    // The main window is a helper: it exists, and is never on the screen.
+    pump();
+    const ToolRun shown = run_tool({"xdotool", "search", "--onlyvisible", "--name", "^BRXTEST: System window$"});
+    EXPECT_EQ(shown.out, "") << "the System window is mapped";
     EXPECT_EQ(shell_msgwin_put("hello"), 1);
     EXPECT_EQ(witextw_text(*shell_message_window()), "hello\n");
 }
@@ -433,6 +438,38 @@ TEST_F(LayerOnXvfbTest, ScreenshotEqualsTheOffscreenPicture) {
     const std::string shot = dir.file("shot.png");
     ASSERT_TRUE(write_window_png(1, expected));
     const long differing = screenshot_difference(id, expected, shot, [&] { pump(); });
+    EXPECT_GE(differing, 0);
+    EXPECT_LE(differing, kShotTolerance) << "pixels differing between the screenshot and the offscreen picture";
+}
+
+TEST_F(LayerOnXvfbTest, ChildWindowsAreDrawnInsideTheirParent) {
+    const long id = open_window(1, "BRX layer parent");
+    ASSERT_NE(id, 0);
+    const std::array<int, 6> rgb = {200, 30, 30, 30, 30, 220};
+    traw_win_colours(2, rgb, 2);
+    // A red and a blue child, the blue one over the red one.
+    const std::string red = "BRX child red", blue = "BRX child blue";
+    std::array<int, 11> block{};
+    block[1] = 2;
+    block[2] = 20;
+    block[3] = 30;
+    block[4] = 80;
+    block[5] = 60;
+    traw_win_create(2, 2, 1, block, std::vector<std::int32_t>(red.begin(), red.end()));
+    block[1] = 3;
+    block[2] = 70;
+    block[3] = 60;
+    traw_win_create(3, 2, 1, block, std::vector<std::int32_t>(blue.begin(), blue.end()));
+    traw_win_select(3);
+    const std::array<int, 2> lx = {0, 79}, ly = {0, 59};
+    const std::array<int, 3> pen = {1, 1, 2};
+    traw_win_polyline(lx, ly, 2, pen);
+    pump();
+    EXPECT_EQ(find_window("^BRX child", pump, milliseconds(300)), 0) << "a child is no window of the display";
+    brx::test::TempDir dir;
+    const std::string expected = dir.file("expected.png");
+    ASSERT_TRUE(write_window_png(1, expected));
+    const long differing = screenshot_difference(id, expected, dir.file("shot.png"), [&] { pump(); });
     EXPECT_GE(differing, 0);
     EXPECT_LE(differing, kShotTolerance) << "pixels differing between the screenshot and the offscreen picture";
 }
