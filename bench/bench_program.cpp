@@ -70,8 +70,8 @@
 // empty folder, best of five), each against a bare std::from_chars parse of
 // every number of the model file in this process in the same run
 // (from_chars_MBps), with its target and met (1 when reached):
-//   WholeReadKif          READ KIF:                  ratio_to_from_chars, target 1/3
-//   WholeReadKifWriteKiu  READ KIF then WRITE KIU:   ratio_to_from_chars, target 1/4
+//   WholeReadKif          READ KIF:                  ratio_to_from_chars, target 1/2
+//   WholeReadKifWriteKiu  READ KIF then WRITE KIU:   ratio_to_from_chars, target 1/3
 //   WholeReadKiu          READ KIU of the same model: ratio_to_read_kif
 //                         (READ KIF's time over its own), target 1 or more
 //   WholeReadKin          READ KIN of the same model (the program takes a KIN
@@ -845,8 +845,8 @@ void BM_WriteKinWhole(benchmark::State& s) { report_writer(s, 2); }
 
 // The whole-process figures against their targets, each set against the
 // bare std::from_chars parse of the model file measured in the same run:
-//   ReadKif       READ KIF, MB of KIF a second: ratio_to_from_chars, target 1/3
-//   ReadKifWriteKiu  READ KIF then WRITE KIU: the same, target 1/4
+//   ReadKif       READ KIF, MB of KIF a second: ratio_to_from_chars, target 1/2
+//   ReadKifWriteKiu  READ KIF then WRITE KIU: the same, target 1/3
 //   ReadKiu       READ KIU of the same model: ratio_to_read_kif (its time
 //                 against READ KIF's), target 1 or more
 //   ReadKin       READ KIN of the same model: the same
@@ -867,8 +867,9 @@ void report_whole(benchmark::State& state, std::size_t k) {
         const double rate = kif_mb / r.whole[k];
         state.counters["KIF_MBps"] = rate;
         state.counters["ratio_to_from_chars"] = rate / bare;
-        state.counters["target"] = k == 0 ? 1.0 / 3.0 : 0.25;
-        state.counters["met"] = rate / bare >= (k == 0 ? 1.0 / 3.0 : 0.25) ? 1 : 0;
+        const double target = k == 0 ? 0.5 : 1.0 / 3.0;
+        state.counters["target"] = target;
+        state.counters["met"] = rate / bare >= target ? 1 : 0;
     } else {
         state.counters["ratio_to_read_kif"] = r.whole[0] / r.whole[k];
         state.counters["target"] = 1;

@@ -224,6 +224,10 @@ bool repeated_lookup(ResultFileControl& rf, std::string_view name, int& ind, int
     return true;
 }
 
+// The look-up made whole (out of line: the repeated one above takes no
+// part of its frame).
+[[gnu::noinline]] void full_lookup(std::string_view name, int& ind, int& nref, int& irec, int& ierr);
+
 }  // namespace
 
 void IDGR73(std::string_view name, int& ind, int& nref, int& irec, int& ierr) {
@@ -231,8 +235,13 @@ void IDGR73(std::string_view name, int& ind, int& nref, int& irec, int& ierr) {
     nref = 0;
     irec = 0;
     ierr = 0;
+    if (!repeated_lookup(result_files(), name, ind, nref, irec)) full_lookup(name, ind, nref, irec, ierr);
+}
+
+namespace {
+
+void full_lookup(std::string_view name, int& ind, int& nref, int& irec, int& ierr) {
     ResultFileControl& rf = result_files();
-    if (repeated_lookup(rf, name, ind, nref, irec)) return;
     const rd::PaddedName padded = rd::padded_name(name);
     const std::string_view nm(padded.data(), padded.size());
 
@@ -302,6 +311,8 @@ void IDGR73(std::string_view name, int& ind, int& nref, int& irec, int& ierr) {
     ierr = rc::kUnknownDataGroup;
     if (rf.IPRSW >= 4) print_trace("Unknown data group type", nm, "");
 }
+
+}  // namespace
 
 namespace {
 

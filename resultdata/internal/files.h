@@ -136,6 +136,14 @@ struct ResultFileControl {
         Word in_file = -1;              // the input slot's file number
         int ind = 0, nref = 0, irec = 0;
     } idgr_last;
+    // The entry IDGW73 found last, with the output it was found for: a run
+    // of puts into one data group asks for it again and again.
+    struct LastWriteLookup {
+        Word generation = -1;
+        Word icurot = -1, fout = 0, seref = -1;
+        std::array<char, 8> name{};
+        Word found = 0;
+    } idgw_last;
     std::array<FixedText, kMaxDataGroups + 1> CDGNAM = blank_names();  // [0..200]
     std::array<PointerTableHeader, kMaxDataGroups> header{};          // entry j at [j - 1]
     bool started = false;  // SRES73 has cleared the slots once
