@@ -36,6 +36,9 @@
 //    found and what to do). The one side file removed unread is one whose
 //    file is exactly as at the command's start (length, modification time,
 //    first page): the command never wrote it;
+//  - a play back keeps the stamp in the file until the side file is marked
+//    settled, and takes it out only then: a play back stopped at any step is
+//    done again, or finished, by the next open;
 //  - a file another session holds is never played back (its side file is
 //    that session's own), nor a file whose command runs in this session;
 //  - a command may write a file only when its side file can be made and
@@ -376,6 +379,9 @@ std::string check_records(int s, Reading& r) {
         ++count;
     }
     if (count != r.end.records) return "IT HOLDS " + std::to_string(count) + " OF ITS " + std::to_string(r.end.records) + " RECORDS";
+    // The first page is saved with the side file itself: it holds what the
+    // file held under the stamp.
+    if (r.head.length > 0 && r.first_record < 0) return "THE RECORD OF THE FILE'S FIRST PAGE IS MISSING";
     return {};
 }
 
@@ -457,39 +463,57 @@ int take_stamp_out(int fd, std::uint32_t stamp, const std::array<unsigned char, 
     return ::ftruncate(fd, intended_length) == 0 ? 0 : errno;
 }
 
-// The pages of the side file S written back into the file on FD, the file
-// cut to its length and put on the disk. The record of the first page (it
-// takes the stamp out) goes last, so that a play back that fails half way
-// leaves the stamp and can be done again. 0 or the system error number.
-int play_back(int s, int fd, const Reading& r) {
+// The pages of the side file S written back into the file on FD and the
+// file cut to its length at the command's start, on the disk, while the file
+// keeps the stamp (a file shorter than the stamp's end is cut there, not
+// below): a play back stopped half way is one to do again at the next open.
+// HIDDEN gets what the file holds under the stamp once it is out. The
+// record of the first page goes last. 0 or the system error number.
+int play_back(int s, int fd, const Reading& r, std::array<unsigned char, 4>& hidden) {
+    std::array<unsigned char, 4> stamp{};
+    std::memcpy(stamp.data(), &r.head.stamp, 4);
+    hidden = {};
     std::vector<char> page;
-    const auto put = [&](std::int64_t at) {
+    const auto put = [&](std::int64_t at, bool first) {
         std::int64_t off = 0;
         if (!read_record(s, at, r.end.end, off, page).empty()) return EIO;
+        for (std::size_t i = 0; first && i < stamp.size(); ++i) {
+            const std::int64_t b = kStampAt + static_cast<std::int64_t>(i) - off;
+            if (b < 0 || b >= static_cast<std::int64_t>(page.size())) continue;
+            hidden[i] = static_cast<unsigned char>(page[static_cast<std::size_t>(b)]);
+            page[static_cast<std::size_t>(b)] = static_cast<char>(stamp[i]);
+        }
         return write_all(fd, page.data(), page.size(), off);
     };
     int err = 0;
     for (std::int64_t at = kRecordsAt; at < r.end.end && err == 0;) {
         std::array<std::int64_t, 2> rh{};
         if (read_all(s, rh.data(), 16, at) != 16) return EIO;
-        if (at != r.first_record) err = put(at);
+        if (at != r.first_record) err = put(at, false);
         at += static_cast<std::int64_t>(kRecordHead) + rh[1];
     }
-    const auto cut = [&] { return ::ftruncate(fd, r.head.length) == 0 ? 0 : errno; };
-    if (err == 0 && r.head.length >= kStampEnd) err = cut();
-    if (err == 0 && r.first_record >= 0) err = put(r.first_record);
-    if (err == 0 && r.head.length < kStampEnd) err = cut();
+    if (err == 0 && ::ftruncate(fd, std::max(r.head.length, kStampEnd)) != 0) err = errno;
+    if (err == 0 && r.first_record >= 0) err = put(r.first_record, true);
     if (err == 0 && ::fsync(fd) != 0) err = errno;
     return err;
 }
 
-// The side file on S marked settled after its file was put back.
-void mark_settled(int s, const Reading& r) {
+// The file on FD, put back from the side file SIDE (open on S), made to
+// stand: the side file marked settled (what the file holds under the stamp,
+// and its length), then the stamp taken out (the file cut to its length),
+// then the side file removed. A kill between any two steps leaves what the
+// next open finishes. A side file that can be neither marked nor removed
+// leaves the stamp in the file: the next open plays it back again.
+void finish_play_back(int s, int fd, const Reading& r, const std::array<unsigned char, 4>& hidden,
+                      const std::string& side) {
     EndMark m = r.end;
     m.state = kSettled;
-    m.hidden = {};
-    m.intended_length = r.head.length;  // the file holds no stamp any more
-    if (write_end(s, m) == 0) static_cast<void>(::fdatasync(s));
+    m.hidden = hidden;
+    m.intended_length = r.head.length;
+    const bool marked = write_end(s, m) == 0 && ::fdatasync(s) == 0;
+    if (!marked && remove_side(side) != 0) return;
+    if (take_stamp_out(fd, r.head.stamp, hidden, r.head.length) == 0) static_cast<void>(::fdatasync(fd));
+    if (marked) static_cast<void>(remove_side(side));  // one left is settled: the next open removes it
 }
 
 // The report of a side file that is kept with its file, the file not opened.
@@ -555,24 +579,26 @@ bool settle_found(int s, int fd, const std::string& side, const std::string& nam
     const Reading r = examine(s, fd);
     switch (r.found) {
     case Found::Settled:
-        static_cast<void>(take_stamp_out(fd, r.head.stamp, r.end.hidden, r.end.intended_length));
+        if (take_stamp_out(fd, r.head.stamp, r.end.hidden, r.end.intended_length) == 0)
+            static_cast<void>(::fdatasync(fd));
         static_cast<void>(remove_side(side));  // one that cannot go keeps the file read-only
         return true;
     case Found::Untouched: static_cast<void>(remove_side(side)); return true;
-    case Found::Restorable:
-        if (const int err = play_back(s, fd, r); err != 0) {
+    case Found::Restorable: {
+        std::array<unsigned char, 4> hidden{};
+        if (const int err = play_back(s, fd, r, hidden); err != 0) {
             report({{"THE FILE WAS LEFT HALF WRITTEN BY A RUN THAT STOPPED, AND COULD NOT BE", ""},
                     {"PUT BACK (" + upper(std::strerror(err)) + "); ITS SIDE FILE IS KEPT:", side},
                     {"THE FILE IS NOT OPENED:", name}},
                    2);
             return false;
         }
-        mark_settled(s, r);
-        static_cast<void>(remove_side(side));
+        finish_play_back(s, fd, r, hidden, side);
         report({{"A RUN STOPPED IN THE MIDDLE OF A COMMAND THAT WROTE THIS FILE; IT IS PUT BACK", ""},
                 {"AS IT WAS BEFORE THAT COMMAND:", name}},
                1);
         return true;
+    }
     default: report_refusal(r, side, name); return false;
     }
 }
@@ -1020,10 +1046,10 @@ int roll_back_file_changes() {
             continue;
         }
         const Reading r = f.side_fd >= 0 ? examine(f.side_fd, fd) : Reading{};
-        if (r.found == Found::Restorable && play_back(f.side_fd, fd, r) == 0) {
-            mark_settled(f.side_fd, r);
+        std::array<unsigned char, 4> hidden{};
+        if (r.found == Found::Restorable && play_back(f.side_fd, fd, r, hidden) == 0) {
+            finish_play_back(f.side_fd, fd, r, hidden, f.side);
             close_side(f);
-            static_cast<void>(remove_side(f.side));
             ++restored;
         } else if (r.found == Found::Untouched) {
             close_side(f);

@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <random>
 #include <string>
@@ -488,6 +489,128 @@ TEST(SideFile, ASideFileThatIsNotAPlainFileIsNamedAndTheOpenDoesNotWait) {
         EXPECT_TRUE(read_file(dir.file("work.KIN")) == p.before_bytes) << "the bytes changed";
         struct stat st {};
         EXPECT_EQ(::lstat(side.c_str(), &st), 0);  // left where it is
+    }
+}
+
+// ---- A kill at any step of the journal itself ------------------------------------------
+
+// The strace words that watch the calls on the side file of DIR/work.KIN
+// (and the name it is made under), or on DIR/work.KIN itself.
+std::vector<std::string> watched(const fs::path& dir, bool side) {
+    const fs::path folder = fs::canonical(dir);
+    if (!side) return {"-P", (folder / "work.KIN").string(), "-P", "work.KIN"};
+    const std::string s = side_of(folder);
+    return {"-P", s, "-P", s + "-new", "-P", ".work.KIN.brx-undo", "-P", ".work.KIN.brx-undo-new"};
+}
+
+// How often the job COMMANDS in DIR makes each of the calls NAMES on what
+// WATCH names (the job is run: on a folder that it may change).
+std::map<std::string, int> calls_in(const fs::path& dir, const std::string& commands,
+                                    const std::vector<std::string>& watch, const std::vector<std::string>& names) {
+    const std::string trace = (dir / "calls.txt").string();
+    std::string list;
+    for (const std::string& n : names) list += (list.empty() ? "" : ",") + n;
+    std::vector<std::string> spec = {"-o", trace, "-e", "trace=" + list};
+    spec.insert(spec.end(), watch.begin(), watch.end());
+    const Ran r = session(dir, commands, "calls", spec);
+    EXPECT_TRUE(r.ended) << r.out;
+    std::map<std::string, int> n;
+    for (const std::string& l : read_lines(trace))
+        for (const std::string& name : names)
+            if (const std::size_t at = l.find(name + "("); at != std::string::npos && (at == 0 || l[at - 1] == ' '))
+                ++n[name];
+    fs::remove(trace);
+    return n;
+}
+
+// The job COMMANDS run in DIR and killed before its WHEN-th call NAME on
+// what WATCH names.
+Ran killed_at(const fs::path& dir, const std::string& commands, const std::vector<std::string>& watch,
+              const std::string& name, int when) {
+    std::vector<std::string> spec = {"-e", "trace=" + name, "-e",
+                                     "inject=" + name + ":signal=SIGKILL:when=" + std::to_string(when)};
+    spec.insert(spec.end(), watch.begin(), watch.end());
+    return session(dir, commands, "killed", spec);
+}
+
+// A point to kill a job at: before the WHEN-th call NAME on the side file
+// (SIDE) or on the file.
+struct KillPoint {
+    bool side;
+    std::string name;
+    int when;
+};
+
+std::string shown(const KillPoint& k) {
+    return (k.side ? "side file: " : "file: ") + k.name + " " + std::to_string(k.when);
+}
+
+// The calls that order the side file and the file when the job COMMANDS
+// runs in a folder that FILL_FOLDER makes: the side file made, written,
+// synced, put in place and removed; the file written (the stamp put in and
+// taken out among its writes), synced and cut. Of a call made more than six
+// times, the first three and the last three (those in between repeat one
+// step: a page's record and the end mark over it, then the page).
+std::vector<KillPoint> kill_points(const std::function<void(const TempDir&)>& fill_folder, const std::string& commands) {
+    std::vector<KillPoint> points;
+    for (const bool side : {true, false}) {
+        const std::vector<std::string> names =
+            side ? std::vector<std::string>{"openat", "pwrite64", "fdatasync", "rename", "unlink"}
+                 : std::vector<std::string>{"pwrite64", "fdatasync", "fsync", "ftruncate"};
+        TempDir count;
+        fill_folder(count);
+        for (const auto& [name, n] : calls_in(count.path(), commands, watched(count.path(), side), names))
+            for (int when = 1; when <= n; ++when)
+                if (n <= 6 || when <= 3 || when > n - 3) points.push_back({side, name, when});
+    }
+    return points;
+}
+
+// A kill before any one of those calls of a command leaves the file as it
+// was before the command or as the command left it, and the next open
+// leaves no side file.
+TEST(SideFile, AKillAtAnyStepOfTheJournalLeavesTheFileBeforeOrAfterTheCommand) {
+    if (!strace_usable()) GTEST_SKIP() << kNoStrace;
+    const Prepared& p = prepared();
+    const std::string job = kOpen + kChange;
+    const std::vector<KillPoint> points = kill_points([](const TempDir& d) { fill(d); }, job);
+    ASSERT_GT(points.size(), 10u);
+    for (const KillPoint& k : points) {
+        SCOPED_TRACE(shown(k));
+        TempDir dir;
+        fill(dir);
+        const Ran r = killed_at(dir.path(), job, watched(dir.path(), k.side), k.name, k.when);
+        ASSERT_TRUE(r.ended) << r.out;
+        EXPECT_NE(r.code, 0) << r.out;
+        const std::string now = state_of(dir.path());
+        EXPECT_TRUE(now == p.before || now == p.changed) << difference(now, p.before) << "\n" << now.substr(0, 2000);
+        EXPECT_FALSE(fs::exists(side_of(dir.path())));
+        EXPECT_FALSE(fs::exists(side_of(dir.path()) + "-new"));
+    }
+}
+
+// A kill at any step of a play back (the pages put back, the file cut and
+// synced, the side file settled and removed): the next open plays it back
+// again or finishes it, and the file is as it was before the killed command.
+TEST(SideFile, AKillWhileASideFileIsPlayedBackIsPutRightByTheNextOpen) {
+    if (!strace_usable()) GTEST_SKIP() << kNoStrace;
+    const Prepared& p = prepared();
+    const std::string reopen = " OPEN KIN-DIRECT-ACCESS ' ' work OLD READ-ONLY\n";
+    const auto killed_folder = [](const TempDir& d) {
+        fill(d);
+        kill_late(d.path(), kOpen + kCombine);
+    };
+    const std::vector<KillPoint> points = kill_points(killed_folder, reopen);
+    ASSERT_GT(points.size(), 6u);
+    for (const KillPoint& k : points) {
+        SCOPED_TRACE(shown(k));
+        TempDir dir;
+        ASSERT_NO_FATAL_FAILURE(killed_folder(dir));
+        const Ran r = killed_at(dir.path(), reopen, watched(dir.path(), k.side), k.name, k.when);
+        ASSERT_TRUE(r.ended) << r.out;
+        EXPECT_NE(r.code, 0) << r.out;
+        EXPECT_EQ(difference(state_of(dir.path()), p.before), "");
+        EXPECT_FALSE(fs::exists(side_of(dir.path())));
     }
 }
 
