@@ -226,6 +226,20 @@
 //   WRITE KIN whole (>= WRITE KIF)   0.60 s  1.03 x         0.48 s  1.11 x
 //   peak MB, READ / WRITE KIF / KIN  93 / 13 / 84           93 / 13 / 84
 //
+// 15 December, evening: the READ KIF regression against 95c8d9d (x1.19 on
+// a quieter machine) was the front end's abort poll made at every record
+// (1.5 % of the instructions); it is made at every 64th test now, and the
+// data group look-ups of the read and the put are answered from the last
+// while it stands. Instructions of a READ KIF of 36,000 nodes (callgrind):
+// 713.3 M for 95c8d9d, 725.6 M before, 701.8 M after. Whole processes at
+// 360,000 nodes, Release, pinned to 2 cores, load 14 and 21-23 (the heavy
+// load slows the single-threaded bare parse more than the program):
+//   WholeReadKif            1.04 s, 0.28 of from_chars (691 MB/s);
+//                           1.60 s, 0.63 of from_chars (199 MB/s)
+//   WholeReadKifWriteKiu    2.33 s, 0.12; 3.04 s, 0.33
+// The targets are now 1/2 and 1/3; neither is met at a load that leaves
+// the bare parse its speed.
+//
 // Size: BRX_BENCH_NODES in the environment (100,000 when not set).
 #include <benchmark/benchmark.h>
 
