@@ -119,6 +119,9 @@ void CIFUNI(int unit, int n);
 // or a read error stop every command input file (as CIFEND).
 void take_commands_from(int unit, int n);
 void CIFEND();  // commands from the terminal again, no file to go back to
+// True when commands are read from UNIT now, or input goes back to it once
+// the file read now has ended: such a unit must stay open.
+[[nodiscard]] bool reading_commands_from(int unit);
 // True when the current command was broken off by what a command input
 // file held: the abort key ".." or a "$" line read from it, or the file's
 // end inside the command. The command is not done; reset by NXTCOM.

@@ -75,6 +75,13 @@ void CIFEND() {
     s.outer_sources.clear();
 }
 
+bool reading_commands_from(int unit) {
+    const auto& s = st();
+    if (!INPTRM() && s.command_unit == unit) return true;
+    return std::any_of(s.outer_sources.begin(), s.outer_sources.end(),
+                       [unit](const CommandSource& c) { return c.unit == unit; });
+}
+
 bool command_aborted_in_file() { return st().aborted_in_file; }
 
 bool INPTRM() { return st().cif_countdown < 0; }

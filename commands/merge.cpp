@@ -460,8 +460,8 @@ void MERGSQ(int& itype, FixedText& prefix, int& istat) {
     if (single) {
         if (iostat != 0) {
             MSGOPR(iostat);
-            MSGPUT("FILE NAME = ");
-            MSGATX(0, top_file);
+            MSGPUT("FILE NAME =");
+            MSGATX(1, top_file);
             MSGPUT("MERGE COMMAND TERMINATED.");
             MSGUSE(2);
             istat = kCommandFailed;
@@ -472,8 +472,8 @@ void MERGSQ(int& itype, FixedText& prefix, int& istat) {
     } else {
         if (iostat != 0) {
             MSGOPR(iostat);
-            MSGPUT("FILE NAME = ");
-            MSGATX(0, top_file);
+            MSGPUT("FILE NAME =");
+            MSGATX(1, top_file);
             MSGPUT("HIGHEST LEVEL CHECK IS IGNORED.");
             MSGPUT("MERGE CONTINUES.");
         } else {
@@ -514,8 +514,8 @@ void MERGSQ(int& itype, FixedText& prefix, int& istat) {
             MSGPUT(" ");
             MSGUSE(0);
             MSGOPR(iostat);
-            MSGPUT("FILE NAME = ");
-            MSGATX(0, t.file);
+            MSGPUT("FILE NAME =");
+            MSGATX(1, t.file);
             MSGPUT("... MERGE OF SUPERELEMENT IS SKIPPED.");
             MSGUSE(1);
             mark_run_failed();
@@ -565,8 +565,8 @@ void MERGSQ(int& itype, FixedText& prefix, int& istat) {
         if (!single) {
             MSGPUT(" ");
             MSGUSE(0);
-            MSGPUT("MERGING 1ST LEVEL FILE: ");
-            MSGATX(0, t.file);
+            MSGPUT("MERGING 1ST LEVEL FILE:");
+            MSGATX(1, t.file);
             MSGUSE(0);
         }
         int ref = t.ref;

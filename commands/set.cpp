@@ -12,7 +12,9 @@
 //  - the extension file size is asked in bytes and handed to the data store
 //    in its 8-byte words;
 //  - the command input file is opened for reading only, on a unit no other
-//    command input is read from; the sub-command never reaches the journal.
+//    command input is read from; the sub-command never reaches the journal;
+//    a command input file that sets another one is not closed by it: after
+//    "# ALL" of the new one, input goes back to its next line.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -61,15 +63,30 @@ void creating_failed(const FixedText& answer) {
 // ---- COMMAND-INPUT-FILE --------------------------------------------------------------
 
 // A unit for the command input file: the file-type table's, unless another
-// command input (the one of the command line) is read from it.
+// command input is read from it (the one of the command line, or a file
+// that sets this one and goes on after it); 0 when every one is taken.
 int command_file_unit() {
     int unit = 0;
     FixedText ext(80);
     GETCMU(unit, ext);
-    if (unit == state().command_file_unit || !recio::is_open(unit)) return unit;
-    for (int spare : file_type_table().spare_units)
-        if (spare == state().command_file_unit || !recio::is_open(spare)) return spare;
-    return unit;
+    std::vector<int> candidates = {unit};
+    for (int spare : file_type_table().spare_units) candidates.push_back(spare);
+    for (const int c : candidates) {
+        if (reading_commands_from(c)) continue;
+        if (c == state().command_file_unit || !recio::is_open(c)) return c;
+    }
+    return 0;
+}
+
+// The units of earlier command input files that input no longer comes from
+// or goes back to are closed (read only: nothing to lose on their close).
+void close_retired_command_units() {
+    std::vector<int>& retired = state().retired_command_units;
+    std::erase_if(retired, [](int u) {
+        if (reading_commands_from(u)) return false;
+        if (recio::is_open(u)) (void)CLSFIL(u);
+        return true;
+    });
 }
 
 void command_input_file(CommandLoopState& s) {
@@ -93,12 +110,27 @@ void command_input_file(CommandLoopState& s) {
     int unit = 0;
     FixedText ext(80);
     GETCMU(unit, ext);
+    close_retired_command_units();
     unit = command_file_unit();
-    // A file SET opened before is closed first: "#" reads one file.
-    if (state().command_file_unit != 0 && recio::is_open(state().command_file_unit))
-        (void)CLSFIL(state().command_file_unit);  // read only: nothing to lose on its close
+    // A file SET opened before is closed first ("#" reads one file), unless
+    // commands are read from it: a command input file that sets another
+    // one goes on with its own lines after it.
+    const int before = state().command_file_unit;
+    if (before != 0 && recio::is_open(before)) {
+        if (reading_commands_from(before))
+            state().retired_command_units.push_back(before);
+        else
+            (void)CLSFIL(before);  // read only: nothing to lose on its close
+    }
     state().command_file_unit = 0;
     s.command_file &= ~1;
+    if (unit == 0) {
+        MSGPUT("NO UNIT IS FREE FOR ANOTHER COMMAND INPUT FILE:");
+        MSGPUT("TOO MANY COMMAND INPUT FILES ARE BEING READ.");
+        MSGUSE(2);
+        mark_run_failed();
+        return;
+    }
     FILIDN("PUT-IDENT", "BRENDAX-COM-INPUT", pfx.trimmed(), name.trimmed());
     int iostat = 0;
     OPNRD(unit, pfx.trimmed(), name.trimmed(), ext.trimmed(), "OLD", "FORMATTED", iostat);

@@ -59,6 +59,7 @@ bool local_axes(const Point3& x1, const Point3& x2, const Point3& x3, float tol,
 namespace {
 
 constexpr int kMaxWords = 10240;
+constexpr int kElementSet = 2;  // word 4 of GSETMEMB: 1 a set of nodes, 2 of elements
 constexpr Matrix3 kIdentity = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 
 float at(const Matrix3& m, int r, int c) { return m[static_cast<std::size_t>(c * 3 + r)]; }
@@ -204,7 +205,7 @@ namespace {
 void odd_element(std::string_view name, int iel, int status) {
     MSGPUT("ERROR READING CARD: $$$$$$$$ IN S/R QWSTRS.");
     MSGFTX(name);
-    MSGPUT("INTERNAL ELEMENT: $$$$$$, ERROR STATUS= $$$");
+    MSGPUT("INTERNAL ELEMENT: $$$$$$, ERROR STATUS= $$$$$$");
     MSGFIN(iel);
     MSGFIN(status);
     MSGUSE(2);
@@ -215,6 +216,13 @@ int put(std::string_view name, std::span<const float> rec) {
     int maxw = static_cast<int>(rec.size()), ierr = 0;
     PRES73_R(name, static_cast<int>(rec.size()), rec, maxw, ierr);
     return ierr >= 0 ? 0 : ierr;
+}
+
+// Whether the record of NAME with reference values REFS is there: a record
+// that is there already is not put again (the data store would report it).
+bool there(std::string_view name, std::span<const int> refs) {
+    std::vector<float> rec;
+    return get(name, refs, rec) == 0;
 }
 
 // A stress record replaced, or put when the case had none for the element
@@ -423,7 +431,18 @@ void transform_element(int iel, int ntype, int nresmax, Sweep& sw) {
             odd("RDSTRESS", st);
             break;
         }
-        if (empty) break;  // a definition without components
+        if (empty) {
+            // Its values cannot be turned: the element stays as it was in
+            // every case, the cases before this one included.
+            MSGPUT("STRESS DEFINITION $$$$$$$$ HAS NO COMPONENTS:");
+            MSGFIN(idef);
+            MSGPUT("INTERNAL ELEMENT $$$$$$ IS LEFT AS IT WAS.");
+            MSGFIN(iel);
+            MSGUSE(2);
+            sw.status = -1;
+            bad = true;
+            break;
+        }
         if (alt != prevalt) {
             Points p;
             const std::array<int, 2> pref = {alt, iel};
@@ -457,6 +476,9 @@ void transform_element(int iel, int ntype, int nresmax, Sweep& sw) {
     }
     if (bad) return;
     for (const std::vector<float>& rec : new_points) {
+        // An alternative met again after another one has its record already.
+        const std::array<int, 2> pref = {iword(rec, 2), iel};
+        if (there("RDPOINTS", pref)) continue;
         if (const int st = put("RDPOINTS", rec); st < 0) return odd("RDPOINTS", st);
     }
     for (const auto& [sref, rec] : new_stresses) {
@@ -492,7 +514,8 @@ int TRSTRS(int nresmax, int npoff, int type, std::span<const int> elements, bool
     {
         const std::array<float, 9> def = type == kCartesian ? std::array<float, 9>{9, 96, 6, 1, 2, 3, 4, 5, 6}
                                                             : std::array<float, 9>{9, 97, 6, 24, 26, 3, 4, 25, 6};
-        if ((st = put("RDSTRESS", def)) < 0) {
+        const std::array<int, 1> dref = {sw.mydef};
+        if (!there("RDSTRESS", dref) && (st = put("RDSTRESS", def)) < 0) {
             odd_element("RDSTRESS", 0, st);
             return give_up();
         }
@@ -577,16 +600,45 @@ bool ask_point(std::span<const std::string_view, 3> prompts, Point3& p) {
 
 Point3 plus(const Point3& a, const Point3& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
 
-// TRSETS: the number of the set named NAME on the selected superelement
-// (0 when none) and its members.
-int find_set(const FixedText& name, std::vector<int>& members) {
+// The outcome of a set lookup.
+enum class SetLookup {
+    kNone,         // no set bears the name
+    kFound,        // an element set of the name; its members
+    kNotElements,  // only a set of another kind (nodes) bears the name
+};
+
+// The members of set I in the order of the data group's records, and its
+// kind (word 4 of its records: 1 nodes, 2 elements; 0 when it has none).
+void set_members(int i, std::vector<int>& members, int& kind) {
+    members.clear();
+    kind = 0;
+    std::vector<float> rec(kMaxWords);
+    if (SFIR73("GSETMEMB", 0) != 0) return;
+    for (;;) {
+        FixedText group(8, "GSETMEMB");
+        int nw = 0, maxw = kMaxWords, rst = 0;
+        GREC73(group, nw, rec, maxw, rst);
+        if (rst != 0 && rst != rc::kMoreSameIdent && rst != rc::kLastSameIdent) break;
+        if (nw < 4 || iword(rec, 2) != i) continue;
+        kind = iword(rec, 4);
+        int last = std::min(nw, kMaxWords);
+        while (last >= 6 && iword(rec, last) == 0) --last;
+        for (int k = 6; k <= last; ++k) members.push_back(iword(rec, k));
+    }
+}
+
+// TRSETS: the element set named NAME on the selected superelement and its
+// members. A set of nodes is never taken for elements: node 5 is no
+// element 5.
+SetLookup find_set(const FixedText& name, std::vector<int>& members) {
     members.clear();
     int nrec = 0, nref = 0, st = 0;
     std::array<int, 3> range{};
     GNRC73("GSETMEMB", nrec, range, nref, st);
-    if (st != 0 || nrec == 0 || range[0] < 1) return 0;
+    if (st != 0 || nrec == 0 || range[0] < 1) return SetLookup::kNone;
     std::string want(name.trimmed());
     UPCASE(want);
+    bool other_kind = false;
     for (int i = 1; i <= range[0]; ++i) {
         FixedText setname(64);
         std::array<FixedText, 1> text{FixedText(64)};
@@ -597,26 +649,26 @@ int find_set(const FixedText& name, std::vector<int>& members) {
         std::string have = ierr == 0 && nname > 0 ? std::string(setname.trimmed()) : std::to_string(i);
         UPCASE(have);
         if (have != want) continue;
+        int kind = 0;
+        set_members(i, members, kind);
+        if (kind != kElementSet && (kind != 0 || !members.empty())) {
+            other_kind = true;
+            members.clear();
+            continue;
+        }
         MSGPUT("... SET  $$$$$$$$$$ LOCATED.");
         MSGFTX(want);
         MSGUSE(0);
-        // The set's member records in the order of the data group.
-        std::vector<float> rec(kMaxWords);
-        if (SFIR73("GSETMEMB", 0) == 0) {
-            for (;;) {
-                FixedText group(8, "GSETMEMB");
-                int nw = 0, maxw = kMaxWords, rst = 0;
-                GREC73(group, nw, rec, maxw, rst);
-                if (rst != 0 && rst != rc::kMoreSameIdent && rst != rc::kLastSameIdent) break;
-                if (nw < 2 || iword(rec, 2) != i) continue;
-                int last = std::min(nw, kMaxWords);
-                while (last >= 6 && iword(rec, last) == 0) --last;
-                for (int k = 6; k <= last; ++k) members.push_back(iword(rec, k));
-            }
-        }
-        return i;
+        return SetLookup::kFound;
     }
-    return 0;
+    if (other_kind) {
+        MSGPUT("... SET");
+        MSGATX(2, want);
+        MSGATX(1, "IS NOT A SET OF ELEMENTS (A SET OF NODES?): IT IS NOT USED.");
+        MSGUSE(2);
+        return SetLookup::kNotElements;
+    }
+    return SetLookup::kNone;
 }
 
 }  // namespace
@@ -748,8 +800,25 @@ void transform_superelements(TransformSettings& ts, bool set_mode, int& istat) {
         std::vector<int> members;
         if (set_mode) {
             set_sought = true;
-            if (find_set(ts.set_name, members) == 0) continue;
+            const SetLookup found = find_set(ts.set_name, members);
+            if (found == SetLookup::kNotElements) {
+                set_found = true;  // said already
+                istat = kCommandFailed;
+                continue;
+            }
+            if (found == SetLookup::kNone) continue;
             set_found = true;
+            if (members.empty()) {
+                // Nothing to transform: nothing is written either.
+                std::string shown(ts.set_name.trimmed());
+                UPCASE(shown);
+                MSGPUT("... SET");
+                MSGATX(2, shown);
+                MSGATX(1, "HAS NO MEMBERS: NOTHING IS TRANSFORMED.");
+                MSGUSE(2);
+                istat = kCommandFailed;
+                continue;
+            }
         }
         int nrec = 0, nref = 0, st = 0;
         std::array<int, 3> range{};

@@ -42,9 +42,32 @@ bool starts_with_word(std::string_view line, std::string_view word) {
     return head == w;
 }
 
+// A field of free-form values: a finite number (a D exponent taken as E),
+// or with a repeat count R*value that many times the value (R a whole
+// number of at least 1). False when it is neither; R* with no value (R null
+// values) gives no value and counts as unreadable.
+bool read_field(std::string field, float& v, long& repeat) {
+    repeat = 1;
+    if (const std::size_t star = field.find('*'); star != std::string::npos) {
+        const std::string count = field.substr(0, star);
+        if (count.empty() || !std::all_of(count.begin(), count.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return false;
+        repeat = count.size() > 6 ? 1000000 : std::stol(count);
+        if (repeat < 1) return false;
+        field.erase(0, star + 1);
+    }
+    if (field.empty()) return false;
+    for (char& c : field)
+        if (c == 'D' || c == 'd') c = 'E';
+    char* end = nullptr;
+    v = std::strtof(field.c_str(), &end);
+    return end == field.c_str() + field.size() && std::isfinite(v);
+}
+
 // Free-form values of LINE into OUT: the number read (a "/" or the end of
-// the line ends them early), or -1 when a field is no finite number or two
-// commas stand with nothing between them.
+// the line ends them early; values beyond OUT are not looked at), or -1 when
+// a field is no finite number (nor a repeat count with one) or two commas
+// stand with nothing between them.
 int read_values(std::string_view line, std::span<float> out) {
     std::size_t n = 0, i = 0;
     bool comma_pending = false;  // a comma seen since the last value
@@ -60,13 +83,10 @@ int read_values(std::string_view line, std::span<float> out) {
         if (line[i] == '/') break;
         const std::size_t start = i;
         while (i < line.size() && !blank_char(line[i]) && line[i] != ',' && line[i] != '/') ++i;
-        std::string field(line.substr(start, i - start));
-        for (char& c : field)
-            if (c == 'D' || c == 'd') c = 'E';
-        char* end = nullptr;
-        const float v = std::strtof(field.c_str(), &end);
-        if (end != field.c_str() + field.size() || !std::isfinite(v)) return -1;
-        out[n++] = v;
+        float v = 0.0f;
+        long repeat = 1;
+        if (!read_field(std::string(line.substr(start, i - start)), v, repeat)) return -1;
+        for (long r = 0; r < repeat && n < out.size(); ++r) out[n++] = v;
         comma_pending = false;
     }
     return static_cast<int>(n);
@@ -113,7 +133,7 @@ int TimeseriesReader::next(TimeStep& step) {
         const int n = read_values(line_, head);
         if (n < 0) {
             if (echo_) echo_(" " + line_);
-            continue;
+            return kTableBadLine;
         }
         if (n < 1 + kStepValues) return kTableShortLine;
         step.time = head[0];
@@ -136,7 +156,7 @@ int TimeseriesReader::next(TimeStep& step) {
         const int n = read_values(line_, row);
         if (n < 0) {
             if (echo_) echo_(" " + line_);
-            continue;
+            return kTableBadLine;
         }
         if (n < kStepValues) return kTableShortLine;
         if (step.nlines == kStepLines) return kTableLongStep;
@@ -155,6 +175,7 @@ TableSummary check_timeseries_table(const TableLineSource& source, const TableEc
             sum.status = st;
             sum.line = reader.line_number();
             sum.io_status = reader.io_status();
+            sum.text = reader.line();
             return sum;
         }
         if (sum.steps == 0) {
@@ -191,6 +212,11 @@ void report_table(const TableSummary& sum, int lun) {
     case kTableShortLine:
         MSGPUT("ERROR: LINE $$$$$$$$ OF THE TABLE FILE HOLDS TOO FEW VALUES.");
         MSGFIN(sum.line);
+        break;
+    case kTableBadLine:
+        MSGPUT("ERROR: LINE $$$$$$$$ OF THE TABLE FILE CANNOT BE READ:");
+        MSGFIN(sum.line);
+        MSGPUT(sum.text.substr(0, std::min<std::size_t>(sum.text.size(), 72)));
         break;
     case kTableLongStep:
         MSGPUT("ERROR: THE TIME STEP ENDING AT LINE $$$$$$$$ HAS MORE THAN 6 LINES.");

@@ -480,8 +480,8 @@ void abandon(Word f) {
     }
     if (istat == 6 && (kw == "OLD" || kw == "RESTART" || kw == "EXTEND")) {
         if (message_library_initialised()) {
-            MSGPUT("Only Reading is allowed from existing file ");
-            MSGATX(0, name);
+            MSGPUT("Only Reading is allowed from existing file");
+            MSGATX(1, name);
             MSGUSE(-1);
         } else {
             dhs_print(" Only Reading is allowed from existing file " + name);

@@ -170,8 +170,7 @@ void GRESCB(std::string_view name, int& nw, int iref2, std::span<const float> te
         const std::array<int, 1> ref{icase};
         int st = read_record("RDRESREF", ref, rec);
         if (st != 0 || rec.size() < 6) {
-            MSGPUT("ERROR IN ");
-            MSGATX(0, "\"GRESCB\"");
+            MSGPUT("ERROR IN \"GRESCB\"");
             MSGPUT("UNABLE TO READ RESULTCASE DESCRIPTION FOR");
             MSGPUT("BASIC RESULTCASE WITH REFERENCE = $$$$$$$ ");
             MSGFIN(icase);
@@ -204,8 +203,7 @@ void GRESCB(std::string_view name, int& nw, int iref2, std::span<const float> te
         } else {
             for (int word : {4, 5}) {
                 if (nearest(rec[static_cast<std::size_t>(word - 1)]) == (word == 4 ? w4 : w5)) continue;
-                MSGPUT("ERROR IN ");
-                MSGATX(0, "\"GRESCB\"");
+                MSGPUT("ERROR IN \"GRESCB\"");
                 MSGPUT("UNABLE TO CALCULATE COMBINED RESULTS.");
                 MSGPUT(word == 4 ? "VALUE NUMBER 4 ON CARD $$$$$$$$ IS NOT" : "VALUE NUMBER 5 ON CARD $$$$$$$$ IS NOT");
                 MSGFTX(name);

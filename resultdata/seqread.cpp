@@ -564,6 +564,13 @@ int Reader<T>::counted(int w1, int& nw) {
     if (fmt_) {
         if (nw > 4)
             if (int st = read_words(5, nw - 4, width())) return fail(st);
+        // A long table definition handed out as an ordinary record (its data
+        // group has its table already): its further words, on lines of width
+        // 16, go with it and are never read as records of their own.
+        if (nw < -4) {
+            if (cap_ < -nw) return too_small();
+            if (int st = read_words(5, -nw - 4, 16, true)) return fail(st);
+        }
         return status_;
     }
     if (records) {

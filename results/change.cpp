@@ -65,6 +65,36 @@ void in_superelement(std::string_view what, const Super& s) {
     MSGAIN(1, s.index);
 }
 
+// The attribute kind names of the renumbering report, kinds 1 to 10.
+std::string_view change_kind_name(int kind) {
+    static constexpr std::array<std::string_view, 10> kNames = {
+        "Response frequency", "Time instant",         "Angle (axissymmetry)", "Load parameter", "Wave direction number",
+        "Wave height",        "Excitation frequency", "Water depth",          "Critical load",  "Load case value"};
+    return kind >= 1 && kind <= 10 ? kNames[static_cast<std::size_t>(kind - 1)] : std::string_view("Attribute");
+}
+
+// The RDRESREF record of internal number INTERNAL in superelement REF of
+// the working file (empty when it cannot be read).
+std::vector<float> case_record(int ref, int internal) {
+    std::vector<float> rec;
+    int r = ref;
+    if (select_file(kWorkingFile) != 0 || select_superelement(r) != 0) return {};
+    const std::array<int, 1> key = {internal};
+    if (get_record("RDRESREF", key, rec) != 0) rec.clear();
+    return rec;
+}
+
+// Whether REC carries an attribute triple of KIND.
+bool has_kind(const std::vector<float>& rec, int kind) {
+    const int natt = iword(rec, 7);
+    for (int i = 0; i < natt; ++i) {
+        const int p = 8 + 3 * i;
+        if (p + 2 > static_cast<int>(rec.size())) break;
+        if (iword(rec, p) == kind) return true;
+    }
+    return false;
+}
+
 void refused_for_all(std::string_view line) {
     MSGPUT(line);
     MSGUSE(2);
@@ -215,6 +245,50 @@ int CHRNAM(std::span<const int> list) {
     }
 }
 
+struct Identity {
+    int number, run, kind, occurrence;
+};
+
+// What a renumbering changed in one superelement, from the record BEFORE and
+// AFTER it: the number and run, the attribute, or nothing.
+void report_renumbering(const std::vector<float>& before, const std::vector<float>& after, const Identity& o,
+                        const Identity& n, const Super& s) {
+    const bool moved = iword(before, 3) != iword(after, 3) || iword(before, 4) != iword(after, 4);
+    // The attribute words: the count (word 7) and the triples after it.
+    const auto attributes = [](const std::vector<float>& r) {
+        return std::vector<float>(r.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(6, r.size())), r.end());
+    };
+    const bool attribute = attributes(before) != attributes(after);
+    const auto where = [&] {
+        MSGATX(1, "in s.el.");
+        MSGAIN(1, s.type);
+        MSGAIN(1, s.index);
+    };
+    if (!moved && !attribute) {
+        case_line("Resultcase", o.number, o.run, o.occurrence);
+        MSGATX(1, "is unchanged");
+        where();
+        MSGUSE(1);
+        return;
+    }
+    if (moved || (attribute && n.kind == o.kind)) {
+        case_line("Resultcase", o.number, o.run, o.occurrence);
+        MSGATX(1, "re-numbered to");
+        for (const int v : {n.number, n.run, n.occurrence}) MSGAIN(1, v);
+        where();
+        MSGUSE(1);
+    }
+    if (attribute && n.kind != o.kind) {
+        MSGPUT("Resultcase:");
+        MSGAIN(1, o.number);
+        MSGAIN(1, o.run);
+        MSGATX(1, change_kind_name(n.kind));
+        MSGAIN(1, n.occurrence);
+        where();
+        MSGUSE(0);
+    }
+}
+
 int CHGNUM(std::span<const int> list) {
     static constexpr std::array<std::string_view, 1> kItems = {"END"};
     for (;;) {
@@ -242,6 +316,7 @@ int CHGNUM(std::span<const int> list) {
         if (TRMNAT()) return 0;
         case_line("Starting validation for resultcase", old, orun, oocc);
         MSGUSE(0);
+        const int wkind = nkind != 0 ? nkind : okind;
         bool valid = true;
         for (const int ref : list) {
             const Super s = superelement_of(ref);
@@ -252,6 +327,19 @@ int CHGNUM(std::span<const int> list) {
             if (f.status != 0) {
                 case_line("Old resultcase", old, orun, oocc);
                 in_superelement(", not found in s.el.", s);
+                refused_for_all("Re-numbering ignored for all superelements");
+                valid = false;
+                break;
+            }
+            // A new occurrence of a kind the case has no attribute of cannot
+            // be set: nothing would change where a change is asked.
+            if (wkind >= 1 && nocc >= 1 && !has_kind(case_record(ref, f.internal), wkind)) {
+                case_line("Resultcase", old, orun, oocc);
+                MSGATX(1, "has no attribute");
+                MSGATX(1, change_kind_name(wkind));
+                MSGATX(1, "in s.el.");
+                MSGAIN(1, s.type);
+                MSGAIN(1, s.index);
                 refused_for_all("Re-numbering ignored for all superelements");
                 valid = false;
                 break;
@@ -275,7 +363,6 @@ int CHGNUM(std::span<const int> list) {
         if (!valid) continue;
         MSGPUT("Validation successful, re-numbering starts.");
         MSGUSE(0);
-        const int wkind = nkind != 0 ? nkind : okind;
         for (const int ref : list) {
             const Super s = superelement_of(ref);
             int k = okind, o = oocc;
@@ -285,6 +372,7 @@ int CHGNUM(std::span<const int> list) {
                 second_pass_error(old, orun, oocc, s);
                 break;
             }
+            const std::vector<float> before = case_record(ref, f.internal);
             const int st = RENRES(kWorkingFile, ref, f.internal, nnum, nrun, wkind, nocc, 0, 0.0f);
             if (st != 0) {
                 case_line("Re-numbering of", old, orun, oocc);
@@ -293,25 +381,8 @@ int CHGNUM(std::span<const int> list) {
                 unhandled("RENRES", st);
                 return kChangeError;
             }
-            if (wkind == okind) {
-                case_line("Resultcase", old, orun, oocc);
-                MSGATX(1, "re-numbered to");
-                for (const int v : {nnum, nrun, nocc}) MSGAIN(1, v);
-                MSGATX(1, "in s.el.");
-                MSGAIN(1, s.type);
-                MSGAIN(1, s.index);
-                MSGUSE(1);
-            } else {
-                MSGPUT("Resultcase:");
-                MSGAIN(1, old);
-                MSGAIN(1, orun);
-                MSGATX(1, wkind >= 1 && wkind <= 10 ? kind_name(wkind) : std::string_view("Attribute"));
-                MSGAIN(1, nocc);
-                MSGATX(1, "in s.el.");
-                MSGAIN(1, s.type);
-                MSGAIN(1, s.index);
-                MSGUSE(0);
-            }
+            report_renumbering(before, case_record(ref, f.internal), {old, orun, okind, oocc},
+                               {nnum, nrun, wkind, nocc}, s);
         }
     }
 }

@@ -15,7 +15,9 @@
 //  - the internal number of a new combination is above every RDRESREF
 //    reference of every selected superelement, so no write meets a record
 //    that exists; a write that does is a failure, never reported as written;
-//  - a refused answer changes nothing and marks the run failed;
+//  - a refused answer changes nothing and marks the run failed; a
+//    contribution beyond the 3412th is refused, so that no combination is
+//    written longer than its readers take;
 //  - combinations written before an abort or an error stay.
 #include <algorithm>
 #include <array>
@@ -67,6 +69,11 @@ struct Registered {
     int external = 0, internal = 0, run = 0, type = 0;
     std::vector<float> rec;
 };
+
+// The most contributions a combination holds: its RDRESCMB record (3 words
+// a contribution and 4 more) stays within the 10240 words every reader of it
+// takes.
+constexpr int kMaxContributions = (10240 - 4) / 3;
 
 struct Contribution {
     int internal = 0;
@@ -204,6 +211,16 @@ Next contribution(Rescmb& c, Combination& comb, bool& done) {
     if (chosen == 2) {
         done = true;
         return Next::kGoOn;
+    }
+    if (static_cast<int>(comb.parts.size()) >= kMaxContributions) {
+        // Every reader of RDRESCMB takes records of at most 10240 words.
+        MSGPUT("A COMBINATION HOLDS AT MOST $$$$$$ CONTRIBUTIONS:");
+        MSGFIN(kMaxContributions);
+        MSGPUT("NO FURTHER CONTRIBUTION IS TAKEN; END WRITES THOSE GIVEN.");
+        MSGUSE(2);
+        mark_run_failed();
+        NEWTRY(1);
+        return Next::kAgain;
     }
     if (chosen == 0) {
         const int number = ALTVAL();

@@ -90,16 +90,16 @@ int records_of(std::string_view name) {
     return count_records(name, nrec, range) == 0 ? nrec : 0;
 }
 
-// Remove from the selected superelement of the input file (the destination)
-// every record of NAME whose word FIELDPOS holds VALUE. 0 or the failing
-// status.
-int remove_records(std::string_view name, int fieldpos, int value) {
+// The reference values of every record of NAME on the selected superelement
+// of the input file whose word FIELDPOS holds VALUE (FIRST_ONLY: at most
+// one). 0 or the failing status.
+int records_with(std::string_view name, int fieldpos, int value, bool first_only, std::vector<std::vector<int>>& keys) {
+    keys.clear();
     int ind = 0, nref = 0, irec = 0, ierr = 0;
     IDGR73(name, ind, nref, irec, ierr);
     if (ind <= 0) return 0;
     const std::vector<int> keypos = key_positions(name, nref);
     if (static_cast<int>(keypos.size()) < std::max(nref, 1)) return 0;
-    std::vector<std::vector<int>> keys;
     int st = SFIR73(name, 0);
     if (st == rc::kEndOfDataGroup || st == rc::kNoPointerTable) return 0;
     if (st < 0) return st;
@@ -112,9 +112,19 @@ int remove_records(std::string_view name, int fieldpos, int value) {
         std::vector<int> key;
         for (const int p : keypos) key.push_back(iword(rec, p));
         keys.push_back(std::move(key));
+        if (first_only) break;
     }
+    return 0;
+}
+
+// Remove from the selected superelement of the input file (the destination)
+// every record of NAME whose word FIELDPOS holds VALUE. 0 or the failing
+// status.
+int remove_records(std::string_view name, int fieldpos, int value) {
+    std::vector<std::vector<int>> keys;
+    if (int st = records_with(name, fieldpos, value, false, keys); st < 0) return st;
     for (const std::vector<int>& key : keys) {
-        int nw = 0;
+        int nw = 0, st = 0;
         DREC73(name, nw, key, static_cast<int>(key.size()), st);
         if (st < 0) return st;
     }
@@ -269,6 +279,47 @@ int NUMLOA(int file, int super, int& highest) {
     return 0;
 }
 
+int load_case_in_use(int file, int super, int loadcase, bool& used) {
+    used = false;
+    if (int st = select_file(file)) {
+        kiftool_error("LOAUSE", "SRES73", st);
+        return -1;
+    }
+    int s = super;
+    const int sst = select_superelement(s);
+    if (sst == rc::kReferenceNotFound || sst == -rc::kResultDataNotFound) return 0;
+    if (sst != 0) {
+        kiftool_error("LOAUSE", "CSEL73", sst);
+        return -1;
+    }
+    TypeEntry e;
+    std::vector<std::vector<int>> keys;
+    for (int option = 1;; option = 2) {
+        const int tst = type_entry(option, {}, e);
+        if (tst == 1) break;
+        if (tst != 0) {
+            unhandled("KIFTYP", tst);
+            return -2;
+        }
+        if (!e.usable() || !(e.class_is("LOAD") || e.class_is("WHYD"))) continue;
+        const std::vector<int> pos = identifier_positions(e);
+        const std::string nm(e.name.trimmed());
+        for (int k = 0; k < std::min({e.n2, 3, static_cast<int>(pos.size())}); ++k) {
+            if (!e.id_kind(k, "LOAD") && !e.id_kind(k, "WRES")) continue;
+            if (records_of(nm) == 0) break;
+            if (int st = records_with(nm, pos[static_cast<std::size_t>(k)], loadcase, true, keys); st < 0) {
+                kiftool_error("LOAUSE", "GREC73", st);
+                return -1;
+            }
+            if (!keys.empty()) {
+                used = true;
+                return 0;
+            }
+        }
+    }
+    return 0;
+}
+
 namespace {
 
 struct CopyRun {
@@ -388,6 +439,22 @@ int COPMOD(int option, int sfile, int ssuper, int dfile, int dsuper, int snumber
             std::vector<float> rec;
             const std::array<int, 1> key = {dnumber};
             const int st = get_record(ref, key, rec);
+            if (option == copy::kLoadCase && st > 0) {
+                // A new load case never goes into one whose loads are there:
+                // they would be added to (a force twice on its node).
+                bool used = false;
+                if (int ust = load_case_in_use(dfile, dsuper, dnumber, used); ust < 0) return ust;
+                if (used) {
+                    MSGPUT("Destination loadcase $$$$$$$$ holds loads already (not copied).");
+                    MSGFIN(dnumber);
+                    MSGUSE(2);
+                    mark_run_failed();
+                    return 2;
+                }
+                (void)select_file(dfile);
+                d = dsuper;
+                (void)select_superelement(d);
+            }
             if (st == 0) {
                 int flag = kProtected;
                 PRORES(1, dnumber, flag);

@@ -442,10 +442,19 @@ void working_file_both() {
 }
 
 // Copies the file open on UNIT in FORM into the working file: true when read.
-// IDENT 1 of the working file gives way to the file's own.
-[[nodiscard]] bool copy_interface_file(int unit, std::string_view form, int& status) {
+// IDENT 1 of the working file gives way to the file's own; IDENT holds the
+// working file's record as it was (empty when it had none), for a copy that
+// fails to put back.
+[[nodiscard]] bool copy_interface_file(int unit, std::string_view form, int& status, Record& ident) {
     int nw = 0, ierr = 0;
     const std::array<int, 1> one_ref = {1};
+    // IDENT's table completed first: its record can then be deleted, and
+    // put back should the copy fail.
+    if (const int st = PTCL73("IDENT"); st < 0) {
+        status = st;
+        return false;
+    }
+    if (fetch("IDENT", one_ref, ident) != 0) ident.clear();
     DREC73("IDENT", nw, one_ref, 1, ierr);
     int in = unit, out = 1;
     SRES73(in, form, out, "KULMEX", 0, ierr);
@@ -455,6 +464,26 @@ void working_file_both() {
     }
     status = MRES73(10);
     return status >= 0 && status != rc::kImpossibleFileType;
+}
+
+// After a copy that failed, the working file's IDENT 1 as it was before
+// (the copy may have written the file's own before it failed): the
+// superelement keeps its type, and its translation goes on.
+void put_back_ident(const Record& ident) {
+    if (ident.empty()) return;
+    int nw = 0, ierr = 0;
+    const std::array<int, 1> one_ref = {1};
+    DREC73("IDENT", nw, one_ref, 1, ierr);
+    int maxnw = static_cast<int>(ident.size());
+    PRES73("IDENT", static_cast<int>(ident.size()), ident, maxnw, ierr);
+    if (ierr < 0) {
+        FixedText text(72);
+        EMSG73(ierr, text);
+        MSGPUT("THE IDENT RECORD OF THE SUPERELEMENT CANNOT BE PUT BACK:");
+        MSGPUT(text.trimmed());
+        MSGUSE(2);
+        mark_run_failed();
+    }
 }
 
 // Returns the read state: 0, 1 input file read, 2 input and load files read.
@@ -501,12 +530,14 @@ int FEMREA(Superelement& se) {
             return 0;
         }
         int status = 0;
-        const bool ok = copy_interface_file(rd, fmt, status);
+        Record ident;
+        const bool ok = copy_interface_file(rd, fmt, status, ident);
         int ios = 0;
         CLSUNT(rd, ios);
         working_file_both();
         if (!ok) {
             report_error(status);
+            put_back_ident(ident);
             return -1;
         }
         return 1;

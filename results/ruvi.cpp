@@ -16,8 +16,10 @@
 //    and closes it; a file that could not be completed is reported with the
 //    number of responses it holds;
 //  - a value is never read outside its record; a square root is never taken
-//    of a negative rounding remainder; wave directions are brought into one
-//    turn before they are keyed, so that negative ones sort in their place.
+//    of a negative rounding remainder; a wave direction below -180 degrees
+//    is brought into the turn above -180 before it is keyed, so that no key
+//    is negative; every other direction keeps its order (0 to 345 degrees
+//    come out as they are).
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -42,6 +44,18 @@
 
 namespace brx::results {
 
+long long direction_key(double radians) {
+    // In tenths of a degree, the unit of the key (so that -180 degrees
+    // stays -180 whatever the rounding of its radians).
+    const double limit = std::numeric_limits<int>::max();
+    long long tenths = std::llround(std::clamp(radians * 3600.0 / 6.2831855, -limit, limit));
+    // Only a direction below -180 degrees would give a negative key: it is
+    // brought into the turn above -180; every other keeps its own order
+    // (200 after 10, 0 to 345 as they are).
+    if (tenths < -1800) tenths = ((tenths + 1800) % 3600 + 3600) % 3600 - 1800;
+    return std::min<long long>(tenths + 18000, std::numeric_limits<int>::max());
+}
+
 using oldres::Record;
 using oldres::word;
 
@@ -65,8 +79,6 @@ std::vector<std::string> ruvi_lines(std::string_view name, std::span<const doubl
 
 namespace {
 
-constexpr double kTurn = 6.2831855;
-
 struct DynamicCase {
     int number = 0;        // internal result case number
     double direction = 0;  // radians
@@ -74,15 +86,6 @@ struct DynamicCase {
     int dir_number = 0, per_number = 0;
     long long dir_key = 0, per_key = 0;
 };
-
-// Direction key in tenths of a degree, the direction first brought into
-// -180 <= d < 180 degrees.
-long long direction_key(double radians) {
-    double deg = radians * 360.0 / kTurn;
-    deg = std::fmod(deg + 180.0, 360.0);
-    if (deg < 0) deg += 360.0;
-    return std::llround((deg - 180.0) * 10.0) + 18000;
-}
 
 // The dynamic result cases of the selected superelement, sorted.
 std::vector<DynamicCase> RSGRIF() {

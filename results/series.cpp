@@ -7,8 +7,10 @@
 // States of one command: superelement selected -> new file open as the
 // output of the result data routines -> model records copied -> domain,
 // type, element or node and component chosen, series written -> the file
-// ended with IEND and closed. Every way out after the file was created ends
-// it with IEND and closes it.
+// ended with IEND and closed. A command that created no series, or was
+// broken off, drops the new file and leaves an old one of the name as it
+// was; every other way out after the file was created ends it with IEND
+// and closes it.
 //
 // What holds:
 //  - each result case gives its value from its own values record, at the
@@ -295,6 +297,12 @@ std::vector<float> abscissae(const std::vector<int>& cases, int kind) {
         nonzero = nonzero || r != 0.0f || i != 0.0f;
     }
     const std::string shown = std::string(name.substr(0, std::min<std::size_t>(9, name.size())));
+    if (used.empty()) {
+        MSGPUT("NO RESULTCASE GIVES A VALUE FOR ( $$$$$$$$$), NO SERIES CREATED.");
+        MSGFTX(shown);
+        MSGUSE(1);
+        return true;
+    }
     if (!nonzero) {
         MSGPUT("ALL VALUES FOR ( $$$$$$$$$) ARE = 0.0, NO SERIES CREATED.");
         MSGFTX(shown);
@@ -367,7 +375,8 @@ Outcome SERSEL(const NumberList& elements, const NumberList& nodes, const std::v
             NXTALT(ch, 0, type.element ? "SELECT ELEMENT NUMBER" : "SELECT NODE", kEnd);
             if (TRMNAT()) return Outcome::Aborted;
             if (ch != 0) break;
-            t.elnod = (type.element ? elements : nodes).internal(ALTVAL());
+            const int external = ALTVAL();
+            t.elnod = (type.element ? elements : nodes).internal(external);
             if (t.elnod == 0) {
                 MSGPUT(type.element ? "ELEMENT DOES NOT EXIST" : "NODE DOES NOT EXIST");
                 MSGUSE(1);
@@ -382,12 +391,15 @@ Outcome SERSEL(const NumberList& elements, const NumberList& nodes, const std::v
             // The components: those of the first sorted result case that has
             // values for the element or node.
             Record vals, def;
-            bool have = false;
+            bool have = false, complex_case = false;
             for (int c : sorted) {
                 const std::array<int, 2> vref = {c, t.elnod};
                 if (oldres::fetch(type.values, vref, vals) != 0) continue;
                 const std::array<int, 1> dref = {word(vals, type.element ? 5 : 4)};
                 if (oldres::fetch(type.definition, dref, def) == 0) {
+                    Record ref;
+                    const std::array<int, 1> cref = {c};
+                    complex_case = oldres::fetch("RDRESREF", cref, ref) == 0 && word(ref, 6) != 0;
                     have = true;
                     break;
                 }
@@ -396,6 +408,18 @@ Outcome SERSEL(const NumberList& elements, const NumberList& nodes, const std::v
             if (ncomp == 0) {
                 MSGPUT("NO SUCH RESULTS DATA FOUND.");
                 MSGUSE(1);
+                continue;
+            }
+            // A point the element's results do not have is no point of the
+            // model: asked again, rather than a series of nothing.
+            const int points = (static_cast<int>(vals.size()) - 5) / (word(def, 3) * (complex_case ? 2 : 1));
+            if (type.element && (t.point < 1 || t.point > points)) {
+                MSGPUT("POINT $$$$$$ IS NOT IN THE MODEL: ELEMENT $$$$$$$$ HAS $$$$$$ RESULT POINT(S).");
+                MSGFIN(t.point);
+                MSGFIN(external);
+                MSGFIN(std::max(points, 0));
+                MSGUSE(1);
+                NEWTRY(1);
                 continue;
             }
             std::vector<int> codes(static_cast<std::size_t>(ncomp));
@@ -507,13 +531,18 @@ int CRSERI(CommandLoopState& s) {
     ok = ok && PTAB73("RVABSCIS", one_one, 2) >= 0 && PTAB73("RVORDINA", one_one, 2) >= 0;
     const NumberList elements = EXTNUM("GELMNT1"), nodes = EXTNUM("GNODE");
     int def = 1;
+    bool aborted = false;
     while (ok) {
         PUTLOG();
         n.domain_set = ++n.abscissa;
         n.pending = true;
         int chosen = def;
         NXTALT(chosen, def, "SELECT DOMAIN FOR RESULT SERIES", kDomainItems);
-        if (TRMNAT() || chosen < 1 || chosen > static_cast<int>(kDomains.size())) break;
+        if (TRMNAT()) {
+            aborted = true;
+            break;
+        }
+        if (chosen < 1 || chosen > static_cast<int>(kDomains.size())) break;
         const Domain& d = kDomains[static_cast<std::size_t>(chosen - 1)];
         const std::vector<int> sorted = SRTRES(d.kind);
         if (sorted.empty()) {
@@ -528,8 +557,24 @@ int CRSERI(CommandLoopState& s) {
         MSGUSE(0);
         const Outcome o = SERSEL(elements, nodes, sorted, d.kind, n);
         if (o == Outcome::Failed) ok = false;
+        if (o == Outcome::Aborted) aborted = true;
         if (o != Outcome::Done) break;
         def = static_cast<int>(kDomainItems.size());
+    }
+    // A command broken off, or one that created no series, leaves no file
+    // (an old file of the name stays as it was): a file of the model alone
+    // would pass for a series file.
+    if (ok && (aborted || n.series == 0)) {
+        if (file.direct)
+            drop_new_interface_file(file);
+        else
+            (void)CLSDEL(file.unit);  // nothing of it is kept, whatever its close says
+        MSGPUT(aborted ? "THE SERIES COMMAND WAS BROKEN OFF: NO SERIES FILE IS WRITTEN."
+                       : "NO SERIES CREATED: NO SERIES FILE IS WRITTEN.");
+        MSGUSE(1);
+        if (aborted) return finish(kCommandDone);
+        mark_run_failed();
+        return finish(kCommandFailed);
     }
     // A sequential file ends with its IEND record on every way out; a
     // direct-access file holds the series as its top level.

@@ -17,7 +17,10 @@
 //  - a refused request leaves the list as it was and marks the run failed;
 //  - new destination internal numbers lie above the highest reference on
 //    the destination superelement and above every number already listed,
-//    so two new destinations never share one;
+//    so two new destinations never share one; a new load case (its number
+//    is the reference of its loads) is never one whose case holds loads:
+//    LOADCASES ALL numbers them above every load case in use, a single
+//    request takes the number given only when its case is free;
 //  - a negative tolerance is never stored;
 //  - a data type name switches only that data type (names compared whole).
 #include <algorithm>
@@ -797,17 +800,32 @@ bool loadcase_request(SetCopyCall& c, int loadcase) {
         return true;
     } else {
         if (docc < 0) e.dest_occurrence = occ - docc;
-        const bool twice = std::any_of(
-            list.begin(), list.end(), [&](const CopyEntry& x) { return x.dest_number == dnum && x.dest_kind == kind; });
+        const bool twice = std::any_of(list.begin(), list.end(), [&](const CopyEntry& x) {
+            return x.dest_number == dnum || x.dest_internal == dnum;
+        });
         if (twice) {
             put_values("Destination loadcase already specified:", {dnum});
             refuse("cannot copy twice to same destination.", "SET COPY request is ignored.");
             return true;
         }
+        // The load case number is the reference of the copied load case and
+        // of its loads: a number of no load case, whose case holds no loads
+        // (they would be added to) and no other hydrodynamic reference.
+        bool used = false;
+        if (dnum >= 1 && load_case_in_use(kWorkingFile, c.dest_super, dnum, used) < 0) {
+            c.status = kError;
+            return false;
+        }
+        if (dnum < 1 || used) {
+            put_values(dnum < 1 ? "Destination loadcase number is not positive:" : "Destination loadcase holds loads:",
+                       {dnum});
+            refuse("SET COPY request is ignored.");
+            return true;
+        }
         put_values("Destination loadcase does not exist :", {dnum, e.dest_occurrence});
         MSGPUT("COPY will append it to existing data.");
         MSGUSE(0);
-        e.dest_internal = new_destination(list, highest_reference(kWorkingFile, c.dest_super, "WDRESREF"));
+        e.dest_internal = dnum;
         int flag = kUnprotected;
         PRORES(2, e.dest_internal, flag);
     }
@@ -818,7 +836,15 @@ bool loadcase_request(SetCopyCall& c, int loadcase) {
 bool loadcases_all(SetCopyCall& c) {
     std::vector<CopyEntry> list;
     const int highest = highest_reference(kSourceFile, c.source_super, "WDRESREF");
-    const int dest_highest = highest_reference(kWorkingFile, c.dest_super, "WDRESREF");
+    // New load cases go above every load case in use on the destination, of
+    // its hydrodynamic references and of its loads alike.
+    int dest_loads = 0;
+    if (highest_reference(kWorkingFile, c.dest_super, "GNODE") > 0 &&
+        NUMLOA(kWorkingFile, c.dest_super, dest_loads) < 0) {
+        c.status = kError;
+        return false;
+    }
+    const int dest_highest = std::max(highest_reference(kWorkingFile, c.dest_super, "WDRESREF"), dest_loads);
     std::vector<float> rec;
     for (int ref = 1; ref <= highest; ++ref) {
         if (select_file(kSourceFile) != 0) break;

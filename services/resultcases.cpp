@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/message.h"
 #include "cmdinput/cmdinput.h"
@@ -259,6 +260,7 @@ bool select_result_cases(int list, int& istat) {
     int kind = 0, number = 0;
     write_word(list, 1, -1);
     bool first_question = true;
+    bool empty_group = false;  // a GROUP answered that selected nothing
     for (;;) {
         // The result cases.
         Range cases;
@@ -282,6 +284,13 @@ bool select_result_cases(int list, int& istat) {
             } else if (chosen == kAll) {
                 cases = {-1, -1, 1};
             } else if (chosen == kEnd) {
+                // Only groups that selected nothing: no selection was made,
+                // and the one there was stays (never "all" by default).
+                if (empty_group && entry_count(list) < 1) {
+                    MSGPUT("NOTHING IS SELECTED: THE RESULT CASE SELECTION IS LEFT AS IT WAS.");
+                    MSGUSE(1);
+                    return false;
+                }
                 SELINT(list, istat);
                 return true;
             } else {
@@ -333,6 +342,18 @@ bool select_result_cases(int list, int& istat) {
         }
         const std::int64_t ncases = value_count(cases.first, cases.last, cases.inc);
         const std::int64_t nocc = occ.first < 1 ? 1 : value_count(occ.first, occ.last, occ.inc);
+        if (ncases == 0 || nocc == 0) {
+            const Range& g = ncases == 0 ? cases : occ;
+            MSGPUT(ncases == 0 ? "THE GROUP SELECTS NO RESULT CASE:" : "THE GROUP SELECTS NO OCCURRENCE:");
+            MSGPUT("FIRST $$$$$$$$ LAST $$$$$$$$ INCREMENT $$$$$$$$");
+            MSGFIN(g.first);
+            MSGFIN(g.last);
+            MSGFIN(g.inc);
+            MSGUSE(1);
+            mark_run_failed();
+            empty_group = true;
+            continue;
+        }
         bool full = false;
         for (std::int64_t i = 0; i < ncases && !full; ++i) {
             const int c = static_cast<int>(cases.first + i * cases.inc);
@@ -377,6 +398,10 @@ void SELINT(int list, int& istat) {
         return;
     }
     std::array<float, kRdresrefWords> rec{};
+    // An entry that matches a record counts as found even when an earlier
+    // entry selects the same record (overlapping selections): only an entry
+    // that no record answers is "not found".
+    std::vector<bool> matched(static_cast<std::size_t>(nentries) + 1, false);
     // Internal numbers may have gaps: every number up to the highest in use.
     for (int k = 1; k <= highest; ++k) {
         int nw = 0, st = 0;
@@ -401,6 +426,7 @@ void SELINT(int list, int& istat) {
         const int nattr = std::clamp(word(7), 0, std::max(0, (words - 7) / 3));
 
         const int n = std::min(entry_count(list), kMaxSelectedResultCases);
+        bool settled = false;
         for (int e = 1; e <= n; ++e) {
             const SelectedResultCase sel = read_entry(list, e);
             if (sel.result_case != a || (sel.run != -1 && sel.run != r)) continue;
@@ -414,6 +440,14 @@ void SELINT(int list, int& istat) {
                 }
                 if (via == 0) continue;
             }
+            if (e <= nentries) matched[static_cast<std::size_t>(e)] = true;
+            // The record is settled by its first matching entry; a later one
+            // that selects it too resolves to it when it has nothing yet.
+            if (settled) {
+                if (sel.ires == -1) write_word(list, 4 * e + 1, k);
+                continue;
+            }
+            settled = true;
             if (sel.ires == -1) {
                 write_word(list, 4 * e + 1, k);
             } else if (n < kMaxSelectedResultCases) {
@@ -437,14 +471,13 @@ void SELINT(int list, int& istat) {
                     MSGUSE(0);
                 }
             }
-            break;
         }
     }
 
     // A selection no result case answers.
     for (int e = 1; e <= nentries; ++e) {
         const SelectedResultCase sel = read_entry(list, e);
-        if (sel.ires != -1) continue;
+        if (sel.ires != -1 || matched[static_cast<std::size_t>(e)]) continue;
         MSGPUT("Resultcase $$$$$$ Occurrence $$$$$$$$ Run $$$$ not found.");
         MSGFIN(sel.result_case);
         MSGFIN(sel.occurrence);

@@ -98,12 +98,17 @@ inline constexpr int kMaxSelectedResultCases = 100000;
 
 // SET VIMBRAL-SELECTION RESULTCASE: builds a new selection in LIST (the
 // handle of the work array) and resolves it (SELINT) when it ends with END.
-// ISTAT: SELINT's status, 0 when SELINT did not run.
+// ISTAT: SELINT's status, 0 when SELINT did not run. A GROUP that selects
+// no result case is said to select nothing; a dialogue that stored nothing
+// but such groups leaves LIST as it was (it never turns into "all").
 void SELRES(int list, int& istat);
 // Resolve the entries of LIST against the RDRESREF records of the selected
 // superelement of the input file. ISTAT 0; the status of RECNUM when the
 // result cases cannot be counted ("Results overview not available.", entries
 // stay unresolved); the negative status of a record that cannot be read.
+// A record is resolved by the first entry that selects it; a later entry that
+// selects it too (overlapping selections) takes its number when it has none,
+// and only an entry that no record answers is reported "not found".
 void SELINT(int list, int& istat);
 // FOUND 1 when LIST holds no selection or an entry resolved to IRES, else 0.
 void STOINT(int list, int ires, int& found);

@@ -32,6 +32,10 @@ struct CommandsState {
     int extension_bytes = 2147450880;
     // The unit SET COMMAND-INPUT-FILE opened; 0 none.
     int command_file_unit = 0;
+    // Units of earlier command input files that were still being read when
+    // another was set (one read from a command input file): closed once
+    // input no longer comes from them or goes back to them.
+    std::vector<int> retired_command_units;
     // The result type lists of positions GAUSSIAN, ELEMENT and NODAL (at
     // 0..2), each name of 8 characters at most and none twice.
     std::array<std::vector<std::string>, 3> result_types;

@@ -8,10 +8,14 @@
 //  - the settings (system, points, reference, set name, superelement
 //    selection) persist from one TRANSFORM command to the next;
 //  - an element whose stress, point or definition record cannot be read or
-//    does not hold what its counts say is reported (severity 2) and left as
+//    does not hold what its counts say, or whose stresses of a case use a
+//    definition without components, is reported (severity 2) and left as
 //    it was in every result case (its records are all checked before any is
 //    written); the others are transformed, the command ends with a failed
 //    status and the program goes on;
+//  - ELEMENT-SET takes element sets only (GSETMEMB word 4 is 2): a set of
+//    nodes of the name is refused with its name, and a set without members
+//    is said to transform nothing; neither writes anything;
 //  - every transformed stress record refers to a new point record (the old
 //    alternative plus the highest one present) that carries the new axes, so
 //    that a later TRANSFORM composes with them; the point records read stay

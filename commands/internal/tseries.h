@@ -17,8 +17,10 @@
 //    a line with too few values, a step of more than 6 lines or of a line
 //    count other than the first step's, or a table without steps ends the
 //    import with the line's number, and the working file keeps what it held;
-//  - a line that holds no readable values is echoed on the print unit and
-//    passed over, with the continuation lines of a header passed over;
+//  - values are read list-directed: a repeat count R*value stands for R
+//    values (1.0  6*0.0 is a time and six zeros); a line that still cannot
+//    be read ends the import with its number and the line itself, the
+//    working file keeping what it held;
 //  - the import writes its records in chunks of at most 1000 time steps, so
 //    that its memory does not grow with the table.
 #pragma once
@@ -43,6 +45,7 @@ inline constexpr int kTableShortLine = -7527;  // a line with too few values
 inline constexpr int kTableLongStep = -7528;   // a step of more than 6 lines
 inline constexpr int kTableLayout = -7529;     // a step of another line count
 inline constexpr int kTableEmpty = -7530;      // no time step at all
+inline constexpr int kTableBadLine = -7531;    // a line that cannot be read
 
 struct TimeStep {
     float time = 0.0f;
@@ -65,6 +68,8 @@ public:
     // negative status (line_number() names the line).
     [[nodiscard]] int next(TimeStep& step);
     int line_number() const { return line_no_; }
+    // The line read last.
+    const std::string& line() const { return line_; }
     int io_status() const { return io_status_; }
 
 private:
@@ -86,6 +91,7 @@ struct TableSummary {
     int line = 0;                               // the line a failure names
     int line_count = 0;                         // the lines of a step of another count
     int io_status = 0;
+    std::string text;  // the line a failure names
 };
 [[nodiscard]] TableSummary check_timeseries_table(const TableLineSource& source, const TableEcho& echo);
 

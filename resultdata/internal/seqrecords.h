@@ -69,7 +69,8 @@ struct Member {
     int native_width;        // 16 for the 32-bit real members, 24 for "_D"
     // On a formatted file a record with a negative first number is a table
     // definition only when its data group has no table yet and is not of
-    // type 2, 3 or 4 (otherwise an ordinary record).
+    // type 2, 3 or 4 (otherwise an ordinary record, which takes the lines of
+    // a long definition's further words with it).
     bool header_check = false;
     // The fields of the IEND and FORMAT lines a writer puts on a formatted file.
     FixedForm fixed = FixedForm::F16_2;

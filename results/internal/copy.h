@@ -98,6 +98,11 @@ inline constexpr int kHierarchy = 0, kModel = 1, kLoads = 2, kDescriptions = 3, 
                          int dfile, int& copied, bool overwrite = false);
 // NUMLOA: 0, 3 model geometry absent, -1 / -2 errors.
 [[nodiscard]] int NUMLOA(int file, int super, int& highest);
+// Whether load case LOADCASE of superelement SUPER of FILE is in use: a
+// record of a load or hydrodynamic data type whose load-case field holds it.
+// 0 (USED set; false for a superelement that is not there), or -1 / -2
+// after the report of a data store or type table error.
+[[nodiscard]] int load_case_in_use(int file, int super, int loadcase, bool& used);
 
 // ---- Renaming -------------------------------------------------------------------------
 

@@ -69,6 +69,12 @@ void drop_new_interface_file(const NewInterfaceFile& f);
 // n(/, 8X, 4E16.8)).
 std::vector<std::string> ruvi_lines(std::string_view name, std::span<const double> numbers);
 
+// The sort key of a wave direction (radians) in the order of the RUVI and
+// hydrodynamic interfaces: tenths of a degree plus 18000, a direction below
+// -180 degrees first brought into the turn above -180 (so no key is below
+// 0); keys beyond the range of an int are held at its largest.
+long long direction_key(double radians);
+
 // CREATE SERIES.
 // The superelement a CREATE works on, asked by its key in the listing of
 // the working file's superelements: its reference, or -1 on an abort.

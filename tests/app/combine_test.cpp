@@ -168,6 +168,54 @@ TEST(ChangeCommand, RenumberingOverTwoSuperelementsIsAllOrNothing) {
     }
 }
 
+// Renumbering reports what it changed, and only that: a new occurrence of a
+// kind the case has no attribute of is refused with the kind's name; one it
+// has already leaves the case unchanged and says so.
+TEST(ChangeCommand, RenumberingReportsOnlyWhatChanged) {
+    struct Case {
+        const char* what;
+        const char* change;  // after CHANGE RESULTCASE-NUMBER ALL
+        int exit_code;
+        const char* says;
+        const char* not_said;
+        std::vector<double> case10;  // its RDRESREF afterwards
+    };
+    const Case cases[] = {
+        {"a kind the case has not",
+         "10 1 0 10 1 WAVE-DIRECTION-NUMBER 3",
+         1,
+         "Resultcase 10 1 0 has no attribute Wave direction number in s.el.",
+         "Resultcase: 10 1 Wave direction",
+         {10, 1, 1, 10, 0, 0, 1, 1, 1, 0.5}},
+        {"an attribute it has, to another number",
+         "10 1 0 10 1 RESPONSE-FREQUENCY-NUMBER 7",
+         0,
+         "Resultcase: 10 1 Response frequency 7 in s.el.",
+         "is unchanged",
+         {10, 1, 1, 10, 0, 0, 1, 1, 7, 0.5}},
+        {"an attribute as it is",
+         "10 1 0 10 1 RESPONSE-FREQUENCY-NUMBER 1",
+         0,
+         "Resultcase 10 1 0 is unchanged in s.el.",
+         "Resultcase: 10 1 Response frequency 1 in s.el.",
+         {10, 1, 1, 10, 0, 0, 1, 1, 1, 0.5}},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        write_kif(dir.file("model.KIF"), model());
+        const RunResult r = batch_run(dir, std::string(" READ KIF-FORMATTED ' ' model ALL\n"
+                                                       " WRITE KIF-FORMATTED ' ' base ALL\n"
+                                                       " CHANGE RESULTCASE-NUMBER ALL ") +
+                                               c.change + " END\n WRITE KIF-FORMATTED ' ' out ALL\n");
+        EXPECT_EQ(r.exit_code, c.exit_code) << c.what << r.out;
+        EXPECT_TRUE(contains(r.out, c.says)) << c.what << r.out;
+        EXPECT_FALSE(contains(r.out, c.not_said)) << c.what << r.out;
+        Records want = by_type(read_kif(dir.file("base.KIF")));
+        want["RDRESREF"][0] = c.case10;
+        EXPECT_TRUE(same_records(by_type(read_kif(dir.file("out.KIF"))), want)) << c.what << r.out;
+    }
+}
+
 TEST(ChangeCommand, RenamingGivesEverySuperelementAndTheTopTheName) {
     TempDir dir;
     write_two_levels(dir, true);

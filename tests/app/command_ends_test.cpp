@@ -57,6 +57,79 @@ TEST(CommandEnds, HashGoesBackToTheJob) {
     EXPECT_TRUE(s1 < after && after < s2 && s2 < last) << r.out;
 }
 
+// A command input file that sets another one and runs it goes on with its
+// own lines after it, and then input goes back to the job.
+TEST(CommandEnds, NestedCommandInputFileGoesBackToTheOuterFile) {
+    TempDir dir;
+    write_file(dir.file("outer.JNL"),
+               " SET COMMAND-INPUT-FILE ' ' inner END\n"
+               " # ALL\n"
+               " OPEN KIN-DIRECT-ACCESS ' ' o2 NEW\n");
+    write_file(dir.file("inner.JNL"), " OPEN KIN-DIRECT-ACCESS ' ' i1 NEW\n");
+    const RunResult r = batch_run(dir,
+                                  " SET COMMAND-INPUT-FILE ' ' outer END\n"
+                                  " # ALL\n"
+                                  " OPEN KIN-DIRECT-ACCESS ' ' last NEW\n");
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    for (const char* f : {"i1.KIN", "o2.KIN", "last.KIN"}) EXPECT_TRUE(fs::exists(dir.path() / f)) << f << r.out;
+    const std::size_t i1 = r.out.find("' ' i1 NEW"), o2 = r.out.find("' ' o2 NEW"), last = r.out.find("' ' last NEW");
+    EXPECT_TRUE(i1 < o2 && o2 < last) << r.out;
+}
+
+// Selections that overlap: a result case selected by an earlier entry is
+// not "not found" for a later one that selects it too, in either order and
+// with or without the attribute the later entry names.
+TEST(CommandEnds, OverlappingSelectionsAreNotNotFound) {
+    struct Case {
+        const char* what;
+        const char* entries;  // after RESULTCASE, before the END of the result case menu
+        bool wave_attribute;  // case 10 carries wave direction 3
+        std::vector<const char*> shown;
+    };
+    const Case cases[] = {
+        {"all occurrences, then wave direction 3",
+         "10 ALL ALL 10 WAVE-DIRECTION-NUMBER 3 ALL",
+         true,
+         {"RESULTCASE     10 Occurrence       -1 Run   -1 IRES      1",
+          "RESULTCASE     10 Occurrence  5000003 Run   -1 IRES      1"}},
+        {"the same without attributes", "10 ALL ALL 10 WAVE-DIRECTION-NUMBER 3 ALL", false, {}},
+        {"one entry twice",
+         "20 ALL ALL 20 ALL ALL",
+         false,
+         {"RESULTCASE     20 Occurrence       -1 Run   -1 IRES      2"}},
+        {"wave direction 3, then all occurrences", "10 WAVE-DIRECTION-NUMBER 3 ALL 10 ALL ALL", true, {}},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        std::vector<KifRec> m = with_results();
+        if (c.wave_attribute)
+            for (KifRec& rec : m)
+                if (rec.name == "RDRESREF" && rec.v[1] == 1) rec.v = {10, 1, 1, 10, 2, 0, 1, 5, 3, 0.5f};
+        write_kif(dir.file("model.KIF"), m);
+        const RunResult r = batch_run(dir, std::string(kRead) + " SET VIMBRAL-SELECTION RESULTCASE " + c.entries +
+                                               " END END END\n PRINT VIMBRAL-SELECTION\n");
+        EXPECT_EQ(r.exit_code, 0) << c.what << r.out;
+        EXPECT_FALSE(contains(r.out, "not found")) << c.what << r.out;
+        for (const char* line : c.shown) EXPECT_TRUE(contains(r.out, line)) << c.what << ": " << line << r.out;
+    }
+}
+
+// A GROUP that selects no result case says so and leaves the selection as
+// it was; it never becomes "all result cases".
+TEST(CommandEnds, EmptyGroupLeavesTheSelection) {
+    TempDir dir;
+    write_kif(dir.file("model.KIF"), with_results());
+    const RunResult r = batch_run(dir, std::string(kRead) +
+                                           " SET VIMBRAL-SELECTION RESULTCASE 20 ALL ALL END END END\n"
+                                           " SET VIMBRAL-SELECTION RESULTCASE GROUP 1 5 -1 ALL ALL END END END\n"
+                                           " PRINT VIMBRAL-SELECTION\n");
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_TRUE(contains(r.out, "THE GROUP SELECTS NO RESULT CASE:")) << r.out;
+    EXPECT_TRUE(contains(r.out, "FIRST        1 LAST        5 INCREMENT       -1")) << r.out;
+    EXPECT_TRUE(contains(r.out, "NOTHING IS SELECTED: THE RESULT CASE SELECTION IS LEFT AS IT WAS.")) << r.out;
+    EXPECT_TRUE(contains(r.out, "RESULTCASE     20 Occurrence       -1 Run   -1 IRES      2")) << r.out;
+}
+
 // A working file taken up again by OPEN: the selection finds the case that
 // PRINT lists, with no PRINT or READ in between.
 TEST(CommandEnds, SelectionRightAfterOpen) {

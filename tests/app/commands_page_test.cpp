@@ -152,6 +152,11 @@ void prepare(const TempDir& dir) {
         }
     }
     write_kif(dir.file("dyn.KIF"), d);
+    // Three time steps of a time and six values.
+    write_file(dir.file("motion.TAB"),
+               "0.0 1 2 3 4 5 6\n"
+               "0.5 2 3 4 5 6 7\n"
+               "1.0 3 4 5 6 7 8\n");
     write_file(dir.file("sub.JNL"),
                " OPEN KIN-DIRECT-ACCESS ' ' s1 NEW\n"
                " OPEN KIN-DIRECT-ACCESS ' ' s2 NEW\n");

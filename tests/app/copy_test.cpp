@@ -312,6 +312,53 @@ TEST(Copy, LoadCasesFollowTheDestinationsOwn) {
     EXPECT_TRUE(same_records(written(dir), want)) << r.out;
 }
 
+// A load case copied into a destination whose static load cases 1 and 2
+// hold loads: the loads never go into a load case in use. A number given
+// goes to that load case when it is free and is refused when its case holds
+// loads; ALL numbers the new ones above every load case in use.
+TEST(Copy, LoadCasesNeverGoIntoACaseThatHoldsLoads) {
+    struct Case {
+        const char* what;
+        const char* request;  // SET COPY LOADCASES ...
+        int exit_code;
+        std::vector<const char*> lines;
+        int dest;  // the load case the source's loads go to; 0 none
+    };
+    const Case cases[] = {
+        {"a free number",
+         "1 5 END END",
+         0,
+         {"Destination loadcase does not exist : 5 1", "Copy to destination loadcase: 5"},
+         5},
+        {"ALL", "ALL END END", 0, {"Destination loadcase does not exist : 3 1", "Copy to destination loadcase: 3"}, 3},
+        {"a number whose case holds loads",
+         "1 2 END END",
+         1,
+         {"Destination loadcase holds loads: 2", "SET COPY request is ignored."},
+         0},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        std::vector<KifRec> source = model();
+        for (KifRec& r : source)
+            if (r.name == "BNLOAD") r.v[6] = 1000;  // node 2 carries 1000 N in the source
+        source.push_back({"WDRESREF", {7, 1, 0, 1, 5, 1, 0}});
+        prepare(dir, source, model());
+        const RunResult r = batch_run(dir, std::string(kOpenWork) + kSource + " SET COPY LOADCASES " + c.request +
+                                               "\n COPY ALL LOADS\n WRITE KIF-FORMATTED ' ' out ALL\n");
+        EXPECT_EQ(r.exit_code, c.exit_code) << c.what << r.out;
+        for (const char* line : c.lines) EXPECT_TRUE(contains(r.out, line)) << c.what << ": " << line << r.out;
+        Records want = written(dir, "base");
+        if (c.dest != 0) {
+            const double d = c.dest;
+            want["WDRESREF"] = {{7, d, 0, 1, 5, 1, 0}};
+            want["BNLOAD"].push_back({d, 0, 0, 0, 2, 6, 1000, 0});
+        }
+        // Load cases 1 and 2 keep their own loads, nothing added.
+        EXPECT_TRUE(same_records(written(dir), want)) << c.what << r.out;
+    }
+}
+
 // MODEL, STRUCTURE and ALL into an empty working file: the hierarchy first,
 // then the model (and for ALL the loads).
 TEST(Copy, ModelStructureAndAllIntoAnEmptyWorkingFile) {

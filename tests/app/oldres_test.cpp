@@ -301,6 +301,25 @@ TEST(OldResults, InputInterfaceFileBesideIsCheckedAgainst) {
     EXPECT_EQ(timeless(read_file(dir.file("last.KIF"))), timeless(read_file(dir.file("out.KIF"))));
 }
 
+// An input interface file that cannot be copied (a formatted file read as
+// unformatted) is reported, and the superelement keeps its IDENT record: it
+// is translated from the results file's own groups, with its type.
+TEST(OldResults, FailedInputInterfaceFileKeepsTheIdentRecord) {
+    TempDir dir;
+    write_file(dir.file("old.RES"), single().formatted());
+    RunResult r = batch(dir, read_res("FORMATTED", "old") + " WRITE FEM-FORMATTED ' ' T7 1\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    r = batch(dir,
+              " READ RES-FORMATTED ' ' old ' ' UNFORMATTED UNFORMATTED ALL\n"
+              " WRITE KIF-FORMATTED ' ' out ALL\n");
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_TRUE(has(r.out, "ERROR RETURN FROM FEMREA, IOSTAT:")) << r.out;
+    EXPECT_TRUE(has(r.out, "SUPERELEMENT TYPE        7 IS TRANSLATED.")) << r.out;
+    const std::string kif = read_file(dir.file("out.KIF"));
+    EXPECT_TRUE(has(kif, kif_line("IDENT", {1, 7, 0}))) << kif;
+    EXPECT_TRUE(has(kif, kif_line("RVNODDIS", {11, 2, 3, 6}))) << kif;
+}
+
 struct Bad {
     const char* what;
     std::string contents;
@@ -582,23 +601,56 @@ TEST(CreateSeries, EqualInstantsKeepTheirOrder) {
     EXPECT_TRUE(has(kif, kif_line("", {1, 0.5, 0.5, 2}) + "\n" + kif_line("", {2, 1}))) << kif;
 }
 
+// What gives no series is said, and a command that creates none, or is
+// broken off, writes no file (one of the name from before stays as it was):
+// a point the element does not have (element 11 has 3), a node that is not
+// there, a component that is 0.0 in every case, an abort.
 TEST(CreateSeries, MissingValuesAndZeroSeriesAreReported) {
-    TempDir dir;
-    write_file(dir.file("old.RES"), single().formatted());
-    // Element 11 point 4 does not exist (3 points): no case gives a point.
-    // Node 101 component X is real and not zero; an unknown node is refused.
-    const RunResult r =
-        batch(dir, read_res("FORMATTED", "old") +
-                       " CREATE SERIES 1 NEW-FILE KIF-FORMATTED ' ' ser LOAD-PARAMETERS TIME-STEPS"
-                       " ELEMENT-STRESS ELEMENT-FORCE 11 4 NXX END END NODAL-DISPLACEMENT 999 END END END\n");
-    EXPECT_TRUE(has(r.out, "NO SUCH RESULTCASE DATA FOUND.")) << r.out;
-    EXPECT_TRUE(has(r.out, "NO SUCH RESULTS DATA FOUND.")) << r.out;
-    EXPECT_TRUE(has(r.out, "GIVES NO POINT: NO SUCH POINT.")) << r.out;
-    EXPECT_TRUE(has(r.out, "ALL VALUES FOR ( NXX      ) ARE = 0.0, NO SERIES CREATED.")) << r.out;
-    EXPECT_TRUE(has(r.out, "NODE DOES NOT EXIST")) << r.out;
-    const std::string kif = read_file(dir.file("ser.KIF"));
-    EXPECT_TRUE(has(kif, "IEND")) << kif;
-    EXPECT_FALSE(has(kif, "RDSERIES")) << kif;
+    struct Case {
+        const char* what;
+        const char* dialogue;  // after CREATE SERIES 1 NEW-FILE
+        std::vector<const char*> lines;
+    };
+    const Case cases[] = {
+        {"a point that is not there",
+         "KIF-FORMATTED ' ' ser LOAD-PARAMETERS TIME-STEPS ELEMENT-STRESS ELEMENT-FORCE 11 4 NXX END END END END",
+         {"NO SUCH RESULTCASE DATA FOUND.", "NO SUCH RESULTS DATA FOUND.",
+          "POINT      4 IS NOT IN THE MODEL: ELEMENT       11 HAS      3 RESULT POINT(S)."}},
+        {"a node that is not there",
+         "KIF-FORMATTED ' ' ser TIME-STEPS NODAL-DISPLACEMENT 999 END END END",
+         {"NODE DOES NOT EXIST"}},
+        {"a component 0.0 in every case",
+         "KIF-FORMATTED ' ' ser TIME-STEPS NODAL-DISPLACEMENT 101 X END END END END",
+         {"ALL VALUES FOR ( X        ) ARE = 0.0, NO SERIES CREATED.",
+          "NO SERIES CREATED: NO SERIES FILE IS WRITTEN."}},
+        {"a formatted file broken off",
+         "KIF-FORMATTED ' ' ser TIME-STEPS NODAL-DISPLACEMENT 102 X ..",
+         {"THE SERIES COMMAND WAS BROKEN OFF: NO SERIES FILE IS WRITTEN."}},
+        {"a direct-access file broken off",
+         "KIN-DIRECT-ACCESS ' ' ser TIME-STEPS NODAL-DISPLACEMENT 102 X ..",
+         {"THE SERIES COMMAND WAS BROKEN OFF: NO SERIES FILE IS WRITTEN."}},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        OldFile f = single();
+        // Node 101's X displacement is 0.0 in both cases.
+        for (OldGroup& g : f.groups)
+            if (g.number == 30) g.words[19] = g.words[37] = 0;
+        write_file(dir.file("old.RES"), f.formatted());
+        write_file(dir.file("ser.KIF"), "an older series file\n");
+        write_file(dir.file("ser.KIN"), "an older series file\n");
+        const RunResult r = batch(dir, read_res("FORMATTED", "old") + " CREATE SERIES 1 NEW-FILE " + c.dialogue + "\n");
+        EXPECT_EQ(r.exit_code, 1) << c.what << r.out;
+        for (const char* line : c.lines) EXPECT_TRUE(has(r.out, line)) << c.what << ": " << line << r.out;
+        // Broken off after a series was made: it goes with the file.
+        if (!has(c.what, "broken off")) {
+            EXPECT_FALSE(has(r.out, "SERIES CREATED FOR")) << c.what << r.out;
+        }
+        EXPECT_EQ(read_file(dir.file("ser.KIF")), "an older series file\n") << c.what;
+        EXPECT_EQ(read_file(dir.file("ser.KIN")), "an older series file\n") << c.what;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("ser.KIN.bak"))) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("ser.KIF.bak"))) << c.what;
+    }
 }
 
 // ---- RUVI and hydrodynamic interfaces -------------------------------------------------
@@ -661,6 +713,28 @@ TEST(RuviInterface, LinesInDirectionOrder) {
     EXPECT_EQ(lines[6], "        " + field(d90) + field(f2) + field(0) + field(0));
     EXPECT_EQ(lines[7], "        " + field(static_cast<float>(20 + 2 + 0.2)) + field(-2));
     EXPECT_EQ(lines[8], "IEND      1.00000000E+00");
+}
+
+// Directions of 10 and 200 degrees come out in that order: only a direction
+// below -180 degrees is brought into the turn above -180, so a usual set of
+// 0 to 345 degrees keeps its order.
+TEST(RuviInterface, DirectionsAboveHalfATurnKeepTheirOrder) {
+    TempDir dir;
+    OldFile f = dynamic();
+    for (OldGroup& g : f.groups)
+        if (g.number == 20) {
+            g.words[2] = 200;  // case 2 (external 602)
+            g.words[8] = 10;   // case 1 (external 601)
+        }
+    write_file(dir.file("old.RES"), f.formatted());
+    const RunResult r =
+        batch(dir, read_res("FORMATTED", "old") + " CREATE RUVI-INTERFACE ' ' G1 1 NODAL-DISPLACEMENTS 102 Y END\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    const std::vector<std::string> lines = read_lines(dir.file("G1.FEM"));
+    ASSERT_EQ(lines.size(), 9u) << read_file(dir.file("G1.FEM"));
+    const float d10 = 10.0f * 6.2831855f / 360.0f, d200 = 200.0f * 6.2831855f / 360.0f;
+    EXPECT_EQ(lines[2].substr(0, 24), "        " + field(d10)) << read_file(dir.file("G1.FEM"));
+    EXPECT_EQ(lines[6].substr(0, 24), "        " + field(d200)) << read_file(dir.file("G1.FEM"));
 }
 
 TEST(HydrodynamicInterface, RecordsAndAnAbortStillEndTheFile) {

@@ -78,7 +78,7 @@ RunResult batch(const TempDir& dir, const std::string& commands) {
 
 // A table of N single-line steps: time k / 10, values k + column / 10.
 std::string table(int n) {
-    std::string t = "  Time series table of a test\n\n";  // blank first columns: passed over
+    std::string t = "            Time series table of a test\n\n";  // blank first columns: passed over
     for (int k = 1; k <= n; ++k) {
         t += std::to_string(k * 0.1) + " ";
         for (int c = 1; c <= 6; ++c) t += " " + std::to_string(k + c / 10.0);
@@ -160,6 +160,35 @@ TEST(TimeseriesImport, ShortLineIsRefusedAndNothingIsWritten) {
     EXPECT_EQ(named(recs, "GELMNT1").size(), 1u);  // the model read before stays
 }
 
+// Repeat counts are read as list-directed values: "1.0  6*0.0" is a step of
+// six zeros. A line that still cannot be read fails the command, naming it,
+// and nothing of the table is written.
+TEST(TimeseriesImport, RepeatCountsAndUnreadableLines) {
+    TempDir dir;
+    write_file(dir.file("rep.TAB"), "0.0 1 2 3 4 5 6\n1.0  6*0.0\n2.0 3*2, 3*4\n");
+    write_file(dir.file("bad.TAB"), "0.0 1 2 3 4 5 6\n1.0  5*0.0 x\n2.0 1 2 3 4 5 6\n");
+    const RunResult r = batch(dir,
+                              " OPEN KIN-DIRECT-ACCESS ' ' work NEW\n"
+                              " READ TIMESERIES-TABLE ' ' rep .TAB ' ' ' '\n"
+                              " WRITE KIF-FORMATTED ' ' out ALL\n"
+                              " READ TIMESERIES-TABLE ' ' bad .TAB\n"
+                              " READ TIMESERIES-TABLE ' ' rep .TAB ' ' ' '\n"
+                              " WRITE KIF-FORMATTED ' ' after ALL\n");
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_TRUE(has(r.out, "3 Timesteps read.")) << r.out;
+    const auto ord = named(read_kif(dir.file("out.KIF")), "RVORDINA");
+    ASSERT_EQ(ord.size(), 6u) << r.out;
+    EXPECT_EQ(ord[0].w, (std::vector<double>{7, 1, 1, 0, 1, 0, 2}));
+    EXPECT_EQ(ord[5].w, (std::vector<double>{7, 6, 1, 0, 6, 0, 4}));
+    EXPECT_TRUE(has(r.out, "ERROR: LINE        2 OF THE TABLE FILE CANNOT BE READ:")) << r.out;
+    EXPECT_TRUE(has(r.out, "1.0  5*0.0 x")) << r.out;
+    // The second table wrote nothing: after it the working file holds the
+    // first table twice, as abscissa sets 1 and 2.
+    const auto abs = named(read_kif(dir.file("after.KIF")), "RVABSCIS");
+    ASSERT_EQ(abs.size(), 2u) << r.out;
+    EXPECT_EQ(abs[1].word(2), 2);
+}
+
 // ---- MERGE ------------------------------------------------------------------------
 
 // A model of two shell elements with result cases 1 and 2 (runs 1 and 4).
@@ -224,6 +253,8 @@ TEST(Merge, TwoLevelsWithOffsets) {
                               " WRITE KIF-FORMATTED 'o/' top ALL\n");
     ASSERT_EQ(r.exit_code, 0) << r.out;
     EXPECT_TRUE(has(r.out, "INTERNAL RESULTCASE OFFSET :      2")) << r.out;
+    // The top level file is not in m/: its name is said with its blank.
+    EXPECT_TRUE(has(r.out, "FILE NAME = m/top.KIF")) << r.out;
     EXPECT_TRUE(has(r.out, "RUN NUMBER OFFSET          :      4")) << r.out;
     EXPECT_TRUE(has(r.out, "DATA RDSTRESS WILL BE IGNORED.")) << r.out;
     // The second superelement's file connects element 2 differently.
@@ -254,6 +285,54 @@ TEST(Merge, TwoLevelsWithOffsets) {
         EXPECT_EQ(ser[1].word(3), 0);                  // no case stays 0
         EXPECT_EQ(named(recs, "GELMNT1").size(), 2u);  // the model is not merged
     }
+}
+
+// A line of a formatted file: the name and number fields of the width.
+std::string number_line(std::string_view name, std::vector<double> v, int width) {
+    std::string line(8 + v.size() * static_cast<std::size_t>(width), ' ');
+    std::copy(name.begin(), name.end(), line.begin());
+    for (std::size_t i = 0; i < v.size(); ++i)
+        seqif::put_number(line.data() + 8 + i * static_cast<std::size_t>(width), v[i], width);
+    return line + "\n";
+}
+
+// A file of double-precision displacements, as WRITE writes one (its table
+// definition of five words, FORMAT24, the records at width 24, FORMAT16),
+// merged into a working file that has displacements already: the second line
+// of the definition is no record of its own (no nameless "Unsupported data
+// type" line), and the displacements come in behind the working file's.
+TEST(Merge, DoublePrecisionFileIntoAWorkingFileWithThatData) {
+    TempDir dir;
+    std::vector<Rec> m = model(true);
+    m.push_back({"RVNODDIS", {-4, 2, 2, 4}});
+    m.push_back({"RVNODDIS", {8, 1, 1, 0.5f, 0, 0, 0, 0}});
+    write_records(dir.file("model.KIF"), m);
+    const std::string zeros = "            0.00            0.00            0.00\n";
+    std::string kif = number_line("IDENT", {1, 1, 0, 0}, 16);
+    for (int n = 1; n <= 4; ++n) kif += number_line("GNODE", {10.0 + n, double(n), 6, 0}, 16);
+    kif += number_line("GELMNT1", {1, 1, 24, 0}, 16) + number_line("", {1, 2, 3, 4}, 16);
+    kif += number_line("GELMNT1", {2, 2, 24, 0}, 16) + number_line("", {2, 3, 4, 1}, 16);
+    kif += number_line("RDRESREF", {7, 1, 1, 21}, 16) + number_line("", {1, 0, 0}, 16);
+    kif += number_line("RVNODDIS", {-5, 202, 1, 2}, 16) + number_line("", {24.16}, 16);
+    kif += "FORMAT24            2.00           24.16\n";
+    for (int n = 1; n <= 2; ++n)
+        kif += number_line("RVNODDIS", {8, 1, double(n), 0.125 * n}, 24) + number_line("", {0, 0, 0, 1.0 / 3.0}, 24);
+    kif += "FORMAT16            2.00           16.80\n";
+    kif += "IEND                1.00" + zeros + "IEND                2.00" + zeros;
+    write_file(dir.file("dbl.KIF"), kif);
+    const RunResult r = batch(dir,
+                              " READ KIF-FORMATTED ' ' model ALL\n"
+                              " MERGE KIF-FORMATTED ' ' dbl ALL\n"
+                              " WRITE KIF-FORMATTED ' ' out ALL\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_FALSE(has(r.out, "Unsupported data type ignored.")) << r.out;
+    EXPECT_TRUE(has(r.out, "DATA RVNODDIS IS BEING MERGED.")) << r.out;
+    std::map<int, double> x;
+    for (const Read& v : named(read_kif(dir.file("out.KIF")), "RVNODDIS")) x[v.word(2) * 10 + v.word(3)] = v.w.at(3);
+    EXPECT_EQ(x.size(), 3u);
+    EXPECT_EQ(x[11], 0.5);    // the working file's own
+    EXPECT_EQ(x[31], 0.125);  // the merged case 1 is case 3
+    EXPECT_EQ(x[32], 0.25);
 }
 
 // A damaged or missing file: the system's message, a non-zero exit, and the
@@ -505,6 +584,116 @@ TEST(Transform, UnknownSetLeavesStressesAsTheyWere) {
     EXPECT_EQ(named(recs, "RDSTRESS").size(), 1u);
 }
 
+// ELEMENT-SET takes sets of elements only: a set of nodes of the name (node
+// 2 is no element 2) is refused with its name, and an element set without
+// members transforms nothing; neither writes a definition or a date.
+TEST(Transform, SetsOfNodesAndEmptySetsTransformNothing) {
+    struct Case {
+        const char* what;
+        std::vector<float> members;  // GSETMEMB of set 1
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a set of nodes", {6, 1, 1, 1, 0, 2}, "... SET  SOLIDS IS NOT A SET OF ELEMENTS"},
+        {"an element set without members",
+         {6, 1, 1, 2, 0, 0},
+         "... SET  SOLIDS HAS NO MEMBERS: NOTHING IS TRANSFORMED."},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        auto m = cylinder(false);
+        m.insert(m.begin() + 1, {{"TDSETNAM", {4, 1, 106, 0}, {"SOLIDS"}}, {"GSETMEMB", c.members}});
+        write_records(dir.file("cyl.KIF"), m);
+        const RunResult r = batch(dir,
+                                  " READ KIF-FORMATTED ' ' cyl ALL\n"
+                                  " WRITE KIF-FORMATTED ' ' base ALL\n"
+                                  " TRANSFORM CARTESIAN Y-AXIS X-AXIS SELECT ELEMENT-SET solids END\n"
+                                  " WRITE KIF-FORMATTED ' ' out ALL\n");
+        EXPECT_EQ(r.exit_code, 1) << c.what << r.out;
+        EXPECT_TRUE(has(r.out, c.message)) << c.what << r.out;
+        EXPECT_FALSE(has(r.out, "------ TRANSFORMATION")) << c.what << r.out;
+        const auto recs = read_kif(dir.file("out.KIF"));
+        expect_values(stress_of(recs, 1, 2), {10, 20, 30, 5, 0, 0}, c.what);
+        EXPECT_EQ(stress_of(recs, 1, 2).word(5), 1) << c.what;
+        EXPECT_EQ(named(recs, "RDSTRESS").size(), 1u) << c.what;
+        EXPECT_EQ(named(recs, "DATE").size(), named(read_kif(dir.file("base.KIF")), "DATE").size()) << c.what;
+    }
+}
+
+// An element whose stresses of one case cannot be turned is left as it was
+// in every case, the cases before it included, and reported: a definition
+// without components, and one that is not there (its status shown whole).
+TEST(Transform, ElementWithAnUnusableDefinitionIsLeftWhole) {
+    struct Case {
+        const char* what;
+        int definition;  // of element 2, case 2
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no components", 5, "STRESS DEFINITION        5 HAS NO COMPONENTS:"},
+        {"no such definition", 7, "ERROR READING CARD: RDSTRESS IN S/R QWSTRS."},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        auto m = cylinder(false);
+        m.push_back({"RDSTRESS", {3, 5, 0}});
+        for (Rec& rec : m)
+            if (rec.name == "RVSTRESS" && rec.v[0] > 0 && rec.v[1] == 2 && rec.v[2] == 2)
+                rec.v[4] = static_cast<float>(c.definition);
+        write_records(dir.file("cyl.KIF"), m);
+        const RunResult r = batch(dir,
+                                  " READ KIF-FORMATTED ' ' cyl ALL\n"
+                                  " TRANSFORM CYLINDRICAL 0 0 0 Z-AXIS END\n"
+                                  " WRITE KIF-FORMATTED ' ' out ALL\n");
+        EXPECT_EQ(r.exit_code, 1) << c.what << r.out;
+        EXPECT_TRUE(has(r.out, c.message)) << c.what << r.out;
+        EXPECT_FALSE(has(r.out, "ERROR STATUS= ***")) << c.what << r.out;
+        const auto recs = read_kif(dir.file("out.KIF"));
+        // Element 2, case 1 was sound, and is as it was.
+        EXPECT_EQ(stress_of(recs, 1, 2).word(4), 1) << c.what;
+        EXPECT_EQ(stress_of(recs, 1, 2).word(5), 1) << c.what;
+        expect_values(stress_of(recs, 1, 2), {10, 20, 30, 5, 0, 0}, c.what);
+        EXPECT_EQ(stress_of(recs, 2, 2).word(5), c.definition) << c.what;
+        // The shell is transformed.
+        expect_values(stress_of(recs, 1, 1), {10, 20, 30, 5, 0, 0, 20, 10, 30, -5, 0, 0}, c.what);
+    }
+}
+
+// An element whose cases use its point alternatives 1, 2, 1: each new point
+// record is written once, and the data store has nothing to report (a
+// record there already is a success, not a message).
+TEST(Transform, PointAlternativeMetAgainIsWrittenOnce) {
+    TempDir dir;
+    auto m = cylinder(false);
+    for (Rec& rec : m) {
+        if (rec.name == "RDPOINTS" && rec.v[0] < 0) rec.v = {-4, 2, 2, 2};
+        if (rec.name == "RVSTRESS" && rec.v[0] < 0) rec.v = {-4, 2, 3, 2};
+    }
+    // Alternative 2 of the shell: its points as alternative 1's.
+    m.push_back({"RDPOINTS", {17, 2, 1, 0, 24, 2, 20101, 0, 0, 1, 1, 0, 0, 2, 0, 1, 0}});
+    for (Rec& rec : m)
+        if (rec.name == "RVSTRESS" && rec.v[0] > 0 && rec.v[1] == 2 && rec.v[2] == 1) rec.v[3] = 2;
+    // Case 3, real, on alternative 1 again.
+    m.push_back({"RDRESREF", {7, 3, 1, 3, 1, 0, 0}});
+    m.push_back({"RVSTRESS", {17, 3, 1, 1, 1, 10, 20, 30, 5, 0, 0, 10, 20, 30, 5, 0, 0}});
+    write_records(dir.file("cyl.KIF"), m);
+    const RunResult r = batch(dir,
+                              " READ KIF-FORMATTED ' ' cyl ALL\n"
+                              " TRANSFORM CYLINDRICAL 0 0 0 Z-AXIS END\n"
+                              " WRITE KIF-FORMATTED ' ' out ALL\n");
+    EXPECT_FALSE(has(r.out, "Record is already established")) << r.out;
+    const auto recs = read_kif(dir.file("out.KIF"));
+    for (int c : {1, 3}) {
+        EXPECT_EQ(stress_of(recs, c, 1).word(4), 3) << "case " << c;  // alternative 1 + the highest (2)
+        expect_values(stress_of(recs, c, 1), {10, 20, 30, 5, 0, 0, 20, 10, 30, -5, 0, 0}, "shell");
+    }
+    EXPECT_EQ(stress_of(recs, 2, 1).word(4), 4);
+    int shell_points = 0;
+    for (const Read& p : named(recs, "RDPOINTS"))
+        if (p.word(3) == 1) ++shell_points;
+    EXPECT_EQ(shell_points, 4);  // alternatives 1 and 2 as read, 3 and 4 new
+}
+
 // Combination cases get their stresses built from their basic cases and
 // factors, then turned like those: case 3 = 2 x case 1 - 0.5 x the real part
 // of case 2 = 1.5 x (10, 20, 30, 5); case 4 = case 1 a quarter turn on, all
@@ -529,6 +718,47 @@ TEST(Transform, CombinationCasesBuiltFromTheirBasicCases) {
     expect_values(stress_of(recs, 1, 2), {20, 10, 30, -5, 0, 0}, "solid, case 1");
 }
 
+// A combination holds at most 3412 contributions, so that its RDRESCMB
+// record (3 words a contribution and 4 more) stays within the 10240 words
+// its readers take: 3412 contributions of case 1 are written and turned like
+// any combination (3412 x case 1); a 3413th is refused, the combination is
+// not written, and TRANSFORM has nothing it cannot read.
+TEST(Transform, CombinationOfAtMostAsManyContributionsAsItsReadersTake) {
+    for (const int n : {3412, 3413}) {
+        TempDir dir;
+        write_records(dir.file("cyl.KIF"), cylinder(false));
+        std::string job =
+            " OPEN KIN-DIRECT-ACCESS ' ' work NEW\n READ KIF-FORMATTED ' ' cyl ALL\n"
+            " CREATE RESULT-COMBINATION 50 1 REAL\n";
+        for (int k = 0; k < n; ++k) job += " 1 1 0 1.0 0\n";
+        const RunResult r = batch(dir, job + " END END\n");
+        const std::string tail = r.out.substr(r.out.size() - std::min<std::size_t>(r.out.size(), 4000));
+        const RunResult t = batch(dir,
+                                  " OPEN KIN-DIRECT-ACCESS ' ' work OLD WRITE-PERMITTED\n"
+                                  " TRANSFORM CYLINDRICAL 0 0 0 Z-AXIS END\n"
+                                  " WRITE KIF-FORMATTED ' ' out ALL\n");
+        EXPECT_EQ(t.exit_code, 0) << n << t.out;
+        EXPECT_FALSE(has(t.out, "ERROR READING CARD: RDRESCMB")) << n;
+        const auto recs = read_kif(dir.file("out.KIF"));
+        const auto cmb = named(recs, "RDRESCMB");
+        if (n == 3412) {
+            ASSERT_EQ(r.exit_code, 0) << tail;
+            ASSERT_EQ(cmb.size(), 1u);
+            EXPECT_EQ(cmb[0].word(1), 10240);
+            const Read shell = stress_of(recs, 3, 1);
+            EXPECT_EQ(shell.word(5), 97);
+            const double k = 3412;
+            expect_values(shell, {10 * k, 20 * k, 30 * k, 5 * k, 0, 0, 20 * k, 10 * k, 30 * k, -5 * k, 0, 0},
+                          "shell, combination of 3412");
+        } else {
+            EXPECT_EQ(r.exit_code, 1) << tail;
+            EXPECT_TRUE(has(r.out, "A COMBINATION HOLDS AT MOST   3412 CONTRIBUTIONS:")) << tail;
+            EXPECT_TRUE(cmb.empty());
+            expect_values(stress_of(recs, 1, 2), {20, 10, 30, -5, 0, 0}, "solid, case 1");
+        }
+    }
+}
+
 // A combination whose basic case is not there is reported and left; the
 // other cases are transformed and the run ends non-zero.
 TEST(Transform, CombinationWithoutItsBasicCaseIsReported) {
@@ -547,6 +777,30 @@ TEST(Transform, CombinationWithoutItsBasicCaseIsReported) {
     EXPECT_TRUE(stress_of(recs, 3, 1).w.empty());
     expect_values(stress_of(recs, 1, 2), {20, 10, 30, -5, 0, 0}, "solid, case 1");
     expect_values(stress_of(recs, 4, 2), {0, 20, 0, 10, 0, 30, 0, -5, 0, 0, 0, 0}, "solid, combination 4");
+}
+
+// A combination whose basic cases put an element's stresses on different
+// point alternatives cannot be formed there: said with the routine's name
+// set apart, the rest transformed, the run failed.
+TEST(Transform, CombinationOfDisagreeingBasicStressesIsReported) {
+    TempDir dir;
+    auto m = cylinder(false, true);
+    for (Rec& rec : m) {
+        if (rec.name == "RDPOINTS" && rec.v[0] < 0) rec.v = {-4, 2, 2, 2};
+        if (rec.name == "RVSTRESS" && rec.v[0] > 0 && rec.v[1] == 2 && rec.v[2] == 2) rec.v[3] = 2;
+    }
+    m.push_back({"RDPOINTS", {13, 2, 2, 0, 21, 1, 10101, 0, 0, 1, 0, -2, 5}});
+    write_records(dir.file("cyl.KIF"), m);
+    const RunResult r = batch(dir,
+                              " READ KIF-FORMATTED ' ' cyl ALL\n"
+                              " TRANSFORM CYLINDRICAL 0 0 0 Z-AXIS END\n"
+                              " WRITE KIF-FORMATTED ' ' out ALL\n");
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_TRUE(has(r.out, "ERROR IN \"GRESCB\"")) << r.out;
+    EXPECT_TRUE(has(r.out, "UNABLE TO CALCULATE COMBINED RESULTS.")) << r.out;
+    const auto recs = read_kif(dir.file("out.KIF"));
+    expect_values(stress_of(recs, 1, 2), {20, 10, 30, -5, 0, 0}, "solid, case 1");
+    expect_values(stress_of(recs, 3, 1), {15, 30, 45, 7.5, 0, 0, 30, 15, 45, -7.5, 0, 0}, "shell, combination 3");
 }
 
 // A superelement without result cases is transformed only when S-LOAD is

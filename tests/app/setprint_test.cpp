@@ -167,6 +167,10 @@ TEST(SetPrint, PrintListsWhatTheWorkingFileHolds) {
     for (const std::string& e : expected) EXPECT_TRUE(has(r.out, e)) << e << "\n" << r.out;
     // The factor and the phase angle in degrees.
     EXPECT_TRUE(has(r.out, "Contribution        5 Factor   1.50       180.")) << r.out;
+    // The listing shows a missing contribution with two stars, and the run
+    // still ends with 0: PRINT shows the file's data as they are (the README
+    // says so beside its exit codes).
+    EXPECT_TRUE(has(r.out, "**             Contribution not defined.")) << r.out;
     // Nothing of PRINT reaches the journal.
     EXPECT_FALSE(has(read_file(dir.file("session.JNL")), "PRINT"));
 }

@@ -2,6 +2,7 @@
 // it passes over, and the tables it refuses with the line that is wrong.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,21 +65,57 @@ TEST(TimeseriesTable, StepsOfOneTwoAndFiveLines) {
     EXPECT_EQ(table_components(5), 30);
 }
 
-TEST(TimeseriesTable, PassesOverBlankAndUnreadableLines) {
+TEST(TimeseriesTable, PassesOverBlankLines) {
     int st = 0;
-    std::vector<std::string> echoed;
-    // A continuation line before the first header, blank lines, and a
-    // header that cannot be read together with its continuation line.
-    auto s = steps_of(
-        "           9 9 9 9 9 9\n\n1.0 1 2 3 4 5 6\nabc 1 2 3 4 5 6 x\n           5 5 5 5 5 5\n"
-        "2.0 1 2 3 4 5 6\n",
-        st, &echoed);
+    // A continuation line before the first header, and blank lines.
+    auto s = steps_of("           9 9 9 9 9 9\n\n1.0 1 2 3 4 5 6\n\n   \n2.0 1 2 3 4 5 6\n", st);
     EXPECT_EQ(st, kTableEnd);
     ASSERT_EQ(s.size(), 2u);
     EXPECT_EQ(s[1].time, 2.0f);
     EXPECT_EQ(s[0].nlines, 1);
-    ASSERT_FALSE(echoed.empty());
-    EXPECT_EQ(echoed[0], " abc 1 2 3 4 5 6 x");
+}
+
+// Values are list-directed: R*value stands for R values.
+TEST(TimeseriesTable, RepeatCountsStandForTheirValues) {
+    int st = 0;
+    auto s = steps_of("1.0  6*0.0\n2.0 2*1.5, 3 3*2D0\n3.0 1 2 3 4 5 6 7*9\n", st);
+    EXPECT_EQ(st, kTableEnd);
+    ASSERT_EQ(s.size(), 3u);
+    EXPECT_EQ(s[0].time, 1.0f);
+    EXPECT_EQ(s[0].values[0], (std::array<float, kStepValues>{0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(s[1].values[0], (std::array<float, kStepValues>{1.5f, 1.5f, 3, 2, 2, 2}));
+    EXPECT_EQ(s[2].values[0], (std::array<float, kStepValues>{1, 2, 3, 4, 5, 6}));  // values beyond six left
+    const TableSummary sum = check_timeseries_table(lines_of("0.0 6*1\n1.0 1 2 3 4 5 6\n"), {});
+    EXPECT_EQ(sum.status, kTableStep);
+    EXPECT_EQ(sum.steps, 2);
+}
+
+// A line that cannot be read, a header or a continuation line, ends the
+// table at its number, echoed; no step after it is taken.
+TEST(TimeseriesTable, UnreadableLineEndsTheTable) {
+    struct Row {
+        const char* what;
+        std::string table;
+        int line;
+    };
+    const std::vector<Row> rows = {
+        {"a word in a header", "1.0 1 2 3 4 5 6\nabc 1 2 3 4 5 6 x\n2.0 1 2 3 4 5 6\n", 2},
+        {"a continuation line", "1.0 1 2 3 4 5 6\n           5 5 x 5 5 5\n2.0 1 2 3 4 5 6\n", 2},
+        {"a repeat count without a value", "1.0 6*\n", 1},
+        {"a repeat count of zero", "1.0 0*1 6*2\n", 1},
+        {"a repeat count that is no number", "1.0 a*1 6*2\n", 1},
+    };
+    for (const Row& r : rows) {
+        int st = 0;
+        std::vector<std::string> echoed;
+        (void)steps_of(r.table, st, &echoed);
+        EXPECT_EQ(st, kTableBadLine) << r.what;
+        EXPECT_EQ(echoed.size(), 1u) << r.what;
+        const TableSummary sum = check_timeseries_table(lines_of(r.table), {});
+        EXPECT_EQ(sum.status, kTableBadLine) << r.what;
+        EXPECT_EQ(sum.line, r.line) << r.what;
+        EXPECT_FALSE(sum.text.empty()) << r.what;
+    }
 }
 
 // A short line never takes values of the step before it.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <limits>
 
 #include "results/internal/series.h"
 
@@ -18,6 +19,20 @@ TEST(RuviLines, FieldsLinesAndThreeDigitExponents) {
     EXPECT_EQ(lines[1], "          0.00000000E+00  3.78100000E+03");
     const std::array<double, 1> one = {1.0};
     EXPECT_EQ(ruvi_lines("IEND", one), std::vector<std::string>{"IEND      1.00000000E+00"});
+}
+
+// Wave direction keys in tenths of a degree from 18000: only a direction
+// below -180 degrees is brought into the turn above -180; every other keeps
+// its place, so 0 to 345 degrees sort as they are and 200 after 10.
+TEST(RuviDirections, KeysKeepTheOrderOfTheDirections) {
+    struct Row {
+        double degrees;
+        long long key;
+    };
+    const Row rows[] = {{0, 18000},    {10, 18100},   {200, 20000}, {345, 21450}, {-180, 16200},
+                        {-190, 19700}, {-270, 18900}, {720, 25200}, {-540, 16200}};
+    for (const Row& r : rows) EXPECT_EQ(direction_key(r.degrees * 6.2831855 / 360.0), r.key) << r.degrees;
+    EXPECT_EQ(direction_key(1.0e12), std::numeric_limits<int>::max());
 }
 
 }  // namespace
