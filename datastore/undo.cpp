@@ -378,7 +378,8 @@ std::string check_records(int s, Reading& r) {
         at += static_cast<std::int64_t>(kRecordHead) + n;
         ++count;
     }
-    if (count != r.end.records) return "IT HOLDS " + std::to_string(count) + " OF ITS " + std::to_string(r.end.records) + " RECORDS";
+    if (count != r.end.records)
+        return "IT HOLDS " + std::to_string(count) + " OF ITS " + std::to_string(r.end.records) + " RECORDS";
     // The first page is saved with the side file itself: it holds what the
     // file held under the stamp.
     if (r.head.length > 0 && r.first_record < 0) return "THE RECORD OF THE FILE'S FIRST PAGE IS MISSING";
@@ -402,7 +403,7 @@ Reading examine(int s, int fd) {
     const char* magic = reinterpret_cast<const char*>(w.data());
     if (!std::equal(kMagic.begin(), kMagic.end(), magic)) {
         r.detail = std::equal(kOldMagic.begin(), kOldMagic.end(), magic) ? "IT IS OF AN OLDER FORM, WITHOUT CHECKS"
-                                                                          : "IT IS NOT A SIDE FILE OF THIS PROGRAM";
+                                                                         : "IT IS NOT A SIDE FILE OF THIS PROGRAM";
         return r;
     }
     const std::vector<std::int64_t> head(w.begin(), w.begin() + kHeadWords - 1);
@@ -860,8 +861,7 @@ void undo_opened(Word handle, const std::string& name, bool writing) {
     if (writing) undo().journaled[handle] = name;
 }
 
-int undo_before_write(Word handle, std::int64_t pos, std::span<const std::byte> data, bool& discard,
-                      StampSpan& stamp) {
+int undo_before_write(Word handle, std::int64_t pos, std::span<const std::byte> data, bool& discard, StampSpan& stamp) {
     discard = false;
     stamp = {};
     UndoState& u = undo();

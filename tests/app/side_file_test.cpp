@@ -85,8 +85,7 @@ std::vector<std::string> traced(std::vector<std::string> spec, const std::vector
 
 // The job COMMANDS run in DIR (under strace with SPEC when given).
 Ran session(const fs::path& dir, const std::string& commands, const std::string& tag = "job",
-            const std::vector<std::string>& spec = {},
-            std::chrono::milliseconds limit = child_time_limit()) {
+            const std::vector<std::string>& spec = {}, std::chrono::milliseconds limit = child_time_limit()) {
     write_file((dir / (tag + ".JNL")).string(), commands);
     return run_in(dir, spec.empty() ? program(tag) : traced(spec, program(tag)), tag, limit);
 }
@@ -111,8 +110,7 @@ std::vector<KifRec> model(int nodes) {
     m.push_back({"BNLOAD", {1, 0, 0, 0, 2, 6, 100, 0}});
     m.push_back({"BNLOAD", {2, 0, 0, 0, 3, 6, 50, 0}});
     for (int c = 1; c <= 2; ++c) m.push_back({"RBLODCMB", {7, float(c), 0, 1, float(c), 1, 0}});
-    for (int c = 1; c <= 2; ++c)
-        m.push_back({"RDRESREF", {10, float(c), 1, float(10 * c), 0, 0, 1, 1, 1, 0.5f}});
+    for (int c = 1; c <= 2; ++c) m.push_back({"RDRESREF", {10, float(c), 1, float(10 * c), 0, 0, 1, 1, 1, 0.5f}});
     m.push_back({"RVNODDIS", {-4, 2, 2, float(nodes)}});
     for (int c = 1; c <= 2; ++c)
         for (int n = 1; n <= nodes; ++n)
@@ -227,9 +225,9 @@ void kill_late(const fs::path& dir, const std::string& commands, int from_end = 
     const int n = writes_of(dir, commands, file) - from_end;
     ASSERT_GT(n, 2);
     const std::string target = (fs::canonical(dir) / file).string();
-    const Ran r = session(dir, commands, "killed",
-                          {"-P", target, "-e", "trace=pwrite64", "-e",
-                           "inject=pwrite64:signal=SIGKILL:when=" + std::to_string(n)});
+    const Ran r = session(
+        dir, commands, "killed",
+        {"-P", target, "-e", "trace=pwrite64", "-e", "inject=pwrite64:signal=SIGKILL:when=" + std::to_string(n)});
     ASSERT_TRUE(r.ended) << r.out;
     ASSERT_NE(r.code, 0) << r.out;
     ASSERT_TRUE(fs::exists(side_of(dir, file))) << r.out;
@@ -251,8 +249,9 @@ TEST(SideFile, AFolderWhereTheSideFileCannotBeMadeOrRemovedGivesTheFileReadOnly)
         std::vector<std::string> calls;
     };
     const Case cases[] = {
-        {"nothing can be removed, after a kill", true, {"-e", "trace=unlink,unlinkat", "-e",
-                                                        "inject=unlink,unlinkat:error=EACCES"}},
+        {"nothing can be removed, after a kill",
+         true,
+         {"-e", "trace=unlink,unlinkat", "-e", "inject=unlink,unlinkat:error=EACCES"}},
         {"nothing can be made", false, {"-e", "trace=openat", "-e", "inject=openat:error=EACCES"}},
     };
     for (const Case& k : cases) {
@@ -266,8 +265,8 @@ TEST(SideFile, AFolderWhereTheSideFileCannotBeMadeOrRemovedGivesTheFileReadOnly)
         const std::string side = side_of(folder);
         // The program names them from its working folder: strace matches
         // names as they are given.
-        std::vector<std::string> spec = {"-P", side, "-P", side + "-new", "-P", ".work.KIN.brx-undo",
-                                         "-P", ".work.KIN.brx-undo-new"};
+        std::vector<std::string> spec = {
+            "-P", side, "-P", side + "-new", "-P", ".work.KIN.brx-undo", "-P", ".work.KIN.brx-undo-new"};
         spec.insert(spec.end(), k.calls.begin(), k.calls.end());
         const Ran r = session(dir.path(), kOpen + kChange, "readonly", spec);
         ASSERT_TRUE(r.ended) << r.out;
@@ -278,7 +277,7 @@ TEST(SideFile, AFolderWhereTheSideFileCannotBeMadeOrRemovedGivesTheFileReadOnly)
         EXPECT_TRUE(has(r.out, "SO THE FILE IS OPENED READ-ONLY:")) << r.out;
         EXPECT_TRUE(has(r.out, "FOLDER:")) << r.out;
         EXPECT_TRUE(has(r.out, folder.filename().string())) << r.out;  // the folder is named
-        EXPECT_EQ(fs::exists(side), k.killed_before);        // settled, and left where it could not go
+        EXPECT_EQ(fs::exists(side), k.killed_before);                  // settled, and left where it could not go
         EXPECT_EQ(difference(state_of(dir.path()), p.before), "");
         EXPECT_FALSE(fs::exists(side));
         // A folder that lets it be made and removed again: the CHANGE is
@@ -362,7 +361,8 @@ TEST(SideFile, ASideFileThatDoesNotBelongToTheFileIsKeptAndTheFileNotOpened) {
              return dir.path();
          },
          "IT IS NOT A SIDE FILE OF THIS PROGRAM"},
-        {"empty", [](const TempDir& dir, const TempDir&) {
+        {"empty",
+         [](const TempDir& dir, const TempDir&) {
              write_file(side_of(dir.path()), "");
              return dir.path();
          },
@@ -551,7 +551,8 @@ std::string shown(const KillPoint& k) {
 // taken out among its writes), synced and cut. Of a call made more than six
 // times, the first three and the last three (those in between repeat one
 // step: a page's record and the end mark over it, then the page).
-std::vector<KillPoint> kill_points(const std::function<void(const TempDir&)>& fill_folder, const std::string& commands) {
+std::vector<KillPoint> kill_points(const std::function<void(const TempDir&)>& fill_folder,
+                                   const std::string& commands) {
     std::vector<KillPoint> points;
     for (const bool side : {true, false}) {
         const std::vector<std::string> names =
