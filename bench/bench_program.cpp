@@ -70,8 +70,8 @@
 // empty folder, best of five), each against a bare std::from_chars parse of
 // every number of the model file in this process in the same run
 // (from_chars_MBps), with its target and met (1 when reached):
-//   WholeReadKif          READ KIF:                  ratio_to_from_chars, target 1/3
-//   WholeReadKifWriteKiu  READ KIF then WRITE KIU:   ratio_to_from_chars, target 1/4
+//   WholeReadKif          READ KIF:                  ratio_to_from_chars, target 1/2
+//   WholeReadKifWriteKiu  READ KIF then WRITE KIU:   ratio_to_from_chars, target 1/3
 //   WholeReadKiu          READ KIU of the same model: ratio_to_read_kif
 //                         (READ KIF's time over its own), target 1 or more
 //   WholeReadKin          READ KIN of the same model (the program takes a KIN
@@ -225,6 +225,20 @@
 //   WRITE KIU whole (>= WRITE KIF)   0.34 s  1.82 x         0.28 s  1.91 x
 //   WRITE KIN whole (>= WRITE KIF)   0.60 s  1.03 x         0.48 s  1.11 x
 //   peak MB, READ / WRITE KIF / KIN  93 / 13 / 84           93 / 13 / 84
+//
+// 15 December, evening: the READ KIF regression against 95c8d9d (x1.19 on
+// a quieter machine) was the front end's abort poll made at every record
+// (1.5 % of the instructions); it is made at every 64th test now, and the
+// data group look-ups of the read and the put are answered from the last
+// while it stands. Instructions of a READ KIF of 36,000 nodes (callgrind):
+// 713.3 M for 95c8d9d, 725.6 M before, 701.8 M after. Whole processes at
+// 360,000 nodes, Release, pinned to 2 cores, load 14 and 21-23 (the heavy
+// load slows the single-threaded bare parse more than the program):
+//   WholeReadKif            1.04 s, 0.28 of from_chars (691 MB/s);
+//                           1.60 s, 0.63 of from_chars (199 MB/s)
+//   WholeReadKifWriteKiu    2.33 s, 0.12; 3.04 s, 0.33
+// The targets are now 1/2 and 1/3; neither is met at a load that leaves
+// the bare parse its speed.
 //
 // Size: BRX_BENCH_NODES in the environment (100,000 when not set).
 #include <benchmark/benchmark.h>
@@ -845,8 +859,8 @@ void BM_WriteKinWhole(benchmark::State& s) { report_writer(s, 2); }
 
 // The whole-process figures against their targets, each set against the
 // bare std::from_chars parse of the model file measured in the same run:
-//   ReadKif       READ KIF, MB of KIF a second: ratio_to_from_chars, target 1/3
-//   ReadKifWriteKiu  READ KIF then WRITE KIU: the same, target 1/4
+//   ReadKif       READ KIF, MB of KIF a second: ratio_to_from_chars, target 1/2
+//   ReadKifWriteKiu  READ KIF then WRITE KIU: the same, target 1/3
 //   ReadKiu       READ KIU of the same model: ratio_to_read_kif (its time
 //                 against READ KIF's), target 1 or more
 //   ReadKin       READ KIN of the same model: the same
@@ -867,8 +881,9 @@ void report_whole(benchmark::State& state, std::size_t k) {
         const double rate = kif_mb / r.whole[k];
         state.counters["KIF_MBps"] = rate;
         state.counters["ratio_to_from_chars"] = rate / bare;
-        state.counters["target"] = k == 0 ? 1.0 / 3.0 : 0.25;
-        state.counters["met"] = rate / bare >= (k == 0 ? 1.0 / 3.0 : 0.25) ? 1 : 0;
+        const double target = k == 0 ? 0.5 : 1.0 / 3.0;
+        state.counters["target"] = target;
+        state.counters["met"] = rate / bare >= target ? 1 : 0;
     } else {
         state.counters["ratio_to_read_kif"] = r.whole[0] / r.whole[k];
         state.counters["target"] = 1;

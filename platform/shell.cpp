@@ -113,7 +113,13 @@ bool interrupted() { return interrupt_seen != 0; }
 int interrupt_count() { return static_cast<int>(interrupts); }
 
 bool abort_request_pending() {
-    if (abort_requested == 0) frontend().poll_abort();
+    // The front end is asked at the first test and then at every 64th: a
+    // loop asks once a record, and a window's look at its events is only
+    // worth it every few milliseconds (it looks at most every 50 ms itself).
+    // Ctrl-C sets the request at once and is seen at every test.
+    constexpr unsigned kPollEvery = 64;
+    static unsigned tests = 0;
+    if (abort_requested == 0 && tests++ % kPollEvery == 0) frontend().poll_abort();
     return abort_requested != 0;
 }
 

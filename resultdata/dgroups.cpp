@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "base/registry.h"
@@ -197,11 +198,49 @@ void EMSG73(int icode, FixedText& text) {
     }
 }
 
+namespace {
+
+// The answer of the last look-up for a sequential input when nothing it
+// stands on changed: the directory, the slots selected and their files,
+// the entry's file and name, and no trace asked for.
+bool repeated_lookup(ResultFileControl& rf, std::string_view name, int& ind, int& nref, int& irec) {
+    const ResultFileControl::LastLookup& last = rf.idgr_last;
+    if (last.generation != rf.directory_generation || rf.IPRSW >= 4 || last.icurin != rf.ICURIN ||
+        last.icurot != rf.ICUROT || last.found < 1 || last.found > rf.NGROUP)
+        return false;
+    const ResultFileSlot* in = file_slot(rf.ICURIN);
+    const ResultFileSlot* out = file_slot(rf.ICUROT);
+    if (out == nullptr || out->IFNUM != last.fout || (in ? in->IFNUM : 0) != last.in_file) return false;
+    if (rf.header[static_cast<std::size_t>(last.found - 1)].IFTAB != last.fout) return false;
+    const std::string_view have = rf.CDGNAM[static_cast<std::size_t>(last.found)].view();
+    if (name.size() != last.name.size() || have.size() != last.name.size() ||
+        std::memcmp(name.data(), last.name.data(), last.name.size()) != 0 ||
+        std::memcmp(have.data(), last.name.data(), last.name.size()) != 0)
+        return false;
+    rf.IDGLST = last.found;
+    ind = last.ind;
+    nref = last.nref;
+    irec = last.irec;
+    return true;
+}
+
+// The look-up made whole (out of line: the repeated one above takes no
+// part of its frame).
+[[gnu::noinline]] void full_lookup(std::string_view name, int& ind, int& nref, int& irec, int& ierr);
+
+}  // namespace
+
 void IDGR73(std::string_view name, int& ind, int& nref, int& irec, int& ierr) {
     ind = 0;
     nref = 0;
     irec = 0;
     ierr = 0;
+    if (!repeated_lookup(result_files(), name, ind, nref, irec)) full_lookup(name, ind, nref, irec, ierr);
+}
+
+namespace {
+
+void full_lookup(std::string_view name, int& ind, int& nref, int& irec, int& ierr) {
     ResultFileControl& rf = result_files();
     const rd::PaddedName padded = rd::padded_name(name);
     const std::string_view nm(padded.data(), padded.size());
@@ -235,6 +274,16 @@ void IDGR73(std::string_view name, int& ind, int& nref, int& irec, int& ierr) {
         }
         if (fin <= 0 && found > 0) last = {rf.directory_generation, fout, padded, found};
     }
+    if (fin <= 0 && found > 0) {
+        const PointerTableHeader& h = rf.header[static_cast<std::size_t>(found - 1)];
+        const ResultFileSlot* in = input_slot();
+        last.icurin = rf.ICURIN;
+        last.icurot = rf.ICUROT;
+        last.in_file = in ? in->IFNUM : 0;
+        last.ind = static_cast<int>(index_of(found));
+        last.nref = h.nref();
+        last.irec = h.record_type();
+    }
 
     if (found > 0) {
         const PointerTableHeader& h = rf.header[static_cast<std::size_t>(found - 1)];
@@ -262,6 +311,8 @@ void IDGR73(std::string_view name, int& ind, int& nref, int& irec, int& ierr) {
     ierr = rc::kUnknownDataGroup;
     if (rf.IPRSW >= 4) print_trace("Unknown data group type", nm, "");
 }
+
+}  // namespace
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -194,12 +195,49 @@ bool SOPT73(std::string_view op, std::string_view option, Word& mode) {
 
 // ---- IDGW73 -------------------------------------------------------------------
 
+namespace {
+
+// The entry of the put before when it is asked for again and nothing it
+// stands on changed: the directory, the output slot, its file and
+// superelement, the entry last found (on that file, of the current
+// superelement, under that name), and no trace asked for.
+bool repeated_write_lookup(ResultFileControl& rf, std::string_view name, int& idx, int& nref, int& itype) {
+    const ResultFileControl::LastWriteLookup& last = rf.idgw_last;
+    if (last.generation != rf.directory_generation || rf.IPRSW >= 4 || last.icurot != rf.ICUROT ||
+        last.found != rf.IDGLSW || last.found < 1 || last.found > rf.NGROUP || name.size() != last.name.size() ||
+        std::memcmp(name.data(), last.name.data(), last.name.size()) != 0)
+        return false;
+    const ResultFileSlot* out = file_slot(rf.ICUROT);
+    if (out == nullptr || out->IFNUM != last.fout || out->ISEREF != last.seref) return false;
+    const PointerTableHeader& h = rf.header[static_cast<std::size_t>(last.found - 1)];
+    if (h.IFTAB != last.fout || (h.IRFTAB != 0 && h.IRFTAB != last.seref)) return false;
+    const std::string_view have = rf.CDGNAM[static_cast<std::size_t>(last.found)].view();
+    if (have.size() != last.name.size() || std::memcmp(have.data(), last.name.data(), last.name.size()) != 0)
+        return false;
+    idx = static_cast<int>(index_of(last.found));
+    nref = h.nref();
+    itype = h.record_type();
+    return true;
+}
+
+// The look-up made whole (out of line: the repeated one above takes no
+// part of its frame).
+[[gnu::noinline]] void full_write_lookup(std::string_view name, int& idx, int& nref, int& itype, int& ierr);
+
+}  // namespace
+
 void IDGW73(std::string_view name, int& idx, int& nref, int& itype, int& ierr) {
-    ResultFileControl& rf = result_files();
     ierr = 0;
     idx = 0;
     nref = 0;
     itype = 0;
+    if (!repeated_write_lookup(result_files(), name, idx, nref, itype)) full_write_lookup(name, idx, nref, itype, ierr);
+}
+
+namespace {
+
+void full_write_lookup(std::string_view name, int& idx, int& nref, int& itype, int& ierr) {
+    ResultFileControl& rf = result_files();
     const rd::PaddedName padded = rd::padded_name(name);
     const std::string_view nm(padded.data(), padded.size());
     if ((padded[0] == ' ' || padded[0] == '\0') && trim_right(nm).empty())
@@ -230,6 +268,7 @@ void IDGW73(std::string_view name, int& idx, int& nref, int& itype, int& ierr) {
     if (found > 0) {
         const PointerTableHeader& h = entry_header(found);
         rf.IDGLSW = found;
+        if (f > 0) rf.idgw_last = {rf.directory_generation, rf.ICUROT, f, seref, padded, found};
         idx = static_cast<int>(index_of(found));
         nref = h.nref();
         itype = h.record_type();
@@ -255,6 +294,8 @@ void IDGW73(std::string_view name, int& idx, int& nref, int& itype, int& ierr) {
     ierr = rc::kUnknownDataGroup;
     if (rf.IPRSW >= 4) dhs_print("     Unknown data group type, IDGR: " + std::string(nm));
 }
+
+}  // namespace
 
 // ---- PHED73 -------------------------------------------------------------------
 

@@ -390,6 +390,8 @@ void complete_open_tables(Word a, Word b) {
 void SRES73(int& ifin, std::string_view ctypin, int& ifout, std::string_view ctypout, int iprint, int& ierr) {
     ResultFileControl& rf = result_files();
     ierr = 0;
+    // Look-ups found for the files selected before hold no longer.
+    directory_changed();
     rf.IPRSW = iprint;
     if (iprint >= 3) {
         dhs_print("     Maintenance file is fortran unit" + dhs_i(dhs_print_unit(), 4) + " Printswitch" + dhs_i(iprint, 4));

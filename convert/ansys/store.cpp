@@ -7,6 +7,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "convert/ansys/internal/store.h"
 
@@ -19,6 +24,61 @@ constexpr std::size_t kHugePage = std::size_t{2} << 20;
 constexpr std::size_t kLargeBlock = 2 * kHugePage;
 
 std::size_t whole_pages(std::size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
+
+// A thread that makes the pages of a large block present ahead of the
+// parse that fills it: MADV_POPULATE_WRITE brings missing pages in as
+// zeros and leaves present ones as they are, writing nothing, so it may
+// run while the block is filled. A fresh page costs a fault and its
+// clearing, which the parse would otherwise wait for at every page. The
+// thread is stopped and joined before its block is given back.
+class BlockWarmer {
+public:
+    BlockWarmer(char* p, std::size_t bytes)
+        : thread_([p, bytes](const std::stop_token& stop) {
+              constexpr std::size_t kStep = std::size_t{4} << 20;
+              for (std::size_t at = 0; at < bytes && !stop.stop_requested(); at += kStep)
+                  if (madvise(p + at, std::min(kStep, bytes - at), MADV_POPULATE_WRITE) != 0) return;
+          }) {}
+
+private:
+    std::jthread thread_;
+};
+
+struct Warmers {
+    std::mutex mutex;
+    std::map<void*, std::unique_ptr<BlockWarmer>> by_block;
+};
+
+Warmers& warmers() {
+    static Warmers w;
+    return w;
+}
+
+// A help, not a need: where the system gives no thread the pages come as
+// they are first written.
+void warm(void* p, std::size_t bytes) {
+    try {
+        auto warmer = std::make_unique<BlockWarmer>(static_cast<char*>(p), bytes);
+        Warmers& w = warmers();
+        const std::lock_guard lock(w.mutex);
+        w.by_block[p] = std::move(warmer);
+    } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+void stop_warming(void* p) {
+    std::unique_ptr<BlockWarmer> warmer;
+    {
+        Warmers& w = warmers();
+        const std::lock_guard lock(w.mutex);
+        const auto it = w.by_block.find(p);
+        if (it == w.by_block.end()) return;
+        warmer = std::move(it->second);
+        w.by_block.erase(it);
+    }
+    warmer.reset();  // joined here, outside the lock
+}
 
 }  // namespace
 
@@ -42,6 +102,7 @@ void* block_allocate(std::size_t bytes) {
 #ifdef MADV_HUGEPAGE
     (void)madvise(p, size, MADV_HUGEPAGE);
 #endif
+    warm(p, size);
     return p;
 }
 
@@ -51,6 +112,7 @@ void block_free(void* p, std::size_t bytes) noexcept {
         std::free(p);
         return;
     }
+    stop_warming(p);
     (void)munmap(p, whole_pages(bytes));
 }
 

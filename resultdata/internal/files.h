@@ -123,13 +123,27 @@ struct ResultFileControl {
     // Counts changes of the directory's names, files and entries: what a
     // look-up found is good while it stands.
     Word directory_generation = 0;
-    // The entry IDGR73 found last for a name on a sequential input file.
+    // The entry IDGR73 found last for a name on a sequential input file,
+    // with the slots it was found for and what it gave: a record read names
+    // the same data group as the one before it nearly always, and is then
+    // answered from here (SRES73 counts as a change of the directory).
     struct LastLookup {
         Word generation = -1;
         Word fout = 0;
         std::array<char, 8> name{};
         Word found = 0;
+        Word icurin = -1, icurot = -1;  // the slots selected
+        Word in_file = -1;              // the input slot's file number
+        int ind = 0, nref = 0, irec = 0;
     } idgr_last;
+    // The entry IDGW73 found last, with the output it was found for: a run
+    // of puts into one data group asks for it again and again.
+    struct LastWriteLookup {
+        Word generation = -1;
+        Word icurot = -1, fout = 0, seref = -1;
+        std::array<char, 8> name{};
+        Word found = 0;
+    } idgw_last;
     std::array<FixedText, kMaxDataGroups + 1> CDGNAM = blank_names();  // [0..200]
     std::array<PointerTableHeader, kMaxDataGroups> header{};          // entry j at [j - 1]
     bool started = false;  // SRES73 has cleared the slots once

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "resultdata/dgroups.h"
+#include "resultdata/resfile.h"
 #include "resultdata/internal/files.h"
 #include "resultdata/internal/state.h"
 #include "tests/resultdata/rd_fixture.h"
@@ -113,6 +114,74 @@ TEST_F(Identify, RepeatedLookUpFollowsDirectoryChanges) {
     clear_entry(1);
     IDGR73("GNODE", ind, nref, irec, ierr);
     EXPECT_EQ(ind, 37);
+}
+
+// Names of their full eight characters (as records give them) are answered
+// from the look-up before while nothing it stands on changed; a change of
+// the output's file, of the slot selected or of the entry is seen at once.
+TEST_F(Identify, RepeatedLookUpFollowsTheSlotsAndTheEntry) {
+    ResultFileControl& rf = slots("UNFORMATTED", 0, "KULMEX", 2);
+    entry(3, "GNODE   ", 2, 131);
+    int ind = 0, nref = 0, irec = 0, ierr = -1;
+    for (int k = 0; k < 3; ++k) {
+        IDGR73("GNODE   ", ind, nref, irec, ierr);
+        EXPECT_EQ(ind, 37);
+        EXPECT_EQ(irec, 3);
+        EXPECT_EQ(ierr, 0);
+    }
+    rf.IDGLST = 0;
+    IDGR73("GNODE   ", ind, nref, irec, ierr);
+    EXPECT_EQ(rf.IDGLST, 3);
+    // Another output file in the same slot.
+    slots("UNFORMATTED", 0, "KULMEX", 4);
+    IDGR73("GNODE   ", ind, nref, irec, ierr);
+    EXPECT_EQ(ind, 0);
+    EXPECT_EQ(ierr, rc::kNoPointerTable);
+    slots("UNFORMATTED", 0, "KULMEX", 2);
+    IDGR73("GNODE   ", ind, nref, irec, ierr);
+    EXPECT_EQ(ind, 37);
+    // Another slot selected for the output.
+    rf.slots[2].IFNUM = 6;
+    rf.slots[2].CFKIND = "KULMEX";
+    rf.ICUROT = 3;
+    IDGR73("GNODE   ", ind, nref, irec, ierr);
+    EXPECT_EQ(ind, 0);
+    rf.ICUROT = 2;
+    // The entry moved to another file.
+    rf.header[2].IFTAB = 7;
+    IDGR73("GNODE   ", ind, nref, irec, ierr);
+    EXPECT_EQ(ind, 0);
+}
+
+// The put's look-up (IDGW73) likewise: the entry of the output file's
+// current superelement, however often it is asked for in a row.
+TEST_F(Identify, RepeatedPutLookUpFollowsTheSuperelement) {
+    ResultFileControl& rf = slots("UNFORMATTED", 0, "KULMEX", 2);
+    rf.slots[1].ISEREF = 1;
+    entry(3, "GNODE   ", 2, 131);
+    int idx = 0, nref = 0, itype = 0, ierr = -1;
+    for (int k = 0; k < 3; ++k) {
+        IDGW73("GNODE   ", idx, nref, itype, ierr);
+        EXPECT_EQ(idx, 37);
+        EXPECT_EQ(itype, 3);
+        EXPECT_EQ(ierr, 0);
+    }
+    // Saved under another superelement: no longer the current one's.
+    rf.header[2].IRFTAB = 5;
+    IDGW73("GNODE   ", idx, nref, itype, ierr);
+    EXPECT_EQ(idx, 0);
+    EXPECT_EQ(ierr, rc::kNoPointerTable);
+    // That superelement selected.
+    rf.slots[1].ISEREF = 5;
+    IDGW73("GNODE   ", idx, nref, itype, ierr);
+    EXPECT_EQ(idx, 37);
+    // Another name in between, then the first again.
+    entry(4, "GCOORD  ", 2, 131);
+    rf.header[3].IRFTAB = 5;
+    IDGW73("GCOORD  ", idx, nref, itype, ierr);
+    EXPECT_EQ(idx, 55);
+    IDGW73("GNODE   ", idx, nref, itype, ierr);
+    EXPECT_EQ(idx, 37);
 }
 
 TEST(ResultCodeTexts, Emsg73) {
