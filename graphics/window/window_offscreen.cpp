@@ -32,7 +32,11 @@
 //   png NAME [W]              write window W as PNG file NAME in the PNG
 //                             folder (BRENDAX_PNG_DIR): a file name only,
 //                             no folder, never "." or ".."; without a PNG
-//                             folder the line is refused
+//                             folder the line is refused; it is
+//                             written when the program next waits for
+//                             input, so it shows all it drew for the
+//                             lines before (a look that does not wait,
+//                             taking keys typed ahead, stops at it)
 //   wait MS                   what follows comes MS milliseconds after the
 //                             first look that reaches this line (a key
 //                             pressed while the program is busy): a look
@@ -343,6 +347,8 @@ public:
         }
         while (next_ < script_.size()) {
             if (script_[next_].action == Action::kWait && !waited(wait, script_[next_].answer)) return false;
+            // A picture shows what was drawn for everything before it.
+            if (script_[next_].action == Action::kPng && !wait) return false;
             const ScriptItem& it = script_[next_++];
             if (it.action == Action::kEvent) {
                 event = it.event;

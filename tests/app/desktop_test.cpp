@@ -49,12 +49,14 @@ std::optional<std::string> xdotool(const std::string& display, std::vector<std::
 }
 
 // The program's graphics window on DISPLAY (its title is the program name
-// and version), 0 when none comes within LIMIT.
+// and version) once it is on the screen (a window is named before it is
+// mapped, and a window not yet viewable takes no focus), 0 when none comes
+// within LIMIT.
 long graphics_window(const std::string& display, milliseconds limit) {
     long id = 0;
     poll_until(
         [&] {
-            const auto out = xdotool(display, {"search", "--name", "^BRENDAX +[^ ]+$"});
+            const auto out = xdotool(display, {"search", "--onlyvisible", "--name", "^BRENDAX +[^ ]+$"});
             id = out ? std::strtol(out->c_str(), nullptr, 10) : 0;
             return id != 0;
         },
@@ -151,8 +153,13 @@ TEST_P(Desktop, StartWithoutTerminalOpensTheWindow) {
         if (window_manager()) {
             // Managed as the program's own window, as a user's tools see it.
             std::vector<long> managed;
-            poll_until([&] { return !(managed = managed_windows_of(x_.display(), run.pid())).empty(); }, kStart,
-                       milliseconds(100));
+            // The message window may be managed before the main window.
+            poll_until(
+                [&] {
+                    managed = managed_windows_of(x_.display(), run.pid());
+                    return std::find(managed.begin(), managed.end(), window) != managed.end();
+                },
+                kStart, milliseconds(100));
             EXPECT_NE(std::find(managed.begin(), managed.end(), window), managed.end())
                 << "the window is not managed as the program's";
         }
