@@ -239,19 +239,31 @@ int COPDGR(std::string_view name, std::span<const int> src, std::span<const int>
     return copied > 0 ? 0 : 2;
 }
 
-int NUMLOA(int file, int super, int& highest) {
-    highest = 0;
+namespace {
+
+// Selects FILE and its superelement SUPER for ROUTINE: 1 when both are
+// there, 0 when the superelement is not (nothing of it is in use), -1 after
+// an error, reported under ROUTINE's name.
+int select_destination(std::string_view routine, int file, int super) {
     if (int st = select_file(file)) {
-        kiftool_error("NUMLOA", "SRES73", st);
+        kiftool_error(routine, "SRES73", st);
         return -1;
     }
     int s = super;
     const int sst = select_superelement(s);
     if (sst == rc::kReferenceNotFound || sst == -rc::kResultDataNotFound) return 0;
     if (sst != 0) {
-        kiftool_error("NUMLOA", "CSEL73", sst);
+        kiftool_error(routine, "CSEL73", sst);
         return -1;
     }
+    return 1;
+}
+
+}  // namespace
+
+int NUMLOA(int file, int super, int& highest) {
+    highest = 0;
+    if (const int there = select_destination("NUMLOA", file, super); there <= 0) return there;
     if (records_of("GNODE") == 0) {
         MSGPUT("Model geometry is absent in destination file");
         MSGUSE(2);
@@ -281,17 +293,7 @@ int NUMLOA(int file, int super, int& highest) {
 
 int load_case_in_use(int file, int super, int loadcase, bool& used) {
     used = false;
-    if (int st = select_file(file)) {
-        kiftool_error("LOAUSE", "SRES73", st);
-        return -1;
-    }
-    int s = super;
-    const int sst = select_superelement(s);
-    if (sst == rc::kReferenceNotFound || sst == -rc::kResultDataNotFound) return 0;
-    if (sst != 0) {
-        kiftool_error("LOAUSE", "CSEL73", sst);
-        return -1;
-    }
+    if (const int there = select_destination("LOAUSE", file, super); there <= 0) return there;
     TypeEntry e;
     std::vector<std::vector<int>> keys;
     for (int option = 1;; option = 2) {

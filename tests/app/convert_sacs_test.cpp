@@ -19,22 +19,11 @@ using sacs::test::card;
 
 std::string model() {
     // OPTIONS MN; a 10 m member between two joints with an I section.
-    return sacs::test::lines({
-        card({{1, "OPTIONS"}, {14, "MN"}}),
-        card({{1, "SECT"}}),
-        card({{1, "SECT"}, {6, "W1"}, {16, "WF"}, {50, "  30.0"}, {56, " 2.00"}, {61, "  60.0"}, {67, " 1.20"}}),
-        card({{1, "GRUP"}}),
-        card({{1, "GRUP"}, {6, "BM1"}, {10, "W1"}, {31, "21.00"}, {36, " 8.00"}, {41, "35.50"}, {71, "  7.85"}}),
-        card({{1, "MEMBER"}}),
-        card({{1, "MEMBER"}, {8, " 101"}, {12, " 102"}, {17, "BM1"}}),
-        card({{1, "JOINT"}}),
-        card({{1, "JOINT"}, {7, " 101"}, {55, "111111"}}),
-        card({{1, "JOINT"}, {7, " 102"}, {12, "  10.00"}}),
+    return sacs::test::lines(sacs::test::small_model({
         card({{1, "LOAD"}}),
         card({{1, "LOADCN"}, {7, "1"}}),
         card({{1, "LOAD"}, {6, "Z"}, {8, " 102"}, {17, "  10.00"}, {61, "GLOB"}, {66, "JOIN"}}),
-        "END",
-    });
+    }));
 }
 
 bool has(const std::string& hay, const std::string& needle) { return hay.find(needle) != std::string::npos; }

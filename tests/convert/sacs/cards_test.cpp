@@ -22,27 +22,7 @@ using test::card;
 using test::expect_values;
 using test::named;
 using test::records;
-
-// Two joints 101 and 102 10 m apart on X, one member of an I-section group,
-// a support, and a load case "1" with a joint load of 10 kN on 102: CARDS
-// (JOINT, LOAD, LDCOMB, ...) go in before END.
-std::vector<std::string> small_model(const std::vector<std::string>& cards = {}) {
-    std::vector<std::string> m = {
-        card({{1, "OPTIONS"}, {14, "MN"}}),
-        card({{1, "SECT"}}),
-        card({{1, "SECT"}, {6, "W1"}, {16, "WF"}, {50, "  30.0"}, {56, " 2.00"}, {61, "  60.0"}, {67, " 1.20"}}),
-        card({{1, "GRUP"}}),
-        card({{1, "GRUP"}, {6, "BM1"}, {10, "W1"}, {31, "21.00"}, {36, " 8.00"}, {41, "35.50"}, {71, "  7.85"}}),
-        card({{1, "MEMBER"}}),
-        card({{1, "MEMBER"}, {8, " 101"}, {12, " 102"}, {17, "BM1"}}),
-        card({{1, "JOINT"}}),
-        card({{1, "JOINT"}, {7, " 101"}, {55, "111111"}}),
-        card({{1, "JOINT"}, {7, " 102"}, {12, "  10.00"}}),
-    };
-    m.insert(m.end(), cards.begin(), cards.end());
-    m.push_back("END");
-    return m;
-}
+using test::small_model;
 
 std::string joint_load(const std::string& joint, const std::string& value) {
     return card({{1, "LOAD"}, {6, "Z"}, {8, joint}, {17, value}, {61, "GLOB"}, {66, "JOIN"}});
