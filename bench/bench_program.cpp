@@ -260,6 +260,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/spawn.h"
 #include "bench/toolkit.h"
 
 namespace {
@@ -624,98 +625,10 @@ struct WriterResults {
     std::string error;
 };
 
-// What one run of a command through the spawner gave.
-struct Spawned {
-    int status = -1;  // as wait4 gives it
-    long maxrss_kb = 0;
-    double seconds = 0;
-};
-
-// Runs the sessions from a process forked before this one took any memory:
-// a child's peak resident size counts from its parent's resident size at
-// the fork, and this process holds a data store with its buffers. The
-// spawner takes a command for /bin/sh on its pipe, runs it and answers with
-// its wait status, peak resident size and wall time.
-class Spawner {
-public:
-    void start() {
-        int down[2], up[2];
-        if (::pipe(down) != 0 || ::pipe(up) != 0) std::abort();
-        pid_ = ::fork();
-        if (pid_ < 0) std::abort();
-        if (pid_ == 0) {
-            ::close(down[1]);
-            ::close(up[0]);
-            serve(down[0], up[1]);
-            ::_exit(0);
-        }
-        ::close(down[0]);
-        ::close(up[1]);
-        to_ = down[1];
-        from_ = up[0];
-    }
-    Spawned run(const std::string& command) {
-        Spawned r;
-        const auto n = static_cast<std::uint32_t>(command.size());
-        if (to_ < 0 || !put(to_, &n, sizeof n) || !put(to_, command.data(), n) || !get(from_, &r, sizeof r))
-            r.status = -1;
-        return r;
-    }
-    ~Spawner() {
-        if (to_ < 0) return;
-        ::close(to_);
-        ::close(from_);
-        ::waitpid(pid_, nullptr, 0);
-    }
-
-private:
-    static bool put(int fd, const void* p, std::size_t n) {
-        for (auto* c = static_cast<const char*>(p); n > 0;) {
-            const ssize_t k = ::write(fd, c, n);
-            if (k <= 0) return false;
-            c += k;
-            n -= std::size_t(k);
-        }
-        return true;
-    }
-    static bool get(int fd, void* p, std::size_t n) {
-        for (auto* c = static_cast<char*>(p); n > 0;) {
-            const ssize_t k = ::read(fd, c, n);
-            if (k <= 0) return false;
-            c += k;
-            n -= std::size_t(k);
-        }
-        return true;
-    }
-    static void serve(int in, int out) {
-        for (std::uint32_t n = 0; get(in, &n, sizeof n);) {
-            std::string command(n, '\0');
-            if (!get(in, command.data(), n)) return;
-            Spawned r;
-            const auto t0 = Clock::now();
-            const pid_t pid = ::fork();
-            if (pid == 0) {
-                ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-                ::_exit(127);
-            }
-            rusage ru{};
-            if (pid > 0 && ::wait4(pid, &r.status, 0, &ru) == pid) {
-                r.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
-                r.maxrss_kb = ru.ru_maxrss;
-            } else {
-                r.status = -1;
-            }
-            if (!put(out, &r, sizeof r)) return;
-        }
-    }
-    pid_t pid_ = -1;
-    int to_ = -1, from_ = -1;
-};
-
-Spawner& spawner() {
-    static Spawner s;
-    return s;
-}
+// The sessions run from a process forked before this one took any memory
+// (bench/spawn.h): a child's peak resident size counts from its parent's.
+using Spawned = brx::bench::SpawnedRun;
+using brx::bench::spawner;
 
 // Runs the program in DIR on the command file NAME.JNL (its journal
 // removed first); the wall seconds of the whole process and its peak
