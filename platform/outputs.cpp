@@ -414,8 +414,9 @@ bool settle_set(const std::string& path) {
         if (other == absolute(path)) continue;
         // Set files lie in the folders of the outputs, under their own names.
         const auto [odir, oname] = split_path(other);
+        const std::string& folder = odir;  // clang 14 cannot capture a structured binding
         const bool in_set_folder = std::any_of(set.members.begin(), set.members.end(),
-                                               [&](const SetMember& m) { return split_path(m.target).first == odir; });
+                                               [&](const SetMember& m) { return split_path(m.target).first == folder; });
         if (!in_set_folder || !oname.starts_with(kSetPrefix)) {
             for (int h : held) ::close(h);
             return true;
