@@ -344,6 +344,30 @@ void timed(
 
 // ---- READ ---------------------------------------------------------------------
 
+// The bare parse of one block row: FIELDS fixed fields, a node row's
+// integers 9 wide and its coordinates 21, an element row's integers 10.
+double bare_row_sum(std::string_view r, int fields, bool node) {
+    double sum = 0;
+    std::size_t col = 0;
+    for (int k = 0; k < fields && col < r.size(); ++k) {
+        const std::size_t w = node ? (k < 3 ? 9 : 21) : 10;
+        const char* b = r.data() + col;
+        const char* e = r.data() + std::min(r.size(), col + w);
+        while (b < e && *b == ' ') ++b;
+        if (node && k >= 3) {
+            double v = 0;
+            std::from_chars(b, e, v);
+            sum += v;
+        } else {
+            int v = 0;
+            std::from_chars(b, e, v);
+            sum += v;
+        }
+        col += w;
+    }
+    return sum;
+}
+
 void BlockParser(benchmark::State& state) {
     const Archive& a = archive(static_cast<int>(state.range(0)));
     const auto rows = rows_of(a.text);
@@ -369,24 +393,7 @@ void FromChars(benchmark::State& state) {
     timed(state, "FromChars", a.text.size(), [&] {
         for (std::string_view r : rows) {
             const bool node = r.size() < 160;
-            std::size_t col = 0;
-            const int fields = node ? 9 : 19;
-            for (int k = 0; k < fields && col < r.size(); ++k) {
-                const std::size_t w = node ? (k < 3 ? 9 : 21) : 10;
-                const char* b = r.data() + col;
-                const char* e = r.data() + std::min(r.size(), col + w);
-                while (b < e && *b == ' ') ++b;
-                if (node && k >= 3) {
-                    double v = 0;
-                    std::from_chars(b, e, v);
-                    sum += v;
-                } else {
-                    int v = 0;
-                    std::from_chars(b, e, v);
-                    sum += v;
-                }
-                col += w;
-            }
+            sum += bare_row_sum(r, node ? 9 : 19, node);
         }
         benchmark::DoNotOptimize(sum);
     });
@@ -600,24 +607,7 @@ void GridFromChars(benchmark::State& state) {
     timed(state, "GridFromChars", g.text.size(), [&] {
         for (std::string_view r : rows) {
             const bool node = r.size() < 100;
-            const int fields = node ? 6 : 15;
-            std::size_t col = 0;
-            for (int k = 0; k < fields && col < r.size(); ++k) {
-                const std::size_t w = node ? (k < 3 ? 9 : 21) : 10;
-                const char* b = r.data() + col;
-                const char* e = r.data() + std::min(r.size(), col + w);
-                while (b < e && *b == ' ') ++b;
-                if (node && k >= 3) {
-                    double v = 0;
-                    std::from_chars(b, e, v);
-                    sum += v;
-                } else {
-                    int v = 0;
-                    std::from_chars(b, e, v);
-                    sum += v;
-                }
-                col += w;
-            }
+            sum += bare_row_sum(r, node ? 6 : 15, node);
         }
         benchmark::DoNotOptimize(sum);
     });
