@@ -264,9 +264,9 @@ void cut(const std::string& from, const std::string& to, std::size_t bytes) {
 }
 
 // READs that fail part way, after a good READ made the working file: the
-// file cut short in a formatted record, in an unformatted record, and the
+// file cut short in a formatted record, in an unformatted record, the
 // second first-level file of a hierarchy cut short after the first one was
-// read whole.
+// read whole, and a direct-access file cut short (refused at its open).
 TEST(FailedRead, LeavesTheWorkingFileByteForByteAndFailsTheRun) {
     const Made& m = made();
     TempDir src;
@@ -296,18 +296,26 @@ TEST(FailedRead, LeavesTheWorkingFileByteForByteAndFailsTheRun) {
         const char* what;
         std::string command;
         std::function<void(const TempDir&)> files;
+        const char* says;  // the failure, as the run reports it
+        bool into = true;  // read into the working file (a direct-access file takes its place)
     };
     const Case cases[] = {
         {"a formatted file cut in a record", " READ KIF-FORMATTED ' ' cut ALL\n",
-         [&](const TempDir& d) { cut(kif, d.file("cut.KIF"), fs::file_size(kif) * 3 / 5 + 7); }},
+         [&](const TempDir& d) { cut(kif, d.file("cut.KIF"), fs::file_size(kif) * 3 / 5 + 7); },
+         "Error reading from formatted results file."},
         {"an unformatted file cut in a record", " READ KIU-UNFORMATTED ' ' cut ALL\n",
-         [&](const TempDir& d) { cut(kiu, d.file("cut.KIU"), fs::file_size(kiu) * 3 / 5 + 5); }},
-        {"the second first-level file cut after the first was read", " READ KIF-FORMATTED ' ' top ALL\n",
+         [&](const TempDir& d) { cut(kiu, d.file("cut.KIU"), fs::file_size(kiu) * 3 / 5 + 5); },
+         "Error reading from unformatted results file."},
+        {"the second first-level file cut in a record after the first was read", " READ KIF-FORMATTED ' ' top ALL\n",
          [&](const TempDir& d) {
              fs::copy_file(src.file("top.KIF"), d.file("top.KIF"));
              fs::copy_file(src.file("R2H2.KIF"), d.file("R2H2.KIF"));
              cut(src.file("R3H3.KIF"), d.file("R3H3.KIF"), fs::file_size(src.file("R3H3.KIF")) * 3 / 5 + 3);
-         }},
+         },
+         "Error return from MRES73 reading a first-level file"},
+        {"a direct-access file cut short", " READ KIN-DIRECT-ACCESS ' ' cut\n",
+         [&](const TempDir& d) { cut(d.file("work.KIN"), d.file("cut.KIN"), m.work.size() * 3 / 5 + 8); },
+         "THE FILE IS SHORTER THAN ITS HEAD SAYS (CUT OR DAMAGED): cut.KIN", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -316,10 +324,12 @@ TEST(FailedRead, LeavesTheWorkingFileByteForByteAndFailsTheRun) {
         c.files(dir);
         const RunResult r = batch(dir.path(), kOpenOld + c.command + " WRITE KIF-FORMATTED ' ' after ALL\n");
         EXPECT_EQ(r.exit_code, 1) << r.out;
-        EXPECT_TRUE(has(r.out, "THE WORKING FILE IS LEFT AS IT WAS BEFORE THE COMMAND:")) << r.out;
+        EXPECT_TRUE(has(r.out, c.says)) << r.out;
         EXPECT_TRUE(has(r.out, "RUN ENDED WITH A FAILED OR REFUSED COMMAND.")) << r.out;
         EXPECT_TRUE(same_bytes(dir.file("work.KIN"), m.opened));
         EXPECT_FALSE(fs::exists(dir.file(".work.KIN.brx-undo")));
+        if (!c.into) continue;
+        EXPECT_TRUE(has(r.out, "THE WORKING FILE IS LEFT AS IT WAS BEFORE THE COMMAND: work.KIN")) << r.out;
         // The session goes on with the model it had: the WRITE after the
         // failed READ gives it whole.
         EXPECT_TRUE(fs::exists(dir.file("after.KIF"))) << r.out;
