@@ -315,6 +315,29 @@ void tell(std::initializer_list<std::pair<std::string_view, std::string_view>> l
     if (message_library_initialised()) MSGUSE(severity);
 }
 
+// Before the new file is made under TEMP in place of NAME: 0 when it may
+// be, else the status of a refusal (reported). A hidden file left by a run
+// that stopped is removed; one that another session is making is left to it.
+[[nodiscard]] Word make_way(Word ifile, const std::string& name, const std::string& temp, OldFile fate) {
+    if (fate == OldFile::Refused) {
+        dhs_print(" *** MD-FILE" + dhs_i(ifile, 4) + " NOT OPENED: NOT A DATA FILE, AND ITS .bak HOLDS ONE: " + name);
+        tell({{"THE FILE IS NOT A WORKING FILE, AND ITS BACKUP HOLDS ONE:", name},
+              {"THE BACKUP IS NOT REPLACED, SO THE FILE IS NOT MADE NEW;", ""},
+              {"MOVE OR REMOVE ONE OF THEM FIRST:", name + ".bak"}},
+             2);
+        return ds::kBackupFailed;
+    }
+    struct stat st {};
+    if (::lstat(temp.c_str(), &st) != 0) return 0;
+    if (cio_in_use(temp, true)) {
+        dhs_print(" *** MD-FILE" + dhs_i(ifile, 4) + " NOT OPENED, IN USE BY ANOTHER SESSION: " + name);
+        tell({{"THE FILE IS IN USE BY ANOTHER SESSION:", name}}, 2);
+        return ds::kLocked;
+    }
+    static_cast<void>(::unlink(temp.c_str()));
+    return 0;
+}
+
 // The new file F (open under TEMP on unit INDU, its head in the pool) put
 // on the disk and renamed to NAME, the file found there dealt with as FATE
 // says. 0, or the failing status (the caller abandons F and removes TEMP).
@@ -563,27 +586,10 @@ void tell(std::initializer_list<std::pair<std::string_view, std::string_view>> l
                           S_ISREG(in_way.st_mode);
     const OldFile fate = replaces ? fate_of(name, s.nwr) : OldFile::Kept;
     const std::string temp = replaces ? hidden_new_name(name) : std::string();
-    if (fate == OldFile::Refused) {
-        dhs_print(" *** MD-FILE" + dhs_i(ifile, 4) + " NOT OPENED: NOT A DATA FILE, AND ITS .bak HOLDS ONE: " + name);
-        tell({{"THE FILE IS NOT A WORKING FILE, AND ITS BACKUP HOLDS ONE:", name},
-              {"THE BACKUP IS NOT REPLACED, SO THE FILE IS NOT MADE NEW;", ""},
-              {"MOVE OR REMOVE ONE OF THEM FIRST:", name + ".bak"}},
-             2);
-        cstat = "ERROR";
-        return ds::kBackupFailed;
-    }
     if (replaces) {
-        // A hidden file left by a run that stopped is removed; one that
-        // another session is making is left to it.
-        struct stat st {};
-        if (::lstat(temp.c_str(), &st) == 0) {
-            if (cio_in_use(temp, true)) {
-                dhs_print(" *** MD-FILE" + dhs_i(ifile, 4) + " NOT OPENED, IN USE BY ANOTHER SESSION: " + name);
-                tell({{"THE FILE IS IN USE BY ANOTHER SESSION:", name}}, 2);
-                cstat = "ERROR";
-                return ds::kLocked;
-            }
-            static_cast<void>(::unlink(temp.c_str()));
+        if (const Word refused = make_way(ifile, name, temp, fate); refused != 0) {
+            cstat = "ERROR";
+            return refused;
         }
     } else if (keep) {
         Word err = 0, st = 0;
