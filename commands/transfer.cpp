@@ -561,10 +561,14 @@ int KIFREA(int itype, std::string_view prefix) {
     std::vector<int> list, selected;
     int lst = 0;
     if (!select_superelements(list, selected, lst)) {
+        // A hierarchy that cannot be listed (reported) fails the READ like
+        // a file that cannot be read; an abort or no selection keeps what
+        // was read.
+        if (lst != 0) return fail(lst);
         int ios = 0;
         CLSFIL(rd, ios);
         keep_superelements();
-        return lst != 0 ? kCommandFailed : kCommandDone;
+        return kCommandDone;
     }
     const bool single_level = list.size() == 1 && list[0] == 1;
     if (fem) {

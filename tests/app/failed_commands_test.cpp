@@ -313,6 +313,13 @@ TEST(FailedRead, LeavesTheWorkingFileByteForByteAndFailsTheRun) {
              cut(src.file("R3H3.KIF"), d.file("R3H3.KIF"), fs::file_size(src.file("R3H3.KIF")) * 3 / 5 + 3);
          },
          "Error return from MRES73 reading a first-level file"},
+        {"a hierarchy in which a superelement is its own subordinate", " READ KIF-FORMATTED ' ' loop ALL\n",
+         [&](const TempDir& d) {
+             write_kif(d.file("loop.KIF"), {{"IDENT", {1, 1, 0, 0}},
+                                            {"HIERARCH", {12, 1, 1, 1, 0, 0, 0, 1, 2, 0, 0, 0}},
+                                            {"HIERARCH", {9, 2, 2, 1, 1, 0, 1, 1, 2}}});
+         },
+         "ERROR RETURN FROM GESLST"},
         {"a direct-access file cut short", " READ KIN-DIRECT-ACCESS ' ' cut\n",
          [&](const TempDir& d) { cut(d.file("work.KIN"), d.file("cut.KIN"), m.work.size() * 3 / 5 + 8); },
          "THE FILE IS SHORTER THAN ITS HEAD SAYS (CUT OR DAMAGED): cut.KIN", false},
