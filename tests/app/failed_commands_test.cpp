@@ -7,9 +7,10 @@
 //    the old file byte for byte. A file that is not a working file never
 //    takes the place of a .bak that holds one.
 //  - READ of a formatted, unformatted or multi-level interface file that is
-//    cut short, and a MERGE whose file fails half way: the working file is
-//    byte for byte as before the command (its length included: no dead
-//    space), the batch run exits non-zero and says so.
+//    cut short or whose hierarchy loops, READ of a direct-access file cut
+//    short, and a MERGE whose file fails half way: the working file is byte
+//    for byte as before the command (its length included: no dead space),
+//    the batch run exits non-zero and says so.
 //
 // A test that needs strace skips with a notice when strace is missing or
 // cannot trace here. Every run has the time limit of a child of a test.
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,9 +44,15 @@ void copy_files(const fs::path& from, const fs::path& to) {
     fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
 }
 
-// The number (from 1) of the first of the system calls CALLS that the job
-// COMMANDS makes, run on a copy of DIR, on a file whose path holds NEEDLE
-// (strace -y names each call's file); 0 when it makes none.
+// strace counts the calls for a fault (`when=`) in each process and thread
+// on its own: the counts below are those of one of them, told by the pid
+// that starts each line of a trace of `strace -f`.
+std::string pid_of(const std::string& line) { return line.substr(0, line.find(' ')); }
+
+// The number (from 1), among the calls of its own thread, of the first of
+// the system calls CALLS that the job COMMANDS makes, run on a copy of DIR,
+// on a file whose path holds NEEDLE (strace -y names each call's file); 0
+// when it makes none.
 int first_call_on(const fs::path& dir, const std::string& commands, const std::string& calls,
                   const std::string& needle) {
     TempDir copy;
@@ -52,20 +60,19 @@ int first_call_on(const fs::path& dir, const std::string& commands, const std::s
     const std::string trace = copy.file("trace.txt");
     const RunResult r = batch(copy.path(), commands, traced({"-f", "-qq", "-y", "-o", trace, "-e", "trace=" + calls}));
     EXPECT_FALSE(r.timed_out);
-    int n = 0;
+    std::map<std::string, int> made;
     for (const std::string& l : read_lines(trace)) {
         if (!has(l, "(") || has(l, "resumed>")) continue;
-        ++n;
+        const int n = ++made[pid_of(l)];
         if (has(l, needle)) return n;
     }
     return 0;
 }
 
 // The calls CALLS that the job COMMANDS, run on a copy of DIR, makes on its
-// file FILE (named from DIR, as the program names it) in the last process or
-// thread that made any: strace counts the
-// calls for a fault (`when=`) in each of them on its own, and the file may
-// be read ahead in a thread of its own for each pass.
+// file FILE (named from DIR, as the program names it) in the last thread
+// that made any (the file may be read ahead in a thread of its own for each
+// pass over it).
 int last_calls_on(const fs::path& dir, const std::string& commands, const std::string& calls,
                   const std::string& file) {
     TempDir copy;
@@ -77,7 +84,7 @@ int last_calls_on(const fs::path& dir, const std::string& commands, const std::s
     EXPECT_EQ(r.exit_code, 0) << r.out;
     std::vector<std::string> pids;
     for (const std::string& l : read_lines(trace))
-        if (has(l, "(") && !has(l, "resumed>")) pids.push_back(l.substr(0, l.find(' ')));
+        if (has(l, "(") && !has(l, "resumed>")) pids.push_back(pid_of(l));
     return static_cast<int>(std::count(pids.begin(), pids.end(), pids.empty() ? std::string() : pids.back()));
 }
 
