@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <system_error>
 
@@ -49,7 +50,7 @@ LineAhead::LineAhead(int unit, int fd, const recio::ReadPoint& at, int width)
     carry_.reserve(kBlockBytes);
     for (Block& b : blocks_) {
         b.bytes = std::make_unique_for_overwrite<char[]>(kBlockBytes);
-        b.lines = std::make_unique_for_overwrite<Entry[]>(kMaxLines);
+        b.lines.reset(static_cast<Entry*>(::operator new(kMaxLines * sizeof(Entry), std::align_val_t{alignof(Entry)})));
     }
     thread_ = std::jthread([this](const std::stop_token& stop) { run(stop); });
 }
@@ -118,7 +119,7 @@ void LineAhead::run(const std::stop_token& stop) {
             const auto end = static_cast<std::size_t>(static_cast<const char*>(nl) - base);
             std::size_t len = end - pos;
             if (len > 0 && base[end - 1] == '\r') --len;
-            Entry& e = lines[n++];
+            Entry& e = *std::construct_at(lines + n++);
             e.begin = static_cast<std::uint32_t>(pos);
             e.length = static_cast<std::uint32_t>(len);
             e.next = static_cast<std::uint32_t>(end + 1);
@@ -161,6 +162,9 @@ bool LineAhead::next(Line& out) {
             take_block();
         }
         if (line_ < count_) {
+            // The thread wrote the entries on its own core: asked for a few
+            // lines ahead, each has come over by the time it is taken.
+            if (line_ + kPrefetchLines < count_) __builtin_prefetch(&lines_[line_ + kPrefetchLines]);
             const Entry& e = lines_[line_++];
             out.text = std::string_view(bytes_ + e.begin, e.length);
             out.status = e.status;

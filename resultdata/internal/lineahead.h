@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <stop_token>
 #include <string_view>
 #include <thread>
@@ -53,6 +54,7 @@ public:
     static constexpr std::size_t kBlockBytes = std::size_t{1} << 18;  // 256 KiB
     static constexpr std::size_t kBlocks = 4;
     static constexpr std::size_t kMaxLines = 8192;  // lines a block at most
+    static constexpr std::size_t kPrefetchLines = 8;  // how far ahead the reader asks for lines
 
     // One line handed out: its text (valid until the next call of next) and
     // its split at width(), with parse_number_line's status.
@@ -97,12 +99,19 @@ private:
         int status = 0;
         NumberLine fields;
     };
+    // The room for a block's lines, taken without touching it: its pages
+    // come as the thread first writes them, on the thread's core.
+    struct FreeEntries {
+        void operator()(Entry* p) const noexcept { ::operator delete(p, std::align_val_t{alignof(Entry)}); }
+    };
+    using EntryArray = std::unique_ptr<Entry, FreeEntries>;
+
     // A block's header on a cache line of its own: the thread writes it once
     // a block (before the block counts as filled), the reader reads it once
     // a block (when it takes the block).
     struct alignas(64) Block {
         std::unique_ptr<char[]> bytes;
-        std::unique_ptr<Entry[]> lines;  // kMaxLines
+        EntryArray lines;                // room for kMaxLines, each made as it is cut
         std::size_t count = 0;           // lines cut
         std::int64_t offset = 0;         // the file offset of bytes[0]
         bool last = false;               // no block follows this one
