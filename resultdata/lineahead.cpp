@@ -151,7 +151,7 @@ void LineAhead::take_block() {
     holding_ = true;
 }
 
-bool LineAhead::next(Line& out) {
+bool LineAhead::next_from_block(Line& out) {
     for (;;) {
         if (done_) return false;
         if (!holding_) {
@@ -162,15 +162,7 @@ bool LineAhead::next(Line& out) {
             take_block();
         }
         if (line_ < count_) {
-            // The thread wrote the entries on its own core: asked for a few
-            // lines ahead, each has come over by the time it is taken.
-            if (line_ + kPrefetchLines < count_) __builtin_prefetch(&lines_[line_ + kPrefetchLines]);
-            const Entry& e = lines_[line_++];
-            out.text = std::string_view(bytes_ + e.begin, e.length);
-            out.status = e.status;
-            out.fields = &e.fields;
-            at_.offset = offset_ + static_cast<std::int64_t>(e.next);
-            ++at_.line_no;
+            hand_out(out);
             return true;
         }
         if (last_) {

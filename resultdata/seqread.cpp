@@ -91,6 +91,7 @@ private:
     bool from_ahead_ = false;
     int ahead_width_ = 0;
     LineAhead::Line got_{};
+    NumberLine split_;  // a line split here (not by the reading ahead)
     int unit_;
     bool fmt_;
     std::span<T> values_;
@@ -229,14 +230,16 @@ private:
         return st;
     }
     // The line read last split at width W (as parse_number_line does it;
-    // the reading ahead has done so at its own width already).
-    [[nodiscard]] int split_line(int w, NumberLine& nl) const {
+    // the reading ahead has done so at its own width already): NL points
+    // to the split, the reading ahead's own or split_ filled here (no
+    // copy of a split for every line).
+    [[nodiscard]] int split_line(int w, const NumberLine*& nl) {
         if (from_ahead_ && w == ahead_width_) {
-            if (got_.status != 0) return got_.status;
-            nl = *got_.fields;
-            return 0;
+            nl = got_.fields;
+            return got_.status;
         }
-        return parse_number_line(text_, w, nl);
+        nl = &split_;
+        return parse_number_line(text_, w, split_);
     }
 
     // The next header (or line record): 0, recio::kEndOfFile, or a status.
@@ -244,7 +247,7 @@ private:
     [[nodiscard]] int read_head(Name& nm, std::array<double, 4>& v, int& nf) {
         if (fmt_) {
             if (int st = next_line()) return st;
-            NumberLine nl;
+            const NumberLine* nl = nullptr;
             // At width 16 every line is read at 16; else a header may be
             // written at 16 (header_width).
             int w = width();
@@ -253,9 +256,9 @@ private:
                 if (!name_blank(probe)) w = header_width(probe);
             }
             if (int st = split_line(w, nl)) return st;
-            nm = nl.name;
-            v = nl.v;
-            nf = nl.nfields;
+            nm = nl->name;
+            v = nl->v;
+            nf = nl->nfields;
             return 0;
         }
         if (int st = rr_.next(unit_)) return st;
@@ -296,11 +299,11 @@ private:
                 const int st = next_line();
                 if (st == recio::kEndOfFile) return kTruncated;
                 if (st) return st;
-                NumberLine nl;
+                const NumberLine* nl = nullptr;
                 if (int s2 = split_line(w, nl)) return s2;
-                if (nl.nfields < k) return kBadRecord;
+                if (nl->nfields < k) return kBadRecord;
                 for (int j = 0; j < k; ++j)
-                    if (int s3 = put(q + j, nl.v[static_cast<std::size_t>(j)])) return s3;
+                    if (int s3 = put(q + j, nl->v[static_cast<std::size_t>(j)])) return s3;
             }
             return 0;
         }

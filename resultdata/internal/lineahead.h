@@ -85,7 +85,13 @@ public:
     [[nodiscard]] bool hold_again();
     // The next line; false when no more lines come from here (the unit reads
     // on from point()).
-    [[nodiscard]] bool next(Line& out);
+    [[nodiscard]] bool next(Line& out) {
+        if (holding_ && line_ < count_) {
+            hand_out(out);
+            return true;
+        }
+        return next_from_block(out);
+    }
     // End the hold: the unit at point().
     void release();
 
@@ -122,6 +128,20 @@ private:
     bool fill(Block& b, std::size_t& have, bool& at_end);
     // The reader takes the block current_ (filled): its header into its own fields.
     void take_block();
+    // The next line of a block in hand (line_ < count_).
+    void hand_out(Line& out) {
+        // The thread wrote the entries on its own core: asked for a few
+        // lines ahead, each has come over by the time it is taken.
+        if (line_ + kPrefetchLines < count_) __builtin_prefetch(&lines_[line_ + kPrefetchLines]);
+        const Entry& e = lines_[line_++];
+        out.text = std::string_view(bytes_ + e.begin, e.length);
+        out.status = e.status;
+        out.fields = &e.fields;
+        at_.offset = offset_ + static_cast<std::int64_t>(e.next);
+        ++at_.line_no;
+    }
+    // next() past the end of the block in hand: the next block waited for.
+    [[nodiscard]] bool next_from_block(Line& out);
 
     // The two sides run on two cores: what one of them writes for each line
     // lies on no cache line that the other reads or writes for each line, or
