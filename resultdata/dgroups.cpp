@@ -204,7 +204,8 @@ namespace {
 // directory, the slots selected and their files, the entry's file and name,
 // and no trace asked for; with a direct-access input also the entry found
 // last (the whole look-up tries it first: with it unchanged, the whole
-// look-up finds the same entry again).
+// look-up finds the same entry again). The kinds of the slots' files change
+// only in SRES73, which counts as a change of the directory.
 bool repeated_lookup(ResultFileControl& rf, std::string_view name, int& ind, int& nref, int& irec) {
     const ResultFileControl::LastLookup& last = rf.idgr_last;
     if (last.generation != rf.directory_generation || rf.IPRSW >= 4 || last.icurin != rf.ICURIN ||
@@ -214,7 +215,6 @@ bool repeated_lookup(ResultFileControl& rf, std::string_view name, int& ind, int
     const ResultFileSlot* in = file_slot(rf.ICURIN);
     const ResultFileSlot* out = file_slot(rf.ICUROT);
     if ((out ? out->IFNUM : 0) != last.out_file || (in ? in->IFNUM : 0) != last.in_file) return false;
-    if (last.fin > 0 && (in == nullptr || !in->is_kulmex())) return false;
     const Word tab = rf.header[static_cast<std::size_t>(last.found - 1)].IFTAB;
     if (tab <= 0 || (tab != last.fout && tab != last.fin)) return false;
     const std::string_view have = rf.CDGNAM[static_cast<std::size_t>(last.found)].view();

@@ -186,8 +186,10 @@ TEST_F(Identify, RepeatedLookUpWithADirectAccessInput) {
     EXPECT_EQ(ind, 37);
     rf.header[1].IFTAB = 1;
     IDGR73("GNODE   ", ind, nref, irec, ierr);
-    // The input of the same number no longer a direct-access file: no entry of its own.
+    // The input of the same number no longer a direct-access file (as
+    // SRES73 selects it, a change of the directory): no entry of its own.
     rf.slots[0].CFKIND = "UNFORMATTED";
+    directory_changed();
     IDGR73("GNODE   ", ind, nref, irec, ierr);
     EXPECT_EQ(ind, 0);
     EXPECT_EQ(ierr, rc::kNoPointerTable);
