@@ -83,9 +83,6 @@ private:
     RecordReader& rr_;
     AheadSlot& ahead_slot_;
     std::string& line_;
-    // The formatted line read last (in line_ or in a block of the reading
-    // ahead), and where it came from.
-    std::string_view text_;
     LineAhead* ahead_ = nullptr;  // the reading ahead this call takes lines from
     bool ahead_asked_ = false;
     bool from_ahead_ = false;
@@ -204,7 +201,11 @@ private:
         return width();
     }
 
-    // The next line of a formatted file into text_: 0, recio::kEndOfFile or
+    // The formatted line read last: in a block of the reading ahead, or in
+    // line_ when the unit read it.
+    std::string_view text() const { return from_ahead_ ? got_.text : std::string_view(line_); }
+
+    // The next line of a formatted file (text()): 0, recio::kEndOfFile or
     // a status. From the reading ahead while it has lines, then from the
     // unit, which reads on after the last line the reading ahead handed out.
     [[nodiscard]] int next_line() {
@@ -217,7 +218,6 @@ private:
             // (The unit used in between, for a message: read on ahead only
             // from where it stands.)
             if ((ahead_->held() || ahead_->hold_again()) && ahead_->next(got_)) {
-                text_ = got_.text;
                 from_ahead_ = true;
                 return 0;
             }
@@ -225,9 +225,7 @@ private:
             end_lines_ahead(ahead_slot_);
         }
         from_ahead_ = false;
-        const int st = recio::read_line(unit_, line_);
-        text_ = line_;
-        return st;
+        return recio::read_line(unit_, line_);
     }
     // The line read last split at width W (as parse_number_line does it;
     // the reading ahead has done so at its own width already): NL points
@@ -239,7 +237,7 @@ private:
             return got_.status;
         }
         nl = &split_;
-        return parse_number_line(text_, w, split_);
+        return parse_number_line(text(), w, split_);
     }
 
     // The next header (or line record): 0, recio::kEndOfFile, or a status.
@@ -252,7 +250,7 @@ private:
             // written at 16 (header_width).
             int w = width();
             if (w != 16) {
-                const Name probe = make_name(text_);
+                const Name probe = make_name(text());
                 if (!name_blank(probe)) w = header_width(probe);
             }
             if (int st = split_line(w, nl)) return st;
@@ -340,7 +338,7 @@ private:
             const int st = next_line();
             if (st == recio::kEndOfFile) return kTruncated;
             if (st) return st;
-            const std::string_view l = text_;
+            const std::string_view l = this->text();
             const std::size_t off = indent ? kNameChars : 0;
             if (trimmed_length(l) > off + n) return kBadRecord;  // the text would be cut
             if (l.size() > off) std::memcpy(text, l.data() + off, std::min(n, l.size() - off));
