@@ -258,6 +258,11 @@
 //   WholeReadKifWriteKiu   0.673 / 0.636 / 0.728 s      0.601 / 0.674 / 0.623 s
 //                          0.250 / 0.270 / 0.272        0.278 / 0.281 / 0.269
 //   from_chars             1,005-1,182 MB/s             1,050-1,190 MB/s
+// Three more rounds of each, the final tree, load 9 to 10:
+//   WholeReadKif           0.524 / 0.662 / 0.804 s      0.460 / 0.713 / 0.416 s
+//                          0.380 / 0.306 / 0.272        0.420 / 0.278 / 0.487
+//   WholeReadKifWriteKiu   0.829 / 0.853 / 0.861 s      0.750 / 0.780 / 0.785 s
+//                          0.240 / 0.238 / 0.254        0.258 / 0.254 / 0.258
 // (main before: READ KIF 0.53-0.75 s, 0.25-0.34; with WRITE KIU 0.93-0.98 s,
 // 0.18-0.20, on a quiet machine). The files written are the same byte for
 // byte as 95c8d9d's.
