@@ -406,7 +406,7 @@ void parse_into_store(benchmark::State& state, const char* name, const Archive& 
         AnsysState st;
         TextLines src(a.text);
         if (parse_file(src, store, st) != kParsed || st.read_errors != 0) state.SkipWithError("parse");
-        benchmark::DoNotOptimize(store.nodes.data());
+        benchmark::DoNotOptimize(store.nodes.size());
     });
 }
 

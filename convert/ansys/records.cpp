@@ -200,9 +200,10 @@ public:
 private:
     ModelStore& s_;
     AnsysState& st_;
-    // Per element (store index): its element type entry, nullptr when the
-    // element is not translated; its internal number.
-    std::vector<const ElementTypeEntry*, BlockMemory<const ElementTypeEntry*>> entry_;
+    // Per element (store index): its element type entry (its position in
+    // kElementTypes plus one; 0 when the element is not translated, one
+    // byte an element), its internal number, its ANSYS type.
+    std::vector<std::uint8_t, BlockMemory<std::uint8_t>> entry_;
     std::vector<int, BlockMemory<int>> internal_;
     std::vector<int, BlockMemory<int>> ansys_type_;
     int inactive_ = 0;
@@ -211,10 +212,13 @@ private:
     // The current element's references.
     int geo_ = 0, ecc_ = 0, uv_ = 0, mass_ = 0;
 
+    const ElementTypeEntry* entry(std::size_t i) const {
+        return entry_[i] == 0 ? nullptr : &kElementTypes[entry_[i] - 1u];
+    }
     int node_internal(int number) const {
         const int i = s_.find_node(number);
-        return i >= 0 && s_.nodes[static_cast<std::size_t>(i)].kind == 1
-                   ? s_.nodes[static_cast<std::size_t>(i)].internal
+        return i >= 0 && s_.nodes.kind(static_cast<std::size_t>(i)) == 1
+                   ? s_.nodes.internal(static_cast<std::size_t>(i))
                    : 0;
     }
     int element_internal(int number) const {
@@ -224,8 +228,7 @@ private:
     Vec coords(int number) const {
         const int i = s_.find_node(number);
         if (i < 0) return {};
-        const auto& x = s_.nodes[static_cast<std::size_t>(i)].xyzrot;
-        return {x[0], x[1], x[2]};
+        return s_.nodes.xyz(static_cast<std::size_t>(i));
     }
     int property(std::string_view card, int prop, int classkey, int ansys_type, int elem, int& recno);
     int section_records(RealSet& set, int& recno);
@@ -279,12 +282,13 @@ std::string skipped_kind(const Element& e, int t, Skip why) {
 // Element types, node marks and internal numbers.
 int Writer::number() {
     const std::size_t ne = s_.elements.size();
-    entry_.assign(ne, nullptr);
+    entry_.assign(ne, 0);
     internal_.assign(ne, 0);
     ansys_type_.assign(ne, 0);
-    for (Node& n : s_.nodes) n.internal = 0;
+    NodeArray& nodes = s_.nodes;
+    for (std::size_t i = 0; i < nodes.size(); ++i) nodes.set_internal(i, 0);
     for (std::size_t i = 0; i < ne; ++i) {
-        const Element& e = s_.elements[i];
+        const Element e = s_.elements[i];
         int t = -1;
         Skip why = Skip::kTranslated;
         const ElementTypeEntry* en = translation_of(s_, st_, e, t, why);
@@ -293,26 +297,28 @@ int Writer::number() {
             report_skipped(e, t, why);
             continue;
         }
-        entry_[i] = en;
+        entry_[i] = static_cast<std::uint8_t>(en - kElementTypes.data() + 1);
         // The KARVO nodes are ordinary nodes, the positions beyond them
         // orientation nodes.
         for (int k = 0; k < e.nnodes; ++k) {
             const int pos = en->order[static_cast<std::size_t>(k)];
-            (void)s_.mark_node(e.nodes[static_cast<std::size_t>(k)], pos <= en->karvo_nodes ? 1 : -1, true);
+            (void)s_.mark_node(e.nodes[static_cast<std::size_t>(k)], pos <= en->karvo_nodes ? 1 : -1);
         }
     }
     int count = 0;
-    for (Node& n : s_.nodes) {
-        if (n.kind == 1) {
-            n.internal = ++count;
-        } else if (n.kind == 0 && n.number != 0) {
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        const int kind = nodes.kind(i);
+        if (kind == 1) {
+            nodes.set_internal(i, ++count);
+        } else if (kind == 0 && nodes.number(i) != 0) {
             ++inactive_;
-            if (inactive_ <= kReportLimit) put_n("Node $$$$$$$$ is inactive and will not be converted.", n.number, 1);
+            if (inactive_ <= kReportLimit)
+                put_n("Node $$$$$$$$ is inactive and will not be converted.", nodes.number(i), 1);
         }
     }
     int ecount = 0;
     for (std::size_t i = 0; i < ne; ++i)
-        if (entry_[i] != nullptr) internal_[i] = ++ecount;
+        if (entry_[i] != 0) internal_[i] = ++ecount;
     return 0;
 }
 
@@ -353,19 +359,22 @@ void Writer::summary() {
 
 int Writer::nodes() {
     RunPut gnode("GNODE"), gcoord("GCOORD");
-    for (const Node& n : s_.nodes) {
-        if (n.kind != 1) continue;
+    const NodeArray& nodes = s_.nodes;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        if (nodes.kind(i) != 1) continue;
+        const int internal = nodes.internal(i);
         const std::span<float> a = gnode.next(5);
-        a[1] = fi(n.number);
-        a[2] = fi(n.internal);
+        a[1] = fi(nodes.number(i));
+        a[2] = fi(internal);
         a[3] = 6;
         a[4] = 123456;
         if (const int st = gnode.added(); st != 0) return st;
         const std::span<float> b = gcoord.next(5);
-        b[1] = fi(n.internal);
-        b[2] = f(n.xyzrot[0]);
-        b[3] = f(n.xyzrot[1]);
-        b[4] = f(n.xyzrot[2]);
+        const auto& x = nodes.xyz(i);
+        b[1] = fi(internal);
+        b[2] = f(x[0]);
+        b[3] = f(x[1]);
+        b[4] = f(x[2]);
         if (const int st = gcoord.added(); st != 0) return st;
     }
     if (const int st = gnode.flush(); st != 0) return st;
@@ -721,7 +730,7 @@ int Writer::material(Element& e, int karvo) {
 int Writer::elements() {
     RunPut gelmnt1("GELMNT1"), gelref1("GELREF1");
     for (std::size_t i = 0; i < s_.elements.size(); ++i) {
-        const ElementTypeEntry* en = entry_[i];
+        const ElementTypeEntry* en = entry(i);
         if (en == nullptr) continue;
         Element e = s_.elements[i];
         const int internal = internal_[i];
@@ -936,13 +945,13 @@ int Writer::beam_loads() {
     for (const BeamLoad& b : s_.beam_loads.records) {
         const int ei = s_.find_element(b.elem);
         const int in = ei >= 0 ? internal_[static_cast<std::size_t>(ei)] : 0;
-        const ElementTypeEntry* en = ei >= 0 ? entry_[static_cast<std::size_t>(ei)] : nullptr;
+        const ElementTypeEntry* en = ei >= 0 ? entry(static_cast<std::size_t>(ei)) : nullptr;
         if (in == 0 || en == nullptr || (en->karvo_type != 15 && en->karvo_type != 23)) {
             unplaced("beam loads on elements that are not translated beams", "Internal name of beam $$$$$$$$ not found",
                      b.elem);
             continue;
         }
-        const Element& e = s_.elements[static_cast<std::size_t>(ei)];
+        const Element e = s_.elements[static_cast<std::size_t>(ei)];
         const int n = e.nnodes == en->ansys_positions ? e.nnodes - 1 : e.nnodes;
         // The unit vector written for the beam.
         Vec u{};
@@ -988,7 +997,7 @@ int Writer::surface_loads() {
     for (const SurfaceLoad& sl : s_.surface_loads.records) {
         const int ei = s_.find_element(sl.elem);
         const int in = ei >= 0 ? internal_[static_cast<std::size_t>(ei)] : 0;
-        const ElementTypeEntry* en = ei >= 0 ? entry_[static_cast<std::size_t>(ei)] : nullptr;
+        const ElementTypeEntry* en = ei >= 0 ? entry(static_cast<std::size_t>(ei)) : nullptr;
         if (in == 0 || en == nullptr || en->karvo_type < 24) {
             unplaced("surface loads on elements that are not translated shells",
                      "Internal name of element $$$$$$$$ not found", sl.elem);

@@ -13,7 +13,10 @@
 //  - the store lives for one READ ANSYS or WRITE ANSYS command (clear());
 //  - the node and element arrays of a large model lie in blocks of whole
 //    2 MB pages (BlockMemory): a million-node model is stored without a
-//    million page faults.
+//    million page faults;
+//  - nodes and elements are kept packed (NodeArray, ElementArray) and read
+//    back as values exactly as they were put: a model of a million 4-node
+//    shells takes some 65 MB.
 #pragma once
 
 #include <array>
@@ -78,9 +81,7 @@ struct MaterialPair {
 
 struct Node {
     int number = 0;
-    int ref1 = 0, ref2 = 0;
-    int kind = 0;  // 0 unused, 1 element node, -1 orientation node only
-    int refsum = 0;
+    int kind = 0;      // 0 unused, 1 element node, -1 orientation node only
     int internal = 0;  // internal number given by the reader's numbering
     std::array<double, 6> xyzrot{};
 };
@@ -92,6 +93,97 @@ struct Element {
     int nnodes = 0;
     std::array<int, kMaxElementNodes> nodes{};
     int number() const { return attr[10]; }
+};
+
+// Walks an array whose items are made on reading (NodeArray, ElementArray):
+// *it is a value, so a range-for over the array sees copies.
+template <class Array, class Item>
+class ItemIterator {
+public:
+    ItemIterator(const Array* a, std::size_t i) : a_(a), i_(i) {}
+    Item operator*() const { return (*a_)[i_]; }
+    ItemIterator& operator++() {
+        ++i_;
+        return *this;
+    }
+    bool operator==(const ItemIterator& o) const { return i_ == o.i_; }
+    bool operator!=(const ItemIterator& o) const { return i_ != o.i_; }
+
+private:
+    const Array* a_;
+    std::size_t i_;
+};
+
+// The nodes of the store, column by column: number, coordinates, mark and
+// internal number in arrays of their own (33 bytes a node), the rotations
+// in a table beside them for the nodes that have any (bits other than all
+// zero), so that a million-node model takes 33 MB and not 72.
+// nodes[i] is the whole node as a value; set() replaces one.
+class NodeArray {
+public:
+    using Xyz = std::array<double, 3>;
+    std::size_t size() const { return numbers_.size(); }
+    bool empty() const { return numbers_.empty(); }
+    void reserve(std::size_t n);
+    void push_back(const Node& n);
+    void set(std::size_t i, const Node& n);
+    Node operator[](std::size_t i) const;
+    int number(std::size_t i) const { return numbers_[i]; }
+    const Xyz& xyz(std::size_t i) const { return xyz_[i]; }
+    int kind(std::size_t i) const { return kinds_[i]; }
+    void set_kind(std::size_t i, int k) { kinds_[i] = static_cast<std::int8_t>(k); }
+    int internal(std::size_t i) const { return internal_[i]; }
+    void set_internal(std::size_t i, int v) { internal_[i] = v; }
+    ItemIterator<NodeArray, Node> begin() const { return {this, 0}; }
+    ItemIterator<NodeArray, Node> end() const { return {this, size()}; }
+
+private:
+    std::vector<int, BlockMemory<int>> numbers_;
+    std::vector<Xyz, BlockMemory<Xyz>> xyz_;
+    std::vector<std::int8_t, BlockMemory<std::int8_t>> kinds_;
+    std::vector<int, BlockMemory<int>> internal_;
+    std::unordered_map<std::size_t, Xyz> rotations_;  // by position
+};
+
+// The elements of the store: per element its number, its other ten
+// attributes as an entry of a table of the distinct attribute sets (a model
+// has few), and its nodes in a pool of node numbers, as many positions as
+// it ever used (16 bytes and 4 a node: a 4-node shell takes 32 bytes and
+// not 128). elements[i] is the whole element as a value, exactly as it was
+// put or last set; set() replaces one, update() merges as update_element
+// does.
+class ElementArray {
+public:
+    std::size_t size() const { return packed_.size(); }
+    bool empty() const { return packed_.empty(); }
+    void reserve(std::size_t n) { packed_.reserve(n); }
+    void push_back(const Element& e);
+    void set(std::size_t i, const Element& e);
+    Element operator[](std::size_t i) const;
+    int number(std::size_t i) const { return packed_[i].number; }
+    ItemIterator<ElementArray, Element> begin() const { return {this, 0}; }
+    ItemIterator<ElementArray, Element> end() const { return {this, size()}; }
+
+private:
+    using Attributes = std::array<int, 10>;
+    struct AttributesHash {
+        std::size_t operator()(const Attributes& a) const noexcept;
+    };
+    struct Packed {
+        int number = 0;
+        std::uint32_t attributes = 0;  // entry of attribute_sets_
+        std::uint32_t at = 0;          // first node position in pool_
+        std::int8_t nnodes = 0;
+        std::uint8_t positions = 0;  // node positions held in pool_
+    };
+    std::uint32_t attributes_of(const Element& e);
+    std::uint32_t room(std::size_t positions);
+
+    std::vector<Packed, BlockMemory<Packed>> packed_;
+    std::vector<int, BlockMemory<int>> pool_;
+    std::vector<Attributes> attribute_sets_;
+    std::unordered_map<Attributes, std::uint32_t, AttributesHash> attribute_index_;
+    std::uint32_t last_attributes_ = 0;
 };
 
 struct Component {
@@ -184,17 +276,17 @@ public:
     int find_pair(int key1, int key2) const;
 
     // ---- nodes ----
-    std::vector<Node, BlockMemory<Node>> nodes;
+    NodeArray nodes;
     int max_node = 0;
     int find_node(int number) const;
     void put_node(const Node& n);
     void update_node(const Node& n);
     // Marks node NUMBER with KIND (1 element node, -1 orientation node);
     // kStoreAbsent when there is no such node.
-    int mark_node(int number, int kind, bool add);
+    int mark_node(int number, int kind);
 
     // ---- elements ----
-    std::vector<Element, BlockMemory<Element>> elements;
+    ElementArray elements;
     int max_element = 0;
     int last_element = 0;
     int find_element(int number) const;
