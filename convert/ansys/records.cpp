@@ -184,6 +184,7 @@ public:
 
     int number();
     int nodes();
+    bool needs_coordinates() const { return beams_; }
     int elements();
     int materials();
     int sets();
@@ -202,10 +203,14 @@ private:
     AnsysState& st_;
     // Per element (store index): its element type entry (its position in
     // kElementTypes plus one; 0 when the element is not translated, one
-    // byte an element), its internal number, its ANSYS type.
+    // byte an element) and its internal number.
     std::vector<std::uint8_t, BlockMemory<std::uint8_t>> entry_;
-    std::vector<int, BlockMemory<int>> internal_;
-    std::vector<int, BlockMemory<int>> ansys_type_;
+    Ranks element_internal_;
+    // The internal numbers of the nodes: the ranks of the element nodes.
+    Ranks node_internal_;
+    // Some translated element is a beam: the node coordinates are read
+    // after the node records (unit vectors, eccentricities, beam loads).
+    bool beams_ = false;
     int inactive_ = 0;
     int skipped_ = 0;
     int missing_props_ = 0;
@@ -217,13 +222,11 @@ private:
     }
     int node_internal(int number) const {
         const int i = s_.find_node(number);
-        return i >= 0 && s_.nodes.kind(static_cast<std::size_t>(i)) == 1
-                   ? s_.nodes.internal(static_cast<std::size_t>(i))
-                   : 0;
+        return i >= 0 ? node_internal_.rank(static_cast<std::size_t>(i)) : 0;
     }
     int element_internal(int number) const {
         const int i = s_.find_element(number);
-        return i >= 0 ? internal_[static_cast<std::size_t>(i)] : 0;
+        return i >= 0 ? element_internal_.rank(static_cast<std::size_t>(i)) : 0;
     }
     Vec coords(int number) const {
         const int i = s_.find_node(number);
@@ -283,21 +286,20 @@ std::string skipped_kind(const Element& e, int t, Skip why) {
 int Writer::number() {
     const std::size_t ne = s_.elements.size();
     entry_.assign(ne, 0);
-    internal_.assign(ne, 0);
-    ansys_type_.assign(ne, 0);
-    NodeArray& nodes = s_.nodes;
-    for (std::size_t i = 0; i < nodes.size(); ++i) nodes.set_internal(i, 0);
+    element_internal_.assign(ne);
+    const NodeArray& nodes = s_.nodes;
+    node_internal_.assign(nodes.size());
     for (std::size_t i = 0; i < ne; ++i) {
         const Element e = s_.elements[i];
         int t = -1;
         Skip why = Skip::kTranslated;
         const ElementTypeEntry* en = translation_of(s_, st_, e, t, why);
-        ansys_type_[i] = std::max(t, 0);
         if (en == nullptr) {
             report_skipped(e, t, why);
             continue;
         }
         entry_[i] = static_cast<std::uint8_t>(en - kElementTypes.data() + 1);
+        beams_ = beams_ || en->karvo_type == 15 || en->karvo_type == 23;
         // The KARVO nodes are ordinary nodes, the positions beyond them
         // orientation nodes.
         for (int k = 0; k < e.nnodes; ++k) {
@@ -305,20 +307,20 @@ int Writer::number() {
             (void)s_.mark_node(e.nodes[static_cast<std::size_t>(k)], pos <= en->karvo_nodes ? 1 : -1);
         }
     }
-    int count = 0;
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         const int kind = nodes.kind(i);
         if (kind == 1) {
-            nodes.set_internal(i, ++count);
+            node_internal_.mark(i);
         } else if (kind == 0 && nodes.number(i) != 0) {
             ++inactive_;
             if (inactive_ <= kReportLimit)
                 put_n("Node $$$$$$$$ is inactive and will not be converted.", nodes.number(i), 1);
         }
     }
-    int ecount = 0;
+    node_internal_.count();
     for (std::size_t i = 0; i < ne; ++i)
-        if (entry_[i] != 0) internal_[i] = ++ecount;
+        if (entry_[i] != 0) element_internal_.mark(i);
+    element_internal_.count();
     return 0;
 }
 
@@ -362,7 +364,7 @@ int Writer::nodes() {
     const NodeArray& nodes = s_.nodes;
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         if (nodes.kind(i) != 1) continue;
-        const int internal = nodes.internal(i);
+        const int internal = node_internal_.rank(i);
         const std::span<float> a = gnode.next(5);
         a[1] = fi(nodes.number(i));
         a[2] = fi(internal);
@@ -733,8 +735,8 @@ int Writer::elements() {
         const ElementTypeEntry* en = entry(i);
         if (en == nullptr) continue;
         Element e = s_.elements[i];
-        const int internal = internal_[i];
-        const int t = ansys_type_[i];
+        const int internal = element_internal_.rank(i);
+        const int t = element_type_of(st_, e.attr[1]);
         const int m = e.nnodes;
         const std::span<float> w = gelmnt1.next(static_cast<std::size_t>(en->karvo_nodes) + 5);
         w[1] = fi(e.number());
@@ -944,7 +946,7 @@ int Writer::nodal_loads() {
 int Writer::beam_loads() {
     for (const BeamLoad& b : s_.beam_loads.records) {
         const int ei = s_.find_element(b.elem);
-        const int in = ei >= 0 ? internal_[static_cast<std::size_t>(ei)] : 0;
+        const int in = ei >= 0 ? element_internal_.rank(static_cast<std::size_t>(ei)) : 0;
         const ElementTypeEntry* en = ei >= 0 ? entry(static_cast<std::size_t>(ei)) : nullptr;
         if (in == 0 || en == nullptr || (en->karvo_type != 15 && en->karvo_type != 23)) {
             unplaced("beam loads on elements that are not translated beams", "Internal name of beam $$$$$$$$ not found",
@@ -996,7 +998,7 @@ int Writer::beam_loads() {
 int Writer::surface_loads() {
     for (const SurfaceLoad& sl : s_.surface_loads.records) {
         const int ei = s_.find_element(sl.elem);
-        const int in = ei >= 0 ? internal_[static_cast<std::size_t>(ei)] : 0;
+        const int in = ei >= 0 ? element_internal_.rank(static_cast<std::size_t>(ei)) : 0;
         const ElementTypeEntry* en = ei >= 0 ? entry(static_cast<std::size_t>(ei)) : nullptr;
         if (in == 0 || en == nullptr || en->karvo_type < 24) {
             unplaced("surface loads on elements that are not translated shells",
@@ -1185,6 +1187,9 @@ int write_model_records(ModelStore& store, AnsysState& st) {
     Writer w(store, st);
     int rs = w.number();
     if (rs == 0) rs = w.nodes();
+    // Without beams nothing reads a coordinate after the node records: their
+    // memory goes before the elements' records fill the working file's.
+    if (rs == 0 && !w.needs_coordinates()) store.nodes.drop_coordinates();
     if (rs == 0) rs = w.elements();
     if (rs == 0) rs = w.materials();
     if (rs == 0) rs = w.point_masses();

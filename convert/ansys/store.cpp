@@ -118,11 +118,39 @@ void block_free(void* p, std::size_t bytes) noexcept {
     (void)munmap(p, whole_pages(bytes));
 }
 
+void Numbers::spell_out(std::size_t size) {
+    numbers_.reserve(size + size / 2 + 16);
+    for (std::size_t i = 0; i < size; ++i) numbers_.push_back(static_cast<int>(i) + 1);
+}
+
+void Numbers::push_back(std::size_t size, int number) {
+    if (numbers_.empty()) {
+        if (number >= 1 && static_cast<std::size_t>(number) == size + 1) return;
+        spell_out(size);
+    }
+    numbers_.push_back(number);
+}
+
+void Numbers::set(std::size_t size, std::size_t i, int number) {
+    if (numbers_.empty()) {
+        if (number >= 1 && static_cast<std::size_t>(number) == i + 1) return;
+        spell_out(size);
+    }
+    numbers_[i] = number;
+}
+
+void Ranks::count() {
+    int c = 0;
+    for (std::size_t k = 0; k < bits_.size(); ++k) {
+        before_[k] = c;
+        c += std::popcount(bits_[k]);
+    }
+}
+
 void NodeArray::reserve(std::size_t n) {
     numbers_.reserve(n);
     xyz_.reserve(n);
     kinds_.reserve(n);
-    internal_.reserve(n);
 }
 
 namespace {
@@ -133,19 +161,22 @@ bool all_zero_bits(double a, double b, double c) {
 }  // namespace
 
 void NodeArray::push_back(const Node& n) {
-    numbers_.push_back(n.number);
+    numbers_.push_back(size(), n.number);
     xyz_.push_back({n.xyzrot[0], n.xyzrot[1], n.xyzrot[2]});
     kinds_.push_back(static_cast<std::int8_t>(n.kind));
-    internal_.push_back(n.internal);
     if (!all_zero_bits(n.xyzrot[3], n.xyzrot[4], n.xyzrot[5]))
-        rotations_[numbers_.size() - 1] = {n.xyzrot[3], n.xyzrot[4], n.xyzrot[5]};
+        rotations_[size() - 1] = {n.xyzrot[3], n.xyzrot[4], n.xyzrot[5]};
+}
+
+void NodeArray::drop_coordinates() {
+    decltype(xyz_)().swap(xyz_);
+    decltype(rotations_)().swap(rotations_);
 }
 
 void NodeArray::set(std::size_t i, const Node& n) {
-    numbers_[i] = n.number;
+    numbers_.set(size(), i, n.number);
     xyz_[i] = {n.xyzrot[0], n.xyzrot[1], n.xyzrot[2]};
     kinds_[i] = static_cast<std::int8_t>(n.kind);
-    internal_[i] = n.internal;
     if (all_zero_bits(n.xyzrot[3], n.xyzrot[4], n.xyzrot[5]))
         rotations_.erase(i);
     else
@@ -154,9 +185,8 @@ void NodeArray::set(std::size_t i, const Node& n) {
 
 Node NodeArray::operator[](std::size_t i) const {
     Node n;
-    n.number = numbers_[i];
+    n.number = numbers_.at(i);
     n.kind = kinds_[i];
-    n.internal = internal_[i];
     const Xyz& x = xyz_[i];
     n.xyzrot = {x[0], x[1], x[2], 0, 0, 0};
     if (!rotations_.empty())
@@ -209,7 +239,7 @@ std::uint32_t ElementArray::room(std::size_t positions) {
 
 void ElementArray::push_back(const Element& e) {
     Packed p;
-    p.number = e.number();
+    numbers_.push_back(size(), e.number());
     p.attributes = attributes_of(e);
     const std::size_t positions = positions_of(e);
     p.at = room(positions);
@@ -226,7 +256,7 @@ void ElementArray::set(std::size_t i, const Element& e) {
         p.at = room(positions);
         p.positions = static_cast<std::uint8_t>(positions);
     }
-    p.number = e.number();
+    numbers_.set(size(), i, e.number());
     p.attributes = attributes_of(e);
     p.nnodes = static_cast<std::int8_t>(e.nnodes);
     std::copy_n(e.nodes.begin(), p.positions, pool_.begin() + p.at);
@@ -237,7 +267,7 @@ Element ElementArray::operator[](std::size_t i) const {
     Element e;
     const Attributes& a = attribute_sets_[p.attributes];
     std::copy(a.begin(), a.end(), e.attr.begin());
-    e.attr[10] = p.number;
+    e.attr[10] = numbers_.at(i);
     e.nnodes = p.nnodes;
     std::copy_n(pool_.begin() + p.at, p.positions, e.nodes.begin());
     return e;
@@ -352,7 +382,7 @@ int ModelStore::find_node(int number) const {
 void ModelStore::put_node(const Node& n) {
     max_node = std::max(max_node, n.number);
     Node s = n;
-    s.kind = s.internal = 0;
+    s.kind = 0;
     nodes.push_back(s);
     // A node at the position of its number is found without the table.
     if (n.number != static_cast<int>(nodes.size()))
@@ -366,7 +396,7 @@ void ModelStore::update_node(const Node& n) {
         return;
     }
     Node s = n;
-    s.kind = s.internal = 0;
+    s.kind = 0;
     nodes.set(static_cast<std::size_t>(i), s);
 }
 

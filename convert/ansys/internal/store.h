@@ -20,6 +20,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -81,8 +82,7 @@ struct MaterialPair {
 
 struct Node {
     int number = 0;
-    int kind = 0;      // 0 unused, 1 element node, -1 orientation node only
-    int internal = 0;  // internal number given by the reader's numbering
+    int kind = 0;  // 0 unused, 1 element node, -1 orientation node only
     std::array<double, 6> xyzrot{};
 };
 
@@ -114,53 +114,77 @@ private:
     std::size_t i_;
 };
 
-// The nodes of the store, column by column: number, coordinates, mark and
-// internal number in arrays of their own (33 bytes a node), the rotations
-// in a table beside them for the nodes that have any (bits other than all
-// zero), so that a million-node model takes 33 MB and not 72.
+// Node or element numbers by position: none held while every number is its
+// position plus one (the numbering of most files), an array once one is
+// not.
+class Numbers {
+public:
+    int at(std::size_t i) const { return numbers_.empty() ? static_cast<int>(i) + 1 : numbers_[i]; }
+    // The number of position SIZE, the next one.
+    void push_back(std::size_t size, int number);
+    void set(std::size_t size, std::size_t i, int number);
+    void reserve(std::size_t n) {
+        if (!numbers_.empty()) numbers_.reserve(n);
+    }
+
+private:
+    void spell_out(std::size_t size);
+    std::vector<int, BlockMemory<int>> numbers_;
+};
+
+// The nodes of the store, column by column: number, coordinates and mark in
+// arrays of their own (at most 29 bytes a node), the rotations in a table
+// beside them for the nodes that have any (bits other than all zero), so
+// that a million nodes numbered 1, 2, 3 ... take 25 MB and not 72.
 // nodes[i] is the whole node as a value; set() replaces one.
 class NodeArray {
 public:
     using Xyz = std::array<double, 3>;
-    std::size_t size() const { return numbers_.size(); }
-    bool empty() const { return numbers_.empty(); }
+    std::size_t size() const { return kinds_.size(); }
+    bool empty() const { return kinds_.empty(); }
     void reserve(std::size_t n);
     void push_back(const Node& n);
     void set(std::size_t i, const Node& n);
+    // Not after drop_coordinates().
     Node operator[](std::size_t i) const;
-    int number(std::size_t i) const { return numbers_[i]; }
+    int number(std::size_t i) const { return numbers_.at(i); }
+    // Not after drop_coordinates().
     const Xyz& xyz(std::size_t i) const { return xyz_[i]; }
+    // Gives back the memory of the coordinates and rotations once nothing
+    // is going to read them (READ ANSYS after the node records of a model
+    // without beams); numbers and marks stay.
+    void drop_coordinates();
     int kind(std::size_t i) const { return kinds_[i]; }
     void set_kind(std::size_t i, int k) { kinds_[i] = static_cast<std::int8_t>(k); }
-    int internal(std::size_t i) const { return internal_[i]; }
-    void set_internal(std::size_t i, int v) { internal_[i] = v; }
     ItemIterator<NodeArray, Node> begin() const { return {this, 0}; }
     ItemIterator<NodeArray, Node> end() const { return {this, size()}; }
 
 private:
-    std::vector<int, BlockMemory<int>> numbers_;
+    Numbers numbers_;
     std::vector<Xyz, BlockMemory<Xyz>> xyz_;
     std::vector<std::int8_t, BlockMemory<std::int8_t>> kinds_;
-    std::vector<int, BlockMemory<int>> internal_;
     std::unordered_map<std::size_t, Xyz> rotations_;  // by position
 };
 
 // The elements of the store: per element its number, its other ten
 // attributes as an entry of a table of the distinct attribute sets (a model
 // has few), and its nodes in a pool of node numbers, as many positions as
-// it ever used (16 bytes and 4 a node: a 4-node shell takes 32 bytes and
-// not 128). elements[i] is the whole element as a value, exactly as it was
+// it ever used (at most 16 bytes and 4 a node: a 4-node shell numbered
+// 1, 2, 3 ... takes 28 bytes and not 128). elements[i] is the whole element as a value, exactly as it was
 // put or last set; set() replaces one, update() merges as update_element
 // does.
 class ElementArray {
 public:
     std::size_t size() const { return packed_.size(); }
     bool empty() const { return packed_.empty(); }
-    void reserve(std::size_t n) { packed_.reserve(n); }
+    void reserve(std::size_t n) {
+        numbers_.reserve(n);
+        packed_.reserve(n);
+    }
     void push_back(const Element& e);
     void set(std::size_t i, const Element& e);
     Element operator[](std::size_t i) const;
-    int number(std::size_t i) const { return packed_[i].number; }
+    int number(std::size_t i) const { return numbers_.at(i); }
     ItemIterator<ElementArray, Element> begin() const { return {this, 0}; }
     ItemIterator<ElementArray, Element> end() const { return {this, size()}; }
 
@@ -170,7 +194,6 @@ private:
         std::size_t operator()(const Attributes& a) const noexcept;
     };
     struct Packed {
-        int number = 0;
         std::uint32_t attributes = 0;  // entry of attribute_sets_
         std::uint32_t at = 0;          // first node position in pool_
         std::int8_t nnodes = 0;
@@ -179,6 +202,7 @@ private:
     std::uint32_t attributes_of(const Element& e);
     std::uint32_t room(std::size_t positions);
 
+    Numbers numbers_;
     std::vector<Packed, BlockMemory<Packed>> packed_;
     std::vector<int, BlockMemory<int>> pool_;
     std::vector<Attributes> attribute_sets_;
@@ -219,6 +243,30 @@ struct LocalSystem {
     int number = 0, maxg = 0, second = 0;
     std::array<std::string, 3> labels{};
     std::array<std::array<double, 6>, 3> values{};
+};
+
+// Positions 0 .. N-1 of which some are marked, each marked one with its
+// rank (1, 2, 3 ... in position order): a bit a position and a count per
+// 64, in place of an array of numbers (the internal numbers of the
+// translated nodes and elements of a READ).
+class Ranks {
+public:
+    void assign(std::size_t n) {
+        bits_.assign((n + 63) / 64, 0);
+        before_.assign(bits_.size(), 0);
+    }
+    void mark(std::size_t i) { bits_[i >> 6] |= std::uint64_t{1} << (i & 63); }
+    // After the marks: the counts before each word.
+    void count();
+    // The rank of position I; 0 when it is not marked.
+    int rank(std::size_t i) const {
+        const std::uint64_t w = bits_[i >> 6], bit = std::uint64_t{1} << (i & 63);
+        return (w & bit) == 0 ? 0 : before_[i >> 6] + std::popcount(w & (bit - 1)) + 1;
+    }
+
+private:
+    std::vector<std::uint64_t> bits_;
+    std::vector<int> before_;
 };
 
 // A family keyed by a 64-bit key with its lookup table.
