@@ -361,8 +361,13 @@ void Writer::summary() {
 
 int Writer::nodes() {
     RunPut gnode("GNODE"), gcoord("GCOORD");
-    const NodeArray& nodes = s_.nodes;
+    NodeArray& nodes = s_.nodes;
+    // Without beams no coordinate is read after its node's records: the
+    // pages of those put are given back as the records fill the working
+    // file's buffers, so that the two do not add up.
+    constexpr std::size_t kReleaseEvery = std::size_t{1} << 16;
     for (std::size_t i = 0; i < nodes.size(); ++i) {
+        if (!beams_ && i % kReleaseEvery == 0) nodes.release_coordinates_below(i);
         if (nodes.kind(i) != 1) continue;
         const int internal = node_internal_.rank(i);
         const std::span<float> a = gnode.next(5);

@@ -168,6 +168,10 @@ void NodeArray::push_back(const Node& n) {
         rotations_[size() - 1] = {n.xyzrot[3], n.xyzrot[4], n.xyzrot[5]};
 }
 
+void NodeArray::release_coordinates_below(std::size_t i) noexcept {
+    block_release_front(xyz_.data(), xyz_.capacity() * sizeof(Xyz), std::min(i, xyz_.size()) * sizeof(Xyz));
+}
+
 void NodeArray::drop_coordinates() {
     decltype(xyz_)().swap(xyz_);
     decltype(rotations_)().swap(rotations_);
@@ -271,6 +275,15 @@ Element ElementArray::operator[](std::size_t i) const {
     e.nnodes = p.nnodes;
     std::copy_n(pool_.begin() + p.at, p.positions, e.nodes.begin());
     return e;
+}
+
+void block_release_front(void* p, std::size_t bytes, std::size_t front) noexcept {
+    if (p == nullptr || bytes < kLargeBlock) return;
+    const std::size_t whole = std::min(front, bytes) / kHugePage * kHugePage;
+    if (whole == 0) return;
+    // The thread that makes the block's pages present would bring them back.
+    stop_warming(p);
+    (void)madvise(p, whole, MADV_DONTNEED);
 }
 
 void ModelStore::put_set(const RealSet& s, double release) {

@@ -35,6 +35,10 @@ namespace brx::ansys {
 // else from the ordinary heap. Never null; throws std::bad_alloc.
 void* block_allocate(std::size_t bytes);
 void block_free(void* p, std::size_t bytes) noexcept;
+// The whole pages of the first FRONT bytes of the block P of BYTES given
+// back to the system (they read as zeros afterwards); nothing for a block
+// from the ordinary heap.
+void block_release_front(void* p, std::size_t bytes, std::size_t front) noexcept;
 
 template <class T>
 struct BlockMemory {
@@ -154,6 +158,10 @@ public:
     // is going to read them (READ ANSYS after the node records of a model
     // without beams); numbers and marks stay.
     void drop_coordinates();
+    // The same for the positions below I only, a whole page at a time (the
+    // node records are put in position order): xyz() of those positions
+    // must not be read again.
+    void release_coordinates_below(std::size_t i) noexcept;
     int kind(std::size_t i) const { return kinds_[i]; }
     void set_kind(std::size_t i, int k) { kinds_[i] = static_cast<std::int8_t>(k); }
     ItemIterator<NodeArray, Node> begin() const { return {this, 0}; }
