@@ -240,6 +240,33 @@
 // The targets are now 1/2 and 1/3; neither is met at a load that leaves
 // the bare parse its speed.
 //
+// 16 December: the rest of that regression was a cache line shared per line
+// by the program's thread and the reading-ahead thread (the reader's read
+// point beside the thread's width, the thread's growing line count beside
+// the block headers the reader looks at): as the object fell in the heap,
+// every line moved a cache line between the two cores. Each side's fields
+// on cache lines of their own, the line count handed over once a block,
+// the lines asked for a few ahead, a line's numbers taken where the
+// thread left them; IDGR73 answered from the look-up before with a
+// working file as input (WRITE KIU), the check of the values written one
+// pass without a branch a value. BRX_BENCH_NODES=360000, Release, pinned
+// to two cores, the other six busy (load 7), three runs of each tree in
+// turn (seconds, ratio to from_chars in the same run):
+//                          95c8d9d                      this tree
+//   WholeReadKif           0.473 / 0.500 / 0.604 s      0.362 / 0.603 / 0.448 s
+//                          0.355 / 0.344 / 0.328        0.462 / 0.314 / 0.374
+//   WholeReadKifWriteKiu   0.673 / 0.636 / 0.728 s      0.601 / 0.674 / 0.623 s
+//                          0.250 / 0.270 / 0.272        0.278 / 0.281 / 0.269
+//   from_chars             1,005-1,182 MB/s             1,050-1,190 MB/s
+// Three more rounds of each, the final tree, load 9 to 10:
+//   WholeReadKif           0.524 / 0.662 / 0.804 s      0.460 / 0.713 / 0.416 s
+//                          0.380 / 0.306 / 0.272        0.420 / 0.278 / 0.487
+//   WholeReadKifWriteKiu   0.829 / 0.853 / 0.861 s      0.750 / 0.780 / 0.785 s
+//                          0.240 / 0.238 / 0.254        0.258 / 0.254 / 0.258
+// (main before: READ KIF 0.53-0.75 s, 0.25-0.34; with WRITE KIU 0.93-0.98 s,
+// 0.18-0.20, on a quiet machine). The files written are the same byte for
+// byte as 95c8d9d's.
+//
 // Size: BRX_BENCH_NODES in the environment (100,000 when not set).
 #include <benchmark/benchmark.h>
 

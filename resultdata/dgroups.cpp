@@ -200,18 +200,23 @@ void EMSG73(int icode, FixedText& text) {
 
 namespace {
 
-// The answer of the last look-up for a sequential input when nothing it
-// stands on changed: the directory, the slots selected and their files,
-// the entry's file and name, and no trace asked for.
+// The answer of the last look-up when nothing it stands on changed: the
+// directory, the slots selected and their files, the entry's file and name,
+// and no trace asked for; with a direct-access input also the entry found
+// last (the whole look-up tries it first: with it unchanged, the whole
+// look-up finds the same entry again). The kinds of the slots' files change
+// only in SRES73, which counts as a change of the directory.
 bool repeated_lookup(ResultFileControl& rf, std::string_view name, int& ind, int& nref, int& irec) {
     const ResultFileControl::LastLookup& last = rf.idgr_last;
     if (last.generation != rf.directory_generation || rf.IPRSW >= 4 || last.icurin != rf.ICURIN ||
         last.icurot != rf.ICUROT || last.found < 1 || last.found > rf.NGROUP)
         return false;
+    if (last.fin > 0 && rf.IDGLST != last.found) return false;
     const ResultFileSlot* in = file_slot(rf.ICURIN);
     const ResultFileSlot* out = file_slot(rf.ICUROT);
-    if (out == nullptr || out->IFNUM != last.fout || (in ? in->IFNUM : 0) != last.in_file) return false;
-    if (rf.header[static_cast<std::size_t>(last.found - 1)].IFTAB != last.fout) return false;
+    if ((out ? out->IFNUM : 0) != last.out_file || (in ? in->IFNUM : 0) != last.in_file) return false;
+    const Word tab = rf.header[static_cast<std::size_t>(last.found - 1)].IFTAB;
+    if (tab <= 0 || (tab != last.fout && tab != last.fin)) return false;
     const std::string_view have = rf.CDGNAM[static_cast<std::size_t>(last.found)].view();
     if (name.size() != last.name.size() || have.size() != last.name.size() ||
         std::memcmp(name.data(), last.name.data(), last.name.size()) != 0 ||
@@ -274,12 +279,19 @@ void full_lookup(std::string_view name, int& ind, int& nref, int& irec, int& ier
         }
         if (fin <= 0 && found > 0) last = {rf.directory_generation, fout, padded, found};
     }
-    if (fin <= 0 && found > 0) {
+    if (found > 0) {
         const PointerTableHeader& h = rf.header[static_cast<std::size_t>(found - 1)];
         const ResultFileSlot* in = input_slot();
+        const ResultFileSlot* out = output_slot();
+        last.generation = rf.directory_generation;
+        last.fout = fout;
+        last.name = padded;
+        last.found = found;
+        last.fin = fin > 0 ? fin : 0;
         last.icurin = rf.ICURIN;
         last.icurot = rf.ICUROT;
         last.in_file = in ? in->IFNUM : 0;
+        last.out_file = out ? out->IFNUM : 0;
         last.ind = static_cast<int>(index_of(found));
         last.nref = h.nref();
         last.irec = h.record_type();

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <system_error>
 
@@ -45,11 +46,11 @@ std::unique_ptr<LineAhead> LineAhead::start(int unit, const recio::ReadPoint& at
 }
 
 LineAhead::LineAhead(int unit, int fd, const recio::ReadPoint& at, int width)
-    : unit_(unit), fd_(fd), width_(width), at_(at), read_at_(at.offset) {
+    : unit_(unit), fd_(fd), width_(width), read_at_(at.offset), at_(at) {
     carry_.reserve(kBlockBytes);
     for (Block& b : blocks_) {
         b.bytes = std::make_unique_for_overwrite<char[]>(kBlockBytes);
-        b.lines.reserve(kMaxLines);
+        b.lines.reset(static_cast<Entry*>(::operator new(kMaxLines * sizeof(Entry), std::align_val_t{alignof(Entry)})));
     }
     thread_ = std::jthread([this](const std::stop_token& stop) { run(stop); });
 }
@@ -101,30 +102,34 @@ void LineAhead::run(const std::stop_token& stop) {
             if (!changed_.wait(lock, stop, [&] { return k - freed_ < kBlocks; })) return;
         }
         Block& b = blocks_[k % kBlocks];
-        b.lines.clear();
         std::size_t have = 0;
         bool at_end = false;
         const bool read = fill(b, have, at_end);
         // Cut the lines; what follows the last line end is carried to the
-        // next block, unless no next block can take it whole.
+        // next block, unless no next block can take it whole. The count
+        // stays local until the block is handed over.
         const char* const base = b.bytes.get();
+        Entry* const lines = b.lines.get();
+        const int width = width_;
+        std::size_t n = 0;
         std::size_t pos = 0;
-        while (b.lines.size() < kMaxLines && pos < have) {
+        while (n < kMaxLines && pos < have) {
             const void* nl = std::memchr(base + pos, '\n', have - pos);
             if (nl == nullptr) break;
             const auto end = static_cast<std::size_t>(static_cast<const char*>(nl) - base);
             std::size_t len = end - pos;
             if (len > 0 && base[end - 1] == '\r') --len;
-            Entry& e = b.lines.emplace_back();
+            Entry& e = *std::construct_at(lines + n++);
             e.begin = static_cast<std::uint32_t>(pos);
             e.length = static_cast<std::uint32_t>(len);
             e.next = static_cast<std::uint32_t>(end + 1);
-            e.status = parse_number_line(std::string_view(base + pos, len), width_, e.fields);
+            e.status = parse_number_line(std::string_view(base + pos, len), width, e.fields);
             pos = end + 1;
         }
+        b.count = n;
         // The last block: after a read error, at the end of the file, and
         // before a line longer than a block. The unit reads on from there.
-        b.last = !read || (at_end && b.lines.size() < kMaxLines) || (pos == 0 && have == kBlockBytes);
+        b.last = !read || (at_end && n < kMaxLines) || (pos == 0 && have == kBlockBytes);
         if (!b.last) carry_.assign(base + pos, base + have);
         {
             std::lock_guard lock(mutex_);
@@ -135,25 +140,32 @@ void LineAhead::run(const std::stop_token& stop) {
     }
 }
 
-bool LineAhead::next(Line& out) {
+void LineAhead::take_block() {
+    const Block& b = blocks_[current_ % kBlocks];
+    lines_ = b.lines.get();
+    count_ = b.count;
+    bytes_ = b.bytes.get();
+    offset_ = b.offset;
+    last_ = b.last;
+    line_ = 0;
+    holding_ = true;
+}
+
+bool LineAhead::next_from_block(Line& out) {
     for (;;) {
         if (done_) return false;
         if (!holding_) {
-            std::unique_lock lock(mutex_);
-            changed_.wait(lock, [&] { return filled_ > current_; });
-            holding_ = true;
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] { return filled_ > current_; });
+            }
+            take_block();
         }
-        const Block& b = blocks_[current_ % kBlocks];
-        if (line_ < b.lines.size()) {
-            const Entry& e = b.lines[line_++];
-            out.text = std::string_view(b.bytes.get() + e.begin, e.length);
-            out.status = e.status;
-            out.fields = &e.fields;
-            at_.offset = b.offset + static_cast<std::int64_t>(e.next);
-            ++at_.line_no;
+        if (line_ < count_) {
+            hand_out(out);
             return true;
         }
-        if (b.last) {
+        if (last_) {
             done_ = true;
             return false;
         }
@@ -164,7 +176,6 @@ bool LineAhead::next(Line& out) {
         }
         changed_.notify_all();
         ++current_;
-        line_ = 0;
         holding_ = false;
     }
 }

@@ -83,14 +83,12 @@ private:
     RecordReader& rr_;
     AheadSlot& ahead_slot_;
     std::string& line_;
-    // The formatted line read last (in line_ or in a block of the reading
-    // ahead), and where it came from.
-    std::string_view text_;
     LineAhead* ahead_ = nullptr;  // the reading ahead this call takes lines from
     bool ahead_asked_ = false;
     bool from_ahead_ = false;
     int ahead_width_ = 0;
     LineAhead::Line got_{};
+    NumberLine split_;  // a line split here (not by the reading ahead)
     int unit_;
     bool fmt_;
     std::span<T> values_;
@@ -203,7 +201,11 @@ private:
         return width();
     }
 
-    // The next line of a formatted file into text_: 0, recio::kEndOfFile or
+    // The formatted line read last: in a block of the reading ahead, or in
+    // line_ when the unit read it.
+    std::string_view text() const { return from_ahead_ ? got_.text : std::string_view(line_); }
+
+    // The next line of a formatted file (text()): 0, recio::kEndOfFile or
     // a status. From the reading ahead while it has lines, then from the
     // unit, which reads on after the last line the reading ahead handed out.
     [[nodiscard]] int next_line() {
@@ -216,7 +218,6 @@ private:
             // (The unit used in between, for a message: read on ahead only
             // from where it stands.)
             if ((ahead_->held() || ahead_->hold_again()) && ahead_->next(got_)) {
-                text_ = got_.text;
                 from_ahead_ = true;
                 return 0;
             }
@@ -224,19 +225,19 @@ private:
             end_lines_ahead(ahead_slot_);
         }
         from_ahead_ = false;
-        const int st = recio::read_line(unit_, line_);
-        text_ = line_;
-        return st;
+        return recio::read_line(unit_, line_);
     }
     // The line read last split at width W (as parse_number_line does it;
-    // the reading ahead has done so at its own width already).
-    [[nodiscard]] int split_line(int w, NumberLine& nl) const {
+    // the reading ahead has done so at its own width already): NL points
+    // to the split, the reading ahead's own or split_ filled here (no
+    // copy of a split for every line).
+    [[nodiscard]] int split_line(int w, const NumberLine*& nl) {
         if (from_ahead_ && w == ahead_width_) {
-            if (got_.status != 0) return got_.status;
-            nl = *got_.fields;
-            return 0;
+            nl = got_.fields;
+            return got_.status;
         }
-        return parse_number_line(text_, w, nl);
+        nl = &split_;
+        return parse_number_line(text(), w, split_);
     }
 
     // The next header (or line record): 0, recio::kEndOfFile, or a status.
@@ -244,18 +245,18 @@ private:
     [[nodiscard]] int read_head(Name& nm, std::array<double, 4>& v, int& nf) {
         if (fmt_) {
             if (int st = next_line()) return st;
-            NumberLine nl;
+            const NumberLine* nl = nullptr;
             // At width 16 every line is read at 16; else a header may be
             // written at 16 (header_width).
             int w = width();
             if (w != 16) {
-                const Name probe = make_name(text_);
+                const Name probe = make_name(text());
                 if (!name_blank(probe)) w = header_width(probe);
             }
             if (int st = split_line(w, nl)) return st;
-            nm = nl.name;
-            v = nl.v;
-            nf = nl.nfields;
+            nm = nl->name;
+            v = nl->v;
+            nf = nl->nfields;
             return 0;
         }
         if (int st = rr_.next(unit_)) return st;
@@ -296,11 +297,11 @@ private:
                 const int st = next_line();
                 if (st == recio::kEndOfFile) return kTruncated;
                 if (st) return st;
-                NumberLine nl;
+                const NumberLine* nl = nullptr;
                 if (int s2 = split_line(w, nl)) return s2;
-                if (nl.nfields < k) return kBadRecord;
+                if (nl->nfields < k) return kBadRecord;
                 for (int j = 0; j < k; ++j)
-                    if (int s3 = put(q + j, nl.v[static_cast<std::size_t>(j)])) return s3;
+                    if (int s3 = put(q + j, nl->v[static_cast<std::size_t>(j)])) return s3;
             }
             return 0;
         }
@@ -337,7 +338,7 @@ private:
             const int st = next_line();
             if (st == recio::kEndOfFile) return kTruncated;
             if (st) return st;
-            const std::string_view l = text_;
+            const std::string_view l = this->text();
             const std::size_t off = indent ? kNameChars : 0;
             if (trimmed_length(l) > off + n) return kBadRecord;  // the text would be cut
             if (l.size() > off) std::memcpy(text, l.data() + off, std::min(n, l.size() - off));

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <span>
 #include <type_traits>
 
 #include "datastore/datastore.h"
@@ -19,6 +21,22 @@ template <class T>
 int round_word(T v) {
     int n = 0;
     return word_to_int(static_cast<double>(v), n) ? n : 0;
+}
+
+// Whether every value of V is a number that a reader of a file of WIDTH
+// takes (no NaN, no infinity; at width 16 nothing beyond single precision),
+// without a branch a value: a NaN compares false.
+template <class T>
+bool all_readable(std::span<const T> v, int width) {
+    bool ok = true;
+    if constexpr (std::is_same_v<T, float>) {
+        (void)width;  // every finite float is a single-precision value
+        for (const float x : v) ok &= std::fabs(x) <= std::numeric_limits<float>::max();
+    } else {
+        float f = 0;
+        for (const double x : v) ok &= std::fabs(x) <= std::numeric_limits<double>::max() && (width == 24 || to_single(x, f) == 0);
+    }
+    return ok;
 }
 
 // One writing call on a sequential output slot, in the values of T and with
@@ -118,7 +136,13 @@ private:
     // the word (AT: the record's word number of FIRST): 0 or the status.
     [[nodiscard]] int readable(int first, int last, int at) {
         last = std::min(last, lim_);
-        for (int k = std::max(first, 1); k <= last; ++k) {
+        first = std::max(first, 1);
+        if (first > last) return 0;
+        // Nearly always every word is a number: one pass without a branch
+        // a word finds that; the word at fault is looked for only then.
+        const auto words = values_.subspan(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(last - first + 1));
+        if (all_readable(words, width())) return 0;
+        for (int k = first; k <= last; ++k) {
             const double v = static_cast<double>(values_[static_cast<std::size_t>(k - 1)]);
             float f = 0;
             if (std::isfinite(v) && (width() == 24 || to_single(v, f) == 0)) continue;

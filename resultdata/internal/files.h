@@ -123,10 +123,13 @@ struct ResultFileControl {
     // Counts changes of the directory's names, files and entries: what a
     // look-up found is good while it stands.
     Word directory_generation = 0;
-    // The entry IDGR73 found last for a name on a sequential input file,
-    // with the slots it was found for and what it gave: a record read names
-    // the same data group as the one before it nearly always, and is then
-    // answered from here (SRES73 counts as a change of the directory).
+    // The entry IDGR73 found last for a name, with the slots it was found
+    // for and what it gave: a record read (or written) names the same data
+    // group as the one before it nearly always, and is then answered from
+    // here (SRES73 counts as a change of the directory). With a
+    // direct-access input the answer stands only while the entry is still
+    // the one found last (IDGLST), as the whole look-up tries that one
+    // first.
     struct LastLookup {
         Word generation = -1;
         Word fout = 0;
@@ -134,6 +137,8 @@ struct ResultFileControl {
         Word found = 0;
         Word icurin = -1, icurot = -1;  // the slots selected
         Word in_file = -1;              // the input slot's file number
+        Word out_file = -1;             // the output slot's file number
+        Word fin = 0;                   // the input's file when it is a direct-access one (searched first)
         int ind = 0, nref = 0, irec = 0;
     } idgr_last;
     // The entry IDGW73 found last, with the output it was found for: a run

@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <stop_token>
 #include <string_view>
 #include <thread>
@@ -53,6 +54,7 @@ public:
     static constexpr std::size_t kBlockBytes = std::size_t{1} << 18;  // 256 KiB
     static constexpr std::size_t kBlocks = 4;
     static constexpr std::size_t kMaxLines = 8192;  // lines a block at most
+    static constexpr std::size_t kPrefetchLines = 8;  // how far ahead the reader asks for lines
 
     // One line handed out: its text (valid until the next call of next) and
     // its split at width(), with parse_number_line's status.
@@ -83,7 +85,13 @@ public:
     [[nodiscard]] bool hold_again();
     // The next line; false when no more lines come from here (the unit reads
     // on from point()).
-    [[nodiscard]] bool next(Line& out);
+    [[nodiscard]] bool next(Line& out) {
+        if (holding_ && line_ < count_) {
+            hand_out(out);
+            return true;
+        }
+        return next_from_block(out);
+    }
     // End the hold: the unit at point().
     void release();
 
@@ -97,38 +105,79 @@ private:
         int status = 0;
         NumberLine fields;
     };
-    struct Block {
+    // The room for a block's lines, taken without touching it: its pages
+    // come as the thread first writes them, on the thread's core.
+    struct FreeEntries {
+        void operator()(Entry* p) const noexcept { ::operator delete(p, std::align_val_t{alignof(Entry)}); }
+    };
+    using EntryArray = std::unique_ptr<Entry, FreeEntries>;
+
+    // A block's header on a cache line of its own: the thread writes it once
+    // a block (before the block counts as filled), the reader reads it once
+    // a block (when it takes the block).
+    struct alignas(64) Block {
         std::unique_ptr<char[]> bytes;
-        std::vector<Entry> lines;
-        std::int64_t offset = 0;  // the file offset of bytes[0]
-        bool last = false;        // no block follows this one
+        EntryArray lines;                // room for kMaxLines, each made as it is cut
+        std::size_t count = 0;           // lines cut
+        std::int64_t offset = 0;         // the file offset of bytes[0]
+        bool last = false;               // no block follows this one
     };
 
     void run(const std::stop_token& stop);
     // Fill block K's bytes from the carried part on; false at a read error.
     bool fill(Block& b, std::size_t& have, bool& at_end);
+    // The reader takes the block current_ (filled): its header into its own fields.
+    void take_block();
+    // The next line of a block in hand (line_ < count_).
+    void hand_out(Line& out) {
+        // The thread wrote the entries on its own core: asked for a few
+        // lines ahead, each has come over by the time it is taken.
+        if (line_ + kPrefetchLines < count_) __builtin_prefetch(&lines_[line_ + kPrefetchLines]);
+        const Entry& e = lines_[line_++];
+        out.text = std::string_view(bytes_ + e.begin, e.length);
+        out.status = e.status;
+        out.fields = &e.fields;
+        at_.offset = offset_ + static_cast<std::int64_t>(e.next);
+        ++at_.line_no;
+    }
+    // next() past the end of the block in hand: the next block waited for.
+    [[nodiscard]] bool next_from_block(Line& out);
 
-    const int unit_;
+    // The two sides run on two cores: what one of them writes for each line
+    // lies on no cache line that the other reads or writes for each line, or
+    // every line of the file would move a cache line from core to core and
+    // back (both sides were a third slower for it, as the layout of the
+    // object in the heap fell). Set before the thread starts, then only read:
+    alignas(64) const int unit_;
     const int fd_;
     const int width_;
-    recio::ReadPoint at_;       // the reader's side only (and the unit's hold)
-    bool released_ = true;      // the reader's side only: set by the hold's end
-    std::int64_t read_at_ = 0;  // the thread's side only: the next byte to read
-    std::vector<char> carry_;   // the thread's side only: a line begun in the block before
+
+    // The thread's side only.
+    alignas(64) std::int64_t read_at_ = 0;  // the next byte to read
+    std::vector<char> carry_;               // a line begun in the block before
 
     std::array<Block, kBlocks> blocks_;
-    std::mutex mutex_;
+
+    // The hand-off, once a block.
+    alignas(64) std::mutex mutex_;
     std::condition_variable_any changed_;
     std::size_t filled_ = 0;  // blocks filled (block k lives at k % kBlocks), under mutex_
     std::size_t freed_ = 0;   // blocks the reader has given back, under mutex_
 
     // The reader's side only.
-    std::size_t current_ = 0;  // the block being read
-    std::size_t line_ = 0;     // its next line
-    bool holding_ = false;     // current_ is filled and in hand
+    alignas(64) recio::ReadPoint at_;  // (and the unit's hold)
+    bool released_ = true;             // set by the hold's end
+    bool holding_ = false;             // current_ is filled and in hand
     bool done_ = false;
+    std::size_t current_ = 0;       // the block being read
+    std::size_t line_ = 0;          // its next line
+    const Entry* lines_ = nullptr;  // the lines of the block in hand,
+    std::size_t count_ = 0;         // how many,
+    const char* bytes_ = nullptr;   // its bytes,
+    std::int64_t offset_ = 0;       // their offset in the file,
+    bool last_ = false;             // and whether it is the last block
 
-    std::jthread thread_;  // last: started when the rest is set up, joined first
+    alignas(64) std::jthread thread_;  // last: started when the rest is set up, joined first
 };
 
 // The reading ahead of one file slot: the running one, and the point where

@@ -153,6 +153,48 @@ TEST_F(Identify, RepeatedLookUpFollowsTheSlotsAndTheEntry) {
     EXPECT_EQ(ind, 0);
 }
 
+// Writing from a working file (a direct-access input), the look-up of each
+// record's name is answered from the one before as well, and always as the
+// whole look-up answers it: that tries the entry found last first, so a
+// name found more than once follows that entry; a change of the input's
+// kind or of the entry's file is seen at once.
+TEST_F(Identify, RepeatedLookUpWithADirectAccessInput) {
+    ResultFileControl& rf = slots("KULMEX", 1, "UNFORMATTED", 3);
+    entry(2, "GNODE   ", 1, 131);
+    entry(3, "GNODE   ", 1, 132);
+    entry(4, "GCOORD  ", 1, 131);
+    int ind = 0, nref = 0, irec = 0, ierr = -1;
+    for (int k = 0; k < 3; ++k) {
+        IDGR73("GNODE   ", ind, nref, irec, ierr);
+        EXPECT_EQ(ind, 19);  // entry 2, the first of that name
+        EXPECT_EQ(nref, 1);
+        EXPECT_EQ(ierr, 0);
+        EXPECT_EQ(rf.IDGLST, 2);
+    }
+    // The entry found last is the other one of that name: it is tried first.
+    rf.IDGLST = 3;
+    IDGR73("GNODE   ", ind, nref, irec, ierr);
+    EXPECT_EQ(ind, 37);
+    EXPECT_EQ(nref, 2);
+    IDGR73("GCOORD  ", ind, nref, irec, ierr);
+    EXPECT_EQ(ind, 55);
+    IDGR73("GNODE   ", ind, nref, irec, ierr);
+    EXPECT_EQ(ind, 19);
+    // The entry moved to another file.
+    rf.header[1].IFTAB = 7;
+    IDGR73("GNODE   ", ind, nref, irec, ierr);
+    EXPECT_EQ(ind, 37);
+    rf.header[1].IFTAB = 1;
+    IDGR73("GNODE   ", ind, nref, irec, ierr);
+    // The input of the same number no longer a direct-access file (as
+    // SRES73 selects it, a change of the directory): no entry of its own.
+    rf.slots[0].CFKIND = "UNFORMATTED";
+    directory_changed();
+    IDGR73("GNODE   ", ind, nref, irec, ierr);
+    EXPECT_EQ(ind, 0);
+    EXPECT_EQ(ierr, rc::kNoPointerTable);
+}
+
 // The put's look-up (IDGW73) likewise: the entry of the output file's
 // current superelement, however often it is asked for in a row.
 TEST_F(Identify, RepeatedPutLookUpFollowsTheSuperelement) {
