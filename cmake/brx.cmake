@@ -113,10 +113,71 @@ else()
 endif()
 set(BRX_TEST_TIMEOUT ${BRX_TEST_TIMEOUT_DEFAULT} CACHE STRING "The time limit of every test, in seconds")
 
-# brx_test(FOLDER)
+# The standard headers and GoogleTest, compiled once into the header that
+# every test program starts from: parsing them was a third to a half of the
+# compile time of a test source. The list is only a speed-up: each test
+# source still includes what it uses (a build with
+# -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON shows one that does not).
+set(BRX_TEST_PCH_HEADERS
+  <gtest/gtest.h>
+  <algorithm> <array> <chrono> <cmath> <cstdint> <cstdio> <cstdlib> <cstring>
+  <filesystem> <fstream> <functional> <limits> <map> <memory> <optional>
+  <set> <sstream> <string> <string_view> <utility> <vector>)
+
+# brx_test_compile(TARGET): the compile settings every test program shares.
+# The test programs are mostly GoogleTest's templates: in an optimised build
+# they are compiled lighter (-O1, line tables), which halves their compile
+# time; in the sanitizer build they are not optimised at all, which halves it
+# again (there the time goes to the instrumented code generation). The
+# libraries they drive keep the build's own flags, so what is measured and
+# checked runs as built.
+function(brx_test_compile target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1 -g1>)
+  target_compile_options(${target} PRIVATE ${BRX_TEST_PCH_OPTIONS})
+  if(BRX_SANITIZE)
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
+  target_link_libraries(${target} PRIVATE brx_testsupport GTest::gtest GTest::gtest_main)
+endfunction()
+
+# brx_test_pch(): the target whose precompiled header the test programs
+# share. It is built with exactly their settings (a precompiled header is
+# used only under the flags and macros it was made with) from one empty
+# source.
+function(brx_test_pch)
+  set(anchor ${PROJECT_BINARY_DIR}/tests/brx_test_pch.cpp)
+  if(NOT EXISTS ${anchor})
+    file(WRITE ${anchor} "// The source of the test programs' shared precompiled header.\n")
+  endif()
+  add_library(brx_test_pch OBJECT ${anchor})
+  brx_test_compile(brx_test_pch)
+  target_precompile_headers(brx_test_pch PRIVATE ${BRX_TEST_PCH_HEADERS})
+endfunction()
+
+# g++ 12 loses the system-header mark of the standard library's inline code
+# when it comes from a precompiled header, and then reports its known false
+# findings of the access warnings inside std::string's copy (char_traits.h)
+# wherever a test joins a long string. Those warnings are left out for the
+# test programs of a g++ build that uses the precompiled header; the
+# libraries keep them, and the sanitizer build checks every access as it
+# runs.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT CMAKE_DISABLE_PRECOMPILE_HEADERS)
+  set(BRX_TEST_PCH_OPTIONS -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread -Wno-restrict)
+else()
+  set(BRX_TEST_PCH_OPTIONS "")
+endif()
+
+# brx_test(FOLDER [COST n])
 # One GoogleTest program test_<FOLDER> from every .cpp in tests/<FOLDER>/,
-# linked to the library, seeing its faces and its internal/ headers.
+# linked to the library, seeing its faces and its internal/ headers. Its
+# sources start from the shared precompiled header (brx_test_pch). COST
+# (default 0) orders the tests of a run before ctest has measured them:
+# higher first.
 function(brx_test folder)
+  cmake_parse_arguments(ARG "" "COST" "" ${ARGN})
+  if(NOT ARG_COST)
+    set(ARG_COST 0)
+  endif()
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
   if(NOT srcs)
     return()
@@ -124,14 +185,14 @@ function(brx_test folder)
   brx_target_name(${folder} lib)
   string(REPLACE "/" "_" tname "test_${folder}")
   add_executable(${tname} ${srcs})
-  # The test programs are mostly GoogleTest's templates: in an optimised build
-  # they are compiled lighter (-O1, line tables), which halves their compile
-  # time; the libraries they drive keep the build's own flags.
-  target_compile_options(${tname} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1 -g1>)
-  target_link_libraries(${tname} PRIVATE ${lib} brx_testsupport GTest::gtest GTest::gtest_main)
+  brx_test_compile(${tname})
+  target_link_libraries(${tname} PRIVATE ${lib})
+  if(TARGET brx_test_pch)
+    target_precompile_headers(${tname} REUSE_FROM brx_test_pch)
+  endif()
   brx_own_includes(${tname} ${folder})
   gtest_discover_tests(${tname}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${BRX_TEST_TIMEOUT})
+    PROPERTIES TIMEOUT ${BRX_TEST_TIMEOUT} COST ${ARG_COST})
 endfunction()
