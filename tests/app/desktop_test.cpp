@@ -117,23 +117,14 @@ protected:
             if (!on_path(tool))
                 GTEST_SKIP() << tool << " is not installed: the tests under a window manager do not run";
         }
-        wm_.emplace(std::vector<std::string>{"openbox", "--sm-disable"}, fs::path(), x_.display(), io_.file("wm"));
-        // The manager is at work once it names its check window on the root.
-        const bool up = poll_until(
-            [&] {
-                TempDir io;
-                Child check({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, fs::path(), x_.display(), io.file("o"));
-                return check.wait_for(milliseconds(5000)) == 0 &&
-                       read_file(io.file("o")).find("window id") != std::string::npos;
-            },
-            kStart, milliseconds(100));
-        ASSERT_TRUE(up) << "openbox did not start\n" << read_file(io_.file("wm"));
+        wm_.emplace(x_.display());
+        ASSERT_TRUE(wm_->running()) << wm_->why();
     }
     [[nodiscard]] bool window_manager() const { return GetParam(); }
 
     Xvfb x_;
     TempDir dir_, io_;
-    std::optional<Child> wm_;
+    std::optional<WindowManager> wm_;
 };
 
 INSTANTIATE_TEST_SUITE_P(Screens, Desktop, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& p) {

@@ -206,7 +206,10 @@ inline std::optional<std::string> tool_output(const std::vector<std::string>& ar
 // openbox managing the windows of DISPLAY as a user's desktop does (frames,
 // placement, the list of managed windows on the root window); running() is
 // false when openbox or xprop is not installed or openbox did not take the
-// display within twenty seconds (why() says which).
+// display within twenty seconds (why() says which, with openbox's own last
+// words). An openbox that ends before it has taken the display (on a loaded
+// machine it has been seen to find the new server not yet taking
+// connections) is started again, three times at most.
 class WindowManager {
 public:
     explicit WindowManager(const std::string& display) {
@@ -216,15 +219,34 @@ public:
                 return;
             }
         }
-        wm_.emplace(std::vector<std::string>{"openbox"}, std::filesystem::path(), display, std::filesystem::path());
-        running_ = poll_until(
-            [&] {
-                const auto out = tool_output({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, display,
-                                             std::chrono::milliseconds(2000));
-                return out && out->find("window id") != std::string::npos;
-            },
-            std::chrono::milliseconds(20000), std::chrono::milliseconds(50));
-        if (!running_) why_ = "openbox did not take the display";
+        std::string log = (std::filesystem::temp_directory_path() / "brx_wm_XXXXXX").string();
+        const int fd = ::mkstemp(log.data());
+        if (fd >= 0) ::close(fd);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(20000);
+        for (int start = 0; start < 3 && !running_; ++start) {
+            wm_.emplace(std::vector<std::string>{"openbox", "--sm-disable"}, std::filesystem::path(), display,
+                        fd >= 0 ? std::filesystem::path(log) : std::filesystem::path());
+            bool ended = false;
+            poll_until(
+                [&] {
+                    const auto out = tool_output({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, display,
+                                                 std::chrono::milliseconds(2000));
+                    running_ = out && out->find("window id") != std::string::npos;
+                    ended = !running_ && wm_->wait_for(std::chrono::milliseconds(0)).has_value();
+                    return running_ || ended;
+                },
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()),
+                std::chrono::milliseconds(50));
+            if (!ended) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        if (!running_) {
+            std::ifstream in(log);
+            std::ostringstream said;
+            said << in.rdbuf();
+            why_ = "openbox did not take the display " + display + "\n" + said.str();
+        }
+        if (fd >= 0) std::filesystem::remove(log);
     }
     [[nodiscard]] bool running() const { return running_; }
     [[nodiscard]] const std::string& why() const { return why_; }
