@@ -98,7 +98,13 @@ void end_command(CommandLoopState& s, const CommandMark& mark) {
         return;
     }
     if (put_back(s, mark)) {
-        if (refused) return;
+        if (refused) {
+            // The command said why it refused; where its writes went, here.
+            MSGPUT("THE WORKING FILE IS LEFT AS IT WAS BEFORE THE COMMAND:");
+            MSGATX(1, mark.working_file);
+            MSGUSE(1);
+            return;
+        }
         MSGPUT(stopped ? "THE COMMAND WAS STOPPED;" : "THE COMMAND COULD NOT WRITE THE WORKING FILE;");
         MSGPUT("THE WORKING FILE IS LEFT AS IT WAS BEFORE THE COMMAND:");
         MSGATX(1, mark.working_file);

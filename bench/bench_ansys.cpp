@@ -138,6 +138,38 @@
 //   record). Meeting both targets needs a compact store (or one kept out
 //   of memory) and a put run that allocates and writes a run's records
 //   in one transfer.
+//   READ ANSYS of the grid, the store packed (Release, pinned to 2 cores
+//   of the shared 8-core machine at a load of 8 to 9.6; the program before
+//   (f3a88a2) and after run in turn):
+//     GridProgram, two runs of this benchmark each: before 246-248 MB/s
+//     wall (225-239 CPU), 0.14-0.20 of GridFromChars (1,236-1,771 MB/s),
+//     peak 302 MB; after 206-228 MB/s (195-215 CPU), 0.13-0.14 of
+//     GridFromChars (1,538-1,669 MB/s), peak 124 MB (target < 150 MB:
+//     met); at a load of 7-7.6 (before the coordinates were given back
+//     during the node records): before 236-240 MB/s, after 232-272 MB/s;
+//     five whole runs of each in turn, medians: before 1.30 s wall
+//     (1.18 s at load 7), 309 MB; after 0.99 s (1.06 s), 127 MB;
+//     peak by the grid's size, before and after: 360,000 nodes 162 and
+//     104 MB, 1,000,000 309 and 127 MB, 1,960,000 514 and 173 MB.
+//   What changed: nodes column by column (number only when the file does
+//   not number 1, 2, 3 ..., coordinates, a mark; rotations beside them for
+//   the nodes that have any), elements as an attribute-set entry and their
+//   node positions in a pool (28 bytes a 4-node shell numbered in order
+//   against 128), the internal numbers as ranks (a bit a position), and
+//   the coordinates of a model without beams given back as their node
+//   records are put. Of the 124 MB some 80 are the working file's
+//   buffers (the data store's extended buffer area, LENEXT = 10,000,000
+//   words, filled as the records are put) and 10 the program itself: what
+//   grows with the file is the packed model.
+//   Where the program thread's time goes now (perf, the same grid): the
+//   put path 34 % (the data store's allocation, value, account and slot
+//   transfers, and its writes of the working file), the parse of the
+//   rows 22 % (read_fixed and from_chars: the bare parse's own work), the
+//   reading of the lines 11 % (recio's read_line: the system's copies,
+//   the search for the line end), the numbering and the records of
+//   READ ANSYS 9 %, the rest the kernel's page faults. The 1/3 of the
+//   bare parse is not met: the put path alone takes as long as the bare
+//   parse twice over, and the lines are read on the program's thread.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -406,7 +438,7 @@ void parse_into_store(benchmark::State& state, const char* name, const Archive& 
         AnsysState st;
         TextLines src(a.text);
         if (parse_file(src, store, st) != kParsed || st.read_errors != 0) state.SkipWithError("parse");
-        benchmark::DoNotOptimize(store.nodes.data());
+        benchmark::DoNotOptimize(store.nodes.size());
     });
 }
 

@@ -19,6 +19,7 @@
 #include "base/text.h"
 #include "cmdinput/cmdinput.h"
 #include "commands/internal/state.h"
+#include "datastore/datastore.h"
 #include "resultdata/dgroups.h"
 #include "resultdata/elemtypes.h"
 #include "resultdata/records.h"
@@ -560,6 +561,9 @@ void MERGSQ(int& itype, FixedText& prefix, int& istat) {
         working_file_both();
         int t0 = 0, s0 = 0;
         CSEL73(t0, s0);
+        // What the MERGE wrote, into every superelement, goes back at the
+        // end of the command byte for byte: no records or dead space stay.
+        refuse_file_changes();
         istat = kCommandFailed;
     };
     for (const Target& t : found) {

@@ -533,7 +533,9 @@ int KIFREA(int itype, std::string_view prefix) {
         return kCommandFailed;
     }
     // Ends a READ that failed with status ST (the unit copied: a lambda
-    // may not capture a structured binding in C++20).
+    // may not capture a structured binding in C++20). What the READ wrote
+    // goes back at the end of the command, byte for byte: a failed READ
+    // leaves neither records nor dead space behind.
     const auto fail = [&, read_unit = rd](int st) {
         int ios = 0;
         CLSFIL(read_unit, ios);
@@ -542,6 +544,7 @@ int KIFREA(int itype, std::string_view prefix) {
             MSGUSE(2);
         }
         working_file_both("KIFREA");
+        refuse_file_changes();
         return st < 0 ? st : kCommandFailed;
     };
     const auto done = [&] {
@@ -558,10 +561,14 @@ int KIFREA(int itype, std::string_view prefix) {
     std::vector<int> list, selected;
     int lst = 0;
     if (!select_superelements(list, selected, lst)) {
+        // A hierarchy that cannot be listed (reported) fails the READ like
+        // a file that cannot be read; an abort or no selection keeps what
+        // was read.
+        if (lst != 0) return fail(lst);
         int ios = 0;
         CLSFIL(rd, ios);
         keep_superelements();
-        return lst != 0 ? kCommandFailed : kCommandDone;
+        return kCommandDone;
     }
     const bool single_level = list.size() == 1 && list[0] == 1;
     if (fem) {

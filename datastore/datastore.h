@@ -100,9 +100,13 @@ void restore_dhs_error(Word saved);
 
 // Open data file IFILE (status keywords NEW, OLD, ANY, UNKNOWN, RESTART,
 // EXTEND, SCRATCH, READ, EMPTY). CNAME in (the name of an extension file may
-// come back), CSTAT in/out: "EMPTY", "RESULTS", "ERROR" or unchanged. An
-// existing file that holds more than its head is kept as name + ".bak"
-// before a new head is written over it.
+// come back), CSTAT in/out: "EMPTY", "RESULTS", "ERROR" or unchanged. A
+// new head in place of an existing file (NEW; UNKNOWN and EMPTY over a file
+// that holds more than its head) is made whole on the disk under a hidden
+// name first; only then does the old file become name + ".bak" and the new
+// one take its name: a failed first write leaves both as they were. A file
+// that holds nothing is replaced without a backup, and one that is not a
+// data file is not moved over a .bak that holds data (refused, reported).
 //
 // Head of a data file: a chain of records in 4-byte words from its first
 // byte: packed 8-character name (3 words), L, then L-1 data words.

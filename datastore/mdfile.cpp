@@ -18,18 +18,23 @@
 // a loop or a broken record is the error -204.
 #include "datastore/datastore.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <numeric>
 #include <set>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/message.h"
@@ -216,6 +221,156 @@ void abandon(Word f) {
 }
 
 [[nodiscard]] Word open_md(Word ifile, Word& nws, Word iu, FixedText& cname, FixedText& cstat, int depth);
+[[nodiscard]] bool write_back_chain(std::string_view name, Word k);
+void update_head(Word f);
+
+// ---- A new head in place of an existing file ------------------------------
+//
+// A file that a new head is to replace (NEW, or UNKNOWN and EMPTY over a
+// file that holds data) keeps its name until its successor is whole on the
+// disk: the new file is made under a hidden name beside it (`.NAME.brx-new`),
+// its head written and synced there, and only then is the old file moved to
+// NAME.bak and the new one renamed to NAME. A first write that fails (a full
+// disk, an I/O error) removes the hidden file and leaves the old file and
+// its .bak as they were. The new file is journaled (undo.cpp) only from the
+// moment it has its own name: before, no one has seen it, and a failure
+// removes it whole.
+//
+// What may take the place of NAME.bak: a data file that holds more than its
+// head, or any file when the .bak holds no such data. A file that holds
+// nothing (empty, or a head alone) is simply replaced, and a file that is
+// not a data file is not moved over a .bak that holds data (the open is
+// refused, both kept): a file left broken by a failure never takes the
+// place of a good backup.
+
+// What a file found under a name is: a data file (its first head record
+// sound in either byte order) and its length.
+struct FileFound {
+    bool regular = false;
+    bool data_file = false;
+    std::int64_t bytes = 0;
+};
+
+FileFound look_at(const std::string& path) {
+    FileFound f;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return f;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        f.regular = true;
+        f.bytes = st.st_size;
+        std::array<std::uint32_t, 4> h{};
+        if (::pread(fd, h.data(), sizeof h, 0) == static_cast<ssize_t>(sizeof h)) {
+            const auto sane = [](std::uint32_t name_word, std::uint32_t l) {
+                return name_word == 2051u && l >= 3u && l <= 10u;
+            };
+            f.data_file = sane(h[0], h[3]) || sane(__builtin_bswap32(h[0]), __builtin_bswap32(h[3]));
+        }
+    }
+    ::close(fd);
+    return f;
+}
+
+enum class OldFile {
+    Kept,     // moved to NAME.bak
+    Dropped,  // replaced: it holds nothing
+    Refused,  // not a data file, and NAME.bak holds data: both stay
+};
+
+OldFile fate_of(const std::string& name, Word nwr) {
+    const auto holds_data = [nwr](const FileFound& f) { return f.data_file && f.bytes / 8 > nwr; };
+    const FileFound old = look_at(name);
+    if (old.data_file) return holds_data(old) ? OldFile::Kept : OldFile::Dropped;
+    if (old.bytes == 0) return OldFile::Dropped;
+    return holds_data(look_at(name + ".bak")) ? OldFile::Refused : OldFile::Kept;
+}
+
+std::string hidden_new_name(const std::string& name) {
+    const std::size_t slash = name.rfind('/');
+    const std::size_t at = slash == std::string::npos ? 0 : slash + 1;
+    return name.substr(0, at) + "." + name.substr(at) + ".brx-new";
+}
+
+// The folder entry of a file renamed reaches the disk.
+void sync_folder_of(const std::string& name) {
+    const std::size_t slash = name.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    static_cast<void>(::fsync(fd));
+    ::close(fd);
+}
+
+// Lines of a report: to the user once the message library is started, on
+// the print unit before.
+void tell(std::initializer_list<std::pair<std::string_view, std::string_view>> lines, int severity) {
+    for (const auto& [text, file] : lines) {
+        if (message_library_initialised()) {
+            MSGPUT(text);
+            if (!file.empty()) MSGATX(1, file);
+        } else {
+            dhs_print(" " + std::string(text) + " " + std::string(file));
+        }
+    }
+    if (message_library_initialised()) MSGUSE(severity);
+}
+
+// Before the new file is made under TEMP in place of NAME: 0 when it may
+// be, else the status of a refusal (reported). A hidden file left by a run
+// that stopped is removed; one that another session is making is left to it.
+[[nodiscard]] Word make_way(Word ifile, const std::string& name, const std::string& temp, OldFile fate) {
+    if (fate == OldFile::Refused) {
+        dhs_print(" *** MD-FILE" + dhs_i(ifile, 4) + " NOT OPENED: NOT A DATA FILE, AND ITS .bak HOLDS ONE: " + name);
+        tell({{"THE FILE IS NOT A WORKING FILE, AND ITS BACKUP HOLDS ONE:", name},
+              {"THE BACKUP IS NOT REPLACED, SO THE FILE IS NOT MADE NEW;", ""},
+              {"MOVE OR REMOVE ONE OF THEM FIRST:", name + ".bak"}},
+             2);
+        return ds::kBackupFailed;
+    }
+    struct stat st {};
+    if (::lstat(temp.c_str(), &st) != 0) return 0;
+    if (cio_in_use(temp, true)) {
+        dhs_print(" *** MD-FILE" + dhs_i(ifile, 4) + " NOT OPENED, IN USE BY ANOTHER SESSION: " + name);
+        tell({{"THE FILE IS IN USE BY ANOTHER SESSION:", name}}, 2);
+        return ds::kLocked;
+    }
+    static_cast<void>(::unlink(temp.c_str()));
+    return 0;
+}
+
+// The new file F (open under TEMP on unit INDU, its head in the pool) put
+// on the disk and renamed to NAME, the file found there dealt with as FATE
+// says. 0, or the failing status (the caller abandons F and removes TEMP).
+[[nodiscard]] Word put_in_place(Word f, Word indu, const std::string& name, const std::string& temp, OldFile fate) {
+    DhsState& s = dhs_state();
+    const Word k = file_entry(f);
+    update_head(f);
+    if (IERR() < 0 || !write_back_chain("MAOP02", k)) return IERR() < 0 ? IERR() : ds::kFailed;
+    if (ICMT00(indu) < 0) {
+        dhs_print("     Unable to commit MD-file" + dhs_i(f, 4) + " to disk.");
+        return ds::kFailed;
+    }
+    if (fate == OldFile::Kept) {
+        Word err = 0, st = 0;
+        CIOREN(name, name + ".bak", err, st);
+        if (st != cio::kDone && st != cio::kMissing) {
+            std::string line = "     RENAME failed, IER = " + dhs_i(st, 6);
+            PRLN00(line);
+            return ds::kBackupFailed;
+        }
+    }
+    if (::rename(temp.c_str(), name.c_str()) != 0) {
+        const int e = errno;
+        // The old file back under its own name.
+        if (fate == OldFile::Kept) static_cast<void>(::rename((name + ".bak").c_str(), name.c_str()));
+        dhs_print("     RENAME failed: " + std::string(std::strerror(e)));
+        return open_errno_status(e);
+    }
+    sync_folder_of(name);
+    s.unit_names[indu] = name;
+    undo_opened(s.w(indu + unit::kHandle), name, true);
+    return 0;
+}
 
 // Walk the head of an existing file. restart: only KULMEX, FILENAME and
 // ALLOCATE. Result 0 or an error code (reported here).
@@ -425,7 +580,18 @@ void abandon(Word f) {
             return ds::kLocked;
         }
     }
-    if (keep) {
+    // A file in the way is replaced only once its successor is on the disk.
+    struct stat in_way {};
+    const bool replaces = keep && !name.empty() && nws > 0 && ::lstat(name.c_str(), &in_way) == 0 &&
+                          S_ISREG(in_way.st_mode);
+    const OldFile fate = replaces ? fate_of(name, s.nwr) : OldFile::Kept;
+    const std::string temp = replaces ? hidden_new_name(name) : std::string();
+    if (replaces) {
+        if (const Word refused = make_way(ifile, name, temp, fate); refused != 0) {
+            cstat = "ERROR";
+            return refused;
+        }
+    } else if (keep) {
         Word err = 0, st = 0;
         CIOREN(name, name + ".bak", err, st);
         if (st != cio::kDone && st != cio::kMissing) {
@@ -440,7 +606,8 @@ void abandon(Word f) {
     Word mxphys = 0;
     Word istat = istat0;
     s.last_errno = 0;
-    Word r = ICAT00(indu, unit_sector, mxphys, std::abs(iu), name, istat, 2);
+    Word r = ICAT00(indu, unit_sector, mxphys, std::abs(iu), replaces ? temp : name, istat, 2);
+    if (r >= 0 && replaces) undo_set_aside(w(indu + unit::kHandle));
     if (r < 0) {
         if (r == io00::kFailed && s.last_errno != 0) r = open_errno_status(s.last_errno);
         if (s.par.IPSWMD != -1) {
@@ -525,8 +692,13 @@ void abandon(Word f) {
         }
     }
     if (st == 0 && IERR() < 0) st = IERR();
+    if (st == 0 && replaces) st = put_in_place(ifile, indu, name, temp, fate);
     if (st != 0) {
         abandon(ifile);
+        if (replaces) {
+            static_cast<void>(::unlink(temp.c_str()));
+            tell({{"THE NEW FILE COULD NOT BE WRITTEN; THE FILE IN ITS PLACE IS LEFT AS IT WAS:", name}}, 2);
+        }
         cstat = "ERROR";
         return st;
     }

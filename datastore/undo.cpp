@@ -861,6 +861,8 @@ void undo_opened(Word handle, const std::string& name, bool writing) {
     if (writing) undo().journaled[handle] = name;
 }
 
+void undo_set_aside(Word handle) { undo().journaled.erase(handle); }
+
 int undo_before_write(Word handle, std::int64_t pos, std::span<const std::byte> data, bool& discard, StampSpan& stamp) {
     discard = false;
     stamp = {};

@@ -8,8 +8,11 @@
 //    written: a file that cannot be read, a record that cannot be read or a
 //    record whose counts point outside it ends the command with the status
 //    text (severity 2), and the working file keeps what it held;
-//  - a failure while writing sets the working file back to its state before
-//    the command; the program never stops for a damaged file;
+//  - a failure in the merge pass (a file changed or gone since the check, a
+//    write that fails) sets the working file back to its state before the
+//    command, byte for byte, the superelements merged before the failure
+//    included: no records and no dead space stay behind; the program never
+//    stops for a damaged file;
 //  - the offsets are taken from the highest numbers present, so that the
 //    merged cases never take the number of a case already there, also when
 //    the working file's numbering has gaps;

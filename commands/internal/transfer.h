@@ -20,7 +20,10 @@ void KINOPN(int& itype, FixedText& prefix, int& idatrd, int& mode, int& istat);
 // chosen. ISTAT kCommandDone, or kCommandFailed.
 void KIFOPR(int& itype, FixedText& prefix, int& mode, int& istat);
 // READ of types 2, 3, 6, 11, 12 into the working file: kCommandDone, or the
-// failing status (kCommandFailed for an illegal type).
+// failing status (kCommandFailed for an illegal type). A READ that fails
+// part way (a file cut short or damaged, a first-level file among them)
+// leaves the working file as it was before the command, byte for byte: its
+// writes are refused and rolled back at the command's end.
 [[nodiscard]] int KIFREA(int itype, std::string_view prefix);
 
 // The load interface file of the current superelement: its statuses.

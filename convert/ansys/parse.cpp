@@ -628,8 +628,6 @@ int Parser::cmd_n() {
         const int i = store_.find_node(num);
         if (i >= 0) nd = store_.nodes[static_cast<std::size_t>(i)];
         nd.number = num;
-        nd.ref1 = ifield(5);
-        nd.ref2 = ifield(6);
         if (field(3) == "LOC") {
             for (int k = 0; k < 3; ++k)
                 nd.xyzrot[static_cast<std::size_t>(k)] = rfield(7 + static_cast<std::size_t>(k));
@@ -694,12 +692,13 @@ int Parser::cmd_e() {
         if (n() < 4 || !real_of(trim(f2.substr(5)), xyz[0]) || !real_of(field(3), xyz[1]) || !real_of(trim(z), xyz[2]))
             return put("E command is illegal", 0), 0;
         double best = -1;
-        for (const Node& nd : store_.nodes) {
-            const double dx = nd.xyzrot[0] - xyz[0], dy = nd.xyzrot[1] - xyz[1], dz = nd.xyzrot[2] - xyz[2];
+        for (std::size_t i = 0; i < store_.nodes.size(); ++i) {
+            const auto& p = store_.nodes.xyz(i);
+            const double dx = p[0] - xyz[0], dy = p[1] - xyz[1], dz = p[2] - xyz[2];
             const double d = dx * dx + dy * dy + dz * dz;
             if (best < 0 || d < best) {
                 best = d;
-                node = nd.number;
+                node = store_.nodes.number(i);
             }
         }
     } else if (!int_of(f2, node)) {
@@ -724,7 +723,7 @@ int Parser::cmd_e() {
     m.masses.assign(6, 0.0);
     std::copy_n(v.begin(), std::min<std::size_t>(v.size(), 6), m.masses.begin());
     store_.point_masses.push_back(std::move(m));
-    (void)store_.mark_node(node, 1, false);
+    (void)store_.mark_node(node, 1);
     return 0;
 }
 
@@ -770,7 +769,7 @@ int Parser::cmd_en() {
             Element e = store_.elements[static_cast<std::size_t>(i)];
             const int k = std::min(e.nnodes, static_cast<int>(n()) - 3);
             for (int j = 0; j < k; ++j) e.nodes[static_cast<std::size_t>(j)] = ifield(4 + static_cast<std::size_t>(j));
-            store_.elements[static_cast<std::size_t>(i)] = e;
+            store_.elements.set(static_cast<std::size_t>(i), e);
             store_.last_element = e.number();
             return 0;
         }
@@ -1104,7 +1103,7 @@ int Parser::cmd_f() {
     NodalLoad& l = store_.forces.find_or_add(key, NodalLoad{.lc = st_.load_case, .node = node});
     l.maxd = std::max(l.maxd, d);
     l.value[static_cast<std::size_t>(d - 1)] = {v1, v2};
-    (void)store_.mark_node(node, 1, false);
+    (void)store_.mark_node(node, 1);
     return 0;
 }
 
@@ -1150,7 +1149,7 @@ int Parser::cmd_d() {
     l.maxd = std::max(l.maxd, d);
     l.code[static_cast<std::size_t>(d - 1)] = {1, 0};
     l.value[static_cast<std::size_t>(d - 1)] = {v1, v2, 0.0, 0.0};
-    (void)store_.mark_node(node, 1, false);
+    (void)store_.mark_node(node, 1);
     return 0;
 }
 
@@ -1287,20 +1286,20 @@ int Parser::nearest_node(const std::array<double, 3>& xyz) {
         by_x_.clear();
         by_x_.reserve(store_.nodes.size());
         for (std::size_t i = 0; i < store_.nodes.size(); ++i)
-            by_x_.emplace_back(store_.nodes[i].xyzrot[0], static_cast<int>(i));
+            by_x_.emplace_back(store_.nodes.xyz(i)[0], static_cast<int>(i));
         std::sort(by_x_.begin(), by_x_.end());
     }
     double best = -1;
     int found = 0;
     const auto at = std::lower_bound(by_x_.begin(), by_x_.end(), std::make_pair(xyz[0], -1));
     const auto try_node = [&](const std::pair<double, int>& e) {
-        const auto& p = store_.nodes[static_cast<std::size_t>(e.second)].xyzrot;
+        const auto& p = store_.nodes.xyz(static_cast<std::size_t>(e.second));
         const double dx = p[0] - xyz[0], dy = p[1] - xyz[1], dz = p[2] - xyz[2];
         if (best >= 0 && dx * dx >= best) return false;
         const double d = dx * dx + dy * dy + dz * dz;
         if (best < 0 || d < best) {
             best = d;
-            found = store_.nodes[static_cast<std::size_t>(e.second)].number;
+            found = store_.nodes.number(static_cast<std::size_t>(e.second));
         }
         return true;
     };
@@ -1352,7 +1351,7 @@ int Parser::cmd_esln() {
     if (indexed_elements_ != store_.elements.size()) {
         node_elements_.clear();
         for (std::size_t i = 0; i < store_.elements.size(); ++i) {
-            const Element& e = store_.elements[i];
+            const Element e = store_.elements[i];
             for (int k = 0; k < std::min(e.nnodes, kMaxElementNodes); ++k)
                 node_elements_[e.nodes[static_cast<std::size_t>(k)]].push_back(static_cast<int>(i));
         }
@@ -1374,7 +1373,7 @@ int Parser::cmd_esln() {
         const auto it = node_elements_.find(x);
         if (it == node_elements_.end()) continue;
         for (const int i : it->second) {
-            const Element& e = store_.elements[static_cast<std::size_t>(i)];
+            const Element e = store_.elements[static_cast<std::size_t>(i)];
             // The corners: the two ends of a beam or a link, the first four
             // nodes of a shell, every node of other elements.
             const int t = element_type_of(st_, e.attr[1]);
@@ -1558,8 +1557,6 @@ int Parser::nblock() {
         ++rows;
         Node nd;
         nd.number = row.ints[0];
-        if (row.ints.size() > 1) nd.ref1 = row.ints[1];
-        if (row.ints.size() > 2) nd.ref2 = row.ints[2];
         for (std::size_t k = 0; k < 6 && k < row.reals.size(); ++k) nd.xyzrot[k] = row.reals[k];
         if (nd.number <= 0) {
             internal_error(kRowBadField, line);

@@ -184,6 +184,7 @@ public:
 
     int number();
     int nodes();
+    bool needs_coordinates() const { return beams_; }
     int elements();
     int materials();
     int sets();
@@ -200,32 +201,37 @@ public:
 private:
     ModelStore& s_;
     AnsysState& st_;
-    // Per element (store index): its element type entry, nullptr when the
-    // element is not translated; its internal number.
-    std::vector<const ElementTypeEntry*, BlockMemory<const ElementTypeEntry*>> entry_;
-    std::vector<int, BlockMemory<int>> internal_;
-    std::vector<int, BlockMemory<int>> ansys_type_;
+    // Per element (store index): its element type entry (its position in
+    // kElementTypes plus one; 0 when the element is not translated, one
+    // byte an element) and its internal number.
+    std::vector<std::uint8_t, BlockMemory<std::uint8_t>> entry_;
+    Ranks element_internal_;
+    // The internal numbers of the nodes: the ranks of the element nodes.
+    Ranks node_internal_;
+    // Some translated element is a beam: the node coordinates are read
+    // after the node records (unit vectors, eccentricities, beam loads).
+    bool beams_ = false;
     int inactive_ = 0;
     int skipped_ = 0;
     int missing_props_ = 0;
     // The current element's references.
     int geo_ = 0, ecc_ = 0, uv_ = 0, mass_ = 0;
 
+    const ElementTypeEntry* entry(std::size_t i) const {
+        return entry_[i] == 0 ? nullptr : &kElementTypes[entry_[i] - 1u];
+    }
     int node_internal(int number) const {
         const int i = s_.find_node(number);
-        return i >= 0 && s_.nodes[static_cast<std::size_t>(i)].kind == 1
-                   ? s_.nodes[static_cast<std::size_t>(i)].internal
-                   : 0;
+        return i >= 0 ? node_internal_.rank(static_cast<std::size_t>(i)) : 0;
     }
     int element_internal(int number) const {
         const int i = s_.find_element(number);
-        return i >= 0 ? internal_[static_cast<std::size_t>(i)] : 0;
+        return i >= 0 ? element_internal_.rank(static_cast<std::size_t>(i)) : 0;
     }
     Vec coords(int number) const {
         const int i = s_.find_node(number);
         if (i < 0) return {};
-        const auto& x = s_.nodes[static_cast<std::size_t>(i)].xyzrot;
-        return {x[0], x[1], x[2]};
+        return s_.nodes.xyz(static_cast<std::size_t>(i));
     }
     int property(std::string_view card, int prop, int classkey, int ansys_type, int elem, int& recno);
     int section_records(RealSet& set, int& recno);
@@ -279,40 +285,42 @@ std::string skipped_kind(const Element& e, int t, Skip why) {
 // Element types, node marks and internal numbers.
 int Writer::number() {
     const std::size_t ne = s_.elements.size();
-    entry_.assign(ne, nullptr);
-    internal_.assign(ne, 0);
-    ansys_type_.assign(ne, 0);
-    for (Node& n : s_.nodes) n.internal = 0;
+    entry_.assign(ne, 0);
+    element_internal_.assign(ne);
+    const NodeArray& nodes = s_.nodes;
+    node_internal_.assign(nodes.size());
     for (std::size_t i = 0; i < ne; ++i) {
-        const Element& e = s_.elements[i];
+        const Element e = s_.elements[i];
         int t = -1;
         Skip why = Skip::kTranslated;
         const ElementTypeEntry* en = translation_of(s_, st_, e, t, why);
-        ansys_type_[i] = std::max(t, 0);
         if (en == nullptr) {
             report_skipped(e, t, why);
             continue;
         }
-        entry_[i] = en;
+        entry_[i] = static_cast<std::uint8_t>(en - kElementTypes.data() + 1);
+        beams_ = beams_ || en->karvo_type == 15 || en->karvo_type == 23;
         // The KARVO nodes are ordinary nodes, the positions beyond them
         // orientation nodes.
         for (int k = 0; k < e.nnodes; ++k) {
             const int pos = en->order[static_cast<std::size_t>(k)];
-            (void)s_.mark_node(e.nodes[static_cast<std::size_t>(k)], pos <= en->karvo_nodes ? 1 : -1, true);
+            (void)s_.mark_node(e.nodes[static_cast<std::size_t>(k)], pos <= en->karvo_nodes ? 1 : -1);
         }
     }
-    int count = 0;
-    for (Node& n : s_.nodes) {
-        if (n.kind == 1) {
-            n.internal = ++count;
-        } else if (n.kind == 0 && n.number != 0) {
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        const int kind = nodes.kind(i);
+        if (kind == 1) {
+            node_internal_.mark(i);
+        } else if (kind == 0 && nodes.number(i) != 0) {
             ++inactive_;
-            if (inactive_ <= kReportLimit) put_n("Node $$$$$$$$ is inactive and will not be converted.", n.number, 1);
+            if (inactive_ <= kReportLimit)
+                put_n("Node $$$$$$$$ is inactive and will not be converted.", nodes.number(i), 1);
         }
     }
-    int ecount = 0;
+    node_internal_.count();
     for (std::size_t i = 0; i < ne; ++i)
-        if (entry_[i] != nullptr) internal_[i] = ++ecount;
+        if (entry_[i] != 0) element_internal_.mark(i);
+    element_internal_.count();
     return 0;
 }
 
@@ -353,19 +361,27 @@ void Writer::summary() {
 
 int Writer::nodes() {
     RunPut gnode("GNODE"), gcoord("GCOORD");
-    for (const Node& n : s_.nodes) {
-        if (n.kind != 1) continue;
+    NodeArray& nodes = s_.nodes;
+    // Without beams no coordinate is read after its node's records: the
+    // pages of those put are given back as the records fill the working
+    // file's buffers, so that the two do not add up.
+    constexpr std::size_t kReleaseEvery = std::size_t{1} << 16;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        if (!beams_ && i % kReleaseEvery == 0) nodes.release_coordinates_below(i);
+        if (nodes.kind(i) != 1) continue;
+        const int internal = node_internal_.rank(i);
         const std::span<float> a = gnode.next(5);
-        a[1] = fi(n.number);
-        a[2] = fi(n.internal);
+        a[1] = fi(nodes.number(i));
+        a[2] = fi(internal);
         a[3] = 6;
         a[4] = 123456;
         if (const int st = gnode.added(); st != 0) return st;
         const std::span<float> b = gcoord.next(5);
-        b[1] = fi(n.internal);
-        b[2] = f(n.xyzrot[0]);
-        b[3] = f(n.xyzrot[1]);
-        b[4] = f(n.xyzrot[2]);
+        const auto& x = nodes.xyz(i);
+        b[1] = fi(internal);
+        b[2] = f(x[0]);
+        b[3] = f(x[1]);
+        b[4] = f(x[2]);
         if (const int st = gcoord.added(); st != 0) return st;
     }
     if (const int st = gnode.flush(); st != 0) return st;
@@ -721,11 +737,11 @@ int Writer::material(Element& e, int karvo) {
 int Writer::elements() {
     RunPut gelmnt1("GELMNT1"), gelref1("GELREF1");
     for (std::size_t i = 0; i < s_.elements.size(); ++i) {
-        const ElementTypeEntry* en = entry_[i];
+        const ElementTypeEntry* en = entry(i);
         if (en == nullptr) continue;
         Element e = s_.elements[i];
-        const int internal = internal_[i];
-        const int t = ansys_type_[i];
+        const int internal = element_internal_.rank(i);
+        const int t = element_type_of(st_, e.attr[1]);
         const int m = e.nnodes;
         const std::span<float> w = gelmnt1.next(static_cast<std::size_t>(en->karvo_nodes) + 5);
         w[1] = fi(e.number());
@@ -935,14 +951,14 @@ int Writer::nodal_loads() {
 int Writer::beam_loads() {
     for (const BeamLoad& b : s_.beam_loads.records) {
         const int ei = s_.find_element(b.elem);
-        const int in = ei >= 0 ? internal_[static_cast<std::size_t>(ei)] : 0;
-        const ElementTypeEntry* en = ei >= 0 ? entry_[static_cast<std::size_t>(ei)] : nullptr;
+        const int in = ei >= 0 ? element_internal_.rank(static_cast<std::size_t>(ei)) : 0;
+        const ElementTypeEntry* en = ei >= 0 ? entry(static_cast<std::size_t>(ei)) : nullptr;
         if (in == 0 || en == nullptr || (en->karvo_type != 15 && en->karvo_type != 23)) {
             unplaced("beam loads on elements that are not translated beams", "Internal name of beam $$$$$$$$ not found",
                      b.elem);
             continue;
         }
-        const Element& e = s_.elements[static_cast<std::size_t>(ei)];
+        const Element e = s_.elements[static_cast<std::size_t>(ei)];
         const int n = e.nnodes == en->ansys_positions ? e.nnodes - 1 : e.nnodes;
         // The unit vector written for the beam.
         Vec u{};
@@ -987,8 +1003,8 @@ int Writer::beam_loads() {
 int Writer::surface_loads() {
     for (const SurfaceLoad& sl : s_.surface_loads.records) {
         const int ei = s_.find_element(sl.elem);
-        const int in = ei >= 0 ? internal_[static_cast<std::size_t>(ei)] : 0;
-        const ElementTypeEntry* en = ei >= 0 ? entry_[static_cast<std::size_t>(ei)] : nullptr;
+        const int in = ei >= 0 ? element_internal_.rank(static_cast<std::size_t>(ei)) : 0;
+        const ElementTypeEntry* en = ei >= 0 ? entry(static_cast<std::size_t>(ei)) : nullptr;
         if (in == 0 || en == nullptr || en->karvo_type < 24) {
             unplaced("surface loads on elements that are not translated shells",
                      "Internal name of element $$$$$$$$ not found", sl.elem);
@@ -1176,6 +1192,9 @@ int write_model_records(ModelStore& store, AnsysState& st) {
     Writer w(store, st);
     int rs = w.number();
     if (rs == 0) rs = w.nodes();
+    // Without beams nothing reads a coordinate after the node records: their
+    // memory goes before the elements' records fill the working file's.
+    if (rs == 0 && !w.needs_coordinates()) store.nodes.drop_coordinates();
     if (rs == 0) rs = w.elements();
     if (rs == 0) rs = w.materials();
     if (rs == 0) rs = w.point_masses();

@@ -5,6 +5,8 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <bit>
+#include <limits>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -116,6 +118,174 @@ void block_free(void* p, std::size_t bytes) noexcept {
     (void)munmap(p, whole_pages(bytes));
 }
 
+void Numbers::spell_out(std::size_t size) {
+    numbers_.reserve(size + size / 2 + 16);
+    for (std::size_t i = 0; i < size; ++i) numbers_.push_back(static_cast<int>(i) + 1);
+}
+
+void Numbers::push_back(std::size_t size, int number) {
+    if (numbers_.empty()) {
+        if (number >= 1 && static_cast<std::size_t>(number) == size + 1) return;
+        spell_out(size);
+    }
+    numbers_.push_back(number);
+}
+
+void Numbers::set(std::size_t size, std::size_t i, int number) {
+    if (numbers_.empty()) {
+        if (number >= 1 && static_cast<std::size_t>(number) == i + 1) return;
+        spell_out(size);
+    }
+    numbers_[i] = number;
+}
+
+void Ranks::count() {
+    int c = 0;
+    for (std::size_t k = 0; k < bits_.size(); ++k) {
+        before_[k] = c;
+        c += std::popcount(bits_[k]);
+    }
+}
+
+void NodeArray::reserve(std::size_t n) {
+    numbers_.reserve(n);
+    xyz_.reserve(n);
+    kinds_.reserve(n);
+}
+
+namespace {
+bool all_zero_bits(double a, double b, double c) {
+    const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+    return (bits(a) | bits(b) | bits(c)) == 0;
+}
+}  // namespace
+
+void NodeArray::push_back(const Node& n) {
+    numbers_.push_back(size(), n.number);
+    xyz_.push_back({n.xyzrot[0], n.xyzrot[1], n.xyzrot[2]});
+    kinds_.push_back(static_cast<std::int8_t>(n.kind));
+    if (!all_zero_bits(n.xyzrot[3], n.xyzrot[4], n.xyzrot[5]))
+        rotations_[size() - 1] = {n.xyzrot[3], n.xyzrot[4], n.xyzrot[5]};
+}
+
+void NodeArray::release_coordinates_below(std::size_t i) noexcept {
+    block_release_front(xyz_.data(), xyz_.capacity() * sizeof(Xyz), std::min(i, xyz_.size()) * sizeof(Xyz));
+}
+
+void NodeArray::drop_coordinates() {
+    decltype(xyz_)().swap(xyz_);
+    decltype(rotations_)().swap(rotations_);
+}
+
+void NodeArray::set(std::size_t i, const Node& n) {
+    numbers_.set(size(), i, n.number);
+    xyz_[i] = {n.xyzrot[0], n.xyzrot[1], n.xyzrot[2]};
+    kinds_[i] = static_cast<std::int8_t>(n.kind);
+    if (all_zero_bits(n.xyzrot[3], n.xyzrot[4], n.xyzrot[5]))
+        rotations_.erase(i);
+    else
+        rotations_[i] = {n.xyzrot[3], n.xyzrot[4], n.xyzrot[5]};
+}
+
+Node NodeArray::operator[](std::size_t i) const {
+    Node n;
+    n.number = numbers_.at(i);
+    n.kind = kinds_[i];
+    const Xyz& x = xyz_[i];
+    n.xyzrot = {x[0], x[1], x[2], 0, 0, 0};
+    if (!rotations_.empty())
+        if (const auto it = rotations_.find(i); it != rotations_.end())
+            for (std::size_t k = 0; k < 3; ++k) n.xyzrot[3 + k] = it->second[k];
+    return n;
+}
+
+std::size_t ElementArray::AttributesHash::operator()(const Attributes& a) const noexcept {
+    std::uint64_t h = 0x9e3779b97f4a7c15ULL;
+    for (const int v : a) h = (h ^ static_cast<std::uint32_t>(v)) * 0x100000001b3ULL;
+    return static_cast<std::size_t>(h ^ (h >> 29));
+}
+
+std::uint32_t ElementArray::attributes_of(const Element& e) {
+    Attributes a;
+    std::copy_n(e.attr.begin(), a.size(), a.begin());
+    if (!attribute_sets_.empty() && attribute_sets_[last_attributes_] == a) return last_attributes_;
+    const auto [it, added] = attribute_index_.try_emplace(a, static_cast<std::uint32_t>(attribute_sets_.size()));
+    if (added) attribute_sets_.push_back(a);
+    last_attributes_ = it->second;
+    return it->second;
+}
+
+namespace {
+// The node positions an element holds: its node count, and further up to
+// its last node number that is not zero (an element whose count was
+// lowered keeps the nodes beyond it, as the positions of a full array do).
+std::size_t positions_of(const Element& e) {
+    std::size_t n = static_cast<std::size_t>(std::clamp(e.nnodes, 0, kMaxElementNodes));
+    for (std::size_t k = e.nodes.size(); k > n; --k)
+        if (e.nodes[k - 1] != 0) return k;
+    return n;
+}
+}  // namespace
+
+// POSITIONS fresh node positions at the end of the pool: the first of them.
+// Room is made ahead for as many more elements as are reserved, each of
+// this size, so that the pool of a block of like elements grows once.
+std::uint32_t ElementArray::room(std::size_t positions) {
+    const std::size_t at = pool_.size();
+    if (at + positions > std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
+    if (at + positions > pool_.capacity()) {
+        const std::size_t ahead = packed_.capacity() > packed_.size() ? packed_.capacity() - packed_.size() : 0;
+        pool_.reserve(std::max(at + positions + ahead * positions, 2 * pool_.capacity()));
+    }
+    pool_.resize(at + positions, 0);
+    return static_cast<std::uint32_t>(at);
+}
+
+void ElementArray::push_back(const Element& e) {
+    Packed p;
+    numbers_.push_back(size(), e.number());
+    p.attributes = attributes_of(e);
+    const std::size_t positions = positions_of(e);
+    p.at = room(positions);
+    p.nnodes = static_cast<std::int8_t>(e.nnodes);
+    p.positions = static_cast<std::uint8_t>(positions);
+    std::copy_n(e.nodes.begin(), positions, pool_.begin() + p.at);
+    packed_.push_back(p);
+}
+
+void ElementArray::set(std::size_t i, const Element& e) {
+    Packed& p = packed_[i];
+    const std::size_t positions = positions_of(e);
+    if (positions > p.positions) {
+        p.at = room(positions);
+        p.positions = static_cast<std::uint8_t>(positions);
+    }
+    numbers_.set(size(), i, e.number());
+    p.attributes = attributes_of(e);
+    p.nnodes = static_cast<std::int8_t>(e.nnodes);
+    std::copy_n(e.nodes.begin(), p.positions, pool_.begin() + p.at);
+}
+
+Element ElementArray::operator[](std::size_t i) const {
+    const Packed& p = packed_[i];
+    Element e;
+    const Attributes& a = attribute_sets_[p.attributes];
+    std::copy(a.begin(), a.end(), e.attr.begin());
+    e.attr[10] = numbers_.at(i);
+    e.nnodes = p.nnodes;
+    std::copy_n(pool_.begin() + p.at, p.positions, e.nodes.begin());
+    return e;
+}
+
+void block_release_front(void* p, std::size_t bytes, std::size_t front) noexcept {
+    if (p == nullptr || bytes < kLargeBlock) return;
+    const std::size_t whole = std::min(front, bytes) / kHugePage * kHugePage;
+    if (whole == 0) return;
+    // The thread that makes the block's pages present would bring them back.
+    stop_warming(p);
+    (void)madvise(p, whole, MADV_DONTNEED);
+}
+
 void ModelStore::put_set(const RealSet& s, double release) {
     if (s.kind == 0 || s.kind == 510) {
         max_set = std::max(max_set, s.number);
@@ -216,7 +386,7 @@ int ModelStore::find_pair(int k1, int k2) const {
 int ModelStore::find_node(int number) const {
     // Files numbered 1, 2, 3, ... never touch the table.
     if (number >= 1 && number <= static_cast<int>(nodes.size()) &&
-        nodes[static_cast<std::size_t>(number - 1)].number == number)
+        nodes.number(static_cast<std::size_t>(number - 1)) == number)
         return number - 1;
     auto it = node_index_.find(number);
     return it == node_index_.end() ? -1 : it->second;
@@ -224,9 +394,9 @@ int ModelStore::find_node(int number) const {
 
 void ModelStore::put_node(const Node& n) {
     max_node = std::max(max_node, n.number);
-    nodes.push_back(n);
-    Node& s = nodes.back();
-    s.kind = s.refsum = s.internal = 0;
+    Node s = n;
+    s.kind = 0;
+    nodes.push_back(s);
     // A node at the position of its number is found without the table.
     if (n.number != static_cast<int>(nodes.size()))
         node_index_.try_emplace(n.number, static_cast<int>(nodes.size()) - 1);
@@ -238,23 +408,21 @@ void ModelStore::update_node(const Node& n) {
         put_node(n);
         return;
     }
-    Node& s = nodes[static_cast<std::size_t>(i)];
-    s = n;
-    s.kind = s.refsum = s.internal = 0;
+    Node s = n;
+    s.kind = 0;
+    nodes.set(static_cast<std::size_t>(i), s);
 }
 
-int ModelStore::mark_node(int number, int kind, bool add) {
+int ModelStore::mark_node(int number, int kind) {
     const int i = find_node(number);
     if (i < 0) return kStoreAbsent;
-    Node& n = nodes[static_cast<std::size_t>(i)];
-    if (n.kind != 1) n.kind = kind;
-    if (add) n.refsum += kind;
+    if (nodes.kind(static_cast<std::size_t>(i)) != 1) nodes.set_kind(static_cast<std::size_t>(i), kind);
     return kStoreDone;
 }
 
 int ModelStore::find_element(int number) const {
     if (number >= 1 && number <= static_cast<int>(elements.size()) &&
-        elements[static_cast<std::size_t>(number - 1)].number() == number)
+        elements.number(static_cast<std::size_t>(number - 1)) == number)
         return number - 1;
     auto it = element_index_.find(number);
     return it == element_index_.end() ? -1 : it->second;
@@ -274,12 +442,13 @@ int ModelStore::update_element(const Element& e) {
         put_element(e);
         return static_cast<int>(elements.size()) - 1;
     }
-    Element& s = elements[static_cast<std::size_t>(i)];
+    Element s = elements[static_cast<std::size_t>(i)];
     s.attr = e.attr;
     s.nnodes = e.nnodes;
     for (int k = 0; k < e.nnodes && k < kMaxElementNodes; ++k)
         if (e.nodes[static_cast<std::size_t>(k)] != 0)
             s.nodes[static_cast<std::size_t>(k)] = e.nodes[static_cast<std::size_t>(k)];
+    elements.set(static_cast<std::size_t>(i), s);
     last_element = e.number();
     return i;
 }

@@ -812,8 +812,7 @@ int Translation::point_masses() {
             st_.w_max_set = std::max(st_.w_max_set, set.number);
             s_.put_set(set, ws_.release);
         }
-        const Node& nd = s_.nodes[static_cast<std::size_t>(ni)];
-        point_masses_.push_back({{nd.xyzrot[0], nd.xyzrot[1], nd.xyzrot[2]}, set.number});
+        point_masses_.push_back({s_.nodes.xyz(static_cast<std::size_t>(ni)), set.number});
     });
     if (st < 0) {
         ANSERR(st, "GREC73", "BNMASS");
@@ -974,7 +973,7 @@ int Translation::orientation_node(int from, const std::array<double, 3>& towards
         put_n("No node number is left for an orientation node at node $$$$$$$$", from);
         return 0;
     }
-    const auto& x = s_.nodes[static_cast<std::size_t>(at)].xyzrot;
+    const NodeArray::Xyz x = s_.nodes.xyz(static_cast<std::size_t>(at));
     for (std::size_t k = 0; k < 3; ++k) nd.xyzrot[k] = x[k] + towards[k];
     s_.put_node(nd);
     return nd.number;

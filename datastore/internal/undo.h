@@ -69,6 +69,10 @@ std::string undo_side_name(const std::string& name);
 // read-only, or, when it is to be made, not at all, as CREATING says).
 [[nodiscard]] int undo_folder_check(const std::string& name, bool creating);
 void undo_opened(Word handle, const std::string& name, bool writing);
+// A file being made under a hidden name until it is whole on the disk
+// (mdfile.cpp): not journaled until it takes its own name (undo_opened
+// again), since no one has seen it and a failure removes it whole.
+void undo_set_aside(Word handle);
 
 // Where a transfer meets the command's stamp in a file's head.
 struct StampSpan {

@@ -192,7 +192,8 @@ TEST(Road, WorkingAndDirectAccessFilesKeepTheirBytes) {
          "ALL\n",
          "work.KIN", 10724031295581741778ull},
         {nullptr, "copy.KIN", 12193072647244933043ull},
-        {" OPEN KIN-DIRECT-ACCESS ' ' part NEW\n READ KIF-FORMATTED ' ' cut ALL\n", "part.KIN", 1574685740440303164ull},
+        // The READ of the cut file fails: the file stays as the OPEN made it.
+        {" OPEN KIN-DIRECT-ACCESS ' ' part NEW\n READ KIF-FORMATTED ' ' cut ALL\n", "part.KIN", 2236674176990921856ull},
         {" OPEN KIN-DIRECT-ACCESS ' ' two NEW\n READ KIF-FORMATTED ' ' small ALL\n READ KIF-FORMATTED ' ' model ALL\n",
          "two.KIN", 9829298992846343821ull},
     };

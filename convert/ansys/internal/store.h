@@ -13,10 +13,14 @@
 //  - the store lives for one READ ANSYS or WRITE ANSYS command (clear());
 //  - the node and element arrays of a large model lie in blocks of whole
 //    2 MB pages (BlockMemory): a million-node model is stored without a
-//    million page faults.
+//    million page faults;
+//  - nodes and elements are kept packed (NodeArray, ElementArray) and read
+//    back as values exactly as they were put: a model of a million 4-node
+//    shells takes some 65 MB.
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -31,6 +35,10 @@ namespace brx::ansys {
 // else from the ordinary heap. Never null; throws std::bad_alloc.
 void* block_allocate(std::size_t bytes);
 void block_free(void* p, std::size_t bytes) noexcept;
+// The whole pages of the first FRONT bytes of the block P of BYTES given
+// back to the system (they read as zeros afterwards); nothing for a block
+// from the ordinary heap.
+void block_release_front(void* p, std::size_t bytes, std::size_t front) noexcept;
 
 template <class T>
 struct BlockMemory {
@@ -78,10 +86,7 @@ struct MaterialPair {
 
 struct Node {
     int number = 0;
-    int ref1 = 0, ref2 = 0;
     int kind = 0;  // 0 unused, 1 element node, -1 orientation node only
-    int refsum = 0;
-    int internal = 0;  // internal number given by the reader's numbering
     std::array<double, 6> xyzrot{};
 };
 
@@ -92,6 +97,125 @@ struct Element {
     int nnodes = 0;
     std::array<int, kMaxElementNodes> nodes{};
     int number() const { return attr[10]; }
+};
+
+// Walks an array whose items are made on reading (NodeArray, ElementArray):
+// *it is a value, so a range-for over the array sees copies.
+template <class Array, class Item>
+class ItemIterator {
+public:
+    ItemIterator(const Array* a, std::size_t i) : a_(a), i_(i) {}
+    Item operator*() const { return (*a_)[i_]; }
+    ItemIterator& operator++() {
+        ++i_;
+        return *this;
+    }
+    bool operator==(const ItemIterator& o) const { return i_ == o.i_; }
+    bool operator!=(const ItemIterator& o) const { return i_ != o.i_; }
+
+private:
+    const Array* a_;
+    std::size_t i_;
+};
+
+// Node or element numbers by position: none held while every number is its
+// position plus one (the numbering of most files), an array once one is
+// not.
+class Numbers {
+public:
+    int at(std::size_t i) const { return numbers_.empty() ? static_cast<int>(i) + 1 : numbers_[i]; }
+    // The number of position SIZE, the next one.
+    void push_back(std::size_t size, int number);
+    void set(std::size_t size, std::size_t i, int number);
+    void reserve(std::size_t n) {
+        if (!numbers_.empty()) numbers_.reserve(n);
+    }
+
+private:
+    void spell_out(std::size_t size);
+    std::vector<int, BlockMemory<int>> numbers_;
+};
+
+// The nodes of the store, column by column: number, coordinates and mark in
+// arrays of their own (at most 29 bytes a node), the rotations in a table
+// beside them for the nodes that have any (bits other than all zero), so
+// that a million nodes numbered 1, 2, 3 ... take 25 MB and not 72.
+// nodes[i] is the whole node as a value; set() replaces one.
+class NodeArray {
+public:
+    using Xyz = std::array<double, 3>;
+    std::size_t size() const { return kinds_.size(); }
+    bool empty() const { return kinds_.empty(); }
+    void reserve(std::size_t n);
+    void push_back(const Node& n);
+    void set(std::size_t i, const Node& n);
+    // Not after drop_coordinates().
+    Node operator[](std::size_t i) const;
+    int number(std::size_t i) const { return numbers_.at(i); }
+    // Not after drop_coordinates().
+    const Xyz& xyz(std::size_t i) const { return xyz_[i]; }
+    // Gives back the memory of the coordinates and rotations once nothing
+    // is going to read them (READ ANSYS after the node records of a model
+    // without beams); numbers and marks stay.
+    void drop_coordinates();
+    // The same for the positions below I only, a whole page at a time (the
+    // node records are put in position order): xyz() of those positions
+    // must not be read again.
+    void release_coordinates_below(std::size_t i) noexcept;
+    int kind(std::size_t i) const { return kinds_[i]; }
+    void set_kind(std::size_t i, int k) { kinds_[i] = static_cast<std::int8_t>(k); }
+    ItemIterator<NodeArray, Node> begin() const { return {this, 0}; }
+    ItemIterator<NodeArray, Node> end() const { return {this, size()}; }
+
+private:
+    Numbers numbers_;
+    std::vector<Xyz, BlockMemory<Xyz>> xyz_;
+    std::vector<std::int8_t, BlockMemory<std::int8_t>> kinds_;
+    std::unordered_map<std::size_t, Xyz> rotations_;  // by position
+};
+
+// The elements of the store: per element its number, its other ten
+// attributes as an entry of a table of the distinct attribute sets (a model
+// has few), and its nodes in a pool of node numbers, as many positions as
+// it ever used (at most 16 bytes and 4 a node: a 4-node shell numbered
+// 1, 2, 3 ... takes 28 bytes and not 128). elements[i] is the whole element as a value, exactly as it was
+// put or last set; set() replaces one, update() merges as update_element
+// does.
+class ElementArray {
+public:
+    std::size_t size() const { return packed_.size(); }
+    bool empty() const { return packed_.empty(); }
+    void reserve(std::size_t n) {
+        numbers_.reserve(n);
+        packed_.reserve(n);
+    }
+    void push_back(const Element& e);
+    void set(std::size_t i, const Element& e);
+    Element operator[](std::size_t i) const;
+    int number(std::size_t i) const { return numbers_.at(i); }
+    ItemIterator<ElementArray, Element> begin() const { return {this, 0}; }
+    ItemIterator<ElementArray, Element> end() const { return {this, size()}; }
+
+private:
+    using Attributes = std::array<int, 10>;
+    struct AttributesHash {
+        std::size_t operator()(const Attributes& a) const noexcept;
+    };
+    struct Packed {
+        std::uint32_t attributes = 0;  // entry of attribute_sets_
+        std::uint32_t at = 0;          // first node position in pool_
+        std::int8_t nnodes = 0;
+        std::uint8_t positions = 0;  // node positions held in pool_
+    };
+    std::uint32_t attributes_of(const Element& e);
+    std::uint32_t room(std::size_t positions);
+
+    Numbers numbers_;
+    std::vector<Packed, BlockMemory<Packed>> packed_;
+    std::vector<int, BlockMemory<int>> pool_;
+    std::vector<Attributes> attribute_sets_;
+    std::unordered_map<Attributes, std::uint32_t, AttributesHash> attribute_index_;
+    std::uint32_t last_attributes_ = 0;
 };
 
 struct Component {
@@ -127,6 +251,30 @@ struct LocalSystem {
     int number = 0, maxg = 0, second = 0;
     std::array<std::string, 3> labels{};
     std::array<std::array<double, 6>, 3> values{};
+};
+
+// Positions 0 .. N-1 of which some are marked, each marked one with its
+// rank (1, 2, 3 ... in position order): a bit a position and a count per
+// 64, in place of an array of numbers (the internal numbers of the
+// translated nodes and elements of a READ).
+class Ranks {
+public:
+    void assign(std::size_t n) {
+        bits_.assign((n + 63) / 64, 0);
+        before_.assign(bits_.size(), 0);
+    }
+    void mark(std::size_t i) { bits_[i >> 6] |= std::uint64_t{1} << (i & 63); }
+    // After the marks: the counts before each word.
+    void count();
+    // The rank of position I; 0 when it is not marked.
+    int rank(std::size_t i) const {
+        const std::uint64_t w = bits_[i >> 6], bit = std::uint64_t{1} << (i & 63);
+        return (w & bit) == 0 ? 0 : before_[i >> 6] + std::popcount(w & (bit - 1)) + 1;
+    }
+
+private:
+    std::vector<std::uint64_t> bits_;
+    std::vector<int> before_;
 };
 
 // A family keyed by a 64-bit key with its lookup table.
@@ -184,17 +332,17 @@ public:
     int find_pair(int key1, int key2) const;
 
     // ---- nodes ----
-    std::vector<Node, BlockMemory<Node>> nodes;
+    NodeArray nodes;
     int max_node = 0;
     int find_node(int number) const;
     void put_node(const Node& n);
     void update_node(const Node& n);
     // Marks node NUMBER with KIND (1 element node, -1 orientation node);
     // kStoreAbsent when there is no such node.
-    int mark_node(int number, int kind, bool add);
+    int mark_node(int number, int kind);
 
     // ---- elements ----
-    std::vector<Element, BlockMemory<Element>> elements;
+    ElementArray elements;
     int max_element = 0;
     int last_element = 0;
     int find_element(int number) const;

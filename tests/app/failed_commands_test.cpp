@@ -1,0 +1,397 @@
+// What a failed command leaves of the user's files, on the real program
+// binary with faults injected at system calls (`strace -e inject=...`) and
+// with input files cut short:
+//  - OPEN NEW in place of a working file: a first write (or sync) of the new
+//    file that fails leaves the old file under its own name and its .bak as
+//    they were, however often it is tried again; once it succeeds, .bak is
+//    the old file byte for byte. A file that is not a working file never
+//    takes the place of a .bak that holds one.
+//  - READ of a formatted, unformatted or multi-level interface file that is
+//    cut short or whose hierarchy loops, READ of a direct-access file cut
+//    short, and a MERGE whose file fails half way: the working file is byte
+//    for byte as before the command (its length included: no dead space),
+//    the batch run exits non-zero and says so.
+//
+// A test that needs strace skips with a notice when strace is missing or
+// cannot trace here. Every run has the time limit of a child of a test.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/kif_records.h"
+#include "tests/support/test_support.h"
+
+namespace brx::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool has(const std::string& hay, const std::string& needle) { return hay.find(needle) != std::string::npos; }
+
+RunResult batch(const fs::path& dir, const std::string& commands, const RunOptions& options = {}) {
+    write_file((dir / "cmds.JNL").string(), commands);
+    return run_brendax({"/NAME=session", "/FORCED-EXIT", "/COMMAND=cmds"}, dir, {}, options);
+}
+
+// A copy of the folder FROM, with its subfolders, in TO.
+void copy_files(const fs::path& from, const fs::path& to) {
+    fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+}
+
+// strace counts the calls for a fault (`when=`) in each process and thread
+// on its own: the counts below are those of one of them, told by the pid
+// that starts each line of a trace of `strace -f`.
+std::string pid_of(const std::string& line) { return line.substr(0, line.find(' ')); }
+
+// The number (from 1), among the calls of its own thread, of the first of
+// the system calls CALLS that the job COMMANDS makes, run on a copy of DIR,
+// on a file whose path holds NEEDLE (strace -y names each call's file); 0
+// when it makes none.
+int first_call_on(const fs::path& dir, const std::string& commands, const std::string& calls,
+                  const std::string& needle) {
+    TempDir copy;
+    copy_files(dir, copy.path());
+    const std::string trace = copy.file("trace.txt");
+    const RunResult r = batch(copy.path(), commands, traced({"-f", "-qq", "-y", "-o", trace, "-e", "trace=" + calls}));
+    EXPECT_FALSE(r.timed_out);
+    std::map<std::string, int> made;
+    for (const std::string& l : read_lines(trace)) {
+        if (!has(l, "(") || has(l, "resumed>")) continue;
+        const int n = ++made[pid_of(l)];
+        if (has(l, needle)) return n;
+    }
+    return 0;
+}
+
+// The calls CALLS that the job COMMANDS, run on a copy of DIR, makes on its
+// file FILE (named from DIR, as the program names it) in the last thread
+// that made any (the file may be read ahead in a thread of its own for each
+// pass over it).
+int last_calls_on(const fs::path& dir, const std::string& commands, const std::string& calls,
+                  const std::string& file) {
+    TempDir copy;
+    copy_files(dir, copy.path());
+    const std::string trace = copy.file("trace.txt");
+    const RunResult r = batch(copy.path(), commands,
+                              traced({"-f", "-qq", "-o", trace, "-P", (fs::canonical(copy.path()) / file).string(),
+                                      "-P", file, "-e", "trace=" + calls}));
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    std::vector<std::string> pids;
+    for (const std::string& l : read_lines(trace))
+        if (has(l, "(") && !has(l, "resumed>")) pids.push_back(pid_of(l));
+    return static_cast<int>(std::count(pids.begin(), pids.end(), pids.empty() ? std::string() : pids.back()));
+}
+
+// The records of a formatted interface file as text, DATE records left out
+// (they carry the time of the run that wrote them).
+std::string records_of(const std::string& kif) {
+    std::string s;
+    for (const ReadRec& r : read_kif(kif)) {
+        if (r.name == "DATE") continue;
+        s += r.name;
+        for (const double v : r.v) s += " " + std::to_string(v);
+        for (const std::string& t : r.text) s += "\n" + t;
+        s += "\n";
+    }
+    return s;
+}
+
+// A model of NODES nodes in a chain of beams, with result cases 10 and 20
+// and their node displacements.
+std::vector<KifRec> model(int nodes, float scale = 1.0f) {
+    std::vector<KifRec> m = chain_model(nodes);
+    for (int c = 1; c <= 2; ++c) m.push_back({"RBLODCMB", {7, float(c), 0, 1, float(c), 1, 0}});
+    for (int c = 1; c <= 2; ++c) m.push_back({"RDRESREF", {10, float(c), 1, float(10 * c), 0, 0, 1, 1, 1, 0.5f}});
+    m.push_back({"RVNODDIS", {-4, 2, 2, float(nodes)}});
+    for (int c = 1; c <= 2; ++c)
+        for (int n = 1; n <= nodes; ++n)
+            m.push_back({"RVNODDIS", {12, float(c), float(n), scale * 0.001f * float(n * c), 0, 0, 0, 0, 0, 0, 0, 0}});
+    return m;
+}
+
+constexpr int kNodes = 3000;
+
+// Working files made once for the test program: WORK holds the model,
+// OLDER a smaller one (an older backup).
+struct Made {
+    TempDir dir;
+    std::string work, older;
+    std::string opened;  // WORK as a session that opens it for writing leaves it
+};
+
+const Made& made() {
+    static const std::unique_ptr<Made> p = [] {
+        auto q = std::make_unique<Made>();
+        write_kif(q->dir.file("m.KIF"), model(kNodes));
+        write_kif(q->dir.file("small.KIF"), model(40, 2.0f));
+        const RunResult a = batch(q->dir.path(), " OPEN KIN-DIRECT-ACCESS ' ' older NEW\n"
+                                                 " READ KIF-FORMATTED ' ' small ALL\n"
+                                                 " OPEN KIN-DIRECT-ACCESS ' ' work NEW\n"
+                                                 " READ KIF-FORMATTED ' ' m ALL\n");
+        EXPECT_EQ(a.exit_code, 0) << a.out;
+        q->work = read_file(q->dir.file("work.KIN"));
+        q->older = read_file(q->dir.file("older.KIN"));
+        // An open for writing brings the head up to date once; a second
+        // session changes nothing more.
+        TempDir o;
+        write_file(o.file("work.KIN"), q->work);
+        const std::string open = " OPEN KIN-DIRECT-ACCESS ' ' work OLD WRITE-PERMITTED\n";
+        EXPECT_EQ(batch(o.path(), open).exit_code, 0);
+        q->opened = read_file(o.file("work.KIN"));
+        EXPECT_EQ(batch(o.path(), open).exit_code, 0);
+        EXPECT_TRUE(read_file(o.file("work.KIN")) == q->opened);
+        return q;
+    }();
+    return *p;
+}
+
+// Byte for byte, without printing megabytes on a difference.
+::testing::AssertionResult same_bytes(const std::string& file, const std::string& want) {
+    if (!fs::exists(file)) return ::testing::AssertionFailure() << file << " is missing";
+    const std::string got = read_file(file);
+    if (got == want) return ::testing::AssertionSuccess();
+    std::size_t at = 0;
+    while (at < got.size() && at < want.size() && got[at] == want[at]) ++at;
+    return ::testing::AssertionFailure() << file << ": " << got.size() << " bytes against " << want.size()
+                                         << ", first difference at byte " << at;
+}
+
+const std::string kOpenNew = " OPEN KIN-DIRECT-ACCESS ' ' work NEW\n";
+
+// ---- OPEN NEW in place of a working file ------------------------------------
+
+// The first write, or the first sync, of the new file fails: the old file
+// stays under its name and the backup as it was, through a retry that fails
+// the same way; the OPEN NEW that then succeeds keeps the old file as the
+// backup, byte for byte.
+TEST(OpenNew, AFailedFirstWriteLeavesTheFileAndItsBackupThroughAnyRetry) {
+    if (strace_binary().empty()) GTEST_SKIP() << "strace is missing or may not trace here: no write can be made to fail";
+    const Made& m = made();
+    ASSERT_FALSE(m.work.empty());
+    struct Case {
+        const char* what;
+        const char* calls;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"no space at the first write", "pwrite64", "ENOSPC"},
+        {"an I/O error at the first write", "pwrite64", "EIO"},
+        {"an I/O error at the first sync", "fsync,fdatasync", "EIO"},
+    };
+    for (const Case& c : cases) {
+        for (const bool older_backup : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (older_backup ? ", an older backup there" : ", no backup yet"));
+            TempDir dir;
+            write_file(dir.file("work.KIN"), m.work);
+            if (older_backup) write_file(dir.file("work.KIN.bak"), m.older);
+            const int n = first_call_on(dir.path(), kOpenNew, c.calls, "work.KIN");
+            ASSERT_GT(n, 0) << "the OPEN NEW made no " << c.calls << " on its file";
+            const RunOptions fault =
+                traced({"-f", "-qq", "-o", "/dev/null", "-e", "trace=" + std::string(c.calls), "-e",
+                        "inject=" + std::string(c.calls) + ":error=" + c.error + ":when=" + std::to_string(n) + "+"});
+            for (const char* attempt : {"first attempt", "retry"}) {
+                SCOPED_TRACE(attempt);
+                const RunResult r = batch(dir.path(), kOpenNew, fault);
+                ASSERT_FALSE(r.timed_out);
+                EXPECT_EQ(r.exit_code, 1) << r.out;
+                EXPECT_TRUE(has(r.out, "FILE NOT OPENED, STATUS= ERROR")) << r.out;
+                EXPECT_TRUE(has(r.out, "THE FILE IN ITS PLACE IS LEFT AS IT WAS:")) << r.out;
+                EXPECT_TRUE(same_bytes(dir.file("work.KIN"), m.work));
+                if (older_backup)
+                    EXPECT_TRUE(same_bytes(dir.file("work.KIN.bak"), m.older));
+                else
+                    EXPECT_FALSE(fs::exists(dir.file("work.KIN.bak")));
+                EXPECT_FALSE(fs::exists(dir.file(".work.KIN.brx-new")));
+                EXPECT_FALSE(fs::exists(dir.file(".work.KIN.brx-undo")));
+            }
+            const RunResult ok = batch(dir.path(), kOpenNew);
+            EXPECT_EQ(ok.exit_code, 0) << ok.out;
+            EXPECT_TRUE(same_bytes(dir.file("work.KIN.bak"), m.work));
+            EXPECT_GT(fs::file_size(dir.file("work.KIN")), 0u);
+            EXPECT_LT(fs::file_size(dir.file("work.KIN")), m.work.size());
+        }
+    }
+}
+
+// What OPEN NEW does with the file in its place and the backup beside it.
+TEST(OpenNew, OnlyAFileThatHoldsDataTakesThePlaceOfABackupThatHoldsData) {
+    const Made& m = made();
+    // A working file that holds nothing but its head.
+    TempDir e;
+    ASSERT_EQ(batch(e.path(), kOpenNew).exit_code, 0);
+    const std::string head_only = read_file(e.file("work.KIN"));
+    ASSERT_FALSE(head_only.empty());
+    const std::string text = "notes the user keeps under this name\n";
+    struct Case {
+        const char* what;
+        std::string file;    // in place, before
+        bool backup;         // the older working file as the backup, before
+        bool opened;         // the OPEN NEW succeeds
+        std::string bak;     // the backup after ("" none)
+    };
+    const Case cases[] = {
+        {"a working file that holds data moves to the backup", m.work, true, true, m.work},
+        {"an empty file left by a failure is replaced", "", true, true, m.older},
+        {"a working file of its head alone is replaced", head_only, true, true, m.older},
+        {"another file is not moved over a backup that holds data", text, true, false, m.older},
+        {"another file becomes the backup when there is none", text, false, true, text},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        write_file(dir.file("work.KIN"), c.file);
+        if (c.backup) write_file(dir.file("work.KIN.bak"), m.older);
+        const RunResult r = batch(dir.path(), kOpenNew);
+        EXPECT_EQ(r.exit_code, c.opened ? 0 : 1) << r.out;
+        EXPECT_TRUE(same_bytes(dir.file("work.KIN.bak"), c.bak));
+        if (c.opened) {
+            EXPECT_EQ(fs::file_size(dir.file("work.KIN")), head_only.size());  // a new working file
+        } else {
+            EXPECT_TRUE(has(r.out, "THE FILE IS NOT A WORKING FILE, AND ITS BACKUP HOLDS ONE:")) << r.out;
+            EXPECT_TRUE(has(r.out, "FILE NOT OPENED, STATUS= ERROR")) << r.out;
+            EXPECT_TRUE(same_bytes(dir.file("work.KIN"), c.file));
+        }
+        EXPECT_FALSE(fs::exists(dir.file(".work.KIN.brx-new")));
+    }
+}
+
+// ---- A READ or MERGE that fails half way ------------------------------------------
+
+const std::string kOpenOld = " OPEN KIN-DIRECT-ACCESS ' ' work OLD WRITE-PERMITTED\n";
+
+// The first BYTES of FILE, as a copy cut short.
+void cut(const std::string& from, const std::string& to, std::size_t bytes) {
+    write_file(to, read_file(from).substr(0, bytes));
+}
+
+// READs that fail part way, after a good READ made the working file: the
+// file cut short in a formatted record, in an unformatted record, the
+// second first-level file of a hierarchy cut short after the first one was
+// read whole, and a direct-access file cut short (refused at its open).
+TEST(FailedRead, LeavesTheWorkingFileByteForByteAndFailsTheRun) {
+    const Made& m = made();
+    TempDir src;
+    write_file(src.file("work.KIN"), m.work);
+    // The unformatted form of the model, written by the program.
+    ASSERT_EQ(batch(src.path(), kOpenOld + " WRITE KIU-UNFORMATTED ' ' m ALL\n").exit_code, 0);
+    // A hierarchy: a top level over superelements 2 and 3 in files of their own.
+    write_kif(src.file("top.KIF"), {{"IDENT", {1, 1, 0, 0}},
+                                    {"HIERARCH", {12, 1, 1, 1, 0, 0, 0, 2, 2, 3, 0, 0}},
+                                    {"HIERARCH", {8, 2, 2, 1, 1, 0, 1, 0}},
+                                    {"HIERARCH", {8, 3, 3, 2, 1, 0, 1, 0}}});
+    write_kif(src.file("R2H2.KIF"), model(kNodes));
+    write_kif(src.file("R3H3.KIF"), model(kNodes));
+    const std::string kif = made().dir.file("m.KIF");
+    const std::string kiu = src.file("m.KIU");
+
+    // What a WRITE gives of the working file.
+    std::string whole;
+    {
+        TempDir dir;
+        write_file(dir.file("work.KIN"), m.work);
+        ASSERT_EQ(batch(dir.path(), kOpenOld + " WRITE KIF-FORMATTED ' ' after ALL\n").exit_code, 0);
+        whole = records_of(dir.file("after.KIF"));
+        ASSERT_FALSE(whole.empty());
+    }
+    struct Case {
+        const char* what;
+        std::string command;
+        std::function<void(const TempDir&)> files;
+        const char* says;  // the failure, as the run reports it
+        bool into = true;  // read into the working file (a direct-access file takes its place)
+    };
+    const Case cases[] = {
+        {"a formatted file cut in a record", " READ KIF-FORMATTED ' ' cut ALL\n",
+         [&](const TempDir& d) { cut(kif, d.file("cut.KIF"), fs::file_size(kif) * 3 / 5 + 7); },
+         "Error reading from formatted results file."},
+        {"an unformatted file cut in a record", " READ KIU-UNFORMATTED ' ' cut ALL\n",
+         [&](const TempDir& d) { cut(kiu, d.file("cut.KIU"), fs::file_size(kiu) * 3 / 5 + 5); },
+         "Error reading from unformatted results file."},
+        {"the second first-level file cut in a record after the first was read", " READ KIF-FORMATTED ' ' top ALL\n",
+         [&](const TempDir& d) {
+             fs::copy_file(src.file("top.KIF"), d.file("top.KIF"));
+             fs::copy_file(src.file("R2H2.KIF"), d.file("R2H2.KIF"));
+             cut(src.file("R3H3.KIF"), d.file("R3H3.KIF"), fs::file_size(src.file("R3H3.KIF")) * 3 / 5 + 3);
+         },
+         "Error return from MRES73 reading a first-level file"},
+        {"a hierarchy in which a superelement is its own subordinate", " READ KIF-FORMATTED ' ' loop ALL\n",
+         [&](const TempDir& d) {
+             write_kif(d.file("loop.KIF"), {{"IDENT", {1, 1, 0, 0}},
+                                            {"HIERARCH", {12, 1, 1, 1, 0, 0, 0, 1, 2, 0, 0, 0}},
+                                            {"HIERARCH", {9, 2, 2, 1, 1, 0, 1, 1, 2}}});
+         },
+         "ERROR RETURN FROM GESLST"},
+        {"a direct-access file cut short", " READ KIN-DIRECT-ACCESS ' ' cut\n",
+         [&](const TempDir& d) { cut(d.file("work.KIN"), d.file("cut.KIN"), m.work.size() * 3 / 5 + 8); },
+         "THE FILE IS SHORTER THAN ITS HEAD SAYS (CUT OR DAMAGED): cut.KIN", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        write_file(dir.file("work.KIN"), m.work);
+        c.files(dir);
+        const RunResult r = batch(dir.path(), kOpenOld + c.command + " WRITE KIF-FORMATTED ' ' after ALL\n");
+        EXPECT_EQ(r.exit_code, 1) << r.out;
+        EXPECT_TRUE(has(r.out, c.says)) << r.out;
+        EXPECT_TRUE(has(r.out, "RUN ENDED WITH A FAILED OR REFUSED COMMAND.")) << r.out;
+        EXPECT_TRUE(same_bytes(dir.file("work.KIN"), m.opened));
+        EXPECT_FALSE(fs::exists(dir.file(".work.KIN.brx-undo")));
+        if (!c.into) continue;
+        EXPECT_TRUE(has(r.out, "THE WORKING FILE IS LEFT AS IT WAS BEFORE THE COMMAND: work.KIN")) << r.out;
+        // The session goes on with the model it had: the WRITE after the
+        // failed READ gives it whole.
+        EXPECT_TRUE(fs::exists(dir.file("after.KIF"))) << r.out;
+        if (fs::exists(dir.file("after.KIF"))) {
+            EXPECT_TRUE(records_of(dir.file("after.KIF")) == whole);
+        }
+    }
+}
+
+// A MERGE into a working file of two superelements whose second file cannot
+// be opened any more in the merge pass (the check pass read it whole), after
+// the first superelement was merged: the working file is byte for byte as
+// before, the records merged into the first superelement included.
+TEST(FailedMerge, LeavesTheWorkingFileByteForByte) {
+    if (strace_binary().empty()) GTEST_SKIP() << "strace is missing or may not trace here: no open can be made to fail";
+    TempDir dir;
+    write_kif(dir.file("top.KIF"), {{"IDENT", {1, 1, 0, 0}},
+                                    {"HIERARCH", {12, 1, 1, 1, 0, 0, 0, 2, 2, 3, 0, 0}},
+                                    {"HIERARCH", {8, 2, 2, 1, 1, 0, 1, 0}},
+                                    {"HIERARCH", {8, 3, 3, 2, 1, 0, 1, 0}}});
+    fs::create_directories(dir.file("m"));
+    for (const char* f : {"R2H2.KIF", "R3H3.KIF"}) {
+        write_kif(dir.file(f), model(400));
+        write_kif(dir.file(std::string("m/") + f), model(400, 3.0f));
+    }
+    ASSERT_EQ(batch(dir.path(), kOpenNew + " READ KIF-FORMATTED ' ' top ALL\n").exit_code, 0);
+    ASSERT_EQ(batch(dir.path(), kOpenOld).exit_code, 0);
+    const std::string before = read_file(dir.file("work.KIN"));
+    const std::string job = kOpenOld + " MERGE KIF-FORMATTED 'm/' top ALL\n";
+    // The last open of the second file is the merge pass's.
+    const int opens = last_calls_on(dir.path(), job, "open,openat", "m/R3H3.KIF");
+    ASSERT_GE(opens, 2) << "the second file is not opened in both passes";
+    const RunResult r =
+        batch(dir.path(), job,
+              traced({"-f", "-qq", "-o", "/dev/null", "-P", (fs::canonical(dir.path()) / "m/R3H3.KIF").string(), "-P",
+                      "m/R3H3.KIF", "-e", "trace=open,openat", "-e",
+                      "inject=open,openat:error=EACCES:when=" + std::to_string(opens)}));
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_TRUE(has(r.out, "DATA RVNODDIS IS BEING MERGED.")) << r.out;  // it failed after it wrote
+    EXPECT_TRUE(has(r.out, "MERGE COMMAND TERMINATED, THE WORKING FILE IS SET BACK.")) << r.out;
+    EXPECT_TRUE(has(r.out, "THE WORKING FILE IS LEFT AS IT WAS BEFORE THE COMMAND:")) << r.out;
+    EXPECT_TRUE(same_bytes(dir.file("work.KIN"), before));
+    // The same MERGE with nothing in its way merges both superelements.
+    const RunResult ok = batch(dir.path(), job);
+    EXPECT_EQ(ok.exit_code, 0) << ok.out;
+    EXPECT_GT(fs::file_size(dir.file("work.KIN")), before.size());
+}
+
+}  // namespace
+}  // namespace brx::test
