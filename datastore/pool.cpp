@@ -60,6 +60,17 @@ double file_gb(Word sector_offset) {
     return static_cast<double>(s.par.NBYIN) * static_cast<double>(kb) / 1048576.0;
 }
 
+// The words of D set to V. Zero, the usual filler, goes through memset:
+// its string stores write whole cache lines without fetching them first,
+// where a loop of stores reads every line of a cold buffer before it
+// writes it (a fresh sector's clear was the put path's largest cost).
+void fill_words(std::span<Word> d, Word v) {
+    if (v == 0)
+        std::memset(d.data(), 0, d.size_bytes());
+    else
+        std::fill(d.begin(), d.end(), v);
+}
+
 // Read the sector S of file K into buffer b (IZERO beyond the file's end).
 [[nodiscard]] Word read_sector(Word k, Word s, Word b) {
     DhsState& st = dhs_state();
@@ -70,7 +81,7 @@ double file_gb(Word sector_offset) {
     st.packet.status = m;
     if (m == io00::kEndOfData) m = 0;
     if (m < 0) return m;
-    if (m < st.nwr) std::fill(data.begin() + m, data.end(), st.par.IZERO);
+    if (m < st.nwr) fill_words(data.subspan(static_cast<std::size_t>(m)), st.par.IZERO);
     return m;
 }
 
@@ -635,8 +646,7 @@ Word IBWT02(Word k, Word nw, std::span<Word> a, Word& ipt) {
                 trace(5);
             } else if (b != s.fresh_buffer || s.par.IZERO != 0) {
                 // (A buffer of fresh memory reads 0 already.)
-                std::span<Word> data = w.words(b + buf::kData, nwr);
-                std::fill(data.begin(), data.end(), s.par.IZERO);
+                fill_words(w.words(b + buf::kData, nwr), s.par.IZERO);
             }
             s.fresh_buffer = 0;
         } else {
