@@ -285,6 +285,17 @@ OldFile fate_of(const std::string& name, Word nwr) {
     return holds_data(look_at(name + ".bak")) ? OldFile::Refused : OldFile::Kept;
 }
 
+// Moves the file NAME to NAME.bak (a missing NAME is no fault); false, with
+// the rename's status printed, when it could not be moved.
+bool keep_backup(const std::string& name) {
+    Word err = 0, st = 0;
+    CIOREN(name, name + ".bak", err, st);
+    if (st == cio::kDone || st == cio::kMissing) return true;
+    std::string line = "     RENAME failed, IER = " + dhs_i(st, 6);
+    PRLN00(line);
+    return false;
+}
+
 std::string hidden_new_name(const std::string& name) {
     const std::size_t slash = name.rfind('/');
     const std::size_t at = slash == std::string::npos ? 0 : slash + 1;
@@ -350,15 +361,7 @@ void tell(std::initializer_list<std::pair<std::string_view, std::string_view>> l
         dhs_print("     Unable to commit MD-file" + dhs_i(f, 4) + " to disk.");
         return ds::kFailed;
     }
-    if (fate == OldFile::Kept) {
-        Word err = 0, st = 0;
-        CIOREN(name, name + ".bak", err, st);
-        if (st != cio::kDone && st != cio::kMissing) {
-            std::string line = "     RENAME failed, IER = " + dhs_i(st, 6);
-            PRLN00(line);
-            return ds::kBackupFailed;
-        }
-    }
+    if (fate == OldFile::Kept && !keep_backup(name)) return ds::kBackupFailed;
     if (::rename(temp.c_str(), name.c_str()) != 0) {
         const int e = errno;
         // The old file back under its own name.
@@ -591,14 +594,8 @@ void tell(std::initializer_list<std::pair<std::string_view, std::string_view>> l
             cstat = "ERROR";
             return refused;
         }
-    } else if (keep) {
-        Word err = 0, st = 0;
-        CIOREN(name, name + ".bak", err, st);
-        if (st != cio::kDone && st != cio::kMissing) {
-            std::string line = "     RENAME failed, IER = " + dhs_i(st, 6);
-            PRLN00(line);
-            return ds::kBackupFailed;
-        }
+    } else if (keep && !keep_backup(name)) {
+        return ds::kBackupFailed;
     }
 
     const Word k = file_entry(ifile);

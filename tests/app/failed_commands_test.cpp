@@ -88,20 +88,6 @@ int last_calls_on(const fs::path& dir, const std::string& commands, const std::s
     return static_cast<int>(std::count(pids.begin(), pids.end(), pids.empty() ? std::string() : pids.back()));
 }
 
-// The records of a formatted interface file as text, DATE records left out
-// (they carry the time of the run that wrote them).
-std::string records_of(const std::string& kif) {
-    std::string s;
-    for (const ReadRec& r : read_kif(kif)) {
-        if (r.name == "DATE") continue;
-        s += r.name;
-        for (const double v : r.v) s += " " + std::to_string(v);
-        for (const std::string& t : r.text) s += "\n" + t;
-        s += "\n";
-    }
-    return s;
-}
-
 // A model of NODES nodes in a chain of beams, with result cases 10 and 20
 // and their node displacements.
 std::vector<KifRec> model(int nodes, float scale = 1.0f) {

@@ -122,20 +122,6 @@ const std::string kOpen = " OPEN KIN-DIRECT-ACCESS ' ' work OLD WRITE-PERMITTED\
 const std::string kChange = " CHANGE RESULTCASE-NUMBER ALL 10 1 0 30 1 0 END\n";
 const std::string kCombine = " CREATE RESULT-COMBINATION 300 1 REAL 20 1 0 1.0 0.0 END END\n";
 
-// The records of a formatted interface file as text, DATE records left out
-// (they carry the time of the run that wrote them).
-std::string records_of(const std::string& kif) {
-    std::string s;
-    for (const ReadRec& r : read_kif(kif)) {
-        if (r.name == "DATE") continue;
-        s += r.name;
-        for (const double v : r.v) s += " " + std::to_string(v);
-        for (const std::string& t : r.text) s += "\n" + t;
-        s += "\n";
-    }
-    return s;
-}
-
 // Empty when A and B are the same, else their first lines that differ.
 std::string difference(const std::string& a, const std::string& b) {
     if (a == b) return {};

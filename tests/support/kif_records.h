@@ -145,4 +145,18 @@ inline ::testing::AssertionResult same_records(const Records& got, const Records
     return ::testing::AssertionSuccess();
 }
 
+// The records of a formatted interface file as text, DATE records left out
+// (they carry the time of the run that wrote them).
+inline std::string records_of(const std::string& kif) {
+    std::string s;
+    for (const ReadRec& r : read_kif(kif)) {
+        if (r.name == "DATE") continue;
+        s += r.name;
+        for (const double v : r.v) s += " " + std::to_string(v);
+        for (const std::string& t : r.text) s += "\n" + t;
+        s += "\n";
+    }
+    return s;
+}
+
 }  // namespace brx::test
