@@ -794,7 +794,10 @@ TEST(LongBlocks, NodeBlocksEndAndFailAtEveryRow) {
             case RowEnd::kNotText:
                 EXPECT_EQ(p.status, kNotText);
                 EXPECT_EQ(p.store.nodes.size(), before);
-                EXPECT_NE(screen.find("holds bytes that are not text"), std::string::npos);
+                // Named by its line: the block's two header lines, then the rows.
+                EXPECT_NE(screen.find(" " + std::to_string(k + 2) + " of the file holds bytes that are not text"),
+                          std::string::npos)
+                    << screen.substr(0, 2000);
                 break;
             }
         }
@@ -842,10 +845,16 @@ TEST(LongBlocks, ElementBlocksEndAndFailAtEveryRow) {
                 EXPECT_EQ(p.st.read_errors, 1);
                 EXPECT_EQ(p.store.elements.size(), before);
                 break;
-            case RowEnd::kNotText:
+            case RowEnd::kNotText: {
                 EXPECT_EQ(p.status, kNotText);
                 EXPECT_EQ(p.store.elements.size(), before);
+                // The node block's lines, the element block's two, then the rows.
+                const int line = 2 + (kLongRows + 3) + 1 + 2 + k;
+                EXPECT_NE(screen.find(" " + std::to_string(line) + " of the file holds bytes that are not text"),
+                          std::string::npos)
+                    << screen.substr(0, 2000);
                 break;
+            }
             }
         }
 }
