@@ -323,13 +323,19 @@ TEST(BadInput, IsRefusedWithAMessageAndLeavesTheRunFailed) {
 
 // ---- A cut working file ---------------------------------------------------------
 
+// The bytes of a working file that holds a model of 400 nodes, written as
+// whole.KIN beside model.KIF in DIR.
+std::string whole_working_file(TempDir& dir) {
+    write_kif(dir.file("model.KIF"), small_model(400));
+    const RunResult r =
+        run_job(dir, " READ KIF-FORMATTED ' ' model ALL\n WRITE KIN-DIRECT-ACCESS ' ' whole ALL\n EXIT\n");
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    return read_file(dir.file("whole.KIN"));
+}
+
 TEST(CutWorkingFile, IsRefusedAtOpen) {
     TempDir dir;
-    write_kif(dir.file("model.KIF"), small_model(400));
-    ASSERT_EQ(
-        run_job(dir, " READ KIF-FORMATTED ' ' model ALL\n WRITE KIN-DIRECT-ACCESS ' ' whole ALL\n EXIT\n").exit_code,
-        0);
-    const std::string whole = read_file(dir.file("whole.KIN"));
+    const std::string whole = whole_working_file(dir);
     ASSERT_GT(whole.size(), 4096u);
     for (std::size_t cut : {std::size_t{600}, whole.size() / 4, whole.size() / 2}) {
         SCOPED_TRACE(cut);
@@ -354,11 +360,7 @@ TEST(CutWorkingFile, IsRefusedAtOpen) {
 // is read again into the same working file.)
 TEST(CutWorkingFile, ReadOrOpenOfACutFileKeepsTheWorkingFileInUse) {
     TempDir dir;
-    write_kif(dir.file("model.KIF"), small_model(400));
-    ASSERT_EQ(
-        run_job(dir, " READ KIF-FORMATTED ' ' model ALL\n WRITE KIN-DIRECT-ACCESS ' ' whole ALL\n EXIT\n").exit_code,
-        0);
-    const std::string whole = read_file(dir.file("whole.KIN"));
+    const std::string whole = whole_working_file(dir);
     const std::string cut = whole.substr(0, whole.size() / 2);
     write_file(dir.file("cut.KIN"), cut);
     ASSERT_EQ(run_job(dir, " READ KIF-FORMATTED ' ' model ALL\n WRITE KIF-FORMATTED ' ' want ALL\n EXIT\n").exit_code, 0);
