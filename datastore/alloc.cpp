@@ -381,6 +381,90 @@ void with_account(std::string_view name, Word ifile, Fn fn) {
 
 }  // namespace
 
+// ---- A run of single areas ------------------------------------------------------------
+//
+// take() goes quick_single's road with what cannot change between two areas
+// of the run held: the file's units, the account and its layout (the account
+// copy is what the allocation array holds while no one else wrote the array:
+// its generation tells). What quick_single checks that could change (the
+// trace switch, the quick road, a file made read-only, IERR) is checked for
+// every area as it does. The copy IAMS03 keeps is written back by settle()
+// with the generation of the run's last account write, so that IAMS03 finds
+// it as a call of its own after that write would have left it.
+
+bool SingleAreaRun::prepare() {
+    settle();
+    held_ = false;
+    DhsState& s = st();
+    const Word f = file_;
+    if (!s.quick_allocation || s.par.IPSWAL >= 3 || f < 1 || f > s.nmdf) return false;
+    const DhsState::AccountCopy& c = s.account_copy;
+    if (c.file != f || c.generation != s.alloc_array_generation) return false;
+    const AllocAccount a = AllocAccount::from_words(c.account);
+    if (a.kind <= 0 || a.kind == 3 || a.ipl2 < 0) return false;
+    const FileUnits u = file_units(f);
+    nspi_ = u.nspi;
+    nws_ = u.nws;
+    account_ = c.account;
+    layout_ = c.layout;
+    generation_ = c.generation;
+    held_ = true;
+    return true;
+}
+
+void SingleAreaRun::settle() {
+    if (!unsettled_) return;
+    unsettled_ = false;
+    DhsState::AccountCopy& c = st().account_copy;
+    c.file = file_;
+    c.generation = generation_;
+    c.account = account_;
+    c.layout = layout_;
+}
+
+Word SingleAreaRun::take(Word nw) {
+    DhsState& s = st();
+    const Word f = file_;
+    const bool ready = held_ && generation_ == s.alloc_array_generation ? true : prepare();
+    if (!ready || IERR() < 0 || nw <= 0 || !s.quick_allocation || s.par.IPSWAL >= 3 || md_file_read_only(f)) {
+        settle();
+        return IAMS03(f, nw);
+    }
+    AllocAccount a = AllocAccount::from_words(account_);
+    Word len = 0, start = 0;
+    if (!area_length(quot_of(nw - 1, nspi_) + 1, nws_, len) || len <= 0 || !take_without_blocks(a, len, a.ipl2, start)) {
+        settle();
+        return IAMS03(f, nw);
+    }
+    DhsState::FreeWalk& fw = s.free_walk;
+    const Word before = s.free_area_generation;
+    if (!(fw.file == f && fw.generation == before && fw.iprfi == a.iprfi && fw.memo.len > 0)) fw = {};
+    if (IERR() > 0) IERR() = 0;
+    // As write_account_change: the words that changed, in one piece (ten
+    // words at most), when the file has an account in the array.
+    const std::array<Word, 10> now = a.words();
+    std::size_t first = 0, end = now.size();
+    while (first < end && account_[first] == now[first]) ++first;
+    while (end > first && account_[end - 1] == now[end - 1]) --end;
+    if (first < end && f <= layout_[2]) {
+        Word ip = 10 * f + 1 + static_cast<Word>(first);
+        s.writing_account = true;
+        NCDW01(kAllocArray, ip, static_cast<Word>(end - first), std::span<const Word>(now).subspan(first, end - first));
+        s.writing_account = false;
+        if (IERR() < 0) {
+            // As a failed quick allocation: the copy stays as the last success left it.
+            settle();
+            held_ = false;
+            return 0;
+        }
+    }
+    account_ = now;
+    generation_ = s.alloc_array_generation;
+    unsettled_ = true;
+    ++s.quick_allocations;
+    return (start - 1) * nspi_ + 1;
+}
+
 Word IAMS03(Word ifile, Word nw) { return allocate(Kind::Single, ifile, nw, nullptr); }
 Word IAMD03(Word ifile, Word nw) { return allocate(Kind::Double, ifile, nw, nullptr); }
 Word IAMI03(Word ifile, Word nw) { return allocate(Kind::Integer, ifile, nw, nullptr); }

@@ -496,6 +496,34 @@ void front_page_done(Word ia, Word& ip, Word nw, Word c, bool writing) {
     st().cd.rw_switch = 2;
 }
 
+// NCDW01's write into the page the array's most recent buffer holds: what
+// front_page_words and front_page_done do for it, with the entry's two
+// words, the buffer's head words and the elements each reached in one
+// piece (a table's slots and the allocation account are written so at
+// every record put). False, with nothing changed, when it does not apply.
+[[nodiscard]] bool front_page_write(Word ia, Word& ip, Word nw, std::span<const Word> a) {
+    DhsState& s = st();
+    if (s.par.IPSWCD > 1 || s.par.IERR != 0 || !cd_open() || ia < 1 || ia > s.ncda || ip < 1 || nw < 1 ||
+        static_cast<std::size_t>(nw) > a.size())
+        return false;
+    const Word e = cd_entry(ia);
+    const std::span<Word> entry = W().words(e, 2);  // the most recent buffer, the written length
+    const Word c = entry[0];
+    if (c == e) return false;
+    // The buffer's owner and stamp, and the first word of its page.
+    const std::span<Word> head = W().words(c + buf::kOwner, buf::kData - buf::kOwner + 1);
+    const Word off = ip - head[buf::kData - buf::kOwner];
+    if (off < 0 || off > per_page() - nw) return false;
+    std::copy_n(a.begin(), nw, W().words(c + buf::kData + 3 + off, nw).begin());
+    count_write(ia);
+    head[0] = s.cd.kc;
+    entry[1] = std::max(entry[1], ip + nw - 1);
+    if (Word& stamp_word = head[buf::kStamp - buf::kOwner]; stamp_word != s.use_counter) stamp_word = ++s.use_counter;
+    ip += nw;
+    s.cd.rw_switch = 2;
+    return true;
+}
+
 }  // namespace
 
 void CDOP00(Word& ncda, Word nwr_arg, std::span<const Word> mcdfu) {
@@ -593,12 +621,8 @@ void NCDR01(Word ia, Word& ip, Word nw, std::span<Word> a) {
 
 void NCDW01(Word ia, Word& ip, Word nw, std::span<const Word> a) {
     if (IERR() < 0) return;
+    if (front_page_write(ia, ip, nw, a)) return;
     const Word sw = st().par.IPSWCD;
-    Word c = 0;
-    if (const auto words = front_page_words(ia, ip, nw, a.size(), false, c); !words.empty()) {
-        std::copy_n(a.begin(), nw, words.begin());
-        return front_page_done(ia, ip, nw, c, true);
-    }
     if (sw > 1) entry_line("NCDW01", ia, ip, nw, 7);
     st().cd.rw_switch = 1;
     transfer(ia, ip, nw, nullptr, a.data(), a.size());

@@ -17,6 +17,7 @@
 //    them out; a routine given a number outside that range refuses it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -258,6 +259,34 @@ Word cd_array_length(Word ia);
 [[nodiscard]] Word IAMS03(Word ifile, Word nw);
 [[nodiscard]] Word IAMD03(Word ifile, Word nw);
 [[nodiscard]] Word IAMI03(Word ifile, Word nw);
+// Areas of single values in data file IFILE taken one after another, each
+// as IAMS03(IFILE, NW) takes it: the same area, the same account words
+// written in the same order, the same status. While no one else writes the
+// allocation array, the file's units, the account and the checks that do
+// not change from one area to the next are held by the run instead of
+// looked up again for each area; anything else goes to IAMS03 itself. The
+// account copy IAMS03 keeps is brought up to date whenever IAMS03 is called
+// and when the run ends.
+class SingleAreaRun {
+public:
+    explicit SingleAreaRun(Word ifile) : file_(ifile) {}
+    SingleAreaRun(const SingleAreaRun&) = delete;
+    SingleAreaRun& operator=(const SingleAreaRun&) = delete;
+    ~SingleAreaRun() { settle(); }
+    // As IAMS03(IFILE, NW).
+    [[nodiscard]] Word take(Word nw);
+
+private:
+    [[nodiscard]] bool prepare();
+    void settle();
+    Word file_;
+    bool held_ = false;     // ACCOUNT_ is the file's account, GENERATION_ the array's
+    bool unsettled_ = false;  // ACCOUNT_ is newer than the kept copy
+    Word generation_ = 0;
+    Word nspi_ = 1, nws_ = 1;
+    std::array<Word, 10> account_{};
+    std::array<Word, 5> layout_{};
+};
 // Give an area back (IERR 1: it was not allocated, nothing changed).
 void REMS03(Word ifile, Word ip, Word nw);
 void REMD03(Word ifile, Word ip, Word nw);

@@ -8,7 +8,9 @@
 //    puts it with status 0: the same area from the same allocation, the
 //    same words, the same table slot, the same counts (held back as a run
 //    of single puts holds them), the same data store transfers in the same
-//    order;
+//    order (the areas taken by one run of single areas on the table's file,
+//    which writes the allocation account's changed words for each area as
+//    IAMS03 writes them, so the buffers are used in the same turns);
 //  - the run takes only records of the plain kind (a table of one
 //    reference value on the output file, single precision, record type 1
 //    to 4; no traces switched on; a record that fits MAXNW and, in a table

@@ -1324,7 +1324,28 @@ template int put_more<double>(const Member&, bool, std::string_view, int, std::s
 // The steps of db_put for the plain record (see batchput.h), with the data
 // group found and its table checked once for the run: each record that
 // passes the checks below would pass every check of db_put, so it goes the
-// steps db_put takes for it, through the same routines.
+// steps db_put takes for it, through the same routines but for its area,
+// which the run's SingleAreaRun takes as IAMS03 would.
+
+namespace {
+
+// put_new of a record of one reference value in a single-precision table,
+// its area taken by AREAS (a run of single areas on the table's file).
+[[nodiscard]] int put_in_run(Put<float>& p, Word s, SingleAreaRun& areas) {
+    PointerTableHeader& h = *p.h;
+    const Word len = std::max<Word>(p.word(1), p.nw);
+    Word addr = areas.take(len);
+    if (dhs_error() < 0) addr = 0;
+    if (addr == 0) return p.fail(store_failure(-rc::kRecordAllocation, "     Error in allocation of result file record."));
+    Word ip = addr;
+    MAWS02(h.IFTAB, ip, p.nw, p.values.first(static_cast<std::size_t>(p.nw)));
+    if (dhs_error() < 0)
+        return p.fail(store_failure(-rc::kAddressableWrite, "     Error writing to addressable results file."));
+    if (write_table_slot(h, s, addr) < 0) return p.fail(store_failure(-rc::kTableWrite, "     Error writing to pointer table."));
+    return p.ierr;
+}
+
+}  // namespace
 
 PutRunOutcome put_record_run(std::string_view idgr, std::span<const float> words, std::span<const std::uint32_t> at,
                              int maxnw) {
@@ -1343,6 +1364,7 @@ PutRunOutcome put_record_run(std::string_view idgr, std::span<const float> words
     PointerTableHeader& h = header_at(idx);
     if (h.NWALL == 0 || h.double_precision()) return out;
     const bool temporary = h.temporary();
+    SingleAreaRun areas(h.IFTAB);
     const std::size_t count = at.size() - 1;
     for (std::size_t k = 0; k < count; ++k) {
         if (at[k + 1] < at[k] || at[k + 1] > words.size()) break;
@@ -1372,7 +1394,7 @@ PutRunOutcome put_record_run(std::string_view idgr, std::span<const float> words
         bool fresh = false;
         if (const int slot = one_reference_slot(p, s, fresh); slot < 0) return {out.put, slot};
         if (temporary) h.IPSEQ = s;
-        if (const int put = put_new(p, s, 0, nw); put < 0) return {out.put, put};
+        if (const int put = put_in_run(p, s, areas); put < 0) return {out.put, put};
         ++out.put;
     }
     return out;

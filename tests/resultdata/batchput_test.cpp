@@ -25,6 +25,9 @@ struct Step {
     int extent = 0;
     int code = 0;
     Word room = 0;  // > 0: the file may grow by this many words only, during the step
+    // Areas of these many single values taken on the file and given back
+    // in turn before the records: free areas the allocation takes again.
+    std::vector<Word> freed;
 };
 
 // A record of N words with reference value REF in word RW (word 1 its
@@ -92,6 +95,10 @@ protected:
                 // A failure of the store is taken, as a command's end takes it.
                 if (dhs_error() < 0) (void)take_dhs_error();
             };
+            std::vector<Word> areas;
+            for (const Word n : s.freed) areas.push_back(IAMS03(1, n));
+            for (std::size_t i = 0; i < areas.size(); ++i) REMS03(1, areas[i], s.freed[i]);
+            EXPECT_GE(dhs_error(), 0);
             const Word cap = md_capacity(1);
             if (s.room > 0) set_md_capacity(1, md_written_length(1) + s.room);
             if (!runs) {
@@ -223,6 +230,34 @@ TEST_F(PutRuns, FileThatFillsUpFailsAsInSingles) {
     EXPECT_EQ(run.statuses[7], 0);
     EXPECT_EQ(run.statuses.back(), 0);
     same_both_ways(script, 8);
+}
+
+// Areas given back before and within the puts: the records' areas come out
+// of the slot of free space and, when it is used up, from the free-area
+// blocks or the end of the file again, as PRES73_R's would; an area taken
+// and given back between two runs (the allocation account written by
+// another) is found by the next run. Records of many lengths, so that the
+// slot ends within a run.
+TEST_F(PutRuns, AreasGivenBackAreTakenAgainAsInSingles) {
+    std::vector<Step> script = {{"GCOORD", {}, 300, 20}};
+    std::vector<std::vector<float>> c;
+    for (int r = 1; r <= 300; ++r) c.push_back(record(r, 2 + r % 15));
+    Step first{"GCOORD", {c.begin(), c.begin() + 40}};
+    first.freed = {3000, 40, 700, 9, 2500};
+    script.push_back(first);
+    Step second{"GCOORD", {c.begin() + 40, c.begin() + 41}};
+    second.freed = {5};
+    script.push_back(second);
+    Step third{"GCOORD", {c.begin() + 41, c.begin() + 200}};
+    third.freed = {100, 60, 20, 61};
+    script.push_back(third);
+    std::vector<std::vector<float>> t;
+    for (int r = 1; r <= 120; ++r) t.push_back(record(r, 3 + r % 7));
+    Step temporary{"GELREF1", t};  // a temporary table: the slots in a work array
+    temporary.freed = {400, 16, 900};
+    script.push_back(temporary);
+    script.push_back({"GCOORD", {c.begin() + 200, c.end()}});
+    same_both_ways(script, 400);
 }
 
 // Kinds the run does not take at all: nothing put, nothing printed.
