@@ -25,9 +25,10 @@ struct Step {
     int extent = 0;
     int code = 0;
     Word room = 0;  // > 0: the file may grow by this many words only, during the step
-    // Areas of these many single values taken on the file and given back
-    // in turn before the records: free areas the allocation takes again.
-    std::vector<Word> freed;
+    // Areas of these many single values taken on the file before the
+    // records, the first, third, ... given back (holes below the end of the
+    // file) and a slot of free space chosen from them.
+    std::vector<Word> freed = {};
 };
 
 // A record of N words with reference value REF in word RW (word 1 its
@@ -97,7 +98,8 @@ protected:
             };
             std::vector<Word> areas;
             for (const Word n : s.freed) areas.push_back(IAMS03(1, n));
-            for (std::size_t i = 0; i < areas.size(); ++i) REMS03(1, areas[i], s.freed[i]);
+            for (std::size_t i = 0; i < areas.size(); i += 2) REMS03(1, areas[i], s.freed[i]);
+            if (!areas.empty()) ALSL03(1);
             EXPECT_GE(dhs_error(), 0);
             const Word cap = md_capacity(1);
             if (s.room > 0) set_md_capacity(1, md_written_length(1) + s.room);
