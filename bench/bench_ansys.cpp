@@ -200,6 +200,30 @@
 //     work, the put path first (the data store's allocation, value, slot
 //     and account transfers per record: half the thread's time in the
 //     records phase), then the lines (reading, checks, the store).
+//   The put run, fewer instructions a record: the areas of a run's records
+//   taken by one run of single areas (SingleAreaRun: the file's units, the
+//   account and its checks held for the run instead of looked up for each
+//   area, the account's changed words written straight, the same words in
+//   the same turn), and NCDW01's write into the page an array's most
+//   recent buffer holds (a slot, the account) reaching the entry, the
+//   buffer's head and the elements in one piece each. The working file
+//   after READ ANSYS of the grid and after READ KIF of a model is the same
+//   byte for byte (but the time of day in its head).
+//   Instructions (callgrind, Release, READ ANSYS of a 300 x 300 grid, the
+//   same 21.7 MB archive, 358,802 records put, nearly all in runs):
+//   put_record_run with all it calls 505.9 million before, 408.1 million
+//   after: 1,410 and 1,137 a record (x0.81); the allocation 569 and 372 a
+//   record, NCDW01 172 and 147 a call; the whole process 1,197.6 and
+//   1,099.8 million (x0.92).
+//   The grid of 1000 x 1000 (Release, pinned to cores 4-5 of the shared
+//   8-core machine at a load of 5 to 7, another build on the same cores;
+//   the program before (da25c1c) and after run in turn, ten pairs, whole
+//   process): before 2.04 s wall (best 1.39), 1.19 s CPU (best 1.06),
+//   after 1.98 s wall (best 1.05), 1.10 s CPU (best 0.99); CPU time after
+//   over before, pair by pair, median 0.93; peak 125 MB both. The put
+//   path is about a fifth cheaper; the process gains what that is of its
+//   time (the put path some 0.45 of the READ's CPU): inside the noise of
+//   this machine run by run, seen in the paired medians.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
