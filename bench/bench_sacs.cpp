@@ -55,6 +55,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -63,8 +64,11 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "bench/toolkit.h"
@@ -282,21 +286,102 @@ void BM_ReadFem(benchmark::State& state) {
     state.counters["maxrss_MB"] = maxrss_mb();
 }
 
-// The target in one run: conversion and READ of its .FEM file taken in
-// turn, the best time of each; speed_ratio is the conversion's speed over
-// READ's (READ time / conversion time), to be at least target_ratio.
+// The bare parse of the model's numbers: the model file in memory, each
+// card taken by its name, and std::from_chars over the fixed fields the
+// converter reads of it: the six coordinates of a JOINT card, the option,
+// the twelve release columns, the chord and the density of a MEMBER card,
+// the nine numbers of a GRUP card, the six values of a LOAD line. A field
+// of blanks is 0; blanks around a number are skipped.
+struct BareModel {
+    std::string text;
+    BareModel() {
+        std::ifstream in(scratch().file("jacket.INP"), std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (text.empty()) std::abort();
+    }
+};
+
+template <typename T>
+T bare_field(std::string_view card, std::size_t col, std::size_t width) {
+    if (card.size() < col) return T{};
+    std::string_view f = card.substr(col - 1, width);
+    while (!f.empty() && f.front() == ' ') f.remove_prefix(1);
+    while (!f.empty() && f.back() == ' ') f.remove_suffix(1);
+    T v{};
+    std::from_chars(f.data(), f.data() + f.size(), v);
+    return v;
+}
+
+double bare_parse(const std::string& text) {
+    double sum = 0;
+    int ints = 0;
+    enum class Family { kNone, kJoint, kMember, kGroup, kLoad } family = Family::kNone;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string_view card(text.data() + at, end - at);
+        at = end + 1;
+        if (card.size() <= 6 || card.find_first_not_of(' ', 6) == std::string_view::npos) {
+            // A family header: the cards after it are of its kind.
+            family = card.starts_with("JOINT")    ? Family::kJoint
+                     : card.starts_with("MEMBER") ? Family::kMember
+                     : card.starts_with("GRUP")   ? Family::kGroup
+                     : card.starts_with("LOAD")   ? Family::kLoad
+                                                  : Family::kNone;
+            continue;
+        }
+        switch (family) {
+        case Family::kJoint:
+            for (std::size_t k = 0; k < 6; ++k) sum += bare_field<double>(card, 12 + 7 * k, 7);
+            break;
+        case Family::kMember:
+            ints += bare_field<int>(card, 7, 1);
+            for (std::size_t k = 0; k < 12; ++k) ints += bare_field<int>(card, 23 + k, 1);
+            sum += bare_field<double>(card, 36, 6) + bare_field<double>(card, 65, 6);
+            break;
+        case Family::kGroup:
+            for (const auto& [c, w] : {std::pair<std::size_t, std::size_t>{18, 6}, {24, 6}, {31, 5}, {36, 5}, {41, 5},
+                                       {46, 2}, {65, 5}, {71, 6}, {77, 4}})
+                sum += bare_field<double>(card, c, w);
+            break;
+        case Family::kLoad:
+            if (card.starts_with("LOADCN")) break;
+            for (std::size_t c : {17, 24, 31, 38, 46, 53}) sum += bare_field<double>(card, c, 7);
+            break;
+        case Family::kNone: break;
+        }
+    }
+    return sum + ints;
+}
+
+// The target in one run: conversion, READ of its .FEM file and the bare
+// parse of the model's numbers taken in turn, the best time of each;
+// speed_ratio is the conversion's speed over READ's (READ time / conversion
+// time), bare_ratio its speed over the bare parse's (bare time / conversion
+// time), each to be at least target_ratio.
 void BM_Ratio(benchmark::State& state) {
     const Jacket& j = jacket();
     bench::start_toolkit(scratch().dir);
-    Seconds convert_s, read_s;
+    const BareModel bare;
+    Seconds convert_s, read_s, bare_s;
     long n = 0;
+    double sum = 0;
     for (auto _ : state) {
         keep_best(convert_s, seconds_of([] {
                       if (convert_once() != sacs::kConversionDone) std::abort();
                   }));
         keep_best(read_s, seconds_of([&] { n = read_fem_once(); }));
+        keep_best(bare_s, seconds_of([&] { sum += bare_parse(bare.text); }));
     }
     benchmark::DoNotOptimize(n);
+    benchmark::DoNotOptimize(sum);
+    const double mb = static_cast<double>(bare.text.size()) / 1e6;
+    state.counters["model_MB"] = mb;
+    state.counters["bare_s"] = bare_s.wall;
+    state.counters["bare_cpu_s"] = bare_s.cpu;
+    state.counters["bare_ratio"] = bare_s.wall / convert_s.wall;
+    state.counters["cpu_bare_ratio"] = bare_s.cpu / convert_s.cpu;
     state.counters["convert_s"] = convert_s.wall;
     state.counters["read_s"] = read_s.wall;
     state.counters["speed_ratio"] = read_s.wall / convert_s.wall;
@@ -312,6 +397,12 @@ void BM_Ratio(benchmark::State& state) {
             "%-10s: conversion %.3f s (%.0f joints/s), READ of its .FEM %.3f s: speed ratio %.3f (target >= "
             "0.333) %s\n",
             what, c, static_cast<double>(j.joints) / c, r, r / c, r / c >= 1.0 / 3.0 ? "met" : "NOT MET");
+    for (const auto& [what, c, b] :
+         {std::tuple{"wall clock", convert_s.wall, bare_s.wall}, std::tuple{"processor", convert_s.cpu, bare_s.cpu}})
+        std::printf(
+            "%-10s: model file %.1f MB, conversion %.1f MB/s, bare parse of its numbers %.1f MB/s (%.4f s): ratio "
+            "%.3f (target >= 0.333) %s\n",
+            what, mb, mb / c, mb / b, b, b / c, b / c >= 1.0 / 3.0 ? "met" : "NOT MET");
 }
 
 // The model groups.INP: N tube groups of distinct three-character names and
