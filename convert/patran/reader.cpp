@@ -21,7 +21,6 @@
 #include <array>
 #include <cmath>
 #include <map>
-#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -30,7 +29,6 @@
 #include "base/text.h"
 #include "base/vecmat.h"
 #include "cmdinput/cmdinput.h"
-#include "convert/patran/internal/cardahead.h"
 #include "convert/patran/internal/intergraph.h"
 #include "convert/patran/internal/loads.h"
 #include "convert/patran/internal/reader.h"
@@ -241,10 +239,6 @@ private:
 
     int unit_;
     const ReadSettings& s_;
-    // The cards read ahead by a thread of their own, once the first card is
-    // asked for (a small file is read by the unit alone).
-    std::unique_ptr<CardAhead> ahead_;
-    bool ahead_tried_ = false;
     Header h_{};
     std::vector<std::string> cards_;
     int ncards_ = 0;
@@ -302,14 +296,6 @@ bool Reader::number_fits(int number, std::string_view what) {
 // A card is at most 80 columns: a longer line is refused as soon as that
 // is seen, never read whole.
 int Reader::read_card(std::string& c) {
-    if (!ahead_tried_) {
-        ahead_tried_ = true;
-        ahead_ = CardAhead::start(unit_, layout::kCardColumns);
-    }
-    if (ahead_ != nullptr) {
-        if (ahead_->next(c)) return 0;
-        ahead_.reset();  // the unit reads on from the point after the last card
-    }
     const int ios = recio::read_line(unit_, c, layout::kCardColumns);
     if (ios == 0) return 0;
     if (ios == recio::kInputRecordTooLong) {
@@ -425,11 +411,7 @@ int Reader::packet_title() {
         MSGUSE(0);
     }
     if (s_.print_unit > 0) {
-        for (const FixedText& l : lines) {
-            std::string out(1, ' ');
-            out.append(l.trimmed());
-            (void)recio::write_line(s_.print_unit, out);
-        }
+        for (const FixedText& l : lines) (void)recio::write_line(s_.print_unit, " " + std::string(l.trimmed()));
         (void)recio::write_line(s_.print_unit, "");
     }
     return lines.empty() ? 0 : put_text("TEXT", 1, "", lines);
@@ -528,11 +510,7 @@ int Reader::packet_summary() {
     place(lines[3], 9, "USER:");
     place(lines[3], 39, "ACCOUNT:");
     if (s_.print_unit > 0) {
-        for (const FixedText& l : lines) {
-            std::string out(1, ' ');
-            out.append(l.trimmed());
-            (void)recio::write_line(s_.print_unit, out);
-        }
+        for (const FixedText& l : lines) (void)recio::write_line(s_.print_unit, " " + std::string(l.trimmed()));
         (void)recio::write_line(s_.print_unit, "");
     }
     if (const int st = put_text("DATE", 1, "", lines)) return st;
