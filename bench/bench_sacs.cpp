@@ -355,28 +355,34 @@ double bare_parse(const std::string& text) {
     return sum + ints;
 }
 
-// The target in one run: conversion, READ of its .FEM file and the bare
-// parse of the model's numbers taken in turn, the best time of each;
+// The target in one run: conversion and READ of its .FEM file taken in
+// turn, then the bare parse of the model's numbers, the best time of each;
 // speed_ratio is the conversion's speed over READ's (READ time / conversion
 // time), bare_ratio its speed over the bare parse's (bare time / conversion
 // time), each to be at least target_ratio.
 void BM_Ratio(benchmark::State& state) {
     const Jacket& j = jacket();
     bench::start_toolkit(scratch().dir);
-    const BareModel bare;
     Seconds convert_s, read_s, bare_s;
     long n = 0;
-    double sum = 0;
     for (auto _ : state) {
         keep_best(convert_s, seconds_of([] {
                       if (convert_once() != sacs::kConversionDone) std::abort();
                   }));
         keep_best(read_s, seconds_of([&] { n = read_fem_once(); }));
-        keep_best(bare_s, seconds_of([&] { sum += bare_parse(bare.text); }));
     }
     benchmark::DoNotOptimize(n);
-    benchmark::DoNotOptimize(sum);
-    const double mb = static_cast<double>(bare.text.size()) / 1e6;
+    // The bare parse after the conversions: the model text held beside
+    // them would change where the conversion's memory comes from (fresh
+    // pages cost much on a shared machine) and so its time.
+    double mb = 0;
+    {
+        const BareModel bare;
+        mb = static_cast<double>(bare.text.size()) / 1e6;
+        double sum = 0;
+        for (int k = 0; k < 3; ++k) keep_best(bare_s, seconds_of([&] { sum += bare_parse(bare.text); }));
+        benchmark::DoNotOptimize(sum);
+    }
     state.counters["model_MB"] = mb;
     state.counters["bare_s"] = bare_s.wall;
     state.counters["bare_cpu_s"] = bare_s.cpu;
