@@ -12,7 +12,12 @@
 //             turn, three times, the best of each; speed_ratio = READ time
 //             / conversion time (wall clock), cpu_speed_ratio the same by
 //             processor time (steadier on a shared machine), to be at least
-//             target_ratio = 1/3; printed as a line too
+//             target_ratio = 1/3; printed as a line too. Then the bare
+//             parse of the model's numbers (from_chars over the fixed
+//             fields of its JOINT, MEMBER, GRUP and LOAD cards), the best
+//             of three: bare_ratio = bare time / conversion time (the
+//             conversion's MB/s of the model file over the bare parse's),
+//             cpu_bare_ratio by processor time; printed with the target
 //   ManyGroups/N  the whole conversion of a chain of N members, each of a
 //             group of its own (N distinct GRUP names, one tube size): the
 //             member sets of the .FEM file, one set per group, must cost
@@ -49,6 +54,26 @@
 //                                 before              after
 //   ManyGroups/5000               0.20 s              0.14 s
 //   ManyGroups/25000              2.75 s              0.29 s
+//
+// The conversion beside the bare parse of its numbers (Release, pinned to
+// two cores, load 5, this tree and main (4628147) in turn, two runs each;
+// the conversion code is the same in both): model file 9.6 MB; conversion
+// 0.61-0.80 s wall, 0.46-0.64 s processor (main 0.83-0.92 s, 0.66-0.73
+// s); bare parse 0.014-0.019 s (520-690 MB/s); bare_ratio 0.023 wall,
+// 0.029-0.030 processor: the target 1/3 is NOT met, by a factor of
+// eleven to fifteen. It cannot be met by making the parse faster: from a
+// 9.6 MB model the conversion writes a 164 MB .FEM file, a 26 MB .JNL
+// and a 4.6 MB .CMB file and reads its .FEM back; the formatting of the
+// .FEM's numbers alone, at the rate of a bare to_chars (bench_patran's
+// BareToChars, 170 MB/s), takes about 1 s, seventy times the bare parse.
+// Of the conversion itself, the member cards (parse, look-up of their
+// joints, member list lines) are about a third, first touches of fresh
+// memory a fifth, the .FEM writers most of the rest.
+// Peak resident memory of Convert (first of a process) by model size,
+// 25000 / 50000 / 100000 / 200000 joints (70,644 to 575,244 members):
+// 32 / 56 / 104 / 199 MB, about ten times the model file: the conversion
+// holds the model's tables (about 330 bytes a member with its geometry),
+// so its memory grows with the model, not flat.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>

@@ -249,13 +249,22 @@ TEST(Fields, FixedE16FormAndItsNearMissesReadAsTheGeneralReading) {
         ASSERT_TRUE(layout::read_real(c.text, v)) << c.text;
         EXPECT_TRUE(same_bits(v, c.value)) << c.text;
     }
-    int flag = -1;
-    for (const char* t : {"0", "7", " "}) {
-        ASSERT_TRUE(layout::read_int(t, flag)) << t;
-        EXPECT_EQ(flag, t[0] == ' ' ? 0 : t[0] - '0');
+    // Fields narrower than eight columns (the I2 of a header, the flag
+    // columns of a node) as the general reading takes them.
+    const struct {
+        const char* text;
+        bool ok;
+        int value;
+    } narrow[] = {{"0", true, 0},    {"7", true, 7},   {" ", true, 0},     {" 1", true, 1},   {"99", true, 99},
+                  {"-9", true, -9},  {"+5", true, 5},  {"  -12", true, -12}, {"1 ", true, 1},  {"1 2", true, 12},
+                  {"x", false, 0},   {"-", false, 0},  {"D6", false, 0},   {"6D", false, 0},  {"1-", false, 0},
+                  {" +", false, 0},  {"-+1", false, 0}};
+    for (const auto& c : narrow) {
+        int v = -7, general = -9;
+        EXPECT_EQ(layout::read_int(c.text, v), c.ok) << '"' << c.text << '"';
+        EXPECT_EQ(v, c.value) << '"' << c.text << '"';
+        EXPECT_EQ(layout::read_int_general(c.text, general), c.ok) << '"' << c.text << '"';
     }
-    EXPECT_FALSE(layout::read_int("x", flag));
-    EXPECT_FALSE(layout::read_int("-", flag));
 }
 
 TEST(Fields, CardsCutShortOrEndedByCarriageReturn) {
