@@ -62,7 +62,9 @@
 //   300000 nodes and elements, seven runs each: READ PATRAN fastest
 //     0.388 s, median 0.425 s (before 0.405 s, 0.508 s); from_chars
 //     fastest 0.137-0.142 s in both: ratio 0.37 by the fastest runs,
-//     0.35 by the medians (before 0.35, 0.30).
+//     0.35 by the medians (before 0.35, 0.30). Five more runs each at a
+//     load of 4.6: fastest 0.399 s (before 0.390 s): in whole runs the
+//     change is within the noise.
 //   1000000, three runs each: ratio 0.34-0.49 (before 0.37-0.46); the
 //     bare parse itself took 0.50 s in one run and 1.10 s in the next.
 //   Peak by model size, 250000 / 500000 / 1000000 / 2000000: 83 / 88 /
