@@ -220,10 +220,16 @@
 //   the program before (da25c1c) and after run in turn, ten pairs, whole
 //   process): before 2.04 s wall (best 1.39), 1.19 s CPU (best 1.06),
 //   after 1.98 s wall (best 1.05), 1.10 s CPU (best 0.99); CPU time after
-//   over before, pair by pair, median 0.93; peak 125 MB both. The put
-//   path is about a fifth cheaper; the process gains what that is of its
-//   time (the put path some 0.45 of the READ's CPU): inside the noise of
-//   this machine run by run, seen in the paired medians.
+//   over before, pair by pair, median 0.93; peak 125 MB both. Ten more
+//   pairs at a load of 3 to 4, nothing else of ours running: before 1.56 s
+//   wall (best 0.92), 1.61 s CPU (best 0.93), after 1.08 s wall (best
+//   0.91), 1.14 s CPU (best 0.95); pair by pair 0.74 of the CPU time
+//   (medians swayed by the load, the bests alike). GridFromChars in the
+//   same hour 1,473 MB/s: the READ at 0.15 of the bare parse by CPU
+//   medians (0.14 before), target 1/3 not met. The put path is about a
+//   fifth cheaper in instructions; the process gains what that is of its
+//   time (the put path some 0.45 of the READ's CPU), under the noise of
+//   this machine run by run.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
