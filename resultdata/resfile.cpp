@@ -183,6 +183,8 @@ void set_output_width(Word width) {
     if (ResultFileSlot* out = output_slot()) out->NWIDTH = width;
 }
 
+void set_read_ahead_from(std::int64_t bytes) { seqif::seq_io_state().ahead_from = bytes; }
+
 void set_output_record_size(Word size) {
     if (ResultFileSlot* out = output_slot()) out->IRECSZ = size;
 }

@@ -22,8 +22,6 @@
 #include "datastore/datastore.h"
 #include "platform/recio.h"
 #include "resultdata/dgroups.h"
-#include "resultdata/internal/lineahead.h"
-#include "resultdata/internal/state.h"
 #include "resultdata/records.h"
 #include "resultdata/resfile.h"
 #include "resultdata/toolkit.h"
@@ -220,7 +218,7 @@ protected:
         TearDown();
         SetUp();
         Copy c;
-        seqif::seq_io_state().ahead_from = ahead ? 0 : std::int64_t{1} << 40;
+        set_read_ahead_from(ahead ? 0 : std::int64_t{1} << 40);
         FixedText st(8, "NEW");
         OPEN73(2, dir_.path().string() + "/", "OUT", ".KIN", st);
         EXPECT_EQ(st.trimmed(), "EMPTY");
@@ -486,7 +484,7 @@ std::string model_kif(int n) {
 TEST_F(CopierRuns, ReadInRunsGivesTheDataBaseOfSinglePuts) {
     const std::string kif = dir_.file("model.KIF");
     std::string model = model_kif(6000);
-    ASSERT_GT(model.size(), 6 * seqif::LineAhead::kBlockBytes);
+    ASSERT_GT(model.size(), std::size_t{6} << 18);  // several blocks of the reading ahead
     test::write_file(kif, model);
     const Copy whole = reads_agree("whole file", kif);
     EXPECT_GE(whole.status, 0);
@@ -512,7 +510,9 @@ TEST_F(CopierRuns, ReadInRunsGivesTheDataBaseOfSinglePuts) {
     // The data base full in the middle of a run: the same record fails,
     // with the same report, and the data base holds the same before it.
     test::write_file(kif, model);
-    for (const Word room : {Word{20000}, Word{150000}, Word{400000}}) {
+    // (Words of the file: 8 bytes.)
+    const Word words = static_cast<Word>(whole.file.size() / 8);
+    for (const Word room : {Word{20000}, words / 3, words * 3 / 4}) {
         SCOPED_TRACE(room);
         const Copy c = reads_agree("full", kif, room);
         EXPECT_LT(c.status, 0);
