@@ -197,6 +197,13 @@ void refuse_file_changes();
 [[nodiscard]] bool commit_file_changes();
 void discard_file_writes(bool on);
 [[nodiscard]] int roll_back_file_changes();
+// Whether the data file at PATH is shorter than the words its first head
+// record says are written (cut: a copy broken off, a full disk), read from
+// the disk without opening it as a data file, so that a caller can refuse
+// it before it closes the file in use. False for a file whose first record
+// is not sound (its open says why) and for one with a side file beside it
+// (its open plays that back first, which sets its length again).
+[[nodiscard]] bool md_file_cut(const std::string& path);
 // The name data file F was opened under (empty when it is not open).
 std::string md_file_name(Word f);
 

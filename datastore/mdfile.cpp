@@ -28,6 +28,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <initializer_list>
 #include <limits>
 #include <numeric>
@@ -105,6 +106,35 @@ constexpr int kBrokenHead = -1;  // a record that is not sound
         if (bad) return kBrokenHead;
     }
     return kHeadRead;
+}
+
+// The words written and the precision code (1000 x words a single value
+// + double precision) the first head record R gives; written -1 when it
+// gives none this store can take. RESTART: as a restart reads it.
+struct FirstCounts {
+    Word written = -1;
+    Word prec = 0;
+};
+[[nodiscard]] FirstCounts first_record_counts(const HeadRecord& r, Word nspi, bool restart) {
+    const auto wide = [&r] { return join_word(static_cast<std::int32_t>(r.d(4)), static_cast<std::int32_t>(r.d(5))); };
+    if (restart) {
+        if (r.l >= 5 && r.d(3) == 2) return {wide(), 2000 + r.d(2)};
+        return {r.d(1), r.d(2)};
+    }
+    if (r.l == 3) {
+        if (nspi > 1) return {(r.d(1) + 1) / nspi, 1000 + r.d(2)};
+        return {r.d(1), 1000 * nspi + r.d(2)};
+    }
+    if (r.d(3) == nspi && r.l >= 5 && r.d(3) == 2) return {wide(), 2000 + r.d(2)};
+    if (r.d(3) == 1) return {nspi > 1 ? (r.d(1) + 1) / nspi : r.d(1), 1000 + r.d(2)};
+    return {};
+}
+
+// Whether R may begin a data file of ours: a known status name and a
+// length this store writes.
+[[nodiscard]] bool sound_first_record(const HeadRecord& r) {
+    const bool known = r.name == "KULMEX" || r.name == "SCRATCH" || r.name == "UNKNOWN" || r.name == "EMPTY";
+    return known && r.l >= 3 && r.l <= 10;
 }
 
 // Write a head record at iadr; iadr moves past it.
@@ -401,9 +431,7 @@ void tell(std::initializer_list<std::pair<std::string_view, std::string_view>> l
         }
         if (first) {
             // Only a file that begins with a sound first record is a data file of ours.
-            const bool known = got == kHeadRead && (r.name == "KULMEX" || r.name == "SCRATCH" || r.name == "UNKNOWN" ||
-                                            r.name == "EMPTY");
-            if (!known || r.l < 3 || r.l > 10) {
+            if (got != kHeadRead || !sound_first_record(r)) {
                 std::string line = "     *** MD-file" + dhs_i(f, 4) + " has no data store head: " +
                                    std::string(trim_right(unit_file_name(w(k + entry::kUnitIndex))));
                 dhs_print(line);
@@ -414,32 +442,7 @@ void tell(std::initializer_list<std::pair<std::string_view, std::string_view>> l
         const Word next = r.next();
         if (first) {
             first = false;
-            Word written = 0, prec = 0;
-            if (restart) {
-                if (r.l >= 5 && r.d(3) == 2) {
-                    written = join_word(static_cast<std::int32_t>(r.d(4)), static_cast<std::int32_t>(r.d(5)));
-                    prec = 2000 + r.d(2);
-                } else {
-                    written = r.d(1);
-                    prec = r.d(2);
-                }
-            } else if (r.l == 3) {
-                if (nspi > 1) {
-                    written = (r.d(1) + 1) / nspi;
-                    prec = 1000 + r.d(2);
-                } else {
-                    written = r.d(1);
-                    prec = 1000 * nspi + r.d(2);
-                }
-            } else if (r.d(3) == nspi && r.l >= 5 && r.d(3) == 2) {
-                written = join_word(static_cast<std::int32_t>(r.d(4)), static_cast<std::int32_t>(r.d(5)));
-                prec = 2000 + r.d(2);
-            } else if (r.d(3) == 1) {
-                written = nspi > 1 ? (r.d(1) + 1) / nspi : r.d(1);
-                prec = 1000 + r.d(2);
-            } else {
-                written = -1;
-            }
+            const auto [written, prec] = first_record_counts(r, nspi, restart);
             if (written < 0 || written > w(k + entry::kCapacity) || prec % 1000 < 1) {
                 std::string line = " *** Integer data type in file:" + dhs_i(f, 8) +
                                    " cannot be processed by this library version.";
@@ -1174,6 +1177,40 @@ void FLSH02(Word ifile) {
         f = ext > 0 ? ext / kFileBlock : 0;
     }
     if (talk) dhs_print("LEAVING FLSH02");
+}
+
+bool md_file_cut(const std::string& path) {
+    std::error_code ec;
+    if (std::filesystem::exists(undo_side_name(path), ec)) return false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    std::array<std::int32_t, 4 + kMaxHeadL> h{};
+    const ssize_t got = ::pread(fd, h.data(), sizeof h, 0);
+    struct stat st {};
+    const bool stated = ::fstat(fd, &st) == 0;
+    ::close(fd);
+    if (got < 16 || !stated) return false;
+    // The head word in the other byte order: every word but the packed
+    // name (bytes as written) turned round.
+    constexpr std::int32_t kHeadWord = 2051;
+    const bool swapped = h[0] != kHeadWord;
+    if (swapped) {
+        reverse_bytes4(&h[0]);
+        if (h[0] != kHeadWord) return false;
+        reverse_bytes4(&h[3]);
+    }
+    HeadRecord r;
+    std::string name(8, ' ');
+    std::memcpy(name.data(), &h[1], 8);
+    r.name = std::string(trim_right(name));
+    r.addr = 1;
+    r.l = h[3];
+    if (!sound_first_record(r) || static_cast<std::size_t>(got) / 4 < static_cast<std::size_t>(3 + r.l)) return false;
+    r.data.assign(h.begin() + 4, h.begin() + 3 + r.l);
+    if (swapped)
+        for (std::int32_t& v : r.data) reverse_bytes4(&v);
+    const Word written = first_record_counts(r, dhs_par().NSPI, false).written;
+    return written > static_cast<Word>(st.st_size / 8);
 }
 
 std::string md_file_name(Word f) {

@@ -78,7 +78,16 @@ bool working_file_can_open(std::string_view prefix, std::string_view name, std::
             answer = "ERROR";
             return false;
         }
-        return has_data_store_head(file, answer);
+        if (!has_data_store_head(file, answer)) return false;
+        if (md_file_cut(file)) {
+            // Refused here, while the file in use is still open.
+            MSGPUT("THE FILE IS SHORTER THAN ITS HEAD SAYS (CUT OR DAMAGED):");
+            MSGATX(1, file);
+            MSGUSE(2);
+            answer = "ERROR";
+            return false;
+        }
+        return true;
     }
     if (status == "NEW") {
         std::filesystem::path dir = std::filesystem::path(file).parent_path();

@@ -323,13 +323,19 @@ TEST(BadInput, IsRefusedWithAMessageAndLeavesTheRunFailed) {
 
 // ---- A cut working file ---------------------------------------------------------
 
+// The bytes of a working file that holds a model of 400 nodes, written as
+// whole.KIN beside model.KIF in DIR.
+std::string whole_working_file(TempDir& dir) {
+    write_kif(dir.file("model.KIF"), small_model(400));
+    const RunResult r =
+        run_job(dir, " READ KIF-FORMATTED ' ' model ALL\n WRITE KIN-DIRECT-ACCESS ' ' whole ALL\n EXIT\n");
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    return read_file(dir.file("whole.KIN"));
+}
+
 TEST(CutWorkingFile, IsRefusedAtOpen) {
     TempDir dir;
-    write_kif(dir.file("model.KIF"), small_model(400));
-    ASSERT_EQ(
-        run_job(dir, " READ KIF-FORMATTED ' ' model ALL\n WRITE KIN-DIRECT-ACCESS ' ' whole ALL\n EXIT\n").exit_code,
-        0);
-    const std::string whole = read_file(dir.file("whole.KIN"));
+    const std::string whole = whole_working_file(dir);
     ASSERT_GT(whole.size(), 4096u);
     for (std::size_t cut : {std::size_t{600}, whole.size() / 4, whole.size() / 2}) {
         SCOPED_TRACE(cut);
@@ -345,6 +351,48 @@ TEST(CutWorkingFile, IsRefusedAtOpen) {
         EXPECT_FALSE(has(r.out, "ERROR FLAG =")) << r.out;
         EXPECT_FALSE(has(r.out, "=***")) << r.out;  // a code too wide for its field is still shown
         EXPECT_FALSE(fs::exists(dir.file("out.KIF")));
+    }
+}
+
+// A cut file named by READ or OPEN is refused while the working file in use
+// is still open: the session goes on with it and it keeps what it holds. (A
+// failed READ clears the data-read flag as any failed READ does; the model
+// is read again into the same working file.)
+TEST(CutWorkingFile, ReadOrOpenOfACutFileKeepsTheWorkingFileInUse) {
+    TempDir dir;
+    const std::string whole = whole_working_file(dir);
+    const std::string cut = whole.substr(0, whole.size() / 2);
+    write_file(dir.file("cut.KIN"), cut);
+    ASSERT_EQ(run_job(dir, " READ KIF-FORMATTED ' ' model ALL\n WRITE KIF-FORMATTED ' ' want ALL\n EXIT\n").exit_code, 0);
+    const std::string want = read_file(dir.file("want.KIF"));
+    struct Case {
+        const char* refused;
+        const char* then;
+    };
+    const Case cases[] = {
+        {" READ KIN-DIRECT-ACCESS ' ' cut\n", " READ KIF-FORMATTED ' ' model ALL\n"},
+        {" OPEN KIN-DIRECT-ACCESS ' ' cut OLD READ-ONLY\n", ""},
+        {" OPEN KIN-DIRECT-ACCESS ' ' cut OLD WRITE-PERMITTED\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refused);
+        fs::remove(dir.file("work.KIN"));
+        fs::remove(dir.file("out.KIF"));
+        const RunResult r = run_job(dir, std::string(" OPEN KIN-DIRECT-ACCESS ' ' work NEW\n"
+                                                     " READ KIF-FORMATTED ' ' model ALL\n") +
+                                             c.refused + c.then + " WRITE KIF-FORMATTED ' ' out ALL\n EXIT\n");
+        EXPECT_EQ(r.exit_code, 1) << r.out;
+        EXPECT_TRUE(has(r.out, "SHORTER THAN ITS HEAD")) << r.out;
+        EXPECT_FALSE(has(r.out, "SCRATCH WORKING FILE")) << r.out;
+        EXPECT_FALSE(has(r.out, "No input data read")) << r.out;
+        EXPECT_EQ(read_file(dir.file("out.KIF")), want) << r.out;
+        EXPECT_EQ(read_file(dir.file("cut.KIN")), cut);
+        // The working file holds the model for the next session.
+        fs::remove(dir.file("out.KIF"));
+        const RunResult again =
+            run_job(dir, " OPEN KIN-DIRECT-ACCESS ' ' work OLD READ-ONLY\n WRITE KIF-FORMATTED ' ' out ALL\n EXIT\n");
+        EXPECT_EQ(again.exit_code, 0) << again.out;
+        EXPECT_EQ(read_file(dir.file("out.KIF")), want) << again.out;
     }
 }
 

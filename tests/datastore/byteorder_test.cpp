@@ -106,5 +106,39 @@ TEST_F(ByteOrderTest, FileOfTheOtherByteOrderReadsBackReadOnly) {
     EXPECT_EQ(d, dv);
 }
 
+// A cut file is told from its head on the disk before it is opened, in
+// either byte order; a whole one, a file that is not ours and one with a
+// side file beside it (whose open sets its length) are left to the open.
+TEST_F(ByteOrderTest, ACutFileIsToldFromItsHeadInEitherByteOrder) {
+    start(3, 50000, 256);
+    const std::string f = path("whole.kin");
+    open_file(1, f, "NEW");
+    const std::vector<double> dv(3000, 2.5);
+    Word ipt = 257;
+    MAWT02(1, ipt, static_cast<Word>(dv.size()), dv);
+    MACL02(1);
+    ASSERT_EQ(IERR(), 0);
+    std::string native = test::read_file(f);
+    std::string other = native;
+    swap_head(other);
+    ASSERT_GT(native.size(), 8u * 3000);
+    const std::string cut = path("cut.kin");
+    for (const std::string* bytes : {&native, &other}) {
+        test::write_file(cut, *bytes);
+        EXPECT_FALSE(md_file_cut(cut));
+        // Cut within the values written (the file may hold more bytes
+        // than its head counts: its last sector in whole).
+        test::write_file(cut, bytes->substr(0, 8 * (256 + 3000) - 8));
+        EXPECT_TRUE(md_file_cut(cut));
+        test::write_file(cut, bytes->substr(0, 4096));
+        EXPECT_TRUE(md_file_cut(cut));
+    }
+    test::write_file(path(".cut.kin.brx-undo"), "");
+    EXPECT_FALSE(md_file_cut(cut));
+    test::write_file(path("text.kin"), "not a data file at all, only text\n");
+    EXPECT_FALSE(md_file_cut(path("text.kin")));
+    EXPECT_FALSE(md_file_cut(path("missing.kin")));
+}
+
 }  // namespace
 }  // namespace brx::dstest
