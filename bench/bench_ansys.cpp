@@ -170,6 +170,36 @@
 //   READ ANSYS 9 %, the rest the kernel's page faults. The 1/3 of the
 //   bare parse is not met: the put path alone takes as long as the bare
 //   parse twice over, and the lines are read on the program's thread.
+//   The rows of NBLOCK and EBLOCK cut into fields on a second thread
+//   (a trial, not kept: the program's thread read the lines a chunk of
+//   1024 at a time, text, comma and leading-character checks included,
+//   and handed each chunk over; the second thread ran read_fixed on it
+//   while the next chunk was read; any line that was no plain data row
+//   ended the reading ahead and was given back with the lines after it).
+//   Release, pinned to 2 cores of the shared 8-core machine at a load of
+//   6 to 8, this tree (4628147) and the trial run in turn, three runs of
+//   this benchmark each (best of 3 per run):
+//     this tree: GridProgram 214, 245, 255 MB/s wall (221, 196, 263
+//                CPU), GridFromChars 1,856, 929, 1,546 MB/s: 0.12-0.26
+//                of the bare parse; peak 125 MB;
+//     trial:     GridProgram 188, 186, 177 MB/s wall (163, 156, 138
+//                CPU), GridFromChars 1,864, 1,791, 1,880 MB/s: 0.09-0.10;
+//                peak 125 MB;
+//     whole runs, ten of each in turn (load 7-8): this tree 1.00 s wall
+//     at best, median 1.07 s (CPU 1.00, 1.14 s); the trial 0.94 s at
+//     best, median 1.42 s (CPU 1.15, 1.77 s). Chunks of 4096 and 16384
+//     lines changed nothing (medians 1.16 and 1.12 s, CPU 1.45 and
+//     1.53 s). The work moved costs more CPU on the second thread than
+//     it saved on the first (read_fixed and from_chars 0.45 s there
+//     against 0.27 s on the program's thread; the line reads of the
+//     program's thread slower too, the text crossing between cores) and
+//     the second core is no longer free for the threads that make the
+//     model store's and the working file's pages present ahead of use.
+//     As with the lines read ahead, a second thread over the text does
+//     not pay on this machine: what is left is the program thread's own
+//     work, the put path first (the data store's allocation, value, slot
+//     and account transfers per record: half the thread's time in the
+//     records phase), then the lines (reading, checks, the store).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -54,6 +54,31 @@
 //   WRITE PATRAN 90-169 MB/s beside to_chars 153-260 MB/s (1/2.5 in the
 //   worst run, 1/1.4 in the best); the old writer in the same runs 76-136
 //   MB/s: the same within the noise.
+//
+// Measured again (Release, pinned to two cores, this tree and 4628147 in
+// turn, load 4-7) when fields in the form the writers write them were
+// taken whole (E16.9 reals checked in place, their digits eight at a
+// time; integer fields of up to eight columns as one word):
+//   300000 nodes and elements, seven runs each: READ PATRAN fastest
+//     0.388 s, median 0.425 s (before 0.405 s, 0.508 s); from_chars
+//     fastest 0.137-0.142 s in both: ratio 0.37 by the fastest runs,
+//     0.35 by the medians (before 0.35, 0.30). Five more runs each at a
+//     load of 4.6: fastest 0.399 s (before 0.390 s): in whole runs the
+//     change is within the noise.
+//   1000000, three runs each: ratio 0.34-0.49 (before 0.37-0.46); the
+//     bare parse itself took 0.50 s in one run and 1.10 s in the next.
+//   Peak by model size, 250000 / 500000 / 1000000 / 2000000: 83 / 88 /
+//     88 / 88 MB, as before.
+// Of READ PATRAN's samples the reading of fields fell from about a
+// third to about a fifth; more than half are the working file's put
+// path (PRES73 and below), and the look-up of the data group by its name
+// there (full_write_lookup) alone is about 7 %: the reader puts GNODE,
+// GCOORD and BNBCD (and an element's groups) in turn, so the put path's
+// memory of the one group it put last never holds. Cards read ahead by a
+// thread of the converter were tried and made READ slower on two cores
+// shared with the working file's own threads (about 8 % more processor
+// time of the reading thread in paired runs): the unit reads them.
+// Intergraph neutral files are read by the same reader.
 #include <sys/resource.h>
 
 #include <charconv>

@@ -12,7 +12,12 @@
 //             turn, three times, the best of each; speed_ratio = READ time
 //             / conversion time (wall clock), cpu_speed_ratio the same by
 //             processor time (steadier on a shared machine), to be at least
-//             target_ratio = 1/3; printed as a line too
+//             target_ratio = 1/3; printed as a line too. Then the bare
+//             parse of the model's numbers (from_chars over the fixed
+//             fields of its JOINT, MEMBER, GRUP and LOAD cards), the best
+//             of three: bare_ratio = bare time / conversion time (the
+//             conversion's MB/s of the model file over the bare parse's),
+//             cpu_bare_ratio by processor time; printed with the target
 //   ManyGroups/N  the whole conversion of a chain of N members, each of a
 //             group of its own (N distinct GRUP names, one tube size): the
 //             member sets of the .FEM file, one set per group, must cost
@@ -49,12 +54,33 @@
 //                                 before              after
 //   ManyGroups/5000               0.20 s              0.14 s
 //   ManyGroups/25000              2.75 s              0.29 s
+//
+// The conversion beside the bare parse of its numbers (Release, pinned to
+// two cores, load 5, this tree and main (4628147) in turn, two runs each;
+// the conversion code is the same in both): model file 9.6 MB; conversion
+// 0.61-0.80 s wall, 0.46-0.64 s processor (main 0.83-0.92 s, 0.66-0.73
+// s); bare parse 0.014-0.019 s (520-690 MB/s); bare_ratio 0.023 wall,
+// 0.029-0.030 processor: the target 1/3 is NOT met, by a factor of
+// eleven to fifteen. It cannot be met by making the parse faster: from a
+// 9.6 MB model the conversion writes a 164 MB .FEM file, a 26 MB .JNL
+// and a 4.6 MB .CMB file and reads its .FEM back; the formatting of the
+// .FEM's numbers alone, at the rate of a bare to_chars (bench_patran's
+// BareToChars, 170 MB/s), takes about 1 s, seventy times the bare parse.
+// Of the conversion itself, the member cards (parse, look-up of their
+// joints, member list lines) are about a third, first touches of fresh
+// memory a fifth, the .FEM writers most of the rest.
+// Peak resident memory of Convert (first of a process) by model size,
+// 25000 / 50000 / 100000 / 200000 joints (70,644 to 575,244 members):
+// 32 / 56 / 104 / 199 MB, about ten times the model file: the conversion
+// holds the model's tables (about 330 bytes a member with its geometry),
+// so its memory grows with the model, not flat.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -63,8 +89,11 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "bench/toolkit.h"
@@ -282,13 +311,84 @@ void BM_ReadFem(benchmark::State& state) {
     state.counters["maxrss_MB"] = maxrss_mb();
 }
 
+// The bare parse of the model's numbers: the model file in memory, each
+// card taken by its name, and std::from_chars over the fixed fields the
+// converter reads of it: the six coordinates of a JOINT card, the option,
+// the twelve release columns, the chord and the density of a MEMBER card,
+// the nine numbers of a GRUP card, the six values of a LOAD line. A field
+// of blanks is 0; blanks around a number are skipped.
+struct BareModel {
+    std::string text;
+    BareModel() {
+        std::ifstream in(scratch().file("jacket.INP"), std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (text.empty()) std::abort();
+    }
+};
+
+template <typename T>
+T bare_field(std::string_view card, std::size_t col, std::size_t width) {
+    if (card.size() < col) return T{};
+    std::string_view f = card.substr(col - 1, width);
+    while (!f.empty() && f.front() == ' ') f.remove_prefix(1);
+    while (!f.empty() && f.back() == ' ') f.remove_suffix(1);
+    T v{};
+    std::from_chars(f.data(), f.data() + f.size(), v);
+    return v;
+}
+
+double bare_parse(const std::string& text) {
+    double sum = 0;
+    int ints = 0;
+    enum class Family { kNone, kJoint, kMember, kGroup, kLoad } family = Family::kNone;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string_view card(text.data() + at, end - at);
+        at = end + 1;
+        if (card.size() <= 6 || card.find_first_not_of(' ', 6) == std::string_view::npos) {
+            // A family header: the cards after it are of its kind.
+            family = card.starts_with("JOINT")    ? Family::kJoint
+                     : card.starts_with("MEMBER") ? Family::kMember
+                     : card.starts_with("GRUP")   ? Family::kGroup
+                     : card.starts_with("LOAD")   ? Family::kLoad
+                                                  : Family::kNone;
+            continue;
+        }
+        switch (family) {
+        case Family::kJoint:
+            for (std::size_t k = 0; k < 6; ++k) sum += bare_field<double>(card, 12 + 7 * k, 7);
+            break;
+        case Family::kMember:
+            ints += bare_field<int>(card, 7, 1);
+            for (std::size_t k = 0; k < 12; ++k) ints += bare_field<int>(card, 23 + k, 1);
+            sum += bare_field<double>(card, 36, 6) + bare_field<double>(card, 65, 6);
+            break;
+        case Family::kGroup:
+            for (const auto& [c, w] : {std::pair<std::size_t, std::size_t>{18, 6}, {24, 6}, {31, 5}, {36, 5}, {41, 5},
+                                       {46, 2}, {65, 5}, {71, 6}, {77, 4}})
+                sum += bare_field<double>(card, c, w);
+            break;
+        case Family::kLoad:
+            if (card.starts_with("LOADCN")) break;
+            for (std::size_t c : {17, 24, 31, 38, 46, 53}) sum += bare_field<double>(card, c, 7);
+            break;
+        case Family::kNone: break;
+        }
+    }
+    return sum + ints;
+}
+
 // The target in one run: conversion and READ of its .FEM file taken in
-// turn, the best time of each; speed_ratio is the conversion's speed over
-// READ's (READ time / conversion time), to be at least target_ratio.
+// turn, then the bare parse of the model's numbers, the best time of each;
+// speed_ratio is the conversion's speed over READ's (READ time / conversion
+// time), bare_ratio its speed over the bare parse's (bare time / conversion
+// time), each to be at least target_ratio.
 void BM_Ratio(benchmark::State& state) {
     const Jacket& j = jacket();
     bench::start_toolkit(scratch().dir);
-    Seconds convert_s, read_s;
+    Seconds convert_s, read_s, bare_s;
     long n = 0;
     for (auto _ : state) {
         keep_best(convert_s, seconds_of([] {
@@ -297,6 +397,22 @@ void BM_Ratio(benchmark::State& state) {
         keep_best(read_s, seconds_of([&] { n = read_fem_once(); }));
     }
     benchmark::DoNotOptimize(n);
+    // The bare parse after the conversions: the model text held beside
+    // them would change where the conversion's memory comes from (fresh
+    // pages cost much on a shared machine) and so its time.
+    double mb = 0;
+    {
+        const BareModel bare;
+        mb = static_cast<double>(bare.text.size()) / 1e6;
+        double sum = 0;
+        for (int k = 0; k < 3; ++k) keep_best(bare_s, seconds_of([&] { sum += bare_parse(bare.text); }));
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["model_MB"] = mb;
+    state.counters["bare_s"] = bare_s.wall;
+    state.counters["bare_cpu_s"] = bare_s.cpu;
+    state.counters["bare_ratio"] = bare_s.wall / convert_s.wall;
+    state.counters["cpu_bare_ratio"] = bare_s.cpu / convert_s.cpu;
     state.counters["convert_s"] = convert_s.wall;
     state.counters["read_s"] = read_s.wall;
     state.counters["speed_ratio"] = read_s.wall / convert_s.wall;
@@ -312,6 +428,12 @@ void BM_Ratio(benchmark::State& state) {
             "%-10s: conversion %.3f s (%.0f joints/s), READ of its .FEM %.3f s: speed ratio %.3f (target >= "
             "0.333) %s\n",
             what, c, static_cast<double>(j.joints) / c, r, r / c, r / c >= 1.0 / 3.0 ? "met" : "NOT MET");
+    for (const auto& [what, c, b] :
+         {std::tuple{"wall clock", convert_s.wall, bare_s.wall}, std::tuple{"processor", convert_s.cpu, bare_s.cpu}})
+        std::printf(
+            "%-10s: model file %.1f MB, conversion %.1f MB/s, bare parse of its numbers %.1f MB/s (%.4f s): ratio "
+            "%.3f (target >= 0.333) %s\n",
+            what, mb, mb / c, mb / b, b, b / c, b / c >= 1.0 / 3.0 ? "met" : "NOT MET");
 }
 
 // The model groups.INP: N tube groups of distinct three-character names and

@@ -4,7 +4,9 @@
 // A field is read in two steps. Nearly every field of a real file has the
 // plain form (blanks, a sign, digits, for a real a decimal point and an
 // exponent with its letter, blanks); such a field is taken in one pass over
-// its columns, without a copy. Anything else (blanks inside the number, an
+// its columns, without a copy. The forms the writers write are taken faster
+// still: a right-justified integer and a real in E16.9's columns are checked
+// in place and their digits converted eight at a time. Anything else (blanks inside the number, an
 // exponent without its letter, no decimal point, more digits than the one
 // pass holds exactly) goes to the general reading, which decides. What
 // holds: both steps give the same value, to the bit, for every field the
@@ -49,37 +51,101 @@ constexpr int kPlainIntDigits = 9;    // below 10**9: no overflow of an int
 constexpr int kPlainRealDigits = 19;  // below 10**19: no overflow of 64 bits
 constexpr int kPlainExponentDigits = 4;
 
-// An I8 field right-justified in full (blanks, a sign, digits to its last
-// column), taken as one 8-byte word: the blanks and the sign are counted
+constexpr std::uint64_t kZeros = 0x3030303030303030;
+
+// Eight characters of a field taken as one 8-byte word (the first in its low
+// byte); false when the machine keeps words the other way round.
+bool eight_bytes(const char* p, std::uint64_t& word) {
+    if constexpr (std::endian::native != std::endian::little) return false;
+    std::memcpy(&word, p, sizeof word);
+    return true;
+}
+
+// The eight digit characters of WORD (the first in its low byte) as their
+// number, all converted at once; false when a byte is not '0'..'9'.
+bool eight_digits(std::uint64_t digits, std::uint64_t& value) {
+    constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0;
+    // Every byte '0'..'9': high nibble 3, and adding 6 does not carry out of it.
+    if ((digits & kHigh) != kZeros || ((digits + 0x0606060606060606) & kHigh) != kZeros) return false;
+    std::uint64_t v = digits - kZeros;
+    v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FF;
+    v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFF;
+    value = (v * 10000 + (v >> 32)) & 0x00000000FFFFFFFF;
+    return true;
+}
+
+// An integer field of at most eight columns right-justified in full
+// (blanks, a sign, digits to its last column), taken as one 8-byte word: the blanks and the sign are counted
 // off the word's low bytes, replaced by zero digits, and the eight digits
 // converted at once. False when the field is not of that form.
 bool right_justified_i8(std::string_view text, int& value) {
     constexpr std::uint64_t kBlanks = 0x2020202020202020;
-    constexpr std::uint64_t kZeros = 0x3030303030303030;
-    constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0;
-    if (text.size() != static_cast<std::size_t>(kIntWidth) || std::endian::native != std::endian::little) return false;
-    std::uint64_t word = 0;
-    std::memcpy(&word, text.data(), sizeof word);
+    std::uint64_t word = kBlanks;
+    if (text.size() == static_cast<std::size_t>(kIntWidth)) {
+        if (!eight_bytes(text.data(), word)) return false;
+    } else {
+        // A narrower field (the I2 of a header, a flag column) read as the
+        // same digits right-justified in eight columns: blanks before it.
+        if (text.empty() || text.size() > sizeof word) return false;
+        std::array<char, sizeof word> padded;
+        padded.fill(' ');
+        std::memcpy(padded.data() + (padded.size() - text.size()), text.data(), text.size());
+        if (!eight_bytes(padded.data(), word)) return false;
+    }
     const std::uint64_t marks = word ^ kBlanks;  // 0 bytes where the blanks are
     if (marks == 0) {
         value = 0;
         return true;
     }
     auto lead = static_cast<std::size_t>(std::countr_zero(marks) / 8);
-    const char first = text[lead];
+    const auto first = static_cast<char>((word >> (8 * lead)) & 0xFF);
     const bool negative = first == '-';
     if (first == '-' || first == '+') ++lead;
     if (lead == sizeof word) return false;
     const std::uint64_t low = (std::uint64_t{1} << (8 * lead)) - 1;  // lead < 8
-    const std::uint64_t digits = (word & ~low) | (kZeros & low);
-    // Every byte '0'..'9': high nibble 3, and adding 6 does not carry out of it.
-    if ((digits & kHigh) != kZeros || ((digits + 0x0606060606060606) & kHigh) != kZeros) return false;
-    std::uint64_t v = digits - kZeros;
-    v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FF;
-    v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFF;
-    v = (v * 10000 + (v >> 32)) & 0x00000000FFFFFFFF;
+    std::uint64_t v = 0;
+    if (!eight_digits((word & ~low) | (kZeros & low), v)) return false;
     value = negative ? -static_cast<int>(v) : static_cast<int>(v);
     return true;
+}
+
+// A mantissa and a power of ten, both exact in a double (at most 2**53 and
+// 10**22), as one correctly rounded double: one multiplication or division,
+// as from_chars rounds. False when they are not both exact.
+bool exact_scaled(std::uint64_t mantissa, int scale, bool negative, double& value) {
+    const int last = static_cast<int>(kExactPowers.size()) - 1;
+    if (mantissa > kExactMantissa || scale < -last || scale > last) return false;
+    double v = static_cast<double>(mantissa);
+    if (scale < 0)
+        v /= kExactPowers[static_cast<std::size_t>(-scale)];
+    else
+        v *= kExactPowers[static_cast<std::size_t>(scale)];
+    value = negative ? -v : v;
+    return true;
+}
+
+// A real field of sixteen columns in the form E16.9 writes it: a blank or a
+// sign, one digit, the point, nine digits, the exponent letter, its sign and
+// two digits (" 0.123456789E+02"). Its columns are checked in place and the
+// digits converted eight at a time; the value is the one plain_real gives
+// the same field (the same mantissa and power of ten, rounded the same
+// way). False when the field is not of that form.
+bool e16_9(std::string_view text, double& value) {
+    if (text.size() != static_cast<std::size_t>(kRealWidth)) return false;
+    const char* t = text.data();
+    const char lead = t[0];
+    const char letter = t[12];
+    const char esign = t[13];
+    if ((lead != ' ' && lead != '-' && lead != '+') || !digit(t[1]) || t[2] != '.' || !digit(t[11]) ||
+        (letter != 'E' && letter != 'e' && letter != 'D' && letter != 'd') || (esign != '+' && esign != '-') ||
+        !digit(t[14]) || !digit(t[15]))
+        return false;
+    std::uint64_t word = 0, eight = 0;
+    if (!eight_bytes(t + 3, word) || !eight_digits(word, eight)) return false;
+    const std::uint64_t mantissa =
+        static_cast<std::uint64_t>(t[1] - '0') * 1000000000 + eight * 10 + static_cast<std::uint64_t>(t[11] - '0');
+    const int exponent = (t[14] - '0') * 10 + (t[15] - '0');
+    return exact_scaled(mantissa, (esign == '-' ? -exponent : exponent) - kRealDecimals, lead == '-', value);
 }
 
 // A plain integer field: blanks, a sign, at most nine digits, blanks. False
@@ -150,16 +216,7 @@ bool plain_real(std::string_view text, double& value) {
     }
     while (p < e && *p == ' ') ++p;
     if (p != e) return false;
-    const int scale = exponent - decimals;
-    const int last = static_cast<int>(kExactPowers.size()) - 1;
-    if (mantissa > kExactMantissa || scale < -last || scale > last) return false;
-    double v = static_cast<double>(mantissa);
-    if (scale < 0)
-        v /= kExactPowers[static_cast<std::size_t>(-scale)];
-    else
-        v *= kExactPowers[static_cast<std::size_t>(scale)];
-    value = negative ? -v : v;
-    return true;
+    return exact_scaled(mantissa, exponent - decimals, negative, value);
 }
 
 }  // namespace
@@ -173,7 +230,7 @@ std::string_view field(std::string_view card, int from, int width) {
 bool read_int(std::string_view text, int& value) { return plain_int(text, value) || read_int_general(text, value); }
 
 bool read_real(std::string_view text, double& value) {
-    return plain_real(text, value) || read_real_general(text, value);
+    return e16_9(text, value) || plain_real(text, value) || read_real_general(text, value);
 }
 
 bool read_single(std::string_view text, double& value) {
@@ -271,8 +328,10 @@ bool read_header(std::string_view card, Header& h) {
 
 bool read_ints(std::string_view card, int from, std::span<int> out) {
     bool ok = true;
-    for (std::size_t k = 0; k < out.size(); ++k)
-        ok = read_int(field(card, from + static_cast<int>(k) * kIntWidth, kIntWidth), out[k]) && ok;
+    for (std::size_t k = 0; k < out.size(); ++k) {
+        const std::string_view f = field(card, from + static_cast<int>(k) * kIntWidth, kIntWidth);
+        if (!right_justified_i8(f, out[k])) ok = read_int(f, out[k]) && ok;
+    }
     return ok;
 }
 

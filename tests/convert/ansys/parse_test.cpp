@@ -9,6 +9,8 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "convert/ansys/internal/parse.h"
 #include "convert/ansys/layout.h"
@@ -673,6 +675,225 @@ TEST(Blocks, WideCountsInMessagesAreNoAsterisks) {
     EXPECT_NE(screen.find("NBLOCK announced 123456789 nodes and holds        1"), std::string::npos) << screen;
     EXPECT_NE(screen.find("EBLOCK announced 2147483647 elements and holds        1"), std::string::npos) << screen;
     EXPECT_EQ(screen.find("announced *"), std::string::npos) << screen;
+}
+
+// ---- Long blocks ------------------------------------------------------------------
+//
+// Blocks of thousands of rows that end, or fail, at rows on either side of
+// the points where a reader taking the rows in chunks (of a power of two,
+// up to kCut) would cut them: every line after the block's end is still
+// read as a command, a bad row is named and counted wherever it stands, a
+// blank line is passed over, and nothing after a failing row is stored.
+
+constexpr int kLongRows = 2600;
+constexpr int kCut = 1024;
+
+std::string node_row(int i) {
+    char b[96];
+    std::snprintf(b, sizeof b, "%9d%9d%9d%21.13E%21.13E%21.13E\n", i, 0, 0, i * 1.0, i * 2.0, 0.0);
+    return b;
+}
+
+// Four-node elements E of nodes E .. E + 3 in (19i10) rows of an EBLOCK of
+// SOLID form.
+std::string element_row(int e) {
+    std::string r;
+    char b[16];
+    for (const int v : {1, 1, 1, 1, 0, 0, 0, 0, 4, 0, e, e, e + 1, e + 2, e + 3}) {
+        std::snprintf(b, sizeof b, "%10d", v);
+        r += b;
+    }
+    return r + "\n";
+}
+
+enum class RowEnd { kMinusOne, kCommand, kClosing, kBlank, kBadField, kZeroNumber, kEndOfFile, kNotText };
+
+struct LongCase {
+    const char* what;
+    RowEnd end;
+};
+
+constexpr LongCase kLongCases[] = {
+    {"-1 row", RowEnd::kMinusOne},           {"command line", RowEnd::kCommand},
+    {"closing command", RowEnd::kClosing},   {"blank line", RowEnd::kBlank},
+    {"bad field", RowEnd::kBadField},        {"number 0", RowEnd::kZeroNumber},
+    {"end of the file", RowEnd::kEndOfFile}, {"bytes not text", RowEnd::kNotText},
+};
+
+std::vector<int> long_positions() {
+    const int c = kCut;
+    return {1, 2, c / 2, c - 1, c, c + 1, 2 * c - 1, 2 * c, 2 * c + 1, kLongRows};
+}
+
+// The block of ROW(1) .. ROW(kLongRows) with the line of END in place of
+// row K and the rows after it (a blank line: before row K, the block then
+// whole and ended by CLOSING), then a node command: what the store must
+// then hold is checked by the caller.
+template <class Row>
+std::string long_block(const std::string& head, Row&& row, RowEnd end, int k, std::string_view minus_one,
+                       std::string_view closing) {
+    std::string f = head;
+    for (int i = 1; i < k; ++i) f += row(i);
+    switch (end) {
+    case RowEnd::kMinusOne: f += std::string(minus_one) + "\n"; break;
+    case RowEnd::kCommand: f += "/COM, a command ends the block\n"; break;
+    case RowEnd::kClosing: f += std::string(closing) + "\n"; break;
+    case RowEnd::kBlank: f += "   \n"; break;
+    case RowEnd::kBadField: f += "        7        0        0  not a number here\n"; break;
+    case RowEnd::kZeroNumber: f += row(0); break;
+    case RowEnd::kEndOfFile: return f;
+    case RowEnd::kNotText: f += std::string("  \x01\x02", 4) + "\n"; break;
+    }
+    if (end == RowEnd::kBlank) {
+        for (int i = k; i <= kLongRows; ++i) f += row(i);
+        f += std::string(closing) + "\n";
+    }
+    return f + "N,90001,1.0,2.0,3.0\n";
+}
+
+TEST(LongBlocks, NodeBlocksEndAndFailAtEveryRow) {
+    const std::string count = std::to_string(kLongRows);
+    const std::string head = "NBLOCK,6,SOLID," + count + "," + count + "\n(3i9,6e21.13e3)\n";
+    for (const LongCase& c : kLongCases)
+        for (const int k : long_positions()) {
+            SCOPED_TRACE(std::string(c.what) + " at row " + std::to_string(k));
+            std::string screen;
+            const Parsed p =
+                parse(long_block(head, node_row, c.end, k, "       -1", "N,R5.3,LOC,       -1,"), false, &screen);
+            const std::size_t before = static_cast<std::size_t>(k - 1);
+            switch (c.end) {
+            case RowEnd::kMinusOne:
+            case RowEnd::kCommand:
+            case RowEnd::kClosing:
+            case RowEnd::kBlank: {
+                const std::size_t rows = c.end == RowEnd::kBlank ? kLongRows : before;
+                ASSERT_EQ(p.store.nodes.size(), rows + 1);
+                EXPECT_EQ(p.status, kParsed);
+                // Fewer rows than the header gave is an error.
+                EXPECT_EQ(p.st.read_errors, c.end == RowEnd::kBlank ? 0 : 1);
+                for (std::size_t i = 0; i < rows; ++i) {
+                    ASSERT_EQ(p.store.nodes.number(i), static_cast<int>(i) + 1);
+                    ASSERT_EQ(p.store.nodes.xyz(i)[1], 2.0 * static_cast<double>(i + 1));
+                }
+                EXPECT_EQ(p.store.nodes.number(rows), 90001);  // the line after the block is a command
+                break;
+            }
+            case RowEnd::kBadField:
+            case RowEnd::kZeroNumber:
+                EXPECT_EQ(p.st.read_errors, 1);
+                EXPECT_EQ(p.store.nodes.size(), before + 1);
+                EXPECT_NE(screen.find("ERROR in internal file READ"), std::string::npos);
+                EXPECT_NE(screen.find(c.end == RowEnd::kBadField ? "not a number here" : "        0        0        0"),
+                          std::string::npos)
+                    << screen.substr(0, 2000);
+                break;
+            case RowEnd::kEndOfFile:
+                EXPECT_EQ(p.st.read_errors, 1);
+                EXPECT_EQ(p.store.nodes.size(), before);
+                break;
+            case RowEnd::kNotText:
+                EXPECT_EQ(p.status, kNotText);
+                EXPECT_EQ(p.store.nodes.size(), before);
+                // Named by its line: the block's two header lines, then the rows.
+                EXPECT_NE(screen.find(" " + std::to_string(k + 2) + " of the file holds bytes that are not text"),
+                          std::string::npos)
+                    << screen.substr(0, 2000);
+                break;
+            }
+        }
+}
+
+TEST(LongBlocks, ElementBlocksEndAndFailAtEveryRow) {
+    std::string nodes = "NBLOCK,6,SOLID\n(3i9,6e21.13e3)\n";
+    for (int i = 1; i <= kLongRows + 3; ++i) nodes += node_row(i);
+    nodes += "N,R5.3,LOC,       -1,\n";
+    const std::string count = std::to_string(kLongRows);
+    const std::string head = nodes + "EBLOCK,19,SOLID," + count + "," + count + "\n(19i10)\n";
+    for (const LongCase& c : kLongCases)
+        for (const int k : long_positions()) {
+            SCOPED_TRACE(std::string(c.what) + " at row " + std::to_string(k));
+            std::string screen;
+            const Parsed p =
+                parse(long_block(head, element_row, c.end, k, "        -1", "E,ends,LOC,       -1,"), false, &screen);
+            const std::size_t before = static_cast<std::size_t>(k - 1);
+            switch (c.end) {
+            case RowEnd::kMinusOne:
+            case RowEnd::kCommand:
+            case RowEnd::kClosing:
+            case RowEnd::kBlank: {
+                const std::size_t rows = c.end == RowEnd::kBlank ? kLongRows : before;
+                ASSERT_EQ(p.store.elements.size(), rows);
+                EXPECT_EQ(p.status, kParsed);
+                // Only a -1 row checks the count the header gave.
+                EXPECT_EQ(p.st.read_errors, c.end == RowEnd::kMinusOne && rows < std::size_t{kLongRows} ? 1 : 0);
+                for (std::size_t i = 0; i < rows; ++i) {
+                    const Element e = p.store.elements[i];
+                    ASSERT_EQ(e.number(), static_cast<int>(i) + 1);
+                    ASSERT_EQ(e.nnodes, 4);
+                    ASSERT_EQ(e.nodes[3], static_cast<int>(i) + 4);
+                }
+                EXPECT_GE(p.store.find_node(90001), 0);  // the line after the block is a command
+                break;
+            }
+            case RowEnd::kBadField:
+            case RowEnd::kZeroNumber:
+                EXPECT_EQ(p.st.read_errors, 1);
+                EXPECT_EQ(p.store.elements.size(), before);
+                EXPECT_NE(screen.find("ERROR in internal file READ"), std::string::npos);
+                break;
+            case RowEnd::kEndOfFile:
+                EXPECT_EQ(p.st.read_errors, 1);
+                EXPECT_EQ(p.store.elements.size(), before);
+                break;
+            case RowEnd::kNotText: {
+                EXPECT_EQ(p.status, kNotText);
+                EXPECT_EQ(p.store.elements.size(), before);
+                // The node block's lines, the element block's two, then the rows.
+                const int line = 2 + (kLongRows + 3) + 1 + 2 + k;
+                EXPECT_NE(screen.find(" " + std::to_string(line) + " of the file holds bytes that are not text"),
+                          std::string::npos)
+                    << screen.substr(0, 2000);
+                break;
+            }
+            }
+        }
+}
+
+// Elements of 20 nodes take two rows; the second row of one stands at
+// every point a chunked reader would cut the block.
+TEST(LongBlocks, ContinuationRowsAcrossEveryCut) {
+    std::string f = "EBLOCK,19,SOLID\n(19i10)\n";
+    char b[16];
+    const int elements = kCut + 7;  // two rows each: a cut falls after either row
+    for (int e = 1; e <= elements; ++e) {
+        for (const int v : {1, 1, 1, 1, 0, 0, 0, 0, 20, 0, e}) {
+            std::snprintf(b, sizeof b, "%10d", v);
+            f += b;
+        }
+        for (int k = 1; k <= 8; ++k) {
+            std::snprintf(b, sizeof b, "%10d", e * 100 + k);
+            f += b;
+        }
+        f += "\n";
+        for (int k = 9; k <= 20; ++k) {
+            std::snprintf(b, sizeof b, "%10d", e * 100 + k);
+            f += b;
+        }
+        f += "\n";
+    }
+    f += "        -1\nN,90001,1.0,2.0,3.0\n";
+    const Parsed p = parse(f);
+    EXPECT_EQ(p.status, kParsed);
+    EXPECT_EQ(p.st.read_errors, 0);
+    ASSERT_EQ(p.store.elements.size(), static_cast<std::size_t>(elements));
+    for (int e = 1; e <= elements; ++e) {
+        const Element el = p.store.elements[static_cast<std::size_t>(e - 1)];
+        ASSERT_EQ(el.nnodes, 20);
+        ASSERT_EQ(el.nodes[0], e * 100 + 1);
+        ASSERT_EQ(el.nodes[8], e * 100 + 9);
+        ASSERT_EQ(el.nodes[19], e * 100 + 20);
+    }
+    EXPECT_GE(p.store.find_node(90001), 0);
 }
 
 }  // namespace

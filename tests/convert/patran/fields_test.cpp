@@ -206,6 +206,67 @@ TEST(Fields, PlainReadingAgreesWithTheGeneralReading) {
     }
 }
 
+// Sixteen-column reals in the form E16.9 writes them, and the same with one
+// column changed to another character of the number alphabet: the reading
+// that takes the fixed form whole must give the general reading's value to
+// the bit, refuse what it refuses, and pass on every near miss (a blank or
+// a letter in a digit column, a missing exponent sign, a point moved).
+TEST(Fields, FixedE16FormAndItsNearMissesReadAsTheGeneralReading) {
+    std::mt19937 rng(20261216);
+    const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    static constexpr char kAlphabet[] = " 0123456789.+-EeDdx";
+    int taken = 0;
+    for (int k = 0; k < 200000; ++k) {
+        std::string f;
+        f += " -+"[pick(3)];
+        f += static_cast<char>('0' + pick(10));
+        f += '.';
+        for (int j = 0; j < 9; ++j) f += static_cast<char>('0' + pick(10));
+        f += "EeDd"[pick(4)];
+        f += "+-"[pick(2)];
+        f += static_cast<char>('0' + pick(k % 3 == 0 ? 10 : 4));
+        f += static_cast<char>('0' + pick(10));
+        if (k % 2 == 1) f[static_cast<std::size_t>(pick(16))] = kAlphabet[pick(sizeof kAlphabet - 1)];
+        double fast = -7.0, general = -9.0;
+        const bool ok = layout::read_real(f, fast);
+        ASSERT_EQ(ok, layout::read_real_general(f, general)) << '"' << f << '"';
+        ASSERT_TRUE(same_bits(fast, general)) << '"' << f << '"';
+        taken += ok ? 1 : 0;
+    }
+    EXPECT_GT(taken, 100000);
+    const struct {
+        const char* text;
+        double value;
+    } cases[] = {
+        {" 0.123456789E+02", 12.3456789},       {"-0.999999999D-22", -0.999999999e-22},
+        {"+9.999999999e+13", 9.999999999e13},   {" 0.100000000E-99", 0.1e-99},
+        {" 1.234567890E+30", 1.23456789e30},    {"-0.000000000E+00", -0.0},
+        {" 0.500000000E+01", 5.0},              {" 0.123456789E 02", 12.3456789},
+        {" 0.12345678 E+02", 12.345678},        {"0.1234567890E+02", 12.34567890},
+    };
+    for (const auto& c : cases) {
+        double v = 7.0;
+        ASSERT_TRUE(layout::read_real(c.text, v)) << c.text;
+        EXPECT_TRUE(same_bits(v, c.value)) << c.text;
+    }
+    // Fields narrower than eight columns (the I2 of a header, the flag
+    // columns of a node) as the general reading takes them.
+    const struct {
+        const char* text;
+        bool ok;
+        int value;
+    } narrow[] = {{"0", true, 0},    {"7", true, 7},   {" ", true, 0},     {" 1", true, 1},   {"99", true, 99},
+                  {"-9", true, -9},  {"+5", true, 5},  {"  -12", true, -12}, {"1 ", true, 1},  {"1 2", true, 12},
+                  {"x", false, 0},   {"-", false, 0},  {"D6", false, 0},   {"6D", false, 0},  {"1-", false, 0},
+                  {" +", false, 0},  {"-+1", false, 0}};
+    for (const auto& c : narrow) {
+        int v = -7, general = -9;
+        EXPECT_EQ(layout::read_int(c.text, v), c.ok) << '"' << c.text << '"';
+        EXPECT_EQ(v, c.value) << '"' << c.text << '"';
+        EXPECT_EQ(layout::read_int_general(c.text, general), c.ok) << '"' << c.text << '"';
+    }
+}
+
 TEST(Fields, CardsCutShortOrEndedByCarriageReturn) {
     layout::Header h;
     h.w = {-1, -1, -1, -1, -1, -1, -1, -1, -1};
