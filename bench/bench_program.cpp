@@ -267,6 +267,41 @@
 // 0.18-0.20, on a quiet machine). The files written are the same byte for
 // byte as 95c8d9d's.
 //
+// 16 December, later: READ KIF puts the records of one data group that
+// follow one another in runs (put_record_run; the sequential reader takes
+// them from the lines read ahead only where GREC73_R would hand them out
+// with status 0 and nothing printed), and the buffers of the main area
+// need no clear when first set up (their pages given back to the system
+// when the pool is laid out). BRX_BENCH_NODES=360000, Release, pinned to
+// two cores, the other six busy (load 3.3-4.9), six runs of each tree
+// in turn (seconds, ratio to from_chars in the same run):
+//                          95c8d9d                      this tree
+//   WholeReadKif           0.518 / 0.571 / 0.516 s      0.409 / 0.271 / 0.437 s
+//                          0.373 / 0.356 / 0.351        0.449 / 0.688 / 0.430
+//                          0.562 / 0.572 / 0.420 s      0.454 / 0.293 / 0.320 s
+//                          0.362 / 0.337 / 0.433        0.494 / 0.704 / 0.574
+//   WholeReadKifWriteKiu   0.736 / 0.720 / 0.679 s      0.678 / 0.586 / 0.677 s
+//                          0.263 / 0.282 / 0.267        0.271 / 0.318 / 0.277
+//                          0.727 / 0.683 / 0.638 s      0.674 / 0.696 / 0.784 s
+//                          0.280 / 0.282 / 0.285        0.333 / 0.296 / 0.234
+//   from_chars             977-1,097 MB/s               885-1,082 MB/s
+//   (the last three runs of this tree with the walk's slot look-up below)
+//   instructions of the program's thread (callgrind) for the same model
+//   at 36,000 nodes (19.9 MB):
+//     READ KIF             534.6 M                      363.8 M
+//     READ KIF + WRITE KIU 1,001.0 M                    839.3 M, and 797.1 M
+//                                                       with the table slots of
+//                                                       a walk looked up without
+//                                                       asking the file's write
+//                                                       generation at each
+// The wall time of one build moves with the system's clearing of fresh
+// memory (the pool's page faults, on the page warmer's thread: sys time
+// 0.14-0.26 s between runs of one build). What is left of the program's
+// thread is the WRITE KIU half (the node results of two reference values
+// walked slot by slot) and the allocation and writes of each record put.
+// The working file, the KIU file and the KIF written back are the same
+// byte for byte as 95c8d9d's.
+//
 // Size: BRX_BENCH_NODES in the environment (100,000 when not set).
 #include <benchmark/benchmark.h>
 

@@ -16,6 +16,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <tuple>
 #include <vector>
 
 #include "base/runenv.h"
@@ -151,6 +152,8 @@ Word set_up_next_buffer() {
         const Word at = b - kExtendedBase;
         if (at >= s.extended_fresh_from) s.fresh_buffer = b;
         s.extended_fresh_from = std::max(s.extended_fresh_from, at + s.nwr + kBufferHead);
+    } else if (b >= s.main_fresh_from && b + s.nwr + kBufferHead <= s.main_fresh_to) {
+        s.fresh_buffer = b;
     }
     w(b + buf::kSector) = 0;
     w(b + buf::kOwner) = 0;
@@ -285,6 +288,7 @@ void BUOP01() {
     s.buffers_ready = 0;
     s.nbuf = nbm;
     s.nbuf_main = nbm;
+    std::tie(s.main_fresh_from, s.main_fresh_to) = w.zero_main_pages(s.first_buffer, nbm * lngtbf);
     if (p.IPSWAL >= 0)
         dhs_print("    BUFFER AREA=" + dhs_i(s.lengt - s.first_buffer, 8) + " BUFFER SIZE=" + dhs_i(nwr, 6) +
                   " NUMBER OF BUFFERS=" + dhs_i(nbm, 5));

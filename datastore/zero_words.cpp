@@ -179,6 +179,18 @@ void ZeroWords::clear() {
     }
 }
 
+std::pair<std::size_t, std::size_t> ZeroWords::zero_pages(std::size_t first, std::size_t n) {
+    if (words_ == nullptr || first >= size_) return {0, 0};
+    n = std::min(n, size_ - first);
+    const std::size_t page = page_bytes();
+    const std::size_t from = (first * sizeof(Word) + page - 1) / page * page;
+    const std::size_t to = (first + n) * sizeof(Word) / page * page;
+    if (from >= to) return {0, 0};
+    // (A page the warmer makes present meanwhile reads 0 as well.)
+    if (madvise(reinterpret_cast<char*>(words_) + from, to - from, MADV_DONTNEED) != 0) return {0, 0};
+    return {from / sizeof(Word), to / sizeof(Word)};
+}
+
 void ZeroWords::release() {
     stop_warmer();
     if (words_ != nullptr) munmap(words_, bytes_);

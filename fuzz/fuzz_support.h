@@ -28,6 +28,7 @@
 #include "resultdata/internal/state.h"
 #include "resultdata/records.h"
 #include "resultdata/resfile.h"
+#include "services/services.h"
 #include "resultdata/toolkit.h"
 
 namespace brx::fuzz {
@@ -125,8 +126,11 @@ inline void copy_records() {
 }
 
 // A sequential interface file of FORM ("FORMATTED" or "UNFORMATTED") read
-// into a new working file, which is then closed.
-inline void read_sequential(const std::uint8_t* data, std::size_t size, bool formatted, bool read_ahead = false) {
+// into a new working file, which is then closed: record by record here, or
+// with COPIER as a READ copies it (MRES73, which puts runs of records of a
+// data group at once from a file read ahead).
+inline void read_sequential(const std::uint8_t* data, std::size_t size, bool formatted, bool read_ahead = false,
+                            bool copier = false) {
     const std::string path = scratch_dir() + (formatted ? "in.kif" : "in.kiu");
     write_input(path, data, size);
     start_toolkit();
@@ -141,7 +145,8 @@ inline void read_sequential(const std::uint8_t* data, std::size_t size, bool for
     if (recio::open(kIn, spec) == 0 && open_new_kin("W")) {
         int in = kIn, out = kKin, ierr = 0;
         SRES73(in, formatted ? "FORMATTED" : "UNFORMATTED", out, "KULMEX", 0, ierr);
-        if (ierr >= 0) copy_records();
+        if (ierr >= 0 && copier) (void)MRES73(0);  // bad input fails the copy: reported, not a fault
+        else if (ierr >= 0) copy_records();
         (void)CLOS73(kKin);  // bad input may well fail to close: it is reported, not a fault
     }
     static_cast<void>(recio::close(kIn));  // read only: a close loses nothing

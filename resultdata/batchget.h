@@ -107,4 +107,24 @@ void get_walk_run(std::string_view idgr, int maxnw, WalkRun& run);
 // record of slot S).
 void set_walk_position(const WalkRun& run, Word s);
 
+// The records that follow on a formatted sequential input file, got at
+// once: what GREC73_R with room MAXNW would hand out call after call after
+// the record it handed out last (of data group IDGR, with status 0), for a
+// copy of a whole file (the record copier).
+//
+// What holds:
+//  - each record appended (its words to WORDS, word 1 its count, its end to
+//    AT; AT.back() == WORDS.size() before and after) is word for word what
+//    that GREC73_R call would hand out with status 0 and nothing printed;
+//  - only counted records of the same data group are taken (the group
+//    known, with its table), read from lines already read ahead; the run
+//    stops in front of any other record, or one read with another status,
+//    a message or a table set up, which is left unread for GREC73_R at its
+//    turn, so that every message and status comes where it always came;
+//  - the input stands after the last record taken, as after the GREC73_R
+//    calls that would have read them; nothing else is changed.
+// Returns the records taken (MOST at most; 0 on any other input).
+[[nodiscard]] std::size_t get_sequential_run(std::string_view idgr, int maxnw, std::vector<float>& words,
+                                             std::vector<std::uint32_t>& at, std::size_t most);
+
 }  // namespace brx

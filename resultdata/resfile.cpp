@@ -113,8 +113,11 @@ Word read_walk_slot(const PointerTableHeader& h, Word s, Word limit, Word& value
     constexpr Word kRun = 512;
     if (h.IATAB > 0) return read_table_slot(h, s, value);
     ResultFileControl::SlotRun& r = result_files().slot_run;
-    const Word gen = dhs_file_write_generation(h.IFTAB);
-    const bool same = r.table == &h && r.file == h.IFTAB && r.base == h.IPTAB && r.generation == gen;
+    const Word all = dhs_write_generation();
+    const bool here = r.table == &h && r.file == h.IFTAB && r.base == h.IPTAB;
+    const Word gen = here && r.all_generation == all ? r.generation : dhs_file_write_generation(h.IFTAB);
+    const bool same = here && r.generation == gen;
+    if (same) r.all_generation = all;
     if (same && s >= r.first && s - r.first < static_cast<Word>(r.v.size())) {
         value = r.v[static_cast<std::size_t>(s - r.first)];
         r.last = s;
@@ -126,6 +129,7 @@ Word read_walk_slot(const PointerTableHeader& h, Word s, Word limit, Word& value
     r.file = h.IFTAB;
     r.base = h.IPTAB;
     r.generation = gen;
+    r.all_generation = all;
     r.first = s;
     r.last = s;
     r.v.assign(static_cast<std::size_t>(n), 0);
@@ -182,6 +186,8 @@ ResultFileInfo output_file_info() { return info_of(output_slot()); }
 void set_output_width(Word width) {
     if (ResultFileSlot* out = output_slot()) out->NWIDTH = width;
 }
+
+void set_read_ahead_from(std::int64_t bytes) { seqif::seq_io_state().ahead_from = bytes; }
 
 void set_output_record_size(Word size) {
     if (ResultFileSlot* out = output_slot()) out->IRECSZ = size;

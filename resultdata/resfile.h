@@ -142,6 +142,11 @@ void set_output_width(Word width);
 void set_output_record_size(Word size);
 // The print switch of the last SRES73.
 Word result_print_switch();
+// The bytes a formatted file must have left to read for its lines to be
+// read ahead by a thread of its own (a mebibyte unless set; the records of
+// a READ are then put in runs): a file with fewer is read by its unit
+// alone, record by record.
+void set_read_ahead_from(std::int64_t bytes);
 
 // One entry of the directory of data groups.
 struct DataGroupEntry {

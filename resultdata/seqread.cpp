@@ -820,6 +820,152 @@ bool word_to_int(double v, int& out) noexcept {
     return true;
 }
 
+namespace {
+
+// A name the reader takes as a record of its own kind (an end, a record
+// length, a text, a computed length, a width, a blank line).
+bool special_name(const Name& nm) {
+    const std::string_view n = name_view(nm);
+    return name_blank(nm) || named(n, "ENDFILE ") || named(n, "IEND    ") || named(n, "IRECSIZE") ||
+           named(n, "TEXT    ") || named(n, "DATE    ") || named(n, "BNWALO  ") || named(n, "BEWALO1 ") ||
+           named(n, "FORMAT");
+}
+
+// Four header values as the reader puts them into words of single
+// precision; false for one beyond it.
+bool single_values(const std::array<double, 4>& v, std::array<float, 4>& out) {
+    for (std::size_t j = 0; j < 4; ++j)
+        if (to_single(v[j], out[j]) != 0) return false;
+    return true;
+}
+
+// A counted record whose header is the next line of AHEAD, when the reader
+// would take it as a record of name NM with status 0 and nothing printed:
+// its words appended to WORDS, the lines it spans in LINES. False (WORDS as
+// they were) for any other.
+bool counted_record(const LineAhead& ahead, const Name& nm, int cap, std::vector<float>& words, std::size_t& lines) {
+    LineAhead::Line l;
+    if (!ahead.peek(0, l) || l.status != 0 || l.fields->name != nm) return false;
+    // The header: four values of single precision, word 1 the count (a
+    // negative one is a table definition or a long one's lines).
+    std::array<float, 4> head{};
+    if (!single_values(l.fields->v, head)) return false;
+    int w1 = 0;
+    if (!word_to_int(l.fields->v[0], w1) || w1 < 1 || w1 > cap) return false;
+    const std::size_t base = words.size();
+    words.insert(words.end(), head.begin(), head.begin() + std::min(w1, 4));
+    // The further words, four a line (as many fields as the line's words
+    // need; names of continuation lines are not looked at).
+    std::size_t k = 1;
+    for (int q = 5; q <= w1; q += 4, ++k) {
+        const int n = std::min(4, w1 - q + 1);
+        bool ok = ahead.peek(k, l) && l.status == 0 && l.fields->nfields >= n;
+        for (int j = 0; ok && j < n; ++j) {
+            float x = 0;
+            ok = to_single(l.fields->v[static_cast<std::size_t>(j)], x) == 0;
+            words.push_back(x);
+        }
+        if (!ok) {
+            words.resize(base);
+            return false;
+        }
+    }
+    lines = k;
+    return true;
+}
+
+// An open-ended record of header values HV (its header read ahead), when
+// the reader would take it with status 0 and nothing printed: its words
+// (the count, the header values, the words of its continuation lines)
+// appended to WORDS, LINES the lines it spans up to and with the next
+// record's header, NEXT that header (its line read ahead, as the reader
+// keeps it). False (WORDS as they were) for any other, and for one whose
+// next header is not in the block in hand.
+bool open_record(const LineAhead& ahead, const std::array<double, 4>& hv, int cap, std::vector<float>& words,
+                 std::size_t& lines, const NumberLine*& next) {
+    std::array<float, 4> head{};
+    int w1 = 0;
+    if (cap < 5 || !single_values(hv, head) || !word_to_int(hv[0], w1) || w1 < 0) return false;
+    const std::size_t base = words.size();
+    words.push_back(5);
+    words.insert(words.end(), head.begin(), head.end());
+    int nw = 5;
+    LineAhead::Line l;
+    for (std::size_t k = 0;; ++k) {
+        bool ok = nw + 4 <= cap && ahead.peek(k, l) && l.status == 0;
+        if (ok && !name_blank(l.fields->name)) {
+            words[base] = static_cast<float>(nw);
+            lines = k + 1;
+            next = l.fields;
+            return true;
+        }
+        // A continuation line; one without fields gives four zeros.
+        const int nf = ok && l.fields->nfields == 0 ? 4 : (ok ? l.fields->nfields : 0);
+        for (int j = 0; ok && j < nf; ++j) {
+            float x = 0;
+            ok = to_single(l.fields->v[static_cast<std::size_t>(j)], x) == 0;
+            words.push_back(x);
+        }
+        if (!ok) {
+            words.resize(base);
+            return false;
+        }
+        nw += nf;
+    }
+}
+
+}  // namespace
+
+std::size_t read_plain_run(int slot, ResultFileSlot& f, int iprsw, const ReaderHooks& hooks, std::string_view idgr,
+                           int maxnw, std::vector<float>& words, std::vector<std::uint32_t>& at, std::size_t most) {
+    if (iprsw != 0 || !f.is_formatted() || f.NWIDTH != 16 || !hooks.identify || maxnw < 5) return 0;
+    const Name nm = make_name(idgr);
+    if (special_name(nm)) return 0;
+    AheadSlot& s = seq_io_state().ahead[static_cast<std::size_t>(slot - 1)];
+    LineAhead* const ahead = s.lines.get();
+    if (ahead == nullptr || ahead->unit() != static_cast<int>(f.IFNUM) || ahead->width() != 16 || !ahead->held())
+        return 0;
+    // A data group known with its table (what a put of one of its records
+    // leaves as it was), of counted or open-ended records.
+    const GroupType g = hooks.identify(name_view(nm));
+    if (g.status != 0) return 0;
+    const bool counted = g.irec == 0 || g.irec == 1;
+    const bool open = g.irec == 2 || g.irec == 3;
+    // A counted record's header is the next line; an open-ended one's was
+    // read with the record before it (the record handed out last).
+    if (counted ? !f.CPEND.is_blank() : !open || make_name(f.CPEND.view()) != nm) return 0;
+    std::array<double, 4> hv = f.SAVE4D;
+    const NumberLine* pending = nullptr;
+    std::size_t taken = 0;
+    std::size_t lines = 0;
+    while (taken < most && words.size() < (std::size_t{1} << 30)) {
+        if (counted) {
+            if (!counted_record(*ahead, nm, maxnw, words, lines)) break;
+        } else {
+            const NumberLine* next = nullptr;
+            if (!open_record(*ahead, hv, maxnw, words, lines, next)) break;
+            pending = next;
+            hv = next->v;
+        }
+        ahead->skip(lines);
+        at.push_back(static_cast<std::uint32_t>(words.size()));
+        ++taken;
+        if (pending != nullptr && pending->name != nm) break;
+    }
+    if (taken == 0) return 0;
+    if (counted) {
+        f.SAVE4[0] = 0;
+    } else {
+        // The header after the last record read ahead, as the reader keeps it.
+        f.CPEND.assign(name_view(pending->name));
+        for (std::size_t j = 0; j < 4; ++j) {
+            f.SAVE4D[j] = hv[j];
+            f.SAVE4[j] = static_cast<float>(std::clamp(hv[j], -3.4e38, 3.4e38));
+        }
+    }
+    return taken;
+}
+
 template <class T>
 int read_next_as(const Member& m, int slot, ResultFileSlot& f, int iprsw, const ReaderHooks& hooks, FixedText& idgr,
                  int& nw, std::span<T> values, int& maxnw) {

@@ -26,6 +26,7 @@
 
 #include "base/message.h"
 #include "datastore/datastore.h"
+#include "resultdata/batchget.h"
 #include "resultdata/batchput.h"
 #include "resultdata/dgroups.h"
 #include "resultdata/internal/growth.h"
@@ -1398,6 +1399,16 @@ PutRunOutcome put_record_run(std::string_view idgr, std::span<const float> words
         ++out.put;
     }
     return out;
+}
+
+// ---- Runs of records got at once from a sequential file ---------------------------
+
+std::size_t get_sequential_run(std::string_view idgr, int maxnw, std::vector<float>& words,
+                               std::vector<std::uint32_t>& at, std::size_t most) {
+    ResultFileSlot* in = input_slot();
+    if (in == nullptr || !in->is_formatted() || at.empty() || at.back() != words.size()) return 0;
+    return seqif::read_plain_run(static_cast<int>(result_files().ICURIN), *in, static_cast<int>(iprsw()),
+                                 read_hooks(), idgr, maxnw, words, at, most);
 }
 
 // ---- The typed routines ----------------------------------------------------------

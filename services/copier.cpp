@@ -14,6 +14,17 @@
 // pieces of a long record come as ever, and the runs go on from where its
 // walk got to. GREC73 also answers the end of the group, so the walk is
 // left as its end leaves it.
+//
+// From a formatted sequential file into a data base (a READ), a record that
+// GREC73_R hands out with status 0 takes the records of its data group
+// that follow it with it, as far as the reader answers for them without
+// reading anything of another kind (get_sequential_run); the run is put at
+// once as far as put_record_run takes it, and the record where that stops
+// by PRES73_R as hand_on puts it, then the rest again. Reading ahead of the
+// puts changes nothing they do: the reads of such records touch only the
+// input, and the reader stops in front of every record whose reading would
+// print, set up a table or answer otherwise, so that its GREC73_R comes
+// after the puts of the records before it, as ever.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -38,6 +49,9 @@ constexpr int kBuffer = 1028;
 // Runs in a row that get no record before a data group is walked with
 // GREC73 alone.
 constexpr int kFruitlessRuns = 8;
+// Records of a sequential file's run at most (the first, got by GREC73_R,
+// and the ones read with it).
+constexpr std::size_t kSequentialRunMost = 512;
 
 // The record buffers of one copy, in both precisions.
 struct Buffers {
@@ -93,6 +107,7 @@ private:
     [[nodiscard]] Next one_record(FixedText& name, bool& dbl, int& maxw);
     [[nodiscard]] Next hand_on(const FixedText& name, bool& dbl, int nw, int maxw, int st);
     [[nodiscard]] Next run_record(const FixedText& name, bool& dbl, int maxw);
+    [[nodiscard]] Next sequential_run(const FixedText& name, bool& dbl, int nw, int maxw);
     [[nodiscard]] Next long_record(const FixedText& name, bool& dbl, int nw, int maxw);
     [[nodiscard]] Next record_pieces(const FixedText& name, bool& dbl, int nw, int maxw);
     // Records the failing status ST and reports it; returns ST.
@@ -104,6 +119,9 @@ private:
 
     Buffers b_;
     WalkRun run_;
+    bool sequential_runs_ = false;     // the records of a sequential input put in runs
+    std::vector<float> seq_words_;     // the run of a sequential input: its records,
+    std::vector<std::uint32_t> seq_at_;  // record k words seq_words_[seq_at_[k] .. seq_at_[k + 1])
     std::size_t next_ = 0;  // the record of run_ to hand on next
     int option_, digit_;
     int ierr_ = 0;
@@ -196,6 +214,7 @@ bool Copier::copy_group_records(const std::string& name, bool from_base, int pre
     // precision only (a run restores them in the file's own words).
     bool runs = from_base && prec == 1 && rtype >= 1 && rtype <= 4 && !(rtype == 4 && dbl);
     const bool put_runs = runs && output_file_info().kulmex;
+    sequential_runs_ = !from_base && output_file_info().kulmex;
     run_ = WalkRun();
     next_ = 0;
     bool fetched = false;  // run_ is the run being handed on
@@ -279,6 +298,8 @@ Copier::Next Copier::one_record(FixedText& name, bool& dbl, int& maxw) {
             GREC73_R(name, nw, b.r, nwmax, st);
         switch (st) {
         case 0:
+            if (sequential_runs_ && !dbl && nw >= 1 && nw <= maxw) return sequential_run(name, dbl, nw, maxw);
+            return hand_on(name, dbl, nw, maxw, st);
         case rc::kLongerThanBuffer:
         case rc::kNoPointerTable:
         case rc::kUnknownDataGroup:
@@ -325,6 +346,38 @@ Copier::Next Copier::run_record(const FixedText& name, bool& dbl, int maxw) {
     else
         std::copy(rec.begin(), rec.end(), b_.r.begin());
     return hand_on(name, dbl, static_cast<int>(rec.size()), maxw, 0);
+}
+
+// The record of NW words that GREC73_R handed out with status 0 into the
+// single buffer, and the records of its run read after it, put in turn as
+// hand_on would put each.
+Copier::Next Copier::sequential_run(const FixedText& name, bool& dbl, int nw, int maxw) {
+    seq_words_.assign(b_.r.begin(), b_.r.begin() + nw);
+    seq_at_.assign({0, static_cast<std::uint32_t>(nw)});
+    const std::size_t n = 1 + get_sequential_run(name.view(), maxw, seq_words_, seq_at_, kSequentialRunMost - 1);
+    const std::span<const std::uint32_t> at(seq_at_);
+    bool put_runs = true;
+    for (std::size_t k = 0; k < n;) {
+        if (put_runs) {
+            const PutRunOutcome p = put_record_run(name.view(), seq_words_, at.subspan(k), maxw);
+            k += static_cast<std::size_t>(p.put);
+            if (p.status < 0) {
+                fail(p.status);
+                return Next::Fail;
+            }
+            if (k == n) break;
+            // A run that takes no record (records put otherwise): the rest
+            // singly.
+            put_runs = p.put > 0;
+        }
+        // The record where the put run stopped, as GREC73_R handed it out.
+        const auto rec = std::span<const float>(seq_words_).subspan(at[k], at[k + 1] - at[k]);
+        std::copy(rec.begin(), rec.end(), b_.r.begin());
+        ++k;
+        if (const Next next = hand_on(name, dbl, static_cast<int>(rec.size()), maxw, 0); next != Next::Record)
+            return next;
+    }
+    return Next::Record;
 }
 
 // A record from a sequential file grows piece after piece on the data base:

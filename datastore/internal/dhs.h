@@ -37,6 +37,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/fixed_text.h"
@@ -139,6 +140,15 @@ public:
             main_.prepare(static_cast<std::size_t>(k - 1), static_cast<std::size_t>(n));
     }
     void release_extended() { ext_.release(); }
+    // The whole pages within main-area words [K, K + N) given back to the
+    // system, so that they read 0: the words they cover as [first, end)
+    // (empty when nothing was given back).
+    std::pair<Word, Word> zero_main_pages(Word k, Word n) {
+        if (k < 1 || n <= 0) return {0, 0};
+        const auto [a, b] = main_.zero_pages(static_cast<std::size_t>(k - 1), static_cast<std::size_t>(n));
+        if (a >= b) return {0, 0};
+        return {static_cast<Word>(a) + 1, static_cast<Word>(b) + 1};
+    }
 
 private:
     // The checks inline (every word of the data store goes through here); the
@@ -278,6 +288,12 @@ struct DhsState {
     // new to its file then needs no fill when IZERO is 0.
     Word extended_fresh_from = 0;
     Word fresh_buffer = 0;
+    // The main area's words [main_fresh_from, main_fresh_to) were given back
+    // to the system when the pool was laid out (they read 0): each buffer
+    // there is set up once a layout, so one that lies inside is fresh zeros
+    // when it is set up.
+    Word main_fresh_from = 0;
+    Word main_fresh_to = 0;
 
     // Initialisation state. The data library's name, version and date come
     // from the result data layer at its start (set_data_library_version).

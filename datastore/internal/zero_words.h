@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <utility>
 
 namespace brx {
 
@@ -45,6 +46,10 @@ public:
     [[nodiscard]] bool resize(std::size_t n);
     // Every word 0 again.
     void clear();
+    // The whole pages within words [FIRST, FIRST + N) given back to the
+    // system (they read 0 again); the words they cover as [first, end),
+    // empty when the system did not take them.
+    [[nodiscard]] std::pair<std::size_t, std::size_t> zero_pages(std::size_t first, std::size_t n);
     // Nothing held.
     void release();
     // Large pages for this storage from the next mapping on (a hint the

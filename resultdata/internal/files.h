@@ -157,7 +157,11 @@ struct ResultFileControl {
     struct SlotRun {
         const PointerTableHeader* table = nullptr;
         Word file = 0, base = 0;  // IFTAB and IPTAB of the table
-        Word generation = -1;     // the data store's write generation when read
+        Word generation = -1;     // the table file's write generation when read
+        // The data store's write generation when last found standing: every
+        // write to a file (and every open or close) moves it with the file's
+        // own, so while it stands the file's need not be asked for.
+        Word all_generation = -1;
         Word first = 0;           // slot of v[0]
         Word last = -1;           // slot the walk asked for last
         std::vector<Word> v;

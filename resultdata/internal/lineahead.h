@@ -28,6 +28,7 @@
 //    thread waiting for a free block ends at once.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <condition_variable>
 #include <cstddef>
@@ -91,6 +92,26 @@ public:
             return true;
         }
         return next_from_block(out);
+    }
+    // Line K after the last one handed out (0: the next) when the block in
+    // hand holds it, without handing it out; false when it is not there
+    // yet (in a block still to be taken, or none): next() gets it then.
+    [[nodiscard]] bool peek(std::size_t k, Line& out) const noexcept {
+        if (!holding_ || k >= count_ - std::min(line_, count_)) return false;
+        if (line_ + k + kPrefetchLines < count_) __builtin_prefetch(&lines_[line_ + k + kPrefetchLines]);
+        const Entry& e = lines_[line_ + k];
+        out.text = std::string_view(bytes_ + e.begin, e.length);
+        out.status = e.status;
+        out.fields = &e.fields;
+        return true;
+    }
+    // The next N lines handed out at once, as N calls of next() would hand
+    // them out; peek(N - 1) must have found the last of them.
+    void skip(std::size_t n) noexcept {
+        if (n == 0) return;
+        line_ += n;
+        at_.offset = offset_ + static_cast<std::int64_t>(lines_[line_ - 1].next);
+        at_.line_no += static_cast<std::int64_t>(n);
     }
     // End the hold: the unit at point().
     void release();

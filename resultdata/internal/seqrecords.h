@@ -29,6 +29,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/fixed_text.h"
 #include "datastore/datastore.h"
@@ -124,6 +125,21 @@ template <class T>
 // IDGR receives its name. Returns IERR.
 [[nodiscard]] int read_next(int slot, ResultFileSlot& f, int iprsw, const ReaderHooks& hooks, FixedText& idgr, int& nw,
               std::span<float> values, int& maxnw);
+
+// Further records of data group IDGR that read_next_as<float> for GREC73_R
+// with room MAXNW would hand out one call after another with status 0 and
+// without a word printed, read at once from the lines that the formatted
+// file's reading ahead holds in hand: each appended to WORDS (its words,
+// word 1 its count), its end to AT (AT.back() == WORDS.size() before and
+// after), MOST records at most. Only counted records of the name, of a
+// known data group with its table, at width 16, with no trace switched on
+// and nothing read ahead are taken; the run stops in front of any other
+// record (and at the end of the block in hand), which is left unread for
+// the next reading call. The slot stands as those calls would leave it.
+// Returns the records taken.
+[[nodiscard]] std::size_t read_plain_run(int slot, ResultFileSlot& f, int iprsw, const ReaderHooks& hooks,
+                                         std::string_view idgr, int maxnw, std::vector<float>& words,
+                                         std::vector<std::uint32_t>& at, std::size_t most);
 
 // PRES73 on sequential output slot OUT; TEXT_STATE are the SAVE4 words of the
 // current input slot (words 3 and 4 carry the line where a text record was

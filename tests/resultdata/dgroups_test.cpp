@@ -226,6 +226,52 @@ TEST_F(Identify, RepeatedPutLookUpFollowsTheSuperelement) {
     EXPECT_EQ(idx, 37);
 }
 
+// Puts into a few data groups in turn (a node, its coordinates, its
+// boundary codes) are answered from the entries found before, always as the
+// whole look-up answers: the entry found last first, else the first of the
+// name on the output's current superelement.
+TEST_F(Identify, PutLookUpsOfGroupsInTurnAnswerAsTheSearch) {
+    ResultFileControl& rf = slots("UNFORMATTED", 0, "KULMEX", 2);
+    rf.slots[1].ISEREF = 1;
+    entry(2, "GNODE   ", 2, 131);
+    entry(3, "GNODE   ", 2, 131);
+    entry(4, "GCOORD  ", 2, 131);
+    entry(5, "BNBCD   ", 2, 131);
+    int idx = 0, nref = 0, itype = 0, ierr = -1;
+    const auto put = [&](const char* name) {
+        IDGW73(name, idx, nref, itype, ierr);
+        EXPECT_EQ(ierr, 0) << name;
+        return idx;
+    };
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(put("GNODE   "), 19);  // entry 2, the first of that name
+        EXPECT_EQ(rf.IDGLSW, 2);
+        EXPECT_EQ(put("GCOORD  "), 55);
+        EXPECT_EQ(rf.IDGLSW, 4);
+        EXPECT_EQ(put("BNBCD   "), 73);
+        EXPECT_EQ(rf.IDGLSW, 5);
+    }
+    // The entry found last is the other one of that name: it is the answer
+    // while it stays the one found last.
+    rf.IDGLSW = 3;
+    EXPECT_EQ(put("GNODE   "), 37);
+    EXPECT_EQ(put("GNODE   "), 37);
+    EXPECT_EQ(put("GCOORD  "), 55);
+    EXPECT_EQ(put("GNODE   "), 19);
+    EXPECT_EQ(put("BNBCD   "), 73);
+    // The first of the name saved under another superelement (a change of
+    // the directory): the second one is the current superelement's.
+    rf.header[1].IRFTAB = 5;
+    directory_changed();
+    EXPECT_EQ(put("GNODE   "), 37);
+    EXPECT_EQ(put("GCOORD  "), 55);
+    EXPECT_EQ(put("GNODE   "), 37);
+    rf.header[1].IRFTAB = 0;
+    directory_changed();
+    EXPECT_EQ(put("GCOORD  "), 55);
+    EXPECT_EQ(put("GNODE   "), 19);
+}
+
 TEST(ResultCodeTexts, Emsg73) {
     FixedText t(64);
     EMSG73(-7304, t);

@@ -34,6 +34,7 @@ namespace {
 constexpr int kPrintUnit = 61;
 constexpr int kMessageUnit = 62;
 constexpr int kOutUnit = 70;
+constexpr int kInUnit = 71;
 
 // A record of REF with N words: its count, the reference value (word 2,
 // or word 3 for record type 3) and fractions that show any word out of
@@ -209,6 +210,46 @@ protected:
         runs[2] = std::move(fast);
         return runs;
     }
+    // The formatted file at KIF read into a new data base (as READ
+    // KIF-FORMATTED copies it), read ahead by a thread (the records of a
+    // data group put in runs) or by the unit alone (record by record); with
+    // ROOM > 0 the data base may grow by that many words only.
+    Copy read_to_base(const std::string& kif, bool ahead, Word room = 0) {
+        TearDown();
+        SetUp();
+        Copy c;
+        set_read_ahead_from(ahead ? 0 : std::int64_t{1} << 40);
+        FixedText st(8, "NEW");
+        OPEN73(2, dir_.path().string() + "/", "OUT", ".KIN", st);
+        EXPECT_EQ(st.trimmed(), "EMPTY");
+        EXPECT_EQ(recio::open(kInUnit, {.file = kif, .status = recio::OpenStatus::Old, .action = recio::Action::Read}), 0);
+        int in = kInUnit, out = 2, ierr = 0;
+        SRES73(in, "FORMATTED", out, "KULMEX", 0, ierr);
+        EXPECT_GE(ierr, 0);
+        if (room > 0) set_md_capacity(2, md_written_length(2) + room);
+        const std::size_t before = printed().size();
+        c.status = MRES73(0);
+        if (dhs_error() < 0) (void)take_dhs_error();
+        const std::vector<std::string> all = printed();
+        c.lines.assign(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+        EXPECT_EQ(recio::close(kInUnit), 0);
+        (void)CLOS73(0);
+        const std::string path = dir_.file("OUT.KIN");
+        c.file = test::read_file(path);
+        std::filesystem::remove(path);
+        return c;
+    }
+    // The same file read both ways: the same status, lines and data base.
+    Copy reads_agree(const std::string& what, const std::string& kif, Word room = 0) {
+        Copy run = read_to_base(kif, true, room);
+        const Copy single = read_to_base(kif, false, room);
+        EXPECT_EQ(run.status, single.status) << what;
+        EXPECT_EQ(run.lines, single.lines) << what;
+        EXPECT_FALSE(run.file.empty()) << what;
+        EXPECT_TRUE(run.file == single.file) << what << ": data bases differ";
+        return run;
+    }
+
     static int count_of(const std::vector<std::string>& lines, std::string_view text) {
         int n = 0;
         for (const std::string& l : lines) n += l.find(text) != std::string::npos ? 1 : 0;
@@ -378,6 +419,104 @@ TEST_F(CopierRuns, ANumberTheReaderRefusesStopsTheCopyAtItsRecord) {
                 EXPECT_EQ(c.file.find("Inf"), std::string::npos);
             }
         }
+    }
+}
+
+// A line of a formatted file: the name in 8 columns, the numbers in
+// fields of 16 (24 when WIDE).
+std::string kif_line(std::string_view name, std::initializer_list<double> v, bool wide = false) {
+    std::string l(name);
+    l.resize(8, ' ');
+    char b[40];
+    for (double x : v) {
+        std::snprintf(b, sizeof b, wide ? "%24.16E" : "%16.8E", x);
+        l += b;
+    }
+    return l + "\n";
+}
+
+// A model file of the kinds a READ meets, with runs of records of one data
+// group over several blocks of the reading ahead, each run broken now and
+// then by a record of another kind: open-ended records with and without
+// continuation lines (GNODE, GCOORD, GELMNT1), counted ones of one and of
+// two reference values (RDRESREF, RVNODDIS after its table's definition),
+// records longer than the copier's buffer in the middle of a run, a text
+// record, a stretch at width 24 (double precision), the end records.
+std::string model_kif(int n) {
+    std::string f = kif_line("IDENT", {1, 1, 3, 0});
+    for (int i = 1; i <= n; ++i) {
+        f += kif_line("GNODE", {double(i), double(i), 6, 123456});
+        if (i % 701 == 0) f += kif_line("TEXT", {1, 0, 1, 72}) + std::string(72, 'T') + "\n";
+    }
+    for (int i = 1; i <= n; ++i) {
+        f += kif_line("GCOORD", {double(i), 0.5 * i, -0.25 * i, 1.0e-3 * i});
+        if (i % 997 == 0) {  // longer than the buffer: continued in pieces
+            for (int k = 0; k < 300; ++k) f += kif_line("", {double(k), 0.5, 0.25 + i, 1.0});
+        } else if (i % 5 == 0) {
+            f += kif_line("", {7.0 + i, 8.0});
+        }
+        if (i % 1500 == 0) f += kif_line("GNODE", {double(n + i), double(n + i), 6, 0});
+    }
+    for (int i = 1; i <= n; ++i)
+        f += kif_line("GELMNT1", {double(i), double(i), 15, 0}) + kif_line("", {double(i), double(i % n + 1), 0, 0});
+    for (int c = 1; c <= 40; ++c) {
+        f += kif_line("RDRESREF", {8, double(c), 1, 10.0 * c}) + kif_line("", {1, 0, 0, 0});
+        if (c == 20) f += kif_line("GELMNT1", {double(n + 1), double(n + 1), 15, 0}) + kif_line("", {1, 2, 0, 0});
+    }
+    f += kif_line("RVNODDIS", {-4, 2, 2, double(n)});
+    for (int c = 1; c <= 2; ++c)
+        for (int i = 1; i <= n; ++i)
+            f += kif_line("RVNODDIS", {7, double(c), double(i), 1}) +
+                 kif_line("", {1.0e-4 * (i % 977), -1.0e-4 * (i % 313), 3.5e-4});
+    // Coordinates of more digits than single precision holds.
+    f += "FORMAT24            2.00           24.16\n";
+    for (int i = 1; i <= 300; ++i)
+        f += kif_line("GCOORD", {double(n + i), 0.1234567890123 * i, -1.0 / 3.0, 2.0 / 7.0 * i}, true);
+    f += "FORMAT16            2.00           16.80\n";
+    for (int i = 1; i <= 300; ++i) f += kif_line("GNODE", {double(2 * n + i), double(2 * n + i), 6, 0});
+    f += kif_line("IEND", {1, 0, 0, 0}) + kif_line("IEND", {2, 0, 0, 0});
+    return f;
+}
+
+// READ of a model file: the records put in runs give the data base that the
+// same records put one by one give, byte for byte, with the same status and
+// lines; so do a bad line and a full disk in the middle of a run.
+TEST_F(CopierRuns, ReadInRunsGivesTheDataBaseOfSinglePuts) {
+    const std::string kif = dir_.file("model.KIF");
+    std::string model = model_kif(6000);
+    ASSERT_GT(model.size(), std::size_t{6} << 18);  // several blocks of the reading ahead
+    test::write_file(kif, model);
+    const Copy whole = reads_agree("whole file", kif);
+    EXPECT_GE(whole.status, 0);
+    EXPECT_GT(whole.file.size(), model.size() / 4);
+
+    // A number spoilt in the middle of a run: of a GCOORD header, of a
+    // continuation line of GCOORD, of an RVNODDIS header.
+    const std::size_t coords = model.find("\nGCOORD ");
+    const std::size_t results = model.find("\nRVNODDIS  7");
+    ASSERT_NE(results, std::string::npos);
+    for (const std::size_t at : {model.find("\nGCOORD ", coords + 250000), model.find("\n        ", coords + 400000),
+                                 model.find("\nRVNODDIS", results + 300000)}) {
+        SCOPED_TRACE(at);
+        ASSERT_NE(at, std::string::npos);
+        std::string bad = model;
+        bad[at + 1 + 8 + 16 + 5] = 'x';
+        test::write_file(kif, bad);
+        const Copy c = reads_agree("a bad number", kif);
+        EXPECT_LT(c.status, 0);
+        EXPECT_EQ(count_of(c.lines, "Error reading formatted results file."), 1);
+    }
+
+    // The data base full in the middle of a run: the same record fails,
+    // with the same report, and the data base holds the same before it.
+    test::write_file(kif, model);
+    // (Words of the file: 8 bytes.)
+    const Word words = static_cast<Word>(whole.file.size() / 8);
+    for (const Word room : {Word{20000}, words / 3, words * 3 / 4}) {
+        SCOPED_TRACE(room);
+        const Copy c = reads_agree("full", kif, room);
+        EXPECT_LT(c.status, 0);
+        EXPECT_FALSE(c.lines.empty());
     }
 }
 
