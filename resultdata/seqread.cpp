@@ -839,6 +839,18 @@ bool single_values(const std::array<double, 4>& v, std::array<float, 4>& out) {
     return true;
 }
 
+// The first N values of line F appended to WORDS as the reader puts them
+// into words of single precision; false at one beyond it (the caller drops
+// what was appended).
+bool append_singles(const NumberLine& f, int n, std::vector<float>& words) {
+    for (int j = 0; j < n; ++j) {
+        float x = 0;
+        if (to_single(f.v[static_cast<std::size_t>(j)], x) != 0) return false;
+        words.push_back(x);
+    }
+    return true;
+}
+
 // A counted record whose header is the next line of AHEAD, when the reader
 // would take it as a record of name NM with status 0 and nothing printed:
 // its words appended to WORDS, the lines it spans in LINES. False (WORDS as
@@ -859,13 +871,7 @@ bool counted_record(const LineAhead& ahead, const Name& nm, int cap, std::vector
     std::size_t k = 1;
     for (int q = 5; q <= w1; q += 4, ++k) {
         const int n = std::min(4, w1 - q + 1);
-        bool ok = ahead.peek(k, l) && l.status == 0 && l.fields->nfields >= n;
-        for (int j = 0; ok && j < n; ++j) {
-            float x = 0;
-            ok = to_single(l.fields->v[static_cast<std::size_t>(j)], x) == 0;
-            words.push_back(x);
-        }
-        if (!ok) {
+        if (!(ahead.peek(k, l) && l.status == 0 && l.fields->nfields >= n && append_singles(*l.fields, n, words))) {
             words.resize(base);
             return false;
         }
@@ -901,12 +907,7 @@ bool open_record(const LineAhead& ahead, const std::array<double, 4>& hv, int ca
         }
         // A continuation line; one without fields gives four zeros.
         const int nf = ok && l.fields->nfields == 0 ? 4 : (ok ? l.fields->nfields : 0);
-        for (int j = 0; ok && j < nf; ++j) {
-            float x = 0;
-            ok = to_single(l.fields->v[static_cast<std::size_t>(j)], x) == 0;
-            words.push_back(x);
-        }
-        if (!ok) {
+        if (!(ok && append_singles(*l.fields, nf, words))) {
             words.resize(base);
             return false;
         }

@@ -751,56 +751,68 @@ std::string long_block(const std::string& head, Row&& row, RowEnd end, int k, st
     return f + "N,90001,1.0,2.0,3.0\n";
 }
 
-TEST(LongBlocks, NodeBlocksEndAndFailAtEveryRow) {
-    const std::string count = std::to_string(kLongRows);
-    const std::string head = "NBLOCK,6,SOLID," + count + "," + count + "\n(3i9,6e21.13e3)\n";
+// Each case at each position: HEAD and ROW's block ended or broken there
+// (long_block) parsed; CHECK(case, K, rows before K, the parse, the
+// screen). ENDED: a case that ends the block sound (a -1 row, a command,
+// a closing command, a blank line).
+bool ended(RowEnd e) {
+    return e == RowEnd::kMinusOne || e == RowEnd::kCommand || e == RowEnd::kClosing || e == RowEnd::kBlank;
+}
+template <class Row, class Check>
+void each_long_case(const std::string& head, Row&& row, std::string_view minus_one, std::string_view closing,
+                    Check&& check) {
     for (const LongCase& c : kLongCases)
         for (const int k : long_positions()) {
             SCOPED_TRACE(std::string(c.what) + " at row " + std::to_string(k));
             std::string screen;
-            const Parsed p =
-                parse(long_block(head, node_row, c.end, k, "       -1", "N,R5.3,LOC,       -1,"), false, &screen);
-            const std::size_t before = static_cast<std::size_t>(k - 1);
-            switch (c.end) {
-            case RowEnd::kMinusOne:
-            case RowEnd::kCommand:
-            case RowEnd::kClosing:
-            case RowEnd::kBlank: {
-                const std::size_t rows = c.end == RowEnd::kBlank ? kLongRows : before;
-                ASSERT_EQ(p.store.nodes.size(), rows + 1);
-                EXPECT_EQ(p.status, kParsed);
-                // Fewer rows than the header gave is an error.
-                EXPECT_EQ(p.st.read_errors, c.end == RowEnd::kBlank ? 0 : 1);
-                for (std::size_t i = 0; i < rows; ++i) {
-                    ASSERT_EQ(p.store.nodes.number(i), static_cast<int>(i) + 1);
-                    ASSERT_EQ(p.store.nodes.xyz(i)[1], 2.0 * static_cast<double>(i + 1));
-                }
-                EXPECT_EQ(p.store.nodes.number(rows), 90001);  // the line after the block is a command
-                break;
-            }
-            case RowEnd::kBadField:
-            case RowEnd::kZeroNumber:
-                EXPECT_EQ(p.st.read_errors, 1);
-                EXPECT_EQ(p.store.nodes.size(), before + 1);
-                EXPECT_NE(screen.find("ERROR in internal file READ"), std::string::npos);
-                EXPECT_NE(screen.find(c.end == RowEnd::kBadField ? "not a number here" : "        0        0        0"),
-                          std::string::npos)
-                    << screen.substr(0, 2000);
-                break;
-            case RowEnd::kEndOfFile:
-                EXPECT_EQ(p.st.read_errors, 1);
-                EXPECT_EQ(p.store.nodes.size(), before);
-                break;
-            case RowEnd::kNotText:
-                EXPECT_EQ(p.status, kNotText);
-                EXPECT_EQ(p.store.nodes.size(), before);
-                // Named by its line: the block's two header lines, then the rows.
-                EXPECT_NE(screen.find(" " + std::to_string(k + 2) + " of the file holds bytes that are not text"),
-                          std::string::npos)
-                    << screen.substr(0, 2000);
-                break;
-            }
+            const Parsed p = parse(long_block(head, row, c.end, k, minus_one, closing), false, &screen);
+            check(c.end, k, static_cast<std::size_t>(k - 1), p, screen);
         }
+}
+
+TEST(LongBlocks, NodeBlocksEndAndFailAtEveryRow) {
+    const std::string count = std::to_string(kLongRows);
+    const std::string head = "NBLOCK,6,SOLID," + count + "," + count + "\n(3i9,6e21.13e3)\n";
+    each_long_case(head, node_row, "       -1", "N,R5.3,LOC,       -1,",
+                   [](RowEnd end, int k, std::size_t before, const Parsed& p, const std::string& screen) {
+        if (ended(end)) {
+            const std::size_t rows = end == RowEnd::kBlank ? kLongRows : before;
+            ASSERT_EQ(p.store.nodes.size(), rows + 1);
+            EXPECT_EQ(p.status, kParsed);
+            // Fewer rows than the header gave is an error.
+            EXPECT_EQ(p.st.read_errors, end == RowEnd::kBlank ? 0 : 1);
+            for (std::size_t i = 0; i < rows; ++i) {
+                ASSERT_EQ(p.store.nodes.number(i), static_cast<int>(i) + 1);
+                ASSERT_EQ(p.store.nodes.xyz(i)[1], 2.0 * static_cast<double>(i + 1));
+            }
+            EXPECT_EQ(p.store.nodes.number(rows), 90001);  // the line after the block is a command
+            return;
+        }
+        switch (end) {
+        case RowEnd::kBadField:
+        case RowEnd::kZeroNumber:
+            EXPECT_EQ(p.st.read_errors, 1);
+            EXPECT_EQ(p.store.nodes.size(), before + 1);
+            EXPECT_NE(screen.find("ERROR in internal file READ"), std::string::npos);
+            EXPECT_NE(screen.find(end == RowEnd::kBadField ? "not a number here" : "        0        0        0"),
+                      std::string::npos)
+                << screen.substr(0, 2000);
+            break;
+        case RowEnd::kEndOfFile:
+            EXPECT_EQ(p.st.read_errors, 1);
+            EXPECT_EQ(p.store.nodes.size(), before);
+            break;
+        case RowEnd::kNotText:
+            EXPECT_EQ(p.status, kNotText);
+            EXPECT_EQ(p.store.nodes.size(), before);
+            // Named by its line: the block's two header lines, then the rows.
+            EXPECT_NE(screen.find(" " + std::to_string(k + 2) + " of the file holds bytes that are not text"),
+                      std::string::npos)
+                << screen.substr(0, 2000);
+            break;
+        default: ADD_FAILURE() << "a case not checked";
+        }
+    });
 }
 
 TEST(LongBlocks, ElementBlocksEndAndFailAtEveryRow) {
@@ -809,54 +821,44 @@ TEST(LongBlocks, ElementBlocksEndAndFailAtEveryRow) {
     nodes += "N,R5.3,LOC,       -1,\n";
     const std::string count = std::to_string(kLongRows);
     const std::string head = nodes + "EBLOCK,19,SOLID," + count + "," + count + "\n(19i10)\n";
-    for (const LongCase& c : kLongCases)
-        for (const int k : long_positions()) {
-            SCOPED_TRACE(std::string(c.what) + " at row " + std::to_string(k));
-            std::string screen;
-            const Parsed p =
-                parse(long_block(head, element_row, c.end, k, "        -1", "E,ends,LOC,       -1,"), false, &screen);
-            const std::size_t before = static_cast<std::size_t>(k - 1);
-            switch (c.end) {
-            case RowEnd::kMinusOne:
-            case RowEnd::kCommand:
-            case RowEnd::kClosing:
-            case RowEnd::kBlank: {
-                const std::size_t rows = c.end == RowEnd::kBlank ? kLongRows : before;
-                ASSERT_EQ(p.store.elements.size(), rows);
-                EXPECT_EQ(p.status, kParsed);
-                // Only a -1 row checks the count the header gave.
-                EXPECT_EQ(p.st.read_errors, c.end == RowEnd::kMinusOne && rows < std::size_t{kLongRows} ? 1 : 0);
-                for (std::size_t i = 0; i < rows; ++i) {
-                    const Element e = p.store.elements[i];
-                    ASSERT_EQ(e.number(), static_cast<int>(i) + 1);
-                    ASSERT_EQ(e.nnodes, 4);
-                    ASSERT_EQ(e.nodes[3], static_cast<int>(i) + 4);
-                }
-                EXPECT_GE(p.store.find_node(90001), 0);  // the line after the block is a command
-                break;
+    each_long_case(head, element_row, "        -1", "E,ends,LOC,       -1,",
+                   [](RowEnd end, int k, std::size_t before, const Parsed& p, const std::string& screen) {
+        if (ended(end)) {
+            const std::size_t rows = end == RowEnd::kBlank ? kLongRows : before;
+            ASSERT_EQ(p.store.elements.size(), rows);
+            EXPECT_EQ(p.status, kParsed);
+            // Only a -1 row checks the count the header gave.
+            EXPECT_EQ(p.st.read_errors, end == RowEnd::kMinusOne && rows < std::size_t{kLongRows} ? 1 : 0);
+            for (std::size_t i = 0; i < rows; ++i) {
+                const Element e = p.store.elements[i];
+                ASSERT_EQ(e.number(), static_cast<int>(i) + 1);
+                ASSERT_EQ(e.nnodes, 4);
+                ASSERT_EQ(e.nodes[3], static_cast<int>(i) + 4);
             }
-            case RowEnd::kBadField:
-            case RowEnd::kZeroNumber:
-                EXPECT_EQ(p.st.read_errors, 1);
-                EXPECT_EQ(p.store.elements.size(), before);
-                EXPECT_NE(screen.find("ERROR in internal file READ"), std::string::npos);
-                break;
-            case RowEnd::kEndOfFile:
-                EXPECT_EQ(p.st.read_errors, 1);
-                EXPECT_EQ(p.store.elements.size(), before);
-                break;
-            case RowEnd::kNotText: {
-                EXPECT_EQ(p.status, kNotText);
-                EXPECT_EQ(p.store.elements.size(), before);
-                // The node block's lines, the element block's two, then the rows.
-                const int line = 2 + (kLongRows + 3) + 1 + 2 + k;
-                EXPECT_NE(screen.find(" " + std::to_string(line) + " of the file holds bytes that are not text"),
-                          std::string::npos)
-                    << screen.substr(0, 2000);
-                break;
-            }
-            }
+            EXPECT_GE(p.store.find_node(90001), 0);  // the line after the block is a command
+            return;
         }
+        // A broken block keeps the rows before the break.
+        EXPECT_EQ(p.store.elements.size(), before);
+        switch (end) {
+        case RowEnd::kBadField:
+        case RowEnd::kZeroNumber:
+            EXPECT_EQ(p.st.read_errors, 1);
+            EXPECT_NE(screen.find("ERROR in internal file READ"), std::string::npos);
+            break;
+        case RowEnd::kEndOfFile: EXPECT_EQ(p.st.read_errors, 1); break;
+        case RowEnd::kNotText: {
+            EXPECT_EQ(p.status, kNotText);
+            // The node block's lines, the element block's two, then the rows.
+            const int line = 2 + (kLongRows + 3) + 1 + 2 + k;
+            EXPECT_NE(screen.find(" " + std::to_string(line) + " of the file holds bytes that are not text"),
+                      std::string::npos)
+                << screen.substr(0, 2000);
+            break;
+        }
+        default: ADD_FAILURE() << "a case not checked";
+        }
+    });
 }
 
 // Elements of 20 nodes take two rows; the second row of one stands at
