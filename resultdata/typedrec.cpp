@@ -854,6 +854,17 @@ template <class T>
 // A new record: its area (out of the chunks of its first reference value for
 // a single-precision table of two), its values, then the slot pointed at it.
 // ADDR: what the slot held (0 or less).
+// N values of the record into its new area at ADDR and ADDR into slot S.
+template <class T>
+[[nodiscard]] int fill_area(Put<T>& p, Word s, Word addr, int n) {
+    PointerTableHeader& h = *p.h;
+    write_values<T>(h, addr, n, p.values);
+    if (dhs_error() < 0)
+        return p.fail(store_failure(-rc::kAddressableWrite, "     Error writing to addressable results file."));
+    if (write_table_slot(h, s, addr) < 0) return p.fail(store_failure(-rc::kTableWrite, "     Error writing to pointer table."));
+    return p.ierr;
+}
+
 template <class T>
 [[nodiscard]] int put_new(Put<T>& p, Word s, Word addr, int n) {
     PointerTableHeader& h = *p.h;
@@ -867,11 +878,7 @@ template <class T>
         addr = allocate(h, len);
         if (addr == 0) return p.fail(store_failure(-rc::kRecordAllocation, "     Error in allocation of result file record."));
     }
-    write_values<T>(h, addr, n, p.values);
-    if (dhs_error() < 0)
-        return p.fail(store_failure(-rc::kAddressableWrite, "     Error writing to addressable results file."));
-    if (write_table_slot(h, s, addr) < 0) return p.fail(store_failure(-rc::kTableWrite, "     Error writing to pointer table."));
-    return p.ierr;
+    return fill_area(p, s, addr, n);
 }
 
 template <class T>
@@ -1333,17 +1340,11 @@ namespace {
 // put_new of a record of one reference value in a single-precision table,
 // its area taken by AREAS (a run of single areas on the table's file).
 [[nodiscard]] int put_in_run(Put<float>& p, Word s, SingleAreaRun& areas) {
-    PointerTableHeader& h = *p.h;
     const Word len = std::max<Word>(p.word(1), p.nw);
     Word addr = areas.take(len);
     if (dhs_error() < 0) addr = 0;
     if (addr == 0) return p.fail(store_failure(-rc::kRecordAllocation, "     Error in allocation of result file record."));
-    Word ip = addr;
-    MAWS02(h.IFTAB, ip, p.nw, p.values.first(static_cast<std::size_t>(p.nw)));
-    if (dhs_error() < 0)
-        return p.fail(store_failure(-rc::kAddressableWrite, "     Error writing to addressable results file."));
-    if (write_table_slot(h, s, addr) < 0) return p.fail(store_failure(-rc::kTableWrite, "     Error writing to pointer table."));
-    return p.ierr;
+    return fill_area(p, s, addr, p.nw);
 }
 
 }  // namespace
