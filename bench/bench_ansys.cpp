@@ -253,6 +253,7 @@
 #include "convert/ansys/internal/parse.h"
 #include "convert/ansys/internal/records.h"
 #include "convert/ansys/layout.h"
+#include "platform/recio.h"
 #include "resultdata/batchget.h"
 
 namespace {
@@ -705,6 +706,30 @@ void GridFromChars(benchmark::State& state) {
     });
 }
 
+// The parse of the grid into a fresh model store, its lines read from the
+// file through a unit as READ ANSYS reads them (UnitLines): the parse phase
+// of GridProgram on the program's thread, without the records.
+void GridParse(benchmark::State& state) {
+    const GridArchive& g = grid_archive(static_cast<int>(state.range(0)));
+    constexpr int kUnit = 71;
+    timed(state, "GridParse", g.text.size(), [&] {
+        recio::OpenSpec spec;
+        spec.file = g.file;
+        spec.status = recio::OpenStatus::Old;
+        spec.action = recio::Action::Read;
+        if (recio::open(kUnit, spec) != 0) {
+            state.SkipWithError("the grid cannot be opened");
+            return;
+        }
+        ModelStore store;
+        AnsysState st;
+        UnitLines src(kUnit);
+        if (parse_file(src, store, st) != kParsed || st.read_errors != 0) state.SkipWithError("parse");
+        benchmark::DoNotOptimize(store.nodes.size());
+        (void)recio::close(kUnit);
+    });
+}
+
 // READ ANSYS of the grid by the program binary in batch (a scratch working
 // file, as a READ without OPEN makes), the whole process from its start to
 // its exit: wall and CPU time, and its peak resident size (the operating
@@ -957,6 +982,10 @@ void report_targets() {
                 "      its bare parse (GridFromChars) %.1f (%.1f) MB/s; the program's peak %.0f MB (target < 150 MB)\n",
                 side.c_str(), side.c_str(), static_cast<double>(grid_archive(grid_side()).text.size()) / 1.0e6, gp.mbps,
                 gp.cpu_mbps, gf.mbps, gf.cpu_mbps, gp.peak);
+    const Figure gparse = figures()["GridParse/" + side];
+    std::printf("      GridParse (the grid's parse phase: its lines through a unit into the model store) %.3f s,"
+                " %.1f (%.1f) MB/s\n",
+                gparse.seconds, gparse.mbps, gparse.cpu_mbps);
     const Figure p = get("ParseFile");
     std::printf("      ParseFile (parse into the model store alone) %.1f (%.1f) MB/s, memory grown %.0f MB\n", p.mbps,
                 p.cpu_mbps, p.grown);
@@ -997,6 +1026,7 @@ int main(int argc, char** argv) {
     }
     const int side = grid_side();
     args(benchmark::RegisterBenchmark("GridFromChars", GridFromChars)->Arg(side));
+    args(benchmark::RegisterBenchmark("GridParse", GridParse)->Arg(side));
     args(benchmark::RegisterBenchmark("GridProgram", GridProgram)->Arg(side));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
