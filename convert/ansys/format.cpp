@@ -1,7 +1,8 @@
 // Format lines of ANSYS blocks and the fixed-column reading of their data
 // lines: the reader's hot loop (a million-node NBLOCK is a million calls of
-// read_fixed). Fields are cut by column and converted in place; a real goes
-// through std::from_chars, the Fortran exponent forms through a small copy.
+// read_fixed). Fields are cut by column and converted in place: the plain
+// forms of internal/fields.h at once, any other field the general way (a real
+// through std::from_chars, the Fortran exponent forms through a small copy).
 #include <algorithm>
 #include <bit>
 #include <cctype>
@@ -12,6 +13,7 @@
 #include <limits>
 #include <string>
 
+#include "convert/ansys/internal/fields.h"
 #include "convert/ansys/layout.h"
 
 namespace brx::ansys {
@@ -238,8 +240,12 @@ inline const char* past_spaces(const char* b, const char* e) {
     return b;
 }
 
-// A whole-number field: blanks, an optional sign, digits, blanks.
-inline bool fast_int(const char* b, const char* e, int& v) {
+}  // namespace
+
+namespace fields {
+
+// A whole-number field: blanks, an optional sign, at most ten digits, blanks.
+bool general_int(const char* b, const char* e, int& v) {
     b = past_spaces(b, e);
     while (b < e && (*b == ' ' || *b == '\t')) ++b;
     while (e > b && (e[-1] == ' ' || e[-1] == '\t' || e[-1] == '\r')) --e;
@@ -266,7 +272,18 @@ inline bool fast_int(const char* b, const char* e, int& v) {
     return true;
 }
 
-}  // namespace
+// A real field: std::from_chars after the blanks, blanks after it; any
+// other text (a sign +, a D exponent, an exponent without its letter, a
+// field of blanks) through read_real_field.
+bool general_real(const char* b, const char* e, double& v) {
+    b = past_spaces(b, e);
+    auto [p, ec] = std::from_chars(b, e, v);
+    bool ok = ec == std::errc() && std::isfinite(v);
+    for (const char* q = p; ok && q < e; ++q) ok = *q == ' ' || *q == '\t' || *q == '\r';
+    return ok || read_real_field(std::string_view(b, static_cast<std::size_t>(e - b)), v);
+}
+
+}  // namespace fields
 
 int read_fixed(std::string_view line, const LineFormat& format, FixedRow& row, int& bad_column) {
     row.ints.resize(static_cast<std::size_t>(format.integers));
@@ -287,17 +304,13 @@ int read_fixed(std::string_view line, const LineFormat& format, FixedRow& row, i
         const char* b = base + col;
         const char* e = base + std::min(col + w, len);
         if (f.kind == FieldKind::Integer) {
-            if (!fast_int(b, e, *ip)) {
+            if (!fields::plain_int(b, e, *ip) && !fields::general_int(b, e, *ip)) {
                 bad_column = static_cast<int>(col) + 1;
                 return kRowBadField;
             }
             ++ip;
         } else if (f.kind == FieldKind::Real) {
-            b = past_spaces(b, e);
-            auto [p, ec] = std::from_chars(b, e, *rp);
-            bool ok = ec == std::errc() && std::isfinite(*rp);
-            for (const char* q = p; ok && q < e; ++q) ok = *q == ' ' || *q == '\t' || *q == '\r';
-            if (!ok && !read_real_field(std::string_view(b, static_cast<std::size_t>(e - b)), *rp)) {
+            if (!fields::plain_real(b, e, *rp) && !fields::general_real(b, e, *rp)) {
                 bad_column = static_cast<int>(col) + 1;
                 return kRowBadField;
             }

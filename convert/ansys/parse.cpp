@@ -15,6 +15,9 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/message.h"
 #include "cmdinput/cmdinput.h"
@@ -52,25 +55,36 @@ bool is_text_byte(char ch) {
     const auto c = static_cast<unsigned char>(ch);
     return !((c < 0x20 && c != '\t' && c != '\f' && c != '\r' && c != 0x1a) || c == 0x7f);
 }
+bool is_text_bytes(std::string_view line) {
+    for (const char c : line)
+        if (!is_text_byte(c)) return false;
+    return true;
+}
 bool is_text(std::string_view line) {
-    // Eight bytes at a time: a word none of whose bytes is below 0x20 or
-    // 0x7f holds text alone (bytes of 0x80 and above are never flagged);
-    // a word with such a byte is looked at byte by byte.
-    constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+    // Every byte flagged that is below 0x20 or is 0x7f (bytes of 0x80 and
+    // above never are), sixteen or eight at a time; a line with a flagged
+    // byte (a tab, a CR ...) is looked at byte by byte.
     std::size_t k = 0;
+#if defined(__SSE2__)
+    const __m128i control = _mm_set1_epi8(0x1f), del = _mm_set1_epi8(0x7f);
+    __m128i flagged = _mm_setzero_si128();
+    for (; k + 16 <= line.size(); k += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + k));
+        flagged = _mm_or_si128(flagged, _mm_cmpeq_epi8(_mm_min_epu8(x, control), x));
+        flagged = _mm_or_si128(flagged, _mm_cmpeq_epi8(x, del));
+    }
+    if (_mm_movemask_epi8(flagged) != 0) return is_text_bytes(line);
+#endif
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+    std::uint64_t flags = 0;
     for (; k + 8 <= line.size(); k += 8) {
         std::uint64_t w = 0;
         std::memcpy(&w, line.data() + k, 8);
-        const std::uint64_t below = (w - kOnes * 0x20) & ~w & kHigh;
         const std::uint64_t x = w ^ (kOnes * 0x7f);
-        const std::uint64_t del = (x - kOnes) & ~x & kHigh;
-        if ((below | del) == 0) continue;
-        for (std::size_t j = k; j < k + 8; ++j)
-            if (!is_text_byte(line[j])) return false;
+        flags |= ((w - kOnes * 0x20) & ~w & kHigh) | ((x - kOnes) & ~x & kHigh);
     }
-    for (; k < line.size(); ++k)
-        if (!is_text_byte(line[k])) return false;
-    return true;
+    if (flags != 0) return is_text_bytes(line);
+    return is_text_bytes(line.substr(k));
 }
 
 // The record form of a command line: a release text in field 2 ("R5.0",
