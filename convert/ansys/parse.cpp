@@ -87,6 +87,19 @@ bool is_text(std::string_view line) {
     return is_text_bytes(line.substr(k));
 }
 
+// Where the first byte of LINE that is not blank stands (LINE's size when
+// none): blanks eight at a time, as the rows of a block begin with many.
+std::size_t first_nonblank(std::string_view line) {
+    std::size_t k = 0;
+    for (; k + 8 <= line.size(); k += 8) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, line.data() + k, 8);
+        if (w != 0x2020202020202020ULL) break;
+    }
+    while (k < line.size() && is_blank(line[k])) ++k;
+    return k;
+}
+
 // The record form of a command line: a release text in field 2 ("R5.0",
 // "R5.1", "R5.3", "R5.5", any "R<digits>.<digits>") or "UNBL".
 bool record_form(std::string_view f) {
@@ -250,8 +263,8 @@ private:
     // the block has ended without its closing line; the line is given back
     // to the command loop.
     bool ends_block(const std::string& line) {
-        const std::string_view t = trim(line);
-        const char c = t.empty() ? ' ' : t[0];
+        const std::size_t at = first_nonblank(line);
+        const char c = at == line.size() ? ' ' : line[at];
         if (std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '+' || c == '.') return false;
         pending_ = line;
         has_pending_ = true;
@@ -1495,7 +1508,9 @@ int Parser::next_block_line(std::string& line, bool format) {
             external_error(rs);
             return rs;
         }
-        if (!trim(line).empty()) return 0;
+        // A line whose last byte is no blank is no blank line.
+        if (!line.empty() && !is_blank(line.back())) return 0;
+        if (first_nonblank(line) < line.size()) return 0;
     }
 }
 
@@ -1642,7 +1657,7 @@ int Parser::eblock() {
                 internal_error(kRowBadField, line);
                 return 0;
             }
-            for (std::size_t k = 11; k < row.ints.size(); ++k) nodes.push_back(row.ints[k]);
+            nodes.assign(row.ints.begin() + 11, row.ints.end());
             // Elements of more nodes than a row holds go on to further rows.
             while (static_cast<int>(nodes.size()) < given) {
                 if (next_block_line(line, false) != 0) return 0;
@@ -1650,7 +1665,7 @@ int Parser::eblock() {
                     internal_error(kRowBadField, line);
                     return 0;
                 }
-                for (int v : row.ints) nodes.push_back(v);
+                nodes.insert(nodes.end(), row.ints.begin(), row.ints.end());
             }
             if (given > 0) nodes.resize(static_cast<std::size_t>(given));
         } else {
@@ -1660,7 +1675,7 @@ int Parser::eblock() {
             e.attr[2] = row.ints[2];
             e.attr[0] = row.ints[3];
             e.attr[4] = row.ints[4];
-            for (std::size_t k = 5; k < row.ints.size(); ++k) nodes.push_back(row.ints[k]);
+            nodes.assign(row.ints.begin() + 5, row.ints.end());
         }
         if (e.number() <= 0) {
             internal_error(kRowBadField, line);
@@ -1681,7 +1696,7 @@ int Parser::eblock() {
         }
         e.nnodes = static_cast<int>(nodes.size());
         (void)count;
-        for (std::size_t k = 0; k < nodes.size(); ++k) e.nodes[k] = nodes[k];
+        std::copy(nodes.begin(), nodes.end(), e.nodes.begin());
         store_.put_element(e);
     }
 }
