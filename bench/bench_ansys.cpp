@@ -29,6 +29,9 @@
 //  - GridFromChars: bare std::from_chars over the fields of a grid of
 //    SHELL181 (BRX_BENCH_ANSYS_GRID nodes a side, else the square root of
 //    N: 1000 x 1000 nodes, 998,001 elements, 241.7 MB by default);
+//  - GridParse: the parse phase of that READ alone: the grid's lines read
+//    from the file through a unit (UnitLines, as READ ANSYS reads them)
+//    and parsed into a fresh model store, no records;
 //  - GridProgram: the program binary's READ ANSYS of that grid in batch,
 //    the whole process timed from outside (wall and CPU time of the
 //    finished child, its peak resident size): the READ as a user runs it;
@@ -230,6 +233,28 @@
 //   fifth cheaper in instructions; the process gains what that is of its
 //   time (the put path some 0.45 of the READ's CPU), under the noise of
 //   this machine run by run.
+//   The parse phase (Release, pinned to cores 4-5 of the shared 8-core
+//   machine at a load of 4 to 5; main 2fc9441 before, run in turn):
+//   plain block fields read at once (whole numbers of 9 to 15 columns
+//   eight digits at a time; reals of up to 19 digits whose value is at
+//   most 2^53, scaled by 10^-22 to 10^22, in one correctly rounded step,
+//   bit for bit std::from_chars; every other field the general road),
+//   the text check of a line 16 bytes at a time, the blank checks of
+//   block lines a word at a time, an element row's nodes as one range.
+//     GridParse, three runs of 3 each: before 310-344 ms (median 325),
+//     after 268-314 ms (median 289): x0.89 (target 200 ms: NOT met);
+//     instructions of the parse (callgrind, the 300 x 300 grid): 1,576
+//     million before, 1,219 after (x0.77): read_fixed and from_chars
+//     816 -> 641, the text check 185 -> 93, the blank checks and the
+//     element rows 161 -> 70;
+//     the whole READ of the 1000 x 1000 grid, six pairs: before 0.85 s
+//     wall (best 0.80), 0.92 s CPU; after 0.78 s (best 0.76), 0.81 s
+//     CPU; peak 127 MB both; the working file the same byte for byte
+//     but the time of day in its head.
+//   What is left of the parse: the lines still copied out of the unit's
+//   buffer (recio's read_line, the CR search, memchr: some 16 % of its
+//   instructions), the interrupt poll of each block line, and the node
+//   and element stores' own per-row work.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
