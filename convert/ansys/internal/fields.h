@@ -94,7 +94,7 @@ inline bool plain_int(const char* b, const char* e, int& v) {
     const std::uint64_t head = (load8(b) ^ (kOnes * ' ')) & ((std::uint64_t{1} << (width * 8 - 64)) - 1);
     const std::uint64_t w = load8(e - 8);
     const std::uint64_t other = w ^ (kOnes * ' ');  // the bytes that are no blank
-    if ((head != 0) | (other == 0)) return false;
+    if (head != 0 || other == 0) return false;
     // The blanks before the number read as zeros ('0' is a blank with 0x10
     // set); the rest must be digits.
     const unsigned lead = static_cast<unsigned>(std::countr_zero(other)) & 56;
