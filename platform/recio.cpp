@@ -898,6 +898,23 @@ int read_line(int unit, std::string& line) { return read_line_upto(unit, line, k
 
 int read_line(int unit, std::string& line, std::size_t most) { return read_line_upto(unit, line, most); }
 
+bool read_line_in_place(int unit, std::string_view& line) {
+    Unit* u = find(unit);
+    if (u == nullptr || u->form != Form::Formatted || u->access != Access::Sequential || u->mode != Mode::Read ||
+        u->cur >= u->len)
+        return false;
+    const char* b = u->buf.get() + u->cur;
+    const void* nl = std::memchr(b, '\n', u->len - u->cur);
+    if (nl == nullptr) return false;
+    std::size_t k = static_cast<std::size_t>(static_cast<const char*>(nl) - b);
+    u->at_end = false;
+    u->cur += k + 1;
+    ++u->line_no;
+    if (k > 0 && b[k - 1] == '\r') --k;
+    line = std::string_view(b, k);
+    return true;
+}
+
 std::int64_t line_number(int unit) {
     const Unit* u = find(unit);
     return u ? u->line_no : 0;

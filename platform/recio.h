@@ -227,6 +227,14 @@ bool inquire(int unit, UnitInfo& info);
 // its beginning, line_number() names it, and the unit stands inside it (the
 // caller gives up the file).
 [[nodiscard]] int read_line(int unit, std::string& line, std::size_t most);
+// The next line of a formatted sequential unit in place: true when the
+// unit's buffer holds the line whole up to its LF; LINE then views it there
+// (without the CR of a CR LF end), the unit stands past it and
+// line_number() counts it, as after read_line. The view holds until the
+// next call on the unit. False, and nothing moved, in every other case
+// (the line runs past the buffer or the buffer is used up, the unit is not
+// open or not reading formatted lines): read_line then reads the line.
+[[nodiscard]] bool read_line_in_place(int unit, std::string_view& line);
 // The number of the line read last on a formatted unit (1 for the first line
 // after the open or a rewind; a backspace counts back one): for messages
 // that name the line of a bad record.

@@ -194,8 +194,12 @@ private:
     ModelStore& store_;
     AnsysState& st_;
     std::vector<std::string> f_;  // the fields of the command at hand
-    std::string line_;            // the line read last
-    std::string last_data_;       // the last data line of a block
+    std::string_view line_;       // the line read last
+    // The last data line of a block, named in a read error: the source's
+    // line given last while DATA_GIVEN_, else kept here (the lines read
+    // since were no data lines).
+    std::string last_data_;
+    bool data_given_ = false;
     std::string pending_;         // a line a block gave back: the next command
     bool has_pending_ = false;
     bool skipping_ = false;
@@ -248,7 +252,7 @@ private:
         return real_of(field(k), v) ? v : def;
     }
 
-    int read_line(std::string& line);
+    int read_line(std::string_view& line, bool data);
     bool number_fits(int number, std::string_view what);
     void record(int index, std::string_view word, std::string_view status, int pst);
     int command(std::string_view text);
@@ -258,15 +262,15 @@ private:
     void directive();
 
     // Blocks.
-    int next_block_line(std::string& line, bool format);
+    int next_block_line(std::string_view& line, bool format);
     // A line that is no data row (a command, a comment, a slash command):
     // the block has ended without its closing line; the line is given back
     // to the command loop.
-    bool ends_block(const std::string& line) {
+    bool ends_block(std::string_view line) {
         const std::size_t at = first_nonblank(line);
         const char c = at == line.size() ? ' ' : line[at];
         if (std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '+' || c == '.') return false;
-        pending_ = line;
+        pending_.assign(line);
         has_pending_ = true;
         return true;
     }
@@ -353,7 +357,7 @@ int Parser::run() {
             line_ = pending_;
             has_pending_ = false;
         } else {
-            rs = read_line(line_);
+            rs = read_line(line_, false);
         }
         if (rs == kNotText) return kNotText;
         if (rs == recio::kEndOfFile) {
@@ -377,7 +381,7 @@ int Parser::run() {
             return kParseReadError;
         }
         // A command line is taken to its 200th character.
-        const std::string text = line_.substr(0, 200);
+        const std::string text(line_.substr(0, 200));
         if (const Section entered = processor_entered(text); entered != Section::kNone) {
             section_ = entered;
             continue;
@@ -391,20 +395,31 @@ int Parser::run() {
     return kParsed;
 }
 
-// The next line of the file; kNotText, reported, for a line of bytes that
-// are not text.
-int Parser::read_line(std::string& line) {
+// The next line of the file (a data line of a block when DATA); kNotText,
+// reported, for a line of bytes that are not text.
+int Parser::read_line(std::string_view& line, bool data) {
+    if (data_given_ && !data) {
+        last_data_.assign(src_.last());
+        data_given_ = false;
+    }
     const int rs = src_.next(line);
     if (rs != 0) return rs;
     ++line_no_;
-    if (is_text(line)) return 0;
+    if (is_text(line)) {
+        data_given_ = data;
+        return 0;
+    }
+    if (data) {
+        last_data_.clear();
+        data_given_ = false;
+    }
     if (!not_text_) {
         put_numbers("Line $$$$$$$$ of the file holds bytes that are not text:", {line_no_});
         MSGPUT("the file is not an ANSYS command file.");
         MSGUSE(2);
     }
     not_text_ = true;
-    line.clear();
+    line = {};
     return kNotText;
 }
 
@@ -1205,8 +1220,8 @@ int Parser::cmd_accel(std::string_view word) {
 // Four reals of 16 characters from the next line (the R5.0 forms of SFBEAM
 // and SFE); 0, or a reported read problem (nothing is then stored).
 int Parser::four_values_line(std::array<double, 4>& v) {
-    std::string line;
-    const int rs = read_line(line);
+    std::string_view line;
+    const int rs = read_line(line, false);
     if (rs == kNotText) return 1;
     if (rs != 0) {
         external_error(rs);
@@ -1484,7 +1499,8 @@ void Parser::external_error(int st) {
     MSGPUT("ERROR in external file READ = $$$$$$$$");
     MSGFIN(st);
     MSGPUT("when reading line:");
-    MSGATX(0, shown(std::string_view(last_data_).substr(0, 200)));
+    const std::string_view data = data_given_ ? src_.last() : std::string_view(last_data_);
+    MSGATX(0, shown(data.substr(0, 200)));
     MSGUSE(2);
     ++st_.read_errors;
 }
@@ -1499,10 +1515,10 @@ void Parser::internal_error(int st, std::string_view line) {
 }
 
 // The next non-blank line of a block; its read status (reported).
-int Parser::next_block_line(std::string& line, bool format) {
+int Parser::next_block_line(std::string_view& line, bool format) {
     for (;;) {
         if (!format && TRMNAT()) return -2;
-        const int rs = read_line(line);
+        const int rs = read_line(line, !format);
         if (rs == kNotText) return rs;
         if (rs != 0) {
             external_error(rs);
@@ -1515,7 +1531,7 @@ int Parser::next_block_line(std::string& line, bool format) {
 }
 
 int Parser::read_format(LineFormat& fmt) {
-    std::string line;
+    std::string_view line;
     const int rs = next_block_line(line, true);
     if (rs != 0) return rs;
     if (!parse_format(line, fmt)) {
@@ -1562,7 +1578,7 @@ int Parser::nblock() {
         return 0;
     };
     FixedRow row;
-    std::string& line = last_data_;  // the last data line, named in a read error
+    std::string_view line;
     for (;;) {
         const int rs = next_block_line(line, false);
         if (rs == -2) return 0;
@@ -1626,7 +1642,7 @@ int Parser::eblock() {
         store_.elements.reserve(store_.elements.size() + static_cast<std::size_t>(std::min(announced, kReserveLimit)));
     int rows = 0;
     FixedRow row;
-    std::string& line = last_data_;  // the last data line, named in a read error
+    std::string_view line;
     for (;;) {
         const int rs = next_block_line(line, false);
         if (rs != 0) return 0;
@@ -1717,7 +1733,7 @@ int Parser::rlblock() {
         return 0;
     }
     FixedRow row;
-    std::string& line = last_data_;  // the last data line, named in a read error
+    std::string_view line;
     for (int s = 0; s < nsets; ++s) {
         if (next_block_line(line, false) != 0) return 0;
         int bad = 0;
@@ -1783,7 +1799,7 @@ int Parser::cmblock() {
         return 0;
     }
     FixedRow row;
-    std::string& line = last_data_;  // the last data line, named in a read error
+    std::string_view line;
     // The member list grows as rows are read; the count only says when to stop.
     while (static_cast<int>(c.entries.size()) < count) {
         if (next_block_line(line, false) != 0) return 0;
@@ -1808,7 +1824,7 @@ int Parser::etblock() {
         return 0;
     }
     FixedRow row;
-    std::string& line = last_data_;  // the last data line, named in a read error
+    std::string_view line;
     for (;;) {
         if (next_block_line(line, false) != 0) return 0;
         int bad = 0;
@@ -1838,7 +1854,7 @@ int Parser::sfeblock() {
         return 0;
     }
     FixedRow row;
-    std::string& line = last_data_;  // the last data line, named in a read error
+    std::string_view line;
     for (;;) {
         if (next_block_line(line, false) != 0) return 0;
         if (closing_line(line, "SFE")) return 0;
@@ -1876,7 +1892,7 @@ int Parser::secblock() {
     }
     const int i = current_set(store_);
     double total = 0.0;
-    std::string& line = last_data_;  // the last data line, named in a read error
+    std::string_view line;
     for (int k = 0; k < layers; ++k) {
         if (next_block_line(line, false) != 0) return 0;
         const auto fs = split_fields(line);
@@ -1899,7 +1915,7 @@ int Parser::body_load_block() {
     const std::string kind = "body loads (" + f_[0] + " rows)";
     LineFormat fmt;
     if (read_format(fmt) != 0) return 0;
-    std::string& line = last_data_;  // the last data line, named in a read error
+    std::string_view line;
     long long rows = 0;
     for (;;) {
         if (next_block_line(line, false) != 0) break;
@@ -1915,37 +1931,47 @@ int Parser::body_load_block() {
 
 // ---- Sources ------------------------------------------------------------------
 
-int TextLines::next(std::string& line) {
+int TextLines::next(std::string_view& line) {
     if (pos_ >= text_.size()) return recio::kEndOfFile;
     std::size_t e = text_.find_first_of("\r\n", pos_);
     if (e == std::string_view::npos) e = text_.size();
-    line.assign(text_.substr(pos_, e - pos_));
+    line = given_ = text_.substr(pos_, e - pos_);
     pos_ = e + (e + 1 < text_.size() && text_[e] == '\r' && text_[e + 1] == '\n' ? 2 : 1);
     return 0;
 }
 
 // The unit gives lines ended by LF (without the CR of a CR LF end); a CR
 // left inside one ends a line of its own, so that a file of CR ends is read
-// line by line and not as one line.
-int UnitLines::next(std::string& line) {
+// line by line and not as one line. A line that lies whole in the unit's
+// buffer is viewed there; one that does not is read by copy, after the line
+// given last is kept apart (the refill of the buffer may overwrite it).
+int UnitLines::next(std::string_view& line) {
     if (!parts_) {
-        const int st = recio::read_line(unit_, read_);
-        if (st != 0) return st;
-        if (read_.find('\r') == std::string::npos) {
-            line.swap(read_);
+        std::string_view whole;
+        if (!recio::read_line_in_place(unit_, whole)) {
+            if (given_.data() != kept_.data()) kept_.assign(given_);
+            given_ = kept_;
+            const int st = recio::read_line(unit_, read_);
+            if (st != 0) return st;
+            whole = read_;
+        }
+        if (whole.find('\r') == std::string_view::npos) {
+            line = given_ = whole;
             return 0;
         }
+        whole_ = whole;
         at_ = 0;
         parts_ = true;
     }
-    const std::size_t cr = read_.find('\r', at_);
-    if (cr == std::string::npos) {
-        line.assign(read_, at_);
+    const std::size_t cr = whole_.find('\r', at_);
+    if (cr == std::string_view::npos) {
+        line = whole_.substr(at_);
         parts_ = false;
     } else {
-        line.assign(read_, at_, cr - at_);
+        line = whole_.substr(at_, cr - at_);
         at_ = cr + 1;
     }
+    given_ = line;
     return 0;
 }
 

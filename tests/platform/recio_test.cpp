@@ -108,6 +108,53 @@ TEST_F(Recio, FormattedLinesAsRead) {
 // Lines of at most MOST characters: a longer one is refused once its first
 // MOST + 2 bytes are seen (never read whole), the line number names it; a
 // CR before the LF does not count, in a buffer's last bytes or not.
+// Lines read in place where the buffer holds them whole, by read_line
+// elsewhere, are the lines read_line alone gives, with the same numbers:
+// lines of every length across many buffer ends, CR LF and LF ends, a CR
+// inside a line, a last line without its end.
+TEST_F(Recio, LinesReadInPlaceAreTheLinesReadLineGives) {
+    std::string contents;
+    std::vector<std::string> expected;
+    for (int k = 0; contents.size() < 3 * 256 * 1024 + 5000; ++k) {
+        std::string line(static_cast<std::size_t>((k * 7919) % 3001), static_cast<char>('a' + k % 26));
+        if (k % 5 == 0 && !line.empty()) line[line.size() / 2] = '\r';
+        expected.push_back(line);
+        contents += line + (k % 3 == 0 ? "\r\n" : "\n");
+    }
+    contents += "last";
+    expected.push_back("last");
+    test::write_file(f, contents);
+    ASSERT_EQ(open(20, {.file = f, .status = OpenStatus::Old, .action = Action::Read}), 0);
+    std::vector<std::string> got;
+    int in_place = 0, copied = 0;
+    for (;;) {
+        std::string_view view;
+        if (read_line_in_place(20, view)) {
+            ++in_place;
+            got.emplace_back(view);
+        } else {
+            std::string line;
+            const int st = read_line(20, line);
+            if (st == kEndOfFile) break;
+            ASSERT_EQ(st, 0);
+            ++copied;
+            got.push_back(line);
+        }
+        ASSERT_EQ(line_number(20), static_cast<std::int64_t>(got.size()));
+    }
+    EXPECT_EQ(got, expected);
+    EXPECT_GT(in_place, copied);
+    EXPECT_GE(copied, 3);  // the lines across the buffer's ends, and the first
+    std::string_view view;
+    EXPECT_FALSE(read_line_in_place(20, view));
+    EXPECT_EQ(close(20), 0);
+    // Nothing is read in place from a unit that is not open or not formatted.
+    EXPECT_FALSE(read_line_in_place(20, view));
+    ASSERT_EQ(open(21, {.file = f, .status = OpenStatus::Old, .form = Form::Unformatted, .action = Action::Read}), 0);
+    EXPECT_FALSE(read_line_in_place(21, view));
+    EXPECT_EQ(close(21), 0);
+}
+
 TEST_F(Recio, BoundedLinesRefuseALongerLineAtOnce) {
     struct Case {
         std::string contents;

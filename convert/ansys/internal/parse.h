@@ -23,35 +23,45 @@ namespace brx::ansys {
 // Where the lines of a file come from. next(): 0 a line, -1 the end of the
 // file, a positive I/O status on a read error. A line ends at LF, at CR LF
 // or at a CR alone (files of every system read alike); its end is not part
-// of it.
+// of it. The line is given as a view that holds until the next call of
+// next(); last() gives the line given last again, as it was, also after a
+// next() that failed (a read error names the line before it).
 class LineSource {
 public:
     virtual ~LineSource() = default;
-    virtual int next(std::string& line) = 0;
+    virtual int next(std::string_view& line) = 0;
+    virtual std::string_view last() const = 0;
 };
 
 // The lines of a text in memory (tests, the fuzz target, the benchmark).
 class TextLines : public LineSource {
 public:
     explicit TextLines(std::string_view text) : text_(text) {}
-    int next(std::string& line) override;
+    int next(std::string_view& line) override;
+    std::string_view last() const override { return given_; }
 
 private:
     std::string_view text_;
     std::size_t pos_ = 0;
+    std::string_view given_;
 };
 
-// The lines of the file open on a unit.
+// The lines of the file open on a unit, viewed in the unit's buffer where
+// they lie whole in it, else read into a string of their own.
 class UnitLines : public LineSource {
 public:
     explicit UnitLines(int unit) : unit_(unit) {}
-    int next(std::string& line) override;
+    int next(std::string_view& line) override;
+    std::string_view last() const override { return given_; }
 
 private:
     int unit_;
+    std::string read_;   // a line read by copy (it ran past the unit's buffer)
+    std::string kept_;   // the line given last, kept while the buffer may be refilled
+    std::string_view given_;
     // The line the unit gave last and where its next part begins, while it
     // holds parts ended by a CR alone that are not yet given.
-    std::string read_;
+    std::string_view whole_;
     std::size_t at_ = 0;
     bool parts_ = false;
 };
