@@ -234,27 +234,32 @@
 //   time (the put path some 0.45 of the READ's CPU), under the noise of
 //   this machine run by run.
 //   The parse phase (Release, pinned to cores 4-5 of the shared 8-core
-//   machine at a load of 4 to 5; main 2fc9441 before, run in turn):
+//   machine at a load of 3 to 5; main 2fc9441 before, run in turn):
 //   plain block fields read at once (whole numbers of 9 to 15 columns
 //   eight digits at a time; reals of up to 19 digits whose value is at
 //   most 2^53, scaled by 10^-22 to 10^22, in one correctly rounded step,
 //   bit for bit std::from_chars; every other field the general road),
 //   the text check of a line 16 bytes at a time, the blank checks of
-//   block lines a word at a time, an element row's nodes as one range.
-//     GridParse, three runs of 3 each: before 310-344 ms (median 325),
-//     after 268-314 ms (median 289): x0.89 (target 200 ms: NOT met);
-//     instructions of the parse (callgrind, the 300 x 300 grid): 1,576
-//     million before, 1,219 after (x0.77): read_fixed and from_chars
-//     816 -> 641, the text check 185 -> 93, the blank checks and the
-//     element rows 161 -> 70;
-//     the whole READ of the 1000 x 1000 grid, six pairs: before 0.85 s
-//     wall (best 0.80), 0.92 s CPU; after 0.78 s (best 0.76), 0.81 s
-//     CPU; peak 127 MB both; the working file the same byte for byte
-//     but the time of day in its head.
-//   What is left of the parse: the lines still copied out of the unit's
-//   buffer (recio's read_line, the CR search, memchr: some 16 % of its
-//   instructions), the interrupt poll of each block line, and the node
-//   and element stores' own per-row work.
+//   block lines a word at a time, an element row's nodes as one range,
+//   and the lines viewed in the unit's buffer instead of copied out.
+//     Instructions of the parse (callgrind, GridParse of the 300 x 300
+//     grid): 1,576 million before, 1,166 after (x0.74): read_fixed and
+//     from_chars 816 -> 641, the text check 185 -> 96, the line reads
+//     (recio, the CR search, the copies) 196 -> 123, the blank checks
+//     and the element rows 161 -> 69.
+//     GridParse (1000 x 1000), runs of 3 in turn: without the line
+//     views, before 310-344 ms (median 325), after 268-314 (289); with
+//     them, after 278-328 ms (median 305) against before 354-593 (485,
+//     a load swing): some 0.29 s against 0.325 s (target 0.2 s: NOT met).
+//     The whole READ, six pairs twice: before 0.85 s wall median (best
+//     0.80), 0.92 s CPU, after 0.78 s (best 0.76), 0.81 s CPU; and
+//     before 1.26 s (best 0.84), 1.30 s CPU, after 0.83 s (best 0.80),
+//     0.85 s CPU; peak 127 MB both; the working file the same byte for
+//     byte but the time of day in its head.
+//   What is left of the parse: read_fixed's own work (some 55 % of its
+//   instructions: the per-field loop and the conversions), the search for
+//   each line's end, the interrupt poll of each block line, and the node
+//   and element stores' per-row work.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
