@@ -1013,9 +1013,10 @@ void report_targets() {
                 side.c_str(), side.c_str(), static_cast<double>(grid_archive(grid_side()).text.size()) / 1.0e6, gp.mbps,
                 gp.cpu_mbps, gf.mbps, gf.cpu_mbps, gp.peak);
     const Figure gparse = figures()["GridParse/" + side];
-    std::printf("      GridParse (the grid's parse phase: its lines through a unit into the model store) %.3f s,"
-                " %.1f (%.1f) MB/s\n",
-                gparse.seconds, gparse.mbps, gparse.cpu_mbps);
+    std::printf(
+        "      GridParse (the grid's parse phase: its lines through a unit into the model store) %.3f s,"
+        " %.1f (%.1f) MB/s\n",
+        gparse.seconds, gparse.mbps, gparse.cpu_mbps);
     const Figure p = get("ParseFile");
     std::printf("      ParseFile (parse into the model store alone) %.1f (%.1f) MB/s, memory grown %.0f MB\n", p.mbps,
                 p.cpu_mbps, p.grown);

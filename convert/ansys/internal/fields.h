@@ -57,7 +57,7 @@ inline bool eight_digits(std::uint64_t w) {
 // The count of digits W begins with (its low bytes first), 0 to 8. Exact
 // byte by byte: no carry crosses from one byte into the next.
 inline int leading_digits(std::uint64_t w) {
-    const std::uint64_t a = w ^ (kOnes * '0');                          // a digit's byte: 0 to 9
+    const std::uint64_t a = w ^ (kOnes * '0');                            // a digit's byte: 0 to 9
     const std::uint64_t big = ((a & (kOnes * 0x7F)) + kOnes * 0x76) | a;  // bit 7: the byte is 10 or more
     const std::uint64_t other = big & (kOnes * 0x80);
     return other == 0 ? 8 : std::countr_zero(other) / 8;

@@ -56,8 +56,8 @@ public:
 
 private:
     int unit_;
-    std::string read_;   // a line read by copy (it ran past the unit's buffer)
-    std::string kept_;   // the line given last, kept while the buffer may be refilled
+    std::string read_;  // a line read by copy (it ran past the unit's buffer)
+    std::string kept_;  // the line given last, kept while the buffer may be refilled
     std::string_view given_;
     // The line the unit gave last and where its next part begins, while it
     // holds parts ended by a CR alone that are not yet given.

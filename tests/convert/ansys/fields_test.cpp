@@ -76,8 +76,7 @@ bool check_real(const std::string& text) {
     plain.ok = fields::plain_real(b, e, plain.d);
     if (plain.ok) {
         EXPECT_TRUE(general.ok) << '"' << text << '"';
-        EXPECT_TRUE(same_bits(plain.d, general.d))
-            << '"' << text << "\" plain " << plain.d << " general " << general.d;
+        EXPECT_TRUE(same_bits(plain.d, general.d)) << '"' << text << "\" plain " << plain.d << " general " << general.d;
     }
     if (!text.empty() && text.size() <= kMaxFieldWidth && text.find('\0') == std::string::npos) {
         const Read fixed = through_read_fixed(text, true);
@@ -125,9 +124,9 @@ TEST(PlainFields, GeneralRoadValues) {
 // The whole-number forms: every width from 1 to 17, every count of digits,
 // signs, and a bad byte at every position of the field.
 TEST(PlainFields, WholeNumbersMatchTheGeneralRoad) {
-    const std::vector<std::string> numbers = {"0",        "1",         "7",          "42",        "1002",
-                                              "99999999", "12345678",  "100000000",  "123456789", "2147483647",
-                                              "2147483648", "4294967295", "99999999999", "00000001", "000000001"};
+    const std::vector<std::string> numbers = {"0",          "1",          "7",           "42",        "1002",
+                                              "99999999",   "12345678",   "100000000",   "123456789", "2147483647",
+                                              "2147483648", "4294967295", "99999999999", "00000001",  "000000001"};
     int taken = 0;
     for (int width = 1; width <= 17; ++width) {
         for (const std::string& n : numbers) {
@@ -157,8 +156,8 @@ TEST(PlainFields, WholeNumbersMatchTheGeneralRoad) {
         EXPECT_TRUE(check_int(t)) << t;
     // Signs go the general road.
     for (const char* t : {"       -1", "        +7", " -1234567"}) check_int(t);
-    for (const char* t : {"123456789", " 123456789", "-12345678", "       1 ", "      1\t", "   1", "        - ", "        ",
-                          "     1 2", "\t       5"})
+    for (const char* t : {"123456789", " 123456789", "-12345678", "       1 ", "      1\t", "   1", "        - ",
+                          "        ", "     1 2", "\t       5"})
         EXPECT_FALSE(check_int(t)) << t;
 }
 
@@ -180,16 +179,49 @@ TEST(PlainFields, RandomWholeNumbers) {
 // The real forms of archives, and their near misses: more digits, larger
 // exponents, D exponents, a missing letter, blanks inside, tabs, signs.
 TEST(PlainFields, RealsOfTheirFormsAndNearMisses) {
-    for (const char* t : {" 1.0000000000000E-01", "-1.0000000000000E-01", " 0.0000000000000E+00",
-                          "-0.0000000000000E+00", " 9.9990000000000E+02", "  1.0000000000000E+000",
-                          "-2.5000000000000E-001", "    1.500000000E+01", "1.5", "-.5", "5.", "1e5", "7E+3",
-                          " 1.2345678901234E-09", " 1.2345678901234E+22", "1234567E-22", "1E22", "9007199254740992", "0.0"})
+    for (const char* t :
+         {" 1.0000000000000E-01", "-1.0000000000000E-01", " 0.0000000000000E+00", "-0.0000000000000E+00",
+          " 9.9990000000000E+02", "  1.0000000000000E+000", "-2.5000000000000E-001", "    1.500000000E+01", "1.5",
+          "-.5", "5.", "1e5", "7E+3", " 1.2345678901234E-09", " 1.2345678901234E+22", "1234567E-22", "1E22",
+          "9007199254740992", "0.0"})
         EXPECT_TRUE(check_real(t)) << t;
-    for (const char* t : {"1.5D+01", "1.5+01", "1.25-100", "1.0E", "1.0E+", "1.0E+0001", " 1.0 E+01", "1.0E +01",
-                          "1.0E+01x", "1.0E+01\t", "\t1.0E+01", "1.0E+01\r", "+-1.0", "--1.0", "1..0", ".",
-                          "-", "E5", "   ", "", "9007199254740993", "12345678901234567890", "1.0E+24", "1.0E-23", "184467440737.09551617", "1844674407370.9551617E+02",
-                          "1.2345678901234E-30", "4.9406564584124654E-324", "1e-320", "1.7976931348623157E+308",
-                          "1e309", "-1e400", "nan", "inf", "-Infinity", "0x1p3", "1,5"})
+    for (const char* t : {"1.5D+01",
+                          "1.5+01",
+                          "1.25-100",
+                          "1.0E",
+                          "1.0E+",
+                          "1.0E+0001",
+                          " 1.0 E+01",
+                          "1.0E +01",
+                          "1.0E+01x",
+                          "1.0E+01\t",
+                          "\t1.0E+01",
+                          "1.0E+01\r",
+                          "+-1.0",
+                          "--1.0",
+                          "1..0",
+                          ".",
+                          "-",
+                          "E5",
+                          "   ",
+                          "",
+                          "9007199254740993",
+                          "12345678901234567890",
+                          "1.0E+24",
+                          "1.0E-23",
+                          "184467440737.09551617",
+                          "1844674407370.9551617E+02",
+                          "1.2345678901234E-30",
+                          "4.9406564584124654E-324",
+                          "1e-320",
+                          "1.7976931348623157E+308",
+                          "1e309",
+                          "-1e400",
+                          "nan",
+                          "inf",
+                          "-Infinity",
+                          "0x1p3",
+                          "1,5"})
         EXPECT_FALSE(check_real(t)) << t;
 }
 

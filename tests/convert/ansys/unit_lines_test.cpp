@@ -78,11 +78,11 @@ void expect_same(const Parsed& unit, const Parsed& text) {
 // Some 1.6 MB of node and element rows: many ends of the unit's buffer
 // fall inside rows.
 std::string archive(int n) {
-    std::string s = "/PREP7\nET,1,181\nNBLOCK,6,SOLID," + std::to_string(n) + "," + std::to_string(n) +
-                    "\n(3i9,6e21.13e3)\n";
+    std::string s =
+        "/PREP7\nET,1,181\nNBLOCK,6,SOLID," + std::to_string(n) + "," + std::to_string(n) + "\n(3i9,6e21.13e3)\n";
     for (int i = 1; i <= n; ++i) s += node_row(i);
-    s += "N,R5.3,LOC,       -1,\nEBLOCK,19,SOLID," + std::to_string(n - 3) + "," + std::to_string(n - 3) +
-         "\n(19i10)\n";
+    s +=
+        "N,R5.3,LOC,       -1,\nEBLOCK,19,SOLID," + std::to_string(n - 3) + "," + std::to_string(n - 3) + "\n(19i10)\n";
     for (int e = 1; e <= n - 3; ++e) s += element_row(e);
     s += "        -1\nFINISH\n";
     return s;
@@ -95,7 +95,8 @@ TEST(UnitLines, ALongFileInEveryLineEndFormParsesAsItsText) {
         crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
         cr += c == '\n' ? '\r' : c;
     }
-    for (const std::string* text : {&lf, static_cast<const std::string*>(&crlf), static_cast<const std::string*>(&cr)}) {
+    for (const std::string* text :
+         {&lf, static_cast<const std::string*>(&crlf), static_cast<const std::string*>(&cr)}) {
         const Parsed unit = parse_unit(*text), mem = parse_text(*text);
         EXPECT_EQ(unit.status, kParsed);
         EXPECT_EQ(unit.store.nodes.size(), 7000u);
