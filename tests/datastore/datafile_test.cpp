@@ -452,6 +452,81 @@ TEST_F(DataFileTest, GapsAreClearedAndShortSectorsPadded) {
     EXPECT_GE(std::filesystem::file_size(path("g.kin")), 2000u * 8);
 }
 
+// Records of single values written one after another at once
+// (write_single_records) against the same records written one by one with
+// MAWS02, over a table of layouts: records packed from odd and even
+// addresses, records across a sector's end and ending right at it, longer
+// than the short road takes, going back into a sector written before (the
+// other half of a shared word kept) and jumping ahead past the written data
+// (the other half cleared to IZERO, which is not 0 here so that either
+// shows). The files hold the same words; where a record fails (the file's
+// limit) both stop at the same record with the same flag.
+TEST_F(DataFileTest, RecordsWrittenAtOnceMatchSingleWrites) {
+    start(3, 20000, 256);  // a small pool of sectors of 512 single values
+    dhs_par().IZERO = 0x0102030405060708;
+    std::vector<Word> ipt;
+    std::vector<std::uint32_t> at{0};
+    std::vector<float> values;
+    const auto add = [&](Word p, int nw) {
+        ipt.push_back(p);
+        for (int k = 0; k < nw; ++k) values.push_back(static_cast<float>(ipt.size()) + static_cast<float>(k) / 128.0f);
+        at.push_back(static_cast<std::uint32_t>(values.size()));
+        return p + nw;
+    };
+    Word p = 1025;  // the first value of the third sector
+    for (int r = 0; r < 300; ++r) p = add(p, 1 + r % 9);     // packed, odd and even starts, across sector ends
+    p = add(p, 70);                                           // longer than the short road
+    p = add(p + 3, 100);                                      // a gap of three, then across a sector end
+    p = add(p, 3585 - p - 5);                                 // up to five values before a sector's end
+    p = add(p, 5);                                            // ending right at it
+    p = add(p, 2);                                            // the next sector
+    p = add(p + 509, 2);                                      // across its end by one value
+    (void)add(2100, 3);                                       // back into a sector written before
+    (void)add(2051, 4);                                       // odd start below the written end
+    p = add(p + 4000, 3);                                     // far ahead, past the written data
+    (void)add(p + 1, 6);                                      // an odd start just past it
+    const auto one_by_one = [&](Word f) {
+        for (std::size_t k = 0; k < ipt.size() && IERR() >= 0; ++k) {
+            Word q = ipt[k];
+            MAWS02(f, q, static_cast<Word>(at[k + 1] - at[k]), std::span<const float>(values).subspan(at[k], at[k + 1] - at[k]));
+            if (IERR() < 0) return k;
+        }
+        return ipt.size();
+    };
+    open_file(1, path("at_once.kin"), "NEW");
+    open_file(2, path("single.kin"), "NEW");
+    EXPECT_EQ(write_single_records(1, values, at, ipt), ipt.size());
+    EXPECT_EQ(IERR(), 0);
+    EXPECT_EQ(one_by_one(2), ipt.size());
+    EXPECT_EQ(IERR(), 0);
+    EXPECT_EQ(md_written_length(1), md_written_length(2));
+    MACL02(1);
+    MACL02(2);
+    const std::string a = test::read_file(path("at_once.kin")), b = test::read_file(path("single.kin"));
+    ASSERT_EQ(a.size(), b.size());
+    ASSERT_GT(a.size(), 512u * 8);
+    EXPECT_TRUE(a.compare(256 * 8, std::string::npos, b, 256 * 8, std::string::npos) == 0) << "the files differ";
+
+    // The file's limit within the records: the same record fails.
+    open_file(1, path("at_once_full.kin"), "NEW");
+    open_file(2, path("single_full.kin"), "NEW");
+    set_md_capacity(1, 1500);
+    set_md_capacity(2, 1500);
+    const std::size_t written = write_single_records(1, values, at, ipt);
+    const Word flag = IERR();
+    IERR() = 0;
+    EXPECT_EQ(one_by_one(2), written);
+    EXPECT_EQ(IERR(), flag);
+    EXPECT_LT(flag, 0);
+    EXPECT_GT(written, 200u);
+    EXPECT_LT(written, ipt.size());
+    IERR() = 0;
+    // Nothing is written while the flag stands.
+    IERR() = ds::kFailed;
+    EXPECT_EQ(write_single_records(1, values, at, ipt), 0u);
+    IERR() = 0;
+}
+
 TEST_F(DataFileTest, CloseAllAndNotOpenWarning) {
     start();
     open_file(1, path("a.kin"), "NEW");
