@@ -8,6 +8,7 @@
 #include "datastore/internal/alloc.h"
 
 #include <algorithm>
+#include <bit>
 #include <string>
 #include <vector>
 
@@ -493,11 +494,19 @@ std::size_t SingleAreaRun::take_all(std::span<const Word> nw, std::span<Word> ad
     // above every area handed out again, so that each area comes from the
     // mark as take_without_blocks takes it there (nothing of that changes
     // while the mark rises).
-    if (a.ipsl2 <= a.ipsl1 && a.ipsl1 <= a.iplu && a.ipl1 >= a.iplu) {
+    // (Values to a word and words to a sector are powers of two on every
+    // file the data store lays out: the lengths go by shifts.)
+    const auto pow2 = [](Word v) { return v > 0 && (v & (v - 1)) == 0; };
+    if (a.ipsl2 <= a.ipsl1 && a.ipsl1 <= a.iplu && a.ipl1 >= a.iplu && pow2(nspi_) && pow2(nws_)) {
+        const int values = std::countr_zero(static_cast<std::uint64_t>(nspi_));
+        const int words = std::countr_zero(static_cast<std::uint64_t>(nws_));
+        // A count beyond this would take more than the file may hold anyway.
+        constexpr Word kMostValues = Word{1} << 48;
         for (; n < most; ++n) {
             const Word w = nw[n];
-            Word len = 0;
-            if (w <= 0 || !area_length(quot_of(w - 1, nspi_) + 1, nws_, len) || len <= 0 || len > a.ipl2 - a.ipl1) break;
+            if (w <= 0 || w > kMostValues) break;
+            const Word len = ((((w - 1) >> values) >> words) + 1) << words;
+            if (len > a.ipl2 - a.ipl1) break;
             addr[n] = (a.ipl1 - 1) * nspi_ + 1;
             a.ipl1 += len;
         }
