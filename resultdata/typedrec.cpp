@@ -1466,6 +1466,10 @@ PutRunOutcome put_piece(RunPlan& plan, std::size_t k, std::size_t m, SingleAreaR
     }
     const std::span<const Word> addr = std::span<const Word>(plan.addr).first(n);
     const std::size_t w = write_single_records(plan.h->IFTAB, plan.words, plan.at.subspan(k, n + 1), addr);
+    // A record whose values failed: the records before it are put whole
+    // first (their slots and counts, as their single puts left them before
+    // its put began), then it fails with the data store's flag it left.
+    const Word failed = w < n && dhs_error() < 0 ? take_dhs_error() : 0;
     if (w > 0) {
         if (const int c = count_piece(plan, w); c < 0) {
             int nwmax = plan.maxnw;
@@ -1479,6 +1483,7 @@ PutRunOutcome put_piece(RunPlan& plan, std::size_t k, std::size_t m, SingleAreaR
     if (w < n) {
         // Record K + W could not be written: it fails as fill_area fails it,
         // and the areas of the records after it are not taken.
+        if (failed < 0) restore_dhs_error(failed);
         areas.keep_first(std::span<const Word>(plan.len).first(w + 1));
         int nwmax = plan.maxnw;
         Put<float> p = plan.put(k + w, nwmax);

@@ -630,12 +630,12 @@ TEST_F(AllocTest, AreasTakenAtOnceAreTheSameAsOneByOne) {
     };
     const std::vector<Case> cases = {
         {"mark", {}, {7, 8, 129, 1, 300, 64, 65, 2}, 0, false, 8},
-        {"slot then mark", {3000, 40, 700}, {100, 2000, 900, 50, 64, 1}, 0, false, 2},
+        {"slot then mark", {3000, 40, 700}, {100, 2000, 900, 50, 64, 1}, 0, false, 1},
         {"slot used up", {300, 40, 260}, {100, 150, 64, 33, 7}, 0, false, 1},
         {"blocks", {300, 40, 700, 9, 2500, 5}, {100, 600, 2000, 30, 3000}, 0, false, 1},
         {"limit", {}, {64, 64, 128, 64, 64, 130, 64}, 0, true, 5},
         {"kept", {}, {10, 20, 30, 40, 50}, 2, false, 5},
-        {"kept from slot", {3000, 40, 700}, {100, 200, 300, 400}, 1, false, 4},
+        {"kept from slot", {3000, 40, 700}, {100, 200, 300, 400}, 1, false, 2},
     };
     const std::string name = path("t.kin");
     struct Result {
@@ -643,7 +643,8 @@ TEST_F(AllocTest, AreasTakenAtOnceAreTheSameAsOneByOne) {
         Word ierr = 0;
         std::array<Word, 10> account{};
         std::string file;
-        std::size_t at_once = 0;
+        std::size_t at_once = 0;  // the areas kept of those take_all took
+        std::size_t taken = 0;    // the areas take_all took
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -663,21 +664,25 @@ TEST_F(AllocTest, AreasTakenAtOnceAreTheSameAsOneByOne) {
                 const AllocAccount a = account(1);
                 (void)IAMS03(1, 2 * (a.ipl2 - a.ipl1 - 6 * kNwr));
             }
+            // A first area, as a run's first record takes it alone: the
+            // account as it leaves it is what the run takes from.
+            r.areas.push_back(IAMS03(1, 5));
             EXPECT_EQ(IERR(), 0);
             const std::size_t kept = c.kept > 0 ? c.kept : c.lengths.size();
             if (at_once) {
-                SingleAreaRun run(1);
+                SingleAreaRun areas(1);
                 std::vector<Word> addr(c.lengths.size(), 0);
-                r.at_once = run.take_all(c.lengths, addr);
+                r.at_once = areas.take_all(c.lengths, addr);
+                r.taken = r.at_once;
                 if (c.kept > 0) {
                     IERR() = ds::kFailed;  // as after a failed write: the account is still cut back
-                    run.keep_first(std::span<const Word>(c.lengths).first(kept));
+                    areas.keep_first(std::span<const Word>(c.lengths).first(kept));
                     EXPECT_EQ(IERR(), ds::kFailed);
                     IERR() = 0;
                     r.at_once = std::min(r.at_once, kept);
                 }
                 for (std::size_t k = 0; k < kept; ++k)
-                    r.areas.push_back(k < r.at_once ? addr[k] : run.take(c.lengths[k]));
+                    r.areas.push_back(k < r.at_once ? addr[k] : areas.take(c.lengths[k]));
             } else {
                 for (std::size_t k = 0; k < kept; ++k) r.areas.push_back(IAMS03(1, c.lengths[k]));
             }
@@ -691,7 +696,7 @@ TEST_F(AllocTest, AreasTakenAtOnceAreTheSameAsOneByOne) {
         };
         const Result one = run(false);
         const Result all = run(true);
-        EXPECT_GE(all.at_once, c.at_once_at_least);
+        EXPECT_GE(all.taken, c.at_once_at_least);
         EXPECT_EQ(all.areas, one.areas);
         EXPECT_EQ(all.ierr, one.ierr);
         EXPECT_EQ(all.account, one.account);

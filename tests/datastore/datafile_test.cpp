@@ -477,7 +477,7 @@ TEST_F(DataFileTest, RecordsWrittenAtOnceMatchSingleWrites) {
     for (int r = 0; r < 300; ++r) p = add(p, 1 + r % 9);     // packed, odd and even starts, across sector ends
     p = add(p, 70);                                           // longer than the short road
     p = add(p + 3, 100);                                      // a gap of three, then across a sector end
-    p = add(p, 3585 - p - 5);                                 // up to five values before a sector's end
+    p = add(p, static_cast<int>(3585 - p - 5));               // up to five values before a sector's end
     p = add(p, 5);                                            // ending right at it
     p = add(p, 2);                                            // the next sector
     p = add(p + 509, 2);                                      // across its end by one value
