@@ -1387,15 +1387,15 @@ struct RunPlan {
     }
 };
 
-// The records from K on (at most kRunPiece) that pass the run's checks with
-// the table's counts as the puts before them leave them: their slots and
-// the lengths of their areas into PLAN; the number of them.
-std::size_t plan_piece(RunPlan& plan, std::size_t k, std::size_t count) {
+// The records from K on (at most MOST, up to kRunPiece) that pass the run's
+// checks with the table's counts as the puts before them leave them: their
+// slots and the lengths of their areas into PLAN; the number of them.
+std::size_t plan_piece(RunPlan& plan, std::size_t k, std::size_t count, std::size_t most) {
     const PointerTableHeader& h = *plan.h;
     Word nwtab = h.NWTAB, used = h.used_to;
     const bool counts_held = plan.temporary || rd::header_counts_held(plan.idx);
     std::size_t m = 0;
-    for (; m < kRunPiece && k + m < count; ++m) {
+    for (; m < std::min(most, kRunPiece) && k + m < count; ++m) {
         const std::size_t j = k + m;
         if (plan.at[j + 1] < plan.at[j] || plan.at[j + 1] > plan.words.size()) break;
         int nwmax = plan.maxnw;
@@ -1523,14 +1523,22 @@ PutRunOutcome put_record_run(std::string_view idgr, std::span<const float> words
     plan.temporary = h.temporary();
     SingleAreaRun areas(h.IFTAB);
     const std::size_t count = at.size() - 1;
+    // Records planned at once: a record put alone plans one the next time,
+    // and each piece put doubles it again, so that a stretch of records
+    // whose areas the quick road cannot take is not planned for each.
+    std::size_t most = kRunPiece;
     for (std::size_t k = 0; k < count;) {
-        const std::size_t m = plan_piece(plan, k, count);
+        const std::size_t m = plan_piece(plan, k, count, most);
         if (m == 0) break;
         const PutRunOutcome piece = put_piece(plan, k, m, areas);
         out.put += piece.put;
         k += static_cast<std::size_t>(piece.put);
         if (piece.status < 0) return {out.put, piece.status};
-        if (piece.put > 0) continue;
+        if (piece.put > 0) {
+            most = std::min(2 * most, kRunPiece);
+            continue;
+        }
+        most = 1;
         // The next record alone, its area taken by IAMS03 where the quick road does not serve.
         int nwmax = maxnw;
         Put<float> p = plan.put(k, nwmax);
