@@ -237,13 +237,15 @@
 //   READ ANSYS of the grid and after READ KIF of a model is the same byte
 //   for byte (but the time of day in its head). Instructions (callgrind,
 //   Release, the 300 x 300 grid, 358,802 records): put_record_run with all
-//   it calls 413.1 million before (2fc9441), 76.5 million after: 1,151 and
-//   213 a record (x0.19); the whole process 1,104.4 and 767.9 million. The
+//   it calls 413.1 million before (2fc9441), 76.9 million after: 1,151 and
+//   214 a record (x0.19); the whole process 1,104.4 and 768.6 million. The
 //   grid of 1000 x 1000 (Release, pinned to cores 2-3 of the shared 8-core
-//   machine at a load of 1.5 to 3, before and after run in turn, 18 pairs,
-//   whole process): before 1.32 s wall (best 0.81), 1.34 s CPU (best
-//   0.82); after 0.96 s wall (best 0.65), 1.03 s CPU (best 0.66); pair by
-//   pair 0.74 of the wall and 0.79 of the CPU time; peak 124 MB both.
+//   machine at a load of 1.5 to 4, before and after run in turn, whole
+//   process), 18 pairs: before 1.32 s wall (best 0.81), 1.34 s CPU (best
+//   0.82), after 0.96 s wall (best 0.65), 1.03 s CPU (best 0.66); 10 more
+//   pairs: before 1.15 s wall (best 0.79), 1.28 s CPU (best 0.80), after
+//   0.82 s wall (best 0.59), 0.88 s CPU (best 0.60); pair by pair 0.74 of
+//   the wall and 0.69-0.79 of the CPU time; peak 124 MB both.
 //   GridFromChars ran at 0.9-1.7 GB/s in the same minutes (the machine's
 //   noise): the READ at 0.25-0.39 of it by this benchmark's bests.
 #include <benchmark/benchmark.h>
