@@ -143,8 +143,9 @@ void Ranks::count() {
     int c = 0;
     for (std::size_t k = 0; k < bits_.size(); ++k) {
         before_[k] = c;
-        c += std::popcount(bits_[k]);
+        c += bit_count(bits_[k]);
     }
+    all_ = static_cast<std::size_t>(c) == size_;
 }
 
 void NodeArray::reserve(std::size_t n) {
@@ -383,11 +384,7 @@ int ModelStore::find_pair(int k1, int k2) const {
     return -1;
 }
 
-int ModelStore::find_node(int number) const {
-    // Files numbered 1, 2, 3, ... never touch the table.
-    if (number >= 1 && number <= static_cast<int>(nodes.size()) &&
-        nodes.number(static_cast<std::size_t>(number - 1)) == number)
-        return number - 1;
+int ModelStore::find_node_in_table(int number) const {
     auto it = node_index_.find(number);
     return it == node_index_.end() ? -1 : it->second;
 }
