@@ -222,6 +222,10 @@ private:
     // Some translated element is a beam: the node coordinates are read
     // after the node records (unit vectors, eccentricities, beam loads).
     bool beams_ = false;
+    // Every node is an element node and the nodes are numbered 1, 2, 3 ...:
+    // a node's internal number is its number (set by number()).
+    bool plain_nodes_ = false;
+    int node_count_ = 0;
     int inactive_ = 0;
     int skipped_ = 0;
     int missing_props_ = 0;
@@ -237,6 +241,11 @@ private:
     int node_internal(int number) const {
         const int i = s_.find_node(number);
         return i >= 0 ? node_internal_.rank(static_cast<std::size_t>(i)) : 0;
+    }
+    // The same for the node of an element: with every node an element node
+    // and the nodes numbered 1, 2, 3 ... (plain_nodes_), its number.
+    int element_node_internal(int number) const {
+        return plain_nodes_ && number >= 1 && number <= node_count_ ? number : node_internal(number);
     }
     int element_internal(int number) const {
         const int i = s_.find_element(number);
@@ -278,18 +287,33 @@ int shape_class(int t, const ElementView& e) {
     }
 }
 
+// The ANSYS element type and the type entry last found, by the entry of
+// the store's table of attribute sets and the shape class they were found
+// for: the elements of a block mostly share both.
+struct TypeMemo {
+    const int* attributes = nullptr;
+    int t = -1;
+    int shape = -1;
+    const ElementTypeEntry* en = nullptr;
+};
+
 // The element type entry of element E of the store; nullptr with WHY when
 // the element is not translated. T: its ANSYS element type (-1 none). AT,
-// when given, gets the store positions of the element's nodes.
+// when given, gets the store positions of the element's nodes; MEMO, when
+// given, keeps the type and entry found for the next element.
 const ElementTypeEntry* translation_of(const ModelStore& s, const AnsysState& st, const ElementView& e, int& t,
-                                       Skip& why, std::array<int, kMaxElementNodes>* at = nullptr) {
-    t = element_type_of(st, e.attr(1));
+                                       Skip& why, std::array<int, kMaxElementNodes>* at = nullptr,
+                                       TypeMemo* memo = nullptr) {
+    const bool same = memo != nullptr && memo->attributes == e.attributes.data();
+    t = same ? memo->t : element_type_of(st, e.attr(1));
     why = Skip::kNoType;
     if (t < 0) return nullptr;
     const int shape = e.attr(7) != 0 ? e.attr(7) : shape_class(t, e);
     why = Skip::kNoShape;
     if (shape == 0) return nullptr;
-    const ElementTypeEntry* en = find_entry(shape, search_type(t));
+    const ElementTypeEntry* en =
+        same && memo->shape == shape ? memo->en : find_entry(shape, search_type(t));
+    if (memo != nullptr) *memo = {e.attributes.data(), t, shape, en};
     why = Skip::kNoEntry;
     if (en == nullptr) return nullptr;
     const int m = e.nnodes;
@@ -327,11 +351,12 @@ int Writer::number() {
     NodeArray& nodes = s_.nodes;
     node_internal_.assign(nodes.size());
     std::array<int, kMaxElementNodes> at{};
+    TypeMemo memo;
     for (std::size_t i = 0; i < ne; ++i) {
         const ElementView e = s_.elements.view(i);
         int t = -1;
         Skip why = Skip::kTranslated;
-        const ElementTypeEntry* en = translation_of(s_, st_, e, t, why, &at);
+        const ElementTypeEntry* en = translation_of(s_, st_, e, t, why, &at, &memo);
         if (en == nullptr) {
             report_skipped(e, t, why);
             continue;
@@ -357,6 +382,8 @@ int Writer::number() {
         }
     }
     node_internal_.count();
+    plain_nodes_ = node_internal_.all() && nodes.numbered_in_order();
+    node_count_ = static_cast<int>(nodes.size());
     for (std::size_t i = 0; i < ne; ++i)
         if (entry_[i] != 0) element_internal_.mark(i);
     element_internal_.count();
@@ -846,7 +873,6 @@ int Writer::elements() {
         if (en == nullptr) continue;
         const ElementView e = s_.elements.view(i);
         const int internal = element_internal_.rank(i);
-        const int t = element_type_of(st_, e.attr(1));
         const int m = e.nnodes;
         const std::span<float> w = gelmnt1.next(static_cast<std::size_t>(en->karvo_nodes) + 5);
         w[1] = fi(e.number);
@@ -855,7 +881,7 @@ int Writer::elements() {
         for (int k = 0; k < m; ++k) {
             const int pos = en->order[static_cast<std::size_t>(k)];
             if (pos <= en->karvo_nodes)
-                w[static_cast<std::size_t>(4 + pos)] = fi(node_internal(e.node(static_cast<std::size_t>(k))));
+                w[static_cast<std::size_t>(4 + pos)] = fi(element_node_internal(e.node(static_cast<std::size_t>(k))));
         }
         if (const int st = gelmnt1.added(); st != 0) return st;
         int mat = 0;
@@ -865,6 +891,7 @@ int Writer::elements() {
             ecc_ = uv_ = 0;
             mat = last.mat;
         } else {
+            const int t = element_type_of(st_, e.attr(1));
             if (const int st = references(i, e, en, t, internal, mat); st != 0) return st;
             const bool beam = en->karvo_type == 15 || en->karvo_type == 23;
             last = quiet_ && !beam ? Reused{e.attributes.data(), en, geo_, mass_, mat} : Reused{};

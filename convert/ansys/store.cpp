@@ -207,9 +207,14 @@ std::size_t ElementArray::AttributesHash::operator()(const Attributes& a) const 
 }
 
 std::uint32_t ElementArray::attributes_of(const Element& e) {
+    if (!attribute_sets_.empty()) {
+        const Attributes& last = attribute_sets_[last_attributes_];
+        bool same = true;
+        for (std::size_t k = 0; k < last.size(); ++k) same = same && last[k] == e.attr[k];
+        if (same) return last_attributes_;
+    }
     Attributes a;
     std::copy_n(e.attr.begin(), a.size(), a.begin());
-    if (!attribute_sets_.empty() && attribute_sets_[last_attributes_] == a) return last_attributes_;
     const auto [it, added] = attribute_index_.try_emplace(a, static_cast<std::uint32_t>(attribute_sets_.size()));
     if (added) attribute_sets_.push_back(a);
     last_attributes_ = it->second;
@@ -222,6 +227,11 @@ namespace {
 // lowered keeps the nodes beyond it, as the positions of a full array do).
 std::size_t positions_of(const Element& e) {
     std::size_t n = static_cast<std::size_t>(std::clamp(e.nnodes, 0, kMaxElementNodes));
+    // Mostly nothing beyond the count: one pass that the compiler makes a
+    // few word operations.
+    int beyond = 0;
+    for (std::size_t k = n; k < e.nodes.size(); ++k) beyond |= e.nodes[k];
+    if (beyond == 0) return n;
     for (std::size_t k = e.nodes.size(); k > n; --k)
         if (e.nodes[k - 1] != 0) return k;
     return n;

@@ -144,6 +144,8 @@ private:
 class Numbers {
 public:
     int at(std::size_t i) const { return numbers_.empty() ? static_cast<int>(i) + 1 : numbers_[i]; }
+    // Every number is its position plus one.
+    bool in_order() const { return numbers_.empty(); }
     // The number of position SIZE, the next one.
     void push_back(std::size_t size, int number);
     void set(std::size_t size, std::size_t i, int number);
@@ -172,6 +174,8 @@ public:
     // Not after drop_coordinates().
     Node operator[](std::size_t i) const;
     int number(std::size_t i) const { return numbers_.at(i); }
+    // The nodes are numbered 1, 2, 3 ... in position order.
+    bool numbered_in_order() const { return numbers_.in_order(); }
     // Not after drop_coordinates().
     const Xyz& xyz(std::size_t i) const { return xyz_[i]; }
     // Gives back the memory of the coordinates and rotations once nothing
@@ -309,6 +313,8 @@ public:
     void mark(std::size_t i) { bits_[i >> 6] |= std::uint64_t{1} << (i & 63); }
     // After the marks: the counts before each word.
     void count();
+    // Every position is marked (after count()).
+    bool all() const { return all_; }
     // The rank of position I (below N); 0 when it is not marked.
     int rank(std::size_t i) const {
         if (all_) return static_cast<int>(i) + 1;

@@ -172,6 +172,10 @@ TEST(PackedNodes, ReadBackAsFullRecordsWithRotationsAndNumbers) {
             }
         }
         ASSERT_EQ(store.nodes.size(), plain.size());
+        bool in_order = true;
+        for (std::size_t i = 0; i < plain.size(); ++i) in_order = in_order && plain[i].number == static_cast<int>(i) + 1;
+        EXPECT_EQ(store.nodes.numbered_in_order(), in_order);
+        EXPECT_EQ(in_order, numbered_in_order);
         for (std::size_t i = 0; i < plain.size(); ++i) {
             const Node got = store.nodes[i];
             EXPECT_EQ(got.number, plain[i].number);
@@ -264,6 +268,7 @@ TEST(Ranks, MarkPatternsAtWordEdges) {
             int plain = 0;
             for (std::size_t i = 0; i < n; ++i)
                 EXPECT_EQ(r.rank(i), p.marked(i, n) ? ++plain : 0) << p.name << ", " << n << " positions, at " << i;
+            EXPECT_EQ(r.all(), static_cast<std::size_t>(plain) == n) << p.name << ", " << n << " positions";
         }
     }
 }
