@@ -158,7 +158,8 @@ public:
         std::size_t k = 0;
         int status = 0;
         while (k < count) {
-            const PutRunOutcome run = put_record_run(name_, words, std::span<const std::uint32_t>(at_).subspan(k), most_);
+            const PutRunOutcome run =
+                put_record_run(name_, words, std::span<const std::uint32_t>(at_).subspan(k), most_);
             k += static_cast<std::size_t>(run.put);
             if (run.status < 0) {
                 ANSERR(run.status, "PRES73", name_);
@@ -311,8 +312,7 @@ const ElementTypeEntry* translation_of(const ModelStore& s, const AnsysState& st
     const int shape = e.attr(7) != 0 ? e.attr(7) : shape_class(t, e);
     why = Skip::kNoShape;
     if (shape == 0) return nullptr;
-    const ElementTypeEntry* en =
-        same && memo->shape == shape ? memo->en : find_entry(shape, search_type(t));
+    const ElementTypeEntry* en = same && memo->shape == shape ? memo->en : find_entry(shape, search_type(t));
     if (memo != nullptr) *memo = {e.attributes.data(), t, shape, en};
     why = Skip::kNoEntry;
     if (en == nullptr) return nullptr;

@@ -31,7 +31,8 @@ public:
             std::snprintf(row, sizeof row, "%9d%9d%9d%21.13E%21.13E%21.13E", i, 0, 0, 0.1 * i, 0.0, 0.0);
             lines_.emplace_back(row);
         }
-        lines_.insert(lines_.end(), {"N,R5.3,LOC,       -1,", "EBLOCK,19,SOLID," + std::to_string(kElements), "(19i10)"});
+        lines_.insert(lines_.end(),
+                      {"N,R5.3,LOC,       -1,", "EBLOCK,19,SOLID," + std::to_string(kElements), "(19i10)"});
         eblock_ = lines_.size();
         for (int e = 1; e <= kElements; ++e) {
             std::snprintf(row, sizeof row, "%10d%10d%10d%10d%10d%10d%10d%10d%10d%10d%10d%10d%10d%10d%10d", 1, 1, 1, 0,

@@ -38,12 +38,15 @@ void expect_same(const Element& a, const Element& b, std::size_t i) {
 // the count, and every node position (zero beyond the ones it refers to,
 // and past the last position too).
 void expect_view_same(const ElementView& v, const Element& b, std::size_t i) {
-    for (std::size_t k = 0; k < b.attr.size(); ++k) EXPECT_EQ(v.attr(k), b.attr[k]) << "element at " << i << " attr " << k;
+    for (std::size_t k = 0; k < b.attr.size(); ++k)
+        EXPECT_EQ(v.attr(k), b.attr[k]) << "element at " << i << " attr " << k;
     EXPECT_EQ(v.number, b.number()) << "element at " << i;
     EXPECT_EQ(v.nnodes, b.nnodes) << "element at " << i;
-    EXPECT_GE(v.nodes.size(), static_cast<std::size_t>(std::clamp(b.nnodes, 0, kMaxElementNodes))) << "element at " << i;
+    EXPECT_GE(v.nodes.size(), static_cast<std::size_t>(std::clamp(b.nnodes, 0, kMaxElementNodes)))
+        << "element at " << i;
     EXPECT_LE(v.nodes.size(), b.nodes.size()) << "element at " << i;
-    for (std::size_t k = 0; k < b.nodes.size(); ++k) EXPECT_EQ(v.node(k), b.nodes[k]) << "element at " << i << " node " << k;
+    for (std::size_t k = 0; k < b.nodes.size(); ++k)
+        EXPECT_EQ(v.node(k), b.nodes[k]) << "element at " << i << " node " << k;
     EXPECT_EQ(v.node(b.nodes.size()), 0) << "element at " << i;
 }
 
@@ -173,7 +176,8 @@ TEST(PackedNodes, ReadBackAsFullRecordsWithRotationsAndNumbers) {
         }
         ASSERT_EQ(store.nodes.size(), plain.size());
         bool in_order = true;
-        for (std::size_t i = 0; i < plain.size(); ++i) in_order = in_order && plain[i].number == static_cast<int>(i) + 1;
+        for (std::size_t i = 0; i < plain.size(); ++i)
+            in_order = in_order && plain[i].number == static_cast<int>(i) + 1;
         EXPECT_EQ(store.nodes.numbered_in_order(), in_order);
         EXPECT_EQ(in_order, numbered_in_order);
         for (std::size_t i = 0; i < plain.size(); ++i) {
