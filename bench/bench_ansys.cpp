@@ -251,8 +251,11 @@
 //   runs of the 1000 x 1000 grid, 23 pairs in turn (the machine noisy:
 //   0.73 to 1.4 s): best wall 0.82 s before, 0.73 s after, best CPU 0.83
 //   and 0.80 s; pair by pair, medians of after over before 0.90-0.93 wall
-//   and 0.90-0.98 CPU; peak 127 MB both. The working file is the same
-//   byte for byte (but the time of day in its head).
+//   and 0.90-0.98 CPU; peak 127 MB both. GridProgram, two runs of this
+//   benchmark each in turn: best 829 and 879 ms before, 768 and 851 ms
+//   after (at best 0.160 of GridFromChars before, 0.172 after; target 1/3
+//   not met: the put path and the parse are the rest). The working file
+//   is the same byte for byte (but the time of day in its head).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
