@@ -230,6 +230,32 @@
 //   fifth cheaper in instructions; the process gains what that is of its
 //   time (the put path some 0.45 of the READ's CPU), under the noise of
 //   this machine run by run.
+//   The converter's side of the records phase (numbering, the element and
+//   node records, not the put path) and the abort polling of the block
+//   rows: elements read in place instead of made as values, an element's
+//   node positions kept from the check that they exist, ranks by an inline
+//   word count (and the position plus one when all are marked), the
+//   reference step (property records, material) reused for the next
+//   element of the same attribute set when it found everything in place,
+//   the type entry kept per attribute set, and the rows of NBLOCK and
+//   EBLOCK asking abort_request_pending() instead of running TRMNAT.
+//   Release, pinned to cores 6-7 of the shared machine (load 3-4), main
+//   2fc9441 and this tree in turn: perf, five runs each (share of all
+//   samples of the process, median): the converter's side 9.2 % (0.091 s;
+//   6.5-9.9 %) before, 4.4 % (0.042 s; 3.8-5.0 %) after; the polling
+//   (TRMNAT, the front end's abort request, the command input and window
+//   state) 1.1 % (0.011 s) before, 0.2 % (0.002 s, abort_request_pending)
+//   after. Callgrind, 300 x 300 grid: the converter's side 130.9 million
+//   instructions before, 65.9 after (x0.50); the store's element appends
+//   30.1 and 23.5; the whole process 1,104.4 and 1,017.9 (x0.92). Whole
+//   runs of the 1000 x 1000 grid, 23 pairs in turn (the machine noisy:
+//   0.73 to 1.4 s): best wall 0.82 s before, 0.73 s after, best CPU 0.83
+//   and 0.80 s; pair by pair, medians of after over before 0.90-0.93 wall
+//   and 0.90-0.98 CPU; peak 127 MB both. GridProgram, two runs of this
+//   benchmark each in turn: best 829 and 879 ms before, 768 and 851 ms
+//   after (at best 0.160 of GridFromChars before, 0.172 after; target 1/3
+//   not met: the put path and the parse are the rest). The working file
+//   is the same byte for byte (but the time of day in its head).
 //   The put run in pieces of up to 256 records: their areas taken at once
 //   (SingleAreaRun::take_all, the account written once), their values
 //   copied into the buffer sectors they share (write_single_records, one
