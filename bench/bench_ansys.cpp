@@ -273,7 +273,11 @@
 //   0.82 s wall (best 0.59), 0.88 s CPU (best 0.60); pair by pair 0.74 of
 //   the wall and 0.69-0.79 of the CPU time; peak 124 MB both.
 //   GridFromChars ran at 0.9-1.7 GB/s in the same minutes (the machine's
-//   noise): the READ at 0.25-0.39 of it by this benchmark's bests.
+//   noise): the READ at 0.25-0.39 of it by this benchmark's bests. On main
+//   68ed766 (the converter's side above done), 10 pairs at a load of 4:
+//   before 1.28 s wall (best 0.77), 1.36 s CPU (best 0.79), after 0.89 s
+//   wall (best 0.57), 0.92 s CPU (best 0.57); pair by pair 0.71 of the wall
+//   and 0.67 of the CPU time; the same working file byte for byte.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
