@@ -273,7 +273,9 @@ void read_singles(std::string_view name, Word ifile, Word& ipt, Word nw, std::sp
         return report_read_error(name, {ds::kBadArgument, "Error in input argument."}, ifile, ipt0, nw);
     if (nw == 0) return trace_leave_read(name, ipt);
     const Word nspi = dhs_par().NSPI;
-    if (nspi >= 1 && nw <= 64) {
+    // The buffer's bytes are the values themselves only with two to a word;
+    // one to a word takes the general road, which spreads them.
+    if (nspi == 2 && nw <= 64) {
         if (const SinglesInBuffer in = singles_in_buffer(ifile, ipt, nw, nspi); in.at.buffer > 0) {
             std::memcpy(a.data(), reinterpret_cast<const std::byte*>(in.at.words.data()) + 4 * in.skip,
                         static_cast<std::size_t>(4 * nw));
@@ -391,16 +393,17 @@ void write_values(std::string_view name, Word ifile, Word& ipt, Word nw, std::sp
     if (dhs_par().IPSWMD >= 2) dhs_print("     LEAVING " + std::string(name) + " : IPT=" + dhs_i(ipt, 12));
 }
 
-// The short write of NW <= 64 single values into a sector a buffer holds,
-// no trace switched on (a record's values, a table slot of 4-byte words):
-// write_singles' own road for it, with the file's entry words read once.
+// The short write of NW <= 64 single values, two to a word, into a sector a
+// buffer holds, no trace switched on (a record's values, a table slot of
+// 4-byte words): write_singles' own road for it, with the file's entry
+// words read once.
 // False when it does not apply (nothing changed then but the transfer's
 // operation code, which write_singles sets the same).
 [[nodiscard]] bool short_write_singles(Word ifile, Word& ipt, Word nw, std::span<const std::byte> a) {
     DhsState& s = dhs_state();
     const Word nspi = s.par.NSPI;
     if (s.par.IPSWMD != 0 || !file_ok(ifile) || nw < 1 || nw > 64 || nw > static_cast<Word>(a.size() / 4) || ipt < 1 ||
-        nspi < 1)
+        nspi != 2)
         return false;
     const Word k = kFileBlock * ifile;
     const std::span<const Word> e = s.w.words(k + entry::kReadOnly, entry::kWritten - entry::kReadOnly + 1);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <filesystem>
 #include <numeric>
+#include <tuple>
 
 #include "datastore/datastore.h"
 #include "datastore/internal/cio.h"
@@ -321,6 +322,64 @@ TEST_F(DataFileTest, ShortTransfersInABufferMatchTheGeneralRoad) {
     const std::string a = test::read_file(path("buffer.kin")), b = test::read_file(path("general.kin"));
     ASSERT_EQ(a.size(), b.size());
     ASSERT_GT(a.size(), 256u * 8);
+    EXPECT_TRUE(a.compare(256 * 8, std::string::npos, b, 256 * 8, std::string::npos) == 0);
+}
+
+// With one single value to a word (NSPI 1) a value lies in the first four
+// bytes of its word. A short transfer served from a buffer and the general
+// road must agree on that, each reading what the other wrote, with
+// transfers of up to 64 values (short) and beyond (general).
+TEST_F(DataFileTest, OneSingleToAWordAlikeOnEveryRoad) {
+    dhs_par().NSPI = 1;
+    start();
+    ASSERT_EQ(dhs_nspi(), 1);
+    std::vector<std::int32_t> v(100);
+    std::iota(v.begin(), v.end(), 1000);
+    auto script = [&](Word f) {
+        const std::vector<Word> seven = {7};
+        Word ipt = 257;  // the second sector is now held by a buffer
+        MAWT02(f, ipt, 1, seven);
+        ipt = 300;
+        MAWS02(f, ipt, 10, std::span<const std::int32_t>(v.data(), 10));  // short
+        ipt = 320;
+        MAWS02(f, ipt, 80, std::span<const std::int32_t>(v.data() + 20, 80));  // general
+        std::vector<std::int32_t> r(100, -1);
+        ipt = 300;
+        MARS02(f, ipt, 100, r);  // general, over both
+        std::vector<std::int32_t> s(40, -1);
+        ipt = 300;
+        MARS02(f, ipt, 40, s);  // short, over both
+        std::vector<Word> w(2, -1);
+        ipt = 300;
+        MARD02(f, ipt, 2, w);
+        EXPECT_EQ(IERR(), 0);
+        return std::tuple(r, s, w);
+    };
+    open_file(1, path("buffer.kin"), "NEW");
+    open_file(2, path("general.kin"), "NEW");
+    const auto [r1, s1, w1] = script(1);
+    dhs_par().IPSWMD = 1;
+    const auto [r2, s2, w2] = script(2);
+    dhs_par().IPSWMD = 0;
+    for (const auto& r : {r1, r2}) {
+        EXPECT_EQ(std::vector<std::int32_t>(r.begin(), r.begin() + 10),
+                  std::vector<std::int32_t>(v.begin(), v.begin() + 10));
+        EXPECT_EQ(std::vector<std::int32_t>(r.begin() + 20, r.end()),
+                  std::vector<std::int32_t>(v.begin() + 20, v.end()));
+    }
+    EXPECT_EQ(s1, s2);
+    EXPECT_EQ(std::vector<std::int32_t>(s1.begin(), s1.begin() + 10),
+              std::vector<std::int32_t>(v.begin(), v.begin() + 10));
+    // Each value alone in its word, in the word's first four bytes.
+    EXPECT_EQ(w1, w2);
+    std::int32_t halves[2];
+    std::memcpy(halves, &w1[1], 8);
+    EXPECT_EQ(halves[0], 1001);
+    EXPECT_EQ(halves[1], 0);
+    MACL02(1);
+    MACL02(2);
+    const std::string a = test::read_file(path("buffer.kin")), b = test::read_file(path("general.kin"));
+    ASSERT_EQ(a.size(), b.size());
     EXPECT_TRUE(a.compare(256 * 8, std::string::npos, b, 256 * 8, std::string::npos) == 0);
 }
 
