@@ -233,6 +233,54 @@
 //   fifth cheaper in instructions; the process gains what that is of its
 //   time (the put path some 0.45 of the READ's CPU), under the noise of
 //   this machine run by run.
+//   The converter's side of the records phase (numbering, the element and
+//   node records, not the put path) and the abort polling of the block
+//   rows: elements read in place instead of made as values, an element's
+//   node positions kept from the check that they exist, ranks by an inline
+//   word count (and the position plus one when all are marked), the
+//   reference step (property records, material) reused for the next
+//   element of the same attribute set when it found everything in place,
+//   the type entry kept per attribute set, and the rows of NBLOCK and
+//   EBLOCK asking abort_request_pending() instead of running TRMNAT.
+//   Release, pinned to cores 6-7 of the shared machine (load 3-4), main
+//   2fc9441 and this tree in turn: perf, five runs each (share of all
+//   samples of the process, median): the converter's side 9.2 % (0.091 s;
+//   6.5-9.9 %) before, 4.4 % (0.042 s; 3.8-5.0 %) after; the polling
+//   (TRMNAT, the front end's abort request, the command input and window
+//   state) 1.1 % (0.011 s) before, 0.2 % (0.002 s, abort_request_pending)
+//   after. Callgrind, 300 x 300 grid: the converter's side 130.9 million
+//   instructions before, 65.9 after (x0.50); the store's element appends
+//   30.1 and 23.5; the whole process 1,104.4 and 1,017.9 (x0.92). Whole
+//   runs of the 1000 x 1000 grid, 23 pairs in turn (the machine noisy:
+//   0.73 to 1.4 s): best wall 0.82 s before, 0.73 s after, best CPU 0.83
+//   and 0.80 s; pair by pair, medians of after over before 0.90-0.93 wall
+//   and 0.90-0.98 CPU; peak 127 MB both. GridProgram, two runs of this
+//   benchmark each in turn: best 829 and 879 ms before, 768 and 851 ms
+//   after (at best 0.160 of GridFromChars before, 0.172 after; target 1/3
+//   not met: the put path and the parse are the rest). The working file
+//   is the same byte for byte (but the time of day in its head).
+//   The put run in pieces of up to 256 records: their areas taken at once
+//   (SingleAreaRun::take_all, the account written once), their values
+//   copied into the buffer sectors they share (write_single_records, one
+//   look-up a sector), their slots in one transfer. The working file after
+//   READ ANSYS of the grid and after READ KIF of a model is the same byte
+//   for byte (but the time of day in its head). Instructions (callgrind,
+//   Release, the 300 x 300 grid, 358,802 records): put_record_run with all
+//   it calls 413.1 million before (2fc9441), 76.9 million after: 1,151 and
+//   214 a record (x0.19); the whole process 1,104.4 and 768.6 million. The
+//   grid of 1000 x 1000 (Release, pinned to cores 2-3 of the shared 8-core
+//   machine at a load of 1.5 to 4, before and after run in turn, whole
+//   process), 18 pairs: before 1.32 s wall (best 0.81), 1.34 s CPU (best
+//   0.82), after 0.96 s wall (best 0.65), 1.03 s CPU (best 0.66); 10 more
+//   pairs: before 1.15 s wall (best 0.79), 1.28 s CPU (best 0.80), after
+//   0.82 s wall (best 0.59), 0.88 s CPU (best 0.60); pair by pair 0.74 of
+//   the wall and 0.69-0.79 of the CPU time; peak 124 MB both.
+//   GridFromChars ran at 0.9-1.7 GB/s in the same minutes (the machine's
+//   noise): the READ at 0.25-0.39 of it by this benchmark's bests. On main
+//   68ed766 (the converter's side above done), 10 pairs at a load of 4:
+//   before 1.28 s wall (best 0.77), 1.36 s CPU (best 0.79), after 0.89 s
+//   wall (best 0.57), 0.92 s CPU (best 0.57); pair by pair 0.71 of the wall
+//   and 0.67 of the CPU time; the same working file byte for byte.
 //   The parse phase (Release, pinned to cores 4-5 of the shared 8-core
 //   machine at a load of 3 to 5; main 2fc9441 before, run in turn):
 //   plain block fields read at once (whole numbers of 9 to 15 columns

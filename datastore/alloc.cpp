@@ -7,6 +7,8 @@
 // error leaves it as it was.
 #include "datastore/internal/alloc.h"
 
+#include <algorithm>
+#include <bit>
 #include <string>
 #include <vector>
 
@@ -422,27 +424,26 @@ void SingleAreaRun::settle() {
     c.layout = layout_;
 }
 
-Word SingleAreaRun::take(Word nw) {
+// Whether the run may take areas on its own: the account held is the
+// array's, and nothing that sends an allocation to the general road holds.
+bool SingleAreaRun::ready() {
+    DhsState& s = st();
+    const bool held = held_ && generation_ == s.alloc_array_generation ? true : prepare();
+    return held && IERR() >= 0 && s.quick_allocation && s.par.IPSWAL < 3 && !md_file_read_only(file_);
+}
+
+// The account NOW (taken from the one held) written as write_account_change
+// writes it: the words that changed, in one piece (ten words at most), when
+// the file has an account in the array; then held as the file's. False after
+// a failed write (the copy stays as the last success left it).
+bool SingleAreaRun::write_account(const std::array<Word, 10>& now) {
     DhsState& s = st();
     const Word f = file_;
-    const bool ready = held_ && generation_ == s.alloc_array_generation ? true : prepare();
-    if (!ready || IERR() < 0 || nw <= 0 || !s.quick_allocation || s.par.IPSWAL >= 3 || md_file_read_only(f)) {
-        settle();
-        return IAMS03(f, nw);
-    }
-    AllocAccount a = AllocAccount::from_words(account_);
-    Word len = 0, start = 0;
-    if (!area_length(quot_of(nw - 1, nspi_) + 1, nws_, len) || len <= 0 || !take_without_blocks(a, len, a.ipl2, start)) {
-        settle();
-        return IAMS03(f, nw);
-    }
+    const AllocAccount a = AllocAccount::from_words(now);
     DhsState::FreeWalk& fw = s.free_walk;
     const Word before = s.free_area_generation;
     if (!(fw.file == f && fw.generation == before && fw.iprfi == a.iprfi && fw.memo.len > 0)) fw = {};
     if (IERR() > 0) IERR() = 0;
-    // As write_account_change: the words that changed, in one piece (ten
-    // words at most), when the file has an account in the array.
-    const std::array<Word, 10> now = a.words();
     std::size_t first = 0, end = now.size();
     while (first < end && account_[first] == now[first]) ++first;
     while (end > first && account_[end - 1] == now[end - 1]) --end;
@@ -452,17 +453,94 @@ Word SingleAreaRun::take(Word nw) {
         NCDW01(kAllocArray, ip, static_cast<Word>(end - first), std::span<const Word>(now).subspan(first, end - first));
         s.writing_account = false;
         if (IERR() < 0) {
-            // As a failed quick allocation: the copy stays as the last success left it.
             settle();
             held_ = false;
-            return 0;
+            return false;
         }
     }
     account_ = now;
     generation_ = s.alloc_array_generation;
     unsettled_ = true;
-    ++s.quick_allocations;
+    return true;
+}
+
+Word SingleAreaRun::take(Word nw) {
+    const Word f = file_;
+    if (!ready() || nw <= 0) {
+        settle();
+        return IAMS03(f, nw);
+    }
+    AllocAccount a = AllocAccount::from_words(account_);
+    Word len = 0, start = 0;
+    if (!area_length(quot_of(nw - 1, nspi_) + 1, nws_, len) || len <= 0 || !take_without_blocks(a, len, a.ipl2, start)) {
+        settle();
+        return IAMS03(f, nw);
+    }
+    // As a failed quick allocation: 0, the copy as the last success left it.
+    if (!write_account(a.words())) return 0;
+    ++st().quick_allocations;
     return (start - 1) * nspi_ + 1;
+}
+
+std::size_t SingleAreaRun::take_all(std::span<const Word> nw, std::span<Word> addr) {
+    if (!ready()) {
+        settle();
+        return 0;
+    }
+    AllocAccount a = AllocAccount::from_words(account_);
+    const std::size_t most = std::min(nw.size(), addr.size());
+    std::size_t n = 0;
+    // The common case first: no slot to take from and the high-water mark
+    // above every area handed out again, so that each area comes from the
+    // mark as take_without_blocks takes it there (nothing of that changes
+    // while the mark rises).
+    // (Values to a word and words to a sector are powers of two on every
+    // file the data store lays out: the lengths go by shifts.)
+    const auto pow2 = [](Word v) { return v > 0 && (v & (v - 1)) == 0; };
+    if (a.ipsl2 <= a.ipsl1 && a.ipsl1 <= a.iplu && a.ipl1 >= a.iplu && pow2(nspi_) && pow2(nws_)) {
+        const int values = std::countr_zero(static_cast<std::uint64_t>(nspi_));
+        const int words = std::countr_zero(static_cast<std::uint64_t>(nws_));
+        // A count beyond this would take more than the file may hold anyway.
+        constexpr Word kMostValues = Word{1} << 48;
+        for (; n < most; ++n) {
+            const Word w = nw[n];
+            if (w <= 0 || w > kMostValues) break;
+            const Word len = ((((w - 1) >> values) >> words) + 1) << words;
+            if (len > a.ipl2 - a.ipl1) break;
+            addr[n] = (a.ipl1 - 1) * nspi_ + 1;
+            a.ipl1 += len;
+        }
+    }
+    for (; n < most; ++n) {
+        const Word w = nw[n];
+        Word len = 0, start = 0;
+        if (w <= 0 || !area_length(quot_of(w - 1, nspi_) + 1, nws_, len) || len <= 0 ||
+            !take_without_blocks(a, len, a.ipl2, start))
+            break;
+        addr[n] = (start - 1) * nspi_ + 1;
+    }
+    if (n == 0) return 0;
+    const std::array<Word, 10> before = account_;
+    if (!write_account(a.words())) return 0;
+    before_ = before;
+    taken_ = n;
+    st().quick_allocations += static_cast<Word>(n);
+    return n;
+}
+
+void SingleAreaRun::keep_first(std::span<const Word> nw) {
+    if (nw.size() >= taken_ || !held_ || generation_ != st().alloc_array_generation) return;
+    AllocAccount a = AllocAccount::from_words(before_);
+    for (const Word w : nw) {
+        Word len = 0, start = 0;
+        // Each was taken so from this account before.
+        if (!area_length(quot_of(w - 1, nspi_) + 1, nws_, len) || !take_without_blocks(a, len, a.ipl2, start)) return;
+    }
+    const Word saved = IERR();
+    if (saved < 0) IERR() = 0;
+    if (write_account(a.words())) st().quick_allocations -= static_cast<Word>(taken_ - nw.size());
+    if (IERR() >= 0) IERR() = saved;
+    taken_ = nw.size();
 }
 
 Word IAMS03(Word ifile, Word nw) { return allocate(Kind::Single, ifile, nw, nullptr); }

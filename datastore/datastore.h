@@ -18,6 +18,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -233,6 +234,15 @@ void MAWT02(Word ifile, Word& ipt, Word nw, std::span<const double> a);
 void MAWT02(Word ifile, Word& ipt, Word nw, std::span<const Word> a);
 void MAWS02(Word ifile, Word& ipt, Word nw, std::span<const float> a);
 void MAWS02(Word ifile, Word& ipt, Word nw, std::span<const std::int32_t> a);
+// Records of single values written one after another: record k the values
+// VALUES[AT[k] .. AT[k + 1]) at single address IPT[k] of file IFILE, each
+// as MAWS02 writes it (the same words on the file after it, the same report
+// of a failure). A record that lies in the buffer sector the record before
+// it was written to is copied there without a look-up of its own. The
+// records written: IPT.size() (at most AT.size() - 1), fewer when one
+// failed (IERR set and reported; the records after it are not written).
+[[nodiscard]] std::size_t write_single_records(Word ifile, std::span<const float> values,
+                                               std::span<const std::uint32_t> at, std::span<const Word> ipt);
 // A value outside the 4-byte range on a file of 4-byte integers is refused
 // (-9 "Unable to convert integer data."), nothing written.
 void MAWI02(Word ifile, Word& ipt, Word nw, std::span<const Word> a);
@@ -275,9 +285,25 @@ public:
     ~SingleAreaRun() { settle(); }
     // As IAMS03(IFILE, NW).
     [[nodiscard]] Word take(Word nw);
+    // Areas for NW[0], NW[1], ... taken one after another as take() takes
+    // them, as far as each comes from the slot or the high-water mark
+    // without a look at the free-area blocks; their first value addresses
+    // into ADDR. The account's changed words are written once for them all.
+    // The number taken: 0 when none could be so (nothing changed; take()
+    // serves the next one), or after a failed write of the account (IERR
+    // set, reported by the CD-array routines, no area taken).
+    [[nodiscard]] std::size_t take_all(std::span<const Word> nw, std::span<Word> addr);
+    // Of the areas the last take_all took, the first NW.size() kept (NW the
+    // counts given to it) and the others given back: the account written
+    // as taking the first ones alone would have left it, whatever IERR says
+    // (a write that failed after the areas were taken leaves it set; it is
+    // left as it was).
+    void keep_first(std::span<const Word> nw);
 
 private:
     [[nodiscard]] bool prepare();
+    [[nodiscard]] bool ready();
+    [[nodiscard]] bool write_account(const std::array<Word, 10>& now);
     void settle();
     Word file_;
     bool held_ = false;     // ACCOUNT_ is the file's account, GENERATION_ the array's
@@ -285,6 +311,8 @@ private:
     Word generation_ = 0;
     Word nspi_ = 1, nws_ = 1;
     std::array<Word, 10> account_{};
+    std::array<Word, 10> before_{};  // the account before the last take_all
+    std::size_t taken_ = 0;          // the areas the last take_all took
     std::array<Word, 5> layout_{};
 };
 // Give an area back (IERR 1: it was not allocated, nothing changed).

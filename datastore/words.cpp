@@ -273,7 +273,9 @@ void read_singles(std::string_view name, Word ifile, Word& ipt, Word nw, std::sp
         return report_read_error(name, {ds::kBadArgument, "Error in input argument."}, ifile, ipt0, nw);
     if (nw == 0) return trace_leave_read(name, ipt);
     const Word nspi = dhs_par().NSPI;
-    if (nspi >= 1 && nw <= 64) {
+    // The buffer's bytes are the values themselves only with two to a word;
+    // one to a word takes the general road, which spreads them.
+    if (nspi == 2 && nw <= 64) {
         if (const SinglesInBuffer in = singles_in_buffer(ifile, ipt, nw, nspi); in.at.buffer > 0) {
             std::memcpy(a.data(), reinterpret_cast<const std::byte*>(in.at.words.data()) + 4 * in.skip,
                         static_cast<std::size_t>(4 * nw));
@@ -391,16 +393,17 @@ void write_values(std::string_view name, Word ifile, Word& ipt, Word nw, std::sp
     if (dhs_par().IPSWMD >= 2) dhs_print("     LEAVING " + std::string(name) + " : IPT=" + dhs_i(ipt, 12));
 }
 
-// The short write of NW <= 64 single values into a sector a buffer holds,
-// no trace switched on (a record's values, a table slot of 4-byte words):
-// write_singles' own road for it, with the file's entry words read once.
+// The short write of NW <= 64 single values, two to a word, into a sector a
+// buffer holds, no trace switched on (a record's values, a table slot of
+// 4-byte words): write_singles' own road for it, with the file's entry
+// words read once.
 // False when it does not apply (nothing changed then but the transfer's
 // operation code, which write_singles sets the same).
 [[nodiscard]] bool short_write_singles(Word ifile, Word& ipt, Word nw, std::span<const std::byte> a) {
     DhsState& s = dhs_state();
     const Word nspi = s.par.NSPI;
     if (s.par.IPSWMD != 0 || !file_ok(ifile) || nw < 1 || nw > 64 || nw > static_cast<Word>(a.size() / 4) || ipt < 1 ||
-        nspi < 1)
+        nspi != 2)
         return false;
     const Word k = kFileBlock * ifile;
     const std::span<const Word> e = s.w.words(k + entry::kReadOnly, entry::kWritten - entry::kReadOnly + 1);
@@ -614,6 +617,65 @@ void MAWS02(Word ifile, Word& ipt, Word nw, std::span<const float> a) {
 
 void MAWS02(Word ifile, Word& ipt, Word nw, std::span<const std::int32_t> a) {
     write_singles("MAWS02", ifile, ipt, nw, std::as_bytes(a));
+}
+
+// Each record that does not lie in the sector held goes MAWS02's own way;
+// the sector of its last word is then looked up once and held for the
+// records after it. Nothing but the copies below touches the pool while a
+// sector is held, so its buffer stays the file's and changed (MAWS02 made
+// it so). A copy follows short_write_singles: a part-filled word at either
+// end keeps its other value when it lies in the written data, and is
+// cleared otherwise; the written length rises past the record.
+std::size_t write_single_records(Word ifile, std::span<const float> values, std::span<const std::uint32_t> at,
+                                 std::span<const Word> ipt) {
+    const std::size_t count = std::min(ipt.size(), at.empty() ? std::size_t{0} : at.size() - 1);
+    DhsState& s = dhs_state();
+    const Word k = kFileBlock * ifile;
+    // The sector held: its data words from word FIRST (0-based) to END, and
+    // the file's written length (null while none is held).
+    std::span<Word> held;
+    Word first = 0, end = 0;
+    Word* written = nullptr;
+    bool copied = false;
+    std::size_t r = 0;
+    for (; r < count && IERR() >= 0; ++r) {
+        if (at[r + 1] < at[r] || at[r + 1] > values.size()) break;
+        const std::span<const float> v = values.subspan(at[r], at[r + 1] - at[r]);
+        const Word nw = static_cast<Word>(v.size());
+        const Word p = ipt[r];
+        if (written != nullptr && nw >= 1 && p >= 1) {
+            // Two values to a word: the record's words [before, after).
+            const Word before = (p - 1) >> 1;
+            const Word after = (p + nw) >> 1;
+            if (before >= first && after <= end) {
+                const std::span<Word> in = held.subspan(static_cast<std::size_t>(before - first), static_cast<std::size_t>(after - before));
+                if (((p - 1) & 1) != 0 && before + 1 > *written) in.front() = s.par.IZERO;
+                if (((p + nw - 1) & 1) != 0 && after > *written) in.back() = s.par.IZERO;
+                std::memcpy(reinterpret_cast<std::byte*>(in.data()) + 4 * ((p - 1) & 1), v.data(), static_cast<std::size_t>(4 * nw));
+                *written = std::max(*written, after);
+                copied = true;
+                continue;
+            }
+        }
+        Word q = p;
+        MAWS02(ifile, q, nw, v);
+        if (IERR() < 0) break;
+        written = nullptr;
+        // (Two values to a word, as a working file keeps them, and no trace.)
+        if (s.par.IPSWMD != 0 || s.par.NSPI != 2 || !file_ok(ifile) || s.nwr <= 0 || nw < 1 || p < 1) continue;
+        const Word cap = s.w(k + entry::kCapacity);
+        if (s.w(k + entry::kReadOnly) != 0 || s.w(k + entry::kSectorSize) <= 0 || cap <= 0) continue;
+        const Word last = ((p + nw) >> 1) - 1;  // 0-based word of the record's last value
+        const Word sector = last - rem_of(last, s.nwr);
+        if (const ResidentWords b = pool_resident(k, sector, s.nwr); b.buffer > 0) {
+            held = b.words;
+            first = sector;
+            end = std::min(sector + s.nwr, cap);
+            written = &s.w(k + entry::kWritten);
+        }
+    }
+    if (copied) count_file_write(s, k);
+    return r;
 }
 
 namespace {

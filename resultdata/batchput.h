@@ -7,10 +7,11 @@
 //  - a record the run puts is put as PRES73_R(IDGR, NW, record, MAXNW)
 //    puts it with status 0: the same area from the same allocation, the
 //    same words, the same table slot, the same counts (held back as a run
-//    of single puts holds them), the same data store transfers in the same
-//    order (the areas taken by one run of single areas on the table's file,
-//    which writes the allocation account's changed words for each area as
-//    IAMS03 writes them, so the buffers are used in the same turns);
+//    of single puts holds them). The run puts its records in pieces: the
+//    areas of a piece taken at once (the allocation account written once
+//    for them), then their values, then their slots, so the file's words
+//    after a piece are those its single puts leave; only the turns in which
+//    the data store's buffers are used and written back differ;
 //  - the run takes only records of the plain kind (a table of one
 //    reference value on the output file, single precision, record type 1
 //    to 4; no traces switched on; a record that fits MAXNW and, in a table
@@ -22,9 +23,14 @@
 //    of the first record of another kind, leaving it and the rest to the
 //    caller's PRES73_R at its turn: every message and every status other
 //    than 0 then comes from PRES73_R where it always came;
-//  - a data store transfer that fails while a record is put (the file
-//    full, a write refused) fails as in PRES73_R, reported in its words;
-//    the run stops there with that record's status.
+//  - a data store transfer that fails while a piece is put (the file full,
+//    a write refused) fails as in PRES73_R, reported in its words, with
+//    the status of the record whose transfer failed (the first of the
+//    piece for its slots or its account); the run stops there. The areas
+//    of the records after it are given back unused. Which record a failure
+//    that comes with a buffer's write-back hits may differ from a run of
+//    single puts (the buffers are used in other turns); a READ that fails
+//    so leaves the working file as it was before it anyway.
 #pragma once
 
 #include <cstdint>

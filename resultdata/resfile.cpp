@@ -156,6 +156,24 @@ Word write_table_slot(const PointerTableHeader& h, Word s, Word value) {
     return e < 0 ? e : 0;
 }
 
+Word write_table_slots(const PointerTableHeader& h, Word s, std::span<const Word> values) {
+    if (values.empty()) return dhs_error() < 0 ? dhs_error() : 0;
+    // A table on a file of 4-byte integers takes at most this many in one transfer.
+    constexpr std::size_t kPiece = 1024;
+    for (std::size_t j = 0; j < values.size() && dhs_error() >= 0; j += kPiece) {
+        const std::span<const Word> piece = values.subspan(j, std::min(kPiece, values.size() - j));
+        const Word n = static_cast<Word>(piece.size());
+        Word ip = h.IPTAB + s + static_cast<Word>(j);
+        if (h.IATAB > 0)
+            NCDW01(h.IATAB, ip, n, piece);
+        else
+            MAWI02(h.IFTAB, ip, n, piece);
+    }
+    const Word e = dhs_error();
+    if (e >= 0 && h.IATAB <= 0 && h.used_to >= 0) h.used_to = std::max(h.used_to, s + static_cast<Word>(values.size()) - 1);
+    return e < 0 ? e : 0;
+}
+
 void error_return73(std::string_view name, int ierr) {
     dhs_print(" *** ERROR RETURN FROM " + std::string(name) + ", ERROR FLAG =" + dhs_i(ierr, 6));
 }

@@ -1331,11 +1331,20 @@ template int put_more<double>(const Member&, bool, std::string_view, int, std::s
 //
 // The steps of db_put for the plain record (see batchput.h), with the data
 // group found and its table checked once for the run: each record that
-// passes the checks below would pass every check of db_put, so it goes the
-// steps db_put takes for it, through the same routines but for its area,
-// which the run's SingleAreaRun takes as IAMS03 would.
+// passes the checks below would pass every check of db_put, so it is put as
+// db_put puts it. They are put in pieces of records: the areas of a piece
+// taken at once (SingleAreaRun::take_all, the account written once), the
+// values written one after another into the sectors they share
+// (write_single_records), then their slots in one transfer and the table's
+// counts. The file's words after a piece are those the single puts leave;
+// only the turns in which buffers are used differ. A record whose area the
+// quick road cannot take is put alone with the run's SingleAreaRun::take,
+// which gives it to IAMS03 (its messages, its statuses).
 
 namespace {
+
+// Records planned at once: their areas, values and slots.
+constexpr std::size_t kRunPiece = 256;
 
 // put_new of a record of one reference value in a single-precision table,
 // its area taken by AREAS (a run of single areas on the table's file).
@@ -1345,6 +1354,144 @@ namespace {
     if (dhs_error() < 0) addr = 0;
     if (addr == 0) return p.fail(store_failure(-rc::kRecordAllocation, "     Error in allocation of result file record."));
     return fill_area(p, s, addr, p.nw);
+}
+
+// What a run's records share, and the records of the piece being put.
+struct RunPlan {
+    std::string_view idgr;
+    std::span<const float> words;
+    std::span<const std::uint32_t> at;
+    int maxnw = 0;
+    int idx = 0;
+    int type = 0;
+    PointerTableHeader* h = nullptr;
+    bool temporary = false;
+    std::array<Word, kRunPiece> slot{};  // the records' reference values
+    std::array<Word, kRunPiece> len{};   // the values their areas take
+    std::array<Word, kRunPiece> addr{};  // their areas
+
+    std::span<const float> record(std::size_t k) const { return words.subspan(at[k], at[k + 1] - at[k]); }
+    // Record K as db_put sees it (NWMAX its room, given by the caller).
+    Put<float> put(std::size_t k, int& nwmax) const {
+        const std::span<const float> rec = record(k);
+        const int nw = static_cast<int>(rec.size());
+        Put<float> p{seqif::kPres73R, idgr, nw, rec, nwmax};
+        p.cap = nw;
+        p.lim = nw;
+        p.idx = idx;
+        p.nref = 1;
+        p.type = type;
+        p.h = h;
+        p.refs[0] = p.word(type == 3 ? 3 : 2);
+        return p;
+    }
+};
+
+// The records from K on (at most MOST, up to kRunPiece) that pass the run's
+// checks with the table's counts as the puts before them leave them: their
+// slots and the lengths of their areas into PLAN; the number of them.
+std::size_t plan_piece(RunPlan& plan, std::size_t k, std::size_t count, std::size_t most) {
+    const PointerTableHeader& h = *plan.h;
+    Word nwtab = h.NWTAB, used = h.used_to;
+    const bool counts_held = plan.temporary || rd::header_counts_held(plan.idx);
+    std::size_t m = 0;
+    for (; m < std::min(most, kRunPiece) && k + m < count; ++m) {
+        const std::size_t j = k + m;
+        if (plan.at[j + 1] < plan.at[j] || plan.at[j + 1] > plan.words.size()) break;
+        int nwmax = plan.maxnw;
+        const Put<float> p = plan.put(j, nwmax);
+        if (p.nw < 1 || p.nw > plan.maxnw) break;
+        const Word r1 = p.refs[0];
+        if (plan.temporary) {
+            // A temporary table (a work array, no header on the file): the
+            // slot right after the last one filled, empty with no gap to fill.
+            if (r1 < 1 || r1 != nwtab + 1) break;
+        } else {
+            // Within the table, in a slot known empty, counts that need no write.
+            if (r1 < 1 || r1 > h.NWALL || used < 0 || r1 <= used) break;
+            if (r1 > nwtab && !counts_held) break;
+            if (h.IATAB <= 0) used = r1;
+        }
+        nwtab = std::max(nwtab, r1);
+        plan.slot[m] = r1;
+        plan.len[m] = std::max<Word>(p.word(1), p.nw);
+    }
+    return m;
+}
+
+// The table's counts and walk position after the puts of the first N
+// records of the piece (N >= 1), as one_reference_slot leaves them. 0, or
+// the status of a failed write of the counts.
+[[nodiscard]] int count_piece(const RunPlan& plan, std::size_t n) {
+    PointerTableHeader& h = *plan.h;
+    const Word highest = *std::max_element(plan.slot.begin(), plan.slot.begin() + static_cast<std::ptrdiff_t>(n));
+    const bool rose = highest > h.NWTAB;
+    h.NWTAB = std::max(h.NWTAB, highest);
+    h.IDSEQ = plan.slot[n - 1];
+    if (plan.temporary) {
+        h.IPSEQ = plan.slot[n - 1];
+        return 0;
+    }
+    // Held counts: the header as it stands is held (its table counts are
+    // what is written back), as each single put holds it.
+    return rose ? rd::rewrite_header_counts(plan.idgr, plan.idx, 1) : 0;
+}
+
+// The slots of the first N records of the piece, written in runs of
+// consecutive slots. 0, or the data store's error flag.
+[[nodiscard]] Word write_piece_slots(const RunPlan& plan, std::size_t n) {
+    for (std::size_t j = 0; j < n;) {
+        std::size_t e = j + 1;
+        while (e < n && plan.slot[e] == plan.slot[e - 1] + 1) ++e;
+        const auto values = std::span<const Word>(plan.addr).subspan(j, e - j);
+        if (const Word w = write_table_slots(*plan.h, plan.slot[j], values); w < 0) return w;
+        j = e;
+    }
+    return 0;
+}
+
+// The piece of M planned records from K on put. The records put (from the
+// first on) and the status of a failure (< 0), or 0 and the records left
+// to the caller's single road (0 put: the next record is to go alone).
+PutRunOutcome put_piece(RunPlan& plan, std::size_t k, std::size_t m, SingleAreaRun& areas) {
+    const std::size_t n = areas.take_all(std::span<const Word>(plan.len).first(m), plan.addr);
+    if (n == 0) {
+        if (dhs_error() >= 0) return {};
+        // The account could not be written: the first record fails as
+        // put_in_run fails it.
+        int nwmax = plan.maxnw;
+        Put<float> p = plan.put(k, nwmax);
+        (void)count_piece(plan, 1);
+        return {0, p.fail(store_failure(-rc::kRecordAllocation, "     Error in allocation of result file record."))};
+    }
+    const std::span<const Word> addr = std::span<const Word>(plan.addr).first(n);
+    const std::size_t w = write_single_records(plan.h->IFTAB, plan.words, plan.at.subspan(k, n + 1), addr);
+    // A record whose values failed: the records before it are put whole
+    // first (their slots and counts, as their single puts left them before
+    // its put began), then it fails with the data store's flag it left.
+    const Word failed = w < n && dhs_error() < 0 ? take_dhs_error() : 0;
+    if (w > 0) {
+        if (const int c = count_piece(plan, w); c < 0) {
+            int nwmax = plan.maxnw;
+            return {0, plan.put(k, nwmax).fail(c)};
+        }
+        if (write_piece_slots(plan, w) < 0) {
+            int nwmax = plan.maxnw;
+            return {0, plan.put(k, nwmax).fail(store_failure(-rc::kTableWrite, "     Error writing to pointer table."))};
+        }
+    }
+    if (w < n) {
+        // Record K + W could not be written: it fails as fill_area fails it,
+        // and the areas of the records after it are not taken.
+        if (failed < 0) restore_dhs_error(failed);
+        areas.keep_first(std::span<const Word>(plan.len).first(w + 1));
+        int nwmax = plan.maxnw;
+        Put<float> p = plan.put(k + w, nwmax);
+        (void)count_piece(plan, w + 1);
+        return {static_cast<int>(w),
+                p.fail(store_failure(-rc::kAddressableWrite, "     Error writing to addressable results file."))};
+    }
+    return {static_cast<int>(n), 0};
 }
 
 }  // namespace
@@ -1365,39 +1512,43 @@ PutRunOutcome put_record_run(std::string_view idgr, std::span<const float> words
     if (st != 0 || idx == 0 || nref != 1 || type < 1 || type > 4 || !rd::no_other_counts_held(idx)) return out;
     PointerTableHeader& h = header_at(idx);
     if (h.NWALL == 0 || h.double_precision()) return out;
-    const bool temporary = h.temporary();
+    RunPlan plan;
+    plan.idgr = idgr;
+    plan.words = words;
+    plan.at = at;
+    plan.maxnw = maxnw;
+    plan.idx = idx;
+    plan.type = type;
+    plan.h = &h;
+    plan.temporary = h.temporary();
     SingleAreaRun areas(h.IFTAB);
     const std::size_t count = at.size() - 1;
-    for (std::size_t k = 0; k < count; ++k) {
-        if (at[k + 1] < at[k] || at[k + 1] > words.size()) break;
-        const std::span<const float> rec = words.subspan(at[k], at[k + 1] - at[k]);
-        const int nw = static_cast<int>(rec.size());
-        if (nw < 1 || nw > maxnw) break;
-        int nwmax = maxnw;
-        Put<float> p{seqif::kPres73R, idgr, nw, rec, nwmax};
-        p.cap = nw;
-        p.lim = nw;
-        p.idx = idx;
-        p.nref = 1;
-        p.type = type;
-        p.h = &h;
-        const Word r1 = p.word(type == 3 ? 3 : 2);
-        if (temporary) {
-            // A temporary table (a work array, no header on the file): the
-            // slot right after the last one filled, empty with no gap to fill.
-            if (r1 < 1 || r1 != h.NWTAB + 1) break;
-        } else {
-            // Within the table, in a slot known empty, counts that need no write.
-            if (r1 < 1 || r1 > h.NWALL || h.used_to < 0 || r1 <= h.used_to) break;
-            if (r1 > h.NWTAB && !rd::header_counts_held(idx)) break;
+    // Records planned at once: a record put alone plans one the next time,
+    // and each piece put doubles it again, so that a stretch of records
+    // whose areas the quick road cannot take is not planned for each.
+    std::size_t most = kRunPiece;
+    for (std::size_t k = 0; k < count;) {
+        const std::size_t m = plan_piece(plan, k, count, most);
+        if (m == 0) break;
+        const PutRunOutcome piece = put_piece(plan, k, m, areas);
+        out.put += piece.put;
+        k += static_cast<std::size_t>(piece.put);
+        if (piece.status < 0) return {out.put, piece.status};
+        if (piece.put > 0) {
+            most = std::min(2 * most, kRunPiece);
+            continue;
         }
-        p.refs[0] = r1;
+        most = 1;
+        // The next record alone, its area taken by IAMS03 where the quick road does not serve.
+        int nwmax = maxnw;
+        Put<float> p = plan.put(k, nwmax);
         Word s = 0;
         bool fresh = false;
         if (const int slot = one_reference_slot(p, s, fresh); slot < 0) return {out.put, slot};
-        if (temporary) h.IPSEQ = s;
+        if (plan.temporary) h.IPSEQ = s;
         if (const int put = put_in_run(p, s, areas); put < 0) return {out.put, put};
         ++out.put;
+        ++k;
     }
     return out;
 }

@@ -24,6 +24,7 @@
 #include "convert/ansys/internal/parse.h"
 #include "convert/ansys/layout.h"
 #include "platform/recio.h"
+#include "platform/shell.h"
 
 namespace brx::ansys {
 namespace {
@@ -1514,10 +1515,14 @@ void Parser::internal_error(int st, std::string_view line) {
     ++st_.read_errors;
 }
 
-// The next non-blank line of a block; its read status (reported).
+// The next non-blank line of a block; its read status (reported). A row
+// asks for an abort as the long loops of a command do: a Ctrl-C is seen
+// at once, the window's abort key at its own pace, and only a request
+// makes the command's abort test run (TRMNAT takes it and ends the
+// command).
 int Parser::next_block_line(std::string_view& line, bool format) {
     for (;;) {
-        if (!format && TRMNAT()) return -2;
+        if (!format && abort_request_pending() && TRMNAT()) return -2;
         const int rs = read_line(line, !format);
         if (rs == kNotText) return rs;
         if (rs != 0) {

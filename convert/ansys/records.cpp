@@ -121,16 +121,27 @@ bool centroid(int kind, std::span<const float> sw, double a, Vec& c) {
 // changes of the working file are undone).
 class RunPut {
 public:
-    explicit RunPut(std::string_view name) : name_(name) { at_.push_back(0); }
-    // Room for one more record of N words, its word 1 already the count:
-    // the words to fill. N is at most kRunMostWords.
+    explicit RunPut(std::string_view name) : name_(name) {
+        at_.reserve(kRunRecords + 1);
+        at_.push_back(0);
+    }
+    // Room for one more record of N words, its word 1 already the count,
+    // the others zero: the words to fill.
     std::span<float> next(std::size_t n) {
-        const std::size_t from = words_.size();
-        words_.resize(from + n, 0.0f);
-        at_.push_back(static_cast<std::uint32_t>(words_.size()));
-        words_[from] = static_cast<float>(n);
+        const std::size_t from = at_.back();
+        // Room for kShort words at least, so that a short record is cleared
+        // in a few stores of a fixed length and not a call.
+        const std::size_t room = std::max(n, kShort);
+        if (from + room > words_.size()) words_.resize(std::max(from + room, 2 * words_.size()));
+        float* const w = words_.data() + from;
+        if (n <= kShort)
+            std::fill_n(w, kShort, 0.0f);
+        else
+            std::fill_n(w, n, 0.0f);
+        at_.push_back(static_cast<std::uint32_t>(from + n));
+        w[0] = static_cast<float>(n);
         most_ = std::max(most_, static_cast<int>(n));
-        return std::span<float>(words_).subspan(from, n);
+        return {w, n};
     }
     // The record given by next() taken: put the run when it is full. The
     // first record is put at once, so that the group's table is made in the
@@ -143,11 +154,12 @@ public:
     }
     [[nodiscard]] int flush() {
         const std::size_t count = at_.size() - 1;
+        const std::span<const float> words = std::span<const float>(words_).first(at_.back());
         std::size_t k = 0;
         int status = 0;
         while (k < count) {
             const PutRunOutcome run =
-                put_record_run(name_, words_, std::span<const std::uint32_t>(at_).subspan(k), most_);
+                put_record_run(name_, words, std::span<const std::uint32_t>(at_).subspan(k), most_);
             k += static_cast<std::size_t>(run.put);
             if (run.status < 0) {
                 ANSERR(run.status, "PRES73", name_);
@@ -159,13 +171,13 @@ public:
             if (status = put_record(name_, one_); status != 0) break;
             ++k;
         }
-        words_.clear();
         at_.resize(1);
         return status;
     }
 
 private:
     static constexpr std::size_t kRunRecords = 512;
+    static constexpr std::size_t kShort = 16;
     std::string name_;
     std::vector<float> words_;
     std::vector<std::uint32_t> at_;
@@ -211,11 +223,18 @@ private:
     // Some translated element is a beam: the node coordinates are read
     // after the node records (unit vectors, eccentricities, beam loads).
     bool beams_ = false;
+    // Every node is an element node and the nodes are numbered 1, 2, 3 ...:
+    // a node's internal number is its number (set by number()).
+    bool plain_nodes_ = false;
+    int node_count_ = 0;
     int inactive_ = 0;
     int skipped_ = 0;
     int missing_props_ = 0;
     // The current element's references.
     int geo_ = 0, ecc_ = 0, uv_ = 0, mass_ = 0;
+    // The last property() or material() wrote no record, gave no message
+    // and changed no count: it found what it refers to in place.
+    bool quiet_ = false;
 
     const ElementTypeEntry* entry(std::size_t i) const {
         return entry_[i] == 0 ? nullptr : &kElementTypes[entry_[i] - 1u];
@@ -223,6 +242,11 @@ private:
     int node_internal(int number) const {
         const int i = s_.find_node(number);
         return i >= 0 ? node_internal_.rank(static_cast<std::size_t>(i)) : 0;
+    }
+    // The same for the node of an element: with every node an element node
+    // and the nodes numbered 1, 2, 3 ... (plain_nodes_), its number.
+    int element_node_internal(int number) const {
+        return plain_nodes_ && number >= 1 && number <= node_count_ ? number : node_internal(number);
     }
     int element_internal(int number) const {
         const int i = s_.find_element(number);
@@ -240,21 +264,56 @@ private:
     int beam_record(RealSet& set, int prop, int ansys_type, int elem, int& recno);
     int unit_vector(const Element& e, int ansys_type, bool orient, int internal, Vec& u);
     int eccentricity(const Element& e, int ansys_type, bool orient, int internal, const Vec& u);
-    int material(Element& e, int karvo);
-    void report_skipped(const Element& e, int t, Skip why);
+    int material(int& mat, int sys, int elem, int karvo);
+    int references(std::size_t i, const ElementView& e, const ElementTypeEntry* en, int t, int internal, int& mat);
+    void report_skipped(const ElementView& e, int t, Skip why);
     bool axes(const Element& e, int n, const Vec& u, std::array<Vec, 3>& t) const;
 };
 
+// The shape class of an element of ANSYS type T (EBSHAP), 0 when unknown.
+int shape_class(int t, const ElementView& e) {
+    const auto nd = [&](int k) { return k <= e.nnodes ? e.node(static_cast<std::size_t>(k - 1)) : 0; };
+    switch (t) {
+    case 4:
+    case 8:
+    case 44:
+    case 188:
+    case 189: return 2;
+    case 21: return 1;
+    case 63:
+    case 181: return nd(3) == nd(4) ? 3 : 4;
+    case 93:
+    case 281: return nd(3) == nd(4) && nd(3) == nd(7) ? 3 : 4;
+    default: return 0;
+    }
+}
+
+// The ANSYS element type and the type entry last found, by the entry of
+// the store's table of attribute sets and the shape class they were found
+// for: the elements of a block mostly share both.
+struct TypeMemo {
+    const int* attributes = nullptr;
+    int t = -1;
+    int shape = -1;
+    const ElementTypeEntry* en = nullptr;
+};
+
 // The element type entry of element E of the store; nullptr with WHY when
-// the element is not translated. T: its ANSYS element type (-1 none).
-const ElementTypeEntry* translation_of(const ModelStore& s, const AnsysState& st, const Element& e, int& t, Skip& why) {
-    t = element_type_of(st, e.attr[1]);
+// the element is not translated. T: its ANSYS element type (-1 none). AT,
+// when given, gets the store positions of the element's nodes; MEMO, when
+// given, keeps the type and entry found for the next element.
+const ElementTypeEntry* translation_of(const ModelStore& s, const AnsysState& st, const ElementView& e, int& t,
+                                       Skip& why, std::array<int, kMaxElementNodes>* at = nullptr,
+                                       TypeMemo* memo = nullptr) {
+    const bool same = memo != nullptr && memo->attributes == e.attributes.data();
+    t = same ? memo->t : element_type_of(st, e.attr(1));
     why = Skip::kNoType;
     if (t < 0) return nullptr;
-    const int shape = e.attr[7] != 0 ? e.attr[7] : shape_of(t, e);
+    const int shape = e.attr(7) != 0 ? e.attr(7) : shape_class(t, e);
     why = Skip::kNoShape;
     if (shape == 0) return nullptr;
-    const ElementTypeEntry* en = find_entry(shape, search_type(t));
+    const ElementTypeEntry* en = same && memo->shape == shape ? memo->en : find_entry(shape, search_type(t));
+    if (memo != nullptr) *memo = {e.attributes.data(), t, shape, en};
     why = Skip::kNoEntry;
     if (en == nullptr) return nullptr;
     const int m = e.nnodes;
@@ -262,16 +321,18 @@ const ElementTypeEntry* translation_of(const ModelStore& s, const AnsysState& st
     if (m != en->ansys_positions && m != en->ansys_positions - 1) return nullptr;
     why = Skip::kMissingNode;
     for (int k = 0; k < m; ++k) {
-        const int nn = e.nodes[static_cast<std::size_t>(k)];
-        if (nn <= 0 || s.find_node(nn) < 0) return nullptr;
+        const int nn = e.node(static_cast<std::size_t>(k));
+        const int i = nn <= 0 ? -1 : s.find_node(nn);
+        if (i < 0) return nullptr;
+        if (at != nullptr) (*at)[static_cast<std::size_t>(k)] = i;
     }
     why = Skip::kTranslated;
     return en;
 }
 
 // The kind of a skipped element in the summary of what was left out.
-std::string skipped_kind(const Element& e, int t, Skip why) {
-    const std::string et = "(ET " + std::to_string(e.attr[1]) + ")";
+std::string skipped_kind(const ElementView& e, int t, Skip why) {
+    const std::string et = "(ET " + std::to_string(e.attr(1)) + ")";
     switch (why) {
     case Skip::kNoType: return "elements of an element type number without an ET line " + et;
     case Skip::kNoShape:
@@ -287,13 +348,15 @@ int Writer::number() {
     const std::size_t ne = s_.elements.size();
     entry_.assign(ne, 0);
     element_internal_.assign(ne);
-    const NodeArray& nodes = s_.nodes;
+    NodeArray& nodes = s_.nodes;
     node_internal_.assign(nodes.size());
+    std::array<int, kMaxElementNodes> at{};
+    TypeMemo memo;
     for (std::size_t i = 0; i < ne; ++i) {
-        const Element e = s_.elements[i];
+        const ElementView e = s_.elements.view(i);
         int t = -1;
         Skip why = Skip::kTranslated;
-        const ElementTypeEntry* en = translation_of(s_, st_, e, t, why);
+        const ElementTypeEntry* en = translation_of(s_, st_, e, t, why, &at, &memo);
         if (en == nullptr) {
             report_skipped(e, t, why);
             continue;
@@ -301,10 +364,11 @@ int Writer::number() {
         entry_[i] = static_cast<std::uint8_t>(en - kElementTypes.data() + 1);
         beams_ = beams_ || en->karvo_type == 15 || en->karvo_type == 23;
         // The KARVO nodes are ordinary nodes, the positions beyond them
-        // orientation nodes.
+        // orientation nodes; a node once an ordinary one stays one.
         for (int k = 0; k < e.nnodes; ++k) {
+            const auto n = static_cast<std::size_t>(at[static_cast<std::size_t>(k)]);
             const int pos = en->order[static_cast<std::size_t>(k)];
-            (void)s_.mark_node(e.nodes[static_cast<std::size_t>(k)], pos <= en->karvo_nodes ? 1 : -1);
+            if (nodes.kind(n) != 1) nodes.set_kind(n, pos <= en->karvo_nodes ? 1 : -1);
         }
     }
     for (std::size_t i = 0; i < nodes.size(); ++i) {
@@ -318,6 +382,8 @@ int Writer::number() {
         }
     }
     node_internal_.count();
+    plain_nodes_ = node_internal_.all() && nodes.numbered_in_order();
+    node_count_ = static_cast<int>(nodes.size());
     for (std::size_t i = 0; i < ne; ++i)
         if (entry_[i] != 0) element_internal_.mark(i);
     element_internal_.count();
@@ -326,30 +392,30 @@ int Writer::number() {
 
 // The first few skipped elements by number with their reason; all of them
 // counted by kind for the summary.
-void Writer::report_skipped(const Element& e, int t, Skip why) {
+void Writer::report_skipped(const ElementView& e, int t, Skip why) {
     ++skipped_;
     note_dropped(st_, skipped_kind(e, t, why));
     if (skipped_ > kReportLimit) return;
     switch (why) {
-    case Skip::kNoType: put_n("Type of element $$$$$$$$ not found", e.number(), 1); break;
+    case Skip::kNoType: put_n("Type of element $$$$$$$$ not found", e.number, 1); break;
     case Skip::kNoShape:
-        put_numbers("Element type $$$$$$$$ of element $$$$$$$$ is not translated: element skipped", {t, e.number()});
+        put_numbers("Element type $$$$$$$$ of element $$$$$$$$ is not translated: element skipped", {t, e.number});
         MSGUSE(1);
         break;
     case Skip::kNoEntry:
         MSGPUT("No corresponding KARVO element found");
-        put_numbers("for element number $$$$$$$$ with", {e.number()});
+        put_numbers("for element number $$$$$$$$ with", {e.number});
         put_numbers("SHAPE/NODES/TYPE as $$$$$/$$/$$",
-                    {e.attr[7] != 0 ? e.attr[7] : shape_of(t, e), e.nnodes, search_type(t)});
+                    {e.attr(7) != 0 ? e.attr(7) : shape_class(t, e), e.nnodes, search_type(t)});
         MSGUSE(1);
         break;
     case Skip::kNodeCount:
         MSGPUT("Unexpected number of nodes found");
-        put_numbers("for element number $$$$$$$$", {e.number()});
+        put_numbers("for element number $$$$$$$$", {e.number});
         MSGUSE(1);
         break;
     default:
-        put_numbers("Element $$$$$$$$ refers to a node that is not defined: element skipped", {e.number()});
+        put_numbers("Element $$$$$$$$ refers to a node that is not defined: element skipped", {e.number});
         MSGUSE(1);
     }
 }
@@ -609,6 +675,7 @@ int Writer::beam_record(RealSet& set, int prop, int ansys_type, int elem, int& r
 // ANWSEC: the records of one property set, written once.
 int Writer::property(std::string_view card, int prop, int classkey, int ansys_type, int elem, int& recno) {
     recno = -1;
+    quiet_ = false;
     const bool section = classkey == kBeamSection;
     const int i = s_.find_set(prop, classkey);
     if (i < 0) {
@@ -622,6 +689,7 @@ int Writer::property(std::string_view card, int prop, int classkey, int ansys_ty
     RealSet& set = s_.sets[static_cast<std::size_t>(i)];
     if (set.written > 0) {
         recno = set.written;
+        quiet_ = true;
         return 0;
     }
     if (card == "MGMASS") return mass_record(set, prop, recno);
@@ -636,9 +704,11 @@ int Writer::property(std::string_view card, int prop, int classkey, int ansys_ty
 }
 
 // ANEMAT: orthotropic materials get materials of their own per beam and per
-// shell coordinate system.
-int Writer::material(Element& e, int karvo) {
-    const int m = e.attr[0];
+// shell coordinate system. MAT: the element's material number (replaced by
+// the one made for it), SYS its coordinate system, ELEM its number.
+int Writer::material(int& mat_number, int sys, int elem, int karvo) {
+    quiet_ = true;
+    const int m = mat_number;
     if (m == 0) return 0;
     const int i = s_.find_material(m);
     if (i < 0) return 0;
@@ -649,11 +719,12 @@ int Writer::material(Element& e, int karvo) {
     const auto val = [&](int slot) {
         return slot <= mat.slots ? mat.values[static_cast<std::size_t>(slot - 1)][0] : 0.0;
     };
+    quiet_ = false;  // from here on only a pair made before is quiet
     if (karvo == 10 || karvo == 11) {
         MSGPUT(karvo == 10 ? "Orthotropic material $$$$$$$ not supported for truss elements, el.id. $$$$$$$."
                            : "Orthotropic material $$$$$$$ not supported for mass elements, el.id. $$$$$$$.");
         MSGFIN(m);
-        MSGFIN(e.number());
+        MSGFIN(elem);
         MSGUSE(2);
         return 0;
     }
@@ -665,28 +736,29 @@ int Writer::material(Element& e, int karvo) {
     if (karvo == 15 || karvo == 23) {
         const int p = s_.find_pair(m, -1);
         if (p >= 0) {
-            e.attr[0] = p;
+            mat_number = p;
+            quiet_ = true;
             return 0;
         }
         const int k = s_.next_free_material(m);
         added.number = k;
         s_.put_material(added);
         s_.pairs.push_back({m, -1, k});
-        e.attr[0] = k;
+        mat_number = k;
         std::vector<float> w = {7, fi(k), f(ex), f(nu), f(val(3)), f(val(4)), f(val(5))};
         if (const int st = put_record("MISOSEL", w); st != 0) return st;
         const std::string name = "MI" + std::to_string(k);
         put_n("Orthotropic material $$$$$$$ not supported for beam elements.", m, 2);
-        MSGPUT(widened("Isotropic material $$$$$$$ made for element $$$$$$$.", {name.size(), width_of(e.number())}));
+        MSGPUT(widened("Isotropic material $$$$$$$ made for element $$$$$$$.", {name.size(), width_of(elem)}));
         MSGFTX(name);
-        MSGFIN(e.number());
+        MSGFIN(elem);
         MSGUSE(2);
         return put_name("TDMATER", k, name);
     }
-    const int sys = e.attr[4];
     const int p = s_.find_pair(m, sys);
     if (p >= 0) {
-        e.attr[0] = p;
+        mat_number = p;
+        quiet_ = true;
         return 0;
     }
     // m followed by the digits of the coordinate system number; the next
@@ -706,7 +778,7 @@ int Writer::material(Element& e, int karvo) {
     added.number = number;
     s_.put_material(added);
     s_.pairs.push_back({m, sys, number});
-    e.attr[0] = number;
+    mat_number = number;
     // The material x direction of the system.
     Vec dir{1, 0, 0};
     const int li = sys != 0 ? s_.locals.find(sys) : -1;
@@ -734,65 +806,99 @@ int Writer::material(Element& e, int karvo) {
     return put_name("TDMATER", number, "M" + std::to_string(m) + "_" + std::to_string(sys));
 }
 
+// The property, unit vector, eccentricity and material step of element E
+// (store index I, ANSYS type T, entry EN): geo_, ecc_, uv_ and mass_ set,
+// MAT the material number its GELREF1 refers to. Its status.
+int Writer::references(std::size_t i, const ElementView& e, const ElementTypeEntry* en, int t, int internal,
+                       int& mat) {
+    geo_ = ecc_ = uv_ = mass_ = 0;
+    mat = e.attr(0);
+    int rec = -1;
+    int st = 0;
+    switch (en->karvo_type) {
+    case 10:
+        st = property("GBEAMG", e.attr(2), -1, t, e.number, rec);
+        geo_ = rec;
+        break;
+    case 11:
+        st = property("MGMASS", e.attr(2), -1, t, e.number, rec);
+        mass_ = rec;
+        mat = rec;
+        break;
+    case 15:
+    case 23: {
+        // Beams read their node coordinates: the whole value.
+        const Element beam = s_.elements[i];
+        const bool orient = e.nnodes == en->ansys_positions;
+        const int prop = t == 188 || t == 189 ? e.attr(3) : e.attr(2);
+        Vec u{};
+        st = unit_vector(beam, t, orient, internal, u);
+        if (st == 0) st = property("GBEAMG", prop, t == 188 || t == 189 ? kBeamSection : -1, t, e.number, rec);
+        geo_ = rec;
+        if (st == 0 && uv_ != 0) st = eccentricity(beam, t, orient, internal, u);
+        break;
+    }
+    default:
+        // Shells of the 181 family take their thickness from a shell
+        // section when they have one, else from their real constants.
+        if ((t == 181 || t == 281) && e.attr(3) > 0 && s_.find_set(e.attr(3), kShellSection) >= 0)
+            st = property("GELTH", e.attr(3), kShellSection, t, e.number, rec);
+        else
+            st = property("GELTH", e.attr(2), -1, t, e.number, rec);
+        geo_ = rec;
+        break;
+    }
+    if (st != 0 || en->karvo_type == 11) return st;
+    const bool quiet = quiet_;
+    st = material(mat, e.attr(4), e.number, en->karvo_type);
+    quiet_ = quiet && quiet_;
+    return st;
+}
+
 int Writer::elements() {
     RunPut gelmnt1("GELMNT1"), gelref1("GELREF1");
+    // The outcome of the last element's reference step, when that step
+    // wrote nothing, said nothing and counted nothing (its property records
+    // and materials were there already): an element of the same attributes
+    // (the same entry of the store's table of attribute sets) and the same
+    // type entry, not a beam, has the same references. Beams are taken
+    // one by one (their unit vectors and eccentricities are their own).
+    struct Reused {
+        const int* attributes = nullptr;
+        const ElementTypeEntry* en = nullptr;
+        int geo = 0, mass = 0, mat = 0;
+    } last;
     for (std::size_t i = 0; i < s_.elements.size(); ++i) {
         const ElementTypeEntry* en = entry(i);
         if (en == nullptr) continue;
-        Element e = s_.elements[i];
+        const ElementView e = s_.elements.view(i);
         const int internal = element_internal_.rank(i);
-        const int t = element_type_of(st_, e.attr[1]);
         const int m = e.nnodes;
         const std::span<float> w = gelmnt1.next(static_cast<std::size_t>(en->karvo_nodes) + 5);
-        w[1] = fi(e.number());
+        w[1] = fi(e.number);
         w[2] = fi(internal);
         w[3] = fi(en->karvo_type);
         for (int k = 0; k < m; ++k) {
             const int pos = en->order[static_cast<std::size_t>(k)];
             if (pos <= en->karvo_nodes)
-                w[static_cast<std::size_t>(4 + pos)] = fi(node_internal(e.nodes[static_cast<std::size_t>(k)]));
+                w[static_cast<std::size_t>(4 + pos)] = fi(element_node_internal(e.node(static_cast<std::size_t>(k))));
         }
         if (const int st = gelmnt1.added(); st != 0) return st;
-        geo_ = ecc_ = uv_ = mass_ = 0;
-        int rec = -1;
-        int st = 0;
-        switch (en->karvo_type) {
-        case 10:
-            st = property("GBEAMG", e.attr[2], -1, t, e.number(), rec);
-            geo_ = rec;
-            break;
-        case 11:
-            st = property("MGMASS", e.attr[2], -1, t, e.number(), rec);
-            mass_ = rec;
-            e.attr[0] = rec;
-            break;
-        case 15:
-        case 23: {
-            const bool orient = m == en->ansys_positions;
-            const int prop = t == 188 || t == 189 ? e.attr[3] : e.attr[2];
-            Vec u{};
-            st = unit_vector(e, t, orient, internal, u);
-            if (st == 0) st = property("GBEAMG", prop, t == 188 || t == 189 ? kBeamSection : -1, t, e.number(), rec);
-            geo_ = rec;
-            if (st == 0 && uv_ != 0) st = eccentricity(e, t, orient, internal, u);
-            break;
+        int mat = 0;
+        if (last.attributes == e.attributes.data() && last.en == en) {
+            geo_ = last.geo;
+            mass_ = last.mass;
+            ecc_ = uv_ = 0;
+            mat = last.mat;
+        } else {
+            const int t = element_type_of(st_, e.attr(1));
+            if (const int st = references(i, e, en, t, internal, mat); st != 0) return st;
+            const bool beam = en->karvo_type == 15 || en->karvo_type == 23;
+            last = quiet_ && !beam ? Reused{e.attributes.data(), en, geo_, mass_, mat} : Reused{};
         }
-        default:
-            // Shells of the 181 family take their thickness from a shell
-            // section when they have one, else from their real constants.
-            if ((t == 181 || t == 281) && e.attr[3] > 0 && s_.find_set(e.attr[3], kShellSection) >= 0)
-                st = property("GELTH", e.attr[3], kShellSection, t, e.number(), rec);
-            else
-                st = property("GELTH", e.attr[2], -1, t, e.number(), rec);
-            geo_ = rec;
-            break;
-        }
-        if (st != 0) return st;
-        if (en->karvo_type != 11)
-            if (const int ms = material(e, en->karvo_type); ms != 0) return ms;
         const std::span<float> r = gelref1.next(13);
         r[1] = fi(internal);
-        r[2] = fi(e.attr[0]);
+        r[2] = fi(mat);
         r[9] = fi(geo_);
         r[11] = fi(ecc_);
         r[12] = fi(uv_);
@@ -1148,22 +1254,7 @@ const ElementTypeEntry* find_entry(int shape, int ansys_type) {
     return nullptr;
 }
 
-int shape_of(int t, const Element& e) {
-    const auto nd = [&](int k) { return k <= e.nnodes ? e.nodes[static_cast<std::size_t>(k - 1)] : 0; };
-    switch (t) {
-    case 4:
-    case 8:
-    case 44:
-    case 188:
-    case 189: return 2;
-    case 21: return 1;
-    case 63:
-    case 181: return nd(3) == nd(4) ? 3 : 4;
-    case 93:
-    case 281: return nd(3) == nd(4) && nd(3) == nd(7) ? 3 : 4;
-    default: return 0;
-    }
-}
+int shape_of(int t, const Element& e) { return shape_class(t, view_of(e)); }
 
 int check_translated(const ModelStore& store, const AnsysState& st) {
     // Without an element there is no model: saved, it would leave an empty
@@ -1175,7 +1266,8 @@ int check_translated(const ModelStore& store, const AnsysState& st) {
     }
     // The kinds of the elements that are not translated, counted.
     AnsysState kinds;
-    for (const Element& e : store.elements) {
+    for (std::size_t i = 0; i < store.elements.size(); ++i) {
+        const ElementView e = store.elements.view(i);
         int t = -1;
         Skip why = Skip::kTranslated;
         if (translation_of(store, st, e, t, why) != nullptr) return 0;

@@ -143,8 +143,9 @@ void Ranks::count() {
     int c = 0;
     for (std::size_t k = 0; k < bits_.size(); ++k) {
         before_[k] = c;
-        c += std::popcount(bits_[k]);
+        c += bit_count(bits_[k]);
     }
+    all_ = static_cast<std::size_t>(c) == size_;
 }
 
 void NodeArray::reserve(std::size_t n) {
@@ -206,9 +207,14 @@ std::size_t ElementArray::AttributesHash::operator()(const Attributes& a) const 
 }
 
 std::uint32_t ElementArray::attributes_of(const Element& e) {
+    if (!attribute_sets_.empty()) {
+        const Attributes& last = attribute_sets_[last_attributes_];
+        bool same = true;
+        for (std::size_t k = 0; k < last.size(); ++k) same = same && last[k] == e.attr[k];
+        if (same) return last_attributes_;
+    }
     Attributes a;
     std::copy_n(e.attr.begin(), a.size(), a.begin());
-    if (!attribute_sets_.empty() && attribute_sets_[last_attributes_] == a) return last_attributes_;
     const auto [it, added] = attribute_index_.try_emplace(a, static_cast<std::uint32_t>(attribute_sets_.size()));
     if (added) attribute_sets_.push_back(a);
     last_attributes_ = it->second;
@@ -221,6 +227,11 @@ namespace {
 // lowered keeps the nodes beyond it, as the positions of a full array do).
 std::size_t positions_of(const Element& e) {
     std::size_t n = static_cast<std::size_t>(std::clamp(e.nnodes, 0, kMaxElementNodes));
+    // Mostly nothing beyond the count: one pass that the compiler makes a
+    // few word operations.
+    int beyond = 0;
+    for (std::size_t k = n; k < e.nodes.size(); ++k) beyond |= e.nodes[k];
+    if (beyond == 0) return n;
     for (std::size_t k = e.nodes.size(); k > n; --k)
         if (e.nodes[k - 1] != 0) return k;
     return n;
@@ -383,11 +394,7 @@ int ModelStore::find_pair(int k1, int k2) const {
     return -1;
 }
 
-int ModelStore::find_node(int number) const {
-    // Files numbered 1, 2, 3, ... never touch the table.
-    if (number >= 1 && number <= static_cast<int>(nodes.size()) &&
-        nodes.number(static_cast<std::size_t>(number - 1)) == number)
-        return number - 1;
+int ModelStore::find_node_in_table(int number) const {
     auto it = node_index_.find(number);
     return it == node_index_.end() ? -1 : it->second;
 }

@@ -224,6 +224,9 @@ inline Word table_slot(const PointerTableHeader& h, std::span<const Word> r) { r
 [[nodiscard]] Word read_walk_slot(const PointerTableHeader& h, Word s, Word limit, Word& value);
 // Writing a record's address into a table on the file raises its USED_TO.
 [[nodiscard]] Word write_table_slot(const PointerTableHeader& h, Word s, Word value);
+// Slots S, S + 1, ... written with VALUES (none 0) in one transfer, each as
+// write_table_slot writes it.
+[[nodiscard]] Word write_table_slots(const PointerTableHeader& h, Word s, std::span<const Word> values);
 
 // The link word of a record of record type 5 at single address P of FILE:
 // the NSPI single words in front of it, taken as one integer (the address of

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -343,6 +344,65 @@ TEST(FailedRead, LeavesTheWorkingFileByteForByteAndFailsTheRun) {
 // be opened any more in the merge pass (the check pass read it whole), after
 // the first superelement was merged: the working file is byte for byte as
 // before, the records merged into the first superelement included.
+// An ANSYS archive of a grid of SIDE x SIDE nodes and its shells: READ
+// ANSYS puts its nodes and elements in runs of records.
+std::string ansys_grid(int side) {
+    std::string t = "/PREP7\nET,1,181\nR,1,0.01\nMP,EX,1,2.1E11\nMP,PRXY,1,0.3\n";
+    const int nodes = side * side, elements = (side - 1) * (side - 1);
+    t += "NBLOCK,6,SOLID," + std::to_string(nodes) + "," + std::to_string(nodes) + "\n(3i9,6e21.13e3)\n";
+    char line[200];
+    for (int j = 0; j < side; ++j)
+        for (int i = 0; i < side; ++i) {
+            std::snprintf(line, sizeof line, "%9d%9d%9d%21.13E%21.13E%21.13E\n", j * side + i + 1, 0, 0, i * 0.1, j * 0.1, 0.0);
+            t += line;
+        }
+    t += "N,R5.3,LOC,       -1,\nEBLOCK,19,SOLID," + std::to_string(elements) + "," + std::to_string(elements) + "\n(19i10)\n";
+    for (int j = 0, e = 0; j < side - 1; ++j)
+        for (int i = 0; i < side - 1; ++i) {
+            const int a = j * side + i + 1;
+            std::snprintf(line, sizeof line, "%10d%10d%10d%10d%10d%10d%10d%10d%10d%10d%10d%10d%10d%10d%10d\n", 1, 1, 1, 1,
+                          0, 0, 0, 0, 4, 0, ++e, a, a + 1, a + 1 + side, a + side);
+            t += line;
+        }
+    return t + "        -1\nFINISH\n";
+}
+
+// A READ ANSYS into a working file that holds a model, whose write of the
+// working file fails (no space, an I/O error) at its first, its second or
+// a middle write: the run says so and fails, and the working file is byte
+// for byte as before the command.
+TEST(FailedRead, AWriteFaultInAnAnsysReadLeavesTheWorkingFile) {
+    if (strace_binary().empty()) GTEST_SKIP() << "strace is missing or may not trace here: no write can be made to fail";
+    const Made& m = made();
+    TempDir src;
+    write_file(src.file("work.KIN"), m.work);
+    write_file(src.file("grid.cdb"), ansys_grid(80));
+    const std::string read = kOpenOld + " READ ANSYS ' ' grid 0 1\n";
+    // The writes of the OPEN come first; those after them are the READ's
+    // (its end, which puts its pages on the disk, among them) and the run's end.
+    const int opening = last_calls_on(src.path(), kOpenOld, "pwrite64", "work.KIN");
+    const int writes = last_calls_on(src.path(), read, "pwrite64", "work.KIN");
+    ASSERT_GT(writes, opening + 4);
+    for (const char* error : {"ENOSPC", "EIO"}) {
+        for (const int n : {opening + 1, opening + 2, (opening + writes) / 2}) {
+            SCOPED_TRACE(std::string(error) + " at write " + std::to_string(n) + " of " + std::to_string(writes));
+            TempDir dir;
+            copy_files(src.path(), dir.path());
+            const std::string work = (fs::canonical(dir.path()) / "work.KIN").string();
+            const RunResult r = batch(dir.path(), read,
+                                      traced({"-f", "-qq", "-o", "/dev/null", "-P", work, "-P", "work.KIN", "-e",
+                                              "trace=pwrite64", "-e",
+                                              "inject=pwrite64:error=" + std::string(error) + ":when=" + std::to_string(n)}));
+            ASSERT_FALSE(r.timed_out);
+            const std::string log = read_file(dir.file("BRENDAX.MLG"));
+            EXPECT_EQ(r.exit_code, 1) << log;
+            EXPECT_TRUE(has(log, "THE WORKING FILE IS LEFT AS IT WAS BEFORE THE COMMAND: work.KIN")) << log;
+            EXPECT_TRUE(same_bytes(dir.file("work.KIN"), m.opened));
+            EXPECT_FALSE(fs::exists(dir.file(".work.KIN.brx-undo")));
+        }
+    }
+}
+
 TEST(FailedMerge, LeavesTheWorkingFileByteForByte) {
     if (strace_binary().empty()) GTEST_SKIP() << "strace is missing or may not trace here: no open can be made to fail";
     TempDir dir;

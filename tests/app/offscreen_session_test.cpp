@@ -197,7 +197,7 @@ TEST(OffscreenSession, LineOver512CharactersGetsTheUsualMessage) {
 TEST(OffscreenSession, ShiftEscWhileAReadRunsStopsItAfterYes) {
     for (const bool yes : {true, false}) {
         TempDir pick, line;
-        write_kif(pick.file("big.KIF"), chain_model(90000));
+        write_kif(pick.file("big.KIF"), chain_model(250000));  // a READ of well over the wait
         const std::string script = typed({"OPEN KIN ' ' w NEW", "READ KIF-FORMATTED ' ' big"}) + "wait 1\n" +
                                    (yes ? "answer yes\n" : "answer no\n") + "key shift-esc\n" + typed({"EXIT"});
         const RunResult a = run_offscreen(pick, script);

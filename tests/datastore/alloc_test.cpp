@@ -612,5 +612,98 @@ TEST_F(AllocTest, SingleAreasAreTheSameOnTheShortRoadAndTheGeneralOne) {
     EXPECT_TRUE(quick.file == general.file);
 }
 
+// Areas taken at once for a run (SingleAreaRun::take_all) against the same
+// areas taken one by one by IAMS03, after a table of preparations that
+// leave a slot of free space, free-area blocks, a mark near the file's
+// limit: the same areas, the same account and file; take_all stops where
+// an area would need the blocks or the limit refuses it, and IAMS03 takes
+// the rest. keep_first gives back the areas after the ones kept, so that
+// the account is as taking those alone would have left it.
+TEST_F(AllocTest, AreasTakenAtOnceAreTheSameAsOneByOne) {
+    struct Case {
+        std::string name;
+        std::vector<Word> freed;  // areas taken, then every second one given back and a slot chosen
+        std::vector<Word> lengths;
+        std::size_t kept = 0;     // > 0: only these first areas kept
+        bool near_limit = false;  // the mark moved up to a few sectors below the file's limit
+        std::size_t at_once_at_least = 1;
+    };
+    const std::vector<Case> cases = {
+        {"mark", {}, {7, 8, 129, 1, 300, 64, 65, 2}, 0, false, 8},
+        {"slot then mark", {3000, 40, 700}, {100, 2000, 900, 50, 64, 1}, 0, false, 1},
+        {"slot used up", {300, 40, 260}, {100, 150, 64, 33, 7}, 0, false, 1},
+        {"blocks", {300, 40, 700, 9, 2500, 5}, {100, 600, 2000, 30, 3000}, 0, false, 1},
+        {"limit", {}, {64, 64, 128, 64, 64, 130, 64}, 0, true, 5},
+        {"kept", {}, {10, 20, 30, 40, 50}, 2, false, 5},
+        {"kept from slot", {3000, 40, 700}, {100, 200, 300, 400}, 1, false, 2},
+    };
+    const std::string name = path("t.kin");
+    struct Result {
+        std::vector<Word> areas;
+        Word ierr = 0;
+        std::array<Word, 10> account{};
+        std::string file;
+        std::size_t at_once = 0;  // the areas kept of those take_all took
+        std::size_t taken = 0;    // the areas take_all took
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto run = [&](bool at_once) {
+            Result r;
+            std::remove(name.c_str());
+            reset_datastore();
+            dhs_par().IW = kPrintUnit;
+            clear_printed();
+            open_store();
+            open_acct(1, name, "NEW");
+            std::vector<Word> freed;
+            for (const Word n : c.freed) freed.push_back(IAMS03(1, n));
+            for (std::size_t i = 0; i < freed.size(); i += 2) REMS03(1, freed[i], c.freed[i]);
+            if (!freed.empty()) ALSL03(1);
+            if (c.near_limit) {
+                const AllocAccount a = account(1);
+                (void)IAMS03(1, 2 * (a.ipl2 - a.ipl1 - 6 * kNwr));
+            }
+            // A first area, as a run's first record takes it alone: the
+            // account as it leaves it is what the run takes from.
+            r.areas.push_back(IAMS03(1, 5));
+            EXPECT_EQ(IERR(), 0);
+            const std::size_t kept = c.kept > 0 ? c.kept : c.lengths.size();
+            if (at_once) {
+                SingleAreaRun areas(1);
+                std::vector<Word> addr(c.lengths.size(), 0);
+                r.at_once = areas.take_all(c.lengths, addr);
+                r.taken = r.at_once;
+                if (c.kept > 0) {
+                    IERR() = ds::kFailed;  // as after a failed write: the account is still cut back
+                    areas.keep_first(std::span<const Word>(c.lengths).first(kept));
+                    EXPECT_EQ(IERR(), ds::kFailed);
+                    IERR() = 0;
+                    r.at_once = std::min(r.at_once, kept);
+                }
+                for (std::size_t k = 0; k < kept; ++k)
+                    r.areas.push_back(k < r.at_once ? addr[k] : areas.take(c.lengths[k]));
+            } else {
+                for (std::size_t k = 0; k < kept; ++k) r.areas.push_back(IAMS03(1, c.lengths[k]));
+            }
+            r.areas.push_back(IAMS03(1, 9));  // the next area after them
+            r.ierr = IERR();
+            IERR() = 0;
+            r.account = account(1).words();
+            MACL02(1);
+            r.file = test::read_file(name);
+            return r;
+        };
+        const Result one = run(false);
+        const Result all = run(true);
+        EXPECT_GE(all.taken, c.at_once_at_least);
+        EXPECT_EQ(all.areas, one.areas);
+        EXPECT_EQ(all.ierr, one.ierr);
+        EXPECT_EQ(all.account, one.account);
+        EXPECT_FALSE(one.file.empty());
+        EXPECT_TRUE(all.file == one.file);
+    }
+}
+
 }  // namespace
 }  // namespace brx::dstest

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <filesystem>
 #include <numeric>
+#include <tuple>
 
 #include "datastore/datastore.h"
 #include "datastore/internal/cio.h"
@@ -324,6 +325,64 @@ TEST_F(DataFileTest, ShortTransfersInABufferMatchTheGeneralRoad) {
     EXPECT_TRUE(a.compare(256 * 8, std::string::npos, b, 256 * 8, std::string::npos) == 0);
 }
 
+// With one single value to a word (NSPI 1) a value lies in the first four
+// bytes of its word. A short transfer served from a buffer and the general
+// road must agree on that, each reading what the other wrote, with
+// transfers of up to 64 values (short) and beyond (general).
+TEST_F(DataFileTest, OneSingleToAWordAlikeOnEveryRoad) {
+    dhs_par().NSPI = 1;
+    start();
+    ASSERT_EQ(dhs_nspi(), 1);
+    std::vector<std::int32_t> v(100);
+    std::iota(v.begin(), v.end(), 1000);
+    auto script = [&](Word f) {
+        const std::vector<Word> seven = {7};
+        Word ipt = 257;  // the second sector is now held by a buffer
+        MAWT02(f, ipt, 1, seven);
+        ipt = 300;
+        MAWS02(f, ipt, 10, std::span<const std::int32_t>(v.data(), 10));  // short
+        ipt = 320;
+        MAWS02(f, ipt, 80, std::span<const std::int32_t>(v.data() + 20, 80));  // general
+        std::vector<std::int32_t> r(100, -1);
+        ipt = 300;
+        MARS02(f, ipt, 100, r);  // general, over both
+        std::vector<std::int32_t> s(40, -1);
+        ipt = 300;
+        MARS02(f, ipt, 40, s);  // short, over both
+        std::vector<Word> w(2, -1);
+        ipt = 300;
+        MARD02(f, ipt, 2, w);
+        EXPECT_EQ(IERR(), 0);
+        return std::tuple(r, s, w);
+    };
+    open_file(1, path("buffer.kin"), "NEW");
+    open_file(2, path("general.kin"), "NEW");
+    const auto [r1, s1, w1] = script(1);
+    dhs_par().IPSWMD = 1;
+    const auto [r2, s2, w2] = script(2);
+    dhs_par().IPSWMD = 0;
+    for (const auto& r : {r1, r2}) {
+        EXPECT_EQ(std::vector<std::int32_t>(r.begin(), r.begin() + 10),
+                  std::vector<std::int32_t>(v.begin(), v.begin() + 10));
+        EXPECT_EQ(std::vector<std::int32_t>(r.begin() + 20, r.end()),
+                  std::vector<std::int32_t>(v.begin() + 20, v.end()));
+    }
+    EXPECT_EQ(s1, s2);
+    EXPECT_EQ(std::vector<std::int32_t>(s1.begin(), s1.begin() + 10),
+              std::vector<std::int32_t>(v.begin(), v.begin() + 10));
+    // Each value alone in its word, in the word's first four bytes.
+    EXPECT_EQ(w1, w2);
+    std::int32_t halves[2];
+    std::memcpy(halves, &w1[1], 8);
+    EXPECT_EQ(halves[0], 1001);
+    EXPECT_EQ(halves[1], 0);
+    MACL02(1);
+    MACL02(2);
+    const std::string a = test::read_file(path("buffer.kin")), b = test::read_file(path("general.kin"));
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_TRUE(a.compare(256 * 8, std::string::npos, b, 256 * 8, std::string::npos) == 0);
+}
+
 // A copy of one file's words stands while nothing is written to that file:
 // writes to another file and to the CD-arrays leave its generation as it is,
 // every kind of write to it (a short one inside a buffer, singles, a long
@@ -450,6 +509,81 @@ TEST_F(DataFileTest, GapsAreClearedAndShortSectorsPadded) {
     MACL02(1);
     // The gap is on the file as zeros: no holes.
     EXPECT_GE(std::filesystem::file_size(path("g.kin")), 2000u * 8);
+}
+
+// Records of single values written one after another at once
+// (write_single_records) against the same records written one by one with
+// MAWS02, over a table of layouts: records packed from odd and even
+// addresses, records across a sector's end and ending right at it, longer
+// than the short road takes, going back into a sector written before (the
+// other half of a shared word kept) and jumping ahead past the written data
+// (the other half cleared to IZERO, which is not 0 here so that either
+// shows). The files hold the same words; where a record fails (the file's
+// limit) both stop at the same record with the same flag.
+TEST_F(DataFileTest, RecordsWrittenAtOnceMatchSingleWrites) {
+    start(3, 20000, 256);  // a small pool of sectors of 512 single values
+    dhs_par().IZERO = 0x0102030405060708;
+    std::vector<Word> ipt;
+    std::vector<std::uint32_t> at{0};
+    std::vector<float> values;
+    const auto add = [&](Word p, int nw) {
+        ipt.push_back(p);
+        for (int k = 0; k < nw; ++k) values.push_back(static_cast<float>(ipt.size()) + static_cast<float>(k) / 128.0f);
+        at.push_back(static_cast<std::uint32_t>(values.size()));
+        return p + nw;
+    };
+    Word p = 1025;  // the first value of the third sector
+    for (int r = 0; r < 300; ++r) p = add(p, 1 + r % 9);     // packed, odd and even starts, across sector ends
+    p = add(p, 70);                                           // longer than the short road
+    p = add(p + 3, 100);                                      // a gap of three, then across a sector end
+    p = add(p, static_cast<int>(3585 - p - 5));               // up to five values before a sector's end
+    p = add(p, 5);                                            // ending right at it
+    p = add(p, 2);                                            // the next sector
+    p = add(p + 509, 2);                                      // across its end by one value
+    (void)add(2100, 3);                                       // back into a sector written before
+    (void)add(2051, 4);                                       // odd start below the written end
+    p = add(p + 4000, 3);                                     // far ahead, past the written data
+    (void)add(p + 1, 6);                                      // an odd start just past it
+    const auto one_by_one = [&](Word f) {
+        for (std::size_t k = 0; k < ipt.size() && IERR() >= 0; ++k) {
+            Word q = ipt[k];
+            MAWS02(f, q, static_cast<Word>(at[k + 1] - at[k]), std::span<const float>(values).subspan(at[k], at[k + 1] - at[k]));
+            if (IERR() < 0) return k;
+        }
+        return ipt.size();
+    };
+    open_file(1, path("at_once.kin"), "NEW");
+    open_file(2, path("single.kin"), "NEW");
+    EXPECT_EQ(write_single_records(1, values, at, ipt), ipt.size());
+    EXPECT_EQ(IERR(), 0);
+    EXPECT_EQ(one_by_one(2), ipt.size());
+    EXPECT_EQ(IERR(), 0);
+    EXPECT_EQ(md_written_length(1), md_written_length(2));
+    MACL02(1);
+    MACL02(2);
+    const std::string a = test::read_file(path("at_once.kin")), b = test::read_file(path("single.kin"));
+    ASSERT_EQ(a.size(), b.size());
+    ASSERT_GT(a.size(), 512u * 8);
+    EXPECT_TRUE(a.compare(256 * 8, std::string::npos, b, 256 * 8, std::string::npos) == 0) << "the files differ";
+
+    // The file's limit within the records: the same record fails.
+    open_file(1, path("at_once_full.kin"), "NEW");
+    open_file(2, path("single_full.kin"), "NEW");
+    set_md_capacity(1, 1500);
+    set_md_capacity(2, 1500);
+    const std::size_t written = write_single_records(1, values, at, ipt);
+    const Word flag = IERR();
+    IERR() = 0;
+    EXPECT_EQ(one_by_one(2), written);
+    EXPECT_EQ(IERR(), flag);
+    EXPECT_LT(flag, 0);
+    EXPECT_GT(written, 200u);
+    EXPECT_LT(written, ipt.size());
+    IERR() = 0;
+    // Nothing is written while the flag stands.
+    IERR() = ds::kFailed;
+    EXPECT_EQ(write_single_records(1, values, at, ipt), 0u);
+    IERR() = 0;
 }
 
 TEST_F(DataFileTest, CloseAllAndNotOpenWarning) {

@@ -262,6 +262,22 @@ TEST_F(PutRuns, AreasGivenBackAreTakenAgainAsInSingles) {
     same_both_ways(script, 400);
 }
 
+// Runs longer than one piece of records put at once: a table on the file
+// filled with gaps between runs of slots (written in pieces of consecutive
+// slots) and a temporary table, in runs of hundreds of records of many
+// lengths, so that pieces end within sectors and between them.
+TEST_F(PutRuns, LongRunsGoInPiecesAsSingles) {
+    std::vector<Step> script = {{"GCOORD", {}, 1500, 20}};
+    std::vector<std::vector<float>> c, t;
+    for (int r = 1; r <= 1400; r += 1 + (r % 97 == 0 ? 3 : 0)) c.push_back(record(r, 2 + r % 15));
+    for (int r = 1; r <= 900; ++r) t.push_back(record(r, 3 + r % 11));
+    script.push_back({"GCOORD", {c.begin(), c.begin() + 700}});
+    script.push_back({"GELREF1", {t.begin(), t.begin() + 600}});
+    script.push_back({"GCOORD", {c.begin() + 700, c.end()}});
+    script.push_back({"GELREF1", {t.begin() + 600, t.end()}});
+    same_both_ways(script, 2200);
+}
+
 // Kinds the run does not take at all: nothing put, nothing printed.
 TEST_F(PutRuns, OtherKindsAreLeftWhole) {
     ASSERT_EQ(start(30, 4), 0);

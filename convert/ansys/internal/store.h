@@ -24,6 +24,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -99,6 +100,25 @@ struct Element {
     int number() const { return attr[10]; }
 };
 
+// An element read in place, its value not made: its attributes but the
+// number (attr[0 .. 9] of the value), the number, the node count, and node
+// positions from the first on (at least as many as the count, up to
+// kMaxElementNodes; the positions beyond them are zero in the value). It
+// refers to what it was read from and is valid while that is unchanged.
+struct ElementView {
+    std::span<const int, 10> attributes;
+    int number = 0;
+    int nnodes = 0;
+    std::span<const int> nodes;
+    int attr(std::size_t k) const { return k == 10 ? number : attributes[k]; }
+    int node(std::size_t k) const { return k < nodes.size() ? nodes[k] : 0; }
+};
+
+// The view of a whole value.
+inline ElementView view_of(const Element& e) {
+    return {std::span<const int, 10>(e.attr.data(), 10), e.number(), e.nnodes, e.nodes};
+}
+
 // Walks an array whose items are made on reading (NodeArray, ElementArray):
 // *it is a value, so a range-for over the array sees copies.
 template <class Array, class Item>
@@ -124,6 +144,8 @@ private:
 class Numbers {
 public:
     int at(std::size_t i) const { return numbers_.empty() ? static_cast<int>(i) + 1 : numbers_[i]; }
+    // Every number is its position plus one.
+    bool in_order() const { return numbers_.empty(); }
     // The number of position SIZE, the next one.
     void push_back(std::size_t size, int number);
     void set(std::size_t size, std::size_t i, int number);
@@ -152,6 +174,8 @@ public:
     // Not after drop_coordinates().
     Node operator[](std::size_t i) const;
     int number(std::size_t i) const { return numbers_.at(i); }
+    // The nodes are numbered 1, 2, 3 ... in position order.
+    bool numbered_in_order() const { return numbers_.in_order(); }
     // Not after drop_coordinates().
     const Xyz& xyz(std::size_t i) const { return xyz_[i]; }
     // Gives back the memory of the coordinates and rotations once nothing
@@ -192,6 +216,13 @@ public:
     void push_back(const Element& e);
     void set(std::size_t i, const Element& e);
     Element operator[](std::size_t i) const;
+    // Element I read in place: the same attributes, number, count and nodes
+    // as operator[] gives, without making the value.
+    ElementView view(std::size_t i) const {
+        const Packed& p = packed_[i];
+        return {attribute_sets_[p.attributes], numbers_.at(i), p.nnodes,
+                std::span<const int>(pool_.data() + p.at, p.positions)};
+    }
     int number(std::size_t i) const { return numbers_.at(i); }
     ItemIterator<ElementArray, Element> begin() const { return {this, 0}; }
     ItemIterator<ElementArray, Element> end() const { return {this, size()}; }
@@ -253,28 +284,49 @@ struct LocalSystem {
     std::array<std::array<double, 6>, 3> values{};
 };
 
+// The number of bits set in W. The build targets plain x86-64, where
+// std::popcount is a call into the compiler's runtime: this is the same
+// count in a few word operations, inline (bits summed in pairs, nibbles
+// and bytes, the bytes added up by one multiplication).
+constexpr int bit_count(std::uint64_t w) {
+    w = w - ((w >> 1) & 0x5555555555555555ULL);
+    w = (w & 0x3333333333333333ULL) + ((w >> 2) & 0x3333333333333333ULL);
+    w = (w + (w >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
+    return static_cast<int>((w * 0x0101010101010101ULL) >> 56);
+}
+
 // Positions 0 .. N-1 of which some are marked, each marked one with its
 // rank (1, 2, 3 ... in position order): a bit a position and a count per
 // 64, in place of an array of numbers (the internal numbers of the
-// translated nodes and elements of a READ).
+// translated nodes and elements of a READ). A rank is the count before
+// its word plus the count of the word's bits below it; when every
+// position is marked (the common model, every node an element node) it is
+// the position plus one without a look at the bits.
 class Ranks {
 public:
     void assign(std::size_t n) {
         bits_.assign((n + 63) / 64, 0);
         before_.assign(bits_.size(), 0);
+        size_ = n;
+        all_ = false;
     }
     void mark(std::size_t i) { bits_[i >> 6] |= std::uint64_t{1} << (i & 63); }
     // After the marks: the counts before each word.
     void count();
-    // The rank of position I; 0 when it is not marked.
+    // Every position is marked (after count()).
+    bool all() const { return all_; }
+    // The rank of position I (below N); 0 when it is not marked.
     int rank(std::size_t i) const {
+        if (all_) return static_cast<int>(i) + 1;
         const std::uint64_t w = bits_[i >> 6], bit = std::uint64_t{1} << (i & 63);
-        return (w & bit) == 0 ? 0 : before_[i >> 6] + std::popcount(w & (bit - 1)) + 1;
+        return (w & bit) == 0 ? 0 : before_[i >> 6] + bit_count(w & (bit - 1)) + 1;
     }
 
 private:
     std::vector<std::uint64_t> bits_;
     std::vector<int> before_;
+    std::size_t size_ = 0;
+    bool all_ = false;  // every position marked (set by count())
 };
 
 // A family keyed by a 64-bit key with its lookup table.
@@ -334,7 +386,13 @@ public:
     // ---- nodes ----
     NodeArray nodes;
     int max_node = 0;
-    int find_node(int number) const;
+    int find_node(int number) const {
+        // Files numbered 1, 2, 3, ... never touch the table.
+        if (number >= 1 && number <= static_cast<int>(nodes.size()) &&
+            nodes.number(static_cast<std::size_t>(number - 1)) == number)
+            return number - 1;
+        return find_node_in_table(number);
+    }
     void put_node(const Node& n);
     void update_node(const Node& n);
     // Marks node NUMBER with KIND (1 element node, -1 orientation node);
@@ -372,6 +430,7 @@ public:
     void clear();
 
 private:
+    int find_node_in_table(int number) const;
     std::unordered_map<int, int> node_index_;
     std::unordered_map<int, int> element_index_;
     std::unordered_map<std::int64_t, int> set_index_;

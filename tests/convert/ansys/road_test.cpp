@@ -899,6 +899,83 @@ TEST(ReadAnsys, CrLineEndsReadAndFilesWithoutElementsAreRefused) {
 
 // An orthotropic shell material in the element system 5 that LOCAL,UNBL
 // turns by 30 degrees about z: its x direction is (cos 30, sin 30, 0).
+// Elements of one attribute set, one after another, get the same property
+// and material references as each would alone; a change of any attribute,
+// a beam or an element whose property is missing between them does not
+// carry them over, and every element without its property is counted.
+struct RefCase {
+    int mat, type, real, esys;
+    int expect_mat, expect_geo;  // GELREF1 words 2 and 9
+};
+
+TEST(ReadAnsys, ElementsOfOneAttributeSetShareTheirReferences) {
+    // Materials 1 isotropic, 2 orthotropic in systems 5 and 6 (made 25 and
+    // 26); thicknesses 1 and 2 (property records 1 and 2), the BEAM4's set 4
+    // (3), set 9 missing (-1).
+    const RefCase cases[] = {
+        {1, 1, 1, 0, 1, 1},   {1, 1, 1, 0, 1, 1},   {1, 1, 2, 0, 1, 2},   {1, 1, 1, 0, 1, 1},
+        {2, 1, 1, 5, 25, 1},  {2, 1, 1, 5, 25, 1},  {2, 1, 1, 5, 25, 1},  {2, 1, 1, 6, 26, 1},
+        {2, 1, 1, 5, 25, 1},  {1, 1, 9, 0, 1, -1},  {1, 1, 9, 0, 1, -1},  {1, 1, 9, 0, 1, -1},
+        {1, 2, 4, 0, 1, 3},   {1, 1, 1, 0, 1, 1},   {1, 1, 1, 0, 1, 1},   {1, 1, 2, 0, 1, 2},
+    };
+    constexpr int kRow = 20;  // nodes 1 .. 20 at y = 0, 21 .. 40 at y = 1
+    std::string m =
+        "/PREP7\nET,1,63\nET,2,4\nR,1,0.01\nR,2,0.02\nR,4,0.01,1.0E-4,2.0E-4,0.1,0.2,3.0E-4\n"
+        "MP,EX,1,2.1E11\nMP,PRXY,1,0.3\n"
+        "MPTEMP,UNBL, 1, 1,  0.00000000    ,\n"
+        "MPDATA,UNBL, 2,EX  ,       2, 1,  2.00000000E+11,\n"
+        "MPDATA,UNBL, 2,EY  ,       2, 1,  1.00000000E+11,\n"
+        "MPDATA,UNBL, 2,EZ  ,       2, 1,  1.00000000E+11,\n"
+        "MPDATA,UNBL, 2,PRXY,       2, 1, 0.300000000    ,\n"
+        "MPDATA,UNBL, 2,GXY ,       2, 1,  5.00000000E+10,\n"
+        "LOCAL,UNBL,LOC,       5, 0,  0.00000000    ,  0.00000000    ,  0.00000000\n"
+        "LOCAL,UNBL,ANG,       5, 0,  30.0000000    ,  0.00000000    ,  0.00000000\n"
+        "LOCAL,UNBL,LOC,       6, 0,  0.00000000    ,  0.00000000    ,  0.00000000\n"
+        "LOCAL,UNBL,ANG,       6, 0,  60.0000000    ,  0.00000000    ,  0.00000000\n"
+        "NBLOCK,6,SOLID\n(3i8,6e16.9)\n";
+    char row[200];
+    for (int y = 0; y < 2; ++y)
+        for (int x = 1; x <= kRow; ++x) {
+            std::snprintf(row, sizeof row, "%8d%8d%8d%16.9E%16.9E%16.9E\n", y * kRow + x, 0, 0, 1.0 * x, 1.0 * y, 0.0);
+            m += row;
+        }
+    m += "N,UNBL,LOC,-1\nEBLOCK,19,SOLID\n(19i8)\n";
+    int number = 0;
+    for (const RefCase& c : cases) {
+        ++number;
+        const bool beam = c.type == 2;
+        std::snprintf(row, sizeof row, "%8d%8d%8d%8d%8d%8d%8d%8d%8d%8d%8d", c.mat, c.type, c.real, 0, c.esys, 0, 0, 0,
+                      beam ? 2 : 4, 0, number);
+        m += row;
+        std::snprintf(row, sizeof row, beam ? "%8d%8d\n" : "%8d%8d%8d%8d\n", number, number + 1, number + 1 + kRow,
+                      number + kRow);
+        m += row;
+    }
+    m += "      -1\nFINISH\n";
+    TempDir dir;
+    write_file(dir.file("model.cdb"), m);
+    const RunResult r = read_ansys(dir, "model");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    const auto recs = read_kif(dir.file("out.KIF"));
+    const auto refs = named(recs, "GELREF1");
+    ASSERT_EQ(refs.size(), std::size(cases)) << r.out;
+    for (std::size_t i = 0; i < refs.size(); ++i) {
+        ASSERT_GE(refs[i].v.size(), 12u);
+        EXPECT_EQ(refs[i].v[0], static_cast<double>(i + 1));
+        EXPECT_EQ(refs[i].v[1], cases[i].expect_mat) << "element " << i + 1;
+        EXPECT_EQ(refs[i].v[8], cases[i].expect_geo) << "element " << i + 1;
+        EXPECT_EQ(refs[i].v[10], 0) << "element " << i + 1;
+        EXPECT_EQ(refs[i].v[11], cases[i].type == 2 ? static_cast<double>(i + 1) : 0.0) << "element " << i + 1;
+    }
+    EXPECT_EQ(named(recs, "GELTH").size(), 2u);
+    EXPECT_EQ(named(recs, "GBEAMG").size(), 1u);
+    EXPECT_EQ(named(recs, "MORSMEL").size(), 2u);
+    // Each of the three elements of the missing set is named.
+    for (const char* line : {"Element       10 has no property record.", "Element       11 has no property record.",
+                             "Element       12 has no property record."})
+        EXPECT_TRUE(has(r.out, line)) << line << "\n" << r.out;
+}
+
 TEST(ReadAnsys, LocalSystemOfTheUnblockedFormOrientsShellMaterials) {
     TempDir dir;
     write_file(dir.file("model.cdb"),

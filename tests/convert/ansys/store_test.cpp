@@ -1,11 +1,13 @@
 // The packed node and element arrays of the model store against a plain
 // model of full records: whatever is put, updated or set, every node and
-// element reads back exactly as the full record would hold it (numbers,
-// attributes, node positions beyond a lowered count, rotations down to the
-// sign of a zero), and the ranks that give the internal numbers count as a
-// plain count does.
+// element reads back exactly as the full record would hold it, as a value
+// and read in place (numbers, attributes, node positions beyond a lowered
+// count, rotations down to the sign of a zero), and the ranks that give the
+// internal numbers count as a plain count does, word by word and over
+// patterns of marks at the edges of words.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <random>
@@ -30,6 +32,22 @@ void expect_same(const Element& a, const Element& b, std::size_t i) {
     EXPECT_EQ(a.attr, b.attr) << "element at " << i;
     EXPECT_EQ(a.nnodes, b.nnodes) << "element at " << i;
     EXPECT_EQ(a.nodes, b.nodes) << "element at " << i;
+}
+
+// An element read in place gives what its value holds: every attribute,
+// the count, and every node position (zero beyond the ones it refers to,
+// and past the last position too).
+void expect_view_same(const ElementView& v, const Element& b, std::size_t i) {
+    for (std::size_t k = 0; k < b.attr.size(); ++k)
+        EXPECT_EQ(v.attr(k), b.attr[k]) << "element at " << i << " attr " << k;
+    EXPECT_EQ(v.number, b.number()) << "element at " << i;
+    EXPECT_EQ(v.nnodes, b.nnodes) << "element at " << i;
+    EXPECT_GE(v.nodes.size(), static_cast<std::size_t>(std::clamp(b.nnodes, 0, kMaxElementNodes)))
+        << "element at " << i;
+    EXPECT_LE(v.nodes.size(), b.nodes.size()) << "element at " << i;
+    for (std::size_t k = 0; k < b.nodes.size(); ++k)
+        EXPECT_EQ(v.node(k), b.nodes[k]) << "element at " << i << " node " << k;
+    EXPECT_EQ(v.node(b.nodes.size()), 0) << "element at " << i;
 }
 
 bool same_bits(const std::array<double, 6>& a, const std::array<double, 6>& b) {
@@ -83,6 +101,8 @@ TEST(PackedElements, ReadBackAsFullRecordsThroughPutsUpdatesAndSets) {
         ASSERT_EQ(store.elements.size(), plain.size());
         for (std::size_t i = 0; i < plain.size(); ++i) {
             expect_same(store.elements[i], plain[i], i);
+            expect_view_same(store.elements.view(i), plain[i], i);
+            expect_view_same(view_of(plain[i]), plain[i], i);
             EXPECT_EQ(store.elements.number(i), plain[i].number());
             EXPECT_EQ(store.find_element(plain[i].number()), static_cast<int>(i));
         }
@@ -121,6 +141,7 @@ TEST(PackedElements, ALoweredCountKeepsTheNodesBeyondIt) {
     for (int k = 0; k < kMaxElementNodes; ++k) longest.nodes[static_cast<std::size_t>(k)] = 100 + k;
     store.elements.set(0, longest);
     expect_same(store.elements[0], longest, 0);
+    expect_view_same(store.elements.view(0), longest, 0);
 }
 
 TEST(PackedNodes, ReadBackAsFullRecordsWithRotationsAndNumbers) {
@@ -154,6 +175,11 @@ TEST(PackedNodes, ReadBackAsFullRecordsWithRotationsAndNumbers) {
             }
         }
         ASSERT_EQ(store.nodes.size(), plain.size());
+        bool in_order = true;
+        for (std::size_t i = 0; i < plain.size(); ++i)
+            in_order = in_order && plain[i].number == static_cast<int>(i) + 1;
+        EXPECT_EQ(store.nodes.numbered_in_order(), in_order);
+        EXPECT_EQ(in_order, numbered_in_order);
         for (std::size_t i = 0; i < plain.size(); ++i) {
             const Node got = store.nodes[i];
             EXPECT_EQ(got.number, plain[i].number);
@@ -181,6 +207,74 @@ TEST(PackedNodes, MarksAndNumbersStayWhenTheCoordinatesGo) {
     EXPECT_EQ(store.nodes.kind(4), -1);
     EXPECT_EQ(store.nodes.number(4), 9);
     EXPECT_EQ(store.find_node(9), 4);
+}
+
+// The count of the bits of a word, bit by bit.
+int plain_bit_count(std::uint64_t w) {
+    int c = 0;
+    for (int b = 0; b < 64; ++b) c += static_cast<int>((w >> b) & 1u);
+    return c;
+}
+
+TEST(Ranks, BitCountAsAPlainCount) {
+    std::vector<std::uint64_t> words = {0,
+                                        ~std::uint64_t{0},
+                                        1,
+                                        std::uint64_t{1} << 63,
+                                        (std::uint64_t{1} << 63) | 1,
+                                        0x5555555555555555ULL,
+                                        0xaaaaaaaaaaaaaaaaULL,
+                                        0x00ff00ff00ff00ffULL,
+                                        0xff00000000000000ULL,
+                                        0x0123456789abcdefULL,
+                                        0x7fffffffffffffffULL,
+                                        0xfffffffffffffffeULL};
+    // Every run of ones from the bottom and from the top (the masks of a rank).
+    for (int b = 0; b <= 64; ++b) {
+        const std::uint64_t low = b == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << b) - 1;
+        words.push_back(low);
+        words.push_back(~low);
+    }
+    std::mt19937_64 rng(29);
+    for (int k = 0; k < 200; ++k) words.push_back(rng());
+    for (const std::uint64_t w : words) EXPECT_EQ(bit_count(w), plain_bit_count(w)) << std::hex << w;
+}
+
+// Ranks of a table of mark patterns against a plain count: all marked (the
+// fast road) and its near misses (one not marked at either end or at a word
+// edge), none, single marks at word edges, at sizes around whole words.
+TEST(Ranks, MarkPatternsAtWordEdges) {
+    struct Pattern {
+        const char* name;
+        bool (*marked)(std::size_t i, std::size_t n);
+    };
+    const Pattern patterns[] = {
+        {"all", [](std::size_t, std::size_t) { return true; }},
+        {"none", [](std::size_t, std::size_t) { return false; }},
+        {"all but the first", [](std::size_t i, std::size_t) { return i != 0; }},
+        {"all but the last", [](std::size_t i, std::size_t n) { return i + 1 != n; }},
+        {"all but 63", [](std::size_t i, std::size_t) { return i != 63; }},
+        {"all but 64", [](std::size_t i, std::size_t) { return i != 64; }},
+        {"only 0", [](std::size_t i, std::size_t) { return i == 0; }},
+        {"only 63 and 64", [](std::size_t i, std::size_t) { return i == 63 || i == 64; }},
+        {"only the last", [](std::size_t i, std::size_t n) { return i + 1 == n; }},
+        {"every other", [](std::size_t i, std::size_t) { return i % 2 == 1; }},
+        {"first word only", [](std::size_t i, std::size_t) { return i < 64; }},
+    };
+    const std::size_t sizes[] = {1, 2, 63, 64, 65, 127, 128, 129, 200};
+    for (const std::size_t n : sizes) {
+        for (const Pattern& p : patterns) {
+            Ranks r;
+            r.assign(n);
+            for (std::size_t i = 0; i < n; ++i)
+                if (p.marked(i, n)) r.mark(i);
+            r.count();
+            int plain = 0;
+            for (std::size_t i = 0; i < n; ++i)
+                EXPECT_EQ(r.rank(i), p.marked(i, n) ? ++plain : 0) << p.name << ", " << n << " positions, at " << i;
+            EXPECT_EQ(r.all(), static_cast<std::size_t>(plain) == n) << p.name << ", " << n << " positions";
+        }
+    }
 }
 
 TEST(Ranks, CountAsAPlainCount) {
