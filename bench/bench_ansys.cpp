@@ -306,8 +306,7 @@
 //     byte but the time of day in its head.
 //   What is left of the parse: read_fixed's own work (some 55 % of its
 //   instructions: the per-field loop and the conversions), the search for
-//   each line's end, the interrupt poll of each block line, and the node
-//   and element stores' per-row work.
+//   each line's end, and the node and element stores' per-row work.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
