@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "convert/ansys/internal/parse.h"
@@ -41,13 +42,14 @@ public:
         }
         lines_.insert(lines_.end(), {"        -1", "FINISH"});
     }
-    int next(std::string& line) override {
+    int next(std::string_view& line) override {
         if (pos_ == lines_.size()) return -1;
         const std::size_t first = block_ == "NBLOCK" ? nblock_ : eblock_;
         if (pos_ == first + static_cast<std::size_t>(at_) - 1) request_abort();
         line = lines_[pos_++];
         return 0;
     }
+    std::string_view last() const override { return pos_ == 0 ? std::string_view() : lines_[pos_ - 1]; }
 
 private:
     std::string block_;
