@@ -307,6 +307,16 @@
 //   What is left of the parse: read_fixed's own work (some 55 % of its
 //   instructions: the per-field loop and the conversions), the search for
 //   each line's end, and the node and element stores' per-row work.
+//   All three together (main a2846be against 2fc9441, Release, pinned to
+//   cores 2-3 at a load of 3, in turn): this benchmark twice each,
+//   GridProgram best of 3 at 459 and 464 MB/s (2fc9441: 279 and 272),
+//   GridFromChars 1,332-1,820 MB/s: 0.26-0.35 of the bare parse by the
+//   bests of a run (0.255 in a third run, against 1,820 MB/s; 2fc9441
+//   0.16); ten whole runs of each in turn: median 0.84 s wall, 0.89 s CPU,
+//   best 0.65 s (2fc9441: 1.18, 1.31, 0.90 s), pair by pair 0.66 of the
+//   wall time; peak 124 MB both. The 1/3 is met in one run of three, not
+//   reliably: the fields' own parse, the line ends and the input's reads
+//   are most of what is left on the program's thread.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
