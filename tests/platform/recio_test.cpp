@@ -155,6 +155,77 @@ TEST_F(Recio, LinesReadInPlaceAreTheLinesReadLineGives) {
     EXPECT_EQ(close(21), 0);
 }
 
+// The one-pass read in place gives the lines read_line gives, and says a
+// line is plain exactly when none of its bytes is a control byte (below
+// 0x20 or 0x7f; the CR of a CR LF end is not part of the line): a control
+// byte or a near miss (a blank, '~', 0x80, 0xff) at every position about
+// the 16-byte edges, a CR inside a line, at a block's end before the LF and
+// not, a CR LF end and "CR CR LF", lines across the buffer's ends.
+TEST_F(Recio, PlainLinesReadInPlaceAreThoseWithoutControlBytes) {
+    const std::string specials = std::string("\t\x01\x1f\x7f\r\x1a\f", 7) + std::string("\0", 1);
+    const std::string near_misses = " ~\x80\xff";
+    std::vector<std::string> table;
+    for (std::size_t len = 0; len <= 50; ++len) {
+        table.emplace_back(len, 'x');
+        for (std::size_t at = 0; at < len; ++at) {
+            for (const char c : specials + near_misses) {
+                std::string line(len, static_cast<char>('0' + at % 10));
+                line[at] = c;
+                table.push_back(line);
+            }
+        }
+        // Lines whose last byte is a CR (given as "CR CR LF" below when the
+        // line is ended by CR LF).
+        if (len > 0) table.push_back(std::string(len - 1, 'y') + '\r');
+    }
+    std::string contents;
+    std::vector<std::string> expected;
+    for (int round = 0; contents.size() < 2 * 256 * 1024 + 7000; ++round) {
+        for (std::size_t k = 0; k < table.size(); ++k) {
+            const std::string& line = table[k];
+            // A CR alone ends no line: only LF does, and one CR before it
+            // is the end's.
+            const bool cr_lf = (k + static_cast<std::size_t>(round)) % 3 == 0;
+            const bool cut = !cr_lf && !line.empty() && line.back() == '\r';
+            expected.push_back(cut ? line.substr(0, line.size() - 1) : line);
+            contents += line + (cr_lf ? "\r\n" : "\n");
+        }
+    }
+    test::write_file(f, contents);
+    ASSERT_EQ(open(20, {.file = f, .status = OpenStatus::Old, .action = Action::Read}), 0);
+    std::size_t n = 0, plain_in_place = 0, other_in_place = 0, copied = 0;
+    for (;; ++n) {
+        std::string_view view;
+        bool plain = false;
+        std::string got;
+        if (read_line_in_place(20, view, plain)) {
+            got = view;
+            bool want = true;
+            for (const char c : got)
+                if (static_cast<unsigned char>(c) < 0x20 || c == '\x7f') want = false;
+            ASSERT_EQ(plain, want) << "line " << n + 1;
+            ++(plain ? plain_in_place : other_in_place);
+        } else {
+            const int st = read_line(20, got);
+            if (st == kEndOfFile) break;
+            ASSERT_EQ(st, 0);
+            ++copied;
+        }
+        ASSERT_LT(n, expected.size());
+        ASSERT_EQ(got, expected[n]) << "line " << n + 1;
+        ASSERT_EQ(line_number(20), static_cast<std::int64_t>(n + 1));
+    }
+    EXPECT_EQ(n, expected.size());
+    EXPECT_GT(plain_in_place, 1000U);
+    EXPECT_GT(other_in_place, 1000U);
+    EXPECT_GE(copied, 2U);
+    EXPECT_EQ(close(20), 0);
+    std::string_view view;
+    bool plain = true;
+    EXPECT_FALSE(read_line_in_place(20, view, plain));
+    EXPECT_TRUE(plain);  // left alone
+}
+
 TEST_F(Recio, BoundedLinesRefuseALongerLineAtOnce) {
     struct Case {
         std::string contents;
