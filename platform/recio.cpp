@@ -36,9 +36,6 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace brx::recio {
 namespace {
@@ -915,73 +912,6 @@ bool read_line_in_place(int unit, std::string_view& line) {
     ++u->line_no;
     if (k > 0 && b[k - 1] == '\r') --k;
     line = std::string_view(b, k);
-    return true;
-}
-
-namespace {
-
-bool is_control(unsigned char c) { return c < 0x20 || c == 0x7f; }
-
-// Where the first LF of B[0, N) stands (N when none), and in PLAIN whether
-// the bytes before it, less the CR just before it, hold no control byte.
-// Sixteen bytes at a time: the LFs and the control bytes of each block are
-// flagged together; a CR that ends a block is judged by the next block.
-std::size_t scan_line(const char* b, std::size_t n, bool& plain) {
-    bool seen = false;       // a control byte of the line found
-    bool cr_pending = false; // the block before ended with a CR
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    const __m128i control = _mm_set1_epi8(0x1f), del = _mm_set1_epi8(0x7f), lf = _mm_set1_epi8('\n');
-    for (; i + 16 <= n; i += 16) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-        const auto ctl = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(x, control), x), _mm_cmpeq_epi8(x, del))));
-        const auto nl = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, lf)));
-        if (nl != 0) {
-            const auto p = static_cast<unsigned>(__builtin_ctz(nl));
-            unsigned before = ctl & ((1u << p) - 1u);
-            if (p > 0 && b[i + p - 1] == '\r') before &= ~(1u << (p - 1));
-            if (cr_pending && p != 0) seen = true;
-            plain = !seen && before == 0;
-            return i + p;
-        }
-        if (cr_pending) seen = true;
-        cr_pending = false;
-        if ((ctl & 0x7fffu) != 0 || ((ctl & 0x8000u) != 0 && b[i + 15] != '\r')) seen = true;
-        else if (ctl != 0) cr_pending = true;
-    }
-#endif
-    for (; i < n; ++i) {
-        const auto c = static_cast<unsigned char>(b[i]);
-        if (c == '\n') {
-            plain = !seen;
-            return i;
-        }
-        if (cr_pending) seen = true;
-        cr_pending = false;
-        if (c == '\r') cr_pending = true;
-        else if (is_control(c)) seen = true;
-    }
-    return n;
-}
-
-}  // namespace
-
-bool read_line_in_place(int unit, std::string_view& line, bool& plain) {
-    Unit* u = find(unit);
-    if (u == nullptr || u->form != Form::Formatted || u->access != Access::Sequential || u->mode != Mode::Read ||
-        u->cur >= u->len)
-        return false;
-    const char* b = u->buf.get() + u->cur;
-    bool clean = false;
-    std::size_t k = scan_line(b, u->len - u->cur, clean);
-    if (k == u->len - u->cur) return false;
-    u->at_end = false;
-    u->cur += k + 1;
-    ++u->line_no;
-    if (k > 0 && b[k - 1] == '\r') --k;
-    line = std::string_view(b, k);
-    plain = clean;
     return true;
 }
 

@@ -235,11 +235,6 @@ bool inquire(int unit, UnitInfo& info);
 // (the line runs past the buffer or the buffer is used up, the unit is not
 // open or not reading formatted lines): read_line then reads the line.
 [[nodiscard]] bool read_line_in_place(int unit, std::string_view& line);
-// read_line_in_place that also says, in PLAIN, whether the line given
-// holds no control byte (none below 0x20, no 0x7f; the CR of a CR LF end
-// is not part of the line): the end and the bytes are found in one pass.
-// PLAIN is left alone when false is returned.
-[[nodiscard]] bool read_line_in_place(int unit, std::string_view& line, bool& plain);
 // The number of the line read last on a formatted unit (1 for the first line
 // after the open or a rewind; a backspace counts back one): for messages
 // that name the line of a bad record.

@@ -406,7 +406,7 @@ int Parser::read_line(std::string_view& line, bool data) {
     const int rs = src_.next(line);
     if (rs != 0) return rs;
     ++line_no_;
-    if (src_.plain() || is_text(line)) {
+    if (is_text(line)) {
         data_given_ = data;
         return 0;
     }
@@ -1951,18 +1951,9 @@ int TextLines::next(std::string_view& line) {
 // buffer is viewed there; one that does not is read by copy, after the line
 // given last is kept apart (the refill of the buffer may overwrite it).
 int UnitLines::next(std::string_view& line) {
-    plain_ = false;
     if (!parts_) {
         std::string_view whole;
-        bool plain = false;
-        const bool in_place = recio::read_line_in_place(unit_, whole, plain);
-        if (in_place && plain) {
-            // No control byte: no CR inside either.
-            line = given_ = whole;
-            plain_ = true;
-            return 0;
-        }
-        if (!in_place) {
+        if (!recio::read_line_in_place(unit_, whole)) {
             if (given_.data() != kept_.data()) kept_.assign(given_);
             given_ = kept_;
             const int st = recio::read_line(unit_, read_);

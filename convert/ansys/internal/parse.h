@@ -31,12 +31,6 @@ public:
     virtual ~LineSource() = default;
     virtual int next(std::string_view& line) = 0;
     virtual std::string_view last() const = 0;
-    // True when the line given last is known to hold no control byte (none
-    // below 0x20, no 0x7f): it is text without a check of its own.
-    bool plain() const { return plain_; }
-
-protected:
-    bool plain_ = false;
 };
 
 // The lines of a text in memory (tests, the fuzz target, the benchmark).
