@@ -144,7 +144,14 @@ bool parse_format(std::string_view text, LineFormat& out) {
     out = LineFormat{};
     const std::string s = squeeze(text);
     FormatParser p(s);
-    if (p.parse(out)) return true;
+    if (p.parse(out)) {
+        const std::uint16_t w = out.fields.front().width;
+        const bool uniform = std::all_of(out.fields.begin(), out.fields.end(), [w](const FormatField& f) {
+            return f.kind == FieldKind::Integer && f.width == w;
+        });
+        if (uniform && w >= 9 && w <= 15) out.int_width = w;
+        return true;
+    }
     out = LineFormat{};
     return false;
 }
@@ -285,7 +292,38 @@ bool general_real(const char* b, const char* e, double& v) {
 
 }  // namespace fields
 
+namespace {
+
+// A row of whole numbers of one width (FORMAT.int_width) whose fields that
+// begin in the line are all whole and plain: read in one loop. False, with
+// ROW's values left unsettled, for any other row (a field not plain, a
+// last field cut short): the general road then reads it.
+bool read_plain_ints(std::string_view line, const LineFormat& format, FixedRow& row) {
+    const auto w = static_cast<std::size_t>(format.int_width);
+    std::size_t len = line.size();
+    while (len > 0 && is_blank(line[len - 1])) --len;
+    const auto integers = static_cast<std::size_t>(format.integers);
+    const std::size_t given = std::min(integers, (len + w - 1) / w);
+    if (given * w > len) return false;  // the last field cut short
+    row.ints.resize(integers);
+    row.reals.clear();
+    int* const ip = row.ints.data();
+    const char* b = line.data();
+    for (std::size_t k = 0; k < given; ++k, b += w)
+        if (!fields::plain_int(b, b + w, ip[k])) return false;
+    std::fill(ip + given, ip + integers, 0);
+    row.given_ints = static_cast<int>(given);
+    row.given_reals = 0;
+    return true;
+}
+
+}  // namespace
+
 int read_fixed(std::string_view line, const LineFormat& format, FixedRow& row, int& bad_column) {
+    if (format.int_width != 0 && read_plain_ints(line, format, row)) {
+        bad_column = 0;
+        return kRowRead;
+    }
     row.ints.resize(static_cast<std::size_t>(format.integers));
     row.reals.resize(static_cast<std::size_t>(format.reals));
     int* ip = row.ints.data();

@@ -55,6 +55,10 @@ struct LineFormat {
     int integers = 0;
     int reals = 0;
     int columns = 0;
+    // When every field is a whole number of one width of 9 to 15 columns
+    // (EBLOCK's 19i10 and the like), that width: read_fixed then reads a row
+    // of plain fields in one loop. 0 for any other format.
+    int int_width = 0;
 };
 
 // Parses TEXT (blanks and case do not matter). False, with OUT empty, when

@@ -288,5 +288,72 @@ TEST(PlainFields, RandomRealsInTheRowForms) {
     }
 }
 
+// Rows of formats whose fields are all whole numbers of one width are read
+// by one loop; every row reads as the general road reads it (the same
+// format with that road turned off): plain rows, short rows, a last field
+// cut short, blanks, signs, more digits than plain_int takes, a bad byte in
+// every column, trailing blanks, a tab, a CR, a row longer than the format.
+TEST(PlainFields, RowsOfWholeNumbersMatchTheGeneralRoad) {
+    const std::vector<std::string> formats = {"(19i10)", "(3i9)", "(2i15)", "(4 i12)"};
+    for (const std::string& text : formats) {
+        LineFormat fast;
+        ASSERT_TRUE(parse_format(text, fast)) << text;
+        ASSERT_NE(fast.int_width, 0) << text;
+        LineFormat general = fast;
+        general.int_width = 0;
+        const auto w = static_cast<std::size_t>(fast.int_width);
+        const auto n = static_cast<std::size_t>(fast.integers);
+        auto field = [w](const std::string& s) { return std::string(w - std::min(w, s.size()), ' ') + s; };
+        std::vector<std::string> rows;
+        std::string full;
+        for (std::size_t k = 0; k < n; ++k) full += field(std::to_string(k * 7919 % 100000000));
+        rows.push_back(full);
+        rows.push_back("");
+        for (std::size_t cut = 1; cut < full.size(); cut += 3) rows.push_back(full.substr(0, cut));
+        for (const char* odd : {"-5", "+5", "", "123456789", "99999999", "0", "00000001", "1 2", "- 1", "1-"}) {
+            for (std::size_t at = 0; at < std::min<std::size_t>(n, 3); ++at) {
+                std::string r = full;
+                r.replace(at * w, w, field(odd));
+                rows.push_back(r);
+            }
+        }
+        for (std::size_t col = 0; col < std::min<std::size_t>(full.size(), 3 * w); ++col) {
+            for (const char bad : {'x', '.', '\t', '\r', '\0', '/', ':', '-'}) {
+                std::string r = full;
+                r[col] = bad;
+                rows.push_back(r);
+            }
+        }
+        rows.push_back(full + "   ");
+        rows.push_back(full + "\r");
+        rows.push_back(full + "\t");
+        rows.push_back(full + field("17") + field("x"));
+        rows.push_back(full.substr(0, 2 * w) + "  \t");
+        for (const std::string& row_text : rows) {
+            FixedRow a, b;
+            a.ints.assign(3, -1);  // a row's room as a block reader leaves it
+            b.ints.assign(3, -1);
+            int bad_a = -1, bad_b = -1;
+            const int st_a = read_fixed(row_text, fast, a, bad_a);
+            const int st_b = read_fixed(row_text, general, b, bad_b);
+            const std::string where = text + " \"" + row_text + '"';
+            ASSERT_EQ(st_a, st_b) << where;
+            EXPECT_EQ(bad_a, bad_b) << where;
+            if (st_a != kRowRead) continue;
+            EXPECT_EQ(a.ints, b.ints) << where;
+            EXPECT_EQ(a.reals, b.reals) << where;
+            EXPECT_EQ(a.given_ints, b.given_ints) << where;
+            EXPECT_EQ(a.given_reals, b.given_reals) << where;
+        }
+    }
+    // Formats that are not all whole numbers of one width of 9 to 15
+    // columns take the general road.
+    for (const char* text : {"(19i8)", "(19i16)", "(i10,i12)", "(3i10,e20.0)", "(i10,a5)", "(2i10,1x)"}) {
+        LineFormat f;
+        ASSERT_TRUE(parse_format(text, f)) << text;
+        EXPECT_EQ(f.int_width, 0) << text;
+    }
+}
+
 }  // namespace
 }  // namespace brx::ansys
