@@ -317,6 +317,18 @@
 //   wall time; peak 124 MB both. The 1/3 is met in one run of three, not
 //   reliably: the fields' own parse, the line ends and the input's reads
 //   are most of what is left on the program's thread.
+//   Rows of whole numbers of one width (EBLOCK's 19i10) read in one loop
+//   of plain fields, any other row by the per-field road: callgrind of
+//   the whole READ of the 200 x 200 grid 245.6 million instructions before,
+//   231.4 after (-5.8 %; read_fixed 94.8 -> 81.3). Wall time of the 1000 x
+//   1000 grid (cores 6-7, builds and tests loading the other cores), six
+//   runs each in turn: before median 0.81 s, best 0.66; after 0.87, best
+//   0.58 (with the line scan below: 0.75, best 0.65, against 0.85, 0.69):
+//   within the load's noise; this benchmark's ratio 0.20 before, 0.38
+//   after, but its FromChars fell from 1,731 to 741 MB/s under that load.
+//   A one-pass line scan (LF and control bytes in one SSE2 loop instead of
+//   memchr and the text check) saved 0.7 % of the instructions and no
+//   measurable time (GridParse 443-486 ms against 432-476): dropped.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
