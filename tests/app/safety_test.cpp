@@ -582,7 +582,7 @@ TEST(ReadIntoWorkingFile, TheModelReadIsTheOneWrittenOrTheReadIsRefused) {
 TEST(Interrupt, CtrlCStopsALongReadAtOnce) {
     TempDir dir;
     {
-        // A model of a million nodes: its READ takes seconds.
+        // A model of a million nodes (146 MB).
         std::string kif = "IDENT     1.00000000E+00  1.00000000E+00  3.00000000E+00  0.00000000E+00\n";
         constexpr int kNodes = 1000000;
         kif.reserve(static_cast<std::size_t>(kNodes) * 2 * 73 + 200);
@@ -613,9 +613,11 @@ TEST(Interrupt, CtrlCStopsALongReadAtOnce) {
         ::execl(exe.c_str(), exe.c_str(), "-L", "job.jnl", "/FORCED-EXIT", static_cast<char*>(nullptr));
         ::_exit(96);
     }
-    // Once the READ has begun, Ctrl-C.
-    for (int i = 0; i < 400 && !has(read_file(out), "READ KIF-FORMATTED"); ++i) ::usleep(50000);
-    ::usleep(300000);
+    // Ctrl-C soon after the READ has begun: its copy of the 146 MB file
+    // takes a fifth of a second even on a fast machine, so the key must not
+    // wait long.
+    for (int i = 0; i < 4000 && !has(read_file(out), "READ KIF-FORMATTED"); ++i) ::usleep(5000);
+    ::usleep(20000);
     ASSERT_EQ(::kill(pid, SIGINT), 0);
     const std::optional<int> ended = brx::test::wait_child(pid);
     ASSERT_TRUE(ended.has_value());
