@@ -393,6 +393,18 @@ void write_values(std::string_view name, Word ifile, Word& ipt, Word nw, std::sp
     if (dhs_par().IPSWMD >= 2) dhs_print("     LEAVING " + std::string(name) + " : IPT=" + dhs_i(ipt, 12));
 }
 
+// Two single values to a word: the NW values at FROM into the record's
+// words IN, its first value at value SKIP (0 or 1) of the first word, which
+// is word BEFORE of the file. A part-filled word at either end keeps its
+// other value when it lies in the written data (below WRITTEN) and is
+// cleared otherwise.
+void copy_two_to_a_word(std::span<Word> in, Word before, Word skip, Word nw, Word written, const void* from) {
+    const Word after = before + static_cast<Word>(in.size());
+    if (skip != 0 && before + 1 > written) in.front() = dhs_state().par.IZERO;
+    if (((skip + nw) & 1) != 0 && after > written) in.back() = dhs_state().par.IZERO;
+    std::memcpy(reinterpret_cast<std::byte*>(in.data()) + 4 * skip, from, static_cast<std::size_t>(4 * nw));
+}
+
 // The short write of NW <= 64 single values, two to a word, into a sector a
 // buffer holds, no trace switched on (a record's values, a table slot of
 // 4-byte words): write_singles' own road for it, with the file's entry
@@ -417,12 +429,7 @@ void write_values(std::string_view name, Word ifile, Word& ipt, Word nw, std::sp
     s.packet.op = 4;
     const ResidentWords in = pool_resident(k, before, words);
     if (in.buffer <= 0) return false;
-    // A part-filled word at either end keeps its other values when it lies
-    // in the written data, and is cleared otherwise.
-    const Word skip = rem_of(ipt - 1, nspi);
-    if (skip != 0 && before + 1 > written) in.words.front() = s.par.IZERO;
-    if (rem_of(ipt + nw - 1, nspi) != 0 && before + words > written) in.words.back() = s.par.IZERO;
-    std::memcpy(reinterpret_cast<std::byte*>(in.words.data()) + 4 * skip, a.data(), static_cast<std::size_t>(4 * nw));
+    copy_two_to_a_word(in.words, before, rem_of(ipt - 1, nspi), nw, written, a.data());
     pool_resident_written(k, in.buffer, before + words);
     ipt += nw;
     return true;
@@ -623,9 +630,8 @@ void MAWS02(Word ifile, Word& ipt, Word nw, std::span<const std::int32_t> a) {
 // the sector of its last word is then looked up once and held for the
 // records after it. Nothing but the copies below touches the pool while a
 // sector is held, so its buffer stays the file's and changed (MAWS02 made
-// it so). A copy follows short_write_singles: a part-filled word at either
-// end keeps its other value when it lies in the written data, and is
-// cleared otherwise; the written length rises past the record.
+// it so). A copy is short_write_singles' (copy_two_to_a_word); the written
+// length rises past the record.
 std::size_t write_single_records(Word ifile, std::span<const float> values, std::span<const std::uint32_t> at,
                                  std::span<const Word> ipt) {
     const std::size_t count = std::min(ipt.size(), at.empty() ? std::size_t{0} : at.size() - 1);
@@ -648,10 +654,8 @@ std::size_t write_single_records(Word ifile, std::span<const float> values, std:
             const Word before = (p - 1) >> 1;
             const Word after = (p + nw) >> 1;
             if (before >= first && after <= end) {
-                const std::span<Word> in = held.subspan(static_cast<std::size_t>(before - first), static_cast<std::size_t>(after - before));
-                if (((p - 1) & 1) != 0 && before + 1 > *written) in.front() = s.par.IZERO;
-                if (((p + nw - 1) & 1) != 0 && after > *written) in.back() = s.par.IZERO;
-                std::memcpy(reinterpret_cast<std::byte*>(in.data()) + 4 * ((p - 1) & 1), v.data(), static_cast<std::size_t>(4 * nw));
+                copy_two_to_a_word(held.subspan(static_cast<std::size_t>(before - first), static_cast<std::size_t>(after - before)),
+                                   before, (p - 1) & 1, nw, *written, v.data());
                 *written = std::max(*written, after);
                 copied = true;
                 continue;
