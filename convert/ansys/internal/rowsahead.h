@@ -1,0 +1,155 @@
+// The rows of a big NBLOCK or EBLOCK read from the file of a unit in
+// chunks and parsed in two pieces, one on a worker thread and one on the
+// caller's, while the caller stores the rows of the chunk before.
+//
+// What holds:
+//  - only plain rows are handed out: a line ended by LF (one CR before it
+//    dropped, as the unit drops it) that holds no other CR, is text, holds
+//    no comma, begins (after its blanks) with a digit, a sign or a point,
+//    is read whole by read_fixed, and does not give -1 first; and blank
+//    lines, which are counted and passed over. The first line of any other
+//    kind ends the rows: the caller moves the unit there (leave) and reads
+//    that line itself, so that every terminator, bad row and message is
+//    the line reader's own;
+//  - the parse of a piece is a function of its bytes and the format alone
+//    (read_fixed and what it calls keep no state), so it makes no
+//    difference which thread ran it;
+//  - the worker touches only the piece it was given and its own results:
+//    it puts nothing, prints nothing and reads no state of the program;
+//    one mutex and condition variable hand a piece over and back, once a
+//    chunk;
+//  - the memory does not grow with the file: two chunks of at most
+//    Sizes::most bytes and their rows;
+//  - the worker is started on the first chunk worth it, only when the
+//    process may run on two cores or more, and joined when the object goes.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "convert/ansys/layout.h"
+#include "platform/recio.h"
+
+namespace brx::ansys {
+
+// Whether LINE holds only text bytes (the control bytes other than tab,
+// form feed, CR and Ctrl-Z, and DEL, are none).
+[[nodiscard]] bool is_text(std::string_view line);
+// Where the first byte of LINE that is not blank stands (its size when none).
+[[nodiscard]] std::size_t first_nonblank(std::string_view line);
+
+// Chunk sizes of RowsAhead: the first chunk after each entry, doubled up
+// to MOST; a chunk of THREADED_FROM bytes or more is parsed on two threads
+// (kAuto: when two cores or more may run the process).
+struct RowsAheadSizes {
+    enum class Threads { kAuto, kNever, kAlways };
+    std::size_t first = std::size_t{64} << 10;
+    std::size_t most = std::size_t{2} << 20;
+    std::size_t threaded_from = std::size_t{256} << 10;
+    Threads threads = Threads::kAuto;
+};
+
+class RowsAhead {
+public:
+    using Sizes = RowsAheadSizes;
+    using Threads = RowsAheadSizes::Threads;
+
+    // One line handed out: a row (its text, its whole numbers and reals in
+    // the format's counts) or a blank line (ints null).
+    struct Row {
+        std::string_view text;
+        const int* ints = nullptr;
+        const double* reals = nullptr;
+    };
+
+    explicit RowsAhead(const Sizes& sizes);
+    ~RowsAhead();
+    RowsAhead(const RowsAhead&) = delete;
+    RowsAhead& operator=(const RowsAhead&) = delete;
+
+    // Rows of UNIT from where it stands on, read by FORMAT (which must
+    // outlive the rows); false when the unit is no formatted file of
+    // positions.
+    [[nodiscard]] bool enter(int unit, const LineFormat& format);
+    // The next line; false when there is none here (the next line is no
+    // plain row, the file ends, a read failed): leave, and read on at the unit.
+    [[nodiscard]] bool next(Row& out);
+    // The unit moved to the start of the line after the last one handed
+    // out. The text of that line (valid until the next enter), empty with
+    // TOOK false when none was handed out since enter.
+    std::string_view leave(bool& took);
+
+private:
+    struct Entry {
+        std::uint32_t begin = 0;  // the line's first byte in the chunk
+        std::uint32_t length = 0;  // its length without its end
+        std::uint32_t next = 0;  // the byte after its LF
+        std::int32_t row = -1;  // its row in the piece, -1 for a blank line
+    };
+    struct Piece {
+        std::vector<Entry> entries;
+        std::vector<int> ints;
+        std::vector<double> reals;
+        bool whole = true;  // every line of the piece is a plain row or blank
+    };
+    struct Chunk {
+        std::vector<char> bytes;
+        std::size_t size = 0;       // bytes up to and with the last LF
+        std::int64_t offset = 0;    // the file offset of bytes[0]
+        bool last = false;          // no chunk follows (the file ends, a read failed)
+        Piece pieces[2];            // [0] the first part, [1] the rest
+        bool threaded = false;      // pieces[0] is on the worker
+    };
+
+    // A piece's lines parsed by FORMAT (pure: bytes and format in, rows out).
+    static void parse_piece(const char* bytes, std::size_t begin, std::size_t end, const LineFormat& format,
+                            FixedRow& scratch, Piece& out);
+    // The chunk after the one in hand read and parsed (its first part on
+    // the worker when worth it).
+    void prepare(Chunk& c);
+    // C's part on the worker waited for (nothing when it has none).
+    void finish(Chunk& c);
+    // Whether rows may follow chunk C: it ends in a plain row or blank line.
+    static bool whole(const Chunk& c);
+    void worker(const std::stop_token& stop);
+
+    Sizes sizes_;
+    bool may_thread_ = false;
+    int unit_ = 0;
+    const LineFormat* format_ = nullptr;
+    recio::ReadPoint start_{};       // where enter found the unit
+    std::int64_t taken_lines_ = 0;   // lines handed out since
+    std::int64_t next_offset_ = 0;   // the byte after the last line handed out
+    std::int64_t read_offset_ = 0;   // the next byte to read
+    std::size_t chunk_bytes_ = 0;    // the size of the next read
+    bool active_ = false;
+    bool more_ = false;              // a chunk after the one in hand is prepared
+    Chunk chunks_[2];
+    std::size_t current_ = 0;  // chunk in hand
+    std::size_t piece_ = 0;    // its piece in hand
+    std::size_t at_ = 0;       // its next entry
+    FixedRow scratch_;
+    std::string_view last_text_;  // the line handed out last
+    std::string kept_;            // it, once its chunk's room is used again
+    double share_ = 0.5;  // the worker's part of a chunk, moved by who waited
+
+    // The hand-off: the worker's piece, under mutex_.
+    std::mutex mutex_;
+    std::condition_variable_any changed_;
+    const char* job_bytes_ = nullptr;
+    std::size_t job_end_ = 0;
+    Piece* job_out_ = nullptr;
+    bool job_posted_ = false;
+    bool job_done_ = false;
+    FixedRow worker_scratch_;  // the worker's only
+    std::jthread thread_;      // last: joined first
+};
+
+}  // namespace brx::ansys

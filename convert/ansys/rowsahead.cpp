@@ -1,0 +1,324 @@
+// The rows of a big NBLOCK or EBLOCK read in chunks and parsed on two
+// threads (see internal/rowsahead.h for what holds), and the text tests
+// of a line that the block reader shares with it.
+#include "convert/ansys/internal/rowsahead.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <span>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace brx::ansys {
+namespace {
+
+// Bytes of a line that no ANSYS command file holds: the control bytes
+// other than the tab, the form feed, a carriage return and the DOS end
+// mark (Ctrl-Z).
+bool is_text_byte(char ch) {
+    const auto c = static_cast<unsigned char>(ch);
+    return !((c < 0x20 && c != '\t' && c != '\f' && c != '\r' && c != 0x1a) || c == 0x7f);
+}
+bool is_text_bytes(std::string_view line) {
+    for (const char c : line)
+        if (!is_text_byte(c)) return false;
+    return true;
+}
+
+// True when LINE holds no control byte, no DEL and no comma: it is text
+// without a CR. False says nothing (the exact tests decide).
+bool clean_row_bytes(std::string_view line) {
+    std::size_t k = 0;
+#if defined(__SSE2__)
+    const __m128i control = _mm_set1_epi8(0x1f), del = _mm_set1_epi8(0x7f), comma = _mm_set1_epi8(',');
+    __m128i flagged = _mm_setzero_si128();
+    for (; k + 16 <= line.size(); k += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + k));
+        flagged = _mm_or_si128(flagged, _mm_cmpeq_epi8(_mm_min_epu8(x, control), x));
+        flagged = _mm_or_si128(flagged, _mm_cmpeq_epi8(x, del));
+        flagged = _mm_or_si128(flagged, _mm_cmpeq_epi8(x, comma));
+    }
+    if (_mm_movemask_epi8(flagged) != 0) return false;
+#endif
+    for (; k < line.size(); ++k) {
+        const auto c = static_cast<unsigned char>(line[k]);
+        if (c < 0x20 || c == 0x7f || c == ',') return false;
+    }
+    return true;
+}
+
+// Whether the process may run on two cores or more.
+bool two_cores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) != 0) return false;
+    return CPU_COUNT(&set) >= 2;
+}
+
+}  // namespace
+
+bool is_text(std::string_view line) {
+    // Every byte flagged that is below 0x20 or is 0x7f (bytes of 0x80 and
+    // above never are), sixteen or eight at a time; a line with a flagged
+    // byte (a tab, a CR ...) is looked at byte by byte.
+    std::size_t k = 0;
+#if defined(__SSE2__)
+    const __m128i control = _mm_set1_epi8(0x1f), del = _mm_set1_epi8(0x7f);
+    __m128i flagged = _mm_setzero_si128();
+    for (; k + 16 <= line.size(); k += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + k));
+        flagged = _mm_or_si128(flagged, _mm_cmpeq_epi8(_mm_min_epu8(x, control), x));
+        flagged = _mm_or_si128(flagged, _mm_cmpeq_epi8(x, del));
+    }
+    if (_mm_movemask_epi8(flagged) != 0) return is_text_bytes(line);
+#endif
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+    std::uint64_t flags = 0;
+    for (; k + 8 <= line.size(); k += 8) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, line.data() + k, 8);
+        const std::uint64_t x = w ^ (kOnes * 0x7f);
+        flags |= ((w - kOnes * 0x20) & ~w & kHigh) | ((x - kOnes) & ~x & kHigh);
+    }
+    if (flags != 0) return is_text_bytes(line);
+    return is_text_bytes(line.substr(k));
+}
+
+std::size_t first_nonblank(std::string_view line) {
+    // Blanks eight at a time, as the rows of a block begin with many.
+    std::size_t k = 0;
+    for (; k + 8 <= line.size(); k += 8) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, line.data() + k, 8);
+        if (w != 0x2020202020202020ULL) break;
+    }
+    while (k < line.size() && is_blank(line[k])) ++k;
+    return k;
+}
+
+RowsAhead::RowsAhead(const Sizes& sizes) : sizes_(sizes) {
+    sizes_.first = std::clamp<std::size_t>(sizes_.first, 1, std::size_t{1} << 30);
+    sizes_.most = std::clamp<std::size_t>(sizes_.most, sizes_.first, std::size_t{1} << 30);
+    may_thread_ = sizes_.threads == Threads::kAlways || (sizes_.threads == Threads::kAuto && two_cores());
+}
+
+RowsAhead::~RowsAhead() = default;  // the worker (declared last) is stopped and joined first
+
+void RowsAhead::parse_piece(const char* bytes, std::size_t begin, std::size_t end, const LineFormat& format,
+                            FixedRow& scratch, Piece& out) {
+    out.entries.clear();
+    out.ints.clear();
+    out.reals.clear();
+    out.whole = true;
+    const auto ni = static_cast<std::size_t>(format.integers);
+    const auto nr = static_cast<std::size_t>(format.reals);
+    std::size_t p = begin;
+    while (p < end) {
+        const auto* nl = static_cast<const char*>(std::memchr(bytes + p, '\n', end - p));
+        if (nl == nullptr) break;  // a piece ends with a LF: never
+        const auto next = static_cast<std::size_t>(nl - bytes) + 1;
+        std::string_view line(bytes + p, next - 1 - p);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (!clean_row_bytes(line)) {
+            // The exact tests: a CR inside the line (the unit would give
+            // it in parts), no text, or a comma (a command line) end the rows.
+            if (line.find('\r') != std::string_view::npos || line.find(',') != std::string_view::npos ||
+                !is_text(line)) {
+                out.whole = false;
+                return;
+            }
+        }
+        Entry e;
+        e.begin = static_cast<std::uint32_t>(p);
+        e.length = static_cast<std::uint32_t>(line.size());
+        e.next = static_cast<std::uint32_t>(next);
+        const std::size_t at = first_nonblank(line);
+        if (at < line.size()) {
+            const char c = line[at];
+            int bad = 0;
+            if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '+' || c == '.') ||
+                read_fixed(line, format, scratch, bad) != kRowRead || ni == 0 || scratch.ints[0] == -1) {
+                out.whole = false;
+                return;
+            }
+            e.row = static_cast<std::int32_t>(out.ints.size() / std::max<std::size_t>(ni, 1));
+            out.ints.insert(out.ints.end(), scratch.ints.begin(), scratch.ints.begin() + static_cast<std::ptrdiff_t>(ni));
+            if (nr > 0)
+                out.reals.insert(out.reals.end(), scratch.reals.begin(),
+                                 scratch.reals.begin() + static_cast<std::ptrdiff_t>(nr));
+        }
+        out.entries.push_back(e);
+        p = next;
+    }
+}
+
+bool RowsAhead::enter(int unit, const LineFormat& format) {
+    if (active_) return true;
+    if (recio::read_point(unit, start_) != 0) return false;
+    unit_ = unit;
+    format_ = &format;
+    taken_lines_ = 0;
+    next_offset_ = read_offset_ = start_.offset;
+    chunk_bytes_ = sizes_.first;
+    last_text_ = {};
+    current_ = piece_ = at_ = 0;
+    active_ = true;
+    prepare(chunks_[0]);
+    finish(chunks_[0]);
+    more_ = whole(chunks_[0]);
+    if (more_) prepare(chunks_[1]);
+    return true;
+}
+
+bool RowsAhead::whole(const Chunk& c) {
+    return !c.last && c.pieces[0].whole && c.pieces[1].whole;
+}
+
+void RowsAhead::prepare(Chunk& c) {
+    c.offset = read_offset_;
+    c.size = 0;
+    c.last = true;
+    c.threaded = false;
+    for (Piece& p : c.pieces) {
+        p.entries.clear();
+        p.whole = true;
+    }
+    std::size_t got = 0, size = 0;
+    for (;;) {
+        if (c.bytes.size() < chunk_bytes_) c.bytes.resize(chunk_bytes_);
+        const std::int64_t n = recio::read_at(unit_, read_offset_, std::span<char>(c.bytes.data(), chunk_bytes_));
+        if (n <= 0) return;  // a read error: the unit meets it again and reports it
+        got = static_cast<std::size_t>(n);
+        // The rows end at the last LF.
+        size = got;
+        while (size > 0 && c.bytes[size - 1] != '\n') --size;
+        if (size > 0) break;
+        // A line longer than the chunk is read again in a larger one, up
+        // to the largest; one longer still, and the file's last line
+        // without its end, are read by the unit.
+        if (got < chunk_bytes_ || chunk_bytes_ >= sizes_.most) return;
+        chunk_bytes_ = std::min(chunk_bytes_ * 2, sizes_.most);
+    }
+    const char* b = c.bytes.data();
+    c.size = size;
+    c.last = got < chunk_bytes_;
+    read_offset_ += static_cast<std::int64_t>(size);
+    chunk_bytes_ = std::min(chunk_bytes_ * 2, sizes_.most);
+    if (!may_thread_ || size < sizes_.threaded_from) {
+        parse_piece(b, 0, size, *format_, scratch_, c.pieces[0]);
+        return;
+    }
+    // The first part, up to a line end near the worker's share, on the
+    // worker; the rest here.
+    const auto from = static_cast<std::size_t>(share_ * static_cast<double>(size));
+    const auto* nl = static_cast<const char*>(std::memchr(b + from, '\n', size - from));
+    const std::size_t cut = nl ? static_cast<std::size_t>(nl - b) + 1 : size;
+    if (!thread_.joinable()) thread_ = std::jthread([this](const std::stop_token& stop) { worker(stop); });
+    {
+        const std::lock_guard lock(mutex_);
+        job_bytes_ = b;
+        job_end_ = cut;
+        job_out_ = &c.pieces[0];
+        job_posted_ = true;
+        job_done_ = false;
+    }
+    changed_.notify_all();
+    c.threaded = true;
+    parse_piece(b, cut, size, *format_, scratch_, c.pieces[1]);
+}
+
+void RowsAhead::finish(Chunk& c) {
+    if (!c.threaded) return;
+    std::unique_lock lock(mutex_);
+    const bool waited = !job_done_;
+    changed_.wait(lock, [&] { return job_done_; });
+    job_posted_ = false;
+    job_done_ = false;
+    c.threaded = false;
+    // The worker was the slower side: it gets less of the next chunk; the
+    // faster one: more.
+    share_ = std::clamp(share_ + (waited ? -0.02 : 0.02), 0.05, 0.95);
+}
+
+void RowsAhead::worker(const std::stop_token& stop) {
+    for (;;) {
+        const char* bytes = nullptr;
+        std::size_t end = 0;
+        Piece* out = nullptr;
+        {
+            std::unique_lock lock(mutex_);
+            if (!changed_.wait(lock, stop, [&] { return job_posted_ && !job_done_; })) return;
+            bytes = job_bytes_;
+            end = job_end_;
+            out = job_out_;
+        }
+        parse_piece(bytes, 0, end, *format_, worker_scratch_, *out);
+        {
+            const std::lock_guard lock(mutex_);
+            job_done_ = true;
+        }
+        changed_.notify_all();
+    }
+}
+
+bool RowsAhead::next(Row& out) {
+    if (!active_) return false;
+    for (;;) {
+        Chunk& c = chunks_[current_];
+        const Piece& p = c.pieces[piece_];
+        if (at_ < p.entries.size()) {
+            const Entry& e = p.entries[at_++];
+            out.text = std::string_view(c.bytes.data() + e.begin, e.length);
+            if (e.row >= 0) {
+                const auto row = static_cast<std::size_t>(e.row);
+                out.ints = p.ints.data() + row * static_cast<std::size_t>(format_->integers);
+                out.reals = p.reals.data() + row * static_cast<std::size_t>(format_->reals);
+            } else {
+                out.ints = nullptr;
+                out.reals = nullptr;
+            }
+            last_text_ = out.text;
+            ++taken_lines_;
+            next_offset_ = c.offset + e.next;
+            return true;
+        }
+        if (!p.whole) return false;
+        if (piece_ == 0) {
+            piece_ = 1;
+            at_ = 0;
+            continue;
+        }
+        if (!more_) return false;
+        // The chunk in hand is done: the next one taken, and the one after
+        // it read into this one's room (the last line handed out kept).
+        kept_.assign(last_text_);
+        last_text_ = kept_;
+        current_ ^= 1;
+        piece_ = at_ = 0;
+        finish(chunks_[current_]);
+        more_ = whole(chunks_[current_]);
+        if (more_) prepare(chunks_[current_ ^ 1]);
+    }
+}
+
+std::string_view RowsAhead::leave(bool& took) {
+    took = false;
+    if (!active_) return {};
+    active_ = false;
+    // A piece still on the worker is waited for: its room is used again.
+    finish(chunks_[0]);
+    finish(chunks_[1]);
+    if (taken_lines_ == 0) return {};
+    took = true;
+    // The unit was not used since enter (the caller reads it only after
+    // leave): its serial is the one read then, so the move is taken.
+    const recio::ReadPoint at{next_offset_, start_.line_no + taken_lines_, start_.serial};
+    static_cast<void>(recio::move_to(unit_, at));
+    return last_text_;
+}
+
+}  // namespace brx::ansys
