@@ -8,6 +8,7 @@
 // ending inside a block).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@ struct Parsed {
     AnsysState st;
     int status = -99;
     std::string screen;
+    std::int64_t unit_lines = 0;  // the unit's count of lines read, at the end
 };
 
 Parsed parse_text(const std::string& text) {
@@ -67,6 +69,7 @@ Parsed parse_unit(const std::string& text, const RowsAheadSizes& sizes, const st
     }
     AbortingLines src(kUnit, abort_at);
     p.status = parse_file(src, p.store, p.st, sizes);
+    p.unit_lines = recio::line_number(kUnit);
     (void)recio::close(kUnit);
     p.screen = session.screen();
     return p;
@@ -337,6 +340,8 @@ TEST(RowsAhead, PlainBlocksAreReadAhead) {
         EXPECT_EQ(unit.status, kParsed);
         EXPECT_EQ(unit.store.nodes.size(), static_cast<std::size_t>(kNodes));
         EXPECT_EQ(unit.store.elements.size(), static_cast<std::size_t>(kNodes - 3));
+        // The unit counted every line of the file, as if it had read them all.
+        EXPECT_EQ(unit.unit_lines, std::count(text.begin(), text.end(), '\n'));
         // A chunk of 64 bytes holds no row: the line road reads them all.
         if (s.first > 100) {
             EXPECT_EQ(unit.st.rows_ahead, 2 * kNodes - 3) << s.first;
