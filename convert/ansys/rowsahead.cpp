@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstring>
 #include <span>
+#include <system_error>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -111,8 +112,7 @@ RowsAhead::~RowsAhead() = default;  // the worker (declared last) is stopped and
 void RowsAhead::parse_piece(const char* bytes, std::size_t begin, std::size_t end, const LineFormat& format,
                             FixedRow& scratch, Piece& out) {
     out.entries.clear();
-    out.ints.clear();
-    out.reals.clear();
+    out.rows = 0;
     out.whole = true;
     const auto ni = static_cast<std::size_t>(format.integers);
     const auto nr = static_cast<std::size_t>(format.reals);
@@ -145,11 +145,18 @@ void RowsAhead::parse_piece(const char* bytes, std::size_t begin, std::size_t en
                 out.whole = false;
                 return;
             }
-            e.row = static_cast<std::int32_t>(out.ints.size() / std::max<std::size_t>(ni, 1));
-            out.ints.insert(out.ints.end(), scratch.ints.begin(), scratch.ints.begin() + static_cast<std::ptrdiff_t>(ni));
-            if (nr > 0)
-                out.reals.insert(out.reals.end(), scratch.reals.begin(),
-                                 scratch.reals.begin() + static_cast<std::ptrdiff_t>(nr));
+            // The row's numbers at the end of the piece's arrays, grown by
+            // half when full (their room stays for the next chunks).
+            const std::size_t row = out.rows++;
+            if (out.rows * ni > out.ints.size()) out.ints.resize(out.ints.size() / 2 * 3 + 64 * ni);
+            if (out.rows * nr > out.reals.size()) out.reals.resize(out.reals.size() / 2 * 3 + 64 * nr);
+            const int* si = scratch.ints.data();
+            int* di = out.ints.data() + row * ni;
+            for (std::size_t k = 0; k < ni; ++k) di[k] = si[k];
+            const double* sr = scratch.reals.data();
+            double* dr = out.reals.data() + row * nr;
+            for (std::size_t k = 0; k < nr; ++k) dr[k] = sr[k];
+            e.row = static_cast<std::int32_t>(row);
         }
         out.entries.push_back(e);
         p = next;
@@ -208,6 +215,13 @@ void RowsAhead::prepare(Chunk& c) {
     c.last = got < chunk_bytes_;
     read_offset_ += static_cast<std::int64_t>(size);
     chunk_bytes_ = std::min(chunk_bytes_ * 2, sizes_.most);
+    if (may_thread_ && size >= sizes_.threaded_from && !thread_.joinable()) {
+        try {
+            thread_ = std::jthread([this](const std::stop_token& stop) { worker(stop); });
+        } catch (const std::system_error&) {
+            may_thread_ = false;  // no thread to be had: this thread parses every chunk
+        }
+    }
     if (!may_thread_ || size < sizes_.threaded_from) {
         parse_piece(b, 0, size, *format_, scratch_, c.pieces[0]);
         return;
@@ -217,7 +231,6 @@ void RowsAhead::prepare(Chunk& c) {
     const auto from = static_cast<std::size_t>(share_ * static_cast<double>(size));
     const auto* nl = static_cast<const char*>(std::memchr(b + from, '\n', size - from));
     const std::size_t cut = nl ? static_cast<std::size_t>(nl - b) + 1 : size;
-    if (!thread_.joinable()) thread_ = std::jthread([this](const std::stop_token& stop) { worker(stop); });
     {
         const std::lock_guard lock(mutex_);
         job_bytes_ = b;

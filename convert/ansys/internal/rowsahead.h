@@ -95,8 +95,9 @@ private:
     };
     struct Piece {
         std::vector<Entry> entries;
-        std::vector<int> ints;
-        std::vector<double> reals;
+        std::vector<int> ints;      // the rows' whole numbers, the format's count a row
+        std::vector<double> reals;  // their reals
+        std::size_t rows = 0;
         bool whole = true;  // every line of the piece is a plain row or blank
     };
     struct Chunk {
