@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ansys::ModelStore ustore;
         ansys::UnitLines ulines(kIn);
         const ansys::RowsAheadSizes tiny{.first = 40, .most = 300, .threaded_from = 0,
-                                         .threads = ansys::RowsAheadSizes::Threads::kAlways};
+                                         .threads = ansys::RowsAheadSizes::Threads::kAlways, .piece = 60};
         const int us = ansys::parse_file(ulines, ustore, ust, tiny);
         static_cast<void>(recio::close(kIn));
         if (us != ps || ust.read_errors != read_errors || ustore.nodes.size() != nodes ||

@@ -1535,7 +1535,7 @@ int Parser::fast_row(RowsAhead::Row& r) {
         if (unit == 0) return kFastOff;
         ++fast_tries_;
         if (!ahead_) ahead_ = std::make_unique<RowsAhead>(sizes_);
-        if (!ahead_->enter(unit, *fast_format_)) return kFastOff;
+        if (!ahead_->worth() || !ahead_->enter(unit, *fast_format_)) return kFastOff;
         fast_ = true;
     }
     for (;;) {

@@ -104,6 +104,7 @@ std::size_t first_nonblank(std::string_view line) {
 RowsAhead::RowsAhead(const Sizes& sizes) : sizes_(sizes) {
     sizes_.first = std::clamp<std::size_t>(sizes_.first, 1, std::size_t{1} << 30);
     sizes_.most = std::clamp<std::size_t>(sizes_.most, sizes_.first, std::size_t{1} << 30);
+    sizes_.piece = std::max<std::size_t>(sizes_.piece, 1);
     may_thread_ = sizes_.threads == Threads::kAlways || (sizes_.threads == Threads::kAuto && two_cores());
 }
 
@@ -173,27 +174,18 @@ bool RowsAhead::enter(int unit, const LineFormat& format) {
     chunk_bytes_ = sizes_.first;
     last_text_ = {};
     current_ = piece_ = at_ = 0;
+    piece_in_hand_ = nullptr;
+    more_ = false;
     active_ = true;
     prepare(chunks_[0]);
-    finish(chunks_[0]);
-    more_ = whole(chunks_[0]);
-    if (more_) prepare(chunks_[1]);
     return true;
 }
 
-bool RowsAhead::whole(const Chunk& c) {
-    return !c.last && c.pieces[0].whole && c.pieces[1].whole;
-}
-
 void RowsAhead::prepare(Chunk& c) {
+    close(c);  // nothing of what the room held is parsed any more
     c.offset = read_offset_;
-    c.size = 0;
+    c.size = c.count = 0;
     c.last = true;
-    c.threaded = false;
-    for (Piece& p : c.pieces) {
-        p.entries.clear();
-        p.whole = true;
-    }
     std::size_t got = 0, size = 0;
     for (;;) {
         if (c.bytes.size() < chunk_bytes_) c.bytes.resize(chunk_bytes_);
@@ -215,64 +207,100 @@ void RowsAhead::prepare(Chunk& c) {
     c.last = got < chunk_bytes_;
     read_offset_ += static_cast<std::int64_t>(size);
     chunk_bytes_ = std::min(chunk_bytes_ * 2, sizes_.most);
+    // The pieces, cut after the first LF from sizes_.piece on.
+    c.cuts.assign(1, 0);
+    for (std::size_t at = 0; at < size;) {
+        std::size_t cut = size;
+        if (size - at > sizes_.piece) {
+            const auto* nl = static_cast<const char*>(std::memchr(b + at + sizes_.piece, '\n', size - at - sizes_.piece));
+            if (nl != nullptr) cut = static_cast<std::size_t>(nl - b) + 1;
+        }
+        c.cuts.push_back(cut);
+        at = cut;
+    }
+    c.count = c.cuts.size() - 1;
+    if (c.pieces.size() < c.count) c.pieces.resize(c.count);
     if (may_thread_ && size >= sizes_.threaded_from && !thread_.joinable()) {
         try {
             thread_ = std::jthread([this](const std::stop_token& stop) { worker(stop); });
         } catch (const std::system_error&) {
-            may_thread_ = false;  // no thread to be had: this thread parses every chunk
+            may_thread_ = false;  // no thread to be had: this thread parses every piece
         }
     }
-    if (!may_thread_ || size < sizes_.threaded_from) {
-        parse_piece(b, 0, size, *format_, scratch_, c.pieces[0]);
-        return;
-    }
-    // The first part, up to a line end near the worker's share, on the
-    // worker; the rest here.
-    const auto from = static_cast<std::size_t>(share_ * static_cast<double>(size));
-    const auto* nl = static_cast<const char*>(std::memchr(b + from, '\n', size - from));
-    const std::size_t cut = nl ? static_cast<std::size_t>(nl - b) + 1 : size;
+    const bool offer = may_thread_ && size >= sizes_.threaded_from;
     {
         const std::lock_guard lock(mutex_);
-        job_bytes_ = b;
-        job_end_ = cut;
-        job_out_ = &c.pieces[0];
-        job_posted_ = true;
-        job_done_ = false;
+        c.taken = 0;
+        c.open = c.count;
+        c.done.assign(c.count, 0);
+        if (offer) {
+            // The chunk in hand keeps its place before this one.
+            if (offered_[0] == nullptr)
+                offered_[0] = &c;
+            else
+                offered_[1] = &c;
+        }
     }
-    changed_.notify_all();
-    c.threaded = true;
-    parse_piece(b, cut, size, *format_, scratch_, c.pieces[1]);
+    if (offer) changed_.notify_all();
 }
 
-void RowsAhead::finish(Chunk& c) {
-    if (!c.threaded) return;
+const RowsAhead::Piece& RowsAhead::parse_here(Chunk& c, std::size_t k) {
     std::unique_lock lock(mutex_);
-    const bool waited = !job_done_;
-    changed_.wait(lock, [&] { return job_done_; });
-    job_posted_ = false;
-    job_done_ = false;
-    c.threaded = false;
-    // The worker was the slower side: it gets less of the next chunk; the
-    // faster one: more.
-    share_ = std::clamp(share_ + (waited ? -0.02 : 0.02), 0.05, 0.95);
+    if (k < c.taken) {
+        if (c.done[k] != 0) return c.pieces[k];
+        // The worker has it in hand (it may wait for a core): parsed here
+        // again rather than waited for; the worker's result goes unused.
+        lock.unlock();
+        parse_piece(c.bytes.data(), c.cuts[k], c.cuts[k + 1], *format_, scratch_, again_);
+        return again_;
+    }
+    c.taken = k + 1;  // pieces are taken in order: the ones before are taken
+    lock.unlock();
+    parse_piece(c.bytes.data(), c.cuts[k], c.cuts[k + 1], *format_, scratch_, c.pieces[k]);
+    lock.lock();
+    c.done[k] = 1;
+    return c.pieces[k];
+}
+
+void RowsAhead::close(Chunk& c) {
+    std::unique_lock lock(mutex_);
+    c.open = c.taken;
+    changed_.wait(lock, [&] {
+        for (std::size_t k = 0; k < c.taken; ++k)
+            if (c.done[k] == 0) return false;
+        return true;
+    });
+    if (offered_[0] == &c) {
+        offered_[0] = offered_[1];
+        offered_[1] = nullptr;
+    } else if (offered_[1] == &c) {
+        offered_[1] = nullptr;
+    }
 }
 
 void RowsAhead::worker(const std::stop_token& stop) {
     for (;;) {
-        const char* bytes = nullptr;
-        std::size_t end = 0;
-        Piece* out = nullptr;
+        Chunk* c = nullptr;
+        std::size_t k = 0;
         {
             std::unique_lock lock(mutex_);
-            if (!changed_.wait(lock, stop, [&] { return job_posted_ && !job_done_; })) return;
-            bytes = job_bytes_;
-            end = job_end_;
-            out = job_out_;
+            const auto pick = [&] {
+                for (Chunk* o : offered_)
+                    if (o != nullptr && o->taken < o->open) {
+                        c = o;
+                        k = o->taken++;
+                        return true;
+                    }
+                return false;
+            };
+            if (!changed_.wait(lock, stop, pick)) return;
         }
-        parse_piece(bytes, 0, end, *format_, worker_scratch_, *out);
+        // The chunk's bytes, cuts and format stay as they are until the
+        // piece is marked done (close waits for it).
+        parse_piece(c->bytes.data(), c->cuts[k], c->cuts[k + 1], *format_, worker_scratch_, c->pieces[k]);
         {
             const std::lock_guard lock(mutex_);
-            job_done_ = true;
+            c->done[k] = 1;
         }
         changed_.notify_all();
     }
@@ -282,39 +310,49 @@ bool RowsAhead::next(Row& out) {
     if (!active_) return false;
     for (;;) {
         Chunk& c = chunks_[current_];
-        const Piece& p = c.pieces[piece_];
-        if (at_ < p.entries.size()) {
-            const Entry& e = p.entries[at_++];
-            out.text = std::string_view(c.bytes.data() + e.begin, e.length);
-            if (e.row >= 0) {
-                const auto row = static_cast<std::size_t>(e.row);
-                out.ints = p.ints.data() + row * static_cast<std::size_t>(format_->integers);
-                out.reals = p.reals.data() + row * static_cast<std::size_t>(format_->reals);
-            } else {
-                out.ints = nullptr;
-                out.reals = nullptr;
+        if (piece_ < c.count) {
+            if (piece_in_hand_ == nullptr) piece_in_hand_ = &parse_here(c, piece_);
+            const Piece& p = *piece_in_hand_;
+            if (at_ < p.entries.size()) {
+                const Entry& e = p.entries[at_++];
+                out.text = std::string_view(c.bytes.data() + e.begin, e.length);
+                if (e.row >= 0) {
+                    const auto row = static_cast<std::size_t>(e.row);
+                    out.ints = p.ints.data() + row * static_cast<std::size_t>(format_->integers);
+                    out.reals = p.reals.data() + row * static_cast<std::size_t>(format_->reals);
+                } else {
+                    out.ints = nullptr;
+                    out.reals = nullptr;
+                }
+                last_text_ = out.text;
+                ++taken_lines_;
+                next_offset_ = c.offset + e.next;
+                return true;
             }
-            last_text_ = out.text;
-            ++taken_lines_;
-            next_offset_ = c.offset + e.next;
-            return true;
-        }
-        if (!p.whole) return false;
-        if (piece_ == 0) {
-            piece_ = 1;
+            if (!p.whole) return false;
+            ++piece_;
             at_ = 0;
+            piece_in_hand_ = nullptr;
+            // The rows go on past the first piece: the next chunk is read
+            // and offered to the worker.
+            if (!more_ && !c.last) {
+                prepare(chunks_[current_ ^ 1]);
+                more_ = true;
+            }
             continue;
         }
-        if (!more_) return false;
-        // The chunk in hand is done: the next one taken, and the one after
-        // it read into this one's room (the last line handed out kept).
+        if (c.last) return false;
+        if (!more_) prepare(chunks_[current_ ^ 1]);
+        // The chunk in hand is done: the next one taken; the room of this
+        // one is used again (the last line handed out kept) once the next
+        // chunk is read into it (prepare waits for a piece the worker may
+        // still parse there).
         kept_.assign(last_text_);
         last_text_ = kept_;
         current_ ^= 1;
         piece_ = at_ = 0;
-        finish(chunks_[current_]);
-        more_ = whole(chunks_[current_]);
-        if (more_) prepare(chunks_[current_ ^ 1]);
+        piece_in_hand_ = nullptr;
+        more_ = false;
     }
 }
 
@@ -322,9 +360,9 @@ std::string_view RowsAhead::leave(bool& took) {
     took = false;
     if (!active_) return {};
     active_ = false;
-    // A piece still on the worker is waited for: its room is used again.
-    finish(chunks_[0]);
-    finish(chunks_[1]);
+    // The pieces on the worker are waited for: their room is used again.
+    close(chunks_[0]);
+    close(chunks_[1]);
     if (taken_lines_ == 0) return {};
     took = true;
     // The unit was not used since enter (the caller reads it only after

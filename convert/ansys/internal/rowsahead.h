@@ -47,13 +47,15 @@ namespace brx::ansys {
 
 // Chunk sizes of RowsAhead: the first chunk after each entry, doubled up
 // to MOST; a chunk of THREADED_FROM bytes or more is parsed on two threads
-// (kAuto: when two cores or more may run the process).
+// (kAuto: when two cores or more may run the process), in pieces of
+// about PIECE bytes.
 struct RowsAheadSizes {
     enum class Threads { kAuto, kNever, kAlways };
     std::size_t first = std::size_t{64} << 10;
-    std::size_t most = std::size_t{2} << 20;
-    std::size_t threaded_from = std::size_t{256} << 10;
+    std::size_t most = std::size_t{256} << 10;
+    std::size_t threaded_from = std::size_t{128} << 10;
     Threads threads = Threads::kAuto;
+    std::size_t piece = std::size_t{64} << 10;  // the bytes of a piece (it ends at the next LF)
 };
 
 class RowsAhead {
@@ -74,6 +76,10 @@ public:
     RowsAhead(const RowsAhead&) = delete;
     RowsAhead& operator=(const RowsAhead&) = delete;
 
+    // Whether reading ahead pays here: a worker may be had (kAuto on one
+    // core reads every line on the line road), or the sizes ask for this
+    // thread alone (kNever, tests).
+    [[nodiscard]] bool worth() const noexcept { return may_thread_ || sizes_.threads == Threads::kNever; }
     // Rows of UNIT from where it stands on, read by FORMAT (which must
     // outlive the rows); false when the unit is no formatted file of
     // positions.
@@ -100,25 +106,35 @@ private:
         std::size_t rows = 0;
         bool whole = true;  // every line of the piece is a plain row or blank
     };
+    // A chunk: its bytes up to its last LF, cut at line ends into pieces
+    // of about Sizes::piece that either thread parses, in order, as it
+    // comes to them: the worker takes the next piece not yet taken, and
+    // the caller, when it comes to a piece the worker has not parsed,
+    // parses it itself (it never waits for the worker, which may be
+    // waiting for a core).
     struct Chunk {
         std::vector<char> bytes;
         std::size_t size = 0;       // bytes up to and with the last LF
         std::int64_t offset = 0;    // the file offset of bytes[0]
         bool last = false;          // no chunk follows (the file ends, a read failed)
-        Piece pieces[2];            // [0] the first part, [1] the rest
-        bool threaded = false;      // pieces[0] is on the worker
+        std::vector<Piece> pieces;  // room for count of them, kept
+        std::vector<std::size_t> cuts;  // piece k: bytes cuts[k] to cuts[k + 1]
+        std::size_t count = 0;      // pieces
+        // Under mutex_:
+        std::size_t taken = 0;      // pieces taken to be parsed (they are taken in order)
+        std::size_t open = 0;       // pieces that may still be taken (count, or fewer once given up)
+        std::vector<char> done;     // piece k parsed
     };
 
     // A piece's lines parsed by FORMAT (pure: bytes and format in, rows out).
     static void parse_piece(const char* bytes, std::size_t begin, std::size_t end, const LineFormat& format,
                             FixedRow& scratch, Piece& out);
-    // The chunk after the one in hand read and parsed (its first part on
-    // the worker when worth it).
+    // The next chunk read into C and offered to the worker.
     void prepare(Chunk& c);
-    // C's part on the worker waited for (nothing when it has none).
-    void finish(Chunk& c);
-    // Whether rows may follow chunk C: it ends in a plain row or blank line.
-    static bool whole(const Chunk& c);
+    // Piece K of C parsed: by the worker, or here.
+    const Piece& parse_here(Chunk& c, std::size_t k);
+    // No more pieces of C taken; those the worker is parsing waited for.
+    void close(Chunk& c);
     void worker(const std::stop_token& stop);
 
     Sizes sizes_;
@@ -131,24 +147,22 @@ private:
     std::int64_t read_offset_ = 0;   // the next byte to read
     std::size_t chunk_bytes_ = 0;    // the size of the next read
     bool active_ = false;
-    bool more_ = false;              // a chunk after the one in hand is prepared
     Chunk chunks_[2];
     std::size_t current_ = 0;  // chunk in hand
+    bool more_ = false;        // the other chunk holds the bytes after it
     std::size_t piece_ = 0;    // its piece in hand
+    const Piece* piece_in_hand_ = nullptr;  // its rows, once parsed
+    Piece again_;  // a piece the worker had in hand, parsed here again
     std::size_t at_ = 0;       // its next entry
     FixedRow scratch_;
     std::string_view last_text_;  // the line handed out last
     std::string kept_;            // it, once its chunk's room is used again
-    double share_ = 0.5;  // the worker's part of a chunk, moved by who waited
 
-    // The hand-off: the worker's piece, under mutex_.
+    // The hand-off, under mutex_: the chunks the worker may take pieces of,
+    // the one in hand first.
     std::mutex mutex_;
     std::condition_variable_any changed_;
-    const char* job_bytes_ = nullptr;
-    std::size_t job_end_ = 0;
-    Piece* job_out_ = nullptr;
-    bool job_posted_ = false;
-    bool job_done_ = false;
+    Chunk* offered_[2] = {nullptr, nullptr};
     FixedRow worker_scratch_;  // the worker's only
     std::jthread thread_;      // last: joined first
 };

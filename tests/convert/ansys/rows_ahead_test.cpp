@@ -312,12 +312,14 @@ std::vector<Case> cases() {
     return out;
 }
 
-// Chunks of a few rows (every row lies at a chunk or piece end in one of
-// them), the worker on every chunk; and the sizes of a READ on one thread.
+// Chunks of a few rows cut into pieces of one to a few rows (every row
+// lies at a chunk or piece end in one of them), the worker on every chunk;
+// the same on this thread alone; and the sizes of a READ.
 const RowsAheadSizes kSizes[] = {
-    {.first = 150, .most = 700, .threaded_from = 0, .threads = Threads::kAlways},
-    {.first = 997, .most = 4096, .threaded_from = 0, .threads = Threads::kAlways},
-    {.first = 64, .most = 64, .threaded_from = 0, .threads = Threads::kNever},
+    {.first = 150, .most = 700, .threaded_from = 0, .threads = Threads::kAlways, .piece = 100},
+    {.first = 997, .most = 4096, .threaded_from = 0, .threads = Threads::kAlways, .piece = 450},
+    {.first = 64, .most = 64, .threaded_from = 0, .threads = Threads::kNever, .piece = 1},
+    {.first = 2000, .most = 8000, .threaded_from = 0, .threads = Threads::kNever, .piece = 300},
     {},
 };
 
