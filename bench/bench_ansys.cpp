@@ -329,6 +329,25 @@
 //   A one-pass line scan (LF and control bytes in one SSE2 loop instead of
 //   memchr and the text check) saved 0.7 % of the instructions and no
 //   measurable time (GridParse 443-486 ms against 432-476): dropped.
+//   The rows of NBLOCK and EBLOCK read ahead (internal/rowsahead.h):
+//   while a block's lines come from the file of a unit, its plain rows are
+//   read in chunks (64 KiB doubling to 256 KiB, pread at the unit) cut
+//   into pieces of 64 KiB that a worker and the program's thread parse,
+//   the program's thread taking a piece itself when the worker has not
+//   done it (it never waits for the worker); the rows stored in order by
+//   the line road's own steps. Release, pinned to cores 2-3 at a load of
+//   2.6 to 4.5, main 4314e8f and this tree in turn, whole process, 12
+//   pairs: before 0.705 s wall median (best 0.61), 0.72 s CPU (best 0.63);
+//   after 0.62 s (best 0.53), 0.935 s CPU (best 0.76); pair by pair 0.88
+//   of the wall (0.69-1.03); 8 more pairs: 0.635 (best 0.50) and 0.585 s
+//   (best 0.48), CPU 0.69 and 0.855 s. On one core (taskset -c 2) every
+//   line takes the line road: 5 pairs 0.50-0.91 s against 0.51-0.80 s.
+//   The working file the same byte for byte but the time of day in its
+//   head. Chunks of 2 MiB (a trial) were slower: the bytes left the cache
+//   between the read and the parse (GridParse 430 ms before, 490-740 ms),
+//   and a piece waited for on the worker cost the program's thread its
+//   core behind the threads that make pages present (wall 0.69-1.38 s
+//   against 0.64-1.05 s). The 1/3 of the bare parse (0.45 s) is not met.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
