@@ -340,8 +340,17 @@
 //   pairs: before 0.705 s wall median (best 0.61), 0.72 s CPU (best 0.63);
 //   after 0.62 s (best 0.53), 0.935 s CPU (best 0.76); pair by pair 0.88
 //   of the wall (0.69-1.03); 8 more pairs: 0.635 (best 0.50) and 0.585 s
-//   (best 0.48), CPU 0.69 and 0.855 s. On one core (taskset -c 2) every
-//   line takes the line road: 5 pairs 0.50-0.91 s against 0.51-0.80 s.
+//   (best 0.48), CPU 0.69 and 0.855 s; 12 more at a load of 1.4: 0.63 s
+//   (best 0.50) and 0.575 s (best 0.49), CPU 0.65 and 0.875 s, pair by
+//   pair 0.875 (0.71-1.40). The medians fall by some 10 %, the bests
+//   hardly, and the CPU time grows by 0.2-0.25 s: the second core is not
+//   free (the threads that make pages present run there). This benchmark,
+//   two runs each in turn: GridProgram best of 3 at 473 and 501 ms
+//   before, 518 and 533 ms after (GridFromChars 1.74 and 1.03 GB/s in the
+//   runs of after: 0.25 and 0.42; before 0.44 and 0.51 by their own
+//   FromChars); GridParse 336-348 ms and 329-344 ms. On one core
+//   (taskset -c 2) every line takes the line road: 5 pairs 0.50-0.91 s
+//   against 0.51-0.80 s.
 //   The working file the same byte for byte but the time of day in its
 //   head. Chunks of 2 MiB (a trial) were slower: the bytes left the cache
 //   between the read and the parse (GridParse 430 ms before, 490-740 ms),
