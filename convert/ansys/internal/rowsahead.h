@@ -1,6 +1,6 @@
 // The rows of a big NBLOCK or EBLOCK read from the file of a unit in
-// chunks and parsed in two pieces, one on a worker thread and one on the
-// caller's, while the caller stores the rows of the chunk before.
+// chunks, each cut into pieces that a worker thread and the caller's
+// thread parse, while the caller stores the rows in order.
 //
 // What holds:
 //  - only plain rows are handed out: a line ended by LF (one CR before it
@@ -13,15 +13,19 @@
 //    the line reader's own;
 //  - the parse of a piece is a function of its bytes and the format alone
 //    (read_fixed and what it calls keep no state), so it makes no
-//    difference which thread ran it;
-//  - the worker touches only the piece it was given and its own results:
-//    it puts nothing, prints nothing and reads no state of the program;
-//    one mutex and condition variable hand a piece over and back, once a
-//    chunk;
+//    difference which thread ran it, or whether both did;
+//  - the worker touches only the pieces it takes and their results: it
+//    puts nothing, prints nothing and reads no state of the program; what
+//    a piece is, who took it and whether it is done is kept under one
+//    mutex (a lock or two a piece of 64 KiB); the room of a chunk is used
+//    again only when no piece of it is on the worker;
+//  - the caller never waits for the worker: a piece the worker has not
+//    finished when the caller comes to it is parsed by the caller;
 //  - the memory does not grow with the file: two chunks of at most
 //    Sizes::most bytes and their rows;
 //  - the worker is started on the first chunk worth it, only when the
-//    process may run on two cores or more, and joined when the object goes.
+//    process may run on two cores or more, and joined when the object
+//    goes (a stop is asked first; a piece in hand is finished).
 #pragma once
 
 #include <condition_variable>
