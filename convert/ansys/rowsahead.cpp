@@ -247,9 +247,19 @@ void RowsAhead::prepare(Chunk& c) {
 const RowsAhead::Piece& RowsAhead::parse_here(Chunk& c, std::size_t k) {
     std::unique_lock lock(mutex_);
     if (k < c.taken) {
+        // The worker has it in hand: the pieces after it that nobody took
+        // are parsed here meanwhile; when there are none left and the
+        // worker is not done yet (it may wait for a core), the piece is
+        // parsed here again rather than waited for, and the worker's
+        // result goes unused.
+        while (c.done[k] == 0 && c.taken < c.open) {
+            const std::size_t j = c.taken++;
+            lock.unlock();
+            parse_piece(c.bytes.data(), c.cuts[j], c.cuts[j + 1], *format_, scratch_, c.pieces[j]);
+            lock.lock();
+            c.done[j] = 1;
+        }
         if (c.done[k] != 0) return c.pieces[k];
-        // The worker has it in hand (it may wait for a core): parsed here
-        // again rather than waited for; the worker's result goes unused.
         lock.unlock();
         parse_piece(c.bytes.data(), c.cuts[k], c.cuts[k + 1], *format_, scratch_, again_);
         return again_;
