@@ -332,25 +332,27 @@
 //   The rows of NBLOCK and EBLOCK read ahead (internal/rowsahead.h):
 //   while a block's lines come from the file of a unit, its plain rows are
 //   read in chunks (64 KiB doubling to 256 KiB, pread at the unit) cut
-//   into pieces of 64 KiB that a worker and the program's thread parse,
-//   the program's thread taking a piece itself when the worker has not
-//   done it (it never waits for the worker); the rows stored in order by
-//   the line road's own steps. Release, pinned to cores 2-3 at a load of
-//   2.6 to 4.5, main 4314e8f and this tree in turn, whole process, 12
-//   pairs: before 0.705 s wall median (best 0.61), 0.72 s CPU (best 0.63);
-//   after 0.62 s (best 0.53), 0.935 s CPU (best 0.76); pair by pair 0.88
-//   of the wall (0.69-1.03); 8 more pairs: 0.635 (best 0.50) and 0.585 s
-//   (best 0.48), CPU 0.69 and 0.855 s; 12 more at a load of 1.4: 0.63 s
-//   (best 0.50) and 0.575 s (best 0.49), CPU 0.65 and 0.875 s, pair by
-//   pair 0.875 (0.71-1.40). The medians fall by some 10 %, the bests
-//   hardly, and the CPU time grows by 0.2-0.25 s: the second core is not
-//   free (the threads that make pages present run there). This benchmark,
-//   two runs each in turn: GridProgram best of 3 at 473 and 501 ms
-//   before, 518 and 533 ms after (GridFromChars 1.74 and 1.03 GB/s in the
-//   runs of after: 0.25 and 0.42; before 0.44 and 0.51 by their own
-//   FromChars); GridParse 336-348 ms and 329-344 ms. On one core
-//   (taskset -c 2) every line takes the line road: 5 pairs 0.50-0.91 s
-//   against 0.51-0.80 s.
+//   into pieces of 64 KiB that a worker and the program's thread parse;
+//   the program's thread never waits for the worker (it parses the pieces
+//   nobody took, and a piece the worker has not finished again), and
+//   stores the rows in order by the line road's own steps. Release,
+//   pinned to cores 2-3, main 4314e8f and this tree in turn, whole
+//   process, the machine quiet (load 1.0-1.1), 12 pairs: before 0.505 s
+//   wall median (best 0.49), 0.51 s CPU; after 0.47 s (best 0.41), 0.705
+//   s CPU; pair by pair 0.925 (0.79-1.27); peak 127 MB both. At a load of
+//   1.4-4.5, 32 pairs: medians 0.705/0.635/0.63 s before, 0.62/0.585/0.575
+//   after (bests 0.61/0.50/0.50 and 0.53/0.48/0.49). This benchmark, quiet,
+//   one run each: GridProgram best of 3 462 ms before, 416 ms after
+//   (GridFromChars 1.65 and 1.79 GB/s in the two runs: 0.295 and 0.302
+//   of it; 0.336 of the 1.65 GB/s of the run before); GridParse 238 and
+//   218 ms. The CPU time grows by some 0.2 s: the second core is shared
+//   with the threads that make pages present. On one core (taskset -c 2)
+//   every line takes the line road: 5 pairs 0.50-0.91 s against
+//   0.51-0.80 s (the machine busy). The working file the same byte for
+//   byte but the time of day in its head. Chunks of 2 MiB (a trial) were
+//   slower than the line road: the bytes left the cache between the read
+//   and the parse (GridParse 430 ms before, 490-740 ms), and a piece
+//   waited for on the worker cost the program's thread its core.
 //   The working file the same byte for byte but the time of day in its
 //   head. Chunks of 2 MiB (a trial) were slower: the bytes left the cache
 //   between the read and the parse (GridParse 430 ms before, 490-740 ms),
