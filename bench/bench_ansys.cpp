@@ -329,6 +329,33 @@
 //   A one-pass line scan (LF and control bytes in one SSE2 loop instead of
 //   memchr and the text check) saved 0.7 % of the instructions and no
 //   measurable time (GridParse 443-486 ms against 432-476): dropped.
+//   The rows of NBLOCK and EBLOCK read ahead (internal/rowsahead.h):
+//   while a block's lines come from the file of a unit, its plain rows are
+//   read in chunks (64 KiB doubling to 256 KiB, pread at the unit) cut
+//   into pieces of 64 KiB that a worker and the program's thread parse;
+//   the program's thread never waits for the worker (it parses the pieces
+//   nobody took, and a piece the worker has not finished again), and
+//   stores the rows in order by the line road's own steps. Release,
+//   pinned to cores 2-3, main 4314e8f and this tree in turn, whole
+//   process, the machine quiet (load 1.0-1.1), 12 pairs: before 0.505 s
+//   wall median (best 0.49), 0.51 s CPU; after 0.47 s (best 0.41), 0.705
+//   s CPU; pair by pair 0.925 (0.79-1.27); peak 127 MB both. The step
+//   before (a piece the worker had in hand always parsed again) at a load
+//   of 1.4-4.5, 32 pairs: medians 0.705/0.635/0.63 s before, 0.62/0.585/0.575
+//   after (bests 0.61/0.50/0.50 and 0.53/0.48/0.49). This benchmark, quiet,
+//   one run each: GridProgram best of 3 462 ms before, 416 ms after
+//   (GridFromChars 1.65 and 1.79 GB/s in the two runs: 0.295 and 0.302
+//   of it; 0.336 of the 1.65 GB/s of the run before); GridParse 238 and
+//   218 ms. The CPU time grows by some 0.2 s: the second core is shared
+//   with the threads that make pages present. On one core (taskset -c 2)
+//   every line takes the line road: 5 pairs 0.50-0.91 s against
+//   0.51-0.80 s (the machine busy). The working file the same byte for
+//   byte but the time of day in its head. Chunks of 2 MiB (a trial) were
+//   slower than the line road: the bytes left the cache between the read
+//   and the parse (GridParse 430 ms before, 490-740 ms), and a piece
+//   waited for on the worker cost the program's thread its core (wall
+//   0.69-1.38 s against 0.64-1.05 s). The whole READ at best 0.41 s is
+//   within the 1/3 of the bare parse (0.45 s); its median (0.47 s) is not.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

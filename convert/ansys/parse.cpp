@@ -13,15 +13,14 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unordered_map>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "base/message.h"
 #include "cmdinput/cmdinput.h"
 #include "convert/ansys/internal/parse.h"
+#include "convert/ansys/internal/rowsahead.h"
 #include "convert/ansys/layout.h"
 #include "platform/recio.h"
 #include "platform/shell.h"
@@ -46,59 +45,6 @@ bool nonfinite_word(std::string_view f) {
     std::string w(f.substr(0, 8));
     for (char& c : w) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return w == "NAN" || w.rfind("NAN(", 0) == 0 || w == "INF" || w == "INFINITY";
-}
-
-// Bytes of a line that no ANSYS command file holds: the control bytes
-// other than the tab, the form feed, a carriage return and the DOS end
-// mark (Ctrl-Z). A line with one is no text: the file is refused before
-// any of its bytes reach a message or the journal.
-bool is_text_byte(char ch) {
-    const auto c = static_cast<unsigned char>(ch);
-    return !((c < 0x20 && c != '\t' && c != '\f' && c != '\r' && c != 0x1a) || c == 0x7f);
-}
-bool is_text_bytes(std::string_view line) {
-    for (const char c : line)
-        if (!is_text_byte(c)) return false;
-    return true;
-}
-bool is_text(std::string_view line) {
-    // Every byte flagged that is below 0x20 or is 0x7f (bytes of 0x80 and
-    // above never are), sixteen or eight at a time; a line with a flagged
-    // byte (a tab, a CR ...) is looked at byte by byte.
-    std::size_t k = 0;
-#if defined(__SSE2__)
-    const __m128i control = _mm_set1_epi8(0x1f), del = _mm_set1_epi8(0x7f);
-    __m128i flagged = _mm_setzero_si128();
-    for (; k + 16 <= line.size(); k += 16) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + k));
-        flagged = _mm_or_si128(flagged, _mm_cmpeq_epi8(_mm_min_epu8(x, control), x));
-        flagged = _mm_or_si128(flagged, _mm_cmpeq_epi8(x, del));
-    }
-    if (_mm_movemask_epi8(flagged) != 0) return is_text_bytes(line);
-#endif
-    constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
-    std::uint64_t flags = 0;
-    for (; k + 8 <= line.size(); k += 8) {
-        std::uint64_t w = 0;
-        std::memcpy(&w, line.data() + k, 8);
-        const std::uint64_t x = w ^ (kOnes * 0x7f);
-        flags |= ((w - kOnes * 0x20) & ~w & kHigh) | ((x - kOnes) & ~x & kHigh);
-    }
-    if (flags != 0) return is_text_bytes(line);
-    return is_text_bytes(line.substr(k));
-}
-
-// Where the first byte of LINE that is not blank stands (LINE's size when
-// none): blanks eight at a time, as the rows of a block begin with many.
-std::size_t first_nonblank(std::string_view line) {
-    std::size_t k = 0;
-    for (; k + 8 <= line.size(); k += 8) {
-        std::uint64_t w = 0;
-        std::memcpy(&w, line.data() + k, 8);
-        if (w != 0x2020202020202020ULL) break;
-    }
-    while (k < line.size() && is_blank(line[k])) ++k;
-    return k;
 }
 
 // The record form of a command line: a release text in field 2 ("R5.0",
@@ -187,7 +133,8 @@ bool real_of(std::string_view f, double& v) {
 
 class Parser {
 public:
-    Parser(LineSource& src, ModelStore& store, AnsysState& st) : src_(src), store_(store), st_(st) {}
+    Parser(LineSource& src, ModelStore& store, AnsysState& st, const RowsAheadSizes& sizes)
+        : src_(src), store_(store), st_(st), sizes_(sizes) {}
     int run();
 
 private:
@@ -276,6 +223,52 @@ private:
         return true;
     }
     int read_format(LineFormat& fmt);
+    // The fast road of the rows of NBLOCK and EBLOCK: while the source is
+    // a unit's file of positions, the plain rows are read ahead at the unit
+    // in chunks and parsed on two threads (RowsAhead); this thread takes
+    // them in order, counts their lines, asks for an abort before each, and
+    // stores them with the steps the line road uses. At the first line of
+    // any other kind the unit is moved to it and the line road reads it, as
+    // every line of the block that is not a plain row: every terminator,
+    // bad row and message is the line road's own, and the source's last
+    // line and the last data line name the last row taken.
+    enum { kFastRow, kFastOff, kFastAbort };
+    static constexpr int kFastEntries = 16;  // entries a block at most: then the line road alone
+    RowsAheadSizes sizes_;
+    std::unique_ptr<RowsAhead> ahead_;        // made at the first entry, kept for the READ
+    const LineFormat* fast_format_ = nullptr;  // the format of the block at hand; null: no fast road
+    int fast_tries_ = 0;                       // entries tried in the block at hand
+    bool fast_ = false;                        // rows are taken from ahead_
+    // The next plain row of the block from the fast road (kFastRow), none
+    // (kFastOff: the line road reads the next line) or an abort taken.
+    int fast_row(RowsAhead::Row& r);
+    void leave_fast();
+    // The fast road offered to the rows of one block, left on every way out.
+    class FastBlock {
+    public:
+        FastBlock(Parser& p, const LineFormat& format) : p_(p) {
+            p_.fast_format_ = &format;
+            p_.fast_tries_ = 0;
+        }
+        ~FastBlock() {
+            p_.leave_fast();
+            p_.fast_format_ = nullptr;
+        }
+        FastBlock(const FastBlock&) = delete;
+        FastBlock& operator=(const FastBlock&) = delete;
+
+    private:
+        Parser& p_;
+    };
+    // One node row stored (both roads); false when the block ends, with
+    // RET its status.
+    bool node_row(const int* ints, const double* reals, std::size_t nreals, std::string_view line, int& ret);
+    // One element row stored, its continuation rows read (both roads);
+    // false when the block ends, with RET its status.
+    bool element_row(const int* ints, std::string_view line, bool solid, const LineFormat& fmt, FixedRow& row,
+                     int& ret);
+    // The next row of a solid element's node list; false when the block ends.
+    bool continuation_row(const LineFormat& fmt, FixedRow& row, std::string_view& line, const int*& ints);
     void external_error(int st);
     void internal_error(int st, std::string_view line);
     int nblock();
@@ -1535,6 +1528,45 @@ int Parser::next_block_line(std::string_view& line, bool format) {
     }
 }
 
+int Parser::fast_row(RowsAhead::Row& r) {
+    if (!fast_) {
+        if (fast_format_ == nullptr || fast_tries_ >= kFastEntries) return kFastOff;
+        const int unit = src_.positioned_unit();
+        if (unit == 0) return kFastOff;
+        ++fast_tries_;
+        if (!ahead_) ahead_ = std::make_unique<RowsAhead>(sizes_);
+        if (!ahead_->worth() || !ahead_->enter(unit, *fast_format_)) return kFastOff;
+        fast_ = true;
+    }
+    for (;;) {
+        // As next_block_line asks before each line.
+        if (abort_request_pending() && TRMNAT()) {
+            leave_fast();
+            return kFastAbort;
+        }
+        if (!ahead_->next(r)) {
+            leave_fast();
+            return kFastOff;
+        }
+        ++line_no_;
+        if (r.ints == nullptr) continue;  // a blank line, passed over
+        ++st_.rows_ahead;
+        return kFastRow;
+    }
+}
+
+void Parser::leave_fast() {
+    if (!fast_) return;
+    fast_ = false;
+    bool took = false;
+    const std::string_view last = ahead_->leave(took);
+    if (!took) return;
+    // The last line taken is the source's last line and the last data
+    // line, as if the line road had read it.
+    src_.took(last);
+    data_given_ = true;
+}
+
 int Parser::read_format(LineFormat& fmt) {
     std::string_view line;
     const int rs = next_block_line(line, true);
@@ -1584,7 +1616,17 @@ int Parser::nblock() {
     };
     FixedRow row;
     std::string_view line;
+    const FastBlock fast(*this, fmt);
     for (;;) {
+        int ret = 0;
+        RowsAhead::Row r;
+        const int fr = fast_row(r);
+        if (fr == kFastAbort) return 0;
+        if (fr == kFastRow) {
+            ++rows;
+            if (!node_row(r.ints, r.reals, static_cast<std::size_t>(fmt.reals), r.text, ret)) return ret;
+            continue;
+        }
         const int rs = next_block_line(line, false);
         if (rs == -2) return 0;
         if (rs != 0) return 0;
@@ -1605,26 +1647,35 @@ int Parser::nblock() {
         }
         if (row.ints[0] == -1) return short_block();
         ++rows;
-        Node nd;
-        nd.number = row.ints[0];
-        for (std::size_t k = 0; k < 6 && k < row.reals.size(); ++k) nd.xyzrot[k] = row.reals[k];
-        if (nd.number <= 0) {
-            internal_error(kRowBadField, line);
-            return 0;
-        }
-        if (!number_fits(nd.number, "Node")) return kNumberTooLarge;
-        if (store_.find_node(nd.number) < 0) {
-            store_.put_node(nd);
-            continue;
-        }
-        // A node given again: the later row defines it, as a later N
-        // command does; one node remains.
-        if (++repeated_nodes_ <= kRepeatsListed) {
-            put_numbers("Node $$$$$$$$ is given again: its later row is used", {nd.number});
-            MSGUSE(1);
-        }
-        store_.update_node(nd);
+        if (!node_row(row.ints.data(), row.reals.data(), row.reals.size(), line, ret)) return ret;
     }
+}
+
+bool Parser::node_row(const int* ints, const double* reals, std::size_t nreals, std::string_view line, int& ret) {
+    ret = 0;
+    Node nd;
+    nd.number = ints[0];
+    for (std::size_t k = 0; k < 6 && k < nreals; ++k) nd.xyzrot[k] = reals[k];
+    if (nd.number <= 0) {
+        internal_error(kRowBadField, line);
+        return false;
+    }
+    if (!number_fits(nd.number, "Node")) {
+        ret = kNumberTooLarge;
+        return false;
+    }
+    if (store_.find_node(nd.number) < 0) {
+        store_.put_node(nd);
+        return true;
+    }
+    // A node given again: the later row defines it, as a later N
+    // command does; one node remains.
+    if (++repeated_nodes_ <= kRepeatsListed) {
+        put_numbers("Node $$$$$$$$ is given again: its later row is used", {nd.number});
+        MSGUSE(1);
+    }
+    store_.update_node(nd);
+    return true;
 }
 
 int Parser::eblock() {
@@ -1648,7 +1699,17 @@ int Parser::eblock() {
     int rows = 0;
     FixedRow row;
     std::string_view line;
+    const FastBlock fast(*this, fmt);
     for (;;) {
+        int ret = 0;
+        RowsAhead::Row r;
+        const int fr = fast_row(r);
+        if (fr == kFastAbort) return 0;
+        if (fr == kFastRow) {
+            ++rows;
+            if (!element_row(r.ints, r.text, solid, fmt, row, ret)) return ret;
+            continue;
+        }
         const int rs = next_block_line(line, false);
         if (rs != 0) return 0;
         if (closing_line(line, "E")) return 0;
@@ -1667,59 +1728,83 @@ int Parser::eblock() {
             return 0;
         }
         ++rows;
-        Element e;
-        int given = 0;  // node numbers the element announces
-        std::vector<int>& nodes = nodes_;
-        nodes.clear();
-        if (solid) {
-            for (std::size_t k = 0; k < 11; ++k) e.attr[k] = row.ints[k];
-            given = e.attr[8];
-            if (given < 0 || given > 1000) {
-                internal_error(kRowBadField, line);
-                return 0;
-            }
-            nodes.assign(row.ints.begin() + 11, row.ints.end());
-            // Elements of more nodes than a row holds go on to further rows.
-            while (static_cast<int>(nodes.size()) < given) {
-                if (next_block_line(line, false) != 0) return 0;
-                if (read_fixed(line, fmt, row, bad) != kRowRead) {
-                    internal_error(kRowBadField, line);
-                    return 0;
-                }
-                nodes.insert(nodes.end(), row.ints.begin(), row.ints.end());
-            }
-            if (given > 0) nodes.resize(static_cast<std::size_t>(given));
-        } else {
-            // Element number, type, real, material, coordinate system, nodes.
-            e.attr[10] = row.ints[0];
-            e.attr[1] = row.ints[1];
-            e.attr[2] = row.ints[2];
-            e.attr[0] = row.ints[3];
-            e.attr[4] = row.ints[4];
-            nodes.assign(row.ints.begin() + 5, row.ints.end());
-        }
-        if (e.number() <= 0) {
-            internal_error(kRowBadField, line);
-            return 0;
-        }
-        if (!number_fits(e.number(), "Element")) return kNumberTooLarge;
-        int count = 0;
-        for (int v : nodes)
-            if (v > 0) ++count;
-        // The node list keeps its positions (a shell's repeated node, a beam's
-        // missing orientation node), cut after the last node given.
-        while (!nodes.empty() && nodes.back() <= 0) nodes.pop_back();
-        if (static_cast<int>(nodes.size()) > kMaxRowNodes) {
-            note_dropped(st_, "elements of more than 20 nodes");
-            put_numbers("Cannot handle element with more than 20 nodes!! (element $$$$$$$$)", {e.number()});
-            MSGUSE(1);
-            continue;
-        }
-        e.nnodes = static_cast<int>(nodes.size());
-        (void)count;
-        std::copy(nodes.begin(), nodes.end(), e.nodes.begin());
-        store_.put_element(e);
+        if (!element_row(row.ints.data(), line, solid, fmt, row, ret)) return ret;
     }
+}
+
+bool Parser::continuation_row(const LineFormat& fmt, FixedRow& row, std::string_view& line, const int*& ints) {
+    RowsAhead::Row r;
+    const int fr = fast_row(r);
+    if (fr == kFastAbort) return false;
+    if (fr == kFastRow) {
+        line = r.text;
+        ints = r.ints;
+        return true;
+    }
+    if (next_block_line(line, false) != 0) return false;
+    int bad = 0;
+    if (read_fixed(line, fmt, row, bad) != kRowRead) {
+        internal_error(kRowBadField, line);
+        return false;
+    }
+    ints = row.ints.data();
+    return true;
+}
+
+bool Parser::element_row(const int* ints, std::string_view line, bool solid, const LineFormat& fmt, FixedRow& row,
+                         int& ret) {
+    ret = 0;
+    const auto ni = static_cast<std::size_t>(fmt.integers);
+    Element e;
+    std::vector<int>& nodes = nodes_;
+    nodes.clear();
+    if (solid) {
+        for (std::size_t k = 0; k < 11; ++k) e.attr[k] = ints[k];
+        const int given = e.attr[8];  // node numbers the element announces
+        if (given < 0 || given > 1000) {
+            internal_error(kRowBadField, line);
+            return false;
+        }
+        nodes.assign(ints + 11, ints + ni);
+        // Elements of more nodes than a row holds go on to further rows
+        // (INTS and LINE are not used past here: the next row may reuse
+        // their room).
+        while (static_cast<int>(nodes.size()) < given) {
+            const int* more = nullptr;
+            if (!continuation_row(fmt, row, line, more)) return false;
+            nodes.insert(nodes.end(), more, more + ni);
+        }
+        if (given > 0) nodes.resize(static_cast<std::size_t>(given));
+    } else {
+        // Element number, type, real, material, coordinate system, nodes.
+        e.attr[10] = ints[0];
+        e.attr[1] = ints[1];
+        e.attr[2] = ints[2];
+        e.attr[0] = ints[3];
+        e.attr[4] = ints[4];
+        nodes.assign(ints + 5, ints + ni);
+    }
+    if (e.number() <= 0) {
+        internal_error(kRowBadField, line);
+        return false;
+    }
+    if (!number_fits(e.number(), "Element")) {
+        ret = kNumberTooLarge;
+        return false;
+    }
+    // The node list keeps its positions (a shell's repeated node, a beam's
+    // missing orientation node), cut after the last node given.
+    while (!nodes.empty() && nodes.back() <= 0) nodes.pop_back();
+    if (static_cast<int>(nodes.size()) > kMaxRowNodes) {
+        note_dropped(st_, "elements of more than 20 nodes");
+        put_numbers("Cannot handle element with more than 20 nodes!! (element $$$$$$$$)", {e.number()});
+        MSGUSE(1);
+        return true;
+    }
+    e.nnodes = static_cast<int>(nodes.size());
+    std::copy(nodes.begin(), nodes.end(), e.nodes.begin());
+    store_.put_element(e);
+    return true;
 }
 
 int Parser::rlblock() {
@@ -2022,8 +2107,8 @@ std::vector<std::string_view> split_commands(std::string_view line) {
     return out;
 }
 
-int parse_file(LineSource& src, ModelStore& store, AnsysState& st) {
-    Parser p(src, store, st);
+int parse_file(LineSource& src, ModelStore& store, AnsysState& st, const RowsAheadSizes& sizes) {
+    Parser p(src, store, st, sizes);
     return p.run();
 }
 

@@ -403,6 +403,39 @@ TEST(FailedRead, AWriteFaultInAnAnsysReadLeavesTheWorkingFile) {
     }
 }
 
+// A READ ANSYS whose reads of the archive fail (an I/O error from the
+// first failing read on) at its start, in its node block and in its
+// element block, where the rows are read ahead in chunks: the run names
+// the read error and fails, and the working file is byte for byte as
+// before the command.
+TEST(FailedRead, AReadFaultInAnAnsysBlockFailsTheRead) {
+    if (strace_binary().empty()) GTEST_SKIP() << "strace is missing or may not trace here: no read can be made to fail";
+    const Made& m = made();
+    TempDir src;
+    write_file(src.file("work.KIN"), m.work);
+    write_file(src.file("grid.cdb"), ansys_grid(120));  // 3.4 MB: chunks up to 2 MiB, two threads
+    const std::string read = kOpenOld + " READ ANSYS ' ' grid 0 1\n";
+    const int reads = last_calls_on(src.path(), read, "pread64", "grid.cdb");
+    ASSERT_GT(reads, 3);
+    for (const int n : {1, 2, reads / 3, reads / 2, reads - 1}) {
+        SCOPED_TRACE("EIO from read " + std::to_string(n) + " of " + std::to_string(reads));
+        TempDir dir;
+        copy_files(src.path(), dir.path());
+        const std::string grid = (fs::canonical(dir.path()) / "grid.cdb").string();
+        const RunResult r = batch(dir.path(), read,
+                                  traced({"-f", "-qq", "-o", "/dev/null", "-P", grid, "-P", "grid.cdb", "-e",
+                                          "trace=pread64", "-e", "inject=pread64:error=EIO:when=" + std::to_string(n) + "+"}));
+        ASSERT_FALSE(r.timed_out);
+        const std::string log = read_file(dir.file("BRENDAX.MLG"));
+        EXPECT_EQ(r.exit_code, 1) << log;
+        EXPECT_TRUE(has(log, "Read error on ANSYS Neutral File")) << log;
+        if (n > 1) {
+            EXPECT_TRUE(has(log, "ERROR in external file READ")) << log;
+        }
+        EXPECT_TRUE(same_bytes(dir.file("work.KIN"), m.opened));
+    }
+}
+
 TEST(FailedMerge, LeavesTheWorkingFileByteForByte) {
     if (strace_binary().empty()) GTEST_SKIP() << "strace is missing or may not trace here: no open can be made to fail";
     TempDir dir;

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/ansys/internal/rowsahead.h"
 #include "convert/ansys/internal/state.h"
 #include "convert/ansys/internal/store.h"
 
@@ -31,6 +32,13 @@ public:
     virtual ~LineSource() = default;
     virtual int next(std::string_view& line) = 0;
     virtual std::string_view last() const = 0;
+    // The unit whose file the lines are read from at its positions, while
+    // it stands at the start of a line of the file (the block reader may
+    // then read rows at the unit on its own and move it past them); 0 for
+    // any other source.
+    virtual int positioned_unit() const { return 0; }
+    // The line given last is LINE (read past at the unit by the caller).
+    virtual void took(std::string_view line) { static_cast<void>(line); }
 };
 
 // The lines of a text in memory (tests, the fuzz target, the benchmark).
@@ -53,6 +61,11 @@ public:
     explicit UnitLines(int unit) : unit_(unit) {}
     int next(std::string_view& line) override;
     std::string_view last() const override { return given_; }
+    int positioned_unit() const override { return parts_ ? 0 : unit_; }
+    void took(std::string_view line) override {
+        kept_.assign(line);
+        given_ = kept_;
+    }
 
 private:
     int unit_;
@@ -79,7 +92,9 @@ inline constexpr int kNotText = -20;         // a line of bytes that are not tex
 // kParsed, a negative parser status (reported), kNotText (a line of bytes
 // that are not text: reported, nothing of the line used), kParseAborted or
 // kParseReadError.
-[[nodiscard]] int parse_file(LineSource& src, ModelStore& store, AnsysState& st);
+// The rows of big node and element blocks of a unit's file are read
+// ahead in chunks of SIZES (tests make them small).
+[[nodiscard]] int parse_file(LineSource& src, ModelStore& store, AnsysState& st, const RowsAheadSizes& sizes = {});
 
 // ANSPLN / ANSPTX: the command line split into fields (upper case, blanks
 // around each field removed, empty fields kept). Comment and "$" handling is

@@ -67,6 +67,9 @@ struct AnsysState {
     // Reader: running property number; block read problems and parse errors.
     int property_number = 0;
     int read_errors = 0;
+    // Block rows taken from the rows read ahead at the unit (what the fast
+    // road of NBLOCK and EBLOCK did, for tests and measurements).
+    long long rows_ahead = 0;
     // Unknown command words met and not listed one by one.
     int unknown_unlisted = 0;
     // Lines that were ANSYS commands this reader knows (IMPLEMENTED or
