@@ -61,12 +61,6 @@ void reset_datastore();
 void IDHS00(std::string_view cpar, Word& ipar, Word iop);
 // The largest LENEXT (words) this machine is asked to hold.
 Word max_extended_words();
-// A hint: about WORDS words of buffers will be taken soon. The pages of the
-// buffers not yet set up (as far as that reaches) are made present in the
-// background from now on, so that the puts that take them later do not
-// wait for fresh pages; at most half the pool's buffers are asked for. No
-// word changes; nothing happens before the pool is open.
-void warm_buffers_ahead(Word words);
 
 // The parameters the layers above read while they work, without the lines
 // IDHS00 prints: the print unit IW, NSPI (single values to an 8-byte word),

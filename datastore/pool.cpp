@@ -165,26 +165,6 @@ Word set_up_next_buffer() {
 
 }  // namespace
 
-void warm_buffers_ahead(Word words) {
-    DhsState& s = dhs_state();
-    if (s.pool_header == 0 || words <= 0 || s.buffers_ready >= s.nbuf) return;
-    const Word lngtbf = s.nwr + kBufferHead;
-    // At most half the pool at once: the pages made present early add to
-    // what the caller holds meanwhile (a parsed model, say); the other half
-    // is made present as the puts reach it, while the caller's memory goes.
-    words = std::min(words, s.nbuf * lngtbf / 2);
-    // The buffers to be set up next, in index order: the rest of the main
-    // area's, then the extended area's (an area of its own).
-    Word i = s.buffers_ready;
-    if (i < s.nbuf_main) {
-        const Word n = std::min(words, (s.nbuf_main - i) * lngtbf);
-        s.w.prepare(buffer_index(i), n);
-        words -= n;
-        i = s.nbuf_main;
-    }
-    if (words > 0 && i < s.nbuf) s.w.prepare(buffer_index(i), std::min(words, (s.nbuf - i) * lngtbf));
-}
-
 void pool_stamp(Word b) {
     DhsState& s = dhs_state();
     s.w(b + buf::kStamp) = s.use_counter++;

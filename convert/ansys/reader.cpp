@@ -7,9 +7,6 @@
 // go into tables of their own (mark_superelements) and are saved as
 // superelement 1 when all of them are written, replacing the model the
 // working file held; a failure while writing puts the working file back.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -21,7 +18,6 @@
 #include "convert/ansys/internal/parse.h"
 #include "convert/ansys/internal/records.h"
 #include "datastore/datastore.h"
-#include "platform/recio.h"
 #include "resultdata/dgroups.h"
 #include "resultdata/records.h"
 #include "resultdata/resfile.h"
@@ -48,22 +44,6 @@ bool ask_flag(std::string_view prompt, int def, int& answer) {
         if (TRMNAT()) return false;
         if (answer == 0 || answer == 1) return true;
     }
-}
-
-// About the words of records a READ of the file on UNIT puts: a word for
-// each 16 bytes still to read (a node row of 90 bytes gives 5 words of
-// GNODE and GCOORD, an element row of 150 bytes 11 of GELMNT1 and GELREF1);
-// 0 when the unit is not a file that has a size.
-Word expected_record_words(int unit) {
-    recio::ReadPoint at;
-    if (recio::read_point(unit, at) != 0) return 0;
-    const int fd = recio::duplicate_descriptor(unit);
-    if (fd < 0) return 0;
-    struct stat fs {};
-    const bool sized = ::fstat(fd, &fs) == 0 && S_ISREG(fs.st_mode);
-    ::close(fd);
-    if (!sized || fs.st_size <= at.offset) return 0;
-    return static_cast<Word>((fs.st_size - at.offset) / 16);
 }
 
 // Parses the main file and the loadstep files into STORE. 0 when every
@@ -159,10 +139,6 @@ int ANRFEM(int unit, int setype) {
     AnsysState& st = ansys_state();
     if (!model_replaceable()) return kConversionFailed;
     ModelStore store;
-    // The buffers the records will fill are made present while the file is
-    // parsed (by a thread of the data store), so that the puts after the
-    // parse do not wait for fresh pages.
-    warm_buffers_ahead(expected_record_words(unit));
     int rs = parse_files(unit, store, st);
     report_unlisted(st);
     if (rs == 0) rs = check_translated(store, st);

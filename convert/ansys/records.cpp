@@ -16,7 +16,6 @@
 
 #include "base/message.h"
 #include "base/vecmat.h"
-#include "convert/ansys/internal/ahead.h"
 #include "convert/ansys/internal/records.h"
 #include "resultdata/batchput.h"
 #include "resultdata/dgroups.h"
@@ -112,39 +111,14 @@ bool centroid(int kind, std::span<const float> sw, double a, Vec& c) {
     return true;
 }
 
-// Records put in a run: at most this many at once.
-constexpr std::size_t kRunRecords = 512;
-
-// Records K = 0 .. AT.size() - 2 of data group NAME (record K the words
-// WORDS[AT[K] .. AT[K + 1]), word 1 its count) put in turn: with
-// put_record_run as far as it takes them, each record it leaves put alone
-// with put_record (ONE holds its copy), then on with the run. MOST: the
-// longest record of the group so far. A failure is reported as put_record
-// reports it and returned; the remaining records are then dropped (the
-// READ fails and its changes of the working file are undone).
-int put_runs(std::string_view name, std::span<const float> words, std::span<const std::uint32_t> at, int most,
-             std::vector<float>& one) {
-    const std::size_t count = at.size() - 1;
-    std::size_t k = 0;
-    while (k < count) {
-        const PutRunOutcome run = put_record_run(name, words.first(at[count]), at.subspan(k), most);
-        k += static_cast<std::size_t>(run.put);
-        if (run.status < 0) {
-            ANSERR(run.status, "PRES73", name);
-            return run.status;
-        }
-        if (k == count) break;
-        one.assign(words.begin() + at[k], words.begin() + at[k + 1]);
-        if (const int status = put_record(name, one); status != 0) return status;
-        ++k;
-    }
-    return 0;
-}
-
 // Records of one data group put in runs: held until kRunRecords of them are
-// gathered (or flush() is called), then put at once with put_runs. Every
-// record is put as put_record would put it alone; only the puts of the
-// other groups in between come earlier or later, which changes no record.
+// gathered (or flush() is called), then put at once with put_record_run as
+// far as it takes them, each record it leaves put alone with put_record in
+// its turn. Every record is put as put_record would put it alone; only the
+// puts of the other groups in between come earlier or later, which changes
+// no record. A failure is reported as put_record reports it and returned;
+// the run's remaining records are then dropped (the READ fails and its
+// changes of the working file are undone).
 class RunPut {
 public:
     explicit RunPut(std::string_view name) : name_(name) {
@@ -179,12 +153,30 @@ public:
         return flush();
     }
     [[nodiscard]] int flush() {
-        const int status = put_runs(name_, std::span<const float>(words_).first(at_.back()), at_, most_, one_);
+        const std::size_t count = at_.size() - 1;
+        const std::span<const float> words = std::span<const float>(words_).first(at_.back());
+        std::size_t k = 0;
+        int status = 0;
+        while (k < count) {
+            const PutRunOutcome run =
+                put_record_run(name_, words, std::span<const std::uint32_t>(at_).subspan(k), most_);
+            k += static_cast<std::size_t>(run.put);
+            if (run.status < 0) {
+                ANSERR(run.status, "PRES73", name_);
+                status = run.status;
+                break;
+            }
+            if (k == count) break;
+            one_.assign(words_.begin() + at_[k], words_.begin() + at_[k + 1]);
+            if (status = put_record(name_, one_); status != 0) break;
+            ++k;
+        }
         at_.resize(1);
         return status;
     }
 
 private:
+    static constexpr std::size_t kRunRecords = 512;
     static constexpr std::size_t kShort = 16;
     std::string name_;
     std::vector<float> words_;
@@ -194,78 +186,13 @@ private:
     bool first_ = true;
 };
 
-// Records of one data group made ahead in batches (words and record starts
-// as RunPut holds them), put in the very runs RunPut would put them in: the
-// first record alone, then kRunRecords at a time. A batch that is not the
-// last ends where a run ends (kBatchRuns runs, the first batch one record
-// more), so that no run spans two batches.
-constexpr std::size_t kBatchRuns = 8;
-constexpr std::size_t batch_records(std::size_t k) { return kBatchRuns * kRunRecords + (k == 0 ? 1 : 0); }
-
-class BatchPut {
-public:
-    explicit BatchPut(std::string_view name) : name_(name) {}
-    // The records of a batch, to be taken one by one with added().
-    void start(std::span<const float> words, std::span<const std::uint32_t> at) {
-        words_ = words;
-        at_ = at;
-        from_ = taken_ = 0;
-    }
-    // The batch's next record taken: put the run when it is full.
-    [[nodiscard]] int added() {
-        most_ = std::max(most_, static_cast<int>(at_[taken_ + 1] - at_[taken_]));
-        ++taken_;
-        if (!first_ && taken_ - from_ < kRunRecords) return 0;
-        first_ = false;
-        return flush();
-    }
-    // The records taken and not yet put (only the last batch leaves any).
-    [[nodiscard]] int flush() {
-        if (taken_ == from_) return 0;
-        const int status = put_runs(name_, words_, at_.subspan(from_, taken_ - from_ + 1), most_, one_);
-        from_ = taken_;
-        return status;
-    }
-
-private:
-    std::string name_;
-    std::span<const float> words_;
-    std::span<const std::uint32_t> at_;
-    std::size_t from_ = 0, taken_ = 0;
-    std::vector<float> one_;
-    int most_ = 1;
-    bool first_ = true;
-};
-
-// A batch of the node pass: the GNODE and GCOORD records of the next
-// translated nodes (five words each, so one list of starts serves both).
-struct NodeBatch {
-    std::vector<float> gnode, gcoord;
-    std::vector<std::uint32_t> at;
-    std::size_t count() const { return at.size() - 1; }
-};
-
-// A batch of the element pass: the GELMNT1 records of the next translated
-// elements, their GELREF1 records with the internal number in place (the
-// references are filled in by the program's thread), their store indices
-// and the entries of their attribute sets.
-struct ElementBatch {
-    std::vector<float> words;
-    std::vector<std::uint32_t> at;
-    std::vector<float> refs;
-    std::vector<std::uint32_t> ref_at;
-    std::vector<std::uint32_t> index;
-    std::vector<const int*> attributes;
-    std::size_t count() const { return index.size(); }
-};
-
 // The working state of one model's records.
 // Why an element gets no records; kTranslated when it gets them.
 enum class Skip { kTranslated, kNoType, kNoShape, kNoEntry, kNodeCount, kMissingNode };
 
 class Writer {
 public:
-    Writer(ModelStore& s, AnsysState& st) : s_(s), st_(st), road_(records_road()) {}
+    Writer(ModelStore& s, AnsysState& st) : s_(s), st_(st) {}
 
     int number();
     int nodes();
@@ -284,23 +211,8 @@ public:
     int missing_ = 0;  // loads that could not be placed
 
 private:
-    // The outcome of the last element's reference step, when that step
-    // wrote nothing, said nothing and counted nothing (its property records
-    // and materials were there already): an element of the same attributes
-    // (the same entry of the store's table of attribute sets) and the same
-    // type entry, not a beam, has the same references. Beams are taken
-    // one by one (their unit vectors and eccentricities are their own).
-    struct Reused {
-        const int* attributes = nullptr;
-        const ElementTypeEntry* en = nullptr;
-        int geo = 0, mass = 0, mat = 0;
-    };
-
     ModelStore& s_;
     AnsysState& st_;
-    // The node and element passes make their records a batch ahead on a
-    // helper thread, or make them as they put them.
-    const RecordsRoad road_;
     // Per element (store index): its element type entry (its position in
     // kElementTypes plus one; 0 when the element is not translated, one
     // byte an element) and its internal number.
@@ -353,12 +265,6 @@ private:
     int unit_vector(const Element& e, int ansys_type, bool orient, int internal, Vec& u);
     int eccentricity(const Element& e, int ansys_type, bool orient, int internal, const Vec& u);
     int material(int& mat, int sys, int elem, int karvo);
-    int nodes_ahead();
-    bool node_batch(std::size_t k, std::size_t& i, NodeBatch& b);
-    int elements_ahead();
-    bool element_batch(std::size_t k, std::size_t& i, ElementBatch& b) const;
-    void element_words(std::size_t i, const ElementView& e, const ElementTypeEntry* en, std::span<float> w) const;
-    int element_references(std::size_t i, const int* attributes, std::span<float> r, Reused& last);
     int references(std::size_t i, const ElementView& e, const ElementTypeEntry* en, int t, int internal, int& mat);
     void report_skipped(const ElementView& e, int t, Skip why);
     bool axes(const Element& e, int n, const Vec& u, std::array<Vec, 3>& t) const;
@@ -519,15 +425,13 @@ void Writer::summary() {
     if (missing_props_ > kReportLimit) put_n("$$$$$$$$ elements in all have no property record.", missing_props_, 1);
 }
 
-// Without beams no coordinate is read after its node's records: the pages
-// of those put are given back as the records fill the working file's
-// buffers, so that the two do not add up.
-constexpr std::size_t kReleaseEvery = std::size_t{1} << 16;
-
 int Writer::nodes() {
-    if (road_ == RecordsRoad::kAhead) return nodes_ahead();
     RunPut gnode("GNODE"), gcoord("GCOORD");
     NodeArray& nodes = s_.nodes;
+    // Without beams no coordinate is read after its node's records: the
+    // pages of those put are given back as the records fill the working
+    // file's buffers, so that the two do not add up.
+    constexpr std::size_t kReleaseEvery = std::size_t{1} << 16;
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         if (!beams_ && i % kReleaseEvery == 0) nodes.release_coordinates_below(i);
         if (nodes.kind(i) != 1) continue;
@@ -548,46 +452,6 @@ int Writer::nodes() {
     }
     if (const int st = gnode.flush(); st != 0) return st;
     return gcoord.flush();
-}
-
-// Batch K of the node pass from node position I on (I moved past it); false
-// when no node is left. Only the helper reads the coordinates meanwhile, so
-// it gives their pages back behind itself.
-bool Writer::node_batch(std::size_t k, std::size_t& i, NodeBatch& b) {
-    NodeArray& nodes = s_.nodes;
-    const std::size_t want = batch_records(k);
-    b.gnode.clear();
-    b.gcoord.clear();
-    b.at.assign(1, 0);
-    for (; i < nodes.size() && b.count() < want; ++i) {
-        if (!beams_ && i % kReleaseEvery == 0) nodes.release_coordinates_below(i);
-        if (nodes.kind(i) != 1) continue;
-        const float internal = fi(node_internal_.rank(i));
-        const auto& x = nodes.xyz(i);
-        b.gnode.insert(b.gnode.end(), {5, fi(nodes.number(i)), internal, 6, 123456});
-        b.gcoord.insert(b.gcoord.end(), {5, internal, f(x[0]), f(x[1]), f(x[2])});
-        b.at.push_back(b.at.back() + 5);
-    }
-    return b.count() > 0;
-}
-
-// The node pass with its records made a batch ahead: the same records put
-// in the same runs in the same order as nodes() puts them.
-int Writer::nodes_ahead() {
-    BatchPut gnode("GNODE"), gcoord("GCOORD");
-    std::size_t cursor = 0;  // the helper's alone
-    Ahead<NodeBatch> ahead([&](std::size_t k, NodeBatch& b) { return node_batch(k, cursor, b); }, true);
-    while (NodeBatch* b = ahead.next()) {
-        gnode.start(b->gnode, b->at);
-        gcoord.start(b->gcoord, b->at);
-        for (std::size_t r = 0; r < b->count(); ++r) {
-            if (const int st = gnode.added(); st != 0) return st;
-            if (const int st = gcoord.added(); st != 0) return st;
-        }
-        if (const int st = gnode.flush(); st != 0) return st;
-        if (const int st = gcoord.flush(); st != 0) return st;
-    }
-    return 0;
 }
 
 // Element axes (ANCTRA) from the first to the N-th node.
@@ -991,113 +855,57 @@ int Writer::references(std::size_t i, const ElementView& e, const ElementTypeEnt
     return st;
 }
 
-// The GELMNT1 words 2 on of element I (view E, entry EN) into W.
-void Writer::element_words(std::size_t i, const ElementView& e, const ElementTypeEntry* en,
-                           std::span<float> w) const {
-    w[1] = fi(e.number);
-    w[2] = fi(element_internal_.rank(i));
-    w[3] = fi(en->karvo_type);
-    for (int k = 0; k < e.nnodes; ++k) {
-        const int pos = en->order[static_cast<std::size_t>(k)];
-        if (pos <= en->karvo_nodes)
-            w[static_cast<std::size_t>(4 + pos)] = fi(element_node_internal(e.node(static_cast<std::size_t>(k))));
-    }
-}
-
-// The reference step of translated element I (ATTRIBUTES its entry of the
-// store's table of attribute sets) after its GELMNT1: its references into
-// its GELREF1 R (words 3 on); LAST the outcome kept from the element before.
-int Writer::element_references(std::size_t i, const int* attributes, std::span<float> r, Reused& last) {
-    const ElementTypeEntry* en = entry(i);
-    int mat = 0;
-    if (last.attributes == attributes && last.en == en) {
-        geo_ = last.geo;
-        mass_ = last.mass;
-        ecc_ = uv_ = 0;
-        mat = last.mat;
-    } else {
-        const ElementView e = s_.elements.view(i);
-        const int t = element_type_of(st_, e.attr(1));
-        if (const int st = references(i, e, en, t, element_internal_.rank(i), mat); st != 0) return st;
-        const bool beam = en->karvo_type == 15 || en->karvo_type == 23;
-        last = quiet_ && !beam ? Reused{attributes, en, geo_, mass_, mat} : Reused{};
-    }
-    r[2] = fi(mat);
-    r[9] = fi(geo_);
-    r[11] = fi(ecc_);
-    r[12] = fi(uv_);
-    return 0;
-}
-
 int Writer::elements() {
-    if (road_ == RecordsRoad::kAhead) return elements_ahead();
     RunPut gelmnt1("GELMNT1"), gelref1("GELREF1");
-    Reused last;
+    // The outcome of the last element's reference step, when that step
+    // wrote nothing, said nothing and counted nothing (its property records
+    // and materials were there already): an element of the same attributes
+    // (the same entry of the store's table of attribute sets) and the same
+    // type entry, not a beam, has the same references. Beams are taken
+    // one by one (their unit vectors and eccentricities are their own).
+    struct Reused {
+        const int* attributes = nullptr;
+        const ElementTypeEntry* en = nullptr;
+        int geo = 0, mass = 0, mat = 0;
+    } last;
     for (std::size_t i = 0; i < s_.elements.size(); ++i) {
         const ElementTypeEntry* en = entry(i);
         if (en == nullptr) continue;
         const ElementView e = s_.elements.view(i);
-        element_words(i, e, en, gelmnt1.next(static_cast<std::size_t>(en->karvo_nodes) + 5));
+        const int internal = element_internal_.rank(i);
+        const int m = e.nnodes;
+        const std::span<float> w = gelmnt1.next(static_cast<std::size_t>(en->karvo_nodes) + 5);
+        w[1] = fi(e.number);
+        w[2] = fi(internal);
+        w[3] = fi(en->karvo_type);
+        for (int k = 0; k < m; ++k) {
+            const int pos = en->order[static_cast<std::size_t>(k)];
+            if (pos <= en->karvo_nodes)
+                w[static_cast<std::size_t>(4 + pos)] = fi(element_node_internal(e.node(static_cast<std::size_t>(k))));
+        }
         if (const int st = gelmnt1.added(); st != 0) return st;
+        int mat = 0;
+        if (last.attributes == e.attributes.data() && last.en == en) {
+            geo_ = last.geo;
+            mass_ = last.mass;
+            ecc_ = uv_ = 0;
+            mat = last.mat;
+        } else {
+            const int t = element_type_of(st_, e.attr(1));
+            if (const int st = references(i, e, en, t, internal, mat); st != 0) return st;
+            const bool beam = en->karvo_type == 15 || en->karvo_type == 23;
+            last = quiet_ && !beam ? Reused{e.attributes.data(), en, geo_, mass_, mat} : Reused{};
+        }
         const std::span<float> r = gelref1.next(13);
-        r[1] = fi(element_internal_.rank(i));
-        if (const int st = element_references(i, e.attributes.data(), r, last); st != 0) return st;
-        if (const int st = gelref1.added(); st != 0) return st;
+        r[1] = fi(internal);
+        r[2] = fi(mat);
+        r[9] = fi(geo_);
+        r[11] = fi(ecc_);
+        r[12] = fi(uv_);
+        if (const int rs = gelref1.added(); rs != 0) return rs;
     }
     if (const int st = gelmnt1.flush(); st != 0) return st;
     return gelref1.flush();
-}
-
-// Batch K of the element pass from store index I on (I moved past it);
-// false when no translated element is left.
-bool Writer::element_batch(std::size_t k, std::size_t& i, ElementBatch& b) const {
-    const std::size_t want = batch_records(k);
-    b.words.clear();
-    b.at.assign(1, 0);
-    b.refs.clear();
-    b.ref_at.assign(1, 0);
-    b.index.clear();
-    b.attributes.clear();
-    for (; i < s_.elements.size() && b.count() < want; ++i) {
-        const ElementTypeEntry* en = entry(i);
-        if (en == nullptr) continue;
-        const ElementView e = s_.elements.view(i);
-        const std::size_t n = static_cast<std::size_t>(en->karvo_nodes) + 5;
-        const std::size_t from = b.words.size();
-        b.words.resize(from + n, 0.0f);
-        const std::span<float> w(b.words.data() + from, n);
-        w[0] = fi(static_cast<int>(n));
-        element_words(i, e, en, w);
-        b.at.push_back(static_cast<std::uint32_t>(from + n));
-        b.refs.insert(b.refs.end(), {13, w[2], 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
-        b.ref_at.push_back(b.ref_at.back() + 13);
-        b.index.push_back(static_cast<std::uint32_t>(i));
-        b.attributes.push_back(e.attributes.data());
-    }
-    return b.count() > 0;
-}
-
-// The element pass with the GELMNT1 and GELREF1 records made a batch ahead:
-// what speaks or writes (the reference step, its records and messages, the
-// puts) stays on this thread, in the order elements() takes it.
-int Writer::elements_ahead() {
-    BatchPut gelmnt1("GELMNT1"), gelref1("GELREF1");
-    Reused last;
-    std::size_t cursor = 0;  // the helper's alone
-    Ahead<ElementBatch> ahead([&](std::size_t k, ElementBatch& b) { return element_batch(k, cursor, b); }, true);
-    while (ElementBatch* b = ahead.next()) {
-        gelmnt1.start(b->words, b->at);
-        gelref1.start(b->refs, b->ref_at);
-        for (std::size_t r = 0; r < b->count(); ++r) {
-            if (const int st = gelmnt1.added(); st != 0) return st;
-            const std::span<float> ref(b->refs.data() + b->ref_at[r], 13);
-            if (const int st = element_references(b->index[r], b->attributes[r], ref, last); st != 0) return st;
-            if (const int st = gelref1.added(); st != 0) return st;
-        }
-        if (const int st = gelmnt1.flush(); st != 0) return st;
-        if (const int st = gelref1.flush(); st != 0) return st;
-    }
-    return 0;
 }
 
 int Writer::materials() {
