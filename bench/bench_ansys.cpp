@@ -349,6 +349,9 @@
 //     parse longer by about as much (0.39 -> 0.56 s in the second set):
 //     whole READ medians 0.88 -> 0.72 s, then 0.74 -> 0.83 s, no gain past
 //     the noise; peak 124-125 MB (warming the whole pool early: 148 MB).
+//   The warmer leaving a large page the owner has reached to the owner (so
+//   that no page is cleared by both, one copy thrown away), alone: records
+//   phase medians 0.264 -> 0.330, 0.291 -> 0.281, 0.314 -> 0.306 s: none.
 //   Small pages for the extended area instead of large ones: 1.05 s wall
 //   at the first quartile against 0.62 s.
 #include <benchmark/benchmark.h>
