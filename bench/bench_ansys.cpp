@@ -329,6 +329,31 @@
 //   A one-pass line scan (LF and control bytes in one SSE2 loop instead of
 //   memchr and the text check) saved 0.7 % of the instructions and no
 //   measurable time (GridParse 443-486 ms against 432-476): dropped.
+//   The records phase (time of the program's thread from its first record
+//   to its end, perf at 2 kHz; main 4314e8f before, cores 4-5, load 5-6,
+//   in turn). Two trials, both dropped (the history keeps them):
+//   - the node and element records made a batch ahead (4,097 records) on a
+//     helper thread, the puts and all that speaks left on the program's
+//     thread: the same working file, but whole runs of the 1000 x 1000
+//     grid, 25 rounds, best / first quartile / median 0.57 / 0.62 / 0.68 s
+//     wall against 0.53 / 0.56 / 0.60 s, CPU 0.78 s against 0.64 (median);
+//     the elements pass alone ahead 0.56 / 0.59 / 0.60 s against 0.55 /
+//     0.57 / 0.59. The second core is busy clearing fresh pages (some 30 %
+//     of all samples are clear_page, a quarter of them on the program's
+//     thread), and reading a batch made on the other core costs about
+//     what making its words did.
+//   - the pool's buffers made present while the file is parsed (a word per
+//     16 bytes of the file, at most half the pool): records phase, medians
+//     of 7-9 runs, 0.333 -> 0.249 s and 0.321 -> 0.287 s (0.236 s with the
+//     warmer leaving a large page the owner has reached to it), but the
+//     parse longer by about as much (0.39 -> 0.56 s in the second set):
+//     whole READ medians 0.88 -> 0.72 s, then 0.74 -> 0.83 s, no gain past
+//     the noise; peak 124-125 MB (warming the whole pool early: 148 MB).
+//   The warmer leaving a large page the owner has reached to the owner (so
+//   that no page is cleared by both, one copy thrown away), alone: records
+//   phase medians 0.264 -> 0.330, 0.291 -> 0.281, 0.314 -> 0.306 s: none.
+//   Small pages for the extended area instead of large ones: 1.05 s wall
+//   at the first quartile against 0.62 s.
 //   The rows of NBLOCK and EBLOCK read ahead (internal/rowsahead.h):
 //   while a block's lines come from the file of a unit, its plain rows are
 //   read in chunks (64 KiB doubling to 256 KiB, pread at the unit) cut
