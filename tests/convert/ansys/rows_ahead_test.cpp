@@ -16,101 +16,14 @@
 #include "convert/ansys/internal/parse.h"
 #include "platform/recio.h"
 #include "platform/shell.h"
-#include "tests/cmdinput/session.h"
-#include "tests/support/test_support.h"
+#include "tests/convert/ansys/unit_parse.h"
 
 namespace brx::ansys {
 namespace {
 
+using namespace unit_parse;
+
 using Threads = RowsAheadSizes::Threads;
-
-struct Parsed {
-    ModelStore store;
-    AnsysState st;
-    int status = -99;
-    std::string screen;
-    std::int64_t unit_lines = 0;  // the unit's count of lines read, at the end
-};
-
-Parsed parse_text(const std::string& text) {
-    test::CommandSession session("");
-    Parsed p;
-    TextLines src(text);
-    p.status = parse_file(src, p.store, p.st);
-    p.screen = session.screen();
-    return p;
-}
-
-// A UnitLines that asks for an abort (as a Ctrl-C does) as it gives the
-// line that begins with AT.
-class AbortingLines : public UnitLines {
-public:
-    AbortingLines(int unit, std::string at) : UnitLines(unit), at_(std::move(at)) {}
-    int next(std::string_view& line) override {
-        const int rs = UnitLines::next(line);
-        if (rs == 0 && !at_.empty() && line.starts_with(at_)) request_abort();
-        return rs;
-    }
-
-private:
-    std::string at_;
-};
-
-Parsed parse_unit(const std::string& text, const RowsAheadSizes& sizes, const std::string& abort_at = {}) {
-    test::TempDir dir;
-    const std::string file = dir.file("model.cdb");
-    test::write_file(file, text);
-    test::CommandSession session("");
-    Parsed p;
-    constexpr int kUnit = 41;
-    if (recio::open(kUnit, {.file = file, .status = recio::OpenStatus::Old, .action = recio::Action::Read}) != 0) {
-        ADD_FAILURE() << "cannot open " << file;
-        return p;
-    }
-    AbortingLines src(kUnit, abort_at);
-    p.status = parse_file(src, p.store, p.st, sizes);
-    p.unit_lines = recio::line_number(kUnit);
-    (void)recio::close(kUnit);
-    p.screen = session.screen();
-    return p;
-}
-
-void expect_same(const Parsed& unit, const Parsed& text, const std::string& what) {
-    SCOPED_TRACE(what);
-    EXPECT_EQ(unit.status, text.status);
-    EXPECT_EQ(unit.st.read_errors, text.st.read_errors);
-    EXPECT_EQ(unit.screen, text.screen);
-    EXPECT_EQ(unit.store.max_node, text.store.max_node);
-    EXPECT_EQ(unit.store.max_element, text.store.max_element);
-    EXPECT_EQ(unit.st.dropped.size(), text.st.dropped.size());
-    ASSERT_EQ(unit.store.nodes.size(), text.store.nodes.size());
-    for (std::size_t i = 0; i < unit.store.nodes.size(); ++i) {
-        const Node a = unit.store.nodes[i], b = text.store.nodes[i];
-        ASSERT_EQ(a.number, b.number) << "node " << i;
-        ASSERT_EQ(a.kind, b.kind) << "node " << i;
-        ASSERT_EQ(a.xyzrot, b.xyzrot) << "node " << i;
-    }
-    ASSERT_EQ(unit.store.elements.size(), text.store.elements.size());
-    for (std::size_t i = 0; i < unit.store.elements.size(); ++i) {
-        const Element a = unit.store.elements[i], b = text.store.elements[i];
-        ASSERT_EQ(a.attr, b.attr) << "element " << i;
-        ASSERT_EQ(a.nnodes, b.nnodes) << "element " << i;
-        ASSERT_EQ(a.nodes, b.nodes) << "element " << i;
-    }
-}
-
-std::string node_row(int i) {
-    char buf[128];
-    std::snprintf(buf, sizeof buf, "%9d%9d%9d%21.13E%21.13E%21.13E\n", i, 0, 0, i * 0.5, -i * 0.25, 1.0 / i);
-    return buf;
-}
-
-std::string shell_row(int e) {
-    char buf[256];
-    std::snprintf(buf, sizeof buf, "%10d%10d%10d%10d%10d%10d%10d%10d%10d%10d%10d%10d%10d%10d%10d\n", 1, 1, 1, 1, 0, 0,
-                  0, 0, 4, 0, e, e, e + 1, e + 2, e + 3);
-    return buf;
-}
 
 std::string ints_row(const std::vector<int>& v) {
     std::string s;

@@ -10,70 +10,12 @@
 
 #include "convert/ansys/internal/parse.h"
 #include "platform/recio.h"
-#include "tests/cmdinput/session.h"
-#include "tests/support/test_support.h"
+#include "tests/convert/ansys/unit_parse.h"
 
 namespace brx::ansys {
 namespace {
 
-struct Parsed {
-    ModelStore store;
-    AnsysState st;
-    int status = -99;
-    std::string screen;
-};
-
-Parsed parse_text(const std::string& text) {
-    test::CommandSession session("");
-    Parsed p;
-    TextLines src(text);
-    p.status = parse_file(src, p.store, p.st);
-    p.screen = session.screen();
-    return p;
-}
-
-Parsed parse_unit(const std::string& text) {
-    test::TempDir dir;
-    const std::string file = dir.file("model.cdb");
-    test::write_file(file, text);
-    test::CommandSession session("");
-    Parsed p;
-    constexpr int kUnit = 41;
-    if (recio::open(kUnit, {.file = file, .status = recio::OpenStatus::Old, .action = recio::Action::Read}) != 0) {
-        ADD_FAILURE() << "cannot open " << file;
-        return p;
-    }
-    UnitLines src(kUnit);
-    p.status = parse_file(src, p.store, p.st);
-    (void)recio::close(kUnit);
-    p.screen = session.screen();
-    return p;
-}
-
-std::string node_row(int i) {
-    char buf[128];
-    std::snprintf(buf, sizeof buf, "%9d%9d%9d%21.13E%21.13E%21.13E\n", i, 0, 0, i * 0.5, -i * 0.25, 1.0 / i);
-    return buf;
-}
-
-std::string element_row(int e) {
-    char buf[256];
-    std::snprintf(buf, sizeof buf, "%10d%10d%10d%10d%10d%10d%10d%10d%10d%10d%10d%10d%10d%10d%10d\n", 1, 1, 1, 1, 0, 0,
-                  0, 0, 4, 0, e, e, e + 1, e + 2, e + 3);
-    return buf;
-}
-
-void expect_same(const Parsed& unit, const Parsed& text) {
-    EXPECT_EQ(unit.status, text.status);
-    EXPECT_EQ(unit.st.read_errors, text.st.read_errors);
-    ASSERT_EQ(unit.store.nodes.size(), text.store.nodes.size());
-    for (std::size_t i = 0; i < unit.store.nodes.size(); ++i) {
-        ASSERT_EQ(unit.store.nodes.number(i), text.store.nodes.number(i));
-        ASSERT_EQ(unit.store.nodes.xyz(i), text.store.nodes.xyz(i));
-    }
-    ASSERT_EQ(unit.store.elements.size(), text.store.elements.size());
-    EXPECT_EQ(unit.screen, text.screen);
-}
+using namespace unit_parse;
 
 // Some 1.6 MB of node and element rows: many ends of the unit's buffer
 // fall inside rows.
@@ -83,7 +25,7 @@ std::string archive(int n) {
     for (int i = 1; i <= n; ++i) s += node_row(i);
     s +=
         "N,R5.3,LOC,       -1,\nEBLOCK,19,SOLID," + std::to_string(n - 3) + "," + std::to_string(n - 3) + "\n(19i10)\n";
-    for (int e = 1; e <= n - 3; ++e) s += element_row(e);
+    for (int e = 1; e <= n - 3; ++e) s += shell_row(e);
     s += "        -1\nFINISH\n";
     return s;
 }
@@ -101,7 +43,7 @@ TEST(UnitLines, ALongFileInEveryLineEndFormParsesAsItsText) {
         EXPECT_EQ(unit.status, kParsed);
         EXPECT_EQ(unit.store.nodes.size(), 7000u);
         EXPECT_EQ(unit.store.elements.size(), 6997u);
-        expect_same(unit, mem);
+        expect_same(unit, mem, text == &lf ? "LF" : text == &crlf ? "CR LF" : "CR");
     }
 }
 
@@ -119,7 +61,7 @@ TEST(UnitLines, AFileEndingInsideABlockNamesItsLastRow) {
             const Parsed unit = parse_unit(cut), mem = parse_text(cut);
             EXPECT_EQ(unit.st.read_errors, 1);
             EXPECT_NE(unit.screen.find("ERROR in external file READ"), std::string::npos) << unit.screen;
-            expect_same(unit, mem);
+            expect_same(unit, mem, "cut after row " + std::to_string(rows) + ", " + std::to_string(cut.size()) + " bytes");
         }
     }
     // The row named is the last one read.
