@@ -381,10 +381,12 @@
 //   waited for on the worker cost the program's thread its core (wall
 //   0.69-1.38 s against 0.64-1.05 s). The whole READ at best 0.41 s is
 //   within the 1/3 of the bare parse (0.45 s); its median (0.47 s) is not.
-//   The next chunk read by the worker as well (a descriptor of the unit's
-//   file of its own; the program's thread takes a read over that has not
-//   begun when it comes to the chunk): the kernel's copies of the input
-//   (some 10 % of the program thread's samples) move to the worker.
+//   The next chunk read by the worker as well (a trial, not kept: the
+//   archive's reads then fall on either thread by timing, and the test that
+//   fails the n-th read of a thread, as strace counts them, cannot aim at
+//   them; a descriptor of the unit's file of its own, the program's thread
+//   taking over a read not begun): the kernel's copies of the input (some
+//   10 % of the program thread's samples) moved to the worker.
 //   Release, cores 6-7, load 3.3-5.7, 4314e8f and this tree in turn, ten
 //   whole runs each: median 0.685 s wall (best 0.55), 0.73 s CPU before;
 //   0.57 s (best 0.48), 0.81 s CPU after, faster in nine pairs of ten; peak
@@ -392,8 +394,10 @@
 //   the rows read ahead alone: GridProgram 427.8 and 359.5 MB/s against
 //   426.5 and 529.1, GridParse 0.392 / 0.332 s against 0.314 / 0.403 s, the
 //   bare parse swinging from 926 to 1,780 MB/s between runs (ratios 0.38-
-//   0.46 at its low, 0.30 at its high). 1/3 of an unloaded bare parse
-//   (1.78 GB/s: the READ in 0.41 s) is reached by the best runs only.
+//   0.46 at its low, 0.30 at its high). At load 4, two runs each against
+//   4314e8f: 437.9 and 514.8 MB/s against 477.5 and 485.7. 1/3 of an
+//   unloaded bare parse (1.78 GB/s: the READ in 0.41 s) is reached by the
+//   best runs only.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
