@@ -393,9 +393,10 @@ void write_values(std::string_view name, Word ifile, Word& ipt, Word nw, std::sp
     if (dhs_par().IPSWMD >= 2) dhs_print("     LEAVING " + std::string(name) + " : IPT=" + dhs_i(ipt, 12));
 }
 
-// N bytes (N >= 1) from FROM to TO, which do not overlap: a record's values
-// (20 to 64 bytes, the usual put) in two fixed moves of 16 or 32 bytes that
-// meet or overlap in the middle, instead of a call for each record.
+// N bytes from FROM to TO, which do not overlap: the values of a record of
+// a run (20 to 64 bytes in the usual READ, one length for a whole run) in
+// two fixed moves of 16 or 32 bytes that meet or overlap in the middle,
+// instead of a call for each record.
 void copy_record_bytes(std::byte* to, const std::byte* from, std::size_t n) {
     if (n >= 16 && n <= 32) {
         std::memcpy(to, from, 16);
@@ -417,8 +418,7 @@ void copy_two_to_a_word(std::span<Word> in, Word before, Word skip, Word nw, Wor
     const Word after = before + static_cast<Word>(in.size());
     if (skip != 0 && before + 1 > written) in.front() = dhs_state().par.IZERO;
     if (((skip + nw) & 1) != 0 && after > written) in.back() = dhs_state().par.IZERO;
-    copy_record_bytes(reinterpret_cast<std::byte*>(in.data()) + 4 * skip, static_cast<const std::byte*>(from),
-                      static_cast<std::size_t>(4 * nw));
+    std::memcpy(reinterpret_cast<std::byte*>(in.data()) + 4 * skip, from, static_cast<std::size_t>(4 * nw));
 }
 
 // The short write of NW <= 64 single values, two to a word, into a sector a
