@@ -381,23 +381,30 @@
 //   waited for on the worker cost the program's thread its core (wall
 //   0.69-1.38 s against 0.64-1.05 s). The whole READ at best 0.41 s is
 //   within the 1/3 of the bare parse (0.45 s); its median (0.47 s) is not.
-//   The next chunk read by the worker as well (a trial, not kept: the
-//   archive's reads then fall on either thread by timing, and the test that
-//   fails the n-th read of a thread, as strace counts them, cannot aim at
-//   them; a descriptor of the unit's file of its own, the program's thread
-//   taking over a read not begun): the kernel's copies of the input (some
-//   10 % of the program thread's samples) moved to the worker.
-//   Release, cores 6-7, load 3.3-5.7, 4314e8f and this tree in turn, ten
-//   whole runs each: median 0.685 s wall (best 0.55), 0.73 s CPU before;
-//   0.57 s (best 0.48), 0.81 s CPU after, faster in nine pairs of ten; peak
-//   127 / 128 MB. This benchmark at load 5-6, two runs each in turn against
-//   the rows read ahead alone: GridProgram 427.8 and 359.5 MB/s against
-//   426.5 and 529.1, GridParse 0.392 / 0.332 s against 0.314 / 0.403 s, the
-//   bare parse swinging from 926 to 1,780 MB/s between runs (ratios 0.38-
-//   0.46 at its low, 0.30 at its high). At load 4, two runs each against
-//   4314e8f: 437.9 and 514.8 MB/s against 477.5 and 485.7. 1/3 of an
-//   unloaded bare parse (1.78 GB/s: the READ in 0.41 s) is reached by the
-//   best runs only.
+//   The next chunk read by the worker as well (a descriptor of the unit's
+//   file of its own; the program's thread takes over a read not begun):
+//   the kernel's copies of the input (some 10 % of the program thread's
+//   samples) move to the worker. First a trial, taken back because the
+//   archive's reads then fall on either thread by timing and the test that
+//   failed the n-th read of a thread, as strace counts them, could not aim
+//   at them; kept once that test failed a region of the archive in every
+//   thread instead. Release, cores 6-7, load 3.3-5.7, 4314e8f and the trial
+//   in turn, ten whole runs each: median 0.685 s wall (best 0.55), 0.73 s
+//   CPU before; 0.57 s (best 0.48), 0.81 s CPU after, faster in nine pairs
+//   of ten; peak 127 / 128 MB. Again, 57fc03b (the rows read ahead alone)
+//   and this tree in turn, cores 6-7, load 0.9-1.8, 15 + 20 + 20 pairs:
+//   medians 0.53 / 0.585 / 0.55 s wall before, 0.47 / 0.54 / 0.57 s after
+//   (bests 0.42 / 0.45 / 0.45 and 0.42 / 0.45 / 0.47), CPU 0.82 / 0.92 /
+//   0.825 s and 0.70 / 0.81 / 0.845 s; faster in 36 pairs of 55; peak
+//   124-125 MB both. This benchmark, two runs each in turn (load 1-1.8):
+//   GridProgram best of 3 413.9 and 444.1 MB/s before, 520.6 and 444.3
+//   after; GridParse 340 / 318 ms and 256 / 296 ms. The bare parse swung
+//   with the machine's neighbours, not with the binary: 921-974 MB/s in
+//   the runs of the one, 1,497-1,800 in those of the other, and 1.8-1.9
+//   GB/s for both run alone (GridFromChars 123-137 ms). Against an
+//   unloaded bare parse (1.8 GB/s: the READ in 0.40 s), the READ's best
+//   (0.42 s whole, 0.443 s here) is near and its median (0.47-0.57 s) is
+//   not: 1/3 not reliably met.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -965,20 +965,6 @@ void release_position(int unit) {
     static_cast<void>(find(unit));  // settles a held unit
 }
 
-std::int64_t read_at(int unit, std::int64_t offset, std::span<char> into) {
-    Unit* u = find(unit);
-    if (int st = positioned_lines(u)) return -st;
-    if (offset < 0) return -kMixedAccess;
-    std::size_t got = 0;
-    while (got < into.size()) {
-        const ssize_t r = raw_read(*u, into.data() + got, into.size() - got, offset + static_cast<std::int64_t>(got));
-        if (r < 0) return r;
-        if (r == 0) break;
-        got += static_cast<std::size_t>(r);
-    }
-    return static_cast<std::int64_t>(got);
-}
-
 int duplicate_descriptor(int unit) {
     Unit* u = find(unit);
     if (positioned_lines(u) != 0) return -1;

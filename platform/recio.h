@@ -270,12 +270,6 @@ struct ReadPoint {
 // End a hold: the unit put at the held point, *released set. Nothing for a
 // unit that is not held.
 void release_position(int unit);
-// Up to INTO's size bytes of the file of a unit that read_point accepts,
-// from byte OFFSET on, read through the unit's own descriptor into INTO;
-// the unit's position and buffer stay as they are. The count read (less
-// than asked only at the end of the file), or -status (kOpenRequired /
-// kMixedAccess as read_point, or the read's error status).
-[[nodiscard]] std::int64_t read_at(int unit, std::int64_t offset, std::span<char> into);
 // A new descriptor on the file of a unit that read_point accepts (close on
 // exec, numbered apart from the low numbers that opens take; the caller
 // closes it), or -1.

@@ -3,10 +3,13 @@
 // of a line that the block reader shares with it.
 #include "convert/ansys/internal/rowsahead.h"
 
+#include <fcntl.h>
 #include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <span>
 #include <system_error>
@@ -108,7 +111,15 @@ RowsAhead::RowsAhead(const Sizes& sizes) : sizes_(sizes) {
     may_thread_ = sizes_.threads == Threads::kAlways || (sizes_.threads == Threads::kAuto && two_cores());
 }
 
-RowsAhead::~RowsAhead() = default;  // the worker (declared last) is stopped and joined first
+RowsAhead::~RowsAhead() {
+    // The worker finishes a read or piece in hand, then stops; its
+    // descriptor goes after it.
+    if (thread_.joinable()) {
+        thread_.request_stop();
+        thread_.join();
+    }
+    if (fd_ >= 0) ::close(fd_);
+}
 
 void RowsAhead::parse_piece(const char* bytes, std::size_t begin, std::size_t end, const LineFormat& format,
                             FixedRow& scratch, Piece& out) {
@@ -167,6 +178,10 @@ void RowsAhead::parse_piece(const char* bytes, std::size_t begin, std::size_t en
 bool RowsAhead::enter(int unit, const LineFormat& format) {
     if (active_) return true;
     if (recio::read_point(unit, start_) != 0) return false;
+    // A descriptor of the unit's file of its own for the rows' reads, for
+    // as long as the rows are read ahead (to leave).
+    fd_ = recio::duplicate_descriptor(unit);
+    if (fd_ < 0) return false;
     unit_ = unit;
     format_ = &format;
     taken_lines_ = 0;
@@ -178,20 +193,42 @@ bool RowsAhead::enter(int unit, const LineFormat& format) {
     more_ = false;
     active_ = true;
     prepare(chunks_[0]);
+    make_ready(chunks_[0]);
     return true;
 }
 
 void RowsAhead::prepare(Chunk& c) {
-    close(c);  // nothing of what the room held is parsed any more
+    close(c);  // nothing of what the room held is parsed or read any more
     c.offset = read_offset_;
+    c.want = chunk_bytes_;
+    if (thread_.joinable()) {
+        {
+            const std::lock_guard lock(mutex_);
+            c.fill = Chunk::Fill::kAsked;
+        }
+        changed_.notify_all();
+        return;
+    }
+    const std::size_t next = read_chunk(c);
+    const std::lock_guard lock(mutex_);
+    publish(c, next);
+}
+
+std::size_t RowsAhead::read_chunk(Chunk& c) const {
     c.size = c.count = 0;
     c.last = true;
-    std::size_t got = 0, size = 0;
+    std::size_t want = c.want, got = 0, size = 0;
     for (;;) {
-        if (c.bytes.size() < chunk_bytes_) c.bytes.resize(chunk_bytes_);
-        const std::int64_t n = recio::read_at(unit_, read_offset_, std::span<char>(c.bytes.data(), chunk_bytes_));
-        if (n <= 0) return;  // a read error: the unit meets it again and reports it
-        got = static_cast<std::size_t>(n);
+        if (c.bytes.size() < want) c.bytes.resize(want);
+        got = 0;
+        while (got < want) {
+            const ssize_t r = ::pread(fd_, c.bytes.data() + got, want - got, c.offset + static_cast<std::int64_t>(got));
+            if (r < 0 && errno == EINTR) continue;
+            if (r < 0) return want;  // a read error: the unit meets it again and reports it
+            if (r == 0) break;
+            got += static_cast<std::size_t>(r);
+        }
+        if (got == 0) return want;
         // The rows end at the last LF.
         size = got;
         while (size > 0 && c.bytes[size - 1] != '\n') --size;
@@ -199,14 +236,12 @@ void RowsAhead::prepare(Chunk& c) {
         // A line longer than the chunk is read again in a larger one, up
         // to the largest; one longer still, and the file's last line
         // without its end, are read by the unit.
-        if (got < chunk_bytes_ || chunk_bytes_ >= sizes_.most) return;
-        chunk_bytes_ = std::min(chunk_bytes_ * 2, sizes_.most);
+        if (got < want || want >= sizes_.most) return want;
+        want = std::min(want * 2, sizes_.most);
     }
     const char* b = c.bytes.data();
     c.size = size;
-    c.last = got < chunk_bytes_;
-    read_offset_ += static_cast<std::int64_t>(size);
-    chunk_bytes_ = std::min(chunk_bytes_ * 2, sizes_.most);
+    c.last = got < want;
     // The pieces, cut after the first LF from sizes_.piece on.
     c.cuts.assign(1, 0);
     for (std::size_t at = 0; at < size;) {
@@ -220,28 +255,48 @@ void RowsAhead::prepare(Chunk& c) {
     }
     c.count = c.cuts.size() - 1;
     if (c.pieces.size() < c.count) c.pieces.resize(c.count);
-    if (may_thread_ && size >= sizes_.threaded_from && !thread_.joinable()) {
+    return std::min(want * 2, sizes_.most);
+}
+
+void RowsAhead::publish(Chunk& c, std::size_t next_want) {
+    c.fill = Chunk::Fill::kRead;
+    read_offset_ = c.offset + static_cast<std::int64_t>(c.size);
+    chunk_bytes_ = next_want;
+    c.taken = 0;
+    c.open = c.count;
+    c.done.assign(c.count, 0);
+    if (!may_thread_ || c.size < sizes_.threaded_from) return;
+    // The chunk in hand keeps its place before this one.
+    if (offered_[0] == nullptr)
+        offered_[0] = &c;
+    else
+        offered_[1] = &c;
+}
+
+void RowsAhead::make_ready(Chunk& c) {
+    std::unique_lock lock(mutex_);
+    if (c.fill == Chunk::Fill::kAsked) {
+        c.fill = Chunk::Fill::kReading;
+        lock.unlock();
+        const std::size_t next = read_chunk(c);
+        lock.lock();
+        publish(c, next);
+    } else {
+        changed_.wait(lock, [&] { return c.fill == Chunk::Fill::kRead; });
+    }
+    const bool offer = offered_[0] == &c || offered_[1] == &c;
+    lock.unlock();
+    if (offer) changed_.notify_all();
+    // The worker, on the first chunk worth it.
+    if (may_thread_ && c.size >= sizes_.threaded_from && !thread_.joinable()) {
         try {
             thread_ = std::jthread([this](const std::stop_token& stop) { worker(stop); });
         } catch (const std::system_error&) {
             may_thread_ = false;  // no thread to be had: this thread parses every piece
+            const std::lock_guard relock(mutex_);
+            offered_[0] = offered_[1] = nullptr;
         }
     }
-    const bool offer = may_thread_ && size >= sizes_.threaded_from;
-    {
-        const std::lock_guard lock(mutex_);
-        c.taken = 0;
-        c.open = c.count;
-        c.done.assign(c.count, 0);
-        if (offer) {
-            // The chunk in hand keeps its place before this one.
-            if (offered_[0] == nullptr)
-                offered_[0] = &c;
-            else
-                offered_[1] = &c;
-        }
-    }
-    if (offer) changed_.notify_all();
 }
 
 const RowsAhead::Piece& RowsAhead::parse_here(Chunk& c, std::size_t k) {
@@ -274,6 +329,14 @@ const RowsAhead::Piece& RowsAhead::parse_here(Chunk& c, std::size_t k) {
 
 void RowsAhead::close(Chunk& c) {
     std::unique_lock lock(mutex_);
+    // A read not begun is not made; one under way is waited for.
+    if (c.fill == Chunk::Fill::kAsked) {
+        c.fill = Chunk::Fill::kRead;
+        c.size = c.count = 0;
+        c.last = true;
+        c.taken = c.open = 0;
+    }
+    changed_.wait(lock, [&] { return c.fill == Chunk::Fill::kRead; });
     c.open = c.taken;
     changed_.wait(lock, [&] {
         for (std::size_t k = 0; k < c.taken; ++k)
@@ -291,10 +354,19 @@ void RowsAhead::close(Chunk& c) {
 void RowsAhead::worker(const std::stop_token& stop) {
     for (;;) {
         Chunk* c = nullptr;
+        Chunk* read = nullptr;
         std::size_t k = 0;
         {
             std::unique_lock lock(mutex_);
+            // A chunk asked for is read first: its pieces are the work
+            // that comes next.
             const auto pick = [&] {
+                for (Chunk& r : chunks_)
+                    if (r.fill == Chunk::Fill::kAsked) {
+                        r.fill = Chunk::Fill::kReading;
+                        read = &r;
+                        return true;
+                    }
                 for (Chunk* o : offered_)
                     if (o != nullptr && o->taken < o->open) {
                         c = o;
@@ -304,6 +376,17 @@ void RowsAhead::worker(const std::stop_token& stop) {
                 return false;
             };
             if (!changed_.wait(lock, stop, pick)) return;
+        }
+        if (read != nullptr) {
+            // The chunk's room is the worker's until it is marked read
+            // (the caller waits for that before it looks at the chunk).
+            const std::size_t next = read_chunk(*read);
+            {
+                const std::lock_guard lock(mutex_);
+                publish(*read, next);
+            }
+            changed_.notify_all();
+            continue;
         }
         // The chunk's bytes, cuts and format stay as they are until the
         // piece is marked done (close waits for it).
@@ -363,6 +446,7 @@ bool RowsAhead::next(Row& out) {
         piece_ = at_ = 0;
         piece_in_hand_ = nullptr;
         more_ = false;
+        make_ready(chunks_[current_]);
     }
 }
 
@@ -373,6 +457,8 @@ std::string_view RowsAhead::leave(bool& took) {
     // The pieces on the worker are waited for: their room is used again.
     close(chunks_[0]);
     close(chunks_[1]);
+    ::close(fd_);
+    fd_ = -1;
     if (taken_lines_ == 0) return {};
     took = true;
     // The unit was not used since enter (the caller reads it only after

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -403,36 +404,58 @@ TEST(FailedRead, AWriteFaultInAnAnsysReadLeavesTheWorkingFile) {
     }
 }
 
-// A READ ANSYS whose reads of the archive fail (an I/O error from the
-// first failing read on) at its start, in its node block and in its
-// element block, where the rows are read ahead in chunks: the run names
-// the read error and fails, and the working file is byte for byte as
-// before the command.
+// A READ ANSYS whose reads of the archive fail: from the first or the
+// second read on (strace; the program's own thread makes both), and from
+// a place in the file on, in every thread, as a bad region of a disk
+// fails (the rows of a big block are read ahead in chunks, by either of
+// two threads as it comes): at the start, in the node block, in the
+// element block and at the end. The run names the read error and fails,
+// and the working file is byte for byte as before the command.
 TEST(FailedRead, AReadFaultInAnAnsysBlockFailsTheRead) {
-    if (strace_binary().empty()) GTEST_SKIP() << "strace is missing or may not trace here: no read can be made to fail";
     const Made& m = made();
     TempDir src;
     write_file(src.file("work.KIN"), m.work);
-    write_file(src.file("grid.cdb"), ansys_grid(120));  // 3.4 MB: chunks up to 2 MiB, two threads
+    const std::string grid = ansys_grid(120);  // 3.4 MB: chunks up to 256 KiB, two threads
+    write_file(src.file("grid.cdb"), grid);
     const std::string read = kOpenOld + " READ ANSYS ' ' grid 0 1\n";
-    const int reads = last_calls_on(src.path(), read, "pread64", "grid.cdb");
-    ASSERT_GT(reads, 3);
-    for (const int n : {1, 2, reads / 3, reads / 2, reads - 1}) {
-        SCOPED_TRACE("EIO from read " + std::to_string(n) + " of " + std::to_string(reads));
-        TempDir dir;
-        copy_files(src.path(), dir.path());
-        const std::string grid = (fs::canonical(dir.path()) / "grid.cdb").string();
-        const RunResult r = batch(dir.path(), read,
-                                  traced({"-f", "-qq", "-o", "/dev/null", "-P", grid, "-P", "grid.cdb", "-e",
-                                          "trace=pread64", "-e", "inject=pread64:error=EIO:when=" + std::to_string(n) + "+"}));
+    const auto check = [&](const TempDir& dir, const RunResult& r, bool at_start) {
         ASSERT_FALSE(r.timed_out);
         const std::string log = read_file(dir.file("BRENDAX.MLG"));
         EXPECT_EQ(r.exit_code, 1) << log;
         EXPECT_TRUE(has(log, "Read error on ANSYS Neutral File")) << log;
-        if (n > 1) {
+        if (!at_start) {
             EXPECT_TRUE(has(log, "ERROR in external file READ")) << log;
         }
         EXPECT_TRUE(same_bytes(dir.file("work.KIN"), m.opened));
+    };
+    const fs::path preload = bin_dir() / "tests" / "libbrx_bad_region.so";
+    ASSERT_TRUE(fs::exists(preload)) << preload;
+    const std::size_t elements = grid.find("EBLOCK");
+    for (const std::size_t from : {std::size_t{0}, grid.find("NBLOCK") + 300'000, elements / 2, elements + 200,
+                                   elements + (grid.size() - elements) / 2, grid.size() - 40}) {
+        SCOPED_TRACE("the archive unreadable from byte " + std::to_string(from) + " of " + std::to_string(grid.size()));
+        TempDir dir;
+        copy_files(src.path(), dir.path());
+        RunOptions bad;
+        bad.env = {"LD_PRELOAD=" + preload.string(), "BRX_BAD_FILE=" + dir.file("grid.cdb"),
+                   "BRX_BAD_FROM=" + std::to_string(from)};
+        // The sanitizer runtime of a g++ build would have to come first.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        bad.env.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? std::string(asan) + ":" : "") +
+                          "verify_asan_link_order=0");
+        check(dir, batch(dir.path(), read, bad), from == 0);
+    }
+    if (strace_binary().empty()) GTEST_SKIP() << "strace is missing or may not trace here: no read can be made to fail";
+    for (const int n : {1, 2}) {
+        SCOPED_TRACE("EIO from read " + std::to_string(n));
+        TempDir dir;
+        copy_files(src.path(), dir.path());
+        const std::string path = (fs::canonical(dir.path()) / "grid.cdb").string();
+        check(dir,
+              batch(dir.path(), read,
+                    traced({"-f", "-qq", "-o", "/dev/null", "-P", path, "-P", "grid.cdb", "-e", "trace=pread64", "-e",
+                            "inject=pread64:error=EIO:when=" + std::to_string(n) + "+"})),
+              n == 1);
     }
 }
 

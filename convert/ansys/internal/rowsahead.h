@@ -14,11 +14,13 @@
 //  - the parse of a piece is a function of its bytes and the format alone
 //    (read_fixed and what it calls keep no state), so it makes no
 //    difference which thread ran it, or whether both did;
-//  - the worker touches only the pieces it takes and their results: it
-//    puts nothing, prints nothing and reads no state of the program; what
-//    a piece is, who took it and whether it is done is kept under one
-//    mutex (a lock or two a piece of 64 KiB); the room of a chunk is used
-//    again only when no piece of it is on the worker;
+//  - the worker touches only the pieces it takes and their results, and
+//    the chunk it reads ahead (through a descriptor of its own of the
+//    unit's file): it puts nothing, prints nothing and reads no state of
+//    the program; what a piece is, who took it and whether it is done, and
+//    whether a chunk is read, is kept under one mutex (a lock or two a
+//    piece of 64 KiB); the room of a chunk is used again only when no piece
+//    of it is on the worker and no read into it;
 //  - the caller never waits for the worker: a piece the worker has not
 //    finished when the caller comes to it is parsed by the caller;
 //  - the memory does not grow with the file: two chunks of at most
@@ -121,6 +123,11 @@ private:
         std::size_t size = 0;       // bytes up to and with the last LF
         std::int64_t offset = 0;    // the file offset of bytes[0]
         bool last = false;          // no chunk follows (the file ends, a read failed)
+        std::size_t want = 0;       // the bytes asked of the read
+        // Under mutex_: the read of the chunk's bytes, asked of the worker
+        // (the caller takes it over when it comes to the chunk first).
+        enum class Fill : std::uint8_t { kRead, kAsked, kReading };
+        Fill fill = Fill::kRead;
         std::vector<Piece> pieces;  // room for count of them, kept
         std::vector<std::size_t> cuts;  // piece k: bytes cuts[k] to cuts[k + 1]
         std::size_t count = 0;      // pieces
@@ -133,8 +140,19 @@ private:
     // A piece's lines parsed by FORMAT (pure: bytes and format in, rows out).
     static void parse_piece(const char* bytes, std::size_t begin, std::size_t end, const LineFormat& format,
                             FixedRow& scratch, Piece& out);
-    // The next chunk read into C and offered to the worker.
+    // The next chunk asked for in C: read by the worker ahead while this
+    // thread takes the rows of the chunk in hand (here when there is no
+    // worker), and offered to the worker once read.
     void prepare(Chunk& c);
+    // C's bytes read from C.offset (C.want at first, more for a line longer
+    // than that) and cut into pieces; the size of the next read. Touches C
+    // and the file alone: either thread runs it.
+    std::size_t read_chunk(Chunk& c) const;
+    // C read: the next read placed after it and sized, and its pieces
+    // offered to the worker. Under mutex_.
+    void publish(Chunk& c, std::size_t next_want);
+    // C read, by the worker or here (the read taken over if still asked).
+    void make_ready(Chunk& c);
     // Piece K of C parsed: by the worker, or here.
     const Piece& parse_here(Chunk& c, std::size_t k);
     // No more pieces of C taken; those the worker is parsing waited for.
@@ -144,6 +162,7 @@ private:
     Sizes sizes_;
     bool may_thread_ = false;
     int unit_ = 0;
+    int fd_ = -1;  // the unit's file, a descriptor of its own (both threads read it)
     const LineFormat* format_ = nullptr;
     recio::ReadPoint start_{};       // where enter found the unit
     std::int64_t taken_lines_ = 0;   // lines handed out since
