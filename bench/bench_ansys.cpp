@@ -405,6 +405,36 @@
 //   unloaded bare parse (1.8 GB/s: the READ in 0.40 s), the READ's best
 //   (0.42 s whole, 0.443 s here) is near and its median (0.47-0.57 s) is
 //   not: 1/3 not reliably met.
+//   The records phase, fewer instructions a record on the program's
+//   thread: a run's records planned from their words as they stand (no Put
+//   built for each; a temporary table's slots, which rise one by one,
+//   counted and written as one run), and the records that lie in the
+//   sector held copied in one loop, the written length in a register and
+//   each record's 20-64 bytes in two fixed moves instead of a memcpy call.
+//   Callgrind (Release, READ ANSYS of the 300 x 300 grid, 358,802 records):
+//   the records phase (write_model_records with all it calls) 144.3
+//   million instructions before (57fc03b), 127.2 after (x0.88);
+//   put_record_run with all it calls 78.3 and 61.2 (x0.78),
+//   write_single_records 33.2 and 22.4; the whole process 522.2 and
+//   505.1. Perf of the 1000 x 1000 grid, three runs each in turn, the
+//   program thread's samples after the parse: write_single_records 193-203
+//   before, 124-138 after, memmove 65-81 and 43-49; the phase 1,233-1,381
+//   and 1,159-1,308 samples (the kernel's page clearing swings by 0-165 of
+//   them from run to run). Whole runs, 57fc03b and this tree in turn,
+//   cores 4-5, load 1.5-3.3, 42 pairs (two sets in each order): before
+//   median 0.675 s wall (best 0.46), 1.005 s CPU (best 0.68); after 0.58 s
+//   (best 0.47), 0.905 s CPU (best 0.70); pair by pair 0.88 of the wall
+//   and 0.87 of the CPU time, faster in 27 pairs of 42; the sets alone
+//   0.86, 1.07, 0.84 and 0.83 of the wall: the gain is under the noise of
+//   this machine run by run. Peak 128 MB both. This benchmark, two runs
+//   each in turn (load 1.5-2.8): GridProgram best of 3 576 and 615 ms
+//   before (0.405 and 0.382 of GridFromChars), 571 and 526 ms after (0.469
+//   and 0.520), the bare parse at 0.88-1.04 GB/s in those runs; earlier,
+//   at load 2.6-2.9, 381.5 and 451.3 MB/s before, 415.5 and 481.5 after.
+//   The working file the same byte for byte but the time of day in its
+//   head. Tried: the pool's pages made present 16 MB ahead instead of 4
+//   (the program's thread still clears pages of its own: 192 samples
+//   against 216), not kept.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

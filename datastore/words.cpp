@@ -393,6 +393,22 @@ void write_values(std::string_view name, Word ifile, Word& ipt, Word nw, std::sp
     if (dhs_par().IPSWMD >= 2) dhs_print("     LEAVING " + std::string(name) + " : IPT=" + dhs_i(ipt, 12));
 }
 
+// N bytes from FROM to TO, which do not overlap: the values of a record of
+// a run (20 to 64 bytes in the usual READ, one length for a whole run) in
+// two fixed moves of 16 or 32 bytes that meet or overlap in the middle,
+// instead of a call for each record.
+void copy_record_bytes(std::byte* to, const std::byte* from, std::size_t n) {
+    if (n >= 16 && n <= 32) {
+        std::memcpy(to, from, 16);
+        std::memcpy(to + n - 16, from + n - 16, 16);
+    } else if (n > 32 && n <= 64) {
+        std::memcpy(to, from, 32);
+        std::memcpy(to + n - 32, from + n - 32, 32);
+    } else {
+        std::memcpy(to, from, n);
+    }
+}
+
 // Two single values to a word: the NW values at FROM into the record's
 // words IN, its first value at value SKIP (0 or 1) of the first word, which
 // is word BEFORE of the file. A part-filled word at either end keeps its
@@ -626,45 +642,87 @@ void MAWS02(Word ifile, Word& ipt, Word nw, std::span<const std::int32_t> a) {
     write_singles("MAWS02", ifile, ipt, nw, std::as_bytes(a));
 }
 
+namespace {
+
+// The sector write_single_records holds: its data words from word FIRST
+// (0-based) to END, and the file's written length.
+struct HeldSector {
+    std::span<Word> words;
+    Word first = 0, end = 0;
+    Word* written = nullptr;  // null while none is held
+};
+
+// The records from R on that lie whole in the held sector H, copied in as
+// short_write_singles copies one (copy_two_to_a_word) and the written length
+// raised past each. Only copies happen here, so the error flag does not
+// change. The first record not copied, or COUNT; BAD set when its bounds in
+// AT do not fit VALUES.
+std::size_t copy_into_held(const HeldSector& h, std::span<const float> values, std::span<const std::uint32_t> at,
+                           std::span<const Word> ipt, std::size_t r, std::size_t count, bool& bad) {
+    Word written = *h.written;
+    const Word izero = dhs_state().par.IZERO;
+    for (; r < count; ++r) {
+        const std::uint32_t from = at[r], to = at[r + 1];
+        if (to < from || to > values.size()) {
+            bad = true;
+            break;
+        }
+        const Word nw = static_cast<Word>(to - from);
+        const Word p = ipt[r];
+        if (nw < 1 || p < 1) break;
+        // Two values to a word: the record's words [before, after).
+        const Word before = (p - 1) >> 1;
+        const Word after = (p + nw) >> 1;
+        if (before < h.first || after > h.end) break;
+        Word* const in = h.words.data() + (before - h.first);
+        const Word skip = (p - 1) & 1;
+        // A part-filled word at either end keeps its other value within the
+        // written data and is cleared beyond it.
+        if (skip != 0 && before + 1 > written) in[0] = izero;
+        if (((skip + nw) & 1) != 0 && after > written) in[after - before - 1] = izero;
+        copy_record_bytes(reinterpret_cast<std::byte*>(in) + 4 * skip, reinterpret_cast<const std::byte*>(values.data() + from),
+                          static_cast<std::size_t>(4 * nw));
+        written = std::max(written, after);
+    }
+    *h.written = written;
+    return r;
+}
+
+}  // namespace
+
 // Each record that does not lie in the sector held goes MAWS02's own way;
 // the sector of its last word is then looked up once and held for the
-// records after it. Nothing but the copies below touches the pool while a
-// sector is held, so its buffer stays the file's and changed (MAWS02 made
-// it so). A copy is short_write_singles' (copy_two_to_a_word); the written
-// length rises past the record.
+// records after it. Nothing but the copies of copy_into_held touches the
+// pool while a sector is held, so its buffer stays the file's and changed
+// (MAWS02 made it so).
 std::size_t write_single_records(Word ifile, std::span<const float> values, std::span<const std::uint32_t> at,
                                  std::span<const Word> ipt) {
     const std::size_t count = std::min(ipt.size(), at.empty() ? std::size_t{0} : at.size() - 1);
     DhsState& s = dhs_state();
     const Word k = kFileBlock * ifile;
-    // The sector held: its data words from word FIRST (0-based) to END, and
-    // the file's written length (null while none is held).
-    std::span<Word> held;
-    Word first = 0, end = 0;
-    Word* written = nullptr;
+    HeldSector held;
     bool copied = false;
     std::size_t r = 0;
-    for (; r < count && IERR() >= 0; ++r) {
+    while (r < count && IERR() >= 0) {
+        if (held.written != nullptr) {
+            bool bad = false;
+            const std::size_t next = copy_into_held(held, values, at, ipt, r, count, bad);
+            copied = copied || next > r;
+            r = next;
+            if (bad || r == count) break;
+        }
         if (at[r + 1] < at[r] || at[r + 1] > values.size()) break;
         const std::span<const float> v = values.subspan(at[r], at[r + 1] - at[r]);
         const Word nw = static_cast<Word>(v.size());
         const Word p = ipt[r];
-        if (written != nullptr && nw >= 1 && p >= 1) {
-            // Two values to a word: the record's words [before, after).
-            const Word before = (p - 1) >> 1;
-            const Word after = (p + nw) >> 1;
-            if (before >= first && after <= end) {
-                copy_two_to_a_word(held.subspan(static_cast<std::size_t>(before - first), static_cast<std::size_t>(after - before)),
-                                   before, (p - 1) & 1, nw, *written, v.data());
-                *written = std::max(*written, after);
-                copied = true;
-                continue;
-            }
-        }
+        ++r;
         Word q = p;
         MAWS02(ifile, q, nw, v);
-        if (IERR() < 0) break;
-        written = nullptr;
+        if (IERR() < 0) {
+            --r;
+            break;
+        }
+        held.written = nullptr;
         // (Two values to a word, as a working file keeps them, and no trace.)
         if (s.par.IPSWMD != 0 || s.par.NSPI != 2 || !file_ok(ifile) || s.nwr <= 0 || nw < 1 || p < 1) continue;
         const Word cap = s.w(k + entry::kCapacity);
@@ -672,10 +730,10 @@ std::size_t write_single_records(Word ifile, std::span<const float> values, std:
         const Word last = ((p + nw) >> 1) - 1;  // 0-based word of the record's last value
         const Word sector = last - rem_of(last, s.nwr);
         if (const ResidentWords b = pool_resident(k, sector, s.nwr); b.buffer > 0) {
-            held = b.words;
-            first = sector;
-            end = std::min(sector + s.nwr, cap);
-            written = &s.w(k + entry::kWritten);
+            held.words = b.words;
+            held.first = sector;
+            held.end = std::min(sector + s.nwr, cap);
+            held.written = &s.w(k + entry::kWritten);
         }
     }
     if (copied) count_file_write(s, k);

@@ -1394,14 +1394,20 @@ std::size_t plan_piece(RunPlan& plan, std::size_t k, std::size_t count, std::siz
     const PointerTableHeader& h = *plan.h;
     Word nwtab = h.NWTAB, used = h.used_to;
     const bool counts_held = plan.temporary || rd::header_counts_held(plan.idx);
+    // The words Put::word reads, taken straight from the record: word 1
+    // (the length asked for) and the reference word (3 for type 3, else 2).
+    const std::size_t ref_at = plan.type == 3 ? 2 : 1;
+    const std::size_t last = std::min(count, k + std::min(most, kRunPiece));
+    const std::size_t size = plan.words.size();
     std::size_t m = 0;
-    for (; m < std::min(most, kRunPiece) && k + m < count; ++m) {
+    for (; k + m < last; ++m) {
         const std::size_t j = k + m;
-        if (plan.at[j + 1] < plan.at[j] || plan.at[j + 1] > plan.words.size()) break;
-        int nwmax = plan.maxnw;
-        const Put<float> p = plan.put(j, nwmax);
-        if (p.nw < 1 || p.nw > plan.maxnw) break;
-        const Word r1 = p.refs[0];
+        const std::uint32_t from = plan.at[j], to = plan.at[j + 1];
+        if (to < from || to > size) break;
+        const std::size_t nw = to - from;
+        if (nw < 1 || static_cast<long long>(nw) > plan.maxnw) break;
+        const float* const rec = plan.words.data() + from;
+        const Word r1 = ref_at < nw ? nint(static_cast<double>(rec[ref_at])) : 0;
         if (plan.temporary) {
             // A temporary table (a work array, no header on the file): the
             // slot right after the last one filled, empty with no gap to fill.
@@ -1414,7 +1420,7 @@ std::size_t plan_piece(RunPlan& plan, std::size_t k, std::size_t count, std::siz
         }
         nwtab = std::max(nwtab, r1);
         plan.slot[m] = r1;
-        plan.len[m] = std::max<Word>(p.word(1), p.nw);
+        plan.len[m] = std::max<Word>(nint(static_cast<double>(rec[0])), static_cast<Word>(nw));
     }
     return m;
 }
@@ -1424,7 +1430,9 @@ std::size_t plan_piece(RunPlan& plan, std::size_t k, std::size_t count, std::siz
 // the status of a failed write of the counts.
 [[nodiscard]] int count_piece(const RunPlan& plan, std::size_t n) {
     PointerTableHeader& h = *plan.h;
-    const Word highest = *std::max_element(plan.slot.begin(), plan.slot.begin() + static_cast<std::ptrdiff_t>(n));
+    // A temporary table's slots rise one by one (plan_piece): the last is the highest.
+    const Word highest = plan.temporary ? plan.slot[n - 1]
+                                        : *std::max_element(plan.slot.begin(), plan.slot.begin() + static_cast<std::ptrdiff_t>(n));
     const bool rose = highest > h.NWTAB;
     h.NWTAB = std::max(h.NWTAB, highest);
     h.IDSEQ = plan.slot[n - 1];
@@ -1441,7 +1449,8 @@ std::size_t plan_piece(RunPlan& plan, std::size_t k, std::size_t count, std::siz
 // consecutive slots. 0, or the data store's error flag.
 [[nodiscard]] Word write_piece_slots(const RunPlan& plan, std::size_t n) {
     for (std::size_t j = 0; j < n;) {
-        std::size_t e = j + 1;
+        // (A temporary table's slots are consecutive: one run.)
+        std::size_t e = plan.temporary ? n : j + 1;
         while (e < n && plan.slot[e] == plan.slot[e - 1] + 1) ++e;
         const auto values = std::span<const Word>(plan.addr).subspan(j, e - j);
         if (const Word w = write_table_slots(*plan.h, plan.slot[j], values); w < 0) return w;

@@ -586,6 +586,104 @@ TEST_F(DataFileTest, RecordsWrittenAtOnceMatchSingleWrites) {
     IERR() = 0;
 }
 
+// The same comparison over a table of runs: every length from 1 to 17
+// values (the records' bytes moved in fixed pieces up to 64 bytes, by a
+// call beyond) from odd and even addresses; the put path's own lengths (5,
+// 9, 13 values) packed across sector ends in a run longer than the pool, so
+// that buffers are stolen while it goes on; an empty record within a run;
+// bounds that go back or past the values, where the run stops in front of
+// the record; a record at address 0, which fails in both ways alike.
+TEST_F(DataFileTest, RunsOfEveryLengthWrittenAtOnceMatchSingleWrites) {
+    struct Case {
+        const char* name;
+        Word first;                 // the first record's address
+        std::vector<int> lengths;   // values of the records, in turn, repeated
+        int repeat;
+        int bad_at = -1;            // a record whose bounds are wrong (-1: none)
+        bool past_end = false;      // wrong by reaching past the values (else going back)
+        int zero_address_at = -1;   // a record put at address 0 (-1: none)
+    };
+    std::vector<int> every(17);
+    std::iota(every.begin(), every.end(), 1);
+    const std::vector<Case> cases = {
+        {"every length, odd start", 1025, every, 3},
+        {"every length, even start", 1026, every, 3},
+        {"the put path's lengths past the pool", 1025, {5, 5, 9, 13}, 1500},
+        {"an empty record within", 1025, {5, 0, 9, 13, 0, 0, 4}, 40},
+        {"bounds going back", 1025, {5, 9, 13}, 50, 70},
+        {"bounds past the values", 1026, {5, 9, 13}, 50, 101, true},
+        {"a record at address 0", 1025, {13, 5}, 60, -1, false, 77},
+    };
+    int file = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start(3, 20000, 256);  // a small pool of sectors of 512 single values
+        dhs_par().IZERO = 0x0102030405060708;
+        std::vector<Word> ipt;
+        std::vector<std::uint32_t> at{0};
+        std::vector<float> values;
+        Word p = c.first;
+        for (int r = 0; r < c.repeat; ++r)
+            for (const int nw : c.lengths) {
+                ipt.push_back(static_cast<int>(ipt.size()) == c.zero_address_at ? 0 : p);
+                for (int k = 0; k < nw; ++k)
+                    values.push_back(static_cast<float>(ipt.size()) + static_cast<float>(k) / 32.0f);
+                at.push_back(static_cast<std::uint32_t>(values.size()));
+                p += nw;
+            }
+        // The records written one by one: the first COUNT of them, or up to the first failure.
+        std::size_t count = ipt.size();
+        if (c.bad_at >= 0) {
+            const auto b = static_cast<std::size_t>(c.bad_at);
+            at[b + 1] = c.past_end ? static_cast<std::uint32_t>(values.size() + 1) : at[b] - 1;
+            count = b;
+        }
+        const auto one_by_one = [&](Word f) {
+            for (std::size_t k = 0; k < count; ++k) {
+                Word q = ipt[k];
+                MAWS02(f, q, static_cast<Word>(at[k + 1] - at[k]), std::span<const float>(values).subspan(at[k], at[k + 1] - at[k]));
+                if (IERR() < 0) return k;
+            }
+            return count;
+        };
+        const std::string a = "runs_a" + std::to_string(file) + ".kin", b = "runs_b" + std::to_string(file) + ".kin";
+        ++file;
+        open_file(1, path(a), "NEW");
+        open_file(2, path(b), "NEW");
+        const std::size_t written = write_single_records(1, values, at, ipt);
+        const Word flag = IERR();
+        IERR() = 0;
+        EXPECT_EQ(written, one_by_one(2));
+        EXPECT_EQ(IERR(), flag);
+        if (c.zero_address_at >= 0) {
+            EXPECT_EQ(written, static_cast<std::size_t>(c.zero_address_at));
+            EXPECT_LT(flag, 0);
+        } else {
+            EXPECT_EQ(written, count);
+            EXPECT_EQ(flag, 0);
+        }
+        IERR() = 0;
+        EXPECT_EQ(md_written_length(1), md_written_length(2));
+        MACL02(1);
+        MACL02(2);
+        const std::string fa = test::read_file(path(a)), fb = test::read_file(path(b));
+        ASSERT_EQ(fa.size(), fb.size());
+        ASSERT_GT(fa.size(), 512u * 8);
+        EXPECT_TRUE(fa.compare(256 * 8, std::string::npos, fb, 256 * 8, std::string::npos) == 0) << "the files differ";
+        // And each record written stands at its address, value by value
+        // (a fault both roads share would pass the comparison).
+        std::size_t wrong = 0;
+        for (std::size_t r = 0; r < written; ++r)
+            for (std::uint32_t j = at[r]; j < at[r + 1]; ++j) {
+                const std::size_t byte = static_cast<std::size_t>(ipt[r] - 1 + (j - at[r])) * 4;
+                float v = 0;
+                if (byte + 4 <= fa.size()) std::memcpy(&v, fa.data() + byte, 4);
+                if (v != values[j]) ++wrong;
+            }
+        EXPECT_EQ(wrong, 0u);
+    }
+}
+
 TEST_F(DataFileTest, CloseAllAndNotOpenWarning) {
     start();
     open_file(1, path("a.kin"), "NEW");

@@ -17,6 +17,9 @@
 namespace brx::rdtest {
 namespace {
 
+// The room of the caller's array for a record put alone.
+constexpr int kRoom = 16;
+
 // One step of a script: records of a data group (a run when put at once),
 // or a table made.
 struct Step {
@@ -29,6 +32,7 @@ struct Step {
     // records, the first, third, ... given back (holes below the end of the
     // file) and a slot of free space chosen from them.
     std::vector<Word> freed = {};
+    int most = kRoom;  // the longest record the run is to take (its MAXNW)
 };
 
 // A record of N words with reference value REF in word RW (word 1 its
@@ -47,8 +51,6 @@ std::vector<std::vector<float>> records(std::initializer_list<int> refs, int n, 
     for (int r : refs) v.push_back(record(r, n + r % 3, rw));
     return v;
 }
-
-constexpr int kRoom = 16;
 
 class PutRuns : public RdTest {
 protected:
@@ -117,7 +119,7 @@ protected:
             std::size_t k = 0;
             while (k < s.records.size()) {
                 const auto from = std::span<const std::uint32_t>(at).subspan(k);
-                const PutRunOutcome p = put_record_run(s.group, words, from, kRoom);
+                const PutRunOutcome p = put_record_run(s.group, words, from, s.most);
                 for (int j = 0; j < p.put; ++j) o.statuses.push_back(0);
                 o.by_runs += p.put;
                 k += static_cast<std::size_t>(p.put);
@@ -276,6 +278,34 @@ TEST_F(PutRuns, LongRunsGoInPiecesAsSingles) {
     script.push_back({"GCOORD", {c.begin() + 700, c.end()}});
     script.push_back({"GELREF1", {t.begin() + 600, t.end()}});
     same_both_ways(script, 2200);
+}
+
+// The longest record a run may take (its MAXNW): a record longer than it
+// is left to PRES73_R, whose room is larger; with no room (0 or below) the
+// run takes none at all. No run puts a record longer than it.
+TEST_F(PutRuns, RecordsLongerThanTheRunsRoomAreLeftToSingles) {
+    struct Row {
+        int most;
+        int fit;  // the records of a step no longer than MOST
+    };
+    for (const Row row : {Row{-1, 0}, Row{0, 0}, Row{3, 0}, Row{4, 12}, Row{6, 36}, Row{kRoom, 48}}) {
+        SCOPED_TRACE(row.most);
+        std::vector<std::vector<float>> c;
+        for (int r = 1; r <= 48; ++r) c.push_back(record(r, 4 + r % 4));  // 4 to 7 words
+        Step on_file{"GCOORD", c};
+        on_file.most = row.most;
+        Step temporary{"GELREF1", c};  // no table: a temporary one
+        temporary.most = row.most;
+        const std::vector<Step> script = {{"GCOORD", {}, 100, 20}, on_file, temporary};
+        const Outcome one = put_all(script, false);
+        const Outcome run = put_all(script, true);
+        // The temporary table takes every record that fits in runs; the
+        // table on the file may leave some to PRES73_R for its counts.
+        EXPECT_LE(run.by_runs, 2 * row.fit);
+        EXPECT_GE(run.by_runs, row.fit);
+        EXPECT_EQ(run.statuses, one.statuses);
+        EXPECT_TRUE(run.file == one.file) << "the files differ";
+    }
 }
 
 // Kinds the run does not take at all: nothing put, nothing printed.
