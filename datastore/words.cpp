@@ -413,13 +413,18 @@ void copy_record_bytes(std::byte* to, const std::byte* from, std::size_t n) {
 // words IN, its first value at value SKIP (0 or 1) of the first word, which
 // is word BEFORE of the file. A part-filled word at either end keeps its
 // other value when it lies in the written data (below WRITTEN) and is
-// cleared otherwise.
-void copy_two_to_a_word(std::span<Word> in, Word before, Word skip, Word nw, Word written, const void* from) {
+// cleared (to IZERO) otherwise. COPY moves the bytes (memcpy's contract).
+template <class Copy>
+void copy_two_to_a_word(std::span<Word> in, Word before, Word skip, Word nw, Word written, Word izero,
+                        const void* from, Copy copy) {
     const Word after = before + static_cast<Word>(in.size());
-    if (skip != 0 && before + 1 > written) in.front() = dhs_state().par.IZERO;
-    if (((skip + nw) & 1) != 0 && after > written) in.back() = dhs_state().par.IZERO;
-    std::memcpy(reinterpret_cast<std::byte*>(in.data()) + 4 * skip, from, static_cast<std::size_t>(4 * nw));
+    if (skip != 0 && before + 1 > written) in.front() = izero;
+    if (((skip + nw) & 1) != 0 && after > written) in.back() = izero;
+    copy(reinterpret_cast<std::byte*>(in.data()) + 4 * skip, static_cast<const std::byte*>(from),
+         static_cast<std::size_t>(4 * nw));
 }
+
+void plain_copy(std::byte* to, const std::byte* from, std::size_t n) { std::memcpy(to, from, n); }
 
 // The short write of NW <= 64 single values, two to a word, into a sector a
 // buffer holds, no trace switched on (a record's values, a table slot of
@@ -445,7 +450,7 @@ void copy_two_to_a_word(std::span<Word> in, Word before, Word skip, Word nw, Wor
     s.packet.op = 4;
     const ResidentWords in = pool_resident(k, before, words);
     if (in.buffer <= 0) return false;
-    copy_two_to_a_word(in.words, before, rem_of(ipt - 1, nspi), nw, written, a.data());
+    copy_two_to_a_word(in.words, before, rem_of(ipt - 1, nspi), nw, written, s.par.IZERO, a.data(), plain_copy);
     pool_resident_written(k, in.buffer, before + words);
     ipt += nw;
     return true;
@@ -674,14 +679,8 @@ std::size_t copy_into_held(const HeldSector& h, std::span<const float> values, s
         const Word before = (p - 1) >> 1;
         const Word after = (p + nw) >> 1;
         if (before < h.first || after > h.end) break;
-        Word* const in = h.words.data() + (before - h.first);
-        const Word skip = (p - 1) & 1;
-        // A part-filled word at either end keeps its other value within the
-        // written data and is cleared beyond it.
-        if (skip != 0 && before + 1 > written) in[0] = izero;
-        if (((skip + nw) & 1) != 0 && after > written) in[after - before - 1] = izero;
-        copy_record_bytes(reinterpret_cast<std::byte*>(in) + 4 * skip, reinterpret_cast<const std::byte*>(values.data() + from),
-                          static_cast<std::size_t>(4 * nw));
+        copy_two_to_a_word(h.words.subspan(static_cast<std::size_t>(before - h.first), static_cast<std::size_t>(after - before)),
+                           before, (p - 1) & 1, nw, written, izero, values.data() + from, copy_record_bytes);
         written = std::max(written, after);
     }
     *h.written = written;
