@@ -435,6 +435,17 @@
 //   head. Tried: the pool's pages made present 16 MB ahead instead of 4
 //   (the program's thread still clears pages of its own: 192 samples
 //   against 216), not kept.
+//   Both together (main 86f9d26: the worker's chunk reads and the put
+//   runs above) against 57fc03b, Release, cores 6-7, load 1.0-1.2, in turn:
+//   whole runs, 20 pairs in each order, medians 0.46 / 0.47 s wall (bests
+//   0.43 / 0.42), 0.685 / 0.70 s CPU, before 0.52 / 0.52 s (0.43 / 0.42),
+//   0.815 / 0.82 s CPU; faster in 27 pairs of 40; peak 124-125 MB both.
+//   This benchmark, two runs each in turn: GridProgram best of 3 500 and
+//   487 ms (483 and 496 MB/s) against 525 and 431 ms, GridParse 278 and
+//   238 ms against 333 and 311 ms, GridFromChars 135-139 ms (1.74-1.79
+//   GB/s) in this tree's runs, 126 ms and 222 ms in the others': 0.27-0.28
+//   of an unloaded bare parse, 1/3 (the READ in 0.40 s) not met. The
+//   working file the same byte for byte but the time of day in its head.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
