@@ -27,6 +27,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/app/screen_support.h"
@@ -188,10 +189,21 @@ TEST_P(OnDisplay, OnlyTheMainWindowAndTheTextWindowsAreOnTheScreen) {
     const OffscreenPictures& off = offscreen_pictures();
     ASSERT_EQ(off.why, "");
     ASSERT_EQ(s.shows(off.first), 0) << s.output();
+    // The text window is mapped beside the main window, not necessarily
+    // before its first picture: the X server shows it a moment later on a
+    // busy machine (a sanitizer build on two cores), so the windows are
+    // looked at again until they are the two, for a few seconds at most.
+    const std::vector<std::string> expected{"BRENDAX    8.2-04", "BRENDAX  8.2-04    Message"};
     std::vector<std::string> titles;
-    for (const long id : visible_windows_of(s.display(), s.pid())) titles.push_back(window_title(s.display(), id));
-    std::sort(titles.begin(), titles.end());
-    EXPECT_EQ(titles, (std::vector<std::string>{"BRENDAX    8.2-04", "BRENDAX  8.2-04    Message"}));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kSanitizerBuild ? 30 : 10);
+    for (;;) {
+        titles.clear();
+        for (const long id : visible_windows_of(s.display(), s.pid())) titles.push_back(window_title(s.display(), id));
+        std::sort(titles.begin(), titles.end());
+        if (titles == expected || std::chrono::steady_clock::now() > deadline) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(titles, expected);
     if (GetParam().with_wm) {
         std::vector<std::string> managed;
         for (const long id : managed_windows_of(s.display(), s.pid())) managed.push_back(window_title(s.display(), id));
