@@ -27,7 +27,6 @@
 #include <optional>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/app/screen_support.h"
@@ -195,14 +194,15 @@ TEST_P(OnDisplay, OnlyTheMainWindowAndTheTextWindowsAreOnTheScreen) {
     // looked at again until they are the two, for a few seconds at most.
     const std::vector<std::string> expected{"BRENDAX    8.2-04", "BRENDAX  8.2-04    Message"};
     std::vector<std::string> titles;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kSanitizerBuild ? 30 : 10);
-    for (;;) {
-        titles.clear();
-        for (const long id : visible_windows_of(s.display(), s.pid())) titles.push_back(window_title(s.display(), id));
-        std::sort(titles.begin(), titles.end());
-        if (titles == expected || std::chrono::steady_clock::now() > deadline) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    poll_until(
+        [&] {
+            titles.clear();
+            for (const long id : visible_windows_of(s.display(), s.pid()))
+                titles.push_back(window_title(s.display(), id));
+            std::sort(titles.begin(), titles.end());
+            return titles == expected;
+        },
+        std::chrono::seconds(kSanitizerBuild ? 30 : 10), std::chrono::milliseconds(100));
     EXPECT_EQ(titles, expected);
     if (GetParam().with_wm) {
         std::vector<std::string> managed;
