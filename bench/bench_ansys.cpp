@@ -446,6 +446,27 @@
 //   GB/s) in this tree's runs, 126 ms and 222 ms in the others': 0.27-0.28
 //   of an unloaded bare parse, 1/3 (the READ in 0.40 s) not met. The
 //   working file the same byte for byte but the time of day in its head.
+//   GridProgram's runs paired with a bare parse each (the bare parse of
+//   the grid timed just before each run, in the benchmark's process: the
+//   separate GridFromChars runs a minute before GridProgram and may meet
+//   another load: 1,633 MB/s in one run whose pairs saw 1,813), and the grid
+//   put on the disk (fsync) before it is read, so that the system's
+//   write-back of the fresh file does not run beside the first runs.
+//   Fourteen runs of three pairs a minute apart (13a1485, cores 6-7, load
+//   0.3-0.9): in the seven where the bare parse ran unloaded (1,729-1,835
+//   MB/s) the READ's best was 414-597 MB/s and the ratio 0.23-0.33 (pair
+//   by pair medians 0.23-0.31); in the seven where it was slowed (884-1,113
+//   MB/s), 0.36-0.55, the READ's best 346-526 MB/s. The READ's best runs
+//   (0.405-0.41 s) stand just short of 1/3 of an unloaded bare parse
+//   (0.395-0.42 s); its medians do not reach it. Tried and not kept: the
+//   element store's pages given back as the element records are put (as
+//   the coordinates' are), 12 pairs, medians 0.45 / 0.46 s; the working
+//   file's sectors past its end written out and their buffers taken again
+//   once a file holds 128 such (the scratch file then gets 49 MB more
+//   writes and 468 reads back, for 28 MB less peak). Measured, not built:
+//   the working file's eviction writes made on a thread of their own (a
+//   trial for scratch files, without its failure handling): 15 pairs,
+//   medians 0.38 / 0.36 s.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -461,6 +482,9 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "base/btree.h"
 #include "bench/spawn.h"
@@ -903,23 +927,44 @@ GridArchive& grid_archive(int side) {
     s += "        -1\nFINISH\n";
     g.file = g.dir.file("grid.cdb");
     std::ofstream(g.file, std::ios::binary) << s;
+    // On the disk before it is read: an archive as a user has it, not one
+    // whose pages the system is still writing back while the runs read it.
+    if (const int fd = ::open(g.file.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+        static_cast<void>(::fsync(fd));
+        ::close(fd);
+    }
     std::ofstream(g.dir.file("grid.JNL")) << " READ ANSYS ' ' grid 0 1\n";
     return g;
 }
 
 // The bare parse of the grid's numbers: std::from_chars over every field of
 // its node and element rows, cut at their columns.
+// The bare parse of the grid's rows: the sum of their numbers.
+double grid_bare_sum(const std::vector<std::string_view>& rows) {
+    double sum = 0;
+    for (std::string_view r : rows) {
+        const bool node = r.size() < 100;
+        sum += bare_row_sum(r, node ? 6 : 15, node);
+    }
+    return sum;
+}
+
 void GridFromChars(benchmark::State& state) {
     const GridArchive& g = grid_archive(static_cast<int>(state.range(0)));
     const auto rows = rows_of(g.text);
-    double sum = 0;
-    timed(state, "GridFromChars", g.text.size(), [&] {
-        for (std::string_view r : rows) {
-            const bool node = r.size() < 100;
-            sum += bare_row_sum(r, node ? 6 : 15, node);
-        }
-        benchmark::DoNotOptimize(sum);
-    });
+    timed(state, "GridFromChars", g.text.size(), [&] { benchmark::DoNotOptimize(grid_bare_sum(rows)); });
+}
+
+// GridProgram's runs each paired with a bare parse of the grid just before
+// it: the machine's other work sways both alike, where the bests of two
+// benchmarks run a minute apart may have met different loads.
+struct GridPairs {
+    double bare_best = 0;              // MB/s, the best bare parse of the pairs
+    std::vector<double> ratios;        // each run's MB/s over its own bare parse's
+};
+GridPairs& grid_pairs() {
+    static GridPairs p;
+    return p;
 }
 
 // The parse of the grid into a fresh model store, its lines read from the
@@ -955,14 +1000,21 @@ void GridProgram(benchmark::State& state) {
     const std::string run = "cd '" + g.dir.dir.string() + "' && rm -f jgrid.JNL && exec '" +
                             program_binary().string() + "' /NAME=jgrid /FORCED-EXIT /COMMAND=grid > grid.txt 2>&1";
     double best = 0, best_cpu = 0, peak = 0;
+    const auto rows = rows_of(g.text);
+    const double mb = static_cast<double>(g.text.size()) / 1.0e6;
+    GridPairs& pairs = grid_pairs();
     for (auto _ : state) {
+        const auto t0 = Clock::now();
+        benchmark::DoNotOptimize(grid_bare_sum(rows));
+        const double bare = mb / std::chrono::duration<double>(Clock::now() - t0).count();
+        pairs.bare_best = std::max(pairs.bare_best, bare);
         const SpawnedRun r = spawner().run(run);
         if (r.status != 0) {
             state.SkipWithError("the program's READ ANSYS failed: see grid.txt");
             return;
         }
         state.SetIterationTime(r.seconds);
-        const double mb = static_cast<double>(g.text.size()) / 1.0e6;
+        pairs.ratios.push_back(mb / r.seconds / bare);
         best = std::max(best, mb / r.seconds);
         best_cpu = std::max(best_cpu, mb / std::max(r.cpu_seconds, 1e-9));
         peak = std::max(peak, static_cast<double>(r.maxrss_kb) / 1024.0);
@@ -1198,6 +1250,16 @@ void report_targets() {
                 "      its bare parse (GridFromChars) %.1f (%.1f) MB/s; the program's peak %.0f MB (target < 150 MB)\n",
                 side.c_str(), side.c_str(), static_cast<double>(grid_archive(grid_side()).text.size()) / 1.0e6, gp.mbps,
                 gp.cpu_mbps, gf.mbps, gf.cpu_mbps, gp.peak);
+    if (GridPairs pairs = grid_pairs(); !pairs.ratios.empty()) {
+        std::sort(pairs.ratios.begin(), pairs.ratios.end());
+        const double median = pairs.ratios[pairs.ratios.size() / 2];
+        line("READ ANSYS grid / its paired bare parse", ratio(gp.mbps, pairs.bare_best),
+             ratio(gp.cpu_mbps, pairs.bare_best), 1.0 / 3.0);
+        std::printf("      %zu runs, each just after a bare parse of the grid: best run %.1f MB/s, best bare parse"
+                    " %.1f MB/s; run by run %.3f (median), %.3f to %.3f\n",
+                    pairs.ratios.size(), gp.mbps, pairs.bare_best, median, pairs.ratios.front(),
+                    pairs.ratios.back());
+    }
     const Figure gparse = figures()["GridParse/" + side];
     std::printf(
         "      GridParse (the grid's parse phase: its lines through a unit into the model store) %.3f s,"
