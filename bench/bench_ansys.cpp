@@ -463,10 +463,16 @@
 //   the coordinates' are), 12 pairs, medians 0.45 / 0.46 s; the working
 //   file's sectors past its end written out and their buffers taken again
 //   once a file holds 128 such (the scratch file then gets 49 MB more
-//   writes and 468 reads back, for 28 MB less peak). Measured, not built:
-//   the working file's eviction writes made on a thread of their own (a
-//   trial for scratch files, without its failure handling): 15 pairs,
-//   medians 0.38 / 0.36 s.
+//   writes and 468 reads back, for 28 MB less peak).
+//   The scratch files' sectors that the pool writes out made by a writer
+//   thread of their own (datastore/writebehind.cpp; the READ's working file
+//   is one): whole runs, 13a1485's tree and this in turn, 15 + 15 pairs,
+//   medians 0.46 / 0.45 s at load 2 and 0.68 / 0.59 s at load 5 (a CI run
+//   on two other cores), bests 0.40 / 0.37 and 0.56 / 0.54 s, CPU 0.68 /
+//   0.72 and 0.92 / 0.89 s; faster in 21 pairs of 30. This benchmark
+//   after it, four runs at load 4-5: the READ's best 492-565 MB/s, 0.265-
+//   0.32 of the unloaded bare parse beside it (1,769-1,857 MB/s): 1/3 still
+//   not met.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

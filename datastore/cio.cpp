@@ -1,6 +1,7 @@
 // Byte-level file layer over POSIX calls.
 #include "datastore/internal/cio.h"
 #include "datastore/internal/undo.h"
+#include "datastore/internal/writebehind.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -124,7 +125,10 @@ void CIOOPN(Word mode, Word& ierrno, Word& ihandle, Word& nwords, std::string_vi
         if (fd == 0) ::close(fd);
         return;
     }
-    if (mode == 5) ::unlink(n.c_str());  // gone from the folder; space freed on close
+    if (mode == 5) {
+        ::unlink(n.c_str());  // gone from the folder; space freed on close
+        dhs_state().cio_behind.insert(fd);
+    }
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         ierrno = errno;
@@ -231,6 +235,23 @@ void CIORW(Word ihandle, Word iop, Word iadr, Word nw, std::span<Word> buffer, W
         }
     }
     const off_t start = pos;
+    const bool behind = dhs_state().cio_behind.count(ihandle) > 0;
+    if (behind) {
+        // A scratch file's sector goes to the writer thread; anything else
+        // is made here once the writes handed over are made.
+        const int err = iop == 1 && want <= kMaxWriteBehind
+                            ? write_behind(fd, pos, std::span<const std::byte>(out, want))
+                            : settle_writes();
+        if (iop == 1 && err != 0) {
+            ierrno = err;
+            ndone = cio::kFailed;
+            return;
+        }
+        if (iop == 1 && want <= kMaxWriteBehind) {
+            ndone = nw;
+            return;
+        }
+    }
     // One call may move fewer bytes than asked: go on until all are moved
     // or the end of the file is met.
     while (done < want) {
@@ -247,6 +268,8 @@ void CIORW(Word ihandle, Word iop, Word iadr, Word nw, std::span<Word> buffer, W
         done += static_cast<std::size_t>(r);
         pos += r;
     }
+    // A read of a scratch file whose writes fail sees what they hold.
+    if (iop != 1 && behind) done = lay_kept_writes(fd, start, p, want, done);
     if (iop != 1) {
         // The caller sees what the file is meant to hold under the stamp.
         const StampSpan stamp = undo_before_read(ihandle, start, static_cast<std::int64_t>(done));
@@ -262,6 +285,13 @@ void CIORW(Word ihandle, Word iop, Word iadr, Word nw, std::span<Word> buffer, W
 void CIOCMT(Word ihandle, Word& ierrno, Word& istat) {
     ierrno = 0;
     istat = cio::kDone;
+    if (dhs_state().cio_behind.count(ihandle) > 0) {
+        if (const int err = settle_writes(); err != 0) {
+            ierrno = err;
+            istat = cio::kFailed;
+            return;
+        }
+    }
     if (::fsync(static_cast<int>(ihandle)) != 0) {
         ierrno = errno;
         istat = cio::kFailed;
@@ -278,6 +308,8 @@ void CIOCLS(Word ihandle, Word& ierrno, Word& istat) {
         istat = cio::kFailed;
         return;
     }
+    if (dhs_state().cio_behind.erase(ihandle) > 0)
+        drop_writes(static_cast<int>(ihandle), dhs_state().cio_behind.empty());
     undo_closing(ihandle);
     handles.erase(it);
     dhs_state().cio_read_only.erase(ihandle);

@@ -48,6 +48,7 @@
 #include "datastore/internal/sysio.h"
 #include "datastore/internal/trace.h"
 #include "datastore/internal/undo.h"
+#include "datastore/internal/writebehind.h"
 #include "platform/recio.h"
 
 namespace brx {
@@ -858,6 +859,9 @@ std::int64_t md_room(Word f) {
     const Word indu = W()(k + entry::kUnitIndex);
     if (indu <= 0 || W()(indu + unit::kOrganisation) != 2) return -1;
     const int fd = static_cast<int>(W()(indu + unit::kHandle));
+    // The size with every write handed to the writer thread made (a failed
+    // one is met again by the next write).
+    if (dhs_state().cio_behind.count(fd) > 0) static_cast<void>(settle_writes());
     struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0) return -1;
     std::int64_t room = std::numeric_limits<std::int64_t>::max();

@@ -84,6 +84,7 @@
 #include "datastore/datastore.h"
 #include "datastore/internal/dhs.h"
 #include "datastore/internal/sysio.h"
+#include "datastore/internal/writebehind.h"
 
 namespace brx {
 namespace {
@@ -1000,6 +1001,14 @@ bool commit_file_changes() {
         if (dhs_file_write_generation(f) == flushed && u.files.count(md_file_name(f)) == 0) continue;
         FLSH02(f);
         flushed = dhs_file_write_generation(f);
+    }
+    // The scratch files' writes handed to the writer thread are made before
+    // the command counts as done: one that fails fails the command (its
+    // bytes stay kept and are read back as written).
+    if (const int err = settle_writes(); err != 0) {
+        dhs_print(" *** ERROR ***  Error detected in IOUT00 ");
+        dhs_print("     A write of a scratch file failed: " + cio_error_text(err));
+        u.failed = true;
     }
     if (IERR() < 0 || u.failed) {
         u.failed = true;

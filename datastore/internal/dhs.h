@@ -330,6 +330,9 @@ struct DhsState {
     // Byte layer: handles of files asked for writing and opened for reading
     // only, because their side file cannot be made and removed.
     std::set<Word> cio_read_only;
+    // The handles of scratch files, whose sector writes the writer thread
+    // makes (writebehind.h).
+    std::set<Word> cio_behind;
     // System error number of the last failed open of the system I/O level.
     Word last_errno = 0;
     // System I/O level: the name each unit entry was opened under.

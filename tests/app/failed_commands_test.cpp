@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -152,25 +153,45 @@ const Made& made() {
 
 const std::string kOpenNew = " OPEN KIN-DIRECT-ACCESS ' ' work NEW\n";
 
+// The library of disk faults (tests/support/disk_faults.cpp).
+fs::path disk_faults() { return bin_dir() / "tests" / "libbrx_disk_faults.so"; }
+
+// A run with the library of disk faults loaded and armed by ENV.
+RunOptions with_disk_faults(std::vector<std::string> env) {
+    RunOptions o;
+    o.env = std::move(env);
+    o.env.push_back("LD_PRELOAD=" + disk_faults().string());
+    // The sanitizer runtime of a g++ build would have to come first.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    o.env.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? std::string(asan) + ":" : "") +
+                    "verify_asan_link_order=0");
+    return o;
+}
+
 // ---- OPEN NEW in place of a working file ------------------------------------
 
 // The first write, or the first sync, of the new file fails: the old file
 // stays under its name and the backup as it was, through a retry that fails
 // the same way; the OPEN NEW that then succeeds keeps the old file as the
-// backup, byte for byte.
+// backup, byte for byte. A write fails as on a disk that fills at that
+// moment: from then on every write of every thread fails (the library of
+// disk faults; the scratch files are written by a thread of their own,
+// whose calls strace would count apart); a sync, through strace.
 TEST(OpenNew, AFailedFirstWriteLeavesTheFileAndItsBackupThroughAnyRetry) {
     if (strace_binary().empty()) GTEST_SKIP() << "strace is missing or may not trace here: no write can be made to fail";
     const Made& m = made();
     ASSERT_FALSE(m.work.empty());
+    ASSERT_TRUE(fs::exists(disk_faults())) << disk_faults();
     struct Case {
         const char* what;
         const char* calls;
         const char* error;
+        int error_number;  // the write's, through the library; 0: the sync's, through strace
     };
     const Case cases[] = {
-        {"no space at the first write", "pwrite64", "ENOSPC"},
-        {"an I/O error at the first write", "pwrite64", "EIO"},
-        {"an I/O error at the first sync", "fsync,fdatasync", "EIO"},
+        {"no space at the first write", "pwrite64", "ENOSPC", ENOSPC},
+        {"an I/O error at the first write", "pwrite64", "EIO", EIO},
+        {"an I/O error at the first sync", "fsync,fdatasync", "EIO", 0},
     };
     for (const Case& c : cases) {
         for (const bool older_backup : {true, false}) {
@@ -181,8 +202,12 @@ TEST(OpenNew, AFailedFirstWriteLeavesTheFileAndItsBackupThroughAnyRetry) {
             const int n = first_call_on(dir.path(), kOpenNew, c.calls, "work.KIN");
             ASSERT_GT(n, 0) << "the OPEN NEW made no " << c.calls << " on its file";
             const RunOptions fault =
-                traced({"-f", "-qq", "-o", "/dev/null", "-e", "trace=" + std::string(c.calls), "-e",
-                        "inject=" + std::string(c.calls) + ":error=" + c.error + ":when=" + std::to_string(n) + "+"});
+                c.error_number != 0
+                    ? with_disk_faults(
+                          {"BRX_FULL_AT=.work.KIN.brx-new", "BRX_FULL_ERRNO=" + std::to_string(c.error_number)})
+                    : traced({"-f", "-qq", "-o", "/dev/null", "-e", "trace=" + std::string(c.calls), "-e",
+                              "inject=" + std::string(c.calls) + ":error=" + c.error +
+                                  ":when=" + std::to_string(n) + "+"});
             for (const char* attempt : {"first attempt", "retry"}) {
                 SCOPED_TRACE(attempt);
                 const RunResult r = batch(dir.path(), kOpenNew, fault);
@@ -428,21 +453,15 @@ TEST(FailedRead, AReadFaultInAnAnsysBlockFailsTheRead) {
         }
         EXPECT_TRUE(same_bytes(dir.file("work.KIN"), m.opened));
     };
-    const fs::path preload = bin_dir() / "tests" / "libbrx_bad_region.so";
-    ASSERT_TRUE(fs::exists(preload)) << preload;
+    ASSERT_TRUE(fs::exists(disk_faults())) << disk_faults();
     const std::size_t elements = grid.find("EBLOCK");
     for (const std::size_t from : {std::size_t{0}, grid.find("NBLOCK") + 300'000, elements / 2, elements + 200,
                                    elements + (grid.size() - elements) / 2, grid.size() - 40}) {
         SCOPED_TRACE("the archive unreadable from byte " + std::to_string(from) + " of " + std::to_string(grid.size()));
         TempDir dir;
         copy_files(src.path(), dir.path());
-        RunOptions bad;
-        bad.env = {"LD_PRELOAD=" + preload.string(), "BRX_BAD_FILE=" + dir.file("grid.cdb"),
-                   "BRX_BAD_FROM=" + std::to_string(from)};
-        // The sanitizer runtime of a g++ build would have to come first.
-        const char* asan = std::getenv("ASAN_OPTIONS");
-        bad.env.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? std::string(asan) + ":" : "") +
-                          "verify_asan_link_order=0");
+        const RunOptions bad =
+            with_disk_faults({"BRX_BAD_FILE=" + dir.file("grid.cdb"), "BRX_BAD_FROM=" + std::to_string(from)});
         check(dir, batch(dir.path(), read, bad), from == 0);
     }
     if (strace_binary().empty()) GTEST_SKIP() << "strace is missing or may not trace here: no read can be made to fail";
@@ -456,6 +475,28 @@ TEST(FailedRead, AReadFaultInAnAnsysBlockFailsTheRead) {
                     traced({"-f", "-qq", "-o", "/dev/null", "-P", path, "-P", "grid.cdb", "-e", "trace=pread64", "-e",
                             "inject=pread64:error=EIO:when=" + std::to_string(n) + "+"})),
               n == 1);
+    }
+}
+
+// The folder of the scratch files full (the library of disk faults fails
+// every write from the first to a scratch file on, in every thread: the
+// pool's sectors of a scratch file are written by a thread of their own,
+// and a failure there is reported by the write after it): the run says why
+// and fails at its start, where the store first writes them, and never
+// reports a READ done.
+TEST(FullTmp, AScratchFileThatCannotBeWrittenFailsTheRunWithItsReason) {
+    ASSERT_TRUE(fs::exists(disk_faults())) << disk_faults();
+    for (const int error : {ENOSPC, EIO}) {
+        SCOPED_TRACE("errno " + std::to_string(error));
+        TempDir dir;
+        write_file(dir.file("grid.cdb"), ansys_grid(60));
+        const RunResult r = batch(dir.path(), " READ ANSYS ' ' grid 0 1\n",
+                                  with_disk_faults({"BRX_FULL_AT=DHS00", "BRX_FULL_ERRNO=" + std::to_string(error)}));
+        ASSERT_FALSE(r.timed_out);
+        EXPECT_EQ(r.exit_code, 1) << r.out;
+        EXPECT_TRUE(has(r.out, "Error detected in IOUT00")) << r.out;
+        EXPECT_TRUE(has(r.out, error == ENOSPC ? "No space left on device" : "Input/output error")) << r.out;
+        EXPECT_FALSE(has(r.out, "conversion successfully completed")) << r.out;
     }
 }
 

@@ -1,6 +1,8 @@
 // Packed text, the byte layer and the system I/O level.
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -254,6 +256,110 @@ TEST_F(CioTest, ScratchFilesArePrivateAndGone) {
     CIOOPN(5, err, h, nw, f);
     EXPECT_EQ(h, -1);
     EXPECT_FALSE(std::filesystem::exists(path("target")));
+}
+
+// A scratch file's sectors go to the writer thread: written several times
+// over in turn they read back as written last, a larger write between them
+// is made in its place, and the file holds it all once synced.
+TEST_F(CioTest, AScratchFileReadsBackItsSectorsAsWrittenLast) {
+    Word err = 0, h = 0, nw = 0, st = 0, done = 0;
+    CIOOPN(5, err, h, nw, path("wb.dat"));
+    ASSERT_GT(h, 0);
+    constexpr Word kSector = 4096, kSectors = 64;
+    const auto sector = [&](Word i, Word round) {
+        std::vector<Word> v(static_cast<std::size_t>(kSector));
+        for (Word k = 0; k < kSector; ++k) v[static_cast<std::size_t>(k)] = round * 1000000 + i * 10000 + k;
+        return v;
+    };
+    std::vector<Word> got(static_cast<std::size_t>(kSector));
+    for (const Word round : {1, 2, 3})
+        for (Word i = 0; i < kSectors; i += round) {
+            std::vector<Word> v = sector(i, round);
+            CIORW(h, 1, i * kSector, kSector, v, err, done);
+            ASSERT_EQ(done, kSector);
+            if (round < 3) continue;
+            // Read at once, while the write may still wait for the thread.
+            CIORW(h, 2, i * kSector, kSector, got, err, done);
+            ASSERT_EQ(done, kSector);
+            EXPECT_EQ(got, v) << "sector " << i << " read just after its write";
+        }
+    // Three sectors in one write, past what the thread takes.
+    std::vector<Word> big;
+    for (Word i = kSectors; i < kSectors + 3; ++i) {
+        const std::vector<Word> v = sector(i, 9);
+        big.insert(big.end(), v.begin(), v.end());
+    }
+    CIORW(h, 1, kSectors * kSector, 3 * kSector, big, err, done);
+    ASSERT_EQ(done, 3 * kSector);
+    const auto last_round = [](Word i) { return i < 64 ? (i % 3 == 0 ? 3 : i % 2 == 0 ? 2 : 1) : 9; };
+    for (Word i = 0; i < kSectors + 3; ++i) {
+        CIORW(h, 2, i * kSector, kSector, got, err, done);
+        ASSERT_EQ(done, kSector);
+        EXPECT_EQ(got, sector(i, last_round(i))) << "sector " << i;
+    }
+    CIOCMT(h, err, st);
+    EXPECT_EQ(st, cio::kDone);
+    std::vector<Word> raw(static_cast<std::size_t>(kSector));
+    ASSERT_EQ(::pread(static_cast<int>(h), raw.data(), kSector * 8, 5 * kSector * 8), kSector * 8);
+    EXPECT_EQ(raw, sector(5, last_round(5)));
+    CIOCLS(h, err, st);
+}
+
+// A scratch file's write that fails on the writer thread (a file size
+// limit): it and the writes after it are kept; the command's commit fails,
+// a read sees their bytes, the next write answers the error and is not
+// taken, and once there is room the kept writes are made before the next
+// one.
+TEST_F(CioTest, AScratchFileKeepsTheWritesThatFailAndMakesThemOnceThereIsRoom) {
+    const std::string f = path("wbfull.dat");
+    const int rc = test::exit_code_in_child([&] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        Word err = 0, h = 0, nw = 0, st = 0, done = 0;
+        CIOOPN(5, err, h, nw, f);
+        if (h <= 0) return 90;
+        constexpr Word kSector = 512;
+        const auto sector = [&](Word i) {
+            return std::vector<Word>(static_cast<std::size_t>(kSector), 7000 + i);
+        };
+        rlimit lim{};
+        if (::getrlimit(RLIMIT_FSIZE, &lim) != 0) return 91;
+        const rlim_t room = lim.rlim_cur;
+        lim.rlim_cur = 4 * kSector * 8;  // four sectors
+        if (::setrlimit(RLIMIT_FSIZE, &lim) != 0) return 92;
+        for (Word i = 0; i < 6; ++i) {
+            std::vector<Word> v = sector(i);
+            CIORW(h, 1, i * kSector, kSector, v, err, done);
+            if (done != kSector) return 93;  // taken: they fail on the thread
+        }
+        // No write follows: the command's commit meets the failure.
+        begin_file_changes();
+        if (commit_file_changes()) return 8;
+        std::vector<Word> got(static_cast<std::size_t>(kSector));
+        for (Word i = 0; i < 6; ++i) {
+            CIORW(h, 2, i * kSector, kSector, got, err, done);
+            if (done != kSector || got != sector(i)) return 10 + static_cast<int>(i);
+        }
+        std::vector<Word> next = sector(6);
+        CIORW(h, 1, 6 * kSector, kSector, next, err, done);
+        if (done != cio::kFailed || err != EFBIG) return 20;
+        CIOCMT(h, err, st);
+        if (st != cio::kFailed) return 21;
+        lim.rlim_cur = room;
+        if (::setrlimit(RLIMIT_FSIZE, &lim) != 0) return 94;
+        CIORW(h, 1, 6 * kSector, kSector, next, err, done);
+        if (done != kSector) return 30;
+        CIOCMT(h, err, st);
+        if (st != cio::kDone) return 31;
+        for (Word i = 0; i < 7; ++i) {
+            std::vector<Word> raw(static_cast<std::size_t>(kSector));
+            if (::pread(static_cast<int>(h), raw.data(), kSector * 8, i * kSector * 8) != kSector * 8 ||
+                raw != sector(i))
+                return 40 + static_cast<int>(i);
+        }
+        CIOCLS(h, err, st);
+        return 0;
+    });
+    EXPECT_EQ(rc, 0);
 }
 
 TEST_F(CioTest, Rename) {

@@ -45,6 +45,25 @@ protected:
     // In a child: its scratch files go to the test's folder, which is
     // removed with everything in it (a killed child cannot remove them).
     void child_scratch_here() { ::setenv("TMPDIR", dir_.path().c_str(), 1); }
+    // In a child under a file size limit: its own print file LOG (so that
+    // its lines are its own), a write past the limit failing instead of
+    // ending it, its scratch files here and the store open. 0, or the
+    // child's exit code for the step that failed.
+    int child_store(const std::string& log) {
+        EXPECT_EQ(recio::close(kPrintUnit), 0);
+        if (recio::open(kPrintUnit, {.file = log, .status = recio::OpenStatus::Replace}) != 0) return 90;
+        ::signal(SIGXFSZ, SIG_IGN);
+        child_scratch_here();
+        open_store();
+        return IERR() != 0 ? 91 : 0;
+    }
+    // The child's print file LOG holds an error report.
+    static bool reported(const std::string& log) {
+        EXPECT_EQ(recio::flush(kPrintUnit), 0);
+        for (const auto& l : test::read_lines(log))
+            if (l.find("*** ERROR") != std::string::npos) return true;
+        return false;
+    }
     bool area_holds(Word a, Word n, Word pattern) {
         std::vector<Word> v(static_cast<std::size_t>(n), -1);
         Word ipt = a;
@@ -144,13 +163,7 @@ TEST_F(RobustnessTest, FileSizeLimitGivesTheErrorStatusAndItsReport) {
         const std::string f = path("full" + std::to_string(limit) + ".kin");
         const std::string log = path("iw" + std::to_string(limit) + ".txt");
         const int rc = test::exit_code_in_child([&] {
-            // The child's own print file, so that its lines are its own.
-            EXPECT_EQ(recio::close(kPrintUnit), 0);
-            if (recio::open(kPrintUnit, {.file = log, .status = recio::OpenStatus::Replace}) != 0) return 90;
-            ::signal(SIGXFSZ, SIG_IGN);
-            child_scratch_here();
-            open_store();
-            if (IERR() != 0) return 91;
+            if (const int st = child_store(log); st != 0) return st;
             open_file(f, "NEW");
             if (IERR() != 0) return 92;
             const rlimit lim{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
@@ -158,15 +171,74 @@ TEST_F(RobustnessTest, FileSizeLimitGivesTheErrorStatusAndItsReport) {
             for (int i = 0; i < 20 && IERR() == 0; ++i) write_area(1000, 1000 * i);
             if (IERR() == 0) MACL02(1);
             const Word ierr = IERR();
-            EXPECT_EQ(recio::flush(kPrintUnit), 0);
-            bool reported = false;
-            for (const auto& l : test::read_lines(log))
-                if (l.find("*** ERROR") != std::string::npos) reported = true;
-            if (ierr == 0) return 0;       // the failure went unnoticed
-            return reported ? 2 : 1;       // 1: a status but no report
+            if (ierr == 0) return 0;          // the failure went unnoticed
+            return reported(log) ? 2 : 1;     // 1: a status but no report
         });
         EXPECT_EQ(rc, 2);
     }
+}
+
+// A scratch data file's sectors reach the file through the writer thread
+// while the program goes on: areas written, some written twice more (the
+// same sectors handed over again in turn), all read back as last written,
+// through a pool too small to hold them.
+TEST_F(RobustnessTest, AScratchFileReadsBackWhatItsWriterThreadWrote) {
+    open_store();
+    ASSERT_EQ(open_file(path("s.kin"), "SCRATCH"), "EMPTY");
+    ASSERT_EQ(IERR(), 0);
+    ASSERT_FALSE(dhs_state().cio_behind.empty()) << "a scratch file's writes go to the writer thread";
+    constexpr Word kWords = 1000;
+    std::vector<Word> areas, patterns;
+    for (Word i = 0; i < 40; ++i) {
+        areas.push_back(write_area(kWords, 1000 * i));
+        patterns.push_back(1000 * i);
+    }
+    for (const Word round : {1, 2})
+        for (std::size_t i = 0; i < areas.size(); i += 3) {
+            patterns[i] = 100000 * round + 1000 * static_cast<Word>(i);
+            std::vector<Word> v(static_cast<std::size_t>(kWords));
+            for (Word k = 0; k < kWords; ++k) v[static_cast<std::size_t>(k)] = patterns[i] + k;
+            Word ipt = areas[i];
+            MAWI02(1, ipt, kWords, v);
+        }
+    ASSERT_EQ(IERR(), 0);
+    EXPECT_GT(pool_stats().write_backs, 100) << "the pool was to hand sectors to the file";
+    for (std::size_t i = 0; i < areas.size(); ++i) EXPECT_TRUE(area_holds(areas[i], kWords, patterns[i])) << i;
+}
+
+// A scratch file's write that fails (a file size limit) on the writer
+// thread: the failure reaches the program (a later write's status, or the
+// command's commit), and with room again the kept writes are made, what was
+// written reads back and the work goes on.
+TEST_F(RobustnessTest, AScratchFileWriteThatFailsIsReportedAndNothingIsLost) {
+    const std::string log = path("iw-scratch.txt");
+    const int rc = test::exit_code_in_child([&] {
+        if (const int st = child_store(log); st != 0) return st;
+        if (open_file(path("s.kin"), "SCRATCH") != "EMPTY" || IERR() != 0) return 91;
+        rlimit lim{};
+        if (::getrlimit(RLIMIT_FSIZE, &lim) != 0) return 92;
+        const rlim_t room = lim.rlim_cur;
+        lim.rlim_cur = 16384;
+        if (::setrlimit(RLIMIT_FSIZE, &lim) != 0) return 93;
+        begin_file_changes();
+        std::vector<Word> areas;
+        for (Word i = 0; i < 40 && IERR() == 0; ++i) areas.push_back(write_area(1000, 1000 * i));
+        const bool failed_write = IERR() < 0;
+        if (failed_write) areas.pop_back();  // the area whose write failed
+        IERR() = 0;
+        if (commit_file_changes() && !failed_write) return 1;  // the failure went unnoticed
+        lim.rlim_cur = room;
+        if (::setrlimit(RLIMIT_FSIZE, &lim) != 0) return 94;
+        IERR() = 0;
+        begin_file_changes();
+        const Word more = write_area(1000, 777000);
+        if (IERR() != 0 || !commit_file_changes()) return 3;
+        for (std::size_t i = 0; i < areas.size(); ++i)
+            if (!area_holds(areas[i], 1000, 1000 * static_cast<Word>(i))) return 4;
+        if (!area_holds(more, 1000, 777000)) return 5;
+        return reported(log) ? 0 : 6;  // 6: a status but no report
+    });
+    EXPECT_EQ(rc, 0);
 }
 
 }  // namespace

@@ -1,0 +1,219 @@
+// The writer thread of the scratch files' writes (writebehind.h): a queue
+// of copies in hand-over order, written from its front. The front stays in
+// the queue while it is written (a std::deque keeps its elements in place
+// as more are added behind), and leaves it only once written; a failed
+// one stays there with those behind it, and the thread stops until a
+// caller has made them again.
+#include "datastore/internal/writebehind.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <stop_token>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace brx {
+namespace {
+
+constexpr std::size_t kDepth = 8;
+
+struct Job {
+    int fd = -1;
+    std::int64_t pos = 0;
+    std::vector<std::byte> bytes;
+};
+
+// 0 or the error number of the write.
+int write_whole(const Job& j) {
+    std::size_t done = 0;
+    while (done < j.bytes.size()) {
+        const ssize_t r = ::pwrite(j.fd, j.bytes.data() + done, j.bytes.size() - done,
+                                   static_cast<off_t>(j.pos + static_cast<std::int64_t>(done)));
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (r == 0) return EIO;
+        done += static_cast<std::size_t>(r);
+    }
+    return 0;
+}
+
+class Writer {
+public:
+    int put(int fd, std::int64_t pos, std::span<const std::byte> bytes) {
+        std::unique_lock lock(m_);
+        adopt_fork();
+        for (;;) {
+            if (const int err = make_kept(); err != 0) return err;
+            if (queue_.size() < kDepth) break;
+            changed_.wait(lock, [&] { return queue_.size() < kDepth || stuck_; });
+        }
+        Job j;
+        j.fd = fd;
+        j.pos = pos;
+        if (!spare_.empty()) {
+            j.bytes = std::move(spare_.back());
+            spare_.pop_back();
+        }
+        j.bytes.assign(bytes.begin(), bytes.end());
+        queue_.push_back(std::move(j));
+        if (!thread_.joinable()) start();
+        if (!thread_.joinable()) {
+            // No thread to be had: the write is made here and now.
+            const int err = write_whole(queue_.back());
+            if (err != 0) {
+                queue_.pop_back();
+                return err;
+            }
+            spare_.push_back(std::move(queue_.back().bytes));
+            queue_.pop_back();
+            return 0;
+        }
+        changed_.notify_all();
+        return 0;
+    }
+
+    int settle() {
+        std::unique_lock lock(m_);
+        adopt_fork();
+        changed_.wait(lock, [&] { return (queue_.empty() && !busy_) || stuck_; });
+        return make_kept();
+    }
+
+    std::size_t lay(int fd, std::int64_t pos, std::byte* p, std::size_t n, std::size_t done) {
+        const std::lock_guard lock(m_);
+        adopt_fork();
+        if (!stuck_) return done;
+        const std::int64_t end = pos + static_cast<std::int64_t>(n);
+        for (const Job& j : queue_) {
+            const std::int64_t jend = j.pos + static_cast<std::int64_t>(j.bytes.size());
+            if (j.fd != fd || jend <= pos || j.pos >= end) continue;
+            const std::int64_t from = std::max(pos, j.pos), to = std::min(end, jend);
+            const auto at = static_cast<std::size_t>(from - pos);
+            if (at > done) std::memset(p + done, 0, at - done);
+            std::memcpy(p + at, j.bytes.data() + (from - j.pos), static_cast<std::size_t>(to - from));
+            done = std::max(done, static_cast<std::size_t>(to - pos));
+        }
+        return done;
+    }
+
+    void drop(int fd, bool last) {
+        std::unique_lock lock(m_);
+        adopt_fork();
+        changed_.wait(lock, [&] { return !busy_; });
+        std::erase_if(queue_, [fd](const Job& j) { return j.fd == fd; });
+        if (queue_.empty()) stuck_ = false;
+        if (!last || !thread_.joinable()) {
+            changed_.notify_all();
+            return;
+        }
+        // No scratch file is left to write: the thread goes (a new one comes
+        // with the next write), so that none outlives the files it serves.
+        thread_.request_stop();
+        lock.unlock();
+        changed_.notify_all();
+        thread_.join();
+        thread_ = std::jthread();
+    }
+
+    // Asked under the lock, so that the thread either sees it or is waiting
+    // when the notice comes; the write in hand is finished first.
+    ~Writer() {
+        {
+            const std::lock_guard lock(m_);
+            adopt_fork();
+            thread_.request_stop();
+        }
+        changed_.notify_all();
+    }
+
+private:
+    void start() {
+        try {
+            thread_ = std::jthread([this](const std::stop_token& stop) { run(stop); });
+            pid_ = ::getpid();
+        } catch (const std::system_error&) {
+        }
+    }
+
+    // In a child forked while the thread ran: the thread is not there, and
+    // the writes waiting are the parent's to make. They are forgotten here
+    // and the child makes its own thread when it writes.
+    void adopt_fork() {
+        if (!thread_.joinable() || ::getpid() == pid_) return;
+        thread_.detach();
+        queue_.clear();
+        busy_ = stuck_ = false;
+    }
+
+    // The kept writes made here, in order (the thread stands still while
+    // stuck_): 0 once all are made, else the error of the first that failed
+    // again, which stays kept with those after it.
+    int make_kept() {
+        if (!stuck_) return 0;
+        while (!queue_.empty()) {
+            if (const int err = write_whole(queue_.front()); err != 0) return err;
+            spare_.push_back(std::move(queue_.front().bytes));
+            queue_.pop_front();
+        }
+        stuck_ = false;
+        changed_.notify_all();
+        return 0;
+    }
+
+    void run(const std::stop_token& stop) {
+        std::unique_lock lock(m_);
+        for (;;) {
+            if (!changed_.wait(lock, stop, [&] { return !queue_.empty() && !stuck_; })) return;
+            busy_ = true;
+            const Job& j = queue_.front();
+            lock.unlock();
+            const int err = write_whole(j);
+            lock.lock();
+            busy_ = false;
+            if (err != 0) {
+                stuck_ = true;
+            } else {
+                spare_.push_back(std::move(queue_.front().bytes));
+                queue_.pop_front();
+            }
+            changed_.notify_all();
+        }
+    }
+
+    std::mutex m_;
+    std::condition_variable_any changed_;
+    std::deque<Job> queue_;                    // front: being written or kept
+    std::vector<std::vector<std::byte>> spare_;  // rooms of written jobs, used again
+    pid_t pid_ = 0;                            // the process the thread runs in
+    bool busy_ = false;                        // the thread writes the front
+    bool stuck_ = false;                       // the front failed: the thread waits
+    std::jthread thread_;                      // last: joined first
+};
+
+Writer& writer() {
+    static Writer w;
+    return w;
+}
+
+}  // namespace
+
+int write_behind(int fd, std::int64_t pos, std::span<const std::byte> bytes) { return writer().put(fd, pos, bytes); }
+
+int settle_writes() { return writer().settle(); }
+
+std::size_t lay_kept_writes(int fd, std::int64_t pos, std::byte* p, std::size_t n, std::size_t done) {
+    return writer().lay(fd, pos, p, n, done);
+}
+
+void drop_writes(int fd, bool last) { writer().drop(fd, last); }
+
+}  // namespace brx
