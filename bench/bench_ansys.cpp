@@ -470,9 +470,11 @@
 //   medians 0.46 / 0.45 s at load 2 and 0.68 / 0.59 s at load 5 (a CI run
 //   on two other cores), bests 0.40 / 0.37 and 0.56 / 0.54 s, CPU 0.68 /
 //   0.72 and 0.92 / 0.89 s; faster in 21 pairs of 30. This benchmark
-//   after it, four runs at load 4-5: the READ's best 492-565 MB/s, 0.265-
-//   0.32 of the unloaded bare parse beside it (1,769-1,857 MB/s): 1/3 still
-//   not met.
+//   after it, thirteen runs at load 0.6-5: in the twelve where the bare
+//   parse ran unloaded (1,662-1,928 MB/s) the READ's best 474-607 MB/s
+//   (0.40-0.51 s) and the ratio 0.265-0.332 (pair by pair medians
+//   0.24-0.37); in the one where it was slowed (781 MB/s), 0.54. 1/3 of an
+//   unloaded bare parse: reached by single pairs, not by a run's bests.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
