@@ -239,15 +239,14 @@ void CIORW(Word ihandle, Word iop, Word iadr, Word nw, std::span<Word> buffer, W
     if (behind) {
         // A scratch file's sector goes to the writer thread; anything else
         // is made here once the writes handed over are made.
-        const int err = iop == 1 && want <= kMaxWriteBehind
-                            ? write_behind(fd, pos, std::span<const std::byte>(out, want))
-                            : settle_writes();
+        const bool handed = iop == 1 && want <= kMaxWriteBehind;
+        const int err = handed ? write_behind(fd, pos, std::span<const std::byte>(out, want)) : settle_writes();
         if (iop == 1 && err != 0) {
             ierrno = err;
             ndone = cio::kFailed;
             return;
         }
-        if (iop == 1 && want <= kMaxWriteBehind) {
+        if (handed) {
             ndone = nw;
             return;
         }

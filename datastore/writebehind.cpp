@@ -6,6 +6,7 @@
 // caller has made them again.
 #include "datastore/internal/writebehind.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <stop_token>
 #include <system_error>
@@ -30,12 +32,12 @@ struct Job {
     std::vector<std::byte> bytes;
 };
 
-// 0 or the error number of the write.
-int write_whole(const Job& j) {
+// 0 or the error number of the write of BYTES at POS of FD.
+int write_whole(int fd, std::int64_t pos, std::span<const std::byte> bytes) {
     std::size_t done = 0;
-    while (done < j.bytes.size()) {
-        const ssize_t r = ::pwrite(j.fd, j.bytes.data() + done, j.bytes.size() - done,
-                                   static_cast<off_t>(j.pos + static_cast<std::int64_t>(done)));
+    while (done < bytes.size()) {
+        const ssize_t r = ::pwrite(fd, bytes.data() + done, bytes.size() - done,
+                                   static_cast<off_t>(pos + static_cast<std::int64_t>(done)));
         if (r < 0) {
             if (errno == EINTR) continue;
             return errno;
@@ -46,16 +48,20 @@ int write_whole(const Job& j) {
     return 0;
 }
 
+int write_whole(const Job& j) { return write_whole(j.fd, j.pos, j.bytes); }
+
 class Writer {
 public:
     int put(int fd, std::int64_t pos, std::span<const std::byte> bytes) {
         std::unique_lock lock(m_);
-        adopt_fork();
         for (;;) {
             if (const int err = make_kept(); err != 0) return err;
             if (queue_.size() < kDepth) break;
             changed_.wait(lock, [&] { return queue_.size() < kDepth || stuck_; });
         }
+        if (!thread_.joinable()) start();
+        // No thread to be had: the write is made here and now.
+        if (!thread_.joinable()) return write_whole(fd, pos, bytes);
         Job j;
         j.fd = fd;
         j.pos = pos;
@@ -65,32 +71,18 @@ public:
         }
         j.bytes.assign(bytes.begin(), bytes.end());
         queue_.push_back(std::move(j));
-        if (!thread_.joinable()) start();
-        if (!thread_.joinable()) {
-            // No thread to be had: the write is made here and now.
-            const int err = write_whole(queue_.back());
-            if (err != 0) {
-                queue_.pop_back();
-                return err;
-            }
-            spare_.push_back(std::move(queue_.back().bytes));
-            queue_.pop_back();
-            return 0;
-        }
         changed_.notify_all();
         return 0;
     }
 
     int settle() {
         std::unique_lock lock(m_);
-        adopt_fork();
         changed_.wait(lock, [&] { return (queue_.empty() && !busy_) || stuck_; });
         return make_kept();
     }
 
     std::size_t lay(int fd, std::int64_t pos, std::byte* p, std::size_t n, std::size_t done) {
         const std::lock_guard lock(m_);
-        adopt_fork();
         if (!stuck_) return done;
         const std::int64_t end = pos + static_cast<std::int64_t>(n);
         for (const Job& j : queue_) {
@@ -107,7 +99,6 @@ public:
 
     void drop(int fd, bool last) {
         std::unique_lock lock(m_);
-        adopt_fork();
         changed_.wait(lock, [&] { return !busy_; });
         std::erase_if(queue_, [fd](const Job& j) { return j.fd == fd; });
         if (queue_.empty()) stuck_ = false;
@@ -129,7 +120,6 @@ public:
     ~Writer() {
         {
             const std::lock_guard lock(m_);
-            adopt_fork();
             thread_.request_stop();
         }
         changed_.notify_all();
@@ -139,19 +129,8 @@ private:
     void start() {
         try {
             thread_ = std::jthread([this](const std::stop_token& stop) { run(stop); });
-            pid_ = ::getpid();
         } catch (const std::system_error&) {
         }
-    }
-
-    // In a child forked while the thread ran: the thread is not there, and
-    // the writes waiting are the parent's to make. They are forgotten here
-    // and the child makes its own thread when it writes.
-    void adopt_fork() {
-        if (!thread_.joinable() || ::getpid() == pid_) return;
-        thread_.detach();
-        queue_.clear();
-        busy_ = stuck_ = false;
     }
 
     // The kept writes made here, in order (the thread stands still while
@@ -193,15 +172,34 @@ private:
     std::condition_variable_any changed_;
     std::deque<Job> queue_;                    // front: being written or kept
     std::vector<std::vector<std::byte>> spare_;  // rooms of written jobs, used again
-    pid_t pid_ = 0;                            // the process the thread runs in
     bool busy_ = false;                        // the thread writes the front
     bool stuck_ = false;                       // the front failed: the thread waits
     std::jthread thread_;                      // last: joined first
 };
 
-Writer& writer() {
-    static Writer w;
+std::unique_ptr<Writer>& writer_slot() {
+    static std::unique_ptr<Writer> w;
     return w;
+}
+
+// The parent's writer as a child forked from it finds it: its thread is
+// not there, its lock and condition may be held by that thread, and the
+// writes waiting are the parent's to make. The child leaves it alone (kept
+// reachable, never destroyed: that would join a thread that is not there)
+// and makes a writer of its own when it writes.
+Writer* parents_writer = nullptr;
+
+// Only the data store's thread asks: made at its first write.
+Writer& writer() {
+    std::unique_ptr<Writer>& w = writer_slot();
+    if (!w) {
+        static std::once_flag watching;
+        std::call_once(watching, [] {
+            ::pthread_atfork(nullptr, nullptr, [] { parents_writer = writer_slot().release(); });
+        });
+        w = std::make_unique<Writer>();
+    }
+    return *w;
 }
 
 }  // namespace

@@ -362,6 +362,44 @@ TEST_F(CioTest, AScratchFileKeepsTheWritesThatFailAndMakesThemOnceThereIsRoom) {
     EXPECT_EQ(rc, 0);
 }
 
+// A child forked while the parent's writer thread runs: the child writes
+// and reads back a scratch file of its own (its own thread; the parent's
+// writes are the parent's), and the parent's file is whole after it.
+TEST_F(CioTest, AChildForkedBesideTheWriterThreadWritesItsOwnScratchFile) {
+    Word err = 0, h = 0, nw = 0, st = 0, done = 0;
+    CIOOPN(5, err, h, nw, path("parent.dat"));
+    ASSERT_GT(h, 0);
+    constexpr Word kSector = 4096;
+    std::vector<Word> v(static_cast<std::size_t>(kSector), 11);
+    for (Word i = 0; i < 16; ++i) {
+        CIORW(h, 1, i * kSector, kSector, v, err, done);
+        ASSERT_EQ(done, kSector);
+    }
+    const int rc = test::exit_code_in_child([&] {
+        Word e = 0, c = 0, n = 0, d = 0;
+        CIOOPN(5, e, c, n, path("child.dat"));
+        if (c <= 0) return 90;
+        std::vector<Word> w(static_cast<std::size_t>(kSector), 22), got(static_cast<std::size_t>(kSector));
+        for (Word i = 0; i < 16; ++i) {
+            CIORW(c, 1, i * kSector, kSector, w, e, d);
+            if (d != kSector) return 1;
+        }
+        for (Word i = 0; i < 16; ++i) {
+            CIORW(c, 2, i * kSector, kSector, got, e, d);
+            if (d != kSector || got != w) return 2;
+        }
+        return 0;
+    });
+    EXPECT_EQ(rc, 0);
+    std::vector<Word> got(static_cast<std::size_t>(kSector));
+    for (Word i = 0; i < 16; ++i) {
+        CIORW(h, 2, i * kSector, kSector, got, err, done);
+        ASSERT_EQ(done, kSector);
+        EXPECT_EQ(got, v) << "sector " << i;
+    }
+    CIOCLS(h, err, st);
+}
+
 TEST_F(CioTest, Rename) {
     Word err = 0, st = 0;
     CIOREN(path("none"), path("other"), err, st);

@@ -23,7 +23,6 @@
 #include <cstring>
 #include <string>
 #include <cstdlib>
-#include <mutex>
 
 namespace {
 
@@ -36,19 +35,20 @@ struct BadRegion {
     off_t from = 0;
 };
 
+// Looked up once, by the first call of any thread.
 const BadRegion& region() {
-    static std::once_flag once;
-    static BadRegion r;
-    std::call_once(once, [] {
+    static const BadRegion r = [] {
+        BadRegion b;
         const char* file = std::getenv("BRX_BAD_FILE");
         const char* from = std::getenv("BRX_BAD_FROM");
         struct stat st {};
-        if (file == nullptr || from == nullptr || ::stat(file, &st) != 0) return;
-        r.dev = st.st_dev;
-        r.ino = st.st_ino;
-        r.from = static_cast<off_t>(std::strtoll(from, nullptr, 10));
-        r.armed = true;
-    });
+        if (file == nullptr || from == nullptr || ::stat(file, &st) != 0) return b;
+        b.dev = st.st_dev;
+        b.ino = st.st_ino;
+        b.from = static_cast<off_t>(std::strtoll(from, nullptr, 10));
+        b.armed = true;
+        return b;
+    }();
     return r;
 }
 
@@ -59,7 +59,11 @@ bool reaches_bad_region(int fd, size_t count, off_t offset) {
     return ::fstat(fd, &st) == 0 && st.st_dev == r.dev && st.st_ino == r.ino;
 }
 
-PreadCall next_call(const char* name) { return reinterpret_cast<PreadCall>(::dlsym(RTLD_NEXT, name)); }
+// The C library's own call NAME.
+template <class Call>
+Call next_call(const char* name) {
+    return reinterpret_cast<Call>(::dlsym(RTLD_NEXT, name));
+}
 
 ssize_t checked(PreadCall next, int fd, void* buf, size_t count, off_t offset) {
     if (reaches_bad_region(fd, count, offset)) {
@@ -77,15 +81,12 @@ struct FullDisk {
 };
 
 const FullDisk& full_disk() {
-    static std::once_flag once;
-    static FullDisk f;
-    std::call_once(once, [] {
+    static const FullDisk f = [] {
         const char* at = std::getenv("BRX_FULL_AT");
         const char* error = std::getenv("BRX_FULL_ERRNO");
-        if (at == nullptr || *at == '\0' || error == nullptr) return;
-        f.at = at;
-        f.error = static_cast<int>(std::strtol(error, nullptr, 10));
-    });
+        if (at == nullptr || *at == '\0' || error == nullptr) return FullDisk{};
+        return FullDisk{at, static_cast<int>(std::strtol(error, nullptr, 10))};
+    }();
     return f;
 }
 
@@ -114,25 +115,24 @@ ssize_t written(PwriteCall next, int fd, const void* buf, size_t count, off_t of
     return next(fd, buf, count, offset);
 }
 
-PwriteCall next_write(const char* name) { return reinterpret_cast<PwriteCall>(::dlsym(RTLD_NEXT, name)); }
 
 }  // namespace
 
 extern "C" {
 ssize_t pwrite(int fd, const void* buf, size_t count, off_t offset) {
-    static const PwriteCall next = next_write("pwrite");
+    static const PwriteCall next = next_call<PwriteCall>("pwrite");
     return written(next, fd, buf, count, offset);
 }
 ssize_t pwrite64(int fd, const void* buf, size_t count, off_t offset) {
-    static const PwriteCall next = next_write("pwrite64");
+    static const PwriteCall next = next_call<PwriteCall>("pwrite64");
     return written(next, fd, buf, count, offset);
 }
 ssize_t pread(int fd, void* buf, size_t count, off_t offset) {
-    static const PreadCall next = next_call("pread");
+    static const PreadCall next = next_call<PreadCall>("pread");
     return checked(next, fd, buf, count, offset);
 }
 ssize_t pread64(int fd, void* buf, size_t count, off_t offset) {
-    static const PreadCall next = next_call("pread64");
+    static const PreadCall next = next_call<PreadCall>("pread64");
     return checked(next, fd, buf, count, offset);
 }
 }
