@@ -475,6 +475,16 @@
 //   (0.40-0.51 s) and the ratio 0.265-0.332 (pair by pair medians
 //   0.24-0.37); in the one where it was slowed (781 MB/s), 0.54. 1/3 of an
 //   unloaded bare parse: reached by single pairs, not by a run's bests.
+//   The same tree (6123024) on another machine, an otherwise idle 8-core
+//   Xeon at 2.6 GHz, cores 6-7, ten runs: the bare parse of the grid
+//   1,065-1,114 MB/s (GridFromChars 0.22 s), the READ's best 504-623 MB/s
+//   (0.39-0.48 s), as fast as on the first machine; the ratio 0.48-0.57 by
+//   the bests, 0.45-0.54 by the pair-by-pair medians, 0.40-0.58 pair by
+//   pair, 0.29-0.36 by CPU time; peak 125 MB. The whole default run there:
+//   block parser 1,651 MB/s, ReadAnsys/solid 0.68 and ReadAnsys/shell 0.46
+//   of FromChars (1,107 MB/s), WriteAnsys 0.64 of ToChars. The ratio turns
+//   on the bare parse's speed, which is the processor's; the READ's is
+//   mostly that of clearing fresh memory.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
