@@ -189,7 +189,7 @@ std::unique_ptr<Writer>& writer_slot() {
 // and makes a writer of its own when it writes.
 Writer* parents_writer = nullptr;
 
-// Only the data store's thread asks: made at its first write.
+// Only the data store's thread asks: made at its first write (write_behind).
 Writer& writer() {
     std::unique_ptr<Writer>& w = writer_slot();
     if (!w) {
@@ -206,12 +206,21 @@ Writer& writer() {
 
 int write_behind(int fd, std::int64_t pos, std::span<const std::byte> bytes) { return writer().put(fd, pos, bytes); }
 
-int settle_writes() { return writer().settle(); }
-
-std::size_t lay_kept_writes(int fd, std::int64_t pos, std::byte* p, std::size_t n, std::size_t done) {
-    return writer().lay(fd, pos, p, n, done);
+// Only a write makes the writer: with none yet (no scratch file was
+// written, or this is a child forked from the process) nothing waits and
+// nothing is kept.
+int settle_writes() {
+    Writer* w = writer_slot().get();
+    return w != nullptr ? w->settle() : 0;
 }
 
-void drop_writes(int fd, bool last) { writer().drop(fd, last); }
+std::size_t lay_kept_writes(int fd, std::int64_t pos, std::byte* p, std::size_t n, std::size_t done) {
+    Writer* w = writer_slot().get();
+    return w != nullptr ? w->lay(fd, pos, p, n, done) : done;
+}
+
+void drop_writes(int fd, bool last) {
+    if (Writer* w = writer_slot().get()) w->drop(fd, last);
+}
 
 }  // namespace brx

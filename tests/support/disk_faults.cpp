@@ -20,13 +20,14 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
-#include <cstdlib>
 
 namespace {
 
 using PreadCall = ssize_t (*)(int, void*, size_t, off_t);
+using PwriteCall = ssize_t (*)(int, const void*, size_t, off_t);
 
 struct BadRegion {
     bool armed = false;
@@ -73,8 +74,6 @@ ssize_t checked(PreadCall next, int fd, void* buf, size_t count, off_t offset) {
     return next(fd, buf, count, offset);
 }
 
-using PwriteCall = ssize_t (*)(int, const void*, size_t, off_t);
-
 struct FullDisk {
     std::string at;  // empty: not armed
     int error = 0;
@@ -114,7 +113,6 @@ ssize_t written(PwriteCall next, int fd, const void* buf, size_t count, off_t of
     }
     return next(fd, buf, count, offset);
 }
-
 
 }  // namespace
 
