@@ -275,12 +275,10 @@ public:
         if (refused_) {
             // The abstract and the path socket of the display, the first two
             // connections the program makes.
-            args = {strace_binary(), "-f", "-qq", "-o", strace_log_.string(), "-e", "trace=connect",
-                    "-e", "inject=connect:error=ECONNREFUSED:when=1..2"};
-            // LeakSanitizer cannot work in a traced process.
-            const char* asan = std::getenv("ASAN_OPTIONS");
-            env.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : "") +
-                          "detect_leaks=0");
+            const RunOptions o = traced({"-f", "-qq", "-o", strace_log_.string(), "-e", "trace=connect", "-e",
+                                         "inject=connect:error=ECONNREFUSED:when=1..2"});
+            args = o.through;
+            env = o.env;
         }
         args.push_back(program().string());
         program_.emplace(args, dir_.path(), x_.display(), dir_.path() / "out.txt", -1, true, env,
