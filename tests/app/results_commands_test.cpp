@@ -4,6 +4,7 @@
 // bad input that must leave the working file as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -519,8 +520,9 @@ TEST(Transform, OddElementIsReportedAndSkipped) {
                               " TRANSFORM CARTESIAN Y-AXIS X-AXIS END\n"
                               " WRITE KIF-FORMATTED ' ' out ALL\n");
     EXPECT_NE(r.exit_code, 0) << r.out;
-    EXPECT_TRUE(has(r.out, "ERROR READING CARD: RVSTRESS IN S/R QWSTRS.")) << r.out;
-    EXPECT_TRUE(has(r.out, "INTERNAL ELEMENT:      3")) << r.out;
+    EXPECT_TRUE(has(r.out, "     1 ELEMENT(S) LEFT AS THEY WERE IN EVERY RESULTCASE:")) << r.out;
+    EXPECT_TRUE(has(r.out, "     1 WITH STRESS VALUES THAT DO NOT MATCH THEIR STRESS POINTS,")) << r.out;
+    EXPECT_TRUE(has(r.out, "INTERNAL ELEMENTS: 3\n")) << r.out;
     const auto recs = read_kif(dir.file("out.KIF"));
     const Read s = stress_of(recs, 1, 2);
     EXPECT_EQ(s.word(5), 96);
@@ -630,7 +632,7 @@ TEST(Transform, ElementWithAnUnusableDefinitionIsLeftWhole) {
         const char* message;
     };
     const Case cases[] = {
-        {"no components", 5, "STRESS DEFINITION        5 HAS NO COMPONENTS:"},
+        {"no components", 5, "     1 WITH STRESS COMPONENTS THAT ARE NOT ONE STRESS TENSOR,"},
         {"no such definition", 7, "ERROR READING CARD: RDSTRESS IN S/R QWSTRS."},
     };
     for (const Case& c : cases) {
@@ -890,6 +892,104 @@ TEST(Transform, ElementTypeAndNodeCountChecks) {
         // The shell is transformed either way.
         EXPECT_EQ(stress_of(recs, 1, 1).word(5), 97) << c.what;
     }
+}
+
+// Elements whose stresses are no stress tensor, or more values than their
+// stress points, are left as they were in every case, with one summary;
+// nothing is zeroed or dropped. Element 3, a beam: SIGMX, SIGBYX, SIGBZX,
+// TAUTXY (50 80 -30 12); element 4: SIGEQU and SIGP1-3; element 5 the six
+// components and SIGEQU beside them; element 6 values of three points where
+// its point record holds two. The shell (element 1) is transformed.
+TEST(Transform, StressesThatAreNoTensorAreLeftAsTheyWere) {
+    TempDir dir;
+    auto m = cylinder(false);
+    for (Rec& rec : m) {
+        if ((rec.name == "RDPOINTS" || rec.name == "RVSTRESS") && rec.v[0] < 0) rec.v[3] = 6;
+    }
+    m.insert(m.begin() + 11, {{"GELMNT1", {3, 3, 15, 0, 1, 2}},
+                              {"GELMNT1", {4, 4, 24, 0, 1, 2, 3, 4}},
+                              {"GELMNT1", {5, 5, 24, 0, 1, 2, 3, 4}},
+                              {"GELMNT1", {6, 6, 24, 0, 1, 2, 3, 4}}});
+    m.push_back({"RDSTRESS", {7, 2, 4, 7, 9, 10, 21}});
+    m.push_back({"RDSTRESS", {7, 3, 4, 30, 31, 32, 33}});
+    m.push_back({"RDSTRESS", {10, 4, 7, 1, 2, 3, 4, 5, 6, 30}});
+    for (int e = 3; e <= 5; ++e)
+        m.push_back({"RDPOINTS", {13, 1, float(e), 0, e == 3 ? 15.0f : 24.0f, 1, 10101, 0, 0, 1, 3, 0, 0}});
+    m.push_back({"RDPOINTS", {17, 1, 6, 0, 24, 2, 20101, 0, 0, 1, 1, 0, 0, 2, 0, 1, 0}});
+    const std::vector<std::vector<float>> left = {
+        {9, 1, 3, 1, 2, 50, 80, -30, 12},
+        {9, 1, 4, 1, 3, 200, 150, 100, 50},
+        {12, 1, 5, 1, 4, 10, 20, 30, 5, 0, 0, 99},
+        {23, 1, 6, 1, 1, 10, 20, 30, 5, 0, 0, 11, 21, 31, 6, 1, 1, 12, 22, 32, 7, 2, 2},
+    };
+    for (const auto& v : left) m.push_back({"RVSTRESS", v});
+    write_records(dir.file("cyl.KIF"), m);
+    const RunResult r = batch(dir,
+                              " READ KIF-FORMATTED ' ' cyl ALL\n"
+                              " TRANSFORM CYLINDRICAL 0 0 0 Z-AXIS END\n"
+                              " WRITE KIF-FORMATTED ' ' out ALL\n");
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_TRUE(has(r.out, "     4 ELEMENT(S) LEFT AS THEY WERE IN EVERY RESULTCASE:")) << r.out;
+    EXPECT_TRUE(has(r.out, "     3 WITH STRESS COMPONENTS THAT ARE NOT ONE STRESS TENSOR,")) << r.out;
+    EXPECT_TRUE(has(r.out, "     1 WITH STRESS VALUES THAT DO NOT MATCH THEIR STRESS POINTS,")) << r.out;
+    EXPECT_TRUE(has(r.out, "INTERNAL ELEMENTS: 3 4 5 6\n")) << r.out;
+    const auto recs = read_kif(dir.file("out.KIF"));
+    for (const auto& v : left) {
+        const Read s = stress_of(recs, 1, static_cast<int>(v[2]));
+        ASSERT_EQ(s.w.size(), v.size()) << "element " << v[2] << r.out;
+        for (std::size_t k = 0; k < v.size(); ++k) EXPECT_NEAR(s.w[k], v[k], 1e-4) << "element " << v[2] << " word " << k;
+    }
+    const Read shell = stress_of(recs, 1, 1);
+    EXPECT_EQ(shell.word(5), 97);
+    expect_values(shell, {10, 20, 30, 5, 0, 0, 20, 10, 30, -5, 0, 0}, "shell");
+}
+
+// A set of node and element records (as READ PATRAN makes them): only the
+// members of its element records are elements. Node 2 is no element 2.
+TEST(Transform, MixedSetTakesTheMembersOfItsElementRecords) {
+    TempDir dir;
+    auto m = cylinder(false);
+    m.insert(m.begin() + 1, {{"TDSETNAM", {4, 1, 106, 0}, {"MIXED"}},
+                             {"GSETMEMB", {-4, 2, 1, 2}},
+                             {"GSETMEMB", {7, 1, 1, 1, 0, 2, 3}},
+                             {"GSETMEMB", {6, 1, 2, 2, 0, 1}}});
+    write_records(dir.file("cyl.KIF"), m);
+    const RunResult r = batch(dir,
+                              " READ KIF-FORMATTED ' ' cyl ALL\n"
+                              " TRANSFORM CARTESIAN Y-AXIS X-AXIS SELECT ELEMENT-SET mixed END\n"
+                              " WRITE KIF-FORMATTED ' ' out ALL\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    const auto recs = read_kif(dir.file("out.KIF"));
+    const Read shell = stress_of(recs, 1, 1);
+    EXPECT_EQ(shell.word(5), 96) << r.out;
+    expect_values(shell, {20, 10, 30, 5, 0, 0, 20, 10, 30, 5, 0, 0}, "element 1, in the set");
+    for (int c = 1; c <= 2; ++c) {
+        const Read solid = stress_of(recs, c, 2);
+        EXPECT_EQ(solid.word(4), 1) << "node 2 taken for element 2, case " << c;
+        EXPECT_EQ(solid.word(5), 1) << "node 2 taken for element 2, case " << c;
+    }
+    expect_values(stress_of(recs, 1, 2), {10, 20, 30, 5, 0, 0}, "element 2, not in the set");
+}
+
+// Each TRANSFORM numbers its new point alternative from the highest in use
+// + 1: four in a row give alternatives 2, 3, 4, 5, and the element holds
+// five point records, one a TRANSFORM.
+TEST(Transform, NewPointAlternativesFollowTheHighestInUse) {
+    TempDir dir;
+    write_records(dir.file("cyl.KIF"), cylinder(false));
+    std::string job = " READ KIF-FORMATTED ' ' cyl ALL\n";
+    for (int k = 0; k < 4; ++k) job += " TRANSFORM CARTESIAN X-AXIS Y-AXIS END\n";
+    const RunResult r = batch(dir, job + " WRITE KIF-FORMATTED ' ' out ALL\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    const auto recs = read_kif(dir.file("out.KIF"));
+    for (int c = 1; c <= 2; ++c)
+        for (int e = 1; e <= 2; ++e) EXPECT_EQ(stress_of(recs, c, e).word(4), 5) << "case " << c << ", element " << e;
+    std::vector<int> alternatives;
+    for (const Read& p : named(recs, "RDPOINTS"))
+        if (p.word(3) == 1) alternatives.push_back(p.word(2));
+    std::sort(alternatives.begin(), alternatives.end());
+    EXPECT_EQ(alternatives, (std::vector<int>{1, 2, 3, 4, 5}));
+    expect_values(stress_of(recs, 1, 2), {10, 20, 30, 5, 0, 0}, "solid, turned by nothing four times");
 }
 
 TEST(Transform, RefusedWithoutData) {
