@@ -63,6 +63,35 @@ TEST_F(Extensions, ChainedAndOpenedWithItsDigit) {
     EXPECT_EQ(CLOS73(1), 0);
 }
 
+// A file whose head names its extension opens again under a file number
+// that another file still holds: the chain EXTC73 recorded outlives the
+// close of that file.
+TEST_F(Extensions, ChainRecordedBeforeTheFileInUseIsClosed) {
+    const std::vector<int> list = {1, 4, 5};
+    ASSERT_EQ(EXTC73(list), 0);
+    FixedText st(8, "NEW");
+    OPEN73(1, prefix_, "R1", "", st);
+    ASSERT_EQ(st, "EMPTY");
+    int ifile = 1, iextf = 0;
+    FixedText name(500, prefix_ + "R1");
+    FixedText status(8, "NEW");
+    EXTF73(ifile, iextf, 100000, name, status);
+    ASSERT_EQ(status, "EMPTY");
+    ASSERT_EQ(CLOS73(1), 0);
+    // Another file in use under number 1, the chain recorded, then the file
+    // with the extension.
+    st = "NEW";
+    OPEN73(1, prefix_, "other", "", st);
+    ASSERT_EQ(st, "EMPTY");
+    ASSERT_EQ(EXTC73(list), 0);
+    st = "OLD";
+    OPEN73(1, prefix_, "R1", "", st);
+    EXPECT_NE(st, "ERROR");
+    EXPECT_FALSE(printed_has("Extension file control packet not defined."));
+    EXPECT_TRUE(md_file_open(4));
+    EXPECT_EQ(CLOS73(1), 0);
+}
+
 TEST_F(Extensions, WrongLists) {
     const std::vector<int> bad = {1, 0};
     EXPECT_EQ(EXTC73(bad), -2);
