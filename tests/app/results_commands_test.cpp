@@ -443,6 +443,11 @@ std::vector<Rec> cylinder(bool odd, bool combinations = false) {
     return m;
 }
 
+// READ of cyl.KIF in DIR, the TRANSFORM command LINE, and WRITE of OUT.KIF.
+RunResult transform(const TempDir& dir, const std::string& line) {
+    return batch(dir, " READ KIF-FORMATTED ' ' cyl ALL\n " + line + "\n WRITE KIF-FORMATTED ' ' out ALL\n");
+}
+
 // The stress record of case C and element E in OUT.KIF.
 Read stress_of(const std::vector<Read>& recs, int c, int e) {
     for (const Read& r : named(recs, "RVSTRESS"))
@@ -458,10 +463,7 @@ void expect_values(const Read& r, const std::vector<double>& want, const char* w
 TEST(Transform, CylindricalOnShellAndSolidByHand) {
     TempDir dir;
     write_records(dir.file("cyl.KIF"), cylinder(false));
-    const RunResult r = batch(dir,
-                              " READ KIF-FORMATTED ' ' cyl ALL\n"
-                              " TRANSFORM CYLINDRICAL 0 0 0 Z-AXIS END\n"
-                              " WRITE KIF-FORMATTED ' ' out ALL\n");
+    const RunResult r = transform(dir, "TRANSFORM CYLINDRICAL 0 0 0 Z-AXIS END");
     ASSERT_EQ(r.exit_code, 0) << r.out;
     EXPECT_TRUE(has(r.out, "... STRESS TRANSFORMATION TIME.")) << r.out;
     const auto recs = read_kif(dir.file("out.KIF"));
@@ -500,10 +502,7 @@ TEST(Transform, CylindricalOnShellAndSolidByHand) {
 TEST(Transform, PointOnTheAxisMarksTheRun) {
     TempDir dir;
     write_records(dir.file("cyl.KIF"), cylinder(false));
-    const RunResult r = batch(dir,
-                              " READ KIF-FORMATTED ' ' cyl ALL\n"
-                              " TRANSFORM CYLINDRICAL 0 -2 0 Z-AXIS END\n"
-                              " WRITE KIF-FORMATTED ' ' out ALL\n");
+    const RunResult r = transform(dir, "TRANSFORM CYLINDRICAL 0 -2 0 Z-AXIS END");
     EXPECT_EQ(r.exit_code, 1) << r.out;
     EXPECT_TRUE(has(r.out, "LOCAL COORDINATE SYSTEM UNDEFINED.")) << r.out;
     EXPECT_TRUE(has(r.out, "RUN ENDED WITH A FAILED OR REFUSED COMMAND.")) << r.out;
@@ -515,10 +514,7 @@ TEST(Transform, PointOnTheAxisMarksTheRun) {
 TEST(Transform, OddElementIsReportedAndSkipped) {
     TempDir dir;
     write_records(dir.file("cyl.KIF"), cylinder(true));
-    const RunResult r = batch(dir,
-                              " READ KIF-FORMATTED ' ' cyl ALL\n"
-                              " TRANSFORM CARTESIAN Y-AXIS X-AXIS END\n"
-                              " WRITE KIF-FORMATTED ' ' out ALL\n");
+    const RunResult r = transform(dir, "TRANSFORM CARTESIAN Y-AXIS X-AXIS END");
     EXPECT_NE(r.exit_code, 0) << r.out;
     EXPECT_TRUE(has(r.out, "     1 ELEMENT(S) LEFT AS THEY WERE IN EVERY RESULTCASE:")) << r.out;
     EXPECT_TRUE(has(r.out, "     1 WITH STRESS VALUES THAT DO NOT MATCH THEIR STRESS POINTS,")) << r.out;
@@ -543,10 +539,7 @@ TEST(Transform, ElementSetChangesOnlyItsMembers) {
     auto m = cylinder(false);
     m.insert(m.begin() + 1, {{"TDSETNAM", {4, 1, 106, 0}, {"SOLIDS"}}, {"GSETMEMB", {6, 1, 1, 2, 0, 2}}});
     write_records(dir.file("cyl.KIF"), m);
-    const RunResult r = batch(dir,
-                              " READ KIF-FORMATTED ' ' cyl ALL\n"
-                              " TRANSFORM CARTESIAN Y-AXIS X-AXIS SELECT ELEMENT-SET solids END\n"
-                              " WRITE KIF-FORMATTED ' ' out ALL\n");
+    const RunResult r = transform(dir, "TRANSFORM CARTESIAN Y-AXIS X-AXIS SELECT ELEMENT-SET solids END");
     ASSERT_EQ(r.exit_code, 0) << r.out;
     EXPECT_TRUE(has(r.out, "... SET  SOLIDS")) << r.out;
     const auto recs = read_kif(dir.file("out.KIF"));
@@ -573,10 +566,7 @@ TEST(Transform, UnknownSetLeavesStressesAsTheyWere) {
     auto m = cylinder(false);
     m.insert(m.begin() + 1, {{"TDSETNAM", {4, 1, 106, 0}, {"SOLIDS"}}, {"GSETMEMB", {6, 1, 1, 2, 0, 2}}});
     write_records(dir.file("cyl.KIF"), m);
-    const RunResult r = batch(dir,
-                              " READ KIF-FORMATTED ' ' cyl ALL\n"
-                              " TRANSFORM CARTESIAN Y-AXIS X-AXIS SELECT ELEMENT-SET beams END\n"
-                              " WRITE KIF-FORMATTED ' ' out ALL\n");
+    const RunResult r = transform(dir, "TRANSFORM CARTESIAN Y-AXIS X-AXIS SELECT ELEMENT-SET beams END");
     EXPECT_NE(r.exit_code, 0) << r.out;
     EXPECT_TRUE(has(r.out, "... SET  BEAMS")) << r.out;
     EXPECT_TRUE(has(r.out, "NOT FOUND.")) << r.out;
@@ -643,10 +633,7 @@ TEST(Transform, ElementWithAnUnusableDefinitionIsLeftWhole) {
             if (rec.name == "RVSTRESS" && rec.v[0] > 0 && rec.v[1] == 2 && rec.v[2] == 2)
                 rec.v[4] = static_cast<float>(c.definition);
         write_records(dir.file("cyl.KIF"), m);
-        const RunResult r = batch(dir,
-                                  " READ KIF-FORMATTED ' ' cyl ALL\n"
-                                  " TRANSFORM CYLINDRICAL 0 0 0 Z-AXIS END\n"
-                                  " WRITE KIF-FORMATTED ' ' out ALL\n");
+        const RunResult r = transform(dir, "TRANSFORM CYLINDRICAL 0 0 0 Z-AXIS END");
         EXPECT_EQ(r.exit_code, 1) << c.what << r.out;
         EXPECT_TRUE(has(r.out, c.message)) << c.what << r.out;
         EXPECT_FALSE(has(r.out, "ERROR STATUS= ***")) << c.what << r.out;
@@ -679,10 +666,7 @@ TEST(Transform, PointAlternativeMetAgainIsWrittenOnce) {
     m.push_back({"RDRESREF", {7, 3, 1, 3, 1, 0, 0}});
     m.push_back({"RVSTRESS", {17, 3, 1, 1, 1, 10, 20, 30, 5, 0, 0, 10, 20, 30, 5, 0, 0}});
     write_records(dir.file("cyl.KIF"), m);
-    const RunResult r = batch(dir,
-                              " READ KIF-FORMATTED ' ' cyl ALL\n"
-                              " TRANSFORM CYLINDRICAL 0 0 0 Z-AXIS END\n"
-                              " WRITE KIF-FORMATTED ' ' out ALL\n");
+    const RunResult r = transform(dir, "TRANSFORM CYLINDRICAL 0 0 0 Z-AXIS END");
     EXPECT_FALSE(has(r.out, "Record is already established")) << r.out;
     const auto recs = read_kif(dir.file("out.KIF"));
     for (int c : {1, 3}) {
@@ -703,10 +687,7 @@ TEST(Transform, PointAlternativeMetAgainIsWrittenOnce) {
 TEST(Transform, CombinationCasesBuiltFromTheirBasicCases) {
     TempDir dir;
     write_records(dir.file("cyl.KIF"), cylinder(false, true));
-    const RunResult r = batch(dir,
-                              " READ KIF-FORMATTED ' ' cyl ALL\n"
-                              " TRANSFORM CYLINDRICAL 0 0 0 Z-AXIS END\n"
-                              " WRITE KIF-FORMATTED ' ' out ALL\n");
+    const RunResult r = transform(dir, "TRANSFORM CYLINDRICAL 0 0 0 Z-AXIS END");
     ASSERT_EQ(r.exit_code, 0) << r.out;
     const auto recs = read_kif(dir.file("out.KIF"));
     const Read shell = stress_of(recs, 3, 1);
@@ -769,10 +750,7 @@ TEST(Transform, CombinationWithoutItsBasicCaseIsReported) {
     for (Rec& rec : m)
         if (rec.name == "RDRESCMB" && rec.v[1] == 3) rec.v[7] = 9;  // basic case 9 for 2
     write_records(dir.file("cyl.KIF"), m);
-    const RunResult r = batch(dir,
-                              " READ KIF-FORMATTED ' ' cyl ALL\n"
-                              " TRANSFORM CYLINDRICAL 0 0 0 Z-AXIS END\n"
-                              " WRITE KIF-FORMATTED ' ' out ALL\n");
+    const RunResult r = transform(dir, "TRANSFORM CYLINDRICAL 0 0 0 Z-AXIS END");
     EXPECT_NE(r.exit_code, 0) << r.out;
     EXPECT_TRUE(has(r.out, "RESULTCASE      3 IS NOT TRANSFORMED: ITS BASIC RESULTCASE      9")) << r.out;
     const auto recs = read_kif(dir.file("out.KIF"));
@@ -793,10 +771,7 @@ TEST(Transform, CombinationOfDisagreeingBasicStressesIsReported) {
     }
     m.push_back({"RDPOINTS", {13, 2, 2, 0, 21, 1, 10101, 0, 0, 1, 0, -2, 5}});
     write_records(dir.file("cyl.KIF"), m);
-    const RunResult r = batch(dir,
-                              " READ KIF-FORMATTED ' ' cyl ALL\n"
-                              " TRANSFORM CYLINDRICAL 0 0 0 Z-AXIS END\n"
-                              " WRITE KIF-FORMATTED ' ' out ALL\n");
+    const RunResult r = transform(dir, "TRANSFORM CYLINDRICAL 0 0 0 Z-AXIS END");
     EXPECT_EQ(r.exit_code, 1) << r.out;
     EXPECT_TRUE(has(r.out, "ERROR IN \"GRESCB\"")) << r.out;
     EXPECT_TRUE(has(r.out, "UNABLE TO CALCULATE COMBINED RESULTS.")) << r.out;
@@ -874,10 +849,7 @@ TEST(Transform, ElementTypeAndNodeCountChecks) {
         for (Rec& rec : m)
             if (rec.name == "GELMNT1" && rec.v[1] == 2) rec.v = c.solid;
         write_records(dir.file("cyl.KIF"), m);
-        const RunResult r = batch(dir,
-                                  " READ KIF-FORMATTED ' ' cyl ALL\n"
-                                  " TRANSFORM CYLINDRICAL 0 0 0 Z-AXIS END\n"
-                                  " WRITE KIF-FORMATTED ' ' out ALL\n");
+        const RunResult r = transform(dir, "TRANSFORM CYLINDRICAL 0 0 0 Z-AXIS END");
         EXPECT_EQ(r.exit_code, c.exit_code) << c.what << r.out;
         EXPECT_TRUE(has(r.out, c.message)) << c.what << r.out;
         if (!c.transformed) {
@@ -924,10 +896,7 @@ TEST(Transform, StressesThatAreNoTensorAreLeftAsTheyWere) {
     };
     for (const auto& v : left) m.push_back({"RVSTRESS", v});
     write_records(dir.file("cyl.KIF"), m);
-    const RunResult r = batch(dir,
-                              " READ KIF-FORMATTED ' ' cyl ALL\n"
-                              " TRANSFORM CYLINDRICAL 0 0 0 Z-AXIS END\n"
-                              " WRITE KIF-FORMATTED ' ' out ALL\n");
+    const RunResult r = transform(dir, "TRANSFORM CYLINDRICAL 0 0 0 Z-AXIS END");
     EXPECT_EQ(r.exit_code, 1) << r.out;
     EXPECT_TRUE(has(r.out, "     4 ELEMENT(S) LEFT AS THEY WERE IN EVERY RESULTCASE:")) << r.out;
     EXPECT_TRUE(has(r.out, "     3 WITH STRESS COMPONENTS THAT ARE NOT ONE STRESS TENSOR,")) << r.out;
@@ -954,10 +923,7 @@ TEST(Transform, MixedSetTakesTheMembersOfItsElementRecords) {
                              {"GSETMEMB", {7, 1, 1, 1, 0, 2, 3}},
                              {"GSETMEMB", {6, 1, 2, 2, 0, 1}}});
     write_records(dir.file("cyl.KIF"), m);
-    const RunResult r = batch(dir,
-                              " READ KIF-FORMATTED ' ' cyl ALL\n"
-                              " TRANSFORM CARTESIAN Y-AXIS X-AXIS SELECT ELEMENT-SET mixed END\n"
-                              " WRITE KIF-FORMATTED ' ' out ALL\n");
+    const RunResult r = transform(dir, "TRANSFORM CARTESIAN Y-AXIS X-AXIS SELECT ELEMENT-SET mixed END");
     ASSERT_EQ(r.exit_code, 0) << r.out;
     const auto recs = read_kif(dir.file("out.KIF"));
     const Read shell = stress_of(recs, 1, 1);

@@ -787,16 +787,21 @@ protected:
         MACL02(1);
     }
     void announce() { W()(file_entry(1) + entry::kNextExtension) = -file_entry(2); }
+    // The chain of make_chain with its extension file made and announced,
+    // and file 1 opened OLD with it.
+    void open_chain(Word cap) {
+        make_chain(path("ext.kin"), cap);
+        open_file(2, path("ext.kin"), "NEW");
+        MACL02(2);
+        announce();
+        ASSERT_EQ(open_file(1, path("main.kin"), "OLD"), "EMPTY");
+        ASSERT_EQ(IERR(), 0);
+        ASSERT_TRUE(md_file_open(2));
+    }
 };
 
 TEST_F(ExtensionTest, ChainIsOpenedWrittenAndRead) {
-    make_chain(path("ext.kin"), 600);
-    open_file(2, path("ext.kin"), "NEW");
-    MACL02(2);
-    announce();
-    EXPECT_EQ(open_file(1, path("main.kin"), "OLD"), "EMPTY");
-    ASSERT_EQ(IERR(), 0);
-    EXPECT_TRUE(md_file_open(2));
+    ASSERT_NO_FATAL_FAILURE(open_chain(600));
     EXPECT_EQ(W()(file_entry(1) + entry::kCapacity), 600);
     // Singles past the capacity continue in the extension after its head sector.
     std::vector<std::int32_t> v(400);
@@ -817,12 +822,7 @@ TEST_F(ExtensionTest, ChainIsOpenedWrittenAndRead) {
 // The words of a file read past its capacity lie in its extension: a write
 // there changes the generation of the file it extends.
 TEST_F(ExtensionTest, WritesToTheExtensionChangeTheGenerationOfTheFile) {
-    make_chain(path("ext.kin"), 600);
-    open_file(2, path("ext.kin"), "NEW");
-    MACL02(2);
-    announce();
-    ASSERT_EQ(open_file(1, path("main.kin"), "OLD"), "EMPTY");
-    ASSERT_TRUE(md_file_open(2));
+    ASSERT_NO_FATAL_FAILURE(open_chain(600));
     const std::vector<std::int32_t> v(40, 5);
     Word g = dhs_file_write_generation(1);
     Word ipt = 2 * 500 + 1;
@@ -848,12 +848,7 @@ TEST_F(ExtensionTest, WritesToTheExtensionChangeTheGenerationOfTheFile) {
 // written, the file itself never written past its capacity. A file without
 // an extension refuses a write across its capacity and writes none of it.
 TEST_F(ExtensionTest, EveryWriterGoesOnInTheExtension) {
-    make_chain(path("ext.kin"), 600);
-    open_file(2, path("ext.kin"), "NEW");
-    MACL02(2);
-    announce();
-    ASSERT_EQ(open_file(1, path("main.kin"), "OLD"), "EMPTY");
-    ASSERT_TRUE(md_file_open(2));
+    ASSERT_NO_FATAL_FAILURE(open_chain(600));
     ASSERT_EQ(MDPR02(1), 1);  // (an address of a double is a word address)
     struct Row {
         const char* what;
