@@ -580,7 +580,9 @@ int CRSERI(CommandLoopState& s) {
     // direct-access file holds the series as its top level.
     int est = 0, ios = 0;
     if (file.direct) {
-        est = PSEL73(0);
+        // Under the superelement's own reference: 0 names no superelement
+        // that a later open could find again for certain.
+        est = PSEL73(std::max(cref, 1));
         const bool failed_before = dhs_error() < 0;
         MACL02(2);
         if (!failed_before && dhs_error() < 0) est = static_cast<int>(dhs_error());
