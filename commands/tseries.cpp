@@ -352,6 +352,33 @@ void close_table(int lun) {
     }
 }
 
+// The names of the NCOMP series from SERIES0 + 1 on, until both answers
+// are blank: false when the dialogue was broken off. NAMED counts the names
+// stored; ST a failing write's status.
+bool name_series(int series0, int ncomp, int& named, int& st) {
+    FixedText description(72);
+    for (int k = 0; k < ncomp; ++k) {
+        // The series and the names so far are in the working file: broken
+        // off from here, the command did that much, and a replay of the
+        // journal ends the naming here (two blank answers).
+        journal_step_done("' ' ' '");
+        FixedText name(8), text(72);
+        int nchar = 0;
+        NXTTXT(name, nchar, FixedText(8).view(), "Component name");
+        if (TRMNAT()) return false;
+        NXTTXT(text, nchar, description.view(), "Description");
+        if (TRMNAT()) return false;
+        description = text.view();
+        if (name.is_blank() && text.is_blank()) return true;
+        const std::array<int, 1> sref = {series0 + k + 1};
+        const std::array<FixedText, 1> lines = {text};
+        st = PTXT73("TDSERIES", sref, 1, name.view(), name.is_blank() ? 0 : 1, lines, text.is_blank() ? 0 : 1);
+        if (st < 0) return true;
+        ++named;
+    }
+    return true;
+}
+
 }  // namespace
 
 int MOVESW(int lun) {
@@ -453,27 +480,23 @@ int MOVESW(int lun) {
     }
 
     // The names of the series, until both answers are blank. An abort keeps
-    // what was written and saves it.
-    FixedText description(72);
-    for (int k = 0; k < ncomp; ++k) {
-        FixedText name(8), answer(8), text(72);
-        int nchar = 0;
-        NXTTXT(name, nchar, FixedText(8).view(), "Component name");
-        if (TRMNAT()) break;
-        NXTTXT(text, nchar, description.view(), "Description");
-        if (TRMNAT()) break;
-        description = text.view();
-        if (name.is_blank() && text.is_blank()) break;
-        const std::array<int, 1> sref = {series0 + k + 1};
-        const std::array<FixedText, 1> lines = {text};
-        st = PTXT73("TDSERIES", sref, 1, name.view(), name.is_blank() ? 0 : 1, lines, text.is_blank() ? 0 : 1);
-        if (st < 0) return fail(st);
-    }
+    // what was written and saves it, and says so.
+    int named = 0;
+    st = 0;
+    const bool aborted = !name_series(series0, ncomp, named, st);
+    if (st < 0) return fail(st);
 
     st = PSEL73(ref);
     if (st < 0) return fail(st);
     keep_superelements();
     close_table(lun);
+    if (aborted) {
+        MSGPUT("THE NAMING OF THE SERIES WAS BROKEN OFF:");
+        MSGPUT("$$$$$$ SERIES ARE SAVED IN THE WORKING FILE, $$$$$$ OF THEM NAMED.");
+        MSGFIN(ncomp);
+        MSGFIN(named);
+        MSGUSE(1);
+    }
     return 0;
 }
 

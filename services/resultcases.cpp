@@ -72,6 +72,8 @@ constexpr std::array<std::string_view, 18> kAttributeMenu = {"RESPONSE-FREQUENCY
                                                              "EXITATION-FREQUENCY-NUMBER"};
 
 constexpr int kRdresrefWords = 30;
+// The entries of a long selection named one by one; the rest are counted.
+constexpr int kEntriesShown = 5;
 
 // ---- The work array ----------------------------------------------------------------------
 
@@ -355,6 +357,7 @@ bool select_result_cases(int list, int& istat) {
             continue;
         }
         bool full = false;
+        int shown = 0;
         for (std::int64_t i = 0; i < ncases && !full; ++i) {
             const int c = static_cast<int>(cases.first + i * cases.inc);
             if (occ.first < 1) {
@@ -362,12 +365,15 @@ bool select_result_cases(int list, int& istat) {
                     full = true;
                     break;
                 }
-                MSGPUT("Selection $$ Resultcase $$$$ Occurrence $$$$$$$$  Run $$$$");
-                MSGFIN(entry_count(list));
-                MSGFIN(c);
-                MSGFIN(0);
-                MSGFIN(run);
-                MSGUSE(0);
+                // A long group is shown by its first entries and its count.
+                if (++shown <= kEntriesShown) {
+                    MSGPUT("Selection $$ Resultcase $$$$ Occurrence $$$$$$$$  Run $$$$");
+                    MSGFIN(entry_count(list));
+                    MSGFIN(c);
+                    MSGFIN(0);
+                    MSGFIN(run);
+                    MSGUSE(0);
+                }
                 continue;
             }
             for (std::int64_t j = 0; j < nocc; ++j) {
@@ -376,6 +382,12 @@ bool select_result_cases(int list, int& istat) {
                     break;
                 }
             }
+        }
+        if (shown > kEntriesShown) {
+            MSGPUT("$$$$$$$ SELECTIONS STORED BY THE GROUP, THE FIRST $$ SHOWN.");
+            MSGFIN(shown);
+            MSGFIN(kEntriesShown);
+            MSGUSE(0);
         }
         if (full) list_full();
     }
@@ -474,17 +486,26 @@ void SELINT(int list, int& istat) {
         }
     }
 
-    // A selection no result case answers.
+    // The selections no result case answers: the first few by name, then
+    // their count (a group over a range of numbers may miss most of them).
+    int missing = 0;
     for (int e = 1; e <= nentries; ++e) {
         const SelectedResultCase sel = read_entry(list, e);
         if (sel.ires != -1 || matched[static_cast<std::size_t>(e)]) continue;
+        if (++missing > kEntriesShown) continue;
         MSGPUT("Resultcase $$$$$$ Occurrence $$$$$$$$ Run $$$$ not found.");
         MSGFIN(sel.result_case);
         MSGFIN(sel.occurrence);
         MSGFIN(sel.run);
         MSGUSE(2);
-        mark_run_failed();
     }
+    if (missing > kEntriesShown) {
+        MSGPUT("$$$$$$$ SELECTIONS NOT FOUND IN ALL, THE FIRST $$ NAMED ABOVE.");
+        MSGFIN(missing);
+        MSGFIN(kEntriesShown);
+        MSGUSE(2);
+    }
+    if (missing > 0) mark_run_failed();
 }
 
 void STOINT(int list, int ires, int& found) {
