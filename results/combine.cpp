@@ -152,7 +152,7 @@ struct Rescmb {
     int last_number = 0;
     bool ended = false;
 
-    bool select_reference() {
+    bool select_reference() const {
         if (select_file(kWorkingFile) != 0) return false;
         int r = reference;
         return select_superelement(r) == 0;
@@ -226,18 +226,93 @@ bool has_attribute(const Registered& r, int kind, int number) {
     return false;
 }
 
+// The basic case given by NUMBER: its run, then its occurrence when the
+// number has several. kGoOn with BASIC set, or kAgain / kEnd.
+Next basic_by_number(const Rescmb& c, int number, const Registered*& basic) {
+    int run = 1;
+    for (;;) {
+        NXTINT(run, 1, "RUN NUMBER FOR BASIC RESULTCASE");
+        if (TRMNAT()) return Next::kEnd;
+        if (run >= 1) break;
+        refused("NEGATIVE RUN NUMBER IS IMPOSSIBLE");
+    }
+    std::vector<const Registered*> occ;
+    for (const Registered& r : c.registered)
+        if (r.external == number && r.run == run) occ.push_back(&r);
+    if (occ.empty()) {
+        refused("BASIC RESULTCASE SPECIFIED IS NOT FOUND.");
+        return Next::kAgain;
+    }
+    if (occ.front()->type >= 100) {
+        abort_combined();
+        return Next::kEnd;
+    }
+    results_state().last_basic = number;
+    for (;;) {
+        int kind = 0, num = 0;
+        if (occ.size() > 1) occurrence_default(*occ.front(), *occ.back(), kind, num);
+        RESATT("BASIC RESULTCASE OCURRENCE IDENTIFICATION", kind, num);
+        if (TRMNAT()) return Next::kEnd;
+        if (occ.size() == 1) {
+            basic = occ.front();
+            return Next::kGoOn;
+        }
+        for (const Registered* r : occ)
+            if (has_attribute(*r, kind, num)) {
+                basic = r;
+                break;
+            }
+        if (basic) {
+            if (basic->type < 100) return Next::kGoOn;
+            abort_combined();
+            return Next::kEnd;
+        }
+        refused("NO SUCH OCCURRENCE FOUND");
+    }
+}
+
+// The basic case given by its name. kGoOn with BASIC set, or kAgain / kEnd.
+Next basic_by_name(const Rescmb& c, const Registered*& basic) {
+    ResultsState& rs = results_state();
+    FixedText name(64);
+    int n = 0;
+    NXTTXT(name, n, rs.last_contribution.view(), "CONTRIBUTION NAME");
+    if (TRMNAT()) return Next::kEnd;
+    if (!c.select_reference()) return Next::kEnd;
+    int ires = 0;
+    const int st = FNDNAM(name.view(), ires, true);
+    if (st == 1) {
+        refused("Resultcase name does not exist");
+        return Next::kAgain;
+    }
+    if (st == 2) {
+        refused("Resultcase name is not unique");
+        return Next::kAgain;
+    }
+    basic = c.by_internal(ires);
+    if (!basic) {
+        refused("Resultcase name does not exist");
+        return Next::kAgain;
+    }
+    rs.last_contribution = name.view();
+    rs.last_basic = basic->external;
+    if (basic->type >= 100) {
+        refused("Cannot use combined resultcase in further combinations.");
+        return Next::kAgain;
+    }
+    return Next::kGoOn;
+}
+
 // One contribution; kEnd ends the command, kAgain asks the basic prompt
 // again, kGoOn with DONE set ends the contributions.
-Next contribution(Rescmb& c, Combination& comb, bool& done) {
-    ResultsState& rs = results_state();
+Next contribution(const Rescmb& c, Combination& comb, bool& done) {
     static constexpr std::array<std::string_view, 2> kItems = {"NAME", "END"};
     ALTINT();
-    ALTDEF(rs.last_basic);
+    ALTDEF(results_state().last_basic);
     SETDEF();
     int chosen = 2;
     NXTALT(chosen, 2, "BASIC RESULTCASE NUMBER", kItems);
     if (TRMNAT()) return Next::kEnd;
-    const Registered* basic = nullptr;
     if (chosen == 2) {
         done = true;
         return Next::kGoOn;
@@ -252,78 +327,9 @@ Next contribution(Rescmb& c, Combination& comb, bool& done) {
         NEWTRY(1);
         return Next::kAgain;
     }
-    if (chosen == 0) {
-        const int number = ALTVAL();
-        int run = 1;
-        for (;;) {
-            NXTINT(run, 1, "RUN NUMBER FOR BASIC RESULTCASE");
-            if (TRMNAT()) return Next::kEnd;
-            if (run >= 1) break;
-            refused("NEGATIVE RUN NUMBER IS IMPOSSIBLE");
-        }
-        std::vector<const Registered*> occ;
-        for (const Registered& r : c.registered)
-            if (r.external == number && r.run == run) occ.push_back(&r);
-        if (occ.empty()) {
-            refused("BASIC RESULTCASE SPECIFIED IS NOT FOUND.");
-            return Next::kAgain;
-        }
-        if (occ.front()->type >= 100) {
-            abort_combined();
-            return Next::kEnd;
-        }
-        rs.last_basic = number;
-        for (;;) {
-            int kind = 0, num = 0;
-            if (occ.size() > 1) occurrence_default(*occ.front(), *occ.back(), kind, num);
-            RESATT("BASIC RESULTCASE OCURRENCE IDENTIFICATION", kind, num);
-            if (TRMNAT()) return Next::kEnd;
-            if (occ.size() == 1) {
-                basic = occ.front();
-                break;
-            }
-            for (const Registered* r : occ)
-                if (has_attribute(*r, kind, num)) {
-                    basic = r;
-                    break;
-                }
-            if (basic) {
-                if (basic->type >= 100) {
-                    abort_combined();
-                    return Next::kEnd;
-                }
-                break;
-            }
-            refused("NO SUCH OCCURRENCE FOUND");
-        }
-    } else {
-        FixedText name(64);
-        int n = 0;
-        NXTTXT(name, n, rs.last_contribution.view(), "CONTRIBUTION NAME");
-        if (TRMNAT()) return Next::kEnd;
-        if (!c.select_reference()) return Next::kEnd;
-        int ires = 0;
-        const int st = FNDNAM(name.view(), ires, true);
-        if (st == 1) {
-            refused("Resultcase name does not exist");
-            return Next::kAgain;
-        }
-        if (st == 2) {
-            refused("Resultcase name is not unique");
-            return Next::kAgain;
-        }
-        basic = c.by_internal(ires);
-        if (!basic) {
-            refused("Resultcase name does not exist");
-            return Next::kAgain;
-        }
-        rs.last_contribution = name.view();
-        rs.last_basic = basic->external;
-        if (basic->type >= 100) {
-            refused("Cannot use combined resultcase in further combinations.");
-            return Next::kAgain;
-        }
-    }
+    const Registered* basic = nullptr;
+    const Next found = chosen == 0 ? basic_by_number(c, ALTVAL(), basic) : basic_by_name(c, basic);
+    if (found != Next::kGoOn) return found;
     float factor = 1.0f, angle = 0.0f;
     NXTREA(factor, 1.0f, "BASIC RESULTCASE FACTOR");
     if (TRMNAT()) return Next::kEnd;
