@@ -191,6 +191,14 @@ void unhandled(std::string_view routine, int status) {
     mark_run_failed();
 }
 
+int no_file_written(bool aborted, std::string_view broken_off, std::string_view nothing) {
+    MSGPUT(aborted ? broken_off : nothing);
+    MSGUSE(1);
+    if (aborted) return kCommandDone;
+    mark_run_failed();
+    return kCommandFailed;
+}
+
 bool slot_read(int slot, int pos, std::span<std::int32_t> words) {
     int ip = pos;
     NCDR73(slot, ip, static_cast<int>(words.size()), words);

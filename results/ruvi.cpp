@@ -588,13 +588,8 @@ int CRGRIF(int mode, CommandLoopState& s) {
     // Nothing chosen: no file is written (one holding only its end would
     // pass for a response file), and an older one stays.
     const auto nothing_chosen = [&] {
-        const bool aborted = TRMNAT();
-        MSGPUT(aborted ? "THE COMMAND WAS BROKEN OFF: NO RESPONSE FILE IS WRITTEN."
-                       : "NO RESPONSE CHOSEN: NO RESPONSE FILE IS WRITTEN.");
-        MSGUSE(1);
-        if (aborted) return dropped(kCommandDone);
-        mark_run_failed();
-        return dropped(kCommandFailed);
+        return dropped(no_file_written(TRMNAT(), "THE COMMAND WAS BROKEN OFF: NO RESPONSE FILE IS WRITTEN.",
+                                       "NO RESPONSE CHOSEN: NO RESPONSE FILE IS WRITTEN."));
     };
     const int ref = ask_superelement("SUPERELEMENT RESULTS DOES NOT EXIST, PLEASE RESPECIFY.");
     if (ref < 0) return TRMNAT() ? nothing_chosen() : finish(kCommandFailed);

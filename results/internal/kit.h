@@ -107,6 +107,11 @@ void kiftool_error(std::string_view tag, std::string_view routine, int status);
 // "Unhandled <routine> error = <status>" (severity 2); nothing when Ctrl-C
 // stopped the command.
 void unhandled(std::string_view routine, int status);
+// A command that writes a file and got nothing to put in it says so
+// (BROKEN_OFF when the user ABORTED it, else NOTHING; severity 1): its
+// status, kCommandDone for an abort, else kCommandFailed with the run
+// marked failed.
+[[nodiscard]] int no_file_written(bool aborted, std::string_view broken_off, std::string_view nothing);
 
 // Integer words of work array SLOT, counted from 1: false when the data
 // store failed (its flag is taken).
