@@ -133,11 +133,7 @@ TEST(SetPrint, LongGroupIsShownByItsFirstEntriesAndCounts) {
     const RunResult r =
         batch(dir, std::string(kRead) + " SET VIMBRAL-SELECTION RESULTCASE GROUP 1 400 1 ALL ALL END END END\n");
     EXPECT_EQ(r.exit_code, 1) << r.out;
-    const auto count = [&](const std::string& what) {
-        std::size_t n = 0;
-        for (std::size_t at = r.out.find(what); at != std::string::npos; at = r.out.find(what, at + 1)) ++n;
-        return n;
-    };
+    const auto count = [&](const std::string& what) { return times_in(r.out, what); };
     // 10, 20, 30, 40 and 50 are there: 395 numbers are not.
     EXPECT_EQ(count("not found."), 5u) << r.out;
     EXPECT_TRUE(has(r.out, "Resultcase      1 Occurrence       -1 Run   -1 not found.")) << r.out;
