@@ -120,6 +120,10 @@ void TRAXES(int iel, int type, const Points& p, const Point3& o, const Point3& p
                 MSGPUT("Local axes unchanged for point.$$$");
                 MSGFIN(n + 1);
             }
+            // The point named with its element: a model has many.
+            MSGPUT("Element $$$$$$$$, point $$$");
+            MSGFIN(iel);
+            MSGFIN(n + 1);
             MSGUSE(2);
             t = old(0);
         } else if (type == kCylindrical) {

@@ -190,6 +190,47 @@ TEST(TimeseriesImport, RepeatCountsAndUnreadableLines) {
     EXPECT_EQ(abs[1].word(2), 2);
 }
 
+// Broken off in the naming of the series: the series are saved and the
+// command says so; the working file has data (WRITE takes it); the journal
+// replays to the same file. Broken off by a command input file, the run
+// says what was kept.
+TEST(TimeseriesImport, AbortInTheNamingKeepsTheSeriesAndSaysSo) {
+    TempDir dir;
+    write_file(dir.file("motion.TAB"), table(3));
+    const RunResult r = run_brendax({"-L"}, dir.path(),
+                                    "READ TIMESERIES-TABLE ' ' motion .TAB SURGE 'Surge motion' HEAVE ..\n"
+                                    "WRITE KIF-FORMATTED ' ' out ALL\n"
+                                    "EXIT\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_TRUE(has(r.out, "THE NAMING OF THE SERIES WAS BROKEN OFF:")) << r.out;
+    EXPECT_TRUE(has(r.out, "     6 SERIES ARE SAVED IN THE WORKING FILE,      1 OF THEM NAMED.")) << r.out;
+    ASSERT_TRUE(std::filesystem::exists(dir.file("out.KIF"))) << r.out;
+    const auto recs = read_kif(dir.file("out.KIF"));
+    EXPECT_EQ(named(recs, "RDSERIES").size(), 6u);
+    EXPECT_EQ(named(recs, "TDSERIES").size(), 1u);
+
+    TempDir replay;
+    write_file(replay.file("motion.TAB"), table(3));
+    write_file(replay.file("session.jnl"), read_file(dir.file("BRENDAX.JNL")));
+    const RunResult again = run_brendax({"-L", "session.jnl", "/FORCED-EXIT"}, replay.path());
+    EXPECT_EQ(again.exit_code, 0) << again.out << read_file(dir.file("BRENDAX.JNL"));
+    ASSERT_TRUE(std::filesystem::exists(replay.file("out.KIF"))) << again.out;
+    const auto replayed = read_kif(replay.file("out.KIF"));
+    for (const char* name : {"RDSERIES", "TDSERIES", "RVABSCIS", "RVORDINA"}) {
+        ASSERT_EQ(named(replayed, name).size(), named(recs, name).size()) << name;
+        for (std::size_t k = 0; k < named(recs, name).size(); ++k)
+            EXPECT_EQ(named(replayed, name)[k].w, named(recs, name)[k].w) << name;
+    }
+
+    TempDir job;
+    write_file(job.file("motion.TAB"), table(3));
+    const RunResult b = batch(job, " READ TIMESERIES-TABLE ' ' motion .TAB SURGE 'Surge motion' HEAVE ..\n");
+    EXPECT_EQ(b.exit_code, 1) << b.out;
+    EXPECT_TRUE(has(b.out, "COMMAND READ WAS ABORTED BY THE COMMAND INPUT FILE:")) << b.out;
+    EXPECT_TRUE(has(b.out, "WHAT IT DID BEFORE THE ABORT IS KEPT.")) << b.out;
+    EXPECT_FALSE(has(b.out, "IT IS NOT DONE")) << b.out;
+}
+
 // ---- MERGE ------------------------------------------------------------------------
 
 // A model of two shell elements with result cases 1 and 2 (runs 1 and 4).
@@ -505,6 +546,9 @@ TEST(Transform, PointOnTheAxisMarksTheRun) {
     const RunResult r = transform(dir, "TRANSFORM CYLINDRICAL 0 -2 0 Z-AXIS END");
     EXPECT_EQ(r.exit_code, 1) << r.out;
     EXPECT_TRUE(has(r.out, "LOCAL COORDINATE SYSTEM UNDEFINED.")) << r.out;
+    // The point on the axis: element 2, its only point.
+    EXPECT_TRUE(has(r.out, "Original axes will remain.")) << r.out;
+    EXPECT_TRUE(has(r.out, "Element        2, point   1")) << r.out;
     EXPECT_TRUE(has(r.out, "RUN ENDED WITH A FAILED OR REFUSED COMMAND.")) << r.out;
 }
 
