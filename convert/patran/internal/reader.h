@@ -124,6 +124,17 @@ private:
     std::set<int> left_out_;
 };
 
+// The file's last line when it ended without its end of line inside a card
+// (see layout::kCutMark), and its number.
+struct CutCard {
+    bool cut = false;
+    long long line = 0;
+};
+// A read error (status 2) of a packet that holds the cut card is the end of
+// the file inside the packet: said, naming the line, and status 1 returned.
+// Any other status ST comes back as it is.
+int cut_short(const CutCard& cut, int st);
+
 // What packet IT gives for element EXTERNAL, which was left out, is passed
 // over (said, severity 1).
 void say_left_out(int external, int it);
