@@ -306,11 +306,6 @@ int geometry_axes(int kind, std::span<const double> coef, std::span<const double
         }
         return 0;
     }
-    MSGPUT("Direction of the load vector ");
-    MSGPUT("in $$$$$$$$$$$ coordinate system can not be computed");
-    MSGFTX(kind == 4 ? "HYPERPATCH" : "PATCH");
-    MSGPUT("Load is applied in GLOBAL coordinates");
-    MSGUSE(1);
     axes = unit();
     return 1;
 }
@@ -714,8 +709,15 @@ int DistributedLoads::axes_at(const StoredLoad& l, int e, const Element& el, con
         if (st < 0) return fail(st, "PATKAX");
     } else if (x.transformation == -2 && el.coef != nullptr) {
         st = geometry_axes(el.geometry_kind, *el.coef, uvw, axes);
+        if (st > 0 && few_.say("Direction of the load vector in a patch system", 1)) {
+            MSGPUT("Direction of the load vector ");
+            MSGPUT("in $$$$$$$$$$$ coordinate system can not be computed");
+            MSGFTX(el.geometry_kind == 4 ? "HYPERPATCH" : "PATCH");
+            MSGPUT("Load is applied in GLOBAL coordinates");
+            MSGUSE(1);
+        }
     }
-    if (st > 0) {
+    if (st > 0 && few_.say("Load transformation problems for element $$$$$$$$", 1)) {
         MSGPUT("Load transformation problems for element $$$$$$$$");
         MSGFIN(l.external);
         if (face) {

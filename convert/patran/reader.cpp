@@ -2121,8 +2121,7 @@ int Reader::node_load_card(int& frame, std::array<int, 6>& flags, std::array<dou
 // A prescribed displacement: the node's dofs set become prescribed in BNBCD; a SUPER dof drops the load.
 int Reader::prescribe_displacement(int external, int internal, int d, int frame, int t, const std::array<int, 6>& flags,
                                    bool& super) {
-    if (frame != t) {
-        MSGPUT("DISPLACEMENT is specified with transformation $$$$$$$$");
+    if (frame != t && first_line("DISPLACEMENT is specified with transformation $$$$$$$$", 2)) {
         MSGFIN(frame);
         MSGPUT("which is different from the NODE transformation $$$$$$$$");
         MSGFIN(t);
@@ -2150,11 +2149,12 @@ int Reader::prescribe_displacement(int external, int internal, int d, int frame,
             }
             code = 2.0f;
         } else if (rnd(code) == 4) {
-            MSGPUT("Node $$$$$$$$ dof $$ is SUPER,");
-            MSGFIN(external);
-            MSGFIN(j);
-            MSGPUT("prescribed DISPLACEMENT on first level neglected.");
-            MSGUSE(2);
+            if (first_line("Node $$$$$$$$ dof $$ is SUPER,", 2)) {
+                MSGFIN(external);
+                MSGFIN(j);
+                MSGPUT("prescribed DISPLACEMENT on first level neglected.");
+                MSGUSE(2);
+            }
             super = true;
             break;
         }
@@ -2817,13 +2817,15 @@ int Reader::frame_axes(int frame, std::span<const float, 3> point, std::array<fl
         }
     }
     if (!ok) {
-        MSGPUT(fr.type == 2 ? "Direction of the load vector at a point on the z-axis of"
-                            : "Direction of the load vector at the origin of");
-        MSGPUT(fr.type == 2 ? "a CYLINDRICAL coordinate system can not be computed"
-                            : "a SPHERICAL coordinate system can not be computed");
-        MSGUSE(1);
-        MSGPUT("Load is applied in GLOBAL coordinates");
-        MSGUSE(0);
+        const std::string_view first = fr.type == 2 ? "Direction of the load vector at a point on the z-axis of"
+                                                    : "Direction of the load vector at the origin of";
+        if (first_line(first, 1)) {
+            MSGPUT(fr.type == 2 ? "a CYLINDRICAL coordinate system can not be computed"
+                                : "a SPHERICAL coordinate system can not be computed");
+            MSGUSE(1);
+            MSGPUT("Load is applied in GLOBAL coordinates");
+            MSGUSE(0);
+        }
         MXUNIT(axes, 3, 3);
         return 0;
     }

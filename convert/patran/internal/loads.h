@@ -77,7 +77,8 @@ struct LoadedPart {
 bool evaluate_geometry(int kind, std::span<const double> coef, std::span<const double, 3> uvw, int n,
                        std::span<double> out);
 // PATKHT: the axes (columns) of the patch or hyperpatch at the parametric
-// point. 0, or 1 when they cannot be formed (unit matrix, message).
+// point. 0, or 1 when they cannot be formed (unit matrix; the caller says
+// so).
 int geometry_axes(int kind, std::span<const double> coef, std::span<const double, 3> uvw, std::array<float, 9>& axes);
 
 class DistributedLoads {
