@@ -23,12 +23,7 @@ std::string loaded_plate() {
     r[8] = 1.2e-5;
     r[26] = 2.1e11;
     r[29] = 0.3;
-    n.header(3, 1, 1, 20);
-    for (int k = 0; k < 96; k += 5) {
-        std::string c;
-        for (int j = k; j < std::min(96, k + 5); ++j) layout::put_real(c, r[static_cast<std::size_t>(j)]);
-        n.card(c);
-    }
+    n.material(1, 1, r);
     std::string f;
     layout::put_int(f, 0);
     n.header(7, 3, 1, 2).card(f + "111000").reals({10, 20, 30});

@@ -151,12 +151,7 @@ Neutral small_model() {
         r[26] = 2.625e5;
         r[29] = 0.25;
         r[32] = 1.0e5;
-        n.header(3, 1, 1, 20);
-        for (int k = 0; k < 96; k += 5) {
-            std::string c;
-            for (int j = k; j < std::min(96, k + 5); ++j) layout::put_real(c, r[static_cast<std::size_t>(j)]);
-            n.card(c);
-        }
+        n.material(1, 1, r);
     }
     n.header(4, 20, 1, 1, 2, 2, 0, 4).reals({0, 0.01, 2e-5, 3e-5});      // general beam, N4 4
     n.header(4, 30, 1, 1, 4, 4, 0, 2).reals({0, 0.02});                  // shell thickness

@@ -27,16 +27,9 @@ struct Counted {
 
 Counted convert(const std::vector<std::string>& model) {
     brx::test::TempDir dir(true);
-    brx::test::write_file(dir.file("m.INP"), test::lines(model));
-    brx::test::CommandSession s("");
     command_loop_state().failed = false;
-    ConvertRequest rq;
-    rq.model = "m";
-    Counted r;
-    r.status = convert_model(rq);
-    r.screen = s.screen();
-    r.verdict = current_account().verdict();
-    r.failed = command_loop_state().failed;
+    const test::Conversion c = test::convert_model_in(dir, model, ConvertRequest{});
+    Counted r{c.status, c.screen, current_account().verdict(), command_loop_state().failed};
     command_loop_state().failed = false;
     command_loop_state().conversions_failed = 0;
     return r;

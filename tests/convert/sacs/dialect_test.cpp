@@ -21,25 +21,14 @@ using test::expect_values;
 using test::named;
 using test::records;
 
-struct Converted {
-    int status = -99;
-    std::string screen;
-};
+using Converted = test::Conversion;
 
-Converted convert(const brx::test::TempDir& dir, const std::vector<std::string>& model, Dialect d, int superelement = 1,
-                  int length = 1) {
-    brx::test::write_file(dir.file(d == Dialect::kSacs ? "m.INP" : "m.S3D"), test::lines(model));
-    brx::test::CommandSession s("");
+Converted convert(const brx::test::TempDir& dir, const std::vector<std::string>& model, Dialect d,
+                  int superelement = 1) {
     ConvertRequest rq;
     rq.dialect = d;
-    rq.model = "m";
     rq.superelement = superelement;
-    rq.length_choice = length;
-    rq.program_name = "BRENDAX";
-    Converted r;
-    r.status = convert_model(rq);
-    r.screen = s.screen();
-    return r;
+    return test::convert_model_in(dir, model, rq);
 }
 
 // The lines of the .ROS file that begin with PREFIX.
