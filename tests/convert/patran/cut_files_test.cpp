@@ -109,17 +109,26 @@ TEST_F(PatranTest, ACardCountNoFileHoldsClaimsNoMemory) {
     layout::put_int(c2, 0);
     std::string text = n.card(c2 + "  000000").text();
     const std::string line = " 0.000000000E+00 0.000000000E+00 0.0000\n";
+    // The same file with 100 lines after the header first, so that what any
+    // READ takes (the data store's buffers, the file's) is taken before the
+    // peak is measured.
+    brx::test::write_file(dir_.file("small.neu"), text + [&] {
+        std::string lines;
+        for (int k = 0; k < 100; ++k) lines += line;
+        return lines;
+    }());
     text.reserve(text.size() + 400000 * line.size());
     for (int k = 0; k < 400000; ++k) text += line;
     brx::test::write_file(dir_.file("big.neu"), text);
     text.clear();
     text.shrink_to_fit();
     const int code = brx::test::exit_code_in_child([&] {
+        if (read_file(dir_.file("small.neu")) != status::kEndOfFile) return 2;
         const long before = peak_kb();
-        if (read_file(dir_.file("big.neu")) != status::kEndOfFile) return 2;
+        if (read_file(dir_.file("big.neu")) != status::kEndOfFile) return 3;
         // The old reader held every card: 400,000 strings of 40 columns,
         // some 30 MB.
-        return peak_kb() - before < 8 * 1024 ? 0 : 1;
+        return peak_kb() - before < 4 * 1024 ? 0 : 1;
     });
     EXPECT_EQ(code, 0);
 }
