@@ -56,17 +56,6 @@ void wrap(std::vector<std::string>& out, const std::string& first, std::string_v
     if (line != indent) out.push_back(line);
 }
 
-// Only printable characters reach a message: a label or reason from a file
-// may hold any byte.
-std::string printable(std::string_view text) {
-    std::string s(text);
-    for (char& c : s) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u >= 0x7f) c = '?';
-    }
-    return s;
-}
-
 // Puts LINE as the value of a field of its own width: no character of it is
 // taken for a field.
 void put_literal(const std::string& line) {
@@ -79,6 +68,15 @@ void put_literal(const std::string& line) {
 }
 
 }  // namespace
+
+std::string printable(std::string_view text) {
+    std::string s(text);
+    for (char& c : s) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u >= 0x7f) c = '?';
+    }
+    return s;
+}
 
 std::string_view account_kind_name(AccountKind kind) {
     static constexpr std::array<std::string_view, kAccountKinds> kNames = {

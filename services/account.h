@@ -126,6 +126,10 @@ private:
     long long further_stops_ = 0;  // stops beyond those listed
 };
 
+// TEXT as it may go into a message: every byte that is not printable ASCII
+// becomes "?" (a label or reason taken from a file may hold any byte).
+std::string printable(std::string_view text);
+
 // The account of the conversion at hand: open_account starts a new one
 // for CONVERSION ("READ ANSYS", "WRITE PATRAN", "CONVERT SACS" ...).
 ConversionAccount& open_account(std::string_view conversion);

@@ -207,14 +207,7 @@ AnsysState& ansys_state() {
     return state;
 }
 
-std::string shown(std::string_view text) {
-    std::string out(text);
-    for (char& ch : out) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c < 0x20 || c >= 0x7f) ch = '?';
-    }
-    return out;
-}
+std::string shown(std::string_view text) { return printable(text); }
 
 std::string widened(std::string_view text, const std::vector<std::size_t>& widths) {
     std::string line;

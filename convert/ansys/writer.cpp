@@ -1514,6 +1514,17 @@ int Translation::load_case(int u, int lc) {
     };
     int accelerations = 0;  // nodes of prescribed accelerations reported
     int framed = 0;         // nodes in frames of their own reported
+    // A constraint of internal node NODE the D lines cannot carry: counted
+    // in the account under LABEL for REASON; for the first few of a kind
+    // (LISTED) the head of the message is put and true returned, the
+    // caller adding its lines.
+    const auto not_handled = [](int& listed, int node, std::string_view label, std::string_view reason) {
+        current_account().left_out(AccountKind::kLoads, label, reason);
+        if (++listed > kListedLoads) return false;
+        MSGPUT("Node with internal number $$$$$$$$ has reference");
+        MSGFIN(node);
+        return true;
+    };
     for (int i = 1; i <= nn; ++i) {
         const Got b = get("BNBCD", {i});
         if (b.st > 0) continue;
@@ -1528,16 +1539,12 @@ int Translation::load_case(int u, int lc) {
         const bool complex = pres && d.i(3) == 1;
         // A node whose degrees of freedom are in a frame of its own (BNDOF):
         // its D lines are in global directions.
-        if (const Got f = get("BNDOF", {i}); f.st == 0) {
-            current_account().left_out(AccountKind::kLoads, "constraints (BNBCD)",
-                                       "in a nodal frame (BNDOF), written in global directions");
-            if (++framed <= kListedLoads) {
-                MSGPUT("Node with internal number $$$$$$$$ has reference");
-                MSGFIN(i);
-                MSGPUT("to card of type $$$$$$$$$. Currently not handled!!");
-                MSGFTX("BNDOF");
-                MSGUSE(1);
-            }
+        if (const Got f = get("BNDOF", {i}); f.st == 0 &&
+                                              not_handled(framed, i, "constraints (BNBCD)",
+                                                          "in a nodal frame (BNDOF), written in global directions")) {
+            MSGPUT("to card of type $$$$$$$$$. Currently not handled!!");
+            MSGFTX("BNDOF");
+            MSGUSE(1);
         }
         bool dropped = false, written = false;
         for (int k = 1; k <= std::min(6, b.i(2)); ++k) {
@@ -1560,16 +1567,11 @@ int Translation::load_case(int u, int lc) {
         }
         // Node displacements are counted by node, as node forces are.
         if (written) ++counts_[8];
-        if (dropped) {
-            current_account().left_out(AccountKind::kLoads, "prescribed displacements (BNDISPL)",
-                                       "prescribed accelerations (BNDISPL type other than 1)");
-            if (++accelerations <= kListedLoads) {
-                MSGPUT("Node with internal number $$$$$$$$ has reference");
-                MSGFIN(i);
-                MSGPUT("to card of type BNDISPL with specified acceleration.");
-                MSGPUT("Currently not handled!!");
-                MSGUSE(1);
-            }
+        if (dropped && not_handled(accelerations, i, "prescribed displacements (BNDISPL)",
+                                   "prescribed accelerations (BNDISPL type other than 1)")) {
+            MSGPUT("to card of type BNDISPL with specified acceleration.");
+            MSGPUT("Currently not handled!!");
+            MSGUSE(1);
         }
     }
     line(u, " ");

@@ -313,6 +313,34 @@ TEST(AnsysAccount, WriteAnsysMessagesAndCountsByNode) {
     EXPECT_TRUE(has(r.out, "Packet   8 : number of node displacements   written      100")) << r.out;
 }
 
+// Memory that runs out while a file is read: ANAMSG's report, the account
+// says where the READ stopped, nothing is written, the run fails; no stop
+// through the program's last handler. The limit is found by trying: the
+// header asks room for two million nodes at once.
+TEST(AnsysAccount, AllocationFailureIsReportedAndFailsTheRead) {
+    if (kSanitizerBuild) GTEST_SKIP() << "an address space limit and the sanitizers do not go together";
+    if (!fs::exists("/usr/bin/prlimit")) GTEST_SKIP() << "prlimit is not installed";
+    TempDir dir;
+    write_file(dir.file("big.cdb"), "/PREP7\nET,1,188\nNBLOCK,6,SOLID,2000000,2000000\n(3i9,6e21.13e3)\n"
+                                    "        1        0        0 1.0\nN,R5.3,LOC,-1,\nFINISH\n");
+    write_file(dir.file("cmds.JNL"), " READ ANSYS ' ' big 0 1\n");
+    bool reported = false;
+    for (const int mb : {400, 300, 250, 200, 170, 150, 130, 110}) {
+        const RunResult r =
+            run_brendax({"/NAME=session", "/FORCED-EXIT", "/COMMAND=cmds"}, dir.path(), {},
+                        through({"/usr/bin/prlimit", "--as=" + std::to_string(static_cast<long long>(mb) << 20)}));
+        EXPECT_FALSE(has(r.out, "SYSTEM ERROR")) << mb << r.out;
+        if (!has(r.out, "MEMORY ALLOCATION OF ARRAY MODEL STORE")) continue;
+        reported = true;
+        EXPECT_EQ(r.exit_code, 1) << r.out;
+        EXPECT_TRUE(has(r.out, "MEMORY ALLOCATION STATUS RETURNED FROM ROUTINE ANPARS")) << r.out;
+        EXPECT_TRUE(has(r.out, "Stopped early: the memory ran out in ANPARS")) << r.out;
+        EXPECT_TRUE(has(r.out, "Nothing of the file is written to the working file.")) << r.out;
+        break;
+    }
+    EXPECT_TRUE(reported);
+}
+
 // README lists every item the ANSYS converter leaves out as harmless.
 TEST(AnsysAccount, ReadmeListsWhatIsHarmless) {
     std::string readme;
