@@ -92,20 +92,30 @@ long long AccountEntry::left_out() const {
 }
 
 AccountEntry& ConversionAccount::at(AccountKind kind, std::string_view label) {
+    // The entry counted last first: a reader counts a run of one kind.
+    if (last_ < entries_.size() && entries_[last_].kind == kind && entries_[last_].label == label)
+        return entries_[last_];
     std::size_t of_kind = 0;
-    for (AccountEntry& e : entries_) {
+    for (std::size_t k = 0; k < entries_.size(); ++k) {
+        AccountEntry& e = entries_[k];
         if (e.kind != kind) continue;
-        if (e.label == label) return e;
+        if (e.label == label) {
+            last_ = k;
+            return e;
+        }
         ++of_kind;
     }
     if (of_kind >= kEntriesAKind && label != kOtherLabel) return at(kind, kOtherLabel);
     // Kept in kind order, each kind in the order first met.
-    auto pos = std::find_if(entries_.begin(), entries_.end(),
-                            [&](const AccountEntry& e) { return static_cast<int>(e.kind) > static_cast<int>(kind); });
+    const auto pos = std::find_if(entries_.begin(), entries_.end(), [&](const AccountEntry& e) {
+        return static_cast<int>(e.kind) > static_cast<int>(kind);
+    });
     AccountEntry e;
     e.kind = kind;
     e.label = std::string(label);
-    return *entries_.insert(pos, std::move(e));
+    const auto it = entries_.insert(pos, std::move(e));
+    last_ = static_cast<std::size_t>(it - entries_.begin());
+    return *it;
 }
 
 void ConversionAccount::read(AccountKind kind, std::string_view label, long long n) {

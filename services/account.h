@@ -122,6 +122,7 @@ private:
     AccountEntry& at(AccountKind kind, std::string_view label);
     std::string conversion_;
     std::vector<AccountEntry> entries_;
+    std::size_t last_ = static_cast<std::size_t>(-1);  // the entry counted last
     std::vector<std::string> stops_;
     long long further_stops_ = 0;  // stops beyond those listed
 };

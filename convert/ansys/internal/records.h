@@ -67,9 +67,10 @@ int shape_of(int t, const Element& e);
 // the loadcase file on SIDE. 0, or the failing step's status (reported).
 [[nodiscard]] int ANPFEM(int main, int side);
 
-// A parsed model without elements, or whose elements are none of a type
-// this converter translates, is refused: the reason is given (severity 2)
-// and -1 returned; 0 otherwise. Nothing is written.
+// A parsed model of neither an element nor a point mass, or whose elements
+// are none of a type this converter translates (and that has no point
+// mass), is refused: the reason is given (severity 2) and -1 returned; 0
+// otherwise. Nothing is written.
 [[nodiscard]] int check_translated(const ModelStore& store, const AnsysState& st);
 
 // Counts the nodes and elements of the parsed model in the account of the

@@ -77,6 +77,10 @@ TEST(AnsysAccount, ElementRowWhoseFirstFieldDoesNotReadFailsTheRead) {
     EXPECT_FALSE(has(r.out, "conversion successfully completed")) << r.out;
     EXPECT_TRUE(has(r.out, "ONE CONVERSION DID NOT CARRY ALL IT READ: SEE THE ACCOUNT AT ITS END.")) << r.out;
     EXPECT_FALSE(fs::exists(dir.file("out.KIF")));
+    // Two such READs: the run's last message counts them.
+    const RunResult twice = batch_run(dir, " READ ANSYS ' ' model 0 1\n READ ANSYS ' ' model 0 1\n");
+    EXPECT_EQ(twice.exit_code, 1) << twice.out;
+    EXPECT_TRUE(has(twice.out, "2 CONVERSIONS DID NOT CARRY ALL THEY READ: SEE THE ACCOUNTS AT THEIR END.")) << twice.out;
 
     // The whole frame reads as README's example of an account shows it.
     TempDir whole;
