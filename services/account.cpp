@@ -21,6 +21,12 @@ constexpr std::size_t kNumberWidth = 10;
 constexpr std::size_t kLineWidth = 74;
 // Lines a message holds at most before it is flushed (the buffer keeps 24).
 constexpr std::size_t kLinesAMessage = 20;
+// Entries of one kind and reasons of one entry kept apart; those beyond
+// are summed under one label or reason, so that a file of a million
+// distinct words makes neither a million lines nor a search of them each.
+constexpr std::size_t kEntriesAKind = 60;
+constexpr std::size_t kReasonsAnEntry = 40;
+constexpr std::string_view kOtherLabel = "(further kinds, not listed one by one)";
 
 std::string right(const std::string& text, std::size_t width) {
     return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
@@ -50,17 +56,6 @@ void wrap(std::vector<std::string>& out, const std::string& first, std::string_v
     if (line != indent) out.push_back(line);
 }
 
-// Only printable characters reach a message: a label or reason from a file
-// may hold any byte.
-std::string printable(std::string_view text) {
-    std::string s(text);
-    for (char& c : s) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u >= 0x7f) c = '?';
-    }
-    return s;
-}
-
 // Puts LINE as the value of a field of its own width: no character of it is
 // taken for a field.
 void put_literal(const std::string& line) {
@@ -73,6 +68,15 @@ void put_literal(const std::string& line) {
 }
 
 }  // namespace
+
+std::string printable(std::string_view text) {
+    std::string s(text);
+    for (char& c : s) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u >= 0x7f) c = '?';
+    }
+    return s;
+}
 
 std::string_view account_kind_name(AccountKind kind) {
     static constexpr std::array<std::string_view, kAccountKinds> kNames = {
@@ -88,24 +92,42 @@ long long AccountEntry::left_out() const {
 }
 
 AccountEntry& ConversionAccount::at(AccountKind kind, std::string_view label) {
-    for (AccountEntry& e : entries_)
-        if (e.kind == kind && e.label == label) return e;
+    // The entry counted last first: a reader counts a run of one kind.
+    if (last_ < entries_.size() && entries_[last_].kind == kind && entries_[last_].label == label)
+        return entries_[last_];
+    std::size_t of_kind = 0;
+    for (std::size_t k = 0; k < entries_.size(); ++k) {
+        AccountEntry& e = entries_[k];
+        if (e.kind != kind) continue;
+        if (e.label == label) {
+            last_ = k;
+            return e;
+        }
+        ++of_kind;
+    }
+    if (of_kind >= kEntriesAKind && label != kOtherLabel) return at(kind, kOtherLabel);
     // Kept in kind order, each kind in the order first met.
-    auto pos = std::find_if(entries_.begin(), entries_.end(),
-                            [&](const AccountEntry& e) { return static_cast<int>(e.kind) > static_cast<int>(kind); });
+    const auto pos = std::find_if(entries_.begin(), entries_.end(), [&](const AccountEntry& e) {
+        return static_cast<int>(e.kind) > static_cast<int>(kind);
+    });
     AccountEntry e;
     e.kind = kind;
     e.label = std::string(label);
-    return *entries_.insert(pos, std::move(e));
+    const auto it = entries_.insert(pos, std::move(e));
+    last_ = static_cast<std::size_t>(it - entries_.begin());
+    return *it;
 }
 
 void ConversionAccount::read(AccountKind kind, std::string_view label, long long n) {
+    if (n <= 0) return;
     AccountEntry& e = at(kind, label);
     e.read_counted = true;
     e.read += n;
 }
 
-void ConversionAccount::carried(AccountKind kind, std::string_view label, long long n) { at(kind, label).carried += n; }
+void ConversionAccount::carried(AccountKind kind, std::string_view label, long long n) {
+    if (n > 0) at(kind, label).carried += n;
+}
 
 void ConversionAccount::left_out(AccountKind kind, std::string_view label, std::string_view reason, long long n,
                                  Harm harm) {
@@ -116,10 +138,21 @@ void ConversionAccount::left_out(AccountKind kind, std::string_view label, std::
             r.count += n;
             return;
         }
+    if (e.left.size() >= kReasonsAnEntry) {
+        const std::string_view other = harm == Harm::kHarmless ? "further harmless reasons (not listed one by one)"
+                                                               : "further reasons (not listed one by one)";
+        if (reason != other) return left_out(kind, label, other, n, harm);
+    }
     e.left.push_back({std::string(reason), harm, n});
 }
 
-void ConversionAccount::stopped(std::string_view why) { stops_.emplace_back(why); }
+void ConversionAccount::stopped(std::string_view why) {
+    constexpr std::size_t kStopsListed = 20;
+    if (stops_.size() < kStopsListed)
+        stops_.emplace_back(why);
+    else
+        ++further_stops_;
+}
 
 const AccountEntry* ConversionAccount::entry(AccountKind kind, std::string_view label) const {
     for (const AccountEntry& e : entries_)
@@ -176,7 +209,7 @@ AccountVerdict ConversionAccount::verdict() const {
     return harmless() > 0 ? AccountVerdict::kHarmlessLeftOut : AccountVerdict::kClean;
 }
 
-std::vector<std::string> ConversionAccount::lines() const {
+std::vector<std::string> ConversionAccount::lines(bool balance) const {
     std::vector<std::string> out;
     out.push_back("Account of " + printable(conversion_) + ":");
     out.push_back(std::string(kNameWidth, ' ') + right("read", kNumberWidth) + right("carried", kNumberWidth) +
@@ -184,25 +217,31 @@ std::vector<std::string> ConversionAccount::lines() const {
     for (const AccountEntry& e : entries_) {
         std::string name = "  " + std::string(account_kind_name(e.kind));
         if (!e.label.empty()) name += ", " + printable(e.label);
-        if (name.size() > kNameWidth) name = name.substr(0, kNameWidth - 1) + "~";
+        // A name too long for its column stands on a line of its own (cut
+        // at the line's width), the numbers under it.
+        if (name.size() > kNameWidth) {
+            out.push_back(name.substr(0, kLineWidth));
+            name.clear();
+        }
         name.resize(kNameWidth, ' ');
         out.push_back(name + right(e.read_counted ? number(e.read) : "-", kNumberWidth) +
                       right(number(e.carried), kNumberWidth) + right(number(e.left_out()), kNumberWidth));
         for (const AccountReason& r : e.left)
             wrap(out, "      " + number(r.count) + " left out" + (r.harm == Harm::kHarmless ? " (harmless): " : ": "),
                  printable(r.reason));
-        if (const long long u = e.unaccounted(); u > 0)
+        if (const long long u = balance ? e.unaccounted() : 0; u > 0)
             out.push_back("      " + number(u) + " not accounted for: neither carried nor left out");
         else if (u < 0)
             out.push_back("      " + number(-u) + " more carried and left out than read: the counts do not agree");
     }
     if (entries_.empty()) out.push_back("  nothing was read");
     for (const std::string& s : stops_) wrap(out, "  Stopped early: ", printable(s));
+    if (further_stops_ > 0) out.push_back("  Stopped early " + number(further_stops_) + " more times (not listed)");
     return out;
 }
 
-void ConversionAccount::print() const {
-    const std::vector<std::string> ls = lines();
+void ConversionAccount::print(bool balance) const {
+    const std::vector<std::string> ls = lines(balance);
     MSGPUT(" ");
     std::size_t in_message = 1;
     for (const std::string& l : ls) {
@@ -226,21 +265,22 @@ ConversionAccount& current_account() { return services_state().account; }
 
 AccountVerdict close_account(bool completed) {
     const ConversionAccount& a = current_account();
-    a.print();
+    a.print(completed && !a.stopped_early());
     AccountVerdict v = a.verdict();
     const std::string who = printable(a.conversion());
-    if (!completed) {
+    if (a.stopped_early()) {
+        put_literal(who + " stopped early: the conversion failed.");
+        MSGUSE(2);
+    } else if (!completed) {
         put_literal(who + " did not complete: what it read is not all in its output.");
         MSGUSE(2);
         v = AccountVerdict::kLost;
-    } else if (a.stopped_early()) {
-        put_literal(who + " stopped early: the conversion failed.");
-        MSGUSE(2);
     } else if (v == AccountVerdict::kLost) {
         std::vector<std::string> ls;
+        const long long n = a.lost();
         wrap(ls, "",
-             number(a.lost()) + " items were left out that are not harmless: " + who +
-                 " did not carry all it read.");
+             who + " did not carry all it read: " + number(n) +
+                 (n == 1 ? " item left out is not harmless." : " items left out are not harmless."));
         for (const std::string& l : ls) put_literal(l);
         MSGUSE(2);
     } else if (v == AccountVerdict::kHarmlessLeftOut) {

@@ -108,19 +108,28 @@ public:
     AccountVerdict verdict() const;
 
     // The lines of the account as print() puts them: a heading, an entry
-    // line (label, read, carried, left out) per entry, a line per reason
-    // left out, a line per stop; no verdict line.
-    std::vector<std::string> lines() const;
-    // The lines to the message library (severity 0; an entry that loses
-    // something with one star).
-    void print() const;
+    // line per entry (its kind and label in 42 columns, then read, carried
+    // and left out in 10 columns each; a longer name on a line of its
+    // own above the numbers), a line per reason left out, a line per stop;
+    // no verdict line.
+    // BALANCE false (a conversion that did not complete): no line says
+    // what is not accounted for (nothing of it reached the output).
+    std::vector<std::string> lines(bool balance = true) const;
+    // The lines to the message library (severity 0).
+    void print(bool balance = true) const;
 
 private:
     AccountEntry& at(AccountKind kind, std::string_view label);
     std::string conversion_;
     std::vector<AccountEntry> entries_;
+    std::size_t last_ = static_cast<std::size_t>(-1);  // the entry counted last
     std::vector<std::string> stops_;
+    long long further_stops_ = 0;  // stops beyond those listed
 };
+
+// TEXT as it may go into a message: every byte that is not printable ASCII
+// becomes "?" (a label or reason taken from a file may hold any byte).
+std::string printable(std::string_view text);
 
 // The account of the conversion at hand: open_account starts a new one
 // for CONVERSION ("READ ANSYS", "WRITE PATRAN", "CONVERT SACS" ...).

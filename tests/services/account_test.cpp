@@ -123,7 +123,7 @@ TEST_F(Account, LinesNameEveryCountAndReason) {
         << text;
     EXPECT_NE(text.find("      4 left out: not translated: the type has no KARVO element"), std::string::npos) << text;
     EXPECT_NE(text.find("      1 not accounted for"), std::string::npos) << text;
-    EXPECT_NE(text.find("  nodes                                           -         0         3"), std::string::npos)
+    EXPECT_NE(text.find("  nodes                                            -         0         3"), std::string::npos)
         << text;
     EXPECT_NE(text.find("      3 left out (harmless): used by no element"), std::string::npos) << text;
     EXPECT_NE(text.find("  cards, $$ title"), std::string::npos) << text;
@@ -139,7 +139,7 @@ TEST_F(Account, CloseMarksTheRunByTheVerdict) {
     };
     const Row rows[] = {
         {true, false, false, "Everything READ X read was carried."},
-        {true, true, true, "** 1 items were left out that are not harmless: READ X did not carry all it read."},
+        {true, true, true, "** READ X did not carry all it read: 1 item left out is not harmless."},
         {false, false, true, "** READ X did not complete"},
     };
     for (const Row& r : rows) {
