@@ -90,7 +90,7 @@ TEST_F(PatranAccount, NeglectedLoadsFailTheRunWithTwoStarsAndAreSaidAFewTimes) {
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->read, 8);
     EXPECT_EQ(e->left_out(), 8);
-    EXPECT_TRUE(said("** 8 items were left out that are not harmless")) << m;
+    EXPECT_TRUE(said("** READ PATRAN did not carry all it read")) << m;
 }
 
 // A load case the READ command OMITs is left out harmlessly: the run is not

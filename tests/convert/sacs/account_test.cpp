@@ -82,7 +82,7 @@ TEST(Account, LoadLinesAndTermsLeftOutFailTheRun) {
     EXPECT_EQ(terms->carried, 1);
     EXPECT_EQ(terms->left_out(), 1);
     EXPECT_EQ(a.unbalanced(), 0) << r.screen;
-    EXPECT_NE(r.screen.find("** 2 items were left out that are not harmless"), std::string::npos) << r.screen;
+    EXPECT_NE(r.screen.find("** CONVERT SACS did not carry all it read"), std::string::npos) << r.screen;
 }
 
 // A conversion that fails prints its account too, as not completed.
