@@ -8,7 +8,15 @@
 //  - every packet is read as its header and exactly KC data cards; a
 //    packet reader that needs more cards than KC gives a read error with
 //    "Wrong number of data cards", one that needs fewer leaves the rest
-//    unread, so the next header is always where KC says;
+//    unread, so the next header is always where KC says; the cards are
+//    read as the packet reader takes them and the rest read past one at a
+//    time, never held, so memory follows what is used, not what KC says;
+//  - a last line without its end of line that stops inside its card's
+//    fields is the end of the file inside the packet (status 1), never a
+//    shorter number;
+//  - every item read is counted in the READ's account (services/account.h)
+//    as carried or as left out with its reason: nothing is dropped without
+//    a count, and what is not harmless fails the run;
 //  - every count and index taken from a card is checked before it is used:
 //    node counts per element against the element type table, offset counts
 //    against the node count, property value counts against 1000, degrees of

@@ -2,8 +2,9 @@
 // card source with its packet cursor, the record output, and the number
 // tables of the nodes and elements.
 //
-// States of one READ: header expected -> packet cards held (KC cards of the
-// current packet, taken by the packet reader in layout order) -> header
+// States of one READ: header expected -> packet open (its KC cards read
+// from the file as the packet reader takes them, in layout order, and held
+// while the packet lasts) -> the rest of its cards read past -> header
 // expected ... -> end processing (packet 99, or the end of the file between
 // packets) -> saved. Any failure leaves the machinery in "failed" with the
 // first status kept; nothing after it is written.
