@@ -285,9 +285,15 @@ void dispatch(CommandLoopState& s, std::string_view word) {
         end_command(s, mark);
     }
     if (command_aborted_in_file()) {
+        // A command broken off after a step that took effect did that much.
         MSGPUT("COMMAND");
         MSGATX(1, word);
-        MSGATX(1, "WAS ABORTED BY THE COMMAND INPUT FILE: IT IS NOT DONE.");
+        if (command_step_done()) {
+            MSGATX(1, "WAS ABORTED BY THE COMMAND INPUT FILE:");
+            MSGPUT("WHAT IT DID BEFORE THE ABORT IS KEPT.");
+        } else {
+            MSGATX(1, "WAS ABORTED BY THE COMMAND INPUT FILE: IT IS NOT DONE.");
+        }
         MSGUSE(2);
     }
     if (severe_messages() != severe_before && !reports_own_failures(s, word)) mark_run_failed();

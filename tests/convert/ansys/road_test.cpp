@@ -723,11 +723,7 @@ TEST(WriteAnsys, WhatIsLeftOutIsSummedUp) {
     std::filesystem::copy_file(ansys_peers.parent_path() / "patran" / "cyl_cyl.out", dir.file("cyl.OUT"));
     const RunResult r = batch(dir, " READ PATRAN ' ' cyl 1 SUPER SPEC\n END\n WRITE ANSYS ' ' back 1 1\n");
     ASSERT_EQ(r.exit_code, 1) << r.out;
-    const auto count = [&](const std::string& text) {
-        std::size_t n = 0;
-        for (std::size_t at = r.out.find(text); at != std::string::npos; at = r.out.find(text, at + 1)) ++n;
-        return n;
-    };
+    const auto count = [&](const std::string& what) { return times_in(r.out, what); };
     EXPECT_EQ(count("of type   61 is not translated"), 5u) << r.out;
     EXPECT_EQ(count("Missing geometry reference"), 5u) << r.out;
     for (const char* line : {"  elements, element type 61 (SHELL-9NODES)       272         0       272",
