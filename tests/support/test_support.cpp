@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <thread>
 #include <sstream>
 #include <stdexcept>
@@ -17,10 +18,52 @@
 
 namespace brx::test {
 
+namespace {
+
+// The folders this process made and has not taken away yet. A death test's
+// child makes its own and ends through exit(), past every destructor: the
+// exit handler takes those away. A forked child inherits its parent's
+// entries too, so each entry keeps the process that made it.
+struct MadeFolder {
+    pid_t owner;
+    std::filesystem::path path;
+};
+std::mutex made_lock;
+
+std::vector<MadeFolder>& made_folders() {
+    static std::vector<MadeFolder> made;
+    return made;
+}
+
+void remove_own_folders() {
+    const std::lock_guard hold(made_lock);
+    std::error_code ec;
+    for (const MadeFolder& m : made_folders())
+        if (m.owner == ::getpid()) std::filesystem::remove_all(m.path, ec);
+}
+
+void note_made(const std::filesystem::path& path) {
+    static std::once_flag at_exit;
+    std::call_once(at_exit, [] {
+        made_folders();  // made before the handler, so gone only after it has run
+        std::atexit(remove_own_folders);
+    });
+    const std::lock_guard hold(made_lock);
+    made_folders().push_back({::getpid(), path});
+}
+
+void forget_made(const std::filesystem::path& path) {
+    const std::lock_guard hold(made_lock);
+    std::erase_if(made_folders(), [&](const MadeFolder& m) { return m.path == path; });
+}
+
+}  // namespace
+
 TempDir::TempDir(bool enter) {
     std::string templ = (std::filesystem::temp_directory_path() / "brxtestXXXXXX").string();
     if (!::mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
     path_ = templ;
+    note_made(path_);
     if (enter) {
         old_cwd_ = std::filesystem::current_path();
         std::filesystem::current_path(path_);
@@ -32,6 +75,7 @@ TempDir::~TempDir() {
     std::error_code ec;
     if (entered_) std::filesystem::current_path(old_cwd_, ec);
     std::filesystem::remove_all(path_, ec);
+    forget_made(path_);
 }
 
 std::string read_file(const std::string& path) {
