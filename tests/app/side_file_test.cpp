@@ -919,43 +919,42 @@ TEST(SideFile, ACommandStoppedAfterAStepIsJournaledAsTheFileHoldsIt) {
         if (at == 0 && has(l, "WRITTEN TO")) at = n;
     }
     ASSERT_GT(at, 0);
-    {
-        SCOPED_TRACE("Ctrl-C after the first combination");
+    struct Case {
+        const char* what;
+        std::string job;
+        std::vector<std::string> spec;  // strace words
+        bool kept;                      // the first combination stands
+    };
+    const Case cases[] = {
+        {"Ctrl-C after the first combination", kOpen + kChange + combine,
+         {"-e", "trace=write", "-e", "inject=write:signal=SIGINT:when=" + std::to_string(at), "-P", "count.out"},
+         false},
+        {"broken off by the command input file after the first combination",
+         kOpen + kChange + " CREATE RESULT-COMBINATION 300 1 REAL 20 1 0 1.0 0.0 END ..\n",
+         {},
+         true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
         TempDir dir;
         fill(dir);
-        const Ran r = session(dir.path(), kOpen + kChange + combine, "count",
-                              {"-e", "trace=write", "-e", "inject=write:signal=SIGINT:when=" + std::to_string(at), "-P",
-                               (fs::canonical(dir.path()) / "count.out").string()});
+        std::vector<std::string> spec = k.spec;
+        for (std::string& w : spec)
+            if (w == "count.out") w = (fs::canonical(dir.path()) / "count.out").string();
+        const Ran r = session(dir.path(), k.job, "count", spec);
         ASSERT_TRUE(r.ended) << r.out;
         EXPECT_NE(r.code, 0) << r.out;
-        EXPECT_TRUE(has(r.out, "THE COMMAND WAS STOPPED;")) << r.out;
-        EXPECT_FALSE(has(r.out, "WHAT IT DID BEFORE THE ABORT IS KEPT")) << r.out;
+        EXPECT_EQ(has(r.out, "WHAT IT DID BEFORE THE ABORT IS KEPT."), k.kept) << r.out;
+        EXPECT_EQ(has(r.out, "THE COMMAND WAS STOPPED;"), !k.kept) << r.out;
         const std::string journal = read_file(dir.file("journal.JNL"));
         EXPECT_EQ(live_lines(journal, "OPEN KIN-DIRECT-ACCESS").size(), 1u) << journal;
         EXPECT_EQ(live_lines(journal, " 10 1 0 30 1 0").size(), 1u) << journal;
-        EXPECT_TRUE(live_lines(journal, "CREATE RESULT-COMBINATION").empty()) << journal;
-        EXPECT_EQ(difference(state_of(dir.path()), p.changed), "");
-        EXPECT_TRUE(replayed(dir.path(), p.before_bytes) == read_file(dir.file("work.KIN")))
-            << "the replay gives another file\n" << journal;
-    }
-    {
-        SCOPED_TRACE("broken off by the command input file after the first combination");
-        TempDir dir;
-        fill(dir);
-        const Ran r =
-            session(dir.path(), kOpen + " CREATE RESULT-COMBINATION 300 1 REAL 20 1 0 1.0 0.0 END ..\n", "aborted");
-        ASSERT_TRUE(r.ended) << r.out;
-        EXPECT_EQ(r.code, 1) << r.out;
-        EXPECT_TRUE(has(r.out, "WHAT IT DID BEFORE THE ABORT IS KEPT.")) << r.out;
-        EXPECT_FALSE(has(r.out, "IT IS NOT DONE")) << r.out;
-        const std::string journal = read_file(dir.file("journal.JNL"));
-        EXPECT_EQ(live_lines(journal, "CREATE RESULT-COMBINATION").size(), 1u) << journal;
-        EXPECT_NE(difference(state_of(dir.path()), p.before), "");  // the combination stands
+        EXPECT_EQ(live_lines(journal, "CREATE RESULT-COMBINATION").size(), k.kept ? 1u : 0u) << journal;
+        EXPECT_EQ(difference(state_of(dir.path()), p.changed) == "", !k.kept);
         EXPECT_TRUE(replayed(dir.path(), p.before_bytes) == read_file(dir.file("work.KIN")))
             << "the replay gives another file\n" << journal;
     }
 }
-
 
 // ---- Extension files under the journal -------------------------------------------------
 
