@@ -1140,5 +1140,34 @@ TEST(ExtensionSideFile, AnExtensionFileThatCannotBeOpenedLeavesTheFileInUseOpen)
     }
 }
 
+
+// SET broken off at its menu after it gave the working file an extension
+// file: the extension stands (the working file's head names it), so the
+// journal keeps the sub-command, and a replay of the journal makes both
+// files byte for byte as the session left them.
+TEST(ExtensionSideFile, ASetBrokenOffAfterTheExtensionIsJournaledWithIt) {
+    TempDir dir, again;
+    const Ran r = session(dir.path(),
+                          " OPEN KIN-DIRECT-ACCESS ' ' work NEW\n"
+                          " SET EXTENSION-WORKING-FILE ' ' more 200000 ..\n",
+                          "set");
+    ASSERT_TRUE(r.ended) << r.out;
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(has(r.out, "EXTENSION WORKING FILE OPENED.")) << r.out;
+    EXPECT_TRUE(has(r.out, "WHAT IT DID BEFORE THE ABORT IS KEPT.")) << r.out;
+    const std::string journal = read_file(dir.file("journal.JNL"));
+    EXPECT_EQ(live_lines(journal, "EXTENSION-WORKING-FILE").size(), 1u) << journal;
+    std::string replay;
+    for (const std::string& line : read_lines(dir.file("journal.JNL")))
+        if (line.rfind("%%", 0) != 0) replay += line + "\n";
+    const Ran re = session(again.path(), replay, "replay");
+    EXPECT_EQ(re.code, 0) << re.out;
+    for (const char* file : {"work.KIN", "more.KIN2"}) {
+        SCOPED_TRACE(file);
+        ASSERT_TRUE(fs::exists(again.file(file)));
+        EXPECT_TRUE(read_file(again.file(file)) == read_file(dir.file(file))) << "the replay gives another file";
+    }
+}
+
 }  // namespace
 }  // namespace brx::test
