@@ -182,10 +182,14 @@ void journal_command_taken_back();
 // written, a result case renamed) marks it: an abort after this point
 // journals the command up to here, followed by ENDING (the answer that ends
 // the command cleanly at its next question, such as END), so that a replay
-// makes the same changes; only the rest becomes a comment.
+// makes the same changes; only the rest becomes a comment. A command that
+// is then not done (journal_command_end(false)) keeps none of its steps.
 void journal_step_done(std::string_view ending);
-// True when the command in progress marked a step that took effect
-// (journal_step_done): broken off after it, the command did that much.
+// True when the command in progress (or the one that just ended) marked a
+// step that took effect (journal_step_done) and that step stands: broken off
+// after it, the command did that much. False again once the command is
+// ended as not done or its journaled records are taken back (its steps were
+// put back with the rest), and when the next command starts.
 [[nodiscard]] bool command_step_done();
 // Append NQUOTE quote characters and CH to the accepted text, CH to the
 // parameter text.

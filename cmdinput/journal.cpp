@@ -215,7 +215,10 @@ std::string aborted_record(std::string_view record) {
 
 void journal_command_end(bool done) {
     auto& s = st();
-    s.step_done = false;
+    // A command that was not done keeps none of its steps: what they did was
+    // put back with the rest. One done (or aborted after a step) keeps them,
+    // and says so, until the next command starts.
+    if (!done) s.step_done = false;
     if (!s.holding) return;
     s.holding = false;
     const bool aborted = !done || !s.command_active;
@@ -226,8 +229,10 @@ void journal_command_end(bool done) {
     s.held_done = 0;
     s.step_ending.clear();
     if (!s.journal_set) return;
-    // A failed write is reported and ends the journal (journal_write).
-    const std::size_t kept = !aborted ? held.size() : ending.empty() ? 0 : stepped;
+    // A failed write is reported and ends the journal (journal_write). Of a
+    // command aborted after a step that took effect, the records up to that
+    // step and the answer that ends it; of one not done, none.
+    const std::size_t kept = !aborted ? held.size() : !done || ending.empty() ? 0 : stepped;
     for (std::size_t k = 0; k < kept; ++k)
         if (!journal_write(held[k].text)) return;
     if (aborted && kept > 0 && !journal_write(" " + ending)) return;
@@ -254,6 +259,7 @@ bool journal_command_ahead() {
 
 void journal_command_taken_back() {
     auto& s = st();
+    s.step_done = false;
     const std::vector<CommandInputState::HeldRecord> records = std::move(s.ahead);
     const std::int64_t at = s.ahead_at;
     s.ahead.clear();
@@ -284,6 +290,10 @@ void start_held_command() {
     s.held_done = 0;
     s.step_ending.clear();
     s.step_done = false;
+    // What an earlier command journaled ahead stands or was taken back by
+    // now: only this command's own records may be taken back.
+    s.ahead.clear();
+    s.ahead_at = -1;
 }
 
 void accepted_append(std::string_view text) {

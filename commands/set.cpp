@@ -631,6 +631,10 @@ void SPRSET(CommandLoopState& s) {
         default: return;
         }
         if (TRMNAT()) return;
+        // Done: what it set stands (a new working file, an extension file in
+        // the working file's head, a setting), so an abort at a later
+        // question of SET keeps it in the journal, as the session has it.
+        journal_step_done("END");
     }
 }
 

@@ -7,7 +7,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "base/files.h"
 #include "base/message.h"
@@ -61,6 +65,94 @@ void tell_backup_of_missing(const std::string& file) {
     MSGUSE(2);
 }
 
+// The extension file that the head of the working file at PATH names in its
+// record "EXTEND" (its name from data word 5 on, as packed text), read from
+// the disk without opening the file: the head lies in the file's first
+// sector, a chain of records of 4-byte words (the packed name, whose first
+// word is 8 x 256 + 3, its length L, L - 1 data words). Empty when it names
+// none, or its head is not one this check reads (the other byte order, a
+// record moved on by IEXT): its open then says the rest.
+std::string extension_named_in(const std::string& path) {
+    constexpr std::int32_t kHeadWord = 8 * 256 + 3;
+    constexpr std::int32_t kLongestRecord = 64;
+    constexpr int kMostRecords = 1000;
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::int32_t> words(2 * 4096);
+    in.read(reinterpret_cast<char*>(words.data()), static_cast<std::streamsize>(words.size() * 4));
+    const auto n = static_cast<std::size_t>(in.gcount()) / 4;
+    std::size_t at = 0;
+    for (int count = 0; count < kMostRecords && at + 4 <= n && words[at] == kHeadWord; ++count) {
+        std::string name(8, ' ');
+        std::memcpy(name.data(), &words[at + 1], 8);
+        const std::string_view kind = trim_right(name);
+        const std::int32_t l = words[at + 3];
+        if (l < 1 || l > kLongestRecord || at + 3 + static_cast<std::size_t>(l) > n) return {};
+        const bool first = kind == "KULMEX" || kind == "SCRATCH" || kind == "UNKNOWN" || kind == "EMPTY";
+        if (count == 0 ? !first : kind == "EXTEND") {
+            if (count == 0 || l <= 5) return {};
+            const std::string text =
+                unpack_text(std::span<const std::int32_t>(words.data() + at + 8, static_cast<std::size_t>(l - 5)));
+            return std::string(trim_right(text));
+        }
+        if (count > 0 && kind != "FILENAME" && kind != "ALLOCATE" && kind != "RESULTS") return {};
+        at += 3 + static_cast<std::size_t>(l);
+    }
+    return {};
+}
+
+// The extension files of the working file FILE, in the order of the chain
+// (each named by the head of the one before; a name is never taken twice).
+std::vector<std::string> extensions_of(const std::string& file) {
+    constexpr int kLongestChain = 25;
+    std::vector<std::string> chain;
+    std::set<std::string> seen = {file};
+    for (std::string at = file; static_cast<int>(chain.size()) < kLongestChain;) {
+        std::string next = extension_named_in(at);
+        if (next.empty() || !seen.insert(next).second) break;
+        chain.push_back(next);
+        at = std::move(next);
+    }
+    return chain;
+}
+
+// The extension files of the working file FILE, each as its open will
+// need it: there, a plain file, not left in the middle of a command without
+// its side file, not cut. False when one is not (reported, with what to
+// do): the file is not opened, and the file in use stays open.
+[[nodiscard]] bool extensions_can_open(const std::string& file, FixedText& answer) {
+    for (const std::string& ext : extensions_of(file)) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(ext, ec)) {
+            MSGPUT("THE WORKING FILE GOES ON IN AN EXTENSION FILE THAT IS NOT FOUND:");
+            MSGATX(1, ext);
+            MSGPUT("IT HOLDS THE DATA PAST THE FILE'S MAXIMUM SIZE; THE FILE IS NOT OPENED:");
+            MSGATX(1, file);
+            MSGPUT("PUT THE EXTENSION FILE BACK UNDER THAT NAME (A COPY OF A WORKING FILE");
+            MSGPUT("NEEDS ITS EXTENSION FILES), THEN OPEN THE FILE AGAIN.");
+            MSGUSE(2);
+            answer = "NOT FOUND";
+            return false;
+        }
+        if (md_file_orphaned(ext, true)) {  // reported
+            MSGPUT("IT IS AN EXTENSION FILE OF THE WORKING FILE, WHICH IS NOT OPENED:");
+            MSGATX(1, file);
+            MSGUSE(2);
+            answer = "ERROR";
+            return false;
+        }
+        if (md_file_cut(ext)) {
+            MSGPUT("THE EXTENSION FILE IS SHORTER THAN ITS HEAD SAYS (CUT OR DAMAGED):");
+            MSGATX(1, ext);
+            MSGPUT("IT HOLDS THE DATA PAST THE MAXIMUM SIZE OF THE FILE, WHICH IS NOT OPENED:");
+            MSGATX(1, file);
+            MSGUSE(2);
+            answer = "ERROR";
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 bool working_file_can_open(std::string_view prefix, std::string_view name, std::string_view ext,
@@ -111,7 +203,7 @@ bool working_file_can_open(std::string_view prefix, std::string_view name, std::
             answer = "ERROR";
             return false;
         }
-        return true;
+        return extensions_can_open(file, answer);
     }
     if (status == "NEW") {
         std::filesystem::path dir = std::filesystem::path(file).parent_path();

@@ -832,5 +832,342 @@ TEST(SideFile, NoChangeStandsWithoutItsCommandInTheJournal) {
     EXPECT_GT(changed, 0) << "no kill came after the change stood";
 }
 
+
+// ---- The journal of commands that stop, and its replay --------------------------------
+
+// The journal of a session in DIR (journal.JNL) replayed on a copy of the
+// working file as it was at the session's start (BEFORE): the working file
+// the replay leaves, byte for byte.
+std::string replayed(const fs::path& dir, const std::string& before) {
+    TempDir again;
+    write_file(again.file("work.KIN"), before);
+    write_file(again.file("source.KIN"), before);
+    std::string journal;
+    for (const std::string& line : read_lines((dir / "journal.JNL").string()))
+        if (line.rfind("%%", 0) != 0) journal += line + "\n";
+    const Ran r = session(again.path(), journal, "replay");
+    EXPECT_TRUE(r.ended) << r.out;
+    return read_file(again.file("work.KIN"));
+}
+
+// The commands of JOURNAL as they stand in it, live (not comments).
+std::vector<std::string> live_lines(const std::string& journal, const std::string& word) {
+    std::vector<std::string> live;
+    for (const std::string& line : journal_lines_of(journal, word))
+        if (!has(line, "%")) live.push_back(line);
+    return live;
+}
+
+// A command that fails before its commit, after an earlier one stood
+// (journaled ahead of its commit): only the failed command becomes comments;
+// the one that stood stays journaled as it was done, and a replay of the
+// journal gives the file the session left, byte for byte. The CHANGEs
+// rename cases one by one (each a step that took effect): a CHANGE that
+// fails keeps none of them live, since none of them stands.
+TEST(SideFile, AFailedCommandTakesBackOnlyItsOwnLinesAndTheJournalReplays) {
+    if (!strace_usable()) GTEST_SKIP() << kNoStrace;
+    const std::string& first = kChange;  // 10 -> 30
+    const std::string second = " CHANGE RESULTCASE-NUMBER ALL 20 1 0 40 1 0 END\n";
+    TempDir count, count2;
+    fill(count);
+    fill(count2);
+    const int opening = calls_in(count.path(), kOpen + first, watched(count.path(), false), {"fsync"})["fsync"];
+    const int all = calls_in(count2.path(), kOpen + first + second, watched(count2.path(), false), {"fsync"})["fsync"];
+    ASSERT_GT(all, opening);
+    for (const int when : moments(opening, all)) {
+        SCOPED_TRACE("fsync " + std::to_string(when) + " of " + std::to_string(all));
+        TempDir dir;
+        fill(dir);
+        std::vector<std::string> spec = {"-e", "trace=fsync", "-e",
+                                         "inject=fsync:error=EIO:when=" + std::to_string(when)};
+        const std::vector<std::string> watch = watched(dir.path(), false);
+        spec.insert(spec.end(), watch.begin(), watch.end());
+        const Ran r = session(dir.path(), kOpen + first + second, "sync", spec);
+        ASSERT_TRUE(r.ended) << r.out;
+        EXPECT_EQ(r.code, 1) << r.out;
+        const std::string journal = read_file(dir.file("journal.JNL"));
+        EXPECT_EQ(live_lines(journal, " 10 1 0 30 1 0").size(), 1u) << journal;
+        EXPECT_TRUE(live_lines(journal, " 20 1 0 40 1 0").empty()) << journal;
+        EXPECT_FALSE(journal_lines_of(journal, "%  ABORTED:  20 1 0 40 1 0").empty()) << journal;
+        EXPECT_EQ(difference(state_of(dir.path()), prepared().changed), "");
+        EXPECT_TRUE(replayed(dir.path(), prepared().before_bytes) == read_file(dir.file("work.KIN")))
+            << "the replay gives another file\n" << journal;
+    }
+}
+
+// A command stopped by Ctrl-C after a step that took effect (a combination
+// written) is put back whole: the journal keeps nothing of it live, and the
+// commands before it as they were; the replay gives the same file. Broken
+// off by the command input file after that step instead, the step stands:
+// the run says so, the journal keeps the command up to it, and the replay
+// gives the same file.
+TEST(SideFile, ACommandStoppedAfterAStepIsJournaledAsTheFileHoldsIt) {
+    if (!strace_usable()) GTEST_SKIP() << kNoStrace;
+    const Prepared& p = prepared();
+    const std::string combine =
+        " CREATE RESULT-COMBINATION 300 1 REAL 20 1 0 1.0 0.0 END\n 301 1 REAL 30 1 0 2.0 0.0 END\n END\n";
+    // The write of the message that says the first combination is written.
+    TempDir count;
+    fill(count);
+    const std::string trace = count.file("writes.txt");
+    const Ran counted = session(count.path(), kOpen + kChange + combine, "count",
+                                {"-o", trace, "-e", "trace=write", "-P", (fs::canonical(count.path()) / "count.out").string()});
+    ASSERT_EQ(counted.code, 0) << counted.out;
+    int n = 0, at = 0;
+    for (const std::string& l : read_lines(trace)) {
+        n += has(l, "write(") ? 1 : 0;
+        if (at == 0 && has(l, "WRITTEN TO")) at = n;
+    }
+    ASSERT_GT(at, 0);
+    struct Case {
+        const char* what;
+        std::string job;
+        std::vector<std::string> spec;  // strace words
+        bool kept;                      // the first combination stands
+    };
+    const Case cases[] = {
+        {"Ctrl-C after the first combination", kOpen + kChange + combine,
+         {"-e", "trace=write", "-e", "inject=write:signal=SIGINT:when=" + std::to_string(at), "-P", "count.out"},
+         false},
+        {"broken off by the command input file after the first combination",
+         kOpen + kChange + " CREATE RESULT-COMBINATION 300 1 REAL 20 1 0 1.0 0.0 END ..\n",
+         {},
+         true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        TempDir dir;
+        fill(dir);
+        std::vector<std::string> spec = k.spec;
+        for (std::string& w : spec)
+            if (w == "count.out") w = (fs::canonical(dir.path()) / "count.out").string();
+        const Ran r = session(dir.path(), k.job, "count", spec);
+        ASSERT_TRUE(r.ended) << r.out;
+        EXPECT_NE(r.code, 0) << r.out;
+        EXPECT_EQ(has(r.out, "WHAT IT DID BEFORE THE ABORT IS KEPT."), k.kept) << r.out;
+        EXPECT_EQ(has(r.out, "THE COMMAND WAS STOPPED;"), !k.kept) << r.out;
+        const std::string journal = read_file(dir.file("journal.JNL"));
+        EXPECT_EQ(live_lines(journal, "OPEN KIN-DIRECT-ACCESS").size(), 1u) << journal;
+        EXPECT_EQ(live_lines(journal, " 10 1 0 30 1 0").size(), 1u) << journal;
+        EXPECT_EQ(live_lines(journal, "CREATE RESULT-COMBINATION").size(), k.kept ? 1u : 0u) << journal;
+        EXPECT_EQ(difference(state_of(dir.path()), p.changed) == "", !k.kept);
+        EXPECT_TRUE(replayed(dir.path(), p.before_bytes) == read_file(dir.file("work.KIN")))
+            << "the replay gives another file\n" << journal;
+    }
+}
+
+// ---- Extension files under the journal -------------------------------------------------
+
+// A working file of a small model whose maximum size (SET
+// EXTENSION-WORKING-FILE) the model of kNodes nodes, read into it next, goes
+// far past: that READ goes on in the extension file more.KIN2.
+struct Extended {
+    TempDir dir;
+    std::string before, after;           // as read back
+    std::string work_bytes, more_bytes;  // before the READ
+};
+
+const std::string kReadOn = kOpen + " READ KIF-FORMATTED ' ' m ALL\n";
+
+// A folder with the working file and its extension before the READ, and the
+// model to read.
+void fill_extended(const TempDir& d, const Extended& e) {
+    write_file(d.file("work.KIN"), e.work_bytes);
+    write_file(d.file("more.KIN2"), e.more_bytes);
+    fs::copy_file(e.dir.file("m.KIF"), d.file("m.KIF"));
+}
+
+const Extended& extended() {
+    static const std::unique_ptr<Extended> e = [] {
+        auto q = std::make_unique<Extended>();  // made once for the test program
+        write_kif(q->dir.file("small.KIF"), model(20));
+        write_kif(q->dir.file("m.KIF"), model(kNodes));
+        const Ran made = session(q->dir.path(),
+                                 " OPEN KIN-DIRECT-ACCESS ' ' work NEW\n"
+                                 " SET EXTENSION-WORKING-FILE ' ' more 200000 END\n"
+                                 " READ KIF-FORMATTED ' ' small ALL\n",
+                                 "make");
+        EXPECT_EQ(made.code, 0) << made.out;
+        q->work_bytes = read_file(q->dir.file("work.KIN"));
+        q->more_bytes = read_file(q->dir.file("more.KIN2"));
+        q->before = state_of(q->dir.path());
+        TempDir c;
+        fill_extended(c, *q);
+        const Ran read = session(c.path(), kReadOn, "read");
+        EXPECT_EQ(read.code, 0) << read.out;
+        EXPECT_GT(fs::file_size(c.file("more.KIN2")), q->more_bytes.size() + 100000) << "the READ did not go on";
+        q->after = state_of(c.path());
+        return q;
+    }();
+    return *e;
+}
+
+// The strace words that watch the working file and its extension in DIR.
+std::vector<std::string> both_files(const fs::path& dir) {
+    const fs::path folder = fs::canonical(dir);
+    return {"-P", (folder / "work.KIN").string(), "-P", (folder / "more.KIN2").string()};
+}
+
+// The folder as before the READ: both files byte for byte, no side file.
+void expect_as_before(const TempDir& dir, const Extended& e) {
+    EXPECT_TRUE(read_file(dir.file("work.KIN")) == e.work_bytes) << "the working file's bytes changed";
+    EXPECT_TRUE(read_file(dir.file("more.KIN2")) == e.more_bytes) << "the extension file's bytes changed";
+    EXPECT_FALSE(fs::exists(side_of(dir.path())));
+    EXPECT_FALSE(fs::exists(side_of(dir.path(), "more.KIN2")));
+}
+
+// A READ that goes on into the extension file, killed at a write of either
+// file: the next open finds both as before the READ, byte for byte, or the
+// model read; no side file is left.
+TEST(ExtensionSideFile, AKilledReadLeavesBothFilesBeforeOrAfterIt) {
+    if (!strace_usable()) GTEST_SKIP() << kNoStrace;
+    const Extended& e = extended();
+    ASSERT_NE(e.before, e.after);
+    TempDir count;
+    fill_extended(count, e);
+    const int writes = calls_in(count.path(), kReadOn, both_files(count.path()), {"pwrite64"})["pwrite64"];
+    ASSERT_GT(writes, 10);
+    std::vector<int> points = moments(0, writes);
+    points.push_back(writes / 2);
+    bool some_before = false;
+    for (const int when : points) {
+        SCOPED_TRACE("pwrite64 " + std::to_string(when) + " of " + std::to_string(writes));
+        TempDir dir;
+        fill_extended(dir, e);
+        const Ran r = killed_at(dir.path(), kReadOn, both_files(dir.path()), "pwrite64", when);
+        ASSERT_TRUE(r.ended) << r.out;
+        const std::string now = state_of(dir.path());
+        EXPECT_TRUE(now == e.before || now == e.after) << difference(now, e.before);
+        if (now == e.before) {
+            some_before = true;
+            expect_as_before(dir, e);
+        }
+        EXPECT_FALSE(fs::exists(side_of(dir.path(), "more.KIN2")));
+    }
+    EXPECT_TRUE(some_before);
+}
+
+// A failed sync of the extension file fails the READ and the run, and both
+// files are put back as they were, byte for byte.
+TEST(ExtensionSideFile, AFailedSyncOfTheExtensionFailsTheReadAndPutsBothBack) {
+    if (!strace_usable()) GTEST_SKIP() << kNoStrace;
+    const Extended& e = extended();
+    const auto watch = [](const fs::path& dir) {
+        return std::vector<std::string>{"-P", (fs::canonical(dir) / "more.KIN2").string()};
+    };
+    TempDir count, count2;
+    fill_extended(count, e);
+    fill_extended(count2, e);
+    const int opening = calls_in(count.path(), kOpen, watch(count.path()), {"fsync"})["fsync"];
+    const int all = calls_in(count2.path(), kReadOn, watch(count2.path()), {"fsync"})["fsync"];
+    ASSERT_GT(all, opening);
+    for (const int when : moments(opening, all)) {
+        SCOPED_TRACE("fsync " + std::to_string(when) + " of " + std::to_string(all));
+        TempDir dir;
+        fill_extended(dir, e);
+        std::vector<std::string> spec = {"-e", "trace=fsync", "-e",
+                                         "inject=fsync:error=EIO:when=" + std::to_string(when)};
+        const std::vector<std::string> w = watch(dir.path());
+        spec.insert(spec.end(), w.begin(), w.end());
+        const Ran r = session(dir.path(), kReadOn, "sync", spec);
+        ASSERT_TRUE(r.ended) << r.out;
+        EXPECT_EQ(r.code, 1) << r.out;
+        EXPECT_TRUE(has(r.out, "(INPUT/OUTPUT ERROR):")) << r.out;
+        EXPECT_TRUE(live_lines(read_file(dir.file("journal.JNL")), "READ KIF-FORMATTED").empty());
+        expect_as_before(dir, e);
+        EXPECT_EQ(difference(state_of(dir.path()), e.before), "");
+    }
+}
+
+// An extension file that the working file's open would not take (missing,
+// left in the middle of a command without its side file, cut) is found
+// before the file in use is closed: the OPEN fails with a message that
+// names it, the batch run ends with 1, the working file in use stays open
+// (WRITE writes it), and neither file of the chain is changed.
+TEST(ExtensionSideFile, AnExtensionFileThatCannotBeOpenedLeavesTheFileInUseOpen) {
+    if (!strace_usable()) GTEST_SKIP() << kNoStrace;
+    const Extended& e = extended();
+    const Prepared& p = prepared();
+    struct Case {
+        const char* what;
+        std::function<void(const TempDir& dir)> plant;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"the extension file moved away",
+         [](const TempDir& dir) { fs::rename(dir.file("more.KIN2"), dir.file("elsewhere.KIN2")); },
+         "THE WORKING FILE GOES ON IN AN EXTENSION FILE THAT IS NOT FOUND:"},
+        {"a killed READ, the extension's side file removed",
+         [](const TempDir& dir) {
+             kill_late(dir.path(), kReadOn, 3, "more.KIN2");
+             fs::remove(side_of(dir.path(), "more.KIN2"));
+         },
+         "THE FILE WAS LEFT IN THE MIDDLE OF A COMMAND BY A RUN THAT STOPPED"},
+        {"the extension file cut",
+         [](const TempDir& dir) {
+             TempDir c;
+             fill_extended(c, extended());
+             ASSERT_EQ(session(c.path(), kReadOn, "read").code, 0);
+             const std::string more = read_file(c.file("more.KIN2"));
+             write_file(dir.file("work.KIN"), read_file(c.file("work.KIN")));
+             write_file(dir.file("more.KIN2"), more.substr(0, more.size() / 2));
+         },
+         "THE EXTENSION FILE IS SHORTER THAN ITS HEAD SAYS"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        TempDir dir;
+        fill_extended(dir, e);
+        ASSERT_NO_FATAL_FAILURE(k.plant(dir));
+        const std::string work = read_file(dir.file("work.KIN"));
+        const std::string more = fs::exists(dir.file("more.KIN2")) ? read_file(dir.file("more.KIN2")) : "";
+        write_file(dir.file("good.KIN"), p.changed_bytes);
+        const Ran r = session(dir.path(),
+                              " OPEN KIN-DIRECT-ACCESS ' ' good OLD READ-ONLY\n"
+                              " OPEN KIN-DIRECT-ACCESS ' ' work OLD WRITE-PERMITTED\n"
+                              " WRITE KIF-FORMATTED ' ' out ALL\n",
+                              "missing");
+        ASSERT_TRUE(r.ended) << r.out;
+        EXPECT_EQ(r.code, 1) << r.out;
+        EXPECT_TRUE(has(r.out, k.told)) << r.out;
+        EXPECT_TRUE(has(r.out, "more.KIN2")) << r.out;
+        ASSERT_TRUE(fs::exists(dir.file("out.KIF"))) << r.out;
+        EXPECT_EQ(difference(records_of(dir.file("out.KIF")), p.changed), "");
+        EXPECT_TRUE(read_file(dir.file("work.KIN")) == work) << "the working file's bytes changed";
+        if (!more.empty()) {
+            EXPECT_TRUE(read_file(dir.file("more.KIN2")) == more) << "the extension file's bytes changed";
+        }
+    }
+}
+
+
+// SET broken off at its menu after it gave the working file an extension
+// file: the extension stands (the working file's head names it), so the
+// journal keeps the sub-command, and a replay of the journal makes both
+// files byte for byte as the session left them.
+TEST(ExtensionSideFile, ASetBrokenOffAfterTheExtensionIsJournaledWithIt) {
+    TempDir dir, again;
+    const Ran r = session(dir.path(),
+                          " OPEN KIN-DIRECT-ACCESS ' ' work NEW\n"
+                          " SET EXTENSION-WORKING-FILE ' ' more 200000 ..\n",
+                          "set");
+    ASSERT_TRUE(r.ended) << r.out;
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(has(r.out, "EXTENSION WORKING FILE OPENED.")) << r.out;
+    EXPECT_TRUE(has(r.out, "WHAT IT DID BEFORE THE ABORT IS KEPT.")) << r.out;
+    const std::string journal = read_file(dir.file("journal.JNL"));
+    EXPECT_EQ(live_lines(journal, "EXTENSION-WORKING-FILE").size(), 1u) << journal;
+    std::string replay;
+    for (const std::string& line : read_lines(dir.file("journal.JNL")))
+        if (line.rfind("%%", 0) != 0) replay += line + "\n";
+    const Ran re = session(again.path(), replay, "replay");
+    EXPECT_EQ(re.code, 0) << re.out;
+    for (const char* file : {"work.KIN", "more.KIN2"}) {
+        SCOPED_TRACE(file);
+        ASSERT_TRUE(fs::exists(again.file(file)));
+        EXPECT_TRUE(read_file(again.file(file)) == read_file(dir.file(file))) << "the replay gives another file";
+    }
+}
+
 }  // namespace
 }  // namespace brx::test
