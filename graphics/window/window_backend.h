@@ -51,6 +51,9 @@ struct ScreenInfo {
     int width_mm = 270;      // millimetres
     int bits_per_pixel = 24;
     int planes = 1;
+    // The work area: the screen less what the desktop keeps for itself (its
+    // panels); a width of 0 means the whole screen.
+    int work_x = 0, work_y = 0, work_width = 0, work_height = 0;
 };
 
 // How a graphics window is made.
@@ -157,6 +160,11 @@ public:
     virtual void text_set_title(int t, std::string_view title) = 0;
     // The whole contents replaced (line ends "\n"); the view scrolls to the end.
     virtual void text_set_contents(int t, std::string_view text) = 0;
+    // The first DROP_LINES lines taken away and TEXT added at the end, in
+    // place (the rest of the contents stays as it is); the view scrolls to
+    // the end. A message window's line costs in proportion to the line, not
+    // to what the window holds.
+    virtual void text_append(int t, std::string_view text, int drop_lines) = 0;
     virtual void text_show(int t) = 0;
     // Frame placement (left, top, right, bottom) as it is now.
     virtual void text_frame(int t, int& left, int& top, int& right, int& bottom) = 0;

@@ -125,6 +125,7 @@ struct WindowLayerState {
     std::string gtk_module_path;
     std::optional<std::string> offscreen_clipboard;
     int offscreen_answer = 0;
+    ScreenInfo offscreen_screen{1280, 1024, 339, 24, 1};
     std::string failure;
     // --- layer ---
     std::int64_t parent = 0, instance = 0;
@@ -196,6 +197,11 @@ void compose_window(cairo_t* cr, int n, int ox, int oy, const DeviceRect& clip);
 // SURFACE as the PNG file PATH: put in place only when complete, and only
 // where it replaces nothing but a PNG. False (PATH as it was) otherwise.
 [[nodiscard]] bool save_png(cairo_surface_t* surface, const std::string& path);
+// A file made afresh from PATH, whose six X before its last SUFFIX
+// characters become random letters (PATH then names it): created
+// exclusively, no symbolic link followed, with mode 0644 less the umask as
+// every other output of the program; -1 and errno when it cannot be made.
+[[nodiscard]] int make_fresh_file(std::string& path, std::size_t suffix);
 // A pointer event of a top-level window handed to the window under the
 // pointer (or the one holding it), in that window's client pixels.
 void route_pointer(WindowEventRecord& e);

@@ -1,0 +1,132 @@
+// The message window's side of a run that talks a lot: 24,000 message
+// lines (what 3,000 PRINT SUPERELEMENTS of a command input file put out)
+// through shell_msgwin_put into the message window, the window's events
+// taken every 50 ms in between as a long command's abort test takes them,
+// and at the end until the window has laid out and shown its last lines.
+// Reports the processor time of the whole run of lines (user and system
+// time of the process, the window system's work in the process included)
+// and per line.
+//
+//   BM_MessageWindowUnderXvfb   the GTK message window on a private Xvfb
+//       (the module brendax-gtk.so beside the program). Target: the 24,000
+//       lines in under 1 s of processor time. Without Xvfb or the module
+//       the run says so and skips.
+//   BM_MessageWindowOffscreen   the same lines into the offscreen backend:
+//       the shell's own part (the record's text, its cut at 30,000
+//       characters).
+//
+// The window keeps the last 30,000 characters: every line is appended in
+// place and the oldest half is cut in one step when the limit is reached,
+// so a line costs in proportion to the line, not to what the window holds.
+#include <benchmark/benchmark.h>
+#include <time.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "graphics/graphics.h"
+#include "graphics/window/window.h"
+#include "tests/support/x_session.h"
+
+namespace {
+
+using namespace brx::graphics;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kLines = 24000;
+
+double cpu_seconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Line N of a PRINT SUPERELEMENTS listing, as the message library sends it.
+std::string listing_line(int n) {
+    char line[96];
+    std::snprintf(line, sizeof line, "     SUPERELEMENT %6d   LEVEL %2d   NODES %8d   ELEMENTS %8d", n % 997, n % 7,
+                  (n * 37) % 100000, (n * 53) % 100000);
+    return line;
+}
+
+// The window's events taken as the abort test of a long command does.
+void pump() {
+    int x = 0, y = 0, window = 0, value = 0;
+    traw_win_events(x, y, window, 0, value);
+}
+
+// One run of the lines; the processor time it took.
+double run_lines() {
+    const double start = cpu_seconds();
+    auto last_pump = Clock::now();
+    for (int n = 0; n < kLines; ++n) {
+        benchmark::DoNotOptimize(shell_msgwin_put(listing_line(n)));
+        if (Clock::now() - last_pump >= std::chrono::milliseconds(50)) {
+            pump();
+            last_pump = Clock::now();
+        }
+    }
+    // The last lines laid out and shown: the window's work is done.
+    for (int i = 0; i < 5; ++i) pump();
+    return cpu_seconds() - start;
+}
+
+void report(benchmark::State& state, double cpu) {
+    state.SetIterationTime(cpu);
+    state.counters["cpu_s"] = cpu;
+    state.counters["us_per_line"] = cpu * 1e6 / kLines;
+}
+
+void BM_MessageWindowUnderXvfb(benchmark::State& state) {
+    if (!brx::test::on_path("Xvfb")) {
+        state.SkipWithError("Xvfb is not installed");
+        return;
+    }
+    std::error_code ec;
+    const std::filesystem::path module =
+        std::filesystem::read_symlink("/proc/self/exe", ec).parent_path().parent_path() / "app" / "brendax-gtk.so";
+    if (!std::filesystem::exists(module)) {
+        state.SkipWithError("the GTK module is not built beside the program");
+        return;
+    }
+    const brx::test::Xvfb server;
+    if (server.display().empty()) {
+        state.SkipWithError("Xvfb did not start");
+        return;
+    }
+    ::setenv("DISPLAY", server.display().c_str(), 1);
+    graphics_window_reset();
+    graphics_reset();
+    set_gtk_module_path(module.string());
+    static_cast<void>(shell_start("BRENDAX", "8.2-04", false));
+    if (window_backend() == nullptr || window_backend()->name() != "gtk" || shell_message_window() == nullptr) {
+        state.SkipWithError("no GTK message window on the Xvfb");
+        graphics_window_reset();
+        return;
+    }
+    for (auto _ : state) report(state, run_lines());
+    graphics_window_reset();
+}
+BENCHMARK(BM_MessageWindowUnderXvfb)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_MessageWindowOffscreen(benchmark::State& state) {
+    graphics_window_reset();
+    graphics_reset();
+    use_offscreen_backend("", "");
+    static_cast<void>(shell_start("BRENDAX", "8.2-04", false));
+    if (shell_message_window() == nullptr) {
+        state.SkipWithError("no offscreen message window");
+        return;
+    }
+    for (auto _ : state) report(state, run_lines());
+    graphics_window_reset();
+}
+BENCHMARK(BM_MessageWindowOffscreen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();
