@@ -25,12 +25,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
+#include <optional>
 #include <string>
 
+#include "bench/gtk_display.h"
 #include "graphics/graphics.h"
 #include "graphics/window/window.h"
-#include "tests/support/x_session.h"
 
 namespace {
 
@@ -82,26 +82,12 @@ void report(benchmark::State& state, double cpu) {
 }
 
 void BM_MessageWindowUnderXvfb(benchmark::State& state) {
-    if (!brx::test::on_path("Xvfb")) {
-        state.SkipWithError("Xvfb is not installed");
-        return;
-    }
-    std::error_code ec;
-    const std::filesystem::path module =
-        std::filesystem::read_symlink("/proc/self/exe", ec).parent_path().parent_path() / "app" / "brendax-gtk.so";
-    if (!std::filesystem::exists(module)) {
-        state.SkipWithError("the GTK module is not built beside the program");
-        return;
-    }
-    const brx::test::Xvfb server;
-    if (server.display().empty()) {
-        state.SkipWithError("Xvfb did not start");
-        return;
-    }
-    ::setenv("DISPLAY", server.display().c_str(), 1);
+    std::optional<brx::test::Xvfb> server;
+    const std::string module = brx::bench::gtk_on_xvfb(state, server);
+    if (module.empty()) return;
     graphics_window_reset();
     graphics_reset();
-    set_gtk_module_path(module.string());
+    set_gtk_module_path(module);
     static_cast<void>(shell_start("BRENDAX", "8.2-04", false));
     if (window_backend() == nullptr || window_backend()->name() != "gtk" || shell_message_window() == nullptr) {
         state.SkipWithError("no GTK message window on the Xvfb");

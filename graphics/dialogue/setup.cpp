@@ -17,7 +17,6 @@
 
 #include "base/cmdline.h"
 #include "base/message.h"
-#include "base/registry.h"
 #include "graphics/dialogue/dialogue.h"
 #include "graphics/dialogue/internal/picture_messages.h"
 #include "graphics/dialogue/internal/picture_tools.h"

@@ -175,6 +175,18 @@ public:
     virtual void text_cell(int& width, int& height) = 0;
 };
 
+// Where line LINE (from 0) of a text window's TEXT begins: the length of the
+// lines before it, their line ends included (the whole text when it has
+// fewer lines). A cut of the oldest LINE lines takes that much away.
+inline std::size_t text_line_start(std::string_view text, int line) {
+    std::size_t at = 0;
+    for (int l = 0; l < line && at < text.size(); ++l) {
+        const std::size_t end = text.find('\n', at);
+        at = end == std::string_view::npos ? text.size() : end + 1;
+    }
+    return at;
+}
+
 // The GTK module's one entry: the backend, or null when no display can be
 // opened (REASON then says why: "no DISPLAY or WAYLAND_DISPLAY", "cannot
 // open display :99" ...).

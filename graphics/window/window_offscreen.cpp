@@ -408,12 +408,7 @@ public:
     void text_append(int t, std::string_view add, int drop_lines) override {
         OffscreenTextWindow* w = text(t);
         if (w == nullptr) return;
-        std::size_t cut = 0;
-        for (int line = 0; line < drop_lines && cut < w->contents.size(); ++line) {
-            const std::size_t end = w->contents.find('\n', cut);
-            cut = end == std::string::npos ? w->contents.size() : end + 1;
-        }
-        w->contents.erase(0, cut);
+        w->contents.erase(0, text_line_start(w->contents, drop_lines));
         w->contents.append(add);
         w->given += add.size();
     }

@@ -300,15 +300,20 @@ WindowEventRecord record(EventKind kind, int window, int value = 0) {
 // --- signal handlers of graphics windows ---
 
 // Every draw paints the window from the image the layer composed for it
-// (white where the image does not reach, while a new size is on its way).
-gboolean on_draw(GtkWidget*, cairo_t* cr, gpointer data) {
+// (white where the image does not reach, while a new size is on its way),
+// a straight copy of its pixels in the part GTK asks for.
+gboolean on_draw(GtkWidget* widget, cairo_t* cr, gpointer data) {
     auto* w = static_cast<GraphicsWindow*>(data);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_paint(cr);
+    const int sw = w->surface != nullptr ? cairo_image_surface_get_width(w->surface) : 0;
+    const int sh = w->surface != nullptr ? cairo_image_surface_get_height(w->surface) : 0;
+    if (sw < gtk_widget_get_allocated_width(widget) || sh < gtk_widget_get_allocated_height(widget)) {
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+    }
     if (w->surface != nullptr) {
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
         cairo_set_source_surface(cr, w->surface, 0, 0);
-        cairo_rectangle(cr, 0, 0, cairo_image_surface_get_width(w->surface),
-                        cairo_image_surface_get_height(w->surface));
+        cairo_rectangle(cr, 0, 0, sw, sh);
         cairo_fill(cr);
     }
     return TRUE;
@@ -809,12 +814,7 @@ void GtkBackend::text_append(int t, std::string_view text_in, int drop_lines) {
         gtk_text_buffer_get_iter_at_line(v->buffer, &to, drop_lines);
         if (gtk_text_iter_get_line(&to) < drop_lines) gtk_text_buffer_get_end_iter(v->buffer, &to);
         gtk_text_buffer_delete(v->buffer, &from, &to);
-        std::size_t cut = 0;
-        for (int line = 0; line < drop_lines && cut < v->given.size(); ++line) {
-            const std::size_t end = v->given.find('\n', cut);
-            cut = end == std::string::npos ? v->given.size() : end + 1;
-        }
-        v->given.erase(0, cut);
+        v->given.erase(0, text_line_start(v->given, drop_lines));
     }
     v->given.append(text_in);
     const std::string shown = utf8_lines(text_in);
@@ -860,12 +860,7 @@ void GtkBackend::text_move(int t, int left, int top, int width, int height) {
 // on: its line, then its characters in that line, one byte each where the
 // line came as Latin-1.
 int given_position(const std::string& given, const GtkTextIter& iter) {
-    const int line = gtk_text_iter_get_line(&iter);
-    std::size_t at = 0;
-    for (int l = 0; l < line && at < given.size(); ++l) {
-        const std::size_t end = given.find('\n', at);
-        at = end == std::string::npos ? given.size() : end + 1;
-    }
+    const std::size_t at = text_line_start(given, gtk_text_iter_get_line(&iter));
     const std::size_t end = std::min(given.find('\n', at), given.size());
     const std::string_view text = std::string_view(given).substr(at, end - at);
     const auto chars = static_cast<std::size_t>(gtk_text_iter_get_line_offset(&iter));

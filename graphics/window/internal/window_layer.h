@@ -29,7 +29,9 @@
 //    change of a pixel a top-level window shows (drawing in it or in a
 //    descendant, a child moved, resized, shown, hidden or raised) adds the
 //    rectangle to its `dirty` area; present_pending composes those areas
-//    and hands them to the backend;
+//    and hands them to the backend, each rectangle of the area alone (a
+//    change at the top and one at the right of a window do not compose
+//    all that lies between them again);
 //  - the parent chain of a child ends at a top-level window within
 //    kMaxWindows steps (a child is never its own ancestor); a child whose
 //    chain breaks (a parent released) is shown nowhere;
@@ -72,6 +74,16 @@ using ContextPtr = std::unique_ptr<cairo_t, ContextRelease>;
 // is pending.
 inline constexpr int kClosePending = 10;
 
+// The part of a window's image changed: a few rectangles, each made of the
+// changed rectangles that touch it; past kMost of them, one that holds all.
+struct DirtyArea {
+    static constexpr std::size_t kMost = 8;
+    std::vector<DeviceRect> rects;
+    [[nodiscard]] bool empty() const { return rects.empty(); }
+    void add(DeviceRect r);
+    void clear() { rects.clear(); }
+};
+
 struct WindowRecord {
     bool in_use = false;  // created and not yet released (control code 1)
     bool exists = false;  // the window itself lives (cleared when destroyed)
@@ -96,7 +108,7 @@ struct WindowRecord {
     // the part of it changed since the backend was last told.
     SurfacePtr shown;
     int shown_w = 0, shown_h = 0;
-    DeviceRect dirty;
+    DirtyArea dirty;
 };
 
 // The last event of any graphics window.
