@@ -5,6 +5,11 @@ BUILD   ?= build
 JOBS    ?= $(shell nproc)
 # More cmake options for the first configure (CI: -DBRX_WERROR=ON).
 CMAKE_ARGS ?=
+# The benchmark programs `make bench` runs (a glob under $(BUILD)/bench) and
+# the arguments each is given: BENCH=bench_ansys
+# BENCH_ARGS=--benchmark_filter=Grid runs one program's grid benchmarks.
+BENCH      ?= bench_*
+BENCH_ARGS ?=
 PACKAGES = cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libgtk-3-dev
 # The viewers the tests open the plot files with, and the tools of the
 # window and printing tests (a display server of their own, a window
@@ -55,7 +60,7 @@ test: build test-deps
 	cd $(BUILD) && ctest --output-on-failure --timeout 300 -j $(JOBS)
 
 bench: build
-	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
+	@for b in $(BUILD)/bench/$(BENCH); do [ -x "$$b" ] && "$$b" $(BENCH_ARGS); done
 
 clean:
 	rm -rf $(BUILD)

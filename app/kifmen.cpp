@@ -285,9 +285,15 @@ void dispatch(CommandLoopState& s, std::string_view word) {
         end_command(s, mark);
     }
     if (command_aborted_in_file()) {
+        // A command broken off after a step that took effect did that much.
         MSGPUT("COMMAND");
         MSGATX(1, word);
-        MSGATX(1, "WAS ABORTED BY THE COMMAND INPUT FILE: IT IS NOT DONE.");
+        if (command_step_done()) {
+            MSGATX(1, "WAS ABORTED BY THE COMMAND INPUT FILE:");
+            MSGPUT("WHAT IT DID BEFORE THE ABORT IS KEPT.");
+        } else {
+            MSGATX(1, "WAS ABORTED BY THE COMMAND INPUT FILE: IT IS NOT DONE.");
+        }
         MSGUSE(2);
     }
     if (severe_messages() != severe_before && !reports_own_failures(s, word)) mark_run_failed();
@@ -338,6 +344,17 @@ void note_first_failure(CommandLoopState& s) {
         return kExitDone;
     }
     MSGPUT(why);
+    // A conversion that did not carry all it read says so in the account
+    // at its end; the run's last message points there.
+    if (s.failed && s.conversions_failed > 0) {
+        if (s.conversions_failed == 1) {
+            MSGPUT("ONE CONVERSION DID NOT CARRY ALL IT READ: SEE THE ACCOUNT AT ITS END.");
+        } else {
+            const std::string n = std::to_string(s.conversions_failed);
+            MSGPUT(std::string(n.size(), '$') + " CONVERSIONS DID NOT CARRY ALL THEY READ: SEE THE ACCOUNTS AT THEIR END.");
+            MSGFIN(s.conversions_failed);
+        }
+    }
     // Where the first failed command stood, so that a job of many commands
     // need not be searched (the line as a value of its own, never as fields).
     if (!interrupted() && !close_failed && !s.first_failed_at.empty()) {

@@ -56,7 +56,7 @@
 // std::unordered_map, chosen by measurement: bench_ansys NodeIndex enters
 // 1,000,000 node numbers none of which stands at its position and then
 // makes the 9,000,000 look-ups of a READ of such a file (ReadSparse). On a
-// machine shared with other builds (RelWithDebInfo, CPU time, best and
+// loaded 8-core machine (RelWithDebInfo, CPU time, best and
 // worst of three): std::unordered_map 0.11-0.13 s, this tree 3.26-3.37 s,
 // while the whole READ ANSYS of that file takes 2.6-3.5 s with the map; at
 // 100,000 nodes 11-35 ms against 304-317 ms (READ 0.21-0.33 s). The tree

@@ -51,7 +51,7 @@
 // clock and CPU time): block parser >= 780 MB/s, READ ANSYS >= 1/3 of
 // FromChars, WRITE ANSYS >= 1/3 of ToChars.
 //
-// Measured (Release, 8 cores shared with other builds, N = 1000000, archive
+// Measured (Release, 8 cores under load, N = 1000000, archive
 // 345 MB, WRITE output 300 MB; best of 3, several runs; CPU-time ratios):
 //   before: BlockParser 1.2-1.44 GB/s; FromChars 1.06-1.43 GB/s;
 //           ParseFile 107-174 MB/s; ReadAnsys/solid 73 MB/s (0.07),
@@ -90,14 +90,13 @@
 //           memory grown: READ 202 MB (store 200 MB: 72 B a node, 128 B an
 //           element), WRITE 194 MB; at N = 100000 22 MB (40 MB shell READ
 //           with the working file's buffers): it grows with the store only.
-//   put path, later (Release, 8 cores shared by 8 builds, N = 300000, 3
+//   put path, later (Release, 8 cores at full load, N = 300000, 3
 //   runs of best-of-3 mean): PutRecords 0.48-0.72 s wall, 0.29-0.34 s CPU
 //   (118-171 MB/s wall, 246-308 MB/s CPU), peak 193 MB. With the header
 //   counts not rewritten per record (a trial only; the stored header would
 //   then lag) 0.20-0.33 s CPU: under the noise of this machine, so at most
 //   some 10-15 % of the bare put path is that rewrite.
-//   WRITE ANSYS, later (Release, 8 cores shared with 4 other helpers'
-//   builds and tests, load 8-14; N = 1000000, main file 300 MB; the tree
+//   WRITE ANSYS, later (Release, 8 cores, load 8-14; N = 1000000, main file 300 MB; the tree
 //   before and after built side by side and run alternately, best of 3 in
 //   each of 3 runs each; wall-clock ratios, CPU-time ones alike):
 //     before: WriteAnsys 1.40-2.79 s, 109-218 MB/s, 0.14-0.28 of ToChars
@@ -118,8 +117,8 @@
 //     layer 64 KB at a time: the main file 0.31-0.33 s (0.66-0.70 s
 //     before), of which some 0.1 s are the write calls. What is left is
 //     mostly the pages of the model store (258 MB) and the 300 MB written.
-//   READ ANSYS of the grid (Release, pinned to 2 cores of the shared
-//   8-core machine at a load of 15 to 18; the program before and after
+//   READ ANSYS of the grid (Release, pinned to 2 cores of the 8-core
+//   machine at a load of 15 to 18; the program before and after
 //   run in turn, five pairs, medians of whole-process figures; the bare
 //   parse in the same run of this benchmark):
 //     before: 2.83 s CPU (2.09 user), 3.93 s wall, 85 MB/s CPU, peak 301 MB;
@@ -142,7 +141,7 @@
 //   of memory) and a put run that allocates and writes a run's records
 //   in one transfer.
 //   READ ANSYS of the grid, the store packed (Release, pinned to 2 cores
-//   of the shared 8-core machine at a load of 8 to 9.6; the program before
+//   of the 8-core machine at a load of 8 to 9.6; the program before
 //   (f3a88a2) and after run in turn):
 //     GridProgram, two runs of this benchmark each: before 246-248 MB/s
 //     wall (225-239 CPU), 0.14-0.20 of GridFromChars (1,236-1,771 MB/s),
@@ -179,7 +178,7 @@
 //   and handed each chunk over; the second thread ran read_fixed on it
 //   while the next chunk was read; any line that was no plain data row
 //   ended the reading ahead and was given back with the lines after it).
-//   Release, pinned to 2 cores of the shared 8-core machine at a load of
+//   Release, pinned to 2 cores of the 8-core machine at a load of
 //   6 to 8, this tree (4628147) and the trial run in turn, three runs of
 //   this benchmark each (best of 3 per run):
 //     this tree: GridProgram 214, 245, 255 MB/s wall (221, 196, 263
@@ -218,8 +217,8 @@
 //   after: 1,410 and 1,137 a record (x0.81); the allocation 569 and 372 a
 //   record, NCDW01 172 and 147 a call; the whole process 1,197.6 and
 //   1,099.8 million (x0.92).
-//   The grid of 1000 x 1000 (Release, pinned to cores 4-5 of the shared
-//   8-core machine at a load of 5 to 7, another build on the same cores;
+//   The grid of 1000 x 1000 (Release, pinned to cores 4-5 of the 8-core
+//   machine at a load of 5 to 7, those two cores loaded too;
 //   the program before (da25c1c) and after run in turn, ten pairs, whole
 //   process): before 2.04 s wall (best 1.39), 1.19 s CPU (best 1.06),
 //   after 1.98 s wall (best 1.05), 1.10 s CPU (best 0.99); CPU time after
@@ -242,7 +241,7 @@
 //   element of the same attribute set when it found everything in place,
 //   the type entry kept per attribute set, and the rows of NBLOCK and
 //   EBLOCK asking abort_request_pending() instead of running TRMNAT.
-//   Release, pinned to cores 6-7 of the shared machine (load 3-4), main
+//   Release, pinned to cores 6-7 of the 8-core machine (load 3-4), main
 //   2fc9441 and this tree in turn: perf, five runs each (share of all
 //   samples of the process, median): the converter's side 9.2 % (0.091 s;
 //   6.5-9.9 %) before, 4.4 % (0.042 s; 3.8-5.0 %) after; the polling
@@ -268,7 +267,7 @@
 //   Release, the 300 x 300 grid, 358,802 records): put_record_run with all
 //   it calls 413.1 million before (2fc9441), 76.9 million after: 1,151 and
 //   214 a record (x0.19); the whole process 1,104.4 and 768.6 million. The
-//   grid of 1000 x 1000 (Release, pinned to cores 2-3 of the shared 8-core
+//   grid of 1000 x 1000 (Release, pinned to cores 2-3 of the 8-core
 //   machine at a load of 1.5 to 4, before and after run in turn, whole
 //   process), 18 pairs: before 1.32 s wall (best 0.81), 1.34 s CPU (best
 //   0.82), after 0.96 s wall (best 0.65), 1.03 s CPU (best 0.66); 10 more
@@ -281,7 +280,7 @@
 //   before 1.28 s wall (best 0.77), 1.36 s CPU (best 0.79), after 0.89 s
 //   wall (best 0.57), 0.92 s CPU (best 0.57); pair by pair 0.71 of the wall
 //   and 0.67 of the CPU time; the same working file byte for byte.
-//   The parse phase (Release, pinned to cores 4-5 of the shared 8-core
+//   The parse phase (Release, pinned to cores 4-5 of the 8-core
 //   machine at a load of 3 to 5; main 2fc9441 before, run in turn):
 //   plain block fields read at once (whole numbers of 9 to 15 columns
 //   eight digits at a time; reals of up to 19 digits whose value is at
@@ -321,7 +320,7 @@
 //   of plain fields, any other row by the per-field road: callgrind of
 //   the whole READ of the 200 x 200 grid 245.6 million instructions before,
 //   231.4 after (-5.8 %; read_fixed 94.8 -> 81.3). Wall time of the 1000 x
-//   1000 grid (cores 6-7, builds and tests loading the other cores), six
+//   1000 grid (cores 6-7, the other cores loaded), six
 //   runs each in turn: before median 0.81 s, best 0.66; after 0.87, best
 //   0.58 (with the line scan below: 0.75, best 0.65, against 0.85, 0.69):
 //   within the load's noise; this benchmark's ratio 0.20 before, 0.38
@@ -374,7 +373,7 @@
 //   218 ms. The CPU time grows by some 0.2 s: the second core is shared
 //   with the threads that make pages present. On one core (taskset -c 2)
 //   every line takes the line road: 5 pairs 0.50-0.91 s against
-//   0.51-0.80 s (the machine busy). The working file the same byte for
+//   0.51-0.80 s (the machine loaded). The working file the same byte for
 //   byte but the time of day in its head. Chunks of 2 MiB (a trial) were
 //   slower than the line road: the bytes left the cache between the read
 //   and the parse (GridParse 430 ms before, 490-740 ms), and a piece
@@ -467,8 +466,8 @@
 //   The scratch files' sectors that the pool writes out made by a writer
 //   thread of their own (datastore/writebehind.cpp; the READ's working file
 //   is one): whole runs, 13a1485's tree and this in turn, 15 + 15 pairs,
-//   medians 0.46 / 0.45 s at load 2 and 0.68 / 0.59 s at load 5 (a CI run
-//   on two other cores), bests 0.40 / 0.37 and 0.56 / 0.54 s, CPU 0.68 /
+//   medians 0.46 / 0.45 s at load 2 and 0.68 / 0.59 s at load 5,
+//   bests 0.40 / 0.37 and 0.56 / 0.54 s, CPU 0.68 /
 //   0.72 and 0.92 / 0.89 s; faster in 21 pairs of 30. This benchmark
 //   after it, thirteen runs at load 0.6-5: in the twelve where the bare
 //   parse ran unloaded (1,662-1,928 MB/s) the READ's best 474-607 MB/s
@@ -974,7 +973,7 @@ void GridFromChars(benchmark::State& state) {
 }
 
 // GridProgram's runs each paired with a bare parse of the grid just before
-// it: the machine's other work sways both alike, where the bests of two
+// it: the machine's load sways both alike, where the bests of two
 // benchmarks run a minute apart may have met different loads.
 struct GridPairs {
     double bare_best = 0;              // MB/s, the best bare parse of the pairs

@@ -22,7 +22,7 @@
 //   bench_interface_file --model_size=20000
 // for a quick run. The other arguments are Google Benchmark's.
 //
-// Measured at the default size (RelWithDebInfo, shared 8-core machine, so
+// Measured at the default size (RelWithDebInfo, an 8-core machine under load, so
 // +-30 %): formatted write 238-262 MB/s against to_chars 275-279 MB/s;
 // formatted read 369-537 MB/s against from_chars 662-918 MB/s; unformatted
 // write 267-336 MB/s, read 243-282 MB/s.

@@ -15,7 +15,7 @@
 // the time is linear in the record's size) with its target 4.5 and met (1
 // when reached).
 //
-// Measured in one run, back to back (Release, the shared 8-core machine,
+// Measured in one run, back to back (Release, the 8-core machine,
 // load 9 to 10, best of three; before = the program as it was on main on 15
 // December, swapped in for the run):
 //                              before                after

@@ -13,7 +13,7 @@
 //
 // Size: --model_size=N (nodes, default 1000000).
 //
-// Measured at the default size (RelWithDebInfo, shared 8-core machine under
+// Measured at the default size (RelWithDebInfo, an 8-core machine under
 // load, CPU time): formatted old file 100 MB/s, 370k nodes/s; unformatted
 // old file 50 MB/s, 520k nodes/s; the KIF of the same data 207 MB/s, 371k
 // nodes/s (its file is twice as large a node). Peak resident size 96 MB in

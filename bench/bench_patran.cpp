@@ -7,11 +7,11 @@
 // BRX_BENCH_PATRAN_N sets the number of nodes and of elements (default
 // 1000000); the memory stays flat as the model grows when the peak grows
 // with the working file's buffers only. The figure is the ratio to the bare
-// counterpart of the same run; on a shared machine run it several times and
+// counterpart of the same run; on a loaded machine run it several times and
 // take the best.
 //
 // Measured (RelWithDebInfo, 1000000 nodes and elements, a 347 MB file, the
-// best of four runs on the shared 8-core machine):
+// best of four runs on an 8-core machine under load):
 //   READ PATRAN before the converter's card and field work:
 //     134 MB/s beside from_chars 686 MB/s (1/5.1); peak 134 MB
 //   READ PATRAN after it (plain fields in one pass, I8 fields as one word,
@@ -23,7 +23,7 @@
 //     the reader's list of elements (24 bytes an element, kept for the
 //     property and load packets) and the working file's own growth.
 //
-// Measured again (Release, best of three runs at each size, the shared
+// Measured again (Release, best of three runs at each size, the
 // 8-core machine at a load of about 10) when the reader's list of elements
 // became runs (elements one apart in number with the same property, bar
 // flag and configuration share one entry; type and nodes are taken back
@@ -44,7 +44,7 @@
 // working file.
 //
 // Measured again (Release, the old and new writer side by side in each run,
-// two to five runs at each size, the shared 8-core machine at a load of 6
+// two to five runs at each size, the 8-core machine at a load of 6
 // to 16) when the writer stopped keeping anything per element (one entry
 // per property id; packet 2 works an element's id out from its records)
 // and kept the external node numbers as runs:

@@ -10,7 +10,7 @@
 // session and the program's start-up and exit count for no step. A shell
 // start costs about a millisecond, nothing beside seconds of a step. Every
 // time is the best of five rounds (a session and the bare runs each), every
-// timed part started after a sync: the machine is shared and a single run
+// timed part started after a sync: under load a single run
 // can be far off either way.
 //
 // The bare counterparts, on the same data:
@@ -44,7 +44,7 @@
 // its target: WRITE KIF ratio_to_to_chars (0.5 or more), KIU and KIN
 // speed_to_kif (WRITE KIF's time over theirs, 1 or more).
 //
-// Measured at 360,000 nodes (Release, the shared 8-core machine, load 5 to
+// Measured at 360,000 nodes (Release, the 8-core machine, load 5 to
 // 15, so +-30 %; before = the program as it was on main on 14 December):
 //   run                          before                 after
 //   WRITE KIF whole, MB/s        83  (0.33 of to_chars)  219 (0.75 of to_chars)
@@ -79,7 +79,7 @@
 //                         ratio_to_read_kif, target 1 or more
 //
 // Measured with BRX_BENCH_NODES=360000 (a 199 MB KIF of 2.5 million records),
-// Release build, 8 cores shared with other work (load 4 to 9 during the run),
+// Release build, 8 cores (load 4 to 9 during the run),
 // one run each back to back:
 //                              before                after
 //   READ KIF, whole process     1.03 s  0.17 of bare   0.68 s  0.30 of bare
@@ -96,7 +96,7 @@
 // buffers at exit, the byte-wise control-character check of each line.
 //
 // The field reader's short way for the 1PE16.8 fields (fixed columns, the
-// eight digits behind the point as one word), 8 cores shared, load 14-15,
+// eight digits behind the point as one word), 8 cores, load 14-15,
 // BRX_BENCH_NODES=360000, one run each:
 //                              before                after
 //   read_real, share of READ KIF's samples (perf)   12.7 %        6.9 %
@@ -110,8 +110,7 @@
 // READ KIF with the lines read ahead (a thread reads the file in blocks of
 // 256 KiB, four at most, cuts the lines and splits their number fields; the
 // program's thread takes them in order), BRX_BENCH_NODES=360000, Release,
-// 8 cores shared with four other builds and benchmarks (load 5 to 16: a
-// run moves by +-30 %), each the best of five rounds, runs of the two
+// 8 cores (load 5 to 16: a run moves by +-30 %), each the best of five rounds, runs of the two
 // builds taken in turn:
 //                              before                after
 //   READ KIF, whole process     0.61-0.62 s            0.60-0.61 s
@@ -132,7 +131,7 @@
 // reference value in runs (the table slots as the walk reads them, the
 // records close together read in one transfer, each handed on as the
 // single get would hand it), BRX_BENCH_NODES=360000, Release, 8 cores
-// shared (load 3 to 6), five runs of each build taken in turn, best (and
+// (load 3 to 6), five runs of each build taken in turn, best (and
 // median) of the five:
 //                              before                after
 //   READ KIF + WRITE KIU        0.705 s (0.782)        0.656 s (0.733)
@@ -162,7 +161,7 @@
 // allocation kept, only its changed word written back), short writes into
 // a buffered sector with the file's entry read once, the pool's look-up of
 // a resident sector with one look at each buffer's head, the file kind
-// compared whole. BRX_BENCH_NODES=360000, Release, 8 cores shared (load 2
+// compared whole. BRX_BENCH_NODES=360000, Release, 8 cores (load 2
 // to 4), the builds run in turn, each figure one round (best of five); the
 // first three after-figures before the short writes came in:
 //   run                          before                 after
@@ -191,7 +190,7 @@
 // With the walk in runs, the records of each run put at once into a data
 // base (put_record_run through the copier's put_run): the main branch with
 // the walk in runs before, these cheaper puts and the put runs after;
-// BRX_BENCH_NODES=360000, Release, 8 cores shared (load 1 to 3 with
+// BRX_BENCH_NODES=360000, Release, 8 cores (load 1 to 3 with
 // spikes), three rounds of each build in turn (a round under a spike in
 // brackets):
 //   run                          before                 after
@@ -250,7 +249,7 @@
 // thread left them; IDGR73 answered from the look-up before with a
 // working file as input (WRITE KIU), the check of the values written one
 // pass without a branch a value. BRX_BENCH_NODES=360000, Release, pinned
-// to two cores, the other six busy (load 7), three runs of each tree in
+// to two cores, load 7, three runs of each tree in
 // turn (seconds, ratio to from_chars in the same run):
 //                          95c8d9d                      this tree
 //   WholeReadKif           0.473 / 0.500 / 0.604 s      0.362 / 0.603 / 0.448 s
@@ -273,7 +272,7 @@
 // with status 0 and nothing printed), and the buffers of the main area
 // need no clear when first set up (their pages given back to the system
 // when the pool is laid out). BRX_BENCH_NODES=360000, Release, pinned to
-// two cores, the other six busy (load 3.3-4.9), six runs of each tree
+// two cores, load 3.3-4.9, six runs of each tree
 // in turn (seconds, ratio to from_chars in the same run):
 //                          95c8d9d                      this tree
 //   WholeReadKif           0.518 / 0.571 / 0.516 s      0.409 / 0.271 / 0.437 s
@@ -500,7 +499,7 @@ bench::Scratch& scratch() {
     return s;
 }
 
-// Best of five: a shared machine has slow spells that a single round can fall in.
+// Best of five: a loaded machine has slow spells that a single round can fall in.
 constexpr int kRounds = 5;
 
 // One session; its step times into SECONDS. An error text, empty when the

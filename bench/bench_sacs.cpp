@@ -11,7 +11,7 @@
 //   Ratio     the target in one run: conversion and READ of its .FEM in
 //             turn, three times, the best of each; speed_ratio = READ time
 //             / conversion time (wall clock), cpu_speed_ratio the same by
-//             processor time (steadier on a shared machine), to be at least
+//             processor time (steadier on a loaded machine), to be at least
 //             target_ratio = 1/3; printed as a line too. Then the bare
 //             parse of the model's numbers (from_chars over the fixed
 //             fields of its JOINT, MEMBER, GRUP and LOAD cards), the best
@@ -31,7 +31,7 @@
 // --out_dir=FOLDER keeps the model and every output there (to compare the
 // outputs of two builds byte for byte).
 //
-// Measured at the default size (RelWithDebInfo, the shared 8-core machine
+// Measured at the default size (RelWithDebInfo, the 8-core machine
 // at a load of 12-20, the converter before and after its rows were made
 // lean run in turn within minutes; +-30 %), 285 660 members:
 //                                 before              after
@@ -274,7 +274,7 @@ long read_fem_once() {
 }
 
 // The wall-clock and the processor seconds (user and system) of RUN: on a
-// shared machine the processor time is the steadier figure.
+// loaded machine the processor time is the steadier figure.
 struct Seconds {
     double wall = 1e30, cpu = 1e30;
 };
@@ -399,7 +399,7 @@ void BM_Ratio(benchmark::State& state) {
     benchmark::DoNotOptimize(n);
     // The bare parse after the conversions: the model text held beside
     // them would change where the conversion's memory comes from (fresh
-    // pages cost much on a shared machine) and so its time.
+    // pages cost much on a loaded machine) and so its time.
     double mb = 0;
     {
         const BareModel bare;

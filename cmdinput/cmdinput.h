@@ -170,6 +170,9 @@ void journal_command_end(bool done = true);
 // the command cleanly at its next question, such as END), so that a replay
 // makes the same changes; only the rest becomes a comment.
 void journal_step_done(std::string_view ending);
+// True when the command in progress marked a step that took effect
+// (journal_step_done): broken off after it, the command did that much.
+[[nodiscard]] bool command_step_done();
 // Append NQUOTE quote characters and CH to the accepted text, CH to the
 // parameter text.
 void PUTCAR(char ch, int nquote);

@@ -194,6 +194,7 @@ std::string aborted_record(std::string_view record) {
 
 void journal_command_end(bool done) {
     auto& s = st();
+    s.step_done = false;
     if (!s.holding) return;
     s.holding = false;
     const bool aborted = !done || !s.command_active;
@@ -218,7 +219,10 @@ void journal_step_done(std::string_view ending) {
     PUTLOG();
     s.held_done = s.held.size();
     s.step_ending = std::string(ending);
+    s.step_done = true;
 }
+
+bool command_step_done() { return st().step_done; }
 
 void start_held_command() {
     auto& s = st();
@@ -226,6 +230,7 @@ void start_held_command() {
     s.held.clear();
     s.held_done = 0;
     s.step_ending.clear();
+    s.step_done = false;
 }
 
 void accepted_append(std::string_view text) {

@@ -47,7 +47,8 @@ void read_command(CommandLoopState& s) {
     GETUNT(s.read_unit, s.write_unit);
     // KIFOPR opens only a file whose type has a reader.
     const int st = file_type_entry(s.input_type)->read(s);
-    if (TRMNAT()) return;
+    // A reader broken off after what it read was saved has data read.
+    if (TRMNAT() && !command_step_done()) return;
     if (st == kCommandDone) {
         s.data_read = 1;
     } else {

@@ -408,61 +408,98 @@ int MRGCNT(MergeOffsets& off) {
     return st < 0 ? st : 0;
 }
 
-void MERGSQ(int& itype, FixedText& prefix, int& istat) {
-    istat = kCommandDone;
-    working_file_both();
-    int top = 0, st = 0;
-    CSEL73(top, st);
-    int chosen = itype == 1 || itype == 2 ? itype : 2;
-    NXTALT(chosen, chosen, "TYPE OF INTERFACE FILE", kMergeTypes);
-    if (TRMNAT()) return;
-    const int type = chosen + 1;
-    FixedText ext(80), form(80), kin_ext(80), kin_form(80);
-    GETEXT(kKinDirectAccess, kin_ext, kin_form);
-    GETEXT(type, ext, form);
-    int rd = 0, wr = 0;
-    GETUNT(rd, wr);
+namespace {
 
-    std::vector<int> list(kMaxDataGroups * 50, 0);
-    int ns = 0;
-    GESLST(1, list, ns, st);
+// What the dialogue of a MERGE chose.
+struct MergeRequest {
+    int chosen = 0;  // the item of the type menu
+    int type = 0;    // the interface file type
+    FixedText ext{80}, form{80};
+    std::string prefix, name;
+    std::string kind;               // the identification of the files for FILIDN
+    std::vector<int> list;          // the superelements below the top
+    std::vector<int> selected;      // those chosen
+    bool single = false;            // a file without hierarchy: one file
+};
+
+// The dialogue: the type, the prefix and the name of the files, and the
+// superelements. False when it was ended (ISTAT set when it failed).
+bool ask_merge(int itype, FixedText& prefix, MergeRequest& q, int& istat) {
+    q.chosen = itype == 1 || itype == 2 ? itype : 2;
+    NXTALT(q.chosen, q.chosen, "TYPE OF INTERFACE FILE", kMergeTypes);
+    if (TRMNAT()) return false;
+    q.type = q.chosen + 1;
+    GETEXT(q.type, q.ext, q.form);
+    q.list.assign(kMaxDataGroups * 50, 0);
+    int ns = 0, st = 0;
+    GESLST(1, q.list, ns, st);
     if (st != 0) {
         istat = kCommandFailed;
-        return;
+        return false;
     }
-    list.resize(static_cast<std::size_t>(ns));
-
+    q.list.resize(static_cast<std::size_t>(ns));
     FixedText pfx(260), name(260);
     int nchar = 0;
     NXTFIL(pfx, nchar, prefix.view(), ns == 0 ? "PREFIX OF FILE TO MERGE" : "PREFIX OF FILES TO MERGE");
-    if (TRMNAT()) return;
+    if (TRMNAT()) return false;
     prefix = pfx.view();
-    FixedText& last = commands_state().merge_names[static_cast<std::size_t>(chosen - 1)];
+    FixedText& last = commands_state().merge_names[static_cast<std::size_t>(q.chosen - 1)];
     NXTFIL(name, nchar, last.view(), ns == 0 ? "NAME OF FILE TO MERGE" : "NAME OF HIGHEST LEVEL FILE");
-    if (TRMNAT()) return;
+    if (TRMNAT()) return false;
     last = name.view();
-
-    KIFLST(-1, list, ns);
-    std::vector<int> selected(std::max<std::size_t>(1, list.size()), 0);
+    KIFLST(-1, q.list, ns);
+    q.selected.assign(std::max<std::size_t>(1, q.list.size()), 0);
     int nsel = 0;
-    SELSUP(list, selected, nsel);
-    if (TRMNAT() || nsel == 0) return;
-    selected.resize(static_cast<std::size_t>(nsel));
+    SELSUP(q.list, q.selected, nsel);
+    if (TRMNAT() || nsel == 0) return false;
+    q.selected.resize(static_cast<std::size_t>(nsel));
+    q.prefix = prefix.trimmed();
+    q.name = name.trimmed();
+    q.single = q.list.size() <= 1 && (q.list.empty() || q.list[0] == 1);
+    const std::string_view ext = q.ext.trimmed();
+    q.kind = "RESULT-FILE+" + std::string(ext.substr(std::min<std::size_t>(1, ext.size())));
+    return true;
+}
 
-    const std::string pf(prefix.trimmed());
-    std::string top_file;
-    if (!input_file_name(pf, name.trimmed(), ext.trimmed(), top_file)) {
-        istat = kCommandFailed;
-        return;
+// The first-level file of each selected superelement, named by its
+// hierarchy record; one that cannot be named is skipped (reported).
+void first_level_targets(const MergeRequest& q, std::vector<Target>& targets) {
+    std::vector<float> rec(100);
+    for (int ref : q.selected) {
+        working_file_both();
+        int nw = 0, ierr = 0;
+        const std::array<int, 1> iref = {ref};
+        GRES73("HIERARCH", nw, iref, 1, rec, 100, ierr);
+        FixedText stem(20);
+        int kst = -1;
+        if ((ierr == 0 || ierr == rc::kLongerThanBuffer) && nw >= 3)
+            KIFRNM(ref, static_cast<int>(std::lround(rec[2])), stem, kst);
+        if (kst != 0) {
+            MSGPUT("UNABLE TO OPEN 1ST LEVEL FILE WITH FILE REF. = $$$$$$$$$$.");
+            MSGFIN(ref);
+            MSGPUT("... MERGE OF SUPERELEMENT IS SKIPPED.");
+            MSGUSE(1);
+            mark_run_failed();
+            continue;
+        }
+        targets.push_back(
+            {ref, std::string(stem.trimmed()), existing_file_name(q.prefix, stem.trimmed(), q.ext.trimmed())});
     }
-    const bool single = list.size() <= 1 && (list.empty() || list[0] == 1);
-    const std::string kind =
-        "RESULT-FILE+" + std::string(ext.trimmed().substr(std::min<std::size_t>(1, ext.trimmed().size())));
-    FILIDN("PUT-IDENT", kind, pf, name.trimmed());
+}
+
+// The files to merge: the one file named, or the first-level files of the
+// selected superelements beside the highest level file. False (ISTAT set)
+// when the one file cannot be opened.
+bool merge_targets(const MergeRequest& q, int rd, std::vector<Target>& targets, int& istat) {
+    std::string top_file;
+    if (!input_file_name(q.prefix, q.name, q.ext.trimmed(), top_file)) {
+        istat = kCommandFailed;
+        return false;
+    }
+    FILIDN("PUT-IDENT", q.kind, q.prefix, q.name);
     int iostat = 0, ios = 0;
-    OPNRD(rd, "", top_file, "", "OLD", form.trimmed(), iostat);
-    std::vector<Target> targets;
-    if (single) {
+    OPNRD(rd, "", top_file, "", "OLD", q.form.trimmed(), iostat);
+    if (q.single) {
         if (iostat != 0) {
             MSGOPR(iostat);
             MSGPUT("FILE NAME =");
@@ -470,51 +507,37 @@ void MERGSQ(int& itype, FixedText& prefix, int& istat) {
             MSGPUT("MERGE COMMAND TERMINATED.");
             MSGUSE(2);
             istat = kCommandFailed;
-            return;
+            return false;
         }
         CLSFIL(rd, ios);
-        targets.push_back({selected[0] == 0 ? 1 : selected[0], std::string(name.trimmed()), top_file});
-    } else {
-        if (iostat != 0) {
-            MSGOPR(iostat);
-            MSGPUT("FILE NAME =");
-            MSGATX(1, top_file);
-            MSGPUT("HIGHEST LEVEL CHECK IS IGNORED.");
-            MSGPUT("MERGE CONTINUES.");
-        } else {
-            MSGPUT("NOTE: HIGHEST LEVEL FILE SPECIFIED IS FOUND,");
-            MSGPUT("      BUT CHECK OF CONTENTS IS NOT IMPLEMENTED.");
-            MSGPUT("MERGE CONTINUES.");
-            CLSFIL(rd, ios);
-        }
-        MSGUSE(1);
-        std::vector<float> rec(100);
-        for (int ref : selected) {
-            working_file_both();
-            int nw = 0, ierr = 0;
-            const std::array<int, 1> iref = {ref};
-            GRES73("HIERARCH", nw, iref, 1, rec, 100, ierr);
-            FixedText stem(20);
-            int kst = -1;
-            if ((ierr == 0 || ierr == rc::kLongerThanBuffer) && nw >= 3)
-                KIFRNM(ref, static_cast<int>(std::lround(rec[2])), stem, kst);
-            if (kst != 0) {
-                MSGPUT("UNABLE TO OPEN 1ST LEVEL FILE WITH FILE REF. = $$$$$$$$$$.");
-                MSGFIN(ref);
-                MSGPUT("... MERGE OF SUPERELEMENT IS SKIPPED.");
-                MSGUSE(1);
-                mark_run_failed();
-                continue;
-            }
-            targets.push_back({ref, std::string(stem.trimmed()), existing_file_name(pf, stem.trimmed(), ext.trimmed())});
-        }
+        targets.push_back({q.selected[0] == 0 ? 1 : q.selected[0], q.name, top_file});
+        return true;
     }
+    if (iostat != 0) {
+        MSGOPR(iostat);
+        MSGPUT("FILE NAME =");
+        MSGATX(1, top_file);
+        MSGPUT("HIGHEST LEVEL CHECK IS IGNORED.");
+        MSGPUT("MERGE CONTINUES.");
+    } else {
+        MSGPUT("NOTE: HIGHEST LEVEL FILE SPECIFIED IS FOUND,");
+        MSGPUT("      BUT CHECK OF CONTENTS IS NOT IMPLEMENTED.");
+        MSGPUT("MERGE CONTINUES.");
+        CLSFIL(rd, ios);
+    }
+    MSGUSE(1);
+    first_level_targets(q, targets);
+    return true;
+}
 
-    // The check pass: every file read to its end before anything is written.
-    std::vector<Target> found;
+// The check pass: every file read to its end before anything is written;
+// FOUND those that could be opened. False (ISTAT set) when one is unsound.
+bool check_pass(const MergeRequest& q, int rd, const std::vector<Target>& targets, std::vector<Target>& found,
+                int& istat) {
+    int iostat = 0, ios = 0;
     for (const Target& t : targets) {
-        FILIDN("PUT-IDENT", kind, pf, t.name);
-        OPNRD(rd, "", t.file, "", "OLD", form.trimmed(), iostat);
+        FILIDN("PUT-IDENT", q.kind, q.prefix, t.name);
+        OPNRD(rd, "", t.file, "", "OLD", q.form.trimmed(), iostat);
         if (iostat != 0) {
             MSGPUT(" ");
             MSGUSE(0);
@@ -526,51 +549,64 @@ void MERGSQ(int& itype, FixedText& prefix, int& istat) {
             mark_run_failed();
             continue;
         }
-        st = check_file(rd, form.trimmed(), t.file);
+        const int st = check_file(rd, q.form.trimmed(), t.file);
         CLSFIL(rd, ios);
         working_file_both();
         if (st != 0) {
             istat = kCommandFailed;
-            top = 0;
-            CSEL73(top, st);
-            return;
+            int top = 0, cst = 0;
+            CSEL73(top, cst);
+            return false;
         }
         found.push_back(t);
     }
+    return true;
+}
 
-    // The merge pass.
+// A failure of the merge pass: reported, the working file set back and the
+// command's writes refused.
+void merge_failed(int rd, int status, std::string_view routine, int& istat) {
+    int ios = 0;
+    CLSFIL(rd, ios);
+    MSGPUT("Error status $$$$$$$ returned from $$$$$$$");
+    MSGFIN(status);
+    MSGFTX(routine);
+    if (status < 0) status_text(status);
+    MSGPUT("MERGE COMMAND TERMINATED, THE WORKING FILE IS SET BACK.");
+    MSGUSE(2);
+    if (restore_superelements() < 0) {
+        MSGPUT("THE WORKING FILE COULD NOT BE SET BACK TO ITS STATE BEFORE THE MERGE.");
+        MSGUSE(2);
+    }
+    working_file_both();
+    int t0 = 0, s0 = 0;
+    CSEL73(t0, s0);
+    // What the MERGE wrote, into every superelement, goes back at the
+    // end of the command byte for byte: no records or dead space stay.
+    refuse_file_changes();
+    istat = kCommandFailed;
+}
+
+// The merge pass, the working file's superelements marked first so that a
+// failure sets them back. False (ISTAT set) after a failure.
+bool merge_pass(const MergeRequest& q, int rd, const std::vector<Target>& found, int& istat) {
     if (mark_superelements() < 0) {
         status_text(-rc::kAddressableRead);
         MSGPUT("MERGE COMMAND TERMINATED.");
         MSGUSE(2);
         istat = kCommandFailed;
-        return;
+        return false;
     }
     const auto fail = [&](int status, std::string_view routine) {
-        CLSFIL(rd, ios);
-        MSGPUT("Error status $$$$$$$ returned from $$$$$$$");
-        MSGFIN(status);
-        MSGFTX(routine);
-        if (status < 0) status_text(status);
-        MSGPUT("MERGE COMMAND TERMINATED, THE WORKING FILE IS SET BACK.");
-        MSGUSE(2);
-        if (restore_superelements() < 0) {
-            MSGPUT("THE WORKING FILE COULD NOT BE SET BACK TO ITS STATE BEFORE THE MERGE.");
-            MSGUSE(2);
-        }
-        working_file_both();
-        int t0 = 0, s0 = 0;
-        CSEL73(t0, s0);
-        // What the MERGE wrote, into every superelement, goes back at the
-        // end of the command byte for byte: no records or dead space stay.
-        refuse_file_changes();
-        istat = kCommandFailed;
+        merge_failed(rd, status, routine, istat);
+        return false;
     };
+    int iostat = 0, ios = 0, st = 0;
     for (const Target& t : found) {
         working_file_both();
-        OPNRD(rd, "", t.file, "", "OLD", form.trimmed(), iostat);
+        OPNRD(rd, "", t.file, "", "OLD", q.form.trimmed(), iostat);
         if (iostat != 0) return fail(iostat, "OPNRD");
-        if (!single) {
+        if (!q.single) {
             MSGPUT(" ");
             MSGUSE(0);
             MSGPUT("MERGING 1ST LEVEL FILE:");
@@ -582,7 +618,7 @@ void MERGSQ(int& itype, FixedText& prefix, int& istat) {
         if (st < 0) return fail(st, "CSEL73");
         MergeOffsets off;
         if ((st = MRGCNT(off)) < 0) return fail(st, "MRGCNT");
-        if ((st = merge_file(rd, form.trimmed(), off)) != 0) return fail(st, "MRGOFF");
+        if ((st = merge_file(rd, q.form.trimmed(), off)) != 0) return fail(st, "MRGOFF");
         working_file_both();
         st = PSEL73(t.ref);
         if (st < 0) return fail(st, "PSEL73");
@@ -590,10 +626,28 @@ void MERGSQ(int& itype, FixedText& prefix, int& istat) {
         CLSFIL(rd, ios);
     }
     keep_superelements();
+    return true;
+}
+
+}  // namespace
+
+void MERGSQ(int& itype, FixedText& prefix, int& istat) {
+    istat = kCommandDone;
+    working_file_both();
+    int top = 0, st = 0;
+    CSEL73(top, st);
+    MergeRequest q;
+    if (!ask_merge(itype, prefix, q, istat)) return;
+    int rd = 0, wr = 0;
+    GETUNT(rd, wr);
+    std::vector<Target> targets, found;
+    if (!merge_targets(q, rd, targets, istat)) return;
+    if (!check_pass(q, rd, targets, found, istat)) return;
+    if (!merge_pass(q, rd, found, istat)) return;
     working_file_both();
     top = 0;
     CSEL73(top, st);
-    itype = type;
+    itype = q.type;
 }
 
 }  // namespace brx::commands

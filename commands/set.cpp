@@ -274,7 +274,10 @@ void SELLAY(int& istat) {
     auto store = [&] {
         KIFLAY(count, layers, istat);
         if (istat != 0) {
-            MSGPUT("LAYER LIST REFUSED, ALL LAYERS SELECTED: NUMBERS MUST BE POSITIVE AND INCREASING.");
+            // Two lines: a message line longer than the line width would be
+            // cut mid-word.
+            MSGPUT("LAYER LIST REFUSED, ALL LAYERS SELECTED:");
+            MSGPUT("THE LAYER NUMBERS MUST BE POSITIVE AND INCREASING.");
             MSGUSE(2);
             mark_run_failed();
         }

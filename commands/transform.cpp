@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 #include <string>
 
 #include "base/message.h"
@@ -119,6 +120,10 @@ void TRAXES(int iel, int type, const Points& p, const Point3& o, const Point3& p
                 MSGPUT("Local axes unchanged for point.$$$");
                 MSGFIN(n + 1);
             }
+            // The point named with its element: a model has many.
+            MSGPUT("Element $$$$$$$$, point $$$");
+            MSGFIN(iel);
+            MSGFIN(n + 1);
             MSGUSE(2);
             t = old(0);
         } else if (type == kCylindrical) {
@@ -130,17 +135,22 @@ void TRAXES(int iel, int type, const Points& p, const Point3& o, const Point3& p
     }
 }
 
+// The tensor component (0 SXX .. 5 SYZ) a stress code stands for, -1 for
+// any other code.
+int tensor_slot(int code) {
+    if (code >= 1 && code <= 6) return code - 1;
+    if (code == 24) return 0;  // SIGRR for SIGXX
+    if (code == 26) return 1;  // HOOP for SIGYY
+    if (code == 25) return 4;  // TAURZ for TAUXZ
+    return -1;
+}
+
 // The position (from 0, -1 when absent) of each of the six tensor
 // components among the definition's codes.
 std::array<int, 6> positions(std::span<const int> codes) {
     std::array<int, 6> pos{-1, -1, -1, -1, -1, -1};
     for (std::size_t k = 0; k < codes.size(); ++k) {
-        const int c = codes[k];
-        int slot = -1;
-        if (c >= 1 && c <= 6) slot = c - 1;
-        if (c == 24) slot = 0;  // SIGRR for SIGXX
-        if (c == 26) slot = 1;  // HOOP for SIGYY
-        if (c == 25) slot = 4;  // TAURZ for TAUXZ
+        const int slot = tensor_slot(codes[k]);
         if (slot >= 0 && pos[static_cast<std::size_t>(slot)] < 0)
             pos[static_cast<std::size_t>(slot)] = static_cast<int>(k);
     }
@@ -148,6 +158,16 @@ std::array<int, 6> positions(std::span<const int> codes) {
 }
 
 }  // namespace
+
+bool tensor_definition(std::span<const int> codes) {
+    std::array<bool, 6> seen{};
+    for (const int c : codes) {
+        const int slot = tensor_slot(c);
+        if (slot < 0 || seen[static_cast<std::size_t>(slot)]) return false;
+        seen[static_cast<std::size_t>(slot)] = true;
+    }
+    return !codes.empty();
+}
 
 void TRTENS(int np, std::span<const int> codes, bool cplx, std::span<const Matrix3> q, std::span<const float> values,
             std::vector<float>& out) {
@@ -290,10 +310,26 @@ int scan_cases(int nresmax, std::vector<CaseInfo>& cases) {
     return status;
 }
 
+// Why an element is left as it was (its stresses are no tensor it can turn).
+enum class LeftFor { kComponents, kPoints };
+
+// The elements left as they were, for the one summary of a superelement.
+struct LeftElements {
+    static constexpr std::size_t kNamed = 6;  // the first few, by number
+    int components = 0;                        // definitions that are no stress tensor
+    int points = 0;                            // values that do not match the stress points
+    std::vector<int> first;
+
+    void add(int iel, LeftFor why) {
+        (why == LeftFor::kComponents ? components : points) += 1;
+        if (first.size() < kNamed) first.push_back(iel);
+    }
+    [[nodiscard]] int count() const { return components + points; }
+};
+
 // What the element loop carries from one element to the next.
 struct Sweep {
     int type = kCartesian;
-    int npoff = 0;
     int mydef = kCartesianDefinition;
     Point3 o{}, pa{}, pb{};
     std::vector<CaseInfo> cases;
@@ -301,6 +337,20 @@ struct Sweep {
     std::vector<int> codes;
     int lastdef = 0;  // the definition of the last stress record read
     int status = 0;
+    // The new point alternatives: each alternative the stresses use gets the
+    // next number above the highest in use, once, when first written.
+    int next_alt = 1;
+    std::map<int, int> new_alt;
+    LeftElements left;
+    // An element was left as it was: the definition its stresses name may
+    // be the other system's, which then stays.
+    bool kept_some = false;
+
+    int alternative_for(int alt) {
+        const auto [it, added] = new_alt.try_emplace(alt, next_alt);
+        if (added) ++next_alt;
+        return it->second;
+    }
 };
 
 // The stress record of case I for element IEL: a basic case's own, or a
@@ -370,6 +420,31 @@ int definition_codes(int idef, Sweep& sw, bool& empty) {
     return 0;
 }
 
+// The new records of element IEL written: its point records (under their
+// new alternatives) and its stress records in place of the old ones.
+void write_element(int iel, std::vector<std::vector<float>>& new_points,
+                   std::vector<std::pair<std::array<int, 2>, std::vector<float>>>& new_stresses, Sweep& sw) {
+    // A write that leaves the command unable to complete (no room on the
+    // disk) has said so; the element is not reported again.
+    const auto failed = [&](std::string_view name, int st) {
+        sw.status = -1;
+        if (file_changes_failed()) return;
+        odd_element(name, iel, st);
+        sw.kept_some = true;
+    };
+    for (std::vector<float>& rec : new_points) {
+        rec[1] = static_cast<float>(sw.alternative_for(iword(rec, 2)));
+        // An alternative met again after another one has its record already.
+        const std::array<int, 2> pref = {iword(rec, 2), iel};
+        if (there("RDPOINTS", pref)) continue;
+        if (const int st = put("RDPOINTS", rec); st < 0) return failed("RDPOINTS", st);
+    }
+    for (auto& [sref, rec] : new_stresses) {
+        rec[3] = static_cast<float>(sw.alternative_for(iword(rec, 4)));
+        if (const int st = replace(sref, rec); st < 0) return failed("RVSTRESS", st);
+    }
+}
+
 // All result cases of one element: read and checked first, then written, so
 // that an element found odd is left whole as it was.
 void transform_element(int iel, int ntype, int nresmax, Sweep& sw) {
@@ -378,6 +453,13 @@ void transform_element(int iel, int ntype, int nresmax, Sweep& sw) {
     const auto odd = [&](std::string_view name, int s) {
         odd_element(name, iel, s);
         sw.status = -1;
+        sw.kept_some = true;
+        bad = true;
+    };
+    const auto left = [&](LeftFor why) {
+        sw.left.add(iel, why);
+        sw.status = -1;
+        sw.kept_some = true;
         bad = true;
     };
     std::vector<float> stress, points, out;
@@ -410,16 +492,10 @@ void transform_element(int iel, int ntype, int nresmax, Sweep& sw) {
             odd("RDSTRESS", st);
             break;
         }
-        if (empty) {
+        if (empty || !tensor_definition(sw.codes)) {
             // Its values cannot be turned: the element stays as it was in
             // every case, the cases before this one included.
-            MSGPUT("STRESS DEFINITION $$$$$$$$ HAS NO COMPONENTS:");
-            MSGFIN(idef);
-            MSGPUT("INTERNAL ELEMENT $$$$$$ IS LEFT AS IT WAS.");
-            MSGFIN(iel);
-            MSGUSE(2);
-            sw.status = -1;
-            bad = true;
+            left(LeftFor::kComponents);
             break;
         }
         if (alt != prevalt) {
@@ -434,44 +510,48 @@ void transform_element(int iel, int ntype, int nresmax, Sweep& sw) {
             std::vector<float> rec(points.begin(), points.begin() + 9 + p.grid_words);
             const int newmat = static_cast<int>(newmats.size());
             rec[0] = static_cast<float>(p.grid_words + 9 * newmat + 9);
-            rec[1] = static_cast<float>(alt + sw.npoff);
+            rec[1] = static_cast<float>(alt);  // numbered anew when written
             rec[4] = static_cast<float>(ntype);
             rec[7] = static_cast<float>(newmat);
             for (const Matrix3& m : newmats) rec.insert(rec.end(), m.begin(), m.end());
             new_points.push_back(std::move(rec));
             prevalt = alt;
         }
+        // Every value belongs to a stress point of the point record: a
+        // value more or less is a record the rotations cannot be matched to.
         const int np = static_cast<int>(q.size());
-        const int need = 5 + np * static_cast<int>(sw.codes.size()) * (c.cplx ? 2 : 1);
-        if (static_cast<int>(stress.size()) < need) {
-            odd("RVSTRESS", -1);
+        const long long need = 5 + static_cast<long long>(np) * static_cast<long long>(sw.codes.size()) * (c.cplx ? 2 : 1);
+        if (static_cast<long long>(stress.size()) != need) {
+            left(LeftFor::kPoints);
             break;
         }
         TRTENS(np, sw.codes, c.cplx, q, std::span<const float>(stress).subspan(5), out);
         std::vector<float> rec = {static_cast<float>(out.size() + 5), static_cast<float>(i), static_cast<float>(iel),
-                                  static_cast<float>(alt + sw.npoff), static_cast<float>(sw.mydef)};
+                                  static_cast<float>(alt), static_cast<float>(sw.mydef)};
         rec.insert(rec.end(), out.begin(), out.end());
         new_stresses.push_back({std::array<int, 2>{i, iel}, std::move(rec)});
     }
-    if (bad) return;
-    // A write that leaves the command unable to complete (no room on the
-    // disk) has said so; the element is not reported again.
-    const auto failed = [&](std::string_view name, int st) {
-        if (file_changes_failed()) {
-            sw.status = -1;
-            return;
-        }
-        odd(name, st);
-    };
-    for (const std::vector<float>& rec : new_points) {
-        // An alternative met again after another one has its record already.
-        const std::array<int, 2> pref = {iword(rec, 2), iel};
-        if (there("RDPOINTS", pref)) continue;
-        if (const int st = put("RDPOINTS", rec); st < 0) return failed("RDPOINTS", st);
+    if (!bad) write_element(iel, new_points, new_stresses, sw);
+}
+
+// The one report of the elements of a superelement left as they were.
+void report_left(const LeftElements& left) {
+    if (left.count() == 0) return;
+    MSGPUT("$$$$$$ ELEMENT(S) LEFT AS THEY WERE IN EVERY RESULTCASE:");
+    MSGFIN(left.count());
+    if (left.components > 0) {
+        MSGPUT("$$$$$$ WITH STRESS COMPONENTS THAT ARE NOT ONE STRESS TENSOR,");
+        MSGFIN(left.components);
     }
-    for (const auto& [sref, rec] : new_stresses) {
-        if (const int st = replace(sref, rec); st < 0) return failed("RVSTRESS", st);
+    if (left.points > 0) {
+        MSGPUT("$$$$$$ WITH STRESS VALUES THAT DO NOT MATCH THEIR STRESS POINTS,");
+        MSGFIN(left.points);
     }
+    std::string named = left.count() > static_cast<int>(left.first.size()) ? "FIRST INTERNAL ELEMENTS:"
+                                                                            : "INTERNAL ELEMENTS:";
+    for (const int iel : left.first) named += " " + std::to_string(iel);
+    MSGPUT(named);
+    MSGUSE(2);
 }
 
 }  // namespace
@@ -488,7 +568,7 @@ int TRSTRS(int nresmax, int npoff, int type, std::span<const int> elements, bool
     TIME73(clock, cpu, chan, 0);
     Sweep sw;
     sw.type = type;
-    sw.npoff = npoff;
+    sw.next_alt = npoff + 1;
     sw.mydef = type == kCartesian ? kCartesianDefinition : kCurvedDefinition;
     sw.o = o;
     sw.pa = pa;
@@ -531,11 +611,13 @@ int TRSTRS(int nresmax, int npoff, int type, std::span<const int> elements, bool
         if (e.sequence == kStrangeNodeCount) {
             odd_element("GELMNT1", iel, kStrangeNodeCount);
             sw.status = -1;
+            sw.kept_some = true;
             continue;
         }
         transform_element(iel, e.ntype, nresmax, sw);
     }
-    if (!with_set && sw.lastdef == otherdef) {
+    report_left(sw.left);
+    if (!with_set && !sw.kept_some && sw.lastdef == otherdef) {
         int nw = 0, ierr = 0;
         const std::array<int, 1> dref = {otherdef};
         DREC73("RDSTRESS", nw, dref, 1, ierr);
@@ -601,11 +683,13 @@ enum class SetLookup {
     kNotElements,  // only a set of another kind (nodes) bears the name
 };
 
-// The members of set I in the order of the data group's records, and its
-// kind (word 4 of its records: 1 nodes, 2 elements; 0 when it has none).
-void set_members(int i, std::vector<int>& members, int& kind) {
+// The element members of set I in the order of the data group's records:
+// those of its element records (word 4 is 2) only, for a set may hold node
+// records beside them (a mixed set), whose node 5 is no element 5. OTHERS
+// counts the members of its records of other kinds.
+void set_members(int i, std::vector<int>& members, int& others) {
     members.clear();
-    kind = 0;
+    others = 0;
     std::vector<float> rec(kMaxWords);
     if (SFIR73("GSETMEMB", 0) != 0) return;
     for (;;) {
@@ -614,9 +698,12 @@ void set_members(int i, std::vector<int>& members, int& kind) {
         GREC73(group, nw, rec, maxw, rst);
         if (rst != 0 && rst != rc::kMoreSameIdent && rst != rc::kLastSameIdent) break;
         if (nw < 4 || iword(rec, 2) != i) continue;
-        kind = iword(rec, 4);
         int last = std::min(nw, kMaxWords);
         while (last >= 6 && iword(rec, last) == 0) --last;
+        if (iword(rec, 4) != kElementSet) {
+            others += std::max(last - 5, 0);
+            continue;
+        }
         for (int k = 6; k <= last; ++k) members.push_back(iword(rec, k));
     }
 }
@@ -643,11 +730,10 @@ SetLookup find_set(const FixedText& name, std::vector<int>& members) {
         std::string have = ierr == 0 && nname > 0 ? std::string(setname.trimmed()) : std::to_string(i);
         UPCASE(have);
         if (have != want) continue;
-        int kind = 0;
-        set_members(i, members, kind);
-        if (kind != kElementSet && (kind != 0 || !members.empty())) {
+        int others = 0;
+        set_members(i, members, others);
+        if (members.empty() && others > 0) {
             other_kind = true;
-            members.clear();
             continue;
         }
         MSGPUT("... SET  $$$$$$$$$$ LOCATED.");

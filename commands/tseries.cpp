@@ -352,11 +352,41 @@ void close_table(int lun) {
     }
 }
 
+// The names of the NCOMP series from SERIES0 + 1 on, until both answers
+// are blank: false when the dialogue was broken off. NAMED counts the names
+// stored; ST a failing write's status.
+bool name_series(int series0, int ncomp, int& named, int& st) {
+    FixedText description(72);
+    for (int k = 0; k < ncomp; ++k) {
+        // The series and the names so far are in the working file: broken
+        // off from here, the command did that much, and a replay of the
+        // journal ends the naming here (two blank answers).
+        journal_step_done("' ' ' '");
+        FixedText name(8), text(72);
+        int nchar = 0;
+        NXTTXT(name, nchar, FixedText(8).view(), "Component name");
+        if (TRMNAT()) return false;
+        NXTTXT(text, nchar, description.view(), "Description");
+        if (TRMNAT()) return false;
+        description = text.view();
+        if (name.is_blank() && text.is_blank()) return true;
+        const std::array<int, 1> sref = {series0 + k + 1};
+        const std::array<FixedText, 1> lines = {text};
+        st = PTXT73("TDSERIES", sref, 1, name.view(), name.is_blank() ? 0 : 1, lines, text.is_blank() ? 0 : 1);
+        if (st < 0) return true;
+        ++named;
+    }
+    return true;
+}
+
 }  // namespace
 
-int MOVESW(int lun) {
-    // The whole table first: nothing is written unless it can be imported.
-    const TableSummary sum = check_timeseries_table(unit_lines(lun), {});
+namespace {
+
+// The whole table checked and the unit rewound to its start: 0, or the
+// status of the refusal (reported, the unit closed).
+int checked_table(int lun, TableSummary& sum) {
+    sum = check_timeseries_table(unit_lines(lun), {});
     if (sum.status != kTableStep) {
         report_table(sum, lun);
         close_table(lun);
@@ -370,73 +400,55 @@ int MOVESW(int lun) {
         close_table(lun);
         return kTableReadError;
     }
-    const int ncomp = table_components(sum.lines_per_step);
+    return 0;
+}
 
-    if (mark_superelements() < 0) {
-        import_error(-rc::kAddressableRead);
-        close_table(lun);
-        return -rc::kAddressableRead;
+// The identification of a file that has none: 0, or the failing status.
+int ensure_ident() {
+    int nrec = 0, nref = 0, st = 0;
+    std::array<int, 3> range{};
+    GNRC73("IDENT", nrec, range, nref, st);
+    if (st < 0) return st;
+    if (st == rc::kNoPointerTable || st == rc::kUnknownDataGroup || nrec == 0) {
+        (void)largest_reference("IDENT", st);
+        if (st < 0) return st;
+        static constexpr std::array<float, 5> kIdent = {5, 1, 1, 0, 0};
+        if ((st = put("IDENT", kIdent)) < 0) return st;
     }
-    int st = 0;
-    const auto fail = [&](int status) {
-        import_error(status);
-        close_table(lun);
-        if (restore_superelements() < 0) {
-            MSGPUT("THE WORKING FILE COULD NOT BE SET BACK TO ITS STATE BEFORE THE READ.");
-            MSGUSE(2);
-        }
-        return status < 0 ? status : -1;
-    };
+    return 0;
+}
 
-    int ref = 0;
-    CSEL73(ref, st);
-    if (st < 0) return fail(st);
-    if (st == rc::kReferenceNotFound || ref < 1) ref = 1;
-    st = 0;
+// Where the new series go: above every series, abscissa and ordinate set
+// in use.
+struct SeriesNumbers {
+    int series0 = 0, abscissa = 0, ordinate0 = 0;
+};
 
-    // The identification of a file that has none.
-    {
-        int nrec = 0, nref = 0;
-        std::array<int, 3> range{};
-        GNRC73("IDENT", nrec, range, nref, st);
-        if (st < 0) return fail(st);
-        if (st == rc::kNoPointerTable || st == rc::kUnknownDataGroup || nrec == 0) {
-            (void)largest_reference("IDENT", st);
-            if (st < 0) return fail(st);
-            static constexpr std::array<float, 5> kIdent = {5, 1, 1, 0, 0};
-            if ((st = put("IDENT", kIdent)) < 0) return fail(st);
-        }
-    }
-    const int series0 = largest_reference("RDSERIES", st);
-    if (st < 0) return fail(st);
-    const int abscissa = largest_reference("RVABSCIS", st) + 1;
-    if (st < 0) return fail(st);
-    const int ordinate0 = largest_reference("RVORDINA", st);
-    if (st < 0) return fail(st);
-
-    Import import(ncomp, abscissa, ordinate0);
+// The steps of the table (checked as SUM) imported; STEPS their count. 0,
+// or the failing status.
+int import_steps(int lun, const TableSummary& sum, int ncomp, const SeriesNumbers& at, int& steps) {
+    Import import(ncomp, at.abscissa, at.ordinate0);
     TimeseriesReader reader(unit_lines(lun), [](std::string_view line) { dhs_print(line); });
     TimeStep step;
-    int steps = 0;
+    steps = 0;
     for (;;) {
         const int rs = reader.next(step);
         if (rs == kTableEnd) break;
         // The table changed since it was checked.
-        if (rs != kTableStep || step.nlines != sum.lines_per_step) return fail(rs < 0 ? rs : kTableLayout);
-        if ((st = import.add(step)) < 0) return fail(st);
+        if (rs != kTableStep || step.nlines != sum.lines_per_step) return rs < 0 ? rs : kTableLayout;
+        if (const int st = import.add(step); st < 0) return st;
         ++steps;
     }
-    if (steps != sum.steps) return fail(kTableLayout);
-    if ((st = import.flush()) < 0) return fail(st);
+    if (steps != sum.steps) return kTableLayout;
+    const int st = import.flush();
+    return st < 0 ? st : 0;
+}
 
-    dhs_print(dhs_i(steps, 12) + " Timesteps read.");
-    dhs_print(with_real(" First timestep:", sum.first_time));
-    dhs_print(with_real(" Last  timestep:", sum.last_time));
-    dhs_print(dhs_i(ncomp, 12) + " components selected.");
-
+// The definition records of the NCOMP new series: 0, or the failing status.
+int define_series(const TableSummary& sum, int ncomp, const SeriesNumbers& at, int steps) {
     for (int k = 0; k < ncomp; ++k) {
         const std::array<float, 14> rec = {14,
-                                           real(series0 + k + 1),
+                                           real(at.series0 + k + 1),
                                            0,
                                            11,
                                            0,
@@ -447,33 +459,75 @@ int MOVESW(int lun) {
                                            sum.first_time,
                                            sum.last_time,
                                            real(steps),
-                                           real(abscissa),
-                                           real(ordinate0 + k + 1)};
-        if ((st = put("RDSERIES", rec)) < 0) return fail(st);
+                                           real(at.abscissa),
+                                           real(at.ordinate0 + k + 1)};
+        if (const int st = put("RDSERIES", rec); st < 0) return st;
     }
+    return 0;
+}
+
+}  // namespace
+
+int MOVESW(int lun) {
+    // The whole table first: nothing is written unless it can be imported.
+    TableSummary sum;
+    if (const int st = checked_table(lun, sum); st != 0) return st;
+    const int ncomp = table_components(sum.lines_per_step);
+
+    if (mark_superelements() < 0) {
+        import_error(-rc::kAddressableRead);
+        close_table(lun);
+        return -rc::kAddressableRead;
+    }
+    const auto fail = [&](int status) {
+        import_error(status);
+        close_table(lun);
+        if (restore_superelements() < 0) {
+            MSGPUT("THE WORKING FILE COULD NOT BE SET BACK TO ITS STATE BEFORE THE READ.");
+            MSGUSE(2);
+        }
+        return status < 0 ? status : -1;
+    };
+
+    int ref = 0, st = 0;
+    CSEL73(ref, st);
+    if (st < 0) return fail(st);
+    if (st == rc::kReferenceNotFound || ref < 1) ref = 1;
+    if ((st = ensure_ident()) < 0) return fail(st);
+    SeriesNumbers at;
+    at.series0 = largest_reference("RDSERIES", st);
+    if (st < 0) return fail(st);
+    at.abscissa = largest_reference("RVABSCIS", st) + 1;
+    if (st < 0) return fail(st);
+    at.ordinate0 = largest_reference("RVORDINA", st);
+    if (st < 0) return fail(st);
+
+    int steps = 0;
+    if ((st = import_steps(lun, sum, ncomp, at, steps)) != 0) return fail(st);
+    dhs_print(dhs_i(steps, 12) + " Timesteps read.");
+    dhs_print(with_real(" First timestep:", sum.first_time));
+    dhs_print(with_real(" Last  timestep:", sum.last_time));
+    dhs_print(dhs_i(ncomp, 12) + " components selected.");
+    if ((st = define_series(sum, ncomp, at, steps)) < 0) return fail(st);
 
     // The names of the series, until both answers are blank. An abort keeps
-    // what was written and saves it.
-    FixedText description(72);
-    for (int k = 0; k < ncomp; ++k) {
-        FixedText name(8), answer(8), text(72);
-        int nchar = 0;
-        NXTTXT(name, nchar, FixedText(8).view(), "Component name");
-        if (TRMNAT()) break;
-        NXTTXT(text, nchar, description.view(), "Description");
-        if (TRMNAT()) break;
-        description = text.view();
-        if (name.is_blank() && text.is_blank()) break;
-        const std::array<int, 1> sref = {series0 + k + 1};
-        const std::array<FixedText, 1> lines = {text};
-        st = PTXT73("TDSERIES", sref, 1, name.view(), name.is_blank() ? 0 : 1, lines, text.is_blank() ? 0 : 1);
-        if (st < 0) return fail(st);
-    }
+    // what was written and saves it, and says so.
+    int named = 0;
+    st = 0;
+    const bool aborted = !name_series(at.series0, ncomp, named, st);
+    if (st < 0) return fail(st);
 
     st = PSEL73(ref);
     if (st < 0) return fail(st);
     keep_superelements();
     close_table(lun);
+    if (aborted) {
+        MSGPUT("THE NAMING OF THE SERIES WAS BROKEN OFF:");
+        MSGPUT("$$$$$$ SERIES ARE SAVED IN THE WORKING FILE, $$$$$$ OF THEM NAMED.");
+        MSGFIN(ncomp);
+        MSGFIN(named);
+        MSGUSE(1);
+    }
     return 0;
 }
 

@@ -2,8 +2,11 @@
 //
 // A transfer is checked whole before anything moves: file number, count
 // against the caller's array, precision word, file limit, read-only flag.
-// Reads walk the chain of extension files with a step limit; writes of
-// single values continue into the next extension file past the capacity.
+// A file's words past its capacity lie in its next extension file, behind
+// that file's head sector: reads and writes of every kind walk the chain
+// alike (along_chain, with a step limit), so whatever an area of the file
+// holds can be written and read back wherever the chain puts it. A write
+// is checked along the whole chain before any word moves.
 // 8-byte values of a file of the other byte order are turned around as
 // whole words (the byte layer reverses each 4-byte group, this level then
 // exchanges the two halves of the word).
@@ -121,93 +124,104 @@ SinglesInBuffer singles_in_buffer(Word ifile, Word ipt, Word nw, Word nspi) {
             rem_of(ipt + nw - 1, nspi)};
 }
 
-// Read n words from word address p (1-based) of file ifile into dst.
-[[nodiscard]] Fail read_words(Word ifile, Word p, Word n, std::span<Word> dst) {
-    DhsState& s = dhs_state();
-    BufferArea& w = s.w;
-    Word k = kFileBlock * ifile;
-    if (p < 1) return {ds::kBadArgument, "Error in input argument."};
-    const Word ss = w(k + entry::kSectorSize);
-    if (ss < 0) {
-        if ((p - 1) % (-ss) != 0) return {ds::kNotOnSector, "Pointer is not a sector boundary on direct transfer."};
-        if (p + n - 1 > w(k + entry::kWritten)) return {ds::kOutsideWritten, "Attempt to read outside written data."};
-        const Word indu = w(k + entry::kUnitIndex);
-        const Word st = IINP00(indu, n, dst, p - 1, indu);
-        if (st < n) return {ds::kDirectTransfer, "Error status from direct transfer routine." + dhs_i(st, 8)};
-        return {};
-    }
+// A transfer of N words from word address P of the file of entry K, walked
+// along the file's chain of extension files: PIECE(k, p, here, pos) is
+// called for each file's part, POS the part's first word in the caller's
+// array. A file's words past its capacity go on in its next extension file,
+// behind that file's head sector (address P + NWR - capacity there). Every
+// file a write reaches must be open for writing, and the last file of the
+// chain holds no word past its capacity; a read's bounds are the written
+// data, which PIECE checks. At most NMDF hops, so a looped chain ends.
+template <class Piece>
+[[nodiscard]] Fail along_chain(Word k, Word p, Word n, bool writing, Piece piece) {
+    const DhsState& s = dhs_state();
+    const BufferArea& w = s.w;
     Word pos = 0;
-    for (Word steps = 0; n > 0; ++steps) {
-        if (steps > s.nmdf) return {ds::kOutsideWritten, "Attempt to read outside written data."};
-        const Word cap = std::abs(w(k + entry::kCapacity));
-        const Word written = w(k + entry::kWritten);
-        if (p > cap && cap > 0) {
-            const Word next = w(k + entry::kNextExtension);
-            if (next <= 0) return {ds::kOutsideWritten, "Attempt to read outside written data."};
+    Word hops = 0;
+    while (n > 0) {
+        const Word f = k / kFileBlock;
+        if (writing && w(k + entry::kReadOnly) != 0)
+            return {ds::kWriteProtected, "File is protected against writing. IFILE=" + dhs_i(f, 4)};
+        const Word signed_cap = w(k + entry::kCapacity);
+        if (writing && signed_cap <= 0) return {ds::kNotOpen, "File is not open. IFILE" + dhs_i(f, 4)};
+        const Word cap = std::abs(signed_cap);
+        const Word next = w(k + entry::kNextExtension);
+        const bool chained = cap > 0 && next > 0;
+        if (chained && p > cap) {
+            if (++hops > s.nmdf) break;
             p = p - cap + s.nwr;
             k = next;
             continue;
         }
-        const Word here = cap > 0 ? std::min(n, cap - p + 1) : n;
-        if (p + here - 1 > written) return {ds::kOutsideWritten, "Attempt to read outside written data."};
-        if (ss == 0 && w(k + entry::kSectorSize) == 0) return {ds::kOutsideWritten, "Attempt to read outside written data."};
-        Word ipt = p;
-        const Word st = IBRD02(k, here, dst.subspan(static_cast<std::size_t>(pos), static_cast<std::size_t>(here)), ipt);
-        if (st < 0) return {ds::kFailed, ""};
+        const Word here = chained ? std::min(n, cap - p + 1) : n;
+        if (writing && p + here - 1 > cap) break;
+        if (Fail fail = piece(k, p, here, pos); fail.code != 0) return fail;
         pos += here;
         n -= here;
         p += here;
     }
-    return {};
+    if (n == 0) return {};
+    if (writing) return {ds::kBeyondLimit, "Attempt to write outside file limit."};
+    return {ds::kOutsideWritten, "Attempt to read outside written data."};
 }
 
-// Write n words at word address p of file ifile; extend: continue in the
-// extension files past the capacity.
-[[nodiscard]] Fail write_words(Word ifile, Word p, Word n, std::span<Word> src, bool extend) {
+// Read n words from word address p (1-based) of file ifile into dst.
+[[nodiscard]] Fail read_words(Word ifile, Word p, Word n, std::span<Word> dst) {
+    if (p < 1) return {ds::kBadArgument, "Error in input argument."};
+    BufferArea& w = dhs_state().w;
+    return along_chain(kFileBlock * ifile, p, n, false, [&](Word k, Word at, Word here, Word pos) -> Fail {
+        const std::span<Word> part = dst.subspan(static_cast<std::size_t>(pos), static_cast<std::size_t>(here));
+        if (at + here - 1 > w(k + entry::kWritten)) return {ds::kOutsideWritten, "Attempt to read outside written data."};
+        const Word ss = w(k + entry::kSectorSize);
+        if (ss < 0) {
+            if ((at - 1) % (-ss) != 0) return {ds::kNotOnSector, "Pointer is not a sector boundary on direct transfer."};
+            const Word indu = w(k + entry::kUnitIndex);
+            const Word st = IINP00(indu, here, part, at - 1, indu);
+            if (st < here) return {ds::kDirectTransfer, "Error status from direct transfer routine." + dhs_i(st, 8)};
+            return {};
+        }
+        if (ss == 0) return {ds::kOutsideWritten, "Attempt to read outside written data."};
+        Word ipt = at;
+        if (IBRD02(k, here, part, ipt) < 0) return {ds::kFailed, ""};
+        return {};
+    });
+}
+
+// Write n words at word address p of file ifile, on along the chain of
+// extension files past the capacity. The whole transfer is checked first,
+// so that a refused one writes nothing.
+[[nodiscard]] Fail write_words(Word ifile, Word p, Word n, std::span<Word> src) {
     DhsState& s = dhs_state();
     ++s.write_generation;
     BufferArea& w = s.w;
-    Word k = kFileBlock * ifile;
-    Word pos = 0;
-    for (Word steps = 0; n > 0; ++steps) {
-        const Word f = k / kFileBlock;
-        if (w(k + entry::kReadOnly) != 0) return {ds::kWriteProtected, "File is protected against writing. IFILE=" + dhs_i(f, 4)};
-        const Word cap = w(k + entry::kCapacity);
-        if (cap <= 0) return {ds::kNotOpen, "File is not open. IFILE" + dhs_i(f, 4)};
-        Word here = n;
-        if (p + n - 1 > cap) {
-            const Word next = w(k + entry::kNextExtension);
-            if (!extend || next <= 0 || steps > s.nmdf || p > cap)
-                return {ds::kBeyondLimit, "Attempt to write outside file limit."};
-            here = cap - p + 1;
-        }
+    const Word k1 = kFileBlock * ifile;
+    if (Fail f = along_chain(k1, p, n, true, [](Word, Word, Word, Word) { return Fail{}; }); f.code != 0) return f;
+    return along_chain(k1, p, n, true, [&](Word k, Word at, Word here, Word pos) -> Fail {
+        const std::span<Word> part = src.subspan(static_cast<std::size_t>(pos), static_cast<std::size_t>(here));
         const Word ss = w(k + entry::kSectorSize);
-        std::span<Word> part = src.subspan(static_cast<std::size_t>(pos), static_cast<std::size_t>(here));
         if (ss > 0) {
-            Word ipt = p;
+            Word ipt = at;
             const Word st = IBWT02(k, here, part, ipt);
             if (st == pool_status::kCannotExtend)
-                return {ds::kCannotExtend, "Unable to increase file size. IST=" + dhs_i(st, 8) + " INDF=" + dhs_i(k, 5) + " MRC=" +
-                                dhs_i(w(k + entry::kWritten), 12) + "KMAX=" + dhs_i(cap, 12)};
+                return {ds::kCannotExtend, "Unable to increase file size. IST=" + dhs_i(st, 8) + " INDF=" + dhs_i(k, 5) +
+                                               " MRC=" + dhs_i(w(k + entry::kWritten), 12) +
+                                               "KMAX=" + dhs_i(w(k + entry::kCapacity), 12)};
             if (st < 0) return {ds::kFailed, ""};
-        } else if (ss < 0) {
-            if ((p - 1) % (-ss) != 0) return {ds::kNotOnSector, "Pointer is not a sector boundary on direct transfer."};
+            return {};
+        }
+        if (ss < 0) {
+            if ((at - 1) % (-ss) != 0) return {ds::kNotOnSector, "Pointer is not a sector boundary on direct transfer."};
             const Word indu = w(k + entry::kUnitIndex);
             count_file_write(s, k);
-            const Word st = IOUT00(indu, here, part, p - 1, indu);
-            if (st <= 0) return {st == io00::kDiskFull ? ds::kCannotExtend : ds::kDirectTransfer, "Error status from direct transfer routine." + dhs_i(st, 8)};
-            w(k + entry::kWritten) = std::max(w(k + entry::kWritten), p - 1 + here);
-        } else {
-            return {ds::kBadControlWord, "Error in file control information."};
+            const Word st = IOUT00(indu, here, part, at - 1, indu);
+            if (st <= 0)
+                return {st == io00::kDiskFull ? ds::kCannotExtend : ds::kDirectTransfer,
+                        "Error status from direct transfer routine." + dhs_i(st, 8)};
+            w(k + entry::kWritten) = std::max(w(k + entry::kWritten), at - 1 + here);
+            return {};
         }
-        pos += here;
-        n -= here;
-        if (n > 0) {
-            p = s.nwr + 1;
-            k = w(k + entry::kNextExtension);
-        }
-    }
-    return {};
+        return {ds::kBadControlWord, "Error in file control information."};
+    });
 }
 
 Word dprec_of(Word ifile) { return entry_word(ifile, entry::kPrecision) % 1000; }
@@ -379,14 +393,12 @@ void write_values(std::string_view name, Word ifile, Word& ipt, Word nw, std::sp
         return report_write_error(name, {ds::kBadArgument, "Error in input argument."}, ifile, ipt0, nw);
     const Word p = (ipt - 1) * dprec + 1;
     const Word n = nw * dprec;
-    const Word cap = entry_word(ifile, entry::kCapacity);
-    if (p + n - 1 > cap) return report_write_error(name, {ds::kBeyondLimit, "Attempt to write outside file limit."}, ifile, ipt0, nw);
     if (dprec == 1) {
-        f = write_words(ifile, p, n, a.subspan(0, static_cast<std::size_t>(n)), false);
+        f = write_words(ifile, p, n, a.subspan(0, static_cast<std::size_t>(n)));
     } else {
         std::vector<Word> tmp(static_cast<std::size_t>(n), 0);
         for (Word i = 0; i < nw; ++i) tmp[static_cast<std::size_t>(i * dprec)] = a[static_cast<std::size_t>(i)];
-        f = write_words(ifile, p, n, tmp, false);
+        f = write_words(ifile, p, n, tmp);
     }
     if (f.code != 0) return report_write_error(name, f, ifile, ipt0, nw);
     ipt = quot_of(p + n - 1, dprec) + 1;
@@ -486,13 +498,13 @@ void write_singles(std::string_view name, Word ifile, Word& ipt, Word nw, std::s
         p = (ipt - 1) / nspi + 1;
         const Word n = (ipt + nw - 1 + nspi - 1) / nspi - (ipt - 1) / nspi;
         tmp = words.of(n, par.IZERO);
-        const Word k = kFileBlock * ifile;
-        const Word written = W()(k + entry::kWritten);
-        // A half word at either end keeps its other half: read it first.
+        // A half word at either end keeps its other half: read it first,
+        // from whichever file of the chain holds it (a word past the
+        // written data keeps the cleared half).
         auto fetch = [&](Word word_addr, Word& into) -> Fail {
-            if (word_addr > written) return {};
             Word one = 0;
             Fail rf = read_words(ifile, word_addr, 1, std::span<Word>(&one, 1));
+            if (rf.code == ds::kOutsideWritten) return {};
             if (rf.code == 0) into = one;
             return rf;
         };
@@ -503,7 +515,7 @@ void write_singles(std::string_view name, Word ifile, Word& ipt, Word nw, std::s
         std::memcpy(reinterpret_cast<std::byte*>(tmp.data()) + 4 * ((ipt - 1) % nspi), a.data(),
                     static_cast<std::size_t>(4 * nw));
     }
-    f = write_words(ifile, p, static_cast<Word>(tmp.size()), tmp, true);
+    f = write_words(ifile, p, static_cast<Word>(tmp.size()), tmp);
     if (f.code != 0) return report_write_error(name, f, ifile, ipt0, nw);
     ipt += nw;
     if (par.IPSWMD >= 2)

@@ -16,11 +16,14 @@
 #include "convert/ansys/internal/parse.h"
 #include "convert/ansys/internal/records.h"
 #include "fuzz/fuzz_support.h"
+#include "services/account.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace brx;
     using namespace brx::fuzz;
     start_toolkit();
+    // Each input its own account: nothing of the last one is kept.
+    (void)open_account("fuzz");
     ansys::AnsysState st;
     st.loadsteps = true;  // no end-of-file warning for a file without FINISH
     ansys::ModelStore store;

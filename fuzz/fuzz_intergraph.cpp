@@ -7,6 +7,8 @@
 #include "convert/patran/internal/library.h"
 #include "convert/patran/patran.h"
 #include "fuzz/fuzz_support.h"
+#include "services/account.h"
+#include "services/services.h"
 
 namespace {
 
@@ -56,7 +58,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (ierr >= 0) {
             patran::ReadSettings s;
             s.kind = patran::kIntergraphKind;
-            (void)patran::read_neutral_file(kIn, s);  // every failure is reported by the reader
+            // Its account as the READ command keeps it: a read that succeeds
+            // has carried or left out, with a reason, every item it read.
+            open_account("READ INTERGRAPH");
+            const int st = patran::read_neutral_file(kIn, s);  // every failure is reported by the reader
+            if (st == 0 && current_account().unbalanced() != 0) __builtin_trap();
+            static_cast<void>(close_account(st == 0));  // the verdict only marks the run
+            command_loop_state().failed = false;
+            command_loop_state().conversions_failed = 0;
         }
         (void)CLOS73(fuzz::kKin);  // bad input may well fail to close: it is reported, not a fault
     }

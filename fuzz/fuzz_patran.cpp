@@ -4,6 +4,8 @@
 // leaves the working file set back to its mark.
 #include "convert/patran/patran.h"
 #include "fuzz/fuzz_support.h"
+#include "services/account.h"
+#include "services/services.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace brx;
@@ -31,7 +33,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 .karvo_case = 2, .interpretation = patran::interp::kNormal, .surface = 2, .reals = {1, 1, 1}};
             s.mapping.entry[3] = {
                 .karvo_case = 3, .interpretation = patran::interp::kVector, .transformation = 1, .reals = {0, 0, 1}};
-            (void)patran::read_neutral_file(kIn, s);  // every failure is reported by the reader
+            // Its account as the READ command keeps it: a read that succeeds
+            // has carried or left out, with a reason, every item it read.
+            open_account("READ PATRAN");
+            const int st = patran::read_neutral_file(kIn, s);  // every failure is reported by the reader
+            if (st == 0 && current_account().unbalanced() != 0) __builtin_trap();
+            static_cast<void>(close_account(st == 0));  // the verdict only marks the run
+            command_loop_state().failed = false;
+            command_loop_state().conversions_failed = 0;
         }
         (void)CLOS73(fuzz::kKin);  // bad input may well fail to close: it is reported, not a fault
     }

@@ -16,6 +16,8 @@
 #include "convert/sacs/sacs.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/recio.h"
+#include "services/account.h"
+#include "services/services.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const brx::fuzz::ScratchDir dir;
@@ -37,6 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     rq.work_size = 40;
     const int status = brx::sacs::convert_model(rq);
     if (status != brx::sacs::kConversionDone && status != brx::sacs::kConversionFailed) __builtin_trap();
+    // A conversion that completes has carried or left out, with a reason,
+    // every item it read.
+    if (status == brx::sacs::kConversionDone && brx::current_account().unbalanced() != 0) __builtin_trap();
+    brx::command_loop_state().failed = false;
+    brx::command_loop_state().conversions_failed = 0;
     brx::reset_platform();
     return 0;
 }

@@ -544,8 +544,14 @@ void OPEN73(int ifile, std::string_view prefix, std::string_view name, std::stri
         return;
     }
     if (md_file_open(ifile)) {
+        // The extension file number EXTC73 chained to IFILE stays chained to
+        // the file opened under it (recorded, not opened), though the close
+        // of the file in use clears its entry: else a file whose head names
+        // its extension could not be opened again.
+        const Word link = md_extension(ifile);
         MACL02(ifile);
         rd::take_store_warning();
+        if (link != 0) set_md_extension(ifile, -std::abs(link));
     }
     const std::string given(trim_right(FixedText(7, status.view()).view()));
     FixedText cstat(8, status.trimmed());

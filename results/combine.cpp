@@ -12,6 +12,10 @@
 // TDRESREF.
 //
 // What holds:
+//  - a basic case is the same case in every superelement: the one of its
+//    number, run and attributes there, named in that superelement's RDRESCMB
+//    by its internal number there; a superelement that lacks it, or holds it
+//    more than once, gets a NOTE and no combination;
 //  - the internal number of a new combination is above every RDRESREF
 //    reference of every selected superelement, so no write meets a record
 //    that exists; a write that does is a failure, never reported as written;
@@ -21,6 +25,7 @@
 //  - combinations written before an abort or an error stay.
 #include <algorithm>
 #include <array>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -64,19 +69,62 @@ int FNDNAM(std::string_view name, int& ires, bool exact_first) {
 
 namespace {
 
-// A registered result case of the reference superelement.
+// A registered result case of a superelement.
 struct Registered {
     int external = 0, internal = 0, run = 0, type = 0;
     std::vector<float> rec;
 };
+
+// The (kind, number) pairs of the attributes of an RDRESREF record, sorted:
+// what tells occurrences of one result case number apart.
+std::vector<std::pair<int, int>> occurrence_of(std::span<const float> rec) {
+    std::vector<std::pair<int, int>> att;
+    const int natt = iword(rec, 7);
+    for (int i = 0; i < natt; ++i) {
+        const int p = 8 + 3 * i;
+        if (p + 1 > static_cast<int>(rec.size())) break;
+        att.emplace_back(iword(rec, p), iword(rec, p + 1));
+    }
+    std::sort(att.begin(), att.end());
+    return att;
+}
+
+// The RDRESREF records of the selected superelement of the working file;
+// false after the report of a failing read.
+bool registered_cases(std::vector<Registered>& out) {
+    out.clear();
+    int nrec = 0;
+    std::array<int, 3> range{};
+    if (int st = count_records("RDRESREF", nrec, range)) {
+        kiftool_error("RESCMB", "GNRC73", st);
+        return false;
+    }
+    std::vector<float> rec;
+    for (int ref = 1; ref <= range[0]; ++ref) {
+        const std::array<int, 1> key = {ref};
+        const int st = get_record("RDRESREF", key, rec);
+        if (st == rc::kRecordEmpty || st == rc::kOutsideTable) continue;
+        if (st != 0) {
+            kiftool_error("RESCMB", "GRES73", st);
+            return false;
+        }
+        out.push_back({iword(rec, 4), ref, iword(rec, 3), iword(rec, 5), rec});
+    }
+    return true;
+}
 
 // The most contributions a combination holds: its RDRESCMB record (3 words
 // a contribution and 4 more) stays within the 10240 words every reader of it
 // takes.
 constexpr int kMaxContributions = (10240 - 4) / 3;
 
+// A contribution: the basic case as the reference superelement holds it
+// (its internal number there; its number, run and attributes, by which the
+// same case is found in every other superelement), its factor and phase.
 struct Contribution {
     int internal = 0;
+    int external = 0, run = 0;
+    std::vector<std::pair<int, int>> occurrence;
     float factor = 1.0f;
     float angle = 0.0f;  // radians
 };
@@ -104,7 +152,7 @@ struct Rescmb {
     int last_number = 0;
     bool ended = false;
 
-    bool select_reference() {
+    bool select_reference() const {
         if (select_file(kWorkingFile) != 0) return false;
         int r = reference;
         return select_superelement(r) == 0;
@@ -113,25 +161,7 @@ struct Rescmb {
     // The registered result cases, rebuilt.
     bool rebuild() {
         registered.clear();
-        if (!select_reference()) return false;
-        int nrec = 0;
-        std::array<int, 3> range{};
-        if (int st = count_records("RDRESREF", nrec, range)) {
-            kiftool_error("RESCMB", "GNRC73", st);
-            return false;
-        }
-        std::vector<float> rec;
-        for (int ref = 1; ref <= range[0]; ++ref) {
-            const std::array<int, 1> key = {ref};
-            const int st = get_record("RDRESREF", key, rec);
-            if (st == rc::kRecordEmpty || st == rc::kOutsideTable) continue;
-            if (st != 0) {
-                kiftool_error("RESCMB", "GRES73", st);
-                return false;
-            }
-            registered.push_back({iword(rec, 4), iword(rec, 2), iword(rec, 3), iword(rec, 5), rec});
-        }
-        return true;
+        return select_reference() && registered_cases(registered);
     }
 
     const Registered* by_internal(int internal) const {
@@ -196,18 +226,93 @@ bool has_attribute(const Registered& r, int kind, int number) {
     return false;
 }
 
+// The basic case given by NUMBER: its run, then its occurrence when the
+// number has several. kGoOn with BASIC set, or kAgain / kEnd.
+Next basic_by_number(const Rescmb& c, int number, const Registered*& basic) {
+    int run = 1;
+    for (;;) {
+        NXTINT(run, 1, "RUN NUMBER FOR BASIC RESULTCASE");
+        if (TRMNAT()) return Next::kEnd;
+        if (run >= 1) break;
+        refused("NEGATIVE RUN NUMBER IS IMPOSSIBLE");
+    }
+    std::vector<const Registered*> occ;
+    for (const Registered& r : c.registered)
+        if (r.external == number && r.run == run) occ.push_back(&r);
+    if (occ.empty()) {
+        refused("BASIC RESULTCASE SPECIFIED IS NOT FOUND.");
+        return Next::kAgain;
+    }
+    if (occ.front()->type >= 100) {
+        abort_combined();
+        return Next::kEnd;
+    }
+    results_state().last_basic = number;
+    for (;;) {
+        int kind = 0, num = 0;
+        if (occ.size() > 1) occurrence_default(*occ.front(), *occ.back(), kind, num);
+        RESATT("BASIC RESULTCASE OCURRENCE IDENTIFICATION", kind, num);
+        if (TRMNAT()) return Next::kEnd;
+        if (occ.size() == 1) {
+            basic = occ.front();
+            return Next::kGoOn;
+        }
+        for (const Registered* r : occ)
+            if (has_attribute(*r, kind, num)) {
+                basic = r;
+                break;
+            }
+        if (basic) {
+            if (basic->type < 100) return Next::kGoOn;
+            abort_combined();
+            return Next::kEnd;
+        }
+        refused("NO SUCH OCCURRENCE FOUND");
+    }
+}
+
+// The basic case given by its name. kGoOn with BASIC set, or kAgain / kEnd.
+Next basic_by_name(const Rescmb& c, const Registered*& basic) {
+    ResultsState& rs = results_state();
+    FixedText name(64);
+    int n = 0;
+    NXTTXT(name, n, rs.last_contribution.view(), "CONTRIBUTION NAME");
+    if (TRMNAT()) return Next::kEnd;
+    if (!c.select_reference()) return Next::kEnd;
+    int ires = 0;
+    const int st = FNDNAM(name.view(), ires, true);
+    if (st == 1) {
+        refused("Resultcase name does not exist");
+        return Next::kAgain;
+    }
+    if (st == 2) {
+        refused("Resultcase name is not unique");
+        return Next::kAgain;
+    }
+    basic = c.by_internal(ires);
+    if (!basic) {
+        refused("Resultcase name does not exist");
+        return Next::kAgain;
+    }
+    rs.last_contribution = name.view();
+    rs.last_basic = basic->external;
+    if (basic->type >= 100) {
+        refused("Cannot use combined resultcase in further combinations.");
+        return Next::kAgain;
+    }
+    return Next::kGoOn;
+}
+
 // One contribution; kEnd ends the command, kAgain asks the basic prompt
 // again, kGoOn with DONE set ends the contributions.
-Next contribution(Rescmb& c, Combination& comb, bool& done) {
-    ResultsState& rs = results_state();
+Next contribution(const Rescmb& c, Combination& comb, bool& done) {
     static constexpr std::array<std::string_view, 2> kItems = {"NAME", "END"};
     ALTINT();
-    ALTDEF(rs.last_basic);
+    ALTDEF(results_state().last_basic);
     SETDEF();
     int chosen = 2;
     NXTALT(chosen, 2, "BASIC RESULTCASE NUMBER", kItems);
     if (TRMNAT()) return Next::kEnd;
-    const Registered* basic = nullptr;
     if (chosen == 2) {
         done = true;
         return Next::kGoOn;
@@ -222,180 +327,162 @@ Next contribution(Rescmb& c, Combination& comb, bool& done) {
         NEWTRY(1);
         return Next::kAgain;
     }
-    if (chosen == 0) {
-        const int number = ALTVAL();
-        int run = 1;
-        for (;;) {
-            NXTINT(run, 1, "RUN NUMBER FOR BASIC RESULTCASE");
-            if (TRMNAT()) return Next::kEnd;
-            if (run >= 1) break;
-            refused("NEGATIVE RUN NUMBER IS IMPOSSIBLE");
-        }
-        std::vector<const Registered*> occ;
-        for (const Registered& r : c.registered)
-            if (r.external == number && r.run == run) occ.push_back(&r);
-        if (occ.empty()) {
-            refused("BASIC RESULTCASE SPECIFIED IS NOT FOUND.");
-            return Next::kAgain;
-        }
-        if (occ.front()->type >= 100) {
-            abort_combined();
-            return Next::kEnd;
-        }
-        rs.last_basic = number;
-        for (;;) {
-            int kind = 0, num = 0;
-            if (occ.size() > 1) occurrence_default(*occ.front(), *occ.back(), kind, num);
-            RESATT("BASIC RESULTCASE OCURRENCE IDENTIFICATION", kind, num);
-            if (TRMNAT()) return Next::kEnd;
-            if (occ.size() == 1) {
-                basic = occ.front();
-                break;
-            }
-            for (const Registered* r : occ)
-                if (has_attribute(*r, kind, num)) {
-                    basic = r;
-                    break;
-                }
-            if (basic) {
-                if (basic->type >= 100) {
-                    abort_combined();
-                    return Next::kEnd;
-                }
-                break;
-            }
-            refused("NO SUCH OCCURRENCE FOUND");
-        }
-    } else {
-        FixedText name(64);
-        int n = 0;
-        NXTTXT(name, n, rs.last_contribution.view(), "CONTRIBUTION NAME");
-        if (TRMNAT()) return Next::kEnd;
-        if (!c.select_reference()) return Next::kEnd;
-        int ires = 0;
-        const int st = FNDNAM(name.view(), ires, true);
-        if (st == 1) {
-            refused("Resultcase name does not exist");
-            return Next::kAgain;
-        }
-        if (st == 2) {
-            refused("Resultcase name is not unique");
-            return Next::kAgain;
-        }
-        basic = c.by_internal(ires);
-        if (!basic) {
-            refused("Resultcase name does not exist");
-            return Next::kAgain;
-        }
-        rs.last_contribution = name.view();
-        rs.last_basic = basic->external;
-        if (basic->type >= 100) {
-            refused("Cannot use combined resultcase in further combinations.");
-            return Next::kAgain;
-        }
-    }
+    const Registered* basic = nullptr;
+    const Next found = chosen == 0 ? basic_by_number(c, ALTVAL(), basic) : basic_by_name(c, basic);
+    if (found != Next::kGoOn) return found;
     float factor = 1.0f, angle = 0.0f;
     NXTREA(factor, 1.0f, "BASIC RESULTCASE FACTOR");
     if (TRMNAT()) return Next::kEnd;
     NXTREA(angle, 0.0f, "BASIC RESULTCASE PHASE ANGLE (DEGREES)");
     if (TRMNAT()) return Next::kEnd;
-    comb.parts.push_back({basic->internal, factor, angle / 360.0f * 6.2831855f});
+    comb.parts.push_back({basic->internal, basic->external, basic->run, occurrence_of(basic->rec), factor,
+                          angle / 360.0f * 6.2831855f});
     PUTLOG();
     return Next::kGoOn;
 }
 
-// The combination's records for one superelement; false (reported) when
-// the command must end.
-bool write_combination(Rescmb& c, const Combination& comb, int internal, int ref, int& written) {
-    int type = 0, index = 0;
-    if (ref > 0) {
-        int top = 0;
-        if (int st = select_superelement(top)) {
-            kiftool_error("RESCMB", "CSEL73", st);
-            return false;
-        }
-        std::vector<float> h;
-        const std::array<int, 1> key = {ref};
-        int st = get_record("HIERARCH", key, h);
-        if (st == 0) {
-            type = iword(h, 3);
-            index = iword(h, 4);
-        } else if (st == rc::kNoPointerTable) {
-            st = get_record("IDENT", std::array<int, 1>{1}, h);
-            if (st == 0) type = iword(h, 3);
-        } else {
-            kiftool_error("RESCMB", "GRES73", st);
-            return false;
-        }
-    }
-    int r = ref;
-    int st = select_superelement(r);
-    if (st == rc::kReferenceNotFound) return true;
-    if (st != 0) {
+// The type and index of superelement REF for the messages (0 and 0 for a
+// file without hierarchy); false after the report of a failing read.
+bool superelement_identity(int ref, int& type, int& index) {
+    type = 0;
+    index = 0;
+    if (ref <= 0) return true;
+    int top = 0;
+    if (int st = select_superelement(top)) {
         kiftool_error("RESCMB", "CSEL73", st);
         return false;
     }
-    std::vector<std::vector<float>> basics;
-    for (const Contribution& p : comb.parts) {
-        std::vector<float> rec;
-        const std::array<int, 1> key = {p.internal};
-        if (get_record("RDRESREF", key, rec) != 0) {
-            MSGPUT(" ");
-            MSGPUT("NOTE: COMBINATION IGNORED FOR");
-            MSGPUT("      SUPERELEMENT TYPE $$$$$$, INDEX $$$.");
-            MSGFIN(type);
-            MSGFIN(index);
-            MSGPUT("      SOME OR ALL BASIC RESULTS REFERENCED DID NOT EXIST.");
-            MSGPUT(" ");
-            MSGUSE(1);
-            return true;
-        }
-        basics.push_back(std::move(rec));
+    std::vector<float> h;
+    const std::array<int, 1> key = {ref};
+    int st = get_record("HIERARCH", key, h);
+    if (st == 0) {
+        type = iword(h, 3);
+        index = iword(h, 4);
+    } else if (st == rc::kNoPointerTable) {
+        st = get_record("IDENT", std::array<int, 1>{1}, h);
+        if (st == 0) type = iword(h, 3);
+    } else {
+        kiftool_error("RESCMB", "GRES73", st);
+        return false;
     }
+    return true;
+}
+
+enum class Basics { kFound, kMissing, kNotUnique, kError };
+
+// The RDRESREF records of the basic cases in the selected superelement
+// SELECTED. In the reference superelement they are the cases chosen; in
+// every other one each is the one case of the same number, run and
+// attributes, whatever its internal number there: an internal number names
+// another case in another superelement as often as not. NOT_UNIQUE the
+// contribution whose case is there more than once.
+Basics basics_here(const Rescmb& c, const Combination& comb, int selected, std::vector<Registered>& basics,
+                   const Contribution*& not_unique) {
+    basics.clear();
+    if (selected == c.reference) {
+        for (const Contribution& p : comb.parts) {
+            const Registered* r = c.by_internal(p.internal);
+            if (!r) return Basics::kMissing;
+            basics.push_back(*r);
+        }
+        return Basics::kFound;
+    }
+    std::vector<Registered> here;
+    if (!registered_cases(here)) return Basics::kError;
+    for (const Contribution& p : comb.parts) {
+        const Registered* match = nullptr;
+        int matches = 0;
+        for (const Registered& r : here)
+            if (r.external == p.external && r.run == p.run && occurrence_of(r.rec) == p.occurrence) {
+                match = &r;
+                ++matches;
+            }
+        if (matches == 0) return Basics::kMissing;
+        if (matches > 1) {
+            not_unique = &p;
+            return Basics::kNotUnique;
+        }
+        basics.push_back(*match);
+    }
+    return Basics::kFound;
+}
+
+void combination_ignored(int type, int index, const Contribution* not_unique) {
+    MSGPUT(" ");
+    MSGPUT("NOTE: COMBINATION IGNORED FOR");
+    MSGPUT("      SUPERELEMENT TYPE $$$$$$, INDEX $$$.");
+    MSGFIN(type);
+    MSGFIN(index);
+    if (not_unique) {
+        MSGPUT("      BASIC RESULTCASE $$$$$$ RUN $$$$ IS THERE MORE THAN ONCE.");
+        MSGFIN(not_unique->external);
+        MSGFIN(not_unique->run);
+    } else {
+        MSGPUT("      SOME OR ALL BASIC RESULTS REFERENCED DID NOT EXIST.");
+    }
+    MSGPUT(" ");
+    MSGUSE(1);
+}
+
+// RDRESCMB of the combination over the BASICS of one superelement (their
+// internal numbers there).
+std::vector<float> combination_record(const Combination& comb, int internal, std::span<const Registered> basics) {
     const int ncontr = static_cast<int>(comb.parts.size());
     std::vector<float> cmb = {static_cast<float>(3 * ncontr + 4), static_cast<float>(internal),
                               static_cast<float>(comb.complex), static_cast<float>(ncontr)};
-    for (const Contribution& p : comb.parts) {
-        cmb.push_back(static_cast<float>(p.internal));
-        cmb.push_back(p.factor);
-        cmb.push_back(p.angle);
+    for (std::size_t k = 0; k < comb.parts.size(); ++k) {
+        cmb.push_back(static_cast<float>(basics[k].internal));
+        cmb.push_back(comb.parts[k].factor);
+        cmb.push_back(comb.parts[k].angle);
     }
+    return cmb;
+}
+
+// RDRESREF of the combination: the first basic case's record with the
+// combination's numbers when every basic case agrees with it from word 5
+// on, else the 10-word form.
+std::vector<float> reference_record(const Combination& comb, int internal, std::span<const Registered> basics) {
+    const std::vector<float>& first = basics.front().rec;
+    const auto tail = [](const std::vector<float>& r) {
+        return r.begin() + std::min<std::ptrdiff_t>(4, static_cast<std::ptrdiff_t>(r.size()));
+    };
     bool same = true;
-    const std::vector<float>& first = basics.front();
-    for (const std::vector<float>& b : basics)
-        if (b.size() != first.size() ||
-            !std::equal(b.begin() + std::min<std::ptrdiff_t>(4, static_cast<std::ptrdiff_t>(b.size())), b.end(),
-                        first.begin() + std::min<std::ptrdiff_t>(4, static_cast<std::ptrdiff_t>(first.size()))))
-            same = false;
-    std::vector<float> ref_rec;
-    if (same && first.size() >= 7) {
-        ref_rec = first;
-        ref_rec[1] = static_cast<float>(internal);
-        ref_rec[2] = static_cast<float>(comb.run);
-        ref_rec[3] = static_cast<float>(comb.number);
-        ref_rec[4] = static_cast<float>(iword(first, 5) + 100);
-        ref_rec[5] = static_cast<float>(comb.complex);
-        const int natt = iword(first, 7);
-        for (int i = 0; i < natt; ++i) {
-            const std::size_t p = static_cast<std::size_t>(7 + 3 * i);
-            if (p + 1 >= ref_rec.size()) break;
-            if (iword(ref_rec[p]) == 10) ref_rec[p + 1] = static_cast<float>(comb.number);
-        }
-    } else {
-        ref_rec = {10,
-                   static_cast<float>(internal),
-                   static_cast<float>(comb.run),
-                   static_cast<float>(comb.number),
-                   comb.complex ? 106.0f : 100.0f,
-                   static_cast<float>(comb.complex),
-                   1,
-                   10,
-                   static_cast<float>(comb.number),
-                   0};
+    for (const Registered& b : basics)
+        if (b.rec.size() != first.size() || !std::equal(tail(b.rec), b.rec.end(), tail(first))) same = false;
+    if (!same || first.size() < 7)
+        return {10,
+                static_cast<float>(internal),
+                static_cast<float>(comb.run),
+                static_cast<float>(comb.number),
+                comb.complex ? 106.0f : 100.0f,
+                static_cast<float>(comb.complex),
+                1,
+                10,
+                static_cast<float>(comb.number),
+                0};
+    std::vector<float> ref_rec = first;
+    ref_rec[1] = static_cast<float>(internal);
+    ref_rec[2] = static_cast<float>(comb.run);
+    ref_rec[3] = static_cast<float>(comb.number);
+    ref_rec[4] = static_cast<float>(iword(first, 5) + 100);
+    ref_rec[5] = static_cast<float>(comb.complex);
+    const int natt = iword(first, 7);
+    for (int i = 0; i < natt; ++i) {
+        const std::size_t p = static_cast<std::size_t>(7 + 3 * i);
+        if (p + 1 >= ref_rec.size()) break;
+        if (iword(ref_rec[p]) == 10) ref_rec[p + 1] = static_cast<float>(comb.number);
     }
+    return ref_rec;
+}
+
+// The combination's records written into the selected superelement SELECTED
+// and saved; false (reported) when the command must end.
+bool put_combination(const Combination& comb, int internal, int selected, std::span<const Registered> basics) {
+    const std::vector<float> cmb = combination_record(comb, internal, basics);
+    const std::vector<float> ref_rec = reference_record(comb, internal, basics);
     for (const auto& [name, rec] : {std::pair<std::string_view, const std::vector<float>*>{"RDRESCMB", &cmb},
                                     std::pair<std::string_view, const std::vector<float>*>{"RDRESREF", &ref_rec}}) {
-        st = put_record(name, *rec);
+        const int st = put_record(name, *rec);
         if (st == -rc::kWriteNotAllowed) {
             MSGPUT("ERROR: NOT allowed to write on results file.");
             MSGPUT("       Results combination is Ignored.");
@@ -411,22 +498,46 @@ bool write_combination(Rescmb& c, const Combination& comb, int internal, int ref
     if (!comb.name.is_blank()) {
         const std::array<int, 1> key = {internal};
         std::array<FixedText, 1> lines = {FixedText(64, comb.description.view())};
-        st = PTXT73("TDRESREF", key, 1, comb.name.trimmed(), 1, lines, comb.description.is_blank() ? 0 : 1);
+        const int st =
+            PTXT73("TDRESREF", key, 1, comb.name.trimmed(), 1, lines, comb.description.is_blank() ? 0 : 1);
         if (st < 0) {
             kiftool_error("RESCMB", "PTXT73", st);
             return false;
         }
     }
-    if (st = save_superelement(r); st != 0) {
+    if (const int st = save_superelement(selected); st != 0) {
         kiftool_error("RESCMB", "PSEL73", st);
         return false;
     }
+    return true;
+}
+
+// The combination's records for one superelement; false (reported) when
+// the command must end.
+bool write_combination(const Rescmb& c, const Combination& comb, int internal, int ref, int& written) {
+    int type = 0, index = 0;
+    if (!superelement_identity(ref, type, index)) return false;
+    int r = ref;
+    const int st = select_superelement(r);
+    if (st == rc::kReferenceNotFound) return true;
+    if (st != 0) {
+        kiftool_error("RESCMB", "CSEL73", st);
+        return false;
+    }
+    std::vector<Registered> basics;
+    const Contribution* not_unique = nullptr;
+    switch (basics_here(c, comb, r, basics, not_unique)) {
+    case Basics::kError: return false;
+    case Basics::kMissing:
+    case Basics::kNotUnique: combination_ignored(type, index, not_unique); return true;
+    case Basics::kFound: break;
+    }
+    if (!put_combination(comb, internal, r, basics)) return false;
     MSGPUT("COMBINATION WRITTEN TO SUPERELEMENT TYPE $$$$$$, INDEX $$$");
     MSGFIN(type);
     MSGFIN(index);
     MSGUSE(0);
     ++written;
-    (void)c;
     return true;
 }
 

@@ -19,6 +19,7 @@
 //  - records are read whole, however long.
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,28 +48,6 @@ void copdgr_error(std::string_view name, std::string_view routine, int st) {
     MSGATX(1, result_code_text(st));
     MSGUSE(2);
     mark_run_failed();
-}
-
-// The next record of NAME on the input file, whole: GREC73_R's status (a
-// cut record is completed by reference values KEYPOS).
-int next_record(std::string_view name, std::span<const int> keypos, std::vector<float>& rec) {
-    rec.resize(10240);
-    FixedText g(8, name);
-    int nw = 0, nwmax = static_cast<int>(rec.size()), st = 0;
-    GREC73_R(g, nw, rec, nwmax, st);
-    if (st == rc::kLongerThanBuffer && nw > static_cast<int>(rec.size())) {
-        const int have = static_cast<int>(rec.size());
-        std::vector<int> key;
-        for (const int p : keypos) key.push_back(iword(rec, p));
-        rec.resize(static_cast<std::size_t>(nw));
-        int rest = nw - have, mnw = 0, mst = 0;
-        GREM73_R(name, mnw, key, static_cast<int>(key.size()), have + 1,
-                 std::span<float>(rec).subspan(static_cast<std::size_t>(have)), rest, mst);
-        st = mst < 0 ? mst : 0;
-    }
-    if (st == 0 || st == rc::kMoreSameIdent || st == rc::kLastSameIdent)
-        rec.resize(static_cast<std::size_t>(std::clamp(nw, 0, static_cast<int>(rec.size()))));
-    return st;
 }
 
 bool is_end(int st) { return st == rc::kEndOfFile || st == rc::kEndOfSuperelement || st == rc::kEndOfDataGroup; }
@@ -131,20 +110,9 @@ int remove_records(std::string_view name, int fieldpos, int value) {
     return 0;
 }
 
-}  // namespace
-
-int COPDGR(std::string_view name, std::span<const int> src, std::span<const int> dst, int sfile, int dfile, int& copied,
-           bool overwrite) {
-    copied = 0;
-    const std::string nm(trim_right(name));
-    if (int st = select_files(sfile, dfile)) {
-        copdgr_error(nm, "SRES73", st);
-        return kStoreError;
-    }
-    int ind = 0, nref = 0, irec = 0, ierr = 0;
-    IDGR73(nm, ind, nref, irec, ierr);
-    if (ind <= 0) return 1;
-    const int n = static_cast<int>(std::min(src.size(), dst.size()));
+// The renumbering of NAME (N pairs, NREF reference values) checked against
+// its data type: 0, or COPDGR's status after the report.
+int check_layout(const std::string& nm, int n, int nref) {
     TypeEntry e;
     if (int tst = type_entry(0, nm, e); tst != 0 && tst != 1) {
         MSGPUT("Unhandled KIFTYP error occurred for");
@@ -174,17 +142,56 @@ int COPDGR(std::string_view name, std::span<const int> src, std::span<const int>
         mark_run_failed();
         return -4;
     }
-    const std::vector<int> keypos = key_positions(nm, nref);
-    // The field renumbered: the one field, or the one that is not free.
-    auto is_free = [&](int k) {
-        return src[static_cast<std::size_t>(k)] == 0 && dst[static_cast<std::size_t>(k)] == 0;
-    };
-    int field = -1;
-    for (int k = 0; k < n; ++k)
-        if (!is_free(k)) {
-            field = k;
-            break;
+    return 0;
+}
+
+// One renumbering: the source values that select records, the destination
+// values or offsets, and the one field renumbered (the first that is not
+// free; -1 none).
+struct Renumbering {
+    std::span<const int> src, dst;
+    std::span<const int> keypos;
+    int n = 0, field = -1;
+
+    Renumbering(std::span<const int> s, std::span<const int> d, std::span<const int> kp)
+        : src(s), dst(d), keypos(kp), n(static_cast<int>(std::min(s.size(), d.size()))) {
+        for (int k = 0; k < n && field < 0; ++k)
+            if (src[static_cast<std::size_t>(k)] != 0 || dst[static_cast<std::size_t>(k)] != 0) field = k;
+    }
+
+    // Whether REC holds the given source values; if so, its renumbered
+    // field gets its destination value or its offset.
+    bool take(std::vector<float>& rec) const {
+        for (int k = 0; k < n && k < static_cast<int>(keypos.size()); ++k) {
+            const int s = src[static_cast<std::size_t>(k)];
+            if (s > 0 && iword(rec, keypos[static_cast<std::size_t>(k)]) != s) return false;
         }
+        if (field >= 0 && field < static_cast<int>(keypos.size())) {
+            const std::size_t p = static_cast<std::size_t>(keypos[static_cast<std::size_t>(field)] - 1);
+            const int s = src[static_cast<std::size_t>(field)];
+            const int d = dst[static_cast<std::size_t>(field)];
+            if (p < rec.size()) rec[p] = static_cast<float>(s > 0 ? d : iword(rec[p]) + d);
+        }
+        return true;
+    }
+};
+
+}  // namespace
+
+int COPDGR(std::string_view name, std::span<const int> src, std::span<const int> dst, int sfile, int dfile, int& copied,
+           bool overwrite) {
+    copied = 0;
+    const std::string nm(trim_right(name));
+    if (int st = select_files(sfile, dfile)) {
+        copdgr_error(nm, "SRES73", st);
+        return kStoreError;
+    }
+    int ind = 0, nref = 0, irec = 0, ierr = 0;
+    IDGR73(nm, ind, nref, irec, ierr);
+    if (ind <= 0) return 1;
+    if (int st = check_layout(nm, static_cast<int>(std::min(src.size(), dst.size())), nref)) return st;
+    const std::vector<int> keypos = key_positions(nm, nref);
+    const Renumbering renumbering(src, dst, keypos);
     int st = SFIR73(nm, 0);
     if (st == rc::kEndOfDataGroup) return 2;
     if (st == rc::kNoPointerTable) return 1;
@@ -202,26 +209,13 @@ int COPDGR(std::string_view name, std::span<const int> src, std::span<const int>
             copdgr_error(nm, "GREC73", st);
             return kStoreError;
         }
-        // Only records of the given source values; the renumbered field
-        // gets its destination value or its offset.
-        bool wanted = true;
-        for (int k = 0; k < n && k < static_cast<int>(keypos.size()); ++k) {
-            const int s = src[static_cast<std::size_t>(k)];
-            if (s > 0 && iword(rec, keypos[static_cast<std::size_t>(k)]) != s) wanted = false;
-        }
-        if (!wanted) continue;
-        if (field >= 0 && field < static_cast<int>(keypos.size())) {
-            const std::size_t p = static_cast<std::size_t>(keypos[static_cast<std::size_t>(field)] - 1);
-            const int s = src[static_cast<std::size_t>(field)];
-            const int d = dst[static_cast<std::size_t>(field)];
-            if (p < rec.size()) rec[p] = static_cast<float>(s > 0 ? d : iword(rec[p]) + d);
-        }
+        if (!renumbering.take(rec)) continue;
         std::vector<int> key;
         for (const int p : keypos) key.push_back(iword(rec, p));
+        // Reactions already there are kept.
         if (reactions && !key.empty()) {
             (void)select_file(dfile);
-            const bool exists = get_record(nm, key, there) == 0;
-            if (exists) continue;
+            if (get_record(nm, key, there) == 0) continue;
         }
         (void)select_files(sfile, dfile);
         st = put_record(nm, rec);
@@ -377,143 +371,109 @@ bool plan_type(const CopyRun& r, const TypeEntry& e, bool descriptions_there, st
     }
 }
 
-}  // namespace
+// What the checks of the destination found for the copy that follows.
+struct CopyPlan {
+    bool descriptions_there = false;  // result descriptions are there already
+    bool overwrite = false;           // an unprotected destination case is replaced
+};
 
-int COPMOD(int option, int sfile, int ssuper, int dfile, int dsuper, int snumber, int dnumber, int dlargest) {
-    const CopyRun r{option, sfile, ssuper, dfile, dsuper, snumber, dnumber, dlargest};
-    auto store_error = [&](std::string_view routine, int st) {
-        kiftool_error("COPMOD", routine, st);
-        return kStoreError;
-    };
-    if (int st = select_file(dfile)) return store_error("SRES73", st);
-    int d = dsuper;
-    const int dst_sel = select_superelement(d);
-    const bool dest_exists = dst_sel == 0;
-    if (dst_sel < 0 && dst_sel != -rc::kResultDataNotFound) return store_error("CSEL73", dst_sel);
-    bool geometry = false, descriptions_there = false, overwrite = false;
-    if (!dest_exists) {
-        // A new superelement: what is written goes into tables of its own.
-        if (int st = RSEL73(); st < 0) return store_error("RSEL73", st);
-    } else {
-        geometry = records_of("GNODE") > 0;
-        switch (option) {
-        case copy::kModel:
-            if (geometry) {
-                MSGPUT("Model data already exists (not copied).");
-                MSGUSE(1);
-                return 2;
-            }
-            break;
-        case copy::kLoads: {
-            if (!geometry) {
-                MSGPUT("Model geometry is absent in destination file");
-                MSGUSE(2);
-                return 3;
-            }
-            int hs = 0, hd = 0;
-            if (int st = NUMLOA(sfile, ssuper, hs); st < 0) return st;
-            if (int st = NUMLOA(dfile, dsuper, hd); st < 0) return st;
-            MSGPUT("Number of loadcases: $$$$$$$$,$$$$$$$$ ");
-            MSGFIN(hs);
-            MSGFIN(hd);
-            MSGUSE(0);
-            (void)select_file(dfile);
-            d = dsuper;
-            (void)select_superelement(d);
-            break;
-        }
-        case copy::kDescriptions:
-            if (!geometry) {
-                MSGPUT("Model geometry is absent in destination file");
-                MSGUSE(2);
-                return 3;
-            }
-            descriptions_there = records_of("RDPOINTS") > 0;
-            break;
-        case copy::kResultCase:
-        case copy::kLoadCase: {
-            if (option == copy::kResultCase && !geometry) {
-                MSGPUT("Model geometry is absent in destination file");
-                MSGUSE(2);
-                return 3;
-            }
-            const std::string_view ref = option == copy::kResultCase ? "RDRESREF" : "WDRESREF";
-            std::vector<float> rec;
-            const std::array<int, 1> key = {dnumber};
-            const int st = get_record(ref, key, rec);
-            if (option == copy::kLoadCase && st > 0) {
-                // A new load case never goes into one whose loads are there:
-                // they would be added to (a force twice on its node).
-                bool used = false;
-                if (int ust = load_case_in_use(dfile, dsuper, dnumber, used); ust < 0) return ust;
-                if (used) {
-                    MSGPUT("Destination loadcase $$$$$$$$ holds loads already (not copied).");
-                    MSGFIN(dnumber);
-                    MSGUSE(2);
-                    mark_run_failed();
-                    return 2;
-                }
-                (void)select_file(dfile);
-                d = dsuper;
-                (void)select_superelement(d);
-            }
-            if (st == 0) {
-                int flag = kProtected;
-                PRORES(1, dnumber, flag);
-                if (flag != kUnprotected) {
-                    MSGPUT("Resultcase already exist and is protected");
-                    MSGUSE(2);
-                    mark_run_failed();
-                    return 4;
-                }
-                overwrite = true;
-            } else if (st < 0) {
-                return store_error("GRES73", st);
-            }
-            break;
-        }
-        default: break;
-        }
+// A status that ends COPMOD, or none to go on.
+using Verdict = std::optional<int>;
+
+int copmod_error(std::string_view routine, int st) {
+    kiftool_error("COPMOD", routine, st);
+    return kStoreError;
+}
+
+void select_super(int file, int super) {
+    (void)select_file(file);
+    int s = super;
+    (void)select_superelement(s);
+}
+
+// The destination of a result case or a load case copy: a new load case
+// never goes into one whose loads are there (they would be added to); an
+// existing case is replaced only when unprotected.
+Verdict check_case_destination(const CopyRun& r, bool geometry, CopyPlan& plan) {
+    if (r.option == copy::kResultCase && !geometry) {
+        MSGPUT("Model geometry is absent in destination file");
+        MSGUSE(2);
+        return 3;
     }
-    if (int st = select_file(sfile)) return store_error("SRES73", st);
-    int s = ssuper;
-    if (select_superelement(s) != 0) {
-        MSGPUT("Model is absent in source file");
+    const std::string_view ref = r.option == copy::kResultCase ? "RDRESREF" : "WDRESREF";
+    std::vector<float> rec;
+    const std::array<int, 1> key = {r.dnumber};
+    const int st = get_record(ref, key, rec);
+    if (r.option == copy::kLoadCase && st > 0) {
+        bool used = false;
+        if (int ust = load_case_in_use(r.dfile, r.dsuper, r.dnumber, used); ust < 0) return ust;
+        if (used) {
+            MSGPUT("Destination loadcase $$$$$$$$ holds loads already (not copied).");
+            MSGFIN(r.dnumber);
+            MSGUSE(2);
+            mark_run_failed();
+            return 2;
+        }
+        select_super(r.dfile, r.dsuper);
+    }
+    if (st < 0) return copmod_error("GRES73", st);
+    if (st != 0) return std::nullopt;
+    int flag = kProtected;
+    PRORES(1, r.dnumber, flag);
+    if (flag != kUnprotected) {
+        MSGPUT("Resultcase already exist and is protected");
         MSGUSE(2);
         mark_run_failed();
-        return 1;
+        return 4;
     }
-    // The old records of an unprotected destination case go first.
-    if (overwrite) {
-        (void)select_file(dfile);
-        d = dsuper;
-        (void)select_superelement(d);
-        TypeEntry e;
-        std::vector<int> src, dst;
-        for (int opt = 1;; opt = 2) {
-            const int tst = type_entry(opt, {}, e);
-            if (tst == 1) break;
-            if (tst != 0) {
-                unhandled("KIFTYP", tst);
-                return kTypeError;
-            }
-            if (!e.usable() || !plan_type(r, e, false, src, dst)) continue;
-            const auto it = std::find_if(dst.begin(), dst.end(), [&](int v) { return v == dnumber; });
-            const std::vector<int> pos = identifier_positions(e);
-            const std::size_t k = static_cast<std::size_t>(it - dst.begin());
-            if (it == dst.end() || k >= pos.size()) continue;
-            if (int st = remove_records(e.name.trimmed(), pos[k], dnumber); st < 0) return store_error("DREC73", st);
-        }
-        if (int st = save_superelement(dsuper); st != 0) return store_error("PSEL73", st);
-        (void)select_file(sfile);
-        s = ssuper;
-        (void)select_superelement(s);
+    plan.overwrite = true;
+    return std::nullopt;
+}
+
+// The checks of an existing destination superelement (selected) for the
+// option: what is there already, and whether the model it needs is.
+Verdict check_destination(const CopyRun& r, CopyPlan& plan) {
+    const bool geometry = records_of("GNODE") > 0;
+    const auto no_geometry = [] {
+        MSGPUT("Model geometry is absent in destination file");
+        MSGUSE(2);
+        return 3;
+    };
+    switch (r.option) {
+    case copy::kModel:
+        if (!geometry) return std::nullopt;
+        MSGPUT("Model data already exists (not copied).");
+        MSGUSE(1);
+        return 2;
+    case copy::kLoads: {
+        if (!geometry) return no_geometry();
+        int hs = 0, hd = 0;
+        if (int st = NUMLOA(r.sfile, r.ssuper, hs); st < 0) return st;
+        if (int st = NUMLOA(r.dfile, r.dsuper, hd); st < 0) return st;
+        MSGPUT("Number of loadcases: $$$$$$$$,$$$$$$$$ ");
+        MSGFIN(hs);
+        MSGFIN(hd);
+        MSGUSE(0);
+        select_super(r.dfile, r.dsuper);
+        return std::nullopt;
     }
-    const int highest_dest = dlargest;
-    (void)highest_dest;
+    case copy::kDescriptions:
+        if (!geometry) return no_geometry();
+        plan.descriptions_there = records_of("RDPOINTS") > 0;
+        return std::nullopt;
+    case copy::kResultCase:
+    case copy::kLoadCase: return check_case_destination(r, geometry, plan);
+    default: return std::nullopt;
+    }
+}
+
+// Every record of the destination case DNUMBER that the option copies,
+// removed before the case is copied over it, so that nothing of the old
+// case survives beside the new one. 0 or the failing status (reported).
+int remove_destination_case(const CopyRun& r) {
+    select_super(r.dfile, r.dsuper);
     TypeEntry e;
     std::vector<int> src, dst;
-    int status = 0;
     for (int opt = 1;; opt = 2) {
         const int tst = type_entry(opt, {}, e);
         if (tst == 1) break;
@@ -521,42 +481,75 @@ int COPMOD(int option, int sfile, int ssuper, int dfile, int dsuper, int snumber
             unhandled("KIFTYP", tst);
             return kTypeError;
         }
-        if (!e.usable() || !plan_type(r, e, descriptions_there, src, dst)) continue;
-        const std::string nm(e.name.trimmed());
-        (void)select_file(sfile);
-        s = ssuper;
-        (void)select_superelement(s);
-        const int source_records = records_of(nm);
-        if (source_records == 0) continue;
-        // Identification and text records are appended, not keyed: a
-        // superelement that has them keeps its own.
-        if (e.class_is("GENE") && (option == copy::kHierarchy || option == copy::kModel)) {
-            (void)select_file(dfile);
-            const bool there = records_of(nm) > 0;
-            (void)select_file(sfile);
-            if (there) continue;
-        }
-        if (option == copy::kResultCase && nm == "RDRESCMB" && snumber != dnumber) {
-            MSGPUT("Data type         : $$$$$$$$,      not copied");
-            MSGFTX(nm);
+        if (!e.usable() || !plan_type(r, e, false, src, dst)) continue;
+        const auto it = std::find(dst.begin(), dst.end(), r.dnumber);
+        const std::vector<int> pos = identifier_positions(e);
+        const std::size_t k = static_cast<std::size_t>(it - dst.begin());
+        if (it == dst.end() || k >= pos.size()) continue;
+        if (int st = remove_records(e.name.trimmed(), pos[k], r.dnumber); st < 0) return copmod_error("DREC73", st);
+    }
+    if (int st = save_superelement(r.dsuper); st != 0) return copmod_error("PSEL73", st);
+    select_super(r.sfile, r.ssuper);
+    return 0;
+}
+
+// Whether the records of data type NM are left out of this copy (reported
+// where the user is to know): the identification and text records a
+// destination has of its own, a combination renumbered, loads there already.
+// STATUS becomes 2 when loads that are there end the copy.
+bool left_out(const CopyRun& r, const TypeEntry& e, const std::string& nm, int& status, bool& stop) {
+    if (e.class_is("GENE") && (r.option == copy::kHierarchy || r.option == copy::kModel)) {
+        (void)select_file(r.dfile);
+        const bool there = records_of(nm) > 0;
+        (void)select_file(r.sfile);
+        return there;
+    }
+    if (r.option == copy::kResultCase && nm == "RDRESCMB" && r.snumber != r.dnumber) {
+        MSGPUT("Data type         : $$$$$$$$,      not copied");
+        MSGFTX(nm);
+        MSGUSE(1);
+        return true;
+    }
+    if (r.option == copy::kLoads && r.dnumber < 1) {
+        select_super(r.dfile, r.dsuper);
+        const bool there = records_of(nm) > 0;
+        (void)select_file(r.sfile);
+        if (there) {
+            MSGPUT("Load data already exists (not copied).");
             MSGUSE(1);
+            status = 2;
+            stop = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The data types of the option copied one by one; STATUS is COPMOD's.
+// False when the type table failed: nothing is to be saved then.
+bool copy_types(const CopyRun& r, const CopyPlan& plan, int& status) {
+    TypeEntry e;
+    std::vector<int> src, dst;
+    status = 0;
+    for (int opt = 1;; opt = 2) {
+        const int tst = type_entry(opt, {}, e);
+        if (tst == 1) break;
+        if (tst != 0) {
+            unhandled("KIFTYP", tst);
+            status = kTypeError;
+            return false;
+        }
+        if (!e.usable() || !plan_type(r, e, plan.descriptions_there, src, dst)) continue;
+        const std::string nm(e.name.trimmed());
+        select_super(r.sfile, r.ssuper);
+        if (records_of(nm) == 0) continue;
+        bool stop = false;
+        if (left_out(r, e, nm, status, stop)) {
+            if (stop) break;
             continue;
         }
-        if (option == copy::kLoads && dnumber < 1) {
-            (void)select_file(dfile);
-            d = dsuper;
-            (void)select_superelement(d);
-            const bool there = records_of(nm) > 0;
-            (void)select_file(sfile);
-            if (there) {
-                MSGPUT("Load data already exists (not copied).");
-                MSGUSE(1);
-                status = 2;
-                break;
-            }
-        }
         int copied = 0;
-        const int cst = COPDGR(nm, src, dst, sfile, dfile, copied, overwrite);
+        const int cst = COPDGR(nm, src, dst, r.sfile, r.dfile, copied, plan.overwrite);
         if (cst == 0) {
             MSGPUT("Data type copied: $$$$$$$$,$$$$$$$$ instances");
             MSGFTX(nm);
@@ -568,8 +561,39 @@ int COPMOD(int option, int sfile, int ssuper, int dfile, int dsuper, int snumber
             break;
         }
     }
+    return true;
+}
+
+}  // namespace
+
+int COPMOD(int option, int sfile, int ssuper, int dfile, int dsuper, int snumber, int dnumber, int dlargest) {
+    const CopyRun r{option, sfile, ssuper, dfile, dsuper, snumber, dnumber, dlargest};
+    if (int st = select_file(dfile)) return copmod_error("SRES73", st);
+    int d = dsuper;
+    const int dst_sel = select_superelement(d);
+    if (dst_sel < 0 && dst_sel != -rc::kResultDataNotFound) return copmod_error("CSEL73", dst_sel);
+    CopyPlan plan;
+    if (dst_sel != 0) {
+        // A new superelement: what is written goes into tables of its own.
+        if (int st = RSEL73(); st < 0) return copmod_error("RSEL73", st);
+    } else if (const Verdict v = check_destination(r, plan)) {
+        return *v;
+    }
+    if (int st = select_file(sfile)) return copmod_error("SRES73", st);
+    int s = ssuper;
+    if (select_superelement(s) != 0) {
+        MSGPUT("Model is absent in source file");
+        MSGUSE(2);
+        mark_run_failed();
+        return 1;
+    }
+    if (plan.overwrite) {
+        if (int st = remove_destination_case(r); st != 0) return st;
+    }
+    int status = 0;
+    if (!copy_types(r, plan, status)) return status;
     (void)select_file(dfile);
-    if (int st = save_superelement(dsuper); st != 0) return store_error("PSEL73", st);
+    if (int st = save_superelement(dsuper); st != 0) return copmod_error("PSEL73", st);
     return status;
 }
 

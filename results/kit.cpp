@@ -63,6 +63,28 @@ int get_record(std::string_view name, std::span<const int> ref, std::vector<floa
     return ierr;
 }
 
+int next_record(std::string_view name, std::span<const int> keypos, std::vector<float>& rec, bool* completion_failed) {
+    if (completion_failed) *completion_failed = false;
+    rec.resize(10240);
+    FixedText g(8, name);
+    int nw = 0, nwmax = static_cast<int>(rec.size()), st = 0;
+    GREC73_R(g, nw, rec, nwmax, st);
+    if (st == rc::kLongerThanBuffer && nw > static_cast<int>(rec.size())) {
+        const int have = static_cast<int>(rec.size());
+        std::vector<int> key;
+        for (const int p : keypos) key.push_back(iword(rec, p));
+        rec.resize(static_cast<std::size_t>(nw));
+        int rest = nw - have, mnw = 0, mst = 0;
+        GREM73_R(name, mnw, key, static_cast<int>(key.size()), have + 1,
+                 std::span<float>(rec).subspan(static_cast<std::size_t>(have)), rest, mst);
+        if (mst < 0 && completion_failed) *completion_failed = true;
+        st = mst < 0 ? mst : 0;
+    }
+    if (st == 0 || st == rc::kMoreSameIdent || st == rc::kLastSameIdent)
+        rec.resize(static_cast<std::size_t>(std::clamp(nw, 0, static_cast<int>(rec.size()))));
+    return st;
+}
+
 int count_records(std::string_view name, int& nrec, std::array<int, 3>& range) {
     int nref = 0, ierr = 0;
     nrec = 0;
@@ -167,6 +189,14 @@ void unhandled(std::string_view routine, int status) {
     MSGFIN(status);
     MSGUSE(2);
     mark_run_failed();
+}
+
+int no_file_written(bool aborted, std::string_view broken_off, std::string_view nothing) {
+    MSGPUT(aborted ? broken_off : nothing);
+    MSGUSE(1);
+    if (aborted) return kCommandDone;
+    mark_run_failed();
+    return kCommandFailed;
 }
 
 bool slot_read(int slot, int pos, std::span<std::int32_t> words) {

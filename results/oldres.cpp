@@ -59,10 +59,16 @@ Group::Group(int stream, int number, Kind kind, std::string_view routine)
         GETIGL(stream, grp, len, st);
     else
         GETRGL(stream, grp, len, st);
-    if (st == kGroupEndOfFile) bad("THE FILE ENDS BEFORE THIS DATA GROUP.");
+    // The head gives the number and the length before the first words of
+    // the group are read with it: a failure after that is one of the words.
+    const bool head_read = len >= 2 && grp == number;
+    if (st == kGroupEndOfFile && !head_read) bad("THE FILE ENDS BEFORE THIS DATA GROUP.");
     if (st == kGroupBadHead && grp != number && len >= 2) bad("ANOTHER DATA GROUP STANDS IN ITS PLACE.");
+    if ((st == 0 || (st != kGroupBadHead && head_read)) && len > results_state().old_file_words)
+        bad("ITS LENGTH GOES BEYOND THE END OF THE FILE.");
+    if (st == kGroupEndOfFile) bad("THE FILE ENDS WITHIN THE GROUP.");
+    if (st != kGroupBadHead && head_read && st != 0) bad("ITS VALUES CANNOT BE READ.");
     if (st != 0) bad("ITS HEAD CANNOT BE READ.");
-    if (len > results_state().old_file_words) bad("ITS LENGTH GOES BEYOND THE END OF THE FILE.");
     length_ = len;
 }
 

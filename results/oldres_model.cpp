@@ -154,6 +154,7 @@ void RESF06(int stream, Superelement& se) {
     const bool check = has_data("GELMNT1");
     const std::array<int, 1> openext = {se.nelem};
     if (!check && se.nelem > 0) table("GELMNT1", openext, 6, "RESF06");
+    const int nodes_there = std::max(se.nnode, reference_range("GNODE"));
     for (int i = 1; i <= se.nelem; ++i) {
         const int t = g.whole();
         int nnod = 0, st = 0;
@@ -162,6 +163,12 @@ void RESF06(int stream, Superelement& se) {
         g.need(nnod, "THE NODES OF AN ELEMENT");
         std::vector<int> nodes(static_cast<std::size_t>(nnod));
         for (int& n : nodes) n = g.whole();
+        // An element names nodes of the superelement only: an element on a
+        // node that is not there would be written as if it were.
+        for (const int n : nodes)
+            if (n < 1 || n > nodes_there)
+                g.bad("ELEMENT " + std::to_string(se.external_elements[static_cast<std::size_t>(i)]) + " NAMES NODE " +
+                      std::to_string(n) + ", NOT ONE OF THE " + std::to_string(nodes_there) + " NODES.");
         if (!check) {
             Record r = record({static_cast<double>(se.external_elements[static_cast<std::size_t>(i)]),
                                static_cast<double>(i), static_cast<double>(t), 0});

@@ -502,6 +502,11 @@ void RESF36(int stream, Superelement& se) {
     for (StressElement& e : elements) {
         g.skip(1);
         e.elem = g.whole();
+        // Result points and stresses belong to an element of the model.
+        Record el;
+        const std::array<int, 1> eref = {e.elem};
+        if (fetch("GELMNT1", eref, el) != 0)
+            g.bad("ELEMENT " + std::to_string(e.elem) + " IS NOT AN ELEMENT OF THE MODEL.");
         e.type = g.whole_in(1, 163, "ELEMENT TYPE");
         const int option = g.whole();
         e.nsp = g.whole_in(1, 27, "RESULT POINT COUNT");

@@ -14,7 +14,9 @@
 //  - once the file is created, every way out (END, an abort, a result case
 //    whose records are missing, a failed write) ends it with its end record
 //    and closes it; a file that could not be completed is reported with the
-//    number of responses it holds;
+//    number of responses it holds; a command that wrote no response (no
+//    dynamic result case, nothing chosen before END or an abort) writes no
+//    file, and one of that name stays as it was;
 //  - a value is never read outside its record; a square root is never taken
 //    of a negative rounding remainder; a wave direction below -180 degrees
 //    is brought into the turn above -180 before it is keyed, so that no key
@@ -583,8 +585,14 @@ int CRGRIF(int mode, CommandLoopState& s) {
         CSEL73(top, st);
         return status;
     };
+    // Nothing chosen: no file is written (one holding only its end would
+    // pass for a response file), and an older one stays.
+    const auto nothing_chosen = [&] {
+        return dropped(no_file_written(TRMNAT(), "THE COMMAND WAS BROKEN OFF: NO RESPONSE FILE IS WRITTEN.",
+                                       "NO RESPONSE CHOSEN: NO RESPONSE FILE IS WRITTEN."));
+    };
     const int ref = ask_superelement("SUPERELEMENT RESULTS DOES NOT EXIST, PLEASE RESPECIFY.");
-    if (ref < 0) return finish(TRMNAT() ? kCommandDone : kCommandFailed);
+    if (ref < 0) return TRMNAT() ? nothing_chosen() : finish(kCommandFailed);
     const std::vector<DynamicCase> cases = RSGRIF();
     if (cases.empty()) {
         // No file is written: one holding only its end would pass for a
@@ -617,8 +625,9 @@ int CRGRIF(int mode, CommandLoopState& s) {
     std::array<int, 2> last{};
     for (;;) {
         const Step step = choose_and_write(cases, out, response, type_default, elements, nodes, last);
-        if (step == Step::End) return finish(kCommandDone);
         if (step == Step::Failed) return finish(kCommandFailed);
+        if (step != Step::End) continue;
+        return out.responses > 0 ? finish(kCommandDone) : nothing_chosen();
     }
 }
 

@@ -569,18 +569,16 @@ int CRSERI(CommandLoopState& s) {
             drop_new_interface_file(file);
         else
             (void)CLSDEL(file.unit);  // nothing of it is kept, whatever its close says
-        MSGPUT(aborted ? "THE SERIES COMMAND WAS BROKEN OFF: NO SERIES FILE IS WRITTEN."
-                       : "NO SERIES CREATED: NO SERIES FILE IS WRITTEN.");
-        MSGUSE(1);
-        if (aborted) return finish(kCommandDone);
-        mark_run_failed();
-        return finish(kCommandFailed);
+        return finish(no_file_written(aborted, "THE SERIES COMMAND WAS BROKEN OFF: NO SERIES FILE IS WRITTEN.",
+                                      "NO SERIES CREATED: NO SERIES FILE IS WRITTEN."));
     }
     // A sequential file ends with its IEND record on every way out; a
     // direct-access file holds the series as its top level.
     int est = 0, ios = 0;
     if (file.direct) {
-        est = PSEL73(0);
+        // Under the superelement's own reference: 0 names no superelement
+        // that a later open could find again for certain.
+        est = PSEL73(std::max(cref, 1));
         const bool failed_before = dhs_error() < 0;
         MACL02(2);
         if (!failed_before && dhs_error() < 0) est = static_cast<int>(dhs_error());

@@ -666,6 +666,39 @@ bool resultcase_request(SetCopyCall& c, int number) {
     return store_list(c, list);
 }
 
+// The destination cases of number NUMBER and run RUN on the destination
+// superelement that hold every attribute (kind and number) of the source
+// record SOURCE: its references (none, one or several), or false after the
+// report of a data store error.
+bool destinations_of(SetCopyCall& c, std::span<const float> source, int number, int run, std::vector<int>& found) {
+    found.clear();
+    const int highest = highest_reference(kWorkingFile, c.dest_super, "RDRESREF");
+    const std::vector<Triple> wanted = triples(source, 7, 8);
+    std::vector<float> rec;
+    for (int ref = 1; ref <= highest; ++ref) {
+        const std::array<int, 1> key = {ref};
+        const int st = get_record("RDRESREF", key, rec);
+        if (st == rc::kRecordEmpty || st == rc::kOutsideTable) continue;
+        if (st != 0) {
+            kiftool_error("FNDRES", "GRES73", st);
+            c.status = kError;
+            return false;
+        }
+        if (iword(rec, 4) != number || iword(rec, 3) != run) continue;
+        const std::vector<Triple> held = triples(rec, 7, 8);
+        const bool all = std::all_of(wanted.begin(), wanted.end(), [&](const Triple& w) {
+            return std::any_of(held.begin(), held.end(),
+                               [&](const Triple& h) { return h.kind == w.kind && h.number == w.number; });
+        });
+        if (all) found.push_back(ref);
+    }
+    return true;
+}
+
+// Every source case to the destination case of its number, the run given
+// and its own attributes: an existing one (listed, kept when protected), a
+// new one (appended), or, when its attributes do not single one out, none
+// (refused by name).
 bool resultcases_all(SetCopyCall& c) {
     ResultsState& rs = results_state();
     int drun = rs.last_source_run;
@@ -675,6 +708,7 @@ bool resultcases_all(SetCopyCall& c) {
     const int highest = highest_reference(kSourceFile, c.source_super, "RDRESREF");
     const int dest_highest = highest_reference(kWorkingFile, c.dest_super, "RDRESREF");
     std::vector<float> rec;
+    std::vector<int> found;
     for (int ref = 1; ref <= highest; ++ref) {
         if (select_file(kSourceFile) != 0) break;
         int s = c.source_super;
@@ -684,26 +718,35 @@ bool resultcases_all(SetCopyCall& c) {
         if (st != 0) continue;
         rs.last_source_run = iword(rec, 3);
         const int number = iword(rec, 4);
-        int kind = 0, occ = 0;
-        FoundCase dst;
-        FNDRES(kWorkingFile, c.dest_super, number, drun, 0, kind, occ, dst);
-        if (dst.status == -2) {
-            c.status = kError;
-            return false;
+        // The source's own occurrence, shown with the case and kept in the
+        // entry (the copy carries the same attribute).
+        const std::vector<Triple> own = triples(rec, 7, 8);
+        const int kind = own.empty() ? 0 : own.front().kind, occ = own.empty() ? 0 : own.front().number;
+        if (!destinations_of(c, rec, number, drun, found)) return false;
+        CopyEntry e{ref, 0, number, drun, kind, occ};
+        if (found.size() > 1) {
+            put_values("Destination resultcase is not unique  :", {number, drun, occ});
+            refuse("SET COPY request is ignored.");
+            continue;
         }
-        CopyEntry e{ref, 0, number, drun, 0, 0};
-        if (dst.status == 0) {
-            put_values("Destination resultcase already exist  :", {number, drun, 0});
+        if (found.size() == 1) {
+            put_values("Destination resultcase already exist  :", {number, drun, occ});
             MSGUSE(1);
+            if (std::any_of(list.begin(), list.end(),
+                            [&](const CopyEntry& x) { return x.dest_internal == found.front(); })) {
+                refuse("Destination resultcase already specified,", "cannot copy twice to same destination.",
+                       "SET COPY request is ignored.");
+                continue;
+            }
             int flag = kProtected;
-            PRORES(1, dst.internal, flag);
+            PRORES(1, found.front(), flag);
             MSGPUT(flag == kUnprotected ? "Destination resultcase is unprotected,"
                                         : "Destination resultcase is protected,");
             if (flag == kUnprotected) MSGPUT("COPY will overwrite existing data.");
             MSGUSE(1);
-            e.dest_internal = dst.internal;
+            e.dest_internal = found.front();
         } else {
-            put_values("Destination resultcase does not exist :", {number, drun, 0});
+            put_values("Destination resultcase does not exist :", {number, drun, occ});
             MSGPUT("COPY will append it to existing data.");
             MSGUSE(0);
             e.dest_internal = new_destination(list, dest_highest);

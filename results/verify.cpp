@@ -13,6 +13,7 @@
 //    never fails a comparison.
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -292,22 +293,33 @@ int VERNAM(int file, int& top) {
 
 // ---- Source against destination ----------------------------------------------------
 
-void VERDGR(std::string_view name, std::span<const int> idpos, int sfile, int dfile, float abs_tol, float rel_tol,
-            int& status) {
-    const bool quiet = status == 10;
-    status = 0;
+namespace {
+
+// One data type compared, source against destination: its name, the
+// instance counts, the text of the report and how loud it is.
+struct TypeCheck {
+    std::string nm;
+    bool quiet = false;
+    int sfile = 0, dfile = 0;
+    float abs_tol = 0.0f, rel_tol = 0.0f;
     std::string text = "(No message)";
     int nsrc = 0, ndst = 0;
-    const std::string nm(trim_right(name));
-    auto header = [&](int sev) {
+
+    void header(int sev) const {
         MSGPUT("Verification of   : $$$$$$$$,");
         MSGFTX(nm);
         MSGATX(1, "(" + std::to_string(nsrc) + "," + std::to_string(ndst) + ") instances (source,dest.)");
         MSGPUT("                  :");
         MSGATX(1, text);
         MSGUSE(quiet ? 0 : sev);
-    };
-    auto store_error = [&](std::string_view routine, int st) {
+    }
+    // STATUS with TEXT reported at severity SEV.
+    int reported(int status, std::string_view what, int sev) {
+        text = what;
+        header(sev);
+        return status;
+    }
+    int store_error(std::string_view routine, int st) const {
         MSGPUT("Unhandled KIFTOOL error occurred for");
         MSGATX(1, nm);
         MSGPUT("VERDGR:$$$$$$ ($$$$$):");
@@ -316,135 +328,126 @@ void VERDGR(std::string_view name, std::span<const int> idpos, int sfile, int df
         MSGATX(1, result_code_text(st));
         MSGUSE(2);
         mark_run_failed();
-        status = -1;
-    };
-    // Both superelements are selected: only the files change here.
-    auto finish = [&]() { (void)select_file(sfile); };
+        return -1;
+    }
+};
+
+using Verdict = std::optional<int>;
+
+// What the instance counts of both files and the switch of the data type
+// settle: a status, or none when the records are to be compared.
+Verdict compare_counts(TypeCheck& c) {
     std::array<int, 3> range{};
-    if (int st = select_file(dfile); st != 0) return store_error("SRES73", st), finish();
-    if (int st = count_records(nm, ndst, range); st != 0) return store_error("GNRC73", st), finish();
-    if (int st = select_file(sfile); st != 0) return store_error("SRES73", st), finish();
-    if (int st = count_records(nm, nsrc, range); st != 0) return store_error("GNRC73", st), finish();
-
+    if (int st = select_file(c.dfile); st != 0) return c.store_error("SRES73", st);
+    if (int st = count_records(c.nm, c.ndst, range); st != 0) return c.store_error("GNRC73", st);
+    if (int st = select_file(c.sfile); st != 0) return c.store_error("SRES73", st);
+    if (int st = count_records(c.nm, c.nsrc, range); st != 0) return c.store_error("GNRC73", st);
     int on = 1;
-    SWIVER(2, nm, on);
-    if (on == 0) {
-        status = 5;
-        text = "WARNING: Data type verification is switched off";
-        header(1);
-        return finish();
-    }
-    if (nsrc == 0) {
-        status = ndst > 0 ? 1 : 4;
-        return finish();
-    }
-    if (ndst == 0) {
-        status = 2;
-        return finish();
-    }
-    if (nsrc != ndst) {
-        status = 3;
-        text = "Number of instances not identical";
-        header(1);
-        return finish();
-    }
-    int ind = 0, nref = 0, irec = 0, ierr = 0;
-    IDGR73(nm, ind, nref, irec, ierr);
-    std::vector<int> keypos;
-    for (const int p : idpos)
-        if (static_cast<int>(keypos.size()) < nref && p >= 1) keypos.push_back(p);
-    if (keypos.empty() || static_cast<int>(keypos.size()) < nref) {
-        text = "Checked only number of instances (not contents)";
-        header(1);
-        return finish();
-    }
-    int st = SFIR73(nm, 0);
-    if (st == rc::kNoPointerTable) {
-        status = 1;
-        text = "Data type is absent in SOURCE";
-        header(1);
-        return finish();
-    }
-    if (st < 0) return store_error("SFIR73", st), finish();
+    SWIVER(2, c.nm, on);
+    if (on == 0) return c.reported(5, "WARNING: Data type verification is switched off", 1);
+    if (c.nsrc == 0) return c.ndst > 0 ? 1 : 4;
+    if (c.ndst == 0) return 2;
+    if (c.nsrc != c.ndst) return c.reported(3, "Number of instances not identical", 1);
+    return std::nullopt;
+}
 
-    std::vector<float> srec(10240), drec;
+// The destination record of the source record just read (SRC_STATUS its
+// status): in a run of records of one identification the next one in
+// sequence, else the one of KEY. The status of the read.
+int destination_record(const TypeCheck& c, std::span<const float> srec, std::span<const int> key, int src_status,
+                       int last_src, int last_dst, std::vector<float>& drec) {
+    (void)select_file(c.dfile);
+    if (!(src_status == rc::kMoreSameIdent && last_src == rc::kMoreSameIdent && last_dst == rc::kMoreSameIdent))
+        return get_record(c.nm, key, drec);
+    FixedText dg(8, c.nm);
+    drec.resize(std::max<std::size_t>(srec.size(), 10240));
+    int dnw = 0, dmax = static_cast<int>(drec.size()), st = 0;
+    GREC73_R(dg, dnw, drec, dmax, st);
+    if (st >= 0 && st != rc::kEndOfDataGroup)
+        drec.resize(static_cast<std::size_t>(std::clamp(dnw, 0, static_cast<int>(drec.size()))));
+    return st;
+}
+
+void report_difference(TypeCheck& c, std::span<const int> key, int word, std::span<const float> srec,
+                       std::span<const float> drec) {
+    c.reported(3, "Relative tolerance violation", 2);
+    for (std::size_t k = 0; k < key.size(); ++k) {
+        MSGPUT("                  : Reference key $$ :");
+        MSGFIN(static_cast<int>(k + 1));
+        MSGAIN(1, key[k]);
+    }
+    const std::size_t j = static_cast<std::size_t>(word - 1);
+    MSGPUT("                  : Field $$$, Source value =");
+    MSGFIN(word);
+    MSGARE(1, j < srec.size() ? srec[j] : 0.0f, "Pretty", 0);
+    MSGPUT("                  :            Dest. value  =");
+    MSGARE(1, j < drec.size() ? drec[j] : 0.0f, "Pretty", 0);
+    MSGPUT("Verification of data type is stopped.");
+    MSGUSE(0);
+}
+
+// Every source record against its destination record, until the first
+// that differs or is not there: VERDGR's status.
+int compare_records(TypeCheck& c, std::span<const int> keypos) {
+    std::vector<float> srec, drec;
+    std::vector<int> key;
     int count = 0, last_src = 0, last_dst = 0;
     for (;;) {
-        (void)select_file(sfile);
-        FixedText g(8, nm);
-        int nw = 0, nwmax = static_cast<int>(srec.size());
-        srec.resize(srec.capacity());
-        nwmax = static_cast<int>(srec.size());
-        GREC73_R(g, nw, srec, nwmax, st);
-        if (st == rc::kEndOfFile || st == rc::kEndOfSuperelement || st == rc::kEndOfDataGroup) {
+        (void)select_file(c.sfile);
+        bool completion_failed = false;
+        const int src_status = next_record(c.nm, keypos, srec, &completion_failed);
+        if (src_status == rc::kEndOfFile || src_status == rc::kEndOfSuperelement ||
+            src_status == rc::kEndOfDataGroup) {
             MSGPUT("Verification of:  $$$$$$$$,$$$$$$$$ instances: OK");
-            MSGFTX(nm);
+            MSGFTX(c.nm);
             MSGFIN(count);
             MSGUSE(0);
-            status = 0;
-            return finish();
+            return 0;
         }
-        std::vector<int> key;
-        auto build_key = [&]() {
-            key.clear();
-            for (const int p : keypos) key.push_back(iword(srec, p));
-        };
-        if (st == rc::kLongerThanBuffer && nw > static_cast<int>(srec.size())) {
-            const int have = static_cast<int>(srec.size());
-            build_key();
-            srec.resize(static_cast<std::size_t>(nw));
-            int rest = nw - have, mst = 0, mnw = 0;
-            GREM73_R(nm, mnw, key, static_cast<int>(key.size()), have + 1,
-                     std::span<float>(srec).subspan(static_cast<std::size_t>(have)), rest, mst);
-            if (mst < 0) return store_error("GREM73", mst), finish();
-            st = 0;
-        }
-        if (st != 0 && st != rc::kMoreSameIdent && st != rc::kLastSameIdent) return store_error("GREC73", st), finish();
-        srec.resize(static_cast<std::size_t>(std::clamp(nw, 0, static_cast<int>(srec.size()))));
-        const int src_status = st;
-        build_key();
-        (void)select_file(dfile);
-        if (src_status == rc::kMoreSameIdent && last_src == rc::kMoreSameIdent && last_dst == rc::kMoreSameIdent) {
-            FixedText dg(8, nm);
-            drec.resize(std::max<std::size_t>(srec.size(), 10240));
-            int dnw = 0, dmax = static_cast<int>(drec.size());
-            GREC73_R(dg, dnw, drec, dmax, st);
-            if (st >= 0 && st != rc::kEndOfDataGroup)
-                drec.resize(static_cast<std::size_t>(std::clamp(dnw, 0, static_cast<int>(drec.size()))));
-        } else {
-            st = get_record(nm, key, drec);
-        }
+        if (completion_failed) return c.store_error("GREM73", src_status);
+        if (src_status != 0 && src_status != rc::kMoreSameIdent && src_status != rc::kLastSameIdent)
+            return c.store_error("GREC73", src_status);
+        key.clear();
+        for (const int p : keypos) key.push_back(iword(srec, p));
+        const int st = destination_record(c, srec, key, src_status, last_src, last_dst, drec);
         last_src = src_status;
         last_dst = st;
         if (st == rc::kOutsideTable || st == rc::kRecordEmpty || st == rc::kEndOfDataGroup ||
-            st == rc::kNoPointerTable) {
-            status = 3;
-            text = "Record not present in Destination";
-            header(2);
-            return finish();
-        }
-        if (st != 0 && st != rc::kMoreSameIdent && st != rc::kLastSameIdent) return store_error("GRES73", st), finish();
-        if (const int word = first_difference(srec, drec, abs_tol, rel_tol)) {
-            status = 3;
-            text = "Relative tolerance violation";
-            header(2);
-            for (std::size_t k = 0; k < key.size(); ++k) {
-                MSGPUT("                  : Reference key $$ :");
-                MSGFIN(static_cast<int>(k + 1));
-                MSGAIN(1, key[k]);
-            }
-            const std::size_t j = static_cast<std::size_t>(word - 1);
-            MSGPUT("                  : Field $$$, Source value =");
-            MSGFIN(word);
-            MSGARE(1, j < srec.size() ? srec[j] : 0.0f, "Pretty", 0);
-            MSGPUT("                  :            Dest. value  =");
-            MSGARE(1, j < drec.size() ? drec[j] : 0.0f, "Pretty", 0);
-            MSGPUT("Verification of data type is stopped.");
-            MSGUSE(0);
-            return finish();
+            st == rc::kNoPointerTable)
+            return c.reported(3, "Record not present in Destination", 2);
+        if (st != 0 && st != rc::kMoreSameIdent && st != rc::kLastSameIdent) return c.store_error("GRES73", st);
+        if (const int word = first_difference(srec, drec, c.abs_tol, c.rel_tol)) {
+            report_difference(c, key, word, srec, drec);
+            return 3;
         }
         ++count;
     }
+}
+
+// The comparison of one data type, both superelements selected.
+int compare_type(TypeCheck& c, std::span<const int> idpos) {
+    if (const Verdict v = compare_counts(c)) return *v;
+    int ind = 0, nref = 0, irec = 0, ierr = 0;
+    IDGR73(c.nm, ind, nref, irec, ierr);
+    std::vector<int> keypos;
+    for (const int p : idpos)
+        if (static_cast<int>(keypos.size()) < nref && p >= 1) keypos.push_back(p);
+    if (keypos.empty() || static_cast<int>(keypos.size()) < nref)
+        return c.reported(0, "Checked only number of instances (not contents)", 1);
+    const int st = SFIR73(c.nm, 0);
+    if (st == rc::kNoPointerTable) return c.reported(1, "Data type is absent in SOURCE", 1);
+    if (st < 0) return c.store_error("SFIR73", st);
+    return compare_records(c, keypos);
+}
+
+}  // namespace
+
+void VERDGR(std::string_view name, std::span<const int> idpos, int sfile, int dfile, float abs_tol, float rel_tol,
+            int& status) {
+    TypeCheck c{std::string(trim_right(name)), status == 10, sfile, dfile, abs_tol, rel_tol};
+    status = compare_type(c, idpos);
+    // Both superelements are selected: only the files change here.
+    (void)select_file(sfile);
 }
 
 namespace {
@@ -456,8 +459,9 @@ struct Comparison {
     bool loads = false;
 };
 
-int compare_superelements(const Comparison& c, int sfile, int ssuper, int dfile, int dsuper, float abs_tol,
-                          float rel_tol) {
+// Both superelements selected when both hold data: none, else the
+// comparison's status (the absence reported).
+Verdict select_both(const Comparison& c, int sfile, int ssuper, int dfile, int dsuper) {
     auto store_error = [&](std::string_view routine, int st) {
         kiftool_error(c.tag, routine, st);
         return -1;
@@ -482,6 +486,34 @@ int compare_superelements(const Comparison& c, int sfile, int ssuper, int dfile,
         MSGUSE(1);
         return 2;
     }
+    return std::nullopt;
+}
+
+// A data type that differs, reported: 0 when it is only a warning (the
+// boundary conditions), else 3.
+int type_differs(const Comparison& c, const std::string& nm) {
+    if (nm == "BNBCD" || (!c.loads && (nm == "RDNODREA" || nm == "RDNODBOC"))) {
+        MSGPUT(c.loads ? "Warning: Boundary conditions are not identical" : "Warning: Boundary conditions not identical");
+        MSGUSE(1);
+        return 0;
+    }
+    if (c.loads) {
+        MSGPUT("Different loads in: $$$$$$$$ ");
+        MSGFTX(nm);
+        MSGPUT("Source & destination loads are different");
+        MSGUSE(0);
+    } else {
+        MSGPUT("Data group not identical : $$$$$$$$ ");
+        MSGFTX(nm);
+        MSGPUT("Source & destination models are not identical");
+        MSGUSE(2);
+    }
+    return 3;
+}
+
+int compare_superelements(const Comparison& c, int sfile, int ssuper, int dfile, int dsuper, float abs_tol,
+                          float rel_tol) {
+    if (const Verdict v = select_both(c, sfile, ssuper, dfile, dsuper)) return *v;
     bool absent_noted = false;
     TypeEntry e;
     for (int option = 1;; option = 2) {
@@ -507,25 +539,7 @@ int compare_superelements(const Comparison& c, int sfile, int ssuper, int dfile,
             absent_noted = true;
             continue;
         }
-        const bool boundary = nm == "BNBCD" || (!c.loads && (nm == "RDNODREA" || nm == "RDNODBOC"));
-        if (boundary) {
-            MSGPUT(c.loads ? "Warning: Boundary conditions are not identical"
-                           : "Warning: Boundary conditions not identical");
-            MSGUSE(1);
-            continue;
-        }
-        if (c.loads) {
-            MSGPUT("Different loads in: $$$$$$$$ ");
-            MSGFTX(nm);
-            MSGPUT("Source & destination loads are different");
-            MSGUSE(0);
-        } else {
-            MSGPUT("Data group not identical : $$$$$$$$ ");
-            MSGFTX(nm);
-            MSGPUT("Source & destination models are not identical");
-            MSGUSE(2);
-        }
-        return 3;
+        if (const int d = type_differs(c, nm)) return d;
     }
     if (absent_noted) {
         MSGPUT(c.absent_dest);

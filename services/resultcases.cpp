@@ -72,6 +72,8 @@ constexpr std::array<std::string_view, 18> kAttributeMenu = {"RESPONSE-FREQUENCY
                                                              "EXITATION-FREQUENCY-NUMBER"};
 
 constexpr int kRdresrefWords = 30;
+// The entries of a long selection named one by one; the rest are counted.
+constexpr int kEntriesShown = 5;
 
 // ---- The work array ----------------------------------------------------------------------
 
@@ -252,133 +254,261 @@ void SELRES(int list, int& istat) {
 
 namespace {
 
-bool select_result_cases(int list, int& istat) {
+// How a question of the selection dialogue was answered.
+enum class Answer {
+    kGiven,  // a value: the dialogue goes on
+    kDone,   // the selection is complete
+    kLeft,   // ended by the user, or nothing selected: the selection stays
+};
+
+// The result cases of one round: a number, a GROUP, ALL, or END (which
+// resolves what was stored). EMPTY_GROUP: a GROUP before selected nothing.
+Answer ask_cases(int list, bool first_question, bool empty_group, Range& cases, int& istat) {
     static constexpr std::array<std::string_view, 3> kItems = {"GROUP", "ALL", "END"};
-    static constexpr std::array<std::string_view, 1> kRunItems = {"ALL"};
     constexpr int kGroup = 1, kAll = 2, kEnd = 3;
-    istat = 0;
-    int kind = 0, number = 0;
-    write_word(list, 1, -1);
-    bool first_question = true;
-    bool empty_group = false;  // a GROUP answered that selected nothing
     for (;;) {
-        // The result cases.
-        Range cases;
-        for (;;) {
-            SETDEF();
-            ALTINT();
-            int chosen = 0;
-            NXTALT(chosen, first_question ? kAll : kEnd, "SELECT RESULT CASE(S) TO STORE", kItems);
-            if (TRMNAT()) return false;
-            if (chosen == 0) {
-                const int v = ALTVAL();
-                if (v < 1) {
-                    non_positive(v);
-                    continue;
-                }
-                cases = {v, v, 1};
-            } else if (chosen == kGroup) {
-                if (!ask_integer(cases.first, "FIRST RESULT CASE ")) return false;
-                if (!ask_integer(cases.last, "LAST  RESULT CASE ")) return false;
-                if (!ask_increment(cases.inc, "RESULT CASE INCREMENT")) return false;
-            } else if (chosen == kAll) {
-                cases = {-1, -1, 1};
-            } else if (chosen == kEnd) {
-                // Only groups that selected nothing: no selection was made,
-                // and the one there was stays (never "all" by default).
-                if (empty_group && entry_count(list) < 1) {
-                    MSGPUT("NOTHING IS SELECTED: THE RESULT CASE SELECTION IS LEFT AS IT WAS.");
-                    MSGUSE(1);
-                    return false;
-                }
-                SELINT(list, istat);
-                return true;
-            } else {
-                MSGSYS("SELRES");
-            }
-            break;
-        }
-        first_question = false;
-
-        // The occurrences.
-        RESATT("SELECT RESULT OCCURRENCE(S) (IN CASE OF SEVERAL)", kind, number);
-        if (TRMNAT()) return false;
-        Range occ;
-        if (kind == kAttributeAll && number == 0) {
-            occ = {kAllOccurrences, kAllOccurrences, 1};
-        } else if (kind == kAttributeAll) {
-            occ = {number, number, 1};
-        } else if (kind == kAttributeGroup) {
-            if (!ask_integer(occ.first, "FIRST OCCURRENCE")) return false;
-            if (!ask_integer(occ.last, "LAST  OCCURRENCE")) return false;
-            if (!ask_increment(occ.inc, "OCCURRENCE INCREMENT")) return false;
-        } else {
-            const int code = occurrence_code(kind, number);
-            occ = {code, code, 1};
-        }
-
-        // The run.
-        int run = -1;
-        for (;;) {
-            SETDEF();
-            ALTINT();
-            int chosen = 1;
-            NXTALT(chosen, 1, "SELECT RUN NUMBER (IN CASE OF SEVERAL)", kRunItems);
-            if (TRMNAT()) return false;
-            if (chosen == 1) break;
+        SETDEF();
+        ALTINT();
+        int chosen = 0;
+        NXTALT(chosen, first_question ? kAll : kEnd, "SELECT RESULT CASE(S) TO STORE", kItems);
+        if (TRMNAT()) return Answer::kLeft;
+        if (chosen == 0) {
             const int v = ALTVAL();
-            if (v < 0) {
+            if (v < 1) {
                 non_positive(v);
                 continue;
             }
-            run = v == 0 ? -1 : v;
-            break;
+            cases = {v, v, 1};
+        } else if (chosen == kGroup) {
+            if (!ask_integer(cases.first, "FIRST RESULT CASE ")) return Answer::kLeft;
+            if (!ask_integer(cases.last, "LAST  RESULT CASE ")) return Answer::kLeft;
+            if (!ask_increment(cases.inc, "RESULT CASE INCREMENT")) return Answer::kLeft;
+        } else if (chosen == kAll) {
+            cases = {-1, -1, 1};
+        } else if (chosen == kEnd) {
+            // Only groups that selected nothing: no selection was made,
+            // and the one there was stays (never "all" by default).
+            if (empty_group && entry_count(list) < 1) {
+                MSGPUT("NOTHING IS SELECTED: THE RESULT CASE SELECTION IS LEFT AS IT WAS.");
+                MSGUSE(1);
+                return Answer::kLeft;
+            }
+            SELINT(list, istat);
+            return Answer::kDone;
+        } else {
+            MSGSYS("SELRES");
         }
+        return Answer::kGiven;
+    }
+}
 
-        // All result cases: no entry stands for them.
-        if (cases.first < 1) {
-            write_word(list, 1, -1);
+// The occurrences of one round (KIND and NUMBER carry over to the next);
+// false when the dialogue was ended.
+[[nodiscard]] bool ask_occurrences(int& kind, int& number, Range& occ) {
+    RESATT("SELECT RESULT OCCURRENCE(S) (IN CASE OF SEVERAL)", kind, number);
+    if (TRMNAT()) return false;
+    if (kind == kAttributeAll && number == 0) {
+        occ = {kAllOccurrences, kAllOccurrences, 1};
+    } else if (kind == kAttributeAll) {
+        occ = {number, number, 1};
+    } else if (kind == kAttributeGroup) {
+        if (!ask_integer(occ.first, "FIRST OCCURRENCE")) return false;
+        if (!ask_integer(occ.last, "LAST  OCCURRENCE")) return false;
+        if (!ask_increment(occ.inc, "OCCURRENCE INCREMENT")) return false;
+    } else {
+        const int code = occurrence_code(kind, number);
+        occ = {code, code, 1};
+    }
+    return true;
+}
+
+// The run of one round (-1 every run); false when the dialogue was ended.
+[[nodiscard]] bool ask_run(int& run) {
+    static constexpr std::array<std::string_view, 1> kRunItems = {"ALL"};
+    for (;;) {
+        SETDEF();
+        ALTINT();
+        int chosen = 1;
+        NXTALT(chosen, 1, "SELECT RUN NUMBER (IN CASE OF SEVERAL)", kRunItems);
+        if (TRMNAT()) return false;
+        if (chosen == 1) {
+            run = -1;
             return true;
         }
-        const std::int64_t ncases = value_count(cases.first, cases.last, cases.inc);
-        const std::int64_t nocc = occ.first < 1 ? 1 : value_count(occ.first, occ.last, occ.inc);
-        if (ncases == 0 || nocc == 0) {
-            const Range& g = ncases == 0 ? cases : occ;
-            MSGPUT(ncases == 0 ? "THE GROUP SELECTS NO RESULT CASE:" : "THE GROUP SELECTS NO OCCURRENCE:");
-            MSGPUT("FIRST $$$$$$$$ LAST $$$$$$$$ INCREMENT $$$$$$$$");
-            MSGFIN(g.first);
-            MSGFIN(g.last);
-            MSGFIN(g.inc);
-            MSGUSE(1);
-            mark_run_failed();
-            empty_group = true;
+        const int v = ALTVAL();
+        if (v < 0) {
+            non_positive(v);
             continue;
         }
-        bool full = false;
-        for (std::int64_t i = 0; i < ncases && !full; ++i) {
-            const int c = static_cast<int>(cases.first + i * cases.inc);
-            if (occ.first < 1) {
-                if (!store_entry(list, c, kAllOccurrences, run)) {
-                    full = true;
-                    break;
-                }
+        run = v == 0 ? -1 : v;
+        return true;
+    }
+}
+
+// The entries of one round stored; a group that selects nothing is
+// reported (EMPTY_GROUP set), a long one shown by its first entries.
+void store_round(int list, const Range& cases, const Range& occ, int run, bool& empty_group) {
+    const std::int64_t ncases = value_count(cases.first, cases.last, cases.inc);
+    const std::int64_t nocc = occ.first < 1 ? 1 : value_count(occ.first, occ.last, occ.inc);
+    if (ncases == 0 || nocc == 0) {
+        const Range& g = ncases == 0 ? cases : occ;
+        MSGPUT(ncases == 0 ? "THE GROUP SELECTS NO RESULT CASE:" : "THE GROUP SELECTS NO OCCURRENCE:");
+        MSGPUT("FIRST $$$$$$$$ LAST $$$$$$$$ INCREMENT $$$$$$$$");
+        MSGFIN(g.first);
+        MSGFIN(g.last);
+        MSGFIN(g.inc);
+        MSGUSE(1);
+        mark_run_failed();
+        empty_group = true;
+        return;
+    }
+    bool full = false;
+    int shown = 0;
+    for (std::int64_t i = 0; i < ncases && !full; ++i) {
+        const int c = static_cast<int>(cases.first + i * cases.inc);
+        if (occ.first < 1) {
+            if (!store_entry(list, c, kAllOccurrences, run)) {
+                full = true;
+                break;
+            }
+            // A long group is shown by its first entries and its count.
+            if (++shown <= kEntriesShown) {
                 MSGPUT("Selection $$ Resultcase $$$$ Occurrence $$$$$$$$  Run $$$$");
                 MSGFIN(entry_count(list));
                 MSGFIN(c);
                 MSGFIN(0);
                 MSGFIN(run);
                 MSGUSE(0);
-                continue;
             }
-            for (std::int64_t j = 0; j < nocc; ++j) {
-                if (!store_entry(list, c, static_cast<int>(occ.first + j * occ.inc), run)) {
-                    full = true;
-                    break;
-                }
+            continue;
+        }
+        for (std::int64_t j = 0; j < nocc; ++j) {
+            if (!store_entry(list, c, static_cast<int>(occ.first + j * occ.inc), run)) {
+                full = true;
+                break;
             }
         }
-        if (full) list_full();
     }
+    if (shown > kEntriesShown) {
+        MSGPUT("$$$$$$$ SELECTIONS STORED BY THE GROUP, THE FIRST $$ SHOWN.");
+        MSGFIN(shown);
+        MSGFIN(kEntriesShown);
+        MSGUSE(0);
+    }
+    if (full) list_full();
+}
+
+bool select_result_cases(int list, int& istat) {
+    istat = 0;
+    int kind = 0, number = 0;
+    write_word(list, 1, -1);
+    bool first_question = true;
+    bool empty_group = false;  // a GROUP answered that selected nothing
+    for (;;) {
+        Range cases;
+        const Answer a = ask_cases(list, first_question, empty_group, cases, istat);
+        if (a != Answer::kGiven) return a == Answer::kDone;
+        first_question = false;
+        Range occ;
+        if (!ask_occurrences(kind, number, occ)) return false;
+        int run = -1;
+        if (!ask_run(run)) return false;
+        // All result cases: no entry stands for them.
+        if (cases.first < 1) {
+            write_word(list, 1, -1);
+            return true;
+        }
+        store_round(list, cases, occ, run, empty_group);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The RDRESREF record K, as far as the entries of a selection look at it:
+// its run, its result case number and its attribute triples (only those
+// within the words read).
+struct CaseRecord {
+    int k = 0, run = 0, number = 0;
+    std::vector<std::pair<int, int>> attributes;  // kind, number
+};
+
+// Record K matched against the first NENTRIES entries (MATCHED marks those
+// it answers): the first entry that matches is resolved to it; one more
+// that matches and is resolved already gets a further entry of its own.
+void resolve_record(int list, const CaseRecord& rec, int nentries, std::vector<bool>& matched) {
+    const int n = std::min(entry_count(list), kMaxSelectedResultCases);
+    bool settled = false;
+    for (int e = 1; e <= n; ++e) {
+        const SelectedResultCase sel = read_entry(list, e);
+        if (sel.result_case != rec.number || (sel.run != -1 && sel.run != rec.run)) continue;
+        const int kk = sel.occurrence / kAttributeCodeFactor;
+        const int m = sel.occurrence % kAttributeCodeFactor;
+        int via = 0;  // the attribute triple matched (from 1), 0 a direct match
+        if (m != -1 && !rec.attributes.empty()) {
+            for (std::size_t i = 0; i < rec.attributes.size() && via == 0; ++i) {
+                const auto [ki, ni] = rec.attributes[i];
+                if ((ki == kk && ni == m) || (kk == 0 && ni == m)) via = static_cast<int>(i + 1);
+            }
+            if (via == 0) continue;
+        }
+        if (e <= nentries) matched[static_cast<std::size_t>(e)] = true;
+        // The record is settled by its first matching entry; a later one
+        // that selects it too resolves to it when it has nothing yet.
+        if (settled) {
+            if (sel.ires == -1) write_word(list, 4 * e + 1, rec.k);
+            continue;
+        }
+        settled = true;
+        if (sel.ires == -1) {
+            write_word(list, 4 * e + 1, rec.k);
+        } else if (n < kMaxSelectedResultCases) {
+            const std::array<std::int32_t, 4> w{rec.number, m, rec.run, rec.k};
+            int ip = 4 * (n + 1) - 2;
+            NCDW73(list, ip, 4, w);
+            write_word(list, 1, n + 1);
+            if (via != 0) {
+                const auto [kind, number] = rec.attributes[static_cast<std::size_t>(via - 1)];
+                MSGPUT("Result Selection is not unique:");
+                MSGPUT("$$$$$$$$$$$$$$$$$$$$ $$$$$$ Run $$$$ is also selected. (IRES $$$$$$)");
+                MSGFTX(attribute_selection_text(kind));
+                MSGFIN(number);
+                MSGFIN(rec.run);
+                MSGFIN(rec.k);
+                MSGUSE(1);
+            } else {
+                MSGPUT("\"SELINT\" ISERES $$$$$$ IERES $$$$$$ IRES $$$$$$ ");
+                MSGFIN(sel.result_case);
+                MSGFIN(rec.number);
+                MSGFIN(rec.k);
+                MSGUSE(0);
+            }
+        }
+    }
+}
+
+// The selections no result case answers: the first few by name, then
+// their count (a group over a range of numbers may miss most of them).
+void report_not_found(int list, int nentries, const std::vector<bool>& matched) {
+    int missing = 0;
+    for (int e = 1; e <= nentries; ++e) {
+        const SelectedResultCase sel = read_entry(list, e);
+        if (sel.ires != -1 || matched[static_cast<std::size_t>(e)]) continue;
+        if (++missing > kEntriesShown) continue;
+        MSGPUT("Resultcase $$$$$$ Occurrence $$$$$$$$ Run $$$$ not found.");
+        MSGFIN(sel.result_case);
+        MSGFIN(sel.occurrence);
+        MSGFIN(sel.run);
+        MSGUSE(2);
+    }
+    if (missing > kEntriesShown) {
+        MSGPUT("$$$$$$$ SELECTIONS NOT FOUND IN ALL, THE FIRST $$ NAMED ABOVE.");
+        MSGFIN(missing);
+        MSGFIN(kEntriesShown);
+        MSGUSE(2);
+    }
+    if (missing > 0) mark_run_failed();
 }
 
 }  // namespace
@@ -421,70 +551,13 @@ void SELINT(int list, int& istat) {
         if (st != 0 && st != rc::kLongerThanBuffer) continue;  // no record under this number
         const int words = std::clamp(nw, 0, kRdresrefWords);
         auto word = [&](int w) { return w <= words ? nearest(rec[static_cast<std::size_t>(w - 1)]) : 0; };
-        const int r = word(3), a = word(4);
+        CaseRecord cr{k, word(3), word(4), {}};
         // Only the triples within the words read are looked at.
         const int nattr = std::clamp(word(7), 0, std::max(0, (words - 7) / 3));
-
-        const int n = std::min(entry_count(list), kMaxSelectedResultCases);
-        bool settled = false;
-        for (int e = 1; e <= n; ++e) {
-            const SelectedResultCase sel = read_entry(list, e);
-            if (sel.result_case != a || (sel.run != -1 && sel.run != r)) continue;
-            const int kk = sel.occurrence / kAttributeCodeFactor;
-            const int m = sel.occurrence % kAttributeCodeFactor;
-            int via = 0;  // the attribute triple matched, 0 a direct match
-            if (m != -1 && nattr != 0) {
-                for (int i = 1; i <= nattr && via == 0; ++i) {
-                    const int ki = word(5 + 3 * i), ni = word(6 + 3 * i);
-                    if ((ki == kk && ni == m) || (kk == 0 && ni == m)) via = i;
-                }
-                if (via == 0) continue;
-            }
-            if (e <= nentries) matched[static_cast<std::size_t>(e)] = true;
-            // The record is settled by its first matching entry; a later one
-            // that selects it too resolves to it when it has nothing yet.
-            if (settled) {
-                if (sel.ires == -1) write_word(list, 4 * e + 1, k);
-                continue;
-            }
-            settled = true;
-            if (sel.ires == -1) {
-                write_word(list, 4 * e + 1, k);
-            } else if (n < kMaxSelectedResultCases) {
-                const std::array<std::int32_t, 4> w{a, m, r, k};
-                int ip = 4 * (n + 1) - 2;
-                NCDW73(list, ip, 4, w);
-                write_word(list, 1, n + 1);
-                if (via != 0) {
-                    MSGPUT("Result Selection is not unique:");
-                    MSGPUT("$$$$$$$$$$$$$$$$$$$$ $$$$$$ Run $$$$ is also selected. (IRES $$$$$$)");
-                    MSGFTX(attribute_selection_text(word(5 + 3 * via)));
-                    MSGFIN(word(6 + 3 * via));
-                    MSGFIN(r);
-                    MSGFIN(k);
-                    MSGUSE(1);
-                } else {
-                    MSGPUT("\"SELINT\" ISERES $$$$$$ IERES $$$$$$ IRES $$$$$$ ");
-                    MSGFIN(sel.result_case);
-                    MSGFIN(a);
-                    MSGFIN(k);
-                    MSGUSE(0);
-                }
-            }
-        }
+        for (int i = 1; i <= nattr; ++i) cr.attributes.emplace_back(word(5 + 3 * i), word(6 + 3 * i));
+        resolve_record(list, cr, nentries, matched);
     }
-
-    // A selection no result case answers.
-    for (int e = 1; e <= nentries; ++e) {
-        const SelectedResultCase sel = read_entry(list, e);
-        if (sel.ires != -1 || matched[static_cast<std::size_t>(e)]) continue;
-        MSGPUT("Resultcase $$$$$$ Occurrence $$$$$$$$ Run $$$$ not found.");
-        MSGFIN(sel.result_case);
-        MSGFIN(sel.occurrence);
-        MSGFIN(sel.run);
-        MSGUSE(2);
-        mark_run_failed();
-    }
+    report_not_found(list, nentries, matched);
 }
 
 void STOINT(int list, int ires, int& found) {

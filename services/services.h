@@ -18,7 +18,10 @@
 //    the result component names (CMPNAM, COMPNO), paged direct-access files
 //    on unit numbers (FILOPN, RANDIO), the checks made before the working
 //    file is replaced, the names of the files READ and WRITE take for the
-//    names typed, and the running program's identity.
+//    names typed, and the running program's identity;
+//  - the account of a conversion (services/account.h): what a converter
+//    read, carried and left out, printed at its end, its verdict deciding
+//    whether the run is marked failed.
 //
 // What holds:
 //  - a word or a file type with no routine registered answers
@@ -155,6 +158,9 @@ struct CommandLoopState {
     std::string first_failed_at;
     std::string first_failed_line;
     bool journal_failed = false;  // the journal dialogue ended the run: exit code 1
+    // Conversions whose account (services/account.h) shows an item lost,
+    // a stop before the end or counts that do not balance.
+    int conversions_failed = 0;
 };
 
 CommandLoopState& command_loop_state();

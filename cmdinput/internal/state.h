@@ -94,6 +94,7 @@ struct CommandInputState {
     std::vector<HeldRecord> held;
     std::size_t held_done = 0;  // records up to the last step of it that took effect
     std::string step_ending;    // the answer that ends the command cleanly after that step
+    bool step_done = false;     // a step of the command in progress took effect
 
     // The accepted text (rebuilt command) and the current parameter.
     std::string accepted;           // accepted_length == accepted.size() <= kLineWidth

@@ -7,19 +7,28 @@
 // What holds:
 //  - the settings (system, points, reference, set name, superelement
 //    selection) persist from one TRANSFORM command to the next;
-//  - an element whose stress, point or definition record cannot be read or
-//    does not hold what its counts say, or whose stresses of a case use a
-//    definition without components, is reported (severity 2) and left as
-//    it was in every result case (its records are all checked before any is
-//    written); the others are transformed, the command ends with a failed
-//    status and the program goes on;
-//  - ELEMENT-SET takes element sets only (GSETMEMB word 4 is 2): a set of
-//    nodes of the name is refused with its name, and a set without members
-//    is said to transform nothing; neither writes anything;
-//  - every transformed stress record refers to a new point record (the old
-//    alternative plus the highest one present) that carries the new axes, so
-//    that a later TRANSFORM composes with them; the point records read stay
-//    as they were;
+//  - no value is zeroed or dropped: only a definition whose components are
+//    all of one stress tensor is turned; an element whose stresses of a case
+//    hold any other component (a beam's SIGMX, SIGEQU, SIGP1) or no
+//    component, or whose values are more or fewer than its point record's
+//    points ask for, is left as it was in every result case, and one
+//    summary per superelement (severity 2) counts these elements and names
+//    the first few;
+//  - an element whose stress, point or definition record cannot be read is
+//    reported (severity 2) and left as it was in every result case too (its
+//    records are all checked before any is written); the others are
+//    transformed, the command ends with a failed status and the program
+//    goes on;
+//  - ELEMENT-SET takes the members of element records only (GSETMEMB word 4
+//    is 2): the node records of a mixed set are passed over, a set of nodes
+//    alone is refused with its name, and a set without members is said to
+//    transform nothing; neither of these writes anything;
+//  - every transformed stress record refers to a new point record that
+//    carries the new axes, so that a later TRANSFORM composes with them; the
+//    alternatives the stresses use are numbered anew from the highest one in
+//    use + 1, in the order they are first written, so the file grows by one
+//    set of point records per TRANSFORM; the point records read stay as they
+//    were;
 //  - a combination result case (type code 100 or more) gets its stresses
 //    built from its basic cases and factors, transformed like those of a
 //    basic case and written as its own;
@@ -69,6 +78,13 @@ struct TransformSettings {
 // normal to the plane of the points, y = z x x. False when the points do not
 // span a plane (within TOL).
 [[nodiscard]] bool local_axes(const Point3& x1, const Point3& x2, const Point3& x3, float tol, Matrix3& axes);
+
+// Whether a stress definition's codes are components of one stress tensor
+// (SIGXX .. TAUYZ, or SIGRR, HOOP and TAURZ in their places), each at most
+// once, and at least one: the only values TRTENS may turn. Any other code
+// (a beam's SIGMX, an equivalent or principal stress) has no place in the
+// tensor, and turning it would lose it.
+[[nodiscard]] bool tensor_definition(std::span<const int> codes);
 
 // TRTENS: the stresses of one record (NP points, the NCOMP codes of its
 // definition, complex or not) turned by the rotations Q (one per point):
@@ -126,7 +142,8 @@ struct ElementCheck {
 // TRMAIN: the TRANSFORM command. ISTAT kCommandDone or kCommandFailed.
 void TRMAIN(int data_read, int wfmode, int& istat);
 
-// TRSTRS: the stresses of the selected superelement. 0, or -1 after a report.
+// TRSTRS: the stresses of the selected superelement; NPOFF the highest point
+// alternative in use. 0, or -1 after a report.
 [[nodiscard]] int TRSTRS(int nresmax, int npoff, int type, std::span<const int> elements, bool with_set,
                          const Point3& o, const Point3& pa, const Point3& pb);
 

@@ -8,12 +8,14 @@
 //  - READ and WRITE return the status of the conversion (kCommandDone only
 //    when it succeeded); the close of the main file counts only when nothing
 //    failed before it;
-//  - a READ whose file does not read (a truncated block, a format line that
-//    does not fit its rows, a missing loadstep file, a parse error, NaN or
-//    an infinity, a node or element number above 16777216, a line of bytes
-//    that are not text, no ANSYS command at all, no element, or elements
-//    none of which is translated) writes nothing into the working file, and
-//    no byte that is not text reaches a message or the journal;
+//  - a READ whose file does not read (a truncated block, a row that does
+//    not read, a jump it cannot follow, a value of a load or a material
+//    that is no number, a format line that does not fit its rows, a missing
+//    loadstep file, a parse error, NaN or an infinity, a node or element
+//    number above 16777216, a line of bytes that are not text, no ANSYS
+//    command at all, neither an element nor a point mass, or elements none
+//    of which is translated) writes nothing into the working file, and no
+//    byte that is not text reaches a message or the journal;
 //  - a READ replaces the model of the working file (superelement 1),
 //    whoever wrote it; one that fails while writing leaves the working
 //    file as it was;
@@ -21,11 +23,13 @@
 //  - a FINISH ends the model input up to the next /PREP7 line; the loads
 //    (D, F, SFE, SFBEAM, ACEL, CGLOC, DOMEGA) and the selections they use
 //    are read wherever they stand, in a /SOLU section too;
-//  - WRITE ANSYS counts every load it cannot carry in its summary and
-//    marks the run failed; no node or element number it writes is one READ
-//    ANSYS refuses;
-//  - what the converter does not translate is reported and passed over,
-//    and one summary at the end of READ and WRITE counts it by kind;
+//  - no node or element number WRITE ANSYS writes is one READ ANSYS
+//    refuses;
+//  - READ and WRITE keep the account of the conversion (services/account.h):
+//    what they read, carried and left out, by kind, printed as their last
+//    lines; anything left out that README does not list as harmless, and a
+//    reader that stopped early, mark the run failed. What is not
+//    translated is reported where it is met and counted there;
 //  - an abandoned WRITE dialogue writes no file and fails the command;
 //  - the state of the converter is one struct, brought back to the state at
 //    program load by reset_ansys().

@@ -150,7 +150,31 @@ private:
     bool data_given_ = false;
     std::string pending_;         // a line a block gave back: the next command
     bool has_pending_ = false;
+    // The *IF ... THEN and *DO blocks open at the line at hand: their
+    // lines are passed over (the reader evaluates no condition and runs no
+    // loop), each command among them counted in the account.
+    std::vector<bool> blocks_;  // the blocks open, innermost last: true a *DO loop
     bool skipping_ = false;
+    void skipped_command(std::string_view word);
+    // Commands passed over (cards): harmless or lost by the word, WHY the
+    // reason of a lost one.
+    void command_left_out(std::string_view word, std::string_view why);
+    // Load accounting (LABEL: the command word).
+    void load_read(std::string_view label, long long n = 1) {
+        current_account().read(AccountKind::kLoads, label, n);
+    }
+    void load_dropped(std::string_view label, std::string_view reason, long long n = 1, Harm harm = Harm::kLost) {
+        read_left_out(AccountKind::kLoads, label, reason, n, harm);
+    }
+    // A value field of a load or material command: blank is 0; one that
+    // does not read refuses the line as a bad block row is refused (the
+    // READ then writes nothing).
+    bool value_field(std::size_t k, double& v);
+    // The nodes of an F or D command: field 2 (a node number, a node
+    // parameter, or ALL for the node selection) to the end node of field 6
+    // by the increment of field 7. False when they are not known (counted
+    // as left out by WORD with N_LABELS labels, reported).
+    bool load_nodes(std::string_view word, std::size_t n_labels, std::vector<int>& nodes);
     // The processor the lines are for. Up to a FINISH and after /PREP7
     // every command is read (the FE model of a CDWRITE,ALL archive follows
     // the geometry's FINISH so); in a /SOLU section the loads and the
@@ -164,6 +188,7 @@ private:
     bool not_text_ = false;  // a line of bytes that are not text was met
     bool mpdata_warned_ = false;
     int repeated_nodes_ = 0;                   // node rows of a number already stored
+    int repeated_elements_ = 0;                // element rows of a number already stored
     int current_type_ = 1, current_real_ = 1;  // the TYPE and REAL attributes of E
     std::vector<int> nodes_;                   // the node numbers of an element row
     // The node and element selections of NSEL and ESEL by number ranges, as
@@ -205,6 +230,8 @@ private:
     void record(int index, std::string_view word, std::string_view status, int pst);
     int command(std::string_view text);
     int unknown_word(const std::string& w);
+    void not_implemented(const std::string& word);
+    int illegal(AccountKind kind, std::string_view label, std::string_view why, std::string_view message);
     int parsed(int index, const std::string& word);
     int dispatch(int index);
     void directive();
@@ -214,10 +241,22 @@ private:
     // A line that is no data row (a command, a comment, a slash command):
     // the block has ended without its closing line; the line is given back
     // to the command loop.
+    // A command is a comment, a slash command, a directive or parameter
+    // line, or a word that begins with a letter and either stands alone or
+    // is followed by a comma; any other line is a row, and one whose first
+    // field does not read is a bad row, never the end of its block.
     bool ends_block(std::string_view line) {
         const std::size_t at = first_nonblank(line);
         const char c = at == line.size() ? ' ' : line[at];
         if (std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '+' || c == '.') return false;
+        if (c != '!' && c != '/' && c != '*' && c != '_') {
+            if (!std::isalpha(static_cast<unsigned char>(c))) return false;
+            const std::string_view rest = trim(line.substr(at));
+            const std::size_t word_end = rest.find_first_of(", \t");
+            if (word_end != std::string_view::npos && rest[word_end] != ',' &&
+                trim(rest.substr(word_end)).substr(0, 1) != ",")
+                return false;
+        }
         pending_.assign(line);
         has_pending_ = true;
         return true;
@@ -269,6 +308,8 @@ private:
                      int& ret);
     // The next row of a solid element's node list; false when the block ends.
     bool continuation_row(const LineFormat& fmt, FixedRow& row, std::string_view& line, const int*& ints);
+    int bad_row(std::string_view line);
+    void pass_rest();
     void external_error(int st);
     void internal_error(int st, std::string_view line);
     int nblock();
@@ -290,6 +331,7 @@ private:
     int cmd_secdata();
     int cmd_secoffset();
     int cmd_mp();
+    bool material_number(std::size_t k, int& num);
     int cmd_mpdata();
     int cmd_local();
     int cmd_f();
@@ -297,6 +339,7 @@ private:
     int cmd_accel(std::string_view word);
     int cmd_sfbeam();
     int cmd_sfe();
+    void put_surface_load(int elem, int face, const std::array<double, 4>& v);
     int four_values_line(std::array<double, 4>& v);
     void put_element(Element& e, bool update);
     void store_material(int number, std::string_view label, double value);
@@ -319,12 +362,46 @@ void Parser::record(int index, std::string_view word, std::string_view status, i
     }
 }
 
+// A *IF opens a block only as *IF ... THEN; with another action (a jump to
+// a label, STOP, EXIT, CYCLE) it is one line, and *GO always jumps. A jump
+// is not followed: the lines after it are read as if it were not there,
+// which is not what ANSYS would read, so the READ fails, naming the line.
+// Blocks nest: *ENDIF and *ENDDO close the block they belong to.
 void Parser::directive() {
-    std::string_view name = n() >= 2 ? field(2) : std::string_view();
+    const std::string_view name = n() >= 2 ? field(2) : std::string_view();
+    const auto jump = [&] {
+        if (skipping_) return;  // inside a passed-over block: never reached here either
+        const std::string where = "line " + std::to_string(line_no_);
+        MSGPUT(widened("Line $ jumps (*IF without THEN, or *GO): this reader does not follow", {width_of(line_no_)}));
+        MSGFIN(line_no_);
+        MSGPUT("jumps, so it cannot know which lines ANSYS reads after it:");
+        MSGATX(0, shown(line_.substr(0, 72)));
+        MSGUSE(2);
+        current_account().stopped(where + ": a jump this reader cannot follow (" + shown(trim(line_).substr(0, 40)) +
+                                  ")");
+        ++st_.read_errors;
+    };
+    if (name == "IF") {
+        // *IF,VAL1,OPER1,VAL2,BASE1[,VAL3,OPER2,VAL4,BASE2]: BASE1 is THEN,
+        // or AND/OR/XOR with BASE2 THEN.
+        const std::string_view b1 = field(6), b2 = field(10);
+        const bool then = b1 == "THEN" || ((b1 == "AND" || b1 == "OR" || b1 == "XOR") && b2 == "THEN");
+        if (!then) return jump();
+        blocks_.push_back(false);
+        skipping_ = true;
+        return;
+    }
+    if (name == "GO") return jump();
     for (const Directive& d : kDirectives) {
         if (name != d.name) continue;
-        if (d.effect > 0) skipping_ = true;
-        if (d.effect < 0) skipping_ = false;
+        if (d.effect > 0) {
+            blocks_.push_back(true);
+            skipping_ = true;
+        }
+        if (d.effect < 0 && !blocks_.empty()) {
+            blocks_.pop_back();
+            skipping_ = !blocks_.empty();
+        }
         return;
     }
     // *GET, *VWRITE, *CFOPEN ... change nothing in the model; named once.
@@ -336,8 +413,23 @@ void Parser::directive() {
     }
 }
 
+void Parser::command_left_out(std::string_view word, std::string_view why) {
+    const std::string w = shown(word.substr(0, 20));
+    if (harmless_command(w))
+        read_left_out(AccountKind::kCards, "commands", kControlCommand, 1, Harm::kHarmless);
+    else
+        read_left_out(AccountKind::kCards, "commands", w + ": " + std::string(why));
+}
+
+// A command line inside a passed-over block.
+void Parser::skipped_command(std::string_view word) {
+    command_left_out(word, blocks_.back() ? "inside a *DO loop, which this reader does not run"
+                                          : "inside a *IF block, whose condition this reader does not evaluate");
+}
+
 int Parser::run() {
     skipping_ = false;
+    blocks_.clear();
     st_.load_case_set = false;
     for (;;) {
         if (TRMNAT()) {
@@ -359,6 +451,11 @@ int Parser::run() {
                 put("End of file detected before reaching FINISH command", 1);
             if (repeated_nodes_ > kRepeatsListed) {
                 put_numbers("$$$$$$$$ node rows in all give a node again; the later rows are used.", {repeated_nodes_});
+                MSGUSE(1);
+            }
+            if (repeated_elements_ > kRepeatsListed) {
+                put_numbers("$$$$$$$$ element rows in all give an element again; the later rows are used.",
+                            {repeated_elements_});
                 MSGUSE(1);
             }
             return kParsed;
@@ -408,6 +505,7 @@ int Parser::read_line(std::string_view& line, bool data) {
         data_given_ = false;
     }
     if (!not_text_) {
+        current_account().stopped("line " + std::to_string(line_no_) + " holds bytes that are not text");
         put_numbers("Line $$$$$$$$ of the file holds bytes that are not text:", {line_no_});
         MSGPUT("the file is not an ANSYS command file.");
         MSGUSE(2);
@@ -466,8 +564,12 @@ int Parser::command(std::string_view text) {
             node_params_[std::string(name)] = node;
         return 0;
     }
-    if (c == '!' || c == '/' || c == '_') return 0;
-    if (skipping_) return 0;
+    // Comments, slash commands, "_" parameters and ":" labels.
+    if (c == '!' || c == '/' || c == '_' || c == ':') return 0;
+    if (skipping_) {
+        skipped_command(w);
+        return 0;
+    }
 
     // The command word: the whole field, or (ANSYS takes the first four
     // characters as the word) a field of at least four characters that
@@ -486,7 +588,7 @@ int Parser::command(std::string_view text) {
     if (section_ == Section::kSolution && !read_in_solution(w, index)) {
         // Body loads are loads this converter does not translate: counted
         // wherever they stand.
-        if (index == 0 && body_load_word(w)) note_dropped(st_, "body loads (" + w + " commands)");
+        if (index == 0 && body_load_word(w)) load_dropped("body loads (" + w + ")", "body loads are not translated");
         return 0;
     }
     if (w == "REAL") {
@@ -539,14 +641,17 @@ bool Parser::read_in_solution(std::string_view w, int index) const {
 // /PREP7 and /SOLU: passed over; a load there is counted as left out.
 int Parser::outside_sections(std::string_view w, int index) {
     if (load_entry(index) || load_block(index) || (index == 0 && body_load_word(w)))
-        note_dropped(st_, "loads outside /PREP7 and /SOLU (" + std::string(w.substr(0, 10)) + " commands)");
+        load_dropped(shown(w.substr(0, 10)), kOutsideSections, 1, Harm::kHarmless);
     return 0;
 }
 
 // A word that is no command of the table: named for the first few, then
 // only counted; body loads among them are counted as left out.
 int Parser::unknown_word(const std::string& w) {
-    if (body_load_word(w)) note_dropped(st_, "body loads (" + w + " commands)");
+    if (body_load_word(w))
+        load_dropped("body loads (" + w + ")", "body loads are not translated");
+    else
+        command_left_out(w, "not a command this reader knows");
     if (st_.unknown_listed < kUnknownListed) {
         ++st_.unknown_listed;
         MSGPUT("Unknown command $$$$$$$$$$$$$$$$$$$$ found !!!");
@@ -565,9 +670,11 @@ int Parser::parsed(int index, const std::string& word) {
     const int pst = dispatch(index);
     if (pst == 1000) {  // NOT_IMPLEMENTED
         record(index, word, "NOT_IMPLEMENTED", 0);
+        not_implemented(std::string(kCommandWords[static_cast<std::size_t>(index - 1)]));
         return 0;
     }
     record(index, word, "IMPLEMENTED", pst);
+    if (pst < 0) current_account().stopped("line " + std::to_string(line_no_) + ": " + shown(word) + " command in error");
     if (pst < 0) {
         MSGPUT("Error status = $$$$$$$$ when parsing ");
         MSGFIN(pst);
@@ -627,6 +734,38 @@ int Parser::dispatch(int index) {
     return 1000;
 }
 
+// A command of the table that is not translated, in the account: a
+// rotational load or a uniform temperature of zero is nothing to carry,
+// CSYS,0 selects the global system the nodes are in anyway.
+void Parser::not_implemented(const std::string& word) {
+    const auto all_zero = [&] {
+        for (std::size_t k = 2; k <= n(); ++k)
+            if (rfield(k) != 0.0) return false;
+        return true;
+    };
+    if (word == "OMEGA" || word == "DCGOMG" || word == "CGOMEGA" || word == "BFUNIF") {
+        if (all_zero())
+            load_dropped(word, kZeroLoad, 1, Harm::kHarmless);
+        else
+            load_dropped(word, "rotational loads and uniform temperatures are not translated");
+        return;
+    }
+    int sys = 0;
+    if (word == "CSYS" && (trim(field(2)).empty() || (int_of(field(2), sys) && sys == 0))) {
+        read_left_out(AccountKind::kCards, "commands", kControlCommand, 1, Harm::kHarmless);
+        return;
+    }
+    command_left_out(word, "not translated");
+}
+
+// A command that does not read: MESSAGE (severity 0), and one item of KIND,
+// LABEL counted as read and left out for WHY.
+int Parser::illegal(AccountKind kind, std::string_view label, std::string_view why, std::string_view message) {
+    read_left_out(kind, label, why);
+    put(message, 0);
+    return 0;
+}
+
 // ---- Command parsers ------------------------------------------------------------
 
 int Parser::cmd_et() {
@@ -650,7 +789,7 @@ int Parser::cmd_et() {
 }
 
 int Parser::cmd_n() {
-    if (n() < 2) return put("N command is illegal", 0), 0;
+    if (n() < 2) return illegal(AccountKind::kNodes, "", "an N command that does not read", "N command is illegal");
     Node nd;
     const std::string_view form = field(2);
     if (record_form(form)) {
@@ -658,7 +797,7 @@ int Parser::cmd_n() {
         int num = 0;
         const bool given = int_of(field(4), num);
         if (given && num == -1) return 0;
-        if (n() < 7) return put("N command is illegal", 0), 0;
+        if (n() < 7) return illegal(AccountKind::kNodes, "", "an N command that does not read", "N command is illegal");
         if (!given) num = store_.max_node + 1;
         if (!number_fits(num, "Node")) return kNumberTooLarge;
         const int i = store_.find_node(num);
@@ -678,20 +817,20 @@ int Parser::cmd_n() {
         }
     } else {
         // N,NODE,X,Y,Z,THXY,THYZ,THZX
-        if (n() < 3 && form.empty()) return put("N command is illegal", 0), 0;
-        if (field(3) == "P") return put("N command is skipped", 0), 0;
+        if (n() < 3 && form.empty()) return illegal(AccountKind::kNodes, "", "an N command that does not read", "N command is illegal");
+        if (field(3) == "P") return illegal(AccountKind::kNodes, "", "an N command of a picked node (P)", "N command is skipped");
         // The node number, or blank for the next one; any other text is no
         // node number.
         int num = 0;
         if (trim(form).empty())
             num = store_.max_node + 1;
         else if (!int_of(form, num))
-            return put("N command is illegal", 0), 0;
+            return illegal(AccountKind::kNodes, "", "an N command that does not read", "N command is illegal");
         if (!number_fits(num, "Node")) return kNumberTooLarge;
         nd.number = num;
         for (std::size_t k = 0; k < 6; ++k) nd.xyzrot[k] = rfield(3 + k);
     }
-    if (nd.number <= 0) return put("N command is illegal", 0), 0;
+    if (nd.number <= 0) return illegal(AccountKind::kNodes, "", "an N command that does not read", "N command is illegal");
     store_.update_node(nd);
     return 0;
 }
@@ -713,12 +852,13 @@ int Parser::cmd_e() {
     const int ename =
         current_type_ >= 1 && current_type_ <= kMaxTypeNumber ? st_.types[static_cast<std::size_t>(current_type_)] : 0;
     if (ename != 21) {
-        note_dropped(st_, "E commands of an element type other than MASS21");
+        read_left_out(AccountKind::kElements, element_label(ename > 0 ? ename : -1, current_type_),
+                      "E commands of an element type other than MASS21 are not translated");
         put_numbers("E command for element type $$$$$$$$ is not translated", {current_type_});
         MSGUSE(1);
         return 0;
     }
-    if (n() < 2) return put("E command is illegal", 0), 0;
+    if (n() < 2) return illegal(AccountKind::kElements, element_label(21, current_type_), "an E command that does not read", "E command is illegal");
     int node = 0;
     const std::string_view f2 = field(2);
     if (f2.substr(0, 5) == "NODE(") {
@@ -726,7 +866,7 @@ int Parser::cmd_e() {
         std::string_view z = field(4);
         if (!z.empty() && z.back() == ')') z.remove_suffix(1);
         if (n() < 4 || !real_of(trim(f2.substr(5)), xyz[0]) || !real_of(field(3), xyz[1]) || !real_of(trim(z), xyz[2]))
-            return put("E command is illegal", 0), 0;
+            return illegal(AccountKind::kElements, element_label(21, current_type_), "an E command that does not read", "E command is illegal");
         double best = -1;
         for (std::size_t i = 0; i < store_.nodes.size(); ++i) {
             const auto& p = store_.nodes.xyz(i);
@@ -738,19 +878,23 @@ int Parser::cmd_e() {
             }
         }
     } else if (!int_of(f2, node)) {
-        return put("E command is illegal", 0), 0;
+        return illegal(AccountKind::kElements, element_label(21, current_type_), "an E command that does not read", "E command is illegal");
     }
+    const std::string label = element_label(ename, current_type_);
     if (node <= 0 || store_.find_node(node) < 0) {
+        read_left_out(AccountKind::kElements, label, "a point mass on a node that is not defined");
         put_numbers("Point mass at node $$$$$$$$ skipped: node not found", {node});
         MSGUSE(1);
         return 0;
     }
     const int i = store_.find_set(current_real_, -1);
     if (i < 0) {
+        read_left_out(AccountKind::kElements, label, "a point mass whose real constant set is not defined");
         put_numbers("Real constant record $$$$$$ was not found", {current_real_});
         MSGUSE(1);
         return 0;
     }
+    current_account().read(AccountKind::kElements, label);
     const std::vector<double>& v = store_.sets[static_cast<std::size_t>(i)].values;
     ModelStore::PointMass m;
     m.node = node;
@@ -764,13 +908,13 @@ int Parser::cmd_e() {
 }
 
 int Parser::cmd_en() {
-    if (n() < 2) return put("EN command is illegal", 0), 0;
+    if (n() < 2) return illegal(AccountKind::kElements, "EN commands", "an EN command that does not read", "EN command is illegal");
     const std::string_view form = field(2);
     if (form == "R5.1" || form == "R5.5" || form == "UNBL") {
-        if (n() < 3) return put("EN command is illegal", 0), 0;
+        if (n() < 3) return illegal(AccountKind::kElements, "EN commands", "an EN command that does not read", "EN command is illegal");
         const bool r55 = form != "R5.1";
         if (field(3) == "ATTR") {
-            if (n() < (r55 ? 10u : 8u)) return put("EN command is illegal - too few arguments", 0), 0;
+            if (n() < (r55 ? 10u : 8u)) return illegal(AccountKind::kElements, "EN commands", "an EN command that does not read", "EN command is illegal - too few arguments");
             const int num = ifield(r55 ? 10 : 8);
             Element e;
             const int i = store_.find_element(num);
@@ -790,7 +934,7 @@ int Parser::cmd_en() {
             }
             e.attr[8] = e.nnodes;
             e.attr[10] = num;
-            if (num <= 0) return put("EN command is illegal", 0), 0;
+            if (num <= 0) return illegal(AccountKind::kElements, "EN commands", "an EN command that does not read", "EN command is illegal");
             if (!number_fits(num, "Element")) return kNumberTooLarge;
             put_element(e, true);
             return 0;
@@ -814,11 +958,11 @@ int Parser::cmd_en() {
         MSGUSE(1);
         return 0;
     }
-    if (n() < 3) return put("EN command is illegal", 0), 0;
-    if (field(3) == "P") return put("EN command is skipped", 0), 0;
+    if (n() < 3) return illegal(AccountKind::kElements, "EN commands", "an EN command that does not read", "EN command is illegal");
+    if (field(3) == "P") return illegal(AccountKind::kElements, "EN commands", "an EN command of a picked element (P)", "EN command is skipped");
     Element e;
     e.attr[10] = ifield(2);
-    if (e.attr[10] <= 0) return put("EN command is illegal", 0), 0;
+    if (e.attr[10] <= 0) return illegal(AccountKind::kElements, "EN commands", "an EN command that does not read", "EN command is illegal");
     if (!number_fits(e.attr[10], "Element")) return kNumberTooLarge;
     for (std::size_t k = 3; k <= std::min<std::size_t>(n(), 3 + kMaxElementNodes - 1); ++k) {
         int v = 0;
@@ -830,12 +974,12 @@ int Parser::cmd_en() {
 }
 
 int Parser::cmd_r() {
-    if (n() < 2) return put("R command is illegal", 0), 0;
+    if (n() < 2) return illegal(AccountKind::kProperties, "real constant sets", "an R command that does not read", "R command is illegal");
     RealSet s;
     s.classkey = -1;
     s.kind = -1;
     if (field(2) == "R5.0") {
-        if (n() <= 5) return put("R command is illegal", 0), 0;
+        if (n() <= 5) return illegal(AccountKind::kProperties, "real constant sets", "an R command that does not read", "R command is illegal");
         s.number = ifield(3);
         const int i = store_.find_set(s.number, -1);
         if (i >= 0) s = store_.sets[static_cast<std::size_t>(i)];
@@ -876,7 +1020,7 @@ int Parser::cmd_r() {
         (void)last;
     } else {
         // R,NSET,R1,R2,R3,R4,R5,R6
-        if (!int_of(field(2), s.number) || s.number <= 0) return put("R command is illegal", 0), 0;
+        if (!int_of(field(2), s.number) || s.number <= 0) return illegal(AccountKind::kProperties, "real constant sets", "an R command that does not read", "R command is illegal");
         const int i = store_.find_set(s.number, -1);
         if (i >= 0) s = store_.sets[static_cast<std::size_t>(i)];
         if (s.values.size() < 6) s.values.resize(6, 0.0);
@@ -937,7 +1081,8 @@ int current_set(const ModelStore& store) {
 int Parser::cmd_secdata() {
     if (n() < 2) return 0;
     const int i = current_set(store_);
-    if (i < 0) return 0;
+    if (i < 0)
+        return read_left_out(AccountKind::kProperties, "sections", "SECDATA without a section it belongs to"), 0;
     RealSet& s = store_.sets[static_cast<std::size_t>(i)];
     std::size_t last = n();
     while (last > 1 && trim(field(last)).empty()) --last;
@@ -968,12 +1113,20 @@ int Parser::cmd_secdata() {
 int Parser::cmd_secoffset() {
     if (n() < 2) return 0;
     const int i = current_set(store_);
-    if (i < 0) return 0;
+    if (i < 0)
+        return read_left_out(AccountKind::kProperties, "sections", "SECOFFSET without a section it belongs to"), 0;
     RealSet& s = store_.sets[static_cast<std::size_t>(i)];
     s.offkind = std::string(field(2).substr(0, 10));
     s.offsets[1] = rfield(3);
     s.offsets[2] = rfield(4);
     return 0;
+}
+
+// A label of a property the material records hold (the major Poisson's
+// ratios among them).
+bool material_label(std::string_view label) {
+    return std::find(kMaterialLabels.begin(), kMaterialLabels.end(), label) != kMaterialLabels.end() ||
+           label == "PRXY" || label == "PRYZ" || label == "PRXZ";
 }
 
 void Parser::store_material(int number, std::string_view label, double value) {
@@ -1001,6 +1154,12 @@ void Parser::store_material(int number, std::string_view label, double value) {
         lab = kMaterialLabels[static_cast<std::size_t>(slot - 1)];
     }
     if (slot == 0) {
+        const std::string lab6 = shown(label.substr(0, 6));
+        if (nonstructural_label(label))
+            read_left_out(AccountKind::kMaterials, "properties", lab6 + ": " + std::string(kNotStructural), 1,
+                          Harm::kHarmless);
+        else
+            read_left_out(AccountKind::kMaterials, "properties", lab6 + ": not translated");
         MSGPUT("Illegal material label $$$$$$ used!!");
         MSGFTX(shown(label));
         MSGUSE(0);
@@ -1010,31 +1169,53 @@ void Parser::store_material(int number, std::string_view label, double value) {
     store_.update_material(number, lab, v, slot);
 }
 
+// The material number of field K; false when there is none (a blank field:
+// the property is counted as left out) or it does not read (the line is
+// refused, as a bad block row is).
+bool Parser::material_number(std::size_t k, int& num) {
+    if (int_of(field(k), num)) return true;
+    if (trim(field(k)).empty()) {
+        read_left_out(AccountKind::kMaterials, "properties", "a property without a material number");
+        return false;
+    }
+    put_numbers("Line $$$$$$$$: field $$ of the command is no material number:", {line_no_, static_cast<long long>(k)});
+    MSGATX(0, shown(field(k).substr(0, 40)));
+    MSGUSE(2);
+    internal_error(kRowBadField, line_);
+    return false;
+}
+
+// MP,Lab,MAT,C0: a material number or a value that does not read refuses
+// the line, as a bad block row is refused.
 int Parser::cmd_mp() {
-    if (n() < 4) return 0;
+    if (n() < 4)
+        return read_left_out(AccountKind::kMaterials, "properties", "an MP command without its value"), 0;
     int num = 0;
-    if (!int_of(field(3), num)) return 0;
-    store_material(num, field(2), rfield(4));
+    if (!material_number(3, num)) return 0;
+    // A label that is not translated: its value is not read.
+    if (!material_label(field(2))) return store_material(num, field(2), 0.0), 0;
+    double v = 0;
+    if (!value_field(4, v)) return 0;
+    store_material(num, field(2), v);
     return 0;
 }
 
 int Parser::cmd_mpdata() {
-    if (n() < 5) return 0;
+    if (n() < 5)
+        return read_left_out(AccountKind::kMaterials, "properties", "an MPDATA command without its value"), 0;
     std::string_view label;
     int num = 0, stloc = 1;
     double value = 0;
-    if (field(2) == "R5.0" || field(2) == "UNBL") {
-        label = field(4);
-        if (!int_of(field(5), num)) return 0;
-        stloc = ifield(6, 1);
-        value = rfield(7);
-    } else {
-        label = field(2);
-        if (!int_of(field(3), num)) return 0;
-        stloc = ifield(4, 1);
-        value = rfield(5);
-    }
+    const bool record = field(2) == "R5.0" || field(2) == "UNBL";
+    const std::size_t at = record ? 4 : 2;  // the label; the number, STLOC and the value follow
+    label = field(at);
+    if (!material_number(at + 1, num)) return 0;
+    // A label that is not translated: its value is not read.
+    if (!material_label(label)) return store_material(num, label, 0.0), 0;
+    stloc = ifield(at + 2, 1);
+    if (!value_field(record ? 7 : 5, value)) return 0;
     if (stloc != 1) {
+        read_left_out(AccountKind::kMaterials, "properties", "values of further temperatures (MPDATA)");
         if (!mpdata_warned_) {
             put_numbers("MPDATA values of further temperatures are not used (material $$$$$$$$)", {num});
             MSGUSE(1);
@@ -1108,89 +1289,125 @@ int label_index(std::string_view label, std::span<const std::string_view> labels
     return 0;
 }
 
-int Parser::cmd_f() {
-    if (!node_at_location()) return put("F command is illegal", 0), 0;
-    if (n() <= 3) return put("F command is illegal", 0), 0;
+bool Parser::value_field(std::size_t k, double& v) {
+    v = 0.0;
+    if (trim(field(k)).empty() || real_of(field(k), v)) return true;
+    put_numbers("Line $$$$$$$$: field $$ of the command is no number:", {line_no_, static_cast<long long>(k)});
+    MSGATX(0, shown(field(k).substr(0, 40)));
+    MSGUSE(2);
+    internal_error(kRowBadField, line_);
+    return false;
+}
+
+bool Parser::load_nodes(std::string_view word, std::size_t n_labels, std::vector<int>& nodes) {
+    nodes.clear();
+    const std::string_view f2 = field(2);
     int node = 0;
-    if (!int_of(field(2), node) || node <= 0) {
-        note_dropped(st_, "F loads on node " + shown(field(2).substr(0, 20)));
-        MSGPUT("F command for node $$$$$$$$ is not handled.");
-        MSGFTX(shown(field(2)));
-        MSGUSE(1);
-        return 0;
+    if (f2 == "ALL" && selection_known_[0]) {
+        // The nodes of the selection that are stored.
+        const std::vector<int>& sel = selected_[0];
+        for (std::size_t k = 0; k < sel.size(); ++k) {
+            const int a = sel[k];
+            const int b = k + 1 < sel.size() && sel[k + 1] < 0 ? std::min(-sel[++k], store_.max_node) : a;
+            for (int x = a; x <= b; ++x)
+                if (store_.find_node(x) >= 0) nodes.push_back(x);
+        }
+        return true;
     }
-    const double v1 = rfield(4), v2 = rfield(5);
-    if (n() > 4 && v2 != 0.0) {
-        put_numbers("F command for node $$$$$$$$ contains a second force value.", {node});
-        MSGPUT("This is not handled.");
+    if (node_number(f2, node) != 0 || node <= 0) {
+        load_dropped(word, "on node " + shown(f2.substr(0, 20)) + ": not a node this reader follows",
+                     static_cast<long long>(n_labels));
+        MSGPUT(widened("$ command for node $$$$$$$$ is not handled.", {word.size()}));
+        MSGFTX(word);
+        MSGFTX(shown(f2));
         MSGUSE(1);
+        return false;
     }
-    if (n() > 5 && !trim(field(6)).empty()) {
-        put_numbers("F command for node $$$$$$$$ defines force values for a", {node});
-        MSGPUT("range of nodes. This is not handled.");
-        MSGUSE(1);
-    }
+    // NODE to NEND by NINC: the stored nodes of the range (a blank NEND is
+    // NODE, a blank or negative NINC is 1).
+    int end = node, inc = 1;
+    if (!trim(field(6)).empty() && !int_of(field(6), end)) end = node;
+    if (!trim(field(7)).empty() && (!int_of(field(7), inc) || inc < 1)) inc = 1;
+    nodes.push_back(node);
+    for (long long x = static_cast<long long>(node) + inc; x <= std::min(end, store_.max_node); x += inc)
+        if (store_.find_node(static_cast<int>(x)) >= 0) nodes.push_back(static_cast<int>(x));
+    return true;
+}
+
+// F,NODE,Lab,VALUE,VALUE2,NEND,NINC: a force or moment on each node of the
+// range, VALUE2 its imaginary part.
+int Parser::cmd_f() {
+    if (!node_at_location()) return illegal(AccountKind::kLoads, "F", "an F command that does not read", "F command is illegal");
+    if (n() <= 3) return illegal(AccountKind::kLoads, "F", "an F command that does not read", "F command is illegal");
+    double v1 = 0, v2 = 0;
+    if (!value_field(4, v1) || !value_field(5, v2)) return 0;
+    std::vector<int> nodes;
+    if (!load_nodes("F", 1, nodes)) return 0;
+    const auto count = static_cast<long long>(nodes.size());
     const int d = label_index(field(3), kForceLabels);
     if (d == 0) {
-        note_dropped(st_, "F loads of label " + shown(field(3).substr(0, 10)));
+        load_dropped("F", "label " + shown(field(3).substr(0, 10)) + " is not translated", count);
         return 0;
     }
-    const std::int64_t key = key2(st_.load_case, node);
-    NodalLoad& l = store_.forces.find_or_add(key, NodalLoad{.lc = st_.load_case, .node = node});
-    l.maxd = std::max(l.maxd, d);
-    l.value[static_cast<std::size_t>(d - 1)] = {v1, v2};
-    (void)store_.mark_node(node, 1);
+    const auto bit = static_cast<std::uint8_t>(1u << (d - 1));
+    for (const int node : nodes) {
+        NodalLoad& l = store_.forces.find_or_add(key2(st_.load_case, node), NodalLoad{.lc = st_.load_case, .node = node});
+        if ((l.given & bit) != 0) load_dropped("F", kGivenAgain, 1, Harm::kHarmless);
+        load_read("F");
+        l.given |= bit;
+        l.maxd = std::max(l.maxd, d);
+        l.value[static_cast<std::size_t>(d - 1)] = {v1, v2};
+        (void)store_.mark_node(node, 1);
+    }
     return 0;
 }
 
+// D,NODE,Lab,VALUE,VALUE2,NEND,NINC,Lab2,...,Lab6: the degrees of freedom
+// Lab to Lab6 (ALL: the six) of each node of the range fixed, or given
+// VALUE (VALUE2 its imaginary part).
 int Parser::cmd_d() {
-    if (!node_at_location()) return put("D command is illegal", 0), 0;
-    if (n() <= 2) return put("D command is illegal", 0), 0;
-    int node = 0;
-    if (!int_of(field(2), node) || node <= 0) {
-        note_dropped(st_, "D constraints on node " + shown(field(2).substr(0, 20)));
-        MSGPUT("D command for node $$$$$$$$ is not handled.");
-        MSGFTX(shown(field(2)));
-        MSGUSE(1);
-        return 0;
-    }
-    const double v1 = rfield(4), v2 = rfield(5);
-    const int end = ifield(6), inc = ifield(7);
-    if (n() >= 5 && v2 != 0.0) {
-        put_numbers("D command for node $$$$$$$$ contains an imaginary DOF value.", {node});
-        MSGPUT("This is not handled.");
-        MSGUSE(1);
-    }
-    if (n() > 5 && (end > node || inc != 0)) {
-        put_numbers("D command for node $$$$$$$$ defines constraints for a", {node});
-        MSGPUT("range of nodes. This is not handled.");
-        MSGUSE(1);
-    }
-    if (n() > 7) {
-        bool more = false;
-        for (std::size_t k = 8; k <= n(); ++k) more = more || !trim(field(k)).empty();
-        if (more) {
-            put_numbers("D command for node $$$$$$$$ defines constraints for", {node});
-            MSGPUT("additional degrees of freedom. This is not handled.");
-            MSGUSE(1);
+    if (!node_at_location()) return illegal(AccountKind::kLoads, "D", "a D command that does not read", "D command is illegal");
+    if (n() <= 2) return illegal(AccountKind::kLoads, "D", "a D command that does not read", "D command is illegal");
+    double v1 = 0, v2 = 0;
+    if (!value_field(4, v1) || !value_field(5, v2)) return 0;
+    std::vector<std::string_view> labels = {field(3)};
+    for (std::size_t k = 8; k <= std::min<std::size_t>(n(), 12); ++k)
+        if (!trim(field(k)).empty()) labels.push_back(field(k));
+    std::vector<int> dofs;
+    std::vector<std::string_view> unknown;
+    for (const std::string_view lab : labels) {
+        if (lab == "ALL") {
+            for (int k = 1; k <= 6; ++k) dofs.push_back(k);
+        } else if (const int d = label_index(lab, kDofLabels); d != 0) {
+            dofs.push_back(d);
+        } else {
+            unknown.push_back(lab);
         }
     }
-    const int d = label_index(field(3), kDofLabels);
-    if (d == 0) {
-        note_dropped(st_, "D constraints of label " + shown(field(3).substr(0, 10)));
-        return 0;
+    std::vector<int> nodes;
+    if (!load_nodes("D", dofs.size() + unknown.size(), nodes)) return 0;
+    const auto count = static_cast<long long>(nodes.size());
+    for (const std::string_view lab : unknown)
+        load_dropped("D", "label " + shown(lab.substr(0, 10)) + " is not translated", count);
+    if (dofs.empty()) return 0;
+    for (const int node : nodes) {
+        DofLoad& l = store_.dofs.find_or_add(key2(st_.load_case, node), DofLoad{.lc = st_.load_case, .node = node});
+        for (const int d : dofs) {
+            const auto k = static_cast<std::size_t>(d - 1);
+            if (l.code[k][0] != 0) load_dropped("D", kGivenAgain, 1, Harm::kHarmless);
+            load_read("D");
+            l.maxd = std::max(l.maxd, d);
+            l.code[k] = {1, 0};
+            l.value[k] = {v1, v2, 0.0, 0.0};
+        }
+        (void)store_.mark_node(node, 1);
     }
-    const std::int64_t key = key2(st_.load_case, node);
-    DofLoad& l = store_.dofs.find_or_add(key, DofLoad{.lc = st_.load_case, .node = node});
-    l.maxd = std::max(l.maxd, d);
-    l.code[static_cast<std::size_t>(d - 1)] = {1, 0};
-    l.value[static_cast<std::size_t>(d - 1)] = {v1, v2, 0.0, 0.0};
-    (void)store_.mark_node(node, 1);
     return 0;
 }
 
 int Parser::cmd_accel(std::string_view word) {
     if ((word == "ACEL" && n() < 2) || (word == "CGLOC" && n() < 2) || (word == "DOMEGA" && n() < 3)) {
+        load_dropped(word, "a command that does not read");
         MSGPUT(word == "ACEL"    ? "ACCEL command is illegal"
                : word == "CGLOC" ? "CGLOC command is illegal"
                                  : "DOMEGA command is illegal");
@@ -1200,13 +1417,24 @@ int Parser::cmd_accel(std::string_view word) {
     std::array<double, 3> v{};
     for (std::size_t k = 0; k < 3; ++k) v[k] = rfield(2 + k);
     const int kind = word == "CGLOC" ? 0 : word == "ACEL" ? 1 : 2;
-    Acceleration& a = store_.accelerations.find_or_add(st_.load_case, Acceleration{.lc = st_.load_case});
+    const bool zero = v[0] == 0 && v[1] == 0 && v[2] == 0;
     // A zero vector adds nothing and makes no kind of its own.
-    if (kind == 0 || v[0] != 0 || v[1] != 0 || v[2] != 0) a.maxk = std::max(a.maxk, kind);
+    if (kind != 0 && zero) {
+        load_dropped(word, kZeroLoad, 1, Harm::kHarmless);
+        return 0;
+    }
+    Acceleration& a = store_.accelerations.find_or_add(st_.load_case, Acceleration{.lc = st_.load_case});
+    a.maxk = std::max(a.maxk, kind);
+    const auto bit = static_cast<std::uint8_t>(1u << kind);
+    // ACEL and DOMEGA add up; a second CGLOC takes the place of the first.
+    if (kind == 0 && (a.given & bit) != 0) load_dropped(word, kGivenAgain, 1, Harm::kHarmless);
+    load_read(word);
+    a.given |= bit;
     if (kind == 0) {
         a.cgloc = v;
     } else {
         for (std::size_t k = 0; k < 3; ++k) a.vec[static_cast<std::size_t>(kind - 1)][k] += v[k];
+        ++a.added[static_cast<std::size_t>(kind - 1)];
     }
     return 0;
 }
@@ -1233,7 +1461,7 @@ int Parser::four_values_line(std::array<double, 4>& v) {
 }
 
 int Parser::cmd_sfbeam() {
-    if (n() < 5) return put("SFBEAM command is illegal", 0), 0;
+    if (n() < 5) return illegal(AccountKind::kLoads, "SFBEAM", "an SFBEAM command that does not read", "SFBEAM command is illegal");
     std::array<double, 4> v{};
     std::array<double, 2> off{};
     int elem = 0;
@@ -1250,32 +1478,55 @@ int Parser::cmd_sfbeam() {
     }
     const bool all = field(2) == "ALL" && selection_known_[1];
     if (!numbered && !all) {
-        note_dropped(st_, "SFBEAM loads on element " + shown(field(2).substr(0, 20)));
+        load_dropped("SFBEAM", "on element " + shown(field(2).substr(0, 20)) + ": not an element this reader follows");
         MSGPUT("SFBEAM command for element $$$$$$$$ is not handled.");
         MSGFTX(shown(field(2)));
         MSGUSE(1);
         return 0;
     }
-    if (v[0] == 0 && v[1] == 0 && v[2] == 0 && v[3] == 0) return 0;
+    const std::vector<int> targets = all ? selected_elements() : std::vector<int>{elem};
+    const auto count = static_cast<long long>(targets.size());
+    if (v[0] == 0 && v[1] == 0 && v[2] == 0 && v[3] == 0) {
+        load_dropped("SFBEAM", kZeroLoad, count, Harm::kHarmless);
+        return 0;
+    }
     if (label != "PRES") {
-        note_dropped(st_, "SFBEAM loads of label " + shown(label.substr(0, 10)));
+        load_dropped("SFBEAM", "label " + shown(label.substr(0, 10)) + " is not translated", count);
         MSGPUT("SFBEAM command has unknown surface load on beam type $$$$$$");
         MSGFTX(shown(label));
         MSGUSE(1);
         return 0;
     }
-    if (key < 1 || key > 5) return put("SURFACE LOAD ON BEAM data is illegal!!", 1), 0;
-    for (const int e : all ? selected_elements() : std::vector<int>{elem}) {
+    if (key < 1 || key > 5) {
+        load_dropped("SFBEAM", "a load key outside 1 to 5", count);
+        return put("SURFACE LOAD ON BEAM data is illegal!!", 1), 0;
+    }
+    const auto bit = static_cast<std::uint8_t>(1u << (key - 1));
+    for (const int e : targets) {
         const std::int64_t k2 = key2(st_.load_case, e);
         BeamLoad& b = store_.beam_loads.find_or_add(k2, BeamLoad{.lc = st_.load_case, .elem = e, .offsets = off});
+        if ((b.given & bit) != 0) load_dropped("SFBEAM", kGivenAgain, 1, Harm::kHarmless);
+        load_read("SFBEAM");
+        b.given |= bit;
         b.maxk = std::max(b.maxk, key);
         b.value[static_cast<std::size_t>(key - 1)] = v;
     }
     return 0;
 }
 
+void Parser::put_surface_load(int elem, int face, const std::array<double, 4>& v) {
+    const std::int64_t k2 = key2(st_.load_case, elem);
+    SurfaceLoad& s = store_.surface_loads.find_or_add(k2, SurfaceLoad{.lc = st_.load_case, .elem = elem});
+    const auto bit = static_cast<std::uint8_t>(1u << (face - 1));
+    if ((s.given & bit) != 0) load_dropped("SFE", kGivenAgain, 1, Harm::kHarmless);
+    load_read("SFE");
+    s.given |= bit;
+    s.maxk = std::max(s.maxk, face);
+    s.value[static_cast<std::size_t>(face - 1)] = v;
+}
+
 int Parser::cmd_sfe() {
-    if (n() < 6) return put("SFE command is illegal", 0), 0;
+    if (n() < 6) return illegal(AccountKind::kLoads, "SFE", "an SFE command that does not read", "SFE command is illegal");
     std::array<double, 4> v{};
     int elem = 0;
     const bool numbered = int_of(field(2), elem) && elem > 0;
@@ -1289,27 +1540,30 @@ int Parser::cmd_sfe() {
     }
     const bool all = field(2) == "ALL" && selection_known_[1];
     if (!numbered && !all) {
-        note_dropped(st_, "SFE loads on element " + shown(field(2).substr(0, 20)));
+        load_dropped("SFE", "on element " + shown(field(2).substr(0, 20)) + ": not an element this reader follows");
         MSGPUT("SFE command for element $$$$$$$$ is not handled.");
         MSGFTX(shown(field(2)));
         MSGUSE(1);
         return 0;
     }
-    if (v[0] == 0 && v[1] == 0 && v[2] == 0 && v[3] == 0) return 0;
+    const std::vector<int> targets = all ? selected_elements() : std::vector<int>{elem};
+    const auto count = static_cast<long long>(targets.size());
+    if (v[0] == 0 && v[1] == 0 && v[2] == 0 && v[3] == 0) {
+        load_dropped("SFE", kZeroLoad, count, Harm::kHarmless);
+        return 0;
+    }
     if (label != "PRES") {
-        note_dropped(st_, "SFE loads of label " + shown(label.substr(0, 10)));
+        load_dropped("SFE", "label " + shown(label.substr(0, 10)) + " is not translated", count);
         MSGPUT("SFE command has unknown surface load type $$$$$$");
         MSGFTX(shown(label));
         MSGUSE(1);
         return 0;
     }
-    if (face < 1 || face > 6) return put("SURFACE LOAD data is illegal!!", 1), 0;
-    for (const int e : all ? selected_elements() : std::vector<int>{elem}) {
-        const std::int64_t k2 = key2(st_.load_case, e);
-        SurfaceLoad& s = store_.surface_loads.find_or_add(k2, SurfaceLoad{.lc = st_.load_case, .elem = e});
-        s.maxk = std::max(s.maxk, face);
-        s.value[static_cast<std::size_t>(face - 1)] = v;
+    if (face < 1 || face > 6) {
+        load_dropped("SFE", "a face outside 1 to 6", count);
+        return put("SURFACE LOAD data is illegal!!", 1), 0;
     }
+    for (const int e : targets) put_surface_load(e, face, v);
     return 0;
 }
 
@@ -1473,17 +1727,20 @@ int Parser::cmd_cm() {
     const int which = kind == "NODE" ? 0 : kind == "ELEM" ? 1 : -1;
     if (which < 0 || n() < 3) return 0;
     if (!selection_known_[which]) {
-        note_dropped(st_, "components made from a selection this converter does not follow");
+        read_left_out(AccountKind::kSets, "", "made from a selection this converter does not follow");
         MSGPUT("Component $$$$$$$$ is made from a selection this converter does not follow: skipped");
         MSGFTX(shown(field(2)));
         MSGUSE(1);
         return 0;
     }
     Component c;
-    c.name = std::string(field(2).substr(0, 8));
+    c.name = std::string(field(2).substr(0, 32));
     c.kind = std::string(kind);
     c.entries = selected_[which];
-    if (!c.entries.empty()) store_.components.push_back(std::move(c));
+    if (c.entries.empty())
+        read_left_out(AccountKind::kSets, "", "no member", 1, Harm::kHarmless);
+    else
+        store_.components.push_back(std::move(c));
     return 0;
 }
 
@@ -1497,6 +1754,9 @@ void Parser::external_error(int st) {
     MSGATX(0, shown(data.substr(0, 200)));
     MSGUSE(2);
     ++st_.read_errors;
+    current_account().stopped(st == recio::kEndOfFile
+                                  ? "the end of the file inside a block, after line " + std::to_string(line_no_)
+                                  : "a read error after line " + std::to_string(line_no_));
 }
 
 void Parser::internal_error(int st, std::string_view line) {
@@ -1506,6 +1766,7 @@ void Parser::internal_error(int st, std::string_view line) {
     MSGATX(0, shown(line.substr(0, 200)));
     MSGUSE(2);
     ++st_.read_errors;
+    current_account().stopped("line " + std::to_string(line_no_) + " does not read: " + shown(trim(line).substr(0, 40)));
 }
 
 // The next non-blank line of a block; its read status (reported). A row
@@ -1567,6 +1828,27 @@ void Parser::leave_fast() {
     data_given_ = true;
 }
 
+// A row of a block that does not read: reported, the rest of the block
+// passed over (its rows are no commands), the READ failed.
+int Parser::bad_row(std::string_view line) {
+    internal_error(kRowBadField, line);
+    pass_rest();
+    return 0;
+}
+
+// The lines of a block after a bad row, up to a row that begins with -1 or
+// up to the next command (its closing line too), which is read as a
+// command.
+void Parser::pass_rest() {
+    if (TRMNAT()) return;
+    std::string_view line;
+    while (!(abort_request_pending() && TRMNAT()) && read_line(line, false) == 0) {
+        if (ends_block(line)) return;
+        const std::string_view t = trim(line);
+        if (t.substr(0, 2) == "-1" && (t.size() == 2 || is_blank(t[2]))) return;
+    }
+}
+
 int Parser::read_format(LineFormat& fmt) {
     std::string_view line;
     const int rs = next_block_line(line, true);
@@ -1611,6 +1893,8 @@ int Parser::nblock() {
             put_numbers("NBLOCK announced $$$$$$$$ nodes and holds $$$$$$$$", {announced, rows});
             MSGUSE(2);
             ++st_.read_errors;
+            current_account().stopped("the NBLOCK before line " + std::to_string(line_no_) + " ends before the " +
+                                      std::to_string(announced) + " nodes it announced");
         }
         return 0;
     };
@@ -1624,7 +1908,10 @@ int Parser::nblock() {
         if (fr == kFastAbort) return 0;
         if (fr == kFastRow) {
             ++rows;
-            if (!node_row(r.ints, r.reals, static_cast<std::size_t>(fmt.reals), r.text, ret)) return ret;
+            if (!node_row(r.ints, r.reals, static_cast<std::size_t>(fmt.reals), r.text, ret)) {
+                leave_fast();  // the unit after the row, for the line road
+                return ret != 0 ? ret : (pass_rest(), 0);
+            }
             continue;
         }
         const int rs = next_block_line(line, false);
@@ -1641,13 +1928,11 @@ int Parser::nblock() {
         }
         if (ends_block(line)) return short_block();
         int bad = 0;
-        if (read_fixed(line, fmt, row, bad) != kRowRead) {
-            internal_error(kRowBadField, line);
-            return 0;
-        }
+        if (read_fixed(line, fmt, row, bad) != kRowRead) return bad_row(line);
         if (row.ints[0] == -1) return short_block();
         ++rows;
-        if (!node_row(row.ints.data(), row.reals.data(), row.reals.size(), line, ret)) return ret;
+        if (!node_row(row.ints.data(), row.reals.data(), row.reals.size(), line, ret))
+            return ret != 0 ? ret : (pass_rest(), 0);
     }
 }
 
@@ -1670,6 +1955,7 @@ bool Parser::node_row(const int* ints, const double* reals, std::size_t nreals, 
     }
     // A node given again: the later row defines it, as a later N
     // command does; one node remains.
+    ++st_.repeated_nodes;
     if (++repeated_nodes_ <= kRepeatsListed) {
         put_numbers("Node $$$$$$$$ is given again: its later row is used", {nd.number});
         MSGUSE(1);
@@ -1707,28 +1993,31 @@ int Parser::eblock() {
         if (fr == kFastAbort) return 0;
         if (fr == kFastRow) {
             ++rows;
-            if (!element_row(r.ints, r.text, solid, fmt, row, ret)) return ret;
+            if (!element_row(r.ints, r.text, solid, fmt, row, ret)) {
+                leave_fast();  // the unit after the row, for the line road
+                return ret != 0 ? ret : (pass_rest(), 0);
+            }
             continue;
         }
         const int rs = next_block_line(line, false);
         if (rs != 0) return 0;
-        if (closing_line(line, "E")) return 0;
-        if (ends_block(line)) return 0;
-        int bad = 0;
-        if (read_fixed(line, fmt, row, bad) != kRowRead) {
-            internal_error(kRowBadField, line);
-            return 0;
-        }
-        if (row.ints[0] == -1) {
+        const auto short_block = [&] {
             if (announced >= 0 && rows < announced) {
                 put_numbers("EBLOCK announced $$$$$$$$ elements and holds $$$$$$$$", {announced, rows});
                 MSGUSE(2);
                 ++st_.read_errors;
+                current_account().stopped("the EBLOCK before line " + std::to_string(line_no_) + " ends before the " +
+                                          std::to_string(announced) + " elements it announced");
             }
             return 0;
-        }
+        };
+        if (closing_line(line, "E")) return short_block();
+        if (ends_block(line)) return short_block();
+        int bad = 0;
+        if (read_fixed(line, fmt, row, bad) != kRowRead) return bad_row(line);
+        if (row.ints[0] == -1) return short_block();
         ++rows;
-        if (!element_row(row.ints.data(), line, solid, fmt, row, ret)) return ret;
+        if (!element_row(row.ints.data(), line, solid, fmt, row, ret)) return ret != 0 ? ret : (pass_rest(), 0);
     }
 }
 
@@ -1796,13 +2085,31 @@ bool Parser::element_row(const int* ints, std::string_view line, bool solid, con
     // missing orientation node), cut after the last node given.
     while (!nodes.empty() && nodes.back() <= 0) nodes.pop_back();
     if (static_cast<int>(nodes.size()) > kMaxRowNodes) {
-        note_dropped(st_, "elements of more than 20 nodes");
+        read_left_out(AccountKind::kElements, element_label(element_type_of(st_, e.attr[1]), e.attr[1]),
+                      "more than 20 nodes");
         put_numbers("Cannot handle element with more than 20 nodes!! (element $$$$$$$$)", {e.number()});
         MSGUSE(1);
         return true;
     }
     e.nnodes = static_cast<int>(nodes.size());
     std::copy(nodes.begin(), nodes.end(), e.nodes.begin());
+    // An element given again: the later row defines it, as for nodes; one
+    // element remains. (A number above every stored one is new.)
+    if (e.number() <= store_.max_element) {
+        if (const int at = store_.find_element(e.number()); at >= 0) {
+            const ElementView old = store_.elements.view(static_cast<std::size_t>(at));
+            read_left_out(AccountKind::kElements, element_label(element_type_of(st_, old.attr(1)), old.attr(1)),
+                          kGivenAgain, 1, Harm::kHarmless);
+            ++st_.repeated_elements;
+            if (++repeated_elements_ <= kRepeatsListed) {
+                put_numbers("Element $$$$$$$$ is given again: its later row is used", {e.number()});
+                MSGUSE(1);
+            }
+            store_.elements.set(static_cast<std::size_t>(at), e);
+            store_.last_element = e.number();
+            return true;
+        }
+    }
     store_.put_element(e);
     return true;
 }
@@ -1873,7 +2180,7 @@ int Parser::cmblock() {
         return kHeaderError;
     }
     Component c;
-    c.name = std::string(field(2).substr(0, 8));
+    c.name = std::string(field(2).substr(0, 32));
     c.kind = std::string(field(3).substr(0, 4));
     int count = 0;
     if (!int_of(field(4), count) || count < 0) {
@@ -1954,19 +2261,27 @@ int Parser::sfeblock() {
             return 0;
         }
         if (row.ints[0] == -1) return 0;
-        if (row.ints[2] != 1) continue;  // imaginary parts
+        if (row.ints[2] != 1) {  // imaginary parts
+            bool zero = true;
+            for (std::size_t k = 0; k < 4 && k < row.reals.size(); ++k) zero = zero && row.reals[k] == 0.0;
+            if (zero)
+                load_dropped("SFE", kZeroLoad, 1, Harm::kHarmless);
+            else
+                load_dropped("SFE", "imaginary parts of pressures are not translated");
+            continue;
+        }
         if (!pressure) {
-            note_dropped(st_, "SFE loads of label " + shown(field(3).substr(0, 10)));
+            load_dropped("SFE", "label " + shown(field(3).substr(0, 10)) + " is not translated");
             continue;
         }
         const int elem = row.ints[0], face = row.ints[1];
-        if (elem <= 0 || face < 1 || face > 6) continue;
+        if (elem <= 0 || face < 1 || face > 6) {
+            load_dropped("SFE", "an element or face number that does not exist");
+            continue;
+        }
         std::array<double, 4> v{};
         for (std::size_t k = 0; k < 4 && k < row.reals.size(); ++k) v[k] = row.reals[k];
-        const std::int64_t k2 = key2(st_.load_case, elem);
-        SurfaceLoad& s = store_.surface_loads.find_or_add(k2, SurfaceLoad{.lc = st_.load_case, .elem = elem});
-        s.maxk = std::max(s.maxk, face);
-        s.value[static_cast<std::size_t>(face - 1)] = v;
+        put_surface_load(elem, face, v);
     }
 }
 
@@ -2002,7 +2317,7 @@ int Parser::secblock() {
 // and elements, which this converter does not translate. The rows up to
 // the closing -1 row (or a command) are read and counted as left out.
 int Parser::body_load_block() {
-    const std::string kind = "body loads (" + f_[0] + " rows)";
+    const std::string kind = "body loads (" + f_[0] + ")";
     LineFormat fmt;
     if (read_format(fmt) != 0) return 0;
     std::string_view line;
@@ -2013,7 +2328,7 @@ int Parser::body_load_block() {
         if (trim(line).substr(0, 2) == "-1") break;
         ++rows;
     }
-    if (rows > 0) note_dropped(st_, kind, rows);
+    load_dropped(kind, "body loads are not translated", rows);
     return 0;
 }
 

@@ -8,6 +8,7 @@
 // superelement 1 when all of them are written, replacing the model the
 // working file held; a failure while writing puts the working file back.
 #include <algorithm>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,14 @@ bool model_replaceable() {
     return false;
 }
 
+// The memory ran out in step ROUTINE: ANAMSG with the records the model
+// store held, the account told, the conversion failed.
+int out_of_memory(std::string_view routine, const ModelStore& store) {
+    ANAMSG(routine, "MODEL STORE", static_cast<long long>(store.nodes.size() + store.elements.size()), -1);
+    current_account().stopped("the memory ran out in " + std::string(routine));
+    return kConversionFailed;
+}
+
 // The count of the unknown command words that were not listed one by one.
 void report_unlisted(const AnsysState& st) {
     if (st.unknown_unlisted <= 0) return;
@@ -139,7 +148,14 @@ int ANRFEM(int unit, int setype) {
     AnsysState& st = ansys_state();
     if (!model_replaceable()) return kConversionFailed;
     ModelStore store;
-    int rs = parse_files(unit, store, st);
+    int rs = 0;
+    try {
+        rs = parse_files(unit, store, st);
+    } catch (const std::bad_alloc&) {
+        rs = out_of_memory("ANPARS", store);
+    }
+    // What was read, whether or not the reading went to its end.
+    account_read(store, st);
     report_unlisted(st);
     if (rs == 0) rs = check_translated(store, st);
     if (rs != 0) {
@@ -154,7 +170,11 @@ int ANRFEM(int unit, int setype) {
         return -rc::kAddressableRead;
     }
     rs = write_head(setype);
-    if (rs == 0) rs = write_model_records(store, st);
+    try {
+        if (rs == 0) rs = write_model_records(store, st);
+    } catch (const std::bad_alloc&) {
+        rs = out_of_memory("ANWIFD", store);
+    }
     if (rs == 0) {
         if (const int ps = PSEL73(1); ps != 0 && ps != rc::kReferenceExists) {
             MSGPUT("Error status $$$$$$$ returned from $$$$$$$.");
@@ -187,14 +207,7 @@ AnsysState& ansys_state() {
     return state;
 }
 
-std::string shown(std::string_view text) {
-    std::string out(text);
-    for (char& ch : out) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c < 0x20 || c >= 0x7f) ch = '?';
-    }
-    return out;
-}
+std::string shown(std::string_view text) { return printable(text); }
 
 std::string widened(std::string_view text, const std::vector<std::size_t>& widths) {
     std::string line;
@@ -223,40 +236,51 @@ void put_numbers(std::string_view text, std::initializer_list<long long> values)
     for (const long long x : values) MSGFIN(x);
 }
 
-void note_dropped(AnsysState& st, std::string_view what, long long n) {
-    for (DropCount& d : st.dropped)
-        if (d.what == what) {
-            d.count += n;
-            return;
-        }
-    st.dropped.push_back({std::string(what), n});
+std::string element_label(int t, int itype) {
+    if (t < 0) return "type number " + std::to_string(itype) + " without ET";
+    return "ANSYS type " + std::to_string(t);
 }
 
-void load_left_out(AnsysState& st, std::string_view what, long long n) {
-    note_dropped(st, what, n);
-    st.loads_left_out += n;
+void read_left_out(AccountKind kind, std::string_view label, std::string_view reason, long long n, Harm harm) {
+    if (n <= 0) return;
+    ConversionAccount& a = current_account();
+    a.read(kind, label, n);
+    a.left_out(kind, label, reason, n, harm);
 }
 
-bool print_dropped(const AnsysState& st, std::string_view heading) {
-    if (st.dropped.empty()) return false;
-    // One message of the heading and the counts, in messages of at most 20
-    // lines when there are many kinds.
-    constexpr std::size_t kLinesAMessage = 20;
-    MSGPUT(" ");
-    MSGPUT(heading);
-    std::size_t lines = 2;
-    for (const DropCount& d : st.dropped) {
-        if (lines == kLinesAMessage) {
-            MSGUSE(1);
-            lines = 0;
-        }
-        MSGPUT("$$$$$$$$$$");
-        MSGFIN(d.count);
-        MSGATX(1, d.what);
-        ++lines;
-    }
-    MSGUSE(1);
-    return true;
+const std::vector<std::string_view>& harmless_commands() {
+    // Analysis, solution, output and numbering controls, and the element
+    // key options and section integration controls of the element types
+    // that are translated: the input interface data has no place for them
+    // and the model needs none.
+    static const std::vector<std::string_view> kWords = {
+        "ALPHAD", "ANTYPE", "BETAD",  "CRPLIM", "CSCIR",   "DMPOPT", "DMPRAT", "EQSLV",  "ERESX",  "EXTOPT",
+        "IRLF",   "KBC",    "KUSE",   "NCNV",   "NEQIT",   "NLDIAG", "NSUBST", "NUMOFF", "OUTRES", "RESCONTROL",
+        "TIME",   "TOFFST", "TREF",   "SOLVE",  "MODOPT",  "MXPAND", "LUMPM",  "PSTRES", "DOF",    "KEYOP",
+        "KEYOPT", "SECCONTROL", "SECCONTROLS", "ETCON", "DMPOPTION", "MAT", "TYPE", "REAL", "SECNUM", "ESYS",
+        "NUMSTR", "NUMCMP", "FC"};
+    return kWords;
+}
+
+const std::vector<std::string_view>& nonstructural_labels() {
+    // Heat transfer, fluids, electromagnetics and contact, and the
+    // identifiers of a material.
+    static const std::vector<std::string_view> kLabels = {
+        "KXX",  "KYY",  "KZZ",  "C",    "ENTH", "HF",   "EMIS", "QRATE", "VISC", "SONC", "MURX", "MURY", "MURZ", "PERX",
+        "PERY", "PERZ", "RSVX", "RSVY", "RSVZ", "MGXX", "MGYY", "MGZZ",  "LSST", "REFT", "MU",   "RH",   "HGLS", "UVID",
+        "UMID"};
+    return kLabels;
+}
+
+bool nonstructural_label(std::string_view label) {
+    const auto& ls = nonstructural_labels();
+    return std::find(ls.begin(), ls.end(), label) != ls.end();
+}
+
+bool harmless_command(std::string_view word) {
+    for (const std::string_view w : harmless_commands())
+        if (word == w) return true;
+    return false;
 }
 
 int element_type_of(const AnsysState& st, int itype) {
@@ -335,7 +359,9 @@ int ANSKMN(int unit) {
         st.unknown_unlisted = 0;
         st.unknown_listed = 0;
         st.known_commands = 0;
-        st.dropped.clear();
+        st.repeated_nodes = 0;
+        st.repeated_elements = 0;
+        open_account("READ ANSYS");
         status = ANRFEM(unit, setype);
     }();
     MSGJNL(1, 2);
@@ -347,11 +373,13 @@ int ANSKMN(int unit) {
     }
     if (aborted) return status;
     const int summary = print_commands(st);
-    const bool dropped = status == 0 && print_dropped(st, "Not translated (left out of the working file):");
+    // The account of what was read, carried and left out is the READ's
+    // last word: it decides whether the run counts as failed.
+    const AccountVerdict verdict = close_account(status == 0);
     MSGPUT(" ");
-    if (status != 0 || summary < 0)
+    if (status != 0 || summary < 0 || verdict == AccountVerdict::kLost)
         MSGPUT(" ............ conversion completed with error status");
-    else if (summary > 0 || dropped)
+    else if (summary > 0)
         MSGPUT(" ............ conversion completed with warning status");
     else
         MSGPUT(" ............ conversion successfully completed");

@@ -38,6 +38,11 @@ void put(std::string_view line, int sev) {
     MSGPUT(line);
     MSGUSE(sev);
 }
+// LINE as one value: no character of it is taken for a field.
+void put_literal_line(const std::string& line) {
+    MSGPUT(std::string(line.size(), '$'));
+    MSGFTX(line);
+}
 void put_n(std::string_view line, long long v, int sev) {
     put_numbers(line, {v});
     MSGUSE(sev);
@@ -207,7 +212,9 @@ public:
     int beam_loads();
     int surface_loads();
     int accelerations();
-    void unplaced(std::string_view what, std::string_view line, int n);
+    // A load that cannot be placed: COUNT loads of LABEL left out for WHAT,
+    // named for the first few by the node or element number N with LINE.
+    void unplaced(std::string_view what, std::string_view label, long long count, std::string_view line, int n);
     int missing_ = 0;  // loads that could not be placed
 
 private:
@@ -330,18 +337,40 @@ const ElementTypeEntry* translation_of(const ModelStore& s, const AnsysState& st
     return en;
 }
 
-// The kind of a skipped element in the summary of what was left out.
-std::string skipped_kind(const ElementView& e, int t, Skip why) {
-    const std::string et = "(ET " + std::to_string(e.attr(1)) + ")";
+// Why a skipped element is left out, in the account.
+std::string_view skipped_reason(Skip why) {
     switch (why) {
-    case Skip::kNoType: return "elements of an element type number without an ET line " + et;
+    case Skip::kNoType: return "no ET line gives its element type number";
     case Skip::kNoShape:
-    case Skip::kNoEntry: return "elements of ANSYS element type " + std::to_string(t) + " " + et + ": not translated";
-    case Skip::kNodeCount:
-        return "elements of ANSYS element type " + std::to_string(t) + " " + et + " with an unexpected number of nodes";
-    default: return "elements that refer to a node that is not defined";
+    case Skip::kNoEntry: return "not translated: the element type has no KARVO element";
+    case Skip::kNodeCount: return "an unexpected number of nodes";
+    default: return "it refers to a node that is not defined";
     }
 }
+
+// Elements counted by their element type number, in the order first met;
+// the counts go to the account under the labels of their ANSYS types.
+class ElementTally {
+public:
+    void add(int itype) {
+        if (itype != last_) {
+            at_ = 0;
+            while (at_ < counts_.size() && counts_[at_].first != itype) ++at_;
+            if (at_ == counts_.size()) counts_.emplace_back(itype, 0);
+            last_ = itype;
+        }
+        ++counts_[at_].second;
+    }
+    template <class F>
+    void each(const AnsysState& st, F f) const {
+        for (const auto& [itype, n] : counts_) f(element_label(element_type_of(st, itype), itype), n);
+    }
+
+private:
+    std::vector<std::pair<int, long long>> counts_;
+    int last_ = -2147483647 - 1;
+    std::size_t at_ = 0;
+};
 
 // Element types, node marks and internal numbers.
 int Writer::number() {
@@ -352,6 +381,7 @@ int Writer::number() {
     node_internal_.assign(nodes.size());
     std::array<int, kMaxElementNodes> at{};
     TypeMemo memo;
+    ElementTally carried;
     for (std::size_t i = 0; i < ne; ++i) {
         const ElementView e = s_.elements.view(i);
         int t = -1;
@@ -361,6 +391,7 @@ int Writer::number() {
             report_skipped(e, t, why);
             continue;
         }
+        carried.add(e.attr(1));
         entry_[i] = static_cast<std::uint8_t>(en - kElementTypes.data() + 1);
         beams_ = beams_ || en->karvo_type == 15 || en->karvo_type == 23;
         // The KARVO nodes are ordinary nodes, the positions beyond them
@@ -371,6 +402,9 @@ int Writer::number() {
             if (nodes.kind(n) != 1) nodes.set_kind(n, pos <= en->karvo_nodes ? 1 : -1);
         }
     }
+    ConversionAccount& a = current_account();
+    carried.each(st_, [&](const std::string& label, long long n) { a.carried(AccountKind::kElements, label, n); });
+    long long orienting = 0;
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         const int kind = nodes.kind(i);
         if (kind == 1) {
@@ -379,9 +413,14 @@ int Writer::number() {
             ++inactive_;
             if (inactive_ <= kReportLimit)
                 put_n("Node $$$$$$$$ is inactive and will not be converted.", nodes.number(i), 1);
+        } else if (kind == -1) {
+            ++orienting;
         }
     }
+    a.left_out(AccountKind::kNodes, "", kUsedByNothing, inactive_, Harm::kHarmless);
+    a.left_out(AccountKind::kNodes, "", kOrientationOnly, orienting, Harm::kHarmless);
     node_internal_.count();
+    a.carried(AccountKind::kNodes, "", static_cast<long long>(nodes.size()) - inactive_ - orienting);
     plain_nodes_ = node_internal_.all() && nodes.numbered_in_order();
     node_count_ = static_cast<int>(nodes.size());
     for (std::size_t i = 0; i < ne; ++i)
@@ -394,7 +433,7 @@ int Writer::number() {
 // counted by kind for the summary.
 void Writer::report_skipped(const ElementView& e, int t, Skip why) {
     ++skipped_;
-    note_dropped(st_, skipped_kind(e, t, why));
+    current_account().left_out(AccountKind::kElements, element_label(t, e.attr(1)), skipped_reason(why));
     if (skipped_ > kReportLimit) return;
     switch (why) {
     case Skip::kNoType: put_n("Type of element $$$$$$$$ not found", e.number, 1); break;
@@ -552,6 +591,7 @@ int Writer::section_records(RealSet& set, int& recno) {
     std::string_view name;
     std::vector<float> dims = shape_words(set, name);
     if (name.empty()) {
+        current_account().left_out(AccountKind::kProperties, "beam sections", "a shape that is not translated");
         put_numbers("Beam section $$$$$$$$ has a shape that is not translated: no section record written",
                     {set.number});
         MSGUSE(2);
@@ -563,7 +603,9 @@ int Writer::section_records(RealSet& set, int& recno) {
         MSGFTX(name);
         put_numbers("Beam section $$$$$$$$ is not converted.", {set.number});
         MSGUSE(2);
-        mark_run_failed();  // the section is lost: the run did not do all it was asked
+        // The section is lost: the run did not do all it was asked.
+        current_account().left_out(AccountKind::kProperties, "beam sections",
+                                   "its derived properties cannot be computed");
         return 0;
     }
     const int num = ++st_.property_number;
@@ -628,6 +670,8 @@ int Writer::beam_record(RealSet& set, int prop, int ansys_type, int elem, int& r
     const auto q = [&](int k) { return set_value(set, k); };
     const bool t4 = ansys_type == 4;
     if (static_cast<int>(set.values.size()) < (t4 ? 5 : (ansys_type == 44 ? 6 : 1))) {
+        current_account().left_out(AccountKind::kProperties, "real constant sets",
+                                   "too few values for its element type");
         put_numbers("Real constant number $$$$$$ was not properly defined", {prop});
         MSGUSE(2);
         return 0;
@@ -679,6 +723,8 @@ int Writer::property(std::string_view card, int prop, int classkey, int ansys_ty
     const bool section = classkey == kBeamSection;
     const int i = s_.find_set(prop, classkey);
     if (i < 0) {
+        current_account().left_out(AccountKind::kProperties, "references",
+                                   "an element refers to a real constant set or section that is not defined");
         if (++missing_props_ <= kReportLimit) {
             put_numbers("Real constant record $$$$$$ was not found", {prop});
             put_numbers("Element $$$$$$$$ has no property record.", {elem});
@@ -926,22 +972,30 @@ int Writer::materials() {
 
 // Point masses: one BNMASS per mass element, a mass per degree of freedom.
 int Writer::point_masses() {
+    ConversionAccount& a = current_account();
+    const std::string label = element_label(21, 0);
     for (const ModelStore::PointMass& m : s_.point_masses) {
         const int in = node_internal(m.node);
-        if (in <= 0) continue;
+        if (in <= 0) {
+            a.left_out(AccountKind::kElements, label, "a point mass on a node that is not translated");
+            continue;
+        }
         std::vector<float> w(m.masses.size() + 3, 0.0f);
         w[1] = fi(in);
         w[2] = fi(static_cast<int>(m.masses.size()));
         for (std::size_t k = 0; k < m.masses.size(); ++k) w[3 + k] = f(m.masses[k]);
         if (const int st = put_record("BNMASS", w); st != 0) return st;
+        a.carried(AccountKind::kElements, label);
     }
     return 0;
 }
 
 int Writer::sets() {
+    ConversionAccount& a = current_account();
     int setno = 0;
     for (const Component& c : s_.components) {
         ++setno;
+        a.read(AccountKind::kSets, "");
         std::string kind = c.kind;
         for (char& ch : kind) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
         const bool node_set = kind == "NODE";
@@ -991,7 +1045,19 @@ int Writer::sets() {
             MSGFTX(shown(c.name));
             MSGUSE(1);
         }
-        if (internal.empty()) continue;
+        a.read(AccountKind::kSets, "members", static_cast<long long>(members.size()));
+        a.carried(AccountKind::kSets, "members", static_cast<long long>(internal.size()));
+        a.left_out(AccountKind::kSets, "members", "not in the working file (counted with its own kind)", missing,
+                   Harm::kHarmless);
+        if (members.empty()) {
+            a.left_out(AccountKind::kSets, "", "no member", 1, Harm::kHarmless);
+            continue;
+        }
+        if (internal.empty()) {
+            // What its members lost (if anything) is counted with them.
+            a.left_out(AccountKind::kSets, "", "none of its members is in the working file", 1, Harm::kHarmless);
+            continue;
+        }
         int recno = 0;
         for (std::size_t k = 0; k < internal.size(); k += 1019) {
             const std::size_t cnt = std::min<std::size_t>(1019, internal.size() - k);
@@ -1003,51 +1069,67 @@ int Writer::sets() {
             if (const int st = put_record("GSETMEMB", w); st != 0) return st;
         }
         if (const int st = put_name("TDSETNAM", setno, c.name); st != 0) return st;
+        a.carried(AccountKind::kSets, "");
     }
     return 0;
 }
 
-// A load that cannot be placed: counted as left out under WHAT, named for
-// the first few by the node or element number N with LINE.
-void Writer::unplaced(std::string_view what, std::string_view line, int n) {
-    note_dropped(st_, what);
+void Writer::unplaced(std::string_view what, std::string_view label, long long count, std::string_view line, int n) {
+    current_account().left_out(AccountKind::kLoads, label, what, count);
     if (++missing_ <= kReportLimit) put_n(line, n, 1);
 }
 
-// BNBCD and BNDISPL of the constraints, BNLOAD of the nodal loads.
+// BNBCD and BNDISPL of the constraints, BNLOAD of the nodal loads; a
+// value with an imaginary part makes its record complex (the imaginary
+// parts follow the real ones).
 int Writer::nodal_loads() {
     using namespace brx::rc;
-    const auto no_node = [&](int node) {
-        unplaced("loads on nodes that are not translated", "Internal name of node $$$$$$$$ not found", node);
-    };
+    ConversionAccount& a = current_account();
     for (const DofLoad& d : s_.dofs.records) {
+        long long given = 0;
+        for (std::size_t k = 0; k < 6; ++k) given += d.code[k][0] != 0 ? 1 : 0;
         const int in = node_internal(d.node);
         if (in == 0) {
-            no_node(d.node);
+            unplaced("on a node that is not translated", "D", given, "Internal name of node $$$$$$$$ not found",
+                     d.node);
             continue;
         }
         // A degree of freedom given a value is prescribed (2), else fixed (1).
+        const auto valued = [&](std::size_t k) {
+            return d.code[k][0] != 0 && (d.value[k][0] != 0.0 || d.value[k][1] != 0.0);
+        };
         std::vector<float> w = {9, fi(in), 6, 0, 0, 0, 0, 0, 0};
-        for (std::size_t k = 0; k < 6; ++k)
-            w[3 + k] = d.code[k][0] == 0 ? 0.0f : d.value[k][0] != 0.0 ? 2.0f : fi(d.code[k][0]);
+        bool prescribed = false, complex = false;
+        for (std::size_t k = 0; k < 6; ++k) {
+            w[3 + k] = d.code[k][0] == 0 ? 0.0f : valued(k) ? 2.0f : fi(d.code[k][0]);
+            prescribed = prescribed || valued(k);
+            complex = complex || (d.code[k][0] != 0 && d.value[k][1] != 0.0);
+        }
         if (const int st = put_record("BNBCD", w, {kAlreadyEstablished}); st != 0) return st;
-        bool prescribed = false;
-        for (std::size_t k = 0; k < 6; ++k) prescribed = prescribed || (d.code[k][0] != 0 && d.value[k][0] != 0);
         if (prescribed) {
-            w = {13, fi(d.lc), 1, 0, 0, fi(in), 6, 0, 0, 0, 0, 0, 0};
+            w = {13, fi(d.lc), 1, complex ? 1.0f : 0.0f, 0, fi(in), 6, 0, 0, 0, 0, 0, 0};
             for (std::size_t k = 0; k < 6; ++k) w[7 + k] = f(d.value[k][0]);
+            if (complex)
+                for (std::size_t k = 0; k < 6; ++k) w.push_back(f(d.value[k][1]));
             if (const int st = put_record("BNDISPL", w); st != 0) return st;
         }
+        a.carried(AccountKind::kLoads, "D", given);
     }
     for (const NodalLoad& l : s_.forces.records) {
+        const long long given = bit_count(l.given);
         const int in = node_internal(l.node);
         if (in == 0) {
-            no_node(l.node);
+            unplaced("on a node that is not translated", "F", given, "Internal name of node $$$$$$$$ not found", l.node);
             continue;
         }
-        std::vector<float> w = {13, fi(l.lc), 0, 0, 0, fi(in), 6, 0, 0, 0, 0, 0, 0};
+        bool complex = false;
+        for (std::size_t k = 0; k < 6; ++k) complex = complex || l.value[k][1] != 0.0;
+        std::vector<float> w = {13, fi(l.lc), 0, complex ? 1.0f : 0.0f, 0, fi(in), 6, 0, 0, 0, 0, 0, 0};
         for (std::size_t k = 0; k < 6; ++k) w[7 + k] = f(l.value[k][0]);
+        if (complex)
+            for (std::size_t k = 0; k < 6; ++k) w.push_back(f(l.value[k][1]));
         if (const int st = put_record("BNLOAD", w); st != 0) return st;
+        a.carried(AccountKind::kLoads, "F", given);
     }
     return 0;
 }
@@ -1055,15 +1137,21 @@ int Writer::nodal_loads() {
 // BELOAD1 (2-node beams) and BELLO2 (3-node beams) of the beam line loads,
 // in global axes.
 int Writer::beam_loads() {
+    ConversionAccount& a = current_account();
     for (const BeamLoad& b : s_.beam_loads.records) {
+        const long long given = bit_count(b.given);
         const int ei = s_.find_element(b.elem);
         const int in = ei >= 0 ? element_internal_.rank(static_cast<std::size_t>(ei)) : 0;
         const ElementTypeEntry* en = ei >= 0 ? entry(static_cast<std::size_t>(ei)) : nullptr;
         if (in == 0 || en == nullptr || (en->karvo_type != 15 && en->karvo_type != 23)) {
-            unplaced("beam loads on elements that are not translated beams", "Internal name of beam $$$$$$$$ not found",
-                     b.elem);
+            unplaced("on an element that is not a translated beam", "SFBEAM", given,
+                     "Internal name of beam $$$$$$$$ not found", b.elem);
             continue;
         }
+        // Keys 4 and 5 (loads along the axis and tapered loads) have no
+        // place in the beam load records.
+        const long long beyond = bit_count(b.given & 0x18u);
+        a.left_out(AccountKind::kLoads, "SFBEAM", "load keys 4 and 5 are not translated", beyond);
         const Element e = s_.elements[static_cast<std::size_t>(ei)];
         const int n = e.nnodes == en->ansys_positions ? e.nnodes - 1 : e.nnodes;
         // The unit vector written for the beam.
@@ -1073,13 +1161,17 @@ int Writer::beam_loads() {
         const std::array<int, 1> ref = {in};
         GRES73("GUNIVEC", nw, ref, 1, r, 5, ierr);
         if (ierr != 0) {
-            unplaced("beam loads on beams without a unit vector",
+            unplaced("on a beam without a unit vector", "SFBEAM", given - beyond,
                      "Beam $$$$$$$$ has no unit vector: its load is not converted", b.elem);
             continue;
         }
         u = {r[2], r[3], r[4]};
         std::array<Vec, 3> t{};
-        if (!axes(e, n, u, t)) continue;
+        if (!axes(e, n, u, t)) {
+            unplaced("on a beam without length", "SFBEAM", given - beyond,
+                     "Beam $$$$$$$$ has no length: its load is not converted", b.elem);
+            continue;
+        }
         const auto& v = b.value;
         const Vec gi = to_global(t, {v[2][0], -v[1][0], -v[0][0]});
         const Vec gj = to_global(t, {v[2][1], -v[1][1], -v[0][1]});
@@ -1089,6 +1181,7 @@ int Writer::beam_loads() {
                  6,  0,        f(gi[0]), f(gi[1]), f(gi[2]), f(gj[0]), f(gj[1]),        f(gj[2]),
                  0};
             if (const int st = put_record("BELOAD1", w); st != 0) return st;
+            a.carried(AccountKind::kLoads, "SFBEAM", given - beyond);
         } else {
             w.assign(23, 0.0f);
             w[1] = fi(b.lc);
@@ -1100,6 +1193,7 @@ int Writer::beam_loads() {
                 w[16 + k] = f(gj[k]);
             }
             if (const int st = put_record("BELLO2", w); st != 0) return st;
+            a.carried(AccountKind::kLoads, "SFBEAM", given - beyond);
         }
     }
     return 0;
@@ -1107,20 +1201,32 @@ int Writer::beam_loads() {
 
 // BEUSLO of the shell pressures.
 int Writer::surface_loads() {
+    ConversionAccount& a = current_account();
     for (const SurfaceLoad& sl : s_.surface_loads.records) {
+        const long long given = bit_count(sl.given);
         const int ei = s_.find_element(sl.elem);
         const int in = ei >= 0 ? element_internal_.rank(static_cast<std::size_t>(ei)) : 0;
         const ElementTypeEntry* en = ei >= 0 ? entry(static_cast<std::size_t>(ei)) : nullptr;
         if (in == 0 || en == nullptr || en->karvo_type < 24) {
-            unplaced("surface loads on elements that are not translated shells",
+            unplaced("on an element that is not a translated shell", "SFE", given,
                      "Internal name of element $$$$$$$$ not found", sl.elem);
             continue;
         }
         if (sl.maxk > 2) {
+            a.left_out(AccountKind::kLoads, "SFE", "on faces other than 1 and 2 (edges)", bit_count(sl.given & ~3u));
             put_numbers("Surface load of element $$$$$$$$ attached to other", {sl.elem});
             MSGPUT("faces than 1 or 2 /top/bottom). This is not handled.");
             MSGUSE(1);
         }
+        // The pressure is uniform over the face: a face whose values at its
+        // nodes differ is carried by its first value only.
+        long long varying = 0;
+        for (std::size_t k = 0; k < 2; ++k) {
+            const auto& v = sl.value[k];
+            if ((sl.given & (1u << k)) != 0 && (v[1] != v[0] || v[2] != v[0] || v[3] != v[0])) ++varying;
+        }
+        a.left_out(AccountKind::kLoads, "SFE", "a pressure that varies over the face (its first value is carried)",
+                   varying);
         const double p = sl.value[0][0] - sl.value[1][0];
         const int n = en->karvo_nodes;
         std::vector<float> w(static_cast<std::size_t>(n) + 9, 0.0f);
@@ -1131,6 +1237,7 @@ int Writer::surface_loads() {
         w[8] = 1;
         for (int k = 0; k < n; ++k) w[9 + static_cast<std::size_t>(k)] = f(p);
         if (const int st = put_record("BEUSLO", w); st != 0) return st;
+        a.carried(AccountKind::kLoads, "SFE", bit_count(sl.given & 3u) - varying);
     }
     return 0;
 }
@@ -1147,6 +1254,10 @@ int Writer::accelerations() {
         for (std::size_t j = 0; j < static_cast<std::size_t>(m); ++j)
             for (std::size_t k = 0; k < 3; ++k) w[9 + 3 * j + k] = f(a.vec[j][k]);
         if (const int st = put_record("BRIGAC", w, {kAlreadyEstablished}); st != 0) return st;
+        ConversionAccount& acc = current_account();
+        acc.carried(AccountKind::kLoads, "CGLOC", (a.given & 1u) != 0 ? 1 : 0);
+        acc.carried(AccountKind::kLoads, "ACEL", a.added[0]);
+        acc.carried(AccountKind::kLoads, "DOMEGA", a.added[1]);
     }
     return 0;
 }
@@ -1211,6 +1322,23 @@ void ANSERR(int code, std::string_view routine, std::string_view dtype) {
     }
 }
 
+void ANAMSG(std::string_view routine, std::string_view array, long long dimension, int status) {
+    MSGPUT("               ");
+    MSGUSE(0);
+    if (status == 0) return;
+    const std::string pad(15, ' ');
+    put_literal_line(std::string(status > 0 ? " ** ERROR ** MEMORY ALLOCATION OF REAL CONSTANT ARRAY "
+                                            : " ** ERROR ** MEMORY ALLOCATION OF ARRAY ") +
+                     std::string(trim(array)));
+    MSGPUT(widened(pad + (status > 0 ? "WITH DIMENSION $$$$$$$$ PROBLEM." : "WITH DIMENSION $$$$$$$$ FAILED."),
+                   {width_of(dimension)}));
+    MSGFIN(dimension);
+    put_literal_line(pad + "MEMORY ALLOCATION STATUS RETURNED FROM ROUTINE " + std::string(trim(routine)));
+    MSGPUT(widened(pad + "ALLOCATION STATUS = $$$$$$$$", {width_of(status)}));
+    MSGFIN(status);
+    MSGUSE(0);
+}
+
 int put_record(std::string_view name, std::vector<float>& w, std::initializer_list<int> also_ok) {
     const int nw = static_cast<int>(w.size());
     w[0] = static_cast<float>(nw);
@@ -1256,27 +1384,48 @@ const ElementTypeEntry* find_entry(int shape, int ansys_type) {
 
 int shape_of(int t, const Element& e) { return shape_class(t, view_of(e)); }
 
+void account_read(const ModelStore& store, const AnsysState& st) {
+    ConversionAccount& a = current_account();
+    a.read(AccountKind::kNodes, "", static_cast<long long>(store.nodes.size()));
+    read_left_out(AccountKind::kNodes, "", kGivenAgain, st.repeated_nodes, Harm::kHarmless);
+    ElementTally read;
+    for (std::size_t i = 0; i < store.elements.size(); ++i) read.add(store.elements.view(i).attr(1));
+    read.each(st, [&](const std::string& label, long long n) { a.read(AccountKind::kElements, label, n); });
+}
+
 int check_translated(const ModelStore& store, const AnsysState& st) {
-    // Without an element there is no model: saved, it would leave an empty
-    // superelement in place of the one the working file holds.
+    // Without an element or a point mass there is no model: saved, it would
+    // leave an empty superelement in place of the one the working file
+    // holds. Nodes and point masses are a model (of masses).
     if (store.elements.empty()) {
+        if (!store.point_masses.empty()) return 0;
         MSGPUT("No element was found in the file: it holds no model to read.");
         MSGUSE(2);
         return -1;
     }
+    if (!store.point_masses.empty()) return 0;
     // The kinds of the elements that are not translated, counted.
-    AnsysState kinds;
+    ConversionAccount kinds("the file");
     for (std::size_t i = 0; i < store.elements.size(); ++i) {
         const ElementView e = store.elements.view(i);
         int t = -1;
         Skip why = Skip::kTranslated;
         if (translation_of(store, st, e, t, why) != nullptr) return 0;
-        note_dropped(kinds, skipped_kind(e, t, why));
+        kinds.left_out(AccountKind::kElements, element_label(t, e.attr(1)), skipped_reason(why));
     }
     MSGPUT("No element of the file is translated: the file holds only elements");
     MSGPUT("of types this converter does not translate.");
     MSGUSE(2);
-    (void)print_dropped(kinds, "Elements of the file:");
+    // The elements by type and reason (the account of the READ counts them
+    // as read; nothing of them is carried).
+    for (const AccountEntry& e : kinds.entries())
+        for (const AccountReason& r : e.left) {
+            MSGPUT(widened("$$$$$$$$$$ elements of $$$$$$$$$$$$$$$$$$$$: $", {0, e.label.size(), r.reason.size()}));
+            MSGFIN(r.count);
+            MSGFTX(e.label);
+            MSGFTX(r.reason);
+        }
+    MSGUSE(2);
     return -1;
 }
 

@@ -18,12 +18,15 @@
 //    numbered above every element number, with the beam's set and loads.
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <new>
 #include <numbers>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -256,6 +259,8 @@ class Translation {
 public:
     Translation(int main, int side, WriteSettings ws) : main_(main), side_(side), ws_(std::move(ws)) {}
     int run();
+    // The records the model store holds (nodes and elements).
+    long long stored() const { return static_cast<long long>(s_.nodes.size() + s_.elements.size()); }
 
 private:
     int main_, side_;
@@ -380,6 +385,7 @@ private:
     int highest_element_ = 0;
     std::array<int, 19> counts_{};  // items written, by packet code
     int sets();
+    void distinct_component_names();
     int point_masses();
     void main_file();
     void header_lines();
@@ -399,10 +405,14 @@ private:
     int highest_load_case();
 };
 
+// An element of TYPE not translated (REASON "not translated"), or written
+// without its real constants (the property is what is left out): counted
+// in the account; true while such elements are still named one by one.
 bool Translation::left_out(int type, std::string_view reason) {
-    const std::string what = "elements of " + type_text(type) + ": " + std::string(reason);
-    note_dropped(st_, what);
-    return ++listed_[what] <= kListedElements;
+    const std::string label = type_text(type);
+    const bool element = reason == "not translated";
+    current_account().left_out(element ? AccountKind::kElements : AccountKind::kProperties, label, reason);
+    return ++listed_[label + ": " + std::string(reason)] <= kListedElements;
 }
 
 // What was written, item by item, and what was left out, by kind.
@@ -428,7 +438,6 @@ void Translation::summary(bool completed) {
         MSGFIN(counts_[static_cast<std::size_t>(code)]);
     }
     MSGUSE(0);
-    (void)print_dropped(st_, "Left out of the ANSYS files:");
 }
 
 int Translation::materials() {
@@ -851,8 +860,16 @@ int Translation::nodes() {
                 }
                 for (int d = 1; d <= std::min(6, b.i(2)); ++d) {
                     const int code = b.i(2 + d);
-                    if (code == 3) put_n("Node $$$$$$$$ is fixed. Linear dependency neglected", n.i(1));
-                    if (code == 4) put_n("Node $$$$$$$$ is super. Super DOF is neglected", n.i(1));
+                    if (code == 3) {
+                        current_account().left_out(AccountKind::kLoads, "constraints (BNBCD)",
+                                                   "linearly dependent degrees of freedom");
+                        put_n("Node $$$$$$$$ is fixed. Linear dependency neglected", n.i(1));
+                    }
+                    if (code == 4) {
+                        current_account().left_out(AccountKind::kLoads, "constraints (BNBCD)",
+                                                   "super degrees of freedom");
+                        put_n("Node $$$$$$$$ is super. Super DOF is neglected", n.i(1));
+                    }
                     if (code < 0 || code > 4) {
                         put_numbers("Node $$$$$$$$ has unknown boundary condition. FIX( $ ) = $$$$$",
                                     {n.i(1), d, code});
@@ -869,6 +886,8 @@ int Translation::nodes() {
         st_.w_max_node = std::max(st_.w_max_node, nd.number);
         s_.put_node(nd);
     }
+    current_account().read(AccountKind::kNodes, "", nn);
+    current_account().carried(AccountKind::kNodes, "", nn);
     return 0;
 }
 
@@ -1067,6 +1086,9 @@ int Translation::elements() {
     for (int c = 1; c <= ne; ++c)
         highest_element_ = std::max(highest_element_, element_ext_[static_cast<std::size_t>(c)]);
     s_.elements.reserve(static_cast<std::size_t>(std::max(ne, 0)));
+    ConversionAccount& account = current_account();
+    int tally_type = -1;
+    std::string tally_label;
     for (int c = 1; c <= ne; ++c) {
         const auto at = static_cast<std::size_t>(c);
         const ElementRefs& r = element_refs_[at];
@@ -1075,6 +1097,11 @@ int Translation::elements() {
         const ElementTypeEntry* en = element_entry(type);
         Element e;
         e.attr[10] = ext;
+        if (type != tally_type) {
+            tally_label = type_text(type);
+            tally_type = type;
+        }
+        account.read(AccountKind::kElements, tally_label);
         if (en == nullptr) {
             if (left_out(type, "not translated")) {
                 put_numbers("Element $$$$$$$$ of type $$$$ is not translated.", {ext, type});
@@ -1105,6 +1132,7 @@ int Translation::elements() {
         if (split)
             if (const int st = split_beam(c, oriented, towards, e)) return st;
         s_.put_element(e);
+        account.carried(AccountKind::kElements, tally_label);
     }
     for (const Element& h : halves_) s_.put_element(h);
     return 0;
@@ -1129,7 +1157,7 @@ int Translation::sets() {
                 std::array<FixedText, 1> lines = {FixedText(80)};
                 const std::array<int, 1> r1 = {setno};
                 GTXT73("TDSETNAM", r1, 1, tname, nname, 1, lines, nlin, ierr);
-                comp.name = ierr == 0 ? std::string(tname.trimmed().substr(0, 8)) : "SET" + std::to_string(setno);
+                comp.name = ierr == 0 ? std::string(tname.trimmed()) : std::string();
                 if (comp.name.empty()) comp.name = "SET" + std::to_string(setno);
                 comp.kind = pass == 1 ? "node" : "elem";
             }
@@ -1163,7 +1191,47 @@ int Translation::sets() {
         flush();
         if (st < 0) return st;
     }
+    distinct_component_names();
     return 0;
+}
+
+// ANSYS keeps one component of a name (the last one given, whatever the
+// letter case): every component gets a name of its own. A name is the
+// set's name as the working file holds it, cut to the 32 characters of an
+// ANSYS name, with characters other than letters, digits and "_" made "_"
+// and a letter put in front of one that does not begin with a letter; a
+// name taken already gets "_2", "_3" ... Every name changed is said.
+void Translation::distinct_component_names() {
+    constexpr std::size_t kNameLength = 32;
+    std::set<std::string> taken;
+    const auto key = [](std::string n) {
+        for (char& ch : n) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        return n;
+    };
+    for (Component& c : s_.components) {
+        std::string name = c.name.substr(0, kNameLength);
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '_') ch = '_';
+        if (!std::isalpha(static_cast<unsigned char>(name[0]))) name = ("S" + name).substr(0, kNameLength);
+        const std::string base = name;
+        for (int k = 2; taken.count(key(name)) != 0; ++k) {
+            const std::string suffix = "_" + std::to_string(k);
+            name = base.substr(0, kNameLength - suffix.size()) + suffix;
+        }
+        taken.insert(key(name));
+        if (name != c.name) {
+            const std::string was = shown(c.name).substr(0, kNameLength);
+            MSGPUT(widened("Set $ (" + std::string(c.kind == "node" ? "nodes" : "elements") + "):", {was.size()}));
+            MSGFTX(was);
+            MSGPUT(widened("written as ANSYS component $, as its name", {name.size()}));
+            MSGFTX(name);
+            MSGPUT(name != base                   ? "is taken by another set."
+                   : c.name.size() > kNameLength ? "is longer than the 32 characters of an ANSYS name."
+                                                 : "is no ANSYS component name.");
+            MSGUSE(1);
+            c.name = name;
+        }
+    }
 }
 
 // The main file, block by block: the header, the real constants and
@@ -1445,6 +1513,18 @@ int Translation::load_case(int u, int lc) {
         all_nodes = all_nodes || when;
     };
     int accelerations = 0;  // nodes of prescribed accelerations reported
+    int framed = 0;         // nodes in frames of their own reported
+    // A constraint of internal node NODE the D lines cannot carry: counted
+    // in the account under LABEL for REASON; for the first few of a kind
+    // (LISTED) the head of the message is put and true returned, the
+    // caller adding its lines.
+    const auto not_handled = [](int& listed, int node, std::string_view label, std::string_view reason) {
+        current_account().left_out(AccountKind::kLoads, label, reason);
+        if (++listed > kListedLoads) return false;
+        MSGPUT("Node with internal number $$$$$$$$ has reference");
+        MSGFIN(node);
+        return true;
+    };
     for (int i = 1; i <= nn; ++i) {
         const Got b = get("BNBCD", {i});
         if (b.st > 0) continue;
@@ -1457,7 +1537,16 @@ int Translation::load_case(int u, int lc) {
         const int type = pres ? d.i(2) : 0;
         const int nd = pres ? std::clamp(d.i(6), 0, 6) : 0;
         const bool complex = pres && d.i(3) == 1;
-        bool dropped = false;
+        // A node whose degrees of freedom are in a frame of its own (BNDOF):
+        // its D lines are in global directions.
+        if (const Got f = get("BNDOF", {i}); f.st == 0 &&
+                                              not_handled(framed, i, "constraints (BNBCD)",
+                                                          "in a nodal frame (BNDOF), written in global directions")) {
+            MSGPUT("to card of type $$$$$$$$$. Currently not handled!!");
+            MSGFTX("BNDOF");
+            MSGUSE(1);
+        }
+        bool dropped = false, written = false;
         for (int k = 1; k <= std::min(6, b.i(2)); ++k) {
             const int code = b.i(2 + k);
             if (code == 2 && type != 0 && type != 1) {
@@ -1467,24 +1556,22 @@ int Translation::load_case(int u, int lc) {
             if (code == 1 || code == 2) select_all(ws_.id_independent);
             if (code == 1 || (code == 2 && type == 0)) {
                 line(u, "d," + node_ref(i) + "," + kD[static_cast<std::size_t>(k - 1)]);
-                ++counts_[8];
+                written = true;
             } else if (code == 2) {
                 std::string l =
                     "d," + node_ref(i) + "," + kD[static_cast<std::size_t>(k - 1)] + "," + ew(d[6 + k], 16, 9);
                 if (complex) l += "," + ew(k <= nd ? d[6 + nd + k] : 0.0f, 16, 9);
                 line(u, l);
-                ++counts_[8];
+                written = true;
             }
         }
-        if (dropped) {
-            load_left_out(st_, "prescribed accelerations (BNDISPL type other than 1)");
-            if (++accelerations <= kListedLoads) {
-                MSGPUT("Node with internal number $$$$$$$$ has reference");
-                MSGFIN(i);
-                MSGPUT("to card of type BNDISPL with specified acceleration.");
-                MSGPUT("Currently not handled!!");
-                MSGUSE(1);
-            }
+        // Node displacements are counted by node, as node forces are.
+        if (written) ++counts_[8];
+        if (dropped && not_handled(accelerations, i, "prescribed displacements (BNDISPL)",
+                                   "prescribed accelerations (BNDISPL type other than 1)")) {
+            MSGPUT("to card of type BNDISPL with specified acceleration.");
+            MSGPUT("Currently not handled!!");
+            MSGUSE(1);
         }
     }
     line(u, " ");
@@ -1508,7 +1595,8 @@ int Translation::load_case(int u, int lc) {
                     if (c) imag[static_cast<std::size_t>(k)] += r[7 + nd + k];
                 }
             } else {
-                load_left_out(st_, "nodal loads of more than 6 degrees of freedom (BNLOAD)");
+                current_account().left_out(AccountKind::kLoads, "nodal forces (BNLOAD)",
+                                           "more than 6 degrees of freedom");
             }
             any = true;
             if (r.st != rc::kMoreSameIdent) break;
@@ -1519,12 +1607,14 @@ int Translation::load_case(int u, int lc) {
         if (!any) continue;
         if (!forces) line(u, "allsel,,node");
         forces = true;
+        bool written = false;
         for (std::size_t k = 0; k < 6; ++k)
             if (sum[k] != 0.0 || imag[k] != 0.0) {
                 line(u, "f," + node_ref(i) + "," + kF[k] + "," + ew(sum[k], 16, 9) +
                             (complex ? "," + ew(imag[k], 16, 9) : std::string()));
-                ++counts_[7];
+                written = true;
             }
+        if (written) ++counts_[7];
     }
     line(u, " ");
     // Beam line loads, then shell pressures.
@@ -1567,8 +1657,6 @@ int Translation::run() {
     for (std::size_t k = 0; k < kWriterTypes.size(); ++k) st_.types[k + 1] = kWriterTypes[k];
     st_.max_type = 8;
     st_.w_max_section = std::max(st_.w_max_section, ws_.section_start - 1);
-    st_.dropped.clear();
-    st_.loads_left_out = 0;
     MSGPUT("Translation to $$$$$$$$$$ started");
     MSGPUT(" ");
     MSGFTX("ANSYS");
@@ -1588,6 +1676,12 @@ int Translation::run() {
     }
     main_file();
     const int highest = highest_load_case();
+    if (highest > 99) {
+        // The loadstep files are named by their load case numbers, so all
+        // of them are written all the same.
+        put_numbers("Number of loadcases $$$$$$$ exceeds max allowed $$$$$$$", {highest, 99});
+        MSGUSE(0);
+    }
     const AnsysState& st = st_;
     counts_[18] = highest;
     if (highest > 0 && st.loadsteps) {
@@ -1643,13 +1737,6 @@ int Translation::run() {
     MSGPUT("Translation to $$$$$$$$$$ completed");
     MSGFTX("ANSYS");
     MSGUSE(0);
-    if (st_.loads_left_out > 0) {
-        // The files are written, but not with every load asked for: a batch
-        // run does not end as done.
-        put_numbers("$$$$$$$$ loads the ANSYS files cannot carry are left out (see above).", {st_.loads_left_out});
-        MSGUSE(2);
-        mark_run_failed();
-    }
     return 0;
 }
 
@@ -1784,6 +1871,7 @@ int BXWRAN(int unit, int iout) {
     WriteSettings ws;
     int status = 0;
     bool aborted = false;
+    bool counted = false;  // the translation ran: its account is printed
     [&] {
         int ref = 0;
         status = select_superelement(iout, ref);
@@ -1800,8 +1888,20 @@ int BXWRAN(int unit, int iout) {
             return;
         }
         MSGJNL(1, -1);
-        Translation t(unit, st.unit, ws);
-        status = t.run();
+        open_account("WRITE ANSYS");
+        counted = true;
+        std::optional<Translation> t;
+        try {
+            t.emplace(unit, st.unit, ws);
+            status = t->run();
+        } catch (const std::bad_alloc&) {
+            ANAMSG("ANPFEM", "MODEL STORE", t ? t->stored() : 0, -1);
+            current_account().stopped("the memory ran out in ANPFEM");
+            MSGPUT("Translation to $$$$$$$$$$ is not completed");
+            MSGFTX("ANSYS");
+            MSGUSE(2);
+            status = -1;
+        }
         MSGJNL(1, 2);
     }();
     if (aborted) {
@@ -1821,6 +1921,9 @@ int BXWRAN(int unit, int iout) {
         MSGUSE(2);
         status = cs != 0 ? cs : cs2;
     }
+    // The account of what was read, carried and left out is the WRITE's
+    // last word: what the ANSYS files cannot carry marks the run failed.
+    if (counted) (void)close_account(status == 0);
     return status == 0 ? kCommandDone : kCommandFailed;
 }
 

@@ -19,6 +19,7 @@
 #include "convert/patran/patran.h"
 #include "resultdata/resfile.h"
 #include "resultdata/toolkit.h"
+#include "services/account.h"
 #include "services/services.h"
 
 namespace brx::patran {
@@ -211,6 +212,18 @@ Dialogue load_cases(int kind, LoadCaseMapping& map, int& print_unit) {
 
 }  // namespace
 
+void open_conversion(std::string_view conversion) {
+    open_account(conversion);
+    patran_state().accounting = true;
+}
+
+void close_conversion(bool completed) {
+    PatranState& s = patran_state();
+    if (!s.accounting) return;
+    s.accounting = false;
+    static_cast<void>(close_account(completed));  // the verdict has marked the run already
+}
+
 void PATKMN(int kind, int iunit, int lunit, const StlLibrarySettings& stl, int& istat) {
     istat = status::kDone;
     MSGJNL(1, -1);
@@ -229,6 +242,7 @@ void PATKMN(int kind, int iunit, int lunit, const StlLibrarySettings& stl, int& 
     }
     if (d == Dialogue::Convert) {
         patran_state().mapping = s.mapping;
+        open_conversion(kind == kPatranKind ? "READ PATRAN" : "READ INTERGRAPH");
         int one = 1, ierr = 0;
         SRES73(one, "KULMEX", one, "KULMEX", 0, ierr);
         if (ierr < 0) {
@@ -297,8 +311,9 @@ void BXWRPI(int kind, int iunit, int iout, int /*lunit*/, const StlLibrarySettin
             CSEL73(sel, istat);
             if (istat != 0) {
                 failed = "CSEL73";
-            } else if ((istat = PAPFEM(iunit, ws)) != 0) {
-                failed = "PAPFEM";
+            } else {
+                open_conversion(kind == kPatranKind ? "WRITE PATRAN" : "WRITE INTERGRAPH");
+                if ((istat = PAPFEM(iunit, ws)) != 0) failed = "PAPFEM";
             }
         }
     }
@@ -350,6 +365,7 @@ void register_file_types() {
                                           // A READ stores nothing in the library: one made by
                                           // its dialogue is dropped.
                                           const int cst = close_library(false);
+                                          close_conversion(istat == 0 && cst == 0);
                                           return istat == 0 && cst == 0 ? kCommandDone : kCommandFailed;
                                       },
                                   .write =
@@ -365,6 +381,7 @@ void register_file_types() {
                                           // The library goes with its neutral file: kept only
                                           // when the WRITE was complete.
                                           const int cst = close_library(istat == 0 && !TRMNAT());
+                                          close_conversion(istat == 0 && cst == 0);
                                           return istat == 0 && cst == 0 ? kCommandDone : kCommandFailed;
                                       }});
     }

@@ -13,6 +13,7 @@
 #include "convert/patran/internal/tables.h"
 #include "platform/recio.h"
 #include "resultdata/lookups.h"
+#include "services/account.h"
 #include "services/services.h"
 
 namespace brx::patran {
@@ -21,6 +22,9 @@ namespace {
 using layout::Header;
 
 constexpr int kTextWidth = 16;
+constexpr std::string_view kElementLoads = "element loads";
+
+ConversionAccount& account() { return current_account(); }
 
 int rnd(double v) { return static_cast<int>(std::lround(std::clamp(v, -2.0e9, 2.0e9))); }
 float f(double v) { return static_cast<float>(v); }
@@ -78,10 +82,16 @@ public:
         }
         return v;
     }
-    // A text field, left-adjusted, without trailing blanks.
-    std::string text(int k, int col, int width = kTextWidth) const {
+    // A text field, left-adjusted, without trailing blanks. A field that
+    // the file's end cuts short is not read (the packet is bad).
+    std::string text(int k, int col, int width = kTextWidth) {
         if (!has(k)) return {};
-        return trimmed(layout::field(a_.cards()[static_cast<std::size_t>(k - 1)], col, width));
+        const std::string_view t = layout::field(a_.cards()[static_cast<std::size_t>(k - 1)], col, width);
+        if (layout::cut_in(t)) {
+            ok_ = false;
+            return {};
+        }
+        return trimmed(t);
     }
     bool ok() const { return ok_; }
     int read_error() { return a_.fail(status::kReadError, routine_, ""); }
@@ -92,9 +102,18 @@ private:
     bool ok_ = true;
 };
 
+// The account's label of a property of the packet's shape.
+std::string property_label(const PacketAccess& a) {
+    std::string s = property_shape_name(a.header().n(1));
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
 // A property not translated: the message lines, then the elements that
-// refer to it; severity 2, and reading goes on.
-int skip_property(PacketAccess& a, int id) {
+// refer to it; severity 2, and reading goes on; in the account, left out
+// for WHY.
+int skip_property(PacketAccess& a, int id, std::string_view why = "a form of property not translated") {
+    account().left_out(AccountKind::kProperties, property_label(a), why);
     MSGPUT("Property $$$$$$$$ not generated");
     MSGFIN(id);
     int named = 0, more = 0;
@@ -114,7 +133,6 @@ int skip_property(PacketAccess& a, int id) {
         MSGFIN(more);
     }
     MSGUSE(2);
-    mark_run_failed();  // the model goes on without it, a batch run ends with 1
     return 0;
 }
 
@@ -133,9 +151,9 @@ struct PropertyPacket {
     bool skipped = false;  // said and left out: nothing more is done
 };
 
-int skip(PacketAccess& a, PropertyPacket& p) {
+int skip(PacketAccess& a, PropertyPacket& p, std::string_view why = "a form of property not translated") {
     p.skipped = true;
-    return skip_property(a, p.id);
+    return skip_property(a, p.id, why);
 }
 
 // Bar kind 0: a prismatic beam given by its section values.
@@ -181,7 +199,7 @@ int library_section(PacketAccess& a, Cards& c, PropertyPacket& p) {
         // Warned by the lookup: its elements are left without a section.
         MSGPUT("Section $$$$$$$$$$$$$$$$ is not in the STL library file");
         MSGFTX(wanted);
-        return skip(a, p);
+        return skip(a, p, "its section is not in the beam-section library file");
     }
     // A bad line of the library is reported by its reader, naming it.
     if (st < 0) return st;
@@ -364,6 +382,7 @@ int PAGI04(PacketAccess& a) {
     p.fid = static_cast<float>(p.id);
     p.material = h.iv();
     Cards c(a, "PAGI04");
+    account().read(AccountKind::kProperties, property_label(a));
     if (p.id < 1) {
         MSGPUT("Property number $$$$$$$$ must be positive");
         MSGFIN(p.id);
@@ -381,6 +400,7 @@ int PAGI04(PacketAccess& a) {
     if (p.bar && !p.name.empty())
         if (const int st = a.put_name("TDSECT", p.id, p.name)) return st;
     if (const int st = update_elements(a, p)) return st;
+    account().carried(AccountKind::kProperties, property_label(a));
     list_property(a, p);
     return 0;
 }
@@ -403,7 +423,7 @@ struct ElementLoad {
 int skip_load(std::string_view text) {
     MSGPUT(text);
     MSGUSE(2);
-    mark_run_failed();
+    account().left_out(AccountKind::kLoads, kElementLoads, text);
     return 0;
 }
 // A load card that makes no sense: the reading ends.
@@ -432,7 +452,7 @@ int surface_load(PacketAccess& a, ElementLoad& l) {
         MSGPUT("Element surface load system $$$$$$$$$$$$$$$$ is not translated");
         MSGFTX(l.w[0]);
         MSGUSE(2);
-        mark_run_failed();
+        account().left_out(AccountKind::kLoads, kElementLoads, "a surface load system not translated");
         return 0;
     }
     if (l.row->shape != 3 && l.row->shape != 4) return skip_load("Cannot translate element loads for VOLUME elemens");
@@ -451,6 +471,7 @@ int surface_load(PacketAccess& a, ElementLoad& l) {
         }
     }
     if (const int st = a.put("BEUSLO", r)) return st;
+    account().carried(AccountKind::kLoads, kElementLoads);
     a.count_load(l.lc, 2);
     return 0;
 }
@@ -462,7 +483,7 @@ int line_load(PacketAccess& a, ElementLoad& l) {
         MSGPUT("Element $$$$$$$$ is not a beam, its line load is not translated");
         MSGFIN(l.external);
         MSGUSE(2);
-        mark_run_failed();
+        account().left_out(AccountKind::kLoads, kElementLoads, "a line load on an element that is not a beam");
         return 0;
     }
     const auto& w = l.w;
@@ -511,6 +532,7 @@ int line_load(PacketAccess& a, ElementLoad& l) {
     r[static_cast<std::size_t>(9 + component)] = f(s);
     r[static_cast<std::size_t>(12 + component)] = f(e);
     if (const int st = a.put("BELOAD1", r)) return st;
+    account().carried(AccountKind::kLoads, kElementLoads);
     a.count_load(l.lc, 0);
     return 0;
 }
@@ -541,8 +563,10 @@ int PAGI93(PacketAccess& a) {
         return a.fail(status::kInconsistent, "PAGI93", "");
     }
     l.internal = a.find_element(l.external);
+    account().read(AccountKind::kLoads, kElementLoads);
     if (l.internal == 0 && a.element_left_out(l.external)) {
         say_left_out(l.external, h.it());
+        account().left_out(AccountKind::kLoads, kElementLoads, "on an element left out");
         return 0;
     }
     if (l.internal == 0) {

@@ -19,6 +19,7 @@
 #include "convert/patran/layout.h"
 #include "resultdata/dgroups.h"
 #include "resultdata/records.h"
+#include "services/account.h"
 #include "services/services.h"
 
 namespace brx::patran {
@@ -85,6 +86,7 @@ private:
 
 int PropertyWriter::run() {
     for (const Kind& kind : kKinds) {
+        bool said_not_translated = false;
         int ierr = SFIR73(kind.record, 0);
         if (ierr == rc::kEndOfDataGroup || ierr == rc::kNoPointerTable || ierr == rc::kUnknownDataGroup) continue;
         if (ierr != 0) return fail(ierr, "SFIR73", kind.record);
@@ -96,12 +98,18 @@ int PropertyWriter::run() {
             if (ierr == rc::kEndOfDataGroup) break;
             if (ierr != 0 && ierr != rc::kMoreSameIdent && ierr != rc::kLastSameIdent)
                 return fail(ierr, "GREC73", kind.record);
+            current_account().read(AccountKind::kProperties, kind.record);
             if (kind.key == 0) {
-                MSGPUT("  $$$$$$$$ card is not translated to Intergraph");
-                MSGFTX(kind.record);
-                MSGPUT("  Spring,mass or damper properties is not implemented.");
-                MSGUSE(1);
-                break;
+                if (!said_not_translated) {
+                    MSGPUT("  $$$$$$$$ card is not translated to Intergraph");
+                    MSGFTX(kind.record);
+                    MSGPUT("  Spring,mass or damper properties is not implemented.");
+                    MSGUSE(1);
+                    said_not_translated = true;
+                }
+                current_account().left_out(AccountKind::kProperties, kind.record,
+                                           "no Intergraph property packet for springs, dampers and masses");
+                continue;
             }
             if (const int st = record(kind, nw)) return st;
         }
@@ -146,7 +154,8 @@ int PropertyWriter::record(const Kind& kind, int nw) {
             MSGPUT("Section number $$$$$$$ is not written");
             MSGFIN(number);
             MSGUSE(2);
-            mark_run_failed();  // the section is lost: the run did not do all it was asked
+            current_account().left_out(AccountKind::kProperties, kind.record,
+                                       "its section gives no derived properties");
             return 0;
         }
         for (std::size_t k = 1; k <= 14; ++k) io.p[k] = props[k - 1];
@@ -154,7 +163,13 @@ int PropertyWriter::record(const Kind& kind, int nw) {
         if (status == kLibraryRead) {
             std::string found;
             const int st = library_lookup(name, number, true, io, found);
-            if (st == 1) return 0;  // warned by the lookup; a general beam of the number may name it
+            if (st == 1) {
+                // Warned by the lookup; its general beam of the number is written.
+                current_account().left_out(AccountKind::kProperties, kind.record,
+                                           "not in the beam-section library: its general beam properties written", 1,
+                                           Harm::kHarmless);
+                return 0;
+            }
             // A bad line of the library is reported by its reader, naming it.
             if (st < 0) return st;
             if (st != 0) return fail(st, "PAPIVS", kind.record);
@@ -183,6 +198,7 @@ int PropertyWriter::packets(const Kind& kind, int number, const std::string& nam
                                         [](const SectionEntry& en, int k) { return en.key < k; });
     if (first == sections_.end() || first->key != key) {
         say_property_not_in_use(kind.key, number);
+        current_account().left_out(AccountKind::kProperties, kind.record, "used by no element", 1, Harm::kHarmless);
         return 0;
     }
     const bool matrix = kind.key == kMatrixKey;
@@ -253,6 +269,7 @@ int PropertyWriter::packets(const Kind& kind, int number, const std::string& nam
         if (kind.key == kSectionKey || kind.key == kThicknessKey) MSGFIN(it->material);
         MSGUSE(0);
     }
+    current_account().carried(AccountKind::kProperties, kind.record);
     return 0;
 }
 

@@ -47,6 +47,13 @@ inline constexpr int kRealsPerCard = 5;
 inline constexpr int kIntsPerCard = 10;
 inline constexpr int kLastPacketType = 99;
 
+// A file cut short ends inside a card: its last line has no end of line.
+// Such a line shorter than a card is read padded to the card's columns
+// with this mark, which no field reads: a number it does not hold whole is
+// unreadable, and a text field that reaches the mark is found by cut_in.
+inline constexpr char kCutMark = '\x01';
+inline bool cut_in(std::string_view text) { return text.find(kCutMark) != std::string_view::npos; }
+
 // The nine header words, in card order.
 struct Header {
     std::array<int, kHeaderWords> w{};

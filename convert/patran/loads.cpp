@@ -17,6 +17,7 @@
 #include "resultdata/elemtypes.h"
 #include "resultdata/records.h"
 #include "resultdata/resfile.h"
+#include "services/account.h"
 #include "services/services.h"
 
 namespace brx::patran {
@@ -305,11 +306,6 @@ int geometry_axes(int kind, std::span<const double> coef, std::span<const double
         }
         return 0;
     }
-    MSGPUT("Direction of the load vector ");
-    MSGPUT("in $$$$$$$$$$$ coordinate system can not be computed");
-    MSGFTX(kind == 4 ? "HYPERPATCH" : "PATCH");
-    MSGPUT("Load is applied in GLOBAL coordinates");
-    MSGUSE(1);
     axes = unit();
     return 1;
 }
@@ -322,7 +318,33 @@ bool DistributedLoads::geometry_wanted() const {
     return false;
 }
 
+std::string_view load_label(int kind, bool bar) {
+    return kind != 0 ? "surface loads" : bar ? "beam line loads" : "line loads on edges";
+}
+
+// A load case entry of a load that is not converted: its message (the
+// first few of a kind said in full, SEVERITY), and in the account as left
+// out for REASON. True when the message was said (its caller may add a
+// line of its own then, flushed by itself).
+bool DistributedLoads::neglected(const StoredLoad& l, std::string_view first, std::string_view why,
+                                 std::string_view reason, int severity) {
+    current_account().left_out(AccountKind::kLoads, load_label(l.kind, l.bar), reason);
+    if (!few_.say(std::string(first) + " / " + std::string(why.empty() ? reason : why), severity)) return false;
+    MSGPUT(first);
+    MSGPUT("element number $$$$$$$$ loadcase $$$$$$$$");
+    MSGFIN(l.external);
+    MSGFIN(l.patran_case);
+    if (!why.empty()) MSGPUT(why);
+    MSGUSE(severity);
+    return true;
+}
+
+void DistributedLoads::carried(const StoredLoad& l) {
+    current_account().carried(AccountKind::kLoads, load_label(l.kind, l.bar));
+}
+
 int DistributedLoads::fail(int st, std::string_view routine, std::string_view dtype) {
+    st = cut_short(cut_, st);
     PATERR(st, h_, routine, dtype);
     return st;
 }
@@ -371,8 +393,16 @@ int DistributedLoads::packet_load(const layout::Header& h, std::span<const std::
     l.patran_case = iv;
     l.external = h.id();
     l.internal = elements.find(l.external);
+    std::vector<int> entries;
+    for (int e = iv; e != 0 && e <= kMappingEntries && entries.size() < static_cast<std::size_t>(kMappingEntries);
+         e = s_.mapping.entry[at(e)].next)
+        entries.push_back(e);
+    ConversionAccount& account = current_account();
     if (l.internal == 0 && elements.left_out(l.external)) {
         say_left_out(l.external, 6);
+        const std::string_view label = load_label(l.kind, false);
+        account.read(AccountKind::kLoads, label, static_cast<long long>(entries.size()));
+        account.left_out(AccountKind::kLoads, label, "on an element left out", static_cast<long long>(entries.size()));
         return 0;
     }
     if (l.internal == 0 || l.internal > elems.count()) {
@@ -381,12 +411,17 @@ int DistributedLoads::packet_load(const layout::Header& h, std::span<const std::
         MSGUSE(2);
         return fail(status::kInconsistent, "BFINDN");
     }
-    const bool bar = elems.at(l.internal).bar;
+    l.bar = elems.at(l.internal).bar;
+    const std::string_view label = load_label(l.kind, l.bar);
+    account.read(AccountKind::kLoads, label, static_cast<long long>(entries.size()));
     bool wanted = false;
-    for (int e = iv; e != 0 && e <= kMappingEntries; e = s_.mapping.entry[at(e)].next) {
-        ++counts_[at(e)][l.kind != 0 ? 2 : bar ? 0 : 1];
-        wanted = wanted || s_.mapping.entry[at(e)].interpretation != interp::kOmitted;
-        if (s_.mapping.entry[at(e)].next == e) break;
+    for (const int e : entries) {
+        ++counts_[at(e)][l.kind != 0 ? 2 : l.bar ? 0 : 1];
+        if (s_.mapping.entry[at(e)].interpretation != interp::kOmitted)
+            wanted = true;
+        else
+            account.left_out(AccountKind::kLoads, label, "its load case is OMITTED in the READ command", 1,
+                             Harm::kHarmless);
     }
     if (!wanted) return 0;
     l.values.reserve(v.size());
@@ -635,15 +670,12 @@ int DistributedLoads::convert_one(const StoredLoad& l, const ElementList& elems,
     for (int e = l.patran_case; e != 0 && e <= kMappingEntries; e = m[at(e)].next) {
         const LoadCaseEntry& x = m[at(e)];
         if (x.interpretation == interp::kGravity || x.interpretation == interp::kTemperature) {
-            MSGPUT("Line/surface loads on are neglected for");
-            MSGPUT("element number $$$$$$$$ loadcase $$$$$$$$");
-            MSGFIN(l.external);
-            MSGFIN(l.patran_case);
-            MSGUSE(1);
-            mark_run_failed();
-            MSGPUT("No element loads must exist for the $$$$$$$$$$$ loadcase");
-            MSGFTX(kInterpretation[at(x.interpretation)]);
-            MSGUSE(0);
+            if (neglected(l, "Line/surface loads on are neglected for", "",
+                          "its load case is GRAVITY or TEMPERATURE, which take no element loads")) {
+                MSGPUT("No element loads must exist for the $$$$$$$$$$$ loadcase");
+                MSGFTX(kInterpretation[at(x.interpretation)]);
+                MSGUSE(0);
+            }
         } else if (x.interpretation != interp::kOmitted) {
             const int st = l.kind != 0     ? face_load(l, e, el, frame_axes)
                            : el.shape == 2 ? beam_load(l, e, el)
@@ -656,18 +688,6 @@ int DistributedLoads::convert_one(const StoredLoad& l, const ElementList& elems,
 }
 
 namespace {
-
-// A load case entry of a load that is not converted: its message, and the
-// run is marked failed (a batch run ends non-zero), the model read is kept.
-void neglected(std::string_view first, int external, int lc, std::string_view why, int severity = 1) {
-    mark_run_failed();
-    MSGPUT(first);
-    MSGPUT("element number $$$$$$$$ loadcase $$$$$$$$");
-    MSGFIN(external);
-    MSGFIN(lc);
-    if (!why.empty()) MSGPUT(why);
-    MSGUSE(severity);
-}
 
 std::string frame_word(int t) {
     if (t == -2) return "HYPERPATCH";
@@ -689,8 +709,15 @@ int DistributedLoads::axes_at(const StoredLoad& l, int e, const Element& el, con
         if (st < 0) return fail(st, "PATKAX");
     } else if (x.transformation == -2 && el.coef != nullptr) {
         st = geometry_axes(el.geometry_kind, *el.coef, uvw, axes);
+        if (st > 0 && few_.say("Direction of the load vector in a patch system", 1)) {
+            MSGPUT("Direction of the load vector ");
+            MSGPUT("in $$$$$$$$$$$ coordinate system can not be computed");
+            MSGFTX(el.geometry_kind == 4 ? "HYPERPATCH" : "PATCH");
+            MSGPUT("Load is applied in GLOBAL coordinates");
+            MSGUSE(1);
+        }
     }
-    if (st > 0) {
+    if (st > 0 && few_.say("Load transformation problems for element $$$$$$$$", 1)) {
         MSGPUT("Load transformation problems for element $$$$$$$$");
         MSGFIN(l.external);
         if (face) {
@@ -746,38 +773,44 @@ bool DistributedLoads::loaded_face(const StoredLoad& l, const LoadCaseEntry& x, 
                                    int& side, int& normal, int& sign) {
     const int ip = x.interpretation;
     if (el.shape == 2) {
-        neglected("Surface loads are neglected for", l.external, l.patran_case, "Element type not implemented");
+        neglected(l, "Surface loads are neglected for", "Element type not implemented", "a surface load on a bar");
         return false;
     }
     if (find_loaded_face(el.type, l.node_flags, part) != 0) {
-        neglected("Surface loads are neglected for", l.external, l.patran_case, "Non-consistent side information");
+        neglected(l, "Surface loads are neglected for", "Non-consistent side information",
+                  "its node flags name no face of the element");
         return false;
     }
     // Every node of the face is a node of the element (the type tables
     // name only their own nodes); checked all the same.
     for (int v : part.nodes)
         if (v < 1 || at(v) > el.nodes.size()) {
-            neglected("Surface loads are neglected for", l.external, l.patran_case, "Non-consistent side information");
+            neglected(l, "Surface loads are neglected for", "Non-consistent side information",
+                      "its node flags name no face of the element");
             return false;
         }
     const bool shell = el.shape == 3 || el.shape == 4;
     side = shell ? (x.surface != 0 ? x.surface : 2) : part.number;
     if (ip != interp::kComponent && l.nc != 1) {
-        neglected("Surface loads on are neglected for", l.external, l.patran_case, "");
-        MSGPUT("Number of load components is $$$$$$$$ but");
-        MSGFIN(l.nc);
-        MSGPUT("must be = 1 if NORMAL, VECTOR or HYDRO pressure");
-        MSGUSE(0);
+        if (neglected(l, "Surface loads on are neglected for", "",
+                      "not one component in a NORMAL, VECTOR or HYDRO pressure")) {
+            MSGPUT("Number of load components is $$$$$$$$ but");
+            MSGFIN(l.nc);
+            MSGPUT("must be = 1 if NORMAL, VECTOR or HYDRO pressure");
+            MSGUSE(0);
+        }
         return false;
     }
     normal = 3;
     sign = 1;
     if (ip != interp::kComponent && l.face != 0) {
         if (l.face < 1 || l.face > 6) {
-            neglected("NORMAL or HYDRO pressure on solid is neglected for", l.external, l.patran_case, "");
-            MSGPUT("Illegal face number $$$$$$ ( must be in range 1 to 6)");
-            MSGFIN(l.face);
-            MSGUSE(1);
+            if (neglected(l, "NORMAL or HYDRO pressure on solid is neglected for", "",
+                          "a face number outside 1 to 6")) {
+                MSGPUT("Illegal face number $$$$$$ ( must be in range 1 to 6)");
+                MSGFIN(l.face);
+                MSGUSE(1);
+            }
             return false;
         }
         normal = kFaceComponent[at(l.face - 1)];
@@ -814,8 +847,9 @@ int DistributedLoads::face_values(const StoredLoad& l, int e, const Element& el,
         while (c < 6 && l.comp[c] == 0) ++c;
         const float value = c < 6 ? a[c] : 0.0f;
         if (ip == interp::kHydro && std::abs(std::abs(value) - 1.0f) > kTiny) {
-            neglected("HYDRO pressure is neglected for", l.external, l.patran_case,
-                      "HYDRO pressure direction information must be +1 or -1 only");
+            neglected(l, "HYDRO pressure is neglected for",
+                      "HYDRO pressure direction information must be +1 or -1 only",
+                      "a HYDRO direction other than +1 or -1");
             dropped = true;
             return 0;
         }
@@ -828,13 +862,16 @@ int DistributedLoads::face_values(const StoredLoad& l, int e, const Element& el,
             continue;
         }
         if (tractional) {
-            mark_run_failed();
-            MSGPUT("Non-zero tractional load is found for NORMAL/HYDRO load");
-            MSGPUT("element number $$$$$$$$ loadcase $$$$$$$$ face number $$$$");
-            MSGFIN(l.external);
-            MSGFIN(l.patran_case);
-            MSGFIN(l.face);
-            MSGUSE(1);
+            current_account().left_out(AccountKind::kLoads, load_label(l.kind, l.bar),
+                                       "a tractional component in a NORMAL or HYDRO load");
+            if (few_.say("Non-zero tractional load is found for NORMAL/HYDRO load", 1)) {
+                MSGPUT("Non-zero tractional load is found for NORMAL/HYDRO load");
+                MSGPUT("element number $$$$$$$$ loadcase $$$$$$$$ face number $$$$");
+                MSGFIN(l.external);
+                MSGFIN(l.patran_case);
+                MSGFIN(l.face);
+                MSGUSE(1);
+            }
             dropped = true;
             return 0;
         }
@@ -869,6 +906,7 @@ int DistributedLoads::face_load(const StoredLoad& l, int e, const Element& el, c
     r.insert(r.end(), values.begin(), values.end());
     if (const int st = make_table("BEUSLO")) return st;
     if (const int st = put("BEUSLO", r)) return st;
+    carried(l);
     listing(l, e, true, el, part.nodes, values, ip == interp::kNormal || ip == interp::kHydro ? 1 : 3);
     return 0;
 }
@@ -878,21 +916,19 @@ int DistributedLoads::edge_load(const StoredLoad& l, int e, const Element& el, c
     const int ip = x.interpretation;
     LoadedPart part;
     if (find_loaded_edge(el.type, l.node_flags, part) != 0) {
-        neglected("Line loads are neglected for", l.external, l.patran_case, "Non-consistent line information");
+        neglected(l, "Line loads are neglected for", "Non-consistent line information",
+                  "its node flags name no edge of the element");
         return 0;
     }
     for (int v : part.nodes)
         if (v < 1 || at(v) > el.nodes.size()) {
-            neglected("Line loads are neglected for", l.external, l.patran_case, "Non-consistent line information");
+            neglected(l, "Line loads are neglected for", "Non-consistent line information",
+                      "its node flags name no edge of the element");
             return 0;
         }
     if (ip == interp::kNormal || ip == interp::kHydro) {
-        mark_run_failed();
-        MSGPUT("Line loads neglected for a NORMAL/HYDRO load case");
-        MSGPUT("element number $$$$$$$$ loadcase $$$$$$$$ ");
-        MSGFIN(l.external);
-        MSGFIN(l.patran_case);
-        MSGUSE(1);
+        neglected(l, "Line loads neglected for a NORMAL/HYDRO load case", "",
+                  "a line load in a NORMAL or HYDRO load case");
         return 0;
     }
     const bool transformed = x.transformation > 0 || x.transformation == -2;
@@ -922,6 +958,7 @@ int DistributedLoads::edge_load(const StoredLoad& l, int e, const Element& el, c
     r.insert(r.end(), values.begin(), values.end());
     if (const int st = make_table("BELLO2")) return st;
     if (const int st = put("BELLO2", r)) return st;
+    carried(l);
     listing(l, e, false, el, part.nodes, values, 3);
     return 0;
 }
@@ -972,7 +1009,8 @@ int DistributedLoads::beam_load(const StoredLoad& l, int e, const Element& el) {
     const int ax = el.config == 1 ? beam_axes(el, l.internal, axes) : 1;
     if (ax < 0) return ax;
     if (ax != 0) {
-        neglected("Element transformation is missing", l.external, l.patran_case, "Line load is not translated", 2);
+        neglected(l, "Element transformation is missing", "Line load is not translated", "the beam has no local axes",
+                  2);
         return 0;
     }
     const std::size_t n = el.nodes.size();
@@ -994,6 +1032,7 @@ int DistributedLoads::beam_load(const StoredLoad& l, int e, const Element& el) {
     r.insert(r.end(), g2.begin(), g2.end());
     if (const int st = make_table("BELOAD1")) return st;
     if (const int st = put("BELOAD1", r)) return st;
+    carried(l);
     std::vector<int> nodes;
     for (std::size_t k = 1; k <= n; ++k) nodes.push_back(static_cast<int>(k));
     listing(l, e, false, el, nodes, std::vector<float>(r.begin() + 9, r.end()), 3);

@@ -31,6 +31,10 @@
 //  - the converter keeps no temporary data group in the working file: what
 //    it needs across packets (number tables, frames, constraints) lives in
 //    its own state for the one command;
+//  - every READ and WRITE keeps the account of its conversion
+//    (services/account.h), printed as the command's last lines: what it
+//    read, carried and left out, per kind, with the reason; anything left
+//    out that README does not list as harmless fails the run;
 //  - WRITE reads the working file only: it never changes the model; its
 //    output replaces the file of its name only when the translation was
 //    complete; it never writes a field that READ refuses (the translation

@@ -8,7 +8,15 @@
 //  - every packet is read as its header and exactly KC data cards; a
 //    packet reader that needs more cards than KC gives a read error with
 //    "Wrong number of data cards", one that needs fewer leaves the rest
-//    unread, so the next header is always where KC says;
+//    unread, so the next header is always where KC says; the cards are
+//    read as the packet reader takes them and the rest read past one at a
+//    time, never held, so memory follows what is used, not what KC says;
+//  - a last line without its end of line that stops inside its card's
+//    fields is the end of the file inside the packet (status 1), never a
+//    shorter number;
+//  - every item read is counted in the READ's account (services/account.h)
+//    as carried or as left out with its reason: nothing is dropped without
+//    a count, and what is not harmless fails the run;
 //  - every count and index taken from a card is checked before it is used:
 //    node counts per element against the element type table, offset counts
 //    against the node count, property value counts against 1000, degrees of
@@ -35,12 +43,14 @@
 #include "convert/patran/internal/tables.h"
 #include "convert/patran/patran.h"
 #include "datastore/datastore.h"
+#include "platform/numedit.h"
 #include "platform/recio.h"
 #include "resultdata/dgroups.h"
 #include "resultdata/elemtypes.h"
 #include "resultdata/records.h"
 #include "resultdata/resfile.h"
 #include "resultdata/toolkit.h"
+#include "services/account.h"
 #include "services/services.h"
 
 namespace brx::patran {
@@ -54,6 +64,23 @@ constexpr int kMaxTitleLines = 5;
 constexpr int kMaxMpcTerms = 100;
 
 bool stored(int ierr) { return ierr == 0 || ierr == rc::kOutsideTable; }
+// A value of the listing, as 1P,E12.3 writes it (one digit before the point).
+std::string e12(double v) { return numedit::edit_e(v, 12, 3, 1); }
+
+// The account of the READ: what is read, carried and left out, per kind.
+ConversionAccount& account() { return current_account(); }
+// The label of an element or property of PATRAN shape SHAPE.
+std::string shape_label(int shape) {
+    std::string s = shape_name(shape);
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+// The load labels of the account, by packet.
+constexpr std::string_view kNodeForces = "node forces", kNodeDisplacements = "node displacements",
+                           kNodeTemperatures = "node temperatures", kElementTemperatures = "element temperatures";
+constexpr std::string_view kOmitted = "its load case is OMITTED in the READ command";
+constexpr std::string_view kNotTemperature = "its load case is not a TEMPERATURE load case";
+constexpr std::string_view kOnElementLeftOut = "on an element left out";
 int rnd(double v) { return static_cast<int>(std::lround(std::clamp(v, -2.0e9, 2.0e9))); }
 float f(double v) { return static_cast<float>(v); }
 
@@ -143,10 +170,16 @@ private:
     friend class IntergraphAccess;
     int packet_intergraph();
     // ---- cards ----
-    int read_card(std::string& card);
-    int take_packet_cards();
+    int read_card(std::string& card, bool* unended = nullptr);
+    void open_packet();
+    [[nodiscard]] int need_cards(int n);
+    [[nodiscard]] int take_cards_upto(int most);
+    [[nodiscard]] int geometry_cards(int it);
+    int finish_packet();
     int skip_packet();
-    [[nodiscard]] bool need_cards(int n);
+    std::span<const std::string> packet_cards() const {
+        return std::span<const std::string>(cards_.data(), static_cast<std::size_t>(ncards_));
+    }
     const std::string& card() { return cards_[static_cast<std::size_t>(next_card_++)]; }
     int take_ints(std::span<int> out);
     int take_reals(std::span<double> out);
@@ -155,6 +188,7 @@ private:
 
     // ---- failures and records ----
     int fail(int st, std::string_view routine, std::string_view dtype = "") {
+        st = cut_short(cut_, st);
         PATERR(st, h_, routine, dtype);
         return st;
     }
@@ -176,6 +210,7 @@ private:
 
     // ---- packets ----
     int dispatch();
+    void count_not_translated(int it);
     int packet_title();
     int packet_summary();
     int packet_node();
@@ -193,6 +228,7 @@ private:
     int packet_material();
     int packet_property();
     void skip_property(PropertyCard& p, std::string_view line1, std::string_view line2, int value);
+    void left_out_property(PropertyCard& p, std::string_view why);
     void solid_transformation(PropertyCard& p);
     int bar_property(PropertyCard& p);
     int general_beam(PropertyCard& p);
@@ -214,6 +250,10 @@ private:
     int prescribe_displacement(int external, int internal, int d, int frame, int t, const std::array<int, 6>& flags,
                                bool& super);
     int turn_node_force(int frame, const std::array<float, 3>& p, int d, std::array<float, 6>& v);
+    void list_node_load(int external, int karvo_case, int frame, int node_frame, int d, const std::array<float, 6>& v);
+    void list_temperature(int external, int karvo_case, bool element, float t);
+    int list_element_temperature(int external, int karvo_case, int entry, const std::vector<float>& nodes,
+                                 const std::vector<float>& r);
     int packet_node_mass();
     int packet_distributed_load();
     int packet_geometry();
@@ -221,6 +261,7 @@ private:
     int packet_node_temperature();
     int packet_element_temperature();
     int load_case_check();
+    std::vector<int> chain(int lc) const;
     int make_table(std::string_view name, int second);
     int element_temperatures();
     int sort_nodes();
@@ -240,9 +281,16 @@ private:
     int unit_;
     const ReadSettings& s_;
     Header h_{};
+    // The current packet's cards: KC in all, the first ncards_ read (held
+    // in cards_), read_ taken from the file (the rest of a packet that its
+    // reader does not use is read past, not held); next_card_ the next one
+    // for its reader.
     std::vector<std::string> cards_;
+    int kc_ = 0;
     int ncards_ = 0;
+    int read_ = 0;
     int next_card_ = 0;
+    CutCard cut_{};
     std::array<int, layout::kLastPacketType + 1> counts_{};
     int summary_nodes_ = 0, summary_elements_ = 0;
     bool have_summary_ = false;
@@ -263,14 +311,20 @@ private:
     // Per mapping entry: BEAM, LINE, SURF, FORC, DISP, TEMP loads made.
     std::vector<std::array<int, 6>> load_counts_ = std::vector<std::array<int, 6>>(kMappingEntries + 1);
     std::set<std::string> tables_;  // load tables created
-    // Node temperatures: (KARVO load case, internal node) -> temperature.
-    std::map<std::pair<int, int>, float> node_temperatures_;
+    std::set<int> listed_;          // packet types whose listing heading is written
+    // Node temperatures: (KARVO load case, internal node) -> temperature,
+    // and whether an element took it.
+    struct NodeTemperature {
+        float t = 0.0f;
+        bool used = false;
+    };
+    std::map<std::pair<int, int>, NodeTemperature> node_temperatures_;
     int node_temperature_packets_ = 0, element_temperature_packets_ = 0;
     std::vector<float> rec_ = std::vector<float>(kMaxRecordWords + 8, 0.0f);
     std::vector<float> got_ = std::vector<float>(kMaxRecordWords + 8, 0.0f);
     // Distributed loads and the geometry they may be given on, kept until
     // the whole file is read.
-    DistributedLoads loads_{s_, load_counts_};
+    DistributedLoads loads_{s_, load_counts_, cut_, few_};
     FewOfAKind few_;
     std::set<int> skipped_frames_;  // frames read and not translated (an unknown type)
 };
@@ -294,9 +348,28 @@ bool Reader::number_fits(int number, std::string_view what) {
 // ---- cards ---------------------------------------------------------------------
 
 // A card is at most 80 columns: a longer line is refused as soon as that
-// is seen, never read whole.
-int Reader::read_card(std::string& c) {
-    const int ios = recio::read_line(unit_, c, layout::kCardColumns);
+// is seen, never read whole. UNENDED, when asked, tells whether the line was
+// the file's last and ended without its end of line (a file cut short ends
+// so; a stream that cannot say counts as ended).
+int Reader::read_card(std::string& c, bool* unended) {
+    if (unended != nullptr) *unended = false;
+    std::string_view in_place;
+    if (recio::read_line_in_place(unit_, in_place) && in_place.size() <= layout::kCardColumns) {
+        c.assign(in_place);
+        return 0;
+    }
+    int ios = 0;
+    if (in_place.data() != nullptr) {
+        ios = recio::kInputRecordTooLong;
+        c.assign(in_place.substr(0, layout::kCardColumns + 1));
+    } else {
+        recio::ReadPoint before{};
+        const bool placed = unended != nullptr && recio::read_point(unit_, before) == 0;
+        ios = recio::read_line(unit_, c, layout::kCardColumns);
+        recio::ReadPoint after{};
+        if (ios == 0 && placed && recio::read_point(unit_, after) == 0)
+            *unended = after.offset - before.offset == static_cast<std::int64_t>(c.size());
+    }
     if (ios == 0) return 0;
     if (ios == recio::kInputRecordTooLong) {
         MSGPUT("Line $$$$$$$$$$ of the neutral file is longer than $$ columns");
@@ -307,38 +380,65 @@ int Reader::read_card(std::string& c) {
     return ios == recio::kEndOfFile ? status::kEndOfFile : status::kReadError;
 }
 
-// The KC data cards of the current packet.
-int Reader::take_packet_cards() {
-    const int kc = std::max(h_.kc(), 0);
+// The packet of header h_ begins: its KC cards are read as its reader asks
+// for them (need_cards), one at a time, so that a card count no file holds
+// claims no memory.
+void Reader::open_packet() {
+    kc_ = std::max(h_.kc(), 0);
     ncards_ = 0;
+    read_ = 0;
     next_card_ = 0;
-    for (int k = 0; k < kc; ++k) {
+}
+
+// The next N cards of the packet read and held: 0, or status 2 after "Wrong
+// number of data cards" when KC does not give them, or the status of the
+// read that failed (not yet reported). The file's last line ended without
+// its end of line and shorter than a card is held padded with the cut mark
+// (layout.h): a field it does not hold whole is then unreadable.
+int Reader::need_cards(int n) {
+    if (n < 0 || next_card_ + n > kc_) {
+        MSGPUT("Wrong number of data cards in packet $$, KC = $$$$$$$$");
+        MSGFIN(h_.it());
+        MSGFIN(h_.kc());
+        MSGUSE(2);
+        return status::kReadError;
+    }
+    while (ncards_ < next_card_ + n) {
         if (static_cast<std::size_t>(ncards_) == cards_.size()) cards_.emplace_back();
-        if (const int st = read_card(cards_[static_cast<std::size_t>(ncards_)]); st != 0) return fail(st, "PATKAR");
+        std::string& c = cards_[static_cast<std::size_t>(ncards_)];
+        bool unended = false;
+        if (const int st = read_card(c, &unended)) return st;
         ++ncards_;
+        ++read_;
+        if (unended && c.size() < static_cast<std::size_t>(layout::kCardColumns)) {
+            c.resize(static_cast<std::size_t>(layout::kCardColumns), layout::kCutMark);
+            cut_ = {true, recio::line_number(unit_)};
+        }
     }
     return 0;
 }
 
-int Reader::skip_packet() {
+// The packet's next cards, as many as it has up to MOST, read and held (for
+// the readers that take the packet as a whole and count its cards
+// themselves).
+int Reader::take_cards_upto(int most) { return need_cards(std::min(kc_ - next_card_, std::max(most, 0))); }
+
+// The cards of the packet its reader did not take, read past one at a time.
+int Reader::finish_packet() {
     std::string c;
-    for (int k = 0; k < std::max(h_.kc(), 0); ++k)
+    for (; read_ < kc_; ++read_)
         if (const int st = read_card(c); st != 0) return fail(st, "PATKAR");
     return 0;
 }
 
-bool Reader::need_cards(int n) {
-    if (next_card_ + n <= ncards_) return true;
-    MSGPUT("Wrong number of data cards in packet $$, KC = $$$$$$$$");
-    MSGFIN(h_.it());
-    MSGFIN(h_.kc());
-    MSGUSE(2);
-    return false;
+int Reader::skip_packet() {
+    open_packet();
+    return finish_packet();
 }
 
 int Reader::take_ints(std::span<int> out) {
     const int n = static_cast<int>(out.size());
-    if (!need_cards(cards_for_ints(n))) return fail(status::kReadError, "PATKAR");
+    if (const int st = need_cards(cards_for_ints(n))) return fail(st, "PATKAR");
     for (int k = 0; k < n; k += layout::kIntsPerCard) {
         const int m = std::min(layout::kIntsPerCard, n - k);
         if (!layout::read_ints(card(), 0, out.subspan(static_cast<std::size_t>(k), static_cast<std::size_t>(m))))
@@ -349,7 +449,7 @@ int Reader::take_ints(std::span<int> out) {
 
 int Reader::take_reals(std::span<double> out) {
     const int n = static_cast<int>(out.size());
-    if (!need_cards(cards_for_reals(n))) return fail(status::kReadError, "PATKAR");
+    if (const int st = need_cards(cards_for_reals(n))) return fail(st, "PATKAR");
     for (int k = 0; k < n; k += layout::kRealsPerCard) {
         const int m = std::min(layout::kRealsPerCard, n - k);
         const std::string& c = card();
@@ -397,11 +497,13 @@ int Reader::put_text(std::string_view name, int ref, std::string_view tname, std
 // ---- title and summary -------------------------------------------------------------
 
 int Reader::packet_title() {
-    if (const int st = take_packet_cards()) return st;
+    open_packet();
+    // Only five lines are kept; the cards after them are read past.
+    if (const int st = need_cards(std::min(kc_, kMaxTitleLines))) return fail(st, "PATK25");
     std::vector<FixedText> lines;
     for (int k = 0; k < ncards_; ++k) {
-        // Only five lines are kept; the cards after them are read and dropped.
-        if (k >= kMaxTitleLines) break;
+        // A title line is a whole card (A80): one the file's end cuts short is not read.
+        if (layout::cut_in(cards_[static_cast<std::size_t>(k)])) return fail(status::kReadError, "PATK25");
         FixedText line(72, std::string_view(cards_[static_cast<std::size_t>(k)]).substr(0, 72));
         STRCNV(line, "UPPER");
         lines.push_back(line);
@@ -451,7 +553,10 @@ int Reader::packet_summary() {
     have_summary_ = true;
     nodes_.reserve(summary_nodes_);
     elements_.reserve(summary_elements_);
-    if (const int st = take_packet_cards()) return st;
+    open_packet();
+    if (kc_ > 0)
+        if (const int st = need_cards(1)) return fail(st, "PATK26");
+    if (ncards_ > 0 && layout::cut_in(cards_[0])) return fail(status::kReadError, "PATK26");
     const std::string c = upper(ncards_ > 0 ? cards_[0] : std::string());
     std::string date = "UNKNOWN", time = "UNKNOWN", program = "UNKNOWN", version = "UNKNOWN";
     const bool optional = !blank(cols(c, 33, 64));
@@ -521,10 +626,10 @@ int Reader::packet_summary() {
 // ---- nodes -------------------------------------------------------------------------
 
 int Reader::packet_node() {
-    if (const int st = take_packet_cards()) return st;
+    open_packet();
     std::array<double, 3> x{};
     if (const int st = take_reals(x)) return st;
-    if (!need_cards(1)) return fail(status::kReadError, "PATK01");
+    if (const int st = need_cards(1)) return fail(st, "PATK01");
     const std::string& c2 = card();
     int ndf = 0, cid = 0, unused = 0;
     std::array<int, 6> flags{};
@@ -535,8 +640,17 @@ int Reader::packet_node() {
     if (!ok) return fail(status::kReadError, "PATK01");
     const int external = h_.id();
     const int internal = counts_[1];
+    account().read(AccountKind::kNodes, "");
     if (!number_fits(external, "Node") || !number_fits(cid, "Coordinate frame"))
         return fail(status::kInconsistent, "PATK01");
+    if (external < 1) {
+        // No element or load could name it, and the interface file numbers
+        // its nodes from 1.
+        MSGPUT("Node number $$$$$$$$$$$ cannot be a node number: it must be 1 or more");
+        MSGFIN(external);
+        MSGUSE(2);
+        return fail(status::kInconsistent, "PATK01");
+    }
     if (s_.dof_choice == 1) ndf = 3;
     if (s_.dof_choice == 2) ndf = 6;
     if (ndf < 1 || ndf > 6) {
@@ -580,8 +694,10 @@ int Reader::packet_node() {
         const float fc = static_cast<float>(cid);
         if (const int st = put("BNDOF", {fi, fc, ndf == 3 ? 0.0f : fc, 0.0f})) return st;
         framed_nodes_.add(internal, cid);
+        account().read(AccountKind::kNodes, "frame references");
     }
     nodes_.add(external, internal);
+    account().carried(AccountKind::kNodes, "");
     if (s_.print_unit > 0) {
         if (counts_[1] == 1)
             (void)recio::write_line(s_.print_unit,
@@ -681,9 +797,10 @@ constexpr ElementTypeRow kBarOrder = {15, 2, 1, 2, {1, 2}};
 // its fixations, eccentricities and local axis made, its records stored.
 int Reader::packet_element() {
     if (const int st = nodes_ready()) return st;
-    if (const int st = take_packet_cards()) return st;
+    open_packet();
     ElementCard el;
     if (const int st = element_cards(el)) return st;
+    account().read(AccountKind::kElements, shape_label(el.shape));
     element_warnings(el);
     el.row = s_.kind == kIntergraphKind && el.bar ? intergraph_bar_type(el) : element_type(el);
     if (el.row == nullptr) {
@@ -693,6 +810,8 @@ int Reader::packet_element() {
         }
         ++ignored_;
         elements_.leave_out(el.external);
+        account().left_out(AccountKind::kElements, shape_label(el.shape),
+                           "no KARVO element of its shape, node count and configuration");
         return el.count == summary_elements_ ? sort_elements() : 0;
     }
     if (el.type == 0) el.type = el.row->type;
@@ -707,6 +826,7 @@ int Reader::packet_element() {
     if (const int st = store_element(el)) return st;
     elems_.add(el.external, el.geometry, el.bar, el.config);
     elements_.add(el.external, el.internal);
+    account().carried(AccountKind::kElements, shape_label(el.shape));
     list_element(el);
     if (el.count == summary_elements_) return sort_elements();
     return 0;
@@ -728,7 +848,7 @@ int Reader::element_cards(ElementCard& el) {
         MSGUSE(2);
         return fail(status::kInconsistent, "PATKAR");
     }
-    if (!need_cards(1)) return fail(status::kReadError, "PATK02");
+    if (const int st = need_cards(1)) return fail(st, "PATK02");
     const std::string& c1 = card();
     std::array<int, 4> w{};
     if (!layout::read_ints(c1, 0, w)) return fail(status::kReadError, "PATK02");
@@ -1046,7 +1166,7 @@ void Reader::list_element(const ElementCard& el) {
 
 int Reader::packet_material() {
     if (const int st = elements_ready()) return st;
-    if (const int st = take_packet_cards()) return st;
+    open_packet();
     const int number = h_.id();
     if (!number_fits(number, "Material")) return fail(status::kInconsistent, "PATK03");
     int type = h_.iv();
@@ -1057,18 +1177,22 @@ int Reader::packet_material() {
         MSGUSE(2);
         type = 1;
     }
+    std::string label = material_type_name(type);
+    while (!label.empty() && label.back() == ' ') label.pop_back();
+    account().read(AccountKind::kMaterials, label);
     std::array<double, 97> r{};  // r[1..96]
     std::string name;
     if (s_.kind == kPatranKind) {
         if (const int st = take_reals(std::span<double>(r.data() + 1, 96))) return st;
     } else {
         if (const int st = take_reals(std::span<double>(r.data() + 1, 95))) return st;
-        if (!need_cards(1)) return fail(status::kReadError, "PATK03");
+        if (const int st = need_cards(1)) return fail(st, "PATK03");
         const std::string& c = card();
         if (!layout::read_single(layout::field(c, 0, 16), r[96])) {
             say_refused_reals(c, 0, 1);
             return fail(status::kReadError, "PATK03");
         }
+        if (layout::cut_in(layout::field(c, 16, 16))) return fail(status::kReadError, "PATK03");
         name = std::string(layout::field(c, 16, 16));
         MSGPUT("Material       property $$$$$$$$ $$$$$$$$$$$$$$$$ translated");
         MSGFIN(number);
@@ -1110,13 +1234,26 @@ int Reader::packet_material() {
             MSGFIN(type);
             MSGUSE(3);
         }
+        account().left_out(AccountKind::kMaterials, label, "material type not translated");
         return 0;
     }
+    if (st == 0) account().carried(AccountKind::kMaterials, label);
     if (st == 0 && s_.print_unit > 0) {
         if (counts_[3] == 1) (void)recio::write_line(s_.print_unit, "\n   MAT-NO   TYPE ");
         char line[80];
         std::snprintf(line, sizeof line, "\n %8d  %s", number, material_type_name(type).c_str());
         (void)recio::write_line(s_.print_unit, line);
+        if (type == 1) {
+            static constexpr std::array<std::pair<std::string_view, int>, 6> kLines = {{{"RHO    =", 2},
+                                                                                        {"DAMP   =", 6},
+                                                                                        {"ALPHA  =", 9},
+                                                                                        {"YOUNG  =", 27},
+                                                                                        {"POISS  =", 30},
+                                                                                        {"SHEAR  =", 33}}};
+            for (const auto& [text, at] : kLines)
+                (void)recio::write_line(s_.print_unit, std::string(11, ' ') + std::string(text) + std::string(4, ' ') +
+                                                           e12(r[static_cast<std::size_t>(at)]));
+        }
     }
     return st;
 }
@@ -1124,13 +1261,14 @@ int Reader::packet_material() {
 // ---- coordinate frames -------------------------------------------------------------------
 
 int Reader::packet_frame() {
-    if (const int st = take_packet_cards()) return st;
+    open_packet();
     Frame fr;
     fr.type = h_.iv();
     if (const int st = take_reals(fr.v)) return st;
     const int number = h_.id();
     if (!number_fits(number, "Coordinate frame")) return fail(status::kInconsistent, "PATK05");
     highest_frame_ = std::max(highest_frame_, number);
+    account().read(AccountKind::kCards, "coordinate frames");
     if (fr.type < 1 || fr.type > 3) {
         // One frame of an unknown kind does not lose the model: it is left
         // out, and nodes that refer to it keep the global directions.
@@ -1140,9 +1278,11 @@ int Reader::packet_frame() {
         MSGFIN(fr.type);
         MSGUSE(2);
         skipped_frames_.insert(number);
+        account().left_out(AccountKind::kCards, "coordinate frames", "frame type not translated");
         return 0;
     }
     frames_[number] = fr;
+    account().carried(AccountKind::kCards, "coordinate frames");
     if (fr.type == 1) {
         std::array<float, 9> r{}, inv{};
         std::array<float, 15> work{};
@@ -1211,7 +1351,7 @@ Rectangle rectangle(double a, double i1, double i2) {
 // shape and, for a bar, by its configuration; then the elements of the
 // property fixed up and the listing line written.
 int Reader::packet_property() {
-    if (const int st = take_packet_cards()) return st;
+    open_packet();
     PropertyCard p;
     p.pid = h_.id();
     p.material = h_.iv();
@@ -1221,6 +1361,7 @@ int Reader::packet_property() {
     p.n4 = std::max(h_.n(4), 0);
     if (!number_fits(p.pid, "Property") || !number_fits(p.material, "Material"))
         return fail(status::kInconsistent, "PATK04");
+    account().read(AccountKind::kProperties, shape_label(p.shape));
     if (p.n4 > kMaxPropertyValues) {
         MSGPUT("Property record id  $$$$$$$$ has $$$$$$$$ values, at most $$$$ are read");
         MSGFIN(p.pid);
@@ -1246,6 +1387,7 @@ int Reader::packet_property() {
     if (const int fst =
             property_fixup(p.pid, p.material, p.shape, p.nodes, p.config, p.bar_above_10, p.hinges, p.transformation))
         return fst;
+    account().carried(AccountKind::kProperties, shape_label(p.shape));
     if (s_.print_unit > 0) {
         if (counts_[4] == 1) (void)recio::write_line(s_.print_unit, "\n  PROP-NO  PATRAN TYPE  MAT-NO\n");
         char line[80];
@@ -1262,7 +1404,12 @@ void Reader::skip_property(PropertyCard& p, std::string_view line1, std::string_
     MSGFIN(value);
     if (!line2.empty()) MSGPUT(line2);
     MSGUSE(2);
+    left_out_property(p, "a form of property not translated");
+}
+
+void Reader::left_out_property(PropertyCard& p, std::string_view why) {
     p.skipped = true;
+    account().left_out(AccountKind::kProperties, shape_label(p.shape), why);
 }
 
 // A solid property: value 2 names a material transformation, kept for an
@@ -1394,8 +1541,7 @@ int Reader::standard_section(PropertyCard& p) {
         MSGPUT("Property record id  $$$$$$$$ not generated");
         MSGFIN(p.pid);
         MSGUSE(2);
-        mark_run_failed();  // the section is lost: the run did not do all it was asked
-        p.skipped = true;
+        left_out_property(p, "its section gives no derived properties");
         return 0;
     }
     if (const int st = put(name, sec)) return st;
@@ -1425,7 +1571,7 @@ int Reader::matrix_property(PropertyCard& p) {
         r = mass_35(p);
     }
     if (r.empty()) {
-        p.skipped = true;  // said
+        left_out_property(p, "an illegal number of degrees of freedom");  // said
         return 0;
     }
     return put(name, r);
@@ -1651,25 +1797,30 @@ constexpr std::array<std::string_view, 5> kBoundaryNames = {"FREE", "FIXED", "PR
 int Reader::mpc_dependency(int& dep, int& ddof, std::vector<MpcTerm>& terms) {
     const int nt = h_.n(1), ndt = h_.n(2);
     if (nt < 0 || nt > kMaxMpcTerms) {
-        MSGPUT("Too many dependencies. NT = $$$, is greater than Max. = $$$.");
+        // Fields as wide as any count of the header: a wrong count is shown,
+        // never stars.
+        MSGPUT("Too many dependencies. NT = $$$$$$$$$$, is greater than Max. = $$$");
         MSGFIN(nt);
         MSGFIN(kMaxMpcTerms);
+        MSGATX(0, ".");
         MSGUSE(1);
         return fail(status::kReadError, "PATK14");
     }
     if (ndt != 0) {
-        MSGPUT("Cannot translate implicit dependencies. NDT = $$$, must be 0.");
+        MSGPUT("Cannot translate implicit dependencies. NDT = $$$$$$$$$$, must be 0.");
         MSGFIN(ndt);
         MSGUSE(1);
         return fail(status::kReadError, "PATK14");
     }
     if (h_.kc() != 2 + (nt + 1) / 2) {
-        MSGPUT("KC = $$$, does not equal 2+(NT+1)/2, NT = $$$.");
+        MSGPUT("KC = $$$$$$$$$$, does not equal 2+(NT+1)/2, NT = $$$$$$$$$$");
         MSGFIN(h_.kc());
         MSGFIN(nt);
+        MSGATX(0, ".");
         MSGUSE(1);
         return fail(status::kReadError, "PATK14");
     }
+    if (const int st = need_cards(2)) return fail(st, "PATK14");
     next_card_ = 1;  // the three texts of card 1 are not used
     const std::string& c2 = card();
     double c0 = 0;
@@ -1680,9 +1831,13 @@ int Reader::mpc_dependency(int& dep, int& ddof, std::vector<MpcTerm>& terms) {
         MSGPUT("Constant term is forced to 0.0. Old value : C0 = $$$$G$$$");
         MSGFRE(c0);
         MSGUSE(1);
+        account().read(AccountKind::kCards, "constraint constant terms");
+        account().left_out(AccountKind::kCards, "constraint constant terms",
+                           "a constraint's constant term is not translated (taken as 0)");
     }
     for (int t = 0; t < nt; ++t) {
-        if (t % 2 == 0 && !need_cards(1)) return fail(status::kReadError, "PATK14");
+        if (t % 2 == 0)
+            if (const int st = need_cards(1)) return fail(st, "PATK14");
         const std::string& c = cards_[static_cast<std::size_t>(next_card_ - (t % 2 == 0 ? 0 : 1))];
         if (t % 2 == 0) ++next_card_;
         const int at = (t % 2) * 32;
@@ -1737,6 +1892,8 @@ int Reader::mpc_independent(int dep, int ddof, int din, const MpcTerm& t) {
                                         : std::string_view("UNKNOWN"));
         MSGPUT("linear dependency specification neglected.");
         MSGUSE(2);
+        account().left_out(AccountKind::kCards, "constraint terms",
+                           "its independent degree of freedom is prescribed or dependent");
         return 0;
     }
     if (icode == 0 || icode == 1) {
@@ -1763,8 +1920,12 @@ int Reader::mpc_independent(int dep, int ddof, int din, const MpcTerm& t) {
         MSGFRE(c);
         MSGFRE(t.coeff);
         MSGUSE(1);
+        account().left_out(AccountKind::kCards, "constraint terms", "given again: the later coefficient used", 1,
+                           Harm::kHarmless);
     }
     c = f(t.coeff);
+    if (c == 0.0f)
+        account().left_out(AccountKind::kCards, "constraint terms", "a coefficient of 0", 1, Harm::kHarmless);
     ++entry.first;
     MSGPUT("Dep node = $$$$ dof $, Indep node =$$$$ dof $, NDEP = $$$");
     MSGFIN(din);
@@ -1778,10 +1939,11 @@ int Reader::mpc_independent(int dep, int ddof, int din, const MpcTerm& t) {
 
 int Reader::packet_mpc() {
     if (const int st = nodes_ready()) return st;
-    if (const int st = take_packet_cards()) return st;
+    open_packet();
     int dep = 0, ddof = 0;
     std::vector<MpcTerm> terms;
     if (const int st = mpc_dependency(dep, ddof, terms)) return st;
+    account().read(AccountKind::kCards, "constraint terms", static_cast<long long>(terms.size()));
     int din = 0, nw = 0;
     std::vector<float> bc;
     if (const int st = mpc_node_codes(dep, din, bc, nw)) return st;
@@ -1796,6 +1958,9 @@ int Reader::packet_mpc() {
                                         : std::string_view("UNKNOWN"));
         MSGPUT("linear dependency specification neglected.");
         MSGUSE(2);
+        account().left_out(AccountKind::kCards, "constraint terms",
+                           "their dependent degree of freedom is constrained already",
+                           static_cast<long long>(terms.size()));
         return 0;
     }
     bc[static_cast<std::size_t>(2 + ddof)] = 3.0f;
@@ -1825,6 +1990,7 @@ int Reader::linear_dependencies() {
         r[3] = static_cast<float>(nterms);
         if (nterms > 0)
             if (const int st = put("BLDEP", r)) return st;
+        account().carried(AccountKind::kCards, "constraint terms", nterms);
     }
     return 0;
 }
@@ -1834,9 +2000,11 @@ int Reader::linear_dependencies() {
 int Reader::packet_component() {
     if (const int st = nodes_ready()) return st;
     if (const int st = elements_ready()) return st;
-    if (const int st = take_packet_cards()) return st;
+    open_packet();
     const int number = h_.id();
-    if (!need_cards(1)) return fail(status::kReadError, "PATK21");
+    account().read(AccountKind::kSets, "");
+    if (const int st = need_cards(1)) return fail(st, "PATK21");
+    if (layout::cut_in(cards_[0])) return fail(status::kReadError, "PATK21");
     std::string name = upper(std::string(std::string_view(card()).substr(0, 72)));
     std::replace(name.begin(), name.end(), '.', '_');
     while (!name.empty() && name.back() == ' ') name.pop_back();
@@ -1860,8 +2028,11 @@ int Reader::packet_component() {
         members.clear();
         return put("GSETMEMB", r);
     };
+    // IV integers, two an entity, five entities a card; a list longer than
+    // its KC - 1 cards hold is not read as shorter.
     int remaining = std::max(h_.iv(), 0) / 2;
-    while (next_card_ < ncards_ && remaining > 0) {
+    while (remaining > 0) {
+        if (const int st = need_cards(1)) return fail(st, "PATK21");
         std::array<int, 10> pairs{};
         if (!layout::read_ints(card(), 0, pairs)) return fail(status::kReadError, "PATK21");
         for (int p = 0; p < 5 && remaining > 0; ++p, --remaining) {
@@ -1880,6 +2051,7 @@ int Reader::packet_component() {
             const int internal = want == 1 ? nodes_.find(id) : elements_.find(id);
             if (internal == 0 && want == 2 && elements_.left_out(id)) {
                 say_left_out(id, 21);
+                account().left_out(AccountKind::kSets, "members", kOnElementLeftOut);
                 continue;
             }
             if (internal == 0) {
@@ -1894,7 +2066,9 @@ int Reader::packet_component() {
         if (members.size() + 4 >= 1000)
             if (const int st = flush()) return st;
     }
-    return flush();
+    if (const int st = flush()) return st;
+    account().carried(AccountKind::kSets, "");
+    return 0;
 }
 
 // ---- node loads and temperatures -------------------------------------------------------------
@@ -1917,6 +2091,16 @@ int Reader::load_case_check() {
     return 0;
 }
 
+// The entries of the load-case mapping that a packet of PATRAN load case
+// LC is applied for, in chain order.
+std::vector<int> Reader::chain(int lc) const {
+    std::vector<int> out;
+    for (int e = lc; e >= 1 && e <= kMappingEntries && out.size() < static_cast<std::size_t>(kMappingEntries);
+         e = s_.mapping.entry[static_cast<std::size_t>(e)].next)
+        out.push_back(e);
+    return out;
+}
+
 // The table of load group NAME, made once: (largest KARVO load case of the
 // mapping, SECOND).
 int Reader::make_table(std::string_view name, int second) {
@@ -1932,7 +2116,7 @@ int Reader::make_table(std::string_view name, int second) {
 
 // Card 1 of a node force or displacement packet: the frame, the six dof flags and the values set.
 int Reader::node_load_card(int& frame, std::array<int, 6>& flags, std::array<double, 6>& values) {
-    if (!need_cards(1)) return fail(status::kReadError, "PATK07");
+    if (const int st = need_cards(1)) return fail(st, "PATK07");
     const std::string& c1 = card();
     bool ok = layout::read_int(layout::field(c1, 0, 8), frame);
     for (int k = 0; k < 6; ++k)
@@ -1945,8 +2129,7 @@ int Reader::node_load_card(int& frame, std::array<int, 6>& flags, std::array<dou
 // A prescribed displacement: the node's dofs set become prescribed in BNBCD; a SUPER dof drops the load.
 int Reader::prescribe_displacement(int external, int internal, int d, int frame, int t, const std::array<int, 6>& flags,
                                    bool& super) {
-    if (frame != t) {
-        MSGPUT("DISPLACEMENT is specified with transformation $$$$$$$$");
+    if (frame != t && first_line("DISPLACEMENT is specified with transformation $$$$$$$$", 2)) {
         MSGFIN(frame);
         MSGPUT("which is different from the NODE transformation $$$$$$$$");
         MSGFIN(t);
@@ -1974,11 +2157,12 @@ int Reader::prescribe_displacement(int external, int internal, int d, int frame,
             }
             code = 2.0f;
         } else if (rnd(code) == 4) {
-            MSGPUT("Node $$$$$$$$ dof $$ is SUPER,");
-            MSGFIN(external);
-            MSGFIN(j);
-            MSGPUT("prescribed DISPLACEMENT on first level neglected.");
-            MSGUSE(2);
+            if (first_line("Node $$$$$$$$ dof $$ is SUPER,", 2)) {
+                MSGFIN(external);
+                MSGFIN(j);
+                MSGPUT("prescribed DISPLACEMENT on first level neglected.");
+                MSGUSE(2);
+            }
             super = true;
             break;
         }
@@ -2013,7 +2197,7 @@ int Reader::turn_node_force(int frame, const std::array<float, 3>& p, int d, std
 int Reader::packet_node_load() {
     if (const int st = nodes_ready()) return st;
     if (const int st = load_case_check()) return st;
-    if (const int st = take_packet_cards()) return st;
+    open_packet();
     const bool force = h_.it() == 7;
     const std::string_view name = force ? "BNLOAD" : "BNDISPL";
     int frame = 0;
@@ -2021,10 +2205,17 @@ int Reader::packet_node_load() {
     std::array<double, 6> values{};
     if (const int st = node_load_card(frame, flags, values)) return st;
     const int external = h_.id();
-    for (int e = h_.iv(); e != 0 && e <= kMappingEntries; e = s_.mapping.entry[static_cast<std::size_t>(e)].next) {
+    const std::string_view label = force ? kNodeForces : kNodeDisplacements;
+    const std::vector<int> entries = chain(h_.iv());
+    account().read(AccountKind::kLoads, label, static_cast<long long>(entries.size()));
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        const int e = entries[k];
         const LoadCaseEntry& x = s_.mapping.entry[static_cast<std::size_t>(e)];
         ++load_counts_[static_cast<std::size_t>(e)][force ? 3 : 4];
-        if (x.interpretation == interp::kOmitted) continue;
+        if (x.interpretation == interp::kOmitted) {
+            account().left_out(AccountKind::kLoads, label, kOmitted, 1, Harm::kHarmless);
+            continue;
+        }
         if (const int st = make_table(name, nodes_.count())) return st;
         const int internal = nodes_.find(external);
         if (internal == 0) {
@@ -2043,34 +2234,80 @@ int Reader::packet_node_load() {
         if (!force) {
             bool super = false;
             if (const int st = prescribe_displacement(external, internal, d, frame, t, flags, super)) return st;
-            if (super) return 0;
+            if (super) {
+                // The packet is dropped, for this entry and the rest of its chain.
+                account().left_out(AccountKind::kLoads, label,
+                                   "a prescribed displacement on a SUPER degree of freedom (first level)",
+                                   static_cast<long long>(entries.size() - k));
+                return 0;
+            }
         }
         std::array<float, 6> v{};
         int next = 0;
         for (int j = 0; j < 6; ++j)
             if (flags[static_cast<std::size_t>(j)] != 0)
                 v[static_cast<std::size_t>(j)] = f(values[static_cast<std::size_t>(next++)]);
+        if (std::any_of(v.begin() + d, v.end(), [](float c) { return c != 0.0f; })) {
+            if (first_line("Node $$$$$$$$ has $ degrees of freedom: components of its load beyond them are left out",
+                           1)) {
+                MSGFIN(external);
+                MSGFIN(d);
+                MSGUSE(1);
+            }
+            account().left_out(AccountKind::kLoads, std::string(label) + ", components",
+                               "on degrees of freedom the node does not have");
+        }
         if (force && frame > 0)
             if (const int st = turn_node_force(frame, p, d, v)) return st;
         std::vector<float> r = {
             static_cast<float>(x.karvo_case), 1, 0, 0, static_cast<float>(internal), static_cast<float>(d)};
         for (int j = 0; j < d; ++j) r.push_back(v[static_cast<std::size_t>(j)]);
         if (const int st = put(name, r)) return st;
+        account().carried(AccountKind::kLoads, label);
+        if (s_.print_unit > 0) list_node_load(external, x.karvo_case, frame, t, d, v);
     }
     return 0;
 }
 
+// The listing of one node force or displacement: the node, the load cases,
+// the frame it was given in and the node's own, then its components.
+void Reader::list_node_load(int external, int karvo_case, int frame, int node_frame, int d,
+                            const std::array<float, 6>& v) {
+    const bool force = h_.it() == 7;
+    if (listed_.insert(h_.it()).second)
+        (void)recio::write_line(s_.print_unit, "\n  NODE-NO  KARVO-LC PATRAN-LC  TYPE ");
+    char line[120];
+    std::snprintf(line, sizeof line, " %8d  %8d  %8d  %-5s  %-9s %8d %8d", external, karvo_case, h_.iv(),
+                  force ? "FORCE" : "DISP",
+                  frame == 0  ? "GLOBAL"
+                  : frame > 0 ? "TRANSFORM"
+                              : "?????",
+                  frame, node_frame);
+    (void)recio::write_line(s_.print_unit, line);
+    for (int from = 0; from < d; from += 3) {
+        std::string l = from == 0 ? "           F1-F3 =" : "           F4-F6 =";
+        for (int j = from; j < from + 3; ++j) l += e12(j < d ? v[static_cast<std::size_t>(j)] : 0.0f);
+        (void)recio::write_line(s_.print_unit, l);
+    }
+}
+
 int Reader::packet_node_temperature() {
     if (const int st = nodes_ready()) return st;
-    if (const int st = take_packet_cards()) return st;
+    open_packet();
     std::array<double, 1> t{};
     if (const int st = take_reals(t)) return st;
     if (const int st = load_case_check()) return st;
     const int external = h_.id();
-    for (int e = h_.iv(); e != 0 && e <= kMappingEntries; e = s_.mapping.entry[static_cast<std::size_t>(e)].next) {
+    const std::vector<int> entries = chain(h_.iv());
+    account().read(AccountKind::kLoads, kNodeTemperatures, static_cast<long long>(entries.size()));
+    for (const int e : entries) {
         const LoadCaseEntry& x = s_.mapping.entry[static_cast<std::size_t>(e)];
         if (x.interpretation != interp::kTemperature) {
             ++load_counts_[static_cast<std::size_t>(e)][5];
+            if (x.interpretation == interp::kOmitted)
+                account().left_out(AccountKind::kLoads, kNodeTemperatures, kOmitted, 1, Harm::kHarmless);
+            else
+                account().left_out(AccountKind::kLoads, kNodeTemperatures, kNotTemperature);
             continue;
         }
         const int internal = nodes_.find(external);
@@ -2080,34 +2317,48 @@ int Reader::packet_node_temperature() {
             MSGUSE(2);
             return fail(status::kInconsistent, "BFINDN");
         }
-        node_temperatures_[{x.karvo_case, internal}] = f(t[0]);
+        // Given again for the node and load case: the later one is used.
+        if (!node_temperatures_.insert_or_assign({x.karvo_case, internal}, NodeTemperature{f(t[0]), false}).second)
+            account().left_out(AccountKind::kLoads, kNodeTemperatures,
+                               "given again for the node and load case: the later one used", 1, Harm::kHarmless);
         ++node_temperature_packets_;
+        if (s_.print_unit > 0) list_temperature(external, x.karvo_case, false, f(t[0]));
     }
     return 0;
 }
 
 int Reader::packet_element_temperature() {
     if (const int st = elements_ready()) return st;
-    if (const int st = take_packet_cards()) return st;
+    open_packet();
     std::array<double, 1> t{};
     if (const int st = take_reals(t)) return st;
     if (const int st = load_case_check()) return st;
     const int external = h_.id();
-    for (int e = h_.iv(); e != 0 && e <= kMappingEntries; e = s_.mapping.entry[static_cast<std::size_t>(e)].next) {
+    const std::vector<int> entries = chain(h_.iv());
+    account().read(AccountKind::kLoads, kElementTemperatures, static_cast<long long>(entries.size()));
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        const int e = entries[k];
         const LoadCaseEntry& x = s_.mapping.entry[static_cast<std::size_t>(e)];
         ++load_counts_[static_cast<std::size_t>(e)][5];
-        if (x.interpretation == interp::kOmitted) continue;
+        if (x.interpretation == interp::kOmitted) {
+            account().left_out(AccountKind::kLoads, kElementTemperatures, kOmitted, 1, Harm::kHarmless);
+            continue;
+        }
         if (x.interpretation != interp::kTemperature) {
-            MSGPUT("Element temperature loads neglected for loadcase $$$$$$");
-            MSGFIN(h_.iv());
-            MSGPUT("It must be defined as a temperature loadcase to be processed");
-            MSGUSE(2);
+            if (first_line("Element temperature loads neglected for loadcase $$$$$$", 1)) {
+                MSGFIN(h_.iv());
+                MSGPUT("It must be defined as a temperature loadcase to be processed");
+                MSGUSE(1);
+            }
+            account().left_out(AccountKind::kLoads, kElementTemperatures, kNotTemperature);
             continue;
         }
         if (const int st = make_table("BEISTE", elements_.count())) return st;
         const int internal = elements_.find(external);
         if (internal == 0 && elements_.left_out(external)) {
             say_left_out(external, 11);
+            account().left_out(AccountKind::kLoads, kElementTemperatures, kOnElementLeftOut,
+                               static_cast<long long>(entries.size() - k));
             return 0;
         }
         if (internal == 0) {
@@ -2125,49 +2376,99 @@ int Reader::packet_element_temperature() {
         if (const int st = put("BEISTE", {static_cast<float>(x.karvo_case), 1, 0, 1, static_cast<float>(internal),
                                           static_cast<float>(n), 0, f(t[0])}))
             return st;
+        account().carried(AccountKind::kLoads, kElementTemperatures);
         ++element_temperature_packets_;
+        if (s_.print_unit > 0) list_temperature(external, x.karvo_case, true, f(t[0]));
     }
     return 0;
+}
+
+// The listing of one node (packet 10) or element (packet 11) temperature.
+void Reader::list_temperature(int external, int karvo_case, bool element, float t) {
+    if (listed_.insert(h_.it()).second)
+        (void)recio::write_line(s_.print_unit, element ? "\n  ELEM-NO  KARVO-LC PATRAN-LC  TYPE "
+                                                       : "\n  NODE-NO  KARVO-LC PATRAN-LC  TYPE ");
+    char line[120];
+    std::snprintf(line, sizeof line, " %8d  %8d  %8d  %s", external, karvo_case, h_.iv(),
+                  element ? "TEMPERATURE =" : "TEMP = ");
+    (void)recio::write_line(s_.print_unit, line + e12(t));
 }
 
 // Node temperatures become one BEISTE per element and temperature load
 // case, with the temperatures in element node order (0 for a node without).
 int Reader::element_temperatures() {
-    if (node_temperatures_.empty()) return 0;
     MSGPUT(" ");
     MSGPUT("Processing $$$$$$$$ node temperature loads");
     MSGFIN(node_temperature_packets_);
     MSGUSE(0);
-    if (const int st = make_table("BEISTE", elements_.count())) return st;
+    const int print = s_.print_unit;
+    if (print > 0) (void)recio::write_line(print, "\n  ELEM-NO  KARVO-LC PATRAN-LC  NODE       TEMPERATURE");
     int created = 0;
-    const int walked = elems_.each([&](const ElementList::Element& el) {
-        if (el.bar && el.config >= 10) return 0;
-        int nw = 0;
-        const int internal = el.internal;
-        if (const int ierr = get("GELMNT1", internal, got_, nw); ierr != 0) return fail(ierr, "GRES73", "GELMNT1");
-        const std::vector<float> nodes(got_.begin() + 5, got_.begin() + std::max(nw, 5));
-        for (int e = 1; e <= kMappingEntries; ++e) {
-            const LoadCaseEntry& x = s_.mapping.entry[static_cast<std::size_t>(e)];
-            if (x.interpretation != interp::kTemperature) continue;
-            std::vector<float> r = {static_cast<float>(x.karvo_case), 1, 0, 2, static_cast<float>(internal),
-                                    static_cast<float>(nodes.size()), 0};
-            bool any = false;
-            for (float nd : nodes) {
-                const auto it = node_temperatures_.find({x.karvo_case, rnd(nd)});
-                any = any || it != node_temperatures_.end();
-                r.push_back(it != node_temperatures_.end() ? it->second : 0.0f);
+    if (node_temperatures_.empty()) {
+        if (print > 0) (void)recio::write_line(print, " NO NODE TEMPERATURES HAVE BEEN DEFINED");
+    } else {
+        if (const int st = make_table("BEISTE", elements_.count())) return st;
+        const int walked = elems_.each([&](const ElementList::Element& el) {
+            if (el.bar && el.config >= 10) return 0;
+            int nw = 0;
+            const int internal = el.internal;
+            if (const int ierr = get("GELMNT1", internal, got_, nw); ierr != 0) return fail(ierr, "GRES73", "GELMNT1");
+            const std::vector<float> nodes(got_.begin() + 5, got_.begin() + std::max(nw, 5));
+            for (int e = 1; e <= kMappingEntries; ++e) {
+                const LoadCaseEntry& x = s_.mapping.entry[static_cast<std::size_t>(e)];
+                if (x.interpretation != interp::kTemperature) continue;
+                std::vector<float> r = {static_cast<float>(x.karvo_case), 1, 0, 2, static_cast<float>(internal),
+                                        static_cast<float>(nodes.size()), 0};
+                bool any = false;
+                for (float nd : nodes) {
+                    const auto it = node_temperatures_.find({x.karvo_case, rnd(nd)});
+                    any = any || it != node_temperatures_.end();
+                    r.push_back(it != node_temperatures_.end() ? it->second.t : 0.0f);
+                    if (it != node_temperatures_.end()) it->second.used = true;
+                }
+                if (!any) continue;
+                ++load_counts_[static_cast<std::size_t>(e)][5];
+                if (const int st = put("BEISTE", r)) return st;
+                ++created;
+                if (print > 0)
+                    if (const int st = list_element_temperature(el.external, x.karvo_case, e, nodes, r)) return st;
             }
-            if (!any) continue;
-            ++load_counts_[static_cast<std::size_t>(e)][5];
-            if (const int st = put("BEISTE", r)) return st;
-            ++created;
-        }
-        return 0;
-    });
-    if (walked != 0) return walked;
+            return 0;
+        });
+        if (walked != 0) return walked;
+        long long used = 0;
+        for (const auto& [key, nt] : node_temperatures_) used += nt.used ? 1 : 0;
+        account().carried(AccountKind::kLoads, kNodeTemperatures, used);
+        account().left_out(AccountKind::kLoads, kNodeTemperatures, "on nodes of no element that takes a temperature",
+                           static_cast<long long>(node_temperatures_.size()) - used, Harm::kHarmless);
+    }
+    if (print > 0) {
+        char line[80];
+        std::snprintf(line, sizeof line, " NUMBER OF ELEMENT TEMPERATURES CREATED =%8d", created);
+        (void)recio::write_line(print, line);
+    }
     MSGPUT("Number of element temperature loads created $$$$$$$");
     MSGFIN(created);
     MSGUSE(0);
+    return 0;
+}
+
+// The listing of one element temperature made from node temperatures: the
+// element, its load case and mapping entry, then each node with its
+// temperature (R: the BEISTE record, the temperatures from word 7 on).
+int Reader::list_element_temperature(int external, int karvo_case, int entry, const std::vector<float>& nodes,
+                                     const std::vector<float>& r) {
+    for (std::size_t k = 0; k < nodes.size(); ++k) {
+        int nw = 0;
+        std::vector<float> node(8, 0.0f);
+        if (const int ierr = get("GNODE", rnd(nodes[k]), node, nw); ierr != 0) return fail(ierr, "GRES73", "GNODE");
+        char line[120];
+        if (k == 0)
+            std::snprintf(line, sizeof line, " %8d  %8d  %8d  %8d  ", external, karvo_case, entry, rnd(node[1]));
+        else
+            std::snprintf(line, sizeof line, " %8s  %8s  %8s  %8d  ", "", "", "", rnd(node[1]));
+        (void)recio::write_line(s_.print_unit, line + e12(r[7 + k]));
+    }
     return 0;
 }
 
@@ -2176,9 +2477,11 @@ int Reader::element_temperatures() {
 // Packet 6: kept until the whole file is read (loads.cpp).
 int Reader::packet_distributed_load() {
     if (const int st = elements_ready()) return st;
-    if (const int st = take_packet_cards()) return st;
-    return loads_.packet_load(h_, std::span<const std::string>(cards_.data(), static_cast<std::size_t>(ncards_)),
-                              elements_, elems_);
+    open_packet();
+    // Card 1 and at most 54 values (eight nodes and the element, six
+    // components each).
+    if (const int st = take_cards_upto(1 + cards_for_reals(9 * 6))) return fail(st, "PATK06");
+    return loads_.packet_load(h_, packet_cards(), elements_, elems_);
 }
 
 // Packets 33, 34 (patches, hyperpatches), 43, 44 (their nodes) and 45 (the
@@ -2194,6 +2497,7 @@ int Reader::packet_geometry() {
             MSGFIN(it);
             MSGUSE(1);
         }
+        count_not_translated(it);
         return skip_packet();
     }
     if (it == 43 || it == 44) {
@@ -2201,23 +2505,47 @@ int Reader::packet_geometry() {
     } else if (it == 45) {
         if (const int st = elements_ready()) return st;
     }
-    if (const int st = take_packet_cards()) return st;
-    const std::span<const std::string> cards(cards_.data(), static_cast<std::size_t>(ncards_));
+    if (const int st = geometry_cards(it)) return fail(st, "PATK34");
+    const std::span<const std::string> cards = packet_cards();
     if (it == 33 || it == 34) return loads_.packet_geometry(h_, cards);
     if (it == 45) return loads_.packet_associativity(h_, cards, elements_);
     return loads_.packet_geometry_nodes(h_, cards, nodes_);
+}
+
+// The cards of a geometry packet that its reader takes: those of a patch
+// or hyperpatch; the five of a GFEG table and the NN node cards its fifth
+// announces; the two of a CFEG table and the cards of the element groups
+// they announce. Never more than the packet has.
+int Reader::geometry_cards(int it) {
+    open_packet();
+    if (it == 33 || it == 34) return take_cards_upto(it == 33 ? 10 : 40);
+    const int head = it == 45 ? 2 : 5;
+    if (const int st = take_cards_upto(head)) return st;
+    if (ncards_ < head) return 0;
+    long long more = 0;
+    if (it == 45) {
+        std::array<int, 8> c2{};
+        if (!layout::read_ints(cards_[1], 0, c2)) return 0;
+        more = (static_cast<long long>(std::max(h_.iv(), 0)) * std::max(c2[0], 0) + layout::kIntsPerCard - 1) /
+               layout::kIntsPerCard;
+    } else {
+        std::array<int, 10> c5{};
+        if (!layout::read_ints(cards_[4], 0, c5)) return 0;
+        more = std::max(c5[9], 0);
+    }
+    return take_cards_upto(static_cast<int>(std::min<long long>(head + more, kc_)));
 }
 
 // ---- Intergraph node masses and inertia loads ------------------------------------------------
 
 int Reader::packet_node_mass() {
     if (const int st = nodes_ready()) return st;
-    if (const int st = take_packet_cards()) return st;
+    open_packet();
     std::array<double, 9> m{};
     if (const int st = take_reals(std::span<double>(m.data(), 5))) return st;
-    if (ncards_ >= 2)
+    if (kc_ >= 2)
         if (const int st = take_reals(std::span<double>(m.data() + 5, 4))) return st;
-    if (ncards_ >= 3) {
+    if (kc_ >= 3) {
         MSGPUT("Nodal mass offsets neglected");
         MSGUSE(1);
     }
@@ -2234,12 +2562,18 @@ int Reader::packet_node_mass() {
     const int n = std::clamp(rnd(got_[3]), 0, 9);
     std::vector<float> r = {static_cast<float>(internal), static_cast<float>(n)};
     for (int k = 0; k < n; ++k) r.push_back(f(m[static_cast<std::size_t>(k)]));
-    return put("BNMASS", r);
+    account().read(AccountKind::kProperties, "node masses");
+    if (const int st = put("BNMASS", r)) return st;
+    account().carried(AccountKind::kProperties, "node masses");
+    if (std::any_of(m.begin() + n, m.end(), [](double v) { return v != 0.0; }))
+        account().left_out(AccountKind::kProperties, "node masses, components",
+                           "on degrees of freedom the node does not have");
+    return 0;
 }
 
 int Reader::packet_inertia_load() {
-    if (const int st = take_packet_cards()) return st;
-    if (!need_cards(2)) return fail(status::kReadError, "PAGI90");
+    open_packet();
+    if (const int st = need_cards(2)) return fail(st, "PAGI90");
     const std::string& c1 = card();
     int frame = 0;
     if (!layout::read_int(layout::field(c1, 0, 8), frame)) return fail(status::kReadError, "PAGI90");
@@ -2249,14 +2583,22 @@ int Reader::packet_inertia_load() {
         return fail(status::kReadError, "PAGI90");
     }
     if (const int st = load_case_check()) return st;
+    account().read(AccountKind::kLoads, "inertia loads");
     if (h_.n(1) == 1 || frame != 0) {
         MSGPUT(h_.n(1) == 1 ? "Rotational INERTIA LOAD case $$$$ ignored"
                             : "Transformed INERTIA LOAD case $$$$ ignored");
         MSGFIN(h_.iv());
         MSGUSE(2);
+        account().left_out(AccountKind::kLoads, "inertia loads",
+                           h_.n(1) == 1 ? "a rotational inertia load is not translated"
+                                        : "an inertia load in a frame is not translated");
         return 0;
     }
-    return put("BGRAV", {static_cast<float>(h_.iv()), 0, 0, 0, f(a[0] * a[1]), f(a[0] * a[2]), f(a[0] * a[3])});
+    if (const int st =
+            put("BGRAV", {static_cast<float>(h_.iv()), 0, 0, 0, f(a[0] * a[1]), f(a[0] * a[2]), f(a[0] * a[3])}))
+        return st;
+    account().carried(AccountKind::kLoads, "inertia loads");
+    return 0;
 }
 
 // ---- Intergraph properties and element loads ------------------------------------------------
@@ -2266,9 +2608,7 @@ class IntergraphAccess final : public PacketAccess {
 public:
     explicit IntergraphAccess(Reader& r) : r_(r) {}
     const layout::Header& header() const override { return r_.h_; }
-    std::span<const std::string> cards() const override {
-        return std::span<const std::string>(r_.cards_.data(), static_cast<std::size_t>(r_.ncards_));
-    }
+    std::span<const std::string> cards() const override { return r_.packet_cards(); }
     int put(std::string_view name, std::span<const float> values) override { return r_.put(name, values); }
     int replace(std::string_view name, int key, std::span<const float> record) override {
         return r_.replace(name, key, record);
@@ -2301,7 +2641,9 @@ int Reader::packet_intergraph() {
         return fail(status::kInconsistent, "PAGI04");
     if (it != 4)
         if (const int st = elements_ready()) return st;
-    if (const int st = take_packet_cards()) return st;
+    open_packet();
+    // The most cards an Intergraph property or element load has.
+    if (const int st = take_cards_upto(6)) return fail(st, it == 4 ? "PAGI04" : "PAGI93");
     IntergraphAccess access(*this);
     return it == 4 ? PAGI04(access) : PAGI93(access);
 }
@@ -2347,7 +2689,25 @@ int Reader::dispatch() {
         MSGFIN(it);
         MSGUSE(1);
     }
+    count_not_translated(it);
     return skip_packet();
+}
+
+// A packet of type IT that is not translated, in the account: the geometry
+// packets (lines, patches and the like, which no KARVO record holds and no
+// load needs) are harmless to leave out; every other kind of data is lost.
+void Reader::count_not_translated(int it) {
+    std::string label = "packet " + std::to_string(it);
+    if (const std::string_view name = read_packet_name(it); name.find_first_not_of(" ?") != std::string_view::npos) {
+        std::string n(name);
+        while (!n.empty() && n.back() == ' ') n.pop_back();
+        label += " (" + n + ")";
+    }
+    const bool geometry = it >= 31 && it <= 47;
+    account().read(AccountKind::kCards, label);
+    account().left_out(AccountKind::kCards, label,
+                       geometry ? "geometry: not translated, no KARVO record holds it" : "not translated", 1,
+                       geometry ? Harm::kHarmless : Harm::kLost);
 }
 
 int Reader::run() {
@@ -2412,7 +2772,9 @@ int Reader::run() {
             count_line();
             break;
         }
+        open_packet();
         if (const int st = dispatch()) return st;
+        if (const int st = finish_packet()) return st;
     }
     return end_processing();
 }
@@ -2463,13 +2825,15 @@ int Reader::frame_axes(int frame, std::span<const float, 3> point, std::array<fl
         }
     }
     if (!ok) {
-        MSGPUT(fr.type == 2 ? "Direction of the load vector at a point on the z-axis of"
-                            : "Direction of the load vector at the origin of");
-        MSGPUT(fr.type == 2 ? "a CYLINDRICAL coordinate system can not be computed"
-                            : "a SPHERICAL coordinate system can not be computed");
-        MSGUSE(1);
-        MSGPUT("Load is applied in GLOBAL coordinates");
-        MSGUSE(0);
+        const std::string_view first = fr.type == 2 ? "Direction of the load vector at a point on the z-axis of"
+                                                    : "Direction of the load vector at the origin of";
+        if (first_line(first, 1)) {
+            MSGPUT(fr.type == 2 ? "a CYLINDRICAL coordinate system can not be computed"
+                                : "a SPHERICAL coordinate system can not be computed");
+            MSGUSE(1);
+            MSGPUT("Load is applied in GLOBAL coordinates");
+            MSGUSE(0);
+        }
         MXUNIT(axes, 3, 3);
         return 0;
     }
@@ -2489,11 +2853,16 @@ int Reader::node_transformations() {
             const bool skipped = skipped_frames_.count(frame) > 0;
             for (int node = run.first; node < run.first + run.count; ++node)
                 if (const int st = drop_frame_reference(node, frame, skipped)) return st;
+            account().left_out(AccountKind::kNodes, "frame references",
+                               skipped ? "to a frame of a type not translated: the node keeps the global directions"
+                                       : "to a frame the file does not give: the node keeps the global directions",
+                               run.count);
             continue;
         }
-        if (it->second.type == 1) continue;
-        for (int node = run.first; node < run.first + run.count; ++node)
-            if (const int st = node_transformation(node, frame)) return st;
+        if (it->second.type != 1)
+            for (int node = run.first; node < run.first + run.count; ++node)
+                if (const int st = node_transformation(node, frame)) return st;
+        account().carried(AccountKind::kNodes, "frame references", run.count);
     }
     MSGPUT(" ");
     MSGPUT("Created $$$$$$$ Cartesian transformations for $$$$$$$ nodes ");
@@ -2595,12 +2964,12 @@ int Reader::end_processing() {
         return fail(status::kInconsistent, "PATKAR");
     }
     // Elements that fit no KARVO type were left out, each named as it was
-    // met: the rest of the model is kept, a batch run ends with 1.
+    // met: the rest of the model is kept; the account counts them, and a
+    // batch run ends with 1.
     if (ignored_ > 0) {
         MSGPUT("$$$$$$$$ elements could not be translated");
         MSGFIN(ignored_);
         MSGUSE(2);
-        mark_run_failed();
     }
     if (const int st = nodes_ready()) return st;
     if (const int st = elements_ready()) return st;
@@ -2642,9 +3011,11 @@ int Reader::end_processing() {
     for (int e = 1; e <= kMappingEntries; ++e) {
         const LoadCaseEntry& x = m[static_cast<std::size_t>(e)];
         if (x.interpretation != interp::kGravity) continue;
+        account().read(AccountKind::kLoads, "gravity");
         if (const int st =
                 put("BGRAV", {static_cast<float>(x.karvo_case), 0, 0, 0, x.reals[0], x.reals[1], x.reals[2], 0}))
             return st;
+        account().carried(AccountKind::kLoads, "gravity");
         if (s_.print_unit > 0) {
             (void)recio::write_line(s_.print_unit, "\n     KARVO  PATRAN   TYPE          X         Y         Z");
             char l[120];

@@ -7,6 +7,7 @@
 #include "convert/patran/internal/state.h"
 #include "convert/patran/patran.h"
 #include "resultdata/dgroups.h"
+#include "services/account.h"
 
 namespace brx::patran {
 
@@ -22,6 +23,16 @@ void say_left_out(int external, int it) {
     MSGFIN(external);
     MSGFIN(it);
     MSGUSE(1);
+}
+
+int cut_short(const CutCard& cut, int st) {
+    if (st != status::kReadError || !cut.cut) return st;
+    MSGPUT("The neutral file ends inside a card: its last line, line $$$$$$$$$$,");
+    MSGFIN(cut.line);
+    MSGPUT("has no end of line and stops short of the card's fields.");
+    MSGUSE(2);
+    current_account().stopped("line " + std::to_string(cut.line) + " of the neutral file: the file ends inside a card");
+    return status::kEndOfFile;
 }
 
 namespace {

@@ -23,6 +23,7 @@ namespace {
 constexpr std::array<std::string_view, 3> kStatus = {kLibraryRead, kLibraryWrite, kLibraryNone};
 constexpr std::array<std::string_view, 4> kUnits = {"METRES", "MILLI-METRES", "INCHES", "FEET"};
 constexpr std::array<float, 4> kFactor = {1000.0f, 1.0f, 25.4f, 304.8f};
+constexpr std::size_t kStlColumns = 132;
 
 void open_failure(int ios, const std::string& file) {
     MSGOPR(ios);
@@ -81,13 +82,21 @@ void PASTLF(int lunit, FixedText& prefix, FixedText& name, FixedText& status, St
         lib.writer = std::make_unique<stl::Writer>(*lib.out);
         return;
     }
+    // A line of the library is at most 132 columns: a longer one is refused
+    // as soon as that is seen, never read whole.
     std::string line;
     for (;;) {
-        ios = recio::read_line(lunit, line);
+        ios = recio::read_line(lunit, line, kStlColumns);
         if (ios == recio::kEndOfFile) break;
         if (ios != 0) {
             MSGPUT("Error reading Intergraph STL section file");
-            MSGPUT("Not able to read next line");
+            if (ios == recio::kInputRecordTooLong) {
+                MSGPUT("Line $$$$$$$$$$ is longer than $$$ columns");
+                MSGFIN(recio::line_number(lunit));
+                MSGFIN(static_cast<int>(kStlColumns));
+            } else {
+                MSGPUT("Not able to read next line");
+            }
             MSGUSE(2);
             open_failure(ios, file);
             (void)CLSFIL(lunit);

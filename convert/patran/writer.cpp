@@ -52,14 +52,62 @@
 #include "convert/patran/patran.h"
 #include "platform/recio.h"
 #include "resultdata/dgroups.h"
+#include "resultdata/elemtypes.h"
 #include "resultdata/lookups.h"
 #include "resultdata/records.h"
 #include "resultdata/resfile.h"
 #include "resultdata/toolkit.h"
+#include "services/account.h"
 #include "services/services.h"
 
 namespace brx::patran {
 namespace {
+
+// The account of the WRITE: what it read of the working file, wrote and
+// left out, per kind.
+ConversionAccount& account() { return current_account(); }
+
+// The account's label of an element of KARVO type TYPE: its class name.
+std::string element_label(int type) {
+    FixedText cls(4);
+    int ist = 0;
+    ELTCLS(type, cls, ist);
+    return ist == 0 && !cls.trimmed().empty() ? std::string(cls.trimmed()) : "type " + std::to_string(type);
+}
+
+// What became of one record a packet writer took: written, or left out for
+// WHY (HARM says whether the output misses something for it).
+struct Outcome {
+    std::string_view why;
+    Harm harm = Harm::kLost;
+    int leave(std::string_view reason, Harm h = Harm::kLost) {
+        why = reason;
+        harm = h;
+        return 0;
+    }
+};
+
+// The kind of item the records of data group NAME are in the account.
+AccountKind kind_of_record(std::string_view name) {
+    return name == "BNMASS" ? AccountKind::kProperties : AccountKind::kLoads;
+}
+
+// The account's label of the records of data group NAME.
+std::string record_label(std::string_view name) {
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 8> kLabels = {{
+        {"BNLOAD", "node forces"},
+        {"BNDISPL", "node displacements"},
+        {"BEISTE", "element temperatures"},
+        {"BELOAD1", "beam line loads"},
+        {"BEUSLO", "surface loads"},
+        {"BELLO2", "line loads on edges"},
+        {"BGRAV", "gravity"},
+        {"BNMASS", "node masses"},
+    }};
+    for (const auto& [record, label] : kLabels)
+        if (record == name) return std::string(label) + " (" + std::string(record) + ")";
+    return std::string(name);
+}
 
 using layout::Header;
 constexpr int kBuffer = 1000;
@@ -349,8 +397,8 @@ private:
     int one_node_matrix(std::size_t kind, int number, int nw, PropertyBase& pb);
     int property_packet(const Entry& en, std::size_t kind, int number, const PropertyBase& pb);
     int element_loads();
-    int beam_element_load(std::span<const float> r);
-    int surface_element_load(std::span<const float> r);
+    int beam_element_load(std::span<const float> r, Outcome& out);
+    int surface_element_load(std::span<const float> r, Outcome& out);
     Entry property_of(int e, int external, int type, std::span<const float> ref, int nw, bool report);
     // The property id of an element's property (0 none).
     int pid_of(const Entry& en) const;
@@ -368,7 +416,7 @@ private:
     int beam_loads();
     int node_masses();
     int element_temperatures();
-    int loads_left_out();
+    int not_written();
     // Walks every record of NAME in file order; BODY(nw) per record.
     template <class Body>
     int each(std::string_view name, std::string_view routine, Body body);
@@ -552,6 +600,7 @@ int Writer::nodes() {
             return fail(st == 1 ? -rc::kRecordEmpty : st, "GRES73", "GNODE", "PAPP01");
         const int external = rnd(buf_[1]), ndf = rnd(buf_[3]);
         external_node_.add(external);
+        account().read(AccountKind::kNodes, "");
         if (const int st = get("GCOORD", i, nw))
             return fail(st == 1 ? -rc::kRecordEmpty : st, "GRES73", "GCOORD", "PAPP01");
         const std::array<double, 3> x = {buf_[2], buf_[3], buf_[4]};
@@ -602,6 +651,7 @@ int Writer::nodes() {
         c += "  ";
         for (int fl : flags) c += static_cast<char>('0' + fl);
         if (const int st = write(c)) return st;
+        account().carried(AccountKind::kNodes, "");
     }
     return 0;
 }
@@ -624,6 +674,8 @@ int Writer::element(int e, std::size_t& next_extra) {
     std::array<int, kMaxPatranNodes> knodes{};
     for (int k = 0; k < std::min(nrec, kMaxPatranNodes); ++k)
         knodes[static_cast<std::size_t>(k)] = rnd(buf_[static_cast<std::size_t>(5 + k)]);
+    const std::string label = element_label(type);
+    account().read(AccountKind::kElements, label);
     const ElementTypeRow* row = ELBPAT(type);
     if (row == nullptr) {
         if (first_line("Element $$$$$$$$ of type $$$$ has no PATRAN shape, not written", 1)) {
@@ -631,6 +683,7 @@ int Writer::element(int e, std::size_t& next_extra) {
             MSGFIN(type);
             MSGUSE(1);
         }
+        account().left_out(AccountKind::kElements, label, "a KARVO element type with no PATRAN shape");
         return 0;
     }
     std::vector<int> list = node_list(*row, knodes, nrec);
@@ -674,7 +727,9 @@ int Writer::element(int e, std::size_t& next_extra) {
     for (double v : beam.orient) put_real(c, v);
     if (const int st = write(c)) return st;
     if (const int st = ints(cardlist)) return st;
-    return reals(beam.offsets);
+    if (const int st = reals(beam.offsets)) return st;
+    account().carried(AccountKind::kElements, label);
+    return 0;
 }
 
 // The element's external node numbers in PATRAN order; a bar of one node
@@ -749,6 +804,8 @@ int Writer::pin_code(int no, int& code) {
             if (rnd(buf_[3]) < 0) MSGPUT("Must be in element local coordinate system.");
             MSGUSE(2);
         }
+        account().left_out(AccountKind::kElements, "end fixations (BELFIX)",
+                           "a fixation not in the element's local system");
         return 0;
     }
     if (opt != 1 && opt != 2) {
@@ -862,6 +919,7 @@ int Writer::point_masses() {
         ++k;
         const int in = rnd(buf_[1]);
         const int node = external_node_.at(in);
+        account().read(AccountKind::kProperties, record_label("BNMASS"));
         if (const int st = header(2, s_.point_mass_start + k, 2, 2)) return st;
         std::string c;
         for (int v : {2, 13, npids_ + k, 0}) put_int(c, v);
@@ -869,6 +927,7 @@ int Writer::point_masses() {
         if (const int st = write(c)) return st;
         const std::array<int, 2> both = {node, node};
         if (const int st = ints(both)) return st;
+        account().carried(AccountKind::kProperties, record_label("BNMASS"));
     }
     if (k > 0) {
         MSGPUT("Number of point masses converted to elements : $$$$$$$$");
@@ -891,6 +950,7 @@ int Writer::materials() {
             return fail(ierr, "GREC73", "MISOSEL", "PAPP03");
         std::array<double, 97> v{};
         const int number = rnd(buf_[1]);
+        account().read(AccountKind::kMaterials, "MISOSEL");
         v[2] = buf_[4];
         v[6] = buf_[5];
         v[9] = v[10] = v[11] = buf_[6];
@@ -914,6 +974,7 @@ int Writer::materials() {
             layout::put_text(c, mname, 16);
             if (const int st = write(c)) return st;
         }
+        account().carried(AccountKind::kMaterials, "MISOSEL");
     }
     return 0;
 }
@@ -950,14 +1011,20 @@ int Writer::properties() {
             if (ierr != 0 && ierr != rc::kMoreSameIdent && ierr != rc::kLastSameIdent)
                 return fail(ierr, "GREC73", rname, "PAPP04");
             const int number = rnd(buf_[1]);
+            account().read(AccountKind::kProperties, rname);
             PropertyBase pb;
             const int bst = property_base(kind, nw, pb);
-            if (bst < 0) continue;  // said: not written
+            if (bst < 0) {
+                // Said: not written.
+                account().left_out(AccountKind::kProperties, rname, "its section gives no derived properties");
+                continue;
+            }
             if (bst > 0) return bst;
             const auto first = std::lower_bound(sections_.begin(), sections_.end(), pb.key,
                                                 [](const Entry& en, int k) { return en.key < k; });
             if (first == sections_.end() || first->key != pb.key) {
                 say_property_not_in_use(pb.key - number, number);
+                account().left_out(AccountKind::kProperties, rname, "used by no element", 1, Harm::kHarmless);
                 continue;
             }
             for (auto it = first; it != sections_.end() && it->key == pb.key; ++it) {
@@ -965,6 +1032,7 @@ int Writer::properties() {
                 written[static_cast<std::size_t>(it->pid)] = true;
                 if (const int st = property_packet(*it, kind, number, pb)) return st;
             }
+            account().carried(AccountKind::kProperties, rname);
         }
     }
     return 0;
@@ -988,7 +1056,6 @@ int Writer::property_base(std::size_t kind, int nw, PropertyBase& pb) {
             MSGPUT("Section number $$$$$$$ is not written");
             MSGFIN(number);
             MSGUSE(2);
-            mark_run_failed();  // the section is lost: the run did not do all it was asked
             return -1;
         }
         pb.values.assign(16, 0.0);
@@ -1175,6 +1242,7 @@ int Writer::frames() {
             return fail(ierr, "GREC73", "BNTRCOS", "PAPP05");
         std::array<float, 9> m{}, inv{};
         std::array<float, 15> work{};
+        account().read(AccountKind::kCards, "coordinate frames (BNTRCOS)");
         for (std::size_t k = 0; k < 9; ++k) m[k] = buf_[2 + k];
         std::array<int, 3> piv{};
         int ist = 0;
@@ -1192,12 +1260,14 @@ int Writer::frames() {
         for (std::size_t k = 0; k < 9; ++k) v[9 + k] = inv[k];
         if (const int st = header(5, rnd(buf_[1]), 1, 4)) return st;
         if (const int st = reals(v)) return st;
+        account().carried(AccountKind::kCards, "coordinate frames (BNTRCOS)");
     }
     return 0;
 }
 
 template <class Body>
 int Writer::each(std::string_view name, std::string_view routine, Body body) {
+    const std::string label = record_label(name);
     int ierr = SFIR73(name, 0);
     if (ierr == rc::kEndOfDataGroup || ierr == rc::kNoPointerTable || ierr == rc::kUnknownDataGroup) return 0;
     if (ierr != 0) return fail(ierr, "SFIR73", name, routine);
@@ -1210,15 +1280,21 @@ int Writer::each(std::string_view name, std::string_view routine, Body body) {
         if (ierr == rc::kEndOfDataGroup) return 0;
         if (ierr != 0 && ierr != rc::kMoreSameIdent && ierr != rc::kLastSameIdent)
             return fail(ierr, "GREC73", name, routine);
-        if (const int st = body(std::span<const float>(rec.data(), static_cast<std::size_t>(std::max(nw, 0)))))
+        account().read(kind_of_record(name), label);
+        Outcome out;
+        if (const int st = body(std::span<const float>(rec.data(), static_cast<std::size_t>(std::max(nw, 0))), out))
             return st;
+        if (out.why.empty())
+            account().carried(kind_of_record(name), label);
+        else
+            account().left_out(kind_of_record(name), label, out.why, 1, out.harm);
     }
 }
 
 int Writer::node_loads(int it) {
     const std::string_view name = it == 7 ? "BNLOAD" : "BNDISPL";
-    return each(name, "PAPP07", [&](std::span<const float> r) {
-        if (r.size() < 7) return 0;
+    return each(name, "PAPP07", [&](std::span<const float> r, Outcome& out) {
+        if (r.size() < 7) return out.leave("a record shorter than its kind");
         const int lc = rnd(r[1]), in = rnd(r[5]);
         const int n = std::clamp(rnd(r[6]), 0, std::min(6, static_cast<int>(r.size()) - 7));
         const int external = external_node_.at(in);
@@ -1245,7 +1321,7 @@ int Writer::node_loads(int it) {
                     MSGPUT("neglected since no boundary conditions found on node.");
                     MSGUSE(2);
                 }
-                return 0;
+                return out.leave("a prescribed displacement on a node without boundary conditions");
             }
             for (int j = 0; j < n; ++j)
                 if (3 + j < nw && rnd(buf_[static_cast<std::size_t>(3 + j)]) == 2) {
@@ -1264,8 +1340,8 @@ int Writer::node_loads(int it) {
 }
 
 int Writer::element_temperatures() {
-    return each("BEISTE", "PAPP11", [&](std::span<const float> r) {
-        if (r.size() < 9) return 0;
+    return each("BEISTE", "PAPP11", [&](std::span<const float> r, Outcome& out) {
+        if (r.size() < 9) return out.leave("a record shorter than its kind");
         int nw = 0;
         const int e = rnd(r[5]);
         if (const int st = get("GELMNT1", e, nw))
@@ -1276,7 +1352,7 @@ int Writer::element_temperatures() {
                 MSGFIN(external);
                 MSGUSE(1);
             }
-            return 0;
+            return out.leave("a temperature that varies over the element");
         }
         if (const int st = header(11, external, rnd(r[1]), 1, 1)) return st;
         const std::array<double, 1> t = {r[8]};
@@ -1285,8 +1361,8 @@ int Writer::element_temperatures() {
 }
 
 int Writer::gravity() {
-    return each("BGRAV", "PAPI90", [&](std::span<const float> r) {
-        if (r.size() < 8) return 0;
+    return each("BGRAV", "PAPI90", [&](std::span<const float> r, Outcome& out) {
+        if (r.size() < 8) return out.leave("a record shorter than its kind");
         const int lc = rnd(r[1]);
         if (rnd(r[4]) != 0) {
             MSGPUT("Stiff ends also contribute to gravitational load in");
@@ -1301,7 +1377,7 @@ int Writer::gravity() {
             MSGPUT("Gravity of loadcase $$$$$$$$ has no direction, not written");
             MSGFIN(lc);
             MSGUSE(1);
-            return 0;
+            return out.leave("a gravity of 0", Harm::kHarmless);
         }
         if (const int st = header(90, 0, lc, 2)) return st;
         std::string c;
@@ -1314,8 +1390,8 @@ int Writer::gravity() {
 }
 
 int Writer::node_masses() {
-    return each("BNMASS", "PAPI92", [&](std::span<const float> r) {
-        if (r.size() < 3) return 0;
+    return each("BNMASS", "PAPI92", [&](std::span<const float> r, Outcome& out) {
+        if (r.size() < 3) return out.leave("a record shorter than its kind");
         const int in = rnd(r[1]);
         const int n = std::clamp(rnd(r[2]), 0, static_cast<int>(r.size()) - 3);
         const int external = external_node_.at(in);
@@ -1332,17 +1408,18 @@ int Writer::node_masses() {
 // load the packet cannot carry is named and left out; the run then ends
 // with 1.
 int Writer::element_loads() {
-    if (const int st = each("BELOAD1", "PAPI93", [&](std::span<const float> r) { return beam_element_load(r); }))
+    if (const int st = each("BELOAD1", "PAPI93",
+                            [&](std::span<const float> r, Outcome& out) { return beam_element_load(r, out); }))
         return st;
-    return each("BEUSLO", "PAPI93", [&](std::span<const float> r) { return surface_element_load(r); });
+    return each("BEUSLO", "PAPI93",
+                [&](std::span<const float> r, Outcome& out) { return surface_element_load(r, out); });
 }
 
-// A load left out of packet 93: its message (when said) with severity 2,
-// and the run ends with 1.
-int left_out(bool said) {
+// A load left out of packet 93 for WHY: its message (when said) with
+// severity 2, and the account's.
+int left_out(bool said, Outcome& out, std::string_view why) {
     if (said) MSGUSE(2);
-    mark_run_failed();
-    return 0;
+    return out.leave(why);
 }
 
 std::string texts16(std::initializer_list<std::string_view> words) {
@@ -1352,8 +1429,8 @@ std::string texts16(std::initializer_list<std::string_view> words) {
     return c;
 }
 
-int Writer::beam_element_load(std::span<const float> r) {
-    if (r.size() < 16) return 0;
+int Writer::beam_element_load(std::span<const float> r, Outcome& out) {
+    if (r.size() < 16) return out.leave("a record shorter than its kind");
     const int lc = rnd(r[1]), e = rnd(r[5]);
     int nw = 0;
     if (const int st = get("GELMNT1", e, nw))
@@ -1365,12 +1442,12 @@ int Writer::beam_element_load(std::span<const float> r) {
             MSGPUT("for element number $$$$$$$$, not a beam");
             MSGFIN(external);
         }
-        return left_out(said);
+        return left_out(said, out, "a line load on an element that is not a beam");
     }
     if (rnd(r[2]) == 2) {
         const bool said = first_line("Cannot translate point load on element $$$$$$$$", 2);
         if (said) MSGFIN(external);
-        return left_out(said);
+        return left_out(said, out, "a point load on a beam");
     }
     if (rnd(r[4]) == 1 && first_line("Load on element $$$$$$$$ is not measured between flex. ends", 1)) {
         MSGFIN(external);
@@ -1394,8 +1471,8 @@ int Writer::beam_element_load(std::span<const float> r) {
     return 0;
 }
 
-int Writer::surface_element_load(std::span<const float> r) {
-    if (r.size() < 9) return 0;
+int Writer::surface_element_load(std::span<const float> r, Outcome& out) {
+    if (r.size() < 9) return out.leave("a record shorter than its kind");
     const int lc = rnd(r[1]), kind = rnd(r[2]), e = rnd(r[5]);
     const int n = std::clamp(rnd(r[6]), 0, static_cast<int>(r.size()) - 9);
     int nw = 0;
@@ -1409,7 +1486,7 @@ int Writer::surface_element_load(std::span<const float> r) {
             MSGFIN(external);
             MSGPUT("Can only translate surface load for 3 & 4 node shells");
         }
-        return left_out(said);
+        return left_out(said, out, "a surface load on an element other than a 3- or 4-node shell");
     }
     const int nodes = row->nodes;
     const auto value = [&](int k) { return static_cast<double>(r[static_cast<std::size_t>(9 + k)]); };
@@ -1423,7 +1500,7 @@ int Writer::surface_element_load(std::span<const float> r) {
                 MSGPUT("should be $$ for normal pressure. Load is not translated");
                 MSGFIN(nodes);
             }
-            return left_out(said);
+            return left_out(said, out, "a pressure whose value count is not the element's node count");
         }
         for (int k = 0; k < nodes; ++k) v[static_cast<std::size_t>(k)] = value(k);
         if (const int st = header(93, external, lc, 3)) return st;
@@ -1437,7 +1514,7 @@ int Writer::surface_element_load(std::span<const float> r) {
             MSGFIN(kind);
             MSGFIN(external);
         }
-        return left_out(said);
+        return left_out(said, out, "a surface load of a type other than pressure and components");
     }
     if (n != 3 * nodes) {
         const bool said = first_line("NDOF is $$ on elem. $$$$$$$$,", 2);
@@ -1447,7 +1524,7 @@ int Writer::surface_element_load(std::span<const float> r) {
             MSGPUT("should be $$ for component load. Load is not translated");
             MSGFIN(3 * nodes);
         }
-        return left_out(said);
+        return left_out(said, out, "a component load whose value count is not three a node");
     }
     // One direction for the element: the sum of its node vectors; each node
     // keeps its load along it.
@@ -1461,7 +1538,7 @@ int Writer::surface_element_load(std::span<const float> r) {
             MSGFIN(lc);
             MSGUSE(1);
         }
-        return 0;
+        return out.leave("a component load of 0", Harm::kHarmless);
     }
     dir = vec::unit(dir);
     bool parallel = true;
@@ -1489,8 +1566,8 @@ int Writer::surface_element_load(std::span<const float> r) {
 // (a segment load becomes the linear load of the same resultant and moment
 // about end 1).
 int Writer::beam_loads() {
-    return each("BELOAD1", "PAPP06", [&](std::span<const float> r) {
-        if (r.size() < 16) return 0;
+    return each("BELOAD1", "PAPP06", [&](std::span<const float> r, Outcome& out) {
+        if (r.size() < 16) return out.leave("a record shorter than its kind");
         const int e = rnd(r[5]);
         int nw = 0;
         if (const int st = get("GELMNT1", e, nw))
@@ -1503,7 +1580,7 @@ int Writer::beam_loads() {
                 MSGPUT(" can only translate loads for beam elements.");
                 MSGUSE(1);
             }
-            return 0;
+            return out.leave("a line load on an element that is not a beam");
         }
         if (rnd(r[4]) == 1 && first_line("Load on element $$$$$$$$ is not measured between flex. ends", 1)) {
             MSGFIN(external);
@@ -1514,7 +1591,7 @@ int Writer::beam_loads() {
                 MSGFIN(external);
                 MSGUSE(2);
             }
-            return 0;
+            return out.leave("a point load on a beam");
         }
         const int rst = get("GELREF1", e, nw);
         if (rst > 1) return fail(rst, "GRES73", "GELREF1", "PAPP06");
@@ -1568,7 +1645,7 @@ int Writer::beam_loads() {
                 MSGFIN(external);
                 MSGUSE(2);
             }
-            return 0;
+            return out.leave("a line load on a beam without local axes");
         }
         const auto local = [&](const std::array<double, 3>& g) {
             return std::array<double, 3>{vec::dot(x, g), vec::dot(y, g), vec::dot(z, g)};
@@ -1599,18 +1676,46 @@ private:
     Writer& w_;
 };
 
-// The loads of kinds that no packet of the target carries, counted: said in
-// one summary with severity 2, and the run ends with 1. 0, or the failure's
+// The records of kinds that no packet of the target carries, counted:
+// the loads said in one summary with severity 2; all of them in the account
+// as read and left out, which then ends a batch run with 1 unless README
+// lists the kind as harmless (named components). 0, or the failure's
 // status.
-int Writer::loads_left_out() {
+int Writer::not_written() {
     struct Kind {
         std::string_view record, what;
         bool patran, intergraph;
+        AccountKind kind;
+        Harm harm;
     };
-    static constexpr std::array<Kind, 3> kKinds = {{
-        {"BEUSLO", "surface loads", true, false},
-        {"BELLO2", "line loads on edges of shells and solids", true, true},
-        {"BGRAV", "gravity loads", true, false},
+    static constexpr std::array<Kind, 27> kKinds = {{
+        {"BEUSLO", "surface loads", true, false, AccountKind::kLoads, Harm::kLost},
+        {"BELLO2", "line loads on edges of shells and solids", true, true, AccountKind::kLoads, Harm::kLost},
+        {"BGRAV", "gravity loads", true, false, AccountKind::kLoads, Harm::kLost},
+        {"BNTEMP", "node temperatures", true, true, AccountKind::kLoads, Harm::kLost},
+        {"BNINCO", "initial conditions", true, true, AccountKind::kLoads, Harm::kLost},
+        {"BNACCLO", "node accelerations", true, true, AccountKind::kLoads, Harm::kLost},
+        {"BEUVLO", "volume loads", true, true, AccountKind::kLoads, Harm::kLost},
+        {"BELLAX", "axisymmetric line loads", true, true, AccountKind::kLoads, Harm::kLost},
+        {"BNLOAX", "axisymmetric node loads", true, true, AccountKind::kLoads, Harm::kLost},
+        {"BNWALO", "node wave loads", true, true, AccountKind::kLoads, Harm::kLost},
+        {"BEWALO1", "element wave loads", true, true, AccountKind::kLoads, Harm::kLost},
+        {"BEMASS1", "element masses", true, true, AccountKind::kLoads, Harm::kLost},
+        {"BEDRAG1", "element drag", true, true, AccountKind::kLoads, Harm::kLost},
+        {"BROT", "rotation loads", true, true, AccountKind::kLoads, Harm::kLost},
+        {"BRIGDI", "rigid body displacements", true, true, AccountKind::kLoads, Harm::kLost},
+        {"BRIGVE", "rigid body velocities", true, true, AccountKind::kLoads, Harm::kLost},
+        {"BRIGAC", "rigid body accelerations", true, true, AccountKind::kLoads, Harm::kLost},
+        {"MISOPL", "elasto-plastic materials", true, true, AccountKind::kMaterials, Harm::kLost},
+        {"MISOHL", "hyperelastic materials", true, true, AccountKind::kMaterials, Harm::kLost},
+        {"MISOHNL", "nonlinear hyperelastic materials", true, true, AccountKind::kMaterials, Harm::kLost},
+        {"MORSMEL", "anisotropic membrane materials", true, true, AccountKind::kMaterials, Harm::kLost},
+        {"MORSSEL", "anisotropic shell materials", true, true, AccountKind::kMaterials, Harm::kLost},
+        {"MORSSOL", "anisotropic solid materials", true, true, AccountKind::kMaterials, Harm::kLost},
+        {"MTRSOL", "material transformations of solids", true, true, AccountKind::kMaterials, Harm::kLost},
+        {"BLDEP", "linear dependencies", true, true, AccountKind::kCards, Harm::kLost},
+        {"BQDP", "quadratic dependencies", true, true, AccountKind::kCards, Harm::kLost},
+        {"GSETMEMB", "set member records (named components)", true, true, AccountKind::kSets, Harm::kHarmless},
     }};
     bool any = false;
     for (const Kind& k : kKinds) {
@@ -1618,16 +1723,17 @@ int Writer::loads_left_out() {
         int n = 0;
         if (const int st = count(k.record, n)) return fail(st, "GNRC73", k.record, "PAPFEM");
         if (n == 0) continue;
+        const std::string label = std::string(k.what) + " (" + std::string(k.record) + ")";
+        account().read(k.kind, label, n);
+        account().left_out(k.kind, label, "the neutral file has no packet for them", n, k.harm);
+        if (k.kind != AccountKind::kLoads) continue;
         if (!any) MSGPUT("Left out of the neutral file, which has no packet for them:");
         any = true;
         MSGPUT("$$$$$$$$$$");
         MSGFIN(n);
-        MSGATX(1, std::string(k.what) + " (" + std::string(k.record) + ")");
+        MSGATX(1, label);
     }
-    if (any) {
-        MSGUSE(2);
-        mark_run_failed();
-    }
+    if (any) MSGUSE(2);
     return 0;
 }
 
@@ -1681,7 +1787,7 @@ int Writer::run() {
     }
     packet(99, [&] { return header(99, 0, 0, 1); });
     few_.say_counts();
-    if (st == 0) st = loads_left_out();
+    if (st == 0) st = not_written();
     if (st == 0) {
         MSGPUT("Translation to $$$$$$$$$$ completed");
         MSGFTX(target);

@@ -38,6 +38,11 @@ void put_line(int unit, std::string_view line) {
 
 void chk(const Units& u, std::string_view line) { put_line(u.chk, line); }
 
+void message_text(std::string_view text) {
+    MSGPUT(" ");
+    MSGATX(0, text);
+}
+
 int FNDJNT(const Model& m, const JointName& name) {
     if (const int number = m.joint_index.find(name); number != 0) return number;
     SACMSG(53, 0, name.view());
@@ -124,7 +129,14 @@ int MEMAXS(Model& m, const Units& u) {
         const int number = static_cast<int>(i) + 1;
         const int ja = mb.ja != 0 ? mb.ja : FNDJNT(m, mb.a);
         const int jb = mb.jb != 0 ? mb.jb : FNDJNT(m, mb.b);
-        if (ja == 0 || jb == 0) return kStepFailed;
+        if (ja == 0 || jb == 0) {
+            MSGPUT("         in member $$$$$$ of the member cards, from joint $$$$$ to joint $$$$$");
+            MSGFIN(number);
+            MSGFTX(mb.a.view());
+            MSGFTX(mb.b.view());
+            MSGUSE(2);
+            return kStepFailed;
+        }
         mb.ja = ja;
         mb.jb = jb;
         const Vec a = at(m.joints[static_cast<std::size_t>(ja - 1)]);

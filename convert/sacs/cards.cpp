@@ -30,6 +30,7 @@
 #include "convert/sacs/layout.h"
 #include "platform/numedit.h"
 #include "platform/recio.h"
+#include "services/account.h"
 
 namespace brx::sacs::detail {
 
@@ -49,6 +50,8 @@ std::string trim(std::string_view s) {
     const std::size_t b = s.find_last_not_of(' ');
     return std::string(s.substr(a, b - a + 1));
 }
+
+bool blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
 
 std::string pad(std::string_view s, std::size_t w) {
     std::string r(s.substr(0, std::min(s.size(), w)));
@@ -134,8 +137,7 @@ int unreadable(const Units& u, const Card& c, int message) {
     chk(u, c.image().substr(0, 80));
     // On the screen too: the check file of a failed conversion is dropped.
     MSGPUT(" ERROR - Number field not readable in the card:");
-    MSGPUT("$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$");
-    MSGFTX(trim(c.image().substr(0, 80)));
+    message_text(trim(c.image().substr(0, 80)));
     MSGUSE(2);
     SACMSG(message, 0, " ");
     return kStepFailed;
@@ -151,8 +153,7 @@ int out_of_range(const Units& u, const Card& c,
     chk(u, "ERROR - " + std::string(why));
     chk(u, c.image().substr(0, 80));
     MSGPUT(" ERROR - " + std::string(why));
-    MSGPUT("$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$");
-    MSGFTX(trim(c.image().substr(0, 80)));
+    message_text(trim(c.image().substr(0, 80)));
     MSGUSE(2);
     return kStepFailed;
 }
@@ -185,6 +186,11 @@ bool bare_header(std::string_view card) {
 }
 
 bool is_strucad(const Model& m) { return m.dialect == Dialect::kStrucad; }
+
+// The account of the conversion: what the cards gave, what the tables took
+// and what was left out, per kind.
+ConversionAccount& account() { return current_account(); }
+constexpr std::string_view kModelCards = "model cards", kOtherCards = "other cards";
 
 // ---- Joints -----------------------------------------------------------------------------------
 
@@ -224,14 +230,19 @@ int parse_joints(Model& m, const Units& u, const CardList& cards) {
             std::string line = "JOINT " + name + " ";
             for (double x : v) line += numedit::edit_f(x, 7, 2);
             chk(u, line + " " + code);
+            account().read(AccountKind::kNodes, "elastic supports");
+            account().left_out(AccountKind::kNodes, "elastic supports",
+                               "the second card of an elastic support (ELASTI, PERSET) is not converted");
             continue;
         }
+        account().read(AccountKind::kNodes, "");
         // A joint given twice keeps its first card: members, plates and
         // loads find the first joint of a name, and a second node of the
         // same name would be a node of no element.
         if (const JointName jn = joint_name(name); m.joint_index.find(jn) != 0) {
             chk(u, "Warning: joint " + trim(name) + " given twice, the later JOINT card ignored:");
             chk(u, c.image().substr(0, 80));
+            account().left_out(AccountKind::kNodes, "", "a joint given again: its first card kept");
             continue;
         }
         if (m.joints.size() >= m.capacity) return too_many_joints(m, cards);
@@ -243,6 +254,7 @@ int parse_joints(Model& m, const Units& u, const CardList& cards) {
         if (!within(j.x, j.y, j.z)) return out_of_range(u, c);
         const JointName jname = j.name;
         m.add_joint(j);
+        account().carried(AccountKind::kNodes, "");
         if (trim(code).empty() || code == "000000") continue;
         if (m.supports.size() >= m.capacity) return table_full(u, m, "supports");
         Support s;
@@ -316,7 +328,12 @@ bool jnl_member(Model& m, const Units& u, const Card& c, const char (&label)[8],
     }
     const int ja = FNDJNT(m, mb.a);
     const int jb = FNDJNT(m, mb.b);
-    if (ja == 0 || jb == 0) return false;
+    if (ja == 0 || jb == 0) {
+        MSGPUT("         in the member card:");
+        message_text(trim(c.image().substr(0, 80)));
+        MSGUSE(2);
+        return false;
+    }
     mb.ja = ja;
     mb.jb = jb;
     line.append(number5(ja));
@@ -348,6 +365,7 @@ int parse_members(Model& m, const Units& u, const CardList& cards) {
             return kStepFailed;
         }
         Member mb;
+        account().read(AccountKind::kElements, "members");
         mb.iat[4] = static_cast<std::int8_t>(c.integer(7, 1));  // one column: 0 to 9
         mb.a = joint_name(c.col(8, 4));
         mb.b = joint_name(c.col(12, 4));
@@ -393,9 +411,24 @@ int parse_members(Model& m, const Units& u, const CardList& cards) {
             chk(u, "Member density over-ride not handled:" + numedit::edit_f(density, 5, 2) + " see below");
             chk(u, c.image().substr(0, 80));
         }
+        // A member card without the name of an end joint names no joint:
+        // reported with the card, the member left out; the scan fails once
+        // all cards are seen.
+        if (blank(mb.a.view()) || blank(mb.b.view())) {
+            chk(u, "ERROR - joint name missing at an end of the member card:");
+            chk(u, c.image().substr(0, 80));
+            MSGPUT(" ERROR - Joint name missing at end $ of the member card:");
+            MSGFTX(blank(mb.a.view()) ? "A" : "B");
+            message_text(trim(c.image().substr(0, 80)));
+            MSGUSE(2);
+            account().left_out(AccountKind::kElements, "members", "a member card without the name of an end joint");
+            status = kStepFailed;
+            continue;
+        }
         // Every miss reported; the scan fails once all are seen.
         if (!jnl_member(m, u, c, label, mb)) status = kStepFailed;
         m.members.push_back(mb);
+        account().carried(AccountKind::kElements, "members");
     }
     jnl(u, " % ====================THE END=========================");
     return status;
@@ -410,9 +443,11 @@ int parse_sections(Model& m, const Units& u, const CardList& cards) {
     for (std::string_view image : cards) {
         Card c(image);
         const std::string type = trim(c.col(16, 3));
+        account().read(AccountKind::kProperties, "sections");
         if (std::find(std::begin(kTypes), std::end(kTypes), type) == std::end(kTypes)) {
             chk(u, "Warning: section type not supported, card ignored:");
             chk(u, c.image().substr(0, 80));
+            account().left_out(AccountKind::kProperties, "sections", "a section type not supported");
             continue;
         }
         if (m.sections.size() >= m.capacity) return table_full(u, m, "sections");
@@ -445,6 +480,7 @@ int parse_sections(Model& m, const Units& u, const CardList& cards) {
         }
         if (!within(std::span<const double>(s.r.data() + 1, 9))) return out_of_range(u, c);
         m.sections.push_back(s);
+        account().carried(AccountKind::kProperties, "sections");
     }
     return kStepDone;
 }
@@ -505,6 +541,7 @@ int parse_groups(Model& m, const Units& u, const CardList& cards, int& added) {
     for (std::string_view image : cards) {
         Card c(image);
         if (m.groups.size() >= m.capacity) return table_full(u, m, "grups");
+        account().read(AccountKind::kProperties, "groups");
         Group g;
         g.name = pad(c.col(6, 3), 7);
         g.section = left(c.col(10, 7), 7);
@@ -558,6 +595,7 @@ int parse_groups(Model& m, const Units& u, const CardList& cards, int& added) {
         group_units(m, g);
         if (!within(std::span<const double>(g.r.data() + 1, 10))) return out_of_range(u, c);
         m.groups.push_back(g);
+        account().carried(AccountKind::kProperties, "groups");
     }
     return kStepDone;
 }
@@ -572,9 +610,12 @@ int parse_overrides(Model& m, const Units& u, const CardList& cards) {
         const double d1 = c.real(41, 6, 2);
         const double d2 = c.real(47, 6, 2);
         if (c.bad()) return unreadable(u, c, 57);
+        account().read(AccountKind::kProperties, "group overrides");
         if (!c.blank(19, 15) || !c.blank(53, 25)) {
             chk(u, " Warning: Unprocessed data on the GRPOV cards");
             chk(u, c.image().substr(0, 80));
+            account().left_out(AccountKind::kProperties, "group override fields",
+                               "data in columns of a GRPOV card the converter does not read");
         }
         if (name != remembered) {
             remembered = name;
@@ -594,15 +635,19 @@ int parse_overrides(Model& m, const Units& u, const CardList& cards) {
             }
         if (first == m.groups.size()) {
             SACMSG(56, 0, name);
+            account().left_out(AccountKind::kProperties, "group overrides", "for a group no GRUP card gives");
             continue;
         }
         const std::size_t row = first + static_cast<std::size_t>(counter);
         if (row >= m.groups.size() || m.groups[row].name != gname) {
             chk(u, "Warning: more GRPOV cards than segments for grup " + name + ", card ignored:");
             chk(u, c.image().substr(0, 80));
+            account().left_out(AccountKind::kProperties, "group overrides",
+                               "more GRPOV cards than the group's segments");
             continue;
         }
         m.groups[row].r[10] = value;
+        account().carried(AccountKind::kProperties, "group overrides");
     }
     return kStepDone;
 }
@@ -640,6 +685,7 @@ int parse_plate_groups(Model& m, const Units& u, const CardList& cards) {
     for (std::string_view image : cards) {
         Card c(image);
         if (m.plate_groups.size() >= m.capacity) return table_full(u, m, "plate grups");
+        account().read(AccountKind::kProperties, "plate groups");
         PlateProps p{c.real(11, 6, 2), c.real(18, 6, 1), c.real(24, 6, 1), c.real(30, 6, 1), c.real(73, 8, 5)};
         if (c.bad()) return unreadable(u, c, 65);
         if (!is_strucad(m) && p.density < 1.0) p.density = 0.0;
@@ -650,6 +696,7 @@ int parse_plate_groups(Model& m, const Units& u, const CardList& cards) {
         g.letter = pad(c.col(17, 1), 3);
         g.r = {0, p.t, p.e, p.nu, p.fy, p.density};
         m.plate_groups.push_back(g);
+        account().carried(AccountKind::kProperties, "plate groups");
     }
     return kStepDone;
 }
@@ -661,8 +708,11 @@ int parse_plates(Model& m, const Units& u, const CardList& cards, int& added) {
         if (c.col(8, 7) == "OFFSETS") {
             chk(u, "Plate offsets cannot be converted !");
             chk(u, c.image().substr(0, 80));
+            account().read(AccountKind::kElements, "plate offsets");
+            account().left_out(AccountKind::kElements, "plate offsets", "plate offsets are not converted");
             continue;
         }
+        account().read(AccountKind::kElements, "plates");
         if (m.plates.size() >= m.capacity) {
             SACMSG(66, 0, " ");
             const auto plates = std::count_if(cards.begin(), cards.end(),
@@ -704,6 +754,7 @@ int parse_plates(Model& m, const Units& u, const CardList& cards, int& added) {
             pl.thick_index = static_cast<int>(found);
         }
         m.plates.push_back(pl);
+        account().carried(AccountKind::kElements, "plates");
     }
     return kStepDone;
 }
@@ -812,6 +863,7 @@ int wave_card(const Model& m, const Units& u, Card& c, LoadCase& lc, int ncase, 
 int load_line(const Model& m, const Units& u, Card& c, LoadCase& lc, int ncase, int line_no, const LoadScale& k) {
     const bool strucad = is_strucad(m);
     if (lc.lines.size() >= m.capacity) return table_full(u, m, "load lines in a load case");
+    account().read(AccountKind::kLoads, "load lines");
     LoadLine ll;
     ll.a = joint_name(c.col(8, 4));
     ll.b = joint_name(c.col(12, 4));  // blank: five blanks
@@ -827,6 +879,9 @@ int load_line(const Model& m, const Units& u, Card& c, LoadCase& lc, int ncase, 
         if (strucad && sys == "GLOB") chk(u, c.image().substr(0, 80));
         ll.r[10] = 0;
         lc.lines.push_back(ll);
+        account().left_out(
+            AccountKind::kLoads, "load lines",
+            sys != "GLOB" ? "not in the global system (GLOB)" : "a load kind other than JOIN, CONC and UNIF");
         return kStepDone;
     }
     const double f = k.force, l1 = k.large;
@@ -855,6 +910,7 @@ int load_line(const Model& m, const Units& u, Card& c, LoadCase& lc, int ncase, 
     const char dir = c.col(6, 1)[0];
     ll.r[11] = dir == 'X' ? 1 : dir == 'Y' ? 2 : 3;
     lc.lines.push_back(ll);
+    account().carried(AccountKind::kLoads, "load lines");
     return kStepDone;
 }
 
@@ -870,19 +926,24 @@ int parse_loads(Model& m, const Units& u, const CardList& cards) {
                                                   : m.units.length,
                       m.units.force};
     int line_no = 0;
-    for (std::string_view image : cards) {
-        Card c(image);
+    for (std::size_t at = 0; at < cards.size(); ++at) {
+        Card c(cards[at]);
         const std::string key = c.text(1, 4);
         const std::string sub = c.text(5, 2);
         if (key == "LOAD" && sub == "CN") {
             if (static_cast<int>(m.cases.size()) >= kMaxLoadCases) {
                 SACMSG(61, kMaxLoadCases, " ");
                 chk(u, "Maximum number of allowed loadcase ( 200 ) exceeded, remaining loads ignored");
+                account().read(AccountKind::kLoads, "load cards", static_cast<long long>(cards.size() - at));
+                account().left_out(AccountKind::kLoads, "load cards", "after the 200th load case",
+                                   static_cast<long long>(cards.size() - at));
                 return kStepDone;
             }
             LoadCase lc;
             lc.name = c.text(7, 5);
             m.cases.push_back(lc);
+            account().read(AccountKind::kLoads, "load cases");
+            account().carried(AccountKind::kLoads, "load cases");
             line_no = 0;
             const int n = static_cast<int>(m.cases.size());
             if (strucad)
@@ -898,16 +959,27 @@ int parse_loads(Model& m, const Units& u, const CardList& cards) {
         if (m.cases.empty()) {
             chk(u, "Warning: load card before the first LOADCN card ignored:");
             chk(u, c.image().substr(0, 80));
+            account().read(AccountKind::kLoads, "load cards");
+            account().left_out(AccountKind::kLoads, "load cards", "before the first LOADCN card");
             continue;
         }
         LoadCase& lc = m.cases.back();
         const int ncase = static_cast<int>(m.cases.size());
         int status = kStepDone;
         if (key == "CURR") {
+            account().read(AccountKind::kLoads, "current points");
             status = current_card(m, u, c, lc, ncase, k);
+            if (status == kStepDone) account().carried(AccountKind::kLoads, "current points");
         } else if (key == "WAVE") {
+            account().read(AccountKind::kLoads, "waves");
             status = wave_card(m, u, c, lc, ncase, k);
+            if (status == kStepDone && lc.wave != 0) account().carried(AccountKind::kLoads, "waves");
+            if (status == kStepDone && lc.wave == 0)
+                account().left_out(AccountKind::kLoads, "waves",
+                                   "a crest position, criterion or wave type not converted (see the check file)");
         } else if (key == "DEAD") {
+            account().read(AccountKind::kLoads, "dead loads");
+            account().carried(AccountKind::kLoads, "dead loads");
             lc.dead = ncase;
             lc.dead_dir = c.text(11, 2);
         } else if (key == "LOAD" &&
@@ -969,6 +1041,8 @@ int parse_combinations(Model& m, const Units& u, const CardList& cards) {
         if (name.empty() || name == "0") {
             chk(u, "Warning: load combination card without a name ignored:");
             chk(u, c.image().substr(0, 80));
+            account().read(AccountKind::kLoads, "combination cards");
+            account().left_out(AccountKind::kLoads, "combination cards", "a combination card without a name");
             continue;
         }
         if (name != previous || m.combinations.empty()) {
@@ -985,11 +1059,13 @@ int parse_combinations(Model& m, const Units& u, const CardList& cards) {
         for (int k = 0; k < npairs; ++k) {
             const Pair& p = pairs[k];
             if (trim(p.lc).empty() || std::abs(p.factor) < 0.001) continue;
+            account().read(AccountKind::kLoads, "combination terms");
             const int lc = case_by_name(m, p.lc);
             if (lc == 0) {
                 chk(u, "LoadCase " + pad(trim(p.lc), 4) + " in combination " + pad(name, 4) + " not included,");
                 chk(u, "no load case of that name.");
                 ++left_out;
+                account().left_out(AccountKind::kLoads, "combination terms", "a term that names no load case");
                 continue;
             }
             if (static_cast<int>(cb.terms.size()) >= kMaxTerms) {
@@ -1000,6 +1076,7 @@ int parse_combinations(Model& m, const Units& u, const CardList& cards) {
                 return kStepFailed;
             }
             cb.terms.push_back({p.factor, lc});
+            account().carried(AccountKind::kLoads, "combination terms");
         }
     }
     if (left_out > 0) {
@@ -1024,10 +1101,12 @@ constexpr CardName kCardNames[] = {
 };
 
 // The StruCAD header rule: the field that must hold something for a card to
-// be data.
+// be data. It is the whole rule of the dialect: a StruCAD model has no
+// first-card rule for DEAD, CURR and WAVE, so the first DEAD card of the
+// model and the first CURR and WAVE card of a load case are data too.
 bool strucad_data(std::string_view key, const Card& c) {
-    if (key == "SECT" || key == "GRUP" || key == "LOAD") return !c.blank(6, 7);
-    if (key == "MEMB" || key == "LDCO" || key == "LCOM") return !c.blank(8, 7);
+    if (key == "SECT" || key == "GRUP" || key == "LOAD" || key == "DEAD") return !c.blank(6, 7);
+    if (key == "MEMB" || key == "LDCO" || key == "LCOM" || key == "CURR" || key == "WAVE") return !c.blank(8, 7);
     if (key == "JOIN" || key == "PGRU") return !c.blank(7, 7);
     if (key == "PLAT") return !c.blank(7, 9);
     if (key == "GRPO") return !c.blank(13, 7);
@@ -1042,9 +1121,14 @@ void sort_card(Model& m, Scan& scan, std::string_view image, bool& dead_mark, bo
         if (k.key == key && (k.key != "UNIT" || is_strucad(m))) cn = &k;
     if (cn == nullptr) {
         scan.chk.push_back(std::string(c.image()));
+        account().read(AccountKind::kCards, kOtherCards);
+        account().left_out(AccountKind::kCards, kOtherCards, "not a card of the model: copied to the check file", 1,
+                           Harm::kHarmless);
         return;
     }
     ++scan.known;
+    account().read(AccountKind::kCards, kModelCards);
+    if (key == "LDOP" || key == "OPTI" || key == "UNIT") account().carried(AccountKind::kCards, kModelCards);
     if (key == "LDOP") {
         scan.ldopt = true;
         scan.ldopt_card = std::string(c.image());
@@ -1060,21 +1144,37 @@ void sort_card(Model& m, Scan& scan, std::string_view image, bool& dead_mark, bo
         scan.unit_card = std::string(c.image());
         return;
     }
-    if (key == "MEMB" && c.col(5, 1) != "E") return;
+    const auto header = [&]() {
+        account().left_out(AccountKind::kCards, kModelCards, "a header card", 1, Harm::kHarmless);
+    };
+    if (key == "MEMB" && c.col(5, 1) != "E") {
+        account().left_out(AccountKind::kCards, kModelCards, "a MEMB card that is not a MEMBER card", 1,
+                           Harm::kHarmless);
+        return;
+    }
     if (key == "LOAD") {
         curr_mark = false;
         wave_mark = false;
     }
-    if (key == "DEAD" || key == "CURR" || key == "WAVE") {
+    if (is_strucad(m)) {
+        if (!strucad_data(key, c)) return header();
+    } else if (key == "DEAD" || key == "CURR" || key == "WAVE") {
         bool& mark = key == "DEAD" ? dead_mark : key == "CURR" ? curr_mark : wave_mark;
         const bool copy = mark;
         mark = true;
-        if (!copy) return;
-    } else if (is_strucad(m)) {
-        if (!strucad_data(key, c)) return;
+        if (!copy) {
+            // The first of its kind (of the model, or after a LOAD card) is
+            // taken as its header; one that holds more than its name is
+            // data lost so.
+            if (bare_header(c.image())) return header();
+            account().left_out(AccountKind::kCards, kModelCards,
+                               "the first DEAD, CURR or WAVE card, taken as its kind's header", 1);
+            return;
+        }
     } else if (bare_header(c.image())) {
-        return;
+        return header();
     }
+    account().carried(AccountKind::kCards, kModelCards);
     if (cn->family == 8) m.has_combinations = true;
     // Kept without the blank columns behind the last written one: a card
     // reads back blank-padded to kCardWidth.
@@ -1103,10 +1203,11 @@ int read_cards(Model& m, int unit, Scan& scan) {
         if (line.empty() || line[0] == ' ' || line[0] == '*') continue;
         sort_card(m, scan, line, dead_mark, curr_mark, wave_mark);
     }
-    if (is_strucad(m) && scan.known == 0) {
-        // Nothing a StruCAD model holds (a file of other text or of bytes):
-        // refused as the SACS scan refuses a file without its unit cards,
-        // before any output is touched.
+    if (is_strucad(m) && scan.known == 0 && !scan.chk.empty()) {
+        // Cards, and none a StruCAD model holds (a file of other text or of
+        // bytes): refused as the SACS scan refuses a file without its unit
+        // cards, before any output is touched. A model of comments alone
+        // converts, in U.S. units with empty tables.
         MSGPUT(" ERROR - No StruCAD*3D card in the model file");
         MSGUSE(2);
         return kStepFailed;

@@ -31,6 +31,7 @@
 #include "convert/sacs/internal/writer.h"
 #include "convert/sacs/sacs.h"
 #include "platform/recio.h"
+#include "services/account.h"
 #include "services/services.h"
 
 namespace brx::sacs {
@@ -91,8 +92,7 @@ public:
     ~Files() {
         // A failed conversion has reported already; what it wrote goes.
         (void)CLOSEF(u_.model);
-        for (int unit : {u_.fem, u_.chk, u_.usf, u_.jnl, u_.ros, u_.cmb})
-            (void)CLSDEL(unit);
+        for (int unit : {u_.fem, u_.chk, u_.usf, u_.jnl, u_.ros, u_.cmb}) (void)CLSDEL(unit);
     }
     Files(const Files&) = delete;
     Files& operator=(const Files&) = delete;
@@ -147,8 +147,8 @@ std::string output_name(const ConvertRequest& rq, const Units& u, int unit) {
 // A write to the output on UNIT failed with IOS: reported naming the file.
 int write_failed(const ConvertRequest& rq, const Units& u, int unit, int ios) {
     MSGPUT(" ERROR - Writing an output of the conversion failed: " + recio::io_status_text(ios));
-    MSGPUT("         FILE NAME = $$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$");
-    MSGFTX(output_name(rq, u, unit));
+    MSGPUT("         FILE NAME =");
+    MSGATX(1, output_name(rq, u, unit));
     MSGUSE(2);
     return kConversionFailed;
 }
@@ -167,8 +167,8 @@ int check_writes(const ConvertRequest& rq, const Units& u) {
 int value_refused(const ConvertRequest& rq, const Units& u, const Refusal& r) {
     MSGPUT(" ERROR - Value its reader refuses: $$$$$$$$$$$$$$$$");
     MSGFTX(r.value);
-    MSGPUT("         in $$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$");
-    MSGFTX(r.where + " of " + output_name(rq, u, r.unit));
+    MSGPUT("         in");
+    MSGATX(1, r.where + " of " + output_name(rq, u, r.unit));
     MSGUSE(2);
     return kConversionFailed;
 }
@@ -186,8 +186,8 @@ int outputs_clash(const ConvertRequest& rq, const Units& u) {
             MSGPUT(" ERROR - An output of this model clashes with the session journal:");
         else
             MSGPUT(" ERROR - An output of this model is a file this session has open:");
-        MSGPUT("         FILE NAME = $$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$");
-        MSGFTX(name);
+        MSGPUT("         FILE NAME =");
+        MSGATX(1, name);
         MSGPUT("         give the model another name, or the session another journal (/NAME).");
         MSGUSE(2);
         return kConversionFailed;
@@ -395,16 +395,21 @@ void convert_command(CommandLoopState& s) {
 
 int convert_model(ConvertRequest& request) {
     const Units u;
+    // The account of the conversion (services/account.h), printed as its
+    // last lines; its verdict marks the run.
+    open_account(request.dialect == Dialect::kStrucad ? "CONVERT STRUCAD" : "CONVERT SACS");
+    int status = kConversionFailed;
     try {
-        return run(request, u);
+        status = run(request, u);
     } catch (const std::bad_alloc&) {
         // The tables of a large model did not fit: reported like a file that
         // could not be opened; the files are closed by then.
         SACMSG(1, 0, " ");
         MSGPUT(" Not enough memory for the tables of the model.");
         MSGUSE(2);
-        return kConversionFailed;
     }
+    static_cast<void>(close_account(status == kConversionDone));  // the verdict has marked the run
+    return status;
 }
 
 int SACFEM(FixedText& file, std::string_view fem_prefix, int isuper, int ilen, int iforce, std::string_view name,

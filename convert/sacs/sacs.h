@@ -14,6 +14,10 @@
 //    not read and a model that does not hold together end the conversion
 //    with the converter's message (severity 2) and status kConversionFailed,
 //    never with " Conversion Finished !";
+//  - a conversion keeps its account (services/account.h), printed as its
+//    last lines: per kind what the cards gave, what the tables took and
+//    what was left out with the reason; anything left out that README does
+//    not list as harmless fails the run;
 //  - the outputs are written under hidden temporary names and put in place
 //    only when the conversion is complete: a failed conversion drops them
 //    and leaves the outputs of the last good one as they were; the program

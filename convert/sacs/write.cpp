@@ -115,8 +115,35 @@ std::string Writer::checked(std::string field, double v) const {
     return field;
 }
 
+namespace {
+
+// An Fw.d field is read with the decimal point where it is written, so a
+// value too wide for its d decimals is written with fewer, down to none; a
+// field of no decimals takes a whole number without its point ("100000" in
+// F6.0), which reads as the same number. Only what no form fits is stars.
+std::string fixed_field(double v, int width, int decimals) {
+    std::string field = numedit::edit_f(v, width, decimals);
+    for (int d = decimals - 1; d >= 0 && field.find('*') != std::string::npos; --d)
+        field = numedit::edit_f(v, width, d);
+    if (decimals == 0 && field.find('*') != std::string::npos && std::isfinite(v) && v == std::nearbyint(v) &&
+        std::fabs(v) < 1.0e15) {
+        std::string digits = numedit::edit_i(static_cast<long long>(v), width);
+        if (digits.find('*') == std::string::npos) field = std::move(digits);
+    }
+    return field;
+}
+
+}  // namespace
+
 std::string Writer::fixed(double v, int width, int decimals) const {
-    return checked(numedit::edit_f(v, width, decimals), v);
+    return checked(fixed_field(v, width, decimals), v);
+}
+
+std::string Writer::whole_in_field(double v, int lead, int narrow, int trail) const {
+    const std::string n = fixed_field(v, narrow, 0);
+    if (n.find('*') == std::string::npos)
+        return std::string(static_cast<std::size_t>(lead), ' ') + n + std::string(static_cast<std::size_t>(trail), ' ');
+    return fixed(v, lead + narrow + trail, 0);
 }
 
 std::string Writer::expo(double v, int width, int decimals) const {
@@ -329,12 +356,12 @@ int member_elements(const Model& m, const Units& u, Writer& w, int superelement)
         [&](std::size_t a, std::size_t b) {
             const double value = lf * m.members[b - 1].rat[11];
             if (a == b)
-                w.side(u.ros, "SPEC " + w.integer(static_cast<long long>(a), 5) + x_(11) + w.fixed(superelement, 4, 0) +
-                                  x_(5) + w.fixed(value, 10, 3));
+                w.side(u.ros, "SPEC " + w.integer(static_cast<long long>(a), 5) + x_(10) +
+                                  w.whole_in_field(superelement, 1, 4, 5) + w.fixed(value, 10, 3));
             else
                 w.side(u.ros, "SPEC " + w.integer(static_cast<long long>(a), 5) +
-                                  w.integer(static_cast<long long>(b), 5) + w.integer(1, 5) + x_(1) +
-                                  w.fixed(superelement, 4, 0) + x_(5) + w.fixed(value, 10, 3));
+                                  w.integer(static_cast<long long>(b), 5) + w.integer(1, 5) +
+                                  w.whole_in_field(superelement, 1, 4, 5) + w.fixed(value, 10, 3));
         });
     return kStepDone;
 }
@@ -677,8 +704,8 @@ int ros_flooded(const Model& m, const Units& u, const Writer& w, int superelemen
         },
         [&](std::size_t a, std::size_t b) {
             if (a == b)
-                w.side(u.ros, "FLOO" + x_(10) + w.integer(static_cast<long long>(a), 5) + "." + x_(26) +
-                                  w.fixed(superelement, 4, 0));
+                w.side(u.ros, "FLOO" + x_(10) + w.integer(static_cast<long long>(a), 5) + "." + x_(20) +
+                                  w.whole_in_field(superelement, 6, 4, 0));
             else
                 w.side(u.ros, "FLOO" + x_(6) + w.fixed(static_cast<double>(a), 10, 0) +
                                   w.fixed(static_cast<double>(b), 10, 0) + w.fixed(1.0, 10, 0) +

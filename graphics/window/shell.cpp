@@ -98,29 +98,66 @@ BoxText shell_box_text(int kind, std::string_view text) {
     return box;
 }
 
+namespace {
+
+// The shell's windows on BACKEND: the main window, MSGWIN and PRINTWIN,
+// stacked; MSGWIN shows the lines that waited for it.
+void open_shell_windows(WindowBackend& backend) {
+    ShellState& s = shell();
+    if (!make_main_window(backend, s.program)) return;
+    set_text_window_events(shell_text_event);
+    s.main_window = true;
+    s.handles.hwnd = kMainWindowNumber;
+    shell_msgwin(s.caption);
+    shell_printwin(s.caption);
+    witextw_stack();
+    if (s.message != nullptr && !s.early.empty()) witextw_put(*s.message, s.early);
+    s.early.clear();
+}
+
+// The window system was opened (or not) after the shell's own open failed:
+// a server that was not yet taking connections, or was resetting, when the
+// run began. The windows come now, with the graphics window; when this open
+// failed too the run has no windows, and the waiting lines are dropped (they
+// went to the terminal and the log as well).
+void window_system_opened(bool opened) {
+    ShellState& s = shell();
+    if (!s.waiting) return;
+    s.waiting = false;
+    set_window_open_hook(nullptr);
+    WindowBackend* backend = shell_backend();
+    if (opened && backend != nullptr) {
+        open_shell_windows(*backend);
+    } else {
+        s.early.clear();
+    }
+}
+
+}  // namespace
+
 int shell_start(std::string_view program, std::string_view version, bool batch) {
     ShellState& s = shell();
     s.batch = batch;
     s.handles.hinst = static_cast<std::int64_t>(::getpid());
     if (batch) return 0;
+    s.program = std::string(program);
+    s.caption = caption_base(program, version);
     if (shell_backend() == nullptr) {
         // The window layer's open loads the backend (no graphics window is
-        // open yet, so it releases nothing); without a display there is
-        // none, and the run goes on without windows.
+        // open yet, so it releases nothing). Without a display there is
+        // none: the shell waits for the graphic dialogue's open, which tries
+        // again, and the run goes on without windows only when that fails
+        // as well.
         std::array<int, 5> out{};
         int status = -1;
         traw_win_open(0, 0, out, status);
-        if (status != 0) return 0;
+        if (status != 0) {
+            s.waiting = true;
+            set_window_open_hook(window_system_opened);
+            return 0;
+        }
     }
-    WindowBackend* backend = shell_backend();
-    if (backend == nullptr || !make_main_window(*backend, program)) return 0;
-    set_text_window_events(shell_text_event);
-    s.main_window = true;
-    s.handles.hwnd = kMainWindowNumber;
-    const std::string base = caption_base(program, version);
-    shell_msgwin(base);
-    shell_printwin(base);
-    witextw_stack();
+    if (WindowBackend* backend = shell_backend()) open_shell_windows(*backend);
     return 0;
 }
 
@@ -180,17 +217,23 @@ void keep_clear_of_text_windows(int& x, int& y, int& width, int& height) {
 }
 
 int shell_has_msgwin(int& flag) {
-    flag = shell().message != nullptr ? 1 : 0;
+    const ShellState& s = shell();
+    flag = s.message != nullptr || s.waiting ? 1 : 0;
     return flag;
 }
 
 int shell_msgwin_put(std::string_view text) {
-    TextWindow* w = shell().message;
-    if (w == nullptr) return 0;
+    ShellState& s = shell();
+    TextWindow* w = s.message;
+    if (w == nullptr && !s.waiting) return 0;
     if (text.data() == nullptr) return 1;  // no text at all: nothing to show
     std::string line(text);
     if (line.empty() || line.back() != '\n') line += '\n';
-    witextw_put(*w, line);
+    if (w == nullptr) {
+        static_cast<void>(witextw_append(s.early, line, kShellTextLimit));  // the waiting lines: no window to tell
+    } else {
+        witextw_put(*w, line);
+    }
     return 1;
 }
 

@@ -120,6 +120,10 @@ struct OffscreenTextWindow {
 // Events of the text windows (buttons, closing) taken by the layer's pumps
 // go to HANDLER (the shell sets it).
 void set_text_window_events(std::function<void(const WindowEventRecord&)> handler);
+// Called at the end of every traw_win_open with whether the window system
+// is open (the shell sets it while its own open failed: its windows come
+// with the first open that succeeds).
+void set_window_open_hook(std::function<void(bool opened)> hook);
 
 // ---------------------------------------------------------------------------
 // Graphics window layer

@@ -209,6 +209,8 @@ void set_text_window_events(std::function<void(const WindowEventRecord&)> handle
     window_layer().text_events = std::move(handler);
 }
 
+void set_window_open_hook(std::function<void(bool opened)> hook) { window_layer().open_hook = std::move(hook); }
+
 // ---------------------------------------------------------------------------
 // Interactive input
 // ---------------------------------------------------------------------------

@@ -243,7 +243,9 @@ void traw_win_init(std::int64_t parent, std::int64_t instance) {
     s.echo_y.clear();
 }
 
-void traw_win_open(int colour_option, int background_option, std::span<int, 5> out, int& status) {
+namespace {
+
+void open_window_system(int colour_option, int background_option, std::span<int, 5> out, int& status) {
     WindowLayerState& s = window_layer();
     std::fill(out.begin(), out.end(), 0);
     for (int n = 1; n <= kMaxWindows; ++n) release_window(n, true);
@@ -282,6 +284,14 @@ void traw_win_open(int colour_option, int background_option, std::span<int, 5> o
     out[3] = s.colour_count - 1;
     out[4] = 235;
     status = 0;
+}
+
+}  // namespace
+
+void traw_win_open(int colour_option, int background_option, std::span<int, 5> out, int& status) {
+    open_window_system(colour_option, background_option, out, status);
+    // A copy: the hook may take itself away.
+    if (const auto hook = window_layer().open_hook) hook(status == 0);
 }
 
 void window_layer_reset() {

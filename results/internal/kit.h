@@ -45,6 +45,12 @@ inline int iword(std::span<const float> rec, int pos1) {
 // length): GRES73's status (0, 7305, 7306, 7309, 7331, 7351, 7352 or
 // negative). REC is empty unless a record was read.
 [[nodiscard]] int get_record(std::string_view name, std::span<const int> ref, std::vector<float>& rec);
+// The next record of NAME on the input file (GREC73_R), whole: one longer
+// than 10240 words is completed by its reference values, read at the word
+// positions KEYPOS of its first part (GREM73_R). GREC73_R's status, or the
+// completion's negative status (COMPLETION_FAILED then set).
+[[nodiscard]] int next_record(std::string_view name, std::span<const int> keypos, std::vector<float>& rec,
+                              bool* completion_failed = nullptr);
 // Records of NAME on the selected superelement and the highest value of each
 // reference value; NREC 0 when the data group is unknown or has no table.
 // 0, or GNRC73's negative status.
@@ -101,6 +107,11 @@ void kiftool_error(std::string_view tag, std::string_view routine, int status);
 // "Unhandled <routine> error = <status>" (severity 2); nothing when Ctrl-C
 // stopped the command.
 void unhandled(std::string_view routine, int status);
+// A command that writes a file and got nothing to put in it says so
+// (BROKEN_OFF when the user ABORTED it, else NOTHING; severity 1): its
+// status, kCommandDone for an abort, else kCommandFailed with the run
+// marked failed.
+[[nodiscard]] int no_file_written(bool aborted, std::string_view broken_off, std::string_view nothing);
 
 // Integer words of work array SLOT, counted from 1: false when the data
 // store failed (its flag is taken).

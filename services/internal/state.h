@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "services/account.h"
 #include "services/internal/pagedio.h"
 #include "services/services.h"
 
@@ -47,6 +48,8 @@ struct ServicesState {
     // The files READ and CONVERT read a model from in this session, as
     // absolute paths (see note_file_read).
     std::vector<std::string> files_read;
+    // The account of the conversion at hand (services/account.h).
+    ConversionAccount account;
 };
 
 ServicesState& services_state();

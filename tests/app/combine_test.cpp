@@ -268,6 +268,80 @@ TEST(ResultCombination, InternalNumberIsFreeInEverySuperelement) {
     }
 }
 
+// A basic case is the same case in every superelement by its number, run
+// and attributes, whatever internal number it has there: superelement 3
+// holds the cases in another order (its combination names its own internal
+// numbers), or holds 31 where superelement 2 holds 30 (it gets the NOTE and
+// no combination).
+TEST(ResultCombination, BasicCasesAreMatchedByNumberInEverySuperelement) {
+    struct Case {
+        const char* what;
+        std::vector<std::vector<float>> second;  // RDRESREF records of superelement 3
+        const char* combine;                     // after CREATE RESULT-COMBINATION
+        const char* written;
+        std::vector<double> cmb2, cmb3;  // RDRESCMB written, empty for none
+    };
+    const std::vector<float> c10 = {10, 1, 1, 10, 0, 0, 1, 1, 1, 0.5f};
+    const std::vector<float> c20 = {10, 2, 1, 20, 0, 0, 1, 1, 1, 0.5f};
+    const Case cases[] = {
+        {"another order",
+         {{10, 1, 1, 20, 0, 0, 1, 1, 1, 0.5f}, {10, 2, 1, 10, 0, 0, 1, 1, 1, 0.5f}, {10, 3, 1, 30, 0, 0, 1, 10, 30, 0}},
+         "700 1 REAL 10 1 0 1.5 0 20 1 0 -0.5 0 END END",
+         "COMBINED RESULTCASE    700 WRITTEN TO    2 SUPERELEMENT(S).",
+         {10, 4, 0, 2, 1, 1.5, 0, 2, -0.5, 0},
+         {10, 4, 0, 2, 2, 1.5, 0, 1, -0.5, 0}},
+        {"another case under the internal number",
+         {c10, c20, {10, 3, 1, 31, 0, 0, 1, 10, 31, 0}},
+         "700 1 REAL 30 1 0 2.0 0 END END",
+         "COMBINED RESULTCASE    700 WRITTEN TO    1 SUPERELEMENT(S).",
+         {7, 4, 0, 1, 3, 2.0, 0},
+         {}},
+        {"another occurrence of the number",
+         {c10, {10, 2, 1, 20, 0, 0, 1, 1, 2, 0.5f}, {10, 3, 1, 30, 0, 0, 1, 10, 30, 0}},
+         "700 1 REAL 20 1 0 2.0 0 END END",
+         "COMBINED RESULTCASE    700 WRITTEN TO    1 SUPERELEMENT(S).",
+         {7, 4, 0, 1, 2, 2.0, 0},
+         {}},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        write_kif(dir.file("top.KIF"), {{"IDENT", {1, 1, 0, 0}},
+                                        {"HIERARCH", {12, 1, 1, 1, 0, 0, 0, 2, 2, 3, 0, 0}},
+                                        {"HIERARCH", {8, 2, 2, 1, 1, 0, 1, 0}},
+                                        {"HIERARCH", {8, 3, 3, 2, 1, 0, 1, 0}}});
+        std::vector<KifRec> first, second;
+        for (const KifRec& r : model())
+            if (r.name != "RDRESREF") {
+                first.push_back(r);
+                second.push_back(r);
+            }
+        for (const std::vector<float>& v : {c10, c20, std::vector<float>{10, 3, 1, 30, 0, 0, 1, 10, 30, 0}})
+            first.push_back({"RDRESREF", v});
+        for (const std::vector<float>& v : c.second) second.push_back({"RDRESREF", v});
+        write_kif(dir.file("R2H2.KIF"), first);
+        write_kif(dir.file("R3H3.KIF"), second);
+        std::filesystem::create_directories(dir.file("base"));
+        std::filesystem::create_directories(dir.file("out"));
+        const RunResult r = batch_run(dir, std::string(" READ KIF-FORMATTED ' ' top ALL\n"
+                                                       " WRITE KIF-FORMATTED 'base/' top ALL\n"
+                                                       " CREATE RESULT-COMBINATION ") +
+                                               c.combine + "\n WRITE KIF-FORMATTED 'out/' top ALL\n");
+        EXPECT_TRUE(contains(r.out, c.written)) << c.what << r.out;
+        EXPECT_EQ(contains(r.out, "NOTE: COMBINATION IGNORED FOR"), c.cmb3.empty()) << c.what << r.out;
+        for (const auto& [f, cmb] : {std::pair{"R2H2.KIF", c.cmb2}, std::pair{"R3H3.KIF", c.cmb3}}) {
+            const std::vector<ReadRec> got = records_named(read_kif(dir.file(std::string("out/") + f)), "RDRESCMB");
+            if (cmb.empty()) {
+                EXPECT_TRUE(same_records(by_type(read_kif(dir.file(std::string("out/") + f))),
+                                         by_type(read_kif(dir.file(std::string("base/") + f)))))
+                    << c.what << " " << f << r.out;
+                continue;
+            }
+            ASSERT_EQ(got.size(), 1u) << c.what << " " << f << r.out;
+            EXPECT_TRUE(same_values(got[0].v, cmb)) << c.what << " " << f;
+        }
+    }
+}
+
 // A contribution named LC1 is the case of that name although LC10 begins
 // with it too; LC matches both and is refused as not unique.
 TEST(ResultCombination, ContributionNamesTakeAnExactMatchFirst) {

@@ -241,6 +241,65 @@ TEST(Copy, ProtectedCasesAreKeptAndUnprotectedOnesReplaced) {
     EXPECT_TRUE(same_records(written(dir), want)) << over.out;
 }
 
+// MODEL with its two result cases renumbered: both hold the number 10, as
+// occurrences FIRST and SECOND of the response frequency; the displacements
+// times SCALE.
+std::vector<KifRec> one_number_twice(int first, int second, float scale = 1.0f) {
+    std::vector<KifRec> m = model();
+    for (KifRec& r : m) {
+        if (r.name == "RDRESREF") {
+            r.v[3] = 10;
+            r.v[8] = static_cast<float>(r.v[1] == 1 ? first : second);
+        }
+        if (r.name == "RVNODDIS" && r.v[0] > 0) r.v[3] *= scale;
+    }
+    return m;
+}
+
+// RESULTCASES ALL finds each destination by the source case's own
+// attributes: two occurrences of one number are two cases, each overwritten
+// where it is (nothing appended, CHANGE still finds each afterwards); a
+// destination that its attributes still do not single out is refused by
+// name and nothing is appended for it.
+TEST(Copy, AllFindsEachDestinationByItsAttributes) {
+    {
+        TempDir dir;
+        prepare(dir, one_number_twice(1, 2, 3.0f), one_number_twice(1, 2));
+        const RunResult r = batch_run(dir, std::string(kOpenWork) + kSource +
+                                               " SET COPY PROTECTION ALL UNPROTECTED END\n"
+                                               " SET COPY RESULTCASES ALL 1 END END\n"
+                                               " COPY ALL RESULTS\n"
+                                               " CHANGE RESULTCASE-NUMBER ALL 10 1 RESPONSE-FREQUENCY-NUMBER 2"
+                                               " 12 1 0 END\n"
+                                               " WRITE KIF-FORMATTED ' ' out ALL\n");
+        ASSERT_EQ(r.exit_code, 0) << r.out;
+        EXPECT_TRUE(contains(r.out, "Destination resultcase already exist  : 10 1 1")) << r.out;
+        EXPECT_TRUE(contains(r.out, "Destination resultcase already exist  : 10 1 2")) << r.out;
+        EXPECT_FALSE(contains(r.out, "Destination resultcase does not exist")) << r.out;
+        Records want = written(dir, "base");
+        want["RDRESREF"][1] = {10, 2, 1, 12, 0, 0, 1, 1, 2, 0.5};
+        for (std::size_t k = 1; k < want["RVNODDIS"].size(); ++k) want["RVNODDIS"][k][3] *= 3.0;
+        EXPECT_TRUE(same_records(written(dir), want)) << r.out;
+    }
+    {
+        TempDir dir;
+        std::vector<KifRec> source = model();
+        prepare(dir, source, one_number_twice(1, 1));
+        const RunResult r = batch_run(dir, std::string(kOpenWork) + kSource +
+                                               " SET COPY RESULTCASES ALL 1 END END\n"
+                                               " COPY ALL RESULTS\n"
+                                               " WRITE KIF-FORMATTED ' ' out ALL\n");
+        EXPECT_EQ(r.exit_code, 1) << r.out;
+        EXPECT_TRUE(contains(r.out, "Destination resultcase is not unique  : 10 1 1")) << r.out;
+        EXPECT_TRUE(contains(r.out, "SET COPY request is ignored.")) << r.out;
+        EXPECT_TRUE(contains(r.out, "Destination resultcase does not exist : 20 1 1")) << r.out;
+        // Only case 20 is added.
+        const std::vector<std::vector<double>> refs = written(dir).at("RDRESREF");
+        ASSERT_EQ(refs.size(), 3u) << r.out;
+        EXPECT_TRUE(same_values(refs[2], {10, 3, 1, 20, 0, 0, 1, 1, 1, 0.5})) << r.out;
+    }
+}
+
 // An unprotected case that is overwritten loses every record of its own:
 // the source case has no displacement of node 4, and neither has the
 // destination afterwards.

@@ -346,7 +346,18 @@ TEST(OldResults, BadFilesEndTheReadAndKeepTheWorkingFile) {
     group_of(bad_option, 36).words[3] = 5;  // matrix option 5
     OldFile bad_load = full_model();
     group_of(bad_load, 15).words[3] = 3.0;  // load code 30
+    OldFile bad_node = single();
+    group_of(bad_node, 6).words[5] = 9;  // node 9 of three
+    OldFile bad_element = full_model();
+    group_of(bad_element, 36).words[1] = 7;  // stresses of element 7 of two
+    OldFile long_30 = single();
+    group_of(long_30, 30).length = 100000;  // beyond the file; its head is fine
     const Bad cases[] = {
+        {"element on a node not there", bad_node.formatted(), "ELEMENT 12 NAMES NODE 9, NOT ONE OF THE 3 NODES."},
+        {"stresses of an element not there", bad_element.formatted(), "ELEMENT 7 IS NOT AN ELEMENT OF THE MODEL."},
+        {"group 30 beyond the file", long_30.formatted(), "ITS LENGTH GOES BEYOND THE END OF THE FILE."},
+        {"group 30 beyond the file, unformatted", long_30.unformatted(),
+         "ITS LENGTH GOES BEYOND THE END OF THE FILE."},
         {"length beyond the file", too_long.formatted(), "DATA GROUP   3, ROUTINE RESF03:"},
         {"matrix option", bad_option.formatted(), "MATRIX OPTION 5 IS NOT 0, 1 OR 2."},
         {"load code", bad_load.formatted(), "LOAD CODE 30 IS NOT KNOWN."},
@@ -531,6 +542,10 @@ TEST(CreateSeries, NodalSeriesInSortedOrderBothForms) {
                                            " WRITE KIF-FORMATTED ' ' shown ALL\n");
         ASSERT_EQ(r.exit_code, 0) << form << r.out;
         EXPECT_TRUE(has(r.out, "FOUND     2 TIME-STEPS")) << r.out;
+        // A direct-access series file is saved under its superelement's
+        // reference, not under 0 (the READ before it keeps its hierarchy
+        // there for a while, on purpose).
+        EXPECT_FALSE(has(r.out.substr(r.out.find("FOUND     2 TIME-STEPS")), "should not be used")) << form << r.out;
         EXPECT_TRUE(has(r.out, "SERIES CREATED FOR ( X        ) WITH IDENT =")) << r.out;
         const std::string kif = read_file(dir.file("shown.KIF"));
         EXPECT_TRUE(has(kif, kif_line("RVABSCIS", {6, 1, 1, 0}) + "\n" + kif_line("", {0.5, 1.5}))) << kif;
@@ -749,10 +764,42 @@ TEST(HydrodynamicInterface, RecordsAndAnAbortStillEndTheFile) {
                              kif_line("", {0, static_cast<float>(10 + 1 + 0.1), -1})))
         << kif;
     EXPECT_TRUE(has(kif, "IEND")) << kif;
-    // Aborted at the type menu: the file still ends with IEND.
-    r = batch(dir, read_res("FORMATTED", "old") + " CREATE HYDRODYNAMIC-INTERFACE ' ' H2 1 ..\n");
+    // Aborted at the type menu after a response: the file still ends with
+    // IEND.
+    r = batch(dir, read_res("FORMATTED", "old") +
+                       " CREATE HYDRODYNAMIC-INTERFACE ' ' H2 1 NODAL-DISPLACEMENTS 101 X ..\n");
     const std::string cut = read_file(dir.file("H2.KIF"));
+    EXPECT_TRUE(has(cut, "WGRESPON")) << cut << r.out;
     EXPECT_TRUE(has(cut, "IEND")) << cut << r.out;
+}
+
+// A command that chose no response writes no file, says so, and leaves an
+// older file of the name as it was; END without a response fails the run.
+TEST(HydrodynamicInterface, NoResponseChosenWritesNoFile) {
+    struct Case {
+        const char* command;
+        const char* file;
+        int exit_code;
+        const char* says;
+    };
+    const Case cases[] = {
+        {" CREATE RUVI-INTERFACE ' ' G1 1 END\n", "G1.FEM", 1, "NO RESPONSE CHOSEN: NO RESPONSE FILE IS WRITTEN."},
+        {" CREATE HYDRODYNAMIC-INTERFACE ' ' H1 1 END\n", "H1.KIF", 1,
+         "NO RESPONSE CHOSEN: NO RESPONSE FILE IS WRITTEN."},
+        {" CREATE HYDRODYNAMIC-INTERFACE ' ' H1 1 ..\n", "H1.KIF", 1,
+         "THE COMMAND WAS BROKEN OFF: NO RESPONSE FILE IS WRITTEN."},
+        {" CREATE RUVI-INTERFACE ' ' G1 ..\n", "G1.FEM", 1, "THE COMMAND WAS BROKEN OFF: NO RESPONSE FILE IS WRITTEN."},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        write_file(dir.file("old.RES"), dynamic().formatted());
+        write_file(dir.file(c.file), "an older response file\n");
+        const RunResult r = batch(dir, read_res("FORMATTED", "old") + c.command);
+        EXPECT_EQ(r.exit_code, c.exit_code) << c.command << r.out;
+        EXPECT_TRUE(has(r.out, c.says)) << c.command << r.out;
+        EXPECT_EQ(read_file(dir.file(c.file)), "an older response file\n") << c.command;
+        EXPECT_FALSE(std::filesystem::exists(dir.file(std::string(c.file) + ".bak"))) << c.command;
+    }
 }
 
 // Stresses over the thickness: the midplane of grid point 1 (old point 1)

@@ -1,15 +1,18 @@
 // Outputs as a user meets them when something is in the way: a conversion
 // killed while its six outputs are put in place leaves all of them old or
 // all new; a read-only folder and a folder in the place of a .bak are named
-// in the message that refuses the output.
+// in the message that refuses the output, also when the program runs as a
+// user who may not enter the test's TMPDIR.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
 
+#include "tests/base/env_guard.h"
 #include "tests/convert/sacs/model_fixture.h"
 #include "tests/support/kif_records.h"
 #include "tests/support/test_support.h"
@@ -79,33 +82,49 @@ TEST(ConvertOutputs, AKillWhileTheOutputsArePutInPlaceLeavesAllOldOrAllNew) {
 
 // ---- A read-only folder --------------------------------------------------------------------------
 
-// The prefix that runs the program as a user whom file permissions hold
-// (this process's own when that is not the superuser); empty with a reason
-// when there is none.
-bool plain_user(std::vector<std::string>& prefix, std::string& why) {
-    if (::geteuid() != 0) return true;
-    if (::access("/usr/bin/setpriv", X_OK) != 0) {
-        why = "running as the superuser, and setpriv is not installed to run as another user";
-        return false;
+// Run options that start the program in DIR as a user whom file
+// permissions hold (this process's own when that is not the superuser);
+// nothing, with the reason, when there is none. DIR is opened to all, and
+// the program gets a scratch folder of its own in it, named relative to the
+// run's folder: the test's TMPDIR may be a folder only its owner may enter,
+// and so may every folder above DIR.
+std::optional<RunOptions> as_plain_user(const TempDir& dir, std::string& why) {
+    RunOptions options;
+    if (::geteuid() == 0) {
+        if (::access("/usr/bin/setpriv", X_OK) != 0) {
+            why = "running as the superuser, and setpriv is not installed to run as another user";
+            return std::nullopt;
+        }
+        options.through = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
     }
-    prefix = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-    return true;
+    fs::permissions(dir.path(), fs::perms::all);
+    fs::create_directory(dir.path() / "scratch");
+    fs::permissions(dir.path() / "scratch", fs::perms::all | fs::perms::sticky_bit);
+    options.env = {"TMPDIR=scratch"};
+    return options;
 }
 
-void open_to_all(const TempDir& dir) { fs::permissions(dir.path(), fs::perms::all); }
+// The tests of a read-only folder start the program as another user. Their
+// own TMPDIR is a folder only its owner may enter (mkdtemp makes it so, and
+// many users have TMPDIR so), whatever TMPDIR the suite runs with: the run
+// as the other user must do without it.
+class ReadOnlyFolder : public ::testing::Test {
+protected:
+    TempDir owners_only_;
+    EnvVar tmpdir_{"TMPDIR", owners_only_.path().string()};
+};
 
-TEST(ReadOnlyFolder, ConvertNamesTheFileItCannotMake) {
-    std::vector<std::string> as_user;
-    std::string why;
-    if (!plain_user(as_user, why)) GTEST_SKIP() << why;
+TEST_F(ReadOnlyFolder, ConvertNamesTheFileItCannotMake) {
     TempDir dir;
-    open_to_all(dir);
+    std::string why;
+    const std::optional<RunOptions> as_user = as_plain_user(dir, why);
+    if (!as_user) GTEST_SKIP() << why;
     fs::create_directory(dir.file("ro"));
     write_file(dir.file("ro/jacket.INP"), jacket());
     fs::permissions(dir.file("ro"), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                         fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
     write_file(dir.file("convert.jnl"), " CONVERT SACS-TO-FEM ro/jacket METER KILONEWTON ro/ 3\n EXIT\n");
-    const RunResult r = run_brendax({"-L", "convert.jnl", "/FORCED-EXIT"}, dir.path(), {}, through(as_user));
+    const RunResult r = run_brendax({"-L", "convert.jnl", "/FORCED-EXIT"}, dir.path(), {}, *as_user);
     EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
     EXPECT_TRUE(contains(r.out, "Error occured when opening files.")) << r.out;
     EXPECT_TRUE(contains(r.out, "FILE NAME = ro/T3.FEM")) << r.out;
@@ -114,12 +133,11 @@ TEST(ReadOnlyFolder, ConvertNamesTheFileItCannotMake) {
 
 // A working file whose folder may not be written: where the system's
 // "Permission denied" is reported, the file it is about is named with it.
-TEST(ReadOnlyFolder, PermissionDeniedNamesTheFileItIsAbout) {
-    std::vector<std::string> as_user;
-    std::string why;
-    if (!plain_user(as_user, why)) GTEST_SKIP() << why;
+TEST_F(ReadOnlyFolder, PermissionDeniedNamesTheFileItIsAbout) {
     TempDir dir;
-    open_to_all(dir);
+    std::string why;
+    const std::optional<RunOptions> as_user = as_plain_user(dir, why);
+    if (!as_user) GTEST_SKIP() << why;
     fs::create_directory(dir.file("ro"));
     write_kif(dir.file("model.KIF"), {{"IDENT", {1, 1, 0, 0}},
                                       {"GNODE", {11, 1, 6, 0}},
@@ -139,7 +157,7 @@ TEST(ReadOnlyFolder, PermissionDeniedNamesTheFileItIsAbout) {
     write_file(dir.file("change.jnl"),
                " OPEN KIN-DIRECT-ACCESS 'ro/' work OLD WRITE-PERMITTED\n"
                " CHANGE RESULTCASE-NAME ALL 10 1 0 NEWNAME ' ' END\n EXIT\n");
-    const RunResult r = run_brendax({"-L", "change.jnl", "/FORCED-EXIT"}, dir.path(), {}, through(as_user));
+    const RunResult r = run_brendax({"-L", "change.jnl", "/FORCED-EXIT"}, dir.path(), {}, *as_user);
     fs::permissions(dir.file("ro"), fs::perms::owner_all);
     EXPECT_EQ(r.exit_code, 1) << r.out;
     // The refusal says why, and what it is about: the side file by its name,

@@ -4,6 +4,7 @@
 // bad input that must leave the working file as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -187,6 +188,47 @@ TEST(TimeseriesImport, RepeatCountsAndUnreadableLines) {
     const auto abs = named(read_kif(dir.file("after.KIF")), "RVABSCIS");
     ASSERT_EQ(abs.size(), 2u) << r.out;
     EXPECT_EQ(abs[1].word(2), 2);
+}
+
+// Broken off in the naming of the series: the series are saved and the
+// command says so; the working file has data (WRITE takes it); the journal
+// replays to the same file. Broken off by a command input file, the run
+// says what was kept.
+TEST(TimeseriesImport, AbortInTheNamingKeepsTheSeriesAndSaysSo) {
+    TempDir dir;
+    write_file(dir.file("motion.TAB"), table(3));
+    const RunResult r = run_brendax({"-L"}, dir.path(),
+                                    "READ TIMESERIES-TABLE ' ' motion .TAB SURGE 'Surge motion' HEAVE ..\n"
+                                    "WRITE KIF-FORMATTED ' ' out ALL\n"
+                                    "EXIT\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_TRUE(has(r.out, "THE NAMING OF THE SERIES WAS BROKEN OFF:")) << r.out;
+    EXPECT_TRUE(has(r.out, "     6 SERIES ARE SAVED IN THE WORKING FILE,      1 OF THEM NAMED.")) << r.out;
+    ASSERT_TRUE(std::filesystem::exists(dir.file("out.KIF"))) << r.out;
+    const auto recs = read_kif(dir.file("out.KIF"));
+    EXPECT_EQ(named(recs, "RDSERIES").size(), 6u);
+    EXPECT_EQ(named(recs, "TDSERIES").size(), 1u);
+
+    TempDir replay;
+    write_file(replay.file("motion.TAB"), table(3));
+    write_file(replay.file("session.jnl"), read_file(dir.file("BRENDAX.JNL")));
+    const RunResult again = run_brendax({"-L", "session.jnl", "/FORCED-EXIT"}, replay.path());
+    EXPECT_EQ(again.exit_code, 0) << again.out << read_file(dir.file("BRENDAX.JNL"));
+    ASSERT_TRUE(std::filesystem::exists(replay.file("out.KIF"))) << again.out;
+    const auto replayed = read_kif(replay.file("out.KIF"));
+    for (const char* name : {"RDSERIES", "TDSERIES", "RVABSCIS", "RVORDINA"}) {
+        ASSERT_EQ(named(replayed, name).size(), named(recs, name).size()) << name;
+        for (std::size_t k = 0; k < named(recs, name).size(); ++k)
+            EXPECT_EQ(named(replayed, name)[k].w, named(recs, name)[k].w) << name;
+    }
+
+    TempDir job;
+    write_file(job.file("motion.TAB"), table(3));
+    const RunResult b = batch(job, " READ TIMESERIES-TABLE ' ' motion .TAB SURGE 'Surge motion' HEAVE ..\n");
+    EXPECT_EQ(b.exit_code, 1) << b.out;
+    EXPECT_TRUE(has(b.out, "COMMAND READ WAS ABORTED BY THE COMMAND INPUT FILE:")) << b.out;
+    EXPECT_TRUE(has(b.out, "WHAT IT DID BEFORE THE ABORT IS KEPT.")) << b.out;
+    EXPECT_FALSE(has(b.out, "IT IS NOT DONE")) << b.out;
 }
 
 // ---- MERGE ------------------------------------------------------------------------
@@ -442,6 +484,11 @@ std::vector<Rec> cylinder(bool odd, bool combinations = false) {
     return m;
 }
 
+// READ of cyl.KIF in DIR, the TRANSFORM command LINE, and WRITE of OUT.KIF.
+RunResult transform(const TempDir& dir, const std::string& line) {
+    return batch(dir, " READ KIF-FORMATTED ' ' cyl ALL\n " + line + "\n WRITE KIF-FORMATTED ' ' out ALL\n");
+}
+
 // The stress record of case C and element E in OUT.KIF.
 Read stress_of(const std::vector<Read>& recs, int c, int e) {
     for (const Read& r : named(recs, "RVSTRESS"))
@@ -457,10 +504,7 @@ void expect_values(const Read& r, const std::vector<double>& want, const char* w
 TEST(Transform, CylindricalOnShellAndSolidByHand) {
     TempDir dir;
     write_records(dir.file("cyl.KIF"), cylinder(false));
-    const RunResult r = batch(dir,
-                              " READ KIF-FORMATTED ' ' cyl ALL\n"
-                              " TRANSFORM CYLINDRICAL 0 0 0 Z-AXIS END\n"
-                              " WRITE KIF-FORMATTED ' ' out ALL\n");
+    const RunResult r = transform(dir, "TRANSFORM CYLINDRICAL 0 0 0 Z-AXIS END");
     ASSERT_EQ(r.exit_code, 0) << r.out;
     EXPECT_TRUE(has(r.out, "... STRESS TRANSFORMATION TIME.")) << r.out;
     const auto recs = read_kif(dir.file("out.KIF"));
@@ -499,12 +543,12 @@ TEST(Transform, CylindricalOnShellAndSolidByHand) {
 TEST(Transform, PointOnTheAxisMarksTheRun) {
     TempDir dir;
     write_records(dir.file("cyl.KIF"), cylinder(false));
-    const RunResult r = batch(dir,
-                              " READ KIF-FORMATTED ' ' cyl ALL\n"
-                              " TRANSFORM CYLINDRICAL 0 -2 0 Z-AXIS END\n"
-                              " WRITE KIF-FORMATTED ' ' out ALL\n");
+    const RunResult r = transform(dir, "TRANSFORM CYLINDRICAL 0 -2 0 Z-AXIS END");
     EXPECT_EQ(r.exit_code, 1) << r.out;
     EXPECT_TRUE(has(r.out, "LOCAL COORDINATE SYSTEM UNDEFINED.")) << r.out;
+    // The point on the axis: element 2, its only point.
+    EXPECT_TRUE(has(r.out, "Original axes will remain.")) << r.out;
+    EXPECT_TRUE(has(r.out, "Element        2, point   1")) << r.out;
     EXPECT_TRUE(has(r.out, "RUN ENDED WITH A FAILED OR REFUSED COMMAND.")) << r.out;
 }
 
@@ -514,13 +558,11 @@ TEST(Transform, PointOnTheAxisMarksTheRun) {
 TEST(Transform, OddElementIsReportedAndSkipped) {
     TempDir dir;
     write_records(dir.file("cyl.KIF"), cylinder(true));
-    const RunResult r = batch(dir,
-                              " READ KIF-FORMATTED ' ' cyl ALL\n"
-                              " TRANSFORM CARTESIAN Y-AXIS X-AXIS END\n"
-                              " WRITE KIF-FORMATTED ' ' out ALL\n");
+    const RunResult r = transform(dir, "TRANSFORM CARTESIAN Y-AXIS X-AXIS END");
     EXPECT_NE(r.exit_code, 0) << r.out;
-    EXPECT_TRUE(has(r.out, "ERROR READING CARD: RVSTRESS IN S/R QWSTRS.")) << r.out;
-    EXPECT_TRUE(has(r.out, "INTERNAL ELEMENT:      3")) << r.out;
+    EXPECT_TRUE(has(r.out, "     1 ELEMENT(S) LEFT AS THEY WERE IN EVERY RESULTCASE:")) << r.out;
+    EXPECT_TRUE(has(r.out, "     1 WITH STRESS VALUES THAT DO NOT MATCH THEIR STRESS POINTS,")) << r.out;
+    EXPECT_TRUE(has(r.out, "INTERNAL ELEMENTS: 3\n")) << r.out;
     const auto recs = read_kif(dir.file("out.KIF"));
     const Read s = stress_of(recs, 1, 2);
     EXPECT_EQ(s.word(5), 96);
@@ -541,10 +583,7 @@ TEST(Transform, ElementSetChangesOnlyItsMembers) {
     auto m = cylinder(false);
     m.insert(m.begin() + 1, {{"TDSETNAM", {4, 1, 106, 0}, {"SOLIDS"}}, {"GSETMEMB", {6, 1, 1, 2, 0, 2}}});
     write_records(dir.file("cyl.KIF"), m);
-    const RunResult r = batch(dir,
-                              " READ KIF-FORMATTED ' ' cyl ALL\n"
-                              " TRANSFORM CARTESIAN Y-AXIS X-AXIS SELECT ELEMENT-SET solids END\n"
-                              " WRITE KIF-FORMATTED ' ' out ALL\n");
+    const RunResult r = transform(dir, "TRANSFORM CARTESIAN Y-AXIS X-AXIS SELECT ELEMENT-SET solids END");
     ASSERT_EQ(r.exit_code, 0) << r.out;
     EXPECT_TRUE(has(r.out, "... SET  SOLIDS")) << r.out;
     const auto recs = read_kif(dir.file("out.KIF"));
@@ -571,10 +610,7 @@ TEST(Transform, UnknownSetLeavesStressesAsTheyWere) {
     auto m = cylinder(false);
     m.insert(m.begin() + 1, {{"TDSETNAM", {4, 1, 106, 0}, {"SOLIDS"}}, {"GSETMEMB", {6, 1, 1, 2, 0, 2}}});
     write_records(dir.file("cyl.KIF"), m);
-    const RunResult r = batch(dir,
-                              " READ KIF-FORMATTED ' ' cyl ALL\n"
-                              " TRANSFORM CARTESIAN Y-AXIS X-AXIS SELECT ELEMENT-SET beams END\n"
-                              " WRITE KIF-FORMATTED ' ' out ALL\n");
+    const RunResult r = transform(dir, "TRANSFORM CARTESIAN Y-AXIS X-AXIS SELECT ELEMENT-SET beams END");
     EXPECT_NE(r.exit_code, 0) << r.out;
     EXPECT_TRUE(has(r.out, "... SET  BEAMS")) << r.out;
     EXPECT_TRUE(has(r.out, "NOT FOUND.")) << r.out;
@@ -630,7 +666,7 @@ TEST(Transform, ElementWithAnUnusableDefinitionIsLeftWhole) {
         const char* message;
     };
     const Case cases[] = {
-        {"no components", 5, "STRESS DEFINITION        5 HAS NO COMPONENTS:"},
+        {"no components", 5, "     1 WITH STRESS COMPONENTS THAT ARE NOT ONE STRESS TENSOR,"},
         {"no such definition", 7, "ERROR READING CARD: RDSTRESS IN S/R QWSTRS."},
     };
     for (const Case& c : cases) {
@@ -641,10 +677,7 @@ TEST(Transform, ElementWithAnUnusableDefinitionIsLeftWhole) {
             if (rec.name == "RVSTRESS" && rec.v[0] > 0 && rec.v[1] == 2 && rec.v[2] == 2)
                 rec.v[4] = static_cast<float>(c.definition);
         write_records(dir.file("cyl.KIF"), m);
-        const RunResult r = batch(dir,
-                                  " READ KIF-FORMATTED ' ' cyl ALL\n"
-                                  " TRANSFORM CYLINDRICAL 0 0 0 Z-AXIS END\n"
-                                  " WRITE KIF-FORMATTED ' ' out ALL\n");
+        const RunResult r = transform(dir, "TRANSFORM CYLINDRICAL 0 0 0 Z-AXIS END");
         EXPECT_EQ(r.exit_code, 1) << c.what << r.out;
         EXPECT_TRUE(has(r.out, c.message)) << c.what << r.out;
         EXPECT_FALSE(has(r.out, "ERROR STATUS= ***")) << c.what << r.out;
@@ -677,10 +710,7 @@ TEST(Transform, PointAlternativeMetAgainIsWrittenOnce) {
     m.push_back({"RDRESREF", {7, 3, 1, 3, 1, 0, 0}});
     m.push_back({"RVSTRESS", {17, 3, 1, 1, 1, 10, 20, 30, 5, 0, 0, 10, 20, 30, 5, 0, 0}});
     write_records(dir.file("cyl.KIF"), m);
-    const RunResult r = batch(dir,
-                              " READ KIF-FORMATTED ' ' cyl ALL\n"
-                              " TRANSFORM CYLINDRICAL 0 0 0 Z-AXIS END\n"
-                              " WRITE KIF-FORMATTED ' ' out ALL\n");
+    const RunResult r = transform(dir, "TRANSFORM CYLINDRICAL 0 0 0 Z-AXIS END");
     EXPECT_FALSE(has(r.out, "Record is already established")) << r.out;
     const auto recs = read_kif(dir.file("out.KIF"));
     for (int c : {1, 3}) {
@@ -701,10 +731,7 @@ TEST(Transform, PointAlternativeMetAgainIsWrittenOnce) {
 TEST(Transform, CombinationCasesBuiltFromTheirBasicCases) {
     TempDir dir;
     write_records(dir.file("cyl.KIF"), cylinder(false, true));
-    const RunResult r = batch(dir,
-                              " READ KIF-FORMATTED ' ' cyl ALL\n"
-                              " TRANSFORM CYLINDRICAL 0 0 0 Z-AXIS END\n"
-                              " WRITE KIF-FORMATTED ' ' out ALL\n");
+    const RunResult r = transform(dir, "TRANSFORM CYLINDRICAL 0 0 0 Z-AXIS END");
     ASSERT_EQ(r.exit_code, 0) << r.out;
     const auto recs = read_kif(dir.file("out.KIF"));
     const Read shell = stress_of(recs, 3, 1);
@@ -767,10 +794,7 @@ TEST(Transform, CombinationWithoutItsBasicCaseIsReported) {
     for (Rec& rec : m)
         if (rec.name == "RDRESCMB" && rec.v[1] == 3) rec.v[7] = 9;  // basic case 9 for 2
     write_records(dir.file("cyl.KIF"), m);
-    const RunResult r = batch(dir,
-                              " READ KIF-FORMATTED ' ' cyl ALL\n"
-                              " TRANSFORM CYLINDRICAL 0 0 0 Z-AXIS END\n"
-                              " WRITE KIF-FORMATTED ' ' out ALL\n");
+    const RunResult r = transform(dir, "TRANSFORM CYLINDRICAL 0 0 0 Z-AXIS END");
     EXPECT_NE(r.exit_code, 0) << r.out;
     EXPECT_TRUE(has(r.out, "RESULTCASE      3 IS NOT TRANSFORMED: ITS BASIC RESULTCASE      9")) << r.out;
     const auto recs = read_kif(dir.file("out.KIF"));
@@ -791,10 +815,7 @@ TEST(Transform, CombinationOfDisagreeingBasicStressesIsReported) {
     }
     m.push_back({"RDPOINTS", {13, 2, 2, 0, 21, 1, 10101, 0, 0, 1, 0, -2, 5}});
     write_records(dir.file("cyl.KIF"), m);
-    const RunResult r = batch(dir,
-                              " READ KIF-FORMATTED ' ' cyl ALL\n"
-                              " TRANSFORM CYLINDRICAL 0 0 0 Z-AXIS END\n"
-                              " WRITE KIF-FORMATTED ' ' out ALL\n");
+    const RunResult r = transform(dir, "TRANSFORM CYLINDRICAL 0 0 0 Z-AXIS END");
     EXPECT_EQ(r.exit_code, 1) << r.out;
     EXPECT_TRUE(has(r.out, "ERROR IN \"GRESCB\"")) << r.out;
     EXPECT_TRUE(has(r.out, "UNABLE TO CALCULATE COMBINED RESULTS.")) << r.out;
@@ -872,10 +893,7 @@ TEST(Transform, ElementTypeAndNodeCountChecks) {
         for (Rec& rec : m)
             if (rec.name == "GELMNT1" && rec.v[1] == 2) rec.v = c.solid;
         write_records(dir.file("cyl.KIF"), m);
-        const RunResult r = batch(dir,
-                                  " READ KIF-FORMATTED ' ' cyl ALL\n"
-                                  " TRANSFORM CYLINDRICAL 0 0 0 Z-AXIS END\n"
-                                  " WRITE KIF-FORMATTED ' ' out ALL\n");
+        const RunResult r = transform(dir, "TRANSFORM CYLINDRICAL 0 0 0 Z-AXIS END");
         EXPECT_EQ(r.exit_code, c.exit_code) << c.what << r.out;
         EXPECT_TRUE(has(r.out, c.message)) << c.what << r.out;
         if (!c.transformed) {
@@ -890,6 +908,98 @@ TEST(Transform, ElementTypeAndNodeCountChecks) {
         // The shell is transformed either way.
         EXPECT_EQ(stress_of(recs, 1, 1).word(5), 97) << c.what;
     }
+}
+
+// Elements whose stresses are no stress tensor, or more values than their
+// stress points, are left as they were in every case, with one summary;
+// nothing is zeroed or dropped. Element 3, a beam: SIGMX, SIGBYX, SIGBZX,
+// TAUTXY (50 80 -30 12); element 4: SIGEQU and SIGP1-3; element 5 the six
+// components and SIGEQU beside them; element 6 values of three points where
+// its point record holds two. The shell (element 1) is transformed.
+TEST(Transform, StressesThatAreNoTensorAreLeftAsTheyWere) {
+    TempDir dir;
+    auto m = cylinder(false);
+    for (Rec& rec : m) {
+        if ((rec.name == "RDPOINTS" || rec.name == "RVSTRESS") && rec.v[0] < 0) rec.v[3] = 6;
+    }
+    m.insert(m.begin() + 11, {{"GELMNT1", {3, 3, 15, 0, 1, 2}},
+                              {"GELMNT1", {4, 4, 24, 0, 1, 2, 3, 4}},
+                              {"GELMNT1", {5, 5, 24, 0, 1, 2, 3, 4}},
+                              {"GELMNT1", {6, 6, 24, 0, 1, 2, 3, 4}}});
+    m.push_back({"RDSTRESS", {7, 2, 4, 7, 9, 10, 21}});
+    m.push_back({"RDSTRESS", {7, 3, 4, 30, 31, 32, 33}});
+    m.push_back({"RDSTRESS", {10, 4, 7, 1, 2, 3, 4, 5, 6, 30}});
+    for (int e = 3; e <= 5; ++e)
+        m.push_back({"RDPOINTS", {13, 1, float(e), 0, e == 3 ? 15.0f : 24.0f, 1, 10101, 0, 0, 1, 3, 0, 0}});
+    m.push_back({"RDPOINTS", {17, 1, 6, 0, 24, 2, 20101, 0, 0, 1, 1, 0, 0, 2, 0, 1, 0}});
+    const std::vector<std::vector<float>> left = {
+        {9, 1, 3, 1, 2, 50, 80, -30, 12},
+        {9, 1, 4, 1, 3, 200, 150, 100, 50},
+        {12, 1, 5, 1, 4, 10, 20, 30, 5, 0, 0, 99},
+        {23, 1, 6, 1, 1, 10, 20, 30, 5, 0, 0, 11, 21, 31, 6, 1, 1, 12, 22, 32, 7, 2, 2},
+    };
+    for (const auto& v : left) m.push_back({"RVSTRESS", v});
+    write_records(dir.file("cyl.KIF"), m);
+    const RunResult r = transform(dir, "TRANSFORM CYLINDRICAL 0 0 0 Z-AXIS END");
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_TRUE(has(r.out, "     4 ELEMENT(S) LEFT AS THEY WERE IN EVERY RESULTCASE:")) << r.out;
+    EXPECT_TRUE(has(r.out, "     3 WITH STRESS COMPONENTS THAT ARE NOT ONE STRESS TENSOR,")) << r.out;
+    EXPECT_TRUE(has(r.out, "     1 WITH STRESS VALUES THAT DO NOT MATCH THEIR STRESS POINTS,")) << r.out;
+    EXPECT_TRUE(has(r.out, "INTERNAL ELEMENTS: 3 4 5 6\n")) << r.out;
+    const auto recs = read_kif(dir.file("out.KIF"));
+    for (const auto& v : left) {
+        const Read s = stress_of(recs, 1, static_cast<int>(v[2]));
+        ASSERT_EQ(s.w.size(), v.size()) << "element " << v[2] << r.out;
+        for (std::size_t k = 0; k < v.size(); ++k) EXPECT_NEAR(s.w[k], v[k], 1e-4) << "element " << v[2] << " word " << k;
+    }
+    const Read shell = stress_of(recs, 1, 1);
+    EXPECT_EQ(shell.word(5), 97);
+    expect_values(shell, {10, 20, 30, 5, 0, 0, 20, 10, 30, -5, 0, 0}, "shell");
+}
+
+// A set of node and element records (as READ PATRAN makes them): only the
+// members of its element records are elements. Node 2 is no element 2.
+TEST(Transform, MixedSetTakesTheMembersOfItsElementRecords) {
+    TempDir dir;
+    auto m = cylinder(false);
+    m.insert(m.begin() + 1, {{"TDSETNAM", {4, 1, 106, 0}, {"MIXED"}},
+                             {"GSETMEMB", {-4, 2, 1, 2}},
+                             {"GSETMEMB", {7, 1, 1, 1, 0, 2, 3}},
+                             {"GSETMEMB", {6, 1, 2, 2, 0, 1}}});
+    write_records(dir.file("cyl.KIF"), m);
+    const RunResult r = transform(dir, "TRANSFORM CARTESIAN Y-AXIS X-AXIS SELECT ELEMENT-SET mixed END");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    const auto recs = read_kif(dir.file("out.KIF"));
+    const Read shell = stress_of(recs, 1, 1);
+    EXPECT_EQ(shell.word(5), 96) << r.out;
+    expect_values(shell, {20, 10, 30, 5, 0, 0, 20, 10, 30, 5, 0, 0}, "element 1, in the set");
+    for (int c = 1; c <= 2; ++c) {
+        const Read solid = stress_of(recs, c, 2);
+        EXPECT_EQ(solid.word(4), 1) << "node 2 taken for element 2, case " << c;
+        EXPECT_EQ(solid.word(5), 1) << "node 2 taken for element 2, case " << c;
+    }
+    expect_values(stress_of(recs, 1, 2), {10, 20, 30, 5, 0, 0}, "element 2, not in the set");
+}
+
+// Each TRANSFORM numbers its new point alternative from the highest in use
+// + 1: four in a row give alternatives 2, 3, 4, 5, and the element holds
+// five point records, one a TRANSFORM.
+TEST(Transform, NewPointAlternativesFollowTheHighestInUse) {
+    TempDir dir;
+    write_records(dir.file("cyl.KIF"), cylinder(false));
+    std::string job = " READ KIF-FORMATTED ' ' cyl ALL\n";
+    for (int k = 0; k < 4; ++k) job += " TRANSFORM CARTESIAN X-AXIS Y-AXIS END\n";
+    const RunResult r = batch(dir, job + " WRITE KIF-FORMATTED ' ' out ALL\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    const auto recs = read_kif(dir.file("out.KIF"));
+    for (int c = 1; c <= 2; ++c)
+        for (int e = 1; e <= 2; ++e) EXPECT_EQ(stress_of(recs, c, e).word(4), 5) << "case " << c << ", element " << e;
+    std::vector<int> alternatives;
+    for (const Read& p : named(recs, "RDPOINTS"))
+        if (p.word(3) == 1) alternatives.push_back(p.word(2));
+    std::sort(alternatives.begin(), alternatives.end());
+    EXPECT_EQ(alternatives, (std::vector<int>{1, 2, 3, 4, 5}));
+    expect_values(stress_of(recs, 1, 2), {10, 20, 30, 5, 0, 0}, "solid, turned by nothing four times");
 }
 
 TEST(Transform, RefusedWithoutData) {

@@ -125,6 +125,24 @@ TEST(SetPrint, UnknownResultCaseAndZeroIncrementFailTheBatchRun) {
     }
 }
 
+// A group over a range of numbers that the file mostly lacks: its first
+// entries and the misses are named, the rest counted; the log stays short.
+TEST(SetPrint, LongGroupIsShownByItsFirstEntriesAndCounts) {
+    TempDir dir;
+    write_records(dir.file("model.KIF"), model());
+    const RunResult r =
+        batch(dir, std::string(kRead) + " SET VIMBRAL-SELECTION RESULTCASE GROUP 1 400 1 ALL ALL END END END\n");
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    const auto count = [&](const std::string& what) { return times_in(r.out, what); };
+    // 10, 20, 30, 40 and 50 are there: 395 numbers are not.
+    EXPECT_EQ(count("not found."), 5u) << r.out;
+    EXPECT_TRUE(has(r.out, "Resultcase      1 Occurrence       -1 Run   -1 not found.")) << r.out;
+    EXPECT_TRUE(has(r.out, "    395 SELECTIONS NOT FOUND IN ALL, THE FIRST  5 NAMED ABOVE.")) << r.out;
+    EXPECT_EQ(count("Selection "), 5u) << r.out;
+    EXPECT_TRUE(has(r.out, "    400 SELECTIONS STORED BY THE GROUP, THE FIRST  5 SHOWN.")) << r.out;
+    EXPECT_LT(r.out.size(), 20000u) << r.out;
+}
+
 TEST(SetPrint, PrintListsWhatTheWorkingFileHolds) {
     TempDir dir;
     write_records(dir.file("model.KIF"), model());
@@ -323,6 +341,9 @@ TEST(SetPrint, LayerAndResultTypeSelections) {
     EXPECT_TRUE(has(r.out, "ELEMENT : G-STRESS G-FORCE  G-STRAIN S-FORCE  S-LOAD")) << r.out;
     // 3, 1, 4, 7, 10 is not increasing: refused, all layers.
     EXPECT_TRUE(has(r.out, "LAYER LIST REFUSED")) << r.out;
+    // The refusal in whole words, no line cut inside one.
+    EXPECT_TRUE(has(r.out, "THE LAYER NUMBERS MUST BE POSITIVE AND INCREASING.")) << r.out;
+    EXPECT_FALSE(has(r.out, "INCREASI &")) << r.out;
     EXPECT_EQ(r.exit_code, 1);
 }
 

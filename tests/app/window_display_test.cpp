@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -252,6 +253,106 @@ TEST_P(OnDisplay, AClickOnAMenuWordAfterAResizeRunsThatWord) {
     ASSERT_TRUE(s.tool({"mousemove", "--window", std::to_string(s.main_window()), std::to_string(seen.x),
                         std::to_string(seen.y(8)), "click", "1"}));
     EXPECT_TRUE(s.says("PRINT? /SUPERELEMENTS/")) << s.output();
+}
+
+// Starts on bare X servers, two at a time so that each meets the other's
+// load, as a user starts the program on a bare server or a slow machine.
+// Every other start has its first connections refused (strace), as a
+// server refuses them while it resets when its last client has gone (a
+// tool polling the screen, under load): the shell's own open fails and the
+// graphic dialogue's, a moment later, succeeds. Each start must show the
+// graphics window and the message window, and nothing else.
+class StartOnABareDisplay {
+public:
+    StartOnABareDisplay(bool refused, const TempDir& logs, int k)
+        : refused_(refused), strace_log_(logs.path() / ("strace-" + std::to_string(k) + ".txt")) {
+        if (x_.display().empty()) {
+            why_ = "Xvfb did not start";
+            return;
+        }
+        std::vector<std::string> args;
+        std::vector<std::string> env;
+        if (refused_) {
+            // The abstract and the path socket of the display, the first two
+            // connections the program makes.
+            const RunOptions o = traced({"-f", "-qq", "-o", strace_log_.string(), "-e", "trace=connect", "-e",
+                                         "inject=connect:error=ECONNREFUSED:when=1..2"});
+            args = o.through;
+            env = o.env;
+        }
+        args.push_back(program().string());
+        program_.emplace(args, dir_.path(), x_.display(), dir_.path() / "out.txt", -1, true, env,
+                         child_time_limit());
+    }
+    // Empty once the two windows are on the screen, else what was seen.
+    [[nodiscard]] std::string check() {
+        if (!why_.empty()) return why_;
+        std::vector<std::string> titles;
+        for (const long id :
+             window_ids(tool_output({"xdotool", "search", "--onlyvisible", "--name", "^BRENDAX"}, x_.display())))
+            titles.push_back(window_title(x_.display(), id));
+        std::sort(titles.begin(), titles.end());
+        if (titles == std::vector<std::string>{"BRENDAX    8.2-04", "BRENDAX  8.2-04    Message"}) return "";
+        std::string seen = "windows:";
+        for (const std::string& t : titles) seen += " \"" + t + "\"";
+        return seen;
+    }
+    // The refusals reached the display's sockets (a start with none would
+    // prove nothing).
+    [[nodiscard]] bool refusals_hit_the_display() const {
+        if (!refused_) return true;
+        const std::string log = fs::exists(strace_log_) ? read_file(strace_log_) : std::string();
+        std::size_t hits = 0;
+        for (std::size_t at = log.find("X11-unix"); at != std::string::npos; at = log.find("X11-unix", at + 1)) {
+            const std::size_t end = log.find('\n', at);
+            if (log.substr(at, end - at).find("INJECTED") != std::string::npos) ++hits;
+        }
+        return hits == 2;
+    }
+    // The program's output, and the connections it made when traced.
+    [[nodiscard]] std::string output() const {
+        std::string out = fs::exists(dir_.path() / "out.txt") ? read_file(dir_.file("out.txt")) : std::string();
+        if (refused_ && fs::exists(strace_log_)) out += "\nits connections:\n" + read_file(strace_log_);
+        return out;
+    }
+
+private:
+    bool refused_;
+    fs::path strace_log_;
+    Xvfb x_;
+    TempDir dir_;
+    std::optional<Child> program_;
+    std::string why_;
+};
+
+TEST(StartsOnABareDisplay, EveryStartShowsTheGraphicsAndTheMessageWindow) {
+    for (const char* tool : {"Xvfb", "xdotool"}) {
+        if (!on_path(tool)) GTEST_SKIP() << "NOTICE: " << tool << " is not installed: the bare display starts do not run";
+    }
+    if (strace_binary().empty()) GTEST_SKIP() << "NOTICE: strace cannot trace here: the bare display starts do not run";
+    TempDir logs;
+    constexpr int kPairs = 4;
+    for (int pair = 0; pair < kPairs; ++pair) {
+        std::vector<std::unique_ptr<StartOnABareDisplay>> starts;
+        for (int k = 0; k < 2; ++k) starts.push_back(std::make_unique<StartOnABareDisplay>(k == 1, logs, 2 * pair + k));
+        std::vector<std::string> seen(starts.size(), "not looked at");
+        poll_until(
+            [&] {
+                bool all = true;
+                for (std::size_t k = 0; k < starts.size(); ++k) {
+                    if (!seen[k].empty()) seen[k] = starts[k]->check();
+                    all = all && seen[k].empty();
+                }
+                return all;
+            },
+            scaled(30000), milliseconds(200));
+        for (std::size_t k = 0; k < starts.size(); ++k) {
+            SCOPED_TRACE("start " + std::to_string(2 * pair + static_cast<int>(k)) +
+                         (k == 1 ? ", its first connections refused" : ""));
+            EXPECT_EQ(seen[k], "") << starts[k]->output();
+            EXPECT_TRUE(starts[k]->refusals_hit_the_display());
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, OnDisplay, ::testing::Values(Desktop{"Bare", false}, Desktop{"Openbox", true}),

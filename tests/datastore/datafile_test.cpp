@@ -787,16 +787,21 @@ protected:
         MACL02(1);
     }
     void announce() { W()(file_entry(1) + entry::kNextExtension) = -file_entry(2); }
+    // The chain of make_chain with its extension file made and announced,
+    // and file 1 opened OLD with it.
+    void open_chain(Word cap) {
+        make_chain(path("ext.kin"), cap);
+        open_file(2, path("ext.kin"), "NEW");
+        MACL02(2);
+        announce();
+        ASSERT_EQ(open_file(1, path("main.kin"), "OLD"), "EMPTY");
+        ASSERT_EQ(IERR(), 0);
+        ASSERT_TRUE(md_file_open(2));
+    }
 };
 
 TEST_F(ExtensionTest, ChainIsOpenedWrittenAndRead) {
-    make_chain(path("ext.kin"), 600);
-    open_file(2, path("ext.kin"), "NEW");
-    MACL02(2);
-    announce();
-    EXPECT_EQ(open_file(1, path("main.kin"), "OLD"), "EMPTY");
-    ASSERT_EQ(IERR(), 0);
-    EXPECT_TRUE(md_file_open(2));
+    ASSERT_NO_FATAL_FAILURE(open_chain(600));
     EXPECT_EQ(W()(file_entry(1) + entry::kCapacity), 600);
     // Singles past the capacity continue in the extension after its head sector.
     std::vector<std::int32_t> v(400);
@@ -817,12 +822,7 @@ TEST_F(ExtensionTest, ChainIsOpenedWrittenAndRead) {
 // The words of a file read past its capacity lie in its extension: a write
 // there changes the generation of the file it extends.
 TEST_F(ExtensionTest, WritesToTheExtensionChangeTheGenerationOfTheFile) {
-    make_chain(path("ext.kin"), 600);
-    open_file(2, path("ext.kin"), "NEW");
-    MACL02(2);
-    announce();
-    ASSERT_EQ(open_file(1, path("main.kin"), "OLD"), "EMPTY");
-    ASSERT_TRUE(md_file_open(2));
+    ASSERT_NO_FATAL_FAILURE(open_chain(600));
     const std::vector<std::int32_t> v(40, 5);
     Word g = dhs_file_write_generation(1);
     Word ipt = 2 * 500 + 1;
@@ -840,6 +840,82 @@ TEST_F(ExtensionTest, WritesToTheExtensionChangeTheGenerationOfTheFile) {
     ASSERT_EQ(IERR(), 0);
     EXPECT_NE(dhs_file_write_generation(1), g);
     MACL02(1);
+}
+
+// Whatever an area past the capacity holds goes on in the extension: single
+// values, 8-byte words and integers, begun past the capacity or across it,
+// and a single value put beside one already there; each read back as
+// written, the file itself never written past its capacity. A file without
+// an extension refuses a write across its capacity and writes none of it.
+TEST_F(ExtensionTest, EveryWriterGoesOnInTheExtension) {
+    ASSERT_NO_FATAL_FAILURE(open_chain(600));
+    ASSERT_EQ(MDPR02(1), 1);  // (an address of a double is a word address)
+    struct Row {
+        const char* what;
+        char kind;  // S singles, D 8-byte words, I integers
+        Word ipt, nw;
+    };
+    const Row rows[] = {
+        {"singles begun past the capacity", 'S', 2 * 700 + 1, 41},
+        {"singles across the capacity", 'S', 2 * 590 + 2, 40},
+        {"words begun past the capacity", 'D', 800, 10},
+        {"words across the capacity", 'D', 595, 20},
+        {"integers begun past the capacity", 'I', 900, 5},
+    };
+    for (const Row& r : rows) {
+        const auto n = static_cast<std::size_t>(r.nw);
+        Word ipt = r.ipt;
+        if (r.kind == 'S') {
+            std::vector<std::int32_t> v(n), back(n, -1);
+            std::iota(v.begin(), v.end(), 7);
+            MAWS02(1, ipt, r.nw, v);
+            ASSERT_EQ(IERR(), 0) << r.what;
+            EXPECT_EQ(ipt, r.ipt + r.nw) << r.what;
+            ipt = r.ipt;
+            MARS02(1, ipt, r.nw, back);
+            ASSERT_EQ(IERR(), 0) << r.what;
+            EXPECT_EQ(back, v) << r.what;
+        } else {
+            std::vector<Word> v(n), back(n, -1);
+            std::iota(v.begin(), v.end(), Word{1} << 40);
+            if (r.kind == 'D') MAWT02(1, ipt, r.nw, v);
+            else MAWI02(1, ipt, r.nw, v);
+            ASSERT_EQ(IERR(), 0) << r.what;
+            EXPECT_EQ(ipt, r.ipt + r.nw) << r.what;
+            ipt = r.ipt;
+            if (r.kind == 'D') MARD02(1, ipt, r.nw, back);
+            else MARI02(1, ipt, r.nw, back);
+            ASSERT_EQ(IERR(), 0) << r.what;
+            EXPECT_EQ(back, v) << r.what;
+        }
+        EXPECT_LE(md_written_length(1), 600) << r.what;
+    }
+    // One single value beside another in a word of the extension: the one
+    // there keeps its value.
+    const std::vector<std::int32_t> one = {111}, other = {222};
+    Word ipt = 2 * 1000 + 1;
+    MAWS02(1, ipt, 1, one);
+    MAWS02(1, ipt, 1, other);
+    std::vector<std::int32_t> both(2);
+    ipt = 2 * 1000 + 1;
+    MARS02(1, ipt, 2, both);
+    ASSERT_EQ(IERR(), 0);
+    EXPECT_EQ(both, (std::vector<std::int32_t>{111, 222}));
+    MACL02(1);
+
+    // No extension: refused whole.
+    open_file(3, path("alone.kin"), "NEW");
+    set_md_capacity(3, 600);
+    const Word written = md_written_length(3);
+    const std::vector<Word> v(20, 5);
+    ipt = 595;
+    MAWT02(3, ipt, 20, v);
+    EXPECT_EQ(IERR(), -4);
+    EXPECT_TRUE(printed_has("Attempt to write outside file limit."));
+    EXPECT_EQ(ipt, 595);
+    EXPECT_EQ(md_written_length(3), written);
+    IERR() = 0;
+    MACL02(3);
 }
 
 TEST_F(ExtensionTest, ForeignExtensionIsRefused) {

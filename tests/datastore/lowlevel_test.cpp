@@ -326,31 +326,38 @@ TEST_F(CioTest, AScratchFileKeepsTheWritesThatFailAndMakesThemOnceThereIsRoom) {
         const rlim_t room = lim.rlim_cur;
         lim.rlim_cur = 4 * kSector * 8;  // four sectors
         if (::setrlimit(RLIMIT_FSIZE, &lim) != 0) return 92;
-        for (Word i = 0; i < 6; ++i) {
-            std::vector<Word> v = sector(i);
-            CIORW(h, 1, i * kSector, kSector, v, err, done);
-            if (done != kSector) return 93;  // taken: they fail on the thread
+        // Sectors 0 to 4 are handed over before the thread can meet the
+        // limit (at sector 4, which is then kept); sector 5 is taken too
+        // unless the thread met it first, and then refused with the reason.
+        Word taken = 0;
+        for (; taken < 6; ++taken) {
+            std::vector<Word> v = sector(taken);
+            CIORW(h, 1, taken * kSector, kSector, v, err, done);
+            if (done == kSector) continue;
+            if (taken < 5) return 93;
+            if (done != cio::kFailed || err != EFBIG) return 95;
+            break;
         }
         // No write follows: the command's commit meets the failure.
         begin_file_changes();
         if (commit_file_changes()) return 8;
         std::vector<Word> got(static_cast<std::size_t>(kSector));
-        for (Word i = 0; i < 6; ++i) {
+        for (Word i = 0; i < taken; ++i) {
             CIORW(h, 2, i * kSector, kSector, got, err, done);
             if (done != kSector || got != sector(i)) return 10 + static_cast<int>(i);
         }
-        std::vector<Word> next = sector(6);
-        CIORW(h, 1, 6 * kSector, kSector, next, err, done);
+        std::vector<Word> next = sector(taken);
+        CIORW(h, 1, taken * kSector, kSector, next, err, done);
         if (done != cio::kFailed || err != EFBIG) return 20;
         CIOCMT(h, err, st);
         if (st != cio::kFailed) return 21;
         lim.rlim_cur = room;
         if (::setrlimit(RLIMIT_FSIZE, &lim) != 0) return 94;
-        CIORW(h, 1, 6 * kSector, kSector, next, err, done);
+        CIORW(h, 1, taken * kSector, kSector, next, err, done);
         if (done != kSector) return 30;
         CIOCMT(h, err, st);
         if (st != cio::kDone) return 31;
-        for (Word i = 0; i < 7; ++i) {
+        for (Word i = 0; i <= taken; ++i) {
             std::vector<Word> raw(static_cast<std::size_t>(kSector));
             if (::pread(static_cast<int>(h), raw.data(), kSector * 8, i * kSector * 8) != kSector * 8 ||
                 raw != sector(i))

@@ -17,6 +17,26 @@ protected:
         ASSERT_EQ(start(30, 6), 0);
         prefix_ = dir_.path().string() + "/";
     }
+    // The file R1 made NEW under file number 1.
+    void open_new_r1() {
+        FixedText st(8, "NEW");
+        OPEN73(1, prefix_, "R1", "", st);
+        ASSERT_EQ(st, "EMPTY");
+    }
+    // What EXTF73 answers when it adds an extension file to file 1's chain.
+    struct Added {
+        std::string status, name;
+        int ifile = 1, iextf = 0;
+    };
+    Added add_extension() {
+        Added a;
+        FixedText name(500, prefix_ + "R1");
+        FixedText status(8, "NEW");
+        EXTF73(a.ifile, a.iextf, 100000, name, status);
+        a.status = status.trimmed();
+        a.name = name.trimmed();
+        return a;
+    }
     std::string prefix_;
 };
 
@@ -24,42 +44,53 @@ TEST_F(Extensions, ChainedAndOpenedWithItsDigit) {
     const std::vector<int> list = {1, 4, 5};
     EXPECT_EQ(EXTC73(list), 0);
     EXPECT_EQ(EXTC73(list), 0);  // the same chain again changes nothing
-    FixedText st(8, "NEW");
-    OPEN73(1, prefix_, "R1", "", st);
-    ASSERT_EQ(st, "EMPTY");
-    int ifile = 1, iextf = 0;
-    FixedText name(500, prefix_ + "R1");
-    FixedText status(8, "NEW");
-    EXTF73(ifile, iextf, 100000, name, status);
-    EXPECT_EQ(status, "EMPTY");
-    EXPECT_EQ(ifile, 1);
-    EXPECT_EQ(iextf, 4);
-    EXPECT_EQ(name.trimmed(), prefix_ + "R12");
+    ASSERT_NO_FATAL_FAILURE(open_new_r1());
+    Added a = add_extension();
+    EXPECT_EQ(a.status, "EMPTY");
+    EXPECT_EQ(a.ifile, 1);
+    EXPECT_EQ(a.iextf, 4);
+    EXPECT_EQ(a.name, prefix_ + "R12");
     EXPECT_TRUE(std::filesystem::exists(prefix_ + "R12"));
     EXPECT_TRUE(md_file_open(4));
     // The next one goes behind file 4.
-    name = prefix_ + "R1";
-    status = "NEW";
-    ifile = 1;
-    EXTF73(ifile, iextf, 100000, name, status);
-    EXPECT_EQ(status, "EMPTY");
-    EXPECT_EQ(ifile, 4);
-    EXPECT_EQ(iextf, 5);
-    EXPECT_EQ(name.trimmed(), prefix_ + "R13");
+    a = add_extension();
+    EXPECT_EQ(a.status, "EMPTY");
+    EXPECT_EQ(a.ifile, 4);
+    EXPECT_EQ(a.iextf, 5);
+    EXPECT_EQ(a.name, prefix_ + "R13");
     // No further file in the chain.
-    name = prefix_ + "R1";
-    status = "NEW";
-    ifile = 1;
-    EXTF73(ifile, iextf, 100000, name, status);
-    EXPECT_EQ(status, "EXCEEDED");
+    EXPECT_EQ(add_extension().status, "EXCEEDED");
     EXPECT_TRUE(printed_has(" Extension file unit not available."));
     // Closed and opened again: the head names the extension.
     EXPECT_EQ(CLOS73(1), 0);
     EXPECT_EQ(EXTC73(list), 0);
-    st = "OLD";
+    FixedText st(8, "OLD");
     OPEN73(1, prefix_, "R1", "", st);
     EXPECT_NE(st, "ERROR");
     EXPECT_EQ(dhs_error(), 0);
+    EXPECT_EQ(CLOS73(1), 0);
+}
+
+// A file whose head names its extension opens again under a file number
+// that another file still holds: the chain EXTC73 recorded outlives the
+// close of that file.
+TEST_F(Extensions, ChainRecordedBeforeTheFileInUseIsClosed) {
+    const std::vector<int> list = {1, 4, 5};
+    ASSERT_EQ(EXTC73(list), 0);
+    ASSERT_NO_FATAL_FAILURE(open_new_r1());
+    ASSERT_EQ(add_extension().status, "EMPTY");
+    ASSERT_EQ(CLOS73(1), 0);
+    // Another file in use under number 1, the chain recorded, then the file
+    // with the extension.
+    FixedText st(8, "NEW");
+    OPEN73(1, prefix_, "other", "", st);
+    ASSERT_EQ(st, "EMPTY");
+    ASSERT_EQ(EXTC73(list), 0);
+    st = "OLD";
+    OPEN73(1, prefix_, "R1", "", st);
+    EXPECT_NE(st, "ERROR");
+    EXPECT_FALSE(printed_has("Extension file control packet not defined."));
+    EXPECT_TRUE(md_file_open(4));
     EXPECT_EQ(CLOS73(1), 0);
 }
 

@@ -33,6 +33,8 @@ private:
 std::string read_file(const std::string& path);
 std::vector<std::string> read_lines(const std::string& path);
 void write_file(const std::string& path, const std::string& contents);
+// How often NEEDLE stands in TEXT (overlapping places counted).
+std::size_t times_in(const std::string& text, const std::string& needle);
 // The folder of small fixture files (tests/data).
 std::filesystem::path data_dir();
 // The build folder (where the program binary brendax is found under app/).

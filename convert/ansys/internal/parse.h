@@ -5,10 +5,14 @@
 //  - the file is outside input: every count, index and number taken from it
 //    is checked before it sizes or indexes anything;
 //  - what the converter does not translate is counted in the command status
-//    table and passed over, never fatal;
+//    table and in the account of the READ (services/account.h) and passed
+//    over; every item read is counted there as read, and as left out where
+//    it is dropped;
 //  - a read problem inside a block (the end of the file, a line that does
-//    not fit its format, fewer rows than the header announced) is reported
-//    and counted in AnsysState::read_errors: the READ then writes nothing.
+//    not fit its format, fewer rows than the header announced), a jump the
+//    reader cannot follow and a load or material value that is no number
+//    are reported, counted in AnsysState::read_errors and told to the
+//    account as a stop: the READ then writes nothing.
 #pragma once
 
 #include <string>

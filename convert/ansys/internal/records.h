@@ -35,6 +35,10 @@ std::array<double, 3> to_global(const std::array<std::array<double, 3>, 3>& t, c
 // ANSERR: the converter's failure report.
 void ANSERR(int code, std::string_view routine, std::string_view dtype);
 
+// ANAMSG: the report of an allocation of ARRAY with DIMENSION entries by
+// ROUTINE that returned STATUS (a blank line only for status 0).
+void ANAMSG(std::string_view routine, std::string_view array, long long dimension, int status);
+
 // A record written with PRES73 (W[0] is set to its word count). 7305 and the
 // statuses in ALSO_OK count as success; another failure is reported through
 // ANSERR and returned.
@@ -63,10 +67,15 @@ int shape_of(int t, const Element& e);
 // the loadcase file on SIDE. 0, or the failing step's status (reported).
 [[nodiscard]] int ANPFEM(int main, int side);
 
-// A parsed model without elements, or whose elements are none of a type
-// this converter translates, is refused: the reason is given (severity 2)
-// and -1 returned; 0 otherwise. Nothing is written.
+// A parsed model of neither an element nor a point mass, or whose elements
+// are none of a type this converter translates (and that has no point
+// mass), is refused: the reason is given (severity 2) and -1 returned; 0
+// otherwise. Nothing is written.
 [[nodiscard]] int check_translated(const ModelStore& store, const AnsysState& st);
+
+// Counts the nodes and elements of the parsed model in the account of the
+// READ as read (those a later row gave again too).
+void account_read(const ModelStore& store, const AnsysState& st);
 
 // The interface records of the parsed model (ANINUM, then ANWIFD with loads
 // only false). 0, or the failing step's status (reported).

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "convert/ansys/layout.h"
+#include "services/account.h"
 
 namespace brx::ansys {
 
@@ -30,13 +31,6 @@ struct CommandEntry {
     int total = 0;
     int warnings = 0;
     int errors = 0;
-};
-
-// One kind of what a READ or WRITE leaves out ("elements of ANSYS element
-// type 185 (ET 8)") and how many of it.
-struct DropCount {
-    std::string what;
-    long long count = 0;
 };
 
 // The largest node or element number a 4-byte real word of the interface
@@ -76,10 +70,10 @@ struct AnsysState {
     // NOT_IMPLEMENTED in the command status table).
     int known_commands = 0;
     int unknown_listed = 0;
-    // What the command leaves out, in the order first met.
-    std::vector<DropCount> dropped;
-    // WRITE: loads left out of the ANSYS files (they mark the run failed).
-    long long loads_left_out = 0;
+    // Node rows and element rows that give a number already stored (the
+    // later row is used).
+    long long repeated_nodes = 0;
+    long long repeated_elements = 0;
     // Writer running maxima (grow within a run).
     int w_max_node = 0;
     int w_max_set = 0;
@@ -106,12 +100,31 @@ std::size_t width_of(long long v);
 // order, each field widened to hold its value.
 void put_numbers(std::string_view text, std::initializer_list<long long> values);
 
-// Counts N items of kind WHAT as left out.
-void note_dropped(AnsysState& st, std::string_view what, long long n = 1);
-// Counts N loads of kind WHAT as left out of the ANSYS files (WRITE).
-void load_left_out(AnsysState& st, std::string_view what, long long n = 1);
-// Puts the summary of what was left out under HEADING (nothing when nothing
-// was); true when there was something to list.
-bool print_dropped(const AnsysState& st, std::string_view heading);
+// ---- The account of a READ or WRITE (services/account.h) ----
+
+// The account's label of elements of ANSYS element type T, given as type
+// number ITYPE ("ANSYS type 188"; "type number 8 without ET" when T < 0).
+std::string element_label(int t, int itype);
+// Read, and left out for REASON: N items of KIND, LABEL (a READ counts what
+// it drops as read too, so that its account balances).
+void read_left_out(AccountKind kind, std::string_view label, std::string_view reason, long long n = 1,
+                   Harm harm = Harm::kLost);
+// Commands (cards) the reader passes over that carry nothing the input
+// interface data could hold: solution, output and numbering controls. README
+// lists them ("What BRENDAX does not do").
+bool harmless_command(std::string_view word);
+const std::vector<std::string_view>& harmless_commands();
+// Material property labels of no structural model: left out, harmless;
+// README lists them.
+bool nonstructural_label(std::string_view label);
+const std::vector<std::string_view>& nonstructural_labels();
+// The harmless reasons the ANSYS converter gives, as README names them.
+inline constexpr std::string_view kUsedByNothing = "used by no element, load or set";
+inline constexpr std::string_view kOrientationOnly = "beam orientation node only (carried as the unit vector)";
+inline constexpr std::string_view kGivenAgain = "given again: the later one is used";
+inline constexpr std::string_view kZeroLoad = "zero: nothing to carry";
+inline constexpr std::string_view kOutsideSections = "outside /PREP7 and /SOLU, where ANSYS takes no load";
+inline constexpr std::string_view kControlCommand = "solution, output and numbering controls (README lists them)";
+inline constexpr std::string_view kNotStructural = "not structural (heat, fluids, fields, contact, identifiers)";
 
 }  // namespace brx::ansys

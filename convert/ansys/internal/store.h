@@ -260,23 +260,30 @@ struct DofLoad {
     std::array<std::array<int, 2>, 6> code{};
     std::array<std::array<double, 4>, 6> value{};
 };
+// A load's GIVEN bits: bit k - 1 set once label, key or face k was given
+// (a value of 0 given is a load too).
 struct NodalLoad {
     int lc = 0, node = 0, maxd = 0;
-    std::array<std::array<double, 2>, 6> value{};
+    std::array<std::array<double, 2>, 6> value{};  // real and imaginary part
+    std::uint8_t given = 0;
 };
 struct BeamLoad {
     int lc = 0, elem = 0, maxk = 0;
     std::array<std::array<double, 4>, 5> value{};
     std::array<double, 2> offsets{};
+    std::uint8_t given = 0;
 };
 struct SurfaceLoad {
     int lc = 0, elem = 0, maxk = 0;
     std::array<std::array<double, 4>, 6> value{};
+    std::uint8_t given = 0;
 };
 struct Acceleration {
     int lc = 0, maxk = 0;
     std::array<double, 3> cgloc{};
     std::array<std::array<double, 3>, 4> vec{};
+    std::uint8_t given = 0;      // bit 0 CGLOC, bit 1 ACEL, bit 2 DOMEGA
+    std::array<int, 2> added{};  // ACEL and DOMEGA commands summed into vec[0] and vec[1]
 };
 struct LocalSystem {
     int number = 0, maxg = 0, second = 0;

@@ -45,10 +45,15 @@ struct StoredLoad {
     std::array<int, 6> comp{};
     std::array<int, 8> node_flags{};
     int face = 0;
-    int nc = 0;  // components flagged
-    int nn = 0;  // nodes flagged
+    int nc = 0;        // components flagged
+    int nn = 0;        // nodes flagged
+    bool bar = false;  // on a bar element
     std::vector<float> values;
 };
+
+// The account's label of a distributed load: beam line loads, line loads on
+// the edges of other elements, surface loads.
+std::string_view load_label(int kind, bool bar);
 
 // An edge or face of an element found from the node flags of a load: its
 // number (line number, or side code 10^(sides - side)), its nodes (local
@@ -72,7 +77,8 @@ struct LoadedPart {
 bool evaluate_geometry(int kind, std::span<const double> coef, std::span<const double, 3> uvw, int n,
                        std::span<double> out);
 // PATKHT: the axes (columns) of the patch or hyperpatch at the parametric
-// point. 0, or 1 when they cannot be formed (unit matrix, message).
+// point. 0, or 1 when they cannot be formed (unit matrix; the caller says
+// so).
 int geometry_axes(int kind, std::span<const double> coef, std::span<const double, 3> uvw, std::array<float, 9>& axes);
 
 class DistributedLoads {
@@ -81,7 +87,12 @@ public:
     // negative data store status.
     using FrameAxes = std::function<int(int, std::span<const float, 3>, std::array<float, 9>&)>;
 
-    DistributedLoads(const ReadSettings& s, std::vector<std::array<int, 6>>& counts) : s_(s), counts_(counts) {}
+    // CUT: the reader's cut card (a read error of a packet that holds it is
+    // the end of the file).
+    // FEW: the reader's count of messages said per element or load.
+    DistributedLoads(const ReadSettings& s, std::vector<std::array<int, 6>>& counts, const CutCard& cut,
+                     FewOfAKind& few)
+        : s_(s), counts_(counts), cut_(cut), few_(few) {}
 
     // Whether a load case asked for HYPERPATCH co-ordinates.
     bool geometry_wanted() const;
@@ -138,11 +149,16 @@ private:
     int put(std::string_view name, const std::vector<float>& values);
     int get(std::string_view name, int key, int& nw);
     int fail(int st, std::string_view routine, std::string_view dtype = "");
+    bool neglected(const StoredLoad& l, std::string_view first, std::string_view why, std::string_view reason,
+                   int severity = 1);
+    void carried(const StoredLoad& l);
     void listing(const StoredLoad& l, int e, bool face, const Element& el, const std::vector<int>& nodes,
                  const std::vector<float>& values, int per_node);
 
     const ReadSettings& s_;
     std::vector<std::array<int, 6>>& counts_;
+    const CutCard& cut_;
+    FewOfAKind& few_;
     layout::Header h_{};
     std::vector<StoredLoad> loads_;
     std::map<std::pair<int, int>, Geometry> geometry_;                           // (kind, id)

@@ -2,8 +2,9 @@
 // card source with its packet cursor, the record output, and the number
 // tables of the nodes and elements.
 //
-// States of one READ: header expected -> packet cards held (KC cards of the
-// current packet, taken by the packet reader in layout order) -> header
+// States of one READ: header expected -> packet open (its KC cards read
+// from the file as the packet reader takes them, in layout order, and held
+// while the packet lasts) -> the rest of its cards read past -> header
 // expected ... -> end processing (packet 99, or the end of the file between
 // packets) -> saved. Any failure leaves the machinery in "failed" with the
 // first status kept; nothing after it is written.
@@ -123,6 +124,17 @@ private:
     bool sorted_ = false;  // sorted since the last add
     std::set<int> left_out_;
 };
+
+// The file's last line when it ended without its end of line inside a card
+// (see layout::kCutMark), and its number.
+struct CutCard {
+    bool cut = false;
+    long long line = 0;
+};
+// A read error (status 2) of a packet that holds the cut card is the end of
+// the file inside the packet: said, naming the line, and status 1 returned.
+// Any other status ST comes back as it is.
+int cut_short(const CutCard& cut, int st);
 
 // What packet IT gives for element EXTERNAL, which was left out, is passed
 // over (said, severity 1).

@@ -3,6 +3,8 @@
 // library file of the INTERGRAPH command under way.
 #pragma once
 
+#include <string_view>
+
 #include "base/fixed_text.h"
 #include "convert/patran/internal/intergraph.h"
 #include "convert/patran/patran.h"
@@ -14,9 +16,18 @@ struct PatranState {
     FixedText program_version{12};
     FixedText program_date{12};
     LoadCaseMapping mapping{};
-    LibraryFile library{};  // of the INTERGRAPH command under way
+    LibraryFile library{};    // of the INTERGRAPH command under way
+    bool accounting = false;  // the command under way has opened its account
 };
 
 PatranState& patran_state();
+
+// The account of the conversion a READ or WRITE command makes
+// (services/account.h): opened when the conversion starts (after the
+// dialogue), closed at the command's end, its lines the command's last
+// ones; COMPLETED when the command did all it was to do. A command left in
+// its dialogue opens none, and close_conversion then does nothing.
+void open_conversion(std::string_view conversion);
+void close_conversion(bool completed);
 
 }  // namespace brx::patran

@@ -372,6 +372,10 @@ void limit_line(std::size_t limit, std::size_t count, std::string_view what);
 // the checks of the driver.
 void chk(const Units& u, std::string_view line);
 void put_line(int unit, std::string_view line);
+// TEXT (a card image, a file name) as a line of its own in the message
+// buffer, as it stands: its characters are not fields, and a text longer
+// than the message line runs on at a blank.
+void message_text(std::string_view text);
 
 // The joint name convention: the card's four characters right-justified in
 // five.

@@ -43,11 +43,19 @@ struct Writer {
     // The name line of a text record: 8 blanks, TEXT in WIDTH columns, one blank.
     void name_line(std::string_view text, std::size_t width) const;
 
-    // The fields of a side-file line: Fw.d, 1PEw.d and Iw. A value the field
-    // cannot hold is noted, and the next side() line is refused for it.
+    // The fields of a side-file line: Fw.d, 1PEw.d and Iw. An Fw.d value too
+    // wide for its decimals is written with fewer (a whole number of an
+    // Fw.0 field without its point), as such a field reads it. A value no
+    // form fits is noted, and the next side() line is refused for it.
     std::string fixed(double v, int width, int decimals) const;
     std::string expo(double v, int width, int decimals) const;
     std::string integer(long long v, int width) const;
+    // A whole number in the NARROW columns (F NARROW.0) that a card's layout
+    // gives it, behind LEAD blanks and before TRAIL blanks, when it fits
+    // there; else across the ten columns of the field they make up, in
+    // which the wave-load program reads it (F10.0), as the FLOO card of a
+    // run of members writes its superelement.
+    std::string whole_in_field(double v, int lead, int narrow, int trail) const;
     // A line of the side file on UNIT.
     void side(int unit_of_file, std::string_view line) const;
 

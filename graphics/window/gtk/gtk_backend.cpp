@@ -47,6 +47,11 @@ namespace {
 bool g_gtk_ready = false;
 bool g_x_lost = false;
 
+// Further tries of a display open that failed, and the pause before each
+// (microseconds): under a second in all for a display that is not there.
+constexpr int kDisplayOpenRetries = 5;
+constexpr gulong kDisplayOpenPause = 150000;
+
 // Armed while next_event pumps GTK. A connection that breaks while GTK
 // dispatches an event must not return into GTK: GDK takes the failed
 // replies of the dead connection for data and may free what it never got
@@ -913,6 +918,8 @@ extern "C" __attribute__((visibility("default"))) brx::graphics::WindowBackend* 
     std::string* reason) {
     using brx::graphics::g_gtk_ready;
     using brx::graphics::g_x_lost;
+    using brx::graphics::kDisplayOpenPause;
+    using brx::graphics::kDisplayOpenRetries;
     const char* x = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     const bool have_x = x != nullptr && *x != '\0';
@@ -935,7 +942,16 @@ extern "C" __attribute__((visibility("default"))) brx::graphics::WindowBackend* 
         g_setenv("GDK_GL", "disable", FALSE);
         const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
         if (bus == nullptr || *bus == '\0') g_setenv("NO_AT_BRIDGE", "1", FALSE);
-        if (!gtk_init_check(nullptr, nullptr)) {
+        // A bare X server resets when its last client leaves and drops the
+        // connections still in their set-up then: a start that meets such
+        // a moment (a tool polling the screen, a loaded machine) tries again
+        // a few times before it gives up on the display.
+        bool opened = gtk_init_check(nullptr, nullptr);
+        for (int again = 0; !opened && again < kDisplayOpenRetries; ++again) {
+            g_usleep(kDisplayOpenPause);
+            opened = gtk_init_check(nullptr, nullptr);
+        }
+        if (!opened) {
             if (reason != nullptr) *reason = std::string("cannot open display ") + (have_x ? x : wayland);
             return nullptr;
         }

@@ -63,6 +63,13 @@ struct ShellState {
     bool stop_request = false;
     bool main_window = false;
     bool batch = false;
+    // An interactive run whose window system could not be opened at the
+    // shell's start: the windows come with the first open that succeeds;
+    // until then the message lines wait in `early` (cut at the limit).
+    bool waiting = false;
+    std::string early;
+    std::string caption;  // the program name and version of the titles
+    std::string program;
     ShellWindowHandles handles;
 };
 

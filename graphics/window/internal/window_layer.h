@@ -159,6 +159,7 @@ struct WindowLayerState {
     int pointer_window = 0; // the window under the pointer at its last move
     std::deque<HeldEvent> inbox;
     std::function<void(const WindowEventRecord&)> text_events;
+    std::function<void(bool)> open_hook;  // told of every open's outcome
     // Declared last, so that it goes before the surfaces it shows.
     std::unique_ptr<WindowBackend> backend;
 };

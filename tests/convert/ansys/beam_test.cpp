@@ -245,7 +245,16 @@ TEST(WriteAnsysBeams, LoadsByLocationReadBackAsByNumber) {
             const std::string name = k == 0 ? "num" : "loc";
             const RunResult r = batch(dir, " READ ANSYS ' ' " + name + " 1 1 ' ' " + name +
                                                " 1\n WRITE KIF-FORMATTED ' ' " + name + " ALL\n");
-            ASSERT_EQ(r.exit_code, 0) << r.out;
+            // The selections of the location form (by element name, of the
+            // nodes of elements) are not followed: their components are
+            // counted as lost, and a shell pressure on all elements of the
+            // selection made from the shell's nodes reaches the beam too,
+            // which takes none: the read back fails, its records are those
+            // of the form by number.
+            ASSERT_EQ(r.exit_code, k == 0 ? 0 : 1) << r.out;
+            if (k == 1) {
+                EXPECT_TRUE(has(r.out, "left out: made from a selection this converter does not follow"));
+            }
             EXPECT_FALSE(has(r.out, "is not handled")) << r.out;
             got[k] = read_kif(dir.file(name + ".KIF"));
         }
@@ -274,7 +283,11 @@ TEST(ReadAnsysLoads, LocationFormsThatDoNotReadAreReported) {
              "sfe,all,1,PRES,0,9\n");
     write_file(dir.file("beams.cdb"), m);
     const RunResult r = batch(dir, " READ ANSYS ' ' beams 0 1\n WRITE KIF-FORMATTED ' ' out ALL\n");
-    ASSERT_EQ(r.exit_code, 0) << r.out;
+    // The force and the beam load that cannot be placed are lost: the run
+    // fails, the others are read.
+    ASSERT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_TRUE(has(r.out, "1 left out: an F command that does not read")) << r.out;
+    EXPECT_TRUE(has(r.out, "1 left out: on element ALL: not an element this reader follows")) << r.out;
     EXPECT_TRUE(has(r.out, "F command is illegal")) << r.out;
     EXPECT_TRUE(has(r.out, "SFBEAM command for element ALL")) << r.out;
     const auto recs = read_kif(dir.file("out.KIF"));
@@ -350,7 +363,7 @@ struct LoadForm {
     bool by_location;
     std::vector<std::string> lines;  // the load lines after the forces, in order
     const char* message;             // a message the run must give, or ""
-    const char* left_out = "";       // the summary's line of a load left out: the run fails
+    const char* left_out = "";       // the account's line of a load left out: the run fails
 };
 
 TEST(WriteAnsysLoads, EachFormOfTheLineLoadsAndPressures) {
@@ -383,25 +396,25 @@ TEST(WriteAnsysLoads, EachFormOfTheLineLoadsAndPressures) {
          false,
          {},
          "Cannot translate point load",
-         "         1 point loads on beams"},
+         "1 left out: point loads on beams"},
         {"moment: no line",
          {beload1(2, 3, 1, {0, 0, 1, 0, 0, 1})},
          false,
          {},
          "Cannot translate moment",
-         "         1 moments on beams"},
+         "1 left out: moments on beams"},
         {"line load on a shell: no line",
          {beload1(3, 0, 0, {0, 0, 1, 0, 0, 1})},
          false,
          {},
          "Element      103 is not a beam,",
-         "         1 line loads on elements that are not beams"},
+         "1 left out: line loads on elements that are not beams"},
         {"complex line load: its real part, the imaginary part left out",
          {{"BELOAD1", {1, 0, 1, 0, 2, 0, 0, 6, 0, 0, 0, 7, 0, 0, 7, 0, 0, 1, 0, 0, 1, 0}}},
          false,
          {"sfbeam,   102, 1,PRES,-7.000000000E+00,-7.000000000E+00" + offsets},
          "Imaginary part of the line load on element      102 is not translated",
-         "         1 imaginary parts of complex line loads on beams"},
+         "1 left out: imaginary parts of complex line loads on beams"},
         {"3-node beam, middle intensity the mean of the ends: K = 0",
          {bello2(1, {0, 0, -10, 0, 0, -15, 0, 0, -20})},
          false,
@@ -441,25 +454,25 @@ TEST(WriteAnsysLoads, EachFormOfTheLineLoadsAndPressures) {
          false,
          {},
          "Pressure on side    4 of element      103 is not translated",
-         "         1 pressures on sides other than 1 to 3"},
+         "1 left out: pressures on sides other than 1 to 3"},
         {"pressure in component form: no line",
          {beuslo(2, 1, {1, 1, 1, 1})},
          false,
          {},
          "Cannot translate load given in component form in ANPP14",
-         "         1 pressures given in component form"},
+         "1 left out: pressures given in component form"},
         {"pressure on a beam: no line",
          {{"BEUSLO", {1, 1, 0, 0, 2, 2, 0, 1, 3, 3}}},
          false,
          {},
          "Element      102 is not a shell,",
-         "         1 pressures on elements that are not shells"},
+         "1 left out: pressures on elements that are not shells"},
         {"complex pressure: its real part, the imaginary part left out",
          {{"BEUSLO", {1, 1, 1, 0, 3, 4, 0, 1, 5, 5, 5, 5, 0, 0, 2, 0}}},
          false,
          {"sfe,   103, 1,PRES,0, 5.000000000E+00"},
          "Imaginary part of the pressure on element      103 is not translated",
-         "         1 imaginary parts of complex pressures"},
+         "1 left out: imaginary parts of complex pressures"},
         {"pressure by location",
          {beuslo(1, 1, {1, 2, 3, 4})},
          true,
@@ -478,13 +491,15 @@ TEST(WriteAnsysLoads, EachFormOfTheLineLoadsAndPressures) {
         const RunResult r = batch(dir, std::string(" READ KIF-FORMATTED ' ' model ALL\n"
                                                    " WRITE ANSYS ' ' out 1 0 1 1 1 ' ' ") +
                                            (f.by_location ? "1" : "0") + " 0\n");
-        // A load left out is named in the summary and fails the run; the
+        // A load left out is named in the account and fails the run; the
         // files are written all the same.
         ASSERT_EQ(r.exit_code, *f.left_out ? 1 : 0) << f.what << r.out;
-        EXPECT_EQ(has(r.out, "Left out of the ANSYS files:"), *f.left_out != 0) << f.what << r.out;
+        EXPECT_TRUE(has(r.out, "Account of WRITE ANSYS:")) << f.what << r.out;
+        EXPECT_EQ(has(r.out, "WRITE ANSYS did not carry all it read: 1 item left out is not harmless."),
+                  *f.left_out != 0)
+            << f.what << r.out;
         if (*f.left_out) {
             EXPECT_TRUE(has(r.out, f.left_out)) << f.what << r.out;
-            EXPECT_TRUE(has(r.out, "       1 loads the ANSYS files cannot carry are left out")) << f.what << r.out;
         }
         const std::string inp = read_file(dir.file("out.inp"));
         // The lines after the nodal forces' blank line, without the blank
@@ -536,7 +551,7 @@ TEST(WriteAnsysLoads, SplitBeamCarriesItsLoadOnBothHalves) {
 }
 
 // Twelve shells with a dummy hydrostatic pressure: eleven warnings, no line,
-// all twelve in the summary.
+// all twelve in the account.
 TEST(WriteAnsysLoads, RepeatedWarningsStopAfterEleven) {
     TempDir dir;
     std::vector<KifRec> m = load_model({});
@@ -549,7 +564,7 @@ TEST(WriteAnsysLoads, RepeatedWarningsStopAfterEleven) {
     write_kif(dir.file("model.KIF"), m);
     const RunResult r = batch(dir, " READ KIF-FORMATTED ' ' model ALL\n WRITE ANSYS ' ' out 1 1\n");
     ASSERT_EQ(r.exit_code, 1) << r.out;
-    EXPECT_TRUE(has(r.out, "        12 dummy hydrostatic pressures")) << r.out;
+    EXPECT_TRUE(has(r.out, "12 left out: dummy hydrostatic pressures")) << r.out;
     std::size_t warnings = 0;
     const std::string w = "Cannot translate dummy hydro pressure in ANPP14";
     for (std::size_t at = r.out.find(w); at != std::string::npos; at = r.out.find(w, at + 1)) ++warnings;
@@ -688,7 +703,7 @@ TEST(WriteAnsysLoads, BeamLoadWithoutElementReferencesFailsTheWrite) {
 // ---- Nodal loads and prescribed values the ANSYS files cannot carry --------------
 
 // A prescribed acceleration (a BNDISPL record of type 3) has no D line: it
-// is named, counted in the summary and fails the run, while the other
+// is named, counted in the account and fails the run, while the other
 // constraints are written. A complex nodal load and a complex prescribed
 // displacement keep their imaginary parts as the second value of F and D.
 TEST(WriteAnsysLoads, AccelerationsAreLeftOutAndComplexValuesKept) {
@@ -705,8 +720,8 @@ TEST(WriteAnsysLoads, AccelerationsAreLeftOutAndComplexValuesKept) {
     EXPECT_EQ(r.exit_code, 1) << r.out;
     EXPECT_TRUE(has(r.out, "Node with internal number        1 has reference")) << r.out;
     EXPECT_TRUE(has(r.out, "to card of type BNDISPL with specified acceleration.")) << r.out;
-    EXPECT_TRUE(has(r.out, "Left out of the ANSYS files:")) << r.out;
-    EXPECT_TRUE(has(r.out, "         1 prescribed accelerations (BNDISPL type other than 1)")) << r.out;
+    EXPECT_TRUE(has(r.out, "Account of WRITE ANSYS:")) << r.out;
+    EXPECT_TRUE(has(r.out, "1 left out: prescribed accelerations (BNDISPL type other than 1)")) << r.out;
     EXPECT_TRUE(has(r.out, "Translation to ANSYS      completed")) << r.out;
     const std::string inp = read_file(dir.file("out.inp"));
     EXPECT_EQ(lines_with(inp, "d,"),

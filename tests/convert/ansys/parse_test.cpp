@@ -14,6 +14,7 @@
 
 #include "convert/ansys/internal/parse.h"
 #include "convert/ansys/layout.h"
+#include "services/account.h"
 #include "tests/cmdinput/session.h"
 
 namespace brx::ansys {
@@ -23,6 +24,20 @@ struct Parsed {
     ModelStore store;
     AnsysState st;
     int status = -99;
+    ConversionAccount account;  // what the parse counted
+    // Left out of entry KIND, LABEL for REASON; -1 when the entry or the
+    // reason is not there.
+    long long left(AccountKind kind, std::string_view label, std::string_view reason) const {
+        const AccountEntry* e = account.entry(kind, label);
+        if (e == nullptr) return -1;
+        for (const AccountReason& r : e->left)
+            if (r.reason == reason) return r.count;
+        return -1;
+    }
+    long long read(AccountKind kind, std::string_view label) const {
+        const AccountEntry* e = account.entry(kind, label);
+        return e == nullptr ? -1 : e->read;
+    }
 };
 
 Parsed parse(const std::string& text, bool loadsteps = false, std::string* screen = nullptr) {
@@ -30,7 +45,9 @@ Parsed parse(const std::string& text, bool loadsteps = false, std::string* scree
     Parsed p;
     p.st.loadsteps = loadsteps;
     TextLines src(text);
+    (void)open_account("READ ANSYS");
     p.status = parse_file(src, p.store, p.st);
+    p.account = current_account();
     if (screen != nullptr) *screen = session.screen();
     return p;
 }
@@ -566,16 +583,24 @@ TEST(Commands, LoadsThatAreNotTranslatedAreCounted) {
     EXPECT_EQ(p.st.read_errors, 0);
     EXPECT_EQ(p.store.nodes.size(), 3u);
     EXPECT_EQ(p.st.commands[kUnknownCommand].total, 2);  // BFE, BF
-    const std::vector<std::pair<std::string, long long>> want = {
-        {"body loads (BFEBLOCK rows)", 2},  {"body loads (BFE commands)", 1}, {"body loads (BF commands)", 1},
-        {"D constraints of label TEMP", 2}, {"D constraints on node ALL", 1}, {"F loads of label HEAT", 1},
-        {"SFE loads of label CONV", 1},
+    struct Want {
+        const char* label;
+        const char* reason;
+        long long count;
     };
-    ASSERT_EQ(p.st.dropped.size(), want.size());
-    for (std::size_t k = 0; k < want.size(); ++k) {
-        EXPECT_EQ(p.st.dropped[k].what, want[k].first);
-        EXPECT_EQ(p.st.dropped[k].count, want[k].second) << want[k].first;
-    }
+    const Want want[] = {
+        {"body loads (BFEBLOCK)", "body loads are not translated", 2},
+        {"body loads (BFE)", "body loads are not translated", 1},
+        {"body loads (BF)", "body loads are not translated", 1},
+        {"D", "label TEMP is not translated", 2},
+        {"D", "on node ALL: not a node this reader follows", 1},
+        {"F", "label HEAT is not translated", 1},
+        {"SFE", "label CONV is not translated", 1},
+    };
+    for (const Want& w : want) EXPECT_EQ(p.left(AccountKind::kLoads, w.label, w.reason), w.count) << w.reason;
+    // Every load read is stored or left out: the pressure is stored.
+    EXPECT_EQ(p.read(AccountKind::kLoads, "SFE"), 2);
+    EXPECT_EQ(p.account.left_out_count(AccountKind::kLoads), 9);
 }
 
 // The loads of a /SOLU section after the model's FINISH are read, with the
@@ -599,10 +624,9 @@ TEST(Commands, LoadsAfterFinishAreRead) {
     EXPECT_EQ(p.store.surface_loads.records[0].elem, 1);
     EXPECT_DOUBLE_EQ(p.store.surface_loads.records[0].value[1][0], -10000.0);
     ASSERT_EQ(p.store.accelerations.records.size(), 1u);
-    ASSERT_EQ(p.st.dropped.size(), 2u);
-    EXPECT_EQ(p.st.dropped[0].what, "body loads (BF commands)");
-    EXPECT_EQ(p.st.dropped[1].what, "loads outside /PREP7 and /SOLU (F commands)");
-    EXPECT_EQ(p.st.dropped[1].count, 2);
+    EXPECT_EQ(p.left(AccountKind::kLoads, "body loads (BF)", "body loads are not translated"), 1);
+    EXPECT_EQ(p.left(AccountKind::kLoads, "F", kOutsideSections), 2);
+    EXPECT_EQ(p.read(AccountKind::kLoads, "F"), 3);  // the one of the solution is read
     // The solution and postprocessing words are no unknown commands.
     EXPECT_EQ(p.st.commands[kUnknownCommand].total, 0);
 }
@@ -827,8 +851,9 @@ TEST(LongBlocks, ElementBlocksEndAndFailAtEveryRow) {
             const std::size_t rows = end == RowEnd::kBlank ? kLongRows : before;
             ASSERT_EQ(p.store.elements.size(), rows);
             EXPECT_EQ(p.status, kParsed);
-            // Only a -1 row checks the count the header gave.
-            EXPECT_EQ(p.st.read_errors, end == RowEnd::kMinusOne && rows < std::size_t{kLongRows} ? 1 : 0);
+            // Fewer rows than the header gave is an error, however the block
+            // ends.
+            EXPECT_EQ(p.st.read_errors, rows < std::size_t{kLongRows} ? 1 : 0);
             for (std::size_t i = 0; i < rows; ++i) {
                 const Element e = p.store.elements[i];
                 ASSERT_EQ(e.number(), static_cast<int>(i) + 1);

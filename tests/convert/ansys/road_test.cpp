@@ -276,7 +276,9 @@ TEST(ReadAnsys, PointMassesOfTheECommand) {
     TempDir dir;
     write_file(dir.file("model.cdb"), with_point_masses());
     const RunResult r = read_ansys(dir, "model");
-    ASSERT_EQ(r.exit_code, 0) << r.out;
+    // The E command of a beam is lost: the run fails, the masses are read.
+    ASSERT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_TRUE(has(r.out, "1 left out: E commands of an element type other than MASS21")) << r.out;
     EXPECT_TRUE(has(r.out, "E command for element type        1 is not translated")) << r.out;
     const auto recs = read_kif(dir.file("out.KIF"));
     const auto m = named(recs, "BNMASS");
@@ -292,7 +294,11 @@ TEST(WriteAnsys, PointMassesBecomeMassElementsOfSharedSets) {
     TempDir dir;
     write_file(dir.file("model.cdb"), with_point_masses());
     const RunResult w = batch(dir, " READ ANSYS ' ' model 0 1\n WRITE ANSYS ' ' Back 1 1\n");
-    ASSERT_EQ(w.exit_code, 0) << w.out;
+    // The READ leaves out an E command of a beam (the run fails); the WRITE
+    // carries all it reads.
+    ASSERT_EQ(w.exit_code, 1) << w.out;
+    EXPECT_TRUE(has(w.out, "What WRITE ANSYS left out is harmless") || has(w.out, "Everything WRITE ANSYS read was carried"))
+        << w.out;
     const std::string main = read_file(dir.file("back.cdb"));
     const auto at = main.find("/com, Reading Point mass data\nallsel\ntype,5\nreal,");
     ASSERT_NE(at, std::string::npos) << main;
@@ -317,7 +323,9 @@ TEST(WriteAnsys, RoundTripKeepsEveryTranslatedRecord) {
         const RunResult w = batch(dir, std::string(" READ ANSYS ' ' model 0 1\n WRITE KIF-FORMATTED ' ' a ALL\n"
                                                    " WRITE ANSYS ' ' Back 1 0 1 ") +
                                            output + " 1 ' ' 0 1 ' ' ls\n");
-        ASSERT_EQ(w.exit_code, 0) << w.out;
+        // The READ leaves out the E command of a beam: the run fails.
+        ASSERT_EQ(w.exit_code, 1) << w.out;
+        EXPECT_FALSE(has(w.out, "WRITE ANSYS did not carry all it read")) << w.out;
         ASSERT_TRUE(std::filesystem::exists(dir.file("back.cdb"))) << w.out;
         ASSERT_TRUE(std::filesystem::exists(dir.file("back.inp"))) << w.out;
         ASSERT_TRUE(std::filesystem::exists(dir.file("ls.s01"))) << w.out;
@@ -609,7 +617,9 @@ TEST(ReadAnsys, UnknownCommandsAreNamedTenTimesThenCounted) {
     TempDir dir;
     write_file(dir.file("model.cdb"), m);
     const RunResult r = read_ansys(dir, "model");
-    ASSERT_EQ(r.exit_code, 0) << r.out;
+    // Unknown commands are lost, each counted in the account: the run fails.
+    ASSERT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_TRUE(has(r.out, "1 left out: GEOM29: not a command this reader knows")) << r.out;
     std::size_t named = 0;
     for (std::size_t at = r.out.find("Unknown command"); at != std::string::npos;
          at = r.out.find("Unknown command", at + 1))
@@ -618,8 +628,8 @@ TEST(ReadAnsys, UnknownCommandsAreNamedTenTimesThenCounted) {
     EXPECT_TRUE(has(r.out, "      20 further unknown commands were found (not listed).")) << r.out;
 }
 
-// What a READ leaves out is summed up by kind and count at its end, and
-// the READ ends with the warning line, never with success alone.
+// What a READ leaves out is counted in its account by kind and reason, and
+// the READ ends with the error line: the run fails.
 TEST(ReadAnsys, WhatIsNotTranslatedIsSummedUp) {
     std::string m = kModel;
     m.insert(m.find("FINISH\n"),
@@ -632,13 +642,17 @@ TEST(ReadAnsys, WhatIsNotTranslatedIsSummedUp) {
     TempDir dir;
     write_file(dir.file("model.cdb"), m);
     const RunResult r = read_ansys(dir, "model");
-    ASSERT_EQ(r.exit_code, 0) << r.out;
-    EXPECT_TRUE(has(r.out, "Not translated (left out of the working file):")) << r.out;
-    EXPECT_TRUE(has(r.out, "         2 elements of ANSYS element type 185 (ET 8): not translated")) << r.out;
-    EXPECT_TRUE(has(r.out, "         2 D constraints of label TEMP")) << r.out;
-    EXPECT_TRUE(has(r.out, "         1 SFE loads of label CONV")) << r.out;
-    EXPECT_TRUE(has(r.out, "         1 body loads (BFE commands)")) << r.out;
-    EXPECT_TRUE(has(r.out, "conversion completed with warning status")) << r.out;
+    ASSERT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_TRUE(has(r.out, "Account of READ ANSYS:")) << r.out;
+    for (const char* line :
+         {"  elements, ANSYS type 185                         2         0         2",
+          "      2 left out: not translated: the element type has no KARVO element",
+          "  loads, D                                         6         4         2",
+          "      2 left out: label TEMP is not translated", "      1 left out: label CONV is not translated",
+          "  loads, body loads (BFE)                          1         0         1",
+          "READ ANSYS did not carry all it read: 6 items left out are not harmless."})
+        EXPECT_TRUE(has(r.out, line)) << line << r.out;
+    EXPECT_TRUE(has(r.out, "conversion completed with error status")) << r.out;
     EXPECT_FALSE(has(r.out, "conversion successfully completed")) << r.out;
     // The translated part is whole.
     EXPECT_EQ(named(read_kif(dir.file("out.KIF")), "GELMNT1").size(), 6u);
@@ -665,13 +679,14 @@ TEST(ReadAnsys, RealArchivesOfOtherPrograms) {
     const std::filesystem::path dir_of_files = peers();
     if (dir_of_files.empty()) GTEST_SKIP() << "no peer files";
     const char* done = "conversion successfully completed";
-    const char* warned = "conversion completed with warning status";
-    const char* refused = "conversion completed with error status";
+    // Read, with something lost: the run fails.
+    const char* lost = "conversion completed with error status";
+    const char* refused = "Nothing of the file is written to the working file.";
     const RealFile files[] = {
         {"class40.cdb", 4058, 4083, done},
-        {"minimal_plate.cdb", 18, 9, warned},
-        {"hypermesh.cdb", 105, 80, warned},
-        {"flat_plate_input.dat", 81, 64, warned},
+        {"minimal_plate.cdb", 18, 9, lost},
+        {"hypermesh.cdb", 105, 80, lost},
+        {"flat_plate_input.dat", 81, 64, lost},
         {"turek_hron_solid_model.cdb", 0, 0, refused},
         {"hex.cdb", 0, 0, refused},
     };
@@ -679,17 +694,17 @@ TEST(ReadAnsys, RealArchivesOfOtherPrograms) {
         TempDir dir;
         std::filesystem::copy_file(dir_of_files / f.name, dir.file("model.cdb"));
         const RunResult r = read_ansys(dir, "model");
-        EXPECT_EQ(r.exit_code, f.last_line == refused ? 1 : 0) << f.name << r.out;
+        EXPECT_EQ(r.exit_code, f.last_line == done ? 0 : 1) << f.name << r.out;
         EXPECT_TRUE(has(r.out, f.last_line)) << f.name << r.out;
         if (f.last_line == refused) {
             // SOLID186 and SOLID185 bricks only.
             EXPECT_TRUE(has(r.out, "No element of the file is translated")) << f.name;
-            EXPECT_TRUE(has(r.out, "elements of ANSYS element type 18")) << f.name;
+            EXPECT_TRUE(has(r.out, "elements of ANSYS type 18")) << f.name;
             EXPECT_FALSE(std::filesystem::exists(dir.file("out.KIF"))) << f.name;
             continue;
         }
-        if (f.last_line == warned) {
-            EXPECT_TRUE(has(r.out, "Not translated (left out of the working file):")) << f.name;
+        if (f.last_line == lost) {
+            EXPECT_TRUE(has(r.out, "READ ANSYS did not carry all it read:")) << f.name;
         }
         const auto recs = read_kif(dir.file("out.KIF"));
         EXPECT_EQ(static_cast<int>(named(recs, "GNODE").size()), f.nodes) << f.name;
@@ -698,26 +713,25 @@ TEST(ReadAnsys, RealArchivesOfOtherPrograms) {
 }
 
 // WRITE ANSYS of a PATRAN model whose 9-node quadrilaterals have no ANSYS
-// element and whose beams have no properties: a few of each named, then one
-// summary of what was left out and of what was written.
+// element and whose beams have no properties: a few of each named, then
+// the summary of what was written and the account of what was left out;
+// the run fails.
 TEST(WriteAnsys, WhatIsLeftOutIsSummedUp) {
     const std::filesystem::path ansys_peers = peers();
     if (ansys_peers.empty()) GTEST_SKIP() << "no peer files";
     TempDir dir;
     std::filesystem::copy_file(ansys_peers.parent_path() / "patran" / "cyl_cyl.out", dir.file("cyl.OUT"));
     const RunResult r = batch(dir, " READ PATRAN ' ' cyl 1 SUPER SPEC\n END\n WRITE ANSYS ' ' back 1 1\n");
-    ASSERT_EQ(r.exit_code, 0) << r.out;
-    const auto count = [&](const std::string& text) {
-        std::size_t n = 0;
-        for (std::size_t at = r.out.find(text); at != std::string::npos; at = r.out.find(text, at + 1)) ++n;
-        return n;
-    };
+    ASSERT_EQ(r.exit_code, 1) << r.out;
+    const auto count = [&](const std::string& what) { return times_in(r.out, what); };
     EXPECT_EQ(count("of type   61 is not translated"), 5u) << r.out;
     EXPECT_EQ(count("Missing geometry reference"), 5u) << r.out;
-    EXPECT_TRUE(has(r.out, "Left out of the ANSYS files:")) << r.out;
-    EXPECT_TRUE(has(r.out, "       272 elements of element type 61 (SHELL-9NODES): not translated")) << r.out;
-    EXPECT_TRUE(has(r.out, "      1280 elements of element type 15 (BEAM-2NODES): written without real")) << r.out;
-    EXPECT_TRUE(has(r.out, "constants, no geometry reference")) << r.out;
+    for (const char* line : {"  elements, element type 61 (SHELL-9NODES)       272         0       272",
+                             "      272 left out: not translated", "  properties, element type 15 (BEAM-2NODES)",
+                             "      1280 left out: written without real constants, no geometry reference",
+                             "WRITE ANSYS did not carry all it read: 1552 items left out are not"})
+        EXPECT_TRUE(has(r.out, line)) << line << r.out;
+    EXPECT_TRUE(has(r.out, "ONE CONVERSION DID NOT CARRY ALL IT READ")) << r.out;
     // The nodes of the model and an orientation node for each beam.
     EXPECT_TRUE(has(r.out, "Packet   1 : number of nodes                written     3689")) << r.out;
     EXPECT_TRUE(has(r.out, "Packet   2 : number of elements             written     1280")) << r.out;
@@ -955,7 +969,10 @@ TEST(ReadAnsys, ElementsOfOneAttributeSetShareTheirReferences) {
     TempDir dir;
     write_file(dir.file("model.cdb"), m);
     const RunResult r = read_ansys(dir, "model");
-    ASSERT_EQ(r.exit_code, 0) << r.out;
+    // The three shells without their thickness are written, and counted as
+    // a loss: the run fails.
+    ASSERT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_TRUE(has(r.out, "3 left out: an element refers to a real constant set or section that")) << r.out;
     const auto recs = read_kif(dir.file("out.KIF"));
     const auto refs = named(recs, "GELREF1");
     ASSERT_EQ(refs.size(), std::size(cases)) << r.out;
@@ -1013,7 +1030,8 @@ TEST(ReadAnsys, RealArchiveOfLocalSystemsInTheUnblockedForm) {
     TempDir dir;
     std::filesystem::copy_file(dir_of_files / "minimal_plate.cdb", dir.file("model.cdb"));
     const RunResult r = read_ansys(dir, "model");
-    ASSERT_EQ(r.exit_code, 0) << r.out;
+    // Contact elements and temperature tables are lost: the run fails.
+    ASSERT_EQ(r.exit_code, 1) << r.out;
     EXPECT_FALSE(has(r.out, "has no local coordinate system")) << r.out;
     const auto m = named(read_kif(dir.file("out.KIF")), "MORSMEL");
     ASSERT_FALSE(m.empty()) << r.out;
@@ -1045,15 +1063,16 @@ TEST(ReadAnsys, LoadsOfASolutionSectionAreRead) {
     ASSERT_NE(six, f.end());
     EXPECT_EQ(six->v[8], -5);
     EXPECT_EQ(named(recs, "BEUSLO").size(), 2u);
-    EXPECT_TRUE(has(r.out, "         1 loads outside /PREP7 and /SOLU (F commands)")) << r.out;
+    EXPECT_TRUE(has(r.out, "1 left out (harmless): outside /PREP7 and /SOLU, where ANSYS takes")) << r.out;
 
     const std::filesystem::path dir_of_files = peers();
     if (dir_of_files.empty()) GTEST_SKIP() << "no peer files";
     TempDir plate;
     std::filesystem::copy_file(dir_of_files / "flat_plate_input.dat", plate.file("model.cdb"));
     const RunResult p = read_ansys(plate, "model");
-    ASSERT_EQ(p.exit_code, 0) << p.out;
-    EXPECT_TRUE(has(p.out, "         3 SFE loads on element ALL")) << p.out;
+    // Pressures on a selection the reader does not follow are lost.
+    ASSERT_EQ(p.exit_code, 1) << p.out;
+    EXPECT_TRUE(has(p.out, "3 left out: on element ALL: not an element this reader follows")) << p.out;
     EXPECT_TRUE(has(p.out, "SFE command for element ALL      is not handled.")) << p.out;
 }
 
@@ -1071,7 +1090,9 @@ TEST(ReadAnsys, MessagesKeepTheirNumbersAndRepeatedNodesAreOne) {
     TempDir dir;
     write_file(dir.file("model.cdb"), m);
     const RunResult r = read_ansys(dir, "model");
-    ASSERT_EQ(r.exit_code, 0) << r.out;
+    // The element is lost: the run fails, the rest is read.
+    ASSERT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_TRUE(has(r.out, "1 left out: not translated: the element type has no KARVO element")) << r.out;
     EXPECT_TRUE(has(r.out, "SHAPE/NODES/TYPE as    99/ 1/188")) << r.out;
     EXPECT_TRUE(has(r.out, "Node        2 is given again: its later row is used")) << r.out;
     EXPECT_FALSE(has(r.out, "Node        2 is inactive")) << r.out;

@@ -58,7 +58,9 @@ struct Model {
     std::vector<std::string> elements;  // the rows of the EBLOCK
     std::string after_elements = "        -1\nFINISH\n";
     int announced_nodes = kNodes, announced_elements = kNodes - 3;
-    bool solid = false;
+    // The rows are in the solid layout (the element number in field 11):
+    // a header without SOLID would read every row as element 1.
+    bool solid = true;
 
     Model() {
         for (int i = 1; i <= kNodes; ++i) nodes.push_back(node_row(i));
@@ -194,7 +196,6 @@ std::vector<Case> cases() {
     }
     {
         Model m;
-        m.solid = true;
         m.elements.clear();
         for (int e = 1; e <= 120; ++e) m.elements.push_back(solid_rows(e, e % 3 == 0 ? 20 : e % 3 == 1 ? 8 : 10));
         m.announced_elements = 120;

@@ -14,6 +14,7 @@
 #include "convert/ansys/internal/parse.h"
 #include "platform/recio.h"
 #include "platform/shell.h"
+#include "services/account.h"
 #include "tests/cmdinput/session.h"
 #include "tests/support/test_support.h"
 
@@ -25,13 +26,16 @@ struct Parsed {
     int status = -99;
     std::string screen;
     std::int64_t unit_lines = 0;  // the unit's count of lines read, at the end
+    ConversionAccount account;    // what the parse counted
 };
 
 inline Parsed parse_text(const std::string& text) {
     test::CommandSession session("");
     Parsed p;
     TextLines src(text);
+    (void)open_account("READ ANSYS");
     p.status = parse_file(src, p.store, p.st);
+    p.account = current_account();
     p.screen = session.screen();
     return p;
 }
@@ -63,7 +67,9 @@ inline Parsed parse_unit(const std::string& text, const RowsAheadSizes& sizes = 
         return p;
     }
     AbortingLines src(kUnit, abort_at);
+    (void)open_account("READ ANSYS");
     p.status = parse_file(src, p.store, p.st, sizes);
+    p.account = current_account();
     p.unit_lines = recio::line_number(kUnit);
     (void)recio::close(kUnit);
     p.screen = session.screen();
@@ -77,7 +83,7 @@ inline void expect_same(const Parsed& unit, const Parsed& text, const std::strin
     EXPECT_EQ(unit.screen, text.screen);
     EXPECT_EQ(unit.store.max_node, text.store.max_node);
     EXPECT_EQ(unit.store.max_element, text.store.max_element);
-    EXPECT_EQ(unit.st.dropped.size(), text.st.dropped.size());
+    EXPECT_EQ(unit.account.lines(), text.account.lines());
     ASSERT_EQ(unit.store.nodes.size(), text.store.nodes.size());
     for (std::size_t i = 0; i < unit.store.nodes.size(); ++i) {
         const Node a = unit.store.nodes[i], b = text.store.nodes[i];

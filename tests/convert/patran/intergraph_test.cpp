@@ -13,6 +13,7 @@
 
 #include "convert/patran/internal/intergraph.h"
 #include "convert/patran/internal/state.h"
+#include "services/account.h"
 #include "tests/convert/patran/patran_fixture.h"
 
 namespace brx::patran::test {
@@ -395,7 +396,16 @@ TEST_F(IntergraphTest, NodeMassesAndInertiaLoads) {
     n.header(92, 0, 3, 3).card(r16({1, 2, 3, 4, 5})).card(r16({6, 7, 8, 9})).card(r16({0.1, 0.2, 0.3}));
     n.header(90, 0, 4, 2).card("       0" + r16({0, 0, 0})).card(r16({2, 0, 0, -9.81}));
     n.header(90, 0, 5, 2, 1).card("       0" + r16({0, 0, 0})).card(r16({2, 0, 0, -9.81}));
+    open_account("READ INTERGRAPH");
     ASSERT_EQ(read_text(n.end().text(), intergraph()), 0) << messages();
+    // In the account: both masses carried, the rotational inertia load left out.
+    const ConversionAccount& a = current_account();
+    ASSERT_NE(a.entry(AccountKind::kProperties, "node masses"), nullptr);
+    EXPECT_EQ(a.entry(AccountKind::kProperties, "node masses")->carried, 2);
+    ASSERT_NE(a.entry(AccountKind::kLoads, "inertia loads"), nullptr);
+    EXPECT_EQ(a.entry(AccountKind::kLoads, "inertia loads")->carried, 1);
+    EXPECT_EQ(a.entry(AccountKind::kLoads, "inertia loads")->left_out(), 1);
+    EXPECT_EQ(a.unbalanced(), 0);
     const auto masses = records("BNMASS");
     ASSERT_EQ(masses.size(), 2u);
     EXPECT_EQ(masses[0], (Record{9, 2, 6, 1, 2, 3, 4, 5, 0}));
@@ -435,7 +445,16 @@ TEST_F(IntergraphTest, ElementLoadsBecomeBeamAndSurfaceLoads) {
     load(4, 3, 2, {"LOCAL", "PRESSURE"}, {5, 0, 0, 0});
     load(1, 3, 0, {"MX", "GLO", "ABS", "D"}, {5, 0, 0, 0});
     load(4, 3, 0, {"X", "GLO", "ABS", "D"}, {5, 0, 0, 0});
+    open_account("READ INTERGRAPH");
     ASSERT_EQ(read_text(n.end().text(), intergraph()), 0) << messages();
+    // In the account: four loads carried, the edge load, the moment and the
+    // line load on a shell left out, each with its reason.
+    const AccountEntry* e = current_account().entry(AccountKind::kLoads, "element loads");
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->read, 7);
+    EXPECT_EQ(e->carried, 4);
+    EXPECT_EQ(e->left_out(), 3);
+    EXPECT_EQ(e->left.size(), 3u);
     const auto beams = records("BELOAD1");
     ASSERT_EQ(beams.size(), 2u);
     EXPECT_EQ(beams[0], (Record{16, 1, 1, 0, 0, 1, 1, 1, 6, 0, 0, 0, -1, 0, 0, -2}));
@@ -647,7 +666,11 @@ TEST_F(IntergraphWriteTest, WriteThenReadKeepsPropertiesSectionsAndMasses) {
 
     write_library();
     std::string text;
+    open_account("WRITE INTERGRAPH");
     ASSERT_EQ(write_text(text, intergraph_out()), 0) << messages();
+    // Everything the WRITE read it wrote; the account balances.
+    EXPECT_EQ(current_account().unbalanced(), 0) << messages();
+    EXPECT_EQ(current_account().lost(), 0) << messages();
     const std::string stl = library_file().out->str();
     EXPECT_NE(stl.find("IPE300"), std::string::npos);
     EXPECT_NE(stl.find("S3"), std::string::npos) << stl;  // the box without a name

@@ -147,7 +147,8 @@ public:
         text_ += std::string(c) + "\n";
         return *this;
     }
-    Neutral& reals(std::initializer_list<double> v) {
+    Neutral& reals(std::initializer_list<double> v) { return reals(std::span<const double>(v.begin(), v.size())); }
+    Neutral& reals(std::span<const double> v) {
         std::string c;
         int k = 0;
         for (double x : v) {
@@ -187,6 +188,8 @@ public:
         c += flags;
         return card(c);
     }
+    // Material ID of TYPE: its 96 reals R (R[k] is real k + 1) on 20 cards.
+    Neutral& material(int id, int type, std::span<const double> r) { return header(3, id, type, 20).reals(r); }
     Neutral& end() { return header(99, 0, 0, 1); }
     const std::string& text() const { return text_; }
 

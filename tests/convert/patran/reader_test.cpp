@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "services/account.h"
 #include "tests/convert/patran/patran_fixture.h"
 
 namespace brx::patran::test {
@@ -150,12 +151,7 @@ Neutral small_model() {
         r[26] = 2.625e5;
         r[29] = 0.25;
         r[32] = 1.0e5;
-        n.header(3, 1, 1, 20);
-        for (int k = 0; k < 96; k += 5) {
-            std::string c;
-            for (int j = k; j < std::min(96, k + 5); ++j) layout::put_real(c, r[static_cast<std::size_t>(j)]);
-            n.card(c);
-        }
+        n.material(1, 1, r);
     }
     n.header(4, 20, 1, 1, 2, 2, 0, 4).reals({0, 0.01, 2e-5, 3e-5});      // general beam, N4 4
     n.header(4, 30, 1, 1, 4, 4, 0, 2).reals({0, 0.02});                  // shell thickness
@@ -538,9 +534,13 @@ TEST_F(PatranTest, PeerFilesRead) {
         (void)CLOS73(1);
         open_working_file(std::string("P") + std::to_string(&c - cases));
         ReadSettings s;
+        open_account("READ PATRAN");
         EXPECT_EQ(read_file((dir / c.file).string(), s), 0) << messages();
         EXPECT_EQ(records("GNODE").size(), c.nodes);
         EXPECT_EQ(records("GELMNT1").size(), c.elements);
+        // Every item the file gave is carried or left out with its reason.
+        EXPECT_EQ(current_account().unbalanced(), 0);
+        EXPECT_EQ(current_account().carried_count(AccountKind::kNodes), static_cast<long long>(c.nodes));
     }
     EXPECT_TRUE(said("Packet 45 : is not translated"));
     // Their loads, with load case 1 taken as NORMAL and as TEMPERATURE.
@@ -550,16 +550,20 @@ TEST_F(PatranTest, PeerFilesRead) {
     s.analysis = 1;
     s.mapping.entry[1].interpretation = interp::kNormal;
     s.mapping.entry[1].karvo_case = 1;
+    open_account("READ PATRAN");
     ASSERT_EQ(read_file((dir / "test_28_patran.out").string(), s), 0) << messages();
     const auto disp = records("BNDISPL");
     ASSERT_EQ(disp.size(), 16u);
+    EXPECT_EQ(current_account().unbalanced(), 0);
     EXPECT_EQ(disp[0][1], 1.0f);
     (void)CLOS73(1);
     open_working_file("L29");
     s.mapping.entry[1].interpretation = interp::kTemperature;
+    open_account("READ PATRAN");
     ASSERT_EQ(read_file((dir / "test_29_patran.out").string(), s), 0) << messages();
     const auto temps = records("BEISTE");
     ASSERT_EQ(temps.size(), 717u);
+    EXPECT_EQ(current_account().unbalanced(), 0);
     EXPECT_EQ(temps[0].size(), 16u);  // eight node temperatures of a hexahedron
     EXPECT_EQ(temps[0][4], 2.0f);
 }

@@ -42,12 +42,7 @@ Neutral model() {
         r[8] = 1.2e-5;
         r[26] = 2.1e5;
         r[29] = 0.3;
-        n.header(3, 1, 1, 20);
-        for (int k = 0; k < 96; k += 5) {
-            std::string c;
-            for (int j = k; j < std::min(96, k + 5); ++j) layout::put_real(c, r[static_cast<std::size_t>(j)]);
-            n.card(c);
-        }
+        n.material(1, 1, r);
     }
     n.header(4, 20, 1, 1, 2, 2, 0, 5).reals({0, 0.01, 2e-5, 3e-5, 4e-5});
     n.header(4, 21, 1, 1, 2, 2, 0, 4).reals({0, 0.02, 4e-5, 5e-5});

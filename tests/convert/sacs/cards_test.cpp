@@ -129,11 +129,12 @@ TEST(Cards, ValuesMadeTooLargeAreRefusedNamingRecordAndFile) {
         EXPECT_TRUE(has(r.screen, "of record GBEAMG of T1.FEM")) << r.screen;
         EXPECT_FALSE(std::filesystem::exists(dir.file("T1.FEM")));
     }
-    // A current at 9999.999 m: 9999999 mm does not fit the F10.3 field of
-    // the .ROS file; in metres it does.
+    // A current at 1000000 m: 1.0E9 mm does not fit the F10.3 field of the
+    // .ROS file in any form (9999999 mm does, with two decimals); in metres
+    // it does.
     const std::vector<std::string> current = {card({{1, "LOAD"}}), card({{1, "LOADCN"}, {7, "1"}}), card({{1, "CURR"}}),
                                               card({{1, "CURR"}, {9, "    0.00"}, {17, "   1.000"}, {25, "   90.00"}}),
-                                              card({{1, "CURR"}, {9, "9999.999"}, {17, "   1.000"}})};
+                                              card({{1, "CURR"}, {9, "  1.0E+6"}, {17, "   1.000"}})};
     {
         brx::test::TempDir dir(true);
         const Outcome r = convert(dir, small_model(current));
@@ -145,7 +146,7 @@ TEST(Cards, ValuesMadeTooLargeAreRefusedNamingRecordAndFile) {
     brx::test::TempDir dir(true);
     const Outcome r = convert(dir, small_model(current), 2, 2);
     ASSERT_EQ(r.status, kConversionDone) << r.screen;
-    EXPECT_TRUE(has(brx::test::read_file(dir.file("m.ROS")), "  9999.999")) << brx::test::read_file(dir.file("m.ROS"));
+    EXPECT_TRUE(has(brx::test::read_file(dir.file("m.ROS")), "1000000.00")) << brx::test::read_file(dir.file("m.ROS"));
 }
 
 // A LOADCN card without a name opens a load case of its own: its loads are

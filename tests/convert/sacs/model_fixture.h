@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "convert/sacs/sacs.h"
+#include "tests/cmdinput/session.h"
 #include "tests/support/test_support.h"
 
 namespace brx::sacs::test {
@@ -47,6 +49,25 @@ inline std::vector<std::string> small_model(const std::vector<std::string>& card
     m.insert(m.end(), cards.begin(), cards.end());
     m.push_back("END");
     return m;
+}
+
+// One conversion of MODEL, written into DIR as m.INP (SACS) or m.S3D
+// (StruCAD) by RQ's dialect, with RQ's other settings; its status and what
+// it said on the screen.
+struct Conversion {
+    int status = -99;
+    std::string screen;
+};
+inline Conversion convert_model_in(const brx::test::TempDir& dir, const std::vector<std::string>& model,
+                                   ConvertRequest rq) {
+    brx::test::write_file(dir.file(rq.dialect == Dialect::kSacs ? "m.INP" : "m.S3D"), lines(model));
+    brx::test::CommandSession s("");
+    rq.model = "m";
+    if (rq.program_name.empty()) rq.program_name = "BRENDAX";
+    Conversion r;
+    r.status = convert_model(rq);
+    r.screen = s.screen();
+    return r;
 }
 
 struct Record {

@@ -78,27 +78,17 @@ std::vector<std::string> metric_model() {
     };
 }
 
-struct Outcome {
-    int status = -99;
-    std::string screen;
-};
+using Outcome = test::Conversion;
 
 // One conversion of MODEL (name m) in DIR, with the given output units.
 Outcome convert(const brx::test::TempDir& dir, const std::vector<std::string>& model, int length = 1, int force = 1,
                 Dialect d = Dialect::kSacs, int work = kWorkSize) {
-    brx::test::write_file(dir.file(d == Dialect::kSacs ? "m.INP" : "m.S3D"), test::lines(model));
-    brx::test::CommandSession s("");
     ConvertRequest rq;
     rq.dialect = d;
-    rq.model = "m";
     rq.length_choice = length;
     rq.force_choice = force;
-    rq.program_name = "BRENDAX";
     rq.work_size = work;
-    Outcome r;
-    r.status = convert_model(rq);
-    r.screen = s.screen();
-    return r;
+    return test::convert_model_in(dir, model, rq);
 }
 
 TEST(Convert, MetricModelGivesTheRecordsWorkedOutFromTheCards) {

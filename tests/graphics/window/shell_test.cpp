@@ -12,6 +12,7 @@
 #include "graphics/window/internal/shell_state.h"
 #include "graphics/window/internal/state.h"
 #include "graphics/window/window.h"
+#include "tests/base/env_guard.h"
 #include "tests/support/test_support.h"
 
 namespace brx::graphics {
@@ -251,6 +252,57 @@ TEST_F(ShellTest, BatchRunOpensNoWindow) {
     ::testing::internal::CaptureStderr();
     shell_msgbox(101, "Careful   ");
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Warning: Careful\n");
+}
+
+// A display that refuses the run's first connection (a server not yet
+// taking connections, or resetting as its last client left) and takes the
+// graphic dialogue's: the shell's windows come with the graphics window, and
+// the message window shows the lines written while it waited.
+TEST_F(ShellTest, WindowsComeWithTheFirstOpenThatSucceeds) {
+    struct Case {
+        const char* what;
+        bool second_open_succeeds;
+    };
+    for (const Case c : {Case{"the dialogue's open succeeds", true}, Case{"it fails as well", false}}) {
+        SCOPED_TRACE(c.what);
+        graphics_window_reset();
+        const brx::test::EnvVar no_x("DISPLAY", nullptr), no_wayland("WAYLAND_DISPLAY", nullptr);
+        EXPECT_EQ(shell_start("BRENDAX", "1.4", false), 0);
+        EXPECT_EQ(window_backend(), nullptr);
+        EXPECT_EQ(shell_message_window(), nullptr);
+        // The lines wait for the window, none is lost.
+        int flag = -1;
+        EXPECT_EQ(shell_has_msgwin(flag), 1);
+        EXPECT_EQ(shell_msgwin_put("... PLEASE WAIT"), 1);
+        EXPECT_EQ(shell_msgwin_put("NEW JOURNAL FILE OPENED\n"), 1);
+        if (c.second_open_succeeds) use_offscreen_backend("", dir_.path().string());
+        std::array<int, 5> out{};
+        int status = -1;
+        traw_win_open(0, 0, out, status);
+        ASSERT_EQ(status, c.second_open_succeeds ? 0 : 1);
+        if (!c.second_open_succeeds) {
+            // No window system: the run goes on as one without a display.
+            EXPECT_EQ(shell_has_msgwin(flag), 0);
+            EXPECT_EQ(shell_msgwin_put("nowhere"), 0);
+            EXPECT_EQ(shell_window_handles().hwnd, 0);
+            continue;
+        }
+        const TextWindow* message = shell_message_window();
+        ASSERT_NE(message, nullptr);
+        ASSERT_NE(shell_print_window(), nullptr);
+        EXPECT_EQ(message->title, "BRENDAX  1.4    Message");
+        EXPECT_NE(shell_window_handles().hwnd, 0);
+        const OffscreenTextWindow* shown = offscreen_text_window(message->number);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_TRUE(shown->shown);
+        EXPECT_EQ(witextw_text(*message), "... PLEASE WAIT\nNEW JOURNAL FILE OPENED\n");
+        EXPECT_EQ(shown->contents, witextw_text(*message));
+        // A later open (the window driver's) changes nothing.
+        traw_win_open(0, 0, out, status);
+        EXPECT_EQ(shell_message_window(), message);
+        EXPECT_EQ(shell_msgwin_put("next"), 1);
+        EXPECT_EQ(witextw_text(*message), "... PLEASE WAIT\nNEW JOURNAL FILE OPENED\nnext\n");
+    }
 }
 
 TEST_F(ShellTest, ClosedMessageWindowComesBackAtItsPlace) {

@@ -1,0 +1,374 @@
+// The account of READ ANSYS and WRITE ANSYS through the program binary in
+// batch: what a file holds is carried, or counted as left out and the run
+// failed; a reader that cannot read on fails and writes nothing. Each case
+// is a small file of its own.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "convert/ansys/internal/state.h"
+#include "tests/support/kif_records.h"
+#include "tests/support/test_support.h"
+
+namespace brx::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path repository() { return data_dir().parent_path().parent_path(); }
+
+bool has(const std::string& hay, const std::string& needle) { return hay.find(needle) != std::string::npos; }
+
+// An entry line of an account: its name in 42 columns, then read, carried
+// and left out in 10 columns each.
+std::string entry(std::string name, const std::string& read, long long carried, long long left) {
+    name.resize(42, ' ');
+    const auto col = [](const std::string& v) { return std::string(10 - v.size(), ' ') + v; };
+    return name + col(read) + col(std::to_string(carried)) + col(std::to_string(left));
+}
+std::string entry(const std::string& name, long long read, long long carried, long long left) {
+    return entry(name, std::to_string(read), carried, left);
+}
+
+std::size_t count(const std::string& hay, const std::string& needle) {
+    std::size_t n = 0;
+    for (std::size_t at = hay.find(needle); at != std::string::npos; at = hay.find(needle, at + 1)) ++n;
+    return n;
+}
+
+// READ ANSYS of NAME.cdb in DIR (no loadstep files, superelement type 1),
+// then WRITE KIF-FORMATTED out.
+RunResult read_ansys(const TempDir& dir, const std::string& name) {
+    return batch_run(dir, " READ ANSYS ' ' " + name + " 0 1\n WRITE KIF-FORMATTED ' ' out ALL\n");
+}
+
+RunResult read_text(const TempDir& dir, const std::string& text) {
+    write_file(dir.file("model.cdb"), text);
+    return read_ansys(dir, "model");
+}
+
+std::vector<ReadRec> records(const TempDir& dir, const std::string& name) {
+    return records_named(read_kif(dir.file("out.KIF")), name);
+}
+
+// The portal frame of the examples: three beams, node 5 orienting them,
+// the feet fixed, two forces.
+std::string frame() { return read_file((repository() / "examples" / "frame.cdb").string()); }
+
+// An element row whose first field does not read is a bad row: the READ
+// fails, names the line and writes nothing; it never ends the block as if
+// the block were whole.
+TEST(AnsysAccount, ElementRowWhoseFirstFieldDoesNotReadFailsTheRead) {
+    std::string text = frame();
+    const std::string row2 = "       1       1       0       1       0       0       0       0       3       0       2";
+    const std::size_t at = text.find(row2);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 8, "      X1");
+    TempDir dir;
+    const RunResult r = read_text(dir, text);
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_TRUE(has(r.out, "ERROR in internal file READ")) << r.out;
+    EXPECT_TRUE(has(r.out, "Stopped early: line 21 does not read: X1")) << r.out;
+    EXPECT_TRUE(has(r.out, "READ ANSYS stopped early: the conversion failed.")) << r.out;
+    EXPECT_TRUE(has(r.out, "conversion completed with error status")) << r.out;
+    EXPECT_FALSE(has(r.out, "conversion successfully completed")) << r.out;
+    EXPECT_TRUE(has(r.out, "ONE CONVERSION DID NOT CARRY ALL IT READ: SEE THE ACCOUNT AT ITS END.")) << r.out;
+    EXPECT_FALSE(fs::exists(dir.file("out.KIF")));
+    // Two such READs: the run's last message counts them.
+    const RunResult twice = batch_run(dir, " READ ANSYS ' ' model 0 1\n READ ANSYS ' ' model 0 1\n");
+    EXPECT_EQ(twice.exit_code, 1) << twice.out;
+    EXPECT_TRUE(has(twice.out, "2 CONVERSIONS DID NOT CARRY ALL THEY READ: SEE THE ACCOUNTS AT THEIR END.")) << twice.out;
+
+    // The whole frame reads as README's example of an account shows it.
+    TempDir whole;
+    const RunResult w = read_text(whole, frame());
+    ASSERT_EQ(w.exit_code, 0) << w.out;
+    EXPECT_EQ(records(whole, "GELMNT1").size(), 3u);
+    const std::string readme = read_file((repository() / "README.md").string());
+    for (const std::string& line : {entry("  nodes", 5, 4, 1), entry("  elements, ANSYS type 188", 3, 3, 0),
+                                    entry("  loads, D", 12, 12, 0), entry("  loads, F", 2, 2, 0),
+                                    std::string("1 left out (harmless): beam orientation node only (carried as the"),
+                                    std::string("What READ ANSYS left out is harmless (README lists it).")}) {
+        EXPECT_TRUE(has(w.out, line)) << line << w.out;
+        EXPECT_TRUE(has(readme, line)) << line;
+    }
+}
+
+// Nodes and MASS21 point masses (by E commands, as vm52.dat gives them)
+// are a model: one BNMASS each.
+TEST(AnsysAccount, NodesAndPointMassesAreAModel) {
+    TempDir dir;
+    const RunResult r = read_text(dir,
+                                  "/PREP7\nET,1,MASS21\nR,1,10,20,30\nTYPE,1\nREAL,1\n"
+                                  "N,1,0,0,0\nN,2,1,0,0\nE,1\nE,2\nFINISH\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_FALSE(has(r.out, "No element was found")) << r.out;
+    EXPECT_TRUE(has(r.out, entry("  elements, ANSYS type 21", 2, 2, 0))) << r.out;
+    const auto masses = records(dir, "BNMASS");
+    ASSERT_EQ(masses.size(), 2u);
+    for (std::size_t k = 0; k < 2; ++k) {
+        ASSERT_GE(masses[k].v.size(), 5u);
+        EXPECT_EQ(masses[k].v[0], double(k + 1));  // internal node number
+        EXPECT_EQ(masses[k].v[1], 6.0);
+        EXPECT_EQ(masses[k].v[2], 10.0);
+        EXPECT_EQ(masses[k].v[4], 30.0);
+    }
+    EXPECT_EQ(records(dir, "GNODE").size(), 2u);
+}
+
+// Only *IF ... THEN opens a block. A *IF that jumps, and *GO, cannot be
+// followed: the READ fails naming the line, and writes nothing. The
+// commands of a block passed over are counted as left out (the run fails
+// when any of them is not harmless); blocks nest.
+TEST(AnsysAccount, JumpsFailTheReadAndBlocksAreCounted) {
+    const std::string model = frame().substr(0, frame().find("D,1,UX,0"));
+    struct Jump {
+        const char* line;
+        int number;  // its line in the file
+    };
+    const int first = static_cast<int>(std::count(model.begin(), model.end(), '\n')) + 1;
+    for (const Jump& j : {Jump{"*IF,A,EQ,1,:SKIP", first}, Jump{"*if,a,gt,0,and,b,lt,1,:skip", first},
+                          Jump{"*GO,:SKIP", first}, Jump{"*IF,A,EQ,1,STOP", first}}) {
+        TempDir dir;
+        const RunResult r = read_text(dir, model + j.line + "\nD,1,UX,0\nF,2,FX,100\n:SKIP\nFINISH\n");
+        EXPECT_EQ(r.exit_code, 1) << j.line << r.out;
+        EXPECT_TRUE(has(r.out, "Line " + std::to_string(j.number) + " jumps")) << j.line << r.out;
+        EXPECT_TRUE(has(r.out, "Stopped early: line " + std::to_string(j.number) + ": a jump")) << j.line << r.out;
+        EXPECT_FALSE(fs::exists(dir.file("out.KIF"))) << j.line;
+    }
+    // A block of a control and of a constraint: the constraint is lost, the
+    // model is written; the F after the nested blocks is read.
+    TempDir dir;
+    const RunResult r = read_text(dir, model +
+                                           "*IF,A,EQ,1,THEN\nNUMOFF,NODE,8\n*DO,I,1,3\nD,4,UX,0\n*ENDDO\nD,1,UX,0\n"
+                                           "*ELSE\nD,1,UY,0\n*ENDIF\nF,2,FX,100\nFINISH\n");
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_TRUE(has(r.out, "2 left out: D: inside a *IF block, whose condition this reader does")) << r.out;
+    EXPECT_TRUE(has(r.out, "1 left out: D: inside a *DO loop, which this reader does not run")) << r.out;
+    EXPECT_TRUE(has(r.out, "1 left out (harmless): solution, output and numbering controls")) << r.out;
+    EXPECT_TRUE(has(r.out, "READ ANSYS did not carry all it read: 3 items left out are not harmless.")) << r.out;
+    EXPECT_EQ(records(dir, "BNLOAD").size(), 1u);
+    EXPECT_TRUE(records(dir, "BNBCD").empty());
+}
+
+// D and F on node ranges, D with further labels, and imaginary parts: all
+// carried; a value that does not read refuses the READ.
+TEST(AnsysAccount, RangesLabelsAndImaginaryPartsOfLoadsAreCarried) {
+    const std::string model = frame().substr(0, frame().find("D,1,UX,0"));
+    TempDir dir;
+    const RunResult r = read_text(dir, model + "D,1,UX,0,,4,1,UY\nF,3,FX,1,2\nF,2,FY,3,,4,1\nFINISH\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_FALSE(has(r.out, "This is not handled.")) << r.out;
+    EXPECT_TRUE(has(r.out, entry("  loads, D", 8, 8, 0))) << r.out;
+    EXPECT_TRUE(has(r.out, entry("  loads, F", 4, 4, 0))) << r.out;
+    // Nodes 1 to 4 fixed in UX and UY (internal numbers 1 to 4).
+    const auto bcd = records(dir, "BNBCD");
+    ASSERT_EQ(bcd.size(), 4u);
+    for (const ReadRec& b : bcd) {
+        ASSERT_EQ(b.v.size(), 8u);
+        EXPECT_EQ(b.v[2], 1.0);
+        EXPECT_EQ(b.v[3], 1.0);
+        EXPECT_EQ(b.v[4], 0.0);
+    }
+    // FY 3 on nodes 2 to 4; FX 1 + 2i on node 3: a complex record.
+    const auto loads = records(dir, "BNLOAD");
+    ASSERT_EQ(loads.size(), 3u);
+    int complex = 0;
+    for (const ReadRec& l : loads) {
+        ASSERT_GE(l.v.size(), 12u);
+        EXPECT_EQ(l.v[7], 3.0);  // FY
+        if (l.v[2] == 1.0) {
+            ++complex;
+            ASSERT_EQ(l.v.size(), 18u);
+            EXPECT_EQ(l.v[4], 3.0);   // node 3
+            EXPECT_EQ(l.v[6], 1.0);   // FX, real part
+            EXPECT_EQ(l.v[12], 2.0);  // FX, imaginary part
+        }
+    }
+    EXPECT_EQ(complex, 1);
+
+    // The complex load round-trips: WRITE ANSYS writes both parts and READ
+    // ANSYS reads them back.
+    const RunResult w = batch_run(dir, " READ KIF-FORMATTED ' ' out ALL\n WRITE ANSYS ' ' back 1 1\n");
+    ASSERT_EQ(w.exit_code, 0) << w.out;
+    const std::string inp = read_file(dir.file("back.inp"));
+    EXPECT_TRUE(has(inp, ",FX, 1.000000000E+00, 2.000000000E+00")) << inp;
+    // The main file and the F lines of load case 1.
+    std::string text = read_file(dir.file("back.cdb"));
+    text.insert(text.rfind("/go"), inp.substr(inp.find("f,"), inp.find("lswrite") - inp.find("f,")));
+    write_file(dir.file("again.cdb"), text);
+    const RunResult again = batch_run(dir, " READ ANSYS ' ' again 0 1\n WRITE KIF-FORMATTED ' ' out ALL\n");
+    ASSERT_EQ(again.exit_code, 0) << again.out;
+    int back = 0;
+    for (const ReadRec& l : records(dir, "BNLOAD"))
+        if (l.v.size() == 18u && l.v[2] == 1.0 && l.v[6] == 1.0 && l.v[12] == 2.0) ++back;
+    EXPECT_EQ(back, 1);
+
+    for (const char* bad : {"F,2,FX,1.0.0\n", "F,2,FX,1,2i\n", "MP,EX,1,2.1EE11\n", "D,1,UX,zero\n"}) {
+        TempDir d;
+        const RunResult b = read_text(d, model + bad + "FINISH\n");
+        EXPECT_EQ(b.exit_code, 1) << bad << b.out;
+        EXPECT_TRUE(has(b.out, "of the command is no number")) << bad << b.out;
+        EXPECT_FALSE(fs::exists(d.file("out.KIF"))) << bad;
+    }
+}
+
+// Two element rows of one number: the later one is the element, as for
+// nodes, with a message; one element is read and written back.
+TEST(AnsysAccount, ElementGivenAgainIsDefinedByItsLaterRow) {
+    std::string text = frame();
+    const std::string row2 = "       1       1       0       1       0       0       0       0       3       0       2";
+    const std::size_t at = text.find(row2);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, row2.size(), "       1       1       0       1       0       0       0       0       3       0       1");
+    TempDir dir;
+    const RunResult r = read_text(dir, text);
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_TRUE(has(r.out, "Element        1 is given again: its later row is used")) << r.out;
+    EXPECT_TRUE(has(r.out, "1 left out (harmless): given again: the later one is used")) << r.out;
+    const auto elements = records(dir, "GELMNT1");
+    ASSERT_EQ(elements.size(), 2u);
+    EXPECT_EQ(elements[0].v[0], 1.0);
+    EXPECT_EQ(elements[1].v[0], 3.0);
+    // Element 1 runs from node 2 to node 3, as the later row says.
+    EXPECT_EQ(elements[0].v[4], 2.0);
+    EXPECT_EQ(elements[0].v[5], 3.0);
+    const RunResult w = batch_run(dir, " READ KIF-FORMATTED ' ' out ALL\n WRITE ANSYS ' ' back 1 1\n");
+    ASSERT_EQ(w.exit_code, 0) << w.out;
+    const std::string main = read_file(dir.file("back.cdb"));
+    EXPECT_EQ(count(main, "\n      1      1      0      1      1"), 0u);
+    EXPECT_TRUE(has(w.out, "Packet   2 : number of elements             written        2")) << w.out;
+}
+
+// Sets whose names begin alike stay apart through READ and WRITE ANSYS;
+// two sets of one name are written under two names, and the WRITE says so.
+TEST(AnsysAccount, SetNamesStayDistinct) {
+    std::string text = frame();
+    text.insert(text.find("FINISH"),
+                "CMBLOCK,KEELTOWER1,NODE,        1\n(8i10)\n         1\n"
+                "CMBLOCK,KEELTOWER2,NODE,        1\n(8i10)\n         2\n"
+                "CMBLOCK,KEELTOWER2,ELEM,        1\n(8i10)\n         3\n");
+    TempDir dir;
+    const RunResult r = read_text(dir, text);
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_TRUE(has(r.out, entry("  sets", 3, 3, 0))) << r.out;
+    const RunResult w = batch_run(dir, " READ KIF-FORMATTED ' ' out ALL\n WRITE ANSYS ' ' back 1 1\n");
+    ASSERT_EQ(w.exit_code, 0) << w.out;
+    const std::string main = read_file(dir.file("back.cdb"));
+    EXPECT_EQ(count(main, "cmblock,KEELTOWER1,node,"), 1u) << main;
+    EXPECT_EQ(count(main, "cmblock,KEELTOWER2,node,"), 1u) << main;
+    EXPECT_EQ(count(main, "cmblock,KEELTOWER2_2,elem,"), 1u) << main;
+    EXPECT_TRUE(has(w.out, "Set KEELTOWER2 (elements):")) << w.out;
+    EXPECT_TRUE(has(w.out, "written as ANSYS component KEELTOWER2_2, as its name")) << w.out;
+    EXPECT_TRUE(has(w.out, "is taken by another set.")) << w.out;
+}
+
+// WRITE ANSYS of elements it cannot translate, and of a beam without its
+// geometry: the files are written, the account names them, the run fails.
+TEST(AnsysAccount, ElementsWriteAnsysLeavesOutFailTheRun) {
+    TempDir dir;
+    std::vector<KifRec> m = {{"IDENT", {1, 1, 0, 0}}};
+    for (int k = 1; k <= 9; ++k) m.push_back({"GNODE", {float(k), float(k), 6, 0}});
+    for (int k = 1; k <= 9; ++k) m.push_back({"GCOORD", {float(k), float((k - 1) % 3), float((k - 1) / 3), 0}});
+    // A 9-node shell (SHELL-9NODES) and a beam of nodes 1 and 2 whose
+    // geometry reference is 0.
+    m.push_back({"GELMNT1", {1, 1, 61, 0, 1, 3, 9, 7, 2, 6, 8, 4, 5}});
+    m.push_back({"GELMNT1", {2, 2, 15, 0, 1, 2}});
+    m.push_back({"GELREF1", {2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}});
+    write_kif(dir.file("model.KIF"), m);
+    const RunResult r = batch_run(dir, " READ KIF-FORMATTED ' ' model ALL\n WRITE ANSYS ' ' back 1 1\n");
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_TRUE(has(r.out, "Account of WRITE ANSYS:")) << r.out;
+    EXPECT_TRUE(has(r.out, entry("  elements, element type 61 (SHELL-9NODES)", 1, 0, 1))) << r.out;
+    EXPECT_TRUE(has(r.out, "      1 left out: not translated")) << r.out;
+    EXPECT_TRUE(has(r.out, "  properties, element type 15 (BEAM-2NODES)\n     " + entry(std::string(), "-", 0, 1)))
+        << r.out;
+    EXPECT_TRUE(has(r.out, "written without real constants, no geometry reference")) << r.out;
+    EXPECT_TRUE(has(r.out, "WRITE ANSYS did not carry all it read: 2 items left out are not harmless.")) << r.out;
+    EXPECT_TRUE(has(r.out, "ONE CONVERSION DID NOT CARRY ALL IT READ")) << r.out;
+    EXPECT_TRUE(fs::exists(dir.file("back.cdb")));
+}
+
+// The messages of WRITE ANSYS that the account prints with: a constrained
+// node in a frame of its own (BNDOF), more than 99 load cases, and node
+// forces and displacements counted by node.
+TEST(AnsysAccount, WriteAnsysMessagesAndCountsByNode) {
+    TempDir dir;
+    std::vector<KifRec> m = {{"IDENT", {1, 1, 0, 0}}};
+    for (int k = 1; k <= 2; ++k) m.push_back({"GNODE", {float(k), float(k), 6, 0}});
+    for (int k = 1; k <= 2; ++k) m.push_back({"GCOORD", {float(k), float(k), 0, 0}});
+    m.push_back({"GELMNT1", {1, 1, 10, 0, 1, 2}});
+    m.push_back({"BNBCD", {1, 6, 1, 1, 1, 0, 0, 0}});
+    m.push_back({"BNDOF", {1, 3, 3, 0}});
+    m.push_back({"BNLOAD", {100, 0, 0, 0, 2, 6, 1, 2, 0, 0, 0, 0}});
+    write_kif(dir.file("model.KIF"), m);
+    const RunResult r = batch_run(dir, " READ KIF-FORMATTED ' ' model ALL\n WRITE ANSYS ' ' back 1 1\n");
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_EQ(count(r.out, "Node with internal number        1 has reference"), 100u) << r.out;
+    EXPECT_TRUE(has(r.out, "to card of type BNDOF      Currently not handled!!")) << r.out;
+    EXPECT_TRUE(has(r.out, "Number of loadcases     100 exceeds max allowed      99")) << r.out;
+    EXPECT_TRUE(has(r.out, "in a nodal frame (BNDOF), written in global directions")) << r.out;
+    // One node with forces (two lines), one with displacements (three), in
+    // one of the 100 load cases and in all of them.
+    EXPECT_TRUE(has(r.out, "Packet   7 : number of node forces          written        1")) << r.out;
+    EXPECT_TRUE(has(r.out, "Packet   8 : number of node displacements   written      100")) << r.out;
+}
+
+// Memory that runs out while a file is read: ANAMSG's report, the account
+// says where the READ stopped, nothing is written, the run fails; no stop
+// through the program's last handler. The limit is found by trying: the
+// header asks room for two million nodes at once.
+TEST(AnsysAccount, AllocationFailureIsReportedAndFailsTheRead) {
+    if (kSanitizerBuild) GTEST_SKIP() << "an address space limit and the sanitizers do not go together";
+    if (!fs::exists("/usr/bin/prlimit")) GTEST_SKIP() << "prlimit is not installed";
+    TempDir dir;
+    write_file(dir.file("big.cdb"), "/PREP7\nET,1,188\nNBLOCK,6,SOLID,2000000,2000000\n(3i9,6e21.13e3)\n"
+                                    "        1        0        0 1.0\nN,R5.3,LOC,-1,\nFINISH\n");
+    write_file(dir.file("cmds.JNL"), " READ ANSYS ' ' big 0 1\n");
+    bool reported = false;
+    for (const int mb : {400, 300, 250, 200, 170, 150, 130, 110}) {
+        const RunResult r =
+            run_brendax({"/NAME=session", "/FORCED-EXIT", "/COMMAND=cmds"}, dir.path(), {},
+                        through({"/usr/bin/prlimit", "--as=" + std::to_string(static_cast<long long>(mb) << 20)}));
+        EXPECT_FALSE(has(r.out, "SYSTEM ERROR")) << mb << r.out;
+        if (!has(r.out, "MEMORY ALLOCATION OF ARRAY MODEL STORE")) continue;
+        reported = true;
+        EXPECT_EQ(r.exit_code, 1) << r.out;
+        EXPECT_TRUE(has(r.out, "MEMORY ALLOCATION STATUS RETURNED FROM ROUTINE ANPARS")) << r.out;
+        EXPECT_TRUE(has(r.out, "Stopped early: the memory ran out in ANPARS")) << r.out;
+        EXPECT_TRUE(has(r.out, "Nothing of the file is written to the working file.")) << r.out;
+        break;
+    }
+    EXPECT_TRUE(reported);
+}
+
+// README lists every item the ANSYS converter leaves out as harmless.
+TEST(AnsysAccount, ReadmeListsWhatIsHarmless) {
+    std::string readme;
+    for (char c : read_file((repository() / "README.md").string())) {
+        if (c == '\n') c = ' ';
+        if (c == ' ' && !readme.empty() && readme.back() == ' ') continue;
+        readme += c;
+    }
+    const std::string part = readme.substr(readme.find("- ANSYS, harmless"));
+    // W as a word of its own (not inside a longer word).
+    const auto word = [&](std::string_view w) {
+        const auto letter = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
+        for (std::size_t at = part.find(w); at != std::string::npos; at = part.find(w, at + 1))
+            if ((at == 0 || !letter(part[at - 1])) && (at + w.size() == part.size() || !letter(part[at + w.size()])))
+                return true;
+        return false;
+    };
+    for (const std::string_view w : ansys::nonstructural_labels()) EXPECT_TRUE(word(w)) << w;
+    for (const std::string_view w : ansys::harmless_commands()) EXPECT_TRUE(word(w)) << w;
+    for (const char* reason : {"nodes used by no element, load or set", "nodes that only orient a beam",
+                               "given again (the later one is used)", "loads of zero", "heat, fluids, fields",
+                               "loads at begin level or in a postprocessor"})
+        EXPECT_TRUE(has(part, reason)) << reason;
+}
+
+}  // namespace
+}  // namespace brx::test
