@@ -4,7 +4,10 @@
 #include "app/internal/changes.h"
 
 #include "base/message.h"
+#include "base/runenv.h"
+#include "cmdinput/cmdinput.h"
 #include "datastore/datastore.h"
+#include "platform/recio.h"
 #include "platform/shell.h"
 #include "resultdata/resfile.h"
 
@@ -54,11 +57,37 @@ namespace {
     return opened;
 }
 
+// What failed first, as the data store saw it (nothing when it is not known).
+void tell_failure(const FileChangesFailure& failure) {
+    if (failure.what.empty()) return;
+    MSGPUT(failure.what);
+    if (!failure.file.empty()) MSGATX(1, failure.file);
+}
+
+// The command's lines in the journal, and the log, on the disk ahead of its
+// commit. False when the journal could not take them (reported): the
+// command is not to stand then.
+[[nodiscard]] bool journal_ahead() {
+    const bool journaled = journal_command_ahead();
+    // The log's lines go with them; a log that fails says so itself.
+    static_cast<void>(recio::sync(standard_output_unit()));
+    return journaled;
+}
+
+// The command did not stand: its lines in the journal (written ahead, or
+// still held) become comments.
+void journal_not_done() {
+    journal_command_taken_back();
+    PUTLOG();
+    journal_command_end(false);
+}
+
 }  // namespace
 
 CommandMark begin_command(const CommandLoopState& s) {
     CommandMark mark;
     if (s.mode == 1) mark.working_file = md_file_name(1);
+    if (s.mode == 0 && md_file_open(1)) mark.scratch_writes = dhs_file_write_generation(1);
     mark.data_read = s.data_read;
     mark.interrupts = interrupt_count();
     begin_file_changes();
@@ -70,7 +99,20 @@ void end_command(CommandLoopState& s, const CommandMark& mark) {
     // A command that refused its input has said so; its writes go back
     // without a word more when they can.
     const bool refused = !stopped && !file_changes_failed() && file_changes_refused();
-    if (!stopped && !refused && !file_changes_failed() && commit_file_changes()) return;
+    if (!stopped && !refused && !file_changes_failed()) {
+        // The command's lines reach the journal (and the log) on the disk
+        // before its changes stand: no change stands without its command
+        // in the journal. Where nothing is to stand, the loop journals it.
+        if (!file_changes_pending()) {
+            if (commit_file_changes()) return;
+        } else if (journal_ahead() && commit_file_changes()) {
+            return;
+        }
+    }
+    // A command whose changes do not stand is journaled as comments, as an
+    // aborted one: a replay of the journal does what the session did. A
+    // refusal, which leaves the file as it was, stands as it was given.
+    if (!refused) journal_not_done();
     // The same permanent working file as at the start: it goes back as it
     // was. Other files the command wrote are put back where they are closed.
     const bool same = !mark.working_file.empty() && s.mode == 1 && md_file_name(1) == mark.working_file;
@@ -78,17 +120,30 @@ void end_command(CommandLoopState& s, const CommandMark& mark) {
         static_cast<void>(roll_back_file_changes());  // files still open keep what they hold
         return;
     }
+    const FileChangesFailure failure = file_changes_failure();
     if (!same) {
         // Another working file than at the start: the one the command opened
         // is closed and put back with the other files the command closed;
         // files still open keep what they hold. The run is marked either way.
+        // A scratch working file that the command wrote and did not set back
+        // itself (a READ that failed sets its superelements back).
+        const bool scratch_written = s.mode == 0 && mark.scratch_writes >= 0 && md_file_open(1) &&
+                                     dhs_file_write_generation(1) != mark.scratch_writes && !file_changes_refused();
         const std::string opened = close_opened(s, mark);
         const bool restored = roll_back_file_changes() >= 0;
         MSGPUT(stopped ? "THE COMMAND WAS STOPPED;" : "THE COMMAND COULD NOT WRITE ITS FILES;");
+        tell_failure(failure);
         if (!opened.empty()) {
             MSGPUT(restored ? "THE WORKING FILE IT OPENED IS CLOSED AS IT WAS:" : "THE WORKING FILE IT OPENED IS CLOSED:");
             MSGATX(1, opened);
             if (!restored) MSGPUT("ITS NEXT OPEN PUTS IT BACK AS IT WAS BEFORE THE COMMAND.");
+        } else if (scratch_written) {
+            // A scratch working file has no side file: what the command wrote
+            // into it stays, and what it holds is no model to go on with.
+            MSGPUT("THE SCRATCH WORKING FILE CANNOT BE PUT BACK: IT HOLDS PART OF WHAT THE");
+            MSGPUT("COMMAND WROTE, SO ITS DATA ARE TAKEN AS NOT READ. READ THE MODEL AGAIN (A");
+            MSGPUT("WORKING FILE MADE BY 'OPEN KIN <prefix> <filename> NEW' IS PUT BACK).");
+            s.data_read = 0;
         } else {
             MSGPUT(restored ? "WHAT IT WROTE IS PUT BACK AS IT WAS BEFORE THE COMMAND."
                             : "WHAT IT WROTE IS NOT ALL PUT BACK; THE NEXT OPEN OF EACH FILE DOES IT.");
@@ -106,6 +161,7 @@ void end_command(CommandLoopState& s, const CommandMark& mark) {
             return;
         }
         MSGPUT(stopped ? "THE COMMAND WAS STOPPED;" : "THE COMMAND COULD NOT WRITE THE WORKING FILE;");
+        tell_failure(failure);
         MSGPUT("THE WORKING FILE IS LEFT AS IT WAS BEFORE THE COMMAND:");
         MSGATX(1, mark.working_file);
         MSGUSE(stopped ? 1 : 2);
@@ -114,6 +170,7 @@ void end_command(CommandLoopState& s, const CommandMark& mark) {
         s.mode = 0;
         MSGPUT("THE WORKING FILE COULD NOT BE PUT BACK AS IT WAS BEFORE THE COMMAND:");
         MSGATX(1, mark.working_file);
+        tell_failure(failure);
         MSGPUT("IT IS CLOSED; ITS NEXT OPEN PUTS IT BACK.");
         MSGUSE(2);
     }

@@ -1,11 +1,20 @@
 // File system initialisation: the libraries under the command loop started
 // in their order, the program identity handed to the converters, and the
 // commands of the command libraries registered in the command table.
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "app/internal/hooks.h"
 #include "app/internal/startup.h"
 #include "base/cmdline.h"
+#include "base/files.h"
 #include "base/message.h"
 #include "base/registry.h"
 #include "base/runenv.h"
@@ -34,14 +43,48 @@ bool command_mode() {
     return istat == 0 && value.trimmed() == "COMMAND";
 }
 
+// Why the file system could not start, when its scratch folder is the
+// cause: the folder (TMPDIR, else /tmp) and what it lacks, said before the
+// stop. NEEDED: about what its scratch files take at the start, in bytes;
+// ERR: the system error the data store met (0 when none).
+void tell_scratch_folder_fault(std::int64_t needed, int err) {
+    const std::string folder = std::filesystem::path(scratch_prefix()).parent_path().string();
+    const std::string reason = err != 0 ? " (" + StrUpperCopy(std::strerror(err)).value_or("") + ")" : "";
+    struct stat st {};
+    struct statvfs fs {};
+    const std::int64_t free = ::statvfs(folder.c_str(), &fs) == 0
+                                  ? static_cast<std::int64_t>(fs.f_bavail) * static_cast<std::int64_t>(fs.f_frsize)
+                                  : -1;
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        MSGPUT("THE SCRATCH FOLDER (TMPDIR) IS NOT THERE, OR IS NO FOLDER:");
+        MSGATX(1, folder);
+    } else if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+        MSGPUT("THE SCRATCH FOLDER (TMPDIR) MAY NOT BE WRITTEN (" + StrUpperCopy(std::strerror(errno)).value_or("") +
+               "):");
+        MSGATX(1, folder);
+    } else if (err == ENOSPC || err == EDQUOT || err == EFBIG || (free >= 0 && free < needed)) {
+        MSGPUT("THE SCRATCH FOLDER (TMPDIR) HAS NOT ROOM ENOUGH FOR THE SCRATCH FILES:");
+        MSGATX(1, folder);
+        if (!reason.empty()) MSGPUT(reason.substr(1) + ".");
+        MSGPUT("THE PROGRAM NEEDS ABOUT " + std::to_string((needed + 1023) / 1024) + " KB THERE TO START" +
+               (free >= 0 ? "; " + std::to_string(free / 1024) + " KB ARE FREE." : std::string(".")));
+    } else {
+        MSGPUT("THE SCRATCH FILES COULD NOT BE MADE IN THE SCRATCH FOLDER (TMPDIR)" + reason + ":");
+        MSGATX(1, folder);
+    }
+    MSGPUT("SET TMPDIR TO A FOLDER WITH ROOM THAT MAY BE WRITTEN, OR MAKE ROOM THERE.");
+    MSGUSE(2);
+}
+
 }  // namespace
 
 void main_version(std::span<FixedText, 6> texts) { fill_version_texts(texts, kVersionTexts); }
 
 void KIFINI() {
-    // Outputs that a killed run was putting in place together in this
-    // folder (a conversion's files) are finished, or dropped, first.
-    recio::finish_interrupted_sets("");
+    // What killed runs left in this folder goes first: outputs they were
+    // putting in place together (a conversion's files) are finished, or
+    // dropped, and hidden files no running session holds are removed.
+    recio::sweep_folder("");
     NI3781();
     const FileTypeTable& t = file_type_table();
 
@@ -67,7 +110,13 @@ void KIFINI() {
     int ncda = t.ncda;
     int istat = 0;
     KIFTOL(6, 6, ncda, t.cd_units, t.nmd, std::span<const int>(md.data(), static_cast<std::size_t>(t.nmd)), istat);
-    if (istat != 0) MSGSYS("KIFINI");
+    if (istat != 0) {
+        // The master file of the work arrays takes a page of index for each
+        // of them at once, and each scratch file a page more.
+        tell_scratch_folder_fault((static_cast<std::int64_t>(ncda) + 3) * nwr * 8,
+                                  static_cast<int>(dhs_last_system_error()));
+        MSGSYS("KIFINI");
+    }
 
     MSGPUT("    FILE SYSTEM INITIALIZATION COMPLETED.");
     MSGPUT(" ");

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Checks every #include "..." of the libraries and their tests against the
-# layer order in cmake/layers. Usage: check_layers.sh [ROOT] (default: the
-# repository this script is in). Prints one line per fault and exits 1 when
-# there is any, 0 otherwise.
+# layer order in cmake/layers, and, given the build folder, the calls
+# between the files of a library whose order cmake/layers states. Usage:
+# check_layers.sh [ROOT [BUILD]] (ROOT defaults to the repository this
+# script is in). Prints one line per fault and exits 1 when there is any,
+# 0 otherwise.
 #
 # What a source of library L may include (L's folder, or tests/L/):
 #  - a header of L itself, public or internal/;
@@ -12,8 +14,17 @@
 #    libraries below it.
 # A path that climbs out of its folder ("../") or names no library is a
 # fault too. bench/ and fuzz/ measure the whole stack and are not checked.
+#
+# The order of the files inside a library ("in LIB:" lines of cmake/layers,
+# lowest level first) is checked on what the library's archive in BUILD
+# holds: every symbol a file's object uses that one other object of the
+# archive defines is a call from the first file to the second, which must
+# stand on the same level or a lower one; a file the lines do not place is
+# a fault too. Includes cannot show it: a library's files share its state
+# header, which brings the whole face.
 set -euo pipefail
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
+build=${2:-}
 layers=$root/cmake/layers
 [ -f "$layers" ] || { echo "check_layers: no $layers" >&2; exit 2; }
 
@@ -27,7 +38,9 @@ else
 fi
 
 # awk reads the layers file first, then "FILE<TAB>LINE<TAB>INCLUDE" rows;
-# its status is the script's (a tree without includes has no rows).
+# its status is that of the include check (a tree without includes has no
+# rows).
+status=0
 set +o pipefail
 printf '%s\n' "$files" | grep -v '^$' | tr '\n' '\0' |
   xargs -0 grep -H -n '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' 2>/dev/null |
@@ -36,7 +49,7 @@ printf '%s\n' "$files" | grep -v '^$' | tr '\n' '\0' |
 BEGIN {
   while ((getline row < layers) > 0) {
     sub(/#.*/, "", row)
-    if (row !~ /:/) continue
+    if (row !~ /:/ || row ~ /^in[ \t]/) continue
     lib = row; sub(/:.*/, "", lib); gsub(/[ \t]/, "", lib)
     rest = row; sub(/^[^:]*:/, "", rest)
     libs[lib] = 1; nlib++
@@ -83,4 +96,55 @@ function owner(path,    best, l) {
 }
 END {
   if (faults > 0) { print faults " include(s) against the layer order (cmake/layers)"; exit 1 }
-}'
+}' || status=1
+set -o pipefail
+
+[ -n "$build" ] || exit $status
+
+# The files of each library with a stated order, against its archive.
+for lib in $(sed -n -E 's/^in[[:space:]]+([^:[:space:]]+)[[:space:]]*:.*/\1/p' "$layers" | sort -u); do
+  archive=$build/$lib/libbrx_$(printf '%s' "$lib" | tr '/' '_').a
+  if [ ! -f "$archive" ]; then
+    echo "check_layers: no $archive: the order of the files of $lib cannot be checked"
+    status=1
+    continue
+  fi
+  # "D name" and "U name" rows per member; awk reads the levels first.
+  { nm -A -g --defined-only --format=posix "$archive" | sed -E 's/^[^[]*\[([^]]*)\]: ([^ ]+) .*/D \1 \2/'
+    nm -A -u --format=posix "$archive" | sed -E 's/^[^[]*\[([^]]*)\]: ([^ ]+) .*/U \1 \2/'
+  } | awk -v layers="$layers" -v lib="$lib" '
+BEGIN {
+  n = 0
+  while ((getline row < layers) > 0) {
+    sub(/#.*/, "", row)
+    if (row !~ /^in[ \t]/) continue
+    l = row; sub(/^in[ \t]+/, "", l); sub(/[ \t]*:.*/, "", l)
+    if (l != lib) continue
+    n++
+    rest = row; sub(/^[^:]*:/, "", rest)
+    k = split(rest, names, /[ \t]+/)
+    for (i = 1; i <= k; i++) if (names[i] != "") level[names[i]] = n
+  }
+}
+{ file = $2; sub(/\.cpp\.o$/, "", file); sub(/\.o$/, "", file) }
+$1 == "D" { files[file] = 1; if (!(($3, file) in def)) { def[$3, file] = 1; ndef[$3]++; owner[$3] = file } }
+$1 == "U" { files[file] = 1; use[file, $3] = 1 }
+END {
+  faults = 0
+  for (f in files) if (!(f in level)) { print lib "/" f ".cpp is in no \"in " lib ":\" line of cmake/layers"; faults++ }
+  for (key in use) {
+    split(key, p, SUBSEP); f = p[1]; sym = p[2]
+    if (ndef[sym] != 1) continue
+    g = owner[sym]
+    if (g == f || !(f in level) || !(g in level) || level[g] <= level[f]) continue
+    if (!((f, g) in told)) { told[f, g] = 1; print lib "/" f ".cpp calls " lib "/" g ".cpp, a file above it: " sym; faults++ }
+  }
+  if (faults > 0) { print faults " fault(s) against the order of the files of " lib " (cmake/layers)"; exit 1 }
+}' | { while IFS= read -r line; do
+        case $line in
+          *" calls "*) sym=${line##*: }; printf '%s: %s\n' "${line%: *}" "$(printf '%s' "$sym" | c++filt 2>/dev/null || printf '%s' "$sym")" ;;
+          *) printf '%s\n' "$line" ;;
+        esac
+      done; } || status=1
+done
+exit $status

@@ -164,6 +164,20 @@ void PUTLOG();
 // does what the session did. The main loop calls it after each command
 // (after PUTLOG); NXTCOM does so for the command before.
 void journal_command_end(bool done = true);
+// The command in progress is about to be committed (its changes to the
+// working file made to stand): its records are journaled now, as
+// journal_command_end journals them, and the journal is put on the disk,
+// so that no change stands in a file whose command the journal lacks. False
+// when the journal could not be written or put on the disk (reported; the
+// journal ends, and the command is not to be committed). No journal is no
+// failure.
+[[nodiscard]] bool journal_command_ahead();
+// The command journaled ahead did not stand (its commit failed, or its
+// changes were put back): its records in the journal become comment lines
+// (" %  ABORTED: ..."), as those of an aborted command are, so that a replay
+// of the journal does what the session did. Nothing when no command was
+// journaled ahead.
+void journal_command_taken_back();
 // A command that goes on after a step that took effect (a combination
 // written, a result case renamed) marks it: an abort after this point
 // journals the command up to here, followed by ENDING (the answer that ends

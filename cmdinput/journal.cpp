@@ -122,6 +122,21 @@ void LOGCLS() {
     s.journal_on = false;
 }
 
+namespace {
+
+// A write or sync of the journal that failed with I/O status IOS: said on
+// the screen, and the journal ends for the run. Always false.
+bool journal_failed(int ios) {
+    FixedText text(72);
+    IOSTXT(ios, text);
+    OUTLIN("     FAILED TO WRITE ON LOG FILE");
+    OUTLIN("     " + std::string(text.trimmed()));
+    LOGCLS();
+    return false;
+}
+
+}  // namespace
+
 bool journal_write(std::string_view record) {
     auto& s = st();
     if (!s.journal_set) return false;
@@ -130,13 +145,7 @@ bool journal_write(std::string_view record) {
     // input file is read the unit's buffer collects them (a write error is
     // kept by the unit and met by the next write or the close).
     if (ios == 0 && INPTRM()) ios = recio::flush(s.journal_unit);
-    if (ios == 0) return true;
-    FixedText text(72);
-    IOSTXT(ios, text);
-    OUTLIN("     FAILED TO WRITE ON LOG FILE");
-    OUTLIN("     " + std::string(text.trimmed()));
-    LOGCLS();
-    return false;
+    return ios == 0 || journal_failed(ios);
 }
 
 bool journal_record(std::string_view record, bool command) {
@@ -151,7 +160,19 @@ bool journal_record(std::string_view record, bool command) {
 void PUTLOG() {
     auto& s = st();
     if (!s.command_active) {
-        // The rest of an aborted or ended command is not journaled.
+        // An aborted command of which nothing is held yet (no message came
+        // between its words) leaves what was given of it among its held
+        // records, which its end turns into comments: the journal shows
+        // every command the user gave, an aborted one as a comment. Of one
+        // already held in part, the rest is not journaled.
+        const auto command_held = [&s] {
+            return std::any_of(s.held.begin(), s.held.end(), [](const auto& r) { return r.command; });
+        };
+        if (s.holding && s.journal_set && s.journal_on && !command_held()) {
+            std::string_view given = trim_right(s.accepted);
+            if (given.ends_with("..")) given = trim_right(given.substr(0, given.size() - 2));
+            if (!given.empty()) s.held.push_back({" " + std::string(given), true});
+        }
         s.accepted.clear();
         s.completed_end = -1;
         s.param_start = 0;
@@ -212,6 +233,38 @@ void journal_command_end(bool done) {
     if (aborted && kept > 0 && !journal_write(" " + ending)) return;
     for (std::size_t k = kept; k < held.size(); ++k)
         if (!journal_write(held[k].command ? aborted_record(held[k].text) : held[k].text)) return;
+}
+
+bool journal_command_ahead() {
+    auto& s = st();
+    PUTLOG();
+    s.ahead.clear();
+    s.ahead_at = -1;
+    if (!s.holding || !s.journal_set) return true;
+    std::int64_t at = -1;
+    if (recio::write_offset(s.journal_unit, at) == 0) {
+        s.ahead = s.held;
+        s.ahead_at = at;
+    }
+    journal_command_end();
+    if (!s.journal_set) return false;  // a write failed: reported, the journal ended
+    const int ios = recio::sync(s.journal_unit);
+    return ios == 0 || journal_failed(ios);
+}
+
+void journal_command_taken_back() {
+    auto& s = st();
+    const std::vector<CommandInputState::HeldRecord> records = std::move(s.ahead);
+    const std::int64_t at = s.ahead_at;
+    s.ahead.clear();
+    s.ahead_at = -1;
+    if (at < 0 || !s.journal_set) return;
+    if (const int ios = recio::cut_back(s.journal_unit, at); ios != 0) {
+        static_cast<void>(journal_failed(ios));
+        return;
+    }
+    for (const CommandInputState::HeldRecord& r : records)
+        if (!journal_write(r.command ? aborted_record(r.text) : r.text)) return;
 }
 
 void journal_step_done(std::string_view ending) {

@@ -3,8 +3,10 @@
 // this library reads and writes itself.
 //
 // READ: KIFOPR opens the file of a type that has a reader, then the reader
-// copies it into the working file; every READ clears the data-read flag
-// first and sets it again only after a reader that succeeded. WRITE: refused
+// copies it into the working file; the data-read flag is set after a reader
+// that succeeded, and a READ that failed leaves it as it was (a failed READ
+// leaves the working file as it was), unless the working file itself was
+// replaced or closed by it. WRITE: refused
 // while no data have been read; KIFOPW creates the file of a type that has a
 // writer, then the writer fills it.
 #include <array>
@@ -18,6 +20,7 @@
 #include "commands/internal/transfer.h"
 #include "commands/internal/transform.h"
 #include "commands/internal/tseries.h"
+#include "datastore/datastore.h"
 #include "services/services.h"
 
 namespace brx::commands {
@@ -36,24 +39,32 @@ void open_command(CommandLoopState& s) {
 }
 
 void read_command(CommandLoopState& s) {
+    // A READ that fails leaves the working file as it was (what it wrote
+    // goes back at the command's end): the data read before stay read,
+    // unless the READ left another working file, or none, in its place.
+    const int read_before = s.data_read;
+    const std::string file_before = md_file_name(1);
+    const auto failed = [&] {
+        s.failed = true;
+        s.data_read = md_file_name(1) == file_before ? read_before : 0;
+    };
     int istat = kCommandDone;
     KIFOPR(s.input_type, s.prefix, s.mode, istat);
     if (TRMNAT()) return;
     s.data_read = 0;
-    if (istat != kCommandDone) {
-        s.failed = true;
-        return;
-    }
+    if (istat != kCommandDone) return failed();
     GETUNT(s.read_unit, s.write_unit);
     // KIFOPR opens only a file whose type has a reader.
     const int st = file_type_entry(s.input_type)->read(s);
-    // A reader broken off after what it read was saved has data read.
-    if (TRMNAT() && !command_step_done()) return;
-    if (st == kCommandDone) {
-        s.data_read = 1;
-    } else {
-        s.failed = true;
+    // A reader broken off after what it read was saved has data read; one
+    // broken off before that leaves the working file, and so the session,
+    // as they were.
+    if (TRMNAT() && !command_step_done()) {
+        s.data_read = md_file_name(1) == file_before ? read_before : 0;
+        return;
     }
+    if (st != kCommandDone) return failed();
+    s.data_read = 1;
 }
 
 void write_command(CommandLoopState& s) {

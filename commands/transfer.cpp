@@ -230,6 +230,86 @@ bool first_integer_reads(int rd, bool formatted) {
 
 // ---- READ -------------------------------------------------------------------
 
+namespace {
+
+// READ of a direct-access file: it becomes the working file, taken up
+// READ-ONLY when its side file cannot be made and removed (reported).
+// False when it did not open (reported).
+[[nodiscard]] bool read_direct_access(const std::string& file, int& mode) {
+    FixedText answer(11);
+    if (working_file_can_open("", file, "", "OLD", answer)) replace_working_file("", file, "", "OLD", answer);
+    if (!(answer == "RESULTS")) {
+        MSGPUT("FILE NOT OPENED, STATUS= $$$$$$$$$$$ ");
+        MSGFTX(answer.trimmed());
+        MSGUSE(2);
+        return false;
+    }
+    MSGPUT("Preferably use #OPEN KIN-DIRECT-ACCESS command");
+    MSGPUT("instead of #READ KIN... ");
+    MSGUSE(0);
+    mode = md_file_read_only(1) ? 2 : 1;
+    return true;
+}
+
+// Whether the working file in MODE may take a READ of another type: a
+// scratch one is noted (it goes), a protected one refuses (reported).
+[[nodiscard]] bool working_file_takes_read(int mode) {
+    if (mode == 0) {
+        MSGPUT("NOTE: YOU ARE NOW CREATING A SCRATCH WORKING FILE.");
+        MSGPUT("      TO CREATE A PERMANENT WORKING FILE, USE COMMAND");
+        MSGPUT("      'OPEN KIN  <prefix> <filename> NEW' ");
+        MSGPUT("      BEFORE USING THE 'READ' COMMAND.");
+        MSGUSE(1);
+    }
+    if (mode != 2) return true;
+    MSGPUT("WARNING: The working file was opened in a mode that ");
+    MSGPUT("         DOES NOT ALLOW changes to the file!");
+    MSGPUT("To permit changes to the working file, use command:");
+    MSGPUT(" '# OPEN KIN  <prefix> <filename> NEW' or");
+    MSGPUT(" '# OPEN KIN  <prefix> <filename> OLD' ");
+    MSGPUT("      Before using the 'READ' command.");
+    MSGUSE(1);
+    return false;
+}
+
+// The file of TYPE opened read-only on the read unit RD with the format word
+// FORM; an old results file whose first integer does not read in that
+// format is opened again in the other (said). False when it did not open
+// (reported).
+[[nodiscard]] bool open_read_file(int type, int rd, const std::string& file, const FixedText& form,
+                                  const FixedText& prefix, const FixedText& name) {
+    int iostat = 0;
+    const bool old_results = type == kResFormatted || type == kResUnformatted;
+    if (type == kFemFormatted) {
+        FILIDN("PUT-IDENT", "FEM-FILES", prefix.trimmed(), name.trimmed());
+        OPNOLD(rd, "", file, "", "OLD", form.trimmed(), iostat);
+    } else {
+        FILIDN("PUT-IDENT", old_results ? std::string("RESULT-FILE") : "RESULT-FILE+" + std::string(form.trimmed()),
+               prefix.trimmed(), name.trimmed());
+        OPNRD(rd, "", file, "", "OLD", form.trimmed(), iostat);
+    }
+    if (iostat != 0) {
+        open_failure(iostat, file, 2);
+        return false;
+    }
+    if (old_results && !first_integer_reads(rd, text_equal(form, "FORMATTED"))) {
+        const std::string other = text_equal(form, "FORMATTED") ? "UNFORMATTED" : "FORMATTED";
+        MSGPUT("WARNING: YOUR FORMAT-SPEC. IS PROBABLY WRONG,");
+        MSGPUT("         PROGRAM ASSUMES \"RES-" + other + "\".");
+        MSGUSE(1);
+        int ios = 0;
+        CLSFIL(rd, ios);
+        OPNRD(rd, "", file, "", "OLD", other, iostat);
+        if (iostat != 0) {
+            open_failure(iostat, file, 2);
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 void KIFOPR(int& itype, FixedText& prefix, int& mode, int& istat) {
     istat = kCommandDone;
     const auto items = menu_of(kReadTypes);
@@ -270,72 +350,13 @@ void KIFOPR(int& itype, FixedText& prefix, int& mode, int& istat) {
         istat = kCommandFailed;
         return;
     }
-
     if (type == kKinDirectAccess) {
-        FixedText answer(11);
-        if (working_file_can_open("", file, "", "OLD", answer)) replace_working_file("", file, "", "OLD", answer);
-        if (!(answer == "RESULTS")) {
-            MSGPUT("FILE NOT OPENED, STATUS= $$$$$$$$$$$ ");
-            MSGFTX(answer.trimmed());
-            MSGUSE(2);
-            istat = kCommandFailed;
-            return;
-        }
-        MSGPUT("Preferably use #OPEN KIN-DIRECT-ACCESS command");
-        MSGPUT("instead of #READ KIN... ");
-        MSGUSE(0);
-        // A file that may only be read (its side file cannot be made and
-        // removed: reported) is taken up as one opened READ-ONLY.
-        mode = md_file_read_only(1) ? 2 : 1;
+        if (!read_direct_access(file, mode)) istat = kCommandFailed;
         return;
     }
-    if (mode == 0) {
-        MSGPUT("NOTE: YOU ARE NOW CREATING A SCRATCH WORKING FILE.");
-        MSGPUT("      TO CREATE A PERMANENT WORKING FILE, USE COMMAND");
-        MSGPUT("      'OPEN KIN  <prefix> <filename> NEW' ");
-        MSGPUT("      BEFORE USING THE 'READ' COMMAND.");
-        MSGUSE(1);
-    }
-    if (mode == 2) {
-        MSGPUT("WARNING: The working file was opened in a mode that ");
-        MSGPUT("         DOES NOT ALLOW changes to the file!");
-        MSGPUT("To permit changes to the working file, use command:");
-        MSGPUT(" '# OPEN KIN  <prefix> <filename> NEW' or");
-        MSGPUT(" '# OPEN KIN  <prefix> <filename> OLD' ");
-        MSGPUT("      Before using the 'READ' command.");
-        MSGUSE(1);
+    if (!working_file_takes_read(mode) || !open_read_file(type, rd, file, form, prefix, name)) {
         istat = kCommandFailed;
         return;
-    }
-    int iostat = 0;
-    if (type == kFemFormatted) {
-        FILIDN("PUT-IDENT", "FEM-FILES", prefix.trimmed(), name.trimmed());
-        OPNOLD(rd, "", file, "", "OLD", form.trimmed(), iostat);
-    } else {
-        const bool old_results = type == kResFormatted || type == kResUnformatted;
-        FILIDN("PUT-IDENT", old_results ? std::string("RESULT-FILE") : "RESULT-FILE+" + std::string(form.trimmed()),
-               prefix.trimmed(), name.trimmed());
-        OPNRD(rd, "", file, "", "OLD", form.trimmed(), iostat);
-    }
-    if (iostat != 0) {
-        open_failure(iostat, file, 2);
-        istat = kCommandFailed;
-        return;
-    }
-    const bool old_results = type == kResFormatted || type == kResUnformatted;
-    if (old_results && !first_integer_reads(rd, text_equal(form, "FORMATTED"))) {
-        const std::string other = text_equal(form, "FORMATTED") ? "UNFORMATTED" : "FORMATTED";
-        MSGPUT("WARNING: YOUR FORMAT-SPEC. IS PROBABLY WRONG,");
-        MSGPUT("         PROGRAM ASSUMES \"RES-" + other + "\".");
-        MSGUSE(1);
-        int ios = 0;
-        CLSFIL(rd, ios);
-        OPNRD(rd, "", file, "", "OLD", other, iostat);
-        if (iostat != 0) {
-            open_failure(iostat, file, 2);
-            istat = kCommandFailed;
-            return;
-        }
     }
     note_file_read(file);
     declare_input(type, rd, form);
@@ -492,111 +513,102 @@ int FEMWRI(int iunit) {
     return istat;
 }
 
-int KIFREA(int itype, std::string_view prefix) {
-    if (illegal_type(itype, {2, 3, 6, 11, 12}, "KIFREA")) return kCommandFailed;
-    auto [rd, wr, ext, form] = files_of(itype);
-    const std::string inform = input_form(itype, form);
-    const bool fem = itype == kFemFormatted;
-    // A READ saves its top level as superelement reference 1, and the top
-    // level of a working file is the first superelement saved on it. A
-    // working file taken up again whose top level has another reference
-    // (0: a direct-access file written from a model without hierarchy)
-    // would keep showing its old model after the READ: refused instead. A
-    // scratch working file is the session's own and is not refused.
-    if (command_loop_state().mode != 0) {
-        int top = 0, cst = 0;
-        working_file_both("KIFREA");
-        CSEL73(top, cst);
-        if (cst == 0 && top != 1) {
-            MSGPUT("ERROR: THE WORKING FILE HOLDS ITS MODEL AS SUPERELEMENT REFERENCE $$$$$$,");
-            MSGFIN(top);
-            MSGPUT("       A READ INTO IT WOULD NOT REPLACE THAT MODEL.");
-            MSGPUT("       READ INTO A NEW WORKING FILE: 'OPEN KIN <prefix> <filename> NEW'.");
-            MSGUSE(2);
-            int ios = 0;
-            CLSFIL(rd, ios);
-            working_file_both("KIFREA");
-            return kCommandFailed;
-        }
-        sres(rd, inform, 1, "KULMEX", "KIFREA");  // the input file again, nothing read from it yet
-    }
-    // Everything this READ saves on the working file is undone when it
-    // fails: the superelements saved before the command stay as they were,
-    // also those a multi-level READ saved before the failing file.
-    if (mark_superelements() < 0) {
-        MSGPUT("Error return from MRES73");
-        MSGATX(1, "reading the working file");
-        status_text(-rc::kAddressableRead);
+namespace {
+
+// A READ of a sequential interface file under way: its type, its unit and
+// words, and the prefix its first-level files are named with.
+struct ReadJob {
+    int itype = 0;
+    int rd = 0;
+    std::string ext, form, inform;
+    bool fem = false;
+    std::string prefix;
+};
+
+// A READ into a working file taken up again whose top level has another
+// reference than 1 (0: a direct-access file written from a model without
+// hierarchy) would keep showing its old model: refused (reported), true. A
+// scratch working file is the session's own and is not refused.
+[[nodiscard]] bool refuse_other_top_level(const ReadJob& job) {
+    if (command_loop_state().mode == 0) return false;
+    int top = 0, cst = 0;
+    working_file_both("KIFREA");
+    CSEL73(top, cst);
+    if (cst == 0 && top != 1) {
+        MSGPUT("ERROR: THE WORKING FILE HOLDS ITS MODEL AS SUPERELEMENT REFERENCE $$$$$$,");
+        MSGFIN(top);
+        MSGPUT("       A READ INTO IT WOULD NOT REPLACE THAT MODEL.");
+        MSGPUT("       READ INTO A NEW WORKING FILE: 'OPEN KIN <prefix> <filename> NEW'.");
         MSGUSE(2);
         int ios = 0;
-        CLSFIL(rd, ios);
-        return kCommandFailed;
+        CLSFIL(job.rd, ios);
+        working_file_both("KIFREA");
+        return true;
     }
-    // Ends a READ that failed with status ST (the unit copied: a lambda
-    // may not capture a structured binding in C++20). What the READ wrote
-    // goes back at the end of the command, byte for byte: a failed READ
-    // leaves neither records nor dead space behind.
-    const auto fail = [&, read_unit = rd](int st) {
-        int ios = 0;
-        CLSFIL(read_unit, ios);
-        if (restore_superelements() < 0) {
-            MSGPUT("THE WORKING FILE COULD NOT BE SET BACK TO ITS STATE BEFORE THE READ.");
-            MSGUSE(2);
-        }
-        working_file_both("KIFREA");
-        refuse_file_changes();
-        return st < 0 ? st : kCommandFailed;
-    };
-    const auto done = [&] {
-        working_file_both("KIFREA");
-        keep_superelements();
-        return kCommandDone;
-    };
+    sres(job.rd, job.inform, 1, "KULMEX", "KIFREA");  // the input file again, nothing read from it yet
+    return false;
+}
 
-    if (!copy(2, "reading the hierarchy")) return fail(kCommandFailed);
-    int st = psel(1);
-    if (st < 0) return fail(st);
+// Ends a READ that failed with status ST. What the READ wrote goes back at
+// the end of the command, byte for byte: a failed READ leaves neither
+// records nor dead space behind.
+[[nodiscard]] int read_failed(const ReadJob& job, int st) {
+    int ios = 0;
+    CLSFIL(job.rd, ios);
+    if (restore_superelements() < 0) {
+        MSGPUT("THE WORKING FILE COULD NOT BE SET BACK TO ITS STATE BEFORE THE READ.");
+        MSGUSE(2);
+    }
     working_file_both("KIFREA");
+    refuse_file_changes();
+    return st < 0 ? st : kCommandFailed;
+}
 
-    std::vector<int> list, selected;
-    int lst = 0;
-    if (!select_superelements(list, selected, lst)) {
-        // A hierarchy that cannot be listed (reported) fails the READ like
-        // a file that cannot be read; an abort or no selection keeps what
-        // was read.
-        if (lst != 0) return fail(lst);
+// Ends a READ that succeeded: what it saved stays.
+[[nodiscard]] int read_done() {
+    working_file_both("KIFREA");
+    keep_superelements();
+    return kCommandDone;
+}
+
+// The rest of the top-level file after its hierarchy: a FEM file's load
+// interface file, or the whole superelement of a single-level file, saved
+// as reference 1; the read unit closed. 0, or the failing status (reported).
+[[nodiscard]] int read_rest_of_top_level(const ReadJob& job, bool single_level) {
+    int st = 0;
+    if (job.fem) {
+        // A FEM file holds its superelement whole: the copy of the hierarchy
+        // read it to its end, and its loads come from the load interface file.
         int ios = 0;
-        CLSFIL(rd, ios);
-        keep_superelements();
-        return kCommandDone;
-    }
-    const bool single_level = list.size() == 1 && list[0] == 1;
-    if (fem) {
-        // A FEM file holds its superelement whole: the copy above read it
-        // to its end, and its loads come from the load interface file.
-        int ios = 0;
-        CLSFIL(rd, ios);
+        CLSFIL(job.rd, ios);
         if (ios != 0) {
             MSGOPR(ios);
             MSGUSE(1);
         }
-        int lst2 = kLoadRead;
-        if (read_load_file(rd, prefix, ext.trimmed(), inform, lst2)) return fail(kCommandFailed);
-        if ((st = psel(1)) < 0) return fail(st);
+        int lst = kLoadRead;
+        if (read_load_file(job.rd, job.prefix, job.ext, job.inform, lst)) return kCommandFailed;
+        if ((st = psel(1)) < 0) return st;
         working_file_both("KIFREA");
     } else if (single_level) {
-        sres(rd, inform, 1, "KULMEX", "KIFREA");
-        if (!copy(1, "reading the superelement")) return fail(kCommandFailed);
-        if ((st = psel(1)) < 0) return fail(st);
+        sres(job.rd, job.inform, 1, "KULMEX", "KIFREA");
+        if (!copy(1, "reading the superelement")) return kCommandFailed;
+        if ((st = psel(1)) < 0) return st;
         working_file_both("KIFREA");
     }
     int ios = 0;
-    CLSFIL(rd, ios);
-    if (ios != 0 && !fem) {
+    CLSFIL(job.rd, ios);
+    if (ios != 0 && !job.fem) {
         MSGOPR(ios);
         MSGUSE(1);
     }
-    if (list.empty() || single_level) return done();
+    return 0;
+}
+
+// The first-level file of each selected superelement, in the order
+// selected, copied into the working file and saved under its reference; a
+// file that cannot be opened skips its superelement. 0, or the failing
+// status (reported).
+[[nodiscard]] int read_first_level_files(const ReadJob& job, const std::vector<int>& selected) {
     std::vector<float> rec;
     for (int ref : selected) {
         working_file_both("KIFREA");
@@ -607,14 +619,14 @@ int KIFREA(int itype, std::string_view prefix) {
             MSGUSE(1);
             continue;
         }
-        std::string name = result_file_stem(fem ? 1 : ref, word(rec, 3));
-        if (fem) name[0] = 'T';
-        const std::string file = file_name_of(prefix, name, ext.trimmed());
+        std::string name = result_file_stem(job.fem ? 1 : ref, word(rec, 3));
+        if (job.fem) name[0] = 'T';
+        const std::string file = file_name_of(job.prefix, name, job.ext);
         int iostat = 0;
-        if (fem)
-            OPNOLD(rd, prefix, name, ext.trimmed(), "OLD", form.trimmed(), iostat);
+        if (job.fem)
+            OPNOLD(job.rd, job.prefix, name, job.ext, "OLD", job.form, iostat);
         else
-            OPNRD(rd, prefix, name, ext.trimmed(), "OLD", form.trimmed(), iostat);
+            OPNRD(job.rd, job.prefix, name, job.ext, "OLD", job.form, iostat);
         if (iostat != 0) {
             MSGPUT(" ");
             MSGUSE(0);
@@ -625,20 +637,69 @@ int KIFREA(int itype, std::string_view prefix) {
         MSGPUT("READING FILE:");
         MSGATX(1, file);
         MSGUSE(0);
-        forget_unit(rd, inform, true);
-        sres(rd, inform, 1, "KULMEX", "KIFREA");
-        if (!copy(1, "reading a first-level file")) return fail(kCommandFailed);
-        CLSFIL(rd, ios);
+        forget_unit(job.rd, job.inform, true);
+        sres(job.rd, job.inform, 1, "KULMEX", "KIFREA");
+        if (!copy(1, "reading a first-level file")) return kCommandFailed;
+        int ios = 0;
+        CLSFIL(job.rd, ios);
         working_file_both("KIFREA");
-        if (fem) {
-            int lst2 = kLoadRead;
-            if (read_load_file(rd, prefix, ext.trimmed(), inform, lst2)) return fail(kCommandFailed);
+        if (job.fem) {
+            int lst = kLoadRead;
+            if (read_load_file(job.rd, job.prefix, job.ext, job.inform, lst)) return kCommandFailed;
             working_file_both("KIFREA");
         }
-        if ((st = psel(ref)) < 0) return fail(st);
+        if (const int st = psel(ref); st < 0) return st;
         (void)RSEL73();  // fails only on a work array it cannot give back, reported by it
     }
-    const int read = done();
+    return 0;
+}
+
+}  // namespace
+
+int KIFREA(int itype, std::string_view prefix) {
+    if (illegal_type(itype, {2, 3, 6, 11, 12}, "KIFREA")) return kCommandFailed;
+    ReadJob job;
+    {
+        const auto [rd, wr, ext, form] = files_of(itype);
+        job = {itype, rd, std::string(ext.trimmed()), std::string(form.trimmed()), input_form(itype, form),
+               itype == kFemFormatted, std::string(prefix)};
+    }
+    // A READ saves its top level as superelement reference 1, and the top
+    // level of a working file is the first superelement saved on it.
+    if (refuse_other_top_level(job)) return kCommandFailed;
+    // Everything this READ saves on the working file is undone when it
+    // fails: the superelements saved before the command stay as they were,
+    // also those a multi-level READ saved before the failing file.
+    if (mark_superelements() < 0) {
+        MSGPUT("Error return from MRES73");
+        MSGATX(1, "reading the working file");
+        status_text(-rc::kAddressableRead);
+        MSGUSE(2);
+        int ios = 0;
+        CLSFIL(job.rd, ios);
+        return kCommandFailed;
+    }
+    if (!copy(2, "reading the hierarchy")) return read_failed(job, kCommandFailed);
+    if (const int st = psel(1); st < 0) return read_failed(job, st);
+    working_file_both("KIFREA");
+
+    std::vector<int> list, selected;
+    int lst = 0;
+    if (!select_superelements(list, selected, lst)) {
+        // A hierarchy that cannot be listed (reported) fails the READ like
+        // a file that cannot be read; an abort or no selection keeps what
+        // was read.
+        if (lst != 0) return read_failed(job, lst);
+        int ios = 0;
+        CLSFIL(job.rd, ios);
+        keep_superelements();
+        return kCommandDone;
+    }
+    const bool single_level = list.size() == 1 && list[0] == 1;
+    if (const int st = read_rest_of_top_level(job, single_level); st != 0) return read_failed(job, st);
+    if (list.empty() || single_level) return read_done();
+    if (const int st = read_first_level_files(job, selected); st != 0) return read_failed(job, st);
+    const int read = read_done();
     // The result cases of the superelements read, against the top level: a
     // disagreement is reported by the check itself and the READ stands.
     (void)verify_result_hierarchy();
@@ -647,6 +708,73 @@ int KIFREA(int itype, std::string_view prefix) {
 }
 
 // ---- WRITE ------------------------------------------------------------------
+
+namespace {
+
+// The default name of a WRITE of TYPE: from the top superelement's type
+// (its HIERARCH record, else its IDENT record), else LAST as it is.
+void default_output_name(int type, FixedText& last) {
+    working_file_both("KIFOPW");
+    std::vector<float> rec;
+    int t = 0;
+    if (hierarch_record(1, rec) == 0) {
+        t = word(rec, 3);
+    } else {
+        rec.assign(1000, 0.0f);
+        int nw = 0, ierr = 0;
+        const std::array<int, 1> ref = {1};
+        GRES73("IDENT", nw, ref, 1, rec, 1000, ierr);
+        if (ierr == 0) t = word(rec, 3);
+    }
+    if (t >= 1) last = named_by_type(type) ? "T" + std::to_string(t) : result_file_stem(1, t);
+}
+
+// WRITE of a direct-access file: it is made as data file 2 of the result
+// data routines, the working file its input. False when it could not be
+// made (reported).
+[[nodiscard]] bool create_direct_access(const std::string& file, const FixedText& prefix, const FixedText& name) {
+    // A folder of that name, or a file that may not be written, is
+    // refused before the data store would move it aside as a .bak.
+    if (const int refused = recio::output_refusal(file); refused != 0) {
+        open_failure(refused, file, 2);
+        return false;
+    }
+    FILIDN("PUT-MD-FILE-02", "RESULT-FILE+KIN", prefix.trimmed(), name.trimmed());
+    commands_state().kin_output = file;
+    commands_state().kin_output_replaced = ::access(file.c_str(), F_OK) == 0;
+    FixedText answer(11, "NEW");
+    (void)say_if_replacing_read_file(file);
+    OPEN73(2, "", file, "", answer);
+    if (!(answer == "EMPTY")) {
+        MSGPUT("ERROR CREATING FILE, STATUS= $$$$$$$$$$$ ");
+        MSGFTX(answer.trimmed());
+        MSGUSE(2);
+        return false;
+    }
+    sres(1, "KULMEX", 2, "KULMEX", "KIFOPW");
+    return true;
+}
+
+// WRITE of an ANSYS file: the loadcase file <name>.inp beside the main
+// file (open on WR), made on the ANSYS unit. False when it could not be
+// (reported; the main file dropped, nothing was written to it).
+[[nodiscard]] bool create_ansys_loadcase_file(int wr, const std::string& file, const FixedText& ext) {
+    int unit = 0;
+    GETANU(unit);
+    std::string inp;
+    int iostat = 0;
+    const bool named = output_file_name("", without_extension(file, ext.trimmed()), ".inp", inp);  // reported
+    if (named) OPNFIL(unit, "", inp, "", "NEW", "FORMATTED", iostat);
+    if (!named || iostat != 0) {
+        if (iostat != 0) open_failure(iostat, inp, 2);
+        static_cast<void>(CLSDEL(wr));  // nothing written yet
+        return false;
+    }
+    (void)say_if_replacing_read_file(inp);
+    return true;
+}
+
+}  // namespace
 
 void KIFOPW(int& itype, FixedText& prefix, int& istat) {
     istat = kCommandDone;
@@ -662,22 +790,8 @@ void KIFOPW(int& itype, FixedText& prefix, int& istat) {
     }
     itype = type;
     auto [rd, wr, ext, form] = files_of(type);
-
-    // The name default from the top superelement's type.
     FixedText& last = names_of(false)[static_cast<std::size_t>(type - 1)];
-    working_file_both("KIFOPW");
-    std::vector<float> rec;
-    int t = 0;
-    if (hierarch_record(1, rec) == 0) {
-        t = word(rec, 3);
-    } else {
-        rec.assign(1000, 0.0f);
-        int nw = 0, ierr = 0;
-        const std::array<int, 1> ref = {1};
-        GRES73("IDENT", nw, ref, 1, rec, 1000, ierr);
-        if (ierr == 0) t = word(rec, 3);
-    }
-    if (t >= 1) last = named_by_type(type) ? "T" + std::to_string(t) : result_file_stem(1, t);
+    default_output_name(type, last);
 
     FixedText pfx(260), name(260);
     int nchar = 0;
@@ -701,29 +815,8 @@ void KIFOPW(int& itype, FixedText& prefix, int& istat) {
         istat = kCommandFailed;
         return;
     }
-
     if (type == kKinDirectAccess) {
-        // A folder of that name, or a file that may not be written, is
-        // refused before the data store would move it aside as a .bak.
-        if (const int refused = recio::output_refusal(file); refused != 0) {
-            open_failure(refused, file, 2);
-            istat = kCommandFailed;
-            return;
-        }
-        FILIDN("PUT-MD-FILE-02", "RESULT-FILE+KIN", prefix.trimmed(), name.trimmed());
-        commands_state().kin_output = file;
-        commands_state().kin_output_replaced = ::access(file.c_str(), F_OK) == 0;
-        FixedText answer(11, "NEW");
-        (void)say_if_replacing_read_file(file);
-        OPEN73(2, "", file, "", answer);
-        if (!(answer == "EMPTY")) {
-            MSGPUT("ERROR CREATING FILE, STATUS= $$$$$$$$$$$ ");
-            MSGFTX(answer.trimmed());
-            MSGUSE(2);
-            istat = kCommandFailed;
-            return;
-        }
-        sres(1, "KULMEX", 2, "KULMEX", "KIFOPW");
+        if (!create_direct_access(file, prefix, name)) istat = kCommandFailed;
         return;
     }
     int iostat = 0;
@@ -738,25 +831,7 @@ void KIFOPW(int& itype, FixedText& prefix, int& istat) {
         forget_unit(wr, input_form(type, form), false);
         sres(1, "KULMEX", wr, input_form(type, form), "KIFOPW");
     }
-    // ANSYS: the loadcase file <name>.inp beside the main file.
-    if (type == kAnsys) {
-        int unit = 0;
-        GETANU(unit);
-        std::string inp;
-        if (!output_file_name("", without_extension(file, ext.trimmed()), ".inp", inp)) {
-            static_cast<void>(CLSDEL(wr));  // nothing written yet
-            istat = kCommandFailed;
-            return;
-        }
-        OPNFIL(unit, "", inp, "", "NEW", "FORMATTED", iostat);
-        if (iostat != 0) {
-            open_failure(iostat, inp, 2);
-            static_cast<void>(CLSDEL(wr));  // nothing written yet
-            istat = kCommandFailed;
-            return;
-        }
-        (void)say_if_replacing_read_file(inp);
-    }
+    if (type == kAnsys && !create_ansys_loadcase_file(wr, file, ext)) istat = kCommandFailed;
 }
 
 namespace {

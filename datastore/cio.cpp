@@ -2,6 +2,7 @@
 #include "datastore/internal/cio.h"
 #include "datastore/internal/undo.h"
 #include "datastore/internal/writebehind.h"
+#include "platform/recio.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -95,6 +96,13 @@ void CIOOPN(Word mode, Word& ierrno, Word& ihandle, Word& nwords, std::string_vi
     nwords = 0;
     const std::string n = trimmed_name(name);
     if (n.size() > kMaxPathLength) return;
+    // The first use of a folder takes away what runs that stopped left
+    // there (a new file not yet in place, a claim); the side files of the
+    // rollback journal are left to the lines below.
+    if (mode != 5) {
+        const std::size_t slash = n.rfind('/');
+        recio::sweep_folder(slash == std::string::npos ? std::string() : n.substr(0, slash + 1));
+    }
     // A file left half written by a run that stopped inside a command is
     // put back first.
     if ((mode == 2 || mode == 3 || mode == 6) && !undo_recover(n)) {
@@ -260,7 +268,7 @@ void CIORW(Word ihandle, Word iop, Word iadr, Word nw, std::span<Word> buffer, W
             if (errno == EINTR) continue;
             ierrno = errno;
             ndone = cio::kFailed;
-            if (iop == 1) undo_write_failed(ihandle);
+            if (iop == 1) undo_write_failed(ihandle, static_cast<int>(ierrno), false);
             return;
         }
         if (r == 0) break;
@@ -294,6 +302,10 @@ void CIOCMT(Word ihandle, Word& ierrno, Word& istat) {
     if (::fsync(static_cast<int>(ihandle)) != 0) {
         ierrno = errno;
         istat = cio::kFailed;
+        // After a failed sync the system may have dropped the pages it could
+        // not write: a later sync that succeeds proves nothing of them, so
+        // the command that wrote them fails.
+        undo_write_failed(ihandle, static_cast<int>(ierrno), true);
     }
 }
 

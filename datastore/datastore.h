@@ -93,6 +93,10 @@ void set_dhs_switches(const DhsSwitches& s);
 Word dhs_error();
 // IERR read and cleared in one: the caller has dealt with what it says.
 [[nodiscard]] Word take_dhs_error();
+// The system error number of the data store's last open or transfer that
+// failed (0 when none did): what a caller names when the data store could
+// not start.
+Word dhs_last_system_error();
 // IERR back to a value read or taken before (a caller that tried something
 // the data store may refuse and goes on as before), or set to a code of the
 // data store's own for a routine that answers in its convention.
@@ -187,6 +191,14 @@ Word dhs_file_write_generation(Word f);
 // folder is opened for reading only (reported).
 void begin_file_changes();
 [[nodiscard]] bool file_changes_failed();
+// What made the command's changes fail first, for the user: a line ending
+// in a colon, with the system's reason, and the file it names (both empty
+// when nothing failed or the cause is not known here).
+struct FileChangesFailure {
+    std::string what;
+    std::string file;
+};
+[[nodiscard]] FileChangesFailure file_changes_failure();
 // A layer above that refuses to go on for want of room (a table that would
 // not fit on the disk) makes the command fail as a failed write would.
 void fail_file_changes();
@@ -196,6 +208,9 @@ void fail_file_changes();
 // why itself. file_changes_refused: true from then on until the rollback.
 void refuse_file_changes();
 [[nodiscard]] bool file_changes_refused();
+// Whether the command changed a file that a commit puts on the disk: its
+// commit is then what makes the changes stand.
+[[nodiscard]] bool file_changes_pending();
 [[nodiscard]] bool commit_file_changes();
 void discard_file_writes(bool on);
 [[nodiscard]] int roll_back_file_changes();
@@ -206,6 +221,12 @@ void discard_file_writes(bool on);
 // is not sound (its open says why) and for one with a side file beside it
 // (its open plays that back first, which sets its length again).
 [[nodiscard]] bool md_file_cut(const std::string& path);
+// Whether the data file at PATH was left in the middle of a command by a
+// run that stopped, with no side file beside it to put it back (a copy of
+// the file alone, or its side file removed): its head still holds the
+// command's stamp. Every open refuses such a file; REPORT_IT: says so here
+// (for a caller that refuses it before it closes the file in use).
+[[nodiscard]] bool md_file_orphaned(const std::string& path, bool report_it);
 // The name data file F was opened under (empty when it is not open).
 std::string md_file_name(Word f);
 

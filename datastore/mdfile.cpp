@@ -1,5 +1,5 @@
 // Data files: open with a status keyword and its head records, flush, close
-// one or all, empty the pool, check the hashing table.
+// one or all, empty the pool.
 //
 // States of a data file's entry: reserved (capacity 0, unit index 0, empty
 // chain), open (capacity > 0, unit index set; read-only flag for files
@@ -406,19 +406,101 @@ void tell(std::initializer_list<std::pair<std::string_view, std::string_view>> l
     return 0;
 }
 
+// A file shorter than its head says was cut (a copy broken off, a full
+// disk): refused, reported, before anything is read from it. 0 or the error.
+[[nodiscard]] Word refuse_cut_file(Word f, Word written) {
+    BufferArea& w = W();
+    const Word indu = w(file_entry(f) + entry::kUnitIndex);
+    if (indu <= 0 || w(indu + unit::kOrganisation) != 2) return 0;
+    struct stat fst {};
+    const int fd = static_cast<int>(w(indu + unit::kHandle));
+    if (::fstat(fd, &fst) != 0 || written <= static_cast<Word>(fst.st_size / 8)) return 0;
+    dhs_print(" *** MD-file" + dhs_i(f, 4) + " is shorter than its head says: " +
+              std::string(trim_right(unit_file_name(indu))));
+    dhs_print("     Words written" + dhs_i(written, 15) + ", words in the file" +
+              dhs_i(static_cast<Word>(fst.st_size / 8), 15));
+    if (message_library_initialised()) {
+        MSGPUT("THE FILE IS SHORTER THAN ITS HEAD SAYS (CUT OR DAMAGED):");
+        MSGATX(1, trim_right(unit_file_name(indu)));
+        MSGUSE(2);
+        refusal_told = true;
+    }
+    return ds::kBadHead;
+}
+
+// The first head record R of file F taken up: the words written and the
+// precision into the entry (a file of ours, not cut), an OLD or RESTART
+// file without data answered EMPTY. 0 or the error (reported).
+[[nodiscard]] Word take_first_record(Word f, const HeadRecord& r, bool restart, std::string_view kw,
+                                     FixedText& cstat) {
+    DhsState& s = dhs_state();
+    BufferArea& w = s.w;
+    const Word k = file_entry(f);
+    const auto [written, prec] = first_record_counts(r, s.par.NSPI, restart);
+    if (written < 0 || written > w(k + entry::kCapacity) || prec % 1000 < 1) {
+        std::string line =
+            " *** Integer data type in file:" + dhs_i(f, 8) + " cannot be processed by this library version.";
+        dhs_print(line);
+        PRLN00(line);
+        return ds::kBadHead;
+    }
+    if (const Word cut = refuse_cut_file(f, written); cut != 0) return cut;
+    w(k + entry::kWritten) = std::max<Word>(written, 0);
+    w(k + entry::kPrecision) = prec;
+    if ((kw == "OLD" || restart) && (written <= s.nwr || written * s.par.NSPI < r.next())) cstat = "EMPTY";
+    return 0;
+}
+
+// The extension file the head record "EXTEND" R of file F names, opened
+// (read-only when F is) on its reserved place in the file table. 0 or the
+// error (reported).
+[[nodiscard]] Word open_extension(Word f, const HeadRecord& r, Word iu, FixedText& cname, int depth) {
+    DhsState& s = dhs_state();
+    BufferArea& w = s.w;
+    const Word k = file_entry(f);
+    const Word cap = r.d(1);
+    std::vector<std::int32_t> text(r.data.begin() + std::min<std::size_t>(4, r.data.size()), r.data.end());
+    if (md_file_swapped(f))
+        for (std::size_t i = 1; i < text.size(); ++i) reverse_bytes4(&text[i]);
+    const std::string ext_name = unpack_text(text);
+    const Word ext = w(k + entry::kNextExtension);
+    const Word ke = -ext;
+    const Word fe = ke / kFileBlock;
+    if (ext >= 0 || cap <= 0 || cap > kDirectCapacity || ext_name.empty() || ke % kFileBlock != 0 || fe < 1 ||
+        fe > s.nmdf || fe == f) {
+        dhs_print("     Extension file control packet not defined.");
+        dhs_print("     Unable to open Extension file:" + ext_name);
+        return ds::kNoExtension;
+    }
+    if (md_file_open(fe)) return ds::kAlreadyOpen;
+    w(k + entry::kCapacity) = cap;
+    w(k + entry::kNextExtension) = ke;
+    FixedText ename(kMaxPathLength, ext_name);
+    cname.assign(ext_name);
+    FixedText estat(8, md_file_read_only(f) ? "READ" : "EXTEND");
+    Word ews = w(k + entry::kSectorSize);
+    Word eunit = w(ke - 18 + unit::kNumber);
+    if (eunit == 0) eunit = std::abs(iu);
+    const Word st = open_md(fe, ews, -std::abs(eunit), ename, estat, depth + 1);
+    if (st != 0 || estat == "ERROR") {
+        w(k + entry::kNextExtension) = ext;
+        dhs_print("     Unable to open Extension file:" + ext_name);
+        return st == ds::kAlreadyOpen ? st : ds::kNoExtension;
+    }
+    return 0;
+}
+
 // Walk the head of an existing file. restart: only KULMEX, FILENAME and
 // ALLOCATE. Result 0 or an error code (reported here).
 [[nodiscard]] Word walk_head(Word f, Word iu, FixedText& cname, FixedText& cstat, bool restart, int depth) {
     DhsState& s = dhs_state();
     BufferArea& w = s.w;
     const Word k = file_entry(f);
-    const Word nspi = s.par.NSPI;
     const std::string kw(cstat.trimmed());
     w(k + entry::kWritten) = s.nwr;
     std::set<Word> visited;
     Word addr = 1;
     bool results = false;
-    bool first = true;
     for (int count = 0;; ++count) {
         if (count >= kMaxHeadRecords || !visited.insert(addr).second) {
             dhs_print("     CHAIN OF HEAD RECORDS IS LINKED IN LOOP. N:" + dhs_i(count, 8));
@@ -430,7 +512,7 @@ void tell(std::initializer_list<std::pair<std::string_view, std::string_view>> l
             dhs_print("     Head record of MD-file" + dhs_i(f, 4) + " is damaged at address" + dhs_i(addr, 12));
             return ds::kBadHead;
         }
-        if (first) {
+        if (count == 0) {
             // Only a file that begins with a sound first record is a data file of ours.
             if (got != kHeadRead || !sound_first_record(r)) {
                 std::string line = "     *** MD-file" + dhs_i(f, 4) + " has no data store head: " +
@@ -438,44 +520,12 @@ void tell(std::initializer_list<std::pair<std::string_view, std::string_view>> l
                 dhs_print(line);
                 return ds::kBadHead;
             }
+            if (const Word st = take_first_record(f, r, restart, kw, cstat); st != 0) return st;
+            addr = r.next();
+            continue;
         }
         if (got == kNoHead) break;
         const Word next = r.next();
-        if (first) {
-            first = false;
-            const auto [written, prec] = first_record_counts(r, nspi, restart);
-            if (written < 0 || written > w(k + entry::kCapacity) || prec % 1000 < 1) {
-                std::string line = " *** Integer data type in file:" + dhs_i(f, 8) +
-                                   " cannot be processed by this library version.";
-                dhs_print(line);
-                PRLN00(line);
-                return ds::kBadHead;
-            }
-            // A file shorter than its head says was cut (a copy broken off,
-            // a full disk): refused here, before anything is read from it.
-            if (const Word indu = w(k + entry::kUnitIndex); indu > 0 && w(indu + unit::kOrganisation) == 2) {
-                struct stat fst {};
-                const int fd = static_cast<int>(w(indu + unit::kHandle));
-                if (::fstat(fd, &fst) == 0 && written > static_cast<Word>(fst.st_size / 8)) {
-                    dhs_print(" *** MD-file" + dhs_i(f, 4) + " is shorter than its head says: " +
-                              std::string(trim_right(unit_file_name(indu))));
-                    dhs_print("     Words written" + dhs_i(written, 15) + ", words in the file" +
-                              dhs_i(static_cast<Word>(fst.st_size / 8), 15));
-                    if (message_library_initialised()) {
-                        MSGPUT("THE FILE IS SHORTER THAN ITS HEAD SAYS (CUT OR DAMAGED):");
-                        MSGATX(1, trim_right(unit_file_name(indu)));
-                        MSGUSE(2);
-                        refusal_told = true;
-                    }
-                    return ds::kBadHead;
-                }
-            }
-            w(k + entry::kWritten) = std::max<Word>(written, 0);
-            w(k + entry::kPrecision) = prec;
-            if ((kw == "OLD" || restart) && (written <= s.nwr || written * nspi < next)) cstat = "EMPTY";
-            addr = next;
-            continue;
-        }
         if (r.name == "FILENAME") {
             addr = next;
         } else if (r.name == "ALLOCATE") {
@@ -492,49 +542,16 @@ void tell(std::initializer_list<std::pair<std::string_view, std::string_view>> l
         } else if (restart) {
             break;
         } else if (r.name == "EXTEND") {
-            const Word cap = r.d(1);
-            std::vector<std::int32_t> text(r.data.begin() + std::min<std::size_t>(4, r.data.size()), r.data.end());
-            if (md_file_swapped(f))
-                for (std::size_t i = 1; i < text.size(); ++i) reverse_bytes4(&text[i]);
-            const std::string ext_name = unpack_text(text);
-            const Word ext = w(k + entry::kNextExtension);
-            if (ext >= 0 || cap <= 0 || cap > kDirectCapacity || ext_name.empty()) {
-                dhs_print("     Extension file control packet not defined.");
-                dhs_print("     Unable to open Extension file:" + ext_name);
-                return ds::kNoExtension;
-            }
-            const Word ke = -ext;
-            const Word fe = ke / kFileBlock;
-            if (ke % kFileBlock != 0 || fe < 1 || fe > s.nmdf || fe == f) {
-                dhs_print("     Extension file control packet not defined.");
-                dhs_print("     Unable to open Extension file:" + ext_name);
-                return ds::kNoExtension;
-            }
-            if (md_file_open(fe)) return ds::kAlreadyOpen;
-            w(k + entry::kCapacity) = cap;
-            w(k + entry::kNextExtension) = ke;
-            FixedText ename(kMaxPathLength, ext_name);
-            cname.assign(ext_name);
-            FixedText estat(8, md_file_read_only(f) ? "READ" : "EXTEND");
-            Word ews = w(k + entry::kSectorSize);
-            Word eunit = w(ke - 18 + unit::kNumber);
-            if (eunit == 0) eunit = std::abs(iu);
-            const Word st = open_md(fe, ews, -std::abs(eunit), ename, estat, depth + 1);
-            if (st != 0 || estat == "ERROR") {
-                w(k + entry::kNextExtension) = ext;
-                dhs_print("     Unable to open Extension file:" + ext_name);
-                return st == ds::kAlreadyOpen ? st : ds::kNoExtension;
-            }
+            if (const Word st = open_extension(f, r, iu, cname, depth); st != 0) return st;
             break;
         } else if (r.name == "RESULTS") {
             if (s.par.IPSWMD >= 1) dhs_print("     MD-FILE" + dhs_i(f, 4) + " Is Kulmex direct access Results file.");
             results = true;
             addr = next;
         } else if (r.name == "IEXT") {
-            const Word to = s.w(k + entry::kPrecision) / 1000 > 1
-                                ? join_word(static_cast<std::int32_t>(r.d(2)), static_cast<std::int32_t>(r.d(3)))
-                                : r.d(2);
-            addr = to;
+            addr = s.w(k + entry::kPrecision) / 1000 > 1
+                       ? join_word(static_cast<std::int32_t>(r.d(2)), static_cast<std::int32_t>(r.d(3)))
+                       : r.d(2);
         } else {
             break;
         }
@@ -543,16 +560,15 @@ void tell(std::initializer_list<std::pair<std::string_view, std::string_view>> l
     return 0;
 }
 
-[[nodiscard]] Word open_md(Word ifile, Word& nws, Word iu, FixedText& cname, FixedText& cstat, int depth) {
-    DhsState& s = dhs_state();
-    BufferArea& w = s.w;
+// Whether file IFILE may be opened with sector code NWS: 0, or the error
+// (reported).
+[[nodiscard]] Word check_open_request(Word ifile, Word nws, int depth) {
+    const DhsState& s = dhs_state();
     if (depth > s.nmdf) return ds::kNoExtension;
     if (ifile < 1 || ifile > s.nmdf) {
         dhs_print(" *** FILE NUMBER IS WRONG" + dhs_i(ifile, 6) + " MAXIMUM" + dhs_i(s.nmdf, 6));
         return ds::kBadFileNumber;
     }
-    const std::string kw(cstat.trimmed());
-    const Word istat0 = system_status(kw);
     if (md_file_open(ifile)) {
         dhs_print(" *** File is open, IFILE:" + dhs_i(ifile, 6));
         return ds::kAlreadyOpen;
@@ -561,68 +577,74 @@ void tell(std::initializer_list<std::pair<std::string_view, std::string_view>> l
         dhs_print("*** NWS=0 I=" + dhs_i(ifile, 6) + " ILLEGAL FOR STANDARD VERSION ***");
         return ds::kZeroSector;
     }
-    const Word sector = nws == 1 ? s.nwr : std::abs(nws);
-    const Word unit_sector = nws > 0 ? std::gcd(sector, s.nwr) : sector;
-    const std::string name(cname.trimmed());
+    return 0;
+}
 
-    // Keep what a new head would overwrite.
+// How an open deals with the file under its name: kept (moved to .bak) when
+// a new head would overwrite data; replaced only once its successor, made
+// under TEMP, is on the disk.
+struct Replacement {
+    bool replaces = false;
+    OldFile fate = OldFile::Kept;
+    std::string temp;
+};
+
+// The file NAME that an open with keyword KW (system status ISTAT) is about
+// to take: left alone when another session works on it, its place made
+// ready for a new head. 0, or the refusal's status (reported; CSTAT ERROR).
+[[nodiscard]] Word prepare_place(Word ifile, Word nws, const std::string& name, std::string_view kw, Word istat,
+                                 Replacement& r, FixedText& cstat) {
+    const DhsState& s = dhs_state();
     bool keep = kw == "NEW";
     if (kw == "UNKNOWN" || kw == "EMPTY") {
         struct stat st {};
-        keep = !name.empty() && ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-               st.st_size / 8 > s.nwr;
+        keep = !name.empty() && ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size / 8 > s.nwr;
     }
-    if (keep || istat0 != 5) {
-        // A file another session works on is left alone: not renamed, not
-        // opened.
-        if (!name.empty() && cio_in_use(name, istat0 != 6)) {
-            dhs_print(" *** MD-FILE" + dhs_i(ifile, 4) + " NOT OPENED, IN USE BY ANOTHER SESSION: " + name);
-            dhs_print(open_status_text(ds::kLocked));
-            if (message_library_initialised()) {
-                MSGPUT("THE FILE IS IN USE BY ANOTHER SESSION:");
-                MSGATX(1, name);
-                MSGUSE(2);
-            }
-            cstat = "ERROR";
-            return ds::kLocked;
-        }
+    // A file another session works on is left alone: not renamed, not opened.
+    if ((keep || istat != 5) && !name.empty() && cio_in_use(name, istat != 6)) {
+        dhs_print(" *** MD-FILE" + dhs_i(ifile, 4) + " NOT OPENED, IN USE BY ANOTHER SESSION: " + name);
+        dhs_print(open_status_text(ds::kLocked));
+        if (message_library_initialised()) tell({{"THE FILE IS IN USE BY ANOTHER SESSION:", name}}, 2);
+        cstat = "ERROR";
+        return ds::kLocked;
     }
-    // A file in the way is replaced only once its successor is on the disk.
     struct stat in_way {};
-    const bool replaces = keep && !name.empty() && nws > 0 && ::lstat(name.c_str(), &in_way) == 0 &&
-                          S_ISREG(in_way.st_mode);
-    const OldFile fate = replaces ? fate_of(name, s.nwr) : OldFile::Kept;
-    const std::string temp = replaces ? hidden_new_name(name) : std::string();
-    if (replaces) {
-        if (const Word refused = make_way(ifile, name, temp, fate); refused != 0) {
-            cstat = "ERROR";
-            return refused;
-        }
-    } else if (keep && !keep_backup(name)) {
-        return ds::kBackupFailed;
+    r.replaces = keep && !name.empty() && nws > 0 && ::lstat(name.c_str(), &in_way) == 0 && S_ISREG(in_way.st_mode);
+    if (!r.replaces) return keep && !keep_backup(name) ? ds::kBackupFailed : 0;
+    r.fate = fate_of(name, s.nwr);
+    r.temp = hidden_new_name(name);
+    if (const Word refused = make_way(ifile, name, r.temp, r.fate); refused != 0) {
+        cstat = "ERROR";
+        return refused;
     }
+    return 0;
+}
 
+// File IFILE's unit opened on PATH (ICAT00) and its entry filled. 0, or the
+// failing status (reported; CSTAT ERROR, the entry cleared).
+[[nodiscard]] Word open_unit(Word ifile, Word nws, Word iu, const std::string& path, std::string_view kw,
+                             Word& istat, Word& mxphys, FixedText& cstat) {
+    DhsState& s = dhs_state();
+    BufferArea& w = s.w;
     const Word k = file_entry(ifile);
     const Word indu = k - 18;
-    Word mxphys = 0;
-    Word istat = istat0;
+    const Word sector = nws == 1 ? s.nwr : std::abs(nws);
+    const Word unit_sector = nws > 0 ? std::gcd(sector, s.nwr) : sector;
     s.last_errno = 0;
-    Word r = ICAT00(indu, unit_sector, mxphys, std::abs(iu), replaces ? temp : name, istat, 2);
-    if (r >= 0 && replaces) undo_set_aside(w(indu + unit::kHandle));
+    Word r = ICAT00(indu, unit_sector, mxphys, std::abs(iu), path, istat, 2);
     if (r < 0) {
         if (r == io00::kFailed && s.last_errno != 0) r = open_errno_status(s.last_errno);
         if (s.par.IPSWMD != -1) {
             dhs_print(" *** MD-FILE" + dhs_i(ifile, 4) + " NOT OPENED. UNIT" + dhs_i(std::abs(iu), 4) + " INDEX" +
                       dhs_i(indu, 6) + " STATUS:" + dhs_i(r, 6));
-            dhs_print(" NAME   " + name);
-            dhs_print(" STATUS " + kw);
+            dhs_print(" NAME   " + path);
+            dhs_print(" STATUS " + std::string(kw));
         }
         if (!open_status_text(r).empty()) dhs_print(open_status_text(r));
         cstat = "ERROR";
         clear_entry(ifile);
         return r;
     }
-    // Fill the entry.
     w(k + entry::kReadOnly) = (kw == "READ" || istat == 6) ? kTrue : 0;
     w(k + entry::kAsyncDirect) = 0;
     w(k + entry::kPendingDirect) = -1;
@@ -637,67 +659,90 @@ void tell(std::initializer_list<std::pair<std::string_view, std::string_view>> l
     if (s.par.IPSWMD >= 0) {
         dhs_print("     MD-FILE" + dhs_i(ifile, 4) + " OPENED ON UNIT" + dhs_i(std::abs(iu), 4) + " WITH INDEX" +
                   dhs_i(indu, 6) + " MAX LENGTH=" + dhs_i(mxphys, 15) + " WORDS AND BLOCKSIZE=" + dhs_i(nws, 6));
-        dhs_print(" NAME   " + name);
-        dhs_print(" STATUS " + kw);
+        dhs_print(" NAME   " + path);
+        dhs_print(" STATUS " + std::string(kw));
     }
+    return 0;
+}
+
+// A new head written on file IFILE: the first record FIRST_NAME, for a
+// results file also FILENAME with NAME, the allocation account when the file
+// has one (unit IU above 0), and IEND. CSTAT becomes EMPTY.
+void write_new_head(Word ifile, Word iu, std::string_view first_name, bool results_file, const std::string& name,
+                    std::string_view kw, Word mxphys, FixedText& cstat) {
+    DhsState& s = dhs_state();
+    BufferArea& w = s.w;
+    const Word k = file_entry(ifile);
+    const Word dprec = std::max<Word>(1, w(k + entry::kPrecision) % 1000);
+    w(k + entry::kPrecision) = 1000 * s.par.NSPI + dprec;
+    Word iadr = 1;
+    write_head(ifile, iadr, first_name, first_record_data(ifile, results_file));
+    if (results_file) {
+        std::array<std::int32_t, kMaxPackedWords> t{};
+        const Word n = pack_text(name.substr(0, std::min<std::size_t>(name.size(), kMaxPackedChars)), t);
+        write_head(ifile, iadr, "FILENAME", std::span<const std::int32_t>(t.data(), static_cast<std::size_t>(n)));
+    }
+    if (iu > 0) {
+        const Word before = iadr;
+        ALMD03(ifile, s.nwr, iu, mxphys, kw, iadr);
+        if (iadr < before) iadr = before;
+    }
+    const std::array<std::int32_t, 4> zeros{};
+    write_head(ifile, iadr, "IEND", zeros);
+    cstat = "EMPTY";
+}
+
+// The head of file IFILE, just opened with keyword KW (system status
+// ISTAT): a new one written, or the one there taken up. 0 or the error.
+[[nodiscard]] Word take_up_head(Word ifile, Word iu, const std::string& name, std::string_view kw, Word istat,
+                                Word mxphys, FixedText& cname, FixedText& cstat, int depth) {
+    if (kw == "NEW") {
+        write_new_head(ifile, iu, "KULMEX", true, name, kw, mxphys, cstat);
+    } else if (kw == "SCRATCH" || kw == "UNKNOWN" || kw == "EMPTY") {
+        write_new_head(ifile, iu, kw, false, name, kw, mxphys, cstat);
+    } else if (kw == "OLD" || kw == "EXTEND" || kw == "READ" || kw == "RESTART") {
+        if (istat == 0 || istat == 4) {
+            // An existing empty file: nothing to read.
+            W()(file_entry(ifile) + entry::kWritten) = 0;
+            if (kw == "OLD" || kw == "RESTART") cstat = "EMPTY";
+        } else {
+            return walk_head(ifile, iu, cname, cstat, kw == "RESTART", depth);
+        }
+    }
+    return 0;
+}
+
+[[nodiscard]] Word open_md(Word ifile, Word& nws, Word iu, FixedText& cname, FixedText& cstat, int depth) {
+    if (const Word refused = check_open_request(ifile, nws, depth); refused != 0) return refused;
+    const std::string kw(cstat.trimmed());
+    const std::string name(cname.trimmed());
+    Word istat = system_status(kw);
+    Replacement place;
+    if (const Word refused = prepare_place(ifile, nws, name, kw, istat, place, cstat); refused != 0) return refused;
+
+    Word mxphys = 0;
+    const Word indu = file_entry(ifile) - 18;
+    if (const Word st = open_unit(ifile, nws, iu, place.replaces ? place.temp : name, kw, istat, mxphys, cstat);
+        st != 0)
+        return st;
+    if (place.replaces) undo_set_aside(W()(indu + unit::kHandle));
     if (mxphys == kSequentialCapacity) {
         dhs_print(" *** ADDRESSABLE FILE ON MAGNETIC TAPE ILLEGAL FOR STANDARD VERSION ***");
         abandon(ifile);
         cstat = "ERROR";
         return ds::kSequentialFile;
     }
-    if (istat == 6 && (kw == "OLD" || kw == "RESTART" || kw == "EXTEND")) {
-        if (message_library_initialised()) {
-            MSGPUT("Only Reading is allowed from existing file");
-            MSGATX(1, name);
-            MSGUSE(-1);
-        } else {
-            dhs_print(" Only Reading is allowed from existing file " + name);
-        }
-    }
+    if (istat == 6 && (kw == "OLD" || kw == "RESTART" || kw == "EXTEND"))
+        tell({{"Only Reading is allowed from existing file", name}}, -1);
     if (nws < 0) return 0;
 
-    const Word nspi = s.par.NSPI;
-    const Word dprec = std::max<Word>(1, w(k + entry::kPrecision) % 1000);
-    auto new_head = [&](std::string_view first_name, bool results_file) {
-        w(k + entry::kPrecision) = 1000 * nspi + dprec;
-        Word iadr = 1;
-        const auto d = first_record_data(ifile, results_file);
-        write_head(ifile, iadr, first_name, d);
-        if (results_file) {
-            std::array<std::int32_t, kMaxPackedWords> t{};
-            const Word n = pack_text(name.substr(0, std::min<std::size_t>(name.size(), kMaxPackedChars)), t);
-            write_head(ifile, iadr, "FILENAME", std::span<const std::int32_t>(t.data(), static_cast<std::size_t>(n)));
-        }
-        if (iu > 0) {
-            Word before = iadr;
-            ALMD03(ifile, s.nwr, iu, mxphys, kw, iadr);
-            if (iadr < before) iadr = before;
-        }
-        const std::array<std::int32_t, 4> zeros{};
-        write_head(ifile, iadr, "IEND", zeros);
-        cstat = "EMPTY";
-    };
-    Word st = 0;
-    if (kw == "NEW") {
-        new_head("KULMEX", true);
-    } else if (kw == "SCRATCH" || kw == "UNKNOWN" || kw == "EMPTY") {
-        new_head(kw, false);
-    } else if (kw == "OLD" || kw == "EXTEND" || kw == "READ" || kw == "RESTART") {
-        if (istat == 0 || istat == 4) {
-            // An existing empty file: nothing to read.
-            w(k + entry::kWritten) = 0;
-            if (kw == "OLD" || kw == "RESTART") cstat = "EMPTY";
-        } else {
-            st = walk_head(ifile, iu, cname, cstat, kw == "RESTART", depth);
-        }
-    }
+    Word st = take_up_head(ifile, iu, name, kw, istat, mxphys, cname, cstat, depth);
     if (st == 0 && IERR() < 0) st = IERR();
-    if (st == 0 && replaces) st = put_in_place(ifile, indu, name, temp, fate);
+    if (st == 0 && place.replaces) st = put_in_place(ifile, indu, name, place.temp, place.fate);
     if (st != 0) {
         abandon(ifile);
-        if (replaces) {
-            static_cast<void>(::unlink(temp.c_str()));
+        if (place.replaces) {
+            static_cast<void>(::unlink(place.temp.c_str()));
             tell({{"THE NEW FILE COULD NOT BE WRITTEN; THE FILE IN ITS PLACE IS LEFT AS IT WAS:", name}}, 2);
         }
         cstat = "ERROR";
@@ -823,25 +868,6 @@ void update_head(Word f) {
 }
 
 }  // namespace
-
-bool md_file_open(Word f) {
-    const DhsState& s = dhs_state();
-    if (f < 1 || f > s.nmdf) return false;
-    return s.w(file_entry(f) + entry::kCapacity) != 0;
-}
-
-bool md_file_swapped(Word f) {
-    const DhsState& s = dhs_state();
-    if (f < 1 || f > s.nmdf) return false;
-    const Word indu = s.w(file_entry(f) + entry::kUnitIndex);
-    return indu > 0 && s.w(indu + unit::kOrganisation) == 2 && cio_swapped(s.w(indu + unit::kHandle));
-}
-
-bool md_file_read_only(Word f) {
-    const DhsState& s = dhs_state();
-    if (f < 1 || f > s.nmdf) return false;
-    return s.w(file_entry(f) + entry::kReadOnly) != 0;
-}
 
 // The entry of data file F, or 0 for a number outside the table.
 namespace {
@@ -1065,86 +1091,6 @@ void empty_pool(bool closing) {
 }
 
 }  // namespace
-
-void HCHK02() {
-    DhsState& s = dhs_state();
-    BufferArea& w = s.w;
-    const Word h = s.pool_header;
-    if (h <= 0) return;
-    const Word nh = w(h + 2);
-    Word active = 0, previous = 0, collisions = 0, unused = 0;
-    bool bad = false;
-    for (Word i = 0; i < nh; ++i) {
-        const Word e = hash_word(i);
-        if (e > 0) {
-            ++active;
-            const Word owner = std::abs(w(e + buf::kOwner));
-            const Word ic = hash_slot(owner, w(e + buf::kSector));
-            if (ic != i) {
-                bad = true;
-                dhs_print(" ERROR  HCHK02 Hash table entry is wrong.IC =" + dhs_i(ic, 8) + " is not equal to  IH =" +
-                          dhs_i(i, 8) + "LAD=" + dhs_i(w(e + buf::kSector), 12) + " NRBUF=" + dhs_i(owner, 8) +
-                          " IBUF=" + dhs_i(e, 8));
-            }
-        } else if (e == -1) {
-            ++previous;
-        } else if (e < 0) {
-            collisions += -e;
-        } else {
-            ++unused;
-        }
-    }
-    dhs_print("     Hashing table size" + dhs_i(nh, 10));
-    dhs_print("     Active entries    " + dhs_i(active, 10));
-    dhs_print("     Previous collision" + dhs_i(previous, 10));
-    dhs_print("     Collision entries " + dhs_i(collisions, 10));
-    dhs_print("     Unused entries    " + dhs_i(unused, 10));
-    dhs_print("     Free Buffers      " + dhs_i(s.nbuf - active - previous - collisions, 10));
-    if (active + collisions > s.nbuf) {
-        bad = true;
-        dhs_print(" ERROR  HCHK02 Number of Entries exceed Buffers.");
-    }
-    if (s.par.IPSWMD >= 3) {
-        dhs_print("ENTERING HCHK02 : IFILE=" + dhs_i(1, 6));
-        dhs_print("     Hashing table");
-        std::string line;
-        for (Word i = 0; i < nh; ++i) {
-            line += dhs_i(hash_word(i), 8);
-            if (i % 10 == 9 || i == nh - 1) {
-                dhs_print(line);
-                line.clear();
-            }
-        }
-    }
-    for (Word f = 1; f <= s.nmdf; ++f) {
-        if (!md_file_open(f)) continue;
-        const Word k = file_entry(f);
-        Word b = w(k + entry::kChainFwd);
-        for (Word n = 0; b != k; ++n) {
-            if (n > s.nbuf) {
-                bad = true;
-                dhs_print("CHAIN OF BUFFERS IS LINKED IN LOOP. N:" + dhs_i(n, 8));
-                break;
-            }
-            const Word hs = hash_slot(k, w(b + buf::kSector));
-            const Word e = hash_word(hs);
-            if (e != b && e >= 0) {
-                bad = true;
-                dhs_print(" HCHK02 Undetected error in hashing table." + dhs_i(hs, 8) + dhs_i(h + 4 + hs, 8) +
-                          dhs_i(e, 8) + dhs_i(b, 8) + dhs_i(k, 8) + dhs_i(w(b + buf::kSector), 12));
-                s.packet.op = 3;
-                MDTR02(9);
-            }
-            b = w(b + buf::kFwd);
-        }
-    }
-    if (bad) {
-        if (IERR() >= 0) IERR() = ds::kHashTable;
-        dhs_error_return("HCHK02", IERR());
-        ERHK00();
-    }
-    if (s.par.IPSWMD >= 3) dhs_print("LEAVING HCHK02 : NW=" + dhs_i(active, 6));
-}
 
 void FLSH02(Word ifile) {
     put_back_held_words();

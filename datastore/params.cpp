@@ -193,6 +193,8 @@ Word take_dhs_error() {
     return e;
 }
 
+Word dhs_last_system_error() { return dhs_state().last_errno; }
+
 void restore_dhs_error(Word saved) { IERR() = saved; }
 
 void IDHS00(std::string_view cpar, Word& ipar, Word iop) {

@@ -1,5 +1,6 @@
 // Buffer pool: opening, lookup, buffer getting and stealing, reads and
-// writes of file words through the pool.
+// writes of file words through the pool, and the check of the hashing
+// table against the buffer chains (HCHK02).
 //
 // Invariants kept here:
 //  - every buffer is in exactly one chain: the free chain (owner 0) or the
@@ -713,6 +714,88 @@ void pool_resident_written(Word k, Word b, Word end) {
 Word PKGT02() {
     // Transfers are synchronous: no control packets are ever needed.
     return 0;
+}
+
+// The hashing table and every open file's chain of buffers checked against
+// each other, and the table's counts printed.
+void HCHK02() {
+    DhsState& s = dhs_state();
+    BufferArea& w = s.w;
+    const Word h = s.pool_header;
+    if (h <= 0) return;
+    const Word nh = w(h + 2);
+    Word active = 0, previous = 0, collisions = 0, unused = 0;
+    bool bad = false;
+    for (Word i = 0; i < nh; ++i) {
+        const Word e = hash_word(i);
+        if (e > 0) {
+            ++active;
+            const Word owner = std::abs(w(e + buf::kOwner));
+            const Word ic = hash_slot(owner, w(e + buf::kSector));
+            if (ic != i) {
+                bad = true;
+                dhs_print(" ERROR  HCHK02 Hash table entry is wrong.IC =" + dhs_i(ic, 8) + " is not equal to  IH =" +
+                          dhs_i(i, 8) + "LAD=" + dhs_i(w(e + buf::kSector), 12) + " NRBUF=" + dhs_i(owner, 8) +
+                          " IBUF=" + dhs_i(e, 8));
+            }
+        } else if (e == -1) {
+            ++previous;
+        } else if (e < 0) {
+            collisions += -e;
+        } else {
+            ++unused;
+        }
+    }
+    dhs_print("     Hashing table size" + dhs_i(nh, 10));
+    dhs_print("     Active entries    " + dhs_i(active, 10));
+    dhs_print("     Previous collision" + dhs_i(previous, 10));
+    dhs_print("     Collision entries " + dhs_i(collisions, 10));
+    dhs_print("     Unused entries    " + dhs_i(unused, 10));
+    dhs_print("     Free Buffers      " + dhs_i(s.nbuf - active - previous - collisions, 10));
+    if (active + collisions > s.nbuf) {
+        bad = true;
+        dhs_print(" ERROR  HCHK02 Number of Entries exceed Buffers.");
+    }
+    if (s.par.IPSWMD >= 3) {
+        dhs_print("ENTERING HCHK02 : IFILE=" + dhs_i(1, 6));
+        dhs_print("     Hashing table");
+        std::string line;
+        for (Word i = 0; i < nh; ++i) {
+            line += dhs_i(hash_word(i), 8);
+            if (i % 10 == 9 || i == nh - 1) {
+                dhs_print(line);
+                line.clear();
+            }
+        }
+    }
+    for (Word f = 1; f <= s.nmdf; ++f) {
+        if (!md_file_open(f)) continue;
+        const Word k = file_entry(f);
+        Word b = w(k + entry::kChainFwd);
+        for (Word n = 0; b != k; ++n) {
+            if (n > s.nbuf) {
+                bad = true;
+                dhs_print("CHAIN OF BUFFERS IS LINKED IN LOOP. N:" + dhs_i(n, 8));
+                break;
+            }
+            const Word hs = hash_slot(k, w(b + buf::kSector));
+            const Word e = hash_word(hs);
+            if (e != b && e >= 0) {
+                bad = true;
+                dhs_print(" HCHK02 Undetected error in hashing table." + dhs_i(hs, 8) + dhs_i(h + 4 + hs, 8) +
+                          dhs_i(e, 8) + dhs_i(b, 8) + dhs_i(k, 8) + dhs_i(w(b + buf::kSector), 12));
+                s.packet.op = 3;
+                MDTR02(9);
+            }
+            b = w(b + buf::kFwd);
+        }
+    }
+    if (bad) {
+        if (IERR() >= 0) IERR() = ds::kHashTable;
+        dhs_error_return("HCHK02", IERR());
+        ERHK00();
+    }
+    if (s.par.IPSWMD >= 3) dhs_print("LEAVING HCHK02 : NW=" + dhs_i(active, 6));
 }
 
 }  // namespace brx

@@ -148,6 +148,7 @@ void icat_error(std::string_view detail, Word value) {
                          dhs_i(status, 5) + " File" + dhs_i(handle, writing ? 10 : 5) + " Pointer" +
                          dhs_i(iadr, 15) + " Length" + dhs_i(nw, 10) + " Errno:" + dhs_i(err, 10));
         if (status < 0) report_errno(err);
+        if (err != 0) dhs_state().last_errno = err;
         // A write kept back because its rollback side file could not be
         // made or written: the side file is the one named.
         const std::string side = writing ? dhs_state().cio_failed_side : std::string();
@@ -473,6 +474,27 @@ Word DAOP00(std::string_view cname, Word istat) {
     report_work_line(" *** ERROR ***, DAOP00 has detected CIO Rename  ");
     report_errno(err);
     return io00::kBackupFailed;
+}
+
+// What a data file's entry in the file table says of it.
+
+bool md_file_open(Word f) {
+    const DhsState& s = dhs_state();
+    if (f < 1 || f > s.nmdf) return false;
+    return s.w(file_entry(f) + entry::kCapacity) != 0;
+}
+
+bool md_file_swapped(Word f) {
+    const DhsState& s = dhs_state();
+    if (f < 1 || f > s.nmdf) return false;
+    const Word indu = s.w(file_entry(f) + entry::kUnitIndex);
+    return indu > 0 && s.w(indu + unit::kOrganisation) == 2 && cio_swapped(s.w(indu + unit::kHandle));
+}
+
+bool md_file_read_only(Word f) {
+    const DhsState& s = dhs_state();
+    if (f < 1 || f > s.nmdf) return false;
+    return s.w(file_entry(f) + entry::kReadOnly) != 0;
 }
 
 }  // namespace brx

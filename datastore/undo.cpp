@@ -43,7 +43,17 @@
 //    that session's own), nor a file whose command runs in this session;
 //  - a command may write a file only when its side file can be made and
 //    removed in the folder and none is left there (undo_folder_check): the
-//    file is opened read-only otherwise.
+//    file is opened read-only otherwise;
+//  - the stamp is out of the file, and on the disk, before its side file is
+//    removed: a file whose head holds a stamp with no side file beside it
+//    was left in the middle of a command (copied alone elsewhere, or its
+//    side file removed), and every open refuses it (md_file_orphaned).
+//
+// The journal sits under the byte-level layer (cio.cpp), which calls it at
+// every open, write, read and close, and so under the data files it
+// protects; it calls neither. A command's end (commit.cpp, above the data
+// files) writes every file back and then asks the journal to settle or to
+// play back (undo_sync_written, undo_settle_all, undo_roll_back).
 //
 // The stamp lies in bytes 36 to 39 of the file: word 10 of the first head
 // record of a data file, the reserved word that the store writes as 0 and
@@ -81,10 +91,7 @@
 #include <vector>
 
 #include "base/message.h"
-#include "datastore/datastore.h"
 #include "datastore/internal/dhs.h"
-#include "datastore/internal/sysio.h"
-#include "datastore/internal/writebehind.h"
 
 namespace brx {
 namespace {
@@ -227,6 +234,19 @@ bool holds_stamp(int fd, std::uint32_t stamp) {
     std::uint32_t v = 0;
     std::memcpy(&v, b.data(), 4);
     return v == stamp;
+}
+
+// Whether the file on FD is a data file whose first head record has the
+// reserved word that carries a command's stamp (L = 7, NSPI 2; in either
+// byte order), and that word is not 0.
+bool holds_a_stamp(int fd) {
+    std::array<std::uint32_t, 10> h{};
+    if (read_all(fd, h.data(), sizeof h, 0) != static_cast<ssize_t>(sizeof h)) return false;
+    const auto sane = [&h](bool swap) {
+        const auto v = [&](std::size_t i) { return swap ? __builtin_bswap32(h[i]) : h[i]; };
+        return v(0) == 2051u && v(3) == 7u && v(6) == 2u;
+    };
+    return (sane(false) || sane(true)) && h[9] != 0;
 }
 
 // The checksum of the first page of the file on FD of LENGTH bytes; false
@@ -612,6 +632,17 @@ void close_side(UndoFile& f) {
     f.side_fd = -1;
 }
 
+// The command cannot complete: WHAT failed (with the system's ERR) on FILE.
+// The first failure of a command is the one kept for its report.
+void note_failure(std::string_view what, int err, const std::string& file) {
+    UndoState& u = undo();
+    if (!u.failed) {
+        u.failure.what = std::string(what) + (err != 0 ? " (" + upper(std::strerror(err)) + "):" : ":");
+        u.failure.file = file;
+    }
+    u.failed = true;
+}
+
 // A stamp other than 0 and other than what the file holds in its place.
 std::uint32_t fresh_stamp(const std::array<unsigned char, 4>& now) {
     std::random_device rd;
@@ -684,6 +715,7 @@ UndoFile* journal_of(Word handle, const std::string& name, int& err) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         err = errno;
+        note_failure("THE FILE COULD NOT BE READ FOR ITS SIDE FILE", err, name);
         return nullptr;
     }
     UndoFile f;
@@ -699,9 +731,13 @@ UndoFile* journal_of(Word handle, const std::string& name, int& err) {
     std::vector<char> first;
     if (!first_page_sum(fd, f.length, h.first_page_sum) || (f.length > 0 && !append_record(first, fd, 0, f.length))) {
         err = EIO;
+        note_failure("THE FILE COULD NOT BE READ FOR ITS SIDE FILE", err, name);
         return nullptr;
     }
-    if (err = make_side(f, h, first); err != 0) return nullptr;
+    if (err = make_side(f, h, first); err != 0) {
+        note_failure("THE SIDE FILE OF THE FILE COULD NOT BE MADE", err, f.side);
+        return nullptr;
+    }
     if (f.length > 0) f.saved.insert(0);
     UndoFile& j = u.files.emplace(name, std::move(f)).first->second;
     std::array<unsigned char, 4> stamp{};
@@ -709,6 +745,7 @@ UndoFile* journal_of(Word handle, const std::string& name, int& err) {
     err = write_all(fd, stamp.data(), stamp.size(), kStampAt);
     if (err != 0 && ::fstat(fd, &st) == 0 && st.st_size == j.length && stamp_place(fd) == j.hidden) {
         // Nothing reached the file: the side file goes again.
+        note_failure("A WRITE OF THE FILE FAILED", err, name);
         close_side(j);
         static_cast<void>(remove_side(j.side));
         u.files.erase(name);
@@ -718,6 +755,7 @@ UndoFile* journal_of(Word handle, const std::string& name, int& err) {
     // A stamp that may be on the file leaves the side file to the rollback,
     // and the journal takes no more writes.
     j.error = err;
+    if (err != 0) note_failure("THE FILE COULD NOT BE PUT ON THE DISK", err, name);
     return err == 0 ? &j : nullptr;
 }
 
@@ -750,15 +788,22 @@ int file_of(const UndoFile& f, const std::string& name, bool& owned) {
     m.records = f.records;
     m.hidden = f.hidden;
     m.intended_length = f.intended_length;
-    if (f.side_fd < 0 || write_end(f.side_fd, m) != 0 || ::fdatasync(f.side_fd) != 0) return false;
+    if (f.side_fd < 0) return false;
+    if (write_end(f.side_fd, m) != 0 || ::fdatasync(f.side_fd) != 0) {
+        // Not on the disk: the mark of a running command back, so that the
+        // side file stays one to play back.
+        m.state = kRunning;
+        static_cast<void>(write_end(f.side_fd, m));
+        return false;
+    }
     bool owned = false;
     const int fd = file_of(f, name, owned);
-    if (fd >= 0) {
-        static_cast<void>(take_stamp_out(fd, f.stamp, f.hidden, f.intended_length));
-        if (owned) ::close(fd);
-    }
+    // The stamp out of the file and on the disk before the side file goes:
+    // a stamp with no side file is a file left in the middle of a command.
+    const bool out = fd < 0 || (take_stamp_out(fd, f.stamp, f.hidden, f.intended_length) == 0 && ::fdatasync(fd) == 0);
+    if (fd >= 0 && owned) ::close(fd);
     close_side(f);
-    static_cast<void>(remove_side(f.side));  // one left is settled: the next open removes it
+    if (out) static_cast<void>(remove_side(f.side));  // one left is settled: the next open removes it
     return true;
 }
 
@@ -772,6 +817,25 @@ UndoFile* journal_of_handle(Word handle) {
 }
 
 }  // namespace
+
+bool md_file_orphaned(const std::string& path, bool report_it) {
+    const std::string side = undo_side_name(path);
+    struct stat st {};
+    if (::lstat(side.c_str(), &st) == 0) return false;  // its side file decides
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return false;
+    const bool stamped = holds_a_stamp(fd);
+    ::close(fd);
+    if (!stamped || !report_it) return stamped;
+    report({{"THE FILE WAS LEFT IN THE MIDDLE OF A COMMAND BY A RUN THAT STOPPED:", path},
+            {"ITS HEAD STILL HOLDS THE COMMAND'S STAMP, AND THE SIDE FILE THAT WOULD PUT", ""},
+            {"IT BACK IS NOT BESIDE IT:", side},
+            {"THE FILE MAY BE HALF WRITTEN; IT IS NOT OPENED.", ""},
+            {"OPEN IT IN THE FOLDER WHERE THE RUN STOPPED, WITH ITS SIDE FILE (A COPY OF", ""},
+            {"THE FILE ALONE CANNOT BE PUT BACK), OR PUT BACK A BACKUP OF THE FILE.", ""}},
+           2);
+    return true;
+}
 
 std::string undo_side_name(const std::string& name) {
     const std::filesystem::path p(name);
@@ -787,7 +851,9 @@ bool undo_recover(const std::string& name) {
         // A side file never put in place: the file was not touched.
         if (struct stat t {}; ::lstat(temp_name(side).c_str(), &t) == 0 && S_ISREG(t.st_mode))
             ::unlink(temp_name(side).c_str());
-        return true;
+        // A stamp with no side file: the file's own evidence of a command
+        // stopped in the middle, with nothing to put it back.
+        return !md_file_orphaned(name, true);
     }
     const int fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0 && errno == ENOENT) return true;  // nothing to put back into; the open says the rest
@@ -879,7 +945,7 @@ int undo_before_write(Word handle, std::int64_t pos, std::span<const std::byte> 
     int err = 0;
     UndoFile* f = journal_of(handle, it->second, err);
     if (f == nullptr) {
-        u.failed = true;
+        u.failed = true;  // what failed is noted
         return err;
     }
     const std::int64_t end = std::min(pos + bytes, f->length);
@@ -888,7 +954,7 @@ int undo_before_write(Word handle, std::int64_t pos, std::span<const std::byte> 
     for (std::int64_t p = pos / kPage; p * kPage < end; ++p) {
         if (f->saved.count(p) > 0) continue;
         if (!append_record(rec, static_cast<int>(handle), p, f->length)) {
-            u.failed = true;
+            note_failure("A PAGE OF THE FILE COULD NOT BE READ FOR ITS SIDE FILE", EIO, it->second);
             return EIO;
         }
         pages.push_back(p);
@@ -908,7 +974,7 @@ int undo_before_write(Word handle, std::int64_t pos, std::span<const std::byte> 
             m.records = f->records;
             static_cast<void>(write_end(f->side_fd, m));
             static_cast<void>(::ftruncate(f->side_fd, f->side_end));
-            u.failed = true;
+            note_failure("THE SIDE FILE OF THE FILE COULD NOT BE WRITTEN", err, f->side);
             return err;
         }
         f->side_end = m.end;
@@ -941,9 +1007,11 @@ StampSpan undo_before_read(Word handle, std::int64_t pos, std::int64_t bytes) {
     return s;
 }
 
-void undo_write_failed(Word handle) {
+void undo_write_failed(Word handle, int err, bool sync) {
     UndoState& u = undo();
-    if (u.active && u.journaled.count(handle) > 0) u.failed = true;
+    const auto it = u.journaled.find(handle);
+    if (!u.active || it == u.journaled.end()) return;
+    note_failure(sync ? "THE FILE COULD NOT BE PUT ON THE DISK" : "A WRITE OF THE FILE FAILED", err, it->second);
 }
 
 void undo_closing(Word handle) {
@@ -952,7 +1020,8 @@ void undo_closing(Word handle) {
     if (it == u.journaled.end()) return;
     const auto f = u.files.find(it->second);
     if (f != u.files.end() && f->second.handle == handle) {
-        if (!u.discarding && ::fsync(static_cast<int>(handle)) != 0) u.failed = true;
+        if (!u.discarding && ::fsync(static_cast<int>(handle)) != 0)
+            note_failure("THE FILE COULD NOT BE PUT ON THE DISK", errno, it->second);
         f->second.handle = -1;
     }
     u.journaled.erase(it);
@@ -962,81 +1031,32 @@ void undo_reset() {
     for (auto& [name, f] : undo().files) close_side(f);
 }
 
-// ---- The face -----------------------------------------------------------------
+// ---- What a command's end asks of the journal ----------------------------------------
 
-void begin_file_changes() {
-    UndoState& u = undo();
-    u.active = true;
-    u.failed = false;
-    u.refused = false;
-    u.discarding = false;
-}
-
-bool file_changes_failed() { return undo().failed; }
-
-void fail_file_changes() {
-    if (undo().active) undo().failed = true;
-}
-
-void refuse_file_changes() {
-    if (undo().active) undo().refused = true;
-}
-
-bool file_changes_refused() { return undo().refused; }
-
-bool commit_file_changes() {
-    UndoState& u = undo();
-    if (u.refused) return false;  // to be rolled back, not kept
-    DhsState& s = dhs_state();
-    // Every changed buffer of a file in a folder reaches the file and the
-    // disk; a warning or failure left by the command stays for its caller.
-    const Word saved = IERR();
-    IERR() = 0;
-    for (Word f = 1; f <= s.nmdf && IERR() >= 0; ++f) {
-        if (!md_file_open(f) || md_file_read_only(f) || unit_is_scratch(s.w(file_entry(f) + entry::kUnitIndex)))
-            continue;
-        // A file whose words the command did not change is left alone: a
-        // command that only reads costs nothing.
-        Word& flushed = u.flushed_generation[f];
-        if (dhs_file_write_generation(f) == flushed && u.files.count(md_file_name(f)) == 0) continue;
-        FLSH02(f);
-        flushed = dhs_file_write_generation(f);
-    }
-    // The scratch files' writes handed to the writer thread are made before
-    // the command counts as done: one that fails fails the command (its
-    // bytes stay kept and are read back as written).
-    if (const int err = settle_writes(); err != 0) {
-        dhs_print(" *** ERROR ***  Error detected in IOUT00 ");
-        dhs_print("     A write of a scratch file failed: " + cio_error_text(err));
-        u.failed = true;
-    }
-    if (IERR() < 0 || u.failed) {
-        u.failed = true;
-        return false;
-    }
-    IERR() = saved;
-    for (auto& [name, f] : u.files) {
+bool undo_sync_written() {
+    for (auto& [name, f] : undo().files) {
         if (f.handle >= 0 && ::fsync(static_cast<int>(f.handle)) != 0) {
-            u.failed = true;
+            note_failure("THE FILE COULD NOT BE PUT ON THE DISK", errno, name);
             return false;
         }
     }
+    return true;
+}
+
+bool undo_settle_all() {
+    UndoState& u = undo();
     for (auto it = u.files.begin(); it != u.files.end();) {
         if (!settle(it->second, it->first)) {
-            u.failed = true;
+            note_failure("THE SIDE FILE OF THE FILE COULD NOT BE MARKED DONE", errno, it->second.side);
             return false;
         }
         it = u.files.erase(it);
     }
-    u.active = false;
     return true;
 }
 
-void discard_file_writes(bool on) { undo().discarding = on; }
-
-int roll_back_file_changes() {
+int undo_roll_back() {
     UndoState& u = undo();
-    u.active = false;
     int restored = 0;
     bool ok = true;
     for (auto& [name, f] : u.files) {
@@ -1072,8 +1092,6 @@ int roll_back_file_changes() {
         ::close(fd);
     }
     u.files.clear();
-    u.failed = false;
-    u.refused = false;
     return ok ? restored : -1;
 }
 

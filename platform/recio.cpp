@@ -391,32 +391,44 @@ int check_output(const std::string& path, bool backup) {
     return 0;
 }
 
-// The hidden temporaries a killed run left beside PATH (".<name>.brx-*")
-// removed. The session that writes a temporary holds a lock on it until it is
-// put in place or dropped, so a temporary that can be locked belongs to no
-// running session; one still locked is another session's and is left alone.
-void sweep_stale_temporaries(const std::string& path) {
-    const auto [dir, name] = split_path(path);
+// Whether the hidden file NAME (no folder) is one this program makes beside
+// a file, that a session holds locked for its whole life: ".<name>.brx-...",
+// but not the rollback journal's side file (".<name>.brx-undo") nor one
+// being made (its "-new"), which the open of their file decides on, nor
+// the set files of outputs (".brx-set-...", ".brx-setpart-..."), which the
+// settling of their set removes.
+bool is_locked_leftover(std::string_view name) {
+    if (!name.starts_with('.') || name.starts_with(".brx-")) return false;
+    const std::size_t at = name.find(".brx-", 1);
+    if (at == std::string_view::npos || at == 1) return false;
+    return !name.ends_with(".brx-undo") && !name.ends_with(".brx-undo-new");
+}
+
+void sweep_leftovers(const std::string& dir) {
     // A set of outputs that a killed run was putting in place is finished
     // (or dropped) first; while one cannot be settled, its temporaries stay.
     if (!settle_interrupted_sets(dir)) return;
-    const std::string stem = "." + name + ".brx-";
     DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
     if (!d) return;
     std::vector<std::string> stale;
     while (const dirent* e = ::readdir(d))
-        if (std::string_view(e->d_name).starts_with(stem)) stale.push_back(dir + e->d_name);
+        if (is_locked_leftover(e->d_name)) stale.push_back(dir + e->d_name);
     ::closedir(d);
     for (const std::string& t : stale) {
         const int fd = ::open(t.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
         if (fd < 0) continue;
         struct stat held {}, named {};
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
-            ::lstat(t.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+            held.st_uid == ::geteuid() && ::lstat(t.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
+            named.st_ino == held.st_ino)
             ::unlink(t.c_str());
         ::close(fd);
     }
 }
+
+// The hidden temporaries killed runs left in the folder of PATH removed
+// (sweep_folder), before an output is written there.
+void sweep_stale_temporaries(const std::string& path) { sweep_leftovers(split_path(path).first); }
 
 // The temporary file of an output: created exclusively, no symbolic link
 // followed, in the output's folder, another name on a collision; locked for
@@ -560,6 +572,8 @@ int open_unit(int unit, const OpenSpec& spec) {
         // The system would end the name at a NUL byte: another file.
         if (spec.file.empty() || spec.file.find('\0') != std::string::npos) return kFileNameError;
         const std::string& path = spec.file;
+        // The first use of a folder takes away what runs that stopped left there.
+        sweep_folder(split_path(path).first);
         // The same file on another unit: refuse before anything is changed.
         struct stat pre {};
         if (::stat(path.c_str(), &pre) == 0)
@@ -586,6 +600,8 @@ int open_unit(int unit, const OpenSpec& spec) {
         // two sessions ever hold one name (see recio.h).
         const bool claimed = spec.lock && !u.read_only && !special && !spec.replace_when_complete &&
                              (spec.status == OpenStatus::New || spec.status == OpenStatus::Old);
+        // A file made through a hidden name beside it: both names must fit.
+        if ((claimed || through_temporary) && split_path(path).second.size() > kMaxMadeName) return kNameTooLong;
         if (claimed) {
             if (int st = claim_session_file(path, spec.status == OpenStatus::New, spec.keep_backup, u.fd)) return st;
         } else if (through_temporary) {
@@ -1175,6 +1191,38 @@ int flush(int unit) {
     return flush_buffer(*u);
 }
 
+int sync(int unit) {
+    Unit* u = find(unit);
+    if (!u) return kOpenRequired;
+    if (int st = flush_buffer(*u)) return st;
+    if (u->stream) return 0;
+    if (::fsync(u->fd) != 0) return status_from_errno(errno, kWriteError);
+    return 0;
+}
+
+int write_offset(int unit, std::int64_t& at) {
+    Unit* u = find(unit);
+    if (!u) return kOpenRequired;
+    if (u->stream || u->access != Access::Sequential) return kMixedAccess;
+    at = u->tell();
+    return 0;
+}
+
+int cut_back(int unit, std::int64_t at) {
+    Unit* u = find(unit);
+    if (!u) return kOpenRequired;
+    if (u->read_only) return kWriteToReadOnly;
+    if (u->stream || u->access != Access::Sequential || at < 0 || at > u->tell()) return kMixedAccess;
+    if (int st = flush_buffer(*u)) return st;
+    if (::ftruncate(u->fd, at) != 0) return status_from_errno(errno, kEndfileError);
+    u->mode = Mode::Write;
+    u->serial = next_serial();
+    u->start = at;
+    u->len = u->cur = 0;
+    u->at_end = false;
+    return 0;
+}
+
 void set_echo(int unit, int fd) {
     if (Unit* u = find(unit)) {
         u->echo_fd = fd;
@@ -1195,7 +1243,7 @@ struct StatusText {
     int code;
     std::string_view text;
 };
-constexpr std::array<StatusText, 59> kStatusTexts{{
+constexpr std::array<StatusText, 60> kStatusTexts{{
     {21, "DUPLICATE FILE SPECIFICATIONS"},
     {22, "INPUT RECORD TOO LONG"},
     {23, "BACKSPACE ERROR"},
@@ -1254,10 +1302,13 @@ constexpr std::array<StatusText, 59> kStatusTexts{{
     {620, "FILE NAME IS A FOLDER, NOT A FILE"},
     {621, "FOLDER OF THE FILE NOT FOUND"},
     {622, "FILE SIZE LIMIT EXCEEDED"},
+    {623, "FILE NAME TOO LONG: AT MOST 237 BYTES, ITS FOLDER NOT COUNTED"},
     {616, "INVALID NUMBER IN INPUT"},
 }};
 
 }  // namespace
+
+static_assert(kMaxMadeName == 237, "the text of status 623 gives the limit");
 
 std::string io_status_text(int code) {
     char head[40];
@@ -1276,6 +1327,13 @@ std::string io_status_text(int code) {
     }
     t.resize(72, ' ');
     return t;
+}
+
+void sweep_folder(const std::string& folder, bool again) {
+    std::string dir = folder;
+    if (!dir.empty() && dir.back() != '/') dir += '/';
+    if (!platform_state().swept_folders.insert(dir.empty() ? "./" : dir).second && !again) return;
+    sweep_leftovers(dir);
 }
 
 }  // namespace brx::recio

@@ -98,6 +98,11 @@ inline constexpr int kEndOfFileEncountered = 613;
 inline constexpr int kIsAFolder = 620;       // the name given is a folder (EISDIR)
 inline constexpr int kFolderNotFound = 621;  // the folder of a file to create is not there
 inline constexpr int kFileSizeLimit = 622;   // the file reached the file-size limit (EFBIG), not a full disk
+inline constexpr int kNameTooLong = 623;     // a file this layer makes has a longer name than kMaxMadeName
+// The longest name (without its folder), in bytes, of a file this layer
+// makes through a hidden name beside it (an output, a journal, a log): the
+// hidden name ".<name>.brx-<12 digits>" must fit the system's 255.
+inline constexpr std::size_t kMaxMadeName = 255 - 18;
 
 enum class Form { Formatted, Unformatted };
 enum class Access { Sequential, Direct };
@@ -180,6 +185,16 @@ struct OpenSpec {
 // a temporary does this for the output's folder first; so does the start
 // of the program for the current folder.
 void finish_interrupted_sets(const std::string& folder);
+// What runs that stopped left in FOLDER ("" the current folder) taken away:
+// its sets of outputs settled (finish_interrupted_sets), then every hidden
+// file that this program makes beside a file and holds locked for as long
+// as it lives (".<name>.brx-...": an output's temporary, a session file's
+// claim, a working file being made) that no running session holds. The
+// rollback journal's side files (".<name>.brx-undo", "-undo-new") are left
+// to the open of their file, which decides on them. Only files of this
+// user are removed. Once a session for each folder, unless AGAIN; the
+// opening of an output does it for the output's folder every time.
+void sweep_folder(const std::string& folder, bool again = false);
 
 // The status with which an output at PATH would be refused before anything
 // is changed (a folder of that name: 620; a file that cannot be written:
@@ -299,6 +314,18 @@ void release_position(int unit);
 // End the file at the unit's position.
 [[nodiscard]] int endfile(int unit);
 [[nodiscard]] int flush(int unit);
+// The unit's buffer written and the file put on the disk (fsync): 0, or
+// the status of the write or the sync (a sticky write error first). A unit
+// on a terminal or a pipe has no disk: 0 once written.
+[[nodiscard]] int sync(int unit);
+// Where the next record written to a sequential unit on a file will start
+// (its buffer counted), in bytes from the file's start; refused as
+// read_point is.
+[[nodiscard]] int write_offset(int unit, std::int64_t& at);
+// A sequential unit on a file cut back to AT bytes (the records written from
+// there dropped, from the buffer and the file); writing goes on there. AT
+// beyond the unit's end is refused (kMixedAccess).
+[[nodiscard]] int cut_back(int unit, std::int64_t at);
 
 // Copy every formatted line written to unit also to file descriptor fd
 // (-1 stops it): the message log unit echoes to the terminal this way. The

@@ -36,6 +36,13 @@
 //    not balance marks the run failed (mark_run_failed) and is counted in
 //    CommandLoopState::conversions_failed, which the main program's last
 //    message names;
+//  - counts of zero add nothing (no entry is made for them); a kind keeps
+//    60 entries and an entry 40 reasons apart, the rest summed under one
+//    label or reason, and 20 stops are listed, the rest counted: a file of
+//    a million distinct words makes neither a million lines nor a search
+//    of them each;
+//  - labels and reasons may come from a file: only printable characters
+//    of them reach a message, and never as fields;
 //  - one account is open at a time, in the services' state; open_account
 //    starts it afresh, reset_services() empties it.
 #pragma once

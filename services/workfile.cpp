@@ -2,13 +2,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <array>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "base/files.h"
 #include "base/message.h"
+#include "base/text.h"
 #include "datastore/datastore.h"
 #include "platform/recio.h"
 #include "resultdata/resfile.h"
@@ -42,6 +45,22 @@ bool is_working_file(const std::string& file) {
            a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// A working file that is not there, whose backup is: where its data went
+// when an OPEN ... NEW was stopped between keeping the old file as .bak and
+// giving the new one its name. Said, with what to do.
+void tell_backup_of_missing(const std::string& file) {
+    const std::string bak = file + ".bak";
+    FixedText answer(11);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(bak, ec) || !has_data_store_head(bak, answer)) return;
+    MSGPUT("THE FILE IS NOT FOUND, BUT ITS BACKUP IS THERE:");
+    MSGATX(1, bak);
+    MSGPUT("(AN 'OPEN ... NEW' STOPPED BEFORE ITS NEW FILE TOOK THE NAME LEAVES THE DATA");
+    MSGPUT("THERE.) TO OPEN THOSE DATA, RENAME THE BACKUP TO THE FILE'S NAME:");
+    MSGATX(1, file);
+    MSGUSE(2);
+}
+
 }  // namespace
 
 bool working_file_can_open(std::string_view prefix, std::string_view name, std::string_view ext,
@@ -55,6 +74,7 @@ bool working_file_can_open(std::string_view prefix, std::string_view name, std::
             return false;
         }
         if (!std::filesystem::is_regular_file(file, ec)) {
+            tell_backup_of_missing(file);
             answer = "NOT FOUND";
             return false;
         }
@@ -79,6 +99,10 @@ bool working_file_can_open(std::string_view prefix, std::string_view name, std::
             return false;
         }
         if (!has_data_store_head(file, answer)) return false;
+        if (md_file_orphaned(file, true)) {  // reported
+            answer = "ERROR";
+            return false;
+        }
         if (md_file_cut(file)) {
             // Refused here, while the file in use is still open.
             MSGPUT("THE FILE IS SHORTER THAN ITS HEAD SAYS (CUT OR DAMAGED):");
@@ -92,7 +116,15 @@ bool working_file_can_open(std::string_view prefix, std::string_view name, std::
     if (status == "NEW") {
         std::filesystem::path dir = std::filesystem::path(file).parent_path();
         if (dir.empty()) dir = ".";
-        if (!std::filesystem::is_directory(dir, ec) || ::access(dir.c_str(), W_OK | X_OK) != 0) {
+        const bool folder = std::filesystem::is_directory(dir, ec);
+        if (!folder || ::access(dir.c_str(), W_OK | X_OK) != 0) {
+            // The folder and why, as the system says it.
+            const int err = folder ? errno : ENOENT;
+            MSGPUT("THE NEW FILE CANNOT BE MADE IN ITS FOLDER (" + StrUpperCopy(std::strerror(err)).value_or("") + "):");
+            MSGATX(1, std::filesystem::absolute(dir, ec).lexically_normal().string());
+            MSGPUT("FILE NAME =");
+            MSGATX(1, file);
+            MSGUSE(2);
             answer = "ERROR";
             return false;
         }

@@ -14,6 +14,7 @@
 
 #include <string>
 
+#include "datastore/word.h"
 #include "services/services.h"
 
 namespace brx::app {
@@ -23,6 +24,9 @@ struct CommandMark {
     std::string working_file;  // a permanent writable working file; empty when none
     int data_read = 0;
     int interrupts = 0;  // the Ctrl-Cs of the run before the command
+    // The writes to a scratch working file before the command (its write
+    // count); -1 when the working file is not a scratch one.
+    Word scratch_writes = -1;
 };
 
 [[nodiscard]] CommandMark begin_command(const CommandLoopState& s);

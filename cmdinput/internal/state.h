@@ -95,6 +95,11 @@ struct CommandInputState {
     std::size_t held_done = 0;  // records up to the last step of it that took effect
     std::string step_ending;    // the answer that ends the command cleanly after that step
     bool step_done = false;     // a step of the command in progress took effect
+    // A command journaled ahead of its commit (journal_command_ahead): where
+    // its records begin in the journal, -1 none, and the records, to be made
+    // comments when the command does not stand after all.
+    std::int64_t ahead_at = -1;
+    std::vector<HeldRecord> ahead;
 
     // The accepted text (rebuilt command) and the current parameter.
     std::string accepted;           // accepted_length == accepted.size() <= kLineWidth

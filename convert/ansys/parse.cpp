@@ -93,6 +93,16 @@ bool load_block(int index) {
     return b != "ETBLOCK" && b != "SECBLOCK";
 }
 
+// A load on the solid model (keypoints, lines, areas): not translated.
+bool solid_model_load_word(std::string_view w) {
+    return w == "SF" || w == "SFL" || w == "SFA" || w == "DK" || w == "DL" || w == "DA" || w == "FK";
+}
+
+// A rotational load or a uniform temperature of the command table.
+bool rotational_load_word(std::string_view w) {
+    return w == "OMEGA" || w == "DCGOMG" || w == "CGOMEGA" || w == "BFUNIF";
+}
+
 // A body load command (not translated).
 bool body_load_word(std::string_view w) {
     return w == "BFE" || w == "BF" || w == "BFK" || w == "BFL" || w == "BFA" || w == "BFV";
@@ -586,9 +596,16 @@ int Parser::command(std::string_view text) {
     }
     if (section_ == Section::kOther) return outside_sections(w, index);
     if (section_ == Section::kSolution && !read_in_solution(w, index)) {
-        // Body loads are loads this converter does not translate: counted
-        // wherever they stand.
+        // The other commands of a solution are its controls. Loads this
+        // converter does not translate are counted wherever they stand:
+        // body loads, loads on the solid model, rotational loads.
         if (index == 0 && body_load_word(w)) load_dropped("body loads (" + w + ")", "body loads are not translated");
+        if (index == 0 && solid_model_load_word(w))
+            load_dropped("solid model loads (" + w + ")", "loads on keypoints, lines and areas are not translated");
+        if (index >= 1 && index <= static_cast<int>(kCommandWords.size())) {
+            const std::string_view word = kCommandWords[static_cast<std::size_t>(index - 1)];
+            if (rotational_load_word(word)) not_implemented(std::string(word));
+        }
         return 0;
     }
     if (w == "REAL") {
@@ -650,6 +667,8 @@ int Parser::outside_sections(std::string_view w, int index) {
 int Parser::unknown_word(const std::string& w) {
     if (body_load_word(w))
         load_dropped("body loads (" + w + ")", "body loads are not translated");
+    else if (solid_model_load_word(w))
+        load_dropped("solid model loads (" + w + ")", "loads on keypoints, lines and areas are not translated");
     else
         command_left_out(w, "not a command this reader knows");
     if (st_.unknown_listed < kUnknownListed) {
@@ -743,7 +762,7 @@ void Parser::not_implemented(const std::string& word) {
             if (rfield(k) != 0.0) return false;
         return true;
     };
-    if (word == "OMEGA" || word == "DCGOMG" || word == "CGOMEGA" || word == "BFUNIF") {
+    if (rotational_load_word(word)) {
         if (all_zero())
             load_dropped(word, kZeroLoad, 1, Harm::kHarmless);
         else

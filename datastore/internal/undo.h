@@ -20,6 +20,7 @@
 #include <span>
 #include <string>
 
+#include "datastore/datastore.h"
 #include "datastore/word.h"
 
 namespace brx {
@@ -48,6 +49,7 @@ struct UndoState {
     bool failed = false;                      // a journaled write, or its side file, failed in this command
     bool refused = false;                     // the command refused its input: its writes go back
     bool discarding = false;                  // writes to journaled handles are dropped
+    FileChangesFailure failure;               // what failed first in this command
     std::map<Word, std::string> journaled;    // handle -> the name it was opened under
     std::map<std::string, UndoFile> files;    // name -> its journal in this command
     std::map<Word, Word> flushed_generation;  // data file -> its write count at its last commit
@@ -92,11 +94,26 @@ struct StampSpan {
 // CIORW, before a read of BYTES at byte POS through HANDLE: where the read
 // covers the stamp, what the caller is to see there instead.
 [[nodiscard]] StampSpan undo_before_read(Word handle, std::int64_t pos, std::int64_t bytes);
-// A journaled write that failed: the command cannot complete.
-void undo_write_failed(Word handle);
+// A journaled write (SYNC: a sync of the file to the disk) that failed with
+// the system error ERR: the command cannot complete.
+void undo_write_failed(Word handle, int err, bool sync);
 // CIOCLS, before the close: a journaled file that was written reaches the disk.
 void undo_closing(Word handle);
 // Closes the side files and forgets every journal (reset_datastore).
 void undo_reset();
+
+// What a command's end (commit.cpp) asks of the journal, once every file
+// the command wrote is written back:
+// every file still open that the command wrote put on the disk (false when
+// a sync failed);
+[[nodiscard]] bool undo_sync_written();
+// every side file settled and the journals forgotten (false when one could
+// not be marked settled: it stays a side file to play back);
+[[nodiscard]] bool undo_settle_all();
+// the pages of every closed file put back from its side file and the side
+// files removed (a file still open keeps what it holds): the number of files
+// put back, -1 when one could not be (its side file stays and its next open
+// tries again). The journals are forgotten.
+[[nodiscard]] int undo_roll_back();
 
 }  // namespace brx

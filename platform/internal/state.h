@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <memory>
 #include <random>
 #include <string>
@@ -147,6 +148,8 @@ struct PlatformState {
     // The front end in force: the installed one, else the line interface.
     std::unique_ptr<Frontend> installed_frontend;
     Frontend line_interface;
+    // The folders whose leftovers this session swept (recio::sweep_folder).
+    std::set<std::string> swept_folders;
 };
 
 // The one object, built at its first use. Inline, so that every record I/O

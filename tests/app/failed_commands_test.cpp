@@ -429,6 +429,107 @@ TEST(FailedRead, AWriteFaultInAnAnsysReadLeavesTheWorkingFile) {
     }
 }
 
+// The records of the formatted interface file PATH but its DATE records
+// (two runs differ only there), as text.
+std::string records_but_dates(const std::string& path) {
+    std::string out;
+    for (const std::string& line : read_lines(path))
+        if (line.rfind("DATE", 0) != 0) out += line + "\n";
+    return out;
+}
+
+// A READ that fails leaves the working file as it was, and the session with
+// it: the data read before stay read, so that WRITE and CHANGE take them
+// (the run is marked failed by the READ).
+TEST(FailedRead, AFailedReadKeepsTheDataReadBefore) {
+    const Made& m = made();
+    TempDir src;
+    write_file(src.file("work.KIN"), m.work);
+    const RunResult ref = batch(src.path(), kOpenOld + " WRITE KIF-FORMATTED ' ' ref ALL\n");
+    ASSERT_EQ(ref.exit_code, 0) << ref.out;
+    // An ANSYS file with a node coordinate that is no number.
+    std::string bad = ansys_grid(6);
+    const std::size_t at = bad.find("E-01", bad.find("NBLOCK"));
+    ASSERT_NE(at, std::string::npos);
+    bad.replace(at, 4, "E-0X");
+    struct Case {
+        const char* what;
+        std::string read;
+    };
+    const Case cases[] = {
+        {"a formatted file that is not there", " READ KIF-FORMATTED ' ' nothere ALL\n"},
+        {"an unformatted file that is not there", " READ KIU-UNFORMATTED ' ' nothere ALL\n"},
+        {"an ANSYS file with a number it cannot read", " READ ANSYS ' ' bad 0 1\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        write_file(dir.file("work.KIN"), m.work);
+        write_file(dir.file("bad.cdb"), bad);
+        const RunResult r = batch(dir.path(), kOpenOld + c.read + " WRITE KIF-FORMATTED ' ' out ALL\n" +
+                                                  " CHANGE RESULTCASE-NAME ALL 10 1 0 NEWNAME ' ' END\n");
+        ASSERT_FALSE(r.timed_out);
+        EXPECT_EQ(r.exit_code, 1) << r.out;  // the READ failed
+        EXPECT_FALSE(has(r.out, "No input data read")) << r.out;
+        ASSERT_TRUE(fs::exists(dir.file("out.KIF"))) << r.out;
+        EXPECT_EQ(records_but_dates(dir.file("out.KIF")), records_but_dates(src.file("ref.KIF")));
+        EXPECT_TRUE(has(r.out, "RUN ENDED WITH A FAILED OR REFUSED COMMAND")) << r.out;
+        EXPECT_TRUE(has(r.out, c.read.substr(1, 10))) << r.out;  // the READ is the failed command named
+    }
+}
+
+// A scratch working file (no OPEN before the READ) has no side file: a READ
+// whose writes to the scratch files fail (a file-size limit, a full disk;
+// the failure comes out at the command's end, where the writer thread of
+// the scratch files is settled) cannot put it back. It must say what the
+// file holds and take its data as not read: never is the model it holds
+// written out as read, nor said to be put back. The limit lies inside the
+// last of the 99 index pages of 32 KB that the master file of the work
+// arrays takes at the start (3,211,264 bytes): that page is the last write
+// handed to the writer thread at the start, so its failure is met at the
+// end of the first command, the READ.
+TEST(FailedRead, AScratchWorkingFileThatCannotBePutBackIsSaidToBeSo) {
+    if (::access("/usr/bin/prlimit", X_OK) != 0) GTEST_SKIP() << "prlimit is not installed: no file-size limit";
+    TempDir dir;
+    write_kif(dir.file("model.KIF"), model(40));
+    fs::create_directory(dir.file("tmp"));
+    RunOptions o = through({"/usr/bin/prlimit", "--fsize=3200000"});
+    o.env = {"TMPDIR=" + dir.file("tmp")};
+    const RunResult r = batch(dir.path(), " READ KIF-FORMATTED ' ' model ALL\n WRITE KIF-FORMATTED ' ' out ALL\n", o);
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    const std::string read_end = r.out.substr(0, r.out.find(" WRITE KIF-FORMATTED ' ' out ALL"));
+    ASSERT_TRUE(has(read_end, "A write of a scratch file failed: File too large")) << r.out;
+    EXPECT_FALSE(has(read_end, "WHAT IT WROTE IS PUT BACK AS IT WAS")) << r.out;
+    EXPECT_TRUE(has(read_end, "THE SCRATCH WORKING FILE CANNOT BE PUT BACK")) << r.out;
+    EXPECT_TRUE(has(r.out, "No input data read")) << r.out;
+    EXPECT_FALSE(fs::exists(dir.file("out.KIF"))) << r.out;
+}
+
+// ---- Start-up ------------------------------------------------------------------
+
+// A scratch folder (TMPDIR) without room for the scratch files at the
+// start: before the program stops, a message names the folder and what it
+// lacks.
+TEST(Startup, TooLittleScratchSpaceIsNamedWithItsFolderFirst) {
+    ASSERT_TRUE(fs::exists(disk_faults())) << disk_faults();
+    TempDir dir;
+    fs::create_directory(dir.file("scratch"));
+    const std::string folder = dir.file("scratch");
+    RunOptions o = with_disk_faults({"BRX_FULL_AT=" + folder, "BRX_FULL_ERRNO=" + std::to_string(ENOSPC)});
+    o.env.push_back("TMPDIR=" + folder);
+    const RunResult r = batch(dir.path(), " EXIT\n", o);
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_NE(r.exit_code, 0) << r.out;
+    const std::size_t told = r.out.find("THE SCRATCH FOLDER (TMPDIR) HAS NOT ROOM ENOUGH FOR THE SCRATCH FILES");
+    ASSERT_NE(told, std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(folder, told), std::string::npos) << r.out;
+    EXPECT_TRUE(has(r.out, "NO SPACE LEFT ON DEVICE")) << r.out;
+    EXPECT_TRUE(has(r.out, "KB THERE TO START")) << r.out;
+    const std::size_t stop = r.out.find("SYSTEM ERROR IN ROUTINE");
+    EXPECT_TRUE(stop == std::string::npos || told < stop) << r.out;
+}
+
 // A READ ANSYS whose reads of the archive fail: from the first or the
 // second read on (strace; the program's own thread makes both), and from
 // a place in the file on, in every thread, as a bad region of a disk

@@ -248,7 +248,22 @@ TEST(IntergraphRoad, BadLibrariesAndPacketsAreReportedAndTheSessionGoesOn) {
                                            read("model", "lib") + write("again", "lagain"));
         EXPECT_EQ(r.exit_code, 1) << c.what << r.out;
         EXPECT_NE(r.out.find(c.message), std::string::npos) << c.what << r.out;
-        EXPECT_EQ(r.out.find("No input data read") != std::string::npos, c.read_fails) << c.what << r.out;
+        // A failed READ leaves the data read before: the WRITE after it
+        // writes them, as the WRITE after the good READ again does.
+        EXPECT_EQ(r.out.find("No input data read"), std::string::npos) << c.what << r.out;
+        if (c.read_fails) {
+            // The same but for the date line and the library's name.
+            const auto model_of = [](std::string t, const std::string& library) {
+                for (std::size_t at = t.find(library); at != std::string::npos; at = t.find(library, at))
+                    t.replace(at, library.size(), "LIBRARY");
+                const std::size_t dated = t.find("KARVO BRENDAX");
+                if (dated != std::string::npos) t.erase(t.rfind('\n', dated) + 1, t.find('\n', dated) - t.rfind('\n', dated));
+                return t;
+            };
+            EXPECT_EQ(model_of(read_file(dir.file("after.IRM")), "lafter"),
+                      model_of(read_file(dir.file("again.IRM")), "lagain"))
+                << c.what << r.out;
+        }
         EXPECT_EQ(read_file(dir.file("lib.STL")), library()) << c.what;
         EXPECT_TRUE(std::filesystem::exists(dir.file("again.IRM"))) << c.what << r.out;
         EXPECT_TRUE(std::filesystem::exists(dir.file("lagain.STL"))) << c.what << r.out;

@@ -76,8 +76,10 @@ std::vector<int> case_numbers(const std::string& path) {
 
 // A session typed at the terminal in which commands are aborted at their
 // prompts (the abort key, and Ctrl-C followed by Enter), some after a step
-// of theirs took effect; its journal, run as a job in a fresh folder, does
-// what the session did and runs to its end.
+// of theirs took effect, some before any of their words was journaled;
+// every one stands in the journal as a comment with what was typed of it,
+// and the journal, run as a job in a fresh folder, does what the session
+// did and runs to its end.
 TEST(JournalReplay, AnAbortedCommandLeavesOnlyACommentAndTheReplayGivesTheSameWorkingFile) {
     TempDir session;
     write_kif(session.file("model.KIF"), model());
@@ -96,6 +98,12 @@ TEST(JournalReplay, AnAbortedCommandLeavesOnlyACommentAndTheReplayGivesTheSameWo
         "! kill -INT $PPID\n"
         "2.0\n"
         "CREATE RESULT-COMBINATION 33 1 REAL 20 1 0 2.0 0 END END\n"
+        // Aborted at their second prompt, before any of them was journaled
+        // (no message came between their words).
+        "WRITE KIF-FORMATTED\n"
+        "..\n"
+        "CHANGE RESULTCASE-NUMBER\n"
+        "..\n"
         "WRITE KIF-FORMATTED ' ' out ALL\n"
         "EXIT\n";
     const RunResult r = run_brendax({"-L"}, session.path(), typed);
@@ -114,6 +122,11 @@ TEST(JournalReplay, AnAbortedCommandLeavesOnlyACommentAndTheReplayGivesTheSameWo
             }
     }
     EXPECT_TRUE(contains(journal, "%  ABORTED:")) << journal;
+    // Every aborted command stands, with what was typed of it.
+    for (const char* aborted : {" %  ABORTED: WRITE KIF-FORMATTED", " %  ABORTED: CHANGE RESULTCASE-NUMBER"}) {
+        const std::vector<std::string> lines = lines_of(journal);
+        EXPECT_NE(std::find(lines.begin(), lines.end(), aborted), lines.end()) << aborted << "\n" << journal;
+    }
 
     // The journal run as a job elsewhere: to its end, the same working file.
     TempDir replay;

@@ -297,7 +297,8 @@ TEST(OldResults, InputInterfaceFileBesideIsCheckedAgainst) {
     EXPECT_EQ(r.exit_code, 1) << r.out;
     EXPECT_TRUE(has(r.out, "INCONSISTENCY DETECTED BETWEEN INPUT INTERFACE")) << r.out;
     EXPECT_TRUE(has(r.out, "IENOD (RES):     301, NODEXT (FEM):     101")) << r.out;
-    EXPECT_FALSE(std::filesystem::exists(dir.file("after.KIF")));
+    // The failed READ left the data read before: the WRITE after it writes them.
+    EXPECT_EQ(timeless(read_file(dir.file("after.KIF"))), timeless(read_file(dir.file("out.KIF"))));
     EXPECT_EQ(timeless(read_file(dir.file("last.KIF"))), timeless(read_file(dir.file("out.KIF"))));
 }
 
@@ -378,7 +379,10 @@ TEST(OldResults, BadFilesEndTheReadAndKeepTheWorkingFile) {
                                            " WRITE KIF-FORMATTED ' ' after ALL\n");
         EXPECT_EQ(r.exit_code, 1) << c.what << r.out;
         EXPECT_TRUE(has(r.out, c.message)) << c.what << r.out;
-        EXPECT_FALSE(std::filesystem::exists(dir.file("after.KIF"))) << c.what;
+        // The failed READ left the working file, and the data read before,
+        // as they were: the WRITE after it writes them.
+        EXPECT_FALSE(has(r.out, "No input data read")) << c.what << r.out;
+        EXPECT_EQ(timeless(read_file(dir.file("after.KIF"))), timeless(read_file(dir.file("before.KIF")))) << c.what;
         const RunResult after = batch(dir,
                                       " OPEN KIN-DIRECT-ACCESS ' ' work OLD READ-ONLY\n"
                                       " WRITE KIF-FORMATTED ' ' kept ALL\n");

@@ -110,8 +110,11 @@ TEST(PatranRoad, BadNeutralFilesAreReportedAndTheSessionGoesOn) {
                                            kRead + " WRITE PATRAN ' ' again 1 10000\n");
         EXPECT_EQ(r.exit_code, 1) << c.what << r.out;
         EXPECT_NE(r.out.find(c.message), std::string::npos) << c.what << r.out;
-        EXPECT_NE(r.out.find("ERROR: No input data read, use READ command."), std::string::npos) << c.what;
-        EXPECT_TRUE(std::filesystem::exists(dir.file("again.OUT"))) << c.what << r.out;
+        // The failed READ left the data read before: the WRITE after it
+        // writes the same file as after the good READ again.
+        EXPECT_EQ(r.out.find("No input data read"), std::string::npos) << c.what << r.out;
+        ASSERT_TRUE(std::filesystem::exists(dir.file("again.OUT"))) << c.what << r.out;
+        EXPECT_EQ(read_file(dir.file("after.OUT")), read_file(dir.file("again.OUT"))) << c.what;
     }
 }
 

@@ -239,16 +239,17 @@ TEST(Road, BadInputIsReportedAndTheSessionGoesOn) {
             write_file(dir.file("bad.KIF"), c.file);
             write_file(dir.file("bad.KIU"), c.file);
         }
-        // A good read first: the failing read clears the data-read flag, so
-        // the WRITE after it is refused; the session still reaches the end.
+        // A good read first: the failing read leaves the working file, and
+        // the data read before, as they were, so the WRITE after it writes
+        // them; the session still reaches the end.
         const RunResult r = batch(dir, std::string(" READ KIF-FORMATTED ' ' model ALL\n") + c.command +
                                            " WRITE KIF-FORMATTED ' ' after ALL\n"
                                            " READ KIF-FORMATTED ' ' model ALL\n"
                                            " WRITE KIF-FORMATTED ' ' last ALL\n");
         EXPECT_EQ(r.exit_code, 1) << c.what << r.out;
         EXPECT_TRUE(has(r.out, c.message)) << c.what << r.out;
-        EXPECT_TRUE(has(r.out, "ERROR: No input data read, use READ command.")) << c.what << r.out;
-        EXPECT_FALSE(std::filesystem::exists(dir.file("after.KIF"))) << c.what;
+        EXPECT_FALSE(has(r.out, "No input data read")) << c.what << r.out;
+        EXPECT_EQ(read_file(dir.file("after.KIF")), read_file(dir.file("model.KIF"))) << c.what << r.out;
         EXPECT_EQ(read_file(dir.file("last.KIF")), read_file(dir.file("model.KIF"))) << c.what << r.out;
     }
 }

@@ -562,7 +562,10 @@ TEST(ReadIntoWorkingFile, TheModelReadIsTheOneWrittenOrTheReadIsRefused) {
                                   " EXIT\n");
     EXPECT_EQ(old.exit_code, 1) << old.out;
     EXPECT_TRUE(has(old.out, "A READ INTO IT WOULD NOT REPLACE THAT MODEL")) << old.out;
-    EXPECT_FALSE(fs::exists(dir.file("out.KIF")));
+    // The refused READ left the working file and its model as they were:
+    // the WRITE after it writes that model, the old one.
+    ASSERT_TRUE(fs::exists(dir.file("out.KIF"))) << old.out;
+    EXPECT_EQ(nodes_in(read_file(dir.file("out.KIF"))), 9);
     // A new working file and the scratch one take every READ: the last one
     // is written.
     for (const char* start : {" OPEN KIN-DIRECT-ACCESS ' ' fresh NEW\n", ""}) {

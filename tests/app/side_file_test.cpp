@@ -625,5 +625,212 @@ TEST(SideFile, AFailedFirstWriteOfOpenFailsTheBatchRun) {
     }
 }
 
+// ---- A half-written file without its side file --------------------------------------
+
+// A file killed in the middle of a command holds the command's stamp in
+// its head; without its side file beside it (the file copied alone to
+// another folder, or the side file removed) nothing can put it back, and no
+// open takes it as good: not READ-ONLY, not READ KIN-DIRECT-ACCESS. The
+// working file in use stays open, and the run fails. Where the side file
+// still is, the file is put back as ever.
+TEST(SideFile, AHalfWrittenFileWithoutItsSideFileIsNeverOpenedAsGood) {
+    if (!strace_usable()) GTEST_SKIP() << kNoStrace;
+    const Prepared& p = prepared();
+    struct Case {
+        const char* what;
+        // Done to the folder DIR after the kill; the folder to open in.
+        std::function<fs::path(const TempDir& dir, const TempDir& other)> plant;
+    };
+    const Case cases[] = {
+        {"the file copied alone to another folder",
+         [](const TempDir& dir, const TempDir& other) {
+             fs::copy_file(dir.file("work.KIN"), other.file("work.KIN"));
+             return other.path();
+         }},
+        {"the side file removed",
+         [](const TempDir& dir, const TempDir&) {
+             fs::remove(side_of(dir.path()));
+             return dir.path();
+         }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        TempDir dir, other;
+        fill(dir);
+        ASSERT_NO_FATAL_FAILURE(kill_late(dir.path(), kOpen + kCombine));
+        const fs::path where = k.plant(dir, other);
+        const std::string half = read_file((where / "work.KIN").string());
+        ASSERT_NE(half, p.before_bytes);
+        write_file((where / "good.KIN").string(), p.changed_bytes);
+        for (const std::string& open : {std::string(" OPEN KIN-DIRECT-ACCESS ' ' work OLD READ-ONLY\n"),
+                                        std::string(" READ KIN-DIRECT-ACCESS ' ' work\n")}) {
+            SCOPED_TRACE(open);
+            const Ran r = session(where,
+                                  " OPEN KIN-DIRECT-ACCESS ' ' good OLD READ-ONLY\n" + open +
+                                      " WRITE KIF-FORMATTED ' ' out ALL\n",
+                                  "orphan");
+            ASSERT_TRUE(r.ended) << r.out;
+            EXPECT_EQ(r.code, 1) << r.out;
+            EXPECT_TRUE(has(r.out, "THE FILE WAS LEFT IN THE MIDDLE OF A COMMAND BY A RUN THAT STOPPED")) << r.out;
+            EXPECT_TRUE(has(r.out, ".work.KIN.brx-undo")) << r.out;  // the side file it lacks
+            EXPECT_TRUE(has(r.out, "PUT BACK A BACKUP OF THE FILE")) << r.out;
+            EXPECT_TRUE(read_file((where / "work.KIN").string()) == half) << "the bytes changed";
+            // The working file in use stayed open: the WRITE wrote it.
+            ASSERT_TRUE(fs::exists(where / "out.KIF")) << r.out;
+            EXPECT_EQ(difference(records_of((where / "out.KIF").string()), p.changed), "");
+            fs::remove(where / "out.KIF");
+            fs::remove(where / "out.KIF.bak");
+        }
+    }
+    // In the folder where the run stopped, with its side file, the file is
+    // put back.
+    TempDir dir;
+    fill(dir);
+    ASSERT_NO_FATAL_FAILURE(kill_late(dir.path(), kOpen + kCombine));
+    EXPECT_EQ(difference(state_of(dir.path()), p.before), "");
+}
+
+// ---- A failed sync ------------------------------------------------------------------------
+
+// The jobs of the sync tests: a TRANSFORM and a COPY of a result case on the
+// working file (their superelements saved, with the file's pages put on
+// the disk, on the way) after the commands that set them up.
+struct SyncJob {
+    const char* what;
+    std::string setup;         // the commands before
+    std::string command;       // the command whose syncs fail
+    std::string command_word;  // its words, as journaled
+};
+
+const std::string kTransform = " TRANSFORM CYLINDRICAL 0 0 0 Z-AXIS END\n";
+const std::string kCopySetup = " SET COPY SOURCE-FILE ' ' source END\n SET COPY RESULTCASES 20 1 0 25 1 0 END END\n";
+
+void fill_with_source(const TempDir& dir) {
+    fill(dir);
+    write_file(dir.file("source.KIN"), prepared().before_bytes);
+}
+
+// The lines of JOURNAL that hold WORD, but for the messages ("%%" lines):
+// the command as it was journaled, live or as a comment.
+std::vector<std::string> journal_lines_of(const std::string& journal, const std::string& word) {
+    std::vector<std::string> out;
+    std::size_t at = 0;
+    while (at < journal.size()) {
+        const std::size_t end = journal.find('\n', at);
+        const std::string line = journal.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (has(line, word) && line.rfind("%%", 0) != 0) out.push_back(line);
+        at = end == std::string::npos ? journal.size() : end + 1;
+    }
+    return out;
+}
+
+// The moments to try among the calls OPENING + 1 to ALL: the first three
+// and the last three (those in between repeat one step).
+std::vector<int> moments(int opening, int all) {
+    std::vector<int> w;
+    for (int when = opening + 1; when <= all; ++when)
+        if (all - opening <= 6 || when <= opening + 3 || when > all - 3) w.push_back(when);
+    return w;
+}
+
+// A sync of the working file (fsync), or of its side file (fdatasync), that
+// fails with an I/O error at any moment of a command fails the command:
+// the working file is put back as it was before it, the message says what
+// failed, the run ends with 1, and the command stands in the journal only
+// as a comment. After a failed sync the system may have dropped pages it
+// could not write: a later sync that succeeds proves nothing.
+TEST(SideFile, AFailedSyncFailsTheCommandAndTheRun) {
+    if (!strace_usable()) GTEST_SKIP() << kNoStrace;
+    const Prepared& p = prepared();
+    const SyncJob jobs[] = {{"TRANSFORM", kOpen, kTransform, "TRANSFORM"},
+                            {"COPY", kOpen + kCopySetup, " COPY ALL RESULTS\n", "COPY ALL"}};
+    for (const SyncJob& job : jobs) {
+        for (const bool side : {false, true}) {
+            const std::string call = side ? "fdatasync" : "fsync";
+            TempDir count;
+            fill_with_source(count);
+            // The syncs of the commands before come first; those after them
+            // are the command's.
+            const int opening = calls_in(count.path(), job.setup, watched(count.path(), side), {call})[call];
+            TempDir count2;
+            fill_with_source(count2);
+            const int all =
+                calls_in(count2.path(), job.setup + job.command, watched(count2.path(), side), {call})[call];
+            ASSERT_GT(all, opening) << job.what << " " << call;
+            for (const int when : moments(opening, all)) {
+                SCOPED_TRACE(std::string(job.what) + ": " + call + (side ? " of the side file " : " of the file ") +
+                             std::to_string(when) + " of " + std::to_string(all));
+                TempDir dir;
+                fill_with_source(dir);
+                std::vector<std::string> spec = {"-e", "trace=" + call, "-e",
+                                                 "inject=" + call + ":error=EIO:when=" + std::to_string(when)};
+                const std::vector<std::string> watch = watched(dir.path(), side);
+                spec.insert(spec.end(), watch.begin(), watch.end());
+                const Ran r = session(dir.path(), job.setup + job.command, "sync", spec);
+                ASSERT_TRUE(r.ended) << r.out;
+                EXPECT_EQ(r.code, 1) << r.out;
+                EXPECT_TRUE(has(r.out, "(INPUT/OUTPUT ERROR):")) << r.out;  // what failed, and on which file
+                EXPECT_TRUE(has(r.out, "THE WORKING FILE IS LEFT AS IT WAS BEFORE THE COMMAND")) << r.out;
+                const std::string journal = read_file(dir.file("journal.JNL"));
+                for (const std::string& line : journal_lines_of(journal, " " + job.command_word)) {
+                    EXPECT_TRUE(has(line, "%  ABORTED:")) << line << "\n" << journal;
+                }
+                EXPECT_FALSE(journal_lines_of(journal, "%  ABORTED: " + job.command_word).empty()) << journal;
+                EXPECT_EQ(difference(state_of(dir.path()), p.before), "");
+                EXPECT_FALSE(fs::exists(side_of(dir.path())));
+            }
+        }
+    }
+}
+
+// ---- The journal ahead of the commit ----------------------------------------------------------
+
+// A kill at any step of a command's end (its side file settled and removed,
+// the stamp taken out, the journal written and put on the disk): when the
+// working file holds the command's change, the journal holds the command.
+TEST(SideFile, NoChangeStandsWithoutItsCommandInTheJournal) {
+    if (!strace_usable()) GTEST_SKIP() << kNoStrace;
+    const Prepared& p = prepared();
+    const std::string job = kOpen + kChange;
+    struct Watch {
+        const char* what;
+        std::function<std::vector<std::string>(const fs::path&)> names;
+        std::vector<std::string> calls;
+    };
+    const Watch watches[] = {
+        {"side file", [](const fs::path& d) { return watched(d, true); }, {"fdatasync", "unlink"}},
+        {"file", [](const fs::path& d) { return watched(d, false); }, {"pwrite64", "fsync"}},
+        {"journal",
+         [](const fs::path& d) { return std::vector<std::string>{"-P", (fs::canonical(d) / "journal.JNL").string()}; },
+         {"pwrite64", "fsync"}},
+    };
+    int changed = 0;
+    for (const Watch& w : watches) {
+        TempDir count;
+        fill(count);
+        for (const auto& [name, n] : calls_in(count.path(), job, w.names(count.path()), w.calls)) {
+            // The last calls of each kind: the CHANGE's end.
+            for (int when = std::max(1, n - 2); when <= n; ++when) {
+                SCOPED_TRACE(std::string(w.what) + ": " + name + " " + std::to_string(when) + " of " +
+                             std::to_string(n));
+                TempDir dir;
+                fill(dir);
+                const Ran r = killed_at(dir.path(), job, w.names(dir.path()), name, when);
+                ASSERT_TRUE(r.ended) << r.out;
+                const std::string journal = read_file(dir.file("journal.JNL"));
+                const std::string now = state_of(dir.path());
+                EXPECT_TRUE(now == p.before || now == p.changed) << difference(now, p.before);
+                if (now != p.changed) continue;
+                ++changed;
+                bool journaled = false;
+                for (const std::string& line : journal_lines_of(journal, " CHANGE RESULTCASE-NUMBER"))
+                    journaled = journaled || !has(line, "%");
+                EXPECT_TRUE(journaled) << "the working file holds the CHANGE, the journal does not:\n" << journal;
+            }
+        }
+    }
+    EXPECT_GT(changed, 0) << "no kill came after the change stood";
+}
+
 }  // namespace
 }  // namespace brx::test

@@ -235,8 +235,9 @@ TEST_F(Outputs, SessionsWritingOneNameNeverLeaveItMissingOrPartial) {
     EXPECT_TRUE(others({"out.txt", "out.txt.bak"}).empty());
 }
 
-// A killed run leaves its hidden temporary behind; the next open of that
-// output removes it. A temporary that a live session holds stays.
+// A killed run leaves its hidden temporary behind; the next open of an
+// output in that folder removes it, and those of the folder's other outputs
+// that no session holds. A temporary that a live session holds stays.
 TEST_F(Outputs, TheNextWriterOfANameRemovesTheTemporariesAKilledRunLeft) {
     const std::string stale = dir.file(".out.txt.brx-0123456789ab");
     const std::string held = dir.file(".out.txt.brx-ba9876543210");
@@ -248,7 +249,7 @@ TEST_F(Outputs, TheNextWriterOfANameRemovesTheTemporariesAKilledRunLeft) {
     ASSERT_EQ(open(41, output()), 0);
     EXPECT_FALSE(fs::exists(stale));
     EXPECT_TRUE(fs::exists(held));
-    EXPECT_TRUE(fs::exists(other));  // another output's: not this writer's to judge
+    EXPECT_FALSE(fs::exists(other));  // another output's, that no session holds: the folder is used
     ASSERT_EQ(write_line(41, "whole"), 0);
     ASSERT_EQ(close(41), 0);
     EXPECT_EQ(test::read_file(out), "whole\n");
@@ -264,7 +265,7 @@ TEST_F(Outputs, TheNextWriterOfANameRemovesTheTemporariesAKilledRunLeft) {
     ASSERT_EQ(close(43), 0);
     EXPECT_EQ(test::read_file(out), "second\n");
     EXPECT_EQ(test::read_file(out + ".bak"), "first\n");
-    EXPECT_TRUE(others({"out.txt", "out.txt.bak", ".out.txt.brx-ba9876543210", ".other.txt.brx-0123456789ab"}).empty());
+    EXPECT_TRUE(others({"out.txt", "out.txt.bak", ".out.txt.brx-ba9876543210"}).empty());
 }
 
 }  // namespace

@@ -33,12 +33,6 @@ std::string entry(const std::string& name, long long read, long long carried, lo
     return entry(name, std::to_string(read), carried, left);
 }
 
-std::size_t count(const std::string& hay, const std::string& needle) {
-    std::size_t n = 0;
-    for (std::size_t at = hay.find(needle); at != std::string::npos; at = hay.find(needle, at + 1)) ++n;
-    return n;
-}
-
 // READ ANSYS of NAME.cdb in DIR (no loadstep files, superelement type 1),
 // then WRITE KIF-FORMATTED out.
 RunResult read_ansys(const TempDir& dir, const std::string& name) {
@@ -239,7 +233,7 @@ TEST(AnsysAccount, ElementGivenAgainIsDefinedByItsLaterRow) {
     const RunResult w = batch_run(dir, " READ KIF-FORMATTED ' ' out ALL\n WRITE ANSYS ' ' back 1 1\n");
     ASSERT_EQ(w.exit_code, 0) << w.out;
     const std::string main = read_file(dir.file("back.cdb"));
-    EXPECT_EQ(count(main, "\n      1      1      0      1      1"), 0u);
+    EXPECT_EQ(times_in(main, "\n      1      1      0      1      1"), 0u);
     EXPECT_TRUE(has(w.out, "Packet   2 : number of elements             written        2")) << w.out;
 }
 
@@ -258,9 +252,9 @@ TEST(AnsysAccount, SetNamesStayDistinct) {
     const RunResult w = batch_run(dir, " READ KIF-FORMATTED ' ' out ALL\n WRITE ANSYS ' ' back 1 1\n");
     ASSERT_EQ(w.exit_code, 0) << w.out;
     const std::string main = read_file(dir.file("back.cdb"));
-    EXPECT_EQ(count(main, "cmblock,KEELTOWER1,node,"), 1u) << main;
-    EXPECT_EQ(count(main, "cmblock,KEELTOWER2,node,"), 1u) << main;
-    EXPECT_EQ(count(main, "cmblock,KEELTOWER2_2,elem,"), 1u) << main;
+    EXPECT_EQ(times_in(main, "cmblock,KEELTOWER1,node,"), 1u) << main;
+    EXPECT_EQ(times_in(main, "cmblock,KEELTOWER2,node,"), 1u) << main;
+    EXPECT_EQ(times_in(main, "cmblock,KEELTOWER2_2,elem,"), 1u) << main;
     EXPECT_TRUE(has(w.out, "Set KEELTOWER2 (elements):")) << w.out;
     EXPECT_TRUE(has(w.out, "written as ANSYS component KEELTOWER2_2, as its name")) << w.out;
     EXPECT_TRUE(has(w.out, "is taken by another set.")) << w.out;
@@ -307,7 +301,7 @@ TEST(AnsysAccount, WriteAnsysMessagesAndCountsByNode) {
     write_kif(dir.file("model.KIF"), m);
     const RunResult r = batch_run(dir, " READ KIF-FORMATTED ' ' model ALL\n WRITE ANSYS ' ' back 1 1\n");
     EXPECT_EQ(r.exit_code, 1) << r.out;
-    EXPECT_EQ(count(r.out, "Node with internal number        1 has reference"), 100u) << r.out;
+    EXPECT_EQ(times_in(r.out, "Node with internal number        1 has reference"), 100u) << r.out;
     EXPECT_TRUE(has(r.out, "to card of type BNDOF      Currently not handled!!")) << r.out;
     EXPECT_TRUE(has(r.out, "Number of loadcases     100 exceeds max allowed      99")) << r.out;
     EXPECT_TRUE(has(r.out, "in a nodal frame (BNDOF), written in global directions")) << r.out;

@@ -631,6 +631,25 @@ TEST(Commands, LoadsAfterFinishAreRead) {
     EXPECT_EQ(p.st.commands[kUnknownCommand].total, 0);
 }
 
+// A solution's controls are passed over; its loads that are not translated
+// are counted, zero rotations as harmless.
+TEST(Commands, LoadsOfASolutionThatAreNotTranslatedAreCounted) {
+    const Parsed p = parse(
+        "/PREP7\nN,1\nFINISH\n/SOLU\nNSUBST,10\nOMEGA,0,0,0\nOMEGA,0,0,12\nSFL,3,PRES,5\nDK,1,UX\n"
+        "SOLVE\nFINISH\n");
+    EXPECT_EQ(p.status, kParsed);
+    EXPECT_EQ(p.left(AccountKind::kLoads, "OMEGA", kZeroLoad), 1);
+    EXPECT_EQ(p.left(AccountKind::kLoads, "OMEGA", "rotational loads and uniform temperatures are not translated"), 1);
+    EXPECT_EQ(p.left(AccountKind::kLoads, "solid model loads (SFL)",
+                     "loads on keypoints, lines and areas are not translated"),
+              1);
+    EXPECT_EQ(p.left(AccountKind::kLoads, "solid model loads (DK)",
+                     "loads on keypoints, lines and areas are not translated"),
+              1);
+    EXPECT_EQ(p.account.entry(AccountKind::kCards, "commands"), nullptr);  // NSUBST, SOLVE: controls
+    EXPECT_EQ(p.account.lost(), 3);
+}
+
 // LOCAL in the form of current archives (UNBL) and of older ones (R5.0),
 // and in the command form: the angles of each system are kept.
 TEST(Commands, LocalSystemsOfEveryForm) {

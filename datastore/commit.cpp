@@ -1,0 +1,117 @@
+// A command's changes to the data files, all or nothing: begun, then
+// committed (every changed buffer of a file in a folder written back and
+// on the disk, the scratch files' writes made, then each file's side file
+// settled), or rolled back (the side files played back). The top of the
+// data store: it drives the data files (mdfile.cpp) and the rollback
+// journal under them (undo.cpp), which never calls up into either.
+//
+// What holds:
+//  - a command whose write, or a side file of it, failed is never
+//    committed: its changes are rolled back;
+//  - a file whose words the command did not change is not flushed: a
+//    command that only reads costs nothing;
+//  - a side file is settled only after its file is on the disk.
+#include "datastore/datastore.h"
+
+#include <unistd.h>
+
+#include "datastore/internal/cio.h"
+#include "datastore/internal/dhs.h"
+#include "datastore/internal/sysio.h"
+#include "datastore/internal/undo.h"
+#include "datastore/internal/writebehind.h"
+
+namespace brx {
+namespace {
+
+UndoState& undo() { return dhs_state().undo; }
+
+// Data file F is one whose changes a commit puts on the disk (open for
+// writing, in a folder) and the command changed it.
+bool changed_in_command(Word f) {
+    const DhsState& s = dhs_state();
+    if (!md_file_open(f) || md_file_read_only(f) || unit_is_scratch(s.w(file_entry(f) + entry::kUnitIndex)))
+        return false;
+    const auto flushed = undo().flushed_generation.find(f);
+    const Word last = flushed == undo().flushed_generation.end() ? 0 : flushed->second;
+    return dhs_file_write_generation(f) != last || undo().files.count(md_file_name(f)) > 0;
+}
+
+}  // namespace
+
+void begin_file_changes() {
+    UndoState& u = undo();
+    u.active = true;
+    u.failed = false;
+    u.refused = false;
+    u.discarding = false;
+    u.failure = {};
+}
+
+bool file_changes_failed() { return undo().failed; }
+
+FileChangesFailure file_changes_failure() { return undo().failure; }
+
+void fail_file_changes() {
+    if (undo().active) undo().failed = true;
+}
+
+void refuse_file_changes() {
+    if (undo().active) undo().refused = true;
+}
+
+bool file_changes_refused() { return undo().refused; }
+
+bool file_changes_pending() {
+    if (!undo().files.empty()) return true;
+    for (Word f = 1; f <= dhs_state().nmdf; ++f)
+        if (changed_in_command(f)) return true;
+    return false;
+}
+
+bool commit_file_changes() {
+    UndoState& u = undo();
+    if (u.refused) return false;  // to be rolled back, not kept
+    // A failure of the data store that the command left standing fails the
+    // command: what it wrote since may never have reached the files. A
+    // warning stays for the caller.
+    if (IERR() < 0) {
+        u.failed = true;
+        return false;
+    }
+    // Every changed buffer of a file in a folder reaches the file and the
+    // disk; a file whose words the command did not change is left alone.
+    for (Word f = 1; f <= dhs_state().nmdf && IERR() >= 0; ++f) {
+        if (!changed_in_command(f)) continue;
+        FLSH02(f);
+        u.flushed_generation[f] = dhs_file_write_generation(f);
+    }
+    // The scratch files' writes handed to the writer thread are made before
+    // the command counts as done: one that fails fails the command (its
+    // bytes stay kept and are read back as written).
+    if (const int err = settle_writes(); err != 0) {
+        dhs_print(" *** ERROR ***  Error detected in IOUT00 ");
+        dhs_print("     A write of a scratch file failed: " + cio_error_text(err));
+        u.failed = true;
+    }
+    if (IERR() < 0 || u.failed) {
+        u.failed = true;
+        return false;
+    }
+    if (!undo_sync_written() || !undo_settle_all()) return false;
+    u.active = false;
+    return true;
+}
+
+void discard_file_writes(bool on) { undo().discarding = on; }
+
+int roll_back_file_changes() {
+    UndoState& u = undo();
+    u.active = false;
+    const int restored = undo_roll_back();
+    u.failed = false;
+    u.refused = false;
+    return restored;
+}
+
+}  // namespace brx
