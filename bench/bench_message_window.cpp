@@ -14,6 +14,12 @@
 //   BM_MessageWindowOffscreen   the same lines into the offscreen backend:
 //       the shell's own part (the record's text, its cut at 30,000
 //       characters).
+//   BM_CommandFileRun/pick, /line   the program itself (build/app/brendax)
+//       running a command input file of 3,000 PRINT SUPERELEMENTS (24,000
+//       message lines) to EXIT in the picking interface on the private Xvfb
+//       and at the line interface: the processor time of each whole process
+//       (start-up included). The window's side is the first less the
+//       second. Target: under 1 s.
 //
 // The window keeps the last 30,000 characters: every line is appended in
 // place and the oldest half is cut in one step when the limit is reached,
@@ -23,14 +29,18 @@
 // 8573695, which handed the window its whole text at every line, 5.6-7.0 s
 // (230-290 us a line).
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <time.h>
 
 #include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "bench/gtk_display.h"
 #include "graphics/graphics.h"
@@ -116,6 +126,67 @@ void BM_MessageWindowOffscreen(benchmark::State& state) {
     graphics_window_reset();
 }
 BENCHMARK(BM_MessageWindowOffscreen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The processor time of the children ended so far (user and system).
+double children_cpu_seconds() {
+    rusage u{};
+    ::getrusage(RUSAGE_CHILDREN, &u);
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+    };
+    return seconds(u.ru_utime) + seconds(u.ru_stime);
+}
+
+// A folder with a model of one superelement and the command input file
+// that reads it and prints its superelements 3,000 times.
+std::filesystem::path command_file_folder() {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("brx-bench-msgwin-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "model.KIF") << "IDENT     1.00000000E+00  1.00000000E+00  3.00000000E+00  0.00000000E+00\n"
+                                        "GNODE     1.00000000E+00  1.00000000E+00  6.00000000E+00  0.00000000E+00\n"
+                                        "GCOORD    1.00000000E+00  0.00000000E+00  0.00000000E+00  0.00000000E+00\n"
+                                        "IEND                1.00            0.00            0.00            0.00\n";
+    std::ofstream commands(dir / "prints.JNL");
+    commands << "READ KIF-FORMATTED ' ' model ALL\n";
+    for (int n = 0; n < kLines / 8; ++n) commands << "PRINT SUPERELEMENTS\n";
+    commands << "EXIT\n";
+    return dir;
+}
+
+// Arg 1: the picking interface on the private Xvfb; 0: the line interface.
+void BM_CommandFileRun(benchmark::State& state) {
+    const bool pick = state.range(0) == 1;
+    std::optional<brx::test::Xvfb> server;
+    std::string display;
+    if (pick) {
+        if (brx::bench::gtk_on_xvfb(state, server).empty()) return;
+        display = server->display();
+    }
+    std::error_code ec;
+    const std::filesystem::path program =
+        std::filesystem::read_symlink("/proc/self/exe", ec).parent_path().parent_path() / "app" / "brendax";
+    const std::filesystem::path dir = command_file_folder();
+    std::vector<std::string> args = {program.string(), "/COMMAND-FILE=prints.JNL"};
+    if (!pick) args.insert(args.end(), {"-L", "/FORCED-EXIT"});  // the terminal run
+    for (auto _ : state) {
+        const double before = children_cpu_seconds();
+        brx::test::Child run(args, dir, display, dir / "out.txt", -1, false, {}, std::chrono::seconds(120));
+        if (run.wait_for(std::chrono::seconds(120)) != 0) {
+            state.SkipWithError("the program did not end with 0");
+            break;
+        }
+        report(state, children_cpu_seconds() - before);
+    }
+    std::filesystem::remove_all(dir, ec);
+}
+BENCHMARK(BM_CommandFileRun)
+    ->ArgName("pick")
+    ->Arg(1)
+    ->Arg(0)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace
 

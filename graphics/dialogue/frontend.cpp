@@ -92,9 +92,16 @@ public:
         return graphics::shell_has_msgwin(flag) != 0;
     }
     void message_window_line(std::string_view text) override { static_cast<void>(shell_msgwin_put(text)); }
+    // Asked after every line the command reader takes: a command input
+    // file of thousands of short commands asks thousands of times a second,
+    // and each time the windows' events were taken the window system laid
+    // out and drew the message window's newest lines anew (some 0.3 ms of
+    // processor time a command). The events are taken at most every 50 ms,
+    // as for a long command; a Shift+Esc waits in the window's queue until
+    // then, and a line typed at the window comes far apart from the last.
     bool take_abort_request() override {
         bool requested = Frontend::take_abort_request();
-        if (window_backend() != nullptr) {
+        if (window_backend() != nullptr && events_due()) {
             int flag = 0;
             traw_win_abort_test(flag);
             requested = requested || flag == 27;
@@ -106,10 +113,7 @@ public:
     // was pressed, the "Abort command" box asks; Yes stops the command.
     // The window closed meanwhile is answered here too (answer_close).
     void poll_abort() override {
-        if (window_backend() == nullptr) return;
-        const auto now = std::chrono::steady_clock::now();
-        if (now - last_poll_ < std::chrono::milliseconds(50)) return;
-        last_poll_ = now;
+        if (window_backend() == nullptr || !events_due()) return;
         answer_close();
         int flag = 0;
         traw_win_abort_test(flag);
@@ -192,6 +196,15 @@ private:
         if (stop) request_abort();
         end_input(stop ? "THE WINDOW WAS CLOSED DURING A COMMAND, WHICH WAS ABORTED"
                        : "THE WINDOW WAS CLOSED DURING A COMMAND");
+    }
+
+    // True, and the clock restarted, when the windows' events were last
+    // taken 50 ms ago or more.
+    bool events_due() {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last_poll_ < std::chrono::milliseconds(50)) return false;
+        last_poll_ = now;
+        return true;
     }
 
     static bool interface_is_pick() {
