@@ -27,7 +27,9 @@
 // Figures (RelWithDebInfo, pinned to two cores of a loaded machine, runs of
 // both trees in turn): under Xvfb 0.10-0.16 s, 4-6 us a line; the tree
 // 8573695, which handed the window its whole text at every line, 5.6-7.0 s
-// (230-290 us a line).
+// (230-290 us a line). The command input file: picking interface 0.65 s,
+// line interface 0.24 s (the window's side 0.41 s); 3.2 s against 0.3 s
+// while the window's events were taken after every line read.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <time.h>
