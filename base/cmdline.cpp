@@ -86,9 +86,14 @@ void out(std::string_view text) {
 }
 
 // One parse message: printed as "Cmd.Line: " + text when the echo level is
-// above NONE. Every message counts one error for the caller.
+// above NONE, and kept for cmdline_refusals. Every message counts one error
+// for the caller.
 void message(const std::string& text) {
-    if (cmdline_state().echo > 0) out("Cmd.Line: " + text);
+    auto& s = cmdline_state();
+    if (s.echo > 0) out("Cmd.Line: " + text);
+    std::string_view said = text;
+    while (!said.empty() && (said.back() == '\n' || said.back() == ' ')) said.remove_suffix(1);
+    s.refusals.emplace_back(said);
 }
 
 
@@ -584,6 +589,8 @@ void ARGVAL(std::string_view name, FixedText& value, int& istat) {
 void ARGINT(std::string_view name, int& ival, int& istat) { ival = GetArgInt(trim_right(name), istat); }
 
 void ARGLIN(FixedText& line) { line = cmdline_state().whole_line; }
+
+std::span<const std::string> cmdline_refusals() { return cmdline_state().refusals; }
 
 void print_to_stdout(std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stdout);

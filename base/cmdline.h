@@ -109,6 +109,10 @@ std::string GetCmdLine();
 void ARGVAL(std::string_view name, FixedText& value, int& istat);
 void ARGINT(std::string_view name, int& ival, int& istat);
 void ARGLIN(FixedText& line);
+// The parse messages of the run so far (each without its "Cmd.Line: " and
+// line end), whatever the echo level: a run whose standard output nobody
+// reads (a window session) repeats them where its user looks.
+[[nodiscard]] std::span<const std::string> cmdline_refusals();
 
 // Whole numbers and reals as the argument values are read: StrToInt gives
 // true only for a whole number strictly inside +-2147483647 (read exactly;

@@ -29,13 +29,15 @@
 #include <cairo.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "bench/gtk_display.h"
 #include "graphics/driver.h"
 #include "graphics/drivers/drivers.h"
 #include "graphics/graphics.h"
@@ -231,23 +233,10 @@ void BM_DriverRedrawFromPictureBuffer(benchmark::State& state) {
 BENCHMARK(BM_DriverRedrawFromPictureBuffer)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_DriverRedrawUnderXvfb(benchmark::State& state) {
-    if (!brx::test::on_path("Xvfb")) {
-        state.SkipWithError("Xvfb is not installed");
-        return;
-    }
-    const std::filesystem::path module =
-        std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "app" / "brendax-gtk.so";
-    if (!std::filesystem::exists(module)) {
-        state.SkipWithError("the GTK module is not built beside the program");
-        return;
-    }
-    const brx::test::Xvfb server;
-    if (server.display().empty()) {
-        state.SkipWithError("Xvfb did not start");
-        return;
-    }
-    ::setenv("DISPLAY", server.display().c_str(), 1);
-    open_window_driver(module.string());
+    std::optional<brx::test::Xvfb> server;
+    const std::string module = brx::bench::gtk_on_xvfb(state, server);
+    if (module.empty()) return;
+    open_window_driver(module);
     if (window_backend() == nullptr || window_backend()->name() != "gtk") {
         state.SkipWithError(("no GTK window: " + window_open_failure()).c_str());
         close_window_driver();

@@ -122,6 +122,7 @@ struct CmdLineState {
     int element = 0;  // the command-line element being read (from 1), 0 outside ParseArgv
     int echo = 1;  // 0 NONE, 1 ERROR, 2 ALL
     std::function<void(std::string_view)> print = print_to_stdout;
+    std::vector<std::string> refusals;  // the parse messages of the run, in order
 };
 
 // --- files by unit and group-reading streams (base/files.h) ---------------------

@@ -5,8 +5,9 @@
 // layouts and views, learn sequences and selection lists).
 //
 // The dialogue draws only through the graphics package: it opens the window
-// device (type 72) for its display and a memory store for its pictures, and
-// reaches the window layer only through the driver. The main program
+// device (type 72) for its display and a memory store (type 0) beside it
+// in its device slots, and reaches the window layer only through the
+// driver. The main program
 // installs the dialogue's front end (install_dialogue_frontend) at start-up;
 // from then on the command input library's PICINP, PICACT and the abort
 // test come here.
@@ -38,6 +39,13 @@ void PICNIT(int display_type, std::span<const float> eyes, std::span<const int> 
             int viewports);
 // 1 switches graphics on, any other value off.
 void PICSWI(int on);
+// Opens (or selects) the device of the current dialogue slot: the display,
+// the memory store or the dummy device; 0, or 23 when the display cannot
+// be opened.
+int INIDEV();
+// The device type of the current dialogue slot; without one, message -1013
+// and the system error stop.
+[[nodiscard]] int IGDEV();
 void PICACT(bool& flag);
 // One line for UNIT: STATUS 1 with LINE, 0 the caller reads the unit, -1
 // the end of input: the window was closed, or its display is gone (a lost

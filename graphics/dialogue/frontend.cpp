@@ -22,7 +22,11 @@
 // window. A display lost during the session, or a fatal error of the
 // graphics package, ends the session's input: one line in the log and the
 // journal and one on standard error name the lost display, and the command
-// loop stops in order (the run ends with exit code 1).
+// loop stops in order (the run ends with exit code 1). The window closed
+// while a command runs is answered at once (the "Abort command" box: Yes
+// stops the command, No lets it finish) and the session then ends after
+// the command in the same order, with exit code 1; closed at a prompt, the
+// session ends as by EXIT.
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -67,8 +71,20 @@ public:
         static_cast<void>(shell_start(name_, version_, !picking_));
     }
     void start_graphics() override { start_dialogue(name_, version_); }
+    // The command line's refusals went to standard output, which a window
+    // session's user does not see: they are said again as messages, in the
+    // log and the message window.
     void dialogue_on() override {
-        if (picking_) PICSWI(1);
+        if (!picking_) return;
+        PICSWI(1);
+        const std::span<const std::string> refusals = cmdline_refusals();
+        if (refusals.empty()) return;
+        MSGPUT("THE COMMAND LINE HAS ARGUMENTS THAT ARE NOT TAKEN:");
+        for (const std::string& r : refusals) {
+            MSGPUT(" ");
+            MSGATX(2, r);  // a value, never a field
+        }
+        MSGUSE(1);
     }
     void message_box(int kind, std::string_view text) override { graphics::shell_msgbox(kind, text); }
     bool has_message_window() override {
@@ -76,9 +92,16 @@ public:
         return graphics::shell_has_msgwin(flag) != 0;
     }
     void message_window_line(std::string_view text) override { static_cast<void>(shell_msgwin_put(text)); }
+    // Asked after every line the command reader takes: a command input
+    // file of thousands of short commands asks thousands of times a second,
+    // and each time the windows' events were taken the window system laid
+    // out and drew the message window's newest lines anew (some 0.3 ms of
+    // processor time a command). The events are taken at most every 50 ms,
+    // as for a long command; a Shift+Esc waits in the window's queue until
+    // then, and a line typed at the window comes far apart from the last.
     bool take_abort_request() override {
         bool requested = Frontend::take_abort_request();
-        if (window_backend() != nullptr) {
+        if (window_backend() != nullptr && events_due()) {
             int flag = 0;
             traw_win_abort_test(flag);
             requested = requested || flag == 27;
@@ -88,11 +111,10 @@ public:
     // A long command (a READ of a large file) asks here between records: at
     // most every 50 ms the windows' events are taken and, when Shift+Esc
     // was pressed, the "Abort command" box asks; Yes stops the command.
+    // The window closed meanwhile is answered here too (answer_close).
     void poll_abort() override {
-        if (window_backend() == nullptr) return;
-        const auto now = std::chrono::steady_clock::now();
-        if (now - last_poll_ < std::chrono::milliseconds(50)) return;
-        last_poll_ = now;
+        if (window_backend() == nullptr || !events_due()) return;
+        answer_close();
         int flag = 0;
         traw_win_abort_test(flag);
         if (flag == 27) request_abort();
@@ -102,7 +124,10 @@ public:
         if (!input_end_reason().empty() && unit == graphic_prompt_block().terminal_unit) return -1;
         int status = 0;
         graphics::PICINP(unit, line, status);
-        if (status == -1) note_lost_window();
+        if (status == -1) {
+            close_answered_ = true;  // closed at the prompt: the session ends as by EXIT
+            note_lost_window();
+        }
         if (status == 1 && !png_dir_.empty()) {
             char name[32];
             std::snprintf(name, sizeof name, "line-%03d.png", ++lines_);
@@ -155,6 +180,33 @@ private:
         end_input("THE DISPLAY " + display_name_ + " WAS LOST");
     }
 
+    // The graphics window closed while a long command runs (the input
+    // routine reports a close only at the next prompt, which a short command
+    // reaches at once): said at once, with the choice to stop the command,
+    // and the session ends after it.
+    void answer_close() {
+        if (close_answered_ || !input_end_reason().empty() || !graphics_window_in_use()) return;
+        if (!traw_win_close_pending()) return;
+        close_answered_ = true;
+        MSGPUT("THE WINDOW WAS CLOSED: THE SESSION ENDS AFTER THIS COMMAND.");
+        MSGUSE(1);
+        const bool stop = shell_ask("Abort command",
+                                    "The window was closed: the session ends after this command.\n"
+                                    "Enter YES to abort the command now, NO to let it finish");
+        if (stop) request_abort();
+        end_input(stop ? "THE WINDOW WAS CLOSED DURING A COMMAND, WHICH WAS ABORTED"
+                       : "THE WINDOW WAS CLOSED DURING A COMMAND");
+    }
+
+    // True, and the clock restarted, when the windows' events were last
+    // taken 50 ms ago or more.
+    bool events_due() {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last_poll_ < std::chrono::milliseconds(50)) return false;
+        last_poll_ = now;
+        return true;
+    }
+
     static bool interface_is_pick() {
         FixedText value(20);
         int istat = 0;
@@ -166,6 +218,7 @@ private:
     std::string name_, version_, png_dir_, display_name_;
     bool picking_ = false;
     int lines_ = 0;
+    bool close_answered_ = false;
     std::chrono::steady_clock::time_point last_poll_{};
 };
 

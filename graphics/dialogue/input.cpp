@@ -1,30 +1,43 @@
 // The graphic input loop (PICINP): while graphics is on, every line the
 // command input library reads from the terminal unit comes from here: typed
-// into the prompt line and ended with Enter, or the text of a picked menu
-// entry, or ".." for Ctrl+C.
+// into the prompt line and ended with Enter, the text of a picked menu
+// entry, ".." for Ctrl+C, a line of a learn sequence, a converted cursor
+// position or the text of a selected item.
 //
 // One call of PICINP:
-//   queued lines first (one per call), else the interactive read:
-//   draw the panels -> wait -> judge the event:
+//   the first source that has a line gives it: a learn sequence being
+//   replayed, the queue of converted cursor positions, the items of a
+//   selection; else the interactive read:
+//   draw the panels -> redraw the picture when due -> wait -> judge:
 //     close                    -> status -1
 //     resize                   -> lay out again, redraw, wait
 //     repaint                  -> repaint that window, wait
+//     pointer moved (picture)  -> the items under it in the message line
 //     character                -> typed input until Enter (status 1),
 //                                 Ctrl+C (back to the prompt) or all erased
 //     Ctrl+C as the first key  -> ".." (status 1)
-//     release in a panel       -> pick: a menu entry delivers its text
+//     release in a panel       -> the picked button's effect: a menu entry
+//                                 or a learn sequence gives a line; the
+//                                 view, learn and selection buttons act and
+//                                 the prompt comes again
+//     release in the picture   -> an item under the pointer (selection)
 //     anything else            -> wait again
 //
 // What holds: while graphics is on and the unit is the terminal unit,
 // PICINP never answers 0 (events that give no line go back to waiting);
 // 0 only when graphics is off or for another unit, at once and without
 // drawing. The end of input (-1) is a closed window, or a display that is
-// gone (the dialogue is then off). A typed line is delivered whole, however long: the command input
-// library refuses a line over 512 characters with its own message.
+// gone (the dialogue is then off). A typed line is delivered whole, however
+// long: the command input library refuses a line over 512 characters with
+// its own message. The application's routines (the picture's redraw, a
+// drawing routine, the print of an item) are called by name when they are
+// registered and are nothing when they are not.
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
 
+#include "base/fixed_text.h"
+#include "base/registry.h"
 #include "cmdinput/graphic_prompt.h"
 #include "graphics/dialogue/dialogue.h"
 #include "graphics/dialogue/internal/state.h"
@@ -37,6 +50,8 @@ using namespace dialogue;
 constexpr char kEnd = 13, kErase = 8, kDelete = 127, kIgnored = 10, kSeparator = 9, kAbort = 3;
 constexpr int kLineWidth = 512;
 constexpr int kCursorCross = 1, kCursorText = 8, kCursorArrow = 3, kCursorBusy = 5;
+constexpr int kPictureArea = 3;
+constexpr int kMenuPanel = 5;
 
 void deliver(std::string& line, std::string_view text) {
     line.assign(text);
@@ -54,13 +69,20 @@ void show_button_column(const GraphicPromptBlock& b) {
     for (const PanelPicture& p : draw_button_column(b)) display().show(p);
 }
 
+void busy_cursor() {
+    for (int w = 1; w <= 7; ++w) display().cursor(w, kCursorBusy);
+}
+
 // The window has a new size: what was drawn goes first (drawn for the old
 // size, it would stay beside the new drawing), then the panels are laid out
-// at the new size and the button column drawn again; the caller draws the
-// prompt line and the menu.
+// at the new size, the model's viewports follow the picture area and the
+// button column is drawn again; the caller draws the prompt line and the
+// menu.
 void lay_out_again(const GraphicPromptBlock& b) {
     display().clear();
     PWDSIZ();
+    const PictureExtent e = display().picture_extent();
+    viewport_layouts(e.x, e.y, e.unit_size, e.resolution_x, e.resolution_y);
     show_button_column(b);
 }
 
@@ -75,26 +97,13 @@ DisplayEvent wait_event() {
     return e;
 }
 
-// The menu text picked at (x, y) of window W, or nothing.
-std::optional<std::string> pick(const DisplayEvent& e) {
-    if (e.window != 5) return std::nullopt;
-    const GraphicPromptBlock& b = graphic_prompt_block();
-    const PanelPicture menu = draw_menu_panel(b);  // the areas as last shown (same block)
-    for (const PickArea& a : menu.picks) {
-        if (!a.r.contains(e.x, e.y) || a.outer != kNameMenuEntry) continue;
-        const auto& picks = dialogue_state().panels.picks;
-        if (a.inner >= 1 && a.inner <= static_cast<int>(picks.size()))
-            return picks[static_cast<std::size_t>(a.inner - 1)];
-    }
-    return std::nullopt;
-}
-
 // The value of an event of the main wait: pointer buttons 1 and 2 and
 // Ctrl+A / Ctrl+B give 1 and 2, Ctrl+C 3, Ctrl+D to Ctrl+G 0, others the
 // character (reduced to 7 bits with the window tool).
 int event_value(const DisplayEvent& e, bool window_tool) {
     if (!window_tool) return 1;
-    const int v = window_tool ? (e.value & 127) : e.value;
+    if (e.kind == kEvButton) return e.value == 2 ? 2 : 1;
+    const int v = e.value & 127;
     if (v >= 1 && v <= 7) {
         static constexpr int kMap[7] = {1, 2, 3, 0, 0, 0, 0};
         return kMap[v - 1];
@@ -102,10 +111,12 @@ int event_value(const DisplayEvent& e, bool window_tool) {
     return v;
 }
 
-enum class Typed { kLine, kRestart, kClosed, kLost };
+enum class Typed { kLine, kRestart, kClosed, kGone };
 
 // The interactive read's answer when the display is lost.
 constexpr int kLost = -2;
+// A pick or an event that gives no line: the cycle starts again.
+constexpr int kAgain = 0;
 
 // One character C of a typed line into TYPED (the window tool's 7 bits):
 // an erase takes the last one back, a tab is a blank, a line feed and
@@ -117,6 +128,23 @@ void add_typed(std::string& typed, int c) {
         if (typed.size() < kMaxTyped) typed.push_back(' ');
     } else if (c != kIgnored && c >= 32) {
         if (typed.size() < kMaxTyped) typed.push_back(static_cast<char>(c));
+    }
+}
+
+// The next event of a line being typed: a character, a closed window or a
+// lost display; a resize lays the panels out again around the typed line.
+DisplayEvent next_typing_event(const GraphicPromptBlock& b, const std::string& typed) {
+    for (;;) {
+        const DisplayEvent e = wait_event();
+        if (e.kind == kEvClose || e.kind == kEvLost || e.kind == kEvCharacter) return e;
+        if (e.kind == kEvResize) {
+            lay_out_again(b);
+            show_panels(b, typed, true);
+        } else if (e.kind == kEvRedraw) {
+            display().redraw(e.window);
+        }
+        // No tool answered, a press, a function key, a move: the typed
+        // characters stay and the wait goes on.
     }
 }
 
@@ -135,27 +163,10 @@ Typed typing(const GraphicPromptBlock& b, int first, std::string& typed, bool wi
         }
         if (typed.empty()) return Typed::kRestart;
         display().show(draw_prompt_line(b, typed));
-        // The next character: other events are skipped while typing, but a
-        // closed window still ends the input.
-        for (;;) {
-            const DisplayEvent e = wait_event();
-            if (e.kind == 0) continue;  // no tool answered: the typed characters stay, wait again
-            if (e.kind == kEvClose) return Typed::kClosed;
-            if (e.kind == kEvLost) return Typed::kLost;
-            if (e.kind == kEvResize) {
-                lay_out_again(b);
-                show_panels(b, typed, true);
-                display().show(draw_prompt_line(b, typed));
-                continue;
-            }
-            if (e.kind == kEvRedraw) {
-                display().redraw(e.window);
-                continue;
-            }
-            if (e.kind != kEvCharacter) continue;
-            c = window_tool ? (e.value & 127) : e.value;
-            break;
-        }
+        const DisplayEvent e = next_typing_event(b, typed);
+        if (e.kind == kEvClose) return Typed::kClosed;
+        if (e.kind == kEvLost) return Typed::kGone;
+        c = window_tool ? (e.value & 127) : e.value;
         if (c == kAbort) {
             typed.clear();
             return Typed::kRestart;
@@ -163,68 +174,268 @@ Typed typing(const GraphicPromptBlock& b, int first, std::string& typed, bool wi
     }
 }
 
-// The interactive read: status 1 with LINE, or -1 when the window closed.
+// --- the picture area --------------------------------------------------------------
+
+// The items under the pointer, in the message line (a blank line over
+// nothing).
+void hover(const DisplayEvent& e) {
+    const SelectionState& sel = dialogue_state().selection;
+    std::vector<int> items;
+    if (!sel.classes.empty()) {
+        for (const auto& [picture, name] : display().hits(e.x, e.y)) {
+            const auto item = sel.item_of_name.find({picture, name});
+            if (item != sel.item_of_name.end()) items.push_back(item->second);
+        }
+    }
+    set_hover_items(items);
+    display().show(draw_message(hover_text()));
+}
+
+// Pointer button VALUE released in the picture area: with a toggle button
+// pressed, button 1 prints the item the presses reached; otherwise the
+// selection of the hover items (button 2 shows the next, button 1 takes
+// one). 1 with LINE, or kAgain.
+int picture_button(const DisplayEvent& e, int value, std::string& line) {
+    PanelState& p = dialogue_state().panels;
+    if (value == 1 && p.toggle_pressed) {
+        const SelectionState& sel = dialogue_state().selection;
+        if (sel.hover_items.empty()) return kAgain;
+        const int n = static_cast<int>(sel.hover_items.size());
+        const int item = sel.hover_items[static_cast<std::size_t>(sel.presses > 0 ? (sel.presses - 1) % n : 0)];
+        const auto record = sel.items.find(item);
+        int colour = 0;
+        if (record != sel.items.end()) {
+            const SelectClass* c = select_class(record->second.item_class);
+            colour = c != nullptr ? c->colour : 0;
+        }
+        FixedText text(80, item_text(item));
+        int shift = (e.modifiers & 1) != 0 ? 2 : 1;
+        EXENM3("PICT-PRINT", text, colour, shift);
+        return kAgain;
+    }
+    std::string text;
+    if (!hover_button(value, e.ux, e.uy, text)) return kAgain;
+    deliver(line, text);
+    return 1;
+}
+
+// --- the dialogue's buttons --------------------------------------------------------
+
+enum class Naming { kNamed, kCancelled, kClosed, kGone };
+
+// The name of a learn sequence typed into the prompt box: events other than
+// keys and pointer buttons are skipped, and presses of button 1; button 1
+// (released) or Enter ends the name, button 2 clears it, Ctrl+C cancels.
+Naming name_learn_sequence() {
+    learn_begin_name();
+    for (;;) {
+        display().show(draw_learn_name(learn_typed_name()));
+        const DisplayEvent e = wait_event();
+        if (e.kind == kEvClose) return Naming::kClosed;
+        if (e.kind == kEvLost) return Naming::kGone;
+        if (e.kind == kEvResize) {
+            const GraphicPromptBlock& b = graphic_prompt_block();
+            lay_out_again(b);
+            show_panels(b, "", true);
+            continue;
+        }
+        if (e.kind == kEvRedraw) display().redraw(e.window);
+        if (e.kind != kEvButton && e.kind != kEvCharacter) continue;
+        if (e.kind == kEvButton && e.value == 1 && e.extra == 1) continue;
+        const int value = e.kind == kEvButton ? (e.value == 2 ? 2 : 1) : (e.value & 127);
+        const int answer = learn_name_key(value);
+        if (answer == kNameDone) return Naming::kNamed;
+        if (answer == kNameCancelled) return Naming::kCancelled;
+    }
+}
+
+// Every learn button (4086) shown pressed or back.
+void press_learn_buttons() {
+    const std::vector<DialogueButton>& buttons = dialogue_state().panels.buttons;
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        if (buttons[i].code == kCodeLearn) press_dialogue_button(static_cast<int>(i) + 1);
+    }
+}
+
+// The learn button: recording starts under a name typed now, or ends and
+// the sequence becomes a learn-sequence button. kAgain, or -1 / kLost when
+// the window closed or the display went while the name was typed.
+int learn_button() {
+    if (learn_recording()) {
+        static_cast<void>(learn_end());  // a sequence that is refused says so itself
+        press_learn_buttons();
+        return kAgain;
+    }
+    switch (name_learn_sequence()) {
+    case Naming::kNamed: press_learn_buttons(); return kAgain;
+    case Naming::kCancelled: return kAgain;
+    case Naming::kClosed: return -1;
+    case Naming::kGone: return kLost;
+    }
+    return kAgain;
+}
+
+// A learn sequence's button: its first line now, the rest one per call.
+int learn_sequence(const DialogueButton& b, std::string& line) {
+    std::string first;
+    if (!learn_replay_start(b.inner, first)) return kAgain;
+    deliver(line, first);
+    return 1;
+}
+
+// The effects of the view family's buttons.
+void view_button(int code) {
+    switch (code) {
+    case kCodeViewX:
+    case kCodeViewY:
+    case kCodeViewZ: view_along_axis(code); break;
+    case kCodeDefaultView: default_view(); break;
+    case kCodeFit: fit_view(); break;
+    case kCodeZoomIn: static_cast<void>(ZOOM(3, false)); break;  // a failed zoom says why itself
+    case kCodeZoomOut: static_cast<void>(ZOOM(4, false)); break;
+    case kCodeRotate:
+    case kCodePan: drag_view(code); break;
+    default: break;
+    }
+}
+
+// The effect of the panel item A, picked by the release E: 1 with LINE, -1
+// or kLost when the input ended, else kAgain (the button column is drawn
+// again and the prompt comes again).
+int panel_pick(const PickArea& a, const DisplayEvent& e, std::string& line) {
+    PanelState& p = dialogue_state().panels;
+    const DialogueButton* button = dialogue_button(a.inner);
+    switch (a.outer) {
+    case kNameMenuEntry:
+        if (a.inner < 1 || a.inner > static_cast<int>(p.picks.size())) return kAgain;
+        deliver(line, p.picks[static_cast<std::size_t>(a.inner - 1)]);
+        return 1;
+    case kCodeLearnButton: return button != nullptr ? learn_sequence(*button, line) : kAgain;
+    case kCodeLearnPartner:
+        if (button == nullptr) return kAgain;
+        press_dialogue_button(a.inner);
+        press_dialogue_button(button->partner);
+        return learn_sequence(*button, line);
+    case kCodeLearn: return learn_button();
+    case kCodeRedraw: dialogue_state().views.redraw_due = true; return kAgain;
+    case kCodeListEntry: {
+        // Heights in pixels of the list window, from its bottom up.
+        const int list = a.inner / 1000, row = a.inner % 1000;
+        const Rect& r = p.windows.at(static_cast<std::size_t>(7 + std::clamp(list, 1, kMaxListWindows))).r;
+        const auto height = static_cast<float>(std::max(1, r.height()));
+        std::string text;
+        if (list_window_pick(list, row, height - static_cast<float>(e.y), height, 1.0f, text) != 1) return kAgain;
+        deliver(line, text);
+        return 1;
+    }
+    case kCodeToggle:
+        press_dialogue_button(a.inner);
+        p.toggle_pressed = button != nullptr && button->kind == 6;
+        return kAgain;
+    case kCodeSelectClass:
+        if (SelectClass* c = select_class(a.inner)) c->selectable = !c->selectable;
+        return kAgain;
+    case kCodeBackDraw: display().back_draw(); return kAgain;
+    case kCodeDrawingRoutine: {
+        busy_cursor();
+        FixedText text(80);
+        int number = a.inner;
+        EXENM2("PICT-DRAWRUT", text, number);
+        return kAgain;
+    }
+    default: view_button(a.outer); return kAgain;
+    }
+}
+
+// --- the interactive read --------------------------------------------------------------
+
+// The application draws its picture anew when a view changed (or the redraw
+// button asked): its routine is called by name, and is nothing when none is
+// registered.
+void redraw_when_due() {
+    if (!take_redraw_due()) return;
+    busy_cursor();
+    EXENM0("PICT-REDRAW");
+}
+
+// An event that gives no line by itself: resize, repaint, moves. True when
+// it was one (and was served); DRAW says whether the panels are drawn
+// before the next wait.
+bool window_event(const GraphicPromptBlock& b, const DisplayEvent& e, bool& draw) {
+    switch (e.kind) {
+    case 0: draw = false; return true;  // no tool answered: wait again
+    case kEvResize: lay_out_again(b); return true;
+    case kEvRedraw:
+        if (e.window != kPictureArea) display().redraw(e.window);
+        draw = false;
+        return true;
+    case kEvMotion: {
+        auto& in = dialogue_state().input;
+        if (e.window == kPictureArea && (std::abs(e.x - in.hover_x) > 5 || std::abs(e.y - in.hover_y) > 5)) {
+            in.hover_x = e.x;
+            in.hover_y = e.y;
+            hover(e);
+        }
+        draw = false;
+        return true;
+    }
+    case kEvButton:
+        if (e.extra == 1) {  // a press: the release picks
+            draw = false;
+            return true;
+        }
+        return false;
+    case kEvCharacter: return false;
+    default: draw = false; return true;  // function and other keys
+    }
+}
+
+// The interactive read: status 1 with LINE, -1 when the window closed, kLost
+// when the display went.
 int interactive(std::string& line) {
     DialogueState& d = dialogue_state();
     const GraphicPromptBlock& b = graphic_prompt_block();
     const bool window_tool = d.setup.tools[0] == 211;
     d.input.typed_length = 0;
+    restore_emphasised();
     show_button_column(b);
     bool draw = true;
     for (;;) {
-        if (draw) show_panels(b, "", true);
+        if (draw) {
+            show_panels(b, "", true);
+            redraw_when_due();
+        }
         draw = true;
         const DisplayEvent e = wait_event();
-        switch (e.kind) {
-            case 0: draw = false; continue;  // no tool answered: wait again
-            case kEvClose: return -1;
-            case kEvLost: return kLost;
-            case kEvResize:
-                lay_out_again(b);
-                continue;
-            case kEvRedraw:
-                if (e.window != 3) display().redraw(e.window);
-                draw = false;
-                continue;
-            case kEvMotion:
-                if (e.window == 3 && (std::abs(e.x - d.input.hover_x) > 5 || std::abs(e.y - d.input.hover_y) > 5)) {
-                    d.input.hover_x = e.x;
-                    d.input.hover_y = e.y;
-                    display().show(draw_message(""));
-                }
-                draw = false;
-                continue;
-            case kEvButton:
-                if (e.extra == 1) {  // a press: the release picks
-                    draw = false;
-                    continue;
-                }
-                break;
-            case kEvCharacter: break;
-            default: draw = false; continue;  // function and other keys
-        }
-        const int v = e.kind == kEvButton ? (e.value == 2 ? 2 : 1) : event_value(e, window_tool);
+        if (e.kind == kEvClose) return -1;
+        if (e.kind == kEvLost) return kLost;
+        if (window_event(b, e, draw)) continue;
+        const int v = event_value(e, window_tool);
         if (v == kAbort) {
             deliver(line, "..");
             return 1;
         }
-        if (v > 2 || (e.kind == kEvCharacter && (v == kEnd || v == kErase || v == kDelete))) {
+        if (e.kind == kEvCharacter && (v > 2 || v == kEnd || v == kErase || v == kDelete)) {
             std::string typed;
             switch (typing(b, e.value & (window_tool ? 127 : 0xFFFF), typed, window_tool)) {
                 case Typed::kLine: deliver(line, typed); return 1;
                 case Typed::kClosed: return -1;
-                case Typed::kLost: return kLost;
+                case Typed::kGone: return kLost;
                 case Typed::kRestart: continue;
             }
         }
-        if (e.kind == kEvButton && e.window != 3) {
-            if (auto text = pick(e)) {
-                deliver(line, *text);
-                return 1;
-            }
+        int status = kAgain;
+        if (e.window == kPictureArea) {
+            before_pick();
+            if (v == 1 || v == 2) status = picture_button(e, v, line);
+        } else if (const PickArea* a = pick_area(e.window, e.x, e.y)) {
+            const PickArea picked = *a;  // the areas are drawn anew by the effect
+            status = panel_pick(picked, e, line);
+            if (status == kAgain) show_button_column(b);
         }
-        // A pick of nothing, a selection with no selectable class, a name
-        // that gives no line: the prompt again.
+        // A pick of nothing, an item of the application's own pictures, a
+        // name that gives no line: the prompt again.
+        if (status != kAgain) return status;
     }
 }
 
@@ -238,12 +449,9 @@ void PICINP(int unit, std::string& line, int& status) {
         return;
     }
     if (learn_recording()) learn_prompt(b.prompt.view());
-    std::string replayed;
-    if (learn_replay_next(replayed)) {
-        deliver(line, replayed);
-        status = 1;
-    } else if (d.input.queued_next < d.input.queued.size()) {
-        deliver(line, d.input.queued[d.input.queued_next++]);
+    std::string stored;
+    if (learn_replay_next(stored) || next_position_line(stored) || next_selected_line(stored)) {
+        deliver(line, stored);
         status = 1;
     } else {
         status = interactive(line);
@@ -258,7 +466,7 @@ void PICINP(int unit, std::string& line, int& status) {
     }
     if (status == 1 && learn_recording()) learn_append(line);
     display().pointer_moves(false);
-    for (int w = 1; w <= 7; ++w) display().cursor(w, kCursorBusy);
+    busy_cursor();
 }
 
 }  // namespace brx::graphics

@@ -114,9 +114,15 @@ int learn_end() {
     } else if (static_cast<int>(s.buttons.size()) >= kMaxLearnButtons) {
         refuse(s.name, "NO ROOM FOR MORE THAN 50 LEARN BUTTONS");
         status = -1;
+    } else if (static_cast<int>(dialogue_state().panels.buttons.size()) >= dialogue::kMaxButtons) {
+        refuse(s.name, "NO ROOM FOR MORE THAN 50 BUTTONS IN THE BUTTON COLUMN");
+        status = -1;
     } else {
+        // The button column shows it as a learn sequence; its pick replays it.
         s.buttons.push_back({s.name, static_cast<int>(s.store.size()), static_cast<int>(s.lines.size())});
         s.store.insert(s.store.end(), s.lines.begin(), s.lines.end());
+        static_cast<void>(
+            dialogue::add_dialogue_button(2, kCodeLearnButton, s.name, static_cast<int>(s.buttons.size())));
     }
     s.lines.clear();
     s.overflow = false;

@@ -1,19 +1,23 @@
 // The drawing of the dialogue's panels as panel pictures: the prompt line
 // (accepted text, prompt and the typed characters, with the sunken input
-// box), the message area in its right quarter, the button column and the
-// menu panel with its pick list.
+// box), the message area in its right quarter, the button column with the
+// buttons of the button table and the menu panel with its pick list.
 //
 // What holds: texts from data have "@" doubled (escape_text); the menu pick
-// list is rebuilt each time the menu panel is drawn, so a pick always
-// refers to the menu of the current request; a menu longer than one
-// column of 35 rows goes on in further columns.
+// list and the pick areas of a panel are rebuilt each time it is drawn, so
+// a pick always refers to what the panel shows; a menu longer than one
+// column of 35 rows goes on in further columns; the input box of the prompt
+// line starts behind the prompt as the stroke font draws it, however wide
+// its letters are.
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 
 #include "base/fixed_text.h"
+#include "base/message.h"
 #include "base/text.h"
 #include "graphics/dialogue/internal/state.h"
+#include "graphics/glyphs.h"
 #include "graphics/graphics.h"
 
 namespace brx::graphics::dialogue {
@@ -32,9 +36,20 @@ std::string padded(std::string_view t, std::size_t width) {
 
 const Rect& window_rect(int n) { return dialogue_state().panels.windows.at(static_cast<std::size_t>(n)).r; }
 
-// Character advance of the panels' text: the stroke fonts' glyphs are at
-// most 21 units of a 21-unit height, drawn at a width ratio of 0.7.
-int char_width(int text_height) { return std::max(1, static_cast<int>(std::lround(text_height * 0.75))); }
+// The panels' texts are drawn in stroke font 1 with proportional spacing,
+// each character box as wide as the text is high (CSIZES): a glyph of width
+// w font units (of the 21 of the height) steps on by height x w / 21.
+constexpr int kPanelFont = 1;
+constexpr int kPanelLanguage = 1;
+
+// The width in pixels the panels' font gives TEXT (as it is drawn, escapes
+// not doubled) at TEXT_HEIGHT pixels.
+int text_width(std::string_view text, int text_height) {
+    int units = 0;
+    for (const char c : text)
+        units += fonts::glyph_slot(kPanelFont, static_cast<unsigned char>(c), kPanelLanguage).width;
+    return (units * text_height + 20) / 21;
+}
 
 // Rank of an item in a sorted menu: plain items, END, "#", DELETE, EXIT.
 int sort_rank(std::string_view item) {
@@ -52,6 +67,7 @@ struct ButtonSpec {
     std::string label;  // as given (the label rule is applied here)
     int style = 2;
     int outer = 0, inner = 0;  // pick names, 0: not pickable
+    int shift = 0;             // pixels down (the separators above it)
 };
 
 // A button in PIC on a panel of SIZE with ROW_HEIGHT.
@@ -60,8 +76,8 @@ void add_button(PanelPicture& pic, const Rect& size, int row_height, const Butto
     const int style = grey ? b.style - 32 : b.style;
     const int frame = style >= 10 ? style - 10 : style;
     const int r = std::abs(b.row);
-    int top = (r - 1) * row_height + 1;
-    int bottom = b.row > 0 ? r * row_height - 1 : size.height() - 1;
+    int top = (r - 1) * row_height + 1 + b.shift;
+    int bottom = b.row > 0 ? r * row_height - 1 + b.shift : size.height() - 1;
     const int inset = (bottom - top) / 10;
     top += inset;
     bottom -= inset;
@@ -83,6 +99,144 @@ void add_button(PanelPicture& pic, const Rect& size, int row_height, const Butto
         pic.texts.push_back({x, y, escape_text(label), grey ? kColourGreyText : kColourText, frame == 1});
     }
     if (b.outer != 0 && !grey) pic.picks.push_back({box, b.outer, b.inner});
+}
+
+// A panel's buttons from the top, row by row; a separator moves the rows
+// after it down by five pixels.
+class Column {
+public:
+    Column(PanelPicture& pic, const Rect& size)
+        : pic_(pic), size_(size), height_(std::max(1, size.height() / kPanelRows)) {}
+    void button(std::string_view label, int style, int outer = 0, int inner = 0) {
+        add_button(pic_, size_, height_, {row_++, 0, 1, std::string(label), style, outer, inner, shift_});
+    }
+    // A grey label (no frame, hyphens kept).
+    void label(std::string_view text) { button(text, 32 + 10 + 5); }
+    // A dark line three pixels above the last row's bottom and a light one
+    // three below it.
+    void separator() {
+        const int y = (row_ - 1) * height_ + shift_;
+        pic_.lines.push_back({0, y - 3, size_.width(), y - 3, kColourDarkEdge});
+        pic_.lines.push_back({0, y + 3, size_.width(), y + 3, kColourLightEdge});
+        shift_ += 5;
+    }
+
+private:
+    PanelPicture& pic_;
+    Rect size_;
+    int height_;
+    int row_ = 1;
+    int shift_ = 0;
+};
+
+// A panel picture of window N, cleared and framed.
+PanelPicture framed_panel(int n, int picture) {
+    PanelPicture pic;
+    pic.window = n;
+    pic.picture = picture;
+    pic.text_height = dialogue_state().panels.text_height;
+    const Rect& size = window_rect(n);
+    pic.frames.push_back({Rect{0, 0, size.width(), size.height()}, 1});
+    return pic;
+}
+
+// The "View:" panel: the buttons of the table, the learn sequences and the
+// selectable classes.
+PanelPicture view_panel(bool main_prompt) {
+    const PanelState& p = dialogue_state().panels;
+    PanelPicture pic = framed_panel(6, 10);
+    Column column(pic, window_rect(6));
+    column.label("View:");
+    for (std::size_t i = 0; i < p.buttons.size(); ++i) {
+        const DialogueButton& b = p.buttons[i];
+        const int position = static_cast<int>(i) + 1;
+        if (b.code == kCodeLearn) {
+            column.separator();
+            column.label("Misc:");
+        }
+        if (b.kind == 1) column.button(b.label, 2, b.code, position);
+        if (b.kind == -1) column.button(b.label, 3, b.code, position);
+        if (b.kind == 11) column.button(b.label, main_prompt ? 2 : 2 + 32, b.code, position);
+    }
+    for (std::size_t i = 0; i < p.buttons.size(); ++i) {
+        if (p.buttons[i].kind == 2) column.button(p.buttons[i].label, 2, p.buttons[i].code, static_cast<int>(i) + 1);
+    }
+    const std::vector<SelectClass>& classes = dialogue_state().selection.classes;
+    if (!classes.empty()) {
+        column.separator();
+        column.label("Select:");
+        for (const DialogueButton& b : p.buttons) {
+            if (b.kind == 10) column.button(b.label, 2, b.code, b.inner);
+        }
+        for (std::size_t k = 0; k < classes.size(); ++k) {
+            const SelectClass& c = classes[k];
+            column.button(c.label, (c.selectable ? 3 : 2) + (c.active ? 0 : 32), kCodeSelectClass,
+                          static_cast<int>(k) + 1);
+        }
+    }
+    return pic;
+}
+
+// The second button panel: buttons of kinds 3 to 8 in table order.
+PanelPicture second_panel(bool main_prompt) {
+    const PanelState& p = dialogue_state().panels;
+    PanelPicture pic = framed_panel(7, 11);
+    Column column(pic, window_rect(7));
+    const int grey = main_prompt ? 0 : 32;
+    for (std::size_t i = 0; i < p.buttons.size(); ++i) {
+        const DialogueButton& b = p.buttons[i];
+        const int position = static_cast<int>(i) + 1;
+        switch (b.kind) {
+        case 3:
+        case 5: column.button(b.label, 2 + grey, b.code, position); break;
+        case 6: column.button(b.label, 3 + grey, b.code, position); break;
+        case 4: column.separator(); break;
+        case 7: column.label(b.label); break;
+        case 8:
+            column.separator();
+            column.label(b.label);
+            break;
+        default: break;
+        }
+    }
+    return pic;
+}
+
+// The pick areas of PIC are those of its window from now on.
+void keep_areas(const PanelPicture& pic) {
+    dialogue_state().panels.areas.at(static_cast<std::size_t>(pic.window)) = pic.picks;
+}
+
+// The prompt line: TITLE above PROMPT, the sunken input box behind the
+// prompt (always, or only while nothing is typed), then the typed
+// characters behind the prompt.
+PanelPicture prompt_picture(std::string_view title, std::string_view prompt, std::string_view typed, bool box_always) {
+    const PanelState& p = dialogue_state().panels;
+    const Rect& size = window_rect(2);
+    PanelPicture pic;
+    pic.window = 2;
+    pic.picture = 2;
+    pic.text_height = std::min(p.text_height, std::max(4, size.height() * 2 / 5));
+    const int first = size.height() / 2 - pic.text_height / 4;
+    const int second = first + pic.text_height * 3 / 2;
+    std::string shown_title = trimmed(title);
+    if (shown_title.empty()) shown_title = " ";
+    pic.texts.push_back({2, first, escape_text(shown_title), kColourText, false});
+    const std::string shown_prompt = trimmed(prompt);
+    if (box_always || typed.empty()) {
+        // From the end of the prompt and one blank, as drawn, to three
+        // quarters of the width.
+        const int box_left = 2 + text_width(shown_prompt + " ", pic.text_height);
+        const int box_right = std::max(box_left + pic.text_height, size.width() * 3 / 4);
+        const int lower = pic.text_height / 10;
+        pic.frames.push_back({Rect{box_left, second - pic.text_height + lower, box_right, second + lower + 2}, 2});
+    }
+    if (typed.empty()) {
+        pic.texts.push_back({2, second, escape_text(shown_prompt), kColourText, false});
+    } else {
+        pic.texts.push_back({2, second, escape_text(shown_prompt + " " + std::string(typed)), kColourText, false});
+    }
+    return pic;
 }
 
 int add_pick(std::string_view text) {
@@ -122,29 +276,11 @@ std::string button_label(std::string_view text, bool keep_hyphens) {
 }
 
 PanelPicture draw_prompt_line(const GraphicPromptBlock& b, std::string_view typed) {
-    const PanelState& p = dialogue_state().panels;
-    const Rect& size = window_rect(2);
-    PanelPicture pic;
-    pic.window = 2;
-    pic.picture = 2;
-    pic.text_height = std::min(p.text_height, std::max(4, size.height() * 2 / 5));
-    const int cw = char_width(pic.text_height);
-    const int first = size.height() / 2 - pic.text_height / 4;
-    const int second = first + pic.text_height * 3 / 2;
-    std::string accepted = trimmed(b.accepted.view());
-    if (accepted.empty()) accepted = " ";
-    pic.texts.push_back({2, first, escape_text(accepted), kColourText, false});
-    const std::string prompt = trimmed(b.prompt.view());
-    const int box_left = 2 + cw * static_cast<int>(prompt.size() + 1);
-    const int box_right = std::max(box_left + cw, size.width() * 3 / 4);
-    const int lower = pic.text_height / 10;
-    pic.frames.push_back({Rect{box_left, second - pic.text_height + lower, box_right, second + lower + 2}, 2});
-    if (typed.empty()) {
-        pic.texts.push_back({2, second, escape_text(prompt), kColourText, false});
-    } else {
-        pic.texts.push_back({2, second, escape_text(prompt + " " + std::string(typed)), kColourText, false});
-    }
-    return pic;
+    return prompt_picture(b.accepted.view(), b.prompt.view(), typed, false);
+}
+
+PanelPicture draw_learn_name(std::string_view typed) {
+    return prompt_picture(learn_title(), "Give button name", typed, true);
 }
 
 PanelPicture draw_message(std::string_view message) {
@@ -161,22 +297,51 @@ PanelPicture draw_message(std::string_view message) {
     return pic;
 }
 
-std::vector<PanelPicture> draw_button_column(const GraphicPromptBlock&) {
-    std::vector<PanelPicture> out;
-    for (const int n : {6, 7}) {
-        const Rect& size = window_rect(n);
-        PanelPicture pic;
-        pic.window = n;
-        pic.picture = n == 6 ? 10 : 11;
-        pic.text_height = dialogue_state().panels.text_height;
-        pic.frames.push_back({Rect{0, 0, size.width(), size.height()}, 1});
-        if (n == 6) {
-            ButtonSpec label{1, 0, 1, "View:", 32 + 10 + 5, 0, 0};
-            add_button(pic, size, std::max(1, size.height() / kPanelRows), label);
-        }
-        out.push_back(std::move(pic));
-    }
+std::vector<PanelPicture> draw_button_column(const GraphicPromptBlock& b) {
+    const bool main_prompt = trimmed(b.prompt.view()) == "#";
+    std::vector<PanelPicture> out{view_panel(main_prompt), second_panel(main_prompt)};
+    for (const PanelPicture& pic : out) keep_areas(pic);
     return out;
+}
+
+int add_dialogue_button(int kind, int code, std::string_view label, int inner, int partner) {
+    PanelState& p = dialogue_state().panels;
+    if (static_cast<int>(p.buttons.size()) >= kMaxButtons) {
+        MSGPUT("NO ROOM FOR MORE THAN $$ DIALOGUE BUTTONS:");
+        MSGFIN(kMaxButtons);
+        MSGPUT("THE BUTTON $$$$$$$$ IS NOT ADDED");
+        MSGFTX(label);
+        MSGUSE(2);
+        return 0;
+    }
+    p.buttons.push_back({kind, code, padded(label, kButtonLabelWidth), inner, partner});
+    return static_cast<int>(p.buttons.size());
+}
+
+DialogueButton* dialogue_button(int position) {
+    std::vector<DialogueButton>& buttons = dialogue_state().panels.buttons;
+    if (position < 1 || position > static_cast<int>(buttons.size())) return nullptr;
+    return &buttons[static_cast<std::size_t>(position - 1)];
+}
+
+void press_dialogue_button(int position) {
+    DialogueButton* b = dialogue_button(position);
+    if (b == nullptr) return;
+    if (b->kind == 1 || b->kind == -1)
+        b->kind = -b->kind;
+    else if (b->kind == 5)
+        b->kind = 6;
+    else if (b->kind == 6)
+        b->kind = 5;
+}
+
+const PickArea* pick_area(int window, int x, int y) {
+    const auto& areas = dialogue_state().panels.areas;
+    if (window < 1 || window > kMaxWindows) return nullptr;
+    for (const PickArea& a : areas[static_cast<std::size_t>(window)]) {
+        if (a.r.contains(x, y)) return &a;
+    }
+    return nullptr;
 }
 
 PanelPicture draw_menu_panel(const GraphicPromptBlock& b) {
@@ -188,7 +353,10 @@ PanelPicture draw_menu_panel(const GraphicPromptBlock& b) {
     pic.picture = 4;
     pic.text_height = p.text_height;
     p.menu_shown = b.menu_request || b.value_request;
-    if (!p.menu_shown) return pic;
+    if (!p.menu_shown) {
+        keep_areas(pic);
+        return pic;
+    }
     pic.frames.push_back({Rect{0, 0, size.width(), size.height()}, 1});
     const int row_height = std::max(1, size.height() / kPanelRows);
     pic.text_height = std::min(p.text_height, std::max(4, row_height * 7 / 10));
@@ -234,6 +402,7 @@ PanelPicture draw_menu_panel(const GraphicPromptBlock& b) {
         ButtonSpec filler{-row, 0, 1, "", 2, b.value_request ? 0 : filler_outer, filler_inner};
         add_button(pic, size, row_height, filler);
     }
+    keep_areas(pic);
     return pic;
 }
 

@@ -2,11 +2,16 @@
 // device opened with the window geometry and title as its options, the
 // panels as device windows 2 to 7 of it, each panel drawn as a picture
 // straight to its device window (the window's backing store keeps it for
-// repainting), and the events taken with INWAIT on the dialogue's tool list.
+// repainting), the events taken with INWAIT on the dialogue's tool list,
+// the application's items under the pointer found with the pick service,
+// and the memory store (type 0) opened beside it.
 //
 // What holds: a window device that cannot be had (no driver registered, or
 // its opening fails) answers 23 with the reason, and the package is brought
-// back to its start (TRAW) so that nothing of the failed opening remains.
+// back to its start (TRAW) so that nothing of the failed opening remains;
+// every colour is drawn by the device index the colour index table gives
+// the dialogue's colour number, so the panels show the dialogue's named
+// colours.
 #include <array>
 #include <cmath>
 
@@ -19,7 +24,11 @@ namespace brx::graphics::dialogue {
 namespace {
 
 constexpr int kWindowDevice = 72;
+constexpr int kMemoryStore = 0;
 constexpr int kWindowTool = 211;
+// More hits than any picture holds items: a pick service that never ends
+// its hits is not followed for ever.
+constexpr int kMaxHits = 10000;
 
 class WindowDisplay final : public Display {
 public:
@@ -50,25 +59,80 @@ public:
             TRAW();
             return kStatusDisplayFailed;
         }
-        // The dialogue's colours 21 to 24: text and picture area, dark edge
-        // and greyed text, panel face, light edge.
-        static constexpr std::array<float, 4> kRed = {0.0f, 0.5f, 0.83f, 1.0f}, kGreen = {0.0f, 0.5f, 0.82f, 1.0f},
-                                              kBlue = {0.0f, 0.5f, 0.78f, 1.0f};
-        COTRGB(kColourText, kRed, kGreen, kBlue, 4);
         ALOBUF(40000, 40000, 10, panel_buffer_);
-        // Device windows 2 to 7, hidden until laid out, in their colours.
-        for (int n = 2; n <= 7; ++n) {
-            const std::array<int, 10> w = {1, n == 3 ? kColourPicture : kColourPanelFace, 10, 23, 6, 36, 10, 0, 0, 0};
-            NITOPT(w, 10);
-            NITDWI(n, 2, n == 6 || n == 7 ? 4 : 1);
-        }
         open_ = true;
         return 0;
     }
 
+    [[nodiscard]] bool defines_colours() const override { return open_; }
+
+    void create_panels() override {
+        if (!open_) return;
+        // Device windows 2 to 7, hidden until laid out, in their colours.
+        for (int n = 2; n <= 7; ++n) {
+            const int background = colour_device_index(n == 3 ? kColourPicture : kColourPanelFace);
+            const std::array<int, 10> w = {1, background, 10, 23, 6, 36, 10, 0, 0, 0};
+            NITOPT(w, 10);
+            NITDWI(n, 2, n == 6 || n == 7 ? 4 : 1);
+        }
+    }
+
+    bool open_memory_store() override {
+        if (!open_ || !driver_registered(kMemoryStore)) return false;
+        NITDEV(kMemoryStore);
+        const bool opened = graphics_failure() == 0;
+        SELDEV(kWindowDevice);
+        memory_store_ = opened;
+        return opened;
+    }
+
+    dialogue::PictureExtent picture_extent() override {
+        dialogue::PictureExtent e;
+        if (!open_) return e;
+        SELDWI(3);
+        std::array<int, 18> ints{};
+        std::array<float, 7> reals{};
+        DATDEV(ints, 18, reals, 7);
+        e.x = reals[0];
+        e.y = reals[1];
+        e.unit_size = reals[3];
+        e.resolution_x = reals[4];
+        e.resolution_y = reals[6];
+        return e;
+    }
+
+    std::vector<std::pair<int, int>> hits(int x, int y) override {
+        std::vector<std::pair<int, int>> found;
+        if (!open_ || graphics_failure() != 0) return found;
+        // An aperture of 3 mm on the picture area, at the pointer of the
+        // last wait (which is where (x, y) was taken).
+        static_cast<void>(x);
+        static_cast<void>(y);
+        const dialogue::PictureExtent e = picture_extent();
+        const float aperture = e.unit_size > 0.0f ? 0.003f / e.unit_size : 0.01f;
+        const std::array<int, 2> set = {5, 1};
+        const std::array<float, 2> size = {aperture, aperture};
+        ECHTOL(3, set, 2, size, 2);
+        std::array<int, 8> names{};
+        int count = 0;
+        SMPHIT(3, 8, names, count);
+        for (int hit = 0; count >= 2 && hit < kMaxHits; ++hit) {
+            found.emplace_back(names[0], names[1]);
+            names.fill(0);
+            NXTHIT(8, names, count);
+        }
+        return found;
+    }
+
+    void back_draw() override {
+        if (open_) BACDRW();
+    }
+
     void close() override {
+        if (open_ && memory_store_) RLSDEV(kMemoryStore);
         if (open_) RLSDEV(kWindowDevice);
         open_ = false;
+        memory_store_ = false;
     }
 
     void size(int& width, int& height, double& metres_per_pixel) override {
@@ -116,7 +180,7 @@ public:
         const float h = static_cast<float>(r.height());
         for (const Frame& f : p.frames) frame(f, h);
         for (const Line& l : p.lines) {
-            COTIND(l.colour);
+            COTIND(colour_device_index(l.colour));
             LINE(static_cast<float>(l.x0), h - static_cast<float>(l.y0), 0);
             LINE(static_cast<float>(l.x1), h - static_cast<float>(l.y1), 1);
         }
@@ -125,7 +189,7 @@ public:
         const float th = static_cast<float>(p.text_height);
         CSIZES(th, th / 0.7f);
         for (const Text& t : p.texts) {
-            COTIND(t.colour);
+            COTIND(colour_device_index(t.colour));
             CSHEA(t.slanted ? 0.5f : 0.0f);
             LINE(static_cast<float>(t.x), h - static_cast<float>(t.y), 0);
             CHARC(t.text + "@.");
@@ -163,6 +227,8 @@ public:
         e.modifiers = ints[2];
         e.extra = ints[3];
         e.window = READWI();
+        e.ux = reals[0];
+        e.uy = reals[1];
         to_pixels(e, reals[0], reals[1]);
         return e;
     }
@@ -207,22 +273,23 @@ private:
         const float l = static_cast<float>(f.r.left), rt = static_cast<float>(f.r.right);
         const float t = h - static_cast<float>(f.r.top), b = h - static_cast<float>(f.r.bottom);
         if (f.kind >= 3) {
-            COTIND(kColourPanelFace);
+            COTIND(colour_device_index(kColourPanelFace));
             const std::array<float, 4> x = {l, rt, rt, l}, y = {t, t, b, b};
             POLY(x, y, 4, 1);
         }
         if (f.kind == 5) return;
         const bool raised = f.kind == 1 || f.kind == 3;
-        COTIND(raised ? kColourLightEdge : kColourDarkEdge);
+        COTIND(colour_device_index(raised ? kColourLightEdge : kColourDarkEdge));
         LINE(l, b, 0);
         LINE(l, t, 1);
         LINE(rt, t, 1);
-        COTIND(raised ? kColourDarkEdge : kColourLightEdge);
+        COTIND(colour_device_index(raised ? kColourDarkEdge : kColourLightEdge));
         LINE(rt, b, 1);
         LINE(l, b, 1);
     }
 
     bool open_ = false;
+    bool memory_store_ = false;
     int panel_buffer_ = 0;
     std::array<Rect, 10> rects_{};
 };

@@ -293,6 +293,21 @@ void DeviceCore::marker(int type) {
         mark_drawn();
         return;
     }
+    if (round_point_marker() && (type <= 0 || type > 8)) {
+        // A filled dot of radius s, as many corners as it needs to look
+        // round on the surface.
+        const int corners = std::clamp(4 * s, 8, 64);
+        std::vector<int> xs, ys;
+        for (int k = 0; k < corners; ++k) {
+            const double a = 2.0 * std::numbers::pi * k / corners;
+            xs.push_back(x0 + static_cast<int>(std::lround(s * std::cos(a))));
+            ys.push_back(y0 + static_cast<int>(std::lround(s * std::sin(a))));
+        }
+        table_->polygon(xs, ys, corners, colour_, 1);
+        mark_drawn();
+        drawing_state_ = kStateNewLine;
+        return;
+    }
     const std::array<int, 3> pen{colour_, 1, 0};
     std::vector<int> xs, ys;
     const auto out = [&] {

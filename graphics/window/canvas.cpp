@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <numbers>
 #include <optional>
 #include <vector>
@@ -22,15 +23,47 @@ constexpr std::array<double, 2> kDotted{2.0, 2.0};
 constexpr std::array<double, 2> kDashed{8.0, 4.0};
 constexpr std::array<double, 4> kDashDot{8.0, 3.0, 2.0, 3.0};
 
-void set_dash(cairo_t* cr, int style, double width) {
-    std::array<double, 4> d{};
+// The last line style that is dashed: 5 on a window, 9 on paper.
+int last_dashed_style(double dash_unit) { return dash_unit > 0.0 ? 9 : 5; }
+
+// The PostScript driver's dash pattern of STYLE for lines WID wide, its
+// dash SIZ long (30/300 inch; 15 for the short dashes of style 6).
+int paper_dash(int style, double wid, double unit, std::array<double, 6>& d) {
+    const double siz = (style == 6 ? 15.0 : 30.0) * unit;
+    auto put = [&d](std::initializer_list<double> p) {
+        std::size_t n = 0;
+        for (const double v : p) d[n++] = std::max(v, 0.0);
+        return static_cast<int>(n);
+    };
+    switch (style) {
+    case 3: return put({wid, siz - wid});
+    case 4:
+    case 6: return put({siz});
+    case 5: return put({siz, (siz - wid) / 2.0, wid, (siz - wid) / 2.0});
+    case 7: {
+        const double gap = (siz - 2.0 * wid) / 3.0;
+        return put({siz, gap, wid, gap, wid, gap});
+    }
+    case 8: return put({siz / 2.0, siz / 4.0, siz / 2.0, siz * 0.75});
+    default: return put({siz * 1.5, siz / 2.0});
+    }
+}
+
+void set_dash(cairo_t* cr, int style, double width, double dash_unit) {
+    std::array<double, 6> d{};
     int n = 0;
     auto take = [&](std::span<const double> p) {
         for (double v : p) d[static_cast<std::size_t>(n++)] = v * width;
     };
-    if (style == 3) take(kDotted);
-    if (style == 4) take(kDashed);
-    if (style == 5) take(kDashDot);
+    if (dash_unit > 0.0 && style >= 3 && style <= 9) {
+        n = paper_dash(style, width, dash_unit, d);
+    } else if (style == 3) {
+        take(kDotted);
+    } else if (style == 4) {
+        take(kDashed);
+    } else if (style == 5) {
+        take(kDashDot);
+    }
     cairo_set_dash(cr, d.data(), n, 0.0);
     cairo_set_line_cap(cr, n > 0 ? CAIRO_LINE_CAP_BUTT : CAIRO_LINE_CAP_ROUND);
 }
@@ -302,7 +335,7 @@ DeviceRect Canvas::polyline(cairo_t* cr, std::span<const int> x, std::span<const
     const auto last = static_cast<std::size_t>(n - 1);
     const int style = pen[1];
     const double width = pen_width_factor * std::max(pen[2], 1);
-    const bool solid = style == 1 || style < 0 || style > 5;
+    const bool solid = style == 1 || style < 0 || style > last_dashed_style(dash_unit);
     if (cr != nullptr && (solid || style == 2) && width <= 1.0) {
         if (thin_polyline(cr, transform, pick(pen[0]), x, y, n, style, touched)) {
             current_x = x[last];
@@ -314,7 +347,7 @@ DeviceRect Canvas::polyline(cairo_t* cr, std::span<const int> x, std::span<const
         cairo_save(cr);
         set_source(cr, pick(pen[0]));
         cairo_set_line_width(cr, width);
-        set_dash(cr, style, width);
+        set_dash(cr, style, width, dash_unit);
         cairo_new_path(cr);
         const double margin = width / 2.0 + 1.0;
         if (style == 2) {

@@ -23,6 +23,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <random>
 
 #include "base/message.h"
 #include "graphics/window/internal/printer.h"
@@ -63,16 +64,6 @@ std::string temp_folder() {
     const char* t = std::getenv("TMPDIR");
     if (t != nullptr && t[0] == '/') return t;
     return "/tmp";
-}
-
-// Make a fresh file from TEMPLATE (its XXXXXX replaced; SUFFIX characters
-// after them kept); -1 and errno when it cannot be made.
-int make_temp(std::string& path, int suffix) {
-    std::vector<char> buf(path.begin(), path.end());
-    buf.push_back('\0');
-    const int fd = ::mkostemps(buf.data(), suffix, O_CLOEXEC);
-    if (fd >= 0) path.assign(buf.data());
-    return fd;
 }
 
 struct StreamSink {
@@ -170,6 +161,23 @@ CanvasTransform page_transform(const PageGeometry& g) {
     return CanvasTransform::page(g.orientation, g.width_px, g.height_px, g.margin_x, g.margin_y);
 }
 
+int make_fresh_file(std::string& path, std::size_t suffix) {
+    static constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    const std::size_t x = path.size() >= suffix + 6 ? path.size() - suffix - 6 : std::string::npos;
+    if (x == std::string::npos || path.compare(x, 6, "XXXXXX") != 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        for (std::size_t i = 0; i < 6; ++i) path[x + i] = kLetters[random() % kLetters.size()];
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd >= 0 || (errno != EEXIST && errno != EINTR)) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 // ---------------------------------------------------------------------------
 // Writing a PDF
 // ---------------------------------------------------------------------------
@@ -182,7 +190,7 @@ bool write_pdf(const std::string& path, std::string_view title, const std::vecto
     }
     const std::filesystem::path target(path);
     std::string temp = (target.parent_path() / ("." + target.filename().string() + ".brx-XXXXXX")).string();
-    Fd fd(make_temp(temp, 0));
+    Fd fd(make_fresh_file(temp, 0));
     if (fd.get() < 0) {
         reason = "cannot create a file beside it: " + errno_text(errno);
         return false;
@@ -329,7 +337,7 @@ std::unique_ptr<PrintDocument> PrintDocument::open(std::string_view title, const
         // The run file is written later; its folder must take a file now.
         const std::filesystem::path target(run_path);
         std::string probe = (target.parent_path() / ("." + target.filename().string() + ".brx-XXXXXX")).string();
-        Fd fd(make_temp(probe, 0));
+        Fd fd(make_fresh_file(probe, 0));
         if (fd.get() < 0) {
             reason = "cannot write " + run_path + ": " + errno_text(errno);
             return nullptr;
@@ -343,7 +351,7 @@ std::unique_ptr<PrintDocument> PrintDocument::open(std::string_view title, const
 
 bool PrintDocument::make_print_file(std::string& reason) {
     std::string temp = temp_folder() + "/brendax-print-XXXXXX.pdf";
-    Fd fd(make_temp(temp, 4));
+    Fd fd(make_fresh_file(temp, 4));
     if (fd.get() < 0) {
         reason = "cannot create " + temp + ": " + errno_text(errno);
         return false;

@@ -130,6 +130,7 @@ void traw_prn_open(int colour_option, int orientation, std::span<int, 5> out, in
     s.canvas.colours.set_up(false);  // index 0 white, 1 black
     s.canvas.transform = page_transform(s.page);
     s.canvas.pen_width_factor = s.page.pen_factor;
+    s.canvas.dash_unit = s.page.dots_per_inch / 300.0;
     const int highest = s.colour_count - 1;
     out[0] = s.page.printable_width();
     out[1] = s.page.printable_height();

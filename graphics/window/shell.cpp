@@ -15,6 +15,7 @@
 //    the display was lost it treats the windows as gone.
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <string>
@@ -179,6 +180,42 @@ void shell_msgbox(int kind, std::string_view text) {
     (void)backend->message_box(kind, box.caption, box.text, BoxButtons::kOk);
 }
 
+bool shell_ask(std::string_view caption, std::string_view text) {
+    WindowBackend* backend = shell().batch ? nullptr : shell_backend();
+    if (backend == nullptr) return false;
+    return backend->message_box(101, caption, text, BoxButtons::kYesNo) == kBoxYes;
+}
+
+void keep_clear_of_text_windows(int& x, int& y, int& width, int& height) {
+    WindowBackend* backend = shell_backend();
+    if (backend == nullptr) return;
+    const ScreenRect work = work_area(backend->screen());
+    // Within the work area, the frame included.
+    width = std::clamp(width, 1, std::max(1, work.width - kFrameRoomWidth));
+    height = std::clamp(height, 1, std::max(1, work.height - kFrameRoomHeight));
+    const auto frame_w = [&] { return width + kFrameRoomWidth; };
+    const auto frame_h = [&] { return height + kFrameRoomHeight; };
+    x = std::clamp(x, work.x, work.right() - frame_w());
+    y = std::clamp(y, work.y, work.bottom() - frame_h());
+    // The frames of the text windows that are shown, or will be (the
+    // message window shows with the first message).
+    int left = work.right(), top = work.bottom(), right = work.x;
+    for (const auto& w : shell().windows) {
+        if (!w->exists || (!w->shown && w.get() != shell().message)) continue;
+        left = std::min(left, w->placement[0]);
+        top = std::min(top, w->placement[1]);
+        right = std::max(right, w->placement[2] + kFrameRoomWidth);
+    }
+    if (left >= right || y + frame_h() <= top || x >= right || x + frame_w() <= left) return;
+    if (work.right() - right >= frame_w()) {
+        x = std::max(x, right);  // beside them
+        return;
+    }
+    // Above them: moved up, and made lower only as far as it must.
+    y = std::max(work.y, top - frame_h());
+    height = std::max(1, std::min(height, top - y - kFrameRoomHeight));
+}
+
 int shell_has_msgwin(int& flag) {
     const ShellState& s = shell();
     flag = s.message != nullptr || s.waiting ? 1 : 0;
@@ -193,7 +230,7 @@ int shell_msgwin_put(std::string_view text) {
     std::string line(text);
     if (line.empty() || line.back() != '\n') line += '\n';
     if (w == nullptr) {
-        witextw_append(s.early, line, kShellTextLimit);
+        static_cast<void>(witextw_append(s.early, line, kShellTextLimit));  // the waiting lines: no window to tell
     } else {
         witextw_put(*w, line);
     }

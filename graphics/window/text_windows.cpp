@@ -11,8 +11,11 @@
 //  - at most kMaxShellTextWindows records and kMaxTextButtons buttons per
 //    record; further ones are refused (null, or the button ignored);
 //  - the record's text is what the window shows, whole, after every change;
+//    the window is given only what changed: a line added at the end and
+//    the number of lines a cut took from the front;
 //  - witextw_append never drops the newest line: the cut takes the oldest
 //    part up to the first line end at or after the middle.
+#include <algorithm>
 #include <string>
 
 #include "graphics/window/internal/shell_state.h"
@@ -91,20 +94,27 @@ void witextw_set_title(TextWindow& w, std::string_view name, std::string_view ti
     }
 }
 
-void witextw_append(std::string& text, std::string_view add, int limit) {
+int witextw_append(std::string& text, std::string_view add, int limit) {
     const std::size_t k = text.size();
     const std::size_t l = add.size();
     if (k == 0 || (limit > 0 && static_cast<std::size_t>(limit) <= l)) {
         text.assign(add);
-        return;
+        return -1;
     }
+    int dropped = 0;
     if (limit > 0 && k + l > static_cast<std::size_t>(limit)) {
         const std::size_t cut = text.find('\n', k / 2);
         // Every text put with a limit ends with a line end, so there is
         // one; without one the old text goes whole.
-        text.erase(0, cut == std::string::npos ? k : cut + 1);
+        if (cut == std::string::npos) {
+            text.assign(add);
+            return -1;
+        }
+        dropped = static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(cut + 1), '\n'));
+        text.erase(0, cut + 1);
     }
     text.append(add);
+    return dropped;
 }
 
 void witextw_put(TextWindow& w, std::string_view text) {
@@ -116,27 +126,43 @@ void witextw_put(TextWindow& w, std::string_view text) {
         backend->text_show(w.number);
         w.shown = true;
     }
-    witextw_append(w.text, text, limit);
-    if (backend != nullptr && w.exists) backend->text_set_contents(w.number, w.text);
+    const int dropped = witextw_append(w.text, text, limit);
+    if (backend == nullptr || !w.exists) return;
+    // The window's text changes in place: only the new line goes over.
+    if (dropped < 0) {
+        backend->text_set_contents(w.number, w.text);
+    } else {
+        backend->text_append(w.number, text, dropped);
+    }
 }
 
 const std::string& witextw_text(const TextWindow& w) { return w.text; }
 std::string_view witextw_name(const TextWindow& w) { return w.name; }
 
+ScreenRect work_area(const ScreenInfo& screen) {
+    if (screen.work_width > 0 && screen.work_height > 0)
+        return ScreenRect{screen.work_x, screen.work_y, screen.work_width, screen.work_height};
+    return ScreenRect{0, 0, screen.width, screen.height};
+}
+
+// The frames stand one above the other from the bottom of the work area,
+// at its left edge, title bars and edges included; each record keeps its
+// frame's top left and its client size.
 void witextw_stack() {
     WindowBackend* backend = shell_backend();
     if (backend == nullptr) return;
-    const ScreenInfo screen = backend->screen();
+    const ScreenRect work = work_area(backend->screen());
     int cell_w = 8, cell_h = 16;
     backend->text_cell(cell_w, cell_h);
-    int bottom = screen.height;
+    int bottom = work.bottom();
     for (const auto& w : shell().windows) {
         if (!w->exists) break;
         const int width = w->columns * cell_w + kScrollBar;
         const int height = w->rows * cell_h + kScrollBar;
-        backend->text_move(w->number, 0, bottom - height, width, height);
-        w->placement = {0, bottom - height, width, bottom};
-        bottom -= height;
+        const int top = bottom - height - kFrameRoomHeight;
+        backend->text_move(w->number, work.x, top, width, height);
+        w->placement = {work.x, top, work.x + width, top + height};
+        bottom = top;
     }
 }
 

@@ -77,6 +77,9 @@ void offscreen_set_clipboard(std::string_view text);
 // The answer the next message box gets (kBoxYes, kBoxNo, kBoxOk); boxes are
 // also written to standard error.
 void offscreen_answer_boxes(int answer);
+// Offscreen backend only: the screen it reports from now on (by default
+// 1280 x 1024 pixels, 339 mm wide, the whole of it the work area).
+void offscreen_set_screen(const ScreenInfo& screen);
 // Window N written as PNG as it is seen: its client area with its visible
 // child windows over it at their places, the image a top-level window
 // shows on the display too (false when it cannot be written). A PNG is put
@@ -101,6 +104,7 @@ struct OffscreenTextWindow {
     std::vector<std::string> tooltips;
     int left = 0, top = 0, right = 0, bottom = 0;
     int selection_start = 0, selection_end = 0;  // a test may set a selection
+    std::size_t given = 0;                       // characters handed over (contents and appends): what the changes cost
 };
 [[nodiscard]] const OffscreenTextWindow* offscreen_text_window(int t);
 // The window's surface (its backing store), null when none: tests and the
@@ -169,6 +173,11 @@ void traw_win_input(int mode, std::span<const int, 5> flags, std::span<const flo
 void traw_win_events(int& x, int& y, int& window, int request, int& value);
 // The abort test (Shift+Esc and the "Abort command" box); FLAG 27 for Yes.
 void traw_win_abort_test(int& flag);
+// A graphics window's close box was pressed and the input routine has not
+// reported it yet (it will, with the window-event switch on). The events
+// already waiting are taken first, as the short pump takes them (keys kept
+// for the input routine).
+[[nodiscard]] bool traw_win_close_pending();
 // The printable characters (Latin-1 32..126 and 160..255) already waiting
 // for the windows, a paste's included, taken without waiting, in order; the
 // first event that is not one stays first for the next input call.
@@ -242,6 +251,9 @@ struct ShellWindowHandles {
 // layer's pumps hand these here. Other events are ignored.
 void shell_text_event(const WindowEventRecord& event);
 void shell_msgbox(int kind, std::string_view text);
+// A modal Yes/No box with CAPTION and TEXT: true for Yes. Without a window
+// (a batch run, no display) nothing is asked and the answer is No.
+[[nodiscard]] bool shell_ask(std::string_view caption, std::string_view text);
 int shell_has_msgwin(int& flag);
 int shell_msgwin_put(std::string_view text);
 void shell_msgwin(std::string_view caption_base);

@@ -51,6 +51,9 @@ struct ScreenInfo {
     int width_mm = 270;      // millimetres
     int bits_per_pixel = 24;
     int planes = 1;
+    // The work area: the screen less what the desktop keeps for itself (its
+    // panels); a width of 0 means the whole screen.
+    int work_x = 0, work_y = 0, work_width = 0, work_height = 0;
 };
 
 // How a graphics window is made.
@@ -157,6 +160,11 @@ public:
     virtual void text_set_title(int t, std::string_view title) = 0;
     // The whole contents replaced (line ends "\n"); the view scrolls to the end.
     virtual void text_set_contents(int t, std::string_view text) = 0;
+    // The first DROP_LINES lines taken away and TEXT added at the end, in
+    // place (the rest of the contents stays as it is); the view scrolls to
+    // the end. A message window's line costs in proportion to the line, not
+    // to what the window holds.
+    virtual void text_append(int t, std::string_view text, int drop_lines) = 0;
     virtual void text_show(int t) = 0;
     // Frame placement (left, top, right, bottom) as it is now.
     virtual void text_frame(int t, int& left, int& top, int& right, int& bottom) = 0;
@@ -166,6 +174,18 @@ public:
     // Character cell of the text font in pixels.
     virtual void text_cell(int& width, int& height) = 0;
 };
+
+// Where line LINE (from 0) of a text window's TEXT begins: the length of the
+// lines before it, their line ends included (the whole text when it has
+// fewer lines). A cut of the oldest LINE lines takes that much away.
+inline std::size_t text_line_start(std::string_view text, int line) {
+    std::size_t at = 0;
+    for (int l = 0; l < line && at < text.size(); ++l) {
+        const std::size_t end = text.find('\n', at);
+        at = end == std::string_view::npos ? text.size() : end + 1;
+    }
+    return at;
+}
 
 // The GTK module's one entry: the backend, or null when no display can be
 // opened (REASON then says why: "no DISPLAY or WAYLAND_DISPLAY", "cannot

@@ -508,6 +508,16 @@ void traw_win_abort_test(int& flag) {
     s.hot_key_pending = 0;
 }
 
+bool traw_win_close_pending() {
+    int x = 0, y = 0, window = 0, value = 0;
+    traw_win_events(x, y, window, 0, value);
+    for (int n = 1; n <= kMaxWindows; ++n) {
+        const WindowRecord* w = window_record(n);
+        if (w != nullptr && w->exists && w->state >= kClosePending) return true;
+    }
+    return false;
+}
+
 std::string traw_win_waiting_text() {
     WindowLayerState& s = window_layer();
     const auto printable = [](const HeldEvent& h) {

@@ -347,6 +347,9 @@ void traw_win_create(int n, int mode, std::int64_t parent, std::span<const int, 
     spec.height = std::clamp(block[5], 1, kLargestSide);
     spec.border = block[10] != 0;
     spec.title = latin1_to_utf8(title, static_cast<int>(title.size()));
+    // A popup of its own on the screen keeps clear of the shell's text
+    // windows and within the work area.
+    if (inside == 0 && mode == 1) keep_clear_of_text_windows(spec.x, spec.y, spec.width, spec.height);
     // A child is an area of its parent, kept by the layer alone; any other
     // window is one of the backend's.
     if (inside == 0 && !b->create_window(n, spec)) return;

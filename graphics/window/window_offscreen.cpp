@@ -289,7 +289,7 @@ public:
         : script_(std::move(script)), png_dir_(std::move(png_dir)) {}
 
     std::string_view name() const override { return "offscreen"; }
-    ScreenInfo screen() override { return ScreenInfo{1280, 1024, 339, 24, 1}; }
+    ScreenInfo screen() override { return window_layer().offscreen_screen; }
 
     bool create_window(int n, const WindowSpec& spec) override {
         if (!valid_window(n)) return false;
@@ -400,7 +400,17 @@ public:
         if (OffscreenTextWindow* w = text(t)) w->title = std::string(title);
     }
     void text_set_contents(int t, std::string_view contents) override {
-        if (OffscreenTextWindow* w = text(t)) w->contents = std::string(contents);
+        if (OffscreenTextWindow* w = text(t)) {
+            w->contents = std::string(contents);
+            w->given += contents.size();
+        }
+    }
+    void text_append(int t, std::string_view add, int drop_lines) override {
+        OffscreenTextWindow* w = text(t);
+        if (w == nullptr) return;
+        w->contents.erase(0, text_line_start(w->contents, drop_lines));
+        w->contents.append(add);
+        w->given += add.size();
     }
     void text_show(int t) override {
         if (OffscreenTextWindow* w = text(t)) w->shown = true;
@@ -425,9 +435,12 @@ public:
         start = w != nullptr ? w->selection_start : 0;
         end = w != nullptr ? w->selection_end : 0;
     }
+    // The cell GTK measures for its text windows' font on the X test
+    // server (DejaVu Sans Mono 9 at 96 dots per inch), so that the windows
+    // stand as they stand there.
     void text_cell(int& width, int& height) override {
-        width = 8;
-        height = 16;
+        width = 7;
+        height = 15;
     }
 
     void push(const WindowEventRecord& e) { queue_.push_back(e); }
@@ -533,7 +546,7 @@ bool save_png(cairo_surface_t* surface, const std::string& path) {
     const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     std::string temp = folder + (slash == std::string::npos ? "/." : ".") + name + ".brx-XXXXXX";
-    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    int fd = make_fresh_file(temp, 0);
     if (fd < 0) return false;
     const bool written = cairo_surface_write_to_png_stream(surface, write_to_fd, &fd) == CAIRO_STATUS_SUCCESS;
     const bool closed = ::close(fd) == 0;
@@ -591,6 +604,8 @@ void offscreen_set_clipboard(std::string_view text) {
     window_layer().offscreen_clipboard = std::string(text);
     if (OffscreenBackend* b = offscreen()) b->set_clipboard(std::string(text));
 }
+
+void offscreen_set_screen(const ScreenInfo& screen) { window_layer().offscreen_screen = screen; }
 
 void offscreen_answer_boxes(int answer) {
     window_layer().offscreen_answer = answer;

@@ -129,6 +129,29 @@ void children_gone(int n) {
     }
 }
 
+void DirtyArea::add(DeviceRect r) {
+    if (r.empty()) return;
+    const auto touch = [](const DeviceRect& a, const DeviceRect& b) {
+        return a.x <= b.x + b.w && b.x <= a.x + a.w && a.y <= b.y + b.h && b.y <= a.y + a.h;
+    };
+    // Every rectangle it touches joins it, and so on until none is left.
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (auto it = rects.begin(); it != rects.end(); ++it) {
+            if (!touch(*it, r)) continue;
+            r.add(*it);
+            rects.erase(it);
+            merged = true;
+            break;
+        }
+    }
+    rects.push_back(r);
+    if (rects.size() <= kMost) return;
+    DeviceRect all;
+    for (const DeviceRect& d : rects) all.add(d);
+    rects.assign(1, all);
+}
+
 void present_window(int n, const DeviceRect& r) {
     if (r.empty() || !seen(n)) return;
     int ox = 0, oy = 0;
@@ -199,16 +222,21 @@ void present_pending() {
             w->shown = std::move(shown);  // the old one goes after the backend let go of it
             w->shown_w = width;
             w->shown_h = height;
-            w->dirty = DeviceRect{0, 0, width, height};
+            w->dirty.rects.assign(1, DeviceRect{0, 0, width, height});
         }
-        const DeviceRect area = intersect(w->dirty, DeviceRect{0, 0, width, height});
-        w->dirty = DeviceRect{};
-        if (area.empty()) continue;
+        std::vector<DeviceRect> areas;
+        for (const DeviceRect& r : w->dirty.rects) {
+            const DeviceRect area = intersect(r, DeviceRect{0, 0, width, height});
+            if (!area.empty()) areas.push_back(area);
+        }
+        w->dirty.clear();
+        if (areas.empty()) continue;
         ContextPtr cr(cairo_create(w->shown.get()));
-        compose_window(cr.get(), n, 0, 0, area);
+        for (const DeviceRect& area : areas) compose_window(cr.get(), n, 0, 0, area);
         cr.reset();
         cairo_surface_flush(w->shown.get());
-        if (b != nullptr && w->exists) b->present(n, area.x, area.y, area.w, area.h);
+        if (b == nullptr || !w->exists) continue;
+        for (const DeviceRect& area : areas) b->present(n, area.x, area.y, area.w, area.h);
     }
 }
 

@@ -8,7 +8,9 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -111,11 +113,11 @@ TEST(OffscreenSession, WindowClosedMidCommandEndsInputAsEndOfFile) {
     EXPECT_EQ(std::filesystem::file_size(pick.file("w.KIN")), std::filesystem::file_size(line.file("w.KIN")));
 }
 
-// Menu words picked in the menu panel of the offscreen window (1176 x 819
-// pixels: the menu panel's buttons at x 1048, the main menu's OPEN at y
-// 192 and EXIT at y 339), the rest typed at the prompt line.
-const std::string kPickedSession =
-    "click 1048 192\ntype KIN\nkey enter\ntype ' ' w NEW\nkey enter\nclick 1048 339\n";
+// Menu words picked in the menu panel of the offscreen window (1176 x 790
+// pixels above the message window: the menu panel's buttons at x 1048, the
+// main menu's OPEN at y 186 and EXIT at y 326), the rest typed at the
+// prompt line.
+const std::string kPickedSession = "click 1048 186\ntype KIN\nkey enter\ntype ' ' w NEW\nkey enter\nclick 1048 326\n";
 
 TEST(OffscreenSession, PickedSessionJournalsAsTheLineInterface) {
     TempDir pick, line;
@@ -209,6 +211,98 @@ TEST(OffscreenSession, ShiftEscWhileAReadRunsStopsItAfterYes) {
         ASSERT_EQ(b.exit_code, 0) << b.out;
         EXPECT_EQ(read_file(pick.file("w.KIN")) == read_file(line.file("w.KIN")), yes) << yes;
     }
+}
+
+// The window closed while a READ of a large file runs: answered at once (a
+// message, and the "Abort command" box), and the session ends after the
+// READ with exit code 1 and a last message that says why. Yes stops the
+// READ (the working file as the OPEN left it), No lets it finish.
+TEST(OffscreenSession, WindowClosedWhileAReadRunsIsAnsweredAndEndsTheSession) {
+    for (const bool yes : {true, false}) {
+        TempDir pick, line;
+        write_kif(pick.file("big.KIF"), chain_model(250000));
+        const std::string script = typed({"OPEN KIN ' ' w NEW", "READ KIF-FORMATTED ' ' big"}) + "wait 1\n" +
+                                   (yes ? "answer yes\n" : "answer no\n") + "close\n" + typed({"EXIT"});
+        const RunResult a = run_offscreen(pick, script);
+        EXPECT_EQ(a.exit_code, 1) << yes << a.out;
+        EXPECT_NE(a.err.find("Abort command: The window was closed: the session ends after this command."),
+                  std::string::npos)
+            << yes << a.err;
+        const std::string log = read_file(pick.file("BRENDAX.MLG"));
+        EXPECT_NE(log.find("THE WINDOW WAS CLOSED: THE SESSION ENDS AFTER THIS COMMAND."), std::string::npos) << log;
+        EXPECT_NE(log.find("THE SESSION ENDED WITHOUT EXIT:"), std::string::npos) << log;
+        EXPECT_EQ(log.find("WHICH WAS ABORTED") != std::string::npos, yes) << log;
+        const RunResult b = run_brendax({"-L"}, line.path(), "OPEN KIN ' ' w NEW\nEXIT\n");
+        ASSERT_EQ(b.exit_code, 0) << b.out;
+        EXPECT_EQ(read_file(pick.file("w.KIN")) == read_file(line.file("w.KIN")), yes) << yes;
+    }
+}
+
+// A WINDOW-SIZE that is not a whole number: refused with a message that a
+// window session shows where its user looks (the log and the message
+// window), and the window takes its default size.
+TEST(OffscreenSession, WindowSizeThatIsNoNumberIsRefusedWithAMessage) {
+    TempDir pick;
+    const RunResult a = run_offscreen(pick, "png first.png\n" + typed({"EXIT"}), {"/WINDOW-SIZE=abc"});
+    ASSERT_EQ(a.exit_code, 0) << a.err;
+    const std::string log = read_file(pick.file("BRENDAX.MLG"));
+    EXPECT_NE(log.find("THE COMMAND LINE HAS ARGUMENTS THAT ARE NOT TAKEN:"), std::string::npos) << log;
+    EXPECT_NE(log.find("/WINDOW-SIZE(=abc) must have an integer value."), std::string::npos) << log;
+    const Picture first = read_png(pick.path() / "png" / "first.png");
+    EXPECT_EQ(first.width, 1176);
+    EXPECT_EQ(first.height, 790);
+}
+
+// A long prompt and its input box: the box (a sunken frame whose top edge
+// is a run of dark grey in the prompt line) starts behind the prompt's last
+// letter, so no black pixel of the prompt lies inside it, whatever the
+// width of its letters ("SELECT SUPERELEMENTS (GIVE KEYS)? /ALL/" of a
+// READ).
+TEST(OffscreenSession, InputBoxStartsBehindALongPrompt) {
+    TempDir pick;
+    std::filesystem::copy_file(data_dir().parent_path().parent_path() / "examples" / "model.KIF",
+                               pick.file("model.KIF"));
+    const RunResult a = run_offscreen(
+        pick, typed({"READ KIF-FORMATTED ' ' model"}) + "wait 1\npng prompt.png\n" + typed({"^C", "EXIT"}));
+    ASSERT_EQ(a.exit_code, 0) << a.err;
+    const Picture p = read_png(pick.path() / "png" / "prompt.png");
+    ASSERT_FALSE(p.empty());
+    const auto grey = [&](int x, int y) {
+        const std::uint32_t v = p.at(x, y);
+        const int r = static_cast<int>(v >> 16 & 255), g = static_cast<int>(v >> 8 & 255),
+                  b = static_cast<int>(v & 255);
+        return r == g && g == b && r >= 120 && r <= 136;
+    };
+    // The box's top edge: the first run of dark grey in the top rows that
+    // is neither short nor the whole width.
+    int box_left = -1, box_right = -1, box_top = -1;
+    for (int y = 0; y < std::min(p.height, 80) && box_top < 0; ++y) {
+        for (int x = 0; x < p.width;) {
+            int end = x;
+            while (end < p.width && grey(end, y)) ++end;
+            if (end - x > 50 && end - x < p.width - 50) {
+                box_left = x;
+                box_right = end;
+                box_top = y;
+                break;
+            }
+            x = end + 1;
+        }
+    }
+    ASSERT_GE(box_top, 0) << "no input box in the prompt line";
+    // Its left edge runs down in the same grey.
+    int box_bottom = box_top;
+    while (box_bottom + 1 < p.height && grey(box_left, box_bottom + 1)) ++box_bottom;
+    ASSERT_GT(box_bottom - box_top, 4) << "no left edge under the box's top at x " << box_left;
+    int inside = 0, before = 0;
+    for (int y = box_top; y <= box_bottom; ++y) {
+        for (int x = 0; x < box_right; ++x) {
+            if (p.at(x, y) != 0) continue;  // black: a letter
+            (x >= box_left ? inside : before) += 1;
+        }
+    }
+    EXPECT_GT(before, 0) << "the prompt is drawn left of its box";
+    EXPECT_EQ(inside, 0) << "letters of the prompt inside the box that starts at x " << box_left;
 }
 
 // SCRIPT run offscreen in DIR with ARGS, within the child limit; its

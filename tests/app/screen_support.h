@@ -121,7 +121,8 @@ inline std::vector<long> managed_windows_of(const std::string& display, int pid)
 // Where the menu panel's rows are in a picture of the main window: the
 // panel is the rightmost one, from below the prompt line to the bottom, and
 // holds 35 rows of equal height (whole pixels) from its top. The top is its
-// frame's light line, found down the panel's right margin.
+// frame's light line (the light grey edge of the panels), found down the
+// panel's right margin.
 struct MenuRows {
     int top = -1;
     int row_height = 0;  // whole pixels, as the panel draws its rows
@@ -137,7 +138,9 @@ inline MenuRows menu_rows(const Picture& p) {
     if (p.empty() || p.width < 40) return m;
     const int margin = p.width - 3;
     for (int y = 2; y < p.height; ++y) {
-        if (p.at(margin, y) == 0xffffffu) {
+        const std::uint32_t c = p.at(margin, y);
+        const std::uint32_t r = c >> 16 & 0xffu, g = c >> 8 & 0xffu, b = c & 0xffu;
+        if (r == g && g == b && r >= 0xe6u) {
             m.top = y;
             break;
         }

@@ -143,16 +143,18 @@ private:
 };
 
 // A private X server on a free display; display() is empty when it did not
-// start within twenty seconds (a loaded machine starts it slowly). Its screen is the offscreen backend's: 1280 x
-// 1024 pixels at 96 dots per inch (339 mm wide), so that a window laid out
-// on it is laid out as offscreen, pixel for pixel.
+// start within twenty seconds (a loaded machine starts it slowly). Its screen
+// is by default the offscreen backend's: 1280 x 1024 pixels at 96 dots per
+// inch (339 mm wide), so that a window laid out on it is laid out as
+// offscreen, pixel for pixel.
 class Xvfb {
 public:
-    Xvfb() {
+    // SCREEN: width x height x depth of its one screen.
+    explicit Xvfb(const std::string& screen = "1280x1024x24") {
         int fds[2];
         if (::pipe(fds) != 0) return;
         server_.emplace(std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp",
-                                                 "-screen", "0", "1280x1024x24", "-dpi", "96"},
+                                                 "-screen", "0", screen, "-dpi", "96"},
                         std::filesystem::path(), "", std::filesystem::path(), fds[1]);
         ::close(fds[1]);
         std::string number;

@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace brx::graphics::dialogue {
@@ -94,6 +95,15 @@ struct DisplayEvent {
     int extra = 0;
     int window = 0;  // device window of the event
     int x = 0, y = 0;  // pixels in that window, origin top left
+    float ux = 0.0f, uy = 0.0f;  // the same in the device window's units (y upward)
+};
+
+// The picture area's device data: its extents, metres per unit and the
+// size of a pixel in units.
+struct PictureExtent {
+    float x = 1.0f, y = 1.0f;
+    float unit_size = 0.001f;
+    float resolution_x = 0.001f, resolution_y = 0.001f;
 };
 
 // Where and how the graphics window opens: x0, x1, y0, y1 in hundredths of
@@ -109,6 +119,24 @@ public:
     // 0, or 23 when no window could be opened (REASON says why).
     [[nodiscard]] virtual int open(const WindowGeometry& g, std::string_view title, std::string& reason) = 0;
     virtual void close() = 0;
+    // Colours are defined on the display's device (the colour index table
+    // then defines the dialogue's colours there): false for a display that
+    // has no device of the package.
+    [[nodiscard]] virtual bool defines_colours() const { return false; }
+    // The device windows of the panels made, once the display is open and
+    // its colours are known; the layout places them.
+    virtual void create_panels() {}
+    // A memory store for the dialogue's pictures opened beside the display
+    // (true when there is one), and the display made the current device
+    // again.
+    [[nodiscard]] virtual bool open_memory_store() { return true; }
+    // The picture area's device data (for the viewports of the model).
+    [[nodiscard]] virtual PictureExtent picture_extent() { return {}; }
+    // The names (picture number and outer name) of the application's items
+    // under (X, Y) of the picture area, the first hit first.
+    [[nodiscard]] virtual std::vector<std::pair<int, int>> hits(int, int) { return {}; }
+    // Every kept picture of the display drawn again.
+    virtual void back_draw() {}
     // Window 1 in pixels and metres per pixel (for the panels' text size).
     virtual void size(int& width, int& height, double& metres_per_pixel) = 0;
     // Everything drawn goes: every device window is cleared to its

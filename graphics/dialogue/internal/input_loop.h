@@ -1,4 +1,6 @@
-// The graphic input loop's state between calls of PICINP.
+// The graphic input loop's state between calls of PICINP (the lines it
+// delivers from stores are kept by their owners: the learn sequences, the
+// queue of converted cursor positions, the selected items).
 #pragma once
 
 #include <string>
@@ -8,8 +10,6 @@ namespace brx::graphics::dialogue {
 
 struct InputLoopState {
     int typed_length = 0;
-    std::vector<std::string> queued;  // converted cursor positions, one line each
-    std::size_t queued_next = 0;
     int hover_x = -1000000, hover_y = -1000000;
 };
 

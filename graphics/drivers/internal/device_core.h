@@ -82,6 +82,10 @@ protected:
     virtual void class13(int sub, int operand, const DriverInstruction& ins) = 0;
     // Operation 3's open request: the layer opened and the device set up.
     virtual void open(DriverControl& ctl) = 0;
+    // Markers as the PostScript driver draws them: marker 0 (and a type
+    // beyond 8) a round dot half the marker's size across, not a square
+    // (the printed page shows what the PostScript file shows).
+    [[nodiscard]] virtual bool round_point_marker() const { return false; }
 
     // --- shared steps the drivers call ---
     // The start of operation 3 alike in every driver: an open request goes

@@ -29,6 +29,7 @@ protected:
     void prepare_drawing() override;
     void mark_drawn() override { drawn_ = true; }
     [[nodiscard]] int background_colour() const override { return 0; }
+    [[nodiscard]] bool round_point_marker() const override { return true; }
     void device_windows(const DriverInstruction&) override {}
     void clear_device(int operand) override;
     void begin_drawing() override;

@@ -77,10 +77,14 @@ void on_x_io_exit(Display*, void*) {
 }
 #endif
 
+bool is_utf8(std::string_view text) {
+    return g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr) != FALSE;
+}
+
 // TEXT as UTF-8 for GTK: kept when it is UTF-8 already, else read as
 // Latin-1 (the program's own one-byte texts).
 std::string utf8(std::string_view text) {
-    if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return std::string(text);
+    if (is_utf8(text)) return std::string(text);
     std::string out;
     out.reserve(text.size() + text.size() / 4);
     for (const char ch : text) {
@@ -91,6 +95,21 @@ std::string utf8(std::string_view text) {
             out += static_cast<char>(0xc0 | (c >> 6));
             out += static_cast<char>(0x80 | (c & 0x3f));
         }
+    }
+    return out;
+}
+
+// A text window's TEXT for GTK, line by line as utf8() takes a text: a line
+// of Latin-1 beside UTF-8 ones is read as Latin-1, whatever came before.
+std::string utf8_lines(std::string_view text) {
+    if (is_utf8(text)) return std::string(text);
+    std::string out;
+    out.reserve(text.size() + text.size() / 4);
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        out += utf8(text.substr(at, end - at));
+        if (end < text.size()) out += '\n';
+        at = end + 1;
     }
     return out;
 }
@@ -191,7 +210,9 @@ struct TextView {
     GtkTextBuffer* buffer = nullptr;
     std::array<int, 4> frame{10, 10, 10, 10};  // kept when the user closed it
     bool closed = false;
-    bool latin1 = false;       // the contents came as Latin-1 (selection positions are characters)
+    // The contents as the shell gave them, line for line what the buffer
+    // shows: a selection is turned back into positions of this text.
+    std::string given;
     int moving = 0;            // stale sizes still to ignore after a text_move
     GtkWidget* row = nullptr;  // the button row, or null
     int line_height = 16;
@@ -230,6 +251,7 @@ public:
     void text_destroy(int t) override;
     void text_set_title(int t, std::string_view title) override;
     void text_set_contents(int t, std::string_view text) override;
+    void text_append(int t, std::string_view text, int drop_lines) override;
     void text_show(int t) override;
     void text_frame(int t, int& left, int& top, int& right, int& bottom) override;
     void text_move(int t, int left, int top, int width, int height) override;
@@ -283,15 +305,20 @@ WindowEventRecord record(EventKind kind, int window, int value = 0) {
 // --- signal handlers of graphics windows ---
 
 // Every draw paints the window from the image the layer composed for it
-// (white where the image does not reach, while a new size is on its way).
-gboolean on_draw(GtkWidget*, cairo_t* cr, gpointer data) {
+// (white where the image does not reach, while a new size is on its way),
+// a straight copy of its pixels in the part GTK asks for.
+gboolean on_draw(GtkWidget* widget, cairo_t* cr, gpointer data) {
     auto* w = static_cast<GraphicsWindow*>(data);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_paint(cr);
+    const int sw = w->surface != nullptr ? cairo_image_surface_get_width(w->surface) : 0;
+    const int sh = w->surface != nullptr ? cairo_image_surface_get_height(w->surface) : 0;
+    if (sw < gtk_widget_get_allocated_width(widget) || sh < gtk_widget_get_allocated_height(widget)) {
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+    }
     if (w->surface != nullptr) {
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
         cairo_set_source_surface(cr, w->surface, 0, 0);
-        cairo_rectangle(cr, 0, 0, cairo_image_surface_get_width(w->surface),
-                        cairo_image_surface_get_height(w->surface));
+        cairo_rectangle(cr, 0, 0, sw, sh);
         cairo_fill(cr);
     }
     return TRUE;
@@ -450,6 +477,14 @@ ScreenInfo GtkBackend::screen() {
     gdk_monitor_get_geometry(monitor, &geometry);
     info.width = geometry.width;
     info.height = geometry.height;
+    GdkRectangle work{};
+    gdk_monitor_get_workarea(monitor, &work);
+    if (work.width > 0 && work.height > 0) {
+        info.work_x = work.x;
+        info.work_y = work.y;
+        info.work_width = work.width;
+        info.work_height = work.height;
+    }
     const int mm = gdk_monitor_get_width_mm(monitor);
     info.width_mm = mm > 0 ? mm : geometry.width * 254 / 960;  // 96 dots per inch when unknown
     GdkScreen* screen = gdk_display_get_default_screen(display);
@@ -757,16 +792,41 @@ void GtkBackend::text_set_title(int t, std::string_view title) {
     if (TextView* v = text(t)) gtk_window_set_title(GTK_WINDOW(v->top), utf8(title).c_str());
 }
 
+// The view shows the end: its range grows when the new lines are laid
+// out, in idle time (on_text_range follows it there).
+void scroll_to_end(TextView& v) {
+    GtkAdjustment* range = gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(v.view));
+    if (range != nullptr) gtk_adjustment_set_value(range, gtk_adjustment_get_upper(range));
+}
+
 void GtkBackend::text_set_contents(int t, std::string_view text_in) {
     TextView* v = text(t);
     if (v == nullptr) return;
-    v->latin1 = !g_utf8_validate(text_in.data(), static_cast<gssize>(text_in.size()), nullptr);
-    const std::string shown = v->latin1 ? utf8(text_in) : std::string(text_in);
+    v->given.assign(text_in);
+    const std::string shown = utf8_lines(text_in);
     gtk_text_buffer_set_text(v->buffer, shown.data(), static_cast<gint>(shown.size()));
-    // The lines are laid out later, in idle time: the view goes to the end
-    // whenever its scroll range grows (on_text_range).
-    GtkAdjustment* range = gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(v->view));
-    if (range != nullptr) gtk_adjustment_set_value(range, gtk_adjustment_get_upper(range));
+    scroll_to_end(*v);
+}
+
+void GtkBackend::text_append(int t, std::string_view text_in, int drop_lines) {
+    TextView* v = text(t);
+    if (v == nullptr) return;
+    if (drop_lines > 0) {
+        // The oldest lines go in one step: a delete at the start of the
+        // buffer, which lays out nothing but what follows the cut.
+        GtkTextIter from, to;
+        gtk_text_buffer_get_start_iter(v->buffer, &from);
+        gtk_text_buffer_get_iter_at_line(v->buffer, &to, drop_lines);
+        if (gtk_text_iter_get_line(&to) < drop_lines) gtk_text_buffer_get_end_iter(v->buffer, &to);
+        gtk_text_buffer_delete(v->buffer, &from, &to);
+        v->given.erase(0, text_line_start(v->given, drop_lines));
+    }
+    v->given.append(text_in);
+    const std::string shown = utf8_lines(text_in);
+    GtkTextIter end;
+    gtk_text_buffer_get_end_iter(v->buffer, &end);
+    gtk_text_buffer_insert(v->buffer, &end, shown.data(), static_cast<gint>(shown.size()));
+    scroll_to_end(*v);
 }
 
 void GtkBackend::text_show(int t) {
@@ -801,27 +861,31 @@ void GtkBackend::text_move(int t, int left, int top, int width, int height) {
     v->frame = {left, top, left + width, top + height};
 }
 
+// The position in GIVEN (the shell's bytes) of the character ITER stands
+// on: its line, then its characters in that line, one byte each where the
+// line came as Latin-1.
+int given_position(const std::string& given, const GtkTextIter& iter) {
+    const std::size_t at = text_line_start(given, gtk_text_iter_get_line(&iter));
+    const std::size_t end = std::min(given.find('\n', at), given.size());
+    const std::string_view text = std::string_view(given).substr(at, end - at);
+    const auto chars = static_cast<std::size_t>(gtk_text_iter_get_line_offset(&iter));
+    std::size_t bytes = std::min(chars, text.size());
+    if (is_utf8(text)) {
+        const glong length = g_utf8_strlen(text.data(), static_cast<gssize>(text.size()));
+        const char* p = g_utf8_offset_to_pointer(text.data(), std::min(static_cast<glong>(chars), length));
+        bytes = static_cast<std::size_t>(p - text.data());
+    }
+    return static_cast<int>(at + bytes);
+}
+
 void GtkBackend::text_selection(int t, int& start, int& end) {
     start = end = 0;
     TextView* v = text(t);
     if (v == nullptr) return;
     GtkTextIter from, to;
     if (!gtk_text_buffer_get_selection_bounds(v->buffer, &from, &to)) return;
-    if (v->latin1) {
-        // One character a byte in the text the shell gave.
-        start = gtk_text_iter_get_offset(&from);
-        end = gtk_text_iter_get_offset(&to);
-        return;
-    }
-    // Byte positions in the UTF-8 contents the shell gave.
-    GtkTextIter begin;
-    gtk_text_buffer_get_start_iter(v->buffer, &begin);
-    gchar* head = gtk_text_buffer_get_text(v->buffer, &begin, &from, TRUE);
-    gchar* body = gtk_text_buffer_get_text(v->buffer, &from, &to, TRUE);
-    start = static_cast<int>(std::char_traits<char>::length(head));
-    end = start + static_cast<int>(std::char_traits<char>::length(body));
-    g_free(head);
-    g_free(body);
+    start = given_position(v->given, from);
+    end = given_position(v->given, to);
 }
 
 void GtkBackend::text_cell(int& width, int& height) {

@@ -111,6 +111,11 @@ public:
     ColourTable colours;
     CanvasTransform transform;
     double pen_width_factor = 1.0;  // device pixels per line width unit
+    // Device pixels per 1/300 inch on paper: line styles 3 to 9 are then the
+    // PostScript driver's dash patterns (a dash 30/300 inch long, 2.54 mm),
+    // so a printed picture shows the lines its PostScript file shows. 0 on
+    // a window: styles 3 to 5 in multiples of the line width.
+    double dash_unit = 0.0;
     double edge_width = 1.0;        // the polygon edge, device pixels
     int forced_colour = -1;         // -1 none; any other index forces it
     bool forcing = false;
@@ -125,8 +130,9 @@ public:
         forced_colour = on ? colour : -1;
     }
     // PEN: colour index, style code (0 move only, 1 solid, 2 a point at the
-    // last point, 3 dotted, 4 dashed, 5 dash-dotted, others solid), width
-    // (times the pen width factor; 0 or less counts as 1).
+    // last point, 3 dotted, 4 dashed, 5 dash-dotted, others solid; on paper
+    // also 6 short dashes, 7 dash-dot-dot, 8 dash-short-dash, 9 long
+    // dashes), width (times the pen width factor; 0 or less counts as 1).
     DeviceRect polyline(cairo_t* cr, std::span<const int> x, std::span<const int> y, int count,
                         std::span<const int, 3> pen);
     // Even-odd fill; the edge in the fill colour when EDGE is 1, else in

@@ -8,8 +8,9 @@
 //  - a record outlives its window: when the user closes it, the frame
 //    rectangle is kept as its placement and the next text re-creates the
 //    window there;
-//  - the record holds the whole text (line ends "\n"); the backend is given
-//    all of it after each change;
+//  - the record holds the whole text (line ends "\n"); the backend holds the
+//    same text: a line added is handed over alone (with the number of old
+//    lines a cut took away), the whole text only when it was replaced;
 //  - with a limit above 0, an append that would pass it first deletes the
 //    oldest part up to the first line end from the middle on, so the newest
 //    line is always kept.
@@ -76,8 +77,33 @@ struct ShellState {
 // none is open or after its display was lost.
 [[nodiscard]] WindowBackend* shell_backend();
 // The text as it stands after appending ADD to TEXT with LIMIT (0: no
-// cutting).
-void witextw_append(std::string& text, std::string_view add, int limit);
+// cutting). The answer says how: the lines a cut took from the front (ADD
+// then follows what is left), or -1 when ADD replaced the whole text.
+[[nodiscard]] int witextw_append(std::string& text, std::string_view add, int limit);
+// Room a window manager's frame may take around a window whose frame is
+// asked at (x, y) (pixels): its title bar and its edges, and as much again
+// above the client area, for the frame may stand lower than asked by its
+// own title bar and edge (openbox puts the frame where its client area was
+// asked, whatever the window's gravity says).
+inline constexpr int kFrameTitle = 22;
+inline constexpr int kFrameEdge = 5;
+inline constexpr int kFrameRoomWidth = 2 * kFrameEdge;
+inline constexpr int kFrameRoomHeight = 2 * kFrameTitle + kFrameEdge;
+
+// A rectangle of the screen: left, top, width, height.
+struct ScreenRect {
+    int x = 0, y = 0, width = 0, height = 0;
+    [[nodiscard]] int right() const { return x + width; }
+    [[nodiscard]] int bottom() const { return y + height; }
+};
+// The work area of SCREEN (the whole screen when the backend knows none).
+[[nodiscard]] ScreenRect work_area(const ScreenInfo& screen);
+// A top-level window of the program (its frame at X, Y, its client area
+// WIDTH x HEIGHT) placed within the work area and clear of the text windows
+// stacked at its bottom: beside them when it fits there, else above them,
+// made lower only when it cannot be moved up far enough.
+void keep_clear_of_text_windows(int& x, int& y, int& width, int& height);
+
 // A message box's caption and text for KIND and TEXT as given.
 struct BoxText {
     std::string caption;

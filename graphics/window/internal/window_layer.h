@@ -29,7 +29,9 @@
 //    change of a pixel a top-level window shows (drawing in it or in a
 //    descendant, a child moved, resized, shown, hidden or raised) adds the
 //    rectangle to its `dirty` area; present_pending composes those areas
-//    and hands them to the backend;
+//    and hands them to the backend, each rectangle of the area alone (a
+//    change at the top and one at the right of a window do not compose
+//    all that lies between them again);
 //  - the parent chain of a child ends at a top-level window within
 //    kMaxWindows steps (a child is never its own ancestor); a child whose
 //    chain breaks (a parent released) is shown nowhere;
@@ -72,6 +74,16 @@ using ContextPtr = std::unique_ptr<cairo_t, ContextRelease>;
 // is pending.
 inline constexpr int kClosePending = 10;
 
+// The part of a window's image changed: a few rectangles, each made of the
+// changed rectangles that touch it; past kMost of them, one that holds all.
+struct DirtyArea {
+    static constexpr std::size_t kMost = 8;
+    std::vector<DeviceRect> rects;
+    [[nodiscard]] bool empty() const { return rects.empty(); }
+    void add(DeviceRect r);
+    void clear() { rects.clear(); }
+};
+
 struct WindowRecord {
     bool in_use = false;  // created and not yet released (control code 1)
     bool exists = false;  // the window itself lives (cleared when destroyed)
@@ -96,7 +108,7 @@ struct WindowRecord {
     // the part of it changed since the backend was last told.
     SurfacePtr shown;
     int shown_w = 0, shown_h = 0;
-    DeviceRect dirty;
+    DirtyArea dirty;
 };
 
 // The last event of any graphics window.
@@ -125,6 +137,7 @@ struct WindowLayerState {
     std::string gtk_module_path;
     std::optional<std::string> offscreen_clipboard;
     int offscreen_answer = 0;
+    ScreenInfo offscreen_screen{1280, 1024, 339, 24, 1};
     std::string failure;
     // --- layer ---
     std::int64_t parent = 0, instance = 0;
@@ -197,6 +210,11 @@ void compose_window(cairo_t* cr, int n, int ox, int oy, const DeviceRect& clip);
 // SURFACE as the PNG file PATH: put in place only when complete, and only
 // where it replaces nothing but a PNG. False (PATH as it was) otherwise.
 [[nodiscard]] bool save_png(cairo_surface_t* surface, const std::string& path);
+// A file made afresh from PATH, whose six X before its last SUFFIX
+// characters become random letters (PATH then names it): created
+// exclusively, no symbolic link followed, with mode 0644 less the umask as
+// every other output of the program; -1 and errno when it cannot be made.
+[[nodiscard]] int make_fresh_file(std::string& path, std::size_t suffix);
 // A pointer event of a top-level window handed to the window under the
 // pointer (or the one holding it), in that window's client pixels.
 void route_pointer(WindowEventRecord& e);

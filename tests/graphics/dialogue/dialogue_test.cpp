@@ -14,7 +14,7 @@
 #include "graphics/graphics.h"
 #include "graphics/window/window.h"
 #include "platform/shell.h"
-#include "tests/graphics/dialogue/fake_display.h"
+#include "tests/graphics/dialogue/picking_fixture.h"
 
 namespace brx::graphics::dialogue {
 namespace {
@@ -25,43 +25,9 @@ using test::key;
 using test::press;
 using test::release;
 
-std::string trimmed(const std::string& s) {
-    const std::size_t e = s.find_last_not_of(' ');
-    return e == std::string::npos ? std::string() : s.substr(0, e + 1);
-}
+using test::trimmed;
 
-class Dialogue : public ::testing::Test {
-protected:
-    void SetUp() override {
-        reset_command_input();
-        dialogue_reset();
-        graphic_prompt_block().terminal_unit = 5;
-        install_dialogue_frontend("BRENDAX", "8.2-04");
-        start_dialogue("BRENDAX", "8.2-04");
-        set_display(std::make_unique<FakeDisplay>(log));
-        PICSWI(1);
-    }
-    void TearDown() override {
-        install_frontend(nullptr);
-        dialogue_reset();
-        graphics_window_reset();
-        graphics_reset();
-    }
-    void keys(std::string_view text) {
-        for (char c : text) log->events.push_back(key(static_cast<unsigned char>(c)));
-    }
-    int read(std::string& line) {
-        int status = 99;
-        PICINP(5, line, status);
-        return status;
-    }
-    void menu(std::vector<std::string_view> items, int idef = -1) {
-        PRMGRA("#", " ", "");
-        ALTGRA(5, items, " ", idef, false, true);
-    }
-    const PanelPicture& menu_picture() { return log->shown.at(5 * 100 + 4); }
-    std::shared_ptr<FakeLog> log = std::make_shared<FakeLog>();
-};
+using Dialogue = test::PickingTest;
 
 TEST(DialogueGeometry, WindowSizeCases) {
     struct Case {

@@ -6,6 +6,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "graphics/dialogue/internal/display.h"
 
@@ -23,6 +25,11 @@ struct FakeLog {
     int width = 1200, height = 800;
     double mpp = 0.00026;
     int open_status = 0;
+    // The application's items under the pointer (picture, outer name), as
+    // the pick service would find them.
+    std::vector<std::pair<int, int>> hits;
+    int memory_stores = 0;  // memory stores opened
+    int back_draws = 0;
 };
 
 class FakeDisplay final : public Display {
@@ -80,6 +87,12 @@ public:
         return text;
     }
     void redraw(int) override {}
+    bool open_memory_store() override {
+        ++log_->memory_stores;
+        return true;
+    }
+    std::vector<std::pair<int, int>> hits(int, int) override { return log_->hits; }
+    void back_draw() override { ++log_->back_draws; }
 
 private:
     std::shared_ptr<FakeLog> log_;

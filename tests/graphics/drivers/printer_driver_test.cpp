@@ -5,6 +5,7 @@
 // with pdftoppm (skipped with a notice where poppler-utils is missing).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "tests/graphics/drivers/window_harness.h"
+#include "tests/graphics/window/window_support.h"
 #include "tests/support/test_support.h"
 
 namespace brx::graphics {
@@ -139,6 +141,80 @@ TEST_F(PrinterDevice, AMarkerAfterAClearIsAPoint) {
     EXPECT_GT(cross, 100);
     EXPECT_LE(point, 9);
     EXPECT_LT(point, cross);
+}
+
+// The page rendered at 300 dpi in grey (empty when pdftoppm failed).
+window_support::Grey rendered(const std::string& pdf, int page, const std::string& prefix) {
+    const std::string cmd = "pdftoppm -r 300 -gray -f " + std::to_string(page) + " -l " + std::to_string(page) +
+                            " -singlefile '" + pdf + "' '" + prefix + "'";
+    if (std::system(brx::test::time_limited(cmd).c_str()) != 0) return {};
+    return window_support::read_pgm(prefix + ".pgm");
+}
+
+// Lines and markers on paper as the PostScript file of the same picture
+// shows them: a dashed line (type 4) in dashes of 30/300 inch (2.54 mm)
+// with gaps as long, and marker 0 a round dot, not a square.
+TEST_F(PrinterDevice, DashesAndMarkerZeroAsInThePostScriptFile) {
+    const DriverInstruction& in = describe_device(DRVPRN, 25, 5);
+    const float pixel = in.transfer_real(5);  // one device pixel (1/300 inch) in units
+    ASSERT_GT(pixel, 0.0F);
+    send(attr(kAttrLineType, 4));
+    line(0.5F);
+    send(attr(kAttrLineType, 1));
+    clear();
+    send(picture(1));
+    send(geo(kGeoMarkerSize, {160.0F * pixel}));
+    send(plot_test::move(0.5F, 0.5F));
+    send(attr(kAttrMarker, 0));
+    release();
+    ASSERT_EQ(pdf_pages(pdf_), 2);
+    const window_support::Grey page = rendered(pdf_, 1, dir_.file("line"));
+    ASSERT_GT(page.width, 0);
+    // The dashed line: the dark runs along its darkest row.
+    int row = 0, most = -1;
+    for (int y = 0; y < page.height; ++y) {
+        int dark = 0;
+        for (int x = 0; x < page.width; ++x) dark += page.dark(x, y) ? 1 : 0;
+        if (dark > most) {
+            most = dark;
+            row = y;
+        }
+    }
+    std::vector<int> runs;
+    for (int x = 0, run = 0; x <= page.width; ++x) {
+        if (x < page.width && page.dark(x, row)) {
+            ++run;
+        } else if (run > 0) {
+            runs.push_back(run);
+            run = 0;
+        }
+    }
+    ASSERT_GE(runs.size(), 10u) << "no dashes on row " << row;
+    std::sort(runs.begin(), runs.end());
+    const int median = runs[runs.size() / 2];
+    EXPECT_GE(median, 27) << "dashes of 30/300 inch";
+    EXPECT_LE(median, 33) << "dashes of 30/300 inch";
+    EXPECT_NEAR(static_cast<double>(most), page.width * 0.8 / 2.0, page.width * 0.05) << "gaps as long as the dashes";
+    // Marker 0: a dot 80 pixels across (half the marker's 160), dark in
+    // its middle and white in the corners of its box.
+    const window_support::Grey dot = rendered(pdf_, 2, dir_.file("dot"));
+    ASSERT_GT(dot.width, 0);
+    int x0 = dot.width, x1 = -1, y0 = dot.height, y1 = -1;
+    for (int y = 0; y < dot.height; ++y) {
+        for (int x = 0; x < dot.width; ++x) {
+            if (!dot.dark(x, y)) continue;
+            x0 = std::min(x0, x);
+            x1 = std::max(x1, x);
+            y0 = std::min(y0, y);
+            y1 = std::max(y1, y);
+        }
+    }
+    ASSERT_GE(x1, x0) << "no marker";
+    EXPECT_NEAR(x1 - x0 + 1, 80, 4);
+    EXPECT_NEAR(y1 - y0 + 1, 80, 4);
+    EXPECT_TRUE(dot.dark((x0 + x1) / 2, (y0 + y1) / 2)) << "a dot is filled";
+    EXPECT_FALSE(dot.dark(x0 + 2, y0 + 2)) << "a dot has no corners";
+    EXPECT_FALSE(dot.dark(x1 - 2, y1 - 2)) << "a dot has no corners";
 }
 
 TEST_F(PrinterDevice, WindowAndInputRequestsSetNoStatus) {

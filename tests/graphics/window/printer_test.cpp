@@ -9,6 +9,7 @@
 // tests that need them skip with a notice when they are missing.
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,6 +26,7 @@
 #include "graphics/window/internal/printer.h"
 #include "graphics/window/internal/state.h"
 #include "graphics/window/window.h"
+#include "tests/graphics/window/window_support.h"
 #include "tests/support/test_support.h"
 
 extern char** environ;
@@ -72,24 +74,8 @@ std::optional<std::string> run(std::vector<std::string> argv) {
     return out;
 }
 
-// A binary PGM read back: width, height and grey values.
-struct Grey {
-    int width = 0, height = 0;
-    std::vector<unsigned char> v;
-    [[nodiscard]] bool dark(int x, int y) const { return v[static_cast<std::size_t>(y * width + x)] < 128; }
-};
-
-Grey read_pgm(const std::string& path) {
-    Grey g;
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    int maxval = 0;
-    in >> magic >> g.width >> g.height >> maxval;
-    in.get();
-    g.v.resize(static_cast<std::size_t>(g.width) * static_cast<std::size_t>(g.height));
-    in.read(reinterpret_cast<char*>(g.v.data()), static_cast<std::streamsize>(g.v.size()));
-    return g;
-}
+using window_support::Grey;
+using window_support::read_pgm;
 
 // The bounding box of the dark pixels.
 struct Box {
@@ -343,6 +329,35 @@ TEST_F(Printer, PdfThatIsNotPrintedIsKeptAndNamed) {
             EXPECT_EQ(pdf_info(kept[0]).pages, 1);
         }
     }
+}
+
+// A kept print and the run file are outputs as any other: mode 0644 less
+// the umask, never the 0600 of a private temporary.
+TEST_F(Printer, PdfsFollowTheUmask) {
+    const mode_t before = ::umask(022);
+    const fs::path empty_bin = root_.path() / "nothing";
+    fs::create_directories(empty_bin);
+    for (const auto& [mask, mode] : {std::pair<mode_t, unsigned>{022, 0644}, {027, 0640}}) {
+        SCOPED_TRACE("umask " + std::to_string(mask));
+        ::umask(mask);
+        for (const std::string& f : temp_files()) fs::remove(f);
+        ::setenv("PATH", empty_bin.c_str(), 1);  // no lp: the PDF is kept
+        open_printer();
+        line({0, 500}, {0, 500});
+        traw_prn_close();
+        ::setenv("PATH", (bin_.string() + ":" + old_path_).c_str(), 1);
+        const auto kept = temp_files();
+        ASSERT_EQ(kept.size(), 1U);
+        EXPECT_EQ(static_cast<unsigned>(fs::status(kept[0]).permissions()), mode) << "kept print";
+        const std::string all = (root_.path() / ("all" + std::to_string(mask) + ".pdf")).string();
+        set_print_file(all);
+        open_printer();
+        line({0, 100}, {0, 100});
+        traw_prn_close();
+        set_print_file("");
+        EXPECT_EQ(static_cast<unsigned>(fs::status(all).permissions()), mode) << "run file";
+    }
+    ::umask(before);
 }
 
 TEST_F(Printer, UntouchedPagesAreNeverPrinted) {

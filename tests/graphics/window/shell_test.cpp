@@ -32,22 +32,25 @@ TEST(TextWindowAppend, CutRule) {
         std::string add;
         int limit;
         std::string expected;
+        int answer;  // lines cut from the front, -1 replaced
     };
     const Case cases[] = {
-        {"empty window takes the text", "", "new\n", 10, "new\n"},
-        {"text as long as the limit replaces all", "old\n", "0123456789\n", 11, "0123456789\n"},
-        {"room left: appended", "aa\nbb\n", "cc\n", 10, "aa\nbb\ncc\n"},
-        {"no limit: never cut", "aaaa\nbbbb\n", "cccc\n", 0, "aaaa\nbbbb\ncccc\n"},
+        {"empty window takes the text", "", "new\n", 10, "new\n", -1},
+        {"text as long as the limit replaces all", "old\n", "0123456789\n", 11, "0123456789\n", -1},
+        {"room left: appended", "aa\nbb\n", "cc\n", 10, "aa\nbb\ncc\n", 0},
+        {"no limit: never cut", "aaaa\nbbbb\n", "cccc\n", 0, "aaaa\nbbbb\ncccc\n", 0},
         // K = 15, K / 2 = 7: the line end at 9 ends the cut.
-        {"past the limit: cut at the first line end from the middle", "aaaa\nbbbb\ncccc\n", "dd\n", 16, "cccc\ndd\n"},
+        {"past the limit: cut at the first line end from the middle", "aaaa\nbbbb\ncccc\n", "dd\n", 16, "cccc\ndd\n",
+         2},
         // K = 9, K / 2 = 4: the line end there is the cut.
-        {"a line end right at the middle is the cut", "aaaa\nbbb\n", "cc\n", 11, "bbb\ncc\n"},
-        {"a line end just before the middle is not", "aaa\nbbb\n", "cc\n", 10, "cc\n"},
+        {"a line end right at the middle is the cut", "aaaa\nbbb\n", "cc\n", 11, "bbb\ncc\n", 1},
+        {"a line end just before the middle is not", "aaa\nbbb\n", "cc\n", 10, "cc\n", 2},
+        {"no line end from the middle on: the old text goes whole", "aaaa", "cc\n", 5, "cc\n", -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::string text = c.text;
-        witextw_append(text, c.add, c.limit);
+        EXPECT_EQ(witextw_append(text, c.add, c.limit), c.answer);
         EXPECT_EQ(text, c.expected);
     }
 }
@@ -55,11 +58,13 @@ TEST(TextWindowAppend, CutRule) {
 TEST(TextWindowAppend, ThirtyThousandCharactersKeepTheNewestLine) {
     std::string text;
     int n = 0;
-    while (text.size() + 50 <= static_cast<std::size_t>(kShellTextLimit))
-        witextw_append(text, numbered_line(n++, 50), kShellTextLimit);
+    while (text.size() + 50 <= static_cast<std::size_t>(kShellTextLimit)) {
+        const int expected = text.empty() ? -1 : 0;  // the first line replaces the empty text
+        EXPECT_EQ(witextw_append(text, numbered_line(n++, 50), kShellTextLimit), expected);
+    }
     ASSERT_EQ(text.size(), 30000u);
     const std::string newest = numbered_line(n, 50);
-    witextw_append(text, newest, kShellTextLimit);
+    EXPECT_EQ(witextw_append(text, newest, kShellTextLimit), 301);
     // The oldest half went, up to the line end after the middle (line 300
     // holds it): whole lines, the newest last.
     EXPECT_EQ(text.size(), 15000u);
@@ -160,6 +165,14 @@ TEST_F(ShellTest, MessageWindowKeepsThirtyThousandCharacters) {
     EXPECT_EQ(text.substr(0, 5), "line ");
     EXPECT_EQ(text.substr(text.size() - 50), numbered_line(999, 50));
     EXPECT_TRUE(w->shown);
+    // The window shows what the record holds, and was handed each line
+    // alone: what it took grows with the lines put (49,000 characters and
+    // their line ends), not with what it held at each line (some 20 MB
+    // when each line replaced the whole text).
+    const OffscreenTextWindow* shown = offscreen_text_window(w->number);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->contents, text);
+    EXPECT_LE(shown->given, 50000u);
     // No text at all: done, nothing added.
     const std::string before = text;
     EXPECT_EQ(shell_msgwin_put(std::string_view()), 1);
@@ -298,8 +311,8 @@ TEST_F(ShellTest, ClosedMessageWindowComesBackAtItsPlace) {
     ASSERT_NE(w, nullptr);
     ASSERT_EQ(shell_msgwin_put("before"), 1);
     const std::array<int, 4> stacked = w->placement;
-    EXPECT_EQ(stacked[0], 0);  // left edge, bottom of the desktop
-    EXPECT_EQ(stacked[3], window_backend()->screen().height);
+    EXPECT_EQ(stacked[0], 0);  // left edge; its frame's bottom edge at the bottom of the desktop
+    EXPECT_EQ(stacked[3] + kFrameRoomHeight, window_backend()->screen().height);
     window_backend()->text_move(w->number, 300, 200, 500, 150);
     WindowEventRecord e;
     e.kind = EventKind::kTextClosed;
@@ -315,6 +328,42 @@ TEST_F(ShellTest, ClosedMessageWindowComesBackAtItsPlace) {
     int left = 0, top = 0, right = 0, bottom = 0;
     window_backend()->text_frame(w->number, left, top, right, bottom);
     EXPECT_EQ((std::array<int, 4>{left, top, right, bottom}), (std::array<int, 4>{300, 200, 800, 350}));
+}
+
+// The graphics window of the program (a popup of its own) keeps clear of
+// the message window stacked at the bottom left of the work area, frames
+// included: beside it when the screen is wide enough, else above it, made
+// lower only when moving up is not enough. The message window's client
+// area is 576 x 136 (cells of 7 x 15), its frame's room 10 x 49 more.
+TEST_F(ShellTest, TopLevelWindowsKeepClearOfTheStackedTextWindows) {
+    struct Case {
+        const char* what;
+        ScreenInfo screen;
+        std::array<int, 4> asked, placed;  // x, y, width, height
+    };
+    ScreenInfo panel{1280, 1024, 339, 24, 1};
+    panel.work_y = 30;
+    panel.work_width = 1280;
+    panel.work_height = 994;
+    const Case cases[] = {
+        // Asked at 102 the frame would pass the right edge by 10 pixels.
+        {"1280 x 1024: moved up and lower", {1280, 1024, 339, 24, 1}, {102, 204, 1178, 820}, {92, 0, 1178, 790}},
+        {"1366 x 768: moved up and lower", {1366, 768, 361, 24, 1}, {77, 154, 883, 614}, {77, 0, 883, 534}},
+        {"2560 x 1024: beside it", {2560, 1024, 677, 24, 1}, {102, 204, 1178, 820}, {586, 155, 1178, 820}},
+        {"a panel at the top: below the panel", panel, {102, 204, 1178, 820}, {92, 30, 1178, 760}},
+        {"clear already: left as it is", {1280, 1024, 339, 24, 1}, {700, 100, 300, 200}, {700, 100, 300, 200}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        graphics_window_reset();
+        graphics_reset();
+        use_offscreen_backend("", dir_.path().string());
+        offscreen_set_screen(c.screen);
+        (void)shell_start("BRENDAX", "1.4", false);
+        std::array<int, 4> r = c.asked;
+        keep_clear_of_text_windows(r[0], r[1], r[2], r[3]);
+        EXPECT_EQ(r, c.placed);
+    }
 }
 
 TEST_F(ShellTest, TextWindowsAndButtonsAreBounded) {

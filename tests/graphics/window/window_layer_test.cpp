@@ -4,6 +4,8 @@
 // pump, scrolling, the backend choice and a lost display.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -18,6 +20,8 @@
 
 namespace brx::graphics {
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr Rgb kWhite{255, 255, 255}, kBlack{0, 0, 0};
 
@@ -750,6 +754,21 @@ TEST_F(WindowLayerTest, WritePngHasTheClientSize) {
     EXPECT_EQ(cairo_image_surface_get_height(png), 21);
     cairo_surface_destroy(png);
     EXPECT_FALSE(write_window_png(4, dir.file("none.png")));
+}
+
+// A window picture is an output as any other: its mode is 0644 less the
+// umask, never the 0600 of a private temporary.
+TEST_F(WindowLayerTest, WritePngFollowsTheUmask) {
+    test::TempDir dir;
+    make(1, 8, 8);
+    const mode_t before = ::umask(022);
+    for (const auto& [mask, mode] : {std::pair<mode_t, unsigned>{022, 0644}, {027, 0640}, {077, 0600}}) {
+        ::umask(mask);
+        const std::string path = dir.file("m" + std::to_string(mask) + ".png");
+        ASSERT_TRUE(write_window_png(1, path));
+        EXPECT_EQ(static_cast<unsigned>(fs::status(path).permissions()), mode) << "umask " << std::oct << mask;
+    }
+    ::umask(before);
 }
 
 }  // namespace

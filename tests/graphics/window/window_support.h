@@ -1,16 +1,39 @@
 // Helpers shared by the tests of the window layer and of the drivers on it:
-// an event as the window system gives it, and a layer window's surface read
-// back pixel by pixel (RGB24 words, origin top left).
+// an event as the window system gives it, a layer window's surface read
+// back pixel by pixel (RGB24 words, origin top left), and a printed page
+// rendered by pdftoppm read back as grey values.
 #pragma once
 
 #include <cairo.h>
 
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "graphics/window/window.h"
 
 namespace brx::graphics::window_support {
+
+// A binary PGM (pdftoppm -gray) read back: width, height and grey values.
+struct Grey {
+    int width = 0, height = 0;
+    std::vector<unsigned char> v;
+    [[nodiscard]] bool dark(int x, int y) const { return v[static_cast<std::size_t>(y * width + x)] < 128; }
+};
+
+inline Grey read_pgm(const std::string& path) {
+    Grey g;
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int maxval = 0;
+    in >> magic >> g.width >> g.height >> maxval;
+    in.get();
+    g.v.resize(static_cast<std::size_t>(g.width) * static_cast<std::size_t>(g.height));
+    in.read(reinterpret_cast<char*>(g.v.data()), static_cast<std::streamsize>(g.v.size()));
+    return g;
+}
 
 // An event of KIND for WINDOW as the backend queues it.
 inline WindowEventRecord window_event(EventKind kind, int window, int value = 0, int x = 0, int y = 0) {
