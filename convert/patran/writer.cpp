@@ -631,11 +631,6 @@ int Writer::nodes() {
                     return fail(status::kInconsistent, "PAPP01", "BNBCD", "PAPP01");
                 }
                 flags[static_cast<std::size_t>(v - 1)] = code == 0 ? 0 : 1;
-                // A super dof (the superelement's boundary) has no constraint
-                // of its own in a neutral file: it is written as fixed.
-                if (code == 4)
-                    account().left_out(AccountKind::kNodes, "super degrees of freedom",
-                                       "written as fixed: a neutral file has no superelement boundary");
                 if ((code == 2 || code == 3) &&
                     first_line(code == 2 ? "Node $$$$$$$$ has prescribed displacement in dof $$"
                                          : "Node $$$$$$$$ is fixed. Linear dependency neglected",
