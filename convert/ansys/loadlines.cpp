@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -307,6 +308,17 @@ void BeamLines::write(const Span& s, const Vec& u) {
     }
 }
 
+// Whether a middle node's pressure of a 6- or 8-node shell (nodes in
+// KARVO order: corner, middle, corner, ...) is off the mean of its two
+// corners' by more than rounding.
+bool off_the_corners_line(std::span<const double> p) {
+    double scale = 0.0;
+    for (double v : p) scale = std::max(scale, std::abs(v));
+    for (std::size_t k = 1; k < p.size(); k += 2)
+        if (std::abs(p[k] - 0.5 * (p[k - 1] + p[(k + 1) % p.size()])) > 1.0e-6 * scale) return true;
+    return false;
+}
+
 class ShellLines {
 public:
     ShellLines(const LoadLineOutput& out, int& count) : out_(out), count_(count) {}
@@ -409,8 +421,14 @@ int ShellLines::element(int lc, int e) {
         for (std::size_t k = 0; k < kNodes; ++k) p[k] = face == 1 ? sum[0][k] + sum[1][k] : sum[2][k];
         const bool uniform = std::all_of(p.begin(), p.begin() + nodes, [&](double v) { return v == p[0]; });
         if (uniform && p[0] == 0.0) continue;
-        if (!uniform && (karvo == 26 || karvo == 28) && ++midnode_ <= kWarningLimit)
-            warn("Correction for midnode in element $$$$$$$$ not done!!", number, 1);
+        if (!uniform && (karvo == 26 || karvo == 28)) {
+            // SFE takes the corners' pressures, which ANSYS varies linearly
+            // along each side: a middle node's pressure off that line is
+            // not written.
+            if (off_the_corners_line(std::span<const double>(p.data(), static_cast<std::size_t>(nodes))))
+                left_out("pressures", "pressures at the middle nodes of 6- and 8-node shells off the corners' line");
+            if (++midnode_ <= kWarningLimit) warn("Correction for midnode in element $$$$$$$$ not done!!", number, 1);
+        }
         std::string values = ",PRES,0";
         if (uniform) {
             values += "," + real(sign * p[0]);

@@ -29,6 +29,8 @@ namespace brx::ansys {
 namespace {
 
 constexpr int kParseWarning = 1;
+// An element type definition the reader cannot keep.
+constexpr std::string_view kTypeOutside = "an element type number outside 1 to 1000";
 // Values a real-constant set keeps; a longer set is read and the rest
 // dropped with a message.
 constexpr int kMaxSetValues = 1000;
@@ -788,7 +790,10 @@ int Parser::illegal(AccountKind kind, std::string_view label, std::string_view w
 // ---- Command parsers ------------------------------------------------------------
 
 int Parser::cmd_et() {
-    if (n() < 3) return kParseWarning;
+    if (n() < 3) {
+        read_left_out(AccountKind::kCards, "commands", "ET: an element type without its element name");
+        return kParseWarning;
+    }
     int itype = 0, ename = 0;
     if (!int_of(field(2), itype)) return -2;
     // "ET,1,BEAM188": the element named by its name.
@@ -800,6 +805,7 @@ int Parser::cmd_et() {
         MSGPUT("Element type number $$$$$$$$$$ is outside 1 to 1000: ET line skipped");
         MSGFIN(itype);
         MSGUSE(2);
+        read_left_out(AccountKind::kCards, "commands", kTypeOutside);
         return 0;
     }
     st_.types[static_cast<std::size_t>(itype)] = ename;
@@ -1006,6 +1012,7 @@ int Parser::cmd_r() {
             MSGPUT("R command has unknown data type $$$$$$");
             MSGFTX(shown(field(4)));
             MSGUSE(1);
+            read_left_out(AccountKind::kProperties, "real constants", "an R5.0 command of a data type other than LOC");
             return 0;
         }
         int start = 0;
@@ -1019,6 +1026,7 @@ int Parser::cmd_r() {
         if (start < 1 || start + 2 > kMaxSetValues) {
             put_numbers("R command position $$$$$$$$ is outside 1 to $$$$$$$$: skipped", {start, kMaxSetValues - 2});
             MSGUSE(1);
+            read_left_out(AccountKind::kProperties, "real constants", "an R5.0 LOC position outside the set's values");
             return 0;
         }
         int last = 0;
@@ -2254,6 +2262,7 @@ int Parser::etblock() {
             MSGPUT("Element type number $$$$$$$$$$ is outside 1 to 1000: ETBLOCK row skipped");
             MSGFIN(itype);
             MSGUSE(2);
+            read_left_out(AccountKind::kCards, "commands", kTypeOutside);
             continue;
         }
         st_.types[static_cast<std::size_t>(itype)] = row.ints[1];

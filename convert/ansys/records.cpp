@@ -772,6 +772,10 @@ int Writer::material(int& mat_number, int sys, int elem, int karvo) {
         MSGFIN(m);
         MSGFIN(elem);
         MSGUSE(2);
+        // The element keeps a material number no record is written for.
+        current_account().left_out(AccountKind::kMaterials, "orthotropic materials",
+                                   karvo == 10 ? "of a truss element: no KARVO truss material is orthotropic"
+                                               : "of a mass element: no KARVO mass material is orthotropic");
         return 0;
     }
     const double ex = val(1), gxy = val(6);

@@ -243,6 +243,8 @@ int count_of(std::string_view name, int* highest = nullptr) {
 constexpr int kListedElements = 5;
 // Loads of one kind a load case names one by one before it only counts them.
 constexpr int kListedLoads = 11;
+// The account's label of displacement values on dofs that are not prescribed.
+constexpr std::string_view kUnprescribedValues = "displacement values on dofs not prescribed (BNDISPL)";
 
 // "element type 10 (TRUSS-2NODES)": an element type of the working file as
 // the summary names it.
@@ -401,6 +403,10 @@ private:
         int set = 0;
     };
     std::vector<PointMass> point_masses_;
+    std::string node_ref(int i);
+    int acceleration_lines(int unit, int lc);
+    int constraint_lines(int unit, int lc);
+    int force_lines(int unit, int lc);
     int load_case(int unit, int lc);
     int highest_load_case();
 };
@@ -946,6 +952,11 @@ void Translation::section_offsets(const Rec& el, const Rec& ref, RealSet& set) {
     const double l0 = vec::length(ends[0]), l1 = vec::length(ends[1]);
     const double cosang = l0 > 0 && l1 > 0 ? vec::dot(ends[0], ends[1]) / (l0 * l1) : 1.0;
     const bool second = std::fabs(l0 - l1) > st_.tolerance || cosang < std::cos(0.1 * std::numbers::pi / 180.0);
+    // SECOFFSET holds one offset for the beam: where its ends differ, the
+    // first end's is not written.
+    if (second)
+        current_account().left_out(AccountKind::kProperties, "beam eccentricities",
+                                   "two ends of a section beam that differ: the offset of the last end written");
     const std::array<double, 3>& e = ends[second ? 1 : 0];
     std::array<double, 3> c{};
     if (!section_centroid(set, c)) {
@@ -990,6 +1001,8 @@ int Translation::orientation_node(int from, const std::array<double, 3>& towards
     nd.number = new_node_number();
     if (nd.number == 0) {
         put_n("No node number is left for an orientation node at node $$$$$$$$", from);
+        current_account().left_out(AccountKind::kNodes, "orientation nodes",
+                                   "no node number is left for one: the beam's orientation is not written");
         return 0;
     }
     const NodeArray::Xyz x = s_.nodes.xyz(static_cast<std::size_t>(at));
@@ -1476,18 +1489,17 @@ void Translation::component_lines() {
     }
 }
 
-// The loads of load case LC on UNIT.
-int Translation::load_case(int u, int lc) {
-    static constexpr std::array<const char*, 6> kF = {"FX", "FY", "FZ", "MX", "MY", "MZ"};
-    static constexpr std::array<const char*, 6> kD = {"UX", "UY", "UZ", "ROTX", "ROTY", "ROTZ"};
-    const int nn = static_cast<int>(node_ext_.size()) - 1;
-    const auto node_ref = [&](int i) {
-        if (!ws_.id_independent) return iw(node_ext_[static_cast<std::size_t>(i)], 6);
-        const Got c = get("GCOORD", {i});
-        return " node(" + ew(c[2], 16, 6) + "," + ew(c[3], 16, 6) + "," + ew(c[4], 16, 6) + ")";
-    };
-    line(u, " ");
-    // Accelerations.
+// Node I as a D or F line names it: its number, or its place when the load
+// case file is to be read whatever the numbering.
+std::string Translation::node_ref(int i) {
+    if (!ws_.id_independent) return iw(node_ext_[static_cast<std::size_t>(i)], 6);
+    const Got c = get("GCOORD", {i});
+    return " node(" + ew(c[2], 16, 6) + "," + ew(c[3], 16, 6) + "," + ew(c[4], 16, 6) + ")";
+}
+
+// The rigid-body accelerations of load case LC (BRIGAC, less the gravity
+// of BGRAV): the acel, domega and cgloc lines.
+int Translation::acceleration_lines(int u, int lc) {
     const Got grav = get("BGRAV", {lc});
     const Got rig = get("BRIGAC", {lc});
     if (rig.st < 0) return rig.st;
@@ -1504,9 +1516,15 @@ int Translation::load_case(int u, int lc) {
         vec("cgloc,", 5, false);
         ++counts_[17];
     }
-    line(u, " ");
-    // Constraints and prescribed displacements; by location, every node
-    // selected first so that node() finds any of them.
+    return 0;
+}
+
+// Constraints and prescribed displacements of load case LC: a D line per
+// fixed or prescribed dof; by location, every node selected first so that
+// node() finds any of them. What a D line cannot carry is counted.
+int Translation::constraint_lines(int u, int lc) {
+    static constexpr std::array<const char*, 6> kD = {"UX", "UY", "UZ", "ROTX", "ROTY", "ROTZ"};
+    const int nn = static_cast<int>(node_ext_.size()) - 1;
     bool all_nodes = false;
     const auto select_all = [&](bool when) {
         if (when && !all_nodes) line(u, "allsel,,node");
@@ -1547,8 +1565,11 @@ int Translation::load_case(int u, int lc) {
             MSGUSE(1);
         }
         bool dropped = false, written = false;
+        long long unprescribed = 0;  // values on dofs that are not prescribed
         for (int k = 1; k <= std::min(6, b.i(2)); ++k) {
             const int code = b.i(2 + k);
+            const float value = k <= nd ? d[6 + k] : 0.0f;
+            if (code != 2 && type == 1 && value != 0.0f) ++unprescribed;
             if (code == 2 && type != 0 && type != 1) {
                 dropped = true;
                 continue;
@@ -1558,8 +1579,7 @@ int Translation::load_case(int u, int lc) {
                 line(u, "d," + node_ref(i) + "," + kD[static_cast<std::size_t>(k - 1)]);
                 written = true;
             } else if (code == 2) {
-                std::string l =
-                    "d," + node_ref(i) + "," + kD[static_cast<std::size_t>(k - 1)] + "," + ew(d[6 + k], 16, 9);
+                std::string l = "d," + node_ref(i) + "," + kD[static_cast<std::size_t>(k - 1)] + "," + ew(value, 16, 9);
                 if (complex) l += "," + ew(k <= nd ? d[6 + nd + k] : 0.0f, 16, 9);
                 line(u, l);
                 written = true;
@@ -1573,10 +1593,20 @@ int Translation::load_case(int u, int lc) {
             MSGPUT("Currently not handled!!");
             MSGUSE(1);
         }
+        if (unprescribed > 0) {
+            current_account().read(AccountKind::kLoads, kUnprescribedValues, unprescribed);
+            current_account().left_out(AccountKind::kLoads, kUnprescribedValues,
+                                       "a value on a degree of freedom that is not prescribed", unprescribed);
+        }
     }
-    line(u, " ");
-    // Nodal forces, summed over the records of a node, after a selection of
-    // every node.
+    return 0;
+}
+
+// The nodal forces of load case LC, summed over the records of a node,
+// after a selection of every node: an F line per dof that is not 0.
+int Translation::force_lines(int u, int lc) {
+    static constexpr std::array<const char*, 6> kF = {"FX", "FY", "FZ", "MX", "MY", "MZ"};
+    const int nn = static_cast<int>(node_ext_.size()) - 1;
     bool forces = false;
     for (int i = 1; i <= nn; ++i) {
         // Real and imaginary parts summed; a complex load writes both.
@@ -1616,8 +1646,19 @@ int Translation::load_case(int u, int lc) {
             }
         if (written) ++counts_[7];
     }
+    return 0;
+}
+
+// The loads of load case LC on UNIT: accelerations, constraints and
+// prescribed displacements, nodal forces, beam line loads, shell pressures.
+int Translation::load_case(int u, int lc) {
     line(u, " ");
-    // Beam line loads, then shell pressures.
+    if (const int st = acceleration_lines(u, lc)) return st;
+    line(u, " ");
+    if (const int st = constraint_lines(u, lc)) return st;
+    line(u, " ");
+    if (const int st = force_lines(u, lc)) return st;
+    line(u, " ");
     LoadLineOutput out{.line = [&](std::string_view l) { line(u, l); },
                        .element_number = element_ext_,
                        .second_half = element_half_,

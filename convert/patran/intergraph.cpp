@@ -288,6 +288,7 @@ int rod_spring_damper(PacketAccess& a, Cards& c, int kind, PropertyPacket& p) {
     if (rotational != 0.0) {
         MSGPUT("Rotational damping coefficient is not translated");
         MSGUSE(1);
+        account().left_out(AccountKind::kProperties, "rotational damping", "a damper property has no place for it");
     }
     if (const int st = a.put(kind == 4 ? "MAXSPR" : "MAXDMP", std::array<float, 2>{p.fid, f(value)})) return st;
     p.material = p.id;

@@ -11,6 +11,7 @@
 
 #include "base/message.h"
 #include "resultdata/elemtypes.h"
+#include "services/account.h"
 #include "services/services.h"
 
 namespace brx::patran::stl {
@@ -367,6 +368,9 @@ int Writer::PAPIST(std::string_view name, std::string_view record, std::span<flo
             MSGFRE(a);
             MSGFRE(b);
             MSGUSE(1);
+            // The section's shape is no longer the one of the file.
+            current_account().left_out(AccountKind::kProperties, "section dimensions",
+                                       "two flanges or sides of unequal size taken as their average");
         }
         return (a + b) / 2.0f;
     };

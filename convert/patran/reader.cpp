@@ -75,6 +75,8 @@ std::string shape_label(int shape) {
     while (!s.empty() && s.back() == ' ') s.pop_back();
     return s;
 }
+// The account's label of bar end releases it leaves out.
+constexpr std::string_view kEndReleases = "element end releases";
 // The load labels of the account, by packet.
 constexpr std::string_view kNodeForces = "node forces", kNodeDisplacements = "node displacements",
                            kNodeTemperatures = "node temperatures", kElementTemperatures = "element temperatures";
@@ -247,8 +249,9 @@ private:
     int packet_component();
     int packet_node_load();
     int node_load_card(int& frame, std::array<int, 6>& flags, std::array<double, 6>& values);
-    int prescribe_displacement(int external, int internal, int d, int frame, int t, const std::array<int, 6>& flags,
-                               bool& super);
+    int prescribe_displacement(int external, int internal, int d, const std::array<int, 6>& flags, bool& super);
+    int displacement_to_node_frame(int external, int frame, int t, const std::array<float, 3>& p, int d,
+                                   const std::array<int, 6>& flags, std::array<float, 6>& v);
     int turn_node_force(int frame, const std::array<float, 3>& p, int d, std::array<float, 6>& v);
     void list_node_load(int external, int karvo_case, int frame, int node_frame, int d, const std::array<float, 6>& v);
     void list_temperature(int external, int karvo_case, bool element, float t);
@@ -888,11 +891,16 @@ int Reader::element_cards(ElementCard& el) {
 // flags (said; made into fixations later), Intergraph bar attributes.
 void Reader::element_warnings(const ElementCard& el) {
     const bool intergraph = s_.kind == kIntergraphKind;
-    if (!intergraph && el.ceid > 0 && el.config < 10 &&
-        first_line("Congurent element $$$$$$$$ is neglected for element number $$$$$$$$", 1)) {
-        MSGFIN(el.ceid);
-        MSGFIN(el.external);
-        MSGUSE(1);
+    if (!intergraph && el.ceid > 0 && el.config < 10) {
+        // A reference to an element of the same make: the element's own
+        // cards hold all it is, so nothing of the model is lost.
+        account().left_out(AccountKind::kElements, "congruent element references",
+                           "the element's own cards are carried in full", 1, Harm::kHarmless);
+        if (first_line("Congurent element $$$$$$$$ is neglected for element number $$$$$$$$", 1)) {
+            MSGFIN(el.ceid);
+            MSGFIN(el.external);
+            MSGUSE(1);
+        }
     }
     if (el.bar && (el.pins[0] > 0 || el.pins[1] > 0) &&
         first_line("Pin flags are encountred for element number $$$$$$$$", 0)) {
@@ -902,8 +910,10 @@ void Reader::element_warnings(const ElementCard& el) {
     if (!intergraph || !el.bar) return;
     const int at = std::max(el.nodes, 3);
     for (int k : {3, 4}) {
-        if (el.list[static_cast<std::size_t>(at + k)] != 0 &&
-            first_line("Attribute $$$$$$$$$$$ neglected for element number $$$$$$$$", 2)) {
+        if (el.list[static_cast<std::size_t>(at + k)] == 0) continue;
+        account().left_out(AccountKind::kElements, "bar attributes",
+                           k == 3 ? "Rotate: the bar's section is not turned" : "Reflect: the bar's section is not mirrored");
+        if (first_line("Attribute $$$$$$$$$$$ neglected for element number $$$$$$$$", 2)) {
             MSGFTX(k == 3 ? "Rotate" : "Reflect");
             MSGFIN(el.external);
             MSGUSE(2);
@@ -1010,6 +1020,7 @@ int Reader::element_nodes(ElementCard& el) {
 void Reader::element_fixations(ElementCard& el) {
     if (!el.bar || (el.pins[0] == 0 && el.pins[1] == 0)) return;
     if (el.config != 1) {
+        account().left_out(AccountKind::kElements, kEndReleases, "on a bar of a configuration other than 1");
         if (first_line("Element end releases are neglected", 1)) {
             MSGPUT("for element number $$$$$$$$");
             MSGFIN(el.external);
@@ -1023,6 +1034,7 @@ void Reader::element_fixations(ElementCard& el) {
         std::array<int, 6> d{};
         if (el.pins[uu] == 0) continue;
         if (!pin_digits(el.pins[uu], d)) {
+            account().left_out(AccountKind::kElements, kEndReleases, "a pin flag that is not six digits 0 or 1");
             if (first_line("Pin flag $$$$$$$$ of element number $$$$$$$$ is not six digits 0 or 1, neglected", 1)) {
                 MSGFIN(el.pins[uu]);
                 MSGFIN(el.external);
@@ -1040,6 +1052,8 @@ void Reader::element_fixations(ElementCard& el) {
 void Reader::element_eccentricities(ElementCard& el) {
     if (el.noffsets < 1) return;
     if (!el.bar || el.noffsets < 3 * el.n) {
+        account().left_out(AccountKind::kElements, "element offsets",
+                           el.bar ? "fewer offset values than three a node" : "offsets of an element that is not a bar");
         if (first_line("Element eccentricities are neglected", 1)) {
             MSGPUT("for element number $$$$$$$$");
             MSGFIN(el.external);
@@ -1101,10 +1115,14 @@ void Reader::element_axis(ElementCard& el) {
         el.transformation = el.internal;
     } else if (el.bar && el.config >= 10) {
         el.transformation = el.ceid;
-    } else if (vec::dot(el.orient, el.orient) > 1.0e-6 && first_line("Element local coord.system is neglected", 1)) {
-        MSGPUT("for element number $$$$$$$$");
-        MSGFIN(el.external);
-        MSGUSE(1);
+    } else if (vec::dot(el.orient, el.orient) > 1.0e-6) {
+        account().left_out(AccountKind::kElements, "element orientations",
+                           "an orientation of an element that is not a bar");
+        if (first_line("Element local coord.system is neglected", 1)) {
+            MSGPUT("for element number $$$$$$$$");
+            MSGFIN(el.external);
+            MSGUSE(1);
+        }
     }
 }
 
@@ -1175,6 +1193,7 @@ int Reader::packet_material() {
         MSGFIN(number);
         MSGFTX("ISO  ");
         MSGUSE(2);
+        account().left_out(AccountKind::kMaterials, "material types", "type 0 (none given): its values taken as isotropic");
         type = 1;
     }
     std::string label = material_type_name(type);
@@ -1767,11 +1786,16 @@ int Reader::property_fixup(int pid, int material, int shape, int nodes, int& con
                     for (int k = 1; k < 7; ++k) b[static_cast<std::size_t>(4 + k)] = f(hv[static_cast<std::size_t>(k)]);
                     if (const int rst = replace("BELFIX", hinge_no[static_cast<std::size_t>(end)], b)) return rst;
                 }
-            } else if (first_line("Hinghe stiffness data neglected for element $$$$$$$$", 1)) {
-                MSGFIN(el.external);
-                MSGPUT("with section $$$$$$$$ since pin flags on element not set");
-                MSGFIN(pid);
-                MSGUSE(1);
+            } else {
+                // Without pin flags the bar has no hinge for the stiffness.
+                account().left_out(AccountKind::kProperties, "hinge stiffnesses",
+                                   "of a bar without pin flags: it has no hinge", 1, Harm::kHarmless);
+                if (first_line("Hinghe stiffness data neglected for element $$$$$$$$", 1)) {
+                    MSGFIN(el.external);
+                    MSGPUT("with section $$$$$$$$ since pin flags on element not set");
+                    MSGFIN(pid);
+                    MSGUSE(1);
+                }
             }
         }
         if (transformation > 0 && shape >= 5) {
@@ -2127,18 +2151,7 @@ int Reader::node_load_card(int& frame, std::array<int, 6>& flags, std::array<dou
 }
 
 // A prescribed displacement: the node's dofs set become prescribed in BNBCD; a SUPER dof drops the load.
-int Reader::prescribe_displacement(int external, int internal, int d, int frame, int t, const std::array<int, 6>& flags,
-                                   bool& super) {
-    if (frame != t && first_line("DISPLACEMENT is specified with transformation $$$$$$$$", 2)) {
-        MSGFIN(frame);
-        MSGPUT("which is different from the NODE transformation $$$$$$$$");
-        MSGFIN(t);
-        MSGPUT("for node number $$$$$$$$ loadcase $$$$$$$$");
-        MSGFIN(external);
-        MSGFIN(h_.iv());
-        MSGPUT("DISPLACEMENT is assumed to be in the NODE transformation");
-        MSGUSE(2);
-    }
+int Reader::prescribe_displacement(int external, int internal, int d, const std::array<int, 6>& flags, bool& super) {
     std::vector<float> bc(16, 0.0f);
     int bnw = 0;
     if (const int ierr = get("BNBCD", internal, bc, bnw); ierr != 0) return fail(ierr, "GRES73", "BNBCD");
@@ -2171,6 +2184,51 @@ int Reader::prescribe_displacement(int external, int internal, int d, int frame,
     return replace("BNBCD", internal, std::span<const float>(bc.data(), static_cast<std::size_t>(bnw)));
 }
 
+// A displacement given in frame FRAME on a node whose dofs are in frame T
+// (0: the global axes). Where each three dofs it sets are whole (all three
+// of the translations, of the rotations) and both frames are known, the
+// vectors are turned into the node's frame and nothing is lost. Otherwise
+// the values are taken as in the node's frame: said, and counted as left
+// out, since they no longer point where the file had them.
+int Reader::displacement_to_node_frame(int external, int frame, int t, const std::array<float, 3>& p, int d,
+                                       const std::array<int, 6>& flags, std::array<float, 6>& v) {
+    bool whole = true;
+    for (int at = 0; at < d; at += 3) {
+        int set = 0;
+        for (int j = at; j < std::min(at + 3, d); ++j) set += flags[static_cast<std::size_t>(j)] != 0 ? 1 : 0;
+        whole = whole && (set == 0 || set == 3);
+    }
+    const auto known = [&](int fr) { return fr == 0 || frames_.count(fr) != 0; };
+    if (whole && known(frame) && known(t)) {
+        std::array<float, 9> from = {1, 0, 0, 0, 1, 0, 0, 0, 1}, to = from;
+        if (frame != 0)
+            if (const int st = frame_axes(frame, p, from)) return st;
+        if (t != 0)
+            if (const int st = frame_axes(t, p, to)) return st;
+        for (std::size_t at = 0; at + 3 <= static_cast<std::size_t>(d); at += 3) {
+            std::array<float, 3> g{};
+            for (std::size_t i = 0; i < 3; ++i)
+                g[i] = from[i] * v[at] + from[3 + i] * v[at + 1] + from[6 + i] * v[at + 2];
+            for (std::size_t k = 0; k < 3; ++k)
+                v[at + k] = to[3 * k] * g[0] + to[3 * k + 1] * g[1] + to[3 * k + 2] * g[2];
+        }
+        return 0;
+    }
+    if (first_line("DISPLACEMENT is specified with transformation $$$$$$$$", 2)) {
+        MSGFIN(frame);
+        MSGPUT("which is different from the NODE transformation $$$$$$$$");
+        MSGFIN(t);
+        MSGPUT("for node number $$$$$$$$ loadcase $$$$$$$$");
+        MSGFIN(external);
+        MSGFIN(h_.iv());
+        MSGPUT("DISPLACEMENT is assumed to be in the NODE transformation");
+        MSGUSE(2);
+    }
+    account().left_out(AccountKind::kLoads, std::string(kNodeDisplacements) + ", frames",
+                       "given in another frame than the node's, on only some of three dofs: taken as in the node's");
+    return 0;
+}
+
 // A force given in a frame turned to the global axes at the node's point.
 int Reader::turn_node_force(int frame, const std::array<float, 3>& p, int d, std::array<float, 6>& v) {
     std::array<float, 9> axes{};
@@ -2178,6 +2236,8 @@ int Reader::turn_node_force(int frame, const std::array<float, 3>& p, int d, std
         MSGPUT("Transformation number $$$$$$ does not exist");
         MSGFIN(frame);
         MSGUSE(2);
+        account().left_out(AccountKind::kLoads, std::string(kNodeForces) + ", frames",
+                           "given in a frame the file does not define: taken as global");
     } else if (const int st = frame_axes(frame, p, axes)) {
         return st;
     } else {
@@ -2233,7 +2293,7 @@ int Reader::packet_node_load() {
         if (get("BNDOF", internal, got_, nw) == 0) t = rnd(got_[2]);
         if (!force) {
             bool super = false;
-            if (const int st = prescribe_displacement(external, internal, d, frame, t, flags, super)) return st;
+            if (const int st = prescribe_displacement(external, internal, d, flags, super)) return st;
             if (super) {
                 // The packet is dropped, for this entry and the rest of its chain.
                 account().left_out(AccountKind::kLoads, label,
@@ -2259,6 +2319,8 @@ int Reader::packet_node_load() {
         }
         if (force && frame > 0)
             if (const int st = turn_node_force(frame, p, d, v)) return st;
+        if (!force && frame != t)
+            if (const int st = displacement_to_node_frame(external, frame, t, p, d, flags, v)) return st;
         std::vector<float> r = {
             static_cast<float>(x.karvo_case), 1, 0, 0, static_cast<float>(internal), static_cast<float>(d)};
         for (int j = 0; j < d; ++j) r.push_back(v[static_cast<std::size_t>(j)]);
@@ -2546,8 +2608,12 @@ int Reader::packet_node_mass() {
     if (kc_ >= 2)
         if (const int st = take_reals(std::span<double>(m.data() + 5, 4))) return st;
     if (kc_ >= 3) {
+        std::array<double, 3> offset{};
+        if (const int st = take_reals(offset)) return st;
         MSGPUT("Nodal mass offsets neglected");
         MSGUSE(1);
+        if (std::any_of(offset.begin(), offset.end(), [](double v) { return v != 0.0; }))
+            account().left_out(AccountKind::kProperties, "node mass offsets", "the mass is put at its node");
     }
     const int external = h_.iv();
     const int internal = nodes_.find(external);

@@ -87,6 +87,9 @@ struct Outcome {
     }
 };
 
+// The account's label of displacement values on dofs that are not prescribed.
+constexpr std::string_view kUnprescribedValues = "node displacement values (BNDISPL), dofs not prescribed";
+
 // The kind of item the records of data group NAME are in the account.
 AccountKind kind_of_record(std::string_view name) {
     return name == "BNMASS" ? AccountKind::kProperties : AccountKind::kLoads;
@@ -1323,11 +1326,31 @@ int Writer::node_loads(int it) {
                 }
                 return out.leave("a prescribed displacement on a node without boundary conditions");
             }
-            for (int j = 0; j < n; ++j)
+            // Packet 8 holds values of prescribed dofs only: a value on a
+            // dof of another code (free, fixed, dependent, super) cannot
+            // be written without making the dof prescribed. One of 0 on
+            // such a dof loses nothing; any other is counted as left out.
+            long long dropped = 0;
+            for (int j = 0; j < n; ++j) {
+                const float value = r[static_cast<std::size_t>(7 + j)];
                 if (3 + j < nw && rnd(buf_[static_cast<std::size_t>(3 + j)]) == 2) {
                     flags[static_cast<std::size_t>(j)] = 1;
-                    kept.push_back(r[static_cast<std::size_t>(7 + j)]);
+                    kept.push_back(value);
+                } else if (value != 0.0f) {
+                    ++dropped;
                 }
+            }
+            if (dropped > 0) {
+                if (first_line("Displacement values for node $$$$$$$$ loadcase $$$$", 2)) {
+                    MSGFIN(external);
+                    MSGFIN(lc);
+                    MSGPUT("left out on degrees of freedom that are not prescribed.");
+                    MSGUSE(2);
+                }
+                account().read(AccountKind::kLoads, kUnprescribedValues, dropped);
+                account().left_out(AccountKind::kLoads, kUnprescribedValues,
+                                   "a value on a degree of freedom that is not prescribed", dropped);
+            }
         }
         const int k = static_cast<int>(kept.size());
         if (const int st = header(it, external, lc, (k + 4) / 5 + 1)) return st;

@@ -27,6 +27,7 @@
 #include "convert/sacs/internal/model.h"
 #include "platform/numedit.h"
 #include "platform/recio.h"
+#include "services/account.h"
 
 namespace brx::sacs::detail {
 
@@ -268,6 +269,10 @@ void not_transferred(const Units& u, const Member& whole, int ncase, int line, L
     chk(u, "Member: " + whole.a + whole.b + " Loadcase: " + numedit::edit_i(ncase, 2) +
                " Line:" + numedit::edit_i(line, 3));
     l.r[10] = 0;
+    // The scan carried the line; here it is lost after all.
+    current_account().read(AccountKind::kLoads, "load lines on segmented members");
+    current_account().left_out(AccountKind::kLoads, "load lines on segmented members",
+                               "not divided over the segments (see the check file)");
 }
 
 // ADDLOD: a copy of SOURCE on the segment A-B at POSITION over LENGTH.

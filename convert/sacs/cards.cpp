@@ -407,9 +407,16 @@ int parse_members(Model& m, const Units& u, const CardList& cards) {
         mb.rat[9] = c.col(46, 1) == "F" ? 1.0 : 0.0;
         mb.rat[10] = chord;
         if (!within(std::span<const double>(mb.rat.data() + 2, 9))) return out_of_range(u, c);
-        if (is_strucad(m) && whole(density * 1000.0) != 0) {
-            chk(u, "Member density over-ride not handled:" + numedit::edit_f(density, 5, 2) + " see below");
-            chk(u, c.image().substr(0, 80));
+        // A member's own density has no place in the interface file (its
+        // group's is written): counted as left out in both dialects.
+        if (whole(density * 1000.0) != 0) {
+            if (is_strucad(m)) {
+                chk(u, "Member density over-ride not handled:" + numedit::edit_f(density, 5, 2) + " see below");
+                chk(u, c.image().substr(0, 80));
+            }
+            account().read(AccountKind::kProperties, "member density overrides");
+            account().left_out(AccountKind::kProperties, "member density overrides",
+                               "a member's own density is not converted: its group's is used");
         }
         // A member card without the name of an end joint names no joint:
         // reported with the card, the member left out; the scan fails once
@@ -763,6 +770,9 @@ int parse_plates(Model& m, const Units& u, const CardList& cards, int& added) {
 
 std::string i_field(long long v, int w) { return numedit::edit_i(v, w); }
 
+// The account's label of the values 5 and 6 of member load lines.
+constexpr std::string_view kMemberLoadValues = "member load values 5 and 6";
+
 // The factors of the load cards: the large length unit, the small one of
 // joint moments, the force unit.
 struct LoadScale {
@@ -907,6 +917,20 @@ int load_line(const Model& m, const Units& u, Card& c, LoadCase& lc, int ncase, 
         if (c.blank(38, 7)) ll.r[6] = ll.r[4];
     }
     if (!within(std::span<const double>(ll.r.data() + 3, 6))) return out_of_range(u, c);
+    // A member load has no place for values 5 and 6: one that is given
+    // (not blank, not 0) is left out and counted, and the check file names
+    // the line.
+    if (kind != "JOIN") {
+        const long long given = (v[5] != 0.0 ? 1 : 0) + (v[6] != 0.0 ? 1 : 0);
+        if (given > 0) {
+            chk(u, "Warning: Load values 5 and 6 of a member load not transferred:");
+            chk(u, "Member: " + c.text(8, 4) + c.text(12, 4) + " Loadcase: " + i_field(ncase, 2) +
+                       " Line:" + i_field(line_no, 3));
+            account().read(AccountKind::kLoads, kMemberLoadValues, given);
+            account().left_out(AccountKind::kLoads, kMemberLoadValues, "values 5 and 6 have no place in a member load",
+                               given);
+        }
+    }
     const char dir = c.col(6, 1)[0];
     ll.r[11] = dir == 'X' ? 1 : dir == 'Y' ? 2 : 3;
     lc.lines.push_back(ll);

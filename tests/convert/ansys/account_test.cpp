@@ -364,5 +364,40 @@ TEST(AnsysAccount, ReadmeListsWhatIsHarmless) {
         EXPECT_TRUE(has(part, reason)) << reason;
 }
 
+// Lines READ ANSYS passes over with a message and nothing else: an element
+// type numbered beyond 1000, an ET line without its element, an R5.0 line
+// of a data type other than LOC, an orthotropic material of a truss (no
+// KARVO truss material is orthotropic). Each is counted as left out and the
+// run fails; before, each ended with exit 0.
+TEST(AnsysAccount, LinesPassedOverWithAMessageAreCounted) {
+    const std::string masses = "N,1,0,0,0\nN,2,1,0,0\nE,1\nE,2\nFINISH\n";
+    const std::string head = "/PREP7\nET,1,MASS21\nR,1,10,20,30\nTYPE,1\nREAL,1\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"ET beyond 1000", head + "ET,1001,188\n" + masses, "an element type number outside 1 to 1000"},
+        {"ET without its element", head + "ET,2\n" + masses, "ET: an element type without its element name"},
+        {"R5.0 of another data type", head + "R,R5.0,1,XYZ,1,1,2,3\n" + masses,
+         "an R5.0 command of a data type other than LOC"},
+        {"an orthotropic truss",
+         "/PREP7\nET,1,8\nR,1,0.01\nMP,EX,1,2.1E11\nMP,EY,1,1E11\nMP,PRXY,1,0.3\nN,1,0,0,0\nN,2,1,0,0\n"
+         "EBLOCK,19,SOLID,       1,       1\n(19i8)\n"
+         "       1       1       1       1       0       0       0       0       2       0       1       1       2\n"
+         "      -1\nFINISH\n",
+         "orthotropic materials"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const RunResult r = read_text(dir, c.text);
+        EXPECT_EQ(r.exit_code, 1) << r.out;
+        EXPECT_TRUE(has(r.out, c.reason)) << r.out;
+        EXPECT_TRUE(has(r.out, "READ ANSYS did not carry all it read")) << r.out;
+    }
+}
+
 }  // namespace
 }  // namespace brx::test

@@ -763,5 +763,87 @@ TEST(WriteAnsysBeams, NewNumbersStayWithinWhatReadAnsysTakes) {
     }
 }
 
+// A displacement value on a dof that is not prescribed cannot be written
+// (a D line of a fixed dof is 0, a free dof has none): counted as left out,
+// the run fails. One of 0 on a fixed dof loses nothing. Before, the value
+// was dropped with exit 0.
+TEST(WriteAnsysLoads, DisplacementValuesOnDofsNotPrescribedAreCounted) {
+    struct Case {
+        const char* what;
+        float fixed_value;
+        int exit_code;
+    };
+    for (const Case& c : {Case{"0.25 on a fixed dof", 0.25f, 1}, Case{"0 on a fixed dof", 0.0f, 0}}) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        std::vector<KifRec> m = load_model({
+            {"BNBCD", {1, 6, 2, 1, 0, 0, 0, 0}},
+            {"BNDISPL", {1, 1, 0, 0, 1, 6, 0.5f, c.fixed_value, 0, 0, 0, 0}},
+        });
+        write_kif(dir.file("model.KIF"), m);
+        const RunResult r = batch(dir, " READ KIF-FORMATTED ' ' model ALL\n WRITE ANSYS ' ' out 1 1\n");
+        EXPECT_EQ(r.exit_code, c.exit_code) << r.out;
+        EXPECT_EQ(has(r.out, "1 left out: a value on a degree of freedom that is not prescribed"), c.exit_code == 1)
+            << r.out;
+        EXPECT_EQ(lines_with(read_file(dir.file("out.inp")), "d,"),
+                  (std::vector<std::string>{"d,    11,UX, 5.000000000E-01", "d,    11,UY"}));
+    }
+}
+
+// An 8-node shell whose pressure varies: SFE takes the corners', so a middle
+// node off the line between its corners is counted as left out (the run
+// fails); a pressure that varies linearly loses nothing.
+TEST(WriteAnsysLoads, MiddleNodePressuresOffTheCornersLineAreCounted) {
+    struct Case {
+        const char* what;
+        std::vector<float> p;  // KARVO order: corner, middle, corner, ...
+        int exit_code;
+    };
+    const Case cases[] = {
+        {"linear", {1, 1, 1, 2, 3, 3, 3, 2}, 0},
+        {"a bulge at node 2", {1, 5, 1, 2, 3, 3, 3, 2}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        std::vector<KifRec> m = {{"IDENT", {1, 1, 0, 0}}};
+        const float xy[8][2] = {{0, 0}, {0.5f, 0}, {1, 0}, {1, 0.5f}, {1, 1}, {0.5f, 1}, {0, 1}, {0, 0.5f}};
+        for (int n = 1; n <= 8; ++n) {
+            m.push_back({"GNODE", {static_cast<float>(n), static_cast<float>(n), 6, 0}});
+            m.push_back({"GCOORD", {static_cast<float>(n), xy[n - 1][0], xy[n - 1][1], 0}});
+        }
+        m.push_back({"GELMNT1", {1, 1, 28, 0, 1, 2, 3, 4, 5, 6, 7, 8}});
+        m.push_back({"GELREF1", {1, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0}});
+        m.push_back({"GELTH", {1, 0.02f}});
+        m.push_back({"MISOSEL", {1, 2.1e11f, 0.3f, 7850, 0, 0}});
+        std::vector<float> load = {1, 1, 0, 0, 1, 8, 0, 1};
+        load.insert(load.end(), c.p.begin(), c.p.end());
+        m.push_back({"BEUSLO", load});
+        write_kif(dir.file("model.KIF"), m);
+        const RunResult r = batch(dir, " READ KIF-FORMATTED ' ' model ALL\n WRITE ANSYS ' ' out 1 1\n");
+        EXPECT_EQ(r.exit_code, c.exit_code) << r.out;
+        EXPECT_EQ(has(r.out, "pressures at the middle nodes of 6- and 8-node shells"),
+                  c.exit_code == 1)
+            << r.out;
+        EXPECT_EQ(lines_with(read_file(dir.file("out.inp")), "sfe,").size(), 1u);
+    }
+}
+
+// A section beam whose two ends have eccentricities that differ: SECOFFSET
+// holds one, so the first end's is counted as left out and the run fails.
+// Before, it was dropped with exit 0.
+TEST(WriteAnsysBeams, SectionBeamWithEndsThatDifferIsCounted) {
+    TempDir dir;
+    std::vector<KifRec> m = load_model({});
+    for (KifRec& r : m)
+        if (r.name == "GELREF1" && r.v[0] == 2) r.v = {2, 1, 0, 0, 0, 0, 0, 0, 2, 0, -1, 2, 1, 2};
+    m.push_back({"GECCEN", {1, 0, 0, 0.1f}});
+    m.push_back({"GECCEN", {2, 0, 0, 0.2f}});
+    write_kif(dir.file("model.KIF"), m);
+    const RunResult w = batch(dir, " READ KIF-FORMATTED ' ' model ALL\n WRITE ANSYS ' ' out 1 1\n");
+    EXPECT_EQ(w.exit_code, 1) << w.out;
+    EXPECT_TRUE(has(w.out, "two ends of a section beam that differ")) << w.out;
+}
+
 }  // namespace
 }  // namespace brx::test

@@ -6,9 +6,13 @@
 // said for the first few and then counted.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "convert/patran/internal/reader.h"
+#include "resultdata/records.h"
 #include "services/account.h"
 #include "services/services.h"
 #include "tests/cmdinput/session.h"
@@ -179,6 +183,182 @@ TEST_F(PatranAccount, AWriteCountsWhatItsPacketsCannotCarry) {
     ASSERT_NE(a.entry(AccountKind::kLoads, "gravity loads (BGRAV)"), nullptr);
     EXPECT_EQ(a.entry(AccountKind::kLoads, "gravity loads (BGRAV)")->left_out(), 1);
     EXPECT_EQ(a.unbalanced(), 0) << messages();
+}
+
+// Packet 8 holds the values of prescribed dofs only. A displacement value
+// on a dof the working file does not prescribe (its boundary code changed
+// after the READ, here to free) cannot be written: WRITE PATRAN says so
+// and counts it; a value of 0 on a fixed dof loses nothing. Before, the
+// value was dropped with exit 0.
+TEST_F(PatranAccount, AWriteCountsDisplacementValuesOnDofsNotPrescribed) {
+    struct Case {
+        const char* what;
+        float code;
+        double value;
+        long long left;
+    };
+    for (const Case& c : {Case{"free, 0.5", 0, 0.5, 1}, Case{"fixed, 0.5", 1, 0.5, 1}, Case{"fixed, 0", 1, 0, 0},
+                          Case{"prescribed", 2, 0.5, 0}}) {
+        SCOPED_TRACE(c.what);
+        (void)CLOS73(1);
+        open_working_file(std::string("D") + std::to_string(c.left) + std::to_string(static_cast<int>(c.code)) +
+                          (c.value == 0 ? "z" : "v"));
+        std::string f;
+        layout::put_int(f, 0);
+        Neutral loads;
+        loads.header(8, 2, 1, 2).card(f + "110000").reals({c.value, 0.25});
+        ASSERT_EQ(read_text(beam_model(loads.text()), normal_case_1()), 0) << messages();
+        // Dof 1 of node 2 given another boundary code, as a later change
+        // of the working file may give it.
+        Record bc;
+        for (const Record& r : records("BNBCD"))
+            if (std::lround(r[1]) == 2) bc = r;
+        ASSERT_GE(bc.size(), 4u);
+        bc[3] = c.code;
+        int maxnw = static_cast<int>(bc.size()), ierr = 0;
+        const std::array<int, 1> ref = {2};
+        PREM73("BNBCD", static_cast<int>(bc.size()), ref, 1, 1, bc, maxnw, ierr);
+        ASSERT_EQ(ierr, 0);
+        const std::size_t said_before = messages().size();
+        open_account("WRITE PATRAN");
+        std::string text;
+        const int st = write_text(text);
+        const AccountVerdict v = close_account(st == 0);
+        EXPECT_EQ(st, 0);
+        const AccountEntry* e =
+            current_account().entry(AccountKind::kLoads, "node displacement values (BNDISPL), dofs not prescribed");
+        EXPECT_EQ(e == nullptr ? 0 : e->left_out(), c.left) << messages();
+        EXPECT_EQ(v == AccountVerdict::kLost, c.left > 0) << messages();
+        EXPECT_EQ(command_loop_state().failed, c.left > 0);
+        command_loop_state().failed = false;
+        EXPECT_EQ(messages().find("left out on degrees of freedom that are not prescribed.", said_before) !=
+                      std::string::npos,
+                  c.left > 0)
+            << messages();
+    }
+}
+
+// A displacement given in another frame than its node's: whole vectors are
+// turned into the node's frame (nothing lost); a vector given on only some
+// of its three dofs cannot be, and is counted as left out. Before, both
+// were taken as in the node's frame with exit 0.
+TEST_F(PatranAccount, ADisplacementInAnotherFrameIsTurnedOrCounted) {
+    struct Case {
+        const char* what;
+        const char* flags;
+        std::vector<double> values;
+        std::vector<float> stored;  // dofs 1 to 3 in the node's frame
+        long long left;
+    };
+    const Case cases[] = {
+        {"whole translation", "111000", {1, 2, 3}, {2, -1, 3}, 0},
+        {"one dof", "100000", {1}, {1, 0, 0}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        (void)CLOS73(1);
+        open_working_file(std::string("F") + std::to_string(c.left));
+        // Node 2 in Cartesian frame 3, turned 90 degrees about z: its x
+        // along the global y, its y along the global -x.
+        Neutral n;
+        n.title("framed").summary(2, 1).node(1, 0, 0, 0).node(2, 1, 0, 0, "000000", 6, 3);
+        n.header(5, 3, 1, 4).reals({0, 0, 0, 0, 0, 1, 0, 1, 0, 0, 1, 0, -1, 0, 0, 0, 0, 1});
+        n.header(2, 1, 2, 2).card(element_card(2, 1, 0, std::array<double, 3>{0, 1, 0})).ints({1, 2, 0, 0});
+        std::string f;
+        layout::put_int(f, 0);
+        n.header(8, 2, 1, 2).card(f + c.flags).reals(std::span<const double>(c.values));
+        int st = -1;
+        const AccountVerdict v = read_counted(n.end().text(), normal_case_1(), st);
+        EXPECT_EQ(st, 0) << messages();
+        const AccountEntry* e = current_account().entry(AccountKind::kLoads, "node displacements, frames");
+        EXPECT_EQ(e == nullptr ? 0 : e->left_out(), c.left) << messages();
+        EXPECT_EQ(v == AccountVerdict::kLost, c.left > 0) << messages();
+        command_loop_state().failed = false;
+        const auto d = records("BNDISPL");
+        ASSERT_EQ(d.size(), 1u);
+        ASSERT_GE(d[0].size(), 10u);
+        for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(d[0][7 + k], c.stored[k], 1e-6) << k;
+    }
+}
+
+// What an element card, a material or a node mass holds and the model
+// cannot: each is counted, so that the READ fails for it, unless it loses
+// nothing (a congruent element reference: the element's own cards are
+// whole). Before, each was said with one or two stars and the run ended
+// with 0.
+TEST_F(PatranAccount, WhatACardHoldsAndTheModelCannotIsCounted) {
+    const auto two_nodes = [] {
+        Neutral n;
+        n.title("t").summary(2, 1).node(1, 0, 0, 0).node(2, 1, 0, 0);
+        return n;
+    };
+    const auto quad = [](std::initializer_list<double> orient) {
+        Neutral n;
+        n.title("t").summary(4, 1).node(1, 0, 0, 0).node(2, 1, 0, 0).node(3, 1, 1, 0).node(4, 0, 1, 0);
+        n.header(2, 7, 4, 2).card(element_card(4, 1, 0, std::span<const double>(orient.begin(), orient.size())));
+        return n.ints({1, 2, 3, 4});
+    };
+    std::string congruent;
+    for (int v : {2, 1, 0, 5}) layout::put_int(congruent, v);
+    for (double v : {0.0, 1.0, 0.0}) layout::put_real(congruent, v);
+    struct Case {
+        const char* what;
+        std::string text;
+        bool intergraph;
+        AccountKind kind;
+        const char* label;
+        AccountVerdict verdict;
+    };
+    std::vector<Case> cases;
+    {
+        Neutral n = two_nodes();
+        n.header(2, 1, 2, 2).card(element_card(2, 1, 0, std::array<double, 3>{0, 1, 0})).ints({1, 2, 120000, 0});
+        cases.push_back({"a pin flag that is not 0 and 1 digits", n.end().text(), false, AccountKind::kElements,
+                         "element end releases", AccountVerdict::kLost});
+    }
+    {
+        Neutral n = two_nodes();
+        n.header(2, 1, 2, 3, 3).card(element_card(2, 1, 0, std::array<double, 3>{0, 1, 0})).ints({1, 2, 0, 0});
+        n.reals({0.1, 0.2, 0.3});
+        cases.push_back({"three offsets of a bar of two nodes", n.end().text(), false, AccountKind::kElements,
+                         "element offsets", AccountVerdict::kLost});
+    }
+    cases.push_back({"an orientation of a shell", quad({0, 0, 1}).end().text(), false, AccountKind::kElements,
+                     "element orientations", AccountVerdict::kLost});
+    {
+        Neutral n = quad({});
+        n.material(1, 0, std::vector<double>(96, 0.0));
+        cases.push_back({"a material of type 0", n.end().text(), false, AccountKind::kMaterials, "material types",
+                         AccountVerdict::kLost});
+    }
+    {
+        Neutral n = two_nodes();
+        n.header(2, 1, 2, 2).card(congruent).ints({1, 2, 0, 0});
+        cases.push_back({"a congruent element", n.end().text(), false, AccountKind::kElements,
+                         "congruent element references", AccountVerdict::kHarmlessLeftOut});
+    }
+    {
+        Neutral n;
+        n.title("t").summary(1, 0).node(1, 0, 0, 0);
+        n.header(92, 0, 1, 3).reals({5, 5, 5, 0, 0}).reals({0, 0, 0, 0}).reals({0.5, 0, 0});
+        cases.push_back({"a node mass with an offset", n.end().text(), true, AccountKind::kProperties,
+                         "node mass offsets", AccountVerdict::kLost});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        (void)CLOS73(1);
+        open_working_file(std::string("C") + std::to_string(&c - cases.data()));
+        ReadSettings s;
+        if (c.intergraph) s.kind = kIntergraphKind;
+        int st = -1;
+        EXPECT_EQ(read_counted(c.text, s, st), c.verdict) << messages();
+        EXPECT_EQ(st, 0) << messages();
+        const AccountEntry* e = current_account().entry(c.kind, c.label);
+        ASSERT_NE(e, nullptr) << messages();
+        EXPECT_EQ(e->left_out(), 1);
+        EXPECT_EQ(command_loop_state().failed, c.verdict == AccountVerdict::kLost);
+        command_loop_state().failed = false;
+    }
 }
 
 }  // namespace

@@ -85,6 +85,64 @@ TEST(Account, LoadLinesAndTermsLeftOutFailTheRun) {
     EXPECT_NE(r.screen.find("** CONVERT SACS did not carry all it read"), std::string::npos) << r.screen;
 }
 
+// A member load has no place for load values 5 and 6: one given is counted
+// as left out and the check file names the line; a joint load carries
+// them (its moments) and blank ones lose nothing. Before, they were
+// dropped in silence with exit 0.
+TEST(Account, MemberLoadValuesFiveAndSixAreCountedWhenGiven) {
+    const auto line = [](const std::string& kind, const std::string& v5, const std::string& v6) {
+        return card({{1, "LOAD"},
+                     {6, "Z"},
+                     {8, " 101"},
+                     {12, kind == "JOIN" ? "" : " 102"},
+                     {17, "   1.00"},
+                     {24, "   2.00"},
+                     {46, v5},
+                     {53, v6},
+                     {61, "GLOB"},
+                     {66, kind}});
+    };
+    struct Case {
+        const char* what;
+        std::string line;
+        long long left;
+    };
+    const Case cases[] = {
+        {"UNIF, value 5", line("UNIF", "   4.00", ""), 1},
+        {"CONC, values 5 and 6", line("CONC", "   4.00", "   5.00"), 2},
+        {"CONC, blank", line("CONC", "", ""), 0},
+        {"JOIN, moments", line("JOIN", "   4.00", "   5.00"), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Counted r = convert(test::small_model({card({{1, "LOAD"}}), card({{1, "LOADCN"}, {7, "1"}}), c.line}));
+        ASSERT_EQ(r.status, kConversionDone) << r.screen;
+        const AccountEntry* e = current_account().entry(AccountKind::kLoads, "member load values 5 and 6");
+        EXPECT_EQ(e == nullptr ? 0 : e->left_out(), c.left) << r.screen;
+        EXPECT_EQ(r.failed, c.left > 0) << r.screen;
+        EXPECT_EQ(current_account().unbalanced(), 0) << r.screen;
+    }
+}
+
+// A member's own density (columns 65-70 of its card) has no place in the
+// interface file, whose materials come from the groups: counted as left
+// out in both dialects. Before, SACS dropped it in silence and StruCAD
+// wrote a line to the check file only, both with exit 0.
+TEST(Account, MemberDensityOverridesAreCounted) {
+    std::vector<std::string> model = test::small_model();
+    for (std::string& c : model)
+        if (c.starts_with("MEMBER") && c.find(" 101 102") != std::string::npos) {
+            c.resize(80, ' ');
+            c.replace(64, 6, "7.8500");
+        }
+    const Counted r = convert(model);
+    ASSERT_EQ(r.status, kConversionDone) << r.screen;
+    const AccountEntry* e = current_account().entry(AccountKind::kProperties, "member density overrides");
+    ASSERT_NE(e, nullptr) << r.screen;
+    EXPECT_EQ(e->left_out(), 1);
+    EXPECT_TRUE(r.failed);
+}
+
 // A conversion that fails prints its account too, as not completed.
 TEST(Account, AFailedConversionSaysItDidNotComplete) {
     const Counted r = convert(test::small_model({card({{1, "MEMBER"}, {8, " 101"}, {12, " 999"}, {17, "BM1"}})}));

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "convert/sacs/sacs.h"
+#include "services/account.h"
+#include "services/services.h"
 #include "tests/cmdinput/session.h"
 #include "tests/convert/sacs/model_fixture.h"
 
@@ -201,6 +203,32 @@ TEST(Segments, NewJointsNeverTakeTheNumberOfAModelJoint) {
         expect_values(gnode[4], {numeric ? 6.0 : 5.0, 5, 6, 123456}, "the model's fifth joint");
         expect_values(gnode[5], {numeric ? 10001.0 : 6.0, 6, 6, 123456}, "the new joint");
     }
+}
+
+// A load on a divided member that cannot be divided (a uniform load whose
+// intensity varies) is not transferred: the check file says so, and the
+// account counts it, so that the run fails. Before, the scan had counted
+// the line as carried and the run ended with 0.
+TEST(Segments, ALoadNotDividedOverTheSegmentsFailsTheRun) {
+    brx::test::TempDir dir(true);
+    auto model = segmented_model();
+    for (std::string& c : model)
+        if (c.starts_with("LOAD Z") && c.find("UNIF") != std::string::npos) c.replace(37, 7, "   3.00");
+    brx::test::write_file(dir.file("s.INP"), test::lines(model));
+    brx::test::CommandSession session("");
+    command_loop_state().failed = false;
+    ConvertRequest rq;
+    rq.model = "s";
+    ASSERT_EQ(convert_model(rq), kConversionDone) << session.screen();
+    const AccountEntry* e = current_account().entry(AccountKind::kLoads, "load lines on segmented members");
+    ASSERT_NE(e, nullptr) << session.screen();
+    EXPECT_EQ(e->left_out(), 1);
+    EXPECT_EQ(current_account().verdict(), AccountVerdict::kLost);
+    EXPECT_TRUE(command_loop_state().failed);
+    command_loop_state().failed = false;
+    command_loop_state().conversions_failed = 0;
+    EXPECT_NE(brx::test::read_file(dir.file("s.CHK")).find("Warning: Load on segmented member not transferred"),
+              std::string::npos);
 }
 
 TEST(Segments, NoRoomForTheNewJointIsAnErrorThatStatesTheLimit) {
