@@ -256,9 +256,7 @@ TEST(IntergraphRoad, BadLibrariesAndPacketsAreReportedAndTheSessionGoesOn) {
             const auto model_of = [](std::string t, const std::string& library) {
                 for (std::size_t at = t.find(library); at != std::string::npos; at = t.find(library, at))
                     t.replace(at, library.size(), "LIBRARY");
-                const std::size_t dated = t.find("KARVO BRENDAX");
-                if (dated != std::string::npos) t.erase(t.rfind('\n', dated) + 1, t.find('\n', dated) - t.rfind('\n', dated));
-                return t;
+                return without_date_line(t);
             };
             EXPECT_EQ(model_of(read_file(dir.file("after.IRM")), "lafter"),
                       model_of(read_file(dir.file("again.IRM")), "lagain"))

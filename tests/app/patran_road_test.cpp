@@ -114,7 +114,9 @@ TEST(PatranRoad, BadNeutralFilesAreReportedAndTheSessionGoesOn) {
         // writes the same file as after the good READ again.
         EXPECT_EQ(r.out.find("No input data read"), std::string::npos) << c.what << r.out;
         ASSERT_TRUE(std::filesystem::exists(dir.file("again.OUT"))) << c.what << r.out;
-        EXPECT_EQ(read_file(dir.file("after.OUT")), read_file(dir.file("again.OUT"))) << c.what;
+        EXPECT_EQ(without_date_line(read_file(dir.file("after.OUT"))),
+                  without_date_line(read_file(dir.file("again.OUT"))))
+            << c.what;
     }
 }
 

@@ -91,6 +91,15 @@ std::size_t times_in(const std::string& text, const std::string& needle) {
     return n;
 }
 
+std::string without_date_line(std::string text) {
+    const std::size_t dated = text.find("KARVO BRENDAX");
+    if (dated == std::string::npos) return text;
+    const std::size_t begin = text.rfind('\n', dated) == std::string::npos ? 0 : text.rfind('\n', dated) + 1;
+    const std::size_t end = text.find('\n', dated);
+    text.erase(begin, end == std::string::npos ? std::string::npos : end + 1 - begin);
+    return text;
+}
+
 std::vector<std::string> read_lines(const std::string& path) {
     std::ifstream in(path);
     std::vector<std::string> lines;

@@ -35,6 +35,9 @@ std::vector<std::string> read_lines(const std::string& path);
 void write_file(const std::string& path, const std::string& contents);
 // How often NEEDLE stands in TEXT (overlapping places counted).
 std::size_t times_in(const std::string& text, const std::string& needle);
+// TEXT without the line that dates it (the one naming "KARVO BRENDAX"):
+// two files written in one run may fall on either side of a second.
+std::string without_date_line(std::string text);
 // The folder of small fixture files (tests/data).
 std::filesystem::path data_dir();
 // The build folder (where the program binary brendax is found under app/).
