@@ -15,6 +15,12 @@
 
 #include <unistd.h>
 
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <set>
+#include <vector>
+
 #include "datastore/internal/cio.h"
 #include "datastore/internal/dhs.h"
 #include "datastore/internal/sysio.h"
@@ -37,6 +43,51 @@ bool changed_in_command(Word f) {
     return dhs_file_write_generation(f) != last || undo().files.count(md_file_name(f)) > 0;
 }
 
+// The command wrote words of data file F (its own, not those of an
+// extension file).
+bool written_in_command(Word f) {
+    const DhsState& s = dhs_state();
+    const auto e = static_cast<std::size_t>(file_entry(f) / kFileBlock);
+    const Word now = e < s.file_writes.size() ? s.file_writes[e] : 0;
+    const Word then = e < s.file_writes_at_begin.size() ? s.file_writes_at_begin[e] : 0;
+    return now != then;
+}
+
+// A command that wrote to a marked chain of a working file and its
+// extension files raises the chain's count in the head of every file of it,
+// before the files are flushed: the new count is part of the command, put
+// back with it by a roll back, so a kill leaves every file of the chain
+// with the count of before or of after the command.
+void raise_chain_counts() {
+    const DhsState& s = dhs_state();
+    std::set<Word> linked;
+    for (const auto& [f, m] : s.chain_marks)
+        if (md_extension(f) > 0) linked.insert(md_extension(f));
+    for (const auto& [start, mark] : s.chain_marks) {
+        if (linked.count(start) > 0 || md_file_read_only(start)) continue;
+        std::vector<Word> chain;
+        bool changed = false;
+        for (Word f = start; f > 0 && chain.size() <= static_cast<std::size_t>(s.nmdf); f = md_extension(f)) {
+            if (md_chain_mark(f).identity != mark.identity) break;
+            chain.push_back(f);
+            changed = changed || written_in_command(f);
+        }
+        if (!changed) continue;
+        const std::int32_t count = mark.count == std::numeric_limits<std::int32_t>::max() ? 1 : mark.count + 1;
+        for (const Word f : chain) {
+            ChainMark m = md_chain_mark(f);
+            const std::array<std::int32_t, 1> word = {count};
+            for (const Word at : {m.count_at, m.link_count_at}) {
+                if (at <= 0 || IERR() < 0) continue;
+                Word ip = at;
+                MAWS02(f, ip, 1, word);
+            }
+            m.count = count;
+            set_md_chain_mark(f, m);
+        }
+    }
+}
+
 }  // namespace
 
 void begin_file_changes() {
@@ -46,6 +97,7 @@ void begin_file_changes() {
     u.refused = false;
     u.discarding = false;
     u.failure = {};
+    dhs_state().file_writes_at_begin = dhs_state().file_writes;
 }
 
 bool file_changes_failed() { return undo().failed; }
@@ -79,6 +131,7 @@ bool commit_file_changes() {
         u.failed = true;
         return false;
     }
+    if (!u.failed) raise_chain_counts();
     // Every changed buffer of a file in a folder reaches the file and the
     // disk; a file whose words the command did not change is left alone.
     for (Word f = 1; f <= dhs_state().nmdf && IERR() >= 0; ++f) {

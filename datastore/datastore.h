@@ -159,6 +159,28 @@ Word md_extension(Word f);
 void set_md_extension(Word f, Word extension);
 // The unit data file F is opened on when it is opened as an extension.
 void set_md_extension_unit(Word f, Word unit);
+// The bond of a working file and its extension files: an identity made when
+// the first extension is added and a count that every command writing to
+// the chain raises, both kept in the head of every file of the chain (in
+// the record "EXTEND" of a file that goes on in another, data words 2 and
+// 3; in the record "CHAINID" of an extension file, data words 1 and 2, the
+// name of the working file from data word 5 on). A file and an extension of
+// another moment, or of another working file, do not match. Identity 0: no
+// mark (a chain made before the mark, which opens as it always did).
+struct ChainMark {
+    Word count_at = 0;       // single address of the count in the record "CHAINID" (0: none)
+    Word link_count_at = 0;  // the same in the record "EXTEND" (0: none)
+    std::int32_t identity = 0;
+    std::int32_t count = 0;
+};
+inline constexpr std::string_view kChainMarkRecord = "CHAINID";
+// The mark of open data file F (identity 0 when it carries none).
+ChainMark md_chain_mark(Word f);
+void set_md_chain_mark(Word f, const ChainMark& mark);
+// The identity of a new chain of working file WORKING going on in
+// EXTENSION (never 0); the same names give the same identity, so that a
+// replay of a session makes the same files.
+std::int32_t new_chain_identity(std::string_view working, std::string_view extension);
 // Counts writes to data files and control data arrays and the openings and
 // closings of files: a copy of file words a caller keeps is good while it
 // stands.
@@ -227,6 +249,10 @@ void discard_file_writes(bool on);
 // command's stamp. Every open refuses such a file; REPORT_IT: says so here
 // (for a caller that refuses it before it closes the file in use).
 [[nodiscard]] bool md_file_orphaned(const std::string& path, bool report_it);
+// The data file at PATH put back as its side file says, where a run that
+// stopped left one (as its open would do): what is read from its head next
+// is what the open will find. False when it cannot be (reported).
+[[nodiscard]] bool md_file_recovered(const std::string& path);
 // The name data file F was opened under (empty when it is not open).
 std::string md_file_name(Word f);
 

@@ -168,6 +168,7 @@ std::vector<std::int32_t> first_record_data(Word f, bool kulmex) {
 }
 
 void clear_entry(Word f) {
+    dhs_state().chain_marks.erase(f);
     BufferArea& w = W();
     const Word k = file_entry(f);
     for (Word i = k - 17; i <= k + 1; ++i) w(i) = 0;
@@ -541,7 +542,18 @@ void tell(std::initializer_list<std::pair<std::string_view, std::string_view>> l
             if (restart) break;
         } else if (restart) {
             break;
+        } else if (r.name == kChainMarkRecord) {
+            set_md_chain_mark(f, {r.addr + 3 + 2, 0, static_cast<std::int32_t>(r.d(1)), static_cast<std::int32_t>(r.d(2))});
+            addr = next;
         } else if (r.name == "EXTEND") {
+            if (r.d(2) != 0) {
+                // An extension file that goes on in another carries the mark twice.
+                ChainMark m = md_chain_mark(f);
+                m.link_count_at = r.addr + 3 + 3;
+                m.identity = static_cast<std::int32_t>(r.d(2));
+                m.count = static_cast<std::int32_t>(r.d(3));
+                set_md_chain_mark(f, m);
+            }
             if (const Word st = open_extension(f, r, iu, cname, depth); st != 0) return st;
             break;
         } else if (r.name == "RESULTS") {
@@ -923,6 +935,28 @@ void set_md_extension_unit(Word f, Word unit_number) {
     if (const Word k = md_entry(f); k > 0) W()(k - 18 + unit::kNumber) = unit_number;
 }
 
+ChainMark md_chain_mark(Word f) {
+    const auto& marks = dhs_state().chain_marks;
+    const auto at = marks.find(f);
+    return at == marks.end() ? ChainMark{} : at->second;
+}
+
+void set_md_chain_mark(Word f, const ChainMark& mark) {
+    if (mark.identity == 0)
+        dhs_state().chain_marks.erase(f);
+    else
+        dhs_state().chain_marks[f] = mark;
+}
+
+std::int32_t new_chain_identity(std::string_view working, std::string_view extension) {
+    // FNV-1a of both names: a replay of the session makes the same files.
+    std::uint32_t h = 2166136261u;
+    for (const std::string_view part : {working, std::string_view("\n"), extension})
+        for (const char c : part) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    const auto id = static_cast<std::int32_t>(h & 0x7FFFFFFFu);
+    return id == 0 ? 1 : id;
+}
+
 Word dhs_write_generation() { return dhs_state().write_generation; }
 
 void hold_words(void (*put_back)()) { dhs_state().held_words = put_back; }
@@ -970,6 +1004,16 @@ void MAOP02(Word ifile, Word& nws, Word iu, FixedText& cname, FixedText& cstat) 
     const Word st = open_md(ifile, nws, iu, cname, cstat, 0);
     if (st != 0) maop_error(st);
     refusal_told = false;
+    // What the open wrote in the heads of the file and its extension files
+    // is what they held: no change of the chain for its mark to count.
+    DhsState& s = dhs_state();
+    s.file_writes_at_begin.resize(std::max(s.file_writes_at_begin.size(), s.file_writes.size()), 0);
+    Word k = file_entry(ifile);
+    for (Word steps = 0; st == 0 && k > 0 && steps <= s.nmdf; ++steps) {
+        const auto e = static_cast<std::size_t>(k / kFileBlock);
+        if (e < s.file_writes.size()) s.file_writes_at_begin[e] = s.file_writes[e];
+        k = s.w(k + entry::kNextExtension);
+    }
 }
 
 namespace {

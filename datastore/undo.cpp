@@ -892,6 +892,8 @@ bool undo_recover(const std::string& name) {
     return ok;
 }
 
+bool md_file_recovered(const std::string& path) { return undo_recover(path); }
+
 int undo_folder_check(const std::string& name, bool creating) {
     if (undo().files.count(name) > 0) return 0;  // its side file stands already
     const std::string side = undo_side_name(name);

@@ -3,7 +3,10 @@
 //
 // The link of an MD-file to its extension is kept by the data store
 // (md_extension): 0 none, -E data file E recorded, not yet opened, +E opened.
+#include <array>
+#include <filesystem>
 #include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -23,6 +26,57 @@ void error_report(std::string_view routine, Word code, const std::string& enteri
     dhs_print("     ERROR FLAG =" + dhs_i(code, 3));
     dhs_print(entering);
     ERHK00();
+}
+
+// WORDS with the packed text of NAME (as much of it as a head record holds).
+void append_packed(std::vector<std::int32_t>& words, const std::string& name) {
+    std::array<std::int32_t, kMaxPackedWords> t{};
+    const Word n = pack_text(name.substr(0, std::min<std::size_t>(name.size(), kMaxPackedChars)), t);
+    words.insert(words.end(), t.begin(), t.begin() + n);
+}
+
+// The name of the first file of the chain that data file F is part of.
+std::string chain_start_name(Word f) {
+    const Word nmdf = dhs_file_count();
+    for (Word steps = 0; steps < nmdf; ++steps) {
+        Word before = 0;
+        for (Word e = 1; e <= nmdf && before == 0; ++e)
+            if (e != f && md_extension(e) == f) before = e;
+        if (before == 0) break;
+        f = before;
+    }
+    return md_file_name(f);
+}
+
+// The head of data file F with RECORDS in place of its closing IEND (and an
+// IEND after them). FIRST_AT: the address of the first of them. Result
+// kHeadEndReplaced, 0 when the head has no end this walk finds (left as it
+// is), or negative when it could not be written.
+constexpr int kHeadEndReplaced = 1;
+int head_end_replaced(Word f, const std::vector<std::pair<std::string, std::vector<std::int32_t>>>& records,
+                       Word& first_at) {
+    Word addr = 1, version = 1;
+    std::set<Word> visited;
+    for (int step = 0; step < rd::kMaxChainSteps && visited.insert(addr).second; ++step) {
+        rd::ChainRecord r;
+        if (rd::read_chain_record(f, addr, r) != rd::kChainRead) return 0;
+        if (r.name == "KULMEX" || r.name == "SCRATCH") version = rd::chain_version(r);
+        if (r.name == "RESULTS" && dhs_switches().md >= 0)
+            dhs_print("     MD-FILE" + dhs_i(f, 5) + " Is Kulmex direct access Results file.");
+        if (r.name == "IEXT") {
+            addr = rd::iext_target(r, version);
+            continue;
+        }
+        if (r.name == "IEND") {
+            first_at = addr;
+            Word at = addr;
+            for (const auto& [name, data] : records)
+                if (rd::write_chain_record(f, at, name, data) < 0) return -1;
+            return rd::write_chain_record(f, at, "IEND", {0, 0, 0, 0}) < 0 ? -1 : kHeadEndReplaced;
+        }
+        addr = r.next();
+    }
+    return 0;
 }
 
 std::string extc_entering(std::span<const int> files) {
@@ -147,35 +201,39 @@ void EXTF73(int& ifile, int& iextf, Word maxsz, FixedText& name, FixedText& stat
         dhs_print(" Warning from EXTF73: Old file is empty.");
         dhs_print(" File name: " + ext_name);
     }
-    // The last file's head chain: EXTEND in place of its IEND.
-    Word addr = 1, version = 1;
-    std::set<Word> visited;
-    for (int step = 0; step < rd::kMaxChainSteps && visited.insert(addr).second; ++step) {
-        rd::ChainRecord r;
-        if (rd::read_chain_record(f, addr, r) != rd::kChainRead) break;
-        if (r.name == "KULMEX" || r.name == "SCRATCH") version = rd::chain_version(r);
-        if (r.name == "RESULTS" && dhs_switches().md >= 0)
-            dhs_print("     MD-FILE" + dhs_i(f, 5) + " Is Kulmex direct access Results file.");
-        if (r.name == "IEXT") {
-            addr = rd::iext_target(r, version);
-            continue;
-        }
-        if (r.name == "IEND") {
-            std::array<std::int32_t, kMaxPackedWords> t{};
-            const Word w = pack_text(ext_name.substr(0, std::min<std::size_t>(ext_name.size(), kMaxPackedChars)), t);
-            const Word cap = md_capacity(f);
-            std::vector<std::int32_t> data = {static_cast<std::int32_t>(cap > 2147483647 ? 2147483647 : cap), 0, 0, 0};
-            data.insert(data.end(), t.begin(), t.begin() + w);
-            Word at = addr;
-            if (rd::write_chain_record(f, at, "EXTEND", data) < 0 ||
-                rd::write_chain_record(f, at, "IEND", {0, 0, 0, 0}) < 0) {
-                dhs_print(" Error from EXTF73: head of MD-file" + dhs_i(f, 4) + " could not be written.");
-                rd::take_store_failure();
-                status = "ERROR";
-            }
-            return;
-        }
-        addr = r.next();
+    // The bond of the chain: the mark of the file it goes on from, or a new
+    // one when the working file gets its first extension (a chain made
+    // before the mark stays without one).
+    ChainMark mark = md_chain_mark(f);
+    const std::string working = chain_start_name(f);
+    if (mark.identity == 0 && members == 1)
+        mark = {0, 0, new_chain_identity(std::filesystem::path(working).filename().string(), ext_name), 0};
+    // The extension's own mark first: the link carries the mark only when
+    // the extension does.
+    Word link_at = 0, mark_at = 0;
+    int headed = 0;
+    if (mark.identity != 0) {
+        std::vector<std::int32_t> own = {mark.identity, mark.count, 0, 0};
+        append_packed(own, std::filesystem::path(working).filename().string());
+        headed = head_end_replaced(ext, {{std::string(kChainMarkRecord), own}}, mark_at);
+        if (headed != kHeadEndReplaced) mark = {};
+    }
+    if (headed >= 0) {
+        std::vector<std::int32_t> extend = {static_cast<std::int32_t>(std::min<Word>(md_capacity(f), 2147483647)),
+                                            mark.identity, mark.count, 0};
+        append_packed(extend, ext_name);
+        headed = head_end_replaced(f, {{"EXTEND", extend}}, link_at);
+    }
+    if (headed < 0) {
+        dhs_print(" Error from EXTF73: head of MD-file" + dhs_i(f, 4) + " could not be written.");
+        rd::take_store_failure();
+        status = "ERROR";
+        return;
+    }
+    if (mark.identity != 0 && headed == kHeadEndReplaced) {
+        const ChainMark from = md_chain_mark(f);
+        set_md_chain_mark(f, {from.count_at, link_at + 3 + 3, mark.identity, mark.count});
+        set_md_chain_mark(ext, {mark_at + 3 + 2, 0, mark.identity, mark.count});
     }
 }
 

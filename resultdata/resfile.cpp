@@ -356,7 +356,8 @@ void print_empty(Word f) { dhs_print("     MD-file:" + dhs_i(f, 5) + " is empty.
         if (rd::read_chain_record(f, addr, r) != rd::kChainRead) return empty();
         if (r.name == "KULMEX") {
             version = rd::chain_version(r);
-        } else if (r.name == "SCRATCH" || r.name == "ALLOCATE" || r.name == "FILENAME" || r.name == "EXTEND") {
+        } else if (r.name == "SCRATCH" || r.name == "ALLOCATE" || r.name == "FILENAME" || r.name == "EXTEND" ||
+                   r.name == kChainMarkRecord) {
         } else if (r.name == "IEXT") {
             addr = rd::iext_target(r, version);
             continue;
@@ -383,7 +384,8 @@ void output_walk(Word f) {
         if (rd::read_chain_record(f, addr, r) != rd::kChainRead) break;
         if (r.name == "KULMEX" || r.name == "SCRATCH") {
             version = rd::chain_version(r);
-        } else if (r.name == "ALLOCATE" || r.name == "FILENAME" || r.name == "EXTEND") {
+        } else if (r.name == "ALLOCATE" || r.name == "FILENAME" || r.name == "EXTEND" ||
+                   r.name == kChainMarkRecord) {
         } else if (r.name == "IEXT") {
             addr = rd::iext_target(r, version);
             continue;

@@ -65,62 +65,113 @@ void tell_backup_of_missing(const std::string& file) {
     MSGUSE(2);
 }
 
-// The extension file that the head of the working file at PATH names in its
-// record "EXTEND" (its name from data word 5 on, as packed text), read from
-// the disk without opening the file: the head lies in the file's first
-// sector, a chain of records of 4-byte words (the packed name, whose first
-// word is 8 x 256 + 3, its length L, L - 1 data words). Empty when it names
-// none, or its head is not one this check reads (the other byte order, a
-// record moved on by IEXT): its open then says the rest.
-std::string extension_named_in(const std::string& path) {
+// What the head of the data file at PATH says of the chain it is part of:
+// the extension file it goes on in (its record "EXTEND", the name from data
+// word 5 on, as packed text) with the chain mark that record carries, and
+// the file's own mark when it is an extension file (its record "CHAINID":
+// identity, count, and the name of the working file from data word 5 on).
+// Read from the disk without opening the file: the head lies in the file's
+// first sector, a chain of records of 4-byte words (the packed name, whose
+// first word is 8 x 256 + 3, its length L, L - 1 data words). No extension
+// when it names none, or its head is not one this check reads (the other
+// byte order, a record moved on by IEXT): its open then says the rest.
+struct HeadLinks {
+    std::string extension;
+    std::int32_t link_identity = 0, link_count = 0;
+    std::int32_t identity = 0, count = 0;
+    std::string working;
+};
+
+HeadLinks head_links(const std::string& path) {
     constexpr std::int32_t kHeadWord = 8 * 256 + 3;
     constexpr std::int32_t kLongestRecord = 64;
     constexpr int kMostRecords = 1000;
+    HeadLinks links;
     std::ifstream in(path, std::ios::binary);
     std::vector<std::int32_t> words(2 * 4096);
     in.read(reinterpret_cast<char*>(words.data()), static_cast<std::streamsize>(words.size() * 4));
     const auto n = static_cast<std::size_t>(in.gcount()) / 4;
+    // Data word K of the record at AT, and its text from data word 5 on.
+    const auto data = [&](std::size_t at, std::size_t k) { return words[at + 3 + k]; };
+    const auto text = [&](std::size_t at, std::int32_t l) {
+        if (l <= 5) return std::string();
+        return std::string(trim_right(
+            unpack_text(std::span<const std::int32_t>(words.data() + at + 8, static_cast<std::size_t>(l - 5)))));
+    };
     std::size_t at = 0;
     for (int count = 0; count < kMostRecords && at + 4 <= n && words[at] == kHeadWord; ++count) {
         std::string name(8, ' ');
         std::memcpy(name.data(), &words[at + 1], 8);
         const std::string_view kind = trim_right(name);
         const std::int32_t l = words[at + 3];
-        if (l < 1 || l > kLongestRecord || at + 3 + static_cast<std::size_t>(l) > n) return {};
+        if (l < 1 || l > kLongestRecord || at + 3 + static_cast<std::size_t>(l) > n) return links;
         const bool first = kind == "KULMEX" || kind == "SCRATCH" || kind == "UNKNOWN" || kind == "EMPTY";
-        if (count == 0 ? !first : kind == "EXTEND") {
-            if (count == 0 || l <= 5) return {};
-            const std::string text =
-                unpack_text(std::span<const std::int32_t>(words.data() + at + 8, static_cast<std::size_t>(l - 5)));
-            return std::string(trim_right(text));
+        if (count == 0 && !first) return links;
+        if (count > 0 && kind == "EXTEND") {
+            if (l > 5) {
+                links.extension = text(at, l);
+                links.link_identity = data(at, 2);
+                links.link_count = data(at, 3);
+            }
+            return links;
         }
-        if (count > 0 && kind != "FILENAME" && kind != "ALLOCATE" && kind != "RESULTS") return {};
+        if (count > 0 && kind == kChainMarkRecord && l > 5) {
+            links.identity = data(at, 1);
+            links.count = data(at, 2);
+            links.working = text(at, l);
+        } else if (count > 0 && kind != "FILENAME" && kind != "ALLOCATE" && kind != "RESULTS") {
+            return links;
+        }
         at += 3 + static_cast<std::size_t>(l);
     }
-    return {};
+    return links;
 }
 
-// The extension files of the working file FILE, in the order of the chain
-// (each named by the head of the one before; a name is never taken twice).
-std::vector<std::string> extensions_of(const std::string& file) {
-    constexpr int kLongestChain = 25;
-    std::vector<std::string> chain;
-    std::set<std::string> seen = {file};
-    for (std::string at = file; static_cast<int>(chain.size()) < kLongestChain;) {
-        std::string next = extension_named_in(at);
-        if (next.empty() || !seen.insert(next).second) break;
-        chain.push_back(next);
-        at = std::move(next);
+// Whether the extension file EXT (its head EXT_HEAD) is the one the file
+// before it in the chain of working file FILE (its head FROM) goes on in, at
+// the same moment: the mark both carry agrees. A chain made before the mark
+// agrees always. False: reported, with what to do.
+[[nodiscard]] bool bond_holds(const std::string& file, const HeadLinks& from, const std::string& ext,
+                              const HeadLinks& ext_head) {
+    if (from.link_identity == 0) return true;
+    const std::string own = std::filesystem::path(file).filename().string();
+    if (ext_head.identity != from.link_identity || ext_head.working != own) {
+        MSGPUT("THE EXTENSION FILE WAS MADE FOR ANOTHER WORKING FILE:");
+        MSGATX(1, ext);
+        MSGPUT("THIS FILE IS A COPY OR WAS RENAMED; IT IS NOT OPENED, NOR ITS EXTENSION:");
+        MSGATX(1, file);
+        MSGPUT("OPEN THE WORKING FILE UNDER ITS OWN NAME" +
+               (ext_head.working.empty() ? std::string() : " (" + ext_head.working + ")") +
+               ". A COPY IS MADE IN");
+        MSGPUT("ANOTHER FOLDER, WITH ALL ITS EXTENSION FILES UNDER THEIR NAMES.");
+        MSGUSE(2);
+        return false;
     }
-    return chain;
+    if (ext_head.count != from.link_count) {
+        MSGPUT("THE WORKING FILE AND ITS EXTENSION FILE ARE OF DIFFERENT MOMENTS:");
+        MSGATX(1, ext);
+        MSGPUT("(ONE WAS PUT BACK FROM A BACKUP, OR CHANGED WITHOUT THE OTHER); THE FILE");
+        MSGPUT("IS NOT OPENED, AND NEITHER IS CHANGED:");
+        MSGATX(1, file);
+        MSGPUT("PUT BACK THE BACKUPS OF THE FILE AND OF ALL ITS EXTENSION FILES TOGETHER.");
+        MSGUSE(2);
+        return false;
+    }
+    return true;
 }
 
 // The extension files of the working file FILE, each as its open will
 // need it: there, a plain file, not left in the middle of a command without
-// its side file, not cut. False when one is not (reported, with what to
-// do): the file is not opened, and the file in use stays open.
+// its side file, not cut, and bound to the file before it in the chain at
+// the same moment. False when one is not (reported, with what to do): the
+// file is not opened, and the file in use stays open.
 [[nodiscard]] bool extensions_can_open(const std::string& file, FixedText& answer) {
-    for (const std::string& ext : extensions_of(file)) {
+    constexpr int kLongestChain = 25;
+    HeadLinks from = head_links(file);
+    std::string from_file = file;
+    std::set<std::string> seen = {file};
+    for (int i = 0; i < kLongestChain && !from.extension.empty() && seen.insert(from.extension).second; ++i) {
+        const std::string ext = from.extension;
         std::error_code ec;
         if (!std::filesystem::is_regular_file(ext, ec)) {
             MSGPUT("THE WORKING FILE GOES ON IN AN EXTENSION FILE THAT IS NOT FOUND:");
@@ -149,6 +200,22 @@ std::vector<std::string> extensions_of(const std::string& file) {
             answer = "ERROR";
             return false;
         }
+        // The marks as the open will find them: a run that stopped leaves
+        // both files with side files, played back first.
+        if (from.link_identity != 0) {
+            if (!md_file_recovered(from_file) || !md_file_recovered(ext)) {  // reported
+                answer = "ERROR";
+                return false;
+            }
+            from = head_links(from_file);
+        }
+        HeadLinks next = head_links(ext);
+        if (!bond_holds(file, from, ext, next)) {
+            answer = "ERROR";
+            return false;
+        }
+        from = std::move(next);
+        from_file = ext;
     }
     return true;
 }

@@ -244,6 +244,11 @@ struct DhsState {
     // other files and to the CD-arrays leave standing.
     std::vector<Word> file_writes;
     Word open_close_count = 0;
+    // The chain mark in the head of each data file of a marked extension
+    // chain, by file number (md_chain_mark).
+    std::map<Word, ChainMark> chain_marks;
+    // file_writes as the running command found them (begin_file_changes).
+    std::vector<Word> file_writes_at_begin;
     // What writes the words a layer above holds back (hold_words); null: none.
     void (*held_words)() = nullptr;
     // Counts writes of elements of the allocation CD-array (10) and openings

@@ -6,7 +6,10 @@
 // within its maximum.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -69,6 +72,142 @@ TEST(ExtensionWorkingFile, ReadPastTheMaximumWrittenBackAndFoundAgain) {
         ASSERT_EQ(again.exit_code, 0) << mode << again.out;
         EXPECT_TRUE(same_records(by_type(read_kif(dir.file("out.KIF"))), want)) << mode;
     }
+}
+
+// ---- The bond of the working file and its extension file ----------------------
+
+// A folder with work.KIN going on in more.KIN2, holding the model of m.KIF,
+// and what WRITE gives of that model.
+class ExtensionChain : public ::testing::Test {
+protected:
+    void SetUp() override {
+        write_kif(dir.file("m.KIF"), model(kNodes));
+        write_kif(dir.file("small.KIF"), chain_model(3));
+        const RunResult r = batch_run(dir, " OPEN KIN-DIRECT-ACCESS ' ' work NEW\n"
+                                           " SET EXTENSION-WORKING-FILE ' ' more " +
+                                               std::to_string(kMaxBytes) +
+                                               " END\n READ KIF-FORMATTED ' ' m ALL\n"
+                                               " WRITE KIF-FORMATTED ' ' ref ALL\n");
+        ASSERT_EQ(r.exit_code, 0) << r.out;
+        ASSERT_TRUE(fs::exists(dir.file("more.KIN2")));
+        want = by_type(read_kif(dir.file("ref.KIF")));
+    }
+    // The session OPEN of NAME, then WRITE of what it holds to out.KIF.
+    RunResult open_and_write(const std::string& name) {
+        fs::remove(dir.file("out.KIF"));
+        return batch_run(dir, " OPEN KIN-DIRECT-ACCESS ' ' " + name + " OLD WRITE-PERMITTED\n"
+                              " WRITE KIF-FORMATTED ' ' out ALL\n");
+    }
+    TempDir dir;
+    Records want;
+};
+
+// The 4-byte word offset of the head record NAME in the first sector of the
+// data file PATH (its words: 8 x 256 + 3, the name, L, L - 1 data words);
+// -1 when there is none.
+std::ptrdiff_t head_record_at(const std::vector<std::int32_t>& words, const std::string& name) {
+    std::size_t at = 0;
+    while (at + 4 <= words.size() && words[at] == 8 * 256 + 3) {
+        std::string n(8, ' ');
+        std::memcpy(n.data(), &words[at + 1], 8);
+        if (n.substr(0, n.find_last_not_of(' ') + 1) == name) return static_cast<std::ptrdiff_t>(at);
+        if (words[at + 3] < 1) break;
+        at += 3 + static_cast<std::size_t>(words[at + 3]);
+    }
+    return -1;
+}
+
+std::vector<std::int32_t> first_words(const fs::path& path) {
+    std::vector<std::int32_t> w(2048);
+    std::ifstream(path, std::ios::binary).read(reinterpret_cast<char*>(w.data()), 8192);
+    return w;
+}
+
+void put_word(const fs::path& path, std::ptrdiff_t at, const void* bytes, std::size_t n) {
+    std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
+    f.seekp(at * 4);
+    f.write(static_cast<const char*>(bytes), static_cast<std::streamsize>(n));
+}
+
+TEST_F(ExtensionChain, ACopyInTheSameFolderIsRefusedAndTheExtensionLeftAsItWas) {
+    fs::copy_file(dir.file("work.KIN"), dir.file("copy.KIN"));
+    const std::string ext_before = read_file(dir.file("more.KIN2"));
+    const std::string work_before = read_file(dir.file("work.KIN"));
+    // A command that would write the chain of the copy, were it opened.
+    const RunResult r = batch_run(dir, " OPEN KIN-DIRECT-ACCESS ' ' copy OLD WRITE-PERMITTED\n"
+                                       " READ KIF-FORMATTED ' ' small ALL\n");
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_TRUE(contains(r.out, "THE EXTENSION FILE WAS MADE FOR ANOTHER WORKING FILE:")) << r.out;
+    EXPECT_TRUE(contains(r.out, "copy.KIN")) << r.out;
+    EXPECT_TRUE(contains(r.out, "(work.KIN)")) << r.out;
+    EXPECT_TRUE(read_file(dir.file("more.KIN2")) == ext_before);
+    EXPECT_TRUE(read_file(dir.file("work.KIN")) == work_before);
+    // The original still opens and holds its model.
+    const RunResult again = open_and_write("work");
+    ASSERT_EQ(again.exit_code, 0) << again.out;
+    EXPECT_TRUE(same_records(by_type(read_kif(dir.file("out.KIF"))), want));
+}
+
+TEST_F(ExtensionChain, ABackupRestoredAfterALaterCommandIsRefused) {
+    fs::copy_file(dir.file("work.KIN"), dir.file("backup.KIN"));
+    const RunResult later = batch_run(dir, " OPEN KIN-DIRECT-ACCESS ' ' work OLD WRITE-PERMITTED\n"
+                                           " READ KIF-FORMATTED ' ' m ALL\n");
+    ASSERT_EQ(later.exit_code, 0) << later.out;
+    fs::copy_file(dir.file("backup.KIN"), dir.file("work.KIN"), fs::copy_options::overwrite_existing);
+    const std::string ext_before = read_file(dir.file("more.KIN2"));
+    const std::string work_before = read_file(dir.file("work.KIN"));
+    const RunResult r = open_and_write("work");
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_TRUE(contains(r.out, "THE WORKING FILE AND ITS EXTENSION FILE ARE OF DIFFERENT MOMENTS:")) << r.out;
+    EXPECT_TRUE(contains(r.out, "more.KIN2")) << r.out;
+    EXPECT_FALSE(fs::exists(dir.file("out.KIF"))) << r.out;
+    EXPECT_TRUE(read_file(dir.file("more.KIN2")) == ext_before);
+    EXPECT_TRUE(read_file(dir.file("work.KIN")) == work_before);
+}
+
+TEST_F(ExtensionChain, ReopenedAfterCommandsThatWriteAndReplayedElsewhere) {
+    const std::string journal = read_file(dir.file("session.JNL"));
+    // Commands that write the chain keep the file and its extension together.
+    const RunResult more = batch_run(dir, " OPEN KIN-DIRECT-ACCESS ' ' work OLD WRITE-PERMITTED\n"
+                                          " READ KIF-FORMATTED ' ' small ALL\n");
+    ASSERT_EQ(more.exit_code, 0) << more.out;
+    const RunResult r = open_and_write("work");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    // The journal of the first session run elsewhere makes a chain of its own.
+    TempDir replay;
+    fs::copy_file(dir.file("m.KIF"), replay.file("m.KIF"));
+    write_file(replay.file("again.JNL"), journal);
+    const RunResult again = run_brendax({"/NAME=replay", "/FORCED-EXIT", "/COMMAND=again"}, replay.path());
+    ASSERT_EQ(again.exit_code, 0) << again.out;
+    fs::remove(replay.file("ref.KIF"));
+    const RunResult opened = batch_run(replay, " OPEN KIN-DIRECT-ACCESS ' ' work OLD READ-ONLY\n"
+                                               " WRITE KIF-FORMATTED ' ' ref ALL\n");
+    ASSERT_EQ(opened.exit_code, 0) << opened.out;
+    EXPECT_TRUE(same_records(by_type(read_kif(replay.file("ref.KIF"))), want)) << opened.out;
+}
+
+TEST_F(ExtensionChain, AChainWithoutTheMarkOpensAsBefore) {
+    // The heads as a chain made before the mark: no identity in the link,
+    // no mark record in the extension.
+    const std::ptrdiff_t link = head_record_at(first_words(dir.file("work.KIN")), "EXTEND");
+    const std::ptrdiff_t mark = head_record_at(first_words(dir.file("more.KIN2")), "CHAINID");
+    ASSERT_GE(link, 0);
+    ASSERT_GE(mark, 0);
+    const std::int32_t zeros[2] = {0, 0};
+    put_word(dir.file("work.KIN"), link + 5, zeros, sizeof zeros);
+    put_word(dir.file("more.KIN2"), mark + 1, "IEND    ", 8);
+    const RunResult r = open_and_write("work");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_TRUE(same_records(by_type(read_kif(dir.file("out.KIF"))), want));
+    // A command that writes it leaves it without the mark, and it opens again.
+    const RunResult w = batch_run(dir, " OPEN KIN-DIRECT-ACCESS ' ' work OLD WRITE-PERMITTED\n"
+                                       " CHANGE RESULTCASE-NAME ALL 10 1 0 LC1 'first' END\n");
+    ASSERT_EQ(w.exit_code, 0) << w.out;
+    EXPECT_EQ(head_record_at(first_words(dir.file("more.KIN2")), "CHAINID"), -1);
+    EXPECT_EQ(first_words(dir.file("work.KIN"))[static_cast<std::size_t>(link + 5)], 0);
+    const RunResult again = open_and_write("work");
+    ASSERT_EQ(again.exit_code, 0) << again.out;
+    EXPECT_TRUE(contains(read_file(dir.file("out.KIF")), "LC1")) << again.out;
 }
 
 }  // namespace
