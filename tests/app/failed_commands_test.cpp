@@ -483,17 +483,20 @@ TEST(FailedRead, AFailedReadKeepsTheDataReadBefore) {
 // the failure comes out at the command's end, where the writer thread of
 // the scratch files is settled) cannot put it back. It must say what the
 // file holds and take its data as not read: never is the model it holds
-// written out as read, nor said to be put back. The limit lies inside the
-// last of the 99 index pages of 32 KB that the master file of the work
-// arrays takes at the start (3,211,264 bytes): that page is the last write
-// handed to the writer thread at the start, so its failure is met at the
-// end of the first command, the READ.
+// written out as read, nor said to be put back. The master file of the
+// work arrays takes 99 index pages of 32 KB at the start (3,244,032
+// bytes), the last one at 3,211,264; the limit lies inside that page, the
+// last write handed to the writer thread at the start. No write of the
+// start follows it, so its failure is met at the end of the first command,
+// the READ, however fast the thread is. (A limit inside an earlier page
+// fails at the start when the thread is stuck on it before the last page
+// is handed over.)
 TEST(FailedRead, AScratchWorkingFileThatCannotBePutBackIsSaidToBeSo) {
     if (::access("/usr/bin/prlimit", X_OK) != 0) GTEST_SKIP() << "prlimit is not installed: no file-size limit";
     TempDir dir;
     write_kif(dir.file("model.KIF"), model(40));
     fs::create_directory(dir.file("tmp"));
-    RunOptions o = through({"/usr/bin/prlimit", "--fsize=3200000"});
+    RunOptions o = through({"/usr/bin/prlimit", "--fsize=3230000"});
     o.env = {"TMPDIR=" + dir.file("tmp")};
     const RunResult r = batch(dir.path(), " READ KIF-FORMATTED ' ' model ALL\n WRITE KIF-FORMATTED ' ' out ALL\n", o);
     ASSERT_FALSE(r.timed_out);
