@@ -51,17 +51,18 @@ std::string chain_start_name(Word f) {
 // The head of data file F with RECORDS in place of its closing IEND (and an
 // IEND after them). FIRST_AT: the address of the first of them. Result
 // kHeadEndReplaced, 0 when the head has no end this walk finds (left as it
-// is), or negative when it could not be written.
+// is), or negative when it could not be written. TELL_RESULTS: a results
+// file met on the way says so (the file the chain goes on from).
 constexpr int kHeadEndReplaced = 1;
 int head_end_replaced(Word f, const std::vector<std::pair<std::string, std::vector<std::int32_t>>>& records,
-                       Word& first_at) {
+                       Word& first_at, bool tell_results) {
     Word addr = 1, version = 1;
     std::set<Word> visited;
     for (int step = 0; step < rd::kMaxChainSteps && visited.insert(addr).second; ++step) {
         rd::ChainRecord r;
         if (rd::read_chain_record(f, addr, r) != rd::kChainRead) return 0;
         if (r.name == "KULMEX" || r.name == "SCRATCH") version = rd::chain_version(r);
-        if (r.name == "RESULTS" && dhs_switches().md >= 0)
+        if (r.name == "RESULTS" && tell_results && dhs_switches().md >= 0)
             dhs_print("     MD-FILE" + dhs_i(f, 5) + " Is Kulmex direct access Results file.");
         if (r.name == "IEXT") {
             addr = rd::iext_target(r, version);
@@ -205,24 +206,24 @@ void EXTF73(int& ifile, int& iextf, Word maxsz, FixedText& name, FixedText& stat
     // one when the working file gets its first extension (a chain made
     // before the mark stays without one).
     ChainMark mark = md_chain_mark(f);
-    const std::string working = chain_start_name(f);
+    const std::string working = std::filesystem::path(chain_start_name(f)).filename().string();
     if (mark.identity == 0 && members == 1)
-        mark = {0, 0, new_chain_identity(std::filesystem::path(working).filename().string(), ext_name), 0};
+        mark = {0, 0, new_chain_identity(working, ext_name), 0};
     // The extension's own mark first: the link carries the mark only when
     // the extension does.
     Word link_at = 0, mark_at = 0;
     int headed = 0;
     if (mark.identity != 0) {
         std::vector<std::int32_t> own = {mark.identity, mark.count, 0, 0};
-        append_packed(own, std::filesystem::path(working).filename().string());
-        headed = head_end_replaced(ext, {{std::string(kChainMarkRecord), own}}, mark_at);
+        append_packed(own, working);
+        headed = head_end_replaced(ext, {{std::string(kChainMarkRecord), own}}, mark_at, false);
         if (headed != kHeadEndReplaced) mark = {};
     }
     if (headed >= 0) {
         std::vector<std::int32_t> extend = {static_cast<std::int32_t>(std::min<Word>(md_capacity(f), 2147483647)),
                                             mark.identity, mark.count, 0};
         append_packed(extend, ext_name);
-        headed = head_end_replaced(f, {{"EXTEND", extend}}, link_at);
+        headed = head_end_replaced(f, {{"EXTEND", extend}}, link_at, true);
     }
     if (headed < 0) {
         dhs_print(" Error from EXTF73: head of MD-file" + dhs_i(f, 4) + " could not be written.");

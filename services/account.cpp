@@ -125,6 +125,12 @@ void ConversionAccount::read(AccountKind kind, std::string_view label, long long
     e.read += n;
 }
 
+void ConversionAccount::read_left_out(AccountKind kind, std::string_view label, std::string_view reason,
+                                      long long n, Harm harm) {
+    read(kind, label, n);
+    left_out(kind, label, reason, n, harm);
+}
+
 void ConversionAccount::carried(AccountKind kind, std::string_view label, long long n) {
     if (n > 0) at(kind, label).carried += n;
 }

@@ -94,6 +94,9 @@ public:
     void carried(AccountKind kind, std::string_view label, long long n = 1);
     void left_out(AccountKind kind, std::string_view label, std::string_view reason, long long n = 1,
                   Harm harm = Harm::kLost);
+    // N items read and all left out for REASON: read() and left_out() at once.
+    void read_left_out(AccountKind kind, std::string_view label, std::string_view reason, long long n = 1,
+                       Harm harm = Harm::kLost);
     // The reader stopped before the end of what it was to read; WHY names
     // where (a line, a card) and what.
     void stopped(std::string_view why);

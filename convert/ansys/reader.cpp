@@ -242,10 +242,7 @@ std::string element_label(int t, int itype) {
 }
 
 void read_left_out(AccountKind kind, std::string_view label, std::string_view reason, long long n, Harm harm) {
-    if (n <= 0) return;
-    ConversionAccount& a = current_account();
-    a.read(kind, label, n);
-    a.left_out(kind, label, reason, n, harm);
+    current_account().read_left_out(kind, label, reason, n, harm);
 }
 
 const std::vector<std::string_view>& harmless_commands() {

@@ -1593,11 +1593,8 @@ int Translation::constraint_lines(int u, int lc) {
             MSGPUT("Currently not handled!!");
             MSGUSE(1);
         }
-        if (unprescribed > 0) {
-            current_account().read(AccountKind::kLoads, kUnprescribedValues, unprescribed);
-            current_account().left_out(AccountKind::kLoads, kUnprescribedValues,
-                                       "a value on a degree of freedom that is not prescribed", unprescribed);
-        }
+        current_account().read_left_out(AccountKind::kLoads, kUnprescribedValues,
+                                        "a value on a degree of freedom that is not prescribed", unprescribed);
     }
     return 0;
 }

@@ -401,8 +401,8 @@ int DistributedLoads::packet_load(const layout::Header& h, std::span<const std::
     if (l.internal == 0 && elements.left_out(l.external)) {
         say_left_out(l.external, 6);
         const std::string_view label = load_label(l.kind, false);
-        account.read(AccountKind::kLoads, label, static_cast<long long>(entries.size()));
-        account.left_out(AccountKind::kLoads, label, "on an element left out", static_cast<long long>(entries.size()));
+        account.read_left_out(AccountKind::kLoads, label, "on an element left out",
+                              static_cast<long long>(entries.size()));
         return 0;
     }
     if (l.internal == 0 || l.internal > elems.count()) {

@@ -1855,9 +1855,8 @@ int Reader::mpc_dependency(int& dep, int& ddof, std::vector<MpcTerm>& terms) {
         MSGPUT("Constant term is forced to 0.0. Old value : C0 = $$$$G$$$");
         MSGFRE(c0);
         MSGUSE(1);
-        account().read(AccountKind::kCards, "constraint constant terms");
-        account().left_out(AccountKind::kCards, "constraint constant terms",
-                           "a constraint's constant term is not translated (taken as 0)");
+        account().read_left_out(AccountKind::kCards, "constraint constant terms",
+                                "a constraint's constant term is not translated (taken as 0)");
     }
     for (int t = 0; t < nt; ++t) {
         if (t % 2 == 0)
@@ -2770,10 +2769,9 @@ void Reader::count_not_translated(int it) {
         label += " (" + n + ")";
     }
     const bool geometry = it >= 31 && it <= 47;
-    account().read(AccountKind::kCards, label);
-    account().left_out(AccountKind::kCards, label,
-                       geometry ? "geometry: not translated, no KARVO record holds it" : "not translated", 1,
-                       geometry ? Harm::kHarmless : Harm::kLost);
+    account().read_left_out(AccountKind::kCards, label,
+                            geometry ? "geometry: not translated, no KARVO record holds it" : "not translated", 1,
+                            geometry ? Harm::kHarmless : Harm::kLost);
 }
 
 int Reader::run() {

@@ -1347,9 +1347,8 @@ int Writer::node_loads(int it) {
                     MSGPUT("left out on degrees of freedom that are not prescribed.");
                     MSGUSE(2);
                 }
-                account().read(AccountKind::kLoads, kUnprescribedValues, dropped);
-                account().left_out(AccountKind::kLoads, kUnprescribedValues,
-                                   "a value on a degree of freedom that is not prescribed", dropped);
+                account().read_left_out(AccountKind::kLoads, kUnprescribedValues,
+                                        "a value on a degree of freedom that is not prescribed", dropped);
             }
         }
         const int k = static_cast<int>(kept.size());

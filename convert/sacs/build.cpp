@@ -270,9 +270,8 @@ void not_transferred(const Units& u, const Member& whole, int ncase, int line, L
                " Line:" + numedit::edit_i(line, 3));
     l.r[10] = 0;
     // The scan carried the line; here it is lost after all.
-    current_account().read(AccountKind::kLoads, "load lines on segmented members");
-    current_account().left_out(AccountKind::kLoads, "load lines on segmented members",
-                               "not divided over the segments (see the check file)");
+    current_account().read_left_out(AccountKind::kLoads, "load lines on segmented members",
+                                    "not divided over the segments (see the check file)");
 }
 
 // ADDLOD: a copy of SOURCE on the segment A-B at POSITION over LENGTH.

@@ -230,9 +230,8 @@ int parse_joints(Model& m, const Units& u, const CardList& cards) {
             std::string line = "JOINT " + name + " ";
             for (double x : v) line += numedit::edit_f(x, 7, 2);
             chk(u, line + " " + code);
-            account().read(AccountKind::kNodes, "elastic supports");
-            account().left_out(AccountKind::kNodes, "elastic supports",
-                               "the second card of an elastic support (ELASTI, PERSET) is not converted");
+            account().read_left_out(AccountKind::kNodes, "elastic supports",
+                                    "the second card of an elastic support (ELASTI, PERSET) is not converted");
             continue;
         }
         account().read(AccountKind::kNodes, "");
@@ -414,9 +413,8 @@ int parse_members(Model& m, const Units& u, const CardList& cards) {
                 chk(u, "Member density over-ride not handled:" + numedit::edit_f(density, 5, 2) + " see below");
                 chk(u, c.image().substr(0, 80));
             }
-            account().read(AccountKind::kProperties, "member density overrides");
-            account().left_out(AccountKind::kProperties, "member density overrides",
-                               "a member's own density is not converted: its group's is used");
+            account().read_left_out(AccountKind::kProperties, "member density overrides",
+                                    "a member's own density is not converted: its group's is used");
         }
         // A member card without the name of an end joint names no joint:
         // reported with the card, the member left out; the scan fails once
@@ -715,8 +713,7 @@ int parse_plates(Model& m, const Units& u, const CardList& cards, int& added) {
         if (c.col(8, 7) == "OFFSETS") {
             chk(u, "Plate offsets cannot be converted !");
             chk(u, c.image().substr(0, 80));
-            account().read(AccountKind::kElements, "plate offsets");
-            account().left_out(AccountKind::kElements, "plate offsets", "plate offsets are not converted");
+            account().read_left_out(AccountKind::kElements, "plate offsets", "plate offsets are not converted");
             continue;
         }
         account().read(AccountKind::kElements, "plates");
@@ -926,9 +923,8 @@ int load_line(const Model& m, const Units& u, Card& c, LoadCase& lc, int ncase, 
             chk(u, "Warning: Load values 5 and 6 of a member load not transferred:");
             chk(u, "Member: " + c.text(8, 4) + c.text(12, 4) + " Loadcase: " + i_field(ncase, 2) +
                        " Line:" + i_field(line_no, 3));
-            account().read(AccountKind::kLoads, kMemberLoadValues, given);
-            account().left_out(AccountKind::kLoads, kMemberLoadValues, "values 5 and 6 have no place in a member load",
-                               given);
+            account().read_left_out(AccountKind::kLoads, kMemberLoadValues,
+                                    "values 5 and 6 have no place in a member load", given);
         }
     }
     const char dir = c.col(6, 1)[0];
@@ -958,9 +954,8 @@ int parse_loads(Model& m, const Units& u, const CardList& cards) {
             if (static_cast<int>(m.cases.size()) >= kMaxLoadCases) {
                 SACMSG(61, kMaxLoadCases, " ");
                 chk(u, "Maximum number of allowed loadcase ( 200 ) exceeded, remaining loads ignored");
-                account().read(AccountKind::kLoads, "load cards", static_cast<long long>(cards.size() - at));
-                account().left_out(AccountKind::kLoads, "load cards", "after the 200th load case",
-                                   static_cast<long long>(cards.size() - at));
+                account().read_left_out(AccountKind::kLoads, "load cards", "after the 200th load case",
+                                        static_cast<long long>(cards.size() - at));
                 return kStepDone;
             }
             LoadCase lc;
@@ -983,8 +978,7 @@ int parse_loads(Model& m, const Units& u, const CardList& cards) {
         if (m.cases.empty()) {
             chk(u, "Warning: load card before the first LOADCN card ignored:");
             chk(u, c.image().substr(0, 80));
-            account().read(AccountKind::kLoads, "load cards");
-            account().left_out(AccountKind::kLoads, "load cards", "before the first LOADCN card");
+            account().read_left_out(AccountKind::kLoads, "load cards", "before the first LOADCN card");
             continue;
         }
         LoadCase& lc = m.cases.back();
@@ -1065,8 +1059,7 @@ int parse_combinations(Model& m, const Units& u, const CardList& cards) {
         if (name.empty() || name == "0") {
             chk(u, "Warning: load combination card without a name ignored:");
             chk(u, c.image().substr(0, 80));
-            account().read(AccountKind::kLoads, "combination cards");
-            account().left_out(AccountKind::kLoads, "combination cards", "a combination card without a name");
+            account().read_left_out(AccountKind::kLoads, "combination cards", "a combination card without a name");
             continue;
         }
         if (name != previous || m.combinations.empty()) {
@@ -1145,9 +1138,8 @@ void sort_card(Model& m, Scan& scan, std::string_view image, bool& dead_mark, bo
         if (k.key == key && (k.key != "UNIT" || is_strucad(m))) cn = &k;
     if (cn == nullptr) {
         scan.chk.push_back(std::string(c.image()));
-        account().read(AccountKind::kCards, kOtherCards);
-        account().left_out(AccountKind::kCards, kOtherCards, "not a card of the model: copied to the check file", 1,
-                           Harm::kHarmless);
+        account().read_left_out(AccountKind::kCards, kOtherCards, "not a card of the model: copied to the check file",
+                                1, Harm::kHarmless);
         return;
     }
     ++scan.known;
