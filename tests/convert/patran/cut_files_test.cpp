@@ -124,7 +124,7 @@ TEST_F(PatranTest, AFileCutBetweenPacketsIsNotReadAsWhole) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::size_t said_before = messages().size();
-        open_account("READ PATRAN");
+        open_account("READ PATRAN", kHarmless);
         EXPECT_EQ(read_text(c.text), c.status) << messages().substr(said_before);
         const std::string m = messages().substr(said_before);
         EXPECT_EQ(m.find("that its summary packet announces: the file is cut short.") != std::string::npos,

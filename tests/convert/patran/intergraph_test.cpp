@@ -668,7 +668,7 @@ TEST_F(IntergraphWriteTest, WriteThenReadKeepsPropertiesSectionsAndMasses) {
 
     write_library();
     std::string text;
-    open_account("WRITE INTERGRAPH");
+    open_account("WRITE INTERGRAPH", kHarmless);
     ASSERT_EQ(write_text(text, intergraph_out()), 0) << messages();
     // Everything the WRITE read it wrote; the account balances.
     EXPECT_EQ(current_account().unbalanced(), 0) << messages();
