@@ -57,7 +57,7 @@ constexpr std::array<CensusRule, 25> kPatranRead = {{
     rule("BNLOAD", K::kLoads, "node forces"),
     rule("BNDISPL", K::kLoads, "node displacements"),
     rule("BEISTE", K::kLoads, "element temperatures", &element_temperature),
-    rule("BEISTE", K::kLoads, "element temperatures made from node temperatures", &made_from_node_temperatures),
+    rule("BEISTE", K::kLoads, kMadeFromNodeTemperatures, &made_from_node_temperatures),
     rule("BELOAD1", K::kLoads, "beam line loads"),
     rule("BELLO2", K::kLoads, "line loads on edges"),
     rule("BEUSLO", K::kLoads, "surface loads"),
@@ -88,7 +88,7 @@ constexpr std::array<CensusRule, 25> kIntergraphRead = {{
     rule("BNLOAD", K::kLoads, "node forces"),
     rule("BNDISPL", K::kLoads, "node displacements"),
     rule("BEISTE", K::kLoads, "element temperatures", &element_temperature),
-    rule("BEISTE", K::kLoads, "element temperatures made from node temperatures", &made_from_node_temperatures),
+    rule("BEISTE", K::kLoads, kMadeFromNodeTemperatures, &made_from_node_temperatures),
     rule("BELOAD1", K::kLoads, "element loads"),
     rule("BEUSLO", K::kLoads, "element loads"),
     rule("BGRAV", K::kLoads, "inertia loads"),
@@ -229,8 +229,12 @@ void census_lines(ConversionAccount& account, int kind, bool read) {
     // Every kind of load, the materials, the sets and the frames written
     // have their lines; the rest have theirs as they are met, and a kind
     // the census counts that has none gets its line of zeros at the end.
+    // What the reader makes of other items (element temperatures of node
+    // temperatures) is carried only: it has its line when it is made.
     const auto line = [&](AccountKind k, std::string_view label) {
-        if (!label.empty() && k != K::kNodes && k != K::kElements && k != K::kProperties) account.line(k, label);
+        if (!label.empty() && k != K::kNodes && k != K::kElements && k != K::kProperties &&
+            label != kMadeFromNodeTemperatures)
+            account.line(k, label);
     };
     if (read) {
         for (const CensusRule& r : read_census_rules(kind)) line(r.kind, r.label);

@@ -84,7 +84,6 @@ constexpr std::string_view kNodeForces = "node forces", kNodeDisplacements = "no
 // Node temperatures are cards of the file (packets 10) that become element
 // temperatures: the loads the READ makes of them are counted as such.
 constexpr std::string_view kNodeTemperatures = "node temperatures (packets 10)";
-constexpr std::string_view kMadeFromNodeTemperatures = "element temperatures made from node temperatures";
 constexpr std::string_view kNotTemperature = "its load case is not a TEMPERATURE load case";
 constexpr std::string_view kOnElementLeftOut = "on an element left out";
 int rnd(double v) { return static_cast<int>(std::lround(std::clamp(v, -2.0e9, 2.0e9))); }
@@ -918,8 +917,8 @@ void Reader::element_warnings(const ElementCard& el) {
     if (!intergraph && el.ceid > 0 && el.config < 10) {
         // A reference to an element of the same make: the element's own
         // cards hold all it is, so nothing of the model is lost.
-        account().left_out(AccountKind::kElements, "congruent element references",
-                           kCongruentElement, 1, Harm::kHarmless);
+        account().left_out(AccountKind::kElements, "congruent element references", kCongruentElement, 1,
+                           Harm::kHarmless);
         if (first_line("Congurent element $$$$$$$$ is neglected for element number $$$$$$$$", 1)) {
             MSGFIN(el.ceid);
             MSGFIN(el.external);

@@ -24,6 +24,10 @@
 
 namespace brx::patran {
 
+// The account's label of the element temperatures READ makes of node
+// temperatures (which are counted as cards of the file).
+inline constexpr std::string_view kMadeFromNodeTemperatures = "element temperatures made from node temperatures";
+
 // The rules of the census of a READ of converter KIND.
 CensusRules read_census_rules(int kind);
 
