@@ -135,6 +135,54 @@ TEST(TimeseriesImport, ChunksSeriesAndNames) {
     EXPECT_TRUE(has(read_file(dir.file("out.KIF")), "SURGE MOTION"));  // texts are taken in upper case
 }
 
+// The sets of an import are numbered on from the highest of each kind in
+// the working file: after a table of exactly 1000 steps (abscissa set 1 in
+// two chunks, ordinate sets 1 to 6), the next import takes abscissa set 2,
+// ordinate sets 7 to 12 and series 7 to 12; the formatted file declares the
+// sets' tables with their two reference values, so that a working file read
+// from it numbers on the same way (set 3, ordinates 13 to 18).
+TEST(TimeseriesImport, SetsAreNumberedOnAfterAFullChunk) {
+    TempDir dir;
+    write_file(dir.file("big.TAB"), table(1000));
+    write_file(dir.file("small.TAB"), table(2));
+    const RunResult r = batch(dir,
+                              " READ TIMESERIES-TABLE ' ' big .TAB ' ' ' '\n"
+                              " READ TIMESERIES-TABLE ' ' small .TAB ' ' ' '\n"
+                              " WRITE KIF-FORMATTED ' ' out ALL\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    const auto sets_of = [](const std::vector<Read>& recs, const char* name, int chunk) {
+        std::vector<int> sets;
+        for (const Read& x : named(recs, name))
+            if (x.word(3) == chunk) sets.push_back(x.word(2));
+        return sets;
+    };
+    const auto recs = read_kif(dir.file("out.KIF"));
+    EXPECT_EQ(sets_of(recs, "RVABSCIS", 1), (std::vector<int>{1, 2})) << r.out;
+    EXPECT_EQ(sets_of(recs, "RVABSCIS", 2), (std::vector<int>{1})) << r.out;  // the empty chunk of the full table
+    EXPECT_EQ(sets_of(recs, "RVORDINA", 1), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12})) << r.out;
+    const auto ser = named(recs, "RDSERIES");
+    ASSERT_EQ(ser.size(), 12u);
+    for (int k = 6; k < 12; ++k) {
+        EXPECT_EQ(ser[static_cast<std::size_t>(k)].word(2), k + 1);
+        EXPECT_EQ(ser[static_cast<std::size_t>(k)].word(13), 2);      // abscissa set
+        EXPECT_EQ(ser[static_cast<std::size_t>(k)].word(14), k + 1);  // ordinate set
+    }
+    const std::string kif = read_file(dir.file("out.KIF"));
+    EXPECT_TRUE(has(kif, "RVABSCIS -4.00000000E+00  2.00000000E+00  2.00000000E+00  2.00000000E+00")) << kif.substr(0, 4000);
+    EXPECT_TRUE(has(kif, "RVORDINA -4.00000000E+00  2.00000000E+00  1.20000000E+01  2.00000000E+00")) << kif.substr(0, 4000);
+
+    const RunResult again = batch(dir,
+                                  " READ KIF-FORMATTED ' ' out ALL\n"
+                                  " READ TIMESERIES-TABLE ' ' small .TAB ' ' ' '\n"
+                                  " WRITE KIF-FORMATTED ' ' more ALL\n");
+    ASSERT_EQ(again.exit_code, 0) << again.out;
+    const auto more = read_kif(dir.file("more.KIF"));
+    EXPECT_EQ(sets_of(more, "RVABSCIS", 1), (std::vector<int>{1, 2, 3})) << again.out;
+    const std::vector<int> ords = sets_of(more, "RVORDINA", 1);
+    ASSERT_EQ(ords.size(), 18u) << again.out;
+    EXPECT_EQ(ords.back(), 18) << again.out;
+}
+
 // A short line ends the import with its line number; the working file keeps
 // what it held (the model read before), and the next import numbers its sets
 // from 1.
