@@ -484,6 +484,26 @@ TEST(Merge, SingleFile) {
     EXPECT_EQ(named(read_kif(dir.file("out2.KIF")), "RDRESREF").size(), 2u);
 }
 
+// A file that holds a model and nothing to merge (no results, series or
+// loads) merges nothing: the command says so and fails, and the working
+// file keeps what it held (no date of a merge either).
+TEST(Merge, FileWithNothingToMergeFailsTheCommand) {
+    TempDir dir;
+    write_records(dir.file("model.KIF"), model(true));
+    write_records(dir.file("bare.KIF"), model(false));
+    const RunResult r = batch(dir,
+                              " READ KIF-FORMATTED ' ' model ALL\n"
+                              " WRITE KIF-FORMATTED ' ' before ALL\n"
+                              " MERGE KIF-FORMATTED ' ' bare ALL\n"
+                              " WRITE KIF-FORMATTED ' ' after ALL\n");
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_TRUE(has(r.out, "THE FILE HOLDS NO RESULTS TO MERGE.")) << r.out;
+    EXPECT_TRUE(has(r.out, "... MERGE OF SUPERELEMENT IS SKIPPED.")) << r.out;
+    const auto before = read_kif(dir.file("before.KIF")), after = read_kif(dir.file("after.KIF"));
+    for (const char* name : {"RDRESREF", "RVFORCES", "DATE", "GELMNT1"})
+        EXPECT_EQ(named(after, name).size(), named(before, name).size()) << name << r.out;
+}
+
 // The records of a file hierarchy are never merged: a hierarchy's top-level
 // file is refused by a working file without a hierarchy (nothing merged, the
 // working file as it was), and the hierarchy records of a first-level file
