@@ -337,10 +337,8 @@ int CHGNUM(std::span<const int> list) {
         RESATT("Old occurrence number", okind, oocc);
         if (TRMNAT()) return 0;
         int nnum = old, nrun = orun;
-        NXTINT(nnum, old, "New resultcase number");
-        if (TRMNAT()) return 0;
-        NXTINT(nrun, orun, "New run number");
-        if (TRMNAT()) return 0;
+        if (!ask_record_number(nnum, old, "New resultcase number")) return 0;
+        if (!ask_record_number(nrun, orun, "New run number")) return 0;
         int nkind = okind, nocc = oocc;
         RESATT("New occurrence number", nkind, nocc);
         if (TRMNAT()) return 0;
