@@ -932,30 +932,47 @@ TEST(Transform, CombinationOfDisagreeingBasicStressesIsReported) {
 }
 
 // A direction of no length defines no cylinder or sphere: refused in the
-// dialogue (the run fails) and asked again; the direction given then is
-// the one the stresses are turned into.
+// dialogue and asked again on a new line. At the terminal the direction
+// given then is the one the stresses are turned into; in a batch run the
+// refusal ends the run (exit code 1) and the working file is as it was.
 TEST(Transform, DirectionWithoutLengthIsAskedAgain) {
     struct Case {
         const char* what;
-        const char* line;
-        std::vector<double> solid;  // element 2, case 1, after the command
+        const char* refused;  // the TRANSFORM line refused
+        const char* again;    // the answer on the next line, and END
+        std::vector<double> solid;  // element 2, case 1, after the answer again
     };
     const Case cases[] = {
-        {"cylindrical", "TRANSFORM CYLINDRICAL 0 0 0 VECTOR 0 0 0 Z-AXIS END", {20, 10, 30, -5, 0, 0}},
-        {"spherical", "TRANSFORM SPHERICAL 0 0 0 VECTOR 0 0 0 VECTOR 0 0 2 END", {}},
+        {"cylindrical", "TRANSFORM CYLINDRICAL 0 0 0 VECTOR 0 0 0", "Z-AXIS END", {20, 10, 30, -5, 0, 0}},
+        {"spherical", "TRANSFORM SPHERICAL 0 0 0 VECTOR 0 0 0", "VECTOR 0 0 2 END", {}},
     };
     for (const Case& c : cases) {
         TempDir dir;
         write_records(dir.file("cyl.KIF"), cylinder(false));
-        const RunResult r = transform(dir, c.line);
+        const RunResult typed = run_brendax({"-L"}, dir.path(),
+                                            std::string("READ KIF-FORMATTED ' ' cyl ALL\n") + c.refused + "\n" +
+                                                c.again + "\nWRITE KIF-FORMATTED ' ' out ALL\nEXIT\n");
+        EXPECT_EQ(times_in(typed.out, "LOCAL COORDINATE SYSTEM UNDEFINED."), 1u) << c.what << typed.out;
+        EXPECT_TRUE(has(typed.out, "THE DIRECTION GIVEN HAS NO LENGTH.")) << c.what << typed.out;
+        EXPECT_FALSE(has(typed.out, "Original axes will remain.")) << c.what << typed.out;
+        EXPECT_FALSE(has(typed.out, "Local axes unchanged")) << c.what << typed.out;
+        const Read solid = stress_of(read_kif(dir.file("out.KIF")), 1, 2);
+        ASSERT_FALSE(solid.w.empty()) << c.what << typed.out;
+        EXPECT_EQ(solid.word(5), 97) << c.what << typed.out;
+        if (!c.solid.empty()) expect_values(solid, c.solid, c.what);
+
+        const RunResult made = batch(dir, " OPEN KIN-DIRECT-ACCESS ' ' work NEW\n READ KIF-FORMATTED ' ' cyl ALL\n");
+        ASSERT_EQ(made.exit_code, 0) << made.out;
+        const RunResult r = batch(dir, std::string(" OPEN KIN-DIRECT-ACCESS ' ' work OLD WRITE-PERMITTED\n ") +
+                                           c.refused + "\n " + c.again + "\n");
         EXPECT_EQ(r.exit_code, 1) << c.what << r.out;
         EXPECT_EQ(times_in(r.out, "LOCAL COORDINATE SYSTEM UNDEFINED."), 1u) << c.what << r.out;
-        EXPECT_TRUE(has(r.out, "THE DIRECTION GIVEN HAS NO LENGTH.")) << c.what << r.out;
-        EXPECT_FALSE(has(r.out, "Original axes will remain.")) << c.what << r.out;
-        EXPECT_FALSE(has(r.out, "Local axes unchanged")) << c.what << r.out;
-        const Read solid = stress_of(read_kif(dir.file("out.KIF")), 1, 2);
-        EXPECT_EQ(solid.word(5), 97) << c.what << r.out;
-        if (!c.solid.empty()) expect_values(solid, c.solid, c.what);
+        const RunResult after = batch(dir, " OPEN KIN-DIRECT-ACCESS ' ' work OLD READ-ONLY\n"
+                                           " WRITE KIF-FORMATTED ' ' after ALL\n");
+        ASSERT_EQ(after.exit_code, 0) << after.out;
+        const Read kept = stress_of(read_kif(dir.file("after.KIF")), 1, 2);
+        EXPECT_EQ(kept.word(5), 1) << c.what;
+        expect_values(kept, {10, 20, 30, 5, 0, 0}, c.what);
     }
 }
 
