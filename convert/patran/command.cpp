@@ -144,8 +144,7 @@ std::optional<Dialogue> map_range(LoadCaseMapping& map, const LoadCaseEntry& e, 
     for (long j = 0; j < count; ++j) {
         const long p = first + j * inc;
         if (p < 1 || p > kMaxLoadCases) {
-            MSGPUT("Loadcase number $$$$$$ out of range");
-            MSGFIN(p);
+            MSGPUT("Loadcase number " + wide(p, 6) + " out of range");
             MSGPUT("Must be between 1 and $$$$$$$$$");
             MSGFIN(kMaxLoadCases);
             MSGUSE(2);

@@ -479,6 +479,8 @@ TEST_F(IntergraphTest, ElementLoadsWithBadNumbersEndTheRead) {
     const std::vector<Case> cases = {
         {"load case 0", 1, 0, a16("X") + a16("GLO") + a16("ABS") + a16("D"), "Loadcase number      0 is negative"},
         {"load case beyond the table", 1, 1001, a16("X") + a16("GLO") + a16("ABS") + a16("D"), "is greater than limit"},
+        {"load case of eight digits", 1, 99999999, a16("X") + a16("GLO") + a16("ABS") + a16("D"),
+         "Loadcase number 99999999 is greater than limit of   1000"},
         {"unknown element", 77, 1, a16("X") + a16("GLO") + a16("ABS") + a16("D"),
          "External element number       77 not found"},
         {"direction", 1, 1, a16("W") + a16("GLO") + a16("ABS") + a16("D"), "Line load direction must be X,Y or Z"},
