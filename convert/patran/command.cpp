@@ -212,7 +212,7 @@ Dialogue load_cases(int kind, LoadCaseMapping& map, int& print_unit) {
 }  // namespace
 
 void open_conversion(std::string_view conversion) {
-    open_account(conversion);
+    open_account(conversion, kHarmless);
     patran_state().accounting = true;
 }
 

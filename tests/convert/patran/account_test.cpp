@@ -35,7 +35,7 @@ protected:
     // TEXT read with its account opened before and closed after, as the
     // READ command does; the verdict.
     AccountVerdict read_counted(const std::string& text, const ReadSettings& s, int& status) {
-        open_account(s.kind == kPatranKind ? "READ PATRAN" : "READ INTERGRAPH");
+        open_account(s.kind == kPatranKind ? "READ PATRAN" : "READ INTERGRAPH", kHarmless);
         status = read_text(text, s);
         return close_account(status == 0);
     }
@@ -199,7 +199,7 @@ TEST_F(PatranAccount, AWriteCountsWhatItsPacketsCannotCarry) {
     s.mapping.highest = 2;
     ASSERT_EQ(read_text(beam_model(loads.text()), s), 0) << messages();
     ASSERT_EQ(records("BGRAV").size(), 1u);
-    open_account("WRITE PATRAN");
+    open_account("WRITE PATRAN", kHarmless);
     std::string text;
     const int st = write_text(text);
     EXPECT_EQ(close_account(st == 0), AccountVerdict::kLost) << messages();
@@ -249,7 +249,7 @@ TEST_F(PatranAccount, AWriteCountsDisplacementValuesOnDofsNotPrescribed) {
         PREM73("BNBCD", static_cast<int>(bc.size()), ref, 1, 1, bc, maxnw, ierr);
         ASSERT_EQ(ierr, 0);
         const std::size_t said_before = messages().size();
-        open_account("WRITE PATRAN");
+        open_account("WRITE PATRAN", kHarmless);
         std::string text;
         const int st = write_text(text);
         const AccountVerdict v = close_account(st == 0);

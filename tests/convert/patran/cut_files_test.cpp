@@ -55,7 +55,7 @@ TEST_F(PatranTest, AFileCutInsideItsLastCardIsNotReadAsWhole) {
     const std::string whole = two_hexahedra();
     const std::string last = whole.substr(whole.rfind('\n', whole.size() - 2) + 1);
     ASSERT_EQ(last, " 0.123456789E+01\n");
-    open_account("READ PATRAN");
+    open_account("READ PATRAN", kHarmless);
     EXPECT_EQ(read_text(cut(whole, 9), s), status::kEndOfFile) << messages();
     ASSERT_EQ(current_account().stops().size(), 1u);
     EXPECT_EQ(current_account().stops()[0], "line 49 of the neutral file: the file ends inside a card");
@@ -124,7 +124,7 @@ TEST_F(PatranTest, AFileCutBetweenPacketsIsNotReadAsWhole) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::size_t said_before = messages().size();
-        open_account("READ PATRAN");
+        open_account("READ PATRAN", kHarmless);
         EXPECT_EQ(read_text(c.text), c.status) << messages().substr(said_before);
         const std::string m = messages().substr(said_before);
         EXPECT_EQ(m.find("that its summary packet announces: the file is cut short.") != std::string::npos,

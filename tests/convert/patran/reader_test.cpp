@@ -569,7 +569,7 @@ TEST_F(PatranTest, PeerFilesRead) {
         (void)CLOS73(1);
         open_working_file(std::string("P") + std::to_string(&c - cases));
         ReadSettings s;
-        open_account("READ PATRAN");
+        open_account("READ PATRAN", kHarmless);
         EXPECT_EQ(read_file((dir / c.file).string(), s), 0) << messages();
         EXPECT_EQ(records("GNODE").size(), c.nodes);
         EXPECT_EQ(records("GELMNT1").size(), c.elements);
@@ -585,7 +585,7 @@ TEST_F(PatranTest, PeerFilesRead) {
     s.analysis = 1;
     s.mapping.entry[1].interpretation = interp::kNormal;
     s.mapping.entry[1].karvo_case = 1;
-    open_account("READ PATRAN");
+    open_account("READ PATRAN", kHarmless);
     ASSERT_EQ(read_file((dir / "test_28_patran.out").string(), s), 0) << messages();
     const auto disp = records("BNDISPL");
     ASSERT_EQ(disp.size(), 16u);
@@ -594,7 +594,7 @@ TEST_F(PatranTest, PeerFilesRead) {
     (void)CLOS73(1);
     open_working_file("L29");
     s.mapping.entry[1].interpretation = interp::kTemperature;
-    open_account("READ PATRAN");
+    open_account("READ PATRAN", kHarmless);
     ASSERT_EQ(read_file((dir / "test_29_patran.out").string(), s), 0) << messages();
     const auto temps = records("BEISTE");
     ASSERT_EQ(temps.size(), 717u);
