@@ -6,9 +6,12 @@
 // What holds: texts from data have "@" doubled (escape_text); the menu pick
 // list and the pick areas of a panel are rebuilt each time it is drawn, so
 // a pick always refers to what the panel shows; a menu longer than one
-// column of 35 rows goes on in further columns; the input box of the prompt
-// line starts behind the prompt as the stroke font draws it, however wide
-// its letters are.
+// column of rows (35, fewer in a small window) goes on in further columns;
+// every pixel of a button's label lies inside the button's edges (a label
+// too big for its button is drawn smaller, or not at all); the prompt is
+// shown whole (on more lines when it must), and the input box of the
+// prompt line starts behind it as the stroke font draws it, however wide
+// its letters are; texts in UTF-8 are drawn by their characters.
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -93,7 +96,8 @@ Reach text_reach(std::string_view text, double shear) {
                 i = f.first_stroke + (w & 0xfff);
             } else {
                 const double y = (w & 63) - 11;
-                const double x = pen + ((w >> 6) & 63) - 10 + shear * y;  // proportional: the glyph's middle at 0
+                // Proportional spacing draws a glyph 10 units left of its pen.
+                const double x = pen + ((w >> 6) & 63) - 10 + shear * y;
                 r.low = std::min(r.low, y);
                 r.high = std::max(r.high, y);
                 r.left = std::min(r.left, x);

@@ -154,6 +154,9 @@ public:
     // Modal message box without owner; the answer kBoxOk, kBoxYes or kBoxNo.
     [[nodiscard]] virtual int message_box(int kind, std::string_view caption, std::string_view text,
                                           BoxButtons buttons) = 0;
+    // The display is gone (its loss is, or was, reported as kDisplayLost):
+    // the layer asks after a message box, whose loop may have met it.
+    [[nodiscard]] virtual bool display_gone() { return false; }
 
     // --- text windows (the shell's message and print windows) ---
     [[nodiscard]] virtual bool text_create(int t, const TextWindowSpec& spec) = 0;

@@ -210,17 +210,13 @@ int modal_box(int kind, std::string_view caption, std::string_view text, BoxButt
     WindowBackend* b = live_backend();
     if (b == nullptr) return safe;
     const int answer = b->message_box(kind, caption, text, buttons);
-    // The box ran a loop of its own: what the backend took meanwhile waits
-    // in the inbox in its order, and a display lost meanwhile is known now
-    // (the box gave its safe answer then), not at the next prompt.
-    HeldEvent h;
-    while (b->next_event(false, h.record)) {
-        if (h.record.kind == EventKind::kDisplayLost) {
-            window_procedure(h);
-            return safe;
-        }
-        window_layer().inbox.push_back(h);
-        h = HeldEvent{};
+    // A display lost while the box was up (the box gave its safe answer
+    // then) is known now, not at the next prompt.
+    if (b->display_gone()) {
+        HeldEvent lost;
+        lost.record.kind = EventKind::kDisplayLost;
+        window_procedure(lost);
+        return safe;
     }
     return answer;
 }

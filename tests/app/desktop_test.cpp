@@ -49,20 +49,28 @@ std::optional<std::string> xdotool(const std::string& display, std::vector<std::
     return read_file(io.file("out"));
 }
 
-// The program's graphics window on DISPLAY (its title is the program name
-// and version) once it is on the screen (a window is named before it is
-// mapped, and a window not yet viewable takes no focus), 0 when none comes
-// within LIMIT.
-long graphics_window(const std::string& display, milliseconds limit) {
+// The window on DISPLAY whose title matches the pattern NAME, once it is on
+// the screen (a window is named before it is mapped, and a window not yet
+// viewable takes no focus), 0 when none comes within LIMIT.
+long visible_window(const std::string& display, const std::string& name, milliseconds limit) {
     long id = 0;
     poll_until(
         [&] {
-            const auto out = xdotool(display, {"search", "--onlyvisible", "--name", "^BRENDAX +[^ ]+$"});
+            const auto out = xdotool(display, {"search", "--onlyvisible", "--name", name});
             id = out ? std::strtol(out->c_str(), nullptr, 10) : 0;
             return id != 0;
         },
-        limit, milliseconds(100));
+        limit, milliseconds(50));
     return id;
+}
+
+// The program's graphics window (its title is the program name and
+// version) and its message window.
+long graphics_window(const std::string& display, milliseconds limit) {
+    return visible_window(display, "^BRENDAX +[^ ]+$", limit);
+}
+long message_window(const std::string& display, milliseconds limit) {
+    return visible_window(display, " Message$", limit);
 }
 
 // Types TEXT and Return into window ID.
@@ -260,15 +268,8 @@ TEST_P(Desktop, LostDisplayWithTheAbortBoxUpEndsTheSessionInOrder) {
     // Shift+Esc goes with the Return that starts the reading of the file.
     ASSERT_TRUE(xdotool(x_.display(), {"type", "--delay", "5", "READ KIF-FORMATTED ' ' big"}).has_value());
     ASSERT_TRUE(xdotool(x_.display(), {"key", "Return", "shift+Escape"}).has_value());
-    long box = 0;
-    poll_until(
-        [&] {
-            const auto out = xdotool(x_.display(), {"search", "--onlyvisible", "--name", "^Abort command$"});
-            box = out ? std::strtol(out->c_str(), nullptr, 10) : 0;
-            return box != 0;
-        },
-        kStart, milliseconds(50));
-    ASSERT_NE(box, 0) << "no Abort command box\n" << read_file(io_.file("out"));
+    ASSERT_NE(visible_window(x_.display(), "^Abort command$", kStart), 0) << "no Abort command box\n"
+                                                                         << read_file(io_.file("out"));
     const std::string display = x_.display();
     x_.stop();
     const std::optional<int> code = run.wait_for(kEnd);
@@ -282,20 +283,6 @@ TEST_P(Desktop, LostDisplayWithTheAbortBoxUpEndsTheSessionInOrder) {
     EXPECT_NE(log.find("THE SESSION ENDED WITHOUT EXIT"), std::string::npos) << log;
     EXPECT_TRUE(fs::exists(dir_.file("w.KIN")));
     EXPECT_FALSE(fs::exists(dir_.file(".w.KIN.brx-undo")));
-}
-
-// The visible window of DISPLAY whose title ends in " Message" (the
-// message window), 0 when none comes within LIMIT.
-long message_window(const std::string& display, milliseconds limit) {
-    long id = 0;
-    poll_until(
-        [&] {
-            const auto out = xdotool(display, {"search", "--onlyvisible", "--name", " Message$"});
-            id = out ? std::strtol(out->c_str(), nullptr, 10) : 0;
-            return id != 0;
-        },
-        limit, milliseconds(100));
-    return id;
 }
 
 // Where window ID is on the screen (xdotool getwindowgeometry --shell).

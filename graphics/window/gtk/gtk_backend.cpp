@@ -312,6 +312,7 @@ public:
     void beep() override;
     [[nodiscard]] int message_box(int kind, std::string_view caption, std::string_view text,
                                   BoxButtons buttons) override;
+    [[nodiscard]] bool display_gone() override { return lost(); }
     [[nodiscard]] bool text_create(int t, const TextWindowSpec& spec) override;
     void text_destroy(int t) override;
     void text_set_title(int t, std::string_view title) override;

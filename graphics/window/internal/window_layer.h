@@ -179,9 +179,9 @@ WindowRecord* window_record(int n);
 void window_procedure(const HeldEvent& event);
 // The next event: the held ones first, then the backend's (WAIT: block).
 [[nodiscard]] bool take_event(bool wait, HeldEvent& event);
-// The backend's modal message box; after it, the events it took wait in
-// the inbox and a display lost meanwhile is known (the safe answer, No or
-// OK, is then given). The safe answer at once without a live backend.
+// The backend's modal message box; a display lost while it was up is known
+// after it (the safe answer, No or OK, is then given). The safe answer at
+// once without a live backend.
 [[nodiscard]] int modal_box(int kind, std::string_view caption, std::string_view text, BoxButtons buttons);
 // Size handling of a window whose client area is now WIDTH x HEIGHT.
 void window_resized(int n, int width, int height);
