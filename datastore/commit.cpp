@@ -97,6 +97,8 @@ void begin_file_changes() {
     u.refused = false;
     u.discarding = false;
     u.failure = {};
+    u.unsettled = {};
+    u.made.clear();
     dhs_state().file_writes_at_begin = dhs_state().file_writes;
 }
 
@@ -151,10 +153,12 @@ bool commit_file_changes() {
         u.failed = true;
         return false;
     }
-    if (!undo_sync_written() || !undo_settle_all()) return false;
+    if (!undo_sync_written() || undo_settle_all() == SettleOutcome::Failed) return false;
     u.active = false;
     return true;
 }
+
+FileChangesFailure file_changes_unsettled() { return undo().unsettled; }
 
 void discard_file_writes(bool on) { undo().discarding = on; }
 

@@ -205,7 +205,9 @@ Word dhs_file_write_generation(Word f);
 // still open keeps what it holds), cuts each file to its length
 // before the command and removes the side files (the number of files put
 // back, -1 when one could not be: its side file stays and its next open
-// tries again). Opening a file that has a side file left by a run that
+// tries again). The files of an extension chain commit as one: the side
+// file of its first file decides for every file of it, here and at the
+// next open. Opening a file that has a side file left by a run that
 // stopped plays it back first, and says so, when the side file proves to
 // be that file's (its device, inode and the stamp the file carries while a
 // command runs) and is whole; otherwise both are kept and the open fails,
@@ -234,6 +236,11 @@ void refuse_file_changes();
 // commit is then what makes the changes stand.
 [[nodiscard]] bool file_changes_pending();
 [[nodiscard]] bool commit_file_changes();
+// A command whose changes stand (commit_file_changes true) but a side file
+// of which could not be settled on the disk: what failed (empty when all
+// were). The files hold the command's changes; the next command that writes
+// them, or their next open, finishes the side file.
+[[nodiscard]] FileChangesFailure file_changes_unsettled();
 void discard_file_writes(bool on);
 [[nodiscard]] int roll_back_file_changes();
 // Whether the data file at PATH is shorter than the words its first head

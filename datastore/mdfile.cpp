@@ -724,6 +724,36 @@ void write_new_head(Word ifile, Word iu, std::string_view first_name, bool resul
     return 0;
 }
 
+// The first file of the chain of extension files that data file F goes on
+// (0 when F is no open file's extension).
+Word chain_start_of(Word f) {
+    const DhsState& s = dhs_state();
+    Word start = 0;
+    for (Word steps = 0; steps < s.nmdf; ++steps) {
+        Word before = 0;
+        for (Word e = 1; e <= s.nmdf && before == 0; ++e)
+            if (e != f && md_file_open(e) && s.w(file_entry(e) + entry::kNextExtension) == f * kFileBlock) before = e;
+        if (before == 0 || before == start) break;
+        start = f = before;
+    }
+    return start;
+}
+
+// The handle data file F is open on (-1 none).
+Word handle_of(Word f) {
+    const BufferArea& w = W();
+    const Word unit = f > 0 ? w(file_entry(f) + entry::kUnitIndex) : 0;
+    return unit > 0 ? w(unit + unit::kHandle) : -1;
+}
+
+// An extension file just opened is journaled with its chain's first file
+// (undo.cpp): a command commits, or is put back, in all of them as one.
+void join_chain(Word f) {
+    const Word start = chain_start_of(f);
+    if (start > 0 && start != f && handle_of(f) >= 0 && handle_of(start) >= 0)
+        undo_chain_member(handle_of(f), handle_of(start));
+}
+
 [[nodiscard]] Word open_md(Word ifile, Word& nws, Word iu, FixedText& cname, FixedText& cstat, int depth) {
     if (const Word refused = check_open_request(ifile, nws, depth); refused != 0) return refused;
     const std::string kw(cstat.trimmed());
@@ -734,9 +764,12 @@ void write_new_head(Word ifile, Word iu, std::string_view first_name, bool resul
 
     Word mxphys = 0;
     const Word indu = file_entry(ifile) - 18;
-    if (const Word st = open_unit(ifile, nws, iu, place.replaces ? place.temp : name, kw, istat, mxphys, cstat);
-        st != 0)
-        return st;
+    // An extension file that is made here is the chain's from the start.
+    const Word start = kw == "NEW" && !place.replaces ? chain_start_of(ifile) : 0;
+    if (start > 0) undo_expect_member(name, handle_of(start));
+    const Word opened = open_unit(ifile, nws, iu, place.replaces ? place.temp : name, kw, istat, mxphys, cstat);
+    if (start > 0) undo_expect_member(name, 0);
+    if (opened != 0) return opened;
     if (place.replaces) undo_set_aside(W()(indu + unit::kHandle));
     if (mxphys == kSequentialCapacity) {
         dhs_print(" *** ADDRESSABLE FILE ON MAGNETIC TAPE ILLEGAL FOR STANDARD VERSION ***");
@@ -760,6 +793,7 @@ void write_new_head(Word ifile, Word iu, std::string_view first_name, bool resul
         cstat = "ERROR";
         return st;
     }
+    join_chain(ifile);
     return 0;
 }
 
