@@ -23,6 +23,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -1357,10 +1358,38 @@ TEST(ExtensionSideFile, ASetThatDoesNotStandLeavesNoExtensionFile) {
     EXPECT_TRUE(some_made);
 }
 
+// The bytes of a data file with the words of its chain mark that a replay
+// makes anew set to 0: the identity (a random one for each chain) in its
+// records "EXTEND" and "CHAINID", and the places of its files in "CHAINID"
+// (devices, inodes and the path of the working file).
+std::string without_chain_marks(std::string bytes) {
+    const auto word = [&bytes](std::size_t k) {
+        std::int32_t v = 0;
+        std::memcpy(&v, bytes.data() + 4 * k, 4);
+        return v;
+    };
+    const auto zero = [&bytes](std::size_t k) { std::memset(bytes.data() + 4 * k, 0, 4); };
+    std::size_t at = 0;
+    while (4 * (at + 4) <= std::min<std::size_t>(bytes.size(), 8192) && word(at) == 8 * 256 + 3 && word(at + 3) >= 1) {
+        const std::string name = bytes.substr(4 * (at + 1), 8);
+        const auto l = static_cast<std::size_t>(word(at + 3));
+        if (name == "EXTEND  " && l > 2) zero(at + 3 + 2);
+        if (name == "CHAINID " && l > 1) {
+            zero(at + 3 + 1);
+            const auto name_words = static_cast<std::size_t>(word(at + 3 + 5) % 256);
+            if (word(at + 3 + 3) == 1)
+                for (std::size_t k = 5 + name_words; k < 15 + name_words && k < l; ++k) zero(at + 3 + k);
+        }
+        at += 3 + l;
+    }
+    return bytes;
+}
+
 // SET broken off at its menu after it gave the working file an extension
 // file: the extension stands (the working file's head names it), so the
 // journal keeps the sub-command, and a replay of the journal makes both
-// files byte for byte as the session left them.
+// files byte for byte as the session left them, but for the chain's mark
+// (random) and the places of its files.
 TEST(ExtensionSideFile, ASetBrokenOffAfterTheExtensionIsJournaledWithIt) {
     TempDir dir, again;
     const Ran r = session(dir.path(),
@@ -1381,7 +1410,8 @@ TEST(ExtensionSideFile, ASetBrokenOffAfterTheExtensionIsJournaledWithIt) {
     for (const char* file : {"work.KIN", "more.KIN2"}) {
         SCOPED_TRACE(file);
         ASSERT_TRUE(fs::exists(again.file(file)));
-        EXPECT_TRUE(read_file(again.file(file)) == read_file(dir.file(file))) << "the replay gives another file";
+        EXPECT_TRUE(without_chain_marks(read_file(again.file(file))) == without_chain_marks(read_file(dir.file(file))))
+            << "the replay gives another file";
     }
 }
 
