@@ -82,21 +82,16 @@ OutputCensus working_file_census(CensusRules rules, int& status) {
 // blank begins a record (its name in columns 1 to 8, then its words from
 // word 1 on, four a line); the lines after it that begin with a blank hold
 // its further words, or, for a text record, its text. The word count of a
-// record is the number of its words read plus one.
-OutputCensus formatted_file_census(const std::string& path, CensusRules rules, int& status) {
+// record is the number of its words read plus one. The numbers of a record
+// are read only when a rule of its data type looks at them.
+OutputCensus formatted_unit_census(int unit, CensusRules rules, int& status) {
     status = 0;
     OutputCensus census;
     for (const CensusRule& rule : rules) census.add(rule.kind, rule.label, 0);
-    // A unit no file holds, from the top of the range down.
-    int unit = 99;
-    while (unit > 1 && recio::is_open(unit)) --unit;
-    if (status = recio::open(unit, {.file = path, .status = recio::OpenStatus::Old, .action = recio::Action::Read});
-        status != 0)
-        return census;
     std::vector<std::set<float>> seen(rules.size());
     std::string name;
     std::vector<float> words;
-    bool text = false;
+    bool text = false, wanted = false;
     const auto count = [&] {
         if (name.empty()) return;
         words[0] = static_cast<float>(words.size());
@@ -131,12 +126,29 @@ OutputCensus formatted_file_census(const std::string& path, CensusRules rules, i
             while (!name.empty() && name.back() == ' ') name.pop_back();
             words.assign(1, 0.0f);
             text = text_type(name);
-            numbers(std::string_view(line).substr(std::min<std::size_t>(8, line.size())));
+            wanted = std::any_of(rules.begin(), rules.end(), [&](const CensusRule& r) {
+                return r.data_type == name && (r.items != nullptr || r.distinct > 0);
+            });
+            if (wanted) numbers(std::string_view(line).substr(std::min<std::size_t>(8, line.size())));
             continue;
         }
-        if (!text) numbers(line);
+        if (!text && wanted) numbers(line);
     }
     count();
+    return census;
+}
+
+OutputCensus formatted_file_census(const std::string& path, CensusRules rules, int& status) {
+    // A unit no file holds, from the top of the range down.
+    int unit = 99;
+    while (unit > 1 && recio::is_open(unit)) --unit;
+    if (status = recio::open(unit, {.file = path, .status = recio::OpenStatus::Old, .action = recio::Action::Read});
+        status != 0) {
+        OutputCensus census;
+        for (const CensusRule& rule : rules) census.add(rule.kind, rule.label, 0);
+        return census;
+    }
+    OutputCensus census = formatted_unit_census(unit, rules, status);
     (void)recio::close(unit);  // read only: its close changes nothing
     return census;
 }
