@@ -1692,6 +1692,7 @@ int Translation::run() {
     st_.small = 1.0e-30;
     st_.release = ws_.release;
     st_.types.fill(0);
+    st_.keyoptions.clear();
     for (std::size_t k = 0; k < kWriterTypes.size(); ++k) st_.types[k + 1] = kWriterTypes[k];
     st_.max_type = 8;
     st_.w_max_section = std::max(st_.w_max_section, ws_.section_start - 1);

@@ -20,6 +20,7 @@
 
 #include "convert/ansys/internal/state.h"
 #include "convert/ansys/internal/store.h"
+#include "services/census.h"
 
 namespace brx::ansys {
 
@@ -80,5 +81,12 @@ void account_read(const ModelStore& store, const AnsysState& st);
 // The interface records of the parsed model (ANINUM, then ANWIFD with loads
 // only false). 0, or the failing step's status (reported).
 [[nodiscard]] int write_model_records(ModelStore& store, AnsysState& st);
+
+// The census rules of what READ ANSYS writes (services/census.h), in the
+// units of its account.
+CensusRules read_census_rules();
+// The lines of the READ's account that are printed also when nothing of
+// them is met (the loads by kind).
+void account_lines();
 
 }  // namespace brx::ansys

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "convert/ansys/internal/state.h"
+#include "convert/ansys/layout.h"
 #include "tests/support/kif_records.h"
 #include "tests/support/test_support.h"
 
@@ -157,7 +158,9 @@ TEST(AnsysAccount, RangesLabelsAndImaginaryPartsOfLoadsAreCarried) {
     ASSERT_EQ(r.exit_code, 0) << r.out;
     EXPECT_FALSE(has(r.out, "This is not handled.")) << r.out;
     EXPECT_TRUE(has(r.out, entry("  loads, D", 8, 8, 0))) << r.out;
-    EXPECT_TRUE(has(r.out, entry("  loads, F", 4, 4, 0))) << r.out;
+    // Forces by their vector on a node in a load case: FY on nodes 2 to 4,
+    // FX with it on node 3.
+    EXPECT_TRUE(has(r.out, entry("  loads, F", 3, 3, 0))) << r.out;
     // Nodes 1 to 4 fixed in UX and UY (internal numbers 1 to 4).
     const auto bcd = records(dir, "BNBCD");
     ASSERT_EQ(bcd.size(), 4u);
@@ -359,6 +362,25 @@ TEST(AnsysAccount, HarmlessWordsAreNamedInTheWrittenList) {
     for (const std::string_view w : ansys::kNonStructuralLabels)
         EXPECT_TRUE(word_in(item(ansys::kNotStructural), w)) << w;
     for (const std::string_view w : ansys::kControlWords) EXPECT_TRUE(word_in(item(ansys::kControlCommand), w)) << w;
+    // The key options of the solution or output only, type by type in the
+    // order of the table: "SHELL181 (3, 5, 8)".
+    std::string options;
+    int type = 0;
+    for (const ansys::KeyoptRule& r : ansys::kKeyoptions) {
+        if (r.effect != ansys::KeyoptEffect::kControl) continue;
+        if (r.ansys_type != type) {
+            if (type != 0) options += "), ";
+            type = r.ansys_type;
+            options += (type == 181 || type == 281 || type == 63 || type == 93 ? "SHELL" : "BEAM") +
+                       std::to_string(type) + " (";
+        } else {
+            options += ", ";
+        }
+        options += std::to_string(r.number);
+    }
+    options += ")";
+    EXPECT_TRUE(std::string_view(item(ansys::kKeyoptControl)).ends_with("KEYOPT " + options))
+        << item(ansys::kKeyoptControl) << "\n" << options;
 }
 
 // Lines READ ANSYS passes over with a message and nothing else: an element

@@ -276,6 +276,7 @@ TEST(ReadAnsysLoads, LocationFormsThatDoNotReadAreReported) {
     std::string m = kBeams;
     m.insert(m.find("FINISH\n"),
              "F, node(1.0,abc,0.0),FX,5\n"
+             "esel,s,type,,1\n"
              "SFBEAM,ALL,1,PRES,5\n"
              "D, node( 0.01, 0.0, 0.0),UY,0\n"
              "nsel,s,node,,nowhere\n"
