@@ -15,6 +15,7 @@
 
 #include <array>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -88,5 +89,11 @@ CensusRules read_census_rules();
 // The lines of the READ's account that are printed also when nothing of
 // them is met (the loads by kind).
 void account_lines();
+
+// The census of what WRITE ANSYS wrote (census.cpp): its main file MAIN
+// and its loadcase or loadstep files LOADS read back. STATUS: 0, or the
+// status of a file that could not be read (the census then holds what was
+// counted before it).
+OutputCensus written_files_census(const std::string& main, const std::vector<std::string>& loads, int& status);
 
 }  // namespace brx::ansys
