@@ -65,10 +65,10 @@ private:
     OutputCensus& c_;
     std::set<int> materials_, sets_;
     enum class Block { kNone, kNodes, kElements, kReals } block_ = Block::kNone;
-    int formats_ = 0;      // format lines still to come
-    int continued_ = 0;    // continuation rows of a set still to come
-    int set_number_ = 0;   // RLBLOCK sets read, in all
-    int reals_left_ = 0;   // the count of sets the block's end comes at
+    int formats_ = 0;     // format lines still to come
+    int continued_ = 0;   // continuation rows of a set still to come
+    int set_number_ = 0;  // RLBLOCK sets read, in all
+    int reals_left_ = 0;  // the count of sets the block's end comes at
     void line(std::string_view l, bool main);
     void row(std::string_view l);
 };
@@ -173,8 +173,7 @@ void Scanner::line(std::string_view l, bool main) {
 
 OutputCensus written_files_census(const std::string& main, const std::vector<std::string>& loads, int& status) {
     OutputCensus c;
-    for (const AccountKind k : {AccountKind::kNodes, AccountKind::kElements, AccountKind::kSets})
-        c.add(k, "", 0);
+    for (const AccountKind k : {AccountKind::kNodes, AccountKind::kElements, AccountKind::kSets}) c.add(k, "", 0);
     for (const std::string_view label :
          {kForcesWritten, kConstraintsWritten, kAccelerationsWritten, kBeamLoadsWritten, kPressuresWritten})
         c.add(AccountKind::kLoads, label, 0);

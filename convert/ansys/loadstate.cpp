@@ -141,8 +141,9 @@ void LoadState::acceleration(int kind, const std::array<double, 3>& v) {
 void LoadState::clear(bool model_loads, bool inertia) {
     if (model_loads) {
         for (Entries* es : {&forces_, &pressures_, &beam_loads_}) {
-            const std::string_view label = es == &forces_ ? kForceLabel : es == &pressures_ ? kPressureLabel
-                                                                                            : kBeamLoadLabel;
+            const std::string_view label = es == &forces_      ? kForceLabel
+                                           : es == &pressures_ ? kPressureLabel
+                                                               : kBeamLoadLabel;
             for (Entry& e : es->all())
                 if (e.live) erase(*es, e.key, label);
         }

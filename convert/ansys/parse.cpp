@@ -240,6 +240,7 @@ private:
     int cmd_cm();
     int cmd_cmsel();
     int current_mat_ = 1;  // MAT: the material of MP and MPDATA without one
+    int current_secnum_ = 0, current_esys_ = 0;  // SECNUM, ESYS
     // The TB table in force holds failure criteria (TB,FCLI): its data
     // lines judge results only.
     bool tb_criteria_ = false;
@@ -623,7 +624,7 @@ int Parser::command(std::string_view text) {
         return 0;
     }
     // Comments (C*** too), slash commands, "_" parameters and ":" labels.
-    if (c == '!' || c == '/' || c == '_' || c == ':' || w == "C***") return 0;
+    if (c == '!' || c == '/' || c == '_' || c == ':' || w.starts_with("C***")) return 0;
     if (skipping_) {
         skipped_command(w);
         return 0;
@@ -642,6 +643,17 @@ int Parser::command(std::string_view text) {
             if (kCommandWords[k].size() > w.size() && kCommandWords[k].substr(0, w.size()) == w)
                 index = static_cast<int>(k) + 1;
     }
+    // The words this reader acts on beyond the table, by their first four
+    // letters or more as well.
+    static constexpr std::array<std::string_view, 14> kActedWords = {
+        "SECNUM", "ESYS", "KEYOPT", "FCUM", "FDELE", "DDELE", "LSCLEAR", "LSWRITE", "SOLVE", "CMSEL", "ALLSEL",
+        "NSEL",   "ESEL", "ESLN"};
+    if (index == 0 && w.size() >= 4)
+        for (const std::string_view a : kActedWords)
+            if (a.size() > w.size() && a.starts_with(w)) {
+                f_[0] = std::string(a);
+                break;
+            }
     if (section_ == Section::kOther && !component_word(w, index)) return outside_sections(w, index);
     if (section_ == Section::kSolution && !read_in_solution(w, index)) {
         // The other commands of a solution are its controls. Loads this
@@ -666,7 +678,10 @@ int Parser::command(std::string_view text) {
         if (n() >= 2) current_mat_ = ifield(2, current_mat_);
         return 0;
     }
-    if (w == "SECNUM" || w == "ESYS") return 0;
+    if (w == "SECNUM" || w == "ESYS") {
+        if (n() >= 2) (w == "SECNUM" ? current_secnum_ : current_esys_) = ifield(2);
+        return 0;
+    }
     if (w == "E" && index == 0) return cmd_e();
     if (w == "ESLN" && index == 0) return cmd_esln();
     if (w == "NSLE" && index == 0) {
@@ -1120,7 +1135,14 @@ int Parser::cmd_en() {
     }
     if (n() < 3) return illegal(AccountKind::kElements, "EN commands", "an EN command that does not read", "EN command is illegal");
     if (field(3) == "P") return illegal(AccountKind::kElements, "EN commands", "an EN command of a picked element (P)", "EN command is skipped");
+    // EN,IEL,I,J,...: the element takes the attributes made current (MAT,
+    // TYPE, REAL, SECNUM, ESYS).
     Element e;
+    e.attr[0] = current_mat_;
+    e.attr[1] = current_type_;
+    e.attr[2] = current_real_;
+    e.attr[3] = current_secnum_;
+    e.attr[4] = current_esys_;
     e.attr[10] = ifield(2);
     if (e.attr[10] <= 0) return illegal(AccountKind::kElements, "EN commands", "an EN command that does not read", "EN command is illegal");
     if (!number_fits(e.attr[10], "Element")) return kNumberTooLarge;
@@ -2086,6 +2108,8 @@ int Parser::nblock() {
     const int announced = ifield(5, -1);
     if (announced > 0)
         store_.nodes.reserve(store_.nodes.size() + static_cast<std::size_t>(std::min(announced, kReserveLimit)));
+    // The file's own count of the block's nodes.
+    if (announced >= 0) current_account().declared(AccountKind::kNodes, "", announced);
     int rows = 0;
     const auto short_block = [&] {
         if (announced >= 0 && rows < announced) {
