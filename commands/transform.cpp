@@ -651,23 +651,24 @@ constexpr std::array<std::string_view, 4> kAxes = {"X-AXIS", "Y-AXIS", "Z-AXIS",
 constexpr std::array<std::string_view, 2> kReferences = {"GLOBAL-TOPLEVEL", "LOCAL-SUPERELEMENT"};
 constexpr std::array<std::string_view, 2> kSelections = {"ELEMENT-SET", "SUPERELEMENT"};
 
-// A direction from the axis menu; false on an abort.
-bool ask_direction(std::string_view prompt, int idef, Point3& dir) {
+// A direction from the axis menu: the number of parameters it read (1, or 4
+// with VECTOR and its components), 0 after an abort.
+int ask_direction(std::string_view prompt, int idef, Point3& dir) {
     int c = std::clamp(idef, 1, 4);
     NXTALT(c, std::clamp(idef, 1, 4), prompt, kAxes);
-    if (TRMNAT()) return false;
+    if (TRMNAT()) return 0;
     if (c <= 3) {
         dir = {0, 0, 0};
         dir[static_cast<std::size_t>(c - 1)] = 1.0f;
-        return true;
+        return 1;
     }
     for (std::size_t k = 0; k < 3; ++k) {
         static constexpr std::array<std::string_view, 3> kComp = {"X-direction component", "Y-direction component",
                                                                   "Z-direction component"};
         NXTREA(dir[k], 0.0f, kComp[k]);
-        if (TRMNAT()) return false;
+        if (TRMNAT()) return 0;
     }
-    return true;
+    return 4;
 }
 
 bool ask_point(std::span<const std::string_view, 3> prompts, Point3& p) {
@@ -685,13 +686,17 @@ Point3 plus(const Point3& a, const Point3& b) { return {a[0] + b[0], a[1] + b[1]
 // false on an abort.
 bool ask_axis(std::string_view prompt, int idef, const Point3& o, Point3& dir) {
     for (;;) {
-        if (!ask_direction(prompt, idef, dir)) return false;
+        const int n = ask_direction(prompt, idef, dir);
+        if (n == 0) return false;
         const Point3 to = plus(o, dir);
         const float dx = to[0] - o[0], dy = to[1] - o[1], dz = to[2] - o[2];
         if (std::sqrt(dx * dx + dy * dy + dz * dz) > 1.0e-5f) return true;
         MSGPUT("LOCAL COORDINATE SYSTEM UNDEFINED.");
         MSGPUT("THE DIRECTION GIVEN HAS NO LENGTH.");
         MSGUSE(2);
+        // Refused and asked again on a new line, as the cartesian axes are:
+        // the defaults that gave it would give it again for ever.
+        NEWTRY(n);
     }
 }
 
@@ -1016,12 +1021,18 @@ void TRMAIN(int data_read, int wfmode, int& istat) {
         case 1: {
             Point3 xdir{}, ydir{};
             for (;;) {
-                if (!ask_direction("x'Axis direction", def, xdir)) return;
-                if (!ask_direction("y'Axis direction", def, ydir)) return;
+                const int nx = ask_direction("x'Axis direction", def, xdir);
+                if (nx == 0) return;
+                const int ny = ask_direction("y'Axis direction", def, ydir);
+                if (ny == 0) return;
                 Matrix3 t{};
                 if (local_axes({0, 0, 0}, xdir, ydir, 1.0e-5f, t)) break;
                 MSGPUT("LOCAL COORDINATE SYSTEM UNDEFINED.");
                 MSGUSE(2);
+                // Both answers are refused and asked again on a new line:
+                // the defaults (`;`) that gave them would give them again
+                // for ever, and a command input file gives no other.
+                NEWTRY(nx + ny);
             }
             ts.system = kCartesian;
             ts.origin = {0, 0, 0};

@@ -142,7 +142,7 @@ enum class Next { kGoOn, kAgain, kEnd };
 void refused(std::string_view l1, std::string_view l2 = {}) {
     MSGPUT(l1);
     if (!l2.empty()) MSGPUT(l2);
-    MSGUSE(1);
+    MSGUSE(2);
     mark_run_failed();
     NEWTRY(1);
 }
@@ -554,6 +554,10 @@ bool define_combination(Rescmb& c) {
     if (TRMNAT() || chosen == 2) return false;
     if (chosen == 0) {
         comb.number = ALTVAL();
+        if (!record_number_taken(comb.number, "COMBINATION RESULTCASE")) {
+            NEWTRY(1);
+            return true;
+        }
     } else {
         for (;;) {
             int n = 0;
@@ -567,8 +571,7 @@ bool define_combination(Rescmb& c) {
         int n = 0;
         NXTTXT(comb.description, n, "", "Description");
         if (TRMNAT()) return false;
-        NXTINT(comb.number, def, "COMBINATION RESULTCASE NUMBER");
-        if (TRMNAT()) return false;
+        if (!ask_record_number(comb.number, def, "COMBINATION RESULTCASE NUMBER")) return false;
     }
     if (comb.number < 1) {
         refused("NEGATIVE COMBINATION RESULTCASE NUMBER IS IMPOSSIBLE");
@@ -576,8 +579,7 @@ bool define_combination(Rescmb& c) {
     }
     c.last_number = comb.number;
     for (;;) {
-        NXTINT(comb.run, 1, "RUN NUMBER FOR DESTINATION RESULTCASE");
-        if (TRMNAT()) return false;
+        if (!ask_record_number(comb.run, 1, "RUN NUMBER FOR DESTINATION RESULTCASE")) return false;
         if (comb.run >= 1) break;
         refused("NEGATIVE RUN NUMBER IS IMPOSSIBLE");
     }
@@ -599,7 +601,7 @@ bool define_combination(Rescmb& c) {
     if (comb.parts.empty()) {
         MSGPUT("COMBINATION IGNORED:");
         MSGATX(1, "ZERO BASIC RESULTCASES REFERENCED.");
-        MSGUSE(1);
+        MSGUSE(2);
         mark_run_failed();
         return c.select_reference();
     }
@@ -680,7 +682,7 @@ void RESCMB(CommandLoopState& s) {
     std::array<int, 3> range{};
     if (count_records("RDRESREF", nrec, range) != 0 || nrec == 0) {
         MSGPUT("NO RESULTS EXIST.");
-        MSGUSE(1);
+        MSGUSE(2);
         mark_run_failed();
         return finish();
     }

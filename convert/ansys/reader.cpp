@@ -323,8 +323,7 @@ int ANSKMN(int unit) {
         MSGJNL(1, -1);
         SETDEF();
         int setype = 1;
-        NXTINT(setype, 1, "Superelement type number");
-        if (TRMNAT()) return;
+        if (!ask_record_number(setype, 1, "Superelement type number")) return;
         aborted = false;
         int in = 1, out = 1, ierr = 0;
         SRES73(in, "KULMEX", out, "KULMEX", 0, ierr);

@@ -231,8 +231,7 @@ void PATKMN(int kind, int iunit, int lunit, const StlLibrarySettings& stl, int& 
     s.library_unit = lunit;
     s.library = stl;
     Dialogue d = Dialogue::Aborted;
-    NXTINT(s.superelement_type, 1, "Superelement type number");
-    if (!TRMNAT()) {
+    if (ask_record_number(s.superelement_type, 1, "Superelement type number")) {
         NXTALT(s.analysis, 2, "Direct or superelement analysis", kAnalysis);
         if (!TRMNAT()) {
             NXTALT(s.dof_choice, 3, "Number of degrees of freedom per node", kDof);

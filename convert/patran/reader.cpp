@@ -339,10 +339,10 @@ private:
 // Numbers beyond 2**24 are not all held by a 4-byte real: two such node
 // numbers could become one in the working file. A file that gives one is
 // refused (false, reported) before anything of that number is stored.
-constexpr int kMaxExactNumber = 1 << 24;
+constexpr int kMaxExactNumber = kLargestExactRecordNumber;
 
 bool Reader::number_fits(int number, std::string_view what) {
-    if (number >= -kMaxExactNumber && number <= kMaxExactNumber) return true;
+    if (record_number_fits(number)) return true;
     MSGPUT(std::string(what) + " number $$$$$$$$$$$ is outside -$$$$$$$$ to $$$$$$$$, the numbers the");
     MSGFIN(number);
     MSGFIN(kMaxExactNumber);

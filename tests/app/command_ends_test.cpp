@@ -1,8 +1,10 @@
 // How commands end in a run of the program binary: "#" going back to the job
 // that ran it, a selection right after OPEN and one broken off, file names
 // typed with their extension or in another letter case, and the exit code of
-// a batch run whose commands did not do all they were asked.
+// a batch run whose commands did not do all they were asked, and runs of
+// defaults (`;`) through prompts a command asks again and again.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -232,6 +234,119 @@ TEST(CommandEnds, BatchRunsThatFailEndWithOne) {
         }
         EXPECT_EQ(read_file(dir.file("G1.FEM")), "old response file\n") << c.what;
         EXPECT_EQ(read_file(dir.file("H1.KIF")), "old hydrodynamic file\n") << c.what;
+    }
+}
+
+// The stars of the message whose text holds NEEDLE, as the run showed it:
+// 2 for the error level, 1 for a warning, 0 when the message has none (or
+// NEEDLE is not there). The stars stand on the first line of a message; its
+// further lines are indented by five blanks.
+int stars_of(const std::string& out, const std::string& needle) {
+    std::size_t at = out.find(needle);
+    if (at == std::string::npos) return 0;
+    std::size_t line = out.rfind('\n', at);
+    line = line == std::string::npos ? 0 : line + 1;
+    for (;;) {
+        const std::string head = out.substr(line, 5);
+        if (head.rfind("  **", 0) == 0) return 2;
+        if (head.rfind("   *", 0) == 0) return 1;
+        if (head != "     " || line == 0) return 0;
+        const std::size_t before = out.rfind('\n', line - 2);
+        line = before == std::string::npos ? 0 : before + 1;
+    }
+}
+
+// A command that did not do what it was asked says so at the error level
+// (two stars) and the batch run ends with 1; a message that tells what a
+// command does is no failure: one star at most, and the run ends with 0.
+TEST(CommandEnds, FailuresAreSaidAtTheErrorLevel) {
+    struct Case {
+        const char* what;
+        std::string job;
+        const char* message;
+        int stars, exit_code;
+    };
+    const std::string two_levels = " READ KIF-FORMATTED ' ' top ALL\n";
+    const Case cases[] = {
+        {"a GROUP of no result case",
+         std::string(kRead) + " SET VIMBRAL-SELECTION RESULTCASE GROUP 1 5 -1 ALL ALL END END END\n",
+         "THE GROUP SELECTS NO RESULT CASE:", 2, 1},
+        {"a GROUP of increment 0",
+         std::string(kRead) + " SET VIMBRAL-SELECTION RESULTCASE GROUP 10 20 0 ALL ALL END END END\n",
+         "ZERO VALUE UNSUITABLE, PLEASE RESPECIFY.", 2, 1},
+        {"a first-level file to merge that is not there", two_levels + " MERGE KIF-FORMATTED 'm/' top ALL\n",
+         "... MERGE OF SUPERELEMENT IS SKIPPED.", 2, 1},
+        {"a superelement key beyond the one superelement",
+         std::string(kRead) + " PRINT RESULTCASES EXCLUDING-ATTRIBUTES 5\n", "ILLEGAL VALUE, MIN = 1, MAX=    1", 2, 1},
+        {"a copy request onto a protected result case",
+         " OPEN KIN-DIRECT-ACCESS ' ' work NEW\n" + std::string(kRead) +
+             " SET COPY SOURCE-FILE ' ' source END\n SET COPY RESULTCASES 20 1 0 10 1 0 END END\n",
+         "Destination resultcase is protected,", 2, 1},
+        {"a basic result case that is not there", std::string(kRead) + " CREATE RESULT-COMBINATION 32 1 REAL 99 1 END END\n",
+         "BASIC RESULTCASE SPECIFIED IS NOT FOUND.", 2, 1},
+        {"COPY of a superelement into an empty working file",
+         " OPEN KIN-DIRECT-ACCESS ' ' empty NEW\n SET COPY SOURCE-FILE ' ' source END\n COPY 1 MODEL\n",
+         "Destination file is empty.", 1, 0},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        write_kif(dir.file("model.KIF"), with_results());
+        write_kif(dir.file("top.KIF"), {{"IDENT", {1, 1, 0, 0}},
+                                        {"HIERARCH", {12, 1, 1, 1, 0, 0, 0, 2, 2, 3, 0, 0}},
+                                        {"HIERARCH", {8, 2, 2, 1, 1, 0, 1, 0}},
+                                        {"HIERARCH", {8, 3, 3, 2, 1, 0, 1, 0}}});
+        write_kif(dir.file("R2H2.KIF"), with_results());
+        write_kif(dir.file("R3H3.KIF"), with_results());
+        fs::create_directories(dir.path() / "m");
+        write_kif(dir.file("m/R2H2.KIF"), with_results());  // m/R3H3.KIF is missing
+        const RunResult source = batch_run(dir, " OPEN KIN-DIRECT-ACCESS ' ' source NEW\n" + std::string(kRead));
+        ASSERT_EQ(source.exit_code, 0) << source.out;
+        const RunResult r = batch_run(dir, c.job);
+        EXPECT_EQ(r.exit_code, c.exit_code) << c.what << r.out;
+        EXPECT_TRUE(contains(r.out, c.message)) << c.what << r.out;
+        EXPECT_EQ(stars_of(r.out, c.message), c.stars) << c.what << r.out;
+    }
+}
+
+// A run of defaults (`;`) through a prompt that a command asks again and
+// again ends where the data end: CHANGE RESULTCASE-NAME goes through the
+// result cases there are (10 and 20) and then takes END; a cartesian
+// TRANSFORM whose default axes are one and the same is refused once, not
+// asked for ever. Each run is held to a time and an output-size limit: the
+// runaway it guards against wrote 56 MB of log in 5 seconds.
+TEST(CommandEnds, ARunOfDefaultsEndsWhereTheDataEnd) {
+    if (::access("/usr/bin/prlimit", X_OK) != 0) GTEST_SKIP() << "prlimit is not installed: no output limit";
+    struct Case {
+        const char* line;
+        int exit_code;
+        std::vector<const char*> said;
+        const char* not_said;
+    };
+    const Case cases[] = {
+        {" CHANGE RESULTCASE-NAME ALL ;\n",
+         0,
+         {"Starting validation for resultcase 10 1 0", "Starting validation for resultcase 20 1 0"},
+         "not found"},
+        {" CHANGE RESULTCASE-NAME ALL 20 1 0 ;\n", 0, {"Starting validation for resultcase 20 1 0"}, "resultcase 10"},
+        {" CHANGE RESULTCASE-NAME ALL 30 1 0 ;\n", 1, {"Old resultcase 30 1 0, not found"}, "resultcase 31"},
+        {" TRANSFORM CARTESIAN ;\n", 1, {"LOCAL COORDINATE SYSTEM UNDEFINED."}, nullptr},
+        {" TRANSFORM SELECT ;\n", 1, {"LOCAL COORDINATE SYSTEM UNDEFINED."}, nullptr},
+        {" TRANSFORM CYLINDRICAL 0 0 0 VECTOR ;\n", 1, {"THE DIRECTION GIVEN HAS NO LENGTH."}, nullptr},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        write_kif(dir.file("model.KIF"), with_results());
+        write_file(dir.file("cmds.JNL"), std::string(kRead) + c.line);
+        RunOptions o = through({"/usr/bin/prlimit", "--fsize=4000000"});
+        o.time_limit = std::chrono::seconds(kSanitizerBuild ? 120 : 30);
+        const RunResult r = run_brendax({"/NAME=session", "/FORCED-EXIT", "/COMMAND=cmds"}, dir.path(), {}, o);
+        ASSERT_FALSE(r.timed_out) << c.line;
+        EXPECT_EQ(r.exit_code, c.exit_code) << c.line << r.out.substr(0, 20000);
+        EXPECT_LT(r.out.size(), 100000u) << c.line;
+        for (const char* line : c.said) EXPECT_EQ(times_in(r.out, line), 1u) << c.line << ": " << line << r.out;
+        if (c.not_said) {
+            EXPECT_FALSE(contains(r.out, c.not_said)) << c.line << r.out;
+        }
     }
 }
 

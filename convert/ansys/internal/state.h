@@ -22,6 +22,7 @@
 #include "convert/ansys/ansys.h"
 #include "convert/ansys/layout.h"
 #include "services/account.h"
+#include "services/services.h"
 
 namespace brx::ansys {
 
@@ -38,7 +39,7 @@ struct CommandEntry {
 // The largest node or element number a 4-byte real word of the interface
 // file holds exactly: numbers above it would be merged with their
 // neighbours.
-inline constexpr int kMaxExactNumber = 16777216;
+inline constexpr int kMaxExactNumber = kLargestExactRecordNumber;
 
 struct AnsysState {
     int unit = 40;
