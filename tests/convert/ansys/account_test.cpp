@@ -112,7 +112,8 @@ TEST(AnsysAccount, SectionWithoutPropertiesIsSaidOnceAndReferredToByNone) {
     EXPECT_EQ(r.exit_code, 1) << r.out;
     EXPECT_EQ(times_in(r.out, "Not able to compute derived properties for GPIPE    section."), 1u) << r.out;
     EXPECT_EQ(times_in(r.out, "Beam section        1 is not converted."), 1u) << r.out;
-    EXPECT_TRUE(has(r.out, entry("  properties, beam sections", "-", 0, 1))) << r.out;
+    // Every property set read has its line: this one read and lost.
+    EXPECT_TRUE(has(r.out, entry("  properties, beam sections", 1, 0, 1))) << r.out;
     const auto refs = records(dir, "GELREF1");
     ASSERT_EQ(refs.size(), 3u) << r.out;
     for (const ReadRec& ref : refs) {
