@@ -216,9 +216,11 @@ void damaged(const std::string& file, std::string_view why, int st) {
 
 // The check pass over one file open on RD: read to its end, every record it
 // would merge checked; into a working file without a hierarchy (SINGLE) a
-// file that holds one is not merged. 0, or the status that ends the command
-// (reported).
-int check_file(int rd, std::string_view form, const std::string& file, bool single) {
+// file that holds one is not merged. RESULTS counts the records it would add
+// (results, series, loads; not the model, which is compared, nor its date).
+// 0, or the status that ends the command (reported).
+int check_file(int rd, std::string_view form, const std::string& file, bool single, int& results) {
+    results = 0;
     interface_input(rd, form);
     Reader reader;
     FixedText name(8);
@@ -249,6 +251,7 @@ int check_file(int rd, std::string_view form, const std::string& file, bool sing
             continue;
         }
         const Kind kind = classify(nm);
+        if (kind.how == Handling::Shifted || (kind.how == Handling::IfAbsent && nm != "DATE")) ++results;
         if (kind.how == Handling::Shifted) {
             Record copy(rec.begin(), rec.begin() + std::max(nw, 0));
             if (!shift(nm, copy, nw, none)) {
@@ -490,7 +493,7 @@ void first_level_targets(const MergeRequest& q, std::vector<Target>& targets) {
             MSGPUT("UNABLE TO OPEN 1ST LEVEL FILE WITH FILE REF. = $$$$$$$$$$.");
             MSGFIN(ref);
             MSGPUT("... MERGE OF SUPERELEMENT IS SKIPPED.");
-            MSGUSE(1);
+            MSGUSE(2);
             mark_run_failed();
             continue;
         }
@@ -542,6 +545,16 @@ bool merge_targets(const MergeRequest& q, int rd, std::vector<Target>& targets, 
     return true;
 }
 
+// The end of the report of a superelement whose FILE is not merged, after
+// the lines that say why (severity 2: the merge asked for is not done).
+void superelement_skipped(const std::string& file) {
+    MSGPUT("FILE NAME =");
+    MSGATX(1, file);
+    MSGPUT("... MERGE OF SUPERELEMENT IS SKIPPED.");
+    MSGUSE(2);
+    mark_run_failed();
+}
+
 // The check pass: every file read to its end before anything is written;
 // FOUND those that could be opened. False (ISTAT set) when one is unsound.
 bool check_pass(const MergeRequest& q, int rd, const std::vector<Target>& targets, std::vector<Target>& found,
@@ -554,14 +567,11 @@ bool check_pass(const MergeRequest& q, int rd, const std::vector<Target>& target
             MSGPUT(" ");
             MSGUSE(0);
             MSGOPR(iostat);
-            MSGPUT("FILE NAME =");
-            MSGATX(1, t.file);
-            MSGPUT("... MERGE OF SUPERELEMENT IS SKIPPED.");
-            MSGUSE(1);
-            mark_run_failed();
+            superelement_skipped(t.file);
             continue;
         }
-        const int st = check_file(rd, q.form.trimmed(), t.file, q.single);
+        int results = 0;
+        const int st = check_file(rd, q.form.trimmed(), t.file, q.single, results);
         CLSFIL(rd, ios);
         working_file_both();
         if (st != 0) {
@@ -569,6 +579,12 @@ bool check_pass(const MergeRequest& q, int rd, const std::vector<Target>& target
             int top = 0, cst = 0;
             CSEL73(top, cst);
             return false;
+        }
+        if (results == 0) {
+            // Nothing of it would reach the working file but a date.
+            MSGPUT("THE FILE HOLDS NO RESULTS TO MERGE.");
+            superelement_skipped(t.file);
+            continue;
         }
         found.push_back(t);
     }

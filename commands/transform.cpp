@@ -686,13 +686,17 @@ Point3 plus(const Point3& a, const Point3& b) { return {a[0] + b[0], a[1] + b[1]
 // false on an abort.
 bool ask_axis(std::string_view prompt, int idef, const Point3& o, Point3& dir) {
     for (;;) {
-        if (!ask_direction(prompt, idef, dir)) return false;
+        const int n = ask_direction(prompt, idef, dir);
+        if (n == 0) return false;
         const Point3 to = plus(o, dir);
         const float dx = to[0] - o[0], dy = to[1] - o[1], dz = to[2] - o[2];
         if (std::sqrt(dx * dx + dy * dy + dz * dz) > 1.0e-5f) return true;
         MSGPUT("LOCAL COORDINATE SYSTEM UNDEFINED.");
         MSGPUT("THE DIRECTION GIVEN HAS NO LENGTH.");
         MSGUSE(2);
+        // Refused and asked again on a new line, as the cartesian axes are:
+        // the defaults that gave it would give it again for ever.
+        NEWTRY(n);
     }
 }
 
@@ -869,15 +873,24 @@ void to_superelement(int r, Point3& o, Point3& pa, Point3& pb) {
     apply(pb);
 }
 
-// The superelements below the top level of the working file (a file
-// without a hierarchy: its one), the top level selected.
-std::vector<int> file_superelements() {
-    int top = 0, st = 0;
+// The superelements below the top level of the working file (none for a
+// file without a hierarchy), the top level selected; TOP its reference.
+std::vector<int> listed_superelements(int& top) {
+    int st = 0;
+    top = 0;
     CSEL73(top, st);
     std::vector<int> list(kMaxDataGroups * 50, 0);
     int n = 0;
     GESLST(1, list, n, st);
     list.resize(static_cast<std::size_t>(st == 0 ? n : 0));
+    return list;
+}
+
+// The superelements a TRANSFORM can take (a file without a hierarchy: its
+// one).
+std::vector<int> file_superelements() {
+    int top = 0;
+    std::vector<int> list = listed_superelements(top);
     if (list.empty()) list = {std::max(top, 1)};
     return list;
 }
@@ -1082,12 +1095,8 @@ void TRMAIN(int data_read, int wfmode, int& istat) {
                 def = 5;
                 select_def = 2;
             } else {
-                int top = 0, st = 0;
-                CSEL73(top, st);
-                std::vector<int> list(kMaxDataGroups * 50, 0);
-                int n = 0;
-                GESLST(1, list, n, st);
-                list.resize(static_cast<std::size_t>(st == 0 ? n : 0));
+                int top = 0;
+                const std::vector<int> list = listed_superelements(top);
                 KIFLST(-1, list, static_cast<int>(list.size()));
                 std::vector<int> selected(std::max<std::size_t>(1, list.size()), 0);
                 int nsel = 0;
