@@ -1,5 +1,6 @@
 // What README.md tells a user, against the program: the messages it names
-// as looking like errors are met in runs that end with 0, its example of
+// as looking like errors are met in runs that end with 0, what it says of
+// an abort in a job and of the longest load record holds, its example of
 // many jobs in parallel prints each folder's exit code, its paragraph on
 // help at a prompt is what the prompts show, and its performance section
 // is a short table whose reproduce lines name benchmarks that exist.
@@ -77,6 +78,70 @@ TEST(Readme, TheMessagesItNamesAsNoFailureComeInRunsThatEndWithZero) {
     // What README says marks a failed run.
     EXPECT_NE(text.find("RUN ENDED WITH A FAILED OR REFUSED COMMAND."), std::string::npos);
     EXPECT_NE(text.find("FIRST FAILED COMMAND, AT LINE"), std::string::npos);
+}
+
+// What README says of an abort in a job file (it stops the reading of the
+// file) and of the longest load record of record type 5, against runs that
+// meet them: the commands after an abort are not run, and a load record one
+// line longer than README's limit fails the READ and leaves the working
+// file as it was.
+TEST(Readme, WhatItSaysOfAnAbortInAJobAndOfTheLongestLoadRecordHolds) {
+    const std::string text = flowed(readme());
+    EXPECT_NE(text.find("which also stops the reading of the file (the commands after it are not run)"),
+              std::string::npos);
+    const fs::path examples = repository() / "examples";
+    const std::string rest = " READ KIF-FORMATTED ' ' model ALL\n WRITE KIF-FORMATTED ' ' out ALL\n";
+    for (const char* abort : {" READ KIF-FORMATTED ' ' model ..\n", " READ KIF-FORMATTED $\n",
+                              " READ KIF-FORMATTED ' ' ../model ALL\n"}) {
+        SCOPED_TRACE(abort);
+        TempDir dir;
+        fs::copy_file(examples / "model.KIF", dir.path() / "model.KIF");
+        const RunResult r = batch_run(dir, abort + rest);
+        EXPECT_EQ(r.exit_code, 1) << r.out;
+        EXPECT_NE(r.out.find("RUN ENDED EARLY: THE COMMAND INPUT FILE WAS LEFT BEFORE ITS END."), std::string::npos)
+            << r.out;
+        EXPECT_FALSE(fs::exists(dir.path() / "out.KIF")) << r.out;
+    }
+
+    EXPECT_NE(text.find("holds at most 1,025 words, and in a formatted file (KIF), whose record's last line "
+                        "counts whole, zeros and all, at most 256 lines (1,024 words): a longer one fails the READ "
+                        "(`Record type 5 cannot be extended by PREM73.`"),
+              std::string::npos);
+    // A model whose one load is a BNLOAD of WORDS words (node 1 with its
+    // values for WORDS - 6 degrees of freedom).
+    const auto model = [](int words) {
+        std::vector<float> load = {1, 0, 0, 0, 1, static_cast<float>(words - 6)};
+        for (int k = 6; k < words; ++k) load.push_back(static_cast<float>(k % 7 + 1));
+        return std::vector<KifRec>{{"IDENT", {1, 1, 3, 0}},
+                                   {"GNODE", {1, 1, 6, 0}},
+                                   {"GCOORD", {1, 0, 0, 0}},
+                                   {"BNLOAD", load}};
+    };
+    for (const int words : {1024, 1025}) {
+        SCOPED_TRACE(std::to_string(words) + " words");
+        TempDir dir;
+        fs::copy_file(examples / "model.KIF", dir.path() / "model.KIF");
+        write_kif(dir.file("load.KIF"), model(words));
+        const RunResult r = batch_run(dir, " OPEN KIN-DIRECT-ACCESS ' ' work NEW\n"
+                                           " READ KIF-FORMATTED ' ' model ALL\n"
+                                           " READ KIF-FORMATTED ' ' load ALL\n"
+                                           " WRITE KIF-FORMATTED ' ' out ALL\n");
+        const std::vector<ReadRec> out = read_kif(dir.file("out.KIF"));
+        const std::vector<ReadRec> loads = records_named(out, "BNLOAD");
+        if (words == 1024) {
+            EXPECT_EQ(r.exit_code, 0) << r.out;
+            ASSERT_EQ(loads.size(), 1u) << r.out;
+            EXPECT_EQ(loads[0].v.size(), 1024u);
+        } else {
+            EXPECT_EQ(r.exit_code, 1) << r.out;
+            EXPECT_NE(r.out.find("Record type 5 cannot be extended by PREM73."), std::string::npos) << r.out;
+            EXPECT_NE(r.out.find("IDGR: BNLOAD"), std::string::npos) << r.out;
+            // The working file holds the model read before, its one BNLOAD.
+            EXPECT_EQ(records_named(out, "GELMNT1").size(), 3u) << r.out;
+            ASSERT_EQ(loads.size(), 1u) << r.out;
+            EXPECT_EQ(loads[0].v.size(), 8u);
+        }
+    }
 }
 
 // The xargs line of README's "Converting many files at once", run as it
