@@ -1,14 +1,17 @@
-// What README.md tells a user, against the program: the messages it names
-// as looking like errors are met in runs that end with 0, what it says of
-// an abort in a job and of the longest load record holds, its example of
-// many jobs in parallel prints each folder's exit code, its paragraph on
-// help at a prompt is what the prompts show, and its performance section
-// is a short table whose reproduce lines name benchmarks that exist.
+// What README.md tells a user, against the program: its first screen says
+// what BRENDAX is and how to set it up and put it on the PATH, the
+// messages it names as looking like errors are met in runs that end with
+// 0, what it says of an abort in a job and of the longest load record
+// holds, its example of many jobs in parallel prints each folder's exit
+// code, its paragraph on help at a prompt is what the prompts show, and
+// its performance section is a short table whose reproduce lines name
+// benchmarks that exist.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -78,6 +81,61 @@ TEST(Readme, TheMessagesItNamesAsNoFailureComeInRunsThatEndWithZero) {
     // What README says marks a failed run.
     EXPECT_NE(text.find("RUN ENDED WITH A FAILED OR REFUSED COMMAND."), std::string::npos);
     EXPECT_NE(text.find("FIRST FAILED COMMAND, AT LINE"), std::string::npos);
+}
+
+// README's first screen: what BRENDAX is, and the set-up (make run and
+// make test, with JOBS=) within its first 30 lines, before the window's
+// details; its line that puts brendax on the PATH, run as it stands from a
+// clone whose build folder is this run's, gives a brendax that a shell
+// finds by its name and that runs a session.
+TEST(Readme, ItsFirstScreenSaysWhatItIsAndHowToSetItUpAndPutItOnThePath) {
+    const std::vector<std::string> lines = read_lines((repository() / "README.md").string());
+    ASSERT_GE(lines.size(), 30u);
+    std::string first;
+    for (std::size_t i = 0; i < 30; ++i) first += lines[i] + "\n";
+    const std::string screen = flowed(first);
+    for (const char* words : {"BRENDAX is the interface-file utility of the KARVO", "models", "results",
+                              "the suite's three file forms", "other tools' formats", "## Set-up", "make run",
+                              "make test", "JOBS="})
+        EXPECT_NE(screen.find(words), std::string::npos) << words << "\n" << first;
+    const std::string text = readme();
+    const std::size_t setup = text.find("## Set-up");
+    for (const char* window : {"## The picking interface", "![", "BRENDAX_EVENTS", "/WINDOW-SIZE"}) {
+        ASSERT_NE(text.find(window), std::string::npos) << window;
+        EXPECT_LT(setup, text.find(window)) << window;
+    }
+    const std::string makefile = read_file((repository() / "Makefile").string());
+    for (const char* target : {"\nrun:", "\ntest:", "JOBS"})
+        EXPECT_NE(makefile.find(target), std::string::npos) << target;
+
+    std::string link;
+    for (const std::string& l : lines)
+        if (l.find("ln -s") != std::string::npos && l.find("~/.local/bin") != std::string::npos) link = l;
+    ASSERT_FALSE(link.empty()) << "README does not say how to put brendax on the PATH";
+    EXPECT_NE(text.find("export PATH=\"$HOME/.local/bin:$PATH\""), std::string::npos);
+    TempDir dir;
+    const fs::path clone = dir.path() / "clone", home = dir.path() / "home", work = dir.path() / "work";
+    fs::create_directories(clone);
+    fs::create_directories(home);
+    fs::create_directories(work);
+    fs::create_directory_symlink(bin_dir(), clone / "build");
+    const auto quoted = [](const std::string& t) {
+        std::string q = "'";
+        for (char c : t) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        return q + "'";
+    };
+    const std::string command = "cd " + quoted(clone.string()) + " && HOME=" + quoted(home.string()) +
+                                " sh -c " + quoted(link) + " && cd " + quoted(work.string()) + " && HOME=" +
+                                quoted(home.string()) + " PATH=" + quoted((home / ".local" / "bin").string()) +
+                                ":/usr/bin:/bin sh -c 'printf \"EXIT\\n\" | brendax -L' >run.out 2>&1";
+    EXPECT_EQ(std::system(time_limited(command).c_str()), 0) << read_file((work / "run.out").string());
+    const fs::path linked = home / ".local" / "bin" / "brendax";
+    ASSERT_TRUE(fs::is_symlink(linked));
+    EXPECT_TRUE(fs::equivalent(linked, bin_dir() / "app" / "brendax"));
+    EXPECT_TRUE(fs::exists(work / "BRENDAX.JNL"));
+    if (fs::exists(bin_dir() / "app" / "brendax-gtk.so")) {
+        EXPECT_TRUE(fs::exists(fs::canonical(linked).parent_path() / "brendax-gtk.so"));
+    }
 }
 
 // What README says of an abort in a job file (it stops the reading of the
