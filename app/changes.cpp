@@ -90,6 +90,7 @@ CommandMark begin_command(const CommandLoopState& s) {
     if (s.mode == 0 && md_file_open(1)) mark.scratch_writes = dhs_file_write_generation(1);
     mark.data_read = s.data_read;
     mark.interrupts = interrupt_count();
+    mark.settings = keep_settings();
     begin_file_changes();
     return mark;
 }
@@ -113,6 +114,12 @@ void end_command(CommandLoopState& s, const CommandMark& mark) {
     // aborted one: a replay of the journal does what the session did. A
     // refusal, which leaves the file as it was, stands as it was given.
     if (!refused) journal_not_done();
+    // What it set goes back after its files (as the working file is open
+    // again): the journal holds none of it.
+    const struct SettingsBack {
+        const std::function<void()>& put_back;
+        ~SettingsBack() { put_back(); }
+    } settings_back{mark.settings};
     // The same permanent working file as at the start: it goes back as it
     // was. Other files the command wrote are put back where they are closed.
     const bool same = !mark.working_file.empty() && s.mode == 1 && md_file_name(1) == mark.working_file;

@@ -12,6 +12,7 @@
 // a run killed in the middle leaves a side file that the next open plays back.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "datastore/word.h"
@@ -27,6 +28,9 @@ struct CommandMark {
     // The writes to a scratch working file before the command (its write
     // count); -1 when the working file is not a scratch one.
     Word scratch_writes = -1;
+    // Puts back the settings of the session as the command found them
+    // (services: keep_settings): a command that is put back leaves none.
+    std::function<void()> settings;
 };
 
 [[nodiscard]] CommandMark begin_command(const CommandLoopState& s);
