@@ -236,6 +236,10 @@ void refuse_file_changes();
 [[nodiscard]] bool commit_file_changes();
 void discard_file_writes(bool on);
 [[nodiscard]] int roll_back_file_changes();
+// Whether the command made the data file NAME (opened it NEW): its rollback
+// takes such a file away once it is closed (the file it replaced, kept as
+// .bak, back under its name; one not there before removed).
+[[nodiscard]] bool file_made_in_command(const std::string& name);
 // Whether the data file at PATH is shorter than the words its first head
 // record says are written (cut: a copy broken off, a full disk), read from
 // the disk without opening it as a data file, so that a caller can refuse

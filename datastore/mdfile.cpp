@@ -322,6 +322,16 @@ OldFile fate_of(const std::string& name, Word nwr) {
     return holds_data(look_at(name + ".bak")) ? OldFile::Refused : OldFile::Kept;
 }
 
+// A hard link under a hidden name to NAME.bak: its name, empty when there
+// is no .bak or the link cannot be made.
+std::string link_prior_backup(const std::string& name) {
+    const std::size_t slash = name.rfind('/');
+    const std::size_t at = slash == std::string::npos ? 0 : slash + 1;
+    const std::string link = name.substr(0, at) + "." + name.substr(at) + ".bak.brx-prior";
+    static_cast<void>(::unlink(link.c_str()));  // one left by a run that stopped
+    return ::link((name + ".bak").c_str(), link.c_str()) == 0 ? link : std::string();
+}
+
 // Moves the file NAME to NAME.bak (a missing NAME is no fault); false, with
 // the rename's status printed, when it could not be moved.
 bool keep_backup(const std::string& name) {
@@ -724,7 +734,14 @@ void write_new_head(Word ifile, Word iu, std::string_view first_name, bool resul
     const std::string name(cname.trimmed());
     Word istat = system_status(kw);
     Replacement place;
+    struct stat before {};
+    const bool existed = !name.empty() && ::lstat(name.c_str(), &before) == 0;
     if (const Word refused = prepare_place(ifile, nws, name, kw, istat, place, cstat); refused != 0) return refused;
+    // The .bak a new file in place of an old one replaces, kept aside while
+    // the command runs, so that its rollback can put it back.
+    std::string prior;
+    if (kw == "NEW" && place.replaces && !place.at_close && place.fate == OldFile::Kept && dhs_state().undo.active)
+        prior = link_prior_backup(name);
 
     Word mxphys = 0;
     const Word indu = file_entry(ifile) - 18;
@@ -747,6 +764,10 @@ void write_new_head(Word ifile, Word iu, std::string_view first_name, bool resul
     if (st == 0 && place.replaces && !place.at_close) st = put_in_place(ifile, indu, name, place.temp, place.fate);
     if (st == 0 && place.at_close)
         dhs_state().made_aside[ifile] = {place.temp, name, place.fate == OldFile::Kept};
+    // A file a command makes, and does not put in place at its close, is
+    // taken away by the command's rollback (with the .bak it replaced).
+    if (st == 0 && kw == "NEW" && !place.at_close && dhs_state().undo.active)
+        dhs_state().undo.made.push_back({name, existed, place.replaces && place.fate == OldFile::Kept, prior});
     if (st != 0) {
         abandon(ifile);
         if (place.replaces) {

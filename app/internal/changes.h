@@ -23,6 +23,8 @@ namespace brx::app {
 // What the start of a command saw.
 struct CommandMark {
     std::string working_file;  // a permanent writable working file; empty when none
+    std::string previous;      // a permanent working file, writable or protected; empty when none
+    int mode = 0;              // the working-file mode
     int data_read = 0;
     int interrupts = 0;  // the Ctrl-Cs of the run before the command
     // The writes to a scratch working file before the command (its write

@@ -19,6 +19,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "datastore/datastore.h"
 #include "datastore/word.h"
@@ -53,6 +54,15 @@ struct UndoState {
     std::map<Word, std::string> journaled;    // handle -> the name it was opened under
     std::map<std::string, UndoFile> files;    // name -> its journal in this command
     std::map<Word, Word> flushed_generation;  // data file -> its write count at its last commit
+    // The data files the command made (opened NEW): a rollback takes each
+    // away, or puts back the file it replaced from its .bak.
+    struct Made {
+        std::string name;
+        bool existed = false;  // a file of that name was there
+        bool backup = false;   // and was kept as .bak
+        std::string prior;     // a hard link to the .bak it replaced (empty: none)
+    };
+    std::vector<Made> made;
 };
 
 // The side file of the file NAME.

@@ -958,18 +958,26 @@ TEST(SideFile, ACommandStoppedAfterAStepIsJournaledAsTheFileHoldsIt) {
 
 // ---- The settings of a command put back -----------------------------------------------------
 
+// The strace words that watch the journal of a session in DIR.
+std::vector<std::string> the_journal(const fs::path& dir) {
+    return {"-P", (fs::canonical(dir) / "journal.JNL").string(), "-P", "journal.JNL"};
+}
+
 // The job SETUP + FAILING + AFTER run in a folder that FILL_FOLDER makes,
-// with an I/O error at the last sync of the working file that FAILING
-// makes (its commit): the run, and the folder left for a look.
+// with an I/O error at the last sync that FAILING makes of what WATCH
+// names (by default the working file: its commit): the run, and the
+// folder left for a look.
 Ran failed_at_commit(const TempDir& dir, const std::function<void(const TempDir&)>& fill_folder,
-                     const std::string& setup, const std::string& failing, const std::string& after) {
+                     const std::string& setup, const std::string& failing, const std::string& after,
+                     const std::function<std::vector<std::string>(const fs::path&)>& watch =
+                         [](const fs::path& d) { return watched(d, false); }) {
     TempDir count;
     fill_folder(count);
-    const int last = calls_in(count.path(), setup + failing, watched(count.path(), false), {"fsync"})["fsync"];
+    const int last = calls_in(count.path(), setup + failing, watch(count.path()), {"fsync"})["fsync"];
     fill_folder(dir);
     std::vector<std::string> spec = {"-e", "trace=fsync", "-e", "inject=fsync:error=EIO:when=" + std::to_string(last)};
-    const std::vector<std::string> watch = watched(dir.path(), false);
-    spec.insert(spec.end(), watch.begin(), watch.end());
+    const std::vector<std::string> w = watch(dir.path());
+    spec.insert(spec.end(), w.begin(), w.end());
     return session(dir.path(), setup + failing + after, "failed", spec);
 }
 
@@ -1026,6 +1034,66 @@ TEST(SideFile, ACommandPutBackAtItsCommitLeavesNoSettingBehind) {
         EXPECT_EQ(difference(state_of(again.path()), now), "") << "the replay gives another file\n" << journal;
         // Case 40 copied from the source's case 30, or no case copied.
         EXPECT_EQ(now != p.before, k.case_40) << r.out;
+    }
+}
+
+// An OPEN ... NEW that cannot be journaled (the journal's sync fails) is
+// put back whole: no new file stays (the file it would have replaced, and
+// that file's backup, are as they were), and the session goes on with the
+// working file it had: the permanent one open again with its data, or a
+// new scratch one that the next READ fills. Nothing says "MRES73" or
+// "CSEL73" afterwards.
+TEST(SideFile, AFailedOpenNewLeavesNoNewFileAndTheSessionAsBefore) {
+    if (!strace_usable()) GTEST_SKIP() << kNoStrace;
+    const Prepared& p = prepared();
+    const auto folder = [](const TempDir& d) {
+        fill(d);
+        write_kif(d.file("small.KIF"), model(20));
+    };
+    const auto with_old_w = [&folder](const TempDir& d) {
+        folder(d);
+        write_file(d.file("w.KIN"), prepared().changed_bytes);
+        write_file(d.file("w.KIN.bak"), "an older backup\n");
+    };
+    const std::string open_new = " OPEN KIN-DIRECT-ACCESS ' ' w NEW\n";
+    const std::string read_small = " READ KIF-FORMATTED ' ' small ALL\n";
+    struct Case {
+        const char* what;
+        std::function<void(const TempDir&)> fill_folder;
+        std::string setup, after;
+        bool w_before;  // w.KIN (and its .bak) were there
+    };
+    const Case cases[] = {
+        {"after a READ into the scratch working file", folder, read_small,
+         read_small + " WRITE KIF-FORMATTED ' ' out ALL\n", false},
+        {"with a permanent working file open", folder, kOpen, " WRITE KIF-FORMATTED ' ' out ALL\n", false},
+        {"over a file of that name and its backup", with_old_w, kOpen, " WRITE KIF-FORMATTED ' ' out ALL\n", true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        TempDir dir;
+        const Ran r = failed_at_commit(dir, k.fill_folder, k.setup, open_new, k.after, the_journal);
+        ASSERT_TRUE(r.ended) << r.out;
+        EXPECT_EQ(r.code, 1) << r.out;
+        EXPECT_TRUE(has(r.out, "THE WORKING FILE IT MADE IS TAKEN AWAY")) << r.out;
+        EXPECT_FALSE(has(r.out, "MRES73")) << r.out;
+        EXPECT_FALSE(has(r.out, "CSEL73")) << r.out;
+        if (k.w_before) {
+            EXPECT_TRUE(read_file(dir.file("w.KIN")) == p.changed_bytes) << "the bytes changed";
+            EXPECT_EQ(read_file(dir.file("w.KIN.bak")), "an older backup\n");
+        } else {
+            EXPECT_FALSE(fs::exists(dir.file("w.KIN")));
+            EXPECT_FALSE(fs::exists(dir.file("w.KIN.bak")));
+        }
+        // The WRITE after it wrote the working file the session had.
+        ASSERT_TRUE(fs::exists(dir.file("out.KIF"))) << r.out;
+        const std::string out = records_of(dir.file("out.KIF"));
+        if (k.setup == kOpen) {
+            EXPECT_EQ(difference(out, p.before), "");
+        } else {
+            EXPECT_NE(out, p.before);
+            EXPECT_TRUE(has(out, "RVNODDIS")) << out.substr(0, 500);
+        }
     }
 }
 
