@@ -51,7 +51,12 @@ struct Kind {
     int record_type = -1;  // from the data group table, for the others
 };
 
+// The records of a file hierarchy: they describe the superelements of the
+// file they are in, never those of the working file.
+bool hierarchy_record(std::string_view name) { return name == "HIERARCH" || name == "HSUPTRAN" || name == "HSUPSTAT"; }
+
 Kind classify(std::string_view name) {
+    if (hierarchy_record(name)) return {Handling::Ignored};
     if (name == "RDRESREF" || name == "TDRESREF") return {Handling::Shifted};
     if (starts(name, "RV")) return {Handling::Shifted};
     if (name == "RDSERIES" || name == "RDMLFACT" || name == "RBLODCMB" || name == "RDRESCMB")
@@ -210,8 +215,10 @@ void damaged(const std::string& file, std::string_view why, int st) {
 }
 
 // The check pass over one file open on RD: read to its end, every record it
-// would merge checked. 0, or the status that ends the command (reported).
-int check_file(int rd, std::string_view form, const std::string& file) {
+// would merge checked; into a working file without a hierarchy (SINGLE) a
+// file that holds one is not merged. 0, or the status that ends the command
+// (reported).
+int check_file(int rd, std::string_view form, const std::string& file, bool single) {
     interface_input(rd, form);
     Reader reader;
     FixedText name(8);
@@ -232,6 +239,11 @@ int check_file(int rd, std::string_view form, const std::string& file) {
         }
         if (table_definition(rec, nw)) continue;
         const std::string nm(name.trimmed());
+        if (single && hierarchy_record(nm)) {
+            MSGPUT("THE FILE HOLDS A HIERARCHY OF SUPERELEMENTS (" + nm + "), THE WORKING FILE NONE:");
+            damaged(file, "MERGE ITS FIRST-LEVEL FILES INTO A WORKING FILE READ FROM THAT HIERARCHY.", 0);
+            return kCommandFailed;
+        }
         if (!ident) {
             ident = nm == "IDENT";
             continue;
@@ -549,7 +561,7 @@ bool check_pass(const MergeRequest& q, int rd, const std::vector<Target>& target
             mark_run_failed();
             continue;
         }
-        const int st = check_file(rd, q.form.trimmed(), t.file);
+        const int st = check_file(rd, q.form.trimmed(), t.file, q.single);
         CLSFIL(rd, ios);
         working_file_both();
         if (st != 0) {

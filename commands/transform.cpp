@@ -342,6 +342,7 @@ struct Sweep {
     int next_alt = 1;
     std::map<int, int> new_alt;
     LeftElements left;
+    int transformed = 0;  // elements whose stresses were turned and written
     // An element was left as it was: the definition its stresses name may
     // be the other system's, which then stays.
     bool kept_some = false;
@@ -443,6 +444,7 @@ void write_element(int iel, std::vector<std::vector<float>>& new_points,
         rec[3] = static_cast<float>(sw.alternative_for(iword(rec, 4)));
         if (const int st = replace(sref, rec); st < 0) return failed("RVSTRESS", st);
     }
+    if (!new_stresses.empty()) ++sw.transformed;
 }
 
 // All result cases of one element: read and checked first, then written, so
@@ -557,7 +559,8 @@ void report_left(const LeftElements& left) {
 }  // namespace
 
 int TRSTRS(int nresmax, int npoff, int type, std::span<const int> elements, bool with_set, const Point3& o,
-           const Point3& pa, const Point3& pb) {
+           const Point3& pa, const Point3& pb, int& transformed) {
+    transformed = 0;
     int nrec = 0, nref = 0, st = 0;
     std::array<int, 3> range{};
     GNRC73("RVSTRESS", nrec, range, nref, st);
@@ -617,6 +620,7 @@ int TRSTRS(int nresmax, int npoff, int type, std::span<const int> elements, bool
         transform_element(iel, e.ntype, nresmax, sw);
     }
     report_left(sw.left);
+    transformed = sw.transformed;
     if (!with_set && !sw.kept_some && sw.lastdef == otherdef) {
         int nw = 0, ierr = 0;
         const std::array<int, 1> dref = {otherdef};
@@ -647,23 +651,24 @@ constexpr std::array<std::string_view, 4> kAxes = {"X-AXIS", "Y-AXIS", "Z-AXIS",
 constexpr std::array<std::string_view, 2> kReferences = {"GLOBAL-TOPLEVEL", "LOCAL-SUPERELEMENT"};
 constexpr std::array<std::string_view, 2> kSelections = {"ELEMENT-SET", "SUPERELEMENT"};
 
-// A direction from the axis menu; false on an abort.
-bool ask_direction(std::string_view prompt, int idef, Point3& dir) {
+// A direction from the axis menu: the number of parameters it read (1, or 4
+// with VECTOR and its components), 0 after an abort.
+int ask_direction(std::string_view prompt, int idef, Point3& dir) {
     int c = std::clamp(idef, 1, 4);
     NXTALT(c, std::clamp(idef, 1, 4), prompt, kAxes);
-    if (TRMNAT()) return false;
+    if (TRMNAT()) return 0;
     if (c <= 3) {
         dir = {0, 0, 0};
         dir[static_cast<std::size_t>(c - 1)] = 1.0f;
-        return true;
+        return 1;
     }
     for (std::size_t k = 0; k < 3; ++k) {
         static constexpr std::array<std::string_view, 3> kComp = {"X-direction component", "Y-direction component",
                                                                   "Z-direction component"};
         NXTREA(dir[k], 0.0f, kComp[k]);
-        if (TRMNAT()) return false;
+        if (TRMNAT()) return 0;
     }
-    return true;
+    return 4;
 }
 
 bool ask_point(std::span<const std::string_view, 3> prompts, Point3& p) {
@@ -675,6 +680,21 @@ bool ask_point(std::span<const std::string_view, 3> prompts, Point3& p) {
 }
 
 Point3 plus(const Point3& a, const Point3& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
+
+// The direction of the axis through O, asked until it has a length (at O,
+// as the transformation takes it: O + DIR - O, above the axes' tolerance);
+// false on an abort.
+bool ask_axis(std::string_view prompt, int idef, const Point3& o, Point3& dir) {
+    for (;;) {
+        if (!ask_direction(prompt, idef, dir)) return false;
+        const Point3 to = plus(o, dir);
+        const float dx = to[0] - o[0], dy = to[1] - o[1], dz = to[2] - o[2];
+        if (std::sqrt(dx * dx + dy * dy + dz * dz) > 1.0e-5f) return true;
+        MSGPUT("LOCAL COORDINATE SYSTEM UNDEFINED.");
+        MSGPUT("THE DIRECTION GIVEN HAS NO LENGTH.");
+        MSGUSE(2);
+    }
+}
 
 // The outcome of a set lookup.
 enum class SetLookup {
@@ -849,23 +869,50 @@ void to_superelement(int r, Point3& o, Point3& pa, Point3& pb) {
     apply(pb);
 }
 
+// The superelements below the top level of the working file (a file
+// without a hierarchy: its one), the top level selected.
+std::vector<int> file_superelements() {
+    int top = 0, st = 0;
+    CSEL73(top, st);
+    std::vector<int> list(kMaxDataGroups * 50, 0);
+    int n = 0;
+    GESLST(1, list, n, st);
+    list.resize(static_cast<std::size_t>(st == 0 ? n : 0));
+    if (list.empty()) list = {std::max(top, 1)};
+    return list;
+}
+
+// The kept selection's superelements that the working file has; each one
+// it does not have (the selection was made on another working file) is
+// named (severity 2), and ISTAT fails.
+std::vector<int> selected_here(const TransformSettings& ts, int& istat) {
+    const std::vector<int> here = file_superelements();
+    std::vector<int> selected;
+    for (const int r : ts.superelements) {
+        if (std::find(here.begin(), here.end(), r) != here.end()) {
+            selected.push_back(r);
+            continue;
+        }
+        MSGPUT("SUPERELEMENT $$$$$$$$ OF THE SELECTION KEPT FROM AN EARLIER TRANSFORM");
+        MSGFIN(r);
+        MSGPUT("IS NOT IN THIS WORKING FILE: IT IS PASSED OVER.");
+        MSGPUT("USE 'SELECT SUPERELEMENT' TO SELECT AMONG THE SUPERELEMENTS OF THIS FILE.");
+        MSGUSE(2);
+        istat = kCommandFailed;
+    }
+    return selected;
+}
+
 // The superelement loop of END.
 void transform_superelements(TransformSettings& ts, bool set_mode, int& istat) {
-    if (ts.superelements.empty()) {
-        int top = 0, st = 0;
-        CSEL73(top, st);
-        std::vector<int> list(kMaxDataGroups * 50, 0);
-        int n = 0;
-        GESLST(1, list, n, st);
-        list.resize(static_cast<std::size_t>(st == 0 ? n : 0));
-        if (list.empty()) list = {std::max(top, 1)};
-        ts.superelements = list;
-    }
+    if (ts.superelements.empty()) ts.superelements = file_superelements();
+    const std::vector<int> selected = selected_here(ts, istat);
+    int transformed = 0;
     int islct = 0;
     // A set that no superelement with results holds transforms nothing:
     // that is a failed command, not a quiet success.
     bool set_sought = false, set_found = false;
-    for (int r : ts.superelements) {
+    for (int r : selected) {
         MSGPUT("SUPERELEMENT LOOP TRMAIN ISLCT $$$$$$$$.");
         MSGFIN(++islct);
         MSGUSE(0);
@@ -904,7 +951,9 @@ void transform_superelements(TransformSettings& ts, bool set_mode, int& istat) {
         const int npoff = st < 0 ? 0 : range[0];
         Point3 o = ts.origin, pa = ts.axis_point, pb = ts.direction_point;
         if (ts.reference == -1) to_superelement(r, o, pa, pb);
-        st = TRSTRS(nresmax, npoff, ts.system, members, set_mode, o, pa, pb);
+        int turned = 0;
+        st = TRSTRS(nresmax, npoff, ts.system, members, set_mode, o, pa, pb, turned);
+        transformed += turned;
         if (st != 0) {
             MSGPUT("RETURN TO TRMAIN STATUS $$$$$$$$.");
             MSGFIN(st);
@@ -929,6 +978,14 @@ void transform_superelements(TransformSettings& ts, bool set_mode, int& istat) {
     if (set_sought && !set_found) {
         MSGPUT("... SET  $$$$$$$$$$ NOT FOUND.");
         MSGFTX(ts.set_name.trimmed());
+        MSGUSE(2);
+        istat = kCommandFailed;
+    }
+    // Nothing turned, and nothing said why yet: the command did nothing of
+    // what it was asked.
+    if (transformed == 0 && istat == kCommandDone) {
+        MSGPUT("NO ELEMENT WAS TRANSFORMED: THE SELECTED SUPERELEMENTS HOLD NO STRESSES");
+        MSGPUT("THAT THE TRANSFORMATION TAKES.");
         MSGUSE(2);
         istat = kCommandFailed;
     }
@@ -960,12 +1017,18 @@ void TRMAIN(int data_read, int wfmode, int& istat) {
         case 1: {
             Point3 xdir{}, ydir{};
             for (;;) {
-                if (!ask_direction("x'Axis direction", def, xdir)) return;
-                if (!ask_direction("y'Axis direction", def, ydir)) return;
+                const int nx = ask_direction("x'Axis direction", def, xdir);
+                if (nx == 0) return;
+                const int ny = ask_direction("y'Axis direction", def, ydir);
+                if (ny == 0) return;
                 Matrix3 t{};
                 if (local_axes({0, 0, 0}, xdir, ydir, 1.0e-5f, t)) break;
                 MSGPUT("LOCAL COORDINATE SYSTEM UNDEFINED.");
                 MSGUSE(2);
+                // Both answers are refused and asked again on a new line:
+                // the defaults (`;`) that gave them would give them again
+                // for ever, and a command input file gives no other.
+                NEWTRY(nx + ny);
             }
             ts.system = kCartesian;
             ts.origin = {0, 0, 0};
@@ -977,7 +1040,7 @@ void TRMAIN(int data_read, int wfmode, int& istat) {
         case 2: {
             static constexpr std::array<std::string_view, 3> kAt = {"X-coordinate", "Y-coordinate", "Z-coordinate"};
             Point3 o{}, dir{};
-            if (!ask_point(kAt, o) || !ask_direction("Axial direction", def, dir)) return;
+            if (!ask_point(kAt, o) || !ask_axis("Axial direction", def, o, dir)) return;
             ts.system = kCylindrical;
             ts.origin = o;
             ts.axis_point = plus(o, dir);
@@ -989,7 +1052,7 @@ void TRMAIN(int data_read, int wfmode, int& istat) {
             static constexpr std::array<std::string_view, 3> kAt = {"Centrum X-coordinate", "Centrum Y-coordinate",
                                                                     "Centrum Z-coordinate"};
             Point3 o{}, dir{};
-            if (!ask_point(kAt, o) || !ask_direction("Polar direction", def, dir)) return;
+            if (!ask_point(kAt, o) || !ask_axis("Polar direction", def, o, dir)) return;
             ts.system = kSpherical;
             ts.origin = o;
             ts.direction_point = plus(o, dir);

@@ -9,6 +9,9 @@
 //  - the top superelement gets a new name with the others; when it lacks the
 //    result case it is left out of the rename, with a note, before anything
 //    is written;
+//  - the rename dialogue offers as its default the next result case the
+//    superelements hold, and END after the last: a run of defaults ends
+//    where the result cases end;
 //  - a refused answer marks the run failed.
 #include <algorithm>
 #include <array>
@@ -120,17 +123,42 @@ std::vector<int> selectable(std::span<const int> refs) {
     return out;
 }
 
+// The smallest result case number above AFTER that a superelement of LIST
+// holds, 0 when none does (or the cases cannot be read). It is the default
+// of the next rename: a run of defaults (`;`) goes through the result cases
+// there are and then takes END, where a default of the last number + 1
+// would go on asking for cases that are not there for ever.
+int next_case_number(std::span<const int> list, int after) {
+    int next = 0;
+    std::vector<float> rec;
+    for (const int ref : list) {
+        int r = ref, nrec = 0;
+        std::array<int, 3> range{};
+        if (select_file(kWorkingFile) != 0 || select_superelement(r) != 0) continue;
+        if (count_records("RDRESREF", nrec, range) != 0) continue;
+        for (int k = 1; k <= range[0]; ++k) {
+            const std::array<int, 1> key = {k};
+            if (get_record("RDRESREF", key, rec) != 0) continue;
+            const int number = iword(rec, 4);
+            if (number > after && (next == 0 || number < next)) next = number;
+        }
+    }
+    return next;
+}
+
 int CHRNAM(std::span<const int> list) {
     int last = 0;
     static constexpr std::array<std::string_view, 2> kItems = {"NAME", "END"};
+    constexpr int kEnd = 2;
     for (;;) {
+        const int next = next_case_number(list, last);
         ALTINT();
         PUTLOG();
-        ALTDEF(last + 1);
+        if (next > 0) ALTDEF(next);
         SETDEF();
         int chosen = 0;
-        NXTALT(chosen, 0, "Rresultcase number (or NAME or END)", kItems);
-        if (TRMNAT() || chosen == 2) return 0;
+        NXTALT(chosen, next > 0 ? 0 : kEnd, "Rresultcase number (or NAME or END)", kItems);
+        if (TRMNAT() || chosen == kEnd) return 0;
         if (chosen == 1) {
             MSGPUT("Name selection not yet available.");
             MSGUSE(1);
@@ -309,10 +337,8 @@ int CHGNUM(std::span<const int> list) {
         RESATT("Old occurrence number", okind, oocc);
         if (TRMNAT()) return 0;
         int nnum = old, nrun = orun;
-        NXTINT(nnum, old, "New resultcase number");
-        if (TRMNAT()) return 0;
-        NXTINT(nrun, orun, "New run number");
-        if (TRMNAT()) return 0;
+        if (!ask_record_number(nnum, old, "New resultcase number")) return 0;
+        if (!ask_record_number(nrun, orun, "New run number")) return 0;
         int nkind = okind, nocc = oocc;
         RESATT("New occurrence number", nkind, nocc);
         if (TRMNAT()) return 0;

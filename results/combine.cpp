@@ -67,16 +67,6 @@ int FNDNAM(std::string_view name, int& ires, bool exact_first) {
     return hits.size() == 1 ? 0 : 2;
 }
 
-namespace {
-
-// A registered result case of a superelement.
-struct Registered {
-    int external = 0, internal = 0, run = 0, type = 0;
-    std::vector<float> rec;
-};
-
-// The (kind, number) pairs of the attributes of an RDRESREF record, sorted:
-// what tells occurrences of one result case number apart.
 std::vector<std::pair<int, int>> occurrence_of(std::span<const float> rec) {
     std::vector<std::pair<int, int>> att;
     const int natt = iword(rec, 7);
@@ -89,14 +79,12 @@ std::vector<std::pair<int, int>> occurrence_of(std::span<const float> rec) {
     return att;
 }
 
-// The RDRESREF records of the selected superelement of the working file;
-// false after the report of a failing read.
-bool registered_cases(std::vector<Registered>& out) {
+bool registered_cases(std::string_view tag, std::vector<Registered>& out) {
     out.clear();
     int nrec = 0;
     std::array<int, 3> range{};
     if (int st = count_records("RDRESREF", nrec, range)) {
-        kiftool_error("RESCMB", "GNRC73", st);
+        kiftool_error(tag, "GNRC73", st);
         return false;
     }
     std::vector<float> rec;
@@ -105,13 +93,27 @@ bool registered_cases(std::vector<Registered>& out) {
         const int st = get_record("RDRESREF", key, rec);
         if (st == rc::kRecordEmpty || st == rc::kOutsideTable) continue;
         if (st != 0) {
-            kiftool_error("RESCMB", "GRES73", st);
+            kiftool_error(tag, "GRES73", st);
             return false;
         }
         out.push_back({iword(rec, 4), ref, iword(rec, 3), iword(rec, 5), rec});
     }
     return true;
 }
+
+const Registered* same_case(std::span<const Registered> here, int number, int run,
+                            const std::vector<std::pair<int, int>>& occurrence, int& matches) {
+    const Registered* match = nullptr;
+    matches = 0;
+    for (const Registered& r : here)
+        if (r.external == number && r.run == run && occurrence_of(r.rec) == occurrence) {
+            match = &r;
+            ++matches;
+        }
+    return match;
+}
+
+namespace {
 
 // The most contributions a combination holds: its RDRESCMB record (3 words
 // a contribution and 4 more) stays within the 10240 words every reader of it
@@ -161,7 +163,7 @@ struct Rescmb {
     // The registered result cases, rebuilt.
     bool rebuild() {
         registered.clear();
-        return select_reference() && registered_cases(registered);
+        return select_reference() && registered_cases("RESCMB", registered);
     }
 
     const Registered* by_internal(int internal) const {
@@ -388,15 +390,10 @@ Basics basics_here(const Rescmb& c, const Combination& comb, int selected, std::
         return Basics::kFound;
     }
     std::vector<Registered> here;
-    if (!registered_cases(here)) return Basics::kError;
+    if (!registered_cases("RESCMB", here)) return Basics::kError;
     for (const Contribution& p : comb.parts) {
-        const Registered* match = nullptr;
         int matches = 0;
-        for (const Registered& r : here)
-            if (r.external == p.external && r.run == p.run && occurrence_of(r.rec) == p.occurrence) {
-                match = &r;
-                ++matches;
-            }
+        const Registered* match = same_case(here, p.external, p.run, p.occurrence, matches);
         if (matches == 0) return Basics::kMissing;
         if (matches > 1) {
             not_unique = &p;
@@ -557,6 +554,10 @@ bool define_combination(Rescmb& c) {
     if (TRMNAT() || chosen == 2) return false;
     if (chosen == 0) {
         comb.number = ALTVAL();
+        if (!record_number_taken(comb.number, "COMBINATION RESULTCASE")) {
+            NEWTRY(1);
+            return true;
+        }
     } else {
         for (;;) {
             int n = 0;
@@ -570,8 +571,7 @@ bool define_combination(Rescmb& c) {
         int n = 0;
         NXTTXT(comb.description, n, "", "Description");
         if (TRMNAT()) return false;
-        NXTINT(comb.number, def, "COMBINATION RESULTCASE NUMBER");
-        if (TRMNAT()) return false;
+        if (!ask_record_number(comb.number, def, "COMBINATION RESULTCASE NUMBER")) return false;
     }
     if (comb.number < 1) {
         refused("NEGATIVE COMBINATION RESULTCASE NUMBER IS IMPOSSIBLE");
@@ -579,8 +579,7 @@ bool define_combination(Rescmb& c) {
     }
     c.last_number = comb.number;
     for (;;) {
-        NXTINT(comb.run, 1, "RUN NUMBER FOR DESTINATION RESULTCASE");
-        if (TRMNAT()) return false;
+        if (!ask_record_number(comb.run, 1, "RUN NUMBER FOR DESTINATION RESULTCASE")) return false;
         if (comb.run >= 1) break;
         refused("NEGATIVE RUN NUMBER IS IMPOSSIBLE");
     }

@@ -253,7 +253,132 @@ void nothing_copied(int refused, int copied) {
     mark_run_failed();
 }
 
+// What the copy of one entry's source case is: a basic case, or a
+// combination with its RDRESCMB as the destination is to hold it.
+enum class Mapping { kBasic, kMapped, kUnmapped, kError };
+
+// The destination internal number of the source case INTERNAL (in the
+// selected source superelement, registered there as SOURCE) when this copy
+// takes it to the destination DEST: the one the copy list gives it, else the
+// destination's own case of its number, run and attributes. 0 when there is
+// none, or more than one.
+int destination_of(int internal, std::span<const Registered> source, std::span<const Registered> dest,
+                   std::span<const CopyEntry> list) {
+    for (const CopyEntry& e : list)
+        if (e.source == internal) return e.dest_internal;
+    const auto it = std::find_if(source.begin(), source.end(), [&](const Registered& r) { return r.internal == internal; });
+    if (it == source.end()) return 0;
+    int matches = 0;
+    const Registered* match = same_case(dest, it->external, it->run, occurrence_of(it->rec), matches);
+    return matches == 1 ? match->internal : 0;
+}
+
+// The combination of entry E on the pair P with each contribution named by
+// the destination's internal number of its case (CMB); kBasic for a case
+// that is no combination. A contribution that has no case in the
+// destination is reported by the case's number and run (kUnmapped); a data
+// store error is reported too (kError).
+Mapping map_combination(const Pair& p, const CopyEntry& e, std::span<const CopyEntry> list, std::vector<float>& cmb) {
+    cmb.clear();
+    std::vector<Registered> source, dest;
+    int s = p.source;
+    if (select_file(kSourceFile) != 0 || select_superelement(s) != 0) return Mapping::kBasic;
+    const std::array<int, 1> key = {e.source};
+    const int st = get_record("RDRESCMB", key, cmb);
+    if (st == rc::kRecordEmpty || st == rc::kOutsideTable || st == rc::kNoPointerTable ||
+        st == rc::kUnknownDataGroup)
+        return Mapping::kBasic;
+    if (st != 0) {
+        kiftool_error("COPMEN", "GRES73", st);
+        return Mapping::kError;
+    }
+    if (!registered_cases("COPMEN", source)) return Mapping::kError;
+    if (select_file(kWorkingFile) == 0) {
+        int d = p.dest;
+        if (select_superelement(d) == 0 && !registered_cases("COPMEN", dest)) return Mapping::kError;
+    }
+    const auto own = std::find_if(source.begin(), source.end(), [&](const Registered& r) { return r.internal == e.source; });
+    const int ncontr = iword(cmb, 4);
+    if (own == source.end() || ncontr < 1 || static_cast<int>(cmb.size()) < 4 + 3 * ncontr) {
+        MSGPUT("Combination (internal $$$$$$) of the source file cannot be copied:");
+        MSGFIN(e.source);
+        MSGPUT("its records are damaged.");
+        MSGUSE(2);
+        return Mapping::kUnmapped;
+    }
+    bool mapped = true;
+    for (int k = 0; k < ncontr; ++k) {
+        float& word = cmb[static_cast<std::size_t>(4 + 3 * k)];
+        const int basic = iword(word);
+        const int to = destination_of(basic, source, dest, list);
+        if (to > 0) {
+            word = static_cast<float>(to);
+            continue;
+        }
+        mapped = false;
+        const auto it = std::find_if(source.begin(), source.end(), [&](const Registered& r) { return r.internal == basic; });
+        MSGPUT("Combination $$$$$$ run $$$$ cannot be copied: its basic");
+        MSGFIN(own->external);
+        MSGFIN(own->run);
+        if (it == source.end()) {
+            MSGPUT("resultcase (internal $$$$$$) is not in the source file.");
+            MSGFIN(basic);
+        } else {
+            MSGPUT("resultcase $$$$$$ run $$$$ has no one resultcase of its number,");
+            MSGFIN(it->external);
+            MSGFIN(it->run);
+            MSGPUT("run and attributes in the working file to refer to.");
+        }
+        MSGUSE(2);
+    }
+    return mapped ? Mapping::kMapped : Mapping::kUnmapped;
+}
+
+// Whether every basic case the combination CMB names is in the destination
+// superelement of P (a basic case whose copy failed is not): else the
+// combination is not copied (reported).
+bool contributions_there(const Pair& p, std::span<const float> cmb) {
+    if (select_file(kWorkingFile) != 0) return false;
+    int d = p.dest;
+    if (select_superelement(d) != 0) return false;
+    std::vector<float> rec;
+    const int ncontr = iword(cmb, 4);
+    for (int k = 0; k < ncontr; ++k) {
+        const std::array<int, 1> key = {iword(cmb[static_cast<std::size_t>(4 + 3 * k)])};
+        if (get_record("RDRESREF", key, rec) == 0) continue;
+        MSGPUT("NOT COPIED: the combination's basic resultcase (internal $$$$$$)");
+        MSGFIN(key[0]);
+        MSGPUT("is not in the destination.");
+        MSGUSE(2);
+        mark_run_failed();
+        return false;
+    }
+    return true;
+}
+
+// Every combination of the list mapped before anything is copied: a
+// combination that cannot be named in the destination refuses the copy of
+// results as a whole (reported), so that nothing of it is left half done.
+bool combinations_mapped(const CopyCommand& c, std::span<const CopyEntry> list) {
+    bool all = true;
+    std::vector<float> cmb;
+    for (const Pair& p : c.pairs) {
+        if (p.skip) continue;
+        for (const CopyEntry& e : list) {
+            const Mapping m = map_combination(p, e, list, cmb);
+            if (m == Mapping::kError) return false;
+            if (m == Mapping::kUnmapped) all = false;
+        }
+    }
+    if (all) return true;
+    MSGPUT("COPY of results is refused: nothing is copied.");
+    MSGUSE(2);
+    mark_run_failed();
+    return false;
+}
+
 bool results_loop(CopyCommand& c, std::vector<CopyEntry>& list) {
+    if (!combinations_mapped(c, list)) return false;
     const FileTypeTable& ft = file_type_table();
     int refused = 0, copied = 0;
     int largest = 0;
@@ -292,7 +417,17 @@ bool results_loop(CopyCommand& c, std::vector<CopyEntry>& list) {
                 wrote = true;
             }
         }
+        // The basic cases first: a combination refers to its cases as the
+        // destination holds them once they are copied.
+        std::vector<std::pair<CopyEntry, std::vector<float>>> entries;
         for (const CopyEntry& e : skip ? std::vector<CopyEntry>{} : list) {
+            std::vector<float> cmb;
+            const Mapping m = map_combination(p, e, list, cmb);
+            if (m == Mapping::kError || m == Mapping::kUnmapped) return false;
+            entries.emplace_back(e, m == Mapping::kMapped ? cmb : std::vector<float>{});
+        }
+        std::stable_partition(entries.begin(), entries.end(), [](const auto& x) { return x.second.empty(); });
+        for (const auto& [e, cmb] : entries) {
             MSGPUT(" ");
             MSGPUT("Copy to destination resultcase:");
             for (const int v : {e.dest_number, e.dest_run, e.dest_occurrence}) MSGAIN(1, v);
@@ -305,8 +440,9 @@ bool results_loop(CopyCommand& c, std::vector<CopyEntry>& list) {
                 ++refused;
                 continue;
             }
+            if (!cmb.empty() && !contributions_there(p, cmb)) continue;
             const int cst = COPMOD(copy::kResultCase, kSourceFile, p.source, kWorkingFile, p.dest, e.source,
-                                   e.dest_internal, largest);
+                                   e.dest_internal, largest, cmb);
             if (copy_stopped()) return false;
             if (cst != 0) continue;
             MSGPUT("Copy completed.");

@@ -320,6 +320,7 @@ namespace {
 
 struct CopyRun {
     int option, sfile, ssuper, dfile, dsuper, snumber, dnumber, dlargest;
+    std::span<const float> combination;  // the RDRESCMB to write (option kResultCase)
 };
 
 // Which data types an option copies and how they are renumbered; false
@@ -495,7 +496,7 @@ int remove_destination_case(const CopyRun& r) {
 
 // Whether the records of data type NM are left out of this copy (reported
 // where the user is to know): the identification and text records a
-// destination has of its own, a combination renumbered, loads there already.
+// destination has of its own, loads there already.
 // STATUS becomes 2 when loads that are there end the copy.
 bool left_out(const CopyRun& r, const TypeEntry& e, const std::string& nm, int& status, bool& stop) {
     if (e.class_is("GENE") && (r.option == copy::kHierarchy || r.option == copy::kModel)) {
@@ -503,12 +504,6 @@ bool left_out(const CopyRun& r, const TypeEntry& e, const std::string& nm, int& 
         const bool there = records_of(nm) > 0;
         (void)select_file(r.sfile);
         return there;
-    }
-    if (r.option == copy::kResultCase && nm == "RDRESCMB" && r.snumber != r.dnumber) {
-        MSGPUT("Data type         : $$$$$$$$,      not copied");
-        MSGFTX(nm);
-        MSGUSE(1);
-        return true;
     }
     if (r.option == copy::kLoads && r.dnumber < 1) {
         select_super(r.dfile, r.dsuper);
@@ -523,6 +518,43 @@ bool left_out(const CopyRun& r, const TypeEntry& e, const std::string& nm, int& 
         }
     }
     return false;
+}
+
+// The combination record of the case copied (its contributions named as
+// the destination names them), in the place of the source's. 0 copied, 2
+// nothing to copy (the case is no combination), or COPMOD's status after
+// the report.
+int copy_combination(const CopyRun& r, bool overwrite) {
+    std::vector<float> rec;
+    const std::array<int, 1> skey = {r.snumber};
+    const int sst = get_record("RDRESCMB", skey, rec);
+    if (sst == rc::kRecordEmpty || sst == rc::kOutsideTable || sst == rc::kNoPointerTable ||
+        sst == rc::kUnknownDataGroup)
+        return 2;
+    if (sst != 0) return copmod_error("GRES73", sst);
+    if (r.combination.size() < 4) {
+        MSGPUT("Combination $$$$$$ is not copied: its contributions are not named");
+        MSGFIN(r.snumber);
+        MSGPUT("as the destination names them.");
+        MSGUSE(2);
+        mark_run_failed();
+        return kTypeError;
+    }
+    rec.assign(r.combination.begin(), r.combination.end());
+    rec[1] = static_cast<float>(r.dnumber);
+    select_super(r.dfile, r.dsuper);
+    int st = put_record("RDRESCMB", rec);
+    if (st == rc::kAlreadyEstablished && overwrite) {
+        const std::array<int, 1> dkey = {r.dnumber};
+        st = replace_record("RDRESCMB", dkey, rec);
+    }
+    select_super(r.sfile, r.ssuper);
+    if (st != 0) return copmod_error("PRES73", st);
+    MSGPUT("Data type copied: $$$$$$$$,$$$$$$$$ instances");
+    MSGFTX("RDRESCMB");
+    MSGFIN(1);
+    MSGUSE(0);
+    return 0;
 }
 
 // The data types of the option copied one by one; STATUS is COPMOD's.
@@ -543,6 +575,13 @@ bool copy_types(const CopyRun& r, const CopyPlan& plan, int& status) {
         const std::string nm(e.name.trimmed());
         select_super(r.sfile, r.ssuper);
         if (records_of(nm) == 0) continue;
+        if (r.option == copy::kResultCase && nm == "RDRESCMB") {
+            if (const int cst = copy_combination(r, plan.overwrite); cst < 0) {
+                status = cst;
+                break;
+            }
+            continue;
+        }
         bool stop = false;
         if (left_out(r, e, nm, status, stop)) {
             if (stop) break;
@@ -566,8 +605,9 @@ bool copy_types(const CopyRun& r, const CopyPlan& plan, int& status) {
 
 }  // namespace
 
-int COPMOD(int option, int sfile, int ssuper, int dfile, int dsuper, int snumber, int dnumber, int dlargest) {
-    const CopyRun r{option, sfile, ssuper, dfile, dsuper, snumber, dnumber, dlargest};
+int COPMOD(int option, int sfile, int ssuper, int dfile, int dsuper, int snumber, int dnumber, int dlargest,
+           std::span<const float> combination) {
+    const CopyRun r{option, sfile, ssuper, dfile, dsuper, snumber, dnumber, dlargest, combination};
     if (int st = select_file(dfile)) return copmod_error("SRES73", st);
     int d = dsuper;
     const int dst_sel = select_superelement(d);

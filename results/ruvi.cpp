@@ -11,12 +11,12 @@
 // WGRESPON, IEND).
 //
 // What holds:
-//  - once the file is created, every way out (END, an abort, a result case
-//    whose records are missing, a failed write) ends it with its end record
-//    and closes it; a file that could not be completed is reported with the
-//    number of responses it holds; a command that wrote no response (no
-//    dynamic result case, nothing chosen before END or an abort) writes no
-//    file, and one of that name stays as it was;
+//  - the file is written under a temporary name and put in place by its
+//    close only when the command ends with END and the file is complete
+//    (its end record written, its close done); a command that fails (a
+//    result case whose records are missing, a failed write), is broken off,
+//    or wrote no response (no dynamic result case, nothing chosen) writes no
+//    file, says so, and a file of that name stays as it was;
 //  - a value is never read outside its record; a square root is never taken
 //    of a negative rounding remainder; a wave direction below -180 degrees
 //    is brought into the turn above -180 before it is keyed, so that no key
@@ -272,7 +272,7 @@ struct Output {
         if (!failed) ++responses;
     }
 
-    // A file that got nothing to hold is dropped: the file it was to replace
+    // A file that is not to stand is dropped: the file it was to replace
     // stays as it was.
     void drop() {
         static_cast<void>(CLSDEL(unit));  // nothing written worth a report
@@ -280,29 +280,29 @@ struct Output {
         SRES73(one, "KULMEX", same, "KULMEX", 0, ierr);
     }
 
-    // The end record and the close, on every way out; false when the file
-    // could not be completed.
-    bool end() {
-        if (mode == 1) {
+    // The end record and the close that puts the file in place; false when
+    // it could not be completed: then it is dropped, and the file it was to
+    // replace stays as it was.
+    bool complete() {
+        if (!failed && mode == 1) {
             const std::array<double, 1> one = {1.0};
             if (recio::write_line(unit, ruvi_lines("IEND", one)[0]) != 0) failed = true;
-        } else {
+        } else if (!failed) {
             static constexpr std::array<float, 4> kEnd = {1.0f, 0.0f, 0.0f, 0.0f};
             int maxw = 4, est = 0;
             PRES73("IEND", 4, kEnd, maxw, est);
             if (est < 0) failed = true;
         }
+        if (failed) {
+            drop();
+            return false;
+        }
         int ios = 0;
         CLSFIL(unit, ios);
-        if (ios != 0) failed = true;
         int one = 1, same = 1, ierr = 0;
         SRES73(one, "KULMEX", same, "KULMEX", 0, ierr);
-        if (failed) {
-            MSGPUT("ERROR: THE RESPONSE FILE COULD NOT BE COMPLETED; IT HOLDS $$$$$$ RESPONSES.");
-            MSGFIN(responses);
-            MSGUSE(2);
-        }
-        return !failed;
+        if (ios != 0) MSGOPR(ios);
+        return ios == 0;
     }
 };
 
@@ -572,33 +572,46 @@ int CRGRIF(int mode, CommandLoopState& s) {
         return ierr >= 0;
     };
     if (!ruvi && !declare()) out.failed = true;
-    const auto finish = [&](int status) {
-        const bool ended = out.end();
-        int top = 0, st = 0;
-        CSEL73(top, st);
-        return ended ? status : kCommandFailed;
-    };
-    if (out.failed) return finish(kCommandFailed);
     const auto dropped = [&](int status) {
         out.drop();
         int top = 0, st = 0;
         CSEL73(top, st);
         return status;
     };
-    // Nothing chosen: no file is written (one holding only its end would
-    // pass for a response file), and an older one stays.
+    // The end of a command that wrote responses: the file is put in place
+    // only when it is complete. One that failed (or could not be completed)
+    // writes no file, and an older one of the name stays as it was.
+    const auto finish = [&](int status) {
+        bool complete = false;
+        if (status == kCommandDone)
+            complete = out.complete();
+        else
+            out.drop();
+        int top = 0, st = 0;
+        CSEL73(top, st);
+        if (complete) return status;
+        MSGPUT("ERROR: THE RESPONSE FILE COULD NOT BE COMPLETED: NO RESPONSE FILE IS WRITTEN.");
+        MSGUSE(2);
+        mark_run_failed();
+        return kCommandFailed;
+    };
+    if (out.failed) return finish(kCommandFailed);
+    // Nothing chosen, or broken off: no file is written (one holding only
+    // its end, or part of the responses asked for, would pass for a response
+    // file), and an older one stays.
     const auto nothing_chosen = [&] {
         return dropped(no_file_written(TRMNAT(), "THE COMMAND WAS BROKEN OFF: NO RESPONSE FILE IS WRITTEN.",
                                        "NO RESPONSE CHOSEN: NO RESPONSE FILE IS WRITTEN."));
     };
     const int ref = ask_superelement("SUPERELEMENT RESULTS DOES NOT EXIST, PLEASE RESPECIFY.");
-    if (ref < 0) return TRMNAT() ? nothing_chosen() : finish(kCommandFailed);
+    if (ref < 0) return TRMNAT() ? nothing_chosen() : dropped(kCommandFailed);
     const std::vector<DynamicCase> cases = RSGRIF();
     if (cases.empty()) {
         // No file is written: one holding only its end would pass for a
         // response file. The command did not do what it was asked.
         MSGPUT("NO RELEVANT DYNAMIC RESULTS FOUND, COMMAND TERMINATED.");
-        MSGUSE(1);
+        MSGPUT("NO RESPONSE FILE IS WRITTEN.");
+        MSGUSE(2);
         mark_run_failed();
         return dropped(kCommandFailed);
     }
@@ -627,7 +640,7 @@ int CRGRIF(int mode, CommandLoopState& s) {
         const Step step = choose_and_write(cases, out, response, type_default, elements, nodes, last);
         if (step == Step::Failed) return finish(kCommandFailed);
         if (step != Step::End) continue;
-        return out.responses > 0 ? finish(kCommandDone) : nothing_chosen();
+        return out.responses > 0 && !TRMNAT() ? finish(kCommandDone) : nothing_chosen();
     }
 }
 

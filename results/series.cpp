@@ -583,14 +583,18 @@ int CRSERI(CommandLoopState& s) {
         MACL02(2);
         if (!failed_before && dhs_error() < 0) est = static_cast<int>(dhs_error());
     } else {
+        // Put in place by its close only when it is whole; else dropped, and
+        // an older file of the name stays as it was.
         static constexpr std::array<float, 4> kEnd = {1.0f, 0.0f, 0.0f, 0.0f};
         int maxw = 4;
-        PRES73("IEND", 4, kEnd, maxw, est);
-        CLSFIL(file.unit, ios);
+        if (ok) PRES73("IEND", 4, kEnd, maxw, est);
+        if (ok && est >= 0)
+            CLSFIL(file.unit, ios);
+        else
+            (void)CLSDEL(file.unit);  // nothing of it is kept, whatever its close says
     }
     if (!ok || est < 0 || ios != 0) {
-        MSGPUT("ERROR: THE SERIES FILE COULD NOT BE WRITTEN COMPLETELY; IT HOLDS $$$$$$ SERIES.");
-        MSGFIN(n.series);
+        MSGPUT("ERROR: THE SERIES FILE COULD NOT BE WRITTEN COMPLETELY: NO SERIES FILE IS WRITTEN.");
         if (ios != 0) MSGOPR(ios);
         MSGUSE(2);
         drop_new_interface_file(file);

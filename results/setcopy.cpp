@@ -608,11 +608,8 @@ bool resultcase_request(SetCopyCall& c, int number) {
     }
     rs.last_source_run = run;
     int dnum = 0, drun = run;
-    CLRDEF();
-    NXTINT(dnum, 0, "Resultcase number, destination resultcase");
-    if (TRMNAT()) return false;
-    NXTINT(drun, run, "Run number, destination resultcase");
-    if (TRMNAT()) return false;
+    if (!ask_record_number(dnum, std::nullopt, "Resultcase number, destination resultcase")) return false;
+    if (!ask_record_number(drun, run, "Run number, destination resultcase")) return false;
     int dkind = kind, docc = occ;
     RESATT("Occurrence number, destination resultcase", dkind, docc);
     if (TRMNAT()) return false;
@@ -702,8 +699,7 @@ bool destinations_of(SetCopyCall& c, std::span<const float> source, int number, 
 bool resultcases_all(SetCopyCall& c) {
     ResultsState& rs = results_state();
     int drun = rs.last_source_run;
-    NXTINT(drun, rs.last_source_run, "Run number, destination resultcase");
-    if (TRMNAT()) return false;
+    if (!ask_record_number(drun, rs.last_source_run, "Run number, destination resultcase")) return false;
     std::vector<CopyEntry> list;
     const int highest = highest_reference(kSourceFile, c.source_super, "RDRESREF");
     const int dest_highest = highest_reference(kWorkingFile, c.dest_super, "RDRESREF");
@@ -807,9 +803,7 @@ bool loadcase_request(SetCopyCall& c, int loadcase) {
         return true;
     }
     int dnum = 0;
-    CLRDEF();
-    NXTINT(dnum, 0, "loadcase number, destination loadcase");
-    if (TRMNAT()) return false;
+    if (!ask_record_number(dnum, std::nullopt, "loadcase number, destination loadcase")) return false;
     int dkind = kind, docc = 0;
     FoundCase dst;
     FWDREF(kWorkingFile, c.dest_super, dnum, 1, dkind, docc, dst);

@@ -118,6 +118,8 @@ AccountEntry& ConversionAccount::at(AccountKind kind, std::string_view label) {
     return *it;
 }
 
+void ConversionAccount::line(AccountKind kind, std::string_view label) { at(kind, label).read_counted = true; }
+
 void ConversionAccount::read(AccountKind kind, std::string_view label, long long n) {
     if (n <= 0) return;
     AccountEntry& e = at(kind, label);
@@ -125,8 +127,15 @@ void ConversionAccount::read(AccountKind kind, std::string_view label, long long
     e.read += n;
 }
 
-void ConversionAccount::read_left_out(AccountKind kind, std::string_view label, std::string_view reason,
-                                      long long n, Harm harm) {
+void ConversionAccount::declared(AccountKind kind, std::string_view label, long long n) {
+    if (n < 0) return;
+    AccountEntry& e = at(kind, label);
+    e.declared_given = true;
+    e.declared += n;
+}
+
+void ConversionAccount::read_left_out(AccountKind kind, std::string_view label, std::string_view reason, long long n,
+                                      Harm harm) {
     read(kind, label, n);
     left_out(kind, label, reason, n, harm);
 }
@@ -135,9 +144,15 @@ void ConversionAccount::carried(AccountKind kind, std::string_view label, long l
     if (n > 0) at(kind, label).carried += n;
 }
 
+bool ConversionAccount::on_harmless_list(std::string_view reason) const {
+    return std::any_of(harmless_.begin(), harmless_.end(), [&](const HarmlessItem& h) { return h.what == reason; });
+}
+
 void ConversionAccount::left_out(AccountKind kind, std::string_view label, std::string_view reason, long long n,
                                  Harm harm) {
     if (n <= 0) return;
+    // Harmless only by the written list: any other reason is a loss.
+    if (harm == Harm::kHarmless && !on_harmless_list(reason)) harm = Harm::kLost;
     AccountEntry& e = at(kind, label);
     for (AccountReason& r : e.left)
         if (r.reason == reason && r.harm == harm) {
@@ -146,8 +161,17 @@ void ConversionAccount::left_out(AccountKind kind, std::string_view label, std::
         }
     if (e.left.size() >= kReasonsAnEntry) {
         const std::string_view other = harm == Harm::kHarmless ? "further harmless reasons (not listed one by one)"
-                                                               : "further reasons (not listed one by one)";
-        if (reason != other) return left_out(kind, label, other, n, harm);
+                                       : harm == Harm::kNothingToCarry ? "further values of nothing to carry"
+                                                                       : "further reasons (not listed one by one)";
+        if (reason != other) {
+            for (AccountReason& r : e.left)
+                if (r.reason == other && r.harm == harm) {
+                    r.count += n;
+                    return;
+                }
+            e.left.push_back({std::string(other), harm, n});
+            return;
+        }
     }
     e.left.push_back({std::string(reason), harm, n});
 }
@@ -192,9 +216,41 @@ long long ConversionAccount::lost() const {
     for (const AccountEntry& e : entries_) {
         for (const AccountReason& r : e.left)
             if (r.harm == Harm::kLost) n += r.count;
-        n += std::max(e.unaccounted(), 0LL);
+        n += std::max(e.unaccounted(), 0LL) + e.undeclared();
     }
     return n;
+}
+
+long long ConversionAccount::nothing_carried() const {
+    long long n = 0;
+    for (const AccountEntry& e : entries_)
+        for (const AccountReason& r : e.left)
+            if (r.harm == Harm::kNothingToCarry) n += r.count;
+    return n;
+}
+
+void ConversionAccount::written(const OutputCensus& census) {
+    mismatches_.clear();
+    for (int k = 0; k < kAccountKinds; ++k) {
+        const auto kind = static_cast<AccountKind>(k);
+        if (!census.covers(kind)) continue;
+        // A kind the census covers has its line, with zeros when nothing of
+        // it was met.
+        if (std::none_of(entries_.begin(), entries_.end(), [&](const AccountEntry& e) { return e.kind == kind; }))
+            line(kind, "");
+        bool labels_differ = false;
+        for (const OutputCensus::Figure& f : census.figures()) {
+            if (f.kind != kind || f.label.empty()) continue;
+            const AccountEntry* e = entry(kind, f.label);
+            const long long carried = e != nullptr ? e->carried : 0;
+            if (carried == f.count) continue;
+            mismatches_.push_back({kind, f.label, carried, f.count});
+            labels_differ = true;
+        }
+        // The kind as a whole, where no label of it told the difference.
+        if (!labels_differ && carried_count(kind) != census.total(kind))
+            mismatches_.push_back({kind, std::string(), carried_count(kind), census.total(kind)});
+    }
 }
 
 long long ConversionAccount::harmless() const {
@@ -211,7 +267,7 @@ int ConversionAccount::unbalanced() const {
 }
 
 AccountVerdict ConversionAccount::verdict() const {
-    if (stopped_early() || lost() > 0 || unbalanced() > 0) return AccountVerdict::kLost;
+    if (stopped_early() || lost() > 0 || unbalanced() > 0 || !mismatches_.empty()) return AccountVerdict::kLost;
     return harmless() > 0 ? AccountVerdict::kHarmlessLeftOut : AccountVerdict::kClean;
 }
 
@@ -233,14 +289,29 @@ std::vector<std::string> ConversionAccount::lines(bool balance) const {
         out.push_back(name + right(e.read_counted ? number(e.read) : "-", kNumberWidth) +
                       right(number(e.carried), kNumberWidth) + right(number(e.left_out()), kNumberWidth));
         for (const AccountReason& r : e.left)
-            wrap(out, "      " + number(r.count) + " left out" + (r.harm == Harm::kHarmless ? " (harmless): " : ": "),
+            wrap(out,
+                 "      " + number(r.count) +
+                     (r.harm == Harm::kHarmless         ? " left out (harmless): "
+                      : r.harm == Harm::kNothingToCarry ? " nothing to carry: "
+                                                        : " left out: "),
                  printable(r.reason));
         if (const long long u = balance ? e.unaccounted() : 0; u > 0)
             out.push_back("      " + number(u) + " not accounted for: neither carried nor left out");
         else if (u < 0)
             out.push_back("      " + number(-u) + " more carried and left out than read: the counts do not agree");
+        if (const long long d = e.undeclared(); d > 0)
+            wrap(out, "      ",
+                 number(d) + " declared by the file (" + number(e.declared) +
+                     " in all) and not read: the file is cut "
+                     "short or its counts are wrong");
     }
     if (entries_.empty()) out.push_back("  nothing was read");
+    if (!mismatches_.empty()) out.push_back("  The account does not match what was written:");
+    for (const AccountMismatch& m : mismatches_) {
+        std::string what = std::string(account_kind_name(m.kind));
+        if (!m.label.empty()) what += ", " + printable(m.label);
+        wrap(out, "      ", what + ": carried " + number(m.carried) + ", written " + number(m.written));
+    }
     for (const std::string& s : stops_) wrap(out, "  Stopped early: ", printable(s));
     if (further_stops_ > 0) out.push_back("  Stopped early " + number(further_stops_) + " more times (not listed)");
     return out;
@@ -261,10 +332,36 @@ void ConversionAccount::print(bool balance) const {
     MSGUSE(0);
 }
 
-ConversionAccount& open_account(std::string_view conversion) {
+ConversionAccount& open_account(std::string_view conversion, HarmlessList harmless) {
     ConversionAccount& a = services_state().account;
-    a = ConversionAccount(conversion);
+    a = ConversionAccount(conversion, harmless);
     return a;
+}
+
+void OutputCensus::add(AccountKind kind, std::string_view label, long long n) {
+    for (Figure& f : figures_)
+        if (f.kind == kind && f.label == label) {
+            f.count += n;
+            return;
+        }
+    figures_.push_back({kind, std::string(label), n});
+}
+
+bool OutputCensus::covers(AccountKind kind) const {
+    return std::any_of(figures_.begin(), figures_.end(), [&](const Figure& f) { return f.kind == kind; });
+}
+
+long long OutputCensus::total(AccountKind kind) const {
+    long long n = 0;
+    for (const Figure& f : figures_)
+        if (f.kind == kind) n += f.count;
+    return n;
+}
+
+long long OutputCensus::count(AccountKind kind, std::string_view label) const {
+    for (const Figure& f : figures_)
+        if (f.kind == kind && f.label == label) return f.count;
+    return 0;
 }
 
 ConversionAccount& current_account() { return services_state().account; }
@@ -281,6 +378,11 @@ AccountVerdict close_account(bool completed) {
         put_literal(who + " did not complete: what it read is not all in its output.");
         MSGUSE(2);
         v = AccountVerdict::kLost;
+    } else if (!a.mismatches().empty()) {
+        std::vector<std::string> ls;
+        wrap(ls, "", who + " failed: its account does not match what it wrote.");
+        for (const std::string& l : ls) put_literal(l);
+        MSGUSE(2);
     } else if (v == AccountVerdict::kLost) {
         std::vector<std::string> ls;
         const long long n = a.lost();
@@ -293,7 +395,8 @@ AccountVerdict close_account(bool completed) {
         put_literal("What " + who + " left out is harmless (README lists it).");
         MSGUSE(0);
     } else {
-        put_literal("Everything " + who + " read was carried.");
+        put_literal("Everything " + who +
+                    (a.nothing_carried() > 0 ? " read was carried, or had nothing to carry." : " read was carried."));
         MSGUSE(0);
     }
     if (v == AccountVerdict::kLost) {

@@ -183,16 +183,22 @@ std::string attribute_selection_text(int kind) {
 }
 
 void RESATT(std::string_view prompt, int& kind, int& number) {
-    SETDEF();
-    ALTINT();
-    ALTDEF(number);
     const int idef = kind >= 1 && kind <= kNamedAttributeKinds ? kind : kind == kAttributeGroup ? kItemGroup : 0;
     int chosen = idef;
-    NXTALT(chosen, idef, prompt, kAttributeMenu);
-    if (TRMNAT()) return;
-    if (chosen == 0) {
-        number = ALTVAL();
-        return;
+    for (;;) {
+        SETDEF();
+        ALTINT();
+        ALTDEF(number);
+        NXTALT(chosen, idef, prompt, kAttributeMenu);
+        if (TRMNAT()) return;
+        if (chosen != 0) break;
+        // An occurrence number is a record word: one that no record can hold
+        // is asked again.
+        if (record_number_taken(ALTVAL(), prompt)) {
+            number = ALTVAL();
+            return;
+        }
+        NEWTRY(1);
     }
     if (chosen == kItemAll) {
         kind = kAttributeAll;
@@ -206,8 +212,7 @@ void RESATT(std::string_view prompt, int& kind, int& number) {
     }
     kind = chosen == kItemExitation ? 7 : chosen;
     int value = number;
-    NXTINT(value, number, kKinds[static_cast<std::size_t>(kind - 1)].keyword);
-    if (TRMNAT()) return;
+    if (!ask_record_number(value, number, kKinds[static_cast<std::size_t>(kind - 1)].keyword)) return;
     number = value;
 }
 

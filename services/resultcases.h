@@ -80,7 +80,8 @@ constexpr int occurrence_code(int kind, int number) {
 // Ask for one attribute under PROMPT. KIND and NUMBER: in the defaults, out
 // the answer: a named kind (1..15) with its number, kAttributeAll with 0
 // (ALL) or a bare number typed instead of a menu word (the entry KIND kept),
-// kAttributeGroup with 0 (GROUP). Returns at once after an abort.
+// kAttributeGroup with 0 (GROUP). A number no record word holds exactly
+// (services.h) is refused and asked again. Returns at once after an abort.
 void RESATT(std::string_view prompt, int& kind, int& number);
 
 // ---- The list of selected result cases -------------------------------------------------

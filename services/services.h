@@ -18,7 +18,8 @@
 //    the result component names (CMPNAM, COMPNO), paged direct-access files
 //    on unit numbers (FILOPN, RANDIO), the checks made before the working
 //    file is replaced, the names of the files READ and WRITE take for the
-//    names typed, and the running program's identity;
+//    names typed, the running program's identity, and the check of the
+//    numbers a user gives for record words (4-byte reals);
 //  - the account of a conversion (services/account.h): what a converter
 //    read, carried and left out, printed at its end, its verdict deciding
 //    whether the run is marked failed.
@@ -37,6 +38,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -181,6 +183,28 @@ void refuse_command(std::string_view line1, std::string_view line2 = {});
 void refuse_protected(std::string_view what);
 // The refusal of a command that needs input data read first.
 inline constexpr std::string_view kNoInputData = "ERROR: No input data read, use READ command.";
+
+// ---- Numbers that go into record words ------------------------------------------
+
+// The records of the interface files and of the working file hold their
+// numbers in 4-byte reals: every whole number from -16777216 to 16777216
+// exactly, and not every one beyond (16777217 is kept as 16777216, and a
+// later look-up of 16777217 finds nothing). A number a user gives for a
+// record word (a result case number, a run, an occurrence, a superelement
+// type) is refused outside that range, as the converters refuse node and
+// element numbers of a file.
+inline constexpr int kLargestExactRecordNumber = 1 << 24;
+[[nodiscard]] constexpr bool record_number_fits(std::int64_t value) {
+    return value >= -kLargestExactRecordNumber && value <= kLargestExactRecordNumber;
+}
+// True when VALUE fits; otherwise "<WHAT> <value> is out of range:" and "a
+// record word holds -16777216 to 16777216 exactly. Give another."
+// (severity 2), and the run marked failed.
+[[nodiscard]] bool record_number_taken(std::int64_t value, std::string_view what);
+// NXTINT (and TRMNAT) for an integer that goes into a record word, with the
+// default DEF (none: CLRDEF). A number outside the range is refused as above
+// and asked again (NEWTRY(1)). False when the command was aborted or ended.
+[[nodiscard]] bool ask_record_number(int& value, std::optional<int> def, std::string_view prompt);
 
 // ---- Command table --------------------------------------------------------------
 

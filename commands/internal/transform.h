@@ -6,7 +6,12 @@
 //
 // What holds:
 //  - the settings (system, points, reference, set name, superelement
-//    selection) persist from one TRANSFORM command to the next;
+//    selection) persist from one TRANSFORM command to the next; a kept
+//    superelement that the working file does not have (the selection was
+//    made on another file) is named and passed over, and the command fails;
+//  - a cylindrical or spherical system whose direction has no length is
+//    refused in the dialogue, as cartesian axes that span no plane are;
+//  - a TRANSFORM that turns the stresses of no element says so and fails;
 //  - no value is zeroed or dropped: only a definition whose components are
 //    all of one stress tensor is turned; an element whose stresses of a case
 //    hold any other component (a beam's SIGMX, SIGEQU, SIGP1) or no
@@ -143,8 +148,9 @@ struct ElementCheck {
 void TRMAIN(int data_read, int wfmode, int& istat);
 
 // TRSTRS: the stresses of the selected superelement; NPOFF the highest point
-// alternative in use. 0, or -1 after a report.
+// alternative in use; TRANSFORMED the elements whose stresses were turned and
+// written. 0, or -1 after a report.
 [[nodiscard]] int TRSTRS(int nresmax, int npoff, int type, std::span<const int> elements, bool with_set,
-                         const Point3& o, const Point3& pa, const Point3& pb);
+                         const Point3& o, const Point3& pa, const Point3& pb, int& transformed);
 
 }  // namespace brx::commands

@@ -35,11 +35,53 @@
 //    program load by reset_ansys().
 #pragma once
 
+#include <array>
 #include <span>
+#include <string_view>
 
 #include "base/fixed_text.h"
+#include "services/account.h"
 
 namespace brx::ansys {
+
+// What READ and WRITE ANSYS leave out harmlessly: the reasons their
+// accounts give (services/account.h) and why; README prints this list.
+// Anything else left out is lost.
+inline constexpr std::array<HarmlessItem, 8> kHarmless = {{
+    {"used by no element, load or set", "a node nothing refers to is no part of the model ANSYS solves"},
+    {"beam orientation node only (carried as the unit vector)",
+     "a node that only orients a beam: the direction it gives is carried as the beam's unit vector"},
+    {"given again: the later one is used",
+     "a node, element or load given again: ANSYS keeps its later definition, which is carried"},
+    {"outside /PREP7 and /SOLU, where ANSYS takes no load",
+     "loads given at begin level or in a postprocessor: ANSYS takes none there"},
+    {"solution, output and numbering controls",
+     "they steer how ANSYS solves, numbers and reports, not the model: ALPHAD, ANTYPE, BETAD, CRPLIM, CSCIR, "
+     "CSYS,0, DMPOPT, DMPOPTION, DMPRAT, DOF, EQSLV, ERESX, ESYS, ETCON, EXTOPT, FC, IRLF, KBC, KEYOP, KEYOPT, "
+     "KUSE, LUMPM, MAT, MODOPT, MXPAND, NCNV, NEQIT, NLDIAG, NSUBST, NUMCMP, NUMOFF, NUMSTR, OUTRES, PSTRES, "
+     "REAL, RESCONTROL, SECCONTROL, SECCONTROLS, SECNUM, SOLVE, TIME, TOFFST, TREF, TYPE"},
+    {"not structural (heat, fluids, fields, contact, identifiers)",
+     "material properties of no structural model and a material's identifiers: KXX, KYY, KZZ, C, ENTH, HF, "
+     "EMIS, QRATE, VISC, SONC, MURX, MURY, MURZ, PERX, PERY, PERZ, RSVX, RSVY, RSVZ, MGXX, MGYY, MGZZ, LSST, "
+     "REFT, MU, RH, HGLS, UVID, UMID"},
+    {"not in the working file (counted with its own kind)",
+     "a set member whose node or element is left out is counted where that node or element is"},
+    {"none of its members is in the working file",
+     "a set whose members are all left out: each member is counted where its node or element is"},
+}};
+
+// The control commands of the list above (CSYS only as CSYS,0) and the
+// material labels of no structural model.
+inline constexpr std::array<std::string_view, 43> kControlWords = {
+    "ALPHAD", "ANTYPE",     "BETAD",  "CRPLIM", "CSCIR",      "DMPOPT",      "DMPRAT", "EQSLV",     "ERESX",
+    "EXTOPT", "IRLF",       "KBC",    "KUSE",   "NCNV",       "NEQIT",       "NLDIAG", "NSUBST",    "NUMOFF",
+    "OUTRES", "RESCONTROL", "TIME",   "TOFFST", "TREF",       "SOLVE",       "MODOPT", "MXPAND",    "LUMPM",
+    "PSTRES", "DOF",        "KEYOP",  "KEYOPT", "SECCONTROL", "SECCONTROLS", "ETCON",  "DMPOPTION", "MAT",
+    "TYPE",   "REAL",       "SECNUM", "ESYS",   "NUMSTR",     "NUMCMP",      "FC"};
+inline constexpr std::array<std::string_view, 29> kNonStructuralLabels = {
+    "KXX",  "KYY",  "KZZ",  "C",    "ENTH", "HF",   "EMIS", "QRATE", "VISC", "SONC",
+    "MURX", "MURY", "MURZ", "PERX", "PERY", "PERZ", "RSVX", "RSVY",  "RSVZ", "MGXX",
+    "MGYY", "MGZZ", "LSST", "REFT", "MU",   "RH",   "HGLS", "UVID",  "UMID"};
 
 // Registers the READ and WRITE entries of the file type ANSYS (start-up).
 void register_file_types();

@@ -766,7 +766,7 @@ void Parser::not_implemented(const std::string& word) {
     };
     if (rotational_load_word(word)) {
         if (all_zero())
-            load_dropped(word, kZeroLoad, 1, Harm::kHarmless);
+            load_dropped(word, kZeroLoad, 1, Harm::kNothingToCarry);
         else
             load_dropped(word, "rotational loads and uniform temperatures are not translated");
         return;
@@ -1183,8 +1183,7 @@ void Parser::store_material(int number, std::string_view label, double value) {
     if (slot == 0) {
         const std::string lab6 = shown(label.substr(0, 6));
         if (nonstructural_label(label))
-            read_left_out(AccountKind::kMaterials, "properties", lab6 + ": " + std::string(kNotStructural), 1,
-                          Harm::kHarmless);
+            read_left_out(AccountKind::kMaterials, "properties", kNotStructural, 1, Harm::kHarmless);
         else
             read_left_out(AccountKind::kMaterials, "properties", lab6 + ": not translated");
         MSGPUT("Illegal material label $$$$$$ used!!");
@@ -1447,7 +1446,7 @@ int Parser::cmd_accel(std::string_view word) {
     const bool zero = v[0] == 0 && v[1] == 0 && v[2] == 0;
     // A zero vector adds nothing and makes no kind of its own.
     if (kind != 0 && zero) {
-        load_dropped(word, kZeroLoad, 1, Harm::kHarmless);
+        load_dropped(word, kZeroLoad, 1, Harm::kNothingToCarry);
         return 0;
     }
     Acceleration& a = store_.accelerations.find_or_add(st_.load_case, Acceleration{.lc = st_.load_case});
@@ -1514,7 +1513,7 @@ int Parser::cmd_sfbeam() {
     const std::vector<int> targets = all ? selected_elements() : std::vector<int>{elem};
     const auto count = static_cast<long long>(targets.size());
     if (v[0] == 0 && v[1] == 0 && v[2] == 0 && v[3] == 0) {
-        load_dropped("SFBEAM", kZeroLoad, count, Harm::kHarmless);
+        load_dropped("SFBEAM", kZeroLoad, count, Harm::kNothingToCarry);
         return 0;
     }
     if (label != "PRES") {
@@ -1576,7 +1575,7 @@ int Parser::cmd_sfe() {
     const std::vector<int> targets = all ? selected_elements() : std::vector<int>{elem};
     const auto count = static_cast<long long>(targets.size());
     if (v[0] == 0 && v[1] == 0 && v[2] == 0 && v[3] == 0) {
-        load_dropped("SFE", kZeroLoad, count, Harm::kHarmless);
+        load_dropped("SFE", kZeroLoad, count, Harm::kNothingToCarry);
         return 0;
     }
     if (label != "PRES") {
@@ -1765,7 +1764,7 @@ int Parser::cmd_cm() {
     c.kind = std::string(kind);
     c.entries = selected_[which];
     if (c.entries.empty())
-        read_left_out(AccountKind::kSets, "", "no member", 1, Harm::kHarmless);
+        read_left_out(AccountKind::kSets, "", kNoMember, 1, Harm::kNothingToCarry);
     else
         store_.components.push_back(std::move(c));
     return 0;
@@ -2293,7 +2292,7 @@ int Parser::sfeblock() {
             bool zero = true;
             for (std::size_t k = 0; k < 4 && k < row.reals.size(); ++k) zero = zero && row.reals[k] == 0.0;
             if (zero)
-                load_dropped("SFE", kZeroLoad, 1, Harm::kHarmless);
+                load_dropped("SFE", kZeroLoad, 1, Harm::kNothingToCarry);
             else
                 load_dropped("SFE", "imaginary parts of pressures are not translated");
             continue;

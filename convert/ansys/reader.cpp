@@ -245,39 +245,12 @@ void read_left_out(AccountKind kind, std::string_view label, std::string_view re
     current_account().read_left_out(kind, label, reason, n, harm);
 }
 
-const std::vector<std::string_view>& harmless_commands() {
-    // Analysis, solution, output and numbering controls, and the element
-    // key options and section integration controls of the element types
-    // that are translated: the input interface data has no place for them
-    // and the model needs none.
-    static const std::vector<std::string_view> kWords = {
-        "ALPHAD", "ANTYPE", "BETAD",  "CRPLIM", "CSCIR",   "DMPOPT", "DMPRAT", "EQSLV",  "ERESX",  "EXTOPT",
-        "IRLF",   "KBC",    "KUSE",   "NCNV",   "NEQIT",   "NLDIAG", "NSUBST", "NUMOFF", "OUTRES", "RESCONTROL",
-        "TIME",   "TOFFST", "TREF",   "SOLVE",  "MODOPT",  "MXPAND", "LUMPM",  "PSTRES", "DOF",    "KEYOP",
-        "KEYOPT", "SECCONTROL", "SECCONTROLS", "ETCON", "DMPOPTION", "MAT", "TYPE", "REAL", "SECNUM", "ESYS",
-        "NUMSTR", "NUMCMP", "FC"};
-    return kWords;
-}
-
-const std::vector<std::string_view>& nonstructural_labels() {
-    // Heat transfer, fluids, electromagnetics and contact, and the
-    // identifiers of a material.
-    static const std::vector<std::string_view> kLabels = {
-        "KXX",  "KYY",  "KZZ",  "C",    "ENTH", "HF",   "EMIS", "QRATE", "VISC", "SONC", "MURX", "MURY", "MURZ", "PERX",
-        "PERY", "PERZ", "RSVX", "RSVY", "RSVZ", "MGXX", "MGYY", "MGZZ",  "LSST", "REFT", "MU",   "RH",   "HGLS", "UVID",
-        "UMID"};
-    return kLabels;
-}
-
 bool nonstructural_label(std::string_view label) {
-    const auto& ls = nonstructural_labels();
-    return std::find(ls.begin(), ls.end(), label) != ls.end();
+    return std::find(kNonStructuralLabels.begin(), kNonStructuralLabels.end(), label) != kNonStructuralLabels.end();
 }
 
 bool harmless_command(std::string_view word) {
-    for (const std::string_view w : harmless_commands())
-        if (word == w) return true;
-    return false;
+    return std::find(kControlWords.begin(), kControlWords.end(), word) != kControlWords.end();
 }
 
 int element_type_of(const AnsysState& st, int itype) {
@@ -330,8 +303,7 @@ int ANSKMN(int unit) {
         MSGJNL(1, -1);
         SETDEF();
         int setype = 1;
-        NXTINT(setype, 1, "Superelement type number");
-        if (TRMNAT()) return;
+        if (!ask_record_number(setype, 1, "Superelement type number")) return;
         aborted = false;
         int in = 1, out = 1, ierr = 0;
         SRES73(in, "KULMEX", out, "KULMEX", 0, ierr);
@@ -358,7 +330,7 @@ int ANSKMN(int unit) {
         st.known_commands = 0;
         st.repeated_nodes = 0;
         st.repeated_elements = 0;
-        open_account("READ ANSYS");
+        open_account("READ ANSYS", kHarmless);
         status = ANRFEM(unit, setype);
     }();
     MSGJNL(1, 2);

@@ -1051,15 +1051,15 @@ int Writer::sets() {
         }
         a.read(AccountKind::kSets, "members", static_cast<long long>(members.size()));
         a.carried(AccountKind::kSets, "members", static_cast<long long>(internal.size()));
-        a.left_out(AccountKind::kSets, "members", "not in the working file (counted with its own kind)", missing,
+        a.left_out(AccountKind::kSets, "members", kMemberElsewhere, missing,
                    Harm::kHarmless);
         if (members.empty()) {
-            a.left_out(AccountKind::kSets, "", "no member", 1, Harm::kHarmless);
+            a.left_out(AccountKind::kSets, "", kNoMember, 1, Harm::kNothingToCarry);
             continue;
         }
         if (internal.empty()) {
             // What its members lost (if anything) is counted with them.
-            a.left_out(AccountKind::kSets, "", "none of its members is in the working file", 1, Harm::kHarmless);
+            a.left_out(AccountKind::kSets, "", kMembersElsewhere, 1, Harm::kHarmless);
             continue;
         }
         int recno = 0;

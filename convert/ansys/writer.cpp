@@ -1935,7 +1935,7 @@ int BXWRAN(int unit, int iout) {
             return;
         }
         MSGJNL(1, -1);
-        open_account("WRITE ANSYS");
+        open_account("WRITE ANSYS", kHarmless);
         counted = true;
         std::optional<Translation> t;
         try {

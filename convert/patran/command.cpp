@@ -144,8 +144,7 @@ std::optional<Dialogue> map_range(LoadCaseMapping& map, const LoadCaseEntry& e, 
     for (long j = 0; j < count; ++j) {
         const long p = first + j * inc;
         if (p < 1 || p > kMaxLoadCases) {
-            MSGPUT("Loadcase number $$$$$$ out of range");
-            MSGFIN(p);
+            MSGPUT("Loadcase number " + wide(p, 6) + " out of range");
             MSGPUT("Must be between 1 and $$$$$$$$$");
             MSGFIN(kMaxLoadCases);
             MSGUSE(2);
@@ -213,7 +212,7 @@ Dialogue load_cases(int kind, LoadCaseMapping& map, int& print_unit) {
 }  // namespace
 
 void open_conversion(std::string_view conversion) {
-    open_account(conversion);
+    open_account(conversion, kHarmless);
     patran_state().accounting = true;
 }
 
@@ -232,8 +231,7 @@ void PATKMN(int kind, int iunit, int lunit, const StlLibrarySettings& stl, int& 
     s.library_unit = lunit;
     s.library = stl;
     Dialogue d = Dialogue::Aborted;
-    NXTINT(s.superelement_type, 1, "Superelement type number");
-    if (!TRMNAT()) {
+    if (ask_record_number(s.superelement_type, 1, "Superelement type number")) {
         NXTALT(s.analysis, 2, "Direct or superelement analysis", kAnalysis);
         if (!TRMNAT()) {
             NXTALT(s.dof_choice, 3, "Number of degrees of freedom per node", kDof);

@@ -555,14 +555,7 @@ int PAGI93(PacketAccess& a) {
     if (h.kc() == 4)
         for (int k = 0; k < 3; ++k) l.v[static_cast<std::size_t>(k)] = c.real(4, 16 * k);
     if (!c.ok()) return c.read_error();
-    if (l.lc < 1 || l.lc > kMaxLoadCases) {
-        MSGPUT(l.lc < 1 ? "Loadcase number $$$$$$ is negative"
-                        : "Loadcase number $$$$$$ is greater than limit of $$$$$$");
-        MSGFIN(l.lc);
-        if (l.lc >= 1) MSGFIN(kMaxLoadCases);
-        MSGUSE(2);
-        return a.fail(status::kInconsistent, "PAGI93", "");
-    }
+    if (!load_case_in_range(l.lc)) return a.fail(status::kInconsistent, "PAGI93", "");
     l.internal = a.find_element(l.external);
     account().read(AccountKind::kLoads, kElementLoads);
     if (l.internal == 0 && a.element_left_out(l.external)) {

@@ -76,6 +76,10 @@ public:
 private:
     int record(const Kind& kind, int nw);
     int packets(const Kind& kind, int number, const std::string& name);
+    // The first element entry of property key KEY (or where it would be),
+    // and whether an element has that key.
+    std::span<const SectionEntry>::iterator first_of(int key) const;
+    bool in_use(int key) const;
     int fail(int st, std::string_view callee, std::string_view dtype) { return out_.fail(st, callee, dtype, "PAPI04"); }
 
     CardSink& out_;
@@ -98,6 +102,13 @@ int PropertyWriter::run() {
             if (ierr == rc::kEndOfDataGroup) break;
             if (ierr != 0 && ierr != rc::kMoreSameIdent && ierr != rc::kLastSameIdent)
                 return fail(ierr, "GREC73", kind.record);
+            // A material is a property of the solids that name it in place
+            // of one; one that no solid names is a material only, counted
+            // with the materials (packet 3).
+            if (kind.key == kSolidKey && !in_use(kSolidKey + (nw > 1 ? rnd(buf_[1]) : 0))) {
+                say_property_not_in_use(kind.key, nw > 1 ? rnd(buf_[1]) : 0);
+                continue;
+            }
             current_account().read(AccountKind::kProperties, kind.record);
             if (kind.key == 0) {
                 if (!said_not_translated) {
@@ -192,11 +203,20 @@ int PropertyWriter::record(const Kind& kind, int nw) {
     return packets(kind, number, name);
 }
 
+std::span<const SectionEntry>::iterator PropertyWriter::first_of(int key) const {
+    return std::lower_bound(sections_.begin(), sections_.end(), key,
+                            [](const SectionEntry& en, int k) { return en.key < k; });
+}
+
+bool PropertyWriter::in_use(int key) const {
+    const auto first = first_of(key);
+    return first != sections_.end() && first->key == key;
+}
+
 int PropertyWriter::packets(const Kind& kind, int number, const std::string& name) {
     const int key = number + kind.key;
-    const auto first = std::lower_bound(sections_.begin(), sections_.end(), key,
-                                        [](const SectionEntry& en, int k) { return en.key < k; });
-    if (first == sections_.end() || first->key != key) {
+    const auto first = first_of(key);
+    if (!in_use(key)) {
         say_property_not_in_use(kind.key, number);
         current_account().left_out(AccountKind::kProperties, kind.record, "used by no element", 1, Harm::kHarmless);
         return 0;

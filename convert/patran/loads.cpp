@@ -377,19 +377,7 @@ int DistributedLoads::packet_load(const layout::Header& h, std::span<const std::
     std::vector<double> v(at(nv), 0.0);
     if (!card_reals(cards, 1, v)) return fail(status::kReadError, "PATK06");
     const int iv = h.iv();
-    if (iv > kMaxLoadCases) {
-        MSGPUT("Loadcase number $$$$$$ is greater than limit of $$$$$$");
-        MSGFIN(iv);
-        MSGFIN(kMaxLoadCases);
-        MSGUSE(2);
-        return fail(status::kInconsistent, "PATK06");
-    }
-    if (iv < 1) {
-        MSGPUT("Loadcase number $$$$$$ is negative");
-        MSGFIN(iv);
-        MSGUSE(2);
-        return fail(status::kInconsistent, "PATK06");
-    }
+    if (!load_case_in_range(iv)) return fail(status::kInconsistent, "PATK06");
     l.patran_case = iv;
     l.external = h.id();
     l.internal = elements.find(l.external);

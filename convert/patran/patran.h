@@ -16,10 +16,12 @@
 //    when its 82nd byte is seen, never read whole), a node, element,
 //    property, material or frame number beyond what a 4-byte real holds
 //    exactly (2**24) and a real beyond the range of a 4-byte real are such
-//    failures, each named; so is an element whose corner node is blank; an
-//    element of a shape no KARVO type has is named and left out (what later
-//    packets give for it is passed over), the rest of the model is read and
-//    a batch run ends with 1;
+//    failures, each named; so is an element whose corner node is blank, and
+//    a file that ends without its end packet short of the nodes or elements
+//    its summary packet announces (cut between packets); an element of a
+//    shape no KARVO type has is named and left out (what later packets give
+//    for it is passed over), the rest of the model is read and a batch run
+//    ends with 1;
 //  - a node that refers to a frame the file does not give, or gives in a
 //    form not translated, is named and keeps the global directions (its
 //    reference is dropped), so no output names a frame the model lacks;
@@ -50,8 +52,35 @@
 
 #include "base/fixed_text.h"
 #include "convert/patran/layout.h"
+#include "services/account.h"
 
 namespace brx::patran {
+
+// What READ and WRITE PATRAN and INTERGRAPH leave out harmlessly: the
+// reasons their accounts give (services/account.h) and why; README prints
+// this list. Anything else left out is lost.
+inline constexpr std::array<HarmlessItem, 13> kHarmless = {{
+    {"its load case is OMITTED in the READ command", "the user's READ command leaves that load case out"},
+    {"geometry: not translated, no KARVO record holds it",
+     "geometry packets (31 to 47) that no HYPERPATCH load case needs describe the geometry the mesh was made on, "
+     "no part of the model"},
+    {"given again: the later coefficient used", "a constraint term given again: the later coefficient is the one used"},
+    {"a coefficient of 0", "a constraint term with a coefficient of 0 adds nothing"},
+    {"given again for the node and load case: the later one used",
+     "node temperatures given again for a node and load case: the later one is used"},
+    {"on nodes of no element that takes a temperature", "no element takes the temperature of such a node"},
+    {"the element's own cards are carried in full",
+     "a congruent element reference: the element's own cards, carried in full, hold all it is"},
+    {"of a bar without pin flags: it has no hinge",
+     "the hinge stiffness of a bar without pin flags has no hinge to act on"},
+    {"used by no element", "WRITE: a property record no element uses"},
+    {"a gravity of 0", "WRITE: a gravity of 0 loads nothing"},
+    {"a component load of 0", "WRITE: a component surface load of 0 loads nothing"},
+    {"not in the beam-section library: its general beam properties written",
+     "WRITE INTERGRAPH: a section the library file does not hold is written by its general beam properties"},
+    {"the neutral file has no packet for them",
+     "WRITE: named components (GSETMEMB), for which the neutral file has no packet"},
+}};
 
 // The converter kinds.
 inline constexpr int kPatranKind = 1;

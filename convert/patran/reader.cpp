@@ -241,6 +241,7 @@ private:
     std::vector<float> mass_35(const PropertyCard& p);
     int property_fixup(int pid, int material, int shape, int nodes, int& config, bool bar_above_10,
                        std::span<const double> hinges, int transformation);
+    const ElementTypeRow* property_type(int pid, int shape, int nodes, int& config, const ElementList::Element& el);
     int packet_frame();
     int packet_mpc();
     int mpc_dependency(int& dep, int& ddof, std::vector<MpcTerm>& terms);
@@ -273,6 +274,8 @@ private:
     int elements_ready();
 
     // ---- end ----
+    int cut_between_packets();
+    void say_not_a_header(std::string_view card, bool first) const;
     int end_processing();
     int node_transformations();
     int node_transformation(int node, int frame);
@@ -329,16 +332,17 @@ private:
     // the whole file is read.
     DistributedLoads loads_{s_, load_counts_, cut_, few_};
     FewOfAKind few_;
-    std::set<int> skipped_frames_;  // frames read and not translated (an unknown type)
+    std::set<int> skipped_frames_;       // frames read and not translated (an unknown type)
+    std::set<int> own_node_count_said_;  // properties whose elements keep their own node count
 };
 
 // Numbers beyond 2**24 are not all held by a 4-byte real: two such node
 // numbers could become one in the working file. A file that gives one is
 // refused (false, reported) before anything of that number is stored.
-constexpr int kMaxExactNumber = 1 << 24;
+constexpr int kMaxExactNumber = kLargestExactRecordNumber;
 
 bool Reader::number_fits(int number, std::string_view what) {
-    if (number >= -kMaxExactNumber && number <= kMaxExactNumber) return true;
+    if (record_number_fits(number)) return true;
     MSGPUT(std::string(what) + " number $$$$$$$$$$$ is outside -$$$$$$$$ to $$$$$$$$, the numbers the");
     MSGFIN(number);
     MSGFIN(kMaxExactNumber);
@@ -686,6 +690,21 @@ int Reader::packet_node() {
             put("GNODE", {static_cast<float>(external), fi, static_cast<float>(ndf), static_cast<float>(code)}))
         return st;
     if (const int st = put("GCOORD", {fi, f(x[0]), f(x[1]), f(x[2])})) return st;
+    // A constraint flag is 0 or 1; any other digit would be stored as a
+    // boundary code of its own (prescribed, linearly dependent, ...) that
+    // nothing in the file gives. Such flags are refused, the node left free.
+    if (std::any_of(flags.begin(), flags.end(), [](int v) { return v != 0 && v != 1; })) {
+        account().left_out(AccountKind::kNodes, "constraints", "constraint flags that are not six digits 0 or 1");
+        if (first_line("Constraint flags $$$$$$ of node number $$$$$$$$ are not six digits 0 or 1,", 1)) {
+            std::string digits;
+            for (int v : flags) digits += v >= 0 && v <= 9 ? static_cast<char>('0' + v) : '?';
+            MSGFTX(digits);
+            MSGFIN(external);
+            MSGPUT("neglected: the node is left free");
+            MSGUSE(1);
+        }
+        flags.fill(0);
+    }
     std::array<float, 8> bc{fi, static_cast<float>(ndf)};
     for (int k = 0; k < ndf; ++k) {
         int v = flags[static_cast<std::size_t>(k)];
@@ -827,7 +846,7 @@ int Reader::packet_element() {
     element_eccentricities(el);
     element_axis(el);
     if (const int st = store_element(el)) return st;
-    elems_.add(el.external, el.geometry, el.bar, el.config);
+    elems_.add(el.external, el.geometry, el.bar, el.config, el.nodes);
     elements_.add(el.external, el.internal);
     account().carried(AccountKind::kElements, shape_label(el.shape));
     list_element(el);
@@ -1732,7 +1751,6 @@ int Reader::property_fixup(int pid, int material, int shape, int nodes, int& con
                            std::span<const double> hinges, int transformation) {
     if (pid == 0) return 0;
     const bool clears = bar_above_10 || shape >= 5;
-    bool no_type = false;
     const int st = elems_.each_with_property(pid, [&](const ElementList::Element& el) {
         const int internal = el.internal;
         int nw = 0;
@@ -1743,24 +1761,8 @@ int Reader::property_fixup(int pid, int material, int shape, int nodes, int& con
         ref[2] = static_cast<float>(material);
         if ((shape == 2 && bar_above_10) || shape == 5 || shape == 7 || shape == 8) ref[9] = 0.0f;
         if (const int rst = replace("GELREF1", internal, ref)) return rst;
-        const ElementTypeRow* row = PATELB(shape, nodes, config);
-        if (row == nullptr) {
-            config = 1;
-            row = PATELB(shape, nodes, config);
-        }
-        if (row == nullptr) {
-            if (clears) elems_.clear_element(internal);
-            MSGPUT("No corresponding KARVO element found");
-            MSGPUT("for property number $$$$$$$$ with PATRAN");
-            MSGFIN(pid);
-            MSGPUT("SHAPE/NODES/CONFIG as $$$$$/$$/$$ ");
-            MSGFTX(shape_name(shape));
-            MSGFIN(nodes);
-            MSGFIN(config);
-            MSGUSE(2);
-            no_type = true;
-            return 1;  // the walk ends here
-        }
+        const ElementTypeRow* row = property_type(pid, shape, nodes, config, el);
+        if (row == nullptr) return fail(status::kInconsistent, "PATELB");
         if (shape < 3) {
             if (const int ierr = get("GELMNT1", internal, got_, nw); ierr != 0) return fail(ierr, "GRES73", "GELMNT1");
             if (row->type != rnd(got_[3])) {
@@ -1805,10 +1807,63 @@ int Reader::property_fixup(int pid, int material, int shape, int nodes, int& con
         }
         return 0;
     });
-    if (no_type) return 0;
     if (st != 0) return st;
     if (clears) elems_.clear_property(pid);
     return 0;
+}
+
+// The element type a property of SHAPE, NODES and CONFIG gives element EL:
+// from the property's node count, and, when no type has that (a count of 0,
+// or one that is not the element's), from the element's own, said once per
+// property. The configuration falls back to 1 as the element's did. nullptr
+// (said) when neither fits, or when a bar's property is given to an element
+// that is not a bar or the other way round: the type would turn the
+// element into another.
+const ElementTypeRow* Reader::property_type(int pid, int shape, int nodes, int& config,
+                                            const ElementList::Element& el) {
+    if ((shape == 2) != el.bar) {
+        MSGPUT("Property $$$$$$$$ of shape $$$$$ is given to element $$$$$$$$,");
+        MSGFIN(pid);
+        MSGFTX(shape_name(shape));
+        MSGFIN(el.external);
+        MSGPUT(el.bar ? "which is a bar" : "which is not a bar");
+        MSGUSE(2);
+        return nullptr;
+    }
+    const ElementTypeRow* row = PATELB(shape, nodes, config);
+    if (row == nullptr) {
+        int one = 1;
+        if ((row = PATELB(shape, nodes, one)) != nullptr) config = 1;
+    }
+    if (row != nullptr) return row;
+    int own = config;
+    row = PATELB(shape, el.nodes, own);
+    if (row == nullptr) {
+        own = 1;
+        row = PATELB(shape, el.nodes, own);
+    }
+    if (row != nullptr) {
+        if (own_node_count_said_.insert(pid).second) {
+            MSGPUT("Property $$$$$$$$ gives $$$$$$$$ nodes, which no KARVO element of its");
+            MSGFIN(pid);
+            MSGFIN(nodes);
+            MSGPUT("shape has: its elements keep the node count of their own cards");
+            MSGUSE(1);
+        }
+        return row;
+    }
+    MSGPUT("No corresponding KARVO element found");
+    MSGPUT("for property number $$$$$$$$ with PATRAN");
+    MSGFIN(pid);
+    MSGPUT("SHAPE/NODES/CONFIG as $$$$$/$$/$$ ");
+    MSGFTX(shape_name(shape));
+    MSGFIN(nodes);
+    MSGFIN(config);
+    MSGPUT("for element number $$$$$$$$ of $$ nodes");
+    MSGFIN(el.external);
+    MSGFIN(el.nodes);
+    MSGUSE(2);
+    return nullptr;
 }
 
 // ---- multi-point constraints ---------------------------------------------------------------
@@ -2096,23 +2151,7 @@ int Reader::packet_component() {
 
 // ---- node loads and temperatures -------------------------------------------------------------
 
-int Reader::load_case_check() {
-    const int iv = h_.iv();
-    if (iv > kMaxLoadCases) {
-        MSGPUT("Loadcase number $$$$$$ is greater than limit of $$$$$$");
-        MSGFIN(iv);
-        MSGFIN(kMaxLoadCases);
-        MSGUSE(2);
-        return fail(status::kInconsistent, "PATKAR");
-    }
-    if (iv < 1) {
-        MSGPUT("Loadcase number $$$$$$ is negative");
-        MSGFIN(iv);
-        MSGUSE(2);
-        return fail(status::kInconsistent, "PATKAR");
-    }
-    return 0;
-}
+int Reader::load_case_check() { return load_case_in_range(h_.iv()) ? 0 : fail(status::kInconsistent, "PATKAR"); }
 
 // The entries of the load-case mapping that a packet of PATRAN load case
 // LC is applied for, in chain order.
@@ -2774,6 +2813,25 @@ void Reader::count_not_translated(int it) {
                             geometry ? Harm::kHarmless : Harm::kLost);
 }
 
+// The card where a packet header was due does not read as one: the line
+// named, with what it holds; the first line of a file that is not a
+// neutral file at all (a picture, a text of another kind) says so.
+void Reader::say_not_a_header(std::string_view card, bool first) const {
+    MSGPUT("Line $$$$$$$$$$ of the neutral file is not a packet header (I2, 8I8):");
+    MSGFIN(recio::line_number(unit_));
+    MSGPUT(" ");
+    std::string text = printable(card.substr(0, 40));
+    if (card.size() > 40) text += "...";
+    MSGATX(0, "'" + text + "'");
+    if (layout::cut_in(card)) MSGATX(1, "(the file ends inside it)");
+    if (first)
+        MSGPUT(s_.kind == kPatranKind ? "the file is not a PATRAN neutral file."
+                                      : "the file is not an Intergraph neutral file.");
+    else
+        MSGPUT("a header was due there, after the cards its packet before announced.");
+    MSGUSE(2);
+}
+
 int Reader::run() {
     if (const int st = put("IDENT", {1.0f, static_cast<float>(s_.superelement_type), 0.0f, 0.0f})) return st;
     int current = 0;
@@ -2803,6 +2861,7 @@ int Reader::run() {
             count_line();
             MSGPUT("End of file detected before reaching packet 99");
             MSGUSE(1);
+            if (const int st = cut_between_packets()) return st;
             break;
         }
         if (rs != 0) return fail(rs, "PATKAR");
@@ -2810,6 +2869,7 @@ int Reader::run() {
         Header h{};
         if (!layout::read_header(header, h)) {
             h_ = h;
+            say_not_a_header(header, current == 0);
             return fail(status::kReadError, "PATKAR");
         }
         h_ = h;
@@ -2844,6 +2904,29 @@ int Reader::run() {
 }
 
 // ---- end processing ------------------------------------------------------------------------------
+
+// The file ended without its end packet. With all the nodes and elements
+// its summary packet announces it may be whole; short of them it was cut
+// between packets: the READ fails (status 1) rather than keep part of a
+// model as the whole of it.
+int Reader::cut_between_packets() {
+    const long long nodes = nodes_.count(), elements = static_cast<long long>(elements_.count()) + ignored_;
+    if (nodes >= summary_nodes_ && elements >= summary_elements_) return 0;
+    const long long line = recio::line_number(unit_);
+    MSGPUT("The neutral file ends after line $$$$$$$$$$ without packet 99, with");
+    MSGFIN(line);
+    MSGPUT("$$$$$$$$$$ of the $$$$$$$$$$ nodes and $$$$$$$$$$ of the $$$$$$$$$$ elements");
+    MSGFIN(nodes);
+    MSGFIN(summary_nodes_);
+    MSGFIN(elements);
+    MSGFIN(summary_elements_);
+    MSGPUT("that its summary packet announces: the file is cut short.");
+    MSGUSE(2);
+    account().stopped("line " + std::to_string(line) +
+                      " of the neutral file: the file ends without packet 99, short of the nodes and elements its "
+                      "summary packet announces");
+    return fail(status::kEndOfFile, "PATKAR");
+}
 
 int Reader::frame_axes(int frame, std::span<const float, 3> point, std::array<float, 9>& axes) {
     const auto it = frames_.find(frame);
@@ -2992,11 +3075,28 @@ void Reader::summary_table() {
     line(" ");
     static constexpr std::array<std::string_view, 7> kWords = {"OMIT", "NORM", "VECT", "COMP", "HYDR", "GRAV", "TEMP"};
     const auto& m = s_.mapping.entry;
+    const auto none = [&](int e) {
+        const auto& n = load_counts_[static_cast<std::size_t>(e)];
+        return std::all_of(n.begin(), n.end(), [](int v) { return v == 0; });
+    };
+    // Load cases selected that the file gives no load for (ALL selects a
+    // thousand) are not a row each: their numbers end the table.
+    std::vector<std::pair<int, int>> empty;  // runs of PATRAN load cases
+    int nempty = 0;
     for (int p = 1; p <= kMaxLoadCases; ++p) {
-        const auto& first = load_counts_[static_cast<std::size_t>(p)];
-        if (m[static_cast<std::size_t>(p)].interpretation == interp::kOmitted &&
-            std::all_of(first.begin(), first.end(), [](int v) { return v == 0; }))
+        if (m[static_cast<std::size_t>(p)].interpretation == interp::kOmitted && none(p)) continue;
+        bool loads = false;
+        for (int e = p, k = 0; e != 0 && e <= kMappingEntries && k < kMappingEntries;
+             e = m[static_cast<std::size_t>(e)].next, ++k)
+            loads = loads || !none(e) || m[static_cast<std::size_t>(e)].interpretation == interp::kGravity;
+        if (!loads) {
+            ++nempty;
+            if (!empty.empty() && empty.back().second == p - 1)
+                empty.back().second = p;
+            else
+                empty.emplace_back(p, p);
             continue;
+        }
         for (int e = p; e != 0 && e <= kMappingEntries; e = m[static_cast<std::size_t>(e)].next) {
             const LoadCaseEntry& x = m[static_cast<std::size_t>(e)];
             char tr[8] = "     ";
@@ -3015,6 +3115,20 @@ void Reader::summary_table() {
             line(l);
             if (e == m[static_cast<std::size_t>(e)].next) break;
         }
+    }
+    if (nempty > 0) {
+        std::string cases;
+        for (const auto& [a, b] : empty) {
+            if (cases.size() > 48) {
+                cases += ", ...";
+                break;
+            }
+            cases += (cases.empty() ? "" : ", ") + std::to_string(a) + (b > a ? "-" + std::to_string(b) : "");
+        }
+        line(" ");
+        line(std::to_string(nempty) + (nempty == 1 ? " load case selected holds" : " load cases selected hold") +
+             " no load in the file:");
+        line("PATRAN " + cases);
     }
     line(" ");
 }
@@ -3037,6 +3151,12 @@ int Reader::end_processing() {
     }
     if (const int st = nodes_ready()) return st;
     if (const int st = elements_ready()) return st;
+    // The summary packet's counts are what the file holds: nodes and
+    // elements it announces and does not give are missing from the model.
+    constexpr std::string_view kAnnounced = "announced by the summary packet and not in the file";
+    account().read_left_out(AccountKind::kNodes, "", kAnnounced, summary_nodes_ - nodes_.count());
+    account().read_left_out(AccountKind::kElements, "", kAnnounced,
+                            static_cast<long long>(summary_elements_) - elements_.count() - ignored_);
     // Material transformations must name existing Cartesian frames.
     if (!material_transformations_.empty()) {
         MSGPUT(" ");

@@ -35,6 +35,20 @@ int cut_short(const CutCard& cut, int st) {
     return status::kEndOfFile;
 }
 
+std::string wide(long long v, int width) {
+    std::string s = std::to_string(v);
+    if (s.size() < static_cast<std::size_t>(width)) s.insert(0, static_cast<std::size_t>(width) - s.size(), ' ');
+    return s;
+}
+
+bool load_case_in_range(long long lc) {
+    if (lc >= 1 && lc <= kMaxLoadCases) return true;
+    MSGPUT(lc < 1 ? "Loadcase number " + wide(lc, 6) + " is negative"
+                  : "Loadcase number " + wide(lc, 6) + " is greater than limit of " + wide(kMaxLoadCases, 6));
+    MSGUSE(2);
+    return false;
+}
+
 namespace {
 
 // A message line with each field ("$$$", "$$$.$$", "$$E$$" ...) shown as
@@ -72,12 +86,17 @@ void FewOfAKind::say_counts() const {
 void say_refused_reals(std::string_view card, int from, int count) {
     bool beyond = false;
     std::string_view f = layout::first_refused_single(card, from, count, beyond);
+    // A field the file's end cuts short holds the cut mark from there on.
+    const bool cut = layout::cut_in(f);
+    if (cut) f = f.substr(0, f.find(layout::kCutMark));
     while (!f.empty() && f.front() == ' ') f.remove_prefix(1);
     while (!f.empty() && f.back() == ' ') f.remove_suffix(1);
     // The field's text is appended, never taken for a message field.
     MSGPUT(beyond ? "The value" : "The field");
     MSGATX(1, beyond ? std::string(f) : "'" + std::string(f) + "'");
-    MSGATX(1, beyond ? "is beyond the range of a 4-byte real" : "is not a number");
+    MSGATX(1, beyond ? "is beyond the range of a 4-byte real"
+              : cut  ? "is cut short by the end of the file"
+                     : "is not a number");
     MSGUSE(2);
 }
 

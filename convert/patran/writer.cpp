@@ -1014,18 +1014,27 @@ int Writer::properties() {
             if (ierr != 0 && ierr != rc::kMoreSameIdent && ierr != rc::kLastSameIdent)
                 return fail(ierr, "GREC73", rname, "PAPP04");
             const int number = rnd(buf_[1]);
-            account().read(AccountKind::kProperties, rname);
             PropertyBase pb;
             const int bst = property_base(kind, nw, pb);
+            if (bst > 0) return bst;
+            const auto first = bst < 0 ? sections_.end()
+                                       : std::lower_bound(sections_.begin(), sections_.end(), pb.key,
+                                                          [](const Entry& en, int k) { return en.key < k; });
+            const bool used = first != sections_.end() && first->key == pb.key;
+            // A material is a property of the solids that name it in place
+            // of one; one that no solid names is a material only, counted
+            // with the materials (packet 3).
+            if (kind == kMisosel && !used) {
+                say_property_not_in_use(pb.key - number, number);
+                continue;
+            }
+            account().read(AccountKind::kProperties, rname);
             if (bst < 0) {
                 // Said: not written.
                 account().left_out(AccountKind::kProperties, rname, "its section gives no derived properties");
                 continue;
             }
-            if (bst > 0) return bst;
-            const auto first = std::lower_bound(sections_.begin(), sections_.end(), pb.key,
-                                                [](const Entry& en, int k) { return en.key < k; });
-            if (first == sections_.end() || first->key != pb.key) {
+            if (!used) {
                 say_property_not_in_use(pb.key - number, number);
                 account().left_out(AccountKind::kProperties, rname, "used by no element", 1, Harm::kHarmless);
                 continue;
@@ -1318,7 +1327,7 @@ int Writer::node_loads(int it) {
             const int bst = get("BNBCD", in, nw);
             if (bst > 1) return fail(bst, "GRES73", "BNBCD", "PAPP07");
             if (bst == 1) {
-                if (first_line("Prescribed displacements for node $$$$$$$$ loadcase $$$$", 2)) {
+                if (first_line("Prescribed displacements for node $$$$$$$$ loadcase $$$$$$$$", 2)) {
                     MSGFIN(external);
                     MSGFIN(lc);
                     MSGPUT("neglected since no boundary conditions found on node.");
@@ -1341,7 +1350,7 @@ int Writer::node_loads(int it) {
                 }
             }
             if (dropped > 0) {
-                if (first_line("Displacement values for node $$$$$$$$ loadcase $$$$", 2)) {
+                if (first_line("Displacement values for node $$$$$$$$ loadcase $$$$$$$$", 2)) {
                     MSGFIN(external);
                     MSGFIN(lc);
                     MSGPUT("left out on degrees of freedom that are not prescribed.");
@@ -1555,7 +1564,7 @@ int Writer::surface_element_load(std::span<const float> r, Outcome& out) {
         for (int j = 0; j < 3; ++j) dir[static_cast<std::size_t>(j)] += value(3 * k + j);
     const double len = vec::length(dir);
     if (!(len > 0.0)) {
-        if (first_line("Surface load on element $$$$$$$$ loadcase $$$$ has no direction, not written", 1)) {
+        if (first_line("Surface load on element $$$$$$$$ loadcase $$$$$$$$ has no direction, not written", 1)) {
             MSGFIN(external);
             MSGFIN(lc);
             MSGUSE(1);
@@ -1571,7 +1580,8 @@ int Writer::surface_element_load(std::span<const float> r, Outcome& out) {
         const double rest = vec::distance(p, vec::scaled(dir, along));
         if (rest > 1.0e-5 * std::max(1.0, std::fabs(along))) parallel = false;
     }
-    if (!parallel && first_line("Surface load on element $$$$$$$$ loadcase $$$$ is written along one direction,", 1)) {
+    if (!parallel &&
+        first_line("Surface load on element $$$$$$$$ loadcase $$$$$$$$ is written along one direction,", 1)) {
         MSGFIN(external);
         MSGFIN(lc);
         MSGPUT("its node vectors are not parallel");

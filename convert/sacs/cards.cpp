@@ -262,11 +262,23 @@ int parse_joints(Model& m, const Units& u, const CardList& cards) {
         if (code == "PILEHD") {
             for (int k = 2; k <= 7; ++k) s.fix[static_cast<std::size_t>(k)] = held;
         } else {
+            bool odd = false;
             for (int k = 1; k <= 6; ++k) {
                 const char ch = code[static_cast<std::size_t>(k - 1)];
                 double f = ch == '1' ? 1.0 : 0.0;
-                if (is_strucad(m) && k == 6 && ch == '2') f = 4.0;
+                if (is_strucad(m) && k == 6 && ch == '2')
+                    f = 4.0;
+                else if (ch != '0' && ch != '1' && ch != ' ')
+                    odd = true;
                 s.fix[static_cast<std::size_t>(k + 1)] = f;
+            }
+            if (odd) {
+                // A digit of another kind of support (a spring) would be
+                // written as a free direction.
+                chk(u,
+                    "Warning: support code digit other than 0 and 1 taken as free, joint " + trim(name) + ": " + code);
+                account().read_left_out(AccountKind::kNodes, "support codes",
+                                        "a digit other than 0 and 1, taken as free (see the check file)");
             }
         }
         m.supports.push_back(s);
@@ -386,7 +398,8 @@ int parse_members(Model& m, const Units& u, const CardList& cards) {
         mb.iat[3] = 1;
         char label[8];
         std::replace_copy(c.col(8, 8).begin(), c.col(8, 8).end(), label, ' ', '_');
-        const bool has_chord = whole(chord) != 0;
+        // Any angle turns the axes, a fraction of a degree too.
+        const bool has_chord = chord != 0.0;
         const bool has_ref = ref.find_first_not_of(' ') != std::string_view::npos;
         mb.iat[5] = has_chord && has_ref ? 3 : has_ref ? 2 : has_chord ? 1 : 0;
         if (odd_release)
@@ -767,6 +780,9 @@ int parse_plates(Model& m, const Units& u, const CardList& cards, int& added) {
 
 std::string i_field(long long v, int w) { return numedit::edit_i(v, w); }
 
+// The account's reason for a wave that is not transferred.
+constexpr std::string_view kWaveNotConverted =
+    "a crest position, criterion or wave type not converted (see the check file)";
 // The account's label of the values 5 and 6 of member load lines.
 constexpr std::string_view kMemberLoadValues = "member load values 5 and 6";
 
@@ -934,6 +950,17 @@ int load_line(const Model& m, const Units& u, Card& c, LoadCase& lc, int ncase, 
     return kStepDone;
 }
 
+// Columns 5-6 of a load line: blank, or a blank and the direction.
+bool load_line_card(std::string_view sub) {
+    return sub == "  " || (sub[0] == ' ' && (sub[1] == 'X' || sub[1] == 'Y' || sub[1] == 'Z'));
+}
+
+// A dead load's direction code (columns 11-12 of DEAD): an axis, with a
+// sign or a blank before it.
+bool gravity_direction(std::string_view d) {
+    return d.size() == 2 && (d[0] == ' ' || d[0] == '+' || d[0] == '-') && (d[1] == 'X' || d[1] == 'Y' || d[1] == 'Z');
+}
+
 // The load cards in order: LOADCN opens a case (at most 200; the cards
 // after the 200th case are ignored, reported), LOADLB is copied to the check
 // file, CURR, WAVE, DEAD and the load lines belong to the open case.
@@ -946,6 +973,12 @@ int parse_loads(Model& m, const Units& u, const CardList& cards) {
                                                   : m.units.length,
                       m.units.force};
     int line_no = 0;
+    // The last WAVE card of each case: whether there was one, and whether
+    // it was converted.
+    struct Seen {
+        bool card = false, kept = false;
+    };
+    std::array<Seen, kMaxLoadCases> waves{};
     for (std::size_t at = 0; at < cards.size(); ++at) {
         Card c(cards[at]);
         const std::string key = c.text(1, 4);
@@ -956,7 +989,7 @@ int parse_loads(Model& m, const Units& u, const CardList& cards) {
                 chk(u, "Maximum number of allowed loadcase ( 200 ) exceeded, remaining loads ignored");
                 account().read_left_out(AccountKind::kLoads, "load cards", "after the 200th load case",
                                         static_cast<long long>(cards.size() - at));
-                return kStepDone;
+                break;
             }
             LoadCase lc;
             lc.name = c.text(7, 5);
@@ -989,22 +1022,41 @@ int parse_loads(Model& m, const Units& u, const CardList& cards) {
             status = current_card(m, u, c, lc, ncase, k);
             if (status == kStepDone) account().carried(AccountKind::kLoads, "current points");
         } else if (key == "WAVE") {
+            // A case has one wave: a later WAVE card replaces the one before.
             account().read(AccountKind::kLoads, "waves");
+            Seen& seen = waves[static_cast<std::size_t>(ncase - 1)];
+            if (seen.card && seen.kept) {
+                chk(u, "Warning: Wave load not transferred, replaced by a later WAVE card: Loadcase: " +
+                           i_field(ncase, 2));
+                account().left_out(AccountKind::kLoads, "waves", "replaced by a later WAVE card of its load case");
+            } else if (seen.card) {
+                account().left_out(AccountKind::kLoads, "waves", kWaveNotConverted);
+            }
             status = wave_card(m, u, c, lc, ncase, k);
-            if (status == kStepDone && lc.wave != 0) account().carried(AccountKind::kLoads, "waves");
-            if (status == kStepDone && lc.wave == 0)
-                account().left_out(AccountKind::kLoads, "waves",
-                                   "a crest position, criterion or wave type not converted (see the check file)");
+            seen = {true, lc.wave != 0};
         } else if (key == "DEAD") {
-            account().read(AccountKind::kLoads, "dead loads");
-            account().carried(AccountKind::kLoads, "dead loads");
-            lc.dead = ncase;
-            lc.dead_dir = c.text(11, 2);
-        } else if (key == "LOAD" &&
-                   (sub == "  " || (sub[0] == ' ' && (sub[1] == 'X' || sub[1] == 'Y' || sub[1] == 'Z')))) {
+            const std::string dir = c.text(11, 2);
+            if (gravity_direction(dir)) {
+                account().read(AccountKind::kLoads, "dead loads");
+                account().carried(AccountKind::kLoads, "dead loads");
+                lc.dead = ncase;
+                lc.dead_dir = dir;
+            } else {
+                // No axis, no gravity: a BGRAV of zeros would carry nothing.
+                chk(u, "Warning: Dead load not transferred, direction in columns 11-12 not X, Y or Z: Loadcase: " +
+                           i_field(ncase, 2));
+                chk(u, c.image().substr(0, 80));
+                account().read_left_out(AccountKind::kLoads, "dead loads",
+                                        "no direction X, Y or Z in columns 11-12 (see the check file)");
+            }
+        } else if (key == "LOAD" && load_line_card(sub)) {
             status = load_line(m, u, c, lc, ncase, ++line_no, k);
         }
         if (status != kStepDone) return status;
+    }
+    for (const Seen& seen : waves) {
+        if (seen.card && seen.kept) account().carried(AccountKind::kLoads, "waves");
+        if (seen.card && !seen.kept) account().left_out(AccountKind::kLoads, "waves", kWaveNotConverted);
     }
     // Lines rejected after the last accepted one of a case are not counted.
     for (LoadCase& lc : m.cases)
@@ -1075,7 +1127,15 @@ int parse_combinations(Model& m, const Units& u, const CardList& cards) {
         Combination& cb = m.combinations.back();
         for (int k = 0; k < npairs; ++k) {
             const Pair& p = pairs[k];
-            if (trim(p.lc).empty() || std::abs(p.factor) < 0.001) continue;
+            if (std::abs(p.factor) < 0.001) continue;  // a term of nothing
+            if (trim(p.lc).empty()) {
+                chk(u, "Warning: a factor without its load case in combination " + pad(name, 4) + ", term " +
+                           std::to_string(k + 1) + " not included:");
+                chk(u, c.image().substr(0, 80));
+                ++left_out;
+                account().read_left_out(AccountKind::kLoads, "combination terms", "a factor without its load case");
+                continue;
+            }
             account().read(AccountKind::kLoads, "combination terms");
             const int lc = case_by_name(m, p.lc);
             if (lc == 0) {
@@ -1129,6 +1189,10 @@ bool strucad_data(std::string_view key, const Card& c) {
     if (key == "GRPO") return !c.blank(13, 7);
     return true;
 }
+
+// Columns 5-6 of a LOAD card the load parser reads: LOADCN, LOADLB and a
+// load line.
+bool load_card_kind(std::string_view sub) { return sub == "CN" || sub == "LB" || load_line_card(sub); }
 
 void sort_card(Model& m, Scan& scan, std::string_view image, bool& dead_mark, bool& curr_mark, bool& wave_mark) {
     const Card c(image);
@@ -1190,6 +1254,12 @@ void sort_card(Model& m, Scan& scan, std::string_view image, bool& dead_mark, bo
     } else if (bare_header(c.image())) {
         return header();
     }
+    if (key == "LOAD" && !load_card_kind(c.col(5, 2))) {
+        scan.chk.push_back("Warning: LOAD card of no kind the converter knows (columns 5-6), not converted:");
+        scan.chk.push_back(std::string(c.image().substr(0, 80)));
+        account().left_out(AccountKind::kCards, kModelCards, "a LOAD card of no kind the converter knows", 1);
+        return;
+    }
     account().carried(AccountKind::kCards, kModelCards);
     if (cn->family == 8) m.has_combinations = true;
     // Kept without the blank columns behind the last written one: a card
@@ -1200,14 +1270,49 @@ void sort_card(Model& m, Scan& scan, std::string_view image, bool& dead_mark, bo
         kept.substr(0, last == std::string_view::npos ? 0 : last + 1));
 }
 
+// The next line of the model file. UNENDED tells whether it was the file's
+// last and stopped without its end of line, as a file cut short does (a
+// stream that cannot say counts as ended).
+int model_line(int unit, std::string& line, bool& unended) {
+    unended = false;
+    if (std::string_view in_place; recio::read_line_in_place(unit, in_place)) {
+        line.assign(in_place);
+        return 0;
+    }
+    recio::ReadPoint before{}, after{};
+    const bool placed = recio::read_point(unit, before) == 0;
+    const int ios = recio::read_line(unit, line);
+    if (ios == 0 && placed && recio::read_point(unit, after) == 0)
+        unended = after.offset - before.offset == static_cast<std::int64_t>(line.size());
+    return ios;
+}
+
+// A model file whose last line is a card without its end of line, and
+// without an END card before it, was cut inside that card: its fields are
+// not all there (a joint's Z cut to a hundredth, a group without its
+// moduli). Refused before any output is touched.
+int cut_short(int unit) {
+    const std::int64_t line = recio::line_number(unit);
+    MSGPUT(" ERROR - The model file ends inside a card: its last line, line $$$$$$$$$$,");
+    MSGFIN(line);
+    MSGPUT("         has no end of line, and no END card came before it:");
+    MSGPUT("         the file is cut short.");
+    MSGUSE(2);
+    account().stopped("line " + std::to_string(line) + " of the model file: the file ends inside a card");
+    return kStepFailed;
+}
+
 }  // namespace
 
 int read_cards(Model& m, int unit, Scan& scan) {
     bool dead_mark = false, curr_mark = false, wave_mark = false;
     std::string line;
+    bool unended = false, card = false;  // of the line read last
     for (;;) {
-        const int ios = recio::read_line(unit, line);
+        bool cut = false;
+        const int ios = model_line(unit, line, cut);
         if (ios == recio::kEndOfFile) break;
+        unended = cut;
         if (ios != 0) {
             MSGPUT(" ERROR - Reading the model file failed: $$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$");
             MSGFTX(recio::io_status_text(ios));
@@ -1215,9 +1320,12 @@ int read_cards(Model& m, int unit, Scan& scan) {
             return kStepFailed;
         }
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.compare(0, 3, "END") == 0) break;
-        if (line.empty() || line[0] == ' ' || line[0] == '*') continue;
-        sort_card(m, scan, line, dead_mark, curr_mark, wave_mark);
+        if (line.compare(0, 3, "END") == 0) {
+            card = false;
+            break;
+        }
+        card = !line.empty() && line[0] != ' ' && line[0] != '*';
+        if (card) sort_card(m, scan, line, dead_mark, curr_mark, wave_mark);
     }
     if (is_strucad(m) && scan.known == 0 && !scan.chk.empty()) {
         // Cards, and none a StruCAD model holds (a file of other text or of
@@ -1228,6 +1336,7 @@ int read_cards(Model& m, int unit, Scan& scan) {
         MSGUSE(2);
         return kStepFailed;
     }
+    if (card && unended) return cut_short(unit);
     if (is_strucad(m) && scan.family[1].empty()) {
         // The section cards of a StruCAD model may stand in USERSEC beside it.
         if (CLOSEF(unit) != 0) return kStepFailed;

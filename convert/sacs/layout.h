@@ -2,7 +2,8 @@
 //
 // Model file (SACS .INP, StruCAD*3D .S3D): card images of up to 90 columns.
 // A card whose column 1 is blank or "*" is a comment; "END" in columns 1-3
-// ends the model. Columns 1-4 name the card; the families and their columns:
+// ends the model. A last card without its end of line, and no END card
+// before it, is a file cut short inside that card: it is refused. Columns 1-4 name the card; the families and their columns:
 //   JOINT   7-10 name; 12-32 X, Y, Z (F7.2, m or ft); 33-53 offsets (F7.2,
 //           cm or inch); 55-60 fixity ("111000", "PILEHD"; "ELASTI",
 //           "PERSET", StruCAD "ELASTC" mark a second card)

@@ -397,7 +397,7 @@ int convert_model(ConvertRequest& request) {
     const Units u;
     // The account of the conversion (services/account.h), printed as its
     // last lines; its verdict marks the run.
-    open_account(request.dialect == Dialect::kStrucad ? "CONVERT STRUCAD" : "CONVERT SACS");
+    open_account(request.dialect == Dialect::kStrucad ? "CONVERT STRUCAD" : "CONVERT SACS", kHarmless);
     int status = kConversionFailed;
     try {
         status = run(request, u);

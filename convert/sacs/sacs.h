@@ -29,8 +29,19 @@
 #include <string_view>
 
 #include "base/fixed_text.h"
+#include "services/account.h"
 
 namespace brx::sacs {
+
+// What CONVERT SACS-TO-FEM and STRUCAD-TO-FEM leave out harmlessly: the
+// reasons their accounts give (services/account.h) and why; README prints
+// this list. Anything else left out is lost.
+inline constexpr std::array<HarmlessItem, 3> kHarmless = {{
+    {"not a card of the model: copied to the check file",
+     "analysis and design options (LCSEL, AMOD ...) are no part of the model; the check file keeps them"},
+    {"a header card", "a header card names the model and holds no data of it"},
+    {"a MEMB card that is not a MEMBER card", "MEMB cards other than MEMBER hold no data of the model"},
+}};
 
 inline constexpr int kConversionDone = 0;
 inline constexpr int kConversionFailed = -1;

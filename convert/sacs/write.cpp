@@ -30,6 +30,7 @@
 #include "convert/sacs/layout.h"
 #include "platform/numedit.h"
 #include "platform/recio.h"
+#include "services/account.h"
 
 namespace brx::sacs::detail {
 
@@ -139,13 +140,6 @@ std::string Writer::fixed(double v, int width, int decimals) const {
     return checked(fixed_field(v, width, decimals), v);
 }
 
-std::string Writer::whole_in_field(double v, int lead, int narrow, int trail) const {
-    const std::string n = fixed_field(v, narrow, 0);
-    if (n.find('*') == std::string::npos)
-        return std::string(static_cast<std::size_t>(lead), ' ') + n + std::string(static_cast<std::size_t>(trail), ' ');
-    return fixed(v, lead + narrow + trail, 0);
-}
-
 std::string Writer::expo(double v, int width, int decimals) const {
     return checked(numedit::edit_e(v, width, decimals, 1), v);
 }
@@ -180,6 +174,11 @@ std::string trim(std::string_view s) {
     const std::size_t b = s.find_last_not_of(' ');
     return std::string(s.substr(a, b - a + 1));
 }
+
+// The first superelement number that the four columns (F4.0) of the
+// wave-load input's SPEC card and of the FLOO card of one member do not
+// hold ("9999" is read as 9999 without its point).
+constexpr int kWideSuperelement = 10000;
 
 std::string i_(long long v, int w) { return numedit::edit_i(v, w); }
 std::string x_(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
@@ -345,24 +344,41 @@ int member_elements(const Model& m, const Units& u, Writer& w, int superelement)
     for (std::size_t i = 0; i < m.members.size(); ++i) {
         const Member& mb = m.members[i];
         const double n = static_cast<double>(i + 1);
-        if (releases(mb) == 12) SACMSG(49, static_cast<std::int64_t>(i + 1), " ");
+        if (releases(mb) == 12) {
+            // A member free at both ends in every direction is a mechanism:
+            // its releases are neglected, which the account counts as lost.
+            SACMSG(49, static_cast<std::int64_t>(i + 1), " ");
+            current_account().read_left_out(AccountKind::kElements, "member end releases",
+                                            "all twelve released: the releases are neglected (message 49)");
+        }
         const int ja = mb.ja != 0 ? mb.ja : FNDJNT(m, mb.a), jb = mb.jb != 0 ? mb.jb : FNDJNT(m, mb.b);
         if (ja == 0 || jb == 0) return kStepFailed;
         w.record("GELMNT1", {n, n, 15, 0, static_cast<double>(ja), static_cast<double>(jb), 0, 0});
     }
     const double lf = w.f.length;
-    runs(
-        m.members.size(), [&](std::size_t i) { return whole(m.members[i - 1].rat[11] * 1000) > 0; },
-        [&](std::size_t a, std::size_t b) {
-            const double value = lf * m.members[b - 1].rat[11];
-            if (a == b)
-                w.side(u.ros, "SPEC " + w.integer(static_cast<long long>(a), 5) + x_(10) +
-                                  w.whole_in_field(superelement, 1, 4, 5) + w.fixed(value, 10, 3));
-            else
-                w.side(u.ros, "SPEC " + w.integer(static_cast<long long>(a), 5) +
-                                  w.integer(static_cast<long long>(b), 5) + w.integer(1, 5) +
-                                  w.whole_in_field(superelement, 1, 4, 5) + w.fixed(value, 10, 3));
-        });
+    const auto spec = [&](std::size_t i) { return whole(m.members[i - 1].rat[11] * 1000) > 0; };
+    // The SPEC card has four columns (F4.0) for the superelement and no
+    // other field the wave-load program would read it from.
+    if (superelement >= kWideSuperelement) {
+        for (std::size_t i = 1; i <= m.members.size(); ++i) {
+            if (!spec(i)) continue;
+            MSGPUT(" ERROR - Superelement $$$$$$ does not fit the SPEC cards");
+            MSGFIN(superelement);
+            MSGPUT("         of the wave-load input (.ROS), which hold it in four columns:");
+            MSGPUT("         member $$$$$$ has an override diameter (GRPOV). Give the model");
+            MSGFIN(static_cast<std::int64_t>(i));
+            MSGPUT("         a superelement number of at most 9999.");
+            MSGUSE(2);
+            return kStepFailed;
+        }
+    }
+    runs(m.members.size(), spec, [&](std::size_t a, std::size_t b) {
+        const double value = lf * m.members[b - 1].rat[11];
+        const std::string ends = a == b ? w.integer(static_cast<long long>(a), 5) + x_(10)
+                                        : w.integer(static_cast<long long>(a), 5) +
+                                              w.integer(static_cast<long long>(b), 5) + w.integer(1, 5);
+        w.side(u.ros, "SPEC " + ends + x_(1) + w.fixed(superelement, 4, 0) + x_(5) + w.fixed(value, 10, 3));
+    });
     return kStepDone;
 }
 
@@ -432,6 +448,9 @@ int member_section(Model& m, const Units& u, const Group& gl, int number, int& k
         } else {
             chk(u, "Warning: Section not found or not supported, beam " + i_(number, 4) + " ,section " +
                        gl.section.substr(0, 7));
+            // The member is written with section 0: its section is lost.
+            current_account().read_left_out(AccountKind::kProperties, "member sections",
+                                            "neither a SECT card nor the section library gives it (section 0)");
         }
     }
     // Kept only when the search would find it next time too.
@@ -703,9 +722,12 @@ int ros_flooded(const Model& m, const Units& u, const Writer& w, int superelemen
             return gl.letter[0] == 'F' || whole(mb.rat[9]) == 1;
         },
         [&](std::size_t a, std::size_t b) {
-            if (a == b)
-                w.side(u.ros, "FLOO" + x_(10) + w.integer(static_cast<long long>(a), 5) + "." + x_(20) +
-                                  w.whole_in_field(superelement, 6, 4, 0));
+            // A member alone has four columns (F4.0) for the superelement,
+            // the card of a run ten (F10.0): a superelement too wide for
+            // four is written on the card of a run of that one member.
+            if (a == b && superelement < kWideSuperelement)
+                w.side(u.ros, "FLOO" + x_(10) + w.integer(static_cast<long long>(a), 5) + "." + x_(26) +
+                                  w.fixed(superelement, 4, 0));
             else
                 w.side(u.ros, "FLOO" + x_(6) + w.fixed(static_cast<double>(a), 10, 0) +
                                   w.fixed(static_cast<double>(b), 10, 0) + w.fixed(1.0, 10, 0) +

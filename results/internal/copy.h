@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/fixed_text.h"
@@ -92,9 +93,14 @@ inline constexpr int kHierarchy = 0, kModel = 1, kLoads = 2, kDescriptions = 3, 
 }
 // COPMOD: 0 done, 1 model absent in the source, 2 data already there, 3
 // model geometry absent in the destination, 4 destination protected, -1 data
-// store error, -2 COPDGR or type table error.
+// store error, -2 COPDGR or type table error. For a combination result case
+// (option kResultCase) COMBINATION is its RDRESCMB record as the destination
+// is to hold it: its contributions named by the destination's internal
+// numbers of the same cases (the source's name other cases there). The
+// source's RDRESCMB is never copied as it stands; a combination without
+// COMBINATION is not copied at all (reported, status -2).
 [[nodiscard]] int COPMOD(int option, int sfile, int ssuper, int dfile, int dsuper, int snumber, int dnumber,
-                         int dlargest);
+                         int dlargest, std::span<const float> combination = {});
 // COPDGR: 0 copied, 1 absent in the source, 2 nothing copied, -1 data store
 // error, -2 type table error, -3 wrong number of reference values, -4
 // unsupported layout. OVERWRITE: a record that exists is replaced.
@@ -115,6 +121,27 @@ inline constexpr int kHierarchy = 0, kModel = 1, kLoads = 2, kDescriptions = 3, 
                          int value_flag, float value);
 [[nodiscard]] int RENTXT(int file, int super, int internal, int largest);
 [[nodiscard]] int RWDREF(int file, int super, int reference, int kind, int occurrence, int value_flag, float value);
+
+// ---- Result cases by number, run and attributes -----------------------------------
+
+// A result case as a superelement registers it: its RDRESREF record and the
+// words that name it. The same case is the one of the same number, run and
+// attributes in every superelement and file, whatever its internal number
+// there: an internal number names another case elsewhere as often as not.
+struct Registered {
+    int external = 0, internal = 0, run = 0, type = 0;
+    std::vector<float> rec;
+};
+// The (kind, number) pairs of the attributes of an RDRESREF record, sorted:
+// what tells occurrences of one result case number apart.
+std::vector<std::pair<int, int>> occurrence_of(std::span<const float> rec);
+// The RDRESREF records of the selected superelement of the input file;
+// false after the report of a failing read (under TAG).
+[[nodiscard]] bool registered_cases(std::string_view tag, std::vector<Registered>& out);
+// The case of HERE with NUMBER, RUN and OCCURRENCE (nullptr when there is
+// none); MATCHES how many there are (more than one: not unique).
+const Registered* same_case(std::span<const Registered> here, int number, int run,
+                            const std::vector<std::pair<int, int>>& occurrence, int& matches);
 
 // ---- Names ---------------------------------------------------------------------------
 

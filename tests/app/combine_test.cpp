@@ -216,6 +216,73 @@ TEST(ChangeCommand, RenumberingReportsOnlyWhatChanged) {
     }
 }
 
+// A record word is a 4-byte real: it holds every whole number up to
+// 16777216 exactly and not every one beyond (16777217 would be kept as
+// 16777216, and a later CHANGE naming 16777217 would find nothing). Such a
+// number given for a record word is refused at its prompt, wherever it
+// goes, and nothing is changed; a batch run ends there with 1.
+TEST(ChangeCommand, NumbersARecordWordCannotHoldAreRefused) {
+    struct Case {
+        const char* command;
+        const char* prompt;  // the refused answer's prompt, as the message names it
+    };
+    const Case cases[] = {
+        {"CHANGE RESULTCASE-NUMBER ALL 10 1 0 16777217 1 0 END", "New resultcase number    16777217 is out of range:"},
+        {"CHANGE RESULTCASE-NUMBER ALL 10 1 0 -16777217 1 0 END", "New resultcase number   -16777217 is out of range:"},
+        {"CHANGE RESULTCASE-NUMBER ALL 10 1 0 10 16777217 0 END", "New run number    16777217 is out of range:"},
+        {"CHANGE RESULTCASE-NUMBER ALL 10 1 0 10 1 16777217 END", "New occurrence number    16777217 is out of range:"},
+        {"CHANGE RESULTCASE-NUMBER ALL 10 1 0 10 1 RESPONSE-FREQUENCY-NUMBER 20000000 END",
+         "RESPONSE-FREQUENCY-NUMBER    20000000 is out of range:"},
+        {"CREATE RESULT-COMBINATION 16777217 1 REAL 10 1 0 1.5 0 END END",
+         "COMBINATION RESULTCASE    16777217 is out of range:"},
+        {"CREATE RESULT-COMBINATION NAME C1 ' ' 16777218 1 REAL 10 1 0 1.5 0 END END",
+         "COMBINATION RESULTCASE NUMBER    16777218 is out of range:"},
+        {"CREATE RESULT-COMBINATION 30 16777217 REAL 10 1 0 1.5 0 END END",
+         "RUN NUMBER FOR DESTINATION RESULTCASE    16777217 is out of range:"},
+    };
+    for (const Case& c : cases) {
+        // Asked again at the terminal, the command is broken off there.
+        TempDir dir;
+        write_kif(dir.file("model.KIF"), model());
+        const RunResult r = run_brendax({"-L", "/NAME=session"}, dir.path(),
+                                        std::string(" READ KIF-FORMATTED ' ' model ALL\n"
+                                                    " WRITE KIF-FORMATTED ' ' base ALL\n ") +
+                                            c.command + "\n ..\n WRITE KIF-FORMATTED ' ' out ALL\n EXIT\n");
+        EXPECT_TRUE(contains(r.out, c.prompt)) << c.command << r.out;
+        EXPECT_TRUE(contains(r.out, "a record word holds -16777216 to 16777216 exactly. Give another.")) << c.command;
+        EXPECT_TRUE(same_records(by_type(read_kif(dir.file("out.KIF"))), by_type(read_kif(dir.file("base.KIF")))))
+            << c.command << r.out;
+    }
+
+    // In a batch run the refusal ends the command input file: exit code 1.
+    {
+        TempDir dir;
+        write_kif(dir.file("model.KIF"), model());
+        const RunResult r = batch_run(dir, std::string(" READ KIF-FORMATTED ' ' model ALL\n ") + cases[0].command +
+                                               "\n WRITE KIF-FORMATTED ' ' out ALL\n");
+        EXPECT_EQ(r.exit_code, 1) << r.out;
+        EXPECT_TRUE(contains(r.out, cases[0].prompt)) << r.out;
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / "out.KIF")) << r.out;
+    }
+
+    // At the terminal the answer is asked again, on a new line; 16777216,
+    // the largest number a word holds, is taken and found again.
+    TempDir dir;
+    write_kif(dir.file("model.KIF"), model());
+    const RunResult r = run_brendax({"-L", "/NAME=session"}, dir.path(),
+                                    " READ KIF-FORMATTED ' ' model ALL\n"
+                                    " WRITE KIF-FORMATTED ' ' base ALL\n"
+                                    " CHANGE RESULTCASE-NUMBER ALL 10 1 0 16777217 1 0 END\n"
+                                    " 16777216 1 0 END\n"
+                                    " CHANGE RESULTCASE-NUMBER ALL 16777216 1 0 16777215 1 0 END\n"
+                                    " WRITE KIF-FORMATTED ' ' out ALL\n EXIT\n");
+    EXPECT_TRUE(contains(r.out, "Resultcase 10 1 0 re-numbered to 16777216 1 0 in s.el.")) << r.out;
+    EXPECT_TRUE(contains(r.out, "Resultcase 16777216 1 0 re-numbered to 16777215 1 0 in s.el.")) << r.out;
+    Records want = by_type(read_kif(dir.file("base.KIF")));
+    want["RDRESREF"][0] = {10, 1, 1, 16777215, 0, 0, 1, 1, 1, 0.5};
+    EXPECT_TRUE(same_records(by_type(read_kif(dir.file("out.KIF"))), want)) << r.out;
+}
+
 TEST(ChangeCommand, RenamingGivesEverySuperelementAndTheTopTheName) {
     TempDir dir;
     write_two_levels(dir, true);

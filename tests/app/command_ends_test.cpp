@@ -1,8 +1,10 @@
 // How commands end in a run of the program binary: "#" going back to the job
 // that ran it, a selection right after OPEN and one broken off, file names
 // typed with their extension or in another letter case, and the exit code of
-// a batch run whose commands did not do all they were asked.
+// a batch run whose commands did not do all they were asked, and runs of
+// defaults (`;`) through prompts a command asks again and again.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -232,6 +234,48 @@ TEST(CommandEnds, BatchRunsThatFailEndWithOne) {
         }
         EXPECT_EQ(read_file(dir.file("G1.FEM")), "old response file\n") << c.what;
         EXPECT_EQ(read_file(dir.file("H1.KIF")), "old hydrodynamic file\n") << c.what;
+    }
+}
+
+
+// A run of defaults (`;`) through a prompt that a command asks again and
+// again ends where the data end: CHANGE RESULTCASE-NAME goes through the
+// result cases there are (10 and 20) and then takes END; a cartesian
+// TRANSFORM whose default axes are one and the same is refused once, not
+// asked for ever. Each run is held to a time and an output-size limit: the
+// runaway it guards against wrote 56 MB of log in 5 seconds.
+TEST(CommandEnds, ARunOfDefaultsEndsWhereTheDataEnd) {
+    if (::access("/usr/bin/prlimit", X_OK) != 0) GTEST_SKIP() << "prlimit is not installed: no output limit";
+    struct Case {
+        const char* line;
+        int exit_code;
+        std::vector<const char*> said;
+        const char* not_said;
+    };
+    const Case cases[] = {
+        {" CHANGE RESULTCASE-NAME ALL ;\n",
+         0,
+         {"Starting validation for resultcase 10 1 0", "Starting validation for resultcase 20 1 0"},
+         "not found"},
+        {" CHANGE RESULTCASE-NAME ALL 20 1 0 ;\n", 0, {"Starting validation for resultcase 20 1 0"}, "resultcase 10"},
+        {" CHANGE RESULTCASE-NAME ALL 30 1 0 ;\n", 1, {"Old resultcase 30 1 0, not found"}, "resultcase 31"},
+        {" TRANSFORM CARTESIAN ;\n", 1, {"LOCAL COORDINATE SYSTEM UNDEFINED."}, nullptr},
+        {" TRANSFORM SELECT ;\n", 1, {"LOCAL COORDINATE SYSTEM UNDEFINED."}, nullptr},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        write_kif(dir.file("model.KIF"), with_results());
+        write_file(dir.file("cmds.JNL"), std::string(kRead) + c.line);
+        RunOptions o = through({"/usr/bin/prlimit", "--fsize=4000000"});
+        o.time_limit = std::chrono::seconds(kSanitizerBuild ? 120 : 30);
+        const RunResult r = run_brendax({"/NAME=session", "/FORCED-EXIT", "/COMMAND=cmds"}, dir.path(), {}, o);
+        ASSERT_FALSE(r.timed_out) << c.line;
+        EXPECT_EQ(r.exit_code, c.exit_code) << c.line << r.out.substr(0, 20000);
+        EXPECT_LT(r.out.size(), 100000u) << c.line;
+        for (const char* line : c.said) EXPECT_EQ(times_in(r.out, line), 1u) << c.line << ": " << line << r.out;
+        if (c.not_said) {
+            EXPECT_FALSE(contains(r.out, c.not_said)) << c.line << r.out;
+        }
     }
 }
 

@@ -300,6 +300,78 @@ TEST(Copy, AllFindsEachDestinationByItsAttributes) {
     }
 }
 
+// A model whose result cases NUMBERS (run 1, response frequency 1) stand in
+// that order (internal numbers 1, 2, ...), each with the X displacement
+// number / 1000 x n of node n.
+std::vector<KifRec> cases_in_order(const std::vector<int>& numbers) {
+    std::vector<KifRec> m = model(0.0f, false);
+    const float count = static_cast<float>(numbers.size());
+    for (std::size_t i = 0; i < numbers.size(); ++i)
+        m.push_back({"RDRESREF", {10, static_cast<float>(i + 1), 1, static_cast<float>(numbers[i]), 0, 0, 1, 1, 1, 0.5f}});
+    m.push_back({"RVNODDIS", {-4, 2, count, 4}});
+    for (std::size_t i = 0; i < numbers.size(); ++i)
+        for (int n = 1; n <= 4; ++n)
+            m.push_back({"RVNODDIS", {12, static_cast<float>(i + 1), static_cast<float>(n),
+                                      0.001f * static_cast<float>(numbers[i] * n), 0, 0, 0, 0, 0, 0, 0, 0}});
+    return m;
+}
+
+// The source's combination 701 = 2 x case 30, copied by RESULTCASES ALL into
+// working files whose cases stand in another order: its contribution names
+// case 30 as the working file numbers it (internal 1 there), whether the
+// combination's own internal number is the source's or not. A contribution
+// whose case the working file holds twice cannot be named: the COPY of
+// results is refused, naming it, and nothing is copied.
+TEST(Copy, CombinationsNameTheirCasesAsTheDestinationNumbersThem) {
+    struct Case {
+        const char* what;
+        std::vector<int> dest;  // the destination's case numbers in order
+        int exit_code;
+        double combination;  // the combination's internal number in the destination; 0: not copied
+        std::vector<const char*> lines;
+    };
+    const Case cases[] = {
+        {"same internal number", {30, 20, 10}, 0, 4, {"Data type copied: RDRESCMB,       1 instances"}},
+        {"another internal number", {30, 21, 20, 10}, 0, 5, {"Data type copied: RDRESCMB,       1 instances"}},
+        {"case 30 twice",
+         {30, 30, 20, 10},
+         1,
+         0,
+         {"Combination    701 run    1 cannot be copied: its basic",
+          "resultcase     30 run    1 has no one resultcase of its number,",
+          "COPY of results is refused: nothing is copied."}},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        prepare(dir, cases_in_order({10, 20, 30}), cases_in_order(c.dest));
+        const RunResult made = batch_run(dir,
+                                         " OPEN KIN-DIRECT-ACCESS ' ' source OLD WRITE-PERMITTED\n"
+                                         " CREATE RESULT-COMBINATION 701 1 REAL 30 1 0 2.0 0 END END\n");
+        ASSERT_EQ(made.exit_code, 0) << made.out;
+        const RunResult r = batch_run(dir, std::string(kOpenWork) + kSource +
+                                               " SET COPY RESULTCASES ALL 1 END END\n"
+                                               " COPY ALL RESULTS\n"
+                                               " WRITE KIF-FORMATTED ' ' out ALL\n");
+        EXPECT_EQ(r.exit_code, c.exit_code) << c.what << r.out;
+        for (const char* line : c.lines) EXPECT_TRUE(contains(r.out, line)) << c.what << ": " << line << r.out;
+        const Records got = written(dir);
+        if (c.combination == 0) {
+            EXPECT_TRUE(same_records(got, written(dir, "base"))) << c.what << r.out;
+            continue;
+        }
+        ASSERT_EQ(got.count("RDRESCMB"), 1u) << c.what << r.out;
+        ASSERT_EQ(got.at("RDRESCMB").size(), 1u) << c.what << r.out;
+        EXPECT_TRUE(same_values(got.at("RDRESCMB")[0], {7, c.combination, 0, 1, 1, 2.0, 0})) << c.what << r.out;
+        const std::vector<std::vector<double>>& refs = got.at("RDRESREF");
+        ASSERT_GE(refs.size(), static_cast<std::size_t>(c.combination)) << c.what;
+        const std::vector<double>& comb = refs[static_cast<std::size_t>(c.combination - 1)];
+        ASSERT_GE(comb.size(), 5u);
+        EXPECT_EQ(comb[1], c.combination) << c.what;
+        EXPECT_EQ(comb[3], 701) << c.what;
+        EXPECT_EQ(comb[4], 100) << c.what;
+    }
+}
+
 // An unprotected case that is overwritten loses every record of its own:
 // the source case has no displacement of node 4, and neither has the
 // destination afterwards.

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -756,7 +757,7 @@ TEST(RuviInterface, DirectionsAboveHalfATurnKeepTheirOrder) {
     EXPECT_EQ(lines[6].substr(0, 24), "        " + field(d200)) << read_file(dir.file("G1.FEM"));
 }
 
-TEST(HydrodynamicInterface, RecordsAndAnAbortStillEndTheFile) {
+TEST(HydrodynamicInterface, RecordsOfACompleteFile) {
     TempDir dir;
     write_file(dir.file("old.RES"), dynamic().formatted());
     RunResult r = batch(
@@ -768,13 +769,66 @@ TEST(HydrodynamicInterface, RecordsAndAnAbortStillEndTheFile) {
                              kif_line("", {0, static_cast<float>(10 + 1 + 0.1), -1})))
         << kif;
     EXPECT_TRUE(has(kif, "IEND")) << kif;
-    // Aborted at the type menu after a response: the file still ends with
-    // IEND.
-    r = batch(dir, read_res("FORMATTED", "old") +
-                       " CREATE HYDRODYNAMIC-INTERFACE ' ' H2 1 NODAL-DISPLACEMENTS 101 X ..\n");
-    const std::string cut = read_file(dir.file("H2.KIF"));
-    EXPECT_TRUE(has(cut, "WGRESPON")) << cut << r.out;
-    EXPECT_TRUE(has(cut, "IEND")) << cut << r.out;
+}
+
+// FILE's text without the record NAME whose words 2 and 3 are W2 and W3
+// (its head line and its continuation lines).
+std::string without_record(const std::string& file, std::string_view name, int w2, int w3) {
+    std::string out;
+    bool dropping = false;
+    for (const std::string& line : read_lines(file)) {
+        if (!line.empty() && line[0] != ' ') {
+            std::istringstream in(line.substr(std::min<std::size_t>(8, line.size())));
+            double n1 = 0, n2 = 0, n3 = 0;
+            in >> n1 >> n2 >> n3;
+            dropping = line.rfind(name, 0) == 0 && n1 > 0 && n2 == w2 && n3 == w3;  // not its table's definition
+        }
+        if (!dropping) out += line + "\n";
+    }
+    return out;
+}
+
+// A command that fails after it wrote responses (the second case lacks the
+// displacements of the node asked for), or that is broken off after one,
+// writes no file: the older file of the name stays as it was, and no part of
+// the new one is left.
+TEST(HydrodynamicInterface, FailedOrBrokenOffWritesNoFile) {
+    struct Case {
+        const char* what;
+        const char* command;
+        const char* file;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"RUVI, a case without the node", " CREATE RUVI-INTERFACE ' ' G1 1 NODAL-DISPLACEMENTS 102 Y END\n", "G1.FEM",
+         "ERROR: RESULTCASE       2 HAS NO RESULTS FOR THIS CHOICE; COMMAND TERMINATED."},
+        {"hydrodynamic, a case without the node",
+         " CREATE HYDRODYNAMIC-INTERFACE ' ' H1 1 NODAL-DISPLACEMENTS 102 Y END\n", "H1.KIF",
+         "ERROR: RESULTCASE       2 HAS NO RESULTS FOR THIS CHOICE; COMMAND TERMINATED."},
+        {"RUVI, broken off after a response", " CREATE RUVI-INTERFACE ' ' G1 1 NODAL-DISPLACEMENTS 101 X ..\n",
+         "G1.FEM", "THE COMMAND WAS BROKEN OFF: NO RESPONSE FILE IS WRITTEN."},
+        {"hydrodynamic, broken off after a response",
+         " CREATE HYDRODYNAMIC-INTERFACE ' ' H1 1 NODAL-DISPLACEMENTS 101 X ..\n", "H1.KIF",
+         "THE COMMAND WAS BROKEN OFF: NO RESPONSE FILE IS WRITTEN."},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        write_file(dir.file("old.RES"), dynamic().formatted());
+        const RunResult made = batch(dir, read_res("FORMATTED", "old") + " WRITE KIF-FORMATTED ' ' whole ALL\n");
+        ASSERT_EQ(made.exit_code, 0) << made.out;
+        // Case 2 without node 102 (internal 2).
+        write_file(dir.file("dyn.KIF"), without_record(dir.file("whole.KIF"), "RVNODDIS", 2, 2));
+        ASSERT_NE(read_file(dir.file("dyn.KIF")), read_file(dir.file("whole.KIF")));
+        write_file(dir.file(c.file), "an older response file\n");
+        const RunResult r = batch(dir, std::string(" READ KIF-FORMATTED ' ' dyn ALL\n") + c.command);
+        EXPECT_EQ(r.exit_code, 1) << c.what << r.out;
+        EXPECT_TRUE(has(r.out, c.says)) << c.what << r.out;
+        EXPECT_TRUE(has(r.out, "NO RESPONSE FILE IS WRITTEN.")) << c.what << r.out;
+        EXPECT_EQ(read_file(dir.file(c.file)), "an older response file\n") << c.what;
+        EXPECT_FALSE(std::filesystem::exists(dir.file(std::string(c.file) + ".bak"))) << c.what;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+            EXPECT_EQ(e.path().filename().string().find(".brx-"), std::string::npos) << c.what << e.path();
+    }
 }
 
 // A command that chose no response writes no file, says so, and leaves an

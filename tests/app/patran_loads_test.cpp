@@ -120,3 +120,27 @@ TEST(PatranLoads, LoadsNotConvertedAndBadPacketsEndTheBatchNonZero) {
 
 }  // namespace
 }  // namespace brx::test
+
+namespace brx::test {
+namespace {
+
+// ALL selects a thousand PATRAN load cases: the table after the READ lists
+// those the file gives loads for and names the rest in one line, so the
+// log and the journal hold a few lines. Before, a row for every one of the
+// thousand: 82 KB of empty rows in the journal.
+TEST(PatranLoads, AllLoadCasesListOnlyThoseWithLoads) {
+    TempDir dir;
+    // The two face pressures of load case 1; none in any other.
+    write_file(dir.file("model.OUT"), model(kLoads.substr(0, kLoads.find(" 6       1       2"))));
+    const RunResult r =
+        batch_run(dir, " READ PATRAN ' ' model 1 SUPER SPEC ALL NORMAL MID END\n WRITE KIF-FORMATTED ' ' out ALL\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_TRUE(contains(r.out, "   1    1     0    0    2    0    0    0  NORM")) << r.out;
+    EXPECT_TRUE(contains(r.out, "999 load cases selected hold no load in the file:")) << r.out;
+    EXPECT_TRUE(contains(r.out, "PATRAN 2-1000")) << r.out;
+    EXPECT_FALSE(contains(r.out, "   2    2     0    0    0    0    0    0  NORM")) << r.out;
+    for (const char* file : {"BRENDAX.MLG", "session.JNL"}) EXPECT_LT(read_file(dir.file(file)).size(), 12000u) << file;
+}
+
+}  // namespace
+}  // namespace brx::test

@@ -154,6 +154,26 @@ TEST(PatranRoad, ZeroWallPipeIsReportedAndTheRunFails) {
     EXPECT_NE(r.out.find("Translation to PATRAN     completed"), std::string::npos) << r.out;
 }
 
+// The material of the example frame's beams is a material, not a
+// property of solids: WRITE PATRAN and WRITE INTERGRAPH count it once, as
+// the material they write. Before, each also counted it as a property
+// "used by no element" (harmless).
+TEST(PatranRoad, TheMaterialEveryBeamUsesIsNotAPropertyLeftOut) {
+    TempDir dir;
+    std::filesystem::copy_file(data_dir().parent_path().parent_path() / "examples" / "frame.neu",
+                               dir.file("frame.neu"));
+    const RunResult r = batch(dir,
+                              " READ PATRAN ' ' frame.neu 1 SUPER SPEC 1 NORMAL MID END\n"
+                              " WRITE PATRAN ' ' out 1 10000\n"
+                              " WRITE INTERGRAPH ' ' out ' ' lib WRITE METRES 0.01 0.01 1 0\n");
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(r.out.find("used by no element"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("properties, MISOSEL"), std::string::npos) << r.out;
+    for (const char* conversion : {"WRITE PATRAN", "WRITE INTERGRAPH"})
+        EXPECT_NE(r.out.find(std::string("Everything ") + conversion + " read was carried."), std::string::npos)
+            << conversion << r.out;
+}
+
 // A WRITE left in its dialogue (an answer refused in batch) puts out
 // nothing: the file of that name stays as it was, no .bak is made.
 TEST(PatranRoad, AbandonedWriteKeepsTheOldFile) {

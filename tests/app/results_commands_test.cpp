@@ -436,6 +436,45 @@ TEST(Merge, SingleFile) {
     EXPECT_EQ(named(read_kif(dir.file("out2.KIF")), "RDRESREF").size(), 2u);
 }
 
+// The records of a file hierarchy are never merged: a hierarchy's top-level
+// file is refused by a working file without a hierarchy (nothing merged, the
+// working file as it was), and the hierarchy records of a first-level file
+// are passed over.
+TEST(Merge, HierarchyRecordsAreNeverMerged) {
+    TempDir dir;
+    write_two_levels(dir);
+    write_records(dir.file("model.KIF"), model(true));
+    const RunResult one = batch(dir,
+                                " READ KIF-FORMATTED ' ' model ALL\n"
+                                " MERGE KIF-FORMATTED ' ' top ALL\n"
+                                " WRITE KIF-FORMATTED ' ' out ALL\n");
+    EXPECT_EQ(one.exit_code, 1) << one.out;
+    EXPECT_TRUE(has(one.out, "THE FILE HOLDS A HIERARCHY OF SUPERELEMENTS (HIERARCH), THE WORKING FILE NONE:"))
+        << one.out;
+    EXPECT_TRUE(has(one.out, "MERGE COMMAND TERMINATED.")) << one.out;
+    EXPECT_FALSE(has(one.out, "IS BEING MERGED")) << one.out;
+    const auto recs = read_kif(dir.file("out.KIF"));
+    EXPECT_EQ(named(recs, "HIERARCH").size(), 0u) << one.out;
+    EXPECT_EQ(named(recs, "RDRESREF").size(), 2u) << one.out;
+
+    std::vector<Rec> first = results(false);
+    first.insert(first.begin() + 1, {"HSUPTRAN", {20, 1, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 2, 3, 4, 1, 0, 0}});
+    first.insert(first.begin() + 1, {"HIERARCH", {8, 1, 9, 1, 0, 0, 0, 0}});
+    write_records(dir.file("m/R2H2.KIF"), first);
+    const RunResult two = batch(dir,
+                                " READ KIF-FORMATTED ' ' top ALL\n"
+                                " MERGE KIF-FORMATTED 'm/' top ALL\n"
+                                " WRITE KIF-FORMATTED 'o/' top ALL\n");
+    ASSERT_EQ(two.exit_code, 0) << two.out;
+    EXPECT_TRUE(has(two.out, "DATA HIERARCH WILL BE IGNORED.")) << two.out;
+    EXPECT_TRUE(has(two.out, "DATA HSUPTRAN WILL BE IGNORED.")) << two.out;
+    const auto merged = read_kif(dir.file("o/R2H2.KIF"));
+    EXPECT_EQ(named(merged, "HIERARCH").size(), 0u) << two.out;
+    EXPECT_EQ(named(merged, "HSUPTRAN").size(), 0u) << two.out;
+    EXPECT_EQ(named(merged, "RDRESREF").size(), 5u) << two.out;
+    EXPECT_EQ(named(read_kif(dir.file("o/top.KIF")), "HIERARCH").size(), 3u) << two.out;
+}
+
 // ---- TRANSFORM --------------------------------------------------------------------
 
 // A cylinder about the Z axis: a shell element with stress points at (1, 0, 0)
@@ -824,7 +863,72 @@ TEST(Transform, CombinationOfDisagreeingBasicStressesIsReported) {
     expect_values(stress_of(recs, 3, 1), {15, 30, 45, 7.5, 0, 0, 30, 15, 45, -7.5, 0, 0}, "shell, combination 3");
 }
 
-// A superelement without result cases is transformed only when S-LOAD is
+// A direction of no length defines no cylinder or sphere: refused in the
+// dialogue (the run fails) and asked again; the direction given then is
+// the one the stresses are turned into.
+TEST(Transform, DirectionWithoutLengthIsAskedAgain) {
+    struct Case {
+        const char* what;
+        const char* line;
+        std::vector<double> solid;  // element 2, case 1, after the command
+    };
+    const Case cases[] = {
+        {"cylindrical", "TRANSFORM CYLINDRICAL 0 0 0 VECTOR 0 0 0 Z-AXIS END", {20, 10, 30, -5, 0, 0}},
+        {"spherical", "TRANSFORM SPHERICAL 0 0 0 VECTOR 0 0 0 VECTOR 0 0 2 END", {}},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        write_records(dir.file("cyl.KIF"), cylinder(false));
+        const RunResult r = transform(dir, c.line);
+        EXPECT_EQ(r.exit_code, 1) << c.what << r.out;
+        EXPECT_EQ(times_in(r.out, "LOCAL COORDINATE SYSTEM UNDEFINED."), 1u) << c.what << r.out;
+        EXPECT_TRUE(has(r.out, "THE DIRECTION GIVEN HAS NO LENGTH.")) << c.what << r.out;
+        EXPECT_FALSE(has(r.out, "Original axes will remain.")) << c.what << r.out;
+        EXPECT_FALSE(has(r.out, "Local axes unchanged")) << c.what << r.out;
+        const Read solid = stress_of(read_kif(dir.file("out.KIF")), 1, 2);
+        EXPECT_EQ(solid.word(5), 97) << c.what << r.out;
+        if (!c.solid.empty()) expect_values(solid, c.solid, c.what);
+    }
+}
+
+// The superelement selection a TRANSFORM keeps is checked against the
+// working file's superelements: made on a file without a hierarchy (its
+// superelement 1), it names none of a hierarchy's, so the next TRANSFORM on
+// a hierarchy read into another working file names it, transforms nothing
+// and fails; SELECT SUPERELEMENT then takes the hierarchy's own.
+TEST(Transform, KeptSelectionOfAnotherFileIsNamedAndPassedOver) {
+    TempDir dir;
+    write_records(dir.file("cyl.KIF"), cylinder(false));
+    write_records(dir.file("top.KIF"), {{"IDENT", {1, 1, 0, 0}},
+                                        {"HIERARCH", {12, 1, 1, 1, 0, 0, 0, 2, 2, 3, 0, 0}},
+                                        {"HIERARCH", {8, 2, 2, 1, 1, 0, 1, 0}},
+                                        {"HIERARCH", {8, 3, 3, 2, 1, 0, 1, 0}}});
+    write_records(dir.file("R2H2.KIF"), cylinder(false));
+    write_records(dir.file("R3H3.KIF"), cylinder(false));
+    std::filesystem::create_directories(dir.file("o"));
+    const std::string first =
+        " READ KIF-FORMATTED ' ' cyl ALL\n"
+        " TRANSFORM CYLINDRICAL 0 0 0 Z-AXIS END\n"
+        " SET PERMANENT-WORKING-FILE ' ' other END\n"
+        " READ KIF-FORMATTED ' ' top ALL\n";
+    const RunResult r = batch(dir, first +
+                                       " TRANSFORM END\n"
+                                       " WRITE KIF-FORMATTED 'o/' top ALL\n");
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_TRUE(has(r.out, "SUPERELEMENT        1 OF THE SELECTION KEPT FROM AN EARLIER TRANSFORM")) << r.out;
+    EXPECT_TRUE(has(r.out, "IS NOT IN THIS WORKING FILE: IT IS PASSED OVER.")) << r.out;
+    for (const char* f : {"o/R2H2.KIF", "o/R3H3.KIF"})
+        EXPECT_EQ(stress_of(read_kif(dir.file(f)), 1, 2).word(5), 1) << f << r.out;
+
+    const RunResult again = batch(dir, first +
+                                           " TRANSFORM SELECT SUPERELEMENT ALL END\n"
+                                           " WRITE KIF-FORMATTED 'o/' top ALL\n");
+    EXPECT_EQ(again.exit_code, 0) << again.out;
+    for (const char* f : {"o/R2H2.KIF", "o/R3H3.KIF"})
+        expect_values(stress_of(read_kif(dir.file(f)), 1, 2), {20, 10, 30, -5, 0, 0}, f);
+}
+
+// A superelement without result cases is taken only when S-LOAD is
 // selected for ELEMENT and it holds surface loads.
 TEST(Transform, SurfaceLoadsWithoutResultCasesWhenSelected) {
     struct Case {
@@ -848,7 +952,10 @@ TEST(Transform, SurfaceLoadsWithoutResultCasesWhenSelected) {
         const RunResult r = batch(dir, std::string(" READ KIF-FORMATTED ' ' cyl ALL\n") + c.set +
                                            " TRANSFORM CYLINDRICAL 0 0 0 Z-AXIS END\n"
                                            " WRITE KIF-FORMATTED ' ' out ALL\n");
-        ASSERT_EQ(r.exit_code, 0) << c.what << r.out;
+        // Without result cases no element has stresses to turn: the command
+        // says so and fails, whether the superelement was taken or not.
+        EXPECT_EQ(r.exit_code, 1) << c.what << r.out;
+        EXPECT_TRUE(has(r.out, "NO ELEMENT WAS TRANSFORMED")) << c.what << r.out;
         EXPECT_TRUE(has(r.out, "... NO RESULTS FOUND.")) << c.what << r.out;
         EXPECT_EQ(has(r.out, "------ TRANSFORMATION -------------"), c.transformed) << c.what << r.out;
         const auto defs = named(read_kif(dir.file("out.KIF")), "RDSTRESS");

@@ -2,6 +2,7 @@
 // from them, the lines it prints and the run's failure mark it sets.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,10 @@ std::string joined(const std::vector<std::string>& ls) {
     for (const std::string& l : ls) s += l + "\n";
     return s;
 }
+
+// The written list of what the conversions of these tests leave out
+// harmlessly.
+constexpr std::array<HarmlessItem, 1> kList = {{{"used by no element", "nothing refers to it"}}};
 
 TEST_F(Account, VerdictFollowsTheCounts) {
     using K = AccountKind;
@@ -64,8 +69,8 @@ TEST_F(Account, VerdictFollowsTheCounts) {
              a.carried(K::kLoads, "F", 2);
          },
          AccountVerdict::kLost, 0},
-        {"carried without a read count",
-         [](ConversionAccount& a) { a.carried(K::kCards, "title", 1); }, AccountVerdict::kClean, 0},
+        {"carried without a read count", [](ConversionAccount& a) { a.carried(K::kCards, "title", 1); },
+         AccountVerdict::kClean, 0},
         {"stopped early",
          [](ConversionAccount& a) {
              a.read(K::kNodes, "", 1);
@@ -75,7 +80,7 @@ TEST_F(Account, VerdictFollowsTheCounts) {
          AccountVerdict::kLost, 0},
     };
     for (const Row& r : rows) {
-        ConversionAccount a("READ TEST");
+        ConversionAccount a("READ TEST", kList);
         r.fill(a);
         EXPECT_EQ(a.verdict(), r.verdict) << r.what;
         EXPECT_EQ(a.lost(), r.lost) << r.what;
@@ -105,7 +110,7 @@ TEST_F(Account, EntriesKeepKindOrderAndSumReasons) {
 }
 
 TEST_F(Account, LinesNameEveryCountAndReason) {
-    ConversionAccount a("READ ANSYS");
+    ConversionAccount a("READ ANSYS", kList);
     a.read(AccountKind::kElements, "ANSYS type 185", 7);
     a.carried(AccountKind::kElements, "ANSYS type 185", 2);
     a.left_out(AccountKind::kElements, "ANSYS type 185",
@@ -128,6 +133,120 @@ TEST_F(Account, LinesNameEveryCountAndReason) {
     EXPECT_NE(text.find("      3 left out (harmless): used by no element"), std::string::npos) << text;
     EXPECT_NE(text.find("  cards, $$ title"), std::string::npos) << text;
     EXPECT_NE(text.find("  Stopped early: line 12: an EBLOCK row"), std::string::npos) << text;
+}
+
+// Harmless only by the written list; a value of nothing to carry is
+// neither lost nor harmless.
+TEST_F(Account, HarmlessOnlyByTheListAndNothingToCarryApart) {
+    ConversionAccount a("READ TEST", kList);
+    a.read(AccountKind::kLoads, "F", 3);
+    a.carried(AccountKind::kLoads, "F", 1);
+    a.nothing_to_carry(AccountKind::kLoads, "F", "zero", 2);
+    EXPECT_EQ(a.verdict(), AccountVerdict::kClean);
+    EXPECT_EQ(a.nothing_carried(), 2);
+    EXPECT_EQ(a.lost(), 0);
+    a.read(AccountKind::kNodes, "", 1);
+    a.left_out(AccountKind::kNodes, "", "used by no element", 1, Harm::kHarmless);
+    EXPECT_EQ(a.verdict(), AccountVerdict::kHarmlessLeftOut);
+    a.read(AccountKind::kNodes, "", 1);
+    a.left_out(AccountKind::kNodes, "", "not wanted, the path thinks", 1, Harm::kHarmless);
+    EXPECT_EQ(a.verdict(), AccountVerdict::kLost);
+    EXPECT_EQ(a.lost(), 1);
+    const std::string text = joined(a.lines());
+    EXPECT_NE(text.find("      2 nothing to carry: zero"), std::string::npos) << text;
+    EXPECT_NE(text.find("      1 left out (harmless): used by no element"), std::string::npos) << text;
+    EXPECT_NE(text.find("      1 left out: not wanted, the path thinks"), std::string::npos) << text;
+    // An account without a list has nothing harmless.
+    ConversionAccount bare("READ TEST");
+    bare.read(AccountKind::kNodes, "", 1);
+    bare.left_out(AccountKind::kNodes, "", "used by no element", 1, Harm::kHarmless);
+    EXPECT_EQ(bare.verdict(), AccountVerdict::kLost);
+}
+
+// What the file declares and the reader did not meet is lost: a file cut
+// between two blocks shows its loss.
+TEST_F(Account, ItemsDeclaredAndNotReadAreLost) {
+    ConversionAccount a("READ TEST", kList);
+    a.declared(AccountKind::kNodes, "", 100);
+    a.declared(AccountKind::kNodes, "", 5);
+    a.read(AccountKind::kNodes, "", 100);
+    a.carried(AccountKind::kNodes, "", 100);
+    a.declared(AccountKind::kElements, "", 7);  // none met: the block is missing
+    EXPECT_EQ(a.lost(), 12);
+    EXPECT_EQ(a.verdict(), AccountVerdict::kLost);
+    const std::string text = joined(a.lines());
+    EXPECT_NE(text.find("      5 declared by the file (105 in all) and not read"), std::string::npos) << text;
+    EXPECT_NE(text.find("      7 declared by the file (7 in all) and not read"), std::string::npos) << text;
+    // More read than declared (items outside the declared blocks) loses nothing.
+    ConversionAccount b("READ TEST");
+    b.declared(AccountKind::kNodes, "", 2);
+    b.read(AccountKind::kNodes, "", 3);
+    b.carried(AccountKind::kNodes, "", 3);
+    EXPECT_EQ(b.verdict(), AccountVerdict::kClean);
+}
+
+// The carried figures against what the output holds: by label where the
+// census names one, by kind otherwise; a kind the census covers has its
+// line, with zeros when nothing of it was met.
+TEST_F(Account, CarriedFiguresAreCheckedAgainstTheOutput) {
+    ConversionAccount a("WRITE TEST", kList);
+    a.line(AccountKind::kSets, "");
+    a.read(AccountKind::kElements, "BEAM188", 3);
+    a.carried(AccountKind::kElements, "BEAM188", 3);
+    a.read(AccountKind::kLoads, "F", 4);
+    a.carried(AccountKind::kLoads, "F", 4);
+    a.read(AccountKind::kLoads, "D", 2);
+    a.carried(AccountKind::kLoads, "D", 2);
+    OutputCensus ok;
+    ok.add(AccountKind::kElements, "", 3);
+    ok.add(AccountKind::kLoads, "F", 4);
+    ok.add(AccountKind::kLoads, "D", 2);
+    ok.add(AccountKind::kMaterials, "", 0);
+    ok.add(AccountKind::kSets, "", 0);
+    a.written(ok);
+    EXPECT_TRUE(a.mismatches().empty());
+    EXPECT_EQ(a.verdict(), AccountVerdict::kClean);
+    std::string text = joined(a.lines());
+    EXPECT_NE(text.find("  materials                                        0         0         0"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("  sets                                             0         0         0"), std::string::npos)
+        << text;
+
+    OutputCensus short_of;
+    short_of.add(AccountKind::kElements, "", 2);
+    short_of.add(AccountKind::kLoads, "F", 3);
+    short_of.add(AccountKind::kLoads, "D", 2);
+    a.written(short_of);
+    ASSERT_EQ(a.mismatches().size(), 2u);
+    EXPECT_EQ(a.verdict(), AccountVerdict::kLost);
+    text = joined(a.lines());
+    EXPECT_NE(text.find("  The account does not match what was written:\n"
+                        "      elements: carried 3, written 2\n"
+                        "      loads, F: carried 4, written 3\n"),
+              std::string::npos)
+        << text;
+    // A label the census does not name shows in the kind's total.
+    OutputCensus other;
+    other.add(AccountKind::kLoads, "F", 4);
+    other.add(AccountKind::kLoads, "D", 2);
+    other.add(AccountKind::kLoads, "ACEL", 1);
+    a.written(other);
+    ASSERT_EQ(a.mismatches().size(), 1u);
+    EXPECT_EQ(a.mismatches()[0].label, "ACEL");
+    EXPECT_EQ(a.mismatches()[0].written, 1);
+
+    test::CommandSession s("");
+    reset_services();
+    ConversionAccount& c = open_account("WRITE TEST", kList);
+    c.read(AccountKind::kNodes, "", 2);
+    c.carried(AccountKind::kNodes, "", 2);
+    OutputCensus one;
+    one.add(AccountKind::kNodes, "", 1);
+    c.written(one);
+    EXPECT_EQ(close_account(true), AccountVerdict::kLost);
+    EXPECT_TRUE(command_loop_state().failed);
+    EXPECT_NE(s.screen().find("WRITE TEST failed: its account does not match what it wrote."), std::string::npos)
+        << s.screen();
 }
 
 TEST_F(Account, CloseMarksTheRunByTheVerdict) {

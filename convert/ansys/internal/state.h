@@ -18,8 +18,10 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/ansys/ansys.h"
 #include "convert/ansys/layout.h"
 #include "services/account.h"
+#include "services/services.h"
 
 namespace brx::ansys {
 
@@ -36,7 +38,7 @@ struct CommandEntry {
 // The largest node or element number a 4-byte real word of the interface
 // file holds exactly: numbers above it would be merged with their
 // neighbours.
-inline constexpr int kMaxExactNumber = 16777216;
+inline constexpr int kMaxExactNumber = kLargestExactRecordNumber;
 
 struct AnsysState {
     int unit = 40;
@@ -110,21 +112,22 @@ std::string element_label(int t, int itype);
 void read_left_out(AccountKind kind, std::string_view label, std::string_view reason, long long n = 1,
                    Harm harm = Harm::kLost);
 // Commands (cards) the reader passes over that carry nothing the input
-// interface data could hold: solution, output and numbering controls. README
-// lists them ("What BRENDAX does not do").
+// interface data could hold: solution, output and numbering controls
+// (kControlWords).
 bool harmless_command(std::string_view word);
-const std::vector<std::string_view>& harmless_commands();
-// Material property labels of no structural model: left out, harmless;
-// README lists them.
+// Material property labels of no structural model (kNonStructuralLabels).
 bool nonstructural_label(std::string_view label);
-const std::vector<std::string_view>& nonstructural_labels();
-// The harmless reasons the ANSYS converter gives, as README names them.
-inline constexpr std::string_view kUsedByNothing = "used by no element, load or set";
-inline constexpr std::string_view kOrientationOnly = "beam orientation node only (carried as the unit vector)";
-inline constexpr std::string_view kGivenAgain = "given again: the later one is used";
-inline constexpr std::string_view kZeroLoad = "zero: nothing to carry";
-inline constexpr std::string_view kOutsideSections = "outside /PREP7 and /SOLU, where ANSYS takes no load";
-inline constexpr std::string_view kControlCommand = "solution, output and numbering controls (README lists them)";
-inline constexpr std::string_view kNotStructural = "not structural (heat, fluids, fields, contact, identifiers)";
+// The harmless reasons the ANSYS converter gives: items of kHarmless.
+inline constexpr std::string_view kUsedByNothing = kHarmless[0].what;
+inline constexpr std::string_view kOrientationOnly = kHarmless[1].what;
+inline constexpr std::string_view kGivenAgain = kHarmless[2].what;
+inline constexpr std::string_view kOutsideSections = kHarmless[3].what;
+inline constexpr std::string_view kControlCommand = kHarmless[4].what;
+inline constexpr std::string_view kNotStructural = kHarmless[5].what;
+inline constexpr std::string_view kMemberElsewhere = kHarmless[6].what;
+inline constexpr std::string_view kMembersElsewhere = kHarmless[7].what;
+// Values there is nothing to carry of.
+inline constexpr std::string_view kZeroLoad = "zero";
+inline constexpr std::string_view kNoMember = "a set with no member";
 
 }  // namespace brx::ansys

@@ -169,6 +169,15 @@ private:
     std::map<std::string, Kind, std::less<>> kinds_;
 };
 
+// V as a message field of WIDTH columns shows it, right-justified, but
+// wider when it needs more: never the stars of a field too narrow. The
+// message line holds it as text (no field is left for it).
+std::string wide(long long v, int width);
+
+// Whether LC is a PATRAN load case the READ maps (1 to kMaxLoadCases); when
+// it is not, said (severity 2), the caller ending the reading.
+[[nodiscard]] bool load_case_in_range(long long lc);
+
 // Why COUNT real fields of CARD from column FROM on were refused: the first
 // field refused named, as a real beyond the range of a 4-byte real or as a
 // field that is not a number (severity 2).
@@ -176,15 +185,15 @@ void say_refused_reals(std::string_view card, int from, int count);
 
 // What the reader keeps of its elements for the packets that come after
 // them (properties, loads, temperatures): per element its file number, its
-// property number (geometry reference, 0 none), whether it is a bar and its
-// configuration. Its type and nodes are in its records in the working file
-// and are taken from there.
+// property number (geometry reference, 0 none), whether it is a bar, its
+// configuration and the node count of its card. Its type and nodes are in
+// its records in the working file and are taken from there.
 //
 // Elements are added in internal number order (1, 2, ...). Elements that
 // follow each other with file numbers one apart and the same property, bar
-// flag and configuration share one run, so a model whose elements come in
-// blocks keeps a few runs whatever its size; only a model whose every
-// element differs from the one before keeps a run per element.
+// flag, configuration and node count share one run, so a model whose
+// elements come in blocks keeps a few runs whatever its size; only a model
+// whose every element differs from the one before keeps a run per element.
 //
 // A property packet that takes the property reference away from its
 // elements (clear_property) is kept as the highest internal number at that
@@ -199,18 +208,19 @@ public:
         int pid = 0;  // property number now, 0 none
         bool bar = false;
         int config = 0;
+        int nodes = 0;
     };
 
     // The next element (internal number count() + 1).
-    void add(int external, int pid, bool bar, int config) {
+    void add(int external, int pid, bool bar, int config, int nodes) {
         ++count_;
         if (!runs_.empty()) {
             const Run& r = runs_.back();
-            if (r.pid == pid && r.bar == bar && r.config == config &&
+            if (r.pid == pid && r.bar == bar && r.config == config && r.nodes == nodes &&
                 static_cast<long long>(external) == static_cast<long long>(r.external) + (count_ - r.first))
                 return;
         }
-        runs_.push_back({count_, external, pid, config, bar});
+        runs_.push_back({count_, external, pid, config, nodes, bar});
     }
     int count() const { return count_; }
     // How many runs the list keeps.
@@ -270,6 +280,7 @@ private:
         int external = 0;  // file number of its first element
         int pid = 0;
         int config = 0;
+        int nodes = 0;
         bool bar = false;
     };
     int end_of(std::size_t k) const { return k + 1 < runs_.size() ? runs_[k + 1].first : count_ + 1; }
@@ -281,7 +292,7 @@ private:
     Element element(const Run& r, int internal, int cleared) const {
         const bool gone = r.pid != 0 && (internal <= cleared ||
                                          (!cleared_elements_.empty() && cleared_elements_.count(internal) > 0));
-        return {internal, r.external + (internal - r.first), gone ? 0 : r.pid, r.bar, r.config};
+        return {internal, r.external + (internal - r.first), gone ? 0 : r.pid, r.bar, r.config, r.nodes};
     }
 
     std::vector<Run> runs_;

@@ -50,12 +50,6 @@ struct Writer {
     std::string fixed(double v, int width, int decimals) const;
     std::string expo(double v, int width, int decimals) const;
     std::string integer(long long v, int width) const;
-    // A whole number in the NARROW columns (F NARROW.0) that a card's layout
-    // gives it, behind LEAD blanks and before TRAIL blanks, when it fits
-    // there; else across the ten columns of the field they make up, in
-    // which the wave-load program reads it (F10.0), as the FLOO card of a
-    // run of members writes its superelement.
-    std::string whole_in_field(double v, int lead, int narrow, int trail) const;
     // A line of the side file on UNIT.
     void side(int unit_of_file, std::string_view line) const;
 

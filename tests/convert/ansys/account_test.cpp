@@ -339,29 +339,26 @@ TEST(AnsysAccount, AllocationFailureIsReportedAndFailsTheRead) {
     EXPECT_TRUE(reported);
 }
 
-// README lists every item the ANSYS converter leaves out as harmless.
-TEST(AnsysAccount, ReadmeListsWhatIsHarmless) {
-    std::string readme;
-    for (char c : read_file((repository() / "README.md").string())) {
-        if (c == '\n') c = ' ';
-        if (c == ' ' && !readme.empty() && readme.back() == ' ') continue;
-        readme += c;
-    }
-    const std::string part = readme.substr(readme.find("- ANSYS, harmless"));
-    // W as a word of its own (not inside a longer word).
-    const auto word = [&](std::string_view w) {
+// The control commands and material labels the ANSYS converter passes
+// over as harmless are named, each as a word of its own, in the items of
+// its written list that give them (README prints the list; HarmlessLists
+// holds the two equal).
+TEST(AnsysAccount, HarmlessWordsAreNamedInTheWrittenList) {
+    const auto word_in = [](std::string_view text, std::string_view w) {
         const auto letter = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
-        for (std::size_t at = part.find(w); at != std::string::npos; at = part.find(w, at + 1))
-            if ((at == 0 || !letter(part[at - 1])) && (at + w.size() == part.size() || !letter(part[at + w.size()])))
+        for (std::size_t at = text.find(w); at != std::string_view::npos; at = text.find(w, at + 1))
+            if ((at == 0 || !letter(text[at - 1])) && (at + w.size() == text.size() || !letter(text[at + w.size()])))
                 return true;
         return false;
     };
-    for (const std::string_view w : ansys::nonstructural_labels()) EXPECT_TRUE(word(w)) << w;
-    for (const std::string_view w : ansys::harmless_commands()) EXPECT_TRUE(word(w)) << w;
-    for (const char* reason : {"nodes used by no element, load or set", "nodes that only orient a beam",
-                               "given again (the later one is used)", "loads of zero", "heat, fluids, fields",
-                               "loads at begin level or in a postprocessor"})
-        EXPECT_TRUE(has(part, reason)) << reason;
+    const auto item = [](std::string_view what) {
+        for (const HarmlessItem& h : ansys::kHarmless)
+            if (h.what == what) return h.why;
+        return std::string_view();
+    };
+    for (const std::string_view w : ansys::kNonStructuralLabels)
+        EXPECT_TRUE(word_in(item(ansys::kNotStructural), w)) << w;
+    for (const std::string_view w : ansys::kControlWords) EXPECT_TRUE(word_in(item(ansys::kControlCommand), w)) << w;
 }
 
 // Lines READ ANSYS passes over with a message and nothing else: an element

@@ -45,7 +45,7 @@ Parsed parse(const std::string& text, bool loadsteps = false, std::string* scree
     Parsed p;
     p.st.loadsteps = loadsteps;
     TextLines src(text);
-    (void)open_account("READ ANSYS");
+    (void)open_account("READ ANSYS", kHarmless);
     p.status = parse_file(src, p.store, p.st);
     p.account = current_account();
     if (screen != nullptr) *screen = session.screen();

@@ -33,7 +33,7 @@ inline Parsed parse_text(const std::string& text) {
     test::CommandSession session("");
     Parsed p;
     TextLines src(text);
-    (void)open_account("READ ANSYS");
+    (void)open_account("READ ANSYS", kHarmless);
     p.status = parse_file(src, p.store, p.st);
     p.account = current_account();
     p.screen = session.screen();
@@ -67,7 +67,7 @@ inline Parsed parse_unit(const std::string& text, const RowsAheadSizes& sizes = 
         return p;
     }
     AbortingLines src(kUnit, abort_at);
-    (void)open_account("READ ANSYS");
+    (void)open_account("READ ANSYS", kHarmless);
     p.status = parse_file(src, p.store, p.st, sizes);
     p.account = current_account();
     p.unit_lines = recio::line_number(kUnit);

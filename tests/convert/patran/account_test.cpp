@@ -35,7 +35,7 @@ protected:
     // TEXT read with its account opened before and closed after, as the
     // READ command does; the verdict.
     AccountVerdict read_counted(const std::string& text, const ReadSettings& s, int& status) {
-        open_account(s.kind == kPatranKind ? "READ PATRAN" : "READ INTERGRAPH");
+        open_account(s.kind == kPatranKind ? "READ PATRAN" : "READ INTERGRAPH", kHarmless);
         status = read_text(text, s);
         return close_account(status == 0);
     }
@@ -127,6 +127,35 @@ TEST_F(PatranAccount, ANodeThatLosesItsFrameFailsTheRun) {
     EXPECT_EQ(e->left_out(), 1);
 }
 
+// Constraint flags are 0 or 1. A node card whose flags hold another digit
+// is refused by name: the node is left free and the run fails. Before, the
+// digit was stored as a boundary code of its own (9, which a later WRITE
+// PATRAN refused; 3, linearly dependent with no dependency), exit 0.
+TEST_F(PatranAccount, ConstraintFlagsOtherThanZeroAndOneAreRefused) {
+    for (const char* flags : {"911111", "311111", "000020"}) {
+        SCOPED_TRACE(flags);
+        (void)CLOS73(1);
+        open_working_file(std::string("N") + flags);
+        Neutral n;
+        n.title("t").summary(2, 1).node(1, 0, 0, 0, flags).node(2, 1, 0, 0, "111111");
+        n.header(2, 1, 2, 2).card(element_card(2, 1, 0, std::array<double, 3>{0, 1, 0})).ints({1, 2, 0, 0});
+        int st = -1;
+        EXPECT_EQ(read_counted(n.end().text(), ReadSettings{}, st), AccountVerdict::kLost) << messages();
+        EXPECT_EQ(st, 0);
+        const auto bc = records("BNBCD");
+        ASSERT_EQ(bc.size(), 2u);
+        EXPECT_EQ(bc[0], (Record{9, 1, 6, 0, 0, 0, 0, 0, 0}));
+        EXPECT_EQ(bc[1], (Record{9, 2, 6, 4, 4, 4, 4, 4, 4}));  // a superelement analysis: fixed is 4
+        EXPECT_TRUE(
+            said(std::string("Constraint flags ") + flags + " of node number        1 are not six digits 0 or 1,"))
+            << messages();
+        const AccountEntry* e = current_account().entry(AccountKind::kNodes, "constraints");
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->left_out(), 1);
+        command_loop_state().failed = false;
+    }
+}
+
 // What cannot be: a node numbered 0 or below, a constraint header whose
 // term count is beyond what is taken (named in full, not as stars), a named
 // component whose entity count is beyond its cards. Each refuses the file;
@@ -170,7 +199,7 @@ TEST_F(PatranAccount, AWriteCountsWhatItsPacketsCannotCarry) {
     s.mapping.highest = 2;
     ASSERT_EQ(read_text(beam_model(loads.text()), s), 0) << messages();
     ASSERT_EQ(records("BGRAV").size(), 1u);
-    open_account("WRITE PATRAN");
+    open_account("WRITE PATRAN", kHarmless);
     std::string text;
     const int st = write_text(text);
     EXPECT_EQ(close_account(st == 0), AccountVerdict::kLost) << messages();
@@ -220,7 +249,7 @@ TEST_F(PatranAccount, AWriteCountsDisplacementValuesOnDofsNotPrescribed) {
         PREM73("BNBCD", static_cast<int>(bc.size()), ref, 1, 1, bc, maxnw, ierr);
         ASSERT_EQ(ierr, 0);
         const std::size_t said_before = messages().size();
-        open_account("WRITE PATRAN");
+        open_account("WRITE PATRAN", kHarmless);
         std::string text;
         const int st = write_text(text);
         const AccountVerdict v = close_account(st == 0);

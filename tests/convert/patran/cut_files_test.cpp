@@ -55,11 +55,13 @@ TEST_F(PatranTest, AFileCutInsideItsLastCardIsNotReadAsWhole) {
     const std::string whole = two_hexahedra();
     const std::string last = whole.substr(whole.rfind('\n', whole.size() - 2) + 1);
     ASSERT_EQ(last, " 0.123456789E+01\n");
-    open_account("READ PATRAN");
+    open_account("READ PATRAN", kHarmless);
     EXPECT_EQ(read_text(cut(whole, 9), s), status::kEndOfFile) << messages();
     ASSERT_EQ(current_account().stops().size(), 1u);
     EXPECT_EQ(current_account().stops()[0], "line 49 of the neutral file: the file ends inside a card");
     EXPECT_TRUE(said("The neutral file ends inside a card: its last line, line")) << messages();
+    EXPECT_TRUE(said("The field '0.1234' is cut short by the end of the file")) << messages();
+    EXPECT_FALSE(said("is not a number")) << messages();
     EXPECT_TRUE(said("End of file detected on PATRAN Neutral File")) << messages();
     EXPECT_TRUE(records("GELMNT1").empty());
     EXPECT_TRUE(records("BNDISPL").empty());
@@ -88,6 +90,59 @@ TEST_F(PatranTest, AFileCutInsideItsLastCardIsNotReadAsWhole) {
     ended.title("one node").summary(1, 0).node(1, 0, 0, 0);
     const std::string text = ended.text() + "99       0       0       1       0       0       0       0       0";
     EXPECT_EQ(read_text(text, s), 0) << messages();
+}
+
+// A file cut between packets, at the end of a line, holds every card it
+// has whole; with no end packet and fewer nodes or elements than its
+// summary packet announces, it is cut short: the READ fails and the
+// working file keeps the model it held. With its end packet the summary's
+// counts are what the file holds: what it lacks is counted lost. Before,
+// each was read as a whole model of its first nodes and elements, exit 0.
+TEST_F(PatranTest, AFileCutBetweenPacketsIsNotReadAsWhole) {
+    const std::string whole = two_hexahedra();
+    ASSERT_EQ(read_text(whole), 0) << messages();
+    const auto before = records("GELMNT1");
+    ASSERT_EQ(before.size(), 2u);
+    const auto at = [&](std::string_view header) {
+        const std::size_t k = whole.find(header);
+        EXPECT_NE(k, std::string::npos) << header;
+        return k;
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        int status;
+        long long lost;  // nodes and elements the account counts as lost
+    };
+    const Case cases[] = {
+        {"before the second element", whole.substr(0, at("\n 2       2       8") + 1), status::kEndOfFile, 0},
+        {"among the nodes", whole.substr(0, at("\n 1       7       0") + 1), status::kEndOfFile, 0},
+        {"whole but for its end packet", whole, 0, 0},
+        {"an element short, with its end packet",
+         whole.substr(0, at("\n 2       2       8") + 1) + "99       0       0       1\n", 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t said_before = messages().size();
+        open_account("READ PATRAN", kHarmless);
+        EXPECT_EQ(read_text(c.text), c.status) << messages().substr(said_before);
+        const std::string m = messages().substr(said_before);
+        EXPECT_EQ(m.find("that its summary packet announces: the file is cut short.") != std::string::npos,
+                  c.status != 0)
+            << m;
+        EXPECT_EQ(current_account().stopped_early(), c.status != 0);
+        EXPECT_EQ(current_account().lost(), c.lost) << m;
+        if (c.status != 0) {
+            EXPECT_EQ(records("GELMNT1"), before);
+            EXPECT_NE(m.find("End of file detected on PATRAN Neutral File"), std::string::npos) << m;
+        }
+    }
+    EXPECT_TRUE(said("The neutral file ends after line         43 without packet 99, with")) << messages();
+    EXPECT_TRUE(said("        12 of the         12 nodes and          1 of the          2 elements")) << messages();
+    const AccountEntry* e = current_account().entry(AccountKind::kElements, "");
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->read, 1);
+    EXPECT_EQ(e->left_out(), 1);
 }
 
 // The peak of this process's resident memory, in kilobytes.

@@ -90,6 +90,7 @@ TEST(Dialogue, RefusedAnswersEndTheCommandAndCloseTheFile) {
     };
     const Case cases[] = {
         {"1\nDIRECT\nSPEC\n1001\nNORMAL\nMID\n", kPatranKind, "Loadcase number   1001 out of range"},
+        {"1\nDIRECT\nSPEC\n99999999\nNORMAL\nMID\n", kPatranKind, "Loadcase number 99999999 out of range"},
         {"1\nDIRECT\nSPEC\n2\nNORMAL\nMID\n", kIntergraphKind, "Loadcase numbers may not be renumbered, but must be"},
         {"1\nDIRECT\nSPEC\n1\nVECTOR\n", kIntergraphKind, "when translating to INTERGRAPH"},
     };

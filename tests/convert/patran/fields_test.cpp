@@ -355,10 +355,11 @@ TEST(NumberTable, RunsAndListsAnswerAlike) {
 // The element list against a plain list of every element: the same answers
 // by number, in a walk of all elements and in a walk of one property, as
 // property references are cleared by property and by element, and as
-// elements come after a clearing.
+// elements come after a clearing. Element 2 has eight nodes where its
+// neighbours of the same property have four.
 TEST(ElementList, RunsAnswerAsAListOfEveryElement) {
     struct Plain {
-        int external, pid, config;
+        int external, pid, config, nodes;
         bool bar;
     };
     struct Step {
@@ -400,6 +401,7 @@ TEST(ElementList, RunsAnswerAsAListOfEveryElement) {
             EXPECT_EQ(e.pid, plain[k].pid) << k;
             EXPECT_EQ(e.config, plain[k].config) << k;
             EXPECT_EQ(e.bar, plain[k].bar) << k;
+            EXPECT_EQ(e.nodes, plain[k].nodes) << k;
         }
         std::vector<int> walked;
         EXPECT_EQ(list.each([&](const ElementList::Element& e) {
@@ -427,8 +429,9 @@ TEST(ElementList, RunsAnswerAsAListOfEveryElement) {
     for (std::size_t s = 0; s < steps.size(); ++s) {
         const Step& st = steps[s];
         if (st.op == 'a') {
-            list.add(st.a, st.b, st.bar, st.c);
-            plain.push_back({st.a, st.b, st.c, st.bar});
+            const int nodes = st.bar ? 2 : st.a == 2 ? 8 : 4;
+            list.add(st.a, st.b, st.bar, st.c, nodes);
+            plain.push_back({st.a, st.b, st.c, nodes, st.bar});
         } else if (st.op == 'p') {
             list.clear_property(st.a);
             for (Plain& p : plain)
@@ -446,8 +449,8 @@ TEST(ElementList, RunsAnswerAsAListOfEveryElement) {
     // A model in blocks keeps one run per block: the first block's last
     // element still answers after a million more of another block.
     ElementList big;
-    for (int k = 1; k <= 1000; ++k) big.add(k, 1, false, 1);
-    for (int k = 1001; k <= 1001000; ++k) big.add(k, 2, false, 1);
+    for (int k = 1; k <= 1000; ++k) big.add(k, 1, false, 1, 4);
+    for (int k = 1001; k <= 1001000; ++k) big.add(k, 2, false, 1, 4);
     EXPECT_EQ(big.at(1000).pid, 1);
     EXPECT_EQ(big.at(1001000).external, 1001000);
     EXPECT_EQ(big.runs(), 2u);

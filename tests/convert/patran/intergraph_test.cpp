@@ -396,7 +396,7 @@ TEST_F(IntergraphTest, NodeMassesAndInertiaLoads) {
     n.header(92, 0, 3, 3).card(r16({1, 2, 3, 4, 5})).card(r16({6, 7, 8, 9})).card(r16({0.1, 0.2, 0.3}));
     n.header(90, 0, 4, 2).card("       0" + r16({0, 0, 0})).card(r16({2, 0, 0, -9.81}));
     n.header(90, 0, 5, 2, 1).card("       0" + r16({0, 0, 0})).card(r16({2, 0, 0, -9.81}));
-    open_account("READ INTERGRAPH");
+    open_account("READ INTERGRAPH", kHarmless);
     ASSERT_EQ(read_text(n.end().text(), intergraph()), 0) << messages();
     // In the account: both masses carried, the rotational inertia load left out.
     const ConversionAccount& a = current_account();
@@ -445,7 +445,7 @@ TEST_F(IntergraphTest, ElementLoadsBecomeBeamAndSurfaceLoads) {
     load(4, 3, 2, {"LOCAL", "PRESSURE"}, {5, 0, 0, 0});
     load(1, 3, 0, {"MX", "GLO", "ABS", "D"}, {5, 0, 0, 0});
     load(4, 3, 0, {"X", "GLO", "ABS", "D"}, {5, 0, 0, 0});
-    open_account("READ INTERGRAPH");
+    open_account("READ INTERGRAPH", kHarmless);
     ASSERT_EQ(read_text(n.end().text(), intergraph()), 0) << messages();
     // In the account: four loads carried, the edge load, the moment and the
     // line load on a shell left out, each with its reason.
@@ -479,6 +479,8 @@ TEST_F(IntergraphTest, ElementLoadsWithBadNumbersEndTheRead) {
     const std::vector<Case> cases = {
         {"load case 0", 1, 0, a16("X") + a16("GLO") + a16("ABS") + a16("D"), "Loadcase number      0 is negative"},
         {"load case beyond the table", 1, 1001, a16("X") + a16("GLO") + a16("ABS") + a16("D"), "is greater than limit"},
+        {"load case of eight digits", 1, 99999999, a16("X") + a16("GLO") + a16("ABS") + a16("D"),
+         "Loadcase number 99999999 is greater than limit of   1000"},
         {"unknown element", 77, 1, a16("X") + a16("GLO") + a16("ABS") + a16("D"),
          "External element number       77 not found"},
         {"direction", 1, 1, a16("W") + a16("GLO") + a16("ABS") + a16("D"), "Line load direction must be X,Y or Z"},
@@ -666,7 +668,7 @@ TEST_F(IntergraphWriteTest, WriteThenReadKeepsPropertiesSectionsAndMasses) {
 
     write_library();
     std::string text;
-    open_account("WRITE INTERGRAPH");
+    open_account("WRITE INTERGRAPH", kHarmless);
     ASSERT_EQ(write_text(text, intergraph_out()), 0) << messages();
     // Everything the WRITE read it wrote; the account balances.
     EXPECT_EQ(current_account().unbalanced(), 0) << messages();

@@ -425,6 +425,8 @@ TEST_F(PatranTest, BadLoadPacketsLeaveTheWorkingFileAsItWas) {
          "Loadcase number      0 is negative"},
         {packet(2, 1001, 2, load_card(1, 1, 0, "001000", "00001111", 5), one), status::kInconsistent,
          "Loadcase number   1001 is greater than limit of   1000"},
+        {packet(2, 99999999, 2, load_card(1, 1, 0, "001000", "00001111", 5), one), status::kInconsistent,
+         "Loadcase number 99999999 is greater than limit of   1000"},
         {packet(99, 1, 2, load_card(1, 1, 0, "001000", "00001111", 5), one), status::kInconsistent,
          "External element number       99 not found"},
         {packet(2, 1, 1, load_card(1, 0, 1, "001000", "00001111", 5), ""), status::kReadError,

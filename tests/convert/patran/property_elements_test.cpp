@@ -94,6 +94,60 @@ TEST_F(PatranTest, PropertyPacketsReachEveryElementOfTheirPropertyOnce) {
     EXPECT_EQ(springs[1][1], 77.0f);
 }
 
+// A property whose node count fits no element type of its shape (5 for a
+// bar, 0 for a shell) still reaches every element of it: each keeps the
+// type of its own card and takes the property's material. Before, the walk
+// ended at the first element: the others kept material 0, exit 0. A bar's
+// property given to quadrilaterals would make beams of them: the READ
+// fails and the working file keeps what it held.
+TEST_F(PatranTest, APropertyWhoseNodeCountFitsNoTypeReachesEveryElement) {
+    const auto model = [](int shape, int nodes, std::initializer_list<double> values, bool bars) {
+        Neutral n;
+        n.title("t").summary(8, 3);
+        const double xy[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        for (int k = 0; k < 8; ++k) n.node(k + 1, xy[k % 4][0], xy[k % 4][1], k < 4 ? 0 : 1);
+        for (int e = 1; e <= 3; ++e) {
+            if (bars)
+                n.header(2, e, 2, 2).card(element_card(2, 1, 7, std::array<double, 3>{0, 0, 1})).ints({e, e + 1, 0, 0});
+            else
+                n.header(2, e, 4, 2).card(element_card(4, 0, 7)).ints({e, e + 1, e + 5, e + 4});
+        }
+        n.header(4, 7, 3, 1, shape, nodes, 0, static_cast<int>(values.size()));
+        return n.reals(values).end().text();
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        int status, type;
+    };
+    const Case cases[] = {
+        {"a general beam of 5 nodes", model(2, 5, {0, 0.01, 2e-5, 3e-5}, true), 0, 15},
+        {"a shell of 0 nodes", model(4, 0, {0, 0.02}, false), 0, 24},
+        {"a general beam on quadrilaterals", model(2, 2, {0, 0.01, 2e-5, 3e-5}, false), status::kInconsistent, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t said_before = messages().size();
+        const auto before = records("GELREF1");
+        ASSERT_EQ(read_text(c.text), c.status) << messages().substr(said_before);
+        const std::string m = messages().substr(said_before);
+        if (c.status != 0) {
+            EXPECT_EQ(records("GELREF1"), before);
+            EXPECT_NE(m.find("Property        7 of shape BAR   is given to element        1,"), std::string::npos) << m;
+            continue;
+        }
+        const auto el = records("GELMNT1");
+        const auto ref = records("GELREF1");
+        ASSERT_EQ(ref.size(), 3u);
+        for (std::size_t k = 0; k < 3; ++k) {
+            EXPECT_EQ(ref[k][2], 3.0f) << k;  // the property's material
+            EXPECT_EQ(ref[k][9], 7.0f) << k;
+            EXPECT_EQ(el[k][3], static_cast<float>(c.type)) << k;
+        }
+        EXPECT_NE(m.find("its elements keep the node count of their own cards"), std::string::npos) << m;
+    }
+}
+
 TEST_F(PatranTest, TemperaturesAndLoadsTakeTheElementsAsTheyAreNow) {
     Neutral n = mixed_model();
     n.header(11, 107, 1, 1).reals({40});  // the rod, now a beam of 2 nodes

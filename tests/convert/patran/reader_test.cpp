@@ -515,6 +515,41 @@ TEST_F(PatranTest, ZeroPaddedBarsAndFewerElementsThanAnnounced) {
     EXPECT_TRUE(said("is greater than number of elements found =        2")) << messages();
 }
 
+// A line where a packet header is due that does not read as one is named
+// with what it holds: the first line of a file that is no neutral file
+// (a PNG picture) says so; later, a packet whose card count is one short
+// leaves its last card where the next header is due. Before, both gave
+// "Read error" and a header of zeros only.
+TEST_F(PatranTest, ALineThatIsNoHeaderIsNamed) {
+    Neutral n;
+    n.title("FIRST TITLE LINE").card("SECOND TITLE LINE").summary(1, 0).node(1, 0, 0, 0);
+    static constexpr char kPng[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10";
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* line;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"a picture", std::string(kPng, sizeof kPng - 1),
+         "Line          1 of the neutral file is not a packet header (I2, 8I8):",
+         "the file is not a PATRAN neutral file."},
+        {"a card count one short", n.end().text(),
+         "Line          3 of the neutral file is not a packet header (I2, 8I8):",
+         "a header was due there, after the cards its packet before announced."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t said_before = messages().size();
+        EXPECT_EQ(read_text(c.text), status::kReadError);
+        const std::string m = messages().substr(said_before);
+        EXPECT_NE(m.find(c.line), std::string::npos) << m;
+        EXPECT_NE(m.find(c.why), std::string::npos) << m;
+    }
+    EXPECT_TRUE(said("'?PNG'")) << messages();
+    EXPECT_TRUE(said("'SECOND TITLE LINE'")) << messages();
+}
+
 // The files other tools wrote: every one reads, its nodes and elements
 // reach the working file, the packets not translated are reported.
 TEST_F(PatranTest, PeerFilesRead) {
@@ -534,7 +569,7 @@ TEST_F(PatranTest, PeerFilesRead) {
         (void)CLOS73(1);
         open_working_file(std::string("P") + std::to_string(&c - cases));
         ReadSettings s;
-        open_account("READ PATRAN");
+        open_account("READ PATRAN", kHarmless);
         EXPECT_EQ(read_file((dir / c.file).string(), s), 0) << messages();
         EXPECT_EQ(records("GNODE").size(), c.nodes);
         EXPECT_EQ(records("GELMNT1").size(), c.elements);
@@ -550,7 +585,7 @@ TEST_F(PatranTest, PeerFilesRead) {
     s.analysis = 1;
     s.mapping.entry[1].interpretation = interp::kNormal;
     s.mapping.entry[1].karvo_case = 1;
-    open_account("READ PATRAN");
+    open_account("READ PATRAN", kHarmless);
     ASSERT_EQ(read_file((dir / "test_28_patran.out").string(), s), 0) << messages();
     const auto disp = records("BNDISPL");
     ASSERT_EQ(disp.size(), 16u);
@@ -559,7 +594,7 @@ TEST_F(PatranTest, PeerFilesRead) {
     (void)CLOS73(1);
     open_working_file("L29");
     s.mapping.entry[1].interpretation = interp::kTemperature;
-    open_account("READ PATRAN");
+    open_account("READ PATRAN", kHarmless);
     ASSERT_EQ(read_file((dir / "test_29_patran.out").string(), s), 0) << messages();
     const auto temps = records("BEISTE");
     ASSERT_EQ(temps.size(), 717u);

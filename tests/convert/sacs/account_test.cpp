@@ -4,6 +4,7 @@
 // are harmless, a load line or a combination term left out fails the run.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -25,10 +26,13 @@ struct Counted {
     bool failed = false;
 };
 
-Counted convert(const std::vector<std::string>& model) {
+Counted convert(const std::vector<std::string>& model, Dialect d = Dialect::kSacs, std::string* chk = nullptr) {
     brx::test::TempDir dir(true);
     command_loop_state().failed = false;
-    const test::Conversion c = test::convert_model_in(dir, model, ConvertRequest{});
+    ConvertRequest rq;
+    rq.dialect = d;
+    const test::Conversion c = test::convert_model_in(dir, model, rq);
+    if (chk != nullptr) *chk = brx::test::read_file(dir.file("m.CHK"));
     Counted r{c.status, c.screen, current_account().verdict(), command_loop_state().failed};
     command_loop_state().failed = false;
     command_loop_state().conversions_failed = 0;
@@ -141,6 +145,128 @@ TEST(Account, MemberDensityOverridesAreCounted) {
     ASSERT_NE(e, nullptr) << r.screen;
     EXPECT_EQ(e->left_out(), 1);
     EXPECT_TRUE(r.failed);
+}
+
+// The small model with its first card beginning with PREFIX replaced by
+// WITH.
+std::vector<std::string> replaced(const std::string& prefix, const std::string& with) {
+    std::vector<std::string> m = test::small_model();
+    for (std::string& c : m)
+        if (c.starts_with(prefix)) {
+            c = with;
+            break;
+        }
+    return m;
+}
+
+std::vector<std::string> with_loads(const std::vector<std::string>& cards) {
+    std::vector<std::string> all = {card({{1, "LOAD"}}), card({{1, "LOADCN"}, {7, "1"}})};
+    all.insert(all.end(), cards.begin(), cards.end());
+    return test::small_model(all);
+}
+
+std::string wave(const std::string& height) {
+    return card({{1, "WAVE"},
+                 {5, " 1.0"},
+                 {9, "STOK"},
+                 {13, height},
+                 {25, " 10.00"},
+                 {51, "D"},
+                 {52, "  30.00"},
+                 {59, "  0.00"},
+                 {65, " 10."},
+                 {69, "MM"}});
+}
+
+// What the conversion wrote loses something the model gives: each such
+// item is counted as left out, not harmless, the check file says which,
+// and the run is marked failed though the conversion completes. Before,
+// each passed with exit 0 (at most a warning in the check file): a
+// member written with section 0, a BGRAV of zeros counted carried, a
+// member's releases neglected, the first of two waves of a case dropped,
+// a combination factor without its load case, a LOAD card of no effect
+// counted carried, a support digit 2 written as free.
+TEST(Account, LossesOfTheOutputsAreCountedAndFailTheRun) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> model;
+        Dialect dialect;
+        AccountKind kind;
+        const char* label;
+        long long read, carried, left;
+        const char* chk;  // the line of the check file
+    };
+    const Case cases[] = {
+        {"a section the library lacks",
+         replaced("GRUP BM1", card({{1, "GRUP"}, {6, "BM1"}, {10, "W36X280"}, {31, "21.00"}, {41, "35.50"}})),
+         Dialect::kSacs, AccountKind::kProperties, "member sections", 1, 0, 1,
+         "Warning: Section not found or not supported, beam    1 ,section W36X280"},
+        {"a dead load without its direction in columns 11-12",
+         with_loads({card({{1, "DEAD"}}), card({{1, "DEAD"}, {7, "-Z"}})}), Dialect::kSacs, AccountKind::kLoads,
+         "dead loads", 1, 0, 1, "Warning: Dead load not transferred, direction in columns 11-12 not X, Y or Z"},
+        {"a member with all twelve releases",
+         replaced("MEMBER  101", card({{1, "MEMBER"}, {8, " 101"}, {12, " 102"}, {17, "BM1"}, {23, "111111111111"}})),
+         Dialect::kSacs, AccountKind::kElements, "member end releases", 1, 0, 1, nullptr},
+        {"two waves in a load case", with_loads({wave("  5.00"), wave("  7.00")}), Dialect::kStrucad,
+         AccountKind::kLoads, "waves", 2, 1, 1, "Warning: Wave load not transferred, replaced by a later WAVE card"},
+        {"a combination factor without its load case",
+         with_loads({card({{1, "LOADCN"}, {7, "2"}}), card({{1, "LDCOMB"}}), "LDCOMB   1  135.0  1   90.0  2   50.0"}),
+         Dialect::kSacs, AccountKind::kLoads, "combination terms", 3, 2, 1,
+         "Warning: a factor without its load case in combination 1   , term 3 not included:"},
+        {"a LOAD card of no known kind", with_loads({card({{1, "LOADXX"}, {7, "  1"}})}), Dialect::kSacs,
+         AccountKind::kCards, "model cards", -1, -1, 1,
+         "Warning: LOAD card of no kind the converter knows (columns 5-6), not converted:"},
+        {"support digit 2", replaced("JOINT  101", card({{1, "JOINT"}, {7, " 101"}, {55, "112111"}})), Dialect::kSacs,
+         AccountKind::kNodes, "support codes", 1, 0, 1,
+         "Warning: support code digit other than 0 and 1 taken as free, joint 101: 112111"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string chk;
+        const Counted r = convert(c.model, c.dialect, &chk);
+        EXPECT_EQ(r.status, kConversionDone) << r.screen;
+        EXPECT_EQ(r.verdict, AccountVerdict::kLost) << r.screen;
+        EXPECT_TRUE(r.failed);
+        const ConversionAccount& a = current_account();
+        const AccountEntry* e = a.entry(c.kind, c.label);
+        if (e == nullptr) {
+            ADD_FAILURE() << "no entry " << c.label << "\n" << r.screen;
+            continue;
+        }
+        if (c.read >= 0) {
+            EXPECT_EQ(e->read, c.read) << r.screen;
+        }
+        if (c.carried >= 0) {
+            EXPECT_EQ(e->carried, c.carried) << r.screen;
+        }
+        long long lost = 0;
+        for (const AccountReason& why : e->left)
+            if (why.harm == Harm::kLost) lost += why.count;
+        EXPECT_EQ(lost, c.left) << r.screen;
+        EXPECT_EQ(a.unbalanced(), 0) << r.screen;
+        if (c.chk != nullptr) {
+            EXPECT_NE(chk.find(c.chk), std::string::npos) << chk;
+        }
+    }
+}
+
+// A chord angle of a fraction of a degree turns the member's axes as any
+// other does. Before, an angle below one degree was ignored in silence.
+TEST(Account, AChordAngleBelowOneDegreeTurnsTheAxes) {
+    brx::test::TempDir dir(true);
+    command_loop_state().failed = false;
+    const test::Conversion r = test::convert_model_in(
+        dir, replaced("MEMBER  101", card({{1, "MEMBER"}, {8, " 101"}, {12, " 102"}, {17, "BM1"}, {36, "  0.50"}})),
+        ConvertRequest{});
+    ASSERT_EQ(r.status, kConversionDone) << r.screen;
+    EXPECT_FALSE(command_loop_state().failed) << r.screen;
+    // The member lies along X: z (0, 0, 1) turned by 0.5 degrees about X.
+    const double t = 0.5 * 3.1415927 / 180.0;
+    const auto univec = test::named(test::records(dir.file("T1.FEM")), "GUNIVEC");
+    ASSERT_EQ(univec.size(), 1u);
+    test::expect_values(univec[0], {1, 0, -std::sin(t), std::cos(t)}, "GUNIVEC", 1.0e-6);
+    command_loop_state().failed = false;
+    command_loop_state().conversions_failed = 0;
 }
 
 // A conversion that fails prints its account too, as not completed.

@@ -126,42 +126,69 @@ std::vector<std::string> wave_model() {
 }
 
 // Every superelement the dialogue takes (1 to 100000) is written where the
-// wave-load program reads it: MODE, and SPEC and FLOO for member 2; the
-// layout's own narrow field while the number fits there (without its point
-// when only so), else across its ten-column field.
+// wave-load program reads it: MODE (F6.0), SPEC (four columns, F4.0) and
+// FLOO for member 2 (four columns on the card of one member, ten on the
+// card of a run), without its point when only so it fits. A superelement
+// that four columns do not hold is written on the FLOO card of a run (of
+// that one member), and refused, naming it, for a model with SPEC cards
+// (members with an override diameter), whose card has no wider field for
+// it. Before, 10000 to 100000 were written across ten columns of SPEC and
+// FLOO, and the four the program reads held the last digits ("   9" for
+// 99999).
 TEST(WaveInput, EverySuperelementOfTheDialoguesRangeIsWritten) {
     struct Case {
         int superelement;
         const char* mode;  // columns 25-40 of MODE
-        const char* spec;  // columns 21-30 of SPEC
-        const char* floo;  // columns 41-50 of FLOO
+        const char* spec;  // columns 21-30 of SPEC; nullptr: refused
+        std::string floo;  // the FLOO card of member 2 from column 11
     };
     const Case cases[] = {
-        {1, "    1.        1.", "   1.     ", "        1."},
-        {999, "    1.      999.", " 999.     ", "      999."},
-        {1000, "    1.     1000.", " 1000     ", "      1000"},
-        {9999, "    1.     9999.", " 9999     ", "      9999"},
-        {12345, "    1.    12345.", "    12345.", "    12345."},
-        {99999, "    1.    99999.", "    99999.", "    99999."},
-        {100000, "    1.    100000", "   100000.", "   100000."},
+        {1, "    1.        1.", "   1.     ", "        2." + std::string(26, ' ') + "  1."},
+        {999, "    1.      999.", " 999.     ", "        2." + std::string(26, ' ') + "999."},
+        {9999, "    1.     9999.", " 9999     ", "        2." + std::string(26, ' ') + "9999"},
+        {10000, "    1.    10000.", nullptr, "        2.        2.        1.    10000."},
+        {99999, "    1.    99999.", nullptr, "        2.        2.        1.    99999."},
+        {100000, "    1.    100000", nullptr, "        2.        2.        1.   100000."},
     };
+    // The model without its override diameters: no SPEC card.
+    std::vector<std::string> flooded_only;
+    for (const std::string& c : wave_model())
+        if (!c.starts_with("GRPOV")) flooded_only.push_back(c);
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.superelement);
         brx::test::TempDir dir(true);
-        const Converted r = convert(dir, wave_model(), Dialect::kSacs, c.superelement);
-        ASSERT_EQ(r.status, kConversionDone) << c.superelement << "\n" << r.screen;
+        const Converted r =
+            convert(dir, c.spec != nullptr ? wave_model() : flooded_only, Dialect::kSacs, c.superelement);
+        ASSERT_EQ(r.status, kConversionDone) << r.screen;
         EXPECT_TRUE(std::filesystem::exists(dir.file("T" + std::to_string(c.superelement) + ".FEM")));
         const auto mode = ros_lines(dir, "MODE");
         ASSERT_EQ(mode.size(), 1u);
-        EXPECT_EQ(mode[0].substr(24), c.mode) << c.superelement;
+        EXPECT_EQ(mode[0].substr(24), c.mode);
         const auto spec = ros_lines(dir, "SPEC");
-        ASSERT_EQ(spec.size(), 1u) << c.superelement;
-        EXPECT_EQ(spec[0].substr(0, 10), "SPEC     2");
-        EXPECT_EQ(spec[0].substr(20, 10), c.spec) << c.superelement;
-        EXPECT_EQ(spec[0].substr(30), "   100.000") << c.superelement;
         const auto floo = ros_lines(dir, "FLOO");
-        ASSERT_EQ(floo.size(), 1u) << c.superelement;
-        EXPECT_EQ(floo[0].substr(0, 20), "FLOO              2.");
-        EXPECT_EQ(floo[0].substr(40), c.floo) << c.superelement;
+        ASSERT_EQ(floo.size(), 1u);
+        EXPECT_EQ(floo[0].substr(0, 10), "FLOO      ");
+        EXPECT_EQ(floo[0].substr(10), c.floo);
+        if (c.spec == nullptr) {
+            EXPECT_TRUE(spec.empty());
+            // With an override diameter the superelement is refused, by name.
+            brx::test::TempDir refused(true);
+            const Converted f = convert(refused, wave_model(), Dialect::kSacs, c.superelement);
+            EXPECT_EQ(f.status, kConversionFailed) << f.screen;
+            EXPECT_NE(
+                f.screen.find("ERROR - Superelement " + std::string(6 - std::to_string(c.superelement).size(), ' ') +
+                              std::to_string(c.superelement) +
+                              " does not fit the SPEC cards"),
+                std::string::npos)
+                << f.screen;
+            EXPECT_NE(f.screen.find("member      2 has an override diameter (GRPOV)."), std::string::npos) << f.screen;
+            EXPECT_FALSE(std::filesystem::exists(refused.file("m.ROS")));
+            continue;
+        }
+        ASSERT_EQ(spec.size(), 1u);
+        EXPECT_EQ(spec[0].substr(0, 10), "SPEC     2");
+        EXPECT_EQ(spec[0].substr(20, 10), c.spec);
+        EXPECT_EQ(spec[0].substr(30), "   100.000");
     }
 }
 

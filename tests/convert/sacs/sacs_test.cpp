@@ -387,6 +387,95 @@ TEST(Convert, FailedConversionsKeepEveryOutputOfTheLastGoodOne) {
     EXPECT_NE(r.screen.find("JOINT  102   1x.00"), std::string::npos) << r.screen;
 }
 
+// A model file cut inside its last card (no END card, no end of line after
+// it) is refused before any output is touched: the outputs of the last
+// good conversion stay. Before, the cut card was read as far as it went
+// (a joint at Z = 0.01 m, a group with E, density and yield 0) and the
+// outputs replaced, with exit 0. A file that ends at a line end, one whose
+// last line is END and one whose last line is a comment convert.
+TEST(Convert, AModelFileCutInsideItsLastCardIsRefused) {
+    brx::test::TempDir dir(true);
+    ASSERT_EQ(convert(dir, metric_model()).status, kConversionDone);
+    const char* outputs[] = {"T1.FEM", "m.CHK", "m.USF", "m.JNL", "m.ROS", "m.CMB"};
+    std::vector<std::string> good;
+    for (const char* f : outputs) good.push_back(brx::test::read_file(dir.file(f)));
+    // The first N cards of the metric model as lines, then LAST as it stands.
+    const auto text = [](std::size_t n, const std::string& last) {
+        const auto m = metric_model();
+        return test::lines(std::vector<std::string>(m.begin(), m.begin() + static_cast<std::ptrdiff_t>(n))) + last;
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"inside the Z of the last joint", text(13, card({{1, "JOINT"}, {7, " 103"}, {12, "  20.00"}, {26, "  1"}})),
+         true},
+        {"after the wall of a group", text(5, card({{1, "GRUP"}, {6, "LG1"}, {18, " 50.00"}, {24, " 2.000"}})), true},
+        {"at a line end, no END card", text(14, ""), false},
+        {"END without its end of line", text(22, "END"), false},
+        {"a comment without its end of line", text(23, "END\n* cut"), false},
+        {"a comment after the last card", text(14, "* cut"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        brx::test::write_file(dir.file("m.INP"), c.text);
+        brx::test::CommandSession s("");
+        ConvertRequest rq;
+        rq.model = "m";
+        const int status = convert_model(rq);
+        if (!c.refused) {
+            EXPECT_EQ(status, kConversionDone) << s.screen();
+            ASSERT_EQ(convert(dir, metric_model()).status, kConversionDone);
+            continue;
+        }
+        EXPECT_EQ(status, kConversionFailed) << s.screen();
+        EXPECT_NE(s.screen().find("ERROR - The model file ends inside a card: its last line, line"), std::string::npos)
+            << s.screen();
+        EXPECT_NE(s.screen().find("has no end of line, and no END card came before it:\n"), std::string::npos)
+            << s.screen();
+        EXPECT_EQ(s.screen().find("Conversion Finished"), std::string::npos) << s.screen();
+        for (std::size_t k = 0; k < std::size(outputs); ++k)
+            EXPECT_EQ(brx::test::read_file(dir.file(outputs[k])), good[k]) << outputs[k];
+    }
+}
+
+// README states the work size of CONVERT as the most joints a model may
+// have, and that its performance row ran with it raised; a model of one
+// joint more is refused with the limit and its count. Before, README did
+// not state it, and its performance row converted 100,000 joints as if
+// CONVERT did.
+TEST(Convert, ReadmeStatesTheJointsAConversionHolds) {
+    std::string readme;
+    for (const std::string& l :
+         brx::test::read_lines((brx::test::data_dir().parent_path().parent_path() / "README.md").string()))
+        readme += l + " ";
+    std::string flowed;
+    for (char c : readme)
+        if (c != ' ' || flowed.empty() || flowed.back() != ' ') flowed += c;
+    const std::string limit = std::to_string(kWorkSize / 1000) + "," + std::to_string(kWorkSize % 1000);
+    EXPECT_NE(flowed.find("A conversion holds at most " + limit + " joints"), std::string::npos);
+    EXPECT_NE(flowed.find("run with the work size raised (CONVERT itself takes " + limit + " joints)"),
+              std::string::npos);
+    std::vector<std::string> model = {card({{1, "OPTIONS"}, {14, "MN"}}), card({{1, "JOINT"}})};
+    for (int k = 1; k <= kWorkSize + 1; ++k) {
+        std::string name = "J000";  // J and three base-36 digits: a name each
+        for (int at = 3, v = k; at >= 1; --at, v /= 36)
+            name[static_cast<std::size_t>(at)] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"[v % 36];
+        model.push_back(card({{1, "JOINT"}, {7, name}}));
+    }
+    model.push_back("END");
+    brx::test::TempDir dir(true);
+    const Outcome r = convert(dir, model);
+    EXPECT_EQ(r.status, kConversionFailed);
+    EXPECT_NE(r.screen.find(" Error - Max number of joints exceeded."), std::string::npos) << r.screen;
+    EXPECT_NE(r.screen.find(" Limit: " + std::to_string(kWorkSize) + " joints, the model has " +
+                            std::to_string(kWorkSize + 1) + "."),
+              std::string::npos)
+        << r.screen;
+}
+
 TEST(Convert, ADeckOfW44X285BeamsGetsItsLibrarySection) {
     brx::test::TempDir dir(true);
     auto model = metric_model();
