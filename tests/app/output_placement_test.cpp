@@ -78,7 +78,9 @@ struct Call {
     int nth = 0;
 };
 
-// The calls of the trace file TRACE (strace -f -y), of the main thread.
+// The calls of the trace file TRACE (strace -f -y, execve among the calls
+// traced), of the main thread: the one that started the program (the
+// writer thread of the scratch files may come first in the trace).
 std::vector<Call> calls_of(const std::string& trace) {
     std::vector<Call> calls;
     std::map<std::string, int> seen;
@@ -87,7 +89,7 @@ std::vector<Call> calls_of(const std::string& trace) {
         const std::size_t space = line.find(' ');
         if (space == std::string::npos) continue;
         const std::string tid = line.substr(0, space);
-        if (main_tid.empty()) main_tid = tid;
+        if (main_tid.empty() && line.find(" execve(") != std::string::npos) main_tid = tid;
         if (tid != main_tid) continue;
         std::size_t at = line.find_first_not_of(' ', space);
         const std::size_t open = line.find('(', at);
@@ -155,7 +157,7 @@ TEST(WriteOutputs, AFailedSyncOrWriteOfAnOutputLeavesTheOldOutputAndItsBackup) {
         const std::string trace = traced_dir.file("trace.txt");
         const RunResult t = job(traced_dir, kRead + write,
                                 traced({"-f", "-qq", "-y", "-o", trace, "-e",
-                                        "trace=fsync,fdatasync,pwrite64,write,rename,renameat,renameat2"}));
+                                        "trace=execve,fsync,fdatasync,pwrite64,write,rename,renameat,renameat2"}));
         ASSERT_EQ(t.exit_code, 0) << t.out;
         const std::vector<Call> calls = calls_of(trace);
         const std::string folder = fs::canonical(traced_dir.path()).string();
