@@ -1102,6 +1102,9 @@ void MACL02(Word ifil) {
             const Word ext = w(file_entry(f) + entry::kNextExtension);
             if (w(file_entry(f) + entry::kCapacity) == 0) break;
             if (!close_one(f, true)) {
+                // A new file that could not be written whole goes: the file
+                // of its name stays as it was.
+                if (s.made_aside.count(f) > 0) abandon(f);
                 dhs_error_return("MACL02", IERR());
                 return;
             }

@@ -191,8 +191,11 @@ TEST(WriteOutputs, AFailedSyncOrWriteOfAnOutputLeavesTheOldOutputAndItsBackup) {
             fill(dir);
             plant_old(dir, outputs);
             const std::string error = f.name.ends_with("write") ? "ENOSPC" : "EIO";
+            // The main thread alone is traced (no -f): the count of a call
+            // is that thread's, and the writer thread of the scratch files
+            // meets no fault.
             const RunResult r = job(dir, kRead + write,
-                                    traced({"-f", "-qq", "-o", "/dev/null", "-e", "trace=" + f.name, "-e",
+                                    traced({"-qq", "-o", "/dev/null", "-e", "trace=" + f.name, "-e",
                                             "inject=" + f.name + ":error=" + error + ":when=" + std::to_string(f.when)}));
             EXPECT_EQ(r.exit_code, 1) << r.out;
             for (const std::string& o : outputs) {
