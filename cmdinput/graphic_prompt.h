@@ -25,6 +25,9 @@ namespace brx {
 
 inline constexpr int kGraphicMaxItems = 100;
 inline constexpr int kGraphicItemWidth = 30;
+// The prompt is handed over whole (the dialogue shows it whole, as the line
+// interface does); a longer one is cut to this.
+inline constexpr int kGraphicPromptWidth = 256;
 
 struct GraphicPromptBlock {
     bool menu_request = false;
@@ -38,7 +41,7 @@ struct GraphicPromptBlock {
     FixedText title{100};
     FixedText default_text{100};
     FixedText value_kind{100};
-    FixedText prompt{50};
+    FixedText prompt{kGraphicPromptWidth};
     FixedText accepted{72};
     int terminal_unit = 5;
 

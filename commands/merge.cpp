@@ -216,9 +216,11 @@ void damaged(const std::string& file, std::string_view why, int st) {
 
 // The check pass over one file open on RD: read to its end, every record it
 // would merge checked; into a working file without a hierarchy (SINGLE) a
-// file that holds one is not merged. 0, or the status that ends the command
-// (reported).
-int check_file(int rd, std::string_view form, const std::string& file, bool single) {
+// file that holds one is not merged. RESULTS counts the records it would add
+// (results, series, loads; not the model, which is compared, nor its date).
+// 0, or the status that ends the command (reported).
+int check_file(int rd, std::string_view form, const std::string& file, bool single, int& results) {
+    results = 0;
     interface_input(rd, form);
     Reader reader;
     FixedText name(8);
@@ -249,6 +251,7 @@ int check_file(int rd, std::string_view form, const std::string& file, bool sing
             continue;
         }
         const Kind kind = classify(nm);
+        if (kind.how == Handling::Shifted || (kind.how == Handling::IfAbsent && nm != "DATE")) ++results;
         if (kind.how == Handling::Shifted) {
             Record copy(rec.begin(), rec.begin() + std::max(nw, 0));
             if (!shift(nm, copy, nw, none)) {
@@ -490,7 +493,7 @@ void first_level_targets(const MergeRequest& q, std::vector<Target>& targets) {
             MSGPUT("UNABLE TO OPEN 1ST LEVEL FILE WITH FILE REF. = $$$$$$$$$$.");
             MSGFIN(ref);
             MSGPUT("... MERGE OF SUPERELEMENT IS SKIPPED.");
-            MSGUSE(1);
+            MSGUSE(2);
             mark_run_failed();
             continue;
         }
@@ -557,11 +560,12 @@ bool check_pass(const MergeRequest& q, int rd, const std::vector<Target>& target
             MSGPUT("FILE NAME =");
             MSGATX(1, t.file);
             MSGPUT("... MERGE OF SUPERELEMENT IS SKIPPED.");
-            MSGUSE(1);
+            MSGUSE(2);
             mark_run_failed();
             continue;
         }
-        const int st = check_file(rd, q.form.trimmed(), t.file, q.single);
+        int results = 0;
+        const int st = check_file(rd, q.form.trimmed(), t.file, q.single, results);
         CLSFIL(rd, ios);
         working_file_both();
         if (st != 0) {
@@ -569,6 +573,16 @@ bool check_pass(const MergeRequest& q, int rd, const std::vector<Target>& target
             int top = 0, cst = 0;
             CSEL73(top, cst);
             return false;
+        }
+        if (results == 0) {
+            // Nothing of it would reach the working file but a date.
+            MSGPUT("THE FILE HOLDS NO RESULTS TO MERGE.");
+            MSGPUT("FILE NAME =");
+            MSGATX(1, t.file);
+            MSGPUT("... MERGE OF SUPERELEMENT IS SKIPPED.");
+            MSGUSE(2);
+            mark_run_failed();
+            continue;
         }
         found.push_back(t);
     }

@@ -258,7 +258,7 @@ void layer_list_full() {
         if (TRMNAT()) return false;
         if (value >= 1) return true;
         MSGPUT("NEGATIVE OR ZERO VALUE UNSUITABLE, PLEASE RESPECIFY.");
-        MSGUSE(1);
+        MSGUSE(2);
         mark_run_failed();
         NEWTRY(1);
     }
@@ -293,7 +293,7 @@ void SELLAY(int& istat) {
             lo = hi = ALTVAL();
             if (lo < 1) {
                 MSGPUT("NEGATIVE OR ZERO VALUE UNSUITABLE, PLEASE RESPECIFY.");
-                MSGUSE(1);
+                MSGUSE(2);
                 mark_run_failed();
                 NEWTRY(1);
                 continue;
@@ -306,7 +306,7 @@ void SELLAY(int& istat) {
                 if (TRMNAT()) return;
                 if (inc != 0) break;
                 MSGPUT("ZERO VALUE UNSUITABLE, PLEASE RESPECIFY.");
-                MSGUSE(1);
+                MSGUSE(2);
                 mark_run_failed();
                 NEWTRY(1);
             }

@@ -686,13 +686,17 @@ Point3 plus(const Point3& a, const Point3& b) { return {a[0] + b[0], a[1] + b[1]
 // false on an abort.
 bool ask_axis(std::string_view prompt, int idef, const Point3& o, Point3& dir) {
     for (;;) {
-        if (!ask_direction(prompt, idef, dir)) return false;
+        const int n = ask_direction(prompt, idef, dir);
+        if (n == 0) return false;
         const Point3 to = plus(o, dir);
         const float dx = to[0] - o[0], dy = to[1] - o[1], dz = to[2] - o[2];
         if (std::sqrt(dx * dx + dy * dy + dz * dz) > 1.0e-5f) return true;
         MSGPUT("LOCAL COORDINATE SYSTEM UNDEFINED.");
         MSGPUT("THE DIRECTION GIVEN HAS NO LENGTH.");
         MSGUSE(2);
+        // Refused and asked again on a new line, as the cartesian axes are:
+        // the defaults that gave it would give it again for ever.
+        NEWTRY(n);
     }
 }
 

@@ -258,9 +258,10 @@ int table_code(int nref, int itype) {
 }
 
 // The largest first reference value of data group NAME on the selected
-// superelement; a group without a table gets one. 0 or a negative status
-// in ST.
-int largest_reference(std::string_view name, int& st) {
+// superelement; a group without a table gets one of NREF reference values
+// (0: as many as the data store's name table gives it). 0 or a negative
+// status in ST.
+int largest_reference(std::string_view name, int nref_wanted, int& st) {
     int nrec = 0, nref = 0;
     std::array<int, 3> range{};
     GNRC73(name, nrec, range, nref, st);
@@ -269,8 +270,12 @@ int largest_reference(std::string_view name, int& st) {
         int idx = 0, itype = 0, ierr = 0;
         IDGR73(name, idx, nref, itype, ierr);
         if (idx == 0) {
-            const std::array<int, 3> none{};
-            st = PTAB73(name, std::span<const int>(none.data(), static_cast<std::size_t>(std::max(nref, 1))),
+            // A group the name table does not know would get a table of no
+            // reference values, whose highest "reference" is its record
+            // count: the next import would number its sets from that.
+            if (nref_wanted > 0) nref = nref_wanted;
+            const std::array<int, 3> open = {1, 1, 1};
+            st = PTAB73(name, std::span<const int>(open.data(), static_cast<std::size_t>(std::max(nref, 1))),
                         table_code(nref, itype));
             if (st < 0) return 0;
         }
@@ -410,7 +415,7 @@ int ensure_ident() {
     GNRC73("IDENT", nrec, range, nref, st);
     if (st < 0) return st;
     if (st == rc::kNoPointerTable || st == rc::kUnknownDataGroup || nrec == 0) {
-        (void)largest_reference("IDENT", st);
+        (void)largest_reference("IDENT", 0, st);
         if (st < 0) return st;
         static constexpr std::array<float, 5> kIdent = {5, 1, 1, 0, 0};
         if ((st = put("IDENT", kIdent)) < 0) return st;
@@ -495,11 +500,13 @@ int MOVESW(int lun) {
     if (st == rc::kReferenceNotFound || ref < 1) ref = 1;
     if ((st = ensure_ident()) < 0) return fail(st);
     SeriesNumbers at;
-    at.series0 = largest_reference("RDSERIES", st);
+    // A series is numbered by one reference value, an abscissa or ordinate
+    // set by two (the set and its chunk).
+    at.series0 = largest_reference("RDSERIES", 1, st);
     if (st < 0) return fail(st);
-    at.abscissa = largest_reference("RVABSCIS", st) + 1;
+    at.abscissa = largest_reference("RVABSCIS", 2, st) + 1;
     if (st < 0) return fail(st);
-    at.ordinate0 = largest_reference("RVORDINA", st);
+    at.ordinate0 = largest_reference("RVORDINA", 2, st);
     if (st < 0) return fail(st);
 
     int steps = 0;

@@ -67,7 +67,13 @@ inline constexpr int kOtherExtension = -209;  // the file before it has another 
 void EXTF73(int& ifile, int& iextf, Word maxsz, FixedText& name, FixedText& status);
 
 // ---- Superelements ---------------------------------------------------------
+// PSEL73 saves the output file's data group headers under superelement IREF;
+// under reference 0 it notes on the print unit that the reference "should not
+// be used". A caller that saves the file's own top level there on purpose (a
+// model that is the top level of its file, a hierarchy kept current while its
+// superelements are saved) says so with NOTE_TOP false.
 [[nodiscard]] int PSEL73(int iref);
+[[nodiscard]] int PSEL73(int iref, bool note_top);
 void CSEL73(int& iref, int& ierr);
 [[nodiscard]] int RSEL73();
 // A command that saves several superelements on the current output working

@@ -264,14 +264,16 @@ namespace {
 
 }  // namespace
 
-int PSEL73(int iref) {
+int PSEL73(int iref) { return PSEL73(iref, true); }
+
+int PSEL73(int iref, bool note_top) {
     ResultFileControl& rf = result_files();
     ResultFileSlot* out = output_slot();
     if (!out || !out->is_kulmex()) return 0;
     if (dhs_error() < 0) return psel_fail(-rc::kTableRead);
     if (const int held = rd::put_back_held_counts(); held < 0) return psel_fail(held);
     const Word f = out->IFNUM;
-    if (iref == 0)
+    if (iref == 0 && note_top)
         dhs_print("  ** Superelement reference" + dhs_i(iref, 4) + " should not be used." +
                   "     it may not be uniquely restored.");
 

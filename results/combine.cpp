@@ -142,7 +142,7 @@ enum class Next { kGoOn, kAgain, kEnd };
 void refused(std::string_view l1, std::string_view l2 = {}) {
     MSGPUT(l1);
     if (!l2.empty()) MSGPUT(l2);
-    MSGUSE(1);
+    MSGUSE(2);
     mark_run_failed();
     NEWTRY(1);
 }
@@ -601,7 +601,7 @@ bool define_combination(Rescmb& c) {
     if (comb.parts.empty()) {
         MSGPUT("COMBINATION IGNORED:");
         MSGATX(1, "ZERO BASIC RESULTCASES REFERENCED.");
-        MSGUSE(1);
+        MSGUSE(2);
         mark_run_failed();
         return c.select_reference();
     }
@@ -682,7 +682,7 @@ void RESCMB(CommandLoopState& s) {
     std::array<int, 3> range{};
     if (count_records("RDRESREF", nrec, range) != 0 || nrec == 0) {
         MSGPUT("NO RESULTS EXIST.");
-        MSGUSE(1);
+        MSGUSE(2);
         mark_run_failed();
         return finish();
     }

@@ -80,7 +80,7 @@ void key_limits(std::string_view what, int count) {
     MSGATX(1, "key limits = [1,");
     MSGAIN(1, count);
     MSGATX(0, "].");
-    MSGUSE(1);
+    MSGUSE(2);
     mark_run_failed();
 }
 
@@ -168,7 +168,7 @@ bool choose_superelements(CopyCommand& c) {
         } else if (st == rc::kReferenceNotFound || st == -rc::kResultDataNotFound) {
             MSGPUT("Destination file is empty.");
             MSGPUT("Hierarchy structure will be copied first.");
-            MSGUSE(2);
+            MSGUSE(1);  // what the COPY does, no failure
             c.pairs = {{sref, sref}};
             c.hierarchy_first = true;
         } else {
@@ -235,7 +235,7 @@ bool verify(CopyCommand& c) {
         MSGPUT("Number of verification error(s) = $$$$$.");
         MSGFIN(errors);
         MSGPUT("Further COPY processing is refused.");
-        MSGUSE(1);
+        MSGUSE(2);
         mark_run_failed();
         return false;
     }
@@ -460,7 +460,7 @@ bool results_loop(CopyCommand& c, std::vector<CopyEntry>& list) {
             } else {
                 MSGPUT("Rename failure =");
                 MSGAIN(1, status);
-                MSGUSE(1);
+                MSGUSE(2);
                 mark_run_failed();
             }
         }
@@ -550,7 +550,7 @@ bool loads_loop(CopyCommand& c, bool with_list, std::vector<CopyEntry>& list) {
                 } else {
                     MSGPUT("Rename failure =");
                     MSGAIN(1, r);
-                    MSGUSE(1);
+                    MSGUSE(2);
                     mark_run_failed();
                 }
             }

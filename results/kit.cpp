@@ -30,7 +30,9 @@ int select_files(int fin, int fout) {
 }
 
 int save_superelement(int iref) {
-    const int st = PSEL73(iref);
+    // IREF is a superelement the command selected: 0 only for a file whose
+    // model is its top level, saved there as it stands.
+    const int st = PSEL73(iref, false);
     return st == rc::kReferenceExists ? 0 : st;
 }
 
@@ -192,8 +194,10 @@ void unhandled(std::string_view routine, int status) {
 }
 
 int no_file_written(bool aborted, std::string_view broken_off, std::string_view nothing) {
+    // Broken off by the user, the command did what was asked; a command that
+    // had nothing to write did not.
     MSGPUT(aborted ? broken_off : nothing);
-    MSGUSE(1);
+    MSGUSE(aborted ? 1 : 2);
     if (aborted) return kCommandDone;
     mark_run_failed();
     return kCommandFailed;

@@ -700,7 +700,7 @@ void write_hierarchy_edits(const HierarchyEdits& edits, int first) {
     // Under reference 0 the hierarchy stays the current one of every
     // superelement saved after it, so that their heads can still set their
     // type, index and transformation in it.
-    if (PSEL73(0) < 0) system_step("THE HIERARCHY CANNOT BE SAVED.");
+    if (PSEL73(0, false) < 0) system_step("THE HIERARCHY CANNOT BE SAVED.");
     working_file_both();
     std::vector<int> list(static_cast<std::size_t>(kMaxDataGroups) * 50, 0);
     int nlist = 0, st = 0;

@@ -138,7 +138,7 @@ void SWIVER(int option, std::string_view name, int& flag) {
             MSGPUT("Verification of \"$$$$$$$$\" cannot be switched OFF:");
             MSGFTX(nm);
             MSGPUT("no more than 100 data types can be switched OFF.");
-            MSGUSE(1);
+            MSGUSE(2);
             mark_run_failed();
             return;
         }
@@ -427,7 +427,7 @@ void refuse(std::string_view l1, std::string_view l2 = {}, std::string_view l3 =
     MSGPUT(l1);
     if (!l2.empty()) MSGPUT(l2);
     if (!l3.empty()) MSGPUT(l3);
-    MSGUSE(1);
+    MSGUSE(2);
     mark_run_failed();
 }
 
@@ -458,7 +458,7 @@ bool common_checks(SetCopyCall& c, int item) {
     if (s.copy_words[0] == 0) {
         MSGPUT("Copy source file must be defined.");
         MSGPUT(protection ? "Use \"SET COPY SOURCE\" command" : "Use \"SET COPY SOURCE\"");
-        MSGUSE(1);
+        MSGUSE(2);
         mark_run_failed();
         c.status = kRefused;
         return false;
@@ -495,7 +495,7 @@ bool common_checks(SetCopyCall& c, int item) {
     }
     if (ds < 0) {
         MSGPUT("No superelements with data on destination file.");
-        MSGUSE(1);
+        MSGUSE(protection ? 2 : 1);  // PROTECTION is refused; a copy list may go on
         if (protection) {
             mark_run_failed();
             c.status = kRefused;
@@ -515,7 +515,7 @@ bool common_checks(SetCopyCall& c, int item) {
     if (c.dest_super < 0) {
         MSGPUT(item == kItemLoadcases ? "No loadcase definition on destination file."
                                       : "No resultcase definition on destination file.");
-        MSGUSE(1);
+        MSGUSE(protection ? 2 : 1);
         if (protection) {
             mark_run_failed();
             c.status = kRefused;
@@ -569,7 +569,7 @@ void protection_message(bool load, int flag) {
     } else {
         MSGPUT(load ? "Destination loadcase is protected," : "Destination resultcase is protected,");
         MSGPUT("SET COPY request is ignored.");
-        MSGUSE(1);
+        MSGUSE(2);
     }
 }
 
@@ -941,7 +941,7 @@ void protection(SetCopyCall& c) {
                 put_values(
                     dst.status == 1 ? "Destination resultcase spec. NOT UNIQUE:" : "Destination resultcase NOT FOUND:",
                     {number, run, occ});
-                MSGUSE(1);
+                MSGUSE(2);
                 mark_run_failed();
                 continue;
             }
@@ -1016,7 +1016,7 @@ void tolerance() {
                 break;
             }
             MSGPUT("A negative tolerance is impossible.");
-            MSGUSE(1);
+            MSGUSE(2);
             mark_run_failed();
             NEWTRY(1);
         }

@@ -52,7 +52,7 @@ constexpr int kTopMissing = -1;
     const std::array<int, 3> itab = {std::max(size, 1), 0, 0};
     int st = PTAB73(name, itab, code);
     if (st >= 0) {
-        st = PSEL73(top);
+        st = PSEL73(top, false);  // the file's own top level
         if (st == rc::kReferenceExists) st = 0;
     }
     if (st < 0) {
@@ -64,7 +64,7 @@ constexpr int kTopMissing = -1;
 
 // Save the top superelement's headers after a record was stored on it.
 [[nodiscard]] int save_top(int top, std::string_view tag) {
-    int st = PSEL73(top);
+    int st = PSEL73(top, false);  // the file's own top level
     if (st == rc::kReferenceExists) st = 0;
     if (st != 0) {
         kiftool_error(tag, "PSEL73", st);

@@ -142,7 +142,7 @@ void non_positive(int value) {
         if (!ask_integer(value, prompt)) return false;
         if (value != 0) return true;
         MSGPUT("ZERO VALUE UNSUITABLE, PLEASE RESPECIFY.");
-        MSGUSE(1);
+        MSGUSE(2);
         mark_run_failed();
         NEWTRY(1);
     }
@@ -368,7 +368,7 @@ void store_round(int list, const Range& cases, const Range& occ, int run, bool& 
         MSGFIN(g.first);
         MSGFIN(g.last);
         MSGFIN(g.inc);
-        MSGUSE(1);
+        MSGUSE(2);
         mark_run_failed();
         empty_group = true;
         return;

@@ -46,8 +46,9 @@ void SELSUP(std::span<const int> keys, std::span<int> selected, int& nsel) {
             continue;
         }
         if (k < 1 || k > n) {
+            // A file without a hierarchy lists its one superelement as key 1.
             MSGPUT("ILLEGAL VALUE, MIN = 1, MAX= $$$$");
-            MSGFIN(n);
+            MSGFIN(std::max(n, 1));
             MSGUSE(2);
             mark_run_failed();
             NEWTRY(1);

@@ -18,7 +18,13 @@
 //    the working file's numbering has gaps;
 //  - model data are not merged; elements of the merged file that differ
 //    from the working file's are reported (severity 1) and the results are
-//    merged all the same.
+//    merged all the same;
+//  - the records of a file hierarchy (HIERARCH, HSUPTRAN, HSUPSTAT) are
+//    never merged: a working file without a hierarchy refuses a file that
+//    holds one, before anything is written;
+//  - a file that holds nothing to merge (no results, series or loads) is
+//    named and its superelement skipped, and the command fails: a MERGE
+//    that merged nothing never ends as done.
 #pragma once
 
 #include "base/fixed_text.h"

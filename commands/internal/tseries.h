@@ -22,7 +22,12 @@
 //    be read ends the import with its number and the line itself, the
 //    working file keeping what it held;
 //  - the import writes its records in chunks of at most 1000 time steps, so
-//    that its memory does not grow with the table.
+//    that its memory does not grow with the table;
+//  - the new series, abscissa set and ordinate sets are numbered on from the
+//    highest of each kind in use: series by one reference value, the sets
+//    by two (the set and its chunk), so that the tables a first import
+//    makes (and the formatted file declares) give the highest set, never a
+//    record count.
 #pragma once
 
 #include <array>

@@ -603,9 +603,11 @@ int Writer::section_records(RealSet& set, int& recno) {
         MSGFTX(name);
         put_numbers("Beam section $$$$$$$$ is not converted.", {set.number});
         MSGUSE(2);
-        // The section is lost: the run did not do all it was asked.
+        // The section is lost: the run did not do all it was asked. Said and
+        // counted once: its other elements refer to no section either.
         current_account().left_out(AccountKind::kProperties, "beam sections",
                                    "its derived properties cannot be computed");
+        set.written = kNotWritten;
         return 0;
     }
     const int num = ++st_.property_number;
@@ -735,6 +737,11 @@ int Writer::property(std::string_view card, int prop, int classkey, int ansys_ty
     RealSet& set = s_.sets[static_cast<std::size_t>(i)];
     if (set.written > 0) {
         recno = set.written;
+        quiet_ = true;
+        return 0;
+    }
+    if (set.written == kNotWritten) {
+        recno = 0;  // said and counted when it was first met
         quiet_ = true;
         return 0;
     }
@@ -898,6 +905,11 @@ int Writer::references(std::size_t i, const ElementView& e, const ElementTypeEnt
         geo_ = rec;
         break;
     }
+    // An element whose property record is not written refers to none (0):
+    // -1 in GELREF1 would say that a list of references per node follows.
+    geo_ = std::max(geo_, 0);
+    mass_ = std::max(mass_, 0);
+    mat = std::max(mat, 0);
     if (st != 0 || en->karvo_type == 11) return st;
     const bool quiet = quiet_;
     st = material(mat, e.attr(4), e.number, en->karvo_type);

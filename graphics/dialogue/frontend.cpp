@@ -22,7 +22,9 @@
 // window. A display lost during the session, or a fatal error of the
 // graphics package, ends the session's input: one line in the log and the
 // journal and one on standard error name the lost display, and the command
-// loop stops in order (the run ends with exit code 1). The window closed
+// loop stops in order (the run ends with exit code 1); lost while a command
+// runs (a box of its up or not), it is said at once and the command runs
+// to its end, as after a No to the "Abort command" box. The window closed
 // while a command runs is answered at once (the "Abort command" box: Yes
 // stops the command, No lets it finish) and the session then ends after
 // the command in the same order, with exit code 1; closed at a prompt, the
@@ -101,23 +103,29 @@ public:
     // then, and a line typed at the window comes far apart from the last.
     bool take_abort_request() override {
         bool requested = Frontend::take_abort_request();
-        if (window_backend() != nullptr && events_due()) {
+        if (window_backend() != nullptr && !window_display_lost() && events_due()) {
             int flag = 0;
             traw_win_abort_test(flag);
             requested = requested || flag == 27;
         }
+        if (window_display_lost()) note_lost_window();
         return requested;
     }
     // A long command (a READ of a large file) asks here between records: at
     // most every 50 ms the windows' events are taken and, when Shift+Esc
     // was pressed, the "Abort command" box asks; Yes stops the command.
     // The window closed meanwhile is answered here too (answer_close).
+    // A display lost meanwhile (the box, if one was up, gone with it) is
+    // said at once, and the session ends after the command.
     void poll_abort() override {
-        if (window_backend() == nullptr || !events_due()) return;
-        answer_close();
-        int flag = 0;
-        traw_win_abort_test(flag);
-        if (flag == 27) request_abort();
+        if (window_backend() == nullptr) return;
+        if (!window_display_lost() && events_due()) {
+            answer_close();
+            int flag = 0;
+            traw_win_abort_test(flag);
+            if (flag == 27) request_abort();
+        }
+        if (window_display_lost()) note_lost_window();
     }
     int read_graphic_line(int unit, std::string& line) override {
         // The window can give no more: the end of input at once.

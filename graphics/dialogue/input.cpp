@@ -28,19 +28,24 @@
 // 0 only when graphics is off or for another unit, at once and without
 // drawing. The end of input (-1) is a closed window, or a display that is
 // gone (the dialogue is then off). A typed line is delivered whole, however
-// long: the command input library refuses a line over 512 characters with
-// its own message. The application's routines (the picture's redraw, a
+// long, in UTF-8 as typed (as the line interface has it from a terminal):
+// the command input library refuses a line over 512 characters with its own
+// message, and a line with a character no line can hold is refused here
+// with a message, never changed. The application's routines (the picture's redraw, a
 // drawing routine, the print of an item) are called by name when they are
 // registered and are nothing when they are not.
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 
 #include "base/fixed_text.h"
+#include "base/message.h"
 #include "base/registry.h"
 #include "cmdinput/graphic_prompt.h"
 #include "graphics/dialogue/dialogue.h"
 #include "graphics/dialogue/internal/state.h"
+#include "graphics/window/window.h"
 
 namespace brx::graphics {
 namespace {
@@ -99,11 +104,11 @@ DisplayEvent wait_event() {
 
 // The value of an event of the main wait: pointer buttons 1 and 2 and
 // Ctrl+A / Ctrl+B give 1 and 2, Ctrl+C 3, Ctrl+D to Ctrl+G 0, others the
-// character (reduced to 7 bits with the window tool).
+// character, whole (a letter beyond ASCII stays itself).
 int event_value(const DisplayEvent& e, bool window_tool) {
     if (!window_tool) return 1;
     if (e.kind == kEvButton) return e.value == 2 ? 2 : 1;
-    const int v = e.value & 127;
+    const int v = e.value;
     if (v >= 1 && v <= 7) {
         static constexpr int kMap[7] = {1, 2, 3, 0, 0, 0, 0};
         return kMap[v - 1];
@@ -111,24 +116,49 @@ int event_value(const DisplayEvent& e, bool window_tool) {
     return v;
 }
 
-enum class Typed { kLine, kRestart, kClosed, kGone };
+enum class Typed { kLine, kRefused, kRestart, kClosed, kGone };
 
 // The interactive read's answer when the display is lost.
 constexpr int kLost = -2;
 // A pick or an event that gives no line: the cycle starts again.
 constexpr int kAgain = 0;
 
-// One character C of a typed line into TYPED (the window tool's 7 bits):
-// an erase takes the last one back, a tab is a blank, a line feed and
-// other control characters are nothing.
+// A character no line can hold: a control character of the upper half
+// (128..159) or a surrogate half.
+bool untakeable(int c) { return (c >= 128 && c < 160) || (c >= 0xD800 && c <= 0xDFFF); }
+
+// One character C of a typed line into TYPED, which holds the line in
+// UTF-8 as the line interface has it from a terminal: an erase takes the
+// last character back (all its bytes), a tab is a blank, a line feed and
+// the control characters of ASCII are nothing; every other character is
+// kept as typed (one that cannot be taken too: the line is refused at
+// Enter, unless it is erased first).
 void add_typed(std::string& typed, int c) {
     if (c == kErase || c == kDelete) {
+        while (!typed.empty() && (static_cast<unsigned char>(typed.back()) & 0xC0) == 0x80) typed.pop_back();
         if (!typed.empty()) typed.pop_back();
     } else if (c == kSeparator) {
         if (typed.size() < kMaxTyped) typed.push_back(' ');
     } else if (c != kIgnored && c >= 32) {
-        if (typed.size() < kMaxTyped) typed.push_back(static_cast<char>(c));
+        if (typed.size() < kMaxTyped) append_utf8(typed, c);
     }
+}
+
+// The first character of TYPED that cannot be taken, 0 when none.
+int first_untakeable(std::string_view typed) {
+    for (const int c : utf8_code_points(typed))
+        if (untakeable(c)) return c;
+    return 0;
+}
+
+// A typed line that holds a character that cannot be taken is refused, not
+// changed: the message names the character and the prompt comes again.
+void refuse_line(int c) {
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+    MSGPUT("THE LINE TYPED IS NOT TAKEN: IT HOLDS A CHARACTER THAT CANNOT BE TAKEN:");
+    MSGATX(1, code);
+    MSGUSE(1);
 }
 
 // The next event of a line being typed: a character, a closed window or a
@@ -155,18 +185,23 @@ DisplayEvent next_typing_event(const GraphicPromptBlock& b, const std::string& t
 Typed typing(const GraphicPromptBlock& b, int first, std::string& typed, bool window_tool) {
     int c = first;
     for (;;) {
-        if (c == kEnd) return Typed::kLine;
-        if (!window_tool && (c == kSeparator || c == ' ')) return Typed::kLine;
+        if (c == kEnd || (!window_tool && (c == kSeparator || c == ' '))) {
+            const int refused = first_untakeable(typed);
+            if (refused == 0) return Typed::kLine;
+            refuse_line(refused);
+            typed.clear();
+            return Typed::kRefused;
+        }
         add_typed(typed, c);
         if (window_tool) {
-            for (const char w : display().waiting_characters()) add_typed(typed, static_cast<unsigned char>(w) & 127);
+            for (const int w : utf8_code_points(display().waiting_characters())) add_typed(typed, w);
         }
         if (typed.empty()) return Typed::kRestart;
         display().show(draw_prompt_line(b, typed));
         const DisplayEvent e = next_typing_event(b, typed);
         if (e.kind == kEvClose) return Typed::kClosed;
         if (e.kind == kEvLost) return Typed::kGone;
-        c = window_tool ? (e.value & 127) : e.value;
+        c = e.value;
         if (c == kAbort) {
             typed.clear();
             return Typed::kRestart;
@@ -242,7 +277,7 @@ Naming name_learn_sequence() {
         if (e.kind == kEvRedraw) display().redraw(e.window);
         if (e.kind != kEvButton && e.kind != kEvCharacter) continue;
         if (e.kind == kEvButton && e.value == 1 && e.extra == 1) continue;
-        const int value = e.kind == kEvButton ? (e.value == 2 ? 2 : 1) : (e.value & 127);
+        const int value = e.kind == kEvButton ? (e.value == 2 ? 2 : 1) : e.value;
         const int answer = learn_name_key(value);
         if (answer == kNameDone) return Naming::kNamed;
         if (answer == kNameCancelled) return Naming::kCancelled;
@@ -417,10 +452,11 @@ int interactive(std::string& line) {
         }
         if (e.kind == kEvCharacter && (v > 2 || v == kEnd || v == kErase || v == kDelete)) {
             std::string typed;
-            switch (typing(b, e.value & (window_tool ? 127 : 0xFFFF), typed, window_tool)) {
+            switch (typing(b, e.value, typed, window_tool)) {
                 case Typed::kLine: deliver(line, typed); return 1;
                 case Typed::kClosed: return -1;
                 case Typed::kGone: return kLost;
+                case Typed::kRefused:
                 case Typed::kRestart: continue;
             }
         }

@@ -6,12 +6,17 @@
 // What holds: texts from data have "@" doubled (escape_text); the menu pick
 // list and the pick areas of a panel are rebuilt each time it is drawn, so
 // a pick always refers to what the panel shows; a menu longer than one
-// column of 35 rows goes on in further columns; the input box of the prompt
-// line starts behind the prompt as the stroke font draws it, however wide
-// its letters are.
+// column of rows (35, fewer in a small window) goes on in further columns;
+// every pixel of a button's label lies inside the button's edges (a label
+// too big for its button is drawn smaller, or not at all); the prompt is
+// shown whole (on more lines when it must), and the input box of the
+// prompt line starts behind it as the stroke font draws it, however wide
+// its letters are; texts in UTF-8 are drawn by their characters.
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
+#include <iterator>
 
 #include "base/fixed_text.h"
 #include "base/message.h"
@@ -19,6 +24,7 @@
 #include "graphics/dialogue/internal/state.h"
 #include "graphics/glyphs.h"
 #include "graphics/graphics.h"
+#include "graphics/window/window.h"
 
 namespace brx::graphics::dialogue {
 namespace {
@@ -32,6 +38,16 @@ std::string padded(std::string_view t, std::size_t width) {
     std::string s(t.substr(0, std::min(t.size(), width)));
     s.resize(width, ' ');
     return s;
+}
+
+// TEXT as the stroke font draws it, one byte a character: a text in UTF-8
+// (a typed line, a name in the accepted text) gives its characters, and a
+// character beyond the font's (Latin-1) shows as "?"; a text in Latin-1
+// stays as it is.
+std::string drawn(std::string_view text) {
+    std::string out;
+    for (const int c : utf8_code_points(text)) out.push_back(static_cast<char>(c <= 255 ? c : '?'));
+    return out;
 }
 
 const Rect& window_rect(int n) { return dialogue_state().panels.windows.at(static_cast<std::size_t>(n)).r; }
@@ -51,6 +67,103 @@ int text_width(std::string_view text, int text_height) {
     return (units * text_height + 20) / 21;
 }
 
+// How far the glyphs of TEXT reach from the start of their baseline, in
+// font units (21 to the text height), its letters leaning right by SHEAR
+// times their height: down and up as far as every glyph of ASCII at least
+// (a descender; "#", "$" and the brackets above the capitals), so that the
+// labels of a panel stand on one baseline at one height; left and right.
+struct Reach {
+    double low = -7, high = 25, left = 0, right = 0;
+};
+
+Reach text_reach(std::string_view text, double shear) {
+    Reach r;
+    const fonts::StrokeFont& f = fonts::kStrokeFonts[kPanelFont];
+    const int limit = static_cast<int>(std::size(fonts::kStrokes));
+    int pen = 0;
+    for (const char c : text) {
+        const fonts::GlyphSlot g = fonts::glyph_slot(kPanelFont, static_cast<unsigned char>(c), kPanelLanguage);
+        std::array<int, 16> calls{};
+        std::size_t depth = 0;
+        for (int i = f.first_stroke + g.start, guard = 0; i >= 0 && i < limit && guard < 10000; ++guard) {
+            const int w = fonts::kStrokes[i];
+            if (w >> 12 == 0) {
+                if (depth == 0) break;
+                i = calls[--depth];
+            } else if (w >> 12 == 1) {
+                if (depth == calls.size()) break;
+                calls[depth++] = i + 1;
+                i = f.first_stroke + (w & 0xfff);
+            } else {
+                const double y = (w & 63) - 11;
+                // Proportional spacing draws a glyph 10 units left of its pen.
+                const double x = pen + ((w >> 6) & 63) - 10 + shear * y;
+                r.low = std::min(r.low, y);
+                r.high = std::max(r.high, y);
+                r.left = std::min(r.left, x);
+                r.right = std::max(r.right, x);
+                ++i;
+            }
+        }
+        pen += g.width;
+    }
+    return r;
+}
+
+// Pixels of U font units at text height H, rounded up.
+int units_px(double u, int h) { return static_cast<int>(std::ceil(u * h / 21.0)); }
+
+// A label that does not go in its button at this height is not drawn.
+constexpr int kLeastLabelHeight = 3;
+
+struct LabelPlace {
+    int height = 0;    // pixels; 0: not drawn
+    int x = 0;         // start of the baseline, from the panel's left
+    int baseline = 0;  // row, from the panel's top
+};
+
+// Where TEXT (as drawn) goes in the button BOX, at a text height of at most
+// TH: from X on (or further right, when its first letter reaches left of
+// its start), on the baseline a capital and a descender of the tallest
+// height that fits have in the middle of the box, and as tall as it can be
+// with every pixel of it inside the box's edges (nowhere when that is less
+// than kLeastLabelHeight).
+LabelPlace place_label(const Rect& box, int x, std::string_view text, int th, bool slanted) {
+    const int rows = box.height() - 1;  // between the edges
+    const Reach standard;
+    const auto span = [&](int h) { return units_px(standard.high, h) + units_px(-standard.low, h) + 1; };
+    int h = std::max(1, th);
+    while (h > 1 && span(h) > rows) --h;
+    LabelPlace at{h, x, box.top + 1 + std::max(0, rows - span(h)) / 2 + units_px(standard.high, h)};
+    const Reach reach = text_reach(text, slanted ? 0.5 : 0.0);
+    for (;; --at.height) {
+        const int k = at.height;
+        // A pixel more on either side: the device rounds the strokes' ends.
+        at.x = std::max(x, box.left + 2 + units_px(-reach.left, k));
+        const bool fits = at.baseline - units_px(reach.high, k) > box.top &&
+                          at.baseline + units_px(-reach.low, k) < box.bottom &&
+                          at.x + units_px(reach.right, k) + 1 < box.right;
+        if (fits) return at;
+        if (k <= kLeastLabelHeight) return LabelPlace{};  // no room to show it: none
+    }
+}
+
+// The rows of a panel HEIGHT pixels high: kPanelRows, or as many as are
+// tall enough for a label of the panel's text height TH (a small window
+// has fewer rows, each tall enough to read, rather than labels too small
+// to read).
+int panel_rows(int height, int th) {
+    const auto label_fits = [&](int row_height) {
+        const int room = row_height - 2;  // a pixel apart from the next row
+        const int box = room - 2 * (room / 10);
+        const Reach standard;
+        return units_px(standard.high, th) + units_px(-standard.low, th) + 1 <= box - 1;
+    };
+    int least = 1;
+    while (least < height && !label_fits(least)) ++least;
+    return std::clamp(height / least, 1, kPanelRows);
+}
+
 // Rank of an item in a sorted menu: plain items, END, "#", DELETE, EXIT.
 int sort_rank(std::string_view item) {
     const std::string t = trimmed(item);
@@ -68,6 +181,7 @@ struct ButtonSpec {
     int style = 2;
     int outer = 0, inner = 0;  // pick names, 0: not pickable
     int shift = 0;             // pixels down (the separators above it)
+    bool as_given = false;     // the label drawn as given, not by the label rule
 };
 
 // A button in PIC on a panel of SIZE with ROW_HEIGHT.
@@ -82,7 +196,9 @@ void add_button(PanelPicture& pic, const Rect& size, int row_height, const Butto
     top += inset;
     bottom -= inset;
     const int column_width = (size.width() - 10) / std::max(1, b.columns);
-    const Rect box{5 + b.column * column_width, top, 5 + (b.column + 1) * column_width, bottom};
+    // Columns stand two pixels apart, as rows stand.
+    const int apart = b.column + 1 < b.columns ? 2 : 0;
+    const Rect box{5 + b.column * column_width, top, 5 + (b.column + 1) * column_width - apart, bottom};
     switch (frame) {
         case 1:
             pic.frames.push_back({Rect{box.left - 2, box.top - 2, box.right + 2, box.bottom + 2}, 2});
@@ -93,10 +209,13 @@ void add_button(PanelPicture& pic, const Rect& size, int row_height, const Butto
         default: break;
     }
     if (b.row > 0 && !b.label.empty()) {
-        const std::string label = button_label(b.label, style >= 10 && style < 20);
+        const std::string label = b.as_given ? drawn(b.label) : button_label(drawn(b.label), style >= 10 && style < 20);
         const int x = box.left + std::max(1, box.width() / 100) + 2;
-        const int y = box.top + (box.height() * 85) / 100;
-        pic.texts.push_back({x, y, escape_text(label), grey ? kColourGreyText : kColourText, frame == 1});
+        const LabelPlace at = place_label(box, x, label, pic.text_height, frame == 1);
+        if (at.height > 0) {
+            pic.texts.push_back(
+                {at.x, at.baseline, escape_text(label), grey ? kColourGreyText : kColourText, frame == 1, at.height});
+        }
     }
     if (b.outer != 0 && !grey) pic.picks.push_back({box, b.outer, b.inner});
 }
@@ -106,7 +225,7 @@ void add_button(PanelPicture& pic, const Rect& size, int row_height, const Butto
 class Column {
 public:
     Column(PanelPicture& pic, const Rect& size)
-        : pic_(pic), size_(size), height_(std::max(1, size.height() / kPanelRows)) {}
+        : pic_(pic), size_(size), height_(std::max(1, size.height() / panel_rows(size.height(), pic.text_height))) {}
     void button(std::string_view label, int style, int outer = 0, int inner = 0) {
         add_button(pic_, size_, height_, {row_++, 0, 1, std::string(label), style, outer, inner, shift_});
     }
@@ -207,34 +326,95 @@ void keep_areas(const PanelPicture& pic) {
     dialogue_state().panels.areas.at(static_cast<std::size_t>(pic.window)) = pic.picks;
 }
 
+// The smallest text height the prompt line takes to show a long prompt
+// whole (pixels), and the least room kept for the input box behind it (in
+// text heights).
+constexpr int kLeastPromptHeight = 6;
+constexpr int kLeastBoxRoom = 8;
+
+// PROMPT in lines no wider than WIDTH pixels at text height TH, broken at
+// blanks (a word wider than a line is broken where it must be); the last
+// line leaves room for the input box behind it.
+std::vector<std::string> wrap_prompt(std::string_view prompt, int width, int th) {
+    std::vector<std::string> lines(1);
+    const auto fits = [&](const std::string& t, int room) { return text_width(t, th) + room <= width; };
+    std::size_t at = 0;
+    while (at < prompt.size()) {
+        std::size_t end = prompt.find(' ', at);
+        if (end == std::string_view::npos) end = prompt.size();
+        std::string word(prompt.substr(at, end - at));
+        at = std::min(prompt.size(), end + 1);
+        std::string& line = lines.back();
+        const std::string joined = line.empty() ? word : line + " " + word;
+        if (fits(joined, 0)) {
+            line = joined;
+            continue;
+        }
+        if (!line.empty()) lines.emplace_back();
+        while (!fits(word, 0) && word.size() > 1) {
+            std::size_t n = word.size() - 1;
+            while (n > 1 && !fits(word.substr(0, n), 0)) --n;
+            lines.back() = word.substr(0, n);
+            lines.emplace_back();
+            word.erase(0, n);
+        }
+        lines.back() = word;
+    }
+    if (!fits(lines.back() + " ", kLeastBoxRoom * th) && lines.back().find(' ') != std::string::npos) {
+        // The box goes behind the last word alone.
+        std::string& last = lines.back();
+        const std::size_t blank = last.rfind(' ');
+        std::string word = last.substr(blank + 1);
+        last.resize(blank);
+        lines.push_back(std::move(word));
+    }
+    return lines;
+}
+
 // The prompt line: TITLE above PROMPT, the sunken input box behind the
 // prompt (always, or only while nothing is typed), then the typed
-// characters behind the prompt.
+// characters behind the prompt. The prompt is shown whole: a prompt that
+// does not go in three quarters of the width with room for the box is
+// broken into lines, and the text is made smaller (not below
+// kLeastPromptHeight) until the lines go in the window's height.
 PanelPicture prompt_picture(std::string_view title, std::string_view prompt, std::string_view typed, bool box_always) {
     const PanelState& p = dialogue_state().panels;
     const Rect& size = window_rect(2);
     PanelPicture pic;
     pic.window = 2;
     pic.picture = 2;
-    pic.text_height = std::min(p.text_height, std::max(4, size.height() * 2 / 5));
-    const int first = size.height() / 2 - pic.text_height / 4;
-    const int second = first + pic.text_height * 3 / 2;
-    std::string shown_title = trimmed(title);
+    const int width = size.width() * 3 / 4 - 2;
+    const std::string shown_prompt = drawn(trimmed(prompt));
+    int th = std::min(p.text_height, std::max(4, size.height() * 2 / 5));
+    std::vector<std::string> lines = wrap_prompt(shown_prompt, width, th);
+    // Text lines 1.5 heights apart, the block of them (the last one's
+    // descenders too) in the middle.
+    const auto block = [](std::size_t n, int h) { return (3 * static_cast<int>(n) - 1) * h / 2 + (h + 2) / 3; };
+    while (th > kLeastPromptHeight && block(lines.size() + 1, th) > size.height()) {
+        --th;
+        lines = wrap_prompt(shown_prompt, width, th);
+    }
+    pic.text_height = th;
+    const int first = lines.size() == 1 ? size.height() / 2 - th / 4
+                                        : (size.height() - block(lines.size() + 1, th)) / 2 + th;
+    std::string shown_title = drawn(trimmed(title));
     if (shown_title.empty()) shown_title = " ";
     pic.texts.push_back({2, first, escape_text(shown_title), kColourText, false});
-    const std::string shown_prompt = trimmed(prompt);
+    for (std::size_t k = 0; k + 1 < lines.size(); ++k)
+        pic.texts.push_back({2, first + static_cast<int>(k + 1) * th * 3 / 2, escape_text(lines[k]), kColourText, false});
+    const int last = first + static_cast<int>(lines.size()) * th * 3 / 2;
     if (box_always || typed.empty()) {
         // From the end of the prompt and one blank, as drawn, to three
         // quarters of the width.
-        const int box_left = 2 + text_width(shown_prompt + " ", pic.text_height);
-        const int box_right = std::max(box_left + pic.text_height, size.width() * 3 / 4);
-        const int lower = pic.text_height / 10;
-        pic.frames.push_back({Rect{box_left, second - pic.text_height + lower, box_right, second + lower + 2}, 2});
+        const int box_left = 2 + text_width(lines.back() + " ", th);
+        const int box_right = std::max(box_left + th, size.width() * 3 / 4);
+        const int lower = th / 10;
+        pic.frames.push_back({Rect{box_left, last - th + lower, box_right, last + lower + 2}, 2});
     }
     if (typed.empty()) {
-        pic.texts.push_back({2, second, escape_text(shown_prompt), kColourText, false});
+        pic.texts.push_back({2, last, escape_text(lines.back()), kColourText, false});
     } else {
-        pic.texts.push_back({2, second, escape_text(shown_prompt + " " + std::string(typed)), kColourText, false});
+        pic.texts.push_back({2, last, escape_text(lines.back() + " " + drawn(typed)), kColourText, false});
     }
     return pic;
 }
@@ -292,7 +472,7 @@ PanelPicture draw_message(std::string_view message) {
     pic.text_height = dialogue_state().panels.text_height;
     const int left = size.width() * 3 / 4 + 2;
     pic.frames.push_back({Rect{left, 0, size.width(), size.height()}, 5});
-    std::string m = trimmed(message.substr(0, std::min<std::size_t>(message.size(), 100)));
+    std::string m = drawn(trimmed(message.substr(0, std::min<std::size_t>(message.size(), 100))));
     if (!m.empty()) pic.texts.push_back({left, size.height() / 2, escape_text(m), kColourText, false});
     return pic;
 }
@@ -358,14 +538,15 @@ PanelPicture draw_menu_panel(const GraphicPromptBlock& b) {
         return pic;
     }
     pic.frames.push_back({Rect{0, 0, size.width(), size.height()}, 1});
-    const int row_height = std::max(1, size.height() / kPanelRows);
-    pic.text_height = std::min(p.text_height, std::max(4, row_height * 7 / 10));
+    const int rows = panel_rows(size.height(), p.text_height);
+    const int row_height = std::max(1, size.height() / rows);
+    pic.text_height = p.text_height;  // each label fitted to its button
     int row = 1;
     int filler_outer = 0, filler_inner = 0;
     if (b.value_request) {
-        pic.texts.push_back({8, row_height * 85 / 100, "Give " + escape_text(trimmed(b.value_kind.view())),
-                             kColourText, false});
-        row = 2;
+        ButtonSpec give{row++, 0, 1, "Give " + trimmed(b.value_kind.view()), 15};
+        give.as_given = true;
+        add_button(pic, size, row_height, give);
         if (b.default_index >= 0) {
             std::string d(b.default_text.view());
             const std::size_t f = d.find_first_not_of(' ');
@@ -381,7 +562,7 @@ PanelPicture draw_menu_panel(const GraphicPromptBlock& b) {
             if (!default_given) filler_outer = kNameMenuEntry, filler_inner = pos;
         }
         const std::vector<int> order = menu_order(b);
-        const int rows_left = kPanelRows - row + 1;
+        const int rows_left = rows - row + 1;
         const int n = static_cast<int>(order.size());
         const int columns = n > rows_left ? (n + rows_left - 1) / rows_left : 1;
         const int per_column = (n + columns - 1) / std::max(1, columns);
@@ -398,7 +579,7 @@ PanelPicture draw_menu_panel(const GraphicPromptBlock& b) {
         }
         row += std::min(n, per_column);
     }
-    if (row <= kPanelRows) {
+    if (row <= rows) {
         ButtonSpec filler{-row, 0, 1, "", 2, b.value_request ? 0 : filler_outer, filler_inner};
         add_button(pic, size, row_height, filler);
     }

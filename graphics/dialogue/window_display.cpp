@@ -186,9 +186,13 @@ public:
         }
         SOFCHA(1);
         CSIZEL(0.7f, 0.7f);
-        const float th = static_cast<float>(p.text_height);
-        CSIZES(th, th / 0.7f);
+        int size = 0;
         for (const Text& t : p.texts) {
+            if (const int wanted = t.height > 0 ? t.height : p.text_height; wanted != size) {
+                size = wanted;
+                const float th = static_cast<float>(wanted);
+                CSIZES(th, th / 0.7f);
+            }
             COTIND(colour_device_index(t.colour));
             CSHEA(t.slanted ? 0.5f : 0.0f);
             LINE(static_cast<float>(t.x), h - static_cast<float>(t.y), 0);

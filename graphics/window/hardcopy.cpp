@@ -63,9 +63,11 @@ void hardcopy_text(std::string_view name, std::string_view text) {
     if (lines.empty()) return;
     const PageGeometry page = page_geometry(s.paper_width_mm, s.paper_height_mm, s.dots_per_inch, 0);
     std::string reason;
-    const std::unique_ptr<PrintDocument> doc = PrintDocument::open(name.empty() ? "Hardcopy" : name, page, reason);
+    const std::string what = name.empty() ? std::string("Hardcopy") : "Hardcopy of the " + std::string(name) + " window";
+    const std::unique_ptr<PrintDocument> doc =
+        PrintDocument::open(name.empty() ? "Hardcopy" : name, what, page, reason);
     if (!doc) {
-        print_notice("Hardcopy not printed:", reason);
+        print_notice(what + " not printed:", reason);
         return;
     }
     const HardcopyLayout l = hardcopy_layout(page);

@@ -329,9 +329,9 @@ void PrintRunFile::flush() {
 // Documents
 // ---------------------------------------------------------------------------
 
-std::unique_ptr<PrintDocument> PrintDocument::open(std::string_view title, const PageGeometry& page,
-                                                   std::string& reason) {
-    auto doc = std::make_unique<PrintDocument>(title, page);
+std::unique_ptr<PrintDocument> PrintDocument::open(std::string_view title, std::string_view what,
+                                                   const PageGeometry& page, std::string& reason) {
+    auto doc = std::make_unique<PrintDocument>(title, what, page);
     const std::string& run_path = printer_state().run_file.path;
     if (!run_path.empty()) {
         // The run file is written later; its folder must take a file now.
@@ -394,13 +394,21 @@ void PrintDocument::end() {
     deliver();
 }
 
+namespace {
+
+std::string page_count(std::size_t pages) { return std::to_string(pages) + (pages == 1 ? " page" : " pages"); }
+
+}  // namespace
+
 void PrintDocument::deliver() {
     PrinterState& s = printer_state();
+    const std::size_t pages = pages_.size();
     if (temp_path_.empty() && !s.run_file.path.empty()) {
         // The run file takes the pages.
         for (RecordedPage& p : pages_) s.run_file.pages.push_back(std::move(p));
         s.run_file.dirty = s.run_file.dirty || !pages_.empty();
         pages_.clear();
+        if (pages > 0) print_notice(what_ + " added to the print file", s.run_file.path + ", " + page_count(pages));
         return;
     }
     if (pages_.empty()) {
@@ -410,21 +418,24 @@ void PrintDocument::deliver() {
     std::string reason;
     if (temp_path_.empty() && !make_print_file(reason)) {
         // The run file was unset while the document was open: to lp then.
-        print_notice("Printed picture lost:", reason);
+        print_notice(what_ + " not printed:", reason);
         return;
     }
     if (!write_pdf(temp_path_, title_, pages_, reason)) {
         ::unlink(temp_path_.c_str());
-        print_notice("Printed picture not written to", temp_path_ + ": " + reason);
+        print_notice(what_ + " not printed: cannot write", temp_path_ + ": " + reason);
         return;
     }
     pages_.clear();
     const LpResult lp = hand_to_lp(s.destination, title_, temp_path_, s.lp_time_limit_ms);
     if (lp.printed) {
         ::unlink(temp_path_.c_str());
+        print_notice(what_ + " sent to the printer",
+                     (s.destination.empty() ? std::string("(the default one)") : s.destination) + ", " +
+                         page_count(pages));
         return;
     }
-    print_notice("Printed picture kept in", temp_path_ + ": " + lp.reason);
+    print_notice(what_ + " not printed, kept in", temp_path_ + ": " + lp.reason);
 }
 
 void print_notice(std::string_view head, std::string_view value) {

@@ -120,7 +120,7 @@ void traw_prn_open(int colour_option, int orientation, std::span<int, 5> out, in
     end_job(s);
     s.page = page_geometry(s.paper_width_mm, s.paper_height_mm, s.dots_per_inch, orientation);
     std::string reason;
-    s.document = PrintDocument::open(kPrintTitle, s.page, reason);
+    s.document = PrintDocument::open(kPrintTitle, kPrintedPicture, s.page, reason);
     if (!s.document) {
         print_notice("No printer:", reason);
         status = -1;
@@ -157,7 +157,7 @@ void traw_prn_newpage() {
     if (!s.document) return;
     end_job(s);
     std::string reason;
-    s.document = PrintDocument::open(kPrintTitle, s.page, reason);
+    s.document = PrintDocument::open(kPrintTitle, kPrintedPicture, s.page, reason);
     if (!s.document) print_notice("No printer for the next page:", reason);
 }
 

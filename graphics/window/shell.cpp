@@ -177,13 +177,13 @@ void shell_msgbox(int kind, std::string_view text) {
     }
     if (kind == 102) backend->beep();
     // Only OK can be pressed: the answer says nothing.
-    (void)backend->message_box(kind, box.caption, box.text, BoxButtons::kOk);
+    (void)modal_box(kind, box.caption, box.text, BoxButtons::kOk);
 }
 
 bool shell_ask(std::string_view caption, std::string_view text) {
     WindowBackend* backend = shell().batch ? nullptr : shell_backend();
     if (backend == nullptr) return false;
-    return backend->message_box(101, caption, text, BoxButtons::kYesNo) == kBoxYes;
+    return modal_box(101, caption, text, BoxButtons::kYesNo) == kBoxYes;
 }
 
 void keep_clear_of_text_windows(int& x, int& y, int& width, int& height) {

@@ -110,6 +110,9 @@ struct OffscreenTextWindow {
 // The window's surface (its backing store), null when none: tests and the
 // reference pictures read its pixels.
 [[nodiscard]] cairo_surface_t* window_surface(int window);
+// The code points of a UTF-8 text (a byte that starts no valid sequence
+// counts as itself: a Latin-1 text gives its own codes).
+[[nodiscard]] std::vector<int> utf8_code_points(std::string_view text);
 // The display went away during the run (every window is gone; drawing
 // still lands on the surfaces, and input answers kind 13 at once).
 [[nodiscard]] bool window_display_lost();
@@ -178,9 +181,10 @@ void traw_win_abort_test(int& flag);
 // already waiting are taken first, as the short pump takes them (keys kept
 // for the input routine).
 [[nodiscard]] bool traw_win_close_pending();
-// The printable characters (Latin-1 32..126 and 160..255) already waiting
-// for the windows, a paste's included, taken without waiting, in order; the
-// first event that is not one stays first for the next input call.
+// The printable characters (32..126 and from 160 on) already waiting for
+// the windows, a paste's included, taken without waiting, in order, as
+// UTF-8; the first event that is not one stays first for the next input
+// call.
 [[nodiscard]] std::string traw_win_waiting_text();
 void traw_win_scroll(int code, std::span<const int> values, int& answer);
 // The layer back to program load: every window and the backend released.

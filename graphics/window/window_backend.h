@@ -26,7 +26,8 @@
 //  - window numbers are the layer's (1..kMaxWindows); text window numbers
 //    are the shell's (1..kMaxTextWindows); a backend refuses others;
 //  - texts cross as UTF-8 std::string_view (the layer converts its one
-//    character per word Latin-1 texts);
+//    character per word Latin-1 texts); a typed character crosses as its
+//    Unicode code point, whatever its size;
 //  - a backend reports the loss of its display (the X server went away) as
 //    a kDisplayLost event and answers every later call harmlessly.
 #pragma once
@@ -69,7 +70,7 @@ struct WindowSpec {
 
 enum class EventKind : int {
     kNone = 0,
-    kCharacter,       // value = character code (Latin-1; control characters as typed: 3 Ctrl+C, 13 Enter, 8, 127 ...)
+    kCharacter,       // value = Unicode code point (control characters as typed: 3 Ctrl+C, 13 Enter, 8, 127 ...)
     kPaste,           // Ctrl+V: the layer takes the clipboard text itself
     kFunctionKey,     // value = 1..16
     kOtherKey,        // value = the key code of the layer (33..47: Page Up, Page Down, End, Home, arrows, ...)
@@ -153,6 +154,9 @@ public:
     // Modal message box without owner; the answer kBoxOk, kBoxYes or kBoxNo.
     [[nodiscard]] virtual int message_box(int kind, std::string_view caption, std::string_view text,
                                           BoxButtons buttons) = 0;
+    // The display is gone (its loss is, or was, reported as kDisplayLost):
+    // the layer asks after a message box, whose loop may have met it.
+    [[nodiscard]] virtual bool display_gone() { return false; }
 
     // --- text windows (the shell's message and print windows) ---
     [[nodiscard]] virtual bool text_create(int t, const TextWindowSpec& spec) = 0;
@@ -185,6 +189,28 @@ inline std::size_t text_line_start(std::string_view text, int line) {
         at = end == std::string_view::npos ? text.size() : end + 1;
     }
     return at;
+}
+
+// CODE_POINT appended to OUT in UTF-8 (a value that is no code point
+// appends nothing).
+inline void append_utf8(std::string& out, int code_point) {
+    const auto c = static_cast<unsigned>(code_point);
+    if (code_point < 0 || c > 0x10FFFFu) return;
+    if (c < 0x80u) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800u) {
+        out += static_cast<char>(0xC0u | (c >> 6));
+        out += static_cast<char>(0x80u | (c & 0x3Fu));
+    } else if (c < 0x10000u) {
+        out += static_cast<char>(0xE0u | (c >> 12));
+        out += static_cast<char>(0x80u | ((c >> 6) & 0x3Fu));
+        out += static_cast<char>(0x80u | (c & 0x3Fu));
+    } else {
+        out += static_cast<char>(0xF0u | (c >> 18));
+        out += static_cast<char>(0x80u | ((c >> 12) & 0x3Fu));
+        out += static_cast<char>(0x80u | ((c >> 6) & 0x3Fu));
+        out += static_cast<char>(0x80u | (c & 0x3Fu));
+    }
 }
 
 // The GTK module's one entry: the backend, or null when no display can be

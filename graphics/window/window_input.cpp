@@ -8,13 +8,14 @@
 //    traw_win_abort_test (and inside the backend's modal message box);
 //  - a paste (Ctrl+V) becomes characters held in the layer's inbox, one
 //    input result each; line ends and other control characters become
-//    blanks, so a paste never submits a line;
+//    blanks, so a paste never submits a line; every other character is
+//    kept as it is (its code point, whatever its size);
 //  - no typed character is lost: the short pump and the abort test hold
 //    key events back for the input routine, and a key whose result is
 //    replaced by a window state is taken again by the next input call;
 //  - a run of printable characters already waiting (a paste, keys typed
-//    ahead) can be taken in one step (traw_win_waiting_text); the event
-//    that ends the run stays first for the next input call;
+//    ahead) can be taken in one step (traw_win_waiting_text, in UTF-8);
+//    the event that ends the run stays first for the next input call;
 //  - echoes are drawn by inverting the surface and erased by drawing them
 //    again, so the surface is exactly as before once the drag ends;
 //  - when the display is lost, or no window is left, the input routine
@@ -53,7 +54,6 @@ void paste(int window) {
         int c = cps[i];
         if (c == '\r' && i + 1 < cps.size() && cps[i + 1] == '\n') ++i;  // one blank a line end
         if (c < 32 || (c >= 127 && c < 160)) c = ' ';
-        if (c > 255) c = '?';
         HeldEvent h;
         h.record.kind = EventKind::kCharacter;
         h.record.window = window;
@@ -203,6 +203,22 @@ bool take_event(bool wait, HeldEvent& event) {
         return true;
     }
     return false;
+}
+
+int modal_box(int kind, std::string_view caption, std::string_view text, BoxButtons buttons) {
+    const int safe = buttons == BoxButtons::kYesNo ? kBoxNo : kBoxOk;
+    WindowBackend* b = live_backend();
+    if (b == nullptr) return safe;
+    const int answer = b->message_box(kind, caption, text, buttons);
+    // A display lost while the box was up (the box gave its safe answer
+    // then) is known now, not at the next prompt.
+    if (b->display_gone()) {
+        HeldEvent lost;
+        lost.record.kind = EventKind::kDisplayLost;
+        window_procedure(lost);
+        return safe;
+    }
+    return answer;
 }
 
 void set_text_window_events(std::function<void(const WindowEventRecord&)> handler) {
@@ -493,17 +509,15 @@ void traw_win_abort_test(int& flag) {
     if (!s.hot_key_registered) return;
     HeldEvent h;
     if (take_event(false, h)) {
-        if (h.posted == 0 && h.record.kind == EventKind::kHotKey) {
+        if (h.posted == 0 && (h.record.kind == EventKind::kHotKey || h.record.kind == EventKind::kDisplayLost)) {
             window_procedure(h);
         } else {
             s.inbox.push_front(h);
         }
     }
     if (s.hot_key_pending == 0) return;
-    WindowBackend* b = live_backend();
-    const int answer = b != nullptr ? b->message_box(101, "Abort command", "Enter YES to abort command, NO to continue",
-                                                     BoxButtons::kYesNo)
-                                    : kBoxNo;
+    const int answer =
+        modal_box(101, "Abort command", "Enter YES to abort command, NO to continue", BoxButtons::kYesNo);
     if (answer == kBoxYes) flag = s.hot_key_pending;
     s.hot_key_pending = 0;
 }
@@ -522,14 +536,13 @@ std::string traw_win_waiting_text() {
     WindowLayerState& s = window_layer();
     const auto printable = [](const HeldEvent& h) {
         const int v = h.record.value;
-        return h.posted == 0 && h.record.kind == EventKind::kCharacter &&
-               ((v >= 32 && v < 127) || (v >= 160 && v <= 255));
+        return h.posted == 0 && h.record.kind == EventKind::kCharacter && ((v >= 32 && v < 127) || v >= 160);
     };
     std::string text;
     for (;;) {
         if (!s.inbox.empty()) {
             if (!printable(s.inbox.front())) break;
-            text.push_back(static_cast<char>(s.inbox.front().record.value));
+            append_utf8(text, s.inbox.front().record.value);
             s.inbox.pop_front();
             continue;
         }
@@ -537,7 +550,7 @@ std::string traw_win_waiting_text() {
         HeldEvent h;
         if (b == nullptr || !b->next_event(false, h.record)) break;
         if (printable(h)) {
-            text.push_back(static_cast<char>(h.record.value));
+            append_utf8(text, h.record.value);
         } else if (h.record.kind == EventKind::kPaste ||
                    (h.record.kind == EventKind::kCharacter && h.record.value == kCtrlV)) {
             key_window(h.record);

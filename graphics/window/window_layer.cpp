@@ -142,15 +142,7 @@ int area_parent(int mode, std::int64_t parent) {
 std::string latin1_to_utf8(std::span<const std::int32_t> words, int count) {
     std::string out;
     const int n = std::max(0, std::min(count, static_cast<int>(words.size())));
-    for (int i = 0; i < n; ++i) {
-        const auto c = static_cast<unsigned char>(words[static_cast<std::size_t>(i)] & 0xff);
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else {
-            out.push_back(static_cast<char>(0xc0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3f)));
-        }
-    }
+    for (int i = 0; i < n; ++i) append_utf8(out, words[static_cast<std::size_t>(i)] & 0xff);
     return out;
 }
 

@@ -256,7 +256,7 @@ bool parse_line(const std::string& line, std::vector<ScriptItem>& items, bool pn
     std::string word;
     in >> word;
     if (word == "type") {
-        for (int c : utf8_code_points(rest_of(in))) add_event(items, EventKind::kCharacter, 1, c > 255 ? '?' : c);
+        for (int c : utf8_code_points(rest_of(in))) add_event(items, EventKind::kCharacter, 1, c);
         return true;
     }
     if (word == "key") return parse_key(in, items);

@@ -237,6 +237,76 @@ TEST(CommandEnds, BatchRunsThatFailEndWithOne) {
     }
 }
 
+// The stars of the message whose text holds NEEDLE, as the run showed it:
+// 2 for the error level, 1 for a warning, 0 when the message has none (or
+// NEEDLE is not there). The stars stand on the first line of a message; its
+// further lines are indented by five blanks.
+int stars_of(const std::string& out, const std::string& needle) {
+    std::size_t at = out.find(needle);
+    if (at == std::string::npos) return 0;
+    std::size_t line = out.rfind('\n', at);
+    line = line == std::string::npos ? 0 : line + 1;
+    for (;;) {
+        const std::string head = out.substr(line, 5);
+        if (head.rfind("  **", 0) == 0) return 2;
+        if (head.rfind("   *", 0) == 0) return 1;
+        if (head != "     " || line == 0) return 0;
+        const std::size_t before = out.rfind('\n', line - 2);
+        line = before == std::string::npos ? 0 : before + 1;
+    }
+}
+
+// A command that did not do what it was asked says so at the error level
+// (two stars) and the batch run ends with 1; a message that tells what a
+// command does is no failure: one star at most, and the run ends with 0.
+TEST(CommandEnds, FailuresAreSaidAtTheErrorLevel) {
+    struct Case {
+        const char* what;
+        std::string job;
+        const char* message;
+        int stars, exit_code;
+    };
+    const std::string two_levels = " READ KIF-FORMATTED ' ' top ALL\n";
+    const Case cases[] = {
+        {"a GROUP of no result case",
+         std::string(kRead) + " SET VIMBRAL-SELECTION RESULTCASE GROUP 1 5 -1 ALL ALL END END END\n",
+         "THE GROUP SELECTS NO RESULT CASE:", 2, 1},
+        {"a GROUP of increment 0",
+         std::string(kRead) + " SET VIMBRAL-SELECTION RESULTCASE GROUP 10 20 0 ALL ALL END END END\n",
+         "ZERO VALUE UNSUITABLE, PLEASE RESPECIFY.", 2, 1},
+        {"a first-level file to merge that is not there", two_levels + " MERGE KIF-FORMATTED 'm/' top ALL\n",
+         "... MERGE OF SUPERELEMENT IS SKIPPED.", 2, 1},
+        {"a superelement key beyond the one superelement",
+         std::string(kRead) + " PRINT RESULTCASES EXCLUDING-ATTRIBUTES 5\n", "ILLEGAL VALUE, MIN = 1, MAX=    1", 2, 1},
+        {"a copy request onto a protected result case",
+         " OPEN KIN-DIRECT-ACCESS ' ' work NEW\n" + std::string(kRead) +
+             " SET COPY SOURCE-FILE ' ' source END\n SET COPY RESULTCASES 20 1 0 10 1 0 END END\n",
+         "Destination resultcase is protected,", 2, 1},
+        {"a basic result case that is not there", std::string(kRead) + " CREATE RESULT-COMBINATION 32 1 REAL 99 1 END END\n",
+         "BASIC RESULTCASE SPECIFIED IS NOT FOUND.", 2, 1},
+        {"COPY of a superelement into an empty working file",
+         " OPEN KIN-DIRECT-ACCESS ' ' empty NEW\n SET COPY SOURCE-FILE ' ' source END\n COPY 1 MODEL\n",
+         "Destination file is empty.", 1, 0},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        write_kif(dir.file("model.KIF"), with_results());
+        write_kif(dir.file("top.KIF"), {{"IDENT", {1, 1, 0, 0}},
+                                        {"HIERARCH", {12, 1, 1, 1, 0, 0, 0, 2, 2, 3, 0, 0}},
+                                        {"HIERARCH", {8, 2, 2, 1, 1, 0, 1, 0}},
+                                        {"HIERARCH", {8, 3, 3, 2, 1, 0, 1, 0}}});
+        write_kif(dir.file("R2H2.KIF"), with_results());
+        write_kif(dir.file("R3H3.KIF"), with_results());
+        fs::create_directories(dir.path() / "m");
+        write_kif(dir.file("m/R2H2.KIF"), with_results());  // m/R3H3.KIF is missing
+        const RunResult source = batch_run(dir, " OPEN KIN-DIRECT-ACCESS ' ' source NEW\n" + std::string(kRead));
+        ASSERT_EQ(source.exit_code, 0) << source.out;
+        const RunResult r = batch_run(dir, c.job);
+        EXPECT_EQ(r.exit_code, c.exit_code) << c.what << r.out;
+        EXPECT_TRUE(contains(r.out, c.message)) << c.what << r.out;
+        EXPECT_EQ(stars_of(r.out, c.message), c.stars) << c.what << r.out;
+    }
+}
 
 // A run of defaults (`;`) through a prompt that a command asks again and
 // again ends where the data end: CHANGE RESULTCASE-NAME goes through the
@@ -261,6 +331,7 @@ TEST(CommandEnds, ARunOfDefaultsEndsWhereTheDataEnd) {
         {" CHANGE RESULTCASE-NAME ALL 30 1 0 ;\n", 1, {"Old resultcase 30 1 0, not found"}, "resultcase 31"},
         {" TRANSFORM CARTESIAN ;\n", 1, {"LOCAL COORDINATE SYSTEM UNDEFINED."}, nullptr},
         {" TRANSFORM SELECT ;\n", 1, {"LOCAL COORDINATE SYSTEM UNDEFINED."}, nullptr},
+        {" TRANSFORM CYLINDRICAL 0 0 0 VECTOR ;\n", 1, {"THE DIRECTION GIVEN HAS NO LENGTH."}, nullptr},
     };
     for (const Case& c : cases) {
         TempDir dir;

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/kif_records.h"
@@ -48,20 +49,28 @@ std::optional<std::string> xdotool(const std::string& display, std::vector<std::
     return read_file(io.file("out"));
 }
 
-// The program's graphics window on DISPLAY (its title is the program name
-// and version) once it is on the screen (a window is named before it is
-// mapped, and a window not yet viewable takes no focus), 0 when none comes
-// within LIMIT.
-long graphics_window(const std::string& display, milliseconds limit) {
+// The window on DISPLAY whose title matches the pattern NAME, once it is on
+// the screen (a window is named before it is mapped, and a window not yet
+// viewable takes no focus), 0 when none comes within LIMIT.
+long visible_window(const std::string& display, const std::string& name, milliseconds limit) {
     long id = 0;
     poll_until(
         [&] {
-            const auto out = xdotool(display, {"search", "--onlyvisible", "--name", "^BRENDAX +[^ ]+$"});
+            const auto out = xdotool(display, {"search", "--onlyvisible", "--name", name});
             id = out ? std::strtol(out->c_str(), nullptr, 10) : 0;
             return id != 0;
         },
-        limit, milliseconds(100));
+        limit, milliseconds(50));
     return id;
+}
+
+// The program's graphics window (its title is the program name and
+// version) and its message window.
+long graphics_window(const std::string& display, milliseconds limit) {
+    return visible_window(display, "^BRENDAX +[^ ]+$", limit);
+}
+long message_window(const std::string& display, milliseconds limit) {
+    return visible_window(display, " Message$", limit);
 }
 
 // Types TEXT and Return into window ID.
@@ -239,6 +248,103 @@ TEST_P(Desktop, LostDisplayEndsTheSessionInOrderWithExitCodeOne) {
     ASSERT_EQ(same.wait_for(kEnd), 0) << read_file(io_.file("line"));
     ASSERT_TRUE(fs::exists(dir_.file("w.KIN")));
     EXPECT_TRUE(read_file(dir_.file("w.KIN")) == read_file(line.file("w.KIN"))) << "the working files differ";
+}
+
+// The X server ends while the "Abort command" box is up (Shift+Esc during
+// a READ of a large file): the box's own loop is left at once, not polled
+// for ever, and the session ends in order as a lost display at a prompt
+// ends it: said in the log and on standard error, exit code 1, the working
+// file closed (no side file left).
+TEST_P(Desktop, LostDisplayWithTheAbortBoxUpEndsTheSessionInOrder) {
+    const std::string err = io_.file("err");
+    write_kif(dir_.file("big.KIF"), chain_model(60000));
+    Child run(desktop_start("</dev/null", err), dir_.path(), x_.display(), io_.file("out"));
+    const long window = graphics_window(x_.display(), kStart);
+    ASSERT_NE(window, 0) << read_file(io_.file("out")) << read_file(err);
+    ASSERT_TRUE(type_line(x_.display(), window, "OPEN KIN ' ' w NEW"));
+    ASSERT_TRUE(poll_until([&] { return read_file(dir_.file("BRENDAX.JNL")).find("OPEN") != std::string::npos; }, kEnd,
+                           milliseconds(50)))
+        << read_file(io_.file("out"));
+    // Shift+Esc goes with the Return that starts the reading of the file.
+    ASSERT_TRUE(xdotool(x_.display(), {"type", "--delay", "5", "READ KIF-FORMATTED ' ' big"}).has_value());
+    ASSERT_TRUE(xdotool(x_.display(), {"key", "Return", "shift+Escape"}).has_value());
+    ASSERT_NE(visible_window(x_.display(), "^Abort command$", kStart), 0) << "no Abort command box\n"
+                                                                         << read_file(io_.file("out"));
+    const std::string display = x_.display();
+    x_.stop();
+    const std::optional<int> code = run.wait_for(kEnd);
+    ASSERT_TRUE(code.has_value()) << "the session went on without its display (the box's loop)\n"
+                                  << read_file(io_.file("out"));
+    EXPECT_EQ(*code, 1);
+    EXPECT_NE(read_file(err).find("the connection to the display " + display + " was lost"), std::string::npos)
+        << read_file(err);
+    const std::string log = read_file(dir_.file("BRENDAX.MLG"));
+    EXPECT_NE(log.find("THE CONNECTION TO THE DISPLAY WAS LOST"), std::string::npos) << log;
+    EXPECT_NE(log.find("THE SESSION ENDED WITHOUT EXIT"), std::string::npos) << log;
+    EXPECT_TRUE(fs::exists(dir_.file("w.KIN")));
+    EXPECT_FALSE(fs::exists(dir_.file(".w.KIN.brx-undo")));
+}
+
+// Where window ID is on the screen (xdotool getwindowgeometry --shell).
+std::pair<int, int> window_position(const std::string& display, long id) {
+    const auto out = xdotool(display, {"getwindowgeometry", "--shell", std::to_string(id)});
+    std::pair<int, int> at{-1, -1};
+    if (!out) return at;
+    for (const char* key : {"X=", "Y="}) {
+        const std::size_t k = out->find(std::string("\n") + key);
+        const std::size_t p = k == std::string::npos ? out->rfind(key, 0) : k + 1;
+        if (p == std::string::npos) continue;
+        (key[0] == 'X' ? at.first : at.second) = std::atoi(out->c_str() + p + 2);
+    }
+    return at;
+}
+
+// The message window destroyed by another program (xdotool windowclose
+// destroys the window on the server): the program forgets the window
+// without a complaint of GLib and makes it anew, where it was, when the
+// next message comes; the session goes on. Its client killed (xdotool
+// windowkill, as a window manager's kill does): the connection to the
+// display is gone, and the session ends in order as with a lost display.
+TEST_P(Desktop, MessageWindowDestroyedFromOutsideComesBackOrTheSessionEndsInOrder) {
+    for (const std::string how : {"windowclose", "windowkill"}) {
+        SCOPED_TRACE(how);
+        TempDir work;
+        const std::string err = io_.file("err-" + how);
+        Child run(desktop_start("</dev/null", err), work.path(), x_.display(), io_.file("out"));
+        const long window = graphics_window(x_.display(), kStart);
+        ASSERT_NE(window, 0) << read_file(io_.file("out")) << read_file(err);
+        const long message = message_window(x_.display(), kStart);
+        ASSERT_NE(message, 0) << "no message window";
+        const std::pair<int, int> was = window_position(x_.display(), message);
+        ASSERT_TRUE(xdotool(x_.display(), {how, std::to_string(message)}).has_value());
+        if (how == "windowkill") {
+            const std::optional<int> code = run.wait_for(kEnd);
+            ASSERT_TRUE(code.has_value()) << "the session went on without its connection";
+            EXPECT_EQ(*code, 1);
+            EXPECT_NE(read_file(work.file("BRENDAX.MLG")).find("THE CONNECTION TO THE DISPLAY WAS LOST"),
+                      std::string::npos);
+        } else {
+            ASSERT_TRUE(poll_until([&] { return message_window(x_.display(), milliseconds(0)) == 0; }, kStart,
+                                   milliseconds(50)));
+            // A command whose messages go to the message window.
+            ASSERT_TRUE(type_line(x_.display(), window, "OPEN KIN ' ' w NEW"));
+            const long again = message_window(x_.display(), kStart);
+            EXPECT_NE(again, 0) << "the message window did not come back\n" << read_file(io_.file("out"));
+            if (again != 0) {
+                const std::pair<int, int> now = window_position(x_.display(), again);
+                EXPECT_LE(std::abs(now.first - was.first), 30) << now.first << " was " << was.first;
+                EXPECT_LE(std::abs(now.second - was.second), 30) << now.second << " was " << was.second;
+            }
+            ASSERT_TRUE(type_line(x_.display(), window, "EXIT"));
+            const std::optional<int> code = run.wait_for(kEnd);
+            ASSERT_TRUE(code.has_value());
+            EXPECT_EQ(*code, 0) << read_file(io_.file("out"));
+        }
+        // GDK says the window was destroyed; GLib has nothing to say.
+        const std::string said = read_file(err);
+        EXPECT_EQ(said.find("CRITICAL"), std::string::npos) << said;
+        EXPECT_EQ(said.find("GLib-GObject-WARNING"), std::string::npos) << said;
+    }
 }
 
 // The same without an X server: the event script's lose-display line.

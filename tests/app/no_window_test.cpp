@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "tests/support/test_support.h"
@@ -82,6 +83,33 @@ TEST(NoWindow, ALineSessionNeverLoadsGtk) {
     for (const char* lib : {"libgtk-3", "libgdk-3", "brendax-gtk"}) {
         EXPECT_EQ(r.err.find(lib), std::string::npos) << lib << " was loaded by a line session";
     }
+}
+
+// A display that no server answers (DISPLAY names a display number with
+// no socket): the picking interface asked for falls back to the line
+// interface at once. Each open of the window system (the shell's, then the
+// graphic dialogue's) connects once to each of the display's sockets and
+// is not tried again: retries are for a server that is there and dropped
+// the connection (a bare server resetting), not for one that is not there.
+TEST(NoWindow, AnUnreachableDisplayIsNotTriedAgain) {
+    if (strace_binary().empty()) GTEST_SKIP() << "strace cannot trace here: the connections are not counted";
+    int number = 59999;
+    while (number > 59000 && (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number)) ||
+                              std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock")))
+        --number;
+    TempDir dir;
+    const std::string log = dir.file("connects.txt");
+    RunOptions o = traced({"-f", "-qq", "-o", log, "-e", "trace=connect"});
+    o.env.push_back("DISPLAY=:" + std::to_string(number));
+    o.env.push_back("WAYLAND_DISPLAY=");
+    const RunResult r = run_brendax({"/INTERFACE=PICK"}, dir.path(), "EXIT\n", o);
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    const std::string socket = "X11-unix/X" + std::to_string(number);
+    const std::string connects = read_file(log);
+    int tries = 0;
+    for (std::size_t at = connects.find(socket); at != std::string::npos; at = connects.find(socket, at + 1)) ++tries;
+    EXPECT_GT(tries, 0) << "no connection to the display was seen:\n" << connects;
+    EXPECT_LE(tries, 4) << "the display was tried again:\n" << connects;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -191,6 +192,40 @@ TEST(OffscreenSession, LineOver512CharactersGetsTheUsualMessage) {
     EXPECT_NE(a.out.find("INPUT LINE LONGER THAN 512 CHARACTERS IGNORED"), std::string::npos);
 }
 
+// A typed line that holds a character no line can hold (a control
+// character of the upper half, U+0085) is refused with a message naming
+// it, not changed and not run; erased before Enter, it leaves the line as
+// typed around it.
+TEST(OffscreenSession, LineWithACharacterThatCannotBeTakenIsRefused) {
+    TempDir pick, line;
+    const RunResult a = run_offscreen(pick, "type OPEN KIN ' ' w\xc2\x85 NEW\nkey enter\n"
+                                            "type OPEN KIN ' ' v\xc2\x85\nkey backspace\ntype  NEW\nkey enter\n" +
+                                                typed({"EXIT"}));
+    ASSERT_EQ(a.exit_code, 0) << a.err;
+    const std::string log = read_file(pick.file("BRENDAX.MLG"));
+    const std::size_t said = log.find("THE LINE TYPED IS NOT TAKEN: IT HOLDS A CHARACTER THAT CANNOT BE TAKEN:");
+    ASSERT_NE(said, std::string::npos) << log;
+    EXPECT_LT(log.find("U+0085", said), said + 100) << log;  // named with it
+    // The journal's commands (its words, without the comment lines that
+    // note the messages) are those of the same line session.
+    const auto commands = [](const std::string& journal) {
+        std::istringstream in(journal);
+        std::string words, word;
+        for (std::string l; std::getline(in, l);) {
+            if (l.rfind("%%", 0) == 0) continue;
+            std::istringstream w(l);
+            while (w >> word) words += word + " ";
+        }
+        return words;
+    };
+    const RunResult b = run_brendax({"-L"}, line.path(), "OPEN KIN ' ' v NEW\nEXIT\n");
+    ASSERT_EQ(b.exit_code, 0) << b.err;
+    EXPECT_EQ(commands(read_file(pick.file("BRENDAX.JNL"))), commands(read_file(line.file("BRENDAX.JNL"))));
+    EXPECT_TRUE(std::filesystem::exists(pick.file("v.KIN")));
+    for (const auto& f : std::filesystem::directory_iterator(pick.path()))
+        EXPECT_NE(f.path().filename().string().front(), 'w') << f.path();
+}
+
 // Shift+Esc pressed while a READ of a large file runs (the key comes a
 // while after the READ's last line): the long loop looks for it, the
 // "Abort command" box asks, Yes stops the READ between two records, and the
@@ -318,6 +353,75 @@ std::optional<std::string> run_script(const TempDir& dir, const std::string& scr
               child_time_limit());
     if (run.wait_for(child_time_limit()) != 0) return std::nullopt;
     return read_file(dir.file("out.txt"));
+}
+
+// The letters (black pixels) of the menu panel in P that are not inside a
+// button: a button is a box with a light top and left edge and a dark
+// bottom and right edge on the panel's face, so from a letter inside one
+// the first edge up and left is light and the first edge down and right is
+// dark; from a letter over an edge, or in the gap between two buttons, it
+// is not. The menu panel: from its light top line (menu_rows) and its
+// light left edge to the window's bottom and right.
+long letters_outside_buttons(const Picture& p, std::string& where) {
+    const MenuRows rows = menu_rows(p);
+    if (!rows.found()) {
+        where = "no menu panel";
+        return -1;
+    }
+    constexpr std::uint32_t kFace = 0xbfbfbf, kLight = 0xefefef, kDark = 0x7f7f7f, kLetter = 0;
+    // Its left edge is light, beside the dark right edge of the panel left
+    // of it.
+    int left = p.width - 3;
+    while (left > 1 && !(p.at(left, rows.top + 2) == kLight && p.at(left - 1, rows.top + 2) == kDark)) --left;
+    // The first edge from (x, y) in the direction (dx, dy), passing letters
+    // and the face.
+    const auto edge = [&](int x, int y, int dx, int dy) {
+        for (x += dx, y += dy; x >= 0 && y >= 0 && x < p.width && y < p.height; x += dx, y += dy) {
+            const std::uint32_t c = p.at(x, y);
+            if (c != kFace && c != kLetter) return c;
+        }
+        return kFace;
+    };
+    long outside = 0;
+    for (int y = rows.top + 1; y < p.height; ++y) {
+        for (int x = left; x < p.width; ++x) {
+            if (p.at(x, y) != kLetter) continue;
+            if (edge(x, y, 0, -1) == kLight && edge(x, y, -1, 0) == kLight && edge(x, y, 0, 1) == kDark &&
+                edge(x, y, 1, 0) == kDark)
+                continue;
+            if (outside++ == 0) where = "at x " + std::to_string(x) + ", y " + std::to_string(y);
+        }
+    }
+    return outside;
+}
+
+// The menu labels stay inside their buttons at every window height: the
+// default window, the window a 1366 x 768 screen opens (534 pixels high)
+// and smaller ones; the main menu (one column) and a menu of 94 items
+// (several columns in a narrow panel). A small window has fewer rows of
+// buttons, each as tall as its label needs.
+TEST(OffscreenSession, MenuLabelsStayInsideTheirButtonsAtEveryHeight) {
+    const struct {
+        int width, height;
+    } sizes[] = {{1176, 790}, {849, 614}, {760, 534}, {640, 450}, {560, 380}};
+    for (const bool long_menu : {false, true}) {
+        std::string script = long_menu ? "type SET COPY VERIFICATION\nkey enter\n" : "";
+        for (const auto& size : sizes) {
+            const std::string name = std::to_string(size.height) + ".png";
+            script += "resize " + std::to_string(size.width) + " " + std::to_string(size.height) + "\nwait 1\npng " +
+                      name + "\n";
+        }
+        TempDir dir;
+        ASSERT_TRUE(run_script(dir, script + (long_menu ? "key ctrl-c\n" : "") + "type EXIT\nkey enter\n"));
+        for (const auto& size : sizes) {
+            SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height) +
+                         (long_menu ? ", the long menu" : ", the main menu"));
+            const Picture shown = read_png(dir.path() / "png" / (std::to_string(size.height) + ".png"));
+            ASSERT_EQ(shown.height, size.height);
+            std::string where;
+            EXPECT_EQ(letters_outside_buttons(shown, where), 0) << where;
+        }
+    }
 }
 
 // A window made 849 x 614 is laid out and drawn anew: it shows what a run

@@ -673,6 +673,27 @@ TEST(CreateSeries, MissingValuesAndZeroSeriesAreReported) {
     }
 }
 
+// Superelement reference 0, which READ RES keeps its hierarchy under while
+// it saves the superelements, and which SET COPY's verification saves again,
+// is no user's choice: neither says that it "should not be used". (WRITE
+// KIN-DIRECT-ACCESS of a model without a hierarchy still says so, as README
+// tells.)
+TEST(OldResults, ReferenceZeroIsNotNotedWhereTheProgramChoseIt) {
+    TempDir dir;
+    write_file(dir.file("old.RES"), single().formatted());
+    const RunResult made = batch(dir, " OPEN KIN-DIRECT-ACCESS ' ' source NEW\n" + read_res("FORMATTED", "old"));
+    ASSERT_EQ(made.exit_code, 0) << made.out;
+    EXPECT_FALSE(has(made.out, "should not be used")) << made.out;
+    const RunResult r = batch(dir, " OPEN KIN-DIRECT-ACCESS ' ' work NEW\n" + read_res("FORMATTED", "old") +
+                                       " SET COPY SOURCE-FILE ' ' source END\n"
+                                       " SET COPY PROTECTION ALL UNPROTECTED END\n"
+                                       " SET COPY RESULTCASES ALL 1 END END\n"
+                                       " COPY ALL RESULTS\n");
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_TRUE(has(r.out, "COPY of results completed.")) << r.out;
+    EXPECT_FALSE(has(r.out, "should not be used")) << r.out;
+}
+
 // ---- RUVI and hydrodynamic interfaces -------------------------------------------------
 
 // Two complex dynamic result cases: case 1 (external 601) in direction 45

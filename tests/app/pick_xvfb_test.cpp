@@ -59,7 +59,7 @@ long first_id(const std::optional<std::string>& out) {
 // One step of a session: a menu entry to pick or a line to type; the -L
 // session gives the same line.
 struct Step {
-    enum Kind { kPick, kType, kAbort } kind;
+    enum Kind { kPick, kType, kPaste, kAbort } kind;
     std::string text;
     std::vector<std::string> menu;  // the menu of the prompt the pick answers
 };
@@ -140,6 +140,14 @@ public:
                xdotool(x_.display(), {"key", "Return"}).has_value();
     }
     bool key(const std::string& name) { return xdotool(x_.display(), {"key", name}).has_value(); }
+    // TEXT put on the clipboard (xclip, which stays as its owner), pasted
+    // with Ctrl+V and sent with Return.
+    bool paste(const std::string& text) {
+        Child clip({"sh", "-c", "printf '%s' \"$1\" | xclip -selection clipboard", "sh", text}, fs::path(), x_.display(),
+                   io_.file("clip"));
+        return clip.wait_for(milliseconds(3000)) == 0 && xdotool(x_.display(), {"key", "ctrl+v"}).has_value() &&
+               xdotool(x_.display(), {"key", "Return"}).has_value();
+    }
     // Types TEXT, then KEYS and Return in one go (no wait between).
     bool type_then_keys(const std::string& text, const std::vector<std::string>& keys) {
         std::vector<std::string> args = {"key"};
@@ -202,6 +210,7 @@ void run_both(const std::vector<Step>& steps, const TempDir& pick, const TempDir
         switch (s.kind) {
             case Step::kPick: ASSERT_TRUE(run.pick(s.menu, s.text)) << s.text; break;
             case Step::kType: ASSERT_TRUE(run.type(s.text)) << s.text; break;
+            case Step::kPaste: ASSERT_TRUE(run.paste(s.text)) << s.text; break;
             case Step::kAbort: ASSERT_TRUE(run.key("ctrl+c")); break;
         }
         input += (s.kind == Step::kAbort ? std::string("..") : s.text) + "\n";
@@ -260,6 +269,29 @@ TEST_F(PickXvfb, EveryLineTypedLeavesWhatTheLineSessionLeaves) {
              pick, line);
 }
 
+// Letters beyond ASCII in a name (of Latin-1 and beyond it), typed and
+// pasted: the window keeps what the line interface keeps (the bytes of
+// UTF-8 as typed), in the written file's name and in the journal; nothing
+// of the name is changed.
+TEST_F(PickXvfb, LettersBeyondAsciiTypedOrPastedKeepTheName) {
+    if (!on_path("xclip")) GTEST_SKIP() << "xclip is not installed: the paste is not tried";
+    for (const Step::Kind how : {Step::kType, Step::kPaste}) {
+        SCOPED_TRACE(how == Step::kType ? "typed" : "pasted");
+        TempDir pick, line;
+        write_kif(pick.file("model.KIF"), small_model());
+        write_kif(line.file("model.KIF"), small_model());
+        run_both({{Step::kType, "OPEN KIN ' ' w NEW", {}},
+                  {Step::kType, "READ KIF-FORMATTED ' ' model ALL", {}},
+                  {how, "WRITE KIF-FORMATTED ' ' mod\u00e8le_\u00fc\u0142 ALL", {}},
+                  {Step::kType, "EXIT", {}}},
+                 pick, line);
+        EXPECT_TRUE(fs::exists(line.file("mod\u00e8le_\u00fc\u0142.KIF")));
+        EXPECT_TRUE(fs::exists(pick.file("mod\u00e8le_\u00fc\u0142.KIF")));
+        EXPECT_NE(read_file(pick.file("BRENDAX.JNL")).find("mod\u00e8le_\u00fc\u0142"), std::string::npos)
+            << read_file(pick.file("BRENDAX.JNL"));
+    }
+}
+
 TEST_F(PickXvfb, CtrlCAtAPromptGivesTheAbortLine) {
     TempDir pick, line;
     run_both({{Step::kType, "OPEN KIN ' ' w NEW", {}},
@@ -273,33 +305,50 @@ TEST_F(PickXvfb, CtrlCAtAPromptGivesTheAbortLine) {
 }
 
 // Shift+Esc pressed as a READ of a large file is given: the "Abort
-// command" box comes up, Yes stops the READ and the working file is as the
-// OPEN left it, byte for byte.
-TEST_F(PickXvfb, ShiftEscDuringALongReadStopsItAfterYes) {
-    TempDir pick, line;
-    write_kif(pick.file("big.KIF"), chain_model(60000));
-    PickRun run(pick.path());
-    ASSERT_TRUE(run.has_display()) << "Xvfb did not start";
-    ASSERT_TRUE(run.find_windows()) << run.output();
-    ASSERT_TRUE(run.wait_prompt()) << run.output();
-    ASSERT_TRUE(run.type("OPEN KIN ' ' w NEW"));
-    ASSERT_TRUE(run.wait_prompt()) << run.output();
-    // Shift+Esc goes with the Return that starts the reading of the file.
-    ASSERT_TRUE(run.type_then_keys("READ KIF-FORMATTED ' ' big", {"shift+Escape"}));
-    const long box = run.window_named("^Abort command$", scaled(3000));
-    ASSERT_NE(box, 0) << "no Abort command box\n" << run.output();
-    ASSERT_TRUE(xdotool(run.display(), {"windowfocus", "--sync", std::to_string(box)}));
-    ASSERT_TRUE(run.key("Return"));
-    ASSERT_TRUE(run.wait_prompt()) << run.output();
-    ASSERT_TRUE(run.type("EXIT"));
-    ASSERT_TRUE(run.program().wait_for(scaled(5000)).has_value()) << run.output();
-    EXPECT_NE(run.output().find("BY CONTROL-C OR <SHIFT><ESC>"), std::string::npos) << run.output();
+// command" box comes up. Its Yes (Alt+Y) stops the READ and the working
+// file is as the OPEN left it, byte for byte; Enter alone gives the box's
+// default answer, No, the safe one: the READ goes on to its end.
+TEST_F(PickXvfb, ShiftEscDuringALongReadStopsItAfterYesAndEnterLetsItFinish) {
+    const struct {
+        const char* key;
+        bool stops;
+    } answers[] = {{"alt+y", true}, {"Return", false}};
+    for (const auto& answer : answers) {
+        SCOPED_TRACE(answer.key);
+        TempDir pick, line;
+        write_kif(pick.file("big.KIF"), chain_model(60000));
+        PickRun run(pick.path());
+        ASSERT_TRUE(run.has_display()) << "Xvfb did not start";
+        ASSERT_TRUE(run.find_windows()) << run.output();
+        ASSERT_TRUE(run.wait_prompt()) << run.output();
+        ASSERT_TRUE(run.type("OPEN KIN ' ' w NEW"));
+        ASSERT_TRUE(run.wait_prompt()) << run.output();
+        // Shift+Esc goes with the Return that starts the reading of the file.
+        ASSERT_TRUE(run.type_then_keys("READ KIF-FORMATTED ' ' big", {"shift+Escape"}));
+        const long box = run.window_named("^Abort command$", scaled(3000));
+        ASSERT_NE(box, 0) << "no Abort command box\n" << run.output();
+        ASSERT_TRUE(xdotool(run.display(), {"windowfocus", "--sync", std::to_string(box)}));
+        ASSERT_TRUE(run.key(answer.key));
+        ASSERT_TRUE(run.wait_prompt(scaled(20000))) << run.output();
+        if (!answer.stops) {
+            // The READ goes on to its question of the superelements.
+            ASSERT_TRUE(run.type("ALL"));
+            ASSERT_TRUE(run.wait_prompt(scaled(20000))) << run.output();
+        }
+        ASSERT_TRUE(run.type("EXIT"));
+        ASSERT_TRUE(run.program().wait_for(scaled(5000)).has_value()) << run.output();
+        EXPECT_EQ(run.output().find("BY CONTROL-C OR <SHIFT><ESC>") != std::string::npos, answer.stops)
+            << run.output();
 
-    // The working file as the OPEN alone leaves it.
-    const RunResult b = run_brendax({"-L"}, line.path(), "OPEN KIN ' ' w NEW\nEXIT\n");
-    ASSERT_EQ(b.exit_code, 0) << b.out;
-    EXPECT_EQ(fs::file_size(pick.file("w.KIN")), fs::file_size(line.file("w.KIN")));
-    EXPECT_TRUE(read_file(pick.file("w.KIN")) == read_file(line.file("w.KIN"))) << "the working files differ";
+        // The working file as the OPEN alone leaves it, or as the whole READ.
+        const std::string commands =
+            answer.stops ? "OPEN KIN ' ' w NEW\nEXIT\n" : "OPEN KIN ' ' w NEW\nREAD KIF-FORMATTED ' ' big ALL\nEXIT\n";
+        write_kif(line.file("big.KIF"), chain_model(60000));
+        const RunResult b = run_brendax({"-L"}, line.path(), commands);
+        ASSERT_EQ(b.exit_code, 0) << b.out;
+        EXPECT_EQ(fs::file_size(pick.file("w.KIN")), fs::file_size(line.file("w.KIN")));
+        EXPECT_TRUE(read_file(pick.file("w.KIN")) == read_file(line.file("w.KIN"))) << "the working files differ";
+    }
 }
 
 }  // namespace

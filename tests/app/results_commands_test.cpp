@@ -135,6 +135,54 @@ TEST(TimeseriesImport, ChunksSeriesAndNames) {
     EXPECT_TRUE(has(read_file(dir.file("out.KIF")), "SURGE MOTION"));  // texts are taken in upper case
 }
 
+// The sets of an import are numbered on from the highest of each kind in
+// the working file: after a table of exactly 1000 steps (abscissa set 1 in
+// two chunks, ordinate sets 1 to 6), the next import takes abscissa set 2,
+// ordinate sets 7 to 12 and series 7 to 12; the formatted file declares the
+// sets' tables with their two reference values, so that a working file read
+// from it numbers on the same way (set 3, ordinates 13 to 18).
+TEST(TimeseriesImport, SetsAreNumberedOnAfterAFullChunk) {
+    TempDir dir;
+    write_file(dir.file("big.TAB"), table(1000));
+    write_file(dir.file("small.TAB"), table(2));
+    const RunResult r = batch(dir,
+                              " READ TIMESERIES-TABLE ' ' big .TAB ' ' ' '\n"
+                              " READ TIMESERIES-TABLE ' ' small .TAB ' ' ' '\n"
+                              " WRITE KIF-FORMATTED ' ' out ALL\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    const auto sets_of = [](const std::vector<Read>& recs, const char* name, int chunk) {
+        std::vector<int> sets;
+        for (const Read& x : named(recs, name))
+            if (x.word(3) == chunk) sets.push_back(x.word(2));
+        return sets;
+    };
+    const auto recs = read_kif(dir.file("out.KIF"));
+    EXPECT_EQ(sets_of(recs, "RVABSCIS", 1), (std::vector<int>{1, 2})) << r.out;
+    EXPECT_EQ(sets_of(recs, "RVABSCIS", 2), (std::vector<int>{1})) << r.out;  // the empty chunk of the full table
+    EXPECT_EQ(sets_of(recs, "RVORDINA", 1), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12})) << r.out;
+    const auto ser = named(recs, "RDSERIES");
+    ASSERT_EQ(ser.size(), 12u);
+    for (int k = 6; k < 12; ++k) {
+        EXPECT_EQ(ser[static_cast<std::size_t>(k)].word(2), k + 1);
+        EXPECT_EQ(ser[static_cast<std::size_t>(k)].word(13), 2);      // abscissa set
+        EXPECT_EQ(ser[static_cast<std::size_t>(k)].word(14), k + 1);  // ordinate set
+    }
+    const std::string kif = read_file(dir.file("out.KIF"));
+    EXPECT_TRUE(has(kif, "RVABSCIS -4.00000000E+00  2.00000000E+00  2.00000000E+00  2.00000000E+00")) << kif.substr(0, 4000);
+    EXPECT_TRUE(has(kif, "RVORDINA -4.00000000E+00  2.00000000E+00  1.20000000E+01  2.00000000E+00")) << kif.substr(0, 4000);
+
+    const RunResult again = batch(dir,
+                                  " READ KIF-FORMATTED ' ' out ALL\n"
+                                  " READ TIMESERIES-TABLE ' ' small .TAB ' ' ' '\n"
+                                  " WRITE KIF-FORMATTED ' ' more ALL\n");
+    ASSERT_EQ(again.exit_code, 0) << again.out;
+    const auto more = read_kif(dir.file("more.KIF"));
+    EXPECT_EQ(sets_of(more, "RVABSCIS", 1), (std::vector<int>{1, 2, 3})) << again.out;
+    const std::vector<int> ords = sets_of(more, "RVORDINA", 1);
+    ASSERT_EQ(ords.size(), 18u) << again.out;
+    EXPECT_EQ(ords.back(), 18) << again.out;
+}
+
 // A short line ends the import with its line number; the working file keeps
 // what it held (the model read before), and the next import numbers its sets
 // from 1.
@@ -434,6 +482,26 @@ TEST(Merge, SingleFile) {
     EXPECT_NE(missing.exit_code, 0) << missing.out;
     EXPECT_TRUE(has(missing.out, "MERGE COMMAND TERMINATED.")) << missing.out;
     EXPECT_EQ(named(read_kif(dir.file("out2.KIF")), "RDRESREF").size(), 2u);
+}
+
+// A file that holds a model and nothing to merge (no results, series or
+// loads) merges nothing: the command says so and fails, and the working
+// file keeps what it held (no date of a merge either).
+TEST(Merge, FileWithNothingToMergeFailsTheCommand) {
+    TempDir dir;
+    write_records(dir.file("model.KIF"), model(true));
+    write_records(dir.file("bare.KIF"), model(false));
+    const RunResult r = batch(dir,
+                              " READ KIF-FORMATTED ' ' model ALL\n"
+                              " WRITE KIF-FORMATTED ' ' before ALL\n"
+                              " MERGE KIF-FORMATTED ' ' bare ALL\n"
+                              " WRITE KIF-FORMATTED ' ' after ALL\n");
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_TRUE(has(r.out, "THE FILE HOLDS NO RESULTS TO MERGE.")) << r.out;
+    EXPECT_TRUE(has(r.out, "... MERGE OF SUPERELEMENT IS SKIPPED.")) << r.out;
+    const auto before = read_kif(dir.file("before.KIF")), after = read_kif(dir.file("after.KIF"));
+    for (const char* name : {"RDRESREF", "RVFORCES", "DATE", "GELMNT1"})
+        EXPECT_EQ(named(after, name).size(), named(before, name).size()) << name << r.out;
 }
 
 // The records of a file hierarchy are never merged: a hierarchy's top-level
@@ -864,30 +932,47 @@ TEST(Transform, CombinationOfDisagreeingBasicStressesIsReported) {
 }
 
 // A direction of no length defines no cylinder or sphere: refused in the
-// dialogue (the run fails) and asked again; the direction given then is
-// the one the stresses are turned into.
+// dialogue and asked again on a new line. At the terminal the direction
+// given then is the one the stresses are turned into; in a batch run the
+// refusal ends the run (exit code 1) and the working file is as it was.
 TEST(Transform, DirectionWithoutLengthIsAskedAgain) {
     struct Case {
         const char* what;
-        const char* line;
-        std::vector<double> solid;  // element 2, case 1, after the command
+        const char* refused;  // the TRANSFORM line refused
+        const char* again;    // the answer on the next line, and END
+        std::vector<double> solid;  // element 2, case 1, after the answer again
     };
     const Case cases[] = {
-        {"cylindrical", "TRANSFORM CYLINDRICAL 0 0 0 VECTOR 0 0 0 Z-AXIS END", {20, 10, 30, -5, 0, 0}},
-        {"spherical", "TRANSFORM SPHERICAL 0 0 0 VECTOR 0 0 0 VECTOR 0 0 2 END", {}},
+        {"cylindrical", "TRANSFORM CYLINDRICAL 0 0 0 VECTOR 0 0 0", "Z-AXIS END", {20, 10, 30, -5, 0, 0}},
+        {"spherical", "TRANSFORM SPHERICAL 0 0 0 VECTOR 0 0 0", "VECTOR 0 0 2 END", {}},
     };
     for (const Case& c : cases) {
         TempDir dir;
         write_records(dir.file("cyl.KIF"), cylinder(false));
-        const RunResult r = transform(dir, c.line);
+        const RunResult typed = run_brendax({"-L"}, dir.path(),
+                                            std::string("READ KIF-FORMATTED ' ' cyl ALL\n") + c.refused + "\n" +
+                                                c.again + "\nWRITE KIF-FORMATTED ' ' out ALL\nEXIT\n");
+        EXPECT_EQ(times_in(typed.out, "LOCAL COORDINATE SYSTEM UNDEFINED."), 1u) << c.what << typed.out;
+        EXPECT_TRUE(has(typed.out, "THE DIRECTION GIVEN HAS NO LENGTH.")) << c.what << typed.out;
+        EXPECT_FALSE(has(typed.out, "Original axes will remain.")) << c.what << typed.out;
+        EXPECT_FALSE(has(typed.out, "Local axes unchanged")) << c.what << typed.out;
+        const Read solid = stress_of(read_kif(dir.file("out.KIF")), 1, 2);
+        ASSERT_FALSE(solid.w.empty()) << c.what << typed.out;
+        EXPECT_EQ(solid.word(5), 97) << c.what << typed.out;
+        if (!c.solid.empty()) expect_values(solid, c.solid, c.what);
+
+        const RunResult made = batch(dir, " OPEN KIN-DIRECT-ACCESS ' ' work NEW\n READ KIF-FORMATTED ' ' cyl ALL\n");
+        ASSERT_EQ(made.exit_code, 0) << made.out;
+        const RunResult r = batch(dir, std::string(" OPEN KIN-DIRECT-ACCESS ' ' work OLD WRITE-PERMITTED\n ") +
+                                           c.refused + "\n " + c.again + "\n");
         EXPECT_EQ(r.exit_code, 1) << c.what << r.out;
         EXPECT_EQ(times_in(r.out, "LOCAL COORDINATE SYSTEM UNDEFINED."), 1u) << c.what << r.out;
-        EXPECT_TRUE(has(r.out, "THE DIRECTION GIVEN HAS NO LENGTH.")) << c.what << r.out;
-        EXPECT_FALSE(has(r.out, "Original axes will remain.")) << c.what << r.out;
-        EXPECT_FALSE(has(r.out, "Local axes unchanged")) << c.what << r.out;
-        const Read solid = stress_of(read_kif(dir.file("out.KIF")), 1, 2);
-        EXPECT_EQ(solid.word(5), 97) << c.what << r.out;
-        if (!c.solid.empty()) expect_values(solid, c.solid, c.what);
+        const RunResult after = batch(dir, " OPEN KIN-DIRECT-ACCESS ' ' work OLD READ-ONLY\n"
+                                           " WRITE KIF-FORMATTED ' ' after ALL\n");
+        ASSERT_EQ(after.exit_code, 0) << after.out;
+        const Read kept = stress_of(read_kif(dir.file("after.KIF")), 1, 2);
+        EXPECT_EQ(kept.word(5), 1) << c.what;
+        expect_values(kept, {10, 20, 30, 5, 0, 0}, c.what);
     }
 }
 

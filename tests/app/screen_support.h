@@ -120,9 +120,11 @@ inline std::vector<long> managed_windows_of(const std::string& display, int pid)
 
 // Where the menu panel's rows are in a picture of the main window: the
 // panel is the rightmost one, from below the prompt line to the bottom, and
-// holds 35 rows of equal height (whole pixels) from its top. The top is its
-// frame's light line (the light grey edge of the panels), found down the
-// panel's right margin.
+// holds rows of equal height (whole pixels) from its top: 35, or fewer in
+// a small window. The top is its frame's light line (the light grey edge of
+// the panels), found down the panel's right margin; the row height is the
+// distance between the light top edges of the first two buttons, found
+// down a column inside the buttons.
 struct MenuRows {
     int top = -1;
     int row_height = 0;  // whole pixels, as the panel draws its rows
@@ -136,18 +138,20 @@ struct MenuRows {
 inline MenuRows menu_rows(const Picture& p) {
     MenuRows m;
     if (p.empty() || p.width < 40) return m;
-    const int margin = p.width - 3;
-    for (int y = 2; y < p.height; ++y) {
-        const std::uint32_t c = p.at(margin, y);
+    const auto light = [&](int x, int y) {
+        const std::uint32_t c = p.at(x, y);
         const std::uint32_t r = c >> 16 & 0xffu, g = c >> 8 & 0xffu, b = c & 0xffu;
-        if (r == g && g == b && r >= 0xe6u) {
-            m.top = y;
-            break;
-        }
-    }
+        return r == g && g == b && r >= 0xe6u;
+    };
+    const int margin = p.width - 3;
+    for (int y = 2; y < p.height && m.top < 0; ++y)
+        if (light(margin, y)) m.top = y;
     if (m.top < 0) return m;
-    m.row_height = (p.height - m.top) / 35;
     m.x = p.width - 20;
+    std::vector<int> tops;
+    for (int y = m.top + 1; y < p.height && tops.size() < 2; ++y)
+        if (light(m.x, y) && !light(m.x, y - 1)) tops.push_back(y);
+    if (tops.size() == 2) m.row_height = tops[1] - tops[0];
     return m;
 }
 

@@ -62,9 +62,12 @@ struct BlockMemory {
 inline constexpr int kStoreDone = 0;
 inline constexpr int kStoreAbsent = 1;  // get: no record with that key
 
+// RealSet::written of a set whose record cannot be written (reported once).
+inline constexpr int kNotWritten = -1;
+
 struct RealSet {
     int number = 0;
-    int written = 0;      // number of the interface record written for it (reader)
+    int written = 0;      // number of the interface record written for it (reader); kNotWritten
     std::string name;     // beam section name
     std::string offkind;  // SECOFFSET location
     std::string subtype;  // SECTYPE subtype as given (RECT, CSOLID are kept as QUAD and CTUBE)

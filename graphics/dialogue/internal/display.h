@@ -57,6 +57,7 @@ struct Text {
     std::string text;          // as drawn (escapes doubled already)
     int colour = kColourText;
     bool slanted = false;
+    int height = 0;            // pixels; 0: the picture's text height
 };
 struct PickArea {
     Rect r;
@@ -153,9 +154,8 @@ public:
     virtual void window_events(bool on) = 0;
     virtual DisplayEvent wait() = 0;
     // The printable characters already waiting (a paste, keys typed
-    // ahead), taken without waiting: one byte each, as the window tool
-    // gives them (Latin-1). The first event that is not one stays for the
-    // next wait. None by default.
+    // ahead), taken without waiting, in UTF-8. The first event that is not
+    // one stays for the next wait. None by default.
     virtual std::string waiting_characters() { return {}; }
     // Repaint device window N from what it holds.
     virtual void redraw(int window) = 0;

@@ -29,7 +29,7 @@ namespace brx::graphics::dialogue {
 
 inline constexpr int kMaxWindows = 30;
 inline constexpr int kMaxPicks = 100;
-inline constexpr int kPanelRows = 35;
+inline constexpr int kPanelRows = 35;  // rows of a panel at most (fewer in a small window)
 inline constexpr int kNameMenuEntry = 4094;
 inline constexpr int kMaxButtons = 50;
 inline constexpr int kButtonLabelWidth = 8;

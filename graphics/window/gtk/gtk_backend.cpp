@@ -13,11 +13,18 @@
 //    (its backing store); present() only asks GTK to draw that rectangle;
 //  - the close box never destroys a graphics window (kCloseRequest); a text
 //    window's close box hides it, keeps its frame rectangle and reports
-//    kTextClosed: the shell destroys and later re-creates it there;
+//    kTextClosed: the shell destroys and later re-creates it there. A text
+//    window destroyed from outside (another program, a window manager)
+//    is reported the same way, its widgets forgotten at once;
 //  - when the X server goes away, Xlib's I/O error is caught (GTK's own
 //    handler would end the process): the backend reports kDisplayLost once
 //    and from then on answers every call without touching GTK again; when
-//    it goes away while GTK dispatches an event, GTK is left at once;
+//    it goes away while GTK dispatches an event (in any of the three
+//    loops), GTK is left at once, and a message box gives its safe answer
+//    (No, OK);
+//  - a Yes/No box starts on No;
+//  - a display that cannot be opened is tried again only while a server
+//    listens on its socket;
 //  - window numbers outside 1..kMaxWindows and text window numbers outside
 //    1..kMaxTextWindows are refused (no effect).
 //
@@ -31,10 +38,13 @@
 #include <gdk/gdkx.h>
 #endif
 
+#include <sys/stat.h>
+
 #include <array>
 #include <csignal>
 #include <cstdlib>
 #include <deque>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,18 +57,71 @@ namespace {
 bool g_gtk_ready = false;
 bool g_x_lost = false;
 
-// Further tries of a display open that failed, and the pause before each
-// (microseconds): under a second in all for a display that is not there.
+// Further tries of a display open that failed while a server listens on
+// the display's socket, and the pause before each (microseconds): under a
+// second in all.
 constexpr int kDisplayOpenRetries = 5;
 constexpr gulong kDisplayOpenPause = 150000;
 
-// Armed while next_event pumps GTK. A connection that breaks while GTK
-// dispatches an event must not return into GTK: GDK takes the failed
-// replies of the dead connection for data and may free what it never got
-// (seen as a crash when a window manager was sending events). Xlib's exit
-// handler jumps back to the pump instead, and GTK is never entered again.
+// The number N of an X display named ":N", ":N.S", "unix:N" or
+// "/path/to/socket:N" (a local one); -1 for a display on another host.
+int local_display_number(std::string_view name) {
+    const std::size_t colon = name.rfind(':');
+    if (colon == std::string_view::npos) return -1;
+    const std::string_view host = name.substr(0, colon);
+    if (!host.empty() && host != "unix" && host.front() != '/') return -1;
+    int n = 0;
+    std::size_t at = colon + 1;
+    if (at >= name.size() || name[at] < '0' || name[at] > '9') return -1;
+    for (; at < name.size() && name[at] >= '0' && name[at] <= '9' && n < 100000; ++at) n = n * 10 + (name[at] - '0');
+    return n;
+}
+
+// A server listens on the local X display NAME: its socket is in the
+// file system, or in the abstract name space (as /proc/net/unix lists
+// it). Looked at without connecting: a connection that leaves at once
+// makes a bare server reset, which is the very moment a start must not
+// meet. A display on another host, or a Wayland one, counts as not
+// listening (a refused connection there is final).
+bool display_listening(std::string_view name) {
+    const int n = local_display_number(name);
+    if (n < 0) return false;
+    const std::string path = "/tmp/.X11-unix/X" + std::to_string(n);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) return true;
+    std::ifstream sockets("/proc/net/unix");
+    const std::string abstract = " @" + path;
+    for (std::string line; std::getline(sockets, line);) {
+        if (line.size() >= abstract.size() && line.compare(line.size() - abstract.size(), abstract.size(), abstract) == 0)
+            return true;
+    }
+    return false;
+}
+
+// Armed while the backend pumps GTK (next_event, the modal message box,
+// the clipboard wait). A connection that breaks while GTK dispatches an
+// event must not return into GTK: GDK takes the failed replies of the dead
+// connection for data and may free what it never got (seen as a crash when
+// a window manager was sending events), and a nested loop (a modal box)
+// would go on polling the dead connection for ever. Xlib's exit handler
+// jumps back to the pump instead, and GTK is never entered again.
 sigjmp_buf g_pump_exit;
 volatile sig_atomic_t g_pumping = 0;
+
+// Runs STEP (DATA), which pumps GTK, with the exit handler armed: back here
+// at once when the connection breaks meanwhile. Not inlined: the callers'
+// variables live outside the frame the jump returns to.
+[[gnu::noinline]] void pump_guarded(void (*step)(void*), void* data) {
+    if (sigsetjmp(g_pump_exit, 0) == 0) {
+        g_pumping = 1;
+        step(data);
+    }
+    g_pumping = 0;
+}
+template <class Step>
+void pump_guarded(Step& step) {
+    pump_guarded([](void* d) { (*static_cast<Step*>(d))(); }, &step);
+}
 
 #ifdef GDK_WINDOWING_X11
 // Xlib calls this when the connection breaks; returning (with the exit
@@ -155,7 +218,8 @@ int modifier_bits(guint state) {
     return bits;
 }
 
-// The character a key gives (Latin-1, control codes as typed), 0 for none.
+// The character a key gives (its code point, control codes as typed), 0
+// for none.
 int character_code(const GdkEventKey& key) {
     switch (key.keyval) {
     case GDK_KEY_Return:
@@ -168,7 +232,7 @@ int character_code(const GdkEventKey& key) {
     default: break;
     }
     const guint32 code = gdk_keyval_to_unicode(key.keyval);
-    if (code == 0 || code > 255) return 0;
+    if (code == 0) return 0;
     if ((key.state & GDK_CONTROL_MASK) != 0) {
         if ((code >= 'a' && code <= 'z') || (code >= '@' && code <= '_')) return static_cast<int>(code & 0x1f);
         if (code == '?') return 127;
@@ -217,6 +281,7 @@ struct TextView {
     GtkWidget* row = nullptr;  // the button row, or null
     int line_height = 16;
     std::vector<std::unique_ptr<ButtonTag>> tags;  // the buttons' signal data, alive as long as the window
+    bool destroying = false;  // text_destroy runs: not a destruction from outside
 };
 
 class GtkBackend final : public WindowBackend {
@@ -247,6 +312,7 @@ public:
     void beep() override;
     [[nodiscard]] int message_box(int kind, std::string_view caption, std::string_view text,
                                   BoxButtons buttons) override;
+    [[nodiscard]] bool display_gone() override { return lost(); }
     [[nodiscard]] bool text_create(int t, const TextWindowSpec& spec) override;
     void text_destroy(int t) override;
     void text_set_title(int t, std::string_view title) override;
@@ -276,7 +342,14 @@ public:
     GraphicsWindow* window(int n) {
         return n >= 1 && n <= kMaxWindows && !lost() ? windows_[static_cast<std::size_t>(n)].get() : nullptr;
     }
+    // Text window T while its widgets exist.
     TextView* text(int t) {
+        TextView* v = text_record(t);
+        return v != nullptr && v->top != nullptr ? v : nullptr;
+    }
+    // Its record, also after its widgets were destroyed from outside (the
+    // frame rectangle is still there to be taken).
+    TextView* text_record(int t) {
         return t >= 1 && t <= kMaxTextWindows && !lost() ? texts_[static_cast<std::size_t>(t)].get() : nullptr;
     }
     void gone(int n) { windows_[static_cast<std::size_t>(n)].reset(); }
@@ -395,6 +468,21 @@ gboolean on_motion(GtkWidget*, GdkEventMotion* m, gpointer data) {
 void on_text_button(GtkButton*, gpointer data) {
     auto* tag = static_cast<ButtonTag*>(data);
     tag->owner->push(record(EventKind::kTextButton, tag->t, tag->position));
+}
+
+// Destroyed from outside (another program, a window manager): the widgets
+// are gone and nothing may touch them; the record keeps its frame
+// rectangle, and the shell hears of it as of a close (it makes the window
+// anew there when the next line comes).
+void on_text_destroy(GtkWidget*, gpointer data) {
+    auto* v = static_cast<TextView*>(data);
+    if (v->destroying) return;
+    v->top = nullptr;
+    v->view = nullptr;
+    v->buffer = nullptr;
+    v->row = nullptr;
+    v->closed = true;
+    v->owner->push(record(EventKind::kTextClosed, v->t));
 }
 
 gboolean on_text_delete(GtkWidget*, GdkEvent*, gpointer data) {
@@ -663,12 +751,11 @@ bool GtkBackend::next_event(bool wait, WindowEventRecord& event) {
     if (!lost()) {
         // Back here from Xlib's exit handler when the connection breaks
         // while GTK dispatches: lost() then says so.
-        if (sigsetjmp(g_pump_exit, 0) == 0) {
-            g_pumping = 1;
+        auto pump = [&] {
             while (gtk_events_pending() && !lost()) gtk_main_iteration_do(FALSE);
             while (wait && queue_.empty() && !lost()) gtk_main_iteration_do(TRUE);
-        }
-        g_pumping = 0;
+        };
+        pump_guarded(pump);
         (void)lost();
     }
     if (queue_.empty()) return false;
@@ -679,8 +766,11 @@ bool GtkBackend::next_event(bool wait, WindowEventRecord& event) {
 
 std::optional<std::string> GtkBackend::clipboard_text() {
     if (lost()) return std::nullopt;
-    GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
-    gchar* text = gtk_clipboard_wait_for_text(clipboard);
+    // The wait is a loop of GTK's own, until the owner of the clipboard
+    // answers: guarded as every pump.
+    gchar* text = nullptr;
+    auto wait = [&] { text = gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD)); };
+    pump_guarded(wait);
     if (text == nullptr) return std::nullopt;
     std::string result(text);
     g_free(text);
@@ -691,9 +781,32 @@ void GtkBackend::beep() {
     if (!lost()) gdk_display_beep(gdk_display_get_default());
 }
 
+// The answer of a message box, written by its signals.
+struct BoxAnswer {
+    gint response = GTK_RESPONSE_NONE;
+    bool done = false;
+    bool destroyed = false;  // by another program or the window manager
+};
+
+void on_box_response(GtkDialog*, gint response, gpointer data) {
+    auto* a = static_cast<BoxAnswer*>(data);
+    a->response = response;
+    a->done = true;
+}
+
+void on_box_destroy(GtkWidget*, gpointer data) {
+    auto* a = static_cast<BoxAnswer*>(data);
+    a->done = true;
+    a->destroyed = true;
+}
+
+// The box runs its own loop until it is answered, closed or destroyed, or
+// the display goes (then the loop is left at once and the safe answer
+// given: No, OK). A Yes/No box starts on No: Enter alone never says Yes.
 int GtkBackend::message_box(int kind, std::string_view caption, std::string_view text, BoxButtons buttons) {
     const bool yes_no = buttons == BoxButtons::kYesNo;
-    if (lost()) return yes_no ? kBoxNo : kBoxOk;
+    const int safe = yes_no ? kBoxNo : kBoxOk;
+    if (lost()) return safe;
     GtkMessageType type = GTK_MESSAGE_ERROR;
     switch (kind) {
     case 100: type = GTK_MESSAGE_INFO; break;
@@ -712,12 +825,25 @@ int GtkBackend::message_box(int kind, std::string_view caption, std::string_view
                                                yes_no ? GTK_BUTTONS_YES_NO : GTK_BUTTONS_OK, "%s", body.c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), utf8(caption).c_str());
     gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
-    gtk_dialog_set_default_response(GTK_DIALOG(dialog), yes_no ? GTK_RESPONSE_YES : GTK_RESPONSE_OK);
-    const gint response = gtk_dialog_run(GTK_DIALOG(dialog));
-    if (lost()) return yes_no ? kBoxNo : kBoxOk;
-    gtk_widget_destroy(dialog);
+    const gint first = yes_no ? GTK_RESPONSE_NO : GTK_RESPONSE_OK;
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), first);
+    if (GtkWidget* button = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), first))
+        gtk_widget_grab_focus(button);
+    BoxAnswer answer;
+    g_signal_connect(dialog, "response", G_CALLBACK(on_box_response), &answer);
+    const gulong destroy_id = g_signal_connect(dialog, "destroy", G_CALLBACK(on_box_destroy), &answer);
+    gtk_widget_show(dialog);
+    auto run = [&] {
+        while (!answer.done && !lost()) gtk_main_iteration_do(TRUE);
+    };
+    pump_guarded(run);
+    if (lost()) return safe;  // GTK's objects cannot be touched any more
+    if (!answer.destroyed) {
+        g_signal_handler_disconnect(dialog, destroy_id);
+        gtk_widget_destroy(dialog);
+    }
     if (!yes_no) return kBoxOk;
-    return response == GTK_RESPONSE_YES ? kBoxYes : kBoxNo;
+    return answer.response == GTK_RESPONSE_YES ? kBoxYes : kBoxNo;
 }
 
 // --- text windows ---
@@ -750,6 +876,11 @@ bool GtkBackend::text_create(int t, const TextWindowSpec& spec) {
     gtk_window_set_title(GTK_WINDOW(v->top), utf8(spec.title).c_str());
     GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     GtkWidget* scrolled = gtk_scrolled_window_new(nullptr, nullptr);
+    // Plain scroll bars, without the fading ones' animation: a window
+    // destroyed from outside takes its frame clock with it, and an
+    // animation still running would then complain to GLib.
+    gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(scrolled), FALSE);
+    gtk_scrolled_window_set_kinetic_scrolling(GTK_SCROLLED_WINDOW(scrolled), FALSE);
     v->view = gtk_text_view_new();
     gtk_text_view_set_editable(GTK_TEXT_VIEW(v->view), FALSE);
     gtk_text_view_set_cursor_visible(GTK_TEXT_VIEW(v->view), FALSE);
@@ -774,6 +905,7 @@ bool GtkBackend::text_create(int t, const TextWindowSpec& spec) {
     g_signal_connect(v->top, "delete-event", G_CALLBACK(on_text_delete), v.get());
     g_signal_connect(v->top, "configure-event", G_CALLBACK(on_text_configure), v.get());
     g_signal_connect(v->top, "key-press-event", G_CALLBACK(on_text_key), v.get());
+    g_signal_connect(v->top, "destroy", G_CALLBACK(on_text_destroy), v.get());
     gtk_widget_show_all(box);
     gtk_widget_realize(v->top);  // it exists (for the window system) before it is shown
     v->frame = {spec.left, spec.top, spec.right, spec.bottom};
@@ -782,9 +914,12 @@ bool GtkBackend::text_create(int t, const TextWindowSpec& spec) {
 }
 
 void GtkBackend::text_destroy(int t) {
-    TextView* v = text(t);
+    TextView* v = text_record(t);
     if (v == nullptr) return;
-    gtk_widget_destroy(v->top);
+    if (v->top != nullptr) {
+        v->destroying = true;
+        gtk_widget_destroy(v->top);
+    }
     texts_[static_cast<std::size_t>(t)].reset();
 }
 
@@ -837,7 +972,7 @@ void GtkBackend::text_show(int t) {
 }
 
 void GtkBackend::text_frame(int t, int& left, int& top, int& right, int& bottom) {
-    TextView* v = text(t);
+    TextView* v = text_record(t);
     if (v == nullptr) return;
     left = v->frame[0];
     top = v->frame[1];
@@ -945,9 +1080,12 @@ extern "C" __attribute__((visibility("default"))) brx::graphics::WindowBackend* 
         // A bare X server resets when its last client leaves and drops the
         // connections still in their set-up then: a start that meets such
         // a moment (a tool polling the screen, a loaded machine) tries again
-        // a few times before it gives up on the display.
+        // a few times before it gives up on the display. Where no server
+        // listens there is nothing to wait for: the line interface starts
+        // at once.
         bool opened = gtk_init_check(nullptr, nullptr);
-        for (int again = 0; !opened && again < kDisplayOpenRetries; ++again) {
+        const bool listening = !opened && have_x && brx::graphics::display_listening(x);
+        for (int again = 0; !opened && listening && again < kDisplayOpenRetries; ++again) {
             g_usleep(kDisplayOpenPause);
             opened = gtk_init_check(nullptr, nullptr);
         }

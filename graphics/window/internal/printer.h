@@ -13,6 +13,9 @@
 //  - lp gets an argument vector (posix_spawnp, no shell): lp [-d DEST] -t
 //    TITLE FILE. The temporary PDF is removed only after lp took it; when
 //    lp is missing or fails, the PDF is kept and the notice names it;
+//  - every document that ends with pages says what became of them, in
+//    words of what it is (a printed picture, a window's text): sent to the
+//    printer, added to the run file, or not printed and why;
 //  - with a run file set, every document's pages go to that one PDF and
 //    nothing goes to lp.
 #pragma once
@@ -35,6 +38,7 @@ inline constexpr int kPrintDotsPerInch = 300;
 inline constexpr int kPaperWidthMm = 210;  // A4
 inline constexpr int kPaperHeightMm = 297;
 inline constexpr std::string_view kPrintTitle = "TRAW Printer";
+inline constexpr std::string_view kPrintedPicture = "Picture";  // what the notices call a printer job
 
 // The paper and the drawing on it. Paper axes: x to the right, y downward,
 // as the paper comes out of the printer; drawing axes: as the drawing
@@ -101,10 +105,12 @@ struct PrintRunFile {
 // A document: pages drawn one at a time, written as one PDF when it ends.
 class PrintDocument {
 public:
-    // A document named TITLE; null (REASON says why) when no PDF can be
-    // written: the temporary file cannot be made, or the run file's folder
-    // takes no file.
-    static std::unique_ptr<PrintDocument> open(std::string_view title, const PageGeometry& page, std::string& reason);
+    // A document named TITLE, which the notices call WHAT ("Picture",
+    // "Hardcopy of the Print window"); null (REASON says why) when
+    // no PDF can be written: the temporary file cannot be made, or the run
+    // file's folder takes no file.
+    static std::unique_ptr<PrintDocument> open(std::string_view title, std::string_view what, const PageGeometry& page,
+                                               std::string& reason);
     PrintDocument(const PrintDocument&) = delete;
     PrintDocument& operator=(const PrintDocument&) = delete;
     ~PrintDocument();
@@ -123,7 +129,8 @@ public:
     [[nodiscard]] int pages_ended() const { return static_cast<int>(pages_.size()); }
     [[nodiscard]] const PageGeometry& geometry() const { return geometry_; }
 
-    PrintDocument(std::string_view title, const PageGeometry& page) : title_(title), geometry_(page) {}
+    PrintDocument(std::string_view title, std::string_view what, const PageGeometry& page)
+        : title_(title), what_(what), geometry_(page) {}
 
 private:
     // The document's own PDF in TMPDIR (lp gets it).
@@ -131,6 +138,7 @@ private:
     void deliver();
 
     std::string title_;
+    std::string what_;
     PageGeometry geometry_;
     std::string temp_path_;  // lp mode: the document's PDF in TMPDIR
     bool ended_ = false;

@@ -179,6 +179,10 @@ WindowRecord* window_record(int n);
 void window_procedure(const HeldEvent& event);
 // The next event: the held ones first, then the backend's (WAIT: block).
 [[nodiscard]] bool take_event(bool wait, HeldEvent& event);
+// The backend's modal message box; a display lost while it was up is known
+// after it (the safe answer, No or OK, is then given). The safe answer at
+// once without a live backend.
+[[nodiscard]] int modal_box(int kind, std::string_view caption, std::string_view text, BoxButtons buttons);
 // Size handling of a window whose client area is now WIDTH x HEIGHT.
 void window_resized(int n, int width, int height);
 // Note the changed rectangle R (client pixels) of window N; present_pending()
@@ -232,9 +236,6 @@ void clear_surface(int n);
 // off; null when N is no window in use or the surface cannot be had.
 cairo_t* window_context(int n);
 
-// The code points of a UTF-8 text (a byte that starts no valid sequence
-// counts as itself).
-[[nodiscard]] std::vector<int> utf8_code_points(std::string_view text);
 // Latin-1 words (low byte) as UTF-8.
 [[nodiscard]] std::string latin1_to_utf8(std::span<const std::int32_t> words, int count);
 

@@ -91,6 +91,30 @@ TEST(AnsysAccount, ElementRowWhoseFirstFieldDoesNotReadFailsTheRead) {
     }
 }
 
+// A beam section whose properties cannot be computed (a tube of no wall) is
+// said and counted once, however many elements use it; its elements refer
+// to no section (0), never to a list of references per node (-1) that does
+// not follow.
+TEST(AnsysAccount, SectionWithoutPropertiesIsSaidOnceAndReferredToByNone) {
+    std::string text = frame();
+    const std::string section = "SECTYPE,1,BEAM,I,hea200\nSECDATA,0.2,0.2,0.19,0.01,0.01,0.0065\n";
+    const std::size_t at = text.find(section);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, section.size(), "SECTYPE,1,BEAM,CTUBE,tube\nSECDATA,0.1,0.1,8\n");
+    TempDir dir;
+    const RunResult r = read_text(dir, text);
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_EQ(times_in(r.out, "Not able to compute derived properties for GPIPE    section."), 1u) << r.out;
+    EXPECT_EQ(times_in(r.out, "Beam section        1 is not converted."), 1u) << r.out;
+    EXPECT_TRUE(has(r.out, entry("  properties, beam sections", "-", 0, 1))) << r.out;
+    const auto refs = records(dir, "GELREF1");
+    ASSERT_EQ(refs.size(), 3u) << r.out;
+    for (const ReadRec& ref : refs) {
+        ASSERT_GE(ref.v.size(), 9u);
+        EXPECT_EQ(ref.v[8], 0.0) << "element " << ref.v[0];
+    }
+}
+
 // Nodes and MASS21 point masses (by E commands, as vm52.dat gives them)
 // are a model: one BNMASS each.
 TEST(AnsysAccount, NodesAndPointMassesAreAModel) {

@@ -925,11 +925,12 @@ struct RefCase {
 TEST(ReadAnsys, ElementsOfOneAttributeSetShareTheirReferences) {
     // Materials 1 isotropic, 2 orthotropic in systems 5 and 6 (made 25 and
     // 26); thicknesses 1 and 2 (property records 1 and 2), the BEAM4's set 4
-    // (3), set 9 missing (-1).
+    // (3), set 9 missing (no property record: 0; -1 would say that a list of
+    // references per node follows).
     const RefCase cases[] = {
         {1, 1, 1, 0, 1, 1},   {1, 1, 1, 0, 1, 1},   {1, 1, 2, 0, 1, 2},   {1, 1, 1, 0, 1, 1},
         {2, 1, 1, 5, 25, 1},  {2, 1, 1, 5, 25, 1},  {2, 1, 1, 5, 25, 1},  {2, 1, 1, 6, 26, 1},
-        {2, 1, 1, 5, 25, 1},  {1, 1, 9, 0, 1, -1},  {1, 1, 9, 0, 1, -1},  {1, 1, 9, 0, 1, -1},
+        {2, 1, 1, 5, 25, 1},  {1, 1, 9, 0, 1, 0},   {1, 1, 9, 0, 1, 0},   {1, 1, 9, 0, 1, 0},
         {1, 2, 4, 0, 1, 3},   {1, 1, 1, 0, 1, 1},   {1, 1, 1, 0, 1, 1},   {1, 1, 2, 0, 1, 2},
     };
     constexpr int kRow = 20;  // nodes 1 .. 20 at y = 0, 21 .. 40 at y = 1

@@ -93,6 +93,74 @@ TEST_F(Dialogue, TypedLines) {
     }
 }
 
+// Letters beyond ASCII come as the window system gives them (their code
+// points) and the line holds them in UTF-8, as a terminal gives them to
+// the line interface: none loses its top bit, an erase takes a whole
+// letter back. The prompt line shows them in the panels' font (Latin-1;
+// a letter beyond it as "?").
+TEST_F(Dialogue, LettersBeyondAsciiArriveInUtf8) {
+    struct Case {
+        std::vector<int> keys;
+        std::string line;
+        std::string shown;  // the prompt line's typed part before Enter
+    };
+    const std::vector<Case> cases = {
+        {{'m', 'o', 'd', 0xe8, 'l', 'e', '_', 0xfc, 0x142, '\r'}, "mod\u00e8le_\u00fc\u0142", "mod\xe8le_\xfc?"},
+        {{'A', 0x142, '\b', 0x20ac, 'B', '\r'}, "A\u20acB", "A?B"},
+        {{0xe9, 0x7f, 0xe0, '\r'}, "\u00e0", "\xe0"},
+        {{0x103, 0x3, 'Z', '\r'}, "Z", "Z"},  // U+0103, not Ctrl+C; then Ctrl+C
+    };
+    for (const Case& c : cases) {
+        PRMGRA("Name", "?", "");
+        DEFGRA(5, "?", true, "Text");
+        for (const int k : c.keys) log->events.push_back(key(k));
+        std::string line;
+        EXPECT_EQ(read(line), 1) << c.line;
+        EXPECT_EQ(trimmed(line), c.line);
+        const PanelPicture& prompt = log->shown.at(2 * 100 + 2);
+        ASSERT_FALSE(prompt.texts.empty());
+        EXPECT_EQ(prompt.texts.back().text, "Name? " + c.shown) << c.line;
+    }
+}
+
+// A prompt is shown whole, however long (the line interface shows it
+// whole): broken into lines no wider than three quarters of the prompt
+// line, with the input box behind the last one, every line inside the
+// window's height; a prompt that fits stays on one line as before.
+TEST_F(Dialogue, LongPromptIsShownWhole) {
+    const std::string question = "Surface where load is acting (only thick shell elements)";
+    std::string longest;
+    for (int k = 0; k < 4; ++k) longest += question + " ";
+    for (const std::string& prompt : {question, longest}) {
+        PRMGRA(prompt, "?", "CONVERT PATRAN");
+        DEFGRA(5, "?", true, "Text");
+        log->events = {DisplayEvent{kEvClose, 0, 0, 0, 1, 0, 0}};
+        std::string line;
+        ASSERT_EQ(read(line), -1);
+        const Rect& window = log->placed.at(2);
+        const PanelPicture& shown = log->shown.at(2 * 100 + 2);
+        ASSERT_GE(shown.texts.size(), 2u);
+        EXPECT_EQ(shown.texts[0].text, "CONVERT PATRAN");
+        std::string whole;
+        for (std::size_t k = 1; k < shown.texts.size(); ++k) whole += (k > 1 ? " " : "") + shown.texts[k].text;
+        EXPECT_EQ(whole, trimmed(prompt) + "?");
+        EXPECT_EQ(shown.texts.size() > 2, prompt == longest) << "one line when it fits";
+        const int th = shown.text_height;
+        for (const Text& t : shown.texts) {
+            EXPECT_GE(t.y - th, 0) << t.text;
+            EXPECT_LE(t.y + th / 3, window.height()) << t.text;
+            // No wider than three quarters of the line: at most as many
+            // letters as the widest glyph (21 units of the height) allows.
+            EXPECT_LE(static_cast<int>(t.text.size()) * th / 3, window.width() * 3 / 4) << t.text;
+        }
+        ASSERT_EQ(shown.frames.size(), 1u);
+        const Rect box = shown.frames[0].r;
+        EXPECT_GE(box.top, shown.texts.back().y - th - 1);
+        EXPECT_LE(box.right, window.width() * 3 / 4 + th);
+        EXPECT_GT(box.width(), 4 * th) << "room to type";
+    }
+}
+
 TEST_F(Dialogue, TypedCharactersShowWithTheirEscapeDoubled) {
     PRMGRA("Name@x", "?", "OPEN @A");
     DEFGRA(5, "?", true, "Text");

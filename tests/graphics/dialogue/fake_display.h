@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "graphics/dialogue/internal/display.h"
+#include "graphics/window/window_backend.h"
 
 namespace brx::graphics::dialogue::test {
 
@@ -74,16 +75,18 @@ public:
         return e;
     }
     // The printable characters at the head of the queue, as a window
-    // system gives the characters of a paste or keys typed ahead.
+    // system gives the characters of a paste or keys typed ahead (UTF-8).
     std::string waiting_characters() override {
         std::string text;
+        std::size_t taken = 0;
         while (!log_->events.empty() && log_->events.front().kind == kEvCharacter) {
             const int v = log_->events.front().value;
-            if (!((v >= 32 && v < 127) || (v >= 160 && v <= 255))) break;
-            text.push_back(static_cast<char>(v));
+            if (!((v >= 32 && v < 127) || v >= 160)) break;
+            append_utf8(text, v);
+            ++taken;
             log_->events.pop_front();
         }
-        log_->waiting_taken += text.size();
+        log_->waiting_taken += taken;
         return text;
     }
     void redraw(int) override {}

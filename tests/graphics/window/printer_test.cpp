@@ -263,7 +263,8 @@ TEST_F(Printer, EachDocumentGoesToLpAsOneArgumentVector) {
     EXPECT_EQ(fs::path(file).extension(), ".pdf");
     EXPECT_FALSE(fs::exists(file)) << "printed: the temporary PDF is removed";
     EXPECT_TRUE(temp_files().empty());
-    EXPECT_EQ(print_notice_text(), "");
+    // A print that went says so, as one that did not says why.
+    EXPECT_EQ(print_notice_text(), "Picture sent to the printer (the default one), 1 page");
     if (!poppler()) GTEST_SKIP() << kNoPoppler;
     const PdfInfo info = pdf_info(job_pdf(1));
     EXPECT_EQ(info.pages, 1);
@@ -279,9 +280,12 @@ TEST_F(Printer, DestinationIsGivenWithDashD) {
     ASSERT_EQ(calls.size(), 1U);
     const std::vector<std::string> head(calls[0].begin(), calls[0].end() - 1);
     EXPECT_EQ(head, (std::vector<std::string>{"-d", "office_2/duplex", "-t", "TRAW Printer"}));
+    EXPECT_EQ(print_notice_text(), "Picture sent to the printer office_2/duplex, 1 page");
 }
 
-// When the PDF does not reach a printer, it is kept and its name said.
+// When the PDF does not reach a printer, it is kept and its name said, in
+// words of what it is: a picture of the printer layer, or a text window's
+// hardcopy.
 struct NotPrinted {
     const char* what;
     const char* destination;
@@ -298,8 +302,9 @@ TEST_F(Printer, PdfThatIsNotPrintedIsKeptAndNamed) {
         {"bad destination", "two words", nullptr, true, false, ": the destination \"two words\" is not a printer name"},
         {"lp hangs", "", nullptr, true, true, ": lp did not end within 300 ms"},
     };
+    for (const bool text : {false, true})
     for (const NotPrinted& c : cases) {
-        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(std::string(c.what) + (text ? ", a text's hardcopy" : ", a picture"));
         graphics_window_reset();
         graphics_reset();
         for (const std::string& f : temp_files()) fs::remove(f);
@@ -315,16 +320,22 @@ TEST_F(Printer, PdfThatIsNotPrintedIsKeptAndNamed) {
         if (!c.lp_on_path) ::setenv("PATH", empty_bin.c_str(), 1);
         if (c.lp_hangs) ::setenv("STUB_LP_SLEEP", "20", 1);
         printer_state().lp_time_limit_ms = 300;
-        open_printer();
-        line({0, 500}, {0, 500});
-        traw_prn_close();
+        if (text) {
+            hardcopy_text("Print", "one line\n");
+        } else {
+            open_printer();
+            line({0, 500}, {0, 500});
+            traw_prn_close();
+        }
         ::setenv("PATH", (bin_.string() + ":" + old_path_).c_str(), 1);
         ::unsetenv("STUB_LP_EXIT");
         ::unsetenv("STUB_LP_SAYS");
         ::unsetenv("STUB_LP_SLEEP");
         const auto kept = temp_files();
         ASSERT_EQ(kept.size(), 1U);
-        EXPECT_EQ(print_notice_text(), "Printed picture kept in " + kept[0] + c.reason);
+        EXPECT_EQ(print_notice_text(),
+                  std::string(text ? "Hardcopy of the Print window" : "Picture") + " not printed, kept in " + kept[0] +
+                      c.reason);
         if (poppler()) {
             EXPECT_EQ(pdf_info(kept[0]).pages, 1);
         }
@@ -405,6 +416,7 @@ TEST_F(Printer, RunFileGathersEveryDocument) {
     line({0, 200}, {0, 200});
     traw_prn_close();
     ASSERT_TRUE(fs::exists(all)) << "complete after the close";
+    EXPECT_EQ(print_notice_text(), "Picture added to the print file " + all + ", 1 page");
     open_printer(0, 2);
     line({0, 300}, {0, 300});
     traw_prn_close();
@@ -634,6 +646,7 @@ TEST_F(Printer, HardcopyLayoutOfAnA4Page) {
 TEST_F(Printer, HardcopyOfTwoAndAHalfPagesGivesThreePages) {
     const int per_page = hardcopy_layout(page_geometry(210, 297, 300, 0)).lines_per_page;
     hardcopy_text("Print", numbered_lines(per_page * 5 / 2));
+    EXPECT_EQ(print_notice_text(), "Hardcopy of the Print window sent to the printer (the default one), 3 pages");
     hardcopy_text("", numbered_lines(per_page * 2));  // exactly two pages: no empty third
     hardcopy_text("Message", "");                     // nothing at all
     const auto calls = lp_calls();

@@ -234,7 +234,9 @@ TEST_F(ShellTest, PrintNoticeReachesTheMessageWindow) {
         ::unsetenv("TMPDIR");
     }
     const std::string notice = print_notice_text();
-    ASSERT_NE(notice.find("Printed picture kept in " + dir_.path().string() + "/brendax-print-"), std::string::npos)
+    ASSERT_NE(notice.find("Hardcopy of the Print window not printed, kept in " + dir_.path().string() +
+                          "/brendax-print-"),
+              std::string::npos)
         << notice;
     EXPECT_NE(notice.find("no lp on PATH"), std::string::npos) << notice;
     EXPECT_NE(witextw_text(*message).find(notice), std::string::npos) << witextw_text(*message);

@@ -397,10 +397,13 @@ TEST_F(WindowLayerTest, PasteGivesOneCharacterPerCallAndNeverALineEnd) {
         got.push_back(static_cast<char>(in.result.value));
     }
     EXPECT_EQ(got, "ab cd x y");
-    // The key kind of paste, and a text with an accented letter.
-    offscreen_set_clipboard("\xc3\xa9!");
+    // The key kind of paste, and a text with letters of Latin-1 and beyond
+    // it: each comes whole (its code point), none becomes another.
+    offscreen_set_clipboard("\u00e9\u0142\u20ac!");
     offscreen_push(ev(EventKind::kPaste));
     EXPECT_EQ(input(0).result.value, 0xe9);
+    EXPECT_EQ(input(0).result.value, 0x142);
+    EXPECT_EQ(input(0).result.value, 0x20ac);
     EXPECT_EQ(input(0).result.value, '!');
 }
 
@@ -418,7 +421,7 @@ TEST_F(WindowLayerTest, WaitingTextTakesARunOfCharactersInOneStep) {
     offscreen_push(ev(EventKind::kCharacter, 1, 22));  // Ctrl+V
     offscreen_push(ev(EventKind::kCharacter, 1, 13));
     offscreen_push(ev(EventKind::kCharacter, 1, 'z'));
-    EXPECT_EQ(traw_win_waiting_text(), std::string("xab cd") + '\xe9' + "ab cd");
+    EXPECT_EQ(traw_win_waiting_text(), "xab cd\u00e9ab cd");  // in UTF-8
     Input in = input(0);
     EXPECT_EQ(in.result.kind, 2);
     EXPECT_EQ(in.result.value, 13);

@@ -490,7 +490,8 @@ TEST_F(LayerOnXvfbTest, ShiftEscapeAsksAndYesGives27) {
                 const long box = returned ? 0 : find_window("Abort command", nullptr, milliseconds(500));
                 if (box != 0) {
                     (void)run_tool({"xdotool", "windowfocus", "--sync", std::to_string(box)});
-                    answered = run_tool({"xdotool", "key", "Return"}).exit_code == 0;
+                    // Yes by its key: the box starts on No.
+                    answered = run_tool({"xdotool", "key", "alt+y"}).exit_code == 0;
                 }
                 return returned.load();
             },
