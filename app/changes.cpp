@@ -100,6 +100,18 @@ void tell_failure(const FileChangesFailure& failure) {
     if (!failure.file.empty()) MSGATX(1, failure.file);
 }
 
+// The command stands; a side file of it that could not be settled on the
+// disk is said, and fails the run: the disk met an error.
+void tell_unsettled() {
+    const FileChangesFailure left = file_changes_unsettled();
+    if (left.what.empty()) return;
+    MSGPUT("THE COMMAND'S CHANGES STAND, BUT ONE OF ITS SIDE FILES COULD NOT BE SETTLED;");
+    tell_failure(left);
+    MSGPUT("THE NEXT COMMAND THAT CHANGES THE FILE, OR ITS NEXT OPEN, FINISHES IT.");
+    MSGUSE(2);
+    mark_run_failed();
+}
+
 // The command's lines in the journal, and the log, on the disk ahead of its
 // commit. False when the journal could not take them (reported): the
 // command is not to stand then.
@@ -143,9 +155,9 @@ void end_command(CommandLoopState& s, const CommandMark& mark) {
         // before its changes stand: no change stands without its command
         // in the journal. Where nothing is to stand, the loop journals it.
         if (!file_changes_pending()) {
-            if (commit_file_changes()) return;
+            if (commit_file_changes()) return tell_unsettled();
         } else if (journal_ahead() && commit_file_changes()) {
-            return;
+            return tell_unsettled();
         }
     }
     // A command whose changes do not stand is journaled as comments, as an

@@ -62,6 +62,14 @@ int create_locked(const std::string& n, int flags, mode_t perm, bool reuse) {
         }
         // No lock on this file system: nobody else locks either.
         static_cast<void>(::flock(fd, LOCK_EX | LOCK_NB));
+        // An extension file a command makes is known to its chain's journal
+        // before it has its name.
+        if (!reuse && !undo_making(fd, n)) {
+            ::close(fd);
+            ::unlink(temp.c_str());
+            errno = EIO;
+            return -1;
+        }
         const int linked = ::link(temp.c_str(), n.c_str());
         const int e = errno;
         ::unlink(temp.c_str());

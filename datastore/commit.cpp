@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <limits>
 #include <set>
+#include <span>
 #include <vector>
 
 #include "datastore/internal/cio.h"
@@ -54,36 +55,79 @@ bool written_in_command(Word f) {
     return now != then;
 }
 
+// The chain of data files that starts at START under the chain mark
+// IDENTITY, in order.
+std::vector<Word> chain_from(Word start, std::int32_t identity) {
+    std::vector<Word> chain;
+    for (Word f = start; f > 0 && chain.size() <= static_cast<std::size_t>(dhs_state().nmdf); f = md_extension(f)) {
+        if (md_chain_mark(f).identity != identity) break;
+        chain.push_back(f);
+    }
+    return chain;
+}
+
+// Whether a file of CHAIN is not where its mark says it was (its working
+// file WORK): a chain copied, moved or restored whole, taken as its own.
+bool chain_moved(const std::vector<Word>& chain, const FileIdentity& work) {
+    for (const Word f : chain) {
+        const ChainMark m = md_chain_mark(f);
+        if (m.places_at > 0 &&
+            (!m.work.same_file(work) || m.work.path != work.path || !m.own.same_file(md_file_identity(f))))
+            return true;
+    }
+    return false;
+}
+
+// The 4-byte words of WORDS written at single address AT of data file F.
+void put_words(Word f, Word at, std::span<const std::int32_t> words) {
+    if (at <= 0 || IERR() < 0) return;
+    Word ip = at;
+    MAWS02(f, ip, static_cast<Word>(words.size()), words);
+}
+
 // A command that wrote to a marked chain of a working file and its
 // extension files raises the chain's count in the head of every file of it,
 // before the files are flushed: the new count is part of the command, put
 // back with it by a roll back, so a kill leaves every file of the chain
-// with the count of before or of after the command.
+// with the count of before or of after the command. A chain whose files
+// are no longer where its marks say (copied or restored whole) gets, in the
+// same writes, a new identity and the places where its files are now.
 void raise_chain_counts() {
     const DhsState& s = dhs_state();
     std::set<Word> linked;
     for (const auto& [f, m] : s.chain_marks)
         if (md_extension(f) > 0) linked.insert(md_extension(f));
-    for (const auto& [start, mark] : s.chain_marks) {
-        if (linked.count(start) > 0 || md_file_read_only(start)) continue;
-        std::vector<Word> chain;
-        bool changed = false;
-        for (Word f = start; f > 0 && chain.size() <= static_cast<std::size_t>(s.nmdf); f = md_extension(f)) {
-            if (md_chain_mark(f).identity != mark.identity) break;
-            chain.push_back(f);
-            changed = changed || written_in_command(f);
-        }
-        if (!changed) continue;
+    std::vector<Word> starts;
+    for (const auto& [start, mark] : s.chain_marks)
+        if (linked.count(start) == 0 && !md_file_read_only(start)) starts.push_back(start);
+    for (const Word start : starts) {
+        const ChainMark mark = md_chain_mark(start);
+        const std::vector<Word> chain = chain_from(start, mark.identity);
+        if (std::none_of(chain.begin(), chain.end(), written_in_command)) continue;
         const std::int32_t count = mark.count == std::numeric_limits<std::int32_t>::max() ? 1 : mark.count + 1;
+        const FileIdentity work = md_file_identity(start);
+        const bool moved = chain_moved(chain, work);
+        const std::int32_t identity = moved ? new_chain_identity() : mark.identity;
         for (const Word f : chain) {
             ChainMark m = md_chain_mark(f);
-            const std::array<std::int32_t, 1> word = {count};
             for (const Word at : {m.count_at, m.link_count_at}) {
-                if (at <= 0 || IERR() < 0) continue;
-                Word ip = at;
-                MAWS02(f, ip, 1, word);
+                put_words(f, at, std::array<std::int32_t, 1>{count});
+                if (moved && at > 0) put_words(f, at - 1, std::array<std::int32_t, 1>{identity});
+            }
+            if (moved && m.places_at > 0) {
+                m.work = work;
+                m.own = md_file_identity(f);
+                m.own.path = 0;
+                std::array<std::int32_t, 10> places{};
+                std::size_t k = 0;
+                for (const std::uint64_t v : {m.work.dev, m.work.ino, m.work.path, m.own.dev, m.own.ino}) {
+                    split_word(static_cast<Word>(v), places[k], places[k + 1]);
+                    k += 2;
+                }
+                put_words(f, m.places_at, places);
             }
             m.count = count;
+            m.identity = identity;
             set_md_chain_mark(f, m);
         }
     }
@@ -91,16 +135,16 @@ void raise_chain_counts() {
 
 // The command's files stand: the .bak files they replaced go.
 void forget_made_files() {
-    for (const UndoState::Made& m : undo().made)
+    for (const UndoState::MadeNew& m : undo().made_new)
         if (!m.prior.empty()) static_cast<void>(::unlink(m.prior.c_str()));
-    undo().made.clear();
+    undo().made_new.clear();
 }
 
 // The files the command made that are closed now taken away: each removed,
 // or the file it replaced put back from its .bak; a file the command made
 // over one that held nothing stays (there is nothing to put back).
 void take_away_made_files() {
-    for (const UndoState::Made& m : undo().made) {
+    for (const UndoState::MadeNew& m : undo().made_new) {
         bool open = false;
         for (Word f = 1; f <= dhs_state().nmdf && !open; ++f) open = md_file_name(f) == m.name;
         if (open) continue;
@@ -116,8 +160,8 @@ void take_away_made_files() {
 }  // namespace
 
 bool file_made_in_command(const std::string& name) {
-    const auto& made = undo().made;
-    return std::any_of(made.begin(), made.end(), [&name](const UndoState::Made& m) { return m.name == name; });
+    const auto& made = undo().made_new;
+    return std::any_of(made.begin(), made.end(), [&name](const UndoState::MadeNew& m) { return m.name == name; });
 }
 
 void begin_file_changes() {
@@ -128,6 +172,8 @@ void begin_file_changes() {
     u.refused = false;
     u.discarding = false;
     u.failure = {};
+    u.unsettled = {};
+    u.made.clear();
     dhs_state().file_writes_at_begin = dhs_state().file_writes;
 }
 
@@ -182,11 +228,13 @@ bool commit_file_changes() {
         u.failed = true;
         return false;
     }
-    if (!undo_sync_written() || !undo_settle_all()) return false;
+    if (!undo_sync_written() || undo_settle_all() == SettleOutcome::Failed) return false;
     u.active = false;
     forget_made_files();
     return true;
 }
+
+FileChangesFailure file_changes_unsettled() { return undo().unsettled; }
 
 void discard_file_writes(bool on) { undo().discarding = on; }
 

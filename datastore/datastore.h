@@ -159,28 +159,53 @@ Word md_extension(Word f);
 void set_md_extension(Word f, Word extension);
 // The unit data file F is opened on when it is opened as an extension.
 void set_md_extension_unit(Word f, Word unit);
-// The bond of a working file and its extension files: an identity made when
-// the first extension is added and a count that every command writing to
-// the chain raises, both kept in the head of every file of the chain (in
-// the record "EXTEND" of a file that goes on in another, data words 2 and
-// 3; in the record "CHAINID" of an extension file, data words 1 and 2, the
-// name of the working file from data word 5 on). A file and an extension of
-// another moment, or of another working file, do not match. Identity 0: no
-// mark (a chain made before the mark, which opens as it always did).
+// The bond of a working file and its extension files: a random identity
+// made when the first extension is added and a count that every command
+// writing to the chain raises, both kept in the head of every file of the
+// chain (in the record "EXTEND" of a file that goes on in another, data
+// words 2 and 3; in the record "CHAINID" of an extension file, data words 1
+// and 2, the name of the working file from data word 5 on). A "CHAINID"
+// whose data word 3 is 1 holds, after the name, where the working file and
+// the extension file were when a command last wrote the chain: the
+// working file's device, inode and path mark and the extension file's
+// device and inode, 8-byte values as pairs of words, low word first. A file
+// and an extension of another moment, of another chain, or of another
+// working file (an extension file that is where it was while the working
+// file is another, elsewhere: a copy whose extension was not copied with
+// it) do not match; a chain whose files all moved (a folder copied whole,
+// restored from a backup) is taken as its own and stamped again, with a new
+// identity, by the next command that writes it. In an extension file that
+// goes on in another, "CHAINID" stands after "EXTEND" (files written
+// before have it before; both are read). Identity 0: no mark (a chain made
+// before the mark, which opens as it always did).
+//
+// Where a file is: its device, its inode and a mark of its whole path (0
+// where not known).
+struct FileIdentity {
+    std::uint64_t dev = 0, ino = 0, path = 0;
+    bool same_file(const FileIdentity& o) const { return dev == o.dev && ino == o.ino; }
+};
+// Of the file at PATH (all 0 when there is none).
+FileIdentity file_identity(const std::string& path);
+// Of open data file F.
+FileIdentity md_file_identity(Word f);
 struct ChainMark {
     Word count_at = 0;       // single address of the count in the record "CHAINID" (0: none)
     Word link_count_at = 0;  // the same in the record "EXTEND" (0: none)
     std::int32_t identity = 0;
     std::int32_t count = 0;
+    Word places_at = 0;       // single address of the places in the record "CHAINID" (0: none)
+    FileIdentity work, own;   // the places recorded there (OWN without a path mark)
 };
 inline constexpr std::string_view kChainMarkRecord = "CHAINID";
+// Data word 3 of a "CHAINID" that holds the places.
+inline constexpr std::int32_t kChainPlaces = 1;
 // The mark of open data file F (identity 0 when it carries none).
 ChainMark md_chain_mark(Word f);
 void set_md_chain_mark(Word f, const ChainMark& mark);
-// The identity of a new chain of working file WORKING going on in
-// EXTENSION (never 0); the same names give the same identity, so that a
-// replay of a session makes the same files.
-std::int32_t new_chain_identity(std::string_view working, std::string_view extension);
+// The identity of a new chain (never 0), at random: no two chains share it,
+// so that an extension file of another chain never matches.
+std::int32_t new_chain_identity();
 // Counts writes to data files and control data arrays and the openings and
 // closings of files: a copy of file words a caller keeps is good while it
 // stands.
@@ -205,7 +230,9 @@ Word dhs_file_write_generation(Word f);
 // still open keeps what it holds), cuts each file to its length
 // before the command and removes the side files (the number of files put
 // back, -1 when one could not be: its side file stays and its next open
-// tries again). Opening a file that has a side file left by a run that
+// tries again). The files of an extension chain commit as one: the side
+// file of its first file decides for every file of it, here and at the
+// next open. Opening a file that has a side file left by a run that
 // stopped plays it back first, and says so, when the side file proves to
 // be that file's (its device, inode and the stamp the file carries while a
 // command runs) and is whole; otherwise both are kept and the open fails,
@@ -234,6 +261,11 @@ void refuse_file_changes();
 // commit is then what makes the changes stand.
 [[nodiscard]] bool file_changes_pending();
 [[nodiscard]] bool commit_file_changes();
+// A command whose changes stand (commit_file_changes true) but a side file
+// of which could not be settled on the disk: what failed (empty when all
+// were). The files hold the command's changes; the next command that writes
+// them, or their next open, finishes the side file.
+[[nodiscard]] FileChangesFailure file_changes_unsettled();
 void discard_file_writes(bool on);
 [[nodiscard]] int roll_back_file_changes();
 // Whether the command made the data file NAME (opened it NEW): its rollback

@@ -32,6 +32,7 @@
 #include <initializer_list>
 #include <limits>
 #include <numeric>
+#include <random>
 #include <set>
 #include <string>
 #include <string_view>
@@ -491,6 +492,29 @@ void tell(std::initializer_list<std::pair<std::string_view, std::string_view>> l
     return 0;
 }
 
+// The record "CHAINID" R of extension file F taken into its mark (the
+// mark of its link, if any, kept): identity, count, and the places the
+// record holds after the working file's name.
+void take_chain_mark(Word f, const HeadRecord& r) {
+    ChainMark m = md_chain_mark(f);
+    m.count_at = r.addr + 3 + 2;
+    m.identity = static_cast<std::int32_t>(r.d(1));
+    m.count = static_cast<std::int32_t>(r.d(2));
+    const Word name_words = r.d(5) % 256;
+    constexpr Word kPlaceWords = 10;
+    if (r.d(3) == kChainPlaces && name_words >= 2 && 4 + name_words + kPlaceWords <= r.l - 1) {
+        const Word at = 5 + name_words;  // data word of the first place word
+        const auto wide = [&r, at](Word k) {
+            return static_cast<std::uint64_t>(join_word(static_cast<std::int32_t>(r.d(static_cast<std::size_t>(at + 2 * k))),
+                                                        static_cast<std::int32_t>(r.d(static_cast<std::size_t>(at + 2 * k + 1)))));
+        };
+        m.places_at = r.addr + 3 + at;
+        m.work = {wide(0), wide(1), wide(2)};
+        m.own = {wide(3), wide(4), 0};
+    }
+    set_md_chain_mark(f, m);
+}
+
 // Walk the head of an existing file. restart: only KULMEX, FILENAME and
 // ALLOCATE. Result 0 or an error code (reported here).
 [[nodiscard]] Word walk_head(Word f, Word iu, FixedText& cname, FixedText& cstat, bool restart, int depth) {
@@ -543,7 +567,7 @@ void tell(std::initializer_list<std::pair<std::string_view, std::string_view>> l
         } else if (restart) {
             break;
         } else if (r.name == kChainMarkRecord) {
-            set_md_chain_mark(f, {r.addr + 3 + 2, 0, static_cast<std::int32_t>(r.d(1)), static_cast<std::int32_t>(r.d(2))});
+            take_chain_mark(f, r);
             addr = next;
         } else if (r.name == "EXTEND") {
             if (r.d(2) != 0) {
@@ -553,6 +577,10 @@ void tell(std::initializer_list<std::pair<std::string_view, std::string_view>> l
                 m.identity = static_cast<std::int32_t>(r.d(2));
                 m.count = static_cast<std::int32_t>(r.d(3));
                 set_md_chain_mark(f, m);
+                // Its own mark stands after the link (before it in files
+                // written by earlier versions: taken above).
+                if (HeadRecord own; read_head(f, next, own) == kHeadRead && own.name == kChainMarkRecord)
+                    take_chain_mark(f, own);
             }
             if (const Word st = open_extension(f, r, iu, cname, depth); st != 0) return st;
             break;
@@ -728,6 +756,36 @@ void write_new_head(Word ifile, Word iu, std::string_view first_name, bool resul
     return 0;
 }
 
+// The first file of the chain of extension files that data file F goes on
+// (0 when F is no open file's extension).
+Word chain_start_of(Word f) {
+    const DhsState& s = dhs_state();
+    Word start = 0;
+    for (Word steps = 0; steps < s.nmdf; ++steps) {
+        Word before = 0;
+        for (Word e = 1; e <= s.nmdf && before == 0; ++e)
+            if (e != f && md_file_open(e) && s.w(file_entry(e) + entry::kNextExtension) == f * kFileBlock) before = e;
+        if (before == 0 || before == start) break;
+        start = f = before;
+    }
+    return start;
+}
+
+// The handle data file F is open on (-1 none).
+Word handle_of(Word f) {
+    const BufferArea& w = W();
+    const Word unit = f > 0 ? w(file_entry(f) + entry::kUnitIndex) : 0;
+    return unit > 0 ? w(unit + unit::kHandle) : -1;
+}
+
+// An extension file just opened is journaled with its chain's first file
+// (undo.cpp): a command commits, or is put back, in all of them as one.
+void join_chain(Word f) {
+    const Word start = chain_start_of(f);
+    if (start > 0 && start != f && handle_of(f) >= 0 && handle_of(start) >= 0)
+        undo_chain_member(handle_of(f), handle_of(start));
+}
+
 [[nodiscard]] Word open_md(Word ifile, Word& nws, Word iu, FixedText& cname, FixedText& cstat, int depth) {
     if (const Word refused = check_open_request(ifile, nws, depth); refused != 0) return refused;
     const std::string kw(cstat.trimmed());
@@ -745,9 +803,12 @@ void write_new_head(Word ifile, Word iu, std::string_view first_name, bool resul
 
     Word mxphys = 0;
     const Word indu = file_entry(ifile) - 18;
-    if (const Word st = open_unit(ifile, nws, iu, place.replaces ? place.temp : name, kw, istat, mxphys, cstat);
-        st != 0)
-        return st;
+    // An extension file that is made here is the chain's from the start.
+    const Word start = kw == "NEW" && !place.replaces ? chain_start_of(ifile) : 0;
+    if (start > 0) undo_expect_member(name, handle_of(start));
+    const Word opened = open_unit(ifile, nws, iu, place.replaces ? place.temp : name, kw, istat, mxphys, cstat);
+    if (start > 0) undo_expect_member(name, 0);
+    if (opened != 0) return opened;
     if (place.replaces) undo_set_aside(W()(indu + unit::kHandle));
     if (mxphys == kSequentialCapacity) {
         dhs_print(" *** ADDRESSABLE FILE ON MAGNETIC TAPE ILLEGAL FOR STANDARD VERSION ***");
@@ -767,7 +828,7 @@ void write_new_head(Word ifile, Word iu, std::string_view first_name, bool resul
     // A file a command makes, and does not put in place at its close, is
     // taken away by the command's rollback (with the .bak it replaced).
     if (st == 0 && kw == "NEW" && !place.at_close && dhs_state().undo.active)
-        dhs_state().undo.made.push_back({name, existed, place.replaces && place.fate == OldFile::Kept, prior});
+        dhs_state().undo.made_new.push_back({name, existed, place.replaces && place.fate == OldFile::Kept, prior});
     if (st != 0) {
         abandon(ifile);
         if (place.replaces) {
@@ -777,6 +838,7 @@ void write_new_head(Word ifile, Word iu, std::string_view first_name, bool resul
         cstat = "ERROR";
         return st;
     }
+    join_chain(ifile);
     return 0;
 }
 
@@ -998,14 +1060,25 @@ void set_md_chain_mark(Word f, const ChainMark& mark) {
         dhs_state().chain_marks[f] = mark;
 }
 
-std::int32_t new_chain_identity(std::string_view working, std::string_view extension) {
-    // FNV-1a of both names: a replay of the session makes the same files.
-    std::uint32_t h = 2166136261u;
-    for (const std::string_view part : {working, std::string_view("\n"), extension})
-        for (const char c : part) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-    const auto id = static_cast<std::int32_t>(h & 0x7FFFFFFFu);
-    return id == 0 ? 1 : id;
+std::int32_t new_chain_identity() {
+    std::random_device rd;
+    for (;;)
+        if (const auto id = static_cast<std::int32_t>(rd() & 0x7FFFFFFFu); id != 0) return id;
 }
+
+FileIdentity file_identity(const std::string& path) {
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return {};
+    std::error_code ec;
+    std::filesystem::path whole = std::filesystem::canonical(path, ec);
+    if (ec) whole = std::filesystem::absolute(path, ec).lexically_normal();
+    // FNV-1a of the whole path.
+    std::uint64_t h = 14695981039346656037ull;
+    for (const char c : whole.string()) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), h};
+}
+
+FileIdentity md_file_identity(Word f) { return file_identity(md_file_name(f)); }
 
 Word dhs_write_generation() { return dhs_state().write_generation; }
 

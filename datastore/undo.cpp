@@ -49,6 +49,23 @@
 //    was left in the middle of a command (copied alone elsewhere, or its
 //    side file removed), and every open refuses it (md_file_orphaned).
 //
+// The files of an extension chain commit as one. The chain's first file
+// (the leader) is journaled before any other file of it (a member); the
+// leader's side file names each member before the member's side file is
+// made, and the member's names the leader and its stamp. A commit marks
+// every member's side file prepared (what the file is to hold under the
+// stamp, on the disk), then the leader's settled: that one write is the
+// commit of the whole chain. Then the members are finished (stamp out, side
+// file removed), and the leader's side file goes last, once no member's is
+// left. A roll back puts the members back first and the leader last. So:
+//  - a member's side file that is not settled is decided by the leader's:
+//    settled, the member stands (it must be prepared); running, or the
+//    leader's file untouched, it is put back; no leader's side file, or one
+//    of another command, and nothing is decided: refused, both kept;
+//  - whichever file of a chain is opened first brings the whole chain to
+//    one moment (resolve_chain), or refuses it whole with what was found;
+//  - an extension file the command made is removed by a roll back, whole.
+//
 // The journal sits under the byte-level layer (cio.cpp), which calls it at
 // every open, write, read and close, and so under the data files it
 // protects; it calls neither. A command's end (commit.cpp, above the data
@@ -64,13 +81,22 @@
 //   head, 96 bytes:  "BRXUNDO2"; the file's device, inode, length, modification
 //                    time (seconds, nanoseconds) and the checksum of its first
 //                    page at the command's start; the stamp; the stamp's byte
-//                    offset; two words 0; the checksum of the head;
-//   end mark, 48 bytes at byte 96: state (0 running, 1 settled), the bytes
-//                    of whole records (the side file's end), their count, the
-//                    bytes the file is meant to hold under the stamp, the
-//                    length it is meant to have, the checksum of the mark;
+//                    offset; the flags (1: the command made the file); the
+//                    leader's stamp (a member; else 0); the checksum of the head;
+//   end mark, 48 bytes at byte 96: state (0 running, 1 settled, 2 prepared),
+//                    the bytes of whole records (the side file's end), their
+//                    count, the bytes the file is meant to hold under the
+//                    stamp, the length it is meant to have, the checksum of
+//                    the mark;
 //   records from byte 144: byte offset, byte count, checksum of the two and
-//                    the bytes, then the bytes (the first bytes of one page).
+//                    the bytes, then the bytes: the first bytes of one page;
+//                    with the offset -1 (a member's) the name of its leader,
+//                    -2 (a leader's) the name of one member, -3 (a leader's)
+//                    the device and inode (8 bytes each) and the name of a
+//                    member the command made (before it has its name); names
+//                    are whole paths.
+// A side file of an earlier version has flags and leader's stamp 0 and no
+// name records: it is one file's own, as it always was.
 // Checksums are CRC-32 (IEEE) in 8-byte words.
 #include "datastore/internal/undo.h"
 
@@ -84,7 +110,9 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <filesystem>
+#include <map>
 #include <initializer_list>
 #include <random>
 #include <string_view>
@@ -108,6 +136,11 @@ constexpr std::int64_t kRecordsAt = 8 * (kHeadWords + kEndWords);
 constexpr std::size_t kRecordHead = 24;
 constexpr std::int64_t kRunning = 0;
 constexpr std::int64_t kSettled = 1;
+constexpr std::int64_t kPrepared = 2;
+constexpr std::int64_t kLeaderRecord = -1;
+constexpr std::int64_t kMemberRecord = -2;
+constexpr std::int64_t kMadeRecord = -3;
+constexpr std::int64_t kCreatedFlag = 1;
 
 UndoState& undo() { return dhs_state().undo; }
 
@@ -139,6 +172,8 @@ struct SideHead {
     std::uint64_t dev = 0, ino = 0;
     std::int64_t length = 0, mtime_s = 0, mtime_ns = 0;
     std::uint32_t first_page_sum = 0, stamp = 0;
+    std::int64_t flags = 0;
+    std::uint32_t leader_stamp = 0;
 };
 
 // What the side file holds and, once settled, what the file is meant to
@@ -163,8 +198,8 @@ std::vector<std::int64_t> head_words(const SideHead& h) {
                                    h.first_page_sum,
                                    h.stamp,
                                    kStampAt,
-                                   0,
-                                   0};
+                                   h.flags,
+                                   h.leader_stamp};
     w.push_back(crc32(bytes_of(w)));
     return w;
 }
@@ -312,7 +347,7 @@ struct Line {
 
 // Through the message library once it is started (the user sees it), on
 // the print unit before.
-void report(std::initializer_list<Line> lines, int severity) {
+void report(std::span<const Line> lines, int severity) {
     if (!message_library_initialised()) {
         for (const Line& l : lines) dhs_print(" " + l.text + (l.name.empty() ? "" : " " + l.name));
         return;
@@ -322,6 +357,10 @@ void report(std::initializer_list<Line> lines, int severity) {
         if (!l.name.empty()) MSGATX(1, l.name);
     }
     MSGUSE(severity);
+}
+
+void report(std::initializer_list<Line> lines, int severity) {
+    report(std::span<const Line>(lines.begin(), lines.size()), severity);
 }
 
 std::string upper(std::string s) {
@@ -356,7 +395,14 @@ struct Reading {
     std::string detail;  // what was seen, for the report
     SideHead head;
     EndMark end;
-    std::int64_t first_record = -1;  // where the record of the file's first page starts; -1 none
+    std::int64_t first_record = -1;    // where the record of the file's first page starts; -1 none
+    bool end_read = false;             // the end mark checks: END holds
+    std::string leader;                // a member's: the file whose side file decides it
+    std::vector<std::string> members;  // a leader's: the files it decides for
+    std::map<std::string, std::pair<std::uint64_t, std::uint64_t>> made;  // those of them the command made
+    bool created() const { return (head.flags & kCreatedFlag) != 0; }
+    // A member whose fate its leader's side file decides (not settled on its own).
+    bool follows() const { return !leader.empty() && found != Found::Settled; }
 };
 
 // The record at AT of the side file S: its offset, its count and bytes in
@@ -392,6 +438,11 @@ std::string check_records(int s, Reading& r) {
         std::int64_t off = 0;
         if (std::string bad = read_record(s, at, r.end.end, off, page); !bad.empty()) return bad;
         const auto n = static_cast<std::int64_t>(page.size());
+        if (off == kLeaderRecord || off == kMemberRecord || off == kMadeRecord) {  // a name (read_names)
+            at += static_cast<std::int64_t>(kRecordHead) + n;
+            ++count;
+            continue;
+        }
         if (off < 0 || off % kPage != 0 || off >= r.head.length || n != std::min(kPage, r.head.length - off) ||
             !pages.insert(off).second)
             return "THE RECORD AT BYTE " + std::to_string(at) + " IS NOT OF A PAGE OF THE FILE";
@@ -404,6 +455,41 @@ std::string check_records(int s, Reading& r) {
     // The first page is saved with the side file itself: it holds what the
     // file held under the stamp.
     if (r.head.length > 0 && r.first_record < 0) return "THE RECORD OF THE FILE'S FIRST PAGE IS MISSING";
+    return {};
+}
+
+// The names the records of the side file S hold (its leader's, or its
+// members'); an empty text when every record the end mark covers can be
+// walked and every name record checks, else what is wrong.
+std::string read_names(int s, Reading& r) {
+    struct stat st {};
+    if (::fstat(s, &st) != 0) return "IT CANNOT BE READ";
+    if (st.st_size < r.end.end)
+        return "CUT SHORT AT " + std::to_string(st.st_size) + " OF " + std::to_string(r.end.end) + " BYTES";
+    std::vector<char> bytes;
+    for (std::int64_t at = kRecordsAt; at < r.end.end;) {
+        std::array<std::int64_t, 2> rh{};
+        if (at + static_cast<std::int64_t>(kRecordHead) > r.end.end || read_all(s, rh.data(), 16, at) != 16 ||
+            rh[1] <= 0 || rh[1] > kPage)
+            return "THE RECORD AT BYTE " + std::to_string(at) + " IS NOT WHOLE";
+        if (rh[0] == kLeaderRecord || rh[0] == kMemberRecord || rh[0] == kMadeRecord) {
+            std::int64_t off = 0;
+            if (std::string bad = read_record(s, at, r.end.end, off, bytes); !bad.empty()) return bad;
+            const std::size_t skip = off == kMadeRecord ? 16 : 0;
+            if (bytes.size() <= skip) return "THE RECORD AT BYTE " + std::to_string(at) + " IS NOT WHOLE";
+            std::string name(bytes.begin() + static_cast<std::ptrdiff_t>(skip), bytes.end());
+            if (off == kMadeRecord) {
+                std::array<std::uint64_t, 2> id{};
+                std::memcpy(id.data(), bytes.data(), 16);
+                r.made[name] = {id[0], id[1]};
+            }
+            if (off == kLeaderRecord) r.leader = std::move(name);
+            else if (std::find(r.members.begin(), r.members.end(), name) == r.members.end())
+                r.members.push_back(std::move(name));
+        }
+        at += static_cast<std::int64_t>(kRecordHead) + rh[1];
+    }
+    if (!r.leader.empty() && (!r.members.empty() || r.head.leader_stamp == 0)) return "ITS CHAIN RECORDS DO NOT AGREE";
     return {};
 }
 
@@ -433,7 +519,8 @@ Reading examine(int s, int fd) {
         return r;
     }
     r.head = {static_cast<std::uint64_t>(w[1]), static_cast<std::uint64_t>(w[2]), w[3], w[4], w[5],
-              static_cast<std::uint32_t>(w[6]), static_cast<std::uint32_t>(w[7])};
+              static_cast<std::uint32_t>(w[6]), static_cast<std::uint32_t>(w[7]), w[9],
+              static_cast<std::uint32_t>(w[10])};
     const std::vector<std::int64_t> end(w.begin() + kHeadWords, w.end() - 1);
     const std::int64_t* e = w.data() + kHeadWords;
     if (static_cast<std::int64_t>(crc32(bytes_of(end))) != w.back() || e[1] < kRecordsAt || e[2] < 0) {
@@ -447,6 +534,12 @@ Reading examine(int s, int fd) {
     const auto hidden = static_cast<std::uint32_t>(e[3]);
     std::memcpy(r.end.hidden.data(), &hidden, 4);
     r.end.intended_length = e[4];
+    r.end_read = true;
+    if (std::string bad = read_names(s, r); !bad.empty()) {
+        r.found = Found::Damaged;
+        r.detail = bad;
+        return r;
+    }
     if (::fstat(fd, &fs) != 0 || static_cast<std::uint64_t>(fs.st_dev) != r.head.dev ||
         static_cast<std::uint64_t>(fs.st_ino) != r.head.ino) {
         r.found = Found::OtherFile;
@@ -511,7 +604,7 @@ int play_back(int s, int fd, const Reading& r, std::array<unsigned char, 4>& hid
     for (std::int64_t at = kRecordsAt; at < r.end.end && err == 0;) {
         std::array<std::int64_t, 2> rh{};
         if (read_all(s, rh.data(), 16, at) != 16) return EIO;
-        if (at != r.first_record) err = put(at, false);
+        if (at != r.first_record && rh[0] >= 0) err = put(at, false);
         at += static_cast<std::int64_t>(kRecordHead) + rh[1];
     }
     if (err == 0 && ::ftruncate(fd, std::max(r.head.length, kStampEnd)) != 0) err = errno;
@@ -595,10 +688,13 @@ void report_refusal(const Reading& r, const std::string& side, const std::string
     }
 }
 
-// What the side file SIDE (open on S) is to the file NAME (open on FD), and
-// what was done: true when the file may be opened.
-bool settle_found(int s, int fd, const std::string& side, const std::string& name) {
-    const Reading r = examine(s, fd);
+// What the side file SIDE (open on S, read as R) of a file of its own (no
+// chain's) is to the file NAME (open on FD), and what was done: true when
+// the file may be opened. MAY_PLAY_BACK: false for a file this session
+// holds open (its buffers are the data store's): a side file that would
+// play back refuses it instead.
+bool settle_found(const Reading& r, int s, int fd, const std::string& side, const std::string& name,
+                  bool may_play_back = true) {
     switch (r.found) {
     case Found::Settled:
         if (take_stamp_out(fd, r.head.stamp, r.end.hidden, r.end.intended_length) == 0)
@@ -607,6 +703,7 @@ bool settle_found(int s, int fd, const std::string& side, const std::string& nam
         return true;
     case Found::Untouched: static_cast<void>(remove_side(side)); return true;
     case Found::Restorable: {
+        if (!may_play_back) return false;
         std::array<unsigned char, 4> hidden{};
         if (const int err = play_back(s, fd, r, hidden); err != 0) {
             report({{"THE FILE WAS LEFT HALF WRITTEN BY A RUN THAT STOPPED, AND COULD NOT BE", ""},
@@ -625,6 +722,229 @@ bool settle_found(int s, int fd, const std::string& side, const std::string& nam
     }
 }
 
+// ---- A chain brought to one moment ------------------------------------------------------
+
+// A whole, normal path for NAME: how the side files of a chain name each other.
+std::string whole_name(const std::string& name) {
+    std::error_code ec;
+    const std::filesystem::path p = std::filesystem::absolute(name, ec);
+    return ec ? name : p.lexically_normal().string();
+}
+
+// The handle this session writes the file NAME through, or -1.
+int own_handle(const std::string& name) {
+    const std::string whole = whole_name(name);
+    for (const auto& [h, n] : undo().journaled)
+        if (n == name || whole_name(n) == whole) return static_cast<int>(h);
+    return -1;
+}
+
+// One file of a chain as an open finds it: the file (locked, unless it is
+// this session's own), its side file, and what the one is to the other.
+struct ChainFile {
+    std::string name, side;
+    int fd = -1, s = -1;
+    bool own = false;      // FD is a handle of this session (or the caller's)
+    bool sided = false;    // a side file is there
+    bool held = false;     // another session holds the file
+    bool missing = false;  // the file is not there
+    int err = 0;           // the system error that keeps the file or its side file from being opened
+    Reading r;
+
+    explicit ChainFile(std::string n) : name(std::move(n)), side(undo_side_name(name)) {}
+    ChainFile(const ChainFile&) = delete;
+    ChainFile& operator=(const ChainFile&) = delete;
+    ~ChainFile() {
+        if (s >= 0) ::close(s);
+        if (fd >= 0 && !own) ::close(fd);
+    }
+    // Opened, where a side file is there; ENTRY (open on ENTRY_FD) is the
+    // file the caller is opening.
+    void open(const std::string& entry, int entry_fd) {
+        struct stat st {};
+        sided = ::lstat(side.c_str(), &st) == 0;
+        if (!sided) return;
+        if (whole_name(name) == whole_name(entry)) {
+            fd = entry_fd;
+            own = true;
+        } else if ((fd = own_handle(name)) >= 0) {
+            own = true;
+        } else {
+            fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+            if (fd < 0) {
+                err = errno;
+                missing = err == ENOENT;
+                return;
+            }
+            if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+                held = true;
+                return;
+            }
+        }
+        s = ::open(side.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (s < 0) {
+            err = errno;
+            r.found = S_ISREG(st.st_mode) ? Found::BadHead : Found::NotPlain;
+            r.detail = S_ISREG(st.st_mode) ? upper(std::strerror(err)) : kind_of(st.st_mode);
+            return;
+        }
+        r = examine(s, fd);
+    }
+    // Whether the side file was read (the file and its side file open).
+    bool read() const { return sided && !held && !missing && err == 0; }
+};
+
+// The report of a chain that an open finds and cannot bring to one moment:
+// the file it refuses, and the other file of the chain that keeps it from it.
+void report_chain_refusal(const ChainFile& c, const std::string& entry) {
+    if (c.held) {
+        report({{"A FILE OF THE CHAIN OF THE FILE IS IN USE BY ANOTHER SESSION:", c.name},
+                {"ITS SIDE FILES ARE LEFT TO IT; THE FILE IS NOT OPENED:", entry}},
+               2);
+    } else if (c.err != 0 && c.sided && !c.missing) {
+        report({{"A SIDE FILE LEFT BY A RUN THAT STOPPED IS BESIDE THE FILE:", c.side},
+                {"THE FILE MAY NOT BE WRITTEN NOW (" + upper(std::strerror(c.err)) + ");", ""},
+                {"SO NOTHING OF ITS CHAIN IS PUT BACK AND THE FILE IS NOT OPENED:", entry}},
+               2);
+    } else {
+        report_refusal(c.r, c.side, c.name);
+    }
+    if (c.name != entry) report({{"IT IS OF ONE COMMAND WITH THE FILE, WHICH IS NOT OPENED EITHER:", entry}}, 2);
+}
+
+// Whether the side file read as R decides (a leader's, settled, or running
+// and to be put back) rather than refuses.
+bool decides(const Reading& r) {
+    return r.found == Found::Settled || r.found == Found::Restorable || r.found == Found::Untouched;
+}
+
+// Whether member M (its side file read) may be finished as its leader
+// LEADER (read) decides: COMMITTED, it stands (it was prepared); else it
+// is put back (removed, when the command made it).
+bool member_agrees(const ChainFile& m, const ChainFile& leader, bool committed) {
+    if (!m.r.end_read || m.r.found == Found::OtherFile || m.r.found == Found::NotPlain) return false;
+    if (m.r.head.leader_stamp != leader.r.head.stamp || whole_name(m.r.leader) != whole_name(leader.name))
+        return false;  // of another command
+    if (committed) return m.r.end.state == kPrepared || m.r.end.state == kSettled;
+    return m.r.created() || decides(m.r);
+}
+
+// The file NAME, made by a command that did not stand, removed when it is
+// still that file (its device and inode ID). True when it was removed.
+bool remove_made(const std::string& name, const std::pair<std::uint64_t, std::uint64_t>& id) {
+    struct stat st {};
+    if (::lstat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_dev) != id.first ||
+        static_cast<std::uint64_t>(st.st_ino) != id.second || ::unlink(name.c_str()) != 0)
+        return false;
+    sync_folder_of(name);
+    return true;
+}
+
+// The chain whose first file is LEADER brought to one moment, as its side
+// file decides: settled, every file of it stands; otherwise every file is
+// put back (an extension file the command made is removed). ENTRY (open on
+// ENTRY_FD) is the file being opened. Nothing is changed when a file of
+// the chain cannot follow (reported). MAY_PLAY_BACK: false where the files
+// are open in this session; a chain to be put back is then refused. True
+// when the chain stands at one moment.
+bool resolve_chain(const std::string& leader, const std::string& entry, int entry_fd, bool may_play_back) {
+    ChainFile head(leader);
+    head.open(entry, entry_fd);
+    if (!head.sided) {
+        report({{"THE SIDE FILE OF A COMMAND THAT WAS STOPPED:", undo_side_name(entry)},
+                {"ITS FILE IS OF A CHAIN WHOSE FIRST FILE'S SIDE FILE DECIDES FOR ALL OF THEM,", ""},
+                {"AND THAT ONE IS NOT FOUND:", head.side},
+                {"NOTHING IS PUT BACK; BOTH ARE KEPT AS THEY ARE AND THE FILE IS NOT OPENED:", entry},
+                {"OPEN THE WORKING FILE IN THE FOLDER WHERE THE RUN STOPPED, WITH ITS SIDE FILE;", ""},
+                {"OR PUT BACK BACKUPS OF ALL THE FILES OF THE CHAIN AND REMOVE THEIR SIDE FILES.", ""}},
+               2);
+        return false;
+    }
+    if (!head.read() || !decides(head.r)) {
+        report_chain_refusal(head, entry);
+        return false;
+    }
+    const bool committed = head.r.found == Found::Settled;
+    std::vector<Line> put_back;
+    std::deque<ChainFile> members;
+    for (const std::string& m : head.r.members) {
+        ChainFile& c = members.emplace_back(m);
+        c.open(entry, entry_fd);
+        if (!c.sided && !committed && head.r.made.count(m) > 0) {
+            // Made by the command, stopped before it had a side file.
+            if (remove_made(m, head.r.made.at(m))) put_back.push_back(Line{"THE EXTENSION FILE THE COMMAND MADE IS REMOVED:", m});
+            continue;
+        }
+        if (!c.sided || c.missing) continue;
+        if (!c.read() || !member_agrees(c, head, committed)) {
+            report_chain_refusal(c, entry);
+            return false;
+        }
+        if (!committed && !may_play_back && !c.r.created() && c.r.found == Found::Restorable) return false;
+    }
+    if (!committed && !may_play_back && head.r.found == Found::Restorable) return false;
+    bool done = true;
+    for (ChainFile& c : members) {
+        if (!c.sided) continue;
+        if (c.missing) {
+            done = remove_side(c.side) == 0 && done;
+        } else if (committed || c.r.found == Found::Settled) {
+            const bool out = take_stamp_out(c.fd, c.r.head.stamp, c.r.end.hidden, c.r.end.intended_length) == 0 &&
+                             ::fdatasync(c.fd) == 0;
+            done = out && remove_side(c.side) == 0 && done;
+        } else if (c.r.created()) {
+            // The command made the file: nothing of it was before.
+            const bool gone = ::unlink(c.name.c_str()) == 0 || errno == ENOENT;
+            if (gone) sync_folder_of(c.name);
+            done = gone && remove_side(c.side) == 0 && done;
+            if (gone) put_back.push_back(Line{"THE EXTENSION FILE THE COMMAND MADE IS REMOVED:", c.name});
+        } else if (c.r.found == Found::Untouched) {
+            done = remove_side(c.side) == 0 && done;
+        } else {
+            std::array<unsigned char, 4> hidden{};
+            if (const int err = play_back(c.s, c.fd, c.r, hidden); err != 0) {
+                report({{"A FILE OF THE CHAIN OF THE FILE WAS LEFT HALF WRITTEN BY A RUN THAT STOPPED,", ""},
+                        {"AND COULD NOT BE PUT BACK (" + upper(std::strerror(err)) + "):", c.name},
+                        {"ITS SIDE FILE IS KEPT; THE FILE IS NOT OPENED:", entry}},
+                       2);
+                return false;
+            }
+            finish_play_back(c.s, c.fd, c.r, hidden, c.side);
+            put_back.push_back(Line{"AND ITS EXTENSION FILE:", c.name});
+        }
+    }
+    if (committed) {
+        if (take_stamp_out(head.fd, head.r.head.stamp, head.r.end.hidden, head.r.end.intended_length) == 0)
+            static_cast<void>(::fdatasync(head.fd));
+        // Kept while a member's is left: it decides for that one still.
+        if (done) static_cast<void>(remove_side(head.side));
+        return true;
+    }
+    if (head.r.found == Found::Restorable) {
+        std::array<unsigned char, 4> hidden{};
+        if (const int err = play_back(head.s, head.fd, head.r, hidden); err != 0) {
+            report({{"THE FILE WAS LEFT HALF WRITTEN BY A RUN THAT STOPPED, AND COULD NOT BE", ""},
+                    {"PUT BACK (" + upper(std::strerror(err)) + "); ITS SIDE FILE IS KEPT:", head.side},
+                    {"THE FILE IS NOT OPENED:", entry}},
+                   2);
+            return false;
+        }
+        // Settled only once no member's side file is left: a settled side
+        // file of a chain's first file says its chain stands.
+        if (done) finish_play_back(head.s, head.fd, head.r, hidden, head.side);
+        put_back.insert(put_back.begin(), Line{"THE FILE:", leader});
+    } else if (done) {
+        static_cast<void>(remove_side(head.side));
+    }
+    if (!put_back.empty()) {
+        put_back.insert(put_back.begin(),
+                        {Line{"A RUN STOPPED IN THE MIDDLE OF A COMMAND THAT WROTE A WORKING FILE AND ITS", ""},
+                         Line{"EXTENSION FILES; THEY ARE PUT BACK AS THEY WERE BEFORE THAT COMMAND:", ""}});
+        report(put_back, 1);
+    }
+    return done;
+}
+
 // ---- The journal of a command --------------------------------------------------------------
 
 void close_side(UndoFile& f) {
@@ -641,6 +961,15 @@ void note_failure(std::string_view what, int err, const std::string& file) {
         u.failure.file = file;
     }
     u.failed = true;
+}
+
+// The command stands, but WHAT failed (the system's ERR) on the side file SIDE.
+void note_unsettled(std::string_view what, int err, const std::string& side) {
+    UndoState& u = undo();
+    if (u.unsettled.what.empty()) {
+        u.unsettled.what = std::string(what) + (err != 0 ? " (" + upper(std::strerror(err)) + "):" : ":");
+        u.unsettled.file = side;
+    }
 }
 
 // A stamp other than 0 and other than what the file holds in its place.
@@ -670,17 +999,31 @@ std::uint32_t fresh_stamp(const std::array<unsigned char, 4>& now) {
     return true;
 }
 
+// A record of KIND (kLeaderRecord, kMemberRecord, kMadeRecord) that holds
+// NAME, after PREFIX, appended to REC.
+void append_name(std::vector<char>& rec, std::int64_t kind, const std::string& name, const std::string& prefix = {}) {
+    const std::string whole = prefix + whole_name(name).substr(0, static_cast<std::size_t>(kPage) - prefix.size());
+    const std::array<std::int64_t, 2> rh = {kind, static_cast<std::int64_t>(whole.size())};
+    const std::size_t at = rec.size();
+    rec.resize(at + kRecordHead + whole.size());
+    std::memcpy(rec.data() + at, rh.data(), 16);
+    std::memcpy(rec.data() + at + kRecordHead, whole.data(), whole.size());
+    const std::int64_t sum = crc32({whole.data(), whole.size()}, crc32({rec.data() + at, 16}));
+    std::memcpy(rec.data() + at + 16, &sum, 8);
+}
+
 // The side file of F made whole under its temporary name and put in place,
-// holding the head, the record of the first page and the end mark. 0 or the
-// system error number (nothing left behind then).
-int make_side(UndoFile& f, const SideHead& h, const std::vector<char>& first) {
+// holding the head, the RECORDS records in FIRST (the file's first page, a
+// leader's name) and the end mark. 0 or the system error number (nothing
+// left behind then).
+int make_side(UndoFile& f, const SideHead& h, const std::vector<char>& first, std::int64_t records) {
     const std::string temp = temp_name(f.side);
     const int fd = make_temp(temp);
     if (fd < 0) return errno;
     const std::vector<std::int64_t> hw = head_words(h);
     EndMark m;
     m.end = kRecordsAt + static_cast<std::int64_t>(first.size());
-    m.records = first.empty() ? 0 : 1;
+    m.records = records;
     m.hidden = f.hidden;
     m.intended_length = f.intended_length;
     int err = write_all(fd, hw.data(), hw.size() * 8, 0);
@@ -700,9 +1043,53 @@ int make_side(UndoFile& f, const SideHead& h, const std::vector<char>& first) {
     return 0;
 }
 
+// The COUNT records in REC appended to the side file of F, and the end mark
+// over them, on the disk. 0, or the system error number (the side file as
+// it was then: its end mark covers the records before).
+[[nodiscard]] int append_to_side(UndoFile& f, const std::vector<char>& rec, std::int64_t count) {
+    EndMark m;
+    m.end = f.side_end + static_cast<std::int64_t>(rec.size());
+    m.records = f.records + count;
+    m.hidden = f.hidden;
+    m.intended_length = f.intended_length;
+    int err = write_all(f.side_fd, rec.data(), rec.size(), f.side_end);
+    if (err == 0) err = write_end(f.side_fd, m);
+    if (err == 0 && ::fdatasync(f.side_fd) != 0) err = errno;
+    if (err != 0) {
+        m.end = f.side_end;
+        m.records = f.records;
+        static_cast<void>(write_end(f.side_fd, m));
+        static_cast<void>(::ftruncate(f.side_fd, f.side_end));
+        return err;
+    }
+    f.side_end = m.end;
+    f.records = m.records;
+    return 0;
+}
+
+// A side file left beside the file NAME (open on FD, this session's) by an
+// earlier command whose changes stand and that could not be settled then:
+// finished before the command makes its own. False when it is still there
+// (a side file that would put the file back, or one that cannot go).
+[[nodiscard]] bool finish_leftover(const std::string& name, int fd) {
+    const std::string side = undo_side_name(name);
+    struct stat st {};
+    if (::lstat(side.c_str(), &st) != 0) return true;
+    const int s = S_ISREG(st.st_mode) ? ::open(side.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK) : -1;
+    if (s < 0) return false;
+    const Reading r = examine(s, fd);
+    if (r.follows()) static_cast<void>(resolve_chain(r.leader, name, fd, false));
+    else if (!r.members.empty() && decides(r)) static_cast<void>(resolve_chain(name, name, fd, false));
+    else if (r.found == Found::Settled || r.found == Found::Untouched) static_cast<void>(settle_found(r, s, fd, side, name, false));
+    ::close(s);
+    return ::lstat(side.c_str(), &st) != 0;
+}
+
 // The journal of the file NAME written through HANDLE in this command,
 // made at its first write: the side file in place, then the stamp in the
-// file and on the disk. nullptr with ERR set when it could not be made.
+// file and on the disk. An extension file's chain's first file is
+// journaled first, and names it in its side file before the extension's
+// side file is made. nullptr with ERR set when it could not be made.
 UndoFile* journal_of(Word handle, const std::string& name, int& err) {
     UndoState& u = undo();
     const auto found = u.files.find(name);
@@ -711,7 +1098,20 @@ UndoFile* journal_of(Word handle, const std::string& name, int& err) {
         err = found->second.error;
         return err == 0 ? &found->second : nullptr;
     }
+    UndoFile* leader = nullptr;
+    std::string leader_name;
+    if (const auto l = u.chain_leader.find(handle); l != u.chain_leader.end()) {
+        if (const auto n = u.journaled.find(l->second); n != u.journaled.end() && n->second != name) {
+            leader_name = n->second;
+            if (leader = journal_of(l->second, leader_name, err); leader == nullptr) return nullptr;
+        }
+    }
     const int fd = static_cast<int>(handle);
+    if (!finish_leftover(name, fd)) {
+        err = EEXIST;
+        note_failure("A SIDE FILE OF AN EARLIER COMMAND IS LEFT BESIDE THE FILE", 0, undo_side_name(name));
+        return nullptr;
+    }
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         err = errno;
@@ -727,14 +1127,30 @@ UndoFile* journal_of(Word handle, const std::string& name, int& err) {
     f.hidden = stamp_place(fd);
     f.intended_length = f.length;
     f.stamp = fresh_stamp(f.hidden);
-    SideHead h{f.dev, f.ino, f.length, st.st_mtim.tv_sec, st.st_mtim.tv_nsec, 0, f.stamp};
+    f.created = leader != nullptr && u.made.count(name) > 0;
+    f.leader = leader_name;
+    SideHead h{f.dev, f.ino, f.length, st.st_mtim.tv_sec, st.st_mtim.tv_nsec, 0, f.stamp,
+               f.created ? kCreatedFlag : 0, leader != nullptr ? leader->stamp : 0u};
     std::vector<char> first;
     if (!first_page_sum(fd, f.length, h.first_page_sum) || (f.length > 0 && !append_record(first, fd, 0, f.length))) {
         err = EIO;
         note_failure("THE FILE COULD NOT BE READ FOR ITS SIDE FILE", err, name);
         return nullptr;
     }
-    if (err = make_side(f, h, first); err != 0) {
+    std::int64_t records = f.length > 0 ? 1 : 0;
+    if (leader != nullptr) {
+        // The first file's side file names this one before this one's is
+        // there (one the command made, since before it had its name).
+        std::vector<char> member;
+        if (!f.created) append_name(member, kMemberRecord, name);
+        if (err = member.empty() ? 0 : append_to_side(*leader, member, 1); err != 0) {
+            note_failure("THE SIDE FILE OF THE FILE COULD NOT BE WRITTEN", err, leader->side);
+            return nullptr;
+        }
+        append_name(first, kLeaderRecord, leader_name);
+        ++records;
+    }
+    if (err = make_side(f, h, first, records); err != 0) {
         note_failure("THE SIDE FILE OF THE FILE COULD NOT BE MADE", err, f.side);
         return nullptr;
     }
@@ -743,7 +1159,8 @@ UndoFile* journal_of(Word handle, const std::string& name, int& err) {
     std::array<unsigned char, 4> stamp{};
     std::memcpy(stamp.data(), &j.stamp, 4);
     err = write_all(fd, stamp.data(), stamp.size(), kStampAt);
-    if (err != 0 && ::fstat(fd, &st) == 0 && st.st_size == j.length && stamp_place(fd) == j.hidden) {
+    if (err != 0 && ::fstat(fd, &st) == 0 && st.st_size == j.length &&
+        stamp_place(fd) == j.hidden) {
         // Nothing reached the file: the side file goes again.
         note_failure("A WRITE OF THE FILE FAILED", err, name);
         close_side(j);
@@ -777,34 +1194,75 @@ int file_of(const UndoFile& f, const std::string& name, bool& owned) {
     return fd;
 }
 
-// The command's changes to F stand (committed, or kept by a file still
-// open): the side file marked settled, the stamp taken out of the file, the
-// side file removed. False when the side file could not be marked: it is
-// then still one to play back.
-[[nodiscard]] bool settle(UndoFile& f, const std::string& name) {
-    EndMark m;
-    m.state = kSettled;
-    m.end = f.side_end;
-    m.records = f.records;
-    m.hidden = f.hidden;
-    m.intended_length = f.intended_length;
-    if (f.side_fd < 0) return false;
-    if (write_end(f.side_fd, m) != 0 || ::fdatasync(f.side_fd) != 0) {
-        // Not on the disk: the mark of a running command back, so that the
-        // side file stays one to play back.
+// F's end mark in STATE (with what the file is meant to hold under the
+// stamp), on the disk. 0, or the system error number (the mark of a
+// running command back, so that the side file stays one to play back).
+[[nodiscard]] int mark_side(UndoFile& f, std::int64_t state) {
+    if (f.side_fd < 0) return EBADF;
+    EndMark m{state, f.side_end, f.records, f.hidden, f.intended_length};
+    int err = write_end(f.side_fd, m);
+    if (err == 0 && ::fdatasync(f.side_fd) != 0) err = errno;
+    if (err != 0) {
         m.state = kRunning;
         static_cast<void>(write_end(f.side_fd, m));
-        return false;
     }
+    return err;
+}
+
+// F's command stands and a side file says so on the disk (its own, or its
+// chain's first file's): the stamp taken out of the file and on the disk,
+// then, when REMOVE, the side file removed. False when the stamp could not
+// be taken out or the side file could not go (it is left, with the error
+// in errno, for the next command or open to finish).
+[[nodiscard]] bool finish_settled(UndoFile& f, const std::string& name, bool remove) {
     bool owned = false;
     const int fd = file_of(f, name, owned);
     // The stamp out of the file and on the disk before the side file goes:
     // a stamp with no side file is a file left in the middle of a command.
-    const bool out = fd < 0 || (take_stamp_out(fd, f.stamp, f.hidden, f.intended_length) == 0 && ::fdatasync(fd) == 0);
+    int err = fd < 0 ? 0 : take_stamp_out(fd, f.stamp, f.hidden, f.intended_length);
+    if (err == 0 && fd >= 0 && ::fdatasync(fd) != 0) err = errno;
     if (fd >= 0 && owned) ::close(fd);
     close_side(f);
-    if (out) static_cast<void>(remove_side(f.side));  // one left is settled: the next open removes it
-    return true;
+    if (err == 0 && remove) err = remove_side(f.side);
+    errno = err;
+    return err == 0;
+}
+
+// The file F (closed) put back from its side file, or removed when the
+// command made it. FINISH: then its side file settled and removed; else
+// the side file is kept, running, and the stamp stays in the file (its
+// next open puts it back again). 1 put back, 0 nothing to put back, -1 not
+// done (the side file kept: its next open tries again, or says why not).
+[[nodiscard]] int put_back_file(UndoFile& f, const std::string& name, bool finish) {
+    const int fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        const int err = errno;
+        close_side(f);
+        if (err != ENOENT) return -1;
+        static_cast<void>(remove_side(f.side));
+        return 0;
+    }
+    const Reading r = f.side_fd >= 0 ? examine(f.side_fd, fd) : Reading{};
+    int done = -1;
+    std::array<unsigned char, 4> hidden{};
+    if (f.created && r.end_read && r.found != Found::OtherFile && r.found != Found::NotPlain) {
+        // Made by the command: nothing of it was there before.
+        if (finish && ::unlink(name.c_str()) == 0) {
+            sync_folder_of(name);
+            close_side(f);
+            static_cast<void>(remove_side(f.side));
+            done = 1;
+        }
+    } else if (r.found == Found::Restorable && play_back(f.side_fd, fd, r, hidden) == 0) {
+        if (finish) finish_play_back(f.side_fd, fd, r, hidden, f.side);
+        done = 1;
+    } else if (r.found == Found::Untouched) {
+        if (finish) static_cast<void>(remove_side(f.side));
+        done = 0;
+    }
+    close_side(f);
+    ::close(fd);
+    return done;
 }
 
 // The journal of the file written through HANDLE in this command, if any.
@@ -814,6 +1272,54 @@ UndoFile* journal_of_handle(Word handle) {
     if (it == u.journaled.end()) return nullptr;
     const auto f = u.files.find(it->second);
     return f == u.files.end() ? nullptr : &f->second;
+}
+
+// The files of this command's journal by their chain: each file of its own
+// or chain's first file, with the names of the files that go with it.
+std::map<std::string, std::vector<std::string>> chains_of_command() {
+    std::map<std::string, std::vector<std::string>> chains;
+    const auto& files = undo().files;
+    for (const auto& [name, f] : files)
+        if (f.leader.empty() || files.count(f.leader) == 0) chains[name];
+    for (const auto& [name, f] : files)
+        if (!f.leader.empty() && files.count(f.leader) > 0) chains[f.leader].push_back(name);
+    return chains;
+}
+
+// The chain LEADER with its MEMBERS committed: every member's side file
+// prepared, then the leader's settled (the one write that makes the chain
+// stand), then each member finished and the leader's side file last.
+// Failed: nothing stands (noted). Unsettled: the chain stands with a side
+// file left (noted). The journals of the chain are forgotten when it stands.
+[[nodiscard]] SettleOutcome commit_chain(const std::string& leader, const std::vector<std::string>& members) {
+    UndoState& u = undo();
+    for (const std::string& m : members) {
+        UndoFile& f = u.files.at(m);
+        if (const int err = mark_side(f, kPrepared); err != 0) {
+            note_failure("THE SIDE FILE OF THE FILE COULD NOT BE MARKED DONE", err, f.side);
+            return SettleOutcome::Failed;
+        }
+    }
+    UndoFile& l = u.files.at(leader);
+    if (const int err = mark_side(l, kSettled); err != 0) {
+        note_failure("THE SIDE FILE OF THE FILE COULD NOT BE MARKED DONE", err, l.side);
+        return SettleOutcome::Failed;
+    }
+    bool members_done = true;
+    for (const std::string& m : members) {
+        UndoFile& f = u.files.at(m);
+        if (!finish_settled(f, m, true)) {
+            note_unsettled("THE SIDE FILE OF THE FILE COULD NOT BE SETTLED", errno, f.side);
+            members_done = false;
+        }
+        u.files.erase(m);
+    }
+    // The first file's side file decides for a member's that is left: it
+    // stays while one does.
+    if (!finish_settled(l, leader, members_done) || !members_done)
+        note_unsettled("THE SIDE FILE OF THE FILE COULD NOT BE SETTLED", errno, l.side);
+    u.files.erase(leader);
+    return u.unsettled.what.empty() ? SettleOutcome::Settled : SettleOutcome::Unsettled;
 }
 
 }  // namespace
@@ -884,8 +1390,21 @@ bool undo_recover(const std::string& name) {
             plain.found = Found::BadHead;
             report_refusal(plain, side, name);
         } else {
-            ok = settle_found(s, fd, side, name);
-            ::close(s);
+            const Reading r = examine(s, fd);
+            // A file of a chain: the chain's first file's side file decides
+            // for all of them, and all of them are brought to one moment.
+            if (r.follows()) {
+                ::close(s);
+                s = -1;
+                ok = resolve_chain(r.leader, name, fd, true);
+            } else if (!r.members.empty() && decides(r)) {
+                ::close(s);
+                s = -1;
+                ok = resolve_chain(name, name, fd, true);
+            } else {
+                ok = settle_found(r, s, fd, side, name);
+            }
+            if (s >= 0) ::close(s);
         }
     }
     ::close(fd);
@@ -930,6 +1449,44 @@ void undo_opened(Word handle, const std::string& name, bool writing) {
     if (writing) undo().journaled[handle] = name;
 }
 
+void undo_chain_member(Word member, Word leader) {
+    UndoState& u = undo();
+    if (member != leader && u.journaled.count(member) > 0 && u.journaled.count(leader) > 0)
+        u.chain_leader[member] = leader;
+}
+
+void undo_expect_member(const std::string& name, Word leader) {
+    if (leader > 0) undo().expected[name] = leader;
+    else undo().expected.erase(name);
+}
+
+bool undo_making(int fd, const std::string& name) {
+    UndoState& u = undo();
+    const auto e = u.expected.find(name);
+    if (e == u.expected.end()) return true;
+    const Word leader = e->second;
+    u.expected.erase(e);
+    const auto l = u.journaled.find(leader);
+    if (!u.active || u.discarding || l == u.journaled.end()) return true;
+    int err = 0;
+    UndoFile* j = journal_of(leader, l->second, err);
+    struct stat st {};
+    if (j == nullptr) return false;  // noted
+    if (::fstat(fd, &st) != 0) {
+        note_failure("THE FILE COULD NOT BE READ FOR ITS SIDE FILE", errno, name);
+        return false;
+    }
+    const std::array<std::uint64_t, 2> id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    std::vector<char> rec;
+    append_name(rec, kMadeRecord, name, std::string(reinterpret_cast<const char*>(id.data()), 16));
+    if (err = append_to_side(*j, rec, 1); err != 0) {
+        note_failure("THE SIDE FILE OF THE FILE COULD NOT BE WRITTEN", err, j->side);
+        return false;
+    }
+    u.made[name] = {id[0], id[1]};
+    return true;
+}
+
 void undo_set_aside(Word handle) { undo().journaled.erase(handle); }
 
 int undo_before_write(Word handle, std::int64_t pos, std::span<const std::byte> data, bool& discard, StampSpan& stamp) {
@@ -952,36 +1509,21 @@ int undo_before_write(Word handle, std::int64_t pos, std::span<const std::byte> 
     }
     const std::int64_t end = std::min(pos + bytes, f->length);
     std::vector<char> rec;
-    std::vector<std::int64_t> pages;
+    std::int64_t pages = 0;
     for (std::int64_t p = pos / kPage; p * kPage < end; ++p) {
         if (f->saved.count(p) > 0) continue;
         if (!append_record(rec, static_cast<int>(handle), p, f->length)) {
             note_failure("A PAGE OF THE FILE COULD NOT BE READ FOR ITS SIDE FILE", EIO, it->second);
             return EIO;
         }
-        pages.push_back(p);
+        ++pages;
     }
     if (!rec.empty()) {
-        EndMark m;
-        m.end = f->side_end + static_cast<std::int64_t>(rec.size());
-        m.records = f->records + static_cast<std::int64_t>(pages.size());
-        m.hidden = f->hidden;
-        m.intended_length = f->intended_length;
-        err = write_all(f->side_fd, rec.data(), rec.size(), f->side_end);
-        if (err == 0) err = write_end(f->side_fd, m);
-        if (err == 0 && ::fdatasync(f->side_fd) != 0) err = errno;
-        if (err != 0) {
-            // The side file as it was: its end mark covers the records before.
-            m.end = f->side_end;
-            m.records = f->records;
-            static_cast<void>(write_end(f->side_fd, m));
-            static_cast<void>(::ftruncate(f->side_fd, f->side_end));
+        if (err = append_to_side(*f, rec, pages); err != 0) {
             note_failure("THE SIDE FILE OF THE FILE COULD NOT BE WRITTEN", err, f->side);
             return err;
         }
-        f->side_end = m.end;
-        f->records = m.records;
-        f->saved.insert(pages.begin(), pages.end());
+        for (std::int64_t p = pos / kPage; p * kPage < end; ++p) f->saved.insert(p);
     }
     // The caller's bytes under the stamp are what the file is meant to hold.
     f->intended_length = std::max(f->intended_length, pos + bytes);
@@ -1018,6 +1560,8 @@ void undo_write_failed(Word handle, int err, bool sync) {
 
 void undo_closing(Word handle) {
     UndoState& u = undo();
+    for (auto c = u.chain_leader.begin(); c != u.chain_leader.end();)
+        c = c->first == handle || c->second == handle ? u.chain_leader.erase(c) : std::next(c);
     const auto it = u.journaled.find(handle);
     if (it == u.journaled.end()) return;
     const auto f = u.files.find(it->second);
@@ -1045,55 +1589,49 @@ bool undo_sync_written() {
     return true;
 }
 
-bool undo_settle_all() {
+SettleOutcome undo_settle_all() {
     UndoState& u = undo();
-    for (auto it = u.files.begin(); it != u.files.end();) {
-        if (!settle(it->second, it->first)) {
-            note_failure("THE SIDE FILE OF THE FILE COULD NOT BE MARKED DONE", errno, it->second.side);
-            return false;
-        }
-        it = u.files.erase(it);
-    }
-    return true;
+    for (const auto& [leader, members] : chains_of_command())
+        if (commit_chain(leader, members) == SettleOutcome::Failed) return SettleOutcome::Failed;
+    u.made.clear();
+    return u.unsettled.what.empty() ? SettleOutcome::Settled : SettleOutcome::Unsettled;
 }
 
 int undo_roll_back() {
     UndoState& u = undo();
     int restored = 0;
     bool ok = true;
-    for (auto& [name, f] : u.files) {
-        if (f.handle >= 0) {
-            // Still open: its buffers and head are the data store's, and
-            // would not agree with pages put back under them.
-            static_cast<void>(::fsync(static_cast<int>(f.handle)));
-            if (!settle(f, name)) ok = false;
+    for (const auto& [leader, members] : chains_of_command()) {
+        bool open = u.files.at(leader).handle >= 0;
+        for (const std::string& m : members) open = open || u.files.at(m).handle >= 0;
+        if (open) {
+            // A file still open: its buffers and head are the data store's,
+            // and would not agree with pages put back under them. Its chain
+            // stands as it is, as one.
+            for (const std::string& name : members)
+                if (const Word h = u.files.at(name).handle; h >= 0) static_cast<void>(::fsync(static_cast<int>(h)));
+            if (const Word h = u.files.at(leader).handle; h >= 0) static_cast<void>(::fsync(static_cast<int>(h)));
+            if (commit_chain(leader, members) == SettleOutcome::Failed) ok = false;
             continue;
         }
-        const int fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-        if (fd < 0) {
-            close_side(f);
-            if (errno == ENOENT)
-                static_cast<void>(remove_side(f.side));
-            else
-                ok = false;
-            continue;
+        // The members first; the first file's side file last, and settled
+        // only once no member's is left.
+        bool members_done = true;
+        for (const std::string& m : members) {
+            const int done = put_back_file(u.files.at(m), m, true);
+            members_done = members_done && done >= 0;
+            restored += std::max(done, 0);
         }
-        const Reading r = f.side_fd >= 0 ? examine(f.side_fd, fd) : Reading{};
-        std::array<unsigned char, 4> hidden{};
-        if (r.found == Found::Restorable && play_back(f.side_fd, fd, r, hidden) == 0) {
-            finish_play_back(f.side_fd, fd, r, hidden, f.side);
-            close_side(f);
-            ++restored;
-        } else if (r.found == Found::Untouched) {
-            close_side(f);
-            static_cast<void>(remove_side(f.side));
-        } else {
-            close_side(f);  // kept: its next open tries again, or says why not
-            ok = false;
-        }
-        ::close(fd);
+        const int done = put_back_file(u.files.at(leader), leader, members_done);
+        if (done < 0 || !members_done) ok = false;
+        restored += std::max(done, 0);
     }
+    // An extension file the command made that has no journal (its journal
+    // could not be made) goes too.
+    for (const auto& [name, id] : u.made)
+        if (u.files.count(name) == 0 && remove_made(name, id)) ++restored;
     u.files.clear();
+    u.made.clear();
     return ok ? restored : -1;
 }
 

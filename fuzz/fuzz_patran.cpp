@@ -1,7 +1,10 @@
 // Arbitrary bytes read as a PATRAN neutral file into a new working file:
 // whatever the bytes, READ PATRAN answers with a status after its report,
 // with no crash, no hang and no access outside its buffers; a failed read
-// leaves the working file set back to its mark.
+// leaves the working file set back to its mark; a read that succeeds has
+// an account that balances and matches the census of what it stored. The
+// same bytes counted as a neutral file WRITE wrote: a status, no crash.
+#include "convert/patran/internal/census.h"
 #include "convert/patran/patran.h"
 #include "fuzz/fuzz_support.h"
 #include "services/account.h"
@@ -35,9 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 .karvo_case = 3, .interpretation = patran::interp::kVector, .transformation = 1, .reals = {0, 0, 1}};
             // Its account as the READ command keeps it: a read that succeeds
             // has carried or left out, with a reason, every item it read.
-            open_account("READ PATRAN");
+            open_account("READ PATRAN", patran::kHarmless);
             const int st = patran::read_neutral_file(kIn, s);  // every failure is reported by the reader
-            if (st == 0 && current_account().unbalanced() != 0) __builtin_trap();
+            if (st == 0 && (current_account().unbalanced() != 0 || !current_account().mismatches().empty()))
+                __builtin_trap();
             static_cast<void>(close_account(st == 0));  // the verdict only marks the run
             command_loop_state().failed = false;
             command_loop_state().conversions_failed = 0;
@@ -45,5 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)CLOS73(fuzz::kKin);  // bad input may well fail to close: it is reported, not a fault
     }
     static_cast<void>(recio::close(kIn));  // read only: a close loses nothing
+    for (const int kind : {patran::kPatranKind, patran::kIntergraphKind}) {
+        int cst = 0;
+        static_cast<void>(patran::neutral_file_census(path, kind, cst));  // any status: only no crash
+    }
     return 0;
 }

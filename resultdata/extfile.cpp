@@ -35,8 +35,8 @@ void append_packed(std::vector<std::int32_t>& words, const std::string& name) {
     words.insert(words.end(), t.begin(), t.begin() + n);
 }
 
-// The name of the first file of the chain that data file F is part of.
-std::string chain_start_name(Word f) {
+// The first file of the chain that data file F is part of.
+Word chain_start(Word f) {
     const Word nmdf = dhs_file_count();
     for (Word steps = 0; steps < nmdf; ++steps) {
         Word before = 0;
@@ -45,19 +45,25 @@ std::string chain_start_name(Word f) {
         if (before == 0) break;
         f = before;
     }
-    return md_file_name(f);
+    return f;
 }
 
 // The head of data file F with RECORDS in place of its closing IEND (and an
-// IEND after them). FIRST_AT: the address of the first of them. Result
-// kHeadEndReplaced, 0 when the head has no end this walk finds (left as it
-// is), or negative when it could not be written. TELL_RESULTS: a results
-// file met on the way says so (the file the chain goes on from).
+// IEND after them). A record "CHAINID" just before that IEND (an extension
+// file's own mark) moves behind them, so that a reader that stops at a
+// record it does not know has read the records first. FIRST_AT: the
+// address of the first of them; MARK_AT: where the moved "CHAINID" now is
+// (0 when none moved). Result kHeadEndReplaced, 0 when the head has no end
+// this walk finds (left as it is), or negative when it could not be
+// written. TELL_RESULTS: a results file met on the way says so (the file
+// the chain goes on from).
 constexpr int kHeadEndReplaced = 1;
 int head_end_replaced(Word f, const std::vector<std::pair<std::string, std::vector<std::int32_t>>>& records,
-                       Word& first_at, bool tell_results) {
+                      Word& first_at, Word& mark_at, bool tell_results) {
     Word addr = 1, version = 1;
     std::set<Word> visited;
+    rd::ChainRecord mark;  // a "CHAINID" met last, not yet followed by another record
+    mark_at = 0;
     for (int step = 0; step < rd::kMaxChainSteps && visited.insert(addr).second; ++step) {
         rd::ChainRecord r;
         if (rd::read_chain_record(f, addr, r) != rd::kChainRead) return 0;
@@ -65,19 +71,43 @@ int head_end_replaced(Word f, const std::vector<std::pair<std::string, std::vect
         if (r.name == "RESULTS" && tell_results && dhs_switches().md >= 0)
             dhs_print("     MD-FILE" + dhs_i(f, 5) + " Is Kulmex direct access Results file.");
         if (r.name == "IEXT") {
+            mark = {};
             addr = rd::iext_target(r, version);
             continue;
         }
         if (r.name == "IEND") {
-            first_at = addr;
-            Word at = addr;
+            Word at = mark.name.empty() ? addr : mark.addr;
+            first_at = at;
             for (const auto& [name, data] : records)
                 if (rd::write_chain_record(f, at, name, data) < 0) return -1;
+            if (!mark.name.empty()) {
+                mark_at = at;
+                if (rd::write_chain_record(f, at, mark.name, mark.data) < 0) return -1;
+            }
             return rd::write_chain_record(f, at, "IEND", {0, 0, 0, 0}) < 0 ? -1 : kHeadEndReplaced;
         }
+        mark = r.name == kChainMarkRecord ? r : rd::ChainRecord{};
         addr = r.next();
     }
     return 0;
+}
+
+// WORDS with the 8-byte value V as two words, low word first.
+void append_wide(std::vector<std::int32_t>& words, std::uint64_t v) {
+    std::int32_t lo = 0, hi = 0;
+    split_word(static_cast<Word>(v), lo, hi);
+    words.insert(words.end(), {lo, hi});
+}
+
+// The data of the record "CHAINID" of extension file EXT of the chain of
+// working file WORK (its name WORKING) under MARK: identity, count, the
+// layout with places, the name, and where both files are now.
+std::vector<std::int32_t> chain_mark_data(const ChainMark& mark, const std::string& working, Word work, Word ext) {
+    std::vector<std::int32_t> own = {mark.identity, mark.count, kChainPlaces, 0};
+    append_packed(own, working);
+    const FileIdentity w = md_file_identity(work), e = md_file_identity(ext);
+    for (const std::uint64_t v : {w.dev, w.ino, w.path, e.dev, e.ino}) append_wide(own, v);
+    return own;
 }
 
 std::string extc_entering(std::span<const int> files) {
@@ -206,24 +236,26 @@ void EXTF73(int& ifile, int& iextf, Word maxsz, FixedText& name, FixedText& stat
     // one when the working file gets its first extension (a chain made
     // before the mark stays without one).
     ChainMark mark = md_chain_mark(f);
-    const std::string working = std::filesystem::path(chain_start_name(f)).filename().string();
-    if (mark.identity == 0 && members == 1)
-        mark = {0, 0, new_chain_identity(working, ext_name), 0};
+    const Word work = chain_start(f);
+    const std::string working = std::filesystem::path(md_file_name(work)).filename().string();
+    if (mark.identity == 0 && members == 1) {
+        mark = {};
+        mark.identity = new_chain_identity();
+    }
     // The extension's own mark first: the link carries the mark only when
     // the extension does.
-    Word link_at = 0, mark_at = 0;
+    Word link_at = 0, mark_at = 0, moved_at = 0, unused = 0;
     int headed = 0;
+    const std::vector<std::int32_t> own_data = chain_mark_data(mark, working, work, ext);
     if (mark.identity != 0) {
-        std::vector<std::int32_t> own = {mark.identity, mark.count, 0, 0};
-        append_packed(own, working);
-        headed = head_end_replaced(ext, {{std::string(kChainMarkRecord), own}}, mark_at, false);
+        headed = head_end_replaced(ext, {{std::string(kChainMarkRecord), own_data}}, mark_at, unused, false);
         if (headed != kHeadEndReplaced) mark = {};
     }
     if (headed >= 0) {
         std::vector<std::int32_t> extend = {static_cast<std::int32_t>(std::min<Word>(md_capacity(f), 2147483647)),
                                             mark.identity, mark.count, 0};
         append_packed(extend, ext_name);
-        headed = head_end_replaced(f, {{"EXTEND", extend}}, link_at, true);
+        headed = head_end_replaced(f, {{"EXTEND", extend}}, link_at, moved_at, true);
     }
     if (headed < 0) {
         dhs_print(" Error from EXTF73: head of MD-file" + dhs_i(f, 4) + " could not be written.");
@@ -232,9 +264,26 @@ void EXTF73(int& ifile, int& iextf, Word maxsz, FixedText& name, FixedText& stat
         return;
     }
     if (mark.identity != 0 && headed == kHeadEndReplaced) {
-        const ChainMark from = md_chain_mark(f);
-        set_md_chain_mark(f, {from.count_at, link_at + 3 + 3, mark.identity, mark.count});
-        set_md_chain_mark(ext, {mark_at + 3 + 2, 0, mark.identity, mark.count});
+        ChainMark from = md_chain_mark(f);
+        if (moved_at > 0) {
+            // The file's own mark moved behind its link: its words with it.
+            const Word shift = moved_at + 3 + 2 - from.count_at;
+            from.count_at += shift;
+            if (from.places_at > 0) from.places_at += shift;
+        }
+        from.link_count_at = link_at + 3 + 3;
+        from.identity = mark.identity;
+        from.count = mark.count;
+        set_md_chain_mark(f, from);
+        ChainMark own;
+        own.count_at = mark_at + 3 + 2;
+        own.identity = mark.identity;
+        own.count = mark.count;
+        own.places_at = mark_at + 3 + 5 + own_data[4] % 256;
+        own.work = md_file_identity(work);
+        own.own = md_file_identity(ext);
+        own.own.path = 0;
+        set_md_chain_mark(ext, own);
     }
 }
 

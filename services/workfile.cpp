@@ -69,17 +69,22 @@ void tell_backup_of_missing(const std::string& file) {
 // the extension file it goes on in (its record "EXTEND", the name from data
 // word 5 on, as packed text) with the chain mark that record carries, and
 // the file's own mark when it is an extension file (its record "CHAINID":
-// identity, count, and the name of the working file from data word 5 on).
-// Read from the disk without opening the file: the head lies in the file's
-// first sector, a chain of records of 4-byte words (the packed name, whose
-// first word is 8 x 256 + 3, its length L, L - 1 data words). No extension
-// when it names none, or its head is not one this check reads (the other
-// byte order, a record moved on by IEXT): its open then says the rest.
+// identity, count, the name of the working file from data word 5 on and,
+// after it, where the working file and the extension file were: see
+// ChainMark). "CHAINID" stands after "EXTEND" (before it in files of
+// earlier versions). Read from the disk without opening the file: the head
+// lies in the file's first sector, a chain of records of 4-byte words (the
+// packed name, whose first word is 8 x 256 + 3, its length L, L - 1 data
+// words). No extension when it names none, or its head is not one this
+// check reads (the other byte order, a record moved on by IEXT): its open
+// then says the rest.
 struct HeadLinks {
     std::string extension;
     std::int32_t link_identity = 0, link_count = 0;
     std::int32_t identity = 0, count = 0;
     std::string working;
+    bool placed = false;  // the record holds the places
+    FileIdentity work, own;
 };
 
 HeadLinks head_links(const std::string& path) {
@@ -98,7 +103,11 @@ HeadLinks head_links(const std::string& path) {
         return std::string(trim_right(
             unpack_text(std::span<const std::int32_t>(words.data() + at + 8, static_cast<std::size_t>(l - 5)))));
     };
+    const auto wide = [&](std::size_t at, std::size_t k) {
+        return static_cast<std::uint64_t>(join_word(data(at, k), data(at, k + 1)));
+    };
     std::size_t at = 0;
+    bool linked = false;
     for (int count = 0; count < kMostRecords && at + 4 <= n && words[at] == kHeadWord; ++count) {
         std::string name(8, ' ');
         std::memcpy(name.data(), &words[at + 1], 8);
@@ -107,19 +116,26 @@ HeadLinks head_links(const std::string& path) {
         if (l < 1 || l > kLongestRecord || at + 3 + static_cast<std::size_t>(l) > n) return links;
         const bool first = kind == "KULMEX" || kind == "SCRATCH" || kind == "UNKNOWN" || kind == "EMPTY";
         if (count == 0 && !first) return links;
-        if (count > 0 && kind == "EXTEND") {
+        if (count > 0 && kind == "EXTEND" && !linked) {
             if (l > 5) {
                 links.extension = text(at, l);
                 links.link_identity = data(at, 2);
                 links.link_count = data(at, 3);
             }
-            return links;
-        }
-        if (count > 0 && kind == kChainMarkRecord && l > 5) {
+            linked = true;  // only the file's own mark may follow
+        } else if (count > 0 && kind == kChainMarkRecord && l > 5) {
             links.identity = data(at, 1);
             links.count = data(at, 2);
             links.working = text(at, l);
-        } else if (count > 0 && kind != "FILENAME" && kind != "ALLOCATE" && kind != "RESULTS") {
+            const auto name_words = static_cast<std::size_t>(data(at, 5) % 256);
+            if (data(at, 3) == kChainPlaces && name_words >= 2 && 4 + name_words + 10 <= static_cast<std::size_t>(l - 1)) {
+                const std::size_t p = 5 + name_words;
+                links.placed = true;
+                links.work = {wide(at, p), wide(at, p + 2), wide(at, p + 4)};
+                links.own = {wide(at, p + 6), wide(at, p + 8), 0};
+            }
+            if (linked) return links;
+        } else if (linked || (count > 0 && kind != "FILENAME" && kind != "ALLOCATE" && kind != "RESULTS")) {
             return links;
         }
         at += 3 + static_cast<std::size_t>(l);
@@ -129,13 +145,28 @@ HeadLinks head_links(const std::string& path) {
 
 // Whether the extension file EXT (its head EXT_HEAD) is the one the file
 // before it in the chain of working file FILE (its head FROM) goes on in, at
-// the same moment: the mark both carry agrees. A chain made before the mark
-// agrees always. False: reported, with what to do.
+// the same moment: the mark both carry agrees, and, where the extension
+// file says where it and its working file were, it is not one left where it
+// was while this working file is another one elsewhere (a copy of a working
+// file whose extension was not copied with it). WRITING: the file is to be
+// opened for writing (such an extension is read, never written). A chain
+// made before the mark agrees always. False: reported, with what to do.
 [[nodiscard]] bool bond_holds(const std::string& file, const HeadLinks& from, const std::string& ext,
-                              const HeadLinks& ext_head) {
+                              const HeadLinks& ext_head, bool writing) {
     if (from.link_identity == 0) return true;
     const std::string own = std::filesystem::path(file).filename().string();
-    if (ext_head.identity != from.link_identity || ext_head.working != own) {
+    if (ext_head.placed && ext_head.identity != from.link_identity) {
+        MSGPUT("THE EXTENSION FILE IS OF ANOTHER CHAIN THAN THE WORKING FILE (ANOTHER");
+        MSGPUT("WORKING FILE'S, PUT IN ITS PLACE):");
+        MSGATX(1, ext);
+        MSGPUT("THE FILE IS NOT OPENED, AND NEITHER FILE IS CHANGED:");
+        MSGATX(1, file);
+        MSGPUT("PUT BACK THE FILE'S OWN EXTENSION FILE (FROM THE BACKUP OF THE FILE AND ALL");
+        MSGPUT("ITS EXTENSION FILES), THEN OPEN THE FILE AGAIN.");
+        MSGUSE(2);
+        return false;
+    }
+    if (ext_head.identity != from.link_identity || (!ext_head.placed && ext_head.working != own)) {
         MSGPUT("THE EXTENSION FILE WAS MADE FOR ANOTHER WORKING FILE:");
         MSGATX(1, ext);
         MSGPUT("THIS FILE IS A COPY OR WAS RENAMED; IT IS NOT OPENED, NOR ITS EXTENSION:");
@@ -146,6 +177,22 @@ HeadLinks head_links(const std::string& path) {
         MSGPUT("ANOTHER FOLDER, WITH ALL ITS EXTENSION FILES UNDER THEIR NAMES.");
         MSGUSE(2);
         return false;
+    }
+    if (ext_head.placed && writing) {
+        const FileIdentity work = file_identity(file);
+        if (ext_head.own.same_file(file_identity(ext)) && !ext_head.work.same_file(work) &&
+            ext_head.work.path != work.path) {
+            MSGPUT("THE EXTENSION FILE BELONGS TO ANOTHER WORKING FILE" +
+                   (ext_head.working.empty() ? std::string() : " (" + ext_head.working + ")") + ":");
+            MSGATX(1, ext);
+            MSGPUT("THIS FILE IS A COPY OF THAT ONE, MADE WITHOUT ITS EXTENSION FILE (WHOSE");
+            MSGPUT("PREFIX IS NOT THE FILE'S FOLDER); IT IS NOT OPENED FOR WRITING, AND");
+            MSGPUT("NEITHER FILE IS CHANGED:");
+            MSGATX(1, file);
+            MSGPUT("OPEN IT READ-ONLY, OR OPEN THE WORKING FILE THE EXTENSION FILE BELONGS TO.");
+            MSGUSE(2);
+            return false;
+        }
     }
     if (ext_head.count != from.link_count) {
         MSGPUT("THE WORKING FILE AND ITS EXTENSION FILE ARE OF DIFFERENT MOMENTS:");
@@ -165,7 +212,7 @@ HeadLinks head_links(const std::string& path) {
 // its side file, not cut, and bound to the file before it in the chain at
 // the same moment. False when one is not (reported, with what to do): the
 // file is not opened, and the file in use stays open.
-[[nodiscard]] bool extensions_can_open(const std::string& file, FixedText& answer) {
+[[nodiscard]] bool extensions_can_open(const std::string& file, bool writing, FixedText& answer) {
     constexpr int kLongestChain = 25;
     HeadLinks from = head_links(file);
     std::string from_file = file;
@@ -210,7 +257,7 @@ HeadLinks head_links(const std::string& path) {
             from = head_links(from_file);
         }
         HeadLinks next = head_links(ext);
-        if (!bond_holds(file, from, ext, next)) {
+        if (!bond_holds(file, from, ext, next, writing)) {
             answer = "ERROR";
             return false;
         }
@@ -270,7 +317,7 @@ bool working_file_can_open(std::string_view prefix, std::string_view name, std::
             answer = "ERROR";
             return false;
         }
-        return extensions_can_open(file, answer);
+        return extensions_can_open(file, status == "OLD", answer);
     }
     if (status == "NEW") {
         std::filesystem::path dir = std::filesystem::path(file).parent_path();

@@ -14,9 +14,11 @@
 #include "base/files.h"
 #include "base/message.h"
 #include "cmdinput/cmdinput.h"
+#include "convert/patran/internal/census.h"
 #include "convert/patran/internal/intergraph.h"
 #include "convert/patran/internal/state.h"
 #include "convert/patran/patran.h"
+#include "platform/recio.h"
 #include "resultdata/resfile.h"
 #include "resultdata/toolkit.h"
 #include "services/account.h"
@@ -209,10 +211,30 @@ Dialogue load_cases(int kind, LoadCaseMapping& map, int& print_unit) {
     }
 }
 
+// The neutral file PATH a WRITE of KIND put in place, counted for its
+// account: 0, or status 2 when it could not be read back (said).
+int count_written(const std::string& path, int kind) {
+    int st = 0;
+    const OutputCensus census = neutral_file_census(path, kind, st);
+    if (st != 0) {
+        MSGPUT("The neutral file written could not be read back for the account of the WRITE:");
+        MSGPUT(" ");
+        MSGATX(2, printable(path));
+        MSGUSE(2);
+        return status::kReadError;
+    }
+    current_account().written(census);
+    return 0;
+}
+
 }  // namespace
 
-void open_conversion(std::string_view conversion) {
-    open_account(conversion, kHarmless);
+void open_conversion(int kind, bool read) {
+    const bool patran = kind == kPatranKind;
+    ConversionAccount& a = open_account(read ? (patran ? "READ PATRAN" : "READ INTERGRAPH")
+                                             : (patran ? "WRITE PATRAN" : "WRITE INTERGRAPH"),
+                                        kHarmless);
+    census_lines(a, kind, read);
     patran_state().accounting = true;
 }
 
@@ -240,7 +262,7 @@ void PATKMN(int kind, int iunit, int lunit, const StlLibrarySettings& stl, int& 
     }
     if (d == Dialogue::Convert) {
         patran_state().mapping = s.mapping;
-        open_conversion(kind == kPatranKind ? "READ PATRAN" : "READ INTERGRAPH");
+        open_conversion(kind, true);
         int one = 1, ierr = 0;
         SRES73(one, "KULMEX", one, "KULMEX", 0, ierr);
         if (ierr < 0) {
@@ -310,13 +332,14 @@ void BXWRPI(int kind, int iunit, int iout, int /*lunit*/, const StlLibrarySettin
             if (istat != 0) {
                 failed = "CSEL73";
             } else {
-                open_conversion(kind == kPatranKind ? "WRITE PATRAN" : "WRITE INTERGRAPH");
+                open_conversion(kind, false);
                 if ((istat = PAPFEM(iunit, ws)) != 0) failed = "PAPFEM";
             }
         }
     }
     // A WRITE left in its dialogue or failed half way puts out nothing:
     // the file it was to replace stays as it was.
+    const std::string path = recio::file_name(iunit);
     if (aborted || istat != 0) {
         static_cast<void>(CLSDEL(iunit));  // dropped either way; the failure is reported below
         if (aborted) {
@@ -327,6 +350,8 @@ void BXWRPI(int kind, int iunit, int iout, int /*lunit*/, const StlLibrarySettin
         MSGOPR(ios);
         MSGUSE(2);
         istat = ios;
+        failed = "BXWRPI";
+    } else if (istat = count_written(path, kind); istat != 0) {
         failed = "BXWRPI";
     }
     if (istat != 0) {

@@ -401,7 +401,10 @@ int PAGI04(PacketAccess& a) {
     if (p.bar && !p.name.empty())
         if (const int st = a.put_name("TDSECT", p.id, p.name)) return st;
     if (const int st = update_elements(a, p)) return st;
-    account().carried(AccountKind::kProperties, property_label(a));
+    if (h.n(1) == 8)
+        account().nothing_to_carry(AccountKind::kProperties, property_label(a), kSolidProperty);
+    else
+        account().carried(AccountKind::kProperties, property_label(a));
     list_property(a, p);
     return 0;
 }

@@ -80,11 +80,14 @@ private:
     // and whether an element has that key.
     std::span<const SectionEntry>::iterator first_of(int key) const;
     bool in_use(int key) const;
+    // How many property ids (packets) the elements of key KEY have.
+    long long pids_of(int key) const;
     int fail(int st, std::string_view callee, std::string_view dtype) { return out_.fail(st, callee, dtype, "PAPI04"); }
 
     CardSink& out_;
     std::span<const SectionEntry> sections_;
     std::vector<bool> written_;  // by property id
+    long long items_ = 1;        // the packets the record at hand is for (at least 1)
     std::vector<float> buf_ = std::vector<float>(kBuffer + 8, 0.0f);
 };
 
@@ -102,14 +105,18 @@ int PropertyWriter::run() {
             if (ierr == rc::kEndOfDataGroup) break;
             if (ierr != 0 && ierr != rc::kMoreSameIdent && ierr != rc::kLastSameIdent)
                 return fail(ierr, "GREC73", kind.record);
-            // A material is a property of the solids that name it in place
-            // of one; one that no solid names is a material only, counted
-            // with the materials (packet 3).
-            if (kind.key == kSolidKey && !in_use(kSolidKey + (nw > 1 ? rnd(buf_[1]) : 0))) {
-                say_property_not_in_use(kind.key, nw > 1 ? rnd(buf_[1]) : 0);
+            // A property is a packet 4: one for each property id of the
+            // record's elements. A material is a property of the solids
+            // that name it in place of one; one that no solid names is a
+            // material only, counted with the materials (packet 3).
+            const int number = nw > 1 ? rnd(buf_[1]) : 0;
+            const long long pids = pids_of(number + (kind.key == 0 ? kMatrixKey : kind.key));
+            if (kind.key == kSolidKey && pids == 0) {
+                say_property_not_in_use(kind.key, number);
                 continue;
             }
-            current_account().read(AccountKind::kProperties, kind.record);
+            items_ = std::max(pids, 1LL);
+            current_account().read(AccountKind::kProperties, kind.record, items_);
             if (kind.key == 0) {
                 if (!said_not_translated) {
                     MSGPUT("  $$$$$$$$ card is not translated to Intergraph");
@@ -119,7 +126,7 @@ int PropertyWriter::run() {
                     said_not_translated = true;
                 }
                 current_account().left_out(AccountKind::kProperties, kind.record,
-                                           "no Intergraph property packet for springs, dampers and masses");
+                                           "no Intergraph property packet for springs, dampers and masses", items_);
                 continue;
             }
             if (const int st = record(kind, nw)) return st;
@@ -166,7 +173,7 @@ int PropertyWriter::record(const Kind& kind, int nw) {
             MSGFIN(number);
             MSGUSE(2);
             current_account().left_out(AccountKind::kProperties, kind.record,
-                                       "its section gives no derived properties");
+                                       "its section gives no derived properties", items_);
             return 0;
         }
         for (std::size_t k = 1; k <= 14; ++k) io.p[k] = props[k - 1];
@@ -176,8 +183,7 @@ int PropertyWriter::record(const Kind& kind, int nw) {
             const int st = library_lookup(name, number, true, io, found);
             if (st == 1) {
                 // Warned by the lookup; its general beam of the number is written.
-                current_account().left_out(AccountKind::kProperties, kind.record,
-                                           "not in the beam-section library: its general beam properties written", 1,
+                current_account().left_out(AccountKind::kProperties, kind.record, kNotInLibrary, items_,
                                            Harm::kHarmless);
                 return 0;
             }
@@ -213,19 +219,30 @@ bool PropertyWriter::in_use(int key) const {
     return first != sections_.end() && first->key == key;
 }
 
+long long PropertyWriter::pids_of(int key) const {
+    long long n = 0;
+    for (auto it = first_of(key); it != sections_.end() && it->key == key; ++it) ++n;
+    return n;
+}
+
 int PropertyWriter::packets(const Kind& kind, int number, const std::string& name) {
     const int key = number + kind.key;
     const auto first = first_of(key);
     if (!in_use(key)) {
         say_property_not_in_use(kind.key, number);
-        current_account().left_out(AccountKind::kProperties, kind.record, "used by no element", 1, Harm::kHarmless);
+        current_account().left_out(AccountKind::kProperties, kind.record, kUnusedProperty, 1, Harm::kHarmless);
         return 0;
     }
     const bool matrix = kind.key == kMatrixKey;
     for (auto it = first; it != sections_.end() && it->key == key; ++it) {
         const int pid = it->pid;
-        if (pid < 1 || static_cast<std::size_t>(pid) >= written_.size() || written_[static_cast<std::size_t>(pid)])
+        if (pid < 1 || static_cast<std::size_t>(pid) >= written_.size() || written_[static_cast<std::size_t>(pid)]) {
+            // A section's GBEAMG: the packet of its id is written from
+            // the section record of its number.
+            current_account().nothing_to_carry(AccountKind::kProperties, kind.record,
+                                               "its property id is written from the section record of its number");
             continue;
+        }
         written_[static_cast<std::size_t>(pid)] = true;
         const int iv = matrix ? 0 : it->material;
         std::vector<std::string> cards;
@@ -288,8 +305,8 @@ int PropertyWriter::packets(const Kind& kind, int number, const std::string& nam
         MSGFIN(number);
         if (kind.key == kSectionKey || kind.key == kThicknessKey) MSGFIN(it->material);
         MSGUSE(0);
+        current_account().carried(AccountKind::kProperties, kind.record);
     }
-    current_account().carried(AccountKind::kProperties, kind.record);
     return 0;
 }
 

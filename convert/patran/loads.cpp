@@ -408,8 +408,7 @@ int DistributedLoads::packet_load(const layout::Header& h, std::span<const std::
         if (s_.mapping.entry[at(e)].interpretation != interp::kOmitted)
             wanted = true;
         else
-            account.left_out(AccountKind::kLoads, label, "its load case is OMITTED in the READ command", 1,
-                             Harm::kHarmless);
+            account.left_out(AccountKind::kLoads, label, kOmittedCase, 1, Harm::kHarmless);
     }
     if (!wanted) return 0;
     l.values.reserve(v.size());
@@ -646,18 +645,22 @@ int DistributedLoads::convert_one(const StoredLoad& l, const ElementList& elems,
     Element el;
     if (const int st = element_data(l, elems, el)) return st;
     const auto& m = s_.mapping.entry;
-    bool hyper = false;
+    bool hyper = false, taken = false;
     for (int e = l.patran_case; e != 0 && e <= kMappingEntries; e = m[at(e)].next) {
         const int ip = m[at(e)].interpretation;
-        hyper = hyper || (m[at(e)].transformation == -2 && (ip == interp::kNormal || ip == interp::kVector ||
-                                                            ip == interp::kComponent || ip == interp::kHydro));
+        const bool loads = ip == interp::kNormal || ip == interp::kVector || ip == interp::kComponent ||
+                           ip == interp::kHydro;
+        taken = taken || loads;
+        hyper = hyper || (m[at(e)].transformation == -2 && loads);
         if (m[at(e)].next == e) break;
     }
     if (hyper && el.shape != 2)
         if (const int st = parametric(l, el)) return st;
     for (int e = l.patran_case; e != 0 && e <= kMappingEntries; e = m[at(e)].next) {
         const LoadCaseEntry& x = m[at(e)];
-        if (x.interpretation == interp::kGravity || x.interpretation == interp::kTemperature) {
+        if ((x.interpretation == interp::kGravity || x.interpretation == interp::kTemperature) && taken) {
+            current_account().nothing_to_carry(AccountKind::kLoads, load_label(l.kind, l.bar), kOtherUseTakesIt);
+        } else if (x.interpretation == interp::kGravity || x.interpretation == interp::kTemperature) {
             if (neglected(l, "Line/surface loads on are neglected for", "",
                           "its load case is GRAVITY or TEMPERATURE, which take no element loads")) {
                 MSGPUT("No element loads must exist for the $$$$$$$$$$$ loadcase");

@@ -58,14 +58,14 @@ namespace brx::patran {
 
 // What READ and WRITE PATRAN and INTERGRAPH leave out harmlessly: the
 // reasons their accounts give (services/account.h) and why; README prints
-// this list. Anything else left out is lost.
-inline constexpr std::array<HarmlessItem, 13> kHarmless = {{
+// this list. Anything else left out is lost; a value of 0 or one the same
+// as what is kept is counted as nothing to carry.
+inline constexpr std::array<HarmlessItem, 10> kHarmless = {{
     {"its load case is OMITTED in the READ command", "the user's READ command leaves that load case out"},
     {"geometry: not translated, no KARVO record holds it",
-     "geometry packets (31 to 47) that no HYPERPATCH load case needs describe the geometry the mesh was made on, "
-     "no part of the model"},
+     "geometry packets (31 to 47) that no HYPERPATCH load case needs, and the geometry entities of a named "
+     "component, describe the geometry the mesh was made on, no part of the model"},
     {"given again: the later coefficient used", "a constraint term given again: the later coefficient is the one used"},
-    {"a coefficient of 0", "a constraint term with a coefficient of 0 adds nothing"},
     {"given again for the node and load case: the later one used",
      "node temperatures given again for a node and load case: the later one is used"},
     {"on nodes of no element that takes a temperature", "no element takes the temperature of such a node"},
@@ -73,13 +73,11 @@ inline constexpr std::array<HarmlessItem, 13> kHarmless = {{
      "a congruent element reference: the element's own cards, carried in full, hold all it is"},
     {"of a bar without pin flags: it has no hinge",
      "the hinge stiffness of a bar without pin flags has no hinge to act on"},
+    {"of an element left out: counted with the element",
+     "a named component's member whose element is left out is counted where that element is"},
     {"used by no element", "WRITE: a property record no element uses"},
-    {"a gravity of 0", "WRITE: a gravity of 0 loads nothing"},
-    {"a component load of 0", "WRITE: a component surface load of 0 loads nothing"},
     {"not in the beam-section library: its general beam properties written",
      "WRITE INTERGRAPH: a section the library file does not hold is written by its general beam properties"},
-    {"the neutral file has no packet for them",
-     "WRITE: named components (GSETMEMB), for which the neutral file has no packet"},
 }};
 
 // The converter kinds.

@@ -37,6 +37,7 @@
 #include "base/text.h"
 #include "base/vecmat.h"
 #include "cmdinput/cmdinput.h"
+#include "convert/patran/internal/census.h"
 #include "convert/patran/internal/intergraph.h"
 #include "convert/patran/internal/loads.h"
 #include "convert/patran/internal/reader.h"
@@ -79,8 +80,10 @@ std::string shape_label(int shape) {
 constexpr std::string_view kEndReleases = "element end releases";
 // The load labels of the account, by packet.
 constexpr std::string_view kNodeForces = "node forces", kNodeDisplacements = "node displacements",
-                           kNodeTemperatures = "node temperatures", kElementTemperatures = "element temperatures";
-constexpr std::string_view kOmitted = "its load case is OMITTED in the READ command";
+                           kElementTemperatures = "element temperatures";
+// Node temperatures are cards of the file (packets 10) that become element
+// temperatures: the loads the READ makes of them are counted as such.
+constexpr std::string_view kNodeTemperatures = "node temperatures (packets 10)";
 constexpr std::string_view kNotTemperature = "its load case is not a TEMPERATURE load case";
 constexpr std::string_view kOnElementLeftOut = "on an element left out";
 int rnd(double v) { return static_cast<int>(std::lround(std::clamp(v, -2.0e9, 2.0e9))); }
@@ -266,6 +269,7 @@ private:
     int packet_element_temperature();
     int load_case_check();
     std::vector<int> chain(int lc) const;
+    bool temperature_in(std::span<const int> entries) const;
     int make_table(std::string_view name, int second);
     int element_temperatures();
     int sort_nodes();
@@ -913,8 +917,8 @@ void Reader::element_warnings(const ElementCard& el) {
     if (!intergraph && el.ceid > 0 && el.config < 10) {
         // A reference to an element of the same make: the element's own
         // cards hold all it is, so nothing of the model is lost.
-        account().left_out(AccountKind::kElements, "congruent element references",
-                           "the element's own cards are carried in full", 1, Harm::kHarmless);
+        account().left_out(AccountKind::kElements, "congruent element references", kCongruentElement, 1,
+                           Harm::kHarmless);
         if (first_line("Congurent element $$$$$$$$ is neglected for element number $$$$$$$$", 1)) {
             MSGFIN(el.ceid);
             MSGFIN(el.external);
@@ -1425,7 +1429,10 @@ int Reader::packet_property() {
     if (const int fst =
             property_fixup(p.pid, p.material, p.shape, p.nodes, p.config, p.bar_above_10, p.hinges, p.transformation))
         return fst;
-    account().carried(AccountKind::kProperties, shape_label(p.shape));
+    if (p.shape >= 5)
+        account().nothing_to_carry(AccountKind::kProperties, shape_label(p.shape), kSolidProperty);
+    else
+        account().carried(AccountKind::kProperties, shape_label(p.shape));
     if (s_.print_unit > 0) {
         if (counts_[4] == 1) (void)recio::write_line(s_.print_unit, "\n  PROP-NO  PATRAN TYPE  MAT-NO\n");
         char line[80];
@@ -1791,7 +1798,7 @@ int Reader::property_fixup(int pid, int material, int shape, int nodes, int& con
             } else {
                 // Without pin flags the bar has no hinge for the stiffness.
                 account().left_out(AccountKind::kProperties, "hinge stiffnesses",
-                                   "of a bar without pin flags: it has no hinge", 1, Harm::kHarmless);
+                                   kNoHinge, 1, Harm::kHarmless);
                 if (first_line("Hinghe stiffness data neglected for element $$$$$$$$", 1)) {
                     MSGFIN(el.external);
                     MSGPUT("with section $$$$$$$$ since pin flags on element not set");
@@ -1998,12 +2005,12 @@ int Reader::mpc_independent(int dep, int ddof, int din, const MpcTerm& t) {
         MSGFRE(c);
         MSGFRE(t.coeff);
         MSGUSE(1);
-        account().left_out(AccountKind::kCards, "constraint terms", "given again: the later coefficient used", 1,
+        account().left_out(AccountKind::kCards, "constraint terms", kLaterCoefficient, 1,
                            Harm::kHarmless);
     }
     c = f(t.coeff);
     if (c == 0.0f)
-        account().left_out(AccountKind::kCards, "constraint terms", "a coefficient of 0", 1, Harm::kHarmless);
+        account().nothing_to_carry(AccountKind::kCards, "constraint terms", "a coefficient of 0");
     ++entry.first;
     MSGPUT("Dep node = $$$$ dof $, Indep node =$$$$ dof $, NDEP = $$$");
     MSGFIN(din);
@@ -2098,7 +2105,7 @@ int Reader::packet_component() {
     }
     std::vector<float> members;
     int kind = 1;  // 1 nodes, 2 elements
-    int index = 0;
+    int index = 0, geometry = 0;
     const auto flush = [&]() {
         if (members.empty()) return 0;
         std::vector<float> r = {static_cast<float>(number), static_cast<float>(++index), static_cast<float>(kind), 0};
@@ -2119,6 +2126,8 @@ int Reader::packet_component() {
             if (type == 0) break;
             if (type < 5) {
                 if (kind == 2 && type != 4) return fail(status::kUnknownPacket, "PATK21");
+                account().left_out(AccountKind::kSets, "members", kGeometryOnly, 1, Harm::kHarmless);
+                ++geometry;
                 continue;
             }
             const int want = type == 5 ? 1 : 2;
@@ -2129,7 +2138,7 @@ int Reader::packet_component() {
             const int internal = want == 1 ? nodes_.find(id) : elements_.find(id);
             if (internal == 0 && want == 2 && elements_.left_out(id)) {
                 say_left_out(id, 21);
-                account().left_out(AccountKind::kSets, "members", kOnElementLeftOut);
+                account().left_out(AccountKind::kSets, "members", kMemberOfElementLeftOut, 1, Harm::kHarmless);
                 continue;
             }
             if (internal == 0) {
@@ -2145,13 +2154,29 @@ int Reader::packet_component() {
             if (const int st = flush()) return st;
     }
     if (const int st = flush()) return st;
-    account().carried(AccountKind::kSets, "");
+    // A component whose members the model does not hold has no member
+    // record: its members are counted each where they are.
+    if (index > 0)
+        account().carried(AccountKind::kSets, "");
+    else if (h_.iv() <= 0)
+        account().nothing_to_carry(AccountKind::kSets, "", "a named component without members");
+    else
+        account().left_out(AccountKind::kSets, "", geometry > 0 ? kGeometryOnly : kMemberOfElementLeftOut, 1,
+                           Harm::kHarmless);
     return 0;
 }
 
 // ---- node loads and temperatures -------------------------------------------------------------
 
 int Reader::load_case_check() { return load_case_in_range(h_.iv()) ? 0 : fail(status::kInconsistent, "PATKAR"); }
+
+// Whether one of ENTRIES of the load-case mapping is a TEMPERATURE load
+// case: a temperature its other uses do not take is carried all the same.
+bool Reader::temperature_in(std::span<const int> entries) const {
+    return std::any_of(entries.begin(), entries.end(), [&](int e) {
+        return s_.mapping.entry[static_cast<std::size_t>(e)].interpretation == interp::kTemperature;
+    });
+}
 
 // The entries of the load-case mapping that a packet of PATRAN load case
 // LC is applied for, in chain order.
@@ -2311,7 +2336,7 @@ int Reader::packet_node_load() {
         const LoadCaseEntry& x = s_.mapping.entry[static_cast<std::size_t>(e)];
         ++load_counts_[static_cast<std::size_t>(e)][force ? 3 : 4];
         if (x.interpretation == interp::kOmitted) {
-            account().left_out(AccountKind::kLoads, label, kOmitted, 1, Harm::kHarmless);
+            account().left_out(AccountKind::kLoads, label, kOmittedCase, 1, Harm::kHarmless);
             continue;
         }
         if (const int st = make_table(name, nodes_.count())) return st;
@@ -2399,15 +2424,18 @@ int Reader::packet_node_temperature() {
     if (const int st = load_case_check()) return st;
     const int external = h_.id();
     const std::vector<int> entries = chain(h_.iv());
-    account().read(AccountKind::kLoads, kNodeTemperatures, static_cast<long long>(entries.size()));
+    const bool taken = temperature_in(entries);
+    account().read(AccountKind::kCards, kNodeTemperatures, static_cast<long long>(entries.size()));
     for (const int e : entries) {
         const LoadCaseEntry& x = s_.mapping.entry[static_cast<std::size_t>(e)];
         if (x.interpretation != interp::kTemperature) {
             ++load_counts_[static_cast<std::size_t>(e)][5];
             if (x.interpretation == interp::kOmitted)
-                account().left_out(AccountKind::kLoads, kNodeTemperatures, kOmitted, 1, Harm::kHarmless);
+                account().left_out(AccountKind::kCards, kNodeTemperatures, kOmittedCase, 1, Harm::kHarmless);
+            else if (taken)
+                account().nothing_to_carry(AccountKind::kCards, kNodeTemperatures, kOtherUseTakesIt);
             else
-                account().left_out(AccountKind::kLoads, kNodeTemperatures, kNotTemperature);
+                account().left_out(AccountKind::kCards, kNodeTemperatures, kNotTemperature);
             continue;
         }
         const int internal = nodes_.find(external);
@@ -2419,8 +2447,8 @@ int Reader::packet_node_temperature() {
         }
         // Given again for the node and load case: the later one is used.
         if (!node_temperatures_.insert_or_assign({x.karvo_case, internal}, NodeTemperature{f(t[0]), false}).second)
-            account().left_out(AccountKind::kLoads, kNodeTemperatures,
-                               "given again for the node and load case: the later one used", 1, Harm::kHarmless);
+            account().left_out(AccountKind::kCards, kNodeTemperatures,
+                               kLaterTemperature, 1, Harm::kHarmless);
         ++node_temperature_packets_;
         if (s_.print_unit > 0) list_temperature(external, x.karvo_case, false, f(t[0]));
     }
@@ -2435,13 +2463,18 @@ int Reader::packet_element_temperature() {
     if (const int st = load_case_check()) return st;
     const int external = h_.id();
     const std::vector<int> entries = chain(h_.iv());
+    const bool taken = temperature_in(entries);
     account().read(AccountKind::kLoads, kElementTemperatures, static_cast<long long>(entries.size()));
     for (std::size_t k = 0; k < entries.size(); ++k) {
         const int e = entries[k];
         const LoadCaseEntry& x = s_.mapping.entry[static_cast<std::size_t>(e)];
         ++load_counts_[static_cast<std::size_t>(e)][5];
         if (x.interpretation == interp::kOmitted) {
-            account().left_out(AccountKind::kLoads, kElementTemperatures, kOmitted, 1, Harm::kHarmless);
+            account().left_out(AccountKind::kLoads, kElementTemperatures, kOmittedCase, 1, Harm::kHarmless);
+            continue;
+        }
+        if (x.interpretation != interp::kTemperature && taken) {
+            account().nothing_to_carry(AccountKind::kLoads, kElementTemperatures, kOtherUseTakesIt);
             continue;
         }
         if (x.interpretation != interp::kTemperature) {
@@ -2536,10 +2569,11 @@ int Reader::element_temperatures() {
             return 0;
         });
         if (walked != 0) return walked;
+        account().carried(AccountKind::kLoads, kMadeFromNodeTemperatures, created);
         long long used = 0;
         for (const auto& [key, nt] : node_temperatures_) used += nt.used ? 1 : 0;
-        account().carried(AccountKind::kLoads, kNodeTemperatures, used);
-        account().left_out(AccountKind::kLoads, kNodeTemperatures, "on nodes of no element that takes a temperature",
+        account().carried(AccountKind::kCards, kNodeTemperatures, used);
+        account().left_out(AccountKind::kCards, kNodeTemperatures, kNoElementTakesIt,
                            static_cast<long long>(node_temperatures_.size()) - used, Harm::kHarmless);
     }
     if (print > 0) {
@@ -2809,7 +2843,7 @@ void Reader::count_not_translated(int it) {
     }
     const bool geometry = it >= 31 && it <= 47;
     account().read_left_out(AccountKind::kCards, label,
-                            geometry ? "geometry: not translated, no KARVO record holds it" : "not translated", 1,
+                            geometry ? kGeometryOnly : "not translated", 1,
                             geometry ? Harm::kHarmless : Harm::kLost);
 }
 
@@ -3152,10 +3186,11 @@ int Reader::end_processing() {
     if (const int st = nodes_ready()) return st;
     if (const int st = elements_ready()) return st;
     // The summary packet's counts are what the file holds: nodes and
-    // elements it announces and does not give are missing from the model.
-    constexpr std::string_view kAnnounced = "announced by the summary packet and not in the file";
-    account().read_left_out(AccountKind::kNodes, "", kAnnounced, summary_nodes_ - nodes_.count());
-    account().read_left_out(AccountKind::kElements, "", kAnnounced,
+    // elements it declares and does not give are missing from the model
+    // (the elements are counted by their shapes, so those missing are
+    // counted as a whole).
+    account().declared(AccountKind::kNodes, "", summary_nodes_);
+    account().read_left_out(AccountKind::kElements, "", "declared by the summary packet and not in the file",
                             static_cast<long long>(summary_elements_) - elements_.count() - ignored_);
     // Material transformations must name existing Cartesian frames.
     if (!material_transformations_.empty()) {
@@ -3211,6 +3246,12 @@ int Reader::end_processing() {
     summary_table();
     const int st = PSEL73(1);
     if (st != 0 && st != rc::kReferenceExists) return fail(st, "PSEL73");
+    // What the superelement holds now, counted from its records: the
+    // account's carried figures are set against it.
+    int cst = 0;
+    const OutputCensus census = working_file_census(read_census_rules(s_.kind), cst);
+    if (cst != 0) return fail(cst, "RECNUM");
+    account().written(census);
     return 0;
 }
 

@@ -60,7 +60,8 @@ constexpr PacketName kWriteNames[] = {
     {1, "Node data"},          {2, "Element data"},          {3, "Material properties"},
     {4, "Element properties"}, {5, "Coordinate frames"},     {6, "Distributed loads"},
     {7, "Node forces"},        {8, "Node displacements"},    {9, "Bar element initial displacements"},
-    {10, "Node temperatures"}, {11, "Element temperatures"}, {25, "Title data"},
+    {10, "Node temperatures"}, {11, "Element temperatures"}, {21, "Named components"},
+    {25, "Title data"},
     {26, "Summary data"},      {90, "Inertia Loads"},        {91, ""},
     {92, "Node Mass"},         {93, "Distributed loads"},    {99, "End of Neutral File"},
 };

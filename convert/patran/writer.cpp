@@ -76,16 +76,27 @@ std::string element_label(int type) {
 }
 
 // What became of one record a packet writer took: written, or left out for
-// WHY (HARM says whether the output misses something for it).
+// WHY (HARM says whether the output misses something for it). ITEMS: what
+// the record is in the account's unit (a beam line load of Intergraph is
+// as many items as it has loaded global components, a packet 93 each); a
+// record of 0 items had nothing to carry.
 struct Outcome {
     std::string_view why;
     Harm harm = Harm::kLost;
+    long long items = 1;
     int leave(std::string_view reason, Harm h = Harm::kLost) {
         why = reason;
         harm = h;
         return 0;
     }
 };
+
+// The account's label of the node masses WRITE PATRAN writes as point mass
+// elements, each with a property packet of its own.
+constexpr std::string_view kPointMasses = "point masses (BNMASS)";
+
+// The account's label of the sets WRITE writes as named components.
+constexpr std::string_view kNamedComponents = "named components (GSETMEMB)";
 
 // The account's label of displacement values on dofs that are not prescribed.
 constexpr std::string_view kUnprescribedValues = "node displacement values (BNDISPL), dofs not prescribed";
@@ -398,7 +409,7 @@ private:
     int extra_nodes();
     int property_base(std::size_t kind, int nw, PropertyBase& pb);
     int one_node_matrix(std::size_t kind, int number, int nw, PropertyBase& pb);
-    int property_packet(const Entry& en, std::size_t kind, int number, const PropertyBase& pb);
+    int property_packet(const Entry& en, std::size_t kind, int number, const PropertyBase& pb, bool& wrote);
     int element_loads();
     int beam_element_load(std::span<const float> r, Outcome& out);
     int surface_element_load(std::span<const float> r, Outcome& out);
@@ -419,6 +430,8 @@ private:
     int beam_loads();
     int node_masses();
     int element_temperatures();
+    int named_components();
+    int named_component(int number, const std::vector<int>& nodes, const std::vector<int>& elements);
     int not_written();
     // Walks every record of NAME in file order; BODY(nw) per record.
     template <class Body>
@@ -460,6 +473,9 @@ Entry Writer::property_of(int e, int external, int type, std::span<const float> 
             drop("Missing geometry reference for element number : $$$$$$$$ ", external, 2);
         } else if (g == -1) {
             drop("Varying thickness not implemented. Element no. : $$$$$$$$ ", external, 2);
+            if (report)
+                account().left_out(AccountKind::kProperties, "thicknesses",
+                                   "a thickness that varies over the element: no packet holds it");
         } else if (g == 0) {
             drop("Missing geometric property for element no. : $$$$$$$$ ", external, 1);
         } else {
@@ -899,6 +915,7 @@ int Writer::extra_nodes() {
         put_int(c, 0);
         c += "  000000";
         if (const int st = write(c)) return st;
+        account().carried(AccountKind::kNodes, "additional nodes at eccentric beam ends");
     }
     MSGPUT("Number of additional nodes created from eccentricities:$$$$$$$");
     MSGFIN(static_cast<int>(extra_nodes_.size()));
@@ -922,7 +939,7 @@ int Writer::point_masses() {
         ++k;
         const int in = rnd(buf_[1]);
         const int node = external_node_.at(in);
-        account().read(AccountKind::kProperties, record_label("BNMASS"));
+        account().read(AccountKind::kElements, kPointMasses);
         if (const int st = header(2, s_.point_mass_start + k, 2, 2)) return st;
         std::string c;
         for (int v : {2, 13, npids_ + k, 0}) put_int(c, v);
@@ -930,7 +947,7 @@ int Writer::point_masses() {
         if (const int st = write(c)) return st;
         const std::array<int, 2> both = {node, node};
         if (const int st = ints(both)) return st;
-        account().carried(AccountKind::kProperties, record_label("BNMASS"));
+        account().carried(AccountKind::kElements, kPointMasses);
     }
     if (k > 0) {
         MSGPUT("Number of point masses converted to elements : $$$$$$$$");
@@ -1017,34 +1034,47 @@ int Writer::properties() {
             PropertyBase pb;
             const int bst = property_base(kind, nw, pb);
             if (bst > 0) return bst;
-            const auto first = bst < 0 ? sections_.end()
-                                       : std::lower_bound(sections_.begin(), sections_.end(), pb.key,
-                                                          [](const Entry& en, int k) { return en.key < k; });
-            const bool used = first != sections_.end() && first->key == pb.key;
+            // A property is a packet 4: one for each property id of the
+            // record's elements (a section of two materials gives two).
+            const auto first = std::lower_bound(sections_.begin(), sections_.end(), pb.key,
+                                                [](const Entry& en, int k) { return en.key < k; });
+            long long pids = 0;
+            for (auto it = first; it != sections_.end() && it->key == pb.key; ++it) ++pids;
             // A material is a property of the solids that name it in place
             // of one; one that no solid names is a material only, counted
             // with the materials (packet 3).
-            if (kind == kMisosel && !used) {
+            if (kind == kMisosel && pids == 0) {
                 say_property_not_in_use(pb.key - number, number);
                 continue;
             }
-            account().read(AccountKind::kProperties, rname);
+            account().read(AccountKind::kProperties, rname, std::max(pids, 1LL));
             if (bst < 0) {
                 // Said: not written.
-                account().left_out(AccountKind::kProperties, rname, "its section gives no derived properties");
+                account().left_out(AccountKind::kProperties, rname, "its section gives no derived properties",
+                                   std::max(pids, 1LL));
                 continue;
             }
-            if (!used) {
+            if (pids == 0) {
                 say_property_not_in_use(pb.key - number, number);
-                account().left_out(AccountKind::kProperties, rname, "used by no element", 1, Harm::kHarmless);
+                account().left_out(AccountKind::kProperties, rname, kUnusedProperty, 1, Harm::kHarmless);
                 continue;
             }
             for (auto it = first; it != sections_.end() && it->key == pb.key; ++it) {
-                if (it->pid == 0 || written[static_cast<std::size_t>(it->pid)]) continue;
+                if (written[static_cast<std::size_t>(it->pid)]) {
+                    // A section's GBEAMG: the packet of its id is written
+                    // from the section record of its number.
+                    account().nothing_to_carry(AccountKind::kProperties, rname,
+                                               "its property id is written from the section record of its number");
+                    continue;
+                }
                 written[static_cast<std::size_t>(it->pid)] = true;
-                if (const int st = property_packet(*it, kind, number, pb)) return st;
+                bool wrote = false;
+                if (const int st = property_packet(*it, kind, number, pb, wrote)) return st;
+                if (wrote)
+                    account().carried(AccountKind::kProperties, rname);
+                else
+                    account().left_out(AccountKind::kProperties, rname, "of elements of a type with no PATRAN shape");
             }
-            account().carried(AccountKind::kProperties, rname);
         }
     }
     return 0;
@@ -1164,12 +1194,16 @@ int Writer::one_node_matrix(std::size_t kind, int number, int nw, PropertyBase& 
 
 // The packet of property id EN.pid: the shape of its first element, the
 // base values with the material or the id, the end fixations of a beam.
-int Writer::property_packet(const Entry& en, std::size_t kind, int number, const PropertyBase& pb) {
+// WROTE false: its elements are of a type with no PATRAN shape (not
+// written either).
+int Writer::property_packet(const Entry& en, std::size_t kind, int number, const PropertyBase& pb, bool& wrote) {
+    wrote = false;
     int nw = 0;
     if (const int st = get("GELMNT1", en.element, nw))
         return fail(st == 1 ? -rc::kRecordEmpty : st, "GRES73", "GELMNT1", "PAPP04");
     const ElementTypeRow* row = ELBPAT(rnd(buf_[3]));
     if (row == nullptr) return 0;
+    wrote = true;
     std::vector<double> v = pb.values;
     int iv = en.material;
     if (pb.matrix == 0) {
@@ -1226,12 +1260,14 @@ int Writer::point_mass_properties() {
         if (ierr != 0 && ierr != rc::kMoreSameIdent && ierr != rc::kLastSameIdent)
             return fail(ierr, "GREC73", "BNMASS", "PAPM04");
         ++k;
+        account().read(AccountKind::kProperties, kPointMasses);
         const int n = std::clamp(rnd(buf_[2]), 0, std::max(0, nw - 3));
         const int pid = npids_ + k;
         std::vector<double> v = {0.0, static_cast<double>(pid), static_cast<double>(n)};
         for (int j = 0; j < n; ++j) v.push_back(buf_[static_cast<std::size_t>(3 + j)]);
         if (const int st = header(4, pid, 0, (n + 7) / 5, 2, 2, 13, n + 3)) return st;
         if (const int st = reals(v)) return st;
+        account().carried(AccountKind::kProperties, kPointMasses);
         MSGPUT("Prop. ID $$$$$ : Matrix material ($$$$$$$) id $$$$$$$$");
         MSGFIN(pid);
         MSGFTX("BNMASS");
@@ -1292,14 +1328,18 @@ int Writer::each(std::string_view name, std::string_view routine, Body body) {
         if (ierr == rc::kEndOfDataGroup) return 0;
         if (ierr != 0 && ierr != rc::kMoreSameIdent && ierr != rc::kLastSameIdent)
             return fail(ierr, "GREC73", name, routine);
-        account().read(kind_of_record(name), label);
         Outcome out;
         if (const int st = body(std::span<const float>(rec.data(), static_cast<std::size_t>(std::max(nw, 0))), out))
             return st;
-        if (out.why.empty())
-            account().carried(kind_of_record(name), label);
-        else
-            account().left_out(kind_of_record(name), label, out.why, 1, out.harm);
+        const AccountKind kind = kind_of_record(name);
+        if (out.items == 0) {
+            account().read_left_out(kind, label, "a load of 0", 1, Harm::kNothingToCarry);
+        } else if (out.why.empty()) {
+            account().read(kind, label, out.items);
+            account().carried(kind, label, out.items);
+        } else {
+            account().read_left_out(kind, label, out.why, out.items, out.harm);
+        }
     }
 }
 
@@ -1408,7 +1448,7 @@ int Writer::gravity() {
             MSGPUT("Gravity of loadcase $$$$$$$$ has no direction, not written");
             MSGFIN(lc);
             MSGUSE(1);
-            return out.leave("a gravity of 0", Harm::kHarmless);
+            return out.leave("a gravity of 0", Harm::kNothingToCarry);
         }
         if (const int st = header(90, 0, lc, 2)) return st;
         std::string c;
@@ -1462,6 +1502,9 @@ std::string texts16(std::initializer_list<std::string_view> words) {
 
 int Writer::beam_element_load(std::span<const float> r, Outcome& out) {
     if (r.size() < 16) return out.leave("a record shorter than its kind");
+    // A packet 93 for each global component the load has.
+    out.items = 0;
+    for (std::size_t c = 0; c < 3; ++c) out.items += r[10 + c] != 0.0f || r[13 + c] != 0.0f ? 1 : 0;
     const int lc = rnd(r[1]), e = rnd(r[5]);
     int nw = 0;
     if (const int st = get("GELMNT1", e, nw))
@@ -1569,7 +1612,7 @@ int Writer::surface_element_load(std::span<const float> r, Outcome& out) {
             MSGFIN(lc);
             MSGUSE(1);
         }
-        return out.leave("a component load of 0", Harm::kHarmless);
+        return out.leave("a component load of 0", Harm::kNothingToCarry);
     }
     dir = vec::unit(dir);
     bool parallel = true;
@@ -1690,6 +1733,89 @@ int Writer::beam_loads() {
     });
 }
 
+// Packet 21: a named component per set of the working file (GSETMEMB
+// records of one set number, with its name from TDSETNAM), its nodes as
+// entities of type 5, its elements by their shape (bar 6, triangle 7,
+// quadrilateral 8, tetrahedron 9, wedge 11, hexahedron 12: the shape + 4).
+int Writer::named_components() {
+    int ierr = SFIR73("GSETMEMB", 0);
+    if (ierr == rc::kEndOfDataGroup || ierr == rc::kNoPointerTable || ierr == rc::kUnknownDataGroup) return 0;
+    if (ierr != 0) return fail(ierr, "SFIR73", "GSETMEMB", "PAPP21");
+    // The members of each set, in set number order: internal node numbers,
+    // internal element numbers.
+    std::map<int, std::pair<std::vector<int>, std::vector<int>>> sets;
+    // A member record may be longer than the others (any reader's, a
+    // formatted file's): room for 65536 words.
+    constexpr int kMemberRoom = 1 << 16;
+    std::vector<float> rec(kMemberRoom, 0.0f);
+    for (;;) {
+        FixedText name(8, "GSETMEMB");
+        int nw = 0, maxnw = kMemberRoom;
+        GREC73(name, nw, rec, maxnw, ierr);
+        if (ierr == rc::kEndOfDataGroup) break;
+        if (ierr != 0 && ierr != rc::kMoreSameIdent && ierr != rc::kLastSameIdent)
+            return fail(ierr, "GREC73", "GSETMEMB", "PAPP21");
+        auto& [nodes, elements] = sets[rnd(rec[1])];
+        const int of = nw > 3 ? rnd(rec[3]) : 0;
+        for (int k = 5; k < nw; ++k) {
+            const int member = rnd(rec[static_cast<std::size_t>(k)]);
+            if (of == 1) nodes.push_back(member);
+            if (of == 2) elements.push_back(member);
+        }
+        if (of != 1 && of != 2)
+            account().left_out(AccountKind::kSets, "members", "of a kind that is neither nodes nor elements",
+                               std::max(nw - 5, 0));
+    }
+    for (const auto& [number, members] : sets)
+        if (const int st = named_component(number, members.first, members.second)) return st;
+    return 0;
+}
+
+int Writer::named_component(int number, const std::vector<int>& nodes, const std::vector<int>& elements) {
+    account().read(AccountKind::kSets, kNamedComponents);
+    std::vector<int> pairs;
+    pairs.reserve(2 * (nodes.size() + elements.size()));
+    for (const int in : nodes) pairs.insert(pairs.end(), {5, external_node_.at(in)});
+    for (const int e : elements) {
+        int nw = 0;
+        if (const int st = get("GELMNT1", e, nw))
+            return fail(st == 1 ? -rc::kRecordEmpty : st, "GRES73", "GELMNT1", "PAPP21");
+        const ElementTypeRow* row = ELBPAT(rnd(buf_[3]));
+        if (row == nullptr) {
+            // Not written: counted with the element.
+            account().left_out(AccountKind::kSets, "members", kMemberOfElementLeftOut, 1, Harm::kHarmless);
+            continue;
+        }
+        pairs.insert(pairs.end(), {row->shape + 4, rnd(buf_[1])});
+    }
+    if (pairs.empty()) {
+        if (nodes.empty() && elements.empty())
+            account().left_out(AccountKind::kSets, kNamedComponents, "a named component without members", 1,
+                               Harm::kNothingToCarry);
+        else
+            account().left_out(AccountKind::kSets, kNamedComponents, kMemberOfElementLeftOut, 1, Harm::kHarmless);
+        return 0;
+    }
+    FixedText tname(80);
+    int nname = 0, nlin = 0, terr = 0;
+    std::array<FixedText, 1> lines = {FixedText(72)};
+    const std::array<int, 1> ref = {number};
+    GTXT73("TDSETNAM", ref, 1, tname, nname, 1, lines, nlin, terr);
+    if (terr < 0) return fail(terr, "GTXT73", "TDSETNAM", "PAPP21");
+    std::string name = terr == 0 && nlin > 0 ? std::string(lines[0].trimmed()) : std::string();
+    if (name.empty() && terr == 0 && nname > 0) name = std::string(tname.trimmed());
+    if (name.empty()) name = "SET" + std::to_string(number);
+    const int entities = static_cast<int>(pairs.size()) / 2;
+    if (const int st = header(21, number, 2 * entities, 1 + (entities + 4) / 5)) return st;
+    std::string c;
+    layout::put_text(c, name, layout::kCardColumns);
+    while (!c.empty() && c.back() == ' ') c.pop_back();
+    if (const int st = write(c)) return st;
+    if (const int st = ints(pairs)) return st;
+    account().carried(AccountKind::kSets, kNamedComponents);
+    return 0;
+}
+
 // The writer's cards as the Intergraph property writer sees them.
 class IntergraphSink final : public CardSink {
 public:
@@ -1720,7 +1846,7 @@ int Writer::not_written() {
         AccountKind kind;
         Harm harm;
     };
-    static constexpr std::array<Kind, 27> kKinds = {{
+    static constexpr std::array<Kind, 26> kKinds = {{
         {"BEUSLO", "surface loads", true, false, AccountKind::kLoads, Harm::kLost},
         {"BELLO2", "line loads on edges of shells and solids", true, true, AccountKind::kLoads, Harm::kLost},
         {"BGRAV", "gravity loads", true, false, AccountKind::kLoads, Harm::kLost},
@@ -1747,7 +1873,6 @@ int Writer::not_written() {
         {"MTRSOL", "material transformations of solids", true, true, AccountKind::kMaterials, Harm::kLost},
         {"BLDEP", "linear dependencies", true, true, AccountKind::kCards, Harm::kLost},
         {"BQDP", "quadratic dependencies", true, true, AccountKind::kCards, Harm::kLost},
-        {"GSETMEMB", "set member records (named components)", true, true, AccountKind::kSets, Harm::kHarmless},
     }};
     bool any = false;
     for (const Kind& k : kKinds) {
@@ -1812,6 +1937,7 @@ int Writer::run() {
     packet(7, [&] { return node_loads(7); });
     packet(8, [&] { return node_loads(8); });
     packet(11, [&] { return element_temperatures(); });
+    packet(21, [&] { return named_components(); });
     if (s_.kind == kIntergraphKind) {
         packet(90, [&] { return gravity(); });
         packet(92, [&] { return node_masses(); });

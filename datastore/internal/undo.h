@@ -11,6 +11,13 @@
 // reaches the disk before the write is made. The file carries the command's
 // stamp in its head while the command runs (hidden from the layer's callers:
 // reads see, and writes keep, what the caller wrote there).
+//
+// The files of a chain (a working file and its extension files) go
+// together: the chain's first file is journaled before any other file of
+// it, its side file names the others before their side files are made, and
+// theirs name it. Its side file alone decides, for all of them, whether a
+// command stands: a command that stopped is put back, or settled, in every
+// file of the chain, whichever of them is opened first.
 #pragma once
 
 #include <array>
@@ -42,6 +49,8 @@ struct UndoFile {
     std::set<std::int64_t> saved;  // pages whose first bytes are in the side file
     Word handle = -1;              // the handle it is written through; -1 once closed
     int error = 0;                 // the system error that keeps it from taking writes (its stamp failed)
+    bool created = false;          // an extension file the command made: put back, it is removed
+    std::string leader;            // the chain's first file, whose side file decides for this one; empty: none
 };
 
 // The journal's state (kept in the data store's state).
@@ -54,15 +63,19 @@ struct UndoState {
     std::map<Word, std::string> journaled;    // handle -> the name it was opened under
     std::map<std::string, UndoFile> files;    // name -> its journal in this command
     std::map<Word, Word> flushed_generation;  // data file -> its write count at its last commit
-    // The data files the command made (opened NEW): a rollback takes each
+    std::map<Word, Word> chain_leader;        // handle of an extension file -> that of its chain's first file
+    std::map<std::string, Word> expected;     // an extension file about to be made -> its chain's first file
+    std::map<std::string, std::pair<std::uint64_t, std::uint64_t>> made;  // extension files the command made: device, inode
+    FileChangesFailure unsettled;             // a command stood, but a side file of it could not be settled
+    // The data files the command made by an open NEW: a rollback takes each
     // away, or puts back the file it replaced from its .bak.
-    struct Made {
+    struct MadeNew {
         std::string name;
         bool existed = false;  // a file of that name was there
         bool backup = false;   // and was kept as .bak
         std::string prior;     // a hard link to the .bak it replaced (empty: none)
     };
-    std::vector<Made> made;
+    std::vector<MadeNew> made_new;
 };
 
 // The side file of the file NAME.
@@ -81,6 +94,19 @@ std::string undo_side_name(const std::string& name);
 // read-only, or, when it is to be made, not at all, as CREATING says).
 [[nodiscard]] int undo_folder_check(const std::string& name, bool creating);
 void undo_opened(Word handle, const std::string& name, bool writing);
+// The file open on MEMBER goes on from the chain whose first file is open on
+// LEADER (mdfile.cpp, at the open of an extension file): journaled with it.
+void undo_chain_member(Word member, Word leader);
+// An extension file NAME about to be made for the chain whose first file
+// is open on LEADER (mdfile.cpp, before the open that makes it; LEADER 0
+// after it).
+void undo_expect_member(const std::string& name, Word leader);
+// CIOOPN, while it makes the file NAME (open on FD under a hidden name,
+// before it takes NAME): an extension file the running command makes is
+// named, with its device and inode, in its chain's first file's side file,
+// so that whatever stops the command takes it away. False when that could
+// not be done (noted: the file is not to be made).
+[[nodiscard]] bool undo_making(int fd, const std::string& name);
 // A file being made under a hidden name until it is whole on the disk
 // (mdfile.cpp): not journaled until it takes its own name (undo_opened
 // again), since no one has seen it and a failure removes it whole.
@@ -117,9 +143,13 @@ void undo_reset();
 // every file still open that the command wrote put on the disk (false when
 // a sync failed);
 [[nodiscard]] bool undo_sync_written();
-// every side file settled and the journals forgotten (false when one could
-// not be marked settled: it stays a side file to play back);
-[[nodiscard]] bool undo_settle_all();
+// every side file settled and the journals forgotten: Failed when a side
+// file could not be marked settled (nothing of the command stands: it is to
+// be rolled back), Unsettled when the command stands but a side file of it
+// is left (what failed in UndoState::unsettled; the next command that writes
+// the file, or its next open, finishes it);
+enum class SettleOutcome { Settled, Unsettled, Failed };
+[[nodiscard]] SettleOutcome undo_settle_all();
 // the pages of every closed file put back from its side file and the side
 // files removed (a file still open keeps what it holds): the number of files
 // put back, -1 when one could not be (its side file stays and its next open

@@ -6,6 +6,7 @@
 // within its maximum.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -137,9 +138,9 @@ TEST_F(ExtensionChain, ACopyInTheSameFolderIsRefusedAndTheExtensionLeftAsItWas) 
     const RunResult r = batch_run(dir, " OPEN KIN-DIRECT-ACCESS ' ' copy OLD WRITE-PERMITTED\n"
                                        " READ KIF-FORMATTED ' ' small ALL\n");
     EXPECT_EQ(r.exit_code, 1) << r.out;
-    EXPECT_TRUE(contains(r.out, "THE EXTENSION FILE WAS MADE FOR ANOTHER WORKING FILE:")) << r.out;
+    EXPECT_TRUE(contains(r.out, "THE EXTENSION FILE BELONGS TO ANOTHER WORKING FILE (work.KIN):")) << r.out;
     EXPECT_TRUE(contains(r.out, "copy.KIN")) << r.out;
-    EXPECT_TRUE(contains(r.out, "(work.KIN)")) << r.out;
+    EXPECT_TRUE(contains(r.out, "more.KIN2")) << r.out;
     EXPECT_TRUE(read_file(dir.file("more.KIN2")) == ext_before);
     EXPECT_TRUE(read_file(dir.file("work.KIN")) == work_before);
     // The original still opens and holds its model.
@@ -208,6 +209,180 @@ TEST_F(ExtensionChain, AChainWithoutTheMarkOpensAsBefore) {
     const RunResult again = open_and_write("work");
     ASSERT_EQ(again.exit_code, 0) << again.out;
     EXPECT_TRUE(contains(read_file(dir.file("out.KIF")), "LC1")) << again.out;
+}
+
+// ---- Copies, restores and other chains ---------------------------------------------
+
+// The program run in the folder DIR on COMMANDS.
+RunResult run_in(const fs::path& dir, const std::string& commands) {
+    write_file((dir / "cmds.JNL").string(), commands);
+    return run_brendax({"/NAME=session", "/FORCED-EXIT", "/COMMAND=cmds"}, dir);
+}
+
+const std::string kRename = " CHANGE RESULTCASE-NAME ALL 10 1 0 LC1 'first' END\n";
+
+// A working file whose extension file lies apart from its folder (its
+// prefix absolute, or relative to a parent folder): a copy of the folder
+// (cp -a) holds a working file that names the original's extension file. A
+// command in the copy never writes it: the copy is refused for writing,
+// with a message that names both files, and neither is changed; it opens
+// READ-ONLY; the original goes on as before.
+TEST(ExtensionChainCopies, ACopyWhoseExtensionStayedWhereItWasNeverWritesIt) {
+    for (const bool absolute : {true, false}) {
+        SCOPED_TRACE(absolute ? "absolute prefix" : "prefix relative to a parent folder");
+        TempDir root;
+        const fs::path p = root.path() / "P", c = root.path() / "C", ext = root.path() / "ext";
+        fs::create_directories(p);
+        fs::create_directories(ext);
+        write_kif((p / "m.KIF").string(), model(kNodes));
+        const std::string prefix = absolute ? "'" + ext.string() + "/'" : "'../ext/'";
+        const RunResult made = run_in(p, " OPEN KIN-DIRECT-ACCESS ' ' work NEW\n SET EXTENSION-WORKING-FILE " + prefix +
+                                             " more " + std::to_string(kMaxBytes) +
+                                             " END\n READ KIF-FORMATTED ' ' m ALL\n WRITE KIF-FORMATTED ' ' ref ALL\n");
+        ASSERT_EQ(made.exit_code, 0) << made.out;
+        ASSERT_TRUE(fs::exists(ext / "more.KIN2"));
+        const Records want = by_type(read_kif((p / "ref.KIF").string()));
+        fs::copy(p, c, fs::copy_options::recursive);
+        const std::string more = read_file((ext / "more.KIN2").string()), work = read_file((c / "work.KIN").string());
+        const RunResult r = run_in(c, " OPEN KIN-DIRECT-ACCESS ' ' work OLD WRITE-PERMITTED\n" + kRename);
+        EXPECT_EQ(r.exit_code, 1) << r.out;
+        EXPECT_TRUE(contains(r.out, "THE EXTENSION FILE BELONGS TO ANOTHER WORKING FILE (work.KIN):")) << r.out;
+        EXPECT_TRUE(contains(r.out, "more.KIN2")) << r.out;
+        EXPECT_TRUE(contains(r.out, "NEITHER FILE IS CHANGED: work.KIN")) << r.out;
+        EXPECT_TRUE(read_file((ext / "more.KIN2").string()) == more) << "the original's extension was written";
+        EXPECT_TRUE(read_file((c / "work.KIN").string()) == work);
+        const RunResult read = run_in(c, " OPEN KIN-DIRECT-ACCESS ' ' work OLD READ-ONLY\n"
+                                         " WRITE KIF-FORMATTED ' ' out ALL\n");
+        ASSERT_EQ(read.exit_code, 0) << read.out;
+        EXPECT_TRUE(same_records(by_type(read_kif((c / "out.KIF").string())), want));
+        const RunResult original = run_in(p, " OPEN KIN-DIRECT-ACCESS ' ' work OLD WRITE-PERMITTED\n" + kRename);
+        EXPECT_EQ(original.exit_code, 0) << original.out;
+    }
+}
+
+// Two folders made by the same job on other data: B's extension file
+// copied into A (over A's own) is of another chain. A is not opened, in any
+// mode, and neither file is changed.
+TEST_F(ExtensionChain, AnExtensionFileOfAnotherChainIsRefused) {
+    TempDir b;
+    write_kif(b.file("m.KIF"), model(kNodes / 2));
+    const RunResult made = batch_run(b, " OPEN KIN-DIRECT-ACCESS ' ' work NEW\n SET EXTENSION-WORKING-FILE ' ' more " +
+                                            std::to_string(kMaxBytes) + " END\n READ KIF-FORMATTED ' ' m ALL\n");
+    ASSERT_EQ(made.exit_code, 0) << made.out;
+    fs::copy_file(b.file("more.KIN2"), dir.file("more.KIN2"), fs::copy_options::overwrite_existing);
+    const std::string more = read_file(dir.file("more.KIN2")), work = read_file(dir.file("work.KIN"));
+    for (const char* mode : {"READ-ONLY", "WRITE-PERMITTED"}) {
+        SCOPED_TRACE(mode);
+        fs::remove(dir.file("out.KIF"));
+        const RunResult r = batch_run(dir, std::string(" OPEN KIN-DIRECT-ACCESS ' ' work OLD ") + mode +
+                                               "\n WRITE KIF-FORMATTED ' ' out ALL\n");
+        EXPECT_EQ(r.exit_code, 1) << r.out;
+        EXPECT_TRUE(contains(r.out, "THE EXTENSION FILE IS OF ANOTHER CHAIN THAN THE WORKING FILE")) << r.out;
+        EXPECT_FALSE(fs::exists(dir.file("out.KIF")));
+        EXPECT_TRUE(read_file(dir.file("more.KIN2")) == more);
+        EXPECT_TRUE(read_file(dir.file("work.KIN")) == work);
+    }
+}
+
+// A chain whose files all moved is its own: a folder copied whole (the
+// extension's prefix its own folder), a working file renamed, both files
+// put back from a backup as new files. Each opens and works, and the first
+// command that writes it stamps it as a chain of its own: the original's
+// extension file copied into the copy afterwards is refused.
+TEST_F(ExtensionChain, AChainCopiedRenamedOrRestoredWholeIsItsOwn) {
+    TempDir copy, backup, renamed;
+    for (const TempDir* d : {&copy, &backup, &renamed})
+        for (const char* f : {"work.KIN", "more.KIN2", "small.KIF"}) fs::copy_file(dir.file(f), d->file(f));
+    // Copied whole.
+    const RunResult changed = batch_run(copy, " OPEN KIN-DIRECT-ACCESS ' ' work OLD WRITE-PERMITTED\n" + kRename +
+                                                  " WRITE KIF-FORMATTED ' ' out ALL\n");
+    ASSERT_EQ(changed.exit_code, 0) << changed.out;
+    EXPECT_TRUE(contains(read_file(copy.file("out.KIF")), "LC1"));
+    fs::copy_file(dir.file("more.KIN2"), copy.file("more.KIN2"), fs::copy_options::overwrite_existing);
+    const RunResult mixed = batch_run(copy, " OPEN KIN-DIRECT-ACCESS ' ' work OLD READ-ONLY\n");
+    EXPECT_EQ(mixed.exit_code, 1) << mixed.out;
+    EXPECT_TRUE(contains(mixed.out, "THE EXTENSION FILE IS OF ANOTHER CHAIN THAN THE WORKING FILE")) << mixed.out;
+    // Renamed.
+    fs::rename(renamed.file("work.KIN"), renamed.file("other.KIN"));
+    const RunResult other = batch_run(renamed, " OPEN KIN-DIRECT-ACCESS ' ' other OLD WRITE-PERMITTED\n" + kRename);
+    EXPECT_EQ(other.exit_code, 0) << other.out;
+    // A later command in the folder, then both files put back from the
+    // backup as new files.
+    const RunResult later = batch_run(dir, " OPEN KIN-DIRECT-ACCESS ' ' work OLD WRITE-PERMITTED\n"
+                                           " READ KIF-FORMATTED ' ' small ALL\n");
+    ASSERT_EQ(later.exit_code, 0) << later.out;
+    for (const char* f : {"work.KIN", "more.KIN2"}) {
+        fs::remove(dir.file(f));
+        fs::copy_file(backup.file(f), dir.file(f));
+    }
+    const RunResult restored = open_and_write("work");
+    ASSERT_EQ(restored.exit_code, 0) << restored.out;
+    EXPECT_TRUE(same_records(by_type(read_kif(dir.file("out.KIF"))), want));
+    const RunResult again = batch_run(dir, " OPEN KIN-DIRECT-ACCESS ' ' work OLD WRITE-PERMITTED\n" + kRename);
+    EXPECT_EQ(again.exit_code, 0) << again.out;
+}
+
+// The head records of the data file PATH in order, as a reader built to the
+// file format walks them: it knows KULMEX, FILENAME, ALLOCATE, RESULTS and
+// EXTEND, and stops at the first record it does not know.
+std::vector<std::string> known_head(const fs::path& path) {
+    const std::vector<std::int32_t> w = first_words(path);
+    std::vector<std::string> names;
+    for (std::size_t at = 0; at + 4 <= w.size() && w[at] == 8 * 256 + 3 && w[at + 3] >= 1;
+         at += 3 + static_cast<std::size_t>(w[at + 3])) {
+        std::string n(8, ' ');
+        std::memcpy(n.data(), &w[at + 1], 8);
+        n = n.substr(0, n.find_last_not_of(' ') + 1);
+        names.push_back(n);
+        if (n != "KULMEX" && n != "FILENAME" && n != "ALLOCATE" && n != "RESULTS" && n != "EXTEND") break;
+    }
+    return names;
+}
+
+// In a chain of three files the middle one names the file it goes on in
+// before its own mark, so that a reader built to the file format finds the
+// third file; a chain written the other way round (by the version before)
+// opens as well, and a command that writes it keeps it whole.
+TEST(ExtensionChainOrder, AnExtensionThatGoesOnNamesItsNextFileBeforeItsMark) {
+    TempDir dir;
+    write_kif(dir.file("m.KIF"), model(kNodes));
+    const std::string set = " SET EXTENSION-WORKING-FILE ' ' more " + std::to_string(kMaxBytes) + " END\n";
+    const RunResult made = batch_run(dir, " OPEN KIN-DIRECT-ACCESS ' ' work NEW\n" + set + set +
+                                              " READ KIF-FORMATTED ' ' m ALL\n WRITE KIF-FORMATTED ' ' ref ALL\n");
+    ASSERT_EQ(made.exit_code, 0) << made.out;
+    ASSERT_TRUE(fs::exists(dir.file("more.KIN3")));
+    const Records want = by_type(read_kif(dir.file("ref.KIF")));
+    const std::vector<std::string> known = known_head(dir.file("more.KIN2"));
+    ASSERT_FALSE(known.empty());
+    EXPECT_EQ(known.back(), "CHAINID");
+    EXPECT_NE(std::find(known.begin(), known.end(), "EXTEND"), known.end()) << "a reader does not find more.KIN3";
+    // The head as the version before wrote it: the mark before the link.
+    std::vector<std::int32_t> w = first_words(dir.file("more.KIN2"));
+    const std::ptrdiff_t link = head_record_at(w, "EXTEND"), mark = head_record_at(w, "CHAINID");
+    ASSERT_GT(mark, link);
+    const auto record = [&w](std::ptrdiff_t at) {
+        return std::vector<std::int32_t>(w.begin() + at, w.begin() + at + 3 + w[static_cast<std::size_t>(at + 3)]);
+    };
+    std::vector<std::int32_t> swapped = record(mark);
+    const std::vector<std::int32_t> extend = record(link);
+    swapped.insert(swapped.end(), extend.begin(), extend.end());
+    put_word(dir.file("more.KIN2"), link, swapped.data(), swapped.size() * 4);
+    ASSERT_EQ(known_head(dir.file("more.KIN2")).back(), "CHAINID");
+    const auto open_and_write = [&dir](const std::string& mode) {
+        fs::remove(dir.file("out.KIF"));
+        return batch_run(dir, " OPEN KIN-DIRECT-ACCESS ' ' work OLD " + mode + "\n WRITE KIF-FORMATTED ' ' out ALL\n");
+    };
+    const RunResult old_order = open_and_write("READ-ONLY");
+    ASSERT_EQ(old_order.exit_code, 0) << old_order.out;
+    EXPECT_TRUE(same_records(by_type(read_kif(dir.file("out.KIF"))), want));
+    const RunResult w2 = batch_run(dir, " OPEN KIN-DIRECT-ACCESS ' ' work OLD WRITE-PERMITTED\n" + kRename);
+    ASSERT_EQ(w2.exit_code, 0) << w2.out;
+    const RunResult again = open_and_write("WRITE-PERMITTED");
+    ASSERT_EQ(again.exit_code, 0) << again.out;
+    EXPECT_TRUE(contains(read_file(dir.file("out.KIF")), "LC1")) << again.out;
+    const Records now = by_type(read_kif(dir.file("out.KIF")));
+    for (const char* kind : {"GNODE", "GCOORD", "GELMNT1", "RVNODDIS"})
+        EXPECT_TRUE(same_records({{kind, now.at(kind)}}, {{kind, want.at(kind)}})) << kind;
 }
 
 }  // namespace

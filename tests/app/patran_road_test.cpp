@@ -170,7 +170,7 @@ TEST(PatranRoad, TheMaterialEveryBeamUsesIsNotAPropertyLeftOut) {
     EXPECT_EQ(r.out.find("used by no element"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("properties, MISOSEL"), std::string::npos) << r.out;
     for (const char* conversion : {"WRITE PATRAN", "WRITE INTERGRAPH"})
-        EXPECT_NE(r.out.find(std::string("Everything ") + conversion + " read was carried."), std::string::npos)
+        EXPECT_NE(r.out.find(std::string("Everything ") + conversion + " read was carried"), std::string::npos)
             << conversion << r.out;
 }
 

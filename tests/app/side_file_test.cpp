@@ -23,6 +23,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -1281,11 +1282,255 @@ TEST(ExtensionSideFile, AnExtensionFileThatCannotBeOpenedLeavesTheFileInUseOpen)
     }
 }
 
+// ---- A chain of files commits as one ------------------------------------------------
+
+// A working file whose chain holds EXTENSIONS extension files (more.KIN2,
+// more.KIN3, each SET EXTENSION-WORKING-FILE giving the file before a
+// maximum of 200000 bytes) with a small model, and the model read next, which
+// goes on to the chain's last file.
+struct Chain {
+    TempDir dir;
+    std::vector<std::string> files;  // the working file first
+    std::vector<std::string> bytes;  // each file before the READ
+    std::string before, after;       // as read back
+};
+
+// A folder with the chain's files before the READ, and the model to read.
+void fill_chain(const TempDir& d, const Chain& c) {
+    for (std::size_t i = 0; i < c.files.size(); ++i) write_file(d.file(c.files[i]), c.bytes[i]);
+    fs::copy_file(c.dir.file("m.KIF"), d.file("m.KIF"));
+}
+
+std::unique_ptr<Chain> make_chain(int extensions) {
+    auto c = std::make_unique<Chain>();
+    write_kif(c->dir.file("small.KIF"), model(20));
+    write_kif(c->dir.file("m.KIF"), model(kNodes));
+    std::string job = " OPEN KIN-DIRECT-ACCESS ' ' work NEW\n";
+    c->files = {"work.KIN"};
+    for (int e = 2; e < 2 + extensions; ++e) {
+        job += " SET EXTENSION-WORKING-FILE ' ' more 200000 END\n";
+        c->files.push_back("more.KIN" + std::to_string(e));
+    }
+    const Ran made = session(c->dir.path(), job + " READ KIF-FORMATTED ' ' small ALL\n", "make");
+    EXPECT_EQ(made.code, 0) << made.out;
+    for (const std::string& f : c->files) c->bytes.push_back(read_file(c->dir.file(f)));
+    c->before = state_of(c->dir.path());
+    TempDir d;
+    fill_chain(d, *c);
+    const Ran read = session(d.path(), kReadOn, "read");
+    EXPECT_EQ(read.code, 0) << read.out;
+    EXPECT_GT(fs::file_size(d.file(c->files.back())), c->bytes.back().size() + 100000) << "the READ did not go on";
+    c->after = state_of(d.path());
+    return c;
+}
+
+const Chain& chain_of(int extensions) {
+    static std::map<int, std::unique_ptr<Chain>> made;  // once for the test program
+    std::unique_ptr<Chain>& c = made[extensions];
+    if (!c) c = make_chain(extensions);
+    return *c;
+}
+
+// The strace words that watch every file of the chain C in DIR and their
+// side files (by the names the program gives them too).
+std::vector<std::string> chain_watch(const fs::path& dir, const Chain& c) {
+    const fs::path folder = fs::canonical(dir);
+    std::vector<std::string> w;
+    for (const std::string& f : c.files)
+        for (const std::string& name : {f, "." + f + ".brx-undo"})
+            w.insert(w.end(), {"-P", (folder / name).string(), "-P", name});
+    return w;
+}
+
+// Whether every file of the chain C in DIR is byte for byte as before the
+// READ, with no side file left: a next session has nothing to do there.
+bool as_before(const TempDir& dir, const Chain& c) {
+    for (std::size_t i = 0; i < c.files.size(); ++i)
+        if (fs::exists(side_of(dir.path(), c.files[i])) || read_file(dir.file(c.files[i])) != c.bytes[i]) return false;
+    return true;
+}
+
+// The READ that goes on to the last file of a chain of two and of three
+// files, stopped at each step of its commit: a kill, or an I/O error, at
+// the syncs of the files (fsync), at those that mark their side files
+// prepared and settled and take the stamps out (fdatasync), and at the
+// removal of the side files (unlink). Every file of the chain is found as
+// before the READ, byte for byte, or as after it, never some of each; what
+// the run said is what the next session finds ("LEFT AS IT WAS BEFORE THE
+// COMMAND" only when the whole chain is), and the journal keeps the READ
+// only when it stands. No side file is left once the chain is opened again.
+TEST(ExtensionSideFile, AChainIsBeforeOrAfterACommandWhereverItsCommitIsStopped) {
+    if (!strace_usable()) GTEST_SKIP() << kNoStrace;
+    for (const int extensions : {1, 2}) {
+        const Chain& c = chain_of(extensions);
+        ASSERT_NE(c.before, c.after);
+        const int n = static_cast<int>(c.files.size());
+        TempDir count;
+        fill_chain(count, c);
+        std::map<std::string, int> calls =
+            calls_in(count.path(), kReadOn, chain_watch(count.path(), c), {"fdatasync", "fsync", "unlink"});
+        // The commit's own calls, the last ones of the job.
+        const std::pair<std::string, int> window[] = {{"fsync", n}, {"fdatasync", 2 * n}, {"unlink", n}};
+        bool some_before = false, some_after = false;
+        for (const auto& [name, last] : window) {
+            ASSERT_GE(calls[name], last) << name;
+            for (int when = calls[name] - last + 1; when <= calls[name]; ++when) {
+                for (const bool kill : {true, false}) {
+                    SCOPED_TRACE(std::to_string(n) + " files, " + (kill ? "killed at " : "EIO at ") + name + " " +
+                                 std::to_string(when) + " of " + std::to_string(calls[name]));
+                    TempDir dir;
+                    fill_chain(dir, c);
+                    std::vector<std::string> spec = {"-e", "trace=" + name, "-e",
+                                                     "inject=" + name + (kill ? ":signal=SIGKILL" : ":error=EIO") +
+                                                         ":when=" + std::to_string(when)};
+                    const std::vector<std::string> w = chain_watch(dir.path(), c);
+                    spec.insert(spec.end(), w.begin(), w.end());
+                    const Ran r = session(dir.path(), kReadOn, "settle", spec);
+                    ASSERT_TRUE(r.ended) << r.out;
+                    EXPECT_NE(r.code, 0) << r.out;
+                    const std::string now = as_before(dir, c) ? c.before : state_of(dir.path());
+                    const bool before = now == c.before, after = now == c.after;
+                    EXPECT_TRUE(before || after) << difference(now, c.before) << "\n" << now.substr(0, 2000);
+                    some_before = some_before || before;
+                    some_after = some_after || after;
+                    if (before) {
+                        for (std::size_t i = 0; i < c.files.size(); ++i)
+                            EXPECT_TRUE(read_file(dir.file(c.files[i])) == c.bytes[i]) << c.files[i] << " changed";
+                    }
+                    if (!kill) {
+                        EXPECT_EQ(r.code, 1) << r.out;
+                        EXPECT_EQ(has(r.out, "THE WORKING FILE IS LEFT AS IT WAS BEFORE THE COMMAND:"), before) << r.out;
+                        EXPECT_EQ(has(r.out, "THE COMMAND'S CHANGES STAND"), after) << r.out;
+                        const std::string journal = read_file(dir.file("journal.JNL"));
+                        EXPECT_EQ(live_lines(journal, "READ KIF-FORMATTED").size(), after ? 1u : 0u) << journal;
+                    }
+                    for (const std::string& f : c.files) EXPECT_FALSE(fs::exists(side_of(dir.path(), f))) << f;
+                }
+            }
+        }
+        EXPECT_TRUE(some_before && some_after);
+    }
+}
+
+// The commit of a READ that went on into the extension file meets an I/O
+// error where it settles the working file's side file: the READ is put
+// back in both files and says so; a later command of the same run (a
+// CHANGE) stands, and the next session opens the chain, exit 0, with every
+// result record: what a replay of the run's journal gives.
+TEST(ExtensionSideFile, AFailedSettleAndALaterCommandLoseNoRecord) {
+    if (!strace_usable()) GTEST_SKIP() << kNoStrace;
+    const Chain& c = chain_of(1);
+    TempDir count;
+    fill_chain(count, c);
+    const std::vector<std::string> side = {"-P", side_of(fs::canonical(count.path()))};
+    const int settle = calls_in(count.path(), kReadOn, side, {"fdatasync"})["fdatasync"];
+    ASSERT_GT(settle, 2);
+    TempDir dir, expected;
+    fill_chain(dir, c);
+    fill_chain(expected, c);
+    const Ran r = session(dir.path(), kReadOn + kChange, "settle",
+                          {"-P", side_of(fs::canonical(dir.path())), "-e", "trace=fdatasync", "-e",
+                           "inject=fdatasync:error=EIO:when=" + std::to_string(settle)});
+    ASSERT_TRUE(r.ended) << r.out;
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(has(r.out, "THE WORKING FILE IS LEFT AS IT WAS BEFORE THE COMMAND:")) << r.out;
+    const std::string journal = read_file(dir.file("journal.JNL"));
+    EXPECT_TRUE(live_lines(journal, "READ KIF-FORMATTED").empty()) << journal;
+    EXPECT_EQ(live_lines(journal, " 10 1 0 30 1 0").size(), 1u) << journal;
+    ASSERT_EQ(session(expected.path(), kOpen + kChange, "change").code, 0);
+    const std::string want = state_of(expected.path());
+    ASSERT_TRUE(has(want, "RVNODDIS"));
+    EXPECT_EQ(difference(state_of(dir.path()), want), "");
+}
+
+// SET EXTENSION-WORKING-FILE that does not stand (an I/O error at any sync
+// of its commit, or a kill at one) leaves no extension file: the one it
+// made is removed with its side file, and the working file is as before,
+// byte for byte; one that stands leaves a chain that opens. (The new file is
+// made under a hidden name and linked to its own: its descriptor keeps the
+// hidden name, so every sync of the run is tried, not only its own.)
+TEST(ExtensionSideFile, ASetThatDoesNotStandLeavesNoExtensionFile) {
+    if (!strace_usable()) GTEST_SKIP() << kNoStrace;
+    const Prepared& p = prepared();
+    const std::string set = " SET EXTENSION-WORKING-FILE ' ' more 200000 END\n";
+    bool some_made = false;
+    for (const std::string name : {"fsync", "fdatasync"}) {
+        TempDir count, count2;
+        fill(count);
+        fill(count2);
+        const int opening = calls_in(count.path(), kOpen, {}, {name})[name];
+        const int all = calls_in(count2.path(), kOpen + set, {}, {name})[name];
+        ASSERT_GT(all, opening);
+        for (const int when : moments(opening, all)) {
+            for (const bool kill : {false, true}) {
+                SCOPED_TRACE(std::string(kill ? "killed at " : "EIO at ") + name + " " + std::to_string(when) +
+                             " of " + std::to_string(all));
+                TempDir dir;
+                fill(dir);
+                const Ran r = session(
+                    dir.path(), kOpen + set, "set",
+                    {"-e", "trace=" + name, "-e",
+                     "inject=" + name + (kill ? ":signal=SIGKILL" : ":error=EIO") + ":when=" + std::to_string(when)});
+                ASSERT_TRUE(r.ended) << r.out;
+                const bool made_here = fs::exists(dir.file("more.KIN2"));
+                // A sync that fails where nothing depends on it (of the
+                // folder, at the end of the run) fails nothing.
+                EXPECT_TRUE(r.code != 0 || made_here) << r.out;
+                // The next session finds the model, with the chain at one moment.
+                if (made_here || fs::exists(side_of(dir.path())) || read_file(dir.file("work.KIN")) != p.before_bytes) {
+                    EXPECT_EQ(difference(state_of(dir.path()), p.before), "");
+                }
+                const bool made = fs::exists(dir.file("more.KIN2"));
+                some_made = some_made || made;
+                if (!made) {
+                    EXPECT_TRUE(read_file(dir.file("work.KIN")) == p.before_bytes) << "the bytes changed";
+                }
+                if (!kill && has(r.out, "EXTENSION WORKING FILE OPENED.")) {
+                    EXPECT_EQ(made, !has(r.out, "THE WORKING FILE IS LEFT AS IT WAS BEFORE THE COMMAND")) << r.out;
+                }
+                if (made) {
+                    EXPECT_FALSE(read_file(dir.file("work.KIN")) == p.before_bytes) << "an extension file no chain names";
+                }
+                EXPECT_FALSE(fs::exists(side_of(dir.path(), "more.KIN2")));
+                EXPECT_FALSE(fs::exists(side_of(dir.path())));
+            }
+        }
+    }
+    EXPECT_TRUE(some_made);
+}
+
+// The bytes of a data file with the words of its chain mark that a replay
+// makes anew set to 0: the identity (a random one for each chain) in its
+// records "EXTEND" and "CHAINID", and the places of its files in "CHAINID"
+// (devices, inodes and the path of the working file).
+std::string without_chain_marks(std::string bytes) {
+    const auto word = [&bytes](std::size_t k) {
+        std::int32_t v = 0;
+        std::memcpy(&v, bytes.data() + 4 * k, 4);
+        return v;
+    };
+    const auto zero = [&bytes](std::size_t k) { std::memset(bytes.data() + 4 * k, 0, 4); };
+    std::size_t at = 0;
+    while (4 * (at + 4) <= std::min<std::size_t>(bytes.size(), 8192) && word(at) == 8 * 256 + 3 && word(at + 3) >= 1) {
+        const std::string name = bytes.substr(4 * (at + 1), 8);
+        const auto l = static_cast<std::size_t>(word(at + 3));
+        if (name == "EXTEND  " && l > 2) zero(at + 3 + 2);
+        if (name == "CHAINID " && l > 1) {
+            zero(at + 3 + 1);
+            const auto name_words = static_cast<std::size_t>(word(at + 3 + 5) % 256);
+            if (word(at + 3 + 3) == 1)
+                for (std::size_t k = 5 + name_words; k < 15 + name_words && k < l; ++k) zero(at + 3 + k);
+        }
+        at += 3 + l;
+    }
+    return bytes;
+}
 
 // SET broken off at its menu after it gave the working file an extension
 // file: the extension stands (the working file's head names it), so the
 // journal keeps the sub-command, and a replay of the journal makes both
-// files byte for byte as the session left them.
+// files byte for byte as the session left them, but for the chain's mark
+// (random) and the places of its files.
 TEST(ExtensionSideFile, ASetBrokenOffAfterTheExtensionIsJournaledWithIt) {
     TempDir dir, again;
     const Ran r = session(dir.path(),
@@ -1306,7 +1551,8 @@ TEST(ExtensionSideFile, ASetBrokenOffAfterTheExtensionIsJournaledWithIt) {
     for (const char* file : {"work.KIN", "more.KIN2"}) {
         SCOPED_TRACE(file);
         ASSERT_TRUE(fs::exists(again.file(file)));
-        EXPECT_TRUE(read_file(again.file(file)) == read_file(dir.file(file))) << "the replay gives another file";
+        EXPECT_TRUE(without_chain_marks(read_file(again.file(file))) == without_chain_marks(read_file(dir.file(file))))
+            << "the replay gives another file";
     }
 }
 

@@ -24,6 +24,28 @@
 
 namespace brx::patran {
 
+// The reasons of the converter's written list of what it leaves out
+// harmlessly (kHarmless, patran.h), by name: an account gives these, never
+// copies of them.
+inline constexpr std::string_view kOmittedCase = kHarmless[0].what;
+inline constexpr std::string_view kGeometryOnly = kHarmless[1].what;
+inline constexpr std::string_view kLaterCoefficient = kHarmless[2].what;
+inline constexpr std::string_view kLaterTemperature = kHarmless[3].what;
+inline constexpr std::string_view kNoElementTakesIt = kHarmless[4].what;
+inline constexpr std::string_view kCongruentElement = kHarmless[5].what;
+inline constexpr std::string_view kNoHinge = kHarmless[6].what;
+inline constexpr std::string_view kMemberOfElementLeftOut = kHarmless[7].what;
+inline constexpr std::string_view kUnusedProperty = kHarmless[8].what;
+inline constexpr std::string_view kNotInLibrary = kHarmless[9].what;
+
+// A load of a PATRAN load case used twice, which one use takes and the
+// other cannot (a temperature in a NORMAL use beside a TEMPERATURE use):
+// carried by the one, nothing to carry for the other.
+inline constexpr std::string_view kOtherUseTakesIt = "another use of its load case takes it";
+// A solid's property packet holds its material (and material
+// transformation), which its elements take: no property record holds it.
+inline constexpr std::string_view kSolidProperty = "a solid's property: its elements take its material";
+
 // The most entries a table is given room for ahead, from a count the file
 // promises (the summary card): beyond it a table grows as it is filled, so a
 // crafted count never claims memory the file does not fill.

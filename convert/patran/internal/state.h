@@ -22,12 +22,13 @@ struct PatranState {
 
 PatranState& patran_state();
 
-// The account of the conversion a READ or WRITE command makes
-// (services/account.h): opened when the conversion starts (after the
-// dialogue), closed at the command's end, its lines the command's last
-// ones; COMPLETED when the command did all it was to do. A command left in
-// its dialogue opens none, and close_conversion then does nothing.
-void open_conversion(std::string_view conversion);
+// The account of the conversion a READ (READ true) or WRITE of converter
+// KIND makes (services/account.h): opened when the conversion starts (after
+// the dialogue) with a line for every kind its census counts, closed at the
+// command's end, its lines the command's last ones; COMPLETED when the
+// command did all it was to do. A command left in its dialogue opens none,
+// and close_conversion then does nothing.
+void open_conversion(int kind, bool read);
 void close_conversion(bool completed);
 
 }  // namespace brx::patran

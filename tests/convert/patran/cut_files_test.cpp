@@ -114,10 +114,14 @@ TEST_F(PatranTest, AFileCutBetweenPacketsIsNotReadAsWhole) {
         int status;
         long long lost;  // nodes and elements the account counts as lost
     };
+    Neutral node_short;
+    node_short.title("t").summary(3, 1).node(1, 0, 0, 0).node(2, 1, 0, 0);
+    node_short.header(2, 1, 2, 2).card(element_card(2, 1, 0, std::array<double, 3>{0, 1, 0})).ints({1, 2, 0, 0});
     const Case cases[] = {
         {"before the second element", whole.substr(0, at("\n 2       2       8") + 1), status::kEndOfFile, 0},
         {"among the nodes", whole.substr(0, at("\n 1       7       0") + 1), status::kEndOfFile, 0},
         {"whole but for its end packet", whole, 0, 0},
+        {"a node short, with its end packet", node_short.end().text(), 0, 1},
         {"an element short, with its end packet",
          whole.substr(0, at("\n 2       2       8") + 1) + "99       0       0       1\n", 0, 1},
     };
@@ -132,6 +136,11 @@ TEST_F(PatranTest, AFileCutBetweenPacketsIsNotReadAsWhole) {
             << m;
         EXPECT_EQ(current_account().stopped_early(), c.status != 0);
         EXPECT_EQ(current_account().lost(), c.lost) << m;
+        if (c.lost > 0 && std::string_view(c.what).starts_with("a node")) {
+            std::string lines;
+            for (const std::string& l : current_account().lines()) lines += l + "\n";
+            EXPECT_NE(lines.find("1 declared by the file (3 in all) and not read"), std::string::npos) << lines;
+        }
         if (c.status != 0) {
             EXPECT_EQ(records("GELMNT1"), before);
             EXPECT_NE(m.find("End of file detected on PATRAN Neutral File"), std::string::npos) << m;

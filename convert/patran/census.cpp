@@ -1,0 +1,247 @@
+// The census of READ and WRITE PATRAN and INTERGRAPH (internal/census.h):
+// the rules of the working file's records a READ made, and a scanner of
+// the neutral file a WRITE made. The scanner reads the file as a reader
+// of another program would: a header card of I2, 8I8, the number of cards
+// it announces passed over, the one field it needs of a data card read
+// where the layout puts it. It shares nothing with the writer.
+#include "convert/patran/internal/census.h"
+
+#include <array>
+#include <charconv>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include "convert/patran/patran.h"
+
+namespace brx::patran {
+namespace {
+
+// BEISTE records from packet 11 (word 4 is 1) and those made from node
+// temperatures (word 4 is 2).
+long long element_temperature(std::span<const float> w) { return w.size() > 4 && w[4] == 1.0f ? 1 : 0; }
+long long made_from_node_temperatures(std::span<const float> w) { return w.size() > 4 && w[4] == 2.0f ? 1 : 0; }
+// A node's reference to a frame: its BNDOF names one (a reference dropped
+// keeps its record with 0 there).
+long long framed(std::span<const float> w) { return w.size() > 2 && w[2] != 0.0f ? 1 : 0; }
+
+using K = AccountKind;
+
+// A rule with its fields left out as 0.
+constexpr CensusRule rule(std::string_view type, AccountKind kind, std::string_view label = "",
+                          long long (*items)(std::span<const float>) = nullptr, int distinct = 0) {
+    return {type, kind, label, items, distinct};
+}
+
+// A property packet makes one of GBEAMG, GELTH and the matrix records; a
+// standard section's own record (GPIPE ...) goes with the GBEAMG of its
+// number and is not counted. Node temperatures are counted as the element
+// temperatures they make.
+constexpr std::array<CensusRule, 25> kPatranRead = {{
+    rule("GNODE", K::kNodes),
+    rule("BNDOF", K::kNodes, "frame references", &framed),
+    rule("GELMNT1", K::kElements),
+    rule("MISOSEL", K::kMaterials),
+    rule("MORSMEL", K::kMaterials),
+    rule("MORSSOL", K::kMaterials),
+    rule("GBEAMG", K::kProperties),
+    rule("GELTH", K::kProperties),
+    rule("MGSPRNG", K::kProperties),
+    rule("MGDAMP", K::kProperties),
+    rule("MGMASS", K::kProperties),
+    rule("MSHGLSP", K::kProperties),
+    rule("MGLDAMP", K::kProperties),
+    rule("MGLMASS", K::kProperties),
+    rule("MAXSPR", K::kProperties),
+    rule("MAXDMP", K::kProperties),
+    rule("BNLOAD", K::kLoads, "node forces"),
+    rule("BNDISPL", K::kLoads, "node displacements"),
+    rule("BEISTE", K::kLoads, "element temperatures", &element_temperature),
+    rule("BEISTE", K::kLoads, kMadeFromNodeTemperatures, &made_from_node_temperatures),
+    rule("BELOAD1", K::kLoads, "beam line loads"),
+    rule("BELLO2", K::kLoads, "line loads on edges"),
+    rule("BEUSLO", K::kLoads, "surface loads"),
+    rule("BGRAV", K::kLoads, "gravity"),
+    rule("GSETMEMB", K::kSets, "", nullptr, 1),
+}};
+
+// Intergraph: its element loads (packets 6 and 93) in one line, its
+// gravity from inertia loads (packet 90).
+constexpr std::array<CensusRule, 25> kIntergraphRead = {{
+    rule("GNODE", K::kNodes),
+    rule("BNDOF", K::kNodes, "frame references", &framed),
+    rule("GELMNT1", K::kElements),
+    rule("MISOSEL", K::kMaterials),
+    rule("MORSMEL", K::kMaterials),
+    rule("MORSSOL", K::kMaterials),
+    rule("GBEAMG", K::kProperties),
+    rule("GELTH", K::kProperties),
+    rule("MGSPRNG", K::kProperties),
+    rule("MGDAMP", K::kProperties),
+    rule("MGMASS", K::kProperties),
+    rule("MSHGLSP", K::kProperties),
+    rule("MGLDAMP", K::kProperties),
+    rule("MGLMASS", K::kProperties),
+    rule("MAXSPR", K::kProperties),
+    rule("MAXDMP", K::kProperties),
+    rule("BNMASS", K::kProperties, "node masses"),
+    rule("BNLOAD", K::kLoads, "node forces"),
+    rule("BNDISPL", K::kLoads, "node displacements"),
+    rule("BEISTE", K::kLoads, "element temperatures", &element_temperature),
+    rule("BEISTE", K::kLoads, kMadeFromNodeTemperatures, &made_from_node_temperatures),
+    rule("BELOAD1", K::kLoads, "element loads"),
+    rule("BEUSLO", K::kLoads, "element loads"),
+    rule("BGRAV", K::kLoads, "inertia loads"),
+    rule("GSETMEMB", K::kSets, "", nullptr, 1),
+}};
+
+// What the packets of a written neutral file are in the account of the
+// WRITE: packet type, kind, label (empty: the kind as a whole). Packets 2
+// and 4 of a PATRAN point mass (configuration 13) and the two load types
+// of packet 93 are told apart by the scanner.
+struct PacketFigure {
+    int it;
+    AccountKind kind;
+    std::string_view label;
+};
+constexpr std::string_view kPointMasses = "point masses (BNMASS)";
+constexpr std::array<PacketFigure, 11> kPatranPackets = {{
+    {1, K::kNodes, ""},
+    {2, K::kElements, ""},
+    {2, K::kElements, kPointMasses},
+    {3, K::kMaterials, "MISOSEL"},
+    {4, K::kProperties, ""},
+    {4, K::kProperties, kPointMasses},
+    {5, K::kCards, "coordinate frames (BNTRCOS)"},
+    {6, K::kLoads, "beam line loads (BELOAD1)"},
+    {7, K::kLoads, "node forces (BNLOAD)"},
+    {8, K::kLoads, "node displacements (BNDISPL)"},
+    {11, K::kLoads, "element temperatures (BEISTE)"},
+}};
+constexpr std::array<PacketFigure, 12> kIntergraphPackets = {{
+    {1, K::kNodes, ""},
+    {2, K::kElements, ""},
+    {3, K::kMaterials, "MISOSEL"},
+    {4, K::kProperties, ""},
+    {92, K::kProperties, "node masses (BNMASS)"},
+    {5, K::kCards, "coordinate frames (BNTRCOS)"},
+    {7, K::kLoads, "node forces (BNLOAD)"},
+    {8, K::kLoads, "node displacements (BNDISPL)"},
+    {11, K::kLoads, "element temperatures (BEISTE)"},
+    {90, K::kLoads, "gravity (BGRAV)"},
+    {93, K::kLoads, "beam line loads (BELOAD1)"},
+    {93, K::kLoads, "surface loads (BEUSLO)"},
+}};
+// Both: named components, when the model has sets.
+constexpr PacketFigure kSetPacket = {21, K::kSets, "named components (GSETMEMB)"};
+
+std::span<const PacketFigure> packets_of(int kind) {
+    if (kind == kIntergraphKind) return kIntergraphPackets;
+    return kPatranPackets;
+}
+
+// An integer field of a card, columns FROM (0-based) for WIDTH; false when
+// it holds anything but blanks around an optional sign and digits.
+bool field_int(std::string_view card, std::size_t from, std::size_t width, int& value) {
+    value = 0;
+    std::string_view f = from < card.size() ? card.substr(from, width) : std::string_view();
+    while (!f.empty() && f.front() == ' ') f.remove_prefix(1);
+    while (!f.empty() && (f.back() == ' ' || f.back() == '\r')) f.remove_suffix(1);
+    if (f.empty()) return true;
+    if (f.front() == '+') f.remove_prefix(1);
+    const auto [end, ec] = std::from_chars(f.data(), f.data() + f.size(), value);
+    return ec == std::errc() && end == f.data() + f.size();
+}
+
+}  // namespace
+
+CensusRules read_census_rules(int kind) {
+    if (kind == kIntergraphKind) return kIntergraphRead;
+    return kPatranRead;
+}
+
+OutputCensus write_census_figures(int kind) {
+    OutputCensus census;
+    for (const PacketFigure& p : packets_of(kind)) census.add(p.kind, p.label, 0);
+    census.add(kSetPacket.kind, kSetPacket.label, 0);
+    return census;
+}
+
+OutputCensus neutral_file_census(const std::string& path, int kind, int& status) {
+    status = 0;
+    OutputCensus census = write_census_figures(kind);
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        status = 1;
+        return census;
+    }
+    const bool patran = kind == kPatranKind;
+    std::string card;
+    while (std::getline(in, card)) {
+        // The header: IT in columns 1-2, KC in 19-26, N3 in 43-50.
+        int it = 0, kc = 0, n3 = 0;
+        if (card.empty() || card == "\r") continue;
+        if (!field_int(card, 0, 2, it) || !field_int(card, 18, 8, kc) || !field_int(card, 42, 8, n3) || kc < 0) {
+            status = 1;
+            return census;
+        }
+        // The end packet is its header alone, whatever its count says.
+        if (it == 99) break;
+        std::string first;
+        for (int k = 0; k < kc; ++k) {
+            std::string c;
+            if (!std::getline(in, c)) {
+                status = 1;  // a file that ends inside a packet
+                return census;
+            }
+            if (k == 0) first = std::move(c);
+        }
+        if (it == 25 || it == 26) continue;
+        if (it == kSetPacket.it) {
+            census.add(kSetPacket.kind, kSetPacket.label);
+            continue;
+        }
+        // Packet 2: the configuration is the second field of card 1 (I8);
+        // packet 4: the header's N3. Packet 93: the load type is column 1.
+        int config = 0;
+        if (it == 2 && !field_int(first, 8, 8, config)) status = 1;
+        if (it == 4) config = n3;
+        const bool point_mass = patran && (it == 2 || it == 4) && config == 13;
+        const bool surface = it == 93 && !first.empty() && first[0] == '1';
+        bool counted = false;
+        for (const PacketFigure& p : packets_of(kind)) {
+            if (p.it != it) continue;
+            if ((it == 2 || it == 4) && patran && point_mass != (p.label == kPointMasses)) continue;
+            if (it == 93 && surface != (p.label == "surface loads (BEUSLO)")) continue;
+            census.add(p.kind, p.label);
+            counted = true;
+            break;
+        }
+        // A packet the writer has no business writing shows as a card of
+        // its own, which no account carries.
+        if (!counted) census.add(K::kCards, "packet " + std::to_string(it));
+    }
+    if (in.bad()) status = 1;
+    return census;
+}
+
+void census_lines(ConversionAccount& account, int kind, bool read) {
+    // Every kind of load, the materials, the sets and the frames written
+    // have their lines; the rest have theirs as they are met, and a kind
+    // the census counts that has none gets its line of zeros at the end.
+    // What the reader makes of other items (element temperatures of node
+    // temperatures) is carried only: it has its line when it is made.
+    const auto line = [&](AccountKind k, std::string_view label) {
+        if (!label.empty() && k != K::kNodes && k != K::kElements && k != K::kProperties &&
+            label != kMadeFromNodeTemperatures)
+            account.line(k, label);
+    };
+    if (read) {
+        for (const CensusRule& r : read_census_rules(kind)) line(r.kind, r.label);
+        return;
+    }
+    const OutputCensus figures = write_census_figures(kind);
+    for (const OutputCensus::Figure& f : figures.figures()) line(f.kind, f.label);
+}
+
+}  // namespace brx::patran

@@ -1,0 +1,343 @@
+// The accounts of READ and WRITE PATRAN and INTERGRAPH against a count of
+// what each put in its output: the scanner of a written neutral file
+// counts packets by what they are; a READ's and a WRITE's carried figures
+// equal the census of the superelement and of the file, for models of
+// every kind of item; named components go out and come back.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "convert/patran/internal/census.h"
+#include "services/account.h"
+#include "services/services.h"
+#include "tests/convert/patran/patran_fixture.h"
+
+namespace brx::patran::test {
+namespace {
+
+std::string i8(std::initializer_list<int> v) {
+    std::string c;
+    for (int x : v) layout::put_int(c, x);
+    return c;
+}
+
+class PatranCensus : public PatranTest {
+protected:
+    void SetUp() override {
+        PatranTest::SetUp();
+        command_loop_state().failed = false;
+    }
+    void TearDown() override {
+        command_loop_state().failed = false;
+        command_loop_state().conversions_failed = 0;
+        PatranTest::TearDown();
+    }
+    // TEXT read with its account opened as the READ command opens it; the
+    // account's verdict (the census was set against it at the end of the
+    // READ).
+    AccountVerdict read_accounted(const std::string& text, const ReadSettings& s, int& status) {
+        census_lines(open_account(s.kind == kPatranKind ? "READ PATRAN" : "READ INTERGRAPH", kHarmless), s.kind, true);
+        status = read_text(text, s);
+        return current_account().verdict();
+    }
+    // The current superelement written as KIND with its account, the file
+    // then counted and set against it; the account's verdict.
+    AccountVerdict write_accounted(int kind, std::string& text, int& status) {
+        census_lines(open_account(kind == kPatranKind ? "WRITE PATRAN" : "WRITE INTERGRAPH", kHarmless), kind, false);
+        WriteSettings ws;
+        ws.kind = kind;
+        if (kind == kIntergraphKind) ws.point_mass_start = 0;
+        status = write_text(text, ws);
+        int cst = -1;
+        const OutputCensus c = neutral_file_census(dir_.file("out.neu"), kind, cst);
+        EXPECT_EQ(cst, 0);
+        current_account().written(c);
+        return current_account().verdict();
+    }
+    std::string account_text() {
+        std::string t;
+        for (const std::string& l : current_account().lines()) t += l + "\n";
+        return t;
+    }
+};
+
+// Packets by what they are: a PATRAN point mass (configuration 13) is an
+// element and a property of its own, packet 93 a line or a surface load
+// by its first column, the end packet its header alone; a packet the
+// writer never writes is a card no account carries. A file that ends
+// inside a packet cannot be counted.
+TEST_F(PatranCensus, TheScannerCountsPacketsByWhatTheyAre) {
+    Neutral n;
+    n.title("t").summary(2, 2).node(1, 0, 0, 0).node(2, 1, 0, 0);
+    n.header(2, 1, 2, 2).card(element_card(2, 1, 7)).ints({1, 2, 0, 0});
+    n.header(2, 10001, 2, 2).card(element_card(2, 13, 8)).ints({2, 2});
+    n.material(1, 1, std::vector<double>(96, 0.0));
+    n.header(4, 7, 1, 1, 2, 2, 1, 2).reals({0, 0.1});
+    n.header(4, 8, 0, 1, 2, 2, 13, 3).reals({0, 8, 3});
+    n.header(5, 3, 1, 4).reals({0, 0, 0, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1});
+    n.header(6, 1, 1, 2).card("00111100011000000 0").reals({1, 2, 3, 4, 5, 6});
+    n.header(7, 1, 1, 2).card(i8({0}) + "100000").reals({5});
+    n.header(8, 1, 1, 2).card(i8({0}) + "100000").reals({0});
+    n.header(11, 1, 1, 1, 1).reals({20});
+    n.header(21, 1, 2, 2).card("ALL").ints({5, 1});
+    n.header(47, 1, 0, 1).card("x");
+    const std::string text = n.end().text();
+    brx::test::write_file(dir_.file("p.neu"), text);
+    int st = -1;
+    const OutputCensus c = neutral_file_census(dir_.file("p.neu"), kPatranKind, st);
+    EXPECT_EQ(st, 0);
+    struct Want {
+        AccountKind kind;
+        const char* label;
+        long long count;
+    };
+    const Want want[] = {
+        {AccountKind::kNodes, "", 2},
+        {AccountKind::kElements, "", 1},
+        {AccountKind::kElements, "point masses (BNMASS)", 1},
+        {AccountKind::kMaterials, "MISOSEL", 1},
+        {AccountKind::kProperties, "", 1},
+        {AccountKind::kProperties, "point masses (BNMASS)", 1},
+        {AccountKind::kCards, "coordinate frames (BNTRCOS)", 1},
+        {AccountKind::kLoads, "beam line loads (BELOAD1)", 1},
+        {AccountKind::kLoads, "node forces (BNLOAD)", 1},
+        {AccountKind::kLoads, "node displacements (BNDISPL)", 1},
+        {AccountKind::kLoads, "element temperatures (BEISTE)", 1},
+        {AccountKind::kSets, "named components (GSETMEMB)", 1},
+        {AccountKind::kCards, "packet 47", 1},
+    };
+    for (const Want& w : want) EXPECT_EQ(c.count(w.kind, w.label), w.count) << w.label;
+    EXPECT_EQ(c.total(AccountKind::kLoads), 4);
+
+    // Intergraph: packet 93 by its load type.
+    Neutral g;
+    g.title("t").summary(1, 0).node(1, 0, 0, 0);
+    g.header(93, 1, 1, 3).card("000000").card("X").reals({1, 1, 0, 0});
+    g.header(93, 1, 1, 3).card("000000").card("Y").reals({1, 1, 0, 0});
+    g.header(93, 2, 1, 3).card("100000").card("LOC").reals({1, 1, 1, 1});
+    g.header(92, 0, 1, 2).reals({1, 1, 1, 0, 0}).reals({0, 0, 0, 0});
+    brx::test::write_file(dir_.file("g.neu"), g.end().text());
+    const OutputCensus ci = neutral_file_census(dir_.file("g.neu"), kIntergraphKind, st);
+    EXPECT_EQ(st, 0);
+    EXPECT_EQ(ci.count(AccountKind::kLoads, "beam line loads (BELOAD1)"), 2);
+    EXPECT_EQ(ci.count(AccountKind::kLoads, "surface loads (BEUSLO)"), 1);
+    EXPECT_EQ(ci.count(AccountKind::kProperties, "node masses (BNMASS)"), 1);
+
+    // Cut inside the last packet before the end packet, and no file.
+    brx::test::write_file(dir_.file("cut.neu"), text.substr(0, text.find("\n 0.200000000E+02") + 1));
+    (void)neutral_file_census(dir_.file("cut.neu"), kPatranKind, st);
+    EXPECT_EQ(st, 1);
+    (void)neutral_file_census(dir_.file("none.neu"), kPatranKind, st);
+    EXPECT_EQ(st, 1);
+}
+
+// Eight nodes at the corners of a unit cube, the first four in cylindrical
+// frame 9 about the z axis; a shell, a hexahedron, two beams and a spring;
+// a pipe section (GPIPE with its GBEAMG) for both beams, one of which has
+// an end released (two PATRAN properties of the one section), a general
+// beam no element uses, a shell thickness, a spring and a solid; an
+// isotropic and an anisotropic material; a constraint with a term of 0; a
+// named component with a patch among its members.
+Neutral everything() {
+    Neutral n;
+    n.title("everything").summary(8, 5);
+    const double xy[4][2] = {{1, 0}, {2, 0}, {2, 1}, {1, 1}};
+    for (int k = 0; k < 8; ++k) n.node(k + 1, xy[k % 4][0], xy[k % 4][1], k < 4 ? 0 : 1, "000000", 6, k < 4 ? 9 : 0);
+    n.header(5, 9, 2, 4).reals({0, 0, 0, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1});
+    n.header(2, 1, 4, 2).card(element_card(4, 0, 30)).ints({1, 2, 3, 4});
+    n.header(2, 2, 8, 2).card(element_card(8, 0, 40)).ints({1, 2, 3, 4, 5, 6, 7, 8});
+    n.header(2, 3, 2, 2).card(element_card(2, 1, 20, std::array<double, 3>{0, 0, 5})).ints({5, 6, 0, 0});
+    n.header(2, 4, 2, 2).card(element_card(2, 1, 20, std::array<double, 3>{0, 0, 5})).ints({6, 7, 0, 1});
+    n.header(2, 5, 2, 2).card(element_card(2, 11, 50)).ints({7, 8, 0, 0});
+    std::vector<double> iso(96, 0.0), ani(96, 0.0);
+    iso[1] = 7850;
+    iso[26] = 2.1e5;
+    iso[29] = 0.3;
+    ani[1] = 1600;
+    for (int k = 36; k < 57; ++k) ani[static_cast<std::size_t>(k)] = 100.0 * k;
+    n.material(1, 1, iso).material(2, 2, ani);
+    n.header(4, 30, 2, 1, 4, 4, 0, 2).reals({0, 0.02});
+    n.header(4, 40, 1, 1, 8, 8, 0, 2).reals({0, 0});
+    n.header(4, 20, 1, 2, 2, 2, 1, 7).reals({0, 1, 0, 0.2, 0.01, 1, 1});  // a pipe
+    n.header(4, 22, 1, 1, 2, 2, 0, 4).reals({0, 0.01, 2e-5, 3e-5});       // used by no element
+    n.header(4, 50, 0, 2, 2, 2, 11, 6).reals({0, 0, 3, 10, 20, 30});
+    n.header(14, 1, 0, 3, 2)
+        .card("a")
+        .card(i8({5, 1}) + " 0.000000000E+00")
+        .card(i8({6, 1}) + " 0.100000000E+01" + i8({7, 1}) + " 0.000000000E+00");
+    n.header(21, 1, 8, 2).card("SOME").ints({5, 1, 5, 2, 3, 7, 8, 1});
+    return n;
+}
+
+ReadSettings loads_settings() {
+    ReadSettings s;
+    // PATRAN load case 1 as NORMAL and again as TEMPERATURE; 2 as GRAVITY.
+    s.mapping.entry[1] = {
+        .karvo_case = 1, .interpretation = interp::kNormal, .surface = 2, .reals = {1, 1, 1}, .next = 1001};
+    s.mapping.entry[1001] = {.karvo_case = 2, .interpretation = interp::kTemperature};
+    s.mapping.entry[2] = {
+        .karvo_case = 3, .interpretation = interp::kGravity, .transformation = -1, .reals = {0, 0, -9.81f}};
+    s.mapping.highest = 2;
+    return s;
+}
+
+// Loads of every kind the reader makes: a node force and displacement, an
+// element temperature and node temperatures (taken by the TEMPERATURE use
+// of their load case, nothing to carry for its NORMAL use), a face
+// pressure on the shell and a line load on the beam (the other way round),
+// and the gravity of load case 2.
+std::string with_loads() {
+    Neutral l;
+    l.header(6, 1, 1, 2).card("10100100011110000 0").reals({5});
+    l.header(6, 3, 1, 2).card("01010000011000000 0").reals({2});
+    l.header(7, 5, 1, 2).card(i8({0}) + "001000").reals({-1});
+    l.header(8, 8, 1, 2).card(i8({0}) + "100000").reals({0.01});
+    l.header(10, 5, 1, 1).reals({40});
+    l.header(10, 6, 1, 1).reals({50});
+    l.header(11, 2, 1, 1).reals({20});
+    return everything().text() + l.text();
+}
+
+// A READ's account carries what the superelement holds: for every kind the
+// census counts, the carried figures equal the records. Each model fails on
+// a census whose rules or units differ from the account's (a property of a
+// pipe and its GBEAMG counted twice, a frame reference not counted with the
+// nodes, node temperatures as loads).
+TEST_F(PatranCensus, AReadCarriesWhatTheSuperelementHolds) {
+    struct Case {
+        const char* what;
+        std::string text;
+        ReadSettings settings;
+        AccountVerdict verdict;
+    };
+    ReadSettings intergraph;
+    intergraph.kind = kIntergraphKind;
+    Neutral masses;
+    masses.title("m").summary(2, 1).node(1, 0, 0, 0).node(2, 4, 0, 0);
+    masses.header(2, 1, 2, 2, 0, 0, 0).card(i8({2, 0, 1, 0}) + " 0.000000000E+00 0.000000000E+00 0.100000000E+01");
+    masses.ints({1, 2, 0, 0, 0, 0, 0, 0, 0, 0});
+    std::string rod = "ROD";
+    rod.resize(16, ' ');
+    layout::put_real(rod, 0.01);
+    masses.header(4, 1, 5, 1, 2, 0, 0, 0, 3).card(rod);
+    masses.header(92, 0, 2, 2).reals({1, 2, 3, 0, 0}).reals({0, 0, 0, 0});
+    masses.header(90, 0, 1, 2).card(i8({0}) + " 0.000000000E+00 0.000000000E+00 0.000000000E+00");
+    masses.reals({2, 0, 0, -9.81});
+    const Case cases[] = {
+        // The geometry member and the unused property are harmless.
+        {"a model of every kind", everything().end().text(), ReadSettings{}, AccountVerdict::kHarmlessLeftOut},
+        {"with loads", with_loads() + "99       0       0       1\n", loads_settings(),
+         AccountVerdict::kHarmlessLeftOut},
+        {"Intergraph masses and inertia", masses.end().text(), intergraph, AccountVerdict::kClean},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        (void)CLOS73(1);
+        open_working_file(std::string("R") + std::to_string(&c - cases));
+        int st = -1;
+        const AccountVerdict v = read_accounted(c.text, c.settings, st);
+        ASSERT_EQ(st, 0) << messages();
+        EXPECT_TRUE(current_account().mismatches().empty()) << account_text();
+        EXPECT_EQ(current_account().unbalanced(), 0) << account_text();
+        EXPECT_EQ(v, c.verdict) << account_text();
+    }
+}
+
+TEST_F(PatranCensus, LoadsOfALoadCaseUsedTwiceAreCarriedByTheUseThatTakesThem) {
+    int st = -1;
+    read_accounted(with_loads() + "99       0       0       1\n", loads_settings(), st);
+    ASSERT_EQ(st, 0) << messages();
+    const ConversionAccount& a = current_account();
+    EXPECT_TRUE(a.mismatches().empty()) << account_text();
+    struct Want {
+        AccountKind kind;
+        const char* label;
+        long long read, carried, nothing;
+    };
+    const Want want[] = {
+        {AccountKind::kLoads, "node forces", 2, 2, 0},  // a node force goes to both uses
+        {AccountKind::kLoads, "node displacements", 2, 2, 0},
+        {AccountKind::kLoads, "element temperatures", 2, 1, 1},
+        {AccountKind::kLoads, "surface loads", 2, 1, 1},
+        {AccountKind::kLoads, "beam line loads", 2, 1, 1},
+        {AccountKind::kLoads, "element temperatures made from node temperatures", 0, 3, 0},
+        {AccountKind::kCards, "node temperatures (packets 10)", 4, 2, 2},
+        {AccountKind::kLoads, "gravity", 1, 1, 0},
+    };
+    for (const Want& w : want) {
+        SCOPED_TRACE(w.label);
+        const AccountEntry* e = a.entry(w.kind, w.label);
+        ASSERT_NE(e, nullptr) << account_text();
+        EXPECT_EQ(e->read, w.read) << account_text();
+        EXPECT_EQ(e->carried, w.carried) << account_text();
+        long long nothing = 0;
+        for (const AccountReason& r : e->left) nothing += r.harm == Harm::kNothingToCarry ? r.count : 0;
+        EXPECT_EQ(nothing, w.nothing) << account_text();
+    }
+    EXPECT_EQ(a.lost(), 0) << account_text();
+    // Every load kind has its line, also one that nothing was met of.
+    const AccountEntry* edges = a.entry(AccountKind::kLoads, "line loads on edges");
+    ASSERT_NE(edges, nullptr);
+    EXPECT_EQ(edges->read, 0);
+    EXPECT_TRUE(edges->read_counted);
+}
+
+// A WRITE's account carries what the neutral file holds: a packet 4 for
+// each property id (PATRAN's pipe two, for its beam with an end released
+// and the other; the pipe's GBEAMG nothing to carry), an Intergraph beam
+// line load as a packet 93 a component, the named component as a packet
+// 21.
+TEST_F(PatranCensus, AWriteCarriesWhatTheFileHolds) {
+    ReadSettings s = loads_settings();
+    s.mapping.entry[2].reals = {0, 0, 0};  // a gravity of 0: nothing to carry
+    ASSERT_EQ(read_text(with_loads() + "99       0       0       1\n", s), 0) << messages();
+    for (const int kind : {kPatranKind, kIntergraphKind}) {
+        SCOPED_TRACE(kind);
+        std::string text;
+        int st = -1;
+        const AccountVerdict v = write_accounted(kind, text, st);
+        ASSERT_EQ(st, 0) << messages();
+        EXPECT_TRUE(current_account().mismatches().empty()) << account_text();
+        EXPECT_EQ(current_account().unbalanced(), 0) << account_text();
+        // Lost: the surface load (PATRAN has no packet for it), the linear
+        // dependency, the anisotropic material, the spring (Intergraph).
+        EXPECT_EQ(v, AccountVerdict::kLost) << account_text();
+        const AccountEntry* pipe = current_account().entry(AccountKind::kProperties, "GPIPE");
+        ASSERT_NE(pipe, nullptr) << account_text();
+        EXPECT_EQ(pipe->carried, kind == kPatranKind ? 2 : 1) << account_text();
+        const AccountEntry* sets = current_account().entry(AccountKind::kSets, "named components (GSETMEMB)");
+        ASSERT_NE(sets, nullptr) << account_text();
+        EXPECT_EQ(sets->carried, 1) << account_text();
+        EXPECT_NE(text.find("\n21       1       6       2"), std::string::npos) << text;
+    }
+}
+
+// Named components go out as packet 21 and come back as the sets they
+// were: the same names, the same nodes and elements. Before, WRITE left
+// them out as "harmless".
+TEST_F(PatranCensus, NamedComponentsGoOutAndComeBack) {
+    Neutral n;
+    n.title("sets").summary(4, 2).node(1, 0, 0, 0).node(2, 1, 0, 0).node(3, 1, 1, 0).node(4, 0, 1, 0);
+    n.header(2, 11, 3, 2).card(element_card(3)).ints({1, 2, 3});
+    n.header(2, 12, 3, 2).card(element_card(3)).ints({1, 3, 4});
+    n.header(21, 1, 10, 2).card("CORNERS").ints({5, 1, 5, 3, 7, 12, 5, 4, 7, 11});
+    n.header(21, 2, 2, 2).card("ONE").ints({7, 12});
+    ASSERT_EQ(read_text(n.end().text()), 0) << messages();
+    ASSERT_EQ(records("GSETMEMB").size(), 5u);
+    std::string text;
+    ASSERT_EQ(write_text(text), 0) << messages();
+    (void)CLOS73(1);
+    open_working_file("BACK");
+    ASSERT_EQ(read_text(text), 0) << messages() << text;
+    // Nodes first, then the elements, within a set: the same members.
+    std::vector<Record> back = records("GSETMEMB");
+    ASSERT_EQ(back.size(), 3u) << text;
+    EXPECT_EQ(back[0], (Record{8, 1, 1, 1, 0, 1, 3, 4}));
+    EXPECT_EQ(back[1], (Record{7, 1, 2, 2, 0, 2, 1}));
+    EXPECT_EQ(back[2], (Record{6, 2, 1, 2, 0, 2}));
+    EXPECT_TRUE(said("CORNERS")) << messages();
+}
+
+}  // namespace
+}  // namespace brx::patran::test
