@@ -545,6 +545,16 @@ bool merge_targets(const MergeRequest& q, int rd, std::vector<Target>& targets, 
     return true;
 }
 
+// The end of the report of a superelement whose FILE is not merged, after
+// the lines that say why (severity 2: the merge asked for is not done).
+void superelement_skipped(const std::string& file) {
+    MSGPUT("FILE NAME =");
+    MSGATX(1, file);
+    MSGPUT("... MERGE OF SUPERELEMENT IS SKIPPED.");
+    MSGUSE(2);
+    mark_run_failed();
+}
+
 // The check pass: every file read to its end before anything is written;
 // FOUND those that could be opened. False (ISTAT set) when one is unsound.
 bool check_pass(const MergeRequest& q, int rd, const std::vector<Target>& targets, std::vector<Target>& found,
@@ -557,11 +567,7 @@ bool check_pass(const MergeRequest& q, int rd, const std::vector<Target>& target
             MSGPUT(" ");
             MSGUSE(0);
             MSGOPR(iostat);
-            MSGPUT("FILE NAME =");
-            MSGATX(1, t.file);
-            MSGPUT("... MERGE OF SUPERELEMENT IS SKIPPED.");
-            MSGUSE(2);
-            mark_run_failed();
+            superelement_skipped(t.file);
             continue;
         }
         int results = 0;
@@ -577,11 +583,7 @@ bool check_pass(const MergeRequest& q, int rd, const std::vector<Target>& target
         if (results == 0) {
             // Nothing of it would reach the working file but a date.
             MSGPUT("THE FILE HOLDS NO RESULTS TO MERGE.");
-            MSGPUT("FILE NAME =");
-            MSGATX(1, t.file);
-            MSGPUT("... MERGE OF SUPERELEMENT IS SKIPPED.");
-            MSGUSE(2);
-            mark_run_failed();
+            superelement_skipped(t.file);
             continue;
         }
         found.push_back(t);

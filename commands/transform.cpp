@@ -873,15 +873,24 @@ void to_superelement(int r, Point3& o, Point3& pa, Point3& pb) {
     apply(pb);
 }
 
-// The superelements below the top level of the working file (a file
-// without a hierarchy: its one), the top level selected.
-std::vector<int> file_superelements() {
-    int top = 0, st = 0;
+// The superelements below the top level of the working file (none for a
+// file without a hierarchy), the top level selected; TOP its reference.
+std::vector<int> listed_superelements(int& top) {
+    int st = 0;
+    top = 0;
     CSEL73(top, st);
     std::vector<int> list(kMaxDataGroups * 50, 0);
     int n = 0;
     GESLST(1, list, n, st);
     list.resize(static_cast<std::size_t>(st == 0 ? n : 0));
+    return list;
+}
+
+// The superelements a TRANSFORM can take (a file without a hierarchy: its
+// one).
+std::vector<int> file_superelements() {
+    int top = 0;
+    std::vector<int> list = listed_superelements(top);
     if (list.empty()) list = {std::max(top, 1)};
     return list;
 }
@@ -1086,12 +1095,8 @@ void TRMAIN(int data_read, int wfmode, int& istat) {
                 def = 5;
                 select_def = 2;
             } else {
-                int top = 0, st = 0;
-                CSEL73(top, st);
-                std::vector<int> list(kMaxDataGroups * 50, 0);
-                int n = 0;
-                GESLST(1, list, n, st);
-                list.resize(static_cast<std::size_t>(st == 0 ? n : 0));
+                int top = 0;
+                const std::vector<int> list = listed_superelements(top);
                 KIFLST(-1, list, static_cast<int>(list.size()));
                 std::vector<int> selected(std::max<std::size_t>(1, list.size()), 0);
                 int nsel = 0;

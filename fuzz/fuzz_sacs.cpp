@@ -40,8 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int status = brx::sacs::convert_model(rq);
     if (status != brx::sacs::kConversionDone && status != brx::sacs::kConversionFailed) __builtin_trap();
     // A conversion that completes has carried or left out, with a reason,
-    // every item it read.
+    // every item it read, and carried what its outputs hold.
     if (status == brx::sacs::kConversionDone && brx::current_account().unbalanced() != 0) __builtin_trap();
+    if (status == brx::sacs::kConversionDone && !brx::current_account().mismatches().empty()) __builtin_trap();
     brx::command_loop_state().failed = false;
     brx::command_loop_state().conversions_failed = 0;
     brx::reset_platform();

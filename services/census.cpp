@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cstdlib>
+#include <charconv>
+#include <cmath>
 #include <set>
+#include <system_error>
 #include <vector>
 
 #include "platform/recio.h"
@@ -82,61 +84,93 @@ OutputCensus working_file_census(CensusRules rules, int& status) {
 // blank begins a record (its name in columns 1 to 8, then its words from
 // word 1 on, four a line); the lines after it that begin with a blank hold
 // its further words, or, for a text record, its text. The word count of a
-// record is the number of its words read plus one.
-OutputCensus formatted_file_census(const std::string& path, CensusRules rules, int& status) {
+// record is the number of its words read plus one. The numbers of a record
+// are read only when a rule of its data type looks at them.
+OutputCensus formatted_unit_census(int unit, CensusRules rules, int& status) {
     status = 0;
-    OutputCensus census;
-    for (const CensusRule& rule : rules) census.add(rule.kind, rule.label, 0);
-    // A unit no file holds, from the top of the range down.
-    int unit = 99;
-    while (unit > 1 && recio::is_open(unit)) --unit;
-    if (status = recio::open(unit, {.file = path, .status = recio::OpenStatus::Old, .action = recio::Action::Read});
-        status != 0)
-        return census;
     std::vector<std::set<float>> seen(rules.size());
+    std::vector<long long> counts(rules.size(), 0);
+    // The record in hand: its data type, the rules of that type (looked up
+    // once for a run of records of one type), whether they look at its
+    // words, and its words.
     std::string name;
+    std::vector<std::size_t> of_type;
+    bool open = false, wanted = false, text = false;
     std::vector<float> words;
-    bool text = false;
     const auto count = [&] {
-        if (name.empty()) return;
+        if (!open) return;
         words[0] = static_cast<float>(words.size());
-        for (std::size_t k = 0; k < rules.size(); ++k)
-            if (rules[k].data_type == name)
-                census.add(rules[k].kind, rules[k].label, items_of(rules[k], words, seen[k]));
-        name.clear();
+        for (std::size_t k : of_type) counts[k] += items_of(rules[k], words, seen[k]);
+        open = false;
     };
+    // The numbers of S, separated by blanks, up to the first that does
+    // not read.
     const auto numbers = [&](std::string_view s) {
-        std::string part(s);
-        const char* p = part.c_str();
-        while (*p != '\0') {
-            char* end = nullptr;
-            const double v = std::strtod(p, &end);
-            if (end == p) break;
+        std::size_t i = 0;
+        for (;;) {
+            while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+            if (i < s.size() && s[i] == '+') ++i;
+            if (i >= s.size()) break;
+            double v = 0;
+            const auto [end, ec] = std::from_chars(s.data() + i, s.data() + s.size(), v);
+            if (ec == std::errc::result_out_of_range)
+                v = s[i] == '-' ? -HUGE_VAL : HUGE_VAL;
+            else if (ec != std::errc())
+                break;
             if (words.size() < kRoom) words.push_back(static_cast<float>(v));
-            p = end;
+            i = static_cast<std::size_t>(end - s.data());
         }
     };
-    std::string line;
+    std::string held;
     for (;;) {
-        const int st = recio::read_line(unit, line);
-        if (st == recio::kEndOfFile) break;
-        if (st != 0) {
-            status = st;
-            break;
+        std::string_view line;
+        if (!recio::read_line_in_place(unit, line)) {
+            const int st = recio::read_line(unit, held);
+            if (st == recio::kEndOfFile) break;
+            if (st != 0) {
+                status = st;
+                break;
+            }
+            line = held;
         }
         if (line.empty()) continue;
         if (line[0] != ' ') {
             count();
-            name = line.substr(0, std::min<std::size_t>(8, line.size()));
-            while (!name.empty() && name.back() == ' ') name.pop_back();
+            std::string_view head = line.substr(0, std::min<std::size_t>(8, line.size()));
+            while (!head.empty() && head.back() == ' ') head.remove_suffix(1);
+            if (head != name) {
+                name.assign(head);
+                of_type.clear();
+                for (std::size_t k = 0; k < rules.size(); ++k)
+                    if (rules[k].data_type == name) of_type.push_back(k);
+                wanted = std::any_of(of_type.begin(), of_type.end(),
+                                     [&](std::size_t k) { return rules[k].items != nullptr || rules[k].distinct > 0; });
+                text = text_type(name);
+            }
+            open = true;
             words.assign(1, 0.0f);
-            text = text_type(name);
-            numbers(std::string_view(line).substr(std::min<std::size_t>(8, line.size())));
+            if (wanted) numbers(line.substr(std::min<std::size_t>(8, line.size())));
             continue;
         }
-        if (!text) numbers(line);
+        if (!text && wanted) numbers(line);
     }
     count();
+    OutputCensus census;
+    for (std::size_t k = 0; k < rules.size(); ++k) census.add(rules[k].kind, rules[k].label, counts[k]);
+    return census;
+}
+
+OutputCensus formatted_file_census(const std::string& path, CensusRules rules, int& status) {
+    // A unit no file holds, from the top of the range down.
+    int unit = 99;
+    while (unit > 1 && recio::is_open(unit)) --unit;
+    if (status = recio::open(unit, {.file = path, .status = recio::OpenStatus::Old, .action = recio::Action::Read});
+        status != 0) {
+        OutputCensus census;
+        for (const CensusRule& rule : rules) census.add(rule.kind, rule.label, 0);
+        return census;
+    }
+    OutputCensus census = formatted_unit_census(unit, rules, status);
     (void)recio::close(unit);  // read only: its close changes nothing
     return census;
 }

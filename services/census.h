@@ -54,6 +54,11 @@ OutputCensus working_file_census(CensusRules rules, int& status);
 // census then holds what was counted before it).
 OutputCensus formatted_file_census(const std::string& path, CensusRules rules, int& status);
 
+// The same for the formatted interface file open on UNIT, from where the
+// unit stands to the file's end (a converter's own output, rewound: it
+// need not be reopened by its name, which another session may hold).
+OutputCensus formatted_unit_census(int unit, CensusRules rules, int& status);
+
 // Counting functions of common units: the words FIRST to LAST (positions,
 // word 0 the count) that are not 0.
 template <int First, int Last>

@@ -47,19 +47,20 @@ namespace brx::ansys {
 // What READ and WRITE ANSYS leave out harmlessly: the reasons their
 // accounts give (services/account.h) and why; README prints this list.
 // Anything else left out is lost.
-inline constexpr std::array<HarmlessItem, 8> kHarmless = {{
+inline constexpr std::array<HarmlessItem, 13> kHarmless = {{
     {"used by no element, load or set", "a node nothing refers to is no part of the model ANSYS solves"},
     {"beam orientation node only (carried as the unit vector)",
      "a node that only orients a beam: the direction it gives is carried as the beam's unit vector"},
     {"given again: the later one is used",
-     "a node, element or load given again: ANSYS keeps its later definition, which is carried"},
-    {"outside /PREP7 and /SOLU, where ANSYS takes no load",
-     "loads given at begin level or in a postprocessor: ANSYS takes none there"},
+     "a node, element or load given again before a load step used it: ANSYS keeps its later definition, which "
+     "is carried"},
+    {"outside /PREP7 and /SOLU, where ANSYS takes none",
+     "loads and model commands given at begin level or in a postprocessor: ANSYS applies none there"},
     {"solution, output and numbering controls",
      "they steer how ANSYS solves, numbers and reports, not the model: ALPHAD, ANTYPE, BETAD, CRPLIM, CSCIR, "
-     "CSYS,0, DMPOPT, DMPOPTION, DMPRAT, DOF, EQSLV, ERESX, ESYS, ETCON, EXTOPT, FC, IRLF, KBC, KEYOP, KEYOPT, "
-     "KUSE, LUMPM, MAT, MODOPT, MXPAND, NCNV, NEQIT, NLDIAG, NSUBST, NUMCMP, NUMOFF, NUMSTR, OUTRES, PSTRES, "
-     "REAL, RESCONTROL, SECCONTROL, SECCONTROLS, SECNUM, SOLVE, TIME, TOFFST, TREF, TYPE"},
+     "CSYS,0, DMPOPT, DMPOPTION, DMPRAT, DMPSTR, DOF, EQSLV, ERESX, ETCON, EXTOPT, IRLF, KBC, KUSE, LUMPM, "
+     "MODOPT, MXPAND, NCNV, NEQIT, NLDIAG, NSUBST, NUMCMP, NUMOFF, NUMSTR, OUTPR, OUTRES, PSTRES, RESCONTROL, "
+     "SECCONTROL, SECCONTROLS, SHPP, TIME, TOFFST, TREF (and their abbreviations of four letters or more)"},
     {"not structural (heat, fluids, fields, contact, identifiers)",
      "material properties of no structural model and a material's identifiers: KXX, KYY, KZZ, C, ENTH, HF, "
      "EMIS, QRATE, VISC, SONC, MURX, MURY, MURZ, PERX, PERY, PERZ, RSVX, RSVY, RSVZ, MGXX, MGYY, MGZZ, LSST, "
@@ -68,20 +69,32 @@ inline constexpr std::array<HarmlessItem, 8> kHarmless = {{
      "a set member whose node or element is left out is counted where that node or element is"},
     {"none of its members is in the working file",
      "a set whose members are all left out: each member is counted where its node or element is"},
+    {"deleted before a load step used it",
+     "a load or constraint deleted (DDELE, FDELE, LSCLEAR) before the next SOLVE or LSWRITE: ANSYS never "
+     "applies it"},
+    {"summed into its load step's value",
+     "an F command under FCUM,ADD and an ACEL or DOMEGA command after another of its load step: the step's "
+     "load is the sum, which is carried"},
+    {"used by no element",
+     "a real-constant set, section, material or element type no element refers to is no part of the model"},
+    {"a key option of the solution or output only",
+     "it chooses how ANSYS integrates, formulates or reports the element, not what the element is: KEYOPT "
+     "SHELL181 (3, 5, 8), SHELL281 (8), SHELL63 (2, 3, 6, 7, 8, 11), SHELL93 (5, 6, 8), BEAM188 (2, 3, 4, 6, 7, "
+     "8, 9, 11, 15), BEAM189 (2, 3, 4, 6, 7, 8, 9, 11, 15), BEAM4 (2, 6, 7, 9), BEAM44 (2, 6, 9)"},
+    {"failure criteria (FC, TB,FCLI)", "they judge the results of a solution; the model is the same without them"},
 }};
 
 // The control commands of the list above (CSYS only as CSYS,0) and the
 // material labels of no structural model.
-inline constexpr std::array<std::string_view, 43> kControlWords = {
-    "ALPHAD", "ANTYPE",     "BETAD",  "CRPLIM", "CSCIR",      "DMPOPT",      "DMPRAT", "EQSLV",     "ERESX",
-    "EXTOPT", "IRLF",       "KBC",    "KUSE",   "NCNV",       "NEQIT",       "NLDIAG", "NSUBST",    "NUMOFF",
-    "OUTRES", "RESCONTROL", "TIME",   "TOFFST", "TREF",       "SOLVE",       "MODOPT", "MXPAND",    "LUMPM",
-    "PSTRES", "DOF",        "KEYOP",  "KEYOPT", "SECCONTROL", "SECCONTROLS", "ETCON",  "DMPOPTION", "MAT",
-    "TYPE",   "REAL",       "SECNUM", "ESYS",   "NUMSTR",     "NUMCMP",      "FC"};
+inline constexpr std::array<std::string_view, 37> kControlWords = {
+    "ALPHAD", "ANTYPE", "BETAD",  "CRPLIM", "CSCIR",  "DMPOPT",     "DMPOPTION", "DMPRAT", "DMPSTR", "DOF",
+    "EQSLV",  "ERESX",  "ETCON",  "EXTOPT", "IRLF",   "KBC",        "KUSE",      "LUMPM",  "MODOPT", "MXPAND",
+    "NCNV",   "NEQIT",  "NLDIAG", "NSUBST", "NUMCMP", "NUMOFF",     "NUMSTR",    "OUTPR",  "OUTRES", "PSTRES",
+    "RESCONTROL", "SECCONTROL", "SECCONTROLS", "SHPP", "TIME", "TOFFST", "TREF"};
 inline constexpr std::array<std::string_view, 29> kNonStructuralLabels = {
-    "KXX",  "KYY",  "KZZ",  "C",    "ENTH", "HF",   "EMIS", "QRATE", "VISC", "SONC",
-    "MURX", "MURY", "MURZ", "PERX", "PERY", "PERZ", "RSVX", "RSVY",  "RSVZ", "MGXX",
-    "MGYY", "MGZZ", "LSST", "REFT", "MU",   "RH",   "HGLS", "UVID",  "UMID"};
+    "KXX",  "KYY",  "KZZ",  "C",    "ENTH", "HF",   "EMIS", "QRATE", "VISC", "SONC", "MURX", "MURY", "MURZ", "PERX",
+    "PERY", "PERZ", "RSVX", "RSVY", "RSVZ", "MGXX", "MGYY", "MGZZ",  "LSST", "REFT", "MU",   "RH",   "HGLS", "UVID",
+    "UMID"};
 
 // Registers the READ and WRITE entries of the file type ANSYS (start-up).
 void register_file_types();

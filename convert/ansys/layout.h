@@ -187,6 +187,56 @@ constexpr int search_type(int t) {
     return t;
 }
 
+// The element key options (ET fields 4 to 9, KEYOPT) of the element types
+// this converter translates that it knows: one of the solution or output
+// only (harmless to leave out), one it applies (MASS21 KEYOPT(3): what its
+// real constants mean), or KEYOPT(1) of the shells, whose value 1 makes the
+// element a membrane. A key option not in the table that is not 0 changes
+// the element in a way the reader does not follow: lost.
+enum class KeyoptEffect : std::uint8_t { kControl, kApplied, kMembrane };
+struct KeyoptRule {
+    int ansys_type;
+    int number;
+    KeyoptEffect effect;
+};
+inline constexpr std::array<KeyoptRule, 42> kKeyoptions = {{
+    // SHELL181, SHELL281: integration, curved-shell formulation, layer data stored.
+    {181, 1, KeyoptEffect::kMembrane}, {181, 3, KeyoptEffect::kControl}, {181, 5, KeyoptEffect::kControl},
+    {181, 8, KeyoptEffect::kControl},  {281, 1, KeyoptEffect::kMembrane}, {281, 8, KeyoptEffect::kControl},
+    // SHELL63: Newton-Raphson option, extra shapes, output, mass matrix, stress stiffening.
+    {63, 1, KeyoptEffect::kMembrane}, {63, 2, KeyoptEffect::kControl}, {63, 3, KeyoptEffect::kControl},
+    {63, 6, KeyoptEffect::kControl},  {63, 7, KeyoptEffect::kControl}, {63, 8, KeyoptEffect::kControl},
+    {63, 11, KeyoptEffect::kControl},
+    // SHELL93: output.
+    {93, 5, KeyoptEffect::kControl}, {93, 6, KeyoptEffect::kControl}, {93, 8, KeyoptEffect::kControl},
+    // BEAM188, BEAM189: cross-section scaling, shape functions along the
+    // length, shear stress and other output, section properties, results format.
+    {188, 2, KeyoptEffect::kControl}, {188, 3, KeyoptEffect::kControl}, {188, 4, KeyoptEffect::kControl},
+    {188, 6, KeyoptEffect::kControl}, {188, 7, KeyoptEffect::kControl}, {188, 8, KeyoptEffect::kControl},
+    {188, 9, KeyoptEffect::kControl}, {188, 11, KeyoptEffect::kControl}, {188, 15, KeyoptEffect::kControl},
+    {189, 2, KeyoptEffect::kControl}, {189, 3, KeyoptEffect::kControl}, {189, 4, KeyoptEffect::kControl},
+    {189, 6, KeyoptEffect::kControl}, {189, 7, KeyoptEffect::kControl}, {189, 8, KeyoptEffect::kControl},
+    {189, 9, KeyoptEffect::kControl}, {189, 11, KeyoptEffect::kControl}, {189, 15, KeyoptEffect::kControl},
+    // BEAM4, BEAM44: stress stiffening, output, gyroscopic damping.
+    {4, 2, KeyoptEffect::kControl}, {4, 6, KeyoptEffect::kControl}, {4, 7, KeyoptEffect::kControl},
+    {4, 9, KeyoptEffect::kControl}, {44, 2, KeyoptEffect::kControl}, {44, 6, KeyoptEffect::kControl},
+    {44, 9, KeyoptEffect::kControl},
+    // MASS21: the meaning of its real constants.
+    {21, 3, KeyoptEffect::kApplied},
+}};
+// The key options a type number keeps (1 to 18).
+inline constexpr int kKeyoptionCount = 18;
+
+// The membranes the shells of KEYOPT(1) = 1 become: by KARVO element type
+// code, as in ELBANS; MEMBRANE-8NODES takes the ANSYS order of its nodes,
+// corners first.
+inline constexpr std::array<ElementTypeEntry, 4> kMembraneTypes = {{
+    {9, 4, 63, 4, 4, {1, 2, 3, 4}},
+    {3, 3, 63, 3, 4, {1, 2, 3, 3}},
+    {6, 3, 93, 6, 8, {1, 2, 3, 3, 4, 5, 3, 6}},
+    {8, 4, 93, 8, 8, {1, 2, 3, 4, 5, 6, 7, 8}},
+}};
+
 // WRITE ANSYS: the element type numbers 1 to 8 and their ANSYS elements.
 inline constexpr std::array<int, 8> kWriterTypes = {63, 4, 44, 93, 21, 189, 188, 8};
 

@@ -83,7 +83,13 @@ void warn(std::string_view text, long long number, int severity) {
 // A load these lines cannot carry, of kind LABEL, left out for WHAT: counted
 // in the account of the WRITE, which then marks the run failed.
 void left_out(std::string_view label, std::string_view what) {
-    current_account().left_out(AccountKind::kLoads, label, what);
+    current_account().read_left_out(AccountKind::kLoads, label, what);
+}
+
+// A line of a load written: one item of LABEL read and carried.
+void written_line(std::string_view label) {
+    current_account().read(AccountKind::kLoads, label);
+    current_account().carried(AccountKind::kLoads, label);
 }
 
 // True when record R is complex (word 3) and one of its imaginary parts,
@@ -205,7 +211,7 @@ int BeamLines::element(std::string_view name, int lc, int e) {
     const int number = out_.element_number[static_cast<std::size_t>(e)];
     const int type = el.i(3);
     if (type != 15 && type != 23) {
-        left_out("beam loads", "line loads on elements that are not beams");
+        left_out(kBeamLoadsWritten, "line loads on elements that are not beams");
         put_numbers("Element $$$$$$$$ is not a beam,", {number});
         MSGPUT(" can only translate line loads for beam elements.");
         MSGUSE(1);
@@ -213,7 +219,7 @@ int BeamLines::element(std::string_view name, int lc, int e) {
     }
     // A point load or a moment is no line load, whatever its ends.
     if (kind == 2 || kind == 3 || kind == 4 || kind < 0) {
-        left_out("beam loads", kind == 2  ? "point loads on beams"
+        left_out(kBeamLoadsWritten, kind == 2  ? "point loads on beams"
                  : kind > 0 ? "moments on beams"
                             : "non-conservative loads on beams");
         warn(kind == 2  ? "Cannot translate point load on element $$$$$$$$"
@@ -223,7 +229,7 @@ int BeamLines::element(std::string_view name, int lc, int e) {
         return 0;
     }
     if (complex) {
-        left_out("beam loads", "imaginary parts of complex line loads on beams");
+        left_out(kBeamLoadsWritten, "imaginary parts of complex line loads on beams");
         warn("Imaginary part of the line load on element $$$$$$$$ is not translated", number, 1);
     }
     if (flex == 1) warn("Load on element $$$$$$$$ is not measured between flex. ends", number, 1);
@@ -250,7 +256,7 @@ int BeamLines::element(std::string_view name, int lc, int e) {
     const int trn = reference(ref, 12, n);
     const Rec uv = trn > 0 ? get("GUNIVEC", {trn}) : Rec{.st = rc::kOutsideTable};
     if (uv.st != 0) {
-        left_out("beam loads", "line loads on beams without a unit vector");
+        left_out(kBeamLoadsWritten, "line loads on beams without a unit vector");
         warn("Beam $$$$$$$$ has no unit vector: its line load is not written", number, 2);
         return 0;
     }
@@ -287,6 +293,7 @@ void BeamLines::write(const Span& s, const Vec& u) {
         const double k = s.middle ? (2 * mid - i - j) / 4 : 0.0;
         const std::string values = ",PRES," + real(sign * (i + k)) + "," + real(sign * (j + k)) + ",,," +
                                    real(s.offsets[0]) + "," + real(s.offsets[1]);
+        written_line(kBeamLoadsWritten);
         if (!out_.by_location) {
             out_.line("sfbeam," + right(s.number, 6) + "," + right(face, 2) + values);
             continue;
@@ -367,7 +374,7 @@ int ShellLines::element(int lc, int e) {
             for (int k = 0; k < kNodes; ++k)
                 s[static_cast<std::size_t>(k)] += m == 1 ? r.v(9) : k < m ? r.v(9 + k) : 0.0;
         } else {
-            left_out("pressures", "pressures on sides other than 1 to 3");
+            left_out(kPressuresWritten, "pressures on sides other than 1 to 3");
             if (++sides_ <= kWarningLimit) {
                 put_numbers("Pressure on side $$$$ of element $$$$$$$$ is not translated", {side, number});
                 MSGUSE(1);
@@ -383,14 +390,14 @@ int ShellLines::element(int lc, int e) {
     const int karvo = el.i(3);
     const ElementTypeEntry* en = karvo >= 24 && karvo <= 28 ? element_entry(karvo) : nullptr;
     if (en == nullptr) {
-        left_out("pressures", "pressures on elements that are not shells");
+        left_out(kPressuresWritten, "pressures on elements that are not shells");
         put_numbers("Element $$$$$$$$ is not a shell,", {number});
         MSGPUT(" can only translate pressure loads for shell elements.");
         MSGUSE(1);
         return 0;
     }
     if (std::abs(type) == 2 || std::abs(type) == 3) {
-        left_out("pressures", std::abs(type) == 2 ? "pressures given in component form" : "dummy hydrostatic pressures");
+        left_out(kPressuresWritten, std::abs(type) == 2 ? "pressures given in component form" : "dummy hydrostatic pressures");
         int& seen = std::abs(type) == 2 ? component_ : hydro_;
         if (++seen <= kWarningLimit) {
             MSGPUT(std::abs(type) == 2 ? "Cannot translate load given in component form in $$$$$$$$"
@@ -401,7 +408,7 @@ int ShellLines::element(int lc, int e) {
         return 0;
     }
     if (complex) {
-        left_out("pressures", "imaginary parts of complex pressures");
+        left_out(kPressuresWritten, "imaginary parts of complex pressures");
         warn("Imaginary part of the pressure on element $$$$$$$$ is not translated", number, 1);
     }
     const int nodes = en->karvo_nodes;
@@ -426,7 +433,7 @@ int ShellLines::element(int lc, int e) {
             // along each side: a middle node's pressure off that line is
             // not written.
             if (off_the_corners_line(std::span<const double>(p.data(), static_cast<std::size_t>(nodes))))
-                left_out("pressures", "pressures at the middle nodes of 6- and 8-node shells off the corners' line");
+                left_out(kPressuresWritten, "pressures at the middle nodes of 6- and 8-node shells off the corners' line");
             if (++midnode_ <= kWarningLimit) warn("Correction for midnode in element $$$$$$$$ not done!!", number, 1);
         }
         std::string values = ",PRES,0";
@@ -437,6 +444,7 @@ int ShellLines::element(int lc, int e) {
                 values += "," + real(sign * p[static_cast<std::size_t>(en->order[static_cast<std::size_t>(k)] - 1)]);
         }
         written = true;
+        written_line(kPressuresWritten);
         if (!out_.by_location) {
             out_.line("sfe," + right(number, 6) + "," + right(face, 2) + values);
             continue;

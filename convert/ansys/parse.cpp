@@ -182,11 +182,12 @@ private:
     // does not read refuses the line as a bad block row is refused (the
     // READ then writes nothing).
     bool value_field(std::size_t k, double& v);
-    // The nodes of an F or D command: field 2 (a node number, a node
-    // parameter, or ALL for the node selection) to the end node of field 6
-    // by the increment of field 7. False when they are not known (counted
-    // as left out by WORD with N_LABELS labels, reported).
-    bool load_nodes(std::string_view word, std::size_t n_labels, std::vector<int>& nodes);
+    // The nodes of an F, D, FDELE or DDELE command: field 2 (a node
+    // number, a node parameter, or ALL for the node selection) to the end
+    // node of field END by the increment of field END + 1. False when they
+    // are not known (counted as left out by WORD with N_LABELS labels,
+    // reported).
+    bool load_nodes(std::string_view word, std::size_t n_labels, std::vector<int>& nodes, std::size_t end = 6);
     // The processor the lines are for. Up to a FINISH and after /PREP7
     // every command is read (the FE model of a CDWRITE,ALL archive follows
     // the geometry's FINISH so); in a /SOLU section the loads and the
@@ -196,6 +197,7 @@ private:
     Section section_ = Section::kModel;
     bool read_in_solution(std::string_view w, int index) const;
     int outside_sections(std::string_view w, int index);
+    bool component_word(std::string_view w, int index) const;
     int line_no_ = 0;        // lines read from the file
     bool not_text_ = false;  // a line of bytes that are not text was met
     bool mpdata_warned_ = false;
@@ -203,12 +205,51 @@ private:
     int repeated_elements_ = 0;                // element rows of a number already stored
     int current_type_ = 1, current_real_ = 1;  // the TYPE and REAL attributes of E
     std::vector<int> nodes_;                   // the node numbers of an element row
-    // The node and element selections of NSEL and ESEL by number ranges, as
-    // component entries; unknown after a selection of another kind.
-    std::vector<int> selected_[2];
-    bool selection_known_[2] = {false, false};
+    // The node (0) and element (1) selections as ANSYS keeps them: all (at
+    // the start, after NSEL,ALL, ESEL,ALL or ALLSEL), a list of number
+    // ranges as component entries (NSEL and ESEL by number, CMSEL of a
+    // component), or one this reader does not follow (by location, by
+    // attribute ...). Nodes and elements stored after a listed selection
+    // was made are selected too (ANSYS selects what it defines), from the
+    // store position FROM on.
+    struct Selection {
+        enum class State { kAll, kListed, kUnknown } state = State::kAll;
+        std::vector<int> ranges;
+        std::size_t from = 0;
+        static Selection unknown() {
+            Selection s;
+            s.state = State::kUnknown;
+            return s;
+        }
+        static Selection listed(std::vector<int> ranges, std::size_t from) {
+            Selection s;
+            s.state = State::kListed;
+            s.ranges = std::move(ranges);
+            s.from = from;
+            return s;
+        }
+    };
+    Selection selection_[2];
+    void select_listed(int which);
+    // The numbers of the selection WHICH that are stored, ascending.
+    std::vector<int> selected_numbers(int which) const;
+    // Those numbers as component entries (a range as its first number
+    // followed by its negated last).
+    std::vector<int> selected_entries(int which) const;
     int cmd_select(int which);
     int cmd_cm();
+    int cmd_cmsel();
+    int current_mat_ = 1;  // MAT: the material of MP and MPDATA without one
+    int current_secnum_ = 0, current_esys_ = 0;  // SECNUM, ESYS
+    // The TB table in force holds failure criteria (TB,FCLI): its data
+    // lines judge results only.
+    bool tb_criteria_ = false;
+    int cmd_keyopt();
+    int load_case_end();
+    int cmd_delete(bool forces);
+    int cmd_lsclear();
+    int cmd_fcum();
+    int skip_block();
     // Loads addressed by location: node parameters set by "name =
     // node(x,y,z)", the node selection they make with NSEL, and ESLN, the
     // elements whose corner nodes are all selected; SFBEAM and SFE on ALL
@@ -222,7 +263,6 @@ private:
     bool node_at_location();
     int node_number(std::string_view f, int& v) const;
     int cmd_esln();
-    std::vector<int> selected_elements() const;
 
     std::size_t n() const { return f_.size(); }
     std::string_view field(std::size_t k) const {
@@ -459,6 +499,9 @@ int Parser::run() {
         }
         if (rs == kNotText) return kNotText;
         if (rs == recio::kEndOfFile) {
+            // The loads given after the last load step (or in a file without
+            // one) make one more load case.
+            if (store_.load_state.changed()) store_.load_state.form_case(st_.load_case, store_);
             if (!st_.loadsteps && section_ == Section::kModel)
                 put("End of file detected before reaching FINISH command", 1);
             if (repeated_nodes_ > kRepeatsListed) {
@@ -564,6 +607,10 @@ int Parser::command(std::string_view text) {
     if (const std::size_t eq = w.find('='); eq != std::string::npos) {
         const std::string_view name = trim(std::string_view(w).substr(0, eq));
         if (!skipping_ && (name == "LSNUM" || name == "_LSNUM")) {
+            // The loads given so far are their load case; those after it
+            // make the next one, given whole (as a loadstep file gives it).
+            if (store_.load_state.changed()) store_.load_state.form_case(st_.load_case, store_);
+            store_.load_state.restart();
             int v = 0;
             if (int_of(std::string_view(w).substr(eq + 1), v) && v > 0) st_.load_case = v;
             st_.load_case_set = true;
@@ -576,8 +623,8 @@ int Parser::command(std::string_view text) {
             node_params_[std::string(name)] = node;
         return 0;
     }
-    // Comments, slash commands, "_" parameters and ":" labels.
-    if (c == '!' || c == '/' || c == '_' || c == ':') return 0;
+    // Comments (C*** too), slash commands, "_" parameters and ":" labels.
+    if (c == '!' || c == '/' || c == '_' || c == ':' || w.starts_with("C***")) return 0;
     if (skipping_) {
         skipped_command(w);
         return 0;
@@ -596,7 +643,18 @@ int Parser::command(std::string_view text) {
             if (kCommandWords[k].size() > w.size() && kCommandWords[k].substr(0, w.size()) == w)
                 index = static_cast<int>(k) + 1;
     }
-    if (section_ == Section::kOther) return outside_sections(w, index);
+    // The words this reader acts on beyond the table, by their first four
+    // letters or more as well.
+    static constexpr std::array<std::string_view, 14> kActedWords = {
+        "SECNUM", "ESYS", "KEYOPT", "FCUM", "FDELE", "DDELE", "LSCLEAR", "LSWRITE", "SOLVE", "CMSEL", "ALLSEL",
+        "NSEL",   "ESEL", "ESLN"};
+    if (index == 0 && w.size() >= 4)
+        for (const std::string_view a : kActedWords)
+            if (a.size() > w.size() && a.starts_with(w)) {
+                f_[0] = std::string(a);
+                break;
+            }
+    if (section_ == Section::kOther && !component_word(w, index)) return outside_sections(w, index);
     if (section_ == Section::kSolution && !read_in_solution(w, index)) {
         // The other commands of a solution are its controls. Loads this
         // converter does not translate are counted wherever they stand:
@@ -614,13 +672,34 @@ int Parser::command(std::string_view text) {
         if (n() >= 2) current_real_ = ifield(2, current_real_);
         return 0;
     }
+    // The attributes of later E commands and material commands: MAT also
+    // names the material of MP and MPDATA lines that give none.
+    if (w == "MAT") {
+        if (n() >= 2) current_mat_ = ifield(2, current_mat_);
+        return 0;
+    }
+    if (w == "SECNUM" || w == "ESYS") {
+        if (n() >= 2) (w == "SECNUM" ? current_secnum_ : current_esys_) = ifield(2);
+        return 0;
+    }
     if (w == "E" && index == 0) return cmd_e();
     if (w == "ESLN" && index == 0) return cmd_esln();
-    if ((w == "NSLE" || w == "CMSEL" || w == "ALLSEL") && index == 0) {
+    if (w == "NSLE" && index == 0) {
         // A node selection this converter does not follow.
-        selected_[0].clear();
-        selection_known_[0] = false;
+        selection_[0] = Selection::unknown();
         return 0;
+    }
+    if (w == "ALLSEL" && index == 0) {
+        selection_[0] = selection_[1] = Selection{};
+        return 0;
+    }
+    if (w == "CMSEL" && index == 0) return cmd_cmsel();
+    if (index == 0) {
+        if (w == "KEYOPT") return cmd_keyopt();
+        if (w == "FCUM") return cmd_fcum();
+        if (w == "FDELE" || w == "DDELE") return cmd_delete(w == "FDELE");
+        if (w == "LSCLEAR") return cmd_lsclear();
+        if (w == "SOLVE" || w == "LSWRITE") return load_case_end();
     }
     if (index == 0 && !skipping_ && (w == "NSEL" || w == "ESEL" || w == "CM")) {
         const int st = w == "CM" ? cmd_cm() : cmd_select(w == "NSEL" ? 0 : 1);
@@ -653,20 +732,71 @@ bool Parser::read_in_solution(std::string_view w, int index) const {
         return word == "LOCAL" || word == "FINISH";
     }
     if (load_block(index)) return true;
-    return w == "NSEL" || w == "ESEL" || w == "ESLN" || w == "NSLE" || w == "CMSEL" || w == "ALLSEL" || w == "CM";
+    return w == "NSEL" || w == "ESEL" || w == "ESLN" || w == "NSLE" || w == "CMSEL" || w == "ALLSEL" || w == "CM" ||
+           w == "FCUM" || w == "FDELE" || w == "DDELE" || w == "LSCLEAR" || w == "SOLVE" || w == "LSWRITE";
+}
+
+// Components and the selections they are made of belong to no processor:
+// they are read wherever they stand.
+bool Parser::component_word(std::string_view w, int index) const {
+    if (index >= 1 && index <= static_cast<int>(kCommandWords.size()) &&
+        kCommandWords[static_cast<std::size_t>(index - 1)] == "CMBLOCK")
+        return true;
+    return w == "CM" || w == "CMSEL" || w == "NSEL" || w == "ESEL" || w == "ALLSEL" || w == "NSLE" || w == "ESLN";
 }
 
 // A command at begin level after a FINISH or in a processor other than
-// /PREP7 and /SOLU: passed over; a load there is counted as left out.
+// /PREP7 and /SOLU: passed over, a load counted under its kind and any
+// other command as a card, both harmless (ANSYS takes none there); a
+// block's rows are passed over with it.
 int Parser::outside_sections(std::string_view w, int index) {
-    if (load_entry(index) || load_block(index) || (index == 0 && body_load_word(w)))
+    if (load_entry(index) || load_block(index) || (index == 0 && body_load_word(w))) {
         load_dropped(shown(w.substr(0, 10)), kOutsideSections, 1, Harm::kHarmless);
-    return 0;
+        if (load_block(index)) return skip_block();
+        return 0;
+    }
+    if (index >= 1 && index <= static_cast<int>(kCommandWords.size()) &&
+        kCommandWords[static_cast<std::size_t>(index - 1)] == "FINISH")
+        return 0;
+    read_left_out(AccountKind::kCards, "commands", kOutsideSections, 1, Harm::kHarmless);
+    const bool block = w.size() > 5 && w.substr(w.size() - 5) == "BLOCK";
+    return block ? skip_block() : 0;
+}
+
+// The format line and rows of a block that is not read, up to its closing
+// row or the next command.
+int Parser::skip_block() {
+    std::string_view line;
+    for (;;) {
+        if (abort_request_pending() && TRMNAT()) return 0;
+        if (read_line(line, false) != 0) return 0;
+        const std::string_view t = trim(line);
+        if (t.starts_with("(")) continue;
+        if (ends_block(line)) return 0;
+        if (t.substr(0, 2) == "-1" && (t.size() == 2 || is_blank(t[2]))) return 0;
+    }
 }
 
 // A word that is no command of the table: named for the first few, then
-// only counted; body loads among them are counted as left out.
+// only counted; body loads among them are counted as left out. The
+// controls and failure criteria this reader knows are counted, not named.
 int Parser::unknown_word(const std::string& w) {
+    if (harmless_command(w)) {
+        read_left_out(AccountKind::kCards, "commands", kControlCommand, 1, Harm::kHarmless);
+        return 0;
+    }
+    // Failure criteria (FC) and material tables (TB and its data lines,
+    // which belong to the TB line before them): criteria judge results only.
+    if (w == "FC" || w == "TB" || (w.size() > 2 && w.starts_with("TB"))) {
+        if (w == "TB") tb_criteria_ = field(2) == "FCLI";
+        if (w == "FC" || tb_criteria_)
+            read_left_out(AccountKind::kCards, "commands", kFailureCriteria, 1, Harm::kHarmless);
+        else
+            read_left_out(AccountKind::kCards, "commands",
+                          w == "TB" ? "TB: material data tables (" + shown(field(2).substr(0, 8)) + ") are not translated"
+                                    : shown(w.substr(0, 8)) + ": data of a material table that is not translated");
+        return 0;
+    }
     if (body_load_word(w))
         load_dropped("body loads (" + w + ")", "body loads are not translated");
     else if (solid_model_load_word(w))
@@ -731,6 +861,7 @@ int Parser::dispatch(int index) {
     if (w == "EN") return cmd_en();
     if (w == "ET") return cmd_et();
     if (w == "F") return cmd_f();
+    if (w == "KEYOP") return cmd_keyopt();
     if (w == "FINISH") {
         section_ = Section::kOther;
         return 0;
@@ -810,6 +941,21 @@ int Parser::cmd_et() {
     }
     st_.types[static_cast<std::size_t>(itype)] = ename;
     st_.max_type = std::max(st_.max_type, itype);
+    // ET,ITYPE,Ename,KOP1 ... KOP6: the first six key options.
+    auto& kop = st_.keyoptions[itype];
+    for (std::size_t f = 4; f <= std::min<std::size_t>(n(), 9); ++f) kop[f - 3] = ifield(f);
+    return 0;
+}
+
+// KEYOPT,ITYPE,KNUM,VALUE (and KEYOP): one key option of a type number.
+int Parser::cmd_keyopt() {
+    int itype = 0, knum = 0, value = 0;
+    if (!int_of(field(2), itype) || !int_of(field(3), knum) || itype < 1 || itype > kMaxTypeNumber || knum < 1 ||
+        knum > kKeyoptionCount || (!trim(field(4)).empty() && !int_of(field(4), value))) {
+        read_left_out(AccountKind::kCards, "commands", "KEYOPT: a key option that does not read");
+        return 0;
+    }
+    st_.keyoptions[itype][static_cast<std::size_t>(knum)] = value;
     return 0;
 }
 
@@ -923,6 +1069,8 @@ int Parser::cmd_e() {
     const std::vector<double>& v = store_.sets[static_cast<std::size_t>(i)].values;
     ModelStore::PointMass m;
     m.node = node;
+    m.itype = current_type_;
+    m.set = current_real_;
     // MASS21 holds six constants (three masses, three inertias); those the
     // set leaves out are 0.
     m.masses.assign(6, 0.0);
@@ -939,6 +1087,8 @@ int Parser::cmd_en() {
         if (n() < 3) return illegal(AccountKind::kElements, "EN commands", "an EN command that does not read", "EN command is illegal");
         const bool r55 = form != "R5.1";
         if (field(3) == "ATTR") {
+            // "EN,R5.5,ATTR,-1": the line that closes an element block.
+            if (n() <= 5 && trim(field(4)) == "-1") return 0;
             if (n() < (r55 ? 10u : 8u)) return illegal(AccountKind::kElements, "EN commands", "an EN command that does not read", "EN command is illegal - too few arguments");
             const int num = ifield(r55 ? 10 : 8);
             Element e;
@@ -985,7 +1135,14 @@ int Parser::cmd_en() {
     }
     if (n() < 3) return illegal(AccountKind::kElements, "EN commands", "an EN command that does not read", "EN command is illegal");
     if (field(3) == "P") return illegal(AccountKind::kElements, "EN commands", "an EN command of a picked element (P)", "EN command is skipped");
+    // EN,IEL,I,J,...: the element takes the attributes made current (MAT,
+    // TYPE, REAL, SECNUM, ESYS).
     Element e;
+    e.attr[0] = current_mat_;
+    e.attr[1] = current_type_;
+    e.attr[2] = current_real_;
+    e.attr[3] = current_secnum_;
+    e.attr[4] = current_esys_;
     e.attr[10] = ifield(2);
     if (e.attr[10] <= 0) return illegal(AccountKind::kElements, "EN commands", "an EN command that does not read", "EN command is illegal");
     if (!number_fits(e.attr[10], "Element")) return kNumberTooLarge;
@@ -1122,9 +1279,11 @@ int Parser::cmd_secdata() {
         }
     }
     if (s.classkey == kShellSection) {
-        // One layer: thickness, material, angle, points.
+        // One layer: thickness, material, angle, points; the section's
+        // thickness is the sum of its layers'.
         if (s.values.empty()) s.values.assign(1, 0.0);
-        if (!v.empty()) s.values[0] += v[0];
+        s.layers.push_back({v.size() > 0 ? v[0] : 0.0, v.size() > 1 ? v[1] : 0.0, v.size() > 2 ? v[2] : 0.0});
+        s.values[0] += s.layers.back()[0];
         return 0;
     }
     if (s.subtype == "RECT") {
@@ -1195,14 +1354,14 @@ void Parser::store_material(int number, std::string_view label, double value) {
     store_.update_material(number, lab, v, slot);
 }
 
-// The material number of field K; false when there is none (a blank field:
-// the property is counted as left out) or it does not read (the line is
-// refused, as a bad block row is).
+// The material number of field K: a blank field is the material MAT
+// made current (1 unless MAT gave another), as ANSYS takes it; false when
+// it does not read (the line is refused, as a bad block row is).
 bool Parser::material_number(std::size_t k, int& num) {
     if (int_of(field(k), num)) return true;
     if (trim(field(k)).empty()) {
-        read_left_out(AccountKind::kMaterials, "properties", "a property without a material number");
-        return false;
+        num = current_mat_;
+        return true;
     }
     put_numbers("Line $$$$$$$$: field $$ of the command is no material number:", {line_no_, static_cast<long long>(k)});
     MSGATX(0, shown(field(k).substr(0, 40)));
@@ -1325,25 +1484,18 @@ bool Parser::value_field(std::size_t k, double& v) {
     return false;
 }
 
-bool Parser::load_nodes(std::string_view word, std::size_t n_labels, std::vector<int>& nodes) {
+bool Parser::load_nodes(std::string_view word, std::size_t n_labels, std::vector<int>& nodes, std::size_t end) {
     nodes.clear();
     const std::string_view f2 = field(2);
     int node = 0;
-    if (f2 == "ALL" && selection_known_[0]) {
-        // The nodes of the selection that are stored.
-        const std::vector<int>& sel = selected_[0];
-        for (std::size_t k = 0; k < sel.size(); ++k) {
-            const int a = sel[k];
-            const int b = k + 1 < sel.size() && sel[k + 1] < 0 ? std::min(-sel[++k], store_.max_node) : a;
-            for (int x = a; x <= b; ++x)
-                if (store_.find_node(x) >= 0) nodes.push_back(x);
-        }
+    if (f2 == "ALL" && selection_[0].state != Selection::State::kUnknown) {
+        nodes = selected_numbers(0);
         return true;
     }
     if (node_number(f2, node) != 0 || node <= 0) {
         load_dropped(word, "on node " + shown(f2.substr(0, 20)) + ": not a node this reader follows",
                      static_cast<long long>(n_labels));
-        MSGPUT(widened("$ command for node $$$$$$$$ is not handled.", {word.size()}));
+        MSGPUT(widened("$ command for node $$$$$$$$ is not handled.", {word.size(), f2.size()}));
         MSGFTX(word);
         MSGFTX(shown(f2));
         MSGUSE(1);
@@ -1351,11 +1503,11 @@ bool Parser::load_nodes(std::string_view word, std::size_t n_labels, std::vector
     }
     // NODE to NEND by NINC: the stored nodes of the range (a blank NEND is
     // NODE, a blank or negative NINC is 1).
-    int end = node, inc = 1;
-    if (!trim(field(6)).empty() && !int_of(field(6), end)) end = node;
-    if (!trim(field(7)).empty() && (!int_of(field(7), inc) || inc < 1)) inc = 1;
+    int last = node, inc = 1;
+    if (!trim(field(end)).empty() && !int_of(field(end), last)) last = node;
+    if (!trim(field(end + 1)).empty() && (!int_of(field(end + 1), inc) || inc < 1)) inc = 1;
     nodes.push_back(node);
-    for (long long x = static_cast<long long>(node) + inc; x <= std::min(end, store_.max_node); x += inc)
+    for (long long x = static_cast<long long>(node) + inc; x <= std::min(last, store_.max_node); x += inc)
         if (store_.find_node(static_cast<int>(x)) >= 0) nodes.push_back(static_cast<int>(x));
     return true;
 }
@@ -1375,16 +1527,7 @@ int Parser::cmd_f() {
         load_dropped("F", "label " + shown(field(3).substr(0, 10)) + " is not translated", count);
         return 0;
     }
-    const auto bit = static_cast<std::uint8_t>(1u << (d - 1));
-    for (const int node : nodes) {
-        NodalLoad& l = store_.forces.find_or_add(key2(st_.load_case, node), NodalLoad{.lc = st_.load_case, .node = node});
-        if ((l.given & bit) != 0) load_dropped("F", kGivenAgain, 1, Harm::kHarmless);
-        load_read("F");
-        l.given |= bit;
-        l.maxd = std::max(l.maxd, d);
-        l.value[static_cast<std::size_t>(d - 1)] = {v1, v2};
-        (void)store_.mark_node(node, 1);
-    }
+    for (const int node : nodes) store_.load_state.force(node, d, v1, v2);
     return 0;
 }
 
@@ -1415,19 +1558,8 @@ int Parser::cmd_d() {
     const auto count = static_cast<long long>(nodes.size());
     for (const std::string_view lab : unknown)
         load_dropped("D", "label " + shown(lab.substr(0, 10)) + " is not translated", count);
-    if (dofs.empty()) return 0;
-    for (const int node : nodes) {
-        DofLoad& l = store_.dofs.find_or_add(key2(st_.load_case, node), DofLoad{.lc = st_.load_case, .node = node});
-        for (const int d : dofs) {
-            const auto k = static_cast<std::size_t>(d - 1);
-            if (l.code[k][0] != 0) load_dropped("D", kGivenAgain, 1, Harm::kHarmless);
-            load_read("D");
-            l.maxd = std::max(l.maxd, d);
-            l.code[k] = {1, 0};
-            l.value[k] = {v1, v2, 0.0, 0.0};
-        }
-        (void)store_.mark_node(node, 1);
-    }
+    for (const int node : nodes)
+        for (const int d : dofs) store_.load_state.constraint(node, d, v1, v2);
     return 0;
 }
 
@@ -1442,26 +1574,7 @@ int Parser::cmd_accel(std::string_view word) {
     }
     std::array<double, 3> v{};
     for (std::size_t k = 0; k < 3; ++k) v[k] = rfield(2 + k);
-    const int kind = word == "CGLOC" ? 0 : word == "ACEL" ? 1 : 2;
-    const bool zero = v[0] == 0 && v[1] == 0 && v[2] == 0;
-    // A zero vector adds nothing and makes no kind of its own.
-    if (kind != 0 && zero) {
-        load_dropped(word, kZeroLoad, 1, Harm::kNothingToCarry);
-        return 0;
-    }
-    Acceleration& a = store_.accelerations.find_or_add(st_.load_case, Acceleration{.lc = st_.load_case});
-    a.maxk = std::max(a.maxk, kind);
-    const auto bit = static_cast<std::uint8_t>(1u << kind);
-    // ACEL and DOMEGA add up; a second CGLOC takes the place of the first.
-    if (kind == 0 && (a.given & bit) != 0) load_dropped(word, kGivenAgain, 1, Harm::kHarmless);
-    load_read(word);
-    a.given |= bit;
-    if (kind == 0) {
-        a.cgloc = v;
-    } else {
-        for (std::size_t k = 0; k < 3; ++k) a.vec[static_cast<std::size_t>(kind - 1)][k] += v[k];
-        ++a.added[static_cast<std::size_t>(kind - 1)];
-    }
+    store_.load_state.acceleration(word == "CGLOC" ? 0 : word == "ACEL" ? 1 : 2, v);
     return 0;
 }
 
@@ -1502,7 +1615,7 @@ int Parser::cmd_sfbeam() {
         for (std::size_t k = 1; k < 4; ++k) v[k] = trim(field(5 + k)).empty() ? v[0] : rfield(5 + k);
         off = {rfield(9), rfield(10)};
     }
-    const bool all = field(2) == "ALL" && selection_known_[1];
+    const bool all = field(2) == "ALL" && selection_[1].state != Selection::State::kUnknown;
     if (!numbered && !all) {
         load_dropped("SFBEAM", "on element " + shown(field(2).substr(0, 20)) + ": not an element this reader follows");
         MSGPUT("SFBEAM command for element $$$$$$$$ is not handled.");
@@ -1510,9 +1623,9 @@ int Parser::cmd_sfbeam() {
         MSGUSE(1);
         return 0;
     }
-    const std::vector<int> targets = all ? selected_elements() : std::vector<int>{elem};
+    const std::vector<int> targets = all ? selected_numbers(1) : std::vector<int>{elem};
     const auto count = static_cast<long long>(targets.size());
-    if (v[0] == 0 && v[1] == 0 && v[2] == 0 && v[3] == 0) {
+    if (label != "PRES" && v[0] == 0 && v[1] == 0 && v[2] == 0 && v[3] == 0) {
         load_dropped("SFBEAM", kZeroLoad, count, Harm::kNothingToCarry);
         return 0;
     }
@@ -1527,28 +1640,12 @@ int Parser::cmd_sfbeam() {
         load_dropped("SFBEAM", "a load key outside 1 to 5", count);
         return put("SURFACE LOAD ON BEAM data is illegal!!", 1), 0;
     }
-    const auto bit = static_cast<std::uint8_t>(1u << (key - 1));
-    for (const int e : targets) {
-        const std::int64_t k2 = key2(st_.load_case, e);
-        BeamLoad& b = store_.beam_loads.find_or_add(k2, BeamLoad{.lc = st_.load_case, .elem = e, .offsets = off});
-        if ((b.given & bit) != 0) load_dropped("SFBEAM", kGivenAgain, 1, Harm::kHarmless);
-        load_read("SFBEAM");
-        b.given |= bit;
-        b.maxk = std::max(b.maxk, key);
-        b.value[static_cast<std::size_t>(key - 1)] = v;
-    }
+    for (const int e : targets) store_.load_state.beam_load(e, key, v, off);
     return 0;
 }
 
 void Parser::put_surface_load(int elem, int face, const std::array<double, 4>& v) {
-    const std::int64_t k2 = key2(st_.load_case, elem);
-    SurfaceLoad& s = store_.surface_loads.find_or_add(k2, SurfaceLoad{.lc = st_.load_case, .elem = elem});
-    const auto bit = static_cast<std::uint8_t>(1u << (face - 1));
-    if ((s.given & bit) != 0) load_dropped("SFE", kGivenAgain, 1, Harm::kHarmless);
-    load_read("SFE");
-    s.given |= bit;
-    s.maxk = std::max(s.maxk, face);
-    s.value[static_cast<std::size_t>(face - 1)] = v;
+    store_.load_state.pressure(elem, face, v);
 }
 
 int Parser::cmd_sfe() {
@@ -1564,7 +1661,7 @@ int Parser::cmd_sfe() {
         v[0] = rfield(6);
         for (std::size_t k = 1; k < 4; ++k) v[k] = trim(field(6 + k)).empty() ? v[0] : rfield(6 + k);
     }
-    const bool all = field(2) == "ALL" && selection_known_[1];
+    const bool all = field(2) == "ALL" && selection_[1].state != Selection::State::kUnknown;
     if (!numbered && !all) {
         load_dropped("SFE", "on element " + shown(field(2).substr(0, 20)) + ": not an element this reader follows");
         MSGPUT("SFE command for element $$$$$$$$ is not handled.");
@@ -1572,9 +1669,9 @@ int Parser::cmd_sfe() {
         MSGUSE(1);
         return 0;
     }
-    const std::vector<int> targets = all ? selected_elements() : std::vector<int>{elem};
+    const std::vector<int> targets = all ? selected_numbers(1) : std::vector<int>{elem};
     const auto count = static_cast<long long>(targets.size());
-    if (v[0] == 0 && v[1] == 0 && v[2] == 0 && v[3] == 0) {
+    if (label != "PRES" && v[0] == 0 && v[1] == 0 && v[2] == 0 && v[3] == 0) {
         load_dropped("SFE", kZeroLoad, count, Harm::kNothingToCarry);
         return 0;
     }
@@ -1661,89 +1758,128 @@ int Parser::node_number(std::string_view f, int& v) const {
 // ESLN,S,1,CORNER: the elements whose corner nodes all lie in the node
 // selection; another form leaves the element selection unknown.
 int Parser::cmd_esln() {
-    selected_[1].clear();
-    selection_known_[1] = false;
-    if (!selection_known_[0] || field(2) != "S") return 0;
-    if (indexed_elements_ != store_.elements.size()) {
-        node_elements_.clear();
-        for (std::size_t i = 0; i < store_.elements.size(); ++i) {
-            const Element e = store_.elements[i];
-            for (int k = 0; k < std::min(e.nnodes, kMaxElementNodes); ++k)
-                node_elements_[e.nodes[static_cast<std::size_t>(k)]].push_back(static_cast<int>(i));
-        }
-        indexed_elements_ = store_.elements.size();
-    }
-    // The selected nodes, the ranges of the selection bounded by the
-    // highest stored node.
-    std::vector<int> nodes;
-    const std::vector<int>& sel = selected_[0];
-    for (std::size_t k = 0; k < sel.size(); ++k) {
-        const int a = sel[k];
-        const int b = k + 1 < sel.size() && sel[k + 1] < 0 ? std::min(-sel[++k], store_.max_node) : a;
-        for (int x = a; x <= b; ++x) nodes.push_back(x);
-    }
-    std::sort(nodes.begin(), nodes.end());
+    selection_[1] = Selection::unknown();
+    if (selection_[0].state == Selection::State::kUnknown || field(2) != "S") return 0;
+    const std::vector<int> nodes = selected_numbers(0);
     const auto chosen = [&](int x) { return std::binary_search(nodes.begin(), nodes.end(), x); };
     std::vector<int> elements;
-    for (const int x : nodes) {
-        const auto it = node_elements_.find(x);
-        if (it == node_elements_.end()) continue;
-        for (const int i : it->second) {
-            const Element e = store_.elements[static_cast<std::size_t>(i)];
-            // The corners: the two ends of a beam or a link, the first four
-            // nodes of a shell, every node of other elements.
-            const int t = element_type_of(st_, e.attr[1]);
-            const int shape = search_type(t);
-            const int corners = shape == 188 || shape == 189 || shape == 8 ? 2
-                                : shape == 63 || shape == 93               ? 4
-                                                                           : e.nnodes;
-            bool all = true;
-            for (int k = 0; k < std::min(corners, e.nnodes) && all; ++k)
-                all = chosen(e.nodes[static_cast<std::size_t>(k)]);
-            if (all) elements.push_back(e.number());
-        }
+    for (std::size_t i = 0; i < store_.elements.size(); ++i) {
+        const ElementView e = store_.elements.view(i);
+        // The corners: the two ends of a beam or a link, the first four
+        // nodes of a shell, every node of other elements.
+        const int shape = search_type(element_type_of(st_, e.attr(1)));
+        const int corners = shape == 188 || shape == 189 || shape == 8 ? 2
+                            : shape == 63 || shape == 93               ? 4
+                                                                       : e.nnodes;
+        bool all = e.nnodes > 0;
+        for (int k = 0; k < std::min(corners, e.nnodes) && all; ++k) all = chosen(e.node(static_cast<std::size_t>(k)));
+        if (all) elements.push_back(e.number);
     }
     std::sort(elements.begin(), elements.end());
     elements.erase(std::unique(elements.begin(), elements.end()), elements.end());
-    selected_[1] = elements;
-    selection_known_[1] = true;
+    selection_[1] = Selection::listed(std::move(elements), store_.elements.size());
     return 0;
 }
 
-// The element numbers of the element selection (ranges expanded up to the
-// highest stored element).
-std::vector<int> Parser::selected_elements() const {
+std::vector<int> Parser::selected_numbers(int which) const {
+    const Selection& sel = selection_[which];
     std::vector<int> out;
-    const std::vector<int>& sel = selected_[1];
-    for (std::size_t k = 0; k < sel.size(); ++k) {
-        const int a = sel[k];
-        if (a <= 0) continue;
-        const int b = k + 1 < sel.size() && sel[k + 1] < 0 ? std::min(-sel[++k], store_.max_element) : a;
-        for (int x = a; x <= b; ++x) out.push_back(x);
+    const std::size_t size = which == 0 ? store_.nodes.size() : store_.elements.size();
+    const auto number = [&](std::size_t i) { return which == 0 ? store_.nodes.number(i) : store_.elements.number(i); };
+    const auto stored = [&](int x) { return which == 0 ? store_.find_node(x) >= 0 : store_.find_element(x) >= 0; };
+    if (sel.state == Selection::State::kAll) {
+        out.reserve(size);
+        for (std::size_t i = 0; i < size; ++i) out.push_back(number(i));
+    } else if (sel.state == Selection::State::kListed) {
+        const int highest = which == 0 ? store_.max_node : store_.max_element;
+        for (std::size_t k = 0; k < sel.ranges.size(); ++k) {
+            const int a = sel.ranges[k];
+            if (a <= 0) continue;
+            const int b = k + 1 < sel.ranges.size() && sel.ranges[k + 1] < 0 ? -sel.ranges[++k] : a;
+            for (long long x = a; x <= std::min(b, highest); ++x)
+                if (stored(static_cast<int>(x))) out.push_back(static_cast<int>(x));
+        }
+        for (std::size_t i = sel.from; i < size; ++i) out.push_back(number(i));
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+std::vector<int> Parser::selected_entries(int which) const {
+    const std::vector<int> numbers = selected_numbers(which);
+    std::vector<int> out;
+    for (std::size_t k = 0; k < numbers.size();) {
+        std::size_t e = k;
+        while (e + 1 < numbers.size() && numbers[e + 1] == numbers[e] + 1) ++e;
+        out.push_back(numbers[k]);
+        if (e > k) out.push_back(-numbers[e]);
+        k = e + 1;
     }
     return out;
 }
 
-// NSEL / ESEL,S or A,NODE or ELEM,,VMIN,VMAX[,VINC]: selections by number.
+// S: a listed selection begins, empty, with what is stored from now on.
+void Parser::select_listed(int which) {
+    selection_[which] = Selection::listed({}, which == 0 ? store_.nodes.size() : store_.elements.size());
+}
+
+// NSEL / ESEL: S or A by number ranges (NODE or ELEM, VMIN, VMAX, VINC 1),
+// ALL and NONE; any other selection is not followed.
 int Parser::cmd_select(int which) {
     const std::string_view type = field(2);
+    if (type == "ALL") {
+        selection_[which] = Selection{};
+        return 0;
+    }
+    if (type == "NONE") {
+        select_listed(which);
+        return 0;
+    }
     const std::string_view item = field(3);
     int a = 0, b = 0;
     const bool numbered = (item == "NODE" || item == "ELEM") && node_number(field(5), a) == 0;
     if (!numbered || (type != "S" && type != "A") || ifield(7, 1) != 1) {
-        // Another kind of selection: a component made from it is not known.
-        selection_known_[which] = type == "NONE";
-        selected_[which].clear();
+        selection_[which] = Selection::unknown();
         return 0;
     }
     if (node_number(field(6), b) != 0) b = a;
-    if (type == "S") {
-        selected_[which].clear();
-        selection_known_[which] = true;
-    }
+    Selection& sel = selection_[which];
+    if (type == "S") select_listed(which);
+    // Added to all: still all; added to one not followed: still not.
+    if (sel.state != Selection::State::kListed) return 0;
     if (a <= 0 || b < a) return 0;
-    selected_[which].push_back(a);
-    if (b > a) selected_[which].push_back(-b);
+    sel.ranges.push_back(a);
+    if (b > a) sel.ranges.push_back(-b);
+    return 0;
+}
+
+// CMSEL,S or A,NAME: the members of a component this reader holds; ALL,
+// NONE and any other form of a kind it cannot tell leave the selection not
+// followed.
+int Parser::cmd_cmsel() {
+    const std::string_view type = field(2);
+    const std::string_view name = field(3);
+    const Component* c = nullptr;
+    for (const Component& k : store_.components)
+        if (k.name == name) c = &k;
+    int which = -1;
+    if (c != nullptr) {
+        std::string kind = c->kind;
+        for (char& ch : kind) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        which = kind == "NODE" ? 0 : kind == "ELEM" ? 1 : -1;
+    }
+    if (which < 0 || (type != "S" && type != "A")) {
+        // The kind of what it selects is not known: both are not followed.
+        const int only = field(4) == "NODE" ? 0 : field(4) == "ELEM" ? 1 : -1;
+        for (int k = 0; k < 2; ++k)
+            if (only < 0 || only == k) selection_[k] = Selection::unknown();
+        return 0;
+    }
+    if (type == "S") select_listed(which);
+    Selection& sel = selection_[which];
+    if (sel.state != Selection::State::kListed) return 0;
+    sel.ranges.insert(sel.ranges.end(), c->entries.begin(), c->entries.end());
     return 0;
 }
 
@@ -1752,21 +1888,80 @@ int Parser::cmd_cm() {
     const std::string_view kind = field(3);
     const int which = kind == "NODE" ? 0 : kind == "ELEM" ? 1 : -1;
     if (which < 0 || n() < 3) return 0;
-    if (!selection_known_[which]) {
+    if (selection_[which].state == Selection::State::kUnknown) {
         read_left_out(AccountKind::kSets, "", "made from a selection this converter does not follow");
-        MSGPUT("Component $$$$$$$$ is made from a selection this converter does not follow: skipped");
-        MSGFTX(shown(field(2)));
+        const std::string name = shown(field(2).substr(0, 32));
+        MSGPUT(widened("Component $ is made from a selection this converter does not follow: skipped", {name.size()}));
+        MSGFTX(name);
         MSGUSE(1);
         return 0;
     }
     Component c;
     c.name = std::string(field(2).substr(0, 32));
     c.kind = std::string(kind);
-    c.entries = selected_[which];
+    c.entries = selected_entries(which);
     if (c.entries.empty())
         read_left_out(AccountKind::kSets, "", kNoMember, 1, Harm::kNothingToCarry);
     else
         store_.components.push_back(std::move(c));
+    return 0;
+}
+
+// ---- Load steps ---------------------------------------------------------------------
+
+// SOLVE and LSWRITE: the loads as they stand make a load case.
+int Parser::load_case_end() {
+    store_.load_state.form_case(st_.load_case, store_);
+    ++st_.load_case;
+    return 0;
+}
+
+// FCUM,Oper,RFACT,IFACT: how F commands take a force a node has: REPL
+// (blank too) replaces it, ADD adds to it; the factors scale the values.
+// IGNO (later F commands ignored) is not followed: counted as lost.
+int Parser::cmd_fcum() {
+    const std::string_view oper = field(2);
+    if (!trim(oper).empty() && oper != "REPL" && oper != "ADD") {
+        read_left_out(AccountKind::kCards, "commands", "FCUM: " + shown(oper.substr(0, 8)) + " is not followed");
+        return 0;
+    }
+    store_.load_state.fcum = {.add = oper == "ADD", .real = rfield(3, 1.0), .imaginary = rfield(4, 1.0)};
+    if (trim(field(3)).empty()) store_.load_state.fcum.real = 1.0;
+    if (trim(field(4)).empty()) store_.load_state.fcum.imaginary = 1.0;
+    return 0;
+}
+
+// FDELE / DDELE,NODE,Lab,NEND,NINC: forces or constraints deleted (Lab
+// ALL or one label).
+int Parser::cmd_delete(bool forces) {
+    const std::string_view lab = field(3);
+    const int comp =
+        trim(lab).empty() || lab == "ALL" ? 0 : label_index(lab, forces ? std::span<const std::string_view>(kForceLabels)
+                                                                          : std::span<const std::string_view>(kDofLabels));
+    if (comp == 0 && !(trim(lab).empty() || lab == "ALL")) return 0;  // a label this reader holds no load of
+    std::vector<int> nodes;
+    if (!load_nodes(forces ? "FDELE" : "DDELE", 1, nodes, 4)) return 0;
+    for (const int node : nodes) {
+        if (forces)
+            store_.load_state.delete_forces(node, comp);
+        else
+            store_.load_state.delete_constraints(node, comp);
+    }
+    return 0;
+}
+
+// LSCLEAR,Lab: ALL and FE clear the loads of the finite element model
+// (and ALL and INER the accelerations); SOLID, LFACT and LSOPT touch
+// nothing this reader holds.
+int Parser::cmd_lsclear() {
+    const std::string_view lab = field(2);
+    const bool all = lab == "ALL";
+    if (all || lab == "FE" || lab == "INER") {
+        store_.load_state.clear(all || lab == "FE", all || lab == "INER");
+        return 0;
+    }
+    if (lab == "SOLID" || lab == "LFACT" || lab == "LSOPT") return 0;
+    read_left_out(AccountKind::kCards, "commands", "LSCLEAR: " + shown(lab.substr(0, 8)) + " is not followed");
     return 0;
 }
 
@@ -1913,6 +2108,8 @@ int Parser::nblock() {
     const int announced = ifield(5, -1);
     if (announced > 0)
         store_.nodes.reserve(store_.nodes.size() + static_cast<std::size_t>(std::min(announced, kReserveLimit)));
+    // The file's own count of the block's nodes.
+    if (announced >= 0) current_account().declared(AccountKind::kNodes, "", announced);
     int rows = 0;
     const auto short_block = [&] {
         if (announced >= 0 && rows < announced) {
@@ -2266,6 +2463,19 @@ int Parser::etblock() {
         }
         st_.types[static_cast<std::size_t>(itype)] = row.ints[1];
         st_.max_type = std::max(st_.max_type, itype);
+        // The key options follow as fields of text (a9) or of whole numbers.
+        auto& kop = st_.keyoptions[itype];
+        std::size_t column = 0;
+        int field_no = 0, option = 0;
+        for (const FormatField& f : fmt.fields) {
+            const std::size_t at = column;
+            column += f.width;
+            if (f.kind == FieldKind::Skip || ++field_no <= 2) continue;
+            if (++option > kKeyoptionCount) break;
+            int v = 0;
+            if (at < line.size() && int_of(line.substr(at, f.width), v))
+                kop[static_cast<std::size_t>(option)] = v;
+        }
     }
 }
 
@@ -2324,19 +2534,25 @@ int Parser::secblock() {
     }
     const int i = current_set(store_);
     double total = 0.0;
+    std::vector<std::array<double, 3>> rows;
     std::string_view line;
     for (int k = 0; k < layers; ++k) {
         if (next_block_line(line, false) != 0) return 0;
         const auto fs = split_fields(line);
-        double t = 0.0;
-        if (fs.empty() || !real_of(fs[0], t)) {
+        // Thickness, material, angle, integration points.
+        std::array<double, 3> layer{};
+        if (fs.empty() || !real_of(fs[0], layer[0])) {
             internal_error(kRowBadField, line);
             return 0;
         }
-        total += t;
+        for (std::size_t j = 1; j < 3 && j < fs.size(); ++j) (void)real_of(fs[j], layer[j]);
+        total += layer[0];
+        rows.push_back(layer);
     }
-    if (i >= 0 && store_.sets[static_cast<std::size_t>(i)].classkey == kShellSection)
+    if (i >= 0 && store_.sets[static_cast<std::size_t>(i)].classkey == kShellSection) {
         store_.sets[static_cast<std::size_t>(i)].values = {total};
+        store_.sets[static_cast<std::size_t>(i)].layers = std::move(rows);
+    }
     return 0;
 }
 

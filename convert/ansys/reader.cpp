@@ -23,6 +23,7 @@
 #include "resultdata/records.h"
 #include "resultdata/resfile.h"
 #include "resultdata/toolkit.h"
+#include "services/census.h"
 #include "services/services.h"
 
 namespace brx::ansys {
@@ -59,7 +60,10 @@ int parse_files(int unit, ModelStore& store, AnsysState& st) {
         MSGUSE(2);
         return kConversionFailed;
     }
-    if (!st.loadsteps) return 0;
+    if (!st.loadsteps) {
+        store.load_state.finish();
+        return 0;
+    }
     int read = 0;
     for (int k = 1; k <= st.ls_count; ++k) {
         if (k > 1 && !st.load_case_set) ++st.load_case;
@@ -76,6 +80,8 @@ int parse_files(int unit, ModelStore& store, AnsysState& st) {
         }
         ++read;
         UnitLines lines(st.unit);
+        // A loadstep file gives its load case whole.
+        store.load_state.restart();
         ps = parse_file(lines, store, st);
         const int cs = CLSFIL(st.unit);
         if (ps != kParsed || st.read_errors > 0) return ps != kParsed ? ps : kConversionFailed;
@@ -91,6 +97,7 @@ int parse_files(int unit, ModelStore& store, AnsysState& st) {
     MSGPUT("Number of loadstep files read: $$$$$$$.");
     MSGFIN(read);
     MSGUSE(0);
+    store.load_state.finish();
     return 0;
 }
 
@@ -184,6 +191,15 @@ int ANRFEM(int unit, int setype) {
             rs = ps;
         }
     }
+    if (rs == 0) {
+        // What the working file holds now, counted apart from the writer,
+        // against the account's carried figures.
+        int cs = 0;
+        const OutputCensus census = working_file_census(read_census_rules(), cs);
+        if (cs != 0) current_account().stopped("the records written could not be counted (status " +
+                                               std::to_string(cs) + ")");
+        current_account().written(census);
+    }
     if (rs != 0) {
         if (restore_superelements() < 0) put("THE WORKING FILE COULD NOT BE SET BACK TO ITS STATE BEFORE THE READ.", 2);
         // The records written before the failure go too: the command's
@@ -250,7 +266,11 @@ bool nonstructural_label(std::string_view label) {
 }
 
 bool harmless_command(std::string_view word) {
-    return std::find(kControlWords.begin(), kControlWords.end(), word) != kControlWords.end();
+    // ANSYS takes a command by its first four letters: a word of four or
+    // more that begins a control's name is that control.
+    return std::any_of(kControlWords.begin(), kControlWords.end(), [&](std::string_view c) {
+        return c == word || (word.size() >= 4 && c.starts_with(word));
+    });
 }
 
 int element_type_of(const AnsysState& st, int itype) {
@@ -322,6 +342,7 @@ int ANSKMN(int unit) {
         st.angle_tolerance = 0.5;
         st.release = 5.5;
         st.types.fill(0);
+        st.keyoptions.clear();
         st.max_type = 0;
         st.property_number = 0;
         st.read_errors = 0;
@@ -331,6 +352,7 @@ int ANSKMN(int unit) {
         st.repeated_nodes = 0;
         st.repeated_elements = 0;
         open_account("READ ANSYS", kHarmless);
+        account_lines();
         status = ANRFEM(unit, setype);
     }();
     MSGJNL(1, 2);

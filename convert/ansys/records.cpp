@@ -12,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <set>
 #include <string>
 
 #include "base/message.h"
@@ -20,6 +21,7 @@
 #include "resultdata/batchput.h"
 #include "resultdata/dgroups.h"
 #include "resultdata/records.h"
+#include "services/census.h"
 #include "services/services.h"
 
 namespace brx::ansys {
@@ -191,6 +193,48 @@ private:
     bool first_ = true;
 };
 
+// The six masses (MX, MY, MZ, IXX, IYY, IZZ) of a MASS21 of real constants
+// V by its KEYOPT(3): 0 the six constants, 2 three masses without rotary
+// inertia, 3 a 2-D mass and its rotary inertia IZZ, 4 a 2-D mass; false
+// for any other value (not translated).
+bool mass21_masses(const std::vector<double>& v, int k3, std::array<double, 6>& m) {
+    const auto r = [&](std::size_t k) { return k < v.size() ? v[k] : 0.0; };
+    switch (k3) {
+    case 0: m = {r(0), r(1), r(2), r(3), r(4), r(5)}; return true;
+    case 2: m = {r(0), r(1), r(2), 0, 0, 0}; return true;
+    case 3: m = {r(0), r(0), 0, 0, 0, r(1)}; return true;
+    case 4: m = {r(0), r(0), 0, 0, 0, 0}; return true;
+    default: m = {}; return false;
+    }
+}
+
+// An element's type entry by its code in Writer::entry_: 1 to 8 the
+// entries of kElementTypes, 9 on those of kMembraneTypes; 0 none.
+const ElementTypeEntry* entry_at(std::uint8_t code) {
+    if (code == 0) return nullptr;
+    if (code <= kElementTypes.size()) return &kElementTypes[code - 1u];
+    return &kMembraneTypes[code - 1u - kElementTypes.size()];
+}
+std::uint8_t entry_code(const ElementTypeEntry* en) {
+    if (en >= kElementTypes.data() && en < kElementTypes.data() + kElementTypes.size())
+        return static_cast<std::uint8_t>(en - kElementTypes.data() + 1);
+    return static_cast<std::uint8_t>(en - kMembraneTypes.data() + 1 + static_cast<long>(kElementTypes.size()));
+}
+
+// Key option K (1 to kKeyoptionCount) of type number ITYPE.
+int keyoption(const AnsysState& st, int itype, int k) {
+    const auto it = st.keyoptions.find(itype);
+    return it == st.keyoptions.end() ? 0 : it->second[static_cast<std::size_t>(k)];
+}
+
+// The membrane a shell entry becomes when its type's KEYOPT(1) is 1.
+const ElementTypeEntry* membrane_of(const ElementTypeEntry* en) {
+    for (const ElementTypeEntry& m : kMembraneTypes)
+        if (m.shape == en->shape && m.ansys_positions == en->ansys_positions && m.ansys_type == en->ansys_type)
+            return &m;
+    return en;
+}
+
 // The working state of one model's records.
 // Why an element gets no records; kTranslated when it gets them.
 enum class Skip { kTranslated, kNoType, kNoShape, kNoEntry, kNodeCount, kMissingNode };
@@ -201,12 +245,16 @@ public:
 
     int number();
     int nodes();
-    bool needs_coordinates() const { return beams_; }
+    bool needs_coordinates() const { return beams_ || shell_offsets_ || rotated_; }
     int elements();
     int materials();
     int sets();
     int point_masses();
     int loads();
+    // The key options of the element types of translated elements, and the
+    // property sets and materials by what became of them, in the account.
+    void account_keyoptions();
+    void account_properties();
     void summary();
     int nodal_loads();
     int beam_loads();
@@ -227,9 +275,21 @@ private:
     Ranks element_internal_;
     // The internal numbers of the nodes: the ranks of the element nodes.
     Ranks node_internal_;
-    // Some translated element is a beam: the node coordinates are read
-    // after the node records (unit vectors, eccentricities, beam loads).
+    // Some translated element is a beam, or a shell of an offset section,
+    // or some node is rotated: the node coordinates are read after the
+    // node records (unit vectors, eccentricities, beam loads, frames).
     bool beams_ = false;
+    bool shell_offsets_ = false;
+    bool rotated_ = false;
+    // The type numbers of translated elements.
+    std::vector<int> used_types_;
+    // The sections (store positions) whose loss of layers, offsets or
+    // angles is counted already.
+    std::vector<int> sections_counted_;
+    // Material numbers elements use, and those whose loss is counted (a
+    // material not defined; negative: an orthotropic one of a truss or a
+    // mass).
+    std::set<int> used_materials_, missing_materials_;
     // Every node is an element node and the nodes are numbered 1, 2, 3 ...:
     // a node's internal number is its number (set by number()).
     bool plain_nodes_ = false;
@@ -237,15 +297,15 @@ private:
     int inactive_ = 0;
     int skipped_ = 0;
     int missing_props_ = 0;
-    // The current element's references.
+    // The current element's references, and its type number when it is a
+    // mass.
     int geo_ = 0, ecc_ = 0, uv_ = 0, mass_ = 0;
+    int mass_itype_ = 0;
     // The last property() or material() wrote no record, gave no message
     // and changed no count: it found what it refers to in place.
     bool quiet_ = false;
 
-    const ElementTypeEntry* entry(std::size_t i) const {
-        return entry_[i] == 0 ? nullptr : &kElementTypes[entry_[i] - 1u];
-    }
+    const ElementTypeEntry* entry(std::size_t i) const { return entry_at(entry_[i]); }
     int node_internal(int number) const {
         const int i = s_.find_node(number);
         return i >= 0 ? node_internal_.rank(static_cast<std::size_t>(i)) : 0;
@@ -273,6 +333,11 @@ private:
     int eccentricity(const Element& e, int ansys_type, bool orient, int internal, const Vec& u);
     int material(int& mat, int sys, int elem, int karvo);
     int references(std::size_t i, const ElementView& e, const ElementTypeEntry* en, int t, int internal, int& mat);
+    // The material, the thickness record and the offset of a shell of a
+    // shell section (store position SET).
+    int shell_section(const ElementView& e, const ElementTypeEntry* en, int set, int internal, int& mat);
+    std::array<double, 3> rotated(int node, const std::array<double, 3>& v) const;
+    std::array<std::array<double, 2>, 6> turned(int node, const std::array<std::array<double, 2>, 6>& v) const;
     void report_skipped(const ElementView& e, int t, Skip why);
     bool axes(const Element& e, int n, const Vec& u, std::array<Vec, 3>& t) const;
 };
@@ -320,6 +385,10 @@ const ElementTypeEntry* translation_of(const ModelStore& s, const AnsysState& st
     why = Skip::kNoShape;
     if (shape == 0) return nullptr;
     const ElementTypeEntry* en = same && memo->shape == shape ? memo->en : find_entry(shape, search_type(t));
+    // A shell of KEYOPT(1) = 1 (membrane stiffness only) is a membrane.
+    if (!(same && memo->shape == shape) && en != nullptr && (t == 181 || t == 281 || t == 63) &&
+        keyoption(st, e.attr(1), 1) == 1)
+        en = membrane_of(en);
     if (memo != nullptr) *memo = {e.attributes.data(), t, shape, en};
     why = Skip::kNoEntry;
     if (en == nullptr) return nullptr;
@@ -392,8 +461,21 @@ int Writer::number() {
             continue;
         }
         carried.add(e.attr(1));
-        entry_[i] = static_cast<std::uint8_t>(en - kElementTypes.data() + 1);
+        entry_[i] = entry_code(en);
         beams_ = beams_ || en->karvo_type == 15 || en->karvo_type == 23;
+        if (used_types_.empty() || used_types_.back() != e.attr(1)) {
+            if (std::find(used_types_.begin(), used_types_.end(), e.attr(1)) == used_types_.end())
+                used_types_.push_back(e.attr(1));
+        }
+        // A shell of a section whose nodes lie on its top or bottom.
+        if (en->karvo_type != 10 && en->karvo_type != 11 && en->karvo_type != 15 && en->karvo_type != 23 &&
+            e.attr(3) > 0) {
+            const int si = s_.find_set(e.attr(3), kShellSection);
+            if (si >= 0) {
+                const std::string& o = s_.sets[static_cast<std::size_t>(si)].offkind;
+                shell_offsets_ = shell_offsets_ || o == "TOP" || o == "BOT";
+            }
+        }
         // The KARVO nodes are ordinary nodes, the positions beyond them
         // orientation nodes; a node once an ordinary one stays one.
         for (int k = 0; k < e.nnodes; ++k) {
@@ -404,6 +486,21 @@ int Writer::number() {
     }
     ConversionAccount& a = current_account();
     carried.each(st_, [&](const std::string& label, long long n) { a.carried(AccountKind::kElements, label, n); });
+    // The nodes a node component holds are kept, as the set needs them.
+    for (const Component& c : s_.components) {
+        std::string kind = c.kind;
+        for (char& ch : kind) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        if (kind != "NODE") continue;
+        for (std::size_t k = 0; k < c.entries.size(); ++k) {
+            const int v = c.entries[k];
+            if (v <= 0) continue;
+            const int last = k + 1 < c.entries.size() && c.entries[k + 1] < 0 ? std::min(-c.entries[++k], s_.max_node)
+                                                                                : v;
+            for (long long x = v; x <= last; ++x)
+                if (const int ni = s_.find_node(static_cast<int>(x)); ni >= 0)
+                    nodes.set_kind(static_cast<std::size_t>(ni), 1);
+        }
+    }
     long long orienting = 0;
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         const int kind = nodes.kind(i);
@@ -421,6 +518,20 @@ int Writer::number() {
     a.left_out(AccountKind::kNodes, "", kOrientationOnly, orienting, Harm::kHarmless);
     node_internal_.count();
     a.carried(AccountKind::kNodes, "", static_cast<long long>(nodes.size()) - inactive_ - orienting);
+    // A node's frame (its rotation angles) turns its loads and constraints,
+    // which are written in global directions: nothing of it is left to
+    // carry (what cannot be turned is counted with the load).
+    std::vector<std::size_t> turned = nodes.rotated();
+    std::sort(turned.begin(), turned.end());
+    long long written_turned = 0;
+    for (const std::size_t i : turned) {
+        const NodeArray::Xyz* r = nodes.rotation(i);
+        if (nodes.kind(i) == 1 && r != nullptr && ((*r)[0] != 0 || (*r)[1] != 0 || (*r)[2] != 0)) ++written_turned;
+    }
+    rotated_ = written_turned > 0;
+    a.read(AccountKind::kNodes, kRotatedNodes, written_turned);
+    a.nothing_to_carry(AccountKind::kNodes, kRotatedNodes, "its loads and constraints are written in global directions",
+                       written_turned);
     plain_nodes_ = node_internal_.all() && nodes.numbered_in_order();
     node_count_ = static_cast<int>(nodes.size());
     for (std::size_t i = 0; i < ne; ++i)
@@ -472,7 +583,7 @@ int Writer::nodes() {
     // file's buffers, so that the two do not add up.
     constexpr std::size_t kReleaseEvery = std::size_t{1} << 16;
     for (std::size_t i = 0; i < nodes.size(); ++i) {
-        if (!beams_ && i % kReleaseEvery == 0) nodes.release_coordinates_below(i);
+        if (!needs_coordinates() && i % kReleaseEvery == 0) nodes.release_coordinates_below(i);
         if (nodes.kind(i) != 1) continue;
         const int internal = node_internal_.rank(i);
         const std::span<float> a = gnode.next(5);
@@ -557,8 +668,33 @@ int Writer::eccentricity(const Element& e, int ansys_type, bool orient, int inte
         const int i = s_.find_set(e.attr[3], kBeamSection);
         if (i < 0) return 0;
         const RealSet& r = s_.sets[static_cast<std::size_t>(i)];
-        if (r.offkind.substr(0, 4) != "USER") return 0;
-        if (r.offsets[0] == 0 && r.offsets[1] == 0 && r.offsets[2] == 0) return 0;
+        // Where the nodes lie on the section: its centroid (CENT, the
+        // default), its shear centre (SHRC: the centroid of a shape
+        // symmetric about both axes), its origin (ORIGIN: the offsets 0 of
+        // USER) or a point of the user's (USER).
+        const std::string_view where = r.offkind;
+        if (where.empty() || where.starts_with("CENT")) return 0;
+        if (where.starts_with("SHRC")) {
+            const auto v = [&](std::size_t k) { return k < r.values.size() ? r.values[k] : 0.0; };
+            const bool symmetric = (r.kind == 500 && v(0) == v(1) && v(3) == v(4)) || r.kind == 503 ||
+                                   (r.kind == 504 && v(2) == v(3) && v(4) == v(5)) ||
+                                   (r.kind == 505 && r.subtype == "RECT");
+            if (!symmetric && std::find(sections_counted_.begin(), sections_counted_.end(), i) == sections_counted_.end()) {
+                sections_counted_.push_back(i);
+                current_account().read_left_out(AccountKind::kProperties, "beam sections",
+                                                "SECOFFSET,SHRC of a shape whose shear centre is not its centroid");
+            }
+            return 0;
+        }
+        if (!where.starts_with("USER") && !where.starts_with("ORIG")) {
+            if (std::find(sections_counted_.begin(), sections_counted_.end(), i) == sections_counted_.end()) {
+                sections_counted_.push_back(i);
+                current_account().read_left_out(AccountKind::kProperties, "beam sections",
+                                                "a SECOFFSET location that is not translated");
+            }
+            return 0;
+        }
+        if (where.starts_with("USER") && r.offsets[0] == 0 && r.offsets[1] == 0 && r.offsets[2] == 0) return 0;
         // The offsets are measured from the centroid of the shape.
         std::string_view name;
         const std::vector<float> sw = shape_words(r, name);
@@ -569,7 +705,7 @@ int Writer::eccentricity(const Element& e, int ansys_type, bool orient, int inte
             put_n("Beam section $$$$$$$$ has no area: its offsets are taken as given", r.number, 2);
             c = {};
         }
-        ecc = {r.offsets[0] + c[0], r.offsets[1] + c[1], c[2] - r.offsets[2]};
+        ecc = where.starts_with("USER") ? Vec{r.offsets[0] + c[0], r.offsets[1] + c[1], c[2] - r.offsets[2]} : c;
     } else if (ansys_type == 44) {
         const int i = s_.find_set(e.attr[2], -1);
         if (i < 0) return 0;
@@ -591,7 +727,7 @@ int Writer::section_records(RealSet& set, int& recno) {
     std::string_view name;
     std::vector<float> dims = shape_words(set, name);
     if (name.empty()) {
-        current_account().left_out(AccountKind::kProperties, "beam sections", "a shape that is not translated");
+        set.lost = "a shape that is not translated";
         put_numbers("Beam section $$$$$$$$ has a shape that is not translated: no section record written",
                     {set.number});
         MSGUSE(2);
@@ -603,10 +739,10 @@ int Writer::section_records(RealSet& set, int& recno) {
         MSGFTX(name);
         put_numbers("Beam section $$$$$$$$ is not converted.", {set.number});
         MSGUSE(2);
-        // The section is lost: the run did not do all it was asked. Said and
-        // counted once: its other elements refer to no section either.
-        current_account().left_out(AccountKind::kProperties, "beam sections",
-                                   "its derived properties cannot be computed");
+        // The section is lost: the run did not do all it was asked. Counted
+        // once (account_properties): its other elements refer to no
+        // section either.
+        set.lost = "its derived properties cannot be computed";
         set.written = kNotWritten;
         return 0;
     }
@@ -637,7 +773,9 @@ int Writer::mass_record(RealSet& set, int prop, int& recno) {
         MSGPUT("Zero mass used");
         MSGUSE(2);
     }
-    for (std::size_t k = 0; k < 6 && k < set.values.size(); ++k) diag[k] = set.values[k];
+    // Its KEYOPT(3) says what the constants are (a value not known is
+    // counted with the key option).
+    (void)mass21_masses(set.values, keyoption(st_, mass_itype_, 3), diag);
     ++st_.property_number;
     recno = s_.max_material + st_.property_number;
     std::vector<float> w(24, 0.0f);
@@ -672,8 +810,7 @@ int Writer::beam_record(RealSet& set, int prop, int ansys_type, int elem, int& r
     const auto q = [&](int k) { return set_value(set, k); };
     const bool t4 = ansys_type == 4;
     if (static_cast<int>(set.values.size()) < (t4 ? 5 : (ansys_type == 44 ? 6 : 1))) {
-        current_account().left_out(AccountKind::kProperties, "real constant sets",
-                                   "too few values for its element type");
+        set.lost = "too few values for its element type";
         put_numbers("Real constant number $$$$$$ was not properly defined", {prop});
         MSGUSE(2);
         return 0;
@@ -725,8 +862,8 @@ int Writer::property(std::string_view card, int prop, int classkey, int ansys_ty
     const bool section = classkey == kBeamSection;
     const int i = s_.find_set(prop, classkey);
     if (i < 0) {
-        current_account().left_out(AccountKind::kProperties, "references",
-                                   "an element refers to a real constant set or section that is not defined");
+        current_account().read_left_out(AccountKind::kProperties, "references",
+                                        "an element refers to a real constant set or section that is not defined");
         if (++missing_props_ <= kReportLimit) {
             put_numbers("Real constant record $$$$$$ was not found", {prop});
             put_numbers("Element $$$$$$$$ has no property record.", {elem});
@@ -764,7 +901,17 @@ int Writer::material(int& mat_number, int sys, int elem, int karvo) {
     const int m = mat_number;
     if (m == 0) return 0;
     const int i = s_.find_material(m);
-    if (i < 0) return 0;
+    ConversionAccount& a = current_account();
+    if (i < 0) {
+        // The element refers to a material no line gives: counted once.
+        if (missing_materials_.insert(m).second) {
+            a.read_left_out(AccountKind::kMaterials, "references", "an element refers to a material that is not defined");
+            put_n("Material $$$$$$$$ of an element is not defined", m, 1);
+        }
+        quiet_ = false;
+        return 0;
+    }
+    used_materials_.insert(m);
     // Isotropic materials (the common case) need no copy: only an
     // orthotropic one is kept aside while materials are added below.
     if (s_.materials[static_cast<std::size_t>(i)].slots <= 6) return 0;
@@ -779,10 +926,12 @@ int Writer::material(int& mat_number, int sys, int elem, int karvo) {
         MSGFIN(m);
         MSGFIN(elem);
         MSGUSE(2);
-        // The element keeps a material number no record is written for.
-        current_account().left_out(AccountKind::kMaterials, "orthotropic materials",
-                                   karvo == 10 ? "of a truss element: no KARVO truss material is orthotropic"
-                                               : "of a mass element: no KARVO mass material is orthotropic");
+        // The element keeps a material number no record is written for;
+        // the material's use by such elements counted once.
+        if (missing_materials_.insert(-(m * 2 + (karvo == 10 ? 0 : 1))).second)
+            a.read_left_out(AccountKind::kMaterials, kOrthotropicUses,
+                            karvo == 10 ? "of a truss element: no KARVO truss material is orthotropic"
+                                        : "of a mass element: no KARVO mass material is orthotropic");
         return 0;
     }
     const double ex = val(1), gxy = val(6);
@@ -804,6 +953,14 @@ int Writer::material(int& mat_number, int sys, int elem, int karvo) {
         mat_number = k;
         std::vector<float> w = {7, fi(k), f(ex), f(nu), f(val(3)), f(val(4)), f(val(5))};
         if (const int st = put_record("MISOSEL", w); st != 0) return st;
+        a.read(AccountKind::kMaterials, kOrthotropicUses);
+        a.carried(AccountKind::kMaterials, kOrthotropicUses);
+        // The isotropic material takes EX and NUXY: a shear modulus that is
+        // not theirs is lost for the beam's shear and torsion.
+        if (gxy != 0 && 1 + nu != 0 && std::fabs(gxy - ex / (2 * (1 + nu))) > 1e-5 * std::fabs(gxy))
+            a.read_left_out(AccountKind::kMaterials, kOrthotropicUses,
+                            "of a beam: its own shear modulus GXY is not carried (the isotropic material made for "
+                            "it takes EX and NUXY)");
         const std::string name = "MI" + std::to_string(k);
         put_n("Orthotropic material $$$$$$$ not supported for beam elements.", m, 2);
         MSGPUT(widened("Isotropic material $$$$$$$ made for element $$$$$$$.", {name.size(), width_of(elem)}));
@@ -854,8 +1011,11 @@ int Writer::material(int& mat_number, int sys, int elem, int karvo) {
     const double z = ex != 0 ? 1 - nuxy * nuxy * ey / ex : 0.0;
     if (z == 0) {
         put_n("Orthotropic material $$$$$$$ has no valid stiffness: no material record written", m, 2);
+        a.read_left_out(AccountKind::kMaterials, kOrthotropicUses, "no valid stiffness (1 - NUXY**2 EY/EX is 0)");
         return 0;
     }
+    a.read(AccountKind::kMaterials, kOrthotropicUses);
+    a.carried(AccountKind::kMaterials, kOrthotropicUses);
     std::vector<float> w = {
         18, fi(number), f(dir[0]), f(dir[1]), f(dir[2]), f(val(3)), f(ex / z), f(nuxy * ey / z), f(ey / z),
         0,  0,          f(gxy),    0,         0,         f(val(4)), f(val(4)), f(val(5)),        f(val(13))};
@@ -878,6 +1038,7 @@ int Writer::references(std::size_t i, const ElementView& e, const ElementTypeEnt
         geo_ = rec;
         break;
     case 11:
+        mass_itype_ = e.attr(1);
         st = property("MGMASS", e.attr(2), -1, t, e.number, rec);
         mass_ = rec;
         mat = rec;
@@ -895,15 +1056,16 @@ int Writer::references(std::size_t i, const ElementView& e, const ElementTypeEnt
         if (st == 0 && uv_ != 0) st = eccentricity(beam, t, orient, internal, u);
         break;
     }
-    default:
-        // Shells of the 181 family take their thickness from a shell
-        // section when they have one, else from their real constants.
-        if ((t == 181 || t == 281) && e.attr(3) > 0 && s_.find_set(e.attr(3), kShellSection) >= 0)
-            st = property("GELTH", e.attr(3), kShellSection, t, e.number, rec);
-        else
-            st = property("GELTH", e.attr(2), -1, t, e.number, rec);
+    default: {
+        // Shells of the 181 family take their thickness, material and offset
+        // from a shell section when they have one, else their thickness from
+        // their real constants.
+        const int si = (t == 181 || t == 281) && e.attr(3) > 0 ? s_.find_set(e.attr(3), kShellSection) : -1;
+        if (si >= 0) return shell_section(e, en, si, internal, mat);
+        st = property("GELTH", e.attr(2), -1, t, e.number, rec);
         geo_ = rec;
         break;
+    }
     }
     // An element whose property record is not written refers to none (0):
     // -1 in GELREF1 would say that a list of references per node follows.
@@ -914,6 +1076,58 @@ int Writer::references(std::size_t i, const ElementView& e, const ElementTypeEnt
     const bool quiet = quiet_;
     st = material(mat, e.attr(4), e.number, en->karvo_type);
     quiet_ = quiet && quiet_;
+    return st;
+}
+
+// A shell of shell section SET: the section's thickness (GELTH), the
+// material of its layers (ANSYS takes the section's, not the element's),
+// and, for a section whose nodes lie on the shell's bottom or top
+// (SECOFFSET,BOT or TOP), the eccentricity from the nodes to the middle
+// surface (GECCEN): half the thickness along the normal (the right-hand
+// turn of its first corners). A section of layers of several materials,
+// an angle of an orthotropic material and a user offset cannot be carried:
+// counted once per section.
+int Writer::shell_section(const ElementView& e, const ElementTypeEntry* en, int set, int internal, int& mat) {
+    int rec = -1;
+    const RealSet& sec = s_.sets[static_cast<std::size_t>(set)];
+    int st = property("GELTH", sec.number, kShellSection, element_type_of(st_, e.attr(1)), e.number, rec);
+    geo_ = std::max(rec, 0);
+    if (st != 0) return st;
+    const bool quiet = quiet_;
+    const bool counted = std::find(sections_counted_.begin(), sections_counted_.end(), set) != sections_counted_.end();
+    if (!counted) sections_counted_.push_back(set);
+    ConversionAccount& a = current_account();
+    const auto lose = [&](std::string_view why) {
+        if (!counted) a.read_left_out(AccountKind::kProperties, "shell sections", why);
+    };
+    if (!sec.layers.empty()) {
+        mat = static_cast<int>(std::lround(sec.layers[0][1]));
+        bool one_material = true, turned = false;
+        for (const auto& l : sec.layers) {
+            one_material = one_material && std::lround(l[1]) == mat;
+            turned = turned || l[2] != 0.0;
+        }
+        if (!one_material) lose("layers of several materials: the total thickness is carried with the first one's");
+        const int mi = s_.find_material(mat);
+        if (turned && mi >= 0 && s_.materials[static_cast<std::size_t>(mi)].slots > 6)
+            lose("a layer angle of an orthotropic material is not carried");
+    }
+    if (sec.offkind == "USER" && sec.offsets[1] != 0.0) lose("a user offset of a shell section is not carried");
+    if (sec.offkind == "TOP" || sec.offkind == "BOT") {
+        const auto p = [&](int k) { return coords(e.node(static_cast<std::size_t>(k))); };
+        const Vec nrm = en->shape == 3 ? unit(cross(sub(p(1), p(0)), sub(p(2), p(0))))
+                                       : unit(cross(sub(p(2), p(0)), sub(p(3), p(1))));
+        const double half = (sec.values.empty() ? 0.0 : sec.values[0]) / 2 * (sec.offkind == "BOT" ? 1.0 : -1.0);
+        if (vec::length(nrm) != 0 && half != 0) {
+            ecc_ = internal;
+            std::vector<float> w = {5, fi(internal), f(half * nrm[0]), f(half * nrm[1]), f(half * nrm[2])};
+            if (st = put_record("GECCEN", w); st != 0) return st;
+        }
+    }
+    st = material(mat, e.attr(4), e.number, en->karvo_type);
+    // The next element of the same attributes may take these references
+    // only when they are not its own (an eccentricity is).
+    quiet_ = quiet && quiet_ && counted && ecc_ == 0;
     return st;
 }
 
@@ -970,9 +1184,20 @@ int Writer::elements() {
     return gelref1.flush();
 }
 
+// The isotropic materials (MISOSEL), one item each; an orthotropic one is
+// counted by its uses (material()), or as used by no element.
 int Writer::materials() {
+    ConversionAccount& a = current_account();
+    std::set<int> made;
+    for (const MaterialPair& p : s_.pairs) made.insert(p.value);
     for (const Material& m : s_.materials) {
-        if (m.slots > 6 || m.slots == 0) continue;
+        if (made.count(m.number) != 0) continue;
+        if (m.slots > 6) {
+            if (used_materials_.count(m.number) == 0)
+                a.read_left_out(AccountKind::kMaterials, kOrthotropicUses, kUnused, 1, Harm::kHarmless);
+            continue;
+        }
+        if (m.slots == 0) continue;
         const auto val = [&](int slot) {
             return slot <= m.slots ? m.values[static_cast<std::size_t>(slot - 1)][0] : 0.0;
         };
@@ -982,6 +1207,12 @@ int Writer::materials() {
         std::vector<float> w = {7, fi(m.number), f(val(1)), f(nu), f(val(3)), f(val(4)), f(val(5))};
         if (const int st = put_record("MISOSEL", w); st != 0) return st;
         if (const int st = put_name("TDMATER", m.number, "MAT" + std::to_string(m.number)); st != 0) return st;
+        a.read(AccountKind::kMaterials, "");
+        a.carried(AccountKind::kMaterials, "");
+        // A shear modulus given beside EX and NUXY that is not theirs: the
+        // isotropic record holds E and nu only.
+        if (gxy != 0 && val(2) != 0 && std::fabs(gxy - val(1) / (2 * (1 + val(2)))) > 1e-5 * std::fabs(gxy))
+            a.read_left_out(AccountKind::kMaterials, "", "GXY other than EX / (2 (1 + NUXY)): not carried");
     }
     return 0;
 }
@@ -996,14 +1227,92 @@ int Writer::point_masses() {
             a.left_out(AccountKind::kElements, label, "a point mass on a node that is not translated");
             continue;
         }
-        std::vector<float> w(m.masses.size() + 3, 0.0f);
+        // Its KEYOPT(3) says what the constants are (a value not known is
+        // counted with the key option).
+        std::array<double, 6> masses{};
+        (void)mass21_masses(m.masses, keyoption(st_, m.itype, 3), masses);
+        std::vector<float> w(masses.size() + 3, 0.0f);
         w[1] = fi(in);
-        w[2] = fi(static_cast<int>(m.masses.size()));
-        for (std::size_t k = 0; k < m.masses.size(); ++k) w[3 + k] = f(m.masses[k]);
+        w[2] = fi(static_cast<int>(masses.size()));
+        for (std::size_t k = 0; k < masses.size(); ++k) w[3 + k] = f(masses[k]);
         if (const int st = put_record("BNMASS", w); st != 0) return st;
         a.carried(AccountKind::kElements, label);
     }
     return 0;
+}
+
+void Writer::account_properties() {
+    ConversionAccount& a = current_account();
+    // The local coordinate systems: those the element coordinate system of
+    // a translated element names orient it (an orthotropic material's
+    // directions); the others are used by no element.
+    std::set<int> systems;
+    for (std::size_t i = 0; i < s_.elements.size(); ++i)
+        if (entry_[i] != 0) systems.insert(s_.elements.view(i).attr(4));
+    std::set<int> orienting;  // the systems of orthotropic elements
+    for (std::size_t i = 0; i < s_.elements.size(); ++i) {
+        if (entry_[i] == 0) continue;
+        const ElementView e = s_.elements.view(i);
+        const int mi = s_.find_material(e.attr(0));
+        if (mi >= 0 && s_.materials[static_cast<std::size_t>(mi)].slots > 6) orienting.insert(e.attr(4));
+    }
+    for (const LocalSystem& l : s_.locals.records) {
+        a.read(AccountKind::kCards, "local coordinate systems");
+        if (orienting.count(l.number) != 0)
+            a.carried(AccountKind::kCards, "local coordinate systems");
+        else if (systems.count(l.number) != 0)
+            a.nothing_to_carry(AccountKind::kCards, "local coordinate systems",
+                               "it orients only the output of isotropic elements");
+        else
+            a.left_out(AccountKind::kCards, "local coordinate systems", kUnused, 1, Harm::kHarmless);
+    }
+    std::set<int> of_masses;
+    for (const ModelStore::PointMass& m : s_.point_masses) of_masses.insert(m.set);
+    for (const RealSet& set : s_.sets) {
+        const std::string_view label = set.classkey == kBeamSection    ? "beam sections"
+                                       : set.classkey == kShellSection ? "shell sections"
+                                                                       : "real constant sets";
+        a.read(AccountKind::kProperties, label);
+        if (set.written > 0)
+            a.carried(AccountKind::kProperties, label);
+        else if (!set.lost.empty())
+            a.left_out(AccountKind::kProperties, label, set.lost);
+        else if (set.classkey == -1 && of_masses.count(set.number) != 0)
+            a.nothing_to_carry(AccountKind::kProperties, label, "its values are those of the point masses' records");
+        else
+            a.left_out(AccountKind::kProperties, label, kUnused, 1, Harm::kHarmless);
+    }
+}
+
+// Each key option that is not 0 of a type number of translated elements:
+// harmless when it is of the solution or output only, carried when the
+// reader applies it, else lost.
+void Writer::account_keyoptions() {
+    ConversionAccount& a = current_account();
+    for (const int itype : used_types_) {
+        const auto it = st_.keyoptions.find(itype);
+        if (it == st_.keyoptions.end()) continue;
+        const int t = element_type_of(st_, itype);
+        for (int k = 1; k <= kKeyoptionCount; ++k) {
+            const int v = it->second[static_cast<std::size_t>(k)];
+            if (v == 0) continue;
+            a.read(AccountKind::kCards, kKeyoptionsLabel);
+            const KeyoptRule* rule = nullptr;
+            for (const KeyoptRule& r : kKeyoptions)
+                if (r.ansys_type == t && r.number == k) rule = &r;
+            std::array<double, 6> m{};
+            if (rule != nullptr && rule->effect == KeyoptEffect::kControl)
+                a.left_out(AccountKind::kCards, kKeyoptionsLabel, kKeyoptControl, 1, Harm::kHarmless);
+            else if (rule != nullptr && rule->effect == KeyoptEffect::kMembrane && v == 1)
+                a.carried(AccountKind::kCards, kKeyoptionsLabel);
+            else if (rule != nullptr && rule->effect == KeyoptEffect::kApplied && mass21_masses({}, v, m))
+                a.carried(AccountKind::kCards, kKeyoptionsLabel);
+            else
+                a.left_out(AccountKind::kCards, kKeyoptionsLabel,
+                           "KEYOPT(" + std::to_string(k) + ") = " + std::to_string(v) + " of ANSYS type " +
+                               std::to_string(t) + " changes the element and is not translated");
+        }
+    }
 }
 
 int Writer::sets() {
@@ -1095,96 +1404,198 @@ void Writer::unplaced(std::string_view what, std::string_view label, long long c
     if (++missing_ <= kReportLimit) put_n(line, n, 1);
 }
 
-// BNBCD and BNDISPL of the constraints, BNLOAD of the nodal loads; a
-// value with an imaginary part makes its record complex (the imaginary
-// parts follow the real ones).
+// The rotation of node NUMBER's frame: its axes as columns in global
+// axes, turned by THXY about z, then THYZ about the new x, then THZX
+// about the new y; the identity for a node without angles.
+std::array<double, 3> Writer::rotated(int number, const std::array<double, 3>& v) const {
+    const int i = s_.find_node(number);
+    const NodeArray::Xyz* r = i >= 0 ? s_.nodes.rotation(static_cast<std::size_t>(i)) : nullptr;
+    if (r == nullptr) return v;
+    const double k = std::numbers::pi / 180.0;
+    const double a = (*r)[0] * k, b = (*r)[1] * k, c = (*r)[2] * k;
+    // Rz(a) Rx(b) Ry(c) applied to V.
+    const Vec y1 = {std::cos(c) * v[0] + std::sin(c) * v[2], v[1], -std::sin(c) * v[0] + std::cos(c) * v[2]};
+    const Vec x1 = {y1[0], std::cos(b) * y1[1] - std::sin(b) * y1[2], std::sin(b) * y1[1] + std::cos(b) * y1[2]};
+    return {std::cos(a) * x1[0] - std::sin(a) * x1[1], std::sin(a) * x1[0] + std::cos(a) * x1[1], x1[2]};
+}
+
+namespace {
+
+// A vector's components that are not zero to the precision of a 4-byte
+// real (a turned axis along a global one).
+bool negligible(double x, double scale) { return std::fabs(x) <= 1e-6 * scale; }
+
+// The items of a translation or rotation part (0, 1) of six values:
+// 1 when any real or imaginary part is not 0.
+int part_items(const std::array<std::array<double, 2>, 6>& v, std::size_t part) {
+    for (std::size_t k = 3 * part; k < 3 * part + 3; ++k)
+        if (v[k][0] != 0 || v[k][1] != 0) return 1;
+    return 0;
+}
+
+}  // namespace
+
+// BNBCD and BNDISPL of the constraints: per node one BNBCD of every degree
+// of freedom any load case constrains (prescribed, 2, where any gives it a
+// value), and per load case a BNDISPL of its values; BNLOAD of the nodal
+// loads. A value with an imaginary part makes its record complex (the
+// imaginary parts follow the real ones). A node in a frame of its own has
+// its loads turned into global directions, and its constraints where the
+// degrees of freedom they hold lie along global axes (else they are lost).
 int Writer::nodal_loads() {
     using namespace brx::rc;
     ConversionAccount& a = current_account();
+    // Per node (in the order first met) its constraint codes over all load
+    // cases and whether they turn into global ones.
+    struct Constrained {
+        int node = 0;
+        std::array<int, 6> code{};
+        bool placed = true;
+        std::array<int, 6> global{};  // the global code of each global dof
+    };
+    std::vector<Constrained> nodes;
+    std::unordered_map<int, std::size_t> at;
     for (const DofLoad& d : s_.dofs.records) {
+        const auto [it, fresh] = at.try_emplace(d.node, nodes.size());
+        if (fresh) nodes.push_back({.node = d.node});
+        Constrained& c = nodes[it->second];
+        for (std::size_t k = 0; k < 6; ++k) {
+            if (d.code[k][0] == 0) continue;
+            const bool valued = d.value[k][0] != 0.0 || d.value[k][1] != 0.0;
+            c.code[k] = std::max(c.code[k], valued ? 2 : 1);
+        }
+    }
+    for (Constrained& c : nodes) {
         long long given = 0;
-        for (std::size_t k = 0; k < 6; ++k) given += d.code[k][0] != 0 ? 1 : 0;
-        const int in = node_internal(d.node);
+        for (const int code : c.code) given += code != 0 ? 1 : 0;
+        const int in = node_internal(c.node);
         if (in == 0) {
-            unplaced("on a node that is not translated", "D", given, "Internal name of node $$$$$$$$ not found",
-                     d.node);
+            c.placed = false;
+            unplaced("on a node that is not translated", kConstraintLabel, given,
+                     "Internal name of node $$$$$$$$ not found", c.node);
             continue;
         }
-        // A degree of freedom given a value is prescribed (2), else fixed (1).
-        const auto valued = [&](std::size_t k) {
-            return d.code[k][0] != 0 && (d.value[k][0] != 0.0 || d.value[k][1] != 0.0);
-        };
+        // The constrained axes of each part turned into global axes: each
+        // must lie along a global axis, the set of them the same set.
+        c.global = c.code;
+        if (rotated_ && s_.nodes.rotation(static_cast<std::size_t>(s_.find_node(c.node))) != nullptr) {
+            c.global = {};
+            for (std::size_t part = 0; part < 2 && c.placed; ++part)
+                for (std::size_t k = 3 * part; k < 3 * part + 3; ++k) {
+                    if (c.code[k] == 0) continue;
+                    Vec axis{};
+                    axis[k - 3 * part] = 1.0;
+                    const Vec g = rotated(c.node, axis);
+                    int along = -1;
+                    for (std::size_t j = 0; j < 3; ++j)
+                        if (negligible(std::fabs(g[j]) - 1.0, 1.0)) along = static_cast<int>(j);
+                    if (along < 0) {
+                        c.placed = false;
+                        break;
+                    }
+                    c.global[3 * part + static_cast<std::size_t>(along)] = c.code[k];
+                }
+            if (!c.placed) {
+                unplaced("on a node in a frame whose constrained directions are not global ones", kConstraintLabel,
+                         given, "Constraints of node $$$$$$$$ in its own frame are not converted", c.node);
+                continue;
+            }
+        }
         std::vector<float> w = {9, fi(in), 6, 0, 0, 0, 0, 0, 0};
-        bool prescribed = false, complex = false;
-        for (std::size_t k = 0; k < 6; ++k) {
-            w[3 + k] = d.code[k][0] == 0 ? 0.0f : valued(k) ? 2.0f : fi(d.code[k][0]);
-            prescribed = prescribed || valued(k);
-            complex = complex || (d.code[k][0] != 0 && d.value[k][1] != 0.0);
-        }
+        for (std::size_t k = 0; k < 6; ++k) w[3 + k] = fi(c.global[k]);
         if (const int st = put_record("BNBCD", w, {kAlreadyEstablished}); st != 0) return st;
-        if (prescribed) {
-            w = {13, fi(d.lc), 1, complex ? 1.0f : 0.0f, 0, fi(in), 6, 0, 0, 0, 0, 0, 0};
-            for (std::size_t k = 0; k < 6; ++k) w[7 + k] = f(d.value[k][0]);
-            if (complex)
-                for (std::size_t k = 0; k < 6; ++k) w.push_back(f(d.value[k][1]));
-            if (const int st = put_record("BNDISPL", w); st != 0) return st;
+        a.carried(AccountKind::kLoads, kConstraintLabel, given);
+    }
+    for (const DofLoad& d : s_.dofs.records) {
+        const Constrained& c = nodes[at[d.node]];
+        std::array<std::array<double, 2>, 6> v{};
+        for (std::size_t k = 0; k < 6; ++k)
+            if (d.code[k][0] != 0) v[k] = {d.value[k][0], d.value[k][1]};
+        const long long items = part_items(v, 0) + part_items(v, 1);
+        if (items == 0) continue;
+        if (!c.placed) {
+            a.left_out(AccountKind::kLoads, kDisplacementLabel, "on a node whose constraints are not carried", items);
+            continue;
         }
-        a.carried(AccountKind::kLoads, "D", given);
+        const int in = node_internal(d.node);
+        v = turned(d.node, v);
+        bool complex = false;
+        for (std::size_t k = 0; k < 6; ++k) complex = complex || v[k][1] != 0.0;
+        std::vector<float> w = {13, fi(d.lc), 1, complex ? 1.0f : 0.0f, 0, fi(in), 6, 0, 0, 0, 0, 0, 0};
+        for (std::size_t k = 0; k < 6; ++k) w[7 + k] = f(v[k][0]);
+        if (complex)
+            for (std::size_t k = 0; k < 6; ++k) w.push_back(f(v[k][1]));
+        if (const int st = put_record("BNDISPL", w); st != 0) return st;
+        a.carried(AccountKind::kLoads, kDisplacementLabel, items);
     }
     for (const NodalLoad& l : s_.forces.records) {
-        const long long given = bit_count(l.given);
+        std::array<std::array<double, 2>, 6> v = l.value;
+        const long long items = part_items(v, 0) + part_items(v, 1);
+        if (items == 0) continue;
         const int in = node_internal(l.node);
         if (in == 0) {
-            unplaced("on a node that is not translated", "F", given, "Internal name of node $$$$$$$$ not found", l.node);
+            unplaced("on a node that is not translated", kForceLabel, items, "Internal name of node $$$$$$$$ not found",
+                     l.node);
             continue;
         }
+        v = turned(l.node, v);
         bool complex = false;
-        for (std::size_t k = 0; k < 6; ++k) complex = complex || l.value[k][1] != 0.0;
+        for (std::size_t k = 0; k < 6; ++k) complex = complex || v[k][1] != 0.0;
         std::vector<float> w = {13, fi(l.lc), 0, complex ? 1.0f : 0.0f, 0, fi(in), 6, 0, 0, 0, 0, 0, 0};
-        for (std::size_t k = 0; k < 6; ++k) w[7 + k] = f(l.value[k][0]);
+        for (std::size_t k = 0; k < 6; ++k) w[7 + k] = f(v[k][0]);
         if (complex)
-            for (std::size_t k = 0; k < 6; ++k) w.push_back(f(l.value[k][1]));
+            for (std::size_t k = 0; k < 6; ++k) w.push_back(f(v[k][1]));
         if (const int st = put_record("BNLOAD", w); st != 0) return st;
-        a.carried(AccountKind::kLoads, "F", given);
+        a.carried(AccountKind::kLoads, kForceLabel, items);
     }
     return 0;
 }
 
-// BELOAD1 (2-node beams) and BELLO2 (3-node beams) of the beam line loads,
-// in global axes.
+// Six values (real and imaginary parts) in the frame of node NUMBER turned
+// into global directions, the translations and the rotations each as a
+// vector.
+std::array<std::array<double, 2>, 6> Writer::turned(int number, const std::array<std::array<double, 2>, 6>& v) const {
+    if (!rotated_) return v;
+    std::array<std::array<double, 2>, 6> out{};
+    for (std::size_t part = 0; part < 2; ++part)
+        for (std::size_t ri = 0; ri < 2; ++ri) {
+            const Vec g = rotated(number, {v[3 * part][ri], v[3 * part + 1][ri], v[3 * part + 2][ri]});
+            double scale = 0;
+            for (const double x : g) scale = std::max(scale, std::fabs(x));
+            for (std::size_t k = 0; k < 3; ++k) out[3 * part + k][ri] = negligible(g[k], scale) ? 0.0 : g[k];
+        }
+    return out;
+}
+
+// BELOAD1 (2-node beams) and BELLO2 (3-node beams) of the beam line loads
+// (load keys 1 to 3), in global axes: one item a record.
 int Writer::beam_loads() {
     ConversionAccount& a = current_account();
     for (const BeamLoad& b : s_.beam_loads.records) {
-        const long long given = bit_count(b.given);
         const int ei = s_.find_element(b.elem);
         const int in = ei >= 0 ? element_internal_.rank(static_cast<std::size_t>(ei)) : 0;
         const ElementTypeEntry* en = ei >= 0 ? entry(static_cast<std::size_t>(ei)) : nullptr;
         if (in == 0 || en == nullptr || (en->karvo_type != 15 && en->karvo_type != 23)) {
-            unplaced("on an element that is not a translated beam", "SFBEAM", given,
+            unplaced("on an element that is not a translated beam", kBeamLoadLabel, 1,
                      "Internal name of beam $$$$$$$$ not found", b.elem);
             continue;
         }
-        // Keys 4 and 5 (loads along the axis and tapered loads) have no
-        // place in the beam load records.
-        const long long beyond = bit_count(b.given & 0x18u);
-        a.left_out(AccountKind::kLoads, "SFBEAM", "load keys 4 and 5 are not translated", beyond);
         const Element e = s_.elements[static_cast<std::size_t>(ei)];
         const int n = e.nnodes == en->ansys_positions ? e.nnodes - 1 : e.nnodes;
         // The unit vector written for the beam.
-        Vec u{};
         std::vector<float> r(5, 0.0f);
         int nw = 0, ierr = 0;
         const std::array<int, 1> ref = {in};
         GRES73("GUNIVEC", nw, ref, 1, r, 5, ierr);
         if (ierr != 0) {
-            unplaced("on a beam without a unit vector", "SFBEAM", given - beyond,
+            unplaced("on a beam without a unit vector", kBeamLoadLabel, 1,
                      "Beam $$$$$$$$ has no unit vector: its load is not converted", b.elem);
             continue;
         }
-        u = {r[2], r[3], r[4]};
+        const Vec u = {r[2], r[3], r[4]};
         std::array<Vec, 3> t{};
         if (!axes(e, n, u, t)) {
-            unplaced("on a beam without length", "SFBEAM", given - beyond,
+            unplaced("on a beam without length", kBeamLoadLabel, 1,
                      "Beam $$$$$$$$ has no length: its load is not converted", b.elem);
             continue;
         }
@@ -1197,7 +1608,6 @@ int Writer::beam_loads() {
                  6,  0,        f(gi[0]), f(gi[1]), f(gi[2]), f(gj[0]), f(gj[1]),        f(gj[2]),
                  0};
             if (const int st = put_record("BELOAD1", w); st != 0) return st;
-            a.carried(AccountKind::kLoads, "SFBEAM", given - beyond);
         } else {
             w.assign(23, 0.0f);
             w[1] = fi(b.lc);
@@ -1209,40 +1619,24 @@ int Writer::beam_loads() {
                 w[16 + k] = f(gj[k]);
             }
             if (const int st = put_record("BELLO2", w); st != 0) return st;
-            a.carried(AccountKind::kLoads, "SFBEAM", given - beyond);
         }
+        a.carried(AccountKind::kLoads, kBeamLoadLabel);
     }
     return 0;
 }
 
-// BEUSLO of the shell pressures.
+// BEUSLO of the shell pressures: one item a record.
 int Writer::surface_loads() {
     ConversionAccount& a = current_account();
     for (const SurfaceLoad& sl : s_.surface_loads.records) {
-        const long long given = bit_count(sl.given);
         const int ei = s_.find_element(sl.elem);
         const int in = ei >= 0 ? element_internal_.rank(static_cast<std::size_t>(ei)) : 0;
         const ElementTypeEntry* en = ei >= 0 ? entry(static_cast<std::size_t>(ei)) : nullptr;
         if (in == 0 || en == nullptr || en->karvo_type < 24) {
-            unplaced("on an element that is not a translated shell", "SFE", given,
+            unplaced("on an element that is not a translated shell", kPressureLabel, 1,
                      "Internal name of element $$$$$$$$ not found", sl.elem);
             continue;
         }
-        if (sl.maxk > 2) {
-            a.left_out(AccountKind::kLoads, "SFE", "on faces other than 1 and 2 (edges)", bit_count(sl.given & ~3u));
-            put_numbers("Surface load of element $$$$$$$$ attached to other", {sl.elem});
-            MSGPUT("faces than 1 or 2 /top/bottom). This is not handled.");
-            MSGUSE(1);
-        }
-        // The pressure is uniform over the face: a face whose values at its
-        // nodes differ is carried by its first value only.
-        long long varying = 0;
-        for (std::size_t k = 0; k < 2; ++k) {
-            const auto& v = sl.value[k];
-            if ((sl.given & (1u << k)) != 0 && (v[1] != v[0] || v[2] != v[0] || v[3] != v[0])) ++varying;
-        }
-        a.left_out(AccountKind::kLoads, "SFE", "a pressure that varies over the face (its first value is carried)",
-                   varying);
         const double p = sl.value[0][0] - sl.value[1][0];
         const int n = en->karvo_nodes;
         std::vector<float> w(static_cast<std::size_t>(n) + 9, 0.0f);
@@ -1253,14 +1647,16 @@ int Writer::surface_loads() {
         w[8] = 1;
         for (int k = 0; k < n; ++k) w[9 + static_cast<std::size_t>(k)] = f(p);
         if (const int st = put_record("BEUSLO", w); st != 0) return st;
-        a.carried(AccountKind::kLoads, "SFE", bit_count(sl.given & 3u) - varying);
+        a.carried(AccountKind::kLoads, kPressureLabel);
     }
     return 0;
 }
 
-// BRIGAC of the accelerations.
+// BRIGAC of the accelerations: CGLOC, ACEL and DOMEGA each an item when it
+// is not zero.
 int Writer::accelerations() {
     using namespace brx::rc;
+    ConversionAccount& acc = current_account();
     for (const Acceleration& a : s_.accelerations.records) {
         const int m = std::max(a.maxk, 0);
         std::vector<float> w(9 + 3 * static_cast<std::size_t>(m), 0.0f);
@@ -1270,10 +1666,10 @@ int Writer::accelerations() {
         for (std::size_t j = 0; j < static_cast<std::size_t>(m); ++j)
             for (std::size_t k = 0; k < 3; ++k) w[9 + 3 * j + k] = f(a.vec[j][k]);
         if (const int st = put_record("BRIGAC", w, {kAlreadyEstablished}); st != 0) return st;
-        ConversionAccount& acc = current_account();
-        acc.carried(AccountKind::kLoads, "CGLOC", (a.given & 1u) != 0 ? 1 : 0);
-        acc.carried(AccountKind::kLoads, "ACEL", a.added[0]);
-        acc.carried(AccountKind::kLoads, "DOMEGA", a.added[1]);
+        const auto any = [](const std::array<double, 3>& v) { return v[0] != 0 || v[1] != 0 || v[2] != 0 ? 1 : 0; };
+        acc.carried(AccountKind::kLoads, "CGLOC", any(a.cgloc));
+        acc.carried(AccountKind::kLoads, "ACEL", m >= 1 ? any(a.vec[0]) : 0);
+        acc.carried(AccountKind::kLoads, "DOMEGA", m >= 2 ? any(a.vec[1]) : 0);
     }
     return 0;
 }
@@ -1434,15 +1830,66 @@ int check_translated(const ModelStore& store, const AnsysState& st) {
     MSGUSE(2);
     // The elements by type and reason (the account of the READ counts them
     // as read; nothing of them is carried).
+    // Each kind on a line of its own and its reason on the next, every
+    // line as one value (no character of a label is taken for a field).
     for (const AccountEntry& e : kinds.entries())
         for (const AccountReason& r : e.left) {
-            MSGPUT(widened("$$$$$$$$$$ elements of $$$$$$$$$$$$$$$$$$$$: $", {0, e.label.size(), r.reason.size()}));
-            MSGFIN(r.count);
-            MSGFTX(e.label);
-            MSGFTX(r.reason);
+            put_literal_line(std::to_string(r.count) + " elements of " + shown(e.label) + ":");
+            put_literal_line("  " + shown(r.reason));
         }
     MSGUSE(2);
     return -1;
+}
+
+namespace {
+
+// The force and the moment vector of a BNLOAD or BNDISPL record: one item
+// each that is not zero (a complex record's imaginary parts follow).
+long long vector_items(std::span<const float> w) {
+    const auto at = [&](std::size_t k) { return k < w.size() ? w[k] : 0.0f; };
+    const bool complex = at(3) == 1.0f;
+    long long n = 0;
+    for (std::size_t part = 0; part < 2; ++part) {
+        bool any = false;
+        for (std::size_t k = 7 + 3 * part; k < 10 + 3 * part; ++k) any = any || at(k) != 0 || (complex && at(k + 6) != 0);
+        n += any ? 1 : 0;
+    }
+    return n;
+}
+
+// What READ ANSYS writes, by the units of its account.
+constexpr std::array<CensusRule, 19> kReadCensus = {{
+    {"GNODE", AccountKind::kNodes, ""},
+    {"GELMNT1", AccountKind::kElements, ""},
+    {"BNMASS", AccountKind::kElements, ""},
+    {"GBEAMG", AccountKind::kProperties, ""},
+    {"GELTH", AccountKind::kProperties, ""},
+    {"MGMASS", AccountKind::kProperties, ""},
+    {"MISOSEL", AccountKind::kMaterials, ""},
+    {"MORSMEL", AccountKind::kMaterials, ""},
+    {"GSETMEMB", AccountKind::kSets, "", nullptr, 1},
+    {"GSETMEMB", AccountKind::kSets, "members", nonzero_words<5, 1024>},
+    {"BNLOAD", AccountKind::kLoads, kForceLabel, vector_items},
+    {"BNBCD", AccountKind::kLoads, kConstraintLabel, nonzero_words<3, 8>},
+    {"BNDISPL", AccountKind::kLoads, kDisplacementLabel, vector_items},
+    {"BEUSLO", AccountKind::kLoads, kPressureLabel},
+    {"BELOAD1", AccountKind::kLoads, kBeamLoadLabel},
+    {"BELLO2", AccountKind::kLoads, kBeamLoadLabel},
+    {"BRIGAC", AccountKind::kLoads, "ACEL", any_nonzero<9, 11>},
+    {"BRIGAC", AccountKind::kLoads, "DOMEGA", any_nonzero<12, 14>},
+    {"BRIGAC", AccountKind::kLoads, "CGLOC", any_nonzero<5, 7>},
+}};
+
+}  // namespace
+
+CensusRules read_census_rules() { return kReadCensus; }
+
+void account_lines() {
+    ConversionAccount& a = current_account();
+    for (const std::string_view label :
+         {kForceLabel, kConstraintLabel, kDisplacementLabel, kPressureLabel, kBeamLoadLabel, std::string_view("ACEL"),
+          std::string_view("DOMEGA"), std::string_view("CGLOC")})
+        a.line(AccountKind::kLoads, label);
 }
 
 int write_model_records(ModelStore& store, AnsysState& st) {
@@ -1455,6 +1902,10 @@ int write_model_records(ModelStore& store, AnsysState& st) {
     if (rs == 0) rs = w.elements();
     if (rs == 0) rs = w.materials();
     if (rs == 0) rs = w.point_masses();
+    if (rs == 0) {
+        w.account_properties();
+        w.account_keyoptions();
+    }
     if (rs == 0) rs = w.sets();
     if (rs == 0) rs = w.loads();
     w.summary();

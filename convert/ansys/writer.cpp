@@ -245,6 +245,13 @@ constexpr int kListedElements = 5;
 constexpr int kListedLoads = 11;
 // The account's label of displacement values on dofs that are not prescribed.
 constexpr std::string_view kUnprescribedValues = "displacement values on dofs not prescribed (BNDISPL)";
+// The labels of the account of what the files hold beyond the working
+// file's own items.
+constexpr std::string_view kOrientationNodes = "orientation nodes made for beams";
+constexpr std::string_view kSecondHalves = "second halves of split 3-node beams";
+constexpr std::string_view kPointMasses = "point masses (BNMASS)";
+constexpr std::string_view kSetsMade = "real-constant sets and sections made";
+
 
 // "element type 10 (TRUSS-2NODES)": an element type of the working file as
 // the summary names it.
@@ -264,6 +271,8 @@ public:
     // place with the main file and the loadcase file as one set.
     void outputs_into(recio::OutputSet& outputs) { outputs_ = &outputs; }
     int run();
+    // The loadstep files written (their paths), for the census.
+    const std::vector<std::string>& load_files() const { return load_files_; }
     // The records the model store holds (nodes and elements).
     long long stored() const { return static_cast<long long>(s_.nodes.size() + s_.elements.size()); }
 
@@ -273,6 +282,8 @@ private:
     recio::OutputSet* outputs_ = nullptr;
     // A finished output closed: into the set when there is one.
     int finish_output(int unit) { return outputs_ != nullptr ? outputs_->add(unit) : CLSFIL(unit); }
+    std::vector<std::string> load_files_;
+    int untranslated();
     AnsysState& st_ = ansys_state();
     ModelStore s_;
     std::vector<int> material_list_;                        // position + 1: the ANSYS material number
@@ -287,7 +298,7 @@ private:
     // when it has no GELREF1), and the internal numbers of its nodes in
     // ANSYS order (0 where the record has none) from element_nodes_at_.
     struct ElementRefs {
-        int type = 0, mat = 0, ecc = 0, trn = 0;
+        int type = 0, mat = 0, ecc = 0, trn = 0, fix = 0;
     };
     std::vector<ElementRefs, BlockMemory<ElementRefs>> element_refs_;
     std::vector<std::size_t, BlockMemory<std::size_t>> element_nodes_at_;
@@ -454,6 +465,14 @@ void Translation::summary(bool completed) {
 
 int Translation::materials() {
     return walk("MISOSEL", [&](const Got& g) {
+        // One item a material: carried by its MP lines, nothing to carry
+        // when every value is 0 (no line is written for it).
+        ConversionAccount& a = current_account();
+        a.read(AccountKind::kMaterials, "");
+        if (g[2] == 0 && g[3] == 0 && g[4] == 0 && g[5] == 0 && g[6] == 0)
+            a.nothing_to_carry(AccountKind::kMaterials, "", "every value 0");
+        else
+            a.carried(AccountKind::kMaterials, "");
         material_list_.push_back(g.i(1));
         Material m;
         m.number = static_cast<int>(material_list_.size());
@@ -484,6 +503,7 @@ void Translation::keep_refs(int c, const Rec& el, const Rec& ref) {
         }
         if (ref.st == 0) {
             r.mat = ref.i(2);
+            r.fix = ref.i(10);
             r.ecc = ref.i(11);
             r.trn = ref.i(12);
             if (r.trn == -1) {
@@ -834,6 +854,8 @@ int Translation::point_masses() {
             s_.put_set(set, ws_.release);
         }
         point_masses_.push_back({s_.nodes.xyz(static_cast<std::size_t>(ni)), set.number});
+        current_account().read(AccountKind::kElements, kPointMasses);
+        current_account().carried(AccountKind::kElements, kPointMasses);
     });
     if (st < 0) {
         ANSERR(st, "GREC73", "BNMASS");
@@ -873,13 +895,13 @@ int Translation::nodes() {
                 for (int d = 1; d <= std::min(6, b.i(2)); ++d) {
                     const int code = b.i(2 + d);
                     if (code == 3) {
-                        current_account().left_out(AccountKind::kLoads, "constraints (BNBCD)",
-                                                   "linearly dependent degrees of freedom");
+                        current_account().read_left_out(AccountKind::kLoads, kConstraintsWritten,
+                                                        "linearly dependent degrees of freedom");
                         put_n("Node $$$$$$$$ is fixed. Linear dependency neglected", n.i(1));
                     }
                     if (code == 4) {
-                        current_account().left_out(AccountKind::kLoads, "constraints (BNBCD)",
-                                                   "super degrees of freedom");
+                        current_account().read_left_out(AccountKind::kLoads, kConstraintsWritten,
+                                                        "super degrees of freedom");
                         put_n("Node $$$$$$$$ is super. Super DOF is neglected", n.i(1));
                     }
                     if (code < 0 || code > 4) {
@@ -1007,13 +1029,14 @@ int Translation::orientation_node(int from, const std::array<double, 3>& towards
     nd.number = new_node_number();
     if (nd.number == 0) {
         put_n("No node number is left for an orientation node at node $$$$$$$$", from);
-        current_account().left_out(AccountKind::kNodes, "orientation nodes",
+        current_account().left_out(AccountKind::kNodes, kOrientationNodes,
                                    "no node number is left for one: the beam's orientation is not written");
         return 0;
     }
     const NodeArray::Xyz x = s_.nodes.xyz(static_cast<std::size_t>(at));
     for (std::size_t k = 0; k < 3; ++k) nd.xyzrot[k] = x[k] + towards[k];
     s_.put_node(nd);
+    current_account().carried(AccountKind::kNodes, kOrientationNodes);
     return nd.number;
 }
 
@@ -1038,7 +1061,12 @@ bool Translation::beam_orientation(int type, int trn, bool split, const ElementT
 int Translation::ansys_material(int type, int mat, int ext) {
     if (type == 11 || mat <= 0) return 0;
     const int at = LOCINT(mat, static_cast<int>(material_list_.size()), material_list_);
-    if (at == 0) put_n("Material of element $$$$$$$$ is not defined: material 0 written", ext);
+    if (at == 0) {
+        // Its material is of a kind not written (MORSMEL ...) or not there.
+        current_account().read_left_out(AccountKind::kMaterials, "references",
+                                        "an element's material is not written: material 0 given");
+        put_n("Material of element $$$$$$$$ is not defined: material 0 written", ext);
+    }
     return at;
 }
 
@@ -1152,8 +1180,16 @@ int Translation::elements() {
             if (const int st = split_beam(c, oriented, towards, e)) return st;
         s_.put_element(e);
         account.carried(AccountKind::kElements, tally_label);
+        // What the element refers to that its ANSYS element cannot take.
+        if (r.fix != 0)
+            account.read_left_out(AccountKind::kElements, "end releases (BELFIX)",
+                                  "the fixations of an element's ends are not translated");
+        if (r.ecc != 0 && type != 15 && type != 23)
+            account.read_left_out(AccountKind::kElements, "eccentricities of shells (GECCEN)",
+                                  "a shell's eccentricity is not translated");
     }
     for (const Element& h : halves_) s_.put_element(h);
+    account.carried(AccountKind::kElements, kSecondHalves, static_cast<long long>(halves_.size()));
     return 0;
 }
 
@@ -1162,6 +1198,13 @@ int Translation::sets() {
         int current = -1;
         Component comp;
         const auto flush = [&] {
+            if (current > 0) {
+                current_account().read(AccountKind::kSets, "");
+                if (comp.entries.empty())
+                    current_account().nothing_to_carry(AccountKind::kSets, "", kNoMember);
+                else
+                    current_account().carried(AccountKind::kSets, "");
+            }
             if (current > 0 && !comp.entries.empty()) s_.components.push_back(comp);
             comp = Component{};
         };
@@ -1257,6 +1300,7 @@ void Translation::distinct_component_names() {
 // sections, the materials, the nodes, the elements, the point masses and
 // the components (each block only when the store holds its items).
 void Translation::main_file() {
+    current_account().carried(AccountKind::kProperties, kSetsMade, static_cast<long long>(s_.sets.size()));
     counts_[4] += static_cast<int>(s_.sets.size());
     counts_[3] += static_cast<int>(s_.materials.size());
     counts_[1] += static_cast<int>(s_.nodes.size());
@@ -1521,6 +1565,13 @@ int Translation::acceleration_lines(int u, int lc) {
         vec("domega,", 12, false);
         vec("cgloc,", 5, false);
         ++counts_[17];
+        current_account().read(AccountKind::kLoads, kAccelerationsWritten);
+        current_account().carried(AccountKind::kLoads, kAccelerationsWritten);
+    } else if (grav.st == 0 || grav.st == rc::kMoreSameIdent || grav.st == rc::kLastSameIdent) {
+        // The ACEL line is made of a rigid-body acceleration less its
+        // gravity: a gravity alone has none.
+        current_account().read_left_out(AccountKind::kLoads, kAccelerationsWritten,
+                                        "a gravity (BGRAV) without a rigid-body acceleration (BRIGAC)");
     }
     return 0;
 }
@@ -1542,8 +1593,9 @@ int Translation::constraint_lines(int u, int lc) {
     // in the account under LABEL for REASON; for the first few of a kind
     // (LISTED) the head of the message is put and true returned, the
     // caller adding its lines.
-    const auto not_handled = [](int& listed, int node, std::string_view label, std::string_view reason) {
-        current_account().left_out(AccountKind::kLoads, label, reason);
+    const auto not_handled = [](int& listed, int node, std::string_view label, std::string_view reason,
+                                long long n = 1) {
+        current_account().read_left_out(AccountKind::kLoads, label, reason, n);
         if (++listed > kListedLoads) return false;
         MSGPUT("Node with internal number $$$$$$$$ has reference");
         MSGFIN(node);
@@ -1564,20 +1616,21 @@ int Translation::constraint_lines(int u, int lc) {
         // A node whose degrees of freedom are in a frame of its own (BNDOF):
         // its D lines are in global directions.
         if (const Got f = get("BNDOF", {i}); f.st == 0 &&
-                                              not_handled(framed, i, "constraints (BNBCD)",
+                                              not_handled(framed, i, kConstraintsWritten,
                                                           "in a nodal frame (BNDOF), written in global directions")) {
             MSGPUT("to card of type $$$$$$$$$. Currently not handled!!");
             MSGFTX("BNDOF");
             MSGUSE(1);
         }
-        bool dropped = false, written = false;
+        bool written = false;
+        long long dropped = 0;       // prescribed accelerations
         long long unprescribed = 0;  // values on dofs that are not prescribed
         for (int k = 1; k <= std::min(6, b.i(2)); ++k) {
             const int code = b.i(2 + k);
             const float value = k <= nd ? d[6 + k] : 0.0f;
             if (code != 2 && type == 1 && value != 0.0f) ++unprescribed;
             if (code == 2 && type != 0 && type != 1) {
-                dropped = true;
+                ++dropped;
                 continue;
             }
             if (code == 1 || code == 2) select_all(ws_.id_independent);
@@ -1589,12 +1642,16 @@ int Translation::constraint_lines(int u, int lc) {
                 if (complex) l += "," + ew(k <= nd ? d[6 + nd + k] : 0.0f, 16, 9);
                 line(u, l);
                 written = true;
+            } else {
+                continue;
             }
+            current_account().read(AccountKind::kLoads, kConstraintsWritten);
+            current_account().carried(AccountKind::kLoads, kConstraintsWritten);
         }
         // Node displacements are counted by node, as node forces are.
         if (written) ++counts_[8];
-        if (dropped && not_handled(accelerations, i, "prescribed displacements (BNDISPL)",
-                                   "prescribed accelerations (BNDISPL type other than 1)")) {
+        if (dropped > 0 && not_handled(accelerations, i, kConstraintsWritten,
+                                       "prescribed accelerations (BNDISPL type other than 1)", dropped)) {
             MSGPUT("to card of type BNDISPL with specified acceleration.");
             MSGPUT("Currently not handled!!");
             MSGUSE(1);
@@ -1628,8 +1685,7 @@ int Translation::force_lines(int u, int lc) {
                     if (c) imag[static_cast<std::size_t>(k)] += r[7 + nd + k];
                 }
             } else {
-                current_account().left_out(AccountKind::kLoads, "nodal forces (BNLOAD)",
-                                           "more than 6 degrees of freedom");
+                current_account().read_left_out(AccountKind::kLoads, kForcesWritten, "more than 6 degrees of freedom");
             }
             any = true;
             if (r.st != rc::kMoreSameIdent) break;
@@ -1646,6 +1702,8 @@ int Translation::force_lines(int u, int lc) {
                 line(u, "f," + node_ref(i) + "," + kF[k] + "," + ew(sum[k], 16, 9) +
                             (complex ? "," + ew(imag[k], 16, 9) : std::string()));
                 written = true;
+                current_account().read(AccountKind::kLoads, kForcesWritten);
+                current_account().carried(AccountKind::kLoads, kForcesWritten);
             }
         if (written) ++counts_[7];
     }
@@ -1698,6 +1756,7 @@ int Translation::run() {
     st_.small = 1.0e-30;
     st_.release = ws_.release;
     st_.types.fill(0);
+    st_.keyoptions.clear();
     for (std::size_t k = 0; k < kWriterTypes.size(); ++k) st_.types[k + 1] = kWriterTypes[k];
     st_.max_type = 8;
     st_.w_max_section = std::max(st_.w_max_section, ws_.section_start - 1);
@@ -1705,7 +1764,8 @@ int Translation::run() {
     MSGPUT(" ");
     MSGFTX("ANSYS");
     MSGUSE(0);
-    int rs = properties();
+    int rs = untranslated();
+    if (rs == 0) rs = properties();
     if (rs == 0) rs = materials();
     if (rs == 0) rs = nodes();
     if (rs == 0) rs = elements();
@@ -1736,6 +1796,7 @@ int Translation::run() {
             const std::string ext = lc < 10 ? ".s0" + std::to_string(lc) : ".s" + std::to_string(lc);
             int ios = 0;
             OPNFIL(side_, st.ls_prefix, st.ls_name, ext, "NEW", "FORMATTED", ios);
+            if (ios == 0) load_files_.push_back(recio::file_name(side_));
             if (ios != 0) {
                 MSGOPR(ios);
                 MSGPUT("Error return from $$$$$$ ");
@@ -1778,9 +1839,54 @@ int Translation::run() {
         MSGUSE(2);
         return rs;
     }
-    MSGPUT("Translation to $$$$$$$$$$ completed");
-    MSGFTX("ANSYS");
-    MSGUSE(0);
+    return 0;
+}
+
+// The data of the superelement that no line of the ANSYS files holds: the
+// loads and materials of the kinds below, each record an item left out.
+int Translation::untranslated() {
+    struct Kind {
+        std::string_view record, what;
+        AccountKind kind;
+    };
+    static constexpr std::array<Kind, 28> kKinds = {{
+        {"BNTEMP", "node temperatures", AccountKind::kLoads},
+        {"BNINCO", "initial conditions", AccountKind::kLoads},
+        {"BNACCLO", "node accelerations", AccountKind::kLoads},
+        {"BEUVLO", "volume loads", AccountKind::kLoads},
+        {"BELLAX", "axisymmetric line loads", AccountKind::kLoads},
+        {"BNLOAX", "axisymmetric node loads", AccountKind::kLoads},
+        {"BNWALO", "node wave loads", AccountKind::kLoads},
+        {"BEWALO1", "element wave loads", AccountKind::kLoads},
+        {"BEMASS1", "element masses", AccountKind::kLoads},
+        {"BEDRAG1", "element drag", AccountKind::kLoads},
+        {"BEISTE", "initial strains", AccountKind::kLoads},
+        {"BRIGDI", "rigid body displacements", AccountKind::kLoads},
+        {"BRIGVE", "rigid body velocities", AccountKind::kLoads},
+        {"BLDEP", "linear dependencies", AccountKind::kLoads},
+        {"BQDP", "quadratic dependencies", AccountKind::kLoads},
+        {"MISOPL", "elasto-plastic materials", AccountKind::kMaterials},
+        {"MISOHL", "hyperelastic materials", AccountKind::kMaterials},
+        {"MISOHNL", "nonlinear hyperelastic materials", AccountKind::kMaterials},
+        {"MISOAL", "isotropic materials of other kinds (MISOAL)", AccountKind::kMaterials},
+        {"MISOEML", "isotropic materials of other kinds (MISOEML)", AccountKind::kMaterials},
+        {"MISTEL", "isotropic materials of other kinds (MISTEL)", AccountKind::kMaterials},
+        {"MORSMEL", "anisotropic membrane materials", AccountKind::kMaterials},
+        {"MORSSEL", "anisotropic shell materials", AccountKind::kMaterials},
+        {"MORSSOL", "anisotropic solid materials", AccountKind::kMaterials},
+        {"MTRMEL", "material transformations of membranes", AccountKind::kMaterials},
+        {"MTRSEL", "material transformations of shells", AccountKind::kMaterials},
+        {"MTRSOL", "material transformations of solids", AccountKind::kMaterials},
+        {"MTENOL", "temperature-dependent materials", AccountKind::kMaterials},
+    }};
+    for (const Kind& k : kKinds) {
+        const int n = count_of(k.record);
+        if (n == 0) continue;
+        const std::string label = std::string(k.what) + " (" + std::string(k.record) + ")";
+        current_account().read_left_out(k.kind, label, "no ANSYS line of this converter holds them", n);
+        put_numbers(widened("$$$$$$$$ records of " + label + " are not translated", {}), {n});
+        MSGUSE(1);
+    }
     return 0;
 }
 
@@ -1919,6 +2025,7 @@ int BXWRAN(int unit, int iout) {
     int status = 0;
     bool aborted = false;
     bool counted = false;  // the translation ran: its account is printed
+    std::vector<std::string> load_files;  // the loadstep files written
     [&] {
         int ref = 0;
         status = select_superelement(iout, ref);
@@ -1935,13 +2042,17 @@ int BXWRAN(int unit, int iout) {
             return;
         }
         MSGJNL(1, -1);
-        open_account("WRITE ANSYS", kHarmless);
+        ConversionAccount& account = open_account("WRITE ANSYS", kHarmless);
+        for (const std::string_view label : {kForcesWritten, kConstraintsWritten, kAccelerationsWritten,
+                                             kBeamLoadsWritten, kPressuresWritten})
+            account.line(AccountKind::kLoads, label);
         counted = true;
         std::optional<Translation> t;
         try {
             t.emplace(unit, st.unit, ws);
             t->outputs_into(outputs);
             status = t->run();
+            load_files = t->load_files();
         } catch (const std::bad_alloc&) {
             ANAMSG("ANPFEM", "MODEL STORE", t ? t->stored() : 0, -1);
             current_account().stopped("the memory ran out in ANPFEM");
@@ -1960,6 +2071,8 @@ int BXWRAN(int unit, int iout) {
         MSGUSE(1);
         return kCommandFailed;
     }
+    const std::string main_path = recio::file_name(unit);
+    if (!st.loadsteps && counted) load_files.insert(load_files.begin(), recio::file_name(st.unit));
     static_cast<void>(outputs.add(unit));  // a failure is kept by the set and answered by its commit
     static_cast<void>(outputs.add(st.unit));
     if (const int cs = outputs.commit(); status == 0 && cs != 0) {
@@ -1969,9 +2082,24 @@ int BXWRAN(int unit, int iout) {
         MSGUSE(2);
         status = cs;
     }
+    if (!counted) return status == 0 ? kCommandDone : kCommandFailed;
+    // What the files hold, read back, against the account's carried
+    // figures; the translation is complete only when they agree and
+    // nothing was lost.
+    if (status == 0) {
+        int ss = 0;
+        const OutputCensus census = written_files_census(main_path, load_files, ss);
+        if (ss != 0) current_account().stopped("the files written could not be read back (status " +
+                                               std::to_string(ss) + ")");
+        current_account().written(census);
+    }
+    const bool complete = status == 0 && current_account().verdict() != AccountVerdict::kLost;
+    MSGPUT(complete ? "Translation to $$$$$$$$$$ completed" : "Translation to $$$$$$$$$$ is not completed");
+    MSGFTX("ANSYS");
+    MSGUSE(complete ? 0 : 2);
     // The account of what was read, carried and left out is the WRITE's
     // last word: what the ANSYS files cannot carry marks the run failed.
-    if (counted) (void)close_account(status == 0);
+    (void)close_account(status == 0);
     return status == 0 ? kCommandDone : kCommandFailed;
 }
 

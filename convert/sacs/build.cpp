@@ -117,6 +117,14 @@ int MATSRT(Model& m) {
     };
     for (const Group& g : m.groups) add_material(g.r[1], g.r[3], g.r[6]);
     for (const PlateGroup& p : m.plate_groups) add_material(p.r[2], p.r[4], p.r[5]);
+    // Every group line and plate group gives a material; one the same as a
+    // material before it is that material.
+    const auto sources = static_cast<long long>(m.groups.size() + m.plate_groups.size());
+    const auto made = static_cast<long long>(m.materials.size());
+    ConversionAccount& a = current_account();
+    a.read(AccountKind::kMaterials, label::kMaterials, sources);
+    a.carried(AccountKind::kMaterials, label::kMaterials, made);
+    a.nothing_to_carry(AccountKind::kMaterials, label::kMaterials, "the same as a material before", sources - made);
     return kStepDone;
 }
 
@@ -269,9 +277,7 @@ void not_transferred(const Units& u, const Member& whole, int ncase, int line, L
     chk(u, "Member: " + whole.a + whole.b + " Loadcase: " + numedit::edit_i(ncase, 2) +
                " Line:" + numedit::edit_i(line, 3));
     l.r[10] = 0;
-    // The scan carried the line; here it is lost after all.
-    current_account().read_left_out(AccountKind::kLoads, "load lines on segmented members",
-                                    "not divided over the segments (see the check file)");
+    l.undivided = true;  // counted as lost by member_loads_carried
 }
 
 // ADDLOD: a copy of SOURCE on the segment A-B at POSITION over LENGTH.
@@ -286,6 +292,7 @@ int ADDLOD(const Model& m, const Units& u, LoadCase& lc, LoadLine source, double
     source.a = a;
     source.b = b;
     source.r[1] = source.r[2] = 0;
+    source.piece = true;
     source.r[3] = position;
     source.r[5] = length;
     lc.lines.push_back(source);
@@ -547,6 +554,25 @@ int add_segment_members(Model& m, std::size_t member, std::size_t first, int n, 
     return kStepDone;
 }
 
+// The member loads as the members, divided or not, take them: a load of
+// a card is carried, or lost when its divided member could not take it; a
+// part that a divided member added is carried as such.
+void member_loads_carried(const Model& m) {
+    long long cards = 0, parts = 0, undivided = 0;
+    for (const LoadCase& lc : m.cases)
+        for (const LoadLine& l : lc.lines) {
+            const int kind = static_cast<int>(whole(l.r[10]));
+            if (l.undivided) ++undivided;
+            if (kind != 2 && kind != 3) continue;
+            ++(l.piece ? parts : cards);
+        }
+    ConversionAccount& a = current_account();
+    a.carried(AccountKind::kLoads, label::kMemberLoads, cards);
+    a.carried(AccountKind::kLoads, label::kLoadPieces, parts);
+    a.left_out(AccountKind::kLoads, label::kMemberLoads,
+               "not divided over the segments of its member (see the check file)", undivided);
+}
+
 }  // namespace
 
 GroupRows::GroupRows(const Model& m) {
@@ -625,11 +651,14 @@ int SEGMEM(Model& m, const Units& u) {
         const std::size_t members_before = m.members.size();
         add_segment_joints(m, i, ja, n, len, counter);
         if (add_segment_members(m, i, first, n, len, joints_before) != kStepDone) return kStepFailed;
+        current_account().carried(AccountKind::kNodes, label::kSegmentJoints, n - 1);
+        current_account().carried(AccountKind::kElements, label::kSegments, n - 1);
         const auto hits = lines_of.find(EndPair{whole.a, whole.b});
         if (SEGLOD(m, u, i, whole, joints_before, members_before, n, hits == lines_of.end() ? none : hits->second) !=
             kStepDone)
             return kStepFailed;
     }
+    member_loads_carried(m);
     return kStepDone;
 }
 

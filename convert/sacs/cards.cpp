@@ -20,6 +20,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -190,7 +192,6 @@ bool is_strucad(const Model& m) { return m.dialect == Dialect::kStrucad; }
 // The account of the conversion: what the cards gave, what the tables took
 // and what was left out, per kind.
 ConversionAccount& account() { return current_account(); }
-constexpr std::string_view kModelCards = "model cards", kOtherCards = "other cards";
 
 // ---- Joints -----------------------------------------------------------------------------------
 
@@ -216,72 +217,118 @@ int too_many_joints(const Model& m, const CardList& cards) {
     return kStepFailed;
 }
 
+// The second card of a joint (ELASTI, PERSET, StruCAD ELASTC): its six
+// values are not converted. All six blank or 0, it has nothing to carry.
+void second_card(const Units& u, const Card& c, const std::string& code, std::span<const double, 6> v) {
+    std::string line = "JOINT " + c.text(7, 4) + " ";
+    for (double x : v) line += numedit::edit_f(x, 7, 2);
+    chk(u, line + " " + code);
+    struct Kind {
+        std::string_view code, label, reason;
+    };
+    static constexpr Kind kKinds[] = {
+        {"ELASTI", "elastic supports (ELASTI)", "spring stiffnesses are not converted (see the check file)"},
+        {"ELASTC", "elastic supports (ELASTC)",
+         "StruCAD's ELASTC springs (coupled) are not converted (see the check file)"},
+        {"PERSET", "prescribed displacements (PERSET)",
+         "prescribed displacements are not converted (see the check file)"},
+    };
+    const Kind& k = *std::find_if(std::begin(kKinds), std::end(kKinds), [&](const Kind& x) { return x.code == code; });
+    account().read(AccountKind::kLoads, k.label);
+    if (std::all_of(v.begin(), v.end(), [](double x) { return x == 0.0; }))
+        account().nothing_to_carry(AccountKind::kLoads, k.label, "all six values blank or 0");
+    else
+        account().left_out(AccountKind::kLoads, k.label, k.reason);
+}
+
+// The support row of joint NAME by its code (neither blank nor "000000").
+Support support_of(const Model& m, const Units& u, const JointName& name, const std::string& code) {
+    Support s;
+    s.joint = name;
+    const double held = is_strucad(m) ? 4.0 : 1.0;
+    if (code == "PILEHD") {
+        for (int k = 2; k <= 7; ++k) s.fix[static_cast<std::size_t>(k)] = held;
+        return s;
+    }
+    bool odd = false;
+    for (int k = 1; k <= 6; ++k) {
+        const char ch = code[static_cast<std::size_t>(k - 1)];
+        double f = ch == '1' ? 1.0 : 0.0;
+        if (is_strucad(m) && k == 6 && ch == '2')
+            f = 4.0;
+        else if (ch != '0' && ch != '1' && ch != ' ')
+            odd = true;
+        s.fix[static_cast<std::size_t>(k + 1)] = f;
+    }
+    if (odd) {
+        // A digit of another kind of support (a spring) would be written
+        // as a free direction.
+        chk(u,
+            "Warning: support code digit other than 0 and 1 taken as free, joint " + trim(name.view()) + ": " + code);
+        account().read_left_out(AccountKind::kLoads, "support codes",
+                                "a digit other than 0 and 1, taken as free (see the check file)");
+    }
+    return s;
+}
+
+bool no_support(std::string_view code) { return blank(code) || code == "000000"; }
+
+bool same_place(const Joint& a, const Joint& b) {
+    const auto same = [](double x, double y) {
+        return std::abs(x - y) <= 1.0e-9 * std::max({std::abs(x), std::abs(y), 1.0});
+    };
+    return same(a.x, b.x) && same(a.y, b.y) && same(a.z, b.z);
+}
+
 int parse_joints(Model& m, const Units& u, const CardList& cards) {
     const double big = m.units.large();
     m.joints.reserve(std::min(m.capacity, cards.size()));
+    // The support code of each joint that has one, for a joint given again.
+    std::unordered_map<int, std::string> code_of;
     for (std::string_view image : cards) {
         Card c(image);
         const std::string name = c.text(7, 4);
-        double v[6];
-        for (int k = 0; k < 6; ++k) v[k] = c.real(12 + 7 * k, 7, 2);
+        std::array<double, 6> v{};
+        for (int k = 0; k < 6; ++k) v[static_cast<std::size_t>(k)] = c.real(12 + 7 * k, 7, 2);
         const std::string code = c.text(55, 6);
         if (c.bad()) return unreadable(u, c, 60);
         if (second_joint_card(m, code)) {
-            std::string line = "JOINT " + name + " ";
-            for (double x : v) line += numedit::edit_f(x, 7, 2);
-            chk(u, line + " " + code);
-            account().read_left_out(AccountKind::kNodes, "elastic supports",
-                                    "the second card of an elastic support (ELASTI, PERSET) is not converted");
+            second_card(u, c, code, v);
             continue;
         }
-        account().read(AccountKind::kNodes, "");
-        // A joint given twice keeps its first card: members, plates and
-        // loads find the first joint of a name, and a second node of the
-        // same name would be a node of no element.
-        if (const JointName jn = joint_name(name); m.joint_index.find(jn) != 0) {
-            chk(u, "Warning: joint " + trim(name) + " given twice, the later JOINT card ignored:");
-            chk(u, c.image().substr(0, 80));
-            account().left_out(AccountKind::kNodes, "", "a joint given again: its first card kept");
-            continue;
-        }
-        if (m.joints.size() >= m.capacity) return too_many_joints(m, cards);
+        account().read(AccountKind::kNodes, label::kJoints);
         Joint j;
         j.name = joint_name(name);
         j.x = (v[0] * (big / m.units.length) + v[3]) * m.units.length;
         j.y = (v[1] * (big / m.units.length) + v[4]) * m.units.length;
         j.z = (v[2] * (big / m.units.length) + v[5]) * m.units.length;
         if (!within(j.x, j.y, j.z)) return out_of_range(u, c);
-        const JointName jname = j.name;
-        m.add_joint(j);
-        account().carried(AccountKind::kNodes, "");
-        if (trim(code).empty() || code == "000000") continue;
-        if (m.supports.size() >= m.capacity) return table_full(u, m, "supports");
-        Support s;
-        s.joint = jname;
-        const double held = is_strucad(m) ? 4.0 : 1.0;
-        if (code == "PILEHD") {
-            for (int k = 2; k <= 7; ++k) s.fix[static_cast<std::size_t>(k)] = held;
-        } else {
-            bool odd = false;
-            for (int k = 1; k <= 6; ++k) {
-                const char ch = code[static_cast<std::size_t>(k - 1)];
-                double f = ch == '1' ? 1.0 : 0.0;
-                if (is_strucad(m) && k == 6 && ch == '2')
-                    f = 4.0;
-                else if (ch != '0' && ch != '1' && ch != ' ')
-                    odd = true;
-                s.fix[static_cast<std::size_t>(k + 1)] = f;
+        // A joint given twice keeps its first card: members, plates and
+        // loads find the first joint of a name, and a second node of the
+        // same name would be a node of no element. The same joint again has
+        // nothing to carry; one of another place or support is lost.
+        if (const int first = m.joint_index.find(j.name); first != 0) {
+            const auto had = code_of.find(first);
+            const bool same_support = had == code_of.end() ? no_support(code) : had->second == code;
+            if (same_place(m.joints[static_cast<std::size_t>(first - 1)], j) && same_support) {
+                account().nothing_to_carry(AccountKind::kNodes, label::kJoints, "the same joint given again");
+                continue;
             }
-            if (odd) {
-                // A digit of another kind of support (a spring) would be
-                // written as a free direction.
-                chk(u,
-                    "Warning: support code digit other than 0 and 1 taken as free, joint " + trim(name) + ": " + code);
-                account().read_left_out(AccountKind::kNodes, "support codes",
-                                        "a digit other than 0 and 1, taken as free (see the check file)");
-            }
+            chk(u, "Warning: joint " + trim(name) + " given twice, the later JOINT card ignored:");
+            chk(u, c.image().substr(0, 80));
+            account().left_out(AccountKind::kNodes, label::kJoints,
+                               "given again at another place or with another support: its first card kept");
+            continue;
         }
-        m.supports.push_back(s);
+        if (m.joints.size() >= m.capacity) return too_many_joints(m, cards);
+        m.add_joint(j);
+        account().carried(AccountKind::kNodes, label::kJoints);
+        if (no_support(code)) continue;
+        if (m.supports.size() >= m.capacity) return table_full(u, m, "supports");
+        code_of.emplace(static_cast<int>(m.joints.size()), code);
+        m.supports.push_back(support_of(m, u, j.name, code));
+        account().read(AccountKind::kLoads, label::kSupports);
+        account().carried(AccountKind::kLoads, label::kSupports);
     }
     return kStepDone;
 }
@@ -376,7 +423,7 @@ int parse_members(Model& m, const Units& u, const CardList& cards) {
             return kStepFailed;
         }
         Member mb;
-        account().read(AccountKind::kElements, "members");
+        account().read(AccountKind::kElements, label::kMembers);
         mb.iat[4] = static_cast<std::int8_t>(c.integer(7, 1));  // one column: 0 to 9
         mb.a = joint_name(c.col(8, 4));
         mb.b = joint_name(c.col(12, 4));
@@ -420,14 +467,11 @@ int parse_members(Model& m, const Units& u, const CardList& cards) {
         mb.rat[10] = chord;
         if (!within(std::span<const double>(mb.rat.data() + 2, 9))) return out_of_range(u, c);
         // A member's own density has no place in the interface file (its
-        // group's is written): counted as left out in both dialects.
-        if (whole(density * 1000.0) != 0) {
-            if (is_strucad(m)) {
-                chk(u, "Member density over-ride not handled:" + numedit::edit_f(density, 5, 2) + " see below");
-                chk(u, c.image().substr(0, 80));
-            }
-            account().read_left_out(AccountKind::kProperties, "member density overrides",
-                                    "a member's own density is not converted: its group's is used");
+        // group's is written): counted once the groups are read
+        // (member_densities).
+        if (is_strucad(m) && whole(density * 1000.0) != 0) {
+            chk(u, "Member density over-ride not handled:" + numedit::edit_f(density, 5, 2) + " see below");
+            chk(u, c.image().substr(0, 80));
         }
         // A member card without the name of an end joint names no joint:
         // reported with the card, the member left out; the scan fails once
@@ -439,33 +483,57 @@ int parse_members(Model& m, const Units& u, const CardList& cards) {
             MSGFTX(blank(mb.a.view()) ? "A" : "B");
             message_text(trim(c.image().substr(0, 80)));
             MSGUSE(2);
-            account().left_out(AccountKind::kElements, "members", "a member card without the name of an end joint");
+            account().left_out(AccountKind::kElements, label::kMembers,
+                               "a member card without the name of an end joint");
             status = kStepFailed;
             continue;
         }
         // Every miss reported; the scan fails once all are seen.
         if (!jnl_member(m, u, c, label, mb)) status = kStepFailed;
         m.members.push_back(mb);
-        account().carried(AccountKind::kElements, "members");
+        account().carried(AccountKind::kElements, label::kMembers);
     }
     jnl(u, " % ====================THE END=========================");
     return status;
+}
+
+// A member's own density (columns 65-70) is not written: the material of
+// its group is. The same as its group's density it has nothing to carry;
+// any other is lost.
+void member_densities(const Model& m) {
+    const GroupRows rows(m);
+    for (const Member& mb : m.members) {
+        if (whole(mb.rat[8] * 1000.0) == 0) continue;
+        account().read(AccountKind::kProperties, label::kDensities);
+        const double own = mb.rat[8] * m.units.density;
+        const auto [first, n] = rows.of(mb.group);
+        bool same = n > 0;
+        for (std::size_t k = first; k < first + n; ++k) {
+            const double g = m.groups[k].r[6];
+            same = same && std::abs(own - g) <= 1.0e-6 * std::max(std::abs(own), std::abs(g));
+        }
+        if (same)
+            account().nothing_to_carry(AccountKind::kProperties, label::kDensities, "the same as its group's density");
+        else
+            account().left_out(AccountKind::kProperties, label::kDensities,
+                               "a member's own density is not converted: its group's is used");
+    }
 }
 
 // ---- Sections, groups and group overrides -----------------------------------------------------
 
 bool convert_strucad_lengths(const Model& m) { return !is_strucad(m) || m.units.code != "SI"; }
 
-int parse_sections(Model& m, const Units& u, const CardList& cards) {
+int parse_sections(Model& m, const Units& u, const CardList& cards, std::vector<std::string>& unsupported) {
     static constexpr std::string_view kTypes[] = {"TUB", "CON", "WF", "WFC", "PLG", "BOX", "PRI", "CHL", "ANG"};
     for (std::string_view image : cards) {
         Card c(image);
         const std::string type = trim(c.col(16, 3));
-        account().read(AccountKind::kProperties, "sections");
+        account().read(AccountKind::kProperties, label::kSections);
         if (std::find(std::begin(kTypes), std::end(kTypes), type) == std::end(kTypes)) {
             chk(u, "Warning: section type not supported, card ignored:");
             chk(u, c.image().substr(0, 80));
-            account().left_out(AccountKind::kProperties, "sections", "a section type not supported");
+            unsupported.push_back(left(c.col(6, 7), 7));  // counted once the groups are read
             continue;
         }
         if (m.sections.size() >= m.capacity) return table_full(u, m, "sections");
@@ -498,9 +566,25 @@ int parse_sections(Model& m, const Units& u, const CardList& cards) {
         }
         if (!within(std::span<const double>(s.r.data() + 1, 9))) return out_of_range(u, c);
         m.sections.push_back(s);
-        account().carried(AccountKind::kProperties, "sections");
+        account().carried(AccountKind::kProperties, label::kSections);
     }
     return kStepDone;
+}
+
+// SECT cards of a type not supported: lost where a group names them (its
+// members are then reported without their section), nothing to carry
+// where none does.
+void unsupported_sections(const Model& m, const std::vector<std::string>& names) {
+    if (names.empty()) return;
+    std::unordered_set<std::string> named;
+    for (const Group& g : m.groups) named.insert(g.section);
+    for (const std::string& name : names) {
+        if (named.contains(name))
+            account().left_out(AccountKind::kProperties, label::kSections, "a section type not supported");
+        else
+            account().nothing_to_carry(AccountKind::kProperties, label::kSections,
+                                       "a section type not supported that no group names");
+    }
 }
 
 // A group line without a section name is a tube of its diameter and wall:
@@ -526,6 +610,7 @@ int pipe_section(Model& m, const Units& u, const Group& g, const std::string& gn
     s.r[2] = g.r[9];
     m.sections.push_back(s);
     ++added;
+    account().carried(AccountKind::kProperties, label::kPipeSections);
     return kStepDone;
 }
 
@@ -553,13 +638,14 @@ void group_units(const Model& m, Group& g) {
 
 int parse_groups(Model& m, const Units& u, const CardList& cards, int& added) {
     added = 0;
+    std::unordered_set<std::string> names;  // of the groups met
     std::string remembered = "   ";
     int segment = 0;
     const std::string& code = m.units.code;
     for (std::string_view image : cards) {
         Card c(image);
         if (m.groups.size() >= m.capacity) return table_full(u, m, "grups");
-        account().read(AccountKind::kProperties, "groups");
+        account().read(AccountKind::kSets, label::kGroups);
         Group g;
         g.name = pad(c.col(6, 3), 7);
         g.section = left(c.col(10, 7), 7);
@@ -613,7 +699,13 @@ int parse_groups(Model& m, const Units& u, const CardList& cards, int& added) {
         group_units(m, g);
         if (!within(std::span<const double>(g.r.data() + 1, 10))) return out_of_range(u, c);
         m.groups.push_back(g);
-        account().carried(AccountKind::kProperties, "groups");
+        // One set a group: the further lines of a group (its segments) are
+        // in its set.
+        if (names.insert(g.name).second)
+            account().carried(AccountKind::kSets, label::kGroups);
+        else
+            account().nothing_to_carry(AccountKind::kSets, label::kGroups,
+                                       "a further line of its group: one set a group");
     }
     return kStepDone;
 }
@@ -628,12 +720,12 @@ int parse_overrides(Model& m, const Units& u, const CardList& cards) {
         const double d1 = c.real(41, 6, 2);
         const double d2 = c.real(47, 6, 2);
         if (c.bad()) return unreadable(u, c, 57);
-        account().read(AccountKind::kProperties, "group overrides");
+        account().read(AccountKind::kCards, label::kOverrides);
         if (!c.blank(19, 15) || !c.blank(53, 25)) {
             chk(u, " Warning: Unprocessed data on the GRPOV cards");
             chk(u, c.image().substr(0, 80));
-            account().left_out(AccountKind::kProperties, "group override fields",
-                               "data in columns of a GRPOV card the converter does not read");
+            account().read_left_out(AccountKind::kCards, "group override fields",
+                                    "data in columns of a GRPOV card the converter does not read");
         }
         if (name != remembered) {
             remembered = name;
@@ -653,19 +745,18 @@ int parse_overrides(Model& m, const Units& u, const CardList& cards) {
             }
         if (first == m.groups.size()) {
             SACMSG(56, 0, name);
-            account().left_out(AccountKind::kProperties, "group overrides", "for a group no GRUP card gives");
+            account().left_out(AccountKind::kCards, label::kOverrides, "for a group no GRUP card gives");
             continue;
         }
         const std::size_t row = first + static_cast<std::size_t>(counter);
         if (row >= m.groups.size() || m.groups[row].name != gname) {
             chk(u, "Warning: more GRPOV cards than segments for grup " + name + ", card ignored:");
             chk(u, c.image().substr(0, 80));
-            account().left_out(AccountKind::kProperties, "group overrides",
-                               "more GRPOV cards than the group's segments");
+            account().left_out(AccountKind::kCards, label::kOverrides, "more GRPOV cards than the group's segments");
             continue;
         }
         m.groups[row].r[10] = value;
-        account().carried(AccountKind::kProperties, "group overrides");
+        account().carried(AccountKind::kCards, label::kOverrides);
     }
     return kStepDone;
 }
@@ -703,7 +794,7 @@ int parse_plate_groups(Model& m, const Units& u, const CardList& cards) {
     for (std::string_view image : cards) {
         Card c(image);
         if (m.plate_groups.size() >= m.capacity) return table_full(u, m, "plate grups");
-        account().read(AccountKind::kProperties, "plate groups");
+        account().read(AccountKind::kProperties, label::kPlateGroups);
         PlateProps p{c.real(11, 6, 2), c.real(18, 6, 1), c.real(24, 6, 1), c.real(30, 6, 1), c.real(73, 8, 5)};
         if (c.bad()) return unreadable(u, c, 65);
         if (!is_strucad(m) && p.density < 1.0) p.density = 0.0;
@@ -714,7 +805,7 @@ int parse_plate_groups(Model& m, const Units& u, const CardList& cards) {
         g.letter = pad(c.col(17, 1), 3);
         g.r = {0, p.t, p.e, p.nu, p.fy, p.density};
         m.plate_groups.push_back(g);
-        account().carried(AccountKind::kProperties, "plate groups");
+        account().carried(AccountKind::kProperties, label::kPlateGroups);
     }
     return kStepDone;
 }
@@ -729,7 +820,7 @@ int parse_plates(Model& m, const Units& u, const CardList& cards, int& added) {
             account().read_left_out(AccountKind::kElements, "plate offsets", "plate offsets are not converted");
             continue;
         }
-        account().read(AccountKind::kElements, "plates");
+        account().read(AccountKind::kElements, label::kPlates);
         if (m.plates.size() >= m.capacity) {
             SACMSG(66, 0, " ");
             const auto plates = std::count_if(cards.begin(), cards.end(),
@@ -746,6 +837,7 @@ int parse_plates(Model& m, const Units& u, const CardList& cards, int& added) {
         PlateProps p{c.real(33, 6, 2), c.real(48, 7, 2), c.real(55, 5, 2), c.real(60, 5, 2), c.real(70, 5, 2)};
         if (c.bad()) return unreadable(u, c, 67);
         if (trim(pl.group).empty()) {
+            account().read(AccountKind::kProperties, label::kPlateProperties);
             plate_defaults_and_units(m, p, c.blank(70, 5));
             if (!within(p.t, p.e, p.nu, p.fy, p.density)) return out_of_range(u, c);
             const double dtol = (is_strucad(m) ? 0.1 : 0.001) * m.units.density;
@@ -767,11 +859,15 @@ int parse_plates(Model& m, const Units& u, const CardList& cards, int& added) {
                 m.plate_groups.push_back(g);
                 found = m.plate_groups.size();
                 ++added;
+                account().carried(AccountKind::kProperties, label::kPlateProperties);
+            } else {
+                account().nothing_to_carry(AccountKind::kProperties, label::kPlateProperties,
+                                           "the same as a plate group's");
             }
             pl.thick_index = static_cast<int>(found);
         }
         m.plates.push_back(pl);
-        account().carried(AccountKind::kElements, "plates");
+        account().carried(AccountKind::kElements, label::kPlates);
     }
     return kStepDone;
 }
@@ -886,7 +982,6 @@ int wave_card(const Model& m, const Units& u, Card& c, LoadCase& lc, int ncase, 
 int load_line(const Model& m, const Units& u, Card& c, LoadCase& lc, int ncase, int line_no, const LoadScale& k) {
     const bool strucad = is_strucad(m);
     if (lc.lines.size() >= m.capacity) return table_full(u, m, "load lines in a load case");
-    account().read(AccountKind::kLoads, "load lines");
     LoadLine ll;
     ll.a = joint_name(c.col(8, 4));
     ll.b = joint_name(c.col(12, 4));  // blank: five blanks
@@ -895,6 +990,10 @@ int load_line(const Model& m, const Units& u, Card& c, LoadCase& lc, int ncase, 
     if (c.bad()) return unreadable(u, c, 62);
     const std::string sys = c.text(61, 4);
     const std::string kind = c.text(66, 4);
+    const std::string_view what = kind == "JOIN"                     ? label::kJointLoads
+                                  : kind == "CONC" || kind == "UNIF" ? label::kMemberLoads
+                                                                     : "load lines of other kinds";
+    account().read(AccountKind::kLoads, what);
     if (sys != "GLOB" || (kind != "JOIN" && kind != "CONC" && kind != "UNIF")) {
         chk(u, std::string("Warning: Load on member not transferred: ") + (strucad ? ", i.e." : ""));
         chk(u, "Member: " + c.text(8, 4) + c.text(12, 4) + " Loadcase: " + i_field(ncase, 2) +
@@ -903,7 +1002,7 @@ int load_line(const Model& m, const Units& u, Card& c, LoadCase& lc, int ncase, 
         ll.r[10] = 0;
         lc.lines.push_back(ll);
         account().left_out(
-            AccountKind::kLoads, "load lines",
+            AccountKind::kLoads, what,
             sys != "GLOB" ? "not in the global system (GLOB)" : "a load kind other than JOIN, CONC and UNIF");
         return kStepDone;
     }
@@ -946,7 +1045,9 @@ int load_line(const Model& m, const Units& u, Card& c, LoadCase& lc, int ncase, 
     const char dir = c.col(6, 1)[0];
     ll.r[11] = dir == 'X' ? 1 : dir == 'Y' ? 2 : 3;
     lc.lines.push_back(ll);
-    account().carried(AccountKind::kLoads, "load lines");
+    // A member load is carried once divided members have taken theirs
+    // (loads_carried).
+    if (kind == "JOIN") account().carried(AccountKind::kLoads, label::kJointLoads);
     return kStepDone;
 }
 
@@ -973,12 +1074,14 @@ int parse_loads(Model& m, const Units& u, const CardList& cards) {
                                                   : m.units.length,
                       m.units.force};
     int line_no = 0;
-    // The last WAVE card of each case: whether there was one, and whether
-    // it was converted.
+    // The last WAVE card of each case (whether there was one, and whether
+    // it was converted) and the direction of its last DEAD card: a later
+    // card of either replaces the one before.
     struct Seen {
         bool card = false, kept = false;
+        std::string dead;
     };
-    std::array<Seen, kMaxLoadCases> waves{};
+    std::vector<Seen> seen_of(kMaxLoadCases);
     for (std::size_t at = 0; at < cards.size(); ++at) {
         Card c(cards[at]);
         const std::string key = c.text(1, 4);
@@ -994,8 +1097,12 @@ int parse_loads(Model& m, const Units& u, const CardList& cards) {
             LoadCase lc;
             lc.name = c.text(7, 5);
             m.cases.push_back(lc);
-            account().read(AccountKind::kLoads, "load cases");
-            account().carried(AccountKind::kLoads, "load cases");
+            account().read(AccountKind::kLoads, label::kLoadCases);
+            if (blank(lc.name))
+                account().nothing_to_carry(AccountKind::kLoads, label::kLoadCases,
+                                           "a blank name: the case keeps its number");
+            else
+                account().carried(AccountKind::kLoads, label::kLoadCases);
             line_no = 0;
             const int n = static_cast<int>(m.cases.size());
             if (strucad)
@@ -1016,29 +1123,45 @@ int parse_loads(Model& m, const Units& u, const CardList& cards) {
         }
         LoadCase& lc = m.cases.back();
         const int ncase = static_cast<int>(m.cases.size());
+        Seen& seen = seen_of[static_cast<std::size_t>(ncase - 1)];
         int status = kStepDone;
         if (key == "CURR") {
-            account().read(AccountKind::kLoads, "current points");
+            account().read(AccountKind::kLoads, label::kCurrents);
             status = current_card(m, u, c, lc, ncase, k);
-            if (status == kStepDone) account().carried(AccountKind::kLoads, "current points");
+            if (status == kStepDone) account().carried(AccountKind::kLoads, label::kCurrents);
         } else if (key == "WAVE") {
             // A case has one wave: a later WAVE card replaces the one before.
-            account().read(AccountKind::kLoads, "waves");
-            Seen& seen = waves[static_cast<std::size_t>(ncase - 1)];
+            account().read(AccountKind::kLoads, label::kWaves);
             if (seen.card && seen.kept) {
                 chk(u, "Warning: Wave load not transferred, replaced by a later WAVE card: Loadcase: " +
                            i_field(ncase, 2));
-                account().left_out(AccountKind::kLoads, "waves", "replaced by a later WAVE card of its load case");
+                account().left_out(AccountKind::kLoads, label::kWaves,
+                                   "replaced by a later WAVE card of its load case");
             } else if (seen.card) {
-                account().left_out(AccountKind::kLoads, "waves", kWaveNotConverted);
+                account().left_out(AccountKind::kLoads, label::kWaves, kWaveNotConverted);
             }
             status = wave_card(m, u, c, lc, ncase, k);
-            seen = {true, lc.wave != 0};
+            seen.card = true;
+            seen.kept = lc.wave != 0;
         } else if (key == "DEAD") {
             const std::string dir = c.text(11, 2);
             if (gravity_direction(dir)) {
-                account().read(AccountKind::kLoads, "dead loads");
-                account().carried(AccountKind::kLoads, "dead loads");
+                // A case has one gravity: a later DEAD card replaces the one
+                // before, which loses nothing when it points the same way.
+                account().read(AccountKind::kLoads, label::kDeadLoads);
+                const bool again = !seen.dead.empty();
+                // " Z" and "+Z" point the same way.
+                const bool same = again && dir[1] == seen.dead[1] && (dir[0] == '-') == (seen.dead[0] == '-');
+                if (same) {
+                    account().nothing_to_carry(AccountKind::kLoads, label::kDeadLoads,
+                                               "the same as the DEAD card before in its load case");
+                } else if (again) {
+                    chk(u, "Warning: Dead load not transferred, replaced by a later DEAD card: Loadcase: " +
+                               i_field(ncase, 2));
+                    account().left_out(AccountKind::kLoads, label::kDeadLoads,
+                                       "replaced by a later DEAD card of its load case");
+                }
+                seen.dead = dir;
                 lc.dead = ncase;
                 lc.dead_dir = dir;
             } else {
@@ -1046,7 +1169,7 @@ int parse_loads(Model& m, const Units& u, const CardList& cards) {
                 chk(u, "Warning: Dead load not transferred, direction in columns 11-12 not X, Y or Z: Loadcase: " +
                            i_field(ncase, 2));
                 chk(u, c.image().substr(0, 80));
-                account().read_left_out(AccountKind::kLoads, "dead loads",
+                account().read_left_out(AccountKind::kLoads, label::kDeadLoads,
                                         "no direction X, Y or Z in columns 11-12 (see the check file)");
             }
         } else if (key == "LOAD" && load_line_card(sub)) {
@@ -1054,9 +1177,10 @@ int parse_loads(Model& m, const Units& u, const CardList& cards) {
         }
         if (status != kStepDone) return status;
     }
-    for (const Seen& seen : waves) {
-        if (seen.card && seen.kept) account().carried(AccountKind::kLoads, "waves");
-        if (seen.card && !seen.kept) account().left_out(AccountKind::kLoads, "waves", kWaveNotConverted);
+    for (const Seen& seen : seen_of) {
+        if (seen.card && seen.kept) account().carried(AccountKind::kLoads, label::kWaves);
+        if (seen.card && !seen.kept) account().left_out(AccountKind::kLoads, label::kWaves, kWaveNotConverted);
+        if (!seen.dead.empty()) account().carried(AccountKind::kLoads, label::kDeadLoads);
     }
     // Lines rejected after the last accepted one of a case are not counted.
     for (LoadCase& lc : m.cases)
@@ -1111,7 +1235,7 @@ int parse_combinations(Model& m, const Units& u, const CardList& cards) {
         if (name.empty() || name == "0") {
             chk(u, "Warning: load combination card without a name ignored:");
             chk(u, c.image().substr(0, 80));
-            account().read_left_out(AccountKind::kLoads, "combination cards", "a combination card without a name");
+            account().read_left_out(AccountKind::kCards, "combination cards", "a combination card without a name");
             continue;
         }
         if (name != previous || m.combinations.empty()) {
@@ -1133,16 +1257,16 @@ int parse_combinations(Model& m, const Units& u, const CardList& cards) {
                            std::to_string(k + 1) + " not included:");
                 chk(u, c.image().substr(0, 80));
                 ++left_out;
-                account().read_left_out(AccountKind::kLoads, "combination terms", "a factor without its load case");
+                account().read_left_out(AccountKind::kCards, label::kTerms, "a factor without its load case");
                 continue;
             }
-            account().read(AccountKind::kLoads, "combination terms");
+            account().read(AccountKind::kCards, label::kTerms);
             const int lc = case_by_name(m, p.lc);
             if (lc == 0) {
                 chk(u, "LoadCase " + pad(trim(p.lc), 4) + " in combination " + pad(name, 4) + " not included,");
                 chk(u, "no load case of that name.");
                 ++left_out;
-                account().left_out(AccountKind::kLoads, "combination terms", "a term that names no load case");
+                account().left_out(AccountKind::kCards, label::kTerms, "a term that names no load case");
                 continue;
             }
             if (static_cast<int>(cb.terms.size()) >= kMaxTerms) {
@@ -1153,7 +1277,7 @@ int parse_combinations(Model& m, const Units& u, const CardList& cards) {
                 return kStepFailed;
             }
             cb.terms.push_back({p.factor, lc});
-            account().carried(AccountKind::kLoads, "combination terms");
+            account().carried(AccountKind::kCards, label::kTerms);
         }
     }
     if (left_out > 0) {
@@ -1201,14 +1325,22 @@ void sort_card(Model& m, Scan& scan, std::string_view image, bool& dead_mark, bo
     for (const CardName& k : kCardNames)
         if (k.key == key && (k.key != "UNIT" || is_strucad(m))) cn = &k;
     if (cn == nullptr) {
+        // Copied to the check file. Harmless only when it is one of the
+        // analysis and design options of the converter's list; any other
+        // card the converter does not know may hold data of the model (a
+        // WIND load, a lower-case "load" line) and is lost.
         scan.chk.push_back(std::string(c.image()));
-        account().read_left_out(AccountKind::kCards, kOtherCards, "not a card of the model: copied to the check file",
-                                1, Harm::kHarmless);
+        const std::string_view word = image.substr(0, std::min(image.find(' '), image.size()));
+        if (std::find(kOptionCards.begin(), kOptionCards.end(), word) != kOptionCards.end())
+            account().read_left_out(AccountKind::kCards, label::kOtherCards, kHarmless[0].what, 1, Harm::kHarmless);
+        else
+            account().read_left_out(AccountKind::kCards, label::kOtherCards,
+                                    "a card the converter does not know: copied to the check file");
         return;
     }
     ++scan.known;
-    account().read(AccountKind::kCards, kModelCards);
-    if (key == "LDOP" || key == "OPTI" || key == "UNIT") account().carried(AccountKind::kCards, kModelCards);
+    account().read(AccountKind::kCards, label::kModelCards);
+    if (key == "LDOP" || key == "OPTI" || key == "UNIT") account().carried(AccountKind::kCards, label::kModelCards);
     if (key == "LDOP") {
         scan.ldopt = true;
         scan.ldopt_card = std::string(c.image());
@@ -1225,16 +1357,21 @@ void sort_card(Model& m, Scan& scan, std::string_view image, bool& dead_mark, bo
         return;
     }
     const auto header = [&]() {
-        account().left_out(AccountKind::kCards, kModelCards, "a header card", 1, Harm::kHarmless);
+        account().left_out(AccountKind::kCards, label::kModelCards, kHarmless[1].what, 1, Harm::kHarmless);
     };
     if (key == "MEMB" && c.col(5, 1) != "E") {
-        account().left_out(AccountKind::kCards, kModelCards, "a MEMB card that is not a MEMBER card", 1,
-                           Harm::kHarmless);
+        account().left_out(AccountKind::kCards, label::kModelCards, kHarmless[2].what, 1, Harm::kHarmless);
         return;
     }
     if (key == "LOAD") {
         curr_mark = false;
         wave_mark = false;
+    }
+    if (key == "LOAD" && !load_card_kind(c.col(5, 2))) {
+        scan.chk.push_back("Warning: LOAD card of no kind the converter knows (columns 5-6), not converted:");
+        scan.chk.push_back(std::string(c.image().substr(0, 80)));
+        account().left_out(AccountKind::kCards, label::kModelCards, "a LOAD card of no kind the converter knows", 1);
+        return;
     }
     if (is_strucad(m)) {
         if (!strucad_data(key, c)) return header();
@@ -1247,20 +1384,14 @@ void sort_card(Model& m, Scan& scan, std::string_view image, bool& dead_mark, bo
             // taken as its header; one that holds more than its name is
             // data lost so.
             if (bare_header(c.image())) return header();
-            account().left_out(AccountKind::kCards, kModelCards,
+            account().left_out(AccountKind::kCards, label::kModelCards,
                                "the first DEAD, CURR or WAVE card, taken as its kind's header", 1);
             return;
         }
     } else if (bare_header(c.image())) {
         return header();
     }
-    if (key == "LOAD" && !load_card_kind(c.col(5, 2))) {
-        scan.chk.push_back("Warning: LOAD card of no kind the converter knows (columns 5-6), not converted:");
-        scan.chk.push_back(std::string(c.image().substr(0, 80)));
-        account().left_out(AccountKind::kCards, kModelCards, "a LOAD card of no kind the converter knows", 1);
-        return;
-    }
-    account().carried(AccountKind::kCards, kModelCards);
+    account().carried(AccountKind::kCards, label::kModelCards);
     if (cn->family == 8) m.has_combinations = true;
     // Kept without the blank columns behind the last written one: a card
     // reads back blank-padded to kCardWidth.
@@ -1496,9 +1627,10 @@ int parse_model(Model& m, const Units& u, const Scan& scan) {
         if (parse_members(m, u, f[3]) != kStepDone) return kStepFailed;
         SACMSG(27, static_cast<std::int64_t>(m.members.size()), " ");
     }
+    std::vector<std::string> unsupported;  // the names of SECT cards of types not supported
     if (!f[1].empty()) {
         SACMSG(28, 0, " ");
-        if (parse_sections(m, u, f[1]) != kStepDone) return kStepFailed;
+        if (parse_sections(m, u, f[1], unsupported) != kStepDone) return kStepFailed;
         SACMSG(29, static_cast<std::int64_t>(m.sections.size()), " ");
     }
     if (!f[2].empty()) {
@@ -1508,6 +1640,8 @@ int parse_model(Model& m, const Units& u, const Scan& scan) {
         SACMSG(31, static_cast<std::int64_t>(m.groups.size()), " ");
         if (added > 0) SACMSG(32, added, " ");
     }
+    unsupported_sections(m, unsupported);
+    member_densities(m);
     if (!f[5].empty()) {
         SACMSG(33, 0, " ");
         if (parse_plate_groups(m, u, f[5]) != kStepDone) return kStepFailed;

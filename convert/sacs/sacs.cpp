@@ -329,6 +329,8 @@ int run(ConvertRequest& rq, const Units& u) {
     if (write_fem(m, rq, u, f) != kConversionDone) return kConversionFailed;
     if (m.has_combinations && write_combinations(m, rq, u, f) != kConversionDone) return kConversionFailed;
     if (check_writes(rq, u) != kConversionDone) return kConversionFailed;
+    // What the outputs hold, for the account to be checked against.
+    if (const int e = census_of_outputs(u); e != 0) return io_failed(e);
     if (const int e = files.keep_outputs(); e != 0) return io_failed(e);
     SACMSG(20, 0, " ");
     SACMSG(21, 0, " ");
@@ -397,7 +399,20 @@ int convert_model(ConvertRequest& request) {
     const Units u;
     // The account of the conversion (services/account.h), printed as its
     // last lines; its verdict marks the run.
-    open_account(request.dialect == Dialect::kStrucad ? "CONVERT STRUCAD" : "CONVERT SACS", kHarmless);
+    ConversionAccount& a =
+        open_account(request.dialect == Dialect::kStrucad ? "CONVERT STRUCAD" : "CONVERT SACS", kHarmless);
+    // A line for every kind, with zeros when a model has none of it.
+    const std::pair<AccountKind, std::string_view> kLines[] = {
+        {AccountKind::kNodes, label::kJoints},           {AccountKind::kElements, label::kMembers},
+        {AccountKind::kElements, label::kPlates},        {AccountKind::kProperties, label::kSections},
+        {AccountKind::kProperties, label::kPlateGroups}, {AccountKind::kMaterials, label::kMaterials},
+        {AccountKind::kLoads, label::kLoadCases},        {AccountKind::kLoads, label::kJointLoads},
+        {AccountKind::kLoads, label::kMemberLoads},      {AccountKind::kLoads, label::kDeadLoads},
+        {AccountKind::kLoads, label::kCurrents},         {AccountKind::kLoads, label::kWaves},
+        {AccountKind::kLoads, label::kSupports},         {AccountKind::kSets, label::kGroups},
+        {AccountKind::kCards, label::kModelCards},
+    };
+    for (const auto& [kind, name] : kLines) a.line(kind, name);
     int status = kConversionFailed;
     try {
         status = run(request, u);

@@ -15,9 +15,12 @@
 //    with the converter's message (severity 2) and status kConversionFailed,
 //    never with " Conversion Finished !";
 //  - a conversion keeps its account (services/account.h), printed as its
-//    last lines: per kind what the cards gave, what the tables took and
-//    what was left out with the reason; anything left out that README does
-//    not list as harmless fails the run;
+//    last lines: per kind what the cards gave, what the outputs took and
+//    what was left out with the reason; anything left out that is not on
+//    kHarmless (README shows it) and is not a value with nothing to carry
+//    (blank, zero, the same as what is kept) fails the run; what the
+//    account says was carried is checked against a count of the records
+//    of the .FEM file and of the wave-load input;
 //  - the outputs are written under hidden temporary names and put in place
 //    only when the conversion is complete: a failed conversion drops them
 //    and leaves the outputs of the last good one as they were; the program
@@ -36,12 +39,20 @@ namespace brx::sacs {
 // What CONVERT SACS-TO-FEM and STRUCAD-TO-FEM leave out harmlessly: the
 // reasons their accounts give (services/account.h) and why; README prints
 // this list. Anything else left out is lost.
+// The first item is for the cards of kOptionCards, which its WHY names.
 inline constexpr std::array<HarmlessItem, 3> kHarmless = {{
-    {"not a card of the model: copied to the check file",
-     "analysis and design options (LCSEL, AMOD ...) are no part of the model; the check file keeps them"},
+    {"an analysis or design option: copied to the check file",
+     "the cards AMOD, LCSEL and UCPART (allowable stress factors, the load cases an analysis selects, the "
+     "ranges of the code check) steer the analysis and the code check, not the model; the check file keeps "
+     "them"},
     {"a header card", "a header card names the model and holds no data of it"},
     {"a MEMB card that is not a MEMBER card", "MEMB cards other than MEMBER hold no data of the model"},
 }};
+
+// The cards (by their name, columns 1 to its first blank) that are
+// analysis and design options: harmless by the first item of kHarmless.
+// Any other card the converter does not know is lost.
+inline constexpr std::array<std::string_view, 3> kOptionCards = {"AMOD", "LCSEL", "UCPART"};
 
 inline constexpr int kConversionDone = 0;
 inline constexpr int kConversionFailed = -1;

@@ -283,6 +283,7 @@ bool PICSEC(Model& m, const Units& u, const std::string& name, bool& full) {
     for (std::size_t k = 7; k <= 9; ++k) s.r[k] *= fl * fl * fl * fl;
     m.sections.push_back(s);
     chk(u, "Section " + s.name + " picked from internal section library");
+    current_account().carried(AccountKind::kProperties, label::kLibrarySections);
     return true;
 }
 
@@ -348,7 +349,7 @@ int member_elements(const Model& m, const Units& u, Writer& w, int superelement)
             // A member free at both ends in every direction is a mechanism:
             // its releases are neglected, which the account counts as lost.
             SACMSG(49, static_cast<std::int64_t>(i + 1), " ");
-            current_account().read_left_out(AccountKind::kElements, "member end releases",
+            current_account().read_left_out(AccountKind::kElements, label::kReleases,
                                             "all twelve released: the releases are neglected (message 49)");
         }
         const int ja = mb.ja != 0 ? mb.ja : FNDJNT(m, mb.a), jb = mb.jb != 0 ? mb.jb : FNDJNT(m, mb.b);
@@ -449,7 +450,7 @@ int member_section(Model& m, const Units& u, const Group& gl, int number, int& k
             chk(u, "Warning: Section not found or not supported, beam " + i_(number, 4) + " ,section " +
                        gl.section.substr(0, 7));
             // The member is written with section 0: its section is lost.
-            current_account().read_left_out(AccountKind::kProperties, "member sections",
+            current_account().read_left_out(AccountKind::kProperties, label::kMemberSections,
                                             "neither a SECT card nor the section library gives it (section 0)");
         }
     }

@@ -23,6 +23,17 @@
 
 namespace brx::ansys {
 
+// The labels of WRITE ANSYS's account for these loads: one item a line
+// written (a face of a beam or of a shell in a load case), or a record of
+// an element left out.
+inline constexpr std::string_view kBeamLoadsWritten = "beam line loads (BELOAD1, BELLO2)";
+inline constexpr std::string_view kPressuresWritten = "pressures (BEUSLO)";
+// The same of the node loads: an F or D line of a node's degree of freedom,
+// an ACEL line of a load case.
+inline constexpr std::string_view kForcesWritten = "forces (BNLOAD)";
+inline constexpr std::string_view kConstraintsWritten = "constraints (BNBCD, BNDISPL)";
+inline constexpr std::string_view kAccelerationsWritten = "accelerations (BRIGAC, BGRAV)";
+
 struct LoadLineOutput {
     // Writes one line of the load case.
     std::function<void(std::string_view)> line;

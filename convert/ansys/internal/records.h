@@ -15,11 +15,13 @@
 
 #include <array>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "convert/ansys/internal/state.h"
 #include "convert/ansys/internal/store.h"
+#include "services/census.h"
 
 namespace brx::ansys {
 
@@ -80,5 +82,18 @@ void account_read(const ModelStore& store, const AnsysState& st);
 // The interface records of the parsed model (ANINUM, then ANWIFD with loads
 // only false). 0, or the failing step's status (reported).
 [[nodiscard]] int write_model_records(ModelStore& store, AnsysState& st);
+
+// The census rules of what READ ANSYS writes (services/census.h), in the
+// units of its account.
+CensusRules read_census_rules();
+// The lines of the READ's account that are printed also when nothing of
+// them is met (the loads by kind).
+void account_lines();
+
+// The census of what WRITE ANSYS wrote (census.cpp): its main file MAIN
+// and its loadcase or loadstep files LOADS read back. STATUS: 0, or the
+// status of a file that could not be read (the census then holds what was
+// counted before it).
+OutputCensus written_files_census(const std::string& main, const std::vector<std::string>& loads, int& status);
 
 }  // namespace brx::ansys

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,9 +55,11 @@ struct AnsysState {
     double small = 1.0e-30;
     double angle_tolerance = 0.5;
     double release = 5.5;
-    // Element types: entry [ITYPE] the ANSYS element of ET,ITYPE.
+    // Element types: entry [ITYPE] the ANSYS element of ET,ITYPE, and its
+    // key options 1 to kKeyoptionCount as ET and KEYOPT give them.
     std::array<int, kMaxTypeNumber + 1> types{};
     int max_type = 0;
+    std::map<int, std::array<int, kKeyoptionCount + 1>> keyoptions;
     // Command status table (entries 1 to kCommandEntries).
     std::array<CommandEntry, kCommandEntries + 1> commands{};
     int max_command = 0;
@@ -126,8 +129,27 @@ inline constexpr std::string_view kControlCommand = kHarmless[4].what;
 inline constexpr std::string_view kNotStructural = kHarmless[5].what;
 inline constexpr std::string_view kMemberElsewhere = kHarmless[6].what;
 inline constexpr std::string_view kMembersElsewhere = kHarmless[7].what;
+inline constexpr std::string_view kDeletedBeforeUse = kHarmless[8].what;
+inline constexpr std::string_view kSummed = kHarmless[9].what;
+inline constexpr std::string_view kUnused = kHarmless[10].what;
+inline constexpr std::string_view kKeyoptControl = kHarmless[11].what;
+inline constexpr std::string_view kFailureCriteria = kHarmless[12].what;
 // Values there is nothing to carry of.
 inline constexpr std::string_view kZeroLoad = "zero";
 inline constexpr std::string_view kNoMember = "a set with no member";
+inline constexpr std::string_view kSameConstraint = "the same constraint as kept";
+// The account's label of orthotropic materials: one item a material
+// record made of one for a beam or a shell coordinate system.
+inline constexpr std::string_view kOrthotropicUses = "orthotropic materials, by use";
+// The account's label of the element key options.
+inline constexpr std::string_view kKeyoptionsLabel = "element key options";
+// The account's label of rotated nodes.
+inline constexpr std::string_view kRotatedNodes = "rotated (THXY, THYZ, THZX)";
+// Reasons of loads that are lost.
+inline constexpr std::string_view kOtherFaces = "on faces other than 1 and 2 (edges)";
+inline constexpr std::string_view kVaryingPressure = "a pressure that varies over the face (its first value is carried)";
+inline constexpr std::string_view kBeamKeys45 = "load keys 4 and 5 are not translated";
+inline constexpr std::string_view kSomeCasesOnly =
+    "constrained in some load cases only: the working file constrains every load case alike";
 
 }  // namespace brx::ansys

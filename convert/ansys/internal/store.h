@@ -29,6 +29,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "convert/ansys/internal/loadstate.h"
+
 namespace brx::ansys {
 
 // Room for the large arrays of the store: blocks of BYTES from the system
@@ -75,6 +77,12 @@ struct RealSet {
     int kind = 0;      // 0 real set, 510 beam set, 500..505 section shapes, -1 R command
     int classkey = 0;  // 23 beam section, 24 shell section, -1 R command set; writer: 600/620/element type
     std::array<double, 3> offsets{};
+    // A shell section's layers: thickness, material, angle, as SECDATA or
+    // SECBLOCK give them (its value is the sum of their thicknesses).
+    std::vector<std::array<double, 3>> layers;
+    // Why no record could be written for the set (READ ANSYS); empty when
+    // none failed.
+    std::string lost;
 };
 
 struct Material {
@@ -189,6 +197,19 @@ public:
     // node records are put in position order): xyz() of those positions
     // must not be read again.
     void release_coordinates_below(std::size_t i) noexcept;
+    // The rotation angles of node I (THXY, THYZ, THZX); null when they
+    // are all 0. Not after drop_coordinates().
+    const Xyz* rotation(std::size_t i) const {
+        if (rotations_.empty()) return nullptr;
+        const auto it = rotations_.find(i);
+        return it == rotations_.end() ? nullptr : &it->second;
+    }
+    // The positions of the nodes that are rotated, in no order.
+    std::vector<std::size_t> rotated() const {
+        std::vector<std::size_t> out;
+        for (const auto& [i, r] : rotations_) out.push_back(i);
+        return out;
+    }
     int kind(std::size_t i) const { return kinds_[i]; }
     void set_kind(std::size_t i, int k) { kinds_[i] = static_cast<std::int8_t>(k); }
     ItemIterator<NodeArray, Node> begin() const { return {this, 0}; }
@@ -285,8 +306,7 @@ struct Acceleration {
     int lc = 0, maxk = 0;
     std::array<double, 3> cgloc{};
     std::array<std::array<double, 3>, 4> vec{};
-    std::uint8_t given = 0;      // bit 0 CGLOC, bit 1 ACEL, bit 2 DOMEGA
-    std::array<int, 2> added{};  // ACEL and DOMEGA commands summed into vec[0] and vec[1]
+    std::uint8_t given = 0;  // bit 0 CGLOC, bit 1 ACEL, bit 2 DOMEGA
 };
 struct LocalSystem {
     int number = 0, maxg = 0, second = 0;
@@ -424,11 +444,14 @@ public:
     // ---- point masses (reader): MASS21 elements of the E command ----
     struct PointMass {
         int node = 0;
-        std::vector<double> masses;
+        int itype = 0;  // its element type number (the key options of MASS21)
+        int set = 0;    // its real-constant set
+        std::vector<double> masses;  // the six values of its real-constant set
     };
     std::vector<PointMass> point_masses;
 
-    // ---- loads ----
+    // ---- loads: as the file gives them, and the load cases made of them ----
+    LoadState load_state;
     Family<DofLoad> dofs;
     Family<NodalLoad> forces;
     Family<BeamLoad> beam_loads;

@@ -40,6 +40,29 @@
 
 namespace brx::sacs::detail {
 
+// The labels of the conversion's account (services/account.h), by kind,
+// in the units of its census of the outputs (census.cpp): a node and an
+// element a record each, a property a GBEAMG or GELTH record, a material a
+// MISOSEL record, a set a TDSETNAM record; loads a record each (TDLOAD,
+// BNLOAD, BELOAD1, BGRAV, BNBCD) or, in the wave-load input, a current
+// point and a wave. Cards are not counted in the outputs.
+namespace label {
+inline constexpr std::string_view kJoints = "joints", kSegmentJoints = "joints that divided members add";
+inline constexpr std::string_view kMembers = "members", kSegments = "segments that divided members add",
+                                  kPlates = "plates", kReleases = "member end releases";
+inline constexpr std::string_view kSections = "sections", kPipeSections = "pipe sections of groups",
+                                  kLibrarySections = "sections from the library", kPlateGroups = "plate groups",
+                                  kPlateProperties = "plate properties", kMemberSections = "member sections",
+                                  kDensities = "member density overrides";
+inline constexpr std::string_view kMaterials = "materials";
+inline constexpr std::string_view kGroups = "groups";
+inline constexpr std::string_view kLoadCases = "load cases", kJointLoads = "joint loads", kMemberLoads = "member loads",
+                                  kLoadPieces = "member load parts on segments", kDeadLoads = "dead loads",
+                                  kCurrents = "current points", kWaves = "waves", kSupports = "supports";
+inline constexpr std::string_view kModelCards = "model cards", kOtherCards = "other cards",
+                                  kOverrides = "group overrides", kTerms = "combination terms";
+}  // namespace label
+
 // Statuses of the steps.
 inline constexpr int kStepDone = 0;
 inline constexpr int kStepFailed = -1;
@@ -217,6 +240,8 @@ struct Plate {
 struct LoadLine {
     JointName a, b;              // 5 characters
     std::array<double, 12> r{};  // 3..8 values, 9 global, 10 kind, 11 direction
+    bool piece = false;          // a part of a member load that a divided member added
+    bool undivided = false;      // a member load its divided member could not take (kind 0)
 };
 
 struct LoadCase {
@@ -474,6 +499,11 @@ struct Writer;
 // on the .FEM unit) read back and written per combination to the .CMB file
 // through CMB (a value it refuses is kept there for the driver).
 [[nodiscard]] int REDLOD_WRITCMB(const Model& m, const Units& u, const Writer& cmb);
+
+// The census of the outputs (.FEM and .ROS, both complete and flushed; read
+// on their units, rewound) handed to the account: 0, or the I/O status of
+// a read that failed.
+[[nodiscard]] int census_of_outputs(const Units& u);
 
 // The section properties of a shape row (the records of WRITSECT): 16
 // values of GBEAMG after n and 0, in the units of the shape.

@@ -6,10 +6,12 @@
 
 #include <cctype>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "convert/ansys/internal/state.h"
+#include "convert/ansys/layout.h"
 #include "tests/support/kif_records.h"
 #include "tests/support/test_support.h"
 
@@ -74,21 +76,25 @@ TEST(AnsysAccount, ElementRowWhoseFirstFieldDoesNotReadFailsTheRead) {
     // Two such READs: the run's last message counts them.
     const RunResult twice = batch_run(dir, " READ ANSYS ' ' model 0 1\n READ ANSYS ' ' model 0 1\n");
     EXPECT_EQ(twice.exit_code, 1) << twice.out;
-    EXPECT_TRUE(has(twice.out, "2 CONVERSIONS DID NOT CARRY ALL THEY READ: SEE THE ACCOUNTS AT THEIR END.")) << twice.out;
+    EXPECT_TRUE(has(twice.out, "2 CONVERSIONS DID NOT CARRY ALL THEY READ: SEE THE ACCOUNTS AT THEIR END."))
+        << twice.out;
 
-    // The whole frame reads as README's example of an account shows it.
+    // The whole frame reads as README's example of an account shows it:
+    // the whole account, line for line.
     TempDir whole;
     const RunResult w = read_text(whole, frame());
     ASSERT_EQ(w.exit_code, 0) << w.out;
     EXPECT_EQ(records(whole, "GELMNT1").size(), 3u);
     const std::string readme = read_file((repository() / "README.md").string());
-    for (const std::string& line : {entry("  nodes", 5, 4, 1), entry("  elements, ANSYS type 188", 3, 3, 0),
-                                    entry("  loads, D", 12, 12, 0), entry("  loads, F", 2, 2, 0),
-                                    std::string("1 left out (harmless): beam orientation node only (carried as the"),
-                                    std::string("What READ ANSYS left out is harmless (README lists it).")}) {
-        EXPECT_TRUE(has(w.out, line)) << line << w.out;
-        EXPECT_TRUE(has(readme, line)) << line;
-    }
+    const std::string last = "     What READ ANSYS left out is harmless (README lists it).\n";
+    const std::size_t from = w.out.find("     Account of READ ANSYS:\n");
+    ASSERT_NE(from, std::string::npos) << w.out;
+    const std::string account = w.out.substr(from, w.out.find(last, from) + last.size() - from);
+    EXPECT_TRUE(has(readme, account)) << account;
+    for (const std::string& line :
+         {entry("  nodes", 5, 4, 1), entry("  elements, ANSYS type 188", 3, 3, 0), entry("  loads, D", 12, 12, 0),
+          entry("  loads, F", 2, 2, 0), entry("  materials", 1, 1, 0), entry("  sets", 0, 0, 0)})
+        EXPECT_TRUE(has(account, line)) << line << account;
 }
 
 // A beam section whose properties cannot be computed (a tube of no wall) is
@@ -106,7 +112,8 @@ TEST(AnsysAccount, SectionWithoutPropertiesIsSaidOnceAndReferredToByNone) {
     EXPECT_EQ(r.exit_code, 1) << r.out;
     EXPECT_EQ(times_in(r.out, "Not able to compute derived properties for GPIPE    section."), 1u) << r.out;
     EXPECT_EQ(times_in(r.out, "Beam section        1 is not converted."), 1u) << r.out;
-    EXPECT_TRUE(has(r.out, entry("  properties, beam sections", "-", 0, 1))) << r.out;
+    // Every property set read has its line: this one read and lost.
+    EXPECT_TRUE(has(r.out, entry("  properties, beam sections", 1, 0, 1))) << r.out;
     const auto refs = records(dir, "GELREF1");
     ASSERT_EQ(refs.size(), 3u) << r.out;
     for (const ReadRec& ref : refs) {
@@ -181,7 +188,9 @@ TEST(AnsysAccount, RangesLabelsAndImaginaryPartsOfLoadsAreCarried) {
     ASSERT_EQ(r.exit_code, 0) << r.out;
     EXPECT_FALSE(has(r.out, "This is not handled.")) << r.out;
     EXPECT_TRUE(has(r.out, entry("  loads, D", 8, 8, 0))) << r.out;
-    EXPECT_TRUE(has(r.out, entry("  loads, F", 4, 4, 0))) << r.out;
+    // Forces by their vector on a node in a load case: FY on nodes 2 to 4,
+    // FX with it on node 3.
+    EXPECT_TRUE(has(r.out, entry("  loads, F", 3, 3, 0))) << r.out;
     // Nodes 1 to 4 fixed in UX and UY (internal numbers 1 to 4).
     const auto bcd = records(dir, "BNBCD");
     ASSERT_EQ(bcd.size(), 4u);
@@ -241,7 +250,8 @@ TEST(AnsysAccount, ElementGivenAgainIsDefinedByItsLaterRow) {
     const std::string row2 = "       1       1       0       1       0       0       0       0       3       0       2";
     const std::size_t at = text.find(row2);
     ASSERT_NE(at, std::string::npos);
-    text.replace(at, row2.size(), "       1       1       0       1       0       0       0       0       3       0       1");
+    text.replace(at, row2.size(),
+                 "       1       1       0       1       0       0       0       0       3       0       1");
     TempDir dir;
     const RunResult r = read_text(dir, text);
     ASSERT_EQ(r.exit_code, 0) << r.out;
@@ -343,8 +353,9 @@ TEST(AnsysAccount, AllocationFailureIsReportedAndFailsTheRead) {
     if (kSanitizerBuild) GTEST_SKIP() << "an address space limit and the sanitizers do not go together";
     if (!fs::exists("/usr/bin/prlimit")) GTEST_SKIP() << "prlimit is not installed";
     TempDir dir;
-    write_file(dir.file("big.cdb"), "/PREP7\nET,1,188\nNBLOCK,6,SOLID,2000000,2000000\n(3i9,6e21.13e3)\n"
-                                    "        1        0        0 1.0\nN,R5.3,LOC,-1,\nFINISH\n");
+    write_file(dir.file("big.cdb"),
+               "/PREP7\nET,1,188\nNBLOCK,6,SOLID,2000000,2000000\n(3i9,6e21.13e3)\n"
+               "        1        0        0 1.0\nN,R5.3,LOC,-1,\nFINISH\n");
     write_file(dir.file("cmds.JNL"), " READ ANSYS ' ' big 0 1\n");
     bool reported = false;
     for (const int mb : {400, 300, 250, 200, 170, 150, 130, 110}) {
@@ -383,6 +394,26 @@ TEST(AnsysAccount, HarmlessWordsAreNamedInTheWrittenList) {
     for (const std::string_view w : ansys::kNonStructuralLabels)
         EXPECT_TRUE(word_in(item(ansys::kNotStructural), w)) << w;
     for (const std::string_view w : ansys::kControlWords) EXPECT_TRUE(word_in(item(ansys::kControlCommand), w)) << w;
+    // The key options of the solution or output only, type by type in the
+    // order of the table: "SHELL181 (3, 5, 8)".
+    std::string options;
+    int type = 0;
+    for (const ansys::KeyoptRule& r : ansys::kKeyoptions) {
+        if (r.effect != ansys::KeyoptEffect::kControl) continue;
+        if (r.ansys_type != type) {
+            if (type != 0) options += "), ";
+            type = r.ansys_type;
+            options += (type == 181 || type == 281 || type == 63 || type == 93 ? "SHELL" : "BEAM") +
+                       std::to_string(type) + " (";
+        } else {
+            options += ", ";
+        }
+        options += std::to_string(r.number);
+    }
+    options += ")";
+    EXPECT_TRUE(std::string_view(item(ansys::kKeyoptControl)).ends_with("KEYOPT " + options))
+        << item(ansys::kKeyoptControl) << "\n"
+        << options;
 }
 
 // Lines READ ANSYS passes over with a message and nothing else: an element
@@ -418,6 +449,280 @@ TEST(AnsysAccount, LinesPassedOverWithAMessageAreCounted) {
         EXPECT_TRUE(has(r.out, c.reason)) << r.out;
         EXPECT_TRUE(has(r.out, "READ ANSYS did not carry all it read")) << r.out;
     }
+}
+
+// ---- What the account says is what the file meant ---------------------------------
+
+// The frame with TEXT before its FINISH.
+std::string frame_with(const std::string& text) {
+    std::string m = frame();
+    m.insert(m.find("FINISH"), text);
+    return m;
+}
+
+// One SHELL181 on nodes 1 to 4 (a square of side 2 in the xy plane), of
+// element type 1 and real-constant set 1 (thickness 0.01), material 1;
+// TEXT before its FINISH.
+std::string shell(const std::string& text, const std::string& element_row = "") {
+    return "/PREP7\nET,1,181\nR,1,0.01\nMP,EX,1,2.1E11\nMP,PRXY,1,0.3\n"
+           "N,1,0,0,0\nN,2,2,0,0\nN,3,2,2,0\nN,4,0,2,0\n"
+           "EBLOCK,19,SOLID,       1,       1\n(19i8)\n" +
+           (element_row.empty()
+                ? std::string("       1       1       1       0       0       0       0       0       4       0"
+                              "       1       1       2       3       4\n")
+                : element_row) +
+           "      -1\n" + text + "FINISH\n";
+}
+
+// The lines an account marks as lost ("N left out: ..." without
+// "(harmless)"), and those not accounted for.
+bool loses(const std::string& out) {
+    return has(out, " left out: ") || has(out, "not accounted for") || has(out, "does not match what was written");
+}
+
+// Row 1: what is nothing lost is counted so. The line that closes an
+// element block, a load given again, comments and controls in their
+// abbreviations and the failure criteria leave the run as it was.
+TEST(AnsysAccount, WhatLosesNothingDoesNotFailTheRead) {
+    std::string m = frame_with(
+        "F,3,FZ,-100\nF,3,FZ,-300\nSHPP,OFF\nC*** a comment of its own\nOUTPR,ALL,NONE\n"
+        "SECN,1\nDMPSTR,0.02\nFC,1,S,XTEN,100\n");
+    m.insert(m.find("      -1\n") + 9, "EN,R5.5,ATTR,-1,\n");
+    TempDir dir;
+    const RunResult r = read_text(dir, m);
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_FALSE(loses(r.out)) << r.out;
+    EXPECT_FALSE(has(r.out, "Unknown command")) << r.out;
+    EXPECT_TRUE(has(r.out, "2 left out (harmless): given again: the later one is used")) << r.out;
+    const auto f = records(dir, "BNLOAD");
+    ASSERT_EQ(f.size(), 2u);
+    EXPECT_EQ(f[1].v[8], -300.0);  // FZ of node 3
+    // A pressure given twice on the face of a shell.
+    TempDir shells;
+    const RunResult s = read_text(shells, shell("SFE,1,2,PRES,,5\nSFE,1,2,PRES,,5\n"));
+    EXPECT_EQ(s.exit_code, 0) << s.out;
+    EXPECT_FALSE(loses(s.out)) << s.out;
+    ASSERT_EQ(records(shells, "BEUSLO").size(), 1u);
+    EXPECT_EQ(records(shells, "BEUSLO")[0].v[8], -5.0);
+}
+
+// Row 2: at the start everything is selected, and after NSEL,ALL; what is
+// defined meanwhile is selected too. A selection this reader does not
+// follow (by location) stays counted as lost.
+TEST(AnsysAccount, TheSelectionIsAllUntilOneIsMade) {
+    std::string m = frame_with("NSEL,ALL\nD,ALL,UZ,0\n");
+    m.insert(m.find("D,1,UX,0"), "CM,BEAMS,ELEM\n");
+    TempDir dir;
+    const RunResult r = read_text(dir, m);
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_FALSE(loses(r.out)) << r.out;
+    const auto set = records(dir, "GSETMEMB");
+    ASSERT_EQ(set.size(), 1u);
+    EXPECT_EQ(set[0].v, (std::vector<double>{8, 1, 1, 2, 0, 1, 2, 3}));
+    // UZ fixed at every node: nodes 2 and 3 as well as the feet (and the
+    // orientation node 5, which the constraint makes a node of the model).
+    const auto bcd = records(dir, "BNBCD");
+    ASSERT_EQ(bcd.size(), 5u);
+    for (const ReadRec& b : bcd) EXPECT_EQ(b.v[4], 1.0);
+    TempDir other;
+    const RunResult u = read_text(other, frame_with("NSEL,S,LOC,X,0\nCM,LEFT,NODE\n"));
+    EXPECT_EQ(u.exit_code, 1) << u.out;
+    EXPECT_TRUE(has(u.out, "1 left out: made from a selection this converter does not follow")) << u.out;
+    EXPECT_TRUE(has(u.out, "Component LEFT is made from a selection this converter does not follow")) << u.out;
+}
+
+// Row 3: MP and MPDATA without a material number are of the material MAT
+// made current.
+TEST(AnsysAccount, APropertyWithoutMaterialNumberIsOfTheCurrentMaterial) {
+    std::string m = frame();
+    m.replace(m.find("MP,PRXY,1,0.3"), 13, "MAT,1\nMP,PRXY,,0.25");
+    TempDir dir;
+    const RunResult r = read_text(dir, m);
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    const auto mat = records(dir, "MISOSEL");
+    ASSERT_EQ(mat.size(), 1u);
+    EXPECT_FLOAT_EQ(static_cast<float>(mat[0].v[2]), 0.25f);
+}
+
+// Row 4: every SOLVE makes a load case of the loads as they stand; FCUM,ADD
+// adds to a force; a constraint deleted (DDELE) before a load step used it
+// is nothing ANSYS applies, one deleted after is lost (the working file
+// constrains every load case alike).
+TEST(AnsysAccount, LoadStepsAreLoadCases) {
+    TempDir dir;
+    const RunResult r =
+        read_text(dir, frame_with("/SOLU\nSOLVE\nF,3,FZ,-200\nSOLVE\nFCUM,ADD\nF,3,FZ,-50\nSOLVE\nFINISH\n"));
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_FALSE(loses(r.out)) << r.out;
+    // Node 3 (internal 3): FZ -20000, -200, then -250, in load cases 1 to 3;
+    // node 2 keeps its FX in every one.
+    std::map<std::pair<int, int>, double> fz, fx;
+    for (const ReadRec& l : records(dir, "BNLOAD")) {
+        fz[{static_cast<int>(l.v[0]), static_cast<int>(l.v[4])}] = l.v[8];
+        fx[{static_cast<int>(l.v[0]), static_cast<int>(l.v[4])}] = l.v[6];
+    }
+    EXPECT_EQ(fz[std::make_pair(1, 3)], -20000.0);
+    EXPECT_EQ(fz[std::make_pair(2, 3)], -200.0);
+    EXPECT_EQ(fz[std::make_pair(3, 3)], -250.0);
+    for (int lc = 1; lc <= 3; ++lc) EXPECT_EQ(fx[std::make_pair(lc, 2)], 10000.0) << lc;
+    EXPECT_EQ(records(dir, "BNLOAD").size(), 6u);
+    // Deleted before a load step: harmless; after one: lost.
+    TempDir before;
+    const RunResult b = read_text(before, frame_with("DDELE,4,UX\n"));
+    EXPECT_EQ(b.exit_code, 0) << b.out;
+    EXPECT_TRUE(has(b.out, "1 left out (harmless): deleted before a load step used it")) << b.out;
+    EXPECT_EQ(records(before, "BNBCD")[1].v, (std::vector<double>{4, 6, 0, 1, 1, 1, 1, 1}));
+    TempDir after;
+    const RunResult a = read_text(after, frame_with("/SOLU\nSOLVE\nDDELE,4,UX\nSOLVE\nFINISH\n"));
+    EXPECT_EQ(a.exit_code, 1) << a.out;
+    EXPECT_TRUE(has(a.out, "1 left out: constrained in some load cases only: the working file")) << a.out;
+}
+
+// Row 5: the key options the translated types depend on are applied, the
+// others that change the element are lost.
+TEST(AnsysAccount, KeyOptionsThatChangeTheElement) {
+    // MASS21 of KEYOPT(3) = 3: a 2-D mass of 100 and its rotary inertia
+    // 1600 about z.
+    TempDir mass;
+    const RunResult m =
+        read_text(mass, "/PREP7\nET,3,MASS21,,,3\nR,2,100,1600\nTYPE,3\nREAL,2\nN,1,0,0,0\nE,1\nFINISH\n");
+    EXPECT_EQ(m.exit_code, 0) << m.out;
+    const auto bn = records(mass, "BNMASS");
+    ASSERT_EQ(bn.size(), 1u);
+    EXPECT_EQ(bn[0].v, (std::vector<double>{1, 6, 100, 100, 0, 0, 0, 1600}));
+    // SHELL181 of KEYOPT(1) = 1 (membrane stiffness only): a membrane.
+    TempDir membrane;
+    std::string one = shell("");
+    one.replace(one.find("ET,1,181\n"), 9, "ET,1,181,1\n");
+    const RunResult s = read_text(membrane, one);
+    EXPECT_EQ(s.exit_code, 0) << s.out;
+    ASSERT_EQ(records(membrane, "GELMNT1").size(), 1u);
+    EXPECT_EQ(records(membrane, "GELMNT1")[0].v[2], 9.0);  // MEMBRANE-4NODES
+    // A user thickness (KEYOPT(9)) is not translated: lost.
+    TempDir user;
+    std::string nine = shell("");
+    nine.replace(nine.find("ET,1,181\n"), 9, "ET,1,181\nKEYOPT,1,9,1\n");
+    const RunResult k = read_text(user, nine);
+    EXPECT_EQ(k.exit_code, 1) << k.out;
+    EXPECT_TRUE(has(k.out, "KEYOPT(9) = 1 of ANSYS type 181 changes the element")) << k.out;
+}
+
+// Row 6: the loads of a node in a frame of its own are turned into global
+// directions; a constraint along a turned axis that is no global one is
+// lost.
+TEST(AnsysAccount, LoadsOfRotatedNodesActInTheNodesFrame) {
+    std::string m = frame_with("F,2,FY,50\n");
+    // Node 2 turned by 90 degrees about z: its x is the global y.
+    const std::string row2 = "       2       0       0 0.000000000E+00 0.000000000E+00 4.000000000E+00";
+    m.replace(m.find(row2), row2.size(), row2 + " 9.000000000E+01");
+    TempDir dir;
+    const RunResult r = read_text(dir, m);
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_TRUE(has(r.out, "1 nothing to carry: its loads and constraints are written in global")) << r.out;
+    const auto f = records(dir, "BNLOAD");
+    ASSERT_EQ(f.size(), 2u);
+    EXPECT_NEAR(f[0].v[6], -50.0, 1e-3);    // global x: the node's y turned
+    EXPECT_NEAR(f[0].v[7], 10000.0, 1e-3);  // global y: the node's x
+    // Turned by 30 degrees: UX along no global axis.
+    std::string t = frame_with("D,2,UX,0\n");
+    t.replace(t.find(row2), row2.size(), row2 + " 3.000000000E+01");
+    TempDir turned;
+    const RunResult u = read_text(turned, t);
+    EXPECT_EQ(u.exit_code, 1) << u.out;
+    EXPECT_TRUE(has(u.out, "1 left out: on a node in a frame whose constrained directions are")) << u.out;
+}
+
+// Row 7: a shell section gives the shell its material and, on its bottom
+// or top, the offset of its middle surface; layers of several materials
+// are lost.
+TEST(AnsysAccount, ShellSectionsGiveMaterialThicknessAndOffset) {
+    const std::string row =
+        "       0       1       1       1       0       0       0       0       4       0"
+        "       1       1       2       3       4\n";
+    TempDir dir;
+    const RunResult r = read_text(
+        dir, shell("", row).replace(0, 7, "/PREP7\nMP,EX,2,7E10\nSECTYPE,1,SHELL\nSECDATA,0.01,2,0\nSECOFFSET,BOT\n"));
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    const auto ref = records(dir, "GELREF1");
+    ASSERT_EQ(ref.size(), 1u);
+    EXPECT_EQ(ref[0].v[1], 2.0);  // the section's material
+    const auto th = records(dir, "GELTH");
+    ASSERT_EQ(th.size(), 1u);
+    EXPECT_FLOAT_EQ(static_cast<float>(th[0].v[1]), 0.01f);
+    const auto ecc = records(dir, "GECCEN");
+    ASSERT_EQ(ecc.size(), 1u);
+    EXPECT_EQ(ref[0].v[10], 1.0);
+    EXPECT_FLOAT_EQ(static_cast<float>(ecc[0].v[3]), 0.005f);  // half the thickness up the normal (z)
+    TempDir layers;
+    const RunResult l = read_text(
+        layers, shell("", row).replace(0, 7, "/PREP7\nSECTYPE,1,SHELL\nSECDATA,0.01,1,0\nSECDATA,0.02,2,45\n"));
+    EXPECT_EQ(l.exit_code, 1) << l.out;
+    EXPECT_TRUE(has(l.out, "1 left out: layers of several materials: the total thickness is")) << l.out;
+}
+
+// Rows 8 and 9: a node only a set holds is kept with its set; a CMBLOCK
+// after FINISH is read.
+TEST(AnsysAccount, SetsKeepTheirNodesWhereverTheyStand) {
+    TempDir dir;
+    const RunResult r = read_text(dir, frame_with("N,10,1,1,1\nCMBLOCK,FREE,NODE,       1\n(8i10)\n        10\n") +
+                                           "CMBLOCK,TOP,NODE,       2\n(8i10)\n         2         3\n");
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_FALSE(loses(r.out)) << r.out;
+    EXPECT_EQ(records(dir, "GNODE").size(), 5u);
+    const auto sets = records(dir, "GSETMEMB");
+    ASSERT_EQ(sets.size(), 2u);
+    EXPECT_EQ(sets[0].v, (std::vector<double>{6, 1, 1, 1, 0, 5}));  // node 10: internal 5
+    EXPECT_EQ(sets[1].v, (std::vector<double>{7, 2, 1, 1, 0, 2, 3}));
+    EXPECT_TRUE(has(r.out, entry("  sets", 2, 2, 0))) << r.out;
+}
+
+// Row 11: the names in messages are shown whole.
+TEST(AnsysAccount, MessagesShowWhatTheyName) {
+    TempDir dir;
+    const RunResult r = read_text(dir,
+                                  "/PREP7\nET,1,185\nN,1\nN,2,1\nN,3,1,1\nN,4,0,1\nN,5,0,0,1\nN,6,1,0,1\n"
+                                  "N,7,1,1,1\nN,8,0,1,1\nEN,1,1,2,3,4,5,6,7,8\nEN,2,1,2,3,4,5,6,7,8\nFINISH\n");
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_TRUE(has(r.out,
+                    "  ** 2 elements of ANSYS type 185:\n"
+                    "       not translated: the element type has no KARVO element\n"))
+        << r.out;
+    EXPECT_FALSE(has(r.out, "$$")) << r.out;
+    TempDir names;
+    const RunResult c = read_text(names, frame_with("NSEL,S,LOC,X,0\nCM,A_RATHER_LONG_COMPONENT_NAME,NODE\n"));
+    EXPECT_TRUE(has(c.out, "Component A_RATHER_LONG_COMPONENT_NAME is made from a selection")) << c.out;
+}
+
+// Row 10: what WRITE ANSYS cannot write is counted lost, and the
+// translation is then not complete: an orthotropic material of a shell
+// (its elements get material 0), node temperatures, the end releases of a
+// beam. The orientation nodes it makes have their line, and the account
+// agrees with the files.
+TEST(AnsysAccount, WriteAnsysCountsWhatItCannotWrite) {
+    TempDir dir;
+    std::vector<KifRec> m = {{"IDENT", {1, 1, 0, 0}}};
+    for (int k = 1; k <= 4; ++k) m.push_back({"GNODE", {float(k), float(k), 6, 0}});
+    for (int k = 1; k <= 4; ++k) m.push_back({"GCOORD", {float(k), float(k % 2), float(k / 3), 0}});
+    m.push_back({"GELMNT1", {1, 1, 24, 0, 1, 2, 3, 4}});
+    m.push_back({"GELREF1", {1, 7, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0}});
+    m.push_back({"GELTH", {1, 0.01f}});
+    m.push_back({"MORSMEL", {7, 1, 0, 0, 7850, 2e11, 6e10, 1e11, 0, 0, 3e10, 0, 0, 0, 0, 1e-5, 1e-5}});
+    m.push_back({"GELMNT1", {2, 2, 15, 0, 1, 2}});
+    m.push_back({"GELREF1", {2, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 1}});
+    m.push_back({"GUNIVEC", {1, 0, 0, 1}});
+    m.push_back({"BNTEMP", {1, 0, 0, 0, 1, 20}});
+    write_kif(dir.file("model.KIF"), m);
+    const RunResult r = batch_run(dir, " READ KIF-FORMATTED ' ' model ALL\n WRITE ANSYS ' ' back 1 1\n");
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    for (const std::string& line : std::vector<std::string>{
+             "1 left out: no ANSYS line of this converter holds them", "anisotropic membrane materials (MORSMEL)",
+             "node temperatures (BNTEMP)", "1 left out: an element's material is not written: material 0 given",
+             "1 left out: the fixations of an element's ends are not translated",
+             entry("  nodes, orientation nodes made for beams", "-", 1, 0),
+             "Translation to ANSYS      is not completed"})
+        EXPECT_TRUE(has(r.out, line)) << line << r.out;
+    EXPECT_FALSE(has(r.out, "Translation to ANSYS      completed")) << r.out;
+    EXPECT_FALSE(has(r.out, "does not match what was written")) << r.out;
 }
 
 }  // namespace

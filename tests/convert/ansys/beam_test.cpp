@@ -276,6 +276,7 @@ TEST(ReadAnsysLoads, LocationFormsThatDoNotReadAreReported) {
     std::string m = kBeams;
     m.insert(m.find("FINISH\n"),
              "F, node(1.0,abc,0.0),FX,5\n"
+             "esel,s,type,,1\n"
              "SFBEAM,ALL,1,PRES,5\n"
              "D, node( 0.01, 0.0, 0.0),UY,0\n"
              "nsel,s,node,,nowhere\n"
@@ -722,7 +723,10 @@ TEST(WriteAnsysLoads, AccelerationsAreLeftOutAndComplexValuesKept) {
     EXPECT_TRUE(has(r.out, "to card of type BNDISPL with specified acceleration.")) << r.out;
     EXPECT_TRUE(has(r.out, "Account of WRITE ANSYS:")) << r.out;
     EXPECT_TRUE(has(r.out, "1 left out: prescribed accelerations (BNDISPL type other than 1)")) << r.out;
-    EXPECT_TRUE(has(r.out, "Translation to ANSYS      completed")) << r.out;
+    // The files are written, but what they cannot carry makes the
+    // translation one that is not complete.
+    EXPECT_TRUE(has(r.out, "Translation to ANSYS      is not completed")) << r.out;
+    EXPECT_FALSE(has(r.out, "Translation to ANSYS      completed")) << r.out;
     const std::string inp = read_file(dir.file("out.inp"));
     EXPECT_EQ(lines_with(inp, "d,"),
               (std::vector<std::string>{"d,    11,UY", "d,    12,UZ, 2.500000000E-01, 5.000000000E-01"}))

@@ -231,13 +231,19 @@ TEST(Commands, EtOutsideTheTableIsSkipped) {
 }
 
 TEST(Commands, ConstraintsKeepTheirPositions) {
-    const Parsed p = parse("N,3,0,0,0\nD,3,UX,0.01,,5,1\nD,3,ROTZ,0\nD,ALL,ALL\n");
+    const Parsed p = parse("N,3,0,0,0\nD,3,UX,0.01,,5,1\nD,3,ROTZ,0\n");
     ASSERT_EQ(p.store.dofs.records.size(), 1u);
     const DofLoad& d = p.store.dofs.records[0];
     EXPECT_EQ(d.code[0][0], 1);
     EXPECT_EQ(d.code[5][0], 1);
     EXPECT_DOUBLE_EQ(d.value[0][0], 0.01);
     EXPECT_EQ(d.maxd, 6);
+    // D,ALL on every node of the selection, which is all at the start: the
+    // later constraint of UX replaces the earlier one.
+    const Parsed all = parse("N,3,0,0,0\nD,3,UX,0.01,,5,1\nD,3,ROTZ,0\nD,ALL,ALL\n");
+    ASSERT_EQ(all.store.dofs.records.size(), 1u);
+    for (std::size_t k = 0; k < 6; ++k) EXPECT_EQ(all.store.dofs.records[0].code[k][0], 1) << k;
+    EXPECT_DOUBLE_EQ(all.store.dofs.records[0].value[0][0], 0.0);
 }
 
 TEST(Commands, ForcesAccelerationsAndBeamLoads) {
@@ -578,7 +584,8 @@ TEST(Commands, LoadsThatAreNotTranslatedAreCounted) {
     const Parsed p = parse(
         "N,1\nN,2\nBFEBLOCK,10,TEMP,2,2\n(2i9,e20.9e3)\n        1        1     1.000000000E+02\n"
         "        2        1     2.000000000E+02\n       -1\nBFE,1,TEMP,1,100\nBF,1,TEMP,50\n"
-        "D,1,TEMP,20\nD,2,TEMP,20\nD,ALL,UX\nF,1,HEAT,5\nSFE,1,1,CONV,0,5\nSFE,1,1,PRES,0,5\nN,3\n");
+        "D,1,TEMP,20\nD,2,TEMP,20\nNSEL,S,LOC,X,0\nD,ALL,UX\nF,1,HEAT,5\nSFE,1,1,CONV,0,5\nSFE,1,1,PRES,0,5\n"
+        "N,3\n");
     EXPECT_EQ(p.status, kParsed);
     EXPECT_EQ(p.st.read_errors, 0);
     EXPECT_EQ(p.store.nodes.size(), 3u);

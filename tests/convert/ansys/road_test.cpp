@@ -16,6 +16,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <iterator>
 #include <vector>
 
 #include "tests/support/test_support.h"
@@ -658,14 +659,19 @@ TEST(ReadAnsys, WhatIsNotTranslatedIsSummedUp) {
     EXPECT_EQ(named(read_kif(dir.file("out.KIF")), "GELMNT1").size(), 6u);
 }
 
-// The real archives: every file reads, its nodes and the elements of the
-// translated types reach the working file; a file of elements none of
-// which is translated is refused, and what is left out is said.
+// The real archives (../shared/data/peers/ansys): every file of the folder
+// reads with the exit code stated here, the lines of its account that say
+// what was left out (each with its entry) exactly as stated, and the nodes
+// and elements of the translated types in the working file. A file whose
+// elements are all of translated types ends with 0 unless something in it
+// is truly not carried. A file in the folder that is not stated here fails
+// the test: its account has to be looked at.
 struct RealFile {
     const char* name;
-    int nodes;
-    int elements;
-    const char* last_line;  // the final line of the READ
+    int exit_code;
+    int nodes;     // GNODE records; -1: the file is refused (nothing written)
+    int elements;  // GELMNT1 records
+    std::vector<std::string> left_out;
 };
 
 std::filesystem::path peers() {
@@ -675,40 +681,131 @@ std::filesystem::path peers() {
     return {};
 }
 
-TEST(ReadAnsys, RealArchivesOfOtherPrograms) {
-    const std::filesystem::path dir_of_files = peers();
-    if (dir_of_files.empty()) GTEST_SKIP() << "no peer files";
-    const char* done = "conversion successfully completed";
-    // Read, with something lost: the run fails.
-    const char* lost = "conversion completed with error status";
-    const char* refused = "Nothing of the file is written to the working file.";
-    const RealFile files[] = {
-        {"class40.cdb", 4058, 4083, done},
-        {"minimal_plate.cdb", 18, 9, lost},
-        {"hypermesh.cdb", 105, 80, lost},
-        {"flat_plate_input.dat", 81, 64, lost},
-        {"turek_hron_solid_model.cdb", 0, 0, refused},
-        {"hex.cdb", 0, 0, refused},
+// The reason lines of the account of READ ANSYS in OUT, each with its
+// entry and joined over its wrapped lines: "loads, SFE: 3 left out: ...".
+std::vector<std::string> left_out_lines(const std::string& out) {
+    std::vector<std::string> found;
+    std::size_t at = out.find("Account of READ ANSYS:");
+    if (at == std::string::npos) return found;
+    std::istringstream in(out.substr(at));
+    std::string raw, entry;
+    bool in_reason = false;
+    std::getline(in, raw);
+    std::getline(in, raw);  // the heading of the columns
+    const auto numbers_at_end = [](const std::string& l) {
+        std::istringstream w(l);
+        std::vector<std::string> words{std::istream_iterator<std::string>(w), {}};
+        return words.size() >= 3 && (std::isdigit(static_cast<unsigned char>(words.back()[0])) != 0) &&
+               std::isdigit(static_cast<unsigned char>(words[words.size() - 2][0])) != 0;
     };
+    while (std::getline(in, raw)) {
+        if (raw.size() < 6 || raw.substr(0, 6) != "      ") break;  // the message margin and the entry's
+        const std::string l = raw.substr(5);
+        const std::size_t text = l.find_first_not_of(' ');
+        if (text == 2) {  // an entry (its name, and its numbers unless they follow)
+            entry = numbers_at_end(l) ? l.substr(2, 40) : l.substr(2);
+            entry.erase(entry.find_last_not_of(' ') + 1);
+            in_reason = false;
+        } else if (text == 6 && std::isdigit(static_cast<unsigned char>(l[6])) != 0) {
+            found.push_back(entry + ": " + l.substr(6));
+            in_reason = true;
+        } else if (in_reason && !numbers_at_end(l)) {
+            found.back() += " " + l.substr(text);
+        } else if (numbers_at_end(l)) {
+            in_reason = false;  // the numbers of an entry whose name stood alone
+        }
+    }
+    return found;
+}
+
+TEST(ReadAnsys, EveryRealArchiveWithItsExitCodeAndWhatItLeftOut) {
+    const std::filesystem::path folder = peers();
+    if (folder.empty()) GTEST_SKIP() << "no peer files (../shared/data/peers/ansys)";
+    const std::string kZero = ": 1 nothing to carry: zero";
+    const std::vector<std::string> zero_loads = {
+        "loads, ACEL" + kZero,  "loads, DOMEGA" + kZero,  "loads, CGLOC" + kZero, "loads, BFUNIF" + kZero,
+        "loads, OMEGA" + kZero, "loads, CGOMEGA" + kZero, "loads, DCGOMG" + kZero};
+    const auto with = [](std::vector<std::string> a, const std::vector<std::string>& b, std::size_t at) {
+        a.insert(a.begin() + static_cast<long>(at), b.begin(), b.end());
+        return a;
+    };
+    const std::string kNot = "not translated: the element type has no KARVO element";
+    const std::vector<RealFile> files = {
+        // The beams' orthotropic material: its own shear modulus is lost.
+        {"class40.cdb", 1, 4059, 4083,
+         with({"nodes: 88 left out (harmless): beam orientation node only (carried as the unit vector)",
+               "materials, orthotropic materials, by use: 1 left out: of a beam: its own shear modulus GXY is not "
+               "carried (the isotropic material made for it takes EX and NUXY)",
+               "cards, commands: 34 left out (harmless): solution, output and numbering controls",
+               "cards, commands: 33 left out (harmless): failure criteria (FC, TB,FCLI)",
+               "cards, local coordinate systems: 8 left out (harmless): used by no element",
+               "cards, element key options: 2 left out (harmless): a key option of the solution or output only"},
+              zero_loads, 2)},
+        {"hypermesh.cdb", 0, 105, 80,
+         {"cards, commands: 6 left out (harmless): solution, output and numbering controls"}},
+        // Contact elements, and shells whose section the file does not give.
+        {"minimal_plate.cdb", 1, 18, 9,
+         with({"elements, ANSYS type 175: 16 left out: " + kNot, "elements, ANSYS type 170: 2 left out: " + kNot,
+               "properties, references: 9 left out: an element refers to a real constant set or section that is "
+               "not defined",
+               "properties, real constant sets: 2 left out (harmless): used by no element",
+               "properties, shell sections: 1 left out (harmless): used by no element",
+               "materials, properties: 76 left out (harmless): not structural (heat, fluids, fields, contact, "
+               "identifiers)",
+               "materials, orthotropic materials, by use: 3 left out (harmless): used by no element",
+               "cards, commands: 48 left out (harmless): solution, output and numbering controls",
+               "cards, commands: 76 left out (harmless): failure criteria (FC, TB,FCLI)",
+               "cards, local coordinate systems: 1 left out (harmless): used by no element",
+               "cards, element key options: 2 left out (harmless): a key option of the solution or output only"},
+              zero_loads, 7)},
+        // SOLID185 bricks only: refused.
+        {"hex.cdb", 1, -1, 0,
+         {"materials, properties: 4 left out (harmless): not structural (heat, fluids, fields, contact, "
+          "identifiers)"}},
+        // SOLID186 bricks only: refused.
+        {"turek_hron_solid_model.cdb", 1, -1, 0,
+         with({"loads, SFE: 104 left out: label FSIN is not translated", "loads, SFE: 104 nothing to carry: zero",
+               "cards, commands: 3 left out (harmless): solution, output and numbering controls"},
+              zero_loads, 2)},
+        // SURF156 elements and the pressures of a selection by type.
+        {"flat_plate_input.dat", 1, 81, 64,
+         {"elements, ANSYS type 156: 8 left out: " + kNot,
+          "materials, properties: 6 left out (harmless): not structural (heat, fluids, fields, contact, "
+          "identifiers)",
+          "loads, SFE: 3 left out: on element ALL: not an element this reader follows",
+          "cards, commands: 6 left out (harmless): solution, output and numbering controls",
+          "cards, commands: 2 left out (harmless): outside /PREP7 and /SOLU, where ANSYS takes none",
+          "cards, local coordinate systems: 1 left out (harmless): used by no element",
+          "cards, element key options: 1 left out (harmless): a key option of the solution or output only"}},
+    };
+    for (const auto& f : std::filesystem::directory_iterator(folder)) {
+        const std::string name = f.path().filename().string();
+        const auto it = std::find_if(files.begin(), files.end(), [&](const RealFile& r) { return name == r.name; });
+        EXPECT_NE(it, files.end()) << name << ": a file of the folder without its account stated here";
+    }
     for (const RealFile& f : files) {
-        TempDir dir;
-        std::filesystem::copy_file(dir_of_files / f.name, dir.file("model.cdb"));
-        const RunResult r = read_ansys(dir, "model");
-        EXPECT_EQ(r.exit_code, f.last_line == done ? 0 : 1) << f.name << r.out;
-        EXPECT_TRUE(has(r.out, f.last_line)) << f.name << r.out;
-        if (f.last_line == refused) {
-            // SOLID186 and SOLID185 bricks only.
-            EXPECT_TRUE(has(r.out, "No element of the file is translated")) << f.name;
-            EXPECT_TRUE(has(r.out, "elements of ANSYS type 18")) << f.name;
-            EXPECT_FALSE(std::filesystem::exists(dir.file("out.KIF"))) << f.name;
+        SCOPED_TRACE(f.name);
+        if (!std::filesystem::exists(folder / f.name)) {
+            ADD_FAILURE() << "not in the folder";
             continue;
         }
-        if (f.last_line == lost) {
-            EXPECT_TRUE(has(r.out, "READ ANSYS did not carry all it read:")) << f.name;
+        TempDir dir;
+        std::filesystem::copy_file(folder / f.name, dir.file("model.cdb"));
+        const RunResult r = read_ansys(dir, "model");
+        EXPECT_EQ(r.exit_code, f.exit_code) << r.out;
+        EXPECT_EQ(left_out_lines(r.out), f.left_out) << r.out;
+        EXPECT_FALSE(has(r.out, "The account does not match what was written")) << r.out;
+        if (f.nodes < 0) {
+            EXPECT_TRUE(has(r.out, "No element of the file is translated")) << r.out;
+            EXPECT_FALSE(std::filesystem::exists(dir.file("out.KIF")));
+            continue;
         }
+        EXPECT_TRUE(has(r.out, f.exit_code == 0 ? "conversion successfully completed"
+                                                : "conversion completed with error status"))
+            << r.out;
         const auto recs = read_kif(dir.file("out.KIF"));
-        EXPECT_EQ(static_cast<int>(named(recs, "GNODE").size()), f.nodes) << f.name;
-        EXPECT_EQ(static_cast<int>(named(recs, "GELMNT1").size()), f.elements) << f.name;
+        EXPECT_EQ(static_cast<int>(named(recs, "GNODE").size()), f.nodes);
+        EXPECT_EQ(static_cast<int>(named(recs, "GELMNT1").size()), f.elements);
     }
 }
 
@@ -732,10 +829,16 @@ TEST(WriteAnsys, WhatIsLeftOutIsSummedUp) {
                              "WRITE ANSYS did not carry all it read: 1552 items left out are not"})
         EXPECT_TRUE(has(r.out, line)) << line << r.out;
     EXPECT_TRUE(has(r.out, "ONE CONVERSION DID NOT CARRY ALL IT READ")) << r.out;
-    // The nodes of the model and an orientation node for each beam.
+    // The nodes of the model and an orientation node for each beam, which
+    // the account names beside the nodes read; the files hold what it says.
     EXPECT_TRUE(has(r.out, "Packet   1 : number of nodes                written     3689")) << r.out;
     EXPECT_TRUE(has(r.out, "Packet   2 : number of elements             written     1280")) << r.out;
-    EXPECT_TRUE(has(r.out, "Translation to ANSYS      completed")) << r.out;
+    EXPECT_TRUE(has(r.out, "  nodes                                         2409      2409         0")) << r.out;
+    EXPECT_TRUE(has(r.out, "  nodes, orientation nodes made for beams          -      1280         0")) << r.out;
+    EXPECT_FALSE(has(r.out, "The account does not match what was written")) << r.out;
+    // What was left out makes the translation one that is not complete.
+    EXPECT_TRUE(has(r.out, "Translation to ANSYS      is not completed")) << r.out;
+    EXPECT_FALSE(has(r.out, "Translation to ANSYS      completed")) << r.out;
 }
 
 // A WRITE ANSYS whose dialogue is abandoned (an answer refused in batch)

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -76,12 +78,12 @@ TEST(Account, LoadLinesAndTermsLeftOutFailTheRun) {
     EXPECT_EQ(r.verdict, AccountVerdict::kLost) << r.screen;
     EXPECT_TRUE(r.failed);
     const ConversionAccount& a = current_account();
-    const AccountEntry* lines = a.entry(AccountKind::kLoads, "load lines");
+    const AccountEntry* lines = a.entry(AccountKind::kLoads, "joint loads");
     ASSERT_NE(lines, nullptr);
     EXPECT_EQ(lines->read, 2);
     EXPECT_EQ(lines->carried, 1);
     EXPECT_EQ(lines->left_out(), 1);
-    const AccountEntry* terms = a.entry(AccountKind::kLoads, "combination terms");
+    const AccountEntry* terms = a.entry(AccountKind::kCards, "combination terms");
     ASSERT_NE(terms, nullptr);
     EXPECT_EQ(terms->carried, 1);
     EXPECT_EQ(terms->left_out(), 1);
@@ -126,25 +128,6 @@ TEST(Account, MemberLoadValuesFiveAndSixAreCountedWhenGiven) {
         EXPECT_EQ(r.failed, c.left > 0) << r.screen;
         EXPECT_EQ(current_account().unbalanced(), 0) << r.screen;
     }
-}
-
-// A member's own density (columns 65-70 of its card) has no place in the
-// interface file, whose materials come from the groups: counted as left
-// out in both dialects. Before, SACS dropped it in silence and StruCAD
-// wrote a line to the check file only, both with exit 0.
-TEST(Account, MemberDensityOverridesAreCounted) {
-    std::vector<std::string> model = test::small_model();
-    for (std::string& c : model)
-        if (c.starts_with("MEMBER") && c.find(" 101 102") != std::string::npos) {
-            c.resize(80, ' ');
-            c.replace(64, 6, "7.8500");
-        }
-    const Counted r = convert(model);
-    ASSERT_EQ(r.status, kConversionDone) << r.screen;
-    const AccountEntry* e = current_account().entry(AccountKind::kProperties, "member density overrides");
-    ASSERT_NE(e, nullptr) << r.screen;
-    EXPECT_EQ(e->left_out(), 1);
-    EXPECT_TRUE(r.failed);
 }
 
 // The small model with its first card beginning with PREFIX replaced by
@@ -211,13 +194,13 @@ TEST(Account, LossesOfTheOutputsAreCountedAndFailTheRun) {
          AccountKind::kLoads, "waves", 2, 1, 1, "Warning: Wave load not transferred, replaced by a later WAVE card"},
         {"a combination factor without its load case",
          with_loads({card({{1, "LOADCN"}, {7, "2"}}), card({{1, "LDCOMB"}}), "LDCOMB   1  135.0  1   90.0  2   50.0"}),
-         Dialect::kSacs, AccountKind::kLoads, "combination terms", 3, 2, 1,
+         Dialect::kSacs, AccountKind::kCards, "combination terms", 3, 2, 1,
          "Warning: a factor without its load case in combination 1   , term 3 not included:"},
         {"a LOAD card of no known kind", with_loads({card({{1, "LOADXX"}, {7, "  1"}})}), Dialect::kSacs,
          AccountKind::kCards, "model cards", -1, -1, 1,
          "Warning: LOAD card of no kind the converter knows (columns 5-6), not converted:"},
         {"support digit 2", replaced("JOINT  101", card({{1, "JOINT"}, {7, " 101"}, {55, "112111"}})), Dialect::kSacs,
-         AccountKind::kNodes, "support codes", 1, 0, 1,
+         AccountKind::kLoads, "support codes", 1, 0, 1,
          "Warning: support code digit other than 0 and 1 taken as free, joint 101: 112111"},
     };
     for (const Case& c : cases) {
@@ -267,6 +250,159 @@ TEST(Account, AChordAngleBelowOneDegreeTurnsTheAxes) {
     test::expect_values(univec[0], {1, 0, -std::sin(t), std::cos(t)}, "GUNIVEC", 1.0e-6);
     command_loop_state().failed = false;
     command_loop_state().conversions_failed = 0;
+}
+
+// The small model with the member card of 101-102 given DENSITY in
+// columns 65-70.
+std::vector<std::string> member_density(const std::string& density) {
+    std::vector<std::string> model = test::small_model();
+    for (std::string& c : model)
+        if (c.starts_with("MEMBER  101")) {
+            c.resize(80, ' ');
+            c.replace(64, 6, density);
+        }
+    return model;
+}
+
+long long of_harm(const AccountEntry& e, Harm harm) {
+    long long n = 0;
+    for (const AccountReason& why : e.left)
+        if (why.harm == harm) n += why.count;
+    return n;
+}
+
+// A value that is blank, zero or the same as what is kept has nothing to
+// carry and fails nothing; the same item with a value to carry is lost,
+// under a label and reason of its own. Before, each of the first kind
+// failed the run: a PERSET or ELASTI card of six blank values, a SECT card
+// of a type not supported that no group names, a member density equal to
+// its group's, a joint given again at the same place; a PERSET card was
+// counted as an elastic support, and StruCAD's ELASTC had no reason of its
+// own.
+TEST(Account, ValuesWithNothingToCarryFailNothingAndTheOthersAreLost) {
+    const std::string tee = card({{1, "SECT"}, {6, "T1"}, {16, "TEE"}, {50, "  30.0"}, {56, " 2.00"}});
+    const auto with = [](const std::vector<std::string>& cards) { return test::small_model(cards); };
+    struct Case {
+        const char* what;
+        std::vector<std::string> model;
+        Dialect dialect;
+        AccountKind kind;
+        const char* label;
+        bool lost;           // else nothing to carry
+        const char* reason;  // of the loss: a part of it
+    };
+    const Case cases[] = {
+        {"PERSET blank", with({card({{1, "JOINT"}, {7, " 101"}, {55, "PERSET"}})}), Dialect::kSacs, AccountKind::kLoads,
+         "prescribed displacements (PERSET)", false, nullptr},
+        {"ELASTI blank", with({card({{1, "JOINT"}, {7, " 101"}, {12, "   0.00"}, {55, "ELASTI"}})}), Dialect::kSacs,
+         AccountKind::kLoads, "elastic supports (ELASTI)", false, nullptr},
+        {"a SECT type no group names", with({tee}), Dialect::kSacs, AccountKind::kProperties, "sections", false,
+         nullptr},
+        {"a member density the same as its group's", member_density("7.8500"), Dialect::kSacs, AccountKind::kProperties,
+         "member density overrides", false, nullptr},
+        {"a joint given again at its place", with({card({{1, "JOINT"}, {7, " 102"}, {12, "  10.00"}})}), Dialect::kSacs,
+         AccountKind::kNodes, "joints", false, nullptr},
+        {"ELASTI with springs", with({card({{1, "JOINT"}, {7, " 101"}, {12, " 100.00"}, {55, "ELASTI"}})}),
+         Dialect::kSacs, AccountKind::kLoads, "elastic supports (ELASTI)", true, "spring stiffnesses"},
+        {"PERSET with a displacement", with({card({{1, "JOINT"}, {7, " 101"}, {26, "  -0.01"}, {55, "PERSET"}})}),
+         Dialect::kSacs, AccountKind::kLoads, "prescribed displacements (PERSET)", true, "prescribed displacements"},
+        {"StruCAD ELASTC with springs", with({card({{1, "JOINT"}, {7, " 101"}, {12, " 100.00"}, {55, "ELASTC"}})}),
+         Dialect::kStrucad, AccountKind::kLoads, "elastic supports (ELASTC)", true, "ELASTC"},
+        {"a SECT type a group names",
+         [&] {
+             auto m = replaced("GRUP BM1", card({{1, "GRUP"}, {6, "BM1"}, {10, "T1"}, {31, "21.00"}, {41, "35.50"}}));
+             m.insert(m.begin() + 1, tee);
+             return m;
+         }(),
+         Dialect::kSacs, AccountKind::kProperties, "sections", true, "a section type not supported"},
+        {"a member density of its own", member_density("8.5000"), Dialect::kSacs, AccountKind::kProperties,
+         "member density overrides", true, "its group's is used"},
+        {"a joint given again elsewhere", with({card({{1, "JOINT"}, {7, " 102"}, {12, "  12.00"}})}), Dialect::kSacs,
+         AccountKind::kNodes, "joints", true, "given again at another place"},
+        {"a joint given again with a support",
+         with({card({{1, "JOINT"}, {7, " 102"}, {12, "  10.00"}, {55, "111000"}})}), Dialect::kSacs,
+         AccountKind::kNodes, "joints", true, "with another support"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Counted r = convert(c.model, c.dialect);
+        EXPECT_EQ(r.status, kConversionDone) << r.screen;
+        EXPECT_EQ(r.failed, c.lost) << r.screen;
+        EXPECT_EQ(r.verdict == AccountVerdict::kLost, c.lost) << r.screen;
+        const AccountEntry* e = current_account().entry(c.kind, c.label);
+        if (e == nullptr) {
+            ADD_FAILURE() << "no entry " << c.label << "\n" << r.screen;
+            continue;
+        }
+        EXPECT_EQ(of_harm(*e, Harm::kNothingToCarry), c.lost ? 0 : 1) << r.screen;
+        EXPECT_EQ(of_harm(*e, Harm::kLost), c.lost ? 1 : 0) << r.screen;
+        if (c.reason != nullptr) {
+            ASSERT_FALSE(e->left.empty());
+            EXPECT_NE(e->left.back().reason.find(c.reason), std::string::npos) << e->left.back().reason;
+        }
+        EXPECT_TRUE(current_account().mismatches().empty()) << r.screen;
+    }
+}
+
+// A card the converter does not know is harmless only when it is one of
+// the analysis and design options of its list (kOptionCards, which the
+// list's first item names, and README shows); any other is lost, a WIND
+// load and a lower-case load line among them. Before, every card the
+// converter did not know was harmless.
+TEST(Account, OnlyTheListedOptionCardsAreHarmless) {
+    std::string names;
+    for (std::size_t k = 0; k < kOptionCards.size(); ++k)
+        names += std::string(k == 0                         ? ""
+                             : k + 1 == kOptionCards.size() ? " and "
+                                                            : ", ") +
+                 std::string(kOptionCards[k]);
+    EXPECT_TRUE(std::string(kHarmless[0].why).starts_with("the cards " + names + " (")) << kHarmless[0].why;
+    struct Case {
+        const char* what;
+        std::string card;
+        bool harmless;
+    };
+    const Case cases[] = {
+        {"LCSEL", card({{1, "LCSEL"}, {7, "ST"}, {11, "1"}}), true},
+        {"AMOD", card({{1, "AMOD"}}), true},
+        {"UCPART", card({{1, "UCPART"}, {8, " 0.500"}}), true},
+        {"WIND with values", card({{1, "WIND"}, {6, "D"}, {9, "30.00"}}), false},
+        {"a lower-case load line", card({{1, "load"}, {9, "203"}, {17, "  10.00"}, {61, "GLOB"}, {66, "JOIN"}}), false},
+        {"a word that only begins like an option", card({{1, "LCSELX"}, {8, "1"}}), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Counted r = convert(with_loads({card({{1, "LOADCN"}, {7, "2"}}), c.card}));
+        EXPECT_EQ(r.status, kConversionDone) << r.screen;
+        EXPECT_EQ(r.failed, !c.harmless) << r.screen;
+        const AccountEntry* e = current_account().entry(AccountKind::kCards, "other cards");
+        if (e == nullptr) {
+            ADD_FAILURE() << r.screen;
+            continue;
+        }
+        EXPECT_EQ(of_harm(*e, Harm::kHarmless), c.harmless ? 1 : 0) << r.screen;
+        EXPECT_EQ(of_harm(*e, Harm::kLost), c.harmless ? 0 : 1) << r.screen;
+    }
+}
+
+// Every kind has its line, with zeros when the model has none of it: a
+// model without loads says so for each kind of load.
+TEST(Account, EveryKindHasItsLine) {
+    const Counted r = convert(test::small_model());
+    ASSERT_EQ(r.status, kConversionDone) << r.screen;
+    for (const char* load : {"load cases", "joint loads", "member loads", "dead loads", "current points", "waves"}) {
+        const AccountEntry* e = current_account().entry(AccountKind::kLoads, load);
+        ASSERT_NE(e, nullptr) << load << "\n" << r.screen;
+        EXPECT_TRUE(e->read_counted);
+        EXPECT_EQ(e->read, 0);
+    }
+    EXPECT_NE(current_account().entry(AccountKind::kElements, "plates"), nullptr) << r.screen;
+    // The printed line: the kind and label, then read, carried and left out.
+    const auto at = r.screen.find("loads, waves ");
+    ASSERT_NE(at, std::string::npos) << r.screen;
+    std::istringstream line(r.screen.substr(at + 13, r.screen.find('\n', at) - at - 13));
+    std::vector<std::string> figures{std::istream_iterator<std::string>(line), {}};
+    EXPECT_EQ(figures, (std::vector<std::string>{"0", "0", "0"})) << r.screen;
 }
 
 // A conversion that fails prints its account too, as not completed.

@@ -177,8 +177,7 @@ TEST(WaveInput, EverySuperelementOfTheDialoguesRangeIsWritten) {
             EXPECT_EQ(f.status, kConversionFailed) << f.screen;
             EXPECT_NE(
                 f.screen.find("ERROR - Superelement " + std::string(6 - std::to_string(c.superelement).size(), ' ') +
-                              std::to_string(c.superelement) +
-                              " does not fit the SPEC cards"),
+                              std::to_string(c.superelement) + " does not fit the SPEC cards"),
                 std::string::npos)
                 << f.screen;
             EXPECT_NE(f.screen.find("member      2 has an override diameter (GRPOV)."), std::string::npos) << f.screen;

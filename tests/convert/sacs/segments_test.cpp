@@ -3,6 +3,7 @@
 // by hand from the cards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -220,15 +221,90 @@ TEST(Segments, ALoadNotDividedOverTheSegmentsFailsTheRun) {
     ConvertRequest rq;
     rq.model = "s";
     ASSERT_EQ(convert_model(rq), kConversionDone) << session.screen();
-    const AccountEntry* e = current_account().entry(AccountKind::kLoads, "load lines on segmented members");
+    const AccountEntry* e = current_account().entry(AccountKind::kLoads, "member loads");
     ASSERT_NE(e, nullptr) << session.screen();
     EXPECT_EQ(e->left_out(), 1);
+    EXPECT_TRUE(current_account().mismatches().empty()) << session.screen();
     EXPECT_EQ(current_account().verdict(), AccountVerdict::kLost);
     EXPECT_TRUE(command_loop_state().failed);
     command_loop_state().failed = false;
     command_loop_state().conversions_failed = 0;
     EXPECT_NE(brx::test::read_file(dir.file("s.CHK")).find("Warning: Load on segmented member not transferred"),
               std::string::npos);
+}
+
+// What the account says was carried is what the outputs hold, counted
+// here from the files: the joints and members that divided members add,
+// the parts of the loads on them, pipe and library sections, plate
+// thicknesses of plates' own properties, materials, sets, loads by kind,
+// supports, and the waves and current points of the wave-load input.
+// Before, the account counted the cards (4 joints where the .FEM has 5
+// nodes) and nothing checked it.
+TEST(Segments, TheAccountCarriedWhatTheOutputsHold) {
+    auto model = segmented_model();
+    model.insert(
+        model.end() - 1,
+        {card({{1, "LOADCN"}, {7, "3"}}),
+         card({{1, "LOAD"}, {6, "Z"}, {8, "   3"}, {17, "  10.00"}, {61, "GLOB"}, {66, "JOIN"}}), card({{1, "LDCOMB"}}),
+         card({{1, "LDCOMB"}, {8, "  1"}, {11, " 150.00"}, {19, " 1"}, {21, "  90.00"}, {29, " 3"}})});
+    for (std::string& c : model) {
+        if (c == card({{1, "JOINT"}, {7, "   1"}})) c = card({{1, "JOINT"}, {7, "   1"}, {55, "111111"}});
+    }
+    // A section card, and a group of a library section, each with a member.
+    model.insert(
+        model.begin() + 1,
+        card({{1, "SECT"}, {6, "W1"}, {16, "WF"}, {50, "  30.0"}, {56, " 2.00"}, {61, "  60.0"}, {67, " 1.20"}}));
+    const auto seg = std::find(model.begin(), model.end(), grup("SEG", " 40.00", " 1.500", "3.00"));
+    ASSERT_NE(seg, model.end());
+    model.insert(seg + 1,
+                 {card({{1, "GRUP"}, {6, "BM1"}, {10, "W1"}, {31, "21.00"}, {36, " 8.00"}, {41, "35.50"}}),
+                  card({{1, "GRUP"}, {6, "LIB"}, {10, "W44X285"}, {31, "20.00"}, {36, " 8.00"}, {41, "35.50"}})});
+    const auto member = std::find(model.begin(), model.end(), card({{1, "MEMBER"}}));
+    model.insert(member + 1, {card({{1, "MEMBER"}, {8, "   3"}, {12, "   4"}, {17, "BM1"}}),
+                              card({{1, "MEMBER"}, {8, "   2"}, {12, "   4"}, {17, "LIB"}})});
+    brx::test::TempDir dir(true);
+    brx::test::write_file(dir.file("s.INP"), test::lines(model));
+    brx::test::CommandSession session("");
+    command_loop_state().failed = false;
+    ConvertRequest rq;
+    rq.model = "s";
+    ASSERT_EQ(convert_model(rq), kConversionDone) << session.screen();
+    const ConversionAccount& a = current_account();
+    EXPECT_TRUE(a.mismatches().empty()) << session.screen();
+    EXPECT_EQ(a.verdict(), AccountVerdict::kHarmlessLeftOut) << session.screen();
+    const auto fem = records(dir.file("T1.FEM"));
+    const auto count = [&](std::initializer_list<const char*> names) {
+        long long n = 0;
+        for (const char* name : names) n += static_cast<long long>(named(fem, name).size());
+        return n;
+    };
+    // The carried figure of an entry; -1 when the account has none.
+    const auto carried = [&](AccountKind kind, const char* label) {
+        const AccountEntry* e = a.entry(kind, label);
+        return e == nullptr ? -1 : e->carried;
+    };
+    EXPECT_EQ(a.carried_count(AccountKind::kNodes), count({"GNODE"}));
+    EXPECT_EQ(count({"GNODE"}), 5);  // a new joint divides the member
+    EXPECT_EQ(a.carried_count(AccountKind::kElements), count({"GELMNT1"}));
+    EXPECT_EQ(carried(AccountKind::kElements, "plates"), 3);
+    EXPECT_EQ(a.carried_count(AccountKind::kProperties), count({"GBEAMG", "GELTH"}));
+    EXPECT_EQ(carried(AccountKind::kProperties, "sections from the library"), 1);
+    EXPECT_EQ(a.carried_count(AccountKind::kMaterials), count({"MISOSEL"}));
+    EXPECT_EQ(a.carried_count(AccountKind::kSets), count({"TDSETNAM"}));
+    EXPECT_EQ(carried(AccountKind::kSets, "groups"), 3);
+    EXPECT_EQ(carried(AccountKind::kLoads, "joint loads"), count({"BNLOAD"}));
+    EXPECT_EQ(carried(AccountKind::kLoads, "dead loads"), count({"BGRAV"}));
+    EXPECT_EQ(carried(AccountKind::kLoads, "supports"), count({"BNBCD"}));
+    EXPECT_EQ(carried(AccountKind::kLoads, "load cases"), count({"TDLOAD"}));
+    EXPECT_EQ(
+        carried(AccountKind::kLoads, "member loads") + carried(AccountKind::kLoads, "member load parts on segments"),
+        count({"BELOAD1"}));
+    const auto ros = brx::test::read_lines(dir.file("s.ROS"));
+    EXPECT_EQ(carried(AccountKind::kLoads, "waves"),
+              std::count_if(ros.begin(), ros.end(), [](const std::string& l) { return l.starts_with("SEA "); }));
+    EXPECT_EQ(carried(AccountKind::kLoads, "current points"), 2);
+    command_loop_state().failed = false;
+    command_loop_state().conversions_failed = 0;
 }
 
 TEST(Segments, NoRoomForTheNewJointIsAnErrorThatStatesTheLimit) {
