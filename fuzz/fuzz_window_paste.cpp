@@ -47,8 +47,10 @@ WindowInputResult next_input() {
     return result;
 }
 
+// A character as a paste gives it: printable, whatever its size (a letter
+// beyond Latin-1 comes whole, never as another).
 bool pasted_character(const WindowInputResult& r) {
-    return r.kind == 2 && ((r.value >= 32 && r.value < 127) || (r.value >= 160 && r.value <= 255));
+    return r.kind == 2 && ((r.value >= 32 && r.value < 127) || r.value >= 160);
 }
 
 }  // namespace

@@ -33,11 +33,20 @@ constexpr CensusRule rule(std::string_view type, AccountKind kind, std::string_v
     return {type, kind, label, items, distinct};
 }
 
-// A property packet makes one of GBEAMG, GELTH and the matrix records; a
-// standard section's own record (GPIPE ...) goes with the GBEAMG of its
-// number and is not counted. Node temperatures are counted as the element
-// temperatures they make.
-constexpr std::array<CensusRule, 25> kPatranRead = {{
+// The rules of A and then B.
+template <std::size_t A, std::size_t B>
+constexpr std::array<CensusRule, A + B> joined(const std::array<CensusRule, A>& a, const std::array<CensusRule, B>& b) {
+    std::array<CensusRule, A + B> out{};
+    for (std::size_t k = 0; k < A; ++k) out[k] = a[k];
+    for (std::size_t k = 0; k < B; ++k) out[A + k] = b[k];
+    return out;
+}
+
+// What both readers make. A property packet makes one of GBEAMG, GELTH
+// and the matrix records; a standard section's own record (GPIPE ...)
+// goes with the GBEAMG of its number and is not counted. Node temperatures
+// are counted as the element temperatures they make.
+constexpr std::array<CensusRule, 21> kEitherRead = {{
     rule("GNODE", K::kNodes),
     rule("BNDOF", K::kNodes, "frame references", &framed),
     rule("GELMNT1", K::kElements),
@@ -58,42 +67,26 @@ constexpr std::array<CensusRule, 25> kPatranRead = {{
     rule("BNDISPL", K::kLoads, "node displacements"),
     rule("BEISTE", K::kLoads, "element temperatures", &element_temperature),
     rule("BEISTE", K::kLoads, kMadeFromNodeTemperatures, &made_from_node_temperatures),
-    rule("BELOAD1", K::kLoads, "beam line loads"),
-    rule("BELLO2", K::kLoads, "line loads on edges"),
-    rule("BEUSLO", K::kLoads, "surface loads"),
-    rule("BGRAV", K::kLoads, "gravity"),
     rule("GSETMEMB", K::kSets, "", nullptr, 1),
 }};
 
-// Intergraph: its element loads (packets 6 and 93) in one line, its
-// gravity from inertia loads (packet 90).
-constexpr std::array<CensusRule, 25> kIntergraphRead = {{
-    rule("GNODE", K::kNodes),
-    rule("BNDOF", K::kNodes, "frame references", &framed),
-    rule("GELMNT1", K::kElements),
-    rule("MISOSEL", K::kMaterials),
-    rule("MORSMEL", K::kMaterials),
-    rule("MORSSOL", K::kMaterials),
-    rule("GBEAMG", K::kProperties),
-    rule("GELTH", K::kProperties),
-    rule("MGSPRNG", K::kProperties),
-    rule("MGDAMP", K::kProperties),
-    rule("MGMASS", K::kProperties),
-    rule("MSHGLSP", K::kProperties),
-    rule("MGLDAMP", K::kProperties),
-    rule("MGLMASS", K::kProperties),
-    rule("MAXSPR", K::kProperties),
-    rule("MAXDMP", K::kProperties),
-    rule("BNMASS", K::kProperties, "node masses"),
-    rule("BNLOAD", K::kLoads, "node forces"),
-    rule("BNDISPL", K::kLoads, "node displacements"),
-    rule("BEISTE", K::kLoads, "element temperatures", &element_temperature),
-    rule("BEISTE", K::kLoads, kMadeFromNodeTemperatures, &made_from_node_temperatures),
-    rule("BELOAD1", K::kLoads, "element loads"),
-    rule("BEUSLO", K::kLoads, "element loads"),
-    rule("BGRAV", K::kLoads, "inertia loads"),
-    rule("GSETMEMB", K::kSets, "", nullptr, 1),
-}};
+// PATRAN: its distributed loads by what they become, the gravity of its
+// GRAVITY load cases.
+constexpr auto kPatranRead = joined(kEitherRead, std::array<CensusRule, 4>{{
+                                                     rule("BELOAD1", K::kLoads, "beam line loads"),
+                                                     rule("BELLO2", K::kLoads, "line loads on edges"),
+                                                     rule("BEUSLO", K::kLoads, "surface loads"),
+                                                     rule("BGRAV", K::kLoads, "gravity"),
+                                                 }});
+
+// Intergraph: its node masses (packet 92), its element loads (packets 6
+// and 93) in one line, its gravity from inertia loads (packet 90).
+constexpr auto kIntergraphRead = joined(kEitherRead, std::array<CensusRule, 4>{{
+                                                         rule("BNMASS", K::kProperties, "node masses"),
+                                                         rule("BELOAD1", K::kLoads, "element loads"),
+                                                         rule("BEUSLO", K::kLoads, "element loads"),
+                                                         rule("BGRAV", K::kLoads, "inertia loads"),
+                                                     }});
 
 // What the packets of a written neutral file are in the account of the
 // WRITE: packet type, kind, label (empty: the kind as a whole). Packets 2

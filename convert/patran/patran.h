@@ -36,7 +36,10 @@
 //  - every READ and WRITE keeps the account of its conversion
 //    (services/account.h), printed as the command's last lines: what it
 //    read, carried and left out, per kind, with the reason; anything left
-//    out that README does not list as harmless fails the run;
+//    out that is not on the converter's written list (kHarmless, which
+//    README prints) fails the run; the carried figures are set against a
+//    count of what the READ stored and the WRITE wrote, made apart from
+//    the paths that stored and wrote it (internal/census.h);
 //  - WRITE reads the working file only: it never changes the model; its
 //    output replaces the file of its name only when the translation was
 //    complete; it never writes a field that READ refuses (the translation

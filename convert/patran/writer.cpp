@@ -1,7 +1,7 @@
 // The neutral file writer (PAPFEM): the current superelement of the working
 // file as packets 25, 26, 1, 2, 3, 4, 5, the load packets (6 for PATRAN; 90,
-// 92 and 93 for INTERGRAPH) and 99, with the numbering of the element
-// properties that packet 4 is written from.
+// 92 and 93 for INTERGRAPH), the named components (21) and 99, with the
+// numbering of the element properties that packet 4 is written from.
 //
 // What holds:
 //  - the working file is only read: nothing of the model changes, also

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -156,6 +157,25 @@ public:
         return xdotool(x_.display(), {"type", "--delay", "2", text}).has_value() &&
                xdotool(x_.display(), args).has_value();
     }
+    // The letters KEYSYMS (X keysym names, three at most) on keys of their
+    // own in the display's keymap, in place of F10 to F12: xdotool then
+    // types them with keys that are there, not with a key it maps for a
+    // moment (which a busy program may read after the mapping went back).
+    bool bind_letters(const std::vector<std::string>& keysyms) {
+        const std::optional<std::string> map = tool_output({"xkbcomp", x_.display(), "-"}, x_.display());
+        if (!map || keysyms.size() > 3) return false;
+        std::string changed = *map;
+        const char* keys[] = {"FK10", "FK11", "FK12"};
+        for (std::size_t k = 0; k < keysyms.size(); ++k) {
+            const std::regex key("key <" + std::string(keys[k]) + "> \\{[^}]*\\};");
+            const std::string before = changed;
+            changed = std::regex_replace(changed, key, "key <" + std::string(keys[k]) + "> { [ " + keysyms[k] + " ] };");
+            if (changed == before) return false;
+        }
+        write_file(io_.file("keymap.xkb"), changed);
+        Child load({"xkbcomp", io_.file("keymap.xkb"), x_.display()}, fs::path(), x_.display(), io_.file("xkbcomp"));
+        return load.wait_for(milliseconds(5000)) == 0;
+    }
     // The window titled NAME, 0 when none comes within LIMIT.
     long window_named(const std::string& name, milliseconds limit) {
         long id = 0;
@@ -199,11 +219,16 @@ std::string comparable(const std::string& text) {
 }
 
 // Runs STEPS in the picking interface in PICK and as typed lines with -L in
-// LINE; both folders hold the same files first.
-void run_both(const std::vector<Step>& steps, const TempDir& pick, const TempDir& line) {
+// LINE; both folders hold the same files first. LETTERS: keysyms put on
+// keys of the display's keymap first (bind_letters).
+void run_both(const std::vector<Step>& steps, const TempDir& pick, const TempDir& line,
+              const std::vector<std::string>& letters = {}) {
     PickRun run(pick.path());
     ASSERT_TRUE(run.has_display()) << "Xvfb did not start";
     ASSERT_TRUE(run.find_windows()) << run.output();
+    if (!letters.empty()) {
+        ASSERT_TRUE(run.bind_letters(letters)) << "the keymap was not changed";
+    }
     std::string input;
     for (const Step& s : steps) {
         ASSERT_TRUE(run.wait_prompt()) << "no prompt before " << s.text << "\n" << run.output();
@@ -274,7 +299,9 @@ TEST_F(PickXvfb, EveryLineTypedLeavesWhatTheLineSessionLeaves) {
 // UTF-8 as typed), in the written file's name and in the journal; nothing
 // of the name is changed.
 TEST_F(PickXvfb, LettersBeyondAsciiTypedOrPastedKeepTheName) {
-    if (!on_path("xclip")) GTEST_SKIP() << "xclip is not installed: the paste is not tried";
+    for (const char* tool : {"xclip", "xkbcomp"}) {
+        if (!on_path(tool)) GTEST_SKIP() << tool << " is not installed: the letters beyond ASCII are not tried";
+    }
     for (const Step::Kind how : {Step::kType, Step::kPaste}) {
         SCOPED_TRACE(how == Step::kType ? "typed" : "pasted");
         TempDir pick, line;
@@ -284,7 +311,7 @@ TEST_F(PickXvfb, LettersBeyondAsciiTypedOrPastedKeepTheName) {
                   {Step::kType, "READ KIF-FORMATTED ' ' model ALL", {}},
                   {how, "WRITE KIF-FORMATTED ' ' mod\u00e8le_\u00fc\u0142 ALL", {}},
                   {Step::kType, "EXIT", {}}},
-                 pick, line);
+                 pick, line, {"egrave", "udiaeresis", "lstroke"});
         EXPECT_TRUE(fs::exists(line.file("mod\u00e8le_\u00fc\u0142.KIF")));
         EXPECT_TRUE(fs::exists(pick.file("mod\u00e8le_\u00fc\u0142.KIF")));
         EXPECT_NE(read_file(pick.file("BRENDAX.JNL")).find("mod\u00e8le_\u00fc\u0142"), std::string::npos)

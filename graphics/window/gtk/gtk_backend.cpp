@@ -19,8 +19,8 @@
 //  - when the X server goes away, Xlib's I/O error is caught (GTK's own
 //    handler would end the process): the backend reports kDisplayLost once
 //    and from then on answers every call without touching GTK again; when
-//    it goes away while GTK dispatches an event (in any of the three
-//    loops), GTK is left at once, and a message box gives its safe answer
+//    it goes away while GTK dispatches an event (in any of its loops),
+//    GTK is left at once, and a message box gives its safe answer
 //    (No, OK);
 //  - a Yes/No box starts on No;
 //  - a display that cannot be opened is tried again only while a server
@@ -99,7 +99,7 @@ bool display_listening(std::string_view name) {
 }
 
 // Armed while the backend pumps GTK (next_event, the modal message box,
-// the clipboard wait). A connection that breaks while GTK dispatches an
+// the clipboard wait, the last events taken at its end). A connection that breaks while GTK dispatches an
 // event must not return into GTK: GDK takes the failed replies of the dead
 // connection for data and may free what it never got (seen as a crash when
 // a window manager was sending events), and a nested loop (a modal box)
@@ -551,7 +551,10 @@ GtkBackend::~GtkBackend() {
     for (int t = 1; t <= kMaxTextWindows; ++t) text_destroy(t);
     GdkDisplay* display = gdk_display_get_default();
     if (display != nullptr && closed_id_ != 0) g_signal_handler_disconnect(display, closed_id_);
-    while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+    auto drain = [&] {
+        while (gtk_events_pending() && !lost()) gtk_main_iteration_do(FALSE);
+    };
+    pump_guarded(drain);
 }
 
 ScreenInfo GtkBackend::screen() {

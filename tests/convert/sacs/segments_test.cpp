@@ -263,15 +263,11 @@ TEST(Segments, TheAccountCarriedWhatTheOutputsHold) {
     model.insert(member + 1, {card({{1, "MEMBER"}, {8, "   3"}, {12, "   4"}, {17, "BM1"}}),
                               card({{1, "MEMBER"}, {8, "   2"}, {12, "   4"}, {17, "LIB"}})});
     brx::test::TempDir dir(true);
-    brx::test::write_file(dir.file("s.INP"), test::lines(model));
-    brx::test::CommandSession session("");
-    command_loop_state().failed = false;
-    ConvertRequest rq;
-    rq.model = "s";
-    ASSERT_EQ(convert_model(rq), kConversionDone) << session.screen();
+    const test::Conversion r = test::convert_model_in(dir, model, ConvertRequest{});
+    ASSERT_EQ(r.status, kConversionDone) << r.screen;
     const ConversionAccount& a = current_account();
-    EXPECT_TRUE(a.mismatches().empty()) << session.screen();
-    EXPECT_EQ(a.verdict(), AccountVerdict::kHarmlessLeftOut) << session.screen();
+    EXPECT_TRUE(a.mismatches().empty()) << r.screen;
+    EXPECT_EQ(a.verdict(), AccountVerdict::kHarmlessLeftOut) << r.screen;
     const auto fem = records(dir.file("T1.FEM"));
     const auto count = [&](std::initializer_list<const char*> names) {
         long long n = 0;
@@ -299,12 +295,10 @@ TEST(Segments, TheAccountCarriedWhatTheOutputsHold) {
     EXPECT_EQ(
         carried(AccountKind::kLoads, "member loads") + carried(AccountKind::kLoads, "member load parts on segments"),
         count({"BELOAD1"}));
-    const auto ros = brx::test::read_lines(dir.file("s.ROS"));
+    const auto ros = brx::test::read_lines(dir.file("m.ROS"));
     EXPECT_EQ(carried(AccountKind::kLoads, "waves"),
               std::count_if(ros.begin(), ros.end(), [](const std::string& l) { return l.starts_with("SEA "); }));
     EXPECT_EQ(carried(AccountKind::kLoads, "current points"), 2);
-    command_loop_state().failed = false;
-    command_loop_state().conversions_failed = 0;
 }
 
 TEST(Segments, NoRoomForTheNewJointIsAnErrorThatStatesTheLimit) {
