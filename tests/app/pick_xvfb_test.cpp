@@ -176,12 +176,38 @@ public:
         Child load({"xkbcomp", io_.file("keymap.xkb"), x_.display()}, fs::path(), x_.display(), io_.file("xkbcomp"));
         return load.wait_for(milliseconds(5000)) == 0;
     }
-    // The window titled NAME, 0 when none comes within LIMIT.
+    // The window titled NAME once it is on the screen (a window is named
+    // before it is mapped, and one not yet viewable takes no focus: keys
+    // sent then go to the window that has it), 0 when none comes within
+    // LIMIT.
     long window_named(const std::string& name, milliseconds limit) {
         long id = 0;
-        poll_until([&] { return (id = first_id(xdotool(x_.display(), {"search", "--name", name}, limit))) != 0; },
-                   limit);
+        poll_until(
+            [&] {
+                return (id = first_id(xdotool(x_.display(), {"search", "--onlyvisible", "--name", name}))) != 0;
+            },
+            limit, milliseconds(50));
         return id;
+    }
+    // No window titled NAME is on the screen within LIMIT.
+    bool window_gone(const std::string& name, milliseconds limit) {
+        return poll_until(
+            [&] {
+                const std::optional<std::string> out =
+                    xdotool(x_.display(), {"search", "--onlyvisible", "--name", name});
+                // xdotool search ends with 1 when it finds nothing.
+                return !out.has_value() || first_id(out) == 0;
+            },
+            limit, milliseconds(50));
+    }
+    // The program has written TEXT since the last wait (a prompt of its,
+    // a message that a step is done): what follows may be typed.
+    bool wait_text(const std::string& text, milliseconds limit) {
+        std::size_t at = std::string::npos;
+        const bool seen = poll_until([&] { return (at = output().find(text, seen_)) != std::string::npos; }, limit,
+                                     milliseconds(20));
+        if (seen) seen_ = at + text.size();
+        return seen;
     }
 
 private:
@@ -356,12 +382,19 @@ TEST_F(PickXvfb, ShiftEscDuringALongReadStopsItAfterYesAndEnterLetsItFinish) {
         ASSERT_NE(box, 0) << "no Abort command box\n" << run.output();
         ASSERT_TRUE(xdotool(run.display(), {"windowfocus", "--sync", std::to_string(box)}));
         ASSERT_TRUE(run.key(answer.key));
-        ASSERT_TRUE(run.wait_prompt(scaled(20000))) << run.output();
-        if (!answer.stops) {
+        // The answer is taken once the box has left the screen; what the
+        // program writes next shows the READ stopped or going on.
+        ASSERT_TRUE(run.window_gone("^Abort command$", scaled(20000))) << "the box stays up\n" << run.output();
+        if (answer.stops) {
+            ASSERT_TRUE(run.wait_text("BY CONTROL-C OR <SHIFT><ESC>", scaled(20000))) << run.output();
+        } else {
             // The READ goes on to its question of the superelements.
+            ASSERT_TRUE(run.wait_text("SELECT SUPERELEMENTS", scaled(20000))) << run.output();
             ASSERT_TRUE(run.type("ALL"));
-            ASSERT_TRUE(run.wait_prompt(scaled(20000))) << run.output();
+            ASSERT_TRUE(run.wait_text("READ KIF-FORMATTED ' ' big ALL", scaled(20000))) << run.output();
         }
+        // The main prompt.
+        ASSERT_TRUE(run.wait_text("\n # ", scaled(20000))) << run.output();
         ASSERT_TRUE(run.type("EXIT"));
         ASSERT_TRUE(run.program().wait_for(scaled(5000)).has_value()) << run.output();
         EXPECT_EQ(run.output().find("BY CONTROL-C OR <SHIFT><ESC>") != std::string::npos, answer.stops)
