@@ -959,9 +959,9 @@ void working_file_as_input() {
         if (!copy(option, "writing the file") || psel(ref) < 0) return false;
         return true;
     };
-    if (job.list.empty()) return copy_as(10, 0);
-    if (!copy_as(10, job.current)) return false;
+    if (!copy_as(10, job.list.empty() ? 0 : job.current)) return false;
     (void)RSEL73();  // fails only on a work array it cannot give back, reported by it
+    if (job.list.empty()) return true;
     if (job.single_level()) {
         if (select(1) != 0 || !copy_as(10, 1)) return false;
         (void)RSEL73();  // fails only on a work array it cannot give back, reported by it

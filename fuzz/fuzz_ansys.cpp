@@ -29,6 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ansys::ModelStore store;
     ansys::TextLines lines(std::string_view(reinterpret_cast<const char*>(data), size));
     const int ps = ansys::parse_file(lines, store, st);
+    store.load_state.finish();
     const std::size_t nodes = store.nodes.size(), elements = store.elements.size();
     const int read_errors = st.read_errors;
     if (ps == ansys::kParsed && st.read_errors == 0 && ansys::check_translated(store, st) == 0 && open_new_kin("A")) {

@@ -530,6 +530,24 @@ void could_not_open(std::string_view routine, std::string_view file) {
     dhs_print(" File name: " + std::string(trim_right(file)));
 }
 
+// A file opened under number F takes the place of the file that number
+// stood for before, closed here or already by the command that wrote it:
+// the data groups and the file slot kept for that one go with it, so that
+// the new file is selected and walked afresh (no superelement counts as
+// selected on it) and no table of the old file is read from or written
+// into the new one.
+void forget_file(Word f) {
+    ResultFileControl& rf = result_files();
+    (void)rd::release_entries({f}, "OPEN73", false);  // a work array that cannot be given back is reported there
+    for (Word k = 1; k <= kMaxResultFiles; ++k) {
+        ResultFileSlot& s = *file_slot(k);
+        if (s.is_free() || !s.is_kulmex() || s.IFNUM != f) continue;
+        s.release();
+        if (rf.ICURIN == k) rf.ICURIN = 0;
+        if (rf.ICUROT == k) rf.ICUROT = 0;
+    }
+}
+
 }  // namespace
 
 void OPEN73(int ifile, std::string_view prefix, std::string_view name, std::string_view ext, FixedText& status) {
@@ -555,6 +573,7 @@ void OPEN73(int ifile, std::string_view prefix, std::string_view name, std::stri
         rd::take_store_warning();
         if (link != 0) set_md_extension(ifile, -std::abs(link));
     }
+    forget_file(ifile);
     const std::string given(trim_right(FixedText(7, status.view()).view()));
     FixedText cstat(8, status.trimmed());
     Word nws = 1;

@@ -116,9 +116,9 @@ void write_word(Word f, Word addr, Word v) {
     MAWI02(f, ip, 1, a);
 }
 
-// Release every directory entry of the files in FILES: KEEP decides which
-// stay. 0 or -7311 (a work array that cannot be given back).
-[[nodiscard]] int release_entries(const std::set<Word>& files, std::string_view caller, bool keep_hierarchy) {
+}  // namespace
+
+int rd::release_entries(const std::set<Word>& files, std::string_view caller, bool keep_hierarchy) {
     ResultFileControl& rf = result_files();
     Word mode = 0;
     const bool split = SOPT73("GET", "SPLIT", mode);
@@ -140,8 +140,6 @@ void write_word(Word f, Word addr, Word v) {
     return 0;
 }
 
-}  // namespace
-
 int RSEL73() {
     ResultFileSlot* in = input_slot();
     ResultFileSlot* out = output_slot();
@@ -153,7 +151,7 @@ int RSEL73() {
         files.insert(in->IFNUM);
     }
     if (files.empty()) return 0;
-    const int st = release_entries(files, "RSEL73", true);
+    const int st = rd::release_entries(files, "RSEL73", true);
     if (st < 0) return st;
     for (ResultFileSlot* s : {out, in}) {
         if (s && s->is_kulmex()) {
@@ -585,7 +583,7 @@ namespace {
 // no superelement selected: the next selection reads them from the file. What
 // is written next goes into tables of its own, never into the saved ones.
 [[nodiscard]] int forget_selection(Word f) {
-    const int st = release_entries({f}, "RSEL73", false);
+    const int st = rd::release_entries({f}, "RSEL73", false);
     for (ResultFileSlot* s : {input_slot(), output_slot()}) {
         if (s && s->is_kulmex() && s->IFNUM == f) {
             s->IKTADR = 0;

@@ -63,15 +63,20 @@ std::vector<int> superelements(int top) {
     return list;
 }
 
-// The listing of the superelements (a file without hierarchy: its one).
-void show_superelements(const std::vector<int>& list) {
+// Whether the selected file has superelements below hierarchy reference 1.
+bool has_hierarchy() {
     std::vector<int> probe(10000, 0);
     int n = 0, st = 0;
     GESLST(1, probe, n, st);
-    if (st != 0 || n <= 0) {
-        KIFLST(-1, {}, 0);
-    } else {
+    return st == 0 && n > 0;
+}
+
+// The listing of the superelements (a file without hierarchy: its one).
+void show_superelements(const std::vector<int>& list) {
+    if (has_hierarchy()) {
         KIFLST(-1, list, static_cast<int>(list.size()));
+    } else {
+        KIFLST(-1, {}, 0);
     }
 }
 
@@ -133,6 +138,7 @@ bool choose_superelements(CopyCommand& c) {
         return false;
     }
     c.source_top = top;
+    const bool source_hierarchy = has_hierarchy();
     const std::vector<int> list = superelements(top);
     show_superelements(list);
     static constexpr std::array<std::string_view, 1> kAll = {"ALL"};
@@ -193,6 +199,12 @@ bool choose_superelements(CopyCommand& c) {
     } else if (st != 0) {
         unhandled("CSEL73", st);
         return false;
+    } else if (!source_hierarchy && !has_hierarchy()) {
+        // Two files without a hierarchy: the model of the one goes to the
+        // model of the other, whatever reference each keeps it under (a
+        // file written by WRITE KIN-DIRECT-ACCESS keeps it as its top
+        // level, 0; a READ saves it as superelement 1).
+        c.pairs = {{top, dtop}};
     }
     return true;
 }

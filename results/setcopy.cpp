@@ -169,6 +169,10 @@ void FNDSUP(int source_file, int dest_file, int& source_super, int& dest_super) 
             return;
         }
         int ref = 0;
+        // A file whose model is its top level (saved under reference 0, as
+        // WRITE KIN-DIRECT-ACCESS saves a model without a hierarchy) holds
+        // its result data there, when no superelement below it has any.
+        bool top_level_data = false;
         if (select_superelement(ref) == 0) {
             int nrec = 0;
             std::array<int, 3> range{};
@@ -180,18 +184,19 @@ void FNDSUP(int source_file, int dest_file, int& source_super, int& dest_super) 
                 found[k] = ref;
                 continue;
             }
+            top_level_data = nrec > 0 && ref == 0;
         }
         std::vector<int> list(10000, 0);
         int n = 0, st = 0;
         GESLST(1, list, n, st);
-        if (st != 0) continue;
-        for (int j = 0; j < n; ++j) {
+        for (int j = 0; st == 0 && j < n; ++j) {
             int r = list[static_cast<std::size_t>(j)];
             if (select_superelement(r) != rc::kReferenceNotFound) {
                 found[k] = list[static_cast<std::size_t>(j)];
                 break;
             }
         }
+        if (found[k] < 0 && top_level_data) found[k] = 0;
     }
     source_super = found[0];
     dest_super = found[1];

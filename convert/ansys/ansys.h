@@ -22,14 +22,21 @@
 //  - lines end at LF, CR LF or a CR alone;
 //  - a FINISH ends the model input up to the next /PREP7 line; the loads
 //    (D, F, SFE, SFBEAM, ACEL, CGLOC, DOMEGA) and the selections they use
-//    are read wherever they stand, in a /SOLU section too;
+//    are read wherever they stand, in a /SOLU section too, and the
+//    components anywhere; every SOLVE (LSWRITE) makes a load case of the
+//    loads as they stand, as ANSYS keeps them (internal/loadstate.h);
+//  - the selection is every node and element until a selection is made,
+//    as in ANSYS; one this reader does not follow (by location, by
+//    attribute) makes what uses it lost;
 //  - no node or element number WRITE ANSYS writes is one READ ANSYS
 //    refuses;
 //  - READ and WRITE keep the account of the conversion (services/account.h):
 //    what they read, carried and left out, by kind, printed as their last
-//    lines; anything left out that README does not list as harmless, and a
-//    reader that stopped early, mark the run failed. What is not
-//    translated is reported where it is met and counted there;
+//    lines; anything left out that kHarmless (README prints it) does not
+//    name, and a reader that stopped early, mark the run failed. What is
+//    not translated is reported where it is met and counted there. The
+//    carried figures are checked against the output: the working file's
+//    records after a READ, the files read back after a WRITE (census.cpp);
 //  - an abandoned WRITE dialogue writes no file and fails the command;
 //  - the state of the converter is one struct, brought back to the state at
 //    program load by reset_ansys().

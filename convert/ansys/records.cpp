@@ -451,6 +451,7 @@ int Writer::number() {
     std::array<int, kMaxElementNodes> at{};
     TypeMemo memo;
     ElementTally carried;
+    const int* last_attributes = nullptr;
     for (std::size_t i = 0; i < ne; ++i) {
         const ElementView e = s_.elements.view(i);
         int t = -1;
@@ -463,15 +464,16 @@ int Writer::number() {
         carried.add(e.attr(1));
         entry_[i] = entry_code(en);
         beams_ = beams_ || en->karvo_type == 15 || en->karvo_type == 23;
-        if (used_types_.empty() || used_types_.back() != e.attr(1)) {
+        // What the element's attributes say, looked at once for each set of
+        // them (the elements of a block mostly share one): its type number,
+        // and a shell section whose nodes lie on its top or bottom.
+        if (e.attributes.data() != last_attributes) {
+            last_attributes = e.attributes.data();
             if (std::find(used_types_.begin(), used_types_.end(), e.attr(1)) == used_types_.end())
                 used_types_.push_back(e.attr(1));
-        }
-        // A shell of a section whose nodes lie on its top or bottom.
-        if (en->karvo_type != 10 && en->karvo_type != 11 && en->karvo_type != 15 && en->karvo_type != 23 &&
-            e.attr(3) > 0) {
-            const int si = s_.find_set(e.attr(3), kShellSection);
-            if (si >= 0) {
+            const int si = e.attr(3) > 0 ? s_.find_set(e.attr(3), kShellSection) : -1;
+            if (si >= 0 && en->karvo_type != 10 && en->karvo_type != 11 && en->karvo_type != 15 &&
+                en->karvo_type != 23) {
                 const std::string& o = s_.sets[static_cast<std::size_t>(si)].offkind;
                 shell_offsets_ = shell_offsets_ || o == "TOP" || o == "BOT";
             }
@@ -1246,13 +1248,16 @@ void Writer::account_properties() {
     // The local coordinate systems: those the element coordinate system of
     // a translated element names orient it (an orthotropic material's
     // directions); the others are used by no element.
-    std::set<int> systems;
-    for (std::size_t i = 0; i < s_.elements.size(); ++i)
-        if (entry_[i] != 0) systems.insert(s_.elements.view(i).attr(4));
-    std::set<int> orienting;  // the systems of orthotropic elements
-    for (std::size_t i = 0; i < s_.elements.size(); ++i) {
+    std::set<int> systems, orienting;  // the systems of translated elements, of orthotropic ones
+    // The elements of one attribute set (most of a block) share a system
+    // and a material: each set looked at once.
+    const int* last = nullptr;
+    for (std::size_t i = 0; i < s_.elements.size() && !s_.locals.records.empty(); ++i) {
         if (entry_[i] == 0) continue;
         const ElementView e = s_.elements.view(i);
+        if (e.attributes.data() == last) continue;
+        last = e.attributes.data();
+        systems.insert(e.attr(4));
         const int mi = s_.find_material(e.attr(0));
         if (mi >= 0 && s_.materials[static_cast<std::size_t>(mi)].slots > 6) orienting.insert(e.attr(4));
     }

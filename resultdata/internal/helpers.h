@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -96,6 +97,11 @@ inline Word single_of(Word iaddr) { return (iaddr - 1) * dhs_nspi() + 1; }
 // Give back the work array of a temporary table (header H): its words and its
 // slot. 0 or -7311; IATAB becomes 0.
 [[nodiscard]] int release_scratch_table(PointerTableHeader& h);
+// Release every directory entry of the files in FILES (the work arrays of
+// temporary tables given back), HIERARCH and HSUPTRAN kept when
+// KEEP_HIERARCHY and the hierarchy is not stored split. 0 or -7311 (a work
+// array that cannot be given back, reported naming CALLER).
+[[nodiscard]] int release_entries(const std::set<Word>& files, std::string_view caller, bool keep_hierarchy);
 // PTAB73 on a sequential output file: the pointer table definition record
 // (and FORMAT24 for double precision).
 [[nodiscard]] int ptab_sequential(const std::string& name, const std::array<Word, 3>& itab, int ntab);

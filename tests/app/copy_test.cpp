@@ -43,19 +43,26 @@ std::vector<KifRec> model(float shift = 0.0f, bool results = true) {
     return m;
 }
 
+// How the copy source file and the working file are made: a working file
+// of its own that a READ filled (its model superelement 1), or a file that
+// WRITE KIN-DIRECT-ACCESS wrote from a scratch working file (its model the
+// file's top level).
+enum class Made { WorkingFile, Written };
+
 // The copy source file source.KIN made from SOURCE, and the working file
 // work.KIN from DEST, with DEST written back as base.KIF.
-void prepare(const TempDir& dir, const std::vector<KifRec>& source, const std::vector<KifRec>& dest) {
+void prepare(const TempDir& dir, const std::vector<KifRec>& source, const std::vector<KifRec>& dest,
+             Made source_made = Made::WorkingFile, Made dest_made = Made::WorkingFile) {
     write_kif(dir.file("src.KIF"), source);
     write_kif(dir.file("dst.KIF"), dest);
-    const RunResult s = batch_run(dir,
-                                  " OPEN KIN-DIRECT-ACCESS ' ' source NEW\n"
-                                  " READ KIF-FORMATTED ' ' src ALL\n");
+    const auto make = [&](Made made, const std::string& kif, const std::string& kin) {
+        return made == Made::WorkingFile
+                   ? " OPEN KIN-DIRECT-ACCESS ' ' " + kin + " NEW\n READ KIF-FORMATTED ' ' " + kif + " ALL\n"
+                   : " READ KIF-FORMATTED ' ' " + kif + " ALL\n WRITE KIN-DIRECT-ACCESS ' ' " + kin + " ALL\n";
+    };
+    const RunResult s = batch_run(dir, make(source_made, "src", "source"));
     ASSERT_EQ(s.exit_code, 0) << s.out;
-    const RunResult d = batch_run(dir,
-                                  " OPEN KIN-DIRECT-ACCESS ' ' work NEW\n"
-                                  " READ KIF-FORMATTED ' ' dst ALL\n"
-                                  " WRITE KIF-FORMATTED ' ' base ALL\n");
+    const RunResult d = batch_run(dir, make(dest_made, "dst", "work") + " WRITE KIF-FORMATTED ' ' base ALL\n");
     ASSERT_EQ(d.exit_code, 0) << d.out;
 }
 
@@ -66,30 +73,50 @@ Records written(const TempDir& dir, const std::string& name = "out") {
     return by_type(read_kif(dir.file(name + ".KIF")));
 }
 
-// Result case 20 of an identical model goes to the new destination 25.
+// Result case 20 of an identical model goes to the new destination 25:
+// between files of either kind, the superelements chosen ALL or by key.
 TEST(Copy, ResultCaseOfAnIdenticalModelToANewDestination) {
-    TempDir dir;
-    prepare(dir, model(), model());
-    const RunResult r = batch_run(dir, std::string(kOpenWork) + kSource +
-                                           " SET COPY RESULTCASES 20 1 0 25 1 0 END END\n"
-                                           " COPY ALL RESULTS\n"
-                                           " WRITE KIF-FORMATTED ' ' out ALL\n");
-    ASSERT_EQ(r.exit_code, 0) << r.out;
-    EXPECT_TRUE(contains(r.out, "Destination resultcase does not exist : 25 1 0")) << r.out;
-    EXPECT_TRUE(contains(r.out, "COPY will append it to existing data.")) << r.out;
-    EXPECT_TRUE(contains(r.out, "Source & destination models are identical")) << r.out;
-    EXPECT_TRUE(contains(r.out, "No verification errors occurred.")) << r.out;
-    EXPECT_TRUE(contains(r.out, "Copy completed.")) << r.out;
-    EXPECT_TRUE(contains(r.out, "Rename completed.")) << r.out;
-    EXPECT_TRUE(contains(r.out, "NOTE: COPY control data has been cleared.")) << r.out;
-    Records want = written(dir, "base");
-    want["RDRESREF"].push_back({10, 3, 1, 25, 0, 0, 1, 1, 1, 0.5});
-    want["RBLODCMB"].push_back({7, 3, 0, 1, 2, 1, 0});
-    // The displacements' table now reaches result case 3.
-    want["RVNODDIS"][0] = {-4, 2, 3, 4};
-    for (int n = 1; n <= 4; ++n)
-        want["RVNODDIS"].push_back({12, 3, static_cast<double>(n), 0.002 * n, 0, 0, 0, 0, 0, 0, 0, 0});
-    EXPECT_TRUE(same_records(written(dir), want)) << r.out;
+    struct Case {
+        const char* what;
+        Made source, dest;
+        const char* copy;
+        bool all;  // over all superelements
+    };
+    const Case cases[] = {
+        {"working files", Made::WorkingFile, Made::WorkingFile, " COPY ALL RESULTS\n", true},
+        {"written source", Made::Written, Made::WorkingFile, " COPY ALL RESULTS\n", true},
+        {"written source, by key", Made::Written, Made::WorkingFile, " COPY 1 1 RESULTS\n", false},
+        {"written working file", Made::WorkingFile, Made::Written, " COPY ALL RESULTS\n", true},
+        {"both written", Made::Written, Made::Written, " COPY ALL RESULTS\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        prepare(dir, model(), model(), c.source, c.dest);
+        const RunResult r = batch_run(dir, std::string(kOpenWork) + kSource +
+                                               " SET COPY RESULTCASES 20 1 0 25 1 0 END END\n" + c.copy +
+                                               " WRITE KIF-FORMATTED ' ' out ALL\n");
+        ASSERT_EQ(r.exit_code, 0) << r.out;
+        EXPECT_TRUE(contains(r.out, "Destination resultcase does not exist : 25 1 0")) << r.out;
+        EXPECT_TRUE(contains(r.out, "COPY will append it to existing data.")) << r.out;
+        EXPECT_TRUE(contains(r.out, "Source & destination models are identical")) << r.out;
+        EXPECT_TRUE(contains(r.out, "No verification errors occurred.")) << r.out;
+        EXPECT_TRUE(contains(r.out, "Copy completed.")) << r.out;
+        EXPECT_TRUE(contains(r.out, "Rename completed.")) << r.out;
+        // The list goes after a copy over all superelements only.
+        EXPECT_EQ(contains(r.out, "NOTE: COPY control data has been cleared."), c.all) << r.out;
+        Records want = written(dir, "base");
+        want["RDRESREF"].push_back({10, 3, 1, 25, 0, 0, 1, 1, 1, 0.5});
+        want["RBLODCMB"].push_back({7, 3, 0, 1, 2, 1, 0});
+        // The displacements' table now reaches result case 3.
+        want["RVNODDIS"][0] = {-4, 2, 3, 4};
+        for (int n = 1; n <= 4; ++n)
+            want["RVNODDIS"].push_back({12, 3, static_cast<double>(n), 0.002 * n, 0, 0, 0, 0, 0, 0, 0, 0});
+        const Records got = written(dir);
+        EXPECT_TRUE(same_records(got, want)) << r.out;
+        // Nothing beside what the working file held and what was copied.
+        EXPECT_EQ(got.size(), want.size()) << read_file(dir.file("out.KIF"));
+    }
 }
 
 // A reference record with many attributes is copied and renamed whole.

@@ -136,6 +136,55 @@ TEST(Road, WriteKinThenReadKinGivesTheSameRecords) {
     EXPECT_EQ(read_file(dir.file("fromkin.KIF")), read_file(dir.file("model.KIF")));
 }
 
+// Every direct-access file a session writes is whole, not only the first:
+// each is as long as the first and reads back to the working file's
+// records, byte for byte. (Their heads differ in the file's name and in the
+// place of its allocation account's free-area list, which each open of a
+// file takes anew.)
+TEST(Road, EveryWriteKinOfASessionIsWhole) {
+    struct Case {
+        const char* what;
+        const char* commands;
+    };
+    const Case cases[] = {
+        {"scratch working file",
+         " READ KIF-FORMATTED ' ' model ALL\n"
+         " WRITE KIN-DIRECT-ACCESS ' ' a ALL\n"
+         " WRITE KIN-DIRECT-ACCESS ' ' b ALL\n"
+         " WRITE KIN-DIRECT-ACCESS ' ' c ALL\n"},
+        {"working file of its own, a sequential write between",
+         " OPEN KIN-DIRECT-ACCESS ' ' work NEW\n"
+         " READ KIF-FORMATTED ' ' model ALL\n"
+         " WRITE KIN-DIRECT-ACCESS ' ' a ALL\n"
+         " WRITE KIU-UNFORMATTED ' ' between ALL\n"
+         " WRITE KIN-DIRECT-ACCESS ' ' b ALL\n"
+         " WRITE KIN-DIRECT-ACCESS ' ' c ALL\n"},
+        {"the same name written again",
+         " READ KIF-FORMATTED ' ' model ALL\n"
+         " WRITE KIN-DIRECT-ACCESS ' ' a ALL\n"
+         " WRITE KIN-DIRECT-ACCESS ' ' a ALL\n"
+         " WRITE KIN-DIRECT-ACCESS ' ' b ALL\n"
+         " WRITE KIN-DIRECT-ACCESS ' ' c ALL\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        write_model(dir.file("model.KIF"));
+        const RunResult r = batch(dir, c.commands);
+        ASSERT_EQ(r.exit_code, 0) << r.out;
+        EXPECT_FALSE(has(r.out, "ERROR RETURN")) << r.out;
+        const auto size = std::filesystem::file_size(dir.file("a.KIN"));
+        for (const char* f : {"b", "c"})
+            EXPECT_EQ(std::filesystem::file_size(dir.file(std::string(f) + ".KIN")), size) << f;
+        for (const char* f : {"a", "b", "c"}) {
+            const RunResult back = batch(dir, std::string(" READ KIN-DIRECT-ACCESS ' ' ") + f +
+                                                  "\n WRITE KIF-FORMATTED ' ' back ALL\n");
+            ASSERT_EQ(back.exit_code, 0) << f << "\n" << back.out;
+            EXPECT_EQ(read_file(dir.file("back.KIF")), read_file(dir.file("model.KIF"))) << f;
+        }
+    }
+}
+
 // A model of N nodes on a line, N - 1 two-node elements and the
 // displacements of two result cases: tables that grow record by record
 // well past their first extents.
