@@ -286,17 +286,39 @@ void dispatch(CommandLoopState& s, std::string_view word) {
     }
     if (command_aborted_in_file()) {
         // A command broken off after a step that took effect did that much.
+        const std::string by = command_aborted_on_standard_input() ? "WAS ABORTED BY THE STANDARD INPUT:"
+                                                                   : "WAS ABORTED BY THE COMMAND INPUT FILE:";
         MSGPUT("COMMAND");
         MSGATX(1, word);
         if (command_step_done()) {
-            MSGATX(1, "WAS ABORTED BY THE COMMAND INPUT FILE:");
+            MSGATX(1, by);
             MSGPUT("WHAT IT DID BEFORE THE ABORT IS KEPT.");
         } else {
-            MSGATX(1, "WAS ABORTED BY THE COMMAND INPUT FILE: IT IS NOT DONE.");
+            MSGATX(1, by + " IT IS NOT DONE.");
         }
         MSGUSE(2);
     }
     if (severe_messages() != severe_before && !reports_own_failures(s, word)) mark_run_failed();
+}
+
+// The first failure of the run: where the command input held it (O), noted
+// once.
+void note_failure_at(CommandLoopState& s, const CommandOrigin& o) {
+    s.first_failure_noted = true;
+    if (o.line <= 0) return;
+    s.first_failed_at = "LINE " + std::to_string(o.line) + " OF " + (o.file.empty() ? "THE STANDARD INPUT" : o.file);
+    s.first_failed_line = o.text;
+}
+
+// An answer that a script gave on standard input and that was refused since
+// SEEN counted them fails the run, as an answer a command input file gives;
+// the first of them is where the run first failed when nothing failed before.
+void mark_refused_piped_answers(CommandLoopState& s, int& seen) {
+    if (piped_answers_refused() == seen) return;
+    seen = piped_answers_refused();
+    if (!s.first_failure_noted && !s.failed && !command_file_stopped_early())
+        note_failure_at(s, first_refused_piped_answer());
+    mark_run_failed();
 }
 
 // Once the run is marked failed (or its command input file was left before
@@ -306,17 +328,15 @@ void dispatch(CommandLoopState& s, std::string_view word) {
 // last.
 void note_first_failure(CommandLoopState& s) {
     if (s.first_failure_noted || !(s.failed || command_file_stopped_early())) return;
-    s.first_failure_noted = true;
-    const CommandOrigin& o = command_origin();
-    if (o.line <= 0) return;
-    s.first_failed_at = "LINE " + std::to_string(o.line) + " OF " + (o.file.empty() ? "THE STANDARD INPUT" : o.file);
-    s.first_failed_line = o.text;
+    note_failure_at(s, command_origin());
 }
 
 // The exit code of the run and, for a run that did not end as it should,
 // its last message saying why. A run at the terminal or in the window ends
 // with 0, its user saw every failure as it came; unless the window could
-// give no more input (a lost display, a failed graphics package): 1.
+// give no more input (a lost display, a failed graphics package): 1. A
+// run whose commands a script or a file gave on standard input (a pipe, a
+// redirection) has nobody to see them: it ends as a batch run does.
 [[nodiscard]] int run_end(const CommandLoopState& s, bool close_failed) {
     // A session whose front end ended its input did not end by EXIT,
     // whatever kind of run it was.
@@ -328,7 +348,7 @@ void note_first_failure(CommandLoopState& s) {
         MSGUSE(2);
         return kExitFailed;
     }
-    if (!(BATCHM() || FRCEXT(""))) return kExitDone;
+    if (!(BATCHM() || FRCEXT("") || commands_piped_in())) return kExitDone;
     std::string_view why;
     int code = kExitFailed;
     if (interrupted()) {
@@ -410,7 +430,9 @@ int KIFMEN() {
         // The picking interface takes its commands through the graphic
         // dialogue (whether or not a journal is kept).
         if (upper(argument("INTERFACE")) == "PICK") frontend().dialogue_on();
+        int refused_seen = 0;
         for (;;) {
+            mark_refused_piped_answers(s, refused_seen);
             note_first_failure(s);
             // A front end that can give no more input (its display lost, the
             // graphics package failed) ends the session here, in order.
@@ -430,6 +452,8 @@ int KIFMEN() {
         }
     }
     if (ran_loop) {
+        int refused_seen = 0;
+        mark_refused_piped_answers(s, refused_seen);
         note_first_failure(s);
         // What the front end said as it ended the input (a lost display)
         // goes into the journal as comments behind the last command.

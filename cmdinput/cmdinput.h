@@ -130,8 +130,20 @@ void CIFEND();  // commands from the terminal again, no file to go back to
 [[nodiscard]] bool reading_commands_from(int unit);
 // True when the current command was broken off by what a command input
 // file held: the abort key ".." or a "$" line read from it, or the file's
-// end inside the command. The command is not done; reset by NXTCOM.
+// end inside the command; also when standard input, a pipe or a file, held
+// it. The command is not done; reset by NXTCOM.
 [[nodiscard]] bool command_aborted_in_file();
+// True when that abort came from standard input.
+[[nodiscard]] bool command_aborted_on_standard_input();
+// Commands piped in: true once a line was read from standard input where it
+// is a pipe or a regular file (a script or a file feeding the line
+// interface, as against a terminal or the window). Such a run ends with the
+// exit code of a batch run.
+[[nodiscard]] bool commands_piped_in();
+// The answers of such lines that were refused (an illegal or ambiguous
+// word, an illegal menu answer or number, a prompt left without an answer
+// where it has no default): each fails the run, as in a command input file.
+[[nodiscard]] int piped_answers_refused();
 // True once a command input file was left before its end: a rejected
 // parameter, an abort, a read error or a line over 512 characters stops its
 // reading (the rest of its commands never run). A batch run that met it
@@ -147,6 +159,9 @@ struct CommandOrigin {
     std::string text;
 };
 [[nodiscard]] const CommandOrigin& command_origin();
+// The line that held the first refused answer of standard input (see
+// piped_answers_refused); line 0 before any.
+[[nodiscard]] const CommandOrigin& first_refused_piped_answer();
 bool INPTRM();            // commands come from the terminal
 void LOGUNI(int unit);    // journal unit; writing stays off until LOGON
 void LOGON();

@@ -72,6 +72,7 @@ void LININP(int unit, std::string& line, bool& eof, int& iostat, bool keep_case)
     iostat = 0;
     int status = 0;
     PICINP(unit, line, status);
+    s.line_from_unit = status == 0;
     if (status < 0) {
         eof = true;
         return;

@@ -82,6 +82,14 @@ void input_loop(const InputSpec& spec, HelpLines&& help_lines, Judge&& judge) {
             s.completed_end = static_cast<int>(s.accepted.size());
             break;
         }
+        // A script's answer refused fails its run, as in a command input file.
+        if (s.line_piped && s.piped_refusals++ == 0) {
+            CommandOrigin& o = s.first_piped_refusal;
+            o.file = recio::file_name(s.command_unit);
+            o.line = recio::line_number(s.command_unit);
+            o.text = std::string(trim_right(std::string_view(s.line).substr(0, static_cast<std::size_t>(s.line_length))));
+            o.text.erase(0, std::min(o.text.size(), o.text.find_first_not_of(' ')));
+        }
         if (t < s.try_limit) {
             NEWTRY(1);
             show(v);
@@ -319,6 +327,7 @@ void NXTCOM(int& chosen, std::string_view prompt, std::span<const std::string_vi
     s.command_active = true;
     s.trmnat_called = true;
     s.aborted_in_file = false;
+    s.aborted_on_stdin = false;
     start_held_command();
     command_file_choice(prompt);
 

@@ -93,6 +93,10 @@ bool reading_commands_from(int unit) {
 }
 
 bool command_aborted_in_file() { return st().aborted_in_file; }
+bool command_aborted_on_standard_input() { return st().aborted_in_file && st().aborted_on_stdin; }
+bool commands_piped_in() { return st().read_piped; }
+int piped_answers_refused() { return st().piped_refusals; }
+const CommandOrigin& first_refused_piped_answer() { return st().first_piped_refusal; }
 
 bool INPTRM() { return st().cif_countdown < 0; }
 

@@ -95,6 +95,11 @@ void read_new_line(std::string_view prompt) {
         bool eof = false;
         int ios = 0;
         LININP(s.command_unit, raw, eof, ios, true);
+        // A line a script or a file gave on standard input: such a run
+        // follows the rules of a batch run.
+        const bool piped = !from_file && s.line_from_unit && standard_input_is_pipe_or_file();
+        s.line_piped = piped && !eof && ios == 0;
+        if (s.line_piped) s.read_piped = true;
         // Ctrl-C while the line was typed aborts the command at once.
         int abort = 0;
         traw_win_abort(abort);
@@ -129,6 +134,12 @@ void read_new_line(std::string_view prompt) {
             // A front end that ended the input (its display lost, the
             // graphics package failed) has said why: no end-of-file line.
             if (frontend().input_end_reason().empty()) OUTLIN("* TERMINATED BY END-OF-FILE OR CONTROL-Z");
+            if (piped && !s.reading_command) {
+                // A script's input that ends inside a command, as a file.
+                OUTLIN("THE INPUT ENDED INSIDE A COMMAND: THE COMMAND IS NOT DONE.");
+                s.aborted_in_file = true;
+                s.aborted_on_stdin = true;
+            }
             failures = s.try_limit;
             continue;
         }
@@ -346,10 +357,14 @@ void GETPAR(std::string_view prompt, bool& help) {
             s.command_active = false;
             s.param = "..";
             // An abort that a command input file holds breaks its command
-            // off, and the files stop: what follows counted on it.
+            // off, and the files stop: what follows counted on it. One that
+            // a script gives on standard input breaks its command off too.
             if (!INPTRM()) {
                 s.aborted_in_file = true;
                 stop_command_file();
+            } else if (s.line_piped) {
+                s.aborted_in_file = true;
+                s.aborted_on_stdin = true;
             }
             return;
         }

@@ -571,10 +571,25 @@ struct ReadJob {
     return kCommandDone;
 }
 
+// Whether the superelement being read into the working file holds a record
+// of another data group than the hierarchy's (HIERARCH, HSUPTRAN).
+bool holds_model_records() {
+    for (Word j = 1; j <= data_group_count(); ++j) {
+        const DataGroupEntry g = data_group_entry(j);
+        if (g.file != 1 || g.used[0] == 0 || text_equal(g.name, "")) continue;
+        if (!text_equal(g.name, "HIERARCH") && !text_equal(g.name, "HSUPTRAN")) return true;
+    }
+    return false;
+}
+
 // The rest of the top-level file after its hierarchy: a FEM file's load
 // interface file, or the whole superelement of a single-level file, saved
 // as reference 1; the read unit closed. 0, or the failing status (reported).
-[[nodiscard]] int read_rest_of_top_level(const ReadJob& job, bool single_level) {
+// The rest of a single-level file is added to what was read with its
+// hierarchy: a file that gives its model before its first superelement end,
+// with the HIERARCH record, keeps it (said in a note), where a copy into a
+// superelement of its own would have saved the empty rest over it.
+[[nodiscard]] int read_rest_of_top_level(const ReadJob& job, bool single_level, bool model_with_hierarchy) {
     int st = 0;
     if (job.fem) {
         // A FEM file holds its superelement whole: the copy of the hierarchy
@@ -591,8 +606,13 @@ struct ReadJob {
         working_file_both("KIFREA");
     } else if (single_level) {
         sres(job.rd, job.inform, 1, "KULMEX", "KIFREA");
-        if (!copy(1, "reading the superelement")) return kCommandFailed;
+        if (!copy(12, "reading the superelement")) return kCommandFailed;
         if ((st = psel(1)) < 0) return st;
+        if (model_with_hierarchy) {
+            MSGPUT("NOTE: THE MODEL OF THIS ONE-LEVEL FILE STANDS WITH ITS HIERARCHY (BEFORE ITS");
+            MSGPUT("      FIRST IEND RECORD): IT IS READ AS SUPERELEMENT 1 WITH THE REST.");
+            MSGUSE(1);
+        }
         working_file_both("KIFREA");
     }
     int ios = 0;
@@ -680,6 +700,7 @@ int KIFREA(int itype, std::string_view prefix) {
         return kCommandFailed;
     }
     if (!copy(2, "reading the hierarchy")) return read_failed(job, kCommandFailed);
+    const bool model_with_hierarchy = holds_model_records();
     if (const int st = psel(1); st < 0) return read_failed(job, st);
     working_file_both("KIFREA");
 
@@ -696,7 +717,8 @@ int KIFREA(int itype, std::string_view prefix) {
         return kCommandDone;
     }
     const bool single_level = list.size() == 1 && list[0] == 1;
-    if (const int st = read_rest_of_top_level(job, single_level); st != 0) return read_failed(job, st);
+    if (const int st = read_rest_of_top_level(job, single_level, model_with_hierarchy); st != 0)
+        return read_failed(job, st);
     if (list.empty() || single_level) return read_done();
     if (const int st = read_first_level_files(job, selected); st != 0) return read_failed(job, st);
     const int read = read_done();

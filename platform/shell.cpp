@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/internal/state.h"
@@ -149,5 +150,11 @@ void traw_win_abort(int& answer) { answer = frontend().take_abort_request() ? 1 
 void PICINP(int unit, std::string& line, int& status) { status = frontend().read_graphic_line(unit, line); }
 
 void PICACT(bool& flag) { flag = frontend().graphics_window_in_use(); }
+
+bool standard_input_is_pipe_or_file() {
+    struct stat st {};
+    if (::fstat(STDIN_FILENO, &st) != 0) return false;
+    return S_ISFIFO(st.st_mode) || S_ISREG(st.st_mode);
+}
 
 }  // namespace brx

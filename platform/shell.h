@@ -119,4 +119,10 @@ void PICINP(int unit, std::string& line, int& status);
 // FLAG: the graphics window is in use.
 void PICACT(bool& flag);
 
+// Whether standard input is a pipe or a regular file: commands come from a
+// program or a file (a script feeding the line interface), not from a
+// terminal, nor from /dev/null, a socket or a closed descriptor (what a
+// desktop start gives).
+[[nodiscard]] bool standard_input_is_pipe_or_file();
+
 }  // namespace brx

@@ -47,6 +47,8 @@ void ResultFileSlot::release() {
     NWIDTH = 16;
     SAVE4 = {};
     SAVE4D = {};
+    counted_last.blank();
+    counted_line = 0;
 }
 
 std::array<FixedText, kMaxDataGroups + 1> ResultFileControl::blank_names() {

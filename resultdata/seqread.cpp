@@ -49,6 +49,14 @@ bool is_special_16(const Name& nm) {
     return named(n, "IEND    ") || named(n, "FORMAT");
 }
 
+// Whether the fields of line L beyond its first K hold nothing but zeros
+// (the last line of a counted record may be filled up with them).
+bool zeros_beyond(const NumberLine& l, int k) {
+    for (int j = std::max(k, 0); j < l.nfields && j < kFieldsPerLine; ++j)
+        if (l.v[static_cast<std::size_t>(j)] != 0) return false;
+    return true;
+}
+
 // One reading call on a sequential file, in the values of T (float or
 // double) and with the differences of the member M.
 template <class T>
@@ -96,6 +104,7 @@ private:
     int cap_;
     int status_ = 0;  // the status of an ordinary record (identification)
     Name cur_{};      // the name of the record being read (traces)
+    Name named_line_{};  // the name of a line met where a continuation line was due
 
     std::string_view cur() const { return name_view(cur_); }
 
@@ -109,14 +118,18 @@ private:
     [[nodiscard]] int fail(int st) {
         const int code = fmt_ ? -rc::kFormattedRead : -rc::kUnformattedRead;
         if (st == kBadWidth) return bad_width(width());
+        if (const auto why = length_fault(st); !why.empty()) {
+            // A length word that does not fit the record's lines: where,
+            // and what is wrong, in words of its own.
+            dhs_print(fmt_ ? "     Error reading formatted results file." : "     Error reading unformatted results file.");
+            dhs_print(where());
+            for (const std::string& l : why) dhs_print("     " + l);
+            return m_.io == IoReport::Full ? error_return(code) : code;
+        }
         if (fmt_) {
             dhs_print("     Error reading formatted results file.");
             dhs_print(with_int("     Status", st, 6) + (m_.io == IoReport::Full ? with_int(" Unit", unit_, 6) : ""));
-            // Where: the file, the line and the record it belongs to.
-            std::string where = "     File " + recio::file_name(unit_);
-            where += ", line " + std::to_string(recio::line_number(unit_));
-            if (!name_blank(cur_)) where += ", record " + std::string(trim_right(cur()));
-            dhs_print(where);
+            dhs_print(where());
         } else {
             dhs_print("     Error reading unformatted results file.");
             dhs_print(with_int("     Status", st, 8) + with_int(" Unit", unit_, 4) +
@@ -128,6 +141,35 @@ private:
             dhs_print("     " + std::string(t.trimmed()));
         }
         return m_.io == IoReport::Full ? error_return(code) : code;
+    }
+    // Where a read stands: the file, the line (formatted) and the record it
+    // belongs to.
+    std::string where() const {
+        std::string w = "     File " + recio::file_name(unit_);
+        if (fmt_) w += ", line " + std::to_string(recio::line_number(unit_));
+        if (!name_blank(cur_)) w += ", record " + std::string(trim_right(cur()));
+        return w;
+    }
+    // The lines that say what is wrong with a record's length word, for
+    // the statuses of such a fault (none for any other).
+    std::vector<std::string> length_fault(int st) const {
+        switch (st) {
+        case kNamedContinuation:
+            return {"A record (" + std::string(trim_right(name_view(named_line_))) +
+                        ") begins where a continuation line is due:",
+                    "the record's length word is larger than its lines."};
+        case kBeyondLength:
+            return {"The line holds more numbers than the record's length word takes:",
+                    "the length word is smaller than the record."};
+        case kShortOfLength:
+            return {"The line holds fewer numbers than the record's length word asks for:",
+                    "the length word is larger than the record."};
+        case kLineAfterLength:
+            return {"A continuation line follows the record's last word:",
+                    "the record's length word is smaller than the record."};
+        case kZeroLength: return {"The record's length word is 0: a record holds at least its length word."};
+        default: return {};
+        }
     }
     [[nodiscard]] int error_return(int code) {
         dhs_print(with_int(" *** ERROR RETURN FROM " + std::string(m_.name) + ", ERROR FLAG =", code, 6));
@@ -199,6 +241,17 @@ private:
             if (g.irec == 4) return 16;  // text records keep width 16
         }
         return width();
+    }
+
+    // The number of the line read last (the unit's own count, or the
+    // reading ahead's, which holds the unit).
+    std::int64_t line_read_last() const {
+        return from_ahead_ && ahead_ != nullptr ? ahead_->point().line_no : recio::line_number(unit_);
+    }
+    // The record being read is a counted one, read whole.
+    void counted_whole() {
+        f_.counted_last.assign(cur());
+        f_.counted_line = fmt_ ? line_read_last() : 0;
     }
 
     // The formatted line read last: in a block of the reading ahead, or in
@@ -289,7 +342,13 @@ private:
     // Words p.. p+n-1 from continuation lines of the width (formatted) or one
     // data record of n reals (unformatted; with any_width the reals may be of
     // either precision, told by the record's length). Every word must be there.
-    [[nodiscard]] int read_words(int p, int n, int w, bool any_width = false) {
+    // A continuation line is blank in its name field: a name there begins
+    // the next record (kNamedContinuation). The words of a counted record
+    // (LENGTH not Other) say so of a line too short for them
+    // (kShortOfLength); read to the record's end, its last line holds
+    // nothing but zeros beyond them (kBeyondLength).
+    enum class Length { Other, Counted, CountedToEnd };
+    [[nodiscard]] int read_words(int p, int n, int w, bool any_width = false, Length length = Length::Other) {
         if (n <= 0) return 0;
         if (fmt_) {
             for (int q = p; q < p + n; q += 4) {
@@ -299,7 +358,12 @@ private:
                 if (st) return st;
                 const NumberLine* nl = nullptr;
                 if (int s2 = split_line(w, nl)) return s2;
-                if (nl->nfields < k) return kBadRecord;
+                if (!name_blank(nl->name)) {
+                    named_line_ = nl->name;
+                    return kNamedContinuation;
+                }
+                if (nl->nfields < k) return length == Length::Other ? kBadRecord : kShortOfLength;
+                if (length == Length::CountedToEnd && !zeros_beyond(*nl, k)) return kBeyondLength;
                 for (int j = 0; j < k; ++j)
                     if (int s3 = put(q + j, nl->v[static_cast<std::size_t>(j)])) return s3;
             }
@@ -314,8 +378,8 @@ private:
     // Words p.. p+n-1 of a counted record on a file without record length:
     // formatted continuation lines, or unformatted line records of a blank
     // name and four reals.
-    [[nodiscard]] int read_line_words(int p, int n) {
-        if (fmt_) return read_words(p, n, width());
+    [[nodiscard]] int read_line_words(int p, int n, bool to_end = false) {
+        if (fmt_) return read_words(p, n, width(), false, to_end ? Length::CountedToEnd : Length::Counted);
         for (int q = p; q < p + n; q += 4) {
             Name nm{};
             std::array<double, 4> v{};
@@ -398,7 +462,7 @@ private:
     }
 
     [[nodiscard]] int definition(const Name& nm, const std::array<double, 4>& hv, int w1);
-    [[nodiscard]] int counted(int w1, int& nw);
+    [[nodiscard]] int counted(int w1, const std::array<double, 4>& hv, int& nw);
     [[nodiscard]] int open_ended(int& nw);
     [[nodiscard]] int text_record(const std::array<double, 4>& hv, int& nw);
     [[nodiscard]] int text_description(const std::array<double, 4>& hv, int& nw);
@@ -410,17 +474,22 @@ int Reader<T>::run(FixedText& idgr, int& nw) {
     for (;;) {
         Name nm{};
         std::array<double, 4> hv{};
+        int nf = kFieldsPerLine;  // the fields of the header line
         if (!f_.CPEND.is_blank()) {
             nm = make_name(f_.CPEND.view());
             f_.CPEND.blank();
             hv = f_.SAVE4D;
         } else {
-            int nf = 0;
             const int st = read_head(nm, hv, nf);
             if (st == recio::kEndOfFile) nm = make_name("ENDFILE ");
             else if (st) return fail(st);
         }
         const std::string_view name = name_view(nm);
+        // A continuation line right after a counted record read whole is
+        // one its length word left out (an empty line is passed over as
+        // ever); any other header ends that record.
+        const bool after_counted = !f_.counted_last.is_blank();
+        if (after_counted && !name_blank(nm)) f_.counted_last.blank();
         cur_ = nm;
         idgr.assign(name);
         if (named(name, "ENDFILE ")) {
@@ -489,12 +558,17 @@ int Reader<T>::run(FixedText& idgr, int& nw) {
             // any other: an ordinary record
         }
         if (name_blank(nm)) {
+            if (after_counted && nf > 0 && (!fmt_ || line_read_last() == f_.counted_line + 1)) {
+                cur_ = make_name(f_.counted_last.view());
+                f_.counted_last.blank();
+                return fail(kLineAfterLength);
+            }
             dhs_print("     Unsupported data type ignored." + std::string(name));
             continue;
         }
         const GroupType g = hooks_.identify ? hooks_.identify(name) : GroupType{rc::kUnknownDataGroup, 0, 0};
         status_ = g.status;
-        if (g.status == rc::kUnknownDataGroup) return counted(w1, nw);
+        if (g.status == rc::kUnknownDataGroup) return counted(w1, hv, nw);
         switch (g.irec) {
             case 4:
                 if (g.nref == 0) return text_record(hv, nw);
@@ -504,7 +578,7 @@ int Reader<T>::run(FixedText& idgr, int& nw) {
             case 5:
                 return open_ended(nw);
             default:
-                return counted(w1, nw);
+                return counted(w1, hv, nw);
         }
     }
 }
@@ -551,8 +625,10 @@ int Reader<T>::definition(const Name& nm, const std::array<double, 4>& hv, int w
 }
 
 template <class T>
-int Reader<T>::counted(int w1, int& nw) {
+int Reader<T>::counted(int w1, const std::array<double, 4>& hv, int& nw) {
     nw = w1;
+    // Word 1 counts the record's words, itself among them.
+    if (w1 == 0) return fail(kZeroLength);
     const bool records = !fmt_ && f_.IRECSZ > 0;
     if (!records && cap_ < nw) {
         maxnw_ = cap_;
@@ -563,8 +639,14 @@ int Reader<T>::counted(int w1, int& nw) {
         f_.SAVE4[0] = 0;
     }
     if (fmt_) {
+        // The header line holds words 1 to 4: those beyond a shorter
+        // record's length are zeros.
+        for (int j = w1; j >= 1 && j < 4; ++j)
+            if (hv[static_cast<std::size_t>(j)] != 0) return fail(kBeyondLength);
         if (nw > 4)
-            if (int st = read_words(5, nw - 4, width())) return fail(st);
+            if (int st = read_words(5, nw - 4, width(), false,
+                                    status_ != rc::kLongerThanBuffer ? Length::CountedToEnd : Length::Counted))
+                return fail(st);
         // A long table definition handed out as an ordinary record (its data
         // group has its table already): its further words, on lines of width
         // 16, go with it and are never read as records of their own.
@@ -572,6 +654,7 @@ int Reader<T>::counted(int w1, int& nw) {
             if (cap_ < -nw) return too_small();
             if (int st = read_words(5, -nw - 4, 16, true)) return fail(st);
         }
+        if (status_ != rc::kLongerThanBuffer) counted_whole();
         return status_;
     }
     if (records) {
@@ -579,6 +662,7 @@ int Reader<T>::counted(int w1, int& nw) {
         const int st = data_records(5, w1 - 4, rs, nw);
         if (st == rc::kLongerThanBuffer) maxnw_ = nw;
         else if (st >= 0) nw = w1;  // a record of fewer than 4 words keeps its count
+        if (st >= 0 && st != rc::kLongerThanBuffer) counted_whole();
         return st;
     }
     // No record length: the words follow in line records of four reals; the
@@ -612,6 +696,7 @@ int Reader<T>::counted(int w1, int& nw) {
             if (put(p + j, v[static_cast<std::size_t>(j)])) return fail(kBadField);
         p += 4;
     } while (p <= nw);
+    counted_whole();
     return status_;
 }
 
@@ -797,7 +882,9 @@ int Reader<T>::more(const GroupType& g, std::string_view idgr, int /*ip*/, int& 
     if (records) {
         const int rs = static_cast<int>(f_.IRECSZ);
         if (std::min(rest, rs) > cap_) return too_long(cur(), rest);
-        return data_records(1, rest, rs, nw);
+        const int st = data_records(1, rest, rs, nw);
+        if (st >= 0 && st != rc::kLongerThanBuffer) counted_whole();
+        return st;
     }
     int m = rest;
     int ierr = status_;
@@ -806,8 +893,9 @@ int Reader<T>::more(const GroupType& g, std::string_view idgr, int /*ip*/, int& 
         m = 4 * (cap_ / 4);
         ierr = rc::kLongerThanBuffer;
     }
-    if (int st = read_line_words(1, m)) return fail(st);
+    if (int st = read_line_words(1, m, m == rest)) return fail(st);
     f_.SAVE4[0] = static_cast<float>(rest - m);
+    if (m == rest) counted_whole();
     nw = m;
     return ierr;
 }
@@ -863,18 +951,25 @@ bool counted_record(const LineAhead& ahead, const Name& nm, int cap, std::vector
     std::array<float, 4> head{};
     if (!single_values(l.fields->v, head)) return false;
     int w1 = 0;
-    if (!word_to_int(l.fields->v[0], w1) || w1 < 1 || w1 > cap) return false;
+    if (!word_to_int(l.fields->v[0], w1) || w1 < 1 || w1 > cap || !zeros_beyond(*l.fields, w1)) return false;
     const std::size_t base = words.size();
     words.insert(words.end(), head.begin(), head.begin() + std::min(w1, 4));
     // The further words, four a line (as many fields as the line's words
-    // need; names of continuation lines are not looked at).
+    // need, zeros beyond them), each line blank in its name field; the
+    // reader itself reports a record whose lines and length word differ.
     std::size_t k = 1;
     for (int q = 5; q <= w1; q += 4, ++k) {
         const int n = std::min(4, w1 - q + 1);
-        if (!(ahead.peek(k, l) && l.status == 0 && l.fields->nfields >= n && append_singles(*l.fields, n, words))) {
+        if (!(ahead.peek(k, l) && l.status == 0 && name_blank(l.fields->name) && l.fields->nfields >= n &&
+              (n == 4 || zeros_beyond(*l.fields, n)) && append_singles(*l.fields, n, words))) {
             words.resize(base);
             return false;
         }
+    }
+    // A continuation line after the last word: the reader reports it.
+    if (ahead.peek(k, l) && l.status == 0 && name_blank(l.fields->name)) {
+        words.resize(base);
+        return false;
     }
     lines = k;
     return true;
@@ -956,6 +1051,8 @@ std::size_t read_plain_run(int slot, ResultFileSlot& f, int iprsw, const ReaderH
     if (taken == 0) return 0;
     if (counted) {
         f.SAVE4[0] = 0;
+        f.counted_last.assign(name_view(nm));
+        f.counted_line = ahead->point().line_no;
     } else {
         // The header after the last record read ahead, as the reader keeps it.
         f.CPEND.assign(name_view(pending->name));

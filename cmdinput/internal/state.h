@@ -57,6 +57,16 @@ struct CommandInputState {
                                     // at the count or its end input goes back to outer_sources
     bool reading_command = false;   // NXTCOM is reading the command word
     bool aborted_in_file = false;   // the current command was broken off by a line of a file
+                                    // (or of a pipe or file on standard input)
+    bool aborted_on_stdin = false;  // ... by what standard input gave
+    // Lines from standard input where it is a pipe or a regular file (a
+    // script feeding the line interface): whether the line in hand came so,
+    // whether any did, and the answers of such lines that were refused.
+    bool line_from_unit = false;    // LININP read the line from its unit (not the dialogue)
+    bool line_piped = false;
+    bool read_piped = false;
+    int piped_refusals = 0;
+    CommandOrigin first_piped_refusal;  // the line of the first of them
     CommandOrigin origin;           // where the line of the last command word came from
 
     int out_unit = 6;               // prompts and terminal echo

@@ -38,9 +38,6 @@
 #include <memory>
 #include <string>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "base/cmdline.h"
 #include "base/fixed_text.h"
 #include "base/message.h"
@@ -151,14 +148,8 @@ public:
 
 private:
     // Standard input is a pipe or a regular file: commands come from a
-    // program or a file, and the line interface takes them. A terminal, a
-    // character device such as /dev/null (a desktop start), a socket or a
-    // closed descriptor is not.
-    static bool commands_piped_in() {
-        struct stat st {};
-        if (::fstat(STDIN_FILENO, &st) != 0) return false;
-        return S_ISFIFO(st.st_mode) || S_ISREG(st.st_mode);
-    }
+    // program or a file, and the line interface takes them.
+    static bool commands_piped_in() { return standard_input_is_pipe_or_file(); }
 
     // The display the window system would open, as the user named it.
     static std::string display_variable() {

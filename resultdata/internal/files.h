@@ -93,6 +93,12 @@ struct ResultFileSlot {
     FixedText CPEND = FixedText(8);   // name of a record read ahead; blank when none
     std::array<float, 4> SAVE4{};     // read-ahead values (words 3, 4: text line and count)
     std::array<double, 4> SAVE4D{};   // read-ahead values for width 24
+    // The counted record read whole last (blank after any other) and the
+    // number of its last line (formatted): a continuation line where the
+    // next header is due, on the line after it, belongs to it, and its
+    // length word was too small. (A unit moved in between reads on as ever.)
+    FixedText counted_last = FixedText(8);
+    std::int64_t counted_line = 0;
 
     bool is_free() const { return IFNUM == 0 && CFKIND.is_blank(); }
     // Asked at every record: "KULMEX" followed by nothing but blanks (or

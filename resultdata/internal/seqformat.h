@@ -54,6 +54,16 @@ inline constexpr int kBadField = 64;   // INPUT CONVERSION ERROR
 inline constexpr int kNotANumber = 63;  // OUTPUT CONVERSION ERROR: a NaN or an infinity to be written
 inline constexpr int kTruncated = 24;  // END-OF-FILE DURING READ
 inline constexpr int kBadWidth = 9001;
+// A counted record whose length word does not fit its lines (codes of their
+// own, each reported with its own text): a record's name where one of its
+// continuation lines is due, or a line shorter than its words (the length
+// word too large); a line holding numbers beyond the length word, or a
+// continuation line after its last word (too small); a length word of 0.
+inline constexpr int kNamedContinuation = 9002;
+inline constexpr int kShortOfLength = 9003;
+inline constexpr int kBeyondLength = 9004;
+inline constexpr int kLineAfterLength = 9005;
+inline constexpr int kZeroLength = 9006;
 
 constexpr bool valid_width(int w) noexcept { return w == 16 || w == 24; }
 

@@ -106,7 +106,7 @@ TEST(JournalReplay, AnAbortedCommandLeavesOnlyACommentAndTheReplayGivesTheSameWo
         "..\n"
         "WRITE KIF-FORMATTED ' ' out ALL\n"
         "EXIT\n";
-    const RunResult r = run_brendax({"-L"}, session.path(), typed);
+    const RunResult r = run_brendax({"-L"}, session.path(), typed, at_a_terminal());
     ASSERT_EQ(r.exit_code, 0) << r.out;
     // The session did what was asked: 31 and 33 combined, 30, 32 and 34 not.
     EXPECT_EQ(case_numbers(session.file("out.KIF")), (std::vector<int>{10, 20, 31, 33})) << r.out;

@@ -65,7 +65,7 @@ struct Session {
 // well.
 void run_both(const TempDir& pick, const std::string& script, const TempDir& line, const std::string& typed) {
     const RunResult a = run_offscreen(pick, script);
-    const RunResult b = run_brendax({"-L"}, line.path(), typed);
+    const RunResult b = run_brendax({"-L"}, line.path(), typed, at_a_terminal());
     ASSERT_EQ(a.exit_code, 0) << a.err;
     ASSERT_EQ(b.exit_code, 0) << b.err;
 }
@@ -78,7 +78,7 @@ TEST(OffscreenSession, TypedSessionsJournalAsTheLineInterface) {
     for (const Session& s : sessions) {
         TempDir pick, line;
         const RunResult a = run_offscreen(pick, typed(s.lines));
-        const RunResult b = run_brendax({"-L"}, line.path(), s.line_input);
+        const RunResult b = run_brendax({"-L"}, line.path(), s.line_input, at_a_terminal());
         ASSERT_EQ(a.exit_code, 0) << s.name << a.err;
         ASSERT_EQ(b.exit_code, 0) << s.name << b.err;
         EXPECT_EQ(a.err.find("Cannot open display"), std::string::npos) << s.name << a.err;
@@ -99,7 +99,7 @@ TEST(OffscreenSession, TypingMistakesAreMendedBeforeTheLineGoes) {
     TempDir pick, line;
     const RunResult a =
         run_offscreen(pick, "type OPEN KIX\nkey backspace\ntype N ' ' w NEW\nkey enter\ntype EXIT\nkey enter\n");
-    const RunResult b = run_brendax({"-L"}, line.path(), "OPEN KIN ' ' w NEW\nEXIT\n");
+    const RunResult b = run_brendax({"-L"}, line.path(), "OPEN KIN ' ' w NEW\nEXIT\n", at_a_terminal());
     ASSERT_EQ(a.exit_code, 0) << a.err;
     EXPECT_EQ(undated(read_file(pick.file("BRENDAX.JNL"))), undated(read_file(line.file("BRENDAX.JNL"))));
     EXPECT_TRUE(std::filesystem::exists(pick.file("w.KIN")));
@@ -108,7 +108,7 @@ TEST(OffscreenSession, TypingMistakesAreMendedBeforeTheLineGoes) {
 TEST(OffscreenSession, WindowClosedMidCommandEndsInputAsEndOfFile) {
     TempDir pick, line;
     const RunResult a = run_offscreen(pick, "type OPEN KIN ' ' w NEW\nkey enter\ntype OPEN\nkey enter\nclose\n");
-    const RunResult b = run_brendax({"-L"}, line.path(), "OPEN KIN ' ' w NEW\nOPEN\n");
+    const RunResult b = run_brendax({"-L"}, line.path(), "OPEN KIN ' ' w NEW\nOPEN\n", at_a_terminal());
     EXPECT_EQ(a.exit_code, b.exit_code) << a.err;
     EXPECT_EQ(undated(read_file(pick.file("BRENDAX.JNL"))), undated(read_file(line.file("BRENDAX.JNL"))));
     EXPECT_EQ(std::filesystem::file_size(pick.file("w.KIN")), std::filesystem::file_size(line.file("w.KIN")));
@@ -242,7 +242,7 @@ TEST(OffscreenSession, ShiftEscWhileAReadRunsStopsItAfterYes) {
             << yes << a.err;
         const std::string log = read_file(pick.file("BRENDAX.MLG"));
         EXPECT_EQ(log.find("BY CONTROL-C OR <SHIFT><ESC>") != std::string::npos, yes) << log;
-        const RunResult b = run_brendax({"-L"}, line.path(), "OPEN KIN ' ' w NEW\nEXIT\n");
+        const RunResult b = run_brendax({"-L"}, line.path(), "OPEN KIN ' ' w NEW\nEXIT\n", at_a_terminal());
         ASSERT_EQ(b.exit_code, 0) << b.out;
         EXPECT_EQ(read_file(pick.file("w.KIN")) == read_file(line.file("w.KIN")), yes) << yes;
     }
@@ -267,7 +267,7 @@ TEST(OffscreenSession, WindowClosedWhileAReadRunsIsAnsweredAndEndsTheSession) {
         EXPECT_NE(log.find("THE WINDOW WAS CLOSED: THE SESSION ENDS AFTER THIS COMMAND."), std::string::npos) << log;
         EXPECT_NE(log.find("THE SESSION ENDED WITHOUT EXIT:"), std::string::npos) << log;
         EXPECT_EQ(log.find("WHICH WAS ABORTED") != std::string::npos, yes) << log;
-        const RunResult b = run_brendax({"-L"}, line.path(), "OPEN KIN ' ' w NEW\nEXIT\n");
+        const RunResult b = run_brendax({"-L"}, line.path(), "OPEN KIN ' ' w NEW\nEXIT\n", at_a_terminal());
         ASSERT_EQ(b.exit_code, 0) << b.out;
         EXPECT_EQ(read_file(pick.file("w.KIN")) == read_file(line.file("w.KIN")), yes) << yes;
     }

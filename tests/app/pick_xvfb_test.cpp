@@ -242,7 +242,7 @@ void run_both(const std::vector<Step>& steps, const TempDir& pick, const TempDir
     }
     const std::optional<int> code = run.program().wait_for(scaled(5000));
     ASSERT_TRUE(code.has_value()) << "the program did not end\n" << run.output();
-    const RunResult b = run_brendax({"-L"}, line.path(), input);
+    const RunResult b = run_brendax({"-L"}, line.path(), input, at_a_terminal());
     EXPECT_EQ(*code, b.exit_code) << run.output();
     EXPECT_EQ(comparable(read_file(pick.file("BRENDAX.JNL"))), comparable(read_file(line.file("BRENDAX.JNL"))));
     EXPECT_EQ(comparable(read_file(pick.file("BRENDAX.MLG"))), comparable(read_file(line.file("BRENDAX.MLG"))));

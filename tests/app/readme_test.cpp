@@ -149,7 +149,7 @@ TEST(Readme, ItsHelpParagraphIsWhatThePromptsShow) {
         SCOPED_TRACE(c.phrase);
         EXPECT_NE(text.find(flowed(c.phrase)), std::string::npos) << "README does not say: " << c.phrase;
         TempDir dir;
-        const RunResult r = run_brendax({"-L"}, dir.path(), c.input);
+        const RunResult r = run_brendax({"-L"}, dir.path(), c.input, at_a_terminal());
         EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
         // What the session shows after the start-up banner.
         const std::string mark = "INITIALIZATION COMPLETED.";

@@ -248,7 +248,8 @@ TEST(TimeseriesImport, AbortInTheNamingKeepsTheSeriesAndSaysSo) {
     const RunResult r = run_brendax({"-L"}, dir.path(),
                                     "READ TIMESERIES-TABLE ' ' motion .TAB SURGE 'Surge motion' HEAVE ..\n"
                                     "WRITE KIF-FORMATTED ' ' out ALL\n"
-                                    "EXIT\n");
+                                    "EXIT\n",
+                                    at_a_terminal());
     ASSERT_EQ(r.exit_code, 0) << r.out;
     EXPECT_TRUE(has(r.out, "THE NAMING OF THE SERIES WAS BROKEN OFF:")) << r.out;
     EXPECT_TRUE(has(r.out, "     6 SERIES ARE SAVED IN THE WORKING FILE,      1 OF THEM NAMED.")) << r.out;

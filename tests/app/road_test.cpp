@@ -58,7 +58,8 @@ std::vector<Rec> model() {
 }
 
 void write_records(const std::string& path, const std::vector<Rec>& recs);
-void write_unformatted(const std::string& path, const std::vector<Rec>& recs);
+// The records and an IEND of END_CODE (1: end of the superelement).
+void write_unformatted(const std::string& path, const std::vector<Rec>& recs, int end_code = 1);
 void write_model(const std::string& path) { write_records(path, model()); }
 
 // The file ends in the middle of a line of a record.
@@ -378,7 +379,7 @@ void write_records(const std::string& path, const std::vector<Rec>& recs) {
     write_file(path, read_file(path) + "IEND                1.00" + zeros + "IEND                2.00" + zeros);
 }
 
-void write_unformatted(const std::string& path, const std::vector<Rec>& recs) {
+void write_unformatted(const std::string& path, const std::vector<Rec>& recs, int end_code) {
     recio::OpenSpec s;
     s.file = path;
     s.status = recio::OpenStatus::Replace;
@@ -389,7 +390,7 @@ void write_unformatted(const std::string& path, const std::vector<Rec>& recs) {
         PUTIFR(60, 0, r.name, r.v, static_cast<int>(r.v.size()), {}, nrec, iostat);
         ASSERT_EQ(iostat, 0) << r.name;
     }
-    PUTIFR(60, 0, "IEND", std::vector<float>{1, 0, 0, 0}, 4, {}, nrec, iostat);
+    PUTIFR(60, 0, "IEND", std::vector<float>{static_cast<float>(end_code), 0, 0, 0}, 4, {}, nrec, iostat);
     EXPECT_EQ(recio::close(60), 0);
 }
 
@@ -404,6 +405,59 @@ void write_two_levels(const TempDir& dir) {
     write_records(dir.file("R2H2.KIF"), sub);
     sub.pop_back();  // the second superelement without the long record
     write_records(dir.file("R3H3.KIF"), sub);
+}
+
+// A one-level file that gives its hierarchy (the HIERARCH record of its one
+// superelement, reference 1) reads its whole model, formatted or not,
+// whether the model stands with the hierarchy before the first superelement
+// end (said in a note) or after it: the rest of the file is never saved as
+// an empty superelement over the model read with the hierarchy.
+TEST(Road, OneLevelFileWithItsHierarchyKeepsItsModel) {
+    TempDir base;
+    write_model(base.file("plain.KIF"));
+    const RunResult b = batch(base, " READ KIF-FORMATTED ' ' plain ALL\n WRITE KIF-FORMATTED ' ' out ALL\n");
+    ASSERT_EQ(b.exit_code, 0) << b.out;
+    const std::string want = records_filtered(read_file(base.file("out.KIF")), {"IEND", "DATE"}, false);
+    ASSERT_TRUE(has(want, "GELMNT1")) << want;
+
+    const Rec hierarchy{"HIERARCH", {8, 1, 1, 1, 1, 0, 0, 0}};
+    std::vector<Rec> with = model();
+    with.insert(with.begin() + 1, hierarchy);
+    std::vector<Rec> after = {hierarchy, {"IEND", {1, 0, 0, 0}}};
+    for (const Rec& r : model()) after.push_back(r);
+    struct Case {
+        const char* what;
+        const std::vector<Rec>& recs;
+        bool unformatted;
+        bool note;
+    };
+    const Case cases[] = {
+        {"the model with the hierarchy", with, false, true},
+        {"the model with the hierarchy, unformatted", with, true, true},
+        {"the model after the hierarchy's end", after, false, false},
+        {"the model after the hierarchy's end, unformatted", after, true, false},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        if (c.unformatted) {
+            // The superelement's end and the file's end, as write_records
+            // writes them.
+            std::vector<Rec> recs = c.recs;
+            recs.push_back({"IEND", {1, 0, 0, 0}});
+            write_unformatted(dir.file("in.KIU"), recs, 2);
+        } else {
+            write_records(dir.file("in.KIF"), c.recs);
+        }
+        const RunResult r = batch(dir, std::string(" OPEN KIN-DIRECT-ACCESS ' ' work NEW\n READ ") +
+                                           (c.unformatted ? "KIU-UNFORMATTED" : "KIF-FORMATTED") +
+                                           " ' ' in ALL\n WRITE KIF-FORMATTED ' ' out ALL\n");
+        ASSERT_EQ(r.exit_code, 0) << c.what << r.out;
+        EXPECT_EQ(has(r.out, "NOTE: THE MODEL OF THIS ONE-LEVEL FILE STANDS WITH ITS HIERARCHY"), c.note)
+            << c.what << r.out;
+        const std::string out = read_file(dir.file("out.KIF"));
+        EXPECT_EQ(records_filtered(out, {"HIERARCH", "IEND", "DATE"}, false), want) << c.what;
+        EXPECT_TRUE(has(out, "HIERARCH")) << c.what << out;
+    }
 }
 
 TEST(Road, TwoLevelsReadAndWrittenBack) {

@@ -321,6 +321,97 @@ TEST(BadInput, IsRefusedWithAMessageAndLeavesTheRunFailed) {
     }
 }
 
+// A counted record's length word (word 1) that does not fit its lines: too
+// large (the next record's header would be read as its continuation), too
+// small (numbers beyond it on its last line, or a continuation line after
+// its last word), a name in a continuation line's name field, or 0. Each
+// fails the READ with the file, the line and the record named and what is
+// wrong; the working file keeps what it had, and the batch run ends with 1.
+// A large file, read ahead by a thread of its own, says the same.
+TEST(BadInput, ALengthWordThatLiesFailsTheReadNamingRecordAndLine) {
+    // Result case records of 7 words: a header line and one continuation
+    // line of three words.
+    const auto results = [](int n) {
+        std::string t = "IDENT     1.00000000E+00  1.00000000E+00  0.00000000E+00  0.00000000E+00\n";
+        char line[200];
+        for (int k = 1; k <= n; ++k) {
+            std::snprintf(line, sizeof line, "RDRESREF%16.8E%16.8E%16.8E%16.8E\n        %16.8E%16.8E%16.8E\n", 7.0,
+                          double(k), 1.0, double(10 * k), 0.5, 0.0, 0.0);
+            t += line;
+        }
+        const std::string zeros = "            0.00            0.00            0.00\n";
+        return t + "IEND                1.00" + zeros + "IEND                2.00" + zeros;
+    };
+    // The record of internal number K (its header line, 1-based LINE) with
+    // its header replaced by HEAD and its continuation line by NEXT.
+    const auto spoil = [](std::string t, int k, const std::string& head, const std::string& next) {
+        std::size_t at = 0;
+        for (int i = 0; i < 2 * (k - 1) + 1; ++i) at = t.find('\n', at) + 1;
+        const std::size_t cont = t.find('\n', at) + 1, end = t.find('\n', cont) + 1;
+        return t.substr(0, at) + head + "\n" + next + "\n" + t.substr(end);
+    };
+    const std::string cont = "          5.00000000E-01  0.00000000E+00  0.00000000E+00";
+    struct Case {
+        const char* what;
+        std::string head, next;
+        int line_offset;  // of the line named, from the record's header line
+        std::vector<std::string> said;
+    };
+    const Case cases[] = {
+        {"too large", "RDRESREF  1.10000000E+01  2.00000000E+00  1.00000000E+00  2.00000000E+01", cont, 1,
+         {"The line holds fewer numbers than the record's length word asks for:",
+          "the length word is larger than the record."}},
+        {"too large, by whole lines",
+         "RDRESREF  1.10000000E+01  2.00000000E+00  1.00000000E+00  2.00000000E+01",
+         "          5.00000000E-01  0.00000000E+00  0.00000000E+00  0.00000000E+00", 2,
+         {"A record (RDRESREF) begins where a continuation line is due:",
+          "the record's length word is larger than its lines."}},
+        {"too small, numbers beyond it",
+         "RDRESREF  5.00000000E+00  2.00000000E+00  1.00000000E+00  2.00000000E+01",
+         "          5.00000000E-01  2.50000000E-01  0.00000000E+00", 1,
+         {"The line holds more numbers than the record's length word takes:",
+          "the length word is smaller than the record."}},
+        {"too small, a line beyond it",
+         "RDRESREF  4.00000000E+00  2.00000000E+00  1.00000000E+00  2.00000000E+01", cont, 1,
+         {"A continuation line follows the record's last word:",
+          "the record's length word is smaller than the record."}},
+        {"a name in a continuation line",
+         "RDRESREF  7.00000000E+00  2.00000000E+00  1.00000000E+00  2.00000000E+01",
+         "GNODE     5.00000000E-01  0.00000000E+00  0.00000000E+00", 1,
+         {"A record (GNODE) begins where a continuation line is due:"}},
+        {"a length word of 0", "RDRESREF  0.00000000E+00  2.00000000E+00  1.00000000E+00  2.00000000E+01", cont, 0,
+         {"The record's length word is 0: a record holds at least its length word."}},
+    };
+    for (const bool large : {false, true}) {
+        // The spoilt record: the second of a small file; deep in a large one.
+        const int n = large ? 10000 : 3, k = large ? 8000 : 2;
+        const std::string good = results(n);
+        ASSERT_EQ(large, good.size() > (std::size_t{1} << 20));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (large ? ", large file" : ", small file"));
+            TempDir dir;
+            write_kif(dir.file("model.KIF"), small_model());
+            write_file(dir.file("res.KIF"), spoil(good, k, c.head, c.next));
+            // (The large file into a scratch working file, its messages only.)
+            const RunResult r = run_job(dir, large ? " READ KIF-FORMATTED ' ' res ALL\n EXIT\n"
+                                                   : " OPEN KIN-DIRECT-ACCESS ' ' work NEW\n"
+                                                     " READ KIF-FORMATTED ' ' model ALL\n"
+                                                     " WRITE KIF-FORMATTED ' ' before ALL\n"
+                                                     " READ KIF-FORMATTED ' ' res ALL\n"
+                                                     " WRITE KIF-FORMATTED ' ' after ALL\n"
+                                                     " EXIT\n");
+            EXPECT_EQ(r.exit_code, 1) << r.out;
+            const int line = 2 * (k - 1) + 2 + c.line_offset;
+            EXPECT_TRUE(has(r.out, "File res.KIF, line " + std::to_string(line) + ", record RDRESREF")) << r.out;
+            for (const std::string& s : c.said) EXPECT_TRUE(has(r.out, s)) << s << "\n" << r.out;
+            EXPECT_TRUE(has(r.out, "Error return from MRES73")) << r.out;
+            if (!large) {
+                EXPECT_EQ(read_file(dir.file("after.KIF")), read_file(dir.file("before.KIF")));
+            }
+        }
+    }
+}
+
 // ---- A cut working file ---------------------------------------------------------
 
 // The bytes of a working file that holds a model of 400 nodes, written as

@@ -3,9 +3,12 @@
 // commands that later builds fill.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
 
 #include "tests/cmdinput/session.h"
 #include "tests/support/test_support.h"
@@ -25,13 +28,14 @@ bool has(const std::string& hay, const std::string& needle) { return hay.find(ne
 
 TEST(Session, TypedSessionReplaysFromItsJournal) {
     TempDir dir;
-    const RunResult first = run_brendax({"/NAME=first"}, dir.path(),
+    const RunResult first = run_brendax({"-L", "/NAME=first"}, dir.path(),
                                         "op kin ' ' work new\n"
                                         "cop\n"
                                         "% a note\n"
                                         "cre\n"
                                         "op kin ' ' other\n..\n"
-                                        "EXI\nEXIT\n");
+                                        "EXI\nEXIT\n",
+                                        at_a_terminal());
     ASSERT_EQ(first.exit_code, 0) << first.out << first.err;
     EXPECT_TRUE(has(first.out, "EXIT command may not be abbreviated")) << first.out;
     EXPECT_TRUE(has(first.out, "ERROR: COPY source file is undefined.")) << first.out;
@@ -107,7 +111,8 @@ TEST(Session, RefusedCommandsLeaveTheSessionGoingOn) {
     };
     for (const Refusal& c : cases) {
         TempDir dir;
-        const RunResult r = run_brendax({"/PREFIX=NONE"}, dir.path(), std::string(c.typed) + "OPEN KIN ' ' w NEW\nEXIT\n");
+        const RunResult r = run_brendax({"-L", "/PREFIX=NONE"}, dir.path(),
+                                        std::string(c.typed) + "OPEN KIN ' ' w NEW\nEXIT\n", at_a_terminal());
         EXPECT_EQ(r.exit_code, 0) << c.typed;
         EXPECT_TRUE(has(r.out, c.message)) << c.typed << r.out;
         // The session went on to the next command.
@@ -125,6 +130,60 @@ TEST(Session, BatchRunWithFailingCommandEndsWithExitCode1) {
     EXPECT_EQ(good.exit_code, 0) << good.out;
     const RunResult missing = run_brendax({"/FORCED-EXIT", "absent"}, dir.path());
     EXPECT_TRUE(has(missing.out, "COMMAND INPUT FILE NOT FOUND :\n     absent.JNL\n")) << missing.out;
+}
+
+// Commands a script pipes in, or a file redirected to standard input, have
+// nobody to see their messages: the run ends as a batch run does, with 1 and
+// a last message naming the first failure and its line of the standard
+// input. A session at a terminal given the same lines ends with 0.
+TEST(Session, CommandsPipedInEndAsABatchRun) {
+    struct Case {
+        const char* what;
+        const char* input;
+        int code;
+        std::vector<const char*> said;
+    };
+    const Case cases[] = {
+        {"a failed READ", "READ KIF-FORMATTED ' ' nosuch ALL\nOPEN KIN ' ' w NEW\nEXIT\n", 1,
+         {"RUN ENDED WITH A FAILED OR REFUSED COMMAND.", "FIRST FAILED COMMAND, AT LINE 1 OF THE STANDARD INPUT:",
+          "READ KIF-FORMATTED ' ' nosuch ALL\n     EXIT CODE   1"}},
+        {"an illegal command word", "OPEN KIN ' ' w NEW\nREED\nEXIT\n", 1,
+         {"?REED?  ILLEGAL COMMAND", "FIRST FAILED COMMAND, AT LINE 2 OF THE STANDARD INPUT:"}},
+        {"an illegal menu answer", "OPEN KIN ' ' w NEW\nREAD KIX ' ' model\n..\nEXIT\n", 1,
+         {"?KIX?  ILLEGAL ALTERNATIVE", "FIRST FAILED COMMAND, AT LINE 2 OF THE STANDARD INPUT:"}},
+        {"the abort key", "OPEN KIN ' ' w NEW\nOPEN KIN ' ' ..\nEXIT\n", 1,
+         {"COMMAND OPEN WAS ABORTED BY THE STANDARD INPUT: IT IS NOT DONE."}},
+        {"the end of the input inside a command", "OPEN KIN ' ' w NEW\nOPEN KIN ' '\n", 1,
+         {"THE INPUT ENDED INSIDE A COMMAND: THE COMMAND IS NOT DONE.",
+          "COMMAND OPEN WAS ABORTED BY THE STANDARD INPUT: IT IS NOT DONE."}},
+        {"every command done", "OPEN KIN ' ' w NEW\nEXIT\n", 0, {}},
+        {"every command done, no EXIT", "OPEN KIN ' ' w NEW\n", 0, {}},
+    };
+    const std::string exe = (bin_dir() / "app" / "brendax").string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A file on standard input.
+        TempDir dir;
+        const RunResult r = run_brendax({"-L"}, dir.path(), c.input);
+        EXPECT_EQ(r.exit_code, c.code) << r.out;
+        for (const char* s : c.said) EXPECT_TRUE(has(r.out, s)) << s << "\n" << r.out;
+        EXPECT_TRUE(std::filesystem::exists(dir.file("w.KIN"))) << r.out;
+        if (c.code == 0) {
+            EXPECT_FALSE(has(r.out, "EXIT CODE")) << r.out;
+        }
+        // A pipe, as a shell makes it.
+        TempDir piped;
+        write_file(piped.file("in.txt"), c.input);
+        const int status = std::system(
+            time_limited("cd '" + piped.path().string() + "' && cat in.txt | '" + exe + "' -L > out.txt 2>&1").c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.code) << read_file(piped.file("out.txt"));
+        // The same lines typed at a terminal: every message was seen.
+        TempDir typed;
+        const RunResult t = run_brendax({"-L"}, typed.path(), c.input, at_a_terminal());
+        EXPECT_EQ(t.exit_code, 0) << t.out;
+        EXPECT_FALSE(has(t.out, "EXIT CODE")) << t.out;
+    }
 }
 
 // The start command file: ".JNL" is added only to a name without any ".".

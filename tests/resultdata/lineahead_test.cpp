@@ -16,6 +16,7 @@
 #include <system_error>
 #include <thread>
 
+#include "resultdata/dgroups.h"
 #include "resultdata/internal/lineahead.h"
 #include "tests/resultdata/seq_support.h"
 
@@ -96,9 +97,9 @@ protected:
     }
     // Every call on the file at PATH until the end or an error (at most
     // LIMIT calls), read ahead from AHEAD_FROM bytes on; BETWEEN runs
-    // between two calls (call number, unit).
+    // between two calls (call number, what the call gave).
     std::vector<Call> read_all(const std::string& path, std::int64_t ahead_from, int limit,
-                               const std::function<void(int)>& between) {
+                               const std::function<void(int, const Call&)>& between) {
         ResultFileSlot slot = open_slot(kUnitA, path, true, false);
         seqif::seq_io_state().ahead_from = ahead_from;
         std::vector<Call> calls;
@@ -114,7 +115,7 @@ protected:
             EXPECT_EQ(recio::read_point(kUnitA, c.at), 0);
             calls.push_back(c);
             if (c.ierr < 0) break;
-            if (between) between(k);
+            if (between) between(k, c);
         }
         EXPECT_EQ(recio::close(kUnitA), 0);
         return calls;
@@ -123,7 +124,7 @@ protected:
     // The calls and the messages read ahead and read by the unit alone,
     // compared; the calls read ahead.
     std::vector<Call> same_both_ways(const std::string& contents, int limit = 1000000,
-                                     const std::function<void(int)>& between = {}) {
+                                     const std::function<void(int, const Call&)>& between = {}) {
         const std::string path = dir.file("in.kif");
         write_file(path, contents);
         restart();
@@ -207,6 +208,12 @@ TEST_F(LineAheadTest, BadInputAnywhereGivesTheSameMessagesAtTheSameLine) {
     const std::size_t edge = seqif::LineAhead::kBlockBytes;
     // The start of the line that holds byte AT.
     const auto line_start = [&](std::size_t at) { return good.rfind('\n', at) + 1; };
+    // The start of the first record header at or after the line start AT
+    // (a record put there goes between two records, not into one).
+    const auto record_start = [&](std::size_t at) {
+        while (at < good.size() && good[at] == ' ') at = good.find('\n', at) + 1;
+        return at;
+    };
     struct Case {
         const char* what;
         std::string bad;
@@ -223,7 +230,10 @@ TEST_F(LineAheadTest, BadInputAnywhereGivesTheSameMessagesAtTheSameLine) {
          {line_start(300), line_start(edge - 10), line_start(edge + 5), line_start(3 * edge + 77)}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.what) + " at byte " + std::to_string(at));
-            const std::string f = good.substr(0, at) + c.bad + good.substr(at);
+            // A good record goes between two records: inside another it would
+            // be a name where a continuation line is due, which is refused.
+            const std::size_t put = c.ends ? at : record_start(at);
+            const std::string f = good.substr(0, put) + c.bad + good.substr(put);
             const std::vector<Call> calls = same_both_ways(f);
             ASSERT_FALSE(calls.empty());
             if (c.ends) {
@@ -249,17 +259,22 @@ TEST_F(LineAheadTest, TheMessageNamesTheLineOfTheBadField) {
 }
 
 // The unit moved between calls (rewound, backspaced) or read by another
-// routine: the reading ahead starts again from where the unit stands.
+// routine: the reading ahead starts again from where the unit stands. It is
+// moved between two records, after a counted record (HIERARCH) read whole:
+// after any other the next record's header is read already, and the unit
+// moved under it would give that record a line of another where one of its
+// continuation lines is due, which the reader refuses.
 TEST_F(LineAheadTest, AUnitMovedBetweenCallsIsFollowed) {
     const std::string f = mixed_file(2500, false);
-    const std::vector<Call> calls = same_both_ways(f, 4000, [](int k) {
-        if (k == 700) {
+    const std::vector<Call> calls = same_both_ways(f, 4000, [](int k, const Call& c) {
+        if (c.name != "HIERARCH" || c.ierr < 0 || c.ierr == brx::rc::kLongerThanBuffer) return;
+        if (k >= 700 && k < 703) {
             EXPECT_EQ(recio::rewind(kUnitA), 0);
         }
-        if (k % 333 == 5) {
+        if (k % 333 >= 5 && k % 333 < 8) {
             EXPECT_EQ(recio::backspace(kUnitA), 0);
         }
-        if (k == 2100) {
+        if (k >= 2100 && k < 2103) {
             std::string l;
             ASSERT_EQ(recio::read_line(kUnitA, l), 0);
         }

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <fcntl.h>
 #include <spawn.h>
+#include <termios.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -207,7 +208,25 @@ ProgramRun::ProgramRun(const std::vector<std::string>& args, const std::filesyst
 
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, in_path.c_str(), O_RDONLY, 0);
+    std::string terminal_name;
+    if (options.terminal) {
+        // A pseudo-terminal without echo: what is typed reaches the program
+        // alone, as lines; nothing of it comes back on the master.
+        terminal_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (terminal_ < 0 || ::grantpt(terminal_) != 0 || ::unlockpt(terminal_) != 0 || !::ptsname(terminal_))
+            throw std::runtime_error("no pseudo-terminal");
+        terminal_name = ::ptsname(terminal_);
+        const int slave = ::open(terminal_name.c_str(), O_RDWR | O_NOCTTY);
+        termios t{};
+        if (slave < 0 || ::tcgetattr(slave, &t) != 0) throw std::runtime_error("pseudo-terminal not set up");
+        t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL);
+        if (::tcsetattr(slave, TCSANOW, &t) != 0) throw std::runtime_error("pseudo-terminal not set up");
+        ::close(slave);
+        posix_spawn_file_actions_addopen(&fa, 0, terminal_name.c_str(), O_RDWR | O_NOCTTY, 0);
+        to_type_ = input;
+    } else {
+        posix_spawn_file_actions_addopen(&fa, 0, in_path.c_str(), O_RDONLY, 0);
+    }
     posix_spawn_file_actions_addopen(&fa, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&fa, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
@@ -221,12 +240,30 @@ ProgramRun::ProgramRun(const std::vector<std::string>& args, const std::filesyst
     if (posix_spawnp(&pid_, argv_s.front().c_str(), &fa, &attr, argv.data(), envp.data()) != 0) pid_ = -1;
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&fa);
+    if (terminal_ >= 0) type_input();
 }
 
 ProgramRun::~ProgramRun() {
     wait();
+    if (terminal_ >= 0) ::close(terminal_);
     std::error_code ec;
     std::filesystem::remove_all(io_, ec);
+}
+
+void ProgramRun::type_input() {
+    // As much as the terminal takes now (it holds a few KiB of lines).
+    while (typed_ < to_type_.size()) {
+        const ssize_t n = ::write(terminal_, to_type_.data() + typed_, to_type_.size() - typed_);
+        if (n <= 0) break;
+        typed_ += static_cast<std::size_t>(n);
+    }
+    // Then the end-of-file key at the start of a line, again for every read
+    // that comes after it.
+    if (typed_ == to_type_.size()) static_cast<void>(::write(terminal_, "\x04", 1));
+    // What the terminal sends back (nothing without echo) is not kept.
+    char drain[256];
+    while (::read(terminal_, drain, sizeof drain) > 0) {
+    }
 }
 
 RunResult ProgramRun::wait() {
@@ -239,6 +276,7 @@ RunResult ProgramRun::wait() {
             const pid_t got = ::waitpid(pid_, &status, WNOHANG);
             if (got == pid_) break;
             if (got < 0 && errno != EINTR) break;
+            if (terminal_ >= 0) type_input();
             if (std::chrono::steady_clock::now() - started_ > time_limit_) {
                 std::fprintf(stderr, "run of the program (%d) ran over its time limit of %lld s: killed\n",
                              static_cast<int>(pid_), static_cast<long long>(time_limit_.count()));

@@ -87,6 +87,11 @@ struct RunOptions {
     std::vector<std::string> env;
     // After this the run is killed, with every process it started.
     std::chrono::seconds time_limit = child_time_limit();
+    // Standard input a terminal (a pseudo-terminal without echo) instead of
+    // a file: the input is typed into it, and the end of the input is the
+    // end-of-file key, as a user at a terminal types them. Standard output
+    // and standard error stay files.
+    bool terminal = false;
 };
 
 // A run of the program started in the background, in a process group of
@@ -103,13 +108,27 @@ public:
     RunResult wait();
 
 private:
+    // A terminal run: what is left to type, and the end-of-file key once
+    // all of it went in (again while the program runs).
+    void type_input();
+
     std::filesystem::path io_;
+    int terminal_ = -1;  // the pseudo-terminal's master, for a terminal run
+    std::string to_type_;
+    std::size_t typed_ = 0;
     pid_t pid_ = -1;
     std::chrono::seconds time_limit_;
     std::chrono::steady_clock::time_point started_;
     bool waited_ = false;
     RunResult result_;
 };
+
+// Run options for a run whose standard input is a terminal (RunOptions).
+inline RunOptions at_a_terminal() {
+    RunOptions o;
+    o.terminal = true;
+    return o;
+}
 
 // Run options going through the program (and its arguments) PREFIX.
 inline RunOptions through(std::vector<std::string> prefix) {
