@@ -140,12 +140,25 @@ void start_command_file(CommandLoopState& s, const std::string& file) {
     s.failed = true;
 }
 
+// Why the journal FILE was not opened (IOSTAT), in the lines of a message.
+void say_why_not_opened(int iostat, const std::string& file) {
+    MSGPUT(recio::io_status_text(iostat));
+    MSGPUT("FILE NAME =");
+    MSGATX(1, file);
+}
+
 // The journal dialogue. False when the run is to end.
 [[nodiscard]] bool journal_dialogue(CommandLoopState& s) {
     const std::string command_file = command_file_argument();
     FixedText name(260);
     bool previous_failed = false;
-    for (int attempt = 1;; ++attempt) {
+    // The last failed open: its status, prefix and name, and what failed.
+    struct {
+        std::string open;
+        int iostat = 0;
+        std::string file;
+    } failed;
+    for (;;) {
         LOGOFF();
         if (upper(s.prefix.trimmed()) == "NONE") {
             GETPFX(s.prefix);
@@ -159,9 +172,8 @@ void start_command_file(CommandLoopState& s, const std::string& file) {
         int istat = 0;
         DBFPRM("Journal File", s.prefix, name, status, given, istat);
         if (TRMNAT()) return false;
-        // A command-line value that does not fit, or ten failed opens of the
-        // journal the command line names: the session cannot start.
-        if (istat != 0 || (given && attempt > 10)) {
+        // A command-line value that does not fit: the session cannot start.
+        if (istat != 0) {
             s.journal_failed = true;
             return false;
         }
@@ -173,6 +185,18 @@ void start_command_file(CommandLoopState& s, const std::string& file) {
             st = exists ? "APPEND" : "NEW";
         } else if (st == "OLD") {
             st = "APPEND";
+        }
+        // The journal the command line names, opened as it failed before:
+        // no other name comes, and the error was said once.
+        const std::string open = st + '\n' + std::string(s.prefix.trimmed()) + '\n' + std::string(name.trimmed());
+        if (given && open == failed.open) {
+            // Its first error left out why when the file was not there.
+            if (failed.iostat == recio::kFileNotFound) {
+                say_why_not_opened(failed.iostat, failed.file);
+                MSGUSE(2);
+            }
+            s.journal_failed = true;
+            return false;
         }
         // A command input file is never written: a journal that would be the
         // file this run reads its commands from (the same file under another
@@ -193,12 +217,9 @@ void start_command_file(CommandLoopState& s, const std::string& file) {
         const int iostat = open_journal(s, stem, command_file, own, st);
         if (iostat != 0) {
             MSGPUT(st == "NEW" ? "ERROR OPENING NEW JOURNAL FILE" : "ERROR OPENING OLD JOURNAL FILE");
+            failed = {open, iostat, recio::refused_file(journal_target(s, own, st), iostat)};
             // Why, unless it is the journal not there yet of a first run.
-            if (iostat != recio::kFileNotFound) {
-                MSGPUT(recio::io_status_text(iostat));
-                MSGPUT("FILE NAME =");
-                MSGATX(1, recio::refused_file(journal_target(s, own, st), iostat));
-            }
+            if (iostat != recio::kFileNotFound) say_why_not_opened(iostat, failed.file);
             MSGUSE(2);
             previous_failed = true;
             continue;
@@ -336,7 +357,8 @@ void note_first_failure(CommandLoopState& s) {
 // with 0, its user saw every failure as it came; unless the window could
 // give no more input (a lost display, a failed graphics package): 1. A
 // run whose commands a script or a file gave on standard input (a pipe, a
-// redirection) has nobody to see them: it ends as a batch run does.
+// redirection) has nobody to see them: it ends as a batch run does. A run
+// whose journal could not be opened read no command: 1, with why.
 [[nodiscard]] int run_end(const CommandLoopState& s, bool close_failed) {
     // A session whose front end ended its input did not end by EXIT,
     // whatever kind of run it was.
@@ -348,10 +370,14 @@ void note_first_failure(CommandLoopState& s) {
         MSGUSE(2);
         return kExitFailed;
     }
-    if (!(BATCHM() || FRCEXT("") || commands_piped_in())) return kExitDone;
     std::string_view why;
     int code = kExitFailed;
-    if (interrupted()) {
+    if (s.journal_failed) {
+        // Whatever kind of run: no command was read.
+        why = "RUN ENDED BEFORE ITS FIRST COMMAND: THE JOURNAL FILE WAS NOT OPENED.";
+    } else if (!(BATCHM() || FRCEXT("") || commands_piped_in())) {
+        return kExitDone;
+    } else if (interrupted()) {
         why = "RUN ENDED BY CONTROL-C (SIGINT), THE COMMAND INPUT FILE WAS NOT RUN TO ITS END.";
         code = kExitInterrupted;
     } else if (command_file_stopped_early()) {
@@ -468,7 +494,6 @@ int KIFMEN() {
     MACL02(0);
     const bool store_close_failed = !store_failed_before && dhs_error() < 0;
     const bool journal_close_failed = close_journal(s) != 0;
-    if (s.journal_failed) return kExitFailed;
     return run_end(s, store_close_failed || journal_close_failed);
 }
 

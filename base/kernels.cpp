@@ -1,10 +1,11 @@
 // The matrix and vector kernels of base/vecmat.h (what holds is stated
 // there). TRANSFORM uses the products (MMPOPT for a superelement's
 // transformation of the points, MTMOPT for the rotation into the new axes)
-// and the data store's SYMTAT the triple product MTBMPR; the four vector
-// kernels are what the products are built on. The subtracting options
-// (MVPSUB, MTVSUB) serve the negative options of the products, which no
-// caller in the program asks for today.
+// and the data store's SYMTAT the triple product MTBMPR. The products are
+// built on the sum the four vector kernels (MVPADD, MVPSUB, MTVADD, MTVSUB)
+// share, not on the kernels' entries, which no caller in the program names
+// today (they stay with their tests); the subtracting sums serve the
+// negative options of the products, which no caller asks for either.
 #include "base/vecmat.h"
 
 #include <algorithm>

@@ -5,10 +5,14 @@
 // rotations about an axis, the closest points of two segments for SACS
 // plates), TRANSFORM (LOCAXS, MXTRSQ), the translation of old results files
 // (MXCOPY, MXMULT of the superelement transformations) and the picture
-// utilities of the graphic dialogue (MXMULT, ROTAXS, VCDIST). Three have no
-// caller in the program, and each stays with its tests for the programs
-// built on this library:
+// utilities of the graphic dialogue (MXMULT, ROTAXS, VCDIST). Six have no
+// caller in the program (the linker finds none), and each stays with its
+// tests for the programs built on this library:
 //  - VCROS2 is VCROSS under its second name; every caller here names VCROSS.
+//  - VCDOTP, VCSCAL and TRINVS in single precision: their callers (the
+//    ANSYS, PATRAN and SACS converters, through the 3-vector forms of
+//    vecmat.h for the first two) hold their coordinates in double and call
+//    the double-precision twins.
 //  - MXSCAL: no caller scales a whole matrix; the unit conversions scale
 //    chosen words of a record, never all of them.
 //  - LINCLS: the one closest-point task, the SACS plate's crossing

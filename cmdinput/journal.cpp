@@ -25,7 +25,6 @@
 //  - a failed journal write ends journaling for the run (two screen lines)
 //    and command input goes on.
 #include <algorithm>
-#include <cctype>
 #include <string>
 
 #include "base/files.h"
@@ -202,15 +201,13 @@ void PUTLOG() {
 namespace {
 
 // A record of an aborted command as a comment line, written as a comment
-// line read back is journaled again (one blank in front, in capitals under
-// the case option UPPER), so that the journal of a replay holds the same
-// line. A read-back line holds at most 512 characters; a comment cut there
-// loses nothing.
+// line read back is journaled again (one blank in front, the letters as
+// they were typed: a file name keeps its case), so that the journal of a
+// replay holds the same line. A read-back line holds at most 512
+// characters; a comment cut there loses nothing.
 std::string aborted_record(std::string_view record) {
-    std::string line = " %  ABORTED:" + std::string(record.empty() || record.front() != ' ' ? " " : "");
+    std::string line = " " + std::string(kAbortedMark) + std::string(record.empty() || record.front() != ' ' ? " " : "");
     line += record;
-    if (st().standing_case == 1)
-        for (char& c : line) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (line.size() > static_cast<std::size_t>(kLineWidth)) line.resize(kLineWidth);
     return line;
 }

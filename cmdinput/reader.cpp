@@ -167,7 +167,7 @@ void read_new_line(std::string_view prompt) {
         }
         if (fnb != std::string::npos && raw[fnb] == '%') {
             if (fnb + 1 < raw.size() && raw[fnb + 1] == '%') continue;
-            if (upper) upper_in_place(raw);
+            if (upper && !std::string_view(raw).substr(fnb).starts_with(kAbortedMark)) upper_in_place(raw);
             PUTLOG();
             const std::string_view text = trim_right(raw);
             // A failed write is reported and ends the journal (journal_write).

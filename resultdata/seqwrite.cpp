@@ -117,17 +117,19 @@ private:
             dhs_print(l);
         }
     }
+    // A width W refused (the file's, or the one a FORMAT record would set).
+    [[nodiscard]] int bad_width(int w) {
+        dhs_print(with_int("     Number field width is not 16 or 24:", w, 6));
+        return error_return(fmt_ ? -rc::kFormattedWrite : -rc::kUnformattedWrite, false);
+    }
     [[nodiscard]] int fail(int st) {
-        if (st == kBadWidth) {
-            dhs_print(with_int("     Number field width is not 16 or 24:", width(), 6));
-        } else {
-            dhs_print(fmt_ ? "     Error writing to formatted results file."
-                           : "     Error writing to unformatted results file.");
-            dhs_print(with_int("     Fortran I/O Status value:", st, 6));
-            const std::string text = recio::io_status_text(st);
-            dhs_print("     " + text.substr(0, text.find_last_not_of(' ') + 1));
-        }
-        return error_return(fmt_ ? -rc::kFormattedWrite : -rc::kUnformattedWrite, st != kBadWidth);
+        if (st == kBadWidth) return bad_width(width());
+        dhs_print(fmt_ ? "     Error writing to formatted results file."
+                       : "     Error writing to unformatted results file.");
+        dhs_print(with_int("     Fortran I/O Status value:", st, 6));
+        const std::string text = recio::io_status_text(st);
+        dhs_print("     " + text.substr(0, text.find_last_not_of(' ') + 1));
+        return error_return(fmt_ ? -rc::kFormattedWrite : -rc::kUnformattedWrite, true);
     }
     // Words FIRST..LAST (of those VALUES holds) as numbers this file's
     // reader takes: a NaN or an infinity is refused by every reader, and at
@@ -279,7 +281,7 @@ int Writer<T>::record(int nw) {
             // 24.16), or the name's for a record of one word.
             const double wv = nw >= 2 ? values_[1] : values_[0];
             newwidth = static_cast<int>(std::trunc(wv));
-            if (!valid_width(newwidth)) return fail(kBadWidth);
+            if (!valid_width(newwidth)) return bad_width(newwidth);
         }
         int st = 0;
         if (fmt_ && nw <= 4) {

@@ -231,6 +231,20 @@ HeadLinks head_links(const std::string& path) {
             answer = "NOT FOUND";
             return false;
         }
+        if (FixedText kind(11); !has_data_store_head(ext, kind)) {
+            MSGPUT("THE EXTENSION FILE IS NO FILE OF THE DATA STORE (" + std::string(kind.trimmed()) +
+                   "): ANOTHER FILE WAS PUT");
+            MSGPUT("IN ITS PLACE:");
+            MSGATX(1, ext);
+            MSGPUT("IT HOLDS THE DATA PAST THE FILE'S MAXIMUM SIZE; THE FILE IS NOT OPENED, AND");
+            MSGPUT("NEITHER FILE IS CHANGED:");
+            MSGATX(1, file);
+            MSGPUT("PUT BACK THE FILE'S OWN EXTENSION FILE (FROM THE BACKUP OF THE FILE AND ALL");
+            MSGPUT("ITS EXTENSION FILES), THEN OPEN THE FILE AGAIN.");
+            MSGUSE(2);
+            answer = "ERROR";
+            return false;
+        }
         if (md_file_orphaned(ext, true)) {  // reported
             MSGPUT("IT IS AN EXTENSION FILE OF THE WORKING FILE, WHICH IS NOT OPENED:");
             MSGATX(1, file);

@@ -5,6 +5,12 @@
 
 namespace brx {
 
+// The comment an aborted command stands as in the journal, from its first
+// non-blank character: the mark, then the command as it was typed (a file
+// name keeps its letters). Read back from a command input file it keeps
+// them too, under every case option, so that a replay journals it alike.
+inline constexpr std::string_view kAbortedMark = "%  ABORTED:";
+
 // Write one record on the journal unit. A failed write shows the two lines
 // "FAILED TO WRITE ON LOG FILE" and the I/O status text and ends the
 // journal (LOGCLS); the answer is then false.

@@ -1,8 +1,9 @@
 // The journal and the message log of a session as a user meets them: a
 // journal replays the session (an aborted command leaves only a comment),
 // sessions started together in one folder never share a journal or a log,
-// a command input file is never written, a folder in the place of the log
-// is refused, and a log that can no longer be written leaves the end of the
+// a command input file is never written, a journal that cannot be opened
+// ends the run at once saying why, a folder in the place of the log is
+// refused, and a log that can no longer be written leaves the end of the
 // run on the terminal.
 #include <gtest/gtest.h>
 
@@ -104,6 +105,8 @@ TEST(JournalReplay, AnAbortedCommandLeavesOnlyACommentAndTheReplayGivesTheSameWo
         "..\n"
         "CHANGE RESULTCASE-NUMBER\n"
         "..\n"
+        // Aborted after its file name, which keeps its letters.
+        "WRITE KIF-FORMATTED ' ' half ..\n"
         "WRITE KIF-FORMATTED ' ' out ALL\n"
         "EXIT\n";
     const RunResult r = run_brendax({"-L"}, session.path(), typed, at_a_terminal());
@@ -123,7 +126,9 @@ TEST(JournalReplay, AnAbortedCommandLeavesOnlyACommentAndTheReplayGivesTheSameWo
     }
     EXPECT_TRUE(contains(journal, "%  ABORTED:")) << journal;
     // Every aborted command stands, with what was typed of it.
-    for (const char* aborted : {" %  ABORTED: WRITE KIF-FORMATTED", " %  ABORTED: CHANGE RESULTCASE-NUMBER"}) {
+    const std::string half = " %  ABORTED: WRITE KIF-FORMATTED ' ' half";
+    for (const std::string& aborted :
+         {std::string(" %  ABORTED: WRITE KIF-FORMATTED"), std::string(" %  ABORTED: CHANGE RESULTCASE-NUMBER"), half}) {
         const std::vector<std::string> lines = lines_of(journal);
         EXPECT_NE(std::find(lines.begin(), lines.end(), aborted), lines.end()) << aborted << "\n" << journal;
     }
@@ -137,6 +142,9 @@ TEST(JournalReplay, AnAbortedCommandLeavesOnlyACommentAndTheReplayGivesTheSameWo
     EXPECT_FALSE(contains(again.out, "ABORTED BY THE COMMAND INPUT FILE")) << again.out;
     ASSERT_TRUE(fs::exists(replay.file("out.KIF"))) << again.out;
     EXPECT_EQ(records_but_dates(replay.file("out.KIF")), records_but_dates(session.file("out.KIF")));
+    // The replay's journal holds the aborted commands' comments as they were.
+    const std::vector<std::string> replayed = lines_of(read_file(replay.file("BRENDAX.JNL")));
+    EXPECT_NE(std::find(replayed.begin(), replayed.end(), half), replayed.end()) << half;
 }
 
 // ---- Sessions started together ----------------------------------------------------------
@@ -249,8 +257,67 @@ TEST(CommandFile, AJournalNamedLikeTheJobFileIsRefusedBeforeAnythingIsWritten) {
         EXPECT_EQ(r.exit_code, 1) << r.out;
         EXPECT_EQ(read_file(dir.file(file)), job);
         EXPECT_TRUE(contains(r.out, "WOULD BE THIS SESSION'S OWN JOURNAL FILE")) << r.out;
+        EXPECT_TRUE(contains(r.out, "RUN ENDED BEFORE ITS FIRST COMMAND: THE JOURNAL FILE WAS NOT OPENED.")) << r.out;
         EXPECT_FALSE(fs::exists(dir.file(file + ".bak")));
         EXPECT_FALSE(fs::exists(dir.file("out.KIF")));
+    }
+}
+
+// ---- A journal that cannot be opened ------------------------------------------------------
+
+// How often NEEDLE stands in TEXT.
+int count_of(const std::string& text, const std::string& needle) {
+    int n = 0;
+    for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+    return n;
+}
+
+// A journal the run cannot open (a folder that is not there, a folder in
+// its place, an old one asked for that is not there) is said once, with
+// why and the file, and the run ends at once with 1 and a last message
+// that says why: no command of the job is read, whether the job is a
+// command input file or commands piped in.
+TEST(JournalOpen, AJournalThatCannotBeOpenedIsSaidOnceAndTheRunEndsSayingWhy) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        bool folder;       // a folder BRENDAX.JNL
+        const char* why;   // the reason said
+        const char* file;  // the file named
+    };
+    const Case cases[] = {
+        {"a journal in a folder that is not there", {"/NAME=nodir/j"}, false, "FOLDER OF THE FILE NOT FOUND",
+         "nodir/j.JNL"},
+        {"a folder in the journal's place", {}, true, "FILE NAME IS A FOLDER", "BRENDAX.JNL"},
+        {"an old journal asked for that is not there", {"/NAME=j", "/STATUS=OLD"}, false, "FILE NOT FOUND",
+         "j.JNL"},
+    };
+    const std::string job = " READ KIF-FORMATTED ' ' model ALL\n WRITE KIF-FORMATTED ' ' out ALL\n EXIT\n";
+    for (const Case& c : cases) {
+        for (const bool piped : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (piped ? ", commands piped in" : ", a job file"));
+            TempDir dir;
+            write_kif(dir.file("model.KIF"), model());
+            if (c.folder) fs::create_directory(dir.file("BRENDAX.JNL"));
+            std::vector<std::string> args = {"-L"};
+            if (!piped) {
+                write_file(dir.file("job.jnl"), job);
+                args = {"-L", "job.jnl", "/FORCED-EXIT"};
+            }
+            args.insert(args.end(), c.args.begin(), c.args.end());
+            const RunResult r = run_brendax(args, dir.path(), piped ? job : std::string());
+            EXPECT_EQ(r.exit_code, 1) << r.out;
+            EXPECT_LE(count_of(r.out, "ERROR OPENING OLD JOURNAL FILE"), 1) << r.out;
+            EXPECT_LE(count_of(r.out, "ERROR OPENING NEW JOURNAL FILE"), 1) << r.out;
+            EXPECT_GE(count_of(r.out, c.why), 1) << r.out;
+            EXPECT_LE(count_of(r.out, c.why), 2) << r.out;  // as an old and as a new one
+            EXPECT_TRUE(contains(r.out, "FILE NAME = " + std::string(c.file))) << r.out;
+            const std::size_t last = r.out.rfind("RUN ENDED BEFORE ITS FIRST COMMAND: THE JOURNAL FILE WAS NOT OPENED.");
+            ASSERT_NE(last, std::string::npos) << r.out;
+            EXPECT_TRUE(contains(r.out.substr(last), "EXIT CODE   1")) << r.out;
+            EXPECT_FALSE(contains(r.out, "READ KIF-FORMATTED")) << r.out;
+            EXPECT_FALSE(fs::exists(dir.file("out.KIF")));
+        }
     }
 }
 
@@ -343,12 +410,6 @@ std::vector<KifRec> shells(int n, int nodes) {
     for (int e = 1; e <= n; ++e)
         m.push_back({"RVSTRESS", {17, 1, float(e), 1, 1, 10, 20, 30, 5, 0, 0, 10, 20, 30, 5, 0, 0}});
     return m;
-}
-
-int count_of(const std::string& hay, const std::string& needle) {
-    int n = 0;
-    for (std::size_t at = hay.find(needle); at != std::string::npos; at = hay.find(needle, at + 1)) ++n;
-    return n;
 }
 
 RunResult job(const TempDir& dir, const std::string& name, const std::string& commands,

@@ -1,13 +1,17 @@
-// What README.md tells a user, against the program: the messages it names
-// as looking like errors are met in runs that end with 0, its example of
-// many jobs in parallel prints each folder's exit code, its paragraph on
-// help at a prompt is what the prompts show, and its performance section
-// is a short table whose reproduce lines name benchmarks that exist.
+// What README.md tells a user, against the program: its first screen says
+// what BRENDAX is and how to set it up and put it on the PATH, the
+// messages it names as looking like errors are met in runs that end with
+// 0, what it says of an abort in a job and of the longest load record
+// holds, its example of many jobs in parallel prints each folder's exit
+// code, its paragraph on help at a prompt is what the prompts show, and
+// its performance section is a short table whose reproduce lines name
+// benchmarks that exist.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -77,6 +81,125 @@ TEST(Readme, TheMessagesItNamesAsNoFailureComeInRunsThatEndWithZero) {
     // What README says marks a failed run.
     EXPECT_NE(text.find("RUN ENDED WITH A FAILED OR REFUSED COMMAND."), std::string::npos);
     EXPECT_NE(text.find("FIRST FAILED COMMAND, AT LINE"), std::string::npos);
+}
+
+// README's first screen: what BRENDAX is, and the set-up (make run and
+// make test, with JOBS=) within its first 30 lines, before the window's
+// details; its line that puts brendax on the PATH, run as it stands from a
+// clone whose build folder is this run's, gives a brendax that a shell
+// finds by its name and that runs a session.
+TEST(Readme, ItsFirstScreenSaysWhatItIsAndHowToSetItUpAndPutItOnThePath) {
+    const std::vector<std::string> lines = read_lines((repository() / "README.md").string());
+    ASSERT_GE(lines.size(), 30u);
+    std::string first;
+    for (std::size_t i = 0; i < 30; ++i) first += lines[i] + "\n";
+    const std::string screen = flowed(first);
+    for (const char* words : {"BRENDAX is the interface-file utility of the KARVO", "models", "results",
+                              "the suite's three file forms", "other tools' formats", "## Set-up", "make run",
+                              "make test", "JOBS="})
+        EXPECT_NE(screen.find(words), std::string::npos) << words << "\n" << first;
+    const std::string text = readme();
+    const std::size_t setup = text.find("## Set-up");
+    for (const char* window : {"## The picking interface", "![", "BRENDAX_EVENTS", "/WINDOW-SIZE"}) {
+        ASSERT_NE(text.find(window), std::string::npos) << window;
+        EXPECT_LT(setup, text.find(window)) << window;
+    }
+    const std::string makefile = read_file((repository() / "Makefile").string());
+    for (const char* target : {"\nrun:", "\ntest:", "JOBS"})
+        EXPECT_NE(makefile.find(target), std::string::npos) << target;
+
+    std::string link;
+    for (const std::string& l : lines)
+        if (l.find("ln -s") != std::string::npos && l.find("~/.local/bin") != std::string::npos) link = l;
+    ASSERT_FALSE(link.empty()) << "README does not say how to put brendax on the PATH";
+    EXPECT_NE(text.find("export PATH=\"$HOME/.local/bin:$PATH\""), std::string::npos);
+    TempDir dir;
+    const fs::path clone = dir.path() / "clone", home = dir.path() / "home", work = dir.path() / "work";
+    fs::create_directories(clone);
+    fs::create_directories(home);
+    fs::create_directories(work);
+    fs::create_directory_symlink(bin_dir(), clone / "build");
+    const auto quoted = [](const std::string& t) {
+        std::string q = "'";
+        for (char c : t) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        return q + "'";
+    };
+    const std::string command = "cd " + quoted(clone.string()) + " && HOME=" + quoted(home.string()) +
+                                " sh -c " + quoted(link) + " && cd " + quoted(work.string()) + " && HOME=" +
+                                quoted(home.string()) + " PATH=" + quoted((home / ".local" / "bin").string()) +
+                                ":/usr/bin:/bin sh -c 'printf \"EXIT\\n\" | brendax -L' >run.out 2>&1";
+    EXPECT_EQ(std::system(time_limited(command).c_str()), 0) << read_file((work / "run.out").string());
+    const fs::path linked = home / ".local" / "bin" / "brendax";
+    ASSERT_TRUE(fs::is_symlink(linked));
+    EXPECT_TRUE(fs::equivalent(linked, bin_dir() / "app" / "brendax"));
+    EXPECT_TRUE(fs::exists(work / "BRENDAX.JNL"));
+    if (fs::exists(bin_dir() / "app" / "brendax-gtk.so")) {
+        EXPECT_TRUE(fs::exists(fs::canonical(linked).parent_path() / "brendax-gtk.so"));
+    }
+}
+
+// What README says of an abort in a job file (it stops the reading of the
+// file) and of the longest load record of record type 5, against runs that
+// meet them: the commands after an abort are not run, and a load record one
+// line longer than README's limit fails the READ and leaves the working
+// file as it was.
+TEST(Readme, WhatItSaysOfAnAbortInAJobAndOfTheLongestLoadRecordHolds) {
+    const std::string text = flowed(readme());
+    EXPECT_NE(text.find("which also stops the reading of the file (the commands after it are not run)"),
+              std::string::npos);
+    const fs::path examples = repository() / "examples";
+    const std::string rest = " READ KIF-FORMATTED ' ' model ALL\n WRITE KIF-FORMATTED ' ' out ALL\n";
+    for (const char* abort : {" READ KIF-FORMATTED ' ' model ..\n", " READ KIF-FORMATTED $\n",
+                              " READ KIF-FORMATTED ' ' ../model ALL\n"}) {
+        SCOPED_TRACE(abort);
+        TempDir dir;
+        fs::copy_file(examples / "model.KIF", dir.path() / "model.KIF");
+        const RunResult r = batch_run(dir, abort + rest);
+        EXPECT_EQ(r.exit_code, 1) << r.out;
+        EXPECT_NE(r.out.find("RUN ENDED EARLY: THE COMMAND INPUT FILE WAS LEFT BEFORE ITS END."), std::string::npos)
+            << r.out;
+        EXPECT_FALSE(fs::exists(dir.path() / "out.KIF")) << r.out;
+    }
+
+    EXPECT_NE(text.find("holds at most 1,025 words, and in a formatted file (KIF), whose record's last line "
+                        "counts whole, zeros and all, at most 256 lines (1,024 words): a longer one fails the READ "
+                        "(`Record type 5 cannot be extended by PREM73.`"),
+              std::string::npos);
+    // A model whose one load is a BNLOAD of WORDS words (node 1 with its
+    // values for WORDS - 6 degrees of freedom).
+    const auto model = [](int words) {
+        std::vector<float> load = {1, 0, 0, 0, 1, static_cast<float>(words - 6)};
+        for (int k = 6; k < words; ++k) load.push_back(static_cast<float>(k % 7 + 1));
+        return std::vector<KifRec>{{"IDENT", {1, 1, 3, 0}},
+                                   {"GNODE", {1, 1, 6, 0}},
+                                   {"GCOORD", {1, 0, 0, 0}},
+                                   {"BNLOAD", load}};
+    };
+    for (const int words : {1024, 1025}) {
+        SCOPED_TRACE(std::to_string(words) + " words");
+        TempDir dir;
+        fs::copy_file(examples / "model.KIF", dir.path() / "model.KIF");
+        write_kif(dir.file("load.KIF"), model(words));
+        const RunResult r = batch_run(dir, " OPEN KIN-DIRECT-ACCESS ' ' work NEW\n"
+                                           " READ KIF-FORMATTED ' ' model ALL\n"
+                                           " READ KIF-FORMATTED ' ' load ALL\n"
+                                           " WRITE KIF-FORMATTED ' ' out ALL\n");
+        const std::vector<ReadRec> out = read_kif(dir.file("out.KIF"));
+        const std::vector<ReadRec> loads = records_named(out, "BNLOAD");
+        if (words == 1024) {
+            EXPECT_EQ(r.exit_code, 0) << r.out;
+            ASSERT_EQ(loads.size(), 1u) << r.out;
+            EXPECT_EQ(loads[0].v.size(), 1024u);
+        } else {
+            EXPECT_EQ(r.exit_code, 1) << r.out;
+            EXPECT_NE(r.out.find("Record type 5 cannot be extended by PREM73."), std::string::npos) << r.out;
+            EXPECT_NE(r.out.find("IDGR: BNLOAD"), std::string::npos) << r.out;
+            // The working file holds the model read before, its one BNLOAD.
+            EXPECT_EQ(records_named(out, "GELMNT1").size(), 3u) << r.out;
+            ASSERT_EQ(loads.size(), 1u) << r.out;
+            EXPECT_EQ(loads[0].v.size(), 8u);
+        }
+    }
 }
 
 // The xargs line of README's "Converting many files at once", run as it

@@ -71,14 +71,16 @@ TEST(Session, DefaultJournalIsCreatedThenAppended) {
     EXPECT_EQ(count(journal, "%% OPENED DATE:"), 2) << journal;
 }
 
-// A journal the command line names in a folder that does not exist: ten
-// attempts, then the run ends without a session, with exit code 1.
+// A journal the command line names in a folder that does not exist: the
+// old one and the new one tried once each, then the run ends without a
+// session, with exit code 1 and a last message that says why.
 TEST(Session, JournalThatCannotBeOpenedEndsTheRun) {
     TempDir dir;
     const RunResult r = run_brendax({"/PREFIX=no/such/"}, dir.path(), "OPEN KIN ' ' w NEW\nEXIT\n");
     EXPECT_EQ(r.exit_code, 1) << r.out;
     EXPECT_EQ(count(r.out, "ERROR OPENING OLD JOURNAL FILE"), 1) << r.out;
-    EXPECT_EQ(count(r.out, "ERROR OPENING NEW JOURNAL FILE"), 9) << r.out;
+    EXPECT_EQ(count(r.out, "ERROR OPENING NEW JOURNAL FILE"), 1) << r.out;
+    EXPECT_TRUE(has(r.out, "RUN ENDED BEFORE ITS FIRST COMMAND: THE JOURNAL FILE WAS NOT OPENED.")) << r.out;
     EXPECT_FALSE(std::filesystem::exists(dir.file("w.KIN")));
 }
 

@@ -1117,9 +1117,10 @@ TEST(ExtensionSideFile, AFailedSyncOfTheExtensionFailsTheReadAndPutsBothBack) {
 }
 
 // An extension file that the working file's open would not take (missing,
-// left in the middle of a command without its side file, cut) is found
-// before the file in use is closed: the OPEN fails with a message that
-// names it, the batch run ends with 1, the working file in use stays open
+// left in the middle of a command without its side file, cut, another file
+// in its place) is found before the file in use is closed: the OPEN fails
+// with a message that names it and what is wrong with it, the batch run
+// ends with 1, the working file in use stays open
 // (WRITE writes it), and neither file of the chain is changed.
 TEST(ExtensionSideFile, AnExtensionFileThatCannotBeOpenedLeavesTheFileInUseOpen) {
     if (!strace_usable()) GTEST_SKIP() << kNoStrace;
@@ -1150,6 +1151,12 @@ TEST(ExtensionSideFile, AnExtensionFileThatCannotBeOpenedLeavesTheFileInUseOpen)
              write_file(dir.file("more.KIN2"), more.substr(0, more.size() / 2));
          },
          "THE EXTENSION FILE IS SHORTER THAN ITS HEAD SAYS"},
+        {"a text file put in the extension file's place",
+         [](const TempDir& dir) { write_file(dir.file("more.KIN2"), "not an extension file\n"); },
+         "THE EXTENSION FILE IS NO FILE OF THE DATA STORE (NOT KIN): ANOTHER FILE WAS PUT"},
+        {"an empty file in the extension file's place",
+         [](const TempDir& dir) { write_file(dir.file("more.KIN2"), ""); },
+         "THE EXTENSION FILE IS NO FILE OF THE DATA STORE (EMPTY): ANOTHER FILE WAS PUT"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -1167,6 +1174,7 @@ TEST(ExtensionSideFile, AnExtensionFileThatCannotBeOpenedLeavesTheFileInUseOpen)
         ASSERT_TRUE(r.ended) << r.out;
         EXPECT_EQ(r.code, 1) << r.out;
         EXPECT_TRUE(has(r.out, k.told)) << r.out;
+        EXPECT_FALSE(has(r.out, "A COPY OR WAS RENAMED")) << r.out;
         EXPECT_TRUE(has(r.out, "more.KIN2")) << r.out;
         ASSERT_TRUE(fs::exists(dir.file("out.KIF"))) << r.out;
         EXPECT_EQ(difference(records_of(dir.file("out.KIF")), p.changed), "");

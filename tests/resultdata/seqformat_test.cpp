@@ -223,6 +223,13 @@ TEST_F(SeqWrite, FormatRecordsSetTheWidthAndBadWidthsAreRefused) {
     EXPECT_EQ(put(u, "FORMAT24", {2, 24.16f, 0, 0}), 0);
     EXPECT_EQ(u.NWIDTH, 24);
     EXPECT_EQ(put(u, "HIERARCH", {5, 1, 1, 1, 2}), 0);
+    // A FORMAT record of a width no reader takes is refused, the width it
+    // asks for said (not the file's), and the file's width stays.
+    EXPECT_EQ(put(u, "FORMAT20", {2, 20.1f, 0, 0}), -7317);
+    const std::string said = printed();
+    EXPECT_NE(said.find("Number field width is not 16 or 24:    20"), std::string::npos) << said;
+    EXPECT_EQ(said.find("Number field width is not 16 or 24:    24"), std::string::npos) << said;
+    EXPECT_EQ(u.NWIDTH, 24);
     u.NWIDTH = 20;
     EXPECT_EQ(put(u, "HIERARCH", {5, 1, 1, 1, 2}), -7317);
     EXPECT_NE(printed().find("Number field width is not 16 or 24"), std::string::npos);
